@@ -1,0 +1,12 @@
+// Test entry: the same process-wide set-up as the program, then GoogleTest.
+#include <gtest/gtest.h>
+
+#include "base/RefObject.h"
+
+int main(int argc, char** argv) {
+  // Tests leave objects in fixtures and statics on purpose; leak checks are
+  // done by the tests that need them and by the sanitizers.
+  DisableShowLeaks = true;
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,190 @@
+#include "base/RefObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct TCounted : TRefObject {
+  int* DisposeCount;
+  explicit TCounted(int* C) : DisposeCount(C) {}
+  void Dispose() override {
+    ++*DisposeCount;
+    TRefObject::Dispose();
+  }
+};
+
+struct TThrowsOnDispose : TRefObject {
+  bool Armed = true;
+  void Dispose() override {
+    if (Armed) throw TCommonException(u"dispose failed");
+    TRefObject::Dispose();
+  }
+};
+
+VC_DECLARE_EXCEPTION(EStreamError, TCommonException);
+VC_DECLARE_EXCEPTION(EStreamReadError, EStreamError);
+
+// Captures what a call writes to standard output.
+template <class F>
+std::string CaptureStdout(F&& Fn) {
+  std::fflush(stdout);
+  char Name[] = "/tmp/vc_stdoutXXXXXX";
+  const int Fd = mkstemp(Name);
+  const int Saved = dup(1);
+  dup2(Fd, 1);
+  Fn();
+  std::fflush(stdout);
+  dup2(Saved, 1);
+  close(Saved);
+  std::string Out;
+  lseek(Fd, 0, SEEK_SET);
+  char Buf[4096];
+  ssize_t N;
+  while ((N = read(Fd, Buf, sizeof Buf)) > 0) Out.append(Buf, std::size_t(N));
+  close(Fd);
+  unlink(Name);
+  return Out;
+}
+
+}  // namespace
+
+TEST(RefObject, SecondHolderKeepsObjectAlive) {
+  int Disposed = 0;
+  const int Before = LiveObjectCount();
+  auto* O = new TCounted(&Disposed);
+  EXPECT_EQ(O->RefCount(), 1);
+  EXPECT_TRUE(O->HasFlag(TObjFlag::of_Created));
+  EXPECT_TRUE(O->HasFlag(TObjFlag::of_Constracted));
+  EXPECT_EQ(TRefObject::AddRef(O), 2);
+  O->Free();
+  EXPECT_EQ(Disposed, 0);
+  EXPECT_EQ(O->RefCount(), 1);
+  O->Free();
+  EXPECT_EQ(Disposed, 1);
+  EXPECT_EQ(LiveObjectCount(), Before);
+}
+
+TEST(RefObject, NilIsSafe) {
+  TRefObject::Free(nullptr);
+  EXPECT_EQ(TRefObject::AddRef(nullptr), 0);
+}
+
+TEST(RefObject, ReleaseOfLastReferenceDisposes) {
+  int Disposed = 0;
+  auto* O = new TCounted(&Disposed);
+  EXPECT_EQ(O->_Release(), 0);
+  EXPECT_EQ(Disposed, 1);
+}
+
+TEST(RefObject, DisposeExceptionKeepsMemory) {
+  auto* O = new TThrowsOnDispose;
+  const int Live = LiveObjectCount();
+  EXPECT_THROW(O->Free(), TCommonException);
+  EXPECT_EQ(LiveObjectCount(), Live);  // still registered
+  // Clean up: the count is 0 now; dispose properly and delete.
+  O->Armed = false;
+  TRefObject::AddRef(O);
+  O->Free();
+  EXPECT_EQ(LiveObjectCount(), Live - 1);
+}
+
+TEST(RefObject, HolderAdoptsAndShares) {
+  int Disposed = 0;
+  {
+    TRef<TCounted> A = TRef<TCounted>::Adopt(new TCounted(&Disposed));
+    {
+      TRef<TCounted> B = A;
+      EXPECT_EQ(A->RefCount(), 2);
+      TRef<TRefObject> Base = B;
+      EXPECT_EQ(A->RefCount(), 3);
+    }
+    EXPECT_EQ(A->RefCount(), 1);
+    TRef<TCounted> C = TRef<TCounted>::Share(A.Get());
+    EXPECT_EQ(A->RefCount(), 2);
+  }
+  EXPECT_EQ(Disposed, 1);
+}
+
+TEST(RefObject, ExceptionMessageDefaultsToClassName) {
+  EXPECT_EQ(EStreamReadError().Message(), u"EStreamReadError");
+  EXPECT_EQ(TCommonException().Message(), u"TCommonException");
+  EXPECT_EQ(EStreamError(u"bad").Message(), u"bad");
+  EXPECT_STREQ(EStreamReadError().what(), "EStreamReadError");
+  try {
+    throw EStreamReadError();
+  } catch (const TCommonException& E) {
+    SUCCEED();
+  }
+}
+
+namespace {
+struct TLeakA : TRefObject {
+  char Pad[24];
+};
+template <int N>
+struct TLeakN : TRefObject {};
+
+template <int... I>
+void MakeLeaks(std::vector<TRefObject*>& Out, std::integer_sequence<int, I...>) {
+  (Out.push_back(new TLeakN<I>), ...);
+}
+}  // namespace
+
+TEST(RefObject, LeakReportCountsAndSizes) {
+  auto* A = new TLeakA;
+  auto* B = new TLeakA;
+  const std::string Out = CaptureStdout([] { ShowLeaks(); });
+  const std::string Line = "MemLeak: (anonymous namespace)::TLeakA: 2 (" + std::to_string(2 * sizeof(TLeakA)) +
+                           " bytes)\n";
+  EXPECT_NE(Out.find(Line), std::string::npos) << Out;
+  A->Free();
+  B->Free();
+}
+
+TEST(RefObject, LeakReportOverflowAfterThirtyTwoClasses) {
+  if (LiveObjectCount() != 0) GTEST_SKIP() << "other objects are alive";
+  std::vector<TRefObject*> Objs;
+  MakeLeaks(Objs, std::make_integer_sequence<int, 33>{});
+  const std::string Out = CaptureStdout([] { ShowLeaks(); });
+  for (auto* O : Objs) O->Free();
+  int Lines = 0;
+  for (std::size_t P = 0; (P = Out.find("MemLeak: ", P)) != std::string::npos; ++P) ++Lines;
+  EXPECT_EQ(Lines, 32);
+  // Reverse order of first appearance: the 32nd class first, the first class last.
+  EXPECT_LT(Out.find("TLeakN<31>"), Out.find("TLeakN<0>"));
+  EXPECT_EQ(Out.find("TLeakN<32>"), std::string::npos);
+  EXPECT_NE(Out.find("...some other Leaks\n"), std::string::npos);
+}
+
+TEST(RefObject, AssertionLineFormat) {
+  std::string Out = CaptureStdout([] { AssertHandler(u"bad", "f.cpp", 12, 0x1F); });
+  EXPECT_EQ(Out, "Assertion: bad at f.cpp line:12 addr 0000001F\n");
+  Out = CaptureStdout([] { AssertHandler(u"x", "g", 1, uintptr_t(0x123456789AULL)); });
+  EXPECT_EQ(Out, "Assertion: x at g line:1 addr 123456789A\n");
+}
+
+TEST(RefObject, GuidFromPlatform) {
+  TGUID A, B;
+  ASSERT_EQ(CoCreateGuid(A), 0);
+  ASSERT_EQ(CoCreateGuid(B), 0);
+  EXPECT_NE(std::memcmp(&A, &B, 16), 0);
+}
+
+TEST(RefObject, PreloadModes) {
+  SetPreloadMode(pm_High);
+  EXPECT_EQ(LoadCallBack, &TDefCallBack::HighCallBack);
+  SetPreloadMode(pm_High);
+  EXPECT_EQ(GetPreloadMode(), pm_High);
+  SetPreloadMode(pm_Abort);
+  EXPECT_FALSE(LoadCallBack(nullptr));
+  EXPECT_FALSE(LoadCallBack(nullptr));
+  SetPreloadMode(pm_Normal);
+  EXPECT_TRUE(LoadCallBack(nullptr));
+  SetPreloadMode(pm_Realtime);
+  EXPECT_TRUE(LoadCallBack(nullptr));
+}
