@@ -1,5 +1,197 @@
 #include "base/UTF8.h"
 
+#include <algorithm>
+
+#include "base/SysString.h"
+
+const TUTF8String UTF8Prefix("\xEF\xBB\xBF", 3);
+
+namespace {
+
+struct TClip {
+  std::size_t Off = 0;
+  std::size_t Len = 0;
+};
+
+// Start counts from 1 (below 1 taken as 1); Count is clipped to what remains.
+TClip Clip1(std::size_t Length, int Start, int Count) {
+  if (Start < 1) Start = 1;
+  const std::size_t Off = std::size_t(Start) - 1;
+  if (Count <= 0 || Off >= Length) return {};
+  return {Off, std::min<std::size_t>(std::size_t(Count), Length - Off)};
+}
+
+// Start counts from 0 (below 0 taken as 0); Count is clipped to what remains.
+TClip Clip0(std::size_t Length, int Start, int Count) {
+  if (Start < 0) Start = 0;
+  const std::size_t Off = std::size_t(Start);
+  if (Count <= 0 || Off >= Length) return {};
+  return {Off, std::min<std::size_t>(std::size_t(Count), Length - Off)};
+}
+
+inline int UnitSize(char16_t C) { return C < 0x80 ? 1 : C < 0x800 ? 2 : 3; }
+
+int UnitsSize(const char16_t* P, std::size_t N) {
+  int Size = 0;
+  for (std::size_t I = 0; I < N; ++I) Size += UnitSize(P[I]);
+  return Size;
+}
+
+// Writes one unit in the stored form; the caller has made room.
+template <typename TByte>
+TByte* PutUnit(TByte* D, char16_t C) {
+  if (C < 0x80) {
+    *D++ = TByte(C);
+  } else if (C < 0x800) {
+    *D++ = TByte(0xC0 | (C >> 6));
+    *D++ = TByte(0x80 | (C & 0x3F));
+  } else {
+    *D++ = TByte(0xE0 | (C >> 12));
+    *D++ = TByte(0x80 | ((C >> 6) & 0x3F));
+    *D++ = TByte(0x80 | (C & 0x3F));
+  }
+  return D;
+}
+
+// Exact size first, one allocation, then fill.
+template <typename TResult>
+TResult EncodeUnits(const char16_t* P, std::size_t N) {
+  TResult R(std::size_t(UnitsSize(P, N)), 0);
+  auto* D = R.data();
+  for (std::size_t I = 0; I < N; ++I) D = PutUnit(D, P[I]);
+  return R;
+}
+
+int EncodeIntoBuffer(const char16_t* P, std::size_t N, std::size_t Off, int Count, std::span<uint8_t> Buffer,
+                     int& Pos, int BufEnd) {
+  if (Count <= 0 || Off >= N) return 0;
+  const std::size_t Avail = std::min<std::size_t>(std::size_t(Count), N - Off);
+  const long long Limit = std::min<long long>((long long)Buffer.size(), BufEnd);
+  std::size_t Done = 0;
+  while (Done < Avail && Pos < Limit) {
+    const char16_t C = P[Off + Done];
+    const int Size = UnitSize(C);
+    if (Pos + Size > Limit) break;
+    PutUnit(Buffer.data() + Pos, C);
+    Pos += Size;
+    ++Done;
+  }
+  return int(Done);
+}
+
+// Decodes bytes that UTF8Scan accepted; Units is the scanned count (an upper
+// bound: an overlong 4-byte form gives one unit, not two).
+String DecodeScanned(const uint8_t* P, std::size_t N, int Units) {
+  String R(std::size_t(Units), u'\0');
+  std::size_t Out = 0;
+  std::size_t I = 0;
+  while (I < N) {
+    const uint8_t B = P[I++];
+    uint32_t V;
+    int Extra;
+    if (B < 0x80) {
+      R[Out++] = B;
+      continue;
+    } else if (B < 0xE0) {
+      V = B & 0x1F;
+      Extra = 1;
+    } else if (B < 0xF0) {
+      V = B & 0x0F;
+      Extra = 2;
+    } else {
+      V = B & 0x07;
+      Extra = 3;
+    }
+    while (Extra-- > 0) V = (V << 6) | (P[I++] & 0x3F);
+    char16_t High, Low;
+    if (V > 0x10FFFF)
+      R[Out++] = 0xFFFD;  // beyond Unicode: no surrogate pair can hold it
+    else if (EncodeSurrogates(V, High, Low)) {
+      R[Out++] = High;
+      R[Out++] = Low;
+    } else
+      R[Out++] = High;
+  }
+  R.resize(Out);
+  return R;
+}
+
+// Scans and decodes; false for malformed or truncated input.
+bool DecodeBytes(const uint8_t* P, std::size_t N, String& Result) {
+  Result.clear();
+  int Pos = 0, Units = 0;
+  switch (UTF8Scan(std::span<const uint8_t>(P, N), Pos, Units, int(std::min<std::size_t>(N, INT_MAX)))) {
+    case usr_Empty:
+      return true;
+    case usr_Ascii:
+      Result.assign(P, P + N);
+      return true;
+    case usr_UTF8:
+      Result = DecodeScanned(P, N, Units);
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline const uint8_t* BytesOf(const std::string& S) { return reinterpret_cast<const uint8_t*>(S.data()); }
+
+String DecodeOrEmpty(const uint8_t* P, std::size_t N) {
+  String R;
+  if (!DecodeBytes(P, N, R)) R.clear();
+  return R;
+}
+
+int LengthOf(const uint8_t* P, std::size_t N) {
+  int Units = 0;
+  std::size_t I = 0;
+  while (I < N) {
+    const uint8_t B = P[I];
+    if (B < 0x80) {
+      I += 1;
+    } else if (B < 0xC0) {
+      I += 1;
+    } else if (B < 0xE0) {
+      I += 2;
+    } else if (B < 0xF0) {
+      I += 3;
+    } else if (B < 0xF8) {
+      I += 4;
+      ++Units;
+    } else {
+      I += 1;
+    }
+    ++Units;
+  }
+  return Units;
+}
+
+TUTF8String MapCase(const TUTF8String& S, int Start, int Count, bool Upper) {
+  const TClip C = Clip1(S.size(), Start, Count);
+  TUTF8String R;
+  R.reserve(C.Len);
+  const uint8_t* P = BytesOf(S) + C.Off;
+  for (std::size_t I = 0; I < C.Len; ++I) {
+    uint8_t B = P[I];
+    if (B >= 0x80) {
+      String W;
+      if (DecodeBytes(P + I, C.Len - I, W))
+        R += WideStringToUTF8(Upper ? WideUpperCase(W) : WideLowerCase(W));
+      else
+        R.append(reinterpret_cast<const char*>(P + I), C.Len - I);  // keep text we cannot map
+      break;
+    }
+    if (Upper && B >= 'a' && B <= 'z')
+      B -= 'a' - 'A';
+    else if (!Upper && B >= 'A' && B <= 'Z')
+      B += 'a' - 'A';
+    R += char(B);
+  }
+  return R;
+}
+
+}  // namespace
+
 std::string StringToSysPath(const String& S) {
   std::string R;
   R.reserve(S.size());
@@ -81,3 +273,167 @@ String SysPathToString(const std::string& S) {
   }
   return R;
 }
+
+bool EncodeSurrogates(uint32_t Code, char16_t& High, char16_t& Low) {
+  if (Code < 0x10000) {
+    High = char16_t(Code);
+    return false;
+  }
+  High = char16_t(((Code - 0x10000) >> 10) | 0xD800);
+  Low = char16_t((Code & 0x3FF) | 0xDC00);
+  return true;
+}
+
+int UTF8Size(const String& S) { return UnitsSize(S.data(), S.size()); }
+
+int UTF8SizeEx(const String& S, int Start, int Count) {
+  const TClip C = Clip1(S.size(), Start, Count);
+  return UnitsSize(S.data() + C.Off, C.Len);
+}
+
+int CharsUTF8Size(std::span<const char16_t> Chars, int Start, int Count) {
+  const TClip C = Clip0(Chars.size(), Start, Count);
+  return UnitsSize(Chars.data() + C.Off, C.Len);
+}
+
+TUTF8String WideStringToUTF8(const String& S) { return EncodeUnits<TUTF8String>(S.data(), S.size()); }
+
+TUTF8String WideStringToUTF8Ex(const String& S, int Start, int Count) {
+  const TClip C = Clip1(S.size(), Start, Count);
+  return EncodeUnits<TUTF8String>(S.data() + C.Off, C.Len);
+}
+
+TByteArray StringToUTF8(const String& S, int Start, int Count) {
+  const TClip C = Clip1(S.size(), Start, Count);
+  return EncodeUnits<TByteArray>(S.data() + C.Off, C.Len);
+}
+
+int WideStringToUTF8B(const String& S, int Start, int Count, std::span<uint8_t> Buffer, int& Pos, int BufEnd) {
+  if (Start < 1 || Pos < 0) return 0;
+  return EncodeIntoBuffer(S.data(), S.size(), std::size_t(Start) - 1, Count, Buffer, Pos, BufEnd);
+}
+
+int CharsToUTF8B(std::span<const char16_t> Chars, int Start, int Count, std::span<uint8_t> Buffer, int& Pos,
+                 int BufEnd) {
+  if (Start < 0 || Pos < 0) return 0;
+  return EncodeIntoBuffer(Chars.data(), Chars.size(), std::size_t(Start), Count, Buffer, Pos, BufEnd);
+}
+
+TUTF8ScanResult UTF8Scan(std::span<const uint8_t> Bytes, int& Pos, int& UnitCount, int EndPos) {
+  if (Pos < 0) Pos = 0;
+  UnitCount = 0;
+  const long long End = std::min<long long>(EndPos, (long long)Bytes.size());
+  if (Pos >= End) return usr_Empty;
+  bool Ascii = true;
+  while (Pos < End) {
+    const uint8_t B = Bytes[std::size_t(Pos)];
+    if (B < 0x80) {
+      ++UnitCount;
+      ++Pos;
+      continue;
+    }
+    int Len, Units = 1;
+    if (B < 0xC0)
+      return usr_InvalidChar;
+    else if (B < 0xE0)
+      Len = 2;
+    else if (B < 0xF0)
+      Len = 3;
+    else if (B < 0xF8) {
+      Len = 4;
+      Units = 2;
+    } else
+      return usr_InvalidChar;
+    if (Pos + Len > End) return usr_NotEnoughtData;
+    for (int K = 1; K < Len; ++K)
+      if ((Bytes[std::size_t(Pos + K)] & 0xC0) != 0x80) return usr_InvalidChar;
+    Ascii = false;
+    UnitCount += Units;
+    Pos += Len;
+  }
+  return Ascii ? usr_Ascii : usr_UTF8;
+}
+
+String UTF8ToWideString(const TUTF8String& S) { return DecodeOrEmpty(BytesOf(S), S.size()); }
+
+String UTF8ToWideStringEx(const TUTF8String& S, int Start, int Count) {
+  const TClip C = Clip1(S.size(), Start, Count);
+  return DecodeOrEmpty(BytesOf(S) + C.Off, C.Len);
+}
+
+String UTF8ToWideStringB(std::span<const uint8_t> Bytes, int Start, int Count) {
+  const TClip C = Clip0(Bytes.size(), Start, Count);
+  return DecodeOrEmpty(Bytes.data() + C.Off, C.Len);
+}
+
+bool UTF8ToWideStringBErr(std::span<const uint8_t> Bytes, int Start, int Count, String& Result) {
+  const TClip C = Clip0(Bytes.size(), Start, Count);
+  return DecodeBytes(Bytes.data() + C.Off, C.Len, Result);
+}
+
+int UTF8Length(const TUTF8String& S) { return LengthOf(BytesOf(S), S.size()); }
+
+int UTF8LengthEx(const TUTF8String& S, int Start, int Count) {
+  const TClip C = Clip1(S.size(), Start, Count);
+  return LengthOf(BytesOf(S) + C.Off, C.Len);
+}
+
+int UTF8LengthB(std::span<const uint8_t> Bytes, int Start, int Count) {
+  const TClip C = Clip0(Bytes.size(), Start, Count);
+  return LengthOf(Bytes.data() + C.Off, C.Len);
+}
+
+int UCharLen(uint8_t B) {
+  if (B < 0x80) return 1;
+  if (B < 0xC0) return 0;
+  if (B < 0xE0) return 2;
+  if (B < 0xF0) return 3;
+  if (B < 0xF8) return 4;
+  return 0;
+}
+
+uint32_t UCharOrd(const std::string& S, int& Pos) {
+  if (Pos < 1 || std::size_t(Pos) > S.size()) return 0;
+  const uint8_t B = uint8_t(S[std::size_t(Pos) - 1]);
+  ++Pos;
+  uint32_t V;
+  int Extra;
+  if (B < 0x80) return B;
+  if (B < 0xC0) return B;
+  if (B < 0xE0) {
+    V = B & 0x1F;
+    Extra = 1;
+  } else if (B < 0xF0) {
+    V = B & 0x0F;
+    Extra = 2;
+  } else if (B < 0xF8) {
+    V = B & 0x07;
+    Extra = 3;
+  } else {
+    return B;
+  }
+  while (Extra-- > 0 && std::size_t(Pos) <= S.size()) {
+    const uint8_t C = uint8_t(S[std::size_t(Pos) - 1]);
+    ++Pos;
+    if ((C & 0xC0) == 0x80) V = V * 64 + (C & 0x3F);
+  }
+  return V;
+}
+
+std::string UTF8ToSys(const TUTF8String& S) { return UTF8ToSysEx(S, 1, INT_MAX); }
+
+std::string UTF8ToSysEx(const TUTF8String& S, int Start, int Count) {
+  return WideStringToUTF8(UTF8ToWideStringEx(S, Start, Count));
+}
+
+TUTF8String SysToUTF8(const std::string& A) { return SysToUTF8Ex(A, 1, INT_MAX); }
+
+TUTF8String SysToUTF8Ex(const std::string& A, int Start, int Count) {
+  const TClip C = Clip1(A.size(), Start, Count);
+  return WideStringToUTF8(DecodeString(std::span<const uint8_t>(BytesOf(A) + C.Off, C.Len)));
+}
+
+TUTF8String UTF8UpperCase(const TUTF8String& S) { return MapCase(S, 1, INT_MAX, true); }
+TUTF8String UTF8UpperCaseEx(const TUTF8String& S, int Start, int Count) { return MapCase(S, Start, Count, true); }
+TUTF8String UTF8LowerCase(const TUTF8String& S) { return MapCase(S, 1, INT_MAX, false); }
+TUTF8String UTF8LowerCaseEx(const TUTF8String& S, int Start, int Count) { return MapCase(S, Start, Count, false); }

@@ -2,11 +2,28 @@
 // UTF-8 and UTF-16 conversion.
 //
 // The system's stored UTF-8 form encodes every UTF-16 code unit on its own (a
-// character beyond the BMP becomes two 3-byte sequences); readers also accept
-// 4-byte sequences. Paths and texts handed to the operating system use
-// standard UTF-8 instead: see StringToSysPath.
+// character beyond the BMP becomes two 3-byte sequences, a lone surrogate one
+// 3-byte sequence), so every UTF-16 string survives a round trip unchanged;
+// readers also accept 4-byte sequences and turn them into surrogate pairs.
+// Paths and texts handed to the operating system use standard UTF-8 instead:
+// see StringToSysPath.
+//
+// Ranges: on a UTF-16 or 8-bit string `Start` counts from 1 (below 1 is taken
+// as 1), on a byte array or unit array from 0 (below 0 is taken as 0); `Count`
+// is clipped to what remains. A range with nothing left gives an empty result.
+// No function throws or keeps state; all may run on any thread at once.
+
+#include <climits>
+#include <cstdint>
+#include <span>
 
 #include "base/Types.h"
+
+enum TUTF8ScanResult { usr_Empty, usr_Ascii, usr_UTF8, usr_InvalidChar, usr_NotEnoughtData };
+
+inline constexpr uint8_t UTF8_PREF[3] = {0xEF, 0xBB, 0xBF};  // UTF-8 byte-order mark
+inline constexpr uint8_t UTF16_PREF[2] = {0xFF, 0xFE};       // UTF-16 little-endian byte-order mark
+extern const TUTF8String UTF8Prefix;                         // the three bytes of UTF8_PREF
 
 // Standard UTF-8 (4-byte sequences for surrogate pairs) for everything handed
 // to the operating system. A lone surrogate becomes U+FFFD.
@@ -14,3 +31,74 @@ std::string StringToSysPath(const String& S);
 // Decodes standard UTF-8 (also the system's 3+3-byte form) from the operating
 // system; malformed bytes become U+FFFD so no name is lost entirely.
 String SysPathToString(const std::string& S);
+
+// Splits a code point of 10000 hex or more into a surrogate pair and returns
+// true; otherwise High receives the code point itself and the result is false.
+bool EncodeSurrogates(uint32_t Code, char16_t& High, char16_t& Low);
+
+// Bytes the stored form needs for the string or range.
+int UTF8Size(const String& S);
+int UTF8SizeEx(const String& S, int Start, int Count);
+// The same for units Start (from 0) to Start+Count-1 of a unit array.
+int CharsUTF8Size(std::span<const char16_t> Chars, int Start, int Count);
+
+TUTF8String WideStringToUTF8(const String& S);
+TUTF8String WideStringToUTF8Ex(const String& S, int Start, int Count);
+// Exactly the encoded bytes of the range.
+TByteArray StringToUTF8(const String& S, int Start = 1, int Count = INT_MAX);
+
+// Encodes units of the range into Buffer from Pos, never past min(buffer size,
+// BufEnd), and never a partial sequence. Returns the units consumed (0 when
+// Start is below 1 or Pos is negative) and leaves Pos after the last byte
+// written, so a caller can continue with the next unit in another buffer.
+int WideStringToUTF8B(const String& S, int Start, int Count, std::span<uint8_t> Buffer, int& Pos, int BufEnd);
+// The same for a unit array; Start counts from 0 (below 0 gives 0).
+int CharsToUTF8B(std::span<const char16_t> Chars, int Start, int Count, std::span<uint8_t> Buffer, int& Pos,
+                 int BufEnd);
+
+// Validates bytes Pos to min(EndPos, size)-1 and counts the UTF-16 units they
+// decode to (a 4-byte sequence counts 2). Pos is advanced past complete
+// characters only: after an error it names the first byte of the bad one, and
+// UnitCount covers the characters before it. Overlong forms, encoded
+// surrogates and values above 10FFFF hex are not rejected here.
+TUTF8ScanResult UTF8Scan(std::span<const uint8_t> Bytes, int& Pos, int& UnitCount, int EndPos);
+
+// Decoders: empty for malformed or truncated input.
+String UTF8ToWideString(const TUTF8String& S);
+String UTF8ToWideStringEx(const TUTF8String& S, int Start, int Count);
+String UTF8ToWideStringB(std::span<const uint8_t> Bytes, int Start, int Count);
+// False, with Result empty, for malformed or truncated input.
+[[nodiscard]] bool UTF8ToWideStringBErr(std::span<const uint8_t> Bytes, int Start, int Count, String& Result);
+
+// UTF-16 units the text decodes to, without validating: a stray byte counts
+// one unit, a sequence cut by the end of the range still counts.
+int UTF8Length(const TUTF8String& S);
+int UTF8LengthEx(const TUTF8String& S, int Start, int Count);
+int UTF8LengthB(std::span<const uint8_t> Bytes, int Start, int Count);
+
+// Length of the sequence the byte begins: 1, 2, 3, 4, or 0 for a continuation
+// byte or F8-FF.
+int UCharLen(uint8_t B);
+// The code point at Pos (from 1); Pos moves past it. Following bytes that are
+// not continuation bytes are consumed without adding bits; a stray lead byte
+// is returned as it is. Pos never moves beyond Length+1; a Pos outside the
+// string gives 0 and stays.
+uint32_t UCharOrd(const std::string& S, int& Pos);
+
+// The system 8-bit encoding is the stored UTF-8 form: these re-encode through
+// UTF-16, so a 4-byte sequence comes back as two 3-byte sequences.
+// UTF8ToSys gives the empty string for malformed input; SysToUTF8 stops at the
+// first byte that cannot begin a character.
+std::string UTF8ToSys(const TUTF8String& S);
+std::string UTF8ToSysEx(const TUTF8String& S, int Start, int Count);
+TUTF8String SysToUTF8(const std::string& A);
+TUTF8String SysToUTF8Ex(const std::string& A, int Start, int Count);
+
+// Case mapping of the text (only the range for the Ex forms). ASCII letters are
+// mapped byte by byte; from the first byte of 80 hex on, the rest is mapped by
+// the full Unicode case mapping of WideUpperCase/WideLowerCase and may change
+// length. A malformed rest is kept unchanged.
+TUTF8String UTF8UpperCase(const TUTF8String& S);
+TUTF8String UTF8UpperCaseEx(const TUTF8String& S, int Start, int Count);
+TUTF8String UTF8LowerCase(const TUTF8String& S);
+TUTF8String UTF8LowerCaseEx(const TUTF8String& S, int Start, int Count);
