@@ -3,11 +3,15 @@
 #include <cstdio>
 
 #include "base/RefObject.h"
+#include "base/SysLocal.h"
+#include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
+  InstallLinuxPlatform();
   DisableShowLeaks = true;
+  InitSysLocal();
   std::printf("videoconverter: the converter window is not built yet; run the tests with tools/test.sh\n");
   return 0;
 }

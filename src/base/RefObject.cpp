@@ -14,6 +14,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "base/Threads.h"
 #include "base/UTF8.h"
 
 bool DisableShowLeaks = false;
@@ -70,21 +71,9 @@ std::string ClassNameOf(const TRefObject* O) {
   return Status == 0 && D ? std::string(D.get()) : std::string(Mangled);
 }
 
-uint32_t MonotonicMs() {
-  timespec Ts;
-  clock_gettime(CLOCK_MONOTONIC, &Ts);
-  return uint32_t(uint64_t(Ts.tv_sec) * 1000u + uint64_t(Ts.tv_nsec) / 1000000u);
-}
+uint32_t MonotonicMs() { return TimeGetTime(); }
 
-void SleepMs(uint32_t Ms) {
-  if (Ms == 0) {
-    sched_yield();
-    return;
-  }
-  timespec Ts{time_t(Ms / 1000), long(Ms % 1000) * 1000000L};
-  while (nanosleep(&Ts, &Ts) != 0) {
-  }
-}
+void SleepMs(uint32_t Ms) { Sleep(int32_t(Ms)); }
 
 struct TLeakReportAtExit {
   ~TLeakReportAtExit() {

@@ -1,0 +1,93 @@
+#pragma once
+// File masks such as `*.jpg; *.png | thumb*`.
+//
+// A compound mask is a list of include masks, optionally followed by '|' and a
+// list of exclude masks, separated by ',' or ';'. A single mask is a sequence
+// of literal text, '*' (any run, the empty one included), '?' (one character)
+// and '.'; double quotes protect spaces and letters (not wildcards, dots or
+// separators). Matching ignores letter case, and a mask dot also matches the
+// end of a name without a dot, so `*.*` matches every name and `*.` matches
+// names without a dot.
+//
+// A compiled mask is not changed by Check; one thread uses a mask object at a
+// time.
+
+#include <cstdint>
+
+#include "base/Exception.h"
+#include "base/RefObject.h"
+#include "base/Types.h"
+#include "files/Forward.h"
+
+// A mask text that breaks the grammar; the message names the fault and its
+// 1-based position.
+VC_DECLARE_EXCEPTION(EFileMaskParsing, TCommonException);
+
+// State of one check of one name: the lower-case copy is made on first need.
+struct TCheckParams {
+  bool Lowered = false;
+  String Lower;
+  int32_t LowerLen = 0;
+  int32_t Len = 0;
+};
+
+// One part of a single mask; parts form a chain that owns its tail.
+class TMaskPart : public TRefObject {
+public:
+  // Appends the new part to the chain under construction (First..Last).
+  TMaskPart(TMaskPart*& First, TMaskPart*& Last);
+  // Whether the rest of Name from the 1-based Pos matches this part and the
+  // chain after it; Dots counts the '.' of Name passed so far.
+  virtual bool Check(const String& Name, TCheckParams& Params, int32_t Pos, int32_t Dots) = 0;
+  TMaskPart* GetNext() const { return FNext; }
+
+protected:
+  void Dispose() override;
+  TMaskPart* FNext = nullptr;
+};
+
+class TSingleFileMask : public TRefObject {
+public:
+  TSingleFileMask() = default;
+  // Parses Text as exactly one single mask; raises EFileMaskParsing when a
+  // separator ends it early.
+  void SetMask(const String& Text);
+  // Parses one single mask from Pos; leaves Pos at the character that ended it
+  // (a separator, '|', or length + 1).
+  void SetMaskEx(const String& Text, int32_t& Pos);
+  // False for a mask without parts.
+  bool Check(const String& Name) const;
+  const String& GetMask() const { return FMask; }
+  TSingleFileMask* GetNext() const { return FNext; }
+
+protected:
+  void Dispose() override;
+
+private:
+  friend class TCompoundFileMask;
+  void ReleaseParts();
+  TSingleFileMask* FNext = nullptr;  // following mask of its list, owned
+  TMaskPart* FFirst = nullptr;
+  String FMask;
+};
+
+class TCompoundFileMask : public TRefObject {
+public:
+  TCompoundFileMask() = default;
+  // Compiles Text (nothing when it equals the current text). On a parse error
+  // the new text is kept with the masks read before the error.
+  void SetMask(const String& Text);
+  // False when an exclude mask matches; else true when there are no include
+  // masks or one of them matches.
+  bool Check(const String& Name) const;
+  void Clear();
+  const String& GetMask() const { return FMask; }
+
+protected:
+  void Dispose() override;
+
+private:
+  String FMask;
+  TSingleFileMask* FInclude = nullptr;
+  TSingleFileMask* FExclude = nullptr;
+};

@@ -1,0 +1,298 @@
+#include "files/FileUtils.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "base/SysString.h"
+#include "base/UTF8.h"
+
+String ProgramFile;
+String LaunchDirectory;
+String ProgramStartPath;
+String ProgramResourcesPath;
+
+namespace {
+
+String BundlePathCache;
+
+bool StatPath(const String& Path, struct stat& St) {
+  if (Path.empty()) return false;
+  return stat(StringToSysPath(Path).c_str(), &St) == 0;
+}
+
+}  // namespace
+
+void InitFileUtils() {
+  ProgramFile = GetAppBundleName();
+  LaunchDirectory = ExtractFilePath(ProgramFile, false);
+  ProgramStartPath = LaunchDirectory;
+  ProgramResourcesPath = AddPathDelimiter(ProgramFile);
+  // When the change fails, relative paths keep resolving against the old
+  // working directory; nothing better can be done at start-up.
+  if (!LaunchDirectory.empty() && chdir(StringToSysPath(LaunchDirectory).c_str()) != 0) return;
+}
+
+// ---- path parts ----
+
+bool IsFullUnixPath(const String& Path) { return !Path.empty() && Path[0] == u'/'; }
+
+int32_t GetFileDriveLen(const String& Path) { return IsFullUnixPath(Path) ? 1 : 0; }
+
+String ExtractFileDrive(const String& Path) { return IsFullUnixPath(Path) ? String(u"/") : String(); }
+
+String FileName2CompareStr(const String& Name) { return Name; }
+
+int32_t GetFileExtPos(const String& Name) {
+  const int32_t Len = int32_t(Name.size());
+  for (int32_t I = Len; I >= 1; --I) {
+    const char16_t C = Name[size_t(I - 1)];
+    if (C == u'.') return I;
+    if (C == u'/') break;
+  }
+  return Len + 1;
+}
+
+int32_t GetFileExtLen(const String& Name) {
+  if (Name.empty()) return 0;
+  const int32_t Len = int32_t(Name.size());
+  const int32_t Pos = GetFileExtPos(Name);
+  return Pos < Len ? Len - Pos + 1 : 0;
+}
+
+String ExtractFileExt(const String& Name) {
+  const int32_t N = GetFileExtLen(Name);
+  return N > 0 ? Name.substr(size_t(GetFileExtPos(Name) - 1), size_t(N)) : String();
+}
+
+String ChangeFileExt(const String& Name, const String& Ext) {
+  String R = Name.substr(0, size_t(GetFileExtPos(Name) - 1));
+  if (!Ext.empty() && Ext[0] != u'.') R += u'.';
+  return R + Ext;
+}
+
+bool CheckFileExt(const String& Name, const String& Ext) {
+  return CompareString(ExtractFileExt(Name), Ext, true) == 0;
+}
+
+String ExtractFilePath(const String& Path, bool WithDelimiter) {
+  if (Path.empty()) return String();
+  int32_t I = int32_t(Path.size()) - 1;
+  while (I > 0 && Path[size_t(I - 1)] != u'/') --I;
+  if (!WithDelimiter && I > 0) --I;
+  return Path.substr(0, size_t(I));
+}
+
+String ExtractFileName(const String& Path) {
+  String P = Path;
+  if (!P.empty() && P.back() == u'/') P.pop_back();
+  const size_t Slash = P.find_last_of(u'/');
+  return Slash == String::npos ? P : P.substr(Slash + 1);
+}
+
+String AddPathDelimiter(const String& Path) {
+  if (!Path.empty() && Path.back() == u'/') return Path;
+  return Path + u'/';
+}
+
+String RemovePathDelimiter(const String& Path) {
+  if (!Path.empty() && Path.back() == u'/') return Path.substr(0, Path.size() - 1);
+  return Path;
+}
+
+String SmartConcatPath(const String& A, const String& B) {
+  if (A.empty()) return B;
+  const bool EndsA = A.back() == u'/';
+  const bool StartsB = !B.empty() && B[0] == u'/';
+  if (EndsA != StartsB) return A + B;
+  if (EndsA) return A.substr(0, A.size() - 1) + B;
+  return A + u'/' + B;
+}
+
+String SmartConcatPathEx(const std::vector<String>& Parts, bool TrailingDelimiter) {
+  String R;
+  for (size_t I = 0; I < Parts.size(); ++I) {
+    R += Parts[I];
+    if (I + 1 < Parts.size() || TrailingDelimiter) R = AddPathDelimiter(R);
+  }
+  return R;
+}
+
+String ExtractRelativePath(const String& BaseName, const String& DestName) {
+  // Exact comparison: folders that differ in letter case are different
+  // folders on this platform.
+  const String S = AddPathDelimiter(BaseName);
+  const String& D = DestName;
+  size_t I = 0;
+  ptrdiff_t LastSlash = -1;
+  while (I < S.size() && I < D.size() && S[I] == D[I]) {
+    if (S[I] == u'/') LastSlash = ptrdiff_t(I);
+    ++I;
+  }
+  if (I == D.size() && I < S.size() && S[I] == u'/') LastSlash = ptrdiff_t(I);
+  String R;
+  for (size_t K = size_t(LastSlash + 1); K < S.size(); ++K)
+    if (S[K] == u'/') R += u"../";
+  if (size_t(LastSlash + 1) < D.size()) R += D.substr(size_t(LastSlash + 1));
+  return R;
+}
+
+String ExpandRelativePath(const String& Base, const String& Rel) {
+  if (IsFullUnixPath(Rel)) return Rel;
+  String R = AddPathDelimiter(Base);
+  size_t Start = 0;
+  while (Start <= Rel.size()) {
+    size_t End = Rel.find(u'/', Start);
+    if (End == String::npos) End = Rel.size();
+    const String Part = Rel.substr(Start, End - Start);
+    if (Part == u"..") {
+      if (R != u"/") R = ExtractFilePath(R, true);  // never climb above the root
+    } else if (!Part.empty() && Part != u".") {
+      R += Part + u'/';
+    }
+    Start = End + 1;
+  }
+  return RemovePathDelimiter(R);
+}
+
+bool CompareFileNames(const String& A, const String& B) { return A == B; }
+
+// ---- file system ----
+
+bool FileExists(const String& Path) {
+  struct stat St;
+  return StatPath(Path, St) && !S_ISDIR(St.st_mode);
+}
+
+bool FolderExists(const String& Path) {
+  struct stat St;
+  return StatPath(Path, St) && S_ISDIR(St.st_mode);
+}
+
+void FileDelete(const String& Path) {
+  FSRef Ref;
+  if (GetFileRef(Path, Ref) == 0) (void)DeleteFile(Ref);
+}
+
+bool DeleteEmptyFolder(const String& Path) {
+  TMacOSFileInfo Info;
+  if (!GetFileInfo(Path, Info)) return false;
+  if (!(Info.Info.NodeFlags & kNodeIsDirectoryMask)) return false;
+  return DeleteFile(Info.Ref) == 0;
+}
+
+bool ForceDeleteFolder(const String& Path) { return NSDeleteFolder(Path); }
+
+bool NSDeleteFolder(const String& Path) {
+  if (Path.empty()) return false;
+  std::error_code Ec;
+  const auto N = std::filesystem::remove_all(std::filesystem::path(StringToSysPath(Path)), Ec);
+  return !Ec && N != static_cast<std::uintmax_t>(-1) && N > 0;
+}
+
+namespace {
+
+bool CreateFolderIn(const String& Path) {
+  const String Parent = ExtractFilePath(Path, false);
+  if (!(Parent.empty() || Parent == u"/" || FolderExists(Parent))) {
+    if (!CreateFolderIn(Parent)) return false;
+  }
+  const String Name = ExtractFileName(Path);
+  if (Name.empty()) return false;
+  FSRef ParentRef;
+  if (GetFileRef(Parent, ParentRef) != 0) return false;
+  const std::string Full =
+      (ParentRef.Path == "/" ? std::string("/") : ParentRef.Path + "/") + StringToSysPath(Name);
+  return mkdir(Full.c_str(), 0777) == 0;
+}
+
+}  // namespace
+
+bool ForceCreateFolder(const String& Path) {
+  if (Path.empty()) return false;
+  if (FolderExists(Path)) return true;
+  return CreateFolderIn(RemovePathDelimiter(Path));
+}
+
+bool RenameFile(const String& OldName, const String& NewName) {
+  return rename(StringToSysPath(OldName).c_str(), StringToSysPath(NewName).c_str()) == 0;
+}
+
+bool CreateForkedFile(const String& Path, FSRef& Ref) {
+  const String Name = ExtractFileName(Path);
+  FSRef ParentRef;
+  if (Name.empty() || GetFileRef(ExtractFilePath(Path, false), ParentRef) != 0) return false;
+  const std::string Full =
+      (ParentRef.Path == "/" ? std::string("/") : ParentRef.Path + "/") + StringToSysPath(Name);
+  const int Fd = open(Full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (Fd < 0) return false;
+  close(Fd);
+  return GetFileRef(SysPathToString(Full), Ref) == 0;
+}
+
+bool CreateForkedFile(const String& Path) {
+  FSRef Ref;
+  return CreateForkedFile(Path, Ref);
+}
+
+String GetFSRefPath(const FSRef& Ref) {
+  if (Ref.Path.empty() || Ref.Path.size() >= 1024) return String();
+  return SysPathToString(Ref.Path);
+}
+
+String GetCurrentPath(bool WithDelimiter) {
+  char Buf[PATH_MAX];
+  if (!getcwd(Buf, sizeof Buf)) return String();
+  const String P = SysPathToString(Buf);
+  if (P.empty()) return P;
+  return WithDelimiter ? AddPathDelimiter(P) : RemovePathDelimiter(P);
+}
+
+String GetSysVariable(const String& Name) {
+  if (Name.empty() || Name == u"%") return String();
+  if (Name.size() >= 2 && Name.front() == u'%' && Name.back() == u'%')
+    return GetSysVariable(Name.substr(1, Name.size() - 2));
+  const char* V = getenv(StringToSysPath(Name).c_str());
+  return V ? SysPathToString(V) : String();
+}
+
+String GetBundlePath() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    BundlePathCache = ExtractFilePath(ExtractFilePath(GetAppBundleName(), false), true);
+  });
+  return BundlePathCache;
+}
+
+String BundleRelativePath(const String& Path) {
+  if (Path.empty()) return BundlePathCache;
+  if (Path[0] != u'/') return BundlePathCache + Path;
+  return Path;
+}
+
+bool DeleteFolderContents(const FSRef& FolderRef) {
+  // Passes repeat until one finds nothing; a pass that deletes nothing ends
+  // the work with false instead of looping on an object that cannot go.
+  for (;;) {
+    TFSIterator It = OpenIterator(FolderRef);
+    if (!It) return false;
+    int Found = 0, Deleted = 0;
+    TMacOSFileInfo Info;
+    bool Changed = false;
+    while (GetNextFileInfo(It, Info, Changed) == 0) {
+      ++Found;
+      if (Info.Info.NodeFlags & kNodeIsDirectoryMask) (void)DeleteFolderContents(Info.Ref);
+      if (DeleteFile(Info.Ref) == 0) ++Deleted;
+    }
+    CloseIterator(It);
+    if (Found == 0) return true;
+    if (Deleted == 0) return false;
+  }
+}

@@ -1,0 +1,168 @@
+#include "files/FolderList.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "base/Clock.h"
+#include "base/List.h"
+#include "base/UTF8.h"
+#include "files/FileAPI.h"
+#include "files/FileMask.h"
+#include "files/FileUtils.h"
+
+namespace {
+
+constexpr int64_t kUnixEpochSeconds = 62135683200;
+
+void FileTime(const timespec& T, TDateTime& DT) {
+  DT = TDateTime{};
+  UnixTimeToDateTime(int64_t(T.tv_sec), DT, true);
+  DT.Milliseconds = uint16_t(T.tv_nsec / 1000000);
+}
+
+int32_t LastDotPos(const String& Name) {
+  const size_t Dot = Name.find_last_of(u'.');
+  return Dot == String::npos ? int32_t(Name.size()) + 1 : int32_t(Dot) + 1;
+}
+
+struct TDirCloser {
+  void operator()(DIR* D) const { closedir(D); }
+};
+using TDirHandle = std::unique_ptr<DIR, TDirCloser>;
+
+struct TRefReleaser {
+  void operator()(TRefObject* O) const { O->Free(); }
+};
+
+bool IsDotEntry(const char* N) { return std::strcmp(N, ".") == 0 || std::strcmp(N, "..") == 0; }
+
+}  // namespace
+
+String TFileInfo::GetExt() const {
+  const int32_t P = Params.ExtPos;
+  if (P < 1 || P > int32_t(Params.Name.size())) return String();
+  return Params.Name.substr(size_t(P - 1));
+}
+
+bool GetFileInfo(const String& Path, TFileParams& Params) {
+  struct stat St;
+  if (Path.empty() || stat(StringToSysPath(Path).c_str(), &St) != 0) return false;
+  Params.Name = ExtractFileName(Path);
+  Params.ExtPos = LastDotPos(Params.Name);
+  Params.Attributes = 0;
+  if (S_ISDIR(St.st_mode)) Params.Attributes |= FileAttr(fa_Directory);
+  if (!Params.Name.empty() && Params.Name[0] == u'.') Params.Attributes |= FileAttr(fa_Hidden);
+  Params.IsFolder = S_ISDIR(St.st_mode);
+  Params.Size = St.st_size;
+  FileTime(St.st_ctim, Params.CreationTime);
+  FileTime(St.st_atim, Params.LastAccessTime);
+  FileTime(St.st_mtim, Params.LastWriteTime);
+  return true;
+}
+
+int32_t ReadFiles(TRefObject* Sender, const String& Folder, const String& Mask, const TOnReadFile& OnReadFile) {
+  std::unique_ptr<TCompoundFileMask, TRefReleaser> Filter;
+  if (Mask != u"*" && Mask != u"*.*") {
+    Filter.reset(new TCompoundFileMask);
+    Filter->SetMask(Mask);
+  }
+  const String Dir = AddPathDelimiter(Folder);
+  TDirHandle D(opendir(StringToSysPath(Dir).c_str()));
+  if (!D) return 0;
+  int32_t Count = 0;
+  while (const dirent* E = readdir(D.get())) {
+    if (IsDotEntry(E->d_name)) continue;
+    const String Name = SysPathToString(E->d_name);
+    TFileParams P;
+    if (!GetFileInfo(Dir + Name, P)) {
+      P = TFileParams{};
+      P.Name = Name;
+    }
+    if (Filter && !Filter->Check(Name)) continue;
+    if (OnReadFile) {
+      bool Cancel = false;
+      if (OnReadFile(Sender, Count, P, Cancel)) ++Count;
+      if (Cancel) break;
+    } else {
+      ++Count;
+    }
+  }
+  return Count;
+}
+
+int32_t ReadFolder(const String& Folder, TList* List) {
+  const String Dir = AddPathDelimiter(Folder);
+  TDirHandle D(opendir(StringToSysPath(Dir).c_str()));
+  if (!D) return 0;
+  int32_t Count = 0;
+  while (const dirent* E = readdir(D.get())) {
+    ++Count;
+    if (IsDotEntry(E->d_name)) continue;
+    const String Name = SysPathToString(E->d_name);
+    auto* Info = new TFileInfo;
+    (void)GetFileInfo(Dir + Name, Info->Params);
+    Info->Params.Name = Name;
+    List->Add(Info);
+  }
+  return Count;
+}
+
+int32_t ReadFolderEx(const String& Folder, const String& Mask, TList* List) {
+  ReadFolder(Folder, List);
+  std::unique_ptr<TCompoundFileMask, TRefReleaser> Filter(new TCompoundFileMask);
+  Filter->SetMask(Mask);
+  for (int32_t I = List->GetCount() - 1; I >= 0; --I) {
+    auto* Info = dynamic_cast<TFileInfo*>(List->GetItems(I));
+    if (Info && !Filter->Check(Info->Params.Name)) {
+      List->Delete(I);
+      Info->Free();
+    }
+  }
+  return List->GetCount();
+}
+
+bool GetFileAttributes(const String& Path, TFileAttributes& Attributes) {
+  TFileParams P;
+  if (!GetFileInfo(Path, P)) return false;
+  Attributes = P.Attributes;
+  return true;
+}
+
+bool SetFileAttributes(const String& Path, TFileAttributes) {
+  // Tools and libraries copied without an extension must stay runnable; they
+  // become executable, never writable by group or others.
+  if (ExtractFileExt(Path).empty() && FileExists(Path)) chmod(StringToSysPath(Path).c_str(), 0755);
+  return true;
+}
+
+bool SetFileTimes(const String& Path, const TDateTime&, const TDateTime& LastAccessTime,
+                  const TDateTime& LastWriteTime) {
+  FSRef Ref;
+  if (GetFileRef(Path, Ref) != 0) return false;
+  auto ToSpec = [](const TDateTime& Local) {
+    TDateTime Global;
+    LocalTimeToGlobalTime(Local, Global);
+    timespec T{};
+    T.tv_sec = time_t(DateTimeToSeconds(Global) - kUnixEpochSeconds);
+    T.tv_nsec = long(Local.Milliseconds % 1000) * 1000000L;
+    return T;
+  };
+  const timespec Times[2] = {ToSpec(LastAccessTime), ToSpec(LastWriteTime)};
+  return utimensat(AT_FDCWD, StringToSysPath(Path).c_str(), Times, 0) == 0;
+}
+
+String GetLocationPath(TSystemLocation Location) {
+  switch (Location) {
+    case sl_UserHome:
+      return GetSystemFolder(kFolderUserRoot);
+    case sl_Temp:
+      return GetSystemFolder(kFolderTemp);
+  }
+  return String();
+}
+
+String GetLocationPath(uint32_t FolderType) { return GetSystemFolder(FolderType); }

@@ -1,0 +1,59 @@
+#pragma once
+// The application object without any window: the encoder and task-list
+// processes and the tests run on it.
+//
+// The main thread's loop is a queue of sequence numbers: PerformPost appends
+// one and wakes the loop, which hands them to PostCallbackNotify in the order
+// accepted. Run loops until Terminate, performs the broadcast identifier 0
+// (stopping every thread timer) and finalises: posted events are processed
+// while an exit lock is held, in rounds of up to 100 ms, for at most the exit
+// limit (30000 ms), after which the process ends with the exit code.
+
+#include <cstdint>
+#include <memory>
+
+#include "base/Application.h"
+
+class THeadlessApplication : public TApplication {
+public:
+  THeadlessApplication();
+
+  void Initialize() override;
+  void Run() override;
+  void Finalize() override;
+  // Performs what has been scheduled so far; after the loop was told to end,
+  // ProcessEvents of the queue instead.
+  void ProcessMessages() override;
+  bool GetTerminated() override;
+  String GetTitle() override;
+  void SetTitle(const String& Title) override;
+  void Terminate() override;
+  void LockExit(const void* Obj) override;
+  void UnLockExit(const void* Obj) override;
+  bool PerformPost(int32_t SeqNo) override;
+
+  bool ExitLocked();
+  bool Finalized() const;
+  int32_t ExitCode = 0;
+
+  // Shut-down parameters; tests shorten the limit and replace the clock and
+  // the process end.
+  uint32_t ExitLimitMs = 30000;
+  uint32_t ExitRoundMs = 100;
+  uint32_t (*Clock)() = nullptr;       // nil: TimeGetTime
+  void (*EndProcess)(int32_t Code) = nullptr;  // nil: std::exit
+
+protected:
+  void Dispose() override;
+
+private:
+  void RunLoop();
+  // Performs identifier 0 once: every thread timer on the application stops.
+  void StopTimers();
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
+
+// Creates the headless application unless one exists (an App of another class
+// is freed first) and initialises it.
+void CreateHeadlessApplication();

@@ -1,0 +1,34 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include "base/SysLocal.h"
+#include "base/Timers.h"
+#include "platform/linux/HeadlessApplication.h"
+#include "platform/linux/LinuxLocale.h"
+
+namespace {
+
+TCustomTimer* AllocThreadTimer() { return new TThreadTimer(App, 0, NoEventID); }
+
+String UserLanguage() { return LocaleDisplayName(UserLocaleID(TLocaleCategory::Messages)); }
+
+String UserDecimalSeparator(int32_t) { return LocaleDecimalSeparator(UserLocaleID(TLocaleCategory::Numeric)); }
+
+String UserDate(const TDateComponents& Date, int32_t Style) {
+  return LocaleFormatDate(UserLocaleID(TLocaleCategory::Time), Date, Style);
+}
+
+// Names in the user's first preferred language, as the menus would show them.
+std::vector<String> UserDateNames(bool Months, bool Short) {
+  return LocaleDateNames(UserLocaleID(TLocaleCategory::Messages), Months, Short);
+}
+
+}  // namespace
+
+void InstallLinuxPlatform() {
+  CreateQzApplication = &CreateHeadlessApplication;
+  AllocTimer = &AllocThreadTimer;
+  GetUserLanguage = &UserLanguage;
+  GetLocalizedSeparator = &UserDecimalSeparator;
+  GetLocalizedDate = &UserDate;
+  GetLocalizedDateComponents = &UserDateNames;
+}

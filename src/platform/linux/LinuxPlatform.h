@@ -1,0 +1,6 @@
+#pragma once
+// The Linux platform: fills the replaceable implementations that portable
+// code calls (application factory, base timer, locale hooks). Call it first
+// thing in main and in the test main.
+
+void InstallLinuxPlatform();

@@ -1,0 +1,137 @@
+#include "base/PostBox.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "FakeApplication.h"
+
+namespace {
+
+struct TReceiver {
+  std::vector<int32_t> Got;
+  bool Keep = false;
+  TRefObject* Kept = nullptr;
+  void Proc(int32_t ID, TRefObject*& Data) {
+    Got.push_back(ID);
+    if (Keep) {
+      Kept = Data;
+      Data = nullptr;
+    }
+  }
+  TReceiveProc P() { return MakeMethod<&TReceiver::Proc>(this); }
+};
+
+struct PostBoxFixture : testing::Test {
+  TFakeApp* A = new TFakeApp;
+  std::atomic<int> Disposed{0};
+  TReceiver R;
+  TAppPostBox* Box = AppPostman()->AllocPostBox(R.P());
+  ~PostBoxFixture() override {
+    A->Deliver();
+    Box->Free();
+    A->Free();
+  }
+};
+
+TEST_F(PostBoxFixture, DeliveredDataIsReleasedUnlessTheReceiverKeepsIt) {
+  EXPECT_TRUE(Box->PostMessage(1, new TDataProbe(Disposed)));
+  A->Deliver();
+  EXPECT_EQ(R.Got, (std::vector<int32_t>{1}));
+  EXPECT_EQ(Disposed.load(), 1);
+  R.Keep = true;
+  EXPECT_TRUE(Box->PostMessage(2, new TDataProbe(Disposed)));
+  A->Deliver();
+  EXPECT_EQ(Disposed.load(), 1);
+  ASSERT_NE(R.Kept, nullptr);
+  R.Kept->Free();
+  EXPECT_EQ(AppPostman()->PendingCount(), 0);
+}
+
+TEST_F(PostBoxFixture, CloseCutsOffQueuedAndLaterMessages) {
+  EXPECT_TRUE(Box->PostMessage(1, new TDataProbe(Disposed)));
+  Box->Close();
+  EXPECT_FALSE(Box->PostMessage(2, new TDataProbe(Disposed)));
+  EXPECT_EQ(Disposed.load(), 1);
+  A->Deliver();
+  EXPECT_TRUE(R.Got.empty());
+  EXPECT_EQ(Disposed.load(), 2);
+}
+
+TEST_F(PostBoxFixture, NoOrTerminatedApplicationRefusesAndReleases) {
+  A->Terminate();
+  EXPECT_FALSE(Box->PostMessage(1, new TDataProbe(Disposed)));
+  EXPECT_FALSE(Box->SendMessage(2, new TDataProbe(Disposed)));
+  EXPECT_EQ(Disposed.load(), 2);
+  EXPECT_TRUE(R.Got.empty());
+}
+
+TEST_F(PostBoxFixture, SendOnTheMainThreadCallsTheReceiverBeforeReturning) {
+  EXPECT_TRUE(Box->SendMessage(4, new TDataProbe(Disposed)));
+  EXPECT_EQ(R.Got, (std::vector<int32_t>{4}));
+  EXPECT_EQ(Disposed.load(), 1);
+  Box->Close();
+  EXPECT_TRUE(Box->SendMessage(5, nullptr));  // travels, reaches nobody
+  EXPECT_EQ(R.Got.size(), 1u);
+}
+
+TEST_F(PostBoxFixture, SendFromAWorkerWaitsForTheMainThread) {
+  std::atomic<bool> Done{false};
+  std::thread W([&] {
+    EXPECT_TRUE(Box->SendMessage(9, new TDataProbe(Disposed)));
+    Done = true;
+  });
+  A->WaitScheduled(1);
+  EXPECT_FALSE(Done.load());
+  A->Deliver();
+  W.join();
+  EXPECT_EQ(R.Got, (std::vector<int32_t>{9}));
+  EXPECT_EQ(Disposed.load(), 1);
+}
+
+TEST_F(PostBoxFixture, TwoBoxesKeepPostingOrder) {
+  TReceiver R2;
+  TAppPostBox* Box2 = AppPostman()->AllocPostBox(R2.P());
+  std::vector<int32_t> All;
+  for (int I = 0; I < 6; ++I) (I % 2 ? Box2 : Box)->PostMessage(I, nullptr);
+  A->Deliver();
+  EXPECT_EQ(R.Got, (std::vector<int32_t>{0, 2, 4}));
+  EXPECT_EQ(R2.Got, (std::vector<int32_t>{1, 3, 5}));
+  Box2->Free();
+}
+
+// A worker that posts until aborted; its box is closed before the abort flag.
+class TCounterWorker : public TAppPostMonitor {
+public:
+  std::vector<int32_t> Received;
+  std::atomic<int> Posted{0};
+
+protected:
+  void PostCallback(int32_t EventID, TRefObject*&) override { Received.push_back(EventID); }
+  void ThreadProc() override {
+    while (!GetAborted()) {
+      PostBox()->PostMessage(Posted.fetch_add(1), nullptr);
+      if (Posted.load() >= 5) {
+        Lock();
+        while (!GetAborted()) Await();
+        Unlock();
+      }
+    }
+  }
+};
+
+TEST_F(PostBoxFixture, PostMonitorDeliversUntilStopped) {
+  auto* W = new TCounterWorker;
+  ASSERT_TRUE(W->StartThread());
+  A->WaitScheduled(5);
+  A->Deliver();
+  EXPECT_EQ(W->Received, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  W->PostBox()->PostMessage(100, nullptr);  // still open: queued
+  W->Abort();                                // closes the box first
+  A->Deliver();
+  EXPECT_EQ(W->Received.size(), 5u);
+  W->StopAndFree();
+}
+
+}  // namespace

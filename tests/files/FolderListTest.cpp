@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "base/List.h"
+#include "files/FileMask.h"
+#include "files/FileUtils.h"
+#include "files/FolderList.h"
+#include "files/NaturalOrder.h"
+#include "files/SystemFolders.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FolderListing : public testing::Test {
+protected:
+  void SetUp() override {
+    for (const char16_t* N : {u"a.jpg", u"b.PNG", u"c.gif", u"README", u".hidden", u"thumb.png"}) Put(Dir / N);
+    fs::create_directory(StringToSysPath(Dir / u"sub.d"));
+    fs::create_symlink(StringToSysPath(Dir / u"gone"), StringToSysPath(Dir / u"dangling"));
+  }
+  void Put(const String& Name, const char* Text = "12345") { std::ofstream(StringToSysPath(Name)) << Text; }
+
+  std::map<String, TFileParams> Collect(const String& Mask) {
+    std::map<String, TFileParams> Seen;
+    ReadFiles(nullptr, Dir.Path(), Mask, [&](TRefObject*, int32_t, const TFileParams& P, bool&) {
+      Seen[P.Name] = P;
+      return true;
+    });
+    return Seen;
+  }
+
+  TTempFolder Dir;
+};
+
+void FreeList(TList* L) {
+  L->FreeItems();
+  L->Free();
+}
+
+}  // namespace
+
+TEST_F(FolderListing, ReadFilesWithMasks) {
+  EXPECT_EQ(Collect(u"*.*").size(), 8u);  // names without a dot included
+  EXPECT_EQ(Collect(u"*").size(), 8u);
+  const auto Pics = Collect(u"*.jpg; *.png");
+  EXPECT_EQ(Pics.size(), 3u);
+  EXPECT_TRUE(Pics.count(u"b.PNG"));
+  EXPECT_EQ(Collect(u"*.jpg; *.png | thumb*").size(), 2u);
+  EXPECT_EQ(ReadFiles(nullptr, Dir.Path(), u"*.*", nullptr), 8);
+  EXPECT_EQ(ReadFiles(nullptr, Dir / u"missing", u"*.*", nullptr), 0);
+  EXPECT_THROW(ReadFiles(nullptr, Dir.Path(), u",", nullptr), EFileMaskParsing);
+}
+
+TEST_F(FolderListing, CallbackCountsAndCancels) {
+  int32_t Calls = 0;
+  const int32_t N = ReadFiles(nullptr, Dir.Path(), u"*.*", [&](TRefObject*, int32_t Index, const TFileParams&,
+                                                              bool& Cancel) {
+    EXPECT_EQ(Index, (Calls + 1) / 2);  // the count so far: every other entry counts
+    Cancel = ++Calls == 5;
+    return Calls % 2 == 1;
+  });
+  EXPECT_EQ(Calls, 5);
+  EXPECT_EQ(N, 3);
+}
+
+TEST_F(FolderListing, EntryParameters) {
+  const auto All = Collect(u"*.*");
+  const TFileParams& Dangling = All.at(u"dangling");
+  EXPECT_EQ(Dangling.Size, 0);
+  EXPECT_EQ(Dangling.Attributes, 0);
+  const TFileParams& Hidden = All.at(u".hidden");
+  EXPECT_EQ(Hidden.Attributes, FileAttr(fa_Hidden));
+  EXPECT_EQ(Hidden.ExtPos, 1);
+  EXPECT_EQ(Hidden.Size, 5);
+  const TFileParams& Sub = All.at(u"sub.d");
+  EXPECT_TRUE(Sub.IsFolder);
+  EXPECT_EQ(Sub.Attributes, FileAttr(fa_Directory));
+  EXPECT_EQ(All.at(u"README").ExtPos, 7);
+
+  // A link to a folder gives the folder's information.
+  fs::create_directory_symlink(StringToSysPath(Dir / u"sub.d"), StringToSysPath(Dir / u"lnk"));
+  TFileParams P;
+  ASSERT_TRUE(GetFileInfo(Dir / u"lnk", P));
+  EXPECT_TRUE(P.IsFolder);
+  EXPECT_EQ(P.Name, u"lnk");
+  P.Name = u"keep";
+  EXPECT_FALSE(GetFileInfo(Dir / u"dangling", P));
+  EXPECT_EQ(P.Name, u"keep");
+  TFileAttributes A = 0;
+  EXPECT_TRUE(GetFileAttributes(Dir / u"sub.d", A));
+  EXPECT_EQ(A, FileAttr(fa_Directory));
+  EXPECT_FALSE(GetFileAttributes(Dir / u"none", A));
+}
+
+TEST_F(FolderListing, ReadFolderListsEverythingAndCountsDotEntries) {
+  TList* L = new TList;
+  EXPECT_EQ(ReadFolder(Dir.Path(), L), 10);  // eight entries plus "." and ".."
+  EXPECT_EQ(L->GetCount(), 8);
+  bool SawDangling = false;
+  for (int32_t I = 0; I < L->GetCount(); ++I) {
+    auto* Info = static_cast<TFileInfo*>(L->GetItems(I));
+    if (Info->Params.Name == u"dangling") {
+      SawDangling = true;
+      EXPECT_EQ(Info->Params.ExtPos, 0);  // only the name is set
+    }
+    if (Info->Params.Name == u"a.jpg") {
+      EXPECT_EQ(Info->GetExt(), u".jpg");
+    }
+    if (Info->Params.Name == u"README") {
+      EXPECT_EQ(Info->GetExt(), u"");
+    }
+  }
+  EXPECT_TRUE(SawDangling);
+  FreeList(L);
+
+  TTempFolder Empty;
+  L = new TList;
+  EXPECT_EQ(ReadFolder(Empty.Path(), L), 2);
+  EXPECT_EQ(L->GetCount(), 0);
+  EXPECT_EQ(ReadFolder(Empty / u"missing", L), 0);
+  FreeList(L);
+}
+
+TEST_F(FolderListing, ReadFolderExFiltersOldEntriesToo) {
+  TList* L = new TList;
+  auto* Old = new TFileInfo;
+  Old->Params.Name = u"old.txt";
+  L->Add(Old);
+  EXPECT_EQ(ReadFolderEx(Dir.Path(), u"*.png;*.txt", L), 3);
+  std::vector<String> Names;
+  for (int32_t I = 0; I < L->GetCount(); ++I) Names.push_back(static_cast<TFileInfo*>(L->GetItems(I))->Params.Name);
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<String>{u"b.PNG", u"old.txt", u"thumb.png"}));
+  EXPECT_THROW(ReadFolderEx(Dir.Path(), u"|a|b", L), EFileMaskParsing);
+  FreeList(L);
+}
+
+TEST_F(FolderListing, SetFileAttributesMakesToolsExecutableOnly) {
+  Put(Dir / u"ffmpeg");
+  chmod(StringToSysPath(Dir / u"ffmpeg").c_str(), 0600);
+  chmod(StringToSysPath(Dir / u"a.jpg").c_str(), 0600);
+  EXPECT_TRUE(SetFileAttributes(Dir / u"ffmpeg", 0));
+  EXPECT_TRUE(SetFileAttributes(Dir / u"a.jpg", 0));
+  EXPECT_TRUE(SetFileAttributes(Dir / u"missing", 0));
+  struct stat St;
+  ASSERT_EQ(stat(StringToSysPath(Dir / u"ffmpeg").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 07777, 0755u);
+  ASSERT_EQ(stat(StringToSysPath(Dir / u"a.jpg").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 07777, 0600u);
+}
+
+TEST_F(FolderListing, FileTimesUseTheOffsetOfTheirOwnDate) {
+  // A zone with daylight saving: a winter and a summer date have different
+  // offsets, whatever the date of the test run.
+  const char* OldTz = getenv("TZ");
+  const std::string Saved = OldTz ? OldTz : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+
+  struct Case {
+    TDateTime Local;
+    int64_t Unix;
+  } Cases[] = {
+      {{{2024, 1, 0, 15}, {12, 0, 0, 250}}, 1705316400},  // CET, UTC+1
+      {{{2024, 7, 0, 15}, {12, 0, 0, 500}}, 1721037600},  // CEST, UTC+2
+  };
+  const String Name = Dir / u"a.jpg";
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(SetFileTimes(Name, C.Local, C.Local, C.Local));
+    struct stat St;
+    ASSERT_EQ(stat(StringToSysPath(Name).c_str(), &St), 0);
+    EXPECT_EQ(St.st_mtim.tv_sec, C.Unix);
+    EXPECT_EQ(St.st_atim.tv_sec, C.Unix);
+    EXPECT_EQ(St.st_mtim.tv_nsec, long(C.Local.Milliseconds) * 1000000L);
+    TFileParams P;
+    ASSERT_TRUE(GetFileInfo(Name, P));
+    EXPECT_EQ(P.LastWriteTime, C.Local);
+    EXPECT_EQ(P.LastAccessTime, C.Local);
+  }
+  EXPECT_FALSE(SetFileTimes(Dir / u"missing", Cases[0].Local, Cases[0].Local, Cases[0].Local));
+
+  if (OldTz)
+    setenv("TZ", Saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+TEST(NaturalOrder, ReadsDigitRunsByValue) {
+  const std::vector<String> Sorted = {u"img1", u"img2", u"img010", u"img10", u"img11"};
+  for (size_t I = 0; I < Sorted.size(); ++I)
+    for (size_t J = 0; J < Sorted.size(); ++J) {
+      const int32_t R = CmpNames(Sorted[I], Sorted[J]);
+      EXPECT_EQ(R < 0, I < J) << I << " " << J;
+      EXPECT_EQ(R == 0, I == J) << I << " " << J;
+    }
+
+  struct Case {
+    const char16_t *A, *B;
+    int32_t Mode;
+    int Sign;
+  } Cases[] = {
+      {u"a2", u"a10", 0, -1},      {u"a02", u"a2", 0, -1},        {u"file9.txt", u"file10.txt", 0, -1},
+      {u"Image", u"image", 0, -1}, {u"Image", u"image", 1, 0},    {u"abc", u"abd", 0, -1},
+      {u"ab1", u"abc1", 0, -1},    {u"", u"", 0, 0},              {u"", u"a", 0, -1},
+      {u"a1", u"a", 0, 1},         {u"x007y", u"x7y", 1, -1},     {u"v1.10", u"v1.9", 0, 1},
+      {u"\u00C9t\u00E9", u"\u00E9T\u00C9", 1, 0}, {u"10", u"9", 0, 1}, {u"0", u"00", 0, 1},
+  };
+  for (const auto& C : Cases) {
+    const int32_t R = CmpStrNum(C.A, C.B, C.Mode);
+    EXPECT_EQ((R > 0) - (R < 0), C.Sign) << StringToSysPath(C.A) << " vs " << StringToSysPath(C.B);
+    const int32_t Back = CmpStrNum(C.B, C.A, C.Mode);
+    EXPECT_EQ((Back > 0) - (Back < 0), -C.Sign);
+  }
+}
+
+class SystemFoldersTest : public testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* V : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
+                          "TMPDIR", "XDG_DATA_DIRS"}) {
+      const char* Old = getenv(V);
+      FSaved.emplace_back(V, Old ? std::optional<std::string>(Old) : std::nullopt);
+      unsetenv(V);
+    }
+    setenv("HOME", Home.SysPath().c_str(), 1);
+  }
+  void TearDown() override {
+    for (auto& [Name, Value] : FSaved) {
+      if (Value)
+        setenv(Name.c_str(), Value->c_str(), 1);
+      else
+        unsetenv(Name.c_str());
+    }
+    AppBundleIdentifier.clear();
+  }
+  TTempFolder Home;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+TEST_F(SystemFoldersTest, FollowTheBaseDirectories) {
+  const String H = Home.Path();
+  EXPECT_EQ(GetHomeDir(), H + u"/");
+  EXPECT_EQ(GetAppDataFolderEx(adft_Common, false), H + u"/.config");
+  EXPECT_EQ(GetAppDataFolderEx(adft_LocalUser, false), GetAppDataFolderEx(adft_Common, false));
+  EXPECT_TRUE(FolderExists(H + u"/.config"));
+  EXPECT_EQ(GetAppDataFolder(true, true), H + u"/.config/");
+  EXPECT_EQ(GetUserFolder(uft_Music, true), GetUserFolder(uft_Documents, true));
+  EXPECT_EQ(GetUserFolder(uft_Music, true), H + u"/Documents/");
+  EXPECT_EQ(GetDocumentsFolder(false, false), H + u"/Documents");
+  EXPECT_EQ(GetAppSupportDir(true), H + u"/.local/share/");
+  EXPECT_EQ(GetAppCacheDir(false), H + u"/.cache/testappqz");
+  AppBundleIdentifier = u"videoconverter";
+  EXPECT_EQ(GetAppSupportDir(false), H + u"/.local/share/videoconverter");
+  EXPECT_EQ(GetTempFolder(true, true), H + u"/.cache/videoconverter/");
+  EXPECT_EQ(GetTempFolder(false, false), u"/tmp");
+  EXPECT_EQ(GetSignificantDir(13, 0), u"");
+  EXPECT_EQ(GetSignificantDir(5, 1), u"");
+  EXPECT_EQ(GetLocationPath(sl_UserHome), H);
+  EXPECT_EQ(GetSystemRoot(false), u"/");
+
+  // Variables of the base directories win; relative ones are ignored.
+  const String Cfg = Home / u"cfg";
+  setenv("XDG_CONFIG_HOME", StringToSysPath(Cfg).c_str(), 1);
+  setenv("XDG_CACHE_HOME", "relative/cache", 1);
+  setenv("TMPDIR", StringToSysPath(Home / u"tmp/").c_str(), 1);
+  EXPECT_EQ(GetAppDataFolder(false, true), Cfg + u"/");
+  EXPECT_TRUE(FolderExists(Cfg));
+  EXPECT_EQ(GetAppCacheDir(true), H + u"/.cache/");
+  EXPECT_EQ(GetTempFolder(false, false), Home / u"tmp");
+  EXPECT_EQ(GetLocationPath(sl_Temp), Home / u"tmp");
+}
+
+TEST_F(SystemFoldersTest, InstallTreeFromTheExecutable) {
+  // The test executable lives in <tree>/<folder>/files_tests.
+  const fs::path Exe = fs::read_symlink("/proc/self/exe");
+  const String Tree = SysPathToString(Exe.parent_path().parent_path().string());
+  EXPECT_EQ(GetAppBundleName(), Tree);
+
+  const String Cwd = GetCurrentPath(false);
+  InitFileUtils();
+  EXPECT_EQ(ProgramFile, Tree);
+  EXPECT_EQ(ProgramResourcesPath, Tree + u"/");
+  EXPECT_EQ(LaunchDirectory, ExtractFilePath(Tree, false));
+  EXPECT_EQ(ProgramStartPath, LaunchDirectory);
+  EXPECT_EQ(GetCurrentPath(false), LaunchDirectory.empty() ? Cwd : LaunchDirectory);
+  EXPECT_EQ(GetBundleResourcesDir(), Tree + u"/share");
+  EXPECT_EQ(GetBundleFrameworksDir(), Tree + u"/lib");
+  EXPECT_EQ(GetBundleMacOSDir(), Tree + u"/bin");
+  ASSERT_EQ(chdir(StringToSysPath(Cwd).c_str()), 0);
+
+  const String B = GetBundlePath();
+  EXPECT_EQ(B, ExtractFilePath(ExtractFilePath(Tree, false), true));
+  EXPECT_EQ(BundleRelativePath(u"x/y"), B + u"x/y");
+  EXPECT_EQ(BundleRelativePath(u"/abs"), u"/abs");
+  EXPECT_EQ(BundleRelativePath(u""), B);
+}
+
+TEST_F(SystemFoldersTest, CopyAndNames) {
+  ASSERT_TRUE(ForceCreateFolder(Home / u"src/inner"));
+  std::ofstream(StringToSysPath(Home / u"src/inner/f")) << "data";
+  EXPECT_TRUE(NSCopyFolder(Home / u"src", Home / u"dst"));
+  EXPECT_TRUE(FileExists(Home / u"dst/inner/f"));
+  EXPECT_FALSE(NSCopyFolder(Home / u"src", Home / u"dst"));  // the destination exists
+  EXPECT_FALSE(NSCopyFolder(Home / u"none", Home / u"dst2"));
+  EXPECT_EQ(GetLocalizedNameForFolder(u"/a/Movies/"), u"Movies");
+  EXPECT_EQ(GetLocalizedNameForFolder(u"/"), u"/");
+  EXPECT_EQ(GetGroupContainerForSandbox(), u"");
+}

@@ -1,0 +1,333 @@
+#include "ini/IniText.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "IniTestUtil.h"
+#include "files/Stream.h"
+#include "ini/TextSaver.h"
+
+namespace {
+
+const std::string Canonical =
+    Bom +
+    "; project file\r\n[Main]\r\nVersion=5\r\nTitle=Summer\r\n\r\n[Slide1]\r\nobject Main:Root\r\n"
+    "  object Image1:Image\r\n    File=a.jpg\r\n  end\r\n  Visible=1\r\nend\r\n";
+
+class WorkedExample : public testing::TestWithParam<const char*> {};
+
+// Every encoding and line-end variant of the example loads to one tree and is
+// written back as the canonical bytes.
+TEST_P(WorkedExample, LoadsAndSavesCanonicalBytes) {
+  EnsureFileStreams();
+  auto F = MakeRef<TIniFile>();
+  ASSERT_TRUE(F->LoadFromFile(SysPathToString(DataFile(GetParam()))));
+  EXPECT_EQ(SaveIni(F.Get()), Canonical);
+
+  ASSERT_EQ(F->GetCount(), 3);  // text line, Main, Slide1
+  EXPECT_EQ(Str(F->GetItem(0)->Data), "; project file");
+  EXPECT_EQ(F->ReadInteger(u"main", u"version", 0), 5);
+  EXPECT_EQ(F->ReadString(u"Main", u"Title", u""), u"Summer");
+  TIniSection* Slide = F->FindSection(u"Slide1");
+  ASSERT_TRUE(Slide);
+  TIniObject* Root = Slide->FindObjectEx(u"Main", u"root");
+  ASSERT_TRUE(Root);
+  TIniObject* Image = Root->FindObject(u"Image1");
+  ASSERT_TRUE(Image);
+  EXPECT_EQ(Image->GetString(u"File", u""), u"a.jpg");
+  EXPECT_EQ(Root->GetString(u"Visible", u""), u"1");
+  EXPECT_EQ(F->Sections->GetCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, WorkedExample,
+                         testing::Values("project.ini", "project_utf16.ini", "project_nobom_lf.ini",
+                                         "project_cr.ini", "project_lfcr.ini", "project_reindented.ini"));
+
+TEST(IniFileText, SaveToFileWritesTheCanonicalBytes) {
+  EnsureFileStreams();
+  auto F = MakeRef<TIniFile>();
+  ASSERT_TRUE(F->LoadFromFile(SysPathToString(DataFile("project_utf16.ini"))));
+  const std::string Out = testing::TempDir() + "ini_canonical.ini";
+  ASSERT_TRUE(F->SaveToFile(SysPathToString(Out)));
+  EXPECT_EQ(ReadRaw(Out), ReadRaw(DataFile("project.ini")));
+  std::remove(Out.c_str());
+}
+
+TEST(IniFileText, WriteStringOnTheExample) {
+  auto F = LoadIni(Canonical);
+  F->WriteString(u"Slide1", u"Duration", u"3");
+  F->WriteString(u"New", u"K", u"v");
+  EXPECT_EQ(SaveIni(F.Get()),
+            Bom +
+                "; project file\r\n[Main]\r\nVersion=5\r\nTitle=Summer\r\n\r\n[Slide1]\r\nDuration=3\r\n"
+                "object Main:Root\r\n  object Image1:Image\r\n    File=a.jpg\r\n  end\r\n  Visible=1\r\nend\r\n"
+                "[New]\r\nK=v\r\n\r\n");
+}
+
+struct TLineCase {
+  std::string Line;
+  TIniLineType Kind;
+  std::string Id;
+  std::string Data;
+};
+
+TEST(ParseIniLine, ClassifiesLines) {
+  const TLineCase Cases[] = {
+      {"  Name   =   some value  ", ilt_Ident, "Name", "some value"},
+      {"Name=", ilt_Ident, "Name", ""},
+      {"a=b=c", ilt_Ident, "a", "b=c"},
+      {"=x", ilt_Text, "", "=x"},
+      {"; comment  ", ilt_Text, "", "; comment"},
+      {"   ", ilt_Text, "", ""},
+      {"[ Main ] other words", ilt_Section, "Main", ""},
+      {"[]", ilt_Section, "", ""},
+      {"[abc  ", ilt_Text, "", "[abc"},
+      {"object A:B:C", ilt_Object, "A:B", "C"},
+      {"object :T", ilt_Object, "", "T"},
+      {"object", ilt_Object, "", ""},
+      {"OBJECT\tName  :  Type  ", ilt_Object, "Name", "Type"},
+      {"object NoType", ilt_Object, "NoType", ""},
+      {"objects = 3", ilt_Ident, "objects", "3"},
+      {"object = 3", ilt_Ident, "object", "3"},
+      {"Objective", ilt_Text, "", "Objective"},
+      {"END", ilt_ObjectEnd, "", ""},
+      {"end of it", ilt_ObjectEnd, "", ""},
+      {"ending", ilt_Text, "", "ending"},
+      {"end=1", ilt_Ident, "end", "1"},
+  };
+  for (const TLineCase& C : Cases) {
+    for (const char* Ending : {"", "\r\n", "\n"}) {
+      TIniParserParams P;
+      P.Text = Data2ByteString(C.Line + Ending);
+      P.End = P.Text.GetLen();
+      EXPECT_EQ(ParseIniLine(P), C.Kind) << C.Line;
+      EXPECT_EQ(Str(P.GetID()), C.Id) << C.Line;
+      if (C.Kind != ilt_ObjectEnd) EXPECT_EQ(Str(P.GetData()), C.Data) << C.Line;
+      EXPECT_EQ(P.Pos, P.End) << C.Line;
+    }
+  }
+}
+
+TEST(ParseIniLine, RecordsLineEnds) {
+  TIniParserParams P;
+  P.Text = Data2ByteString("a\r\nb\n\rc\rd\ne");
+  P.End = P.Text.GetLen();
+  std::vector<int32_t> Ends;
+  while (P.Pos < P.End) {
+    ParseIniLine(P);
+    Ends.push_back(P.LineEnd);
+  }
+  EXPECT_EQ(Ends, (std::vector<int32_t>{1, 2, 3, 4, 0}));
+}
+
+TEST(IniFileText, RepairsMalformedStructure) {
+  // Repeated sections merge; an object left open loses the following header
+  // and its keys land in the section; a stray "end" survives as a line.
+  auto F = LoadIni(
+      "[Main]\r\na=1\r\n[Other]\r\nx=1\r\n[main]\r\nb=2\r\nobject O:T\r\nin=1\r\n[Lost]\r\nc=3\r\nend\r\n");
+  EXPECT_EQ(SaveIni(F.Get(), false),
+            "[Main]\r\na=1\r\nb=2\r\nobject O:T\r\n  in=1\r\nend\r\nc=3\r\nend\r\n[Other]\r\nx=1\r\n");
+  EXPECT_FALSE(F->FindSection(u"Lost"));
+  EXPECT_EQ(F->Sections->GetCount(), 2);
+}
+
+TEST(IniFileText, ObjectHeadersAndBlankLinesRoundTrip) {
+  const std::string Text =
+      "object A:B:C\r\n  object :T\r\n  end\r\n  object\r\n\r\n    k=\r\n  end\r\nend\r\n[]\r\nz=1\r\n";
+  auto F = LoadIni(Text);
+  EXPECT_EQ(SaveIni(F.Get(), false), Text);
+  TIniObject* O = F->FindFirstObject();
+  ASSERT_TRUE(O);
+  EXPECT_EQ(O->GetName(), u"A:B");
+  EXPECT_EQ(O->GetValue(), u"C");
+}
+
+TEST(IniFileText, UnclosedObjectEndsAtEndOfText) {
+  auto F = LoadIni("object O:T\n  k=1");
+  EXPECT_EQ(SaveIni(F.Get(), false), "object O:T\r\n  k=1\r\nend\r\n");
+}
+
+TEST(IniFileText, Latin1FileLoadsCompletelyAndSavesAsUtf8) {
+  EnsureFileStreams();
+  auto F = MakeRef<TIniFile>();
+  ASSERT_TRUE(F->LoadFromFile(SysPathToString(DataFile("latin1.ini"))));
+  EXPECT_EQ(F->ReadString(u"Main", u"Title", u""), u"Caf\u00E9 cr\u00E8me");
+  EXPECT_EQ(F->ReadString(u"Main", u"Price", u""), u"5\u20AC");
+  EXPECT_EQ(F->ReadString(u"Next", u"Key", u""), u"after");
+  EXPECT_EQ(SaveIni(F.Get()),
+            Bom + "[Main]\r\nTitle=Caf\xC3\xA9 cr\xC3\xA8me\r\nPrice=5\xE2\x82\xAC\r\n[Next]\r\nKey=after\r\n");
+}
+
+TEST(IniFileText, InvalidUtf8ValueAfterMarkIsKeptVerbatim) {
+  auto F = LoadIni(Bom + "[S]\r\nk=\xE9\r\n");
+  EXPECT_EQ(F->ReadString(u"S", u"k", u"def"), u"");
+  EXPECT_EQ(SaveIni(F.Get()), Bom + "[S]\r\nk=\xE9\r\n");
+}
+
+TEST(ValueEscaping, TextToValueAndBack) {
+  EXPECT_EQ(Str(Text2IniValue(u"a\tb\\c\r\nd")), "ab\\\\c\\nd");
+  EXPECT_EQ(IniValue2Text(Text2IniValue(u"a\tb\\c\r\nd")), u"ab\\c\r\nd");
+  EXPECT_EQ(Str(Text2IniValue(u"1\n\r2\r\r3\n\n4")), "1\\n2\\n\\n3\\n\\n4");
+  EXPECT_EQ(Str(Text2IniValue(u"\u00E9\\")), "\xC3\xA9\\\\");
+  EXPECT_EQ(IniValue2Text(Data2ByteString("ends\\")), u"");
+  EXPECT_EQ(IniValue2Text(Data2ByteString("tab\\t")), u"");
+  EXPECT_EQ(IniValue2Text(Data2ByteString("plain")), u"plain");
+  EXPECT_EQ(Str(IniValue2Text2(Data2ByteString("xa\\\\b\\nyz"), 1, 7)), "a\\b\r\ny");
+}
+
+TEST(ValueEscaping, WholeFileInOneValue) {
+  auto F = LoadIni(Canonical);
+  F->WriteString(u"Main", u"Path", u"C:\\dir\\n.txt");
+  TByteString V;
+  ASSERT_TRUE(F->SaveToValueString(V));
+  EXPECT_EQ(Str(V).find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(Str(V).substr(0, 26), "; project file\\n[Main]\\nVe");
+  auto G = MakeRef<TIniFile>();
+  ASSERT_TRUE(G->LoadFromValueString(V));
+  EXPECT_EQ(SaveIni(G.Get()), SaveIni(F.Get()));
+  EXPECT_EQ(G->ReadString(u"Main", u"Path", u""), u"C:\\dir\\n.txt");
+  EXPECT_FALSE(G->LoadFromValueString(Data2ByteString("[A]\\nk=\\q")));
+  EXPECT_EQ(G->GetCount(), 0);
+}
+
+TEST(IniFileText, SaveToFileReplacesAtomically) {
+  EnsureFileStreams();
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::path(testing::TempDir()) / "ini_atomic";
+  fs::remove_all(Dir);
+  fs::create_directories(Dir);
+  const std::string Target = (Dir / "settings.ini").string();
+  WriteRaw(Target, std::string(5000, 'x'));  // longer than the new content
+  chmod(Target.c_str(), 0600);
+
+  auto F = LoadIni("[A]\r\nk=1\r\n");
+  ASSERT_TRUE(F->SaveToFile(SysPathToString(Target)));
+  EXPECT_EQ(ReadRaw(Target), Bom + "[A]\r\nk=1\r\n");
+  struct stat St;
+  ASSERT_EQ(stat(Target.c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0600u);
+  // No temporary file is left beside the target.
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+
+  // A link to the file stays a link.
+  const std::string Link = (Dir / "link.ini").string();
+  ASSERT_EQ(symlink(Target.c_str(), Link.c_str()), 0);
+  F->WriteString(u"A", u"k", u"2");
+  ASSERT_TRUE(F->SaveToFile(SysPathToString(Link)));
+  EXPECT_TRUE(fs::is_symlink(Link));
+  EXPECT_EQ(ReadRaw(Target), Bom + "[A]\r\nk=2\r\n");
+
+  // A folder that does not exist: false, nothing created.
+  EXPECT_FALSE(F->SaveToFile(SysPathToString((Dir / "missing" / "x.ini").string())));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+  fs::remove_all(Dir);
+}
+
+TEST(IniFileText, LoadFailuresLeaveAnEmptyTree) {
+  EnsureFileStreams();
+  auto F = LoadIni("[A]\r\nk=1\r\n");
+  EXPECT_FALSE(F->LoadFromFile(u"/nonexistent/dir/x.ini"));
+  EXPECT_EQ(F->GetCount(), 0);
+  EXPECT_EQ(F->Sections->GetCount(), 0);
+  EXPECT_EQ(OpenIni(u"/nonexistent/dir/x.ini"), nullptr);
+  EXPECT_FALSE(F->LoadFromStream(nullptr));
+}
+
+// A stream that refuses every write.
+class TFullStream : public TMemoryStream {
+public:
+  using TMemoryStream::Read;
+  using TMemoryStream::Write;
+  int32_t Write(std::span<const uint8_t>, int32_t, int32_t) override { return 0; }
+};
+
+TEST(IniFileText, SaveReportsWriteFailure) {
+  auto F = LoadIni("[A]\r\nk=1\r\n");
+  TRef<TFullStream> S = MakeRef<TFullStream>();
+  EXPECT_FALSE(F->SaveToStream(S.Get(), true));
+  EXPECT_FALSE(F->SaveToStream(nullptr, true));
+  EXPECT_FALSE(SaveIniList(S.Get(), F->FindSection(u"A")));
+}
+
+TEST(IniListText, SingleListWithoutHeader) {
+  auto F = LoadIni("[A]\r\nk=1\r\nobject O:T\r\n  x=2\r\nend\r\n");
+  TRef<TMemoryStream> S = MakeRef<TMemoryStream>();
+  ASSERT_TRUE(SaveIniList(S.Get(), F->FindSection(u"A")));
+  const TByteArray B = S->ToBytes();
+  const std::string Text(B.begin(), B.end());
+  EXPECT_EQ(Text, "k=1\r\nobject O:T\r\n  x=2\r\nend\r\n");
+
+  auto L = MakeRef<TIniSection>();
+  S->SetPosition(0);
+  ASSERT_TRUE(LoadIniList(L.Get(), S.Get(), 1000));
+  EXPECT_EQ(L->GetCount(), 2);
+  EXPECT_EQ(TIniItem::ToInt(L->FindObject(u"O")->FindIdent(u"x"), 0), 2);
+
+  // A section header or a stray end stops a single list.
+  ASSERT_TRUE(LoadIniListEx(L.Get(), Data2ByteString("a=1\r\n[S]\r\nb=2"), 0, 100));
+  EXPECT_EQ(L->GetCount(), 1);
+  ASSERT_TRUE(LoadIniListEx(L.Get(), Data2ByteString("a=1\r\nend\r\nb=2"), 0, 100));
+  EXPECT_EQ(L->GetCount(), 1);
+  EXPECT_FALSE(LoadIniListEx(L.Get(), Data2ByteString("a=1"), 3, 5));
+  S->SetPosition(0);
+  EXPECT_TRUE(LoadIniList(L.Get(), S.Get(), 5));  // only "k=1\r\n"
+  EXPECT_EQ(L->GetCount(), 1);
+}
+
+// A writer that is not a list: assigning goes through its text.
+class TTextSource : public TTextWriter {
+public:
+  explicit TTextSource(std::string T) : Text(std::move(T)) {}
+  void Write(TTextSaver* Saver) override { Saver->WriteBytes(Data2ByteString(Text)); }
+  std::string Text;
+};
+
+TEST(IniListText, AssignThroughText) {
+  auto L = MakeRef<TIniList>();
+  auto Keys = MakeRef<TTextSource>("; note\r\n\r\nk=1\r\nj=2\r\n");
+  L->Assign(Keys.Get());
+  EXPECT_EQ(L->GetCount(), 2);
+  auto Header = MakeRef<TTextSource>("; note\r\n[S]\r\nk=1\r\n");
+  L->Assign(Header.Get());
+  EXPECT_EQ(L->GetCount(), 1);
+  auto Ended = MakeRef<TTextSource>("end\r\nk=1\r\n");
+  L->Assign(Ended.Get());
+  EXPECT_EQ(L->GetCount(), 0);
+
+  auto F = MakeRef<TIniFile>();
+  auto Whole = MakeRef<TTextSource>("a=1\r\n[S]\r\nk=1\r\n");
+  F->Assign(Whole.Get());
+  EXPECT_EQ(F->ReadString(u"S", u"k", u""), u"1");
+  EXPECT_EQ(F->ReadString(u"", u"a", u""), u"1");
+}
+
+TEST(TextSavers, BufferBoundariesDoNotChangeOutput) {
+  // A value longer than the stream buffer and many lines: the stream saver
+  // and the byte saver give the same bytes.
+  auto F = MakeRef<TIniFile>();
+  const String Long(40000, u'\u00E9');
+  F->WriteString(u"S", u"Long", Long);
+  for (int I = 0; I < 3000; ++I) {
+    const std::string Key = "K" + std::to_string(I);
+    F->WriteInteger(u"S", String(Key.begin(), Key.end()), I);
+  }
+  const std::string ViaStream = SaveIni(F.Get(), false);
+  auto B = MakeRef<TBytesTextSaver>();
+  F->Write(B.Get());
+  B->Close();
+  EXPECT_EQ(Str(B->GetBytes()), ViaStream);
+  auto G = LoadIni(ViaStream);
+  EXPECT_EQ(G->ReadString(u"S", u"Long", u""), Long);
+
+  auto W = MakeRef<TBytesTextSaver>();
+  W->WriteSpaces(200);
+  W->WriteString(u"x\U0001F600", 1, 3);
+  W->WriteLine(u"");
+  W->Close();
+  EXPECT_EQ(Str(W->GetBytes()), std::string(200, ' ') + "x\xED\xA0\xBD\xED\xB8\x80\r\n");
+}
+
+}  // namespace
