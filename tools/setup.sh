@@ -7,6 +7,14 @@ PACKAGES=(
   libicu-dev zlib1g-dev
   zip unzip python3 tzdata
 )
+# Peers the benchmarks compare against (bench/ only, never linked into the
+# program or the tests); installed only when VC_BENCH=1 is set.
+BENCH_PACKAGES=(
+  libpugixml-dev rapidjson-dev
+)
+if [ "${VC_BENCH:-0}" = "1" ]; then
+  PACKAGES+=("${BENCH_PACKAGES[@]}")
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 TApplication* App = nullptr;
 void (*CreateQzApplication)() = nullptr;
@@ -15,10 +16,8 @@ TEventList::TEventList(int32_t HashSize, uint32_t FirstID)
 
 void TEventList::Dispose() {
   Clear();
-  TRefObject::Free(FLock);
-  FLock = nullptr;
-  TRefObject::Free(FCounter);
-  FCounter = nullptr;
+  TRefObject::Free(std::exchange(FLock, nullptr));
+  TRefObject::Free(std::exchange(FCounter, nullptr));
   TCustomEventList::Dispose();
 }
 
@@ -139,9 +138,7 @@ void TEventList::Clear() {
 // ---- Queue -----------------------------------------------------------------------------------
 
 void TEventItem::Dispose() {
-  TRefObject* D = Data;
-  Data = nullptr;
-  TRefObject::Free(D);
+  TRefObject::Free(std::exchange(Data, nullptr));
   TRefObject::Dispose();
 }
 
@@ -165,8 +162,7 @@ TPostEventListEx::TPostEventListEx(int32_t HashSize, uint32_t FirstID)
 
 void TPostEventListEx::Dispose() {
   FSendLock->Enter();
-  TRefObject::Free(FCompletion);
-  FCompletion = nullptr;
+  TRefObject::Free(std::exchange(FCompletion, nullptr));
   FSendLock->Leave();
   TEventItem* Rest;
   {
@@ -181,10 +177,8 @@ void TPostEventListEx::Dispose() {
     TRefObject::Free(Rest);
     Rest = Next;
   }
-  TRefObject::Free(FSendLock);
-  FSendLock = nullptr;
-  TRefObject::Free(FQueueLock);
-  FQueueLock = nullptr;
+  TRefObject::Free(std::exchange(FSendLock, nullptr));
+  TRefObject::Free(std::exchange(FQueueLock, nullptr));
   while (FNotifiers) {
     auto* N = static_cast<TEventNotifier*>(FNotifiers);
     N->Remove(FNotifiers);
@@ -351,9 +345,7 @@ void TCallHandle::Cancel() {
 }
 
 void TCallHandle::Dispose() {
-  TRefObject* D = FData;
-  FData = nullptr;
-  TRefObject::Free(D);
+  TRefObject::Free(std::exchange(FData, nullptr));
   TRefObject::Dispose();
 }
 

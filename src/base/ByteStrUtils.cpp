@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "base/CaseFolding.h"
+#include "base/TextUnits.h"
+#include "base/UTF8.h"
 
 namespace {
 
-inline bool IsHighSurrogate(int32_t U) { return U >= 0xD800 && U <= 0xDBFF; }
-inline bool IsLowSurrogate(int32_t U) { return U >= 0xDC00 && U <= 0xDFFF; }
-inline int32_t Combine(int32_t Hi, int32_t Lo) { return 0x10000 + ((Hi - 0xD800) << 10) + (Lo - 0xDC00); }
 inline bool IsContinuation(uint8_t B) { return (B & 0xC0) == 0x80; }
 
 inline int32_t FoldAscii(int32_t C) { return C >= 'A' && C <= 'Z' ? C + 32 : C; }
@@ -40,11 +39,8 @@ struct TUnitRange {
 };
 
 TUnitRange ClipUnits(const String& S, int32_t Start, int32_t Count) {
-  if (Start < 1) Start = 1;
-  const int64_t Left = int64_t(S.size()) - (Start - 1);
-  if (Left <= 0 || Count <= 0) return {0, 0};
-  const int32_t N = int32_t(std::min<int64_t>(Count, Left));
-  return {Start - 1, Start - 1 + N};
+  const TClippedRange R = ClipFrom1(S.size(), Start, Count);
+  return {int32_t(R.Off), int32_t(R.Off + R.Len)};
 }
 
 // One code point of a byte range for comparing: ASCII as it is; otherwise -1
@@ -85,7 +81,7 @@ int32_t CompareWithString(std::span<const uint8_t> A, int32_t AStart, int32_t AE
   while (PA < RA.End && PS < RS.End) {
     const int32_t CA = NextForCompare<Fold>(A, PA, RA.End);
     int32_t CS = S[PS++];
-    if (IsHighSurrogate(CS) && PS < RS.End && IsLowSurrogate(S[PS])) CS = Combine(CS, S[PS++]);
+    if (IsHighSurrogate(CS) && PS < RS.End && IsLowSurrogate(S[PS])) CS = CombineSurrogates(CS, S[PS++]);
     if (Fold) CS = FoldCodePoint(CS);
     if (CA != CS) return CA - CS;
   }
@@ -93,12 +89,12 @@ int32_t CompareWithString(std::span<const uint8_t> A, int32_t AStart, int32_t AE
   return PS < RS.End ? -1 : 0;
 }
 
+// Mixes the stored UTF-8 form of one UTF-16 unit.
 inline uint32_t AddUnitHash(uint32_t H, int32_t U) {
-  if (U < 0x80) return AddHashByte(H, uint8_t(U));
-  if (U < 0x800) return AddHashByte(AddHashByte(H, uint8_t(0xC0 | (U >> 6))), uint8_t(0x80 | (U & 0x3F)));
-  H = AddHashByte(H, uint8_t(0xE0 | (U >> 12)));
-  H = AddHashByte(H, uint8_t(0x80 | ((U >> 6) & 0x3F)));
-  return AddHashByte(H, uint8_t(0x80 | (U & 0x3F)));
+  uint8_t Form[4];
+  const uint8_t* End = PutUTF8(Form, uint32_t(U));
+  for (const uint8_t* P = Form; P < End; ++P) H = AddHashByte(H, *P);
+  return H;
 }
 
 // Decimal text of N into Out (at least 11 bytes); returns its length.
@@ -126,8 +122,9 @@ uint32_t AddHashByte(uint32_t H, uint8_t B) {
 uint32_t AddCodePointHash(uint32_t H, int32_t C) {
   if (C < 0 || C > 0x10FFFF) return H;
   if (C < 0x10000) return AddUnitHash(H, C);
-  H = AddUnitHash(H, ((C - 0x10000) >> 10) | 0xD800);
-  return AddUnitHash(H, (C & 0x3FF) | 0xDC00);
+  char16_t High, Low;
+  EncodeSurrogates(uint32_t(C), High, Low);
+  return AddUnitHash(AddUnitHash(H, High), Low);
 }
 
 int32_t ReadUTF8CodePoint(std::span<const uint8_t> Bytes, int32_t& Pos) {
@@ -166,7 +163,7 @@ int32_t ReadUTF8CodePoint(std::span<const uint8_t> Bytes, int32_t& Pos) {
       for (; Q < P + Len2 && IsContinuation(Bytes[Q]); ++Q) Low = Low * 64 + (Bytes[Q] & 0x3F);
       if (Q == P + Len2 && IsLowSurrogate(Low)) {
         Pos = Q;
-        return Combine(Value, Low);
+        return CombineSurrogates(Value, Low);
       }
     }
   }
@@ -263,7 +260,7 @@ uint32_t GetStringHashFoldCase(const String& S, int32_t Start, int32_t Count) {
       H = AddHashByte(H, uint8_t(FoldAscii(C)));
       continue;
     }
-    if (IsHighSurrogate(C) && I < R.End && IsLowSurrogate(S[I])) C = Combine(C, S[I++]);
+    if (IsHighSurrogate(C) && I < R.End && IsLowSurrogate(S[I])) C = CombineSurrogates(C, S[I++]);
     H = AddCodePointHash(H, FoldCodePoint(C));
   }
   return H;

@@ -126,39 +126,41 @@ bool TCommaList::GetItemPos(int32_t Index, int32_t& Pos, int32_t& Len) const {
   return Len > 0;
 }
 
-String TCommaList::GetItem(int32_t Index) const {
+namespace {
+
+// Read(Pos, Len) of item Index, or Default when the item is empty or missing.
+template <class T, class TRead>
+T ReadItem(const TCommaList& L, int32_t Index, T Default, const TRead& Read) {
   int32_t Pos, Len;
-  return GetItemPos(Index, Pos, Len) ? Str.ToString(Pos, Len) : String();
+  return L.GetItemPos(Index, Pos, Len) ? T(Read(Pos, Len)) : Default;
 }
 
+}  // namespace
+
+String TCommaList::GetItem(int32_t Index) const { return ToString(Index, String()); }
+
 String TCommaList::ToString(int32_t Index, const String& Default) const {
-  int32_t Pos, Len;
-  return GetItemPos(Index, Pos, Len) ? Str.ToString(Pos, Len) : Default;
+  return ReadItem(*this, Index, Default, [&](int32_t P, int32_t L) { return Str.ToString(P, L); });
 }
 
 TByteString TCommaList::GetByteString(int32_t Index) const {
-  int32_t Pos, Len;
-  return GetItemPos(Index, Pos, Len) ? Str.Copy(Pos, Len) : EmptyStr;
+  return ReadItem(*this, Index, EmptyStr, [&](int32_t P, int32_t L) { return Str.Copy(P, L); });
 }
 
 int32_t TCommaList::ToInt(int32_t Index, int32_t Default) const {
-  int32_t Pos, Len;
-  return GetItemPos(Index, Pos, Len) ? Str.ToIntDef(Default, Pos, Len) : Default;
+  return ReadItem(*this, Index, Default, [&](int32_t P, int32_t L) { return Str.ToIntDef(Default, P, L); });
 }
 
 int64_t TCommaList::ToInt64(int32_t Index, int64_t Default) const {
-  int32_t Pos, Len;
-  return GetItemPos(Index, Pos, Len) ? Str.ToInt64Def(Default, Pos, Len) : Default;
+  return ReadItem(*this, Index, Default, [&](int32_t P, int32_t L) { return Str.ToInt64Def(Default, P, L); });
 }
 
 double TCommaList::ToFloat(int32_t Index, double Default) const {
-  int32_t Pos, Len;
-  return GetItemPos(Index, Pos, Len) ? Str.ToFloatDef(Default, Pos, Len) : Default;
+  return ReadItem(*this, Index, Default, [&](int32_t P, int32_t L) { return Str.ToFloatDef(Default, P, L); });
 }
 
 bool TCommaList::ToBool(int32_t Index, bool Default) const {
-  int32_t Pos, Len;
-  return GetItemPos(Index, Pos, Len) ? Str.ToBoolDef(Default, Pos, Len) : Default;
+  return ReadItem(*this, Index, Default, [&](int32_t P, int32_t L) { return Str.ToBoolDef(Default, P, L); });
 }
 
 TCommaList CommaList(const TByteString& S, uint8_t Sep) { return CommaListEx(S, -1, Sep); }

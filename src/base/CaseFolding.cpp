@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/TextUnits.h"
+#include "base/UTF8.h"
+
 namespace {
 
 #include "base/CaseFoldingData.inc"
 
 TCharPage* PageChain = nullptr;  // newest page first
 std::once_flag BuildOnce;
-
-inline bool IsHighSurrogate(char16_t U) { return U >= 0xD800 && U <= 0xDBFF; }
-inline bool IsLowSurrogate(char16_t U) { return U >= 0xDC00 && U <= 0xDFFF; }
-inline int32_t Combine(char16_t Hi, char16_t Lo) { return 0x10000 + ((Hi - 0xD800) << 10) + (Lo - 0xDC00); }
 
 TCharPage* PageOf(int32_t C) {
   TCharPage* P = CaseFoldingTables[C >> 8];
@@ -63,10 +62,8 @@ struct TRange {
 
 // Start from 1 (below 1 counts as 1); Count cut to the units left.
 TRange ClipRange(const String& S, int32_t Start, int32_t Count) {
-  if (Start < 1) Start = 1;
-  const int64_t Left = int64_t(S.size()) - (Start - 1);
-  if (Left <= 0 || Count <= 0) return {0, 0};
-  return {Start - 1, int32_t(std::min<int64_t>(Count, Left))};
+  const TClippedRange R = ClipFrom1(S.size(), Start, Count);
+  return {int32_t(R.Off), int32_t(R.Len)};
 }
 
 // Reads the code point at Pos of S, a surrogate pair only when its low half is
@@ -75,7 +72,7 @@ inline int32_t ReadCodePoint(const String& S, int32_t Pos, int32_t End, int32_t&
   const char16_t U = S[Pos];
   if (IsHighSurrogate(U) && Pos + 1 < End && IsLowSurrogate(S[Pos + 1])) {
     Len = 2;
-    return Combine(U, S[Pos + 1]);
+    return CombineSurrogates(U, S[Pos + 1]);
   }
   Len = 1;
   return U;
@@ -103,8 +100,7 @@ int32_t FoldToBuf(const String& S, int32_t Start, int32_t Count, std::span<char1
       const int32_t F = TCharPage::GetFold(Page, C);
       if (F >= 0x10000) {
         if (D + 1 >= MaxLen) break;
-        Buf[D] = char16_t(((F - 0x10000) >> 10) | 0xD800);
-        Buf[D + 1] = char16_t((F & 0x3FF) | 0xDC00);
+        EncodeSurrogates(uint32_t(F), Buf[D], Buf[D + 1]);
         D += 2;
       } else {
         Buf[D++] = char16_t(F);
@@ -207,8 +203,7 @@ int32_t TCharPage::GetFoldFull(const TCharPage* Page, int32_t CodePoint, std::sp
     return 1;
   }
   if (Index + 1 >= Limit) return 0;
-  Dest[Index] = char16_t(((F - 0x10000) >> 10) | 0xD800);
-  Dest[Index + 1] = char16_t((F & 0x3FF) | 0xDC00);
+  EncodeSurrogates(uint32_t(F), Dest[Index], Dest[Index + 1]);
   return 2;
 }
 

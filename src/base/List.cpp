@@ -216,14 +216,6 @@ void TList::SortEx(int32_t L, int32_t R, const TListSortCompare2& Compare) {
   Sorter->Sort(L, R);
 }
 
-int32_t TListSorter::Compare(int32_t Index1, int32_t Index2) {
-  return FCompare(FList->GetItems(Index1), FList->GetItems(Index2));
-}
-
-int32_t TListSorter::Compare(const void* Key, int32_t Index) {
-  return FCompare(static_cast<TRefObject*>(const_cast<void*>(Key)), FList->GetItems(Index));
-}
-
 int32_t TListSorter2::Compare(int32_t Index1, int32_t Index2) {
   return FCompare(FList->GetItems(Index1), FList->GetItems(Index2));
 }

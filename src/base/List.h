@@ -132,19 +132,6 @@ public:
 
 // Adapts a list and a compare function to the sorter: elements are the
 // list's places, a search key is an item (TRefObject*).
-class TListSorter : public TSorter {
-public:
-  TListSorter(TList* List, TListSortCompare Compare) : FList(List), FCompare(Compare) {}
-  int32_t GetCount() override { return FList->GetCount(); }
-  int32_t Compare(int32_t Index1, int32_t Index2) override;
-  int32_t Compare(const void* Key, int32_t Index) override;
-  void Exchange(int32_t Index1, int32_t Index2) override { FList->Exchange(Index1, Index2); }
-
-private:
-  TList* FList;
-  TListSortCompare FCompare;
-};
-
 class TListSorter2 : public TSorter {
 public:
   TListSorter2(TList* List, TListSortCompare2 Compare) : FList(List), FCompare(std::move(Compare)) {}
@@ -156,6 +143,12 @@ public:
 private:
   TList* FList;
   TListSortCompare2 FCompare;
+};
+
+// The same for a plain compare function.
+class TListSorter : public TListSorter2 {
+public:
+  TListSorter(TList* List, TListSortCompare Compare) : TListSorter2(List, Compare) {}
 };
 
 // Creates the list in List when it is nil, then appends Item.

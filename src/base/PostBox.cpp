@@ -1,5 +1,7 @@
 #include "base/PostBox.h"
 
+#include <utility>
+
 // ---- TMessageItem --------------------------------------------------------------------------
 
 TMessageItem::TMessageItem(TAppPostBox* Box, int32_t AMessageID, TRefObject* AData)
@@ -14,12 +16,8 @@ void TMessageItem::Dispose() {
     P->FPending->Remove(this);
     P->Unlock();
   }
-  TRefObject* D = Data;
-  Data = nullptr;
-  TRefObject::Free(D);
-  TAppPostBox* B = FBox;
-  FBox = nullptr;
-  TRefObject::Free(B);
+  TRefObject::Free(std::exchange(Data, nullptr));
+  TRefObject::Free(std::exchange(FBox, nullptr));
   TRefObject::Dispose();
 }
 
@@ -30,9 +28,7 @@ TAppPostBox::TAppPostBox(TAppPostman* Postman, TReceiveProc Receive) : FPostman(
 }
 
 void TAppPostBox::Dispose() {
-  TAppPostman* P = FPostman;
-  FPostman = nullptr;
-  TRefObject::Free(P);
+  TRefObject::Free(std::exchange(FPostman, nullptr));
   TPostBox::Dispose();
 }
 
@@ -48,11 +44,11 @@ bool TAppPostBox::PostMessageInt(int32_t EventID, TRefObject* Data) {
 void TAppPostBox::CloseNotify() { FReceive = TReceiveProc{}; }
 
 bool TAppPostBox::SendMessage(int32_t EventID, TRefObject* Data) {
-  auto* Item = new TMessageItem(this, EventID, Data);
-  FPostman->Send(Item);
-  const bool Done = Item->Done;
-  Item->Free();  // releases the data unless the receiver took it
-  return Done;
+  // Freeing the item releases the data unless the receiver took it; also when
+  // a receiver's exception comes back from a send made on the main thread.
+  const TRef<TMessageItem> Item = TRef<TMessageItem>::Adopt(new TMessageItem(this, EventID, Data));
+  FPostman->Send(Item.Get());
+  return Item->Done;
 }
 
 // ---- TAppPostman ------------------------------------------------------------------------------
@@ -63,12 +59,9 @@ void TAppPostman::Dispose() {
   while (FNotifiers) {
     auto* N = static_cast<TPostmanEventNotifier*>(FNotifiers);
     N->Remove(FNotifiers);
-    TAppPostman* P = N->FPostman;
-    N->FPostman = nullptr;
-    TRefObject::Free(P);
+    TRefObject::Free(std::exchange(N->FPostman, nullptr));
   }
-  TRefObject::Free(FPending);
-  FPending = nullptr;
+  TRefObject::Free(std::exchange(FPending, nullptr));
   TMonitor::Dispose();
 }
 
@@ -95,13 +88,17 @@ uint32_t TAppPostman::EnsureEventID() {
   return FEventID;
 }
 
-bool TAppPostman::Post(TMessageItem* Item) {
+TApplication* TAppPostman::LockApp() {
   Lock();
   TApplication* A = App;
-  if (!A || A->GetTerminated()) {
-    Unlock();
-    return false;
-  }
+  if (A && !A->GetTerminated()) return A;
+  Unlock();
+  return nullptr;
+}
+
+bool TAppPostman::Post(TMessageItem* Item) {
+  TApplication* A = LockApp();
+  if (!A) return false;
   FPending->Add(Item);
   const uint32_t ID = EnsureEventID();
   // Our own reference: when the application refuses, it releases only its own.
@@ -118,12 +115,8 @@ bool TAppPostman::Post(TMessageItem* Item) {
 }
 
 void TAppPostman::Send(TMessageItem* Item) {
-  Lock();
-  TApplication* A = App;
-  if (!A || A->GetTerminated()) {
-    Unlock();
-    return;
-  }
+  TApplication* A = LockApp();
+  if (!A) return;
   const uint32_t ID = EnsureEventID();
   Unlock();
   A->Send(ID, Item);
@@ -138,8 +131,9 @@ void TAppPostman::AppEvent(TRefObject*, uint32_t EventID, TRefObject* Data) {
       FPending->Remove(Item);
       Unlock();
       TAppPostBox* Box = Item->FBox;
-      // Read under the box's monitor: a box closed by any thread is never
-      // called afterwards.
+      // Read under the box's monitor, so a Close made by any thread before
+      // this point is seen. The call itself runs outside the box's monitor: a
+      // receiver may stop the worker that posts to the box.
       Box->Lock();
       const TReceiveProc Receive = Box->FReceive;
       Box->Unlock();
@@ -188,9 +182,7 @@ TAppPostMonitor::TAppPostMonitor()
     : FPostBox(AppPostman()->AllocPostBox(MakeMethod<&TAppPostMonitor::PostCallback>(this))) {}
 
 void TAppPostMonitor::Dispose() {
-  TAppPostBox* B = FPostBox;
-  FPostBox = nullptr;
-  TRefObject::Free(B);
+  TRefObject::Free(std::exchange(FPostBox, nullptr));
   TActiveMonitor::Dispose();
 }
 

@@ -80,6 +80,9 @@ protected:
 private:
   friend class TMessageItem;
   friend class TPostmanEventNotifier;
+  // Locks the postman and returns App when it takes messages; otherwise
+  // returns nil with the postman unlocked.
+  TApplication* LockApp();
   // Under the monitor: the identifier under which this postman is registered
   // on the current App, registering it on first use.
   uint32_t EnsureEventID();

@@ -68,7 +68,8 @@ int32_t TRandomGenerator::Random(int32_t Range) {
 }
 
 uint32_t TRandomGenerator::Random32() {
-  return uint32_t(std::llround(double(RandomFloat()) * 4294967296.0));
+  // Nearest whole number, ties to even (the default rounding mode).
+  return uint32_t(int64_t(std::nearbyint(double(RandomFloat()) * 4294967296.0)));
 }
 
 float TRandomGenerator::RandomFloat() { return MantissaToFloat(Random32()); }
@@ -84,14 +85,14 @@ void TRandomGenerator::SetStateStr(const String& Text) { SetState(StringToByteSt
 
 // ---------------------------------------------------------------------------
 
-uint32_t TLinearCongruentialRandom::Random32() {
+uint32_t TKhnutLewisRandom::Random32() {
   FState = LcgStep(FState);
   return FState;
 }
 
-TByteString TLinearCongruentialRandom::GetState() { return Int64ToByteString(FState); }
+TByteString TKhnutLewisRandom::GetState() { return Int64ToByteString(FState); }
 
-void TLinearCongruentialRandom::SetState(const TByteString& State) {
+void TKhnutLewisRandom::SetState(const TByteString& State) {
   FState = uint32_t(State.ToInt64());
 }
 

@@ -54,9 +54,19 @@ struct TClassListRoot {
 
 namespace {
 
+void ShowLeaksAtExit() {
+  if (!DisableShowLeaks) ShowLeaks();
+}
+
 TClassListRoot& Register() {
   // Never destroyed: objects may still be released by other modules' exit code.
-  static TClassListRoot* R = new TClassListRoot;
+  static TClassListRoot* R = [] {
+    // Registered when the first object is made, so the report runs after the
+    // exit code of every module that made objects while it started up (their
+    // static objects were completed after this registration).
+    std::atexit(ShowLeaksAtExit);
+    return new TClassListRoot;
+  }();
   return *R;
 }
 
@@ -74,12 +84,6 @@ std::string ClassNameOf(const TRefObject* O) {
 uint32_t MonotonicMs() { return TimeGetTime(); }
 
 void SleepMs(uint32_t Ms) { Sleep(int32_t(Ms)); }
-
-struct TLeakReportAtExit {
-  ~TLeakReportAtExit() {
-    if (!DisableShowLeaks) ShowLeaks();
-  }
-} LeakReportAtExit;
 
 }  // namespace
 

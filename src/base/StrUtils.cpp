@@ -13,6 +13,14 @@ inline int32_t Len(const String& S) { return int32_t(S.size()); }
 inline bool IsBlankOrTab(char16_t C) { return C == u' ' || C == u'\t'; }
 inline bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
 
+// Value of a hexadecimal digit of either case; -1 for any other unit.
+int HexDigitValue(char16_t C) {
+  if (C >= u'0' && C <= u'9') return C - u'0';
+  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
+  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
+  return -1;
+}
+
 // 8-bit strings are UTF-8 in this process.
 String AnsiToString(const std::string& S) { return UTF8ToWideString(S); }
 
@@ -41,13 +49,8 @@ bool ValInt64(const String& S, int64_t& Value) {
   uint64_t V = 0;
   bool Any = false;
   for (; I < N && S[I] != u'\0'; ++I) {
-    char16_t C = S[I];
-    unsigned D;
-    if (C >= u'0' && C <= u'9') D = C - u'0';
-    else if (C >= u'a' && C <= u'f') D = C - u'a' + 10;
-    else if (C >= u'A' && C <= u'F') D = C - u'A' + 10;
-    else return false;
-    if (D >= Base) return false;
+    const int D = HexDigitValue(S[I]);
+    if (D < 0 || unsigned(D) >= Base) return false;
     if (V > (UINT64_MAX - D) / Base) return false;
     V = V * Base + D;
     Any = true;
@@ -329,8 +332,16 @@ int32_t ReadDecimal(const String& S, int32_t L, int64_t& Value) {
     Neg = true;
     I = 1;
   }
+  // A digit that would take the magnitude beyond 64 signed bits stops the
+  // reading there, so a long run of digits never wraps into a valid value.
+  const uint64_t Limit = Neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
   uint64_t V = 0;
-  while (I < L && IsDigit(S[I])) V = V * 10 + (S[I++] - u'0');
+  while (I < L && IsDigit(S[I])) {
+    const unsigned D = S[I] - u'0';
+    if (V > (Limit - D) / 10) break;
+    V = V * 10 + D;
+    ++I;
+  }
   Value = int64_t(Neg ? ~V + 1 : V);
   return I + 1;
 }
@@ -471,13 +482,9 @@ bool Str2GUID(const String& S, TGUID& G) {
   auto Hex = [&](size_t From, size_t Digits, uint32_t& Out) {
     uint32_t V = 0;
     for (size_t I = From; I < From + Digits; ++I) {
-      char16_t C = S[I];
-      uint32_t D;
-      if (C >= u'0' && C <= u'9') D = C - u'0';
-      else if (C >= u'a' && C <= u'f') D = C - u'a' + 10;
-      else if (C >= u'A' && C <= u'F') D = C - u'A' + 10;
-      else return false;
-      V = V * 16 + D;
+      const int D = HexDigitValue(S[I]);
+      if (D < 0) return false;
+      V = V * 16 + uint32_t(D);
     }
     Out = V;
     return true;

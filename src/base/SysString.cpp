@@ -5,30 +5,10 @@
 
 #include <algorithm>
 
+#include "base/TextUnits.h"
 #include "base/UTF8.h"
 
 namespace {
-
-struct TClip {
-  std::size_t Off = 0;
-  std::size_t Len = 0;
-};
-
-// Start counts from 1 (below 1 taken as 1); Count is clipped to what remains.
-TClip Clip1(std::size_t Length, int Start, int Count) {
-  if (Start < 1) Start = 1;
-  const std::size_t Off = std::size_t(Start) - 1;
-  if (Count <= 0 || Off >= Length) return {};
-  return {Off, std::min<std::size_t>(std::size_t(Count), Length - Off)};
-}
-
-// Start counts from 0 (below 0 taken as 0); Count is clipped to what remains.
-TClip Clip0(std::size_t Length, int Start, int Count) {
-  if (Start < 0) Start = 0;
-  const std::size_t Off = std::size_t(Start);
-  if (Count <= 0 || Off >= Length) return {};
-  return {Off, std::min<std::size_t>(std::size_t(Count), Length - Off)};
-}
 
 inline int Sign(int V) { return V < 0 ? -1 : V > 0 ? 1 : 0; }
 
@@ -90,7 +70,7 @@ bool StrictUTF8ToUnits(const char* P, std::size_t N, String& Result) {
 // End of ICU.
 
 String SysRange(const std::string& A, int Start, int Count) {
-  const TClip C = Clip1(A.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(A.size(), Start, Count);
   return DecodeString(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(A.data()) + C.Off, C.Len));
 }
 
@@ -106,8 +86,8 @@ int CompareString(const String& S1, int Len1, const String& S2, int Len2, bool I
 
 int CompareString(const String& S1, int Start1, int Len1, const String& S2, int Start2, int Len2,
                   bool IgnoreCase) {
-  const TClip C1 = Clip1(S1.size(), Start1, Len1);
-  const TClip C2 = Clip1(S2.size(), Start2, Len2);
+  const TClippedRange C1 = ClipFrom1(S1.size(), Start1, Len1);
+  const TClippedRange C2 = ClipFrom1(S2.size(), Start2, Len2);
   return UnicodeCompare(S1.data() + C1.Off, C1.Len, S2.data() + C2.Off, C2.Len, IgnoreCase);
 }
 
@@ -125,12 +105,12 @@ int CompareStringA(const std::string& S1, int Start1, int Len1, const std::strin
 }
 
 String MacUpperCase(const String& S, int Start, int Count) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   return UnicodeMapCase(S.data() + C.Off, C.Len, true);
 }
 
 String MacLowerCase(const String& S, int Start, int Count) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   return UnicodeMapCase(S.data() + C.Off, C.Len, false);
 }
 
@@ -154,7 +134,7 @@ bool IsStringUnicode(const String&, int, int) { return true; }
 TByteArray EncodeString(const String& S, int Start, int Count, uint32_t) { return StringToUTF8(S, Start, Count); }
 
 String DecodeString(std::span<const uint8_t> Bytes, int Start, int Count, uint32_t) {
-  const TClip C = Clip0(Bytes.size(), Start, Count);
+  const TClippedRange C = ClipFrom0(Bytes.size(), Start, Count);
   const uint8_t* P = Bytes.data() + C.Off;
   const std::size_t N = C.Len;
   String R;
@@ -167,21 +147,9 @@ String DecodeString(std::span<const uint8_t> Bytes, int Start, int Count, uint32
       ++I;
       continue;
     }
-    uint32_t V;
-    std::size_t Extra;
-    if (B < 0xC0)
-      break;
-    else if (B < 0xE0) {
-      V = B & 0x1F;
-      Extra = 1;
-    } else if (B < 0xF0) {
-      V = B & 0x0F;
-      Extra = 2;
-    } else if (B < 0xF8) {
-      V = B & 0x07;
-      Extra = 3;
-    } else
-      break;
+    uint32_t V = 0;
+    const std::size_t Extra = std::size_t(UTF8LeadExtra(B, V));
+    if (Extra == 0) break;      // 80-BF or F8-FF cannot begin a character
     if (Extra >= N - I) break;  // cut by the end of the range
     for (std::size_t K = 1; K <= Extra; ++K) V = (V << 6) | (P[I + K] & 0x3F);
     I += Extra + 1;
@@ -200,13 +168,13 @@ String DecodeString(std::span<const uint8_t> Bytes, int Start, int Count, uint32
 std::string MacWideToUTF8(const String& S) { return MacWideToUTF8(S, 1, INT_MAX); }
 
 std::string MacWideToUTF8(const String& S, int Start, int Count) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   String Units = S.substr(C.Off, C.Len);
   for (std::size_t I = 0; I < Units.size(); ++I) {
     const char16_t U = Units[I];
-    if (U >= 0xD800 && U <= 0xDBFF && I + 1 < Units.size() && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF) {
+    if (IsHighSurrogate(U) && I + 1 < Units.size() && IsLowSurrogate(Units[I + 1])) {
       ++I;
-    } else if (U >= 0xD800 && U <= 0xDFFF) {
+    } else if (IsHighSurrogate(U) || IsLowSurrogate(U)) {
       Units.resize(I);
       break;
     }
@@ -217,14 +185,14 @@ std::string MacWideToUTF8(const String& S, int Start, int Count) {
 String MacUTF8ToWide(const std::string& A) { return MacUTF8ToWide(A, 1, INT_MAX); }
 
 String MacUTF8ToWide(const std::string& A, int Start, int Count) {
-  const TClip C = Clip1(A.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(A.size(), Start, Count);
   String R;
   if (!StrictUTF8ToUnits(A.data() + C.Off, C.Len, R)) R.clear();
   return R;
 }
 
 String PosixToString(std::span<const uint8_t> Bytes, int Start, int Count) {
-  const TClip C = Clip0(Bytes.size(), Start, Count);
+  const TClippedRange C = ClipFrom0(Bytes.size(), Start, Count);
   const char* P = reinterpret_cast<const char*>(Bytes.data()) + C.Off;
   return SysPathToString(std::string(P, std::find(P, P + C.Len, '\0')));
 }

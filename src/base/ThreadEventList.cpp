@@ -1,14 +1,11 @@
 #include "base/ThreadEventList.h"
 
 #include <mutex>
+#include <utility>
 
 void TThreadEventList::TMessageItem::Dispose() {
-  TEventMPSemaphore* C = Completion;
-  Completion = nullptr;
-  TRefObject::Free(C);
-  TRefObject* D = Data;
-  Data = nullptr;
-  TRefObject::Free(D);
+  TRefObject::Free(std::exchange(Completion, nullptr));
+  TRefObject::Free(std::exchange(Data, nullptr));
   TRefObject::Dispose();
 }
 
@@ -16,8 +13,7 @@ TThreadEventList::TThreadEventList() : TPostEventList(1024, 1), FQueue(new TList
 
 void TThreadEventList::Dispose() {
   CloseQueue();
-  TRefObject::Free(FLock);
-  FLock = nullptr;
+  TRefObject::Free(std::exchange(FLock, nullptr));
   TPostEventList::Dispose();
 }
 
@@ -85,8 +81,7 @@ bool TThreadEventList::Send(uint32_t ID, TRefObject* Data) {
       Notify(ntSendEvent);
       Queued = true;
     } else {
-      TRefObject::Free(Item->Completion);
-      Item->Completion = nullptr;
+      TRefObject::Free(std::exchange(Item->Completion, nullptr));
       Item->Free();  // the queue's
     }
   }
@@ -134,6 +129,5 @@ void TThreadEventListEx::Notify(TNotifyType) { FWake->SetEvent(); }
 
 void TThreadEventListEx::Dispose() {
   TThreadEventList::Dispose();
-  TRefObject::Free(FWake);
-  FWake = nullptr;
+  TRefObject::Free(std::exchange(FWake, nullptr));
 }

@@ -87,37 +87,22 @@ struct TSysEvent {
   }
 };
 
-void TAutoEvent::Init() {
-  if (!FHandle) FHandle = new TSysEvent;
-}
-void TAutoEvent::Free() {
-  delete FHandle;
-  FHandle = nullptr;
-}
-void TAutoEvent::SetEvent() {
-  if (FHandle) FHandle->Set();
-}
-void TAutoEvent::ResetEvent() {
-  if (FHandle) FHandle->Reset();
-}
-bool TAutoEvent::Wait(uint32_t Timeout) { return FHandle && FHandle->Wait(Timeout); }
-
-void TManualEvent::Init() {
+void TEventRecord::Create(bool Manual) {
   if (FHandle) return;
   FHandle = new TSysEvent;
-  FHandle->Manual = true;
+  FHandle->Manual = Manual;
 }
-void TManualEvent::Free() {
+void TEventRecord::Free() {
   delete FHandle;
   FHandle = nullptr;
 }
-void TManualEvent::SetEvent() {
+void TEventRecord::SetEvent() {
   if (FHandle) FHandle->Set();
 }
-void TManualEvent::ResetEvent() {
+void TEventRecord::ResetEvent() {
   if (FHandle) FHandle->Reset();
 }
-bool TManualEvent::Wait(uint32_t Timeout) { return FHandle && FHandle->Wait(Timeout); }
+bool TEventRecord::Wait(uint32_t Timeout) { return FHandle && FHandle->Wait(Timeout); }
 
 // ---- Lock objects -----------------------------------------------------------------
 
@@ -159,11 +144,13 @@ void TEventMPEvent::Dispose() {
 }
 bool TEventMPEvent::GetSignaled() { return FSignaled.load(); }
 bool TEventMPEvent::SetEvent() {
+  std::lock_guard<TSysLock> G(FStateLock);
   FSignaled.store(true);
   FEvent.SetEvent();
   return FEvent.IsAssigned();
 }
 bool TEventMPEvent::ResetEvent() {
+  std::lock_guard<TSysLock> G(FStateLock);
   FSignaled.store(false);
   FEvent.ResetEvent();
   return true;

@@ -48,60 +48,49 @@ inline void LockLeave(TSysLock& L) { L.Unlock(); }
 // Recursive lock with an explicit clean-up. Usable from construction on;
 // Init and Free bracket its use for callers of the record form. A Leave by a
 // thread that does not hold it is ignored.
-struct TSysCriticalSection {
-  pthread_mutex_t M = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-
+struct TSysCriticalSection : TSysLock {
   constexpr TSysCriticalSection() = default;
-  TSysCriticalSection(const TSysCriticalSection&) = delete;
-  TSysCriticalSection& operator=(const TSysCriticalSection&) = delete;
 
-  void Init() {}
   void Free() {}
-  void Enter() { pthread_mutex_lock(&M); }
-  void Leave() { pthread_mutex_unlock(&M); }
+  void Enter() { Lock(); }
+  void Leave() { Unlock(); }
   // Enters only when that is possible at once.
-  bool TryEnter() { return pthread_mutex_trylock(&M) == 0; }
-  void lock() { Enter(); }
-  void unlock() { Leave(); }
+  bool TryEnter() { return TryLock(); }
 };
 
 struct TSysEvent;  // private to Threads.cpp
 
-// Auto-reset event: a successful wait consumes the signal. Init creates it,
-// Free (also run by the destructor) destroys it; calls on an event that does
-// not exist do nothing and Wait returns false at once.
-struct TAutoEvent {
+// What the two event records share: the handle of one platform event, made
+// by the Init of the record kind. Free (also run by the destructor) destroys
+// it; calls on an event that does not exist do nothing and Wait returns false
+// at once.
+struct TEventRecord {
   TSysEvent* FHandle = nullptr;
 
-  TAutoEvent() = default;
-  ~TAutoEvent() { Free(); }
-  TAutoEvent(const TAutoEvent&) = delete;
-  TAutoEvent& operator=(const TAutoEvent&) = delete;
+  TEventRecord() = default;
+  ~TEventRecord() { Free(); }
+  TEventRecord(const TEventRecord&) = delete;
+  TEventRecord& operator=(const TEventRecord&) = delete;
 
-  void Init();
   void Free();
   void SetEvent();
   void ResetEvent();
   // True when signalled within Timeout.
   bool Wait(uint32_t Timeout);
   bool IsAssigned() const { return FHandle != nullptr; }
+
+protected:
+  void Create(bool Manual);
+};
+
+// Auto-reset event: a successful wait consumes the signal.
+struct TAutoEvent : TEventRecord {
+  void Init() { Create(false); }
 };
 
 // Manual-reset event: once set, every wait passes until ResetEvent.
-struct TManualEvent {
-  TSysEvent* FHandle = nullptr;
-
-  TManualEvent() = default;
-  ~TManualEvent() { Free(); }
-  TManualEvent(const TManualEvent&) = delete;
-  TManualEvent& operator=(const TManualEvent&) = delete;
-
-  void Init();
-  void Free();
-  void SetEvent();
-  void ResetEvent();
-  bool Wait(uint32_t Timeout);
-  bool IsAssigned() const { return FHandle != nullptr; }
+struct TManualEvent : TEventRecord {
+  void Init() { Create(true); }
 };
 
 // ---- Lock and event objects -------------------------------------------------------
@@ -177,6 +166,7 @@ protected:
   void Dispose() override;
 
 private:
+  TSysLock FStateLock;  // the flag and the event change together
   TManualEvent FEvent;
   std::atomic<bool> FSignaled{false};
 };

@@ -1,5 +1,7 @@
 #include "base/Timers.h"
 
+#include <utility>
+
 TCustomTimer* (*AllocTimer)() = nullptr;
 uint32_t (*MultiTimerClock)() = &TimeGetTime;
 
@@ -37,8 +39,7 @@ void TCustomTimer::Dispose() {
 TTimeMonitor::TTimeMonitor() : Wake(new TEventMPSemaphore) {}
 
 void TTimeMonitor::Dispose() {
-  TRefObject::Free(Wake);
-  Wake = nullptr;
+  TRefObject::Free(std::exchange(Wake, nullptr));
   TActiveMonitor::Dispose();
 }
 

@@ -3,54 +3,16 @@
 #include <algorithm>
 
 #include "base/SysString.h"
+#include "base/TextUnits.h"
 
 const TUTF8String UTF8Prefix("\xEF\xBB\xBF", 3);
 
 namespace {
 
-struct TClip {
-  std::size_t Off = 0;
-  std::size_t Len = 0;
-};
-
-// Start counts from 1 (below 1 taken as 1); Count is clipped to what remains.
-TClip Clip1(std::size_t Length, int Start, int Count) {
-  if (Start < 1) Start = 1;
-  const std::size_t Off = std::size_t(Start) - 1;
-  if (Count <= 0 || Off >= Length) return {};
-  return {Off, std::min<std::size_t>(std::size_t(Count), Length - Off)};
-}
-
-// Start counts from 0 (below 0 taken as 0); Count is clipped to what remains.
-TClip Clip0(std::size_t Length, int Start, int Count) {
-  if (Start < 0) Start = 0;
-  const std::size_t Off = std::size_t(Start);
-  if (Count <= 0 || Off >= Length) return {};
-  return {Off, std::min<std::size_t>(std::size_t(Count), Length - Off)};
-}
-
-inline int UnitSize(char16_t C) { return C < 0x80 ? 1 : C < 0x800 ? 2 : 3; }
-
 int UnitsSize(const char16_t* P, std::size_t N) {
   int Size = 0;
-  for (std::size_t I = 0; I < N; ++I) Size += UnitSize(P[I]);
+  for (std::size_t I = 0; I < N; ++I) Size += UTF8UnitSize(P[I]);
   return Size;
-}
-
-// Writes one unit in the stored form; the caller has made room.
-template <typename TByte>
-TByte* PutUnit(TByte* D, char16_t C) {
-  if (C < 0x80) {
-    *D++ = TByte(C);
-  } else if (C < 0x800) {
-    *D++ = TByte(0xC0 | (C >> 6));
-    *D++ = TByte(0x80 | (C & 0x3F));
-  } else {
-    *D++ = TByte(0xE0 | (C >> 12));
-    *D++ = TByte(0x80 | ((C >> 6) & 0x3F));
-    *D++ = TByte(0x80 | (C & 0x3F));
-  }
-  return D;
 }
 
 // Exact size first, one allocation, then fill.
@@ -58,7 +20,7 @@ template <typename TResult>
 TResult EncodeUnits(const char16_t* P, std::size_t N) {
   TResult R(std::size_t(UnitsSize(P, N)), 0);
   auto* D = R.data();
-  for (std::size_t I = 0; I < N; ++I) D = PutUnit(D, P[I]);
+  for (std::size_t I = 0; I < N; ++I) D = PutUTF8(D, P[I]);
   return R;
 }
 
@@ -70,50 +32,13 @@ int EncodeIntoBuffer(const char16_t* P, std::size_t N, std::size_t Off, int Coun
   std::size_t Done = 0;
   while (Done < Avail && Pos < Limit) {
     const char16_t C = P[Off + Done];
-    const int Size = UnitSize(C);
+    const int Size = UTF8UnitSize(C);
     if (Pos + Size > Limit) break;
-    PutUnit(Buffer.data() + Pos, C);
+    PutUTF8(Buffer.data() + Pos, C);
     Pos += Size;
     ++Done;
   }
   return int(Done);
-}
-
-// Decodes bytes that UTF8Scan accepted; Units is the scanned count (an upper
-// bound: an overlong 4-byte form gives one unit, not two).
-String DecodeScanned(const uint8_t* P, std::size_t N, int Units) {
-  String R(std::size_t(Units), u'\0');
-  std::size_t Out = 0;
-  std::size_t I = 0;
-  while (I < N) {
-    const uint8_t B = P[I++];
-    uint32_t V;
-    int Extra;
-    if (B < 0x80) {
-      R[Out++] = B;
-      continue;
-    } else if (B < 0xE0) {
-      V = B & 0x1F;
-      Extra = 1;
-    } else if (B < 0xF0) {
-      V = B & 0x0F;
-      Extra = 2;
-    } else {
-      V = B & 0x07;
-      Extra = 3;
-    }
-    while (Extra-- > 0) V = (V << 6) | (P[I++] & 0x3F);
-    char16_t High, Low;
-    if (V > 0x10FFFF)
-      R[Out++] = 0xFFFD;  // beyond Unicode: no surrogate pair can hold it
-    else if (EncodeSurrogates(V, High, Low)) {
-      R[Out++] = High;
-      R[Out++] = Low;
-    } else
-      R[Out++] = High;
-  }
-  R.resize(Out);
-  return R;
 }
 
 // Scans and decodes; false for malformed or truncated input.
@@ -127,7 +52,8 @@ bool DecodeBytes(const uint8_t* P, std::size_t N, String& Result) {
       Result.assign(P, P + N);
       return true;
     case usr_UTF8:
-      Result = DecodeScanned(P, N, Units);
+      // Valid input: DecodeString's lenient rules decode it exactly.
+      Result = DecodeString(std::span<const uint8_t>(P, N));
       return true;
     default:
       return false;
@@ -167,7 +93,7 @@ int LengthOf(const uint8_t* P, std::size_t N) {
 }
 
 TUTF8String MapCase(const TUTF8String& S, int Start, int Count, bool Upper) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   TUTF8String R;
   R.reserve(C.Len);
   const uint8_t* P = BytesOf(S) + C.Off;
@@ -193,32 +119,18 @@ TUTF8String MapCase(const TUTF8String& S, int Start, int Count, bool Upper) {
 }  // namespace
 
 std::string StringToSysPath(const String& S) {
-  std::string R;
-  R.reserve(S.size());
+  std::string R(S.size() * 3, '\0');
+  char* D = R.data();
   for (std::size_t I = 0; I < S.size(); ++I) {
     uint32_t C = S[I];
-    if (C >= 0xD800 && C <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
-      C = 0x10000 + ((C - 0xD800) << 10) + (uint32_t(S[I + 1]) - 0xDC00);
-      ++I;
-    } else if (C >= 0xD800 && C <= 0xDFFF) {
+    if (IsHighSurrogate(C) && I + 1 < S.size() && IsLowSurrogate(S[I + 1])) {
+      C = uint32_t(CombineSurrogates(C, S[++I]));
+    } else if (IsHighSurrogate(C) || IsLowSurrogate(C)) {
       C = 0xFFFD;
     }
-    if (C < 0x80) {
-      R += char(C);
-    } else if (C < 0x800) {
-      R += char(0xC0 | (C >> 6));
-      R += char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-      R += char(0xE0 | (C >> 12));
-      R += char(0x80 | ((C >> 6) & 0x3F));
-      R += char(0x80 | (C & 0x3F));
-    } else {
-      R += char(0xF0 | (C >> 18));
-      R += char(0x80 | ((C >> 12) & 0x3F));
-      R += char(0x80 | ((C >> 6) & 0x3F));
-      R += char(0x80 | (C & 0x3F));
-    }
+    D = PutUTF8(D, C);
   }
+  R.resize(std::size_t(D - R.data()));
   return R;
 }
 
@@ -287,24 +199,24 @@ bool EncodeSurrogates(uint32_t Code, char16_t& High, char16_t& Low) {
 int UTF8Size(const String& S) { return UnitsSize(S.data(), S.size()); }
 
 int UTF8SizeEx(const String& S, int Start, int Count) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   return UnitsSize(S.data() + C.Off, C.Len);
 }
 
 int CharsUTF8Size(std::span<const char16_t> Chars, int Start, int Count) {
-  const TClip C = Clip0(Chars.size(), Start, Count);
+  const TClippedRange C = ClipFrom0(Chars.size(), Start, Count);
   return UnitsSize(Chars.data() + C.Off, C.Len);
 }
 
 TUTF8String WideStringToUTF8(const String& S) { return EncodeUnits<TUTF8String>(S.data(), S.size()); }
 
 TUTF8String WideStringToUTF8Ex(const String& S, int Start, int Count) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   return EncodeUnits<TUTF8String>(S.data() + C.Off, C.Len);
 }
 
 TByteArray StringToUTF8(const String& S, int Start, int Count) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   return EncodeUnits<TByteArray>(S.data() + C.Off, C.Len);
 }
 
@@ -357,29 +269,29 @@ TUTF8ScanResult UTF8Scan(std::span<const uint8_t> Bytes, int& Pos, int& UnitCoun
 String UTF8ToWideString(const TUTF8String& S) { return DecodeOrEmpty(BytesOf(S), S.size()); }
 
 String UTF8ToWideStringEx(const TUTF8String& S, int Start, int Count) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   return DecodeOrEmpty(BytesOf(S) + C.Off, C.Len);
 }
 
 String UTF8ToWideStringB(std::span<const uint8_t> Bytes, int Start, int Count) {
-  const TClip C = Clip0(Bytes.size(), Start, Count);
+  const TClippedRange C = ClipFrom0(Bytes.size(), Start, Count);
   return DecodeOrEmpty(Bytes.data() + C.Off, C.Len);
 }
 
 bool UTF8ToWideStringBErr(std::span<const uint8_t> Bytes, int Start, int Count, String& Result) {
-  const TClip C = Clip0(Bytes.size(), Start, Count);
+  const TClippedRange C = ClipFrom0(Bytes.size(), Start, Count);
   return DecodeBytes(Bytes.data() + C.Off, C.Len, Result);
 }
 
 int UTF8Length(const TUTF8String& S) { return LengthOf(BytesOf(S), S.size()); }
 
 int UTF8LengthEx(const TUTF8String& S, int Start, int Count) {
-  const TClip C = Clip1(S.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(S.size(), Start, Count);
   return LengthOf(BytesOf(S) + C.Off, C.Len);
 }
 
 int UTF8LengthB(std::span<const uint8_t> Bytes, int Start, int Count) {
-  const TClip C = Clip0(Bytes.size(), Start, Count);
+  const TClippedRange C = ClipFrom0(Bytes.size(), Start, Count);
   return LengthOf(Bytes.data() + C.Off, C.Len);
 }
 
@@ -396,22 +308,9 @@ uint32_t UCharOrd(const std::string& S, int& Pos) {
   if (Pos < 1 || std::size_t(Pos) > S.size()) return 0;
   const uint8_t B = uint8_t(S[std::size_t(Pos) - 1]);
   ++Pos;
-  uint32_t V;
-  int Extra;
-  if (B < 0x80) return B;
-  if (B < 0xC0) return B;
-  if (B < 0xE0) {
-    V = B & 0x1F;
-    Extra = 1;
-  } else if (B < 0xF0) {
-    V = B & 0x0F;
-    Extra = 2;
-  } else if (B < 0xF8) {
-    V = B & 0x07;
-    Extra = 3;
-  } else {
-    return B;
-  }
+  uint32_t V = 0;
+  int Extra = UTF8LeadExtra(B, V);
+  if (Extra == 0) return B;  // ASCII, or a stray byte returned alone
   while (Extra-- > 0 && std::size_t(Pos) <= S.size()) {
     const uint8_t C = uint8_t(S[std::size_t(Pos) - 1]);
     ++Pos;
@@ -429,7 +328,7 @@ std::string UTF8ToSysEx(const TUTF8String& S, int Start, int Count) {
 TUTF8String SysToUTF8(const std::string& A) { return SysToUTF8Ex(A, 1, INT_MAX); }
 
 TUTF8String SysToUTF8Ex(const std::string& A, int Start, int Count) {
-  const TClip C = Clip1(A.size(), Start, Count);
+  const TClippedRange C = ClipFrom1(A.size(), Start, Count);
   return WideStringToUTF8(DecodeString(std::span<const uint8_t>(BytesOf(A) + C.Off, C.Len)));
 }
 

@@ -15,6 +15,20 @@ String IntText(int32_t N) {
 
 const char16_t* const kBraceError = u" Incorrect File Mask: Brace hasn't been closed ";
 
+// Releases a chain linked through Next one by one (rather than each link
+// releasing the next) so long chains cannot exhaust the stack.
+template <class T>
+void FreeChain(T*& Head, T* T::*Next) {
+  T* P = Head;
+  Head = nullptr;
+  while (P) {
+    T* N = P->*Next;
+    P->*Next = nullptr;
+    P->Free();
+    P = N;
+  }
+}
+
 bool IsTerminator(char16_t C) { return C == u',' || C == u';' || C == u'|'; }
 
 void MakeLower(const String& Name, TCheckParams& P) {
@@ -101,15 +115,7 @@ TMaskPart::TMaskPart(TMaskPart*& First, TMaskPart*& Last) {
 }
 
 void TMaskPart::Dispose() {
-  // Release the tail iteratively so long chains cannot exhaust the stack.
-  TMaskPart* P = FNext;
-  FNext = nullptr;
-  while (P) {
-    TMaskPart* N = P->FNext;
-    P->FNext = nullptr;
-    P->Free();
-    P = N;
-  }
+  FreeChain(FNext, &TMaskPart::FNext);
   TRefObject::Dispose();
 }
 
@@ -122,14 +128,7 @@ void TSingleFileMask::ReleaseParts() {
 
 void TSingleFileMask::Dispose() {
   ReleaseParts();
-  TSingleFileMask* M = FNext;
-  FNext = nullptr;
-  while (M) {
-    TSingleFileMask* N = M->FNext;
-    M->FNext = nullptr;
-    M->Free();
-    M = N;
-  }
+  FreeChain(FNext, &TSingleFileMask::FNext);
   TRefObject::Dispose();
 }
 

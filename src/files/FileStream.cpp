@@ -182,20 +182,16 @@ void InstallFileStreams() {
 }
 
 namespace {
-// Any program that links the file stream finds files even before its start-up
-// code runs InstallFileStreams (the defaults in Stream.cpp are constant
-// initialised, so this always runs after them).
-struct TAutoInstall {
-  TAutoInstall() { InstallFileStreams(); }
-} AutoInstall;
-}  // namespace
 
-bool SaveStreamToFile(TStream* Stream, const String& FileName) {
+// Runs Use on the file opened with the given modes; false when the open or
+// Use raises. The file stream is released in every case.
+template <class TUse>
+bool WithFileStream(const String& FileName, TFileAccessMode Access, TFileOpenMode OpenMode, TUse Use) {
   TFileStream* F = nullptr;
   bool Ok = false;
   try {
-    F = new TFileStream(FileName, am_Write, dm_DenyWrite, om_CreateAlways);
-    F->Assign(Stream);
+    F = new TFileStream(FileName, Access, dm_DenyWrite, OpenMode);
+    Use(F);
     Ok = true;
   } catch (...) {
     Ok = false;
@@ -204,16 +200,12 @@ bool SaveStreamToFile(TStream* Stream, const String& FileName) {
   return Ok;
 }
 
+}  // namespace
+
+bool SaveStreamToFile(TStream* Stream, const String& FileName) {
+  return WithFileStream(FileName, am_Write, om_CreateAlways, [&](TFileStream* F) { F->Assign(Stream); });
+}
+
 bool LoadStreamFromFile(const String& FileName, TStream* Stream) {
-  TFileStream* F = nullptr;
-  bool Ok = false;
-  try {
-    F = new TFileStream(FileName, am_Read, dm_DenyWrite, om_OpenExisting);
-    Stream->Assign(F);
-    Ok = true;
-  } catch (...) {
-    Ok = false;
-  }
-  TRefObject::Free(F);
-  return Ok;
+  return WithFileStream(FileName, am_Read, om_OpenExisting, [&](TFileStream* F) { Stream->Assign(F); });
 }

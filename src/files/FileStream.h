@@ -75,8 +75,8 @@ private:
 };
 
 // Installs the file-stream versions of ReadFile and WriteFile (Stream.h).
-// Called once at start-up, before other threads exist; linking this module
-// also installs them during static initialisation.
+// Called once at start-up, before other threads exist (the platform start-up
+// does it); until then ReadFile and WriteFile find no files.
 void InstallFileStreams();
 
 // ReadFile: nil for a missing name or a folder; else opened am_Read,

@@ -32,6 +32,10 @@ bool StatPath(const String& Path, struct stat& St) {
 
 void InitFileUtils() {
   ProgramFile = GetAppBundleName();
+  if (!ProgramFile.empty() && !FolderExists(ProgramFile)) {
+    const String AppFolder = ChangeFileExt(ProgramFile, u".app");
+    if (FolderExists(AppFolder)) ProgramFile = AppFolder;
+  }
   LaunchDirectory = ExtractFilePath(ProgramFile, false);
   ProgramStartPath = LaunchDirectory;
   ProgramResourcesPath = AddPathDelimiter(ProgramFile);

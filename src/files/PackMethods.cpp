@@ -1,6 +1,7 @@
 #include "files/PackMethods.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct TMethodTable {
       if (CompareString(Entries[I].first, Name, true) == 0) return int32_t(I);
     return -1;
   }
+  TMethodTable(std::initializer_list<std::pair<String, F>> BuiltIn) : Entries(BuiltIn) {}
   void Add(const String& Name, F Class) { Entries.emplace_back(Name, Class); }
   void Remove(const String& Name) {
     const int32_t I = IndexOf(Name);
@@ -39,29 +41,16 @@ struct TMethodTable {
 
 // The built-in methods are in place before anything can look them up.
 TMethodTable<TPackStreamClass>& PackTable() {
-  static TMethodTable<TPackStreamClass> T = [] {
-    TMethodTable<TPackStreamClass> R;
-    R.Add(u"Store", &TStoreStream::New);
-    R.Add(u"Deflate", &TDeflateMethodStream::New);
-    return R;
-  }();
+  static TMethodTable<TPackStreamClass> T{{u"Store", &TStoreStream::New}, {u"Deflate", &TDeflateMethodStream::New}};
   return T;
 }
 
 TMethodTable<TUnpackStreamClass>& UnpackTable() {
-  static TMethodTable<TUnpackStreamClass> T = [] {
-    TMethodTable<TUnpackStreamClass> R;
-    R.Add(u"ReStore", &TRestoreStream::New);
-    R.Add(u"Inflate", &TInflateMethodStream::New);
-    return R;
-  }();
+  static TMethodTable<TUnpackStreamClass> T{{u"ReStore", &TRestoreStream::New},
+                                            {u"Inflate", &TInflateMethodStream::New}};
   return T;
 }
 
-void WriteAll(TStream* Out, const uint8_t* Data, int32_t Count) {
-  if (Count <= 0) return;
-  if (Out->WriteBuffer(Data, Count) != Count) throw EStreamWriteError();
-}
 
 }  // namespace
 
@@ -71,6 +60,11 @@ int32_t TPackStream::Read(std::span<uint8_t>, int32_t, int32_t) { throw EPackErr
 
 void TPackStream::DoProgress() {
   if (OnProgress) OnProgress(this);
+}
+
+void TPackStream::Advance(int64_t Count) {
+  FPosition += Count;
+  FSize = std::max(FSize, FPosition);
 }
 
 int32_t TUnpackStream::Write(std::span<const uint8_t>, int32_t, int32_t) {
@@ -89,10 +83,7 @@ int32_t TStoreStream::Write(std::span<const uint8_t> Buffer, int32_t Offset, int
   if (Count <= 0) return 0;
   if (FDest->GetPosition() != FStartPos + FPosition) FDest->SetPosition(FStartPos + FPosition);
   const int32_t Put = FDest->Write(Buffer, Offset, Count);
-  if (Put > 0) {
-    FPosition += Put;
-    FSize = std::max(FSize, FPosition);
-  }
+  if (Put > 0) Advance(Put);
   return Put;
 }
 
@@ -109,7 +100,7 @@ TDeflateMethodStream::TDeflateMethodStream(TStream* Dest, TPackLevel Level)
 
 void TDeflateMethodStream::WriteOut(int32_t Bytes) {
   if (FDest->GetPosition() != FDestPos) FDest->SetPosition(FDestPos);
-  WriteAll(FDest, FBuffer.data(), Bytes);
+  ZWriteOut(FDest, FBuffer.data(), Bytes);
   FDestPos += Bytes;
   FZRec.next_out = FBuffer.data();
   FZRec.avail_out = kMethodBufSize;
@@ -124,8 +115,7 @@ int32_t TDeflateMethodStream::Write(std::span<const uint8_t> Buffer, int32_t Off
     ZCompressCheck(Deflate(FZRec, kZNoFlush));
     if (FZRec.avail_out == 0) WriteOut(kMethodBufSize);
   }
-  FPosition += Count;
-  FSize = std::max(FSize, FPosition);
+  Advance(Count);
   DoProgress();
   return Count;
 }
@@ -210,10 +200,7 @@ int32_t TInflateMethodStream::Read(std::span<uint8_t> Buffer, int32_t Offset, in
       FZRec.avail_in = uint32_t(std::max(Got, 0));
     }
     // Without input this reports "buffer error": the data ended early.
-    const int32_t Rc = Inflate(FZRec, kZSyncFlush);
-    if (Rc == kZNeedDict) throw EZDecompressionError(ZErrorText(Rc));
-    ZDecompressCheck(Rc);
-    if (Rc == kZStreamEnd) FEnded = true;
+    if (ZInflateCheck(Inflate(FZRec, kZSyncFlush)) == kZStreamEnd) FEnded = true;
   }
   const int32_t Produced = Count - int32_t(FZRec.avail_out);
   FPosition += Produced;
@@ -230,6 +217,7 @@ void TInflateMethodStream::SetPosition(int64_t P) {
     FPosition = 0;
     FEnded = false;
   }
+  if (FPosition >= P) return;  // a target below 0 stays at the start
   TByteArray Tmp(size_t(std::min<int64_t>(P - FPosition, kMethodBufSize)));
   while (FPosition < P) {
     const int32_t Want = int32_t(std::min<int64_t>(P - FPosition, kMethodBufSize));

@@ -46,6 +46,12 @@ public:
   using TStream::Read;
   using TStream::Write;
 
+  // Position and size count the unpacked bytes taken; setting them only
+  // changes the counts (a method may give the position a meaning).
+  int64_t GetPosition() override { return FPosition; }
+  void SetPosition(int64_t P) override { FPosition = P; }
+  int64_t GetSize() override { return FSize; }
+  void SetSize(int64_t S) override { FSize = S; }
   // Raises EPackError "Invalid Operation".
   int32_t Read(std::span<uint8_t> Buffer, int32_t Offset, int32_t Count) override;
   // Completes the stored form; nothing for methods without an end mark.
@@ -54,6 +60,10 @@ public:
 protected:
   TPackStream() = default;
   virtual void DoProgress();
+  // Counts Count more bytes taken: the position advances, the size follows.
+  void Advance(int64_t Count);
+  int64_t FPosition = 0;
+  int64_t FSize = 0;
 };
 
 // Creates a new pack stream writing to Dest at its position (not owned);
@@ -67,6 +77,8 @@ public:
   using TStream::Read;
   using TStream::Write;
 
+  // Unpacked bytes delivered.
+  int64_t GetPosition() override { return FPosition; }
   // The unpacked size given at creation.
   int64_t GetSize() override { return FSize; }
   void SetSize(int64_t) override {}
@@ -77,6 +89,7 @@ protected:
   explicit TUnpackStream(int64_t Size) : FSize(Size) {}
   virtual void DoProgress();
   int64_t FSize;
+  int64_t FPosition = 0;
 };
 
 // Creates a new unpack stream reading from Source, which stands at the
@@ -93,17 +106,11 @@ public:
 
   using TStream::Write;
 
-  int64_t GetPosition() override { return FPosition; }
-  void SetPosition(int64_t P) override { FPosition = P; }
-  int64_t GetSize() override { return FSize; }
-  void SetSize(int64_t S) override { FSize = S; }
   int32_t Write(std::span<const uint8_t> Buffer, int32_t Offset, int32_t Count) override;
 
 private:
   TStream* FDest;
-  int64_t FPosition = 0;
   int64_t FStartPos;
-  int64_t FSize = 0;
 };
 
 // "Deflate": raw deflate written to Dest through a 1 MiB output buffer.
@@ -115,10 +122,6 @@ public:
 
   using TStream::Write;
 
-  int64_t GetPosition() override { return FPosition; }
-  void SetPosition(int64_t P) override { FPosition = P; }
-  int64_t GetSize() override { return FSize; }
-  void SetSize(int64_t S) override { FSize = S; }
   int32_t Write(std::span<const uint8_t> Buffer, int32_t Offset, int32_t Count) override;
   // Writes all of Source from its start (its position is not restored).
   void Assign(TStream* Source) override;
@@ -130,11 +133,9 @@ protected:
 private:
   void WriteOut(int32_t Bytes);
   TStream* FDest;
-  int64_t FPosition = 0;
   int64_t FDestPos;
   TZStreamRec FZRec;
   TByteArray FBuffer;
-  int64_t FSize = 0;
   bool FInited = false;
   bool FFinished = false;
 };
@@ -149,13 +150,12 @@ public:
 
   using TStream::Read;
 
-  int64_t GetPosition() override { return FPosition; }
+  // The source moves there at the next read.
   void SetPosition(int64_t P) override { FPosition = P; }
   int32_t Read(std::span<uint8_t> Buffer, int32_t Offset, int32_t Count) override;
 
 private:
   TStream* FSource;
-  int64_t FPosition = 0;
   int64_t FStartPos;
 };
 
@@ -169,7 +169,6 @@ public:
 
   using TStream::Read;
 
-  int64_t GetPosition() override { return FPosition; }
   void SetPosition(int64_t P) override;
   int32_t Read(std::span<uint8_t> Buffer, int32_t Offset, int32_t Count) override;
 
@@ -178,7 +177,6 @@ protected:
 
 private:
   TStream* FSource;
-  int64_t FPosition = 0;
   int64_t FStartPos;
   TByteArray FInBuf;
   TZStreamRec FZRec;

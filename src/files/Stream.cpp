@@ -101,51 +101,35 @@ void TStream::WriteExact(const void* Buf, int32_t N) {
   if (WriteBuffer(Buf, N) != N) throw EStreamWriteError();
 }
 
-uint8_t TStream::ReadByte() {
-  uint8_t B;
-  ReadExact(&B, 1);
-  return B;
+namespace {
+
+// The N raw bytes of one typed value.
+template <int32_t N>
+struct TRaw {
+  uint8_t B[N];
+};
+
+template <int32_t N>
+TRaw<N> ReadRaw(TStream* S) {
+  TRaw<N> R;
+  if (S->ReadBuffer(R.B, N) != N) throw EStreamReadError();
+  return R;
 }
 
+}  // namespace
+
+uint8_t TStream::ReadByte() { return ReadRaw<1>(this).B[0]; }
 char TStream::ReadAnsiChar() { return char(ReadByte()); }
 bool TStream::ReadBoolean() { return ReadByte() != 0; }
 char16_t TStream::ReadWideChar() { return char16_t(ReadWord()); }
-
-uint16_t TStream::ReadWord() {
-  uint8_t B[2];
-  ReadExact(B, 2);
-  return LoadLE16(B);
-}
-
-uint16_t TStream::ReadWordBE() {
-  uint8_t B[2];
-  ReadExact(B, 2);
-  return LoadBE16(B);
-}
-
+uint16_t TStream::ReadWord() { return LoadLE16(ReadRaw<2>(this).B); }
+uint16_t TStream::ReadWordBE() { return LoadBE16(ReadRaw<2>(this).B); }
 int16_t TStream::ReadSmallInt() { return int16_t(ReadWord()); }
 int16_t TStream::ReadSmallIntBE() { return int16_t(ReadWordBE()); }
-
-uint32_t TStream::ReadDWord() {
-  uint8_t B[4];
-  ReadExact(B, 4);
-  return LoadLE32(B);
-}
-
-uint32_t TStream::ReadDWordBE() {
-  uint8_t B[4];
-  ReadExact(B, 4);
-  return LoadBE32(B);
-}
-
+uint32_t TStream::ReadDWord() { return LoadLE32(ReadRaw<4>(this).B); }
+uint32_t TStream::ReadDWordBE() { return LoadBE32(ReadRaw<4>(this).B); }
 int32_t TStream::ReadInteger() { return int32_t(ReadDWord()); }
-
-int64_t TStream::ReadInt64() {
-  uint8_t B[8];
-  ReadExact(B, 8);
-  return int64_t(LoadLE64(B));
-}
-
+int64_t TStream::ReadInt64() { return int64_t(LoadLE64(ReadRaw<8>(this).B)); }
 float TStream::ReadSingle() { return std::bit_cast<float>(ReadDWord()); }
 double TStream::ReadDouble() { return std::bit_cast<double>(uint64_t(ReadInt64())); }
 

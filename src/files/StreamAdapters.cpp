@@ -59,32 +59,26 @@ void TPartialStream::SetPosition(int64_t P) { FSource->SetPosition(FOffset + P);
 
 void TPartialStream::SetSize(int64_t) { throw EStreamError(u"Stream Cannot be resized"); }
 
-int32_t TPartialStream::Read(std::span<uint8_t> Buffer, int32_t Offset, int32_t Count) {
+int32_t TPartialStream::Transfer(int32_t Count, const std::function<int32_t(int32_t Done, int32_t Want)>& Step) {
   int64_t Pos = GetPosition();
   int32_t Done = 0;
   while (Done < Count && Pos < FSize) {
     const int32_t Want = int32_t(std::min<int64_t>({int64_t(Count - Done), FSize - Pos, int64_t(FBlockSize)}));
-    const int32_t Got = FSource->Read(Buffer, Offset + Done, Want);
+    const int32_t Moved = Step(Done, Want);
     Progress();
-    if (Got <= 0) break;
-    Done += Got;
-    Pos += Got;
+    if (Moved <= 0) break;
+    Done += Moved;
+    Pos += Moved;
   }
   return Done;
 }
 
+int32_t TPartialStream::Read(std::span<uint8_t> Buffer, int32_t Offset, int32_t Count) {
+  return Transfer(Count, [&](int32_t Done, int32_t Want) { return FSource->Read(Buffer, Offset + Done, Want); });
+}
+
 int32_t TPartialStream::Write(std::span<const uint8_t> Buffer, int32_t Offset, int32_t Count) {
-  int64_t Pos = GetPosition();
-  int32_t Done = 0;
-  while (Done < Count && Pos < FSize) {
-    const int32_t Want = int32_t(std::min<int64_t>({int64_t(Count - Done), FSize - Pos, int64_t(FBlockSize)}));
-    const int32_t Put = FSource->Write(Buffer, Offset + Done, Want);
-    Progress();
-    if (Put <= 0) break;
-    Done += Put;
-    Pos += Put;
-  }
-  return Done;
+  return Transfer(Count, [&](int32_t Done, int32_t Want) { return FSource->Write(Buffer, Offset + Done, Want); });
 }
 
 int64_t TPartialStream::Copy(TStream* From, int64_t Count) {

@@ -64,6 +64,11 @@ protected:
 
 private:
   void Progress();
+  // Moves up to Count bytes from the window position in pieces of at most
+  // BlockSize, never past the window's end, reporting progress after each;
+  // Step moves one piece (Want bytes after the Done already moved) and
+  // returns its count. Stops when a piece moves nothing.
+  int32_t Transfer(int32_t Count, const std::function<int32_t(int32_t Done, int32_t Want)>& Step);
   TStream* FSource;
   bool FOwnsSource;
   int64_t FOffset;

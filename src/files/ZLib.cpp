@@ -61,8 +61,17 @@ int32_t ZDecompressCheck(int32_t Code) {
   return Code;
 }
 
+int32_t ZInflateCheck(int32_t Code) {
+  if (Code == kZNeedDict) throw EZDecompressionError(ZErrorText(Code));
+  return ZDecompressCheck(Code);
+}
+
 void MoveI32(const void* Source, void* Dest, int32_t Count) {
   if (Count > 0) std::memmove(Dest, Source, size_t(Count));
+}
+
+void ZWriteOut(TStream* Dest, const void* Data, int32_t Count) {
+  if (Count > 0 && Dest->WriteBuffer(Data, Count) != Count) throw EStreamWriteError();
 }
 
 int64_t ZCompressBound(int64_t N) { return N + N / 4096 + N / 16384 + 11; }

@@ -70,7 +70,13 @@ String ZErrorText(int32_t Code);
 // Return Code when it is 0 or positive; raise with zlib's text otherwise.
 int32_t ZCompressCheck(int32_t Code);
 int32_t ZDecompressCheck(int32_t Code);
+// ZDecompressCheck for the result of Inflate, which also cannot go on when
+// zlib asks for a dictionary: none is ever given ("need dictionary").
+int32_t ZInflateCheck(int32_t Code);
 void MoveI32(const void* Source, void* Dest, int32_t Count);
+// Writes compressed output: all Count bytes reach Dest, else
+// EStreamWriteError (a short write is never taken for success).
+void ZWriteOut(TStream* Dest, const void* Data, int32_t Count);
 // zlib's worst-case compressed size of N bytes.
 int64_t ZCompressBound(int64_t N);
 

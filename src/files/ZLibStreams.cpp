@@ -11,25 +11,22 @@ constexpr int32_t kDefMemLevel = 8;
 constexpr int32_t kStreamChunk = 32768;
 constexpr int32_t kSkipBlock = 8192;
 
-// Every byte must reach the destination: a short write is an error.
-void WriteAll(TStream* Out, const uint8_t* Data, int32_t Count) {
-  if (Count <= 0) return;
-  if (Out->WriteBuffer(Data, Count) != Count) throw EStreamWriteError();
+// Prepares Z for deflating: zlib format (window bits 15) or raw deflate
+// (-15); raises EZCompressionError when zlib refuses.
+void StartDeflate(TZStreamRec& Z, int32_t Level, int32_t WindowBits, int32_t MemLevel) {
+  ZCompressCheck(WindowBits == kZlibWindowBits && MemLevel == kDefMemLevel
+                     ? DeflateInit(Z, Level)
+                     : DeflateInit2(Z, Level, kZDeflated, WindowBits, MemLevel, 0));
 }
 
-// An inflate result that cannot go on: a negative code other than "no
-// progress possible", or a request for a dictionary (none is ever given).
-void CheckInflate(int32_t Rc) {
-  if (Rc == kZNeedDict) throw EZDecompressionError(ZErrorText(Rc));
-  if (Rc < 0 && Rc != kZBufError) ZDecompressCheck(Rc);
+// The same for inflating; raises EZDecompressionError.
+void StartInflate(TZStreamRec& Z, int32_t WindowBits) {
+  ZDecompressCheck(WindowBits == kZlibWindowBits ? InflateInit(Z) : InflateInit2(Z, WindowBits));
 }
 
 TByteArray CompressBuf(std::span<const uint8_t> In, int32_t Level, int32_t WindowBits, int32_t MemLevel) {
   TZStreamRec Z;
-  if (WindowBits == kZlibWindowBits && MemLevel == kDefMemLevel)
-    ZCompressCheck(DeflateInit(Z, Level));
-  else
-    ZCompressCheck(DeflateInit2(Z, Level, kZDeflated, WindowBits, MemLevel, 0));
+  StartDeflate(Z, Level, WindowBits, MemLevel);
   const int64_t N = int64_t(In.size());
   TByteArray Out;
   try {
@@ -55,10 +52,7 @@ TByteArray CompressBuf(std::span<const uint8_t> In, int32_t Level, int32_t Windo
 
 TByteArray DecompressBuf(std::span<const uint8_t> In, int32_t OutEstimate, int32_t WindowBits) {
   TZStreamRec Z;
-  if (WindowBits == kZlibWindowBits)
-    ZDecompressCheck(InflateInit(Z));
-  else
-    ZDecompressCheck(InflateInit2(Z, WindowBits));
+  StartInflate(Z, WindowBits);
   const size_t N = In.size();
   const size_t Delta = std::max<size_t>(256, (N + 255) & ~size_t(255));
   TByteArray Out;
@@ -69,10 +63,8 @@ TByteArray DecompressBuf(std::span<const uint8_t> In, int32_t OutEstimate, int32
     for (;;) {
       Z.next_out = Out.data() + Z.total_out;
       Z.avail_out = uint32_t(Out.size() - Z.total_out);
-      const int32_t Rc = Inflate(Z, kZNoFlush);
-      if (Rc == kZNeedDict) throw EZDecompressionError(ZErrorText(Rc));
       // With room left and no input, "buffer error" means the data ends early.
-      ZDecompressCheck(Rc);
+      const int32_t Rc = ZInflateCheck(Inflate(Z, kZNoFlush));
       if (Rc == kZStreamEnd) break;
       if (Z.avail_out == 0) Out.resize(Out.size() + Delta);
     }
@@ -91,10 +83,7 @@ TByteString ToByteString(const TByteArray& A) { return Data2ByteString(A.data(),
 
 void CompressStreamImpl(TStream* In, TStream* Out, int32_t Level, int32_t WindowBits, int32_t MemLevel) {
   TZStreamRec Z;
-  if (WindowBits == kZlibWindowBits)
-    ZCompressCheck(DeflateInit(Z, Level));
-  else
-    ZCompressCheck(DeflateInit2(Z, Level, kZDeflated, WindowBits, MemLevel, 0));
+  StartDeflate(Z, Level, WindowBits, MemLevel);
   std::vector<uint8_t> InBuf(kStreamChunk), OutBuf(kStreamChunk);
   try {
     for (;;) {
@@ -107,7 +96,7 @@ void CompressStreamImpl(TStream* In, TStream* Out, int32_t Level, int32_t Window
         Z.avail_out = kStreamChunk;
         const int32_t Rc = Deflate(Z, kZNoFlush);
         if (Rc < 0 && Rc != kZBufError) ZCompressCheck(Rc);
-        WriteAll(Out, OutBuf.data(), kStreamChunk - int32_t(Z.avail_out));
+        ZWriteOut(Out, OutBuf.data(), kStreamChunk - int32_t(Z.avail_out));
       } while (Z.avail_in > 0 || Z.avail_out == 0);
     }
     int32_t Rc;
@@ -115,7 +104,7 @@ void CompressStreamImpl(TStream* In, TStream* Out, int32_t Level, int32_t Window
       Z.next_out = OutBuf.data();
       Z.avail_out = kStreamChunk;
       Rc = ZCompressCheck(Deflate(Z, kZFinish));
-      WriteAll(Out, OutBuf.data(), kStreamChunk - int32_t(Z.avail_out));
+      ZWriteOut(Out, OutBuf.data(), kStreamChunk - int32_t(Z.avail_out));
     } while (Rc != kZStreamEnd);
   } catch (...) {
     DeflateEnd(Z);
@@ -126,10 +115,7 @@ void CompressStreamImpl(TStream* In, TStream* Out, int32_t Level, int32_t Window
 
 void DecompressStreamImpl(TStream* In, TStream* Out, int32_t WindowBits) {
   TZStreamRec Z;
-  if (WindowBits == kZlibWindowBits)
-    ZDecompressCheck(InflateInit(Z));
-  else
-    ZDecompressCheck(InflateInit2(Z, WindowBits));
+  StartInflate(Z, WindowBits);
   std::vector<uint8_t> InBuf(kStreamChunk), OutBuf(kStreamChunk);
   try {
     bool Ended = false;
@@ -141,9 +127,10 @@ void DecompressStreamImpl(TStream* In, TStream* Out, int32_t WindowBits) {
       do {
         Z.next_out = OutBuf.data();
         Z.avail_out = kStreamChunk;
+        // "Buffer error" here only means no progress with the room given.
         const int32_t Rc = Inflate(Z, kZNoFlush);
-        CheckInflate(Rc);
-        WriteAll(Out, OutBuf.data(), kStreamChunk - int32_t(Z.avail_out));
+        if (Rc != kZBufError) ZInflateCheck(Rc);
+        ZWriteOut(Out, OutBuf.data(), kStreamChunk - int32_t(Z.avail_out));
         if (Rc == kZStreamEnd) Ended = true;
       } while (!Ended && (Z.avail_in > 0 || Z.avail_out == 0));
     }
@@ -207,7 +194,7 @@ TZDecompressionStream::TZDecompressionStream(TStream* Source, int32_t WindowBits
 }
 
 void TZDecompressionStream::Init(int32_t WindowBits) {
-  ZDecompressCheck(WindowBits == kZlibWindowBits ? InflateInit(FZRec) : InflateInit2(FZRec, WindowBits));
+  StartInflate(FZRec, WindowBits);
   FZRec.next_in = FBuffer;
   FZRec.avail_in = 0;
   FInited = true;
@@ -235,10 +222,7 @@ int32_t TZDecompressionStream::Read(std::span<uint8_t> Buffer, int32_t Offset, i
       FStreamPos = FStream->GetPosition();
       DoProgress();
     }
-    const int32_t Rc = Inflate(FZRec, kZNoFlush);
-    if (Rc == kZNeedDict) throw EZDecompressionError(ZErrorText(Rc));
-    ZDecompressCheck(Rc);
-    if (Rc == kZStreamEnd) FEnded = true;
+    if (ZInflateCheck(Inflate(FZRec, kZNoFlush)) == kZStreamEnd) FEnded = true;
   }
   if (FEnded && FZRec.avail_in > 0) {
     // Input after the end of the data is not ours to deliver.
@@ -263,19 +247,19 @@ void TZDecompressionStream::Skip(int64_t Count) {
 
 int64_t TZDecompressionStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   const int64_t Cur = GetPosition();
-  if (Origin == soBeginning && Offset == 0) {
+  if (Origin == TSeekOrigin::soBeginning && Offset == 0) {
     ZDecompressCheck(InflateReset(FZRec));
     FZRec.next_in = FBuffer;
     FZRec.avail_in = 0;
     FEnded = false;
     FStreamPos = FStartPos;
-  } else if (Origin == soBeginning && Offset == Cur) {
+  } else if (Origin == TSeekOrigin::soBeginning && Offset == Cur) {
     // Already there.
-  } else if (Origin == soBeginning && Offset > Cur) {
+  } else if (Origin == TSeekOrigin::soBeginning && Offset > Cur) {
     Skip(Offset - Cur);
-  } else if (Origin == soCurrent && Offset >= 0) {
+  } else if (Origin == TSeekOrigin::soCurrent && Offset >= 0) {
     Skip(Offset);
-  } else if (Origin == soEnd && Offset == 0) {
+  } else if (Origin == TSeekOrigin::soEnd && Offset == 0) {
     uint8_t Tmp[kSkipBlock];
     while (Read(std::span<uint8_t>(Tmp, kSkipBlock), 0, kSkipBlock) > 0) {
     }
@@ -285,7 +269,7 @@ int64_t TZDecompressionStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   return GetPosition();
 }
 
-void TZDecompressionStream::SetPosition(int64_t P) { Seek(P, soBeginning); }
+void TZDecompressionStream::SetPosition(int64_t P) { Seek(P, TSeekOrigin::soBeginning); }
 
 // ---- TInflateStream ----
 
@@ -318,9 +302,7 @@ TZCompressionStream::TZCompressionStream(TStream* Dest, int32_t Level, int32_t W
 }
 
 void TZCompressionStream::Init(int32_t Level, int32_t WindowBits, int32_t MemLevel) {
-  ZCompressCheck(WindowBits == kZlibWindowBits
-                     ? DeflateInit(FZRec, Level)
-                     : DeflateInit2(FZRec, Level, kZDeflated, WindowBits, MemLevel, 0));
+  StartDeflate(FZRec, Level, WindowBits, MemLevel);
   FZRec.next_out = FBuffer;
   FZRec.avail_out = kBufferSize;
   FInited = true;
@@ -341,7 +323,7 @@ void TZCompressionStream::Dispose() {
 
 void TZCompressionStream::FlushBuffer(int32_t Bytes) {
   if (FStream->GetPosition() != FStreamPos) FStream->SetPosition(FStreamPos);
-  WriteAll(FStream, FBuffer, Bytes);
+  ZWriteOut(FStream, FBuffer, Bytes);
   FZRec.next_out = FBuffer;
   FZRec.avail_out = kBufferSize;
   FStreamPos = FStream->GetPosition();

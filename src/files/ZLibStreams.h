@@ -19,6 +19,7 @@
 
 #include "base/ByteString.h"
 #include "files/ZLib.h"
+#include "files/ZipIOStream.h"
 
 // ---- buffers and byte strings ----
 // zlib format / raw deflate (memory level 8) at the level of ZLevels.
@@ -73,7 +74,6 @@ public:
   int32_t Read(std::span<uint8_t> Buffer, int32_t Offset, int32_t Count) override;
   int32_t Write(std::span<const uint8_t> Buffer, int32_t Offset, int32_t Count) override;
 
-  enum TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
   // Beginning: as SetPosition. Current: a non-negative distance skips forward.
   // End with 0: reads to the end of the data. Anything else raises
   // EZDecompressionError. Returns the new position.

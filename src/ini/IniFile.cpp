@@ -1,9 +1,22 @@
 #include "ini/IniFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 
 #include "base/ByteStrUtils.h"
 #include "base/ByteStringBuilder.h"
+
+// Under AddressSanitizer a released block stays poisoned until it is handed
+// out again, so a use after release is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VC_POISON(P, N) ASAN_POISON_MEMORY_REGION(P, N)
+#define VC_UNPOISON(P, N) ASAN_UNPOISON_MEMORY_REGION(P, N)
+#else
+#define VC_POISON(P, N) ((void)(P), (void)(N))
+#define VC_UNPOISON(P, N) ((void)(P), (void)(N))
+#endif
 
 namespace {
 
@@ -24,9 +37,71 @@ bool MatchesName(const TIniItem* I, const String& Text, int32_t Start, int32_t C
   return I->ID.CompareStringFoldCase(Text, Start, Count) == 0 && !I->ID.IsEmpty();
 }
 
+// Blocks of sizeof(TIniItem) bytes carved from 64 KiB slabs; freed blocks go
+// to a free list and are never returned to the system.
+class TItemPool {
+public:
+  void* Alloc() {
+    std::lock_guard<std::mutex> G(Lock);
+    if (FreeList) {
+      void* P = FreeList;
+      VC_UNPOISON(P, BlockSize);
+      FreeList = *static_cast<void**>(P);
+      return P;
+    }
+    if (SlabLeft < BlockSize) {
+      Slab = static_cast<uint8_t*>(::operator new(SlabSize));
+      SlabLeft = SlabSize;
+      Slabs.push_back(Slab);
+      VC_POISON(Slab, SlabSize);
+    }
+    void* P = Slab;
+    VC_UNPOISON(P, BlockSize);
+    Slab += BlockSize;
+    SlabLeft -= BlockSize;
+    return P;
+  }
+  void Release(void* P) {
+    std::lock_guard<std::mutex> G(Lock);
+    *static_cast<void**>(P) = FreeList;
+    FreeList = P;
+    VC_POISON(P, BlockSize);
+  }
+
+private:
+  static constexpr size_t BlockSize = (sizeof(TIniItem) + 15) & ~size_t(15);
+  static constexpr size_t SlabSize = 65536 - 64;
+  std::mutex Lock;
+  void* FreeList = nullptr;
+  std::vector<void*> Slabs;  // kept, so leak checkers see the slabs as held
+  uint8_t* Slab = nullptr;
+  size_t SlabLeft = 0;
+};
+
+// Never destroyed: items may be released by static destructors at exit.
+TItemPool& ItemPool() {
+  static TItemPool* Pool = new TItemPool();
+  return *Pool;
+}
+
 }  // namespace
 
 // ---- TIniItem ----
+
+void* TIniItem::operator new(std::size_t Size) {
+  if (Size != sizeof(TIniItem)) return TRefObject::operator new(Size);
+  void* P = ItemPool().Alloc();
+  std::memset(P, 0, Size);  // a new object's fields all start zero
+  return P;
+}
+
+void TIniItem::operator delete(void* P, std::size_t Size) noexcept {
+  if (Size != sizeof(TIniItem)) {
+    TRefObject::operator delete(P);
+    return;
+  }
+  ItemPool().Release(P);
+}
 
 TIniItem::TIniItem(TByteString AID, TByteString AData) : ID(std::move(AID)), Data(std::move(AData)) {}
 
@@ -249,7 +324,9 @@ void TIniList::Clear() {
     Old[size_t(I)]->Index = 0;
     Old[size_t(I)]->HashNext = nullptr;
   }
-  for (int32_t I = 0; I < N; ++I) Old[size_t(I)]->Free();
+  // Last first: the item pool hands blocks out in the reverse order of their
+  // release, so the next tree is laid out in memory in list order again.
+  for (int32_t I = N - 1; I >= 0; --I) Old[size_t(I)]->Free();
 }
 
 void TIniList::Dispose() {

@@ -24,6 +24,7 @@
 //
 // A tree has no locks: one thread uses it at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,12 @@ public:
   virtual TIniItem* Dup() const;
   // A plain item with a name (always false for lists).
   virtual bool IsIdent() const;
+
+  // Plain items come from a process-wide pool of fixed-size blocks that is
+  // kept for reuse (a project is reloaded on every undo); lists and other
+  // sizes use the ordinary allocation.
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P, std::size_t Size) noexcept;
 
   // True when the item is an instance of Class.
   bool IsA(TIniClass Class) const;

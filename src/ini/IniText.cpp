@@ -65,8 +65,69 @@ const TByteString& EndText() {
   return S;
 }
 
+}  // namespace
+
+// Open-addressed table of the short byte strings met during one parse.
+class TIniStringCache {
+public:
+  TIniStringCache() : Slots(1024) {}
+
+  TByteString Get(const uint8_t* P, int32_t Len) {
+    if (Len <= 0) return TByteString();
+    if (Len > MaxLen) return Data2ByteString(P, Len);
+    uint32_t H = 2166136261u;
+    for (int32_t I = 0; I < Len; ++I) H = (H ^ P[I]) * 16777619u;
+    size_t Mask = Slots.size() - 1;
+    for (size_t I = H & Mask;; I = (I + 1) & Mask) {
+      TSlot& S = Slots[I];
+      if (S.Str.IsEmpty()) {
+        TByteString New = Data2ByteString(P, Len);
+        if (Used >= MaxEntries) return New;
+        S.Hash = H;
+        S.Str = New;
+        if (++Used * 2 > int32_t(Slots.size())) Grow();
+        return New;
+      }
+      if (S.Hash == H && S.Str.GetLen() == Len && std::memcmp(S.Str.Data(), P, size_t(Len)) == 0) return S.Str;
+    }
+  }
+
+private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    TByteString Str;
+  };
+  static constexpr int32_t MaxLen = 24;
+  static constexpr int32_t MaxEntries = 16384;
+
+  void Grow() {
+    std::vector<TSlot> Old(Slots.size() * 2);
+    Old.swap(Slots);
+    const size_t Mask = Slots.size() - 1;
+    for (TSlot& S : Old) {
+      if (S.Str.IsEmpty()) continue;
+      size_t I = S.Hash & Mask;
+      while (!Slots[I].Str.IsEmpty()) I = (I + 1) & Mask;
+      Slots[I] = std::move(S);
+    }
+  }
+
+  std::vector<TSlot> Slots;
+  int32_t Used = 0;
+};
+
+namespace {
+
+TByteString CachedRange(TIniParserParams& P, int32_t Start, int32_t Len) {
+  if (Len <= 0) return TByteString();
+  if (!P.Strings) return P.Text.Copy(Start, Len);
+  return P.Strings->Get(P.Text.Data() + Start, Len);
+}
+
 void ParseText(TIniList* List, const TByteString& Text, int32_t Start, int32_t End, TIniFile* File) {
+  TIniStringCache Strings;
   TIniParserParams P;
+  P.Strings = &Strings;
   P.Text = Text;
   P.Pos = Start;
   P.End = End;
@@ -185,10 +246,11 @@ void TIniList::Parse(TIniParserParams& Params, TIniFile* File) {
   while (Params.Pos < End) {
     switch (ParseIniLine(Params)) {
       case ilt_Text:
-        Current->AppendParsed(new TIniItem(TByteString(), Params.GetData()));
+        Current->AppendParsed(new TIniItem(TByteString(), CachedRange(Params, Params.DataStart, Params.DataLen)));
         break;
       case ilt_Ident:
-        Current->AppendParsed(new TIniItem(Params.GetID(), Params.GetData()));
+        Current->AppendParsed(new TIniItem(CachedRange(Params, Params.IdStart, Params.IdLen),
+                                           CachedRange(Params, Params.DataStart, Params.DataLen)));
         break;
       case ilt_Section: {
         if (!File) return;
@@ -206,8 +268,8 @@ void TIniList::Parse(TIniParserParams& Params, TIniFile* File) {
       }
       case ilt_Object: {
         TIniObject* O = new TIniObject();
-        O->ID = Params.GetID();
-        O->Data = Params.GetData();
+        O->ID = CachedRange(Params, Params.IdStart, Params.IdLen);
+        O->Data = CachedRange(Params, Params.DataStart, Params.DataLen);
         Current->AppendParsed(O);
         O->Parse(Params, nullptr);
         break;

@@ -23,6 +23,8 @@
 
 enum TIniLineType { ilt_Text, ilt_Ident, ilt_Section, ilt_Object, ilt_ObjectEnd };
 
+class TIniStringCache;
+
 // The parser's cursor, shared by all nested levels of one parse.
 struct TIniParserParams {
   int32_t IdStart = 0, IdLen = 0;
@@ -34,6 +36,9 @@ struct TIniParserParams {
   int32_t Indent = 0;
   // 0 end of text, 1 CR LF, 2 LF CR, 3 CR alone, 4 LF alone.
   int32_t LineEnd = 0;
+  // Optional: shares one buffer among equal short names and values of one
+  // parse (keys repeat on every slide), saving memory and allocations.
+  TIniStringCache* Strings = nullptr;
 
   TByteString GetID() const { return Text.Copy(IdStart, IdLen); }
   String GetIDString() const { return Text.ToString(IdStart, IdLen); }

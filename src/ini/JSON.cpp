@@ -133,9 +133,10 @@ TJSONItem* TJSONObject::CloneInt() {
 }
 
 void TJSONObject::Assign(TJSONItem* Source) {
+  if (Source == this) return;  // clearing first would lose the members to copy
   Items->Clear();
   TJSONList* S = Source ? Source->GetItems() : nullptr;
-  if (!S || Source == this) return;
+  if (!S) return;
   const bool Named = Source->GetTip() == jit_Object;
   for (int32_t I = 0; I < S->GetCount(); ++I) {
     TJSONItem* C = S->GetItem(I)->CloneInt();
@@ -160,6 +161,14 @@ void TJSONList::Renumber(int32_t From) {
 
 int32_t TJSONList::IndexOfID(const TByteString& Name) {
   if (Name.IsEmpty()) return -1;
+  const int32_t Named = IDs.GetCount();
+  if (!JSON_IGNORECASE && Named <= 8) {
+    // Small objects: a byte compare beats building the hash index, and names
+    // are unique in a list, so the first match is the only one.
+    for (int32_t I = 0; I < Named && I < Count; ++I)
+      if (IDs.Get(I) == Name) return I;
+    return -1;
+  }
   const int32_t I = IDs.Find(Name, JSON_IGNORECASE, false);
   return I < Count ? I : -1;
 }
@@ -184,7 +193,7 @@ int32_t TJSONList::AddID(const TByteString& Name, TJSONItem* Item) {
     Item->Index = I;
     return I;
   }
-  if (Items.size() == size_t(Count)) Items.reserve(std::max<size_t>(8, Items.size() * 2));
+  if (Items.size() == Items.capacity()) Items.reserve(std::max<size_t>(8, Items.capacity() * 2));
   Items.push_back(Item);
   ++Count;
   Item->Parent = this;
@@ -215,6 +224,9 @@ TJSONItem* TJSONList::RemoveItem(int32_t AIndex) {
   --Count;
   Renumber(AIndex);
   if (AIndex < IDs.GetCount()) IDs.Delete(AIndex);
+  // Names end at the last named member, so a container whose named members
+  // are all gone is an array again.
+  while (IDs.GetCount() > 0 && IDs.Get(IDs.GetCount() - 1).IsEmpty()) IDs.Delete(IDs.GetCount() - 1);
   It->Parent = nullptr;
   return It;
 }
@@ -251,7 +263,11 @@ TJSONValue* JSONInt64(int64_t I) { return new TJSONValue(Int64ToByteString(I), j
 TJSONValue* JSONFloat(double Value, int32_t Digits) {
   return new TJSONValue(FloatToByteString(Value, Digits), jit_Float);
 }
-TJSONValue* JSONBool(bool B) { return new TJSONValue(Data2ByteString(B ? "1" : "0"), jit_Bool); }
+TJSONValue* JSONBool(bool B) {
+  // Byte strings are immutable and shared, so every Boolean can hold one of two texts.
+  static const TByteString True = Data2ByteString("1"), False = Data2ByteString("0");
+  return new TJSONValue(B ? True : False, jit_Bool);
+}
 
 // ---------------------------------------------------------------------------
 // Writer

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "files/Stream.h"
 
@@ -36,6 +37,19 @@ bool TJSONParser::SkipSpaces() {
   const uint8_t* P = Text.Data();
   while (Pos < Len && P[Pos] <= 32) ++Pos;
   return Pos < Len;
+}
+
+TByteString TJSONParser::Slice(int32_t Start, int32_t Count) {
+  // Member names and short values repeat through a document; a repeat takes
+  // the byte string made for its last occurrence instead of a new one.
+  if (Count <= 0 || Count > 32) return Text.Copy(Start, Count);
+  const uint8_t* P = Text.Data() + Start;
+  // A cheap hash of the length and three bytes: a collision only costs a copy.
+  const uint32_t H = (uint32_t(Count) * 2654435761u) ^ (uint32_t(P[0]) * 31u) ^ (uint32_t(P[Count / 2]) * 131u) ^
+                     (uint32_t(P[Count - 1]) * 524287u);
+  TByteString& Slot = FRecent[(H ^ (H >> 9)) % std::size(FRecent)];
+  if (Slot.View() != std::string_view(reinterpret_cast<const char*>(P), size_t(Count))) Slot = Text.Copy(Start, Count);
+  return Slot;
 }
 
 bool TJSONParser::SetError(const char* Message) {
@@ -132,7 +146,7 @@ bool TJSONParser::GetIdent(TByteString& Ident) {
     SetError("Wait for Ident");
     return false;
   }
-  Ident = Text.Copy(Start, Pos - Start);
+  Ident = Slice(Start, Pos - Start);
   return true;
 }
 
@@ -146,27 +160,36 @@ bool TJSONParser::GetString(TByteString& S) {
   const int32_t Start = Pos + 1;
   int32_t I = Start;
   bool Escaped = false;
-  while (I < Len) {
-    const uint8_t B = P[I];
-    if (B == '\\') {
-      if (I + 1 >= Len) {
-        Pos = Len;
-        SetError("Wait for Escaped Char");
-        return false;
-      }
-      Escaped = true;
-      I += 2;
-      continue;
+  // The closing quote is the first quote that no backslash escapes: find
+  // quotes and backslashes with memchr, looking for a quote again only once
+  // an escape has stepped over the one found.
+  int32_t Quote = -2;  // -2 not looked for yet, -1 none left
+  for (;;) {
+    if (Quote == -2 || (Quote >= 0 && Quote < I)) {
+      const void* Q = I < Len ? std::memchr(P + I, '"', size_t(Len - I)) : nullptr;
+      Quote = Q ? int32_t(static_cast<const uint8_t*>(Q) - P) : -1;
     }
-    if (B == '"') break;
-    ++I;
+    const int32_t Stop = Quote >= 0 ? Quote : Len;
+    const void* B = I < Stop ? std::memchr(P + I, '\\', size_t(Stop - I)) : nullptr;
+    if (!B) {
+      I = Stop;
+      break;
+    }
+    I = int32_t(static_cast<const uint8_t*>(B) - P);
+    if (I + 1 >= Len) {
+      Pos = Len;
+      SetError("Wait for Escaped Char");
+      return false;
+    }
+    Escaped = true;
+    I += 2;
   }
   if (I >= Len) {
     Pos = Len;
     SetError("Unterminated String");
     return false;
   }
-  S = Escaped ? Unescape(P + Start, I - Start) : Text.Copy(Start, I - Start);
+  S = Escaped ? Unescape(P + Start, I - Start) : Slice(Start, I - Start);
   Pos = I + 1;
   return true;
 }
@@ -203,7 +226,7 @@ bool TJSONParser::GetNum(TByteString& Num, bool& IsFloat) {
       return false;
     }
   }
-  Num = Text.Copy(Start, Pos - Start);
+  Num = Slice(Start, Pos - Start);
   return true;
 }
 
@@ -276,9 +299,12 @@ bool TJSONParser::ParseValue(const TByteString& Name) {
   if (EqualsNoCase(Ident, "null")) {
     Builder->NewValue(Name, TByteString(), jvt_Null);
   } else if (EqualsNoCase(Ident, "true")) {
-    Builder->NewStrValue(Name, u"1", jvt_Bool);
+    // The UTF-8 form of "1" and "0", as NewStrValue would make them.
+    static const TByteString True = Data2ByteString("1");
+    Builder->NewValue(Name, True, jvt_Bool);
   } else if (EqualsNoCase(Ident, "false")) {
-    Builder->NewStrValue(Name, u"0", jvt_Bool);
+    static const TByteString False = Data2ByteString("0");
+    Builder->NewValue(Name, False, jvt_Bool);
   } else {
     SetError("Invaliv Value");
     return false;
@@ -332,20 +358,26 @@ void TJSONBuilder::EndList() {
 
 namespace {
 
-double ReadDouble(const TByteString& V) {
+// The number a parsed numeric text holds (a leading "+" allowed); 0 when it
+// does not convert or is out of range.
+template <class T>
+T ReadNumber(const TByteString& V) {
   std::string_view S = V.View();
   if (!S.empty() && S.front() == '+') S.remove_prefix(1);
-  double D = 0;
-  const auto R = std::from_chars(S.data(), S.data() + S.size(), D);
-  return R.ec == std::errc() ? D : 0.0;
+  T X{};
+  const auto R = std::from_chars(S.data(), S.data() + S.size(), X);
+  return R.ec == std::errc() ? X : T{};
 }
 
-int32_t ReadInt(const TByteString& V) {
+// Decimal text as IntToByteString writes it: an optional "-", no leading
+// zero, at most nine digits (so it fits in 32 bits); "-0" is not canonical.
+bool IsCanonicalInt(const TByteString& V) {
   std::string_view S = V.View();
-  if (!S.empty() && S.front() == '+') S.remove_prefix(1);
-  int32_t I = 0;
-  const auto R = std::from_chars(S.data(), S.data() + S.size(), I);
-  return R.ec == std::errc() ? I : 0;
+  if (!S.empty() && S.front() == '-') S.remove_prefix(1);
+  if (S.empty() || S.size() > 9 || (S.front() == '0' && (S.size() > 1 || V.GetLen() > 1))) return false;
+  for (char C : S)
+    if (C < '0' || C > '9') return false;
+  return true;
 }
 
 }  // namespace
@@ -356,8 +388,12 @@ void TJSONBuilder::NewValue(const TByteString& Name, const TByteString& Value, T
     case jvt_Null: Node = JSONNull(); break;
     case jvt_Bool: Node = JSONBool(Value.ToBool()); break;
     case jvt_String: Node = JSONValue(Value, jit_String); break;
-    case jvt_Int: Node = JSONInt(ReadInt(Value)); break;
-    default: Node = JSONFloat(ReadDouble(Value), 8); break;
+    case jvt_Int:
+      // Text already in canonical form is kept as it is: it equals what
+      // JSONInt would write, without a second conversion.
+      Node = IsCanonicalInt(Value) ? JSONValue(Value, jit_Int) : JSONInt(ReadNumber<int32_t>(Value));
+      break;
+    default: Node = JSONFloat(ReadNumber<double>(Value), 8); break;
   }
   AddNode(Name, Node);
 }

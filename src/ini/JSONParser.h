@@ -92,7 +92,11 @@ struct TJSONParser {
   bool ParseValue(const TByteString& Name);
 
 private:
+  // Count bytes of Text from Start, shared with an equal recent slice.
+  TByteString Slice(int32_t Start, int32_t Count);
+
   int32_t FDepth = 0;
+  TByteString FRecent[64];
 };
 
 // The tree of the text, or nil (the error text is not passed on). The

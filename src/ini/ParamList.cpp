@@ -28,34 +28,37 @@ void TParamInfoList::BuildHash() {
   }
 }
 
-int32_t TParamInfoList::IndexOfEx(const TByteString& Name, int32_t Start, int32_t Len) {
-  if (GetCount() == 0) return -1;
-  auto Match = [&](int32_t I) { return Items[size_t(I)].Name.CompareFoldCase(Name, Start, Len) == 0; };
-  if (Count < 6 && Hash.empty()) {
-    for (int32_t I = 0; I < Count; ++I)
-      if (Match(I)) return I;
+namespace {
+
+// Short lists without an index are searched from the first item; otherwise
+// the bucket of Hash (computed only then) is followed, later items first.
+template <class TMatch, class THash>
+int32_t FindParam(TParamInfoList& L, TMatch Match, THash Hash) {
+  if (L.GetCount() == 0) return -1;
+  if (L.Count < 6 && L.Hash.empty()) {
+    for (int32_t I = 0; I < L.Count; ++I)
+      if (Match(L.Items[size_t(I)].Name)) return I;
     return -1;
   }
-  BuildHash();
-  const uint32_t H = Name.GetUTF8HashFoldCase(Start, Len) & (uint32_t(Items.size()) - 1);
-  for (uint32_t I = Hash[H].first; I != 0; I = Hash[I - 1].second)
-    if (Match(int32_t(I) - 1)) return int32_t(I) - 1;
+  L.BuildHash();
+  const uint32_t H = Hash() & (uint32_t(L.Items.size()) - 1);
+  for (uint32_t I = L.Hash[H].first; I != 0; I = L.Hash[I - 1].second)
+    if (Match(L.Items[I - 1].Name)) return int32_t(I) - 1;
   return -1;
 }
 
+}  // namespace
+
+int32_t TParamInfoList::IndexOfEx(const TByteString& Name, int32_t Start, int32_t Len) {
+  return FindParam(
+      *this, [&](const TByteString& Item) { return Item.CompareFoldCase(Name, Start, Len) == 0; },
+      [&] { return Name.GetUTF8HashFoldCase(Start, Len); });
+}
+
 int32_t TParamInfoList::IndexOf(const String& Name, int32_t Start, int32_t Len) {
-  if (GetCount() == 0) return -1;
-  auto Match = [&](int32_t I) { return Items[size_t(I)].Name.CompareStringFoldCase(Name, Start, Len) == 0; };
-  if (Count < 6 && Hash.empty()) {
-    for (int32_t I = 0; I < Count; ++I)
-      if (Match(I)) return I;
-    return -1;
-  }
-  BuildHash();
-  const uint32_t H = GetStringHashFoldCase(Name, Start, Len) & (uint32_t(Items.size()) - 1);
-  for (uint32_t I = Hash[H].first; I != 0; I = Hash[I - 1].second)
-    if (Match(int32_t(I) - 1)) return int32_t(I) - 1;
-  return -1;
+  return FindParam(
+      *this, [&](const TByteString& Item) { return Item.CompareStringFoldCase(Name, Start, Len) == 0; },
+      [&] { return GetStringHashFoldCase(Name, Start, Len); });
 }
 
 int32_t TParamInfoList::ParamIndex(const String& Name) {

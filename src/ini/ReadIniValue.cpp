@@ -1,5 +1,6 @@
 #include "ini/ReadIniValue.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/FileStream.h"
@@ -8,22 +9,17 @@
 
 namespace {
 
-// Hands out the stream's bytes one at a time through a 1024-byte buffer.
+// Peeks and takes characters of a TAsciiTextReader through a small buffer.
 class TByteReader {
 public:
-  explicit TByteReader(TStream* S) : Stream(S) {}
-  // The next byte, or -1 at the end.
+  explicit TByteReader(TAsciiTextReader* R) : Reader(R), Buf(1024, u'\0') {}
+  // The next character, or -1 at the end.
   int Peek() {
-    if (Pos < Len) return Buf[Pos];
-    if (Eof) return -1;
-    Len = Stream->Read(std::span<uint8_t>(Buf, sizeof Buf), 0, int32_t(sizeof Buf));
+    if (Pos < Len) return Buf[size_t(Pos)];
+    if (Reader->Eof) return -1;
+    Len = Reader->ReadEx(Buf, 1, int32_t(Buf.size()));
     Pos = 0;
-    if (Len <= 0) {
-      Len = 0;
-      Eof = true;
-      return -1;
-    }
-    return Buf[0];
+    return Len > 0 ? Buf[0] : -1;
   }
   int Next() {
     const int C = Peek();
@@ -32,10 +28,9 @@ public:
   }
 
 private:
-  TStream* Stream;
-  uint8_t Buf[1024];
+  TAsciiTextReader* Reader;
+  String Buf;
   int32_t Pos = 0, Len = 0;
-  bool Eof = false;
 };
 
 inline bool IsScanBlank(int C) { return C >= 0 && C <= 32 && C != 10 && C != 11 && C != 13; }
@@ -85,6 +80,68 @@ bool FindKey(TByteReader& R, const String& Section, const String& Key) {
 
 }  // namespace
 
+// ---- TAsciiTextReader ----
+
+TAsciiTextReader::TAsciiTextReader(TStream* AStream, bool AOwnsStream, int32_t BufferSize)
+    : Stream(AStream), OwnsStream(AStream != nullptr && AOwnsStream) {
+  Buffer.resize(size_t(std::max(BufferSize, 1)));
+  StartPos = Stream ? Stream->GetPosition() : 0;
+  Eof = Stream == nullptr;
+}
+
+void TAsciiTextReader::Dispose() {
+  if (OwnsStream) TRefObject::Free(Stream);
+  Stream = nullptr;
+  TTextReader::Dispose();
+}
+
+bool TAsciiTextReader::Fill() {
+  if (BufPos < BufLen) return true;
+  BufPos = BufLen = 0;
+  if (!Stream || Eof) return false;
+  const int32_t N = Stream->Read(std::span<uint8_t>(Buffer), 0, int32_t(Buffer.size()));
+  if (N <= 0) {
+    Eof = true;
+    return false;
+  }
+  BufLen = N;
+  return true;
+}
+
+bool TAsciiTextReader::Reset() { return RestorePosition(StartPos); }
+
+int32_t TAsciiTextReader::ReadEx(String& Text, int32_t Start, int32_t Count) {
+  if (Start < 1) Start = 1;
+  Count = std::min<int32_t>(Count, int32_t(Text.size()) - Start + 1);
+  int32_t Done = 0;
+  while (Done < Count && Fill()) {
+    const int32_t N = std::min(Count - Done, BufLen - BufPos);
+    for (int32_t I = 0; I < N; ++I) Text[size_t(Start - 1 + Done + I)] = char16_t(Buffer[size_t(BufPos + I)]);
+    BufPos += N;
+    Done += N;
+  }
+  return Done;
+}
+
+void TAsciiTextReader::Skip(int32_t Count) {
+  while (Count > 0 && Fill()) {
+    const int32_t N = std::min(Count, BufLen - BufPos);
+    BufPos += N;
+    Count -= N;
+  }
+}
+
+void TAsciiTextReader::StorePosition(int64_t& ID) { ID = Stream ? Stream->GetPosition() - (BufLen - BufPos) : 0; }
+
+bool TAsciiTextReader::RestorePosition(int64_t ID) {
+  BufPos = BufLen = 0;
+  if (!Stream) return false;
+  Stream->SetPosition(ID);
+  const int64_t Size = Stream->GetSize();
+  Eof = Size >= 0 && Stream->GetPosition() >= Size;
+  return !Eof;
+}
+
 void ReadIniValue(String& Value, TStream* Stream, const String& Section, const String& Key,
                   const String& Default) {
   Value = Default;
@@ -94,7 +151,8 @@ void ReadIniValue(String& Value, TStream* Stream, const String& Section, const S
     uint8_t Head[3];
     const int32_t Got = Stream->Read(std::span<uint8_t>(Head, 3), 0, 3);
     if (!(Got == 3 && Head[0] == 0xEF && Head[1] == 0xBB && Head[2] == 0xBF)) Stream->SetPosition(Start);
-    TByteReader R(Stream);
+    TRef<TAsciiTextReader> Reader = MakeRef<TAsciiTextReader>(Stream, false, 1024);
+    TByteReader R(Reader.Get());
     if (!FindKey(R, Section, Key)) return;
     Value.clear();
     int C;

@@ -8,8 +8,39 @@
 // no trimming ("[ main ]" is not main); only the first section of that name
 // is searched; the scan knows nothing of objects.
 
+#include <cstdint>
+
 #include "base/Types.h"
 #include "files/Forward.h"
+#include "ini/TextReader.h"
+
+// Reads a stream byte by byte and hands out each byte as the UTF-16
+// character of the same value. The reader's text starts at the stream
+// position it was created at.
+class TAsciiTextReader : public TTextReader {
+public:
+  TAsciiTextReader(TStream* AStream, bool AOwnsStream, int32_t BufferSize);
+
+  bool Reset() override;
+  int32_t ReadEx(String& Text, int32_t Start, int32_t Count) override;
+  void Skip(int32_t Count) override;
+  // The stream position of the next byte.
+  void StorePosition(int64_t& ID) override;
+  bool RestorePosition(int64_t ID) override;
+  int64_t PosID2Position(int64_t ID) override { return ID - StartPos; }
+
+protected:
+  void Dispose() override;
+
+private:
+  bool Fill();
+
+  TStream* Stream = nullptr;
+  bool OwnsStream = false;
+  TByteArray Buffer;
+  int32_t BufPos = 0, BufLen = 0;
+  int64_t StartPos = 0;
+};
 
 // The value of Key in Section, read from the stream's position; Default when
 // the section or key is missing. A key without '=' gives an empty value.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/UTF8.h"
+
 // ---------------------------------------------------------------------------
 // Statistical UTF-16 test
 
@@ -98,52 +100,9 @@ int32_t TCustomConverter::ReadNextBlock() {
   return Got;
 }
 
-bool TUnicodeConverter::Convert(std::span<char16_t> Units, int32_t& Filled, int32_t Limit) {
-  Limit = std::min<int32_t>(Limit, int32_t(Units.size()));
-  if (!OnRead) return true;
-  while (Filled < Limit) {
-    if (BufLen - BufPos < 2 && ReadNextBlock() == 0) break;
-    if (BufLen - BufPos < 2) continue;
-    const int32_t N = std::min((BufLen - BufPos) / 2, Limit - Filled);
-    const uint8_t* P = Buffer.data() + BufPos;
-    for (int32_t I = 0; I < N; ++I) Units[Filled + I] = char16_t(P[2 * I] | (P[2 * I + 1] << 8));
-    Filled += N;
-    BufPos += 2 * N;
-    Position.CharPos += N;
-    Position.BytePos += 2 * N;
-  }
-  return true;
-}
-
-bool TBEConverter::Convert(std::span<char16_t> Units, int32_t& Filled, int32_t Limit) {
-  Limit = std::min<int32_t>(Limit, int32_t(Units.size()));
-  if (!OnRead) return true;
-  while (Filled < Limit) {
-    if (BufLen - BufPos < 2 && ReadNextBlock() == 0) break;
-    if (BufLen - BufPos < 2) continue;
-    const int32_t N = std::min((BufLen - BufPos) / 2, Limit - Filled);
-    const uint8_t* P = Buffer.data() + BufPos;
-    for (int32_t I = 0; I < N; ++I) Units[Filled + I] = char16_t((P[2 * I] << 8) | P[2 * I + 1]);
-    Filled += N;
-    BufPos += 2 * N;
-    Position.CharPos += N;
-    Position.BytePos += 2 * N;
-  }
-  return true;
-}
-
 namespace {
 
-// Length of the sequence a lead byte begins; 0 for a byte that cannot lead.
-inline int32_t LeadLength(uint8_t B) {
-  if (B < 0x80) return 1;
-  if (B < 0xC0) return 0;
-  if (B < 0xE0) return 2;
-  if (B < 0xF0) return 3;
-  if (B < 0xF8) return 4;
-  return 0;
-}
-
+// The payload bits of a lead byte that begins a sequence of Len bytes.
 inline uint32_t LeadBits(uint8_t B, int32_t Len) {
   switch (Len) {
     case 1: return B;
@@ -153,7 +112,37 @@ inline uint32_t LeadBits(uint8_t B, int32_t Len) {
   }
 }
 
+// Both UTF-16 converters: whole byte pairs become code units in the given
+// byte order; a lone last byte is never delivered.
+template <bool BigEndian>
+bool ConvertUTF16(TCustomConverter& C, std::span<char16_t> Units, int32_t& Filled, int32_t Limit) {
+  Limit = std::min<int32_t>(Limit, int32_t(Units.size()));
+  if (!C.OnRead) return true;
+  while (Filled < Limit) {
+    if (C.BufLen - C.BufPos < 2 && C.ReadNextBlock() == 0) break;
+    if (C.BufLen - C.BufPos < 2) continue;
+    const int32_t N = std::min((C.BufLen - C.BufPos) / 2, Limit - Filled);
+    const uint8_t* P = C.Buffer.data() + C.BufPos;
+    for (int32_t I = 0; I < N; ++I)
+      Units[size_t(Filled + I)] =
+          BigEndian ? char16_t((P[2 * I] << 8) | P[2 * I + 1]) : char16_t(P[2 * I] | (P[2 * I + 1] << 8));
+    Filled += N;
+    C.BufPos += 2 * N;
+    C.Position.CharPos += N;
+    C.Position.BytePos += 2 * N;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool TUnicodeConverter::Convert(std::span<char16_t> Units, int32_t& Filled, int32_t Limit) {
+  return ConvertUTF16<false>(*this, Units, Filled, Limit);
+}
+
+bool TBEConverter::Convert(std::span<char16_t> Units, int32_t& Filled, int32_t Limit) {
+  return ConvertUTF16<true>(*this, Units, Filled, Limit);
+}
 
 bool TUTF8Converter::Convert(std::span<char16_t> Units, int32_t& Filled, int32_t Limit) {
   Limit = std::min<int32_t>(Limit, int32_t(Units.size()));
@@ -173,9 +162,10 @@ bool TUTF8Converter::Convert(std::span<char16_t> Units, int32_t& Filled, int32_t
       Position.BytePos += N;
       continue;
     }
-    const int32_t Len = LeadLength(Lead);
+    const int32_t Len = UCharLen(Lead);
     if (Len == 0) return false;
-    if (BufLen - BufPos < Len) ReadNextBlock();
+    while (BufLen - BufPos < Len && ReadNextBlock() > 0) {
+    }
     const int32_t Avail = std::min(Len, BufLen - BufPos);
     uint32_t Code = LeadBits(Lead, Len);
     for (int32_t I = 1; I < Avail; ++I) {
@@ -241,7 +231,7 @@ int32_t RecognizeUTF8(std::span<const uint8_t> Bytes, int32_t Start, int32_t End
       ++P;
       continue;
     }
-    const int32_t Len = LeadLength(B);
+    const int32_t Len = UCharLen(B);
     if (Len == 0) return 0;
     High = true;
     for (int32_t I = 1; I < Len && P + I < End; ++I)
@@ -410,7 +400,7 @@ bool GetUTF8Length(std::span<const uint8_t> Bytes, int32_t& Pos, int32_t End, in
   Units = 0;
   if (Pos < 0) Pos = 0;
   while (Pos < End) {
-    const int32_t Len = LeadLength(Bytes[Pos]);
+    const int32_t Len = UCharLen(Bytes[Pos]);
     if (Len == 0) return false;
     if (Pos + Len > End) break;
     Units += Len == 4 ? 2 : 1;
@@ -429,7 +419,7 @@ bool UTF8Bytes2WideString(std::span<const uint8_t> Bytes, int32_t& Pos, int32_t 
   Text.reserve(size_t(Units));
   while (Pos < Stop) {
     const uint8_t Lead = Bytes[Pos];
-    const int32_t Len = LeadLength(Lead);
+    const int32_t Len = UCharLen(Lead);
     uint32_t Code = LeadBits(Lead, Len);
     for (int32_t I = 1; I < Len; ++I) {
       const uint8_t C = Bytes[Pos + I];

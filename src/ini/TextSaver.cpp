@@ -126,7 +126,6 @@ void TStreamTextSaver::Close() {
 // ---- TBytesTextSaver ----
 
 void TBytesTextSaver::NeedSpace() {
-  if (Used < Capacity) return;
   const int32_t NewCap = Capacity == 0 ? 4096 : Capacity * 2;
   Buffer.resize(size_t(NewCap));
   Capacity = NewCap;

@@ -253,7 +253,8 @@ bool GetTextLine(qzTextScanner2::TTextScanner* Scanner, int64_t& Pos, int32_t& L
   Pos = Scanner->GetSrcPos();
   if (!Scanner->ScanTo(LF)) {
     Len = int32_t(Scanner->GetSrcPos() - Pos);
-    return true;
+    // Nothing before the end: only a lone last byte of UTF-16 text was left.
+    return Len > 0 || !Scanner->Eof;
   }
   Len = int32_t(Scanner->GetSrcPos() - Pos);
   const uint8_t End = Scanner->GetCharA();

@@ -81,14 +81,17 @@ TXMLEntity* TXMLElement::FindEntity(const String& S, int32_t Index, int32_t Coun
   if (Count > 2 && P[1] == '#') {
     uint32_t N = 0;
     int32_t Digits = 0;
-    int32_t I;
     if (P[2] == 'x' || P[2] == 'X') {
-      for (I = 3; I < Count && HexDigit(P[I]) >= 0; ++I, ++Digits) N = (N << 4) | uint32_t(HexDigit(P[I]));
+      // The hexadecimal digits up to the first other unit give the number.
+      for (int32_t I = 3; I < Count && HexDigit(P[I]) >= 0; ++I, ++Digits) N = (N << 4) | uint32_t(HexDigit(P[I]));
     } else {
+      // Decimal: every unit up to the ";" must be a digit.
+      int32_t I;
       for (I = 2; I < Count && P[I] >= '0' && P[I] <= '9'; ++I, ++Digits) N = N * 10 + uint32_t(P[I] - '0');
+      if (I != Count - 1 || P[I] != ';') return nullptr;
     }
-    // Only a well-formed reference counts; anything else stays as text.
-    if (Digits == 0 || I != Count - 1 || P[I] != ';') return nullptr;
+    // A reference without digits names no character and stays as text.
+    if (Digits == 0) return nullptr;
     return StandardEntity->GetCharRef(char16_t(N & 0xFFFF));
   }
   return StandardEntity->GetEntity(String(P, size_t(Count)));
@@ -173,30 +176,45 @@ void TXMLElement::SetCDATA(TAnalyzer* A) {
   AppendText(T);
 }
 
-bool TXMLElement::ParseEmptyElement(TAnalyzer* A) {
-  String Name;
-  if (!A->OpenElement(Name)) return false;
+// The steps an element tag and an empty-element tag share: the child named
+// by the tag is made and appended. Nil when the tag opened no element, the
+// factory refused the name, or the child could not be inserted.
+TXMLElement* TXMLElement::OpenChild(TAnalyzer* A, String& Name) {
+  if (!A->OpenElement(Name)) return nullptr;
   TXMLElement* Child = AllocateElement(Name);
-  if (!Child) return false;
+  if (!Child) return nullptr;
   if (!InsertChildInt(GetChildCount(), Child)) {
     Child->Free();
-    return false;
+    return nullptr;
   }
   Child->SetStartElement(A->GetTokenPos());
-  return A->CloseElement(Name);
+  return Child;
 }
 
-bool TXMLElement::ParseElement(TAnalyzer* A) {
+bool TXMLElement::ParseEmptyElement(TAnalyzer* A) {
   String Name;
-  if (!A->OpenElement(Name)) return false;
-  TXMLElement* Child = AllocateElement(Name);
-  if (!Child) return false;
-  if (!InsertChildInt(GetChildCount(), Child)) {
-    Child->Free();
-    return false;
-  }
-  Child->SetStartElement(A->GetTokenPos());
-  if (!Child->Parse(A) || !A->CloseElement(Name)) return false;
+  return OpenChild(A, Name) && A->CloseElement(Name);
+}
+
+namespace {
+
+// Elements nest by recursion; deeper documents are refused rather than
+// allowed to exhaust the stack.
+thread_local int32_t ParseDepth = 0;
+
+struct TDepthGuard {
+  TDepthGuard() { ++ParseDepth; }
+  ~TDepthGuard() { --ParseDepth; }
+};
+
+}  // namespace
+
+bool TXMLElement::ParseElement(TAnalyzer* A) {
+  if (ParseDepth >= XMLMaxDepth) return false;
+  TDepthGuard Guard;
+  String Name;
+  TXMLElement* Child = OpenChild(A, Name);
+  if (!Child || !Child->Parse(A) || !A->CloseElement(Name)) return false;
   BuildElement(Child);
   return true;
 }
@@ -217,7 +235,7 @@ bool TXMLElement::Parse(TAnalyzer* A) {
         // A malformed attribute was skipped by the tokenizer and is not stored.
         if (!A->GetAttribute(Name, Value)) break;
         if (!CheckAttribute(Name, Value) || AllocAttribute() < 0) return false;
-        WriteAttribute(Name, Value);
+        WriteAttribute(std::move(Name), std::move(Value));
         break;
       }
       case ttText:
@@ -259,14 +277,14 @@ String TXMLElement::ReadAttribute(const String& Name) {
   return ExtractText(this, Attributes[size_t(I)].Value);
 }
 
-void TXMLElement::WriteAttribute(const String& Name, const String& Value) {
+void TXMLElement::WriteAttribute(String Name, String Value) {
   const int32_t I = FindAttribute(Name);
   if (I >= 0) {
-    Attributes[size_t(I)].Value = Value;
+    Attributes[size_t(I)].Value = std::move(Value);
     return;
   }
   SetAttrCount(AttrCount + 1);
-  Attributes[size_t(AttrCount - 1)] = TAttribute{Name, Value};
+  Attributes[size_t(AttrCount - 1)] = TAttribute{std::move(Name), std::move(Value)};
 }
 
 int32_t TXMLElement::FindAttribute(const String& Name) const {
@@ -441,5 +459,6 @@ bool InsertXMLElement(int32_t Index, TXMLElement* Parent, TXMLElement* Child) {
   if (!Parent || !Child || !Parent->CheckedElement(Child->GetName())) return false;
   for (int32_t I = 0; I < Parent->GetChildCount(); ++I)
     if (Parent->GetChild(I) == Child) return false;
+  if (Child->Parent) Child->Parent->RemoveChildInt(Child);
   return Parent->InsertChildInt(Index, Child);
 }

@@ -77,7 +77,7 @@ public:
 
   // The attribute's value with entities expanded; FindDefAttribute when absent.
   String ReadAttribute(const String& Name);
-  void WriteAttribute(const String& Name, const String& Value);
+  void WriteAttribute(String Name, String Value);
   // Index of the last attribute of that name, -1 when none.
   int32_t FindAttribute(const String& Name) const;
   bool RemoveAttribute(const String& Name);
@@ -101,6 +101,7 @@ public:
 protected:
   void Dispose() override;
   void AppendText(TXMLText* Node);
+  TXMLElement* OpenChild(TAnalyzer* A, String& Name);
 };
 
 class TBaseXMLElement : public TXMLElement {
@@ -197,6 +198,9 @@ private:
 
 // The five predefined entities ("&lt;" ... "&quot;"); nil after finalisation.
 extern TEntityStorage* StandardEntity;
+
+// Elements nested deeper than this fail the parse.
+inline constexpr int32_t XMLMaxDepth = 1000;
 
 TNamedXMLElement* AllocNamedXMLElement(const String& Name);
 // Removes all attributes; frees the children of an element.

@@ -5,22 +5,9 @@
 #include <atomic>
 #include <thread>
 
+#include "FakeApplication.h"
+
 namespace {
-
-// Counts how many times instances were disposed.
-class TProbe : public TRefObject {
-public:
-  explicit TProbe(std::atomic<int>& Disposed) : FDisposed(Disposed) {}
-
-protected:
-  void Dispose() override {
-    ++FDisposed;
-    TRefObject::Dispose();
-  }
-
-private:
-  std::atomic<int>& FDisposed;
-};
 
 TEST(Monitor, NestedLockBlocksOtherThreadsUntilFullyReleased) {
   auto M = MakeRef<TMonitor>();
@@ -142,7 +129,8 @@ private:
 TEST(ActiveMonitor, OwnerReleasingFirstLeavesTheLastReleaseToTheActivity) {
   std::atomic<int> Disposed{0};
   std::atomic<bool> Go{false};
-  const int32_t Before = ActivityCount();
+  // Activities of earlier tests may still be ending on their own threads.
+  const int32_t Before = WaitActivities(10000);
   auto* M = new TSelfEnding(Disposed);
   M->Go = &Go;
   ASSERT_TRUE(M->StartActivity(MakeMethod<&TSelfEnding::Proc>(M), false));
@@ -182,16 +170,16 @@ protected:
 TEST(PostBox, RefusedOrClosedMessagesAreReleased) {
   std::atomic<int> Disposed{0};
   auto Box = MakeRef<TTestBox>();
-  EXPECT_TRUE(Box->PostMessage(1, new TProbe(Disposed)));
+  EXPECT_TRUE(Box->PostMessage(1, new TDataProbe(Disposed)));
   EXPECT_EQ(Disposed.load(), 0);
   Box->Accept = false;
-  EXPECT_FALSE(Box->PostMessage(2, new TProbe(Disposed)));
+  EXPECT_FALSE(Box->PostMessage(2, new TDataProbe(Disposed)));
   EXPECT_EQ(Disposed.load(), 1);
   Box->Accept = true;
   Box->Close();
   Box->Close();
   EXPECT_EQ(Box->Closes, 1);
-  EXPECT_FALSE(Box->PostMessage(3, new TProbe(Disposed)));
+  EXPECT_FALSE(Box->PostMessage(3, new TDataProbe(Disposed)));
   EXPECT_FALSE(Box->PostMessage(4, nullptr));
   EXPECT_EQ(Disposed.load(), 2);
   EXPECT_EQ(Box->Got.size(), 1u);

@@ -12,9 +12,11 @@ namespace {
 struct TReceiver {
   std::vector<int32_t> Got;
   bool Keep = false;
+  bool Raise = false;
   TRefObject* Kept = nullptr;
   void Proc(int32_t ID, TRefObject*& Data) {
     Got.push_back(ID);
+    if (Raise) throw TCommonException();
     if (Keep) {
       Kept = Data;
       Data = nullptr;
@@ -71,9 +73,14 @@ TEST_F(PostBoxFixture, SendOnTheMainThreadCallsTheReceiverBeforeReturning) {
   EXPECT_TRUE(Box->SendMessage(4, new TDataProbe(Disposed)));
   EXPECT_EQ(R.Got, (std::vector<int32_t>{4}));
   EXPECT_EQ(Disposed.load(), 1);
+  // A receiver's exception comes back to the sender; the data still goes.
+  R.Raise = true;
+  EXPECT_THROW(Box->SendMessage(6, new TDataProbe(Disposed)), TCommonException);
+  EXPECT_EQ(Disposed.load(), 2);
+  R.Raise = false;
   Box->Close();
   EXPECT_TRUE(Box->SendMessage(5, nullptr));  // travels, reaches nobody
-  EXPECT_EQ(R.Got.size(), 1u);
+  EXPECT_EQ(R.Got.size(), 2u);
 }
 
 TEST_F(PostBoxFixture, SendFromAWorkerWaitsForTheMainThread) {

@@ -22,8 +22,8 @@ TEST(ProcessRandom, FloatTakesLow23Bits) {
   EXPECT_EQ(F, 1.0f - 1.0f / 8388608.0f);
 }
 
-TEST(LinearCongruentialRandom, SameSequenceAndDecimalState) {
-  auto G = MakeRef<TLinearCongruentialRandom>();
+TEST(KhnutLewisRandom, SameSequenceAndDecimalState) {
+  auto G = MakeRef<TKhnutLewisRandom>();
   G->SetSeed(0);
   EXPECT_EQ(G->Random32(), 0x3C6EF35Fu);
   EXPECT_EQ(G->GetStateStr(), u"1013904223");
@@ -67,7 +67,8 @@ TEST(HashRandom, FloatAndRangeDeriveFromRandom32) {
 namespace {
 class THalfRandom : public TRandomGenerator {
 public:
-  float RandomFloat() override { return 0.5f; }
+  float Value = 0.5f;
+  float RandomFloat() override { return Value; }
   void SetSeed(uint32_t) override {}
   TByteString GetState() override { return {}; }
   void SetState(const TByteString&) override {}
@@ -78,6 +79,16 @@ TEST(RandomGenerator, BaseRandom32ScalesTheFloat) {
   auto G = MakeRef<THalfRandom>();
   EXPECT_EQ(G->Random32(), 0x80000000u);
   EXPECT_EQ(G->Random(3), int32_t(0x80000000u % 3));
+
+  // Halves of 2^-32 fall exactly between two whole numbers: ties go to even.
+  const struct {
+    float Value;
+    uint32_t Expected;
+  } Ties[] = {{0x1p-33f, 0}, {0x3p-33f, 2}, {0x5p-33f, 2}, {0x7p-33f, 4}, {0x1p-34f, 0}, {0x3p-34f, 1}};
+  for (const auto& T : Ties) {
+    G->Value = T.Value;
+    EXPECT_EQ(G->Random32(), T.Expected) << T.Value;
+  }
 }
 
 TEST(RandomGenerator, FactoryAndRandomize) {

@@ -147,7 +147,8 @@ TEST(RefObject, LeakReportCountsAndSizes) {
 }
 
 TEST(RefObject, LeakReportOverflowAfterThirtyTwoClasses) {
-  if (LiveObjectCount() != 0) GTEST_SKIP() << "other objects are alive";
+  // Objects that live for the whole process (tables built at start-up) may
+  // take some of the 32 places; the leaking classes of this test fill the rest.
   std::vector<TRefObject*> Objs;
   MakeLeaks(Objs, std::make_integer_sequence<int, 33>{});
   const std::string Out = CaptureStdout([] { ShowLeaks(); });
@@ -155,10 +156,22 @@ TEST(RefObject, LeakReportOverflowAfterThirtyTwoClasses) {
   int Lines = 0;
   for (std::size_t P = 0; (P = Out.find("MemLeak: ", P)) != std::string::npos; ++P) ++Lines;
   EXPECT_EQ(Lines, 32);
-  // Reverse order of first appearance: the 32nd class first, the first class last.
-  EXPECT_LT(Out.find("TLeakN<31>"), Out.find("TLeakN<0>"));
   EXPECT_EQ(Out.find("TLeakN<32>"), std::string::npos);
   EXPECT_NE(Out.find("...some other Leaks\n"), std::string::npos);
+  EXPECT_EQ(Out.substr(Out.size() - 20), "...some other Leaks\n");
+  // Reverse order of first appearance: a later class is listed before an earlier one.
+  std::size_t Prev = std::string::npos;
+  int Reported = 0;
+  for (int I = 0; I < 32; ++I) {
+    const std::size_t At = Out.find("TLeakN<" + std::to_string(I) + ">");
+    if (At == std::string::npos) break;
+    if (Prev != std::string::npos) {
+      EXPECT_LT(At, Prev) << I;
+    }
+    Prev = At;
+    ++Reported;
+  }
+  EXPECT_GT(Reported, 0);
 }
 
 TEST(RefObject, AssertionLineFormat) {

@@ -170,6 +170,23 @@ TEST(StrUtils, WideVal) {
   EXPECT_EQ(WideVal(u"-12x", V64), 4);
   EXPECT_EQ(V64, -12);  // the 64-bit value is set also on failure
 
+  // Digits beyond the 64-bit range stop the reading instead of wrapping.
+  const struct {
+    const char16_t* Text;
+    int32_t Result;
+    int64_t Value;
+  } Limits[] = {{u"9223372036854775807", 0, INT64_MAX},
+                {u"-9223372036854775808", 0, INT64_MIN},
+                {u"9223372036854775808", 19, 922337203685477580LL},
+                {u"18446744073709551617", 20, 1844674407370955161LL}};
+  for (const auto& C : Limits) {
+    EXPECT_EQ(WideVal(C.Text, V64), C.Result) << "case " << (&C - Limits);
+    EXPECT_EQ(V64, C.Value);
+  }
+  V32 = 77;
+  EXPECT_EQ(WideVal(u"18446744073709551617", V32), 20);  // would wrap to 1
+  EXPECT_EQ(V32, 77);
+
   double D = 0;
   EXPECT_EQ(WideVal(u"2.5e1\r", D), 0);
   EXPECT_EQ(D, 25.0);

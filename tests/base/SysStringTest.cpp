@@ -6,20 +6,9 @@
 #include <string>
 
 #include "base/UTF8.h"
+#include "ByteLiterals.h"
 
 namespace {
-
-TByteArray B(std::initializer_list<int> V) {
-  TByteArray R;
-  for (int X : V) R.push_back(uint8_t(X));
-  return R;
-}
-
-std::string S8(std::initializer_list<int> V) {
-  std::string R;
-  for (int X : V) R += char(uint8_t(X));
-  return R;
-}
 
 // --- Comparison ------------------------------------------------------------
 

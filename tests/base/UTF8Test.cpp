@@ -5,19 +5,9 @@
 #include <climits>
 #include <string>
 
+#include "ByteLiterals.h"
+
 namespace {
-
-TByteArray B(std::initializer_list<int> V) {
-  TByteArray R;
-  for (int X : V) R.push_back(uint8_t(X));
-  return R;
-}
-
-std::string S8(std::initializer_list<int> V) {
-  std::string R;
-  for (int X : V) R += char(uint8_t(X));
-  return R;
-}
 
 TByteArray ToBytes(const std::string& S) { return TByteArray(S.begin(), S.end()); }
 

@@ -298,3 +298,12 @@ TEST_F(FileStreamTest, SaveAndLoadStreams) {
   EXPECT_FALSE(SaveStreamToFile(Mem.Get(), Dir / u"missing/x.txt"));
   EXPECT_FALSE(LoadStreamFromFile(Dir / u"missing.txt", Back.Get()));
 }
+
+// The start-up shared by the program and the test entry opens files through
+// the file stream and knows where the program lives.
+TEST(FileStreamStartUp, PlatformStartUpInstallsFileStreams) {
+  EXPECT_EQ(ReadFile, &FileStreamReadFile);
+  EXPECT_EQ(WriteFile, &FileStreamWriteFile);
+  EXPECT_FALSE(ProgramFile.empty());
+  EXPECT_EQ(ProgramResourcesPath, AddPathDelimiter(ProgramFile));
+}

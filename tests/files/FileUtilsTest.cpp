@@ -276,5 +276,8 @@ TEST(ProgramPaths, CurrentPathDelimiterRule) {
   ASSERT_FALSE(Cwd.empty());
   EXPECT_NE(Cwd.back(), u'/');
   EXPECT_EQ(GetCurrentPath(true), Cwd + u"/");
-  EXPECT_EQ(InitialPath, SysPathToString(fs::current_path().string()));
+  // The start-up directory, kept although start-up then moves to the folder
+  // that holds the install tree.
+  EXPECT_TRUE(IsFullUnixPath(InitialPath));
+  EXPECT_TRUE(FolderExists(InitialPath));
 }

@@ -236,6 +236,8 @@ protected:
       unsetenv(V);
     }
     setenv("HOME", Home.SysPath().c_str(), 1);
+    FSavedID = AppBundleIdentifier;
+    AppBundleIdentifier.clear();
   }
   void TearDown() override {
     for (auto& [Name, Value] : FSaved) {
@@ -244,9 +246,10 @@ protected:
       else
         unsetenv(Name.c_str());
     }
-    AppBundleIdentifier.clear();
+    AppBundleIdentifier = FSavedID;
   }
   TTempFolder Home;
+  String FSavedID;
   std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 

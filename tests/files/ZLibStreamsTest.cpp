@@ -7,6 +7,7 @@
 
 #include "base/RefObject.h"
 #include "base/UTF8.h"
+#include "StreamTestTools.h"
 #include "files/MemoryStream.h"
 
 namespace {
@@ -30,20 +31,6 @@ TRef<TMemoryStream> MemOf(const TByteArray& D) {
   return M;
 }
 
-// Takes at most Limit bytes in all, then reports short writes.
-class TShortStream : public TMemoryStream {
-public:
-  explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
-  using TStream::Write;
-  int32_t Write(std::span<const uint8_t> Buffer, int32_t Offset, int32_t Count) override {
-    const int32_t Room = int32_t(std::max<int64_t>(0, std::min<int64_t>(Count, FLimit - GetSize())));
-    return Room > 0 ? TMemoryStream::Write(Buffer, Offset, Room) : 0;
-  }
-
-private:
-  int64_t FLimit;
-};
-
 String MessageOf(const std::function<void()>& F) {
   try {
     F();
@@ -51,16 +38,6 @@ String MessageOf(const std::function<void()>& F) {
     return E.Message();
   }
   return u"<no exception>";
-}
-
-TByteArray ReadAll(TStream* S, int32_t Chunk = 7001) {
-  TByteArray Out, Buf(size_t(Chunk));
-  for (;;) {
-    const int32_t Got = S->Read(Buf, Chunk);
-    if (Got <= 0) break;
-    Out.insert(Out.end(), Buf.begin(), Buf.begin() + Got);
-  }
-  return Out;
 }
 
 }  // namespace
@@ -255,7 +232,7 @@ TEST_F(ZLibDecompression, RestartAndSkipForward) {
   S->SetPosition(20100);
   ASSERT_EQ(S->Read(Buf, 10), 10);
   EXPECT_TRUE(std::equal(Buf.begin(), Buf.begin() + 10, Data.begin() + 20100));
-  S->Seek(5, TZDecompressionStream::soCurrent);
+  S->Seek(5, TSeekOrigin::soCurrent);
   EXPECT_EQ(S->GetPosition(), 20115);
   ASSERT_EQ(S->Read(Buf, 1), 1);
   EXPECT_EQ(Buf[0], Data[20115]);
@@ -266,7 +243,7 @@ TEST_F(ZLibDecompression, RestartAndSkipForward) {
   EXPECT_THROW(S->SetPosition(40000), EStreamReadError);
   EXPECT_THROW(S->Write(Buf, 1), EZDecompressionError);
   S->SetPosition(0);
-  EXPECT_EQ(S->Seek(0, TZDecompressionStream::soEnd), int64_t(Data.size()));
+  EXPECT_EQ(S->Seek(0, TSeekOrigin::soEnd), int64_t(Data.size()));
 }
 
 TEST_F(ZLibDecompression, TwoReadersShareOneSource) {

@@ -287,6 +287,37 @@ TEST(IniTree, HashAgreesWithLinearScan) {
   }
 }
 
+// Loading, copying and releasing trees leaves no object alive: every list
+// releases exactly the references it holds.
+TEST(IniTree, ReleasingTreesLeavesNoLiveObjects) {
+  const int Before = LiveObjectCount();
+  {
+    auto F = LoadIni(ReadRaw(DataFile("project.ini")) + "[Extra]\r\nobject O:T\r\n  object P:T\r\n  end\r\nend\r\n");
+    TRef<TIniItem> D = TRef<TIniItem>::Adopt(F->Dup());
+    auto G = MakeRef<TIniFile>();
+    G->Assign(F.Get());
+    G->FindSection(u"Extra")->FindObject(u"O")->Free();
+    TIniItem* Moved = F->FindSection(u"Main")->FindIdent(u"Version");
+    G->GetSection(u"Main")->Add(Moved);
+    F->ParsePath(u"A:B:C");
+  }
+  EXPECT_EQ(LiveObjectCount(), Before);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Plain items come from a pool; a use after release must still be caught.
+TEST(IniTreeDeathTest, UseOfReleasedItemIsReported) {
+  EXPECT_DEATH(
+      {
+        TIniItem* I = new TIniItem(Data2ByteString("k"), Data2ByteString("v"));
+        I->Free();
+        volatile int32_t Index = I->Index;
+        (void)Index;
+      },
+      "use-after-poison");
+}
+#endif
+
 TEST(IniTree, NilTolerantReads) {
   auto F = MakeRef<TIniFile>();
   TIniSection* Missing = F->FindSection(u"none");

@@ -322,6 +322,23 @@ TEST(TextSavers, BufferBoundariesDoNotChangeOutput) {
   auto G = LoadIni(ViaStream);
   EXPECT_EQ(G->ReadString(u"S", u"Long", u""), Long);
 
+  // A character that does not fit the rest of the buffer goes whole into the
+  // next piece, for both kinds of saver.
+  for (int Pad : {4094, 32767}) {
+    auto Bytes = MakeRef<TBytesTextSaver>();
+    TRef<TMemoryStream> Mem = MakeRef<TMemoryStream>();
+    auto Stream = MakeRef<TStreamTextSaver>(Mem.Get(), false);
+    for (TTextSaver* Saver : {static_cast<TTextSaver*>(Bytes.Get()), static_cast<TTextSaver*>(Stream.Get())}) {
+      Saver->WriteSpaces(Pad);
+      Saver->WriteString(u"\u20AC\u20AC");
+      Saver->Close();
+    }
+    const std::string Expect = std::string(size_t(Pad), ' ') + "\xE2\x82\xAC\xE2\x82\xAC";
+    EXPECT_EQ(Str(Bytes->GetBytes()), Expect);
+    const TByteArray M = Mem->ToBytes();
+    EXPECT_EQ(std::string(M.begin(), M.end()), Expect);
+  }
+
   auto W = MakeRef<TBytesTextSaver>();
   W->WriteSpaces(200);
   W->WriteString(u"x\U0001F600", 1, 3);

@@ -51,6 +51,29 @@ TEST(ReadIniValue, FromFile) {
   EXPECT_EQ(V, u"d");
 }
 
+TEST(TAsciiTextReader, BytesAreCharactersAndPositionsRoundTrip) {
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf("xxab\xE9\xFF" "cdef"));
+  S->SetPosition(2);
+  auto R = MakeRef<TAsciiTextReader>(S.Get(), false, 3);
+  String T(4, u'.');
+  EXPECT_EQ(R->ReadEx(T, 2, 10), 3);  // never past the text's length
+  EXPECT_EQ(T, u".ab\u00E9");
+  int64_t Id = 0;
+  R->StorePosition(Id);
+  EXPECT_EQ(R->PosID2Position(Id), 3);
+  R->Skip(2);
+  EXPECT_EQ(R->Read(T, 4), 3);
+  EXPECT_EQ(T.substr(0, 3), u"def");
+  EXPECT_EQ(R->Read(T, 4), 0);
+  EXPECT_TRUE(R->RestorePosition(Id));
+  EXPECT_EQ(R->Read(T, 1), 1);
+  EXPECT_EQ(T[0], u'\u00FF');
+  EXPECT_TRUE(R->Reset());
+  EXPECT_EQ(R->Read(T, 2), 2);
+  EXPECT_EQ(T.substr(0, 2), u"ab");
+  EXPECT_FALSE(R->RestorePosition(10));
+}
+
 TEST(IniObjectDelete, RemovesEveryObjectOfTheTypeAtAnyDepth) {
   auto F = LoadIni(
       "[Slide]\r\nobject A:KeyPoint\r\n  object In:keypoint\r\n  end\r\nend\r\n"

@@ -17,7 +17,7 @@ const std::string DataDir = std::string(VC_TEST_DATA_DIR) + "/text/";
 
 std::vector<String> Lines(TStringList* L) {
   std::vector<String> R;
-  for (int32_t I = 0; I < L->GetCount(); ++I) R.push_back(L->Get(I));
+  for (int32_t I = 0; I < L->GetCount(); ++I) R.push_back(L->GetString(I));
   return R;
 }
 
@@ -72,6 +72,8 @@ TEST(TextScanner, LineEndTable) {
       {"", {}},
       // UTF-16 with a lone last byte: the byte ends the text.
       {std::string("\xFF\xFE" "a\0\n\0b\0c", 9), {u"a", u"b"}},
+      {std::string("\xFF\xFE" "a\0\n\0c", 7), {u"a"}},
+      {std::string("\xFE\xFF" "\0a\0\r\0\n\0b", 10), {u"a", u"b"}},
   };
   for (const Case& C : Cases) {
     auto M = StreamOf(C.Text);

@@ -78,6 +78,41 @@ TEST_F(HeadlessFixture, RunDeliversPostsInEachThreadsOrderAndSendsBlock) {
   EXPECT_TRUE(A->Finalized());
 }
 
+// Data whose disposal raises: the one failure the queue does not discard.
+class TRaisingData : public TRefObject {
+public:
+  void Reclaim() { delete this; }  // the failed release kept the memory
+
+protected:
+  void Dispose() override {
+    TRefObject::Dispose();
+    App->Terminate();
+    throw TCommonException();
+  }
+};
+
+TEST_F(HeadlessFixture, RunPassesALoopFailureOnAfterTheShutDown) {
+  static int Token;
+  std::atomic<bool> Stopped{false};
+  struct TC {
+    std::atomic<bool>* Stopped;
+    void Proc(TRefObject*, uint32_t, TRefObject*) { *Stopped = true; }
+  } C{&Stopped};
+  A->RegisterEvent(0, MakeMethod<&TC::Proc>(&C));
+  auto* Bad = new TRaisingData;
+  A->Post(A->RegiterEventID(), Bad);
+  A->LockExit(&Token);
+  std::thread Worker([&] {
+    while (!Stopped.load()) std::this_thread::yield();
+    A->UnLockExit(&Token);
+  });
+  EXPECT_THROW(A->Run(), TCommonException);
+  Worker.join();
+  EXPECT_TRUE(A->Finalized());
+  A->UnRegisterEvent(0, MakeMethod<&TC::Proc>(&C));
+  Bad->Reclaim();
+}
+
 TEST_F(HeadlessFixture, TerminateRefusesNewPostsAndSends) {
   std::atomic<int> Calls{0};
   struct TC {

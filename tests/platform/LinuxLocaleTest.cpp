@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 TEST(LinuxLocale, EnvironmentValuesBecomeLocaleIdentifiers) {
@@ -12,6 +18,58 @@ TEST(LinuxLocale, EnvironmentValuesBecomeLocaleIdentifiers) {
                {"en", "en"},             {"C", ""},               {"POSIX", ""},
                {"C.UTF-8", ""},          {"", ""}};
   for (const auto& C : Cases) EXPECT_EQ(NormalizeLocaleID(C.Value), C.ID) << C.Value;
+}
+
+// Sets the locale variables for one case and puts the old values back.
+class TLocaleEnv {
+public:
+  static constexpr const char* Names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LANG"};
+  TLocaleEnv() {
+    for (const char* N : Names) {
+      const char* V = std::getenv(N);
+      FSaved.emplace_back(V != nullptr, V ? V : "");
+      unsetenv(N);
+    }
+  }
+  ~TLocaleEnv() {
+    for (std::size_t I = 0; I < std::size(Names); ++I)
+      if (FSaved[I].first)
+        setenv(Names[I], FSaved[I].second.c_str(), 1);
+      else
+        unsetenv(Names[I]);
+  }
+
+private:
+  std::vector<std::pair<bool, std::string>> FSaved;
+};
+
+TEST(LinuxLocale, UserLocaleComesFromTheEnvironmentInPriorityOrder) {
+  const struct {
+    const char *Language, *All, *Messages, *Lang;
+    TLocaleCategory Category;
+    const char* ID;
+  } Cases[] = {
+      {"", "", "", "", TLocaleCategory::Messages, "en_US"},
+      {"", "", "", "de_DE.UTF-8", TLocaleCategory::Time, "de_DE"},
+      {"", "", "fr_FR", "de_DE", TLocaleCategory::Messages, "fr_FR"},
+      {"", "", "fr_FR", "de_DE", TLocaleCategory::Numeric, "de_DE"},
+      {"", "it_IT", "fr_FR", "de_DE", TLocaleCategory::Messages, "it_IT"},
+      {"", "C", "", "de_DE", TLocaleCategory::Numeric, "en_US"},
+      {"pt_BR:de", "", "", "en_GB.UTF-8", TLocaleCategory::Messages, "pt_BR"},
+      {":de", "", "", "en_GB", TLocaleCategory::Messages, "de"},
+      {"pt_BR", "", "", "en_GB", TLocaleCategory::Time, "en_GB"},
+      // gettext ignores LANGUAGE when the locale is C or not set.
+      {"pt_BR", "", "", "C.UTF-8", TLocaleCategory::Messages, "en_US"},
+      {"pt_BR", "", "", "", TLocaleCategory::Messages, "en_US"},
+  };
+  for (const auto& C : Cases) {
+    TLocaleEnv Env;
+    const std::pair<const char*, const char*> Set[] = {
+        {"LANGUAGE", C.Language}, {"LC_ALL", C.All}, {"LC_MESSAGES", C.Messages}, {"LANG", C.Lang}};
+    for (const auto& [Name, Value] : Set)
+      if (*Value) setenv(Name, Value, 1);
+    EXPECT_EQ(UserLocaleID(C.Category), C.ID) << C.Language << "|" << C.All << "|" << C.Messages << "|" << C.Lang;
+  }
 }
 
 TEST(LinuxLocale, DisplayNamesAreInUSEnglish) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -82,13 +81,9 @@ void THeadlessApplication::RunLoop() {
       SeqNo = FState->Scheduled.front();
       FState->Scheduled.pop_front();
     }
-    try {
-      PostCallbackNotify(SeqNo);
-    } catch (const std::exception& E) {
-      std::printf("%s\n", E.what());
-    } catch (...) {
-      std::printf("exception in the main loop\n");
-    }
+    // Callback exceptions are discarded by the queue; anything else ends the
+    // loop and reaches Run's caller after the shut-down.
+    PostCallbackNotify(SeqNo);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -38,26 +39,28 @@ std::string NormalizeLocaleID(const std::string& Value) {
 }
 
 std::string UserLocaleID(TLocaleCategory Category) {
-  std::vector<std::string> Names;
+  const char* CategoryVar = Category == TLocaleCategory::Messages  ? "LC_MESSAGES"
+                            : Category == TLocaleCategory::Numeric ? "LC_NUMERIC"
+                                                                   : "LC_TIME";
+  std::string Set;  // the first of LC_ALL, LC_<category>, LANG that is set
+  for (const char* Var : {"LC_ALL", CategoryVar, "LANG"}) {
+    Set = EnvValue(Var);
+    if (!Set.empty()) break;
+  }
+  const std::string ID = NormalizeLocaleID(Set);
+  if (ID.empty()) return FallbackLocale;
   if (Category == TLocaleCategory::Messages) {
     // LANGUAGE is a preference list; it counts only with a real locale set.
     const std::string List = EnvValue("LANGUAGE");
-    const std::string First = List.substr(0, List.find(':'));
-    Names.push_back(First);
+    std::size_t From = 0;
+    while (From <= List.size()) {
+      const std::size_t To = std::min(List.find(':', From), List.size());
+      const std::string First = NormalizeLocaleID(List.substr(From, To - From));
+      if (!First.empty()) return First;
+      From = To + 1;
+    }
   }
-  Names.push_back(EnvValue("LC_ALL"));
-  switch (Category) {
-    case TLocaleCategory::Messages: Names.push_back(EnvValue("LC_MESSAGES")); break;
-    case TLocaleCategory::Numeric: Names.push_back(EnvValue("LC_NUMERIC")); break;
-    case TLocaleCategory::Time: Names.push_back(EnvValue("LC_TIME")); break;
-  }
-  Names.push_back(EnvValue("LANG"));
-  for (const std::string& N : Names) {
-    if (N.empty()) continue;
-    const std::string ID = NormalizeLocaleID(N);
-    return ID.empty() ? std::string(FallbackLocale) : ID;
-  }
-  return FallbackLocale;
+  return ID;
 }
 
 String LocaleDisplayName(const std::string& LocaleID) {

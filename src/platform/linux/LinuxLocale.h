@@ -16,7 +16,8 @@ enum class TLocaleCategory { Messages, Numeric, Time };
 
 // The locale identifier in force for Category, without encoding and modifier
 // ("de_DE.UTF-8@euro" gives "de_DE"); "en_US" for C, POSIX or none. For
-// Messages the first entry of LANGUAGE comes first.
+// Messages the first entry of LANGUAGE comes first, unless the locale in
+// force is C, POSIX or none (then LANGUAGE is ignored, as gettext does).
 std::string UserLocaleID(TLocaleCategory Category);
 // Reduces one environment value to an ICU locale identifier; empty for C,
 // POSIX or an empty value.

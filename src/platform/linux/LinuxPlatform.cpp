@@ -2,6 +2,9 @@
 
 #include "base/SysLocal.h"
 #include "base/Timers.h"
+#include "files/FileStream.h"
+#include "files/FileUtils.h"
+#include "files/SystemFolders.h"
 #include "platform/linux/HeadlessApplication.h"
 #include "platform/linux/LinuxLocale.h"
 
@@ -31,4 +34,8 @@ void InstallLinuxPlatform() {
   GetLocalizedSeparator = &UserDecimalSeparator;
   GetLocalizedDate = &UserDate;
   GetLocalizedDateComponents = &UserDateNames;
+  InstallFileStreams();
+  // Names the program's folders under the data and cache folders.
+  if (AppBundleIdentifier.empty()) AppBundleIdentifier = u"videoconverter";
+  InitFileUtils();
 }

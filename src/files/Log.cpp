@@ -1,0 +1,324 @@
+#include "files/Log.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "base/Clock.h"
+#include "base/DateTime.h"
+#include "base/Threads.h"
+#include "base/UTF8.h"
+#include "files/FileStream.h"
+#include "files/FileUtils.h"
+#include "files/MemoryStream.h"
+
+namespace {
+
+struct TLogStart {
+  TDateTime Time;
+  uint32_t Tick;
+};
+
+const TLogStart& LogStart() {
+  static const TLogStart S{GetLocalTime(), TimeGetTime()};
+  return S;
+}
+
+void WriteStdOut(const String& S) {
+  const std::string Line = StringToSysPath(S) + "\n";
+  if (std::fwrite(Line.data(), 1, Line.size(), stdout) != Line.size() || std::fflush(stdout) != 0)
+    throw EInOutError(u"EInOutError: standard output");
+}
+
+String DateTimeText(const TDateTime& DT) {
+  return DateToString(DT, u"DD.MM.YYYY") + u" " + TimeToString(DT, TF_HourMinuteSecondMillisecond);
+}
+
+String ExecutableName() {
+  char Buf[4096];
+  const ssize_t N = readlink("/proc/self/exe", Buf, sizeof(Buf) - 1);
+  return N > 0 ? SysPathToString(std::string(Buf, size_t(N))) : ProgramFile;
+}
+
+String JoinInts(std::initializer_list<int64_t> Values) {
+  String R;
+  for (int64_t V : Values) {
+    if (!R.empty()) R += u", ";
+    R += IntToStr(int32_t(uint32_t(uint64_t(V))));
+  }
+  return R;
+}
+
+void PassToLog(const String& S) {
+  if (Log) Log->Str(S);
+}
+
+// Keeps the mark flags of a log off while banners are written.
+class TMarksOff {
+public:
+  explicit TMarksOff(TLog* L) : FLog(L), FThread(L->ShowThreadId), FTime(L->ShowTime) {
+    L->ShowThreadId = false;
+    L->ShowTime = false;
+  }
+  ~TMarksOff() {
+    FLog->ShowThreadId = FThread;
+    FLog->ShowTime = FTime;
+  }
+
+private:
+  TLog* FLog;
+  bool FThread, FTime;
+};
+
+}  // namespace
+
+TLog* Log = new TDumpLog;
+TLog* LogOff::Log = new TLog;
+void (*LogOutProc)(const String& S) = PassToLog;
+uint32_t (*GetCurrentThreadId)() = nullptr;
+
+namespace {
+
+// Frees the process logs when the program ends; the start time is taken now.
+struct TLogModule {
+  TLogModule() { (void)LogStart(); }
+  ~TLogModule() {
+    TRefObject::Free(std::exchange(::Log, nullptr));
+    TRefObject::Free(std::exchange(LogOff::Log, nullptr));
+  }
+} LogModule;
+
+}  // namespace
+
+void StdDebugOut(const String& S) { WriteStdOut(S); }
+
+void StdDebugOut(const String& S, int64_t N) { WriteStdOut(S + Int64ToStr(N)); }
+
+String DefaultLogFileName() { return ChangeFileExt(ProgramFile, u".log"); }
+
+void SetLog(TLog* L) {
+  if (!L) {
+    ResetLog();
+    return;
+  }
+  if (L == Log) return;
+  TRefObject::Free(std::exchange(Log, L));
+}
+
+void ResetLog() { SetLog(new TDumpLog); }
+
+void LogOut(const String& S) {
+  if (LogOutProc) LogOutProc(S);
+}
+
+// ---- TLog ----
+
+TLog::TLog() { IntHashList_Init(FTimeMarks); }
+
+void TLog::Dispose() {
+  IntHashList_Free(FTimeMarks);
+  TRefObject::Dispose();
+}
+
+void TLog::DefOutProc(const String&) {}
+
+void TLog::Out(const String& Line) {
+  if (OutProc)
+    OutProc(Line);
+  else
+    DefOutProc(Line);
+}
+
+void TLog::Str(const String& S) {
+  if (!ShowThreadId && !ShowTime) {
+    Out(Prefix + S);
+    return;
+  }
+  String Marks;
+  if (ShowThreadId && GetCurrentThreadId) Marks += u"#" + IntToHex(GetCurrentThreadId(), 4) + u" ";
+  if (ShowTime) Marks += u"[" + Int64ToStr(int64_t(uint32_t(TimeGetTime() - LogStart().Tick))) + u"] ";
+  Out(Prefix + Marks + S);
+}
+
+void TLog::Int(const String& Caption, int64_t Value, const String& Suffix) {
+  Str(Caption + IntToStr(int32_t(uint32_t(uint64_t(Value)))) + Suffix);
+}
+
+void TLog::Num(const String& Caption, double Value, const String& Suffix) {
+  Str(Caption + FloatToStr(Value, 16) + Suffix);
+}
+
+void TLog::Nums(const String& Caption, std::initializer_list<double> Values, const String& Suffix) {
+  String R;
+  for (double V : Values) {
+    if (!R.empty()) R += u", ";
+    R += FloatToStr(V, 16);
+  }
+  Str(Caption + R + Suffix);
+}
+
+void TLog::Bool(const String& Caption, bool Value, const String& Suffix) {
+  Str(Caption + (Value ? u"True" : u"False") + Suffix);
+}
+
+void TLog::Hex(const String& Caption, int64_t Value, int32_t Digits, const String& Suffix) {
+  Str(Caption + IntToHex(Value, Digits) + Suffix);
+}
+
+void TLog::Ints(const String& Caption, std::initializer_list<int64_t> Values, const String& Suffix) {
+  Str(Caption + JoinInts(Values) + Suffix);
+}
+
+void TLog::Size(const String& Caption, const TSize& Value, const String& Suffix) {
+  Ints(Caption, {Value.cx, Value.cy}, Suffix);
+}
+
+void TLog::Rect(const String& Caption, const TRect& Value, const String& Suffix) {
+  Ints(Caption, {Value.Left, Value.Top, Value.Right, Value.Bottom}, Suffix);
+}
+
+void TLog::StdProlog() {
+  TMarksOff Off(this);
+  Str(String());
+  Str(String(64, u'='));
+  Str(u"Program : " + ExecutableName());
+  Str(u"started : " + DateTimeText(LogStart().Time));
+  Str(String(64, u'='));
+}
+
+void TLog::StdEpilog() {
+  TMarksOff Off(this);
+  Str(String());
+  Str(String(64, u'-'));
+  Str(u"Program stoped : " + DateTimeText(GetLocalTime()) + u" (work time : " +
+      Int64ToStr(int64_t(uint32_t(TimeGetTime() - LogStart().Tick))) + u" ms)");
+  Str(String(64, u'-'));
+}
+
+void TLog::TimeStart(uint32_t& Tick) { Tick = TimeGetTime(); }
+
+void TLog::TimeStart(uint32_t& Tick, const String& Caption) {
+  Tick = TimeGetTime();
+  Str(Caption);
+}
+
+void TLog::TimeEnd(const String& Caption, uint32_t Tick, const String& Suffix) {
+  Str(Caption + Int64ToStr(int64_t(uint32_t(TimeGetTime() - Tick))) + Suffix);
+}
+
+void TLog::SectionStart(const String& Caption) {
+  if (!Caption.empty()) Str(Caption);
+  Prefix += u"  ";
+}
+
+void TLog::SectionEnd(const String& Caption) {
+  Prefix.erase(0, std::min<size_t>(2, Prefix.size()));
+  if (!Caption.empty()) Str(Caption);
+}
+
+void TLog::RegTime(const std::string& Name) {
+  IntHashList_SetValue(FTimeMarks, Data2ByteString(Name), int32_t(TimeGetTime()));
+}
+
+void TLog::LogTime(const std::string& Name, const String& Caption, const String& Suffix) {
+  const uint32_t Now = TimeGetTime();
+  const TByteString Key = Data2ByteString(Name);
+  const uint32_t Noted =
+      IntHashList_IsAssigned(FTimeMarks, Key) ? uint32_t(IntHashList_GetValue(FTimeMarks, Key, 0)) : Now;
+  const uint32_t Elapsed = Now - Noted;
+  if (Caption.empty() && Suffix.empty())
+    Str(SysPathToString(Name) + u": " + Int64ToStr(Elapsed) + u" ms.");
+  else
+    Int(Caption, int64_t(Elapsed), Suffix);
+}
+
+// ---- descendants ----
+
+void TDumpLog::Str(const String&) {}
+
+TExclLog::TExclLog() : FLock(new TCriticalSection) {}
+
+void TExclLog::Dispose() {
+  TRefObject::Free(std::exchange(FLock, nullptr));
+  TLog::Dispose();
+}
+
+void TExclLog::Lock() { FLock->Enter(); }
+
+void TExclLog::Unlock() { FLock->Leave(); }
+
+void TExclLog::Str(const String& S) {
+  FLock->Enter();
+  try {
+    TLog::Str(S);
+  } catch (...) {
+    FLock->Leave();
+    throw;
+  }
+  FLock->Leave();
+}
+
+void TConsoleLog::DefOutProc(const String& Line) { WriteStdOut(Line); }
+
+void TStdLog::DefOutProc(const String& Line) { WriteStdOut(Line); }
+
+void TStreamLog::SetStream(TStream* Stream, bool OwnsStream) {
+  if (Stream != FStream) Close();
+  FStream = Stream;
+  FOwnsStream = OwnsStream;
+}
+
+void TStreamLog::Close() {
+  if (FOwnsStream) TRefObject::Free(FStream);
+  FStream = nullptr;
+  FOwnsStream = false;
+}
+
+void TStreamLog::Dispose() {
+  Close();
+  TExclLog::Dispose();
+}
+
+void TStreamLog::DefOutProc(const String& Line) {
+  if (!FStream) return;
+  if (FStream->GetSize() == 0) FStream->WriteBuffer(UTF8_PREF, 3);
+  const TUTF8String Bytes = WideStringToUTF8(Line) + "\r\n";
+  FStream->WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
+}
+
+TMemLog::TMemLog(bool SaveOnClose, const String& FileName) {
+  SetStream(new TMemoryStream, true);
+  if (SaveOnClose) FFileName = FileName.empty() ? DefaultLogFileName() : FileName;
+}
+
+void TMemLog::Close() {
+  TStream* S = GetStream();
+  if (!FFileName.empty() && S && S->GetSize() > 0) {
+    try {
+      (void)SaveStreamToFile(S, FFileName);
+    } catch (...) {
+    }
+    FFileName.clear();
+  }
+  TStreamLog::Close();
+}
+
+TFileLog::TFileLog(const String& FileName, bool Append) {
+  const String Name = FileName.empty() ? DefaultLogFileName() : FileName;
+  TFileStream* F = nullptr;
+  try {
+    F = new TFileStream(Name, am_ReadWrite, dm_DenyWrite, Append ? om_OpenAlways : om_CreateAlways);
+    if (Append) F->SetPosition(F->GetSize());
+    // Write test: one blank at the position, then cut back.
+    const int64_t Pos = F->GetPosition();
+    F->WriteByte(32);
+    F->SetPosition(Pos);
+    F->SetSize(Pos);
+  } catch (...) {
+    TRefObject::Free(std::exchange(F, nullptr));
+  }
+  if (F)
+    SetStream(F, true);
+  else
+    SetStream(new TMemoryStream, true);
+}

@@ -1,0 +1,188 @@
+#include "files/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "TempFolder.h"
+#include "base/UTF8.h"
+#include "files/Stream.h"
+
+namespace {
+
+std::string U8(const String& S) { return StringToSysPath(S); }
+
+// A log whose lines are collected.
+TRef<TLog> Collecting(std::vector<std::string>& Lines) {
+  auto L = MakeRef<TLog>();
+  L->OutProc = [&Lines](const String& Line) { Lines.push_back(U8(Line)); };
+  return L;
+}
+
+std::string Get(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+uint32_t FixedThreadId() { return 0xAB; }
+
+}  // namespace
+
+TEST(Log, TypedLines) {
+  std::vector<std::string> Lines;
+  auto L = Collecting(Lines);
+  L->Int(u"n=", 4294967297LL, u";");
+  L->Int(u"n=", 0xFFFFFFFFLL);
+  L->Num(u"x=", 0.25);
+  L->Nums(u"v=", {1.5, 2});
+  L->Bool(u"b=", true, u".");
+  L->Bool(u"b=", false);
+  L->Hex(u"h=", 255, 4);
+  L->Ints(u"i=", {1, -2, 4294967296LL + 3});
+  L->Size(u"s=", TSize{640, 480});
+  L->Rect(u"r=", TRect{1, 2, 3, 4});
+  L->Ln();
+  EXPECT_EQ(Lines, (std::vector<std::string>{"n=1;", "n=-1", "x=0.25", "v=1.5, 2", "b=True.", "b=False", "h=00FF",
+                                             "i=1, -2, 3", "s=640, 480", "r=1, 2, 3, 4", ""}));
+}
+
+TEST(Log, PrefixSectionsAndMarks) {
+  std::vector<std::string> Lines;
+  auto L = Collecting(Lines);
+  L->SectionStart(u"head");
+  L->Str(u"in");
+  L->SectionStart();
+  L->Str(u"deeper");
+  L->SectionEnd();
+  L->SectionEnd(u"tail");
+  L->SectionEnd();  // nothing to remove
+  L->Str(u"out");
+  EXPECT_EQ(Lines, (std::vector<std::string>{"head", "  in", "    deeper", "tail", "out"}));
+
+  Lines.clear();
+  L->Prefix = u"  ";
+  L->ShowTime = true;
+  L->Str(u"abc");
+  EXPECT_TRUE(std::regex_match(Lines[0], std::regex(R"(  \[\d+\] abc)"))) << Lines[0];
+  L->ShowTime = false;
+  L->ShowThreadId = true;
+  L->Str(u"t");  // no thread-number function: no mark
+  GetCurrentThreadId = FixedThreadId;
+  L->Str(u"t");
+  GetCurrentThreadId = nullptr;
+  EXPECT_EQ(Lines[1], "  t");
+  EXPECT_EQ(Lines[2], "  #00AB t");
+}
+
+TEST(Log, TimesAndBanners) {
+  std::vector<std::string> Lines;
+  auto L = Collecting(Lines);
+  L->LogTime("never");
+  L->RegTime("mark");
+  L->LogTime("mark", u"took ", u" ms");
+  uint32_t Tick = 0;
+  L->TimeStart(Tick, u"go");
+  L->TimeEnd(u"end ", Tick, u"!");
+  ASSERT_EQ(Lines.size(), 4u);
+  EXPECT_EQ(Lines[0], "never: 0 ms.");
+  EXPECT_TRUE(std::regex_match(Lines[1], std::regex(R"(took \d+ ms)"))) << Lines[1];
+  EXPECT_EQ(Lines[2], "go");
+  EXPECT_TRUE(std::regex_match(Lines[3], std::regex(R"(end \d+!)"))) << Lines[3];
+
+  Lines.clear();
+  L->ShowTime = true;
+  L->ShowThreadId = true;
+  L->StdProlog();
+  EXPECT_TRUE(L->ShowTime);
+  EXPECT_TRUE(L->ShowThreadId);
+  ASSERT_EQ(Lines.size(), 5u);
+  EXPECT_EQ(Lines[0], "");
+  EXPECT_EQ(Lines[1], std::string(64, '='));
+  EXPECT_EQ(Lines[2].rfind("Program : /", 0), 0u) << Lines[2];
+  EXPECT_TRUE(std::regex_match(Lines[3], std::regex(R"(started : \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3})")))
+      << Lines[3];
+  EXPECT_EQ(Lines[4], std::string(64, '='));
+  Lines.clear();
+  L->StdEpilog();
+  ASSERT_EQ(Lines.size(), 4u);
+  EXPECT_EQ(Lines[1], std::string(64, '-'));
+  EXPECT_TRUE(std::regex_match(Lines[2], std::regex(R"(Program stoped : \d\d\.\d\d\.\d{4} [0-9:.]+ \(work time : \d+ ms\))")))
+      << Lines[2];
+}
+
+TEST(Log, FileLogsWriteMarkOnceAndFallBackToMemory) {
+  TTempFolder T;
+  const String Name = T / u"a.log";
+  {
+    auto F = TRef<TFileLog>::Adopt(new TFileLog(Name, false));
+    F->Str(u"first \u00e9");
+  }
+  EXPECT_EQ(Get(T.SysPath() + "/a.log"), "\xEF\xBB\xBF" "first \xC3\xA9\r\n");
+  {
+    auto F = TRef<TFileLog>::Adopt(new TFileLog(Name, true));
+    F->Str(u"second");
+  }
+  EXPECT_EQ(Get(T.SysPath() + "/a.log"), "\xEF\xBB\xBF" "first \xC3\xA9\r\nsecond\r\n");
+  {
+    auto F = TRef<TFileLog>::Adopt(new TFileLog(Name, false));  // created anew
+    F->Str(u"x");
+  }
+  EXPECT_EQ(Get(T.SysPath() + "/a.log"), "\xEF\xBB\xBFx\r\n");
+
+  auto Lost = TRef<TFileLog>::Adopt(new TFileLog(T / u"no/such/dir.log", false));
+  Lost->Str(u"kept in memory");
+  ASSERT_NE(Lost->GetStream(), nullptr);
+  EXPECT_EQ(Lost->GetStream()->GetSize(), 3 + 14 + 2);
+  Lost->Close();
+  Lost->Str(u"dropped");
+  EXPECT_EQ(Lost->GetStream(), nullptr);
+}
+
+TEST(Log, MemLogSavesOnClose) {
+  TTempFolder T;
+  {
+    auto M = TRef<TMemLog>::Adopt(new TMemLog(true, T / u"m.log"));
+    M->Str(u"one");
+  }
+  EXPECT_EQ(Get(T.SysPath() + "/m.log"), "\xEF\xBB\xBFone\r\n");
+  {
+    auto M = TRef<TMemLog>::Adopt(new TMemLog(true, T / u"empty.log"));
+  }
+  EXPECT_FALSE(std::ifstream(T.SysPath() + "/empty.log").good());
+}
+
+TEST(Log, ExclusiveLogKeepsLinesWhole) {
+  auto M = TRef<TMemLog>::Adopt(new TMemLog(false, String()));
+  std::vector<std::thread> Threads;
+  for (int I = 0; I < 4; ++I)
+    Threads.emplace_back([&M, I] {
+      for (int J = 0; J < 200; ++J) M->Str(String(20, char16_t(u'a' + I)));
+    });
+  for (auto& Th : Threads) Th.join();
+  EXPECT_EQ(M->GetStream()->GetSize(), 3 + 800 * 22);
+}
+
+TEST(Log, ProcessLogReplacement) {
+  TLog* Current = Log;
+  SetLog(Current);
+  EXPECT_EQ(Log, Current);
+  std::vector<std::string> Lines;
+  auto* Mine = new TLog;
+  Mine->OutProc = [&Lines](const String& Line) { Lines.push_back(U8(Line)); };
+  TRefObject::AddRef(Mine);  // our own reference, to see the log let go of it
+  SetLog(Mine);
+  LogOut(u"via LogOut");
+  EXPECT_EQ(Lines, std::vector<std::string>{"via LogOut"});
+  SetLog(nullptr);
+  EXPECT_NE(Log, Mine);
+  EXPECT_NE(dynamic_cast<TDumpLog*>(Log), nullptr);
+  EXPECT_EQ(Mine->RefCount(), 1);
+  Mine->Free();
+  EXPECT_NE(LogOff::Log, nullptr);
+}
