@@ -103,10 +103,15 @@ TByteString Unescape(const uint8_t* P, int32_t N) {
   std::string Out;
   Out.reserve(size_t(N));
   for (int32_t I = 0; I < N; ++I) {
-    const uint8_t B = P[I];
-    if (B != '\\' || I + 1 >= N) {
-      Out.push_back(char(B));
-      continue;
+    // The run up to the next backslash is copied as it stands.
+    const void* Bs = std::memchr(P + I, '\\', size_t(N - I));
+    const int32_t Run = Bs ? int32_t(static_cast<const uint8_t*>(Bs) - (P + I)) : N - I;
+    Out.append(reinterpret_cast<const char*>(P + I), size_t(Run));
+    I += Run;
+    if (I >= N) break;
+    if (I + 1 >= N) {
+      Out.push_back('\\');
+      break;
     }
     const uint8_t E = P[++I];
     switch (E) {

@@ -15,7 +15,7 @@ namespace {
 struct TRecorder {
   std::vector<std::string>* Log;
   std::string Tag;
-  std::function<void()> Action;
+  std::function<void()> Action = {};
   void Proc(TRefObject*, uint32_t ID, TRefObject*) {
     Log->push_back(Tag + ":" + std::to_string(ID));
     if (auto Act = Action) Act();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DateTimeTestTools.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -11,19 +13,6 @@
 #include "base/Threads.h"
 
 namespace {
-
-TDateTime DT(uint16_t Y, uint16_t Mo, uint16_t D, uint16_t H = 0, uint16_t Mi = 0, uint16_t S = 0,
-             uint16_t Ms = 0) {
-  TDateTime R;
-  R.Year = Y;
-  R.Month = Mo;
-  R.Day = D;
-  R.Hour = H;
-  R.Minute = Mi;
-  R.Second = S;
-  R.Milliseconds = Ms;
-  return R;
-}
 
 std::string Show(const TDateTime& T) {
   char B[64];

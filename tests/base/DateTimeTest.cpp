@@ -2,22 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "DateTimeTestTools.h"
+
 #include <chrono>
 
 namespace {
-
-TDateTime DT(uint16_t Y, uint16_t Mo, uint16_t D, uint16_t H = 0, uint16_t Mi = 0, uint16_t S = 0,
-             uint16_t Ms = 0) {
-  TDateTime R;
-  R.Year = Y;
-  R.Month = Mo;
-  R.Day = D;
-  R.Hour = H;
-  R.Minute = Mi;
-  R.Second = S;
-  R.Milliseconds = Ms;
-  return R;
-}
 
 TDateComponents D(uint16_t Y, uint16_t M, uint16_t Day) { return DT(Y, M, Day); }
 

@@ -63,8 +63,9 @@ TEST(IniTree, TypedValues) {
     TIniItem* I = F->GetSection(u"B")->GetIdent(u"k");
     I->Data = Data2ByteString(B.Text);
     EXPECT_EQ(F->ReadBool(u"B", u"k", true), B.Expect) << B.Text;
-    if (std::string(B.Text) != "0" && std::string(B.Text) != "1")
+    if (std::string(B.Text) != "0" && std::string(B.Text) != "1") {
       EXPECT_FALSE(F->ReadBool(u"B", u"k", false)) << B.Text;
+    }
   }
   EXPECT_TRUE(F->ReadBool(u"B", u"missing", true));
   EXPECT_TRUE(F->ReadBool(u"NoSection", u"k", true));

@@ -105,7 +105,9 @@ TEST(ParseIniLine, ClassifiesLines) {
       P.End = P.Text.GetLen();
       EXPECT_EQ(ParseIniLine(P), C.Kind) << C.Line;
       EXPECT_EQ(Str(P.GetID()), C.Id) << C.Line;
-      if (C.Kind != ilt_ObjectEnd) EXPECT_EQ(Str(P.GetData()), C.Data) << C.Line;
+      if (C.Kind != ilt_ObjectEnd) {
+        EXPECT_EQ(Str(P.GetData()), C.Data) << C.Line;
+      }
       EXPECT_EQ(P.Pos, P.End) << C.Line;
     }
   }

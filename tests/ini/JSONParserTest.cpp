@@ -35,6 +35,8 @@ TEST(JSONParser, LenientGrammar) {
       {R"(["\u00E9\u00e9","\uD83D","\u12","a\/b\q","\0\a\b\e\f\n\r\t\v"])",
        "[\"\xC3\xA9\xC3\xA9\",\"\xED\xA0\xBD\",\"12\",\"a/bq\",\"\\0\\a\\b\\e\\f\\n\\r\\t\\v\"]"},
       {R"(["\uzz41"])", "[\"A\"]"},
+      {R"(["a\"b\\", "\"", "x\\\"y\"z"])", R"(["a\"b\\","\"","x\\\"y\"z"])"},
+      {R"([{"k":"v","n":1},{"k":"w","n":1},{"k":"v","n":12}])", R"([{"k":"v","n":1},{"k":"w","n":1},{"k":"v","n":12}])"},
       {"{}", "{}"},
       {"[[],{}]", "[{},{}]"},
       {"\"raw\ttab\"", "\"raw\\ttab\""},
@@ -87,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"#", "Wait for Ident"},
                     ErrorCase{"\"abc", "Unterminated String"},
                     ErrorCase{"\"abc\\", "Wait for Escaped Char"},
+                    ErrorCase{"\"a\\\"b", "Unterminated String"},
+                    ErrorCase{"\"a\\\"\\", "Wait for Escaped Char"},
                     ErrorCase{"{\"a\":[1,{\"b\":}]}", "Wait for Ident"}));
 
 TEST(JSONParser, TrailingBytesAndDepthLimit) {
