@@ -85,14 +85,14 @@ void TRandomGenerator::SetStateStr(const String& Text) { SetState(StringToByteSt
 
 // ---------------------------------------------------------------------------
 
-uint32_t TKhnutLewisRandom::Random32() {
+uint32_t TLinearCongruentialRandom::Random32() {
   FState = LcgStep(FState);
   return FState;
 }
 
-TByteString TKhnutLewisRandom::GetState() { return Int64ToByteString(FState); }
+TByteString TLinearCongruentialRandom::GetState() { return Int64ToByteString(FState); }
 
-void TKhnutLewisRandom::SetState(const TByteString& State) {
+void TLinearCongruentialRandom::SetState(const TByteString& State) {
   FState = uint32_t(State.ToInt64());
 }
 

@@ -41,7 +41,7 @@ public:
 
 // The linear congruential step of Random32 on the object's own state; the
 // state text is the state in decimal.
-class TKhnutLewisRandom : public TRandomGenerator {
+class TLinearCongruentialRandom : public TRandomGenerator {
 public:
   uint32_t Random32() override;
   void SetSeed(uint32_t Seed) override { FState = Seed; }

@@ -22,8 +22,8 @@ TEST(ProcessRandom, FloatTakesLow23Bits) {
   EXPECT_EQ(F, 1.0f - 1.0f / 8388608.0f);
 }
 
-TEST(KhnutLewisRandom, SameSequenceAndDecimalState) {
-  auto G = MakeRef<TKhnutLewisRandom>();
+TEST(LinearCongruentialRandom, SameSequenceAndDecimalState) {
+  auto G = MakeRef<TLinearCongruentialRandom>();
   G->SetSeed(0);
   EXPECT_EQ(G->Random32(), 0x3C6EF35Fu);
   EXPECT_EQ(G->GetStateStr(), u"1013904223");
