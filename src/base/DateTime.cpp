@@ -194,6 +194,11 @@ double DateTimeToDayCount(const TDateTime& DT) {
 TDateTime DayCountToDateTime(double D) {
   TDateTime R;
   if (!std::isfinite(D)) D = 0;
+  // Beyond these bounds the day number is clamped below anyway; the bound keeps
+  // the conversion to an integer defined for any value.
+  constexpr double Bound = 4e9;
+  if (D > Bound) D = Bound;
+  if (D < -Bound) D = -Bound;
   const double Whole = std::trunc(D);
   int64_t Days = int64_t(Whole);
   int64_t Ms = int64_t(std::nearbyint(std::fabs(D - Whole) * double(MsPerDay)));

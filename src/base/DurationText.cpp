@@ -89,15 +89,17 @@ int64_t TimeStringToMs(const String& S) {
   const std::vector<String> Parts = SplitBy(T, u":", true);
   const size_t N = Parts.size();
   const std::vector<String> Sec = SplitBy(Parts[N - 1], u".", true);
-  int64_t R = PieceValue(Sec[0]) * 1000;
+  // Pieces of up to 18 digits can overflow once scaled; the sum wraps in
+  // unsigned arithmetic instead of overflowing, since the text may be anything.
+  uint64_t R = uint64_t(PieceValue(Sec[0])) * 1000u;
   if (Sec.size() > 1) {
     const String Frac = Sec[1].substr(0, 3);
-    const int64_t Scale[4] = {0, 100, 10, 1};
-    R += PieceValue(Frac) * Scale[Frac.size()];
+    const uint64_t Scale[4] = {0, 100, 10, 1};
+    R += uint64_t(PieceValue(Frac)) * Scale[Frac.size()];
   }
-  if (N >= 2) R += PieceValue(Parts[N - 2]) * 60000;
-  if (N >= 3) R += PieceValue(Parts[N - 3]) * 3600000;
-  return Negative ? -R : R;
+  if (N >= 2) R += uint64_t(PieceValue(Parts[N - 2])) * 60000u;
+  if (N >= 3) R += uint64_t(PieceValue(Parts[N - 3])) * 3600000u;
+  return int64_t(Negative ? 0 - R : R);
 }
 
 TStringList* CreateListBySeparators(const String& S, const String& Separator, bool DeleteSeparators) {

@@ -1,6 +1,7 @@
 #include "base/Localization.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ String TDateConverter::DateToStrInt(const TDateComponents& Date, const String& A
 }
 
 void SetDateConverters(TDateConverter* ShortFormat, TDateConverter* LongFormat) {
+  // The converters given were made before this call, so the leak report is
+  // already registered for exit; registering the release after it makes the
+  // release run first, and the converters never show as leaks.
+  static bool FreedAtExit = false;
+  if (!FreedAtExit && (ShortFormat || LongFormat)) FreedAtExit = std::atexit(FinalizeLocalization) == 0;
   TRefObject::Free(std::exchange(ShortDateFormat, ShortFormat));
   TRefObject::Free(std::exchange(LongDateFormat, LongFormat));
 }

@@ -51,7 +51,8 @@ extern String IDSize_GB;
 // Takes over the references given (either may be nil) and frees the previous
 // converters.
 void SetDateConverters(TDateConverter* ShortFormat, TDateConverter* LongFormat);
-// Shut-down: frees the date converters. Call before the leak report.
+// Shut-down: frees the date converters. Runs by itself at exit, before the
+// leak report, once converters have been installed.
 void FinalizeLocalization();
 
 // Translate(Section, Id, Default), or Default when no translator is installed.

@@ -77,6 +77,13 @@ TEST(DurationParse, ShortTailsAndUnreadablePieces) {
   };
   for (const Case& C : Cases)
     EXPECT_EQ(TimeStringToMs(C.Text), C.Want) << testing::PrintToString(std::u16string(C.Text));
+  // Pieces too large to scale must not overflow (the sanitizer aborts on it);
+  // the sum wraps and the sign still applies.
+  const uint64_t Big = 999999999999999999u;
+  const int64_t Wrapped = int64_t(Big * 3600000u + Big * 60000u + Big * 1000u);
+  EXPECT_EQ(TimeStringToMs(u"999999999999999999:999999999999999999:999999999999999999"), Wrapped);
+  EXPECT_EQ(TimeStringToMs(u"-999999999999999999:999999999999999999:999999999999999999"),
+            int64_t(0 - uint64_t(Wrapped)));
   // What the clock forms write reads back.
   for (int64_t Ms : {int64_t(0), 65 * Sec, Hour + 2 * Min + 5500, -(3 * Hour + 7)})
     EXPECT_EQ(TimeStringToMs(TimeMsToString(Ms, 3, 0, true, true)), Ms);

@@ -1,7 +1,10 @@
 #include "base/Localization.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -169,4 +172,18 @@ TEST_F(Localization, DatesThroughTheConverters) {
   SetDateConverters(new TDateConverter(u"YYYY"), nullptr);
   EXPECT_EQ(DateToStringLocal(D, false), u"2024");
   EXPECT_EQ(DateToStringLocal(D, true), u"05.03.2024");
+}
+
+TEST(LocalizationDeathTest, ConvertersAreFreedBeforeTheLeakReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Exit is final for a process, so it runs in a child whose standard output
+  // (where the leak report goes) is sent to the checked error stream.
+  EXPECT_EXIT(
+      {
+        DisableShowLeaks = false;
+        SetDateConverters(new TDateConverter(u"Short"), new TDateConverter(u"Long"));
+        dup2(2, 1);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("TDateConverter")));
 }
