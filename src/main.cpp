@@ -9,8 +9,9 @@
 int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
-  InstallLinuxPlatform();
+  // The leak report is for development runs; the program switches it off first.
   DisableShowLeaks = true;
+  InstallLinuxPlatform();
   InitSysLocal();
   std::printf("videoconverter: the converter window is not built yet; run the tests with tools/test.sh\n");
   return 0;
