@@ -7,6 +7,21 @@
 
 namespace {
 TArchItem* ItemAt(TList* L, int32_t I) { return L ? static_cast<TArchItem*>(L->GetItems(I)) : nullptr; }
+
+// The first item of L named AName.
+TArchItem* FindIn(TList* L, const String& AName, bool IgnoreCase) {
+  for (int32_t I = 0; L && I < L->GetCount(); ++I)
+    if (TArchItem* It = ItemAt(L, I); CompareString(It->Name, AName, IgnoreCase) == 0) return It;
+  return nullptr;
+}
+
+// An error event, or Abort when none is set.
+void ReportOrAbort(TArchiveCallBack* Self, const TOnItemError& Event, const String& Message) {
+  if (Event)
+    Event(Self, Message);
+  else
+    Self->Abort = true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TArchItem
@@ -58,17 +73,9 @@ void TArchItem::SetAttribs(TArchFileAttributes Value) {
   Attribs = Value;
 }
 
-TArchItem* TArchItem::FindItem(const String& AName, bool IgnoreCase) {
-  for (int32_t I = 0; I < GetItemCount(); ++I)
-    if (TArchItem* It = GetItem(I); CompareString(It->Name, AName, IgnoreCase) == 0) return It;
-  return nullptr;
-}
+TArchItem* TArchItem::FindItem(const String& AName, bool IgnoreCase) { return FindIn(Items, AName, IgnoreCase); }
 
-TArchItem* TArchItem::FindFolder(const String& AName, bool IgnoreCase) {
-  for (int32_t I = 0; I < GetFolderCount(); ++I)
-    if (TArchItem* It = GetFolder(I); CompareString(It->Name, AName, IgnoreCase) == 0) return It;
-  return nullptr;
-}
+TArchItem* TArchItem::FindFolder(const String& AName, bool IgnoreCase) { return FindIn(Folders, AName, IgnoreCase); }
 
 void TArchItem::Extract() {
   Operations |= ArchOp(aoExtract);
@@ -91,12 +98,12 @@ void TArchItem::Cancel(TArchiveOperation Operation) {
     for (int32_t I = 0; I < GetItemCount(); ++I) GetItem(I)->Cancel(Operation);
 }
 
-void TArchItem::RemoveDeleted() {
+void TArchItem::FreeDeletedItems(bool FromFolders) {
   bool Freed = false;
   for (int32_t I = 0; I < GetItemCount(); ++I) {
     TArchItem* It = GetItem(I);
     if (!It->Has(aoDelete)) continue;
-    if (Folders) Folders->Remove(It);
+    if (FromFolders && Folders) Folders->Remove(It);
     Items->SetItems(I, nullptr);
     It->Free();
     Freed = true;
@@ -107,6 +114,8 @@ void TArchItem::RemoveDeleted() {
   }
 }
 
+void TArchItem::RemoveDeleted() { FreeDeletedItems(true); }
+
 void TArchItem::AcceptUpdates() {
   for (int32_t I = 0; I < GetFolderCount(); ++I) {
     TArchItem* F = GetFolder(I);
@@ -116,18 +125,7 @@ void TArchItem::AcceptUpdates() {
       F->AcceptUpdates();
   }
   if (Folders) Folders->Pack();
-  bool Freed = false;
-  for (int32_t I = 0; I < GetItemCount(); ++I) {
-    TArchItem* It = GetItem(I);
-    if (!It->Has(aoDelete)) continue;
-    Items->SetItems(I, nullptr);
-    It->Free();
-    Freed = true;
-  }
-  if (Freed) {
-    Items->Pack();
-    ItemsFreed();
-  }
+  FreeDeletedItems(false);
 }
 
 // ---------------------------------------------------------------- TArchive
@@ -261,18 +259,12 @@ void TDefaultCallBack::Dispose() {
 
 void TDefaultCallBack::CrcError(TArchItem* Item, const String& Message) {
   CurrentItem = Item;
-  if (OnCrcError)
-    OnCrcError(this, Message);
-  else
-    Abort = true;
+  ReportOrAbort(this, OnCrcError, Message);
 }
 
 void TDefaultCallBack::DataError(TArchItem* Item, const String& Message) {
   CurrentItem = Item;
-  if (OnDataError)
-    OnDataError(this, Message);
-  else
-    Abort = true;
+  ReportOrAbort(this, OnDataError, Message);
 }
 
 void TDefaultCallBack::UnsupportedError(TArchItem* Item, const String& Message) {
@@ -290,10 +282,7 @@ void TDefaultCallBack::NextPassword(TArchItem* Item, String& Password) {
 
 void TDefaultCallBack::ArchiveError(const String& Message) {
   CurrentItem = nullptr;
-  if (OnArchiveError)
-    OnArchiveError(this, Message);
-  else
-    Abort = true;
+  ReportOrAbort(this, OnArchiveError, Message);
 }
 
 void TDefaultCallBack::GetNextVolume(TStream*& Stream) {

@@ -96,6 +96,10 @@ protected:
   void Dispose() override;
   // Called whenever children are freed below this item.
   virtual void ItemsFreed();
+
+private:
+  // Frees the children marked aoDelete, taking them out of Folders too when asked.
+  void FreeDeletedItems(bool FromFolders);
 };
 
 class TArchiveCallBack;

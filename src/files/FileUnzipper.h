@@ -6,8 +6,9 @@
 // reader's safe extraction applies: entries naming places outside the
 // destination fail the run with EZipError, link entries are skipped, nothing
 // is written through an existing link, modes are reduced to plain
-// permissions, CRC failures remove the file and no entry may inflate beyond
-// its declared size or MaxEntrySize. Files extracted before a failure stay.
+// permissions, CRC failures remove the file, no entry may inflate beyond
+// its declared size or MaxEntrySize and entries may not share their data.
+// Files extracted before a failure stay.
 
 #include <cstdint>
 

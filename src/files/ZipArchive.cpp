@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/CaseFolding.h"
@@ -85,6 +86,19 @@ private:
 // Internal failure of the inflater when its output passes the limit.
 [[noreturn]] void FailLimit(int64_t Limit) {
   Fail("Decompressed data exceed the limit of %lld bytes.", static_cast<long long>(Limit));
+}
+
+// The data of the zip64 extended information field (header ID 1) among the
+// extra fields X[0, Len), clipped to Len; false when there is none.
+bool FindZip64Field(const uint8_t* X, size_t Len, size_t& Start, size_t& End) {
+  for (size_t P = 0; P + 4 <= Len;) {
+    const uint16_t ID = Get16(X + P), DataSize = Get16(X + P + 2);
+    Start = P + 4;
+    End = std::min<size_t>(Start + DataSize, Len);
+    if (ID == 1) return true;
+    P = Start + DataSize;
+  }
+  return false;
 }
 
 }  // namespace
@@ -274,10 +288,7 @@ void TZipFileEntries::AddFileEntries(const std::vector<std::string>& Names) {
 
 // ---------------------------------------------------------------- compressors
 
-TCompressor::TCompressor(TZipIOStream* InFile, TZipIOStream* OutFile, uint32_t BufSize, bool UTF8Names)
-    : FInFile(InFile), FOutFile(OutFile), FBufferSize(std::max<uint32_t>(BufSize, 1024)), FUTF8Names(UTF8Names) {}
-
-TDeCompressor::TDeCompressor(TZipIOStream* InFile, TZipIOStream* OutFile, uint32_t BufSize)
+TZipCoder::TZipCoder(TZipIOStream* InFile, TZipIOStream* OutFile, uint32_t BufSize)
     : FInFile(InFile), FOutFile(OutFile), FBufferSize(std::max<uint32_t>(BufSize, 1024)) {}
 
 uint16_t TDeflater::ZipBitFlag() {
@@ -393,6 +404,137 @@ void TInflater::DeCompress() {
   FCRC32 = ~FCRC32;
 }
 
+void TShrinker::DoOnProgress(int64_t Pos, int64_t Size) {
+  if (OnProgress) OnProgress(this, Pos, Size);
+}
+
+// Codes go out least significant bit first, 9 bits wide at the start. When
+// the table is full a partial clearing frees the codes that are no prefix,
+// and new codes take the lowest free ones, as the decoder assigns them. The
+// clearing comes right after a code that survives it (a byte or a prefix),
+// since the decoder's next new code extends the code sent last.
+void TShrinker::Compress() {
+  constexpr int32_t MaxCodes = 8192, FirstFree = 257, MaxBits = 13;
+  FCRC32 = 0xFFFFFFFF;
+  const int64_t InSize = FInFile->GetSize() - FInFile->GetPosition();
+  const int64_t Step = std::max<int64_t>(std::llround(double(InSize) * std::max(ProgressStep, 1) / 100.0), 1);
+  DoOnProgress(0, InSize);
+  std::unordered_map<uint32_t, uint16_t> Table;  // prefix << 8 | byte -> code
+  std::vector<int32_t> Parent(MaxCodes, -1);     // -1: free
+  std::vector<uint8_t> Suffix(MaxCodes, 0);
+  int32_t FreeCode = FirstFree, Width = 9, Prefix = -1;
+  uint32_t BitBuf = 0;
+  int32_t BitCount = 0;
+  std::vector<uint8_t> Out;
+  auto Put = [&](uint32_t Code) {
+    BitBuf |= Code << BitCount;
+    BitCount += Width;
+    while (BitCount >= 8) {
+      Out.push_back(uint8_t(BitBuf));
+      BitBuf >>= 8;
+      BitCount -= 8;
+    }
+  };
+  auto Emit = [&](uint32_t Code) {
+    while (Code >= (1u << Width) && Width < MaxBits) {
+      Put(256);
+      Put(1);
+      ++Width;
+    }
+    Put(Code);
+    if (Out.size() >= FBufferSize) {
+      FOutFile->WriteBuffer(Out.data(), int32_t(Out.size()));
+      Out.clear();
+    }
+  };
+  auto NextFree = [&](int32_t From) {
+    while (From < MaxCodes && Parent[size_t(From)] >= 0) ++From;
+    return From;
+  };
+  auto Add = [&](int32_t P, uint8_t C) {
+    Parent[size_t(FreeCode)] = P;
+    Suffix[size_t(FreeCode)] = C;
+    Table.emplace(uint32_t(P) << 8 | C, uint16_t(FreeCode));
+    FreeCode = NextFree(FreeCode + 1);
+  };
+  auto IsPrefix = [&](int32_t Code) {
+    for (int32_t C = FirstFree; C < MaxCodes; ++C)
+      if (Parent[size_t(C)] == Code) return true;
+    return false;
+  };
+  auto PartialClear = [&] {
+    Put(256);
+    Put(2);
+    std::vector<bool> HasChild(MaxCodes, false);
+    for (int32_t C = FirstFree; C < MaxCodes; ++C)
+      if (Parent[size_t(C)] >= 0) HasChild[size_t(Parent[size_t(C)])] = true;
+    for (int32_t C = FirstFree; C < MaxCodes; ++C)
+      if (Parent[size_t(C)] >= 0 && !HasChild[size_t(C)]) {
+        Table.erase(uint32_t(Parent[size_t(C)]) << 8 | Suffix[size_t(C)]);
+        Parent[size_t(C)] = -1;
+      }
+    FreeCode = NextFree(FirstFree);
+  };
+  // Prefix followed by C is not in the table: send Prefix and start anew at C.
+  auto SendPrefix = [&](uint8_t C) {
+    for (;;) {
+      if (FreeCode < MaxCodes) {
+        Emit(uint32_t(Prefix));
+        Add(Prefix, C);
+        Prefix = C;
+        return;
+      }
+      if (Prefix < FirstFree || IsPrefix(Prefix)) {
+        Emit(uint32_t(Prefix));
+        PartialClear();
+        Add(Prefix, C);
+        Prefix = C;
+        return;
+      }
+      // Prefix would be cleared: send its own prefix instead, then go on
+      // from its last byte.
+      const int32_t P = Parent[size_t(Prefix)];
+      const uint8_t Last = Suffix[size_t(Prefix)];
+      Emit(uint32_t(P));
+      PartialClear();
+      Add(P, Last);
+      Prefix = Last;
+      if (auto It = Table.find(uint32_t(Prefix) << 8 | C); It != Table.end()) {
+        Prefix = It->second;
+        return;
+      }
+    }
+  };
+  uint8_t Piece[255];
+  int64_t Count = 0, NextMark = Step;
+  for (;;) {
+    const int32_t N = FInFile->Read(Piece, int32_t(sizeof Piece));
+    if (N <= 0) break;
+    FCRC32 = UpdateZipCRC32(FCRC32, Piece, size_t(N));
+    for (int32_t I = 0; I < N; ++I) {
+      const uint8_t C = Piece[I];
+      if (Prefix < 0) {
+        Prefix = C;
+        continue;
+      }
+      if (auto It = Table.find(uint32_t(Prefix) << 8 | C); It != Table.end())
+        Prefix = It->second;
+      else
+        SendPrefix(C);
+    }
+    Count += N;
+    if (Count >= NextMark) {
+      DoOnProgress(Count, InSize);
+      while (NextMark <= Count) NextMark += Step;
+    }
+  }
+  if (Prefix >= 0) Emit(uint32_t(Prefix));
+  if (BitCount > 0) Out.push_back(uint8_t(BitBuf));
+  FOutFile->WriteBuffer(Out.data(), int32_t(Out.size()));
+  DoOnProgress(InSize, InSize);
+  FCRC32 = ~FCRC32;
+}
+
 // ---------------------------------------------------------------- module streams
 
 int32_t TZipMemoryStream::Read(void* Buffer, int32_t Count) {
@@ -489,29 +631,29 @@ struct TUnZipper::TLocalInfo {
   uint64_t CSize = 0;  // bytes of data in the archive
 };
 
-TUnZipper::TUnZipper() = default;
-
-TUnZipper::~TUnZipper() { Clear(); }
-
-void TUnZipper::CheckNotRunning(bool Name) {
-  if (!FUnzipping) return;
+void TZipOperation::CheckNotRunning(bool Name) const {
+  if (!FRunning) return;
   if (Name) throw EZipError(u"Changing output file name is not allowed while (un)zipping.");
   throw EZipError(u"Changing buffer size is not allowed while (un)zipping.");
 }
 
-void TUnZipper::SetFileName(const std::string& Value) {
+void TZipOperation::SetFileName(const std::string& Value) {
   CheckNotRunning(true);
   FFileName = Value;
 }
 
+void TZipOperation::SetBufSize(uint32_t Value) {
+  CheckNotRunning(false);
+  if (Value >= 16384) FBufSize = Value;
+}
+
+TUnZipper::TUnZipper() = default;
+
+TUnZipper::~TUnZipper() { Clear(); }
+
 void TUnZipper::SetOutputPath(const std::string& Value) {
   CheckNotRunning(true);
   FOutputPath = Value;
-}
-
-void TUnZipper::SetBufSize(uint32_t Value) {
-  CheckNotRunning(false);
-  if (Value >= 16384) FBufSize = Value;
 }
 
 void TUnZipper::Clear() {
@@ -632,28 +774,23 @@ void TUnZipper::ReadZipDirectory() {
     Item->DateTime = DecodeDosDateTime(Get16(H + 14), Get16(H + 12));
     // Extra fields: only the zip64 one matters.
     const uint8_t* X = Var.data() + NameLen;
-    for (size_t P = 0; P + 4 <= ExtraLen;) {
-      const uint16_t ID = Get16(X + P), DataSize = Get16(X + P + 2);
-      const size_t Start = P + 4, End = std::min<size_t>(Start + DataSize, ExtraLen);
-      if (ID == 1) {
-        size_t Q = Start;
-        auto Next = [&](uint64_t& V) {
-          if (Q + 8 > End) return false;
-          V = Get64(X + Q);
-          Q += 8;
-          return true;
-        };
-        // A value present for a saturated field stands even when it is 0
-        // (an empty entry of a zip64 writer).
-        uint64_t V = 0;
-        if (USize32 == 0xFFFFFFFF && Next(V)) Item->Size = int64_t(V);
-        if (CSize32 == 0xFFFFFFFF && Next(V)) Item->CompressedSize = int64_t(V);
-        if (Offset32 == 0xFFFFFFFF && Next(V)) {
-          if (V > MaxPosition) FailPosition(V);
-          Item->HeaderPosition = int64_t(V);
-        }
+    size_t Q, End;
+    if (FindZip64Field(X, ExtraLen, Q, End)) {
+      auto Next = [&](uint64_t& V) {
+        if (Q + 8 > End) return false;
+        V = Get64(X + Q);
+        Q += 8;
+        return true;
+      };
+      // A value present for a saturated field stands even when it is 0
+      // (an empty entry of a zip64 writer).
+      uint64_t V = 0;
+      if (USize32 == 0xFFFFFFFF && Next(V)) Item->Size = int64_t(V);
+      if (CSize32 == 0xFFFFFFFF && Next(V)) Item->CompressedSize = int64_t(V);
+      if (Offset32 == 0xFFFFFFFF && Next(V)) {
+        if (V > MaxPosition) FailPosition(V);
+        Item->HeaderPosition = int64_t(V);
       }
-      P = Start + DataSize;
     }
     if (CommentLen) FZipStream->Seek(CommentLen, TSeekOrigin::soCurrent);
   }
@@ -672,8 +809,17 @@ void TUnZipper::Examine() {
   CloseInput();
 }
 
+bool TUnZipper::TExtents::Claim(int64_t Start, int64_t End) {
+  auto Next = Ranges.lower_bound(Start);
+  if (Next != Ranges.end() && Next->first < std::max(End, Start + 1)) return false;
+  if (Next != Ranges.begin() && std::prev(Next)->second > Start) return false;
+  Ranges.emplace(Start, End);
+  return true;
+}
+
 void TUnZipper::UnZipAllFiles() {
-  FUnzipping = true;
+  FRunning = true;
+  FExtents.Ranges.clear();
   try {
     std::unordered_set<std::u16string> Wanted;
     for (const auto& F : FFiles) Wanted.insert(FoldCase(SysName(F)));
@@ -690,10 +836,10 @@ void TUnZipper::UnZipAllFiles() {
     }
     CloseInput();
   } catch (...) {
-    FUnzipping = false;
+    FRunning = false;
     throw;
   }
-  FUnzipping = false;
+  FRunning = false;
 }
 
 void TUnZipper::UnZipAllFiles(const std::string& AFileName) {
@@ -767,22 +913,17 @@ void TUnZipper::UnZipOneFile(TFullZipFileEntry* Item) {
   uint64_t USize64 = 0, CSize64 = 0;
   bool Has64U = false, Has64C = false;
   const uint8_t* X = Var.data() + NameLen;
-  for (size_t P = 0; P + 4 <= ExtraLen;) {
-    const uint16_t ID = Get16(X + P), DataSize = Get16(X + P + 2);
-    const size_t Start = P + 4, End = std::min<size_t>(Start + DataSize, ExtraLen);
-    if (ID == 1) {
-      // A local zip64 field holds both sizes; a short one only those flagged.
-      size_t Q = Start;
-      if (End - Start >= 16) {
-        USize64 = Get64(X + Q);
-        CSize64 = Get64(X + Q + 8);
-        Has64U = Has64C = true;
-      } else {
-        if (USize32 == 0xFFFFFFFF && Q + 8 <= End) USize64 = Get64(X + Q), Q += 8, Has64U = true;
-        if (CSize32 == 0xFFFFFFFF && Q + 8 <= End) CSize64 = Get64(X + Q), Has64C = true;
-      }
+  size_t Q, End;
+  if (FindZip64Field(X, ExtraLen, Q, End)) {
+    // A local zip64 field holds both sizes; a short one only those flagged.
+    if (End - Q >= 16) {
+      USize64 = Get64(X + Q);
+      CSize64 = Get64(X + Q + 8);
+      Has64U = Has64C = true;
+    } else {
+      if (USize32 == 0xFFFFFFFF && Q + 8 <= End) USize64 = Get64(X + Q), Q += 8, Has64U = true;
+      if (CSize32 == 0xFFFFFFFF && Q + 8 <= End) CSize64 = Get64(X + Q), Has64C = true;
     }
-    P = Start + DataSize;
   }
   Item->BitFlags = Flags;
   Item->SetArchiveFileName(Name);
@@ -794,14 +935,21 @@ void TUnZipper::UnZipOneFile(TFullZipFileEntry* Item) {
     L.USize = uint64_t(Item->Size);
     L.CSize = uint64_t(Item->CompressedSize);
   } else {
-    L.USize = Has64U && USize32 == 0xFFFFFFFF ? USize64 : USize32;
-    L.CSize = Has64C && CSize32 == 0xFFFFFFFF ? CSize64 : CSize32;
+    // The zip64 value when it is set, and always when the 32-bit field is saturated.
+    L.USize = Has64U && (USize64 != 0 || USize32 == 0xFFFFFFFF) ? USize64 : USize32;
+    L.CSize = Has64C && (CSize64 != 0 || CSize32 == 0xFFFFFFFF) ? CSize64 : CSize32;
     Item->Size = int64_t(L.USize);
     Item->CompressedSize = int64_t(L.CSize);
     if (CRC != 0) Item->CRC32 = CRC;
   }
   if (Flags & 1) Fail("Cannot unzip item \"%s\" : encryption is not supported.", Item->GetArchiveFileName().c_str());
   if (Flags & 32) Fail("Cannot unzip item \"%s\" : Patch sets are not supported.", Item->GetArchiveFileName().c_str());
+  // Entries sharing their data multiply a small archive into any amount of
+  // output; no sound archive has them.
+  const int64_t DataStart = Item->HeaderPosition + 30 + NameLen + ExtraLen;
+  const int64_t DataEnd = DataStart + int64_t(std::min<uint64_t>(L.CSize, uint64_t(MaxPosition) / 2));
+  if (!FExtents.Claim(Item->HeaderPosition, std::max(DataEnd, DataStart)))
+    Fail("Cannot unzip item \"%s\" : its data overlap another entry.", Item->GetArchiveFileName().c_str());
 
   if (OnCreateEntryStream) {
     TZipIOStream* Out = nullptr;
@@ -811,17 +959,10 @@ void TUnZipper::UnZipOneFile(TFullZipFileEntry* Item) {
       try {
         if (!Item->IsLink() && !Item->IsDirectory()) WriteData(Item, L, Out);
       } catch (...) {
-        if (OnDoneEntryStream)
-          OnDoneEntryStream(this, Out, Item);
-        else
-          delete Out;
+        CloseOutput(Item, Out, L);
         throw;
       }
-      if (OnDoneEntryStream)
-        OnDoneEntryStream(this, Out, Item);
-      else
-        delete Out;
-      DoEndOfFile(L);
+      CloseOutput(Item, Out, L);
       return;
     }
   }
@@ -857,13 +998,12 @@ void TUnZipper::ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& L) {
     try {
       WriteData(Item, L, Out);
     } catch (...) {
+      CloseOutput(Item, Out, L);
       // A file whose data failed is not left behind half written.
-      delete Out;
       ::unlink(SysFull.c_str());
       throw;
     }
-    delete Out;
-    DoEndOfFile(L);
+    CloseOutput(Item, Out, L);
   }
   // The entry's time, taken as local time, for access and modification.
   const TDateTime DT = DayCountToDateTime(Item->DateTime);
@@ -930,10 +1070,19 @@ void TUnZipper::CreateDecompressor(TFullZipFileEntry* Item, uint16_t Method, TZi
   Inflater.ProgressStep = ProgressStep;
   // Never more than the entry declares, and never more than the cap.
   Inflater.OutputLimit = std::min<int64_t>(std::max<int64_t>(Item->Size, 0), MaxEntrySize);
-  if (Item->CompressedSize > 0) Inflater.InputLimit = Item->CompressedSize;
+  Inflater.InputLimit = std::max<int64_t>(Item->CompressedSize, 0);
   Inflater.DeCompress();
   if (Inflater.GetCRC32() != Item->CRC32)
     Fail("Invalid CRC checksum while unzipping %s.", Item->GetArchiveFileName().c_str());
+}
+
+void TUnZipper::CloseOutput(TFullZipFileEntry* Item, TZipIOStream*& Out, const TLocalInfo& L) {
+  if (OnDoneEntryStream)
+    OnDoneEntryStream(this, Out, Item);
+  else
+    delete Out;
+  Out = nullptr;
+  DoEndOfFile(L);
 }
 
 void TUnZipper::DoEndOfFile(const TLocalInfo& L) {

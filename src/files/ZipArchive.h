@@ -14,14 +14,15 @@
 // climb out of the output folder are refused, nothing is written through a
 // symbolic link and no link is ever created, Unix modes are reduced to plain
 // permissions, every entry is checked against its CRC (a failing file is
-// removed) and no entry may inflate beyond its declared size or
-// `MaxEntrySize`.
+// removed), no entry may inflate beyond its declared size or
+// `MaxEntrySize`, and entries whose data overlap are refused.
 //
 // Every object here is used by one thread at a time; events run synchronously
 // on that thread.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,43 +148,42 @@ void EncodeDosDateTime(double DateTime, uint16_t& Date, uint16_t& Time);
 uint32_t FatAttributesToUnixMode(uint32_t Attributes);
 uint32_t UnixModeToFatAttributes(const std::string& Name, uint32_t Mode);
 
-class TCompressor {
+// What compressors and decompressors share: the two streams (not owned), the
+// running CRC and the progress settings.
+class TZipCoder {
 public:
-  TCompressor(TZipIOStream* InFile, TZipIOStream* OutFile, uint32_t BufSize, bool UTF8Names);
-  virtual ~TCompressor() = default;
+  virtual ~TZipCoder() = default;
+  uint32_t GetCRC32() const { return FCRC32; }
+  int32_t ProgressStep = 1;
+  TProgressEvent OnProgress;
+
+protected:
+  TZipCoder(TZipIOStream* InFile, TZipIOStream* OutFile, uint32_t BufSize);
+  TZipIOStream* FInFile;
+  TZipIOStream* FOutFile;
+  uint32_t FCRC32 = 0xFFFFFFFF;
+  uint32_t FBufferSize;
+};
+
+class TCompressor : public TZipCoder {
+public:
+  TCompressor(TZipIOStream* InFile, TZipIOStream* OutFile, uint32_t BufSize, bool UTF8Names)
+      : TZipCoder(InFile, OutFile, BufSize), FUTF8Names(UTF8Names) {}
   virtual void Compress() = 0;
   virtual uint16_t ZipID() = 0;
   virtual uint16_t ZipVersionReqd() = 0;
   virtual uint16_t ZipBitFlag() = 0;
 
-  uint32_t GetCRC32() const { return FCRC32; }
-  int32_t ProgressStep = 1;
-  TProgressEvent OnProgress;
-
 protected:
-  TZipIOStream* FInFile;
-  TZipIOStream* FOutFile;
-  uint32_t FCRC32 = 0xFFFFFFFF;
-  uint32_t FBufferSize;
   bool FUTF8Names;
 };
 
-class TDeCompressor {
+class TDeCompressor : public TZipCoder {
 public:
-  TDeCompressor(TZipIOStream* InFile, TZipIOStream* OutFile, uint32_t BufSize);
-  virtual ~TDeCompressor() = default;
+  TDeCompressor(TZipIOStream* InFile, TZipIOStream* OutFile, uint32_t BufSize)
+      : TZipCoder(InFile, OutFile, BufSize) {}
   virtual void DeCompress() = 0;
   virtual uint16_t ZipID() = 0;
-
-  uint32_t GetCRC32() const { return FCRC32; }
-  int32_t ProgressStep = 1;
-  TProgressEvent OnProgress;
-
-protected:
-  TZipIOStream* FInFile;
-  TZipIOStream* FOutFile;
-  uint32_t FCRC32 = 0xFFFFFFFF;
-  uint32_t FBufferSize;
 };
 
 // Raw deflate (no zlib header) of the whole input from its current position.
@@ -196,6 +196,18 @@ public:
   uint16_t ZipBitFlag() override;
 
   TCompressionLevel CompressionLevel = TCompressionLevel::cldefault;
+};
+
+// The Shrink method (1): dynamic LZW with 9- to 13-bit codes. Kept for
+// completeness of the format; the writer always deflates.
+class TShrinker : public TCompressor {
+public:
+  using TCompressor::TCompressor;
+  void Compress() override;
+  uint16_t ZipID() override { return 1; }
+  uint16_t ZipVersionReqd() override { return 10; }
+  uint16_t ZipBitFlag() override { return FUTF8Names ? 0x800 : 0; }
+  virtual void DoOnProgress(int64_t Pos, int64_t Size);
 };
 
 // Raw inflate from the input's position to the end of the deflate data.
@@ -250,18 +262,32 @@ private:
   int FHandle = -1;
 };
 
-class TUnZipper {
+// What the reader and the writer share: the archive name and buffer size,
+// which cannot change while an operation runs.
+class TZipOperation {
+public:
+  virtual ~TZipOperation() = default;
+  const std::string& GetFileName() const { return FFileName; }
+  void SetFileName(const std::string& Value);
+  uint32_t GetBufSize() const { return FBufSize; }
+  // Below 16384 is ignored.
+  void SetBufSize(uint32_t Value);
+
+protected:
+  // EZipError while an operation runs; Name picks the file-name text.
+  void CheckNotRunning(bool Name) const;
+  std::string FFileName;
+  uint32_t FBufSize = 16384;
+  bool FRunning = false;
+};
+
+class TUnZipper : public TZipOperation {
 public:
   TUnZipper();
   virtual ~TUnZipper();
 
-  const std::string& GetFileName() const { return FFileName; }
-  void SetFileName(const std::string& Value);
   const std::string& GetOutputPath() const { return FOutputPath; }
   void SetOutputPath(const std::string& Value);
-  uint32_t GetBufSize() const { return FBufSize; }
-  // Below 16384 is ignored.
-  void SetBufSize(uint32_t Value);
 
   // Reads the central directory into Entries; extracts nothing.
   void Examine();
@@ -296,21 +322,26 @@ protected:
 
 private:
   struct TLocalInfo;
+  // The archive spans [start, end) of the entries extracted by one run.
+  struct TExtents {
+    std::map<int64_t, int64_t> Ranges;
+    // False when the span overlaps one already taken.
+    bool Claim(int64_t Start, int64_t End);
+  };
   void OpenInput();
   void CloseInput();
   void FindEndHeaders(struct TEndRecords& Ends);
   void ReadZipDirectory();
-  void CheckNotRunning(bool Name);
   void ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& Local);
   void WriteData(TFullZipFileEntry* Item, const TLocalInfo& Local, TZipIOStream* Out);
+  // Hands Out to OnDoneEntryStream or frees it, then reports the end of the entry.
+  void CloseOutput(TFullZipFileEntry* Item, TZipIOStream*& Out, const TLocalInfo& Local);
   void DoEndOfFile(const TLocalInfo& Local);
 
-  std::string FFileName;
   std::string FOutputPath;
-  uint32_t FBufSize = 16384;
   std::vector<std::string> FFiles;
   TFullZipFileEntries FEntries;
   std::string FArchiveComment;
   TZipIOStream* FZipStream = nullptr;
-  bool FUnzipping = false;
+  TExtents FExtents;
 };

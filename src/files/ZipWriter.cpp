@@ -50,7 +50,6 @@ std::string NewGUIDText() {
 
 }  // namespace
 
-// What the central directory needs of one written entry.
 struct TZipper::TWritten {
   int64_t HeaderPosition = 0;
   uint16_t VersionNeeded = 20, Flags = 0, Method = 0, Time = 0, Date = 0;
@@ -60,25 +59,27 @@ struct TZipper::TWritten {
   std::string Name;
 };
 
-TZipper::TZipper() : FFileName(NewGUIDText()) {}
+namespace {
+// The fields that local and central headers share, from version needed to
+// the extra-field length; sizes saturate when Big.
+void PutHeaderFields(std::vector<uint8_t>& B, const TZipper::TWritten& W, uint16_t Version, bool Big,
+                     size_t ExtraLen) {
+  Put16(B, Version);
+  Put16(B, W.Flags);
+  Put16(B, W.Method);
+  Put16(B, W.Time);
+  Put16(B, W.Date);
+  Put32(B, W.CRC);
+  Put32(B, Big ? 0xFFFFFFFF : uint32_t(W.CSize));
+  Put32(B, Big ? 0xFFFFFFFF : uint32_t(W.USize));
+  Put16(B, uint32_t(W.Name.size()));
+  Put16(B, uint32_t(ExtraLen));
+}
+}  // namespace
+
+TZipper::TZipper() { FFileName = NewGUIDText(); }
 
 TZipper::~TZipper() { Clear(); }
-
-void TZipper::CheckNotRunning(bool Name) {
-  if (!FZipping) return;
-  if (Name) Fail("Changing output file name is not allowed while (un)zipping.");
-  Fail("Changing buffer size is not allowed while (un)zipping.");
-}
-
-void TZipper::SetFileName(const std::string& Value) {
-  CheckNotRunning(true);
-  FFileName = Value;
-}
-
-void TZipper::SetBufSize(uint32_t Value) {
-  CheckNotRunning(false);
-  if (Value >= 16384) FBufSize = Value;
-}
 
 void TZipper::Clear() {
   FEntries.Clear();
@@ -99,7 +100,9 @@ void TZipper::GetFileInfo() {
     const String Path = UTF8ToWideString(E->DiskFileName);
     TFileParams P;
     struct stat St;
-    if (!::GetFileInfo(Path, P) || ::lstat(StringToSysPath(Path).c_str(), &St) != 0)
+    // The data stored are those of the file a link leads to, so its mode is
+    // too: a link mode over file contents would unpack as a link to garbage.
+    if (!::GetFileInfo(Path, P) || ::stat(StringToSysPath(Path).c_str(), &St) != 0)
       Fail("File \"" + E->DiskFileName + "\" does not exist.");
     E->Size = P.Size;
     E->DateTime = DateTimeToDayCount(P.LastWriteTime);
@@ -116,7 +119,7 @@ void TZipper::SaveToStream(TZipIOStream* Stream) {
     FOutStream = nullptr;
     return;
   }
-  FZipping = true;
+  FRunning = true;
   FWritten.clear();
   try {
     GetFileInfo();
@@ -135,12 +138,12 @@ void TZipper::SaveToStream(TZipIOStream* Stream) {
     }
     BuildZipDirectory();
   } catch (...) {
-    FZipping = false;
+    FRunning = false;
     for (int32_t I = 0; I < Added; ++I) FEntries.Delete(FEntries.GetCount() - 1);
     FOutStream = nullptr;
     throw;
   }
-  FZipping = false;
+  FRunning = false;
   for (int32_t I = 0; I < Added; ++I) FEntries.Delete(FEntries.GetCount() - 1);
   FOutStream = nullptr;
 }
@@ -250,16 +253,7 @@ void TZipper::ZipOneFile(TZipFileEntry* Item) {
 
     std::vector<uint8_t> H;
     Put32(H, LocalSig);
-    Put16(H, W.VersionNeeded);
-    Put16(H, W.Flags);
-    Put16(H, W.Method);
-    Put16(H, W.Time);
-    Put16(H, W.Date);
-    Put32(H, W.CRC);
-    Put32(H, Big ? 0xFFFFFFFF : uint32_t(W.CSize));
-    Put32(H, Big ? 0xFFFFFFFF : uint32_t(W.USize));
-    Put16(H, uint32_t(W.Name.size()));
-    Put16(H, Big ? 20 : 0);
+    PutHeaderFields(H, W, W.VersionNeeded, Big, Big ? 20 : 0);
     H.insert(H.end(), W.Name.begin(), W.Name.end());
     if (Big) {
       // The local zip64 field carries both sizes.
@@ -308,16 +302,7 @@ void TZipper::BuildZipDirectory() {
     Highest = std::max(Highest, Version);
     Put32(D, CentralSig);
     Put16(D, uint32_t(HostMadeBy) << 8 | Version);
-    Put16(D, Version);
-    Put16(D, W.Flags);
-    Put16(D, W.Method);
-    Put16(D, W.Time);
-    Put16(D, W.Date);
-    Put32(D, W.CRC);
-    Put32(D, BigSize ? 0xFFFFFFFF : uint32_t(W.CSize));
-    Put32(D, BigSize ? 0xFFFFFFFF : uint32_t(W.USize));
-    Put16(D, uint32_t(W.Name.size()));
-    Put16(D, uint32_t(X.size()));
+    PutHeaderFields(D, W, Version, BigSize, X.size());
     Put16(D, 0);  // comment
     Put16(D, 0);  // disk start
     Put16(D, 0);  // internal attributes

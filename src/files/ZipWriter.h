@@ -17,16 +17,10 @@
 
 #include "files/ZipArchive.h"
 
-class TZipper {
+class TZipper : public TZipOperation {
 public:
   TZipper();
   virtual ~TZipper();
-
-  const std::string& GetFileName() const { return FFileName; }
-  void SetFileName(const std::string& Value);
-  uint32_t GetBufSize() const { return FBufSize; }
-  // Below 16384 is ignored.
-  void SetBufSize(uint32_t Value);
 
   std::vector<std::string>& GetFiles() { return FFiles; }
   TZipFileEntries& GetEntries() { return FEntries; }
@@ -60,19 +54,18 @@ protected:
   // A new TDeflater with the item's level; the caller deletes it.
   virtual TCompressor* CreateCompressor(TZipFileEntry* Item, TZipIOStream* InFile, TZipIOStream* ZipStream);
 
-private:
+public:
+  // What the central directory needs of one written entry.
   struct TWritten;
-  void CheckNotRunning(bool Name);
+
+private:
   void GetFileInfo();
   void BuildZipDirectory();
   void OnEntryPackProgress(void* Sender, int64_t APos, int64_t ASize);
 
-  std::string FFileName;
-  uint32_t FBufSize = 16384;
   std::vector<std::string> FFiles;
   TZipFileEntries FEntries;
   TZipIOStream* FOutStream = nullptr;
-  bool FZipping = false;
   bool FZip64 = false;
   struct {
     int32_t Index = 0, Count = 0;

@@ -254,15 +254,27 @@ TEST(ZipReader, CrcFailureRemovesTheFileForStoredAndDeflatedEntries) {
 
 TEST(ZipReader, TruncatedDeflateDataRaisesADecompressionError) {
   std::string Data = NoiseBytes(3000) + std::string(20000, 'z');
-  std::string B = BuildZip({{"t.bin", Data}});
-  // Cut the deflate stream short: shrink the declared compressed size.
-  const size_t Central = CentralOffset(B);
-  const uint32_t CSize = Get32(B, 18);
-  Put32(B, 18, CSize / 2);
-  Put32(B, Central + 20, CSize / 2);
+  const std::string Good = BuildZip({{"t.bin", Data}});
+  // Cut the deflate stream short by shrinking the declared compressed size;
+  // with 0 the inflater must not read on into the following records.
+  for (uint32_t Cut : {Get32(Good, 18) / 2, 0u}) {
+    std::string B = Good;
+    Put32(B, 18, Cut);
+    Put32(B, CentralOffset(B) + 20, Cut);
+    TTempFolder T;
+    EXPECT_THROW(ExtractBytes(B, T.SysPath()), EZDecompressionError) << Cut;
+    EXPECT_FALSE(fs::exists(T.SysPath() + "/t.bin")) << Cut;
+  }
+}
+
+TEST(ZipReader, TruncatedCentralDirectoryFailsWithoutExtracting) {
+  std::string B = BuildZip({{"a.txt", "1"}, {"b.txt", "2"}});
+  const size_t Central = CentralOffset(B), End = B.rfind(std::string("PK\x05\x06", 4));
+  B = B.substr(0, Central + 20) + B.substr(End);
+  // The end record still points at the directory offset; only its count lies.
   TTempFolder T;
-  EXPECT_THROW(ExtractBytes(B, T.SysPath()), EZDecompressionError);
-  EXPECT_FALSE(fs::exists(T.SysPath() + "/t.bin"));
+  EXPECT_THROW(ExtractBytes(B, T.SysPath()), EStreamReadError);
+  EXPECT_TRUE(fs::is_empty(T.SysPath()));
 }
 
 TEST(ZipReader, LocalHeaderDecidesTheMethod) {
@@ -349,6 +361,29 @@ TEST(ZipReader, EntryStreamsReceiveTheData) {
   Z.UnZipAllFiles();
   EXPECT_EQ(Got["x"], Big);
   EXPECT_EQ(Got["y"], "small");
+}
+
+TEST(ZipReader, FileOutputsGoToTheDoneHandlerAndReportTheirEnd) {
+  TTempFolder T;
+  std::vector<std::string> Done;
+  std::vector<double> Ratios;
+  TUnZipper Z;
+  Z.OnDoneEntryStream = [&](void*, TZipIOStream*& S, TFullZipFileEntry* Item) {
+    Done.push_back(Item->GetArchiveFileName());
+    delete S;  // handed over: the reader forgets it
+  };
+  Z.OnEndOfFile = [&](void*, double Ratio) { Ratios.push_back(Ratio); };
+  std::string B = BuildZip({{"a.txt", std::string(1000, 'a')}, {"b.txt", "bbbb", 0, TCompressionLevel::clnone}});
+  // A failing entry still closes its output and reports its end.
+  const size_t Local2 = B.find(std::string("PK\x03\x04", 4), 1);
+  Put32(B, Local2 + 14, Get32(B, Local2 + 14) ^ 1);
+  EXPECT_THROW(ExtractBytes(B, T.SysPath(), &Z), EZipError);
+  EXPECT_EQ(Done, (std::vector<std::string>{"a.txt", "b.txt"}));
+  ASSERT_EQ(Ratios.size(), 2u);
+  EXPECT_GT(Ratios[0], 90.0);
+  EXPECT_EQ(Ratios[1], 0.0);
+  EXPECT_EQ(ReadAll(T.SysPath() + "/a.txt"), std::string(1000, 'a'));
+  EXPECT_FALSE(fs::exists(T.SysPath() + "/b.txt"));
 }
 
 // ---------------------------------------------------------------- untrusted archives
@@ -439,6 +474,22 @@ TEST(ZipReader, EntriesCannotInflateBeyondTheirLimits) {
     }
     EXPECT_FALSE(fs::exists(T.SysPath() + "/bomb.bin"));
   }
+}
+
+TEST(ZipReader, EntriesSharingTheirDataAreRefused) {
+  std::string B = BuildZip({{"a.bin", std::string(100000, 'a')}, {"b.bin", "b"}});
+  // The second entry points at the first one's local header.
+  const size_t Central2 = B.find(std::string("PK\x01\x02", 4), CentralOffset(B) + 1);
+  Put32(B, Central2 + 42, 0);
+  TTempFolder T;
+  try {
+    ExtractBytes(B, T.SysPath());
+    ADD_FAILURE() << "no error";
+  } catch (const EZipError& E) {
+    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"a.bin\" : its data overlap another entry.");
+  }
+  EXPECT_EQ(fs::file_size(T.SysPath() + "/a.bin"), 100000u);
+  EXPECT_FALSE(fs::exists(T.SysPath() + "/b.bin"));
 }
 
 TEST(ZipReader, FolderEntriesAndTimes) {

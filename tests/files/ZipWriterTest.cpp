@@ -199,6 +199,63 @@ TEST(ZipWriter, EntryErrors) {
   EXPECT_EQ(Z.GetFileName().size(), 38u);  // a GUID in braces
 }
 
+// A writer that shrinks (method 1) instead of deflating.
+class TShrinkingZipper : public TZipper {
+protected:
+  TCompressor* CreateCompressor(TZipFileEntry*, TZipIOStream* InFile, TZipIOStream* ZipStream) override {
+    return new TShrinker(InFile, ZipStream, GetBufSize(), UTF8Names);
+  }
+};
+
+TEST(ZipWriter, ShrunkEntriesUnpackWithAnOutsideReader) {
+  // Text over a small alphabet fills the code table many times over (13-bit
+  // codes, partial clearings); runs use each code as soon as it is made.
+  std::string Text;
+  uint32_t Seed = 7;
+  for (int I = 0; I < 150000; ++I) {
+    Seed = Seed * 1103515245u + 12345u;
+    Text += char('a' + (Seed >> 16) % 8);
+  }
+  const std::string Runs = std::string(3000, 'x') + std::string(2000, 'y');
+  TShrinkingZipper Z;
+  TZipStringStream A(Text), B(Runs);
+  Z.GetEntries().AddFileEntry(&A, "text.txt");
+  Z.GetEntries().AddFileEntry(&B, "runs.txt");
+  TZipStringStream Out;
+  Z.SaveToStream(&Out);
+  const std::string Archive = Out.GetDataString();
+  EXPECT_EQ(Get32(Archive, 0), 0x04034B50u);
+  EXPECT_EQ(uint8_t(Archive[8]), 1) << "method of the first entry";
+  EXPECT_LT(Get32(Archive, 18), Text.size() / 2) << "compressed size";
+
+  TShrinker S(nullptr, nullptr, 0, true);
+  EXPECT_EQ(S.ZipBitFlag(), 0x800);
+  EXPECT_EQ(S.ZipVersionReqd(), 10);
+
+  if (!HaveTool("unzip")) GTEST_SKIP() << "unzip missing (tools/setup.sh)";
+  TTempFolder T;
+  WriteAll(T.SysPath() + "/s.zip", Archive);
+  ASSERT_EQ(RunTool("cd " + Quote(T.SysPath()) + " && unzip -q s.zip"), 0);
+  EXPECT_EQ(ReadAll(T.SysPath() + "/text.txt"), Text);
+  EXPECT_EQ(ReadAll(T.SysPath() + "/runs.txt"), Runs);
+}
+
+TEST(ZipWriter, LinkedSourceIsStoredWithTheModeOfItsTarget) {
+  TTempFolder T;
+  WriteAll(T.SysPath() + "/target.txt", "target data");
+  ::chmod((T.SysPath() + "/target.txt").c_str(), 0640);
+  fs::create_symlink(T.SysPath() + "/target.txt", T.SysPath() + "/link.txt");
+  TZipper Z;
+  Z.GetEntries().AddFileEntry(T.SysPath() + "/link.txt", "link.txt");
+  TZipStringStream Out;
+  Z.SaveToStream(&Out);
+  TFullZipFileEntries Entries;
+  EXPECT_EQ(ReadBack(Out.GetDataString(), &Entries).at("link.txt"), "target data");
+  ASSERT_EQ(Entries.GetCount(), 1);
+  EXPECT_EQ(Entries[0]->Attributes, 0100640u);
+  EXPECT_FALSE(Entries[0]->IsLink());
+}
+
 TEST(ZipWriter, ManyEntriesGetZip64Records) {
   TZipper Z;
   TZipStringStream Src("");
