@@ -1,6 +1,9 @@
 // INI load and save of generated project-like text (about 20 MB), and the
 // same plain sections-and-keys text parsed by inih's callback parser when it
-// is installed. All parses run from memory so only parsing is compared.
+// is installed. All parses run from memory. Loading from a stream also copies
+// the bytes into the parse buffer (and checks their encoding);
+// BM_IniParsePlain starts from bytes already in memory, as inih does, so it
+// is the like-for-like comparison.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -72,6 +75,19 @@ void LoadBench(benchmark::State& State, const std::string& Text) {
 void BM_IniLoadProject(benchmark::State& State) { LoadBench(State, ProjectText()); }
 void BM_IniLoadPlain(benchmark::State& State) { LoadBench(State, PlainText()); }
 
+void BM_IniParsePlain(benchmark::State& State) {
+  const TByteString Text = Data2ByteString(PlainText());
+  for (auto _ : State) {
+    auto F = MakeRef<TIniFile>();
+    F->LoadFromText(Text);
+    benchmark::DoNotOptimize(F->GetCount());
+    State.PauseTiming();
+    F.Reset();
+    State.ResumeTiming();
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text.GetLen()));
+}
+
 void BM_IniSaveProject(benchmark::State& State) {
   auto In = StreamOf(ProjectText());
   In->SetPosition(0);
@@ -92,6 +108,7 @@ void BM_IniSaveProject(benchmark::State& State) {
 BENCHMARK(BM_IniLoadProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniSaveProject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniLoadPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniParsePlain)->Unit(benchmark::kMillisecond);
 
 #ifdef VC_HAVE_INIH
 int CountPair(void* User, const char*, const char*, const char*) {

@@ -23,6 +23,16 @@ TByteStringBuf* TByteStringBuf::Alloc(int32_t Len) {
   return Buf;
 }
 
+TByteStringBuf* TByteStringBuf::AllocUninit(int32_t Len) {
+  if (Len < 0) Len = 0;
+  void* P = std::malloc(sizeof(TByteStringBuf) + size_t(Len));
+  if (!P) throw std::bad_alloc();
+  auto* Buf = new (P) TByteStringBuf;
+  Buf->RefCount.store(1, std::memory_order_relaxed);
+  Buf->Len = Len;
+  return Buf;
+}
+
 TByteStringBuf* TByteStringBuf::Resize(TByteStringBuf* Buf, int32_t NewLen) {
   if (!Buf) return Alloc(NewLen);
   if (NewLen < 0) NewLen = 0;
@@ -45,7 +55,7 @@ namespace {
 // A new byte string holding a copy of Len bytes (the empty string for none).
 TByteString NewByteString(const uint8_t* Src, int32_t Len) {
   if (Len <= 0) return TByteString();
-  TByteStringBuf* Buf = TByteStringBuf::Alloc(Len);
+  TByteStringBuf* Buf = TByteStringBuf::AllocUninit(Len);
   std::memcpy(Buf->Bytes(), Src, size_t(Len));
   return TByteString::AdoptBuf(Buf);
 }
@@ -439,7 +449,7 @@ TByteString ConcatRange(It First, It Last) {
   for (It I = First; I != Last; ++I) Total += I->GetLen();
   if (Total == 0) return TByteString();
   if (Total > INT32_MAX) throw std::bad_alloc();
-  TByteStringBuf* Buf = TByteStringBuf::Alloc(int32_t(Total));
+  TByteStringBuf* Buf = TByteStringBuf::AllocUninit(int32_t(Total));
   uint8_t* Dst = Buf->Bytes();
   for (It I = First; I != Last; ++I) {
     if (I->GetLen() == 0) continue;

@@ -34,6 +34,10 @@ struct TByteStringBuf {
 
   // A buffer of Len bytes with one reference; the bytes are zero.
   static TByteStringBuf* Alloc(int32_t Len);
+  // As Alloc, but the bytes are left unset: for a buffer the caller fills
+  // completely at once (zeroing would cost a pass, and small zeroed blocks
+  // miss the allocator's fast path).
+  static TByteStringBuf* AllocUninit(int32_t Len);
   // Resizes a buffer that has a single owner; grown bytes are zero.
   static TByteStringBuf* Resize(TByteStringBuf* Buf, int32_t NewLen);
   static void Release(TByteStringBuf* Buf) noexcept {

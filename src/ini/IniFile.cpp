@@ -20,9 +20,28 @@
 
 namespace {
 
-std::span<const uint8_t> Span(const TByteString& S) { return {S.Data(), size_t(S.GetLen())}; }
+// GetUTF8HashFoldCase of a byte range, with the common all-ASCII case done
+// here: an ASCII byte is its own code point and folds by itself, mixed with
+// AddHashByte's rule.
+uint32_t FoldHash(const uint8_t* P, int32_t Len) {
+  uint32_t H = 0;
+  for (int32_t I = 0; I < Len; ++I) {
+    uint32_t B = P[I];
+    if (B >= 0x80) return GetUTF8HashFoldCase(std::span<const uint8_t>(P, size_t(Len)), 0, Len);
+    if (B - 'A' < 26u) B += 32;
+    H += B;
+    H -= (H << 13) | (H >> 19);
+  }
+  return H;
+}
 
-uint32_t IdHash(const TByteString& ID) { return ID.GetUTF8HashFoldCase(); }
+uint32_t IdHash(const TByteString& ID) { return FoldHash(ID.Data(), ID.GetLen()); }
+
+}  // namespace
+
+uint32_t IniNameHash(const uint8_t* P, int32_t Len) { return FoldHash(P, Len); }
+
+namespace {
 
 // Class membership as bit sets: bit k set when the class k is matched.
 constexpr uint8_t ClassBits[5] = {
@@ -60,6 +79,30 @@ public:
     Slab += BlockSize;
     SlabLeft -= BlockSize;
     return P;
+  }
+  // N blocks into Out under one lock; returns N.
+  int32_t AllocBatch(void** Out, int32_t N) {
+    std::lock_guard<std::mutex> G(Lock);
+    for (int32_t K = 0; K < N; ++K) {
+      if (FreeList) {
+        void* P = FreeList;
+        VC_UNPOISON(P, BlockSize);
+        FreeList = *static_cast<void**>(P);
+        Out[K] = P;
+        continue;
+      }
+      if (SlabLeft < BlockSize) {
+        Slab = static_cast<uint8_t*>(::operator new(SlabSize));
+        SlabLeft = SlabSize;
+        Slabs.push_back(Slab);
+        VC_POISON(Slab, SlabSize);
+      }
+      VC_UNPOISON(Slab, BlockSize);
+      Out[K] = Slab;
+      Slab += BlockSize;
+      SlabLeft -= BlockSize;
+    }
+    return N;
   }
   void Release(void* P) {
     std::lock_guard<std::mutex> G(Lock);
@@ -104,6 +147,35 @@ void TIniItem::operator delete(void* P, std::size_t Size) noexcept {
 }
 
 TIniItem::TIniItem(TByteString AID, TByteString AData) : ID(std::move(AID)), Data(std::move(AData)) {}
+
+TIniItem* TIniItem::NewIn(TIniItemBlocks& Blocks, TByteString AID, TByteString AData) {
+  void* P = Blocks.Take();
+  std::memset(P, 0, sizeof(TIniItem));
+  try {
+    return ::new (P) TIniItem(std::move(AID), std::move(AData));
+  } catch (...) {
+    Blocks.Give(P);
+    throw;
+  }
+}
+
+// ---- TIniItemBlocks ----
+
+void* TIniItemBlocks::Take() {
+  if (Count == 0) Count = ItemPool().AllocBatch(Blocks, BatchSize);
+  return Blocks[--Count];
+}
+
+void TIniItemBlocks::Give(void* P) {
+  if (Count < BatchSize)
+    Blocks[Count++] = P;
+  else
+    ItemPool().Release(P);
+}
+
+TIniItemBlocks::~TIniItemBlocks() {
+  while (Count > 0) ItemPool().Release(Blocks[--Count]);
+}
 
 bool TIniItem::IsA(TIniClass Class) const { return (ClassBits[Class] >> FClass) & 1; }
 
@@ -208,22 +280,24 @@ int32_t TIniList::NeedHash() {
   for (int32_t I = 0; I < Count; ++I) {
     TIniItem* It = Items[size_t(I)];
     if (It->ID.IsEmpty()) continue;
-    TIniItem*& Head = Hash[IdHash(It->ID) & Mask];
+    It->NameHash = IdHash(It->ID);
+    TIniItem*& Head = Hash[It->NameHash & Mask];
     It->HashNext = Head;
     Head = It;
   }
   return int32_t(Len);
 }
 
-void TIniList::HashLink(TIniItem* Item) {
-  TIniItem** Link = &Hash[IdHash(Item->ID) & uint32_t(Hash.size() - 1)];
+void TIniList::HashLink(TIniItem* Item, uint32_t H) {
+  Item->NameHash = H;
+  TIniItem** Link = &Hash[H & uint32_t(Hash.size() - 1)];
   while (*Link && (*Link)->Index > Item->Index) Link = &(*Link)->HashNext;
   Item->HashNext = *Link;
   *Link = Item;
 }
 
 void TIniList::HashUnlink(TIniItem* Item) {
-  TIniItem** Link = &Hash[IdHash(Item->ID) & uint32_t(Hash.size() - 1)];
+  TIniItem** Link = &Hash[Item->NameHash & uint32_t(Hash.size() - 1)];
   while (*Link && *Link != Item) Link = &(*Link)->HashNext;
   if (*Link) *Link = Item->HashNext;
   Item->HashNext = nullptr;
@@ -234,7 +308,7 @@ TIniItem* TIniList::Lookup(uint32_t H, const Match& M) {
   if (NamedCount == 0) return nullptr;
   NeedHash();
   for (TIniItem* I = Hash[H & uint32_t(Hash.size() - 1)]; I; I = I->HashNext)
-    if (M(I)) return I;
+    if (I->NameHash == H && M(I)) return I;
   return nullptr;
 }
 
@@ -272,7 +346,7 @@ bool TIniList::Insert(int32_t AIndex, TIniItem* Item) {
       if (int32_t(Hash.size()) <= NamedCount)
         Hash.clear();
       else
-        HashLink(Item);
+        HashLink(Item, IdHash(Item->ID));
     }
     ++NamedCount;
   }
@@ -285,7 +359,31 @@ bool TIniList::Insert(int32_t AIndex, TIniItem* Item) {
   return true;
 }
 
-void TIniList::AppendParsed(TIniItem* Item) { Insert(Count, Item); }
+void TIniList::AppendParsed(TIniItem* Item) {
+  if (Count == int32_t(Items.size())) Items.resize(Items.empty() ? 16 : Items.size() * 2);
+  const int32_t AIndex = Count;
+  Items[size_t(AIndex)] = Item;
+  Item->Owner = this;
+  Item->Index = AIndex;
+  ++Count;
+  const bool Named = !Item->ID.IsEmpty();
+  if (Named) {
+    if (!Hash.empty()) {
+      if (int32_t(Hash.size()) <= NamedCount)
+        Hash.clear();
+      else
+        HashLink(Item, IdHash(Item->ID));
+    }
+    ++NamedCount;
+  }
+  // Only lists register themselves in their owner; IdentEnd never exceeds
+  // Count, so an appended key always moves it.
+  if (Item->GetClass() == ic_Item) {
+    if (Named) IdentEnd = AIndex + 1;
+  } else {
+    Item->OwnerChange(true);
+  }
+}
 
 TIniItem* TIniList::Delete(int32_t AIndex) {
   if (AIndex < 0 || AIndex >= Count) return nullptr;
@@ -369,7 +467,7 @@ TIniItem* TIniList::FindBytes(const TByteString& Bytes, int32_t Start, int32_t A
   const int32_t N = Bytes.GetSubLen(Start, ACount);
   if (N <= 0) return nullptr;
   Start = std::max(Start, 0);
-  const uint32_t H = GetUTF8HashFoldCase(Span(Bytes), Start, Start + N);
+  const uint32_t H = FoldHash(Bytes.Data() + Start, N);
   return Lookup(H, [&](TIniItem* I) { return I->IsA(Class) && I->ID.CompareFoldCase(Bytes, Start, N) == 0; });
 }
 
@@ -383,7 +481,7 @@ TIniItem* TIniList::FindIdentEx(const TByteString& Bytes, int32_t Start, int32_t
   const int32_t N = Bytes.GetSubLen(Start, ACount);
   if (N <= 0) return nullptr;
   Start = std::max(Start, 0);
-  const uint32_t H = GetUTF8HashFoldCase(Span(Bytes), Start, Start + N);
+  const uint32_t H = FoldHash(Bytes.Data() + Start, N);
   return Lookup(H, [&](TIniItem* I) { return I->IsIdent() && I->ID.CompareFoldCase(Bytes, Start, N) == 0; });
 }
 

@@ -39,6 +39,25 @@
 // of it (ic_Item matches everything).
 enum TIniClass : uint8_t { ic_Item, ic_List, ic_Object, ic_Section, ic_File };
 
+// Blocks for plain items taken from the item pool in batches, so a parser
+// that makes many items pays for the pool's lock once per batch. Blocks not
+// handed out go back to the pool when this goes. One thread only.
+class TIniItemBlocks {
+public:
+  TIniItemBlocks() = default;
+  TIniItemBlocks(const TIniItemBlocks&) = delete;
+  TIniItemBlocks& operator=(const TIniItemBlocks&) = delete;
+  ~TIniItemBlocks();
+  // A block of sizeof(TIniItem) bytes for TIniItem::NewIn.
+  void* Take();
+  void Give(void* P);
+
+private:
+  static constexpr int32_t BatchSize = 64;
+  void* Blocks[BatchSize];
+  int32_t Count = 0;
+};
+
 class TTextWriter : public TRefObject {
 public:
   virtual void Write(TTextSaver* Saver) = 0;
@@ -54,6 +73,9 @@ public:
   TByteString Data;  // value; whole line for text; type for an object
   TIniList* Owner = nullptr;
   int32_t Index = 0;
+  // Fold-case hash of ID, set whenever the item is linked into its owner's
+  // hash table; lookups compare names only when it matches.
+  uint32_t NameHash = 0;
   TIniItem* HashNext = nullptr;
 
   void Write(TTextSaver* Saver) override;
@@ -70,6 +92,8 @@ public:
   // sizes use the ordinary allocation.
   static void* operator new(std::size_t Size);
   static void operator delete(void* P, std::size_t Size) noexcept;
+  // A new detached plain item in a block of Blocks; the caller owns it.
+  static TIniItem* NewIn(TIniItemBlocks& Blocks, TByteString AID, TByteString AData);
 
   // True when the item is an instance of Class.
   bool IsA(TIniClass Class) const;
@@ -232,14 +256,15 @@ public:
 protected:
   explicit TIniList(TIniClass AClass) : TIniItem(AClass) {}
   void Dispose() override;
-  // Low-level append for the parser: no IdentEnd or hash upkeep beyond what
-  // Insert does at the end of the list.
+  // Insert(Count, Item) for the parser: Item is a new detached TIniItem,
+  // TIniObject or TIniSection, so the checks and moves of Insert that cannot
+  // apply are left out; the result is the same.
   void AppendParsed(TIniItem* Item);
 
 private:
   template <class Match>
   TIniItem* Lookup(uint32_t H, const Match& M);
-  void HashLink(TIniItem* Item);
+  void HashLink(TIniItem* Item, uint32_t H);
   void HashUnlink(TIniItem* Item);
 };
 
@@ -319,6 +344,9 @@ public:
 protected:
   void Dispose() override;
 };
+
+// The fold-case hash lists use for names (GetUTF8HashFoldCase of the bytes).
+uint32_t IniNameHash(const uint8_t* P, int32_t Len);
 
 // Resolves Path (names cut at Separator) through the tree; see ParsePath.
 // With MakeMissing, missing sections, objects and the final key are created.

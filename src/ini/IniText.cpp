@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/ByteStringBuilder.h"
 #include "base/UTF8.h"
@@ -54,6 +56,25 @@ bool MatchKeyword(const uint8_t* T, int32_t P, int32_t Q, int32_t E, const char*
   return !(W < Q && T[W] == '=');
 }
 
+// Eight bytes at P as one word, first byte lowest.
+inline uint64_t Load8(const uint8_t* P) {
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t W;
+  std::memcpy(&W, P, 8);
+  return W;
+}
+
+constexpr uint64_t Ones = 0x0101010101010101ull;
+constexpr uint64_t Highs = 0x8080808080808080ull;
+
+// High bit set in each byte of W equal to B. Bytes above a match may be
+// marked falsely (borrow), never bytes below it, so the lowest mark is
+// exact.
+inline uint64_t MarkByte(uint64_t W, uint8_t B) {
+  const uint64_t X = W ^ (Ones * B);
+  return (X - Ones) & ~X & Highs;
+}
+
 // End of a range with its trailing blanks removed.
 inline int32_t TrimEnd(const uint8_t* T, int32_t S, int32_t F) {
   while (F > S && IsBlank(T[F - 1])) --F;
@@ -75,8 +96,7 @@ public:
   TByteString Get(const uint8_t* P, int32_t Len) {
     if (Len <= 0) return TByteString();
     if (Len > MaxLen) return Data2ByteString(P, Len);
-    uint32_t H = 2166136261u;
-    for (int32_t I = 0; I < Len; ++I) H = (H ^ P[I]) * 16777619u;
+    const uint32_t H = HashOf(P, Len);
     size_t Mask = Slots.size() - 1;
     for (size_t I = H & Mask;; I = (I + 1) & Mask) {
       TSlot& S = Slots[I];
@@ -88,7 +108,7 @@ public:
         if (++Used * 2 > int32_t(Slots.size())) Grow();
         return New;
       }
-      if (S.Hash == H && S.Str.GetLen() == Len && std::memcmp(S.Str.Data(), P, size_t(Len)) == 0) return S.Str;
+      if (S.Hash == H && S.Str.GetLen() == Len && SameBytes(S.Str.Data(), P, Len)) return S.Str;
     }
   }
 
@@ -98,7 +118,55 @@ private:
     TByteString Str;
   };
   static constexpr int32_t MaxLen = 24;
-  static constexpr int32_t MaxEntries = 16384;
+  // Enough for the names and common values of any file; a small table
+  // stays in cache while the unique values of a large file miss it.
+  static constexpr int32_t MaxEntries = 4096;
+
+  // The N (below 8) bytes at P as one word, first byte lowest, without
+  // reading past them.
+  static uint64_t LoadTail(const uint8_t* P, int32_t N) {
+    uint64_t W = 0;
+    int Shift = 0;
+    if (N & 4) {
+      uint32_t X;
+      std::memcpy(&X, P, 4);
+      W = X;
+      P += 4;
+      Shift = 32;
+    }
+    if (N & 2) {
+      uint16_t X;
+      std::memcpy(&X, P, 2);
+      W |= uint64_t(X) << Shift;
+      P += 2;
+      Shift += 16;
+    }
+    if (N & 1) W |= uint64_t(*P) << Shift;
+    return W;
+  }
+
+  // Inline equality of two short ranges (a library call costs more here).
+  static bool SameBytes(const uint8_t* A, const uint8_t* B, int32_t Len) {
+    int32_t I = 0;
+    for (; I + 8 <= Len; I += 8)
+      if (Load8(A + I) != Load8(B + I)) return false;
+    return I == Len || LoadTail(A + I, Len - I) == LoadTail(B + I, Len - I);
+  }
+
+  // A word at a time: the strings are short and this runs for every name
+  // and value of a file.
+  static uint32_t HashOf(const uint8_t* P, int32_t Len) {
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+    uint64_t H = uint64_t(Len) * K;
+    int32_t I = 0;
+    for (; I + 8 <= Len; I += 8) H = (H ^ Load8(P + I)) * K, H ^= H >> 29;
+    if (I < Len) {
+      H = (H ^ LoadTail(P + I, Len - I)) * K;
+      H ^= H >> 29;
+    }
+    H *= K;
+    return uint32_t(H >> 32);
+  }
 
   void Grow() {
     std::vector<TSlot> Old(Slots.size() * 2);
@@ -124,10 +192,73 @@ TByteString CachedRange(TIniParserParams& P, int32_t Start, int32_t Len) {
   return P.Strings->Get(P.Text.Data() + Start, Len);
 }
 
+// The sections of the file being loaded by folded name, for merging repeated
+// headers: a compact table probed by full hash, so a header that starts a new
+// section (the usual case) costs one probe and no name comparison. It holds
+// the last section of each name, as Find(Name, ic_Section) would find it.
+class TSectionIndex {
+public:
+  explicit TSectionIndex(const TIniList* List) : Slots(1024) {
+    for (int32_t I = 0; I < List->GetCount(); ++I) {
+      TIniItem* It = List->GetItem(I);
+      if (It->IsA(ic_Section) && !It->ID.IsEmpty()) Put(It);
+    }
+  }
+
+  TIniItem* Find(const TByteString& Text, int32_t Start, int32_t Len, uint32_t H) const {
+    const size_t Mask = Slots.size() - 1;
+    for (size_t I = H & Mask; Slots[I].Item; I = (I + 1) & Mask)
+      if (Slots[I].Hash == H && Slots[I].Item->ID.CompareFoldCase(Text, Start, Len) == 0) return Slots[I].Item;
+    return nullptr;
+  }
+
+  // Adds a section, or replaces the entry of its name.
+  void Put(TIniItem* Section) {
+    const uint32_t H = IniNameHash(Section->ID.Data(), Section->ID.GetLen());
+    const size_t Mask = Slots.size() - 1;
+    size_t I = H & Mask;
+    for (; Slots[I].Item; I = (I + 1) & Mask)
+      if (Slots[I].Hash == H && Slots[I].Item->ID.CompareFoldCase(Section->ID) == 0) {
+        Slots[I].Item = Section;
+        return;
+      }
+    Slots[I] = {H, Section};
+    if (++Used * 2 > int32_t(Slots.size())) Grow();
+  }
+
+private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    TIniItem* Item = nullptr;
+  };
+
+  void Grow() {
+    std::vector<TSlot> Old(Slots.size() * 2);
+    Old.swap(Slots);
+    const size_t Mask = Slots.size() - 1;
+    for (const TSlot& S : Old) {
+      if (!S.Item) continue;
+      size_t I = S.Hash & Mask;
+      while (Slots[I].Item) I = (I + 1) & Mask;
+      Slots[I] = S;
+    }
+  }
+
+  std::vector<TSlot> Slots;
+  int32_t Used = 0;
+};
+
+TIniItem* NewItem(TIniParserParams& P, TByteString ID, TByteString Data) {
+  if (P.Blocks) return TIniItem::NewIn(*P.Blocks, std::move(ID), std::move(Data));
+  return new TIniItem(std::move(ID), std::move(Data));
+}
+
 void ParseText(TIniList* List, const TByteString& Text, int32_t Start, int32_t End, TIniFile* File) {
   TIniStringCache Strings;
+  TIniItemBlocks Blocks;
   TIniParserParams P;
   P.Strings = &Strings;
+  P.Blocks = &Blocks;
   P.Text = Text;
   P.Pos = Start;
   P.End = End;
@@ -149,20 +280,37 @@ TIniLineType ParseIniLine(TIniParserParams& Params) {
   Params.DataLen = 0;
   TIniLineType Kind = ilt_Text;
 
-  // One pass to the line end, noting the first '=' after the first
-  // character and the end of the last non-blank.
+  // One pass to the line end (a word at a time), noting the first '=' after
+  // the first character; then back over trailing blanks.
   int32_t Q = P;
   int32_t FirstEq = -1;
-  int32_t LastNB = P;
-  while (Q < E) {
-    const uint8_t C = Classes.C[T[Q]];
-    if (C == bc_LineEnd) break;
-    if (C != bc_Blank) {
-      LastNB = Q + 1;
-      if (C == bc_Equal && FirstEq < 0 && Q > P) FirstEq = Q;
-    }
+  if (Q < E && Classes.C[T[Q]] != bc_LineEnd) {
     ++Q;
+    for (;;) {
+      if (Q + 8 > E) {
+        while (Q < E) {
+          const uint8_t C = Classes.C[T[Q]];
+          if (C == bc_LineEnd) break;
+          if (C == bc_Equal && FirstEq < 0) FirstEq = Q;
+          ++Q;
+        }
+        break;
+      }
+      const uint64_t W = Load8(T + Q);
+      const uint64_t Ends = MarkByte(W, 10) | MarkByte(W, 13);
+      const uint64_t Eqs = FirstEq < 0 ? MarkByte(W, '=') : 0;
+      if (Ends) {
+        const int Bit = std::countr_zero(Ends);
+        const uint64_t EqsBefore = Eqs & ((uint64_t(1) << Bit) - 1);
+        if (EqsBefore) FirstEq = Q + (std::countr_zero(EqsBefore) >> 3);
+        Q += Bit >> 3;
+        break;
+      }
+      if (Eqs) FirstEq = Q + (std::countr_zero(Eqs) >> 3);
+      Q += 8;
+    }
   }
+  const int32_t LastNB = TrimEnd(T, P, Q);
 
   auto SetData = [&](int32_t S, int32_t F) {
     Params.DataStart = S;
@@ -242,25 +390,38 @@ TIniLineType ParseIniLine(TIniParserParams& Params) {
 
 void TIniList::Parse(TIniParserParams& Params, TIniFile* File) {
   TIniList* Current = this;
+  // Only for a file parsed into itself (the load case): then every section
+  // this parse finds or makes is an item of the receiver.
+  std::unique_ptr<TSectionIndex> Index;
   const int32_t End = std::min(Params.End, Params.Text.GetLen());
   while (Params.Pos < End) {
     switch (ParseIniLine(Params)) {
       case ilt_Text:
-        Current->AppendParsed(new TIniItem(TByteString(), CachedRange(Params, Params.DataStart, Params.DataLen)));
+        Current->AppendParsed(NewItem(Params, TByteString(), CachedRange(Params, Params.DataStart, Params.DataLen)));
         break;
       case ilt_Ident:
-        Current->AppendParsed(new TIniItem(CachedRange(Params, Params.IdStart, Params.IdLen),
-                                           CachedRange(Params, Params.DataStart, Params.DataLen)));
+        Current->AppendParsed(NewItem(Params, CachedRange(Params, Params.IdStart, Params.IdLen),
+                                      CachedRange(Params, Params.DataStart, Params.DataLen)));
         break;
       case ilt_Section: {
         if (!File) return;
         // A repeated header merges into the first section of that name; an
         // empty name never matches, so each [] starts a section of its own.
-        TIniItem* S = FindBytes(Params.Text, Params.IdStart, Params.IdLen, ic_Section);
+        TIniItem* S;
+        if (File == this) {
+          if (!Index) Index = std::make_unique<TSectionIndex>(this);
+          const uint8_t* Name = Params.Text.Data() + Params.IdStart;
+          S = Params.IdLen > 0 ? Index->Find(Params.Text, Params.IdStart, Params.IdLen,
+                                             IniNameHash(Name, Params.IdLen))
+                               : nullptr;
+        } else {
+          S = FindBytes(Params.Text, Params.IdStart, Params.IdLen, ic_Section);
+        }
         if (!S) {
           TIniSection* NS = new TIniSection(false);
           NS->ID = Params.GetID();
           File->AppendParsed(NS);
+          if (Index && !NS->ID.IsEmpty()) Index->Put(NS);
           S = NS;
         }
         Current = static_cast<TIniList*>(S);
@@ -276,7 +437,7 @@ void TIniList::Parse(TIniParserParams& Params, TIniFile* File) {
       }
       case ilt_ObjectEnd:
         if (!File) return;
-        Current->AppendParsed(new TIniItem(TByteString(), EndText()));
+        Current->AppendParsed(NewItem(Params, TByteString(), EndText()));
         break;
     }
   }

@@ -24,6 +24,7 @@
 enum TIniLineType { ilt_Text, ilt_Ident, ilt_Section, ilt_Object, ilt_ObjectEnd };
 
 class TIniStringCache;
+class TIniItemBlocks;
 
 // The parser's cursor, shared by all nested levels of one parse.
 struct TIniParserParams {
@@ -39,6 +40,8 @@ struct TIniParserParams {
   // Optional: shares one buffer among equal short names and values of one
   // parse (keys repeat on every slide), saving memory and allocations.
   TIniStringCache* Strings = nullptr;
+  // Optional: where plain items are allocated (batched pool blocks).
+  TIniItemBlocks* Blocks = nullptr;
 
   TByteString GetID() const { return Text.Copy(IdStart, IdLen); }
   String GetIDString() const { return Text.ToString(IdStart, IdLen); }

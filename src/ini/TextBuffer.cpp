@@ -96,8 +96,11 @@ int64_t ReadAll(TStream* Stream, uint8_t* Dest, int64_t Count) {
   return Done;
 }
 
-TByteString NewBytes(int32_t Len) {
-  return Len > 0 ? TByteString::AdoptBuf(TByteStringBuf::Alloc(Len)) : TByteString();
+// A buffer for Len bytes about to be read; Zeroed when a short read must
+// leave zeros behind the bytes that arrived.
+TByteString NewBytes(int32_t Len, bool Zeroed) {
+  if (Len <= 0) return TByteString();
+  return TByteString::AdoptBuf(Zeroed ? TByteStringBuf::Alloc(Len) : TByteStringBuf::AllocUninit(Len));
 }
 
 }  // namespace
@@ -134,7 +137,7 @@ TReadTextResult ReadTextBytes(TByteString& Data, TStream* Stream, uint32_t CodeP
     if (N >= 2) HeadLen = ReadAll(Stream, Head, std::min<int64_t>(3, N));
     if (HeadLen == 3 && std::memcmp(Head, UTF8_PREF, 3) == 0) {
       const int32_t Rest = int32_t(N - 3);
-      TByteString Bytes = NewBytes(Rest);
+      TByteString Bytes = NewBytes(Rest, false);  // a short read keeps only what arrived
       const int64_t Got = Rest > 0 ? ReadAll(Stream, const_cast<uint8_t*>(Bytes.Data()), Rest) : 0;
       if (Got < Rest) {
         Data = Bytes.Copy(0, int32_t(Got), true);
@@ -157,7 +160,7 @@ TReadTextResult ReadTextBytes(TByteString& Data, TStream* Stream, uint32_t CodeP
       return rtr_UTF16Pref;
     }
     Stream->SetPosition(StartPos);
-    TByteString Raw = NewBytes(int32_t(N));
+    TByteString Raw = NewBytes(int32_t(N), CodePage == CP_UTF8_TEXT);
     uint8_t* RawData = const_cast<uint8_t*>(Raw.Data());
     const int64_t Got = N > 0 ? ReadAll(Stream, RawData, N) : 0;
     if (Got == N) Result = rtr_DefaultCodePage;

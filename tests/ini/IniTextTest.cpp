@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "IniTestUtil.h"
@@ -123,6 +124,89 @@ TEST(ParseIniLine, RecordsLineEnds) {
     Ends.push_back(P.LineEnd);
   }
   EXPECT_EQ(Ends, (std::vector<int32_t>{1, 2, 3, 4, 0}));
+}
+
+// Lines of every length up to a few machine words, so the line end and the
+// first '=' fall at every offset of a word; the next line always holds a '='
+// that must not be taken for this line's.
+TEST(ParseIniLine, FindsLineEndAndEqualsAtEveryOffset) {
+  for (int NameLen = 1; NameLen <= 20; ++NameLen) {
+    for (int ValueLen = 0; ValueLen <= 18; ++ValueLen) {
+      for (const char* Ending : {"\r\n", "\n", "\r", "\n\r"}) {
+        const std::string Name(size_t(NameLen), 'n');
+        const std::string Value(size_t(ValueLen), 'v');
+        const std::string Ctx = Name + "/" + Value + "/" + (Ending[0] == '\r' ? "CR" : "LF");
+        const int32_t Next = NameLen + 1 + ValueLen + int32_t(strlen(Ending));
+
+        TIniParserParams P;
+        P.Text = Data2ByteString(Name + "=" + Value + Ending + "k=v");
+        P.End = P.Text.GetLen();
+        EXPECT_EQ(ParseIniLine(P), ilt_Ident) << Ctx;
+        EXPECT_EQ(Str(P.GetID()), Name) << Ctx;
+        EXPECT_EQ(Str(P.GetData()), Value) << Ctx;
+        EXPECT_EQ(P.Pos, Next) << Ctx;
+
+        // Without '=' the line is text, whatever the next line holds.
+        TIniParserParams T;
+        T.Text = Data2ByteString(Name + " " + Value + Ending + "k=v");
+        T.End = T.Text.GetLen();
+        EXPECT_EQ(ParseIniLine(T), ilt_Text) << Ctx;
+        EXPECT_EQ(Str(T.GetData()), ValueLen ? Name + " " + Value : Name) << Ctx;
+        EXPECT_EQ(T.Pos, Next) << Ctx;
+      }
+    }
+  }
+}
+
+// Equal short names and values may share storage within one load; strings
+// that differ in a single byte, at either end, must stay apart.
+TEST(IniFileText, ValuesDifferingInOneByteStayDistinct) {
+  std::string Text = "[S]\r\n";
+  std::vector<std::pair<std::string, std::string>> Keys;
+  for (int Len = 1; Len <= 30; ++Len) {
+    const std::string Base(size_t(Len), 'a');
+    for (int At : {-1, 0, Len - 1}) {
+      std::string V = Base;
+      if (At >= 0) V[size_t(At)] = 'b';
+      const std::string K = "k" + std::to_string(Len) + "_" + std::to_string(At);
+      Keys.emplace_back(K, V);
+      Text += K + "=" + V + "\r\n" + V + "=x\r\n";
+    }
+  }
+  auto F = LoadIni(Text);
+  TIniSection* S = F->FindSection(u"S");
+  ASSERT_TRUE(S);
+  for (const auto& [K, V] : Keys) {
+    EXPECT_EQ(U8(S->GetString(UTF8ToWideString(K), u"?")), V) << K;
+    TIniItem* Named = S->FindIdent(UTF8ToWideString(V));
+    ASSERT_TRUE(Named) << V;
+    EXPECT_EQ(Str(Named->ID), V);
+  }
+  EXPECT_EQ(SaveIni(F.Get(), false), Text);
+}
+
+// Section names are matched with case folding also beyond ASCII: repeated
+// headers merge only with the same name under folding.
+TEST(IniFileText, RepeatedSectionsMergeUnderCaseFolding) {
+  auto F = LoadIni("[\xC3\x89tape]\r\na=1\r\n[Main]\r\n[\xC3\xA9TAPE]\r\nb=2\r\n[etape]\r\nc=3\r\n");
+  EXPECT_EQ(F->Sections->GetCount(), 3);
+  TIniSection* S = F->FindSection(u"\u00C9TAPE");
+  ASSERT_TRUE(S);
+  EXPECT_EQ(S->GetCount(), 2);
+  EXPECT_EQ(S->GetString(u"B", u""), u"2");
+  EXPECT_EQ(F->ReadString(u"ETAPE", u"c", u""), u"3");
+}
+
+// Text parsed into a file that already holds sections continues the last
+// section of each name, as a lookup would find it; [] never merges.
+TEST(IniFileText, ParsingIntoAFileMergesWithItsSections) {
+  auto F = MakeRef<TIniFile>();
+  F->WriteString(u"Main", u"a", u"1");
+  TIniSection* Second = new TIniSection(false);
+  Second->SetName(u"MAIN");
+  F->Add(Second);
+  F->LoadFromText(Data2ByteString("[main]\r\nb=2\r\n[]\r\nc=3\r\n[]\r\nd=4\r\n"));
+  EXPECT_EQ(SaveIni(F.Get(), false), "[Main]\r\na=1\r\n\r\n[MAIN]\r\nb=2\r\n[]\r\nc=3\r\n[]\r\nd=4\r\n");
 }
 
 TEST(IniFileText, RepairsMalformedStructure) {
