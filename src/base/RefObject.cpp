@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -20,14 +21,30 @@
 bool DisableShowLeaks = false;
 
 // The live-instance register: every constructed object, oldest first.
+// The register's lock is held only for a few pointer writes, so a spin lock
+// costs far less than a mutex on the path every object creation takes.
+class TRegisterLock {
+public:
+  void lock() noexcept {
+    while (FFlag.test_and_set(std::memory_order_acquire)) {
+      for (int I = 0; FFlag.test(std::memory_order_relaxed); ++I)
+        if (I > 64) sched_yield();
+    }
+  }
+  void unlock() noexcept { FFlag.clear(std::memory_order_release); }
+
+private:
+  std::atomic_flag FFlag;
+};
+
 struct TClassListRoot {
-  std::mutex Lock;
+  TRegisterLock Lock;
   TRefObject* First = nullptr;
   TRefObject* Last = nullptr;
   int Count = 0;
 
   void Link(TRefObject* O) {
-    std::lock_guard<std::mutex> G(Lock);
+    std::lock_guard<TRegisterLock> G(Lock);
     O->FPrev = Last;
     O->FNext = nullptr;
     if (Last)
@@ -38,7 +55,7 @@ struct TClassListRoot {
     ++Count;
   }
   void Unlink(TRefObject* O) {
-    std::lock_guard<std::mutex> G(Lock);
+    std::lock_guard<TRegisterLock> G(Lock);
     if (O->FPrev)
       O->FPrev->FNext = O->FNext;
     else
@@ -98,8 +115,9 @@ void* TRefObject::operator new(std::size_t Size) {
 void TRefObject::operator delete(void* P) noexcept { ::operator delete(P); }
 
 TRefObject::TRefObject() {
-  FRefCount.store(1);
-  FFlags.store(uint8_t(TObjFlag::of_Created));
+  // Nobody else sees the object yet: plain stores are enough.
+  FRefCount.store(1, std::memory_order_relaxed);
+  FFlags.store(uint8_t(TObjFlag::of_Created), std::memory_order_relaxed);
   if (tlLastAlloc == this) {
     FInstanceSize = tlLastSize;
     tlLastAlloc = nullptr;
@@ -107,7 +125,7 @@ TRefObject::TRefObject() {
   Register().Link(this);
   // "Construction completed" is marked here; a descendant's constructor that
   // throws destroys the object through the normal C++ path.
-  FFlags.fetch_or(uint8_t(TObjFlag::of_Constracted));
+  FFlags.store(uint8_t(TObjFlag::of_Created) | uint8_t(TObjFlag::of_Constracted), std::memory_order_relaxed);
 }
 
 TRefObject::~TRefObject() {
@@ -153,7 +171,7 @@ int32_t TRefObject::_Release() {
 
 int LiveObjectCount() {
   TClassListRoot& R = Register();
-  std::lock_guard<std::mutex> G(R.Lock);
+  std::lock_guard<TRegisterLock> G(R.Lock);
   return R.Count;
 }
 
@@ -169,7 +187,7 @@ void ShowLeaks() {
   bool Overflow = false;
   TClassListRoot& R = Register();
   {
-    std::lock_guard<std::mutex> G(R.Lock);
+    std::lock_guard<TRegisterLock> G(R.Lock);
     for (TRefObject* O = R.First; O; O = O->FNext) {
       const std::string Name = ClassNameOf(O);
       int I = 0;
