@@ -253,6 +253,16 @@ TIniItem* NewItem(TIniParserParams& P, TByteString ID, TByteString Data) {
   return new TIniItem(std::move(ID), std::move(Data));
 }
 
+// True when the name of the header just parsed can be looked up: a name that
+// is not well-formed UTF-8 has no text, so it never matches an earlier
+// section (two different legacy bytes must not merge their sections).
+bool HeaderNameIsText(const TIniParserParams& P) {
+  const uint8_t* B = P.Text.Data() + P.IdStart;
+  for (int32_t I = 0; I < P.IdLen; ++I)
+    if (B[I] >= 0x80) return !P.GetIDString().empty();
+  return true;
+}
+
 void ParseText(TIniList* List, const TByteString& Text, int32_t Start, int32_t End, TIniFile* File) {
   TIniStringCache Strings;
   TIniItemBlocks Blocks;
@@ -406,16 +416,17 @@ void TIniList::Parse(TIniParserParams& Params, TIniFile* File) {
       case ilt_Section: {
         if (!File) return;
         // A repeated header merges into the first section of that name; an
-        // empty name never matches, so each [] starts a section of its own.
-        TIniItem* S;
-        if (File == this) {
-          if (!Index) Index = std::make_unique<TSectionIndex>(this);
-          const uint8_t* Name = Params.Text.Data() + Params.IdStart;
-          S = Params.IdLen > 0 ? Index->Find(Params.Text, Params.IdStart, Params.IdLen,
-                                             IniNameHash(Name, Params.IdLen))
-                               : nullptr;
-        } else {
-          S = FindBytes(Params.Text, Params.IdStart, Params.IdLen, ic_Section);
+        // empty name (or one that is not text) never matches, so each []
+        // starts a section of its own.
+        TIniItem* S = nullptr;
+        if (Params.IdLen > 0 && HeaderNameIsText(Params)) {
+          if (File == this) {
+            if (!Index) Index = std::make_unique<TSectionIndex>(this);
+            const uint8_t* Name = Params.Text.Data() + Params.IdStart;
+            S = Index->Find(Params.Text, Params.IdStart, Params.IdLen, IniNameHash(Name, Params.IdLen));
+          } else {
+            S = FindBytes(Params.Text, Params.IdStart, Params.IdLen, ic_Section);
+          }
         }
         if (!S) {
           TIniSection* NS = new TIniSection(false);

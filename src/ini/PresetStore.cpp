@@ -124,7 +124,8 @@ TPresetList TPresetStore::GetList(bool Global, const String& Section) { return _
 
 TIniObject* TPresetStore::FindPreset(bool Global, const String& Section, const String& ID) {
   TIniFile* F = Inis[Global];
-  if (!F || Section.empty()) return nullptr;
+  if (!F) return nullptr;
+  // An empty section name is the file's leading items, as for the lists.
   return TIniList::FindObject(F->FindSection(Section), ID);
 }
 

@@ -253,6 +253,15 @@ TEST(IniFileText, InvalidUtf8ValueAfterMarkIsKeptVerbatim) {
   EXPECT_EQ(SaveIni(F.Get()), Bom + "[S]\r\nk=\xE9\r\n");
 }
 
+// Headers whose names are not UTF-8 have no name to match: two different
+// legacy bytes after the mark keep their own sections (the same byte too).
+TEST(IniFileText, SectionNamesThatAreNotUtf8NeverMerge) {
+  const std::string Text = Bom + "[\xE9]\r\na=1\r\n[\xFF]\r\nb=2\r\n[\xE9]\r\nc=3\r\n";
+  auto F = LoadIni(Text);
+  EXPECT_EQ(F->Sections->GetCount(), 3);
+  EXPECT_EQ(SaveIni(F.Get()), Text);
+}
+
 TEST(ValueEscaping, TextToValueAndBack) {
   EXPECT_EQ(Str(Text2IniValue(u"a\tb\\c\r\nd")), "ab\\\\c\\nd");
   EXPECT_EQ(IniValue2Text(Text2IniValue(u"a\tb\\c\r\nd")), u"ab\\c\r\nd");

@@ -68,6 +68,16 @@ TEST_F(PresetStoreTest, MissingFilesGiveEmptyReads) {
   EXPECT_FALSE(fs::exists(Dir / "a.ini"));
 }
 
+// An empty list name is the file's leading items for writes and reads alike.
+TEST_F(PresetStoreTest, EmptyListNameIsTheLeadingItems) {
+  auto S = TRef<TPresetStore>::Adopt(new TPresetStore(PathOf("e.ini"), String()));
+  ASSERT_TRUE(S->NewItem(false, u"", u"P", u"Lead"));
+  EXPECT_TRUE(S->SetData(false, u"", u"P", pdt_Data, Data2ByteString("d")));
+  EXPECT_EQ(S->GetString(u"", u"P", pdt_Name), u"Lead");
+  EXPECT_EQ(S->GetList(false, u"").Find(u"P"), 0);
+  EXPECT_TRUE(S->RemoveItem(false, u"", u"P"));
+}
+
 TEST_F(PresetStoreTest, NewItemIdAndLists) {
   auto S = TRef<TPresetStore>::Adopt(new TPresetStore(PathOf("l.ini"), String()));
   const String A = S->NewItemID(false, u"L", u"Alpha");
