@@ -53,6 +53,12 @@ void CleanEntry(const String& Root, const String& Name) {
     const std::string SysLock = StringToSysPath(LockPath);
     const int Fd = open(SysLock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (Fd < 0) return;
+    // Closed on every way out, also when the folder removal throws; closing
+    // also drops our lock.
+    struct TCloser {
+      int Fd;
+      ~TCloser() { close(Fd); }
+    } Closer{Fd};
     struct stat Held, Named;
     // Holding the lock ourselves proves the owner gone; the name must still
     // be the file we locked (not one a new owner just created).
@@ -61,7 +67,6 @@ void CleanEntry(const String& Root, const String& Name) {
       const bool Ok = !FolderExists(Folder) || ForceDeleteFolder(Folder);
       if (Ok) unlink(SysLock.c_str());
     }
-    close(Fd);  // also drops our lock
   } catch (...) {
   }
 }

@@ -69,6 +69,7 @@ TEST(Log, PrefixSectionsAndMarks) {
   L->Prefix = u"  ";
   L->ShowTime = true;
   L->Str(u"abc");
+  ASSERT_EQ(Lines.size(), 1u);
   EXPECT_TRUE(std::regex_match(Lines[0], std::regex(R"(  \[\d+\] abc)"))) << Lines[0];
   L->ShowTime = false;
   L->ShowThreadId = true;
@@ -76,6 +77,7 @@ TEST(Log, PrefixSectionsAndMarks) {
   GetCurrentThreadId = FixedThreadId;
   L->Str(u"t");
   GetCurrentThreadId = nullptr;
+  ASSERT_EQ(Lines.size(), 3u);
   EXPECT_EQ(Lines[1], "  t");
   EXPECT_EQ(Lines[2], "  #00AB t");
 }
