@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <cstring>
 
 #include "base/UTF8.h"
@@ -68,16 +69,14 @@ bool ResolveSysPath(const std::string& In, std::string& Out) {
   if (lstat(P.c_str(), &St) != 0) return false;
   const std::string Leaf = LeafOf(P);
   if (P == "/" || Leaf == "." || Leaf == ".." || !S_ISLNK(St.st_mode)) {
-    char* R = realpath(P.c_str(), nullptr);
+    const std::unique_ptr<char, void (*)(void*)> R(realpath(P.c_str(), nullptr), free);
     if (!R) return false;
-    Out = R;
-    free(R);
+    Out = R.get();
     return true;
   }
-  char* R = realpath(ParentOf(P).c_str(), nullptr);
+  const std::unique_ptr<char, void (*)(void*)> R(realpath(ParentOf(P).c_str(), nullptr), free);
   if (!R) return false;
-  Out = JoinPath(R, Leaf);
-  free(R);
+  Out = JoinPath(R.get(), Leaf);
   return true;
 }
 

@@ -645,11 +645,9 @@ String ResolveTarget(const String& FileName) {
   const std::string Sys = StringToSysPath(FileName);
   struct stat St;
   if (lstat(Sys.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return FileName;
-  char* Real = realpath(Sys.c_str(), nullptr);
+  const std::unique_ptr<char, void (*)(void*)> Real(realpath(Sys.c_str(), nullptr), std::free);
   if (!Real) return FileName;
-  const String R = SysPathToString(Real);
-  std::free(Real);
-  return R;
+  return SysPathToString(Real.get());
 }
 
 void SyncFolderOf(const String& FileName) {
