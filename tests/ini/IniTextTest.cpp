@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "IniTestUtil.h"
+#include "TempFolder.h"
 #include "files/Stream.h"
 #include "ini/TextSaver.h"
 
@@ -51,10 +52,10 @@ TEST(IniFileText, SaveToFileWritesTheCanonicalBytes) {
   EnsureFileStreams();
   auto F = MakeRef<TIniFile>();
   ASSERT_TRUE(F->LoadFromFile(SysPathToString(DataFile("project_utf16.ini"))));
-  const std::string Out = testing::TempDir() + "ini_canonical.ini";
+  TTempFolder Scratch;
+  const std::string Out = Scratch.SysPath() + "/canonical.ini";
   ASSERT_TRUE(F->SaveToFile(SysPathToString(Out)));
   EXPECT_EQ(ReadRaw(Out), ReadRaw(DataFile("project.ini")));
-  std::remove(Out.c_str());
 }
 
 TEST(IniFileText, WriteStringOnTheExample) {
@@ -291,9 +292,8 @@ TEST(ValueEscaping, WholeFileInOneValue) {
 TEST(IniFileText, SaveToFileReplacesAtomically) {
   EnsureFileStreams();
   namespace fs = std::filesystem;
-  const fs::path Dir = fs::path(testing::TempDir()) / "ini_atomic";
-  fs::remove_all(Dir);
-  fs::create_directories(Dir);
+  TTempFolder Scratch;
+  const fs::path Dir = Scratch.SysPath();
   const std::string Target = (Dir / "settings.ini").string();
   WriteRaw(Target, std::string(5000, 'x'));  // longer than the new content
   chmod(Target.c_str(), 0600);
@@ -318,7 +318,6 @@ TEST(IniFileText, SaveToFileReplacesAtomically) {
   // A folder that does not exist: false, nothing created.
   EXPECT_FALSE(F->SaveToFile(SysPathToString((Dir / "missing" / "x.ini").string())));
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
-  fs::remove_all(Dir);
 }
 
 TEST(IniFileText, LoadFailuresLeaveAnEmptyTree) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "IniTestUtil.h"
+#include "TempFolder.h"
 #include "files/FileUtils.h"
 
 namespace {
@@ -13,16 +14,12 @@ namespace fs = std::filesystem;
 
 class PresetStoreTest : public testing::Test {
 protected:
-  void SetUp() override {
-    EnsureFileStreams();
-    Dir = fs::path(testing::TempDir()) / "ini_presets";
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
-  }
-  void TearDown() override { fs::remove_all(Dir); }
+  void SetUp() override { EnsureFileStreams(); }
   String PathOf(const std::string& Rel) const { return SysPathToString((Dir / Rel).string()); }
 
-  fs::path Dir;
+  // Tests run as parallel processes: each gets a folder of its own.
+  TTempFolder Scratch;
+  const fs::path Dir{Scratch.SysPath()};
 };
 
 TEST_F(PresetStoreTest, GlobalStoreIsReadFirst) {

@@ -12,7 +12,7 @@
 class TTempFolder {
 public:
   TTempFolder() {
-    std::string Tmpl = (std::filesystem::temp_directory_path() / "vcfiles-XXXXXX").string();
+    std::string Tmpl = (std::filesystem::temp_directory_path() / "vctest-XXXXXX").string();
     if (mkdtemp(Tmpl.data())) FPath = Tmpl;
   }
   ~TTempFolder() {
