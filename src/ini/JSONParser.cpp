@@ -1,8 +1,10 @@
 #include "ini/JSONParser.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "files/Stream.h"
 
@@ -362,6 +364,13 @@ void TJSONBuilder::EndList() {
 
 namespace {
 
+// The float a numeric text holds. JSON has no infinity: a magnitude beyond
+// the Double range reads as the largest Double, which the writer can write.
+double ReadFloat(const TByteString& V) {
+  const double X = V.ToFloatDef(0);
+  return std::isinf(X) ? std::copysign(std::numeric_limits<double>::max(), X) : X;
+}
+
 // The integer a sign-and-digits text holds; false when it does not fit 64 bits.
 bool ReadInt64(const TByteString& V, int64_t& Out) {
   Out = V.ToInt64Def(0);
@@ -397,9 +406,9 @@ void TJSONBuilder::NewValue(const TByteString& Name, const TByteString& Value, T
       else if (int64_t I; ReadInt64(Value, I))
         Node = JSONInt64(I);
       else
-        Node = JSONFloat(Value.ToFloatDef(0), 8);
+        Node = JSONFloat(ReadFloat(Value), 8);
       break;
-    default: Node = JSONFloat(Value.ToFloatDef(0), 8); break;
+    default: Node = JSONFloat(ReadFloat(Value), 8); break;
   }
   AddNode(Name, Node);
 }

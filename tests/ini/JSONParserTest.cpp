@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,14 @@ TEST(JSONParser, NumbersKeepTheirValue) {
   EXPECT_EQ(L->GetItem(3)->ToFloat(0), 9223372036854775808.0);
   EXPECT_EQ(L->GetItem(4)->ToInt64(0), 12);
   EXPECT_EQ(Compact(R.Get()), "[5000000000,-9223372036854775808,9223372036854775807,9223372036854775808,12]");
+  // Beyond the Double range: the largest Double, never an unreadable "inf".
+  R = TRef<TJSONItem>::Adopt(ParseJSONStr("[1e400, -1e999, " + std::string(400, '9') + "]"));
+  ASSERT_TRUE(R);
+  for (int32_t I = 0; I < 3; ++I)
+    EXPECT_EQ(R->GetItems()->GetItem(I)->ToFloat(0), (I == 1 ? -1 : 1) * std::numeric_limits<double>::max());
+  TRef<TJSONItem> Again = TRef<TJSONItem>::Adopt(ParseJSONStr(Compact(R.Get())));
+  ASSERT_TRUE(Again);
+  EXPECT_EQ(Compact(Again.Get()), Compact(R.Get()));
 
   std::mt19937_64 Rng(7);
   std::uniform_real_distribution<double> Mantissa(-10, 10);
