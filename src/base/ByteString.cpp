@@ -1,8 +1,11 @@
 #include "base/ByteString.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "base/ByteStrUtils.h"
 #include "base/ByteStringBuilder.h"
@@ -120,65 +123,84 @@ int32_t ParseInt32(const uint8_t* P, int32_t Len, int32_t Default) {
 int64_t ParseInt64(const uint8_t* P, int32_t Len, int64_t Default) {
   const bool Neg = SkipSign(P, Len);
   if (Len <= 0) return Default;
+  // The magnitude may reach 2^63 with a minus sign, so INT64_MIN reads too.
+  const uint64_t Limit = Neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
   uint64_t V = 0;
   for (int32_t I = 0; I < Len; ++I) {
     const uint8_t B = P[I];
     if (!IsDigit(B)) return Default;
     const unsigned D = B - '0';
     // Checked exactly, so a 20-digit text can never wrap into range.
-    if (V > (uint64_t(INT64_MAX) - D) / 10) return Default;
+    if (V > (Limit - D) / 10) return Default;
     V = V * 10 + D;
   }
-  return Neg ? -int64_t(V) : int64_t(V);
+  return Neg ? int64_t(0 - V) : int64_t(V);
 }
 
-// 10 raised to N (N >= 0) by repeated squaring.
-long double PowerOf10(int64_t N) {
-  long double Result = 1.0L, Base = 10.0L;
-  while (N > 0) {
-    if (N & 1) Result *= Base;
-    Base *= Base;
-    N >>= 1;
-  }
-  return Result;
-}
-
+// Digits, at most one '.', at least one digit before or after it, then
+// optionally 'e' or 'E', an optional sign and the exponent's digits (a 32-bit
+// value). The conversion is correctly rounded (std::from_chars); magnitudes
+// beyond the Double range give infinity, those below it zero.
 double ParseFloat(const uint8_t* P, int32_t Len, double Default) {
   const bool Neg = SkipSign(P, Len);
   if (Len <= 0) return Default;
-  long double V = 0;
-  int64_t FracDigits = 0;
-  bool InFraction = false;
+  const char* const S = reinterpret_cast<const char*>(P);
   int32_t I = 0;
-  for (; I < Len; ++I) {
-    const uint8_t B = P[I];
-    if (IsDigit(B)) {
-      V = V * 10 + (B - '0');
-      if (InFraction) ++FracDigits;
-    } else if (B == '.') {
-      if (InFraction) return Default;
-      InFraction = true;
-    } else {
-      break;
-    }
+  while (I < Len && IsDigit(P[I])) ++I;
+  const int32_t IntEnd = I;
+  int32_t FracStart = I, FracEnd = I;
+  if (I < Len && P[I] == '.') {
+    FracStart = ++I;
+    while (I < Len && IsDigit(P[I])) ++I;
+    FracEnd = I;
   }
-  int64_t Exponent = 0;
+  if (IntEnd + (FracEnd - FracStart) == 0) return Default;
+  int32_t Exponent = 0;
   if (I < Len) {
-    if ((P[I] != 'e' && P[I] != 'E') || I + 1 >= Len) return Default;
-    int32_t E;
-    if (!TryParseInt32(P + I + 1, Len - I - 1, E)) return Default;
-    Exponent = E;
+    if (P[I] != 'e' && P[I] != 'E') return Default;
+    const uint8_t* E = P + I + 1;
+    int32_t ELen = Len - I - 1;
+    bool ENeg = false;
+    if (ELen > 0 && (*E == '+' || *E == '-')) {
+      ENeg = *E == '-';
+      ++E;
+      --ELen;
+    }
+    if (ELen <= 0) return Default;
+    int64_t V = 0;
+    for (int32_t K = 0; K < ELen; ++K) {
+      if (!IsDigit(E[K])) return Default;
+      V = V * 10 + (E[K] - '0');
+      if (V > (ENeg ? 2147483648LL : 2147483647LL)) return Default;
+    }
+    Exponent = int32_t(ENeg ? -V : V);
   }
-  const int64_t Scale = Exponent - FracDigits;
-  // Zero stays zero: an overflowing power must not turn it into NaN.
-  if (Scale != 0 && V != 0) {
-    if (Scale > 0)
-      V *= PowerOf10(Scale);
-    else
-      V *= 1.0L / PowerOf10(-Scale);
+  // A plain copy for from_chars: the mantissa's digits and the exponent.
+  std::string Text;
+  Text.reserve(size_t(FracEnd) + 16);
+  Text.append(S, size_t(IntEnd));
+  if (IntEnd == 0) Text += '0';
+  if (FracEnd > FracStart) {
+    Text += '.';
+    Text.append(S + FracStart, size_t(FracEnd - FracStart));
   }
-  if (Neg) V = -V;
-  return double(V);
+  const size_t MantissaLen = Text.size();
+  Text += 'e';
+  Text += std::to_string(Exponent);
+  double X = 0;
+  const auto R = std::from_chars(Text.data(), Text.data() + Text.size(), X, std::chars_format::general);
+  if (R.ec == std::errc::result_out_of_range) {
+    // The decimal order of the first non-zero digit tells overflow from underflow.
+    const std::string_view M(Text.data(), MantissaLen);
+    const size_t Dot = M.find('.');
+    const int64_t Point = int64_t(Dot == std::string_view::npos ? M.size() : Dot);
+    const int64_t First = int64_t(M.find_first_not_of("0."));
+    const int64_t Order = int64_t(Exponent) + (First < Point ? Point - First - 1 : Point - First);
+    X = Order >= 0 ? HUGE_VAL : 0.0;
+  } else if (R.ec != std::errc() || R.ptr != Text.data() + Text.size()) {
+    return Default;
+  }
+  return Neg ? -X : X;
 }
 
 int32_t ParseHex(const uint8_t* P, int32_t Len, int32_t Default) {

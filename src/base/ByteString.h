@@ -135,8 +135,10 @@ public:
   bool ToBool(int32_t Start = 0, int32_t Count = ByteStrMaxCount) const;
   // '0' false, '1' true; any other text (or more than one byte) the default.
   bool ToBoolDef(bool Default, int32_t Start = 0, int32_t Count = ByteStrMaxCount) const;
-  // Decimal digits with at most one '.', optionally followed by 'e' or 'E'
-  // and an integer exponent. The point is always '.'.
+  // Decimal digits with at most one '.' (at least one digit), optionally
+  // followed by 'e' or 'E', an optional sign and the exponent's digits (no
+  // blank). The point is always '.'. Correctly rounded: every Double's
+  // shortest or full decimal text reads back to the same Double.
   double ToFloat(int32_t Start = 0, int32_t Count = ByteStrMaxCount) const {
     return ToFloatDef(0.0, Start, Count);
   }

@@ -141,22 +141,9 @@ String DecodeString(std::span<const uint8_t> Bytes, int Start, int Count, uint32
   R.reserve(N);
   std::size_t I = 0;
   while (I < N) {
-    const uint8_t B = P[I];
-    if (B < 0x80) {
-      R += char16_t(B);
-      ++I;
-      continue;
-    }
-    uint32_t V = 0;
-    const std::size_t Extra = std::size_t(UTF8LeadExtra(B, V));
-    if (Extra == 0) break;      // 80-BF or F8-FF cannot begin a character
-    if (Extra >= N - I) break;  // cut by the end of the range
-    for (std::size_t K = 1; K <= Extra; ++K) V = (V << 6) | (P[I + K] & 0x3F);
-    I += Extra + 1;
+    const uint32_t V = NextUTF8Code(P, N, I);
     char16_t High, Low;
-    if (V > 0x10FFFF)
-      R += char16_t(0xFFFD);  // beyond Unicode: no surrogate pair can hold it
-    else if (EncodeSurrogates(V, High, Low)) {
+    if (EncodeSurrogates(V, High, Low)) {
       R += High;
       R += Low;
     } else

@@ -58,9 +58,10 @@ bool IsStringUnicode(const String& S, int Start, int Count);
 TByteArray EncodeString(const String& S, int Start = 1, int Count = INT_MAX,
                         uint32_t CodePage = 0);
 // UTF-16 text of the bytes of a range (Start from 0); CodePage is ignored.
-// Decoding stops at the first byte that cannot begin a character (80-BF,
-// F8-FF) or at a sequence cut by the end of the range; the rest is dropped.
-// Continuation bytes are not checked: each gives its low 6 bits.
+// Nothing is dropped and nothing malformed gets through: a byte that cannot
+// begin a character (80-BF, F8-FF), a sequence broken by a byte that is not a
+// continuation byte or cut by the end of the range, an overlong form and a
+// value beyond 10FFFF hex each give U+FFFD, and decoding goes on after it.
 String DecodeString(std::span<const uint8_t> Bytes, int Start = 0, int Count = INT_MAX,
                     uint32_t CodePage = 0);
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/UTF8.h"
+
 // A range inside a sequence: Off counts from 0; Len is 0 when nothing is left.
 struct TClippedRange {
   std::size_t Off = 0;
@@ -42,6 +44,23 @@ inline int UTF8LeadExtra(uint8_t Lead, uint32_t& Value) {
   if (Lead < 0xF0) return Value = Lead & 0x0F, 2;
   if (Lead < 0xF8) return Value = Lead & 0x07, 3;
   return 0;
+}
+
+// Decodes the sequence at P[I] (I < N) and moves I past it. Anything that is
+// not a sound sequence gives U+FFFD: a byte that cannot begin one (I moves
+// one byte), a missing continuation byte or the end of the range (I stops
+// there), an overlong form or a value beyond 10FFFF hex (I moves past it).
+inline uint32_t NextUTF8Code(const uint8_t* P, std::size_t N, std::size_t& I) {
+  const uint8_t B = P[I++];
+  if (B < 0x80) return B;
+  uint32_t V = 0;
+  const int Extra = UTF8LeadExtra(B, V);
+  if (Extra == 0) return 0xFFFD;
+  for (int K = 0; K < Extra; ++K) {
+    if (I >= N || (P[I] & 0xC0) != 0x80) return 0xFFFD;
+    V = (V << 6) | (P[I++] & 0x3F);
+  }
+  return IsUTF8CodeValid(V, Extra + 1) ? V : 0xFFFD;
 }
 
 // Bytes of the stored form of one UTF-16 unit (surrogates take 3 like any

@@ -52,7 +52,8 @@ bool DecodeBytes(const uint8_t* P, std::size_t N, String& Result) {
       Result.assign(P, P + N);
       return true;
     case usr_UTF8:
-      // Valid input: DecodeString's lenient rules decode it exactly.
+      // Well-formed input: DecodeString decodes it exactly, an overlong form
+      // or a value beyond Unicode as U+FFFD.
       Result = DecodeString(std::span<const uint8_t>(P, N));
       return true;
     default:
@@ -257,8 +258,15 @@ TUTF8ScanResult UTF8Scan(std::span<const uint8_t> Bytes, int& Pos, int& UnitCoun
     } else
       return usr_InvalidChar;
     if (Pos + Len > End) return usr_NotEnoughtData;
-    for (int K = 1; K < Len; ++K)
-      if ((Bytes[std::size_t(Pos + K)] & 0xC0) != 0x80) return usr_InvalidChar;
+    uint32_t Code = 0;
+    UTF8LeadExtra(B, Code);
+    for (int K = 1; K < Len; ++K) {
+      const uint8_t C = Bytes[std::size_t(Pos + K)];
+      if ((C & 0xC0) != 0x80) return usr_InvalidChar;
+      Code = (Code << 6) | (C & 0x3F);
+    }
+    // An overlong form or a value beyond Unicode decodes to one U+FFFD.
+    if (!IsUTF8CodeValid(Code, Len)) Units = 1;
     Ascii = false;
     UnitCount += Units;
     Pos += Len;
@@ -306,16 +314,9 @@ int UCharLen(uint8_t B) {
 
 uint32_t UCharOrd(const std::string& S, int& Pos) {
   if (Pos < 1 || std::size_t(Pos) > S.size()) return 0;
-  const uint8_t B = uint8_t(S[std::size_t(Pos) - 1]);
-  ++Pos;
-  uint32_t V = 0;
-  int Extra = UTF8LeadExtra(B, V);
-  if (Extra == 0) return B;  // ASCII, or a stray byte returned alone
-  while (Extra-- > 0 && std::size_t(Pos) <= S.size()) {
-    const uint8_t C = uint8_t(S[std::size_t(Pos) - 1]);
-    ++Pos;
-    if ((C & 0xC0) == 0x80) V = V * 64 + (C & 0x3F);
-  }
+  std::size_t I = std::size_t(Pos) - 1;
+  const uint32_t V = NextUTF8Code(BytesOf(S), S.size(), I);
+  Pos = int(I) + 1;
   return V;
 }
 

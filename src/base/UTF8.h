@@ -60,10 +60,13 @@ int CharsToUTF8B(std::span<const char16_t> Chars, int Start, int Count, std::spa
 // decode to (a 4-byte sequence counts 2). Pos is advanced past complete
 // characters only: after an error it names the first byte of the bad one, and
 // UnitCount covers the characters before it. Overlong forms, encoded
-// surrogates and values above 10FFFF hex are not rejected here.
+// surrogates and values above 10FFFF hex are not rejected here; an overlong
+// form or a value beyond Unicode counts one unit (it decodes to U+FFFD).
 TUTF8ScanResult UTF8Scan(std::span<const uint8_t> Bytes, int& Pos, int& UnitCount, int EndPos);
 
-// Decoders: empty for malformed or truncated input.
+// Decoders: empty for malformed or truncated input. An overlong form (C0 AF
+// for "/") or a value beyond 10FFFF hex decodes to U+FFFD, never to the
+// character it would spell.
 String UTF8ToWideString(const TUTF8String& S);
 String UTF8ToWideStringEx(const TUTF8String& S, int Start, int Count);
 String UTF8ToWideStringB(std::span<const uint8_t> Bytes, int Start, int Count);
@@ -76,19 +79,28 @@ int UTF8Length(const TUTF8String& S);
 int UTF8LengthEx(const TUTF8String& S, int Start, int Count);
 int UTF8LengthB(std::span<const uint8_t> Bytes, int Start, int Count);
 
+// Whether a sequence of Len bytes (1 to 4) may stand for Code: the shortest
+// form for the value, and no value beyond 10FFFF hex. Encoded surrogates are
+// the stored form and pass. Decoders give U+FFFD for a sequence that fails.
+inline bool IsUTF8CodeValid(uint32_t Code, int Len) {
+  constexpr uint32_t Least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  return Len >= 1 && Len <= 4 && Code >= Least[Len] && Code <= 0x10FFFF;
+}
+
 // Length of the sequence the byte begins: 1, 2, 3, 4, or 0 for a continuation
 // byte or F8-FF.
 int UCharLen(uint8_t B);
-// The code point at Pos (from 1); Pos moves past it. Following bytes that are
-// not continuation bytes are consumed without adding bits; a stray lead byte
-// is returned as it is. Pos never moves beyond Length+1; a Pos outside the
-// string gives 0 and stays.
+// The code point at Pos (from 1); Pos moves past it. A byte that cannot
+// begin a character, a sequence broken by a byte that is not a continuation
+// byte (Pos stops at that byte) or cut by the end, an overlong form and a
+// value beyond 10FFFF hex give U+FFFD. Pos never moves beyond Length+1; a
+// Pos outside the string gives 0 and stays.
 uint32_t UCharOrd(const std::string& S, int& Pos);
 
 // The system 8-bit encoding is the stored UTF-8 form: these re-encode through
 // UTF-16, so a 4-byte sequence comes back as two 3-byte sequences.
-// UTF8ToSys gives the empty string for malformed input; SysToUTF8 stops at the
-// first byte that cannot begin a character.
+// UTF8ToSys gives the empty string for malformed input; SysToUTF8 turns each
+// malformed sequence into U+FFFD.
 std::string UTF8ToSys(const TUTF8String& S);
 std::string UTF8ToSysEx(const TUTF8String& S, int Start, int Count);
 TUTF8String SysToUTF8(const std::string& A);

@@ -29,86 +29,36 @@ void FreeChain(T*& Head, T* T::*Next) {
   }
 }
 
+inline bool IsHighSurrogateUnit(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+inline bool IsLowSurrogateUnit(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
 bool IsTerminator(char16_t C) { return C == u',' || C == u';' || C == u'|'; }
 
-void MakeLower(const String& Name, TCheckParams& P) {
-  if (P.Lowered) return;
-  P.Lower = WideLowerCase(Name);
-  P.LowerLen = int32_t(P.Lower.size());
-  P.Lowered = true;
+// Letter case is ignored by comparing lower-case copies. A character whose
+// lower case has another length (U+0130 becomes "i" and a combining dot)
+// keeps its own form, so a copy always has the length of its original and
+// positions in the two agree.
+String FoldForMask(const String& S) {
+  String Lower = WideLowerCase(S);
+  if (Lower.size() == S.size()) return Lower;
+  Lower.clear();
+  Lower.reserve(S.size());
+  for (size_t I = 0; I < S.size();) {
+    const size_t N = IsHighSurrogateUnit(S[I]) && I + 1 < S.size() && IsLowSurrogateUnit(S[I + 1]) ? 2 : 1;
+    const String C = S.substr(I, N);
+    const String L = WideLowerCase(C);
+    Lower += L.size() == N ? L : C;
+    I += N;
+  }
+  return Lower;
 }
-
-class TEqualPart : public TMaskPart {
-public:
-  TEqualPart(TMaskPart*& First, TMaskPart*& Last, String Model)
-      : TMaskPart(First, Last), FModel(std::move(Model)), FModelLen(int32_t(FModel.size())) {}
-
-  bool Check(const String& Name, TCheckParams& P, int32_t Pos, int32_t Dots) override {
-    if (P.Len - Pos + 1 < FModelLen) return false;
-    MakeLower(Name, P);
-    if (P.LowerLen - Pos + 1 < FModelLen) return false;
-    if (P.Lower.compare(size_t(Pos - 1), size_t(FModelLen), FModel) != 0) return false;
-    for (int32_t I = Pos; I < Pos + FModelLen && I <= P.Len; ++I)
-      if (Name[size_t(I - 1)] == u'.') ++Dots;
-    const int32_t NewPos = Pos + FModelLen;
-    if (FNext) return FNext->Check(Name, P, NewPos, Dots);
-    return NewPos == P.LowerLen + 1;
-  }
-
-private:
-  String FModel;  // lower case
-  int32_t FModelLen;
-};
-
-class TAnyChars : public TMaskPart {
-public:
-  using TMaskPart::TMaskPart;
-  bool Check(const String& Name, TCheckParams& P, int32_t Pos, int32_t Dots) override {
-    if (!FNext) return true;
-    for (int32_t I = Pos; I <= P.Len + 1; ++I) {
-      if (FNext->Check(Name, P, I, Dots)) return true;
-      if (I <= P.Len && Name[size_t(I - 1)] == u'.') ++Dots;
-    }
-    return false;
-  }
-};
-
-class TSingleChar : public TMaskPart {
-public:
-  using TMaskPart::TMaskPart;
-  bool Check(const String& Name, TCheckParams& P, int32_t Pos, int32_t Dots) override {
-    if (Pos > P.Len) return false;
-    if (!FNext) return Pos == P.Len;
-    return FNext->Check(Name, P, Pos + 1, Dots + (Name[size_t(Pos - 1)] == u'.' ? 1 : 0));
-  }
-};
-
-class TDotChar : public TMaskPart {
-public:
-  TDotChar(TMaskPart*& First, TMaskPart*& Last, int32_t DotIndex) : TMaskPart(First, Last), FDotIndex(DotIndex) {}
-  bool Check(const String& Name, TCheckParams& P, int32_t Pos, int32_t Dots) override {
-    if (Pos == P.Len + 1) {
-      // The name is used up: the mask's first dot may stand for a missing one.
-      if (FDotIndex == 0 && Dots > 0) return false;
-      if (!FNext) return true;
-      return FDotIndex == 0 && FNext->Check(Name, P, Pos + 1, Dots + 1);
-    }
-    if (Pos <= P.Len && Name[size_t(Pos - 1)] == u'.') {
-      if (!FNext) return Pos == P.Len;
-      return FNext->Check(Name, P, Pos + 1, Dots + 1);
-    }
-    return false;
-  }
-
-private:
-  int32_t FDotIndex;
-};
 
 }  // namespace
 
 // ---- TMaskPart ----
 
-TMaskPart::TMaskPart(TMaskPart*& First, TMaskPart*& Last) {
+TMaskPart::TMaskPart(TMaskPart*& First, TMaskPart*& Last, TMaskPartKind AKind, String AModel, int32_t ADotIndex)
+    : Kind(AKind), Model(std::move(AModel)), DotIndex(ADotIndex) {
   if (!First) First = this;
   if (Last) Last->FNext = this;
   Last = this;
@@ -151,7 +101,7 @@ void TSingleFileMask::SetMaskEx(const String& Text, int32_t& Pos) {
   int32_t DotCount = 0;
   auto Flush = [&] {
     if (!Literal.empty()) {
-      new TEqualPart(FFirst, Last, WideLowerCase(Literal));
+      new TMaskPart(FFirst, Last, TMaskPartKind::mpk_Equal, FoldForMask(Literal));
       LastIsAny = false;
     }
     Literal.clear();
@@ -168,19 +118,19 @@ void TSingleFileMask::SetMaskEx(const String& Text, int32_t& Pos) {
       case u'*':
         if (Quoted) throw EFileMaskParsing(kBraceError);
         Flush();
-        if (!LastIsAny) new TAnyChars(FFirst, Last);
+        if (!LastIsAny) new TMaskPart(FFirst, Last, TMaskPartKind::mpk_Any);
         LastIsAny = true;
         break;
       case u'?':
         if (Quoted) throw EFileMaskParsing(kBraceError);
         Flush();
-        new TSingleChar(FFirst, Last);
+        new TMaskPart(FFirst, Last, TMaskPartKind::mpk_Single);
         LastIsAny = false;
         break;
       case u'.':
         if (Quoted) throw EFileMaskParsing(kBraceError);
         Flush();
-        new TDotChar(FFirst, Last, DotCount++);
+        new TMaskPart(FFirst, Last, TMaskPartKind::mpk_Dot, String(), DotCount++);
         LastIsAny = false;
         break;
       default:
@@ -191,11 +141,62 @@ void TSingleFileMask::SetMaskEx(const String& Text, int32_t& Pos) {
   Flush();
 }
 
+// Parts match from left to right; after a failure the match resumes behind
+// the last '*', which takes one more character. Parts other than '*' have a
+// fixed width, so earlier '*' never need another try: no recursion and no
+// exponential cost. '.' also matches the end of a name: the mask's first dot
+// only for a name without a dot, and only when at most a final '*' follows;
+// a later dot only as the mask's last part.
 bool TSingleFileMask::Check(const String& Name) const {
   if (!FFirst) return false;
-  TCheckParams P;
-  P.Len = int32_t(Name.size());
-  return FFirst->Check(Name, P, 1, 0);
+  const String Lower = FoldForMask(Name);
+  const size_t N = Name.size();
+  const bool NameHasDot = Name.find(u'.') != String::npos;
+  const TMaskPart* Part = FFirst;
+  const TMaskPart* AfterStar = nullptr;
+  size_t I = 0, StarI = 0;
+  for (;;) {
+    bool Ok = false;
+    if (!Part) {
+      if (I == N) return true;
+    } else {
+      switch (Part->Kind) {
+        case TMaskPartKind::mpk_Any:
+          if (!Part->FNext) return true;
+          AfterStar = Part->FNext;
+          StarI = I;
+          Part = AfterStar;
+          continue;
+        case TMaskPartKind::mpk_Equal: {
+          const size_t M = Part->Model.size();
+          Ok = N - I >= M && Lower.compare(I, M, Part->Model) == 0;
+          if (Ok) I += M;
+          break;
+        }
+        case TMaskPartKind::mpk_Single:
+          Ok = I < N;
+          if (Ok) ++I;
+          break;
+        case TMaskPartKind::mpk_Dot:
+          if (I < N) {
+            Ok = Name[I] == u'.';
+            if (Ok) ++I;
+          } else if (!(Part->DotIndex == 0 && NameHasDot)) {
+            const TMaskPart* Next = Part->FNext;
+            if (!Next) return true;
+            if (Part->DotIndex == 0 && Next->Kind == TMaskPartKind::mpk_Any && !Next->FNext) return true;
+          }
+          break;
+      }
+    }
+    if (Ok) {
+      Part = Part->FNext;
+      continue;
+    }
+    if (!AfterStar || StarI >= N) return false;
+    I = ++StarI;
+    Part = AfterStar;
+  }
 }
 
 // ---- TCompoundFileMask ----

@@ -23,26 +23,29 @@
 // 1-based position.
 VC_DECLARE_EXCEPTION(EFileMaskParsing, TCommonException);
 
-// State of one check of one name: the lower-case copy is made on first need.
-struct TCheckParams {
-  bool Lowered = false;
-  String Lower;
-  int32_t LowerLen = 0;
-  int32_t Len = 0;
+enum class TMaskPartKind : uint8_t {
+  mpk_Equal,   // literal text (Model, folded)
+  mpk_Any,     // '*'
+  mpk_Single,  // '?'
+  mpk_Dot      // '.', DotIndex counting the mask's dots from 0
 };
 
 // One part of a single mask; parts form a chain that owns its tail.
 class TMaskPart : public TRefObject {
 public:
   // Appends the new part to the chain under construction (First..Last).
-  TMaskPart(TMaskPart*& First, TMaskPart*& Last);
-  // Whether the rest of Name from the 1-based Pos matches this part and the
-  // chain after it; Dots counts the '.' of Name passed so far.
-  virtual bool Check(const String& Name, TCheckParams& Params, int32_t Pos, int32_t Dots) = 0;
+  TMaskPart(TMaskPart*& First, TMaskPart*& Last, TMaskPartKind Kind, String Model = String(), int32_t DotIndex = 0);
   TMaskPart* GetNext() const { return FNext; }
+
+  const TMaskPartKind Kind;
+  const String Model;
+  const int32_t DotIndex;
 
 protected:
   void Dispose() override;
+
+private:
+  friend class TSingleFileMask;
   TMaskPart* FNext = nullptr;
 };
 
@@ -55,7 +58,8 @@ public:
   // Parses one single mask from Pos; leaves Pos at the character that ended it
   // (a separator, '|', or length + 1).
   void SetMaskEx(const String& Text, int32_t& Pos);
-  // False for a mask without parts.
+  // False for a mask without parts. Runs in time proportional to the name's
+  // length times the mask's, without recursion, however many '*' it has.
   bool Check(const String& Name) const;
   const String& GetMask() const { return FMask; }
   TSingleFileMask* GetNext() const { return FNext; }

@@ -15,6 +15,7 @@ void TFileUnzipper::Unpack(const String& ZipFile, const String& DestFolder) {
   Z.OnOpenArchiveFile = [this](void* S, const std::string& N, uint16_t M) { return CreateInputStream(S, N, M); };
   Z.OnCreateOutputFile = [this](void* S, const std::string& N, uint16_t M) { return CreateOutputStream(S, N, M); };
   Z.MaxEntrySize = MaxEntrySize;
+  Z.MaxTotalSize = MaxTotalSize;
   Z.SetFileName(WideStringToUTF8(ZipFile));
   Z.SetOutputPath(WideStringToUTF8(DestFolder));
   Z.UnZipAllFiles();
@@ -22,8 +23,10 @@ void TFileUnzipper::Unpack(const String& ZipFile, const String& DestFolder) {
 
 void TFileUnzipper::UnpackStream(TStream* Stream, const String& DestFolder) {
   SourceStream = Stream;
+  // The archive's name in messages: the file behind the stream when there is one.
+  auto* File = dynamic_cast<TFileStream*>(Stream);
   try {
-    Unpack(String(), DestFolder);
+    Unpack(File && !File->GetFileName().empty() ? File->GetFileName() : String(u"archive stream"), DestFolder);
   } catch (...) {
     SourceStream = nullptr;
     throw;
@@ -54,6 +57,8 @@ void TFileUnzipper::OnExtractStream(TRefObject* Sender, TStream* Stream) {
   auto* CallBack = dynamic_cast<TArchiveCallBack*>(Sender);
   if (!CallBack || !CallBack->CurrentItem || !Stream) return;
   TArchItem* Item = CallBack->CurrentItem;
+  if (!IsSafeEntryName(WideStringToUTF8(Item->Path)))
+    throw EZipError(u"Cannot unzip item \"" + Item->Path + u"\" : its name leaves the output folder.");
   const String Name = ExtractFolder + Item->Path;
   const String Folder = ExtractFilePath(Name, true);
   if (!Folder.empty() && !FolderExists(Folder)) ForceCreateFolder(Folder);

@@ -7,7 +7,10 @@
 // destination fail the run with EZipError, link entries are skipped, nothing
 // is written through an existing link, modes are reduced to plain
 // permissions, CRC failures remove the file, no entry may inflate beyond
-// its declared size or MaxEntrySize and entries may not share their data.
+// its declared size or MaxEntrySize, all entries together stop at
+// MaxTotalSize and at the free space of the disk, and entries may not share
+// their data. Names that are not UTF-8 are read as code page 437. Errors name
+// the entry and the archive (the stream's file, or "archive stream").
 // Files extracted before a failure stay.
 
 #include <cstdint>
@@ -40,6 +43,8 @@ public:
 
   TStream* SourceStream = nullptr;  // not owned; set only during UnpackStream
   String ExtractFolder;
-  // Largest entry extracted.
+  // Largest entry extracted, and all that one unpack may write. Presets and
+  // effect packages are small: callers that unpack them set limits that fit.
   int64_t MaxEntrySize = int64_t(4) << 30;
+  int64_t MaxTotalSize = int64_t(16) << 30;
 };

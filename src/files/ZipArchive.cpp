@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -54,6 +55,38 @@ uint64_t Get64(const uint8_t* P) { return uint64_t(Get32(P)) | (uint64_t(Get32(P
 }
 
 String SysName(const std::string& Name) { return UTF8ToWideString(Name); }
+
+// Code page 437, the format's character set for names without the UTF-8 flag:
+// the units of bytes 80-FF.
+const char16_t CP437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+}  // namespace
+
+std::string ZipEntryNameText(const std::string& Raw) {
+  const std::span<const uint8_t> Bytes(reinterpret_cast<const uint8_t*>(Raw.data()), Raw.size());
+  String W;
+  if (!UTF8ToWideStringBErr(Bytes, 0, int(Raw.size()), W)) {
+    // Not UTF-8: an older archive in code page 437.
+    W.clear();
+    for (uint8_t B : Bytes) W += B < 0x80 ? char16_t(B) : CP437High[B - 0x80];
+  }
+  // Names that are already UTF-8 in either form stay byte for byte.
+  const std::string Stored = WideStringToUTF8(W);
+  if (Stored == Raw || StringToSysPath(W) == Raw) return Raw;
+  return Stored;
+}
+
+namespace {
 
 // Calls OnProgress at every ProgressStep percent of Size.
 class TProgressTicker {
@@ -148,7 +181,7 @@ double DecodeDosDateTime(uint16_t Date, uint16_t Time) {
   const int Hour = Time >> 11, Minute = (Time >> 5) & 63, Second = 2 * (Time & 31);
   if (Hour > 23 || Minute > 59 || Second > 59) {
     char Buf[96];
-    std::snprintf(Buf, sizeof Buf, "%d:%d:%d.%d is not a valid time", Hour, Minute, Second, 0);
+    std::snprintf(Buf, sizeof Buf, "%d:%d:%d.%d is not a valid time specification", Hour, Minute, Second, 0);
     throw EConvertError(UTF8ToWideString(Buf));
   }
   int Year = (Date >> 9) + 1980, Month = (Date >> 5) & 15, Day = Date & 31;
@@ -157,7 +190,7 @@ double DecodeDosDateTime(uint16_t Date, uint16_t Time) {
   static const int DaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (Month > 12 || Day > DaysIn[Month - 1] + (Month == 2 && IsLeapYear(Year) ? 1 : 0)) {
     char Buf[96];
-    std::snprintf(Buf, sizeof Buf, "%d-%d-%d is not a valid date", Year, Month, Day);
+    std::snprintf(Buf, sizeof Buf, "%d-%d-%d is not a valid date specification", Year, Month, Day);
     throw EConvertError(UTF8ToWideString(Buf));
   }
   TDateTime DT;
@@ -731,10 +764,21 @@ void TUnZipper::FindEndHeaders(TEndRecords& E) {
   E.DirOffset64 = Get64(Z + 48);
 }
 
+std::string TUnZipper::ArchiveText() const { return FFileName.empty() ? std::string("archive stream") : FFileName; }
+
 void TUnZipper::ReadZipDirectory() {
+  try {
+    ReadZipDirectoryRecords();
+  } catch (const EStreamReadError&) {
+    // Records or offsets that point past the end of the data.
+    Fail("Corrupt ZIP file %s.", ArchiveText().c_str());
+  }
+}
+
+void TUnZipper::ReadZipDirectoryRecords() {
   TEndRecords E;
   FindEndHeaders(E);
-  if (!E.Found) Fail("Corrupt ZIP file %s.", FFileName.c_str());
+  if (!E.Found) Fail("Corrupt ZIP file %s.", ArchiveText().c_str());
   uint64_t DirOffset = E.DirOffset;
   if (E.Zip64 && E.DirOffset64 != 0) {
     if (E.DirOffset64 > MaxPosition) FailPosition(E.DirOffset64);
@@ -756,7 +800,7 @@ void TUnZipper::ReadZipDirectory() {
   for (uint64_t I = 0; I < Count; ++I) {
     uint8_t H[46];
     FZipStream->ReadBuffer(H, 46);
-    if (Get32(H) != CentralSig) Fail("Corrupt ZIP file %s.", FFileName.c_str());
+    if (Get32(H) != CentralSig) Fail("Corrupt ZIP file %s.", ArchiveText().c_str());
     TFullZipFileEntry* Item = FEntries.Add();
     const uint16_t NameLen = Get16(H + 28), ExtraLen = Get16(H + 30), CommentLen = Get16(H + 32);
     const uint32_t CSize32 = Get32(H + 20), USize32 = Get32(H + 24), Offset32 = Get32(H + 42);
@@ -764,7 +808,7 @@ void TUnZipper::ReadZipDirectory() {
     Item->BitFlags = Get16(H + 8);
     Var.resize(size_t(NameLen) + ExtraLen);
     FZipStream->ReadBuffer(Var.data(), int32_t(Var.size()));
-    Item->SetArchiveFileName(std::string(reinterpret_cast<const char*>(Var.data()), NameLen));
+    Item->SetArchiveFileName(ZipEntryNameText(std::string(reinterpret_cast<const char*>(Var.data()), NameLen)));
     Item->Size = USize32;
     Item->CompressedSize = CSize32;
     Item->CRC32 = Get32(H + 16);
@@ -809,17 +853,18 @@ void TUnZipper::Examine() {
   CloseInput();
 }
 
-bool TUnZipper::TExtents::Claim(int64_t Start, int64_t End) {
+const std::string* TUnZipper::TExtents::Claim(int64_t Start, int64_t End, const std::string& Name) {
   auto Next = Ranges.lower_bound(Start);
-  if (Next != Ranges.end() && Next->first < std::max(End, Start + 1)) return false;
-  if (Next != Ranges.begin() && std::prev(Next)->second > Start) return false;
-  Ranges.emplace(Start, End);
-  return true;
+  if (Next != Ranges.end() && Next->first < std::max(End, Start + 1)) return &Next->second.second;
+  if (Next != Ranges.begin() && std::prev(Next)->second.first > Start) return &std::prev(Next)->second.second;
+  Ranges.emplace(Start, std::make_pair(End, Name));
+  return nullptr;
 }
 
 void TUnZipper::UnZipAllFiles() {
   FRunning = true;
   FExtents.Ranges.clear();
+  FTotalWritten = 0;
   try {
     std::unordered_set<std::u16string> Wanted;
     for (const auto& F : FFiles) Wanted.insert(FoldCase(SysName(F)));
@@ -859,9 +904,8 @@ void TUnZipper::UnZipFiles(const std::string& AFileName, const std::vector<std::
 
 namespace {
 
-// Entry names are untrusted: no absolute names, drive letters or ".."
-// components, with either slash counting as a separator so that a name meant
-// for another system cannot climb out either.
+}  // namespace
+
 bool IsSafeEntryName(const std::string& Name) {
   if (Name.empty() || Name[0] == '/' || Name[0] == '\\') return false;
   if (Name.size() >= 2 && Name[1] == ':' && std::isalpha(static_cast<unsigned char>(Name[0]))) return false;
@@ -875,6 +919,8 @@ bool IsSafeEntryName(const std::string& Name) {
   }
   return true;
 }
+
+namespace {
 
 bool IsSymLink(const std::string& Path) {
   struct stat St;
@@ -899,13 +945,24 @@ mode_t SafeMode(uint32_t Mode, bool Folder) {
 }  // namespace
 
 void TUnZipper::UnZipOneFile(TFullZipFileEntry* Item) {
+  // The directory's name: the one the caller chose the entry by.
+  const std::string Entry = Item->GetArchiveFileName();
+  try {
+    UnZipOneEntry(Item, Entry);
+  } catch (const EStreamReadError&) {
+    Fail("Cannot unzip item \"%s\" : its data run past the end of %s.", Entry.c_str(), ArchiveText().c_str());
+  }
+}
+
+void TUnZipper::UnZipOneEntry(TFullZipFileEntry* Item, const std::string& Entry) {
   FZipStream->SetPosition(Item->HeaderPosition);
   uint8_t H[30];
   FZipStream->ReadBuffer(H, 30);
   const uint16_t NameLen = Get16(H + 26), ExtraLen = Get16(H + 28);
   std::vector<uint8_t> Var(size_t(NameLen) + ExtraLen);
   FZipStream->ReadBuffer(Var.data(), int32_t(Var.size()));
-  const std::string Name(reinterpret_cast<const char*>(Var.data()), NameLen);
+  // Decoded before any check, so the checks see the very path that is made.
+  const std::string Name = ZipEntryNameText(std::string(reinterpret_cast<const char*>(Var.data()), NameLen));
   TLocalInfo L;
   const uint16_t Flags = Get16(H + 6);
   L.Method = Get16(H + 8);
@@ -948,8 +1005,19 @@ void TUnZipper::UnZipOneFile(TFullZipFileEntry* Item) {
   // output; no sound archive has them.
   const int64_t DataStart = Item->HeaderPosition + 30 + NameLen + ExtraLen;
   const int64_t DataEnd = DataStart + int64_t(std::min<uint64_t>(L.CSize, uint64_t(MaxPosition) / 2));
-  if (!FExtents.Claim(Item->HeaderPosition, std::max(DataEnd, DataStart)))
-    Fail("Cannot unzip item \"%s\" : its data overlap another entry.", Item->GetArchiveFileName().c_str());
+  if (const std::string* Other = FExtents.Claim(Item->HeaderPosition, std::max(DataEnd, DataStart), Entry))
+    Fail("Cannot unzip item \"%s\" : its data overlap those of \"%s\" in %s.", Entry.c_str(), Other->c_str(),
+         ArchiveText().c_str());
+  const bool HasData = !Item->IsLink() && !Item->IsDirectory();
+  // What the entry may write: its declared size (the inflater stops there) or,
+  // stored, its data.
+  const int64_t Need =
+      !HasData ? 0
+               : L.Method == 0 ? int64_t(std::min<uint64_t>(L.CSize, uint64_t(MaxPosition)))
+                               : std::min<int64_t>(std::max<int64_t>(Item->Size, 0), MaxEntrySize);
+  if (MaxTotalSize >= 0 && Need > MaxTotalSize - FTotalWritten)
+    Fail("Cannot unzip item \"%s\" : the archive %s unpacks to more than %lld bytes.", Entry.c_str(),
+         ArchiveText().c_str(), static_cast<long long>(MaxTotalSize));
 
   if (OnCreateEntryStream) {
     TZipIOStream* Out = nullptr;
@@ -957,19 +1025,22 @@ void TUnZipper::UnZipOneFile(TFullZipFileEntry* Item) {
     if (Out) {
       if (OnStartFile) OnStartFile(this, Item->DiskFileName);
       try {
-        if (!Item->IsLink() && !Item->IsDirectory()) WriteData(Item, L, Out);
+        if (HasData) WriteData(Item, L, Out);
       } catch (...) {
         CloseOutput(Item, Out, L);
         throw;
       }
       CloseOutput(Item, Out, L);
+      FTotalWritten += Need;
       return;
     }
   }
-  ExtractToFile(Item, L);
+  ExtractToFile(Item, L, Entry, Need);
+  FTotalWritten += Need;
 }
 
-void TUnZipper::ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& L) {
+void TUnZipper::ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& L, const std::string& Entry,
+                              int64_t Need) {
   const std::string& Name = Item->DiskFileName;
   if (!IsSafeEntryName(Name)) Fail("Cannot unzip item \"%s\" : its name leaves the output folder.", Name.c_str());
   // Links from archives are never created: they could point anywhere.
@@ -992,8 +1063,22 @@ void TUnZipper::ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& L) {
   } else {
     if (Item->Size > MaxEntrySize) FailLimit(MaxEntrySize);
     MakeFolders(Full);
-    TZipIOStream* Out = OnCreateOutputFile ? OnCreateOutputFile(this, Full, fmCreate) : nullptr;
-    if (!Out) Out = new TZipFileStream(Full, fmCreate);
+    // Refused before a byte is written when the disk cannot take it.
+    struct statvfs Fs;
+    const std::string SysBase = StringToSysPath(SysName(Base.empty() ? std::string(".") : Base));
+    if (Need > 0 && ::statvfs(SysBase.c_str(), &Fs) == 0 &&
+        uint64_t(Need) > uint64_t(Fs.f_bavail) * uint64_t(Fs.f_frsize))
+      Fail("Cannot unzip item \"%s\" of %s : %lld bytes do not fit on the disk.", Entry.c_str(),
+           ArchiveText().c_str(), static_cast<long long>(Need));
+    TZipIOStream* Out = nullptr;
+    try {
+      Out = OnCreateOutputFile ? OnCreateOutputFile(this, Full, fmCreate) : nullptr;
+      if (!Out) Out = new TZipFileStream(Full, fmCreate);
+    } catch (const EZipError&) {
+      throw;
+    } catch (const Exception& E) {
+      Fail("Cannot unzip item \"%s\" of %s : %s", Entry.c_str(), ArchiveText().c_str(), E.what());
+    }
     if (OnStartFile) OnStartFile(this, Full);
     try {
       WriteData(Item, L, Out);

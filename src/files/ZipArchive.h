@@ -9,13 +9,16 @@
 // UTF-8 in practice.
 //
 // `TUnZipper` reads the central directory and extracts entries to files under
-// `OutputPath` or to streams supplied by `OnCreateEntryStream`. Extraction to
-// files treats the archive as untrusted input: names that are absolute or
-// climb out of the output folder are refused, nothing is written through a
-// symbolic link and no link is ever created, Unix modes are reduced to plain
-// permissions, every entry is checked against its CRC (a failing file is
-// removed), no entry may inflate beyond its declared size or
-// `MaxEntrySize`, and entries whose data overlap are refused.
+// `OutputPath` or to streams supplied by `OnCreateEntryStream`. Extraction
+// treats the archive as untrusted input: names are decoded first (UTF-8, else
+// code page 437), and streams get the decoded name as DiskFileName (a handler
+// that makes paths of it checks it with IsSafeEntryName); files whose decoded
+// names are absolute or climb out of the output folder are refused, nothing
+// is written through a symbolic link and no link is ever created, Unix modes
+// are reduced to plain permissions, every entry is checked against its CRC (a failing file is
+// removed), no entry may inflate beyond its declared size or `MaxEntrySize`,
+// one run writes at most `MaxTotalSize` and never more than the disk has
+// free, and entries whose data overlap are refused.
 //
 // Every object here is used by one thread at a time; events run synchronously
 // on that thread.
@@ -146,6 +149,17 @@ double DecodeDosDateTime(uint16_t Date, uint16_t Time);
 void EncodeDosDateTime(double DateTime, uint16_t& Date, uint16_t& Time);
 
 uint32_t FatAttributesToUnixMode(uint32_t Attributes);
+
+// An entry name as text in the stored UTF-8 form. Names that are UTF-8 (with
+// or without general purpose bit 11) stay as they are, but overlong forms and
+// values beyond Unicode become U+FFFD; names that are not UTF-8 are read as
+// code page 437, the format's default.
+std::string ZipEntryNameText(const std::string& Raw);
+// Entry names are untrusted: false for empty and absolute names, drive
+// letters, NUL bytes and ".." components, with either slash counting as a
+// separator so that a name meant for another system cannot climb out either.
+// Takes the decoded text (ZipEntryNameText), the very name that becomes a path.
+bool IsSafeEntryName(const std::string& Name);
 uint32_t UnixModeToFatAttributes(const std::string& Name, uint32_t Mode);
 
 // What compressors and decompressors share: the two streams (not owned), the
@@ -305,6 +319,9 @@ public:
   int32_t ProgressStep = 1;
   // Largest entry extracted; a larger declared or inflated size is refused.
   int64_t MaxEntrySize = int64_t(4) << 30;
+  // All that one run may write, over every entry (-1: no limit); an entry
+  // that would pass it is refused before it is written.
+  int64_t MaxTotalSize = int64_t(16) << 30;
 
   TOnCustomStreamEvent OnCreateEntryStream;
   TOnCustomStreamEvent OnDoneEntryStream;
@@ -324,15 +341,22 @@ private:
   struct TLocalInfo;
   // The archive spans [start, end) of the entries extracted by one run.
   struct TExtents {
-    std::map<int64_t, int64_t> Ranges;
-    // False when the span overlaps one already taken.
-    bool Claim(int64_t Start, int64_t End);
+    // Start -> end and the entry's name.
+    std::map<int64_t, std::pair<int64_t, std::string>> Ranges;
+    // Nil when the span is free and now taken by Name; else the name of
+    // the entry whose span it overlaps.
+    const std::string* Claim(int64_t Start, int64_t End, const std::string& Name);
   };
+  // The archive's name for messages.
+  std::string ArchiveText() const;
   void OpenInput();
   void CloseInput();
   void FindEndHeaders(struct TEndRecords& Ends);
   void ReadZipDirectory();
-  void ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& Local);
+  void ReadZipDirectoryRecords();
+  void UnZipOneEntry(TFullZipFileEntry* Item, const std::string& Entry);
+  // Need: the bytes the entry may write.
+  void ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& Local, const std::string& Entry, int64_t Need);
   void WriteData(TFullZipFileEntry* Item, const TLocalInfo& Local, TZipIOStream* Out);
   // Hands Out to OnDoneEntryStream or frees it, then reports the end of the entry.
   void CloseOutput(TFullZipFileEntry* Item, TZipIOStream*& Out, const TLocalInfo& Local);
@@ -344,4 +368,5 @@ private:
   std::string FArchiveComment;
   TZipIOStream* FZipStream = nullptr;
   TExtents FExtents;
+  int64_t FTotalWritten = 0;
 };

@@ -491,7 +491,9 @@ void TIniObject::WriteEx(TTextSaver* Saver, int32_t Indent) {
   } else {
     Saver->WriteRaw(reinterpret_cast<const uint8_t*>("object "), 7);
     Saver->WriteBytes(ID);
-    if (!Data.IsEmpty()) {
+    // The reader takes the last ':' as the start of the type, so a name that
+    // holds one needs the ':' even before an empty type.
+    if (!Data.IsEmpty() || ID.View().find(':') != std::string_view::npos) {
       Saver->WriteRaw(reinterpret_cast<const uint8_t*>(":"), 1);
       Saver->WriteBytes(Data);
     }

@@ -40,6 +40,7 @@ public:
 
   String ToString() const { return Value.ToString(); }
   int32_t ToInt(int32_t Default) const { return Value.ToIntDef(Default); }
+  int64_t ToInt64(int64_t Default) const { return Value.ToInt64Def(Default); }
   double ToFloat(double Default) const { return Value.ToFloatDef(Default); }
   bool ToBool(bool Default) const { return Value.ToBoolDef(Default); }
   // True for arrays and for objects without members (and the reverse).

@@ -1,9 +1,10 @@
 #include "ini/JSONParser.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "files/Stream.h"
 
@@ -363,15 +364,17 @@ void TJSONBuilder::EndList() {
 
 namespace {
 
-// The number a parsed numeric text holds (a leading "+" allowed); 0 when it
-// does not convert or is out of range.
-template <class T>
-T ReadNumber(const TByteString& V) {
-  std::string_view S = V.View();
-  if (!S.empty() && S.front() == '+') S.remove_prefix(1);
-  T X{};
-  const auto R = std::from_chars(S.data(), S.data() + S.size(), X);
-  return R.ec == std::errc() ? X : T{};
+// The float a numeric text holds. JSON has no infinity: a magnitude beyond
+// the Double range reads as the largest Double, which the writer can write.
+double ReadFloat(const TByteString& V) {
+  const double X = V.ToFloatDef(0);
+  return std::isinf(X) ? std::copysign(std::numeric_limits<double>::max(), X) : X;
+}
+
+// The integer a sign-and-digits text holds; false when it does not fit 64 bits.
+bool ReadInt64(const TByteString& V, int64_t& Out) {
+  Out = V.ToInt64Def(0);
+  return Out != 0 || V.ToInt64Def(1) == 0;
 }
 
 // Decimal text as IntToByteString writes it: an optional "-", no leading
@@ -396,9 +399,16 @@ void TJSONBuilder::NewValue(const TByteString& Name, const TByteString& Value, T
     case jvt_Int:
       // Text already in canonical form is kept as it is: it equals what
       // JSONInt would write, without a second conversion.
-      Node = IsCanonicalInt(Value) ? JSONValue(Value, jit_Int) : JSONInt(ReadNumber<int32_t>(Value));
+      // Any integer that fits 64 bits stays an integer; a longer one (the
+      // writer gives large floats in fixed notation without a point) is a float.
+      if (IsCanonicalInt(Value))
+        Node = JSONValue(Value, jit_Int);
+      else if (int64_t I; ReadInt64(Value, I))
+        Node = JSONInt64(I);
+      else
+        Node = JSONFloat(ReadFloat(Value), 8);
       break;
-    default: Node = JSONFloat(ReadNumber<double>(Value), 8); break;
+    default: Node = JSONFloat(ReadFloat(Value), 8); break;
   }
   AddNode(Name, Node);
 }

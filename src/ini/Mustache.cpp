@@ -89,20 +89,22 @@ void TMustacheParser::ReplaceInt(int32_t& Pos, const TByteString* SectionName, b
         Pos += Len;
         return;
       }
+    } else if (Kind == '#' || Kind == '^') {
+      // Hidden sections are walked too: a nested section of the same name
+      // must take its own closing tag, not end the outer one.
+      if (FDepth < MustacheMaxDepth) {
+        const TByteString Name = Data.Copy(TagStart + 1, TagLen - 1);
+        Pos += Len;
+        Len = 0;
+        const bool Show = DoOutput && DoGetSection(Name.ToString()) != (Kind == '^');
+        ++FDepth;
+        ReplaceInt(Pos, &Name, Show);
+        --FDepth;
+        CopyFrom = Pos;
+        continue;
+      }
     } else if (DoOutput && TagLen > 0) {
-      if (Kind == '#' || Kind == '^') {
-        if (FDepth < MustacheMaxDepth) {
-          const TByteString Name = Data.Copy(TagStart + 1, TagLen - 1);
-          Pos += Len;
-          Len = 0;
-          const bool Show = DoGetSection(Name.ToString()) != (Kind == '^');
-          ++FDepth;
-          ReplaceInt(Pos, &Name, Show);
-          --FDepth;
-          CopyFrom = Pos;
-          continue;
-        }
-      } else if (Kind != '!') {
+      if (Kind != '!') {
         const String V = DoGetValue(Data.ToString(TagStart, TagLen));
         if (!V.empty()) Output.InsertString(-1, V);
       }

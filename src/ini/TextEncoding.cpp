@@ -173,6 +173,7 @@ bool TUTF8Converter::Convert(std::span<char16_t> Units, int32_t& Filled, int32_t
       if ((C & 0xC0) != 0x80) return false;
       Code = (Code << 6) | (C & 0x3F);
     }
+    if (Avail < Len || !IsUTF8CodeValid(Code, Len)) Code = 0xFFFD;
     if (Code >= 0x10000) {
       char16_t High, Low;
       ExtractSurrogates(Code, High, Low);
@@ -426,6 +427,7 @@ bool UTF8Bytes2WideString(std::span<const uint8_t> Bytes, int32_t& Pos, int32_t 
       if ((C & 0xC0) != 0x80) break;
       Code = (Code << 6) | (C & 0x3F);
     }
+    if (!IsUTF8CodeValid(Code, Len)) Code = 0xFFFD;
     if (Code >= 0x10000) {
       char16_t H, L;
       ExtractSurrogates(Code, H, L);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TIntCase{"-99999999999", -99999999999LL},
                     TIntCase{"9223372036854775807", INT64_MAX},
                     TIntCase{"-9223372036854775807", -INT64_MAX},
-                    // The most negative value is outside the grammar.
-                    TIntCase{"-9223372036854775808", IntDef}, TIntCase{"9223372036854775808", IntDef},
+                    // The most negative value reads; one beyond either end does not.
+                    TIntCase{"-9223372036854775808", INT64_MIN}, TIntCase{"9223372036854775808", IntDef},
+                    TIntCase{"-9223372036854775809", IntDef}, TIntCase{"-0009223372036854775808", INT64_MIN},
                     // Would wrap to a positive value larger than the last step.
                     TIntCase{"25000000000000000000", IntDef}, TIntCase{"99999999999999999999", IntDef},
                     TIntCase{"12 ", IntDef}, TIntCase{"", IntDef}, TIntCase{"+", IntDef}));
@@ -87,17 +93,65 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TFloatCase{"1.5e3", 1500}, TFloatCase{"-0.25", -0.25}, TFloatCase{"0.1", 0.1},
                     TFloatCase{"0.3333333333333333", 0.3333333333333333}, TFloatCase{"2", 2},
                     TFloatCase{" +2.5", 2.5}, TFloatCase{"5.", 5}, TFloatCase{".5", 0.5},
-                    TFloatCase{"1E-2", 0.01}, TFloatCase{"1e+2", 100}, TFloatCase{"1e 2", 100},
+                    TFloatCase{"1E-2", 0.01}, TFloatCase{"1e+2", 100}, TFloatCase{"1e 2", FloatDef},
+                    TFloatCase{"1e- 2", FloatDef}, TFloatCase{"1e+-2", FloatDef},
                     TFloatCase{"12.5e-1", 1.25}, TFloatCase{"1e308", 1e308},
                     TFloatCase{"123456789012345678", 123456789012345678.0},
-                    // Text without digits reads as zero.
-                    TFloatCase{".", 0}, TFloatCase{"e5", 0},
+                    // Text without a digit is no number.
+                    TFloatCase{".", FloatDef}, TFloatCase{"e5", FloatDef}, TFloatCase{"-.e1", FloatDef},
+                    // Correctly rounded where an accumulating reader is one unit off.
+                    TFloatCase{"9007199254740993", 9007199254740992.0},
+                    TFloatCase{"2.2250738585072011e-308", 2.2250738585072011e-308},
+                    TFloatCase{"4.9406564584124654e-324", 4.9406564584124654e-324},
+                    // Beyond the Double range: infinity above, zero below.
+                    TFloatCase{"1e400", HUGE_VAL}, TFloatCase{"-1e400", -HUGE_VAL},
+                    TFloatCase{"0.0001e312", 1e308}, TFloatCase{"1e-400", 0}, TFloatCase{"-1e-400", -0.0},
+                    TFloatCase{"1e2147483648", FloatDef},
                     // A zero stays zero however large the exponent.
                     TFloatCase{"0e999999", 0}, TFloatCase{"1e-999999", 0},
                     TFloatCase{"1,5", FloatDef}, TFloatCase{"1.5.", FloatDef}, TFloatCase{"1.2.3", FloatDef},
                     TFloatCase{"1e", FloatDef}, TFloatCase{"1ex", FloatDef}, TFloatCase{"1e2 ", FloatDef},
                     TFloatCase{"12a", FloatDef}, TFloatCase{"", FloatDef}, TFloatCase{"-", FloatDef},
                     TFloatCase{"\t1", FloatDef}, TFloatCase{"inf", FloatDef}));
+
+// Every Double comes back exactly from its shortest text and from its
+// 17-digit text; random short decimal texts read as the C library's correctly
+// rounded strtod reads them (the process runs in the "C" numeric locale).
+TEST(ByteStringNumbers, FloatsReadCorrectlyRounded) {
+  std::mt19937_64 Rng(20261214);
+  char Buf[64];
+  for (int I = 0; I < 20000; ++I) {
+    double X;
+    const uint64_t Bits = Rng();
+    std::memcpy(&X, &Bits, sizeof X);
+    if (!std::isfinite(X)) continue;
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, X);
+    ASSERT_EQ(BS(std::string(Buf, R.ptr)).ToFloatDef(FloatDef), X) << std::string(Buf, R.ptr);
+    std::snprintf(Buf, sizeof Buf, "%.17g", X);
+    ASSERT_EQ(BS(Buf).ToFloatDef(FloatDef), X) << Buf;
+  }
+  std::uniform_int_distribution<int> Digits(1, 17), Digit(0, 9), Exp(-330, 310);
+  for (int I = 0; I < 20000; ++I) {
+    std::string T;
+    const int N = Digits(Rng), Point = Digits(Rng) % (N + 1);
+    for (int K = 0; K < N; ++K) {
+      if (K == Point) T += '.';
+      T += char('0' + Digit(Rng));
+    }
+    T += 'e' + std::to_string(Exp(Rng));
+    ASSERT_EQ(BS(T).ToFloatDef(FloatDef), std::strtod(T.c_str(), nullptr)) << T;
+  }
+}
+
+TEST(ByteStringNumbers, LongMantissasRead) {
+  // 5000 digits of one third, and a value just past a rounding boundary that
+  // only the digit far at the end decides.
+  const std::string Third = "0." + std::string(5000, '3');
+  EXPECT_EQ(BS(Third).ToFloatDef(FloatDef), 1.0 / 3);
+  const std::string Boundary = "9007199254740993" + std::string(5000, '0') + "1e-5001";
+  EXPECT_EQ(BS(Boundary).ToFloatDef(FloatDef), 9007199254740994.0);
+  EXPECT_EQ(BS(std::string(6000, '9')).ToFloatDef(FloatDef), HUGE_VAL);
+}
 
 TEST(ByteStringNumbers, HexReadsDigitsOnlyAndWraps) {
   EXPECT_EQ(BS("fF").HexToIntDef(7), 255);

@@ -123,19 +123,20 @@ TEST(SysEncoding, EncodeStringIgnoresCodePage) {
   EXPECT_TRUE(EncodeString(S, 5, 1, 0).empty());
 }
 
-TEST(SysEncoding, DecodeStringStopsAtWhatCannotBeginACharacter) {
+// Nothing malformed gets through and nothing after it is lost.
+TEST(SysEncoding, DecodeStringReplacesWhatIsMalformed) {
   struct {
     const char* Name;
     TByteArray In;
     String Out;
   } Cases[] = {
       {"Empty", {}, u""},
-      {"StrayContinuation", B({0x41, 0x80, 0x42}), u"A"},
-      {"CutAtEnd", B({0x41, 0xC3}), u"A"},
-      {"CutThree", B({0x41, 0xE2, 0x82}), u"A"},
-      {"LeadF8", B({0x61, 0xF8, 0x62}), u"a"},
-      // Continuation bytes are not checked: C3 41 merges into one unit.
-      {"UncheckedFollower", B({0xC3, 0x41}), String{0xC1}},
+      {"StrayContinuation", B({0x41, 0x80, 0x42}), u"A\xFFFD" u"B"},
+      {"CutAtEnd", B({0x41, 0xC3}), u"A\xFFFD"},
+      {"CutThree", B({0x41, 0xE2, 0x82}), u"A\xFFFD"},
+      {"LeadF8", B({0x61, 0xF8, 0x62}), u"a\xFFFD" u"b"},
+      {"BrokenByFollower", B({0xC3, 0x41}), u"\xFFFD" u"A"},
+      {"OverlongSlash", B({0xC0, 0xAF}), u"\xFFFD"},
       {"StoredPair", B({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}), String{0xD83D, 0xDE00}},
       {"FourByte", B({0xF0, 0x9F, 0x98, 0x80, 0x7A}), String{0xD83D, 0xDE00, 0x7A}},
       {"AboveUnicode", B({0xF7, 0xBF, 0xBF, 0xBF}), String{0xFFFD}},
@@ -148,9 +149,9 @@ TEST(SysEncoding, DecodeStringStopsAtWhatCannotBeginACharacter) {
   const TByteArray R = B({0xC3, 0xA9, 0x61, 0x62, 0xE2, 0x82, 0xAC});
   EXPECT_EQ(DecodeString(R, 2, 2, 0), u"ab");
   EXPECT_EQ(DecodeString(R, -5, 3, 0), u"\xE9" u"a");
-  EXPECT_EQ(DecodeString(R, 4, 2, 0), u"");  // the range cuts E2 82 AC
+  EXPECT_EQ(DecodeString(R, 4, 2, 0), u"\xFFFD");  // the range cuts E2 82 AC
   EXPECT_EQ(DecodeString(R, 4, 99, 0), u"\x20AC");
-  EXPECT_EQ(DecodeString(R, 7, 1, 0), u"");
+  EXPECT_EQ(DecodeString(R, 7, 1, 0), u"");  // nothing left
 }
 
 TEST(SysEncoding, WideAndSysRoundTrip) {
@@ -161,7 +162,7 @@ TEST(SysEncoding, WideAndSysRoundTrip) {
   EXPECT_EQ(WideToSysEx(S, 3, 2), S8({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
   EXPECT_EQ(SysToWideEx("abcdef", 2, 3), u"bcd");
   EXPECT_EQ(SysToWideEx("abcdef", 7, 3), u"");
-  EXPECT_EQ(SysToWide(S8({0x61, 0x80})), u"a");
+  EXPECT_EQ(SysToWide(S8({0x61, 0x80})), u"a\xFFFD");
   EXPECT_TRUE(IsStringUnicode(u""));
   EXPECT_TRUE(IsStringUnicode(u"\xFFFF", 5, -1));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ByteLiterals.h"
+#include "base/SysString.h"
 
 namespace {
 
@@ -230,9 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         TScanCase{"BadThirdByte", B({0x61, 0xE2, 0x82, 0x41}), usr_InvalidChar, 1, 1},
         TScanCase{"TruncatedThree", B({0xE2, 0x82}), usr_NotEnoughtData, 0, 0},
         TScanCase{"TruncatedFourAfterText", B({0xC3, 0xA9, 0xF0, 0x9F, 0x98}), usr_NotEnoughtData, 2, 1},
-        // Not rejected: overlong, encoded surrogates, beyond 10FFFF.
+        // Not rejected: overlong, encoded surrogates, beyond 10FFFF; the
+        // first and the last count the one U+FFFD they decode to.
         TScanCase{"OverlongSlash", B({0xC0, 0xAF}), usr_UTF8, 2, 1},
-        TScanCase{"AboveUnicode", B({0xF7, 0xBF, 0xBF, 0xBF}), usr_UTF8, 4, 2}),
+        TScanCase{"OverlongFour", B({0xF0, 0x80, 0x81, 0x81}), usr_UTF8, 4, 1},
+        TScanCase{"AboveUnicode", B({0xF7, 0xBF, 0xBF, 0xBF}), usr_UTF8, 4, 1}),
     [](const testing::TestParamInfo<TScanCase>& I) { return std::string(I.param.Name); });
 
 TEST(UTF8ScanRange, HonoursStartAndEnd) {
@@ -262,10 +265,36 @@ TEST(UTF8ScanRange, HonoursStartAndEnd) {
 TEST(UTF8Decode, AcceptsFourByteSequences) {
   EXPECT_EQ(UTF8ToWideString(S8({0xF0, 0x9F, 0x98, 0x80})), (String{0xD83D, 0xDE00}));
   EXPECT_EQ(UTF8ToWideString(S8({0xF4, 0x8F, 0xBF, 0xBF, 0x61})), (String{0xDBFF, 0xDFFF, 0x61}));
-  // Overlong 4-byte form: scanned as two units, decoded as one.
-  EXPECT_EQ(UTF8ToWideString(S8({0xF0, 0x80, 0x81, 0x81})), String{0x41});
-  // Beyond Unicode: no surrogate pair holds it.
-  EXPECT_EQ(UTF8ToWideString(S8({0xF7, 0xBF, 0xBF, 0xBF, 0x62})), (String{0xFFFD, 0x62}));
+}
+
+// An overlong form must never spell the character it hides: "C0 AE C0 AE 2F"
+// would otherwise read as "../" after every check on the bytes had passed.
+TEST(UTF8Decode, OverlongAndOutOfRangeGiveReplacement) {
+  struct {
+    const char* Name;
+    std::string In;
+    String Out;
+  } Cases[] = {
+      {"OverlongDotDotSlash", S8({0xC0, 0xAE, 0xC0, 0xAE, 0x2F, 0x78}), String{0xFFFD, 0xFFFD, 0x2F, 0x78}},
+      {"OverlongSlash", S8({0x2E, 0x2E, 0xC0, 0xAF, 0x78}), String{0x2E, 0x2E, 0xFFFD, 0x78}},
+      {"OverlongC1", S8({0xC1, 0xBF}), String{0xFFFD}},
+      {"OverlongThree", S8({0xE0, 0x80, 0xAF}), String{0xFFFD}},
+      {"OverlongFour", S8({0xF0, 0x80, 0x81, 0x81}), String{0xFFFD}},
+      {"Above10FFFF", S8({0xF4, 0x90, 0x80, 0x80, 0x62}), String{0xFFFD, 0x62}},
+      {"LeadF7", S8({0xF7, 0xBF, 0xBF, 0xBF}), String{0xFFFD}},
+      {"ShortestTwo", S8({0xC2, 0x80}), String{0x80}},
+      {"ShortestThree", S8({0xE0, 0xA0, 0x80}), String{0x800}},
+      {"StoredSurrogate", S8({0xED, 0xB0, 0x80}), String{0xDC00}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(UTF8ToWideString(C.In), C.Out);
+    EXPECT_EQ(UTF8ToWideStringB(ToBytes(C.In), 0, INT_MAX), C.Out);
+    EXPECT_EQ(SysToWide(C.In), C.Out);
+    EXPECT_EQ(DecodeString(ToBytes(C.In)), C.Out);
+    int Pos = 1;
+    EXPECT_EQ(UCharOrd(C.In, Pos), uint32_t(C.Out[0]));  // the first sequence
+  }
 }
 
 TEST(UTF8Decode, MalformedGivesEmpty) {
@@ -337,11 +366,12 @@ TEST(UTF8Char, LenAndOrd) {
       {"ab", 2, 'b', 3},
       {S8({0x61, 0xC3, 0xA9}), 2, 0xE9, 4},
       {S8({0xF0, 0x9F, 0x98, 0x80}), 1, 0x1F600, 5},
-      {S8({0xC3, 0x41}), 1, 3, 3},                // bad follower consumed, adds no bits
-      {S8({0xE2, 0x41, 0x82}), 1, 0x82, 4},       // 2 * 64 + 2
-      {S8({0x80, 0x41}), 1, 0x80, 2},             // stray byte returned alone
-      {S8({0xFA, 0x80}), 1, 0xFA, 2},
-      {S8({0x61, 0xE2, 0x82}), 2, 0x82, 4},       // cut by the end: stops there
+      {S8({0xC3, 0x41}), 1, 0xFFFD, 2},           // broken: stops at the bad follower
+      {S8({0xE2, 0x41, 0x82}), 1, 0xFFFD, 2},
+      {S8({0x80, 0x41}), 1, 0xFFFD, 2},           // a stray byte
+      {S8({0xFA, 0x80}), 1, 0xFFFD, 2},
+      {S8({0x61, 0xE2, 0x82}), 2, 0xFFFD, 4},     // cut by the end: stops there
+      {S8({0xC0, 0xAF, 0x41}), 1, 0xFFFD, 3},     // overlong "/": the whole sequence
       {"ab", 3, 0, 3},                            // outside: 0, position kept
       {"ab", 0, 0, 0},
   };
@@ -365,7 +395,7 @@ TEST(UTF8System, ReencodesInTheStoredForm) {
   EXPECT_EQ(UTF8ToSys(S8({0xF0, 0x9F, 0x98, 0x80})), S8({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
   EXPECT_EQ(UTF8ToSys(S8({0x61, 0xE2, 0x82})), "");  // malformed
   EXPECT_EQ(UTF8ToSysEx(S8({0x61, 0xC3, 0xA9, 0x62}), 2, 2), S8({0xC3, 0xA9}));
-  EXPECT_EQ(SysToUTF8(S8({0x61, 0xC3, 0xA9, 0x80, 0x62})), S8({0x61, 0xC3, 0xA9}));  // stops at 80
+  EXPECT_EQ(SysToUTF8(S8({0x61, 0xC3, 0xA9, 0x80, 0x62})), S8({0x61, 0xC3, 0xA9, 0xEF, 0xBF, 0xBD, 0x62}));
   EXPECT_EQ(SysToUTF8(S8({0xF0, 0x9F, 0x98, 0x80})), S8({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
   EXPECT_EQ(SysToUTF8Ex("abcd", 2, 2), "bc");
   EXPECT_EQ(SysToUTF8Ex("abcd", 5, 2), "");

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "files/FileMask.h"
 
 namespace {
@@ -120,4 +125,110 @@ TEST(SingleMask, NonAsciiNamesFoldCase) {
   S->SetMask(u"\u00C9t\u00C9*.JPG");
   EXPECT_TRUE(S->Check(u"\u00E9t\u00E9 2024.jpg"));
   EXPECT_FALSE(S->Check(u"ete.jpg"));
+}
+
+namespace {
+
+// The matching rules spelled out recursively, as an independent reference for
+// short ASCII masks (letters, '*', '?' and '.').
+struct TRefPart {
+  char Kind;  // 'L' literal, '*', '?', '.'
+  std::string Text;
+  int DotIndex = 0;
+};
+
+std::vector<TRefPart> RefParse(const std::string& Mask) {
+  std::vector<TRefPart> Parts;
+  int Dots = 0;
+  for (char C : Mask) {
+    if (C == '*') {
+      if (Parts.empty() || Parts.back().Kind != '*') Parts.push_back({'*', {}});
+    } else if (C == '?') {
+      Parts.push_back({'?', {}});
+    } else if (C == '.') {
+      Parts.push_back({'.', {}, Dots++});
+    } else if (!Parts.empty() && Parts.back().Kind == 'L') {
+      Parts.back().Text += char(std::tolower(C));
+    } else {
+      Parts.push_back({'L', std::string(1, char(std::tolower(C)))});
+    }
+  }
+  return Parts;
+}
+
+bool RefMatch(const std::vector<TRefPart>& M, size_t K, const std::string& Name, size_t Pos, int Dots) {
+  const size_t Len = Name.size();
+  if (K == M.size()) return Pos == Len;
+  const TRefPart& P = M[K];
+  switch (P.Kind) {
+    case '*':
+      if (K + 1 == M.size()) return true;
+      for (size_t I = Pos; I <= Len; ++I) {
+        if (RefMatch(M, K + 1, Name, I, Dots)) return true;
+        if (I < Len && Name[I] == '.') ++Dots;
+      }
+      return false;
+    case '?':
+      return Pos < Len && RefMatch(M, K + 1, Name, Pos + 1, Dots + (Name[Pos] == '.'));
+    case '.':
+      if (Pos == Len) {
+        if (P.DotIndex == 0 && Dots > 0) return false;
+        if (K + 1 == M.size()) return true;
+        // Only a final '*' can follow a dot that stood for the missing one.
+        return P.DotIndex == 0 && M[K + 1].Kind == '*' && K + 2 == M.size();
+      }
+      return Pos < Len && Name[Pos] == '.' && RefMatch(M, K + 1, Name, Pos + 1, Dots + 1);
+    default: {
+      if (Len - Pos < P.Text.size()) return false;
+      for (size_t I = 0; I < P.Text.size(); ++I)
+        if (std::tolower(Name[Pos + I]) != P.Text[I]) return false;
+      return RefMatch(M, K + 1, Name, Pos + P.Text.size(), Dots);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(SingleMaskMatch, AgreesWithTheReferenceOnRandomMasks) {
+  std::mt19937 Rng(1214);
+  const char MaskChars[] = "ab.*?A";
+  const char NameChars[] = "abB.";
+  for (int I = 0; I < 30000; ++I) {
+    std::string Mask, Name;
+    for (int K = int(Rng() % 7) + 1; K > 0; --K) Mask += MaskChars[Rng() % 6];
+    for (int K = int(Rng() % 8); K > 0; --K) Name += NameChars[Rng() % 4];
+    auto M = MakeRef<TSingleFileMask>();
+    M->SetMask(String(Mask.begin(), Mask.end()));
+    ASSERT_EQ(M->Check(String(Name.begin(), Name.end())), RefMatch(RefParse(Mask), 0, Name, 0, 0))
+        << "mask " << Mask << " name " << Name;
+  }
+}
+
+// A name whose lower case is longer than itself still matches by position.
+TEST(SingleMaskMatch, CaseMappingThatChangesLength) {
+  auto M = MakeRef<TCompoundFileMask>();
+  M->SetMask(u"*.txt");
+  EXPECT_TRUE(M->Check(u"\u0130.txt"));
+  EXPECT_TRUE(M->Check(u"a\u0130b.TXT"));
+  M->SetMask(u"\u0130*");
+  EXPECT_TRUE(M->Check(u"\u0130x"));
+  EXPECT_FALSE(M->Check(u"x\u0130"));
+  M->SetMask(u"?.txt");
+  EXPECT_TRUE(M->Check(u"\u0130.txt"));
+  EXPECT_TRUE(M->Check(u"\u00C9.TXT"));
+  M->SetMask(u"\u00E9*");
+  EXPECT_TRUE(M->Check(u"\u00C9t\u0130"));
+}
+
+// Many stars against a long name that nearly matches, and a mask far longer
+// than any recursion could follow.
+TEST(SingleMaskMatch, NoExponentialTimeAndNoRecursion) {
+  auto M = MakeRef<TSingleFileMask>();
+  M->SetMask(u"*a*a*a*a*a*a*a*a*a*a*b");
+  EXPECT_FALSE(M->Check(String(4000, u'a')));
+  EXPECT_TRUE(M->Check(String(4000, u'a') + u"b"));
+  const String Long(1000000, u'?');
+  M->SetMask(Long);
+  EXPECT_TRUE(M->Check(String(1000000, u'x')));
+  EXPECT_FALSE(M->Check(String(999999, u'x')));
 }

@@ -8,6 +8,7 @@
 #include "files/ArchiveTree.h"
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
+#include "files/ZipArchive.h"
 #include "TempFolder.h"
 #include "ZipTestTools.h"
 
@@ -78,6 +79,46 @@ TEST(FileUnzipper, UntrustedEntriesStopTheRun) {
   EXPECT_THROW(Unpack(BuildZip({{"ok.txt", "ok"}, {"../escape.txt", "x"}}), T / u"d"), EZipError);
   EXPECT_EQ(ReadAll(T.SysPath() + "/d/ok.txt"), "ok");
   EXPECT_FALSE(fs::exists(T.SysPath() + "/escape.txt"));
+}
+
+TEST(FileUnzipper, ErrorsNameTheArchive) {
+  TTempFolder T;
+  const std::string Archive = BuildZip({{"a.txt", "a"}});
+  TRef<TMemoryStream> M = MakeRef<TMemoryStream>();
+  M->Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Archive.data()), Archive.size()), 30);
+  TRef<TFileUnzipper> U = MakeRef<TFileUnzipper>();
+  try {
+    U->UnpackStream(M.Get(), T.Path());
+    ADD_FAILURE() << "no error";
+  } catch (const EZipError& E) {
+    EXPECT_STREQ(E.what(), "Corrupt ZIP file archive stream.");
+  }
+  // A file stream gives its file's name.
+  WriteAll(T.SysPath() + "/cut.zip", Archive.substr(0, 30));
+  TRef<TFileStream> F = MakeRef<TFileStream>(T / u"cut.zip", am_Read, dm_DenyWrite, om_OpenExisting);
+  try {
+    U->UnpackStream(F.Get(), T.Path());
+    ADD_FAILURE() << "no error";
+  } catch (const EZipError& E) {
+    EXPECT_EQ(std::string(E.what()), "Corrupt ZIP file " + T.SysPath() + "/cut.zip.");
+  }
+}
+
+TEST(FileUnzipper, ExtractStreamHandlerRefusesNamesLeavingTheFolder) {
+  TTempFolder T;
+  fs::create_directories(T.SysPath() + "/d");
+  TRef<TDefaultCallBack> CB = MakeRef<TDefaultCallBack>();
+  TRef<TFileUnzipper> U = MakeRef<TFileUnzipper>();
+  U->ExtractFolder = T.Path() + u"/d/";
+  CB->OnExtractStream = [&](TRefObject* Sender, TStream* S) { U->OnExtractStream(Sender, S); };
+  TArchItem* Root = new TArchItem(u"", u"", nullptr);
+  Root->SetAttribs(ArchAttr(faFolder));
+  TArchItem* Item = new TArchItem(u"e.txt", u"../e.txt", Root);
+  TRef<TMemoryStream> M = MakeRef<TMemoryStream>();
+  M->WriteAnsiString("payload");
+  EXPECT_THROW(CB->SetExtractStream(Item, M.Get()), EZipError);
+  EXPECT_FALSE(fs::exists(T.SysPath() + "/e.txt"));
+  Root->Free();
 }
 
 TEST(FileUnzipper, ExtractStreamHandlerWritesTheCurrentItem) {

@@ -273,7 +273,12 @@ TEST(ZipReader, TruncatedCentralDirectoryFailsWithoutExtracting) {
   B = B.substr(0, Central + 20) + B.substr(End);
   // The end record still points at the directory offset; only its count lies.
   TTempFolder T;
-  EXPECT_THROW(ExtractBytes(B, T.SysPath()), EStreamReadError);
+  try {
+    ExtractBytes(B, T.SysPath());
+    ADD_FAILURE() << "no error";
+  } catch (const EZipError& E) {
+    EXPECT_EQ(ErrorText(E), "Corrupt ZIP file archive stream.");
+  }
   EXPECT_TRUE(fs::is_empty(T.SysPath()));
 }
 
@@ -406,6 +411,128 @@ TEST(ZipReader, NamesLeavingTheOutputFolderAreRefused) {
   }
 }
 
+// Overlong forms of "." and "/" pass a check on the raw bytes; the check
+// must see the decoded name, which holds U+FFFD instead.
+TEST(ZipReader, OverlongNamesNeverLeaveTheOutputFolder) {
+  for (const char* N : {"\xC0\xAE\xC0\xAE/x.txt", "..\xC0\xAFx.txt", "a/\xC0\xAE\xC0\xAE/\xC0\xAE\xC0\xAE/x.txt",
+                        "\xE0\x80\xAE\xE0\x80\xAE\xE0\x80\xAFx.txt"}) {
+    TTempFolder T;
+    const std::string Out = T.SysPath() + "/out/inner";
+    fs::create_directories(Out);
+    TUnZipper Z;
+    std::vector<std::string> Made;
+    Z.OnStartFile = [&](void*, const std::string& F) { Made.push_back(F); };
+    ExtractBytes(BuildZip({{N, "data"}}), Out, &Z);
+    ASSERT_EQ(Made.size(), 1u);
+    EXPECT_EQ(Made[0].compare(0, Out.size() + 1, Out + "/"), 0) << Made[0];
+    EXPECT_NE(Made[0].find("\xEF\xBF\xBD"), std::string::npos) << Made[0];  // U+FFFD
+    EXPECT_EQ(ReadAll(Made[0]), "data");
+    EXPECT_FALSE(fs::exists(T.SysPath() + "/out/x.txt"));
+    EXPECT_FALSE(fs::exists(T.SysPath() + "/x.txt"));
+    EXPECT_FALSE(fs::exists(Out + "/../x.txt"));
+  }
+}
+
+// Older archives carry code page 437 names without the UTF-8 flag.
+TEST(ZipReader, NamesThatAreNotUTF8AreCodePage437) {
+  TTempFolder T;
+  TUnZipper Z;
+  ExtractBytes(BuildZip({{"caf\x82.txt", "1"}, {"\x8E\x99/\xE1.txt", "2"}}), T.SysPath(), &Z);
+  EXPECT_EQ(ReadAll(T.SysPath() + "/caf\xC3\xA9.txt"), "1");
+  EXPECT_EQ(ReadAll(T.SysPath() + "/\xC3\x84\xC3\x96/\xC3\x9F.txt"), "2");
+  EXPECT_EQ(Z.GetEntries()[0]->GetArchiveFileName(), "caf\xC3\xA9.txt");
+  EXPECT_EQ(ZipEntryNameText("plain/\xC3\xA9.txt"), "plain/\xC3\xA9.txt");
+  EXPECT_EQ(ZipEntryNameText("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");  // UTF-8 stays byte for byte
+  EXPECT_EQ(ZipEntryNameText("\xC0\xAF"), "\xEF\xBF\xBD");
+}
+
+// An output that cannot be made names the entry and the archive.
+TEST(ZipReader, OutputErrorsNameTheEntryAndTheArchive) {
+  TTempFolder T;
+  fs::create_directories(T.SysPath() + "/caf\xC3\xA9.txt/taken");
+  TUnZipper Z;
+  Z.SetFileName("old.zip");
+  try {
+    ExtractBytes(BuildZip({{"caf\x82.txt", "1"}}), T.SysPath(), &Z);
+    ADD_FAILURE() << "no error";
+  } catch (const EZipError& E) {
+    EXPECT_EQ(ErrorText(E).rfind("Cannot unzip item \"caf\xC3\xA9.txt\" of old.zip : Error Open File: ", 0), 0u)
+        << ErrorText(E);
+  }
+}
+
+TEST(ZipReader, DataRunningPastTheEndNamesTheEntry) {
+  std::string B = BuildZip({{"a.bin", NoiseBytes(5000), 0, TCompressionLevel::clnone}});
+  // Stored data said to be far longer than the archive.
+  Put32(B, 18, 900000);
+  Put32(B, 22, 900000);
+  Put32(B, CentralOffset(B) + 20, 900000);
+  Put32(B, CentralOffset(B) + 24, 900000);
+  TTempFolder T;
+  TUnZipper Z;
+  Z.SetFileName("short.zip");
+  try {
+    ExtractBytes(B, T.SysPath(), &Z);
+    ADD_FAILURE() << "no error";
+  } catch (const EZipError& E) {
+    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"a.bin\" : its data run past the end of short.zip.");
+  }
+  EXPECT_FALSE(fs::exists(T.SysPath() + "/a.bin"));
+}
+
+// Many entries each under the entry limit may not add up beyond the total.
+TEST(ZipReader, AllThatOneRunWritesIsLimited) {
+  std::vector<TEntrySpec> Specs;
+  for (int I = 0; I < 20; ++I) Specs.push_back({"z" + std::to_string(I) + ".bin", std::string(1 << 20, '\0')});
+  const std::string B = BuildZip(Specs);
+  ASSERT_LT(B.size(), 100000u);
+  TTempFolder T;
+  TUnZipper Z;
+  Z.SetFileName("bomb.zip");
+  Z.MaxEntrySize = 2 << 20;
+  Z.MaxTotalSize = 5 << 20;
+  try {
+    ExtractBytes(B, T.SysPath(), &Z);
+    ADD_FAILURE() << "no error";
+  } catch (const EZipError& E) {
+    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"z5.bin\" : the archive bomb.zip unpacks to more than 5242880 bytes.");
+  }
+  uintmax_t Written = 0;
+  for (auto& F : fs::directory_iterator(T.SysPath())) Written += fs::file_size(F.path());
+  EXPECT_EQ(Written, 5u << 20);
+  // Streams count as well.
+  TUnZipper S;
+  S.MaxTotalSize = 3 << 20;
+  S.OnCreateEntryStream = [](void*, TZipIOStream*& Out, TFullZipFileEntry*) { Out = new TZipMemoryStream; };
+  EXPECT_THROW(ExtractBytes(B, T.SysPath(), &S), EZipError);
+}
+
+TEST(ZipReader, EntriesLargerThanTheFreeDiskAreRefusedEarly) {
+  std::string B = BuildZip({{"huge.bin", std::string(1000, 'h')}});
+  // A local zip64 field declares 2^50 bytes; the limits allow it, the disk cannot.
+  const size_t ExtraAt = 30 + 8 + (Get32(B, 28) & 0xFFFF);
+  std::string Field("\x01\x00\x10\x00", 4);
+  for (uint64_t V : {uint64_t(1) << 50, uint64_t(Get32(B, 18))})
+    for (int K = 0; K < 8; ++K) Field += char(V >> (8 * K));
+  B.insert(ExtraAt, Field);
+  Put16(B, 28, uint16_t((Get32(B, 28) & 0xFFFF) + Field.size()));
+  Put32(B, 22, 0xFFFFFFFFu);
+  const size_t End = B.rfind(std::string("PK\x05\x06", 4));
+  Put32(B, End + 16, Get32(B, End + 16) + uint32_t(Field.size()));
+  TTempFolder T;
+  TUnZipper Z;
+  Z.SetFileName("huge.zip");
+  Z.MaxEntrySize = INT64_MAX;
+  Z.MaxTotalSize = -1;
+  try {
+    ExtractBytes(B, T.SysPath(), &Z);
+    ADD_FAILURE() << "no error";
+  } catch (const EZipError& E) {
+    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"huge.bin\" of huge.zip : 1125899906842624 bytes do not fit on the disk.");
+  }
+  EXPECT_FALSE(fs::exists(T.SysPath() + "/huge.bin"));
+}
+
 TEST(ZipReader, NoLinkIsCreatedOrWrittenThrough) {
   TTempFolder T;
   const std::string Out = T.SysPath() + "/out";
@@ -482,11 +609,15 @@ TEST(ZipReader, EntriesSharingTheirDataAreRefused) {
   const size_t Central2 = B.find(std::string("PK\x01\x02", 4), CentralOffset(B) + 1);
   Put32(B, Central2 + 42, 0);
   TTempFolder T;
+  TUnZipper Z;
+  Z.SetFileName("shared.zip");
   try {
-    ExtractBytes(B, T.SysPath());
+    ExtractBytes(B, T.SysPath(), &Z);
     ADD_FAILURE() << "no error";
   } catch (const EZipError& E) {
-    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"a.bin\" : its data overlap another entry.");
+    // The entry refused is the second one, named by the directory, not by
+    // the local header it borrowed.
+    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"b.bin\" : its data overlap those of \"a.bin\" in shared.zip.");
   }
   EXPECT_EQ(fs::file_size(T.SysPath() + "/a.bin"), 100000u);
   EXPECT_FALSE(fs::exists(T.SysPath() + "/b.bin"));
@@ -535,13 +666,13 @@ TEST(ZipDates, DosDateTimeDecoding) {
     DecodeDosDateTime(uint16_t((44 << 9) | (13 << 5) | 1), 0);
     ADD_FAILURE();
   } catch (const EConvertError& E) {
-    EXPECT_EQ(ErrorText(E), "2024-13-1 is not a valid date");
+    EXPECT_EQ(ErrorText(E), "2024-13-1 is not a valid date specification");
   }
   try {
     DecodeDosDateTime(uint16_t((44 << 9) | (1 << 5) | 1), uint16_t(24 << 11));
     ADD_FAILURE();
   } catch (const EConvertError& E) {
-    EXPECT_EQ(ErrorText(E), "24:0:0.0 is not a valid time");
+    EXPECT_EQ(ErrorText(E), "24:0:0.0 is not a valid time specification");
   }
   EXPECT_THROW(DecodeDosDateTime(uint16_t((21 << 9) | (2 << 5) | 29), 0), EConvertError);  // 2001 has no 29 Feb
 }

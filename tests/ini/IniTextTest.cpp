@@ -232,6 +232,27 @@ TEST(IniFileText, ObjectHeadersAndBlankLinesRoundTrip) {
   EXPECT_EQ(O->GetValue(), u"C");
 }
 
+// A name holding ':' with an empty type ("object::" is the name ":") must
+// keep its ':' when saved, or the next load splits the name.
+TEST(IniFileText, ObjectNamesWithAColonLoadBackTheSame) {
+  for (const char* Header : {"object::", "object A:B:", "object a:b:c", "object :", "object x"}) {
+    SCOPED_TRACE(Header);
+    auto F = LoadIni(std::string(Header) + "\r\nend\r\n");
+    TIniObject* O = F->FindFirstObject();
+    ASSERT_TRUE(O);
+    const std::string Saved = SaveIni(F.Get(), false);
+    auto Back = LoadIni(Saved);
+    TIniObject* B = Back->FindFirstObject();
+    ASSERT_TRUE(B);
+    EXPECT_EQ(B->GetName(), O->GetName());
+    EXPECT_EQ(B->GetValue(), O->GetValue());
+    EXPECT_EQ(SaveIni(Back.Get(), false), Saved);
+  }
+  auto F = LoadIni("object::\r\nend\r\n");
+  EXPECT_EQ(F->FindFirstObject()->GetName(), u":");
+  EXPECT_EQ(SaveIni(F.Get(), false), "object ::\r\nend\r\n");
+}
+
 TEST(IniFileText, UnclosedObjectEndsAtEndOfText) {
   auto F = LoadIni("object O:T\n  k=1");
   EXPECT_EQ(SaveIni(F.Get(), false), "object O:T\r\n  k=1\r\nend\r\n");

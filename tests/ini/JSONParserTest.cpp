@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/UTF8.h"
 #include "files/FileStream.h"
@@ -57,6 +61,52 @@ TEST(JSONParser, LenientGrammar) {
   R = TRef<TJSONItem>::Adopt(ParseJSONStr(R"({"a b":{"c":[1,"x"]},"d":false})"));
   TRef<TJSONItem> Back = TRef<TJSONItem>::Adopt(ParseJSONStr(Compact(R.Get())));
   EXPECT_EQ(Compact(Back.Get()), Compact(R.Get()));
+}
+
+// Integers keep 64 bits, longer ones become floats, and every number the
+// writer produces reads back to the same value.
+TEST(JSONParser, NumbersKeepTheirValue) {
+  TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(
+      ParseJSONStr("[5000000000, -9223372036854775808, 9223372036854775807, 9223372036854775808, 00012]"));
+  ASSERT_TRUE(R);
+  TJSONList* L = R->GetItems();
+  EXPECT_EQ(L->GetItem(0)->GetTip(), jit_Int);
+  EXPECT_EQ(L->GetItem(0)->ToInt64(0), 5000000000LL);
+  EXPECT_EQ(L->GetItem(1)->ToInt64(0), INT64_MIN);
+  EXPECT_EQ(L->GetItem(2)->ToInt64(0), INT64_MAX);
+  EXPECT_EQ(L->GetItem(3)->GetTip(), jit_Float);
+  EXPECT_EQ(L->GetItem(3)->ToFloat(0), 9223372036854775808.0);
+  EXPECT_EQ(L->GetItem(4)->ToInt64(0), 12);
+  EXPECT_EQ(Compact(R.Get()), "[5000000000,-9223372036854775808,9223372036854775807,9223372036854775808,12]");
+  // Beyond the Double range: the largest Double, never an unreadable "inf".
+  R = TRef<TJSONItem>::Adopt(ParseJSONStr("[1e400, -1e999, " + std::string(400, '9') + "]"));
+  ASSERT_TRUE(R);
+  for (int32_t I = 0; I < 3; ++I)
+    EXPECT_EQ(R->GetItems()->GetItem(I)->ToFloat(0), (I == 1 ? -1 : 1) * std::numeric_limits<double>::max());
+  TRef<TJSONItem> Again = TRef<TJSONItem>::Adopt(ParseJSONStr(Compact(R.Get())));
+  ASSERT_TRUE(Again);
+  EXPECT_EQ(Compact(Again.Get()), Compact(R.Get()));
+
+  std::mt19937_64 Rng(7);
+  std::uniform_real_distribution<double> Mantissa(-10, 10);
+  std::uniform_int_distribution<int> Exp(-12, 300);
+  TRef<TJSONItem> Out = TRef<TJSONItem>::Adopt(JSONArray());
+  std::vector<double> Values = {1e10, -1e10, 1e300, 123456789012.5, 0.5, 2147483648.0};
+  std::vector<int64_t> Ints = {5000000000LL, INT64_MIN, INT64_MAX, -1, 0};
+  for (int I = 0; I < 200; ++I) Values.push_back(Mantissa(Rng) * std::pow(10.0, Exp(Rng)));
+  for (double V : Values) Out->GetItems()->AddItem(JSONFloat(V, 8));
+  for (int64_t V : Ints) Out->GetItems()->AddItem(JSONInt64(V));
+  const std::string Text = Compact(Out.Get());
+  TRef<TJSONItem> Back = TRef<TJSONItem>::Adopt(ParseJSONStr(Text));
+  ASSERT_TRUE(Back);
+  ASSERT_EQ(Back->GetItems()->GetCount(), int32_t(Values.size() + Ints.size()));
+  for (size_t I = 0; I < Values.size(); ++I) {
+    TJSONItem* Written = Out->GetItems()->GetItem(int32_t(I));
+    EXPECT_EQ(Back->GetItems()->GetItem(int32_t(I))->ToFloat(-1), Written->ToFloat(-2)) << Values[I];
+  }
+  for (size_t I = 0; I < Ints.size(); ++I)
+    EXPECT_EQ(Back->GetItems()->GetItem(int32_t(Values.size() + I))->ToInt64(0), Ints[I]);
+  EXPECT_EQ(Compact(Back.Get()), Text);
 }
 
 TEST_P(JSONErrors, Text) {

@@ -49,6 +49,10 @@ TEST(Mustache, ExpansionTable) {
       {"{{missing}}.", "."},
       {"{{#hide}}{{#show}}in{{/show}}still hidden{{/hide}}out", "out"},
       {"{{#show}}1{{#hide}}2{{/hide}}3{{/show}}", "13"},
+      // A hidden section counts the sections of the same name inside it.
+      {"[{{#hide}}1{{#hide}}2{{/hide}}3{{/hide}}]", "[]"},
+      {"[{{^show}}1{{#show}}2{{/show}}3{{/show}}]", "[]"},
+      {"{{#hide}}{{^hide}}a{{/hide}}b{{/hide}}c", "c"},
       {"{{#show}}x{{/other}}y{{/show}}z", "xyz"},
       {"{{#show}}runs to the end", "runs to the end"},
       {"{{#hide}}hidden to the end", ""},
@@ -63,6 +67,9 @@ TEST(Mustache, ExpansionTable) {
   Expand("{{# show}}A{{/ show}}", V, S, &Asked);
   ASSERT_EQ(Asked.size(), 1u);
   EXPECT_EQ(Asked[0], " show");  // only the text between the braces is trimmed
+  Asked.clear();
+  Expand("{{#hide}}{{#show}}{{v}}{{/show}}{{/hide}}", V, S, &Asked);
+  EXPECT_EQ(Asked, std::vector<std::string>{"hide"});  // nothing inside a hidden section is asked
 }
 
 TEST(Mustache, NoHandlersAndDeepSections) {

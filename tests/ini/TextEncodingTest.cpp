@@ -185,7 +185,7 @@ TEST(TextEncoding, UTF8ConvertAcrossTinyReadsAndCutEnd) {
   ASSERT_EQ(Filled, 3);
   EXPECT_EQ(U[0], 0xE9);
   EXPECT_EQ(U[1], 0x4E16);
-  EXPECT_EQ(U[2], (0x4u << 6) | 0x38u);  // formed from the bytes present
+  EXPECT_EQ(U[2], 0xFFFD);  // a sequence cut by the end is malformed
 }
 
 TEST(TextEncoding, RegistryExcludeInclude) {
