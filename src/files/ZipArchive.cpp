@@ -21,6 +21,7 @@
 #include "base/CaseFolding.h"
 #include "base/DateTime.h"
 #include "base/StrUtils.h"
+#include "base/SysString.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/ZLib.h"
@@ -46,7 +47,8 @@ uint64_t Get64(const uint8_t* P) { return uint64_t(Get32(P)) | (uint64_t(Get32(P
   va_start(Args, Format);
   std::vsnprintf(Buf, sizeof Buf, Format, Args);
   va_end(Args);
-  throw EZipError(UTF8ToWideString(Buf));
+  // Lenient: a name cut by the buffer's end must not empty the whole message.
+  throw EZipError(DecodeString(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Buf), std::strlen(Buf))));
 }
 
 [[noreturn]] void FailPosition(uint64_t Offset) {
@@ -901,10 +903,6 @@ void TUnZipper::UnZipFiles(const std::string& AFileName, const std::vector<std::
   SetFileName(AFileName);
   UnZipFiles(Names);
 }
-
-namespace {
-
-}  // namespace
 
 bool IsSafeEntryName(const std::string& Name) {
   if (Name.empty() || Name[0] == '/' || Name[0] == '\\') return false;
