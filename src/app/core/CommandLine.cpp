@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/StrUtils.h"
+#include "app/core/NumberText.h"
 #include "base/StringList.h"
 #include "base/SysString.h"
 #include "base/UTF8.h"
@@ -17,7 +17,7 @@ constexpr int32_t CommandsBuckets = 251;
 
 int32_t TCommandItem::ReadInteger(int32_t Default) const {
   int32_t V = 0;
-  return WideVal(Value, V) == 0 ? V : Default;
+  return TextToInt32(Value, V) ? V : Default;
 }
 
 TCommandItem* TCommand::GetCommand(int32_t Index) const {
