@@ -216,7 +216,12 @@ void TTerminateHelper::OnTerminate(TRefObject*) {
   bool Expected = false;
   if (!FArmed.compare_exchange_strong(Expected, true)) return;
   const int32_t Timeout = FTimeout;
-  std::thread([Timeout] { DedLockWatcher(Timeout); }).detach();
+  try {
+    std::thread([Timeout] { DedLockWatcher(Timeout); }).detach();
+  } catch (const std::exception& E) {
+    // No thread: the shutdown goes on without a watchdog.
+    ErrLine(std::string("could not start the shutdown watchdog: ") + E.what());
+  }
 }
 
 void TTerminateHelper::Dispose() {
