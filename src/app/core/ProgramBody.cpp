@@ -10,7 +10,7 @@
 #include "app/core/AppFolders.h"
 #include "app/core/CommandLine.h"
 #include "app/core/FileTypes.h"
-#include "app/core/ProcessStart.h"
+#include "base/ProcessStart.h"
 #include "app/core/ProgramData.h"
 #include "base/Application.h"
 #include "base/Clock.h"

@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
-#include "app/core/ProcessStart.h"
+#include "base/ProcessStart.h"
 #include "base/SysLocal.h"
 #include "base/Timers.h"
 #include "files/FileStream.h"

@@ -1,4 +1,4 @@
-#include "app/core/ProcessStart.h"
+#include "base/ProcessStart.h"
 
 bool (*StartProcess)(const String& Program, const std::vector<String>& Args) = nullptr;
 String (*SelfExecutable)() = nullptr;
