@@ -61,21 +61,6 @@ TEST(HorSimpleBlur, TruncatesTowardZero) {
   EXPECT_EQ(B->Pixels24(0)[0], FColor(50, 127, 10));  // 10 + 128 * 1 / 256 stays 10
 }
 
-namespace {
-// The halving filter with every coordinate clamped, read straight from the
-// source.
-uint8_t RefHalf(TSysBitmap* S, int32_t X, int32_t Y, int32_t Ch) {
-  static const int Wt[3] = {1, 2, 1};
-  int32_t Sum = 0;
-  const int32_t N = S->PixelSize();
-  for (int J = -1; J <= 1; ++J)
-    for (int I = -1; I <= 1; ++I) {
-      const int32_t SX = std::clamp(2 * X + I, 0, S->Width - 1), SY = std::clamp(2 * Y + J, 0, S->Height - 1);
-      Sum += Wt[I + 1] * Wt[J + 1] * S->Pixels8(SY)[SX * N + Ch];
-    }
-  return uint8_t(Sum >> 4);
-}
-}  // namespace
 
 struct THalvingCase {
   int32_t W, H;
