@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/core/SysBitmap.h"
+#include "graphics/ops/Forward.h"
 
 // Rows of pixels of (BitsPerPixel - 1) div 8 + 1 bytes each; rows may lie
 // anywhere. The record copies row addresses, never pixels.

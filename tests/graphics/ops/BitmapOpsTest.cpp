@@ -155,12 +155,18 @@ TEST(Compositing, EdgeValues) {
 }
 
 TEST(Compositing, BlendTableMatchesItsDefinition) {
-  auto D = RandomBmp(256, 16, PF_BGRA8, 8);
-  auto S = RandomBmp(256, 16, PF_BGRA8, 9);
+  // An odd width, so that rows end in a partial group of four pixels; rows
+  // 0 and 1 also hold the alpha edges 0 and 255 on either side.
+  auto D = RandomBmp(259, 16, PF_BGRA8, 8);
+  auto S = RandomBmp(259, 16, PF_BGRA8, 9);
+  for (int32_t X = 0; X < 259; ++X) {
+    S->Pixels32(0)[X].A = X % 3 == 0 ? 0 : X % 3 == 1 ? 255 : S->Pixels32(0)[X].A;
+    D->Pixels32(1)[X].A = X % 2 ? 0 : 255;
+  }
   auto Before = Copy(D.Get());
-  ASSERT_TRUE(AlphaBmpTo32Bmp(D.Get(), 0, 0, 256, 16, S.Get(), 0, 0));
+  ASSERT_TRUE(AlphaBmpTo32Bmp(D.Get(), 0, 0, 259, 16, S.Get(), 0, 0));
   for (int32_t Y = 0; Y < 16; ++Y)
-    for (int32_t X = 0; X < 256; ++X) {
+    for (int32_t X = 0; X < 259; ++X) {
       const TFColorA DP = Before->Pixels32(Y)[X], SP = S->Pixels32(Y)[X];
       TFColorA Want = DP;
       if (SP.A == 255 || (SP.A && DP.A == 0)) {
