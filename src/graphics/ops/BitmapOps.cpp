@@ -296,13 +296,48 @@ __attribute__((target("sse4.1"))) void BlendRow32SSE41(uint8_t* D, const uint8_t
   }
   BlendRow32(D, S, W - X, T);
 }
+
+// Eight pixels at a time, the table entries fetched by gathers.
+__attribute__((target("avx2"))) void BlendRow32AVX2(uint8_t* D, const uint8_t* S, int32_t W, const TBlendEntry* T) {
+  const __m256i Byte = _mm256_set1_epi32(0xFF), Zero = _mm256_setzero_si256(), Full = _mm256_set1_epi32(255);
+  const int* Base = reinterpret_cast<const int*>(T);
+  int32_t X = 0;
+  for (; X + 8 <= W; X += 8, D += 32, S += 32) {
+    const __m256i SP = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S));
+    const __m256i DP = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D));
+    const __m256i SA = _mm256_srli_epi32(SP, 24), DA = _mm256_srli_epi32(DP, 24);
+    // Entry index times four ints per entry.
+    const __m256i Idx = _mm256_slli_epi32(_mm256_or_si256(_mm256_slli_epi32(DA, 8), SA), 2);
+    const __m256i RA = _mm256_i32gather_epi32(Base, Idx, 4);
+    const __m256i KD = _mm256_i32gather_epi32(Base + 1, Idx, 4);
+    const __m256i Scale = _mm256_i32gather_epi32(Base + 2, Idx, 4);
+    __m256i Out = _mm256_slli_epi32(_mm256_and_si256(RA, Byte), 24);
+    for (int C = 0; C < 3; ++C) {
+      const __m128i Sh = _mm_cvtsi32_si128(8 * C);
+      const __m256i SC = _mm256_and_si256(_mm256_srl_epi32(SP, Sh), Byte);
+      const __m256i DC = _mm256_and_si256(_mm256_srl_epi32(DP, Sh), Byte);
+      __m256i V = _mm256_add_epi32(_mm256_mullo_epi32(DC, KD), _mm256_mullo_epi32(SC, SA));
+      V = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(V, Scale), 20), Byte);
+      Out = _mm256_or_si256(Out, _mm256_sll_epi32(V, Sh));
+    }
+    const __m256i Keep = _mm256_cmpeq_epi32(SA, Zero);
+    const __m256i Take =
+        _mm256_andnot_si256(Keep, _mm256_or_si256(_mm256_cmpeq_epi32(SA, Full), _mm256_cmpeq_epi32(DA, Zero)));
+    Out = _mm256_blendv_epi8(Out, SP, Take);
+    Out = _mm256_blendv_epi8(Out, DP, Keep);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D), Out);
+  }
+  BlendRow32SSE41(D, S, W - X, T);
+}
 #endif
 
 using TBlendRowProc = void (*)(uint8_t*, const uint8_t*, int32_t, const TBlendEntry*);
 
 TBlendRowProc BlendRowProc() {
 #if defined(__x86_64__)
-  static const TBlendRowProc P = __builtin_cpu_supports("sse4.1") ? BlendRow32SSE41 : BlendRow32;
+  static const TBlendRowProc P = __builtin_cpu_supports("avx2")     ? BlendRow32AVX2
+                                 : __builtin_cpu_supports("sse4.1") ? BlendRow32SSE41
+                                                                    : BlendRow32;
   return P;
 #else
   return BlendRow32;
