@@ -111,7 +111,7 @@ void TDirectBitmap::FillRect(const TRect& R, const TFColorA& Color) {
   uint8_t Px[8];
   if (Bpp == 1) {
     Px[0] = uint8_t((Color.R + Color.G + Color.B) / 3);
-  } else if (Bpp == 3 || Bpp == 4) {
+  } else if (PixelFormat == PF_BGR8 || PixelFormat == PF_BGRA8) {
     std::memcpy(Px, &Color, 4);
   } else if (!PixelOf(PixelFormat, Color, Px)) {
     return;

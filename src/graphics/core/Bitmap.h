@@ -110,9 +110,10 @@ public:
   virtual void AssignPixels(const TRect& DstRect, TBitmap* Src, const TPoint& SrcPos);
   // The top-left part common to both, converted; the size stays.
   void Assign(TBitmap* Src) { AssignPixels(Rect(0, 0, Width, Height), Src, {0, 0}); }
-  // One byte per pixel: (red + green + blue) div 3; 3 and 4 bytes: the colour
-  // (without alpha for 3); other sizes up to 8 bytes: the colour converted
-  // from PF_BGRA8 into the bitmap's format.
+  // One byte per pixel: (red + green + blue) div 3; PF_BGR8 and PF_BGRA8: the
+  // colour (without alpha for 3 bytes); every other format up to 8 bytes: the
+  // colour converted from PF_BGRA8 into its layout (so RGBA orders and
+  // premultiplied formats get their own bytes).
   void FillRect(const TRect& R, const TFColorA& Color);
   // Byte 3 of every pixel in R; only for 4-byte pixels (others are left).
   void FillAlpha(const TRect& R, uint8_t Alpha);

@@ -197,6 +197,13 @@ TEST(DirectBitmap, FillsByPixelSize) {
   A->FillAlpha(Rect(2, 1, 10, 10), 7);
   EXPECT_EQ(A->Row32(1)[3], FColorA(255, 0, 0, 7));
   EXPECT_EQ(A->Row32(1)[1].A, 255);
+  // Other byte orders and premultiplied formats get their own bytes.
+  auto RGBA = MakeRef<TDirectBitmap>(1, 1, PF_RGBA8);
+  RGBA->FillRect(Rect(0, 0, 1, 1), FColorA(1, 2, 3, 4));
+  EXPECT_EQ(RGBA->Row32(0)[0].Value(), 0x04030201u);  // bytes R, G, B, A
+  auto PM = MakeRef<TDirectBitmap>(1, 1, PF_PREMULBGRA8);
+  PM->FillRect(Rect(0, 0, 1, 1), FColorA(200, 100, 50, 128));
+  EXPECT_EQ(PM->Row32(0)[0], FColorA(100, 50, 25, 128));
   auto W = MakeRef<TDirectBitmap>(2, 1, PF_BGRA16);
   W->FillRect(Rect(0, 0, 2, 1), CLA_WHITE);
   EXPECT_EQ(W->Row64(0)[1], (TFColor16{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
