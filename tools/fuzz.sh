@@ -9,7 +9,7 @@
 # under fuzz/crashes/<target>/ so that CTest replays it in every test run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
+VC_FUZZ=1 tools/setup.sh
 SECONDS_EACH=${1:-120}
 shift || true
 BUILD=${BUILD_DIR:-build-fuzz}

@@ -6,15 +6,22 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev
   zip unzip python3 tzdata
-  clang
+  # Test pictures made at test time by the graphics tests.
+  imagemagick
 )
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.
 BENCH_PACKAGES=(
   libpugixml-dev rapidjson-dev libinih-dev
+  libswscale-dev libpixman-1-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
+fi
+# The fuzz targets are built with clang's libFuzzer (tools/fuzz.sh); the test
+# build replays their inputs with the ordinary compiler.
+if [ "${VC_FUZZ:-0}" = "1" ]; then
+  PACKAGES+=(clang)
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do
