@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ByteString.h"
+#include "base/UTF8.h"
 #include "files/MemoryStream.h"
 #include "ini/IniFile.h"
 
