@@ -2,9 +2,9 @@
 //
 // The input is an expression text as a modifier's "fn" would hold it. Names
 // "value", "t" and "Pos.X" resolve to variables, everything else goes to the
-// function library. Whatever the parser accepts is run on a stack; the
-// parser must report errors (never raise or overflow its stack) and a list
-// it built must run to exactly one value.
+// function library (with "QSplineGraph"). Whatever the parser accepts is run
+// on a stack; the parser must report errors (never raise or overflow its
+// stack) and a list it built must run to exactly one value.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "slideshow/calc/Calc.h"
+#include "slideshow/calc/CalcSplines.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ TCalcFunc* FuzzFind(const TByteString& Name, int32_t Offs, int32_t Count) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  EnsureQSplineGraph();
   TExpressionParser P;
   P.Source = Data2ByteString(Data, int32_t(Size < 1 << 20 ? Size : 1 << 20));
   if (!P.ParseEx(0, P.Source.GetLen(), FuzzFind)) {

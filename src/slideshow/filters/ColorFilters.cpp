@@ -249,21 +249,7 @@ bool THSLGenerator::Init_() {
 void THSLGenerator::Generate(const TPixelRows& Bmp, int32_t W, int32_t H) {
   const long double F = SatShift >= 0 ? std::pow(SatShift / 256.0L, 1.5L) : -std::pow(-SatShift / 256.0L, 1.5L);
   const float M = float(std::pow(1 + F, 2.4L));
-  ForEachPixel(Bmp, W, H, [&](uint8_t* P) {
-    int32_t Hh = P[2], S = P[1], L = P[0];
-    RGBToHSLInt(Hh, S, L);
-    Hh += HueShift;
-    if (Hh < 0)
-      Hh += 256;
-    else if (Hh > 255)
-      Hh -= 256;
-    S = Limit255(int32_t(std::nearbyint(double(S) * double(M))));
-    L = Limit255(L + LightShift);
-    HSLToRGBInt(Hh, S, L);
-    P[2] = uint8_t(Hh);
-    P[1] = uint8_t(S);
-    P[0] = uint8_t(L);
-  });
+  ForEachPixel(Bmp, W, H, [&](uint8_t* P) { ShiftPixelHSL(P, HueShift, double(M), 0, LightShift); });
 }
 
 TFilterType THSLGenerator::GetTypeInt() { return Disabled ? GetFilterType(Next) : ft_Cube; }

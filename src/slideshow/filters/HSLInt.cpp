@@ -90,6 +90,22 @@ int32_t RGBToLInt(int32_t R, int32_t G, int32_t B) {
   return RoundEven(float(Max + Min) * 0.5f);
 }
 
+void ShiftPixelHSL(uint8_t* P, int32_t Dh, double SatFactor, int32_t Ds, int32_t Dl) {
+  int32_t H = P[2], S = P[1], L = P[0];
+  RGBToHSLInt(H, S, L);
+  H += Dh;
+  if (H < 0)
+    H += 256;
+  else if (H > 255)
+    H -= 256;
+  S = Clamp255((SatFactor == 1.0 ? S : RoundEven(S * SatFactor)) + Ds);
+  L = Clamp255(L + Dl);
+  HSLToRGBInt(H, S, L);
+  P[2] = uint8_t(H);
+  P[1] = uint8_t(S);
+  P[0] = uint8_t(L);
+}
+
 void AdjustColorS32(const TPixelRows& Bmp, const TRect& Rect, TRefObject* Sender, int32_t Hue, int32_t Saturation,
                     int32_t Lightness) {
   if ((Hue == 0 && Saturation == 0 && Lightness == 0) || !Bmp.Bits || Bmp.Format != PF_BGRA8) return;
@@ -100,21 +116,7 @@ void AdjustColorS32(const TPixelRows& Bmp, const TRect& Rect, TRefObject* Sender
   if (X1 <= X0 || Y1 <= Y0) return;
   for (int32_t Y = Y0; Y < Y1; ++Y) {
     uint8_t* P = Bmp.Row(Y) + ptrdiff_t(X0) * 4;
-    for (int32_t X = X0; X < X1; ++X, P += 4) {
-      int32_t H = P[2], S = P[1], L = P[0];
-      RGBToHSLInt(H, S, L);
-      H += Dh;
-      if (H < 0)
-        H += 256;
-      else if (H > 255)
-        H -= 256;
-      S = Clamp255(S + Ds);
-      L = Clamp255(L + Dl);
-      HSLToRGBInt(H, S, L);
-      P[2] = uint8_t(H);
-      P[1] = uint8_t(S);
-      P[0] = uint8_t(L);
-    }
+    for (int32_t X = X0; X < X1; ++X, P += 4) ShiftPixelHSL(P, Dh, 1.0, Ds, Dl);
     if (LoadCallBack && !LoadCallBack(Sender)) break;
   }
 }

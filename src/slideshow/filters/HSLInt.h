@@ -20,6 +20,11 @@ void HSLToRGBInt(int32_t& H, int32_t& S, int32_t& L);
 int32_t HueToRGBInt(double M1, double M2, double H);
 // The lightness alone.
 int32_t RGBToLInt(int32_t R, int32_t G, int32_t B);
+// Moves one pixel (bytes blue, green, red) through the HSL form: the hue
+// shifted by Dh (wrapped once on 256 steps), the saturation scaled by
+// SatFactor (rounded) and shifted by Ds, the lightness shifted by Dl, both
+// clamped to 0..255.
+void ShiftPixelHSL(uint8_t* P, int32_t Dh, double SatFactor, int32_t Ds, int32_t Dl);
 // Shifts the colours of Rect (clipped to the bitmap) in place: Hue in
 // degrees, Saturation and Lightness in percent. Only A8R8G8B8 pixels are
 // changed; alpha stays. LoadCallBack (with Sender) is asked after each row

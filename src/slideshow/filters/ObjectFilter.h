@@ -82,7 +82,7 @@ public:
   bool UpdateSrc(TIniList* Ini);
   // Raises the revision, in memory and in "$rev".
   void PreformChange();
-  TByteString GetIDText() const { return ID; }
+  String GetID() const { return ID.ToString(); }
   // "state": 1 when expanded (the default); false when unbound.
   bool GetExpanded() const;
   void SetExpanded(bool Value);

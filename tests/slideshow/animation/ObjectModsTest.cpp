@@ -79,6 +79,19 @@ TEST(Modifiers, UnresolvedNamesYieldZero) {
   EXPECT_EQ(L.At(500, 0), 0);
 }
 
+TEST(Modifiers, RunTimeDivisionByZeroReachesTheFields) {
+  TTestSlide S(ObjectWith("Image", {"    Time=0\n    Opacity=10\n" + Mod("Opacity", "value/(value-value)") +
+                                        Mod("Pos.T", "1/(value-value)"),
+                                    "    Time=1000\n    Opacity=10\n    Position=100,0\n"}));
+  EXPECT_TRUE(std::isinf(S.At(500, 0)));
+  EXPECT_TRUE(std::isinf(S.Root->Groups[1].Frac));
+  EXPECT_TRUE(std::isinf(S.Root->Values[af_PosX]));
+  // Evaluation goes on normally at other times and for NaN times.
+  EXPECT_FLOAT_EQ(S.At(1500, 0), 10);
+  S.Root->SetTime(std::nan(""));
+  EXPECT_FLOAT_EQ(S.At(2000, af_PosX), 100);
+}
+
 TEST(Modifiers, ChainedModifiersActInFileOrder) {
   TTestSlide S(ObjectWith("Image", {"    Time=0\n    Opacity=10\n" + Mod("Opacity", "value+5") + Mod("Opacity", "value*2"),
                                     "    Time=1000\n    Opacity=10\n"}));

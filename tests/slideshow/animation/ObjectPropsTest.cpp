@@ -40,7 +40,9 @@ TEST(ObjectTypes, NamesReadWithoutCase) {
   EXPECT_EQ(std::u16string(OBJECTTYPE2NAME[pot_MaskRoot]), u"ViewPort");
   EXPECT_EQ(OBJECTTYPE2NAME[pot_AniImage], nullptr);
   for (int32_t T = 0; T < ObjectTypeCount; ++T) {
-    if (OBJECTTYPE2NAME[T]) EXPECT_EQ(ObjectName2Type(OBJECTTYPE2NAME[T]), T);
+    if (OBJECTTYPE2NAME[T]) {
+      EXPECT_EQ(ObjectName2Type(OBJECTTYPE2NAME[T]), T);
+    }
   }
 }
 
