@@ -10,7 +10,7 @@ PACKAGES=(
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.
 BENCH_PACKAGES=(
-  libpugixml-dev rapidjson-dev libinih-dev
+  libpugixml-dev rapidjson-dev libinih-dev libmuparser-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")

@@ -46,6 +46,7 @@ int32_t DotPos(const TByteString& S, int32_t Offs, int32_t Count) {
 }
 
 void TTimeGetter::Exec(TCalcStack& Stack) { Stack.Push(Node->Groups[Group].Frac); }
+const double* TTimeGetter::FracOf(TKivObjectProps* Node, int32_t Group) { return &Node->Groups[Group].Frac; }
 void TFieldGetter::Exec(TCalcStack& Stack) { Stack.Push(Node->Values[Field]); }
 
 TModDestination ParseModDestination(const TByteString& Dst) {

@@ -43,7 +43,7 @@ int32_t DotPos(const TByteString& S, int32_t Offs, int32_t Count);
 // "value" of an expression: the value the modifier is applied to.
 class TValueGetter : public TCalcFunc {
 public:
-  explicit TValueGetter(const TByteString& AName) : TCalcFunc(AName, 0, false) {}
+  explicit TValueGetter(const TByteString& AName) : TCalcFunc(AName, 0, false) { ValuePtr = &Value; }
   double Value = 0;
   void Exec(TCalcStack& Stack) override { Stack.Push(Value); }
 };
@@ -52,10 +52,15 @@ public:
 class TTimeGetter : public TCalcFunc {
 public:
   TTimeGetter(const TByteString& AName, TKivObjectProps* ANode, int32_t AGroup)
-      : TCalcFunc(AName, 0, false), Node(ANode), Group(AGroup) {}
+      : TCalcFunc(AName, 0, false), Node(ANode), Group(AGroup) {
+    ValuePtr = FracOf(ANode, AGroup);
+  }
   TKivObjectProps* Node;
   int32_t Group;
   void Exec(TCalcStack& Stack) override;
+
+private:
+  static const double* FracOf(TKivObjectProps* Node, int32_t Group);
 };
 
 // The current value of a field of a node.

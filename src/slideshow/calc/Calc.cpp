@@ -87,26 +87,68 @@ void TCalcCmdList::Clear() {
 bool TCalcCmdList::Exec(TCalcStack& S) const {
   if (Count == 0) return true;
   if (S.Count == 0) S.Top = 0;
+  // The top and the count live in locals; the stack is brought up to date
+  // before a function runs (or the stack grows) and read back afterwards.
+  double Top = S.Top;
+  int32_t N = S.Count;
+  double* D = S.Data.data();
+  size_t Cap = S.Data.size();
+  auto Sync = [&] {
+    S.Top = Top;
+    S.Count = N;
+  };
+  auto Reload = [&] {
+    Top = S.Top;
+    N = S.Count;
+    D = S.Data.data();
+    Cap = S.Data.size();
+  };
+  auto Push = [&](double V) {
+    if (N > 0) {
+      if (size_t(N - 1) >= Cap) {
+        Sync();
+        S.Grow();
+        Reload();
+      }
+      D[N - 1] = Top;
+    }
+    Top = V;
+    ++N;
+  };
+  auto PopB = [&] {
+    const double B = Top;
+    if (N > 1) Top = D[N - 2];
+    if (N > 0) --N;
+    return B;
+  };
   try {
-    for (int32_t I = 0; I < Count; ++I) {
-      const TCalcCmd& C = Items[size_t(I)];
-      switch (C.Cmd) {
-        case cc_Load: S.Push(C.Value); break;
-        case cc_Neg: S.Top = -S.Top; break;
-        case cc_Add: { const double B = S.Pop(); S.Top += B; break; }
-        case cc_Sub: { const double B = S.Pop(); S.Top -= B; break; }
-        case cc_Mul: { const double B = S.Pop(); S.Top *= B; break; }
-        case cc_Div: { const double B = S.Pop(); S.Top /= B; break; }
-        case cc_AddC: S.Top += C.Value; break;
-        case cc_MulC: S.Top *= C.Value; break;
-        case cc_CSub: S.Top = C.Value - S.Top; break;
-        case cc_CDiv: S.Top = C.Value / S.Top; break;
-        default: C.Func->Exec(S); break;
+    for (const TCalcCmd *C = Items.data(), *End = C + Count; C != End; ++C) {
+      switch (C->Cmd) {
+        case cc_Load: Push(C->Value); break;
+        case cc_Neg: Top = -Top; break;
+        case cc_Add: { const double B = PopB(); Top += B; break; }
+        case cc_Sub: { const double B = PopB(); Top -= B; break; }
+        case cc_Mul: { const double B = PopB(); Top *= B; break; }
+        case cc_Div: { const double B = PopB(); Top /= B; break; }
+        case cc_AddC: Top += C->Value; break;
+        case cc_MulC: Top *= C->Value; break;
+        case cc_CSub: Top = C->Value - Top; break;
+        case cc_CDiv: Top = C->Value / Top; break;
+        default:
+          if (const double* P = C->Func->ValuePtr) {
+            Push(*P);
+            break;
+          }
+          Sync();
+          C->Func->Exec(S);
+          Reload();
+          break;
       }
     }
   } catch (...) {
-    return false;
+    return false;  // the stack holds the state the failing step left
   }
+  Sync();
   return true;
 }
 

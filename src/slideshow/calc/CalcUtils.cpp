@@ -29,7 +29,7 @@ bool TCalcFunc::CanOptimize(TCalcStack&, TCalcFunc*& Func) {
 
 void TPowerOptFunc::Exec(TCalcStack& Stack) {
   const double B = Stack.Pop();
-  Stack.Top = double(std::pow(static_cast<long double>(Stack.Top), static_cast<long double>(B)));
+  Stack.Top = double(std::pow(TExtended(Stack.Top), TExtended(B)));
 }
 
 bool TPowerOptFunc::CanOptimize(TCalcStack& Stack, TCalcFunc*& Func) {
@@ -62,17 +62,17 @@ double FnMin(double A, double B) { return A < B ? A : B; }
 double FnMax(double A, double B) { return A > B ? A : B; }
 double FnRnd() { return double(Random32() % 2147483647u) / 2147483646.0; }
 
-long double FnSin(long double X) { return std::sin(X); }
-long double FnCos(long double X) { return std::cos(X); }
-long double FnTan(long double X) { return std::tan(X); }
-long double FnCotan(long double X) { return 1.0L / std::tan(X); }
-long double FnArcSin(long double X) { return std::asin(X); }
-long double FnArcCos(long double X) { return std::acos(X); }
-long double FnArcTan(long double X) { return std::atan(X); }
-long double FnArcTan2(long double Y, long double X) { return std::atan2(Y, X); }
-long double FnHypot(long double A, long double B) { return std::hypot(A, B); }
-long double FnSqrt(long double X) { return std::sqrt(X); }
-long double FnFrac(long double X) { return X - std::trunc(X); }
+TExtended FnSin(TExtended X) { return std::sin(X); }
+TExtended FnCos(TExtended X) { return std::cos(X); }
+TExtended FnTan(TExtended X) { return std::tan(X); }
+TExtended FnCotan(TExtended X) { return 1.0 / std::tan(X); }
+TExtended FnArcSin(TExtended X) { return std::asin(X); }
+TExtended FnArcCos(TExtended X) { return std::acos(X); }
+TExtended FnArcTan(TExtended X) { return std::atan(X); }
+TExtended FnArcTan2(TExtended Y, TExtended X) { return std::atan2(Y, X); }
+TExtended FnHypot(TExtended A, TExtended B) { return std::hypot(A, B); }
+TExtended FnSqrt(TExtended X) { return std::sqrt(X); }
+TExtended FnFrac(TExtended X) { return X - std::trunc(X); }
 
 constexpr int32_t BucketCount = 16;
 

@@ -54,8 +54,7 @@ struct TCalcStack {
   }
   // The two top values as a point (x the lower, y the top), removed.
   TFloatPoint PopPoint();
-
-private:
+  // Doubles the room below the top; raises ECalcStackOverflow at the bound.
   void Grow();
 };
 
@@ -68,6 +67,9 @@ public:
   int32_t ParamCount;
   // The parser may run the function at once when every argument is constant.
   bool Pure;
+  // Set by a variable whose Exec only pushes the Double at this address: a
+  // running command list then pushes it itself, without the call.
+  const double* ValuePtr = nullptr;
 
   // Pops ParamCount arguments (the last on top) and leaves the result on
   // top; a function without parameters pushes its value.
@@ -92,11 +94,18 @@ public:
   void Exec(TCalcStack& Stack) override { Stack.Push(Value); }
 };
 
+// The precision of the library's "extended" functions. Every result is
+// stored as a Double, and the 80-bit x87 forms of the trigonometric and
+// power functions cost several times as much per call as the Double ones,
+// which matters for expressions that run on every frame; so the extended
+// functions compute in Double here.
+using TExtended = double;
+
 using TMathFunc0 = double (*)();
 using TMathFunc1 = double (*)(double);
-using TMathFunc1Ext = long double (*)(long double);
+using TMathFunc1Ext = TExtended (*)(TExtended);
 using TMathFunc2 = double (*)(double, double);
-using TMathFunc2Ext = long double (*)(long double, long double);
+using TMathFunc2Ext = TExtended (*)(TExtended, TExtended);
 using TMathFunc3 = double (*)(double, double, double);
 
 class TMathWrapper0 : public TMathFunc {
@@ -153,7 +162,7 @@ public:
   }
 };
 
-// Power in extended precision; a constant exponent of 2 compiles to "Sqr".
+// Power in the extended precision; a constant exponent of 2 compiles to "Sqr".
 class TPowerOptFunc : public TMathFunc {
 public:
   explicit TPowerOptFunc(const TByteString& AName) : TMathFunc(AName, 2, true) {}
