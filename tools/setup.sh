@@ -6,11 +6,14 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev
   zip unzip python3 tzdata
+  # Test pictures made at test time by the graphics tests.
+  imagemagick
 )
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.
 BENCH_PACKAGES=(
-  libpugixml-dev rapidjson-dev libinih-dev libmuparser-dev
+  libpugixml-dev rapidjson-dev libinih-dev
+  libswscale-dev libpixman-1-dev libmuparser-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
