@@ -8,6 +8,7 @@
 #include "base/BasicTypes.h"
 #include "base/Localization.h"
 #include "graphics/core/ColorTypes.h"
+#include "graphics/core/SysBitmap.h"
 #include "ini/IniFile.h"
 #include "slideshow/filters/HSLInt.h"
 
@@ -58,23 +59,29 @@ int32_t ReadInt(TIniList* Src, const char16_t* Key, int32_t Min, int32_t Max, in
   return MinMax(TIniItem::ToInt(TIniList::FindIdent(Src, Key), Def), Min, Max);
 }
 
-void ClipSize(const TPixelRows& Bmp, int32_t& W, int32_t& H) {
-  if (W > Bmp.Width) W = Bmp.Width;
-  if (H > Bmp.Height) H = Bmp.Height;
-  if (!Bmp.Bits) W = H = 0;
+// Only 4-byte pixels are worked on.
+void ClipSize(const TSysBitmap* Bmp, int32_t& W, int32_t& H) {
+  if (!Bmp || !Bmp->PixelFormat || Bmp->PixelSize() != 4) {
+    W = H = 0;
+    return;
+  }
+  if (W > Bmp->Width) W = Bmp->Width;
+  if (H > Bmp->Height) H = Bmp->Height;
 }
 
 // Flat tables are read from row 0 only; the rows below repeat it.
-void CopyRow0Down(const TPixelRows& Bmp, int32_t H) {
-  if (!Bmp.Bits || Bmp.Height < 1 || H < 1) return;
-  for (int32_t Y = H; Y < Bmp.Height; ++Y) std::memcpy(Bmp.Row(Y), Bmp.Row(0), size_t(Bmp.Width) * 4);
+void CopyRow0Down(const TSysBitmap* Bmp, int32_t H) {
+  int32_t W = INT32_MAX, Rows = INT32_MAX;
+  ClipSize(Bmp, W, Rows);
+  if (Rows < 1 || H < 1) return;
+  for (int32_t Y = H; Y < Rows; ++Y) std::memcpy(Bmp->Pixels8(Y), Bmp->Pixels8(0), size_t(W) * 4);
 }
 
 template <class Fn>
-void ForEachPixel(const TPixelRows& Bmp, int32_t W, int32_t H, const Fn& F) {
+void ForEachPixel(const TSysBitmap* Bmp, int32_t W, int32_t H, const Fn& F) {
   ClipSize(Bmp, W, H);
   for (int32_t Y = 0; Y < H; ++Y) {
-    uint8_t* P = Bmp.Row(Y);
+    uint8_t* P = Bmp->Pixels8(Y);
     for (int32_t X = 0; X < W; ++X, P += 4) {
       F(P);
       P[3] = 255;
@@ -88,7 +95,7 @@ uint8_t Limit255(int32_t V) { return uint8_t(V > 255 ? 255 : V < 0 ? 0 : V); }
 
 // ---- Linear family -----------------------------------------------------------
 
-void TLinearGenerator::Generate(const TPixelRows& Bmp, int32_t W, int32_t H) {
+void TLinearGenerator::Generate(TSysBitmap* Bmp, int32_t W, int32_t H) {
   ForEachPixel(Bmp, W, H, [&](uint8_t* P) {
     for (int32_t C = 0; C < 3; ++C) {
       const float V = float(P[C]) * K[C] + D[C];
@@ -159,7 +166,7 @@ bool TLevelsGenerator::Init_() {
   return true;
 }
 
-void TLevelsGenerator::Generate(const TPixelRows& Bmp, int32_t W, int32_t H) {
+void TLevelsGenerator::Generate(TSysBitmap* Bmp, int32_t W, int32_t H) {
   ForEachPixel(Bmp, W, H, [&](uint8_t* P) {
     for (int32_t C = 0; C < 3; ++C) {
       const double Lo = OutRange[C][0], Hi = OutRange[C][1];
@@ -210,7 +217,7 @@ int32_t TDoubleColorMultiply::Blend(int32_t V, int32_t C, int32_t, int32_t Amt) 
   return V + (M - V) * Amt / 256;
 }
 
-void TColorizationGenerator::Generate(const TPixelRows& Bmp, int32_t W, int32_t H) {
+void TColorizationGenerator::Generate(TSysBitmap* Bmp, int32_t W, int32_t H) {
   const int32_t Amt = AmountFixed();
   ForEachPixel(Bmp, W, H, [&](uint8_t* P) {
     const int32_t Lum = (P[2] * 13933 + P[1] * 46871 + P[0] * 4732) >> 16;
@@ -246,7 +253,7 @@ bool THSLGenerator::Init_() {
   return true;
 }
 
-void THSLGenerator::Generate(const TPixelRows& Bmp, int32_t W, int32_t H) {
+void THSLGenerator::Generate(TSysBitmap* Bmp, int32_t W, int32_t H) {
   const long double F = SatShift >= 0 ? std::pow(SatShift / 256.0L, 1.5L) : -std::pow(-SatShift / 256.0L, 1.5L);
   const float M = float(std::pow(1 + F, 2.4L));
   ForEachPixel(Bmp, W, H, [&](uint8_t* P) { ShiftPixelHSL(P, HueShift, double(M), 0, LightShift); });

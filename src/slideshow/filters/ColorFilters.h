@@ -19,7 +19,7 @@ public:
   float K[3] = {1, 1, 1};
   float D[3] = {0, 0, 0};
 
-  void Generate(const TPixelRows& Bmp, int32_t W, int32_t H) override;
+  void Generate(TSysBitmap* Bmp, int32_t W, int32_t H) override;
   bool Init_() override;
 };
 
@@ -45,7 +45,7 @@ public:
   uint8_t InMin = 0;
   uint8_t OutRange[3][2] = {{0, 255}, {0, 255}, {0, 255}};
 
-  void Generate(const TPixelRows& Bmp, int32_t W, int32_t H) override;
+  void Generate(TSysBitmap* Bmp, int32_t W, int32_t H) override;
   bool Init_() override;
   int32_t GetParamsCount() override { return int32_t(GetParamsInfo().size()); }
   const TFilterParamInfoArray& GetParamsInfo() override;
@@ -58,7 +58,7 @@ public:
   float Amount = 1;
   uint8_t Color[3] = {0, 0, 0};  // blue, green, red
 
-  void Generate(const TPixelRows& Bmp, int32_t W, int32_t H) override;
+  void Generate(TSysBitmap* Bmp, int32_t W, int32_t H) override;
   bool Init_() override;
   TFilterType GetTypeInt() override;
   int32_t GetParamsCount() override { return int32_t(GetParamsInfo().size()); }
@@ -93,7 +93,7 @@ public:
   int32_t SatShift = 0;
   int32_t LightShift = 0;
 
-  void Generate(const TPixelRows& Bmp, int32_t W, int32_t H) override;
+  void Generate(TSysBitmap* Bmp, int32_t W, int32_t H) override;
   bool Init_() override;
   TFilterType GetTypeInt() override;
   int32_t GetParamsCount() override { return int32_t(GetParamsInfo().size()); }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 
 namespace {
 
@@ -106,16 +106,16 @@ void ShiftPixelHSL(uint8_t* P, int32_t Dh, double SatFactor, int32_t Ds, int32_t
   P[0] = uint8_t(L);
 }
 
-void AdjustColorS32(const TPixelRows& Bmp, const TRect& Rect, TRefObject* Sender, int32_t Hue, int32_t Saturation,
+void AdjustColorS32(TSysBitmap* Bmp, const TRect& Rect, TRefObject* Sender, int32_t Hue, int32_t Saturation,
                     int32_t Lightness) {
-  if ((Hue == 0 && Saturation == 0 && Lightness == 0) || !Bmp.Bits || Bmp.Format != PF_BGRA8) return;
+  if ((Hue == 0 && Saturation == 0 && Lightness == 0) || !Bmp || Bmp->PixelFormat != PF_BGRA8) return;
   const int32_t Dh = Hue * 256 / 360, Ds = Saturation * 256 / 100, Dl = Lightness * 256 / 100;
   const int32_t X0 = Rect.Left > 0 ? Rect.Left : 0, Y0 = Rect.Top > 0 ? Rect.Top : 0;
-  const int32_t X1 = Rect.Right < Bmp.Width ? Rect.Right : Bmp.Width;
-  const int32_t Y1 = Rect.Bottom < Bmp.Height ? Rect.Bottom : Bmp.Height;
+  const int32_t X1 = Rect.Right < Bmp->Width ? Rect.Right : Bmp->Width;
+  const int32_t Y1 = Rect.Bottom < Bmp->Height ? Rect.Bottom : Bmp->Height;
   if (X1 <= X0 || Y1 <= Y0) return;
   for (int32_t Y = Y0; Y < Y1; ++Y) {
-    uint8_t* P = Bmp.Row(Y) + ptrdiff_t(X0) * 4;
+    uint8_t* P = Bmp->Pixels8(Y) + ptrdiff_t(X0) * 4;
     for (int32_t X = X0; X < X1; ++X, P += 4) ShiftPixelHSL(P, Dh, 1.0, Ds, Dl);
     if (LoadCallBack && !LoadCallBack(Sender)) break;
   }

@@ -10,7 +10,8 @@
 
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
-#include "slideshow/filters/PixelRows.h"
+
+class TSysBitmap;
 
 // R, G, B in; H, S, L out (in the same variables).
 void RGBToHSLInt(int32_t& R, int32_t& G, int32_t& B);
@@ -29,5 +30,5 @@ void ShiftPixelHSL(uint8_t* P, int32_t Dh, double SatFactor, int32_t Ds, int32_t
 // degrees, Saturation and Lightness in percent. Only A8R8G8B8 pixels are
 // changed; alpha stays. LoadCallBack (with Sender) is asked after each row
 // and stops the work when it answers false.
-void AdjustColorS32(const TPixelRows& Bmp, const TRect& Rect, TRefObject* Sender, int32_t Hue, int32_t Saturation,
+void AdjustColorS32(TSysBitmap* Bmp, const TRect& Rect, TRefObject* Sender, int32_t Hue, int32_t Saturation,
                     int32_t Lightness);

@@ -38,7 +38,7 @@ void ForEachTailFirst(TObjectFilter* Chain, const Fn& F) {
 
 }  // namespace
 
-void TObjectFilter::Generate(const TPixelRows&, int32_t, int32_t) {}
+void TObjectFilter::Generate(TSysBitmap*, int32_t, int32_t) {}
 void TObjectFilter::ExecGroupInt(int32_t, double) {}
 
 const TFilterParamInfoArray& TObjectFilter::GetParamsInfo() {
@@ -63,7 +63,8 @@ TObjectFilter* TObjectFilter::BindTo(TObjectFilter* F, TObjectFilter* Chain) {
   return F;
 }
 
-void TObjectFilter::Transform(TObjectFilter* Chain, const TPixelRows& Bmp, int32_t W, int32_t H) {
+void TObjectFilter::Transform(TObjectFilter* Chain, TSysBitmap* Bmp, int32_t W, int32_t H) {
+  if (!Bmp) return;
   ForEachTailFirst(Chain, [&](TObjectFilter* F) {
     if (!F->Disabled) F->Generate(Bmp, W, H);
   });

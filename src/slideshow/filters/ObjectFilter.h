@@ -21,7 +21,8 @@
 #include "base/RefObject.h"
 #include "base/Types.h"
 #include "ini/Forward.h"
-#include "slideshow/filters/PixelRows.h"
+
+class TSysBitmap;
 
 enum TFilterType : uint8_t {
   ft_None = 0,
@@ -62,9 +63,10 @@ public:
   bool GroupLevel = false;   // acts on a whole keyframe group
   bool ValueActive = false;  // rewrites single values
 
-  // Works on columns 0..W-1 of rows 0..H-1 and makes every written pixel
-  // opaque. Empty in the base.
-  virtual void Generate(const TPixelRows& Bmp, int32_t W, int32_t H);
+  // Works on columns 0..W-1 of rows 0..H-1 of a 32-bit bitmap (bytes blue,
+  // green, red, alpha) and makes every written pixel opaque. Empty in the
+  // base.
+  virtual void Generate(TSysBitmap* Bmp, int32_t W, int32_t H);
   virtual double ExecInt(double X) { return X; }
   virtual void ExecGroupInt(int32_t Group, double X);
   // Reads the parameters of the bound object; false when they are unusable.
@@ -90,7 +92,7 @@ public:
   // Chain operations; a nil chain does nothing.
   // Prepends F to Chain and answers the new head (Chain for a nil F).
   static TObjectFilter* BindTo(TObjectFilter* F, TObjectFilter* Chain);
-  static void Transform(TObjectFilter* Chain, const TPixelRows& Bmp, int32_t W, int32_t H);
+  static void Transform(TObjectFilter* Chain, TSysBitmap* Bmp, int32_t W, int32_t H);
   static void Exec(TObjectFilter* Chain, double& X);
   static void ExecFloat(TObjectFilter* Chain, float& X);
   static void ExecGroup(TObjectFilter* Chain, int32_t Group, double X);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../SlideIniUtil.h"
 #include "base/Localization.h"
-#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 #include "slideshow/filters/ColorFilters.h"
 #include "slideshow/filters/HSLInt.h"
 
@@ -15,19 +16,25 @@ namespace {
 // A 256 x 3 table: row 0 the grey ramp, rows 1 and 2 zero (flat filters copy
 // row 0 down).
 struct TRamp {
-  std::vector<uint8_t> Bytes = std::vector<uint8_t>(256 * 3 * 4);
-  TPixelRows Rows{Bytes.data(), 256 * 4, 256, 3, nullptr};
+  TRef<TSysBitmap> Bmp = TRef<TSysBitmap>::Adopt(AllocSysBitmap(256, 3, PF_BGRA8));
+  TSysBitmap* Table = Bmp.Get();
   TRamp() {
+    for (int32_t Y = 0; Y < 3; ++Y) std::memset(Bmp->Pixels8(Y), 0, 256 * 4);
     for (int32_t V = 0; V < 256; ++V) Set(V, uint8_t(V), uint8_t(V), uint8_t(V));
   }
   void Set(int32_t X, uint8_t R, uint8_t G, uint8_t B) {
-    uint8_t* P = &Bytes[size_t(X) * 4];
+    uint8_t* P = Bmp->Pixels8(0) + X * 4;
     P[0] = B;
     P[1] = G;
     P[2] = R;
     P[3] = 0;
   }
-  uint8_t Ch(int32_t X, int32_t C, int32_t Y = 0) const { return Bytes[size_t(Y * 256 + X) * 4 + size_t(C)]; }
+  uint8_t Ch(int32_t X, int32_t C, int32_t Y = 0) const { return Bmp->Pixels8(Y)[X * 4 + C]; }
+  std::vector<uint8_t> Bytes() const {
+    std::vector<uint8_t> R;
+    for (int32_t Y = 0; Y < 3; ++Y) R.insert(R.end(), Bmp->Pixels8(Y), Bmp->Pixels8(Y) + 256 * 4);
+    return R;
+  }
 };
 
 // A keyframe's filter children, and the chain a keyframe builds from them
@@ -54,7 +61,7 @@ TEST_F(FilterChain, InvertMapsToComplementAndCopiesRowDown) {
   Load("object Invert:Filter\nend\n");
   ASSERT_NE(Chain, nullptr);
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   for (int32_t V = 0; V < 256; ++V) {
     ASSERT_EQ(T.Ch(V, 0), 255 - V);
     ASSERT_EQ(T.Ch(V, 3), 255);
@@ -63,24 +70,39 @@ TEST_F(FilterChain, InvertMapsToComplementAndCopiesRowDown) {
   EXPECT_EQ(TObjectFilter::GetFilterType(Chain), ft_Linear);
 }
 
+TEST_F(FilterChain, OnlyFourBytePixelsAreTransformed) {
+  Load("object Invert:Filter\nend\n");
+  auto B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(4, 2, PF_BGR8));
+  std::memset(B->Pixels8(0), 7, 12);
+  std::memset(B->Pixels8(1), 7, 12);
+  TObjectFilter::Transform(Chain, B.Get(), 4, 2);
+  TObjectFilter::Transform(Chain, nullptr, 4, 2);
+  EXPECT_EQ(B->Pixels8(1)[11], 7);
+  // A size beyond the bitmap is clipped to it.
+  TRamp T;
+  TObjectFilter::Transform(Chain, T.Table, 999, 999);
+  EXPECT_EQ(T.Ch(255, 0, 0), 0);
+  EXPECT_EQ(T.Ch(255, 0, 2), 255);  // the zero rows inverted too
+}
+
 TEST_F(FilterChain, BrightContrastNeutralLowersUpperHalfByOne) {
   Load("object BrightContrast:Filter\n  Bright=0\n  Contrast=0\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   for (int32_t V = 0; V < 256; ++V) ASSERT_EQ(T.Ch(V, 1), V <= 128 ? V : V - 1) << V;
 }
 
 TEST_F(FilterChain, BrightContrastFullContrastThresholds) {
   Load("object BrightContrast:Filter\n  Contrast=100\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   for (int32_t V = 0; V < 256; ++V) ASSERT_EQ(T.Ch(V, 2), V < 128 ? 0 : 255) << V;
 }
 
 TEST_F(FilterChain, BrightnessShiftsAndClamps) {
   Load("object BrightContrast:Filter\n  Bright=100\n  Contrast=-100\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   // Contrast -100 gives k = 0: everything becomes 127.5 * 1 + 0 -> 127.
   for (int32_t V = 0; V < 256; ++V) ASSERT_EQ(T.Ch(V, 0), 127) << V;
 }
@@ -88,7 +110,7 @@ TEST_F(FilterChain, BrightnessShiftsAndClamps) {
 TEST_F(FilterChain, LevelsIdentityAndCollapsedRange) {
   Load("object Levels:Filter\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   EXPECT_EQ(T.Ch(0, 0), 0);
   EXPECT_EQ(T.Ch(255, 0), 255);
   for (int32_t V = 0; V < 256; ++V) ASSERT_EQ(T.Ch(V, 0), int32_t(double(V) * (1.0 / 255) * 255)) << V;
@@ -96,14 +118,14 @@ TEST_F(FilterChain, LevelsIdentityAndCollapsedRange) {
   FreeFilters(Chain);
   Load("object Levels:Filter\n  Min=100\n  Max=100\nend\n");
   TRamp T2;
-  TObjectFilter::Transform(Chain, T2.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T2.Table, 256, 1);
   for (int32_t V = 0; V < 256; ++V) ASSERT_EQ(T2.Ch(V, 1), V > 100 ? 255 : 0) << V;
 }
 
 TEST_F(FilterChain, LevelsGammaAndInvertedRange) {
   Load("object Levels:Filter\n  Min=0\n  Med=50\n  Max=255\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   const double G = double(float(50.0 / 150.0));
   for (int32_t V = 0; V < 256; ++V)
     ASSERT_EQ(T.Ch(V, 0), int32_t(std::pow(V * (1.0 / 255), G) * 255)) << V;
@@ -111,7 +133,7 @@ TEST_F(FilterChain, LevelsGammaAndInvertedRange) {
   FreeFilters(Chain);
   Load("object Levels:Filter\n  Min=200\n  Max=100\nend\n");
   TRamp T2;
-  TObjectFilter::Transform(Chain, T2.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T2.Table, 256, 1);
   for (int32_t V = 0; V < 256; ++V) ASSERT_EQ(T2.Ch(V, 0), 0) << V;  // negative base gives the minimum
 }
 
@@ -119,7 +141,7 @@ TEST_F(FilterChain, HSLWithZeroShiftsStillRoundTrips) {
   Load("object HSL:Filter\n  Hue=0\n  Saturation=0\n  Lightness=0\nend\n");
   TRamp T;
   T.Set(0, 255, 0, 0);
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   EXPECT_EQ(T.Ch(0, 2), 255);
   EXPECT_EQ(T.Ch(0, 1), 1);
   EXPECT_EQ(T.Ch(0, 0), 1);
@@ -133,7 +155,7 @@ TEST_F(FilterChain, HSLShiftsHue) {
   EXPECT_EQ(H->HueShift, 128);
   TRamp T;
   T.Set(0, 255, 0, 0);
-  TObjectFilter::Transform(Chain, T.Rows, 1, 1);
+  TObjectFilter::Transform(Chain, T.Table, 1, 1);
   int32_t Hh = 128, S = 255, L = 128;
   HSLToRGBInt(Hh, S, L);
   EXPECT_EQ(T.Ch(0, 2), Hh);
@@ -144,7 +166,7 @@ TEST_F(FilterChain, HSLShiftsHue) {
 TEST_F(FilterChain, ColorizationMakesGreyTheColour) {
   Load("object Colorization:Filter\n  Color=155,130,99\n  Amount=100\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   EXPECT_EQ(T.Ch(128, 2), 155);
   EXPECT_EQ(T.Ch(128, 1), 130);
   EXPECT_EQ(T.Ch(128, 0), 99);
@@ -157,7 +179,7 @@ TEST_F(FilterChain, ColorizationBlendsByAmount) {
   Load("object Colorisation2:Filter\n  Color=#FF0000\n  Amount=50\nend\n"
        "object Colorisation3:Filter\n  Color=#FF0000\n  Amount=50\n  Disable=1\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   // Multiply by red at half strength: red keeps (255 * v / 256 - v) / 2 more or
   // less, the others lose half.
   for (int32_t V = 0; V < 256; ++V) {
@@ -171,14 +193,14 @@ TEST_F(FilterChain, ColorizationBlendsByAmount) {
 TEST_F(FilterChain, DoubleMultiplyDoublesAndLimits) {
   Load("object Colorisation3:Filter\n  Color=128,128,128\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   for (int32_t V = 0; V < 256; ++V) ASSERT_EQ(T.Ch(V, 0), V) << V;  // 128 doubles to 1
 }
 
 TEST_F(FilterChain, ActsInFileOrder) {
   Load("object Invert:Filter\nend\nobject BrightContrast:Filter\n  Contrast=100\nend\n");
   TRamp T;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   // Inverted first, then thresholded: low inputs end up white.
   EXPECT_EQ(T.Ch(10, 0), 255);
   EXPECT_EQ(T.Ch(200, 0), 0);
@@ -187,9 +209,9 @@ TEST_F(FilterChain, ActsInFileOrder) {
 TEST_F(FilterChain, DisabledChainChangesNothing) {
   Load("object Invert:Filter\n  Disable=1\nend\nobject HSL:Filter\n  Disable=1\nend\n");
   TRamp T;
-  const auto Before = T.Bytes;
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
-  EXPECT_EQ(T.Bytes, Before);
+  const auto Before = T.Bytes();
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
+  EXPECT_EQ(T.Bytes(), Before);
   EXPECT_EQ(TObjectFilter::GetFilterType(Chain), ft_None);
   EXPECT_EQ(Chain->GetTypeInt(), ft_None);  // a disabled HSL reports its chain
 }
@@ -275,9 +297,9 @@ TEST(FilterChainOps, CutInvertAndLongChains) {
   for (int32_t I = 0; I < 100000; ++I) Chain = TObjectFilter::BindTo(new TInvertColor, Chain);
   // An even number of inversions is the identity; the walk does not recurse.
   TRamp T;
-  const auto Before = T.Bytes;
+  const auto Before = T.Bytes();
   for (TObjectFilter* F = Chain; F; F = F->Next) F->Init_();
-  TObjectFilter::Transform(Chain, T.Rows, 256, 1);
+  TObjectFilter::Transform(Chain, T.Table, 256, 1);
   for (int32_t V = 0; V < 256; ++V) ASSERT_EQ(T.Ch(V, 0), V);
   Chain = InvertFiltersList(Chain);
   TObjectFilter* Rest = CutTail(Chain);

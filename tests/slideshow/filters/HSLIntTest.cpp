@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 #include "slideshow/filters/HSLInt.h"
 
 namespace {
@@ -55,21 +55,26 @@ TEST(HSLInt, HueRampEnds) {
   EXPECT_EQ(HueToRGBInt(0.2, 0.8, 200), 51);
 }
 
-// A small 32-bit bitmap held in a vector.
+// A small bitmap with direct access to its pixels.
 struct TTestBitmap {
-  std::vector<uint8_t> Bytes;
-  TPixelRows Rows;
-  TTestBitmap(int32_t W, int32_t H, TPixelFormat* Format) : Bytes(size_t(W * H * 4)) {
-    Rows = {Bytes.data(), W * 4, W, H, Format};
-  }
-  uint8_t* Px(int32_t X, int32_t Y) { return Rows.Row(Y) + X * 4; }
+  TRef<TSysBitmap> Bmp;
+  TTestBitmap(int32_t W, int32_t H, TPixelFormat* Format) : Bmp(TRef<TSysBitmap>::Adopt(AllocSysBitmap(W, H, Format))) {}
+  uint8_t* Px(int32_t X, int32_t Y) { return Bmp->Pixels8(Y) + X * Bmp->PixelSize(); }
   void Fill(uint8_t R, uint8_t G, uint8_t B, uint8_t A) {
-    for (size_t I = 0; I < Bytes.size(); I += 4) {
-      Bytes[I] = B;
-      Bytes[I + 1] = G;
-      Bytes[I + 2] = R;
-      Bytes[I + 3] = A;
-    }
+    for (int32_t Y = 0; Y < Bmp->Height; ++Y)
+      for (int32_t X = 0; X < Bmp->Width; ++X) {
+        uint8_t* P = Px(X, Y);
+        P[0] = B;
+        P[1] = G;
+        P[2] = R;
+        if (Bmp->PixelSize() == 4) P[3] = A;
+      }
+  }
+  std::vector<uint8_t> Bytes() {
+    std::vector<uint8_t> R;
+    for (int32_t Y = 0; Y < Bmp->Height; ++Y)
+      R.insert(R.end(), Bmp->Pixels8(Y), Bmp->Pixels8(Y) + Bmp->Width * Bmp->PixelSize());
+    return R;
   }
 };
 
@@ -81,7 +86,7 @@ protected:
 TEST_F(AdjustColor, ShiftsHueOfRectKeepingAlpha) {
   TTestBitmap B(4, 3, PF_BGRA8);
   B.Fill(255, 0, 0, 77);
-  AdjustColorS32(B.Rows, {1, 1, 3, 2}, nullptr, 180, 0, 0);
+  AdjustColorS32(B.Bmp.Get(), {1, 1, 3, 2}, nullptr, 180, 0, 0);
   // Red (hue 0) shifted by 128 of 256 steps.
   T3 Expect = ToRGB({128, 255, 128});
   EXPECT_EQ((T3{B.Px(1, 1)[2], B.Px(1, 1)[1], B.Px(1, 1)[0]}), Expect);
@@ -94,21 +99,24 @@ TEST_F(AdjustColor, ShiftsHueOfRectKeepingAlpha) {
 TEST_F(AdjustColor, FullTurnIsOnlyTheRoundTrip) {
   TTestBitmap B(2, 2, PF_BGRA8);
   B.Fill(255, 0, 0, 255);
-  AdjustColorS32(B.Rows, {0, 0, 2, 2}, nullptr, -360, 0, 0);
+  AdjustColorS32(B.Bmp.Get(), {0, 0, 2, 2}, nullptr, -360, 0, 0);
   EXPECT_EQ((T3{B.Px(1, 1)[2], B.Px(1, 1)[1], B.Px(1, 1)[0]}), (T3{255, 1, 1}));
 }
 
 TEST_F(AdjustColor, LeavesUntouchedWhenNothingApplies) {
   TTestBitmap B(2, 2, PF_BGRA8);
   B.Fill(10, 200, 30, 255);
-  const auto Before = B.Bytes;
-  AdjustColorS32(B.Rows, {0, 0, 2, 2}, nullptr, 0, 0, 0);
-  AdjustColorS32(B.Rows, {5, 5, 9, 9}, nullptr, 90, 10, 10);
-  AdjustColorS32(B.Rows, {-9, -9, -1, -1}, nullptr, 90, 10, 10);
+  const auto Before = B.Bytes();
+  AdjustColorS32(B.Bmp.Get(), {0, 0, 2, 2}, nullptr, 0, 0, 0);
+  AdjustColorS32(B.Bmp.Get(), {5, 5, 9, 9}, nullptr, 90, 10, 10);
+  AdjustColorS32(B.Bmp.Get(), {-9, -9, -1, -1}, nullptr, 90, 10, 10);
+  AdjustColorS32(nullptr, {0, 0, 2, 2}, nullptr, 90, 10, 10);
+  EXPECT_EQ(B.Bytes(), Before);
   TTestBitmap Other(2, 2, PF_BGR8);
-  Other.Rows.Bits = B.Bytes.data();
-  AdjustColorS32(Other.Rows, {0, 0, 2, 2}, nullptr, 90, 10, 10);
-  EXPECT_EQ(B.Bytes, Before);
+  Other.Fill(10, 200, 30, 255);
+  const auto OtherBefore = Other.Bytes();
+  AdjustColorS32(Other.Bmp.Get(), {0, 0, 2, 2}, nullptr, 90, 10, 10);
+  EXPECT_EQ(Other.Bytes(), OtherBefore);
 }
 
 TEST_F(AdjustColor, StopsWhenCallbackSaysSo) {
@@ -116,7 +124,7 @@ TEST_F(AdjustColor, StopsWhenCallbackSaysSo) {
   B.Fill(128, 128, 128, 255);
   const TLoadCallBack Old = LoadCallBack;
   LoadCallBack = [](TRefObject*) { return false; };
-  AdjustColorS32(B.Rows, {0, 0, 1, 3}, nullptr, 0, 0, 50);
+  AdjustColorS32(B.Bmp.Get(), {0, 0, 1, 3}, nullptr, 0, 0, 50);
   LoadCallBack = Old;
   EXPECT_EQ(B.Px(0, 0)[0], 255);  // lightness 128 + 128 clamped
   EXPECT_EQ(B.Px(0, 1)[0], 128);
