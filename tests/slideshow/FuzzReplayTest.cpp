@@ -1,5 +1,6 @@
-// Replays the expression fuzzer's corpus (seeds and any crash inputs saved
-// there) through the fuzz entry point.
+// Replays a fuzzer's corpus (seeds and any crash inputs saved there) through
+// the fuzz entry point linked into the same test executable; the folder is
+// VC_FUZZ_CORPUS_DIR.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
 
-TEST(ExpressionFuzzReplay, EveryCorpusFileRuns) {
+TEST(FuzzReplay, EveryCorpusFileRuns) {
   int Files = 0;
   for (const auto& E : std::filesystem::directory_iterator(VC_FUZZ_CORPUS_DIR)) {
     if (!E.is_regular_file()) continue;
