@@ -262,22 +262,17 @@ bool TExpressionParser::GetResult(double& Value) const {
   return true;
 }
 
-bool TExpressionParser::ParseSum() {
-  if (!ParseProduct()) return false;
-  while (IsOp('+') || IsOp('-')) {
-    const char Op = char(Source.GetChar(Token.X));
-    if (!NextToken() || !ParseProduct()) return false;
-    EmitOperator(Op);
-    if (ErrorCode != ce_None) return false;
-  }
-  return true;
-}
+bool TExpressionParser::ParseSum() { return ParseChain(true); }
 
-bool TExpressionParser::ParseProduct() {
-  if (!ParseOperand()) return false;
-  while (IsOp('*') || IsOp('/')) {
+// A sum of products (Sums) or a product of operands; each operator is
+// emitted after its right operand.
+bool TExpressionParser::ParseChain(bool Sums) {
+  const char OpA = Sums ? '+' : '*', OpB = Sums ? '-' : '/';
+  auto Part = [&] { return Sums ? ParseChain(false) : ParseOperand(); };
+  if (!Part()) return false;
+  while (IsOp(OpA) || IsOp(OpB)) {
     const char Op = char(Source.GetChar(Token.X));
-    if (!NextToken() || !ParseOperand()) return false;
+    if (!NextToken() || !Part()) return false;
     EmitOperator(Op);
     if (ErrorCode != ce_None) return false;
   }

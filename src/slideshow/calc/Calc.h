@@ -119,7 +119,7 @@ private:
   bool IsOp(char C) const;
   void SetError(int32_t Code, const String& Text);
   bool ParseSum();
-  bool ParseProduct();
+  bool ParseChain(bool Sums);
   bool ParseOperand();
   bool ParseIdentifier();
   void EmitFunc(TCalcFunc* F, const TPoint& NameToken);
