@@ -13,7 +13,7 @@ PACKAGES=(
 # program or the tests); installed only when VC_BENCH=1 is set.
 BENCH_PACKAGES=(
   libpugixml-dev rapidjson-dev libinih-dev
-  libswscale-dev libpixman-1-dev
+  libswscale-dev libpixman-1-dev libmuparser-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
