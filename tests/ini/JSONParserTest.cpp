@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "TempFolder.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
@@ -132,15 +133,13 @@ TEST(JSONParser, DebugOutline) {
 
 TEST(JSONParser, FileRoundTrip) {
   InstallFileStreams();
-  char Tmpl[] = "/tmp/vc_jsonXXXXXX";
-  ASSERT_NE(mkdtemp(Tmpl), nullptr);
-  const String File = SysPathToString(std::string(Tmpl) + "/d.json");
+  TTempFolder T;
+  const String File = T / u"d.json";
   TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(ParseJSONStr(R"({"a":[1,2.5,"x\ty"],"b":{}})"));
   ASSERT_TRUE(JSONItemToFile(File, R.Get(), jwo_Multiline));
   TRef<TJSONItem> Back = TRef<TJSONItem>::Adopt(ReadJSONFromFile(File));
   ASSERT_TRUE(Back);
   EXPECT_EQ(Compact(Back.Get()), Compact(R.Get()));
-  EXPECT_EQ(ReadJSONFromFile(SysPathToString(std::string(Tmpl) + "/missing.json")), nullptr);
-  EXPECT_FALSE(JSONItemToFile(SysPathToString(std::string(Tmpl) + "/no/such/dir.json"), R.Get(), 0));
-  std::system(("rm -rf '" + std::string(Tmpl) + "'").c_str());
+  EXPECT_EQ(ReadJSONFromFile(T / u"missing.json"), nullptr);
+  EXPECT_FALSE(JSONItemToFile(T / u"no/such/dir.json", R.Get(), 0));
 }
