@@ -1,7 +1,7 @@
 // ".qzres" containers: any bytes open or are refused; every listed resource
 // of every type reads without fault.
 #include "FuzzSupport.h"
-#include "files/ResourceContainer.h"
+#include "files/resources/ResourceContainer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TRef<TMemoryStream> In = TRef<TMemoryStream>::Adopt(fuzz::StreamOf(fuzz::Bytes(Data, Size)));

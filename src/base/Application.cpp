@@ -313,12 +313,18 @@ bool TPostEventListEx::PostCallbackNotify(int32_t SeqNo) {
   } catch (...) {
   }
   EventReturn(Saved);
+  TRefObject* Data = nullptr;
   if (TEventMPSemaphore* Done = Item->Completion) {
     Item->Data = nullptr;  // the data stays with the sender
     Item->Completion = nullptr;
     Done->SetEvent();
+  } else {
+    Data = std::exchange(Item->Data, nullptr);
   }
+  // The item goes first: a release of the data that raises (it passes on to
+  // the loop) must not keep the item.
   TRefObject::Free(Item);
+  TRefObject::Free(Data);
   return true;
 }
 
@@ -371,7 +377,6 @@ TCallHandle* TApplication::AsyncCall(TAsyncCallEventProc Proc, TRefObject* Sende
   auto* H = new TCallHandle(Proc, Sender, EventID, Data);  // the queue's reference
   H->_AddRef();                                            // the caller's claim
   H->FClaimed.store(true);
-  H->FKeepClaim = !IsMainThread();
   // Our own reference keeps the handle readable whatever the main thread does
   // with it meanwhile.
   TRef<TCallHandle> Hold = TRef<TCallHandle>::Share(H);
@@ -386,11 +391,11 @@ TCallHandle* TApplication::AsyncCall(TAsyncCallEventProc Proc, TRefObject* Sende
 void TApplication::AsyncCallCallback(TRefObject*, uint32_t, TRefObject* Data) {
   auto* H = dynamic_cast<TCallHandle*>(Data);
   if (!H || !H->FClaimed.load()) return;  // cancelled
+  // The caller's claim goes once the procedure has run (also when it raised);
+  // the queue's reference, released after this, then disposes of the handle.
   struct TDropClaim {
     TCallHandle* H;
-    ~TDropClaim() {
-      if (!H->FKeepClaim) H->Cancel();
-    }
+    ~TDropClaim() { H->Cancel(); }
   } Drop{H};
   if (H->FProc) H->FProc(H->FSender, H->FEventID, H->FData);
 }

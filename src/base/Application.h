@@ -186,8 +186,8 @@ public:
   TCallHandle(TAsyncCallEventProc Proc, TRefObject* Sender, int32_t EventID, TRefObject* Data)
       : FProc(Proc), FSender(Sender), FEventID(EventID), FData(Data) {}
   // Gives up the caller's claim (and its reference); the procedure will not
-  // run if it has not started yet. Made on the main thread: only before the
-  // procedure ran. Made on another thread: also afterwards, and required then.
+  // run if it has not started yet. Only before the procedure ran: once it has
+  // run the handle is released and must be forgotten.
   void Cancel();
 
 protected:
@@ -200,7 +200,6 @@ private:
   int32_t FEventID;
   TRefObject* FData;
   std::atomic<bool> FClaimed{false};  // the caller's reference is outstanding
-  bool FKeepClaim = false;  // made off the main thread: only Cancel drops the claim
 };
 
 class TApplication : public TPostEventListEx {
@@ -225,11 +224,11 @@ public:
   virtual void UnLockExit(const void* Obj) = 0;
 
   // Runs Proc(Sender, EventID, Data) later on the main thread; the handle owns
-  // Data. Returns the handle, or nil when the application refused the call.
-  // Called on the main thread, the returned handle is released when the
-  // procedure has run: forget it then, and Cancel it only before. Called on
-  // another thread, the handle stays valid until the caller Cancels it, which
-  // it must do also after the procedure ran.
+  // Data. Returns the handle, or nil when the application refused the call or
+  // the main thread has already run it (possible when called on another
+  // thread). The returned handle is released when the procedure has run:
+  // forget it then, and Cancel it only before (a worker that cannot tell must
+  // not Cancel at all). Nothing is left behind when the caller never Cancels.
   TCallHandle* AsyncCall(TAsyncCallEventProc Proc, TRefObject* Sender, int32_t EventID, TRefObject* Data);
 
   bool TerminateCalled() const { return FTerminated.load(); }

@@ -89,16 +89,16 @@ String IntToHex(int64_t Value, int32_t Digits) {
   return S;
 }
 
-String FloatToStr(double Value, int32_t Digits) {
-  if (std::isnan(Value)) return u"NAN";
-  if (std::isinf(Value)) return Value < 0 ? u"-INF" : u"INF";
-  if (Digits < 0) Digits = 0;
+std::string FloatToText(double Value, int32_t Decimals) {
+  if (std::isnan(Value)) return "NAN";
+  if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+  Decimals = std::clamp(Decimals, 0, 100);
 
-  // 17 significant digits identify every double; rounding to Digits decimals
-  // then works on that decimal text, half away from zero, so a value like 0.125
-  // written with 2 decimals gives 0.13 and stored texts read back unchanged.
+  // The shortest digits that read back to the same double; rounding to
+  // Decimals then works on that decimal text, half away from zero, so the
+  // value a user typed rounds as written (0.125 to 2 places gives 0.13).
   char B[40];
-  const auto R = std::to_chars(B, B + sizeof B, std::fabs(Value), std::chars_format::scientific, 16);
+  const auto R = std::to_chars(B, B + sizeof B, std::fabs(Value), std::chars_format::scientific);
   std::string Mant;
   Mant += B[0];
   const char* E = B + 1;
@@ -114,7 +114,7 @@ String FloatToStr(double Value, int32_t Digits) {
     Mant.insert(0, std::size_t(1 - PointPos), '0');
     PointPos = 1;
   }
-  const std::size_t Keep = std::size_t(PointPos) + std::size_t(Digits);
+  const std::size_t Keep = std::size_t(PointPos) + std::size_t(Decimals);
   if (Mant.size() < Keep + 1) Mant.append(Keep + 1 - Mant.size(), '0');
   const bool RoundUp = Mant[Keep] >= '5';
   Mant.resize(Keep);
@@ -139,16 +139,19 @@ String FloatToStr(double Value, int32_t Digits) {
   std::string Frac = Mant.substr(std::size_t(PointPos));
   const std::size_t NZ = Int.find_first_not_of('0');
   Int = NZ == std::string::npos ? "0" : Int.substr(NZ);
-  if (Digits >= 1) {
-    const std::size_t LastNZ = Frac.find_last_not_of('0');
-    Frac.resize(LastNZ == std::string::npos ? 0 : LastNZ + 1);
-  }
-  const bool IsZero = Int == "0" && Frac.find_first_not_of('0') == std::string::npos;
+  const std::size_t LastNZ = Frac.find_last_not_of('0');
+  Frac.resize(LastNZ == std::string::npos ? 0 : LastNZ + 1);
+  // A negative value that rounds to zero is written as plain 0.
   std::string Text;
-  if (Value < 0 && !IsZero) Text += '-';
+  if (Value < 0 && (Int != "0" || !Frac.empty())) Text += '-';
   Text += Int;
   if (!Frac.empty()) Text += '.' + Frac;
-  return AsciiToString(Text.data(), Text.size());
+  return Text;
+}
+
+String FloatToStr(double Value, int32_t Digits) {
+  const std::string T = FloatToText(Value, Digits);
+  return AsciiToString(T.data(), T.size());
 }
 
 String Words2WideString(const uint16_t* Words, int32_t Start, int32_t Count) {

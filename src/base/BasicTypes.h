@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/CharSet.h"
 #include "base/Exception.h"
 #include "base/Types.h"
 
@@ -85,47 +86,6 @@ struct TRange {
   String ToString() const;
 };
 
-// A set of 8-bit character codes; a UTF-16 unit above 255 is never a member.
-struct TCharSet {
-  uint64_t Bits[4] = {};
-
-  constexpr TCharSet() = default;
-  // The set of the bytes of Chars.
-  constexpr explicit TCharSet(const char* Chars) {
-    for (; *Chars; ++Chars) Include(uint8_t(*Chars));
-  }
-  static constexpr TCharSet Range(uint8_t First, uint8_t Last) {
-    TCharSet S;
-    for (unsigned C = First; C <= Last; ++C) S.Include(uint8_t(C));
-    return S;
-  }
-  constexpr bool Contains(uint32_t C) const { return C < 256 && ((Bits[C >> 6] >> (C & 63)) & 1) != 0; }
-  constexpr TCharSet& Include(uint8_t C) {
-    Bits[C >> 6] |= uint64_t(1) << (C & 63);
-    return *this;
-  }
-  constexpr TCharSet& Exclude(uint8_t C) {
-    Bits[C >> 6] &= ~(uint64_t(1) << (C & 63));
-    return *this;
-  }
-  constexpr TCharSet operator+(const TCharSet& O) const {
-    TCharSet R;
-    for (int I = 0; I < 4; ++I) R.Bits[I] = Bits[I] | O.Bits[I];
-    return R;
-  }
-  constexpr TCharSet operator-(const TCharSet& O) const {
-    TCharSet R;
-    for (int I = 0; I < 4; ++I) R.Bits[I] = Bits[I] & ~O.Bits[I];
-    return R;
-  }
-  constexpr TCharSet operator*(const TCharSet& O) const {
-    TCharSet R;
-    for (int I = 0; I < 4; ++I) R.Bits[I] = Bits[I] & O.Bits[I];
-    return R;
-  }
-  constexpr bool operator==(const TCharSet&) const = default;
-};
-
 // A method bound to its object: object and code, compared by both. Build one
 // with MakeMethod<&TClass::Proc>(Obj).
 template <class... Args>
@@ -174,8 +134,15 @@ String Int64ToStr(int64_t Value);
 String IntToStrLen(int32_t Value, int32_t Len, char16_t FillChar);
 // Upper-case hex of Value as unsigned 64 bits, at least Digits digits.
 String IntToHex(int64_t Value, int32_t Digits);
-// Fixed notation with Digits decimals rounded half away from zero, always '.'
-// as separator. With Digits >= 1 trailing fraction zeros and a bare point go.
+// The one text of a double every writer uses (FloatToStr, byte strings, INI
+// and JSON values): fixed notation with '.' whatever the locale, the shortest
+// digits that read back to the same double, rounded to at most Decimals places
+// (half away from zero on those digits; 0 and below mean whole numbers),
+// trailing fraction zeros and a bare point removed, never "-0". With the 16
+// decimals the system stores, every double up to 16 decimals reads back
+// exactly. Non-finite values are "NAN", "INF" and "-INF".
+std::string FloatToText(double Value, int32_t Decimals);
+// FloatToText as a string.
 String FloatToStr(double Value, int32_t Digits);
 String Words2WideString(const uint16_t* Words, int32_t Start, int32_t Count);
 // Field tokenizer: start with Pos = 0 and call until false; Pos counts from 1

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CharSet.h"
 #include "base/Types.h"
 
 // The shared buffer of a byte string or a builder. Len is the number of bytes
@@ -46,32 +47,6 @@ struct TByteStringBuf {
   static void Destroy(TByteStringBuf* Buf) noexcept;
 };
 static_assert(sizeof(TByteStringBuf) == 8);
-
-// A set of byte values, used by the scans.
-struct TCodeSet {
-  uint64_t Bits[4] = {0, 0, 0, 0};
-
-  constexpr TCodeSet() = default;
-  constexpr TCodeSet(std::initializer_list<uint8_t> Members) {
-    for (uint8_t B : Members) Include(B);
-  }
-  // The bytes Lo to Hi inclusive.
-  static constexpr TCodeSet Range(uint8_t Lo, uint8_t Hi) {
-    TCodeSet R;
-    for (int B = Lo; B <= Hi; ++B) R.Include(uint8_t(B));
-    return R;
-  }
-  constexpr TCodeSet& Include(uint8_t B) {
-    Bits[B >> 6] |= uint64_t(1) << (B & 63);
-    return *this;
-  }
-  constexpr bool Contains(uint8_t B) const { return (Bits[B >> 6] >> (B & 63)) & 1; }
-  constexpr TCodeSet operator+(const TCodeSet& O) const {
-    TCodeSet R;
-    for (int I = 0; I < 4; ++I) R.Bits[I] = Bits[I] | O.Bits[I];
-    return R;
-  }
-};
 
 // Largest count: "to the end" in every range argument.
 inline constexpr int32_t ByteStrMaxCount = INT32_MAX;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/BasicTypes.h"
 #include "base/UTF8.h"
 
 TByteStringBuilder::TByteStringBuilder(const TByteStringBuilder& O) : FLen(O.FLen) {
@@ -98,30 +99,8 @@ int32_t TByteStringBuilder::InsertInt64(int32_t Pos, int64_t N) {
 }
 
 int32_t TByteStringBuilder::InsertFloat(int32_t Pos, double X, int32_t Decimals) {
-  if (Decimals < 0) Decimals = 0;
-  if (Decimals > 100) Decimals = 100;
-  // 309 integer digits at most, a sign, a point and the decimals.
-  char Buf[320 + 100];
-  int32_t Len;
-  if (!std::isfinite(X)) {
-    const char* T = std::isnan(X) ? "nan" : X < 0 ? "-inf" : "inf";
-    Len = int32_t(std::strlen(T));
-    std::memcpy(Buf, T, size_t(Len));
-  } else {
-    // to_chars never looks at the process locale: the point is always '.'.
-    const auto R = std::to_chars(Buf, Buf + sizeof Buf, X, std::chars_format::fixed, Decimals);
-    Len = int32_t(R.ptr - Buf);
-    if (std::memchr(Buf, '.', size_t(Len))) {
-      while (Buf[Len - 1] == '0') --Len;
-      if (Buf[Len - 1] == '.') --Len;
-    }
-    // A negative value that rounds to zero is written as plain 0.
-    if (Len == 2 && Buf[0] == '-' && Buf[1] == '0') {
-      Buf[0] = '0';
-      Len = 1;
-    }
-  }
-  return InsertBytes(Pos, Buf, Len);
+  const std::string T = FloatToText(X, Decimals);
+  return InsertBytes(Pos, T.data(), int32_t(T.size()));
 }
 
 int32_t TByteStringBuilder::InsertHex(int32_t Pos, uint64_t N, int32_t Digits) {

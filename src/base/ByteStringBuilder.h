@@ -38,10 +38,7 @@ public:
   int32_t InsertString(int32_t Pos, const String& S, int32_t Start = 1, int32_t Count = ByteStrMaxCount);
   int32_t InsertInt(int32_t Pos, int32_t N);
   int32_t InsertInt64(int32_t Pos, int64_t N);
-  // Fixed notation with Decimals digits after the point, rounded at the last
-  // digit, then trailing zeros and a bare point removed; the point is always
-  // '.'. Decimals are taken within 0 to 100. Infinities and NaN are written
-  // "inf", "-inf" and "nan"; a value that rounds to zero is written "0".
+  // The text FloatToText (base/BasicTypes.h) gives for X with Decimals.
   int32_t InsertFloat(int32_t Pos, double X, int32_t Decimals);
   // Exactly Digits upper-case hex digits of the low bits of N, zero-padded;
   // nothing for Digits of 0 or less.

@@ -62,7 +62,6 @@ struct TByteStringList;
 struct TCommaList;
 struct TStringIntern;
 struct TPListParser;
-struct TCodeSet;
 class TCharPage;
 
 // Random numbers and digests

@@ -6,9 +6,14 @@ std::atomic<bool> ModuleActive{true};
 TSysCriticalSection GlobalLock;
 int32_t Activities = 0;  // interlocked only
 
+// Plain storage: exit code of other modules may still add or run stoppers.
+constexpr int MaxExitStoppers = 16;
+std::atomic<void (*)()> ExitStoppers[MaxExitStoppers];
+
 struct TMonitorsAtExit {
   ~TMonitorsAtExit() {
     try {
+      RunExitStoppers();
       WaitActivities(10000);
     } catch (...) {
     }
@@ -235,4 +240,23 @@ int32_t WaitActivities(uint32_t Timeout) {
     Sleep(10);
   } while (TimeGetTime() - Start < Timeout);
   return ActivityCount();
+}
+
+void AddExitStopper(void (*Proc)()) {
+  for (auto& Slot : ExitStoppers) {
+    void (*Cur)() = nullptr;
+    if (Slot.compare_exchange_strong(Cur, Proc) || Cur == Proc) return;
+  }
+  VC_ASSERT(false, u"Too many exit stoppers");
+}
+
+void RunExitStoppers() {
+  for (auto& Slot : ExitStoppers) {
+    void (*Proc)() = Slot.load();
+    if (!Proc) break;
+    try {
+      Proc();
+    } catch (...) {
+    }
+  }
 }

@@ -124,3 +124,11 @@ void GlobalLeave();
 int32_t WaitActivities(uint32_t Timeout);
 // How many activity monitors have started a thread and are not disposed.
 int32_t ActivityCount();
+// Adds a procedure that process exit runs before it waits for activities
+// (once per procedure): modules whose activities end only when told, such as
+// the timer threads, stop them there, so a process that never ran its event
+// loop does not wait out the time-out.
+void AddExitStopper(void (*Proc)());
+// Runs the exit stoppers now, in the order they were added (exit does this
+// first); exceptions are discarded.
+void RunExitStoppers();

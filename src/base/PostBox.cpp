@@ -182,7 +182,12 @@ TAppPostMonitor::TAppPostMonitor()
     : FPostBox(AppPostman()->AllocPostBox(MakeMethod<&TAppPostMonitor::PostCallback>(this))) {}
 
 void TAppPostMonitor::Dispose() {
-  TRefObject::Free(std::exchange(FPostBox, nullptr));
+  // Messages still queued hold the box, not this object: close it so that
+  // none of them calls into this object once it is gone.
+  if (TAppPostBox* Box = std::exchange(FPostBox, nullptr)) {
+    Box->Close();
+    Box->Free();
+  }
   TActiveMonitor::Dispose();
 }
 

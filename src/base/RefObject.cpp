@@ -42,6 +42,7 @@ struct TClassListRoot {
   TRefObject* First = nullptr;
   TRefObject* Last = nullptr;
   int Count = 0;
+  int ProcessLifeCount = 0;  // objects marked by KeepForProcessLife
 
   void Link(TRefObject* O) {
     std::lock_guard<TRegisterLock> G(Lock);
@@ -66,6 +67,7 @@ struct TClassListRoot {
       Last = O->FPrev;
     O->FPrev = O->FNext = nullptr;
     --Count;
+    if (O->HasFlag(TObjFlag::of_ProcessLife)) --ProcessLifeCount;
   }
 };
 
@@ -172,7 +174,18 @@ int32_t TRefObject::_Release() {
 int LiveObjectCount() {
   TClassListRoot& R = Register();
   std::lock_guard<TRegisterLock> G(R.Lock);
-  return R.Count;
+  return R.Count - R.ProcessLifeCount;
+}
+
+TRefObject* KeepForProcessLife(TRefObject* Obj) {
+  if (!Obj) return Obj;
+  TClassListRoot& R = Register();
+  std::lock_guard<TRegisterLock> G(R.Lock);
+  if (!Obj->HasFlag(TObjFlag::of_ProcessLife)) {
+    Obj->FFlags.fetch_or(uint8_t(TObjFlag::of_ProcessLife));
+    ++R.ProcessLifeCount;
+  }
+  return Obj;
 }
 
 void ShowLeaks() {
@@ -189,6 +202,7 @@ void ShowLeaks() {
   {
     std::lock_guard<TRegisterLock> G(R.Lock);
     for (TRefObject* O = R.First; O; O = O->FNext) {
+      if (O->HasFlag(TObjFlag::of_ProcessLife)) continue;
       const std::string Name = ClassNameOf(O);
       int I = 0;
       while (I < Used && Info[I].Name != Name) ++I;

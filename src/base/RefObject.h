@@ -17,7 +17,7 @@
 
 #include "base/Exception.h"
 
-enum class TObjFlag : uint8_t { of_Created = 1, of_Constracted = 2, of_Disposed = 4 };
+enum class TObjFlag : uint8_t { of_Created = 1, of_Constracted = 2, of_Disposed = 4, of_ProcessLife = 8 };
 
 class TRefObject {
 public:
@@ -57,6 +57,7 @@ protected:
 private:
   friend struct TClassListRoot;
   friend void ShowLeaks();
+  friend TRefObject* KeepForProcessLife(TRefObject* Obj);
   std::atomic<int32_t> FRefCount{1};
   std::atomic<uint8_t> FFlags{0};
   std::size_t FInstanceSize = 0;
@@ -113,8 +114,14 @@ TRef<T> MakeRef(Args&&... A) {
 extern bool DisableShowLeaks;
 // Writes the leak report to standard output now (also run at exit).
 void ShowLeaks();
-// Number of objects in the live register.
+// Number of objects in the live register, without those kept for the
+// process's life.
 int LiveObjectCount();
+// Marks Obj as one of the objects a cache or registry keeps for the whole
+// run of the process (interned formats, converter caches, built-in tables):
+// made on first use and never released, they are no leak, so neither the
+// leak report nor LiveObjectCount counts them. Nil-safe; returns Obj.
+TRefObject* KeepForProcessLife(TRefObject* Obj);
 
 // Writes "Caption:  Text" as one line to standard output.
 void ShowErrorMessage(const String& Caption, const String& Text);

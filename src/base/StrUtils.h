@@ -12,34 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/CharSet.h"
 #include "base/Exception.h"
 #include "base/Types.h"
 
 VC_DECLARE_EXCEPTION(EConvertError, TCommonException);
-
-// A set of 8-bit character codes; a UTF-16 unit of 256 or more is never a member.
-struct TCharSet {
-  uint64_t Words[4] = {};
-
-  constexpr TCharSet() = default;
-  constexpr TCharSet(std::initializer_list<char> Chars) {
-    for (char C : Chars) Include(uint8_t(C));
-  }
-  static constexpr TCharSet Range(uint8_t Lo, uint8_t Hi) {
-    TCharSet R;
-    for (unsigned C = Lo; C <= Hi; ++C) R.Include(uint8_t(C));
-    return R;
-  }
-  constexpr void Include(uint8_t C) { Words[C >> 6] |= uint64_t(1) << (C & 63); }
-  constexpr bool Contains(uint32_t C) const {
-    return C < 256 && ((Words[C >> 6] >> (C & 63)) & 1) != 0;
-  }
-  constexpr TCharSet operator+(const TCharSet& O) const {
-    TCharSet R;
-    for (int I = 0; I < 4; ++I) R.Words[I] = Words[I] | O.Words[I];
-    return R;
-  }
-};
 
 inline constexpr char16_t SpaceChar = u' ';
 inline constexpr TCharSet Spaces = TCharSet::Range(0, 32);

@@ -129,6 +129,11 @@ public:
   virtual bool Find(const String& S, int32_t& Index);
   // The same over L..R clamped to the list.
   virtual bool Find(const String& S, int32_t L, int32_t R, int32_t& Index);
+  // The sorter's searches by key stay reachable beside the text ones; a
+  // literal text still means the text search, not a key pointer.
+  using TSorter::Find;
+  bool Find(const char16_t* S, int32_t& Index) { return Find(String(S), Index); }
+  bool Find(const char16_t* S, int32_t L, int32_t R, int32_t& Index) { return Find(String(S), L, R, Index); }
 
   // All texts joined by CR LF (none after the last) in UTF-8.
   TByteString GetByteString();

@@ -264,7 +264,12 @@ struct TTimersAtExit {
 
 TTimerEvent* CreateTimerEvent(TTimerProc Proc, int32_t Interval, int32_t Tag) {
   if (Interval < 1 || !Proc) return nullptr;
-  if (!MultiTimer) MultiTimer = new TMultiTimer;
+  if (!MultiTimer) {
+    MultiTimer = new TMultiTimer;
+    // Its thread timer ends only when told: exit stops it before it waits for
+    // activities (the event loop usually does this when it ends).
+    AddExitStopper(&FinalizeTimers);
+  }
   return MultiTimer->CreateEvent(Proc, Interval, Tag);
 }
 

@@ -173,11 +173,13 @@ TFileCopyResult TFileCopier::CopyFile(const String& Source, const String& Dest) 
   }
 
   if (Result == fcr_Ok) {
-    // Permissions: the source's, or those of the file being replaced.
+    // Permissions: the source's, or those of the file being replaced. Only
+    // the read, write and execute bits travel, as in unpacking: a copy never
+    // becomes set-user-ID, set-group-ID or sticky.
     if (CopyAttributes)
-      fchmod(Dst->GetHandle(), SrcSt.st_mode & 07777);
+      fchmod(Dst->GetHandle(), SrcSt.st_mode & 0777);
     else if (DestExists)
-      fchmod(Dst->GetHandle(), DstSt.st_mode & 07777);
+      fchmod(Dst->GetHandle(), DstSt.st_mode & 0777);
     if (CopyTimes) {
       const timespec Times[2] = {SrcSt.st_atim, SrcSt.st_mtim};
       futimens(Dst->GetHandle(), Times);
@@ -256,7 +258,7 @@ bool TFileCopier::RecCopyFolder(const String& Source, const String& Dest, TList*
       if (!CountOnly) {
         struct stat St;
         if (StatPath(Source + Name, St, false)) {
-          if (CopyAttributes) chmod(StringToSysPath(Dest + Name).c_str(), St.st_mode & 07777);
+          if (CopyAttributes) chmod(StringToSysPath(Dest + Name).c_str(), St.st_mode & 0777);
           if (CopyTimes) SetTimesExact(Dest + Name, St);
         }
       }

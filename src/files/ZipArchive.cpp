@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t LocalSig = 0x04034B50;
 constexpr uint32_t CentralSig = 0x02014B50;
 constexpr uint32_t EndSig = 0x06054B50;
 constexpr uint32_t End64Sig = 0x06064B50;

@@ -608,21 +608,15 @@ TIniFile* OpenIni(const String& FileName) {
 
 bool TIniFile::SaveToStream(TStream* Stream, bool WithPrefix) {
   if (!Stream) return false;
-  TStreamTextSaver* Saver = new TStreamTextSaver(Stream, false);
-  bool Ok = true;
+  const TRef<TStreamTextSaver> Saver = MakeRef<TStreamTextSaver>(Stream, false);
   try {
     if (WithPrefix) Saver->WritePrefix();
-    WriteEx(Saver, 0);
+    WriteEx(Saver.Get(), 0);
     Saver->Close();
   } catch (...) {
-    Ok = false;
+    return false;
   }
-  try {
-    Saver->Free();
-  } catch (...) {
-    Ok = false;
-  }
-  return Ok;
+  return true;
 }
 
 namespace {

@@ -20,9 +20,35 @@ constexpr char16_t Cp1252High[32] = {
 
 enum TUTF8Kind { uk_Plain, uk_HasLong, uk_Invalid };
 
-// Classifies the bytes: well-formed UTF-8 made of 1- to 3-byte sequences
-// (encoded surrogates allowed, as the system stores them), well-formed with
-// 4-byte sequences, or not UTF-8 at all.
+// Length of the well-formed UTF-8 sequence at P (Avail bytes left), or 0 when
+// P does not start one. Encoded surrogates count as well formed (the system
+// stores characters beyond the BMP that way); overlong forms and values above
+// U+10FFFF do not.
+int32_t UTF8SequenceLen(const uint8_t* P, int32_t Avail) {
+  const uint8_t B = P[0];
+  if (B < 0x80) return 1;
+  int32_t Len;
+  uint8_t Lo = 0x80, Hi = 0xBF;  // range of the second byte
+  if (B >= 0xC2 && B <= 0xDF) {
+    Len = 2;
+  } else if (B >= 0xE0 && B <= 0xEF) {
+    Len = 3;
+    if (B == 0xE0) Lo = 0xA0;
+  } else if (B >= 0xF0 && B <= 0xF4) {
+    Len = 4;
+    if (B == 0xF0) Lo = 0x90;
+    if (B == 0xF4) Hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (Avail < Len || P[1] < Lo || P[1] > Hi) return 0;
+  for (int32_t K = 2; K < Len; ++K)
+    if ((P[K] & 0xC0) != 0x80) return 0;
+  return Len;
+}
+
+// Classifies the bytes: well-formed UTF-8 made of 1- to 3-byte sequences,
+// well-formed with 4-byte sequences, or not wholly UTF-8.
 TUTF8Kind ClassifyUTF8(const uint8_t* P, int32_t Len) {
   TUTF8Kind Kind = uk_Plain;
   int32_t I = 0;
@@ -35,52 +61,52 @@ TUTF8Kind ClassifyUTF8(const uint8_t* P, int32_t Len) {
         continue;
       }
     }
-    const uint8_t B = P[I];
-    if (B < 0x80) {
-      ++I;
-      continue;
-    }
-    int32_t Tail;
-    if (B >= 0xC2 && B <= 0xDF)
-      Tail = 1;
-    else if (B >= 0xE0 && B <= 0xEF)
-      Tail = 2;
-    else if (B >= 0xF0 && B <= 0xF4) {
-      Tail = 3;
-      Kind = uk_HasLong;
-    } else
-      return uk_Invalid;
-    if (Len - I <= Tail) return uk_Invalid;
-    for (int32_t K = 1; K <= Tail; ++K)
-      if ((P[I + K] & 0xC0) != 0x80) return uk_Invalid;
-    I += Tail + 1;
+    const int32_t N = UTF8SequenceLen(P + I, Len - I);
+    if (N == 0) return uk_Invalid;
+    if (N == 4) Kind = uk_HasLong;
+    I += N;
   }
   return Kind;
 }
 
-TByteString DecodeCp1252(const uint8_t* P, int32_t Len) {
-  int32_t Size = 0;
-  for (int32_t I = 0; I < Len; ++I) {
-    const uint8_t B = P[I];
-    Size += B < 0x80 ? 1 : (B >= 0x80 && B <= 0x9F && Cp1252High[B - 0x80] >= 0x800) ? 3 : 2;
-  }
-  TByteStringBuf* Buf = TByteStringBuf::Alloc(Size);
-  uint8_t* D = Buf->Bytes();
-  for (int32_t I = 0; I < Len; ++I) {
-    const uint8_t B = P[I];
-    const char16_t C = (B >= 0x80 && B <= 0x9F) ? Cp1252High[B - 0x80] : char16_t(B);
-    if (C < 0x80) {
-      *D++ = uint8_t(C);
-    } else if (C < 0x800) {
-      *D++ = uint8_t(0xC0 | (C >> 6));
-      *D++ = uint8_t(0x80 | (C & 0x3F));
+void AppendUnit3(std::string& D, uint32_t C) {
+  D += char(0xE0 | (C >> 12));
+  D += char(0x80 | ((C >> 6) & 0x3F));
+  D += char(0x80 | (C & 0x3F));
+}
+
+// Decodes sequence by sequence: well-formed UTF-8 stays UTF-8 (4-byte
+// sequences become the stored form, two 3-byte surrogates), and only the bytes
+// that are not part of a sequence are taken as Windows-1252. One stray legacy
+// byte then costs one character, not the whole text.
+TByteString DecodeMixed(const uint8_t* P, int32_t Len) {
+  std::string D;
+  D.reserve(size_t(Len) + size_t(Len) / 2);
+  int32_t I = 0;
+  while (I < Len) {
+    const int32_t N = UTF8SequenceLen(P + I, Len - I);
+    if (N >= 1 && N <= 3) {
+      D.append(reinterpret_cast<const char*>(P + I), size_t(N));
+    } else if (N == 4) {
+      const uint32_t C = (uint32_t(P[I] & 0x07) << 18) | (uint32_t(P[I + 1] & 0x3F) << 12) |
+                         (uint32_t(P[I + 2] & 0x3F) << 6) | uint32_t(P[I + 3] & 0x3F);
+      AppendUnit3(D, 0xD800 + ((C - 0x10000) >> 10));
+      AppendUnit3(D, 0xDC00 + ((C - 0x10000) & 0x3FF));
     } else {
-      *D++ = uint8_t(0xE0 | (C >> 12));
-      *D++ = uint8_t(0x80 | ((C >> 6) & 0x3F));
-      *D++ = uint8_t(0x80 | (C & 0x3F));
+      const uint8_t B = P[I];
+      const char16_t C = B <= 0x9F ? Cp1252High[B - 0x80] : char16_t(B);
+      if (C < 0x800) {
+        D += char(0xC0 | (C >> 6));
+        D += char(0x80 | (C & 0x3F));
+      } else {
+        AppendUnit3(D, C);
+      }
+      I += 1;
+      continue;
     }
+    I += N;
   }
-  return TByteString::AdoptBuf(Buf);
+  return Data2ByteString(D.data(), int32_t(D.size()));
 }
 
 // Reads up to Count bytes into Dest; returns how many arrived (a stream may
@@ -107,21 +133,8 @@ TByteString NewBytes(int32_t Len, bool Zeroed) {
 
 TByteString DecodeTextBytes(const uint8_t* Bytes, int32_t Len, uint32_t CodePage) {
   if (Len <= 0) return TByteString();
-  if (CodePage == CP_UTF8_TEXT) return Data2ByteString(Bytes, Len);
-  switch (ClassifyUTF8(Bytes, Len)) {
-    case uk_Plain:
-      return Data2ByteString(Bytes, Len);
-    case uk_HasLong: {
-      // The stored form keeps characters beyond the BMP as two 3-byte
-      // sequences.
-      const String S = DecodeString(std::span<const uint8_t>(Bytes, size_t(Len)), 0, Len, CodePage);
-      const TByteArray U = StringToUTF8(S);
-      return ByteString(U);
-    }
-    case uk_Invalid:
-      break;
-  }
-  return DecodeCp1252(Bytes, Len);
+  if (CodePage == CP_UTF8_TEXT || ClassifyUTF8(Bytes, Len) == uk_Plain) return Data2ByteString(Bytes, Len);
+  return DecodeMixed(Bytes, Len);
 }
 
 TReadTextResult ReadTextBytes(TByteString& Data, TStream* Stream, uint32_t CodePage) {

@@ -3,9 +3,11 @@
 //
 // ReadTextData is the one decoder through which every INI file (projects,
 // settings, presets, tasks, language files) is read: a UTF-8 or UTF-16LE
-// byte-order mark decides the encoding; text without a mark is taken as UTF-8
-// when it is well formed and otherwise decoded completely as Windows-1252, so
-// a legacy 8-bit file is never cut short at its first non-ASCII byte.
+// byte-order mark decides the encoding; text without a mark is decoded
+// sequence by sequence: well-formed UTF-8 sequences as UTF-8 and only the
+// bytes that are not part of one as Windows-1252, so a legacy 8-bit file is
+// never cut short at its first non-ASCII byte and one stray legacy byte in a
+// UTF-8 file does not turn the rest into mojibake.
 //
 // TText holds UTF-8 bytes with a current position and an end and walks them
 // line by line (CR, LF, CR LF and LF CR each end a line). Byte offsets count

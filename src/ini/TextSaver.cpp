@@ -17,7 +17,11 @@ constexpr int32_t StreamBufferSize = 32768;
 }  // namespace
 
 void TTextSaver::Dispose() {
-  Close();
+  try {
+    Close();
+  } catch (...) {
+    // A release never raises; callers that must know call Close first.
+  }
   TRefObject::Dispose();
 }
 

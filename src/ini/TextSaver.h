@@ -8,8 +8,10 @@
 // that a whole INI text fits into one value line ('\' doubled, line ends
 // written as '\' 'n').
 //
-// Releasing a saver calls Close (the stream saver flushes). Stream errors
-// raised by the stream pass through the Write operations to the caller.
+// Stream errors raised by the stream pass through the Write operations and
+// Close to the caller. Releasing a saver calls Close too (the stream saver
+// flushes) but never raises: a failure there is lost, so callers that must
+// know call Close first.
 
 #include <cstdint>
 

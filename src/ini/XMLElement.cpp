@@ -1,6 +1,7 @@
 #include "ini/XMLElement.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ini/XMLTokenizer.h"
 
@@ -54,13 +55,6 @@ TEntityStorage* CreateStandardEntity() {
   return S;
 }
 
-struct TStandardEntityFinal {
-  ~TStandardEntityFinal() {
-    TRefObject::Free(StandardEntity);
-    StandardEntity = nullptr;
-  }
-} StandardEntityFinal;
-
 inline int32_t HexDigit(char16_t C) {
   if (C >= '0' && C <= '9') return C - '0';
   if (C >= 'A' && C <= 'F') return C - 'A' + 10;
@@ -71,6 +65,14 @@ inline int32_t HexDigit(char16_t C) {
 }  // namespace
 
 TEntityStorage* StandardEntity = CreateStandardEntity();
+
+namespace {
+// Defined after the table, so it is destroyed before the exit leak report,
+// which the table's creation registers (when it is the first object made).
+struct TStandardEntityFinal {
+  ~TStandardEntityFinal() { TRefObject::Free(std::exchange(StandardEntity, nullptr)); }
+} StandardEntityFinal;
+}  // namespace
 
 TXMLEntity* TXMLElement::FindEntity(const String& S, int32_t Index, int32_t Count) {
   if (!StandardEntity) return nullptr;

@@ -303,33 +303,44 @@ TEST_F(QueueFixture, AsyncCallRunsLaterOrNotAtAllWhenCancelled) {
   EXPECT_EQ(Disposed.load(), 2);  // both handles gone with their data
 }
 
-TEST_F(QueueFixture, AsyncCallFromAWorkerKeepsItsHandleUntilCancelled) {
+TEST_F(QueueFixture, AsyncCallFromAWorkerIsReleasedOnceItRan) {
   TCallRec R;
   TCallHandle* H = nullptr;
+  const int Before = LiveObjectCount();
   std::thread([&] { H = A->AsyncCall(R.P(), nullptr, 7, new TDataProbe(Disposed)); }).join();
   ASSERT_NE(H, nullptr);
   A->Deliver();
   EXPECT_EQ(R.Calls, (std::vector<int32_t>{7}));
-  EXPECT_EQ(Disposed.load(), 0);  // the worker still holds the handle
-  H->Cancel();
+  // The worker forgot the handle as the contract asks: nothing is left.
   EXPECT_EQ(Disposed.load(), 1);
+  EXPECT_EQ(LiveObjectCount(), Before);
+  // Cancelled by the worker before the main thread got to it: never runs.
+  std::thread([&] {
+    TCallHandle* C = A->AsyncCall(R.P(), nullptr, 8, new TDataProbe(Disposed));
+    ASSERT_NE(C, nullptr);
+    C->Cancel();
+  }).join();
+  A->Deliver();
+  EXPECT_EQ(R.Calls, (std::vector<int32_t>{7}));
+  EXPECT_EQ(Disposed.load(), 2);
+  EXPECT_EQ(LiveObjectCount(), Before);
 }
 
 TEST_F(QueueFixture, AsyncCallRacingTheMainThread) {
   // Each worker call races the main thread delivering it; the sanitizers see
-  // whether the handle is ever touched after it went.
+  // whether AsyncCall ever touches the handle after it went. The worker
+  // follows the contract: it cannot tell whether its call ran, so it forgets
+  // the handle.
   TCallRec R;
   std::atomic<bool> Stop{false};
   std::thread Worker([&] {
-    for (int I = 0; I < 300; ++I) {
-      TCallHandle* H = A->AsyncCall(R.P(), nullptr, I, new TDataProbe(Disposed));
-      if (H) H->Cancel();
-    }
+    for (int I = 0; I < 300; ++I) A->AsyncCall(R.P(), nullptr, I, new TDataProbe(Disposed));
     Stop = true;
   });
   while (!Stop.load()) A->Deliver();
   Worker.join();
   A->Deliver();
+  EXPECT_EQ(R.Calls.size(), 300u);
   EXPECT_EQ(Disposed.load(), 300);
 }
 

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TFloatCase{2.5, 0, "3"},         // half away from zero
                     TFloatCase{-2.5, 0, "-3"},       //
                     TFloatCase{0.125, 2, "0.13"},    // exact tie in binary
-                    TFloatCase{2.675, 2, "2.67"},    // just below the tie in binary
+                    TFloatCase{2.675, 2, "2.68"},    // the tie as written, though below it in binary
                     TFloatCase{9.996, 2, "10"},      // carry into a new digit
                     TFloatCase{99.5, 0, "100"},      //
                     TFloatCase{0.5, 0, "1"}, TFloatCase{0.04, 0, "0"}, TFloatCase{-0.001, 2, "0"},

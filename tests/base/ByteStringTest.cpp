@@ -240,12 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TFloatTextCase{0.0, 16, "0"}, TFloatTextCase{2.0, 16, "2"}, TFloatTextCase{0.5, 16, "0.5"},
                     TFloatTextCase{1.0 / 3, 16, "0.3333333333333333"}, TFloatTextCase{-0.25, 16, "-0.25"},
                     TFloatTextCase{100.0, 16, "100"}, TFloatTextCase{1e20, 16, "100000000000000000000"},
-                    TFloatTextCase{2.0 / 3, 6, "0.666667"}, TFloatTextCase{1.25, 1, "1.2"},
-                    TFloatTextCase{2.5, 0, "2"}, TFloatTextCase{3.5, 0, "4"}, TFloatTextCase{1.5, -3, "2"},
+                    TFloatTextCase{2.0 / 3, 6, "0.666667"}, TFloatTextCase{1.25, 1, "1.3"},
+                    TFloatTextCase{2.5, 0, "3"}, TFloatTextCase{3.5, 0, "4"}, TFloatTextCase{1.5, -3, "2"},
                     TFloatTextCase{1e-20, 16, "0"}, TFloatTextCase{-1e-20, 16, "0"}, TFloatTextCase{-0.0, 16, "0"},
-                    TFloatTextCase{std::numeric_limits<double>::infinity(), 16, "inf"},
-                    TFloatTextCase{-std::numeric_limits<double>::infinity(), 16, "-inf"},
-                    TFloatTextCase{std::numeric_limits<double>::quiet_NaN(), 16, "nan"}));
+                    TFloatTextCase{std::numeric_limits<double>::infinity(), 16, "INF"},
+                    TFloatTextCase{-std::numeric_limits<double>::infinity(), 16, "-INF"},
+                    TFloatTextCase{std::numeric_limits<double>::quiet_NaN(), 16, "NAN"}));
 
 TEST(ByteStringText, FloatsRoundTripThroughTheirText) {
   for (double X : {0.1, -1234.5678, 1.0 / 7, 65535.0, 1e-10, 123456.0625})

@@ -296,9 +296,11 @@ TEST(HashList, ClearAndDispose) {
   // A key item still held elsewhere outlives the list, detached.
   TKeyItem* K = L->GetKeyItem(u"held");
   TRefObject::AddRef(K);
-  TRefObject::AddRef(K);
+  const int Live = LiveObjectCount();
   L.Reset();
   EXPECT_EQ(K->GetOwner(), nullptr);
+  EXPECT_EQ(K->RefCount(), 1);
+  EXPECT_LT(LiveObjectCount(), Live);  // the list and its buckets went
   K->Free();
 }
 

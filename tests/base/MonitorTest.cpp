@@ -38,16 +38,22 @@ TEST(Monitor, AwaitReturnsAfterAnotherThreadLockedAndReleased) {
     Flag = true;
     M->Unlock();
   });
-  while (!Flag) M->Await();
+  while (!Flag) M->Await();  // T gets in only because Await releases both levels
   T.join();
-  // The depth of 2 came back: two Unlocks free the monitor for others.
-  M->Unlock();
-  M->Unlock();
+  // The depth of 2 came back: one Unlock keeps others out, the second lets them in.
+  std::atomic<int> Stage{0};
   std::thread U([&] {
+    Stage = 1;
     M->Lock();
+    Stage = 2;
     M->Unlock();
   });
+  while (Stage.load() != 1) std::this_thread::yield();
+  M->Unlock();
+  EXPECT_EQ(Stage.load(), 1);
+  M->Unlock();
   U.join();
+  EXPECT_EQ(Stage.load(), 2);
 }
 
 // An activity that waits in Await until aborted.

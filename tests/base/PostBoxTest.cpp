@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,38 @@ TEST_F(PostBoxFixture, PostMonitorDeliversUntilStopped) {
   A->Deliver();
   EXPECT_EQ(W->Received.size(), 5u);
   W->StopAndFree();
+}
+
+// Posts one message and finishes; the receiver counts outside the object and
+// the object says when it is gone (the ending thread may drop the last reference).
+class TOneShotWorker : public TAppPostMonitor {
+public:
+  TOneShotWorker(std::atomic<int>& Received, std::promise<void>& Gone) : FReceived(Received), FGone(Gone) {}
+
+protected:
+  void PostCallback(int32_t, TRefObject*&) override { ++FReceived; }
+  void ThreadProc() override { PostBox()->PostMessage(1, nullptr); }
+  void Dispose() override {
+    TAppPostMonitor::Dispose();
+    FGone.set_value();
+  }
+
+private:
+  std::atomic<int>& FReceived;
+  std::promise<void>& FGone;
+};
+
+TEST_F(PostBoxFixture, ReleasedPostMonitorGetsNoQueuedMessage) {
+  std::atomic<int> Received{0};
+  std::promise<void> Gone;
+  auto* W = new TOneShotWorker(Received, Gone);
+  ASSERT_TRUE(W->StartThread());
+  A->WaitScheduled(1);
+  W->Free();  // released without Abort, the message still queued
+  Gone.get_future().wait();
+  EXPECT_EQ(A->Deliver(), 1);
+  EXPECT_EQ(Received.load(), 0);
+  EXPECT_EQ(AppPostman()->PendingCount(), 0);
 }
 
 }  // namespace

@@ -146,6 +146,25 @@ TEST(RefObject, LeakReportCountsAndSizes) {
   B->Free();
 }
 
+TEST(RefObject, ObjectsKeptForTheProcessAreNoLeak) {
+  const int Before = LiveObjectCount();
+  auto* Kept = new TLeakA;
+  auto* Leak = new TLeakA;
+  EXPECT_EQ(LiveObjectCount(), Before + 2);
+  EXPECT_EQ(KeepForProcessLife(Kept), Kept);
+  KeepForProcessLife(Kept);  // a second mark changes nothing
+  EXPECT_EQ(KeepForProcessLife(nullptr), nullptr);
+  EXPECT_EQ(LiveObjectCount(), Before + 1);
+  const std::string Line = "MemLeak: (anonymous namespace)::TLeakA: 1 (";
+  const std::string Out = CaptureStdout([] { ShowLeaks(); });
+  EXPECT_NE(Out.find(Line), std::string::npos) << Out;
+  // Releasing a kept object takes it out of the register without upsetting the count.
+  Kept->Free();
+  EXPECT_EQ(LiveObjectCount(), Before + 1);
+  Leak->Free();
+  EXPECT_EQ(LiveObjectCount(), Before);
+}
+
 TEST(RefObject, LeakReportOverflowAfterThirtyTwoClasses) {
   // Objects that live for the whole process (tables built at start-up) may
   // take some of the 32 places; the leaking classes of this test fill the rest.

@@ -173,11 +173,41 @@ TEST(ThreadTimer, OneTickInFlightPerformedOnTheMainThread) {
 TEST(ThreadTimer, FreeingARunningTimerWithATickQueued) {
   auto* A = new TFakeApp;
   auto* T = new TThreadTimer(A, 0, NoEventID);
+  int Ticks = 0;
+  struct TT {
+    int* Ticks;
+    void Proc(TRefObject*) { ++*Ticks; }
+  } Rec{&Ticks};
+  T->SetOnTimer(MakeMethod<&TT::Proc>(&Rec));
   T->SetInterval(1);
   T->SetEnabled(true);
   A->WaitScheduled(1);
-  T->Free();    // the queued tick must not reach it
-  A->Deliver();
+  const int Live = LiveObjectCount();
+  T->Free();  // the queued tick must not reach it
+  EXPECT_EQ(A->Deliver(), 1);
+  EXPECT_EQ(Ticks, 0);
+  // The timer, its thread's monitor and the tick are gone.
+  EXPECT_LT(LiveObjectCount(), Live);
+  A->Free();
+}
+
+TEST(ThreadTimer, ExitStopsTimerThreadsBeforeWaitingForActivities) {
+  // A process that never ran its event loop still has the multiplexer's
+  // thread timer running at exit; exit stops it before waiting for
+  // activities, instead of waiting out the time-out.
+  auto* A = new TFakeApp;
+  ASSERT_EQ(ActivityCount(), 0);
+  struct TP {
+    void Proc(TTimerEvent*) {}
+  } P;
+  TTimerEvent* E = CreateTimerEvent(MakeMethod<&TP::Proc>(&P), 60000, 0);
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(ActivityCount(), 1);
+  RunExitStoppers();  // what exit does first
+  EXPECT_EQ(GetMultiTimer(), nullptr);
+  EXPECT_EQ(WaitActivities(10000), 0);
+  ReleaseTimerEvent(E);  // gone with the multiplexer
+  EXPECT_EQ(E, nullptr);
   A->Free();
 }
 

@@ -77,6 +77,18 @@ TEST_F(FileCopy, CopiesContentDatesAndPermissionsExactly) {
   Put(P("empty"), "");
   EXPECT_EQ(CopyFile(W("empty"), W("empty2"), true, true, false), fcr_Ok);
   EXPECT_EQ(Get(P("empty2")), "");
+  // Set-id and sticky bits stay behind, on files and folders.
+  ASSERT_EQ(chmod(P("src").c_str(), 06755), 0);
+  EXPECT_EQ(CopyFile(W("src"), W("setid"), true, false, false), fcr_Ok);
+  EXPECT_EQ(StatOf(P("setid")).st_mode & 07777, 0755u);
+  ASSERT_EQ(mkdir(P("tree").c_str(), 0755), 0);
+  Put(P("tree/f"), "x");
+  ASSERT_EQ(chmod(P("tree/f").c_str(), 04644), 0);
+  ASSERT_EQ(mkdir(P("tree/sub").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(P("tree/sub").c_str(), 01777), 0);
+  EXPECT_TRUE(CopyFolder(W("tree"), W("tree2"), true, false, false));
+  EXPECT_EQ(StatOf(P("tree2/f")).st_mode & 07777, 0644u);
+  EXPECT_EQ(StatOf(P("tree2/sub")).st_mode & 07777, 0777u);
 }
 
 TEST_F(FileCopy, ExistingDestinationNeedsPermission) {

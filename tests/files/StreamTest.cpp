@@ -3,18 +3,11 @@
 #include <cstring>
 #include <limits>
 
+#include "MemoryStreams.h"
 #include "files/MemoryStream.h"
 #include "files/Stream.h"
 
 namespace {
-
-TRef<TMemoryStream> StreamOf(std::initializer_list<uint8_t> Bytes) {
-  auto S = MakeRef<TMemoryStream>();
-  TByteArray B(Bytes);
-  S->Write(B, 0, int32_t(B.size()));
-  S->SetPosition(0);
-  return S;
-}
 
 // A source that hands out data in pieces of at most 7 bytes and, unless
 // `Sized`, hides its size (like a decompressor).

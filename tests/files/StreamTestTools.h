@@ -6,21 +6,8 @@
 #include <span>
 
 #include "base/Types.h"
+#include "MemoryStreams.h"
 #include "files/MemoryStream.h"
-
-// Takes at most Limit bytes in all, then reports short writes.
-class TShortStream : public TMemoryStream {
-public:
-  explicit TShortStream(int64_t Limit) : FLimit(Limit) {}
-  using TStream::Write;
-  int32_t Write(std::span<const uint8_t> Buffer, int32_t Offset, int32_t Count) override {
-    const int32_t Room = int32_t(std::max<int64_t>(0, std::min<int64_t>(Count, FLimit - GetSize())));
-    return Room > 0 ? TMemoryStream::Write(Buffer, Offset, Room) : 0;
-  }
-
-private:
-  int64_t FLimit;
-};
 
 // Everything S delivers from its position, read in pieces of Chunk bytes (an
 // odd size, so that reads end inside the data's internal blocks).

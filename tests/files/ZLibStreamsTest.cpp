@@ -8,6 +8,7 @@
 #include "base/RefObject.h"
 #include "base/UTF8.h"
 #include "StreamTestTools.h"
+#include "MemoryStreams.h"
 #include "files/MemoryStream.h"
 
 namespace {
@@ -22,13 +23,6 @@ TByteArray SampleData(size_t N, uint32_t Seed = 1) {
     D[I] = Zone == 0 ? uint8_t('a' + I % 23) : Zone == 1 ? uint8_t(X >> 24) : 0;
   }
   return D;
-}
-
-TRef<TMemoryStream> MemOf(const TByteArray& D) {
-  auto M = MakeRef<TMemoryStream>();
-  if (!D.empty()) M->Write(D, int32_t(D.size()));
-  M->SetPosition(0);
-  return M;
 }
 
 String MessageOf(const std::function<void()>& F) {
@@ -94,7 +88,7 @@ TEST(ZLibStreamFunctions, RoundTripAndTrailingInputIsLeft) {
   const TByteArray D = SampleData(150000);
   for (bool Raw : {false, true}) {
     SCOPED_TRACE(Raw ? "raw" : "zlib");
-    auto In = MemOf(D);
+    auto In = StreamOf(D);
     auto Packed = MakeRef<TMemoryStream>();
     Raw ? DeflateStream(In.Get(), Packed.Get()) : ZCompressStream(In.Get(), Packed.Get());
     // Bytes after the compressed data are not part of it.
@@ -108,16 +102,16 @@ TEST(ZLibStreamFunctions, RoundTripAndTrailingInputIsLeft) {
 
 TEST(ZLibStreamFunctions, ShortWritesAndShortInputRaise) {
   const TByteArray D = SampleData(100000);
-  auto In = MemOf(D);
+  auto In = StreamOf(D);
   auto Short = TRef<TShortStream>::Adopt(new TShortStream(100));
   EXPECT_THROW(ZCompressStream(In.Get(), Short.Get()), EStreamWriteError);
 
   const TByteArray Z = ZCompress(D);
-  auto Packed = MemOf(Z);
+  auto Packed = StreamOf(Z);
   auto Short2 = TRef<TShortStream>::Adopt(new TShortStream(1000));
   EXPECT_THROW(ZDecompressStream(Packed.Get(), Short2.Get()), EStreamWriteError);
 
-  auto Half = MemOf(TByteArray(Z.begin(), Z.begin() + Z.size() / 2));
+  auto Half = StreamOf(TByteArray(Z.begin(), Z.begin() + Z.size() / 2));
   auto Out = MakeRef<TMemoryStream>();
   EXPECT_EQ(MessageOf([&] { ZDecompressStream(Half.Get(), Out.Get()); }), u"buffer error");
   auto Empty = MakeRef<TMemoryStream>();
@@ -185,7 +179,7 @@ class ZLibDecompression : public testing::Test {
 protected:
   void SetUp() override {
     Data = SampleData(30000);
-    Source = MemOf(ZCompress(Data));
+    Source = StreamOf(ZCompress(Data));
   }
   TByteArray Data;
   TRef<TMemoryStream> Source;
@@ -193,7 +187,7 @@ protected:
 
 TEST_F(ZLibDecompression, TruncatedSourceGivesShortReadsWithoutError) {
   const TByteArray Z = ZCompress(Data);
-  auto Half = MemOf(TByteArray(Z.begin(), Z.begin() + Z.size() / 2));
+  auto Half = StreamOf(TByteArray(Z.begin(), Z.begin() + Z.size() / 2));
   auto S = TRef<TZDecompressionStream>::Adopt(new TZDecompressionStream(Half.Get()));
   TByteArray Buf(Data.size());
   const int32_t Got = S->Read(Buf, int32_t(Buf.size()));
@@ -263,7 +257,7 @@ TEST_F(ZLibDecompression, TwoReadersShareOneSource) {
 
 TEST(ZLibInflateStream, ReportsGivenSizeAndGrowingPosition) {
   const TByteArray D = SampleData(50000);
-  auto Src = MemOf(DeflateBuf(D));
+  auto Src = StreamOf(DeflateBuf(D));
   for (int64_t Size : {int64_t(-1), int64_t(50000)}) {
     Src->SetPosition(0);
     auto S = TRef<TInflateStream>::Adopt(new TInflateStream(Src.Get(), Size));
@@ -285,7 +279,7 @@ TEST(ZLibInflateStream, ReportsGivenSizeAndGrowingPosition) {
 TEST(ZLibInflator, InflatesAndReportsFailures) {
   const TByteArray D = SampleData(200000);
   const TByteArray Raw = DeflateBuf(D);
-  auto Src = MemOf(Raw);
+  auto Src = StreamOf(Raw);
   auto Dest = MakeRef<TMemoryStream>();
   auto Inf = MakeRef<TInflator>();
   int Calls = 0;
@@ -298,10 +292,10 @@ TEST(ZLibInflator, InflatesAndReportsFailures) {
   auto Refusing = TRef<TShortStream>::Adopt(new TShortStream(0));
   EXPECT_EQ(MessageOf([&] { Inf->Perform(Src.Get(), Refusing.Get()); }), u"buffer error");
 
-  auto Half = MemOf(TByteArray(Raw.begin(), Raw.begin() + Raw.size() / 2));
+  auto Half = StreamOf(TByteArray(Raw.begin(), Raw.begin() + Raw.size() / 2));
   auto Out = MakeRef<TMemoryStream>();
   EXPECT_EQ(MessageOf([&] { Inf->Perform(Half.Get(), Out.Get()); }), u"buffer error");
 
-  auto Bad = MemOf(TByteArray{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  auto Bad = StreamOf(TByteArray{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   EXPECT_EQ(MessageOf([&] { Inf->Perform(Bad.Get(), Out.Get()); }), u"data error");
 }

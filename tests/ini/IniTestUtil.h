@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "MemoryStreams.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
@@ -29,17 +30,9 @@ inline void WriteRaw(const std::string& Path, const std::string& Bytes) {
   F.write(Bytes.data(), std::streamsize(Bytes.size()));
 }
 
-// A memory stream holding Bytes, at position 0 (a new reference).
-inline TMemoryStream* StreamOf(const std::string& Bytes) {
-  TMemoryStream* S = new TMemoryStream();
-  if (!Bytes.empty()) S->WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
-  S->SetPosition(0);
-  return S;
-}
-
 inline TRef<TIniFile> LoadIni(const std::string& Bytes) {
   auto F = MakeRef<TIniFile>();
-  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Bytes));
+  TRef<TMemoryStream> S = StreamOf(Bytes);
   EXPECT_TRUE(F->LoadFromStream(S.Get()));
   return F;
 }

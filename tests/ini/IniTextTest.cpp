@@ -367,6 +367,21 @@ TEST(IniFileText, SaveReportsWriteFailure) {
   EXPECT_FALSE(SaveIniList(S.Get(), F->FindSection(u"A")));
 }
 
+TEST(TextSavers, WriteErrorsComeFromCloseNotFromTheRelease) {
+  TRef<TFullStream> S = MakeRef<TFullStream>();
+  {
+    auto Saver = MakeRef<TStreamTextSaver>(S.Get(), false);
+    Saver->WriteLine(u"lost");
+    EXPECT_THROW(Saver->Close(), EStreamWriteError);
+  }
+  // Held for one scope and released with the text unflushed: no raise.
+  auto Held = [&] {
+    auto Saver = MakeRef<TStreamTextSaver>(S.Get(), false);
+    Saver->WriteLine(u"lost");
+  };
+  EXPECT_NO_THROW(Held());
+}
+
 TEST(IniListText, SingleListWithoutHeader) {
   auto F = LoadIni("[A]\r\nk=1\r\nobject O:T\r\n  x=2\r\nend\r\n");
   TRef<TMemoryStream> S = MakeRef<TMemoryStream>();

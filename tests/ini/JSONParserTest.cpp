@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
@@ -77,7 +78,8 @@ TEST(JSONParser, NumbersKeepTheirValue) {
   EXPECT_EQ(L->GetItem(3)->GetTip(), jit_Float);
   EXPECT_EQ(L->GetItem(3)->ToFloat(0), 9223372036854775808.0);
   EXPECT_EQ(L->GetItem(4)->ToInt64(0), 12);
-  EXPECT_EQ(Compact(R.Get()), "[5000000000,-9223372036854775808,9223372036854775807,9223372036854775808,12]");
+  // Floats are written in their shortest form that reads back to the same value.
+  EXPECT_EQ(Compact(R.Get()), "[5000000000,-9223372036854775808,9223372036854775807,9223372036854776000,12]");
   // Beyond the Double range: the largest Double, never an unreadable "inf".
   R = TRef<TJSONItem>::Adopt(ParseJSONStr("[1e400, -1e999, " + std::string(400, '9') + "]"));
   ASSERT_TRUE(R);
@@ -182,15 +184,13 @@ TEST(JSONParser, DebugOutline) {
 
 TEST(JSONParser, FileRoundTrip) {
   InstallFileStreams();
-  char Tmpl[] = "/tmp/vc_jsonXXXXXX";
-  ASSERT_NE(mkdtemp(Tmpl), nullptr);
-  const String File = SysPathToString(std::string(Tmpl) + "/d.json");
+  TTempFolder T;
+  const String File = T / u"d.json";
   TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(ParseJSONStr(R"({"a":[1,2.5,"x\ty"],"b":{}})"));
   ASSERT_TRUE(JSONItemToFile(File, R.Get(), jwo_Multiline));
   TRef<TJSONItem> Back = TRef<TJSONItem>::Adopt(ReadJSONFromFile(File));
   ASSERT_TRUE(Back);
   EXPECT_EQ(Compact(Back.Get()), Compact(R.Get()));
-  EXPECT_EQ(ReadJSONFromFile(SysPathToString(std::string(Tmpl) + "/missing.json")), nullptr);
-  EXPECT_FALSE(JSONItemToFile(SysPathToString(std::string(Tmpl) + "/no/such/dir.json"), R.Get(), 0));
-  std::system(("rm -rf '" + std::string(Tmpl) + "'").c_str());
+  EXPECT_EQ(ReadJSONFromFile(T / u"missing.json"), nullptr);
+  EXPECT_FALSE(JSONItemToFile(T / u"no/such/dir.json", R.Get(), 0));
 }

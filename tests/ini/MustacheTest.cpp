@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "TempFolder.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
@@ -89,9 +90,8 @@ TEST(Mustache, NoHandlersAndDeepSections) {
 
 TEST(Mustache, ByteOrderMarkAndFiles) {
   InstallFileStreams();
-  char Tmpl[] = "/tmp/vc_mustacheXXXXXX";
-  ASSERT_NE(mkdtemp(Tmpl), nullptr);
-  const std::string Dir = Tmpl;
+  TTempFolder T;
+  const std::string Dir = T.SysPath();
   std::ofstream(Dir + "/t.html", std::ios::binary) << "\xEF\xBB\xBF<p>{{v}}</p>";
 
   TRef<TMustacheParser> M = MakeRef<TMustacheParser>();
@@ -108,7 +108,6 @@ TEST(Mustache, ByteOrderMarkAndFiles) {
 
   EXPECT_FALSE(M->LoadFromFile(SysPathToString(Dir + "/missing.html")));
   EXPECT_TRUE(M->Data.IsEmpty());
-  std::system(("rm -rf '" + Dir + "'").c_str());
 }
 
 TEST(HTMLEscape, Table) {

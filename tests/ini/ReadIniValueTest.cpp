@@ -8,7 +8,7 @@
 namespace {
 
 String Version(const std::string& Text) {
-  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Text));
+  TRef<TMemoryStream> S = StreamOf(Text);
   String V = u"unset";
   ReadIniValue(V, S.Get(), u"main", u"MinorVersion", u"0");
   return V;
@@ -52,7 +52,7 @@ TEST(ReadIniValue, FromFile) {
 }
 
 TEST(TAsciiTextReader, BytesAreCharactersAndPositionsRoundTrip) {
-  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf("xxab\xE9\xFF" "cdef"));
+  TRef<TMemoryStream> S = StreamOf("xxab\xE9\xFF" "cdef");
   S->SetPosition(2);
   auto R = MakeRef<TAsciiTextReader>(S.Get(), false, 3);
   String T(4, u'.');

@@ -17,7 +17,7 @@ struct TDecodeCase {
 };
 
 std::string Decode(const std::string& In, TReadTextResult& R, uint32_t CodePage = 0) {
-  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(In));
+  TRef<TMemoryStream> S = StreamOf(In);
   TByteArray Data{1, 2, 3};  // replaced, never appended to
   R = ReadTextData(Data, S.Get(), CodePage);
   return std::string(Data.begin(), Data.end());
@@ -48,12 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
         TDecodeCase{"Utf8WithoutMarkUnchanged", "K=\xC3\xA9\xE2\x82\xAC", rtr_DefaultCodePage, "K=\xC3\xA9\xE2\x82\xAC"},
         TDecodeCase{"FourByteSequenceBecomes3Plus3", "\xF0\x9F\x98\x80", rtr_DefaultCodePage,
                     "\xED\xA0\xBD\xED\xB8\x80"},
-        // Legacy 8-bit text is decoded whole as Windows-1252, never cut at the
-        // first byte that is not UTF-8.
+        // Legacy 8-bit text is decoded as Windows-1252, never cut at the first
+        // byte that is not UTF-8; well-formed UTF-8 sequences beside stray
+        // legacy bytes stay UTF-8.
         TDecodeCase{"Latin1DecodedCompletely", "Caf\xE9 cr\xE8me\r\nEnd", rtr_DefaultCodePage,
                     "Caf\xC3\xA9 cr\xC3\xA8me\r\nEnd"},
         TDecodeCase{"Cp1252HighControls", "\x80\x81\x9F", rtr_DefaultCodePage, "\xE2\x82\xAC\xC2\x81\xC5\xB8"},
         TDecodeCase{"StrayContinuationByte", "ab\xA9" "cd", rtr_DefaultCodePage, "ab\xC2\xA9" "cd"},
+        TDecodeCase{"Utf8KeptBesideAStrayByte", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE9",
+                    rtr_DefaultCodePage, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xC3\xA9"},
+        TDecodeCase{"FourByteBesideAStrayByte", "\x80\xF0\x9F\x98\x80", rtr_DefaultCodePage,
+                    "\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80"},
+        TDecodeCase{"OverlongFormsAreLegacyBytes", "\xC0\xAF\xE0\x80\xAF", rtr_DefaultCodePage,
+                    "\xC3\x80\xC2\xAF\xC3\xA0\xE2\x82\xAC\xC2\xAF"},
+        TDecodeCase{"BeyondUnicodeIsLegacyBytes", "\xF4\x90\x80\x80", rtr_DefaultCodePage,
+                    "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
         TDecodeCase{"TruncatedSequenceAtEnd", "ab\xE2\x82", rtr_DefaultCodePage, "ab\xC3\xA2\xE2\x80\x9A"},
         TDecodeCase{"BigEndianUtf16NotRecognised", std::string("\xFE\xFF\x00\x41", 4), rtr_DefaultCodePage,
                     std::string("\xC3\xBE\xC3\xBF\x00\x41", 6)}),
@@ -66,7 +75,7 @@ TEST(ReadTextData, CodePage65001KeepsBytesAsRead) {
 }
 
 TEST(ReadTextData, StartsAtTheStreamPosition) {
-  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf("skip\xEF\xBB\xBFrest"));
+  TRef<TMemoryStream> S = StreamOf("skip\xEF\xBB\xBFrest");
   S->SetPosition(4);
   TByteArray Data;
   EXPECT_EQ(ReadTextData(Data, S.Get(), 0), rtr_UTF8Pref);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "MemoryStreams.h"
 #include "files/MemoryStream.h"
 #include "ini/TextEncoding.h"
 #include "ini/TextReader.h"
@@ -41,11 +42,20 @@ struct TFeed {
   }
 };
 
+// Converter instances live as long as the process: made before any test
+// counts its objects.
+class TConverterInstances : public testing::Environment {
+public:
+  void SetUp() override {
+    for (TConverterClass C : {&TUnicodeConverter::ClassRec, &TBEConverter::ClassRec, &TUTF8Converter::ClassRec})
+      GetConverterInstance(C);
+  }
+};
+testing::Environment* const ConverterInstances = testing::AddGlobalTestEnvironment(new TConverterInstances);
+
 // Decodes the whole stream through the recognised converter.
 String ReadAll(const TByteArray& Data, bool* Recognized = nullptr) {
-  TRef<TMemoryStream> M = MakeRef<TMemoryStream>();
-  if (!Data.empty()) M->WriteBuffer(Data.data(), int32_t(Data.size()));
-  M->SetPosition(0);
+  TRef<TMemoryStream> M = StreamOf(Data);
   TRef<TStreamReader> R = MakeRef<TStreamReader>();
   R->SetStream(M.Get());
   const bool Ok = R->SetConverter(R->Recognize(), NullTextPos);

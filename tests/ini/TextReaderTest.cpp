@@ -2,18 +2,13 @@
 
 #include <string>
 
+#include "MemoryStreams.h"
 #include "files/MemoryStream.h"
 #include "ini/CharScanner.h"
 #include "ini/TextReader.h"
 
 namespace {
 
-TRef<TMemoryStream> StreamOf(std::string_view Bytes) {
-  TRef<TMemoryStream> M = MakeRef<TMemoryStream>();
-  if (!Bytes.empty()) M->WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
-  M->SetPosition(0);
-  return M;
-}
 
 std::string Utf16LE(const String& S) {
   std::string R;

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <string>
 
+#include "TempFolder.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
+#include "MemoryStreams.h"
 #include "files/MemoryStream.h"
 #include "ini/TextScanner.h"
 #include "ini/TextUtils.h"
@@ -21,21 +23,9 @@ std::vector<String> Lines(TStringList* L) {
   return R;
 }
 
-TRef<TMemoryStream> StreamOf(std::string_view Bytes) {
-  TRef<TMemoryStream> M = MakeRef<TMemoryStream>();
-  if (!Bytes.empty()) M->WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
-  M->SetPosition(0);
-  return M;
-}
 
 class TextFiles : public testing::Test {
 protected:
-  void SetUp() override {
-    char Tmpl[] = "/tmp/vc_textXXXXXX";
-    ASSERT_NE(mkdtemp(Tmpl), nullptr);
-    Dir = Tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
   String Path(const char* Name) const { return SysPathToString(Dir + "/" + Name); }
   std::string ReadRaw(const char* Name) const {
     std::ifstream F(Dir + "/" + Name, std::ios::binary);
@@ -44,7 +34,8 @@ protected:
   void WriteRaw(const char* Name, std::string_view Bytes) const {
     std::ofstream(Dir + "/" + Name, std::ios::binary).write(Bytes.data(), std::streamsize(Bytes.size()));
   }
-  std::string Dir;
+  TTempFolder T;
+  const std::string Dir = T.SysPath();
 };
 
 }  // namespace

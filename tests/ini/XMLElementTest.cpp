@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
 
 #include "base/UTF8.h"
+#include "MemoryStreams.h"
 #include "files/MemoryStream.h"
 #include "ini/XMLElement.h"
 #include "ini/XMLTokenizer.h"
@@ -11,10 +14,7 @@
 namespace {
 
 TAnalyzeResult ParseInto(TXMLElement* E, std::string_view Xml) {
-  TRef<TMemoryStream> M = MakeRef<TMemoryStream>();
-  if (!Xml.empty()) M->WriteBuffer(Xml.data(), int32_t(Xml.size()));
-  M->SetPosition(0);
-  return AnalyzeXMLStream(M.Get(), E);
+  return AnalyzeXMLStream(StreamOf(Xml).Get(), E);
 }
 
 TRef<TNamedXMLElement> Parse(std::string_view Xml, TAnalyzeResult Expect = ar_Success) {
@@ -37,25 +37,57 @@ std::string Children(TXMLElement* E) {
 
 }  // namespace
 
+namespace {
+
+struct TExpansionCase {
+  const char16_t* Text;
+  const char16_t* Value;
+};
+const TExpansionCase ExpansionCases[] = {
+    {u"x &amp; y &lt;z&gt; &#65;&#x42;&#x46;", u"x & y <z> ABF"},
+    {u"&quot;&apos;", u"\"'"},
+    {u"&#X4a;&#0233;", u"J\u00E9"},
+    {u"&#x1F600;", u"\uF600"},  // a reference keeps the low 16 bits
+    {u"a &unknown; b", u"a &unknown; b"},
+    {u"&#xZZ; &#; &#12a;", u"&#xZZ; &#; &#12a;"},
+    {u"&#x41z;&#x;", u"A&#x;"},  // hexadecimal digits end at the first other unit
+    {u"no end &amp", u"no end &amp"},
+    {u"&amp;amp;", u"&amp;"},
+    {u"&", u"&"},
+};
+
+// Character references are cached for the process's life: the ones the
+// tests use are made before any test counts its objects.
+class TCharRefCache : public testing::Environment {
+public:
+  void SetUp() override {
+    TRef<TNamedXMLElement> E = MakeRef<TNamedXMLElement>(u"e");
+    for (const TExpansionCase& C : ExpansionCases) ExtractText(E.Get(), C.Text);
+  }
+};
+testing::Environment* const CharRefCache = testing::AddGlobalTestEnvironment(new TCharRefCache);
+
+}  // namespace
+
 TEST(XMLEntities, ExpansionTable) {
-  struct Case {
-    const char16_t* Text;
-    const char16_t* Value;
-  } Cases[] = {
-      {u"x &amp; y &lt;z&gt; &#65;&#x42;&#x46;", u"x & y <z> ABF"},
-      {u"&quot;&apos;", u"\"'"},
-      {u"&#X4a;&#0233;", u"J\u00E9"},
-      {u"&#x1F600;", u"\uF600"},  // a reference keeps the low 16 bits
-      {u"a &unknown; b", u"a &unknown; b"},
-      {u"&#xZZ; &#; &#12a;", u"&#xZZ; &#; &#12a;"},
-      {u"&#x41z;&#x;", u"A&#x;"},  // hexadecimal digits end at the first other unit
-      {u"no end &amp", u"no end &amp"},
-      {u"&amp;amp;", u"&amp;"},
-      {u"&", u"&"},
-  };
   TRef<TNamedXMLElement> E = MakeRef<TNamedXMLElement>(u"e");
-  for (const Case& C : Cases) EXPECT_EQ(ExtractText(E.Get(), C.Text), C.Value) << WideStringToUTF8(C.Text);
+  for (const TExpansionCase& C : ExpansionCases) EXPECT_EQ(ExtractText(E.Get(), C.Text), C.Value) << WideStringToUTF8(C.Text);
   EXPECT_EQ(ExtractTextEx(E.Get(), u"xx&lt;yy", 3, 4), u"<");
+}
+
+TEST(XMLEntitiesDeathTest, StandardTableIsFreedBeforeTheLeakReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_NE(StandardEntity, nullptr);
+  // The leak report goes to standard output at exit; the child sends it to
+  // the checked error stream.
+  EXPECT_EXIT(
+      {
+        DisableShowLeaks = false;
+        dup2(2, 1);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      testing::AllOf(testing::Not(testing::HasSubstr("TEntityStorage")), testing::Not(testing::HasSubstr("TXMLEntity"))));
 }
 
 TEST(XMLEntities, Storage) {

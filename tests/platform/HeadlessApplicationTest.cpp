@@ -218,13 +218,11 @@ TEST_F(HeadlessFixture, AsyncCallFromAWorkerRunsOnTheMainThread) {
       App->Terminate();
     }
   } C;
-  TCallHandle* H = nullptr;
-  std::thread W([&] { H = A->AsyncCall(MakeMethod<&TC::Proc>(&C), nullptr, 1, nullptr); });
+  // The worker forgets the handle: it is released once the call ran.
+  std::thread W([&] { A->AsyncCall(MakeMethod<&TC::Proc>(&C), nullptr, 1, nullptr); });
   A->Run();
   W.join();
   EXPECT_EQ(C.Calls, 1);
-  ASSERT_NE(H, nullptr);
-  H->Cancel();
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ struct TFormatTable {
     TCommonPixelFormat* Now = Head.load(std::memory_order_acquire);
     if (TCommonPixelFormat* F = Find(Now, Seen, S)) return F;
     auto* F = new TCommonPixelFormat(TByteString(S).Copy(0, ByteStrMaxCount, true));
+    KeepForProcessLife(F);  // interned formats live until FreeAll at exit
     F->FNextInBucket = Now;
     Head.store(F, std::memory_order_release);
     return F;
@@ -172,6 +173,7 @@ TConvertOperator* GetConvertOperator(TPixelFormat* Dest, TPixelFormat* Src) {
   TConvertOperator* Now = S->FConverters.load(std::memory_order_acquire);
   if (TConvertOperator* C = FindConverter(Now, Seen, D)) return C;
   TConvertOperator* C = MakeConverter(D, S);
+  KeepForProcessLife(C);  // cached with its source format
   C->FDest = D;
   C->FSource = S;
   C->FNext = Now;
@@ -187,6 +189,7 @@ void SetConvertOperator(TPixelFormat* Dest, TPixelFormat* Src, TConvertOperator*
     Operator->Free();
     return;
   }
+  KeepForProcessLife(Operator);
   Operator->FDest = D;
   Operator->FSource = S;
   std::lock_guard<TSysLock> G(S->FLock);

@@ -84,6 +84,7 @@ struct TMathLibrary {
   // Prepends F to its bucket; writers are serialised by Lock, the swap keeps
   // lock-free readers on a consistent chain.
   void Link(TMathFunc* F) {
+    KeepForProcessLife(F);  // the library lives until its exit hook
     std::atomic<TMathFunc*>& Head = Buckets[F->Name.GetUTF8HashFoldCase() % BucketCount];
     TMathFunc* Old = Head.load(std::memory_order_acquire);
     do {

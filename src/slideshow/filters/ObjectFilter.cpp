@@ -237,6 +237,7 @@ struct TFilterRegistry {
 
   void Add(TFilterFactory Factory, const String& Name, const String& Caption) {
     auto* I = new TFilterInfo;
+    KeepForProcessLife(I);  // entries live until the exit hook
     I->Name = Name;
     I->Caption = Caption.empty() ? Name : Caption;
     I->Factory = Factory;

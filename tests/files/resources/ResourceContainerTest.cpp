@@ -1,14 +1,15 @@
-#include "files/ResourceContainer.h"
+#include "files/resources/ResourceContainer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
+#include "MemoryStreams.h"
 #include "files/MemoryStream.h"
-#include "files/ResImageHooks.h"
+#include "files/Stream.h"
+#include "files/resources/ResImageHooks.h"
 #include "TempFolder.h"
-#include "ZipTestTools.h"
 
 namespace {
 
@@ -113,6 +114,30 @@ protected:
   TRef<TFakeSource> Src;
   const TResType Data{rbt_Custom, u"data"};
 };
+
+TEST_F(ResourceContainer, WriteErrorsComeFromFinishNotFromTheRelease) {
+  // Room for the magic and the block, not for the directory.
+  TRef<TShortStream> S = MakeRef<TShortStream>(6 + 4 + 3);
+  {
+    TRef<TQzResWriter> W = TRef<TQzResWriter>::Adopt(new TQzResWriter(S.Get(), false));
+    ASSERT_TRUE(W->Add(Src.Get(), Data, u"blob", String()));
+    EXPECT_THROW(W->Finish(), EStreamWriteError);
+    W->Finish();  // finished once: nothing more to report
+  }
+  {
+    // Released unfinished over the failing stream: the release does not raise.
+    S->SetSize(0);
+    TRef<TQzResWriter> W = TRef<TQzResWriter>::Adopt(new TQzResWriter(S.Get(), false));
+    ASSERT_TRUE(W->Add(Src.Get(), Data, u"blob", String()));
+  }
+  EXPECT_EQ(S->GetSize(), 6 + 4 + 3);
+  // A finished writer's container opens.
+  TRef<TMemoryStream> M = MakeRef<TMemoryStream>();
+  TRef<TQzResWriter> W = TRef<TQzResWriter>::Adopt(new TQzResWriter(M.Get(), false));
+  ASSERT_TRUE(W->Add(Src.Get(), Data, u"blob", String()));
+  W->Finish();
+  EXPECT_EQ(Open(M.Get())->GetResData(Data, u"blob"), (TByteArray{1, 2, 3}));
+}
 
 TEST_F(ResourceContainer, WriterAndReaderRoundTrip) {
   auto M = BuildContainer(Src.Get(), {{RESTYPE_ICONGROUP, u"folder"}, {Data, u"blob"}, {Data, u"12"}, {Data, u"_x"}});

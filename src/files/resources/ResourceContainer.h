@@ -127,13 +127,18 @@ String SplitIconID(const String& ID, int32_t& Index);
 // Index >= 0 picks the Index-th group, a negative one the group named -Index.
 TImage* OpenIcon(const String& ID, int32_t Width, int32_t Height);
 
-// Writes a container; the file is complete when the writer's last reference goes.
+// Writes a container. Finish completes the file and reports write errors;
+// a writer released unfinished finishes then, and a failure there is lost
+// (a release never raises).
 class TQzResWriter : public TRefObject {
 public:
   TQzResWriter(TStream* AStream, bool OwnsStream);
   // Copies the resource from Source under NewName (or Name); for an icon
   // group, also its icons. False when Source is nil or the resource empty.
   bool Add(TResSource* Source, const TResType& ResType, const String& Name, const String& NewName);
+  // Appends the directory and its length; the file is then complete. Raises
+  // EStreamWriteError on a short write. Later calls do nothing.
+  void Finish();
 
 protected:
   void Dispose() override;

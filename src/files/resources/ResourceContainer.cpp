@@ -1,13 +1,14 @@
-#include "files/ResourceContainer.h"
+#include "files/resources/ResourceContainer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/CaseFolding.h"
 #include "base/StrUtils.h"
 #include "files/FileUtils.h"
 #include "files/MemoryStream.h"
 #include "files/PathVariables.h"
-#include "files/ResImageHooks.h"
+#include "files/resources/ResImageHooks.h"
 #include "files/Stream.h"
 #include "ini/IniFile.h"
 
@@ -311,12 +312,21 @@ bool TQzResWriter::Add(TResSource* Source, const TResType& ResType, const String
   return true;
 }
 
+void TQzResWriter::Finish() {
+  if (!FStream || !FDirectory) return;
+  TIniFile* Directory = std::exchange(FDirectory, nullptr);
+  const TRef<TIniFile> Hold = TRef<TIniFile>::Adopt(Directory);
+  FStream->SetPosition(FStream->GetSize());
+  const int64_t Start = FStream->GetPosition();
+  if (!Directory->SaveToStream(FStream, true)) throw EStreamWriteError(u"Stream write error");
+  FStream->WriteInteger(int32_t(FStream->GetPosition() - Start));
+}
+
 void TQzResWriter::Dispose() {
-  if (FStream && FDirectory) {
-    FStream->SetPosition(FStream->GetSize());
-    const int64_t Start = FStream->GetPosition();
-    if (!FDirectory->SaveToStream(FStream, true)) throw EStreamWriteError(u"Stream write error");
-    FStream->WriteInteger(int32_t(FStream->GetPosition() - Start));
+  try {
+    Finish();
+  } catch (...) {
+    // Reported only to a caller of Finish.
   }
   TRefObject::Free(FDirectory);
   FDirectory = nullptr;
