@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "TestPaths.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
@@ -17,7 +18,7 @@ inline void EnsureFileStreams() {
   (void)Installed;
 }
 
-inline std::string DataFile(const std::string& Name) { return std::string(VC_TEST_DATA_DIR) + "/ini/" + Name; }
+inline std::string DataFile(const std::string& Name) { return std::string(TestDataDir()) + "/ini/" + Name; }
 
 inline std::string ReadRaw(const std::string& Path) {
   std::ifstream F(Path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "TestPaths.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::string DataDir = std::string(VC_TEST_DATA_DIR) + "/text/";
+const std::string DataDir = std::string(TestDataDir()) + "/text/";
 
 std::vector<String> Lines(TStringList* L) {
   std::vector<String> R;
