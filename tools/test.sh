@@ -40,6 +40,9 @@ failed_cases() {
     /^<end of output>$/ { if (run != "") print "   " entry ": " run " (did not finish)"; run = "" }
   ' "$BUILD/Testing/Temporary/LastTest.log"
 }
+configure() {
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVC_SANITIZE=ON -DVC_TESTS=ON >/dev/null
+}
 run_tests() {
   ctest --test-dir "$BUILD" --output-on-failure --test-output-size-failed 1048576 -j "$JOBS" && return
   local rc=$?
@@ -49,7 +52,7 @@ run_tests() {
 }
 
 step set-up tools/setup.sh
-step configure cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVC_SANITIZE=ON -DVC_TESTS=ON >/dev/null
+step configure configure
 step build cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
