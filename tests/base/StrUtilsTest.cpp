@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cmath>
 
 namespace {
 const TCharSet Digits = TCharSet::Range('0', '9');

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 namespace {
 
 TEST(UnicodeSourceTables, HaveTheExpectedSizes) {

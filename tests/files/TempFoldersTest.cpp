@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "base/SysString.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
@@ -38,7 +39,7 @@ public:
     posix_spawn_file_actions_adddup2(&Fa, Out[1], 1);
     posix_spawn_file_actions_addclose(&Fa, In[1]);
     posix_spawn_file_actions_addclose(&Fa, Out[0]);
-    std::string Exe = VC_TEMP_LOCK_HELPER;
+    std::string Exe = TestProgramPath("temp_lock_helper");
     char* Argv[] = {Exe.data(), const_cast<char*>(Base.c_str()), nullptr};
     if (posix_spawn(&FPid, Exe.c_str(), &Fa, nullptr, Argv, environ) != 0) FPid = -1;
     posix_spawn_file_actions_destroy(&Fa);

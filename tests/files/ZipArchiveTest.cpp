@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 
 #include "base/DateTime.h"
 #include "base/StrUtils.h"

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 
 #include "base/DateTime.h"
 #include "base/UTF8.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MemoryStreams.h"
+#include "TestPaths.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
@@ -18,7 +19,7 @@ inline void EnsureFileStreams() {
   (void)Installed;
 }
 
-inline std::string DataFile(const std::string& Name) { return std::string(VC_TEST_DATA_DIR) + "/ini/" + Name; }
+inline std::string DataFile(const std::string& Name) { return std::string(TestDataDir()) + "/ini/" + Name; }
 
 inline std::string ReadRaw(const std::string& Path) {
   std::ifstream F(Path, std::ios::binary);

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const std::string DataDir = std::string(VC_TEST_DATA_DIR) + "/text/";
+const std::string DataDir = std::string(TestDataDir()) + "/text/";
 
 std::vector<String> Lines(TStringList* L) {
   std::vector<String> R;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "TestPaths.h"
 #include "base/UTF8.h"
 #include "MemoryStreams.h"
 #include "files/MemoryStream.h"
@@ -105,7 +106,7 @@ TEST(XMLEntities, Storage) {
 }
 
 TEST(XMLDocument, PresetFixture) {
-  std::ifstream F(std::string(VC_TEST_DATA_DIR) + "/text/preset.xml", std::ios::binary);
+  std::ifstream F(std::string(TestDataDir()) + "/text/preset.xml", std::ios::binary);
   const std::string Xml((std::istreambuf_iterator<char>(F)), {});
   TRef<TNamedXMLElement> Root = Parse(Xml);
   TXMLElement* Preset = Root->FindFirst(u"preset");

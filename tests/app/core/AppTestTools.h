@@ -12,9 +12,10 @@
 #include "base/Localization.h"
 #include "base/UTF8.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 
 inline String AppFixtureDir(const char* Sub) {
-  return SysPathToString(std::string(VC_TEST_DATA_DIR) + "/app/" + Sub);
+  return SysPathToString(std::string(TestDataDir()) + "/app/" + Sub);
 }
 
 class TAppScratch {
