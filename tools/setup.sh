@@ -5,6 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev
+  liblcms2-2 liblcms2-dev imagemagick
   zip unzip python3 tzdata
 )
 # Peers the benchmarks compare against (bench/ only, never linked into the
