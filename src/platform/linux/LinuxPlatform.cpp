@@ -5,6 +5,7 @@
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/SystemFolders.h"
+#include "graphics/formats/ImageUnits.h"
 #include "platform/linux/HeadlessApplication.h"
 #include "platform/linux/LinuxLocale.h"
 
@@ -38,4 +39,5 @@ void InstallLinuxPlatform() {
   // Names the program's folders under the data and cache folders.
   if (AppBundleIdentifier.empty()) AppBundleIdentifier = u"videoconverter";
   InitFileUtils();
+  InstallImageUnits();
 }
