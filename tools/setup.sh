@@ -7,11 +7,14 @@ PACKAGES=(
   libicu-dev zlib1g-dev
   liblcms2-2 liblcms2-dev imagemagick
   zip unzip python3 tzdata
+  # Test pictures made at test time by the graphics tests.
+  imagemagick
 )
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.
 BENCH_PACKAGES=(
   libpugixml-dev rapidjson-dev libinih-dev
+  libswscale-dev libpixman-1-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")

@@ -19,6 +19,7 @@
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
 #include "graphics/core/ColorTypes.h"
+#include "graphics/core/Forward.h"
 #include "graphics/core/PixelFormat.h"
 
 // Answers false to ask the running operation to stop.

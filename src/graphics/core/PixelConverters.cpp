@@ -1,6 +1,10 @@
 // The converter classes: the checked entry points and every CopyPixels.
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/core/SysPixelFormat.h"
 
 // ---- Checked entry points ------------------------------------------------------
@@ -148,32 +152,77 @@ void TAYtoRGBConvertor::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Cou
   for (int32_t P = 0; P < Count; ++P) Dst[3 * P] = Dst[3 * P + 1] = Dst[3 * P + 2] = Src[P];
 }
 
-void TRGBToRGBA::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Count) const {
-  if (Count < 1) return;
-  // A 32-bit read per pixel; the last pixel byte by byte so that nothing past
-  // the run is read.
-  for (int32_t P = 0; P < Count - 1; ++P) {
+namespace {
+// Scalar forms from pixel P on; the first moves 32-bit words, the last pixel
+// byte by byte so that nothing past the run is read or written.
+void RGBToRGBARun(uint8_t* Dst, const uint8_t* Src, int32_t P, int32_t Count) {
+  for (; P < Count - 1; ++P) {
     uint32_t W;
     std::memcpy(&W, Src + 3 * std::size_t(P), 4);
     W |= 0xFF000000u;
     std::memcpy(Dst + 4 * std::size_t(P), &W, 4);
   }
-  const std::size_t L = std::size_t(Count - 1);
+  if (P >= Count) return;
+  const std::size_t L = std::size_t(P);
   Dst[4 * L] = Src[3 * L];
   Dst[4 * L + 1] = Src[3 * L + 1];
   Dst[4 * L + 2] = Src[3 * L + 2];
   Dst[4 * L + 3] = 255;
 }
 
-void TRGBAToRGB::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Count) const {
-  if (Count < 1) return;
-  // A 32-bit store per 3-byte step, each overwriting the spare byte of the
-  // one before; the last pixel byte by byte.
-  for (int32_t P = 0; P < Count - 1; ++P) std::memcpy(Dst + 3 * std::size_t(P), Src + 4 * std::size_t(P), 4);
-  const std::size_t L = std::size_t(Count - 1);
+void RGBAToRGBRun(uint8_t* Dst, const uint8_t* Src, int32_t P, int32_t Count) {
+  for (; P < Count - 1; ++P) std::memcpy(Dst + 3 * std::size_t(P), Src + 4 * std::size_t(P), 4);
+  if (P >= Count) return;
+  const std::size_t L = std::size_t(P);
   Dst[3 * L] = Src[4 * L];
   Dst[3 * L + 1] = Src[4 * L + 1];
   Dst[3 * L + 2] = Src[4 * L + 2];
+}
+
+#if defined(__x86_64__)
+// Four pixels per shuffle; 16-byte loads and stores stay inside the run
+// while six pixels remain.
+__attribute__((target("ssse3"))) void RGBToRGBASSSE3(uint8_t* Dst, const uint8_t* Src, int32_t Count) {
+  const __m128i Shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i Alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  int32_t P = 0;
+  for (; P + 6 <= Count; P += 4) {
+    const __m128i In = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + 3 * std::size_t(P)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + 4 * std::size_t(P)),
+                     _mm_or_si128(_mm_shuffle_epi8(In, Shuffle), Alpha));
+  }
+  RGBToRGBARun(Dst, Src, P, Count);
+}
+
+__attribute__((target("ssse3"))) void RGBAToRGBSSSE3(uint8_t* Dst, const uint8_t* Src, int32_t Count) {
+  const __m128i Shuffle = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int32_t P = 0;
+  for (; P + 6 <= Count; P += 4) {
+    const __m128i In = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + 4 * std::size_t(P)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + 3 * std::size_t(P)), _mm_shuffle_epi8(In, Shuffle));
+  }
+  RGBAToRGBRun(Dst, Src, P, Count);
+}
+
+const bool HaveSSSE3 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+}  // namespace
+
+void TRGBToRGBA::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Count) const {
+#if defined(__x86_64__)
+  if (HaveSSSE3) return RGBToRGBASSSE3(Dst, Src, Count);
+#endif
+  RGBToRGBARun(Dst, Src, 0, Count);
+}
+
+void TRGBAToRGB::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Count) const {
+#if defined(__x86_64__)
+  if (HaveSSSE3) return RGBAToRGBSSSE3(Dst, Src, Count);
+#endif
+  RGBAToRGBRun(Dst, Src, 0, Count);
 }
 
 void TBGRAToPremulBGRA::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Count) const {

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/ops/OpsCommon.h"
 
 // ---- Nearest resize --------------------------------------------------------------------
@@ -213,8 +217,11 @@ bool BGRA8_To_BGRA8_AlphaDraw(TSysBitmap* Dst, TSysBitmap* Src, const TRect& Dst
 }
 
 namespace {
-struct TBlendEntry {
-  int32_t RA, KD, Scale;
+// One entry per (destination alpha, source alpha): result alpha, destination
+// weight and the 20-bit reciprocal of the result alpha; 16 bytes so that one
+// load fetches an entry.
+struct alignas(16) TBlendEntry {
+  int32_t RA, KD, Scale, Pad;
 };
 
 const TBlendEntry* BlendTable() {
@@ -228,27 +235,124 @@ const TBlendEntry* BlendTable() {
         E.RA = 255 - ((255 - DA) * (255 - SA)) / 255;
         E.KD = ((255 - SA) * DA) / 255;
         E.Scale = E.RA == 255 ? 4113 : E.RA ? int32_t(std::nearbyint(1048576.0 / E.RA)) : 0;
+        E.Pad = 0;
       }
   });
   return Table.data();
+}
+
+inline void BlendPixel32(uint8_t* D, const uint8_t* S, const TBlendEntry* T) {
+  const uint32_t SA = S[3], DA = D[3];
+  if (SA == 0) return;
+  if (SA == 255 || DA == 0) {
+    std::memcpy(D, S, 4);
+    return;
+  }
+  const TBlendEntry& E = T[DA << 8 | SA];
+  // The sum times the scale stays below 2^32 (the weights add up to at most
+  // the result alpha).
+  for (int I = 0; I < 3; ++I) D[I] = uint8_t((uint32_t(D[I] * E.KD + S[I] * SA) * uint32_t(E.Scale)) >> 20);
+  D[3] = uint8_t(E.RA);
+}
+
+void BlendRow32(uint8_t* D, const uint8_t* S, int32_t W, const TBlendEntry* T) {
+  for (int32_t X = 0; X < W; ++X, D += 4, S += 4) BlendPixel32(D, S, T);
+}
+
+#if defined(__x86_64__)
+// The same four pixels at a time; every lane computes what BlendPixel32 does.
+__attribute__((target("sse4.1"))) void BlendRow32SSE41(uint8_t* D, const uint8_t* S, int32_t W,
+                                                       const TBlendEntry* T) {
+  const __m128i Byte = _mm_set1_epi32(0xFF), Zero = _mm_setzero_si128(), Full = _mm_set1_epi32(255);
+  int32_t X = 0;
+  for (; X + 4 <= W; X += 4, D += 16, S += 16) {
+    const __m128i SP = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S));
+    const __m128i DP = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D));
+    const __m128i SA = _mm_srli_epi32(SP, 24), DA = _mm_srli_epi32(DP, 24);
+    alignas(16) uint32_t Idx[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Idx), _mm_or_si128(_mm_slli_epi32(DA, 8), SA));
+    const __m128i E0 = _mm_load_si128(reinterpret_cast<const __m128i*>(&T[Idx[0]]));
+    const __m128i E1 = _mm_load_si128(reinterpret_cast<const __m128i*>(&T[Idx[1]]));
+    const __m128i E2 = _mm_load_si128(reinterpret_cast<const __m128i*>(&T[Idx[2]]));
+    const __m128i E3 = _mm_load_si128(reinterpret_cast<const __m128i*>(&T[Idx[3]]));
+    const __m128i T0 = _mm_unpacklo_epi32(E0, E1), T1 = _mm_unpacklo_epi32(E2, E3);
+    const __m128i T2 = _mm_unpackhi_epi32(E0, E1), T3 = _mm_unpackhi_epi32(E2, E3);
+    const __m128i RA = _mm_unpacklo_epi64(T0, T1), KD = _mm_unpackhi_epi64(T0, T1);
+    const __m128i Scale = _mm_unpacklo_epi64(T2, T3);
+    __m128i Out = _mm_slli_epi32(_mm_and_si128(RA, Byte), 24);
+    for (int C = 0; C < 3; ++C) {
+      const __m128i Sh = _mm_cvtsi32_si128(8 * C);
+      const __m128i SC = _mm_and_si128(_mm_srl_epi32(SP, Sh), Byte);
+      const __m128i DC = _mm_and_si128(_mm_srl_epi32(DP, Sh), Byte);
+      __m128i V = _mm_add_epi32(_mm_mullo_epi32(DC, KD), _mm_mullo_epi32(SC, SA));
+      V = _mm_and_si128(_mm_srli_epi32(_mm_mullo_epi32(V, Scale), 20), Byte);
+      Out = _mm_or_si128(Out, _mm_sll_epi32(V, Sh));
+    }
+    const __m128i Keep = _mm_cmpeq_epi32(SA, Zero);
+    const __m128i Take = _mm_andnot_si128(Keep, _mm_or_si128(_mm_cmpeq_epi32(SA, Full), _mm_cmpeq_epi32(DA, Zero)));
+    Out = _mm_blendv_epi8(Out, SP, Take);
+    Out = _mm_blendv_epi8(Out, DP, Keep);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D), Out);
+  }
+  BlendRow32(D, S, W - X, T);
+}
+
+// Eight pixels at a time, the table entries fetched by gathers.
+__attribute__((target("avx2"))) void BlendRow32AVX2(uint8_t* D, const uint8_t* S, int32_t W, const TBlendEntry* T) {
+  const __m256i Byte = _mm256_set1_epi32(0xFF), Zero = _mm256_setzero_si256(), Full = _mm256_set1_epi32(255);
+  const int* Base = reinterpret_cast<const int*>(T);
+  int32_t X = 0;
+  for (; X + 8 <= W; X += 8, D += 32, S += 32) {
+    const __m256i SP = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S));
+    const __m256i DP = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D));
+    const __m256i SA = _mm256_srli_epi32(SP, 24), DA = _mm256_srli_epi32(DP, 24);
+    // Entry index times four ints per entry.
+    const __m256i Idx = _mm256_slli_epi32(_mm256_or_si256(_mm256_slli_epi32(DA, 8), SA), 2);
+    const __m256i RA = _mm256_i32gather_epi32(Base, Idx, 4);
+    const __m256i KD = _mm256_i32gather_epi32(Base + 1, Idx, 4);
+    const __m256i Scale = _mm256_i32gather_epi32(Base + 2, Idx, 4);
+    __m256i Out = _mm256_slli_epi32(_mm256_and_si256(RA, Byte), 24);
+    for (int C = 0; C < 3; ++C) {
+      const __m128i Sh = _mm_cvtsi32_si128(8 * C);
+      const __m256i SC = _mm256_and_si256(_mm256_srl_epi32(SP, Sh), Byte);
+      const __m256i DC = _mm256_and_si256(_mm256_srl_epi32(DP, Sh), Byte);
+      __m256i V = _mm256_add_epi32(_mm256_mullo_epi32(DC, KD), _mm256_mullo_epi32(SC, SA));
+      V = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(V, Scale), 20), Byte);
+      Out = _mm256_or_si256(Out, _mm256_sll_epi32(V, Sh));
+    }
+    const __m256i Keep = _mm256_cmpeq_epi32(SA, Zero);
+    const __m256i Take =
+        _mm256_andnot_si256(Keep, _mm256_or_si256(_mm256_cmpeq_epi32(SA, Full), _mm256_cmpeq_epi32(DA, Zero)));
+    Out = _mm256_blendv_epi8(Out, SP, Take);
+    Out = _mm256_blendv_epi8(Out, DP, Keep);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D), Out);
+  }
+  BlendRow32SSE41(D, S, W - X, T);
+}
+#endif
+
+using TBlendRowProc = void (*)(uint8_t*, const uint8_t*, int32_t, const TBlendEntry*);
+
+TBlendRowProc BlendRowProc() {
+#if defined(__x86_64__)
+  static const TBlendRowProc P = __builtin_cpu_supports("avx2")     ? BlendRow32AVX2
+                                 : __builtin_cpu_supports("sse4.1") ? BlendRow32SSE41
+                                                                    : BlendRow32;
+  return P;
+#else
+  return BlendRow32;
+#endif
 }
 }  // namespace
 
 bool AlphaBmpTo32Bmp(TSysBitmap* Dst, int32_t DstX, int32_t DstY, int32_t W, int32_t H, TSysBitmap* Src,
                      int32_t SrcX, int32_t SrcY) {
+  if (!HasPixelSize(Dst, 4) || !HasPixelSize(Src, 4)) return false;
+  if (!GetCommonRect(DstX, DstY, W, H, SrcX, SrcY, Dst->GetSize(), Src->GetSize())) return false;
   const TBlendEntry* T = BlendTable();
-  return Composite<4>(Dst, Src, DstX, DstY, W, H, SrcX, SrcY, [T](uint8_t* D, const uint8_t* S) {
-    const uint32_t SA = S[3], DA = D[3];
-    if (SA == 0) return;
-    if (SA == 255 || DA == 0) {
-      std::memcpy(D, S, 4);
-      return;
-    }
-    const TBlendEntry& E = T[DA << 8 | SA];
-    for (int I = 0; I < 3; ++I)
-      D[I] = uint8_t((uint64_t(D[I] * E.KD + S[I] * SA) * uint64_t(E.Scale)) >> 20);
-    D[3] = uint8_t(E.RA);
-  });
+  const TBlendRowProc Row = BlendRowProc();
+  for (int32_t Y = 0; Y < H; ++Y) Row(Dst->Pixels8(DstY + Y) + DstX * 4, Src->Pixels8(SrcY + Y) + SrcX * 4, W, T);
+  return true;
 }
 
 bool AlphaBmpTo24Bmp_LT(TSysBitmap* Dst, int32_t DstX, int32_t DstY, int32_t W, int32_t H, TSysBitmap* Src,

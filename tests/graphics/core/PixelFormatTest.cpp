@@ -275,7 +275,7 @@ TEST_P(EveryBuiltInPair, MatchesTheLayoutReference) {
   const TBuiltIn& S = BuiltIns[GetParam() % 13];
   const int DB = BytesOf(D.Layout), SB = BytesOf(S.Layout);
   Randomize32(uint32_t(GetParam()) + 11);
-  for (int Count : {1, 2, 3, 17}) {
+  for (int Count : {1, 2, 3, 5, 6, 7, 17}) {
     std::vector<uint8_t> Src(size_t(Count * SB)), Dst(size_t(Count * DB), 0xEE);
     for (auto& B : Src) B = uint8_t(Random32() >> 24);
     if (Count == 17 && SB >= 4) Src[3] = 0, Src[SB + 3] = 255;  // alpha edges

@@ -61,21 +61,6 @@ TEST(HorSimpleBlur, TruncatesTowardZero) {
   EXPECT_EQ(B->Pixels24(0)[0], FColor(50, 127, 10));  // 10 + 128 * 1 / 256 stays 10
 }
 
-namespace {
-// The halving filter with every coordinate clamped, read straight from the
-// source.
-uint8_t RefHalf(TSysBitmap* S, int32_t X, int32_t Y, int32_t Ch) {
-  static const int Wt[3] = {1, 2, 1};
-  int32_t Sum = 0;
-  const int32_t N = S->PixelSize();
-  for (int J = -1; J <= 1; ++J)
-    for (int I = -1; I <= 1; ++I) {
-      const int32_t SX = std::clamp(2 * X + I, 0, S->Width - 1), SY = std::clamp(2 * Y + J, 0, S->Height - 1);
-      Sum += Wt[I + 1] * Wt[J + 1] * S->Pixels8(SY)[SX * N + Ch];
-    }
-  return uint8_t(Sum >> 4);
-}
-}  // namespace
 
 struct THalvingCase {
   int32_t W, H;
@@ -170,12 +155,18 @@ TEST(Compositing, EdgeValues) {
 }
 
 TEST(Compositing, BlendTableMatchesItsDefinition) {
-  auto D = RandomBmp(256, 16, PF_BGRA8, 8);
-  auto S = RandomBmp(256, 16, PF_BGRA8, 9);
+  // An odd width, so that rows end in a partial group of four pixels; rows
+  // 0 and 1 also hold the alpha edges 0 and 255 on either side.
+  auto D = RandomBmp(259, 16, PF_BGRA8, 8);
+  auto S = RandomBmp(259, 16, PF_BGRA8, 9);
+  for (int32_t X = 0; X < 259; ++X) {
+    S->Pixels32(0)[X].A = X % 3 == 0 ? 0 : X % 3 == 1 ? 255 : S->Pixels32(0)[X].A;
+    D->Pixels32(1)[X].A = X % 2 ? 0 : 255;
+  }
   auto Before = Copy(D.Get());
-  ASSERT_TRUE(AlphaBmpTo32Bmp(D.Get(), 0, 0, 256, 16, S.Get(), 0, 0));
+  ASSERT_TRUE(AlphaBmpTo32Bmp(D.Get(), 0, 0, 259, 16, S.Get(), 0, 0));
   for (int32_t Y = 0; Y < 16; ++Y)
-    for (int32_t X = 0; X < 256; ++X) {
+    for (int32_t X = 0; X < 259; ++X) {
       const TFColorA DP = Before->Pixels32(Y)[X], SP = S->Pixels32(Y)[X];
       TFColorA Want = DP;
       if (SP.A == 255 || (SP.A && DP.A == 0)) {
