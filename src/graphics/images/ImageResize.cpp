@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "graphics/core/Bitmap.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/geometry/FixedTypes.h"
+#include "graphics/ops/BilinearResize.h"
 #include "graphics/images/SysImage.h"
 
 namespace {
@@ -98,4 +100,70 @@ TImage* GetPreviewImage(TImage* Image, int32_t Width, int32_t Height, bool KeepS
   TSize Size = FitSizeIntoBox(Image->Params.Size, {Width, Height});
   if (Size.cy > Image->Params.Size.cy || (KeepSmall && Size.cx > Image->Params.Size.cx)) Size = Image->Params.Size;
   return ResizeImageBilinearEx(Image, Level, Size.cx, Size.cy, Frame);
+}
+
+TImage* ResizeImage(TImage* Image, int32_t Width, int32_t Height, bool Release) {
+  if (!Image || !Image->Store) return nullptr;
+  if (Release && Image->Params.Size == TSize{Width, Height}) return Image;
+  const int32_t Level = GetMipLevelIndex(Image->Params.Size, Width, Height);
+  auto* Dst = new TDirectBitmap(Width, Height, Image->Params.PixelFormat);
+  if (TBitmap* Src = Image->Store->GetBitmap(Level, Image->Params.PixelFormat, TSysBitmap::Class()))
+    (void)BilinearResizeAuto(Dst, Src);  // a refusal leaves the zero pixels
+  if (Release) TRefObject::Free(Image);
+  return ALLOCIMAGEFROMBITMAP(Dst, true, String());
+}
+
+TImage* ScaleImage(TImage* Image, float Scale, bool Release) {
+  if (!Image) return nullptr;
+  if (Release && std::fabs(Scale) <= 0.0001f) return Image;
+  const TSize S = ScaledImageSize(Image->Params.Size, Scale);
+  return ResizeImage(Image, S.cx, S.cy, Release);
+}
+
+namespace {
+void ResizeToDirect(TDirectBitmap* Bitmap, TImage* Image, const TRect& DstRect, const TRect& SrcRect, bool UseMips,
+                    bool Is32) {
+  if (!Bitmap || !Image || !Image->Store) return;
+  int32_t Level = 0;
+  TSize S{SrcRect.Right - SrcRect.Left, SrcRect.Bottom - SrcRect.Top};
+  const int32_t DW = DstRect.Right - DstRect.Left, DH = DstRect.Bottom - DstRect.Top;
+  if (UseMips)
+    while (DW > 0 && DH > 0 && 2 * DW <= S.cx && 2 * DH <= S.cy) {
+      S = {S.cx / 2, S.cy / 2};
+      ++Level;
+    }
+  auto* Src = dynamic_cast<TSysBitmap*>(Image->Store->GetBitmap(Level, Bitmap->PixelFormat, TSysBitmap::Class()));
+  if (!Src) return;
+  const TBitmapParams SP = SysBitmap2BitmapParamsEx(Src, SrcRect);
+  const TBitmapParams DP = DirectBitmap2BitmapParamsEx(Bitmap, DstRect);
+  if (Is32) BilinearResize32(DP, SP);
+  else BilinearResize24(DP, SP);
+}
+}  // namespace
+
+void ImageBilinearResizeToDirectBitmap32(TDirectBitmap* Bitmap, TImage* Image, const TRect& DstRect,
+                                         const TRect& SrcRect, bool UseMips) {
+  ResizeToDirect(Bitmap, Image, DstRect, SrcRect, UseMips, true);
+}
+
+void ImageBilinearResizeToDirectBitmap24(TDirectBitmap* Bitmap, TImage* Image, const TRect& DstRect,
+                                         const TRect& SrcRect, bool UseMips) {
+  ResizeToDirect(Bitmap, Image, DstRect, SrcRect, UseMips, false);
+}
+
+TImage* GetImagePreview(TImage* Image, bool Release, int32_t Width, int32_t Height, bool NoEnlarge,
+                        const String& Name) {
+  if (!Image || Width < 1 || Height < 1) return nullptr;
+  const TSize IS = Image->Params.Size;
+  if (IsCorrectPreviewSize(IS, {Width, Height})) return Release ? Image : Image->Duplicate();
+  TSize S = FitSizeIntoBox(IS, {Width, Height});
+  if (NoEnlarge && S.cx > IS.cx && S.cy > IS.cy) S = IS;
+  const bool Alpha = Image->Params.PixelFormat && Image->Params.PixelFormat->HasAlpha;
+  auto* B = new TDirectBitmap(S.cx, S.cy, Alpha ? PF_BGRA8 : PF_BGR8);
+  if (Alpha)
+    ImageBilinearResizeToDirectBitmap32(B, Image, Rect(0, 0, S.cx, S.cy), Rect(0, 0, IS.cx, IS.cy), true);
+  else
+    ImageBilinearResizeToDirectBitmap24(B, Image, Rect(0, 0, S.cx, S.cy), Rect(0, 0, IS.cx, IS.cy), true);
+  if (Release) TRefObject::Free(Image);
+  return ALLOCIMAGEFROMBITMAP(B, true, Name);
 }

@@ -69,3 +69,42 @@ TEST(PreviewImage, LevelAndSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResizeImage, ReleaseAndLevels) {
+  TImage* I = Solid(101, 51, PF_BGR8, {9, 8, 7, 255});
+  EXPECT_EQ(ResizeImage(I, 101, 51, true), I);  // same size, released: the image itself
+  TImage* S = ScaleImage(I, 0.5f, false);
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->Params.Size, (TSize{50, 26}));
+  EXPECT_EQ(GetDirectBitmap(S)->Row24(20)[40], (TFColor{9, 8, 7}));
+  EXPECT_EQ(S->Params.FileName, u"");
+  TRefObject::Free(S);
+  EXPECT_EQ(ScaleImage(I, 0.0f, true), I);
+  TRefObject::AddRef(I);
+  S = ResizeImage(I, 10, 10, true);  // releases our extra reference
+  EXPECT_EQ(I->RefCount(), 1);
+  TRefObject::Free(S);
+  TRefObject::Free(I);
+}
+
+TEST(ImagePreview, FitsIntoTheBox) {
+  TImage* I = Solid(100, 75, PF_BGR8, {40, 50, 60, 255});
+  EXPECT_EQ(GetImagePreview(I, false, 0, 10, false, u"p"), nullptr);
+  TImage* P = GetImagePreview(I, false, 200, 200, true, u"p");
+  EXPECT_EQ(P->Params.Size, (TSize{100, 75}));
+  EXPECT_EQ(P->Params.FileName, u"p");
+  TRefObject::Free(P);
+  P = GetImagePreview(I, false, 200, 200, false, u"p");
+  EXPECT_EQ(P->Params.Size, (TSize{200, 150}));
+  EXPECT_EQ(GetDirectBitmap(P)->Row24(100)[150], (TFColor{40, 50, 60}));
+  TRefObject::Free(P);
+  P = GetImagePreview(I, false, 100, 200, false, u"p");  // already the fitted size
+  EXPECT_EQ(P->Store, I->Store);
+  TRefObject::Free(P);
+  EXPECT_EQ(GetImagePreview(I, true, 100, 200, false, u"p"), I);
+  TRefObject::Free(I);
+}
+
+}  // namespace
