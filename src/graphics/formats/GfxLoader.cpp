@@ -36,7 +36,7 @@ int64_t MaxBmpSize(int64_t W, int64_t H) { return 14 + 124 + 1024 + 12 + ((64 * 
 
 // Raw inflate of Src into Dst; raises when the data is corrupt or would grow
 // past Limit bytes.
-void BoundedInflate(TStream* Src, TMemoryStream* Dst, int64_t Limit) {
+void BoundedInflate(TStream* Src, TStream* Dst, int64_t Limit) {
   z_stream Z{};
   if (inflateInit2(&Z, -15) != Z_OK) throw EStreamError(u"Cannot start inflating the picture");
   std::vector<uint8_t> In(32768), Out(32768);
@@ -168,7 +168,8 @@ bool TGfxImage::LoadFromStream(TStream* Stream, const String& AFileName, bool On
 
 TBitmap* TGfxImage::GetBitmap() {
   if (Data && !Bitmap) {
-    TMemoryStream* Out = new TMemoryStream();
+    // Blocks of 1 MiB: the picture grows without being moved as it inflates.
+    auto* Out = new TMemBlockStream(1048576);
     try {
       Data->SetPosition(0);
       BoundedInflate(Data, Out, MaxBmpSize(Width, Height));
