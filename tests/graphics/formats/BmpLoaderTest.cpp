@@ -309,3 +309,35 @@ TEST(IcoReader, FourBitIconTakesItsAlphaFromTheMask) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> IconHeader(int32_t W, int32_t H, uint16_t Bits, size_t Extra) {
+  std::vector<uint8_t> B(40 + Extra, 0);
+  const uint32_t HS = 40;
+  std::memcpy(&B[0], &HS, 4), std::memcpy(&B[4], &W, 4), std::memcpy(&B[8], &H, 4);
+  B[12] = 1;
+  std::memcpy(&B[14], &Bits, 2);
+  return B;
+}
+
+class IcoRejects : public testing::TestWithParam<TBadCase> {};
+
+TEST_P(IcoRejects, NilWithThePositionRestored) {
+  TMemoryStream* S = StreamOf(GetParam().Bytes);
+  EXPECT_EQ(LoadIcoBitmap(S), nullptr);
+  EXPECT_EQ(S->GetPosition(), 0);
+  TRefObject::Free(S);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, IcoRejects,
+    testing::Values(TBadCase{"Empty", {}}, TBadCase{"HeaderCut", Cut(IconHeader(2, 4, 32, 16), 39)},
+                    TBadCase{"HalfHeightZero", IconHeader(2, 1, 32, 16)},
+                    TBadCase{"SixtyFourBits", IconHeader(1, 2, 64, 64)},
+                    TBadCase{"PaletteCut", IconHeader(2, 4, 8, 100)},
+                    TBadCase{"RowsPastTheData", IconHeader(2, 4000, 32, 16)},
+                    TBadCase{"PastThePixelCap", IconHeader(70000, 140000, 32, 16)}),
+    [](const testing::TestParamInfo<TBadCase>& I) { return std::string(I.param.Name); });
+
+}  // namespace
