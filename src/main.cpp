@@ -5,6 +5,7 @@
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
 #include "files/SystemFolders.h"
+#include "graphics/formats/ImageUnits.h"
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   DisableShowLeaks = true;
   AppBundleIdentifier = u"videoconverter";
   InstallLinuxPlatform();
+  InstallImageUnits();
   InitCommandLine(argc, argv);
   InitSysLocal();
   return RunProgram(TProgramOptions());

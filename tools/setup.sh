@@ -5,6 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev
+  liblcms2-2 liblcms2-dev
   zip unzip python3 tzdata
   # Test pictures made at test time by the graphics tests.
   imagemagick

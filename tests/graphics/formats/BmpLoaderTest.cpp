@@ -1,0 +1,343 @@
+// The BMP and icon reader against files ImageMagick writes, and against
+// hand-made corrupt, truncated and oversized inputs.
+#include "graphics/formats/BmpLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/ImageLoaders.h"
+#include "ImageTestTools.h"
+#include "TempFolder.h"
+
+namespace {
+
+struct TMagickCase {
+  const char* Name;
+  const char* Options;  // for convert, source PAM to BMP
+  uint16_t Bits;
+  uint32_t Compression;
+  uint32_t HeaderSize;
+  bool Alpha;
+};
+
+class BmpFromMagick : public testing::TestWithParam<TMagickCase> {};
+
+TEST_P(BmpFromMagick, DecodesLikeImageMagick) {
+  const TMagickCase& C = GetParam();
+  TTempFolder T;
+  const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.bmp";
+  WritePam(Src, 23, 9, C.Alpha);
+  ASSERT_TRUE(RunShell(std::string("convert '") + Src + "' " + C.Options + "'" + Out + "'")) << "ImageMagick is needed";
+  // Convert wrote the file kind asked for.
+  std::vector<uint8_t> File = ReadAll(Out);
+  ASSERT_GE(File.size(), 54u);
+  uint32_t HS, Comp;
+  uint16_t Bits;
+  std::memcpy(&HS, &File[14], 4);
+  std::memcpy(&Bits, &File[28], 2);
+  std::memcpy(&Comp, &File[30], 4);
+  EXPECT_EQ(Bits, C.Bits);
+  EXPECT_EQ(Comp, C.Compression);
+  EXPECT_EQ(HS, C.HeaderSize);
+
+  TMemoryStream* S = StreamOf(File);
+  TDirectBitmap* B = LoadBitmap(S, true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->GetSize(), (TSize{23, 9}));
+  std::vector<uint8_t> Got = AsRGBA(B), Want = MagickRGBA(Out, T.SysPath());
+  ASSERT_EQ(Got.size(), Want.size());
+  int Worst = 0;
+  for (size_t I = 0; I < Got.size(); ++I) Worst = std::max(Worst, std::abs(int(Got[I]) - int(Want[I])));
+  // 5- and 6-bit channels widen differently than ImageMagick does.
+  EXPECT_LE(Worst, C.Bits == 16 ? 8 : 0);
+  TRefObject::Free(B);
+  TRefObject::Free(S);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BmpFromMagick,
+    testing::Values(TMagickCase{"b24", "-alpha off -type TrueColor BMP3:", 24, 0, 40, false},
+                    TMagickCase{"b8", "-alpha off -colors 200 -type Palette -compress None BMP3:", 8, 0, 40, false},
+                    TMagickCase{"b4", "-alpha off -colors 16 -type Palette BMP3:", 4, 0, 40, false},
+                    TMagickCase{"b1", "-alpha off -colors 2 -type Palette BMP3:", 1, 0, 40, false},
+                    TMagickCase{"rle8", "-alpha off -colors 200 -type Palette -compress RLE BMP3:", 8, 1, 40, false},
+                    TMagickCase{"b565", "-alpha off -define bmp:subtype=RGB565 BMP:", 16, 3, 124, false},
+                    TMagickCase{"b555", "-alpha off -define bmp:subtype=RGB555 BMP:", 16, 3, 124, false},
+                    TMagickCase{"b32", "-type TrueColorAlpha BMP:", 32, 3, 124, true},
+                    TMagickCase{"v5", "-alpha off -type TrueColor BMP:", 24, 0, 124, false}),
+    [](const testing::TestParamInfo<TMagickCase>& I) { return std::string(I.param.Name); });
+
+// A hand-made BMP: header fields, a colour table and raw pixel bytes.
+std::vector<uint8_t> MakeBmp(int32_t W, int32_t H, uint16_t Bits, uint32_t Comp, const std::vector<uint8_t>& Table,
+                             const std::vector<uint8_t>& Pixels, uint32_t ClrUsed = 0) {
+  std::vector<uint8_t> B(54, 0);
+  const uint32_t Off = uint32_t(54 + Table.size()), Size = uint32_t(Off + Pixels.size()), HS = 40;
+  B[0] = 'B', B[1] = 'M';
+  std::memcpy(&B[2], &Size, 4);
+  std::memcpy(&B[10], &Off, 4);
+  std::memcpy(&B[14], &HS, 4);
+  std::memcpy(&B[18], &W, 4);
+  std::memcpy(&B[22], &H, 4);
+  B[26] = 1;
+  std::memcpy(&B[28], &Bits, 2);
+  std::memcpy(&B[30], &Comp, 4);
+  std::memcpy(&B[46], &ClrUsed, 4);
+  B.insert(B.end(), Table.begin(), Table.end());
+  B.insert(B.end(), Pixels.begin(), Pixels.end());
+  return B;
+}
+
+TDirectBitmap* Load(const std::vector<uint8_t>& Bytes, bool FixAlpha, int64_t* PosAfterFail = nullptr) {
+  TMemoryStream* S = StreamOf(Bytes);
+  S->SetPosition(0);
+  TDirectBitmap* B = LoadBitmap(S, FixAlpha);
+  if (PosAfterFail) *PosAfterFail = S->GetPosition();
+  TRefObject::Free(S);
+  return B;
+}
+
+TEST(BmpReader, RowOrderFollowsTheHeightSign) {
+  // 3 pixels wide: 9 bytes of pixels and 3 of padding per row.
+  std::vector<uint8_t> Px(24, 0);
+  Px[0] = 11;   // first stored row, first pixel's blue
+  Px[12] = 22;  // second stored row
+  TDirectBitmap* Up = Load(MakeBmp(3, 2, 24, 0, {}, Px), true);
+  ASSERT_NE(Up, nullptr);
+  EXPECT_EQ(Up->Row24(1)[0].B, 11);
+  EXPECT_EQ(Up->Row24(0)[0].B, 22);
+  TDirectBitmap* Down = Load(MakeBmp(3, -2, 24, 0, {}, Px), true);
+  ASSERT_NE(Down, nullptr);
+  EXPECT_EQ(Down->Row24(0)[0].B, 11);
+  TRefObject::Free(Up);
+  TRefObject::Free(Down);
+}
+
+TEST(BmpReader, PaletteEntriesPastTheUsedCountAreTransparentBlack) {
+  std::vector<uint8_t> Table = {1, 2, 3, 0, 4, 5, 6, 0};
+  std::vector<uint8_t> Px = {5, 1, 0, 0};
+  TDirectBitmap* B = Load(MakeBmp(2, 1, 8, 0, Table, Px, 2), true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->PixelFormat, PF_BGR8);
+  EXPECT_EQ(B->Row24(0)[0], (TFColor{0, 0, 0}));
+  EXPECT_EQ(B->Row24(0)[1], (TFColor{4, 5, 6}));
+  TRefObject::Free(B);
+}
+
+TEST(BmpReader, ZeroAlphaIsMadeOpaqueOnlyWithFixAlpha) {
+  std::vector<uint8_t> Px = {1, 2, 3, 0, 4, 5, 6, 0};
+  for (bool Fix : {true, false}) {
+    TDirectBitmap* B = Load(MakeBmp(2, 1, 32, 0, {}, Px), Fix);
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->Row32(0)[1].A, Fix ? 255 : 0);
+    TRefObject::Free(B);
+  }
+  Px[3] = 9;
+  TDirectBitmap* B = Load(MakeBmp(2, 1, 32, 0, {}, Px), true);
+  EXPECT_EQ(B->Row32(0)[1].A, 0);
+  TRefObject::Free(B);
+}
+
+TEST(BmpReader, SixteenBitMasksChooseTheFormat) {
+  auto Masks = [](uint32_t R, uint32_t G, uint32_t B) {
+    std::vector<uint8_t> T(12);
+    std::memcpy(&T[0], &R, 4), std::memcpy(&T[4], &G, 4), std::memcpy(&T[8], &B, 4);
+    return T;
+  };
+  std::vector<uint8_t> Px = {0x1F, 0x00, 0, 0};  // blue only
+  TDirectBitmap* B = Load(MakeBmp(1, 1, 16, 3, Masks(0xF800, 0x07E0, 0x1F), Px), true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->PixelFormat, PF_BMP565);
+  EXPECT_EQ(B->Row16(0)[0], 0x1F);
+  TRefObject::Free(B);
+  B = Load(MakeBmp(1, 1, 16, 3, Masks(0x7C00, 0x03E0, 0x1F), Px), true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->PixelFormat, PF_BMP555);
+  TRefObject::Free(B);
+  EXPECT_EQ(Load(MakeBmp(1, 1, 16, 3, Masks(0xF00, 0xF0, 0xF), Px), true), nullptr);
+}
+
+TEST(BmpReader, RunLengthRulesAndBounds) {
+  std::vector<uint8_t> Table(1024, 0);
+  for (int I = 0; I < 256; ++I) Table[size_t(I * 4)] = uint8_t(I);  // blue = index
+  // An absolute run of 3 uses 4 bytes; the data ends with end-of-line on the last row.
+  std::vector<uint8_t> Rle = {0, 3, 7, 8, 9, 0, 2, 1, 0, 0, 4, 5, 0, 0};
+  TDirectBitmap* B = Load(MakeBmp(4, 2, 8, 1, Table, Rle), true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->Row24(1)[0].B, 7);
+  EXPECT_EQ(B->Row24(1)[2].B, 9);
+  EXPECT_EQ(B->Row24(1)[3].B, 1);
+  EXPECT_EQ(B->Row24(0)[3].B, 5);
+  TRefObject::Free(B);
+  // Runs never write past their row: the rest of an overlong run is dropped.
+  B = Load(MakeBmp(4, 2, 8, 1, Table, {0, 0, 9, 1, 0, 0}), true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->Row24(0)[3].B, 1);
+  EXPECT_EQ(B->Row24(1)[0].B, 0);
+  TRefObject::Free(B);
+  // Data that ends before the picture is complete fails.
+  int64_t Pos = -1;
+  EXPECT_EQ(Load(MakeBmp(4, 2, 8, 1, Table, {2, 1}), true, &Pos), nullptr);
+  EXPECT_EQ(Pos, 0);
+  // 4 bits: (5, 0x12) gives 1, 2, 1, 2, 1.
+  std::vector<uint8_t> T16(Table.begin(), Table.begin() + 64);
+  B = Load(MakeBmp(5, 1, 4, 2, T16, {5, 0x12, 0, 1}), true);
+  ASSERT_NE(B, nullptr);
+  for (int X = 0; X < 5; ++X) EXPECT_EQ(B->Row24(0)[X].B, X % 2 ? 2 : 1);
+  TRefObject::Free(B);
+}
+
+struct TBadCase {
+  const char* Name;
+  std::vector<uint8_t> Bytes;
+};
+
+class BmpRejects : public testing::TestWithParam<TBadCase> {};
+
+TEST_P(BmpRejects, NilWithThePositionRestored) {
+  TMemoryStream* S = new TMemoryStream();
+  S->WriteBuffer("xyz", 3);
+  S->WriteBuffer(GetParam().Bytes.data(), int32_t(GetParam().Bytes.size()));
+  S->SetPosition(3);
+  TDirectBitmap* B = nullptr;
+  try {
+    B = LoadBitmap(S, true);
+  } catch (const Exception&) {
+  }
+  EXPECT_EQ(B, nullptr);
+  EXPECT_EQ(S->GetPosition(), 3);
+  // The registered load function never raises and leaves the position.
+  EXPECT_EQ(LoadBmpStore(S, u"x.bmp", false, nullptr), nullptr);
+  EXPECT_EQ(S->GetPosition(), 3);
+  TRefObject::Free(S);
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> B, size_t N) {
+  B.resize(N);
+  return B;
+}
+std::vector<uint8_t> Patched(std::vector<uint8_t> B, size_t At, uint32_t V) {
+  std::memcpy(&B[At], &V, 4);
+  return B;
+}
+const std::vector<uint8_t> Good24 = MakeBmp(3, 2, 24, 0, {}, std::vector<uint8_t>(24, 1));
+const std::vector<uint8_t> Good8 = MakeBmp(4, 4, 8, 0, std::vector<uint8_t>(1024, 0), std::vector<uint8_t>(16, 0));
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BmpRejects,
+    testing::Values(TBadCase{"Empty", {}}, TBadCase{"WrongMagic", Patched(Good24, 0, 0x4D43)},
+                    TBadCase{"ShorterThanBfSize", Cut(Good24, Good24.size() - 1)},
+                    TBadCase{"HeaderCut", Cut(Good24, 30)},
+                    TBadCase{"ZeroWidth", Patched(Good24, 18, 0)},
+                    TBadCase{"ZeroHeight", Patched(Good24, 22, 0)},
+                    TBadCase{"HugeSize", Patched(Patched(Good24, 18, 70000), 22, 70000)},
+                    TBadCase{"NegativeWidth", Patched(Good24, 18, uint32_t(-5))},
+                    TBadCase{"BitCount0", Patched(Good24, 28, 0x00000000)},
+                    TBadCase{"BitCount7", Patched(Good24, 28, 7)},
+                    TBadCase{"Compression6", Patched(Good24, 30, 6)},
+                    TBadCase{"Rle8On24Bits", Patched(Good24, 30, 1)},
+                    TBadCase{"RowsPastTheData", Patched(Patched(Good24, 22, 5000), 2, uint32_t(Good24.size()))},
+                    TBadCase{"PaletteRowCut", Patched(Cut(Good8, Good8.size() - 2), 2, uint32_t(Good8.size() - 2))},
+                    TBadCase{"PixelsPastTheEnd", Patched(Good24, 10, 0x7FFFFFF0)},
+                    TBadCase{"RleCut", Patched(MakeBmp(4, 2, 8, 1, std::vector<uint8_t>(1024, 0), {3, 1}), 2, 1080)},
+                    TBadCase{"MasksPastTheEnd", Cut(Patched(Patched(Good24, 28, 16), 30, 3), 56)}),
+    [](const testing::TestParamInfo<TBadCase>& I) { return std::string(I.param.Name); });
+
+// The first image of an .ico file: the directory entry's offset.
+std::vector<uint8_t> FirstIcoImage(const std::vector<uint8_t>& Ico) {
+  uint32_t Size, Off;
+  std::memcpy(&Size, &Ico[6 + 8], 4);
+  std::memcpy(&Off, &Ico[6 + 12], 4);
+  return std::vector<uint8_t>(Ico.begin() + Off, Ico.begin() + Off + Size);
+}
+
+TEST(IcoReader, IconsWithMasksFromImageMagick) {
+  TTempFolder T;
+  const std::string Src = T.SysPath() + "/src.pam";
+  WritePam(Src, 16, 16, true);
+  for (const char* Opt : {"", "-colors 16 -type PaletteAlpha"}) {
+    const std::string Ico = T.SysPath() + "/i.ico";
+    ASSERT_TRUE(RunShell("convert '" + Src + "' -channel A -threshold 50% +channel " + Opt + " '" + Ico + "'"));
+    std::vector<uint8_t> Img = FirstIcoImage(ReadAll(Ico));
+    TMemoryStream* S = StreamOf(Img);
+    TDirectBitmap* B = LoadIcoBitmap(S);
+    ASSERT_NE(B, nullptr) << Opt;
+    EXPECT_EQ(B->GetSize(), (TSize{16, 16}));
+    EXPECT_EQ(B->PixelFormat, PF_BGRA8);
+    std::vector<uint8_t> Want = MagickRGBA(Ico + "[0]", T.SysPath()), Got = AsRGBA(B);
+    ASSERT_EQ(Got.size(), Want.size());
+    for (size_t I = 3; I < Got.size(); I += 4) ASSERT_EQ(Got[I] != 0, Want[I] != 0) << "pixel " << I / 4;
+    TRefObject::Free(B);
+    TRefObject::Free(S);
+  }
+}
+
+TEST(IcoReader, FourBitIconTakesItsAlphaFromTheMask) {
+  // 16 x 16 at 4 bits: biHeight 32, colour rows of 8 bytes, mask rows of 4.
+  std::vector<uint8_t> B(40, 0);
+  const int32_t W = 16, H = 32, HS = 40;
+  std::memcpy(&B[0], &HS, 4), std::memcpy(&B[4], &W, 4), std::memcpy(&B[8], &H, 4);
+  B[12] = 1, B[14] = 4;
+  std::vector<uint8_t> Table(64, 0);
+  Table[4] = 200, Table[7] = 255;  // entry 1
+  B.insert(B.end(), Table.begin(), Table.end());
+  B.insert(B.end(), 16 * 8, 0x11);
+  std::vector<uint8_t> Mask(16 * 4, 0);
+  Mask[0] = 0x80;  // first stored mask row: the bottom picture row, first pixel transparent
+  B.insert(B.end(), Mask.begin(), Mask.end());
+  TMemoryStream* S = StreamOf(B);
+  TDirectBitmap* Bmp = LoadIcoBitmap(S);
+  ASSERT_NE(Bmp, nullptr);
+  EXPECT_EQ(Bmp->Row32(15)[0].A, 0);
+  EXPECT_EQ(Bmp->Row32(15)[1], (TFColorA{200, 0, 0, 255}));
+  EXPECT_EQ(Bmp->Row32(0)[0].A, 255);
+  TRefObject::Free(Bmp);
+  TRefObject::Free(S);
+  // A 32-bit icon with alpha keeps it; its mask is not read.
+  std::vector<uint8_t> C(40, 0);
+  const int32_t W1 = 1, H1 = 2;
+  std::memcpy(&C[0], &HS, 4), std::memcpy(&C[4], &W1, 4), std::memcpy(&C[8], &H1, 4);
+  C[12] = 1, C[14] = 32;
+  C.insert(C.end(), {1, 2, 3, 77, 0xFF, 0, 0, 0});
+  S = StreamOf(C);
+  Bmp = LoadIcoBitmap(S);
+  ASSERT_NE(Bmp, nullptr);
+  EXPECT_EQ(Bmp->Row32(0)[0], (TFColorA{1, 2, 3, 77}));
+  TRefObject::Free(Bmp);
+  TRefObject::Free(S);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> IconHeader(int32_t W, int32_t H, uint16_t Bits, size_t Extra) {
+  std::vector<uint8_t> B(40 + Extra, 0);
+  const uint32_t HS = 40;
+  std::memcpy(&B[0], &HS, 4), std::memcpy(&B[4], &W, 4), std::memcpy(&B[8], &H, 4);
+  B[12] = 1;
+  std::memcpy(&B[14], &Bits, 2);
+  return B;
+}
+
+class IcoRejects : public testing::TestWithParam<TBadCase> {};
+
+TEST_P(IcoRejects, NilWithThePositionRestored) {
+  TMemoryStream* S = StreamOf(GetParam().Bytes);
+  EXPECT_EQ(LoadIcoBitmap(S), nullptr);
+  EXPECT_EQ(S->GetPosition(), 0);
+  TRefObject::Free(S);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, IcoRejects,
+    testing::Values(TBadCase{"Empty", {}}, TBadCase{"HeaderCut", Cut(IconHeader(2, 4, 32, 16), 39)},
+                    TBadCase{"HalfHeightZero", IconHeader(2, 1, 32, 16)},
+                    TBadCase{"SixtyFourBits", IconHeader(1, 2, 64, 64)},
+                    TBadCase{"PaletteCut", IconHeader(2, 4, 8, 100)},
+                    TBadCase{"RowsPastTheData", IconHeader(2, 4000, 32, 16)},
+                    TBadCase{"PastThePixelCap", IconHeader(70000, 140000, 32, 16)}),
+    [](const testing::TestParamInfo<TBadCase>& I) { return std::string(I.param.Name); });
+
+}  // namespace
