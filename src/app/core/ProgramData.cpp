@@ -1,0 +1,149 @@
+#include "app/core/ProgramData.h"
+
+#include <utility>
+
+#include "app/core/AppFolders.h"
+#include "app/core/LangTypes.h"
+#include "base/Localization.h"
+#include "base/StringList.h"
+#include "base/UTF8.h"
+#include "files/FileUtils.h"
+#include "files/SystemFolders.h"
+#include "ini/IniFile.h"
+
+namespace {
+
+// Compiled-in program constants; a new major version gets a fresh data folder.
+constexpr const char16_t* CDefProductName = u"KIV Reeltune";
+constexpr const char16_t* CMajorVersion = u"1";
+constexpr const char16_t* CReleaseNumber = u"3";
+constexpr const char16_t* CBuildText = u"Build 1";
+constexpr const char16_t* CBetaLabel = u"";
+#if defined(__aarch64__) || defined(__arm__)
+constexpr const char16_t* CProcessorSuffix = u" (Apple Silicon)";
+#else
+constexpr const char16_t* CProcessorSuffix = u" (Intel)";
+#endif
+
+// The credits of the about box.
+constexpr const char* CThanksText =
+    "Thanks to everyone who tested the converter and reported problems,\n"
+    "to the FFmpeg developers, and to the authors of zlib, libjpeg-turbo and Little CMS.\n";
+
+TProgramData* ProgSingleton = nullptr;
+
+}  // namespace
+
+const char16_t* const SupportedLanguageNames[16] = {
+    u"English",   u"Arabic",  u"Chinese Simplified", u"Chinese Traditional", u"Farsi",      u"French",
+    u"German",    u"Hungarian", u"Italian",          u"Korean",              u"Nederlands", u"Nederlands 2",
+    u"Slovak",    u"Russian", u"Slovenian",          u"Spanish",
+};
+
+TProgramData::TProgramData() {
+  DefProductName = CDefProductName;
+  MajorVersion = CMajorVersion;
+  ReleaseNumber = CReleaseNumber;
+  BuildText = CBuildText;
+  Version = MajorVersion;
+  if (Version.find(u'.') == String::npos) Version += u".0";
+  const String Beta = CBetaLabel;
+  if (!Beta.empty()) BetaText = u"Beta " + Beta;
+  ProcessorSuffix = CProcessorSuffix;
+
+  ResourcesFolder = RemovePathDelimiter(AppResourcesDir());
+  AppSupportFolder = RemovePathDelimiter(GetAppSupportDir(false));
+  String V = Version;
+  if (V.size() == 1) V += u".0";
+  DataFolder = AddPathDelimiter(AppSupportFolder) + u"/" + u"Versions" + u"/" + V;
+
+  Languages = new TStringList;
+  AddSupportedLanguages(AddPathDelimiter(ResourcesFolder));
+  Settings = new TIniFile;
+  ForceCreateFolder(AppSupportFolder);
+  ForceCreateFolder(DataFolder);
+  LoadIniFile();
+}
+
+void TProgramData::Dispose() {
+  TRefObject::Free(std::exchange(Settings, nullptr));
+  TRefObject::Free(std::exchange(Languages, nullptr));
+  TRefObject::Dispose();
+}
+
+String TProgramData::GetLang() const { return LangTypes::Lang; }
+
+void TProgramData::SetLang(const String& Name) { LangTypes::Lang = Name; }
+
+void TProgramData::AddSupportedLanguages(const String& Folder) {
+  for (const char16_t* Name : SupportedLanguageNames)
+    if (FileExists(Folder + Name + u".ini")) Languages->Add(Name);
+}
+
+String TProgramData::SettingsFileName() const { return AddPathDelimiter(DataFolder) + u"apr.ini"; }
+
+void TProgramData::LoadIniFile() {
+  const String Path = SettingsFileName();
+  // A file that cannot be read leaves the tree empty; the defaults apply.
+  if (FileExists(Path)) (void)Settings->LoadFromFile(Path);
+  String Name = Settings->ReadString(u"Options", u"CurrentLanguage", GetDefLang());
+  if (Name.empty()) Name = GetDefLang();
+  SetLang(Name);
+  LoadLanguageIni(GetLang());
+}
+
+void TProgramData::LoadLanguageIni(const String& Name) {
+  const String Folder = AddPathDelimiter(ResourcesFolder);
+  String FileName = GetLanguageFileName(Name) + u".ini";
+  if (!FileExists(Folder + FileName)) {
+    FileName = u"English.ini";
+    SetLang(u"English");
+  }
+  auto* Tree = new TIniFile;
+  (void)Tree->LoadFromFile(Folder + FileName);
+  SetLanguageTree(Tree);
+  if (!LangTypes::Lng_Eng) {
+    auto* Eng = new TIniFile;
+    (void)Eng->LoadFromFile(Folder + u"English.ini");
+    SetEnglishTree(Eng);
+  }
+}
+
+bool TProgramData::SaveIniFile() {
+  const String Folder = AddPathDelimiter(DataFolder);
+  if (!FolderExists(Folder)) ForceCreateFolder(Folder);
+  return Settings->SaveToFile(Folder + u"apr.ini");
+}
+
+TIniFile* TProgramData::GetLangIni() const { return LangTypes::Lng; }
+
+String TProgramData::BaseProductName() const {
+  if (Translate) return Translate(u"Common", u"ProgName", DefProductName);
+  return DefProductName;
+}
+
+String TProgramData::Prog_FullVersion() const { return BetaText.empty() ? Version : Version + u" " + BetaText; }
+
+String TProgramData::AboutKiv_Thanks_Txt() const { return UTF8ToWideString(CThanksText); }
+
+String TProgramData::TaskFolder() const { return AddPathDelimiter(DataFolder) + AddPathDelimiter(u"TaksList"); }
+
+TProgramData* Prog() {
+  if (!ProgSingleton) ProgSingleton = new TProgramData;
+  return ProgSingleton;
+}
+
+void FreeProg() {
+  TRefObject::Free(std::exchange(ProgSingleton, nullptr));
+  FreeLanguageTrees();
+}
+
+void GetKivAppData(String& Root, String& CurrentVersion) {
+  Root = RemovePathDelimiter(GetAppSupportDir(false));
+  CurrentVersion = GetAppSupportDir(false) + u"/" + u"CurrentVersion";
+}
+
+String ExcludeTrailingDelimiter3(const String& Path) {
+  if (Path.size() > 3 && Path.back() == u'/') return Path.substr(0, Path.size() - 1);
+  return Path;
+}
