@@ -146,10 +146,17 @@ TEST_F(ClockZone, SouthernSummerSpansTheYearEnd) {
 TEST_F(ClockZone, CurrentTimeAgreesWithTheSystemClock) {
   UseZone("XYZ-5:30");  // a fixed UTC+5:30 zone
   EXPECT_EQ(SecondsFromGMT(), 5 * 3600 + 1800);
-  const int64_t Before = int64_t(time(nullptr)) + UnixEpochSeconds;
+  // time() may read a coarse clock that lags the precise one by a tick, so the
+  // bounds come from the same clock the system time is read from.
+  const auto RealSeconds = [] {
+    timespec Now{};
+    clock_gettime(CLOCK_REALTIME, &Now);
+    return int64_t(Now.tv_sec) + UnixEpochSeconds;
+  };
+  const int64_t Before = RealSeconds();
   const TDateTime G = GetGlobalTime();
   const TDateTime L = GetLocalTime();
-  const int64_t After = int64_t(time(nullptr)) + UnixEpochSeconds;
+  const int64_t After = RealSeconds();
   EXPECT_GE(DateTimeToSeconds(G), Before);
   EXPECT_LE(DateTimeToSeconds(G), After);
   EXPECT_LE(G.Milliseconds, 999);
