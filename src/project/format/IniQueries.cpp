@@ -1,5 +1,6 @@
 #include "project/format/IniQueries.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include "base/BasicTypes.h"
@@ -16,6 +17,48 @@ constexpr const char16_t* CObjectTypeNames[KIVObjectTypeCount] = {
 }  // namespace
 
 const char16_t* const CINI_FileIdents[CINI_FileIdentCount] = {u"ImageName", u"Picture", u"FileName"};
+
+const char16_t* const CKIV_ProprtyTypes[KIVPropertyTypeCount] = {
+    u"Pan", u"Zoom", u"Rotate", u"Opacity", u"Text", u"Font", u"Shadow", u"AutoKey", u"AutoImage", u"OpenImage", u"AutoMainImage"};
+
+const char16_t* const CIniItems[KIVPropertyTypeCount] = {
+    u"Position",
+    u"ScaleX,ScaleY",
+    u"Angle",
+    u"Opacity",
+    u"Text",
+    u"TextColor,TextColorHover,TextColorClick,FontName,FontStyle,TextAlign",
+    u"ShadowEnable,ShadowColor,ShadowOpacity,ShadowAngle,ShadowDistance,ShadowSize,ShadowSpreadIndex",
+    u"",
+    u"ImageName",
+    u"ImageName",
+    u"Picture"};
+
+namespace {
+constexpr TKIVPropertyTypes Props(std::initializer_list<TKIVPropertyType> Types) {
+  TKIVPropertyTypes Set = 0;
+  for (const TKIVPropertyType T : Types) Set |= TKIVPropertyTypes(1u << T);
+  return Set;
+}
+constexpr TKIVPropertyTypes CTextProps = Props({kptText, kptFont, kptShadow});
+constexpr TKIVPropertyTypes CImageProps = Props({kptShadow, kptAutoImage, kptOpenImage, kptAutoMainImage});
+}  // namespace
+
+const TKIVPropertyTypes CKIVObjectTypes[KIVObjectTypeCount] = {
+    0,                                                 // slide
+    Props({kptPan, kptZoom, kptRotate, kptOpacity}),  // key point
+    CTextProps,                                        // text
+    CTextProps,                                        // button
+    CImageProps,                                       // image
+    Props({kptShadow}),                                // box
+    CImageProps,                                       // main image
+    CImageProps,                                       // video
+    CImageProps,                                       // main video
+    0,                                                 // view port
+    0,                                                 // mask
+    0};                                                // unknown
+
+const char16_t* const CKIV_KeyTypes[KIVKeyTypeCount] = {u"KeyPoint", u"Shadow", u"Font", u"Text", u"Image", u"AutoKey"};
 
 String KIVObjectTypeName(TKIVObjectTypes Type) {
   return Type < KIVObjectTypeCount ? CObjectTypeNames[Type] : CObjectTypeNames[kivUnknown];

@@ -39,6 +39,31 @@ String KIVObjectTypeName(TKIVObjectTypes Type);
 // The type whose name equals Name without regard to case, else kivUnknown.
 TKIVObjectTypes GetIniObjectType(const String& Name);
 
+// Property types of scene objects, the object keys that carry each, the
+// property types each object type carries, and the kinds of keys. Part of the
+// format's vocabulary; the project model itself reads none of them.
+enum TKIVPropertyType : uint8_t {
+  kptPan,
+  kptZoom,
+  kptRotate,
+  kptOpacity,
+  kptText,
+  kptFont,
+  kptShadow,
+  kptAutoKey,
+  kptAutoImage,
+  kptOpenImage,
+  kptAutoMainImage,
+};
+inline constexpr int32_t KIVPropertyTypeCount = 11;
+using TKIVPropertyTypes = uint16_t;  // bit n for property type n
+extern const char16_t* const CKIV_ProprtyTypes[KIVPropertyTypeCount];
+// Per property type, its keys separated by ','.
+extern const char16_t* const CIniItems[KIVPropertyTypeCount];
+extern const TKIVPropertyTypes CKIVObjectTypes[KIVObjectTypeCount];
+inline constexpr int32_t KIVKeyTypeCount = 6;
+extern const char16_t* const CKIV_KeyTypes[KIVKeyTypeCount];
+
 // The keys of an object that hold a file name.
 inline constexpr int32_t CINI_FileIdentCount = 3;
 extern const char16_t* const CINI_FileIdents[CINI_FileIdentCount];

@@ -274,3 +274,19 @@ TEST(ObjectTypes, NamesCompareWithoutCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Vocabulary, PropertyTablesLineUp) {
+  EXPECT_EQ(String(CKIV_ProprtyTypes[kptAutoMainImage]), u"AutoMainImage");
+  EXPECT_EQ(String(CIniItems[kptZoom]), u"ScaleX,ScaleY");
+  EXPECT_EQ(String(CIniItems[kptAutoMainImage]), u"Picture");
+  EXPECT_EQ(CKIVObjectTypes[kivKeyPoint], TKIVPropertyTypes(0x0F));
+  EXPECT_EQ(CKIVObjectTypes[kivButton], CKIVObjectTypes[kivText]);
+  EXPECT_EQ(CKIVObjectTypes[kivBox], TKIVPropertyTypes(1u << kptShadow));
+  EXPECT_EQ(CKIVObjectTypes[kivMask], 0);
+  EXPECT_EQ(String(CKIV_KeyTypes[5]), u"AutoKey");
+  EXPECT_EQ(String(CINI_FileIdents[1]), u"Picture");
+}
+
+}  // namespace
