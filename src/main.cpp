@@ -1,18 +1,18 @@
-// Program entry. For now the converter's run modes are not built; the program
-// reports that and exits.
-#include <cstdio>
-
+// Program entry: installs the platform and the command line, then runs the
+// program body in the mode the first argument chooses.
+#include "app/core/CommandLine.h"
+#include "app/core/ProgramBody.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
+#include "files/SystemFolders.h"
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
   // The leak report is for development runs; the program switches it off first.
   DisableShowLeaks = true;
+  AppBundleIdentifier = u"videoconverter";
   InstallLinuxPlatform();
+  InitCommandLine(argc, argv);
   InitSysLocal();
-  std::printf("videoconverter: the converter window is not built yet; run the tests with tools/test.sh\n");
-  return 0;
+  return RunProgram(TProgramOptions());
 }

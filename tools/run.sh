@@ -6,4 +6,4 @@ tools/setup.sh
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
-exec "$BUILD/src/videoconverter" "$@"
+exec "$BUILD/bin/videoconverter" "$@"

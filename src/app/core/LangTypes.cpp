@@ -4,6 +4,7 @@
 
 #include "base/BasicTypes.h"
 #include "base/Localization.h"
+#include "files/FileUtils.h"
 #include "ini/IniFile.h"
 
 namespace LangTypes {
@@ -35,6 +36,24 @@ void FreeLanguageTrees() {
   SetLanguageTree(nullptr);
   SetEnglishTree(nullptr);
   LangTypes::Lang.clear();
+}
+
+void LoadLanguageFromFolder(const String& Folder, const String& Name) {
+  const String Dir = AddPathDelimiter(Folder);
+  String FileName = GetLanguageFileName(Name) + u".ini";
+  if (!FileExists(Dir + FileName)) {
+    FileName = u"English.ini";
+    LangTypes::Lang = u"English";
+  }
+  // A file that cannot be read gives an empty tree: every lookup its default.
+  auto* Tree = new TIniFile;
+  (void)Tree->LoadFromFile(Dir + FileName);
+  SetLanguageTree(Tree);
+  if (!LangTypes::Lng_Eng) {
+    auto* Eng = new TIniFile;
+    (void)Eng->LoadFromFile(Dir + u"English.ini");
+    SetEnglishTree(Eng);
+  }
 }
 
 String DefLangOf(const String& Name, const String& Variant) {

@@ -44,6 +44,10 @@ void SetLanguageTree(TIniFile* Tree);
 void SetEnglishTree(TIniFile* Tree);
 // Frees both trees and empties the current language name.
 void FreeLanguageTrees();
+// Loads the language file of Name from Folder (a resources folder) as the
+// current tree; when it is missing, "English.ini" and the current language
+// name "English". Loads the English tree when there is none yet.
+void LoadLanguageFromFolder(const String& Folder, const String& Name);
 
 // The language name that matches the system's user-interface language
 // (LanguageName and SubLanguage of the base runtime).

@@ -92,22 +92,7 @@ void TProgramData::LoadIniFile() {
   LoadLanguageIni(GetLang());
 }
 
-void TProgramData::LoadLanguageIni(const String& Name) {
-  const String Folder = AddPathDelimiter(ResourcesFolder);
-  String FileName = GetLanguageFileName(Name) + u".ini";
-  if (!FileExists(Folder + FileName)) {
-    FileName = u"English.ini";
-    SetLang(u"English");
-  }
-  auto* Tree = new TIniFile;
-  (void)Tree->LoadFromFile(Folder + FileName);
-  SetLanguageTree(Tree);
-  if (!LangTypes::Lng_Eng) {
-    auto* Eng = new TIniFile;
-    (void)Eng->LoadFromFile(Folder + u"English.ini");
-    SetEnglishTree(Eng);
-  }
-}
+void TProgramData::LoadLanguageIni(const String& Name) { LoadLanguageFromFolder(ResourcesFolder, Name); }
 
 bool TProgramData::SaveIniFile() {
   const String Folder = AddPathDelimiter(DataFolder);

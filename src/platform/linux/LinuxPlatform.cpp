@@ -1,18 +1,21 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "app/core/ProcessStart.h"
 #include "base/SysLocal.h"
 #include "base/Timers.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/SystemFolders.h"
 #include "platform/linux/HeadlessApplication.h"
+#include "platform/linux/LinuxLanguage.h"
 #include "platform/linux/LinuxLocale.h"
+#include "platform/linux/LinuxProcess.h"
 
 namespace {
 
 TCustomTimer* AllocThreadTimer() { return new TThreadTimer(App, 0, NoEventID); }
 
-String UserLanguage() { return LocaleDisplayName(UserLocaleID(TLocaleCategory::Messages)); }
+String UserLanguage() { return UserLanguageName(UserLocaleID(TLocaleCategory::Messages)); }
 
 String UserDecimalSeparator(int32_t) { return LocaleDecimalSeparator(UserLocaleID(TLocaleCategory::Numeric)); }
 
@@ -34,6 +37,8 @@ void InstallLinuxPlatform() {
   GetLocalizedSeparator = &UserDecimalSeparator;
   GetLocalizedDate = &UserDate;
   GetLocalizedDateComponents = &UserDateNames;
+  StartProcess = &SpawnProcess;
+  SelfExecutable = &LinuxSelfExecutable;
   InstallFileStreams();
   // Names the program's folders under the data and cache folders.
   if (AppBundleIdentifier.empty()) AppBundleIdentifier = u"videoconverter";

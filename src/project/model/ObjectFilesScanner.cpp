@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/ProgDummy.h"
 #include "base/CaseFolding.h"
 #include "base/StringList.h"
 #include "files/FileUtils.h"
@@ -14,14 +15,11 @@
 String EffBugCatchName;
 
 namespace {
-String NoBaseDir() { return String(); }
 
 bool StartsWithFold(const TByteString& Data, const char* Prefix, int32_t Len) {
   return Data.GetLen() >= Len && Data2ByteString(Prefix, Len).CompareFoldCase(Data, 0, Len) == 0;
 }
 }  // namespace
-
-String (*BugCatchBaseDir)() = NoBaseDir;
 
 // ---- the walk ----
 
@@ -87,7 +85,7 @@ String BugCatcher(const String& FileName, const String& ProjectFilePath, bool Fo
   const String Short = ExtractFileName(Name);
   if (FileExists(Folder + Short)) return Folder + Short;
   if (!Name.empty()) {
-    const String Base = BugCatchBaseDir ? BugCatchBaseDir() : String();
+    const String Base = GetProg()->BaseDir();
     // An empty base folder says nothing about where the file was.
     if (!Base.empty() && Name.size() > Base.size() && CompareFileNames(Name.substr(0, Base.size()), Base)) {
       const String Moved = Folder + Name.substr(Base.size());

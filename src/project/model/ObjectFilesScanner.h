@@ -46,15 +46,12 @@ String FileNameToIniSafeName(const String& Path);
 // A path whose folder BugCatcher searches last for missing files (set by the
 // effect utilities); empty at start.
 extern String EffBugCatchName;
-// The engine's base folder that BugCatcher tries for names that lie below it;
-// answers empty until the engine-side program data installs its own.
-extern String (*BugCatchBaseDir)();
-
 // A name for FileName that leads to an existing file where one can be found:
 // '\' becomes '/', a drive "C:/x" becomes "/C/x"; without Force an existing
 // file is kept; then the file name is looked for in the project's folder, a
-// name below the base folder is moved below the project's folder, and the
-// folder of EffBugCatchName is tried. The result may still be missing.
+// name below the engine's base folder (GetProg()->BaseDir()) is moved below
+// the project's folder, and the folder of EffBugCatchName is tried. The
+// result may still be missing.
 String BugCatcher(const String& FileName, const String& ProjectFilePath, bool Force);
 
 class TObjectFilesScanner {

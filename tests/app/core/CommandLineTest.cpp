@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "base/UTF8.h"
+
 #include <vector>
 
 #include "base/StringList.h"
@@ -18,6 +22,14 @@ struct TTokenCase {
   const char16_t* Text;
   std::vector<String> Expected;
 };
+
+// Control characters would break the test's name.
+void PrintTo(const TTokenCase& C, std::ostream* OS) {
+  std::string S = StringToSysPath(C.Text);
+  for (char& Ch : S)
+    if (uint8_t(Ch) < 32) Ch = '.';
+  *OS << (S.empty() ? "(empty)" : S);
+}
 
 class ParseParamsTest : public testing::TestWithParam<TTokenCase> {};
 

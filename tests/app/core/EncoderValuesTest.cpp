@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <fstream>
 
 #include "TempFolder.h"
@@ -115,6 +117,20 @@ TEST(EncoderValuesTest, DefaultOutFNCountsUp) {
   // A folder holding the excluded text is not used: the source's own folder is.
   EXPECT_EQ(GetDefaultOutFN(Folder, Source, T.Path(), Ini.Get(), false), u"/elsewhere/holiday.mp4");
   EXPECT_EQ(GetDefaultOutFN(Folder + u"none/", Source, u"", Ini.Get(), false), u"/elsewhere/holiday.mp4");
+}
+
+// A source in the temporary folder proposes the user's documents folder.
+TEST(EncoderValuesTest, DefaultOutFNLeavesTheTemporaryFolder) {
+  TTempFolder T;
+  setenv("TMPDIR", (T.SysPath() + "/tmp").c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (T.SysPath() + "/docs").c_str(), 1);
+  auto Ini = IniOf("[main]\nExt=webm\n");
+  ASSERT_TRUE(ForceCreateFolder(T / u"tmp"));
+  EXPECT_EQ(GetDefaultOutFN(T / u"missing/", T / u"tmp/clip.mov", u"", Ini.Get(), false), T / u"docs/clip.webm");
+  EXPECT_EQ(GetDefaultOutFN(T / u"missing/", T / u"other/clip.mov", u"", Ini.Get(), true),
+            T / u"other/clip.converted.webm");
+  unsetenv("TMPDIR");
+  unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "base/UTF8.h"
+
 #include "base/StringList.h"
 
 namespace {
@@ -11,6 +15,8 @@ struct TExtCase {
   const char16_t* List;
   int32_t Expected;
 };
+
+void PrintTo(const TExtCase& C, std::ostream* OS) { *OS << StringToSysPath(C.Name) << " in " << StringToSysPath(String(C.List).substr(0, 12)); }
 
 class CheckExtListTest : public testing::TestWithParam<TExtCase> {};
 

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "base/UTF8.h"
+
 namespace {
 
 struct TVersionCase {
   const char16_t* Text;
   int32_t Expected;
 };
+
+void PrintTo(const TVersionCase& C, std::ostream* OS) { *OS << (*C.Text ? StringToSysPath(C.Text) : "(empty)"); }
 
 class VersionStrTest : public testing::TestWithParam<TVersionCase> {};
 
@@ -36,6 +42,8 @@ struct TTimeCase {
   int32_t Ms;
   const char16_t* Text;
 };
+
+void PrintTo(const TTimeCase& C, std::ostream* OS) { *OS << C.Ms; }
 
 class TimeMsTest : public testing::TestWithParam<TTimeCase> {};
 

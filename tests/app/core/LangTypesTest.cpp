@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "AppTestTools.h"
 #include "ini/IniFile.h"
 
@@ -12,6 +14,8 @@ struct TDefLangCase {
   const char16_t* Variant;
   const char16_t* Expected;
 };
+
+void PrintTo(const TDefLangCase& C, std::ostream* OS) { *OS << StringToSysPath(String(C.Name) + u" (" + C.Variant + u")"); }
 
 class DefLangTest : public testing::TestWithParam<TDefLangCase> {};
 

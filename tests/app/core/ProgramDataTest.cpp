@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 
 #include "AppTestTools.h"
@@ -66,6 +68,8 @@ struct TStoredLangCase {
   const char16_t* System;
   const char16_t* Expected;
 };
+
+void PrintTo(const TStoredLangCase& C, std::ostream* OS) { *OS << (C.Stored ? C.Stored : "(none)") << " / " << StringToSysPath(C.System); }
 
 class StoredLanguageTest : public testing::TestWithParam<TStoredLangCase> {};
 

@@ -1,6 +1,10 @@
 #include "app/core/ShowFileNames.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "base/UTF8.h"
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -19,6 +23,8 @@ struct TNameCase {
   const char16_t* PathWith;
   const char16_t* PathWithout;
 };
+
+void PrintTo(const TNameCase& C, std::ostream* OS) { *OS << (*C.Name ? StringToSysPath(C.Name) : "(empty)"); }
 
 class PresentationNameTest : public testing::TestWithParam<TNameCase> {};
 

@@ -7,6 +7,7 @@
 
 #include "ProjectTestUtil.h"
 #include "TempFolder.h"
+#include "app/core/ProgDummy.h"
 #include "base/StringList.h"
 #include "project/format/IniQueries.h"
 #include "project/model/ObjectFilesScanner.h"
@@ -102,11 +103,15 @@ protected:
     std::filesystem::create_directories(Dir.SysPath() + "/effects");
     for (const char* F : {"/show/a.jpg", "/show/pics/b.jpg", "/effects/fx.png", "/base/c.jpg"}) Touch(F);
     Project = Dir / u"show/p.kiv";
-    BaseDir = Dir / u"base/";
-    BugCatchBaseDir = [] { return BaseDir; };
+    Base = Dir / u"base/";
+    // The engine's program data answers the scratch base folder.
+    FreeProgDummy();
+    SavedAlloc = AllocProgData;
+    AllocProgData = [] { return static_cast<TProgDummy*>(new TBaseProg()); };
   }
   void TearDown() override {
-    BugCatchBaseDir = [] { return String(); };
+    FreeProgDummy();
+    AllocProgData = SavedAlloc;
     EffBugCatchName.clear();
   }
   void Touch(const char* Rel) {
@@ -114,7 +119,11 @@ protected:
     ASSERT_TRUE(F);
     fclose(F);
   }
-  static inline String BaseDir;
+  struct TBaseProg : TProgDummy {
+    String BaseDir() override { return Base; }
+  };
+  static inline String Base;
+  TAllocProgData SavedAlloc = nullptr;
 };
 
 TEST_F(BugCatcherFiles, FindsMovedFiles) {

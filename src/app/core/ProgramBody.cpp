@@ -1,0 +1,271 @@
+#include "app/core/ProgramBody.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/core/AppFolders.h"
+#include "app/core/CommandLine.h"
+#include "app/core/FileTypes.h"
+#include "app/core/ProcessStart.h"
+#include "app/core/ProgramData.h"
+#include "base/Application.h"
+#include "base/Clock.h"
+#include "base/RefObject.h"
+#include "base/StringList.h"
+#include "base/Threads.h"
+#include "base/UTF8.h"
+#include "files/FileStream.h"
+#include "files/FileUtils.h"
+#include "files/Log.h"
+#include "files/SystemFolders.h"
+#include "ini/IniFile.h"
+
+TStartupSettings StartupSettings;
+void (*CreateTaskListWindow)() = nullptr;
+void (*CreateEncoderProgress)(const String& ParamStr) = nullptr;
+void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles) = nullptr;
+TStringList* OpenFiles = nullptr;
+
+namespace {
+
+void ErrLine(const std::string& Text) { std::fprintf(stderr, "videoconverter: %s\n", Text.c_str()); }
+
+// A mode whose window is not part of this build yet.
+void ReportNotBuilt(const char* What) { ErrLine(std::string(What) + " is not built yet; shutting down"); }
+
+// Creates or takes over a marker file, locked for the life of the stream,
+// holding exactly MarkerText. The lock comes before the content changes, so
+// a second process that fails to lock leaves the first one's marker as it
+// is. Raises EFileOpenError when another process holds it.
+TFileStream* CreateMarker(const String& Path) {
+  auto* S = new TFileStream;
+  try {
+    S->OpenFile(Path, am_ReadWrite, dm_DenyReadWrite, om_OpenAlways);
+    S->SetSize(0);
+    S->WriteAnsiString(MarkerText);
+  } catch (...) {
+    S->Free();
+    throw;
+  }
+  return S;
+}
+
+void CloseMarker(TFileStream*& Marker) {
+  if (!Marker) return;
+  Marker->CloseFile();
+  TRefObject::Free(std::exchange(Marker, nullptr));
+}
+
+String ParamAt(int32_t Index) { return Params ? Params->GetString(Index) : String(); }
+
+bool IsHex(char16_t C) { return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F'); }
+
+// Process state of one run of the body.
+struct TRunState {
+  TFileStream* TaskListMarker = nullptr;
+  TFileStream* TaskEditMarker = nullptr;
+  String MarkerPath;
+  bool Started = false;
+  TTerminateHelper* Watchdog = nullptr;
+};
+
+void SetDrawPerforation(bool Draw) {
+  if (StartupSettings.SetDrawPerforation) StartupSettings.SetDrawPerforation(Draw);
+}
+
+// Runs a mode's window creation; an exception there is discarded and the
+// process goes to shutdown.
+template <class F>
+void Guarded(TRunState& St, F&& Fn) {
+  try {
+    Fn();
+  } catch (...) {
+    St.Started = false;
+  }
+}
+
+void RunTaskListMode(TRunState& St) {
+  SetDrawPerforation(false);
+  Guarded(St, [&] {
+    St.MarkerPath = AddPathDelimiter(Prog()->DataFolder) + u"task.run";
+    St.TaskListMarker = CreateMarker(St.MarkerPath);
+    if (!CreateTaskListWindow) {
+      ReportNotBuilt("the task list");
+      return;
+    }
+    CreateTaskListWindow();
+    St.Started = true;
+  });
+}
+
+void RunEncoderMode(TRunState& St) {
+  if (!CreateEncoderProgress) {
+    ReportNotBuilt("the encoding window");
+    return;
+  }
+  CreateEncoderProgress(ParamAt(2));
+  St.Started = true;
+}
+
+void RunTaskEditMode(TRunState& St) {
+  SetDrawPerforation(false);
+  Guarded(St, [&] {
+    // The identifier becomes part of a path: only a task identifier may.
+    const String TaskID = ParamAt(2);
+    String Path = Prog()->TaskFolder() + AddPathDelimiter(TaskID);
+    if (IsTaskID(TaskID) && FolderExists(Path)) {
+      St.MarkerPath = Path + u"TaskEdit";
+      St.TaskEditMarker = CreateMarker(St.MarkerPath);
+    } else if (Params && Params->GetCount() > 2) {
+      Params->SetString(2, String());
+    }
+    if (!CreateConverterWindow) {
+      ReportNotBuilt("the converter window");
+      return;
+    }
+    CreateConverterWindow(ParamAt(2), nullptr);
+    St.Started = true;
+  });
+}
+
+void RunConverterMode(TRunState& St) {
+  SetDrawPerforation(false);
+  Guarded(St, [&] {
+    TRef<TStringList> Files;
+    if (OpenFiles && OpenFiles->GetCount() > 0) {
+      Files = MakeRef<TStringList>();
+      Files->Assign(OpenFiles);
+      if (!FilterSupportedFiles(Files.Get())) Files.Reset();
+      OpenFiles->Clear();
+    }
+    if (!CreateConverterWindow) {
+      ReportNotBuilt("the converter window");
+      return;
+    }
+    CreateConverterWindow(String(), Files.Get());
+    St.Started = true;
+  });
+}
+
+void StartUp(TRunState& St, const TProgramOptions& Options) {
+  DisableShowLeaks = true;
+  DisableAllFPUExceptions();
+  if (CreateQzApplication) CreateQzApplication();
+  if (StartupSettings.SetMinReturnDelay) StartupSettings.SetMinReturnDelay(3);
+  TProgramData* P = Prog();
+  const bool Dark = P->Settings->ReadBool(u"Main", u"DarkMode", true);
+  if (StartupSettings.SetDarkMode) StartupSettings.SetDarkMode(Dark);
+  if (StartupSettings.SetEdge) StartupSettings.SetEdge(64);
+  if (StartupSettings.SetDefIconsPath)
+    StartupSettings.SetDefIconsPath(AddPathDelimiter(AppResourcesDir()) + u"Resources" + u"/" + u"icons.qzres");
+  if (StartupSettings.SetFFmpegDllsPath)
+    StartupSettings.SetFFmpegDllsPath(AddPathDelimiter(GetBundleFrameworksDir()) + u"LibAV");
+  // A failed load shows where decoding or encoding is tried.
+  if (StartupSettings.FFmpegInit) (void)StartupSettings.FFmpegInit(FFLibrariesWithFilters);
+  if (!FolderExists(P->DataFolder)) ForceCreateFolder(P->DataFolder);
+  St.Watchdog = new TTerminateHelper(Options.WatchdogTimeoutMs);
+  TimeBeginPeriod(1);
+  if (StartupSettings.SetEnableFilters) StartupSettings.SetEnableFilters(true);
+}
+
+void ChooseMode(TRunState& St) {
+  const String Mode = ParamAt(1);
+  if (Mode == u"-TaskListMode")
+    RunTaskListMode(St);
+  else if (Mode == u"-encoder")
+    RunEncoderMode(St);
+  else if (Mode == u"-TaskEdit")
+    RunTaskEditMode(St);
+  else
+    RunConverterMode(St);
+}
+
+void Relaunch() {
+  if (!StartProcess || !SelfExecutable) return;
+  try {
+    // The same first argument (or an empty one), as one argument.
+    if (!StartProcess(SelfExecutable(), {ParamAt(1)})) ErrLine("could not start the program again");
+  } catch (...) {
+  }
+}
+
+void ShutDown(TRunState& St) {
+  TRefObject::Free(std::exchange(St.Watchdog, nullptr));
+  if (St.TaskListMarker) {
+    CloseMarker(St.TaskListMarker);
+    FileDelete(St.MarkerPath);
+  }
+  if (St.TaskEditMarker) {
+    CloseMarker(St.TaskEditMarker);
+    if (!St.MarkerPath.empty() && FileExists(St.MarkerPath)) FileDelete(St.MarkerPath);
+  }
+  if (Prog()->RestartFlag) Relaunch();
+}
+
+}  // namespace
+
+TTerminateHelper::TTerminateHelper(int32_t Timeout) : FTimeout(Timeout) {
+  if (App) App->OnTerminate = MakeMethod<&TTerminateHelper::OnTerminate>(this);
+}
+
+void TTerminateHelper::OnTerminate(TRefObject*) {
+  bool Expected = false;
+  if (!FArmed.compare_exchange_strong(Expected, true)) return;
+  const int32_t Timeout = FTimeout;
+  try {
+    std::thread([Timeout] { DedLockWatcher(Timeout); }).detach();
+  } catch (const std::exception& E) {
+    // No thread: the shutdown goes on without a watchdog.
+    ErrLine(std::string("could not start the shutdown watchdog: ") + E.what());
+  }
+}
+
+void TTerminateHelper::Dispose() {
+  OnTerminate(this);
+  // The application may outlive this object: it must not call it afterwards.
+  if (App && App->OnTerminate == MakeMethod<&TTerminateHelper::OnTerminate>(this)) App->OnTerminate = {};
+  TRefObject::Dispose();
+}
+
+void DedLockWatcher(int32_t Timeout) {
+  Sleep(Timeout);
+  std::fprintf(stderr, "videoconverter: shutdown did not finish within %d ms\n", int(Timeout));
+  std::fflush(stderr);
+  std::_Exit(ExitWatchdog);
+}
+
+bool IsTaskID(const String& Text) {
+  if (Text.size() != 38 || Text.front() != u'{' || Text.back() != u'}') return false;
+  for (size_t I = 1; I < 37; ++I) {
+    const bool Dash = I == 9 || I == 14 || I == 19 || I == 24;
+    if (Dash ? Text[I] != u'-' : !IsHex(Text[I])) return false;
+  }
+  return true;
+}
+
+int32_t RunProgram(const TProgramOptions& Options) {
+  TRunState St;
+  try {
+    StartUp(St, Options);
+    ChooseMode(St);
+    if (St.Started) {
+      const String Title = Prog()->BaseProductName();
+      StdDebugOut(Title);
+      App->SetTitle(Title);
+      App->Run();
+      TimeEndPeriod(1);
+    }
+    ShutDown(St);
+  } catch (const std::exception& E) {
+    ErrLine(std::string("unhandled exception: ") + E.what());
+    return ExitUnhandled;
+  } catch (...) {
+    ErrLine("unhandled exception");
+    return ExitUnhandled;
+  }
+  return ExitOK;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The program body: one executable, four run modes chosen by the first
+// argument.
+//
+//   (none or anything else)  the converter window
+//   "-TaskListMode"          the task list, which encodes queued tasks
+//   "-encoder" <parameters>  the encoding window for one encoder parameter string
+//   "-TaskEdit" <task id>    the converter window opened on a queued task
+//
+// RunProgram fixes the process-wide settings of the other subsystems in a set
+// order (StartupSettings), makes the program data (folders, "apr.ini",
+// languages), arms the shutdown watchdog, creates the window of the mode,
+// runs the application's loop and, on the way out, removes the marker files
+// it made and starts the program again when a restart was asked for.
+//
+// Processes of the program talk through files in the data folder: a task
+// list process holds "task.run" open under an exclusive lock for its whole
+// life (a second one ends at once), and the converter editing a task holds
+// "TaskEdit" in that task's folder. Both markers hold the four bytes "test".
+//
+// The windows come from later parts of the program through the mode hooks
+// below; a mode whose hook is not filled says so on standard error and the
+// process shuts down normally (exit code 0).
+
+#include <atomic>
+#include <cstdint>
+
+#include "base/RefObject.h"
+#include "base/Types.h"
+
+class TStringList;
+
+// The shutdown watchdog. The first termination request of App (or releasing
+// the watchdog when none came) starts a thread that sleeps Timeout ms and
+// then ends the process with exit code 1. It ends the process at once
+// (std::_Exit): finalisation never runs on the watchdog's thread while the
+// main thread may still be using what it would free.
+class TTerminateHelper : public TRefObject {
+public:
+  // Installs OnTerminate as App's terminate handler (when App exists).
+  explicit TTerminateHelper(int32_t Timeout);
+
+  // Starts the watchdog thread unless it runs already.
+  void OnTerminate(TRefObject* Sender);
+  bool Armed() const { return FArmed.load(); }
+  int32_t GetTimeout() const { return FTimeout; }
+
+protected:
+  // Arms the watchdog (OnTerminate), leaves App's handler, then the base.
+  void Dispose() override;
+
+private:
+  std::atomic<bool> FArmed{false};
+  int32_t FTimeout;
+};
+
+// The watchdog thread's body: sleeps Timeout ms, says so on standard error,
+// ends the process with exit code 1. Never returns.
+[[noreturn]] void DedLockWatcher(int32_t Timeout);
+
+// Settings of other subsystems that start-up fixes, in the order it does.
+// Each member is filled by the subsystem that owns the setting; an empty one
+// is skipped.
+struct TStartupSettings {
+  void (*SetMinReturnDelay)(int32_t Frames) = nullptr;        // 3
+  void (*SetDarkMode)(bool Dark) = nullptr;                   // [Main] DarkMode of "apr.ini"
+  void (*SetEdge)(int32_t Edge) = nullptr;                    // 64
+  void (*SetDefIconsPath)(const String& Path) = nullptr;      // <resources>/Resources/icons.qzres
+  void (*SetFFmpegDllsPath)(const String& Folder) = nullptr;  // <libraries>/LibAV
+  bool (*FFmpegInit)(uint32_t Libraries) = nullptr;           // FFLibrariesWithFilters; result not used
+  void (*SetEnableFilters)(bool Enable) = nullptr;            // true
+  void (*SetDrawPerforation)(bool Draw) = nullptr;            // off in every mode but "-encoder"
+};
+extern TStartupSettings StartupSettings;
+
+// avUtil, swScale, swResample, avCodec, avFormat, avFilter.
+inline constexpr uint32_t FFLibrariesWithFilters = 0x3F;
+
+// The mode hooks. Each creates and shows the window of its mode (or raises).
+// Filled by the task list, the encoding window and the converter window.
+extern void (*CreateTaskListWindow)();
+extern void (*CreateEncoderProgress)(const String& ParamStr);
+// TaskID is empty or a task identifier; HandedOverFiles (nil or a list of
+// supported videos) is the window's to add; the hook frees nothing of it.
+extern void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles);
+
+// Files the platform handed over at launch ("open with"); nil when none.
+extern TStringList* OpenFiles;
+
+struct TProgramOptions {
+  int32_t WatchdogTimeoutMs = 15000;
+};
+
+// Exit codes of the program.
+inline constexpr int32_t ExitOK = 0;
+inline constexpr int32_t ExitWatchdog = 1;
+inline constexpr int32_t ExitUnhandled = 217;
+
+// The marker files' content.
+inline constexpr const char* MarkerText = "test";
+
+// Runs the program in the mode of Params item 1. The command line and the
+// platform must be installed. Returns ExitOK, or ExitUnhandled when an
+// exception escaped (its message is written to standard error).
+int32_t RunProgram(const TProgramOptions& Options);
+
+// True for a task identifier the program accepts: a GUID in braces,
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.
+bool IsTaskID(const String& Text);

@@ -1,0 +1,14 @@
+#pragma once
+// Process start on Linux: posix_spawn with an argument array, no shell.
+
+#include <vector>
+
+#include "base/Types.h"
+
+// Starts Program with argv = {Program, Args...} and the environment of this
+// process, without waiting. The child is not waited for. False when the
+// program could not be started.
+bool SpawnProcess(const String& Program, const std::vector<String>& Args);
+// "/proc/self/exe": the image this process runs, also after its file was
+// replaced.
+String LinuxSelfExecutable();

@@ -1,0 +1,236 @@
+#include "app/core/ProgramBody.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppTestTools.h"
+#include "files/FileStream.h"
+#include "files/FileUtils.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ReadText(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(F), {});
+}
+
+// A scratch data tree and a way to run the program (or the helper) in it.
+class ProgramRun : public testing::Test {
+protected:
+  std::string Data() const { return Tmp.SysPath() + "/data"; }
+  std::string Log() const { return Tmp.SysPath() + "/log.txt"; }
+  std::string Err() const { return Tmp.SysPath() + "/stderr.txt"; }
+  // The data folder as the program names it.
+  std::string DataFolder() const { return Data() + "/videoconverter//Versions/1.0"; }
+
+  // Runs Program with Args and the scratch environment plus Extra; returns
+  // the exit code (-1 when it did not exit normally).
+  int Run(const std::string& Program, const std::vector<std::string>& Args,
+          const std::map<std::string, std::string>& Extra = {}) {
+    std::map<std::string, std::string> Env;
+    for (char** E = environ; *E; ++E) {
+      const std::string S = *E;
+      const size_t Eq = S.find('=');
+      if (Eq != std::string::npos) Env[S.substr(0, Eq)] = S.substr(Eq + 1);
+    }
+    Env["XDG_DATA_HOME"] = Data();
+    Env["XDG_CACHE_HOME"] = Tmp.SysPath() + "/cache";
+    Env["VC_TEST_RESOURCES"] = StringToSysPath(AppFixtureDir("lang"));
+    Env["VC_TEST_LOG"] = Log();
+    for (const auto& [K, V] : Extra) Env[K] = V;
+    std::vector<std::string> EnvText;
+    for (const auto& [K, V] : Env) EnvText.push_back(K + "=" + V);
+    std::vector<char*> Envp, Argv;
+    for (auto& S : EnvText) Envp.push_back(S.data());
+    Envp.push_back(nullptr);
+    std::vector<std::string> All{Program};
+    All.insert(All.end(), Args.begin(), Args.end());
+    for (auto& S : All) Argv.push_back(S.data());
+    Argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 2, Err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t Pid = 0;
+    const int Rc = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
+    posix_spawn_file_actions_destroy(&Actions);
+    if (Rc != 0) return -2;
+    int Status = 0;
+    if (waitpid(Pid, &Status, 0) != Pid) return -3;
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+  int RunHelper(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Extra = {}) {
+    return Run(VC_PROGRAM_HELPER, Args, Extra);
+  }
+
+  TTempFolder Tmp;
+};
+
+TEST_F(ProgramRun, UnbuiltModesOfTheProgramEndWithZero) {
+  const std::vector<std::vector<std::string>> Modes = {
+      {}, {"-TaskListMode"}, {"-encoder", "a|b"}, {"-TaskEdit", "{00000000-0000-0000-0000-000000000000}"}};
+  for (const auto& Args : Modes) {
+    EXPECT_EQ(Run(VC_PROGRAM, Args), 0) << (Args.empty() ? "" : Args[0]);
+    EXPECT_NE(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());
+  }
+  // The folders exist and no marker is left behind.
+  EXPECT_TRUE(FolderExists(SysPathToString(DataFolder())));
+  EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/task.run")));
+}
+
+struct TModeCase {
+  std::vector<std::string> Args;
+  const char* Report;
+};
+
+void PrintTo(const TModeCase& C, std::ostream* OS) {
+  if (C.Args.empty()) *OS << "(none)";
+  for (size_t I = 0; I < C.Args.size(); ++I) *OS << (I ? " " : "") << C.Args[I];
+}
+
+class ModeChoiceTest : public ProgramRun, public testing::WithParamInterface<TModeCase> {};
+
+TEST_P(ModeChoiceTest, FirstArgumentChoosesMode) {
+  EXPECT_EQ(RunHelper(GetParam().Args), 0) << ReadText(Err());
+  EXPECT_EQ(ReadText(Log()), std::string(GetParam().Report) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModeChoiceTest,
+    testing::Values(
+        TModeCase{{}, "mode=converter task= marker=none dark=1 perforation=0 files=-1"},
+        // The comparison is exact.
+        TModeCase{{"-tasklistmode"}, "mode=converter task= marker=none dark=1 perforation=0 files=-1"},
+        TModeCase{{"-TaskListMode"}, "mode=tasklist task= marker='test' dark=1 perforation=0 files=0"},
+        // The parameter string is one argument, quotes and blanks included.
+        TModeCase{{"-encoder", "/a \"b\".kiv|mp4"}, "mode=encoder task=/a \"b\".kiv|mp4 marker=none dark=1 perforation=unset files=0"},
+        TModeCase{{"-encoder"}, "mode=encoder task= marker=none dark=1 perforation=unset files=0"},
+        // No task folder, no task.
+        TModeCase{{"-TaskEdit", "{12345678-ABCD-ef01-2345-6789ABCDEF01}"},
+                  "mode=taskedit task= marker=none dark=1 perforation=0 files=-1"},
+        TModeCase{{"-TaskEdit"}, "mode=taskedit task= marker=none dark=1 perforation=0 files=-1"}));
+
+TEST_F(ProgramRun, DarkModeComesFromAprIni) {
+  ASSERT_TRUE(ForceCreateFolder(SysPathToString(DataFolder())));
+  std::ofstream(DataFolder() + "/apr.ini", std::ios::binary) << "\xEF\xBB\xBF[Main]\r\nDarkMode=0\r\n";
+  EXPECT_EQ(RunHelper({}), 0);
+  EXPECT_NE(ReadText(Log()).find("dark=0"), std::string::npos) << ReadText(Log());
+  // Reading does not rewrite it.
+  EXPECT_EQ(ReadText(DataFolder() + "/apr.ini"), "\xEF\xBB\xBF[Main]\r\nDarkMode=0\r\n");
+}
+
+TEST_F(ProgramRun, HandedOverFilesAreFiltered) {
+  EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/a.mp4:/v/b.jpg:/v/c.MKV"}}), 0);
+  EXPECT_NE(ReadText(Log()).find("files=2"), std::string::npos) << ReadText(Log());
+  std::remove(Log().c_str());
+  EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/b.jpg"}}), 0);
+  EXPECT_NE(ReadText(Log()).find("files=-1"), std::string::npos) << ReadText(Log());
+}
+
+TEST_F(ProgramRun, TaskListMarkerIsRemovedAtShutdown) {
+  EXPECT_EQ(RunHelper({"-TaskListMode"}), 0);
+  EXPECT_NE(ReadText(Log()).find("marker='test'"), std::string::npos);
+  EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/task.run")));
+}
+
+TEST_F(ProgramRun, SecondTaskListEndsAtOnceAndLeavesTheFirstMarker) {
+  ASSERT_TRUE(ForceCreateFolder(SysPathToString(DataFolder())));
+  const String Marker = SysPathToString(DataFolder() + "/task.run");
+  auto Held = MakeRef<TFileStream>(Marker, am_ReadWrite, dm_DenyReadWrite, om_CreateAlways);
+  Held->WriteAnsiString("test");
+  EXPECT_EQ(RunHelper({"-TaskListMode"}), 0);
+  // No window was made, and the running process's marker is untouched.
+  EXPECT_EQ(ReadText(Log()), "");
+  EXPECT_EQ(ReadText(StringToSysPath(Marker)), "test");
+  EXPECT_TRUE(Held->IsLocked());
+}
+
+TEST_F(ProgramRun, TaskEditMarkerInTheTaskFolder) {
+  const std::string ID = "{12345678-ABCD-EF01-2345-6789ABCDEF01}";
+  const std::string Folder = DataFolder() + "/TaksList/" + ID;
+  ASSERT_TRUE(ForceCreateFolder(SysPathToString(Folder)));
+  EXPECT_EQ(RunHelper({"-TaskEdit", ID}), 0);
+  EXPECT_EQ(ReadText(Log()), "mode=taskedit task=" + ID + " marker='test' dark=1 perforation=0 files=-1\n");
+  EXPECT_FALSE(FileExists(SysPathToString(Folder + "/TaskEdit")));
+}
+
+// A task identifier becomes part of a path: anything but a GUID in braces
+// is no task, and no file is made anywhere.
+TEST_F(ProgramRun, TaskEditTakesOnlyGUIDs) {
+  ASSERT_TRUE(ForceCreateFolder(SysPathToString(DataFolder() + "/TaksList/plain")));
+  ASSERT_TRUE(ForceCreateFolder(SysPathToString(DataFolder() + "/escape")));
+  for (const char* ID : {"plain", "../escape", "../../../../..", "{12345678-ABCD-EF01-2345-6789ABCDEF0}/.."}) {
+    std::remove(Log().c_str());
+    EXPECT_EQ(RunHelper({"-TaskEdit", ID}), 0);
+    EXPECT_EQ(ReadText(Log()), "mode=taskedit task= marker=none dark=1 perforation=0 files=-1\n") << ID;
+  }
+  EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/TaksList/plain/TaskEdit")));
+  EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/escape/TaskEdit")));
+  EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/TaksList/TaskEdit")));
+}
+
+TEST_F(ProgramRun, HungShutdownEndsWithOne) {
+  EXPECT_EQ(RunHelper({"-encoder", "x"}, {{"VC_TEST_ACTION", "hang"}, {"VC_TEST_WATCHDOG_MS", "200"}}), 1);
+  EXPECT_NE(ReadText(Err()).find("shutdown did not finish within 200 ms"), std::string::npos) << ReadText(Err());
+}
+
+TEST_F(ProgramRun, EscapingExceptionEndsWith217) {
+  EXPECT_EQ(RunHelper({"-encoder", "x"}, {{"VC_TEST_ACTION", "throw"}}), 217);
+  EXPECT_NE(ReadText(Err()).find("window creation failed on purpose"), std::string::npos) << ReadText(Err());
+}
+
+TEST_F(ProgramRun, FailedWindowInGuardedModeEndsWithZero) {
+  EXPECT_EQ(RunHelper({"-TaskListMode"}, {{"VC_TEST_ACTION", "throw"}}), 0);
+  // The marker made before the failure is removed.
+  EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/task.run")));
+  EXPECT_EQ(RunHelper({}, {{"VC_TEST_ACTION", "throw"}}), 0);
+}
+
+TEST_F(ProgramRun, RestartStartsTheProgramAgainWithTheFirstArgument) {
+  const std::string Fifo = Tmp.SysPath() + "/reports";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  // The read end is open before any writer comes.
+  const int Fd = open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(Fd, 0);
+  const int Keep = open(Fifo.c_str(), O_WRONLY | O_CLOEXEC);  // no end-of-file between the two writers
+  EXPECT_EQ(RunHelper({"-tasklistmode"}, {{"VC_TEST_ACTION", "restart"}, {"VC_TEST_LOG", Fifo},
+                                          {"VC_TEST_FLAG", Tmp.SysPath() + "/restarted"}}),
+            0);
+  std::string Got;
+  while (std::count(Got.begin(), Got.end(), '\n') < 2) {
+    pollfd P{Fd, POLLIN, 0};
+    ASSERT_GT(poll(&P, 1, 60000), 0) << "the second instance did not report: " << Got;
+    char Buf[256];
+    const ssize_t N = read(Fd, Buf, sizeof Buf);
+    if (N > 0) Got.append(Buf, size_t(N));
+  }
+  close(Keep);
+  close(Fd);
+  const std::string Line = "mode=converter task= marker=none dark=1 perforation=0 files=-1\n";
+  EXPECT_EQ(Got, Line + Line);
+}
+
+TEST(TaskIDTest, BracedGUIDsOnly) {
+  EXPECT_TRUE(IsTaskID(u"{12345678-ABCD-ef01-2345-6789ABCDEF01}"));
+  for (const char16_t* S : {u"", u"12345678-ABCD-EF01-2345-6789ABCDEF01", u"{12345678-ABCD-EF01-2345-6789ABCDEF0G}",
+                            u"{12345678-ABCD-EF01-2345-6789ABCDEF012}", u"{12345678/ABCD-EF01-2345-6789ABCDEF01}",
+                            u"{12345678-ABCD-EF01-2345-6789ABCDEF01", u"../x"})
+    EXPECT_FALSE(IsTaskID(S)) << StringToSysPath(S);
+}
+
+}  // namespace

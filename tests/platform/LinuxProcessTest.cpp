@@ -1,0 +1,47 @@
+#include "platform/linux/LinuxProcess.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "TempFolder.h"
+#include "base/UTF8.h"
+
+namespace {
+
+// The arguments reach the program as they are: a name with quotes, blanks
+// and a semicolon is one file name to cp, not shell text.
+TEST(LinuxProcessTest, ArgumentsPassUnchanged) {
+  TTempFolder T;
+  const std::string Source = T.SysPath() + "/a \"b\" c; touch x";
+  std::ofstream(Source, std::ios::binary) << "payload";
+  const std::string Fifo = T.SysPath() + "/out";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  const int Fd = open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(Fd, 0);
+  ASSERT_TRUE(SpawnProcess(u"/bin/cp", {SysPathToString(Source), SysPathToString(Fifo)}));
+  std::string Got;
+  for (;;) {
+    pollfd P{Fd, POLLIN, 0};
+    ASSERT_GT(poll(&P, 1, 60000), 0) << "cp did not write";
+    char Buf[64];
+    const ssize_t N = read(Fd, Buf, sizeof Buf);
+    if (N > 0) Got.append(Buf, size_t(N));
+    if (N <= 0) break;  // the writer closed
+  }
+  close(Fd);
+  EXPECT_EQ(Got, "payload");
+  EXPECT_FALSE(std::ifstream(T.SysPath() + "/x").good());
+}
+
+TEST(LinuxProcessTest, MissingProgramFails) {
+  EXPECT_FALSE(SpawnProcess(u"/nonexistent/program", {}));
+  EXPECT_EQ(LinuxSelfExecutable(), u"/proc/self/exe");
+}
+
+}  // namespace
