@@ -148,6 +148,33 @@ TIniObject* FindIniObjectByType(TIniList* List, const String& Type, TIniObject* 
   return nullptr;
 }
 
+TIniObject* FindIniObjectExact(TIniList* List, const String& Name) {
+  if (!List) return nullptr;
+  for (TIniObject* O = List->FindFirstObject(); O; O = TIniList::FindNextObject(O))
+    if (O->GetName() == Name) return O;
+  return nullptr;
+}
+
+String EscapeIniPathName(const String& Name) {
+  String R;
+  R.reserve(Name.size());
+  for (const char16_t C : Name) {
+    if (C == u':' || C == u'/') R += u'/';
+    R += C;
+  }
+  return R;
+}
+
+bool IniObjectTypeByName(const String& Name, TKIVObjectTypes& Type) {
+  static constexpr const char16_t* Names[] = {u"Slide", u"KeyPoint", u"Text", u"Button", u"Image", u"Box"};
+  for (int32_t I = 0; I <= kivBox; ++I)
+    if (Name == Names[I]) {
+      Type = TKIVObjectTypes(I);
+      return true;
+    }
+  return false;
+}
+
 void AppendIniObject(TIniList* Source, TIniList* Target) {
   if (!Source || !Target) return;
   // Copies: the source keeps its objects.

@@ -105,6 +105,15 @@ bool IsIniObjectType(const TIniItem* Object, const String& Type);
 // The next direct child object of that type (folded) after Previous, or from
 // the first child when Previous is nil.
 TIniObject* FindIniObjectByType(TIniList* List, const String& Type, TIniObject* Previous);
+// The first direct child object whose name equals Name exactly (case
+// counts), or nil.
+TIniObject* FindIniObjectExact(TIniList* List, const String& Name);
+// The name made safe for a path of names: '/' before every ':' and '/'
+// (a:b gives a/:b).
+String EscapeIniPathName(const String& Name);
+// "Slide", "KeyPoint", "Text", "Button", "Image", "Box" (case counts) to
+// kivSlide ... kivBox; false for any other name.
+bool IniObjectTypeByName(const String& Name, TKIVObjectTypes& Type);
 // Adds every object block of Source, in order, to Target.
 void AppendIniObject(TIniList* Source, TIniList* Target);
 // For every item of Source, the item at the same ':' path below Target

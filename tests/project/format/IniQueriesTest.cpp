@@ -290,3 +290,25 @@ TEST(Vocabulary, PropertyTablesLineUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmallLookups, ExactNamesEscapesAndTypeNames) {
+  TRef<TIniFile> Ini = IniFromText("[S]\nobject main:Image\nend\nobject Main:Video\nend\n");
+  TIniSection* S = Ini->FindSection(u"S");
+  EXPECT_EQ(FindIniObjectExact(S, u"Main")->GetValue(), u"Video");
+  EXPECT_EQ(FindIniObjectExact(S, u"MAIN"), nullptr);
+  EXPECT_EQ(FindIniObjectExact(nullptr, u"Main"), nullptr);
+  EXPECT_EQ(EscapeIniPathName(u"a:b"), u"a/:b");
+  EXPECT_EQ(EscapeIniPathName(u"x/y:"), u"x//y/:");
+  TKIVObjectTypes T = kivUnknown;
+  EXPECT_TRUE(IniObjectTypeByName(u"Box", T));
+  EXPECT_EQ(T, kivBox);
+  EXPECT_TRUE(IniObjectTypeByName(u"KeyPoint", T));
+  EXPECT_EQ(T, kivKeyPoint);
+  EXPECT_FALSE(IniObjectTypeByName(u"box", T));
+  EXPECT_FALSE(IniObjectTypeByName(u"Video", T));
+  EXPECT_EQ(T, kivKeyPoint);
+}
+
+}  // namespace
