@@ -1,0 +1,159 @@
+#include "project/model/ObjectFilesScanner.h"
+
+#include <algorithm>
+
+#include "app/core/ProgDummy.h"
+#include "base/CaseFolding.h"
+#include "base/StringList.h"
+#include "files/FileUtils.h"
+#include "files/PathVariables.h"
+#include "ini/IniFile.h"
+#include "project/format/IniQueries.h"
+#include "project/format/ProjectTexts.h"
+#include "project/model/MediaQueries.h"
+
+String EffBugCatchName;
+
+namespace {
+
+bool StartsWithFold(const TByteString& Data, const char* Prefix, int32_t Len) {
+  return Data.GetLen() >= Len && Data2ByteString(Prefix, Len).CompareFoldCase(Data, 0, Len) == 0;
+}
+}  // namespace
+
+// ---- the walk ----
+
+void TKivFileScanner::ObjectsSearch(TIniList* List, TIniList* Clips, bool LoadFromDisk) {
+  if (!List) return;
+  for (TIniObject* O = List->FindFirstObject(); O; O = TIniList::FindNextObject(O)) {
+    if (TIniItem* Image = O->FindIdent(u"ImageName")) {
+      if (IsIniObjectType(O, u"Text")) {
+        if (TIniItem::ToBool(O->FindIdent(u"Rasterize"), false)) DoFindReplace(O, Image, false, false);
+      } else if (!StartsWithFold(Image->Data, "PresetedMask:", 13) &&
+                 TIniItem::ToInt(O->FindIdent(u"ReplaceWithEffectBuffer"), 0) == 0 &&
+                 !StartsWithFold(Image->Data, "TextWithSize:", 13)) {
+        DoFindReplace(O, Image, false, false);
+      }
+    } else if (TIniItem* File = O->FindIdent(u"FileName")) {
+      if (IsIniObjectType(O, u"TMusicItem")) {
+        DoFindReplace(O, File, false, false);
+      } else if (IsIniObjectType(O, u"Video") || IsIniObjectType(O, u"Audio")) {
+        const String ClipGUID = O->GetString(u"ClipGUID", String());
+        if (ClipGUID.empty()) {
+          DoFindReplace(O, File, false, false);
+        } else if (TIniObject* Clip = FindVideoClipByGUID(Clips, ClipGUID)) {
+          if (TIniItem* ClipFile = Clip->FindIdent(u"FileName")) {
+            const bool ReplaceOnly = LoadFromDisk && TIniItem::ToBool(Clip->FindIdent(u"LoadFromDisk"), false);
+            const bool MainClip = !O->GetString(u"ImageIndex", String()).empty();
+            DoFindReplace(Clip, ClipFile, ReplaceOnly, MainClip);
+          }
+        }
+      }
+    }
+    ObjectsSearch(O, Clips, LoadFromDisk);
+  }
+}
+
+void TKivFileScanner::DoFindReplace(TIniList* Object, TIniItem* Item, bool ReplaceOnly, bool MainClip) {
+  const String Old = Item->GetValue();
+  String Path = Old;
+  bool Replace = false;
+  OnFindFile(this, Object, Path, Replace, ReplaceOnly, MainClip);
+  if (!Replace) return;
+  if (FileNameToIniSafeName(Old) == Object->GetName()) Object->SetName(FileNameToIniSafeName(Path));
+  Item->SetValue(Path);
+}
+
+String FileNameToIniSafeName(const String& Path) {
+  const String Name = ExtractFileName(Path);
+  const int32_t Pos = GetFileExtPos(Name);
+  const int32_t Len = GetFileExtLen(Name);
+  if (Len <= 0 || Pos < 1) return Name;
+  return Name.substr(0, size_t(Pos - 1)) + Name.substr(std::min(Name.size(), size_t(Pos - 1 + Len)));
+}
+
+// ---- repair ----
+
+String BugCatcher(const String& FileName, const String& ProjectFilePath, bool Force) {
+  String Name = FileName;
+  RestPathDelimiters(Name);
+  const size_t Drive = Name.find(u":/");
+  if (Drive != String::npos) Name = u"/" + Name.substr(0, Drive) + Name.substr(Drive + 1);
+  if (!Force && FileExists(Name)) return Name;
+
+  const String Folder = ExtractFilePath(ProjectFilePath, true);
+  const String Short = ExtractFileName(Name);
+  if (FileExists(Folder + Short)) return Folder + Short;
+  if (!Name.empty()) {
+    const String Base = GetProg()->BaseDir();
+    // An empty base folder says nothing about where the file was.
+    if (!Base.empty() && Name.size() > Base.size() && CompareFileNames(Name.substr(0, Base.size()), Base)) {
+      const String Moved = Folder + Name.substr(Base.size());
+      if (FileExists(Moved)) return Moved;
+    }
+    if (!EffBugCatchName.empty()) {
+      const String Candidate = ExtractFilePath(EffBugCatchName, true) + Short;
+      if (FileExists(Candidate)) return Candidate;
+    }
+  }
+  return Name;
+}
+
+// ---- the scanner of the project utilities ----
+
+TObjectFilesScanner::TObjectFilesScanner(TIniList* Clips, TIniList* Table, const String& ProjectFilePath)
+    : FScanner(new TKivFileScanner()), FClips(Clips), FTable(Table), FProjectFilePath(ProjectFilePath) {
+  FScanner->OnFindFile = [this](TKivFileScanner* Sender, TIniList* Object, String& Path, bool& Replace,
+                                bool ReplaceOnly, bool MainClip) {
+    OnFindFile1(Sender, Object, Path, Replace, ReplaceOnly, MainClip);
+  };
+}
+
+TObjectFilesScanner::~TObjectFilesScanner() {
+  FScanner->Free();
+  TRefObject::Free(FResult);
+}
+
+TStringList* TObjectFilesScanner::GetFilesList(TIniList* List) {
+  TRefObject::Free(FResult);
+  FResult = new TStringList();
+  FRepairMode = false;
+  FCollectMode = true;
+  FScanner->ScanSection(List, FClips, UseLoadFromDisk);
+  // The list is the caller's from here on: no later walk may add to it.
+  TStringList* Result = FResult;
+  FResult = nullptr;
+  FCollectMode = false;
+  return Result;
+}
+
+void TObjectFilesScanner::BugCatcher(TIniList* List, bool Force) {
+  FRepairMode = true;
+  FForceRepair = Force;
+  FScanner->ScanSection(List, FClips, false);
+  FForceRepair = false;
+}
+
+void TObjectFilesScanner::OnFindFile1(TKivFileScanner* /*Sender*/, TIniList* Object, String& Path, bool& Replace,
+                                      bool ReplaceOnly, bool /*MainClip*/) {
+  if (ReplaceOnly) return;
+  if (Path.empty() || Path[0] == u'%') {
+    Replace = false;
+  } else if (FRepairMode) {
+    const String Fixed = ::BugCatcher(Path, FProjectFilePath, FForceRepair);
+    if (FoldCase(Fixed) != FoldCase(Path)) {
+      Path = Fixed;
+      Replace = true;
+    }
+  } else if (FTable) {
+    TIniItem* New = FTable->FindIdent(Path);
+    Replace = New != nullptr;
+    if (New) Path = New->GetValue();
+  }
+  if (!FCollectMode || !FResult) return;
+  if (GifAsAtlas && IsIniObjectType(Object, u"Image") && CompareFold(ExtractFileExt(Path), u".gif") &&
+      TIniItem::ToBool(Object->FindIdent(u"AnimEnable"), false))
+    FResult->Add(ChangeFileExt(Path, u".gif|framesatlas"));
+  else
+    FResult->Add(Path);
+}

@@ -1,0 +1,94 @@
+#include "project/model/RenderQueries.h"
+
+#include <cmath>
+
+#include "base/BasicTypes.h"
+#include "base/StringList.h"
+#include "files/FileUtils.h"
+#include "ini/IniFile.h"
+#include "project/format/IniQueries.h"
+
+namespace {
+
+void RepairDrivePaths(TIniList* List, const String& Folder) {
+  for (int32_t I = 0; I < List->GetCount(); ++I) {
+    TIniItem* Item = List->GetItem(I);
+    if (!Item->IsIdent()) continue;
+    const String V = Item->GetValue();
+    if (V.size() < 4 || V[1] != u':' || V[2] != u'\\' || FileExists(V)) continue;
+    const String Candidate = Folder + V.substr(V.rfind(u'\\') + 1);
+    if (FileExists(Candidate)) Item->SetValue(Candidate);
+  }
+  for (TIniObject* O = List->FindFirstObject(); O; O = TIniList::FindNextObject(O))
+    if (!IsIniObjectType(O, u"KeyPoint")) RepairDrivePaths(O, Folder);
+}
+
+// Raises Motion to 2 (and stops) when an object has two key points or, unless
+// delays are ignored, a delay.
+void ExamineMotion(TIniList* List, bool IgnoreDelays, int32_t& Motion) {
+  int32_t KeyPoints = 0;
+  for (TIniObject* O = List->FindFirstObject(); O && Motion < 2; O = TIniList::FindNextObject(O)) {
+    if (IsIniObjectType(O, u"KeyPoint")) {
+      if (++KeyPoints >= 2) Motion = 2;
+      continue;
+    }
+    if (!IgnoreDelays && (TIniItem::ToInt(O->FindIdent(u"DeltaTime1"), 0) != 0 ||
+                          TIniItem::ToInt(O->FindIdent(u"DeltaTime2"), 0) != 0)) {
+      Motion = 2;
+      return;
+    }
+    ExamineMotion(O, IgnoreDelays, Motion);
+  }
+}
+
+}  // namespace
+
+void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName) {
+  try {
+    if (!Ini || !FileExists(ProjectFileName) || Ini->ReadInteger(u"main", u"minorversion", 0) < 10) return;
+    const String Folder = ExtractFilePath(ProjectFileName, true);
+    for (int32_t S = 0, N = TObjectList::GetCount(Ini->Sections); S < N; ++S)
+      RepairDrivePaths(Ini->Sections->GetItem(S), Folder);
+  } catch (...) {
+    // Values repaired so far stay repaired; opening goes on without the rest.
+  }
+}
+
+bool IsStaticSlide(TIniList* List, bool IgnoreDelays) {
+  if (!List) return true;
+  int32_t Motion = 0;
+  ExamineMotion(List, IgnoreDelays, Motion);
+  return Motion < 2;
+}
+
+int32_t GetSlidePos(int32_t Index, TIniFile* Ini) {
+  if (Index == 0 || !Ini) return 0;
+  return Ini->ReadInteger(u"Times", u"opt_synchpos" + IntToStr(Index), 0);
+}
+
+void GetVideoAspect(TIniFile* Ini, TAspectRatio& Aspect, double& Ratio) {
+  const double W = Ini ? Ini->ReadFloat(u"Main", u"opt_scr_width", 640) : 640;
+  const double H = Ini ? Ini->ReadFloat(u"Main", u"opt_scr_height", 480) : 480;
+  Aspect = arNone;
+  Ratio = H != 0 ? W / H : 0;
+  if (H == 0) return;
+  if (std::fabs(Ratio - 1.67) < 0.01 || std::fabs(Ratio - 1.6) < 0.01 || std::fabs(Ratio - 1.78) < 0.01)
+    Aspect = ar169;
+}
+
+bool GetNavBarFiles(const String& FileName, TStringList* List) {
+  if (FileName.empty() || !List || !FileExists(FileName)) return true;
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  if (!Ini->LoadFromFile(FileName)) return false;
+  for (int32_t S = 0, N = TObjectList::GetCount(Ini->Sections); S < N; ++S) {
+    TIniSection* Section = Ini->Sections->GetItem(S);
+    for (int32_t I = 0; I < Section->GetCount(); ++I) {
+      TIniItem* Item = Section->GetItem(I);
+      if (!Item->IsIdent() || Item->GetName().find(u"flnm_") == String::npos) continue;
+      const String V = Item->GetValue();
+      const size_t Eq = V.find(u'=');
+      List->Add(Eq == String::npos ? V : V.substr(Eq + 1));
+    }
+  }
+  return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Queries and repairs the rendering side runs on a project right after
+// opening it: drive-letter paths of a project made on another computer,
+// static slides, slide start times, the show's aspect class and the files of
+// a navigation-bar file. No state is kept.
+
+#include <cstdint>
+
+#include "base/Forward.h"
+#include "base/Types.h"
+#include "ini/Forward.h"
+
+enum TAspectRatio : uint8_t { arNone, ar43, ar169 };
+
+// Values such as C:\Photos\a.jpg that name no existing file are replaced by
+// the project's folder followed by their file name when that file exists.
+// Key points are left alone; projects older than format 10 are not touched.
+// Never raises.
+void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName);
+// True when no object under List has two or more key points and, unless
+// IgnoreDelays, none has a non-zero "DeltaTime1" or "DeltaTime2".
+bool IsStaticSlide(TIniList* List, bool IgnoreDelays);
+// Start of slide Index (from 0) in milliseconds: 0 for the first slide.
+int32_t GetSlidePos(int32_t Index, TIniFile* Ini);
+// Width over height of the show (640 x 480 by default); ar169 for the wide
+// ratios 1.6, 1.67 and 1.78, arNone otherwise (and for a height of 0, with
+// Ratio 0).
+void GetVideoAspect(TIniFile* Ini, TAspectRatio& Aspect, double& Ratio);
+// Adds the file names of a navigation-bar INI file: every key whose name
+// holds "flnm_", its value without the text up to its first '='. Nothing
+// for a missing file; false when the file exists but cannot be read.
+[[nodiscard]] bool GetNavBarFiles(const String& FileName, TStringList* List);
