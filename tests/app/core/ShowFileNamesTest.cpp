@@ -62,6 +62,9 @@ TEST(ShowFileNamesTest, NewestSubFolder) {
 
   std::ofstream(StringToSysPath(T / u"b/show.kiv"));
   std::ofstream(StringToSysPath(T / u"c/show.kiv"));
+  // Making a file changes its folder's date: set the dates again afterwards.
+  SetTime(T / u"b", 1700000000);
+  SetTime(T / u"c", 1650000000);
   auto L = MakeRef<TStringList>();
   int32_t Index = 99;
   GetKivFolderList(T.Path(), u"show.kiv", L.Get(), Index);
