@@ -1,7 +1,9 @@
 #pragma once
-// The resources folder that the application core reads its language files
-// and resources from: the install tree's resources folder, unless a tool or
-// a test has pointed it elsewhere.
+// Facts of the installed program that the program data and the engine
+// settings share: the resources folder that the application core reads its
+// language files and resources from (the install tree's resources folder,
+// unless a tool or a test has pointed it elsewhere) and the processor the
+// program was built for.
 
 #include "base/Types.h"
 
@@ -11,3 +13,7 @@ extern String ResourcesDirOverride;
 
 // The resources folder without a trailing '/'.
 String AppResourcesDir();
+
+// The processor suffix of the product text: " (Apple Silicon)" on ARM builds,
+// " (Intel)" otherwise.
+const char16_t* BuildProcessorSuffix();

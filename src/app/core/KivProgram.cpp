@@ -24,11 +24,6 @@ constexpr const char16_t* CMinorVersion = u"5";
 constexpr const char16_t* CBetaLabel = u"";
 constexpr const char16_t* CBuildText = u"Build 3";
 constexpr const char16_t* CBaseProductName = u"KIV Vistrel";
-#if defined(__aarch64__) || defined(__arm__)
-constexpr const char16_t* CProcessorSuffix = u" (Apple Silicon)";
-#else
-constexpr const char16_t* CProcessorSuffix = u" (Intel)";
-#endif
 
 constexpr const char16_t* EngineLanguages[] = {
     u"English", u"Chinese Simplified", u"French",       u"German",  u"Hungarian", u"Italian",   u"Japanese",
@@ -68,7 +63,7 @@ TKivProgram::TKivProgram(TResumeProc AResume) {
   BuildText = CBuildText;
   BaseProductName = CBaseProductName;
   ProductName = BaseProductName;
-  ProcessorSuffix = CProcessorSuffix;
+  ProcessorSuffix = BuildProcessorSuffix();
   const String Beta = BetaText.empty() ? String() : u" " + BetaText;
   NameWithMajorVersion = ProductName + u" " + MajorVersion + Beta;
   NameWithVersion = ProductName + u" " + Version + MinorVersion + Beta;

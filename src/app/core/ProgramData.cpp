@@ -19,11 +19,6 @@ constexpr const char16_t* CMajorVersion = u"1";
 constexpr const char16_t* CReleaseNumber = u"3";
 constexpr const char16_t* CBuildText = u"Build 1";
 constexpr const char16_t* CBetaLabel = u"";
-#if defined(__aarch64__) || defined(__arm__)
-constexpr const char16_t* CProcessorSuffix = u" (Apple Silicon)";
-#else
-constexpr const char16_t* CProcessorSuffix = u" (Intel)";
-#endif
 
 // The credits of the about box.
 constexpr const char* CThanksText =
@@ -49,7 +44,7 @@ TProgramData::TProgramData() {
   if (Version.find(u'.') == String::npos) Version += u".0";
   const String Beta = CBetaLabel;
   if (!Beta.empty()) BetaText = u"Beta " + Beta;
-  ProcessorSuffix = CProcessorSuffix;
+  ProcessorSuffix = BuildProcessorSuffix();
 
   ResourcesFolder = RemovePathDelimiter(AppResourcesDir());
   AppSupportFolder = RemovePathDelimiter(GetAppSupportDir(false));
