@@ -33,7 +33,7 @@
 #include "files/Stream.h"
 #include "files/virtual/Forward.h"
 
-class TCommaList;
+struct TCommaList;
 
 inline constexpr char16_t CStylesEnvVar[] = u"%styles%";
 inline constexpr char16_t CStoreEnvVar[] = u"%store%";

@@ -178,4 +178,36 @@ TEST(EffectManager, EffectFoldersOnlyForSafeIds) {
   EXPECT_EQ(D.M->GetEffectFolder(u"fade"), u"fade/");
 }
 
+TEST(EffectManager, SlideEntryOfAnotherDocument) {
+  TEffectDoc Other(
+      "[Main]\nobject TheEffect:AnEffect\n  object wipe:slide\n    caption=Wipe\n    revision=3\n  end\nend\n"
+      "[Times]\nopt_slidescount=2\n[Slide1]\nobject TheEffect:AnEffect\n  ref=wipe\n  time=800\nend\n"
+      "[Slide2]\nobject TheEffect:AnEffect\n  ref=gone\n  time=300\nend\n");
+  TEffectDoc D(CTwoSlides);
+  D.M->SetSlideEffect(0, 0, Other.M->GetSlideEffect(0, 0), true);
+  ASSERT_NE(D.M->FindEffect(u"wipe"), nullptr);  // the store entry came along
+  EXPECT_EQ(D.M->FindEffect(u"wipe")->GetPropValue(u"caption"), u"Wipe");
+  TEffectProp* S = D.M->GetSlideEffect(0, 0);
+  EXPECT_EQ(S->GetEffID(), u"wipe");
+  EXPECT_EQ(S->GetTime(), 800);
+  // A slide entry whose ref its own document cannot find gives "default".
+  D.M->SetSlideEffect(0, 1, Other.M->GetSlideEffect(0, 1), true);
+  EXPECT_EQ(D.M->GetSlideEffect(0, 1)->GetEffID(), u"default");
+  EXPECT_EQ(D.M->FindEffect(u"gone"), nullptr);
+}
+
+TEST(EffectManager, UsedEffects) {
+  TEffectDoc D(
+      "[Main]\nobject TheEffect:AnEffect\n  object a:x\n    checked=1\n  end\n  object b:x\n  end\n"
+      "  object c:x\n  end\nend\n[Times]\nopt_slidescount=1\n[Slide1]\nobject TheEffect:AnEffect\n  ref=B\nend\n");
+  EXPECT_TRUE(D.M->IsEffectUsed(u"a"));
+  EXPECT_TRUE(D.M->IsEffectUsed(u"b"));
+  EXPECT_FALSE(D.M->IsEffectUsed(u"c"));
+  EXPECT_FALSE(D.M->IsEffectUsed(u"none"));
+  EXPECT_TRUE(D.M->HasRandomEffects());
+  D.M->FindEffect(u"a")->Uncheck();
+  EXPECT_FALSE(D.M->HasRandomEffects());
+  EXPECT_EQ(D.M->GetEffectTimeEx(0, 0), 0);  // "default" with nothing checked
+}
+
 }  // namespace

@@ -234,4 +234,33 @@ TEST(EffectStoreFiles, ClearEffectKeepsListedNames) {
   EXPECT_EQ(RemoveUnusedEffects_(D.M.Get()), 0);
 }
 
+TEST(EffectCopies, CopyEffectsAndWriteSlideEffect) {
+  TEffectDoc Store(Fade("7", "Fade", "1"));
+  TEffectDoc D(
+      "[Main]\nobject TheEffect:AnEffect\n  object fade:dissolve\n    caption=Old\n  end\nend\n"
+      "[Times]\nopt_slidescount=1\n[Slide1]\n");
+  EXPECT_EQ(CopyEffects(Store.M.Get(), D.M.Get(), true), 0);
+  EXPECT_EQ(D.M->GetCountEx(false), 1);  // updated in place, virtual entries matched by id
+  EXPECT_EQ(D.M->FindEffect(u"fade")->GetPropValue(u"caption"), u"Fade");
+  EXPECT_EQ(D.M->FindEffect(u"fade")->GetRevision(), 7.0);
+
+  TEffectDoc C("[Main]\nobject TheEffect:AnEffect\n  object c:custom\n    sectionfield=dir\n    key=dir\n    dir=11\n"
+               "    userprops=1\n    prop1=id:blur;type:int;\n    blur=5\n  end\nend\n"
+               "[Times]\nopt_slidescount=2\n[Slide1]\nobject TheEffect:AnEffect\n  ref=c\n  dir=10\n  blur=9\nend\n"
+               "[Slide2]\nobject TheEffect:AnEffect\n  ref=c\nend\n");
+  EXPECT_TRUE(WriteSlideEffect(C.M->GetSlideEffect(0, 0), C.M->GetSlideEffect(0, 1)));
+  EXPECT_EQ(Keys(C.SlideEffect(1)), (Strings{"ref=c", "time=", "dir=10", "blur=9"}));
+  EXPECT_FALSE(WriteSlideEffect(nullptr, C.M->GetSlideEffect(0, 1)));
+}
+
+TEST(RepairLocalEffects, LockedManagerIsLeftAlone) {
+  TEffectDoc D(CRepair);
+  const std::string Before = IniText(D.Ini.Get());
+  D.M->FLocked = true;
+  RepairLocalEffects(D.M.Get());
+  D.M->FLocked = false;
+  D.M.Reset();
+  EXPECT_EQ(IniText(D.Ini.Get()), Before);
+}
+
 }  // namespace
