@@ -131,7 +131,8 @@ bool TFileLinker::InitLinks() {
     ListStream = new TFileStream(List, Access, dm_DenyReadWrite, om_OpenExisting);
     const TRef<TIniFile> Ini = MakeRef<TIniFile>();
     if (Ini->LoadFromStream(ListStream)) ReadItems(Ini.Get(), Links);
-  } else if (!ReadOnly) {
+  } else if (!ReadOnly && FileExists(RealName)) {
+    // Only a real file gets a list; a missing name leaves no trace.
     ForceCreateFolder(ExtractFilePath(List, false));
     ListStream = new TFileStream(List, Access, dm_DenyReadWrite, om_CreateAlways);
   }

@@ -192,7 +192,7 @@ bool TVirtFileSystem::RemoveStream(const String& Name) {
   String Rel;
   if (!ToRelative(Name, Rel)) return false;
   bool Result = false;
-  {
+  if (FileExists(Root + Rel) || FileExists(Root + Rel + CLinkFileExt)) {
     const TRef<TFileLinker> L = MakeRef<TFileLinker>(Root, Rel, ReadOnly);
     if (L->GetCount() >= 1) Result = L->RemoveLink(Rel);
   }

@@ -87,6 +87,8 @@ TEST_F(ResourceChainTest, MissingResourceReadsAsNilAndCreatesNothing) {
   EXPECT_FALSE(IsResourceExists(u"Transitions/none.png"));
   // Where the writable root would create it.
   EXPECT_EQ(GetRealFilename(u"Transitions/none.png"), C() + u"Transitions/none.png");
+  EXPECT_FALSE(DeleteResource(u"Transitions/none.png"));
+  EXPECT_FALSE(DuplicateResource(u"Transitions/none.png", u"Transitions/copy.png", nullptr));
   EXPECT_EQ(SnapshotTree(Tmp.Path()), Before);
   // Asked for, it is created empty in the writable root only.
   auto Made = Open(u"Transitions/none.png", true);
