@@ -360,3 +360,17 @@ TEST_F(GLTextures, VolumeTexturesTakeStackedSlices) {
   TRefObject::Free(Short);
   EXPECT_TRUE(S->UnlockBox(0, Full));
 }
+
+TEST_F(GLTextures, ReadbackConvertsIntoOtherFormatsAndSizes) {
+  // Texels of the managed and alpha types are premultiplied: a plain BGRA
+  // bitmap gets them unpremultiplied.
+  std::vector<TFColorA> Pix(16, TFColorA{64, 0, 0, 128});
+  auto T = TRef<T3DTexture>::Adopt(MakeTexture(FDev.Renderer, tt_Managed, 4, 4, Pix));
+  auto Plain = ReadBack(T->GetSurface(0), 4, 4, PF_BGRA8);
+  EXPECT_NEAR(Plain->Pixels32(2)[2].B, 128, 1);
+  EXPECT_EQ(Plain->Pixels32(2)[2].A, 128);
+  // A bitmap larger than the texture gets the texture in its top-left part.
+  auto Big = ReadBack(T->GetSurface(0), 6, 5);
+  ExpectPixel(Big->Pixels32(3)[3], TFColorA{64, 0, 0, 128}, 0, "inside");
+  ExpectPixel(Big->Pixels32(4)[5], TFColorA{0, 0, 0, 0}, 0, "beyond the texture");
+}
