@@ -45,6 +45,7 @@ void TGLTex::Dispose() {
   TRefObject::Free(std::exchange(Surfaces, nullptr));
   ReleaseGLObject(TGLObjectKind::Sampler, std::exchange(Sampler, 0));
   ReleaseGLObject(TGLObjectKind::Texture, std::exchange(Name, 0));
+  ReleaseGLSync(std::exchange(UploadFence, nullptr));
   T3DTexture::Dispose();
 }
 
