@@ -402,3 +402,18 @@ TEST_F(GLTextures, UploadOnAnotherThreadIsSeenByTheRenderer) {
   ExpectPixel(B->Pixels32(3)[3], Green, 0, "bottom-right");
   TRefObject::Free(Tex);
 }
+
+TEST_F(GLTextures, WithoutADeviceRenderersFailLoudly) {
+  SetGLDeviceHidden(true);
+  auto Dev = TRef<TRendererDevice>::Adopt(_3DEngine()->AllocOffscreenDevice(8, 8));
+  testing::internal::CaptureStdout();
+  try {
+    TRefObject::Free(_3DEngine()->CreateRenderer(Dev.Get(), {}));
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"fatal");
+  }
+  SetGLDeviceHidden(false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "no gpu device found.\n");
+  EXPECT_EQ(Dev->Renderers->GetCount(), 0);
+}
