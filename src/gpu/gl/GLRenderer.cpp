@@ -115,9 +115,10 @@ void TGLRenderer::Init() {
   glSamplerParameteri(FImpl->OwnLinearMip, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  // Metal's front faces are clockwise on the picture; with top-down
-  // framebuffers that is GL's counter-clockwise, with the y flip it is not.
-  glFrontFace(Context->HasClipControl() ? GL_CCW : GL_CW);
+  // Front faces run clockwise on the picture (y down); in GL's winding terms
+  // that is clockwise under clip control and counter-clockwise with the y
+  // flip of the vertex stage.
+  glFrontFace(Context->HasClipControl() ? GL_CW : GL_CCW);
   FlatTextureOperator =
       static_cast<TGLOperator*>(CreateDrawOperator(this, Data2ByteString("FLATTEXTURE"), bf_Alpha, 1));
   FlatColorOperator = static_cast<TGLOperator*>(CreateDrawOperator(this, Data2ByteString("FLATCOLOR"), bf_Alpha, 1));
