@@ -428,6 +428,9 @@ TEST_F(GLTextures, UploadOnAnotherThreadIsSeenByTheRenderer) {
 }
 
 TEST_F(GLTextures, WithoutADeviceRenderersFailLoudly) {
+  testing::internal::CaptureStdout();
+  GLFatal(false, "not printed");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   SetGLDeviceHidden(true);
   auto Dev = TRef<TRendererDevice>::Adopt(_3DEngine()->AllocOffscreenDevice(8, 8));
   testing::internal::CaptureStdout();
