@@ -5,6 +5,7 @@
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
 #include "files/SystemFolders.h"
+#include "gpu/gl/GLBackend.h"
 #include "graphics/formats/ImageUnits.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   AppBundleIdentifier = u"videoconverter";
   InstallLinuxPlatform();
   InstallImageUnits();
+  InstallGLBackend();
   InitCommandLine(argc, argv);
   InitSysLocal();
   return RunProgram(TProgramOptions());

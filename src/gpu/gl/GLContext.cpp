@@ -1,0 +1,173 @@
+#include "gpu/gl/GLContext.h"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Exception.h"
+#include "base/Threads.h"
+#include "base/UTF8.h"
+
+namespace {
+
+thread_local TGLContext* CurrentContext = nullptr;
+thread_local int ThreadTag = 0;  // its address names the thread
+thread_local std::unique_ptr<TGLContext> ThreadUploadContext;
+
+// The process-wide display and the root context every context shares with.
+struct TShareGroup {
+  EGLDisplay Display = EGL_NO_DISPLAY;
+  EGLContext Root = EGL_NO_CONTEXT;
+  bool Failed = false;
+};
+TSysLock GroupLock;
+TShareGroup Group;
+bool ClipControlAllowed = true;
+std::atomic<bool> DeviceHidden{false};
+
+std::mutex PendingLock;
+std::vector<std::pair<TGLObjectKind, uint32_t>> Pending;
+std::vector<GLsync> PendingSyncs;
+
+void DeleteNow(TGLObjectKind Kind, GLuint Name) {
+  switch (Kind) {
+    case TGLObjectKind::Texture: glDeleteTextures(1, &Name); break;
+    case TGLObjectKind::Sampler: glDeleteSamplers(1, &Name); break;
+    case TGLObjectKind::Buffer: glDeleteBuffers(1, &Name); break;
+    case TGLObjectKind::Program: glDeleteProgram(Name); break;
+  }
+}
+
+void DeletePending() {
+  std::vector<std::pair<TGLObjectKind, uint32_t>> Work;
+  std::vector<GLsync> Syncs;
+  {
+    std::lock_guard G(PendingLock);
+    Work.swap(Pending);
+    Syncs.swap(PendingSyncs);
+  }
+  for (auto& [Kind, Name] : Work) DeleteNow(Kind, Name);
+  for (GLsync S : Syncs) glDeleteSync(S);
+}
+
+// The bound API is per thread: every thread that makes a context binds it.
+EGLContext NewContext(EGLDisplay D, EGLContext Share) {
+  if (!eglBindAPI(EGL_OPENGL_API)) return EGL_NO_CONTEXT;
+  const EGLint Attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  return eglCreateContext(D, EGL_NO_CONFIG_KHR, Share, Attribs);
+}
+
+// Opens the surfaceless display once; answers false (and keeps answering
+// false) when the system has no usable EGL.
+bool OpenGroup() {
+  std::lock_guard Guard(GroupLock);
+  if (Group.Root != EGL_NO_CONTEXT) return true;
+  if (Group.Failed) return false;
+  Group.Failed = true;
+  const char* ClientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!ClientExt || std::string_view(ClientExt).find("EGL_MESA_platform_surfaceless") == std::string_view::npos) return false;
+  EGLDisplay D = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (D == EGL_NO_DISPLAY) return false;
+  EGLint Major = 0, Minor = 0;
+  if (!eglInitialize(D, &Major, &Minor)) return false;
+  EGLContext Root = NewContext(D, EGL_NO_CONTEXT);
+  if (Root == EGL_NO_CONTEXT) return false;
+  Group.Display = D;
+  Group.Root = Root;
+  Group.Failed = false;
+  return true;
+}
+
+}  // namespace
+
+struct TGLContext::TImpl {
+  EGLContext Context = EGL_NO_CONTEXT;
+  bool ClipControl = false;
+};
+
+void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail) {
+  if (!Condition) return;
+  std::string Line(Msg);
+  if (!Detail.empty()) {
+    Line += " -> ";
+    Line += Detail;
+  }
+  std::printf("%s\n", Line.c_str());
+  std::fflush(stdout);
+  throw Exception(u"fatal");
+}
+
+TGLContext::TGLContext(void* NativeWindow) : FImpl(std::make_unique<TImpl>()), FNativeWindow(NativeWindow) {
+  DisableAllFPUExceptions();
+  GLFatal(DeviceHidden || !OpenGroup(), "no gpu device found.");
+  {
+    std::lock_guard Guard(GroupLock);
+    FImpl->Context = NewContext(Group.Display, Group.Root);
+  }
+  GLFatal(FImpl->Context == EGL_NO_CONTEXT, "no gpu device found.", "eglCreateContext failed");
+  MakeCurrent();
+  FImpl->ClipControl = ClipControlAllowed && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
+  if (FImpl->ClipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+}
+
+TGLContext::~TGLContext() {
+  if (CurrentContext == this) {
+    eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    CurrentContext = nullptr;
+  }
+  if (FImpl->Context != EGL_NO_CONTEXT) eglDestroyContext(Group.Display, FImpl->Context);
+}
+
+void TGLContext::MakeCurrent() { GLFatal(!TryMakeCurrent(), "eglMakeCurrent failed"); }
+
+bool TGLContext::TryMakeCurrent() {
+  if (CurrentContext == this) return true;
+  if (!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context)) return false;
+  CurrentContext = this;
+  FOwner = &ThreadTag;
+  DeletePending();
+  return true;
+}
+
+bool TGLContext::IsOwnedByThisThread() const { return FOwner.load() == &ThreadTag; }
+
+TGLContext* TGLContext::UploadContext() {
+  if (CurrentContext) return CurrentContext;
+  if (!ThreadUploadContext) ThreadUploadContext = std::make_unique<TGLContext>(nullptr);
+  ThreadUploadContext->MakeCurrent();
+  return ThreadUploadContext.get();
+}
+
+TGLContext* TGLContext::SharedContext() { return CurrentContext; }
+
+bool TGLContext::HasClipControl() const { return FImpl->ClipControl; }
+
+void ReleaseGLObject(TGLObjectKind Kind, uint32_t Name) {
+  if (!Name) return;
+  if (CurrentContext) {
+    DeleteNow(Kind, Name);
+    return;
+  }
+  std::lock_guard G(PendingLock);
+  Pending.emplace_back(Kind, Name);
+}
+
+void ReleaseGLSync(void* Sync) {
+  if (!Sync) return;
+  if (CurrentContext) {
+    glDeleteSync(static_cast<GLsync>(Sync));
+    return;
+  }
+  std::lock_guard G(PendingLock);
+  PendingSyncs.push_back(static_cast<GLsync>(Sync));
+}
+
+void SetGLClipControlAllowed(bool Allowed) { ClipControlAllowed = Allowed; }
+void SetGLDeviceHidden(bool Hidden) { DeviceHidden = Hidden; }
