@@ -1,5 +1,7 @@
 #include "media/audio/AudioFactories.h"
 
+#include <cmath>
+
 #include "files/Stream.h"
 #include "media/audio/AudioResampler.h"
 #include "media/audio/Mono2StereoResampler.h"
@@ -126,4 +128,14 @@ TAudioSource* ConvertAudioSource(TAudioSource* Source, const TAudioFormat& Forma
   }
   Source->Free();
   return nullptr;
+}
+
+int32_t GetMusicFileDuration(const String& FileName) {
+  double D = 0;
+  return GetAudioFileDuration(FileName, D) ? int32_t(std::nearbyint(D)) : 0;
+}
+
+int32_t GetMusicFileDuration(TStream* Stream, const String& FileName) {
+  double D = 0;
+  return GetAudioDuration(Stream, FileName, D) ? int32_t(std::nearbyint(D)) : 0;
 }

@@ -42,3 +42,7 @@ bool GetAudioFileDuration(const String& FileName, double& Duration);
 // failure, when it returns nil).
 [[nodiscard]] TAudioSource* ConvertAudioSource(TAudioSource* Source, const TAudioFormat& Format);
 
+// The duration of a music file (or stream) to the nearest whole millisecond;
+// 0 when it is not available.
+int32_t GetMusicFileDuration(const String& FileName);
+int32_t GetMusicFileDuration(TStream* Stream, const String& FileName);

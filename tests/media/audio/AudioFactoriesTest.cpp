@@ -95,6 +95,8 @@ TEST(AudioFactories, FileOpenAndDuration) {
   EXPECT_DOUBLE_EQ(D, 3250);
   EXPECT_FALSE(GetAudioFileDuration(T / u"missing.wav", D));
   EXPECT_EQ(D, 0);
+  EXPECT_EQ(GetMusicFileDuration(T / u"a.wav"), 3250);
+  EXPECT_EQ(GetMusicFileDuration(T / u"missing.wav"), 0);
   // Float WAV needs a decoder hook.
   EXPECT_FALSE(GetAudioFileDuration(T / u"float.wav", D));
   EXPECT_EQ(LoadAudioFromFile(T / u"float.wav", 0), nullptr);
