@@ -1,6 +1,7 @@
 // libFuzzer target of the FFmpeg stream input: the bytes, read through the
 // program's own stream I/O, are opened by the video decoder, which decodes a
-// few frames, seeks and converts the picture. The input is bounded so each
+// few frames, seeks and converts the picture, and by the audio decoder, which
+// decodes and resamples a few blocks and seeks. The input is bounded so each
 // run stays short.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "media/ffmpeg/FFMpegAudio.h"
 #include "media/ffmpeg/FFMpegVideo.h"
 #include "media/ffmpeg/FFmpegInit.h"
 
@@ -30,6 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   V->CloseFile();
   TRefObject::Free(V);
+  S->SetPosition(0);
+  auto* A = new TFFMpegAudio();
+  if (A->Open(S, u"", false)) {
+    for (int I = 0; I < 8 && A->DecodeAudio(0, -1); ++I) FUZZ_CHECK(A->WaveInfo.DataSize >= 0);
+    (void)A->Seek(0, 0);
+  }
+  A->CloseFile();
+  TRefObject::Free(A);
   TRefObject::Free(S);
   return 0;
 }
