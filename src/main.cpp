@@ -6,6 +6,7 @@
 #include "base/SysLocal.h"
 #include "files/SystemFolders.h"
 #include "graphics/formats/ImageUnits.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
   AppBundleIdentifier = u"videoconverter";
   InstallLinuxPlatform();
   InstallImageUnits();
+  // FFmpeg comes by soname from the system's library search: start-up only
+  // loads it (the bundle folder the start-up names is not used).
+  StartupSettings.FFmpegInit = StartFFmpeg;
+  InstallFFmpegMedia();
   InitCommandLine(argc, argv);
   InitSysLocal();
   return RunProgram(TProgramOptions());
