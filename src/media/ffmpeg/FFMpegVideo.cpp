@@ -29,6 +29,16 @@ bool FormatHasAlpha(int F) {
          F == AV_PIX_FMT_YUVA444P12LE;
 }
 
+// An enumeration field as stored: demuxers copy what the file says, which
+// may lie outside the enumeration's values.
+template <class E>
+int32_t StoredValue(const E& V) {
+  static_assert(sizeof(E) == sizeof(int32_t));
+  int32_t R;
+  std::memcpy(&R, &V, sizeof R);
+  return R;
+}
+
 double Quotient(TRational32 R) { return R.Den ? double(R.Num) / R.Den : 0; }
 
 // Time base with a zero denominator repaired in place: its numerator, else 1.
@@ -156,9 +166,9 @@ TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfos(int32_t Index) {
   I.PixelFormat = P->format;
   const AVPixFmtDescriptor* D = FF.av_pix_fmt_desc_get(AVPixelFormat(P->format));
   I.BitDepth = D ? D->comp[0].depth : 0;
-  I.ColorSpace = P->color_space;
-  I.ColorPrimaries = P->color_primaries;
-  I.ColorTrc = P->color_trc;
+  I.ColorSpace = StoredValue(P->color_space);
+  I.ColorPrimaries = StoredValue(P->color_primaries);
+  I.ColorTrc = StoredValue(P->color_trc);
   I.HasAlpha = FormatHasAlpha(P->format);
   const AVRational FR = S->avg_frame_rate.num && S->avg_frame_rate.den ? S->avg_frame_rate : S->r_frame_rate;
   I.FrameRate = {FR.num, FR.den};

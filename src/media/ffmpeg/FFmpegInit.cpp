@@ -39,7 +39,7 @@ int32_t SurfaceFormatOf(AVHWDeviceType Type) {
   }
 }
 
-bool Subset(TLibraries Part, TLibraries Whole) { return (Part & ~Whole) == 0; }
+bool Subset(TLibraries Some, TLibraries All) { return (Some & ~All) == 0; }
 
 }  // namespace
 

@@ -202,6 +202,9 @@ TEST(FFmpegLoad, TheSystemLibrariesLoadAndBind) {
   // Linux has no VideoToolbox device: decoders stay in software.
   EXPECT_FALSE(HWDecoderOK());
   EXPECT_EQ(HWVideoDecoderID, u"videotoolbox");
+  // No surface format of the device is offered: none is taken.
+  const int Offered[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NV12, AV_PIX_FMT_NONE};
+  EXPECT_EQ(GetHWFormat(nullptr, Offered), AV_PIX_FMT_NONE);
 }
 
 }  // namespace

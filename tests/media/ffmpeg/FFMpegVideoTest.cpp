@@ -309,6 +309,7 @@ TEST_F(VideoDecoder, InterlacedFieldRateBecomesFrameRate) {
   const int64_t Frames = V->FrameCount;
   ASSERT_EQ(Num, 60000);
   ASSERT_EQ(V->VideoInfo.FrameRate.Den, 1001);
+  EXPECT_EQ(V->VideoInfo.CodecName, u"MPEG2");
   ASSERT_TRUE(V->DecodeFrame(0));
   EXPECT_TRUE(V->FrameInfo.Interlaced);
   EXPECT_TRUE(V->FrameInfo.TopFieldFirst);
@@ -342,6 +343,27 @@ TEST_F(VideoDecoder, BrokenFilterGraphGivesUnfilteredFrames) {
   }
   EXPECT_FALSE(V->FilterActive());
   EXPECT_EQ(Log.Count("ffmpeg: Error while parsing filter graph"), 1);
+}
+
+// Frames 0.1 s apart, then 0.3 s apart: each keeps its own time.
+TEST_F(VideoDecoder, VariableFrameRate) {
+  const std::string Clip = Clips->Make(
+      "vfr.mkv", TestSource("32x24", "10", "1") +
+                     " -vf \"settb=1/10,setpts='if(lt(N,5),N,5+(N-5)*3)'\" -fps_mode vfr -c:v mpeg4 -g 1");
+  const std::string Ref = ReferenceFrames(*Clips, Clip, AV_PIX_FMT_YUV420P)[0];
+  TOpenVideo V(Clip);
+  std::vector<int64_t> Times;
+  for (int N = 0; V->DecodeFrame(0); ++N) {
+    Times.push_back(V->FrameInfo.Pts);
+    EXPECT_TRUE(SamePlanes(V->OutputFrame(), Ref, N)) << N;
+  }
+  ASSERT_EQ(Times.size(), 10u);
+  EXPECT_EQ(Times[1], 100000);
+  EXPECT_EQ(Times[6], 800000);
+  EXPECT_EQ(Times[9], 1700000);
+  ASSERT_TRUE(V->Seek(1400000, 0));
+  EXPECT_EQ(V->FrameInfo.Pts, 1400000);
+  EXPECT_TRUE(SamePlanes(V->OutputFrame(), Ref, 8));
 }
 
 TEST_F(VideoDecoder, HardwareThresholds) {
