@@ -21,5 +21,7 @@ int main(int argc, char** argv) {
   InstallFFmpegMedia();
   InitCommandLine(argc, argv);
   InitSysLocal();
-  return RunProgram(TProgramOptions());
+  const int Result = RunProgram(TProgramOptions());
+  StopFFmpeg();
+  return Result;
 }

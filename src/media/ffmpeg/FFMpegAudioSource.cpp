@@ -283,3 +283,5 @@ void InstallFFMpegAudio() {
 void InstallFFmpegMedia() { InstallFFMpegAudio(); }
 
 bool StartFFmpeg(uint32_t Libraries) { return FFmpegInit(TLibraries(Libraries)); }
+
+void StopFFmpeg() { HardwareDecoderClose(); }

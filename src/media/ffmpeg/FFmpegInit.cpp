@@ -87,6 +87,7 @@ void HardwareDecoderRelease() {
 }
 
 void HardwareDecoderClose() {
+  if (!HW.Initialized) return;  // its user was never counted
   HW.Initialized = false;
   HardwareDecoderRelease();
 }

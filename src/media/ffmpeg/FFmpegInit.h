@@ -39,7 +39,8 @@ void ResetFFmpegInit();
 
 // Creates the shared device once; counts one user.
 void HardwareDecoderInit();
-// At program end: drops that user, releasing the device at 0.
+// At program end: drops that user, releasing the device at 0 (nothing when
+// the device was never set up).
 void HardwareDecoderClose();
 // The device's user count, changed interlocked by decoders.
 int32_t& HWUseCount();

@@ -9,3 +9,5 @@
 void InstallFFmpegMedia();
 // FFmpegInit for a library mask given as a plain number.
 bool StartFFmpeg(uint32_t Libraries);
+// At program end: releases the start-up's use of the hardware device.
+void StopFFmpeg();
