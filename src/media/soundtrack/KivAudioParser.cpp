@@ -75,7 +75,9 @@ void TKivAudioParser::InitSyncedMusic(const TCustomPlayList& PlayList) {
   if (PlayList.Entries.empty()) return;
   int32_t Position = GetSlidePos(0, FIni);
   const int32_t End = FShowLength;
-  for (size_t I = 0;;) {
+  // A bound for damaged projects (a 1 ms mix over days of show).
+  constexpr int32_t MaxCopies = 100000;
+  for (size_t I = 0; Count() < MaxCopies;) {
     const TKivAudioTrack& E = PlayList.Entries[I];
     if (E.Duration == 0) break;
     const int32_t Duration = std::min(E.Duration, End - Position);
