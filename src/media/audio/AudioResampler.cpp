@@ -19,10 +19,15 @@ TAudioResampler::TAudioResampler(TAudioSource* Source, int32_t NewSampleRate)
     : TBlockAudioSource(WithRate(Source->GetFormat(), NewSampleRate), Source->GetDuration(), Source->GetPosition()),
       FSource(Source) {
   const TRational R = Rational(Source->GetSampleRate(), NewSampleRate);
+  // Rates whose reduced ratio has huge terms (a damaged header) would need
+  // blocks of gigabytes: they get none, like rates without a ratio.
+  constexpr int64_t MaxFrames = 1 << 20;
   if (R.Num > 0 && R.Den > 0) {
-    const int32_t K = 1023 / R.Den + 1;
-    FInFrames = K * R.Num;
-    FOutFrames = K * R.Den;
+    const int64_t K = 1023 / R.Den + 1;
+    if (K * R.Num <= MaxFrames && K * R.Den <= MaxFrames) {
+      FInFrames = int32_t(K * R.Num);
+      FOutFrames = int32_t(K * R.Den);
+    }
   }
   const size_t Channels = size_t(std::max(0, FStep / 2));
   FInput.resize(size_t(FInFrames) * Channels);

@@ -11,8 +11,8 @@ class TAudioResampler : public TBlockAudioSource {
 public:
   // Takes Source over. The blocks cover the same stretch of time on both
   // sides: the output block is the smallest multiple of the reduced ratio's
-  // denominator above 1023 frames. Rates that give no positive ratio give
-  // empty blocks (nothing is delivered).
+  // denominator above 1023 frames. Rates that give no positive ratio, or
+  // blocks beyond 2^20 frames, give empty blocks (nothing is delivered).
   TAudioResampler(TAudioSource* Source, int32_t NewSampleRate);
 
   int32_t GetInputFrames() const { return FInFrames; }

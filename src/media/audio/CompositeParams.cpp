@@ -54,9 +54,10 @@ std::vector<TFloatPoint> TVolumeParams::GetVolumePointList(int32_t Scale) const 
 bool TVolumeParams::LoadFromIni(TIniFile* Ini, const String& Name) {
   Clear();
   for (int32_t J = 0;; ++J) {
-    const String Section = VolSection(Name, J);
-    const int32_t Time = Ini->ReadInteger(Section, u"0", -1);
-    const int32_t Volume = Ini->ReadInteger(Section, u"1", -1);
+    TIniSection* Section = Ini->FindSection(VolSection(Name, J));
+    if (!Section) break;
+    const int32_t Time = TIniItem::ToInt(Section->FindIdent(u"0"), -1);
+    const int32_t Volume = TIniItem::ToInt(Section->FindIdent(u"1"), -1);
     if (Volume < 0) break;
     AddPoint(Time, Volume);
   }

@@ -64,7 +64,8 @@ bool ParseWav(TStream* S, int64_t Start, TWavInfo& Info, int32_t& Tag) {
       Info.DataSize = int64_t(ChunkSize);
       if (Info.DataOffset + Info.DataSize > Size) return false;
       Tag = FormatTag;
-      return true;
+      // Tag 0 (unknown) would read as a failure with the stream moved.
+      return Tag != 0;
     }
     Pos += 8 + int64_t(ChunkSize);
   }

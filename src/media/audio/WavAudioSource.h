@@ -18,7 +18,8 @@ struct TWavInfo {
 
 // Examines Stream from its position. On success fills Info, leaves the stream
 // at the data offset and returns the format tag (1 for PCM); on failure
-// returns 0 with the position restored. Never raises for malformed input.
+// returns 0 with the position restored (also for a format tag of 0). Never
+// raises for malformed input.
 // 8-bit data is unsigned (as the WAVE format stores it): its flags are empty.
 [[nodiscard]] int32_t ReadWavInfo(TStream* Stream, TWavInfo& Info);
 

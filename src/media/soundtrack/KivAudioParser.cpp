@@ -9,9 +9,12 @@
 #include "files/virtual/PathModifiers.h"
 #include "ini/IniFile.h"
 #include "media/soundtrack/MusicOptionsReader.h"
+#include "media/soundtrack/SlideExtraMusic.h"
 #include "project/model/MediaQueries.h"
 #include "project/model/ObjectFilesScanner.h"
 #include "project/model/RenderQueries.h"
+#include "slideshow/effects/EffectManager.h"
+#include "slideshow/effects/EffectManagerData.h"
 
 void TKivAudioParser::Init(TIniFile* Ini, TKIVEffectManager* EffectManager) {
   if (!Ini) return;
@@ -72,7 +75,9 @@ void TKivAudioParser::InitSyncedMusic(const TCustomPlayList& PlayList) {
   if (PlayList.Entries.empty()) return;
   int32_t Position = GetSlidePos(0, FIni);
   const int32_t End = FShowLength;
-  for (size_t I = 0;;) {
+  // A bound for damaged projects (a 1 ms mix over days of show).
+  constexpr int32_t MaxCopies = 100000;
+  for (size_t I = 0; Count() < MaxCopies;) {
     const TKivAudioTrack& E = PlayList.Entries[I];
     if (E.Duration == 0) break;
     const int32_t Duration = std::min(E.Duration, End - Position);
@@ -109,4 +114,24 @@ int32_t TKivAudioParser::GetMainMusicDuration(TIniFile* Ini) {
   return R->MusicDuration;
 }
 
-void TKivAudioParser::AddSlideSounds() {}
+void TKivAudioParser::AddSlideSounds() {
+  TRef<TKIVEffectManager> Temp;
+  TKIVEffectManager* Effects = FEffectManager;
+  if (!Effects) {
+    Temp = MakeRef<TKIVEffectManager>(new TIniEffectManagerData(FIni));
+    Effects = Temp.Get();
+  }
+  TExtraMusicItems Items;
+  for (int32_t N = 1;; ++N) {
+    TIniSection* Slide = FIni->FindSection(u"Slide" + IntToStr(N));
+    if (!Slide) break;
+    Slide2ExtraMusic_(Items, FIni, Effects, Slide, 0, N);
+    // The slide's own sound comment joins its sounds.
+    TIniObject* Music = FindMusicObject(Slide);
+    if (Items.empty() && !Music) continue;
+    TRef<TMusicOptionsReader> R = MakeRef<TMusicOptionsReader>(nullptr);
+    R->SetOptions(Music, &Items, false, nullptr);
+    if (R->CommentDuration >= 1 && !R->CommentText.empty())
+      Add(R->CommentText, N == 1 ? 0 : GetSlidePos(N - 1, FIni), R->CommentDuration, patSound);
+  }
+}

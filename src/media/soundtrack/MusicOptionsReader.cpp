@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/BasicTypes.h"
+#include "base/Random.h"
 #include "base/SysString.h"
 #include "ini/IniFile.h"
 #include "media/audio/CompositeParams.h"
@@ -73,9 +74,13 @@ struct TMusicOptionsReader::TConvert {
   int32_t MuteVolume = 100;
 };
 
-TMusicOptionsReader::TMusicOptionsReader(TIniFile* Ini) {
+TMusicOptionsReader::TMusicOptionsReader(TIniFile* Ini)
+    : FRandom(TRef<TRandomGenerator>::Adopt(AllocRandomGenerator(false))) {
   if (!Ini) return;
-  FSlideCount = Ini->ReadInteger(u"Times", u"opt_slidescount", 0);
+  // Every slide has its end in [Times]: a count beyond the keys there is a
+  // damaged project, and is not allowed to size the tables.
+  TIniSection* Times = Ini->FindSection(u"Times");
+  FSlideCount = std::clamp(Ini->ReadInteger(u"Times", u"opt_slidescount", 0), 0, Times ? Times->GetCount() : 0);
   FSlideStarts.assign(size_t(std::max(FSlideCount, 1)), 0);
   int32_t Largest = 0;
   for (int32_t N = 1; N < FSlideCount; ++N) {
@@ -88,12 +93,7 @@ TMusicOptionsReader::TMusicOptionsReader(TIniFile* Ini) {
 
 int32_t TMusicOptionsReader::GetRandom() {
   int32_t& Slot = FRandomKeys[FRandomIndex % 256];
-  if (Slot == 0) {
-    // A linear congruential step on the reader's seed: the order depends only
-    // on the seed drawn at SetOptions.
-    FSeed = FSeed * 1664525u + 1013904223u;
-    Slot = int32_t(FSeed % 16776960u) + 1;
-  }
+  if (Slot == 0) Slot = FRandom->Random(16776960) + 1;
   ++FRandomIndex;
   return Slot;
 }
@@ -227,7 +227,7 @@ void TMusicOptionsReader::LoadComment(TIniList* Comment, const TExtraMusicItems*
 void TMusicOptionsReader::SetOptions(TIniList* Music, const TExtraMusicItems* Extra, bool NoRandom,
                                      TMusicVolumeOptions* VolumeOptions) {
   FRandomIndex = 0;
-  FSeed = MusicShuffleSeed();
+  FRandom->SetSeed(MusicShuffleSeed());
   FileList.clear();
   MusicText.clear();
   MusicDuration = 0;

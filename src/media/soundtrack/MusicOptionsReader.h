@@ -17,6 +17,8 @@
 #include "ini/Forward.h"
 #include "project/format/GUIDStore.h"
 
+class TRandomGenerator;
+
 class TCompositeParams;
 class TCompositeItem;
 
@@ -94,7 +96,7 @@ private:
 
   int32_t FRandomIndex = 0;
   int32_t FRandomKeys[256] = {};
-  uint32_t FSeed = 0;
+  TRef<TRandomGenerator> FRandom;
   std::vector<int32_t> FSlideStarts;
   int32_t FSlideCount = 0;
   TGUIDStore FGUIDs;

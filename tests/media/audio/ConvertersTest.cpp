@@ -27,7 +27,7 @@ struct TBlockCase {
 TEST(AudioResampler, BlockSizes) {
   const TBlockCase Cases[] = {
       {44100, 48000, 1029, 1120}, {22050, 44100, 512, 1024}, {48000, 44100, 1120, 1029}, {44100, 44100, 1024, 1024},
-      {0, 44100, 0, 0},           {44100, -1, 0, 0},
+      {0, 44100, 0, 0},           {44100, -1, 0, 0},          {2147483647, 44100, 0, 0},
   };
   for (const TBlockCase& C : Cases) {
     TRef<TAudioResampler> R =

@@ -48,6 +48,7 @@ TEST(ReadWavInfo, Table) {
       {"no channels", With([](TWavSpec& S) { S.Channels = 0; }), 0, 0, 0, 0},
       {"three channels", With([](TWavSpec& S) { S.Channels = 3; }), 0, 0, 0, 0},
       {"huge data size", With([](TWavSpec& S) { S.DeclaredData = 0xFFFFFFF0; }), 0, 0, 0, 0},
+      {"format tag 0", With([](TWavSpec& S) { S.Tag = 0; }), 0, 0, 0, 0},
   };
   for (const TReadCase& C : Cases) {
     const std::vector<uint8_t> Bytes = MakeWav(C.Spec);
