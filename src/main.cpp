@@ -7,6 +7,7 @@
 #include "files/SystemFolders.h"
 #include "gpu/gl/GLBackend.h"
 #include "graphics/formats/ImageUnits.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,13 @@ int main(int argc, char** argv) {
   InstallLinuxPlatform();
   InstallImageUnits();
   InstallGLBackend();
+  // FFmpeg comes by soname from the system's library search: start-up only
+  // loads it (the bundle folder the start-up names is not used).
+  StartupSettings.FFmpegInit = StartFFmpeg;
+  InstallFFmpegMedia();
   InitCommandLine(argc, argv);
   InitSysLocal();
-  return RunProgram(TProgramOptions());
+  const int Result = RunProgram(TProgramOptions());
+  StopFFmpeg();
+  return Result;
 }
