@@ -352,7 +352,10 @@ TIniFile* JoinCompositeParams(const String& Text) {
   String Rest = Text;
   while (IsCompositeName(Rest)) {
     Rest.erase(0, MarkerText.size());
-    const size_t Next = Rest.find(MarkerText);
+    // The next description starts at the next marker that does not begin a
+    // value: a nested description stands as "FileName=<marker>...".
+    size_t Next = Rest.find(MarkerText);
+    while (Next != String::npos && Next > 0 && Rest[Next - 1] == u'=') Next = Rest.find(MarkerText, Next + 1);
     const String Block = Rest.substr(0, Next);
     Rest.erase(0, Next == String::npos ? Rest.size() : Next);
     TRef<TIniFile> Part = MakeRef<TIniFile>();

@@ -121,6 +121,26 @@ TEST(CompositeParams, JoinedDescriptionsPlayOneAfterTheOther) {
   EXPECT_EQ(J->GetMainVolume()->GetItem(0)->GetFirstVolume(), 800);
 }
 
+TEST(CompositeParams, NestedDescriptionsSurviveJoining) {
+  TRef<TCompositeParams> Inner = MakeRef<TCompositeParams>();
+  Inner->Duration = 2000;
+  Inner->Add(u"in.wav", 100)->Duration = 1900;
+  TRef<TCompositeParams> Outer = MakeRef<TCompositeParams>();
+  Outer->Duration = 5000;
+  Outer->Add(Inner->GetParamStr(), 1000)->Duration = 2000;
+  Outer->Add(u"after.wav", 3000)->Duration = 2000;
+  TRef<TCompositeParams> Tail = MakeRef<TCompositeParams>();
+  Tail->Duration = 1000;
+  Tail->Add(u"tail.wav", 0)->Duration = 1000;
+  TRef<TCompositeParams> J = MakeRef<TCompositeParams>();
+  ASSERT_TRUE(J->SetParamStr(Outer->GetParamStr() + Tail->GetParamStr()));
+  ASSERT_EQ(J->GetCount(), 3);
+  EXPECT_EQ(J->Duration, 6000);
+  EXPECT_EQ(J->GetItem(0)->FileName, Inner->GetParamStr());
+  EXPECT_EQ(J->GetItem(1)->FileName, u"after.wav");
+  EXPECT_EQ(J->GetItem(2)->TimeLine, 5000);
+}
+
 struct TStringVolumeCase {
   const char* Name;
   String Text;
