@@ -5,6 +5,8 @@
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
 #include "files/SystemFolders.h"
+#include "gpu/textures/ColorGradeTables.h"
+#include "gpu/textures/TileLayout.h"
 #include "graphics/formats/ImageUnits.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -16,5 +18,7 @@ int main(int argc, char** argv) {
   InstallImageUnits();
   InitCommandLine(argc, argv);
   InitSysLocal();
+  StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
+  StartupSettings.SetEdge = SetColorGradeEdge;
   return RunProgram(TProgramOptions());
 }
