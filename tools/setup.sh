@@ -6,6 +6,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev
   liblcms2-2 liblcms2-dev
+  # The GPU back end: OpenGL 3.3 core through libepoxy on EGL; the tests run
+  # it headless on Mesa's llvmpipe (EGL surfaceless).
+  libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   zip unzip python3 tzdata locales
   # Test pictures made at test time by the graphics tests.
   imagemagick

@@ -1,0 +1,79 @@
+#pragma once
+// A renderer draws into one device; T3DVertexList holds the vertices of one
+// draw call.
+//
+// Frame order: BeginScene, then target, matrix, viewport, shader and draw
+// calls, EndScene, Present. Textures, vertex lists and operators may be made
+// at any time. A renderer is driven from one thread.
+
+#include <cstdint>
+#include <span>
+
+#include "base/BasicTypes.h"
+#include "base/ByteString.h"
+#include "base/RefObject.h"
+#include "gpu/Device3DTypes.h"
+#include "gpu/Forward.h"
+
+class T3DRenderer : public TRefObject {
+public:
+  // Appends itself to Device's renderers.
+  explicit T3DRenderer(TDrawDevice* Device);
+
+  TDrawDevice* Device = nullptr;  // nil once the device is gone
+  TRenderState RenderState = rs_Ok;
+  TRenderError LastError = re_OK;
+  // Set by the owner of the renderer (the scene screen) to its release
+  // routine; a back end that loses its device asks through it.
+  TDestroyRequest OnDestroyRequest;
+
+  // Compiles Source into a shader and answers its operator for this renderer
+  // (new reference), nil without an engine or operator. Nil-safe.
+  static TDrawOperator* CreateDrawOperator(T3DRenderer* Renderer, const TByteString& Source, TSrcBlendFactor Blend,
+                                           int32_t Param);
+
+  virtual bool GetSwapBuffers() { return true; }
+  virtual void ReInit() = 0;
+  virtual bool BeginScene() = 0;
+  virtual bool EndScene() = 0;
+  virtual bool Present(std::span<const TRect> Rects, std::span<const TRect> DirtyRects, int32_t Param) = 0;
+  virtual bool Clear(std::span<const TRect> Rects, int32_t Count, const TFColorA& Color, float Z, TClearFlags Flags) = 0;
+  virtual bool BugFixNvidiaInvisibleTriangle() = 0;
+  // Nil returns drawing to the back buffer.
+  virtual bool SetRenderTarget(T3DSurface* Surface, bool Keep) = 0;
+  virtual bool BindRenderTargets(std::span<T3DSurface* const> Surfaces, int32_t Count) = 0;
+  virtual T3DSurface* GetRenderTarget() = 0;
+  virtual bool GetBackBuffer(T3DSurface*& Surface) = 0;
+  // The viewport in target pixels and its depth range.
+  virtual bool SetClipCube(const TRect& Rect, float MinZ, float MaxZ) = 0;
+  virtual bool DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t TextureCount, T3DVertexList* Vertices,
+                             TDrawOperator* Operator) = 0;
+  virtual bool SetTextureOnStage(int32_t Stage, T3DTexture* Texture) = 0;
+  // Size is the size the texture is used at, AllocSize the one it is
+  // allocated with (new reference, nil when none is made).
+  virtual T3DTexture* CreateTexture(TTextureType TexType, const TSize& Size, const TSize& AllocSize, bool MipMaps) = 0;
+  virtual T3DTexture* CreateVolumeTexture(int32_t Width, int32_t Height, int32_t Depth) = 0;
+  virtual T3DVertexList* CreateVertexList(int32_t VertexCount, TVertexFormat Format, int32_t Param) = 0;
+  virtual bool CopyRects(TRefObject* Src, TRefObject* Dst, std::span<const TRect> SrcRects,
+                         std::span<const TRect> DstRects, int32_t Count) = 0;
+  virtual bool SetMatrix(TMatrixType Kind, const TTransformMatrix& M) = 0;
+  // True draws triangles of both windings.
+  virtual bool ReverseTrianglesSwitch(bool Reverse) = 0;
+  // Offset added to pixel coordinates to hit pixel centres.
+  virtual TFloatPoint GetScreenPixelCenter() = 0;
+  // Overrides the operator of every draw; nil removes the override.
+  virtual bool SetShader(TDrawOperator* Operator) = 0;
+  // Uploads constants to buffer Index of the vertex or the fragment stage.
+  virtual bool SetShaderConstantF(int32_t Index, std::span<const float> Values, int32_t Count, bool VertexStage) = 0;
+
+protected:
+  void Dispose() override;
+};
+
+class T3DVertexList : public TRefObject {
+public:
+  TDestroyRequest OnDestroyRequest;
+
+  virtual bool SetRenderUsage(int32_t Start, int32_t PrimitiveCount, T3DPrimitiveType PrimitiveType) = 0;
+  virtual bool SetItems(int32_t Index, std::span<const TVertexParams> Items, int32_t Start, int32_t Count) = 0;
+};

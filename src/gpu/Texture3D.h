@@ -1,0 +1,53 @@
+#pragma once
+// Device textures and their surfaces (mip levels or render targets).
+
+#include <cstdint>
+
+#include "base/BasicTypes.h"
+#include "base/RefObject.h"
+#include "gpu/Device3DTypes.h"
+#include "gpu/Forward.h"
+#include "graphics/core/Forward.h"
+
+class T3DTexture : public TRefObject {
+public:
+  TTextureType TextureType = tt_Managed;
+  // The texels carry premultiplied colour (set by the scene layer).
+  bool Premultiplied = false;
+  // The scene object owning the texture stores its release routine here.
+  TDestroyRequest OnDestroyRequest;
+
+  // The surface of a mip level (not a new reference; the texture keeps it).
+  virtual T3DSurface* GetSurface(int32_t Level) = 0;
+  virtual void Preload() = 0;
+  virtual int32_t GetLevelsCount() = 0;
+  virtual void SetAddressMode(TTextureAddressMode U, TTextureAddressMode V) = 0;
+  virtual void GetAddressMode(TTextureAddressMode& U, TTextureAddressMode& V) = 0;
+  virtual void SetFiltering(TTextureFiltering Filtering) = 0;
+  virtual void GetFiltering(TTextureFiltering& Filtering) = 0;
+  virtual void SetMipLevelsUsage(bool Use) = 0;
+  virtual void SetMipLODBias(float Bias) = 0;
+};
+
+class T3DSurface : public TRefObject {
+public:
+  // Copies the top-left part of the surface into Bitmap, converted to its
+  // format, top row first.
+  virtual bool GetData(TSysBitmap* Bitmap) = 0;
+  virtual TSize GetSize() = 0;
+  virtual TPixelFormat* GetPixelFormat() = 0;
+  // A bitmap (new reference) whose pixels Unlock writes into Rect; the
+  // surface's current contents are not read.
+  virtual TSysBitmap* Lock(const TRect& Rect, bool Flag) = 0;
+  // Writes and releases Bitmap; false (nothing written) for a bitmap of
+  // another size.
+  virtual bool Unlock(TSysBitmap*& Bitmap) = 0;
+};
+
+class TVolumeSurface : public T3DSurface {
+public:
+  // A 32-bit bitmap (new reference) of the slices Front..Back-1 stacked.
+  virtual TSysBitmap* LockBox(int32_t Level, int32_t Left, int32_t Top, int32_t Front, int32_t Right, int32_t Bottom,
+                              int32_t Back) = 0;
+  virtual bool UnlockBox(int32_t Level, TSysBitmap* Bitmap) = 0;
+};
