@@ -5,6 +5,7 @@
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
 #include "files/SystemFolders.h"
+#include "gpu/gl/GLBackend.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/TileLayout.h"
 #include "graphics/formats/ImageUnits.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   AppBundleIdentifier = u"videoconverter";
   InstallLinuxPlatform();
   InstallImageUnits();
+  InstallGLBackend();
   InitCommandLine(argc, argv);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;

@@ -6,6 +6,7 @@
 
 #include "base/PostBox.h"
 #include "base/RefObject.h"
+#include "gpu/gl/GLBackend.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace {
@@ -32,6 +33,7 @@ class TLeakListener : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   InstallLinuxPlatform();
+  InstallGLBackend();
   // The exit report would list the objects kept for the process's life; the
   // listener below checks each test instead.
   DisableShowLeaks = true;

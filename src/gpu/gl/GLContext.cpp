@@ -1,0 +1,140 @@
+#include "gpu/gl/GLContext.h"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Exception.h"
+#include "base/Threads.h"
+#include "base/UTF8.h"
+
+namespace {
+
+thread_local TGLContext* CurrentContext = nullptr;
+
+// The process-wide display and the root context every context shares with.
+struct TShareGroup {
+  EGLDisplay Display = EGL_NO_DISPLAY;
+  EGLContext Root = EGL_NO_CONTEXT;
+  bool Failed = false;
+};
+TSysLock GroupLock;
+TShareGroup Group;
+bool ClipControlAllowed = true;
+
+std::mutex PendingLock;
+std::vector<std::pair<TGLObjectKind, uint32_t>> Pending;
+
+void DeleteNow(TGLObjectKind Kind, GLuint Name) {
+  switch (Kind) {
+    case TGLObjectKind::Texture: glDeleteTextures(1, &Name); break;
+    case TGLObjectKind::Sampler: glDeleteSamplers(1, &Name); break;
+    case TGLObjectKind::Buffer: glDeleteBuffers(1, &Name); break;
+    case TGLObjectKind::Program: glDeleteProgram(Name); break;
+  }
+}
+
+void DeletePending() {
+  std::vector<std::pair<TGLObjectKind, uint32_t>> Work;
+  {
+    std::lock_guard G(PendingLock);
+    Work.swap(Pending);
+  }
+  for (auto& [Kind, Name] : Work) DeleteNow(Kind, Name);
+}
+
+EGLContext NewContext(EGLDisplay D, EGLContext Share) {
+  const EGLint Attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  return eglCreateContext(D, EGL_NO_CONFIG_KHR, Share, Attribs);
+}
+
+// Opens the surfaceless display once; answers false (and keeps answering
+// false) when the system has no usable EGL.
+bool OpenGroup() {
+  std::lock_guard Guard(GroupLock);
+  if (Group.Root != EGL_NO_CONTEXT) return true;
+  if (Group.Failed) return false;
+  Group.Failed = true;
+  const char* ClientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!ClientExt || std::string_view(ClientExt).find("EGL_MESA_platform_surfaceless") == std::string_view::npos) return false;
+  EGLDisplay D = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (D == EGL_NO_DISPLAY) return false;
+  EGLint Major = 0, Minor = 0;
+  if (!eglInitialize(D, &Major, &Minor)) return false;
+  if (!eglBindAPI(EGL_OPENGL_API)) return false;
+  EGLContext Root = NewContext(D, EGL_NO_CONTEXT);
+  if (Root == EGL_NO_CONTEXT) return false;
+  Group.Display = D;
+  Group.Root = Root;
+  Group.Failed = false;
+  return true;
+}
+
+}  // namespace
+
+struct TGLContext::TImpl {
+  EGLContext Context = EGL_NO_CONTEXT;
+  bool ClipControl = false;
+};
+
+void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail) {
+  if (!Condition) return;
+  std::string Line(Msg);
+  if (!Detail.empty()) {
+    Line += " -> ";
+    Line += Detail;
+  }
+  std::printf("%s\n", Line.c_str());
+  std::fflush(stdout);
+  throw Exception(u"fatal");
+}
+
+TGLContext::TGLContext(void* NativeWindow) : FImpl(std::make_unique<TImpl>()), FNativeWindow(NativeWindow) {
+  DisableAllFPUExceptions();
+  GLFatal(!OpenGroup(), "no gpu device found.");
+  {
+    std::lock_guard Guard(GroupLock);
+    FImpl->Context = NewContext(Group.Display, Group.Root);
+  }
+  GLFatal(FImpl->Context == EGL_NO_CONTEXT, "no gpu device found.", "eglCreateContext failed");
+  MakeCurrent();
+  FImpl->ClipControl = ClipControlAllowed && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
+  if (FImpl->ClipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+}
+
+TGLContext::~TGLContext() {
+  if (CurrentContext == this) {
+    eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    CurrentContext = nullptr;
+  }
+  if (FImpl->Context != EGL_NO_CONTEXT) eglDestroyContext(Group.Display, FImpl->Context);
+}
+
+void TGLContext::MakeCurrent() {
+  if (CurrentContext == this) return;
+  GLFatal(!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context), "eglMakeCurrent failed");
+  CurrentContext = this;
+  DeletePending();
+}
+
+TGLContext* TGLContext::SharedContext() { return CurrentContext; }
+
+bool TGLContext::HasClipControl() const { return FImpl->ClipControl; }
+
+void ReleaseGLObject(TGLObjectKind Kind, uint32_t Name) {
+  if (!Name) return;
+  if (CurrentContext) {
+    DeleteNow(Kind, Name);
+    return;
+  }
+  std::lock_guard G(PendingLock);
+  Pending.emplace_back(Kind, Name);
+}
+
+void SetGLClipControlAllowed(bool Allowed) { ClipControlAllowed = Allowed; }

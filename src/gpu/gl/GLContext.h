@@ -1,0 +1,58 @@
+#pragma once
+// GL contexts of the OpenGL back end.
+//
+// Each renderer owns one TGLContext; a thread has one current context, the
+// last one made current on it. Every context belongs to one process-wide share
+// group, so textures, samplers, buffers and programs made on one renderer are
+// usable on every other; framebuffers and vertex arrays are per context.
+//
+// The window-system side stays inside this class: contexts are EGL
+// surfaceless (Mesa) for now; a window context adds its own present.
+//
+// GL names released on a thread without a context of the share group are
+// queued and deleted by the next context made current.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/ByteString.h"
+
+class TGLContext {
+public:
+  // Makes a context in the share group for a window record (nil: offscreen).
+  // Raises "fatal" (after printing "no gpu device found.") without EGL.
+  explicit TGLContext(void* NativeWindow);
+  ~TGLContext();
+  TGLContext(const TGLContext&) = delete;
+  TGLContext& operator=(const TGLContext&) = delete;
+
+  void MakeCurrent();
+  // The calling thread's current context, nil when it has none.
+  static TGLContext* SharedContext();
+  bool HasView() const { return FNativeWindow != nullptr; }
+
+  // Whether clip space is top-down with 0..1 depth (ARB_clip_control);
+  // otherwise the shared vertex stage flips y and remaps depth.
+  bool HasClipControl() const;
+
+  void* NativeWindow() const { return FNativeWindow; }
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+  void* FNativeWindow = nullptr;
+};
+
+// Writes Msg (and " -> " Detail when Detail is not empty) as one line to
+// standard output, then raises Exception "fatal". Nothing when Condition is
+// false.
+void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail = {});
+
+// Deletes a shared GL object now when a context of the share group is current
+// on this thread, else queues it for the next context made current.
+enum class TGLObjectKind : uint8_t { Texture, Sampler, Buffer, Program };
+void ReleaseGLObject(TGLObjectKind Kind, uint32_t Name);
+
+// Test hook: forces the fallback (no clip control) for contexts made later.
+void SetGLClipControlAllowed(bool Allowed);

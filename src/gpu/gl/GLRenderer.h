@@ -1,0 +1,97 @@
+#pragma once
+// The renderer of the OpenGL back end.
+//
+// Every frame is drawn into a back-buffer texture. BeginScene, SetRenderTarget
+// and BindRenderTargets start what Metal calls a new encoder: the viewport
+// becomes the whole target and the matrix and the uploaded constants are
+// forgotten, so callers set them again. Framebuffers render top-down (clip
+// control upper-left, or a flip in the shared vertex stage); a window gets the
+// opposite flip when the back buffer is shown.
+//
+// Clear draws a blended FLATCOLOR quad; only switching to an alpha render
+// target without Keep really clears it.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gpu/Renderer3D.h"
+#include "gpu/VectorMath.h"
+
+class TGLContext;
+class TGLTex;
+class TGLOperator;
+struct TGLTextureFormat;
+
+class TGLVertexList : public T3DVertexList {
+public:
+  T3DPrimitiveType PrimitiveType = pt_TriangleList;
+  std::vector<TVertexParams> Items;
+
+  bool SetRenderUsage(int32_t Start, int32_t PrimitiveCount, T3DPrimitiveType Type) override;
+  bool SetItems(int32_t Index, std::span<const TVertexParams> A, int32_t Start, int32_t Count) override;
+};
+
+class TGLRenderer : public T3DRenderer {
+public:
+  explicit TGLRenderer(TDrawDevice* Device);
+
+  TRect ClipRect;
+  TDrawDevice* DrawDevice = nullptr;
+  TGLContext* Context = nullptr;  // owned
+  TMat4 Matrix;
+  T3DSurface* CurrentTarget = nullptr;
+  bool TargetIs64 = false;
+  int32_t TargetCount = 1;
+  TGLOperator* ForcedOperator = nullptr;
+  TGLTex* BackBuffer = nullptr;  // owned
+  TGLOperator* FlatTextureOperator = nullptr;
+  TGLOperator* FlatColorOperator = nullptr;
+
+  bool GetSwapBuffers() override { return false; }
+  void ReInit() override {}
+  bool BeginScene() override;
+  bool EndScene() override;
+  bool Present(std::span<const TRect> Rects, std::span<const TRect> DirtyRects, int32_t Param) override;
+  bool Clear(std::span<const TRect> Rects, int32_t Count, const TFColorA& Color, float Z, TClearFlags Flags) override;
+  bool BugFixNvidiaInvisibleTriangle() override { return false; }
+  bool SetRenderTarget(T3DSurface* Surface, bool Keep) override;
+  bool BindRenderTargets(std::span<T3DSurface* const> Surfaces, int32_t Count) override;
+  T3DSurface* GetRenderTarget() override;
+  bool GetBackBuffer(T3DSurface*& Surface) override;
+  bool SetClipCube(const TRect& Rect, float MinZ, float MaxZ) override;
+  bool DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t TextureCount, T3DVertexList* Vertices,
+                     TDrawOperator* Operator) override;
+  bool SetTextureOnStage(int32_t Stage, T3DTexture* Texture) override;
+  T3DTexture* CreateTexture(TTextureType TexType, const TSize& Size, const TSize& AllocSize, bool MipMaps) override;
+  T3DTexture* CreateVolumeTexture(int32_t Width, int32_t Height, int32_t Depth) override;
+  T3DVertexList* CreateVertexList(int32_t VertexCount, TVertexFormat Format, int32_t Param) override;
+  bool CopyRects(TRefObject*, TRefObject*, std::span<const TRect>, std::span<const TRect>, int32_t) override {
+    return false;
+  }
+  bool SetMatrix(TMatrixType Kind, const TTransformMatrix& M) override;
+  bool ReverseTrianglesSwitch(bool Reverse) override;
+  TFloatPoint GetScreenPixelCenter() override { return {0, 0}; }
+  bool SetShader(TDrawOperator* Operator) override;
+  bool SetShaderConstantF(int32_t Index, std::span<const float> Values, int32_t Count, bool VertexStage) override;
+
+  // The top-left W x H of level 0 of Tex, top row first, in its own texel
+  // layout. Runs on this renderer's context.
+  bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst);
+  void UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F, const uint8_t* Src);
+  void UploadVolume(TGLTex* Tex, const int32_t Box[6], const uint8_t* Src);
+
+protected:
+  void Dispose() override;
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+  // Binds the targets as a new encoder (see the class comment).
+  void StartEncoder(TGLTex* const* Targets, int32_t Count);
+  void DisplayRT(TGLTex* Tex);
+  void DrawFlat(TGLOperator* Op, const float* Vertices, int32_t W, int32_t H, TGLTex* Texture);
+  void ApplyBlend(TSrcBlendFactor Blend);
+  void BindBuffers(uint32_t Program);
+  void UploadBuffer(int32_t Binding, const void* Data, size_t Bytes);
+};

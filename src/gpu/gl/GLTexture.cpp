@@ -1,0 +1,185 @@
+#include "gpu/gl/GLTexture.h"
+
+#include <epoxy/gl.h>
+
+#include <cstring>
+
+#include "gpu/gl/GLContext.h"
+#include "gpu/gl/GLRenderer.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/FastDIB.h"
+
+TGLTextureFormat GLTextureFormat(TTextureType Type) {
+  TGLTextureFormat F{GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, PF_BGRA8, PF_PREMULBGRA8, false};
+  switch (Type) {
+    case tt_RenderTarget:
+      F.RenderTarget = true;
+      F.ReadbackFormat = PF_BGRA8;
+      break;
+    case tt_AlphaRenderTarget:
+    case tt_AlphaRenderTargetTransparent: F.RenderTarget = true; break;
+    case tt_RT64bit:
+      F = {GL_RGBA16, GL_BGRA, GL_UNSIGNED_SHORT, 8, PF_BGRA16, PF_BGRA16, true};
+      break;
+    case tt_8bit: F = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, PF_ALPHA8, PF_ALPHA8, false}; break;
+    case tt_16bitAlpha: F = {GL_R16, GL_RED, GL_UNSIGNED_SHORT, 2, PF_GRAY16, PF_GRAY16, false}; break;
+    default: break;
+  }
+  return F;
+}
+
+TGLTex::TGLTex(TGLRenderer* ARenderer, TTextureType Type, const TSize& ASize, const TSize& AAllocSize, uint32_t AName,
+               int32_t Levels, bool AVolume, int32_t ADepth)
+    : Renderer(ARenderer), Name(AName), Size(ASize), AllocSize(AAllocSize), Depth(ADepth), Volume(AVolume),
+      Surfaces(new TList), FLevels(Levels) {
+  TextureType = Type;
+}
+
+void TGLTex::Dispose() {
+  for (int32_t I = 0; I < Surfaces->GetCount(); ++I) {
+    TRefObject* S = Surfaces->GetItems(I);
+    if (auto* Surf = dynamic_cast<TGLSurface*>(S)) Surf->Tex = nullptr;
+    if (auto* Vol = dynamic_cast<TGLVolumeSurface*>(S)) Vol->Tex = nullptr;
+  }
+  Surfaces->FreeItems();
+  TRefObject::Free(std::exchange(Surfaces, nullptr));
+  ReleaseGLObject(TGLObjectKind::Sampler, std::exchange(Sampler, 0));
+  ReleaseGLObject(TGLObjectKind::Texture, std::exchange(Name, 0));
+  T3DTexture::Dispose();
+}
+
+T3DSurface* TGLTex::GetSurface(int32_t Level) {
+  if (Level < 0) return nullptr;
+  if (auto* S = static_cast<T3DSurface*>(Surfaces->GetItems(Level))) return S;
+  T3DSurface* S = Volume ? static_cast<T3DSurface*>(new TGLVolumeSurface(this)) : new TGLSurface(this, Level);
+  // Levels further out than the cached ones are kept too, at their own index.
+  Surfaces->Put(Level, S);
+  return S;
+}
+
+TSize TGLTex::LevelSize(int32_t Level) const {
+  return {std::max(1, AllocSize.cx >> Level), std::max(1, AllocSize.cy >> Level)};
+}
+
+void TGLTex::SetAddressMode(TTextureAddressMode U, TTextureAddressMode V) {
+  if (U != AddressU || V != AddressV) SamplerDirty = true;
+  AddressU = U;
+  AddressV = V;
+}
+
+void TGLTex::GetAddressMode(TTextureAddressMode& U, TTextureAddressMode& V) {
+  U = AddressU;
+  V = AddressV;
+}
+
+void TGLTex::SetFiltering(TTextureFiltering F) {
+  if (F != Filtering) SamplerDirty = true;
+  Filtering = F;
+}
+
+void TGLTex::SetMipLevelsUsage(bool Use) {
+  if (Use != MipMaps) SamplerDirty = true;
+  MipMaps = Use;
+}
+
+namespace {
+GLint WrapOf(TTextureAddressMode M) {
+  switch (M) {
+    case tam_Clamp: return GL_CLAMP_TO_EDGE;
+    case tam_Mirror: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+  }
+}
+}  // namespace
+
+uint32_t TGLTex::GetSamplerState() {
+  if (!SamplerDirty && Sampler) return Sampler;
+  ReleaseGLObject(TGLObjectKind::Sampler, std::exchange(Sampler, 0));
+  GLuint S = 0;
+  glGenSamplers(1, &S);
+  const bool Mips = MipMaps && FLevels > 1;
+  const bool Linear = Filtering == tf_Bilinear;
+  glSamplerParameteri(S, GL_TEXTURE_MAG_FILTER, Linear ? GL_LINEAR : GL_NEAREST);
+  glSamplerParameteri(S, GL_TEXTURE_MIN_FILTER,
+                      Mips ? (Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                           : (Linear ? GL_LINEAR : GL_NEAREST));
+  glSamplerParameteri(S, GL_TEXTURE_WRAP_S, WrapOf(AddressU));
+  glSamplerParameteri(S, GL_TEXTURE_WRAP_T, WrapOf(AddressV));
+  if (Mips && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+    glSamplerParameterf(S, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
+  Sampler = S;
+  SamplerDirty = false;
+  ++FSamplerBuilds;
+  return Sampler;
+}
+
+// ---- 2-D surfaces -------------------------------------------------------------------
+
+TSize TGLSurface::GetSize() { return Tex ? Tex->AllocSize : TSize{0, 0}; }
+
+TPixelFormat* TGLSurface::GetPixelFormat() {
+  return GLTextureFormat(Tex ? Tex->TextureType : tt_Managed).SurfaceFormat;
+}
+
+bool TGLSurface::GetData(TSysBitmap* Bitmap) {
+  if (!Tex || !Tex->Name || !Tex->Renderer || !Bitmap) return false;
+  const int32_t W = Bitmap->Width, H = Bitmap->Height;
+  if (W <= 0 || H <= 0) return false;
+  const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
+  std::vector<uint8_t> Pixels(size_t(W) * size_t(H) * size_t(F.BytesPerPixel));
+  if (!Tex->Renderer->ReadTexture(Tex, W, H, Pixels.data())) return false;
+  Tex->Rendered = false;
+  TScanLines Rows(static_cast<size_t>(H));
+  for (int32_t Y = 0; Y < H; ++Y) Rows[size_t(Y)] = Pixels.data() + size_t(Y) * size_t(W) * size_t(F.BytesPerPixel);
+  auto Temp = MakeRef<TSysBitmap>(TSize{W, H}, F.ReadbackFormat, std::move(Rows), W * F.BytesPerPixel);
+  Bitmap->Assign(Temp.Get());
+  return true;
+}
+
+TSysBitmap* TGLSurface::Lock(const TRect& Rect, bool) {
+  if (!Tex || IsRectEmpty(Rect)) return nullptr;
+  LockRect = Rect;
+  const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
+  const int32_t W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
+  const int32_t Stride = W * F.BytesPerPixel;
+  LockBuffer.assign(size_t(Stride) * size_t(H), 0);
+  TScanLines Rows(static_cast<size_t>(H));
+  for (int32_t Y = 0; Y < H; ++Y) Rows[size_t(Y)] = LockBuffer.data() + size_t(Y) * size_t(Stride);
+  _AddRef();
+  return new TRefBitmap({W, H}, F.SurfaceFormat, std::move(Rows), Stride, this, true);
+}
+
+bool TGLSurface::Unlock(TSysBitmap*& Bitmap) {
+  if (!Tex || !Bitmap) return false;
+  const int32_t W = LockRect.Right - LockRect.Left, H = LockRect.Bottom - LockRect.Top;
+  if (Bitmap->Width != W || Bitmap->Height != H) return false;
+  const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
+  if (Tex->Renderer) Tex->Renderer->UploadTexture(Tex, Level, LockRect, F, LockBuffer.data());
+  TRefObject::Free(std::exchange(Bitmap, nullptr));
+  return true;
+}
+
+// ---- Volume surfaces ---------------------------------------------------------------
+
+TPixelFormat* TGLVolumeSurface::GetPixelFormat() { return PF_BGRA8; }
+
+TSysBitmap* TGLVolumeSurface::LockBox(int32_t, int32_t Left, int32_t Top, int32_t Front, int32_t Right,
+                                      int32_t Bottom, int32_t Back) {
+  if (!Tex) return nullptr;
+  const int32_t V[6] = {Left, Top, Front, Right, Bottom, Back};
+  std::memcpy(Box, V, sizeof(Box));
+  return AllocDIBBitmap(Right - Left, (Bottom - Top) * (Back - Front), 32);
+}
+
+bool TGLVolumeSurface::UnlockBox(int32_t, TSysBitmap* Bitmap) {
+  if (!Bitmap || !Bitmap->InheritsFrom(TDibBitmap::Class()) || !Tex) return false;
+  const int32_t W = Box[3] - Box[0], H = Box[4] - Box[1], D = Box[5] - Box[2];
+  if (Bitmap->Width != W || Bitmap->Height != H * D) return false;
+  // Rows in bitmap order: the first H rows fill slice Front, and so on.
+  std::vector<uint8_t> Packed(size_t(W) * 4 * size_t(H) * size_t(D));
+  for (int32_t Y = 0; Y < H * D; ++Y)
+    std::memcpy(Packed.data() + size_t(Y) * size_t(W) * 4, Bitmap->Pixels8(Y), size_t(W) * 4);
+  if (Tex->Renderer) Tex->Renderer->UploadVolume(Tex, Box, Packed.data());
+  TRefObject::Free(Bitmap);
+  return true;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Textures and surfaces of the OpenGL back end.
+//
+// Texture row 0 is the picture's top, for uploads (Lock/Unlock), drawing
+// into a target and readback alike. The back end never generates mip
+// levels: each level is written by its owner through its surface.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/List.h"
+#include "gpu/Texture3D.h"
+
+class TGLRenderer;
+
+// The GL side of a texture type.
+struct TGLTextureFormat {
+  uint32_t Internal = 0, Format = 0, Type = 0;
+  int32_t BytesPerPixel = 4;
+  TPixelFormat* SurfaceFormat = nullptr;   // layout of Lock bitmaps
+  TPixelFormat* ReadbackFormat = nullptr;  // layout GetData reads in
+  bool RenderTarget = false;
+};
+TGLTextureFormat GLTextureFormat(TTextureType Type);
+
+class TGLTex : public T3DTexture {
+public:
+  TGLTex(TGLRenderer* Renderer, TTextureType Type, const TSize& Size, const TSize& AllocSize, uint32_t Name,
+         int32_t Levels, bool Volume, int32_t Depth);
+
+  TGLRenderer* Renderer = nullptr;  // not owned
+  bool SamplerDirty = true;
+  uint32_t Sampler = 0;
+  uint32_t Name = 0;
+  TSize Size, AllocSize;
+  int32_t Depth = 1;
+  bool Volume = false;
+  TTextureAddressMode AddressU = tam_Wrap, AddressV = tam_Wrap;
+  TTextureFiltering Filtering = tf_Nearest;
+  TList* Surfaces = nullptr;
+  bool MipMaps = false;
+  float LODBias = 0;
+  // Drawn into since its contents were last read back.
+  bool Rendered = false;
+
+  T3DSurface* GetSurface(int32_t Level) override;
+  void Preload() override {}
+  int32_t GetLevelsCount() override { return FLevels; }
+  void SetAddressMode(TTextureAddressMode U, TTextureAddressMode V) override;
+  void GetAddressMode(TTextureAddressMode& U, TTextureAddressMode& V) override;
+  void SetFiltering(TTextureFiltering F) override;
+  void GetFiltering(TTextureFiltering& F) override { F = Filtering; }
+  void SetMipLevelsUsage(bool Use) override;
+  void SetMipLODBias(float Bias) override { LODBias = Bias; }
+  // The sampler object for the current settings, rebuilt when they changed.
+  uint32_t GetSamplerState();
+  TSize LevelSize(int32_t Level) const;
+  // How many times the sampler was built (tests).
+  int32_t SamplerBuilds() const { return FSamplerBuilds; }
+
+protected:
+  void Dispose() override;
+
+private:
+  int32_t FLevels = 1;
+  int32_t FSamplerBuilds = 0;
+};
+
+class TGLSurface : public T3DSurface {
+public:
+  TGLSurface(TGLTex* Tex, int32_t Level) : Level(Level), Tex(Tex) {}
+
+  int32_t Level;
+  TGLTex* Tex;  // not owned; nil once the texture is gone
+  TRect LockRect;
+  std::vector<uint8_t> LockBuffer;
+
+  bool GetData(TSysBitmap* Bitmap) override;
+  TSize GetSize() override;
+  TPixelFormat* GetPixelFormat() override;
+  TSysBitmap* Lock(const TRect& Rect, bool Flag) override;
+  bool Unlock(TSysBitmap*& Bitmap) override;
+};
+
+class TGLVolumeSurface : public TVolumeSurface {
+public:
+  explicit TGLVolumeSurface(TGLTex* Tex) : Tex(Tex) {}
+
+  TGLTex* Tex;
+  int32_t Box[6] = {};  // Left, Top, Front, Right, Bottom, Back
+
+  bool GetData(TSysBitmap*) override { return false; }
+  TSize GetSize() override { return {0, 0}; }
+  TPixelFormat* GetPixelFormat() override;
+  TSysBitmap* Lock(const TRect&, bool) override { return nullptr; }
+  bool Unlock(TSysBitmap*&) override { return false; }
+  TSysBitmap* LockBox(int32_t Level, int32_t Left, int32_t Top, int32_t Front, int32_t Right, int32_t Bottom,
+                      int32_t Back) override;
+  bool UnlockBox(int32_t Level, TSysBitmap* Bitmap) override;
+};

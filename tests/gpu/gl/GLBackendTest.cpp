@@ -1,0 +1,362 @@
+// The OpenGL back end on the real driver (Mesa llvmpipe, EGL surfaceless):
+// orientation, clears, blending, readback formats, programs and samplers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GLTestDevice.h"
+#include "gpu/VectorMath.h"
+#include "gpu/gl/GLContext.h"
+#include "gpu/gl/GLShader.h"
+#include "gpu/gl/GLTexture.h"
+
+namespace {
+
+const TFColorA Red{0, 0, 255, 255}, Green{0, 255, 0, 255}, Blue{255, 0, 0, 255}, Clear0{0, 0, 0, 0};
+
+// Pixel (x, y) of a W x H target to clip space, Metal conventions (y up,
+// depth 0..1).
+TTransformMatrix PixelMatrix(int32_t W, int32_t H) {
+  TMat4 M = TMat4::Identity();
+  M[0] = 2.0f / float(W);
+  M[5] = -2.0f / float(H);
+  M[12] = -1;
+  M[13] = 1;
+  TTransformMatrix T;
+  std::copy(std::begin(M.M), std::end(M.M), T.M);
+  return T;
+}
+
+TVertexParams Vertex(float X, float Y, float U, float V, TFColorA C = {255, 255, 255, 255}) {
+  TVertexParams P;
+  P.Pos = {X, Y, 0};
+  P.Tex[0] = {U, V};
+  P.Color = C;
+  return P;
+}
+
+// Two triangles over the pixel rectangle R, texture (0, 0)..(1, 1).
+TRef<T3DVertexList> QuadList(T3DRenderer* Ren, const TRect& R, TFColorA C = {255, 255, 255, 255}) {
+  auto L = TRef<T3DVertexList>::Adopt(Ren->CreateVertexList(6, vf_Color, 1));
+  const float L0 = float(R.Left), T0 = float(R.Top), R0 = float(R.Right), B0 = float(R.Bottom);
+  const TVertexParams V[6] = {Vertex(L0, T0, 0, 0, C), Vertex(R0, T0, 1, 0, C), Vertex(L0, B0, 0, 1, C),
+                              Vertex(R0, T0, 1, 0, C), Vertex(R0, B0, 1, 1, C), Vertex(L0, B0, 0, 1, C)};
+  L->SetItems(0, V, 0, 6);
+  L->SetRenderUsage(0, 2, pt_TriangleList);
+  return L;
+}
+
+TRef<TDrawOperator> Operator(T3DRenderer* R, const char* Program, TSrcBlendFactor Blend) {
+  return TRef<TDrawOperator>::Adopt(T3DRenderer::CreateDrawOperator(R, Data2ByteString(Program), Blend, 1));
+}
+
+// One suite per clip convention: clip control when the driver has it, and
+// the y flip of the shared vertex stage.
+class GLBackend : public testing::TestWithParam<bool> {
+protected:
+  static constexpr int32_t W = 32, H = 32;
+  void SetUp() override {
+    SetGLClipControlAllowed(GetParam());
+    FDev.Open(W, H);
+    SetGLClipControlAllowed(true);
+    ASSERT_TRUE(FDev.Renderer->BeginScene());
+  }
+  void TearDown() override {
+    if (FDev.Renderer) FDev.Renderer->EndScene();
+    FDev.Close();
+  }
+  T3DRenderer* R() { return FDev.Renderer; }
+  // A transparent target bound, its viewport and the pixel matrix set.
+  TRef<T3DTexture> Target(TTextureType Type = tt_AlphaRenderTargetTransparent) {
+    auto T = TRef<T3DTexture>::Adopt(R()->CreateTexture(Type, {W, H}, {W, H}, false));
+    R()->SetRenderTarget(T->GetSurface(0), false);
+    R()->SetClipCube(Rect(0, 0, W, H), 0, 1);
+    R()->SetMatrix(mt_World, PixelMatrix(W, H));
+    const TTransformMatrix Identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    R()->SetMatrix(mt_Projection, Identity);
+    return T;
+  }
+  TGLTestDevice FDev;
+};
+
+}  // namespace
+
+TEST_P(GLBackend, UploadDrawAndReadBackKeepTheTopRowOnTop) {
+  // Asymmetric 4 x 4 picture: red top-left, blue bottom-right, green elsewhere.
+  std::vector<TFColorA> Pix(16, Green);
+  Pix[0] = Red;
+  Pix[15] = Blue;
+  auto Tex = TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 4, 4, Pix));
+  auto T = Target();
+  auto Op = Operator(R(), "BASE1", bf_Alpha);
+  T3DTexture* Stage[] = {Tex.Get()};
+  ASSERT_TRUE(R()->DrawPrimitive(Stage, 1, QuadList(R(), Rect(0, 0, 16, 16)).Get(), Op.Get()));
+  auto B = ReadBack(T->GetSurface(0), W, H);
+  ExpectPixel(B->Pixels32(0)[0], Red, 0, "top-left");
+  ExpectPixel(B->Pixels32(15)[15], Blue, 0, "bottom-right of the quad");
+  ExpectPixel(B->Pixels32(0)[15], Green, 0, "top-right of the quad");
+  ExpectPixel(B->Pixels32(20)[20], Clear0, 0, "outside");
+}
+
+TEST_P(GLBackend, TargetSwitchClearsOnlyAlphaTargetsWithoutKeep) {
+  struct TCase {
+    TTextureType Type;
+    bool Keep;
+    TFColorA Want;
+  };
+  const TCase Cases[] = {{tt_AlphaRenderTargetTransparent, false, Clear0},
+                         {tt_AlphaRenderTarget, false, {0, 0, 0, 255}},
+                         {tt_RenderTarget, false, Green},
+                         {tt_AlphaRenderTargetTransparent, true, Green},
+                         {tt_AlphaRenderTarget, true, Green}};
+  auto Op = Operator(R(), "BASE4", bf_Bokeh);
+  for (const TCase& C : Cases) {
+    auto T = Target(C.Type);
+    R()->DrawPrimitive({}, 0, QuadList(R(), Rect(0, 0, W, H), Green).Get(), Op.Get());
+    R()->SetRenderTarget(nullptr, true);
+    R()->SetRenderTarget(T->GetSurface(0), C.Keep);
+    R()->SetRenderTarget(nullptr, true);
+    auto B = ReadBack(T->GetSurface(0), 4, 4);
+    ExpectPixel(B->Pixels32(1)[1], C.Want, 0, "after switching back");
+  }
+}
+
+TEST_P(GLBackend, ClearBlendsAColourQuadOverTheRectangle) {
+  auto T = Target();
+  // A partial clear of the top-left 8 x 4 pixels, then a half-transparent one
+  // over everything: FLATCOLOR quads blended with bf_Alpha.
+  const TRect Part[] = {Rect(0, 0, 8, 4)};
+  R()->Clear(Part, 1, Red, 0, cf_BackBuffer);
+  const TRect All[] = {Rect(-1, -1, W + 1, H + 1)};
+  R()->Clear(All, 1, TFColorA{255, 0, 0, 128}, 1, cf_BackBuffer | cf_ZBuffer);
+  auto B = ReadBack(T->GetSurface(0), W, H);
+  // Over red: colour = blue * a + red * (1 - a); alpha = a + 1 * (1 - a).
+  const double A = 128 / 255.0;
+  const TFColorA OverRed{uint8_t(std::lround(255 * A)), 0, uint8_t(std::lround(255 * (1 - A))), 255};
+  const TFColorA OverNothing{uint8_t(std::lround(255 * A)), 0, 0, 128};
+  ExpectPixel(B->Pixels32(0)[0], OverRed, 2, "top-left, inside the partial clear");
+  ExpectPixel(B->Pixels32(3)[7], OverRed, 2, "last pixel of the partial clear");
+  ExpectPixel(B->Pixels32(4)[0], OverNothing, 2, "row below it");
+  ExpectPixel(B->Pixels32(31)[0], OverNothing, 2, "bottom row");
+}
+
+TEST_P(GLBackend, BlendFactorsFollowTheirEquations) {
+  struct TCase {
+    TSrcBlendFactor Blend;
+    TFColorA Want;  // a (0.5 red, alpha 0.5) source over opaque blue
+  };
+  const double A = 128 / 255.0, Src = 128 / 255.0;
+  const auto Byte = [](double V) { return uint8_t(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
+  const TCase Cases[] = {
+      {bf_Alpha, {Byte(1 - A), 0, Byte(Src * A), Byte(A + (1 - A))}},
+      {bf_One, {Byte(1 - A), 0, Byte(Src + 0), Byte(A + (1 - A))}},
+      {bf_Bokeh, {0, 0, 128, 128}},
+  };
+  auto Base = Operator(R(), "BASE4", bf_Bokeh);
+  for (const TCase& C : Cases) {
+    auto T = Target();
+    R()->DrawPrimitive({}, 0, QuadList(R(), Rect(0, 0, W, H), Blue).Get(), Base.Get());
+    auto Op = Operator(R(), "BASE4", C.Blend);
+    R()->DrawPrimitive({}, 0, QuadList(R(), Rect(0, 0, W, H), TFColorA{0, 0, 128, 128}).Get(), Op.Get());
+    auto B = ReadBack(T->GetSurface(0), 2, 2);
+    ExpectPixel(B->Pixels32(0)[0], C.Want, 2, "blended");
+  }
+}
+
+TEST_P(GLBackend, TriangleFanDrawsNothingAndSucceeds) {
+  auto T = Target();
+  auto L = QuadList(R(), Rect(0, 0, W, H), Red);
+  L->SetRenderUsage(0, 2, pt_TriangleFan);
+  EXPECT_TRUE(R()->DrawPrimitive({}, 0, L.Get(), Operator(R(), "BASE4", bf_Alpha).Get()));
+  auto B = ReadBack(T->GetSurface(0), 2, 2);
+  ExpectPixel(B->Pixels32(0)[0], Clear0, 0, "untouched");
+}
+
+TEST_P(GLBackend, ForcedShaderOverridesAndNilRestores) {
+  auto T = Target();
+  auto Bokeh = Operator(R(), "BASE4", bf_Bokeh);
+  auto Alpha = Operator(R(), "BASE4", bf_Alpha);
+  R()->SetShader(Bokeh.Get());
+  R()->DrawPrimitive({}, 0, QuadList(R(), Rect(0, 0, 4, 4), TFColorA{0, 0, 100, 100}).Get(), Alpha.Get());
+  R()->SetShader(nullptr);
+  R()->DrawPrimitive({}, 0, QuadList(R(), Rect(4, 0, 8, 4), TFColorA{0, 0, 100, 100}).Get(), Alpha.Get());
+  auto B = ReadBack(T->GetSurface(0), 8, 1);
+  ExpectPixel(B->Pixels32(0)[0], TFColorA{0, 0, 100, 100}, 1, "replaced");
+  ExpectPixel(B->Pixels32(0)[4], TFColorA{0, 0, uint8_t(std::lround(100 * 100 / 255.0)), 100}, 2, "blended");
+}
+
+TEST_P(GLBackend, TargetSwitchForgetsTheMatrix) {
+  auto T = Target();
+  auto T2 = TRef<T3DTexture>::Adopt(R()->CreateTexture(tt_AlphaRenderTargetTransparent, {W, H}, {W, H}, false));
+  R()->SetRenderTarget(T2->GetSurface(0), false);
+  // No matrix set since the switch: every vertex lands on the origin.
+  R()->DrawPrimitive({}, 0, QuadList(R(), Rect(0, 0, W, H), Red).Get(), Operator(R(), "BASE4", bf_Alpha).Get());
+  auto B = ReadBack(T2->GetSurface(0), W, H);
+  ExpectPixel(B->Pixels32(8)[8], Clear0, 0, "nothing drawn");
+}
+
+INSTANTIATE_TEST_SUITE_P(ClipConventions, GLBackend, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& I) { return I.param ? "ClipControl" : "FlipY"; });
+
+// ---- Without a drawing pass -----------------------------------------------------------
+
+class GLTextures : public testing::Test {
+protected:
+  void SetUp() override { FDev.Open(16, 16); }
+  void TearDown() override { FDev.Close(); }
+  TGLTestDevice FDev;
+};
+
+TEST_F(GLTextures, EngineFactsOfAHeadlessDevice) {
+  T3DEngine* E = _3DEngine();
+  EXPECT_EQ(E->GetInfoValue(Data2ByteString("MaxTexWidth"), 0), 4096u);
+  EXPECT_EQ(E->GetInfoValue(Data2ByteString("MaxTexHeight"), 0), 4096u);
+  EXPECT_EQ(E->GetInfoValue(Data2ByteString("maxtexwidth"), 0), 0u);
+  EXPECT_EQ(E->GetInfoValue(Data2ByteString("Vendor"), 0), 0xFFFFFFFFu);
+  EXPECT_TRUE(E->GetInfoChar(Data2ByteString("Vendor"), 0).empty());
+  TDisplayMode M;
+  EXPECT_TRUE(E->GetDisplayMode(M, 0));
+  EXPECT_EQ(M.RefreshRate, 60);
+  EXPECT_EQ(E->GetMonitorIndex(Rect(0, 0, 100, 100)), 0);
+  EXPECT_TRUE(IS3DENABLED());
+}
+
+TEST_F(GLTextures, OffscreenSetSizeReinitialisesOnlyOnChange) {
+  TRendererDevice* D = FDev.Device;
+  const uint32_t Handle = D->Handle;
+  D->SetSize(16, 16);
+  EXPECT_EQ(D->Handle, Handle);
+  D->SetSize(0, 0);
+  EXPECT_EQ(D->GetSize(), (TSize{0, 0}));
+  D->SetSize(0, 5);  // another empty size: nothing
+  EXPECT_EQ(D->Bounds, Rect(0, 0, 0, 0));
+  // A 0 x 0 device draws into a 64 x 64 back buffer.
+  ASSERT_TRUE(FDev.Renderer->BeginScene());
+  T3DSurface* BB = nullptr;
+  ASSERT_TRUE(FDev.Renderer->GetBackBuffer(BB));
+  EXPECT_EQ(BB->GetSize(), (TSize{64, 64}));
+  FDev.Renderer->EndScene();
+}
+
+TEST_F(GLTextures, MipLevelCounts) {
+  struct TCase {
+    TSize Size;
+    int32_t Levels;
+  };
+  for (const TCase& C : {TCase{{1024, 600}, 9}, TCase{{100, 100}, 7}, TCase{{32, 32}, 6}, TCase{{1, 8}, 1}}) {
+    auto T = TRef<T3DTexture>::Adopt(FDev.Renderer->CreateTexture(tt_Managed, C.Size, C.Size, true));
+    EXPECT_EQ(T->GetLevelsCount(), C.Levels) << C.Size.cx << "x" << C.Size.cy;
+    auto N = TRef<T3DTexture>::Adopt(FDev.Renderer->CreateTexture(tt_Managed, C.Size, C.Size, false));
+    EXPECT_EQ(N->GetLevelsCount(), 1);
+  }
+}
+
+TEST_F(GLTextures, SurfacesAreCachedAndUnlockChecksTheSize) {
+  auto T = TRef<T3DTexture>::Adopt(FDev.Renderer->CreateTexture(tt_Managed, {8, 8}, {8, 8}, true));
+  EXPECT_EQ(T->GetSurface(0), T->GetSurface(0));
+  EXPECT_EQ(T->GetSurface(2), T->GetSurface(2));
+  EXPECT_EQ(T->GetSurface(0)->GetSize(), (TSize{8, 8}));
+  EXPECT_EQ(T->GetSurface(0)->GetPixelFormat(), PF_BGRA8);
+  TSysBitmap* B = T->GetSurface(0)->Lock(Rect(0, 0, 4, 4), false);
+  ASSERT_NE(B, nullptr);
+  TSysBitmap* Other = AllocSysBitmap(3, 4, PF_BGRA8);
+  EXPECT_FALSE(T->GetSurface(0)->Unlock(Other));
+  TRefObject::Free(Other);
+  EXPECT_TRUE(T->GetSurface(0)->Unlock(B));
+  EXPECT_EQ(B, nullptr);
+}
+
+TEST_F(GLTextures, ReadbackFormatsKeepTheirRowOrderAndTexelSize) {
+  T3DRenderer* R = FDev.Renderer;
+  // 1-byte texels, top row first.
+  auto A8 = TRef<T3DTexture>::Adopt(R->CreateTexture(tt_8bit, {4, 2}, {4, 2}, false));
+  TSysBitmap* L = A8->GetSurface(0)->Lock(Rect(0, 0, 4, 2), false);
+  for (int X = 0; X < 4; ++X) {
+    L->Pixels8(0)[X] = uint8_t(10 + X);
+    L->Pixels8(1)[X] = uint8_t(200 + X);
+  }
+  A8->GetSurface(0)->Unlock(L);
+  auto B8 = ReadBack(A8->GetSurface(0), 4, 2, PF_ALPHA8);
+  EXPECT_EQ(B8->Pixels8(0)[1], 11);
+  EXPECT_EQ(B8->Pixels8(1)[3], 203);
+  // 16-bit texels of a 64-bit target by their real size.
+  auto T64 = TRef<T3DTexture>::Adopt(R->CreateTexture(tt_RT64bit, {2, 2}, {2, 2}, false));
+  EXPECT_EQ(T64->GetSurface(0)->GetPixelFormat(), PF_BGRA16);
+  TSysBitmap* L64 = T64->GetSurface(0)->Lock(Rect(0, 0, 2, 2), false);
+  L64->Pixels64(0)[0] = {1000, 2000, 3000, 65535};
+  L64->Pixels64(1)[1] = {40000, 50000, 60000, 32768};
+  T64->GetSurface(0)->Unlock(L64);
+  auto B64 = ReadBack(T64->GetSurface(0), 2, 2, PF_BGRA16);
+  EXPECT_EQ(B64->Pixels64(0)[0].B, 1000);
+  EXPECT_EQ(B64->Pixels64(0)[0].R, 3000);
+  EXPECT_EQ(B64->Pixels64(1)[1].G, 50000);
+  EXPECT_EQ(B64->Pixels64(1)[1].A, 32768);
+  // A bitmap smaller than the texture reads its top-left part; two readbacks
+  // in a row give the same pixels.
+  std::vector<TFColorA> Pix(16, Green);
+  Pix[0] = Red;
+  auto M = TRef<T3DTexture>::Adopt(MakeTexture(R, tt_Managed, 4, 4, Pix));
+  auto P1 = ReadBack(M->GetSurface(0), 2, 2);
+  auto P2 = ReadBack(M->GetSurface(0), 2, 2);
+  ExpectPixel(P1->Pixels32(0)[0], Red, 0, "first");
+  ExpectPixel(P2->Pixels32(0)[0], Red, 0, "second");
+  ExpectPixel(P2->Pixels32(1)[1], Green, 0, "second");
+}
+
+TEST_F(GLTextures, SamplerIsRebuiltOnlyWhenASettingChanges) {
+  auto T = TRef<TGLTex>::Adopt(
+      static_cast<TGLTex*>(FDev.Renderer->CreateTexture(tt_Managed, {4, 4}, {4, 4}, false)));
+  T->GetSamplerState();
+  EXPECT_EQ(T->SamplerBuilds(), 1);
+  T->SetAddressMode(tam_Wrap, tam_Wrap);
+  T->SetFiltering(tf_Nearest);
+  T->SetMipLevelsUsage(false);
+  T->GetSamplerState();
+  EXPECT_EQ(T->SamplerBuilds(), 1);
+  T->SetFiltering(tf_Bilinear);
+  T->GetSamplerState();
+  EXPECT_EQ(T->SamplerBuilds(), 2);
+}
+
+TEST_F(GLTextures, ProgramBuildsOnceAndFailuresAreFatal) {
+  auto Op = Operator(FDev.Renderer, "FLATCOLOR", bf_Alpha);
+  auto* S = static_cast<TGLShader*>(Op->Shader);
+  S->MakePipeline(false, 1);
+  S->MakePipeline(true, 1);
+  S->MakePipeline(false, 2);
+  EXPECT_EQ(S->BuildCount(), 1);
+  S->SetSource(sct_CS, Data2ByteString("ignored"));
+  S->MakePipeline(false, 1);
+  EXPECT_EQ(S->BuildCount(), 2);
+
+  auto Bad = TRef<TDevShader>::Adopt(_3DEngine()->CreateDevShader(bf_Alpha, 1));
+  Bad->SetCodeStr(Data2ByteString("void main() { this is not GLSL; }"));
+  testing::internal::CaptureStdout();
+  try {
+    TRefObject::Free(Bad->GetOperator(FDev.Renderer));
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"fatal");
+  }
+  const std::string Out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(Out.find("error compiling vertex program -> "), std::string::npos) << Out;
+}
+
+TEST_F(GLTextures, VolumeTexturesTakeStackedSlices) {
+  auto V = TRef<T3DTexture>::Adopt(FDev.Renderer->CreateVolumeTexture(2, 2, 3));
+  EXPECT_EQ(V->TextureType, tt_Volume);
+  auto* S = static_cast<TVolumeSurface*>(V->GetSurface(0));
+  EXPECT_EQ(S->GetSize(), (TSize{0, 0}));
+  TSysBitmap* B = S->LockBox(0, 0, 0, 0, 2, 2, 3);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->GetSize(), (TSize{2, 6}));
+  EXPECT_TRUE(S->UnlockBox(0, B));
+  TSysBitmap* Wrong = AllocSysBitmap(2, 6, PF_BGRA8);  // not a DIB
+  EXPECT_FALSE(S->UnlockBox(0, Wrong));
+  TRefObject::Free(Wrong);
+  TSysBitmap* Short = S->LockBox(0, 0, 0, 0, 2, 2, 2);
+  TSysBitmap* Full = S->LockBox(0, 0, 0, 0, 2, 2, 3);
+  EXPECT_FALSE(S->UnlockBox(0, Short));
+  TRefObject::Free(Short);
+  EXPECT_TRUE(S->UnlockBox(0, Full));
+}
