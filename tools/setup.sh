@@ -12,6 +12,9 @@ PACKAGES=(
   zip unzip python3 tzdata locales
   # Test pictures made at test time by the graphics tests.
   imagemagick
+  # Video frames and their reference conversion, made at test time by the
+  # GPU program tests.
+  ffmpeg
 )
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.

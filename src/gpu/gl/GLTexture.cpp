@@ -105,6 +105,8 @@ uint32_t TGLTex::GetSamplerState() {
                            : (Linear ? GL_LINEAR : GL_NEAREST));
   glSamplerParameteri(S, GL_TEXTURE_WRAP_S, WrapOf(AddressU));
   glSamplerParameteri(S, GL_TEXTURE_WRAP_T, WrapOf(AddressV));
+  // Volume tables sampled through this state clamp in depth too.
+  glSamplerParameteri(S, GL_TEXTURE_WRAP_R, WrapOf(AddressV));
   if (Mips && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
     glSamplerParameterf(S, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
   Sampler = S;

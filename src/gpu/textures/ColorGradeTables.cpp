@@ -119,6 +119,13 @@ void FillColorGradeTable(TSysBitmap* Bmp, TSysBitmap* Profile, TObjectFilter* Fi
   if (Filter) TObjectFilter::Transform(Filter, Bmp, Bmp->Width, Flat ? 1 : Bmp->Height);
 }
 
+TSysBitmap* BottomUpView(TSysBitmap* B) {
+  if (!B) return nullptr;
+  TScanLines Rows;
+  for (int32_t Y = B->Height; Y-- > 0;) Rows.push_back(B->Pixels8(Y));
+  return new TSysBitmap(B->GetSize(), B->PixelFormat, std::move(Rows), -B->Stride);
+}
+
 TSysBitmap* GetIdentityImgProfile() {
   TTableCache& C = Cache();
   std::lock_guard Guard(C.Lock);

@@ -63,6 +63,12 @@ void AddIdentity(TSysBitmap* Bmp);
 // into the later rows).
 void FillColorGradeTable(TSysBitmap* Bmp, TSysBitmap* Profile, TObjectFilter* Filter, bool Flat);
 
+// A view of B's rows in reverse order (a new reference over B's memory; B
+// must outlive it). 3-D tables are written into volume textures through it:
+// the bottom-up upload mirrors green and blue, which the grading programs
+// compensate by sampling at (R, 1 - G, 1 - B).
+TSysBitmap* BottomUpView(TSysBitmap* B);
+
 // The cached 32-bit identity table for images; the cache keeps it.
 TSysBitmap* GetIdentityImgProfile();
 // The cached 32-bit table that maps a video colour space to Profile (nil: the
