@@ -3,6 +3,7 @@
 // what the scene layer asked of the renderer. Tests that need pixels use the
 // real GL back end.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "gpu/Engine3D.h"
 #include "gpu/Renderer3D.h"
 #include "gpu/Texture3D.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 
 class TFreeProbe : public TRefObject {
 public:
@@ -48,27 +51,51 @@ public:
   TByteString Source() const { return Calls.empty() ? TByteString() : Calls.back().second; }
 };
 
+// Lock hands out a bitmap over a buffer of the surface; Unlock keeps a copy
+// of what was written, by lock, for the test to inspect.
 class TFakeSurface : public T3DSurface {
 public:
   explicit TFakeSurface(TSize S) : Size(S) {}
   TSize Size;
+  std::vector<TRect> LockRects;
+  std::vector<std::vector<TFColorA>> Written;
   bool GetData(TSysBitmap*) override { return false; }
   TSize GetSize() override { return Size; }
-  TPixelFormat* GetPixelFormat() override { return nullptr; }
-  TSysBitmap* Lock(const TRect&, bool) override { return nullptr; }
-  bool Unlock(TSysBitmap*&) override { return false; }
+  TPixelFormat* GetPixelFormat() override { return PF_BGRA8; }
+  TSysBitmap* Lock(const TRect& R, bool) override {
+    LockRects.push_back(R);
+    const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
+    FBuffer.assign(size_t(W) * size_t(H), TFColorA{});
+    TScanLines Rows;
+    for (int32_t Y = 0; Y < H; ++Y) Rows.push_back(reinterpret_cast<uint8_t*>(FBuffer.data() + size_t(Y) * size_t(W)));
+    _AddRef();
+    return new TRefBitmap({W, H}, PF_BGRA8, std::move(Rows), W * 4, this, true);
+  }
+  bool Unlock(TSysBitmap*& B) override {
+    Written.push_back(FBuffer);
+    TRefObject::Free(std::exchange(B, nullptr));
+    return true;
+  }
+
+private:
+  std::vector<TFColorA> FBuffer;
 };
 
 class TFakeTexture : public T3DTexture {
 public:
-  TFakeTexture(TTextureType T, TSize S) : Surface(new TFakeSurface(S)) { TextureType = T; }
+  TFakeTexture(TTextureType T, TSize S, int32_t ALevels = 1) : Surface(new TFakeSurface(S)), Levels(ALevels) {
+    TextureType = T;
+    for (int32_t L = 1; L < Levels; ++L) More.push_back(new TFakeSurface({S.cx >> L, S.cy >> L}));
+  }
   TFakeSurface* Surface;
+  std::vector<TFakeSurface*> More;  // levels 1 and up
+  int32_t Levels;
   TTextureAddressMode U = tam_Wrap, V = tam_Wrap;
   TTextureFiltering Filter = tf_Nearest;
   bool Mips = false;
-  T3DSurface* GetSurface(int32_t) override { return Surface; }
+  T3DSurface* GetSurface(int32_t L) override { return L <= 0 ? Surface : More[size_t(L - 1)]; }
   void Preload() override {}
-  int32_t GetLevelsCount() override { return 1; }
+  int32_t GetLevelsCount() override { return Levels; }
   void SetAddressMode(TTextureAddressMode AU, TTextureAddressMode AV) override { U = AU, V = AV; }
   void GetAddressMode(TTextureAddressMode& AU, TTextureAddressMode& AV) override { AU = U, AV = V; }
   void SetFiltering(TTextureFiltering F) override { Filter = F; }
@@ -79,6 +106,8 @@ public:
 protected:
   void Dispose() override {
     TRefObject::Free(std::exchange(Surface, nullptr));
+    for (TFakeSurface* S : More) TRefObject::Free(S);
+    More.clear();
     T3DTexture::Dispose();
   }
 };
@@ -177,13 +206,18 @@ public:
     return true;
   }
   bool SetTextureOnStage(int32_t, T3DTexture*) override { return true; }
-  T3DTexture* CreateTexture(TTextureType T, const TSize&, const TSize& Alloc, bool) override {
+  T3DTexture* CreateTexture(TTextureType T, const TSize&, const TSize& Alloc, bool MipMaps) override {
+    ++TextureAttempts;
     if (FailTextures) {
       LastError = re_OutOfMemory;
       return nullptr;
     }
-    return new TFakeTexture(T, Alloc);
+    int32_t Levels = 1;
+    if (MipMaps)
+      for (int32_t M = std::min(Alloc.cx, Alloc.cy); M > 1 && Levels < 9; M >>= 1) ++Levels;
+    return new TFakeTexture(T, Alloc, Levels);
   }
+  int TextureAttempts = 0;
   T3DTexture* CreateVolumeTexture(int32_t W, int32_t H, int32_t D) override {
     return new TFakeTexture(tt_Volume, {W, H * D});
   }
