@@ -51,8 +51,10 @@ void ShiftByIdentity(TSysBitmap* Bmp) {
   });
 }
 
+// A table of the cache: it and the pixels it owns live for the process.
 TSysBitmap* NewTable() {
-  TSysBitmap* B = AllocSysBitmap(EDGE, EDGE * EDGE, PF_BGRA8);
+  auto* B = static_cast<TSysDirectWrapper*>(AllocDirectSysBitmap(EDGE, EDGE * EDGE, PF_BGRA8));
+  KeepForProcessLife(B->Direct);
   KeepForProcessLife(B);
   return B;
 }
