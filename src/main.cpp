@@ -6,6 +6,8 @@
 #include "base/SysLocal.h"
 #include "files/SystemFolders.h"
 #include "gpu/gl/GLBackend.h"
+#include "gpu/textures/ColorGradeTables.h"
+#include "gpu/textures/TileLayout.h"
 #include "graphics/formats/ImageUnits.h"
 #include "media/ffmpeg/FFmpegStartup.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
   InstallFFmpegMedia();
   InitCommandLine(argc, argv);
   InitSysLocal();
+  StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
+  StartupSettings.SetEdge = SetColorGradeEdge;
   const int Result = RunProgram(TProgramOptions());
   StopFFmpeg();
   return Result;

@@ -14,7 +14,7 @@ PACKAGES=(
   imagemagick
   # FFmpeg 5.1: the headers the media layer is built against (the libraries
   # are bound at run time by soname), and the command-line tool that makes
-  # the test clips at test time.
+  # the test clips and the GPU tests' reference frames at test time.
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   ffmpeg
 )

@@ -1,5 +1,7 @@
 #include "gpu/gl/GLPrograms.h"
 
+#include "gpu/gl/EffectPrograms.h"
+
 namespace {
 
 constexpr std::string_view Prelude = R"(
@@ -183,7 +185,7 @@ const TGLProgramText Programs[] = {
 const TGLProgramText* FindGLProgram(std::string_view Name) {
   for (const TGLProgramText& P : Programs)
     if (P.Name == Name) return &P;
-  return nullptr;
+  return FindEffectProgram(Name);
 }
 
 std::string BuildGLStageSource(std::string_view Text, bool Vertex, bool ClipControl) {

@@ -113,17 +113,17 @@ TEST_P(ModeChoiceTest, FirstArgumentChoosesMode) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ModeChoiceTest,
     testing::Values(
-        TModeCase{{}, "mode=converter task= marker=none dark=1 perforation=0 files=-1"},
+        TModeCase{{}, "mode=converter task= marker=none dark=1 perforation=0 files=-1 returndelay=3 edge=64"},
         // The comparison is exact.
-        TModeCase{{"-tasklistmode"}, "mode=converter task= marker=none dark=1 perforation=0 files=-1"},
-        TModeCase{{"-TaskListMode"}, "mode=tasklist task= marker='test' dark=1 perforation=0 files=0"},
+        TModeCase{{"-tasklistmode"}, "mode=converter task= marker=none dark=1 perforation=0 files=-1 returndelay=3 edge=64"},
+        TModeCase{{"-TaskListMode"}, "mode=tasklist task= marker='test' dark=1 perforation=0 files=0 returndelay=3 edge=64"},
         // The parameter string is one argument, quotes and blanks included.
-        TModeCase{{"-encoder", "/a \"b\".kiv|mp4"}, "mode=encoder task=/a \"b\".kiv|mp4 marker=none dark=1 perforation=unset files=0"},
-        TModeCase{{"-encoder"}, "mode=encoder task= marker=none dark=1 perforation=unset files=0"},
+        TModeCase{{"-encoder", "/a \"b\".kiv|mp4"}, "mode=encoder task=/a \"b\".kiv|mp4 marker=none dark=1 perforation=unset files=0 returndelay=3 edge=64"},
+        TModeCase{{"-encoder"}, "mode=encoder task= marker=none dark=1 perforation=unset files=0 returndelay=3 edge=64"},
         // No task folder, no task.
         TModeCase{{"-TaskEdit", "{12345678-ABCD-ef01-2345-6789ABCDEF01}"},
-                  "mode=taskedit task= marker=none dark=1 perforation=0 files=-1"},
-        TModeCase{{"-TaskEdit"}, "mode=taskedit task= marker=none dark=1 perforation=0 files=-1"}));
+                  "mode=taskedit task= marker=none dark=1 perforation=0 files=-1 returndelay=3 edge=64"},
+        TModeCase{{"-TaskEdit"}, "mode=taskedit task= marker=none dark=1 perforation=0 files=-1 returndelay=3 edge=64"}));
 
 TEST_F(ProgramRun, DarkModeComesFromAprIni) {
   ASSERT_TRUE(ForceCreateFolder(SysPathToString(DataFolder())));
@@ -136,10 +136,10 @@ TEST_F(ProgramRun, DarkModeComesFromAprIni) {
 
 TEST_F(ProgramRun, HandedOverFilesAreFiltered) {
   EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/a.mp4:/v/b.jpg:/v/c.MKV"}}), 0);
-  EXPECT_NE(ReadText(Log()).find("files=2"), std::string::npos) << ReadText(Log());
+  EXPECT_NE(ReadText(Log()).find("files=2 returndelay=3 edge=64"), std::string::npos) << ReadText(Log());
   std::remove(Log().c_str());
   EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/b.jpg"}}), 0);
-  EXPECT_NE(ReadText(Log()).find("files=-1"), std::string::npos) << ReadText(Log());
+  EXPECT_NE(ReadText(Log()).find("files=-1 returndelay=3 edge=64"), std::string::npos) << ReadText(Log());
 }
 
 TEST_F(ProgramRun, TaskListMarkerIsRemovedAtShutdown) {
@@ -165,7 +165,7 @@ TEST_F(ProgramRun, TaskEditMarkerInTheTaskFolder) {
   const std::string Folder = DataFolder() + "/TaksList/" + ID;
   ASSERT_TRUE(ForceCreateFolder(SysPathToString(Folder)));
   EXPECT_EQ(RunHelper({"-TaskEdit", ID}), 0);
-  EXPECT_EQ(ReadText(Log()), "mode=taskedit task=" + ID + " marker='test' dark=1 perforation=0 files=-1\n");
+  EXPECT_EQ(ReadText(Log()), "mode=taskedit task=" + ID + " marker='test' dark=1 perforation=0 files=-1 returndelay=3 edge=64\n");
   EXPECT_FALSE(FileExists(SysPathToString(Folder + "/TaskEdit")));
 }
 
@@ -177,7 +177,7 @@ TEST_F(ProgramRun, TaskEditTakesOnlyGUIDs) {
   for (const char* ID : {"plain", "../escape", "../../../../..", "{12345678-ABCD-EF01-2345-6789ABCDEF0}/.."}) {
     std::remove(Log().c_str());
     EXPECT_EQ(RunHelper({"-TaskEdit", ID}), 0);
-    EXPECT_EQ(ReadText(Log()), "mode=taskedit task= marker=none dark=1 perforation=0 files=-1\n") << ID;
+    EXPECT_EQ(ReadText(Log()), "mode=taskedit task= marker=none dark=1 perforation=0 files=-1 returndelay=3 edge=64\n") << ID;
   }
   EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/TaksList/plain/TaskEdit")));
   EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/escape/TaskEdit")));
@@ -221,7 +221,7 @@ TEST_F(ProgramRun, RestartStartsTheProgramAgainWithTheFirstArgument) {
   }
   close(Keep);
   close(Fd);
-  const std::string Line = "mode=converter task= marker=none dark=1 perforation=0 files=-1\n";
+  const std::string Line = "mode=converter task= marker=none dark=1 perforation=0 files=-1 returndelay=3 edge=64\n";
   EXPECT_EQ(Got, Line + Line);
 }
 

@@ -26,6 +26,8 @@
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "gpu/textures/ColorGradeTables.h"
+#include "gpu/textures/TileLayout.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace {
@@ -53,7 +55,8 @@ void Report(const std::string& Mode, const String& TaskID, const String& Marker,
   std::string Line = "mode=" + Mode + " task=" + StringToSysPath(TaskID) + " marker=" + MarkerState(Marker) +
                      " dark=" + (DarkSet ? (DarkSeen ? "1" : "0") : "unset") +
                      " perforation=" + (PerforationSet ? (Perforation ? "1" : "0") : "unset") +
-                     " files=" + std::to_string(Files) + "\n";
+                     " files=" + std::to_string(Files) + " returndelay=" + std::to_string(MINRETURNDELAY) +
+                     " edge=" + std::to_string(EDGE) + "\n";
   const std::string Log = Env("VC_TEST_LOG");
   if (Log.empty()) return;
   const int Fd = open(Log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -97,6 +100,8 @@ int main(int argc, char** argv) {
   TProgramOptions Options;
   if (!Env("VC_TEST_WATCHDOG_MS").empty()) Options.WatchdogTimeoutMs = std::atoi(Env("VC_TEST_WATCHDOG_MS").c_str());
 
+  StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
+  StartupSettings.SetEdge = SetColorGradeEdge;
   StartupSettings.SetDarkMode = [](bool Dark) {
     DarkSet = true;
     DarkSeen = Dark;

@@ -1,0 +1,446 @@
+#include "gpu/gl/EffectPrograms.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// Every program is complete in itself: the shared vertex stage, then a
+// fragment stage that starts with the common declarations below. Texture
+// index n is the sampler uniform "Tn"; the fragment uniforms u0 to u3 are
+// vec4s whatever part of them a program reads.
+namespace {
+
+// The vertex stage of the base programs, and the fragment stage's
+// uniforms: fragment buffer N is the vec4 uN.
+constexpr const char* Head = R"(
+#ifdef VERTEX_SHADER
+void main() {
+  gl_Position = ClipPosition(modelViewProjectionMatrix * position);
+  vTexpos = texpos;
+  vColor = color;
+}
+#else
+layout(std140) uniform FragmentBuffer0 { vec4 u0; };
+layout(std140) uniform FragmentBuffer1 { vec4 u1; };
+layout(std140) uniform FragmentBuffer2 { vec4 u2; };
+layout(std140) uniform FragmentBuffer3 { vec4 u3; };
+layout(location = 0) out vec4 fragColor;
+)";
+
+// Cube lookup: the scale and offset map 0 and 1 to the end texel centres of
+// a table of edge 32; green and blue are mirrored because the tables are
+// uploaded bottom-up.
+constexpr const char* CubeLookup = R"(
+vec3 CubeLookup(sampler3D A, sampler3D B, vec3 c, float m) {
+  c = c * 0.96875 + 0.015625;
+  vec3 q = vec3(c.r, 1.0 - c.g, 1.0 - c.b);
+  return mix(texture(A, q).rgb, texture(B, q).rgb, m);
+}
+)";
+
+constexpr const char* FlatLookup = R"(
+vec3 FlatLookup1(sampler2D T, vec3 c) {
+  return vec3(texture(T, vec2(c.r, 0.0)).r, texture(T, vec2(c.g, 0.0)).g, texture(T, vec2(c.b, 0.0)).b);
+}
+vec3 FlatLookup(sampler2D A, sampler2D B, vec3 c, float m) {
+  c = c * 0.99609375 + 0.001953125;
+  return mix(FlatLookup1(A, c), FlatLookup1(B, c), m);
+}
+)";
+
+// Straight colour of a premultiplied texel (black where nothing covers it).
+constexpr const char* Unpremultiply = R"(
+vec3 Straight(vec4 c) { return c.a > 0.0 ? c.rgb / c.a : vec3(0.0); }
+)";
+
+constexpr const char* MaskColor = R"(
+vec4 MaskColor(vec3 s) {
+  float gray = (1.0 - abs(s.r - s.g)) * (1.0 - abs(s.g - s.b)) * (1.0 - abs(s.b - s.r));
+  return vec4(s + (1.0 - s) * gray, max(s.r, max(s.g, s.b)));
+}
+vec4 TintedContent(vec3 s, vec4 c1) {
+  vec4 res = MaskColor(s) * c1;
+  return vec4(c1.a > 0.0 ? res.rgb / c1.a : vec3(0.0), res.a * vColor.a);
+}
+)";
+
+constexpr const char* YUVDecode = R"(
+vec3 YUVDecode(float Y, float U, float V) {
+  float sy = (Y - 0.0625) * 1.16438;
+  return vec3(sy + (V - 0.50196) * u0.x, sy - (V - 0.50196) * u0.y - (U - 0.50196) * u0.z,
+              sy + (U - 0.50196) * u0.w);
+}
+)";
+
+// The box sums: N samples Step apart from p (a fractional N adds the sample
+// at (M - 1) steps with weight frac(N)), and the running maximum.
+constexpr const char* BoxSums = R"(
+const int MaxTaps = 256;
+vec4 BoxAverage(sampler2D S, vec2 p, vec2 d, float N, float M) {
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < MaxTaps && float(i) <= N - 1.0; ++i) sum += texture(S, p + float(i) * d);
+  sum += texture(S, p + (M - 1.0) * d) * (N - trunc(N));
+  return sum / N;
+}
+vec4 BoxMaximum(sampler2D S, vec2 p, vec2 d, float N) {
+  vec4 mx = vec4(0.0);
+  for (int i = 0; i < MaxTaps && float(i) <= N - 1.0; ++i) mx = max(mx, texture(S, p + float(i) * d));
+  return max(mx, texture(S, p + (N - 1.0) * d));
+}
+)";
+
+constexpr const char* Binomial5 = R"(
+vec4 Binomial5(sampler2D S, vec2 p, vec2 a) {
+  return (texture(S, p - 2.0 * a) + 4.0 * texture(S, p - a) + 6.0 * texture(S, p) + 4.0 * texture(S, p + a) +
+          texture(S, p + 2.0 * a)) / 16.0;
+}
+)";
+
+constexpr const char* Gauss7 = R"(
+uniform sampler2D texture0;
+vec4 Gauss7(vec2 d) {
+  vec2 p = vTexpos.xy;
+  return texture(texture0, p) * u0.w + (texture(texture0, p - d) + texture(texture0, p + d)) * u0.z +
+         (texture(texture0, p - 2.0 * d) + texture(texture0, p + 2.0 * d)) * u0.y +
+         (texture(texture0, p - 3.0 * d) + texture(texture0, p + 3.0 * d)) * u0.x;
+}
+)";
+
+struct TProgramText {
+  const char* Name;
+  std::array<const char*, 4> Parts;  // nil after the last
+};
+
+// The fragment stages, each from the shared pieces it needs and its main.
+const std::array<TProgramText, 29> Programs = {{
+    {"UNSHARPSHADER", {R"(
+uniform sampler2D texture0;
+void main() {
+  vec2 p = vTexpos.xy;
+  float xl = max(p.x - u0.x, u1.x), xr = min(p.x + u0.x, u1.z);
+  float yt = max(p.y - u0.y, u1.y), yb = min(p.y + u0.y, u1.w);
+  vec4 c = texture(texture0, p);
+  vec4 corners = texture(texture0, vec2(xl, yt)) + texture(texture0, vec2(xr, yt)) + texture(texture0, vec2(xl, yb)) +
+                 texture(texture0, vec2(xr, yb));
+  vec4 edges = texture(texture0, vec2(p.x, yt)) + texture(texture0, vec2(p.x, yb)) + texture(texture0, vec2(xl, p.y)) +
+               texture(texture0, vec2(xr, p.y));
+  vec4 blur = (corners + 2.0 * edges + 4.0 * c) / 16.0;
+  vec3 diff = c.rgb - blur.rgb;
+  fragColor = vec4(mix(c.rgb, c.rgb + diff * u0.w, step(vec3(u0.z), abs(diff))), c.a);
+}
+)"}},
+    {"GAUSSBLURHOR7", {Gauss7, "void main() { fragColor = Gauss7(vec2(u1.x, 0.0)); }\n"}},
+    {"GAUSSBLURVERT7", {Gauss7, "void main() { fragColor = Gauss7(vec2(0.0, u1.x)); }\n"}},
+    {"GAUSSMIX", {R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+void main() { fragColor = mix(texture(texture0, vTexpos.xy), texture(texture1, vTexpos.zw), u0.x); }
+)"}},
+    {"PREMUL3", {MaskColor, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+void main() { fragColor = TintedContent(texture(texture0, vTexpos.xy).rgb, texture(texture1, vTexpos.zw)); }
+)"}},
+    {"COLORGRADING", {CubeLookup, R"(
+uniform sampler2D texture0;
+uniform sampler3D texture1;
+uniform sampler3D texture2;
+void main() {
+  vec4 c = texture(texture0, vTexpos.xy);
+  fragColor = vec4(CubeLookup(texture1, texture2, c.rgb * vColor.rgb, u0.x), c.a * vColor.a);
+}
+)"}},
+    {"COLORGRADELINEAR", {FlatLookup, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform sampler2D texture2;
+void main() {
+  vec4 c = texture(texture0, vTexpos.xy);
+  fragColor = vec4(FlatLookup(texture1, texture2, c.rgb * vColor.rgb, u0.x), c.a * vColor.a);
+}
+)"}},
+    {"COLORGRADEPREM", {CubeLookup, Unpremultiply, R"(
+uniform sampler2D texture0;
+uniform sampler3D texture1;
+uniform sampler3D texture2;
+void main() {
+  vec4 c = texture(texture0, vTexpos.xy);
+  float a = c.a * vColor.a;
+  fragColor = vec4(CubeLookup(texture1, texture2, Straight(c) * vColor.rgb, u0.x) * a, a);
+}
+)"}},
+    {"COLORGRADELINEARPREM", {FlatLookup, Unpremultiply, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform sampler2D texture2;
+void main() {
+  vec4 c = texture(texture0, vTexpos.xy);
+  float a = c.a * vColor.a;
+  fragColor = vec4(FlatLookup(texture1, texture2, Straight(c) * vColor.rgb, u0.x) * a, a);
+}
+)"}},
+    {"PREMUL4", {Unpremultiply, R"(
+uniform sampler2D texture0;
+void main() {
+  vec4 c = texture(texture0, vTexpos.xy);
+  float a = c.a * vColor.a;
+  fragColor = vec4(Straight(c) * vColor.rgb * a, a);
+}
+)"}},
+    {"MOTIONBLUR", {R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+void main() { fragColor = (texture(texture0, vTexpos.xy) + texture(texture1, vTexpos.xy) * u0.x) * u0.y; }
+)"}},
+    {"BOXBLUR", {BoxSums, R"(
+uniform sampler2D texture0;
+void main() { fragColor = BoxAverage(texture0, vTexpos.xy, u0.xy, u1.x, u1.y); }
+)"}},
+    {"BOXBLURMAX", {R"(
+uniform sampler2D texture0;
+void main() {
+  vec2 p = vTexpos.xy;
+  vec4 mx = vec4(0.0);
+  for (int i = 0; i < 256 && float(i) < u1.x - 1.0; ++i) mx = max(mx, texture(texture0, p + float(i) * u0.xy));
+  fragColor = max(mx, texture(texture0, p + (u1.x - 1.0) * u0.xy));
+}
+)"}},
+    {"SIMPLEBLURHOR", {Binomial5, R"(
+uniform sampler2D texture0;
+void main() { fragColor = Binomial5(texture0, vTexpos.xy, vec2(u0.x, 0.0)); }
+)"}},
+    {"SIMPLEBLURVERT", {Binomial5, R"(
+uniform sampler2D texture0;
+void main() { fragColor = Binomial5(texture0, vTexpos.xy, vec2(0.0, u0.y)); }
+)"}},
+    {"SIMPLEBLURMIX", {Binomial5, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+void main() {
+  vec4 c = texture(texture0, vTexpos.xy);
+  fragColor = c + (Binomial5(texture1, vTexpos.zw, vec2(u0.x, 0.0)) - c) * u0.z;
+}
+)"}},
+    {"BOXUNITED", {BoxSums, R"(
+uniform sampler2D texture0;
+void main() {
+  vec2 p = vTexpos.xy;
+  vec4 A = BoxAverage(texture0, p, u0.xy, u1.x, u1.x);
+  vec4 X = BoxMaximum(texture0, p, u0.xy, u1.x);
+  fragColor = A + u1.y * (X - A);
+}
+)"}},
+    {"BOKEH2OUT", {BoxSums, R"(
+uniform sampler2D texture0;
+layout(location = 1) out vec4 maxim;
+void main() {
+  vec2 p = vTexpos.xy;
+  fragColor = BoxAverage(texture0, p, u0.xy, u1.x, u1.y);
+  maxim = BoxMaximum(texture0, p, u0.xy, u1.x);
+}
+)"}},
+    {"BOKEH2IN2OUT", {BoxSums, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+layout(location = 1) out vec4 maxim;
+void main() {
+  vec2 p = vTexpos.xy;
+  fragColor = BoxAverage(texture0, p, u0.xy, u1.x, u1.y);
+  maxim = BoxMaximum(texture1, p, u0.xy, u1.x);
+}
+)"}},
+    {"NORMALMAP", {Unpremultiply, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+void main() {
+  vec2 s = texture(texture0, vTexpos.xy).rg;
+  vec4 c = texture(texture1, vTexpos.zw + (s - 0.5) * u0.xy);
+  fragColor = vec4(Straight(c), c.a * vColor.a);
+}
+)"}},
+    {"CHROMAMAP", {R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+void main() {
+  vec2 d = (texture(texture0, vTexpos.xy).rg - 0.5) * u0.xy;
+  vec4 c1 = texture(texture1, vTexpos.zw + d * u1.r);
+  vec4 c2 = texture(texture1, vTexpos.zw + d * u1.g);
+  vec4 c3 = texture(texture1, vTexpos.zw + d * u1.b);
+  float a1 = (c1.a + c2.a + c3.a) * 0.33333;
+  fragColor = vec4(a1 > 0.0 ? vec3(c1.r, c2.g, c3.b) / a1 : vec3(0.0), a1 * vColor.a);
+}
+)"}},
+    {"GRADMASK", {MaskColor, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+void main() {
+  vec3 s = texture(texture0, vTexpos.xy).rgb;
+  vec3 g = (s - u0.x) * u0.z;
+  g = mix(g, vec3(0.0), lessThan(s, vec3(u0.x)));
+  g = mix(g, vec3(1.0), greaterThan(s, vec3(u0.y)));
+  fragColor = TintedContent(g, texture(texture1, vTexpos.zw));
+}
+)"}},
+    {"HEIGHTMAP", {R"(
+uniform sampler2D texture0;
+void main() {
+  vec2 p = vTexpos.xy;
+  float hl = texture(texture0, vec2(p.x - u0.x, p.y)).b, hr = texture(texture0, vec2(p.x + u0.x, p.y)).b;
+  float ht = texture(texture0, vec2(p.x, p.y - u0.y)).b, hb = texture(texture0, vec2(p.x, p.y + u0.y)).b;
+  vec3 N = normalize(vec3((hl - hr) * 0.5, (hb - ht) * 0.5, u0.y));
+  fragColor = vec4(N * 0.5 + 0.5, texture(texture0, p).a);
+}
+)"}},
+    {"SIXBLENDS", {R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+vec3 HardMix(vec3 a, vec3 b, bvec3 low) {
+  return mix(1.0 - 2.0 * (1.0 - a) * (1.0 - b), 2.0 * a * b, vec3(low));
+}
+void main() {
+  vec4 b = texture(texture1, vTexpos.xy);
+  vec4 s = texture(texture0, vTexpos.xy);
+  vec3 Cb = b.a > 1.0 / 255.0 ? b.rgb / b.a : vec3(0.0);
+  vec3 Cs = s.a > 1.0 / 255.0 ? s.rgb / s.a : vec3(0.0);
+  int kind = int(u0.x);
+  vec3 B = Cb;
+  if (kind == 0) B = Cb + Cs;
+  else if (kind == 1) B = Cb - Cs;
+  else if (kind == 2) B = Cb * Cs;
+  else if (kind == 3) B = 1.0 - (1.0 - Cb) * (1.0 - Cs);
+  else if (kind == 4) B = max(Cb, Cs);
+  else if (kind == 5) B = min(Cb, Cs);
+  else if (kind == 6) B = HardMix(Cb, Cs, lessThanEqual(Cb, vec3(0.5)));
+  else if (kind == 7) B = HardMix(Cb, Cs, lessThanEqual(Cs, vec3(0.5)));
+  else if (kind == 8) {
+    vec3 D = mix(sqrt(Cb), ((16.0 * Cb - 12.0) * Cb + 4.0) * Cb, vec3(lessThanEqual(Cb, vec3(0.25))));
+    B = mix(Cb + (2.0 * Cs - 1.0) * (D - Cb), Cb - (1.0 - 2.0 * Cs) * Cb * (1.0 - Cb),
+            vec3(lessThanEqual(Cs, vec3(0.5))));
+  }
+  B = clamp(B, 0.0, 1.0);
+  vec3 mixed = (1.0 - b.a) * Cs + b.a * B;
+  vec3 co = s.a * mixed + b.a * (1.0 - s.a) * Cb;
+  float ao = s.a + b.a * (1.0 - s.a);
+  fragColor = vec4(co, ao * vColor.a);
+}
+)"}},
+    {"VIDEOMASK", {R"(
+uniform sampler2D texture0;
+void main() {
+  float yy = (texture(texture0, vTexpos.xy).r - 0.0625) * 1.164384;
+  yy = u0.x + (1.0 - 2.0 * u0.x) * yy;
+  fragColor = vec4(yy, yy, yy, vColor.a * yy);
+}
+)"}},
+    {"COLORGRADEVIDEO", {CubeLookup, YUVDecode, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform sampler2D texture2;
+uniform sampler3D texture3;
+uniform sampler3D texture4;
+void main() {
+  vec2 p = vTexpos.xy;
+  vec3 c = YUVDecode(texture(texture0, p).r, texture(texture1, p).r, texture(texture2, p).r);
+  fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
+}
+)"}},
+    {"COLORGRADEDEINTER", {CubeLookup, YUVDecode, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform sampler2D texture2;
+uniform sampler3D texture3;
+uniform sampler3D texture4;
+void main() {
+  vec2 p = vTexpos.xy;
+  // Luma from the rows of one parity, between two rows two apart.
+  float Rw = u2.x * p.y + u2.w;
+  float Al = floor(Rw * 0.5) * 2.0 + 0.5;
+  float y0 = texture(texture0, vec2(p.x, (Al + u2.z) * u2.y)).r;
+  float y1 = texture(texture0, vec2(p.x, (Al + u2.z + 2.0) * u2.y)).r;
+  vec3 c = YUVDecode(mix(y0, y1, (Rw - Al) * 0.5), texture(texture1, p).r, texture(texture2, p).r);
+  fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
+}
+)"}},
+    {"COLORGRADEVIDEO2", {CubeLookup, YUVDecode, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform sampler2D texture2;
+uniform sampler2D texture3;
+uniform sampler2D texture4;
+uniform sampler2D texture5;
+uniform sampler3D texture6;
+uniform sampler3D texture7;
+void main() {
+  vec2 p = vTexpos.xy;
+  float f = u1.y;
+  vec3 c = YUVDecode(mix(texture(texture0, p).r, texture(texture3, p).r, f), mix(texture(texture1, p).r, texture(texture4, p).r, f),
+                     mix(texture(texture2, p).r, texture(texture5, p).r, f));
+  fragColor = vec4(CubeLookup(texture6, texture7, c, u1.x), vColor.a);
+}
+)"}},
+    {"CHROMAKEYV2", {CubeLookup, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform sampler2D texture2;
+uniform sampler3D texture3;
+uniform sampler3D texture4;
+float KeyCover(vec2 q, float t) {
+  float d = length(vec2(texture(texture1, q).r, texture(texture2, q).r) - u2.yz);
+  return smoothstep(t, t + 0.5 * t, d);
+}
+void main() {
+  vec2 p = vTexpos.xy;
+  // Limit the chroma along the key's direction to the perpendicular part.
+  vec2 key = u2.yz - 0.50196;
+  vec2 pix = vec2(texture(texture1, p).r, texture(texture2, p).r) - 0.50196;
+  vec2 dir = key / max(length(key), 0.0001);
+  float par = dot(pix, dir);
+  vec2 perp = pix - par * dir;
+  par = min(par, length(perp));
+  vec2 nw = par * dir + perp;
+  float sy = (texture(texture0, p).r - 0.0625) * 1.16438;
+  vec3 c = clamp(vec3(sy + nw.y * u0.x, sy - nw.y * u0.y - nw.x * u0.z, sy + nw.x * u0.w), 0.0, 1.0);
+  vec2 hx = dFdx(p) * 0.5, hy = dFdy(p) * 0.5;
+  float t = u1.z;
+  float a = (KeyCover(p - hx - hy, t) + KeyCover(p + hx - hy, t) + KeyCover(p - hx + hy, t) +
+             KeyCover(p + hx + hy, t)) * 0.25;
+  fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), a * vColor.a);
+}
+)"}},
+}};
+
+// The whole texts, made once.
+struct TBuilt {
+  std::vector<std::string> Texts;
+  std::vector<TGLProgramText> Entries;
+  TBuilt() {
+    Texts.reserve(Programs.size());
+    for (const TProgramText& P : Programs) {
+      std::string T = Head;
+      for (const char* Part : P.Parts)
+        if (Part) T += Part;
+      T += "#endif\n";
+      Texts.push_back(std::move(T));
+    }
+    for (size_t I = 0; I < Programs.size(); ++I) Entries.push_back({Programs[I].Name, Texts[I]});
+  }
+};
+
+const TBuilt& Built() {
+  static const TBuilt B;
+  return B;
+}
+
+}  // namespace
+
+const TGLProgramText* FindEffectProgram(std::string_view Name) {
+  for (const TGLProgramText& E : Built().Entries)
+    if (E.Name == Name) return &E;
+  return nullptr;
+}
+
+std::vector<std::string_view> EffectProgramNames() {
+  std::vector<std::string_view> Names;
+  for (const TProgramText& P : Programs) Names.push_back(P.Name);
+  return Names;
+}

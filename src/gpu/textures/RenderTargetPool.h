@@ -1,0 +1,71 @@
+#pragma once
+// Pools of render targets for intermediate passes.
+//
+// A TRenderTargetManager lends power-of-two sized render targets and takes
+// them back for reuse, the most recently returned first. A lent target
+// carries its pool: releasing the borrower's last reference returns it to the
+// pool instead of destroying it (the pool keeps a reference of its own to
+// every target it lent, so the target's count never reaches 0 while the pool
+// may still use it). Pools are not locked: each is used by the thread that
+// owns its screen.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/BasicTypes.h"
+#include "gpu/CustomTexture.h"
+
+class TRenderTargetManager;
+
+class TRenderTargetTexture : public TCustomTexture {
+public:
+  // Marked uploaded (render targets are never uploaded); type
+  // tt_RT64bit when RT64, else tt_AlphaRenderTargetTransparent (Alpha and
+  // Transparent), tt_AlphaRenderTarget (Alpha) or tt_RenderTarget;
+  // premultiplied when Alpha.
+  TRenderTargetTexture(T3DScreen* Screen, const TSize& Size, bool Alpha, bool RT64, bool Transparent);
+
+  // The pool the target is lent from; nil while it rests in a pool or when
+  // it belongs to none.
+  TRenderTargetManager* Pool = nullptr;
+
+  void DoUpdateTexture(TSysBitmap*) override {}
+
+protected:
+  // The borrower's last release hands the target back to its pool.
+  void BeforeDestruction() override;
+};
+
+class TRenderTargetManager : public TRefObject {
+public:
+  TRenderTargetManager(bool Alpha, bool RT64, bool Transparent);
+
+  const bool Alpha, RT64, Transparent;
+  TSize Size;  // (0, 0) until SetSize
+
+  // Size := each side raised to a power of two; a new size frees the
+  // resting targets.
+  void SetSize(const TSize& ASize);
+  // A target of Size (a new reference for the caller): the last returned
+  // one, or a new one. Its device texture is made here, but may be nil (the
+  // screen not ready, the device out of memory): callers check GetTexture.
+  TRenderTargetTexture* GetTarget(T3DScreen* Screen);
+  // Takes the caller's reference to Target back into the pool (nil does
+  // nothing). A target of another size than the pool's is freed instead.
+  void ReturnTarget(TRenderTargetTexture* Target);
+  // Frees the resting targets.
+  void Clear();
+  int32_t RestingCount() const { return int32_t(FTargets.size()); }
+
+protected:
+  // Frees the resting targets; lent ones are detached and live on with their
+  // borrowers.
+  void Dispose() override;
+
+private:
+  friend class TRenderTargetTexture;
+  std::vector<TRenderTargetTexture*> FTargets;  // resting, one reference each
+  std::vector<TRenderTargetTexture*> FLent;     // lent, the pool's own reference each
+  // Moves a lent target back to the resting list with the pool's reference.
+  void TakeBack(TRenderTargetTexture* Target);
+};
