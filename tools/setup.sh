@@ -6,9 +6,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev
   liblcms2-2 liblcms2-dev
+  # JPEG decoding (the version-62 interface), linked into the program.
+  libjpeg62-turbo-dev
   zip unzip python3 tzdata locales
-  # Test pictures made at test time by the graphics tests.
-  imagemagick
+  # Test pictures made at test time by the graphics tests, and the reference
+  # decoders they compare with (libpng and giflib are linked into the tests
+  # and benchmarks only).
+  imagemagick libjpeg-turbo-progs giflib-tools libpng-dev libgif-dev
 )
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.
