@@ -2,10 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include "base/RefObject.h"
+#include "gpu/gl/GLBackend.h"
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
   InstallLinuxPlatform();
+  InstallGLBackend();
   // Benchmarks keep fixtures and caches alive to the end on purpose; a leak
   // report would only add noise after the timings.
   DisableShowLeaks = true;

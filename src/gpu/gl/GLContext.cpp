@@ -16,6 +16,8 @@
 namespace {
 
 thread_local TGLContext* CurrentContext = nullptr;
+thread_local int ThreadTag = 0;  // its address names the thread
+thread_local std::unique_ptr<TGLContext> ThreadUploadContext;
 
 // The process-wide display and the root context every context shares with.
 struct TShareGroup {
@@ -29,6 +31,7 @@ bool ClipControlAllowed = true;
 
 std::mutex PendingLock;
 std::vector<std::pair<TGLObjectKind, uint32_t>> Pending;
+std::vector<GLsync> PendingSyncs;
 
 void DeleteNow(TGLObjectKind Kind, GLuint Name) {
   switch (Kind) {
@@ -41,14 +44,19 @@ void DeleteNow(TGLObjectKind Kind, GLuint Name) {
 
 void DeletePending() {
   std::vector<std::pair<TGLObjectKind, uint32_t>> Work;
+  std::vector<GLsync> Syncs;
   {
     std::lock_guard G(PendingLock);
     Work.swap(Pending);
+    Syncs.swap(PendingSyncs);
   }
   for (auto& [Kind, Name] : Work) DeleteNow(Kind, Name);
+  for (GLsync S : Syncs) glDeleteSync(S);
 }
 
+// The bound API is per thread: every thread that makes a context binds it.
 EGLContext NewContext(EGLDisplay D, EGLContext Share) {
+  if (!eglBindAPI(EGL_OPENGL_API)) return EGL_NO_CONTEXT;
   const EGLint Attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                             EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   return eglCreateContext(D, EGL_NO_CONFIG_KHR, Share, Attribs);
@@ -67,7 +75,6 @@ bool OpenGroup() {
   if (D == EGL_NO_DISPLAY) return false;
   EGLint Major = 0, Minor = 0;
   if (!eglInitialize(D, &Major, &Minor)) return false;
-  if (!eglBindAPI(EGL_OPENGL_API)) return false;
   EGLContext Root = NewContext(D, EGL_NO_CONTEXT);
   if (Root == EGL_NO_CONTEXT) return false;
   Group.Display = D;
@@ -120,7 +127,17 @@ void TGLContext::MakeCurrent() {
   if (CurrentContext == this) return;
   GLFatal(!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context), "eglMakeCurrent failed");
   CurrentContext = this;
+  FOwner = &ThreadTag;
   DeletePending();
+}
+
+bool TGLContext::IsOwnedByThisThread() const { return FOwner.load() == &ThreadTag; }
+
+TGLContext* TGLContext::UploadContext() {
+  if (CurrentContext) return CurrentContext;
+  if (!ThreadUploadContext) ThreadUploadContext = std::make_unique<TGLContext>(nullptr);
+  ThreadUploadContext->MakeCurrent();
+  return ThreadUploadContext.get();
 }
 
 TGLContext* TGLContext::SharedContext() { return CurrentContext; }
@@ -135,6 +152,16 @@ void ReleaseGLObject(TGLObjectKind Kind, uint32_t Name) {
   }
   std::lock_guard G(PendingLock);
   Pending.emplace_back(Kind, Name);
+}
+
+void ReleaseGLSync(void* Sync) {
+  if (!Sync) return;
+  if (CurrentContext) {
+    glDeleteSync(static_cast<GLsync>(Sync));
+    return;
+  }
+  std::lock_guard G(PendingLock);
+  PendingSyncs.push_back(static_cast<GLsync>(Sync));
 }
 
 void SetGLClipControlAllowed(bool Allowed) { ClipControlAllowed = Allowed; }

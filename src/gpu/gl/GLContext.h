@@ -12,6 +12,7 @@
 // GL names released on a thread without a context of the share group are
 // queued and deleted by the next context made current.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -30,6 +31,11 @@ public:
   void MakeCurrent();
   // The calling thread's current context, nil when it has none.
   static TGLContext* SharedContext();
+  // Whether the context was last made current on the calling thread.
+  bool IsOwnedByThisThread() const;
+  // A context for uploads on a thread other than a renderer's: the thread's
+  // current context, else one made for the thread (kept until it ends).
+  static TGLContext* UploadContext();
   bool HasView() const { return FNativeWindow != nullptr; }
 
   // Whether clip space is top-down with 0..1 depth (ARB_clip_control);
@@ -42,6 +48,7 @@ private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   void* FNativeWindow = nullptr;
+  std::atomic<const void*> FOwner{nullptr};
 };
 
 // Writes Msg (and " -> " Detail when Detail is not empty) as one line to
@@ -53,6 +60,8 @@ void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail = {})
 // on this thread, else queues it for the next context made current.
 enum class TGLObjectKind : uint8_t { Texture, Sampler, Buffer, Program };
 void ReleaseGLObject(TGLObjectKind Kind, uint32_t Name);
+// The same for a fence (a GLsync).
+void ReleaseGLSync(void* Sync);
 
 // Test hook: forces the fallback (no clip control) for contexts made later.
 void SetGLClipControlAllowed(bool Allowed);

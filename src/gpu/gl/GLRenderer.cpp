@@ -357,6 +357,7 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
   }
   for (int32_t I = 0; I < TextureCount; ++I) {
     auto* T = static_cast<TGLTex*>(Textures[size_t(I)]);
+    WaitForUpload(T);
     glActiveTexture(GLenum(GL_TEXTURE0 + I));
     glBindTexture(T->Volume ? GL_TEXTURE_3D : GL_TEXTURE_2D, T->Name);
     glBindSampler(GLuint(I), Sampler0);
@@ -377,15 +378,37 @@ bool TGLRenderer::SetTextureOnStage(int32_t Stage, T3DTexture* Texture) {
   auto* T = dynamic_cast<TGLTex*>(Texture);
   if (!Context || !T || !T->Name || Stage < 0) return false;
   Context->MakeCurrent();
+  WaitForUpload(T);
   glActiveTexture(GLenum(GL_TEXTURE0 + Stage));
   glBindTexture(T->Volume ? GL_TEXTURE_3D : GL_TEXTURE_2D, T->Name);
   glBindSampler(GLuint(Stage), T->GetSamplerState());
   return true;
 }
 
+TGLContext* TGLRenderer::ContextForThisThread() {
+  if (Context->IsOwnedByThisThread()) {
+    Context->MakeCurrent();
+    return Context;
+  }
+  return TGLContext::UploadContext();
+}
+
+void TGLRenderer::FenceUpload(TGLContext* Used, TGLTex* Tex) {
+  if (Used == Context) return;
+  ReleaseGLSync(std::exchange(Tex->UploadFence, nullptr));
+  Tex->UploadFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+}
+
+void TGLRenderer::WaitForUpload(TGLTex* Tex) {
+  if (!Tex->UploadFence) return;
+  glWaitSync(static_cast<GLsync>(Tex->UploadFence), 0, GL_TIMEOUT_IGNORED);
+  glDeleteSync(static_cast<GLsync>(std::exchange(Tex->UploadFence, nullptr)));
+}
+
 T3DTexture* TGLRenderer::CreateTexture(TTextureType TexType, const TSize& Size, const TSize& AllocSize, bool MipMaps) {
   if (!Context) return nullptr;
-  Context->MakeCurrent();
+  TGLContext* Used = ContextForThisThread();
   const TGLTextureFormat F = GLTextureFormat(TexType);
   int32_t Levels = 1;
   if (MipMaps) {
@@ -408,12 +431,13 @@ T3DTexture* TGLRenderer::CreateTexture(TTextureType TexType, const TSize& Size, 
   }
   auto* T = new TGLTex(this, TexType, Size, AllocSize, Name, Levels, false, 1);
   T->SetMipLevelsUsage(MipMaps);
+  FenceUpload(Used, T);
   return T;
 }
 
 T3DTexture* TGLRenderer::CreateVolumeTexture(int32_t Width, int32_t Height, int32_t Depth) {
   if (!Context) return nullptr;
-  Context->MakeCurrent();
+  TGLContext* Used = ContextForThisThread();
   GLuint Name = 0;
   glGenTextures(1, &Name);
   glBindTexture(GL_TEXTURE_3D, Name);
@@ -425,7 +449,9 @@ T3DTexture* TGLRenderer::CreateVolumeTexture(int32_t Width, int32_t Height, int3
     glDeleteTextures(1, &Name);
     GLFatal(true, "Volumetexture: glTexImage3D failed");
   }
-  return new TGLTex(this, tt_Volume, {Width, Height * Depth}, {Width, Height * Depth}, Name, 1, true, Depth);
+  auto* T = new TGLTex(this, tt_Volume, {Width, Height * Depth}, {Width, Height * Depth}, Name, 1, true, Depth);
+  FenceUpload(Used, T);
+  return T;
 }
 
 T3DVertexList* TGLRenderer::CreateVertexList(int32_t, TVertexFormat, int32_t) { return new TGLVertexList; }
@@ -489,18 +515,20 @@ bool TGLRenderer::ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst) {
 
 void TGLRenderer::UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F,
                                 const uint8_t* Src) {
-  Context->MakeCurrent();
+  TGLContext* Used = ContextForThisThread();
   glBindTexture(GL_TEXTURE_2D, Tex->Name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexSubImage2D(GL_TEXTURE_2D, Level, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, F.Format,
                   F.Type, Src);
+  FenceUpload(Used, Tex);
 }
 
 void TGLRenderer::UploadVolume(TGLTex* Tex, const int32_t Box[6], const uint8_t* Src) {
-  Context->MakeCurrent();
+  TGLContext* Used = ContextForThisThread();
   glBindTexture(GL_TEXTURE_3D, Tex->Name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage3D(GL_TEXTURE_3D, 0, Box[0], Box[1], Box[2], Box[3] - Box[0], Box[4] - Box[1], Box[5] - Box[2], GL_BGRA,
                   GL_UNSIGNED_BYTE, Src);
+  FenceUpload(Used, Tex);
 }

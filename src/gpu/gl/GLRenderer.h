@@ -94,4 +94,10 @@ private:
   void ApplyBlend(TSrcBlendFactor Blend);
   void BindBuffers(uint32_t Program);
   void UploadBuffer(int32_t Binding, const void* Data, size_t Bytes);
+  // The renderer's context on its own thread; on any other thread that
+  // thread's upload context (see TGLContext::UploadContext).
+  TGLContext* ContextForThisThread();
+  // After an upload on another context: a fence the next draw waits on.
+  void FenceUpload(TGLContext* Used, TGLTex* Tex);
+  void WaitForUpload(TGLTex* Tex);
 };

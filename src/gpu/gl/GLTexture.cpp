@@ -45,6 +45,7 @@ void TGLTex::Dispose() {
   TRefObject::Free(std::exchange(Surfaces, nullptr));
   ReleaseGLObject(TGLObjectKind::Sampler, std::exchange(Sampler, 0));
   ReleaseGLObject(TGLObjectKind::Texture, std::exchange(Name, 0));
+  ReleaseGLSync(std::exchange(UploadFence, nullptr));
   T3DTexture::Dispose();
 }
 
@@ -128,6 +129,14 @@ bool TGLSurface::GetData(TSysBitmap* Bitmap) {
   const int32_t W = Bitmap->Width, H = Bitmap->Height;
   if (W <= 0 || H <= 0) return false;
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
+  // A bitmap in the texel layout with evenly spaced top-down rows takes the
+  // pixels directly; any other is filled through a converting copy.
+  if (Bitmap->PixelFormat == F.ReadbackFormat && Bitmap->Stride == W * F.BytesPerPixel && W <= Tex->AllocSize.cx &&
+      H <= Tex->AllocSize.cy) {
+    if (!Tex->Renderer->ReadTexture(Tex, W, H, Bitmap->Pixels8(0))) return false;
+    Tex->Rendered = false;
+    return true;
+  }
   std::vector<uint8_t> Pixels(size_t(W) * size_t(H) * size_t(F.BytesPerPixel));
   if (!Tex->Renderer->ReadTexture(Tex, W, H, Pixels.data())) return false;
   Tex->Rendered = false;

@@ -42,6 +42,8 @@ public:
   float LODBias = 0;
   // Drawn into since its contents were last read back.
   bool Rendered = false;
+  // Set after an upload on another thread's context: draws wait on it.
+  void* UploadFence = nullptr;
 
   T3DSurface* GetSurface(int32_t Level) override;
   void Preload() override {}

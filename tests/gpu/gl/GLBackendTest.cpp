@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "GLTestDevice.h"
 #include "gpu/VectorMath.h"
@@ -359,4 +360,45 @@ TEST_F(GLTextures, VolumeTexturesTakeStackedSlices) {
   EXPECT_FALSE(S->UnlockBox(0, Short));
   TRefObject::Free(Short);
   EXPECT_TRUE(S->UnlockBox(0, Full));
+}
+
+TEST_F(GLTextures, ReadbackConvertsIntoOtherFormatsAndSizes) {
+  // Texels of the managed and alpha types are premultiplied: a plain BGRA
+  // bitmap gets them unpremultiplied.
+  std::vector<TFColorA> Pix(16, TFColorA{64, 0, 0, 128});
+  auto T = TRef<T3DTexture>::Adopt(MakeTexture(FDev.Renderer, tt_Managed, 4, 4, Pix));
+  auto Plain = ReadBack(T->GetSurface(0), 4, 4, PF_BGRA8);
+  EXPECT_NEAR(Plain->Pixels32(2)[2].B, 128, 1);
+  EXPECT_EQ(Plain->Pixels32(2)[2].A, 128);
+  // A bitmap larger than the texture gets the texture in its top-left part.
+  auto Big = ReadBack(T->GetSurface(0), 6, 5);
+  ExpectPixel(Big->Pixels32(3)[3], TFColorA{64, 0, 0, 128}, 0, "inside");
+  ExpectPixel(Big->Pixels32(4)[5], TFColorA{0, 0, 0, 0}, 0, "beyond the texture");
+}
+
+TEST_F(GLTextures, UploadOnAnotherThreadIsSeenByTheRenderer) {
+  // A worker makes and fills the texture on its own context of the share
+  // group; the render thread's draw waits for the upload's fence.
+  std::vector<TFColorA> Pix(16, Green);
+  Pix[0] = Red;
+  T3DTexture* Tex = nullptr;
+  std::thread Worker([&] { Tex = MakeTexture(FDev.Renderer, tt_Managed, 4, 4, Pix); });
+  Worker.join();
+  ASSERT_NE(Tex, nullptr);
+  T3DRenderer* R = FDev.Renderer;
+  ASSERT_TRUE(R->BeginScene());
+  auto T = TRef<T3DTexture>::Adopt(R->CreateTexture(tt_AlphaRenderTargetTransparent, {16, 16}, {16, 16}, false));
+  R->SetRenderTarget(T->GetSurface(0), false);
+  R->SetClipCube(Rect(0, 0, 16, 16), 0, 1);
+  const TTransformMatrix Identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  R->SetMatrix(mt_World, PixelMatrix(16, 16));
+  R->SetMatrix(mt_Projection, Identity);
+  T3DTexture* Stage[] = {Tex};
+  ASSERT_TRUE(R->DrawPrimitive(Stage, 1, QuadList(R, Rect(0, 0, 4, 4)).Get(), Operator(R, "BASE1", bf_Alpha).Get()));
+  R->SetRenderTarget(nullptr, true);
+  R->EndScene();
+  auto B = ReadBack(T->GetSurface(0), 4, 4);
+  ExpectPixel(B->Pixels32(0)[0], Red, 0, "top-left");
+  ExpectPixel(B->Pixels32(3)[3], Green, 0, "bottom-right");
+  TRefObject::Free(Tex);
 }
