@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "GLBenchTools.h"
 #include "base/List.h"
 #include "gpu/CustomTexture.h"
 #include "gpu/DrawDevice.h"
@@ -46,11 +47,6 @@
 namespace {
 
 constexpr int32_t FW = 1280, FH = 720, VW = 1920, VH = 1080, LW = 640, LH = 360;
-
-std::string ThreadsLabel() {
-  const char* T = std::getenv("LP_NUM_THREADS");
-  return std::string("LP_NUM_THREADS=") + (T ? T : "default");
-}
 
 std::vector<uint8_t> ReadAll(const std::string& Path) {
   std::ifstream F(Path, std::ios::binary);
@@ -222,7 +218,7 @@ void CompositorFrame(benchmark::State& State, bool Full) {
     if (!Wrapper->Draw(&Root)) State.SkipWithError("the frame was not drawn");
     benchmark::DoNotOptimize(Out->Pixels8(0)[0]);
   }
-  State.SetLabel(ThreadsLabel());
+  State.SetLabel(LpThreadsLabel());
   Logo->Free();
   Store->Free();
   Video->Free();
@@ -267,12 +263,8 @@ GLuint Program(const char* FS) {
       "#version 330 core\nlayout(location=0) in vec4 p; layout(location=1) in vec4 t; out vec2 vt;"
       "void main(){ gl_Position=p; vt=t.xy; }";
   GLuint P = glCreateProgram();
-  for (auto [Type, Src] : {std::pair{GL_VERTEX_SHADER, VS}, std::pair{GL_FRAGMENT_SHADER, FS}}) {
-    GLuint S = glCreateShader(Type);
-    glShaderSource(S, 1, &Src, nullptr);
-    glCompileShader(S);
-    glAttachShader(P, S);
-  }
+  glAttachShader(P, CompileGLShader(GL_VERTEX_SHADER, VS));
+  glAttachShader(P, CompileGLShader(GL_FRAGMENT_SHADER, FS));
   glLinkProgram(P);
   return P;
 }
@@ -369,7 +361,7 @@ void BM_RawGL_PlainFrame(benchmark::State& State) {
     glReadPixels(0, 0, FW, FH, GL_BGR, GL_UNSIGNED_BYTE, Out.data());
     benchmark::DoNotOptimize(Out[0]);
   }
-  State.SetLabel(ThreadsLabel());
+  State.SetLabel(LpThreadsLabel());
   glDeleteTextures(3, Planes);
   glDeleteTextures(1, &Lut);
   glDeleteTextures(1, &Frame);
