@@ -9,6 +9,11 @@ PACKAGES=(
   zip unzip python3 tzdata locales
   # Test pictures made at test time by the graphics tests.
   imagemagick
+  # FFmpeg 5.1: the headers the media layer is built against (the libraries
+  # are bound at run time by soname), and the command-line tool that makes
+  # the test clips at test time.
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+  ffmpeg
 )
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.
