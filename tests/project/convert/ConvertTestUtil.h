@@ -33,6 +33,25 @@ inline std::string Read(TIniFile* Ini, const char16_t* Section, const char16_t* 
   return StringToSysPath(Ini->ReadString(Section, Key, u"<none>"));
 }
 
+// The project text after the ladder, opened as the encoder does (target
+// 1200), with the given buttons folder and file name; nil when no converter
+// reads it.
+inline String& ConvertButtons() {
+  static String B;
+  return B;
+}
+inline String ConvertAnswer(TConverterParamType T) { return T == path_buttons ? ConvertButtons() : u"0"; }
+inline TRef<TIniFile> Convert(const std::string& Text, const String& Buttons = u"/res/All/Buttons/",
+                              const String& FileName = u"/p/x.kivx") {
+  InstallKivConverter1();
+  ConvertButtons() = Buttons;
+  auto S = TextStream(Text);
+  TRef<TKivConverter> C = TRef<TKivConverter>::Adopt(ConvertToVer(S.Get(), 1200, FileName, ConvertAnswer));
+  EXPECT_TRUE(C);
+  if (!C) return nullptr;
+  return TRef<TIniFile>::Adopt(GetIniFile(C.Get()));
+}
+
 // The converters are installed once per process, as the program does; the
 // speed curve table, kept for the process, is loaded before any test counts
 // its objects.

@@ -19,18 +19,6 @@ const unsigned char Table[] = {
 #include "project/convert/SpeedCurveTable.inc"
 };
 
-String Buttons;
-
-String Answer(TConverterParamType T) { return T == path_buttons ? Buttons : u"0"; }
-
-TRef<TIniFile> Convert(const std::string& Text, const String& ButtonsPath = u"/none/All/Buttons/") {
-  InstallKivConverter1();
-  Buttons = ButtonsPath;
-  auto S = TextStream(Text);
-  TRef<TKivConverter> C = TRef<TKivConverter>::Adopt(ConvertToVer(S.Get(), 1200, u"/p/x.kivx", Answer));
-  EXPECT_TRUE(C);
-  return C ? TRef<TIniFile>::Adopt(GetIniFile(C.Get())) : nullptr;
-}
 
 std::string Key(TIniList* L, const char16_t* Path, const char16_t* Name) {
   TIniObject* O = FindIniObject(L, Path);
@@ -134,7 +122,7 @@ TEST(KivLadder, Format27SpeedSegmentsBecomeModifiers) {
 }
 
 TEST(KivLadder, SpeedModifiersWithoutPresetsHaveNoPresetName) {
-  TRef<TIniFile> Ini = Convert(CSpeedProject);
+  TRef<TIniFile> Ini = Convert(CSpeedProject, u"/none/All/Buttons/");
   ASSERT_TRUE(Ini);
   TIniObject* R = Root(Ini.Get());
   EXPECT_EQ(Key(R, u"Pic:k1:Speed", u"dst"), "Pos.t");
@@ -248,17 +236,12 @@ TEST(KivLadder, Format23ImportsCustomEffectsFromTheProjectFolder) {
   PutFile(Tmp / u"fx.kivx",
           "[main]\nopt_scr_width=320\nopt_bcolorStyle=1\nopt_bname=77\nCustomEffectName=Swirl\n"
           "[Slide1]\nobject t:TextComment\n  Text=\"A^&B\"\nend\n");
-  InstallKivConverter1();
-  Buttons = u"/none/All/Buttons/";
-  auto S = TextStream(
+  TRef<TIniFile> Ini = Convert(
       "[main]\nMinorVersion=23\nobject TheEffect:AnEffect\n  custom_count=2\n  custom0=1,/gone/fx.kivx\n"
       "  custom1=1,/gone/missing.kivx\nend\n"
       "[Slide1]\nobject TheEffect:AnEffect\n  EffectClass=custom\n  EffectParams=/gone/fx.kivx\nend\n"
-      "[Slide2]\nobject TheEffect:AnEffect\n  EffectClass=custom\n  EffectParams=/gone/other.kivx\nend\n");
-  TRef<TKivConverter> C =
-      TRef<TKivConverter>::Adopt(ConvertToVer(S.Get(), 1200, Tmp / u"project.kivx", Answer));
-  ASSERT_TRUE(C);
-  TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(GetIniFile(C.Get()));
+      "[Slide2]\nobject TheEffect:AnEffect\n  EffectClass=custom\n  EffectParams=/gone/other.kivx\nend\n",
+      u"/none/All/Buttons/", Tmp / u"project.kivx");
   ASSERT_TRUE(Ini);
   TIniObject* E = FindIniObject(Ini->FindSection(u"main"), u"TheEffect");
   // The found effect became a section and an effect of its own; the missing

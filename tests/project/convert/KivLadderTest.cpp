@@ -8,18 +8,6 @@
 
 namespace {
 
-String Answer(TConverterParamType T) { return T == path_buttons ? u"/res/All/Buttons/" : u"0"; }
-
-// The project text after the ladder (through the factory, as an opener).
-TRef<TIniFile> Convert(const std::string& Text) {
-  InstallKivConverter1();
-  auto S = TextStream(Text);
-  TRef<TKivConverter> C = TRef<TKivConverter>::Adopt(ConvertToVer(S.Get(), 1200, u"/p/x.kivx", Answer));
-  EXPECT_TRUE(C);
-  if (!C) return nullptr;
-  return TRef<TIniFile>::Adopt(GetIniFile(C.Get()));
-}
-
 std::string Text(TIniFile* Ini) {
   TByteString V;
   TRef<TMemoryStream> S = MakeRef<TMemoryStream>();

@@ -9,8 +9,6 @@
 
 namespace {
 
-String Answer(TConverterParamType T) { return T == path_buttons ? u"/res/All/Buttons/" : u"0"; }
-
 TRef<TIniFile> Load(const std::string& Text) {
   TRef<TIniFile> Ini = MakeRef<TIniFile>();
   Ini->LoadFromText(Data2ByteString(Text));
@@ -99,14 +97,6 @@ TEST(ReplaceEffectsSlideOwn, WithoutOwnEffectOnlyTheDefault) {
   EXPECT_EQ(Get(S->FindObject(u"TheEffect"), u"EffectClass"), "default");
   EXPECT_EQ(Get(S, u"Effect_Class"), "7");
   EXPECT_EQ(Get(S, u"EffectTime"), "100");
-}
-
-TRef<TIniFile> Convert(const std::string& Text) {
-  InstallKivConverter1();
-  auto S = TextStream(Text);
-  TRef<TKivConverter> C = TRef<TKivConverter>::Adopt(ConvertToVer(S.Get(), 1200, u"/p/x.kivx", Answer));
-  EXPECT_TRUE(C);
-  return C ? TRef<TIniFile>::Adopt(GetIniFile(C.Get())) : nullptr;
 }
 
 TEST(KivLadder, Format21MainKeys) {

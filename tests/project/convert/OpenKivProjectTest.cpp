@@ -111,3 +111,37 @@ TEST_F(OpenKivProject, RepairNeverWritesTheStores) {
 }
 
 }  // namespace
+
+namespace {
+
+// An old effect project becomes a custom effect of its own.
+TEST(OpenKivProjectEffect, Format23EffectProjectBecomesACustomEffect) {
+  InstallKivConverter1();
+  auto S = TextStream(
+      "[main]\nMinorVersion=23\nCustomEffectName=Swirl\nopt_scr_width=640\nopt_bstyle=2\nopt_bfn=bg.png\n"
+      "opt_synchpos1=1500\nobject TheEffect:AnEffect\nend\n"
+      "[Slide1]\nCustomEffBg=0\nTransparentBg=1\n");
+  bool Newer, Converted;
+  TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(
+      OpenKivProjectStream(S.Get(), u"/fx/swirl.kivx", u"/b/All/Buttons/", u"12.05", true, Newer, Converted, false));
+  ASSERT_TRUE(Ini);
+  EXPECT_TRUE(Converted);
+  EXPECT_EQ(Ini->FindSection(u"Slide1"), nullptr);
+  TIniObject* E = FindIniObject(Ini->FindSection(u"main"), u"TheEffect");
+  ASSERT_NE(E, nullptr);
+  TIniObject* Custom = FindIniObjectByType(E, u"custom", nullptr);
+  ASSERT_NE(Custom, nullptr);
+  const String G = Custom->GetName();
+  EXPECT_EQ(G.size(), 38u);
+  EXPECT_EQ(StringToSysPath(Custom->GetString(u"caption", u"")), "Swirl");
+  EXPECT_EQ(StringToSysPath(Custom->GetString(u"bstyle", u"")), "2");
+  EXPECT_EQ(StringToSysPath(Custom->GetString(u"bfn", u"")), "bg.png");
+  EXPECT_EQ(StringToSysPath(Custom->GetString(u"TransparentBg", u"")), "1");
+  EXPECT_EQ(Custom->GetString(u"slide_1", u""), G);
+  TIniSection* Slide = Ini->FindSection(u"effect_" + G);
+  ASSERT_NE(Slide, nullptr);
+  EXPECT_EQ(StringToSysPath(Slide->GetString(u"CustomEffTime", u"")), "1500");
+  EXPECT_EQ(StringToSysPath(Slide->GetString(u"opt_scr_width", u"")), "640");
+}
+
+}  // namespace
