@@ -138,3 +138,37 @@ TEST(KivLadder, Format17ProjectReachesTheCurrentFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// Format 19: sound comments of slides move to a comments track, timed by the
+// slide's synchronisation points unless they play fully.
+TEST(KivLadder, Format19SoundCommentsMoveToACommentsTrack) {
+  TRef<TIniFile> Ini = Convert(
+      "[main]\nMinorVersion=19\nopt_synchpos1=3000\nopt_synchpos2=7000\n"
+      "object Music:Music\n  GUID={M}\nend\n"
+      "[Slide1]\nobject m:Music\n  object c:TSoundComment\n    FileName=a.wav\n    Duration=900\n  end\nend\n"
+      "[Slide2]\nobject m:Music\nend\n"
+      "[Slide3]\nLinkedAudio={X}\nobject m:Music\n  object c:TSoundComment\n    FileName=b.wav\n  end\nend\n");
+  ASSERT_TRUE(Ini);
+  TIniObject* Track = FindIniObject(FindIniObjectByType(Ini->FindSection(u"main"), u"Music", nullptr), u"Comments");
+  ASSERT_NE(Track, nullptr);
+  EXPECT_EQ(Get(Track->FindObject(u"Item1"), u"FileName"), "a.wav");
+  EXPECT_EQ(Get(Track->FindObject(u"Item1"), u"Duration"), "3000");
+  EXPECT_EQ(Get(Track->FindObject(u"Item2"), u"FileName"), "b.wav");
+  // Slide 3 has no synchronisation points of its own: 0 - 7000.
+  EXPECT_EQ(Get(Track->FindObject(u"Item2"), u"Duration"), "-7000");
+  EXPECT_EQ(Get(Ini->FindSection(u"Slide3"), u"LinkedAudio"), "{X}" + Get(Track->FindObject(u"Item2"), u"GUID"));
+  for (const char16_t* S : {u"Slide1", u"Slide2", u"Slide3"})
+    EXPECT_EQ(FindIniObjectByType(Ini->FindSection(S), u"Music", nullptr), nullptr);
+
+  TRef<TIniFile> Fully = Convert(
+      "[main]\nMinorVersion=19\nopt_fullyplaysound=1\nopt_synchpos1=3000\nobject Music:Music\nend\n"
+      "[Slide1]\nobject m:Music\n  object c:TSoundComment\n    Duration=900\n  end\nend\n");
+  ASSERT_TRUE(Fully);
+  TIniObject* T2 = FindIniObject(FindIniObjectByType(Fully->FindSection(u"main"), u"Music", nullptr), u"Comments");
+  ASSERT_NE(T2, nullptr);
+  EXPECT_EQ(Get(T2->FindObject(u"Item1"), u"Duration"), "900");
+}
+
+}  // namespace
