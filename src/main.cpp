@@ -2,6 +2,7 @@
 // program body in the mode the first argument chooses.
 #include "app/core/CommandLine.h"
 #include "app/core/ProgramBody.h"
+#include "app/presets/VideoConvertBuilder.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
 #include "files/SystemFolders.h"
@@ -11,6 +12,7 @@
 #include "graphics/formats/ImageUnits.h"
 #include "media/ffmpeg/FFmpegStartup.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "project/convert/KivProjectConverter1.h"
 
 int main(int argc, char** argv) {
   // The leak report is for development runs; the program switches it off first.
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;
   InstallFFmpegMedia();
+  InstallKivConverter1();
+  InstallSyncFunctions();
   InitCommandLine(argc, argv);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;

@@ -1,0 +1,70 @@
+#pragma once
+// The project builder: turns source videos and an output preset into a
+// slideshow project held in memory. Every source becomes a slide copied from
+// the preset's first template slide; the source goes into the slide's main
+// video objects, the preset's keys write the chosen property values, its
+// synchronisation items copy fields between objects, every slide gets the
+// transition "quick" and a show time from its main video object, and [Main]
+// comes from the template with the output size and a suggested output name.
+
+#include <cstdint>
+
+#include "base/Exception.h"
+#include "base/RefObject.h"
+#include "base/Types.h"
+#include "ini/Forward.h"
+
+class TStringList;
+class TKIVVideoPreset;
+struct TVideoParams;
+
+// A source that yields neither a picture size nor a duration (missing,
+// unreadable, not a video): building a project of it would hand the encoder
+// a 1 ms, 0 x 0 show.
+VC_DECLARE_EXCEPTION(EVideoSourceError, TCommonException);
+
+inline constexpr const char16_t* CJX_SYNCID_VIDEOTRACK = u"VideoParams";
+inline constexpr const char16_t* CJX_SYNCID_COLORCORRECTION = u"ColorCorrection";
+
+// The probe the builder asks for a source's picture size, rotation and
+// duration: the media layer's GetVideoFileParams unless a caller installs
+// another (tests probe through the FFmpeg decoder directly).
+extern TVideoParams (*ProbeVideoFile)(const String& FileName);
+
+// True when it changed Dst.
+using TSyncFunction = bool (*)(TIniList* Dst, TIniList* Src);
+
+class TVideoConvertBuilder : public TRefObject {
+public:
+  // Copies the strings and their objects; an entry's object, when it is a
+  // preset, is that source's own preset (not owned).
+  explicit TVideoConvertBuilder(TStringList* AFiles);
+
+  TStringList* Files = nullptr;  // owned
+
+  // A new project (owned by the caller) of sources StartIndex ..
+  // StartIndex + Count - 1, clipped; nil when there are no sources. Preset
+  // applies to sources without their own. Raises EVideoSourceError for a
+  // source that cannot be probed.
+  TIniFile* GetKivIni(TKIVVideoPreset* Preset, int32_t StartIndex, int32_t Count);
+  // The show time of a filled slide in ms, at least 1.
+  static int32_t GetVideoTime(const TVideoParams& Params, TIniList* Slide);
+
+protected:
+  void Dispose() override;
+};
+
+// Puts FileName into every main video object in List and below it (an image
+// becomes a video first); with Duration > 0 also their "Duration".
+void ReplaceMainVideo(TIniList* List, const String& FileName, int32_t Duration);
+
+// Registers or replaces the function of Name (case counts); false only when
+// registering raised.
+bool RegisterSyncFunction(const String& Name, TSyncFunction Func);
+TSyncFunction FindSyncFunction(const String& Name);
+// Registers "VideoParams" and "ColorCorrection". Called once at start-up.
+void InstallSyncFunctions();
+
+// Copies the "Filter" blocks of Src, each under a new "id", to the front of
+// Dst in their order.
+bool SyncColorCorrection(TIniList* Dst, TIniList* Src);

@@ -1,0 +1,147 @@
+#include "project/convert/OpenKivProject.h"
+
+#include <gtest/gtest.h>
+
+#include "ConvertTestUtil.h"
+#include "ResourceTreeTools.h"
+#include "TempFolder.h"
+#include "base/ByteStringList.h"
+#include "files/FileStream.h"
+#include "files/virtual/PathModifiers.h"
+#include "files/virtual/VirtFileSystem.h"
+#include "project/format/IniQueries.h"
+
+namespace {
+
+class OpenKivProject : public ::testing::Test {
+protected:
+  TTempFolder Tmp;
+  void SetUp() override { InstallKivConverter1(); }
+
+  TRef<TIniFile> Open(const std::string& Text, const String& Version, bool& Newer, bool& Converted,
+                      bool Repair = false) {
+    PutFile(Tmp / u"p.kivx", Text);
+    return TRef<TIniFile>::Adopt(
+        OpenKivProjectFile(Tmp / u"p.kivx", u"/b/All/Buttons/", Version, false, Newer, Converted, Repair));
+  }
+};
+
+TEST_F(OpenKivProject, FlagsFollowTheFormat) {
+  struct {
+    int MV;
+    bool Newer, Converted;
+  } const Cases[] = {{34, false, false}, {33, false, true}, {35, true, false}, {40, true, false}};
+  for (const auto& C : Cases) {
+    bool Newer = !C.Newer, Converted = !C.Converted;
+    TRef<TIniFile> Ini = Open("[main]\nMinorVersion=" + std::to_string(C.MV) + "\n", u"12.0" u"0", Newer, Converted);
+    ASSERT_TRUE(Ini) << C.MV;
+    EXPECT_EQ(Newer, C.Newer) << C.MV;
+    EXPECT_EQ(Converted, C.Converted) << C.MV;
+    EXPECT_EQ(Read(Ini.Get(), u"main", u"MinorVersion"), C.MV == 33 ? "34" : std::to_string(C.MV));
+  }
+}
+
+TEST_F(OpenKivProject, VersionTextLosesOnlyItsFirstDot) {
+  bool Newer, Converted;
+  // "1100" is the converter's own version: the project opens.
+  EXPECT_TRUE(Open("[main]\nMinorVersion=34\n", u"1100", Newer, Converted));
+  // "1.2.3" reads 12.3, not a whole number: no project.
+  EXPECT_FALSE(Open("[main]\nMinorVersion=34\n", u"1.2.3", Newer, Converted));
+  // Below the converter's version: no project.
+  EXPECT_FALSE(Open("[main]\nMinorVersion=34\n", u"9.0", Newer, Converted));
+}
+
+TEST_F(OpenKivProject, UnreadableProjects) {
+  bool Newer = true, Converted = true;
+  EXPECT_FALSE(Open("[main]\nMinorVersion=0\n", u"12.00", Newer, Converted));
+  EXPECT_FALSE(Newer);
+  EXPECT_FALSE(Converted);
+  // A format older than the ladder reaches.
+  EXPECT_FALSE(Open("[main]\nMinorVersion=16\n", u"12.00", Newer, Converted));
+  EXPECT_THROW(OpenKivProjectFile(Tmp / u"missing.kivx", u"", u"12.00", false, Newer, Converted, false),
+               EFileOpenError);
+}
+
+TEST_F(OpenKivProject, MusicItemsGetMissingGUIDs) {
+  bool Newer, Converted;
+  TRef<TIniFile> Ini = Open(
+      "[main]\nMinorVersion=34\nobject Music:Music\n  object t:TMusicTrack\n    object a:TMusicItem\n"
+      "      GUID=\n    end\n    object b:TMusicItem\n      GUID={KEEP}\n    end\n  end\nend\n",
+      u"12.00", Newer, Converted);
+  ASSERT_TRUE(Ini);
+  TIniObject* Music = FindIniObjectByType(Ini->FindSection(u"main"), u"Music", nullptr);
+  EXPECT_EQ(StringToSysPath(FindIniObject(Music, u"t:b")->GetString(u"GUID", u"")), "{KEEP}");
+  EXPECT_EQ(FindIniObject(Music, u"t:a")->GetString(u"GUID", u"").size(), 38u);
+  EXPECT_EQ(FindIniObject(Music, u"t")->GetString(u"GUID", u"").size(), 38u);
+}
+
+TEST_F(OpenKivProject, ExtraParamsAnswerTheOpenInProgress) {
+  bool Newer, Converted;
+  TRef<TIniFile> Ini = Open("[main]\nMinorVersion=33\n", u"12.00", Newer, Converted);
+  ASSERT_TRUE(Ini);
+  EXPECT_EQ(Read(Ini.Get(), u"main", u"PathToButtons"), "/b/All/Buttons/");
+  EXPECT_EQ(TOpenKivProjectFile::SendExtraParams(path_buttons), u"/b/All/Buttons/");
+  EXPECT_EQ(TOpenKivProjectFile::SendExtraParams(is_effect), u"0");
+}
+
+// Opening for encoding takes newer effects from the stores into the project
+// but never writes a store.
+TEST_F(OpenKivProject, RepairNeverWritesTheStores) {
+  TPathModifiersList Saved;
+  ReadPathModifiersList(Saved);
+  InitVirtFileSystem(StringToCommaList(Tmp / u"C", '|'), 0);
+  const String UserStore = Tmp / u"C/Transitions/effectuser.ini";
+  const std::string Store =
+      "[Main]\nobject TheEffect:AnEffect\n  object fade:dissolve\n    caption=Store\n    revision=5\n  end\n"
+      "  object old:dissolve\n    caption=StoreOld\n    revision=1\n  end\nend\n";
+  PutFile(UserStore, Store);
+  bool Newer, Converted;
+  TRef<TIniFile> Ini = Open(
+      "[main]\nMinorVersion=34\nobject TheEffect:AnEffect\n  object fade:dissolve\n    caption=Project\n"
+      "    revision=1\n  end\n  object old:dissolve\n    caption=ProjectNew\n    revision=9\n  end\nend\n",
+      u"12.00", Newer, Converted, true);
+  ASSERT_TRUE(Ini);
+  TIniObject* Effects = FindIniObject(Ini->FindSection(u"Main"), u"TheEffect");
+  EXPECT_EQ(StringToSysPath(FindIniObject(Effects, u"fade")->GetString(u"caption", u"")), "Store");
+  EXPECT_EQ(StringToSysPath(FindIniObject(Effects, u"old")->GetString(u"caption", u"")), "ProjectNew");
+  EXPECT_EQ(GetFile(UserStore), Store);
+  EXPECT_EQ(GetFile(Tmp / u"C/Transitions/effectstore.ini"), "<missing>");
+  SetPathModifiersList(Saved);
+  ClearVirtFileSystem();
+}
+
+}  // namespace
+
+namespace {
+
+// An old effect project becomes a custom effect of its own.
+TEST(OpenKivProjectEffect, Format23EffectProjectBecomesACustomEffect) {
+  InstallKivConverter1();
+  auto S = TextStream(
+      "[main]\nMinorVersion=23\nCustomEffectName=Swirl\nopt_scr_width=640\nopt_bstyle=2\nopt_bfn=bg.png\n"
+      "opt_synchpos1=1500\nobject TheEffect:AnEffect\nend\n"
+      "[Slide1]\nCustomEffBg=0\nTransparentBg=1\n");
+  bool Newer, Converted;
+  TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(
+      OpenKivProjectStream(S.Get(), u"/fx/swirl.kivx", u"/b/All/Buttons/", u"12.05", true, Newer, Converted, false));
+  ASSERT_TRUE(Ini);
+  EXPECT_TRUE(Converted);
+  EXPECT_EQ(Ini->FindSection(u"Slide1"), nullptr);
+  TIniObject* E = FindIniObject(Ini->FindSection(u"main"), u"TheEffect");
+  ASSERT_NE(E, nullptr);
+  TIniObject* Custom = FindIniObjectByType(E, u"custom", nullptr);
+  ASSERT_NE(Custom, nullptr);
+  const String G = Custom->GetName();
+  EXPECT_EQ(G.size(), 38u);
+  EXPECT_EQ(StringToSysPath(Custom->GetString(u"caption", u"")), "Swirl");
+  EXPECT_EQ(StringToSysPath(Custom->GetString(u"bstyle", u"")), "2");
+  EXPECT_EQ(StringToSysPath(Custom->GetString(u"bfn", u"")), "bg.png");
+  EXPECT_EQ(StringToSysPath(Custom->GetString(u"TransparentBg", u"")), "1");
+  EXPECT_EQ(Custom->GetString(u"slide_1", u""), G);
+  TIniSection* Slide = Ini->FindSection(u"effect_" + G);
+  ASSERT_NE(Slide, nullptr);
+  EXPECT_EQ(StringToSysPath(Slide->GetString(u"CustomEffTime", u"")), "1500");
+  EXPECT_EQ(StringToSysPath(Slide->GetString(u"opt_scr_width", u"")), "640");
+}
+
+}  // namespace
