@@ -412,6 +412,22 @@ TEST_F(Screen3D, QuadsAndFringeGrids) {
   Screen->EndScene(false);
 }
 
+TEST_F(Screen3D, DegenerateQuadsGetNoFringe) {
+  // A quad seen edge-on projects to a line: every fringe point stays on its
+  // corner, so only the inner quad can show.
+  T3DBasis B;
+  _3DInitBasis(B, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0});
+  TAntialiaseCoords C;
+  Screen->CalcAntialiaseCoords(C, B, {0, 0}, {5, 0, -1000}, {0, 0, 10, 10}, ALLSIDES);
+  const std::pair<int, int> FringeToCorner[] = {{0, 5}, {1, 5}, {4, 5}, {2, 6}, {3, 6}, {7, 6},
+                                                {8, 9}, {12, 9}, {13, 9}, {11, 10}, {14, 10}, {15, 10}};
+  for (auto [F, Corner] : FringeToCorner) {
+    EXPECT_EQ(C.Points[F].X, C.Points[Corner].X) << F;
+    EXPECT_EQ(C.Points[F].Y, C.Points[Corner].Y) << F;
+    EXPECT_EQ(C.TexPoints[F].X, C.TexPoints[Corner].X) << F;
+  }
+}
+
 TEST(Screen3DUnit, ProjectionRoutines) {
   const TFloatPoint A = Dev_ProjectPoint({10, 20, 0}, {0, 0, -500}, 1);
   EXPECT_NEAR(A.X, 10, 1e-4);

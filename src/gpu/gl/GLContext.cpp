@@ -3,6 +3,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -28,6 +29,7 @@ struct TShareGroup {
 TSysLock GroupLock;
 TShareGroup Group;
 bool ClipControlAllowed = true;
+std::atomic<bool> DeviceHidden{false};
 
 std::mutex PendingLock;
 std::vector<std::pair<TGLObjectKind, uint32_t>> Pending;
@@ -104,7 +106,7 @@ void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail) {
 
 TGLContext::TGLContext(void* NativeWindow) : FImpl(std::make_unique<TImpl>()), FNativeWindow(NativeWindow) {
   DisableAllFPUExceptions();
-  GLFatal(!OpenGroup(), "no gpu device found.");
+  GLFatal(DeviceHidden || !OpenGroup(), "no gpu device found.");
   {
     std::lock_guard Guard(GroupLock);
     FImpl->Context = NewContext(Group.Display, Group.Root);
@@ -123,12 +125,15 @@ TGLContext::~TGLContext() {
   if (FImpl->Context != EGL_NO_CONTEXT) eglDestroyContext(Group.Display, FImpl->Context);
 }
 
-void TGLContext::MakeCurrent() {
-  if (CurrentContext == this) return;
-  GLFatal(!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context), "eglMakeCurrent failed");
+void TGLContext::MakeCurrent() { GLFatal(!TryMakeCurrent(), "eglMakeCurrent failed"); }
+
+bool TGLContext::TryMakeCurrent() {
+  if (CurrentContext == this) return true;
+  if (!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context)) return false;
   CurrentContext = this;
   FOwner = &ThreadTag;
   DeletePending();
+  return true;
 }
 
 bool TGLContext::IsOwnedByThisThread() const { return FOwner.load() == &ThreadTag; }
@@ -165,3 +170,4 @@ void ReleaseGLSync(void* Sync) {
 }
 
 void SetGLClipControlAllowed(bool Allowed) { ClipControlAllowed = Allowed; }
+void SetGLDeviceHidden(bool Hidden) { DeviceHidden = Hidden; }

@@ -29,6 +29,9 @@ public:
   TGLContext& operator=(const TGLContext&) = delete;
 
   void MakeCurrent();
+  // MakeCurrent without raising: false when the context is current on
+  // another thread (or EGL refuses).
+  bool TryMakeCurrent();
   // The calling thread's current context, nil when it has none.
   static TGLContext* SharedContext();
   // Whether the context was last made current on the calling thread.
@@ -63,5 +66,7 @@ void ReleaseGLObject(TGLObjectKind Kind, uint32_t Name);
 // The same for a fence (a GLsync).
 void ReleaseGLSync(void* Sync);
 
-// Test hook: forces the fallback (no clip control) for contexts made later.
+// Test hooks: force the fallback (no clip control), or a system without a
+// GPU device, for contexts made later.
 void SetGLClipControlAllowed(bool Allowed);
+void SetGLDeviceHidden(bool Hidden);

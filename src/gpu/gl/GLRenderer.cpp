@@ -70,7 +70,21 @@ bool TGLVertexList::SetItems(int32_t, std::span<const TVertexParams> A, int32_t 
 // ---- Renderer ------------------------------------------------------------------------
 
 TGLRenderer::TGLRenderer(TDrawDevice* ADevice) : T3DRenderer(ADevice), DrawDevice(ADevice), FImpl(new TImpl) {
-  TViewWrapper* Window = ADevice ? GetViewWrapper(ADevice->Handle) : nullptr;
+  try {
+    Init();
+  } catch (...) {
+    // Not a renderer after all: leave the device's list before the memory
+    // goes.
+    if (Device && Device->Renderers) Device->Renderers->Remove(this);
+    TRefObject::Free(std::exchange(FlatTextureOperator, nullptr));
+    TRefObject::Free(std::exchange(FlatColorOperator, nullptr));
+    delete std::exchange(Context, nullptr);
+    throw;
+  }
+}
+
+void TGLRenderer::Init() {
+  TViewWrapper* Window = DrawDevice ? GetViewWrapper(DrawDevice->Handle) : nullptr;
   Context = new TGLContext(Window ? Window->NativeWindow : nullptr);
   Context->MakeCurrent();
   glGenVertexArrays(1, &FImpl->VAO);
@@ -101,20 +115,22 @@ TGLRenderer::TGLRenderer(TDrawDevice* ADevice) : T3DRenderer(ADevice), DrawDevic
   glSamplerParameteri(FImpl->OwnLinearMip, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  // Metal's front faces are clockwise on the picture; with top-down
-  // framebuffers that is GL's counter-clockwise, with the y flip it is not.
-  glFrontFace(Context->HasClipControl() ? GL_CCW : GL_CW);
+  // Front faces run clockwise on the picture (y down); in GL's winding terms
+  // that is clockwise under clip control and counter-clockwise with the y
+  // flip of the vertex stage.
+  glFrontFace(Context->HasClipControl() ? GL_CW : GL_CCW);
   FlatTextureOperator =
       static_cast<TGLOperator*>(CreateDrawOperator(this, Data2ByteString("FLATTEXTURE"), bf_Alpha, 1));
   FlatColorOperator = static_cast<TGLOperator*>(CreateDrawOperator(this, Data2ByteString("FLATCOLOR"), bf_Alpha, 1));
 }
 
 void TGLRenderer::Dispose() {
-  if (Context) {
-    Context->MakeCurrent();
-    TRefObject::Free(std::exchange(BackBuffer, nullptr));
-    TRefObject::Free(std::exchange(FlatTextureOperator, nullptr));
-    TRefObject::Free(std::exchange(FlatColorOperator, nullptr));
+  // Shared objects can go from any context; the per-context ones only while
+  // this context can be made current here (else they go with the context).
+  TRefObject::Free(std::exchange(BackBuffer, nullptr));
+  TRefObject::Free(std::exchange(FlatTextureOperator, nullptr));
+  TRefObject::Free(std::exchange(FlatColorOperator, nullptr));
+  if (Context && Context->TryMakeCurrent()) {
     glDeleteVertexArrays(1, &FImpl->VAO);
     glDeleteBuffers(1, &FImpl->VBO);
     glDeleteFramebuffers(1, &FImpl->DrawFBO);
@@ -123,8 +139,8 @@ void TGLRenderer::Dispose() {
     glDeleteBuffers(1, &FImpl->ZeroBuffer);
     glDeleteSamplers(1, &FImpl->OwnLinear);
     glDeleteSamplers(1, &FImpl->OwnLinearMip);
-    delete std::exchange(Context, nullptr);
   }
+  delete std::exchange(Context, nullptr);
   T3DRenderer::Dispose();
 }
 

@@ -87,6 +87,7 @@ protected:
 private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
+  void Init();
   // Binds the targets as a new encoder (see the class comment).
   void StartEncoder(TGLTex* const* Targets, int32_t Count);
   void DisplayRT(TGLTex* Tex);

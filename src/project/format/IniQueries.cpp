@@ -148,6 +148,12 @@ TIniObject* FindIniObjectByType(TIniList* List, const String& Type, TIniObject* 
   return nullptr;
 }
 
+TIniObject* GetRootObjectInSlideSection(TIniList* Slide) {
+  if (!Slide) return nullptr;
+  if (TIniObject* Root = FindIniObjectByType(Slide, u"Root", nullptr)) return Root;
+  return new TIniObject(Slide, u"Container", u"Root");
+}
+
 TIniObject* FindIniObjectExact(TIniList* List, const String& Name) {
   if (!List) return nullptr;
   for (TIniObject* O = List->FindFirstObject(); O; O = TIniList::FindNextObject(O))

@@ -105,6 +105,8 @@ bool IsIniObjectType(const TIniItem* Object, const String& Type);
 // The next direct child object of that type (folded) after Previous, or from
 // the first child when Previous is nil.
 TIniObject* FindIniObjectByType(TIniList* List, const String& Type, TIniObject* Previous);
+// The slide's "Root" object; a new "Container:Root" is appended when missing.
+TIniObject* GetRootObjectInSlideSection(TIniList* Slide);
 // The first direct child object whose name equals Name exactly (case
 // counts), or nil.
 TIniObject* FindIniObjectExact(TIniList* List, const String& Name);

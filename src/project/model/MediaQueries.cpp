@@ -117,12 +117,6 @@ void RecMuteVideoObjects(TIniList* List) {
 
 // ---- structure ----
 
-TIniObject* GetRootObjectInSlideSection(TIniList* Slide) {
-  if (!Slide) return nullptr;
-  if (TIniObject* Root = FindIniObjectByType(Slide, u"Root", nullptr)) return Root;
-  return new TIniObject(Slide, u"Container", u"Root");
-}
-
 TIniObject* FindEffectObject(TIniList* List, bool Create) {
   if (!List) return nullptr;
   if (TIniObject* E = FindIniObjectByType(List, u"AnEffect", nullptr)) return E;

@@ -17,6 +17,7 @@
 #include "base/Forward.h"
 #include "base/Types.h"
 #include "ini/Forward.h"
+#include "project/format/IniQueries.h"  // GetRootObjectInSlideSection
 
 // ---- clip records ----
 
@@ -41,8 +42,6 @@ void RecMuteVideoObjects(TIniList* List);
 
 // ---- structure of a slide and of [Main] ----
 
-// The slide's "Root" object; a new "Container:Root" is appended when missing.
-TIniObject* GetRootObjectInSlideSection(TIniList* Slide);
 // The first "AnEffect" child; with Create a missing one is appended as
 // "TheEffect" with "ref" = "default" and "stdidx" = "0".
 TIniObject* FindEffectObject(TIniList* List, bool Create);

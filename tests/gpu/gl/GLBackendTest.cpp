@@ -196,6 +196,30 @@ TEST_P(GLBackend, TargetSwitchForgetsTheMatrix) {
   ExpectPixel(B->Pixels32(8)[8], Clear0, 0, "nothing drawn");
 }
 
+TEST_P(GLBackend, CullingDropsTrianglesThatRunCounterClockwiseOnThePicture) {
+  auto T = Target();
+  auto Op = Operator(R(), "BASE4", bf_Alpha);
+  const auto Triangle = [&](bool Clockwise, const TRect& Box) {
+    auto L = TRef<T3DVertexList>::Adopt(R()->CreateVertexList(3, vf_Color, 1));
+    const float X0 = float(Box.Left), Y0 = float(Box.Top), X1 = float(Box.Right), Y1 = float(Box.Bottom);
+    // Clockwise as seen on the picture (y down): top-left, top-right, bottom-left.
+    const TVertexParams Cw[3] = {Vertex(X0, Y0, 0, 0, Red), Vertex(X1, Y0, 0, 0, Red), Vertex(X0, Y1, 0, 0, Red)};
+    const TVertexParams Ccw[3] = {Cw[0], Cw[2], Cw[1]};
+    L->SetItems(0, Clockwise ? Cw : Ccw, 0, 3);
+    L->SetRenderUsage(0, 1, pt_TriangleList);
+    R()->DrawPrimitive({}, 0, L.Get(), Op.Get());
+  };
+  R()->ReverseTrianglesSwitch(false);
+  Triangle(true, Rect(0, 0, 8, 8));
+  Triangle(false, Rect(16, 0, 24, 8));
+  R()->ReverseTrianglesSwitch(true);
+  Triangle(false, Rect(0, 16, 8, 24));
+  auto B = ReadBack(T->GetSurface(0), W, H);
+  ExpectPixel(B->Pixels32(1)[1], Red, 0, "clockwise, culling on");
+  ExpectPixel(B->Pixels32(1)[17], Clear0, 0, "counter-clockwise, culling on");
+  ExpectPixel(B->Pixels32(17)[1], Red, 0, "counter-clockwise, culling off");
+}
+
 INSTANTIATE_TEST_SUITE_P(ClipConventions, GLBackend, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& I) { return I.param ? "ClipControl" : "FlipY"; });
 
@@ -401,4 +425,22 @@ TEST_F(GLTextures, UploadOnAnotherThreadIsSeenByTheRenderer) {
   ExpectPixel(B->Pixels32(0)[0], Red, 0, "top-left");
   ExpectPixel(B->Pixels32(3)[3], Green, 0, "bottom-right");
   TRefObject::Free(Tex);
+}
+
+TEST_F(GLTextures, WithoutADeviceRenderersFailLoudly) {
+  testing::internal::CaptureStdout();
+  GLFatal(false, "not printed");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  SetGLDeviceHidden(true);
+  auto Dev = TRef<TRendererDevice>::Adopt(_3DEngine()->AllocOffscreenDevice(8, 8));
+  testing::internal::CaptureStdout();
+  try {
+    TRefObject::Free(_3DEngine()->CreateRenderer(Dev.Get(), {}));
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), u"fatal");
+  }
+  SetGLDeviceHidden(false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "no gpu device found.\n");
+  EXPECT_EQ(Dev->Renderers->GetCount(), 0);
 }
