@@ -9,9 +9,13 @@ PACKAGES=(
   # The GPU back end: OpenGL 3.3 core through libepoxy on EGL; the tests run
   # it headless on Mesa's llvmpipe (EGL surfaceless).
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  # JPEG decoding (the version-62 interface), linked into the program.
+  libjpeg62-turbo-dev
   zip unzip python3 tzdata locales
-  # Test pictures made at test time by the graphics tests.
-  imagemagick
+  # Test pictures made at test time by the graphics tests, and the reference
+  # decoders they compare with (libpng and giflib are linked into the tests
+  # and benchmarks only).
+  imagemagick libjpeg-turbo-progs giflib-tools libpng-dev libgif-dev
   # Video frames and their reference conversion, made at test time by the
   # GPU program tests.
   ffmpeg

@@ -5,6 +5,9 @@
 #include "graphics/color/ICCColorProfile.h"
 #include "graphics/formats/BmpLoader.h"
 #include "graphics/formats/GfxLoader.h"
+#include "graphics/formats/GifLoader.h"
+#include "graphics/formats/JpegBitmapStore.h"
+#include "graphics/formats/PngLoader.h"
 #include "graphics/images/FastDIB.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
@@ -33,9 +36,15 @@ void InstallImageUnits() {
   InstallDibAllocLink();
 
   RegisterImageLoader(&LoadGfxStore, {u".qzgfx", u".bmp", u".dib", u".png", u".gif|framesatlas"});
-  // JPEG and PNG take their slots here when they are built.
+  RegisterImageLoader(&LoadJpegStore, {u".jpg", u".jpeg", u".jpe", u".jfif"});
+  RegisterImageLoader(&LoadPngStore, {u".png"});
+  RegisterColorProfileLoader(&LoadPngColorProfile, {u".png"});
   RegisterImageLoader(&LoadBmpStore, {u".bmp", u".dib"});
-  // Then audio previews, video previews, media stills and the three GIF entries.
+  // Audio previews, video previews and media stills take their slots here
+  // when they are built.
+  RegisterImageLoader(&LoadGifStore, {u".gif"});
+  RegisterImageLoader(&LoadGifFirstFrameStore, {u".gif_first_frame"});
+  RegisterImageLoader(&LoadGifAtlasStore, {u".gif|framesatlas"});
 
   InstallResImageHooks();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/ByteString.h"
 #include "graphics/images/BitmapStore.h"
 
 class TSysBitmap;
@@ -51,6 +52,16 @@ protected:
 class TTilesTag : public TRefObject {
 public:
   explicit TTilesTag(TBitmapStore* Store);
+
+  int32_t FrameCount = 0;
+  int32_t Columns = 0;
+  int32_t Rows = 0;
+  int32_t TileWidth = 0;
+  int32_t TileHeight = 0;
+  int32_t Duration = 0;      // all frame delays, milliseconds
+  int32_t AverageDelay = 0;  // Duration div FrameCount
+  TByteString DelaysText;    // the delays in milliseconds joined by ","
+  int32_t RepCount = 0;      // loops, 0 for endless
 };
 // The TTilesTag of the image's store, or nil (also for a nil image).
 TTilesTag* FindTilesTag(TImage* Image);

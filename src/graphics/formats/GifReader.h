@@ -1,0 +1,130 @@
+#pragma once
+// GIF 87a and 89a files read frame by frame into PF_BGRA8 bitmaps.
+//
+// One reader stays open over a stream: InternalRead reads the header, the
+// global colour table and the first frame and tells whether the file is
+// animated (a looping block or a second image); each InternalReadNext
+// decodes the next frame and InternalReadNext2 skips one. Frames come at
+// their own size, not placed on the logical screen; composing them is the
+// caller's business. Palette entries past a colour table's length are
+// transparent black. Frames past the system's pixel cap are never
+// allocated; the LZW decoder bounds its prefix chains and output stack.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/BasicTypes.h"
+#include "base/ByteString.h"
+#include "base/RefObject.h"
+#include "graphics/core/ColorTypes.h"
+
+class TStream;
+class TDirectBitmap;
+class TImage;
+
+class TImagePalette : public TRefObject {
+public:
+  std::vector<TFColorA> Colors;
+  int32_t Count = 0;
+
+  virtual void Clear();
+  // Appends (the array doubles, or becomes 16 long, when full); returns the index.
+  virtual int32_t Add(const TFColorA& Color);
+  // Negative counts as 0; a larger N reallocates to exactly N entries.
+  void SetCount(int32_t N);
+};
+
+// Answers Continue = false to stop the read.
+using TImageReaderProgress = std::function<void(TRefObject* Sender, int32_t Stage, uint8_t PercentDone,
+                                                bool RedrawNow, const TRect& R, const TByteString& Msg,
+                                                bool& Continue)>;
+
+class TCustomImageReader : public TRefObject {
+public:
+  TImageReaderProgress OnProgress;
+
+  virtual void Progress(int32_t Stage, uint8_t PercentDone, bool RedrawNow, const TRect& R, const TByteString& Msg,
+                        bool& Continue);
+  virtual void InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) = 0;
+  virtual bool InternalCheck(TStream* Stream) = 0;
+
+  // nil unless InternalCheck accepts the stream; else the bitmap read, as
+  // an image (new reference).
+  TImage* ReadFromStream(TStream* Stream, const String& FileName);
+  // nil on any failure.
+  TImage* ReadFromFile(const String& FileName);
+};
+
+#pragma pack(push, 1)
+struct TGIFHeader {
+  char Signature[3];
+  char Version[3];
+  uint16_t ScreenWidth;
+  uint16_t ScreenHeight;
+  uint8_t ScreenFlags;
+  uint8_t BackgroundIndex;
+  uint8_t AspectRatio;
+};
+struct TGifImageDescriptor {
+  uint16_t Left;
+  uint16_t Top;
+  uint16_t Width;
+  uint16_t Height;
+  uint8_t Flags;
+};
+struct TGifGraphicsControlExtension {
+  uint8_t BlockSize;
+  uint8_t Flags;
+  uint16_t Delay;  // hundredths of a second
+  uint8_t TransparentIndex;
+  uint8_t Terminator;
+};
+#pragma pack(pop)
+static_assert(sizeof(TGIFHeader) == 13 && sizeof(TGifImageDescriptor) == 9 &&
+              sizeof(TGifGraphicsControlExtension) == 6);
+
+class TGifReader : public TCustomImageReader {
+public:
+  bool Animated = false;
+  int32_t LoopCount = 1;  // 0: endless
+  TGIFHeader Header{};
+  TGifImageDescriptor Descriptor{};
+  TGifGraphicsControlExtension GraphicControl{};
+  bool Transparent = false;
+  bool GraphicControlSeen = false;
+  std::vector<uint8_t> Indices;  // (FrameHeight + 1) x FrameWidth
+  TImagePalette* LocalPalette = nullptr;
+  TImagePalette* GlobalPalette = nullptr;
+  TImagePalette* CurrentPalette = nullptr;  // not owned
+  int32_t FrameWidth = 0;
+  int32_t FrameHeight = 0;
+  bool Interlaced = false;
+  uint8_t TransparentIndex = 0;
+  TFColorA SavedColor{};
+
+  bool InternalCheck(TStream* Stream) override;
+  // From the start of the stream up to and including the first frame;
+  // stream errors pass on.
+  void InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) override;
+  // The next frame, or nil at the end of the file.
+  void InternalReadNext(TStream* Stream, TDirectBitmap*& Bitmap);
+  // Skips the next frame; false at the end of the file.
+  bool InternalReadNext2(TStream* Stream);
+  virtual bool WriteScanLine(TDirectBitmap* Bitmap);
+
+protected:
+  void Dispose() override;
+
+private:
+  uint8_t SkipBlock(TStream* Stream);
+  void ReadPalette(TStream* Stream, TImagePalette* Palette, int32_t N);
+  void AnalyzeHeader();
+  bool ReadScanLine(TStream* Stream);
+  // Descriptor, palette, preparation, decode and write of a frame whose
+  // separator was just read; false when it failed.
+  bool ReadFrame(TStream* Stream, TDirectBitmap*& Bitmap);
+  void RestoreTransparentColor();
+
+  TImagePalette* FChangedPalette = nullptr;  // the palette whose entry the last frame made transparent
+};

@@ -1,0 +1,35 @@
+#pragma once
+// JPEG pictures in the image loader registry.
+//
+// A TJpegBitmapStore keeps the compressed file and decodes levels 0 to 3
+// straight from it at 1/1, 1/2, 1/4 and 1/8 of the size, so a small preview
+// never decodes the full picture; deeper levels are derived by the store.
+// Pictures in unspecified, CMYK or YCCK colour spaces give a black picture of
+// the full size at every level. An embedded ICC profile becomes the store's
+// profile.
+
+#include "graphics/images/SysImage.h"
+
+class TJpegLoader;
+class TDibBitmap;
+class TStream;
+
+// Decides the loader's Performance: jp_BestQuality when set.
+inline constexpr bool BestQuality = true;
+
+class TJpegBitmapStore : public TSysBitmapStore {
+public:
+  // Takes Loader over and routes its progress to the store's OnProgress.
+  TJpegBitmapStore(const String& FileName, TJpegLoader* ALoader, const TLoadFilter& AFilter);
+  TJpegLoader* Loader = nullptr;
+
+  // The picture at Scale as a 24-bit bitmap (new reference), or nil.
+  TDibBitmap* JpegImage2Bmp(uint8_t Scale);
+
+protected:
+  TMipLevelResult GetOriginal(int32_t Level) override;
+  void Dispose() override;
+};
+
+// The registered load function (".jpg", ".jpeg", ".jpe", ".jfif").
+TBitmapStore* LoadJpegStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter);

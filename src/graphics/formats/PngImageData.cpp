@@ -1,0 +1,307 @@
+// Decoding of a PNG file's image data: one zlib stream running across the
+// IDAT chunks, the five row filters, plain and Adam7 rows, and the copy of
+// each row into the IHDR chunk's image buffer by colour type and depth.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "files/Stream.h"
+#include "files/ZLib.h"
+#include "graphics/formats/PngFile.h"
+
+namespace {
+
+// How a filtered row lands in the image buffer.
+enum class TRowLayout { None, Packed, Gray16, RGB8, RGB16, GrayAlpha8, GrayAlpha16, RGBAlpha8, RGBAlpha16 };
+
+TRowLayout LayoutOf(const TIHDRData& H) {
+  const uint8_t D = H.BitDepth;
+  switch (H.ColorType) {
+    case 0:
+    case 3:
+      if (D == 1 || D == 2 || D == 4 || D == 8) return TRowLayout::Packed;
+      return D == 16 ? TRowLayout::Gray16 : TRowLayout::None;
+    case 2:
+      return D == 8 ? TRowLayout::RGB8 : D == 16 ? TRowLayout::RGB16 : TRowLayout::None;
+    case 4:
+      return D == 8 ? TRowLayout::GrayAlpha8 : D == 16 ? TRowLayout::GrayAlpha16 : TRowLayout::None;
+    case 6:
+      return D == 8 ? TRowLayout::RGBAlpha8 : D == 16 ? TRowLayout::RGBAlpha16 : TRowLayout::None;
+    default:
+      return TRowLayout::None;
+  }
+}
+
+uint8_t PaethPredictor(int A, int B, int C) {
+  const int P = A + B - C;
+  const int PA = std::abs(P - A), PB = std::abs(P - B), PC = std::abs(P - C);
+  if (PA <= PB && PA <= PC) return uint8_t(A);
+  return PB <= PC ? uint8_t(B) : uint8_t(C);
+}
+
+// R and P hold the filter byte at 0 and RowBytes bytes after it.
+void Unfilter(uint8_t* R, const uint8_t* P, uint32_t RowBytes, uint32_t F) {
+  switch (R[0]) {
+    case 1:
+      for (uint32_t J = F + 1; J <= RowBytes; ++J) R[J] = uint8_t(R[J] + R[J - F]);
+      break;
+    case 2:
+      for (uint32_t J = 1; J <= RowBytes; ++J) R[J] = uint8_t(R[J] + P[J]);
+      break;
+    case 3:
+      for (uint32_t J = 1; J <= RowBytes; ++J) {
+        const int Left = J > F ? R[J - F] : 0;
+        R[J] = uint8_t(R[J] + ((Left + P[J]) >> 1));
+      }
+      break;
+    case 4:
+      for (uint32_t J = 1; J <= RowBytes; ++J) {
+        const int Left = J > F ? R[J - F] : 0, UpLeft = J > F ? P[J - F] : 0;
+        R[J] = uint8_t(R[J] + PaethPredictor(Left, P[J], UpLeft));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+class TIdatDecoder {
+public:
+  TIdatDecoder(TPngFile* Owner, TChunkIHDR* Header, TStream* Stream, uint32_t Size)
+      : FOwner(Owner), FHeader(Header), FStream(Stream), FChunkEnd(Stream->GetPosition() + Size) {}
+  ~TIdatDecoder() {
+    if (FInitialized) InflateEnd(FZ);
+  }
+
+  void Decode();
+  int64_t ChunkEnd() const { return FChunkEnd; }
+
+private:
+  uint32_t Read(uint8_t* Buffer, uint32_t Count);
+  void CopyRow(const uint8_t* Src, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
+  void ColourKeyRow(const uint8_t* Src, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
+  // Reads, unfilters and copies one row; false when no data came.
+  bool NextRow(uint32_t RowBytes, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
+
+  TPngFile* FOwner;
+  TChunkIHDR* FHeader;
+  TStream* FStream;
+  int64_t FChunkEnd;
+  TZStreamRec FZ;
+  bool FInitialized = false;
+  bool FEnded = false;  // zlib reported the end of its stream
+  std::vector<uint8_t> FIn;
+  std::vector<uint8_t> FRows[2];
+  int FCurrent = 1;
+  uint32_t FFilterOffset = 1;
+  TRowLayout FLayout = TRowLayout::None;
+  // The colour key of an RGB image with a tRNS chunk (raw samples).
+  bool FHasKey = false;
+  uint16_t FKey[3] = {};
+};
+
+uint32_t TIdatDecoder::Read(uint8_t* Buffer, uint32_t Count) {
+  if (FEnded) return 0;
+  FZ.next_out = Buffer;
+  FZ.avail_out = Count;
+  while (FZ.avail_out > 0) {
+    if (FZ.avail_in == 0 && FStream->GetPosition() == FChunkEnd) {
+      FStream->ReadDWord();  // the finished chunk's CRC, never compared
+      const uint32_t Length = FStream->ReadDWordBE();
+      char Type[4] = {};
+      if (FStream->ReadBuffer(Type, 4) != 4 || std::memcmp(Type, "IDAT", 4) != 0)
+        throw EPNGMissingMultipleIDAT(PngMessages::MissingMultipleIDAT);
+      FChunkEnd = FStream->GetPosition() + Length;
+    }
+    if (FZ.avail_in == 0) {
+      const int64_t Want = std::min<int64_t>(65535, FChunkEnd - FStream->GetPosition());
+      if (Want == 0) continue;  // an empty IDAT chunk: on to the next one
+      const int32_t Got = Want > 0 ? FStream->ReadBuffer(FIn.data(), int32_t(Want)) : 0;
+      if (Got <= 0) return Count - FZ.avail_out;
+      FZ.next_in = FIn.data();
+      FZ.avail_in = uint32_t(Got);
+    }
+    if (!FInitialized) {
+      const uint8_t* In = FZ.next_in;
+      const uint32_t Avail = FZ.avail_in;
+      uint8_t* Out = FZ.next_out;
+      const uint32_t Room = FZ.avail_out;
+      if (InflateInit(FZ) != kZOk) throw EPNGZLIBError(String(PngMessages::ZLIBError) + ZErrorText(kZStreamError));
+      FInitialized = true;
+      FZ.next_in = In;
+      FZ.avail_in = Avail;
+      FZ.next_out = Out;
+      FZ.avail_out = Room;
+    }
+    const int32_t R = Inflate(FZ, kZNoFlush);
+    // A dictionary is never given; a stream that ends early leaves the rows
+    // still missing as zeros.
+    if (R < 0 || R == kZNeedDict) throw EPNGZLIBError(String(PngMessages::ZLIBError) + ZErrorText(R));
+    if (R == kZStreamEnd) {
+      FEnded = true;
+      return Count - FZ.avail_out;
+    }
+  }
+  return Count;
+}
+
+void TIdatDecoder::CopyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
+  uint8_t* D = FHeader->Row(Y);
+  uint8_t* A = FHeader->ImageAlpha.empty() ? nullptr : FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
+  const uint8_t* G = FOwner->GammaTable;
+  switch (FLayout) {
+    case TRowLayout::Packed: {
+      const uint32_t Depth = FHeader->IHDRData.BitDepth;
+      if (Step == 1 && Start == 0) {
+        std::memcpy(D, S, (Pixels * Depth + 7) / 8);
+        break;
+      }
+      const uint32_t Mask = (1u << Depth) - 1;
+      for (uint32_t K = 0; K < Pixels; ++K) {
+        const uint32_t SrcBit = K * Depth, V = (S[SrcBit / 8] >> (8 - Depth - SrcBit % 8)) & Mask;
+        const uint32_t X = Start + K * Step, DstBit = X * Depth;
+        D[DstBit / 8] |= uint8_t(V << (8 - Depth - DstBit % 8));
+      }
+      break;
+    }
+    case TRowLayout::Gray16:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) D[X] = S[2 * K];
+      break;
+    case TRowLayout::RGB8:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        const uint8_t* P = S + 3 * K;
+        uint8_t* Q = D + 3 * X;
+        Q[0] = G[P[2]];
+        Q[1] = G[P[1]];
+        Q[2] = G[P[0]];
+      }
+      break;
+    case TRowLayout::RGB16:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        const uint8_t* P = S + 6 * K;
+        uint8_t* Q = D + 3 * X;
+        Q[0] = G[P[4]];
+        Q[1] = G[P[2]];
+        Q[2] = G[P[0]];
+      }
+      break;
+    case TRowLayout::GrayAlpha8:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        D[X] = S[2 * K];
+        A[X] = S[2 * K + 1];
+      }
+      break;
+    case TRowLayout::GrayAlpha16:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        D[X] = S[4 * K];
+        A[X] = S[4 * K + 2];
+      }
+      break;
+    case TRowLayout::RGBAlpha8:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        const uint8_t* P = S + 4 * K;
+        uint8_t* Q = D + 3 * X;
+        Q[0] = G[P[2]];
+        Q[1] = G[P[1]];
+        Q[2] = G[P[0]];
+        A[X] = P[3];
+      }
+      break;
+    case TRowLayout::RGBAlpha16:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        const uint8_t* P = S + 8 * K;
+        uint8_t* Q = D + 3 * X;
+        Q[0] = G[P[4]];
+        Q[1] = G[P[2]];
+        Q[2] = G[P[0]];
+        A[X] = P[6];
+      }
+      break;
+    case TRowLayout::None:
+      break;
+  }
+  if (FHasKey) ColourKeyRow(S, Y, Pixels, Start, Step);
+}
+
+// An RGB image with a tRNS chunk: pixels whose full samples equal the key
+// get alpha 0, the others 255.
+void TIdatDecoder::ColourKeyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
+  uint8_t* A = FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
+  const bool Wide = FLayout == TRowLayout::RGB16;
+  for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+    bool Key;
+    if (Wide) {
+      const uint8_t* P = S + 6 * K;
+      Key = (P[0] << 8 | P[1]) == FKey[0] && (P[2] << 8 | P[3]) == FKey[1] && (P[4] << 8 | P[5]) == FKey[2];
+    } else {
+      const uint8_t* P = S + 3 * K;
+      Key = P[0] == FKey[0] && P[1] == FKey[1] && P[2] == FKey[2];
+    }
+    A[X] = Key ? 0 : 255;
+  }
+}
+
+bool TIdatDecoder::NextRow(uint32_t RowBytes, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
+  uint8_t* R = FRows[FCurrent].data();
+  if (Read(R, RowBytes + 1) == 0) return false;
+  Unfilter(R, FRows[1 - FCurrent].data(), RowBytes, FFilterOffset);
+  CopyRow(R + 1, Y, Pixels, Start, Step);
+  FCurrent = 1 - FCurrent;
+  return true;
+}
+
+void TIdatDecoder::Decode() {
+  const TIHDRData& H = FHeader->IHDRData;
+  FLayout = LayoutOf(H);
+  if (FLayout == TRowLayout::None || FHeader->BitCount == 0) throw EPngInvalidIHDR(PngMessages::InvalidIHDR);
+  // Grey buffers hold the samples; their palette carries the gamma.
+  if (FHeader->HasPalette && H.ColorType != 3) {
+    const uint32_t N = 1u << FHeader->BitCount;
+    for (uint32_t I = 0; I < N; ++I) {
+      const uint8_t V = FOwner->GammaTable[I * 255 / (N - 1)];
+      FHeader->Palette[I] = {V, V, V, 0};
+    }
+  }
+  if (H.ColorType == 2) {
+    auto* T = FOwner->ItemFromClass<TChunktRNS>();
+    if (T && T->DataSize >= 6) {
+      for (int I = 0; I < 3; ++I) FKey[I] = uint16_t(T->Data[2 * I] << 8 | T->Data[2 * I + 1]);
+      FHasKey = true;
+      FHeader->ImageAlpha.assign(size_t(H.Width) * H.Height, 255);
+    }
+  }
+  uint32_t RowBytes = 0;
+  FOwner->GetPixelInfo(RowBytes, FFilterOffset);
+  if (FFilterOffset == 0) FFilterOffset = 1;
+  FIn.resize(65535);
+  FRows[0].assign(size_t(RowBytes) + 1, 0);
+  FRows[1].assign(size_t(RowBytes) + 1, 0);
+  FCurrent = 1;
+  if (FOwner->InterlaceMethod == TInterlaceMethod::imNone) {
+    for (uint32_t Y = 0; Y < H.Height; ++Y)
+      if (!NextRow(RowBytes, Y, H.Width, 0, 1)) break;
+    return;
+  }
+  static const uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
+  static const uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+  const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;
+  for (int P = 0; P < 7; ++P) {
+    const uint32_t Pixels = H.Width > ColStart[P] ? (H.Width - ColStart[P] + ColStep[P] - 1) / ColStep[P] : 0;
+    const uint64_t PassBits = uint64_t(Pixels) * H.BitDepth * Bits;
+    const uint32_t PassRowBytes = uint32_t(Bits == 1 ? (PassBits + 7) / 8 : PassBits / 8);
+    std::memset(FRows[1 - FCurrent].data(), 0, FRows[1 - FCurrent].size());
+    if (PassRowBytes == 0) continue;
+    for (uint32_t Y = RowStart[P]; Y < H.Height; Y += RowStep[P])
+      if (!NextRow(PassRowBytes, Y, Pixels, ColStart[P], ColStep[P])) break;
+  }
+}
+
+}  // namespace
+
+bool TChunkIDAT::LoadFromStream(TStream* Stream, const char*, uint32_t Size) {
+  TIdatDecoder Decoder(Owner, Owner->Header(), Stream, Size);
+  Decoder.Decode();
+  Stream->SetPosition(Decoder.ChunkEnd());
+  Stream->ReadDWord();
+  return true;
+}

@@ -1,0 +1,208 @@
+#include "graphics/formats/PngLoader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/Stream.h"
+#include "graphics/color/ColorProfile.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/formats/PngFile.h"
+
+TPixelFormat* GetPngDstPixelFormat(TPngFile* Png, bool NeedAlpha) {
+  if (!Png || !Png->HeaderPresent()) return nullptr;
+  const uint8_t CT = Png->Header()->IHDRData.ColorType;
+  const TPNGTransparencyMode Mode = Png->TransparencyMode();
+  if (CT == 3 || CT == 4) return PF_BGRA8;
+  if (Mode == TPNGTransparencyMode::ptmPartial) return PF_BGRA8;
+  if (CT == 2 && Mode == TPNGTransparencyMode::ptmBit) return PF_BGRA8;
+  return NeedAlpha ? PF_BGRA8 : PF_BGR8;
+}
+
+namespace {
+
+// Sample X of a packed row at Depth bits, most significant bits first.
+inline uint32_t PackedSample(const uint8_t* Row, uint32_t X, uint32_t Depth) {
+  if (Depth == 8) return Row[X];
+  const uint32_t Bit = X * Depth;
+  return (Row[Bit / 8] >> (8 - Depth - Bit % 8)) & ((1u << Depth) - 1);
+}
+
+bool CopyRows(TPngFile* Png, TSysBitmap* Bitmap) {
+  TChunkIHDR* H = Png->Header();
+  const uint32_t W = H->IHDRData.Width, Ht = H->IHDRData.Height;
+  const uint8_t CT = H->IHDRData.ColorType;
+  const bool Out32 = Bitmap->PixelFormat->BytesPerPixel == 4;
+  const int Step = Out32 ? 4 : 3;
+  const TPNGTransparencyMode Mode = Png->TransparencyMode();
+  if (CT == 0) {
+    const uint32_t Depth = H->BitCount;
+    uint8_t Map[256];
+    for (uint32_t V = 0; V < 256; ++V) Map[V] = uint8_t(Depth < 8 ? V * 255 / ((1u << Depth) - 1) : V);
+    for (uint32_t Y = 0; Y < Ht; ++Y) {
+      const uint8_t* S = H->Row(Y);
+      uint8_t* D = Bitmap->Pixels8(int32_t(Y));
+      for (uint32_t X = 0; X < W; ++X, D += Step) {
+        const uint8_t G = Map[PackedSample(S, X, Depth) & 255];
+        D[0] = D[1] = D[2] = G;
+        if (Out32) D[3] = 255;
+      }
+    }
+    return true;
+  }
+  if (CT == 4) {
+    for (uint32_t Y = 0; Y < Ht; ++Y) {
+      const uint8_t* S = H->Row(Y);
+      const uint8_t* A = Png->GetAlphaScanline(Y);
+      if (!A) continue;
+      uint8_t* D = Bitmap->Pixels8(int32_t(Y));
+      for (uint32_t X = 0; X < W; ++X, D += 4) {
+        D[0] = D[1] = D[2] = S[X];
+        D[3] = A[X];
+      }
+    }
+    return true;
+  }
+  if (CT == 2 || CT == 6) {
+    // RGBA, or RGB whose colour key made an alpha plane.
+    const bool WithAlpha = Mode != TPNGTransparencyMode::ptmNone;
+    for (uint32_t Y = 0; Y < Ht; ++Y) {
+      const uint8_t* S = H->Row(Y);
+      const uint8_t* A = WithAlpha ? Png->GetAlphaScanline(Y) : nullptr;
+      uint8_t* D = Bitmap->Pixels8(int32_t(Y));
+      if (!Out32) {
+        std::copy(S, S + size_t(W) * 3, D);
+        continue;
+      }
+      for (uint32_t X = 0; X < W; ++X, D += 4, S += 3) {
+        D[0] = S[0];
+        D[1] = S[1];
+        D[2] = S[2];
+        D[3] = A ? A[X] : 255;
+      }
+    }
+    return true;
+  }
+  if (CT == 3) {
+    auto* T = Png->ItemFromClass<TChunktRNS>();
+    auto* P = Png->ItemFromClass<TChunkPLTE>();
+    const uint32_t Count = P ? P->Count : 0;
+    int32_t Transparent = -1;
+    if (T)
+      for (uint32_t I = 0; I < Count; ++I)
+        if (T->PaletteValues[I] == 0) Transparent = int32_t(I);
+    // The palette as pixels, each entry checked once; PLTE entries carry
+    // their gamma correction already.
+    uint8_t Lut[256][4] = {};
+    bool Valid[256] = {};
+    for (uint32_t I = 0; I < 256; ++I) {
+      if (int32_t(I) == Transparent) {
+        Valid[I] = true;
+        continue;
+      }
+      if (I >= Count) continue;
+      const TPngPaletteEntry E = H->Palette[I];
+      Lut[I][0] = E.Blue;
+      Lut[I][1] = E.Green;
+      Lut[I][2] = E.Red;
+      Lut[I][3] = Mode == TPNGTransparencyMode::ptmPartial && T ? T->PaletteValues[I] : 255;
+      Valid[I] = true;
+    }
+    const uint32_t Depth = H->BitCount;
+    for (uint32_t Y = 0; Y < Ht; ++Y) {
+      const uint8_t* S = H->Row(Y);
+      uint8_t* D = Bitmap->Pixels8(int32_t(Y));
+      for (uint32_t X = 0; X < W; ++X, D += 4) {
+        const uint32_t I = PackedSample(S, X, Depth) & 255;
+        if (!Valid[I]) (void)Png->GetPaletteItem(I);  // raises: no such entry
+        std::memcpy(D, Lut[I], 4);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CopyPngToSysBitmap(TPngFile* Png, TSysBitmap* Bitmap) {
+  if (!Png || !Bitmap) return false;
+  try {
+    const bool NeedAlpha = Bitmap->PixelFormat && Bitmap->PixelFormat->BytesPerPixel == 4;
+    if (int64_t(Bitmap->Width) != Png->Width() || int64_t(Bitmap->Height) != Png->Height() ||
+        Bitmap->PixelFormat != GetPngDstPixelFormat(Png, NeedAlpha))
+      return false;
+    return CopyRows(Png, Bitmap);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void FillSysBitmapAlpha(TSysBitmap* Bitmap, const TRect& R, uint8_t Alpha) {
+  if (!Bitmap || !Bitmap->PixelFormat || Bitmap->PixelFormat->BytesPerPixel != 4) return;
+  const int32_t L = std::max(R.Left, 0), T = std::max(R.Top, 0);
+  const int32_t Rt = std::min(R.Right, Bitmap->Width), B = std::min(R.Bottom, Bitmap->Height);
+  for (int32_t Y = T; Y < B; ++Y)
+    for (int32_t X = L; X < Rt; ++X) Bitmap->Pixels32(Y)[X].A = Alpha;
+}
+
+TPngBitmapStore::TPngBitmapStore(const String& FileName, TPngFile* APng, const TLoadFilter& AFilter)
+    : TSysBitmapStore(FileName, {int32_t(APng->Width()), int32_t(APng->Height())}, GetPngDstPixelFormat(APng, false),
+                      AFilter),
+      Png(APng) {}
+
+void TPngBitmapStore::Dispose() {
+  delete std::exchange(Png, nullptr);
+  TSysBitmapStore::Dispose();
+}
+
+TMipLevelResult TPngBitmapStore::GetOriginal(int32_t Level) {
+  if (Level != 0 || !Png) return {};
+  TSysBitmap* B = AllocSysBitmap(Params.Size, GetPngDstPixelFormat(Png, false));
+  bool Ok = false;
+  try {
+    Ok = CopyPngToSysBitmap(Png, B);
+  } catch (const std::exception&) {
+    Ok = false;
+  }
+  delete std::exchange(Png, nullptr);
+  if (!Ok) {
+    TRefObject::Free(B);
+    B = AllocSysBitmap(Params.Size, Params.PixelFormat);
+  }
+  return {B, true, Level};
+}
+
+TColorProfile* LoadPngColorProfile(TStream* Src, const String& FN) {
+  return ColorProfileData2ColorProfile(GetPngIcc(Src), FN);
+}
+
+TBitmapStore* LoadPngStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter) {
+  if (!Src) return nullptr;
+  const int64_t P0 = Src->GetPosition();
+  auto* Png = new TPngFile();
+  try {
+    Png->LoadFromStream(Src);
+    if (Png->Width() == 0 || Png->Height() == 0 || !GetPngDstPixelFormat(Png, false)) {
+      delete Png;
+      Png = nullptr;
+    }
+  } catch (const std::exception&) {
+    delete Png;
+    Png = nullptr;
+  }
+  if (!Png) {
+    Src->SetPosition(P0);
+    return nullptr;
+  }
+  auto* S = new TPngBitmapStore(FN, Png, AFilter);
+  const int64_t P1 = Src->GetPosition();
+  Src->SetPosition(P0);
+  try {
+    S->ColorProfile = LoadPngColorProfile(Src, FN);
+  } catch (const std::exception&) {
+    S->ColorProfile = nullptr;
+  }
+  Src->SetPosition(P1);
+  if (TakeOwnership) TRefObject::Free(Src);
+  return S;
+}

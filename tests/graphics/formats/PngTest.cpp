@@ -1,0 +1,521 @@
+// The own PNG codec: pictures from ImageMagick in every colour type and depth
+// checked against libpng's decode, hand-built chunk streams for the chunk
+// rules and the failures, and the loader's store and profile.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "ImageTestTools.h"
+#include "TempFolder.h"
+#include "base/UTF8.h"
+#include "files/StreamAdapters.h"
+#include "graphics/color/ColorProfile.h"
+#include "graphics/formats/PngFile.h"
+#include "graphics/formats/PngLoader.h"
+#include "graphics/images/ImageLoaders.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutBE32(Bytes& B, uint32_t V) {
+  for (int S = 24; S >= 0; S -= 8) B.push_back(uint8_t(V >> S));
+}
+
+// One chunk with its length and CRC; BadCrc spoils the CRC.
+Bytes Chunk(const std::string& Type, const Bytes& Data, bool BadCrc = false) {
+  Bytes B;
+  PutBE32(B, uint32_t(Data.size()));
+  B.insert(B.end(), Type.begin(), Type.end());
+  B.insert(B.end(), Data.begin(), Data.end());
+  uLong C = crc32(0, reinterpret_cast<const Bytef*>(Type.data()), 4);
+  if (!Data.empty()) C = crc32(C, Data.data(), uInt(Data.size()));
+  PutBE32(B, uint32_t(C) ^ (BadCrc ? 1u : 0u));
+  return B;
+}
+
+Bytes Ihdr(uint32_t W, uint32_t H, uint8_t Depth, uint8_t ColorType, uint8_t Interlace = 0) {
+  Bytes D;
+  PutBE32(D, W);
+  PutBE32(D, H);
+  D.insert(D.end(), {Depth, ColorType, 0, 0, Interlace});
+  return Chunk("IHDR", D);
+}
+
+Bytes Zlib(const Bytes& Raw) {
+  uLongf N = compressBound(uLong(Raw.size()));
+  Bytes Out(N);
+  compress2(Out.data(), &N, Raw.data(), uLong(Raw.size()), 9);
+  Out.resize(N);
+  return Out;
+}
+
+// The signature followed by the chunks.
+Bytes Png(std::initializer_list<Bytes> Chunks) {
+  Bytes B = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  for (const Bytes& C : Chunks) B.insert(B.end(), C.begin(), C.end());
+  return B;
+}
+
+// Filter byte 0 in front of each row.
+Bytes Unfiltered(const std::vector<Bytes>& Rows) {
+  Bytes R;
+  for (const Bytes& Row : Rows) {
+    R.push_back(0);
+    R.insert(R.end(), Row.begin(), Row.end());
+  }
+  return R;
+}
+
+const Bytes IEND = Chunk("IEND", {});
+const Bytes Idat1x1 = Chunk("IDAT", Zlib(Unfiltered({{0, 0, 0}})));
+
+// Loads through the object; the exception's class name and message when it raises.
+std::string LoadError(const Bytes& B, TPngFile& P) {
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(B));
+  try {
+    P.LoadFromStream(S.Get());
+  } catch (const Exception& E) {
+    return std::string(typeid(E).name()) + ":" + E.what();
+  }
+  return {};
+}
+
+// Level 0 of the store as RGBA bytes, or empty without a store.
+Bytes LoadRGBA(const Bytes& B, TPixelFormat** PF = nullptr) {
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(B));
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadPngStore(S.Get(), u"x.png", false, nullptr));
+  if (!Store) return {};
+  if (PF) *PF = Store->Params.PixelFormat;
+  return AsRGBA(Store->GetBitmap(0, nullptr, nullptr));
+}
+
+// libpng's own decode of a file as 8-bit RGBA.
+Bytes LibpngRGBA(const Bytes& File, png_uint_32& W, png_uint_32& H) {
+  png_image Img;
+  std::memset(&Img, 0, sizeof(Img));
+  Img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&Img, File.data(), File.size())) return {};
+  Img.format = PNG_FORMAT_RGBA;
+  Bytes Out(PNG_IMAGE_SIZE(Img));
+  if (!png_image_finish_read(&Img, nullptr, Out.data(), 0, nullptr)) return {};
+  W = Img.width;
+  H = Img.height;
+  return Out;
+}
+
+int MaxDiff(const Bytes& A, const Bytes& B) {
+  if (A.size() != B.size()) return 1000;
+  int M = 0;
+  for (size_t I = 0; I < A.size(); ++I) M = std::max(M, std::abs(int(A[I]) - int(B[I])));
+  return M;
+}
+
+// ---- Pictures from ImageMagick ----------------------------------------------------
+
+struct TMagickCase {
+  const char* Name;
+  const char* Options;  // ImageMagick options for the PNG writer
+  uint8_t ColorType;    // what the file must hold, or the case tests nothing
+  uint8_t Depth;
+  bool Alpha;           // the source picture has alpha
+  int Tolerance;        // 16-bit samples keep their high byte only
+};
+
+class PngMagick : public testing::TestWithParam<TMagickCase> {};
+
+TEST_P(PngMagick, DecodesLikeLibpng) {
+  const TMagickCase& C = GetParam();
+  TTempFolder T;
+  const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.png";
+  WritePam(Src, 37, 23, C.Alpha);
+  ASSERT_TRUE(RunShell(std::string("convert '") + Src + "' -strip " + C.Options + " '" + Out + "'"));
+  const Bytes File = ReadAll(Out);
+  ASSERT_GT(File.size(), 33u);
+  ASSERT_EQ(File[24], C.Depth) << "ImageMagick wrote another depth";
+  ASSERT_EQ(File[25], C.ColorType) << "ImageMagick wrote another colour type";
+  png_uint_32 W = 0, H = 0;
+  // libpng's simplified reader takes 16-bit samples as linear light; the
+  // high byte is compared with ImageMagick's rounding there instead.
+  const Bytes Ref = C.Depth == 16 ? MagickRGBA(Out, T.SysPath()) : LibpngRGBA(File, W, H);
+  ASSERT_FALSE(Ref.empty());
+  const Bytes Ours = LoadRGBA(File);
+  ASSERT_EQ(Ours.size(), Ref.size());
+  EXPECT_LE(MaxDiff(Ours, Ref), C.Tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColourTypes, PngMagick,
+    testing::Values(
+        TMagickCase{"Gray1", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=1", 0, 1, false, 0},
+        TMagickCase{"Gray2", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=2", 0, 2, false, 0},
+        TMagickCase{"Gray4", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=4", 0, 4, false, 0},
+        TMagickCase{"Gray8", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=8", 0, 8, false, 0},
+        TMagickCase{"Gray16", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=16", 0, 16, false,
+                    1},
+        TMagickCase{"RGB8", "-define png:color-type=2 -define png:bit-depth=8", 2, 8, false, 0},
+        TMagickCase{"RGB16", "-define png:color-type=2 -define png:bit-depth=16", 2, 16, false, 1},
+        TMagickCase{"Palette8", "-colors 200 -define png:color-type=3 -define png:bit-depth=8", 3, 8, false, 0},
+        TMagickCase{"Palette4", "-colors 16 -define png:color-type=3 -define png:bit-depth=4", 3, 4, false, 0},
+        TMagickCase{"Palette2", "-colors 4 -define png:color-type=3 -define png:bit-depth=2", 3, 2, false, 0},
+        TMagickCase{"Palette1", "-colors 2 -define png:color-type=3 -define png:bit-depth=1", 3, 1, false, 0},
+        TMagickCase{"GrayAlpha8", "-colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 4, 8, true,
+                    0},
+        TMagickCase{"GrayAlpha16", "-colorspace Gray -define png:color-type=4 -define png:bit-depth=16", 4, 16,
+                    true, 1},
+        TMagickCase{"RGBA8", "-define png:color-type=6 -define png:bit-depth=8", 6, 8, true, 0},
+        TMagickCase{"RGBA16", "-define png:color-type=6 -define png:bit-depth=16", 6, 16, true, 1},
+        TMagickCase{"Adam7Gray2", "-interlace PNG -colorspace Gray -define png:color-type=0 -define png:bit-depth=2",
+                    0, 2, false, 0},
+        TMagickCase{"Adam7Palette4", "-interlace PNG -colors 16 -define png:color-type=3 -define png:bit-depth=4", 3,
+                    4, false, 0},
+        TMagickCase{"Adam7RGB8", "-interlace PNG -define png:color-type=2 -define png:bit-depth=8", 2, 8, false, 0},
+        TMagickCase{"Adam7RGBA16", "-interlace PNG -define png:color-type=6 -define png:bit-depth=16", 6, 16, true,
+                    1},
+        TMagickCase{"Adam7GrayAlpha8",
+                    "-interlace PNG -colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 4, 8, true,
+                    0}),
+    [](const testing::TestParamInfo<TMagickCase>& I) { return std::string(I.param.Name); });
+
+TEST(PngMagickExtras, PaletteWithTransparencyKeepsItsAlphaValues) {
+  TTempFolder T;
+  const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.png";
+  WritePam(Src, 16, 16, true);
+  ASSERT_TRUE(RunShell("convert '" + Src + "' -strip -colors 64 PNG8:'" + Out + "'"));
+  const Bytes File = ReadAll(Out);
+  png_uint_32 W = 0, H = 0;
+  const Bytes Ref = LibpngRGBA(File, W, H);
+  ASSERT_EQ(File[25], 3);
+  TPngFile P;
+  ASSERT_EQ(LoadError(File, P), "");
+  ASSERT_NE(P.ItemFromClass<TChunktRNS>(), nullptr);
+  const Bytes Ours = LoadRGBA(File);
+  ASSERT_EQ(Ours.size(), Ref.size());
+  if (P.TransparencyMode() == TPNGTransparencyMode::ptmPartial) {
+    EXPECT_EQ(MaxDiff(Ours, Ref), 0);
+  } else {
+    // Bit transparency: the one entry below 255 counts as opaque unless 0.
+    for (size_t I = 0; I < Ref.size(); I += 4)
+      EXPECT_EQ(Ours[I + 3], Ref[I + 3] == 0 ? 0 : 255);
+  }
+}
+
+TEST(PngMagickExtras, ProfileFromImageMagick) {
+  TTempFolder T;
+  const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.png", Icc = T.SysPath() + "/p.icc";
+  WritePam(Src, 8, 8, false);
+  const TByteArray Profile = BuiltinProfileData(TBuiltinProfile::AdobeRGB);
+  ASSERT_FALSE(Profile.empty());
+  {
+    std::ofstream F(Icc, std::ios::binary);
+    F.write(reinterpret_cast<const char*>(Profile.data()), std::streamsize(Profile.size()));
+  }
+  ASSERT_TRUE(RunShell("convert '" + Src + "' -profile '" + Icc + "' '" + Out + "'"));
+  const Bytes File = ReadAll(Out);
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));
+  EXPECT_EQ(GetPngIcc(S.Get()), Profile);
+  // The loader gives it to the store; a PNG without one has none.
+  S->SetPosition(0);
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadPngStore(S.Get(), u"p.png", false, nullptr));
+  ASSERT_TRUE(Store && Store->ColorProfile);
+  EXPECT_EQ(Store->ColorProfile->ProfileData, Profile);
+  TRef<TMemoryStream> N = TRef<TMemoryStream>::Adopt(StreamOf(Png({Ihdr(1, 1, 8, 2), Idat1x1, IEND})));
+  EXPECT_TRUE(GetPngIcc(N.Get()).empty());
+}
+
+TEST(PngMagickExtras, GammaChangesColourSamplesNotGreySamples) {
+  // gAMA 1/2.2 x 100000 / 2 makes the exponent 2: the table squares.
+  const Bytes Gama = Chunk("gAMA", {0, 0, 0x58, 0xC6});  // 22726
+  const Bytes Rgb = Png({Ihdr(1, 1, 8, 2), Gama, Chunk("IDAT", Zlib(Unfiltered({{128, 64, 255}}))), IEND});
+  const Bytes Ours = LoadRGBA(Rgb);
+  ASSERT_EQ(Ours.size(), 4u);
+  TPngFile P;
+  ASSERT_EQ(LoadError(Rgb, P), "");
+  EXPECT_EQ(Ours[0], P.GammaTable[128]);
+  EXPECT_EQ(Ours[1], P.GammaTable[64]);
+  EXPECT_NEAR(P.GammaTable[128], 64, 1);
+  const Bytes Grey = Png({Ihdr(1, 1, 8, 0), Gama, Chunk("IDAT", Zlib(Unfiltered({{128}}))), IEND});
+  TPngFile G;
+  ASSERT_EQ(LoadError(Grey, G), "");
+  EXPECT_EQ(G.GetScanline(0)[0], 128);  // the stored sample stays
+  EXPECT_EQ(G.Header()->Palette[128].Red, G.GammaTable[128]);
+}
+
+// ---- Chunk rules ------------------------------------------------------------------
+
+TEST(PngChunks, RegistryOrder) {
+  std::string Names;
+  for (const TPngChunkClass& C : PngChunkClasses()) Names += std::string(C.Name) + " ";
+  EXPECT_EQ(Names, "IEND IHDR IDAT PLTE gAMA tRNS tIME tEXt zTXt ");
+}
+
+TEST(PngChunks, CrcMatchesZlib) {
+  const uint8_t D[] = "IEND and more bytes";
+  EXPECT_EQ(UpdatePngCrc(0xFFFFFFFFu, D, sizeof(D)) ^ 0xFFFFFFFFu, uint32_t(crc32(0, D, sizeof(D))));
+}
+
+TEST(PngChunks, SplitAndEmptyIdatDecodeLikeOne) {
+  const std::vector<Bytes> Rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+  const Bytes Z = Zlib(Unfiltered(Rows));
+  const Bytes One = Png({Ihdr(2, 2, 8, 2), Chunk("IDAT", Z), IEND});
+  Bytes Split = Png({Ihdr(2, 2, 8, 2)});
+  for (size_t I = 0; I < Z.size(); ++I) {
+    const Bytes C = Chunk("IDAT", {Z[I]});
+    Split.insert(Split.end(), C.begin(), C.end());
+    if (I == 2) {
+      const Bytes E = Chunk("IDAT", {});
+      Split.insert(Split.end(), E.begin(), E.end());
+    }
+  }
+  Split.insert(Split.end(), IEND.begin(), IEND.end());
+  const Bytes A = LoadRGBA(One), B = LoadRGBA(Split);
+  ASSERT_EQ(A.size(), 16u);
+  EXPECT_EQ(A, B);
+  EXPECT_EQ(A[0], 1);
+  EXPECT_EQ(A[2], 3);
+}
+
+TEST(PngChunks, FiltersAndWrongCrc) {
+  // Sub on row 0, Up, Average and Paeth on later rows; every CRC wrong.
+  Bytes Raw = {1, 10, 20, 30, 5, 5, 5,  2, 1, 1, 1, 1, 1, 1,  3, 2, 2, 2, 2, 2, 2,  4, 0, 0, 0, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6};
+  const Bytes File = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}, true),
+                          Chunk("IDAT", Zlib(Raw), true), Chunk("IEND", {}, true)});
+  TPngFile P;
+  ASSERT_EQ(LoadError(File, P), "");
+  auto Px = [&](uint32_t Y, uint32_t X, int C) { return P.GetScanline(Y)[X * 3 + (2 - C)]; };  // C: 0 R, 1 G, 2 B
+  // Row 0: Sub.
+  EXPECT_EQ(Px(0, 0, 0), 10);
+  EXPECT_EQ(Px(0, 1, 0), 15);
+  EXPECT_EQ(Px(0, 1, 2), 35);
+  // Row 1: Up adds 1.
+  EXPECT_EQ(Px(1, 1, 0), 16);
+  // Row 2: Average of left and up.
+  EXPECT_EQ(Px(2, 0, 0), 2 + (0 + 11) / 2);
+  EXPECT_EQ(Px(2, 1, 0), 2 + (7 + 16) / 2);
+  // Row 3: Paeth with zero residue copies the predictor.
+  EXPECT_EQ(Px(3, 0, 0), 7);
+  // Row 4: unknown filter byte 7 leaves the row as it came.
+  EXPECT_EQ(Px(4, 0, 0), 1);
+  EXPECT_EQ(Px(4, 1, 2), 6);
+}
+
+struct TErrorCase {
+  const char* Name;
+  Bytes File;
+  const char* ClassName;  // part of the class name expected
+};
+
+class PngErrors : public testing::TestWithParam<TErrorCase> {};
+
+TEST_P(PngErrors, RaiseTheirClass) {
+  TPngFile P;
+  const std::string E = LoadError(GetParam().File, P);
+  EXPECT_NE(E.find(GetParam().ClassName), std::string::npos) << E;
+  // The loader turns every one of them into nil, position restored.
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(GetParam().File));
+  EXPECT_EQ(LoadPngStore(S.Get(), u"x.png", true, nullptr), nullptr);
+  EXPECT_EQ(S->GetPosition(), 0);
+}
+
+// The first N bytes, or all but the last -N.
+Bytes Cut(const Bytes& B, long N) { return Bytes(B.begin(), N >= 0 ? B.begin() + N : B.end() + N); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngErrors,
+    testing::Values(
+        TErrorCase{"Signature", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, "InvalidFileHeader"},
+        TErrorCase{"IhdrNotFirst", Png({Chunk("tEXt", {'a', 0, 'b'}), Ihdr(1, 1, 8, 2), Idat1x1, IEND}),
+                   "IHDRNotFirst"},
+        TErrorCase{"ShortIhdr", Png({Chunk("IHDR", {0, 0, 0, 1}), Idat1x1, IEND}), "InvalidIHDR"},
+        TErrorCase{"Width65536", Png({Ihdr(65536, 1, 8, 2), Idat1x1, IEND}), "SizeExceeds"},
+        TErrorCase{"PastPixelCap", Png({Ihdr(65535, 65535, 8, 6), Idat1x1, IEND}), "SizeExceeds"},
+        TErrorCase{"Compression", Png({Chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 1, 0, 0}), Idat1x1, IEND}),
+                   "UnknownCompression"},
+        TErrorCase{"Interlace", Png({Ihdr(1, 1, 8, 2, 2), Idat1x1, IEND}), "UnknownInterlace"},
+        TErrorCase{"Palette769", Png({Ihdr(1, 1, 8, 3), Chunk("PLTE", Bytes(769)), Idat1x1, IEND}),
+                   "InvalidPalette"},
+        TErrorCase{"Palette771", Png({Ihdr(1, 1, 8, 3), Chunk("PLTE", Bytes(771)), Idat1x1, IEND}),
+                   "InvalidPalette"},
+        TErrorCase{"Trns257", Png({Ihdr(1, 1, 8, 3), Chunk("tRNS", Bytes(257)), Idat1x1, IEND}), "InvalidPalette"},
+        TErrorCase{"UnknownCritical", Png({Ihdr(1, 1, 8, 2), Chunk("ABCD", {1}), Idat1x1, IEND}),
+                   "UnknownCriticalChunk"},
+        TErrorCase{"NoImageData", Png({Ihdr(1, 1, 8, 2), IEND}), "NoImageData"},
+        TErrorCase{"SecondIdatGroup",
+                   Png({Ihdr(1, 2, 8, 2), Chunk("IDAT", Cut(Zlib(Unfiltered({{1, 2, 3}, {4, 5, 6}})), 5)),
+                        Chunk("tEXt", {'k', 0, 'v'}), Chunk("IDAT", {1, 2, 3}), IEND}),
+                   "MissingMultipleIDAT"},
+        TErrorCase{"BadZlib", Png({Ihdr(1, 1, 8, 2), Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}), IEND}),
+                   "ZLIBError"},
+        TErrorCase{"Truncated", Cut(Png({Ihdr(4, 4, 8, 2), Idat1x1}), -3),
+                   "EStreamReadError"},
+        TErrorCase{"HugeLength", Png({Ihdr(1, 1, 8, 2), Bytes{0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 0}}),
+                   "EStreamReadError"},
+        TErrorCase{"NoCopyProcedure", Png({Ihdr(1, 1, 4, 2), Idat1x1, IEND}), "InvalidIHDR"}),
+    [](const testing::TestParamInfo<TErrorCase>& I) { return std::string(I.param.Name); });
+
+TEST(PngChunks, MessagesAreVerbatim) {
+  TPngFile P;
+  try {
+    P.LoadFromStream(TRef<TMemoryStream>::Adopt(StreamOf(Png({Chunk("tEXt", {'a', 0, 'b'})}))).Get());
+    FAIL();
+  } catch (const EPNGIHDRNotFirst& E) {
+    EXPECT_EQ(E.Message(),
+              u"This \"Portable Network Graphics\" image is not supported or it might be invalid.\r\n(IHDR chunk is "
+              u"not the first)");
+  }
+  try {
+    P.LoadFromStream(
+        TRef<TMemoryStream>::Adopt(StreamOf(Png({Ihdr(1, 1, 8, 2), Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF}), IEND})))
+            .Get());
+    FAIL();
+  } catch (const EPNGZLIBError& E) {
+    const String Head = u"Could not decompress the image because it contains invalid compressed data.\r\n Description: ";
+    EXPECT_EQ(E.Message().substr(0, Head.size()), Head);
+    EXPECT_GT(E.Message().size(), Head.size());
+  }
+}
+
+TEST(PngChunks, KindsKeptDroppedAndRead) {
+  Bytes ZBody = {'k', 'e', 'y', 0, 0};
+  const std::string Said = "compressed words, compressed words";
+  const Bytes Packed = Zlib(Bytes(Said.begin(), Said.end()));
+  ZBody.insert(ZBody.end(), Packed.begin(), Packed.end());
+  const Bytes ZText = Chunk("zTXt", ZBody);
+  const Bytes File = Png({Ihdr(1, 1, 8, 2), Chunk("cHRM", Bytes(32)), Chunk("abCd", {9, 8}),
+                          Chunk("tIME", {0x07, 0xE6, 12, 14, 10, 20, 30}), Chunk("zTXt", {0, 1, 'x', 'y'}), ZText,
+                          Chunk("gAMA", {0, 0, 1}), Idat1x1, IEND, Chunk("ZZZZ", {})});
+  TPngFile P;
+  ASSERT_EQ(LoadError(File, P), "");
+  std::string Kinds;
+  for (const auto& C : P.Chunks) Kinds += C->ChunkName() + " ";
+  EXPECT_EQ(Kinds, "IHDR abCd tIME zTXt zTXt gAMA IDAT IEND ");
+  EXPECT_EQ(P.Chunks[1]->DataSize, 2u);
+  EXPECT_EQ(P.Chunks[1]->GetName(), "");
+  auto* Time = P.ItemFromClass<TChunktIME>();
+  EXPECT_EQ(Time->Year, 2022);
+  EXPECT_EQ(Time->Second, 30);
+  auto* Z = P.ItemFromClass<TChunkzTXt>();
+  EXPECT_EQ(Z->Keyword, "");
+  EXPECT_EQ(Z->Text, "");  // method 1 leaves the text empty
+  auto* Z2 = static_cast<TChunkzTXt*>(P.Chunks[4].get());
+  EXPECT_EQ(Z2->Keyword, "key");
+  EXPECT_EQ(Z2->Text, Said);
+  // A 3-byte gAMA counts as 1: every entry below 255 goes to 0.
+  EXPECT_EQ(P.GammaTable[254], 0);
+  EXPECT_EQ(P.GammaTable[255], 255);
+}
+
+struct TTrnsCase {
+  Bytes Values;
+  TPNGTransparencyMode Mode;
+};
+
+class PngPaletteTransparency : public testing::TestWithParam<TTrnsCase> {};
+
+TEST_P(PngPaletteTransparency, Mode) {
+  const Bytes File = Png({Ihdr(1, 1, 8, 3), Chunk("PLTE", Bytes(9, 7)), Chunk("tRNS", GetParam().Values),
+                          Chunk("IDAT", Zlib(Unfiltered({{0}}))), IEND});
+  TPngFile P;
+  ASSERT_EQ(LoadError(File, P), "");
+  EXPECT_EQ(P.TransparencyMode(), GetParam().Mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PngPaletteTransparency,
+                         testing::Values(TTrnsCase{{255, 0, 255}, TPNGTransparencyMode::ptmBit},
+                                         TTrnsCase{{128, 0, 255}, TPNGTransparencyMode::ptmPartial},
+                                         TTrnsCase{{128, 255, 255}, TPNGTransparencyMode::ptmBit}));
+
+// ---- Conversion into bitmaps ------------------------------------------------------
+
+TEST(PngConversion, PaletteTransparentIndexAndEntryPastCount) {
+  const Bytes Plte = Chunk("PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90});
+  const Bytes File = Png({Ihdr(3, 1, 8, 3), Plte, Chunk("tRNS", {255, 255, 0}),
+                          Chunk("IDAT", Zlib(Unfiltered({{0, 1, 2}}))), IEND});
+  EXPECT_EQ(LoadRGBA(File), (Bytes{10, 20, 30, 255, 40, 50, 60, 255, 0, 0, 0, 0}));
+  // Two zero values: only the last one is the transparent index; with one
+  // value below 255 in all... here two, so the mode is partial and index 1
+  // takes its own alpha.
+  const Bytes Two = Png({Ihdr(3, 1, 8, 3), Plte, Chunk("tRNS", {255, 0, 0}),
+                         Chunk("IDAT", Zlib(Unfiltered({{0, 1, 2}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Two), (Bytes{10, 20, 30, 255, 40, 50, 60, 0, 0, 0, 0, 0}));
+  // An index equal to the PLTE count: an all-zero picture of the size.
+  TPixelFormat* PF = nullptr;
+  const Bytes Past = Png({Ihdr(2, 1, 8, 3), Plte, Chunk("IDAT", Zlib(Unfiltered({{0, 3}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Past, &PF), Bytes(8, 0));
+  EXPECT_EQ(PF, PF_BGRA8);
+}
+
+TEST(PngConversion, PaletteEntriesPassTheGammaTableOnce) {
+  const Bytes File = Png({Ihdr(1, 1, 8, 3), Chunk("gAMA", {0, 0, 0x58, 0xC6}), Chunk("PLTE", {128, 128, 128}),
+                          Chunk("IDAT", Zlib(Unfiltered({{0}}))), IEND});
+  TPngFile P;
+  ASSERT_EQ(LoadError(File, P), "");
+  const Bytes Px = LoadRGBA(File);
+  ASSERT_EQ(Px.size(), 4u);
+  EXPECT_EQ(Px[0], P.GammaTable[128]);
+  EXPECT_NE(Px[0], P.GammaTable[P.GammaTable[128]]);
+}
+
+TEST(PngConversion, RgbColourKeyBecomesTransparent) {
+  // 8-bit and 16-bit RGB with a tRNS colour key: the key pixel only.
+  const Bytes Eight = Png({Ihdr(2, 1, 8, 2), Chunk("tRNS", {0, 1, 0, 2, 0, 3}),
+                           Chunk("IDAT", Zlib(Unfiltered({{1, 2, 3, 1, 2, 4}}))), IEND});
+  TPixelFormat* PF = nullptr;
+  EXPECT_EQ(LoadRGBA(Eight, &PF), (Bytes{1, 2, 3, 0, 1, 2, 4, 255}));
+  EXPECT_EQ(PF, PF_BGRA8);
+  const Bytes Sixteen = Png({Ihdr(2, 1, 16, 2), Chunk("tRNS", {0x12, 0x34, 0, 0, 0xFF, 0xFF}),
+                             Chunk("IDAT", Zlib(Unfiltered({{0x12, 0x34, 0, 0, 0xFF, 0xFF, 0x12, 0x35, 0, 0, 0xFF,
+                                                             0xFF}}))),
+                             IEND});
+  EXPECT_EQ(LoadRGBA(Sixteen), (Bytes{0x12, 0, 0xFF, 0, 0x12, 0, 0xFF, 255}));
+  // A grey picture's tRNS is ignored: an opaque PF_BGR8 picture.
+  const Bytes Grey = Png({Ihdr(1, 1, 8, 0), Chunk("tRNS", {0, 5}), Chunk("IDAT", Zlib(Unfiltered({{5}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Grey, &PF), (Bytes{5, 5, 5, 255}));
+  EXPECT_EQ(PF, PF_BGR8);
+}
+
+TEST(PngConversion, GreySampleScaling) {
+  // 2-bit grey: 0, 85, 170, 255; 16-bit grey keeps the high byte.
+  const Bytes Two = Png({Ihdr(4, 1, 2, 0), Chunk("IDAT", Zlib(Unfiltered({{0x1B}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Two), (Bytes{0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}));
+  const Bytes Wide = Png({Ihdr(2, 1, 16, 0), Chunk("IDAT", Zlib(Unfiltered({{0x12, 0xFF, 0x12, 0x00}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Wide), (Bytes{0x12, 0x12, 0x12, 255, 0x12, 0x12, 0x12, 255}));
+}
+
+TEST(PngConversion, InterlacedNarrowPictures) {
+  // 1 pixel wide Adam7: passes 2, 4 and 6 carry nothing.
+  Bytes Raw;
+  // Pass 1: row 0; pass 3: row 4; pass 5: rows 2, 6; pass 7: rows 1, 3, 5, 7.
+  for (uint8_t V : {10, 50, 30, 70, 20, 40, 60, 80}) Raw.insert(Raw.end(), {0, V});
+  const Bytes File = Png({Ihdr(1, 8, 8, 0, 1), Chunk("IDAT", Zlib(Raw)), IEND});
+  const Bytes Px = LoadRGBA(File);
+  ASSERT_EQ(Px.size(), 32u);
+  const uint8_t Want[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+  for (int Y = 0; Y < 8; ++Y) EXPECT_EQ(Px[size_t(Y) * 4], Want[Y]) << Y;
+}
+
+TEST(PngLoader, NotAPngAndZeroWidth) {
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}));
+  S->SetPosition(2);
+  EXPECT_EQ(LoadPngStore(S.Get(), u"x.png", true, nullptr), nullptr);
+  EXPECT_EQ(S->GetPosition(), 2);
+  EXPECT_TRUE(LoadRGBA(Png({Ihdr(0, 1, 8, 2), Idat1x1, IEND})).empty());
+}
+
+TEST(PngLoader, RegisteredForPngAfterTheContainer) {
+  TTempFolder T;
+  const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.png";
+  WritePam(Src, 5, 4, true);
+  ASSERT_TRUE(RunShell("convert '" + Src + "' '" + Out + "'"));
+  TRef<TImage> I = TRef<TImage>::Adopt(LoadImageFromFile(SysPathToString(Out)));
+  ASSERT_TRUE(I);
+  EXPECT_EQ(I->Width(), 5);
+  EXPECT_EQ(I->Params.PixelFormat, PF_BGRA8);
+  png_uint_32 W = 0, H = 0;
+  EXPECT_EQ(MaxDiff(AsRGBA(I->GetOriginalBitmap()), LibpngRGBA(ReadAll(Out), W, H)), 0);
+}
+
+}  // namespace
