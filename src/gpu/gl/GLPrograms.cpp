@@ -1,6 +1,7 @@
 #include "gpu/gl/GLPrograms.h"
 
 #include "gpu/gl/EffectPrograms.h"
+#include "gpu/gl/OutputPrograms.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ const TGLProgramText Programs[] = {
 const TGLProgramText* FindGLProgram(std::string_view Name) {
   for (const TGLProgramText& P : Programs)
     if (P.Name == Name) return &P;
-  return FindEffectProgram(Name);
+  if (const TGLProgramText* E = FindEffectProgram(Name)) return E;
+  return FindOutputProgram(Name);
 }
 
 std::string BuildGLStageSource(std::string_view Text, bool Vertex, bool ClipControl) {

@@ -1,0 +1,149 @@
+#include "gpu/compositor/DeviceWrapper.h"
+
+#include <utility>
+
+#include "gpu/DevShader.h"
+#include "gpu/Renderer3D.h"
+#include "gpu/Screen3D.h"
+#include "gpu/textures/RenderTargetPool.h"
+
+void TDeviceWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFields, bool, bool) {
+  OutputSize = Size;
+  Option1 = Interlace;
+  Option2 = Blur;
+  Option3 = SwapFields;
+}
+
+void TDeviceWrapper::SetRenderMode(TRenderMode Mode) {
+  if (Drawer) Drawer->RenderMode = Mode;
+}
+
+void TDeviceWrapper::Dispose() {
+  TRefObject::Free(std::exchange(Drawer, nullptr));
+  TRefObject::Dispose();
+}
+
+TOutputProgram ChooseOutputProgram(bool Interlace, bool Blur, bool YUVOutput, bool CorrectRGB) {
+  if (Interlace && Blur) return {YUVOutput ? "INTERLACEBLURSHADER" : "INTERLACEBLURNOYUV", 3};
+  if (Interlace) return {YUVOutput ? "INTERLACESHADER" : "INTERLACENOYUV", 2};
+  if (Blur) return {YUVOutput ? "BLURSHADER" : "BLURNOYUV", 3};
+  if (CorrectRGB) return {YUVOutput ? "CORRECTRGB" : "CORRECTRGBNOYUV", 0};
+  return {YUVOutput ? "RGB2YUV" : "EMPTYSHADER", 0};
+}
+
+TOutputConstants OutputConstants(const TSize& TexSize, const TSize& Size) {
+  const float W = float(TexSize.cx), H = float(TexSize.cy);
+  return {{W, H}, {1 / W, 1 / H}, {(Size.cx - 1) / W, (Size.cy - 1) / H}};
+}
+
+T3DWrapper::T3DWrapper() {
+  OwnScreen = new T3DScreen;
+  Drawer = new T3DDrawer(OwnScreen);
+}
+
+void T3DWrapper::UpdateDevice(TDrawDevice* Device) {
+  OwnScreen->AssignDevice(Device);
+  Drawer->Init();
+}
+
+bool T3DWrapper::CanUseShader() { return Drawer->CanUseShader() == sha_Ok; }
+
+void T3DWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFields, bool YUVOutput,
+                      bool CorrectRGB) {
+  TDeviceWrapper::Init(Size, Interlace, Blur, SwapFields, YUVOutput, CorrectRGB);
+  if (!CanUseShader()) return;
+  TRefObject::Free(std::exchange(FirstTarget, nullptr));
+  FirstTarget = new TRenderTargetTexture(OwnScreen, Size, false, false, false);
+  Ready = FirstTarget->GetTexture() != nullptr;
+  if (!Ready) return;
+  TRefObject::Free(std::exchange(SecondTarget, nullptr));
+  if (Interlace) SecondTarget = new TRenderTargetTexture(OwnScreen, Size, false, false, false);
+  const TOutputProgram P = ChooseOutputProgram(Interlace, Blur, YUVOutput, CorrectRGB);
+  CreateShader(P.Name, P.ConstCount);
+}
+
+bool T3DWrapper::CreateShader(const char* Source, int32_t ConstCount) {
+  TRefObject::Free(std::exchange(DrawOperator, nullptr));
+  // The output replaces the target: a blend would mix in what the device's
+  // surface held before (the previous frame).
+  DrawOperator = T3DRenderer::CreateDrawOperator(OwnScreen->Renderer, Data2ByteString(Source), bf_Bokeh, ConstCount);
+  return true;
+}
+
+bool T3DWrapper::Draw(TDrawItem* Item) {
+  if (Drawer->RenderMode == rm_Screen) {
+    Drawer->DrawItem(Item, ScreenState);
+    return true;
+  }
+  if (!Ready) return false;
+  TRenderTargetTexture* Field = WrapperMode == 2 ? SecondTarget : FirstTarget;
+  T3DTexture* T = Field ? Field->GetTexture() : nullptr;
+  if (!T) return false;
+  OwnScreen->BeginScene();
+  try {
+    OwnScreen->SetRenderTarget(T, 0, 0, false);
+    try {
+      Drawer->DrawItem(Item, ScreenState);
+    } catch (...) {
+      OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
+      throw;
+    }
+    OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
+  } catch (...) {
+    OwnScreen->EndScene(false);
+    throw;
+  }
+  OwnScreen->EndScene(false);
+  if (WrapperMode == 1) return true;
+  const TRect& SR = Drawer->Screen->ScreenRect;
+  const TSize Size{SR.Right - SR.Left, SR.Bottom - SR.Top};
+  const bool Result = Option1 && !Option3 ? ImplementShader(SecondTarget, FirstTarget, Size)
+                                          : ImplementShader(FirstTarget, SecondTarget, Size);
+  if (Result && Bitmap) return Drawer->GetBuffer(Bitmap);
+  return Result;
+}
+
+bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTexture* Second, const TSize& Size) {
+  T3DScreen* S = Drawer->Screen;
+  T3DRenderer* R = S->Renderer;
+  if (!R || !DrawOperator || !First) return false;
+  // The scene comes first: starting one resets what the renderer holds for
+  // its buffers.
+  S->BeginScene();
+  bool Ok = R->SetShader(DrawOperator);
+  // Each pair goes out as a whole four-float buffer.
+  const TOutputConstants C = OutputConstants({First->TexWidth, First->TexHeight}, Size);
+  for (int32_t I = 0; I < 3 && Ok; ++I) {
+    const float* P = I == 0 ? C.U0 : I == 1 ? C.U1 : C.U2;
+    const float V[4] = {P[0], P[1], 0, 0};
+    Ok = R->SetShaderConstantF(I, V, 4, false);
+  }
+  if (Ok) {
+    // One scene unit is one output pixel.
+    TScreenState State;
+    State.ViewRect = TRect{0, 0, Size.cx, Size.cy};
+    State.SceneRect = {0, 0, float(Size.cx), float(Size.cy)};
+    State.SceneSize = {float(Size.cx), float(Size.cy)};
+    S->SetScreenState(State);
+    const TFloatRect Rect{0, 0, float(Size.cx), float(Size.cy)};
+    if (!Second) {
+      S->DrawQuad(First, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, Rect);
+    } else {
+      TCustomTexture* const Tex[] = {First, Second};
+      const TFloatRect Rs[] = {Rect, Rect};
+      S->DrawColoredQuad(Tex, 2, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, Rs, CLA_WHITE, CLA_WHITE,
+                         CLA_WHITE, CLA_WHITE);
+    }
+  }
+  S->EndScene(false);
+  return R->SetShader(nullptr) && Ok;
+}
+
+void T3DWrapper::Dispose() {
+  TRefObject::Free(std::exchange(DrawOperator, nullptr));
+  TRefObject::Free(std::exchange(FirstTarget, nullptr));
+  TRefObject::Free(std::exchange(SecondTarget, nullptr));
+  TRefObject::Free(std::exchange(Drawer, nullptr));
+  TRefObject::Free(std::exchange(OwnScreen, nullptr));
+  TDeviceWrapper::Dispose();
+}

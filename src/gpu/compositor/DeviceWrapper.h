@@ -1,0 +1,87 @@
+#pragma once
+// The holders of a screen and a compositor that the show's frames are drawn
+// into: TDeviceWrapper is the abstract base, T3DWrapper the output-frame
+// wrapper of encoding.
+//
+// T3DWrapper draws the composed frame into an off-screen render target (one
+// per field for interlaced output), runs one output program over it into
+// the device's own surface and reads the result back into Bitmap. The
+// program converts the frame to what the encoder wants: unchanged,
+// limited-range RGB, BT.709 studio-range YUV (Y, U, V in red, green, blue), a
+// vertical two-tap blur against interlace flicker, or two fields woven into
+// one frame.
+
+#include <cstdint>
+
+#include "base/BasicTypes.h"
+#include "base/RefObject.h"
+#include "gpu/Device3DTypes.h"
+#include "gpu/compositor/Drawer3D.h"
+
+class TDrawDevice;
+class TDrawOperator;
+class TDrawItem;
+class TRenderTargetTexture;
+class TSysBitmap;
+class T3DScreen;
+
+class TDeviceWrapper : public TRefObject {
+public:
+  TSize OutputSize;
+  bool Option1 = false;  // interlaced output
+  bool Option2 = false;  // vertical blur
+  bool Option3 = false;  // swapped fields
+  T3DDrawer* Drawer = nullptr;  // made by the descendant, owned
+  TSysBitmap* Bitmap = nullptr;  // where a frame is read back; not owned
+  uint8_t WrapperMode = 0;       // 0 a progressive frame, 1 the first field, 2 the second
+  TScreenState ScreenState;
+
+  // Stores the size and the first three flags.
+  virtual void Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFields, bool YUVOutput, bool CorrectRGB);
+  virtual void UpdateDevice(TDrawDevice* Device) = 0;
+  virtual bool CanUseShader() = 0;
+  virtual bool Draw(TDrawItem* Item) = 0;
+  void SetRenderMode(TRenderMode Mode);
+
+protected:
+  void Dispose() override;
+};
+
+// The output program of a wrapper set-up and the number of fragment
+// constants it declares.
+struct TOutputProgram {
+  const char* Name;
+  int32_t ConstCount;
+};
+TOutputProgram ChooseOutputProgram(bool Interlace, bool Blur, bool YUVOutput, bool CorrectRGB);
+
+// The fragment constants of the output programs for a texture of TexSize
+// drawn over Size: u0 the texture size, u1 one texel step, u2 the last
+// texel's position (read by no program).
+struct TOutputConstants {
+  float U0[2], U1[2], U2[2];
+};
+TOutputConstants OutputConstants(const TSize& TexSize, const TSize& Size);
+
+class T3DWrapper : public TDeviceWrapper {
+public:
+  T3DWrapper();
+
+  TRenderTargetTexture* FirstTarget = nullptr;   // owned
+  TRenderTargetTexture* SecondTarget = nullptr;  // owned, interlaced output only
+  TDrawOperator* DrawOperator = nullptr;         // owned
+  T3DScreen* OwnScreen = nullptr;                // owned
+  bool Ready = false;
+
+  void Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFields, bool YUVOutput, bool CorrectRGB) override;
+  void UpdateDevice(TDrawDevice* Device) override;
+  bool CanUseShader() override;
+  bool Draw(TDrawItem* Item) override;
+  bool CreateShader(const char* Source, int32_t ConstCount);
+  // Runs the output program from First (texture 0) and Second (texture 1,
+  // may be nil) over (0, 0, Size) of the current output.
+  bool ImplementShader(TRenderTargetTexture* First, TRenderTargetTexture* Second, const TSize& Size);
+
+protected:
+  void Dispose() override;
+};

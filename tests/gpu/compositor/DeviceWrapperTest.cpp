@@ -1,0 +1,274 @@
+// The output-frame wrapper on the GL back end: the program table, the
+// constants, every output program against its CPU reference and the YUV
+// output against ffmpeg's BT.709 studio-range conversion, field order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../gl/GLTestDevice.h"
+#include "TempFolder.h"
+#include "gpu/CustomTexture.h"
+#include "gpu/Screen3D.h"
+#include "gpu/compositor/DeviceWrapper.h"
+#include "gpu/filters/DrawItem.h"
+
+namespace {
+
+using TPixels = std::vector<TFColorA>;  // rows top first
+
+// An opaque picture drawn 1 : 1 over the frame.
+class TPicture : public TCustomTexture {
+public:
+  TPicture(T3DScreen* S, int32_t W, int32_t H, TPixels P) : TCustomTexture(S), Px(std::move(P)) {
+    SetSize({W, H});
+    NearestFilter = true;
+  }
+  TPixels Px;
+  void DoUpdateTexture(TSysBitmap* B) override {
+    for (int32_t Y = 0; Y < Size.cy; ++Y)
+      for (int32_t X = 0; X < Size.cx; ++X) B->Pixels32(Y)[X] = Px[size_t(Y * Size.cx + X)];
+  }
+};
+
+class TPictureItem : public TDrawItem {
+public:
+  TPicture* Picture = nullptr;
+  void DrawTo(T3DDrawer* D) override {
+    D->Screen->DrawQuad(Picture, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
+                        SizeToFloatRect(Picture->Size));
+  }
+};
+
+TPixels RandomPixels(int32_t N, uint32_t Seed) {
+  std::mt19937 Rng(Seed);
+  TPixels P = TPixels(size_t(N));
+  for (TFColorA& C : P) C = {uint8_t(Rng()), uint8_t(Rng()), uint8_t(Rng()), 255};
+  return P;
+}
+
+// 0..1 channels of a colour.
+struct TRGB {
+  double R, G, B;
+};
+TRGB Channels(TFColorA C) { return {C.R / 255.0, C.G / 255.0, C.B / 255.0}; }
+// The BT.709 studio-range conversion the YUV programs make, as bytes.
+TFColorA YUVRef(TRGB C, uint8_t A) {
+  const double Y = 0.2126 * C.R + 0.7152 * C.G + 0.0722 * C.B;
+  auto Byte = [](double V) { return uint8_t(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
+  return {Byte((C.R - Y) * 0.635 * 0.8784 + 0.50196), Byte((C.B - Y) * 0.5389 * 0.8784 + 0.50196),
+          Byte(Y * 0.8588 + 0.0627), A};
+}
+
+class DeviceWrapper : public testing::Test {
+protected:
+  int32_t W = 16, H = 8;
+  TRendererDevice* Device = nullptr;
+  T3DWrapper* Wrapper = nullptr;
+  TSysBitmap* Frame = nullptr;
+
+  void Open(int32_t AW, int32_t AH, bool Interlace, bool Blur, bool Swap, bool YUV, bool Correct) {
+    Close();
+    W = AW;
+    H = AH;
+    Device = _3DEngine()->AllocOffscreenDevice(W, H);
+    Wrapper = new T3DWrapper;
+    Wrapper->UpdateDevice(Device);
+    Wrapper->Init({W, H}, Interlace, Blur, Swap, YUV, Correct);
+    ASSERT_TRUE(Wrapper->Ready);
+    ASSERT_NE(Wrapper->DrawOperator, nullptr);
+    Wrapper->SetRenderMode(rm_Bitmap);
+    Wrapper->ScreenState.ViewRect = {0, 0, W, H};
+    Wrapper->ScreenState.SceneRect = {0, 0, float(W), float(H)};
+    Wrapper->ScreenState.SceneSize = {float(W), float(H)};
+    Frame = AllocSysBitmap(W, H, PF_BGRA8);
+    Wrapper->Bitmap = Frame;
+  }
+  void Close() {
+    TRefObject::Free(std::exchange(Frame, nullptr));
+    TRefObject::Free(std::exchange(Wrapper, nullptr));
+    TRefObject::Free(std::exchange(Device, nullptr));
+  }
+  void TearDown() override { Close(); }
+  // Draws one frame (or field) of the picture.
+  bool Draw(const TPixels& P, uint8_t Mode = 0) {
+    auto Pic = MakeRef<TPicture>(Wrapper->OwnScreen, W, H, P);
+    TPictureItem Item;
+    Item.Picture = Pic.Get();
+    Wrapper->WrapperMode = Mode;
+    return Wrapper->Draw(&Item);
+  }
+  TFColorA At(int32_t X, int32_t Y) const { return Frame->Pixels32(Y)[X]; }
+  void ExpectFrame(const std::function<TFColorA(int32_t X, int32_t Y)>& Want, int Tol, const std::string& What) {
+    int Worst = 0;
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const TFColorA G = At(X, Y), E = Want(X, Y);
+        Worst = std::max({Worst, std::abs(G.B - E.B), std::abs(G.G - E.G), std::abs(G.R - E.R), std::abs(G.A - E.A)});
+      }
+    EXPECT_LE(Worst, Tol) << What;
+  }
+};
+
+TEST(OutputPrograms, ChosenByTheFlags) {
+  struct TCase {
+    bool Interlace, Blur, YUV, Correct;
+    const char* Name;
+    int32_t Count;
+  };
+  for (const TCase& C : {TCase{true, true, true, false, "INTERLACEBLURSHADER", 3},
+                         TCase{true, true, false, true, "INTERLACEBLURNOYUV", 3},
+                         TCase{true, false, true, true, "INTERLACESHADER", 2},
+                         TCase{true, false, false, false, "INTERLACENOYUV", 2}, TCase{false, true, true, false, "BLURSHADER", 3},
+                         TCase{false, true, false, false, "BLURNOYUV", 3}, TCase{false, false, true, true, "CORRECTRGB", 0},
+                         TCase{false, false, false, true, "CORRECTRGBNOYUV", 0},
+                         TCase{false, false, true, false, "RGB2YUV", 0},
+                         TCase{false, false, false, false, "EMPTYSHADER", 0}}) {
+    const TOutputProgram P = ChooseOutputProgram(C.Interlace, C.Blur, C.YUV, C.Correct);
+    EXPECT_STREQ(P.Name, C.Name);
+    EXPECT_EQ(P.ConstCount, C.Count) << C.Name;
+  }
+}
+
+TEST(OutputPrograms, ConstantsOfAFullHDFrame) {
+  const TOutputConstants C = OutputConstants({1920, 1080}, {1920, 1080});
+  EXPECT_FLOAT_EQ(C.U0[0], 1920);
+  EXPECT_FLOAT_EQ(C.U0[1], 1080);
+  EXPECT_FLOAT_EQ(C.U1[0], 1 / 1920.0f);
+  EXPECT_FLOAT_EQ(C.U1[1], 1 / 1080.0f);
+  EXPECT_FLOAT_EQ(C.U2[0], 1919 / 1920.0f);
+  EXPECT_FLOAT_EQ(C.U2[1], 1079 / 1080.0f);
+}
+
+TEST_F(DeviceWrapper, EmptyProgramReproducesTheFrameExactly) {
+  Open(16, 8, false, false, false, false, false);
+  const TPixels P = RandomPixels(W * H, 1);
+  ASSERT_TRUE(Draw(P));
+  ExpectFrame([&](int32_t X, int32_t Y) { return P[size_t(Y * W + X)]; }, 0, "EMPTYSHADER");
+}
+
+TEST_F(DeviceWrapper, ProgramsMatchTheirReferences) {
+  const TPixels P = RandomPixels(16 * 8, 2);
+  auto Pix = [&](int32_t X, int32_t Y) { return P[size_t(Y * 16 + X)]; };
+  auto Below = [&](int32_t X, int32_t Y) { return P[size_t(std::min(Y + 1, 7) * 16 + X)]; };
+  auto Avg = [](TFColorA A, TFColorA B) {
+    return TRGB{(A.R + B.R) / 510.0, (A.G + B.G) / 510.0, (A.B + B.B) / 510.0};
+  };
+  struct TCase {
+    bool Blur, YUV, Correct;
+    std::function<TFColorA(int32_t, int32_t)> Want;
+    int32_t Rows;  // rows compared (the blur reads one row below the last)
+  };
+  auto Range = [](double V) { return uint8_t(std::lround((V * 0.8588 + 0.0625) * 255)); };
+  for (const TCase& C : {
+           TCase{false, false, true,
+                 [&](int32_t X, int32_t Y) {
+                   const TFColorA S = Pix(X, Y);
+                   return TFColorA{Range(S.B / 255.0), Range(S.G / 255.0), Range(S.R / 255.0), Range(1)};
+                 },
+                 8},
+           TCase{false, true, true, [&](int32_t X, int32_t Y) { return YUVRef(Channels(Pix(X, Y)), 255); }, 8},
+           TCase{false, true, false, [&](int32_t X, int32_t Y) { return YUVRef(Channels(Pix(X, Y)), 255); }, 8},
+           TCase{true, false, false,
+                 [&](int32_t X, int32_t Y) {
+                   const TRGB B = Avg(Pix(X, Y), Below(X, Y));
+                   return TFColorA{uint8_t(std::lround(B.B * 255)), uint8_t(std::lround(B.G * 255)),
+                                   uint8_t(std::lround(B.R * 255)), 255};
+                 },
+                 7},
+           TCase{true, true, false, [&](int32_t X, int32_t Y) { return YUVRef(Avg(Pix(X, Y), Below(X, Y)), 255); }, 7},
+       }) {
+    Open(16, 8, false, C.Blur, false, C.YUV, C.Correct);
+    ASSERT_TRUE(Draw(P));
+    const std::string Name = ChooseOutputProgram(false, C.Blur, C.YUV, C.Correct).Name;
+    int Worst = 0;
+    for (int32_t Y = 0; Y < C.Rows; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const TFColorA G = At(X, Y), E = C.Want(X, Y);
+        Worst = std::max({Worst, std::abs(G.B - E.B), std::abs(G.G - E.G), std::abs(G.R - E.R), std::abs(G.A - E.A)});
+      }
+    EXPECT_LE(Worst, 2) << Name;
+  }
+  // Black and white through the limited-range RGB program.
+  Open(16, 8, false, false, false, false, true);
+  ASSERT_TRUE(Draw(TPixels(size_t(W * H), CLA_BLACK)));
+  EXPECT_EQ(At(3, 3).R, 16);
+  EXPECT_EQ(At(3, 3).A, 235);  // alpha included
+  ASSERT_TRUE(Draw(TPixels(size_t(W * H), CLA_WHITE)));
+  EXPECT_EQ(At(3, 3).G, 235);
+}
+
+TEST_F(DeviceWrapper, FrameDoesNotDependOnThePreviousOne) {
+  // The output replaces what the device's surface held: with a blend the
+  // limited-range alpha (0.92) would mix 8 % of the previous frame in.
+  Open(16, 8, false, false, false, false, true);
+  const TPixels A = RandomPixels(W * H, 3), B = RandomPixels(W * H, 4);
+  ASSERT_TRUE(Draw(B));
+  TPixels Alone = TPixels(size_t(W * H));
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) Alone[size_t(Y * W + X)] = At(X, Y);
+  ASSERT_TRUE(Draw(A));
+  ASSERT_TRUE(Draw(B));
+  ExpectFrame([&](int32_t X, int32_t Y) { return Alone[size_t(Y * W + X)]; }, 0, "after another frame");
+}
+
+TEST_F(DeviceWrapper, FieldsAreWovenInTheirOrder) {
+  const TFColorA Red{0, 0, 255, 255}, Blue{255, 0, 0, 255};
+  for (bool Swap : {false, true}) {
+    Open(16, 8, true, false, Swap, false, false);
+    ASSERT_TRUE(Draw(TPixels(size_t(W * H), Red), 1));   // the first field: no output yet
+    ASSERT_TRUE(Draw(TPixels(size_t(W * H), Blue), 2));  // the second: woven and read back
+    // Without swap the top row comes from the second field.
+    const TFColorA Top = Swap ? Red : Blue, Next = Swap ? Blue : Red;
+    for (int32_t Y = 0; Y < H; ++Y) {
+      const TFColorA G = At(5, Y), E = Y % 2 == 0 ? Top : Next;
+      EXPECT_EQ(G.R, E.R) << "swap " << Swap << " row " << Y;
+      EXPECT_EQ(G.B, E.B) << "swap " << Swap << " row " << Y;
+    }
+  }
+}
+
+TEST_F(DeviceWrapper, YUVOutputMatchesTheReferenceConversionOfColourBars) {
+  // Colour bars (75 % and full), converted by ffmpeg to BT.709 studio-range
+  // 4:4:4 YUV.
+  constexpr int32_t FW = 64, FH = 8;
+  const TFColorA Bars[8] = {{191, 191, 191, 255}, {0, 191, 191, 255}, {191, 191, 0, 255}, {0, 191, 0, 255},
+                            {191, 0, 191, 255},   {0, 0, 255, 255},     {255, 0, 0, 255},   {0, 0, 0, 255}};
+  TPixels P(size_t(FW * FH));
+  for (int32_t Y = 0; Y < FH; ++Y)
+    for (int32_t X = 0; X < FW; ++X) P[size_t(Y * FW + X)] = Bars[X / 8];
+  TTempFolder Dir;
+  const std::string In = Dir.SysPath() + "/bars.bgra", Out = Dir.SysPath() + "/bars.yuv";
+  {
+    std::ofstream F(In, std::ios::binary);
+    F.write(reinterpret_cast<const char*>(P.data()), std::streamsize(P.size() * 4));
+  }
+  const std::string Cmd = "ffmpeg -v error -y -f rawvideo -pix_fmt bgra -s 64x8 -i '" + In +
+                          "' -vf scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd,format=yuv444p "
+                          "-f rawvideo '" + Out + "'";
+  ASSERT_EQ(std::system(Cmd.c_str()), 0) << "Debian's ffmpeg could not convert the bars";
+  std::ifstream F(Out, std::ios::binary);
+  const std::vector<uint8_t> Want((std::istreambuf_iterator<char>(F)), {});
+  ASSERT_EQ(Want.size(), size_t(FW * FH * 3));
+  for (const auto& [Correct, Blur] : {std::pair{true, false}, std::pair{false, false}, std::pair{false, true}}) {
+    Open(FW, FH, false, Blur, false, true, Correct);
+    ASSERT_TRUE(Draw(P));
+    const std::string Name = ChooseOutputProgram(false, Blur, true, Correct).Name;
+    int Worst = 0;
+    for (int32_t Y = 0; Y < FH - 1; ++Y)
+      for (int32_t X = 0; X < FW; ++X) {
+        const size_t I = size_t(Y * FW + X);
+        const TFColorA G = At(X, Y);
+        Worst = std::max({Worst, std::abs(G.R - Want[I]), std::abs(G.G - Want[size_t(FW * FH) + I]),
+                          std::abs(G.B - Want[size_t(2 * FW * FH) + I])});
+      }
+    EXPECT_LE(Worst, 2) << Name;
+  }
+}
+
+}  // namespace
