@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "gpu/compositor/Drawer3D.h"
 #include "ini/IniFile.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/animation/ObjectProps.h"
@@ -12,16 +13,12 @@
 
 namespace {
 
-TKivObject* NoObject(TKivObjectType, TKivObject*, TKivObjectProps*) { return nullptr; }
-
 bool KfHasFilter(const TKivObjectProps* Props, int32_t I) {
   const TKivKeyFrame* Kf = Props->KeyFrames.GetItem(I);
   return Kf && Kf->Filters;
 }
 
 }  // namespace
-
-TObjFunc ObjFunc = NoObject;
 
 float GetKfValue(const TKivKeyFrame* KeyFrame, int32_t Field) {
   float V = 0;
@@ -230,7 +227,12 @@ void TKivObject::DrawTo(T3DDrawer* Drawer) {
     }
   }
   ResetModifiedFlags(false);
-  for (TKivObject* C : std::vector<TKivObject*>(FChildren)) C->DrawTo(Drawer);
+  for (TKivObject* C : std::vector<TKivObject*>(FChildren)) {
+    if (Drawer)
+      Drawer->DrawItemWithoutScreenState(C);
+    else
+      C->DrawTo(nullptr);
+  }
 }
 
 void TKivObject::Preload(T3DDrawer* Drawer) {
@@ -272,6 +274,10 @@ bool TKivObject::IsColorisationInheritable() {
 }
 
 // ---- Colour grade -------------------------------------------------------------------
+
+TColorGradeParams TKivObject::GetColorGrade(T3DDrawer* Drawer) {
+  return Drawer ? ColorGradeOn(Drawer->Screen) : DEFCOLORGRADEPARAMS;
+}
 
 TColorGradeParams TKivObject::ColorGradeOn(T3DScreen* Screen) {
   if (!Props) return DEFCOLORGRADEPARAMS;

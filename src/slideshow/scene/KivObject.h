@@ -210,6 +210,7 @@ public:
   // keyframes around it (or the picture's profile) as lookup textures,
   // blended by the colour cursor's fraction.
   TColorGradeParams ColorGradeOn(T3DScreen* Screen);
+  TColorGradeParams GetColorGrade(T3DDrawer* Drawer) override;
 
   // ---- Change tracking ----
   bool GetModified() override;

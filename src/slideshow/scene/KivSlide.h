@@ -73,6 +73,14 @@ public:
   // over.
   static bool ExtHitTest(TKivObject* Obj) { return !Obj->TransparentForClick; }
 
+  // Draws the background and then the children, each under the screen state
+  // current when the slide began.
+  void DrawTo(T3DDrawer* Drawer) override;
+  // One background into the projected slide rectangle (Corners: top-left,
+  // top-right, bottom-right, bottom-left).
+  void Draw1Fone(T3DDrawer* Drawer, const TFloatPoint (&Corners)[4], const TBackgroundParams& Params,
+                 uint8_t Alpha);
+
 protected:
   void Dispose() override;
 

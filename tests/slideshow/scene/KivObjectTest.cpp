@@ -175,12 +175,12 @@ TEST(Visibility, HideModeHidesOneSideAndChildInvisHidesTheSubtree) {
   EXPECT_TRUE(S.Obj("E")->HiddenByAncestor);
   EXPECT_FALSE(S.Obj("Both")->IsVisibleSide());
   S.Slide->DrawTo(nullptr);
-  EXPECT_EQ(S.Obj("Back")->Draws, 0);
-  EXPECT_EQ(S.Obj("C")->Draws, 1);
-  EXPECT_EQ(S.Obj("Front")->Draws, 0);
-  EXPECT_EQ(S.Obj("D")->Draws, 1);
-  EXPECT_EQ(S.Obj("E")->Draws, 0);
-  EXPECT_EQ(S.Obj("Both")->Draws, 0);
+  EXPECT_EQ(S.Test("Back")->Draws, 0);
+  EXPECT_EQ(S.Test("C")->Draws, 1);
+  EXPECT_EQ(S.Test("Front")->Draws, 0);
+  EXPECT_EQ(S.Test("D")->Draws, 1);
+  EXPECT_EQ(S.Test("E")->Draws, 0);
+  EXPECT_EQ(S.Test("Both")->Draws, 0);
 }
 
 TEST(Visibility, ZeroNestedOpacityDrawsNoSubtreeButResetsFlags) {
@@ -188,8 +188,8 @@ TEST(Visibility, ZeroNestedOpacityDrawsNoSubtreeButResetsFlags) {
   S.At(0);
   ASSERT_TRUE(S.Slide->GetModified());
   S.Slide->DrawTo(nullptr);
-  EXPECT_EQ(S.Obj("P")->Draws, 0);
-  EXPECT_EQ(S.Obj("C")->Draws, 0);
+  EXPECT_EQ(S.Test("P")->Draws, 0);
+  EXPECT_EQ(S.Test("C")->Draws, 0);
   EXPECT_FALSE(S.Obj("P")->GetModified());
 }
 

@@ -76,7 +76,7 @@ TEST(SlideTime, SameTimeTwiceDoesNothingUnlessChanged) {
   TTestScene S(Obj("O", "Frame", "W=10\nH=10\n", "Position=0,0\n"));
   S.At(100);
   S.Slide->DrawTo(nullptr);
-  TTestObject* O = S.Obj("O");
+  TTestObject* O = S.Test("O");
   const int32_t Sets = O->TimeSets;
   S.At(100);
   EXPECT_EQ(O->TimeSets, Sets);

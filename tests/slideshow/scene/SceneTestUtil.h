@@ -26,7 +26,7 @@ public:
   void InternalDraw(T3DDrawer*) override { ++Draws; }
 };
 
-// Makes test objects for boxes and images and passes the rest on.
+// Makes test objects for frames and images and passes the rest on.
 class TTestFactory {
 public:
   TTestFactory() : FSaved(ObjFunc) {
@@ -42,7 +42,7 @@ private:
     return S;
   }
   static TKivObject* Make(TKivObjectType T, TKivObject* Parent, TKivObjectProps* Props) {
-    if (T == pot_Box || T == pot_Frame || T == pot_StaticImage || T == pot_AniImage) return new TTestObject(Parent, Props);
+    if (T == pot_Frame || T == pot_StaticImage || T == pot_AniImage) return new TTestObject(Parent, Props);
     return Saved()(T, Parent, Props);
   }
 };
@@ -61,11 +61,12 @@ struct TTestScene {
     Slide->SetSize(Size);
   }
   ~TTestScene() { Slide.Reset(); }
-  TTestObject* Obj(const char* Name) {
+  TKivObject* Obj(const char* Name) {
     for (TKivObject* O : All(Slide.Get()))
-      if (O->Name.View() == Name) return static_cast<TTestObject*>(O);
+      if (O->Name.View() == Name) return O;
     return nullptr;
   }
+  TTestObject* Test(const char* Name) { return dynamic_cast<TTestObject*>(Obj(Name)); }
   static std::vector<TKivObject*> All(TKivObject* Root) {
     std::vector<TKivObject*> R{Root};
     for (int32_t I = 0; I < Root->GetCount(); ++I)
