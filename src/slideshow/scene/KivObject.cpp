@@ -197,10 +197,11 @@ void TKivObject::SetTime(double T, bool AFlag, bool Recursive) {
 }
 
 void TKivObject::InternalSetTime(double T, bool AFlag, bool Recursive) {
-  if (Props) Props->SetTime(T - GetTimes(kfo_SlideBegin), false);
+  const double Begin = GetTimes(kfo_SlideBegin);
+  if (Props) Props->SetTime(T - Begin, false);
   if (Recursive)
     for (TKivObject* C : FChildren) C->InternalSetTime(T, AFlag, true);
-  const double VisBegin = GetTimes(kfo_SlideBegin) + (Props ? Props->GetVisDelta(0) : 0);
+  const double VisBegin = Begin + (Props ? Props->GetVisDelta(0) : 0);
   const double VisEnd = GetTimes(kfo_SlideEnd) - (Props ? Props->GetVisDelta(1) : 0);
   const bool Inside = T - VisBegin > -0.00001 && T - VisEnd < 0.00001;
   PlacementChanged = PlacementChanged || Inside != InVisibleInterval;

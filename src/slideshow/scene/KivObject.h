@@ -238,6 +238,8 @@ protected:
 
 private:
   std::vector<TKivObject*> FChildren;  // drawing order; not owning
+  float FTrigAngles[3] = {};  // the angles the sines and cosines belong to
+  bool FTrigValid = false;
   bool ColorFilterActive() const;
 };
 

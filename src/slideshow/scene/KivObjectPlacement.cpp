@@ -4,7 +4,9 @@
 // slide plane is z = 0 and the camera sits over the slide's centre at the
 // slide's height. Each object is placed in its parent's basis.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "gpu/Screen3D.h"
 #include "slideshow/animation/ObjectProps.h"
@@ -60,12 +62,16 @@ TCoordMatrix TKivObject::CalcSelfMatrix(double Kx, double Ky) const {
 }
 
 void TKivObject::ImplementParentsCoords(double Kx, double Ky) {
-  SinX = std::sin(GetAngleX() * DegToRad);
-  CosX = std::cos(GetAngleX() * DegToRad);
-  SinY = std::sin(GetAngleY() * DegToRad);
-  CosY = std::cos(GetAngleY() * DegToRad);
-  SinZ = std::sin(GetAngle() * DegToRad);
-  CosZ = std::cos(GetAngle() * DegToRad);
+  // Every shown object is placed every frame; most angles stay put.
+  const float Angles[3] = {GetAngleX(), GetAngleY(), GetAngle()};
+  double* const Sines[3] = {&SinX, &SinY, &SinZ};
+  double* const Cosines[3] = {&CosX, &CosY, &CosZ};
+  for (int I = 0; I < 3; ++I) {
+    if (FTrigValid && std::bit_cast<uint32_t>(Angles[I]) == std::bit_cast<uint32_t>(FTrigAngles[I])) continue;
+    FTrigAngles[I] = Angles[I];
+    ::sincos(Angles[I] * DegToRad, Sines[I], Cosines[I]);
+  }
+  FTrigValid = true;
   const TCoordMatrix S = CalcSelfMatrix(Kx, Ky);
   WorldMatrix = Parent ? Multiply(S, Parent->WorldMatrix) : S;
 }

@@ -150,9 +150,12 @@ double TKivSlide::GetTimes(TKeyFrameOrigin Origin) {
 }
 
 T3DBasis TKivSlide::GetParentCoord() {
-  T3DBasis B;
-  _3DInitBasis(B, {Size.cx * 0.5f, Size.cy * 0.5f, 0}, Unit3DVectorX, Unit3DVectorY, Unit3DVectorZ);
-  return B;
+  // Asked by every child at every placement; it changes only with the size.
+  if (Size.cx != FCentreSize.cx || Size.cy != FCentreSize.cy) {
+    _3DInitBasis(FCentreBasis, {Size.cx * 0.5f, Size.cy * 0.5f, 0}, Unit3DVectorX, Unit3DVectorY, Unit3DVectorZ);
+    FCentreSize = Size;
+  }
+  return FCentreBasis;
 }
 
 bool TKivSlide::SelfHitTest(const TFloatPoint&, float& LocalX, float& LocalY) {

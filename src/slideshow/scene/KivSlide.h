@@ -16,6 +16,11 @@
 
 class TIniList;
 
+// Mouse events handed in by the preview, and the keys and buttons held.
+enum TMouseAction : uint8_t { mDown, mUp, mMove };
+using TShiftState = uint32_t;
+inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
+
 class TKivSlide : public TKivObject {
 public:
   TKivSlide(TKivSlideHost* AHost, int32_t AIndex, TRefObject* AOwner);
@@ -72,6 +77,13 @@ public:
   // The filter of click hit tests: objects transparent for click are passed
   // over.
   static bool ExtHitTest(TKivObject* Obj) { return !Obj->TransparentForClick; }
+  // Hands a mouse event to the object under (X, Y) (objects transparent for
+  // click are passed over): a press marks it pressed, a release over a
+  // pressed object delivers its action in Action (else DEFACTION). Nothing
+  // happens unless Enabled and no key but the left button is held. Returns
+  // the object hit, or nil.
+  TKivObject* MouseProc(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, TMouseAction Event,
+                        TKivActionInfo& Action, bool Enabled);
 
   // Draws the background and then the children, each under the screen state
   // current when the slide began.
@@ -85,6 +97,8 @@ protected:
   void Dispose() override;
 
 private:
+  T3DBasis FCentreBasis;  // GetParentCoord for FCentreSize
+  TFloatSize FCentreSize{-1, -1};
   TIniList* FMainCopy = nullptr;  // owned copies, made only when asked to copy
   TIniList* FSlideCopy = nullptr;
   TIniList* FTimesCopy = nullptr;

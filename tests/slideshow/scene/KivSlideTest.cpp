@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SceneTestUtil.h"
+#include "slideshow/scene/KivAction.h"
 
 namespace {
 
@@ -131,6 +132,32 @@ TEST(VisibleSize, SlideWithoutKeyframesKeepsZeroSizes) {
   S.At(0);
   EXPECT_EQ(S.Obj("O")->VisiblePixelSize.cx, 0);
   EXPECT_EQ(S.Obj("O")->VisiblePixelSize.cy, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlideMouse, ActionOnReleaseOverThePressedObject) {
+  TTestScene S(Obj("Under", "Frame", "W=200\nH=200\nAction=prevslide\n") +
+               Obj("Over", "Frame", "W=100\nH=100\nAction=gotoslide(3)\n", "ScaleX=50\nScaleY=50\n") +
+               Obj("Glass", "Frame", "W=200\nH=200\nTranspForClick=1\nAction=exit\n"));
+  S.At(0);
+  TKivActionInfo A;
+  EXPECT_EQ(S.Slide->MouseProc(ssLeft, 100, 100, 1, mDown, A, true), S.Obj("Over"));
+  EXPECT_EQ(A, DEFACTION);
+  EXPECT_TRUE(S.Obj("Over")->Pressed);
+  EXPECT_EQ(S.Slide->MouseProc(0, 100, 100, 1, mUp, A, true), S.Obj("Over"));
+  EXPECT_EQ(A, ActionInfo(tpa_GoToSlide, 3, u"3"));
+  EXPECT_FALSE(S.Obj("Over")->Pressed);
+  // Pressed on one object, released over another: nothing.
+  S.Slide->MouseProc(ssLeft, 100, 100, 1, mDown, A, true);
+  EXPECT_EQ(S.Slide->MouseProc(0, 10, 10, 1, mUp, A, true), S.Obj("Under"));
+  EXPECT_EQ(A, DEFACTION);
+  // Other keys held, or events disabled: nothing is hit.
+  EXPECT_EQ(S.Slide->MouseProc(ssLeft | ssCtrl, 100, 100, 1, mDown, A, true), nullptr);
+  EXPECT_EQ(S.Slide->MouseProc(0, 100, 100, 1, mDown, A, false), nullptr);
+  EXPECT_EQ(S.Slide->MouseProc(0, 500, 500, 1, mDown, A, true), nullptr);
 }
 
 }  // namespace
