@@ -171,12 +171,15 @@ TMemoryStream* StreamOf(const Bytes& B) {
 
 void BM_PngOwnDecode(benchmark::State& State) {
   const Bytes& F = PngFile(State.range(0) != 0);
+  // The file sits in memory once, as the references read it.
+  TMemoryStream* S = StreamOf(F);
   for (auto _ : State) {
-    TMemoryStream* S = StreamOf(F);
-    TBitmapStore* St = LoadPngStore(S, u"a.png", true, nullptr);
+    S->SetPosition(0);
+    TBitmapStore* St = LoadPngStore(S, u"a.png", false, nullptr);
     benchmark::DoNotOptimize(St->GetBitmap(0, nullptr, nullptr));
     TRefObject::Free(St);
   }
+  TRefObject::Free(S);
 }
 BENCHMARK(BM_PngOwnDecode)->Arg(0)->Arg(1)->ArgNames({"palette"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -200,12 +203,15 @@ BENCHMARK(BM_PngLibpngSimplified)->Arg(0)->Arg(1)->ArgNames({"palette"})->Unit(b
 void BM_JpegOwnLoader(benchmark::State& State) {
   const Bytes& F = JpegFile();
   const int Level = int(State.range(0));
+  // The file sits in memory once, as the references read it.
+  TMemoryStream* S = StreamOf(F);
   for (auto _ : State) {
-    TMemoryStream* S = StreamOf(F);
-    TBitmapStore* St = LoadJpegStore(S, u"a.jpg", true, nullptr);
+    S->SetPosition(0);
+    TBitmapStore* St = LoadJpegStore(S, u"a.jpg", false, nullptr);
     benchmark::DoNotOptimize(St->GetBitmap(Level, nullptr, nullptr));
     TRefObject::Free(St);
   }
+  TRefObject::Free(S);
 }
 BENCHMARK(BM_JpegOwnLoader)->Arg(0)->Arg(3)->ArgNames({"level"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -243,12 +249,15 @@ BENCHMARK(BM_JpegBareLibjpeg)->Arg(0)->Arg(3)->ArgNames({"level"})->Unit(benchma
 
 void BM_GifOwnAtlas(benchmark::State& State) {
   const Bytes& F = GifFile();
+  // The file sits in memory once, as the references read it.
+  TMemoryStream* S = StreamOf(F);
   for (auto _ : State) {
-    TMemoryStream* S = StreamOf(F);
-    TBitmapStore* St = LoadGifAtlasStore(S, u"a.gif|framesatlas", true, nullptr);
+    S->SetPosition(0);
+    TBitmapStore* St = LoadGifAtlasStore(S, u"a.gif|framesatlas", false, nullptr);
     benchmark::DoNotOptimize(St->GetBitmap(0, nullptr, nullptr));
     TRefObject::Free(St);
   }
+  TRefObject::Free(S);
 }
 BENCHMARK(BM_GifOwnAtlas)->Unit(benchmark::kMillisecond)->UseRealTime();
 

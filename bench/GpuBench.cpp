@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GLBenchTools.h"
 #include "gpu/DevShader.h"
 #include "gpu/DrawDevice.h"
 #include "gpu/Engine3D.h"
@@ -34,11 +35,6 @@ const std::vector<TFColorA>& Picture() {
     return R;
   }();
   return P;
-}
-
-std::string ThreadsLabel() {
-  const char* T = std::getenv("LP_NUM_THREADS");
-  return std::string("LP_NUM_THREADS=") + (T ? T : "default");
 }
 
 TVertexParams V(float X, float Y, float U, float Vt, TFColorA C) {
@@ -87,16 +83,9 @@ void BM_GpuFrame_DeviceLayer(benchmark::State& State) {
     Target->GetSurface(0)->GetData(Out);
     benchmark::DoNotOptimize(Out->Pixels8(0)[0]);
   }
-  State.SetLabel(ThreadsLabel());
+  State.SetLabel(LpThreadsLabel());
   for (TRefObject* O : std::initializer_list<TRefObject*>{Out, L1, L2, Tex, Col, Pic, Target, R, Dev})
     TRefObject::Free(O);
-}
-
-GLuint Compile(GLenum Type, const char* Src) {
-  GLuint S = glCreateShader(Type);
-  glShaderSource(S, 1, &Src, nullptr);
-  glCompileShader(S);
-  return S;
 }
 
 void BM_GpuFrame_RawGL(benchmark::State& State) {
@@ -109,8 +98,8 @@ void BM_GpuFrame_RawGL(benchmark::State& State) {
       "#version 330 core\nin vec4 vt; in vec4 vc; uniform sampler2D tex; uniform int useTex; out vec4 o;"
       "void main(){ o = useTex != 0 ? texture(tex, vt.xy) * vc : vc; }";
   GLuint Prog = glCreateProgram();
-  glAttachShader(Prog, Compile(GL_VERTEX_SHADER, VS));
-  glAttachShader(Prog, Compile(GL_FRAGMENT_SHADER, FS));
+  glAttachShader(Prog, CompileGLShader(GL_VERTEX_SHADER, VS));
+  glAttachShader(Prog, CompileGLShader(GL_FRAGMENT_SHADER, FS));
   glLinkProgram(Prog);
   glUseProgram(Prog);
   const GLint UseTex = glGetUniformLocation(Prog, "useTex");
@@ -160,7 +149,7 @@ void BM_GpuFrame_RawGL(benchmark::State& State) {
     glReadPixels(0, 0, FW, FH, GL_BGRA, GL_UNSIGNED_BYTE, Out.data());
     benchmark::DoNotOptimize(Out[0]);
   }
-  State.SetLabel(ThreadsLabel());
+  State.SetLabel(LpThreadsLabel());
   glDeleteTextures(1, &Tex);
   glDeleteTextures(1, &Target);
   glDeleteFramebuffers(1, &FBO);

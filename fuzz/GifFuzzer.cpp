@@ -8,7 +8,22 @@
 #include "graphics/formats/GifLoader.h"
 #include "graphics/formats/GifReader.h"
 
+namespace {
+// True when the logical screen or any image descriptor (any ',' followed by
+// one) declares more than 256 K pixels: such frames are legal up to the pixel cap,
+// but zero-filling hundreds of megabytes per input starves the fuzzer, and
+// the unit tests cover the cap.
+bool DeclaresHugeFrame(const uint8_t* Data, size_t Size) {
+  auto Area = [&](size_t At) { return int64_t(Data[At] | Data[At + 1] << 8) * int64_t(Data[At + 2] | Data[At + 3] << 8); };
+  if (Size >= 10 && Area(6) > (1 << 18)) return true;
+  for (size_t I = 13; I + 9 < Size; ++I)
+    if (Data[I] == ',' && Area(I + 5) > (1 << 18)) return true;
+  return false;
+}
+}  // namespace
+
 int GifFuzzOne(const uint8_t* Data, size_t Size) {
+  if (DeclaresHugeFrame(Data, Size)) return 0;
   auto* S = new TMemoryStream();
   if (Size) S->WriteBuffer(Data, int32_t(Size));
   S->SetPosition(0);

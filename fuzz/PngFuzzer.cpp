@@ -12,8 +12,15 @@ int PngFuzzOne(const uint8_t* Data, size_t Size) {
   if (Size) S->WriteBuffer(Data, int32_t(Size));
   S->SetPosition(0);
   (void)GetPngIcc(S);
+  // A declared size of many megapixels is legal up to the pixel cap, but
+  // zero-filling it for every input starves the fuzzer; the unit tests
+  // cover the cap.
+  auto BE32 = [&](size_t At) {
+    return uint64_t(Data[At]) << 24 | uint64_t(Data[At + 1]) << 16 | uint64_t(Data[At + 2]) << 8 | Data[At + 3];
+  };
+  const bool Huge = Size >= 24 && BE32(16) * BE32(20) > (16u << 20);
   S->SetPosition(0);
-  if (TBitmapStore* St = LoadPngStore(S, u"f.png", false, nullptr)) {
+  if (TBitmapStore* St = Huge ? nullptr : LoadPngStore(S, u"f.png", false, nullptr)) {
     // Converting a picture of the pixel cap takes long and proves nothing new.
     if (int64_t(St->Params.Size.cx) * St->Params.Size.cy <= 4 << 20) (void)St->GetBitmap(1, nullptr, nullptr);
     TRefObject::Free(St);

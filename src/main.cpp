@@ -9,6 +9,7 @@
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/TileLayout.h"
 #include "graphics/formats/ImageUnits.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
@@ -18,9 +19,15 @@ int main(int argc, char** argv) {
   InstallLinuxPlatform();
   InstallImageUnits();
   InstallGLBackend();
+  // FFmpeg comes by soname from the system's library search: start-up only
+  // loads it (the bundle folder the start-up names is not used).
+  StartupSettings.FFmpegInit = StartFFmpeg;
+  InstallFFmpegMedia();
   InitCommandLine(argc, argv);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
   StartupSettings.SetEdge = SetColorGradeEdge;
-  return RunProgram(TProgramOptions());
+  const int Result = RunProgram(TProgramOptions());
+  StopFFmpeg();
+  return Result;
 }

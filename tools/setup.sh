@@ -16,8 +16,10 @@ PACKAGES=(
   # decoders they compare with (libpng and giflib are linked into the tests
   # and benchmarks only).
   imagemagick libjpeg-turbo-progs giflib-tools libpng-dev libgif-dev
-  # Video frames and their reference conversion, made at test time by the
-  # GPU program tests.
+  # FFmpeg 5.1: the headers the media layer is built against (the libraries
+  # are bound at run time by soname), and the command-line tool that makes
+  # the test clips and the GPU tests' reference frames at test time.
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   ffmpeg
 )
 # Peers the benchmarks compare against (bench/ only, never linked into the

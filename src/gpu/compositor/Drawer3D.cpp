@@ -226,7 +226,6 @@ void T3DDrawer::DrawGroup(TDrawItem* Item, bool A, bool C, bool& Result) {
     ~TReturn() { Pool->ReturnTarget(T); }
   } Return{Targets, T};
   if (!PushTarget(T)) return;
-  Screen->Clear(CLA_TRANSPARENT, false);
   const TScreenState S1 = GetStateForRT(S0);
   TScreenState S2;
   Screen->StoreState(S2);

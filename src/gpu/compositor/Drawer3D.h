@@ -229,7 +229,9 @@ protected:
 
 private:
   // Pushes Target (level 0) as the render target; false when it has no
-  // device texture.
+  // device texture. Without Keep a pooled target (an alpha target with
+  // transparency) is bound cleared to transparent black, so the passes
+  // draw no clearing quad of their own.
   bool PushTarget(TCustomTexture* Target, bool Keep = false);
   void PopTarget();
   // Binds a grade's programs and tables (Prem: the premultiplied ones);

@@ -45,7 +45,6 @@ void T3DDrawer::Make_Blur_Levels(TDrawItem* Item, float Radius) {
     ~TReturn() { Pool->ReturnTarget(T); }
   } Return{Targets, T};
   if (!PushTarget(T)) return;
-  ClearEx(CLA_TRANSPARENT, TRect{0, 0, T->TexWidth, T->TexHeight});
   try {
     DrawItem(Item, GetStateForRT(Item->BlurState));
   } catch (...) {
@@ -95,7 +94,6 @@ void T3DDrawer::MakeUnsharp(TDrawItem* Item, float Amount) {
   Item->UnsharpTarget = Targets->GetTarget(Screen);
   try {
     if (PushTarget(Item->UnsharpTarget)) {
-      Screen->Clear(CLA_TRANSPARENT, false);
       try {
         DrawItem(Item, GetStateForRT(Item->UnsharpState));
       } catch (...) {
@@ -115,7 +113,7 @@ void T3DDrawer::MakeUnsharp(TDrawItem* Item, float Amount) {
 void T3DDrawer::StartUnsharping() {
   Screen->StoreState(FrameUnsharpState);
   FrameUnsharpTarget = Targets->GetTarget(Screen);
-  if (PushTarget(FrameUnsharpTarget)) Screen->Clear(CLA_TRANSPARENT, false);
+  PushTarget(FrameUnsharpTarget);
 }
 
 void T3DDrawer::EndUnsharping(float Amount) {
@@ -132,7 +130,7 @@ void T3DDrawer::StartBlurring() {
   BlurBounds = EmptyBlurRect;
   Screen->StoreState(BlurSavedState);
   BlurTarget = Targets->GetTarget(Screen);
-  if (PushTarget(BlurTarget)) Screen->Clear(CLA_TRANSPARENT, false);
+  PushTarget(BlurTarget);
   const TScreenState S = GetStateForRT(BlurSavedState);
   Screen->SetScreenState(S);
   CurState = S;

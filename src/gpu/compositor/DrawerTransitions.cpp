@@ -49,7 +49,6 @@ void T3DDrawer::DrawViewport(TDrawItem* Stencil, TDrawItem* Content, TImage* Def
   Screen->StoreState(S0);
   auto T1 = std::make_unique<TLent>(Targets, Screen);
   if (!PushTarget(T1->T)) return;
-  Screen->Clear(CLA_TRANSPARENT, false);
   try {
     if (DefaultContent && DefaultContent->Width() > 0 && DefaultContent->Height() > 0) {
       SetIdentityState(ZerroPoint);
@@ -75,7 +74,7 @@ void T3DDrawer::DrawViewport(TDrawItem* Stencil, TDrawItem* Content, TImage* Def
     switch (MaskMode) {
       case 0:
       case 3: Screen->Clear(CLA_BLACK, true); break;
-      case 4: Screen->Clear(CLA_TRANSPARENT, true); break;
+      case 4: break;  // bound transparent
       case 1:
       case 2: {
         Screen->SetScreenState(GetStateForRT(S0));
@@ -115,7 +114,6 @@ void T3DDrawer::DrawViewport(TDrawItem* Stencil, TDrawItem* Content, TImage* Def
     const TFloatRect Clip{std::max(SR.Left, 0.0f), std::max(SR.Top, 0.0f), std::min(SR.Right, float(BW)),
                           std::min(SR.Bottom, float(BH))};
     if (PushTarget(T3->T)) {
-      Screen->Clear(CLA_TRANSPARENT, false);
       EnlargeFilter->SetParams(std::max(T1->T->Size.cx * Kx, T1->T->Size.cy * Ky), BufRect, Clip);
       EnlargeFilter->Draw(T1->T, GetStateForRT(S0));
       PopTarget();
@@ -267,7 +265,7 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
 
 TCustomTexture* T3DDrawer::StartCustEffBg() {
   TRenderTargetTexture* T = Targets->GetTarget(Screen);
-  if (PushTarget(T)) ClearEx(CLA_TRANSPARENT, TRect{0, 0, T->TexWidth, T->TexHeight});
+  PushTarget(T);
   return T;
 }
 

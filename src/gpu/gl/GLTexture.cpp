@@ -153,7 +153,8 @@ TSysBitmap* TGLSurface::Lock(const TRect& Rect, bool) {
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
   const int32_t W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
   const int32_t Stride = W * F.BytesPerPixel;
-  LockBuffer.assign(size_t(Stride) * size_t(H), 0);
+  // The caller writes every pixel it wants uploaded; no need to clear.
+  LockBuffer.resize(size_t(Stride) * size_t(H));
   TScanLines Rows(static_cast<size_t>(H));
   for (int32_t Y = 0; Y < H; ++Y) Rows[size_t(Y)] = LockBuffer.data() + size_t(Y) * size_t(Stride);
   _AddRef();

@@ -9,6 +9,15 @@
 #include "gpu/textures/TextureManager.h"
 #include "gpu/textures/TileLayout.h"
 
+uint8_t TileEdgeSides(const TFloatRect& R, const TSize& UsedSize) {
+  TAASides Sides = 0;
+  if (R.Left >= 1) Sides |= as_Left;
+  if (R.Top >= 1) Sides |= as_Top;
+  if (R.Right <= float(UsedSize.cx - 1)) Sides |= as_Right;
+  if (R.Bottom <= float(UsedSize.cy - 1)) Sides |= as_Bottom;
+  return Sides;
+}
+
 TMultiTexture6::TMultiTexture6(TTextureManager6* Manager)
     : TextureManager(Manager), Lock(new TCriticalSection) {
   if (!Manager) return;
@@ -169,13 +178,7 @@ void TMultiTexture6::DrawQuad3DEx(const T3DBasis& Basis, const TFloatPoint& Cent
     const TFloatRect V{1, 1, float(T->UsedSize.cx - 1), float(T->UsedSize.cy - 1)};
     TFloatRect Clip;
     if (!IntersectFloatRect(Clip, R, V)) continue;
-    TAASides Sides = 0;
-    if (AntialiasEdges && !NearestFilter) {
-      if (R.Left >= 1) Sides |= as_Left;
-      if (R.Top >= 1) Sides |= as_Top;
-      if (R.Right <= V.Right) Sides |= as_Right;
-      if (R.Bottom <= V.Bottom) Sides |= as_Bottom;
-    }
+    const TAASides Sides = AntialiasEdges && !NearestFilter ? TileEdgeSides(R, T->UsedSize) : 0;
     const TFloatPoint C{Center.X - OX, Center.Y - OY};
     if (Sides == 0)
       T->DrawQuad2Ex(Basis, C, Clip);

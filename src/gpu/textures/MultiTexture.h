@@ -29,6 +29,10 @@ class TSysBitmap;
 class TTextureManager6;
 class TTextureTile;
 
+// The image edges that fall inside a tile: R is the drawn image rectangle in
+// the tile's pixels, UsedSize the tile's used part (borders included).
+uint8_t TileEdgeSides(const TFloatRect& R, const TSize& UsedSize);
+
 class TMultiTexture6 : public TRefObject {
 public:
   // Registers with Manager.

@@ -25,6 +25,10 @@
 
 class TCriticalSection;
 class TMultiTexture6;
+
+// How a tile's outer border is filled (a multitexture keeps AntialiasEdges
+// instead).
+enum TTextureBorderMode : uint8_t { tbm_Antialiase, tbm_RepeatLast };
 class TTileManager;
 
 class TTextureTile : public TCustomTexture {

@@ -45,6 +45,11 @@ const char16_t* const NoSuchPaletteEntry = u"There is no such palette entry.";
 const char16_t* const CannotResize =
     u"The \"Portable Network Graphics\" image can not be resize by changing width and height properties. Try "
     u"assigning the image from a bitmap.";
+const char16_t* const ExistentCriticalChunk =
+    u"The program tried to add a existent critical chunk to the current image which is not allowed.";
+const char16_t* const InvalidImageForAdd =
+    u"It's not allowed to add a new chunk because the current image is invalid.";
+const char16_t* const ChunksNotCompatible = u"The chunks must be compatible to be assigned.";
 }  // namespace PngMessages
 
 namespace {
@@ -62,6 +67,19 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
   return T;
 }
 constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
+
+void PutBE32(uint8_t* P, uint32_t V) {
+  P[0] = uint8_t(V >> 24);
+  P[1] = uint8_t(V >> 16);
+  P[2] = uint8_t(V >> 8);
+  P[3] = uint8_t(V);
+}
+
+void WriteBE32(TStream* S, uint32_t V) {
+  uint8_t B[4];
+  PutBE32(B, V);
+  S->WriteBuffer(B, 4);
+}
 
 uint32_t ReadBE32(const uint8_t* P) { return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3]; }
 
@@ -159,6 +177,128 @@ bool TChunk::LoadFromStream(TStream* Stream, const char*, uint32_t Size) {
   return true;
 }
 
+void TChunk::SaveData(TStream* Stream) {
+  WriteBE32(Stream, DataSize);
+  Stream->WriteBuffer(Name, 4);
+  if (DataSize) Stream->WriteBuffer(Data.data(), int32_t(DataSize));
+  uint32_t Crc = UpdatePngCrc(0xFFFFFFFFu, reinterpret_cast<const uint8_t*>(Name), 4);
+  Crc = UpdatePngCrc(Crc, Data.data(), DataSize);
+  WriteBE32(Stream, Crc ^ 0xFFFFFFFFu);
+}
+
+bool TChunk::SaveToStream(TStream* Stream) {
+  SaveData(Stream);
+  return true;
+}
+
+void TChunk::Assign(const TChunk* Source) {
+  std::memcpy(Name, Source->Name, 4);
+  ResizeData(Source->DataSize);
+  std::memcpy(Data.data(), Source->Data.data(), Source->DataSize);
+}
+
+bool TChunkIHDR::SaveToStream(TStream* Stream) {
+  ResizeData(13);
+  PutBE32(Data.data(), IHDRData.Width);
+  PutBE32(Data.data() + 4, IHDRData.Height);
+  Data[8] = IHDRData.BitDepth;
+  Data[9] = IHDRData.ColorType;
+  Data[10] = IHDRData.CompressionMethod;
+  Data[11] = IHDRData.FilterMethod;
+  Data[12] = uint8_t(Owner->InterlaceMethod);
+  return TChunk::SaveToStream(Stream);
+}
+
+void TChunkIHDR::Assign(const TChunk* Source) {
+  auto* S = dynamic_cast<const TChunkIHDR*>(Source);
+  if (!S) throw EPngError(PngMessages::ChunksNotCompatible);
+  IHDRData = S->IHDRData;
+  PrepareImageData();
+  ImageData = S->ImageData;
+  ImageAlpha = S->ImageAlpha;
+  std::copy(std::begin(S->Palette), std::end(S->Palette), std::begin(Palette));
+}
+
+bool TChunkPLTE::SaveToStream(TStream* Stream) {
+  ResizeData(Count * 3);
+  const TChunkIHDR* H = Header();
+  for (uint32_t I = 0; I < Count; ++I) {
+    const TPngPaletteEntry& E = H->Palette[I];
+    Data[I * 3] = Owner->InverseGamma[E.Red];
+    Data[I * 3 + 1] = Owner->InverseGamma[E.Green];
+    Data[I * 3 + 2] = Owner->InverseGamma[E.Blue];
+  }
+  return TChunk::SaveToStream(Stream);
+}
+
+void TChunkPLTE::Assign(const TChunk* Source) {
+  auto* S = dynamic_cast<const TChunkPLTE*>(Source);
+  if (!S) throw EPngError(PngMessages::ChunksNotCompatible);
+  Count = S->Count;
+}
+
+bool TChunktRNS::SaveToStream(TStream* Stream) {
+  if (DataSize <= 256) std::memcpy(Data.data(), PaletteValues, DataSize);
+  return TChunk::SaveToStream(Stream);
+}
+
+void TChunktRNS::Assign(const TChunk* Source) {
+  TChunk::Assign(Source);
+  if (auto* S = dynamic_cast<const TChunktRNS*>(Source)) {
+    std::memcpy(PaletteValues, S->PaletteValues, sizeof(PaletteValues));
+    BitTransparency = S->BitTransparency;
+  }
+}
+
+void TChunkgAMA::Assign(const TChunk* Source) {
+  if (!dynamic_cast<const TChunkgAMA*>(Source)) throw EPngError(PngMessages::ChunksNotCompatible);
+  ResizeData(4);
+  PutBE32(Data.data(), static_cast<const TChunkgAMA*>(Source)->Gamma());
+}
+
+bool TChunktIME::SaveToStream(TStream* Stream) {
+  ResizeData(7);
+  const uint8_t D[7] = {uint8_t(Year >> 8), uint8_t(Year), Month, Day, Hour, Minute, Second};
+  std::memcpy(Data.data(), D, 7);
+  return TChunk::SaveToStream(Stream);
+}
+
+bool TChunktEXt::SaveToStream(TStream* Stream) {
+  ResizeData(uint32_t(Keyword.size() + 1 + Text.size()));
+  std::memcpy(Data.data(), Keyword.data(), Keyword.size());
+  Data[Keyword.size()] = 0;
+  std::memcpy(Data.data() + Keyword.size() + 1, Text.data(), Text.size());
+  return TChunk::SaveToStream(Stream);
+}
+
+void TChunktEXt::Assign(const TChunk* Source) {
+  if (auto* S = dynamic_cast<const TChunktEXt*>(Source)) {
+    Keyword = S->Keyword;
+    Text = S->Text;
+  }
+}
+
+bool TChunkzTXt::SaveToStream(TStream* Stream) {
+  if (Text.empty()) Text = " ";
+  TZStreamRec Z;
+  if (DeflateInit(Z, Owner->CompressionLevel) != kZOk) return false;
+  std::vector<uint8_t> Packed(size_t(ZCompressBound(int64_t(Text.size()))) + 16);
+  Z.next_in = reinterpret_cast<const uint8_t*>(Text.data());
+  Z.avail_in = uint32_t(Text.size());
+  Z.next_out = Packed.data();
+  Z.avail_out = uint32_t(Packed.size());
+  const int32_t R = Deflate(Z, kZFinish);
+  const size_t Made = Packed.size() - Z.avail_out;
+  DeflateEnd(Z);
+  if (R != kZStreamEnd) return false;
+  ResizeData(uint32_t(Keyword.size() + 2 + Made));
+  std::memcpy(Data.data(), Keyword.data(), Keyword.size());
+  Data[Keyword.size()] = 0;
+  Data[Keyword.size() + 1] = 0;
+  std::memcpy(Data.data() + Keyword.size() + 2, Packed.data(), Made);
+  return TChunk::SaveToStream(Stream);
+}
+
 void TChunkIHDR::FreeImageData() {
   ImageData.clear();
   ImageData.shrink_to_fit();
@@ -181,8 +321,9 @@ void TChunkIHDR::PrepareImageData() {
   }
   if (!IsImageSizeAllowed(IHDRData.Width, IHDRData.Height)) throw EPNGSizeExceeds(PngMessages::SizeExceeds);
   BytesPerRow = ((uint32_t(BitCount) * IHDRData.Width + 31) & ~31u) / 8;
-  if (CT == 4 || CT == 6) ImageAlpha.assign(size_t(IHDRData.Width) * IHDRData.Height, 0);
-  ImageData.assign(size_t(BytesPerRow) * IHDRData.Height, 0);
+  // Both buffers were freed above, so resizing gives fresh zeroed storage.
+  if (CT == 4 || CT == 6) ImageAlpha.resize(size_t(IHDRData.Width) * IHDRData.Height);
+  ImageData.resize(size_t(BytesPerRow) * IHDRData.Height);
 }
 
 bool TChunkIHDR::LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) {
@@ -350,6 +491,211 @@ void TPngFile::LoadFromStream(TStream* Stream) {
     if (Name == "IEND") break;
   }
   if (!HasIdat) throw EPNGNoImageData(PngMessages::NoImageData);
+}
+
+void TPngFile::SaveToStream(TStream* Stream) {
+  Stream->WriteBuffer(Signature, 8);
+  for (const auto& C : Chunks)
+    if (!C->SaveToStream(Stream)) throw EPngError(u"A chunk could not be written");
+}
+
+TChunk* TPngFile::AddChunk(const std::string& Type) {
+  if (Type == "IHDR" || Type == "IDAT" || Type == "PLTE" || Type == "IEND" ||
+      (Type == "gAMA" && ItemFromClass<TChunkgAMA>()) || (Type == "tRNS" && ItemFromClass<TChunktRNS>()))
+    throw EPngError(PngMessages::ExistentCriticalChunk);
+  if (!ItemFromClass<TChunkIEND>() || !ItemFromClass<TChunkIHDR>()) throw EPngError(PngMessages::InvalidImageForAdd);
+  TChunk* C = nullptr;
+  for (const TPngChunkClass& K : PngChunkClasses())
+    if (Type == K.Name) C = K.Create(this);
+  if (!C) C = new TChunk(this);
+  std::memcpy(C->Name, Type.data(), std::min<size_t>(4, Type.size()));
+  auto At = [&](const TChunk* P) { return Chunks.begin() + (P ? P->Index() : 0); };
+  std::vector<std::unique_ptr<TChunk>>::iterator Pos;
+  if (Type == "gAMA") {
+    Pos = At(ItemFromClass<TChunkIHDR>()) + 1;
+  } else if (Type == "tRNS") {
+    if (auto* P = ItemFromClass<TChunkPLTE>())
+      Pos = At(P) + 1;
+    else if (auto* D = ItemFromClass<TChunkIDAT>())
+      Pos = At(D);
+    else
+      Pos = At(ItemFromClass<TChunkIHDR>()) + 1;
+  } else {
+    Pos = At(ItemFromClass<TChunkIEND>());
+  }
+  Chunks.emplace(Pos, C);
+  return C;
+}
+
+void TPngFile::AddtEXt(const std::string& Keyword, const std::string& Text) {
+  auto* C = static_cast<TChunktEXt*>(AddChunk("tEXt"));
+  C->Keyword = Keyword;
+  C->Text = Text;
+}
+
+void TPngFile::AddzTXt(const std::string& Keyword, const std::string& Text) {
+  auto* C = static_cast<TChunkzTXt*>(AddChunk("zTXt"));
+  C->Keyword = Keyword;
+  C->Text = Text;
+}
+
+void TPngFile::RemoveTransparency() {
+  if (auto* T = ItemFromClass<TChunktRNS>()) Chunks.erase(Chunks.begin() + T->Index());
+}
+
+void TPngFile::CreateAlpha() {
+  TChunkIHDR* H = Header();
+  switch (H->IHDRData.ColorType) {
+    case 0:
+    case 2:
+      H->IHDRData.ColorType = H->IHDRData.ColorType == 0 ? 4 : 6;
+      H->ImageAlpha.assign(size_t(H->IHDRData.Width) * H->IHDRData.Height, 255);
+      break;
+    case 3: {
+      auto* T = ItemFromClass<TChunktRNS>();
+      if (!T) T = static_cast<TChunktRNS*>(AddChunk("tRNS"));
+      std::memset(T->PaletteValues, 255, sizeof(T->PaletteValues));
+      T->ResizeData(1u << std::min<uint8_t>(H->IHDRData.BitDepth, 8));
+      T->BitTransparency = false;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+uint32_t TPngFile::GetTransparentColor() const {
+  auto* T = ItemFromClass<TChunktRNS>();
+  if (!T) return 0;
+  const uint8_t* D = T->Data.data();
+  switch (Header()->IHDRData.ColorType) {
+    case 0:
+      return T->DataSize >= 2 ? uint32_t(D[1]) * 0x010101u : 0;
+    case 2:
+      return T->DataSize >= 6 ? uint32_t(D[1]) | uint32_t(D[3]) << 8 | uint32_t(D[5]) << 16 : 0;
+    case 3: {
+      auto* P = ItemFromClass<TChunkPLTE>();
+      for (uint32_t I = 0; I < T->DataSize && P && I < P->Count; ++I)
+        if (T->PaletteValues[I] == 0) {
+          const TPngPaletteEntry& E = Header()->Palette[I];
+          return uint32_t(E.Red) | uint32_t(E.Green) << 8 | uint32_t(E.Blue) << 16;
+        }
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void TPngFile::SetTransparentColor(uint32_t Color) {
+  if (!HeaderPresent()) return;
+  TChunkIHDR* H = Header();
+  const uint8_t CT = H->IHDRData.ColorType;
+  if (CT == 4 || CT == 6) throw EPNGCannotChangeTransparent(PngMessages::CannotChangeTransparent);
+  auto* T = ItemFromClass<TChunktRNS>();
+  if (!T) T = static_cast<TChunktRNS*>(AddChunk("tRNS"));
+  std::memset(T->PaletteValues, 0, sizeof(T->PaletteValues));
+  T->BitTransparency = true;
+  const uint8_t R = uint8_t(Color), G = uint8_t(Color >> 8), B = uint8_t(Color >> 16);
+  if (CT == 0) {
+    T->ResizeData(2);
+    T->Data[0] = 0;
+    T->Data[1] = R;
+  } else if (CT == 2) {
+    T->ResizeData(6);
+    const uint8_t V[6] = {0, R, 0, G, 0, B};
+    std::memcpy(T->Data.data(), V, 6);
+  } else if (CT == 3) {
+    uint32_t Index = 255;
+    for (uint32_t I = 0; I < 256; ++I)
+      if (H->Palette[I].Blue == B && H->Palette[I].Green == G && H->Palette[I].Red == R) {
+        Index = I;
+        break;
+      }
+    std::memset(T->PaletteValues, 255, Index);
+    T->PaletteValues[Index] = 0;
+    T->ResizeData(Index + 1);
+  }
+}
+
+void TPngFile::AssignPNG(const TPngFile& Source) {
+  InterlaceMethod = Source.InterlaceMethod;
+  SetMaxIdatSize(Source.MaxIdatSize());
+  CompressionLevel = Source.CompressionLevel;
+  Filters = Source.Filters;
+  ClearChunks();
+  std::copy(std::begin(Source.GammaTable), std::end(Source.GammaTable), std::begin(GammaTable));
+  std::copy(std::begin(Source.InverseGamma), std::end(Source.InverseGamma), std::begin(InverseGamma));
+  for (const auto& SC : Source.Chunks) {
+    TChunk* C = nullptr;
+    for (const TPngChunkClass& K : PngChunkClasses())
+      if (SC->GetName() == K.Name) C = K.Create(this);
+    if (!C) C = new TChunk(this);
+    Chunks.emplace_back(C);
+    std::memcpy(C->Name, SC->Name, 4);
+    C->Assign(SC.get());
+  }
+}
+
+uint32_t TPngFile::GetPixels(int32_t X, int32_t Y) const {
+  if (!HeaderPresent()) return 0;
+  TChunkIHDR* H = Header();
+  if (X < 0 || Y < 0 || uint32_t(X) >= H->IHDRData.Width || uint32_t(Y) >= H->IHDRData.Height) return 0;
+  const uint8_t* Row = H->Row(uint32_t(Y));
+  switch (H->IHDRData.ColorType) {
+    case 0:
+    case 3: {
+      const uint32_t D = std::min<uint32_t>(H->IHDRData.BitDepth, 8), Bit = uint32_t(X) * D;
+      const uint32_t S = (Row[Bit / 8] >> (8 - D - Bit % 8)) & ((1u << D) - 1);
+      if (H->IHDRData.ColorType == 0) return uint32_t(GammaTable[S * 255 / ((1u << D) - 1)]) * 0x010101u;
+      const TPngPaletteEntry E = GetPaletteItem(S);
+      return uint32_t(GammaTable[E.Red]) | uint32_t(GammaTable[E.Green]) << 8 | uint32_t(GammaTable[E.Blue]) << 16;
+    }
+    case 4:
+      return uint32_t(Row[X]) * 0x010101u;
+    case 2:
+    case 6: {
+      const uint8_t* P = Row + X * 3;
+      return uint32_t(P[2]) | uint32_t(P[1]) << 8 | uint32_t(P[0]) << 16;
+    }
+    default:
+      return 0;
+  }
+}
+
+void TPngFile::SetPixels(int32_t X, int32_t Y, uint32_t Color) {
+  if (!HeaderPresent()) return;
+  TChunkIHDR* H = Header();
+  if (X < 0 || Y < 0 || uint32_t(X) >= H->IHDRData.Width || uint32_t(Y) >= H->IHDRData.Height) return;
+  uint8_t* Row = H->Row(uint32_t(Y));
+  const int R = uint8_t(Color), G = uint8_t(Color >> 8), B = uint8_t(Color >> 16);
+  switch (H->IHDRData.ColorType) {
+    case 0:
+    case 3: {
+      // The nearest entry of the buffer palette; the first wins on ties.
+      int Best = 0, BestD = INT32_MAX;
+      for (int I = 0; I < 256; ++I) {
+        const TPngPaletteEntry& E = H->Palette[I];
+        const int D = (E.Red - R) * (E.Red - R) + (E.Green - G) * (E.Green - G) + (E.Blue - B) * (E.Blue - B);
+        if (D < BestD) Best = I, BestD = D;
+      }
+      const uint32_t D = std::min<uint32_t>(H->IHDRData.BitDepth, 8), Bit = uint32_t(X) * D;
+      const uint32_t Shift = 8 - D - Bit % 8, Mask = ((1u << D) - 1) << Shift;
+      Row[Bit / 8] = uint8_t((Row[Bit / 8] & ~Mask) | ((uint32_t(Best) << Shift) & Mask));
+      break;
+    }
+    case 4:
+      Row[X] = uint8_t((R + G + B) / 3);
+      break;
+    case 2:
+    case 6:
+      Row[X * 3] = uint8_t(B);
+      Row[X * 3 + 1] = uint8_t(G);
+      Row[X * 3 + 2] = uint8_t(R);
+      break;
+    default:
+      break;
+  }
 }
 
 bool TPngFile::HeaderPresent() const {

@@ -14,9 +14,17 @@
 // gamma table of a gAMA chunk read before them; cHRM chunks are dropped.
 // Declared sizes are checked against the system's pixel cap before the image
 // buffer is allocated, and no chunk allocates more than the stream holds.
+//
+// The object also writes itself back as a PNG stream (the image as IDAT
+// chunks of at most MaxIdatSize bytes, rows filtered by a choice among
+// Filters) and offers small editing operations; the rest of the system only
+// reads.
 
 #include <cstdint>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,9 +75,16 @@ extern const char16_t* const HeaderNotPresent;
 extern const char16_t* const CannotChangeTransparent;
 extern const char16_t* const NoSuchPaletteEntry;
 extern const char16_t* const CannotResize;
+extern const char16_t* const ExistentCriticalChunk;
+extern const char16_t* const InvalidImageForAdd;
+extern const char16_t* const ChunksNotCompatible;
 }  // namespace PngMessages
 
 enum class TInterlaceMethod : uint8_t { imNone, imAdam7 };
+enum class TFilter : uint8_t { pfNone, pfSub, pfUp, pfAverage, pfPaeth };
+// A set of TFilter: bit (1 << filter).
+using TFilters = uint8_t;
+inline constexpr TFilters FilterBit(TFilter F) { return TFilters(1u << uint8_t(F)); }
 enum class TPNGTransparencyMode : uint8_t { ptmNone, ptmBit, ptmPartial };
 
 #pragma pack(push, 1)
@@ -84,6 +99,34 @@ struct TIHDRData {
 };
 #pragma pack(pop)
 static_assert(sizeof(TIHDRData) == 13);
+
+// Bytes whose storage comes zero-filled from calloc: the large blocks of a
+// picture come straight from the system already zeroed, so growing a buffer
+// with resize writes nothing before the decoder does.
+template <class T>
+struct TZeroedAllocator {
+  using value_type = T;
+  TZeroedAllocator() = default;
+  template <class U>
+  TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t N) {
+    if (void* P = std::calloc(N, sizeof(T))) return static_cast<T*>(P);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* P, size_t) noexcept { std::free(P); }
+  // Default initialisation leaves the calloc zeros as they are.
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* P, A&&... Args) {
+    ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+  }
+  template <class U>
+  bool operator==(const TZeroedAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+using TPngBytes = std::vector<uint8_t, TZeroedAllocator<uint8_t>>;
 
 // One palette entry of the image buffer: blue, green, red, a zero byte.
 struct TPngPaletteEntry {
@@ -111,8 +154,15 @@ public:
   // chunk loop. A size beyond the stream's end raises EStreamReadError
   // before anything is allocated.
   virtual bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size);
+  // Writes the chunk; false when it cannot be written.
+  virtual bool SaveToStream(TStream* Stream);
+  // Copies Source's state; the kinds with an image or palette raise
+  // EPngError for a source of another kind.
+  virtual void Assign(const TChunk* Source);
 
   void ResizeData(uint32_t N);
+  // Length, type, data and the CRC over type and data.
+  void SaveData(TStream* Stream);
   int32_t Index() const;
   TChunkIHDR* Header() const;
   std::string ChunkName() const { return std::string(Name, 4); }
@@ -123,6 +173,8 @@ public:
   using TChunk::TChunk;
   std::string GetName() const override { return "IHDR"; }
   bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) override;
+  bool SaveToStream(TStream* Stream) override;
+  void Assign(const TChunk* Source) override;
 
   TIHDRData IHDRData;
   // The image buffer.
@@ -130,8 +182,8 @@ public:
   uint16_t BitCount = 0;            // bits per buffer pixel, 0 for an unknown layout
   TPngPaletteEntry Palette[256] = {};
   uint32_t BytesPerRow = 0;
-  std::vector<uint8_t> ImageData;   // bottom-up rows
-  std::vector<uint8_t> ImageAlpha;  // Width x Height, top-down; empty without alpha
+  TPngBytes ImageData;   // bottom-up rows
+  TPngBytes ImageAlpha;  // Width x Height, top-down; empty without alpha
 
   // Builds a zeroed buffer for IHDRData; raises EPNGSizeExceeds past the
   // pixel cap.
@@ -151,6 +203,8 @@ public:
   using TChunk::TChunk;
   std::string GetName() const override { return "PLTE"; }
   bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) override;
+  bool SaveToStream(TStream* Stream) override;
+  void Assign(const TChunk* Source) override;
   uint32_t Count = 0;
 };
 
@@ -159,6 +213,8 @@ public:
   using TChunk::TChunk;
   std::string GetName() const override { return "tRNS"; }
   bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) override;
+  bool SaveToStream(TStream* Stream) override;
+  void Assign(const TChunk* Source) override;
   bool BitTransparency = false;
   uint8_t PaletteValues[256] = {};
 };
@@ -168,6 +224,7 @@ public:
   explicit TChunkgAMA(TPngFile* AOwner);
   std::string GetName() const override { return "gAMA"; }
   bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) override;
+  void Assign(const TChunk* Source) override;
   uint32_t Gamma() const;
 };
 
@@ -177,6 +234,8 @@ public:
   std::string GetName() const override { return "IDAT"; }
   // Decodes the whole image data (PngImageData.cpp).
   bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) override;
+  // Encodes the whole image as one or more IDAT chunks (PngImageData.cpp).
+  bool SaveToStream(TStream* Stream) override;
 };
 
 class TChunktIME : public TChunk {
@@ -184,6 +243,7 @@ public:
   using TChunk::TChunk;
   std::string GetName() const override { return "tIME"; }
   bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) override;
+  bool SaveToStream(TStream* Stream) override;
   uint16_t Year = 0;
   uint8_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
 };
@@ -193,6 +253,8 @@ public:
   using TChunk::TChunk;
   std::string GetName() const override { return "tEXt"; }
   bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) override;
+  bool SaveToStream(TStream* Stream) override;
+  void Assign(const TChunk* Source) override;
   std::string Keyword;
   std::string Text;
 };
@@ -202,6 +264,7 @@ public:
   using TChunktEXt::TChunktEXt;
   std::string GetName() const override { return "zTXt"; }
   bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) override;
+  bool SaveToStream(TStream* Stream) override;
 };
 
 // The chunk-class registry, in lookup order: IEND, IHDR, IDAT, PLTE, gAMA,
@@ -220,6 +283,8 @@ public:
   TPngFile& operator=(const TPngFile&) = delete;
 
   uint8_t InverseGamma[256] = {};
+  TFilters Filters = FilterBit(TFilter::pfSub);
+  int32_t CompressionLevel = 7;  // 0 to 9
   TInterlaceMethod InterlaceMethod = TInterlaceMethod::imNone;
   std::vector<std::unique_ptr<TChunk>> Chunks;  // file order
   uint8_t GammaTable[256] = {};
@@ -228,6 +293,32 @@ public:
   // the codec's errors and stream errors. On an exception the chunks read so
   // far stay.
   void LoadFromStream(TStream* Stream);
+
+  // The signature and every chunk.
+  void SaveToStream(TStream* Stream);
+  // The data length of each IDAT chunk written; values below 65535 store 65535.
+  int32_t MaxIdatSize() const { return FMaxIdatSize; }
+  void SetMaxIdatSize(int32_t Value) { FMaxIdatSize = std::max(Value, 65535); }
+
+  // Creates and inserts an optional chunk by its registered type ("gAMA"
+  // after IHDR; "tRNS" after PLTE, else before the first IDAT, else after
+  // IHDR; others before IEND); EPngError for the critical kinds, an
+  // existing gAMA or tRNS, or an object without IHDR or IEND.
+  TChunk* AddChunk(const std::string& Type);
+  void AddtEXt(const std::string& Keyword, const std::string& Text);
+  void AddzTXt(const std::string& Keyword, const std::string& Text);
+  void RemoveTransparency();
+  void CreateAlpha();
+  // The tRNS colour, red in the low byte; 0 without tRNS.
+  uint32_t GetTransparentColor() const;
+  void SetTransparentColor(uint32_t Color);
+  // Chunks and settings copied from Source (a null source clears).
+  void AssignPNG(const TPngFile& Source);
+  void Clear() { ClearChunks(); }
+  // A pixel, red in the low byte; 0 outside the picture. Grey and palette
+  // pictures go through the gamma table.
+  uint32_t GetPixels(int32_t X, int32_t Y) const;
+  void SetPixels(int32_t X, int32_t Y, uint32_t Color);
 
   // Raises EPNGHeaderNotPresent without an IHDR first chunk.
   TChunkIHDR* Header() const;
@@ -256,6 +347,7 @@ public:
 
 private:
   void ClearChunks();
+  int32_t FMaxIdatSize = 65535;
 };
 
 // The inflated ICC profile of the stream's iCCP chunk (reading from the

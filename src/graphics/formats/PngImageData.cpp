@@ -1,6 +1,8 @@
 // Decoding of a PNG file's image data: one zlib stream running across the
 // IDAT chunks, the five row filters, plain and Adam7 rows, and the copy of
 // each row into the IHDR chunk's image buffer by colour type and depth.
+#include <zlib.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -128,6 +130,8 @@ uint32_t TIdatDecoder::Read(uint8_t* Buffer, uint32_t Count) {
       const uint32_t Room = FZ.avail_out;
       if (InflateInit(FZ) != kZOk) throw EPNGZLIBError(String(PngMessages::ZLIBError) + ZErrorText(kZStreamError));
       FInitialized = true;
+      // CRCs are not compared either: the zlib checksum is not computed.
+      inflateValidate(reinterpret_cast<z_stream*>(&FZ), 0);
       FZ.next_in = In;
       FZ.avail_in = Avail;
       FZ.next_out = Out;
@@ -146,6 +150,7 @@ uint32_t TIdatDecoder::Read(uint8_t* Buffer, uint32_t Count) {
 }
 
 void TIdatDecoder::CopyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
+  if (Pixels == 0) return;  // a picture 0 pixels wide has rows of filter bytes only
   uint8_t* D = FHeader->Row(Y);
   uint8_t* A = FHeader->ImageAlpha.empty() ? nullptr : FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
   const uint8_t* G = FOwner->GammaTable;
@@ -296,7 +301,196 @@ void TIdatDecoder::Decode() {
   }
 }
 
+// ---- Encoding -----------------------------------------------------------------------
+
+class TIdatEncoder {
+public:
+  TIdatEncoder(TPngFile* Owner, TChunkIHDR* Header, TChunkIDAT* Chunk, TStream* Stream)
+      : FOwner(Owner), FHeader(Header), FChunk(Chunk), FStream(Stream) {}
+  ~TIdatEncoder() {
+    if (FInitialized) DeflateEnd(FZ);
+  }
+  void Encode();
+
+private:
+  // The unfiltered row of Pixels pixels from image row Y (columns Start,
+  // Start + Step, ...) into FBuf[5].
+  void EncodeRow(uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
+  int ChooseFilter(uint32_t RowBytes);
+  void Feed(const uint8_t* Data, uint32_t Count, int32_t Flush);
+  void WriteIdat(const uint8_t* Data, uint32_t Count);
+
+  TPngFile* FOwner;
+  TChunkIHDR* FHeader;
+  TChunkIDAT* FChunk;
+  TStream* FStream;
+  TZStreamRec FZ;
+  bool FInitialized = false;
+  std::vector<uint8_t> FOut;
+  std::vector<uint8_t> FBuf[6];  // previous row, Sub, Up, Average, Paeth, current row
+  uint32_t FFilterOffset = 1;
+  TRowLayout FLayout = TRowLayout::None;
+};
+
+void TIdatEncoder::WriteIdat(const uint8_t* Data, uint32_t Count) {
+  FChunk->ResizeData(Count);
+  if (Count) std::memcpy(FChunk->Data.data(), Data, Count);
+  FChunk->SaveData(FStream);
+}
+
+void TIdatEncoder::Feed(const uint8_t* Data, uint32_t Count, int32_t Flush) {
+  FZ.next_in = Data;
+  FZ.avail_in = Count;
+  for (;;) {
+    const int32_t R = Deflate(FZ, Flush);
+    if (R < 0 && R != kZBufError) throw EPNGZLIBError(String(PngMessages::ZLIBError) + ZErrorText(R));
+    if (FZ.avail_out == 0) {
+      WriteIdat(FOut.data(), uint32_t(FOut.size()));
+      FZ.next_out = FOut.data();
+      FZ.avail_out = uint32_t(FOut.size());
+      continue;
+    }
+    if (Flush == kZFinish ? R == kZStreamEnd : FZ.avail_in == 0) break;
+  }
+}
+
+void TIdatEncoder::EncodeRow(uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
+  const uint8_t* S = FHeader->Row(Y);
+  const uint8_t* A = FHeader->ImageAlpha.empty() ? nullptr : FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
+  const uint8_t* IG = FOwner->InverseGamma;
+  uint8_t* D = FBuf[5].data();
+  switch (FLayout) {
+    case TRowLayout::Packed: {
+      const uint32_t Depth = FHeader->IHDRData.BitDepth, Mask = (1u << Depth) - 1;
+      std::memset(D, 0, FBuf[5].size());
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        const uint32_t SrcBit = X * Depth, V = (S[SrcBit / 8] >> (8 - Depth - SrcBit % 8)) & Mask;
+        const uint32_t DstBit = K * Depth;
+        D[DstBit / 8] |= uint8_t(V << (8 - Depth - DstBit % 8));
+      }
+      break;
+    }
+    case TRowLayout::Gray16:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) D[2 * K] = S[X], D[2 * K + 1] = 0;
+      break;
+    case TRowLayout::RGB8:
+    case TRowLayout::RGB16:
+    case TRowLayout::RGBAlpha8:
+    case TRowLayout::RGBAlpha16: {
+      const bool Wide = FLayout == TRowLayout::RGB16 || FLayout == TRowLayout::RGBAlpha16;
+      const bool Alpha = FLayout == TRowLayout::RGBAlpha8 || FLayout == TRowLayout::RGBAlpha16;
+      const uint32_t Size = (Wide ? 2 : 1) * (Alpha ? 4 : 3);
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        uint8_t* Q = D + Size * K;
+        const uint8_t V[4] = {IG[S[3 * X + 2]], IG[S[3 * X + 1]], IG[S[3 * X]], A ? A[X] : uint8_t(255)};
+        for (uint32_t C = 0; C < (Alpha ? 4u : 3u); ++C) {
+          if (Wide) {
+            Q[2 * C] = V[C];
+            Q[2 * C + 1] = 0;
+          } else {
+            Q[C] = V[C];
+          }
+        }
+      }
+      break;
+    }
+    case TRowLayout::GrayAlpha8:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) D[2 * K] = S[X], D[2 * K + 1] = A[X];
+      break;
+    case TRowLayout::GrayAlpha16:
+      for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
+        D[4 * K] = S[X];
+        D[4 * K + 1] = 0;
+        D[4 * K + 2] = A[X];
+        D[4 * K + 3] = 0;
+      }
+      break;
+    case TRowLayout::None:
+      break;
+  }
+}
+
+int TIdatEncoder::ChooseFilter(uint32_t RowBytes) {
+  const TFilters F = FOwner->Filters;
+  const uint8_t* R = FBuf[5].data();
+  const uint8_t* P = FBuf[0].data();
+  const uint32_t Off = FFilterOffset;
+  for (int K = 1; K <= 4; ++K) {
+    if (!(F & (1u << K))) continue;
+    uint8_t* O = FBuf[K].data();
+    for (uint32_t J = 0; J < RowBytes; ++J) {
+      const int Left = J >= Off ? R[J - Off] : 0, UpLeft = J >= Off ? P[J - Off] : 0;
+      int Pred = 0;
+      if (K == 1) Pred = Left;
+      if (K == 2) Pred = P[J];
+      if (K == 3) Pred = (Left + P[J]) / 2;
+      if (K == 4) Pred = PaethPredictor(Left, P[J], UpLeft);
+      O[J] = uint8_t(R[J] - Pred);
+    }
+  }
+  std::memcpy(FBuf[0].data(), R, RowBytes);
+  if ((F & ~FilterBit(TFilter::pfNone)) == 0) return 0;
+  int Count = 0, Only = 0;
+  for (int K = 0; K <= 4; ++K)
+    if (F & (1u << K)) ++Count, Only = K;
+  if (Count == 1) return Only;
+  int Best = 0, BestScore = 0;
+  for (int K = 0; K <= 4; ++K) {
+    if (!(F & (1u << K))) continue;
+    const uint8_t* O = FBuf[K].data();
+    int Score = 0;
+    for (uint32_t J = 2; J < RowBytes; ++J) Score += O[J] == O[J - 1] || O[J] == O[J - 2];
+    if (Score > BestScore) Best = K, BestScore = Score;
+  }
+  return BestScore == 0 ? 0 : Best;
+}
+
+void TIdatEncoder::Encode() {
+  const TIHDRData& H = FHeader->IHDRData;
+  FLayout = LayoutOf(H);
+  if (FLayout == TRowLayout::None || FHeader->BitCount == 0) throw EPngInvalidIHDR(PngMessages::InvalidIHDR);
+  uint32_t RowBytes = 0;
+  FOwner->GetPixelInfo(RowBytes, FFilterOffset);
+  if (FFilterOffset == 0) FFilterOffset = 1;
+  for (auto& B : FBuf) B.assign(size_t(RowBytes) + 8, 0);
+  FOut.resize(size_t(FOwner->MaxIdatSize()));
+  if (DeflateInit(FZ, FOwner->CompressionLevel) != kZOk) throw EPNGZLIBError(String(PngMessages::ZLIBError));
+  FInitialized = true;
+  FZ.next_out = FOut.data();
+  FZ.avail_out = uint32_t(FOut.size());
+  auto Row = [&](uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step, uint32_t Bytes) {
+    EncodeRow(Y, Pixels, Start, Step);
+    const uint8_t Filter = uint8_t(ChooseFilter(Bytes));
+    Feed(&Filter, 1, kZNoFlush);
+    Feed(FBuf[Filter].data(), Bytes, kZNoFlush);
+  };
+  if (FOwner->InterlaceMethod == TInterlaceMethod::imNone) {
+    for (uint32_t Y = 0; Y < H.Height; ++Y) Row(Y, H.Width, 0, 1, RowBytes);
+  } else {
+    static const uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
+    static const uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+    const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;
+    for (int P = 0; P < 7; ++P) {
+      const uint32_t Pixels = H.Width > ColStart[P] ? (H.Width - ColStart[P] + ColStep[P] - 1) / ColStep[P] : 0;
+      const uint64_t PassBits = uint64_t(Pixels) * H.BitDepth * Bits;
+      const uint32_t PassRowBytes = uint32_t(Bits == 1 ? (PassBits + 7) / 8 : PassBits / 8);
+      std::memset(FBuf[0].data(), 0, FBuf[0].size());
+      if (PassRowBytes == 0) continue;
+      for (uint32_t Y = RowStart[P]; Y < H.Height; Y += RowStep[P]) Row(Y, Pixels, ColStart[P], ColStep[P], PassRowBytes);
+    }
+  }
+  Feed(nullptr, 0, kZFinish);
+  const uint32_t Left = uint32_t(FOut.size()) - FZ.avail_out;
+  if (Left > 0) WriteIdat(FOut.data(), Left);
+}
+
 }  // namespace
+
+bool TChunkIDAT::SaveToStream(TStream* Stream) {
+  TIdatEncoder Encoder(Owner, Owner->Header(), this, Stream);
+  Encoder.Encode();
+  return true;
+}
 
 bool TChunkIDAT::LoadFromStream(TStream* Stream, const char*, uint32_t Size) {
   TIdatDecoder Decoder(Owner, Owner->Header(), Stream, Size);

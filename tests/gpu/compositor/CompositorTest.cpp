@@ -281,4 +281,62 @@ TEST_F(Compositor, DirectTextureImagesTakeTheirOpacityClamped) {
   Image->GetTags()->Clear();
 }
 
+TEST_F(Compositor, MotionBlurWeighsItsSubFrames) {
+  const TFColorA Red{0, 0, 255, 255}, Green{0, 255, 0, 255};
+  // Two steps of (1, 0.5): 0.25 of the first sub-frame and 0.5 of the second.
+  ASSERT_TRUE(Frame(
+      [&](T3DDrawer* D) {
+        D->StartMotionBlur();
+        FullBox(D, Red);
+        D->MotionBlurStep(1, 0.5);
+        FullBox(D, Green);
+        D->MotionBlurStep(1, 0.5);
+        D->EndMotionBlur();
+      },
+      CLA_TRANSPARENT));
+  TFColorA P = At(16, 16);
+  EXPECT_NEAR(P.R, 64, 2);
+  EXPECT_NEAR(P.G, 128, 2);
+  // Ended right after the start: the one sub-frame as it is.
+  ASSERT_TRUE(Frame(
+      [&](T3DDrawer* D) {
+        D->StartMotionBlur();
+        FullBox(D, Red);
+        D->EndMotionBlur();
+      },
+      CLA_TRANSPARENT));
+  P = At(16, 16);
+  EXPECT_EQ(P.R, 255);
+  EXPECT_EQ(P.G, 0);
+  EXPECT_EQ(Drawer->MotionAccum, nullptr);
+  EXPECT_EQ(Drawer->MotionPrev, nullptr);
+  EXPECT_LE(Drawer->AccumTargets->RestingCount(), 3);
+}
+
+TEST_F(Compositor, BlurBoundsFollowTheProjectedCorners) {
+  ASSERT_TRUE(Frame([&](T3DDrawer* D) {
+    D->UpdateBlurAroundBox2({1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0});  // no pass: nothing to widen
+    D->StartBlurring();
+    TRenderTargetTexture* First = D->BlurTarget;
+    D->StartBlurring();  // a second start keeps the first target and bounds
+    EXPECT_EQ(D->BlurTarget, First);
+    EXPECT_EQ(D->BlurBounds.Left, EmptyBlurRect.Left);
+    // Corners in the scene plane: the box rounded outwards.
+    D->UpdateBlurAroundBox({4.5f, 6.2f, 0}, ZerroPoint, Unit3DVectorX, Unit3DVectorY, {0, 0, 5.1f, 5.3f});
+    EXPECT_EQ(D->BlurBounds.Left, 4);
+    EXPECT_EQ(D->BlurBounds.Top, 6);
+    EXPECT_EQ(D->BlurBounds.Right, 10);
+    EXPECT_EQ(D->BlurBounds.Bottom, 12);
+    // A corner at the eye's depth: the whole buffer.
+    D->UpdateBlurAroundBox2({4, 4, 0}, {8, 4, 0}, {8, 8, -float(H)}, {4, 8, 0});
+    EXPECT_EQ(D->BlurBounds.Left, 0);
+    EXPECT_EQ(D->BlurBounds.Top, 0);
+    EXPECT_EQ(D->BlurBounds.Right, W);
+    EXPECT_EQ(D->BlurBounds.Bottom, H);
+    D->EndBlurring(1, false);
+    EXPECT_EQ(D->BlurTarget, nullptr);
+  }));
+  EXPECT_EQ(Drawer->Targets->RestingCount(), 1);
+}
+
 }  // namespace

@@ -561,8 +561,38 @@ TEST_F(EffectPrograms, VideoFramesMatchTheReferenceConversion) {
   U[1] = {0, 0, 0.05f, 0};
   U[2] = {0, 0.50196f, 0.50196f, 0};
   auto Keyed = Run("CHROMAKEYV2", {Yp, Up, Vp, Cube, Cube});
-  // Saturated decode: compare where the reference is not clipped.
   CheckFrame(Keyed[0].Get(), "CHROMAKEYV2 colour");
+  // Coverage, keyed on the chroma (16, 146) of one of the source's bars:
+  // chroma within the tolerance of the key is keyed out, chroma well beyond
+  // the soft band (tolerance 0.05, band to 0.075) stays opaque. The coverage
+  // averages four points half a pixel around the centre, so only pixels
+  // whose neighbours carry the same chroma are checked.
+  const int KeyU = 16, KeyV = 146;
+  U[2] = {0, KeyU / 255.0f, KeyV / 255.0f, 0};
+  Keyed = Run("CHROMAKEYV2", {Yp, Up, Vp, Cube, Cube});
+  auto Chroma = [&](int32_t X, int32_t Y) {
+    const size_t C = size_t((Y / 2) * (FW / 2) + X / 2);
+    return std::pair<int, int>{Frame[YS + C] - KeyU, Frame[YS + CS + C] - KeyV};
+  };
+  int32_t Grey = 0, Coloured = 0;
+  for (int32_t Y = 1; Y < FH - 1; ++Y)
+    for (int32_t X = 1; X < FW - 1; ++X) {
+      const auto C = Chroma(X, Y);
+      bool Alike = true;
+      for (int32_t DY = -1; DY <= 1; ++DY)
+        for (int32_t DX = -1; DX <= 1; ++DX) Alike = Alike && Chroma(X + DX, Y + DY) == C;
+      if (!Alike) continue;
+      const uint8_t A = Keyed[0]->Pixels32(Y)[X].A;
+      if (std::hypot(C.first, C.second) < 0.04 * 255) {
+        EXPECT_EQ(A, 0) << X << "," << Y;
+        ++Grey;
+      } else if (std::hypot(C.first, C.second) > 0.1 * 255) {
+        EXPECT_EQ(A, 255) << X << "," << Y;
+        ++Coloured;
+      }
+    }
+  EXPECT_GT(Grey, 0);
+  EXPECT_GT(Coloured, 0);
 }
 
 TEST_F(EffectPrograms, DeinterlacingReadsRowsOfOneParity) {

@@ -90,6 +90,29 @@ TEST_F(TiledTextures, ATwoTileImageDrawsSeamlessly) {
         ADD_FAILURE() << "pixel " << X << "," << Y;
     }
   EXPECT_EQ(Bad, 0);
+  // With antialiased edges the fringe tiles draw through the screen's
+  // antialiased quads; the inside keeps the picture.
+  Screen->SetRenderTarget(nullptr, 0, 0, false);
+  Screen->SetRenderTarget(Target, 0, 0, false);
+  MT->NearestFilter = false;
+  MT->AntialiasEdges = true;
+  MT->DrawQuad({0, 0}, {0, 0}, {300, 10, -1000}, {1, 0}, {0, 1});
+  auto A = Pixels();
+  for (const TPoint P : {TPoint{5, 10}, TPoint{300, 10}, TPoint{590, 10}})
+    ExpectPixel(A->Pixels32(P.Y)[P.X], Pic->Pixels32(P.Y)[P.X], 2, "inside the antialiased picture");
+}
+
+TEST_F(TiledTextures, OnlyTheImageEdgesInsideATileGetAFringe) {
+  // 600 x 20 in two tiles: the left one holds the image's left edge, the
+  // right one its right edge; both hold top and bottom.
+  auto Plan = PlanTiles(600, 20);
+  ASSERT_EQ(Plan.size(), 2u);
+  auto InTile = [](const TTilePlace& T) {
+    return TFloatRect{0.0f - float(T.Offset.X), 0.0f - float(T.Offset.Y), 600.0f - float(T.Offset.X),
+                      20.0f - float(T.Offset.Y)};
+  };
+  EXPECT_EQ(TileEdgeSides(InTile(Plan[0]), Plan[0].UsedSize), as_Left | as_Top | as_Bottom);
+  EXPECT_EQ(TileEdgeSides(InTile(Plan[1]), Plan[1].UsedSize), as_Right | as_Top | as_Bottom);
 }
 
 TEST_F(TiledTextures, OpacityZeroUploadsAndDrawsNothing) {

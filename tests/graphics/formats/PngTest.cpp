@@ -519,3 +519,143 @@ TEST(PngLoader, RegisteredForPngAfterTheContainer) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Writer and editing -----------------------------------------------------------
+
+// The chunks of a PNG stream: type and data.
+std::vector<std::pair<std::string, Bytes>> ChunksOf(const Bytes& F) {
+  std::vector<std::pair<std::string, Bytes>> R;
+  for (size_t P = 8; P + 12 <= F.size();) {
+    const uint32_t N = uint32_t(F[P]) << 24 | uint32_t(F[P + 1]) << 16 | uint32_t(F[P + 2]) << 8 | F[P + 3];
+    R.push_back({std::string(F.begin() + long(P) + 4, F.begin() + long(P) + 8),
+                 Bytes(F.begin() + long(P) + 8, F.begin() + long(P + 8 + N))});
+    P += 12 + N;
+  }
+  return R;
+}
+
+Bytes Save(TPngFile& P) {
+  TRef<TMemoryStream> S = MakeRef<TMemoryStream>();
+  P.SaveToStream(S.Get());
+  return S->ToBytes();
+}
+
+Bytes Inflated(const Bytes& F) {
+  Bytes Z;
+  for (auto& [T, D] : ChunksOf(F))
+    if (T == "IDAT") Z.insert(Z.end(), D.begin(), D.end());
+  Bytes Out(1 << 20);
+  uLongf N = uLongf(Out.size());
+  if (uncompress(Out.data(), &N, Z.data(), uLong(Z.size())) != Z_OK) return {};
+  Out.resize(N);
+  return Out;
+}
+
+class PngWriter : public testing::TestWithParam<const char*> {};
+
+TEST_P(PngWriter, WrittenFileDecodesToTheSamePixels) {
+  TTempFolder T;
+  const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.png";
+  WritePam(Src, 29, 17, true);
+  ASSERT_TRUE(RunShell("convert '" + Src + "' -strip " + GetParam() + " '" + Out + "'"));
+  const Bytes File = ReadAll(Out);
+  TPngFile P;
+  ASSERT_EQ(LoadError(File, P), "");
+  P.Filters = FilterBit(TFilter::pfNone) | FilterBit(TFilter::pfSub) | FilterBit(TFilter::pfUp) |
+              FilterBit(TFilter::pfAverage) | FilterBit(TFilter::pfPaeth);
+  const Bytes Again = Save(P);
+  EXPECT_EQ(LoadRGBA(Again), LoadRGBA(File));
+  png_uint_32 W = 0, H = 0;
+  EXPECT_FALSE(LibpngRGBA(Again, W, H).empty());  // libpng accepts it, CRCs and all
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PngWriter,
+                         testing::Values("-define png:color-type=6", "-define png:color-type=2 -interlace PNG",
+                                         "-colors 16 -define png:color-type=3 -define png:bit-depth=4",
+                                         "-colorspace Gray -define png:color-type=0 -define png:bit-depth=2 "
+                                         "-interlace PNG",
+                                         "-colorspace Gray -define png:color-type=4 -define png:bit-depth=16"));
+
+TEST(PngWriter, FilterChoiceAndIdatSizes) {
+  // 3 x 3 RGB picture whose rows are all equal: Sub alone filters every
+  // row with Sub; None and Up choose Up after the first row.
+  Bytes Raw;
+  for (int Y = 0; Y < 3; ++Y) Raw.insert(Raw.end(), {0, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+  TPngFile P;
+  ASSERT_EQ(LoadError(Png({Ihdr(3, 3, 8, 2), Chunk("IDAT", Zlib(Raw)), IEND}), P), "");
+  Bytes Rows = Inflated(Save(P));
+  ASSERT_EQ(Rows.size(), 30u);
+  EXPECT_EQ(Rows[0], 1);
+  EXPECT_EQ(Rows[10], 1);
+  EXPECT_EQ(Rows[20], 1);
+  P.Filters = FilterBit(TFilter::pfNone) | FilterBit(TFilter::pfUp);
+  Rows = Inflated(Save(P));
+  EXPECT_EQ(Rows[0], 0);
+  EXPECT_EQ(Rows[10], 2);
+  EXPECT_EQ(Rows[20], 2);
+  // Incompressible pixels at level 0: every IDAT but the last holds exactly
+  // MaxIdatSize bytes.
+  P.SetMaxIdatSize(100);
+  EXPECT_EQ(P.MaxIdatSize(), 65535);
+  Bytes Noise;
+  uint32_t Seed = 1;
+  for (int Y = 0; Y < 100; ++Y) {
+    Noise.push_back(0);
+    for (int X = 0; X < 300 * 3; ++X) Noise.push_back(uint8_t((Seed = Seed * 1103515245u + 12345u) >> 24));
+  }
+  TPngFile N;
+  ASSERT_EQ(LoadError(Png({Ihdr(300, 100, 8, 2), Chunk("IDAT", Zlib(Noise)), IEND}), N), "");
+  N.CompressionLevel = 0;
+  N.Filters = FilterBit(TFilter::pfNone);
+  const Bytes Written = Save(N);
+  std::vector<size_t> Sizes;
+  for (auto& [T, D] : ChunksOf(Written))
+    if (T == "IDAT") Sizes.push_back(D.size());
+  ASSERT_EQ(Sizes.size(), 2u);
+  EXPECT_EQ(Sizes[0], 65535u);
+  EXPECT_LT(Sizes[1], 65535u);
+  EXPECT_EQ(Inflated(Written), Noise);
+}
+
+TEST(PngEditing, AddingChunksAndTransparency) {
+  TPngFile P;
+  const Bytes Plte = Chunk("PLTE", {10, 20, 30, 40, 50, 60});
+  ASSERT_EQ(LoadError(Png({Ihdr(2, 1, 8, 3), Plte, Chunk("IDAT", Zlib(Unfiltered({{0, 1}}))), IEND}), P), "");
+  EXPECT_THROW(P.AddChunk("IDAT"), EPngError);
+  P.AddtEXt("Title", "words");
+  P.AddzTXt("Note", "");
+  P.AddChunk("gAMA");
+  EXPECT_THROW(P.AddChunk("gAMA"), EPngError);
+  P.SetTransparentColor(uint32_t(40) | 50u << 8 | 60u << 16);
+  std::string Kinds;
+  for (const auto& C : P.Chunks) Kinds += C->ChunkName() + " ";
+  EXPECT_EQ(Kinds, "IHDR gAMA PLTE tRNS IDAT tEXt zTXt IEND ");
+  EXPECT_EQ(P.GetTransparentColor(), uint32_t(40) | 50u << 8 | 60u << 16);
+  const Bytes Written = Save(P);
+  TPngFile Q;
+  ASSERT_EQ(LoadError(Written, Q), "");
+  EXPECT_EQ(Q.ItemFromClass<TChunkzTXt>()->Text, " ");
+  EXPECT_EQ(Q.ItemFromClass<TChunktEXt>()->Text, "words");
+  EXPECT_EQ(LoadRGBA(Written), (Bytes{10, 20, 30, 255, 0, 0, 0, 0}));
+  // Pixel access goes through the palette.
+  EXPECT_EQ(Q.GetPixels(0, 0), uint32_t(10) | 20u << 8 | 30u << 16);
+  Q.SetPixels(0, 0, uint32_t(41) | 49u << 8 | 61u << 16);
+  EXPECT_EQ(Q.GetPixels(0, 0), uint32_t(40) | 50u << 8 | 60u << 16);
+  EXPECT_EQ(Q.GetPixels(5, 0), 0u);
+  // A copy carries chunks and image; an object without IEND cannot grow.
+  TPngFile C;
+  C.AssignPNG(Q);
+  EXPECT_EQ(Save(C), Save(Q));
+  TPngFile Empty;
+  EXPECT_THROW(Empty.AddChunk("tEXt"), EPngError);
+  // Alpha for grey; colour types with alpha refuse a colour key.
+  TPngFile G;
+  ASSERT_EQ(LoadError(Png({Ihdr(1, 1, 8, 0), Chunk("IDAT", Zlib(Unfiltered({{7}}))), IEND}), G), "");
+  G.CreateAlpha();
+  EXPECT_EQ(G.Header()->IHDRData.ColorType, 4);
+  EXPECT_THROW(G.SetTransparentColor(1), EPNGCannotChangeTransparent);
+}
+
+}  // namespace

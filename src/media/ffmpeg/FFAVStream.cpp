@@ -1,0 +1,219 @@
+#include "media/ffmpeg/FFAVStream.h"
+
+#include <cerrno>
+#include <charconv>
+
+#include "base/UTF8.h"
+#include "files/Log.h"
+#include "files/Stream.h"
+#include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FFmpegInit.h"
+
+namespace {
+
+// Custom I/O over a TStream. No exception may cross into FFmpeg.
+int ReadPacket(void* Opaque, uint8_t* Buf, int Size) {
+  try {
+    const int32_t N = static_cast<TStream*>(Opaque)->ReadBuffer(Buf, Size);
+    return N > 0 ? N : AVERROR_EOF;
+  } catch (...) {
+    return AVERROR_EOF;
+  }
+}
+
+int64_t SeekStream(void* Opaque, int64_t Offset, int Whence) {
+  auto* S = static_cast<TStream*>(Opaque);
+  try {
+    if (Whence < 0) return 0;
+    switch (Whence) {
+      case SEEK_SET: S->SetPosition(Offset); return 0;
+      case SEEK_CUR: S->SetPosition(S->GetPosition() + Offset); return 0;
+      case SEEK_END: S->SetPosition(S->GetSize() + Offset); return 0;
+      case AVSEEK_SIZE: return S->GetSize();
+      default: return 0;
+    }
+  } catch (...) {
+    return AVERROR(EIO);
+  }
+}
+
+// Demuxers that would open further inputs (playlists, concat lists,
+// references) are refused every one.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+int32_t MetaInt(const AVDictionary* Dict, const char* Key) {
+  if (!FF.av_dict_get) return 0;
+  const AVDictionaryEntry* E = FF.av_dict_get(Dict, Key, nullptr, 0);
+  if (!E || !E->value) return 0;
+  const std::string_view V = E->value;
+  int32_t N = 0;
+  auto [P, Ec] = std::from_chars(V.data(), V.data() + V.size(), N);
+  return Ec == std::errc() && P == V.data() + V.size() ? N : 0;
+}
+
+}  // namespace
+
+TFFAVStream::TFFAVStream() : LastPts(AV_NOPTS_VALUE) { (void)FFmpegInit(0); }
+
+void TFFAVStream::Dispose() {
+  CloseFile();
+  TRefObject::Dispose();
+}
+
+bool TFFAVStream::Open(TStream* Stream, const String& Name) {
+  FStream = Stream;
+  if (!Stream || !FF.avformat_alloc_context || !FF.avcodec_send_packet) {
+    ErrorText = Name.empty() ? u"FFmpeg is not loaded" : Name + u": FFmpeg is not loaded";
+    return false;
+  }
+  FFormatCtx = FF.avformat_alloc_context();
+  if (!FFormatCtx) return false;
+  FIOBuffer = static_cast<uint8_t*>(FF.av_malloc(FFIOBufferSize));
+  FOwnsIOBuffer = FIOBuffer != nullptr;
+  FIOCtx = FIOBuffer ? FF.avio_alloc_context(FIOBuffer, FFIOBufferSize, 0, Stream, ReadPacket, nullptr, SeekStream)
+                     : nullptr;
+  if (!FIOCtx) {
+    FF.av_free(std::exchange(FIOBuffer, nullptr));
+    FOwnsIOBuffer = false;
+    FF.avformat_free_context(std::exchange(FFormatCtx, nullptr));
+    return false;
+  }
+  // libavformat may replace the buffer while probing; from here on the I/O
+  // context's own pointer is the one to free.
+  FIOBuffer = nullptr;
+  FFormatCtx->pb = FIOCtx;
+  FFormatCtx->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NONBLOCK;
+  FFormatCtx->io_open = RefuseNestedOpen;
+  FFormatCtx->protocol_whitelist = FF.av_strdup("");
+  const std::string Hint = WideStringToUTF8(Name);
+  int R = FF.avformat_open_input(&FFormatCtx, Hint.c_str(), nullptr, nullptr);
+  if (R < 0) {
+    // A failed open has freed the format context, not our I/O context.
+    ErrorText = Print_Error(Name, R);
+    CloseFile();
+    return false;
+  }
+  R = FF.avformat_find_stream_info(FFormatCtx, nullptr);
+  if (R < 0) {
+    ErrorText = u"Could not find codec parameters: " + Name;
+    CloseFile();
+    return false;
+  }
+  FIOCtx->eof_reached = 0;
+  FIOCtx->error = 0;
+  return true;
+}
+
+void TFFAVStream::CloseFile() {
+  EndOfFile = false;
+  ReadErrorSeen = false;
+  LastPts = AV_NOPTS_VALUE;
+  FreePacket(Packets);
+  Packets.CodecCtx = nullptr;
+  Packets.Initialized = false;
+  if (FIOCtx) {
+    // The context's current buffer, whichever libavformat left there, is
+    // freed exactly once.
+    if (FOwnsIOBuffer) FF.av_freep(&FIOCtx->buffer);
+    FOwnsIOBuffer = false;
+    FF.avio_context_free(&FIOCtx);
+    if (FFormatCtx) FFormatCtx->pb = nullptr;
+  }
+  if (FFormatCtx) FF.avformat_close_input(&FFormatCtx);
+  FFormatCtx = nullptr;
+  FStream = nullptr;
+}
+
+TFileStreamInfo TFFAVStream::GetFileStreamInfo() const {
+  TFileStreamInfo I;
+  I.Duration = -1;
+  if (!FFormatCtx) {
+    I.StartTime = AV_NOPTS_VALUE;
+    return I;
+  }
+  I.StartTime = FFormatCtx->start_time;
+  if (FFormatCtx->duration != AV_NOPTS_VALUE) I.Duration = FFormatCtx->duration;
+  I.BitRate = int32_t(uint32_t(FFormatCtx->bit_rate));
+  const AVDictionary* M = FFormatCtx->metadata;
+  I.Year = MetaInt(M, "year");
+  I.Track = MetaInt(M, "track");
+  I.Title = GetMetaValue(M, u"title", {});
+  I.Author = GetMetaValue(M, u"author", {});
+  I.Copyright = GetMetaValue(M, u"copyright", {});
+  I.Comment = GetMetaValue(M, u"comment", {});
+  I.Album = GetMetaValue(M, u"album", {});
+  I.Genre = GetMetaValue(M, u"genre", {});
+  return I;
+}
+
+bool TFFAVStream::NeedPacket(AVFormatContext* Ctx, TPacketStream& P) {
+  if (P.HasPacket) return true;
+  if (!Ctx || !P.Packet || !P.CodecCtx) return false;
+  bool Drain = false;
+  for (;;) {
+    const int R = FF.av_read_frame(Ctx, P.Packet);
+    if (R >= 0) {
+      P.HasPacket = true;
+      if (P.Packet->stream_index != P.StreamIndex) {
+        ReleasePacket(P);
+        continue;
+      }
+      break;
+    }
+    if (R == AVERROR(EAGAIN)) return false;
+    const bool Eof = R == AVERROR_EOF;
+    if (!ReadErrorSeen)
+      ReadErrorSeen = true;  // the first failure is not yet the end
+    else if (R == AVERROR(EPIPE) || Eof || (Ctx->pb && FF.avio_feof(Ctx->pb)))
+      EndOfFile = true;
+    if (!Eof || EndOfFile) return false;
+    P.HasPacket = true;
+    Drain = true;
+    break;
+  }
+  int R;
+  if (Drain) {
+    R = FF.avcodec_send_packet(P.CodecCtx, nullptr);
+    if (R == AVERROR_EOF) EndOfFile = true;
+  } else {
+    R = FF.avcodec_send_packet(P.CodecCtx, P.Packet);
+  }
+  if (R < 0) ReleasePacket(P);
+  return P.HasPacket;
+}
+
+void TFFAVStream::ReleasePacket(TPacketStream& P) {
+  if (P.HasPacket && P.Packet) FF.av_packet_unref(P.Packet);
+  P.HasPacket = false;
+}
+
+void TFFAVStream::FreePacket(TPacketStream& P) {
+  ReleasePacket(P);
+  if (P.Packet) FF.av_packet_free(&P.Packet);
+}
+
+bool TFFAVStream::IsOurStream(int32_t Index, int32_t MediaType) const {
+  if (!FFormatCtx) {
+    LogOut(u"ffmpeg: File not loaded");
+    return false;
+  }
+  if (Index < 0 || Index >= int32_t(FFormatCtx->nb_streams)) {
+    LogOut(u"ffmpeg: Stream index is invalid");
+    return false;
+  }
+  return FFormatCtx->streams[Index]->codecpar->codec_type == MediaType;
+}
+
+bool TFFAVStream::Seek(AVCodecContext* CodecCtx, int32_t StreamIndex, int64_t Position, TSeekFlags Flags) {
+  if (!FFormatCtx) return false;
+  if (!(Flags & SeekFlag(sfByte)) && StreamIndex >= 0 && StreamIndex < int32_t(FFormatCtx->nb_streams))
+    Position = FF.av_rescale_q(Position, AV_TIME_BASE_Q, FFormatCtx->streams[StreamIndex]->time_base);
+  if (CodecCtx) FF.avcodec_flush_buffers(CodecCtx);
+  EndOfFile = false;
+  ReadErrorSeen = false;
+  int R = FF.av_seek_frame(FFormatCtx, StreamIndex, Position, AVSEEK_FLAG_BACKWARD);
+  if (R < 0 && StreamType == avsAudio) R = FF.av_seek_frame(FFormatCtx, StreamIndex, Position, AVSEEK_FLAG_ANY);
+  if (R < 0) LogOut(u"ffmpeg: Could not seek to position");
+  ReleasePacket(Packets);
+  return R >= 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The demuxer that every FFmpeg decoder owns.
+//
+// It reads a container from the program's own TStream through FFmpeg's custom
+// I/O, reports the container's facts, reads packets of one stream and sends
+// them to that stream's decoder, and seeks. Inputs open only through this
+// I/O: FFmpeg's nested opens are refused and no protocol is allowed, so
+// playlist, concat or reference demuxers can never make FFmpeg read another
+// file or the network. One thread at a time uses an object.
+
+#include <cstdint>
+
+#include "base/RefObject.h"
+#include "base/Types.h"
+#include "files/Forward.h"
+#include "media/ffmpeg/FFmpegUtils.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVIOContext;
+struct AVPacket;
+
+enum TFFAVStreamType : uint8_t { avsNone, avsVideo, avsAudio };
+
+// The size of the custom I/O buffer.
+inline constexpr int32_t FFIOBufferSize = 32832;
+
+// The reading state of the stream being decoded.
+struct TPacketStream {
+  bool Initialized = false;  // stream chosen and decoder opened once
+  int32_t StreamIndex = -1;
+  AVCodecContext* CodecCtx = nullptr;
+  AVPacket* Packet = nullptr;  // allocated once
+  bool HasPacket = false;      // a packet was sent and may still yield frames
+};
+
+// Container facts.
+struct TFileStreamInfo {
+  int64_t StartTime = 0;  // microseconds
+  int64_t Duration = -1;  // microseconds, -1 when the container gives none
+  int32_t BitRate = 0;
+  int32_t Year = 0;
+  int32_t Track = 0;
+  String Title, Author, Copyright, Comment, Album, Genre;
+};
+
+class TFFAVStream : public TRefObject {
+public:
+  // Loads the decoder libraries when not yet done (the result is not kept:
+  // opening fails without them).
+  TFFAVStream();
+
+  TFFAVStreamType StreamType = avsNone;
+  String ErrorText;  // why the last Open failed
+  bool EndOfFile = false;
+  bool ReadErrorSeen = false;  // a read failed once since opening or seeking
+  TPacketStream Packets;
+  int64_t LastPts;  // the previous frame's time in microseconds
+
+  // Opens the container read from Stream (not owned; it must outlive the
+  // open file). Name is only a hint for the format. Owners call CloseFile
+  // before each new Open.
+  bool Open(TStream* Stream, const String& Name);
+  void CloseFile();
+  bool CheckHandle() const { return FFormatCtx != nullptr; }
+  AVFormatContext* FormatCtx() const { return FFormatCtx; }
+  TFileStreamInfo GetFileStreamInfo() const;
+
+  // True when a packet of Packets.StreamIndex went to its decoder and frames
+  // can be received. At the end of the input the decoder gets one drain
+  // request; the second end-of-input report sets EndOfFile.
+  bool NeedPacket(AVFormatContext* Ctx, TPacketStream& P);
+  void ReleasePacket(TPacketStream& P);
+  void FreePacket(TPacketStream& P);
+  bool IsOurStream(int32_t Index, int32_t MediaType) const;
+  // Position in microseconds (bytes with sfByte); flushes the decoder. Audio
+  // retries with any frame when a backward seek fails.
+  bool Seek(AVCodecContext* CodecCtx, int32_t StreamIndex, int64_t Position, TSeekFlags Flags);
+
+protected:
+  void Dispose() override;
+
+private:
+  TStream* FStream = nullptr;
+  AVFormatContext* FFormatCtx = nullptr;
+  AVIOContext* FIOCtx = nullptr;
+  uint8_t* FIOBuffer = nullptr;
+  bool FOwnsIOBuffer = false;
+};

@@ -1,0 +1,287 @@
+#include "media/ffmpeg/FFMpegAudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "files/Stream.h"
+#include "media/audio/AudioFactories.h"
+#include "media/ffmpeg/FFMpegAudio.h"
+#include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegStartup.h"
+
+namespace {
+
+// Each engine channel with its bit of FFmpeg's channel mask.
+struct TChannelMask {
+  TAudioChannel Channel;
+  uint64_t Mask;
+};
+const TChannelMask AudioChannelMasks[AudioChannelCount] = {
+    {ac_FrontL, AV_CH_FRONT_LEFT},
+    {ac_FrontR, AV_CH_FRONT_RIGHT},
+    {ac_FrontC, AV_CH_FRONT_CENTER},
+    {ac_Low, AV_CH_LOW_FREQUENCY},
+    {ac_BackL, AV_CH_BACK_LEFT},
+    {ac_BackR, AV_CH_BACK_RIGHT},
+    {ac_CenterL, AV_CH_FRONT_LEFT_OF_CENTER},
+    {ac_CenterR, AV_CH_FRONT_RIGHT_OF_CENTER},
+    {ac_BackC, AV_CH_BACK_CENTER},
+    {ac_SideL, AV_CH_SIDE_LEFT},
+    {ac_SideR, AV_CH_SIDE_RIGHT},
+    {ac_Top, AV_CH_TOP_CENTER},
+    {ac_TopL, AV_CH_TOP_FRONT_LEFT},
+    {ac_TopC, AV_CH_TOP_FRONT_CENTER},
+    {ac_TopR, AV_CH_TOP_FRONT_RIGHT},
+    {ac_TopBackL, AV_CH_TOP_BACK_LEFT},
+    {ac_TopBackC, AV_CH_TOP_BACK_CENTER},
+    {ac_TopBackR, AV_CH_TOP_BACK_RIGHT},
+    {ac_StereoDownL, AV_CH_STEREO_LEFT},
+    {ac_StereoDownR, AV_CH_STEREO_RIGHT},
+    {ac_WideL, AV_CH_WIDE_LEFT},
+    {ac_WideR, AV_CH_WIDE_RIGHT},
+    {ac_SurroundL, AV_CH_SURROUND_DIRECT_LEFT},
+    {ac_SurroundR, AV_CH_SURROUND_DIRECT_RIGHT},
+    {ac_Low2, AV_CH_LOW_FREQUENCY_2},
+};
+
+TGetAudioSourceFunc PreviousSourceFunc = nullptr;
+
+bool IsPlanar(const TAudioFormat& F) { return (F.SampleType.Flags & SampleFlag(asf_Planar)) != 0; }
+
+TAudioFormat GetFFMpegAudioFormat(const TWaveInfo& W) {
+  TAudioFormat F;
+  F.SampleRate = W.SampleRate;
+  F.SampleType = AvSampleFormat2AudioSampleType(W.SampleFormat);
+  F.ChannelLayout = W.Channels == 1   ? AUDIO_CHANNEL_LAYOUT_MONO
+                    : W.Channels == 2 ? AUDIO_CHANNEL_LAYOUT_STEREO
+                                      : TAudioChannelLayout{};
+  return F;
+}
+
+TAudioSource* OpenFFMpegAudioSource(TStream* Src, const String& SrcFN, bool TakeOwnership, double APosition) {
+  if (!Src || !FFmpegInit(0)) return nullptr;
+  TFFMpegAudio* Decoder = nullptr;
+  try {
+    Decoder = new TFFMpegAudio();
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  // Keep the file's rate; 16-bit interleaved, mono stays mono. A start at or
+  // after the end opens nothing (a file of unknown length opens at any start).
+  if (!Decoder->Open(Src, SrcFN, true) || (Decoder->Duration > 0 && APosition * 1000 >= double(Decoder->Duration)) ||
+      (AvSampleFormat2AudioSampleType(Decoder->WaveInfo.SampleFormat).Flags & SampleFlag(asf_Planar))) {
+    Decoder->Free();
+    return nullptr;
+  }
+  TAudioSource* Source = nullptr;
+  try {
+    Source = new TFFMpegAudioSource(Decoder, Src, APosition);
+  } catch (const Exception&) {
+    Decoder->Free();
+    return nullptr;
+  }
+  if (!TakeOwnership) TRefObject::AddRef(Src);
+  return Source;
+}
+
+}  // namespace
+
+TAVSampleFormat AudioSampleType2AvSampleFormat(const TAudioSampleType& T) {
+  const bool Planar = T.Flags & SampleFlag(asf_Planar);
+  auto Pick = [Planar](AVSampleFormat I, AVSampleFormat P) { return TAVSampleFormat(Planar ? P : I); };
+  if (T.Flags & SampleFlag(asf_Float)) {
+    if (T.Bits == 32) return Pick(AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_FLTP);
+    if (T.Bits == 64) return Pick(AV_SAMPLE_FMT_DBL, AV_SAMPLE_FMT_DBLP);
+    return AV_SAMPLE_FMT_NONE;
+  }
+  if (T.Flags & SampleFlag(asf_Signed)) {
+    if (T.Bits == 16) return Pick(AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P);
+    if (T.Bits == 32) return Pick(AV_SAMPLE_FMT_S32, AV_SAMPLE_FMT_S32P);
+    if (T.Bits == 64) return Pick(AV_SAMPLE_FMT_S64, AV_SAMPLE_FMT_S64P);
+    return AV_SAMPLE_FMT_NONE;
+  }
+  if (T.Bits == 8) return Pick(AV_SAMPLE_FMT_U8, AV_SAMPLE_FMT_U8P);
+  return AV_SAMPLE_FMT_NONE;
+}
+
+TAudioSampleType AvSampleFormat2AudioSampleType(TAVSampleFormat F) {
+  const TAudioSampleFlags S = SampleFlag(asf_Signed), Fl = SampleFlag(asf_Float), P = SampleFlag(asf_Planar);
+  switch (F) {
+    case AV_SAMPLE_FMT_U8: return {8, 0};
+    case AV_SAMPLE_FMT_S16: return {16, S};
+    case AV_SAMPLE_FMT_S32: return {32, S};
+    case AV_SAMPLE_FMT_FLT: return {32, TAudioSampleFlags(S | Fl)};
+    case AV_SAMPLE_FMT_DBL: return {64, TAudioSampleFlags(S | Fl)};
+    case AV_SAMPLE_FMT_U8P: return {8, P};
+    case AV_SAMPLE_FMT_S16P: return {16, TAudioSampleFlags(S | P)};
+    case AV_SAMPLE_FMT_S32P: return {32, TAudioSampleFlags(S | P)};
+    case AV_SAMPLE_FMT_FLTP: return {32, TAudioSampleFlags(S | Fl | P)};
+    case AV_SAMPLE_FMT_DBLP: return {64, TAudioSampleFlags(S | Fl | P)};
+    case AV_SAMPLE_FMT_S64: return {64, S};
+    case AV_SAMPLE_FMT_S64P: return {64, TAudioSampleFlags(S | P)};
+    default: return {0, 0};
+  }
+}
+
+uint64_t AudioChannelLayout2AvChannelLayout(const TAudioChannelLayout& L) {
+  uint64_t Mask = 0;
+  for (const auto& R : AudioChannelMasks)
+    if (L.Channels & ChannelBit(R.Channel)) Mask |= R.Mask;
+  return Mask;
+}
+
+TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask) {
+  TAudioChannelLayout L;
+  for (const auto& R : AudioChannelMasks)
+    if (Mask & R.Mask) {
+      L.Channels |= ChannelBit(R.Channel);
+      ++L.Count;
+    }
+  return L;
+}
+
+// ---- TFFMpegAudioSource ---------------------------------------------------------------
+
+TFFMpegAudioSource::TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start)
+    : TBlockAudioSource(GetFFMpegAudioFormat(Decoder->WaveInfo), double(std::max<int64_t>(Decoder->Duration, 0)) / 1000,
+                        Start),
+      FDecoder(Decoder),
+      FStream(Stream) {
+  (void)FFmpegInit(0);
+  if (Start > 0) (void)FDecoder->Seek(int64_t(std::nearbyint(Start * 1000)), 0);
+}
+
+void TFFMpegAudioSource::Dispose() {
+  TRefObject::Free(std::exchange(FDecoder, nullptr));
+  TRefObject::Free(std::exchange(FStream, nullptr));
+  TBlockAudioSource::Dispose();
+}
+
+int32_t TFFMpegAudioSource::NextBlock(uint8_t*& Block) {
+  // A packet that converts to nothing is no end of the audio.
+  while (FDecoder->DecodeAudio(0, -1)) {
+    if (FDecoder->WaveInfo.DataSize <= 0) continue;
+    Block = const_cast<uint8_t*>(FDecoder->WaveInfo.Data);
+    return FDecoder->WaveInfo.DataSize;
+  }
+  return 0;
+}
+
+// ---- TFFMpegAudioConverter ------------------------------------------------------------
+
+TFFMpegAudioConverter::TFFMpegAudioConverter(TAudioSource* Source, const TAudioFormat& Format)
+    : TBlockAudioSource(Format, Source->GetDuration(), 0), FSource(Source) {
+  (void)FFmpegInit(0);
+  const TAudioFormat& From = Source->GetFormat();
+  FRatio = Rational(From.SampleRate, Format.SampleRate);
+  if (FRatio.Num <= 0 || FRatio.Den <= 0) return;
+  const int32_t K = 1023 / FRatio.Den + 1;
+  FInSize = K * FRatio.Num * From.GetStep();
+  FOutSize = K * FRatio.Den * Format.GetStep();
+  FIn = static_cast<uint8_t*>(FF.av_realloc(nullptr, size_t(std::max(FInSize, 1))));
+  FOut = static_cast<uint8_t*>(FF.av_realloc(nullptr, size_t(std::max(FOutSize, 1))));
+  if (!FIn || !FOut || From.GetStep() <= 0 || Format.GetStep() <= 0) return;
+  const TAVSampleFormat OutFormat = AudioSampleType2AvSampleFormat(Format.SampleType);
+  const TAVSampleFormat InFormat = AudioSampleType2AvSampleFormat(From.SampleType);
+  // swresample takes a missing format for a real one (and divides by its
+  // zero sample size): a type FFmpeg lacks gets no resampler at all.
+  if (OutFormat < 0 || InFormat < 0) return;
+  AVChannelLayout Out{}, In{};
+  FF.av_channel_layout_from_mask(&Out, AudioChannelLayout2AvChannelLayout(Format.ChannelLayout));
+  FF.av_channel_layout_from_mask(&In, AudioChannelLayout2AvChannelLayout(From.ChannelLayout));
+  if (FF.swr_alloc_set_opts2(&FSwr, &Out, AVSampleFormat(OutFormat), Format.SampleRate, &In, AVSampleFormat(InFormat),
+                             From.SampleRate, 0, nullptr) < 0)
+    FSwr = nullptr;
+  FF.av_channel_layout_uninit(&Out);
+  FF.av_channel_layout_uninit(&In);
+  if (FSwr && FF.swr_init(FSwr) < 0) FF.swr_free(&FSwr);
+  if (!FSwr) return;
+  // A block of silence first, so that each later input block gives one whole
+  // output block; its output is dropped.
+  std::memset(FIn, 0, size_t(FInSize));
+  const uint8_t* InPlanes[1] = {FIn};
+  uint8_t* OutPlanes[1] = {FOut};
+  FF.swr_convert(FSwr, OutPlanes, FOutSize / Format.GetStep(), InPlanes, FInSize / From.GetStep());
+}
+
+void TFFMpegAudioConverter::Dispose() {
+  if (FSwr) FF.swr_free(&FSwr);
+  if (FIn) FF.av_free(std::exchange(FIn, nullptr));
+  if (FOut) FF.av_free(std::exchange(FOut, nullptr));
+  TRefObject::Free(std::exchange(FSource, nullptr));
+  TBlockAudioSource::Dispose();
+}
+
+int32_t TFFMpegAudioConverter::NextBlock(uint8_t*& Block) {
+  if (FEnded || !FSwr) return 0;
+  const int32_t InStep = FSource->GetStep(), OutStep = GetStep();
+  const int32_t OutFrames = FOutSize / OutStep;
+  // The source may hand out less than asked before its end: read on until
+  // the block is whole or the source is done.
+  int32_t Got = 0;
+  while (Got < FInSize) {
+    const int32_t N = FSource->GetData(FIn + Got, FInSize - Got);
+    if (N <= 0) break;
+    Got += N;
+  }
+  const int32_t InFrames = Got / InStep;
+  const uint8_t* InPlanes[1] = {FIn};
+  uint8_t* OutPlanes[1] = {FOut};
+  int Done = 0;
+  if (InFrames > 0) {
+    // Only the frames read go in: a short last block carries no stale tail.
+    Done = FF.swr_convert(FSwr, OutPlanes, OutFrames, InPlanes, InFrames);
+    if (Done < 0) {
+      FEnded = true;
+      return 0;
+    }
+    if (InFrames * InStep == FInSize && Done == OutFrames) {
+      Block = FOut;
+      return Done * OutStep;
+    }
+  }
+  // The end of the source (or a short block): what the resampler still
+  // holds is drained into the rest of the block, and the converter ends.
+  FEnded = true;
+  uint8_t* Rest[1] = {FOut + size_t(Done) * OutStep};
+  const int Drained = FF.swr_convert(FSwr, Rest, OutFrames - Done, nullptr, 0);
+  if (Drained > 0) Done += Drained;
+  if (Done <= 0) return 0;
+  Block = FOut;
+  return Done * OutStep;
+}
+
+// ---- Hooks -------------------------------------------------------------------------------
+
+TAudioSource* GetFFMpegAudioSource(TStream* Src, const String& SrcFN, bool TakeOwnership, double APosition) {
+  TAudioSource* S = OpenFFMpegAudioSource(Src, SrcFN, TakeOwnership, APosition);
+  if (!S && PreviousSourceFunc) return PreviousSourceFunc(Src, SrcFN, TakeOwnership, APosition);
+  return S;
+}
+
+TAudioSource* GetFFMpegAudioConverter(TAudioSource* Source, const TAudioFormat& Format) {
+  if ((Source && IsPlanar(Source->GetFormat())) || IsPlanar(Format)) return nullptr;
+  if (!FFmpegInit(0) || !Source) return nullptr;
+  try {
+    return new TFFMpegAudioConverter(Source, Format);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+void InstallFFMpegAudio() {
+  static bool Installed = false;
+  if (Installed) return;
+  Installed = true;
+  PreviousSourceFunc = GetAudioSourceFunc;
+  GetAudioSourceFunc = GetFFMpegAudioSource;
+  GetAudioConverterFunc = GetFFMpegAudioConverter;
+}
+
+void InstallFFmpegMedia() { InstallFFMpegAudio(); }
+
+bool StartFFmpeg(uint32_t Libraries) { return FFmpegInit(TLibraries(Libraries)); }
+
+void StopFFmpeg() { HardwareDecoderClose(); }

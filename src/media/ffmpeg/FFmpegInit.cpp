@@ -1,0 +1,117 @@
+#include "media/ffmpeg/FFmpegInit.h"
+
+#include "base/Threads.h"
+#include "base/UTF8.h"
+#include "files/Log.h"
+#include "media/ffmpeg/FFmpegImports.h"
+
+String FFMpegDllsPath = u"system";
+TLibraries DecoderLibraries = 0x1F;
+TLibraries FFLibrariesWithFilters = 0x3F;
+bool UseHardwareDecoder = true;
+String HWVideoDecoderID;
+
+namespace {
+
+struct TInitState {
+  String LoadedPath;
+  TLibraries LoadedMask = 0;
+  bool LastResult = false;
+} Init;
+
+struct THWState {
+  AVHWDeviceType Type = AV_HWDEVICE_TYPE_NONE;
+  int32_t PixFmt = -1;
+  AVBufferRef* DeviceCtx = nullptr;
+  bool Initialized = false;
+  int32_t UseCount = 0;
+  bool DecoderOK = false;
+} HW;
+
+// The surface format of each device type that the program knows.
+int32_t SurfaceFormatOf(AVHWDeviceType Type) {
+  switch (Type) {
+    case AV_HWDEVICE_TYPE_CUDA: return AV_PIX_FMT_CUDA;
+    case AV_HWDEVICE_TYPE_DXVA2: return AV_PIX_FMT_DXVA2_VLD;
+    case AV_HWDEVICE_TYPE_VIDEOTOOLBOX: return AV_PIX_FMT_VIDEOTOOLBOX;
+    case AV_HWDEVICE_TYPE_D3D11VA: return AV_PIX_FMT_D3D11;
+    default: return -1;
+  }
+}
+
+bool Subset(TLibraries Some, TLibraries All) { return (Some & ~All) == 0; }
+
+}  // namespace
+
+bool FFmpegInit(TLibraries Libraries) {
+  if (FFMpegDllsPath.empty()) return false;
+  if (Libraries == 0) Libraries = DecoderLibraries;
+  if (FFMpegDllsPath != Init.LoadedPath) {
+    if (!Init.LoadedPath.empty()) GetFFLoader()->Unload(CallLibraries);
+    Init.LoadedPath = FFMpegDllsPath;
+    Init.LoadedMask = Libraries;
+  } else if (Init.LastResult) {
+    if (Subset(Libraries, Init.LoadedMask)) return true;
+    Init.LoadedMask |= Libraries;
+  } else {
+    // The failed set is not retried; a set that leaves part of it out
+    // replaces it.
+    if (Subset(Init.LoadedMask, Libraries)) return false;
+    Init.LoadedMask = Libraries;
+  }
+  Init.LastResult = GetFFLoader()->Load(Init.LoadedMask);
+  if (UseHardwareDecoder && Init.LastResult) HardwareDecoderInit();
+  return Init.LastResult;
+}
+
+void ResetFFmpegInit() { Init = TInitState(); }
+
+void HardwareDecoderInit() {
+  if (!FFmpegInit(0) || HW.Initialized) return;
+  HW.Initialized = true;
+  if (InterlockedIncrement(HW.UseCount) >= 2 && HW.DeviceCtx) return;
+  HWVideoDecoderID = u"videotoolbox";
+  HW.Type = FF.av_hwdevice_find_type_by_name(WideStringToUTF8(HWVideoDecoderID).c_str());
+  HW.PixFmt = SurfaceFormatOf(HW.Type);
+  int R = FF.av_hwdevice_ctx_create(&HW.DeviceCtx, HW.Type, nullptr, nullptr, 0);
+  if (R < 0) LogOut(u"ffmpeg: Failed to create specified HW device.");
+  if (HW.PixFmt == -1) {
+    R = -1;
+    LogOut(u"ffmpeg: Cannot support \"" + HWVideoDecoderID + u"\" in this example.");
+  }
+  HW.DecoderOK = R >= 0;
+}
+
+void HardwareDecoderRelease() {
+  if (InterlockedDecrement(HW.UseCount) == 0 && HW.DeviceCtx) FF.av_buffer_unref(&HW.DeviceCtx);
+}
+
+void HardwareDecoderClose() {
+  if (!HW.Initialized) return;  // its user was never counted
+  HW.Initialized = false;
+  HardwareDecoderRelease();
+}
+
+int32_t& HWUseCount() { return HW.UseCount; }
+bool HWDecoderOK() { return HW.DecoderOK; }
+int32_t HWPixFmt() { return HW.PixFmt; }
+void* HWDeviceCtx() { return HW.DeviceCtx; }
+
+int GetHWFormat(AVCodecContext*, const int* Formats) {
+  for (const int* P = Formats; *P != -1; ++P)
+    if (*P == HW.PixFmt) return *P;
+  LogOut(u"ffmpeg: Failed to get HW surface format.");
+  return -1;
+}
+
+String GetCodecDisplayName(const AVCodecParameters* Params) {
+  if (!Params || !FF.avcodec_find_decoder) return {};
+  const AVCodec* Codec = FF.avcodec_find_decoder(Params->codec_id);
+  if (!Codec || !Codec->name) return {};
+  std::string Name = Codec->name;
+  if (Name == "h264") Name = "H.264";
+  else if (Name == "mpeg2video") Name = "MPEG2";
+  for (char& C : Name)
+    if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
+  return UTF8ToWideString(Name);
+}

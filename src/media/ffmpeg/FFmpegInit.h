@@ -1,0 +1,61 @@
+#pragma once
+// The gate in front of every use of FFmpeg, and the shared hardware device.
+//
+// FFmpegInit has the loader open the requested libraries once and remembers
+// what was asked and what came of it, so later calls with nothing new cost
+// nothing. After a successful load it creates the one hardware decoding
+// device (VideoToolbox, which Linux has not: creation fails and decoders work
+// in software). Log lines of the FFmpeg layer go to the program log and begin
+// with "ffmpeg: ".
+
+#include <cstdint>
+
+#include "base/Types.h"
+#include "media/ffmpeg/FFLoader.h"
+
+struct AVCodecContext;
+struct AVCodecParameters;
+
+// Names the library set that FFmpegInit loads; the libraries themselves always
+// come from the system's library search by soname, never from a folder. Empty
+// turns FFmpeg off (FFmpegInit fails).
+extern String FFMpegDllsPath;
+// The set that an empty mask means: avutil, swscale, swresample, avcodec,
+// avformat (0x1F).
+extern TLibraries DecoderLibraries;
+// The set start-up requests: the above plus avfilter (0x3F).
+extern TLibraries FFLibrariesWithFilters;
+// Create the hardware device after a successful load.
+extern bool UseHardwareDecoder;
+// The hardware device type's name; HardwareDecoderInit sets "videotoolbox".
+extern String HWVideoDecoderID;
+
+// True when the libraries of the mask (DecoderLibraries when 0) are usable.
+// Not locked: start-up calls it first on the main thread, later calls that
+// ask nothing new return before touching shared state.
+bool FFmpegInit(TLibraries Libraries);
+// Test seam: forgets what FFmpegInit has loaded (libraries stay open).
+void ResetFFmpegInit();
+
+// Creates the shared device once; counts one user.
+void HardwareDecoderInit();
+// At program end: drops that user, releasing the device at 0 (nothing when
+// the device was never set up).
+void HardwareDecoderClose();
+// The device's user count, changed interlocked by decoders.
+int32_t& HWUseCount();
+// The device exists and its surface format is known.
+bool HWDecoderOK();
+// The pixel format of the device's surfaces, -1 while unknown.
+int32_t HWPixFmt();
+// The shared device context (an AVBufferRef), nil without one.
+void* HWDeviceCtx();
+// Drops one user of the device; frees it at 0 (decoders on release).
+void HardwareDecoderRelease();
+// The decoder's get_format callback on hardware decoding: the device's
+// surface format when offered, else -1 (no software format in its place).
+int GetHWFormat(AVCodecContext* Ctx, const int* Formats);
+
+// The display name of a stream's codec: the decoder's name, "h264" as
+// "H.264" and "mpeg2video" as "MPEG2", upper case; empty without a decoder.
+String GetCodecDisplayName(const AVCodecParameters* Params);

@@ -1,0 +1,13 @@
+#pragma once
+// What the program's start-up calls of the FFmpeg layer (kept apart from
+// FFmpegInit.h, whose settings the start-up code names on its own).
+
+#include <cstdint>
+
+// Installs the audio engine's FFmpeg source and converter hooks (before other
+// threads run).
+void InstallFFmpegMedia();
+// FFmpegInit for a library mask given as a plain number.
+bool StartFFmpeg(uint32_t Libraries);
+// At program end: releases the start-up's use of the hardware device.
+void StopFFmpeg();

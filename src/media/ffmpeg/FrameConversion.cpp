@@ -1,0 +1,436 @@
+#include "media/ffmpeg/FrameConversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "media/color/FloatColorUtils.h"
+#include "media/ffmpeg/FFmpegImports.h"
+#include "media/frames/VideoSource.h"
+
+namespace {
+
+constexpr int32_t BicubicFlags = SWS_BICUBIC;
+
+// Luminance byte to a 5-6-5 grey pixel of limited range.
+const uint16_t* GreyTable() {
+  static const auto Table = [] {
+    std::array<uint16_t, 256> T{};
+    for (int I = 0; I < 256; ++I) {
+      const int G = I * 219 / 255 + 16;
+      T[size_t(I)] = uint16_t(((G >> 3) << 11) | ((G >> 2) << 5) | (G >> 3));
+    }
+    return T;
+  }();
+  return Table.data();
+}
+
+int32_t DepthOf(TSysBitmap* B) { return B ? B->PixelFormat->BitsPerPixel : 0; }
+
+// The source planes of one picture: three sample planes, or luma and an
+// interleaved U/V plane (Interleaved).
+struct TSource {
+  const uint8_t* Data[3] = {};
+  int32_t Line[3] = {};
+  int32_t W = 0, H = 0;
+  bool Wide = false;         // 16-bit samples
+  bool Interleaved = false;  // U and V alternate in plane 1
+};
+
+// How a source sample becomes a target sample.
+enum TSampleMap { sm_Copy, sm_Shr2, sm_Shl6, sm_Shr8 };
+
+uint32_t Sample(const TSource& S, int Plane, int32_t X, int32_t Y) {
+  const uint8_t* Row = S.Data[Plane] + ptrdiff_t(Y) * S.Line[Plane];
+  if (S.Wide) {
+    uint16_t V;
+    std::memcpy(&V, Row + size_t(X) * 2, 2);
+    return V;
+  }
+  return Row[X];
+}
+
+uint32_t MapSample(uint32_t V, TSampleMap M) {
+  switch (M) {
+    case sm_Shr2: return std::min<uint32_t>(V >> 2, 255);
+    case sm_Shl6: return (V << 6) & 0xFFFF;
+    case sm_Shr8: return V >> 8;
+    default: return V;
+  }
+}
+
+// Copies one plane of W x H samples (clipped to the target) through the map.
+// Component 0 is luma; 1 and 2 are U and V (from plane 1 of an interleaved
+// source, at offsets 0 and 1).
+void CopyPlane(TSysBitmap* Dst, const TSource& S, int Component, int32_t W, int32_t H, TSampleMap M) {
+  const int32_t CW = std::min(W, Dst->Width), CH = std::min(H, Dst->Height);
+  const bool Wide = DepthOf(Dst) == 16;
+  const int Plane = S.Interleaved && Component == 2 ? 1 : Component;
+  for (int32_t Y = 0; Y < CH; ++Y) {
+    for (int32_t X = 0; X < CW; ++X) {
+      const int32_t SX = S.Interleaved && Component > 0 ? X * 2 + (Component - 1) : X;
+      const uint32_t V = MapSample(Sample(S, Plane, SX, Y), M);
+      if (Wide)
+        Dst->Pixels16(Y)[X] = uint16_t(V);
+      else
+        Dst->Pixels8(Y)[X] = uint8_t(V);
+    }
+  }
+}
+
+// Luma into a grey plane: the byte itself for 8 bits, the grey table for 16.
+void CopyGrey(TSysBitmap* Dst, const TSource& S, TSampleMap ToByte) {
+  const int32_t CW = std::min(S.W, Dst->Width), CH = std::min(S.H, Dst->Height);
+  const bool Wide = DepthOf(Dst) == 16;
+  const uint16_t* Table = GreyTable();
+  for (int32_t Y = 0; Y < CH; ++Y)
+    for (int32_t X = 0; X < CW; ++X) {
+      const uint32_t V = MapSample(Sample(S, 0, X, Y), ToByte);
+      if (Wide)
+        Dst->Pixels16(Y)[X] = Table[V & 0xFF];
+      else
+        Dst->Pixels8(Y)[X] = uint8_t(V);
+    }
+}
+
+TSource SourceOf(const uint8_t* const* Data, const int* Line, int32_t W, int32_t H, bool Wide, bool Interleaved) {
+  TSource S;
+  for (int I = 0; I < 3; ++I) {
+    S.Data[I] = Data[I];
+    S.Line[I] = Line[I];
+  }
+  S.W = W;
+  S.H = H;
+  S.Wide = Wide;
+  S.Interleaved = Interleaved;
+  return S;
+}
+
+// Copies a 4:2:0 source into the planes: whole chroma planes of
+// (W + 1) div 2 x (H + 1) div 2, so odd sizes keep their last column and row.
+bool CopyYUV420(TImagePlanes& P, const TSource& S, TSampleMap M) {
+  if (P.PlaneCount == 1) {
+    if (!P.IsGray || !P.Planes[0]) return false;
+    CopyGrey(P.Planes[0], S, S.Wide ? (S.Interleaved ? sm_Shr8 : sm_Shr2) : sm_Copy);
+    return true;
+  }
+  if (P.PlaneCount != 3) return false;
+  for (auto* B : P.Planes)
+    if (!B) return false;
+  CopyPlane(P.Planes[0], S, 0, S.W, S.H, M);
+  CopyPlane(P.Planes[1], S, 1, (S.W + 1) / 2, (S.H + 1) / 2, M);
+  CopyPlane(P.Planes[2], S, 2, (S.W + 1) / 2, (S.H + 1) / 2, M);
+  return true;
+}
+
+template <class TPixel>
+bool CopyYUVToBitmap(const TImagePlanes& P, TSysBitmap* Bitmap, int32_t Bits, TPixel* (TSysBitmap::*Row)(int32_t) const) {
+  if (P.PlaneCount != 3 || !Bitmap || DepthOf(Bitmap) != Bits) return false;
+  for (auto* B : P.Planes)
+    if (!B || DepthOf(B) != 8) return false;
+  const int32_t W = std::min(Bitmap->Width, P.Planes[0]->Width), H = std::min(Bitmap->Height, P.Planes[0]->Height);
+  for (int32_t Y = 0; Y < H; ++Y) {
+    TPixel* D = (Bitmap->*Row)(Y);
+    const uint8_t* PY = P.Planes[0]->Pixels8(Y);
+    const int32_t CY = std::min(Y / 2, P.Planes[1]->Height - 1);
+    const uint8_t* PU = P.Planes[1]->Pixels8(std::min(CY, P.Planes[1]->Height - 1));
+    const uint8_t* PV = P.Planes[2]->Pixels8(std::min(CY, P.Planes[2]->Height - 1));
+    for (int32_t X = 0; X < W; ++X) {
+      uint8_t* B = D[X].Bytes();
+      B[0] = PY[X];
+      B[1] = PU[std::min(X / 2, P.Planes[1]->Width - 1)];
+      B[2] = PV[std::min(X / 2, P.Planes[2]->Width - 1)];
+      if constexpr (sizeof(TPixel) == 4) B[3] = 255;
+    }
+  }
+  return true;
+}
+
+bool IsDirect420(int32_t F) {
+  return F == AV_PIX_FMT_YUV420P || F == AV_PIX_FMT_YUVJ420P || F == AV_PIX_FMT_NV12 || F == AV_PIX_FMT_YUV420P10LE ||
+         F == AV_PIX_FMT_P010LE;
+}
+
+TFFVideoFormatConvertor* Need(TFFVideoFormatConvertor*& C, int32_t Dst) {
+  if (!C)
+    C = new TFFVideoFormatConvertor(Dst, BicubicFlags);
+  else
+    C->SetDstFormat(Dst, BicubicFlags);
+  return C;
+}
+
+bool IsFourChannelTarget(const TImagePlanes& P) {
+  return P.PlaneCount == 1 && !P.IsGray && P.Planes[0] && DepthOf(P.Planes[0]) == 32;
+}
+
+}  // namespace
+
+// ---- TImagePlanes -----------------------------------------------------------------------
+
+void TImagePlanes::InitYUV422(int32_t W, int32_t H) {
+  Free();
+  Planes[0] = AllocSysBitmap(W, H, PF_GRAY8);
+  Planes[1] = AllocSysBitmap((W + 1) / 2, (H + 1) / 2, PF_GRAY8);
+  Planes[2] = AllocSysBitmap((W + 1) / 2, (H + 1) / 2, PF_GRAY8);
+  PlaneCount = 3;
+  Size = {W, H};
+  IsGray = false;
+}
+
+void TImagePlanes::Free() {
+  for (auto*& B : Planes) TRefObject::Free(std::exchange(B, nullptr));
+  PlaneCount = 0;
+  Size = {};
+}
+
+bool TImagePlanes::CopyYUVToBitmap24(TSysBitmap* Bitmap) const {
+  return CopyYUVToBitmap<TFColor>(*this, Bitmap, 24, &TSysBitmap::Pixels24);
+}
+
+bool TImagePlanes::CopyYUVToBitmap32(TSysBitmap* Bitmap) const {
+  return CopyYUVToBitmap<TFColorA>(*this, Bitmap, 32, &TSysBitmap::Pixels32);
+}
+
+// ---- TFFVideoFormatConvertor ---------------------------------------------------------
+
+TFFVideoFormatConvertor::TFFVideoFormatConvertor(int32_t ADstFormat, int32_t ASwsFlags) {
+  SetDstFormat(ADstFormat, ASwsFlags);
+}
+
+void TFFVideoFormatConvertor::SetDstFormat(int32_t ADstFormat, int32_t ASwsFlags) {
+  if (ADstFormat == DstFormat && ASwsFlags == SwsFlags) return;
+  DstFormat = ADstFormat;
+  SwsFlags = ASwsFlags;
+  SrcFormat = -1;
+  DstSize = {};
+}
+
+bool TFFVideoFormatConvertor::InitBuffer(const TSize& Size) {
+  if (Size.cx < 1 || Size.cy < 1) return false;
+  if (Size == DstSize && Buffer) return true;
+  const int N = FF.av_image_get_buffer_size(AVPixelFormat(DstFormat), Size.cx, Size.cy, 1);
+  if (N <= 0) return false;
+  if (!Buffer || BufferSize < N) {
+    FF.av_free(Buffer);
+    Buffer = static_cast<uint8_t*>(FF.av_malloc(size_t(N)));
+    BufferSize = Buffer ? N : 0;
+    if (!Buffer) return false;
+  }
+  FF.av_image_fill_arrays(DstData, DstLinesize, Buffer, AVPixelFormat(DstFormat), Size.cx, Size.cy, 1);
+  DstSize = Size;
+  SrcFormat = -1;
+  return true;
+}
+
+void TFFVideoFormatConvertor::InitPicture(const TSize& Size) {
+  const bool HadBuffer = Buffer != nullptr;
+  if (Buffer) {
+    FF.av_free(Buffer);
+    Buffer = nullptr;
+    BufferSize = 0;
+  }
+  if (!HadBuffer && Size == DstSize) return;
+  DstSize = Size;
+  SrcFormat = -1;
+}
+
+void TFFVideoFormatConvertor::SetPicturePlane(int32_t Index, uint8_t* Plane, int32_t LineSize) {
+  if (Index < 0 || Index >= 8) return;
+  DstData[Index] = Plane;
+  DstLinesize[Index] = LineSize;
+}
+
+bool TFFVideoFormatConvertor::ConvertFrame(const AVFrame* Frame, int32_t ASrcFormat) {
+  if (ASrcFormat == -1 || !Frame || DstSize.cx < 1 || DstSize.cy < 1) return false;
+  // No scaling: the source rows read are those of DstSize, so the frame must
+  // hold at least that much.
+  if (Frame->width < DstSize.cx || Frame->height < DstSize.cy) return false;
+  if (ASrcFormat != SrcFormat || DstSize != SrcSize) {
+    SwsCtx = FF.sws_getCachedContext(SwsCtx, DstSize.cx, DstSize.cy, AVPixelFormat(ASrcFormat), DstSize.cx, DstSize.cy,
+                                     AVPixelFormat(DstFormat), SwsFlags, nullptr, nullptr, nullptr);
+    SrcFormat = ASrcFormat;
+    SrcSize = DstSize;
+  }
+  if (!SwsCtx) {
+    SrcFormat = -1;
+    return false;
+  }
+  FF.sws_scale(SwsCtx, Frame->data, Frame->linesize, 0, DstSize.cy, DstData, DstLinesize);
+  return true;
+}
+
+AVFrame* TFFVideoFormatConvertor::GetPAVFrame() {
+  if (!FDstFrame) FDstFrame = FF.av_frame_alloc();
+  if (!FDstFrame) return nullptr;
+  for (int I = 0; I < 8; ++I) {
+    FDstFrame->data[I] = DstData[I];
+    FDstFrame->linesize[I] = DstLinesize[I];
+  }
+  FDstFrame->width = DstSize.cx;
+  FDstFrame->height = DstSize.cy;
+  FDstFrame->format = DstFormat;
+  return FDstFrame;
+}
+
+void TFFVideoFormatConvertor::Dispose() {
+  InitPicture({});
+  if (SwsCtx) FF.sws_freeContext(std::exchange(SwsCtx, nullptr));
+  if (FDstFrame) {
+    // The planes belong to the buffer or to the caller, not to the view.
+    for (auto*& D : FDstFrame->data) D = nullptr;
+    FF.av_frame_free(&FDstFrame);
+  }
+  TRefObject::Dispose();
+}
+
+// ---- Images ------------------------------------------------------------------------------
+
+bool LockYUVImage(TYUVImage* Image, TImagePlanes& Planes) {
+  if (!Image) return false;
+  static constexpr TFrameComponent YUV[3] = {fc_y, fc_u, fc_v};
+  const bool Single = Image->IsRGBA || Image->IsGray;
+  Planes.PlaneCount = Single ? 1 : 3;
+  Planes.IsGray = Single && Image->IsGray;
+  for (int I = 0; I < Planes.PlaneCount; ++I) {
+    const TFrameComponent C = Single ? (Image->IsGray ? fc_gray : fc_alpha) : YUV[I];
+    Planes.Planes[I] = Image->LockTexture(C);
+    if (!Planes.Planes[I]) {
+      for (int J = 0; J < I; ++J) Image->UnLockTexture(Single ? C : YUV[J], std::exchange(Planes.Planes[J], nullptr));
+      Planes.PlaneCount = 0;
+      return false;
+    }
+  }
+  Planes.Size = {Image->Width, Image->Height};
+  return true;
+}
+
+bool UnlockYUVImage(TYUVImage* Image, TImagePlanes& Planes) {
+  if (!Image) return false;
+  static constexpr TFrameComponent YUV[3] = {fc_y, fc_u, fc_v};
+  bool Ok = Planes.PlaneCount > 0;
+  for (int I = 0; I < Planes.PlaneCount; ++I) {
+    const TFrameComponent C = Planes.PlaneCount == 1 ? (Planes.IsGray ? fc_gray : fc_alpha) : YUV[I];
+    if (!Planes.Planes[I] || !Image->UnLockTexture(C, Planes.Planes[I])) Ok = false;
+    Planes.Planes[I] = nullptr;
+  }
+  return Ok;
+}
+
+bool AVPictureToImagePlanes(TImagePlanes& P, const AVFrame* Frame, int32_t F, TFFVideoFormatConvertor*& Convertor) {
+  if (!Frame || F < 0 || P.PlaneCount < 1 || !P.Planes[0]) return false;
+  const int32_t B = DepthOf(P.Planes[0]);
+  const int32_t W = Frame->width, H = Frame->height;
+  const bool Grey = P.PlaneCount == 1 && P.IsGray;
+  if (P.PlaneCount == 1 && !Grey) return false;  // a four-channel plane takes no Y'CbCr samples
+  if ((F == AV_PIX_FMT_YUV420P || F == AV_PIX_FMT_YUVJ420P) && B == 8)
+    return CopyYUV420(P, SourceOf(Frame->data, Frame->linesize, W, H, false, false), sm_Copy);
+  if (F == AV_PIX_FMT_NV12 && B == 8)
+    return CopyYUV420(P, SourceOf(Frame->data, Frame->linesize, W, H, false, true), sm_Copy);
+  if (F == AV_PIX_FMT_YUV420P10LE && (B == 8 || B == 16) && !(Grey && B == 16))
+    return CopyYUV420(P, SourceOf(Frame->data, Frame->linesize, W, H, true, false), B == 8 ? sm_Shr2 : sm_Shl6);
+  if (F == AV_PIX_FMT_P010LE && (B == 8 || B == 16) && !(Grey && B == 16))
+    return CopyYUV420(P, SourceOf(Frame->data, Frame->linesize, W, H, true, true), B == 8 ? sm_Shr8 : sm_Copy);
+  if (B != 8 && B != 16) return false;
+  TFFVideoFormatConvertor* C = Need(Convertor, B == 8 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV420P10LE);
+  const TSize Size = P.Size.cx > 0 ? P.Size : TSize{W, H};
+  if (!C->InitBuffer(Size) || !C->ConvertFrame(Frame, F)) return false;
+  if (B == 8) return CopyYUV420(P, SourceOf(C->DstData, C->DstLinesize, Size.cx, Size.cy, false, false), sm_Copy);
+  const AVFrame* V = C->GetPAVFrame();
+  return V && CopyYUV420(P, SourceOf(V->data, V->linesize, Size.cx, Size.cy, true, false), sm_Shl6);
+}
+
+bool AVPictureToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& Convertor) {
+  TImagePlanes P;
+  if (!LockYUVImage(Image, P)) return false;
+  const bool Ok = AVPictureToImagePlanes(P, Frame, Format, Convertor);
+  return UnlockYUVImage(Image, P) && Ok;
+}
+
+bool AVPictureToBGRA(TYUVImage* Image, const AVFrame* Frame, int32_t F, TFFVideoFormatConvertor*& Convertor) {
+  TImagePlanes P;
+  if (!LockYUVImage(Image, P)) return false;
+  bool Ok = false;
+  // Every branch writes rows of width x 4 bytes: only a four-channel plane
+  // of 32 bits per pixel takes them.
+  if (Frame && F != -1 && IsFourChannelTarget(P)) {
+    TSysBitmap* D = P.Planes[0];
+    const int32_t W = std::min(Frame->width, D->Width), H = std::min(Frame->height, D->Height);
+    auto CopyRows = [&](const uint8_t* const* Data, const int* Line, auto Pixel) {
+      for (int32_t Y = 0; Y < H; ++Y) {
+        const uint8_t* S = Data[0] + ptrdiff_t(Y) * Line[0];
+        uint8_t* T = D->Pixels8(Y);
+        for (int32_t X = 0; X < W; ++X) Pixel(S + X * 4, T + X * 4);
+      }
+    };
+    if (F == AV_PIX_FMT_BGRA) {
+      CopyRows(Frame->data, Frame->linesize, [](const uint8_t* S, uint8_t* T) { std::memcpy(T, S, 4); });
+      Ok = true;
+    } else if (F == AV_PIX_FMT_RGBA) {
+      CopyRows(Frame->data, Frame->linesize, [](const uint8_t* S, uint8_t* T) {
+        T[0] = S[2], T[1] = S[1], T[2] = S[0], T[3] = S[3];
+      });
+      Ok = true;
+    } else if (F == AV_PIX_FMT_ARGB) {
+      CopyRows(Frame->data, Frame->linesize, [](const uint8_t* S, uint8_t* T) {
+        T[0] = S[3], T[1] = S[2], T[2] = S[1], T[3] = S[0];
+      });
+      Ok = true;
+    } else {
+      TFFVideoFormatConvertor* C = Need(Convertor, AV_PIX_FMT_BGRA);
+      if (C->InitBuffer(P.Size) && C->ConvertFrame(Frame, F)) {
+        const int32_t CW = std::min(W, P.Size.cx), CH = std::min(H, P.Size.cy);
+        for (int32_t Y = 0; Y < CH; ++Y)
+          std::memcpy(D->Pixels8(Y), C->DstData[0] + ptrdiff_t(Y) * C->DstLinesize[0], size_t(CW) * 4);
+        Ok = true;
+      }
+    }
+  }
+  return UnlockYUVImage(Image, P) && Ok;
+}
+
+namespace {
+
+bool PictureToBitmap(TSysBitmap* Bitmap, const AVFrame* Frame, int32_t F, TFFVideoFormatConvertor*& Convertor,
+                     int32_t Bits) {
+  if (!Bitmap || DepthOf(Bitmap) != Bits || !Frame || F == -1) return false;
+  const TSize Size{Bitmap->Width, Bitmap->Height};
+  if (IsDirect420(F)) {
+    TImagePlanes P;
+    P.InitYUV422(Size.cx, Size.cy);
+    bool Ok = AVPictureToImagePlanes(P, Frame, F, Convertor) &&
+              (Bits == 24 ? P.CopyYUVToBitmap24(Bitmap) : P.CopyYUVToBitmap32(Bitmap));
+    if (Ok) {
+      TYUVPixelConverter* Conv = GetYUVConverter(bt_601);
+      for (int32_t Y = 0; Y < Size.cy; ++Y) {
+        if (Bits == 24)
+          Conv->FColorsDecode(std::span(Bitmap->Pixels24(Y), size_t(Size.cx)), 0, Size.cx);
+        else
+          Conv->FColorsADecode(std::span(Bitmap->Pixels32(Y), size_t(Size.cx)), 0, Size.cx);
+      }
+    }
+    P.Free();
+    return Ok;
+  }
+  TFFVideoFormatConvertor* C = Need(Convertor, Bits == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA);
+  if (Bitmap->Stride != 0) {
+    C->InitPicture(Size);
+    C->SetPicturePlane(0, Bitmap->Pixels8(0), Bitmap->Stride);
+    return C->ConvertFrame(Frame, F);
+  }
+  if (!C->InitBuffer(Size) || !C->ConvertFrame(Frame, F)) return false;
+  for (int32_t Y = 0; Y < Size.cy; ++Y)
+    std::memcpy(Bitmap->Pixels8(Y), C->DstData[0] + ptrdiff_t(Y) * C->DstLinesize[0], size_t(Size.cx) * (Bits / 8));
+  return true;
+}
+
+}  // namespace
+
+bool AVPictureToRGB(TSysBitmap* Bitmap, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& Convertor) {
+  return PictureToBitmap(Bitmap, Frame, Format, Convertor, 24);
+}
+
+bool AVPictureToRGBA(TSysBitmap* Bitmap, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& Convertor) {
+  return PictureToBitmap(Bitmap, Frame, Format, Convertor, 32);
+}

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../audio/AudioTestSupport.h"
+#include "TestClips.h"
+#include "files/MemoryStream.h"
+#include "media/audio/AudioFactories.h"
+#include "media/ffmpeg/FFMpegAudioSource.h"
+#include "media/ffmpeg/FFmpegImports.h"
+
+namespace {
+
+constexpr TAudioSampleFlags Signed = SampleFlag(asf_Signed), Float = SampleFlag(asf_Float),
+                            Planar = SampleFlag(asf_Planar);
+
+TEST(FFmpegAudioMaps, SampleTypesToFormats) {
+  struct {
+    TAudioSampleType Type;
+    int Format;
+  } const Cases[] = {
+      {{32, Float}, AV_SAMPLE_FMT_FLT},
+      {{32, TAudioSampleFlags(Float | Signed | Planar)}, AV_SAMPLE_FMT_FLTP},
+      {{64, Float}, AV_SAMPLE_FMT_DBL},
+      {{16, Signed}, AV_SAMPLE_FMT_S16},
+      {{16, TAudioSampleFlags(Signed | Planar)}, AV_SAMPLE_FMT_S16P},
+      {{32, Signed}, AV_SAMPLE_FMT_S32},
+      {{64, Signed}, AV_SAMPLE_FMT_S64},
+      {{8, 0}, AV_SAMPLE_FMT_U8},
+      {{8, Planar}, AV_SAMPLE_FMT_U8P},
+      {{24, Signed}, AV_SAMPLE_FMT_NONE},
+      {{8, Signed}, AV_SAMPLE_FMT_NONE},
+      {{16, 0}, AV_SAMPLE_FMT_NONE},
+      {{16, Float}, AV_SAMPLE_FMT_NONE},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(AudioSampleType2AvSampleFormat(C.Type), C.Format) << C.Type.Bits << " bits, flags " << int(C.Type.Flags);
+}
+
+TEST(FFmpegAudioMaps, FormatsToSampleTypesAndBack) {
+  for (int F = AV_SAMPLE_FMT_U8; F < AV_SAMPLE_FMT_NB; ++F) {
+    const TAudioSampleType T = AvSampleFormat2AudioSampleType(F);
+    EXPECT_EQ(AudioSampleType2AvSampleFormat(T), F) << F;
+    if (T.Flags & Float) {
+      EXPECT_TRUE(T.Flags & Signed) << F;
+    }
+  }
+  for (int F : {-1, int(AV_SAMPLE_FMT_NB), 99}) {
+    const TAudioSampleType T = AvSampleFormat2AudioSampleType(F);
+    EXPECT_EQ(T.Bits, 0);
+    EXPECT_EQ(T.Flags, 0);
+  }
+  const TAudioSampleType Flt = AvSampleFormat2AudioSampleType(AV_SAMPLE_FMT_FLT);
+  EXPECT_EQ(Flt.Bits, 32);
+  EXPECT_EQ(Flt.Flags, Signed | Float);
+}
+
+TEST(FFmpegAudioMaps, ChannelLayoutsAndMasks) {
+  EXPECT_EQ(AudioChannelLayout2AvChannelLayout(AUDIO_CHANNEL_LAYOUT_STEREO), 0x3u);
+  EXPECT_EQ(AudioChannelLayout2AvChannelLayout(AUDIO_CHANNEL_LAYOUT_MONO), uint64_t(AV_CH_LAYOUT_MONO));
+  const TAudioChannelLayout Seven = AudioChannelLayout(
+      ChannelBit(ac_FrontL) | ChannelBit(ac_FrontR) | ChannelBit(ac_FrontC) | ChannelBit(ac_Low) |
+      ChannelBit(ac_BackL) | ChannelBit(ac_BackR) | ChannelBit(ac_SideL) | ChannelBit(ac_SideR));
+  EXPECT_EQ(AudioChannelLayout2AvChannelLayout(Seven), 0x63Fu);
+  // The set decides, not the count.
+  EXPECT_EQ(AudioChannelLayout2AvChannelLayout({5, AUDIO_CHANNEL_LAYOUT_STEREO.Channels}), 0x3u);
+  EXPECT_EQ(AudioChannelLayout2AvChannelLayout({}), 0u);
+  EXPECT_EQ(AudioChannelLayout2AvChannelLayout({1, ChannelBit(ac_Low2)}), uint64_t(AV_CH_LOW_FREQUENCY_2));
+
+  const TAudioChannelLayout S = AvChannelLayout2AudioChannelLayout(0x3);
+  EXPECT_EQ(S.Count, 2);
+  EXPECT_EQ(S.Channels, AUDIO_CHANNEL_LAYOUT_STEREO.Channels);
+  EXPECT_EQ(AvChannelLayout2AudioChannelLayout(0x4).Channels, AUDIO_CHANNEL_LAYOUT_MONO.Channels);
+  EXPECT_EQ(AvChannelLayout2AudioChannelLayout(0x60F).Count, 6);
+  // Bits 18 to 28 have no engine channel.
+  const TAudioChannelLayout Odd = AvChannelLayout2AudioChannelLayout(0x1FFC0000ull | 0x3);
+  EXPECT_EQ(Odd.Count, 2);
+  EXPECT_EQ(AvChannelLayout2AudioChannelLayout(AV_CH_LAYOUT_7POINT1).Channels, Seven.Channels);
+}
+
+class FFmpegAudioSource : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(FFmpegInit(0));
+    InstallFFMpegAudio();
+    Clips = new TTestClips();
+    Mono = Clips->Make("mono.mp3", SineSource(22050, "1") + " -ac 1 -c:a libmp3lame");
+    Surround = Clips->Make("surround.m4a", SineSource(48000, "1") + " -ac 6 -c:a aac");
+    Video = Clips->Make("video.mp4", TestSource("32x24", "10", "1") + " " + SineSource(44100, "1") +
+                                         " -ac 2 -c:v mpeg4 -c:a aac -shortest");
+    Wav = Clips->Make("tone.wav", SineSource(44100, "0.5") + " -ac 2 -c:a pcm_s16le");
+  }
+  static void TearDownTestSuite() { delete Clips; }
+  static TRef<TAudioSource> Load(const std::string& Path, double Start = 0) {
+    return TRef<TAudioSource>::Adopt(LoadAudioFromFile(SysPathToString(Path), Start));
+  }
+  static inline TTestClips* Clips = nullptr;
+  static inline std::string Mono, Surround, Video, Wav;
+};
+
+TEST_F(FFmpegAudioSource, FilesOpenWithTheirRateAsSixteenBit) {
+  struct {
+    const std::string* Clip;
+    int Rate;
+    TAudioChannelLayout Layout;
+  } const Cases[] = {{&Mono, 22050, AUDIO_CHANNEL_LAYOUT_MONO},
+                     {&Surround, 48000, AUDIO_CHANNEL_LAYOUT_STEREO},
+                     {&Video, 44100, AUDIO_CHANNEL_LAYOUT_STEREO}};
+  for (const auto& C : Cases) {
+    TRef<TAudioSource> S = Load(*C.Clip);
+    ASSERT_TRUE(S) << *C.Clip;
+    const TAudioFormat& F = S->GetFormat();
+    EXPECT_EQ(F.SampleRate, C.Rate);
+    EXPECT_EQ(F.SampleType.Bits, 16);
+    EXPECT_EQ(F.SampleType.Flags, Signed);
+    EXPECT_EQ(F.ChannelLayout.Count, C.Layout.Count) << *C.Clip;
+    EXPECT_EQ(F.ChannelLayout.Channels, C.Layout.Channels);
+    EXPECT_NEAR(S->GetDuration(), 1000, 100) << *C.Clip;
+    const std::vector<uint8_t> All = ReadBytes(S.Get(), int64_t(1) << 30);
+    EXPECT_NEAR(double(All.size()), C.Rate * S->GetStep() * 1.0, C.Rate * S->GetStep() * 0.06) << *C.Clip;
+  }
+}
+
+TEST_F(FFmpegAudioSource, StartTimes) {
+  TRef<TAudioSource> Whole = Load(Surround);
+  ASSERT_TRUE(Whole);
+  const double Duration = Whole->GetDuration();
+  EXPECT_FALSE(Load(Surround, Duration));
+  TRef<TAudioSource> Half = Load(Surround, 500);
+  ASSERT_TRUE(Half);
+  EXPECT_DOUBLE_EQ(Half->GetPosition(), 500);
+  const std::vector<uint8_t> Rest = ReadBytes(Half.Get(), int64_t(1) << 30);
+  EXPECT_NEAR(double(Rest.size()), 48000 * 4 * (Duration - 500) / 1000, 48000 * 4 * 0.06);
+}
+
+TEST_F(FFmpegAudioSource, StreamOwnership) {
+  TRef<TStream> Kept = OpenRead(Mono);
+  {
+    TRef<TAudioSource> S = TRef<TAudioSource>::Adopt(LoadAudio(Kept.Get(), u"mono.mp3", false, 0));
+    ASSERT_TRUE(S);
+    EXPECT_EQ(Kept->RefCount(), 2);
+  }
+  EXPECT_EQ(Kept->RefCount(), 1);
+  TRef<TMemoryStream> Junk = MakeRef<TMemoryStream>();
+  Junk->WriteBuffer("not audio at all, not even close", 33);
+  Junk->SetPosition(0);
+  EXPECT_FALSE(TRef<TAudioSource>::Adopt(LoadAudio(Junk.Get(), u"junk.bin", false, 0)));
+  EXPECT_EQ(Junk->RefCount(), 1);
+}
+
+// With FFmpeg off the hooks decline: WAV still opens through the engine's own
+// reader, MP3 not at all.
+TEST_F(FFmpegAudioSource, WithoutFFmpegTheEngineReadersRemain) {
+  const String Saved = FFMpegDllsPath;
+  FFMpegDllsPath.clear();
+  ResetFFmpegInit();
+  TRef<TAudioSource> W = Load(Wav);
+  TRef<TAudioSource> M = Load(Mono);
+  TRef<TBytesSource> Bytes = MakeRef<TBytesSource>(Pcm16(44100, 2), std::vector<uint8_t>(400));
+  TAudioSource* C = GetFFMpegAudioConverter(Bytes.Get(), Pcm16(48000, 2));
+  FFMpegDllsPath = Saved;
+  ResetFFmpegInit();
+  ASSERT_TRUE(FFmpegInit(0));
+  EXPECT_TRUE(W);
+  EXPECT_FALSE(M);
+  EXPECT_EQ(C, nullptr);
+}
+
+struct TBlockCase {
+  int From, To;
+  TRational Ratio;
+  int InFrames, OutFrames;
+};
+
+class ConverterBlocks : public testing::TestWithParam<TBlockCase> {
+protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(FFmpegInit(0)); }
+};
+
+TEST_P(ConverterBlocks, SizedForWholeOutputBlocks) {
+  const TBlockCase& C = GetParam();
+  TRef<TAudioSource> Conv = TRef<TAudioSource>::Adopt(GetFFMpegAudioConverter(
+      new TBytesSource(Pcm16(C.From, 2), std::vector<uint8_t>(4 * 5000)), Pcm16(C.To, 2)));
+  ASSERT_TRUE(Conv);
+  auto* F = static_cast<TFFMpegAudioConverter*>(Conv.Get());
+  EXPECT_EQ(F->Ratio(), C.Ratio);
+  EXPECT_EQ(F->InputBlockSize(), C.InFrames * 4);
+  EXPECT_EQ(F->OutputBlockSize(), C.OutFrames * 4);
+  EXPECT_EQ(Conv->GetFormat().SampleRate, C.To);
+  // 5000 input frames come out as about 5000 x To / From, the short last
+  // block included and nothing stale after it.
+  const std::vector<uint8_t> Out = ReadBytes(Conv.Get(), int64_t(1) << 30, 3000);
+  EXPECT_NEAR(double(Out.size()) / 4, 5000.0 * C.To / C.From, 64) << C.From << " -> " << C.To;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ConverterBlocks,
+                         testing::Values(TBlockCase{44100, 48000, {147, 160}, 1029, 1120},
+                                         TBlockCase{48000, 44100, {160, 147}, 1120, 1029},
+                                         TBlockCase{22050, 44100, {1, 2}, 512, 1024},
+                                         TBlockCase{44100, 44100, {1, 1}, 1024, 1024}));
+
+TEST(FFmpegAudioConverter, EqualFormatsPassEverySampleUnchanged) {
+  ASSERT_TRUE(FFmpegInit(0));
+  std::vector<int16_t> Samples(2 * 2500);
+  for (size_t I = 0; I < Samples.size(); ++I) Samples[I] = int16_t(std::lround(8000 * std::sin(I * 0.01)));
+  // The source hands out odd-sized reads.
+  TRef<TAudioSource> Conv = TRef<TAudioSource>::Adopt(GetFFMpegAudioConverter(
+      new TBytesSource(Pcm16(44100, 2), SamplesToBytes(Samples), -1, 1000), Pcm16(44100, 2)));
+  ASSERT_TRUE(Conv);
+  EXPECT_EQ(BytesToSamples(ReadBytes(Conv.Get(), int64_t(1) << 30, 777)), Samples);
+}
+
+TEST(FFmpegAudioConverter, PlanarAndUnknownFormats) {
+  ASSERT_TRUE(FFmpegInit(0));
+  TAudioFormat PlanarF = Pcm16(44100, 2);
+  PlanarF.SampleType.Flags |= Planar;
+  auto* Src = new TBytesSource(Pcm16(44100, 2), std::vector<uint8_t>(400));
+  EXPECT_EQ(GetFFMpegAudioConverter(Src, PlanarF), nullptr);
+  EXPECT_EQ(GetFFMpegAudioConverter(nullptr, Pcm16(44100, 2)), nullptr);
+  // 24-bit has no FFmpeg format: no resampler, the converter ends at once.
+  TAudioFormat F24 = Pcm16(44100, 2);
+  F24.SampleType.Bits = 24;
+  TRef<TAudioSource> Conv = TRef<TAudioSource>::Adopt(GetFFMpegAudioConverter(Src, F24));
+  ASSERT_TRUE(Conv);
+  uint8_t Buf[64];
+  EXPECT_EQ(Conv->GetData(Buf, 64), 0);
+}
+
+}  // namespace

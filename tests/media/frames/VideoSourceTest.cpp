@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "TempFolder.h"
+#include "base/List.h"
+#include "base/UTF8.h"
+#include "files/MemoryStream.h"
+#include "media/frames/VideoSource.h"
+
+namespace {
+
+// A source at a given rate that records what it was asked to decode.
+class TFakeSource : public TFrameSource {
+public:
+  TFakeSource(double FPS, int32_t Frames) {
+    Params.FPS = FPS;
+    Params.FrameCount = Frames;
+  }
+  std::vector<int32_t> Decoded;
+  bool DecodeFrame(int32_t Index) override {
+    Decoded.push_back(Index);
+    return true;
+  }
+  bool GetFrameYUV(TYUVImage*) override { return false; }
+  bool GetFrameRGB(TSysBitmap*) override { return false; }
+};
+
+TEST(VideoParams, DurationsFromFrameCountAndRate) {
+  TVideoParams P;
+  EXPECT_EQ(P.FPSNum, 1);
+  EXPECT_EQ(P.FPSDen, 1);
+  EXPECT_EQ(GetDuration(P), 0);
+  P.FPS = 25;
+  P.FrameCount = 250;
+  EXPECT_EQ(GetDuration(P), 10000);
+  EXPECT_DOUBLE_EQ(P.GetDurationInMs(), 10000);
+  P.FPS = 30;
+  P.FrameCount = 1;
+  EXPECT_EQ(GetDuration(P), 33);
+  // The product is formed in 64 bits: no overflow for long streams.
+  P.FrameCount = 3000000;
+  EXPECT_DOUBLE_EQ(P.GetDurationInMs(), 100000000);
+}
+
+TEST(FrameSource, FrameTimesIndexesAndLastFrame) {
+  TRef<TFakeSource> S = MakeRef<TFakeSource>(25, 10);
+  bool Last = false;
+  EXPECT_EQ(S->GetFrameTime(0, Last), 0);
+  EXPECT_FALSE(Last);
+  EXPECT_DOUBLE_EQ(S->GetFrameTime(9, Last), 360);
+  EXPECT_TRUE(Last);
+  EXPECT_EQ(S->GetFrameIndex(79.9), 1);
+  EXPECT_EQ(S->GetFrameIndex(80), 2);
+  EXPECT_EQ(S->GetFrameIndex(-39), 0);  // truncation toward zero
+
+  TFrameInfo I;
+  EXPECT_TRUE(S->Seek(125, I));
+  EXPECT_EQ(I.Index, 3);
+  EXPECT_DOUBLE_EQ(I.StartTime, 120);
+  EXPECT_DOUBLE_EQ(I.EndTime, 160);
+  EXPECT_TRUE(S->Decode(I));
+  EXPECT_EQ(I.Index, 4);
+  EXPECT_EQ(S->CurrentIndex, 5);
+  EXPECT_EQ(S->Decoded, (std::vector<int32_t>{3, 4}));
+}
+
+TEST(FrameSource, WithoutRateFramesSpanNothingAndAreLast) {
+  TRef<TFakeSource> S = MakeRef<TFakeSource>(0, 0);
+  TFrameInfo I;
+  bool Last = false;
+  EXPECT_EQ(S->GetFrameTime(5, Last), 0);
+  EXPECT_FALSE(Last);  // not written without a rate
+  EXPECT_TRUE(S->DecodeFrameEx(7, I));
+  EXPECT_EQ(I.Index, 7);
+  EXPECT_EQ(I.StartTime, 0);
+  EXPECT_EQ(I.EndTime, 0);
+  EXPECT_TRUE(I.IsLast);
+  EXPECT_EQ(S->Decoded, (std::vector<int32_t>{7}));
+}
+
+TEST(FrameSource, LerpAndDefaults) {
+  TRef<TFakeSource> S = MakeRef<TFakeSource>(25, 1);
+  EXPECT_DOUBLE_EQ(S->GetFrameTimeLerp(100, 140, 120), 0.5);
+  EXPECT_EQ(S->GetFrameTimeLerp(100, 140, 100), 0);
+  EXPECT_EQ(S->GetFrameTimeLerp(100, 140, 150), 0);
+  EXPECT_EQ(S->GetFramePixelFormat(), u"PF_BGRA8");
+  EXPECT_FALSE(S->IsHWDecoder());
+  // Tags are made on first use and freed with the source.
+  TList* Tags = S->GetTags();
+  EXPECT_EQ(Tags, S->GetTags());
+  Tags->Add(new TFakeSource(1, 1));
+}
+
+// Installs fake hooks for one test and restores the previous ones.
+class OpenHooks : public testing::Test {
+protected:
+  static inline int Opens = 0;
+  static inline bool Refuse = false;
+  static inline double OpenedFPS = 25;
+
+  static TFrameSource* Open(TStream* Stream, bool OwnStream, const String&, const TVideoExtParams&) {
+    ++Opens;
+    if (OwnStream) TRefObject::Free(Stream);
+    if (OpenedFPS < 0) return nullptr;
+    return new TFakeSource(OpenedFPS, 50);
+  }
+  static bool Check(const String&) { return !Refuse; }
+
+  void SetUp() override {
+    FSavedOpen = OpenVideoFunc;
+    FSavedCheck = CheckVideoFunc;
+    OpenVideoFunc = Open;
+    CheckVideoFunc = Check;
+    Opens = 0;
+    Refuse = false;
+    OpenedFPS = 25;
+  }
+  void TearDown() override {
+    OpenVideoFunc = FSavedOpen;
+    CheckVideoFunc = FSavedCheck;
+  }
+
+  String MakeFile(const char* Name) {
+    std::ofstream(FFolder.SysPath() + "/" + Name) << "frames";
+    return FFolder / UTF8ToWideString(Name);
+  }
+  void SetTime(const String& File, int Seconds, int Nanos = 0) {
+    const std::string P = WideStringToUTF8(File);
+    using namespace std::chrono;
+    const auto T = std::filesystem::file_time_type(seconds(1700000000 + Seconds) + nanoseconds(Nanos));
+    std::filesystem::last_write_time(P, T);
+  }
+
+  TTempFolder FFolder;
+
+private:
+  TOpenVideoFunc FSavedOpen = nullptr;
+  TCheckVideoFunc FSavedCheck = nullptr;
+};
+
+TEST_F(OpenHooks, NoHookOpensNothing) {
+  OpenVideoFunc = nullptr;
+  EXPECT_EQ(OpenVideo(nullptr, false, u"a.mp4"), nullptr);
+}
+
+TEST_F(OpenHooks, RefusedNameFreesAnOwnedStream) {
+  Refuse = true;
+  // The leak check of the test main sees a stream left behind.
+  EXPECT_EQ(OpenVideo(new TMemoryStream(), true, u"a.mp4"), nullptr);
+  EXPECT_EQ(Opens, 0);
+  TRef<TMemoryStream> Kept = MakeRef<TMemoryStream>();
+  EXPECT_EQ(OpenVideo(Kept.Get(), false, u"a.mp4"), nullptr);
+  EXPECT_EQ(Kept->RefCount(), 1);
+}
+
+TEST_F(OpenHooks, MissingFileGivesDefaultsWithoutOpening) {
+  const TVideoParams P = GetVideoFileParams(FFolder / u"none.mp4");
+  EXPECT_EQ(Opens, 0);
+  EXPECT_EQ(P.FPS, 0);
+  EXPECT_EQ(P.FPSNum, 1);
+  EXPECT_EQ(GetDuration(P), 0);
+}
+
+TEST_F(OpenHooks, ProbesOncePerModificationSecond) {
+  const String File = MakeFile("clip.mp4");
+  SetTime(File, 0);
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 25);
+  EXPECT_EQ(GetVideoFileParams(File).FrameCount, 50);
+  EXPECT_EQ(Opens, 1);
+  // A change within the same second is not seen.
+  OpenedFPS = 30;
+  SetTime(File, 0, 500000000);
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 25);
+  EXPECT_EQ(Opens, 1);
+  // A new second is a new key: probed again.
+  SetTime(File, 1);
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 30);
+  EXPECT_EQ(Opens, 2);
+}
+
+TEST_F(OpenHooks, OpenOfAFileFillsTheCacheFirstValueWins) {
+  const String File = MakeFile("opened.mp4");
+  SetTime(File, 5);
+  TRef<TFrameSource> S = TRef<TFrameSource>::Adopt(OpenVideo(new TMemoryStream(), true, File));
+  ASSERT_TRUE(S);
+  OpenedFPS = 50;
+  TRef<TFrameSource> S2 = TRef<TFrameSource>::Adopt(OpenVideo(new TMemoryStream(), true, File));
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 25);
+  EXPECT_EQ(Opens, 2);
+  // A stream whose name is no file leaves nothing behind.
+  TRef<TFrameSource> S3 = TRef<TFrameSource>::Adopt(OpenVideo(new TMemoryStream(), true, u"memory"));
+  EXPECT_TRUE(S3);
+}
+
+TEST_F(OpenHooks, FailedOpenGivesDefaults) {
+  const String File = MakeFile("broken.mp4");
+  SetTime(File, 9);
+  OpenedFPS = -1;
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 0);
+  EXPECT_EQ(Opens, 1);
+}
+
+}  // namespace
