@@ -1,0 +1,8 @@
+#pragma once
+// The classes of the slide scene.
+
+class TKivParams;
+class TKivObject;
+class TKivSlide;
+class TKivSlideHost;
+struct TKivActionInfo;
