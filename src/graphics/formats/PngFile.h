@@ -275,6 +275,18 @@ struct TPngChunkClass {
 };
 const std::vector<TPngChunkClass>& PngChunkClasses();
 
+// Takes a true-colour picture's decoded rows as BGRA pixels in place of the
+// image buffer, for readers that only want the bitmap. The decoder asks
+// Accept once, at the image data; when it agrees, Row(Y) gives row Y's Width
+// x 4 bytes, which the decoder fills whole (rows the data does not reach get
+// zeros), and the image buffer stays empty.
+class TPngBgraTarget {
+public:
+  virtual ~TPngBgraTarget() = default;
+  virtual bool Accept(TPngFile* Png) = 0;
+  virtual uint8_t* Row(uint32_t Y) = 0;
+};
+
 class TPngFile {
 public:
   TPngFile();
@@ -288,6 +300,9 @@ public:
   TInterlaceMethod InterlaceMethod = TInterlaceMethod::imNone;
   std::vector<std::unique_ptr<TChunk>> Chunks;  // file order
   uint8_t GammaTable[256] = {};
+  // Where RGBA (colour type 6) pictures decode to, when set; see
+  // TPngBgraTarget. Not owned.
+  TPngBgraTarget* BgraTarget = nullptr;
 
   // Reads a whole PNG stream from its position, replacing the chunks; raises
   // the codec's errors and stream errors. On an exception the chunks read so

@@ -3,6 +3,7 @@
 // each row into the IHDR chunk's image buffer by colour type and depth.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -35,14 +36,17 @@ TRowLayout LayoutOf(const TIHDRData& H) {
 }
 
 uint8_t PaethPredictor(int A, int B, int C) {
-  const int P = A + B - C;
-  const int PA = std::abs(P - A), PB = std::abs(P - B), PC = std::abs(P - C);
-  if (PA <= PB && PA <= PC) return uint8_t(A);
-  return PB <= PC ? uint8_t(B) : uint8_t(C);
+  // P - A = B - C, P - B = A - C, P - C = A + B - 2C; ties go to A, then B.
+  const int PA = std::abs(B - C), PB = std::abs(A - C), PC = std::abs(A + B - 2 * C);
+  const int BorC = PB <= PC ? B : C;
+  return uint8_t(PA <= PB && PA <= PC ? A : BorC);
 }
 
-// R and P hold the filter byte at 0 and RowBytes bytes after it.
+// R and P hold the filter byte at 0 and RowBytes bytes after it. The bytes
+// of the first pixel have no left neighbour; the loops after them run
+// without that test.
 void Unfilter(uint8_t* R, const uint8_t* P, uint32_t RowBytes, uint32_t F) {
+  const uint32_t First = std::min(F, RowBytes);
   switch (R[0]) {
     case 1:
       for (uint32_t J = F + 1; J <= RowBytes; ++J) R[J] = uint8_t(R[J] + R[J - F]);
@@ -51,16 +55,12 @@ void Unfilter(uint8_t* R, const uint8_t* P, uint32_t RowBytes, uint32_t F) {
       for (uint32_t J = 1; J <= RowBytes; ++J) R[J] = uint8_t(R[J] + P[J]);
       break;
     case 3:
-      for (uint32_t J = 1; J <= RowBytes; ++J) {
-        const int Left = J > F ? R[J - F] : 0;
-        R[J] = uint8_t(R[J] + ((Left + P[J]) >> 1));
-      }
+      for (uint32_t J = 1; J <= First; ++J) R[J] = uint8_t(R[J] + (P[J] >> 1));
+      for (uint32_t J = F + 1; J <= RowBytes; ++J) R[J] = uint8_t(R[J] + ((R[J - F] + P[J]) >> 1));
       break;
     case 4:
-      for (uint32_t J = 1; J <= RowBytes; ++J) {
-        const int Left = J > F ? R[J - F] : 0, UpLeft = J > F ? P[J - F] : 0;
-        R[J] = uint8_t(R[J] + PaethPredictor(Left, P[J], UpLeft));
-      }
+      for (uint32_t J = 1; J <= First; ++J) R[J] = uint8_t(R[J] + P[J]);
+      for (uint32_t J = F + 1; J <= RowBytes; ++J) R[J] = uint8_t(R[J] + PaethPredictor(R[J - F], P[J], P[J - F]));
       break;
     default:
       break;
@@ -82,6 +82,9 @@ private:
   uint32_t Read(uint8_t* Buffer, uint32_t Count);
   void CopyRow(const uint8_t* Src, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
   void ColourKeyRow(const uint8_t* Src, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
+  // Colour type 6 rows as BGRA pixels into the owner's BGRA target.
+  void TargetRow(const uint8_t* Src, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
+  void ZeroTargetRows(uint32_t From);
   // Reads, unfilters and copies one row; false when no data came.
   bool NextRow(uint32_t RowBytes, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
 
@@ -92,6 +95,8 @@ private:
   TZStreamRec FZ;
   bool FInitialized = false;
   bool FEnded = false;  // zlib reported the end of its stream
+  TPngBgraTarget* FTarget = nullptr;  // set when rows go to the BGRA target
+  bool FPlainGamma = false;           // the gamma table changes nothing
   std::vector<uint8_t> FIn;
   std::vector<uint8_t> FRows[2];
   int FCurrent = 1;
@@ -151,6 +156,10 @@ uint32_t TIdatDecoder::Read(uint8_t* Buffer, uint32_t Count) {
 
 void TIdatDecoder::CopyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
   if (Pixels == 0) return;  // a picture 0 pixels wide has rows of filter bytes only
+  if (FTarget) {
+    TargetRow(S, Y, Pixels, Start, Step);
+    return;
+  }
   uint8_t* D = FHeader->Row(Y);
   uint8_t* A = FHeader->ImageAlpha.empty() ? nullptr : FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
   const uint8_t* G = FOwner->GammaTable;
@@ -246,6 +255,39 @@ void TIdatDecoder::ColourKeyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, u
   }
 }
 
+void TIdatDecoder::TargetRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
+  uint8_t* D = FTarget->Row(Y) + size_t(Start) * 4;
+  const uint8_t* G = FOwner->GammaTable;
+  if (FLayout == TRowLayout::RGBAlpha16) {
+    for (uint32_t K = 0; K < Pixels; ++K, S += 8, D += 4 * Step) {
+      D[0] = G[S[4]];
+      D[1] = G[S[2]];
+      D[2] = G[S[0]];
+      D[3] = S[6];
+    }
+  } else if (FPlainGamma && Step == 1) {
+    // RGBA to BGRA: red and blue change places.
+    for (uint32_t K = 0; K < Pixels; ++K) {
+      uint32_t V;
+      std::memcpy(&V, S + 4 * K, 4);
+      V = (V & 0xFF00FF00u) | (V >> 16 & 0xFFu) | (V & 0xFFu) << 16;
+      std::memcpy(D + 4 * K, &V, 4);
+    }
+  } else {
+    for (uint32_t K = 0; K < Pixels; ++K, S += 4, D += 4 * Step) {
+      D[0] = G[S[2]];
+      D[1] = G[S[1]];
+      D[2] = G[S[0]];
+      D[3] = S[3];
+    }
+  }
+}
+
+void TIdatDecoder::ZeroTargetRows(uint32_t From) {
+  const TIHDRData& H = FHeader->IHDRData;
+  for (uint32_t Y = From; Y < H.Height; ++Y) std::memset(FTarget->Row(Y), 0, size_t(H.Width) * 4);
+}
+
 bool TIdatDecoder::NextRow(uint32_t RowBytes, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
   uint8_t* R = FRows[FCurrent].data();
   if (Read(R, RowBytes + 1) == 0) return false;
@@ -275,6 +317,13 @@ void TIdatDecoder::Decode() {
       FHeader->ImageAlpha.assign(size_t(H.Width) * H.Height, 255);
     }
   }
+  if ((FLayout == TRowLayout::RGBAlpha8 || FLayout == TRowLayout::RGBAlpha16) && FOwner->BgraTarget &&
+      H.Width > 0 && FOwner->BgraTarget->Accept(FOwner)) {
+    FTarget = FOwner->BgraTarget;
+    FHeader->FreeImageData();
+    FPlainGamma = true;
+    for (int I = 0; I < 256; ++I) FPlainGamma = FPlainGamma && FOwner->GammaTable[I] == I;
+  }
   uint32_t RowBytes = 0;
   FOwner->GetPixelInfo(RowBytes, FFilterOffset);
   if (FFilterOffset == 0) FFilterOffset = 1;
@@ -283,10 +332,12 @@ void TIdatDecoder::Decode() {
   FRows[1].assign(size_t(RowBytes) + 1, 0);
   FCurrent = 1;
   if (FOwner->InterlaceMethod == TInterlaceMethod::imNone) {
-    for (uint32_t Y = 0; Y < H.Height; ++Y)
-      if (!NextRow(RowBytes, Y, H.Width, 0, 1)) break;
+    uint32_t Y = 0;
+    while (Y < H.Height && NextRow(RowBytes, Y, H.Width, 0, 1)) ++Y;
+    if (FTarget) ZeroTargetRows(Y);
     return;
   }
+  if (FTarget) ZeroTargetRows(0);  // the passes leave gaps where the data ends early
   static const uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
   static const uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
   const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;

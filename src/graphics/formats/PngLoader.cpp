@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
@@ -152,11 +153,16 @@ TPngBitmapStore::TPngBitmapStore(const String& FileName, TPngFile* APng, const T
 
 void TPngBitmapStore::Dispose() {
   delete std::exchange(Png, nullptr);
+  TRefObject::Free(std::exchange(Decoded, nullptr));
   TSysBitmapStore::Dispose();
 }
 
 TMipLevelResult TPngBitmapStore::GetOriginal(int32_t Level) {
   if (Level != 0 || !Png) return {};
+  if (Decoded) {
+    delete std::exchange(Png, nullptr);
+    return {std::exchange(Decoded, nullptr), true, Level};
+  }
   TSysBitmap* B = AllocSysBitmap(Params.Size, GetPngDstPixelFormat(Png, false));
   bool Ok = false;
   try {
@@ -176,10 +182,32 @@ TColorProfile* LoadPngColorProfile(TStream* Src, const String& FN) {
   return ColorProfileData2ColorProfile(GetPngIcc(Src), FN);
 }
 
+namespace {
+
+// Lets the decoder write an RGBA picture straight into the bitmap the store
+// hands out, in the format the buffer copy would give (BGRA).
+class TBitmapTarget : public TPngBgraTarget {
+public:
+  ~TBitmapTarget() override { TRefObject::Free(Bitmap); }
+  bool Accept(TPngFile* Png) override {
+    if (Bitmap) return false;
+    TPixelFormat* PF = GetPngDstPixelFormat(Png, false);
+    if (PF != PF_BGRA8) return false;
+    Bitmap = AllocSysBitmap({int32_t(Png->Width()), int32_t(Png->Height())}, PF);
+    return Bitmap != nullptr;
+  }
+  uint8_t* Row(uint32_t Y) override { return Bitmap->Pixels8(int32_t(Y)); }
+  TSysBitmap* Bitmap = nullptr;
+};
+
+}  // namespace
+
 TBitmapStore* LoadPngStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter) {
   if (!Src) return nullptr;
   const int64_t P0 = Src->GetPosition();
   auto* Png = new TPngFile();
+  TBitmapTarget Target;
+  Png->BgraTarget = &Target;
   try {
     Png->LoadFromStream(Src);
     if (Png->Width() == 0 || Png->Height() == 0 || !GetPngDstPixelFormat(Png, false)) {
@@ -194,7 +222,9 @@ TBitmapStore* LoadPngStore(TStream* Src, const String& FN, bool TakeOwnership, c
     Src->SetPosition(P0);
     return nullptr;
   }
+  Png->BgraTarget = nullptr;
   auto* S = new TPngBitmapStore(FN, Png, AFilter);
+  S->Decoded = std::exchange(Target.Bitmap, nullptr);
   const int64_t P1 = Src->GetPosition();
   Src->SetPosition(P0);
   try {

@@ -22,6 +22,9 @@ public:
   // Takes Png over.
   TPngBitmapStore(const String& FileName, TPngFile* APng, const TLoadFilter& AFilter);
   TPngFile* Png = nullptr;  // nil once converted
+  // The picture when it was decoded straight into a bitmap; nil otherwise
+  // and once handed out.
+  TSysBitmap* Decoded = nullptr;
 
 protected:
   TMipLevelResult GetOriginal(int32_t Level) override;

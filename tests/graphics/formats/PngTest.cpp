@@ -13,6 +13,7 @@
 #include "base/UTF8.h"
 #include "files/StreamAdapters.h"
 #include "graphics/color/ColorProfile.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/formats/PngFile.h"
 #include "graphics/formats/PngLoader.h"
 #include "graphics/images/ImageLoaders.h"
@@ -495,6 +496,45 @@ TEST(PngConversion, InterlacedNarrowPictures) {
   ASSERT_EQ(Px.size(), 32u);
   const uint8_t Want[8] = {10, 20, 30, 40, 50, 60, 70, 80};
   for (int Y = 0; Y < 8; ++Y) EXPECT_EQ(Px[size_t(Y) * 4], Want[Y]) << Y;
+}
+
+// The loader decodes RGBA pictures straight into its bitmap; that must give
+// what the object's image buffer converts to, with every filter, both
+// depths, Adam7, a gamma table and data that ends rows early.
+TEST(PngConversion, RgbaStraightToTheBitmapMatchesTheImageBuffer) {
+  const uint32_t W = 13, H = 11;
+  uint32_t Seed = 99;
+  auto Next = [&] { return uint8_t((Seed = Seed * 1664525u + 1013904223u) >> 24); };
+  for (uint8_t Depth : {8, 16})
+    for (uint8_t Interlace : {0, 1})
+      for (bool Gamma : {false, true})
+        for (uint32_t Rows : {H, H / 2}) {
+          const uint32_t Bpp = Depth / 2;  // 4 samples of Depth bits
+          Bytes Raw;
+          // Rows worth of filtered data; Adam7 has more rows than H, so the
+          // cut lands inside its passes.
+          for (uint32_t Y = 0; Y < Rows * (Interlace ? 2 : 1); ++Y) {
+            Raw.push_back(uint8_t(Y % 5));
+            for (uint32_t X = 0; X < W * Bpp; ++X) Raw.push_back(Next());
+          }
+          if (Interlace && Rows == H) Raw.resize(Raw.size() * 2, 0);  // enough for every pass
+          const Bytes File = Png({Ihdr(W, H, Depth, 6, Interlace),
+                                  Gamma ? Chunk("gAMA", {0, 0, 0x58, 0xC6}) : Chunk("tEXt", {'k', 0, 'v'}),
+                                  Chunk("IDAT", Zlib(Raw)), IEND});
+          SCOPED_TRACE(testing::Message() << int(Depth) << " bits, interlace " << int(Interlace) << ", gamma "
+                                          << Gamma << ", " << Rows << " rows");
+          TPngFile P;
+          ASSERT_EQ(LoadError(File, P), "");
+          TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(int32_t(W), int32_t(H), PF_BGRA8));
+          ASSERT_TRUE(CopyPngToSysBitmap(&P, B.Get()));
+          TPixelFormat* PF = nullptr;
+          const Bytes Direct = LoadRGBA(File, &PF);
+          EXPECT_EQ(PF, PF_BGRA8);
+          EXPECT_EQ(Direct, AsRGBA(B.Get()));
+          if (Rows < H && !Interlace) {
+            EXPECT_EQ(Direct.back(), 0);  // rows past the data stay zero
+          }
+        }
 }
 
 TEST(PngLoader, NotAPngAndZeroWidth) {
