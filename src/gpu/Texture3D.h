@@ -42,6 +42,11 @@ public:
   // Writes and releases Bitmap; false (nothing written) for a bitmap of
   // another size.
   virtual bool Unlock(TSysBitmap*& Bitmap) = 0;
+  // Writes Rect straight from the caller's rows, without the copy a Lock
+  // makes: Rows is the top row, in the layout of GetPixelFormat, and each
+  // further row lies Stride bytes after the one above. False (nothing
+  // written) when the surface cannot take rows so; the caller then locks.
+  virtual bool WriteRows(const TRect&, const uint8_t*, int32_t) { return false; }
 };
 
 class TVolumeSurface : public T3DSurface {

@@ -510,12 +510,12 @@ bool TGLRenderer::SetShaderConstantF(int32_t Index, std::span<const float> Value
   return true;
 }
 
-bool TGLRenderer::ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst) {
+bool TGLRenderer::ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength) {
   if (!Context || Tex->Volume) return false;
   Context->MakeCurrent();
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
   // A bitmap larger than the texture keeps its own row length.
-  const int32_t RowLength = W;
+  if (RowLength <= 0) RowLength = W;
   W = std::min(W, Tex->AllocSize.cx);
   H = std::min(H, Tex->AllocSize.cy);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
@@ -530,13 +530,14 @@ bool TGLRenderer::ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst) {
 }
 
 void TGLRenderer::UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F,
-                                const uint8_t* Src) {
+                                const uint8_t* Src, int32_t RowLength) {
   TGLContext* Used = ContextForThisThread();
   glBindTexture(GL_TEXTURE_2D, Tex->Name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, RowLength);
   glTexSubImage2D(GL_TEXTURE_2D, Level, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, F.Format,
                   F.Type, Src);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   FenceUpload(Used, Tex);
 }
 

@@ -77,8 +77,11 @@ public:
 
   // The top-left W x H of level 0 of Tex, top row first, in its own texel
   // layout. Runs on this renderer's context.
-  bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst);
-  void UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F, const uint8_t* Src);
+  // Rows of Dst lie RowLength texels apart; 0: W.
+  bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength = 0);
+  // Rows of Src lie RowLength texels apart; 0: Rect's width.
+  void UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F, const uint8_t* Src,
+                     int32_t RowLength = 0);
   void UploadVolume(TGLTex* Tex, const int32_t Box[6], const uint8_t* Src);
 
 protected:

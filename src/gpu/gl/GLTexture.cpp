@@ -131,9 +131,9 @@ bool TGLSurface::GetData(TSysBitmap* Bitmap) {
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
   // A bitmap in the texel layout with evenly spaced top-down rows takes the
   // pixels directly; any other is filled through a converting copy.
-  if (Bitmap->PixelFormat == F.ReadbackFormat && Bitmap->Stride == W * F.BytesPerPixel && W <= Tex->AllocSize.cx &&
-      H <= Tex->AllocSize.cy) {
-    if (!Tex->Renderer->ReadTexture(Tex, W, H, Bitmap->Pixels8(0))) return false;
+  const int32_t Step = Bitmap->PixelFormat == F.ReadbackFormat ? Bitmap->DownStride(0, H) : 0;
+  if (Step > 0 && Step % F.BytesPerPixel == 0 && W <= Tex->AllocSize.cx && H <= Tex->AllocSize.cy) {
+    if (!Tex->Renderer->ReadTexture(Tex, W, H, Bitmap->Pixels8(0), Step / F.BytesPerPixel)) return false;
     Tex->Rendered = false;
     return true;
   }
@@ -168,6 +168,17 @@ bool TGLSurface::Unlock(TSysBitmap*& Bitmap) {
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
   if (Tex->Renderer) Tex->Renderer->UploadTexture(Tex, Level, LockRect, F, LockBuffer.data());
   TRefObject::Free(std::exchange(Bitmap, nullptr));
+  return true;
+}
+
+bool TGLSurface::WriteRows(const TRect& Rect, const uint8_t* Rows, int32_t Stride) {
+  if (!Tex || !Tex->Renderer || Tex->Volume || !Rows || IsRectEmpty(Rect)) return false;
+  const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
+  const TSize L = Tex->LevelSize(Level);
+  const int32_t W = Rect.Right - Rect.Left;
+  if (Rect.Left < 0 || Rect.Top < 0 || Rect.Right > L.cx || Rect.Bottom > L.cy) return false;
+  if (Stride <= 0 || Stride % F.BytesPerPixel != 0 || Stride / F.BytesPerPixel < W) return false;
+  Tex->Renderer->UploadTexture(Tex, Level, Rect, F, Rows, Stride / F.BytesPerPixel);
   return true;
 }
 

@@ -82,6 +82,9 @@ public:
   TPixelFormat* GetPixelFormat() override;
   TSysBitmap* Lock(const TRect& Rect, bool Flag) override;
   bool Unlock(TSysBitmap*& Bitmap) override;
+  // Rows whose stride is a whole number of texels are handed to GL as they
+  // lie (the unpack row length spans the stride).
+  bool WriteRows(const TRect& Rect, const uint8_t* Rows, int32_t Stride) override;
 };
 
 class TGLVolumeSurface : public TVolumeSurface {

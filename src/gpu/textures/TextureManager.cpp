@@ -5,6 +5,7 @@
 
 #include "base/Threads.h"
 #include "files/Log.h"
+#include "gpu/Texture3D.h"
 #include "gpu/VertexBuffer.h"
 #include "gpu/textures/MultiTexture.h"
 #include "gpu/textures/TileLayout.h"
@@ -81,11 +82,73 @@ void TTextureTile::DoUpdateTexture(TSysBitmap* Bitmap) {
   Preloaded = false;
 }
 
+void TTextureTile::PerformUpdateTexture() {
+  if (Uploaded || !Texture) return;
+  Uploaded = true;
+  if (!WriteRowsDirect()) {
+    Uploaded = false;
+    TCustomTexture::PerformUpdateTexture();
+  }
+}
+
+bool TTextureTile::WriteRowsDirect() {
+  if (TextureType != tt_Managed || Texture->GetLevelsCount() != 1) return false;
+  T3DSurface* S = Texture->GetSurface(0);
+  if (!S || S->GetPixelFormat() != PF_BGRA8) return false;
+  // The bytes DoUpdateTexture would write: premultiplied texels are
+  // premultiplied BGRA in the same layout.
+  TPixelFormat* Wanted = Premultiplied ? PF_PREMULBGRA8 : PF_BGRA8;
+  const int32_t W = std::min(Size.cx, TexWidth), H = std::min(Size.cy, TexHeight);
+  if (FStaged) {
+    if (FStaged->PixelFormat != Wanted || FStaged->Width < W || FStaged->Height < H) return false;
+    const int32_t Step = FStaged->DownStride(0, H);
+    if (!Step || !S->WriteRows(Rect(0, 0, W, H), FStaged->Pixels8(0), Step)) return false;
+    TRefObject::Free(std::exchange(FStaged, nullptr));
+    NeedsUpdate = false;
+    Preloaded = false;
+    return true;
+  }
+  auto* Src = dynamic_cast<TSysBitmap*>(Owner ? Owner->Source : nullptr);
+  if (!Src || Src->PixelFormat != Wanted) return false;
+  // The part of the used area whose image pixels exist; the rest of the
+  // texture repeats its edge pixels.
+  const TRect R{std::max(0, -Offset.X), std::max(0, -Offset.Y), std::min({UsedSize.cx, Src->Width - Offset.X, W}),
+                std::min({UsedSize.cy, Src->Height - Offset.Y, H})};
+  if (R.Left >= R.Right || R.Top >= R.Bottom) return false;
+  const int32_t Step = Src->DownStride(R.Top + Offset.Y, R.Bottom + Offset.Y);
+  if (!Step) return false;
+  if (!LoadCallBack(this)) return true;
+  const int32_t PS = Src->PixelSize();
+  auto Pixel = [&](int32_t X, int32_t Y) {
+    return Src->Pixels8(Y + Offset.Y) + size_t(X + Offset.X) * size_t(PS);
+  };
+  if (!S->WriteRows(R, Pixel(R.Left, R.Top), Step)) return false;
+  if (!LoadCallBack(this)) return true;
+  std::vector<uint8_t> Strip;
+  auto WriteBorder = [&](const TRect& D) {
+    if (D.Left >= D.Right || D.Top >= D.Bottom) return;
+    const int32_t DW = D.Right - D.Left;
+    Strip.resize(size_t(DW) * size_t(D.Bottom - D.Top) * size_t(PS));
+    uint8_t* Out = Strip.data();
+    for (int32_t Y = D.Top; Y < D.Bottom; ++Y)
+      for (int32_t X = D.Left; X < D.Right; ++X, Out += PS)
+        std::copy_n(Pixel(std::clamp(X, R.Left, R.Right - 1), std::clamp(Y, R.Top, R.Bottom - 1)), PS, Out);
+    S->WriteRows(D, Strip.data(), DW * PS);
+  };
+  WriteBorder({0, R.Top, R.Left, R.Bottom});
+  WriteBorder({R.Right, R.Top, W, R.Bottom});
+  WriteBorder({0, 0, W, R.Top});
+  WriteBorder({0, R.Bottom, W, H});
+  NeedsUpdate = false;
+  Preloaded = false;
+  return true;
+}
+
 void TTextureTile::Stage() {
   if (!NeedsUpdate || FStaged) return;
   // The pixels as the upload will want them: the allocation size, in the
-  // texture's pixel format.
-  TSysBitmap* B = AllocSysBitmap(TexWidth, TexHeight, Premultiplied ? PF_PREMULBGRA8 : PF_BGRA8);
+  // texture's pixel format, rows top-down in one block (written straight).
+  TSysBitmap* B = AllocDirectSysBitmap(TexWidth, TexHeight, Premultiplied ? PF_PREMULBGRA8 : PF_BGRA8);
   if (!B) return;
   DoUpdateTexture(B);
   if (NeedsUpdate) {

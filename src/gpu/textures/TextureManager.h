@@ -49,6 +49,12 @@ public:
   // image's edges (or the pixels staged for it). The load callback may stop
   // it (NeedsUpdate stays set).
   void DoUpdateTexture(TSysBitmap* Bitmap) override;
+  // Pixels already in the texture's layout (a source bitmap of that format
+  // with evenly spaced rows, or staged pixels) go to the device straight
+  // from their rows, borders written apart; everything else, and textures
+  // with mip levels, through the locked level and DoUpdateTexture. The
+  // texture gets the same texels either way.
+  void PerformUpdateTexture() override;
   void Preload() override;
   // From a thread other than the screen's: prepares the tile's pixels in
   // memory, so the screen's thread only copies them into the texture.
@@ -69,6 +75,8 @@ protected:
 private:
   TSysBitmap* FStaged = nullptr;
   TFColorA QuadColor() const;
+  // True when the pixels went to the device without a lock.
+  bool WriteRowsDirect();
 };
 
 class TTextureManager6 : public TRefObject {

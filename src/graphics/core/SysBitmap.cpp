@@ -1,6 +1,7 @@
 #include "graphics/core/SysBitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "graphics/core/SysPixelFormat.h"
@@ -17,6 +18,18 @@ void TSysBitmap::SetParams(const TSize& Size, TPixelFormat* PF, TScanLines Scanl
   PixelFormat = PF;
   FScanlines = std::move(Scanlines);
   Stride = AStride;
+}
+
+int32_t TSysBitmap::DownStride(int32_t Top, int32_t Bottom) const {
+  if (Stride > 0) return Stride;
+  const int64_t RowBytes = int64_t(Width) * PixelSize();
+  if (Bottom - Top < 2) return int32_t(RowBytes);
+  auto At = [&](int32_t Y) { return int64_t(reinterpret_cast<uintptr_t>(Pixels8(Y))); };
+  const int64_t Step = At(Top + 1) - At(Top);
+  if (Step < RowBytes || Step > INT32_MAX) return 0;
+  for (int32_t Y = Top + 2; Y < Bottom; ++Y)
+    if (At(Y) - At(Y - 1) != Step) return 0;
+  return int32_t(Step);
 }
 
 int32_t TSysBitmap::GetPixels(std::span<uint8_t> Dst, int32_t DstOffset, int32_t X, int32_t Y, int32_t Count) {

@@ -30,6 +30,10 @@ public:
   TFColorA* Pixels32(int32_t Y) const { return reinterpret_cast<TFColorA*>(FScanlines[size_t(Y)]); }
   TFColor16* Pixels64(int32_t Y) const { return reinterpret_cast<TFColor16*>(FScanlines[size_t(Y)]); }
   int32_t PixelSize() const { return PixelFormat->BytesPerPixel; }
+  // Bytes from one row to the next over rows Top..Bottom-1 when they lie
+  // evenly spaced top-down in memory, declared by Stride or not (rows of one
+  // block seen through a table); 0 when they do not.
+  int32_t DownStride(int32_t Top, int32_t Bottom) const;
 
   int32_t GetPixels(std::span<uint8_t> Dst, int32_t DstOffset, int32_t X, int32_t Y, int32_t Count) override;
   // The typed forms read the bitmap's own bytes into the array's storage at

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ScreenFixture.h"
+#include "gpu/gl/GLTexture.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/ColorGradeTexture.h"
 #include "gpu/textures/MultiTexture.h"
@@ -194,6 +195,93 @@ TEST_F(TiledTextures, AWorkerPreloadsWhileTheRenderThreadDraws) {
     ExpectPixel(P->Pixels32(Pt.Y)[Pt.X], Loaded->Pixels32(Pt.Y)[Pt.X], 1, "preloaded picture");
   for (int32_t I = 0; I < B->GetCount(); ++I) EXPECT_FALSE(static_cast<TTextureTile*>(B->GetTile(I))->IsStaged());
 }
+
+// Rows of W x H pixels in one block, each Pad pixels longer than the picture,
+// top-down (Stride left undeclared, as a row table leaves it) or bottom-up.
+struct TRowBlock {
+  std::vector<uint8_t> Bytes;
+  TRef<TSysBitmap> Bitmap;
+  TRowBlock(int32_t W, int32_t H, TPixelFormat* PF, int32_t Pad, bool BottomUp) {
+    const size_t Step = size_t(W + Pad) * 4;
+    Bytes.assign(Step * size_t(H), 0xEE);
+    TScanLines Rows(size_t(H), nullptr);
+    for (int32_t Y = 0; Y < H; ++Y) Rows[size_t(Y)] = Bytes.data() + Step * size_t(BottomUp ? H - 1 - Y : Y);
+    Bitmap = MakeRef<TSysBitmap>(TSize{W, H}, PF, std::move(Rows), 0);
+  }
+};
+
+// One way the pixels of a tiled picture reach the tiles' textures.
+struct TTileUploadCase {
+  const char* Name;
+  TPixelFormat* Format;  // of the source picture
+  bool Premultiplied, MipMaps, BottomUp, Crop, Staged;
+  bool Direct;  // written without locking the texture
+};
+
+class TileUploads : public ScreenTest, public testing::WithParamInterface<TTileUploadCase> {};
+
+// Every texel of every tile (borders and the unused part included) holds
+// the picture pixel nearest to it within the tile's share of the picture,
+// byte for byte, whichever way it was written.
+TEST_P(TileUploads, EveryTexelHoldsItsPicturePixel) {
+  const TTileUploadCase& C = GetParam();
+  constexpr int32_t PW = 700, PH = 530, CX = 3, CY = 5;
+  const int32_t BW = PW + (C.Crop ? 2 * CX : 0), BH = PH + (C.Crop ? 2 * CY : 0);
+  TRowBlock Block(BW, BH, C.Format, 3, C.BottomUp);
+  TSysBitmap* Pic = Block.Bitmap.Get();
+  const TPoint At = C.Crop ? TPoint{CX, CY} : TPoint{0, 0};
+  for (int32_t Y = 0; Y < BH; ++Y)
+    for (int32_t X = 0; X < BW; ++X)
+      Pic->Pixels32(Y)[X] = {uint8_t(X * 7 + Y), uint8_t(Y * 5), uint8_t(X ^ Y), uint8_t(255 - (X + 3 * Y) % 97)};
+  auto Man = MakeRef<TTextureManager6>(Screen);
+  auto MT = MakeRef<TMultiTexture6>(Man.Get());
+  MT->SetSource(Pic, false, Rect(At.X, At.Y, At.X + PW, At.Y + PH), 0, 0, C.Premultiplied, false);
+  MT->MipMaps = C.MipMaps;
+  if (C.Staged) {
+    std::thread Worker([&] { MT->Preload(); });
+    Worker.join();
+    for (int32_t I = 0; I < MT->GetCount(); ++I)
+      ASSERT_TRUE(static_cast<TTextureTile*>(MT->GetTile(I))->IsStaged());
+  }
+  MT->UpdateFast();
+  ASSERT_EQ(MT->GetCount(), int32_t(PlanTiles(PW, PH).size()));
+  ASSERT_GE(MT->GetCount(), 4);
+  for (int32_t I = 0; I < MT->GetCount(); ++I) {
+    auto* T = static_cast<TTextureTile*>(MT->GetTile(I));
+    ASSERT_NE(T->Texture, nullptr);
+    EXPECT_FALSE(T->NeedsUpdate);
+    EXPECT_FALSE(T->IsStaged());
+    T3DSurface* S = T->Texture->GetSurface(0);
+    EXPECT_EQ(static_cast<TGLSurface*>(S)->LockBuffer.empty(), C.Direct) << "tile " << I;
+    const int32_t W = T->Size.cx, H = T->Size.cy;
+    // Read into padded rows too: the readback keeps their spacing.
+    TRowBlock Read(W, H, PF_PREMULBGRA8, 5, false);
+    ASSERT_TRUE(S->GetData(Read.Bitmap.Get()));
+    const TPoint O = T->Offset;
+    const int32_t X0 = std::max(0, O.X), X1 = std::min(PW, O.X + T->UsedSize.cx) - 1;
+    const int32_t Y0 = std::max(0, O.Y), Y1 = std::min(PH, O.Y + T->UsedSize.cy) - 1;
+    int Bad = 0;
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const TFColorA G = Read.Bitmap->Pixels32(Y)[X];
+        const TFColorA Want = Pic->Pixels32(At.Y + std::clamp(Y + O.Y, Y0, Y1))[At.X + std::clamp(X + O.X, X0, X1)];
+        if ((G.B != Want.B || G.G != Want.G || G.R != Want.R || G.A != Want.A) && Bad++ < 3)
+          ADD_FAILURE() << "tile " << I << " at " << O.X << "," << O.Y << ": texel " << X << "," << Y;
+      }
+    EXPECT_EQ(Bad, 0) << "tile " << I;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TiledTextures, TileUploads,
+    testing::Values(
+        TTileUploadCase{"RowsInTheTextureLayout", PF_BGRA8, false, false, false, false, false, true},
+        TTileUploadCase{"PremultipliedRows", PF_PREMULBGRA8, true, false, false, false, false, true},
+        TTileUploadCase{"ACroppedView", PF_BGRA8, false, false, false, true, false, true},
+        TTileUploadCase{"StagedOnAWorker", PF_BGRA8, false, false, false, true, true, true},
+        TTileUploadCase{"BottomUpRowsAreLocked", PF_BGRA8, false, false, true, false, false, false},
+        TTileUploadCase{"MipLevelsAreLocked", PF_BGRA8, false, true, false, true, false, false}),
+    [](const testing::TestParamInfo<TTileUploadCase>& I) { return std::string(I.param.Name); });
 
 // A bitmap store over one fixed picture.
 class TPictureStore : public TBitmapStore {
