@@ -50,9 +50,22 @@ String FolderName(const String& Path) {
   return String();
 }
 
-// 1-based position of Sub in S from StartPos without regard to case; 0 when absent.
+// Upper case unit by unit, so positions in the result are those of S (a
+// mapping that changes the length, as of a sharp s, leaves that unit as it is).
+String UpperUnits(const String& S) {
+  String U = WideUpperCase(S);
+  if (U.size() == S.size()) return U;
+  U = S;
+  for (char16_t& C : U) {
+    String One = WideUpperCase(String(1, C));
+    if (One.size() == 1) C = One[0];
+  }
+  return U;
+}
+
+// 1-based position of Sub in S without regard to case; 0 when absent.
 int32_t PosText(const String& Sub, const String& S, int32_t StartPos = 1) {
-  return PosEx(WideUpperCase(Sub), WideUpperCase(S), StartPos);
+  return PosEx(UpperUnits(Sub), UpperUnits(S), StartPos);
 }
 
 }  // namespace
@@ -87,10 +100,10 @@ void TMTParser::ConvertCommon(String& Text, const String& Macro) {
 void TMTParser::ConvertMacroImage(String& Text) {
   for (int32_t P; (P = PosText(MainImg, Text)) > 0;) {
     Text.erase(std::size_t(P - 1), MainImg.size());
-    String Upper = WideUpperCase(Text);
+    String Upper = UpperUnits(Text);
     int32_t Found = -1, FoundPos = 0;
     for (std::size_t I = 0; I < Suffixes.size(); ++I) {
-      int32_t S = PosEx(WideUpperCase(Suffixes[I]), Upper, P);
+      int32_t S = PosEx(UpperUnits(Suffixes[I]), Upper, P);
       if (S > 0 && (FoundPos == 0 || S < FoundPos)) {
         Found = int32_t(I);
         FoundPos = S;

@@ -35,6 +35,8 @@ TEST(MTParser, SlideMacrosInAnyCase) {
   EXPECT_EQ(F.P->Parse(u"<%slideindex%>/<%SLIDESCOUNT%>!"), u"3/12!");
   for (auto& A : F.Asked) EXPECT_EQ(A.Index, 1);
   EXPECT_EQ(F.P->Parse(u""), u" ");
+  // Letters whose upper case is longer keep the macros' positions.
+  EXPECT_EQ(F.P->Parse(u"\u00DF\uFB00<%slideindex%>\u00DF"), u"\u00DF\uFB003\u00DF");
   EXPECT_EQ(F.P->GetSuffixes().size(), 27u);
 }
 
