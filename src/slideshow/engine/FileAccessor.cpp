@@ -1,0 +1,324 @@
+#include "slideshow/engine/FileAccessor.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "base/HashList.h"
+#include "base/Threads.h"
+#include "files/FileUtils.h"
+#include "files/Log.h"
+#include "files/StreamAdapters.h"
+#include "files/virtual/PathModifiers.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/ColorTypes.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/images/ImageLoaders.h"
+#include "graphics/images/SysImage.h"
+
+// One loaded picture per file and source. The handle list of a name lives in
+// the cache while handles exist; each handle has its own lock so a second
+// caller waits for the first load instead of loading again.
+class TImageHandle : public TRefObject {
+public:
+  TSafeCriticalSection* Lock = new TSafeCriticalSection;
+  String Key;
+  TBitmapStore* Store = nullptr;  // one reference
+  bool Loaded = false;
+  int32_t SourceID = 0;
+
+protected:
+  void Dispose() override;
+};
+
+TFileAccessor* RealFileAccessor = nullptr;
+
+namespace {
+
+constexpr int32_t ImageCacheBuckets = 9997;
+constexpr int32_t PlaceholderWidth = 320;
+constexpr int32_t PlaceholderHeight = 180;
+
+struct TImageCache {
+  TSafeCriticalSection* Lock;
+  THashList* Handles;
+  int32_t LiveHandles = 0;
+  int32_t NextSourceID = 0;
+  TImageCache()
+      : Lock(static_cast<TSafeCriticalSection*>(KeepForProcessLife(new TSafeCriticalSection))),
+        Handles(static_cast<THashList*>(KeepForProcessLife(new THashList(ImageCacheBuckets)))) {}
+};
+
+TImageCache& Cache() {
+  static TImageCache C;
+  return C;
+}
+
+// Called under the cache lock: the key's handle of SourceID with one more
+// reference, or a new one.
+TImageHandle* AcquireHandleLocked(const String& Key, int32_t SourceID) {
+  TImageCache& C = Cache();
+  bool Created = false;
+  TKeyItem* Item = C.Handles->GetKeyItemEx(Key, Created);
+  if (Created) KeepForProcessLife(Item->GetHashItem());
+  for (int32_t I = 0; I < Item->GetCount(); ++I) {
+    auto* H = static_cast<TImageHandle*>(Item->GetItems(I));
+    if (H && H->SourceID == SourceID) {
+      H->_AddRef();
+      return H;
+    }
+  }
+  auto* H = new TImageHandle;
+  H->Key = Key;
+  H->SourceID = SourceID;
+  Item->Add(H);
+  ++C.LiveHandles;
+  return H;
+}
+
+void ReleaseHandle(TImageHandle* H) {
+  if (!H) return;
+  std::lock_guard<TSafeCriticalSection> G(*Cache().Lock);
+  H->Free();
+}
+
+}  // namespace
+
+// Runs under the cache lock (every release of a handle takes it).
+void TImageHandle::Dispose() {
+  TImageCache& C = Cache();
+  TKeyItem* Item = nullptr;
+  if (C.Handles->GetExistingKeyItem(Key, Item)) {
+    Item->Remove(this);
+    if (Item->GetCount() == 0) C.Handles->DeleteKey(Key);
+  }
+  --C.LiveHandles;
+  TRefObject::Free(std::exchange(Store, nullptr));
+  TRefObject::Free(std::exchange(Lock, nullptr));
+  TRefObject::Dispose();
+}
+
+int32_t ImageCacheHandleCount() {
+  std::lock_guard<TSafeCriticalSection> G(*Cache().Lock);
+  return Cache().LiveHandles;
+}
+
+// ---- Streams and sources ------------------------------------------------------------
+
+int32_t TFileStreamEx::Read(std::span<uint8_t> Buffer, int32_t Offset, int32_t Count) {
+  try {
+    return TFileStream::Read(Buffer, Offset, Count);
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+void TCallbackHandle::Dispose() {
+  if (Owner) {
+    auto& L = Owner->Callbacks;
+    L.erase(std::remove(L.begin(), L.end(), this), L.end());
+    Owner = nullptr;
+  }
+  TRefObject::Dispose();
+}
+
+TFileSource::TFileSource() : Lock(new TSafeCriticalSection) {
+  std::lock_guard<TSafeCriticalSection> G(*Cache().Lock);
+  SourceID = ++Cache().NextSourceID;
+}
+
+void TFileSource::Dispose() {
+  for (TCallbackHandle* H : Callbacks) H->Owner = nullptr;
+  Callbacks.clear();
+  TRefObject::Free(std::exchange(Lock, nullptr));
+  TRefObject::Dispose();
+}
+
+TStream* TFileSource::GetStream(const String& Name) {
+  TStream* S;
+  {
+    std::lock_guard<TSafeCriticalSection> G(*Lock);
+    S = GetStreamInt(Name);
+  }
+  if (!S) return nullptr;
+  try {
+    auto* P = new TPartialStream(S, 0, S->GetSize(), true);
+    P->SetProgressCallback([](TStream* Sender) { if (LoadCallBack) LoadCallBack(Sender); }, 32768);
+    return P;
+  } catch (const Exception&) {
+    TRefObject::Free(S);
+    return nullptr;
+  }
+}
+
+TCallbackHandle* TFileSource::RegisterLoadCallback(const TLoadCallback& Callback) {
+  auto* H = new TCallbackHandle;
+  H->Owner = this;
+  H->Callback = Callback;
+  Callbacks.push_back(H);
+  return H;
+}
+
+TImage* TFileSource::LoadCallbacks(const String& Name) {
+  for (TCallbackHandle* H : std::vector<TCallbackHandle*>(Callbacks))
+    if (H->Callback)
+      if (TImage* Img = H->Callback(this, Name)) return Img;
+  return nullptr;
+}
+
+TStream* TRealFileSource::GetStreamInt(const String& Name) {
+  try {
+    std::size_t Bar = Name.find(u'|');
+    if (Bar != String::npos) return GetStreamInt(Name.substr(0, Bar));
+    String Path = FilePathModifier(Name);
+    if (!FileExists(Path)) return nullptr;
+    return new TFileStreamEx(Path, am_Read, dm_DenyNone, om_OpenExisting);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+// ---- The accessor ---------------------------------------------------------------------
+
+TFileAccessor::TFileAccessor(TFileSource* ASource) : Source(ASource) { TRefObject::AddRef(Source); }
+
+void TFileAccessor::Dispose() {
+  TRefObject::Free(std::exchange(Source, nullptr));
+  TRefObject::Dispose();
+}
+
+TFileAccessor* TFileAccessor::Duplicate() {
+  auto* A = new TFileAccessor(Source);
+  A->BaseFolder = BaseFolder;
+  return A;
+}
+
+TStream* TFileAccessor::GetStream(const String& Name) {
+  TStream* S = Source ? Source->GetStream(Name) : nullptr;
+  if (S && OnModifyStream) OnModifyStream(Name, S);
+  if (!S && OnGetStream) S = OnGetStream(Name);
+  return S;
+}
+
+bool TFileAccessor::FindDirectFile(String& Name) {
+  if (FileExists(Name)) return true;
+  String Expanded = FilePathModifier(Name);
+  if (FileExists(Expanded)) {
+    Name = Expanded;
+    return true;
+  }
+  if (!BaseFolder.empty()) {
+    // Project paths may come from another system with '\' delimiters.
+    String Bare = Name.substr(Name.find_last_of(u"/\\") == String::npos ? 0 : Name.find_last_of(u"/\\") + 1);
+    String InBase = SmartConcatPath(BaseFolder, Bare);
+    if (!Bare.empty() && FileExists(InBase)) {
+      Name = InBase;
+      return true;
+    }
+  }
+  return false;
+}
+
+TStream* TFileAccessor::GetStreamDirect(const String& Name) {
+  String Found = Name;
+  if (!FindDirectFile(Found)) return nullptr;
+  try {
+    return new TFileStream(Found, am_Read, dm_DenyNone, om_OpenExisting);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
+bool TFileAccessor::DoStoreProgress(float) {
+  if (LoadCallBack) LoadCallBack(this);
+  return true;
+}
+
+TImage* TFileAccessor::GetImage(const String& Name) {
+  // Names are case-sensitive here: the cache key is the exact resolved path.
+  String Key = FilePathModifier(Name);
+  TImageHandle* H;
+  {
+    std::lock_guard<TSafeCriticalSection> G(*Cache().Lock);
+    H = AcquireHandleLocked(Key, Source ? Source->GetSourceID() : 0);
+  }
+  {
+    std::lock_guard<TSafeCriticalSection> G(*H->Lock);
+    if (!H->Loaded) {
+      TBitmapStore* Store = nullptr;
+      bool StreamFound = false;
+      if (TImage* Img = Source ? Source->LoadCallbacks(Name) : nullptr) {
+        Store = Img->Store;
+        TRefObject::AddRef(Store);
+        TRefObject::Free(Img);
+      } else if (TStream* S = GetStream(Name)) {
+        StreamFound = true;
+        Store = LoadStore(S, Name, true, Source ? Source->LoadFilter : TLoadFilter());
+      }
+      if (!Store) {
+        TImage* Err = CreateErrorBitmap(Name, StreamFound, false);
+        if (Err) {
+          Store = Err->Store;
+          TRefObject::AddRef(Store);
+          TRefObject::Free(Err);
+        }
+      }
+      // The store outlives any accessor that loaded it: its progress goes
+      // to the process-wide load callback with the store as sender.
+      if (Store)
+        Store->OnProgress = [Store](float) {
+          if (LoadCallBack) LoadCallBack(Store);
+          return true;
+        };
+      H->Store = Store;
+      H->Loaded = true;
+    }
+  }
+  TImage* Result = H->Store ? new TKivImage(H) : nullptr;
+  ReleaseHandle(H);
+  return Result;
+}
+
+TKivImage::TKivImage(TImageHandle* AHandle) : TImage(AHandle->Store), Handle(AHandle) {
+  Handle->_AddRef();
+}
+
+TImage* TKivImage::Duplicate() { return new TKivImage(Handle); }
+
+void TKivImage::Dispose() {
+  TImage::Dispose();
+  ReleaseHandle(std::exchange(Handle, nullptr));
+}
+
+void InitRealFileAccessor() {
+  if (!RealFileAccessor) RealFileAccessor = static_cast<TFileAccessor*>(KeepForProcessLife(AllocRealFileAccessor()));
+}
+
+TFileAccessor* AllocRealFileAccessor() {
+  auto* Src = new TRealFileSource;
+  auto* A = new TFileAccessor(Src);
+  Src->Free();
+  if (RealFileAccessor) A->BaseFolder = RealFileAccessor->BaseFolder;
+  return A;
+}
+
+// ---- Placeholders ----------------------------------------------------------------------
+
+std::vector<String> ErrorBitmapLines(const String& FileName, bool LoadError, bool IsVideo) {
+  const char16_t* First = IsVideo ? (LoadError ? u"Video load error:" : u"Video not found")
+                                  : (LoadError ? u"Image load error:" : u"Image not found");
+  std::size_t Slash = FileName.find_last_of(u"/\\");
+  String Shown = Slash == String::npos ? FileName : FileName.substr(Slash + 1);
+  return {u" " + String(First) + u" ", u" " + Shown + u" "};
+}
+
+TImage* CreateErrorBitmap(const String& FileName, bool LoadError, bool IsVideo) {
+  std::vector<String> Lines = ErrorBitmapLines(FileName, LoadError, IsVideo);
+  LogOut(Lines[0] + Lines[1]);
+  auto* B = new TDirectBitmap(PlaceholderWidth, PlaceholderHeight, PF_BGRA8);
+  TFColorA Back;
+  Back.B = Back.G = Back.R = 100;
+  Back.A = 255;
+  B->FillRect(TRect{0, 0, PlaceholderWidth, PlaceholderHeight}, Back);
+  return AllocImageWrapper(B, true, FileName);
+}

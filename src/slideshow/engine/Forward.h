@@ -1,0 +1,10 @@
+#pragma once
+// Classes of the show engine.
+
+class ITiming;
+class TTiming;
+class TKivEffect;
+class TKivFilter;
+class TSlideRandomList;
+class TMTParser;
+struct TSlideTimes;

@@ -1,0 +1,187 @@
+#include "slideshow/engine/FileAccessor.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/UTF8.h"
+#include "files/Log.h"
+#include "files/Stream.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/ColorTypes.h"
+#include "graphics/images/ImageLoaders.h"
+#include "TempFolder.h"
+
+namespace {
+
+// A 24-bit BMP of W x H pixels in one colour.
+void WriteBmp(const std::string& Path, int W, int H, uint8_t R, uint8_t G, uint8_t B) {
+  int Row = (W * 3 + 3) & ~3;
+  int Size = 54 + Row * H;
+  std::vector<uint8_t> D(std::size_t(Size), 0);
+  auto Put32 = [&](int At, uint32_t V) {
+    for (int I = 0; I < 4; ++I) D[std::size_t(At + I)] = uint8_t(V >> (8 * I));
+  };
+  D[0] = 'B';
+  D[1] = 'M';
+  Put32(2, uint32_t(Size));
+  Put32(10, 54);
+  Put32(14, 40);
+  Put32(18, uint32_t(W));
+  Put32(22, uint32_t(H));
+  D[26] = 1;
+  D[28] = 24;
+  Put32(34, uint32_t(Row * H));
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      std::size_t P = std::size_t(54 + Y * Row + X * 3);
+      D[P] = B;
+      D[P + 1] = G;
+      D[P + 2] = R;
+    }
+  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(D.data()), Size);
+}
+
+TFColorA PixelAt(TImage* Img, int X, int Y) {
+  TFColorA C[1];
+  Img->GetOriginalBitmap()->GetPixels32(C, 0, X, Y, 1);
+  return C[0];
+}
+
+// Log lines written while the fixture lives.
+struct TLogCapture {
+  static inline std::vector<String> Lines;
+  void (*Saved)(const String&) = LogOutProc;
+  TLogCapture() {
+    Lines.clear();
+    LogOutProc = [](const String& S) { Lines.push_back(S); };
+  }
+  ~TLogCapture() { LogOutProc = Saved; }
+};
+
+class FileAccessor : public testing::Test {
+protected:
+  TTempFolder Tmp;
+  std::string P(const std::string& Name) { return Tmp.SysPath() + "/" + Name; }
+  String S(const std::string& Name) { return SysPathToString(P(Name)); }
+  TRef<TFileAccessor> A = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+};
+
+}  // namespace
+
+TEST_F(FileAccessor, OneSourceSharesAStoreTwoSourcesDoNot) {
+  WriteBmp(P("a.bmp"), 3, 2, 200, 10, 20);
+  auto I1 = TRef<TImage>::Adopt(A->GetImage(S("a.bmp")));
+  auto I2 = TRef<TImage>::Adopt(A->GetImage(S("a.bmp")));
+  ASSERT_TRUE(I1 && I2);
+  EXPECT_EQ(I1->Store, I2->Store);
+  EXPECT_EQ(I1->Width(), 3);
+  TFColorA C = PixelAt(I1.Get(), 1, 1);
+  EXPECT_EQ(C.R, 200);
+  EXPECT_EQ(C.G, 10);
+  EXPECT_EQ(C.B, 20);
+  auto Dup = TRef<TFileAccessor>::Adopt(A->Duplicate());  // same source
+  auto I3 = TRef<TImage>::Adopt(Dup->GetImage(S("a.bmp")));
+  EXPECT_EQ(I3->Store, I1->Store);
+  auto Other = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+  auto I4 = TRef<TImage>::Adopt(Other->GetImage(S("a.bmp")));
+  EXPECT_NE(I4->Store, I1->Store);
+  EXPECT_EQ(ImageCacheHandleCount(), 2);
+  auto I5 = TRef<TImage>::Adopt(I4->Duplicate());
+  I1.Reset(), I2.Reset(), I3.Reset(), I4.Reset();
+  EXPECT_EQ(ImageCacheHandleCount(), 1);
+  I5.Reset();
+  EXPECT_EQ(ImageCacheHandleCount(), 0);
+}
+
+// Linux names are case-sensitive: two files differing in case are two pictures.
+TEST_F(FileAccessor, CacheKeyIsTheExactPath) {
+  WriteBmp(P("pic.bmp"), 2, 2, 255, 0, 0);
+  WriteBmp(P("PIC.bmp"), 2, 2, 0, 0, 255);
+  auto Lower = TRef<TImage>::Adopt(A->GetImage(S("pic.bmp")));
+  auto Upper = TRef<TImage>::Adopt(A->GetImage(S("PIC.bmp")));
+  EXPECT_NE(Lower->Store, Upper->Store);
+  EXPECT_EQ(PixelAt(Lower.Get(), 0, 0).R, 255);
+  EXPECT_EQ(PixelAt(Upper.Get(), 0, 0).B, 255);
+}
+
+TEST_F(FileAccessor, MissingAndUnreadablePicturesArePlaceholders) {
+  std::ofstream(P("broken.bmp")) << "not a picture";
+  struct TCase {
+    std::string File;
+    const char16_t* Line;
+  };
+  for (const TCase& C : {TCase{"missing.bmp", u" Image not found "}, TCase{"broken.bmp", u" Image load error: "}}) {
+    TLogCapture Log;
+    auto Img = TRef<TImage>::Adopt(A->GetImage(S(C.File)));
+    ASSERT_TRUE(Img) << C.File;
+    TFColorA Px = PixelAt(Img.Get(), 5, 5);
+    EXPECT_EQ(Px.R, 100);
+    EXPECT_EQ(Px.G, 100);
+    EXPECT_EQ(Px.B, 100);
+    ASSERT_EQ(TLogCapture::Lines.size(), 1u);
+    EXPECT_EQ(TLogCapture::Lines[0], String(C.Line) + u" " + SysPathToString(C.File) + u" ");
+    // A failed load is not retried while the picture stays cached.
+    auto Again = TRef<TImage>::Adopt(A->GetImage(S(C.File)));
+    EXPECT_EQ(Again->Store, Img->Store);
+    EXPECT_EQ(TLogCapture::Lines.size(), 1u);
+  }
+  EXPECT_EQ(ErrorBitmapLines(u"/v/clip.mp4", true, true)[0], u" Video load error: ");
+  EXPECT_EQ(ErrorBitmapLines(u"C:\\v\\clip.mp4", false, true),
+            (std::vector<String>{u" Video not found ", u" clip.mp4 "}));
+}
+
+TEST_F(FileAccessor, LoadCallbacksComeFirstUntilUnregistered) {
+  WriteBmp(P("real.bmp"), 2, 2, 1, 2, 3);
+  WriteBmp(P("given.bmp"), 4, 4, 9, 9, 9);
+  int Calls = 0;
+  String GivenPath = S("given.bmp");
+  TCallbackHandle* H = A->GetSource()->RegisterLoadCallback([&](TRefObject*, const String& FN) -> TImage* {
+    ++Calls;
+    return FN.ends_with(u"real.bmp") ? LoadImageFromFile(GivenPath) : nullptr;
+  });
+  {
+    auto Img = TRef<TImage>::Adopt(A->GetImage(S("real.bmp")));
+    EXPECT_EQ(Img->Width(), 4);
+  }
+  TRefObject::Free(H);
+  auto Img = TRef<TImage>::Adopt(A->GetImage(S("real.bmp")));
+  EXPECT_EQ(Img->Width(), 2);
+  EXPECT_EQ(Calls, 1);
+}
+
+TEST_F(FileAccessor, StreamsWithFallbacksAndDirectFiles) {
+  std::ofstream(P("data.bin")) << "12345";
+  auto St = TRef<TStream>::Adopt(A->GetStream(S("data.bin") + u"|7"));
+  ASSERT_TRUE(St);
+  EXPECT_EQ(St->GetSize(), 5);
+  EXPECT_FALSE(A->GetStream(S("none.bin")));
+  A->OnGetStream = [&](const String&) { return A->GetSource()->GetStream(S("data.bin")); };
+  auto Fallback = TRef<TStream>::Adopt(A->GetStream(S("none.bin")));
+  EXPECT_TRUE(Fallback);
+  // A project moved from elsewhere: its picture is found by name in the show's folder.
+  A->BaseFolder = Tmp.Path();
+  String Name = u"/elsewhere/old/data.bin";
+  EXPECT_TRUE(A->FindDirectFile(Name));
+  EXPECT_EQ(Name, S("data.bin"));
+  String Missing = u"/elsewhere/none.bin";
+  EXPECT_FALSE(A->FindDirectFile(Missing));
+  EXPECT_EQ(Missing, u"/elsewhere/none.bin");
+  auto Direct = TRef<TStream>::Adopt(A->GetStreamDirect(u"C:\\old\\data.bin"));
+  EXPECT_TRUE(Direct);
+}
+
+// Threads asking for one picture at once load it once.
+TEST_F(FileAccessor, ConcurrentRequestsShareOneLoad) {
+  WriteBmp(P("c.bmp"), 8, 8, 50, 60, 70);
+  std::vector<TImage*> Got(6, nullptr);
+  std::vector<std::thread> T;
+  for (std::size_t I = 0; I < Got.size(); ++I) T.emplace_back([&, I] { Got[I] = A->GetImage(S("c.bmp")); });
+  for (auto& X : T) X.join();
+  for (TImage* I : Got) EXPECT_EQ(I->Store, Got[0]->Store);
+  for (TImage* I : Got) TRefObject::Free(I);
+  EXPECT_EQ(ImageCacheHandleCount(), 0);
+}
