@@ -6,9 +6,9 @@
 #include "FuzzSupport.h"
 #include "app/core/EncoderParamStr.h"
 #include "base/UTF8.h"
-#include "media/encode/CommandLine.h"
+#include "media/ffmpeg/CommandLine.h"
 #include "media/encode/EncoderParams.h"
-#include "media/encode/OptionFilter.h"
+#include "media/ffmpeg/OptionFilter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "media/encode/CommandLine.h"
+#include "media/ffmpeg/CommandLine.h"
 
 #include "base/CaseFolding.h"
 #include "base/StrUtils.h"

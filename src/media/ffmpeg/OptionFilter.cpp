@@ -1,4 +1,4 @@
-#include "media/encode/OptionFilter.h"
+#include "media/ffmpeg/OptionFilter.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "media/encode/CommandLine.h"
+#include "media/ffmpeg/CommandLine.h"
 
 #include <gtest/gtest.h>
 
-#include "media/encode/OptionFilter.h"
+#include "media/ffmpeg/OptionFilter.h"
 
 namespace {
 
