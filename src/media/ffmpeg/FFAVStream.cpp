@@ -21,21 +21,6 @@ int ReadPacket(void* Opaque, uint8_t* Buf, int Size) {
   }
 }
 
-int64_t SeekStream(void* Opaque, int64_t Offset, int Whence) {
-  auto* S = static_cast<TStream*>(Opaque);
-  try {
-    if (Whence < 0) return 0;
-    switch (Whence) {
-      case SEEK_SET: S->SetPosition(Offset); return 0;
-      case SEEK_CUR: S->SetPosition(S->GetPosition() + Offset); return 0;
-      case SEEK_END: S->SetPosition(S->GetSize() + Offset); return 0;
-      case AVSEEK_SIZE: return S->GetSize();
-      default: return 0;
-    }
-  } catch (...) {
-    return AVERROR(EIO);
-  }
-}
 
 // Demuxers that would open further inputs (playlists, concat lists,
 // references) are refused every one.
@@ -52,6 +37,22 @@ int32_t MetaInt(const AVDictionary* Dict, const char* Key) {
 }
 
 }  // namespace
+
+int64_t FFStreamSeek(void* Opaque, int64_t Offset, int Whence) {
+  auto* S = static_cast<TStream*>(Opaque);
+  try {
+    if (Whence < 0) return 0;
+    switch (Whence) {
+      case SEEK_SET: S->SetPosition(Offset); return 0;
+      case SEEK_CUR: S->SetPosition(S->GetPosition() + Offset); return 0;
+      case SEEK_END: S->SetPosition(S->GetSize() + Offset); return 0;
+      case AVSEEK_SIZE: return S->GetSize();
+      default: return 0;
+    }
+  } catch (...) {
+    return AVERROR(EIO);
+  }
+}
 
 TFFAVStream::TFFAVStream() : LastPts(AV_NOPTS_VALUE) { (void)FFmpegInit(0); }
 
@@ -70,7 +71,7 @@ bool TFFAVStream::Open(TStream* Stream, const String& Name) {
   if (!FFormatCtx) return false;
   FIOBuffer = static_cast<uint8_t*>(FF.av_malloc(FFIOBufferSize));
   FOwnsIOBuffer = FIOBuffer != nullptr;
-  FIOCtx = FIOBuffer ? FF.avio_alloc_context(FIOBuffer, FFIOBufferSize, 0, Stream, ReadPacket, nullptr, SeekStream)
+  FIOCtx = FIOBuffer ? FF.avio_alloc_context(FIOBuffer, FFIOBufferSize, 0, Stream, ReadPacket, nullptr, FFStreamSeek)
                      : nullptr;
   if (!FIOCtx) {
     FF.av_free(std::exchange(FIOBuffer, nullptr));

@@ -25,6 +25,10 @@ enum TFFAVStreamType : uint8_t { avsNone, avsVideo, avsAudio };
 // The size of the custom I/O buffer.
 inline constexpr int32_t FFIOBufferSize = 32832;
 
+// The seek callback of custom I/O over a TStream (Opaque): SEEK_SET, SEEK_CUR
+// and SEEK_END move and give 0, AVSEEK_SIZE gives the size, others do nothing.
+int64_t FFStreamSeek(void* Opaque, int64_t Offset, int Whence);
+
 // The reading state of the stream being decoded.
 struct TPacketStream {
   bool Initialized = false;  // stream chosen and decoder opened once

@@ -15,6 +15,8 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mastering_display_metadata.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -30,7 +32,8 @@ extern "C" {
   X(av_image_get_buffer_size) X(av_image_fill_arrays) X(av_get_bytes_per_sample)                      \
   X(av_samples_get_buffer_size) X(av_channel_layout_check) X(av_channel_layout_default)               \
   X(av_channel_layout_compare) X(av_channel_layout_copy) X(av_channel_layout_uninit)                  \
-  X(av_channel_layout_from_mask) X(av_display_rotation_get) X(av_sample_fmt_is_planar)
+  X(av_channel_layout_from_mask) X(av_display_rotation_get) X(av_sample_fmt_is_planar)                \
+  X(av_opt_set) X(av_frame_get_buffer) X(av_frame_make_writable) X(av_display_rotation_set) X(av_compare_ts)
 #define VC_FF_SWSCALE(X) X(swscale_version) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
 #define VC_FF_SWRESAMPLE(X) \
   X(swresample_version) X(swr_alloc_set_opts2) X(swr_init) X(swr_convert) X(swr_free)
@@ -38,11 +41,14 @@ extern "C" {
   X(avcodec_version) X(avcodec_alloc_context3) X(avcodec_free_context) X(avcodec_parameters_to_context) \
   X(avcodec_find_decoder) X(avcodec_find_decoder_by_name) X(avcodec_open2) X(avcodec_send_packet)       \
   X(avcodec_receive_frame) X(avcodec_flush_buffers) X(avcodec_get_hw_config) X(av_packet_alloc)         \
-  X(av_packet_free) X(av_packet_unref)
+  X(av_packet_free) X(av_packet_unref) X(avcodec_find_encoder_by_name) X(avcodec_send_frame)           \
+  X(avcodec_receive_packet) X(avcodec_parameters_from_context) X(av_packet_rescale_ts)
 #define VC_FF_AVFORMAT(X)                                                                           \
   X(avformat_version) X(avformat_alloc_context) X(avformat_open_input) X(avformat_find_stream_info) \
   X(avformat_close_input) X(avformat_free_context) X(avio_alloc_context) X(avio_context_free)       \
-  X(av_read_frame) X(av_seek_frame) X(avio_feof) X(av_stream_get_side_data)
+  X(av_read_frame) X(av_seek_frame) X(avio_feof) X(av_stream_get_side_data) X(av_guess_format)   \
+  X(avformat_alloc_output_context2) X(avformat_new_stream) X(avformat_write_header)                \
+  X(av_interleaved_write_frame) X(av_write_trailer) X(av_stream_new_side_data)
 #define VC_FF_AVFILTER(X)                                                                               \
   X(avfilter_version) X(avfilter_get_by_name) X(avfilter_graph_alloc) X(avfilter_graph_create_filter) \
   X(avfilter_inout_alloc) X(avfilter_inout_free) X(avfilter_graph_parse_ptr) X(avfilter_graph_config) \

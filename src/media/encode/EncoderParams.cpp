@@ -1,0 +1,111 @@
+#include "media/encode/EncoderParams.h"
+
+#include <limits>
+
+#include "ini/IniFile.h"
+#include "media/frames/VideoSource.h"
+#include "project/model/MediaQueries.h"
+
+bool ParamNumber(const String& Field, int32_t& Value) {
+  if (Field.size() >= 256) return false;
+  size_t I = 0;
+  while (I < Field.size() && (Field[I] == u' ' || Field[I] == u'\t')) ++I;
+  bool Negative = false;
+  if (I < Field.size() && (Field[I] == u'-' || Field[I] == u'+')) Negative = Field[I++] == u'-';
+  if (I >= Field.size()) return false;
+  int64_t V = 0;
+  for (; I < Field.size(); ++I) {
+    const char16_t C = Field[I];
+    if (C < u'0' || C > u'9') return false;
+    V = V * 10 + (C - u'0');
+    if (V > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
+  }
+  if (Negative) V = -V;
+  if (V > std::numeric_limits<int32_t>::max()) return false;
+  Value = int32_t(V);
+  return true;
+}
+
+namespace {
+
+// An odd size is raised by 1 (the largest 32-bit value, which cannot be, is
+// lowered instead).
+int32_t Even(int32_t V) {
+  if ((V & 1) == 0) return V;
+  return V == std::numeric_limits<int32_t>::max() ? V - 1 : V + 1;
+}
+
+}  // namespace
+
+void ProjectFirstVideoFrameRate(const String& ProjectText, int32_t& Num, int32_t& Den) {
+  Num = Den = 1;
+  auto Ini = MakeRef<TIniFile>();
+  if (!Ini->LoadFromFile(ProjectText)) return;
+  const String Video = FirstVideoFN(Ini.Get());
+  if (Video.empty()) return;
+  const TVideoParams P = GetVideoFileParams(Video);
+  Num = P.FPSNum;
+  Den = P.FPSDen;
+}
+
+void ReadEncoderParams(const String& S, TEncoderJobSettings& J, TProjectFrameRate FrameRate) {
+  if (!FrameRate) FrameRate = ProjectFirstVideoFrameRate;
+  const String Text = S + u"|";
+  size_t Start = 0;
+  int32_t RateNum = 0, RateDen = 0;
+  bool RateKnown = false;
+  auto ProjectRate = [&](bool WantNum) {
+    if (!RateKnown) FrameRate(J.ProjectFile, RateNum, RateDen);
+    RateKnown = true;
+    return WantNum ? RateNum : RateDen;
+  };
+  for (int32_t N = 0; N <= 22; ++N) {
+    const size_t Bar = Text.find(u'|', Start);
+    if (Bar == String::npos) break;
+    const String F = Text.substr(Start, Bar - Start);
+    Start = Bar + 1;
+    auto Num = [&](int32_t Default) {
+      int32_t V = 0;
+      return ParamNumber(F, V) ? V : Default;
+    };
+    switch (N) {
+      case 0: J.ProjectFile = F; break;
+      case 1: J.OutputType = Num(0); break;
+      case 2: J.OutputFile = F; break;
+      case 3:
+      case 4:
+        if (J.OutputType == 3)
+          J.Texts[N - 3] = F;
+        else
+          (N == 3 ? J.PageWidth : J.PageHeight) = Num(N == 3 ? 854 : 480);
+        break;
+      case 5: case 6: case 7: case 8: J.Texts[N - 3] = F; break;
+      case 9: J.Width = Even(Num(1920)); break;
+      case 10: J.Height = Even(Num(1080)); break;
+      case 11: J.AudioCodec = F; break;
+      case 12: J.VideoCodec = F; break;
+      case 13: J.VideoRate = Num(1300); break;
+      case 14: { int32_t V = 0; J.FrameRateNum = ParamNumber(F, V) ? V : ProjectRate(true); break; }
+      case 15: { int32_t V = 0; J.FrameRateDen = ParamNumber(F, V) ? V : ProjectRate(false); break; }
+      case 16: J.AudioRate = Num(256); break;
+      case 17: J.SampleRate = Num(44100); break;
+      case 18: J.PreviewLen = Num(10); break;
+      case 19: J.Flags = Num(0); break;
+      case 20: J.QualityPrefix = F; break;
+      case 21: J.VideoOptions = F; break;
+      case 22: J.Description = F; break;
+    }
+  }
+}
+
+TDynStringArray SplitParamList(const String& Text) {
+  TDynStringArray L;
+  if (Text.empty()) return L;
+  size_t Start = 0;
+  for (;;) {
+    const size_t Q = Text.find(u'?', Start);
+    L.push_back(Text.substr(Start, Q == String::npos ? String::npos : Q - Start));
+    if (Q == String::npos) return L;
+    Start = Q + 1;
+  }
+}

@@ -1,0 +1,400 @@
+#include "media/ffmpeg/FFMpegEncoder.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "base/BasicTypes.h"
+#include "base/CaseFolding.h"
+#include "base/Localization.h"
+#include "base/UTF8.h"
+#include "files/Log.h"
+#include "files/Stream.h"
+#include "media/ffmpeg/CommandLine.h"
+#include "media/ffmpeg/FFAVStream.h"
+#include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/OptionFilter.h"
+
+static_assert(ffPixYUV420P == AV_PIX_FMT_YUV420P && ffPixNV12 == AV_PIX_FMT_NV12);
+
+namespace {
+
+void FFLog(const String& Text) { LogOut(u"ffmpeg: " + Text); }
+
+String Code(int64_t C) { return IntToStr(int32_t(C)); }
+
+std::string Utf8(const String& S) { return WideStringToUTF8(S); }
+
+int WritePacket(void* Opaque, uint8_t* Buf, int Size) {
+  try {
+    const int32_t N = static_cast<TStream*>(Opaque)->WriteBuffer(Buf, Size);
+    return N == Size ? N : AVERROR(EIO);
+  } catch (...) {
+    return AVERROR(EIO);
+  }
+}
+
+}  // namespace
+
+struct TFFEncoder::TState {
+  TStream* Stream = nullptr;
+  String FileName;
+  TOutputStreams Mode = osVideo;
+  AVFormatContext* FormatCtx = nullptr;
+  AVIOContext* IOCtx = nullptr;
+  uint8_t* IOBuffer = nullptr;
+  bool OwnsIOBuffer = false;
+  bool HeaderWritten = false;  // a trailer needs a header
+  const AVOutputFormat* OutputFormat = nullptr;
+
+  AVStream* VideoStream = nullptr;
+  AVCodecContext* VideoCtx = nullptr;
+  const AVCodec* VideoCodec = nullptr;
+  AVCodecParameters* VideoParams = nullptr;
+  bool VideoOpenFailed = false;
+  AVFrame* VideoFrame = nullptr;
+  AVPacket* VideoPacket = nullptr;
+  int64_t LastVideoPts = 0;
+  int32_t VideoFramesSent = 0;
+  int32_t VideoPacketsWritten = 0;
+  bool VideoActive = false;
+  TRef<TCommandLine> VideoOptions;
+  TRef<TCommandLine> AudioOptions;
+};
+
+int32_t MacQualityToGlobalQuality(double Value) { return int32_t(std::nearbyint(Value)) * FF_QP2LAMBDA; }
+
+TFFEncoder::TFFEncoder() : F(std::make_unique<TState>()) { (void)FFmpegInit(0); }
+
+void TFFEncoder::Dispose() {
+  CloseFile(true);
+  TRefObject::Dispose();
+}
+
+int32_t TFFEncoder::FramesSent() const { return F->VideoFramesSent; }
+int32_t TFFEncoder::PacketsWritten() const { return F->VideoPacketsWritten; }
+int64_t TFFEncoder::LastVideoPts() const { return F->LastVideoPts; }
+
+namespace {
+
+// Hands every command to Ctx (a "macquality" command to the video context
+// VideoCtx): av_opt_set with child search; options that touch files are
+// refused.
+void ParseOptions(AVCodecContext* Ctx, AVCodecContext* VideoCtx, TCommandLine* Options) {
+  const String Kind = Ctx->codec_type == AVMEDIA_TYPE_VIDEO ? u"video" : u"audio";
+  for (int32_t I = 0; I < TCommandLine::GetCount(Options); ++I) {
+    const TCommandLine::TCommand* C = TCommandLine::GetItem(Options, I);
+    const String Name = TCommandLine::TCommand::GetName(C);
+    const String Value = TCommandLine::TCommand::GetValue(C);
+    if (Name == u"macquality") {
+      if (!VideoCtx) continue;
+      double Q = 0;
+      if (!StrToFloatEx(Value, Q)) Q = 0;
+      VideoCtx->flags = AV_CODEC_FLAG_QSCALE;
+      VideoCtx->global_quality = MacQualityToGlobalQuality(Q);
+      continue;
+    }
+    if (OptionTouchesFiles(Name, Value)) {
+      FFLog(u"option refused, it reads or writes files: " + Kind + u", " + Name + u"," + Value);
+      continue;
+    }
+    const int R = FF.av_opt_set(Ctx, Utf8(Name).c_str(), Utf8(Value).c_str(), AV_OPT_SEARCH_CHILDREN);
+    FFLog(u"av_opt_set(" + Kind + u", " + Name + u"," + Value + u") Result: " + Code(R));
+  }
+}
+
+}  // namespace
+
+bool TFFEncoder::CreateFile(TStream* Stream, const String& FileName, const String& VideoOptionString,
+                            const String& AudioOptionString, TOutputStreams Mode, bool WriteHeaderNow) {
+  CloseFile(true);
+  F->Stream = Stream;
+  F->FileName = FileName;
+  F->Mode = Mode;
+  F->VideoOptions = TRef<TCommandLine>::Adopt(new TCommandLine(VideoOptionString, u'-'));
+  F->AudioOptions = TRef<TCommandLine>::Adopt(new TCommandLine(AudioOptionString, u'-'));
+  FOpen = true;
+  if (!FF.avcodec_find_encoder_by_name || !FF.av_guess_format) {
+    FFLog(u"FFmpeg encoder libraries are not loaded");
+    return false;
+  }
+  if (!Stream || !CreateOutputFile()) return false;
+  if (Mode != osVideo) {
+    // The audio encoder is not part of this muxer yet.
+    FFLog(u"Audio encoding is not available.");
+    return false;
+  }
+  if (!CreateVideoEncoder()) return false;
+  return !WriteHeaderNow || WriteHeader();
+}
+
+bool TFFEncoder::CreateOutputFile() {
+  F->IOBuffer = static_cast<uint8_t*>(FF.av_malloc(FFIOBufferSize));
+  if (!F->IOBuffer) return false;
+  F->IOCtx = FF.avio_alloc_context(F->IOBuffer, FFIOBufferSize, 1, F->Stream, nullptr, WritePacket, FFStreamSeek);
+  if (!F->IOCtx) {
+    FF.av_free(F->IOBuffer);
+    F->IOBuffer = nullptr;
+    return false;
+  }
+  F->OwnsIOBuffer = true;
+  const size_t Dot = F->FileName.rfind(u'.');
+  const size_t Slash = F->FileName.rfind(u'/');
+  const String Ext = Dot == String::npos || (Slash != String::npos && Dot < Slash) ? String() : F->FileName.substr(Dot);
+  const std::string GuessName = "test" + Utf8(Ext);
+  F->OutputFormat = Ext.empty() ? nullptr : FF.av_guess_format(nullptr, GuessName.c_str(), nullptr);
+  if (!F->OutputFormat) {
+    FFLog(u"av_guess_format() failed.");
+    return false;
+  }
+  const int R = FF.avformat_alloc_output_context2(&F->FormatCtx, F->OutputFormat, nullptr, GuessName.c_str());
+  if (R < 0 || !F->FormatCtx) {
+    FFLog(u"avformat_alloc_output_context2() failed: " + Code(R));
+    return false;
+  }
+  F->FormatCtx->pb = F->IOCtx;
+  F->FormatCtx->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return true;
+}
+
+void TFFEncoder::SetRotation(double Degrees) {
+  if (!F->VideoStream) return;
+  // FFmpeg 5.1 keeps stream side data on the stream itself.
+  auto* Matrix = reinterpret_cast<int32_t*>(
+      FF.av_stream_new_side_data(F->VideoStream, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
+  if (!Matrix) {
+    std::puts("Cannot create side data for rotation.");
+    return;
+  }
+  FF.av_display_rotation_set(Matrix, Degrees);
+}
+
+bool TFFEncoder::CreateVideoEncoder() {
+  const TFFVideoOptions& O = VideoOptions;
+  if (O.Codec.empty()) {
+    FFLog(u"Video codec is not set.");
+    return false;
+  }
+  if (O.FrameRateNum <= 0 || O.FrameRateDen <= 0) {
+    FFLog(u"Video frame rate is not valid: " + Code(O.FrameRateNum) + u"/" + Code(O.FrameRateDen));
+    return false;
+  }
+  if (O.Width <= 0 || O.Height <= 0) {
+    FFLog(u"Video size is not valid: " + Code(O.Width) + u"x" + Code(O.Height));
+    return false;
+  }
+  F->VideoCodec = FF.avcodec_find_encoder_by_name(Utf8(O.Codec).c_str());
+  if (!F->VideoCodec) {
+    FFLog(u"avcodec_find_encoder_by_name(" + O.Codec + u") failed");
+    return false;
+  }
+  F->VideoStream = FF.avformat_new_stream(F->FormatCtx, F->VideoCodec);
+  if (!F->VideoStream) {
+    FFLog(u"avformat_new_stream(video) failed.");
+    return false;
+  }
+  F->VideoStream->id = int(F->FormatCtx->nb_streams) - 1;
+  if (O.Rotation != 0) SetRotation(O.Rotation);
+  F->VideoCtx = FF.avcodec_alloc_context3(F->VideoCodec);
+  if (!F->VideoCtx) {
+    FFLog(u"fVideoCtx is nil.");
+    return false;
+  }
+  F->VideoParams = F->VideoStream->codecpar;
+  if (!F->VideoParams) {
+    FFLog(u"fVideoParams is nil.");
+    return false;
+  }
+  AVCodecParameters* P = F->VideoParams;
+  P->codec_id = F->VideoCodec->id;
+  P->codec_type = AVMEDIA_TYPE_VIDEO;
+  P->bit_rate = O.BitRate;
+  P->width = O.Width;
+  P->height = O.Height;
+  P->format = O.PixelFormat;
+  const AVCodecID Id = F->VideoCodec->id;
+  if (Id == AV_CODEC_ID_H264 || Id == AV_CODEC_ID_HEVC || Id == AV_CODEC_ID_AV1) {
+    P->color_range = AVCOL_RANGE_MPEG;
+    P->color_primaries = AVCOL_PRI_BT709;
+    P->color_trc = AVCOL_TRC_BT709;
+    P->color_space = AVCOL_SPC_BT709;
+  }
+  int R = FF.avcodec_parameters_to_context(F->VideoCtx, P);
+  if (R < 0) {
+    FFLog(u"avcodec_parameters_to_context(fVideoCtx, fVideoParams) failed: " + Code(R));
+    return false;
+  }
+  AVCodecContext* C = F->VideoCtx;
+  C->ticks_per_frame = 1;
+  C->time_base = AVRational{O.FrameRateDen, O.FrameRateNum};
+  C->framerate = AVRational{O.FrameRateNum, O.FrameRateDen};
+  C->gop_size = Id == AV_CODEC_ID_MPEG4 ? 25 : 250;
+  C->keyint_min = 25;
+  C->max_b_frames = O.MaxBFrames;
+  F->VideoStream->time_base = C->time_base;
+  if (F->FormatCtx->oformat->flags & AVFMT_GLOBALHEADER) C->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if ((Id == AV_CODEC_ID_H264 || Id == AV_CODEC_ID_HEVC) && C->priv_data) {
+    R = FF.av_opt_set(C->priv_data, "preset", "slow", 0);
+    if (R < 0) FFLog(u"av_opt_set() failed: " + Code(R));
+  }
+  ParseOptions(C, C, F->VideoOptions.Get());
+  const String Name = FoldCase(O.Codec);
+  if (Name == u"h264_qsv" || Name == u"h264_videotoolbox") C->max_b_frames = 0;
+  if (Name == u"libx264" && C->bit_rate == 0 && (O.Width >= 3840 || O.Height >= 2160)) {
+    C->rc_max_rate = 60000000;
+    C->rc_buffer_size = 60000000;
+  }
+  if (Name.find(u"nvenc") != String::npos) C->refs = 0;
+  R = FF.avcodec_parameters_from_context(P, C);
+  if (R < 0) FFLog(u"avcodec_parameters_from_context(fVideoParams, fVideoCtx) failed: " + Code(R));
+  R = FF.avcodec_open2(C, F->VideoCodec, nullptr);
+  if (R < 0) {
+    FFLog(u"avcodec_open2(video) failed: " + Code(R));
+    F->VideoOpenFailed = true;
+    return false;
+  }
+  R = FF.avcodec_parameters_from_context(P, C);
+  if (R < 0) FFLog(u"avcodec_parameters_from_context(fVideoParams, fVideoCtx) failed: " + Code(R));
+  if (!InitVideoFrame()) return false;
+  F->LastVideoPts = 0;
+  F->VideoFramesSent = 0;
+  F->VideoPacketsWritten = 0;
+  return true;
+}
+
+bool TFFEncoder::InitVideoFrame() {
+  F->VideoFrame = FF.av_frame_alloc();
+  if (!F->VideoFrame) {
+    FFLog(u"av_frame_alloc(video) failed");
+    return false;
+  }
+  AVFrame* Frame = F->VideoFrame;
+  Frame->format = F->VideoCtx->pix_fmt;
+  Frame->width = F->VideoCtx->width;
+  Frame->height = F->VideoCtx->height;
+  Frame->pts = 0;
+  Frame->color_range = F->VideoCtx->color_range;
+  Frame->color_primaries = F->VideoCtx->color_primaries;
+  Frame->color_trc = F->VideoCtx->color_trc;
+  Frame->colorspace = F->VideoCtx->colorspace;
+  int R = FF.av_frame_get_buffer(Frame, 0);
+  if (R < 0) {
+    FFLog(u"av_frame_get_buffer() failed: " + Code(R));
+    return false;
+  }
+  R = FF.av_frame_make_writable(Frame);
+  if (R < 0) {
+    FFLog(u"av_frame_make_writable() failed: " + Code(R));
+    return false;
+  }
+  return true;
+}
+
+bool TFFEncoder::WriteHeader() {
+  if (!F->FormatCtx) return false;
+  if (F->Mode != osAudio && F->VideoStream)
+    F->VideoStream->avg_frame_rate = AVRational{VideoOptions.FrameRateNum, VideoOptions.FrameRateDen};
+  const int R = FF.avformat_write_header(F->FormatCtx, nullptr);
+  if (R < 0) {
+    FFLog(u"avformat_write_header() failed: " + Code(R));
+    return false;
+  }
+  F->HeaderWritten = true;
+  return true;
+}
+
+bool TFFEncoder::EncodeVideoFrame(bool Flush) {
+  if (!FOpen || !F->VideoCtx || !F->FormatCtx) return false;
+  AVFrame* Frame = Flush ? nullptr : F->VideoFrame;
+  if (!Flush && !Frame) return false;
+  ++F->VideoFramesSent;
+  F->VideoActive = !Flush;
+  if (!F->VideoPacket) {
+    F->VideoPacket = FF.av_packet_alloc();
+    if (!F->VideoPacket) {
+      FFLog(u"av_packet_alloc(video) failed");
+      return false;
+    }
+  }
+  if (Frame) Frame->pts = F->VideoFramesSent - 1;
+  int R = FF.avcodec_send_frame(F->VideoCtx, Frame);
+  if (R < 0) {
+    FFLog(u"avcodec_send_frame() failed: " + Code(R));
+    return false;
+  }
+  // Every packet the encoder has ready is written: an encoder may give more
+  // than one for a picture (and all the delayed ones when flushing).
+  for (;;) {
+    AVPacket* Pkt = F->VideoPacket;
+    R = FF.avcodec_receive_packet(F->VideoCtx, Pkt);
+    if (R == AVERROR(EAGAIN)) return true;
+    if (R == AVERROR_EOF && Flush) return true;
+    if (R < 0) {
+      FFLog(u"avcodec_receive_packet(" + Code(F->VideoFramesSent) + u") failed: " + Code(R));
+      return false;
+    }
+    ++F->VideoPacketsWritten;
+    FF.av_packet_rescale_ts(Pkt, F->VideoCtx->time_base, F->VideoStream->time_base);
+    F->LastVideoPts = Pkt->pts;
+    Pkt->stream_index = F->VideoStream->index;
+    R = FF.av_interleaved_write_frame(F->FormatCtx, Pkt);
+    FF.av_packet_unref(Pkt);
+    if (R < 0) {
+      FFLog(u"Saving video frame failed (" + Code(F->VideoFramesSent) + u"): " + Code(R));
+      return false;
+    }
+  }
+}
+
+bool TFFEncoder::EncodeVideo() { return EncodeVideoFrame(false); }
+
+bool TFFEncoder::Encode() {
+  if (!FOpen || !F->VideoFrame || !OnGetVideo) return false;
+  if (FF.av_frame_make_writable(F->VideoFrame) < 0) return false;
+  TFFPicture Picture;
+  for (int I = 0; I < 4; ++I) {
+    Picture.Data[I] = F->VideoFrame->data[I];
+    Picture.Linesize[I] = F->VideoFrame->linesize[I];
+  }
+  Picture.Width = F->VideoFrame->width;
+  Picture.Height = F->VideoFrame->height;
+  Picture.PixelFormat = F->VideoFrame->format;
+  if (!OnGetVideo(Picture, F->VideoFramesSent)) return false;
+  (void)EncodeVideo();
+  return true;
+}
+
+void TFFEncoder::CloseFile(bool Finish) {
+  if (!FOpen) return;
+  TState& S = *F;
+  if (S.FormatCtx) {
+    if (S.Mode != osAudio && S.VideoActive) (void)EncodeVideoFrame(true);
+    S.VideoActive = false;
+    if (Finish && !S.VideoOpenFailed && S.HeaderWritten) {
+      const int R = FF.av_write_trailer(S.FormatCtx);
+      if (R < 0) FFLog(u"av_write_trailer() failed: " + Code(R));
+    }
+  }
+  if (S.VideoFrame) FF.av_frame_free(&S.VideoFrame);
+  if (S.VideoCtx) FF.avcodec_free_context(&S.VideoCtx);
+  S.VideoParams = nullptr;
+  S.VideoStream = nullptr;
+  if (S.VideoPacket) FF.av_packet_free(&S.VideoPacket);
+  if (S.IOCtx) {
+    if (S.OwnsIOBuffer) FF.av_freep(&S.IOCtx->buffer);
+    FF.avio_context_free(&S.IOCtx);
+  }
+  if (S.FormatCtx) {
+    S.FormatCtx->pb = nullptr;
+    FF.avformat_free_context(S.FormatCtx);
+    S.FormatCtx = nullptr;
+  }
+  S.IOBuffer = nullptr;
+  S.OwnsIOBuffer = false;
+  S.HeaderWritten = false;
+  S.VideoOptions = nullptr;
+  S.AudioOptions = nullptr;
+  S.VideoOpenFailed = false;
+  FOpen = false;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The FFmpeg muxer with one video encoder: writes one output file through
+// the program's own TStream (custom I/O; FFmpeg never opens a file or a
+// protocol itself), picks the container from the file name's extension,
+// pulls pictures from its owner through OnGetVideo, encodes them and writes
+// every packet in timestamp order, and finishes the file.
+//
+// Calling order: set VideoOptions and OnGetVideo; CreateFile; Encode until
+// the callback reports the end; CloseFile(true). FFmpeg failures are logged
+// ("ffmpeg: " + the fixed text) and give false; nothing raises. One thread at
+// a time uses an object; the callback runs on it.
+//
+// Option strings ("-preset medium -crf 23") are parsed with TCommandLine and
+// handed to the codec one command at a time, after the built-in preset
+// "slow" of H.264 and HEVC so that they win; options that would make the
+// codec read or write files are refused and logged.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "base/RefObject.h"
+#include "base/Types.h"
+#include "files/Forward.h"
+
+enum TOutputStreams : uint8_t { osVideo, osAudio, osVideoAndAudio };
+
+// FFmpeg's numbers of the picture formats owners fill.
+inline constexpr int32_t ffPixYUV420P = 0;
+inline constexpr int32_t ffPixNV12 = 23;
+
+struct TFFVideoOptions {
+  String Codec;  // an FFmpeg encoder name
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t BitRate = 0;  // bit/s; 0 for none
+  int32_t PixelFormat = ffPixYUV420P;
+  int32_t MaxBFrames = 0;
+  int32_t FrameRateNum = 25;
+  int32_t FrameRateDen = 1;
+  double Rotation = 0;  // degrees, 0 for none
+};
+
+// The encoder's picture to fill: planes of PixelFormat at Width x Height.
+struct TFFPicture {
+  uint8_t* Data[4] = {};
+  int32_t Linesize[4] = {};
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t PixelFormat = 0;
+};
+
+class TFFEncoder : public TRefObject {
+public:
+  // Loads the FFmpeg libraries when not yet done.
+  TFFEncoder();
+
+  TFFVideoOptions VideoOptions;
+  // Fills Picture with picture number Index; false means no more pictures
+  // or a failure.
+  std::function<bool(const TFFPicture& Picture, int32_t Index)> OnGetVideo;
+
+  // Opens the muxer on Stream (not owned; it must outlive the open file and
+  // should be new or truncated). FileName gives only the extension. A file
+  // already open is first closed with its trailer. After a false result the
+  // owner still calls CloseFile (or frees the object).
+  [[nodiscard]] bool CreateFile(TStream* Stream, const String& FileName, const String& VideoOptionString,
+                                const String& AudioOptionString, TOutputStreams Mode, bool WriteHeaderNow);
+  [[nodiscard]] bool WriteHeader();
+  // One step: one picture from OnGetVideo encoded. False when the callback
+  // ends the pictures or the step fails.
+  [[nodiscard]] bool Encode();
+  // Encodes the encoder's own picture (as OnGetVideo filled it).
+  [[nodiscard]] bool EncodeVideo();
+  // Flushes the video encoder, writes the trailer when Finish (and both
+  // encoders opened) and releases everything. Does nothing when not open.
+  void CloseFile(bool Finish);
+  // Tags the video stream with a display matrix of Degrees.
+  void SetRotation(double Degrees);
+
+  bool IsOpen() const { return FOpen; }
+  int32_t FramesSent() const;
+  int32_t PacketsWritten() const;
+  // Picture of the last written packet in the stream's time base.
+  int64_t LastVideoPts() const;
+
+protected:
+  void Dispose() override;
+
+private:
+  struct TState;
+  bool FOpen = false;
+  std::unique_ptr<TState> F;
+
+  bool CreateOutputFile();
+  bool CreateVideoEncoder();
+  bool InitVideoFrame();
+  // Frame nil flushes.
+  bool EncodeVideoFrame(bool Flush);
+};
+
+// Builds the display-matrix-free part of the tests' expectations: the global
+// quality a "macquality" value gives (the value rounded half to even, times
+// FFmpeg's lambda per quantiser step 118).
+int32_t MacQualityToGlobalQuality(double Value);
