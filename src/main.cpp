@@ -10,6 +10,7 @@
 #include "gpu/textures/TileLayout.h"
 #include "graphics/formats/ImageUnits.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;
   InstallFFmpegMedia();
+  InstallFFmpegFrameSource();
   InitCommandLine(argc, argv);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
