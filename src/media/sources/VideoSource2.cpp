@@ -275,13 +275,18 @@ bool TVideoSource2::DecodeFrame(int32_t Index) {
   if (LastFrame > 0 && Index > LastFrame) Index = LastFrame;
   const int32_t Ahead = int32_t(std::trunc(100000 * FramesPerUs));
   bool Ok = true;
+  bool Stepped = false;
   if (CurFrame >= 0 && CurFrame <= Index && Index <= CurFrame + Ahead) {
+    Stepped = true;
     while (Ok && Index > CurFrame) {
       ++CurFrame;
       Ok = Decoder->DecodeFrame(0);
       if (!Ok) CurFrame = -1;
     }
-  } else {
+  }
+  // Stepping off the end of the file finds the end like a seek does, so the
+  // last frame is served in place of frames beyond it.
+  if (!Stepped || (!Ok && (Decoder->EndOfStream || Decoder->GetEndOfFile()))) {
     FailCount = 0;
     const int64_t T = int64_t(std::trunc(Index * FrameTimeUs));
     Ok = Decoder->Seek(T, 0) && Decoder->OutputFrame();

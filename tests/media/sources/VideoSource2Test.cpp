@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +14,11 @@
 #include "ini/IniFile.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
+#include "media/ffmpeg/FrameConversion.h"
+#include "media/sources/ReverseSource.h"
+#include "media/sources/SimpleYUV.h"
+#include "media/sources/VideoFrameExtractor.h"
 #include "media/sources/VideoSource2.h"
 
 namespace {
@@ -80,6 +87,10 @@ TEST_F(FFmpegFrameSource, RandomAccessGivesTheFramesOfSequentialDecoding) {
     EXPECT_EQ(Seq->CurFrame, I);
     Frames.push_back(Pixels(Seq.Get()));
   }
+  // Stepping past the end serves the last frame and remembers it.
+  ASSERT_TRUE(Seq->DecodeFrame(50));
+  EXPECT_EQ(Seq->LastFrame, 49);
+  EXPECT_EQ(Pixels(Seq.Get()), Frames[49]);
   auto R = Open(H264);
   ASSERT_TRUE(R);
   for (int32_t I : {30, 29, 5, 41, 43, 13, 0, 49}) {  // jumps and one frame back: seeks
@@ -207,6 +218,61 @@ TEST_F(FFmpegFrameSource, StabilisationFirstPassFeedsTheSecond) {
   // A callback that stops ends the pass with false.
   EXPECT_FALSE(StabilizeVideo(Clip, Trf, FirstPass + u":result=", {64, 48}, 0, 49,
                               [](double, TSysBitmap*) { return false; }, 0));
+}
+
+// The extractor over a real clip shows, at each time, the frame the source
+// decodes for that time.
+TEST_F(FFmpegFrameSource, ExtractorFramesEqualTheSourcesFrames) {
+  auto Reference = Open(H264);
+  ASSERT_TRUE(Reference);
+  auto Factory = MakeRef<TVideoFrameFactory>();
+  Factory->UseHWDecoder = false;
+  TVideoFrameExtractor* E = Factory->OpenFile(U(H264), 0);
+  ASSERT_NE(E, nullptr);
+  for (double T : {0.0, 400.0, 1000.0, 1500.0, 600.0, 1960.0}) {
+    E->Seek(T);
+    ASSERT_TRUE(E->WaitPlayReady()) << T;
+    TVideoFrame* V = E->GetFrame(0);
+    ASSERT_NE(V, nullptr);
+    auto* B = dynamic_cast<TSysBitmap*>(V->GetImage()->GetOriginalBitmap());
+    ASSERT_NE(B, nullptr);
+    std::vector<uint8_t> Shown;
+    for (int32_t Y = 0; Y < B->Height; ++Y) Shown.insert(Shown.end(), B->Pixels8(Y), B->Pixels8(Y) + B->Width * 3);
+    ASSERT_TRUE(Reference->DecodeFrame(int32_t(T * 25 / 1000)));
+    EXPECT_EQ(Shown, Pixels(Reference.Get())) << "at " << T;
+  }
+  E->Close();
+}
+
+// Reversed, the clip gives the forward frames walking back.
+TEST_F(FFmpegFrameSource, ReversedClipServesTheForwardFrames) {
+  auto Forward = Open(H264);
+  ASSERT_TRUE(Forward);
+  auto Src = Open(H264);
+  ASSERT_TRUE(Src);
+  TRefObject::AddRef(Src.Get());  // the wrapper takes over a reference of its own
+  auto R = MakeRef<TReverseSource>(Src.Get());
+  TFrameInfo Info;
+  ASSERT_TRUE(R->Seek(0, Info));  // the clip's end first: index 50, served as the last frame
+  for (int32_t Step = 0; Step < 25; ++Step) {
+    ASSERT_TRUE(R->Decode(Info)) << Step;
+    EXPECT_EQ(Info.Index, 50 - Step);
+    const int32_t I = std::min(Info.Index, 49);
+    ASSERT_TRUE(Forward->DecodeFrame(I));
+    TRef<TSysBitmap> A = TRef<TSysBitmap>::Adopt(AllocSysBitmap(64, 48, PF_BGR8));
+    TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(64, 48, PF_BGR8));
+    ASSERT_TRUE(R->GetFrameRGB(A.Get()));
+    // The reverse source keeps 4:2:0 planes: compare with the forward
+    // frame's planes converted the same way.
+    auto Planes = MakeRef<TSimpleYUV>(64, 48);
+    ASSERT_TRUE(Forward->GetFrameYUV(Planes.Get()));
+    TImagePlanes P;
+    ASSERT_TRUE(LockYUVImage(Planes.Get(), P));
+    ASSERT_TRUE(P.CopyYUVToBitmap24(B.Get()));
+    UnlockYUVImage(Planes.Get(), P);
+    for (int32_t Y = 0; Y < 48; ++Y)
+      ASSERT_EQ(std::memcmp(A->Pixels8(Y), B->Pixels8(Y), 64 * 3), 0) << "frame " << I << " row " << Y;
+  }
 }
 
 TEST(PixelFormatNames, ByFFmpegValue) {
