@@ -11,6 +11,7 @@
 #include "gpu/textures/TileLayout.h"
 #include "graphics/formats/ImageUnits.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   InstallFFmpegMedia();
   InstallKivConverter1();
   InstallSyncFunctions();
+  InstallFFmpegFrameSource();
   InitCommandLine(argc, argv);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;

@@ -1,0 +1,340 @@
+#include "media/sources/VideoFrameExtractor.h"
+
+#include <algorithm>
+
+#include "files/FileStream.h"
+#include "graphics/core/ColorTypes.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+
+// ---- TVideoFrame ------------------------------------------------------------------------
+
+TVideoFrame::TVideoFrame(TVideoSource* Source) {
+  if (Source) Params = Source->Params;
+}
+
+void TVideoFrame::Dispose() {
+  TRefObject::Free(std::exchange(Image, nullptr));
+  TRefObject::Dispose();
+}
+
+void TVideoFrame::UpdateImage(TVideoSource* Source) {
+  TSysBitmap* Bitmap = nullptr;
+  if (Image) {
+    if (auto* S = dynamic_cast<TSysBitmap*>(Image->GetOriginalBitmap())) {
+      Bitmap = S;
+      TRefObject::AddRef(Bitmap);
+    }
+    TRefObject::Free(std::exchange(Image, nullptr));
+  }
+  if (!Bitmap) {
+    if (Params.Size.cx <= 0 || Params.Size.cy <= 0) return;
+    Bitmap = AllocSysBitmap(Params.Size, PF_BGR8);
+    if (!Bitmap) return;
+    Bitmap->FillRect(Rect(0, 0, Bitmap->Width, Bitmap->Height), FColorA(0, 128, 0, 255));
+  }
+  if (Source) Source->GetFrameRGB(Bitmap);
+  Image = AllocImageWrapper(Bitmap, true, String());
+}
+
+// ---- TVideoFrameExtractor ---------------------------------------------------------------
+
+TVideoFrameExtractor::TVideoFrameExtractor(TVideoFrameFactory* AFactory, TVideoSource* ASource, double StartTime)
+    : Factory(AFactory), Source(ASource) {
+  if (Factory) Factory->Add(this);
+  for (int32_t I = 0; I < PoolSize; ++I)
+    FreeFrames.push_back(Factory ? Factory->AllocVideoFrame(Source) : new TVideoFrame(Source));
+  if (StartTime > 0) Seek(StartTime);
+  StartActivity(MakeMethod<&TVideoFrameExtractor::ExtractLoop>(this), false);
+}
+
+int32_t TVideoFrameExtractor::NextId(int32_t Id) { return Id >= 0x7FFFFFFF || Id < 0 ? 1 : Id + 1; }
+
+TVideoFrame* TVideoFrameExtractor::TakeFreeFrame() {
+  if (FreeFrames.size() < 2) return nullptr;
+  TVideoFrame* F = FreeFrames.front();
+  FreeFrames.pop_front();
+  FIdCounter = NextId(FIdCounter);
+  F->Id = FIdCounter;
+  F->Generation = SeekGeneration;
+  return F;
+}
+
+void TVideoFrameExtractor::ExtractLoop() {
+  TVideoFrame* Cur = nullptr;
+  TVideoFrame* Held = nullptr;
+  bool Ok = false;
+  double SeekTime = 0, LastSeekTime = 0;
+  auto PushReady = [this](TVideoFrame* F) {
+    ReadyFrames.push_back(F);
+    FReadyCount.store(int32_t(ReadyFrames.size()));
+  };
+  Lock();
+  if (!SeekPending) {
+    // The source already stands on its first frame: take its picture as it is.
+    Cur = TakeFreeFrame();
+    Ok = Cur != nullptr;
+    if (Cur) Cur->Info = TFrameInfo{};
+  }
+  Unlock();
+  for (;;) {
+    // The end is published under the lock together with the last frame, so a
+    // consumer that sees EndReached also finds that frame queued.
+    bool End = false;
+    if (Cur) {
+      if (!Ok) {
+        End = true;
+      } else {
+        Cur->UpdateImage(Source);
+        if (Source->GetDurationInMs() <= Cur->Info.EndTime) Cur->Info.IsLast = true;
+        End = Cur->Info.IsLast;
+      }
+    }
+    if (GetAborted()) break;
+    Lock();
+    if (End) EndReached = true;
+    if (Held) {
+      if (!Ok || !Cur || Cur->SeekFlag || LastSeekTime < Cur->Info.StartTime) {
+        PushReady(Held);
+      } else {
+        // The new frame still starts at or before the target: it takes over.
+        FreeFrames.push_back(Held);
+        Cur->SeekFlag = true;
+      }
+      Held = nullptr;
+    }
+    if (Cur) {
+      if (!Ok)
+        FreeFrames.push_back(Cur);
+      else if (!Cur->SeekFlag || EndReached)
+        PushReady(Cur);
+      else
+        Held = Cur;
+      Cur = nullptr;
+    }
+    while (!GetAborted() && (FreeFrames.size() < 2 || EndReached)) Await();
+    if (GetAborted()) {
+      Unlock();
+      break;
+    }
+    SeekTime = PlayTime;
+    Cur = TakeFreeFrame();
+    Cur->SeekFlag = SeekPending;
+    if (SeekPending) {
+      if (Held) PushReady(std::exchange(Held, nullptr));
+      LastSeekTime = SeekTime;
+      SeekPending = false;
+    }
+    Unlock();
+    Ok = Cur->SeekFlag ? Source->Seek(SeekTime, Cur->Info) : Source->Decode(Cur->Info);
+    if (Ok) Cur->Info.Index = Cur->Id;
+  }
+  Lock();
+  std::deque<TVideoFrame*> Frames;
+  Frames.swap(FreeFrames);
+  Unlock();
+  for (TVideoFrame* F : Frames) F->Free();
+  TRefObject::Free(Cur);
+  TRefObject::Free(Held);
+}
+
+void TVideoFrameExtractor::Dispose() {
+  for (auto* Q : {&FreeFrames, &ReadyFrames, &CurrentFrames}) {
+    for (TVideoFrame* F : *Q) F->Free();
+    Q->clear();
+  }
+  TRefObject::Free(std::exchange(Source, nullptr));
+  if (Factory) std::exchange(Factory, nullptr)->Remove(this);
+  TActiveMonitor::Dispose();
+}
+
+void TVideoFrameExtractor::Close() {
+  Lock();
+  Abort();
+  for (auto* Q : {&ReadyFrames, &CurrentFrames}) {
+    FreeFrames.insert(FreeFrames.end(), Q->begin(), Q->end());
+    Q->clear();
+  }
+  FReadyCount.store(0);
+  TVideoFrameFactory* F = Factory;
+  Unlock();
+  if (F) F->CleanupFreeList(false);
+}
+
+void TVideoFrameExtractor::Seek(double Time) {
+  Lock();
+  bool Need;
+  if (CurrentFrames.empty() || SeekPending || CurrentFrames.back()->Generation != SeekGeneration) {
+    Need = true;
+  } else {
+    bool Stopped = false;
+    while (!ReadyFrames.empty()) {
+      TVideoFrame* F = ReadyFrames.front();
+      if (F->SeekFlag) {
+        Stopped = true;
+        break;
+      }
+      ReadyFrames.pop_front();
+      CurrentFrames.back()->Info.EndTime = F->Info.StartTime;
+      CurrentFrames.push_back(F);
+    }
+    FReadyCount.store(int32_t(ReadyFrames.size()));
+    Need = Stopped || Time < CurrentFrames.front()->Info.StartTime || CurrentFrames.back()->Info.EndTime < Time;
+  }
+  SeekPending = Need;
+  if (Need) {
+    ++SeekGeneration;
+    EndReached = false;
+    const size_t Keep = Interp && CurrentFrames.size() >= 2 && Lerp > 0 ? 2 : 1;
+    while (CurrentFrames.size() > Keep) {
+      FreeFrames.push_back(CurrentFrames.back());
+      CurrentFrames.pop_back();
+    }
+  }
+  PlayReady = false;
+  SetPlayTime(Time);
+  Unlock();
+}
+
+float TVideoFrameExtractor::SetPlayTime(double Time) {
+  Lock();
+  PlayTime = Time <= 0 ? 0 : std::min(Time, Source->GetDurationInMs());
+  while (!ReadyFrames.empty()) {
+    TVideoFrame* F = ReadyFrames.front();
+    ReadyFrames.pop_front();
+    if (F->Generation != SeekGeneration && !F->SeekFlag) {
+      FreeFrames.push_back(F);
+      continue;
+    }
+    if (F->SeekFlag) {
+      FreeFrames.insert(FreeFrames.end(), CurrentFrames.begin(), CurrentFrames.end());
+      CurrentFrames.clear();
+    }
+    if (!CurrentFrames.empty()) CurrentFrames.back()->Info.EndTime = F->Info.StartTime;
+    CurrentFrames.push_back(F);
+  }
+  FReadyCount.store(0);
+  TVideoFrame* Ending = CurrentFrames.empty() ? nullptr : CurrentFrames.back();
+  for (size_t I = 0; CurrentFrames.size() > 1 && I < CurrentFrames.size();) {
+    TVideoFrame* F = CurrentFrames[I];
+    if (F->Info.EndTime <= PlayTime || F->Generation != SeekGeneration) {
+      FreeFrames.push_back(F);
+      CurrentFrames.erase(CurrentFrames.begin() + std::ptrdiff_t(I));
+    } else {
+      ++I;
+    }
+  }
+  if (EndReached || (FreeFrames.size() < 2 && Ending && Ending->Generation == SeekGeneration)) PlayReady = true;
+  Unlock();
+
+  // Only this thread changes the window.
+  TVideoFrame* Visible = CurrentFrames.empty() ? nullptr : CurrentFrames.front();
+  const int32_t Shown = Visible ? Visible->Info.Index : 0;
+  float L = 0;
+  if (Interp && CurrentFrames.size() >= 2)
+    L = float(Source->GetFrameTimeLerp(Visible->Info.StartTime, Visible->Info.EndTime, PlayTime));
+  Lerp = L;
+  if (Shown != LastShownId || L != LastLerp) {
+    LastShownId = Shown;
+    LastLerp = L;
+    ++ChangeCounter;
+  }
+  return L;
+}
+
+void TVideoFrameExtractor::SetInterp(bool Value) {
+  if (Value == Interp) return;
+  Interp = Value;
+  SetPlayTime(PlayTime);
+}
+
+TVideoFrame* TVideoFrameExtractor::GetFrame(int32_t Index) {
+  return Index >= 0 && size_t(Index) < CurrentFrames.size() ? CurrentFrames[size_t(Index)] : nullptr;
+}
+
+bool TVideoFrameExtractor::IsPlayReady() {
+  if (FReadyCount.load() > 0) SetPlayTime(PlayTime);
+  if (!PlayReady || CurrentFrames.empty()) return false;
+  const TVideoFrame* F = CurrentFrames.front();
+  return F->Generation == SeekGeneration && (!(F->Info.EndTime < PlayTime) || EndReached);
+}
+
+bool TVideoFrameExtractor::WaitPlayReady() {
+  Lock();
+  bool Ready;
+  for (;;) {
+    Ready = IsPlayReady();
+    if (Ready || GetAborted() || EndReached) break;
+    Await();
+  }
+  Unlock();
+  return Ready;
+}
+
+// ---- TVideoFrameFactory -----------------------------------------------------------------
+
+TVideoFrame* TVideoFrameFactory::AllocVideoFrame(TVideoSource* Source) { return new TVideoFrame(Source); }
+
+TVideoFrameExtractor* TVideoFrameFactory::Open(TVideoSource* Source, double StartTime) {
+  TVideoFrameExtractor* E = Source ? new TVideoFrameExtractor(this, Source, StartTime) : nullptr;
+  CleanupFreeList(false);
+  return E;
+}
+
+TVideoFrameExtractor* TVideoFrameFactory::OpenStream(TStream* Stream, const String& FileName, double StartTime) {
+  if (!Stream) return nullptr;
+  TVideoExtParams Ext = DefVideoExtParams;
+  Ext.UseHWDecoder = UseHWDecoder;
+  Ext.UseThreads = true;
+  return Open(OpenVideoEx(Stream, true, FileName, Ext), StartTime);
+}
+
+TVideoFrameExtractor* TVideoFrameFactory::OpenFile(const String& FileName, double StartTime) {
+  return OpenStream(FileStreamReadFile(FileName), FileName, StartTime);
+}
+
+void TVideoFrameFactory::Add(TVideoFrameExtractor* E) {
+  Lock();
+  Extractors.push_back(E);
+  Unlock();
+}
+
+void TVideoFrameFactory::Remove(TVideoFrameExtractor* E) {
+  Lock();
+  std::erase(Extractors, E);
+  Unlock();
+}
+
+void TVideoFrameFactory::CleanupFreeList(bool WaitAll) {
+  if (WaitAll) {
+    Lock();
+    for (TVideoFrameExtractor* E : Extractors) E->Abort();
+    Unlock();
+  }
+  TVideoFrameExtractor* Chain = nullptr;
+  Lock();
+  for (size_t I = 0; I < Extractors.size();) {
+    TVideoFrameExtractor* E = Extractors[I];
+    if (WaitAll || (E->GetAborted() && E->WaitCloseActivityEx(0))) {
+      Extractors.erase(Extractors.begin() + std::ptrdiff_t(I));
+      E->Factory = nullptr;
+      E->NextClosed = Chain;
+      Chain = E;
+    } else {
+      ++I;
+    }
+  }
+  Unlock();
+  while (Chain) {
+    TVideoFrameExtractor* E = std::exchange(Chain, Chain->NextClosed);
+    if (WaitAll) E->WaitCloseActivity();
+    E->Free();
+  }
+}
+
+void TVideoFrameFactory::Dispose() {
+  CleanupFreeList(true);
+  TMonitor::Dispose();
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Decode-ahead of one clip. A TVideoFrameExtractor owns a frame source and a
+// fixed pool of frames, and runs an activity that decodes ahead of the
+// consumer into that pool. The consumer (the clip on a slide) reports its
+// time (SetPlayTime) or jumps (Seek), and reads the visible frame and the
+// next one (GetFrame(0), GetFrame(1)) with a blend factor between them.
+//
+// Frames travel between three queues under the extractor's monitor: the pool
+// (FreeFrames), decoded frames not yet taken (ReadyFrames) and the
+// consumer's window (CurrentFrames). Each seek that discards frames starts a
+// new generation; frames of older generations are dropped as they surface,
+// always keeping one visible frame. After a seek the source lands at or
+// before the target; the activity holds that frame back until a frame
+// starting after the target arrives, so the first frame shown after a seek
+// is the last one starting at or before the seek time.
+//
+// A TVideoFrameFactory makes the extractors and their frames (GPU factories
+// make GPU frames) and frees closed extractors once their activity ended.
+
+#include <atomic>
+#include <deque>
+#include <vector>
+
+#include "base/Monitor.h"
+#include "files/Forward.h"
+#include "graphics/core/Forward.h"
+#include "media/frames/VideoSource.h"
+
+class TImage;
+class TVideoFrameFactory;
+
+class TVideoFrame : public TRefObject {
+public:
+  explicit TVideoFrame(TVideoSource* Source);
+
+  TFrameInfo Info;  // Index is the frame's Id after each successful decode
+  TVideoParams Params;
+  TImage* Image = nullptr;  // owned
+  int32_t Id = 0;
+  bool SeekFlag = false;  // decoded by a seek, or standing in for one
+  int32_t Generation = 0;
+
+  virtual TImage* GetImage() { return Image; }
+  // The source's current picture into the frame; the first picture's bitmap
+  // is reused for every later one.
+  virtual void UpdateImage(TVideoSource* Source);
+  float GetDuration() const { return float(Info.EndTime - Info.StartTime); }
+
+protected:
+  void Dispose() override;
+};
+
+class TVideoFrameExtractor : public TActiveMonitor {
+public:
+  static constexpr int32_t PoolSize = 5;
+
+  // Takes over the source's reference; starts decoding at once (from a seek
+  // when StartTime > 0).
+  TVideoFrameExtractor(TVideoFrameFactory* AFactory, TVideoSource* ASource, double StartTime);
+
+  TVideoFrameFactory* Factory = nullptr;  // nil once collected
+  TVideoSource* Source = nullptr;         // owned
+  std::deque<TVideoFrame*> FreeFrames;
+  std::deque<TVideoFrame*> ReadyFrames;
+  std::deque<TVideoFrame*> CurrentFrames;  // 0: visible, 1: next
+  double PlayTime = 0;
+  bool SeekPending = false;
+  int32_t SeekGeneration = 0;
+  bool PlayReady = false;
+  std::atomic<bool> EndReached{false};
+  bool Interp = false;
+  float Lerp = 0;
+  int32_t LastShownId = 0;
+  float LastLerp = 0;
+  std::atomic<int32_t> ChangeCounter{0};
+  TVideoFrameExtractor* NextClosed = nullptr;
+
+  // Stops the activity and hands the extractor to the factory; the caller
+  // must not use it afterwards.
+  void Close();
+  void Seek(double Time);
+  // Returns the blend factor.
+  float SetPlayTime(double Time);
+  void SetInterp(bool Value);
+  // Element Index of the window; nil outside it. Valid until the next
+  // SetPlayTime or Seek.
+  TVideoFrame* GetFrame(int32_t Index);
+  bool IsPlayReady();
+  bool WaitPlayReady();
+  // The next sequence number after Id: 1 after 2147483647, never 0.
+  static int32_t NextId(int32_t Id);
+
+protected:
+  void Dispose() override;
+
+private:
+  void ExtractLoop();
+  TVideoFrame* TakeFreeFrame();
+  std::atomic<int32_t> FReadyCount{0};  // ReadyFrames' size, for readers without the lock
+  int32_t FIdCounter = 0;
+};
+
+class TVideoFrameFactory : public TMonitor {
+public:
+  TVideoFrameFactory() = default;
+
+  std::vector<TVideoFrameExtractor*> Extractors;
+  bool UseHWDecoder = true;
+
+  // A new plain frame for the source; GPU factories make GPU frames.
+  virtual TVideoFrame* AllocVideoFrame(TVideoSource* Source);
+
+  // Nil for a nil source; takes over the source's reference.
+  TVideoFrameExtractor* Open(TVideoSource* Source, double StartTime);
+  // Takes over the stream's reference.
+  TVideoFrameExtractor* OpenStream(TStream* Stream, const String& FileName, double StartTime);
+  TVideoFrameExtractor* OpenFile(const String& FileName, double StartTime);
+  // Frees closed extractors whose activity ended; with WaitAll stops and
+  // frees every one, waiting for its activity.
+  void CleanupFreeList(bool WaitAll);
+  void Add(TVideoFrameExtractor* E);
+  void Remove(TVideoFrameExtractor* E);
+
+protected:
+  void Dispose() override;
+};

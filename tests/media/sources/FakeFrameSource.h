@@ -1,0 +1,49 @@
+#pragma once
+// A synthetic frame source: frame i has Y samples i + x + y, U samples 100 + i
+// and V samples 200 - i (all modulo 256); it records the indices asked of it
+// and clamps them to its frames, as file sources do.
+
+#include <algorithm>
+#include <vector>
+
+#include "graphics/core/SysBitmap.h"
+#include "media/ffmpeg/FrameConversion.h"
+#include "media/frames/VideoSource.h"
+
+class TFakeFrameSource : public TFrameSource {
+public:
+  TFakeFrameSource(int32_t W, int32_t H, double FPS, int32_t Frames) {
+    Params.Size = {W, H};
+    Params.FPS = FPS;
+    Params.FrameCount = Frames;
+  }
+  std::vector<int32_t> Decoded;
+  std::vector<int32_t> Failing;  // indices whose decode fails
+  int32_t Current = -1;
+
+  bool DecodeFrame(int32_t Index) override {
+    Decoded.push_back(Index);
+    if (std::find(Failing.begin(), Failing.end(), Index) != Failing.end()) return false;
+    Current = std::clamp(Index, 0, Params.FrameCount - 1);
+    return true;
+  }
+  bool GetFrameYUV(TYUVImage* Image) override {
+    TImagePlanes P;
+    if (Current < 0 || !LockYUVImage(Image, P)) return false;
+    for (int32_t C = 0; C < 3; ++C) {
+      TSysBitmap* B = P.Planes[C];
+      for (int32_t Y = 0; Y < B->Height; ++Y)
+        for (int32_t X = 0; X < B->Width; ++X) B->Pixels8(Y)[X] = Sample(Current, C, X, Y);
+    }
+    return UnlockYUVImage(Image, P);
+  }
+  bool GetFrameRGB(TSysBitmap*) override { return false; }
+
+  static uint8_t Sample(int32_t Frame, int32_t Plane, int32_t X, int32_t Y) {
+    switch (Plane) {
+      case 0: return uint8_t(Frame + X + Y);
+      case 1: return uint8_t(100 + Frame);
+      default: return uint8_t(200 - Frame);
+    }
+  }
+};

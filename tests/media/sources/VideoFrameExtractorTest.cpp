@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FakeFrameSource.h"
+#include "base/RefObject.h"
+#include "media/sources/VideoFrameExtractor.h"
+
+namespace {
+
+// A factory with one extractor over a fake source of 100 frames at 25 fps
+// (4000 ms); the extractor is closed and collected at the end.
+struct TExtractorFixture {
+  explicit TExtractorFixture(double StartTime = 0, std::vector<int32_t> Failing = {}) {
+    auto* Source = new TFakeFrameSource(8, 6, 25, 100);
+    Source->Failing = std::move(Failing);
+    E = Factory->Open(Source, StartTime);
+  }
+  ~TExtractorFixture() {
+    if (E) E->Close();
+  }
+  TRef<TVideoFrameFactory> Factory = MakeRef<TVideoFrameFactory>();
+  TVideoFrameExtractor* E = nullptr;
+};
+
+TEST(VideoFrameExtractor, SequenceNumbersWrapToOne) {
+  EXPECT_EQ(TVideoFrameExtractor::NextId(0), 1);
+  EXPECT_EQ(TVideoFrameExtractor::NextId(41), 42);
+  EXPECT_EQ(TVideoFrameExtractor::NextId(2147483647), 1);
+}
+
+TEST(VideoFrameExtractor, NilSourceGivesNoExtractor) {
+  auto Factory = MakeRef<TVideoFrameFactory>();
+  EXPECT_EQ(Factory->Open(nullptr, 0), nullptr);
+  EXPECT_EQ(Factory->OpenStream(nullptr, u"x.mp4", 0), nullptr);
+}
+
+TEST(VideoFrameExtractor, PlaysFramesInOrderCoveringTheClock) {
+  TExtractorFixture F;
+  ASSERT_NE(F.E, nullptr);
+  int32_t LastStart = -1;
+  for (double T = 0; T < 4000; T += 33) {
+    F.E->SetPlayTime(T);
+    ASSERT_TRUE(F.E->WaitPlayReady()) << T;
+    TVideoFrame* V = F.E->GetFrame(0);
+    ASSERT_NE(V, nullptr);
+    EXPECT_LE(V->Info.StartTime, T);
+    // Ready means the visible frame does not end before the clock: at a frame
+    // boundary the ending frame may still show while the next is decoded.
+    EXPECT_GE(V->Info.EndTime, T) << "frame at " << V->Info.StartTime << " for " << T;
+    EXPECT_GE(int32_t(V->Info.StartTime), LastStart);
+    LastStart = int32_t(V->Info.StartTime);
+    ASSERT_NE(V->GetImage(), nullptr);
+    EXPECT_EQ(F.E->GetFrame(-1), nullptr);
+    EXPECT_EQ(F.E->GetFrame(int32_t(F.E->CurrentFrames.size())), nullptr);
+  }
+  // After the last frame the clip stays ready, even beyond its end.
+  F.E->SetPlayTime(1e9);
+  EXPECT_DOUBLE_EQ(F.E->PlayTime, 4000);
+  EXPECT_TRUE(F.E->WaitPlayReady());
+  EXPECT_TRUE(F.E->IsPlayReady());
+  F.E->SetPlayTime(-5);
+  EXPECT_DOUBLE_EQ(F.E->PlayTime, 0);
+}
+
+TEST(VideoFrameExtractor, SeekShowsTheLastFrameStartingAtOrBeforeTheTarget) {
+  for (double Target : {2000.0, 2010.0, 2039.0}) {
+    TExtractorFixture F;
+    F.E->Seek(Target);
+    ASSERT_TRUE(F.E->WaitPlayReady()) << Target;
+    TVideoFrame* V = F.E->GetFrame(0);
+    ASSERT_NE(V, nullptr);
+    EXPECT_DOUBLE_EQ(V->Info.StartTime, 2000) << Target;
+    EXPECT_TRUE(V->SeekFlag);
+    EXPECT_EQ(V->Generation, F.E->SeekGeneration);
+  }
+}
+
+TEST(VideoFrameExtractor, StartTimeSeeksAndCoveredSeeksKeepDecoding) {
+  TExtractorFixture F(1000);
+  ASSERT_TRUE(F.E->WaitPlayReady());
+  EXPECT_DOUBLE_EQ(F.E->GetFrame(0)->Info.StartTime, 1000);
+  const int32_t Generation = F.E->SeekGeneration;
+  // A time inside the frames already there: no new seek.
+  F.E->Seek(1010);
+  EXPECT_EQ(F.E->SeekGeneration, Generation);
+  EXPECT_FALSE(F.E->SeekPending);
+  // Back before them: a new seek.
+  F.E->Seek(500);
+  EXPECT_EQ(F.E->SeekGeneration, Generation + 1);
+  ASSERT_TRUE(F.E->WaitPlayReady());
+  EXPECT_DOUBLE_EQ(F.E->GetFrame(0)->Info.StartTime, 480);
+}
+
+TEST(VideoFrameExtractor, InterpolationBlendsBetweenVisibleAndNextFrame) {
+  TExtractorFixture F;
+  F.E->SetInterp(true);
+  F.E->SetPlayTime(500);
+  ASSERT_TRUE(F.E->WaitPlayReady());
+  // Wait for the next frame to join the window.
+  while (F.E->CurrentFrames.size() < 2) {
+    F.E->SetPlayTime(500);
+    F.E->WaitPlayReady();
+  }
+  const float L = F.E->SetPlayTime(510);
+  EXPECT_NEAR(L, 0.75f, 1e-6);  // frame 480..520
+  const int32_t Changes = F.E->ChangeCounter;
+  F.E->SetPlayTime(510);
+  EXPECT_EQ(F.E->ChangeCounter, Changes);
+  F.E->Seek(3000);
+  EXPECT_FALSE(F.E->CurrentFrames.empty());  // something stays on screen
+  ASSERT_TRUE(F.E->WaitPlayReady());
+  EXPECT_DOUBLE_EQ(F.E->GetFrame(0)->Info.StartTime, 3000);
+}
+
+TEST(VideoFrameExtractor, FailedDecodeEndsTheFramesWithoutWaiting) {
+  TExtractorFixture F(0, {3});
+  for (double T = 0; T < 400; T += 40) {
+    F.E->SetPlayTime(T);
+    F.E->WaitPlayReady();  // must return: the clip ends at the failure
+  }
+  EXPECT_TRUE(F.E->EndReached);
+  EXPECT_LT(F.E->GetFrame(0)->Info.StartTime, 120);
+}
+
+TEST(VideoFrameExtractor, CloseWhileDecodingFreesEverything) {
+  auto Factory = MakeRef<TVideoFrameFactory>();
+  for (int I = 0; I < 4; ++I) {
+    TVideoFrameExtractor* E = Factory->Open(new TFakeFrameSource(8, 6, 25, 100), I * 500);
+    E->SetPlayTime(I * 500);
+    E->Close();
+  }
+  // The factory collects the rest when it goes; the leak check counts.
+}
+
+}  // namespace
