@@ -21,12 +21,11 @@
 
 #include <cstdint>
 
+#include "graphics/core/VideoColorSpace.h"
+
 class TSysBitmap;
 class TColorProfile;
 class TObjectFilter;
-
-// The matrix colour space of a video.
-enum TVideoColorSpace : uint8_t { vcs_BT709 = 0, vcs_BT2020 = 1 };
 
 // Samples per axis of a 3-D table; the program's start-up sets 64 before any
 // table is made. Every builder reads the current value.

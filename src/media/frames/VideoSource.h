@@ -17,9 +17,9 @@
 #include "base/Types.h"
 #include "files/Forward.h"
 #include "graphics/core/Forward.h"
+#include "graphics/core/VideoColorSpace.h"
 
 enum TVideoAspect : uint8_t { tva_none, tva_43, tva_169 };
-enum TVideoColorSpace : uint8_t { vcs_BT709, vcs_BT2020 };
 enum TFrameComponent : uint8_t { fc_y, fc_u, fc_v, fc_gray, fc_alpha };
 
 inline constexpr TVideoColorSpace DefVideoColorSpace = vcs_BT709;
