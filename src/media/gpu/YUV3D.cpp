@@ -1,0 +1,170 @@
+#include "media/gpu/YUV3D.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/Bits.h"
+#include "gpu/Engine3D.h"
+#include "gpu/Screen3D.h"
+#include "gpu/Texture3D.h"
+#include "graphics/core/SysBitmap.h"
+
+TYUVLockTexture::TYUVLockTexture(T3DScreen* AScreen, int32_t Width, int32_t Height, TTextureType Type)
+    : TCustomTexture(AScreen) {
+  Uploaded = true;
+  SetSize({Width, Height});
+  SetTextureType(Type);
+}
+
+TVideoTexture::TVideoTexture(T3DScreen* S, int32_t W, int32_t H) : TYUVLockTexture(S, W, H, tt_8bit) {}
+T16BitTexture::T16BitTexture(T3DScreen* S, int32_t W, int32_t H) : TYUVLockTexture(S, W, H, tt_16bitAlpha) {}
+TRGBATexture::TRGBATexture(T3DScreen* S, int32_t W, int32_t H) : TYUVLockTexture(S, W, H, tt_Managed) {}
+TGrayScaleTexture::TGrayScaleTexture(T3DScreen* S, int32_t W, int32_t H) : TYUVLockTexture(S, W, H, tt_16bit) {}
+
+namespace {
+int32_t LockExtent(int32_t N) { return N > 0 ? std::min(MinPowerOf2(N), N + 8) : 0; }
+}  // namespace
+
+T3DYUV::T3DYUV(T3DScreen* Screen, int32_t AWidth, int32_t AHeight, bool AIsRGBA, bool AIs16Bit)
+    : TYUVImage(AWidth, AHeight), Is16Bit(AIs16Bit) {
+  IsRGBA = AIsRGBA;
+  LockSize = {LockExtent(AWidth), LockExtent(AHeight)};
+  T3DEngine* E = D3D();
+  const int32_t Monitor = Screen ? Screen->MonitorIndex : 0;
+  const bool Planar = !AIsRGBA && E && E->CanUseShader(Monitor) != sha_None && E->HasLuminance(Monitor);
+  if (Planar) {
+    const auto Plane = [&](int32_t W, int32_t H) -> TYUVLockTexture* {
+      if (AIs16Bit) return new T16BitTexture(Screen, W, H);
+      return new TVideoTexture(Screen, W, H);
+    };
+    TexY = Plane(AWidth, AHeight);
+    TexU = Plane(AWidth / 2, AHeight / 2);
+    TexV = Plane(AWidth / 2, AHeight / 2);
+  } else if (AIsRGBA) {
+    TexRGBA = new TRGBATexture(Screen, AWidth, AHeight);
+  } else {
+    TexGray = new TGrayScaleTexture(Screen, AWidth, AHeight);
+    IsGray = true;
+  }
+  for (TYUVLockTexture* T : {TexY, TexU, TexV, TexRGBA, TexGray})
+    if (T) {
+      T->Owner = this;
+      T->GetTexture();
+    }
+}
+
+TYUVLockTexture* T3DYUV::TextureOf(TFrameComponent Component) const {
+  switch (Component) {
+    case fc_y: return TexY;
+    case fc_u: return TexU;
+    case fc_v: return TexV;
+    case fc_gray: return TexGray;
+    case fc_alpha: return TexRGBA;
+  }
+  return nullptr;
+}
+
+TSysBitmap* T3DYUV::LockTexture(TFrameComponent Component) {
+  Lock();
+  TSysBitmap* Result = nullptr;
+  try {
+    TYUVLockTexture* T = Blocked ? nullptr : TextureOf(Component);
+    if (T && T->GetTexture()) {
+      const bool Chroma = Component == fc_u || Component == fc_v;
+      const TSize S = Chroma ? TSize{LockSize.cx / 2, LockSize.cy / 2} : LockSize;
+      // The texture's allocation bounds the rectangle: a chroma plane can be
+      // allocated narrower than half the luma's margin.
+      if (!T->LockTexture(Rect(0, 0, S.cx, S.cy), Result, 0)) Result = nullptr;
+      if (Result) ++LockCount;
+    }
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+  return Result;
+}
+
+bool T3DYUV::UnLockTexture(TFrameComponent Component, TSysBitmap* Bitmap) {
+  Lock();
+  bool Result = false;
+  try {
+    TYUVLockTexture* T = Blocked ? nullptr : TextureOf(Component);
+    if (T && Bitmap && LockCount > 0) {
+      FillEdges(Component, Bitmap);
+      Result = T->Texture && T->UnlockTexture(Bitmap, 0);
+      // A refused upload (or a texture the device took back) still ends the lock: the bitmap is dropped below,
+      // and a count left raised would block ReleaseTextures for good.
+      --LockCount;
+    }
+  } catch (...) {
+    TRefObject::Free(Bitmap);
+    Unlock();
+    throw;
+  }
+  // The caller hands the bitmap over in every case.
+  TRefObject::Free(Bitmap);
+  Unlock();
+  return Result;
+}
+
+void T3DYUV::FillEdges(int32_t Component, TSysBitmap* Bitmap) const {
+  if (Is16Bit || !Bitmap || Bitmap->PixelSize() != 1) return;
+  int32_t W, H;
+  switch (Component) {
+    case fc_y: W = Width, H = Height; break;
+    case fc_u:
+    case fc_v: W = Width / 2, H = Height / 2; break;
+    default: return;
+  }
+  if (W <= 0 || H <= 0) return;
+  const int32_t BW = Bitmap->Width, BH = Bitmap->Height;
+  W = std::min(W, BW);
+  H = std::min(H, BH);
+  for (int32_t Y = 0; Y < H; ++Y) {
+    uint8_t* Row = Bitmap->Pixels8(Y);
+    std::memset(Row + W, Row[W - 1], size_t(BW - W));
+  }
+  for (int32_t Y = H; Y < BH; ++Y) std::memcpy(Bitmap->Pixels8(Y), Bitmap->Pixels8(H - 1), size_t(W));
+}
+
+void T3DYUV::Preload() {
+  Lock();
+  try {
+    if (!Blocked)
+      for (TYUVLockTexture* T : {TexY, TexU, TexV, TexRGBA, TexGray})
+        if (T) T->Preload();
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+}
+
+void T3DYUV::WaitUnlocked() {
+  while (LockCount > 0) Await();
+}
+
+void T3DYUV::ReleaseTextures() {
+  Lock();
+  WaitUnlocked();
+  for (TYUVLockTexture** T : {&TexY, &TexU, &TexV, &TexRGBA, &TexGray}) TRefObject::Free(std::exchange(*T, nullptr));
+  OnDispose = nullptr;
+  Unlock();
+}
+
+void T3DYUV::SetBlocked(bool Value) {
+  Lock();
+  if (Blocked != Value) {
+    WaitUnlocked();
+    Blocked = Value;
+  }
+  Unlock();
+}
+
+void T3DYUV::Dispose() {
+  if (auto Proc = std::exchange(OnDispose, nullptr)) Proc(this);
+  ReleaseTextures();
+  TYUVImage::Dispose();
+}
