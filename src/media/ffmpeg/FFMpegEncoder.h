@@ -1,5 +1,5 @@
 #pragma once
-// The FFmpeg muxer with one video encoder: writes one output file through
+// The FFmpeg muxer with a video encoder, an audio encoder or both: writes one output file through
 // the program's own TStream (custom I/O; FFmpeg never opens a file or a
 // protocol itself), picks the container from the file name's extension,
 // pulls pictures from its owner through OnGetVideo, encodes them and writes

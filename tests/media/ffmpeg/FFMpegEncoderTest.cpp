@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "TestClips.h"
+#include "media/ffmpeg/AVEncodeHelper.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
@@ -312,6 +314,45 @@ TEST(FFMpegAudioEncoder, RefusesBadAudioSettings) {
   ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"", u"", osAudio, true));
   EXPECT_FALSE(E->Encode());
   E->CloseFile(true);
+}
+
+// A media file passed through: its decoded pictures and its sound, both
+// from the helper's callbacks.
+TEST(FFMpegAudioEncoder, HelperPassesAFileThrough) {
+  ASSERT_TRUE(FFmpegInit(0));
+  InstallFFmpegMedia();
+  TTestClips Clips;
+  const std::string In = Clips.Make("in.mp4", TestSource("64x48", "25", "1") + " " + SineSource(44100, "1") +
+                                                  " -pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
+  ASSERT_FALSE(In.empty());
+  auto Helper = MakeRef<TAVEncodeHelper>();
+  EXPECT_FALSE(Helper->Open(SysPathToString(Clips.Path("missing.mp4"))));
+  ASSERT_TRUE(Helper->Open(SysPathToString(In)));
+  const std::string Path = Clips.Path("out.mkv");
+  auto Stream = TRef<TStream>::Adopt(new TFileStream(SysPathToString(Path), am_Write, dm_DenyNone, om_CreateAlways));
+  auto E = MakeRef<TFFEncoder>();
+  E->VideoOptions.Codec = u"libx264";
+  E->VideoOptions.Width = 64;
+  E->VideoOptions.Height = 48;
+  E->AudioOptions.Codec = u"aac";
+  E->AudioOptions.SampleRate = 44100;
+  Helper->BindEncoder(E.Get());
+  ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"-preset ultrafast", u"", osVideoAndAudio, true));
+  while (E->Encode()) {
+  }
+  E->CloseFile(true);
+  EXPECT_NE(Probe(Path, "stream=nb_read_frames").find("nb_read_frames=25"), std::string::npos);
+  const std::string Info = ProbeAudio(Path);
+  EXPECT_NE(Info.find("codec_name=aac"), std::string::npos) << Info;
+  EXPECT_NE(Info.find("channels=2"), std::string::npos) << Info;
+  // The pictures are the file's own: the first one's luma matches the source's.
+  const std::string A = RunCommand("ffmpeg -v error -nostdin -i '" + In + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+  const std::string B = RunCommand("ffmpeg -v error -nostdin -i '" + Path + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+  ASSERT_EQ(A.size(), size_t(64 * 48));
+  ASSERT_EQ(B.size(), A.size());
+  int64_t Diff = 0;
+  for (size_t I = 0; I < A.size(); ++I) Diff += std::abs(int(uint8_t(A[I])) - int(uint8_t(B[I])));
+  EXPECT_LT(double(Diff) / double(A.size()), 8.0);
 }
 
 }  // namespace
