@@ -10,6 +10,7 @@
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/TileLayout.h"
 #include "graphics/formats/ImageUnits.h"
+#include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;
   InstallFFmpegMedia();
+  InstallAudioEncoding();
   InstallKivConverter1();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/BasicTypes.h"
 #include "base/CaseFolding.h"
@@ -11,6 +12,7 @@
 #include "files/Log.h"
 #include "files/Stream.h"
 #include "media/ffmpeg/CommandLine.h"
+#include "media/ffmpeg/FFAudioResampler.h"
 #include "media/ffmpeg/FFAVStream.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
@@ -59,6 +61,22 @@ struct TFFEncoder::TState {
   int32_t VideoFramesSent = 0;
   int32_t VideoPacketsWritten = 0;
   bool VideoActive = false;
+
+  AVStream* AudioStream = nullptr;
+  AVCodecContext* AudioCtx = nullptr;
+  AVCodecParameters* AudioParams = nullptr;
+  const AVCodec* AudioCodec = nullptr;
+  bool AudioOpenFailed = false;
+  AVFrame* AudioFrame = nullptr;
+  AVPacket* AudioPacket = nullptr;
+  int32_t AudioFrameByteSize = 0;
+  int64_t LastAudioPts = 0;
+  int32_t AudioFramesSent = 0;
+  TRef<TFFAudioResampler> Resampler;
+  uint8_t* InputBuffer = nullptr;
+  int32_t InputBufferSize = 0;
+  bool AudioActive = false;
+
   TRef<TCommandLine> VideoOptions;
   TRef<TCommandLine> AudioOptions;
 };
@@ -75,6 +93,8 @@ void TFFEncoder::Dispose() {
 int32_t TFFEncoder::FramesSent() const { return F->VideoFramesSent; }
 int32_t TFFEncoder::PacketsWritten() const { return F->VideoPacketsWritten; }
 int64_t TFFEncoder::LastVideoPts() const { return F->LastVideoPts; }
+int32_t TFFEncoder::AudioFramesSent() const { return F->AudioFramesSent; }
+int64_t TFFEncoder::LastAudioPts() const { return F->LastAudioPts; }
 
 namespace {
 
@@ -120,12 +140,8 @@ bool TFFEncoder::CreateFile(TStream* Stream, const String& FileName, const Strin
     return false;
   }
   if (!Stream || !CreateOutputFile()) return false;
-  if (Mode != osVideo) {
-    // The audio encoder is not part of this muxer yet.
-    FFLog(u"Audio encoding is not available.");
-    return false;
-  }
-  if (!CreateVideoEncoder()) return false;
+  if (Mode != osAudio && !CreateVideoEncoder()) return false;
+  if (Mode != osVideo && !CreateAudioEncoder()) return false;
   return !WriteHeaderNow || WriteHeader();
 }
 
@@ -344,13 +360,208 @@ bool TFFEncoder::EncodeVideoFrame(bool Flush) {
       FFLog(u"Saving video frame failed (" + Code(F->VideoFramesSent) + u"): " + Code(R));
       return false;
     }
+    // The delayed pictures of a flush get their sound before the file ends.
+    if (Flush && F->Mode == osVideoAndAudio) (void)CatchUpAudio();
+  }
+}
+
+bool TFFEncoder::CatchUpAudio() {
+  while (F->AudioCtx && FF.av_compare_ts(F->LastVideoPts, F->VideoStream->time_base, F->LastAudioPts,
+                                         F->AudioStream->time_base) > 0) {
+    if (!FillInputAudioBuffer() || !EncodeAudio()) return false;
+  }
+  return true;
+}
+
+bool TFFEncoder::CreateAudioEncoder() {
+  const TFFAudioOptions& O = AudioOptions;
+  if (O.Codec.empty()) {
+    FFLog(u"Audio codec is not set.");
+    return false;
+  }
+  F->AudioCodec = FF.avcodec_find_encoder_by_name(Utf8(O.Codec).c_str());
+  if (!F->AudioCodec) {
+    FFLog(u"avcodec_find_encoder_by_name(" + O.Codec + u") failed");
+    return false;
+  }
+  F->AudioStream = FF.avformat_new_stream(F->FormatCtx, F->AudioCodec);
+  if (!F->AudioStream) {
+    FFLog(u"avformat_new_stream(audio) failed.");
+    return false;
+  }
+  F->AudioStream->id = int(F->FormatCtx->nb_streams) - 1;
+  F->AudioCtx = FF.avcodec_alloc_context3(F->AudioCodec);
+  if (!F->AudioCtx) {
+    FFLog(u"fAudioCtx is nil.");
+    return false;
+  }
+  F->AudioParams = F->AudioStream->codecpar;
+  if (!F->AudioParams) {
+    FFLog(u"fAudioParams is nil.");
+    return false;
+  }
+  AVCodecParameters* P = F->AudioParams;
+  P->codec_id = F->AudioCodec->id;
+  P->codec_type = AVMEDIA_TYPE_AUDIO;
+  P->bit_rate = O.BitRate;
+  FF.av_channel_layout_uninit(&P->ch_layout);
+  FF.av_channel_layout_from_mask(&P->ch_layout, uint64_t(O.ChannelLayout));
+  P->sample_rate = O.SampleRate;
+  const AVSampleFormat* Formats = F->AudioCodec->sample_fmts;
+  P->format = Formats ? Formats[0] : -1;
+  int R = FF.avcodec_parameters_to_context(F->AudioCtx, P);
+  if (R < 0) {
+    FFLog(u"avcodec_parameters_to_context(fAudioCtx, fAudioParams) failed: " + Code(R));
+    return false;
+  }
+  AVCodecContext* C = F->AudioCtx;
+  // Containers such as mp4 and mkv store the codec's set-up in the header.
+  if (F->FormatCtx->oformat->flags & AVFMT_GLOBALHEADER) C->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (C->sample_rate > 0) C->time_base = AVRational{1, C->sample_rate};
+  ParseOptions(C, F->VideoCtx, F->AudioOptions.Get());
+  R = FF.avcodec_parameters_from_context(P, C);
+  if (R < 0) FFLog(u"avcodec_parameters_from_context(fAudioParams, fAudioCtx) failed: " + Code(R));
+  R = FF.avcodec_open2(C, F->AudioCodec, nullptr);
+  if (R < 0) {
+    FFLog(u"avcodec_open2(audio) failed: " + Code(R));
+    F->AudioOpenFailed = true;
+    return false;
+  }
+  R = FF.avcodec_parameters_from_context(P, C);
+  if (R < 0) FFLog(u"avcodec_parameters_from_context(fAudioParams, fAudioCtx) failed: " + Code(R));
+  if (C->frame_size == 0 && Utf8(O.Codec).rfind("pcm_", 0) == 0) C->frame_size = 1024;
+  if (!InitAudioFrame()) return false;
+  F->LastAudioPts = 0;
+  F->AudioFramesSent = 0;
+  F->Resampler = MakeRef<TFFAudioResampler>();
+  TFFAudioResampler& Rs = *F->Resampler;
+  Rs.SrcMask = AudioSourceFormat.ChannelMask;
+  Rs.SrcRate = AudioSourceFormat.SampleRate;
+  Rs.SrcFormat = AudioSourceFormat.SampleFormat;
+  Rs.DstMask = C->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? C->ch_layout.u.mask : 0;
+  Rs.DstRate = C->sample_rate;
+  Rs.DstFormat = C->sample_fmt;
+  Rs.DstFrame = F->AudioFrame;
+  if (!Rs.Init()) {
+    FFLog(u"Failed to init fAudioResampler.");
+    return false;
+  }
+  return true;
+}
+
+bool TFFEncoder::InitAudioFrame() {
+  F->AudioFrame = FF.av_frame_alloc();
+  if (!F->AudioFrame) {
+    FFLog(u"av_frame_alloc(audio) failed");
+    return false;
+  }
+  AVFrame* Frame = F->AudioFrame;
+  AVCodecContext* C = F->AudioCtx;
+  Frame->nb_samples = C->frame_size;
+  Frame->format = C->sample_fmt;
+  Frame->sample_rate = C->sample_rate;
+  FF.av_channel_layout_copy(&Frame->ch_layout, &C->ch_layout);
+  Frame->pts = 0;
+  const int Channels = C->ch_layout.nb_channels;
+  F->AudioFrameByteSize = FF.av_samples_get_buffer_size(nullptr, Channels, C->frame_size, C->sample_fmt, 0);
+  if (F->AudioFrameByteSize < 0 || Channels <= 0) {
+    FFLog(u"Audio. Could not get sample buffer size.");
+    return false;
+  }
+  if (FF.av_frame_get_buffer(Frame, F->AudioFrameByteSize / Channels) < 0) {
+    FFLog(u"Audio. av_frame_get_buffer() failed");
+    return false;
+  }
+  return true;
+}
+
+int32_t TFFEncoder::GetAudioDstSamplesCount() const { return F->AudioFrame ? F->AudioFrame->nb_samples : 0; }
+
+bool TFFEncoder::FillInputAudioBuffer() {
+  if (!F->AudioFrame || !F->Resampler || !OnGetAudio) return false;
+  const TFFAudioResampler& Rs = *F->Resampler;
+  AVChannelLayout Src{};
+  FF.av_channel_layout_from_mask(&Src, Rs.SrcMask);
+  const int64_t Bytes64 = int64_t(F->AudioFrame->nb_samples) * Src.nb_channels *
+                          FF.av_get_bytes_per_sample(AVSampleFormat(Rs.SrcFormat));
+  FF.av_channel_layout_uninit(&Src);
+  if (Bytes64 <= 0 || Bytes64 > INT32_MAX) return false;
+  const int32_t Bytes = int32_t(Bytes64);
+  if (!F->InputBuffer || Bytes > F->InputBufferSize) {
+    auto* P = static_cast<uint8_t*>(FF.av_realloc(F->InputBuffer, size_t(Bytes)));
+    if (!P) return false;
+    F->InputBuffer = P;
+    F->InputBufferSize = Bytes;
+  }
+  const int32_t Got = OnGetAudio(this, F->InputBuffer, Bytes);
+  if (Got < 0) {
+    FFLog(u"Failed in Get Audio Callback");
+    return false;
+  }
+  // A short read ends in silence, not in the previous frame's samples (for
+  // signed and float formats zero bytes are silence).
+  if (Got < Bytes) std::memset(F->InputBuffer + Got, 0, size_t(Bytes - Got));
+  // The encoder may still hold the previous frame's samples.
+  if (FF.av_frame_make_writable(F->AudioFrame) < 0) return false;
+  F->Resampler->Input = F->InputBuffer;
+  if (F->Resampler->Resample() <= 0) {
+    FFLog(u"Failed in fAudioResampler.Resample");
+    return false;
+  }
+  return true;
+}
+
+bool TFFEncoder::EncodeAudio() { return EncodeAudioFrame(false); }
+
+bool TFFEncoder::EncodeAudioFrame(bool Flush) {
+  if (!FOpen || !F->AudioCtx || !F->FormatCtx) return false;
+  AVFrame* Frame = Flush ? nullptr : F->AudioFrame;
+  if (!Flush && !Frame) return false;
+  ++F->AudioFramesSent;
+  F->AudioActive = true;
+  if (!F->AudioPacket) {
+    F->AudioPacket = FF.av_packet_alloc();
+    if (!F->AudioPacket) {
+      FFLog(u"av_packet_alloc(audio) failed");
+      return false;
+    }
+  }
+  if (F->AudioFrame) F->AudioFrame->pts = int64_t(F->AudioFramesSent + 1) * F->AudioFrame->nb_samples;
+  int R = FF.avcodec_send_frame(F->AudioCtx, Frame);
+  if (R < 0) {
+    FFLog(u"avcodec_send_frame(audio) failed: " + Code(R));
+    return false;
+  }
+  for (;;) {
+    AVPacket* Pkt = F->AudioPacket;
+    R = FF.avcodec_receive_packet(F->AudioCtx, Pkt);
+    if (R == AVERROR(EAGAIN)) return true;
+    if (R == AVERROR_EOF && Flush) return true;
+    if (R < 0) {
+      FFLog(u"avcodec_receive_packet (audio) (" + Code(F->AudioFramesSent) + u") failed: " + Code(R));
+      return false;
+    }
+    FF.av_packet_rescale_ts(Pkt, F->AudioCtx->time_base, F->AudioStream->time_base);
+    F->LastAudioPts = Pkt->pts;
+    Pkt->stream_index = F->AudioStream->index;
+    R = FF.av_interleaved_write_frame(F->FormatCtx, Pkt);
+    FF.av_packet_unref(Pkt);
+    if (R < 0) {
+      FFLog(u"Saving audio pack failed (" + Code(F->AudioFramesSent) + u"): " + Code(R));
+      return false;
+    }
   }
 }
 
 bool TFFEncoder::EncodeVideo() { return EncodeVideoFrame(false); }
 
 bool TFFEncoder::Encode() {
-  if (!FOpen || !F->VideoFrame || !OnGetVideo) return false;
+  if (!FOpen) return false;
+  if (F->Mode == osAudio) return FillInputAudioBuffer() && EncodeAudio();
+  if (F->Mode == osVideoAndAudio && F->AudioCtx && F->VideoStream &&
+      FF.av_compare_ts(F->LastVideoPts, F->VideoStream->time_base, F->LastAudioPts, F->AudioStream->time_base) > 0)
+    return FillInputAudioBuffer() && EncodeAudio();
+  if (!F->VideoFrame || !OnGetVideo) return false;
   if (FF.av_frame_make_writable(F->VideoFrame) < 0) return false;
   TFFPicture Picture;
   for (int I = 0; I < 4; ++I) {
@@ -370,8 +581,10 @@ void TFFEncoder::CloseFile(bool Finish) {
   TState& S = *F;
   if (S.FormatCtx) {
     if (S.Mode != osAudio && S.VideoActive) (void)EncodeVideoFrame(true);
+    if (S.Mode != osVideo && S.AudioActive) (void)EncodeAudioFrame(true);
     S.VideoActive = false;
-    if (Finish && !S.VideoOpenFailed && S.HeaderWritten) {
+    S.AudioActive = false;
+    if (Finish && !S.VideoOpenFailed && !S.AudioOpenFailed && S.HeaderWritten) {
       const int R = FF.av_write_trailer(S.FormatCtx);
       if (R < 0) FFLog(u"av_write_trailer() failed: " + Code(R));
     }
@@ -381,6 +594,16 @@ void TFFEncoder::CloseFile(bool Finish) {
   S.VideoParams = nullptr;
   S.VideoStream = nullptr;
   if (S.VideoPacket) FF.av_packet_free(&S.VideoPacket);
+  S.Resampler = nullptr;
+  if (S.AudioFrame) FF.av_frame_free(&S.AudioFrame);
+  if (S.AudioCtx) FF.avcodec_free_context(&S.AudioCtx);
+  S.AudioParams = nullptr;
+  S.AudioStream = nullptr;
+  S.AudioCodec = nullptr;
+  if (S.AudioPacket) FF.av_packet_free(&S.AudioPacket);
+  if (S.InputBuffer) FF.av_freep(&S.InputBuffer);
+  S.InputBufferSize = 0;
+  S.AudioOpenFailed = false;
   if (S.IOCtx) {
     if (S.OwnsIOBuffer) FF.av_freep(&S.IOCtx->buffer);
     FF.avio_context_free(&S.IOCtx);

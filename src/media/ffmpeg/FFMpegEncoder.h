@@ -1,5 +1,5 @@
 #pragma once
-// The FFmpeg muxer with one video encoder: writes one output file through
+// The FFmpeg muxer with a video encoder, an audio encoder or both: writes one output file through
 // the program's own TStream (custom I/O; FFmpeg never opens a file or a
 // protocol itself), picks the container from the file name's extension,
 // pulls pictures from its owner through OnGetVideo, encodes them and writes
@@ -9,6 +9,11 @@
 // the callback reports the end; CloseFile(true). FFmpeg failures are logged
 // ("ffmpeg: " + the fixed text) and give false; nothing raises. One thread at
 // a time uses an object; the callback runs on it.
+//
+// In modes osAudio and osVideoAndAudio an audio encoder pulls the owner's
+// interleaved samples (in AudioSourceFormat) through OnGetAudio, one codec
+// frame at a time, and converts them with TFFAudioResampler; with both
+// streams each step encodes whichever stream is behind.
 //
 // Option strings ("-preset medium -crf 23") are parsed with TCommandLine and
 // handed to the codec one command at a time, after the built-in preset
@@ -41,6 +46,21 @@ struct TFFVideoOptions {
   double Rotation = 0;  // degrees, 0 for none
 };
 
+struct TFFAudioOptions {
+  String Codec;  // an FFmpeg encoder name
+  int32_t BitRate = 0;  // bit/s
+  int32_t SampleRate = 0;  // Hz
+  int64_t ChannelLayout = 3;  // FFmpeg channel mask; 3 is front left and right
+};
+
+// The bytes OnGetAudio delivers: interleaved (one plane). A mask of 0 means
+// stereo, a rate of 0 44100 Hz, a format of -1 signed 16-bit.
+struct TFFAudioResamplerFormat {
+  uint64_t ChannelMask = 0;
+  int32_t SampleRate = 0;
+  int32_t SampleFormat = -1;  // FFmpeg's sample format number
+};
+
 // The encoder's picture to fill: planes of PixelFormat at Width x Height.
 struct TFFPicture {
   uint8_t* Data[4] = {};
@@ -59,6 +79,11 @@ public:
   // Fills Picture with picture number Index; false means no more pictures
   // or a failure.
   std::function<bool(const TFFPicture& Picture, int32_t Index)> OnGetVideo;
+  TFFAudioOptions AudioOptions;
+  TFFAudioResamplerFormat AudioSourceFormat;
+  // Fills Buffer with Size bytes of source audio; the count delivered, or
+  // negative on failure. Fewer bytes than asked are padded with silence.
+  std::function<int32_t(TFFEncoder* Sender, uint8_t* Buffer, int32_t Size)> OnGetAudio;
 
   // Opens the muxer on Stream (not owned; it must outlive the open file and
   // should be new or truncated). FileName gives only the extension. A file
@@ -67,12 +92,17 @@ public:
   [[nodiscard]] bool CreateFile(TStream* Stream, const String& FileName, const String& VideoOptionString,
                                 const String& AudioOptionString, TOutputStreams Mode, bool WriteHeaderNow);
   [[nodiscard]] bool WriteHeader();
-  // One step: one picture from OnGetVideo encoded. False when the callback
-  // ends the pictures or the step fails.
+  // One step: one picture from OnGetVideo or one audio frame from OnGetAudio
+  // encoded (with both streams, of the one that is behind). False when the
+  // video callback ends the pictures or the step fails.
   [[nodiscard]] bool Encode();
   // Encodes the encoder's own picture (as OnGetVideo filled it).
   [[nodiscard]] bool EncodeVideo();
-  // Flushes the video encoder, writes the trailer when Finish (and both
+  // Encodes the encoder's own audio frame (as the last fill left it).
+  [[nodiscard]] bool EncodeAudio();
+  // Samples of one audio frame; 0 without an audio frame.
+  int32_t GetAudioDstSamplesCount() const;
+  // Flushes the encoders, writes the trailer when Finish (and both
   // encoders opened) and releases everything. Does nothing when not open.
   void CloseFile(bool Finish);
   // Tags the video stream with a display matrix of Degrees.
@@ -83,6 +113,9 @@ public:
   int32_t PacketsWritten() const;
   // Picture of the last written packet in the stream's time base.
   int64_t LastVideoPts() const;
+  int32_t AudioFramesSent() const;
+  // Of the last written audio packet, in the audio stream's time base.
+  int64_t LastAudioPts() const;
 
 protected:
   void Dispose() override;
@@ -97,6 +130,13 @@ private:
   bool InitVideoFrame();
   // Frame nil flushes.
   bool EncodeVideoFrame(bool Flush);
+  bool CreateAudioEncoder();
+  bool InitAudioFrame();
+  // Pulls one frame of source audio and converts it into the audio frame.
+  bool FillInputAudioBuffer();
+  bool EncodeAudioFrame(bool Flush);
+  // Audio frames while the audio is behind the last video packet.
+  bool CatchUpAudio();
 };
 
 // Builds the display-matrix-free part of the tests' expectations: the global

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "TestClips.h"
+#include "media/ffmpeg/AVEncodeHelper.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
@@ -14,7 +17,7 @@
 namespace {
 
 // The output of a command, or empty.
-std::string Run(const std::string& Cmd) {
+std::string RunCommand(const std::string& Cmd) {
   std::string Out;
   std::unique_ptr<FILE, int (*)(FILE*)> P(popen(Cmd.c_str(), "r"), pclose);
   if (!P) return Out;
@@ -24,7 +27,7 @@ std::string Run(const std::string& Cmd) {
 }
 
 std::string Probe(const std::string& Path, const std::string& Entries) {
-  return Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + Entries +
+  return RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + Entries +
              " -of default=noprint_wrappers=1 '" + Path + "'");
 }
 
@@ -149,6 +152,207 @@ TEST(FFMpegEncoderErrors, FileOptionsAreRefused) {
   EXPECT_FALSE(FileExists(SysPathToString(Stats)));
   EXPECT_FALSE(FileExists(SysPathToString(Stats + ".temp")));
   EXPECT_NE(Probe(Path, "stream=nb_read_frames").find("nb_read_frames=3"), std::string::npos);
+}
+
+// Interleaved signed 16-bit stereo of a 441 Hz square wave, as OnGetAudio
+// delivers it.
+int32_t FillSquare(uint8_t* Buffer, int32_t Size, int64_t& Frame) {
+  auto* S = reinterpret_cast<int16_t*>(Buffer);
+  for (int32_t I = 0; I + 1 < Size / 2; I += 2, ++Frame) S[I] = S[I + 1] = (Frame / 50) % 2 ? 8000 : -8000;
+  return Size;
+}
+
+std::string ProbeAudio(const std::string& Path) {
+  return RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels:format=duration"
+             " -of default=noprint_wrappers=1 '" + Path + "'");
+}
+
+double ProbedDuration(const std::string& Info) {
+  const size_t At = Info.find("duration=");
+  return At == std::string::npos ? -1 : std::atof(Info.c_str() + At + 9);
+}
+
+struct TAudioCase {
+  const char* Name;
+  const char16_t* Codec;
+  int32_t Rate;
+  const char* ProbeCodec;
+};
+
+class FFMpegAudioEncoderTest : public testing::TestWithParam<TAudioCase> {
+protected:
+  void SetUp() override { ASSERT_TRUE(FFmpegInit(0)); }
+  TTestClips Clips;
+};
+
+// Audio alone: two seconds of the source encoded frame by frame.
+TEST_P(FFMpegAudioEncoderTest, EncodesAudioAlone) {
+  const TAudioCase& C = GetParam();
+  const std::string Path = Clips.Path(C.Name);
+  auto Stream = TRef<TStream>::Adopt(new TFileStream(SysPathToString(Path), am_Write, dm_DenyNone, om_CreateAlways));
+  auto E = MakeRef<TFFEncoder>();
+  E->AudioOptions.Codec = C.Codec;
+  E->AudioOptions.BitRate = 128000;
+  E->AudioOptions.SampleRate = C.Rate;
+  E->AudioSourceFormat.ChannelMask = 3;
+  E->AudioSourceFormat.SampleRate = C.Rate;
+  E->AudioSourceFormat.SampleFormat = 1;  // signed 16-bit
+  int64_t Frame = 0;
+  E->OnGetAudio = [&Frame](TFFEncoder*, uint8_t* B, int32_t Size) { return FillSquare(B, Size, Frame); };
+  ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"", u"", osAudio, true));
+  const int32_t PerFrame = E->GetAudioDstSamplesCount();
+  ASSERT_GT(PerFrame, 0);
+  const int32_t Steps = (2 * C.Rate + PerFrame - 1) / PerFrame;
+  for (int32_t I = 0; I < Steps; ++I) ASSERT_TRUE(E->Encode()) << I;
+  EXPECT_EQ(Frame, int64_t(Steps) * PerFrame);
+  E->CloseFile(true);
+  const std::string Info = ProbeAudio(Path);
+  EXPECT_NE(Info.find(std::string("codec_name=") + C.ProbeCodec), std::string::npos) << Info;
+  EXPECT_NE(Info.find("sample_rate=" + std::to_string(C.Rate)), std::string::npos) << Info;
+  EXPECT_NE(Info.find("channels=2"), std::string::npos) << Info;
+  EXPECT_NEAR(ProbedDuration(Info), 2.0, 0.15) << Info;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, FFMpegAudioEncoderTest,
+                         testing::Values(TAudioCase{"a.m4a", u"aac", 44100, "aac"},
+                                         TAudioCase{"b.mp3", u"libmp3lame", 48000, "mp3"},
+                                         TAudioCase{"c.wav", u"pcm_s16le", 22050, "pcm_s16le"}),
+                         [](const testing::TestParamInfo<TAudioCase>& I) { return std::string(I.param.ProbeCodec); });
+
+// A PCM encoder without a frame size of its own takes 1024 samples a frame;
+// the first frame is stamped two frames in; an undeclared source is 16-bit
+// stereo at 44100 Hz; a short read ends in silence, not in the samples the
+// previous read left in the buffer.
+TEST(FFMpegAudioEncoder, ShortReadEndsInSilence) {
+  ASSERT_TRUE(FFmpegInit(0));
+  TTestClips Clips;
+  const std::string Path = Clips.Path("short.wav");
+  auto Stream = TRef<TStream>::Adopt(new TFileStream(SysPathToString(Path), am_Write, dm_DenyNone, om_CreateAlways));
+  auto E = MakeRef<TFFEncoder>();
+  E->AudioOptions.Codec = u"pcm_s16le";
+  E->AudioOptions.SampleRate = 44100;
+  int32_t Calls = 0;
+  E->OnGetAudio = [&Calls](TFFEncoder*, uint8_t* B, int32_t Size) {
+    auto* S = reinterpret_cast<int16_t*>(B);
+    if (Calls++ == 0) {
+      for (int32_t I = 0; I < Size / 2; ++I) S[I] = 1000;
+      return Size;
+    }
+    for (int32_t I = 0; I < Size / 4; ++I) S[I] = 2000;
+    return Size / 2;
+  };
+  ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"", u"", osAudio, true));
+  ASSERT_EQ(E->GetAudioDstSamplesCount(), 1024);
+  ASSERT_TRUE(E->Encode());
+  EXPECT_EQ(E->LastAudioPts(), 2048);
+  ASSERT_TRUE(E->Encode());
+  EXPECT_EQ(E->LastAudioPts(), 3072);
+  E->CloseFile(true);
+  const std::string Raw = RunCommand("ffmpeg -v error -nostdin -i '" + Path + "' -f s16le -");
+  ASSERT_EQ(Raw.size(), size_t(2048 * 4));
+  const auto* S = reinterpret_cast<const int16_t*>(Raw.data());
+  EXPECT_EQ(S[0], 1000);
+  EXPECT_EQ(S[2047], 1000);
+  EXPECT_EQ(S[2048], 2000);
+  EXPECT_EQ(S[3071], 2000);
+  EXPECT_EQ(S[3072], 0);
+  EXPECT_EQ(S[4095], 0);
+}
+
+TEST(FFMpegAudioEncoder, VideoAndAudioInterleave) {
+  ASSERT_TRUE(FFmpegInit(0));
+  TTestClips Clips;
+  const std::string Path = Clips.Path("av.mp4");
+  auto Stream = TRef<TStream>::Adopt(new TFileStream(SysPathToString(Path), am_Write, dm_DenyNone, om_CreateAlways));
+  auto E = MakeRef<TFFEncoder>();
+  E->VideoOptions.Codec = u"libx264";
+  E->VideoOptions.Width = 64;
+  E->VideoOptions.Height = 48;
+  E->AudioOptions.Codec = u"aac";
+  E->AudioOptions.BitRate = 96000;
+  E->AudioOptions.SampleRate = 48000;
+  E->AudioSourceFormat.SampleRate = 48000;
+  int64_t Frame = 0;
+  E->OnGetAudio = [&Frame](TFFEncoder*, uint8_t* B, int32_t Size) { return FillSquare(B, Size, Frame); };
+  E->OnGetVideo = [](const TFFPicture& P, int32_t Index) { return Index < 50 && FillPicture(P, Index); };
+  ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"-preset ultrafast", u"", osVideoAndAudio, true));
+  while (E->Encode()) {
+  }
+  E->CloseFile(true);
+  // Two seconds of pictures; the sound follows them to the end.
+  EXPECT_NE(Probe(Path, "stream=nb_read_frames").find("nb_read_frames=50"), std::string::npos);
+  const std::string Info = ProbeAudio(Path);
+  EXPECT_NE(Info.find("codec_name=aac"), std::string::npos) << Info;
+  EXPECT_NE(Info.find("sample_rate=48000"), std::string::npos) << Info;
+  EXPECT_NE(Info.find("channels=2"), std::string::npos) << Info;
+  EXPECT_GE(double(Frame) / 48000, 1.95);
+  EXPECT_NEAR(ProbedDuration(Info), 2.0, 0.2) << Info;
+}
+
+TEST(FFMpegAudioEncoder, RefusesBadAudioSettings) {
+  ASSERT_TRUE(FFmpegInit(0));
+  TTestClips Clips;
+  for (const char16_t* Codec : {u"", u"nosuchcodec", u"libx264"}) {
+    const std::string Path = Clips.Path("bad.m4a");
+    auto Stream =
+        TRef<TStream>::Adopt(new TFileStream(SysPathToString(Path), am_Write, dm_DenyNone, om_CreateAlways));
+    auto E = MakeRef<TFFEncoder>();
+    E->AudioOptions.Codec = Codec;
+    E->AudioOptions.SampleRate = 44100;
+    E->OnGetAudio = [](TFFEncoder*, uint8_t*, int32_t) { return -1; };
+    EXPECT_FALSE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"", u"", osAudio, true));
+    EXPECT_FALSE(E->Encode());
+    E->CloseFile(true);
+  }
+  // A failing callback fails the step.
+  const std::string Path = Clips.Path("fail.m4a");
+  auto Stream = TRef<TStream>::Adopt(new TFileStream(SysPathToString(Path), am_Write, dm_DenyNone, om_CreateAlways));
+  auto E = MakeRef<TFFEncoder>();
+  E->AudioOptions.Codec = u"aac";
+  E->AudioOptions.SampleRate = 44100;
+  E->OnGetAudio = [](TFFEncoder*, uint8_t*, int32_t) { return -1; };
+  ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"", u"", osAudio, true));
+  EXPECT_FALSE(E->Encode());
+  E->CloseFile(true);
+}
+
+// A media file passed through: its decoded pictures and its sound, both
+// from the helper's callbacks.
+TEST(FFMpegAudioEncoder, HelperPassesAFileThrough) {
+  ASSERT_TRUE(FFmpegInit(0));
+  InstallFFmpegMedia();
+  TTestClips Clips;
+  const std::string In = Clips.Make("in.mp4", TestSource("64x48", "25", "1") + " " + SineSource(44100, "1") +
+                                                  " -pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
+  ASSERT_FALSE(In.empty());
+  auto Helper = MakeRef<TAVEncodeHelper>();
+  EXPECT_FALSE(Helper->Open(SysPathToString(Clips.Path("missing.mp4"))));
+  ASSERT_TRUE(Helper->Open(SysPathToString(In)));
+  const std::string Path = Clips.Path("out.mkv");
+  auto Stream = TRef<TStream>::Adopt(new TFileStream(SysPathToString(Path), am_Write, dm_DenyNone, om_CreateAlways));
+  auto E = MakeRef<TFFEncoder>();
+  E->VideoOptions.Codec = u"libx264";
+  E->VideoOptions.Width = 64;
+  E->VideoOptions.Height = 48;
+  E->AudioOptions.Codec = u"aac";
+  E->AudioOptions.SampleRate = 44100;
+  Helper->BindEncoder(E.Get());
+  ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"-preset ultrafast", u"", osVideoAndAudio, true));
+  while (E->Encode()) {
+  }
+  E->CloseFile(true);
+  EXPECT_NE(Probe(Path, "stream=nb_read_frames").find("nb_read_frames=25"), std::string::npos);
+  const std::string Info = ProbeAudio(Path);
+  EXPECT_NE(Info.find("codec_name=aac"), std::string::npos) << Info;
+  EXPECT_NE(Info.find("channels=2"), std::string::npos) << Info;
+  // The pictures are the file's own: the first one's luma matches the source's.
+  const std::string A = RunCommand("ffmpeg -v error -nostdin -i '" + In + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+  const std::string B = RunCommand("ffmpeg -v error -nostdin -i '" + Path + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+  ASSERT_EQ(A.size(), size_t(64 * 48));
+  ASSERT_EQ(B.size(), A.size());
+  int64_t Diff = 0;
+  for (size_t I = 0; I < A.size(); ++I) Diff += std::abs(int(uint8_t(A[I])) - int(uint8_t(B[I])));
+  EXPECT_LT(double(Diff) / double(A.size()), 8.0);
 }
 
 }  // namespace
