@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/CaseFolding.h"
+#include "base/Random.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "slideshow/effects/EffectManager.h"
@@ -12,8 +13,8 @@
 #include "slideshow/engine/FileAccessor.h"
 #include "slideshow/engine/SlideRandom.h"
 
-TKivSource::TKivSource(TFileAccessor* AFileAccessor, TIniFile* AIni, bool AOwnsIni)
-    : Ini(AIni), OwnsIni(AOwnsIni), FileAccessor(AFileAccessor) {
+TKivSource::TKivSource(TFileAccessor* AFileAccessor, TIniFile* AIni, bool AOwnsIni, TRandomGenerator* AGenerator)
+    : Ini(AIni), OwnsIni(AOwnsIni), FileAccessor(AFileAccessor), RandomGenerator(AGenerator) {
   MainSection = Ini->FindSection(u"Main");
   TimesSection = Ini->FindSection(u"Times");
   EffectManager = new TKIVEffectManager(new TIniEffectManagerData(Ini));
@@ -40,10 +41,14 @@ TKivSource::TKivSource(TFileAccessor* AFileAccessor, TIniFile* AIni, bool AOwnsI
   MotionBlurFrames = Ini->ReadInteger(u"Main", u"opt_motion_blur_frames", 0);
   MotionBlurFade = Ini->ReadInteger(u"Main", u"opt_motion_blur_fade", 0);
   Slides.resize(std::size_t(SlidesCount));
+  ReadGlobalEff();
   PreloadTimes();
 }
 
 void TKivSource::Dispose() {
+  ClearRandomPool();
+  TRefObject::Free(RandomGenerator);
+  RandomGenerator = nullptr;
   TRefObject::Free(EffectManager);
   EffectManager = nullptr;
   if (OwnsIni) TRefObject::Free(Ini);

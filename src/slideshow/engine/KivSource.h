@@ -20,6 +20,8 @@ class TIniFile;
 class TIniSection;
 class TFileAccessor;
 class TKIVEffectManager;
+class TEffectProp;
+class TRandomGenerator;
 
 struct TSlideInfo {
   TSlideTimes Times;
@@ -35,8 +37,10 @@ inline constexpr double BeforeLeadInStartTime = -2147483647;
 class TKivSource : public TRefObject {
 public:
   // Reads the show; takes over Ini when OwnsIni (also on failure). The file
-  // accessor is borrowed unless the creator sets OwnsFileAccessor.
-  TKivSource(TFileAccessor* AFileAccessor, TIniFile* AIni, bool AOwnsIni);
+  // accessor is borrowed unless the creator sets OwnsFileAccessor. Random
+  // transitions draw from AGenerator (taken over) or, without one, from a
+  // generator seeded from the clock.
+  TKivSource(TFileAccessor* AFileAccessor, TIniFile* AIni, bool AOwnsIni, TRandomGenerator* AGenerator = nullptr);
 
   TKIVEffectManager* EffectManager = nullptr;  // owned
   TIniFile* Ini = nullptr;
@@ -49,8 +53,15 @@ public:
   int32_t SlidesCount = 0;
   TRepMode RepMode = TRepMode::rm_Repeat;
   double PassDuration = 0;
+  // Set by the creator: random transitions then depend only on the slide
+  // index (the encoder sets it so every frame of a slide agrees).
   bool FixedRandom = false;
   int32_t RandomSeed = 0;
+  bool Parity = false;
+  int32_t RandomCounter = 0;
+  double GlobalEffectTime = 0;
+  std::vector<TKivEffect*> RandomPool;  // owned templates of random transitions
+  std::vector<int32_t> RandomOrder;     // a permutation of the pool indexes
   uint32_t HiderColor = 0;
   float UnsharpAmount = 0;
   int32_t MotionBlurFrames = 0;
@@ -70,6 +81,20 @@ public:
   // Duration of the transition into slide Index; 0 past the last slide of a
   // show that does not repeat.
   double GetEffectTime(int32_t Index);
+  // The transition into slide Index with its time and edge softness; nil
+  // (Time 0) for none. The caller owns the result.
+  TKivEffect* GetEffParams(int32_t Index, double& Time, float& Smooth);
+  // The transition Prop describes; for a random one (Index >= 0) a choice
+  // from the pool. The caller owns the result.
+  TKivEffect* ReadEffect(TEffectProp* Prop, int32_t Index);
+  // Refills the pool from the checked effects of the project and shuffles
+  // its order.
+  void ReadGlobalEff();
+  // A copy of a pool template reduced to one variant; nil for an empty pool.
+  TKivEffect* GetRandomEffNum(int32_t Index);
+  // Takes over AGenerator (may be nil: a clock-seeded one is made on use).
+  void SetRandomGenerator(TRandomGenerator* AGenerator);
+
   // Whether the slide stops the show at its end ("pause", "loop"); Value is
   // the loop length for "loop", else 0.
   bool IsSlideRepStop(int32_t Index, double& Value);
@@ -81,6 +106,13 @@ protected:
   void Dispose() override;
 
 private:
+  TRandomGenerator* RandomGenerator = nullptr;  // owned
+
   void PreloadTimes();
+  TRandomGenerator* Generator();
+  void ShuffleRandomOrder();
+  void ClearRandomPool();
+  // Clears every flag of E but those of variant V.
+  static void KeepVariant(TKivEffect* E, int32_t V);
   String ReadSlideName(int32_t Index);
 };
