@@ -25,6 +25,7 @@
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/SysImage.h"
+#include "media/gpu/YUV3D.h"
 
 namespace {
 
@@ -118,6 +119,21 @@ TShaderAwaliability T3DDrawer::CanUseShader() const {
 
 void T3DDrawer::Lock() { FLock->Enter(); }
 void T3DDrawer::Unlock() { FLock->Leave(); }
+
+TYUVImage* T3DDrawer::AllocYUV(int32_t Width, int32_t Height, bool IsRGBA, bool Is16Bit) {
+  auto* Image = new T3DYUV(Screen, Width, Height, IsRGBA, Is16Bit);
+  Image->OnDispose = [this](T3DYUV* Sender) { RemoveYUV(Sender); };
+  Lock();
+  YUVList->Add(Image);
+  Unlock();
+  return Image;
+}
+
+void T3DDrawer::RemoveYUV(TRefObject* Sender) {
+  Lock();
+  if (YUVList) YUVList->Remove(Sender);
+  Unlock();
+}
 
 void T3DDrawer::CreateBuffersIfNeeded() {
   const TRect V = Screen->ViewRect;
@@ -394,6 +410,10 @@ void T3DDrawer::ClearGrade() {
 }
 
 void T3DDrawer::Dispose() {
+  // The images outlive the drawer: they lose their textures (and with them
+  // the notification back to this drawer), not their lives.
+  for (int32_t I = YUVList->GetCount() - 1; I >= 0; --I)
+    if (auto* Image = dynamic_cast<T3DYUV*>(YUVList->GetItems(I))) Image->ReleaseTextures();
   TRefObject::Free(std::exchange(YUVList, nullptr));
   TRefObject::Free(std::exchange(BlurItems, nullptr));
   TRefObject::Free(std::exchange(ShaderStack, nullptr));

@@ -39,6 +39,7 @@ class TRenderTargetTexture;
 class TShader;
 class TSysBitmap;
 class TTextureSource;
+class TYUVImage;
 class T3DScreen;
 
 enum TRenderMode : uint8_t { rm_Screen, rm_Bitmap };
@@ -156,6 +157,13 @@ public:
   TShaderAwaliability CanUseShader() const;
   void Lock();
   void Unlock();
+
+  // A video frame image on this drawer's screen (the options of T3DYUV);
+  // the drawer lists it until it is disposed and releases its textures when
+  // the drawer goes first. The caller owns the reference.
+  TYUVImage* AllocYUV(int32_t Width, int32_t Height, bool IsRGBA, bool Is16Bit);
+  // Forgets Sender (an image made by AllocYUV).
+  void RemoveYUV(TRefObject* Sender);
 
   // Draws an item tree under State and restores the previous state.
   bool DrawItem(TDrawItem* Item, const TScreenState& State);

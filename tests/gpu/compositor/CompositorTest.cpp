@@ -11,6 +11,7 @@
 #include "gpu/Shader.h"
 #include "gpu/textures/RenderTargetPool.h"
 #include "graphics/images/BitmapStore.h"
+#include "media/gpu/YUV3D.h"
 
 namespace {
 
@@ -340,3 +341,22 @@ TEST_F(Compositor, BlurBoundsFollowTheProjectedCorners) {
 }
 
 }  // namespace
+
+// Frame images made by the drawer are listed while they live; the drawer's
+// end takes their textures, never their lives, and they no longer call back.
+TEST_F(Compositor, FrameImagesAreListedUntilDisposedAndOutliveTheDrawer) {
+  TYUVImage* Kept = Drawer->AllocYUV(16, 8, false, false);
+  TYUVImage* Freed = Drawer->AllocYUV(16, 8, false, false);
+  ASSERT_NE(dynamic_cast<T3DYUV*>(Kept), nullptr);
+  EXPECT_EQ(Drawer->YUVList->GetCount(), 2);
+  TRefObject::Free(Freed);
+  ASSERT_EQ(Drawer->YUVList->GetCount(), 1);
+  EXPECT_EQ(Drawer->YUVList->GetItems(0), Kept);
+
+  auto* Yuv = static_cast<T3DYUV*>(Kept);
+  EXPECT_NE(Yuv->TexY, nullptr);
+  TRefObject::Free(std::exchange(Drawer, nullptr));
+  EXPECT_EQ(Yuv->TexY, nullptr);
+  EXPECT_EQ(Yuv->LockTexture(fc_y), nullptr);
+  TRefObject::Free(Kept);
+}
