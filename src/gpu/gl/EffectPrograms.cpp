@@ -434,9 +434,7 @@ const TBuilt& Built() {
 }  // namespace
 
 const TGLProgramText* FindEffectProgram(std::string_view Name) {
-  for (const TGLProgramText& E : Built().Entries)
-    if (E.Name == Name) return &E;
-  return nullptr;
+  return FindProgramIn(Built().Entries, Name);
 }
 
 std::vector<std::string_view> EffectProgramNames() {

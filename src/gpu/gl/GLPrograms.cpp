@@ -183,9 +183,14 @@ const TGLProgramText Programs[] = {
 
 }  // namespace
 
-const TGLProgramText* FindGLProgram(std::string_view Name) {
-  for (const TGLProgramText& P : Programs)
+const TGLProgramText* FindProgramIn(std::span<const TGLProgramText> Table, std::string_view Name) {
+  for (const TGLProgramText& P : Table)
     if (P.Name == Name) return &P;
+  return nullptr;
+}
+
+const TGLProgramText* FindGLProgram(std::string_view Name) {
+  if (const TGLProgramText* P = FindProgramIn(Programs, Name)) return P;
   if (const TGLProgramText* E = FindEffectProgram(Name)) return E;
   return FindOutputProgram(Name);
 }

@@ -17,6 +17,7 @@
 // - sampler uniforms `textureN` sample texture stage N.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,7 @@ struct TGLProgramText {
 
 // The program of that name; nil when there is none.
 const TGLProgramText* FindGLProgram(std::string_view Name);
+// The entry of Table named Name; nil when there is none.
+const TGLProgramText* FindProgramIn(std::span<const TGLProgramText> Table, std::string_view Name);
 // The full text of one stage, prelude included.
 std::string BuildGLStageSource(std::string_view Text, bool Vertex, bool ClipControl);
