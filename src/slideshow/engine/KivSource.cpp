@@ -10,7 +10,7 @@
 #include "ini/IniFile.h"
 #include "slideshow/effects/EffectManager.h"
 #include "slideshow/effects/EffectManagerData.h"
-#include "slideshow/engine/FileAccessor.h"
+#include "slideshow/files/FileAccessor.h"
 #include "slideshow/engine/SlideRandom.h"
 
 TKivSource::TKivSource(TFileAccessor* AFileAccessor, TIniFile* AIni, bool AOwnsIni, TRandomGenerator* AGenerator)

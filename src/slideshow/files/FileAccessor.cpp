@@ -1,4 +1,4 @@
-#include "slideshow/engine/FileAccessor.h"
+#include "slideshow/files/FileAccessor.h"
 
 #include <algorithm>
 #include <mutex>
