@@ -274,18 +274,18 @@ TImage* TFileAccessor::GetImage(const String& Name) {
       H->Loaded = true;
     }
   }
-  TImage* Result = H->Store ? new TKivImage(H) : nullptr;
+  TImage* Result = H->Store ? new TAccessorImage(H) : nullptr;
   ReleaseHandle(H);
   return Result;
 }
 
-TKivImage::TKivImage(TImageHandle* AHandle) : TImage(AHandle->Store), Handle(AHandle) {
+TAccessorImage::TAccessorImage(TImageHandle* AHandle) : TImage(AHandle->Store), Handle(AHandle) {
   Handle->_AddRef();
 }
 
-TImage* TKivImage::Duplicate() { return new TKivImage(Handle); }
+TImage* TAccessorImage::Duplicate() { return new TAccessorImage(Handle); }
 
-void TKivImage::Dispose() {
+void TAccessorImage::Dispose() {
   TImage::Dispose();
   ReleaseHandle(std::exchange(Handle, nullptr));
 }

@@ -118,11 +118,12 @@ private:
   TFileSource* Source;
 };
 
-// An image of the cache; holds its cache handle.
-class TKivImage : public TImage {
+// An image of the cache; holds its cache handle. (The scene's picture object
+// is TKivImage; this is the accessor's own image class.)
+class TAccessorImage : public TImage {
 public:
   // Takes a reference on AHandle and uses its store.
-  explicit TKivImage(TImageHandle* AHandle);
+  explicit TAccessorImage(TImageHandle* AHandle);
   TImage* Duplicate() override;
   TImageHandle* GetHandle() const { return Handle; }
 
