@@ -5,14 +5,12 @@
 
 #include <cmath>
 
-#include "../../gpu/gl/GLTestDevice.h"
-#include "SceneTestUtil.h"
-#include "gpu/compositor/DeviceWrapper.h"
+#include "SlideRender.h"
 #include "slideshow/scene/KivBox.h"
 
 namespace {
 
-constexpr int32_t W = 320, H = 180;
+constexpr int32_t SlideW = 320, SlideH = 180;
 
 // A vertical gradient from black to white under a red box of a quarter of
 // the slide that moves from left to right within one second.
@@ -29,54 +27,14 @@ const char* const Project =
     "end\n"
     "[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n";
 
-class SlideDraw : public testing::Test {
+class SlideDraw : public testing::Test, protected TSlideRender {
 protected:
-  TRendererDevice* Device = nullptr;
-  T3DWrapper* Wrapper = nullptr;
-  TSysBitmap* Frame = nullptr;
-  TRef<TIniFile> Ini;
-  TRef<TKivSlide> Slide;
-
-  void SetUp() override {
-    Device = _3DEngine()->AllocOffscreenDevice(W, H);
-    Wrapper = new T3DWrapper;
-    Wrapper->UpdateDevice(Device);
-    Wrapper->Init({W, H}, false, false, false, false, false);
-    ASSERT_TRUE(Wrapper->Ready);
-    Wrapper->SetRenderMode(rm_Bitmap);
-    Wrapper->ScreenState.ViewRect = {0, 0, W, H};
-    Wrapper->ScreenState.SceneRect = {0, 0, float(W), float(H)};
-    Wrapper->ScreenState.SceneSize = {float(W), float(H)};
-    Frame = AllocSysBitmap(W, H, PF_BGRA8);
-    Wrapper->Bitmap = Frame;
-    Ini = IniFromText(Project);
-    Slide = TRef<TKivSlide>::Adopt(new TKivSlide(nullptr, 0, nullptr));
-    Slide->LoadNew(Ini->FindSection(u"Main"), Ini->FindSection(u"Slide"), Ini->FindSection(u"Times"), false, 0, false,
-                   0, 0);
-    Slide->SetSize({float(W), float(H)});
-    Slide->VisSizeUpdate({float(W), float(H)});
-  }
-  void TearDown() override {
-    Slide.Reset();
-    TRefObject::Free(std::exchange(Frame, nullptr));
-    TRefObject::Free(std::exchange(Wrapper, nullptr));
-    TRefObject::Free(std::exchange(Device, nullptr));
-  }
-  void DrawAt(double T) {
-    Slide->SetTime(T, false, true);
-    ASSERT_TRUE(Wrapper->Draw(Slide.Get()));
-  }
-  TFColorA At(int32_t X, int32_t Y) const { return Frame->Pixels32(Y)[X]; }
+  void SetUp() override { Open(SlideW, SlideH, Project); }
+  void TearDown() override { Close(); }
 };
 
 // The background gradient spans the slide widened by 2 pixels on each side.
-uint8_t GradientAt(int32_t Y) { return uint8_t(std::lround((Y + 0.5 + 2) / (H + 4) * 255)); }
-
-void ExpectRGB(const TFColorA& Got, int R, int G, int B, const std::string& What) {
-  EXPECT_NEAR(Got.R, R, 2) << What;
-  EXPECT_NEAR(Got.G, G, 2) << What;
-  EXPECT_NEAR(Got.B, B, 2) << What;
-}
+uint8_t GradientAt(int32_t Y) { return uint8_t(std::lround((Y + 0.5 + 2) / (SlideH + 4) * 255)); }
 
 TEST_F(SlideDraw, GradientAndMovingBoxAtThreeTimes) {
   ASSERT_NE(dynamic_cast<TKivBox*>(Slide->GetItem(0)), nullptr);
