@@ -1,7 +1,6 @@
 #pragma once
-// What scene objects ask of the show's slide host, in one place: each
-// answer has a sound value for a slide without a host (tests, the editor's
-// previews of single objects).
+// What the slide's backgrounds and view ports ask of the show's slide host:
+// each answer has a sound value for a slide without a host.
 
 #include "base/BasicTypes.h"
 #include "slideshow/scene/Forward.h"
@@ -14,12 +13,13 @@ class TImage;
 // "opt_scr_height"); objects of that size fill the slide whatever size it
 // is produced at. Always false without a host.
 bool IsProjectScreenSize(TKivSlideHost* Host, const TSize& Size);
-// The picture a view port shows when its content is empty; nil here.
+// The picture a view port shows when its content is empty; none in this
+// program.
 TImage* HostDefaultMaskContent(TKivSlideHost* Host);
 // The show's file accessor; nil without a host.
 TFileAccessor* HostFileAccessor(TKivSlideHost* Host);
 // The output's colour profile that slide colours are converted into; nil
-// (no conversion) without a host.
+// without a host (the default profile then stands for it).
 TColorProfile* HostColorProfile(TKivSlideHost* Host);
 
 // Replaces the host's colour profile by sRGB for its lifetime, so that what

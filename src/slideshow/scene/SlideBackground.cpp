@@ -42,7 +42,7 @@ void ReadWithPrefix(TIniList* L, const String& P, TBackgroundParams& B) {
 
 void UpdateDrawColors(TBackgroundParams& Params, TColorProfile* Profile) {
   auto Convert = [&](const TFColor& C) {
-    return Profile && !DisableColorManagement ? TColorProfile::SRGB2ProfileColor(Profile, C) : C;
+    return DisableColorManagement ? C : TColorProfile::SRGB2ProfileColor(Profile, C);
   };
   Params.DrawColor1 = Convert(Params.Color1);
   Params.DrawColor2 =

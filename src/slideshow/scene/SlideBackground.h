@@ -25,9 +25,9 @@ struct TBackgroundParams {
 // Background keys read with Prefix ("opt_" for [Main], empty for a slide)
 // over the reset values, then the drawing colours (UpdateDrawColors).
 TBackgroundParams ReadBackgroundParams(TIniList* Main, TIniList* Slide, TColorProfile* Profile);
-// The drawing colours: the read ones converted into Profile (as read when
-// Profile is nil or colour management is disabled); colour 2 equals colour
-// 1 for a solid fill or equal colours.
+// The drawing colours: the read ones converted into Profile (nil: the
+// default profile; as read when colour management is disabled); colour 2
+// equals colour 1 for a solid fill or equal colours.
 void UpdateDrawColors(TBackgroundParams& Params, TColorProfile* Profile);
 
 // The cache key of a texture at a size: "SlideBg: " size ":" name.
