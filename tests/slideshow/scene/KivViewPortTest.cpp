@@ -4,9 +4,12 @@
 
 #include <cmath>
 
+#include "SceneFiles.h"
 #include "SceneTestUtil.h"
 #include "SlideRender.h"
+#include "slideshow/scene/KivSlideHost.h"
 #include "slideshow/scene/KivViewPort.h"
+#include "slideshow/scene/SceneHost.h"
 
 namespace {
 
@@ -114,6 +117,71 @@ TEST(ViewPort, TheLastStencilAndContentAreUsed) {
   EXPECT_EQ(VP->Content, S.Obj("Ct2"));
   // An empty content would take the host's default picture: none here.
   EXPECT_EQ(VP->DefaultContent, nullptr);
+}
+
+// A slide of Body on a host whose output profile is Adobe RGB, with frames
+// that note the host's profile when they are drawn.
+class TProbe : public TKivObject {
+public:
+  using TKivObject::TKivObject;
+  TColorProfile* Seen = nullptr;
+  void InternalDraw(T3DDrawer*) override { Seen = HostColorProfile(GetHost()); }
+};
+
+struct THostScene : TFakeHost {
+  TRef<TIniFile> Ini;
+  TRef<TKivSlide> Slide;
+  TObjFunc Saved = ObjFunc;
+  static inline TObjFunc Next = nullptr;
+
+  THostScene(const std::string& Body, TFloatSize Size) {
+    Next = Saved;
+    ObjFunc = [](TKivObjectType T, TKivObject* Parent, TKivObjectProps* Props) -> TKivObject* {
+      return T == pot_Frame ? new TProbe(Parent, Props) : Next(T, Parent, Props);
+    };
+    Host->SetColorProfile(ADOBERGB);
+    Ini = IniFromText("[Main]\n[Slide]\nobject Container:Root\n" + Body + "end\n[Times]\n");
+    Slide = TRef<TKivSlide>::Adopt(new TKivSlide(Host.Get(), 0, nullptr));
+    Slide->SetSize(Size);
+    Slide->LoadNew(Ini->FindSection(u"Main"), Ini->FindSection(u"Slide"), Ini->FindSection(u"Times"), false, 0, false,
+                   0, 0);
+    Slide->SetTime(0, false, true);
+  }
+  ~THostScene() {
+    Slide.Reset();
+    ObjFunc = Saved;
+  }
+  TKivObject* Find(const char* Name) {
+    for (TKivObject* O : TTestScene::All(Slide.Get()))
+      if (O->Name.View() == Name) return O;
+    return nullptr;
+  }
+};
+
+TEST(ViewPort, TheProjectsScreenSizeMeansTheSlidesSize) {
+  {
+    THostScene S(ViewPort("Size=1920,1080\n", ""), {640, 360});
+    TKivObject* VP = S.Find("VP");
+    ASSERT_NE(VP, nullptr);
+    EXPECT_EQ(VP->Size.cx, 640);
+    EXPECT_EQ(VP->Size.cy, 360);
+  }
+  THostScene S(ViewPort("Size=1920,1081\n", ""), {640, 360});
+  EXPECT_EQ(S.Find("VP")->Size.cx, 1920);
+  EXPECT_EQ(S.Find("VP")->Size.cy, 1081);
+}
+
+TEST(ViewPort, StencilsDrawTheirSubtreeInSRGB) {
+  THostScene S(ViewPort("", Stencil("", Obj("InStencil", "Frame", ""))) + Obj("Outside", "Frame", ""), {64, 64});
+  auto* In = dynamic_cast<TProbe*>(S.Find("InStencil"));
+  auto* Out = dynamic_cast<TProbe*>(S.Find("Outside"));
+  ASSERT_NE(In, nullptr);
+  ASSERT_NE(Out, nullptr);
+  S.Find("St")->DrawTo(nullptr);
+  Out->DrawTo(nullptr);
+  EXPECT_EQ(In->Seen, SRGB);
+  EXPECT_EQ(Out->Seen, ADOBERGB);
+  EXPECT_EQ(S.Host->GetColorProfile(), ADOBERGB);  // given back
 }
 
 // ---- Drawing ---------------------------------------------------------------------

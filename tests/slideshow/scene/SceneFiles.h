@@ -12,6 +12,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/SysImage.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/scene/KivSlideHost.h"
 
 class TFakeSource : public TFileSource {
 public:
@@ -60,3 +61,21 @@ inline TRef<TSysBitmap> PlainPicture(int32_t W, int32_t H, TPixelFormat* PF, TFC
   B->FillRect({0, 0, W, H}, Color);
   return B;
 }
+
+// A slide host over an in-memory file source, for slides of VisibleSize.
+struct TFakeHost {
+  TRef<TFakeSource> Source = MakeRef<TFakeSource>();
+  TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(Source.Get());
+  TRef<TKivSlideHost> Host;
+  explicit TFakeHost(TSize VisibleSize = {64, 64}) {
+    Host = TRef<TKivSlideHost>::Adopt(new TKivSlideHost(
+        Accessor.Get(), false, u"", [VisibleSize] { return VisibleSize; }, nullptr, nullptr, nullptr));
+  }
+  ~TFakeHost() { Host.Reset(); }
+  // How often the accessor asked for Name.
+  int32_t Asked(const String& Name) const {
+    int32_t N = 0;
+    for (const String& R : Source->Requests) N += R == Name;
+    return N;
+  }
+};
