@@ -86,8 +86,10 @@ TFColor TColorProfile::SRGB2ProfileColor(TColorProfile* Profile, const TFColor& 
             }
           T->ApplyProfile(Lut);
           // The cube is a cache that lives and goes with its profile (for the
-          // built-in ones, the whole run): the profile alone counts as live.
+          // built-in ones, the whole run): the profile alone counts as live,
+          // not the wrapper nor the memory bitmap it owns.
           KeepForProcessLife(Lut);
+          KeepForProcessLife(static_cast<TSysDirectWrapper*>(Lut)->Direct);
           Profile->FLut = Lut;
         }
         TRefObject::Free(T);

@@ -1,13 +1,16 @@
 // The first link of the scene-object factory chain: the object kinds of this
-// library. Units that add kinds (view ports, media objects) chain in front
-// of it. Kinds without a class here (texts, buttons, rich texts, unknown)
-// yield no object; each is reported once.
+// library (boxes, view ports with their stencils and contents). Units that
+// add kinds (media objects) chain in front of it. Kinds without a class here
+// (texts, buttons, rich texts, unknown) yield no object; each is reported
+// once.
 
 #include <atomic>
 
 #include "files/Log.h"
 #include "slideshow/scene/KivBox.h"
+#include "slideshow/scene/KivImage.h"
 #include "slideshow/scene/KivObject.h"
+#include "slideshow/scene/KivViewPort.h"
 
 namespace {
 
@@ -19,6 +22,15 @@ TKivObject* MakeKivObject(TKivObjectType ObjectType, TKivObject* Parent, TKivObj
     case pot_Box:
     case pot_Splitter:
       return new TKivBox(Parent, Props);
+    case pot_StaticImage:
+    case pot_AniImage:
+      return new TKivImage(Parent, Props);
+    case pot_MaskRoot:
+      return new TKivViewPort(Parent, Props);
+    case pot_MaskStencil:
+      return new TKivMaskStencil(Parent, Props);
+    case pot_MaskContent:
+      return new TKivMaskContent(Parent, Props);
     default:
       break;
   }

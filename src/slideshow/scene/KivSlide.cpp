@@ -42,6 +42,7 @@ void TKivSlide::Dispose() {
   Props = nullptr;
   TRefObject::Free(Node);
   FreeCopies();
+  FreeBackgroundTextures();
 }
 
 void TKivSlide::LoadNew(TIniList* Main, TIniList* Slide, TIniList* Times, bool ACopy, int32_t AIndex,
@@ -102,43 +103,6 @@ void TKivSlide::LoadNew(TIniList* Main, TIniList* Slide, TIniList* Times, bool A
   LoadSubObjects();
 }
 
-void TKivSlide::LoadFoneParamsNew(TIniList* Main, TIniList* Slide) {
-  Background1 = ReadBackgroundParams(Main, Slide);
-}
-
-void TKivSlide::SetFillMode(TFillMode Mode) {
-  if (Background1.FillMode == Mode) return;
-  Background1.FillMode = Mode;
-  UpdateDrawColors(Background1);
-  Changed = true;
-}
-
-void TKivSlide::SetColor1(const TFColor& Color) {
-  if (Background1.Color1 == Color) return;
-  Background1.Color1 = Color;
-  UpdateDrawColors(Background1);
-  Changed = true;
-}
-
-void TKivSlide::SetColor2(const TFColor& Color) {
-  if (Background1.Color2 == Color) return;
-  Background1.Color2 = Color;
-  UpdateDrawColors(Background1);
-  Changed = true;
-}
-
-void TKivSlide::SetTextureName(const String& AName) {
-  if (WideLowerCase(Background1.TextureName) == WideLowerCase(AName)) return;
-  Background1.TextureName = AName;
-  Changed = true;
-}
-
-void TKivSlide::SetTextureSize(float ASize) {
-  if (Background1.TextureSize == ASize) return;
-  Background1.TextureSize = ASize;
-  Changed = true;
-}
-
 double TKivSlide::GetTimes(TKeyFrameOrigin Origin) {
   switch (Origin) {
     case kfo_SlideBegin: return BeginTime;
@@ -173,47 +137,4 @@ void TKivSlide::SetTime(double T, bool AFlag, bool Recursive) {
 void TKivSlide::InternalSetTime(double T, bool AFlag, bool Recursive) {
   LocalTime = T - BeginTime;
   TKivObject::InternalSetTime(T, AFlag, Recursive);
-}
-
-void TKivSlide::Draw1Fone(T3DDrawer* Drawer, const TFloatPoint (&Corners)[4], const TBackgroundParams& Params,
-                          uint8_t Alpha) {
-  if (Alpha == 0) return;
-  // Widened by 2 pixels so that no edge of the slide shows through.
-  const TFloatPoint P0{Corners[0].X - 2, Corners[0].Y - 2};
-  const TFloatPoint P1{Corners[1].X + 2, Corners[1].Y - 2};
-  const TFloatPoint P3{Corners[3].X - 2, Corners[3].Y + 2};
-  const TFColor C1 = Params.Color1;
-  switch (Params.FillMode) {
-    case fm_Solid:
-      Drawer->DrawParallBox(P0, P1, P3, {C1.B, C1.G, C1.R, Alpha});
-      break;
-    case fm_HGradient:
-    case fm_VGradient: {
-      TBoxExtParams B = DEFBOXEXTPARAMS;
-      B.Direction = Params.FillMode == fm_HGradient ? d_Left : d_Top;
-      const TFColor D1 = Params.DrawColor1, D2 = Params.DrawColor2;
-      B.Color1 = {D1.B, D1.G, D1.R, Alpha};
-      B.Color2 = {D2.B, D2.G, D2.R, Alpha};
-      Drawer->DrawBox({P0.X, P0.Y, 0}, ZerroPoint, {P1.X - P0.X, P1.Y - P0.Y, 0}, {P3.X - P0.X, P3.Y - P0.Y, 0}, B);
-      break;
-    }
-    case fm_Texture:
-      // Textures come through the show's file accessor, which belongs to
-      // the slide host; without one nothing is drawn.
-      break;
-  }
-}
-
-void TKivSlide::DrawTo(T3DDrawer* Drawer) {
-  if (!Drawer) {
-    TKivObject::DrawTo(nullptr);
-    return;
-  }
-  TFloatPoint Corners[4];
-  GetARoundBoxFlat(0, Corners, 3);
-  TScreenState Saved;
-  Drawer->Screen->StoreState(Saved);
-  Draw1Fone(Drawer, Corners, Background1, 255);
-  ResetModifiedFlags(false);
-  for (int32_t I = 0; I < GetCount(); ++I) Drawer->DrawItem(GetItem(I), Saved);
 }

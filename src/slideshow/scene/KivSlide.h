@@ -9,12 +9,16 @@
 // node, and its creator holds the slide's reference.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "base/RefObject.h"
 #include "slideshow/scene/KivObject.h"
 #include "slideshow/scene/SlideBackground.h"
 
 class TIniList;
+class TImage;
+class TSysBitmap;
 
 // Mouse events handed in by the preview, and the keys and buttons held.
 enum TMouseAction : uint8_t { mDown, mUp, mMove };
@@ -41,6 +45,16 @@ public:
   bool Calculating = false;
   double RestoreTime = 0;
   TBackgroundParams Background1;
+  TBackgroundParams Background2;  // faded in over background 1
+  float Background2Opacity = 0;   // 0 to 1
+  // Objects of other slides drawn with the backgrounds: those before their
+  // slide's first splitter (not owned; their slides must outlive the use).
+  std::vector<TKivObject*> AdditionalBgItems1, AdditionalBgItems2;
+  // Called between the background and the children when set.
+  std::function<void(T3DDrawer*)> OnAfterBackground;
+  // The colour lookup from the texture's profile into the host's (owned);
+  // nil when the texture needs no colour change.
+  TSysBitmap* TextureLookup = nullptr;
 
   // Loads times and the object tree from the project's sections. With ACopy
   // the slide keeps copies of the three sections and loads from them.
@@ -57,6 +71,17 @@ public:
   void SetColor2(const TFColor& Color);
   void SetTextureName(const String& Name);
   void SetTextureSize(float ASize);
+  // Sets background 2 completely and its opacity (0 to 1).
+  void SetAlphaFone2(float Opacity, TFillMode Mode, const TFColor& Color1, const TFColor& Color2,
+                     const String& TextureName, float TextureSize);
+  // Additional items 1 from SlideA, 2 from SlideB: the children before the
+  // slide's first splitter; a nil slide leaves its list as it is.
+  void SetAdditionalBgItems(TKivObject* SlideA, TKivObject* SlideB);
+  // The texture of Params, from the slide's cache of two or loaded through
+  // the host's file accessor and reduced while its tile fits twice; nil when
+  // there is no texture. TexW and TexH: the tile in slide pixels. The image
+  // belongs to the cache and stays valid until the next call.
+  TImage* NeedTexture(const TBackgroundParams& Params, double& TexW, double& TexH);
 
   double GetTimes(TKeyFrameOrigin Origin) override;
   double GetFullTime() const { return NextEffectBegin - BeginTime + NextEffectDuration; }
@@ -102,5 +127,15 @@ private:
   TIniList* FMainCopy = nullptr;  // owned copies, made only when asked to copy
   TIniList* FSlideCopy = nullptr;
   TIniList* FTimesCopy = nullptr;
+  struct TCachedTexture {
+    String Key;  // BackgroundTextureKey of the request
+    TImage* Image;
+  };
+  std::vector<TCachedTexture> FTextureCache;  // at most two, oldest first; owned
   void FreeCopies();
+  void FreeBackgroundTextures();
+  // A new reference (or nil); also makes the slide's colour lookup.
+  TImage* LoadTexture(const TBackgroundParams& Params, const String& Key, double& TexW, double& TexH);
+  void DrawTexture(T3DDrawer* Drawer, const TFloatPoint (&Corners)[4], const TBackgroundParams& Params,
+                   uint8_t Alpha);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/color/ColorProfile.h"
 #include "ini/IniFile.h"
 #include "project/format/ValueCodecs.h"
 
@@ -39,18 +40,22 @@ void ReadWithPrefix(TIniList* L, const String& P, TBackgroundParams& B) {
 
 }  // namespace
 
-void UpdateDrawColors(TBackgroundParams& Params) {
-  Params.DrawColor1 = Params.Color1;
-  Params.DrawColor2 = Params.FillMode == fm_Solid || Params.Color1 == Params.Color2 ? Params.DrawColor1 : Params.Color2;
+void UpdateDrawColors(TBackgroundParams& Params, TColorProfile* Profile) {
+  auto Convert = [&](const TFColor& C) {
+    return DisableColorManagement ? C : TColorProfile::SRGB2ProfileColor(Profile, C);
+  };
+  Params.DrawColor1 = Convert(Params.Color1);
+  Params.DrawColor2 =
+      Params.FillMode == fm_Solid || Params.Color1 == Params.Color2 ? Params.DrawColor1 : Convert(Params.Color2);
 }
 
-TBackgroundParams ReadBackgroundParams(TIniList* Main, TIniList* Slide) {
+TBackgroundParams ReadBackgroundParams(TIniList* Main, TIniList* Slide, TColorProfile* Profile) {
   TBackgroundParams B;
   if (TIniItem::ToInt(TIniList::FindIdent(Slide, u"bstyle"), 0) == 0)
     ReadWithPrefix(Main, u"opt_", B);
   else
     ReadWithPrefix(Slide, u"", B);
-  UpdateDrawColors(B);
+  UpdateDrawColors(B, Profile);
   return B;
 }
 

@@ -10,6 +10,7 @@
 #include "graphics/core/ColorTypes.h"
 
 class TIniList;
+class TColorProfile;
 
 enum TFillMode : uint8_t { fm_Solid, fm_HGradient, fm_VGradient, fm_Texture };
 
@@ -22,10 +23,12 @@ struct TBackgroundParams {
 };
 
 // Background keys read with Prefix ("opt_" for [Main], empty for a slide)
-// over the reset values; the drawing colours equal the read ones (and colour
-// 2 equals colour 1 for a solid fill or equal colours).
-TBackgroundParams ReadBackgroundParams(TIniList* Main, TIniList* Slide);
-void UpdateDrawColors(TBackgroundParams& Params);
+// over the reset values, then the drawing colours (UpdateDrawColors).
+TBackgroundParams ReadBackgroundParams(TIniList* Main, TIniList* Slide, TColorProfile* Profile);
+// The drawing colours: the read ones converted into Profile (nil: the
+// default profile; as read when colour management is disabled); colour 2
+// equals colour 1 for a solid fill or equal colours.
+void UpdateDrawColors(TBackgroundParams& Params, TColorProfile* Profile);
 
 // The cache key of a texture at a size: "SlideBg: " size ":" name.
 String BackgroundTextureKey(const TBackgroundParams& Params);

@@ -20,7 +20,7 @@ class BackgroundKeys : public testing::TestWithParam<TBgCase> {};
 TEST_P(BackgroundKeys, ReadFromSlideOrMain) {
   const TBgCase& C = GetParam();
   auto Ini = IniFromText(std::string("[Main]\n") + C.Main + "[Slide]\n" + C.Slide);
-  const TBackgroundParams B = ReadBackgroundParams(Ini->FindSection(u"Main"), Ini->FindSection(u"Slide"));
+  const TBackgroundParams B = ReadBackgroundParams(Ini->FindSection(u"Main"), Ini->FindSection(u"Slide"), nullptr);
   EXPECT_EQ(B.FillMode, C.Mode);
   EXPECT_EQ(B.Color1, C.Color1);
   EXPECT_EQ(B.Color2, C.Color2);
