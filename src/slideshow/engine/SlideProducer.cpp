@@ -12,6 +12,7 @@
 #include "slideshow/engine/KivSource.h"
 #include "slideshow/engine/SlideRandom.h"
 #include "slideshow/scene/KivSlide.h"
+#include "slideshow/scene/KivSlideHost.h"
 
 namespace {
 
@@ -49,11 +50,24 @@ TSlideProducer::TSlideProducer(TKivSource* ASource, bool AOwnsSource, bool AForE
       OnGetFactory(std::move(AOnGetFactory)) {
   TIniFile* Ini = Source->Ini;
   ButtonsPath = Ini->ReadString(u"Main", u"PathToButtons", u"");
+  if (!Host) {
+    Host = new TKivSlideHost(
+        Source->FileAccessor, false, ButtonsPath, [this] { return OnGetSize(); }, OnGetFactory,
+        [this](const String& Name) { return OnGetProjSect(Name); }, OnHostCallback);
+    OwnsHost = true;
+  }
+  Host->ForEncoding = ForEncoding;
   VirtSize = {Ini->ReadInteger(u"Main", u"opt_scr_width", 1920), Ini->ReadInteger(u"Main", u"opt_scr_height", 1080)};
+  Host->SlidesCount = Source->SlidesCount;
+  Host->ProjectScreenSize = VirtSize;
+  Host->OwnerSwitch1 = true;
+  Host->OwnerSwitch2 = true;
 }
 
 void TSlideProducer::Dispose() {
   SetTiming(nullptr);
+  if (OwnsHost) TRefObject::Free(Host);
+  Host = nullptr;
   if (OwnsSource) TRefObject::Free(Source);
   Source = nullptr;
   TRefObject::Dispose();
@@ -109,7 +123,10 @@ void TSlideProducer::SetViewSize(const TSize& Size) {
   SlideHeight = S.cy;
 }
 
-void TSlideProducer::SetVirtSize(const TSize& Size) { VirtSize = Size; }
+void TSlideProducer::SetVirtSize(const TSize& Size) {
+  VirtSize = Size;
+  Host->ProjectScreenSize = Size;
+}
 
 TRect TSlideProducer::GetViewPortRect() const {
   return ClipToView(CentredRect(ViewSize, {SlideWidth, SlideHeight}), ViewSize);

@@ -36,7 +36,9 @@ inline constexpr double DefaultSlideRatio = 1.333333333;
 
 class TSlideProducer : public TRefObject {
 public:
-  // A given host is shared with its giver; every slide is made for it.
+  // Without AHost the producer makes a host of its own over the source's
+  // file accessor (with the callbacks and the buttons folder of the show)
+  // and frees it; a given host is shared with its giver.
   TSlideProducer(TKivSource* ASource, bool AOwnsSource, bool AForEncoding, TKivSlideHost* AHost,
                  TOnHostCallback AOnHostCallback, TOnGetFactory AOnGetFactory);
 
@@ -63,7 +65,7 @@ public:
 
   void SetSize(const TSize& Size, float AScaleX, float AScaleY, bool AOverdrive);
   void SetViewSize(const TSize& Size);
-  // The slide size is not recomputed.
+  // Also the host's; the slide size is not recomputed.
   void SetVirtSize(const TSize& Size);
   bool GetOverdrive() const { return Overdrive; }
 
