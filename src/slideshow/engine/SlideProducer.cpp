@@ -1,6 +1,7 @@
 #include "slideshow/engine/SlideProducer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -198,6 +199,22 @@ TKivSlide* TSlideProducer::GetKivSlide(int32_t Index, int32_t Pass) {
     }
   } catch (...) {
     // A slide that cannot be loaded is left out of the show.
+    TRefObject::Free(Slide);
+    return nullptr;
+  }
+  return Slide;
+}
+
+TKivSlide* TSlideProducer::GetEffectSlide(TIniList* Section) {
+  static std::atomic<int32_t> Counter{0};
+  TKivSlide* Slide = new TKivSlide(Host, ++Counter, this);
+  try {
+    SizeSlide(Slide);
+    Slide->BeginTime = 0;
+    Slide->NextEffectBegin = TIniItem::ToFloat(TIniList::FindIdent(Section, u"CustomEffTime"), 2000);
+    Slide->LoadNew(Source->MainSection, Section, Source->TimesSection, false, -1, true, 0, 0);
+    ZoomSlide(Slide);
+  } catch (...) {
     TRefObject::Free(Slide);
     return nullptr;
   }

@@ -84,6 +84,10 @@ public:
   // the background of slide 0. Nil without a section or when loading raised.
   // The caller owns the result.
   TKivSlide* GetKivSlide(int32_t Index, int32_t Pass);
+  // The small slide of a custom transition (its section), lasting the
+  // section's "CustomEffTime"; each is numbered anew. Nil when loading
+  // raised. The caller owns the result.
+  TKivSlide* GetEffectSlide(TIniList* Section);
   // Times of Index on the endless time line (see TKivSource).
   TSlideTimes GetTimesWithOffs(int32_t Index) const;
   // A container for Index: its times, the clock and the slide (nil when it

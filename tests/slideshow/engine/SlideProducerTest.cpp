@@ -184,6 +184,21 @@ TEST(SlideProducer, LeadInAndMissingSlides) {
   EXPECT_EQ(P->GetKivSlide(5, 1), nullptr);
 }
 
+TEST(SlideProducer, SlidesOfCustomTransitions) {
+  auto S = ShowSource(TwoSlideShow() + "[Custom]\nCustomEffTime=1500\nbstyle=1\nbcolor=65280\n[Plain]\n");
+  auto P = Producer(S.Get());
+  P->SetSize({64, 36}, 100, 100, false);
+  auto A = TRef<TKivSlide>::Adopt(P->GetEffectSlide(S->Ini->FindSection(u"Custom")));
+  auto B = TRef<TKivSlide>::Adopt(P->GetEffectSlide(S->Ini->FindSection(u"Plain")));
+  ASSERT_TRUE(A && B);
+  EXPECT_EQ(A->BeginTime, 0);
+  EXPECT_EQ(A->NextEffectBegin, 1500);
+  EXPECT_EQ(B->NextEffectBegin, 2000);
+  EXPECT_EQ(B->OwnerIndex, A->OwnerIndex + 1);
+  EXPECT_EQ(A->Size.cx, 64);
+  EXPECT_TRUE(A->Background1.Color1.IsEqual({0, 255, 0}));
+}
+
 TEST(SlideProducer, QuickCutsHaveNoEffect) {
   auto S = ShowSource(TwoSlideShow("", "quick"));
   auto P = Producer(S.Get());
