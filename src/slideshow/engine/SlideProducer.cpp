@@ -1,6 +1,7 @@
 #include "slideshow/engine/SlideProducer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "slideshow/engine/KivSource.h"
 #include "slideshow/engine/SlideRandom.h"
 #include "slideshow/scene/KivSlide.h"
+#include "slideshow/scene/KivSlideHost.h"
 
 namespace {
 
@@ -49,11 +51,24 @@ TSlideProducer::TSlideProducer(TKivSource* ASource, bool AOwnsSource, bool AForE
       OnGetFactory(std::move(AOnGetFactory)) {
   TIniFile* Ini = Source->Ini;
   ButtonsPath = Ini->ReadString(u"Main", u"PathToButtons", u"");
+  if (!Host) {
+    Host = new TKivSlideHost(
+        Source->FileAccessor, false, ButtonsPath, [this] { return OnGetSize(); }, OnGetFactory,
+        [this](const String& Name) { return OnGetProjSect(Name); }, OnHostCallback);
+    OwnsHost = true;
+  }
+  Host->ForEncoding = ForEncoding;
   VirtSize = {Ini->ReadInteger(u"Main", u"opt_scr_width", 1920), Ini->ReadInteger(u"Main", u"opt_scr_height", 1080)};
+  Host->SlidesCount = Source->SlidesCount;
+  Host->ProjectScreenSize = VirtSize;
+  Host->OwnerSwitch1 = true;
+  Host->OwnerSwitch2 = true;
 }
 
 void TSlideProducer::Dispose() {
   SetTiming(nullptr);
+  if (OwnsHost) TRefObject::Free(Host);
+  Host = nullptr;
   if (OwnsSource) TRefObject::Free(Source);
   Source = nullptr;
   TRefObject::Dispose();
@@ -109,7 +124,10 @@ void TSlideProducer::SetViewSize(const TSize& Size) {
   SlideHeight = S.cy;
 }
 
-void TSlideProducer::SetVirtSize(const TSize& Size) { VirtSize = Size; }
+void TSlideProducer::SetVirtSize(const TSize& Size) {
+  VirtSize = Size;
+  Host->ProjectScreenSize = Size;
+}
 
 TRect TSlideProducer::GetViewPortRect() const {
   return ClipToView(CentredRect(ViewSize, {SlideWidth, SlideHeight}), ViewSize);
@@ -181,6 +199,22 @@ TKivSlide* TSlideProducer::GetKivSlide(int32_t Index, int32_t Pass) {
     }
   } catch (...) {
     // A slide that cannot be loaded is left out of the show.
+    TRefObject::Free(Slide);
+    return nullptr;
+  }
+  return Slide;
+}
+
+TKivSlide* TSlideProducer::GetEffectSlide(TIniList* Section) {
+  static std::atomic<int32_t> Counter{0};
+  TKivSlide* Slide = new TKivSlide(Host, ++Counter, this);
+  try {
+    SizeSlide(Slide);
+    Slide->BeginTime = 0;
+    Slide->NextEffectBegin = TIniItem::ToFloat(TIniList::FindIdent(Section, u"CustomEffTime"), 2000);
+    Slide->LoadNew(Source->MainSection, Section, Source->TimesSection, false, -1, true, 0, 0);
+    ZoomSlide(Slide);
+  } catch (...) {
     TRefObject::Free(Slide);
     return nullptr;
   }

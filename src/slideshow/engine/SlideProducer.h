@@ -36,7 +36,9 @@ inline constexpr double DefaultSlideRatio = 1.333333333;
 
 class TSlideProducer : public TRefObject {
 public:
-  // A given host is shared with its giver; every slide is made for it.
+  // Without AHost the producer makes a host of its own over the source's
+  // file accessor (with the callbacks and the buttons folder of the show)
+  // and frees it; a given host is shared with its giver.
   TSlideProducer(TKivSource* ASource, bool AOwnsSource, bool AForEncoding, TKivSlideHost* AHost,
                  TOnHostCallback AOnHostCallback, TOnGetFactory AOnGetFactory);
 
@@ -63,7 +65,7 @@ public:
 
   void SetSize(const TSize& Size, float AScaleX, float AScaleY, bool AOverdrive);
   void SetViewSize(const TSize& Size);
-  // The slide size is not recomputed.
+  // Also the host's; the slide size is not recomputed.
   void SetVirtSize(const TSize& Size);
   bool GetOverdrive() const { return Overdrive; }
 
@@ -82,6 +84,10 @@ public:
   // the background of slide 0. Nil without a section or when loading raised.
   // The caller owns the result.
   TKivSlide* GetKivSlide(int32_t Index, int32_t Pass);
+  // The small slide of a custom transition (its section), lasting the
+  // section's "CustomEffTime"; each is numbered anew. Nil when loading
+  // raised. The caller owns the result.
+  TKivSlide* GetEffectSlide(TIniList* Section);
   // Times of Index on the endless time line (see TKivSource).
   TSlideTimes GetTimesWithOffs(int32_t Index) const;
   // A container for Index: its times, the clock and the slide (nil when it

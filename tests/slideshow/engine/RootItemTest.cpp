@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "ShowTestUtil.h"
+#include "TempFolder.h"
 #include "gpu/DrawDevice.h"
 #include "gpu/Engine3D.h"
 #include "gpu/compositor/DeviceWrapper.h"
@@ -18,6 +20,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "slideshow/engine/DrawContainer.h"
 #include "slideshow/engine/SlideProducer.h"
+#include "slideshow/files/FileAccessor.h"
 #include "slideshow/scene/KivSlide.h"
 
 namespace {
@@ -32,6 +35,7 @@ public:
 // The containers of a show for chosen slide indexes, on one clock.
 class RootItemFixture : public testing::Test {
 protected:
+  TRef<TFileAccessor> Accessor;  // first: the show's slides and host go before it
   TRef<TKivSource> Source;
   TRef<TSlideProducer> Producer;
   TRef<TTiming> Clock = MakeRef<TTiming>();
@@ -39,8 +43,8 @@ protected:
   std::vector<TDrawContainer*> List;
   TRef<TRootItem> Root = MakeRef<TRootItem>(true);
 
-  void Open(const std::string& Text, TSize View = {64, 36}) {
-    Source = ShowSource(Text);
+  void Open(const std::string& Text, TSize View = {64, 36}, TFileAccessor* Files = nullptr) {
+    Source = ShowSource(Text, Files);
     Producer = TRef<TSlideProducer>::Adopt(new TSlideProducer(Source.Get(), false, true, nullptr, nullptr, nullptr));
     Producer->SetTiming(Clock.Get());
     Producer->SetSize(View, 100, 100, false);
@@ -210,8 +214,12 @@ protected:
     TRefObject::Free(std::exchange(Wrapper, nullptr));
     TRefObject::Free(std::exchange(Device, nullptr));
   }
-  void OpenShow(const std::string& Main = "") {
-    Open(TwoSlideShow("opt_scr_width=1440\nopt_scr_height=1080\n" + Main));
+  void OpenShow(const std::string& Main = "", const std::string& Slide1 = "", const std::string& Slide2 = "",
+                TFileAccessor* Files = nullptr) {
+    std::string Text = TwoSlideShow("opt_scr_width=1440\nopt_scr_height=1080\n" + Main);
+    Text.insert(Text.find("[Slide2]"), Slide1);
+    Text += Slide2;
+    Open(Text, {W, H}, Files);
     const TRect Port = Producer->GetViewPortRect();
     ASSERT_EQ(Port, TRect(8, 0, 56, 36));
     TScreenState S;
@@ -297,6 +305,48 @@ TEST_F(RootItemDraw, UnsharpMaskOfFlatSlides) {
   DrawAt(2000);
   ExpectSlide(255, 0, 0, "sharpened slide");
   ExpectBars(0, 255, 0);
+}
+
+// Runs ImageMagick (the real one; the name may be taken earlier on the path).
+bool Magick(const std::string& Args) {
+  return std::system(("/usr/bin/convert " + Args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The slide's root container with one picture filling the slide.
+std::string FullPicture(const std::string& File) {
+  return "object Container:Root\n  object Pic:Image\n    ImageName=" + File +
+         "\n    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n"
+         "    end\n  end\nend\n";
+}
+
+// A project of two pictures made at test time, read through the show's file
+// accessor: a PNG with a red left and a green right half, then a yellow
+// JPEG, each 4:3 like the show and filling its slide.
+TEST_F(RootItemDraw, PicturesOfATwoSlideProject) {
+  TTempFolder Dir;
+  const std::string D = Dir.SysPath();
+  ASSERT_FALSE(D.empty());
+  ASSERT_TRUE(Magick("-size 16x24 xc:'rgb(255,0,0)' -size 16x24 xc:'rgb(0,255,0)' +append '" + D + "/halves.png'"));
+  ASSERT_TRUE(Magick("-size 32x24 xc:'rgb(255,255,0)' -quality 100 -sampling-factor 1x1 '" + D + "/yellow.jpg'"));
+  Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+  OpenShow("", FullPicture(D + "/halves.png"), FullPicture(D + "/yellow.jpg"), Accessor.Get());
+  Root->HiderColor = {60, 60, 60};
+  Hold({0, 1});
+  DropEffects();
+  for (double T : {2000.0, 5500.0}) {
+    SCOPED_TRACE(T);
+    DrawAt(T);
+    for (int32_t Y : {1, 18, 34}) {
+      Expect(10, Y, 255, 0, 0, "left half");
+      Expect(30, Y, 255, 0, 0, "left half");
+      Expect(34, Y, 0, 255, 0, "right half");
+      Expect(54, Y, 0, 255, 0, "right half");
+    }
+    ExpectBars(60, 60, 60);
+  }
+  DrawAt(7000);
+  ExpectSlide(255, 255, 0, "JPEG");
+  ExpectBars(60, 60, 60);
 }
 
 }  // namespace

@@ -19,11 +19,12 @@ inline std::string TwoSlideShow(const std::string& MainExtra = "", const std::st
          "[Slide2]\nbstyle=1\nbcolor=16711680\n" + Transition;
 }
 
-// A show source over the text; it owns its INI.
-inline TRef<TKivSource> ShowSource(const std::string& Text) {
+// A show source over the text and the accessor (borrowed, may be nil); it
+// owns its INI.
+inline TRef<TKivSource> ShowSource(const std::string& Text, TFileAccessor* Accessor = nullptr) {
   TRef<TIniFile> Ini = IniFromText(Text);
   TRefObject::AddRef(Ini.Get());
-  auto S = TRef<TKivSource>::Adopt(new TKivSource(nullptr, Ini.Get(), true));
+  auto S = TRef<TKivSource>::Adopt(new TKivSource(Accessor, Ini.Get(), true));
   S->FixedRandom = true;
   return S;
 }

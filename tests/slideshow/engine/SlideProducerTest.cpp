@@ -6,6 +6,7 @@
 #include "gpu/compositor/TransitionFilters.h"
 #include "slideshow/engine/DrawContainer.h"
 #include "slideshow/scene/KivSlide.h"
+#include "slideshow/scene/KivSlideHost.h"
 
 namespace {
 
@@ -183,6 +184,21 @@ TEST(SlideProducer, LeadInAndMissingSlides) {
   EXPECT_EQ(P->GetKivSlide(5, 1), nullptr);
 }
 
+TEST(SlideProducer, SlidesOfCustomTransitions) {
+  auto S = ShowSource(TwoSlideShow() + "[Custom]\nCustomEffTime=1500\nbstyle=1\nbcolor=65280\n[Plain]\n");
+  auto P = Producer(S.Get());
+  P->SetSize({64, 36}, 100, 100, false);
+  auto A = TRef<TKivSlide>::Adopt(P->GetEffectSlide(S->Ini->FindSection(u"Custom")));
+  auto B = TRef<TKivSlide>::Adopt(P->GetEffectSlide(S->Ini->FindSection(u"Plain")));
+  ASSERT_TRUE(A && B);
+  EXPECT_EQ(A->BeginTime, 0);
+  EXPECT_EQ(A->NextEffectBegin, 1500);
+  EXPECT_EQ(B->NextEffectBegin, 2000);
+  EXPECT_EQ(B->OwnerIndex, A->OwnerIndex + 1);
+  EXPECT_EQ(A->Size.cx, 64);
+  EXPECT_TRUE(A->Background1.Color1.IsEqual({0, 255, 0}));
+}
+
 TEST(SlideProducer, QuickCutsHaveNoEffect) {
   auto S = ShowSource(TwoSlideShow("", "quick"));
   auto P = Producer(S.Get());
@@ -209,6 +225,35 @@ TEST(SlideProducer, VisibleIntervalFollowsTheClock) {
     EXPECT_EQ(Last, C.Last) << C.T;
     EXPECT_EQ(P->Cursor, C.First) << C.T;
   }
+}
+
+// Without a host the producer makes one for the show and gives it the
+// show's values and its own callbacks; a given host is only shared.
+TEST(SlideProducer, HostOfItsOwnOrShared) {
+  auto S = ShowSource(TwoSlideShow("opt_scr_width=1440\nopt_scr_height=1080\n"));
+  auto P = Producer(S.Get());
+  ASSERT_NE(P->Host, nullptr);
+  EXPECT_TRUE(P->OwnsHost);
+  EXPECT_EQ(P->Host->SlidesCount, 2);
+  EXPECT_EQ(P->Host->ProjectScreenSize, TSize(1440, 1080));
+  EXPECT_TRUE(P->Host->ForEncoding);
+  EXPECT_TRUE(P->Host->OwnerSwitch1 && P->Host->OwnerSwitch2);
+  P->SetSize({64, 36}, 100, 100, false);
+  EXPECT_EQ(P->Host->GetSlideVisibleSize(), TSize(48, 36));
+  EXPECT_EQ(P->Host->GetProjectSection(u"Times"), S->TimesSection);
+  auto D = TRef<TDrawContainer>::Adopt(P->GetDrawContainer(0));
+  ASSERT_NE(D->Item, nullptr);
+  EXPECT_EQ(D->Item->Host, P->Host);
+  P->SetVirtSize({800, 600});
+  EXPECT_EQ(P->Host->ProjectScreenSize, TSize(800, 600));
+
+  auto Shared = TRef<TKivSlideHost>::Adopt(new TKivSlideHost(nullptr, false, u"", nullptr, nullptr, nullptr, nullptr));
+  auto Q = TRef<TSlideProducer>::Adopt(new TSlideProducer(S.Get(), false, false, Shared.Get(), nullptr, nullptr));
+  EXPECT_EQ(Q->Host, Shared.Get());
+  EXPECT_FALSE(Q->OwnsHost);
+  EXPECT_FALSE(Shared->ForEncoding);
+  Q.Reset();
+  EXPECT_EQ(Shared->RefCount(), 1);
 }
 
 TEST(SlideProducer, ProjectSectionsByName) {
