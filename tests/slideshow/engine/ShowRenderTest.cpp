@@ -36,17 +36,14 @@ public:
     Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
     auto* Source = new TKivSource(Accessor.Get(), Ini.Get(), false);
     Source->FixedRandom = true;
-    Host = TRef<TKivSlideHost>::Adopt(new TKivSlideHost(
-        Accessor.Get(), false, u"", [this] { return Size; }, nullptr,
-        [this](const String& Section) -> TIniList* { return Ini->FindSection(Section); }, nullptr));
-    Host->ForEncoding = true;
-    auto* Producer = new TSlideProducer(Source, true, true, Host.Get(), {}, {});
+    // As the encoder: the producer makes the show's slide host.
+    auto* Producer = new TSlideProducer(Source, true, true, nullptr, {}, {});
     Producer->SetTiming(Clock.Get());
     Producer->SetSize(Size, 100, 100, false);
     Cache = TRef<TSlideCache>::Adopt(new TSlideCache(Producer, true, 2));
     Proxy = TRef<TDrawProxy>::Adopt(ALLOCPROXY());
-    Overlay = TRef<TThirdSlide>::Adopt(
-        LoadThirdSlide(Accessor.Get(), Ini.Get(), {0, 0}, true, false, Proxy->RootItem, Host->GetColorProfile(), 0, 0));
+    Overlay = TRef<TThirdSlide>::Adopt(LoadThirdSlide(Accessor.Get(), Ini.Get(), {0, 0}, true, false,
+                                                      Proxy->RootItem, Producer->Host->GetColorProfile(), 0, 0));
     Proxy->RootItem->HiderColor = IntToColor(Ini->ReadInteger(u"Main", u"opt_scr_hidercolor", 0));
     const TRect V = Producer->GetViewPortRect();
     State.ViewRect = {0, 0, Size.cx, Size.cy};
@@ -54,11 +51,7 @@ public:
     State.SceneSize = {float(RectWidth(V)), float(RectHeight(V))};
     Frame = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
   }
-  ~TShowRenderer() {
-    Proxy->Wrapper->Bitmap = nullptr;
-    // The slides go before their host.
-    Cache.Reset();
-  }
+  ~TShowRenderer() { Proxy->Wrapper->Bitmap = nullptr; }
 
   // Draws the frame of T; false when nothing was drawn.
   bool Render(double T) {
@@ -78,7 +71,6 @@ public:
   TSize Size;
   TRef<TIniFile> Ini;
   TRef<TFileAccessor> Accessor;
-  TRef<TKivSlideHost> Host;
   TRef<TTiming> Clock = MakeRef<TTiming>();
   TRef<TSlideCache> Cache;
   TRef<TDrawProxy> Proxy;
