@@ -214,6 +214,17 @@ TEST_F(ThirdSlideDraw, LogoAtItsPositionUnderTheHider) {
   }
 }
 
+TEST_F(ThirdSlideDraw, HiderLiesAboveALogoReachingIntoTheBars) {
+  WritePicture(P("logo.png"), 32, 32, "#FF0000");
+  // A negative margin puts the logo 3 design pixels past the left edge:
+  // output pixels 5 to 22, the first three under the bar.
+  TRef<TThirdSlide> S = Load(Design() + "opt_logo_pos=8\nopt_logo_offset=-10\nopt_logo_fn=" + P("logo.png") + "\n",
+                             Root.Get());
+  Draw(S.Get());
+  Expect(At(6, 30), 90, 60, 30, "bar over the logo");
+  Expect(At(9, 30), 255, 0, 0, "logo inside the design");
+}
+
 TEST_F(ThirdSlideDraw, LogoIsGradedToTheOutputProfile) {
   WritePicture(P("logo.png"), 32, 32, "#00FF00");
   const std::string Ini = Design() + "opt_logo_pos=4\nopt_logo_fn=" + P("logo.png") + "\n";
