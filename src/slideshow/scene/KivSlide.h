@@ -19,6 +19,7 @@
 class TIniList;
 class TImage;
 class TSysBitmap;
+class TKivFilter;
 
 // Mouse events handed in by the preview, and the keys and buttons held.
 enum TMouseAction : uint8_t { mDown, mUp, mMove };
@@ -55,6 +56,7 @@ public:
   // The colour lookup from the texture's profile into the host's (owned);
   // nil when the texture needs no colour change.
   TSysBitmap* TextureLookup = nullptr;
+  TKivFilter* Filter = nullptr;  // the transition into the slide, set by the show's producer; owned
 
   // Loads times and the object tree from the project's sections. With ACopy
   // the slide keeps copies of the three sections and loads from them.
