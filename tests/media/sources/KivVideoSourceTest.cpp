@@ -6,12 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "../ffmpeg/TestClips.h"
-#include "TestPaths.h"
+#include "FrameSourceSuite.h"
 #include "base/UTF8.h"
 #include "ini/IniFile.h"
-#include "media/ffmpeg/FFmpegInit.h"
-#include "media/sources/FrameSourceStartup.h"
 #include "media/sources/KivVideoSource.h"
 #include "media/sources/ReverseSource.h"
 #include "media/sources/SpeedHelper.h"
@@ -108,31 +105,20 @@ TEST(KivVideoClip, TimingAnswersFollowTheResolvedClip) {
 
 String U(const std::string& S) { return SysPathToString(S); }
 
-class KivVideoSources : public testing::Test {
+class KivVideoSources : public FrameSourceSuite {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(FFmpegInit(FFLibrariesWithFilters));
-    InstallFFmpegFrameSource();
-    SavedResources = ProgramResourcesPath;
-    ProgramResourcesPath = U(TestProgramPath(""));
-    // The run's transform folder (and its lock) lives for the process.
-    Name2TrfName(u"/warm-up.mp4");
-    Clips = new TTestClips();
+    SetUpFrameSources();
     Path = Clips->Make("clip.mkv", TestSource("64x48", "25", "2") + " -pix_fmt yuv420p -c:v ffv1");
   }
-  static void TearDownTestSuite() {
-    delete std::exchange(Clips, nullptr);
-    ProgramResourcesPath = SavedResources;
-  }
+  static void TearDownTestSuite() { TearDownFrameSources(); }
   void TearDown() override { TRefObject::Free(std::exchange(Source, nullptr)); }
 
   bool Build(TProject& P, bool HW = false, bool Threads = false) {
     return GetKivObjectVideoSource(Source, Accessor.Get(), P.Obj, P.Tracks, HW, Threads);
   }
 
-  static inline TTestClips* Clips = nullptr;
   static inline std::string Path;
-  static inline String SavedResources;
   TRef<TFileAccessor> Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
   TFrameSource* Source = nullptr;
 };
