@@ -255,7 +255,9 @@ TVideoFrame* TVideoFrameExtractor::GetFrame(int32_t Index) {
 }
 
 bool TVideoFrameExtractor::IsPlayReady() {
-  if (FReadyCount.load() > 0) SetPlayTime(PlayTime);
+  // An end found by a failed decode brings no frame: the window is checked
+  // again so that the frames already taken count as ready.
+  if (FReadyCount.load() > 0 || (EndReached && !PlayReady)) SetPlayTime(PlayTime);
   if (!PlayReady || CurrentFrames.empty()) return false;
   const TVideoFrame* F = CurrentFrames.front();
   return F->Generation == SeekGeneration && (!(F->Info.EndTime < PlayTime) || EndReached);

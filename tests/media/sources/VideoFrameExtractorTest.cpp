@@ -123,6 +123,19 @@ TEST(VideoFrameExtractor, FailedDecodeEndsTheFramesWithoutWaiting) {
   EXPECT_LT(F.E->GetFrame(0)->Info.StartTime, 120);
 }
 
+TEST(VideoFrameExtractor, AnEndFoundByAFailedDecodeLeavesTheClipReady) {
+  // Frames 0 to 2 decode, 3 fails: the clip ends on frame 2 without a frame
+  // marked last. Whether the consumer took the frames before or after the
+  // failure, it is ready once the end is known.
+  for (int I = 0; I < 40; ++I) {
+    TExtractorFixture F(0, {3});
+    F.E->SetPlayTime(100);
+    ASSERT_TRUE(F.E->WaitPlayReady()) << I;
+    ASSERT_NE(F.E->GetFrame(0), nullptr);
+    EXPECT_EQ(F.E->GetFrame(0)->Info.StartTime, 80);
+  }
+}
+
 TEST(VideoFrameExtractor, CloseWhileDecodingFreesEverything) {
   auto Factory = MakeRef<TVideoFrameFactory>();
   for (int I = 0; I < 4; ++I) {

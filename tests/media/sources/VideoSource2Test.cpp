@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameSourceSuite.h"
 #include "../ffmpeg/TestClips.h"
 #include "TestPaths.h"
 #include "base/UTF8.h"
@@ -25,24 +26,14 @@ namespace {
 
 String U(const std::string& S) { return SysPathToString(S); }
 
-class FFmpegFrameSource : public testing::Test {
+class FFmpegFrameSource : public FrameSourceSuite {
 protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(FFmpegInit(FFLibrariesWithFilters));
-    InstallFFmpegFrameSource();
-    // The shipped "videofilters.ini" sits in share/ beside the test.
-    SavedResources = ProgramResourcesPath;
-    ProgramResourcesPath = U(TestProgramPath(""));
-    // The run's transform folder (and its lock) lives for the process.
-    Name2TrfName(u"/warm-up.mp4");
-    Clips = new TTestClips();
+    SetUpFrameSources();
     // 50 frames at 25 fps; a key frame every 12 frames, with B-frames.
     H264 = Clips->Make("clip.mp4", TestSource("64x48", "25", "2") + " -c:v libx264 -pix_fmt yuv420p -g 12 -bf 2");
   }
-  static void TearDownTestSuite() {
-    delete Clips;
-    ProgramResourcesPath = SavedResources;
-  }
+  static void TearDownTestSuite() { TearDownFrameSources(); }
 
   static TRef<TVideoSource2> Open(const std::string& Path, const TVideoExtParams& Ext = DefVideoExtParams) {
     TFrameSource* S = OpenVideoEx(FileStreamReadFile(U(Path)), true, U(Path), Ext);
@@ -58,9 +49,7 @@ protected:
     return R;
   }
 
-  static inline TTestClips* Clips = nullptr;
   static inline std::string H264;
-  static inline String SavedResources;
 };
 
 TEST_F(FFmpegFrameSource, OpensAndReportsTheStream) {
