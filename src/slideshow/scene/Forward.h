@@ -5,4 +5,5 @@ class TKivParams;
 class TKivObject;
 class TKivSlide;
 class TKivSlideHost;
+class TKivBox;
 struct TKivActionInfo;
