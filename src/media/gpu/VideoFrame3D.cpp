@@ -39,17 +39,26 @@ void SetProgram(T3DRenderer* R, TShader* Program) { R->SetShader(Program ? Progr
 
 void SetConstant(T3DRenderer* R, int32_t Index, const TVec4& V) { R->SetShaderConstantF(Index, V, 4, false); }
 
-// A lookup table on its stage. A stage set apart from the drawn textures
-// samples with the table's own state, so that is set here: interpolated
-// between the cells, and clamped, so colours beyond 0..1 read the end cells
-// instead of wrapping round to the other end.
-void SetStage(T3DRenderer* R, int32_t Stage, TCustomColoringTexture* T) {
-  T3DTexture* Tex = T ? T->GetTexture() : nullptr;
-  if (Tex) {
-    Tex->SetFiltering(tf_Bilinear);
-    Tex->SetAddressMode(tam_Clamp, tam_Clamp);
+// Two lookup tables on stages L and L + 1. Both device textures are made
+// (and filled) before either is bound, as making one may rebind the active
+// stage. A stage set apart from the drawn textures samples with the table's
+// own state, so that is set here: interpolated between the cells, and
+// clamped, so colours beyond 0..1 read the end cells instead of wrapping
+// round to the other end.
+void SetTables(T3DRenderer* R, int32_t L, TCustomColoringTexture* T1, TCustomColoringTexture* T2) {
+  T3DTexture* Tex[2] = {T1 ? T1->GetTexture() : nullptr, T2 ? T2->GetTexture() : nullptr};
+  for (int32_t I = 0; I < 2; ++I) {
+    if (Tex[I]) {
+      Tex[I]->SetFiltering(tf_Bilinear);
+      Tex[I]->SetAddressMode(tam_Clamp, tam_Clamp);
+    }
+    R->SetTextureOnStage(L + I, Tex[I]);
   }
-  R->SetTextureOnStage(Stage, Tex);
+}
+
+void ClearTables(T3DRenderer* R, int32_t L) {
+  R->SetTextureOnStage(L, nullptr);
+  R->SetTextureOnStage(L + 1, nullptr);
 }
 
 // One quad of up to six textures, through the antialiased fringe when Coords
@@ -101,13 +110,11 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
       return;
     }
     SetProgram(R, Program);
-    SetStage(R, 1, Grade.Table1);
-    SetStage(R, 2, Grade.Table2);
+    SetTables(R, 1, Grade.Table1, Grade.Table2);
     SetConstant(R, 0, {Factor, 0, 0, 0});
     DrawPlanes(Screen, Tex, Origin, Centre, X, Y, Rect, Colour, AA);
     SetProgram(R, nullptr);
-    SetStage(R, 1, nullptr);
-    SetStage(R, 2, nullptr);
+    ClearTables(R, 1);
     return;
   }
   if (YUV->TexGray) {
@@ -136,13 +143,14 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
   } else if (Deinterlaced) {
     Program = Factory->ShDeinter;
   }
-  // The programs always read two tables; a grade without them is drawn
-  // through the identity.
-  TCustomColoringTexture* T1 = Grade.Table1 ? Grade.Table1 : Factory->IdentityGrade;
-  TCustomColoringTexture* T2 = Grade.Table2 ? Grade.Table2 : T1;
+  // The programs always read two cube tables; a grade without them (or with
+  // the flat tables of a per-channel grade, which a cube stage cannot read)
+  // is drawn through the identity.
+  const bool Cubes = Grade.Type != cgt_Linear && Grade.Table1;
+  TCustomColoringTexture* T1 = Cubes ? Grade.Table1 : Factory->IdentityGrade;
+  TCustomColoringTexture* T2 = Cubes && Grade.Table2 ? Grade.Table2 : T1;
   SetProgram(R, Program);
-  SetStage(R, L, T1);
-  SetStage(R, L + 1, T2);
+  SetTables(R, L, T1, T2);
   SetConstant(R, 0, VideoFrameUtils::VideoCoefficients(Params.ColorSpace));
   SetConstant(R, 1, C1);
   if (Deinterlaced) SetConstant(R, 2, VideoFrameUtils::DeinterlaceConstant(YUV->TexY->TexHeight, Params.Stage));
@@ -160,8 +168,7 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
   }
   DrawPlanes(Screen, std::span(Tex, size_t(Count)), Origin, Centre, X, Y, Rect, Colour, AA);
   SetProgram(R, nullptr);
-  SetStage(R, L, nullptr);
-  SetStage(R, L + 1, nullptr);
+  ClearTables(R, L);
 }
 
 void TVideoFrame3D::Draw(const T3DPoint& Origin, const TFloatPoint& Centre, const T3DVector& X, const T3DVector& Y,
@@ -178,13 +185,11 @@ void TVideoFrame3D::Draw(const T3DPoint& Origin, const TFloatPoint& Centre, cons
   }
   if (!YUV->TexY || !YUV->TexU || !YUV->TexV) return;
   SetProgram(R, Factory->ShVideo);
-  SetStage(R, 3, Factory->DefGrade1);
-  SetStage(R, 4, Factory->DefGrade2);
+  SetTables(R, 3, Factory->DefGrade1, Factory->DefGrade2);
   SetConstant(R, 0, VideoFrameUtils::BT2020Coefficients);
   SetConstant(R, 1, {0, 0, 0, 0});
   TCustomTexture* const Tex[] = {YUV->TexY, YUV->TexU, YUV->TexV};
   DrawPlanes(Screen, Tex, Origin, Centre, X, Y, Rect, Colour, nullptr);
   SetProgram(R, nullptr);
-  SetStage(R, 3, nullptr);
-  SetStage(R, 4, nullptr);
+  ClearTables(R, 3);
 }

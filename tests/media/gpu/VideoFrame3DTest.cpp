@@ -12,6 +12,9 @@
 #include "../ffmpeg/TestClips.h"
 #include "base/UTF8.h"
 #include "gpu/textures/ColorGradeTables.h"
+#include "gpu/textures/ColorGradeTexture.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 #include "media/color/FloatColorUtils.h"
 #include "media/gpu/VideoFrame3D.h"
 #include "media/gpu/VideoFrameFactory3D.h"
@@ -324,6 +327,42 @@ TEST_F(VideoFrames, TheExtractorFillsGPUFramesOnItsThread) {
   }
   E->Close();
   Factory->CleanupFreeList(true);
+}
+
+TEST_F(VideoFrames, GradeTablesMixByTheFactor) {
+  auto S = Open(Planes("grey", 64, 48, "126", "128", "128"));
+  ASSERT_TRUE(S);
+  OpenFor(64, 48);
+  auto F = Frame(S.Get());
+  // A table that maps everything to red, against the identity.
+  auto Table = TRef<TSysBitmap>::Adopt(AllocSysBitmap(EDGE, EDGE * EDGE, PF_BGRA8));
+  Table->FillRect(Rect(0, 0, EDGE, EDGE * EDGE), TFColorA{0, 0, 255, 255});
+  auto Red = MakeRef<TCustomColorGradeTexture>(Screen, ctt_Volume);
+  Red->SetProfile(Table.Get(), false);
+  auto Identity = MakeRef<TCustomColorGradeTexture>(Screen, ctt_Volume);
+  const TFColor Grey = Converted(126, 128, 128);
+  struct TCase {
+    float Factor;
+    TColorGradeType Type;
+    TFColor Want;
+  };
+  for (const TCase& C : {TCase{0, cgt_Cube, Grey}, TCase{1, cgt_Cube, TFColor{0, 0, 255}},
+                         TCase{0.5f, cgt_Cube, TFColor{uint8_t(Grey.B / 2), uint8_t(Grey.G / 2), uint8_t((Grey.R + 255) / 2)}},
+                         TCase{1, cgt_Linear, Grey}, TCase{1, cgt_None, TFColor{0, 0, 255}}}) {
+    TDrawParams P;
+    P.Grade = {C.Factor, Identity.Get(), Red.Get(), C.Type};
+    ExpectColour(DrawFull(F.Get(), P)->Pixels32(20)[30], C.Want, 2,
+                 "factor " + std::to_string(C.Factor) + " type " + std::to_string(int(C.Type)));
+  }
+  // The plain draw: through the BT.2020 tables, a grey stays grey, at the
+  // opacity's alpha.
+  Screen->SetRenderTarget(nullptr, 0, 0, false);
+  Screen->SetRenderTarget(Target, 0, 0, false);
+  F->Draw({0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, 0.5f, {});
+  const TFColorA G = Pixels()->Pixels32(20)[30];
+  EXPECT_EQ(G.A, 128);
+  EXPECT_NEAR(G.R, G.G, 2);
+  EXPECT_NEAR(G.B, G.G, 2);
 }
 
 TEST_F(VideoFrames, BlendingWithTheNextFrameClampsTheFactor) {
