@@ -22,7 +22,7 @@ void TVideoClipKeys::Read(const TKivObjectProps* Props) {
     KeyIsYUV = false;
   }
   ChromaDelta = float(TIniItem::ToFloat(Key(u"ChromaDelta"), 0.0));
-  ImageIndex = TIniItem::ToInt(Key(u"ImageIndex"), NoImageIndex);
+  ImageIndex = TIniItem::ToInt(Key(u"ImageIndex"), NOIMAGEINDEX);
   AutoRotate = TIniItem::ToBool(Key(u"AutoRotate"), false);
   RotateAngle = TIniItem::ToInt(Key(u"VideoRotateAngle"), 0);
 

@@ -10,11 +10,9 @@
 #include "graphics/geometry/FloatTypes.h"
 #include "media/clips/VideoClipLayout.h"
 #include "slideshow/imagery/BorderGenerator.h"
+#include "slideshow/scene/KivImage.h"  // NOIMAGEINDEX
 
 class TKivObjectProps;
-
-// "ImageIndex" of an object that is no replaceable main object.
-inline constexpr int32_t NoImageIndex = -2147483647;
 
 struct TVideoClipKeys {
   String ClipGUID;
@@ -27,7 +25,7 @@ struct TVideoClipKeys {
   T3DPoint ChromaKey;
   bool KeyIsYUV = false;
   float ChromaDelta = 0;
-  int32_t ImageIndex = NoImageIndex;
+  int32_t ImageIndex = NOIMAGEINDEX;
   bool AutoRotate = false;
   int32_t RotateAngle = 0;
   // The switches, width, colour, crop rectangle (as entered, before any
