@@ -211,4 +211,51 @@ TEST_F(KivVideoScene, ChromaKeyOfTheObject) {
   }
 }
 
+// A bordered clip: the border band in the border colour around the picture,
+// whose flat quadrants keep their colours; the object reports a change only
+// when the extractor shows another frame.
+TEST_F(KivVideoScene, BorderAndChangeTracking) {
+  const TClipCase C{"framed", 96, 64, "-pix_fmt yuv420p -colorspace bt709 -c:v ffv1", ".mkv", false};
+  const std::string Path = Clips->Make("framed.mkv", ClipArgs(C));
+  Open(Path, C.W, C.H, 0, "    EnableBorder=1\n    BorderWidth=10\n    BorderColor=255,0,0\n    Antialiased=0\n");
+  TKivVideo* V = Video();
+  ASSERT_NE(V, nullptr);
+  ASSERT_GT(V->BorderOffset.X, 2);
+  DrawAt(0);
+  // The object (picture and border) fits the slide's height.
+  const float K = float(H) / V->Size.cy;
+  const int32_t Band = int32_t(V->BorderOffset.Y * K);
+  ASSERT_GE(Band, 3);
+  const int32_t Left = int32_t((W - V->Size.cx * K) / 2);
+  for (const TPoint P : {TPoint{W / 2, 1}, TPoint{W / 2, H - 2}, TPoint{Left + 1, H / 2}}) {
+    const TFColorA G = Frame->Pixels32(P.Y)[P.X];
+    EXPECT_NEAR(G.R, 255, 2) << P.X << "," << P.Y;
+    EXPECT_NEAR(G.G, 0, 2) << P.X << "," << P.Y;
+    EXPECT_NEAR(G.B, 0, 2) << P.X << "," << P.Y;
+  }
+  auto Ref = TRef<TFrameSource>::Adopt(
+      OpenVideoEx(FileStreamReadFile(SysPathToString(Path)), true, SysPathToString(Path), ::DefVideoExtParams));
+  TFrameInfo Info;
+  ASSERT_TRUE(Ref->Seek(20, Info));
+  const auto Want = Reference(Ref.Get());
+  // Quadrant middles of the picture inside the border.
+  const float PW = (V->Size.cx - 2 * V->BorderOffset.X) * K, PH = (V->Size.cy - 2 * V->BorderOffset.Y) * K;
+  for (const auto& Q : {std::pair{0.25f, 0.25f}, std::pair{0.75f, 0.25f}, std::pair{0.25f, 0.75f}, std::pair{0.75f, 0.75f}}) {
+    const int32_t X = int32_t(Left + Band + Q.first * PW), Y = int32_t(Band + Q.second * PH);
+    const TFColorA G = Frame->Pixels32(Y)[X];
+    const TFColor& R = Want[size_t(int32_t(Q.second * C.H) * C.W + int32_t(Q.first * C.W))];
+    EXPECT_LE(std::max({std::abs(G.B - R.B), std::abs(G.G - R.G), std::abs(G.R - R.R)}), 2) << X << "," << Y;
+  }
+  // Drawn: nothing changed until the clip moves on to its next frame.
+  EXPECT_FALSE(V->GetModified());
+  Slide->SetTime(10, false, true);
+  Slide->ResetModifiedFlags(true);
+  EXPECT_FALSE(V->GetModified());
+  Slide->SetTime(60, false, true);
+  Slide->ResetModifiedFlags(true);
+  EXPECT_TRUE(V->GetModified());
+  DrawAt(60);
+  EXPECT_FALSE(V->GetModified());
+}
+
 }  // namespace
