@@ -12,6 +12,7 @@
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/clips/ClipObjectsStartup.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   InstallKivConverter1();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
+  InstallClipObjects();
   InitCommandLine(argc, argv);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;

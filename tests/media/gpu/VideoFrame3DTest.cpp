@@ -10,6 +10,7 @@
 
 #include "../../gpu/textures/ScreenFixture.h"
 #include "../ffmpeg/TestClips.h"
+#include "DecodedReference.h"
 #include "base/UTF8.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/ColorGradeTexture.h"
@@ -154,36 +155,9 @@ protected:
     F->DrawEx(Next, {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, P);
     return Pixels();
   }
-  // The CPU reference: the decoded picture's 8-bit planes, each pixel
-  // converted by the colour space's Y'CbCr converter (chroma of the 2 x 2
-  // block), as B, G, R.
-  static std::vector<TFColor> Reference(TFrameSource* S, TYUVColorSpace Space) {
-    const int32_t W = S->Params.Size.cx, H = S->Params.Size.cy;
-    auto Planes = MakeRef<TSimpleYUV>(W, H);
-    EXPECT_TRUE(S->GetFrameYUV(Planes.Get()));
-    std::vector<TFColor> Out(size_t(W * H));
-    for (int32_t Y = 0; Y < H; ++Y) {
-      for (int32_t X = 0; X < W; ++X) {
-        const int32_t CX = std::min(X / 2, W / 2 - 1), CY = std::min(Y / 2, H / 2 - 1);
-        Out[size_t(Y * W + X)] = TFColor{Planes->PlaneY->Pixels8(Y)[X], Planes->PlaneU->Pixels8(CY)[CX],
-                                         Planes->PlaneV->Pixels8(CY)[CX]};
-      }
-      GetYUVConverter(Space)->FColorsDecode(std::span(Out).subspan(size_t(Y * W), size_t(W)), 0, W);
-    }
-    return Out;
-  }
-  // Pixels whose 5 x 5 neighbourhood in the reference is one colour, so
-  // bilinear chroma and edge handling cannot move them.
+  static std::vector<TFColor> Reference(TFrameSource* S, TYUVColorSpace Space) { return DecodedReference(S, Space); }
   static std::vector<TPoint> FlatPoints(const std::vector<TFColor>& Ref, int32_t W, int32_t H) {
-    std::vector<TPoint> Pts;
-    for (int32_t Y = 2; Y < H - 2; ++Y)
-      for (int32_t X = 2; X < W - 2; ++X) {
-        bool Flat = true;
-        for (int32_t DY = -2; DY <= 2 && Flat; ++DY)
-          for (int32_t DX = -2; DX <= 2 && Flat; ++DX) Flat = Ref[size_t((Y + DY) * W + X + DX)] == Ref[size_t(Y * W + X)];
-        if (Flat) Pts.push_back({X, Y});
-      }
-    return Pts;
+    return ::FlatPoints(Ref, W, H, 2);
   }
 
   // A clip of planes given by expressions of X and Y (in each plane's own
