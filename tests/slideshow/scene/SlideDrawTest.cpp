@@ -151,6 +151,11 @@ int Over(int C, int A, int Bg) { return int(std::lround(C * A / 255.0 + Bg * (1 
 TEST_F(SlidePictures, PicturesWithAlphaProfileAndFramesAtThreeTimes) {
   auto* Pic = dynamic_cast<TKivImage*>(Slide->GetItem(1));
   ASSERT_TRUE(Pic);
+  // Preloading uploads the picture at the mip level it will be drawn from.
+  ASSERT_TRUE(Wrapper->Drawer && Wrapper->Drawer->GetInited());
+  Slide->SetTime(0, false, true);
+  Pic->Preload(Wrapper->Drawer);
+  EXPECT_EQ(Pic->PreloadedMipIndex, Pic->MipIndex);
   const TFColor Photo = PhotoReference();
   ASSERT_NE(Photo.R + Photo.G + Photo.B, 0) << "the JPEG lost its profile";
   // The PNG is 64 x 32 shown at 80 x 40 around (CentreX, 135); the box moves
