@@ -3,8 +3,10 @@
 #include "app/core/CommandLine.h"
 #include "app/core/ProgramBody.h"
 #include "app/presets/VideoConvertBuilder.h"
+#include "app/tasks/TaskListMode.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
+#include "files/FileUtils.h"
 #include "files/SystemFolders.h"
 #include "gpu/gl/GLBackend.h"
 #include "gpu/textures/ColorGradeTables.h"
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
   // The leak report is for development runs; the program switches it off first.
   DisableShowLeaks = true;
   AppBundleIdentifier = u"videoconverter";
+  // The platform moves to the program's folder: files named relative to
+  // where the program was started are resolved against that first.
+  const String StartFolder = GetCurrentPath(true);
   InstallLinuxPlatform();
   InstallImageUnits();
   InstallGLBackend();
@@ -31,7 +36,9 @@ int main(int argc, char** argv) {
   InstallKivConverter1();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
+  InstallTaskList();
   InitCommandLine(argc, argv);
+  TakeLaunchFiles(StartFolder);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
   StartupSettings.SetEdge = SetColorGradeEdge;
