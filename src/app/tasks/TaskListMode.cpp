@@ -7,6 +7,7 @@
 #include "app/core/ProgramData.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/tasks/EncoderProgData.h"
+#include "app/tasks/ProcessTaskEncoder.h"
 #include "app/tasks/TaskRunner.h"
 #include "base/Application.h"
 #include "base/ProcessStart.h"
@@ -85,6 +86,7 @@ void TakeLaunchFiles(const String& StartFolder) {
 
 void InstallTaskList() {
   AllocProgData = &AllocEncoderProgData;
+  AllocTaskEncoder = &AllocProcessTaskEncoder;
   CreateTaskListWindow = &RunTaskListHeadless;
   CreateConverterWindow = &QueueLaunchFiles;
 }

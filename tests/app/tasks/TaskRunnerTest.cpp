@@ -11,6 +11,8 @@
 #include "app/core/AppFolders.h"
 #include "app/core/ProgramData.h"
 #include "app/tasks/EncoderProgData.h"
+#include "app/tasks/ProcessTaskEncoder.h"
+#include "base/ProcessStart.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "base/Exception.h"
@@ -228,6 +230,45 @@ TEST(TaskOutput, OnlyPlainFilesInExistingFolders) {
     EXPECT_EQ(CheckTaskOutput(U(Path), Reason), Ok) << Path;
     EXPECT_EQ(Reason.empty(), Ok) << Path;
   }
+}
+
+// The encoder as a process: this program with "-encoder" and the parameter
+// string as one argument. A script stands in for the program here.
+std::string EncoderScript;
+String ScriptPath() { return U(EncoderScript); }
+
+TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
+  TTempFolder T;
+  TFakeClips Clips;
+  EncoderScript = T.SysPath() + "/encoder.sh";
+  WriteText(EncoderScript,
+            "#!/bin/sh\n[ \"$1\" = -encoder ] || exit 9\nout=$(printf %s \"$2\" | cut -d'|' -f3)\n"
+            "case \"$2\" in *fail*) exit 3;; *none*) exit 0;; esac\nprintf data > \"$out\"\n");
+  std::filesystem::permissions(EncoderScript, std::filesystem::perms::owner_all);
+  auto Saved = SelfExecutable;
+  SelfExecutable = &ScriptPath;
+  struct TCase {
+    std::string Params;
+    bool Ok;
+    const char* Error;
+  };
+  const std::string Out = T.SysPath() + "/o a\"b.mp4";
+  const TCase Cases[] = {{"p.kiv|0|" + Out + "|x; rm -rf /", true, ""},
+                         {"p.kiv|0|" + Out + "|fail", false, "the encoder process ended with exit code 3"},
+                         // The old output is no proof of a new one.
+                         {"p.kiv|0|" + Out + "|none", false, "the encoder wrote no output"}};
+  for (const TCase& C : Cases) {
+    TRef<TTaskEncoder> E = TRef<TTaskEncoder>::Adopt(AllocProcessTaskEncoder());
+    E->Init(U(C.Params));
+    EXPECT_TRUE(E->WaitForStop(400));
+    EXPECT_TRUE(E->WaitForStop(400));
+    EXPECT_EQ(E->Succeeded(), C.Ok) << C.Params;
+    EXPECT_EQ(S(E->ErrorText()), C.Error);
+    EXPECT_EQ(E->GetTotalProgress(), 100);
+    EXPECT_GE(E->ElapsedTime(), 0);
+  }
+  EXPECT_EQ(ReadText(Out), "data");
+  SelfExecutable = Saved;
 }
 
 // The engine code sees the program's own folders. (The program data lives
