@@ -2,6 +2,7 @@
 // program body in the mode the first argument chooses.
 #include "app/core/CommandLine.h"
 #include "app/core/ProgramBody.h"
+#include "app/encoder/EncoderMode.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
@@ -12,6 +13,7 @@
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
   InstallKivConverter1();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
+  InstallRenderThread();
+  InstallEncoderMode();
   InitCommandLine(argc, argv);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
