@@ -13,6 +13,8 @@
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/clips/ClipObjectsStartup.h"
+#include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -33,7 +35,9 @@ int main(int argc, char** argv) {
   InstallKivConverter1();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
+  InstallClipObjects();
   InstallRenderThread();
+  InstallProjectRenderer();
   InstallEncoderMode();
   InitCommandLine(argc, argv);
   InitSysLocal();
