@@ -2,6 +2,7 @@
 // program body in the mode the first argument chooses.
 #include "app/core/CommandLine.h"
 #include "app/core/ProgramBody.h"
+#include "app/encoder/EncoderMode.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/tasks/TaskListMode.h"
 #include "base/RefObject.h"
@@ -14,6 +15,9 @@
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/clips/ClipObjectsStartup.h"
+#include "media/render/KivVideoTransform.h"
+#include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -36,6 +40,10 @@ int main(int argc, char** argv) {
   InstallKivConverter1();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
+  InstallClipObjects();
+  InstallRenderThread();
+  InstallProjectRenderer();
+  InstallEncoderMode();
   InstallTaskList();
   InitCommandLine(argc, argv);
   TakeLaunchFiles(StartFolder);

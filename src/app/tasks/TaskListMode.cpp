@@ -48,6 +48,7 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
   TRef<TConverterCore> Core = MakeRef<TConverterCore>(P->TaskFolder(), P->DataFolder, P->ResourcesFolder);
   if (!Core->InitPreset()) {
     Say(stderr, u"no output preset could be loaded from " + Core->PresetFolder());
+    RunExitCode = 1;
     EndRun();
     return;
   }
@@ -63,13 +64,18 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
       Error);
   if (!Queued) {
     Say(stderr, Error.empty() ? String(u"none of the files exists; nothing was queued") : u"nothing was queued: " + Error);
+    RunExitCode = 1;
     EndRun();
     return;
   }
-  Say(stdout, u"queued task " + Core->TaskID());
+  const String Id = Core->TaskID();
+  Say(stdout, u"queued task " + Id);
   Core.Reset();
   if (!RunProcessAndWait || !SelfExecutable || RunProcessAndWait(SelfExecutable(), {u"-TaskListMode"}) < 0)
     Say(stderr, u"the task list could not be started");
+  // Exit code 1 unless the task list finished every file of the task (a
+  // task list that was already running may still be at it).
+  if (MakeRef<TTaskData>(P->TaskFolder(), Id)->GetTotalTaskState() != tsFinished) RunExitCode = 1;
   EndRun();
 }
 

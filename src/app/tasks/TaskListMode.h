@@ -7,7 +7,8 @@
 // are queued as Convert does with the hosted defaults (the default preset,
 // one output per file beside it, the automatic resolution and the HD
 // encoder's defaults); then a "-TaskListMode" process is started and
-// awaited.
+// awaited. The process ends with exit code 1 when nothing could be queued or
+// the task did not finish.
 
 #include "base/Types.h"
 

@@ -167,10 +167,10 @@ void T3DDrawer::MotionBlurStep(double W1, double W2) {
   ClearEx(CLA_BLACK, TRect{0, 0, N->TexWidth, N->TexHeight});
   if (!MotionPrev) {
     MotionPrev = AccumTargets->GetTarget(Screen);
+    // Row 0 is the top of every target: the whole sum starts black (a
+    // pooled target still holds what it held before).
     if (PushTarget(MotionPrev)) {
-      const int32_t H = Screen->ScreenRect.Bottom - Screen->ScreenRect.Top;
-      const int32_t P = MinPowerOf2(H);
-      ClearEx(CLA_BLACK, TRect{0, P - H, MotionPrev->TexWidth, MotionPrev->TexHeight + P - H});
+      ClearEx(CLA_BLACK, TRect{0, 0, MotionPrev->TexWidth, MotionPrev->TexHeight});
       PopTarget();
     }
   }
@@ -185,6 +185,8 @@ void T3DDrawer::MotionBlurStep(double W1, double W2) {
   PopTarget();
   AccumTargets->ReturnTarget(MotionPrev);
   MotionPrev = N;
+  // The next sub-frame draws under the state the pass began with.
+  Screen->SetScreenState(MotionSavedState);
 }
 
 void T3DDrawer::EndMotionBlur() {

@@ -184,7 +184,7 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
                           (IsEmpty(D->CachedRect) && IsEmpty(V)));
   if (!Same) {
     TRefObject::Free(std::exchange(Filter->DrawFilter, nullptr));
-    D = GetFilter(V, Filter->Effect, Filter->Duration, Filter->Param, B);
+    D = GetFilter(V, Filter->Effect, Filter->Time, Filter->Smooth, B);
     if (D) D->CachedRect = V;
     Filter->DrawFilter = D;
   }

@@ -75,6 +75,10 @@ static TCustomD3DEffecter* AllocDefaultEffecter(T3DScreen* Screen, TRenderTarget
 
 TAllocEffecterFunc AllocD3DEffecter = AllocDefaultEffecter;
 
+void TKivFilter::SetEffect(TRefObject* AEffect) { TRefObject::Free(std::exchange(Effect, AEffect)); }
+
+void TKivFilter::SetDrawFilter(TDrawFilter* AFilter) { TRefObject::Free(std::exchange(DrawFilter, AFilter)); }
+
 void TKivFilter::Dispose() {
   TRefObject::Free(std::exchange(DrawFilter, nullptr));
   TRefObject::Free(std::exchange(Effect, nullptr));

@@ -91,14 +91,22 @@ using TAllocEffecterFunc = TCustomD3DEffecter* (*)(T3DScreen* Screen, TRenderTar
 // Makes the compositor's executor; the transitions library replaces it.
 extern TAllocEffecterFunc AllocD3DEffecter;
 
-// The transition instance the show's root item hands to the compositor.
+// The transition into one produced slide of a show: the show engine fills
+// it, the root item hands it to the compositor, which builds and keeps the
+// draw filter for it.
 class TKivFilter : public TRefObject {
 public:
-  TRefObject* Effect = nullptr;       // the transition's effect description, owned
-  double Duration = 0;                // handed to GetFilter as D1
-  float Param = 0;                    // handed to GetFilter as D2
-  float Phase = 0;                    // the current phase offset
+  TRefObject* Effect = nullptr;  // the resolved transition (the show's TKivEffect), owned; nil for none
+  double Time = 0;               // duration as the show resolved it (GetFilter's D1)
+  float Smooth = 0;              // edge softness as the show resolved it (GetFilter's D2)
+  double Phase = 0;              // time since the slide's start, set on every time step
   TDrawFilter* DrawFilter = nullptr;  // made and replaced by the compositor, owned
+  bool Flag = false;                  // the last flag handed to the root item's SetParams
+
+  // Takes over AEffect (may be nil), freeing the one held before.
+  void SetEffect(TRefObject* AEffect);
+  // Takes over AFilter (may be nil), freeing the one held before.
+  void SetDrawFilter(TDrawFilter* AFilter);
 
 protected:
   void Dispose() override;

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "base/CaseFolding.h"
+#include "app/core/ShowFileNames.h"
 #include "base/Random.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
+#include "project/model/MainObjects.h"
 #include "slideshow/effects/EffectManager.h"
 #include "slideshow/effects/EffectManagerData.h"
 #include "slideshow/files/FileAccessor.h"
@@ -87,9 +89,12 @@ String TKivSource::ReadSlideName(int32_t Index) {
   const String Name = GetSlideSectionName(Ini, Index);
   String Id = Ini->ReadString(Name, u"slideid", u"");
   if (!Id.empty()) return Id;
-  const String Picture = Ini->ReadString(Name, u"Picture", u"");
+  // Without a name of its own the slide is named after its picture, or else
+  // after the file of its main object with the lowest index.
+  String Picture = Ini->ReadString(Name, u"Picture", u"");
+  if (Picture.empty()) Picture = GetFNOfObjectWithMinIndex(S, Ini->FindSection(u"Tracks"));
   if (Picture.empty()) return {};
-  return ChangeFileExt(ExtractFileName(Picture), u"");
+  return ChangeFileExt(ExtractFN4Presentation(Picture), u"");
 }
 
 int32_t TKivSource::GetSlideTimesWithRep(int32_t Index, TSlideTimes& Times) {

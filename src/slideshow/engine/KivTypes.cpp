@@ -12,17 +12,3 @@ void TKivEffect::Dispose() {
   TRefObject::Free(std::exchange(Section, nullptr));
   TRefObject::Dispose();
 }
-
-void TKivFilter::SetEffect(TKivEffect* AEffect) {
-  TRefObject::Free(std::exchange(Effect, AEffect));
-}
-
-void TKivFilter::SetDrawFilter(TRefObject* AFilter) {
-  TRefObject::Free(std::exchange(DrawFilter, AFilter));
-}
-
-void TKivFilter::Dispose() {
-  TRefObject::Free(std::exchange(Effect, nullptr));
-  TRefObject::Free(std::exchange(DrawFilter, nullptr));
-  TRefObject::Dispose();
-}

@@ -8,6 +8,7 @@
 
 #include "base/RefObject.h"
 #include "base/Types.h"
+#include "gpu/compositor/TransitionFilters.h"
 
 class TIniList;
 
@@ -59,24 +60,11 @@ private:
   TIniList* Section = nullptr;  // the custom transition's own slide (kind 12)
 };
 
-// The transition into one produced slide. Effect and DrawFilter are owned.
-class TKivFilter : public TRefObject {
-public:
-  TKivEffect* Effect = nullptr;  // nil when the slide has none
-  double Time = 0;               // duration as the show source resolved it
-  float Smooth = 0;
-  double Phase = 0;  // time since the slide's StartTime, set on every time step
-  TRefObject* DrawFilter = nullptr;  // built from Effect on first draw
-  bool Flag = false;  // the last flag handed to the root item's SetParams
-
-  // Takes over AEffect (may be nil), freeing the one held before.
-  void SetEffect(TKivEffect* AEffect);
-  // Takes over AFilter (may be nil), freeing the one held before.
-  void SetDrawFilter(TRefObject* AFilter);
-
-protected:
-  void Dispose() override;
-};
+// The transition into one produced slide (TKivFilter) is the compositor's,
+// which draws it; its Effect is a TKivEffect.
+inline TKivEffect* GetKivEffect(const TKivFilter* Filter) {
+  return Filter ? static_cast<TKivEffect*>(Filter->Effect) : nullptr;
+}
 
 // The show clock as its readers see it. References are counted through the
 // object root.

@@ -5,4 +5,6 @@ class TKivParams;
 class TKivObject;
 class TKivSlide;
 class TKivSlideHost;
+class TKivImage;
+class TKivBox;
 struct TKivActionInfo;

@@ -233,6 +233,11 @@ public:
 protected:
   void Dispose() override;
   virtual void InitParams() {}
+  // Steps of UpdateCoord that belong to image objects: an effect buffer
+  // takes the slide's size before the zoom is found, and the mip level is
+  // chosen once the placement is known.
+  virtual void UpdateEffectBufferSize() {}
+  virtual void UpdateMipIndex() {}
   // Whether ReadParams defaults "ShadowEnable" to on (text objects only).
   virtual bool ShadowOnByDefault() const { return false; }
 

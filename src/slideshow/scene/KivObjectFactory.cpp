@@ -7,6 +7,7 @@
 
 #include "files/Log.h"
 #include "slideshow/scene/KivBox.h"
+#include "slideshow/scene/KivImage.h"
 #include "slideshow/scene/KivObject.h"
 
 namespace {
@@ -19,6 +20,9 @@ TKivObject* MakeKivObject(TKivObjectType ObjectType, TKivObject* Parent, TKivObj
     case pot_Box:
     case pot_Splitter:
       return new TKivBox(Parent, Props);
+    case pot_StaticImage:
+    case pot_AniImage:
+      return new TKivImage(Parent, Props);
     default:
       break;
   }

@@ -89,6 +89,7 @@ T3DPoint TKivObject::ImplementParentZ(const TFloatSize& ParentSize, const T3DBas
 
 void TKivObject::UpdateCoord(bool Recursive) {
   const TFloatSize ParentSize = GetParentSize();
+  UpdateEffectBufferSize();
   // Any fit mode but "PlaceInto" covers the parent; a zero side there gives
   // an infinite zoom and a degenerate basis, which is never drawn or hit.
   const double Zoom =
@@ -102,6 +103,7 @@ void TKivObject::UpdateCoord(bool Recursive) {
   const TFloatPoint OldCorner = CornerOffset;
   const TFloatPoint Center = GetCenterPos();
   CornerOffset = {float(-Size.cx * (0.5 + Center.X * 0.005)), float(-Size.cy * (0.5 + Center.Y * 0.005))};
+  UpdateMipIndex();
 
   if (IsImageLike(Props)) {
     if (!ReadBorderParams.EnableAspect) BorderParams.Aspect = 0;

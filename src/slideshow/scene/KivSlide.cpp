@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/BasicTypes.h"
 #include "base/SysString.h"
 #include "gpu/Screen3D.h"
 #include "gpu/compositor/Drawer3D.h"
+#include "gpu/compositor/TransitionFilters.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
 #include "slideshow/animation/ObjectProps.h"
@@ -42,6 +44,7 @@ void TKivSlide::Dispose() {
   Props = nullptr;
   TRefObject::Free(Node);
   FreeCopies();
+  TRefObject::Free(std::exchange(Filter, nullptr));
 }
 
 void TKivSlide::LoadNew(TIniList* Main, TIniList* Slide, TIniList* Times, bool ACopy, int32_t AIndex,

@@ -15,6 +15,7 @@
 #include "slideshow/scene/SlideBackground.h"
 
 class TIniList;
+class TKivFilter;
 
 // Mouse events handed in by the preview, and the keys and buttons held.
 enum TMouseAction : uint8_t { mDown, mUp, mMove };
@@ -41,6 +42,7 @@ public:
   bool Calculating = false;
   double RestoreTime = 0;
   TBackgroundParams Background1;
+  TKivFilter* Filter = nullptr;  // the transition into the slide, set by the show's producer; owned
 
   // Loads times and the object tree from the project's sections. With ACopy
   // the slide keeps copies of the three sections and loads from them.

@@ -10,6 +10,7 @@
 #include "slideshow/animation/ObjectProps.h"
 #include "slideshow/scene/KivObject.h"
 #include "slideshow/scene/KivSlide.h"
+#include "slideshow/scene/KivSlideHost.h"
 
 namespace {
 
@@ -92,6 +93,9 @@ void TKivSlide::CalcVisSize(bool /*Force*/) {
     Calculating = true;
     SetTime(T + BeginTime, false, true);
     Calculating = false;
+    bool Abort = false;
+    if (Host) Host->OnProgress(this, Abort);
+    if (Abort) break;
     for (int32_t I = 0; I < GetCount(); ++I) GetItem(I)->RecUpdVisSize();
   }
   Calculating = true;

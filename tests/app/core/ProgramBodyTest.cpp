@@ -54,13 +54,17 @@ protected:
   TTempFolder Tmp;
 };
 
-TEST_F(ProgramRun, UnbuiltModesOfTheProgramEndWithZero) {
+TEST_F(ProgramRun, UnbuiltModesEndWithZeroAndAFailedEncodeWithOne) {
   const std::vector<std::vector<std::string>> Modes = {
-      {}, {"-encoder", "a|b"}, {"-TaskEdit", "{00000000-0000-0000-0000-000000000000}"}};
+      {}, {"-TaskEdit", "{00000000-0000-0000-0000-000000000000}"}};
   for (const auto& Args : Modes) {
     EXPECT_EQ(Run(VC_PROGRAM, Args), 0) << (Args.empty() ? "" : Args[0]);
     EXPECT_NE(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());
   }
+  // The encoding mode runs headless: a job whose output cannot be made ends
+  // the program with exit code 1.
+  EXPECT_EQ(Run(VC_PROGRAM, {"-encoder", "a|b"}), 1);
+  EXPECT_EQ(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());
   // The folders exist and no marker is left behind.
   EXPECT_TRUE(FolderExists(SysPathToString(DataFolder())));
   EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/task.run")));

@@ -67,7 +67,7 @@ TEST_F(TaskListModeRun, NamedFilesAreQueuedAndEncoded) {
 }
 
 TEST_F(TaskListModeRun, NothingToQueueSaysSo) {
-  EXPECT_EQ(Run({Tmp.SysPath() + "/none.mp4"}), 0);
+  EXPECT_EQ(Run({Tmp.SysPath() + "/none.mp4"}), 1);
   EXPECT_FALSE(std::filesystem::exists(Tasks()) && !TaskIds().empty());
   EXPECT_EQ(Run({}), 0);
   EXPECT_NE(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());

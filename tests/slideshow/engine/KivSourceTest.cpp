@@ -61,6 +61,25 @@ TEST(KivSource, TimesOnTheRepeatedTimeLine) {
   EXPECT_EQ(S->Slides[2].SlideName, u"");
 }
 
+// A slide without "slideid" is named after its "Picture", else after the
+// file of its main object with the lowest index; Windows paths lose folder
+// and extension too.
+TEST(KivSource, SlideNameFallbacks) {
+  const std::pair<std::string, std::u16string> Cases[] = {
+      {"slideid=Own\nPicture=/p/pic.jpg\n", u"Own"},
+      {"Picture=C:\\Photos\\trip.v1.png\n", u"trip.v1"},
+      {"object P:Image\n  ImageIndex=2\n  ImageName=/p/second.jpg\nend\n"
+       "object V:Video\n  ImageIndex=1\n  FileName=/v/first.mp4\nend\n",
+       u"first"},
+      {"Picture=/p/pic.jpg\nobject V:Video\n  ImageIndex=1\n  FileName=/v/first.mp4\nend\n", u"pic"},
+      {"object B:Box\nend\n", u""},
+  };
+  for (const auto& [Slide, Name] : Cases) {
+    auto S = Source("[Main]\n[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\n" + Slide);
+    EXPECT_EQ(S->Slides[0].SlideName, Name) << Slide;
+  }
+}
+
 TEST(KivSource, RepeatModes) {
   const std::pair<std::string, TRepMode> Cases[] = {
       {"opt_repeat=stop\n", TRepMode::rm_Stop},

@@ -28,13 +28,19 @@ TEST(KivTypes, SmoothBelowATenthIsAHardEdge) {
 
 // The effect owns its section and the filter owns effect and draw filter: all
 // go with their owner (the test main's leak count catches what stays).
+class TNoDrawFilter : public TDrawFilter {
+public:
+  void GenPhase(TEffController*) override {}
+};
+
 TEST(KivTypes, OwnedPartsAreReleasedWithTheirOwner) {
   auto F = MakeRef<TKivFilter>();
   auto* E = new TKivEffect(12);
   auto Section = MakeRef<TIniSection>(false);
   E->SetSection(TRef<TIniSection>::Share(Section.Get()).Detach());
   F->SetEffect(E);
-  F->SetDrawFilter(new TKivEffect(1));
+  F->SetDrawFilter(new TNoDrawFilter);
+  EXPECT_EQ(GetKivEffect(F.Get()), E);
   EXPECT_EQ(Section->RefCount(), 2);
   F.Reset();
   EXPECT_EQ(Section->RefCount(), 1);

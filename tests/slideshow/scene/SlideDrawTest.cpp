@@ -4,11 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 
 #include "../../gpu/gl/GLTestDevice.h"
 #include "SceneTestUtil.h"
 #include "gpu/compositor/DeviceWrapper.h"
+#include "graphics/color/ColorProfile.h"
+#include "graphics/images/ImageLoaders.h"
+#include "slideshow/files/FileAccessor.h"
 #include "slideshow/scene/KivBox.h"
+#include "slideshow/scene/KivImage.h"
+#include "slideshow/scene/KivSlideHost.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -107,6 +115,115 @@ TEST_F(SlideDraw, ThePictureMovesBetweenTimes) {
   const TFColorA After = At(240, 90);
   EXPECT_NE(Before.R - Before.G, After.R - After.G);
   ExpectRGB(At(80, 90), GradientAt(90), GradientAt(90), GradientAt(90), "where the box was");
+}
+
+}  // namespace
+
+// ---- Pictures ------------------------------------------------------------------------
+
+namespace {
+
+// Runs ImageMagick (the real one; the name may be taken earlier on the path).
+bool Magick(const std::string& Args) {
+  return std::system(("/usr/bin/convert " + Args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The slide above plus three pictures made by ImageMagick: a PNG with alpha
+// (left half opaque green, right half half-transparent blue) moving along
+// the bottom like the box, a JPEG carrying an Adobe RGB profile at the top
+// left and a two-frame GIF (red, then blue after 500 ms) at the top right.
+class SlidePictures : public SlideDraw {
+protected:
+  TTempFolder Dir;
+  TRef<TFileAccessor> Accessor;
+  TRef<TKivSlideHost> Host;
+
+  void SetUp() override {
+    SlideDraw::SetUp();
+    ASSERT_FALSE(Dir.SysPath().empty());
+    const std::string D = Dir.SysPath();
+    ASSERT_TRUE(Magick("-size 32x32 xc:'rgb(0,200,0)' -size 32x32 xc:'rgba(0,0,255,0.50196)' +append -define "
+                       "png:color-type=6 '" + D + "/pic.png'"));
+    const TByteArray Adobe = BuiltinProfileData(TBuiltinProfile::AdobeRGB);
+    std::ofstream(D + "/adobe.icc", std::ios::binary).write(reinterpret_cast<const char*>(Adobe.data()),
+                                                            std::streamsize(Adobe.size()));
+    ASSERT_TRUE(Magick("-size 32x16 xc:'rgb(198,132,66)' -quality 100 -sampling-factor 1x1 -profile '" + D +
+                       "/adobe.icc' '" + D + "/photo.jpg'"));
+    ASSERT_TRUE(Magick("-delay 50 -size 32x16 xc:red -size 32x16 xc:blue -loop 0 '" + D + "/anim.gif'"));
+
+    const std::string Pictures =
+        "  object Pic:Image\n    ImageName=" + D + "/pic.png\n" +
+        "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=-50,50\n      ScaleX=25\n      ScaleY=25\n    end\n"
+        "    object KeyPoint2:KeyPoint\n      Time=1000\n      Position=50,50\n      ScaleX=25\n      ScaleY=25\n    end\n"
+        "  end\n"
+        "  object Photo:Image\n    ImageName=" + D + "/photo.jpg\n" +
+        "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=-60,-60\n      ScaleX=20\n      ScaleY=20\n    end\n"
+        "  end\n"
+        "  object Anim:Image\n    ImageName=" + D + "/anim.gif\n" +
+        "    AnimEnable=1\n    AnimColumns=2\n    AnimRows=1\n    AnimCount=2\n    AnimInterval=500\n"
+        "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=60,-60\n      ScaleX=20\n      ScaleY=20\n    end\n"
+        "  end\n";
+    std::string Text = Project;
+    Text.insert(Text.find("end\n[Times]"), Pictures);
+    Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+    Host = TRef<TKivSlideHost>::Adopt(
+        new TKivSlideHost(Accessor.Get(), false, u"", [] { return TSize{W, H}; }, nullptr, nullptr, nullptr));
+    Ini = IniFromText(Text);
+    Slide = TRef<TKivSlide>::Adopt(new TKivSlide(Host.Get(), 0, nullptr));
+    Slide->LoadNew(Ini->FindSection(u"Main"), Ini->FindSection(u"Slide"), Ini->FindSection(u"Times"), false, 0, false,
+                   0, 0);
+    Slide->SetSize({float(W), float(H)});
+    Slide->VisSizeUpdate({float(W), float(H)});
+  }
+  void TearDown() override {
+    SlideDraw::TearDown();
+    Host.Reset();
+    Accessor.Reset();
+  }
+  // The JPEG's decoded colour taken from Adobe RGB into sRGB on the CPU.
+  TFColor PhotoReference() {
+    TRef<TImage> I = TRef<TImage>::Adopt(LoadImageFromFile(Dir / u"photo.jpg"));
+    if (!I || !I->Store || !I->Store->ColorProfile) return {};
+    TRef<TSysBitmap> Px = TRef<TSysBitmap>::Adopt(AllocSysBitmap(1, 1, PF_BGR8));
+    TBitmap* Src = I->Store->GetBitmap(0, PF_BGR8, TSysBitmap::Class());
+    Px->AssignPixels({0, 0, 1, 1}, Src, {16, 8});
+    TRef<TColorTransform> T = TRef<TColorTransform>::Adopt(GetColorTransform(I->Store->ColorProfile, nullptr));
+    if (T) T->ApplyProfile(Px.Get());
+    return Px->Pixels24(0)[0];
+  }
+};
+
+// Straight alpha A over the background colour Bg.
+int Over(int C, int A, int Bg) { return int(std::lround(C * A / 255.0 + Bg * (1 - A / 255.0))); }
+
+TEST_F(SlidePictures, PicturesWithAlphaProfileAndFramesAtThreeTimes) {
+  auto* Pic = dynamic_cast<TKivImage*>(Slide->GetItem(1));
+  ASSERT_TRUE(Pic);
+  const TFColor Photo = PhotoReference();
+  ASSERT_NE(Photo.R + Photo.G + Photo.B, 0) << "the JPEG lost its profile";
+  // The PNG is 64 x 32 shown at 80 x 40 around (CentreX, 135); the box moves
+  // the same way 45 pixels higher.
+  const struct {
+    double T;
+    int32_t CentreX;
+    TFColor Frame;  // the GIF's cell
+  } Times[] = {{0, 80, {0, 0, 255}}, {500, 160, {0, 0, 255}}, {1000, 240, {255, 0, 0}}};
+  const int G135 = GradientAt(135);
+  for (const auto& C : Times) {
+    SCOPED_TRACE(C.T);
+    DrawAt(C.T);
+    ExpectRGB(At(C.CentreX, 90), 255, 0, 0, "box centre");
+    ExpectRGB(At(C.CentreX - 20, 135), 0, 200, 0, "opaque half of the PNG");
+    ExpectRGB(At(C.CentreX + 20, 135), Over(0, 128, G135), Over(0, 128, G135), Over(255, 128, G135),
+              "half-transparent half of the PNG");
+    ExpectRGB(At(C.CentreX, 165), GradientAt(165), GradientAt(165), GradientAt(165), "below the PNG");
+    // 32 x 16 pictures shown at 64 x 32 around (64, 36) and (256, 36).
+    ExpectRGB(At(64, 36), Photo.R, Photo.G, Photo.B, "JPEG in sRGB");
+    ExpectRGB(At(256, 36), C.Frame.R, C.Frame.G, C.Frame.B, "GIF cell");
+    ExpectRGB(At(160, 36), GradientAt(36), GradientAt(36), GradientAt(36), "between the top pictures");
+  }
+  // The picture left its first place.
+  ExpectRGB(At(60, 135), GradientAt(135), GradientAt(135), GradientAt(135), "where the PNG was");
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// A decoded frame that lives on the GPU: the extractor's thread writes each
+// picture into the frame's T3DYUV, and the drawing thread draws it with the
+// video programs of its factory, converting Y'CbCr to colour, grading it
+// through two lookup tables, and optionally blending with the next frame,
+// deinterlacing by field or keying out a colour, all in one pass.
+//
+// DrawEx and Draw run on the thread that owns the screen's renderer and leave
+// the renderer with no program override and the lookup stages they used
+// cleared.
+
+#include "media/gpu/VideoFrameUtils.h"
+#include "media/sources/VideoFrameExtractor.h"
+
+class T3DScreen;
+class T3DYUV;
+class TVideoFrameFactory3D;
+
+class TVideoFrame3D : public TVideoFrame {
+public:
+  TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen);
+
+  TVideoFrameFactory3D* Factory = nullptr;  // not owned
+  T3DScreen* Screen = nullptr;              // not owned
+  T3DYUV* YUV = nullptr;                    // owned
+
+  // The source's current picture into the frame's textures.
+  void UpdateImage(TVideoSource* Source) override;
+
+  // Draws the frame (blended towards Next by Params.Interp when Next is
+  // given) on the plane (Origin, X, Y), Centre being the point of the source
+  // rectangle placed at Origin.
+  void DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TFloatPoint& Centre, const T3DVector& X,
+              const T3DVector& Y, const VideoFrameUtils::TVideoExtParams& Params);
+  // A plain draw of a planar frame through the BT.2020 tables; Opacity
+  // 0..1. Nothing for a picture with alpha.
+  void Draw(const T3DPoint& Origin, const TFloatPoint& Centre, const T3DVector& X, const T3DVector& Y,
+            float Opacity, const TFloatRect& SrcRect);
+
+protected:
+  void Dispose() override;
+};

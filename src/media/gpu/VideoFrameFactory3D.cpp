@@ -1,0 +1,50 @@
+#include "media/gpu/VideoFrameFactory3D.h"
+
+#include <utility>
+
+#include "base/ByteString.h"
+#include "gpu/Shader.h"
+#include "gpu/textures/ColorGradeTables.h"
+#include "gpu/textures/ColorGradeTexture.h"
+#include "graphics/color/ColorProfile.h"
+#include "media/gpu/VideoFrame3D.h"
+
+namespace {
+
+TShader* VideoProgram(T3DScreen* Screen, const char* Name, int32_t Registers) {
+  return new TShader(Screen, Data2ByteString(Name), bf_Alpha, Registers);
+}
+
+}  // namespace
+
+TVideoFrameFactory3D::TVideoFrameFactory3D(T3DScreen* AScreen, bool FullSet) : Screen(AScreen) {
+  ShVideo = VideoProgram(Screen, "COLORGRADEVIDEO", 2);
+  if (FullSet) {
+    ShVideo2 = VideoProgram(Screen, "COLORGRADEVIDEO2", 2);
+    ShDeinter = VideoProgram(Screen, "COLORGRADEDEINTER", 3);
+    ShChromaKey = VideoProgram(Screen, "CHROMAKEYV2", 3);
+    ShGrading = VideoProgram(Screen, "COLORGRADING", 1);
+    ShGradeLinear = VideoProgram(Screen, "COLORGRADELINEAR", 1);
+  }
+  TSysBitmap* BT2020 = GetIdentityVideoProfile(false, SRGB, vcs_BT2020);
+  DefGrade1 = new TCustomColorGradeTexture(Screen, ctt_Volume);
+  DefGrade1->SetProfile(BT2020, false);
+  DefGrade2 = new TCustomColorGradeTexture(Screen, ctt_Volume);
+  DefGrade2->SetProfile(BT2020, false);
+  IdentityGrade = new TCustomColorGradeTexture(Screen, ctt_Volume);
+}
+
+TVideoFrame* TVideoFrameFactory3D::AllocVideoFrame(TVideoSource* Source) {
+  auto* F = new TVideoFrame3D(Source, Screen);
+  F->Factory = this;
+  return F;
+}
+
+void TVideoFrameFactory3D::Dispose() {
+  // Extractors go first: their frames point back here.
+  TVideoFrameFactory::Dispose();
+  for (TCustomColorGradeTexture** T : {&DefGrade1, &DefGrade2, &IdentityGrade})
+    TRefObject::Free(std::exchange(*T, nullptr));
+  for (TShader** S : {&ShGrading, &ShGradeLinear, &ShVideo, &ShVideo2, &ShDeinter, &ShChromaKey})
+    TRefObject::Free(std::exchange(*S, nullptr));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The frame factory of a 3-D screen: extractors made by it fill GPU frames
+// (TVideoFrame3D), and it holds the video programs those frames draw with,
+// made once per factory.
+
+#include "media/sources/VideoFrameExtractor.h"
+
+class T3DScreen;
+class TCustomColorGradeTexture;
+class TShader;
+
+class TVideoFrameFactory3D : public TVideoFrameFactory {
+public:
+  // Without FullSet only progressive, ungraded planar frames can be drawn
+  // (through DrawEx with the identity tables, or Draw).
+  TVideoFrameFactory3D(T3DScreen* AScreen, bool FullSet);
+
+  T3DScreen* Screen = nullptr;  // not owned
+  TShader* ShVideo = nullptr;   // all owned; nil when not made
+  TShader* ShDeinter = nullptr;
+  TShader* ShChromaKey = nullptr;
+  TShader* ShVideo2 = nullptr;       // two frames blended
+  TShader* ShGrading = nullptr;      // pictures with alpha, cube grade
+  TShader* ShGradeLinear = nullptr;  // pictures with alpha, per-channel grade
+  // BT.2020 video to sRGB, for Draw.
+  TCustomColorGradeTexture* DefGrade1 = nullptr;
+  TCustomColorGradeTexture* DefGrade2 = nullptr;
+  // The identity table, standing in for a grade that brings no tables.
+  TCustomColorGradeTexture* IdentityGrade = nullptr;
+
+  // A TVideoFrame3D on the factory's screen.
+  TVideoFrame* AllocVideoFrame(TVideoSource* Source) override;
+
+protected:
+  void Dispose() override;
+};

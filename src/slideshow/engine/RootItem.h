@@ -1,0 +1,80 @@
+#pragma once
+// The draw item that composes one output frame of a show: the outgoing
+// slide, the incoming slide and the transition between them, and on top the
+// overlay item or, without one, the hider (the bars outside the slide's view
+// port in the show's hider colour). Unsharp masking and motion blur apply to
+// the whole frame.
+//
+// SetParams prepares a frame from the slide cache's containers and the show
+// clock; DrawTo draws it. The items belong to the containers: a root item
+// must not be drawn after its containers went without a new SetParams. One
+// thread at a time.
+
+#include <cstdint>
+#include <vector>
+
+#include "gpu/Device3DTypes.h"
+#include "gpu/filters/DrawItem.h"
+#include "graphics/core/ColorTypes.h"
+
+class TDrawContainer;
+class TKivFilter;
+class T3DDrawer;
+
+// One motion-blur sub-frame: its time after the frame's, and the weights
+// handed to the compositor's accumulation step.
+struct TMotionBlurSubFrame {
+  double Offset;
+  double Weight;
+  double Factor;
+};
+
+class TRootItem : public TDrawItem {
+public:
+  explicit TRootItem(bool AShowHider);
+
+  bool FilterChanged = false;  // the items or the transition changed since the last frame
+  bool Changed2 = false;       // cleared with FilterChanged, reported by GetModified
+  std::vector<TDrawItem*> Items;      // bottom to top, the last the overlay slot; not owned
+  std::vector<TDrawItem*> PrevItems;  // the items of the previous frame
+  bool ShowHider = false;
+  TKivFilter* Filter = nullptr;  // the transition of the frame; not owned
+  double FilterPhase = 0;
+  double Time = 0;  // the show time of the newest visible slide
+  bool InTransition = false;
+  TScreenState ScreenState;  // copied in by the owner before each frame
+  TFColor HiderColor{0, 0, 0};
+  float UnsharpAmount = 0;
+  int32_t MotionBlurFrames = 0;  // 0 or 1: no motion blur
+  double MotionBlurWeight = 1;   // the smallest power of two not below MotionBlurFrames
+  int32_t MotionBlurFade = 0;    // milliseconds the sub-frames cover
+  double TimeOffset = 0;         // added to every container's clock time
+
+  // Sets the number of sub-frames and their weight.
+  void SetMotionBlurFrames(int32_t Frames);
+  // Prepares the frame of the containers (ascending by slide index) at
+  // their clock's time; False when nothing is visible.
+  bool SetParams(TDrawContainer* const* Containers, int32_t Count, TDrawItem* Overlay, bool Flag);
+  void DrawTo(T3DDrawer* Drawer) override;
+  bool GetModified() override;
+  int32_t GetCount() const { return int32_t(Items.size()); }
+  TDrawItem* GetItem(int32_t Index) const { return Items[std::size_t(Index)]; }
+
+  void Clear();
+  void RememberItems() { PrevItems = Items; }
+  void SetItem(int32_t Index, TDrawItem* Item);
+  void SetFilter(TKivFilter* AFilter);
+  void DrawHider(T3DDrawer* Drawer);
+  // The sub-frames DrawTo accumulates (none without motion blur).
+  std::vector<TMotionBlurSubFrame> GetMotionBlurSubFrames() const;
+  // ScreenState; a slide gets its own size, centred in the state's view.
+  TScreenState GetItemScreenState(TDrawItem* Item) const;
+
+private:
+  // Pass offsets of the slides among Items (parallel to Items).
+  std::vector<double> ItemOffsets;
+
+  void DrawFrame(T3DDrawer* Drawer, bool Unsharp);
+  void SetSubFrameTime(double Offset, double SavedPhase);
+  TScreenState StateFor(T3DDrawer* Drawer, TDrawItem* Item, bool Unsharp) const;
+};

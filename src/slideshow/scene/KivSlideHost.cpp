@@ -1,0 +1,229 @@
+#include "slideshow/scene/KivSlideHost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "base/Exception.h"
+#include "base/SysString.h"
+#include "files/Log.h"
+#include "files/PathVariables.h"
+#include "files/Stream.h"
+#include "graphics/color/ColorProfile.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+#include "graphics/ops/AlphaUtils.h"
+#include "graphics/ops/BilinearResize.h"
+#include "slideshow/files/FileAccessor.h"
+#include "slideshow/scene/AbstractExtractorWrapper.h"
+
+namespace {
+
+constexpr const char16_t* Prefixes[pn_None] = {u"CustomBtn:",   u"Button: ",          u"Shadow: ",
+                                              u"Text: ",        u"Mask: ",            u"PresetedMask:",
+                                              u"SlideEffectBuffer:", u"EffectResource:", u"TextWithSize:"};
+
+std::atomic<uint32_t> Reported{0};
+
+// Names of producers this program does not have yet answer nil; the first of
+// each kind is logged.
+TImage* NotProduced(TPseudoNameKind Kind, const String& Name) {
+  const uint32_t Bit = 1u << Kind;
+  if (!(Reported.fetch_or(Bit) & Bit)) LogOut(u"Slide host: generated pictures are not made here: " + Name);
+  return nullptr;
+}
+
+bool IsDelimiter(char16_t C) { return C == u'/' || C == u'\\'; }
+
+}  // namespace
+
+TPseudoNameKind PseudoNameKind(const String& Name) {
+  for (int K = 0; K < pn_None; ++K)
+    if (Name.starts_with(Prefixes[K])) return TPseudoNameKind(K);
+  return pn_None;
+}
+
+const char16_t* PseudoNamePrefix(TPseudoNameKind Kind) { return Kind < pn_None ? Prefixes[Kind] : u""; }
+
+String ReadExeGUID(TStream* Stream) {
+  if (!Stream) return String();
+  try {
+    const int64_t Left = Stream->GetSize() - Stream->GetPosition();
+    if (Left < 4) return String();
+    const int32_t Count = Stream->ReadInteger();
+    if (Count <= 0 || int64_t(Count) * 2 > Left - 4) return String();
+    String Text(size_t(Count), u'\0');
+    if (Stream->ReadBuffer(Text.data(), Count * 2) != Count * 2) return String();
+    return Text;
+  } catch (const Exception&) {
+    return String();
+  }
+}
+
+String JoinInsideFolder(const String& Folder, const String& Name) {
+  const char16_t Delim = RecognizePathDelimiter(Folder);
+  if (Name.empty() || IsDelimiter(Name[0]) || (Name.size() >= 2 && Name[1] == u':')) return String();
+  String Joined;
+  size_t Start = 0;
+  while (Start <= Name.size()) {
+    size_t End = Start;
+    while (End < Name.size() && !IsDelimiter(Name[End])) ++End;
+    const String Part = Name.substr(Start, End - Start);
+    if (Part == u"..") return String();
+    if (!Part.empty() && Part != u".") {
+      if (!Joined.empty()) Joined += Delim;
+      Joined += Part;
+    }
+    Start = End + 1;
+  }
+  if (Joined.empty()) return String();
+  if (Folder.empty()) return Joined;
+  return IsDelimiter(Folder.back()) ? Folder + Joined : Folder + Delim + Joined;
+}
+
+// ---- The host -------------------------------------------------------------------------
+
+TKivSlideHost::TKivSlideHost(TFileAccessor* AAccessor, bool AOwnsAccessor, const String& AButtonsPath,
+                             TVisibleSizeFunc OnGetVisibleSize, TFactoryFunc OnGetFactory,
+                             TProjectSectionFunc OnGetProjectSection, TEffectResourceFunc OnGetEffectResource)
+    : FVideoHosts(),
+      FOnGetVisibleSize(std::move(OnGetVisibleSize)),
+      FOnGetEffectResource(std::move(OnGetEffectResource)),
+      FOnGetFactory(std::move(OnGetFactory)),
+      FOnGetProjectSection(std::move(OnGetProjectSection)),
+      FAccessor(AAccessor),
+      FOwnsAccessor(AOwnsAccessor),
+      FButtonsPath(AButtonsPath) {
+  if (FOwnsAccessor) TRefObject::AddRef(FAccessor);
+  if (FAccessor && FAccessor->GetSource())
+    FLoadCallback = FAccessor->GetSource()->RegisterLoadCallback(
+        [this](TRefObject* Sender, const String& Name) { return OnLoadImageCallback(Sender, Name); });
+  if (FAccessor) {
+    try {
+      TStream* S = FAccessor->GetStream(u"ExeGUID");
+      FGlyphStorageKey = ReadExeGUID(S);
+      TRefObject::Free(S);
+    } catch (const Exception&) {
+      FGlyphStorageKey.clear();
+    }
+  }
+}
+
+void TKivSlideHost::Dispose() {
+  TRefObject::Free(std::exchange(FLoadCallback, nullptr));
+  if (FOwnsAccessor) TRefObject::Free(FAccessor);
+  FAccessor = nullptr;
+  for (TAbstractExtractorWrapper* W : FVideoHosts)
+    if (W->Host == this) W->Host = nullptr;
+  FVideoHosts.clear();
+  TRefObject::Free(std::exchange(FColorProfile, nullptr));
+  TRefObject::Dispose();
+}
+
+void TKivSlideHost::SetColorProfile(TColorProfile* Profile) {
+  if (Profile == FColorProfile) return;
+  TRefObject::AddRef(Profile);
+  TRefObject::Free(std::exchange(FColorProfile, Profile));
+}
+
+void TKivSlideHost::OnProgress(TRefObject* Sender, bool& Abort) {
+  Abort = LoadCallBack ? !LoadCallBack(Sender) : false;
+}
+
+TImage* TKivSlideHost::GetButtonBitmap(const String& Name) {
+  const String Path = JoinInsideFolder(FButtonsPath, Name);
+  if (Path.empty()) {
+    LogOut(u"Slide host: a button picture outside the buttons folder is refused: " + Name);
+    return nullptr;
+  }
+  return FAccessor ? FAccessor->GetImage(Path) : nullptr;
+}
+
+TSize TKivSlideHost::GetSlideVisibleSize() { return FOnGetVisibleSize ? FOnGetVisibleSize() : TSize{}; }
+
+TVideoFrameFactory* TKivSlideHost::GetFactory() { return FOnGetFactory ? FOnGetFactory() : nullptr; }
+
+TIniList* TKivSlideHost::GetProjectSection(const String& Section) {
+  return FOnGetProjectSection ? FOnGetProjectSection(Section) : nullptr;
+}
+
+TAbstractExtractorWrapper* TKivSlideHost::FindVideoHost(const String& FileName) {
+  for (TAbstractExtractorWrapper* W : FVideoHosts)
+    if (W->Name == FileName) {
+      W->_AddRef();
+      return W;
+    }
+  return nullptr;
+}
+
+void TKivSlideHost::AddVideoHost(TAbstractExtractorWrapper* Wrapper) {
+  if (!Wrapper) return;
+  FVideoHosts.push_back(Wrapper);
+  Wrapper->Host = this;
+}
+
+void TKivSlideHost::RemVideoHost(TAbstractExtractorWrapper* Wrapper) {
+  auto It = std::find(FVideoHosts.begin(), FVideoHosts.end(), Wrapper);
+  if (It == FVideoHosts.end()) return;
+  FVideoHosts.erase(It);
+  if (Wrapper->Host == this) Wrapper->Host = nullptr;
+}
+
+// ---- Pseudo names ---------------------------------------------------------------------
+
+TImage* TKivSlideHost::OnLoadImageCallback(TRefObject* /*Sender*/, const String& Name) {
+  const TPseudoNameKind Kind = PseudoNameKind(Name);
+  try {
+    switch (Kind) {
+      case pn_Mask:
+        return LoadMask(Name.substr(6));
+      case pn_EffectBuffer:
+        return MakeEffectBuffer();
+      case pn_EffectResource:
+        return MakeEffectResource(Name.substr(15));
+      case pn_None:
+        return nullptr;
+      default:
+        return NotProduced(Kind, Name);
+    }
+  } catch (const Exception& E) {
+    LogOut(u"Slide host: " + Name + u": " + E.Message());
+    return nullptr;
+  }
+}
+
+TImage* TKivSlideHost::LoadMask(const String& FileName) {
+  if (!FAccessor) return nullptr;
+  TRef<TImage> Src = TRef<TImage>::Adopt(FAccessor->GetImage(FileName));
+  if (!Src || !Src->Store) return nullptr;
+  TBitmap* Original = Src->GetOriginalBitmap();
+  TSysBitmap* Copy = Original ? AllocSysBitmap(Original->GetSize(), PF_BGRA8) : nullptr;
+  if (!Copy) return nullptr;
+  Copy->Assign(Original);
+  const bool SourceAlpha = Original->PixelFormat && Original->PixelFormat->HasAlpha;
+  if (!SourceAlpha || IsOpaqueBitmap(Copy)) RestoreAlphaChannelByRGB(Copy);
+  return ALLOCIMAGEFROMBITMAP(Copy, true, u"Mask: " + FileName);
+}
+
+TImage* TKivSlideHost::MakeEffectBuffer() {
+  const TSize S = GetSlideVisibleSize();
+  if (S.cx <= 0 || S.cy <= 0) return nullptr;
+  TSysBitmap* B = AllocSysBitmap(S, PF_BGR8);
+  if (!B) return nullptr;
+  B->FillRect({0, 0, S.cx, S.cy}, TFColorA{0, 0, 0, 255});
+  return ALLOCIMAGEFROMBITMAP(B, true, u"zaglushka for slide-effect buffer");
+}
+
+TImage* TKivSlideHost::MakeEffectResource(const String& Rest) {
+  // One digit: resources 0 to 9.
+  if (Rest.empty() || Rest[0] < u'0' || Rest[0] > u'9' || !FOnGetEffectResource) return nullptr;
+  TRef<TImage> Res = TRef<TImage>::Adopt(FOnGetEffectResource(int32_t(Rest[0] - u'0')));
+  const TSize S = GetSlideVisibleSize();
+  if (!Res || !Res->Store || S.cx <= 0 || S.cy <= 0) return nullptr;
+  TBitmap* Src = Res->Store->GetBitmap(0, PF_BGR8, TSysBitmap::Class());
+  TSysBitmap* B = Src ? AllocSysBitmap(S, PF_BGR8) : nullptr;
+  if (!B) return nullptr;
+  if (!BilinearResizeAuto(B, Src)) B->FillRect({0, 0, S.cx, S.cy}, TFColorA{0, 0, 0, 255});
+  return ALLOCIMAGEFROMBITMAP(B, true, u"effect resource");
+}

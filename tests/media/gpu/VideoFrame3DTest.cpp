@@ -1,0 +1,417 @@
+// GPU video frames: the constants of the video programs, the chroma key
+// conversions, and frames of clips made at test time drawn on the GL back end
+// against the CPU conversion of the same decoded pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../../gpu/textures/ScreenFixture.h"
+#include "../ffmpeg/TestClips.h"
+#include "DecodedReference.h"
+#include "base/UTF8.h"
+#include "gpu/textures/ColorGradeTables.h"
+#include "gpu/textures/ColorGradeTexture.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "media/color/FloatColorUtils.h"
+#include "media/gpu/VideoFrame3D.h"
+#include "media/gpu/VideoFrameFactory3D.h"
+#include "media/gpu/YUV3D.h"
+#include "media/sources/FrameSourceStartup.h"
+#include "media/sources/SimpleYUV.h"
+
+using namespace VideoFrameUtils;
+using TDrawParams = VideoFrameUtils::TVideoExtParams;
+
+namespace {
+
+// ---- tables ---------------------------------------------------------------------------------
+
+TEST(VideoFrameTables, OpacityToVertexAlpha) {
+  struct TCase {
+    float Opacity;
+    int Alpha;
+  };
+  for (const TCase& C : {TCase{100, 255}, TCase{50, 128}, TCase{0, 0}, TCase{25, 64}, TCase{10, 26}, TCase{1, 3},
+                         TCase{99.9f, 255}, TCase{150, 255}, TCase{-20, 0}})
+    EXPECT_EQ(VertexAlpha(C.Opacity), C.Alpha) << C.Opacity;
+}
+
+TEST(VideoFrameTables, CoefficientsAndDeinterlaceConstants) {
+  EXPECT_EQ(VideoCoefficients(vcs_BT2020), BT2020Coefficients);
+  EXPECT_EQ(VideoCoefficients(vcs_BT709), BT709Coefficients);
+  // The limited-range BT.709 and BT.2020 matrices: 2(1 - Kr) x 255 / 224 and
+  // so on.
+  const auto Expected = [](double Kr, double Kb) {
+    const double Kg = 1 - Kr - Kb, S = 255.0 / 224;
+    return TVec4{float(2 * (1 - Kr) * S), float(2 * (1 - Kr) * Kr / Kg * S), float(2 * (1 - Kb) * Kb / Kg * S),
+                 float(2 * (1 - Kb) * S)};
+  };
+  const TVec4 W709 = Expected(0.2126, 0.0722), W2020 = Expected(0.2627, 0.0593);
+  for (int I = 0; I < 4; ++I) {
+    EXPECT_NEAR(BT709Coefficients[size_t(I)], W709[size_t(I)], 1e-4) << I;
+    EXPECT_NEAR(BT2020Coefficients[size_t(I)], W2020[size_t(I)], 1e-4) << I;
+  }
+  EXPECT_EQ(DeinterlaceConstant(64, ds_SecondInterlaceFrame), (TVec4{64, 1.0f / 64, 1, -1}));
+  EXPECT_EQ(DeinterlaceConstant(128, ds_FirstInterlaceFrame), (TVec4{128, 1.0f / 128, 0, 0}));
+}
+
+TEST(VideoFrameTables, ChromaKeyConversions) {
+  struct TCase {
+    T3DPoint RGB;
+    double Y, U, V;  // bytes
+  };
+  // Black, white and grey sit on the neutral axis; the primaries land where
+  // limited-range BT.601 puts them (within the byte step of the program's
+  // rounded matrix).
+  for (const TCase& C : {TCase{{0, 0, 0}, 0, 128, 128}, TCase{{1, 1, 1}, 255, 128, 128},
+                         TCase{{0.5f, 0.5f, 0.5f}, 128, 128, 128}, TCase{{0, 1, 0}, 149.685, 54, 34},
+                         TCase{{1, 0, 0}, 76.245, 90, 240}, TCase{{0, 0, 1}, 29.07, 240, 110}}) {
+    const T3DPoint K = RGBKey2YUVKey(C.RGB);
+    EXPECT_NEAR(K.X * 256, C.Y, 0.05) << C.RGB.X << "," << C.RGB.Y << "," << C.RGB.Z;
+    EXPECT_NEAR(K.Y * 256, C.U, 1.0) << C.RGB.X << "," << C.RGB.Y << "," << C.RGB.Z;
+    EXPECT_NEAR(K.Z * 256, C.V, 1.0) << C.RGB.X << "," << C.RGB.Y << "," << C.RGB.Z;
+  }
+  const T3DPoint Black = YUVKey2RGBKey({0.0625f, 0.5f, 0.5f});
+  EXPECT_EQ(Black.X, 0);
+  EXPECT_EQ(Black.Y, 0);
+  EXPECT_EQ(Black.Z, 0);
+  const T3DPoint White = YUVKey2RGBKey({0.92f, 0.5f, 0.5f});
+  EXPECT_FLOAT_EQ(White.X, 255.0f / 256);
+  EXPECT_FLOAT_EQ(White.Y, 255.0f / 256);
+  EXPECT_FLOAT_EQ(White.Z, 255.0f / 256);
+  // An old Y'CbCr key brought to RGB keeps its chroma through the program's
+  // conversion, up to the byte step and the 255 / 256 scales.
+  for (const T3DPoint Old : {T3DPoint{0.5f, 0.3f, 0.6f}, T3DPoint{0.4f, 0.55f, 0.35f}, T3DPoint{0.6f, 0.45f, 0.5f}}) {
+    const T3DPoint Back = RGBKey2YUVKey(YUVKey2RGBKey(Old));
+    EXPECT_NEAR(Back.Y, Old.Y, 3.0 / 256) << Old.Y;
+    EXPECT_NEAR(Back.Z, Old.Z, 3.0 / 256) << Old.Z;
+  }
+}
+
+// ---- frames on the GL back end --------------------------------------------------------------
+
+String U(const std::string& S) { return SysPathToString(S); }
+
+struct TClipCase {
+  const char* Name;
+  int32_t W, H;
+  const char* Args;  // pixel format and colour tags
+  TVideoColorSpace Space;
+};
+
+// Flat colour blocks: bars of the SMPTE pattern over the colour space's
+// limited range, in a lossless codec that keeps odd sizes.
+std::string ClipArgs(const TClipCase& C) {
+  return "-f lavfi -i smptehdbars=size=" + std::to_string(C.W) + "x" + std::to_string(C.H) +
+         ":rate=25:duration=0.2 " + C.Args + " -c:v ffv1";
+}
+
+class VideoFrames : public ScreenTest {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+    InstallFFmpegFrameSource();
+    Clips = new TTestClips();
+  }
+  static void TearDownTestSuite() { delete std::exchange(Clips, nullptr); }
+
+  void SetUp() override {}
+  void TearDown() override {
+    Factory.Reset();
+    CloseScreen();
+  }
+
+  // Opens the clip and decodes its first frame.
+  TRef<TFrameSource> Open(const std::string& Path) {
+    auto S = TRef<TFrameSource>::Adopt(OpenVideoEx(FileStreamReadFile(U(Path)), true, U(Path), ::DefVideoExtParams));
+    if (!S) return S;
+    TFrameInfo Info;
+    EXPECT_TRUE(S->Seek(0, Info));
+    return S;
+  }
+  void OpenFor(int32_t AW, int32_t AH) {
+    OpenScreen(AW, AH);
+    TScreenState St;
+    St.ViewRect = Rect(0, 0, AW, AH);
+    St.SceneRect = {0, 0, float(AW), float(AH)};
+    St.SceneSize = {float(AW), float(AH)};
+    Screen->SetScreenState(St);
+    Factory = MakeRef<TVideoFrameFactory3D>(Screen, true);
+  }
+  TRef<TVideoFrame3D> Frame(TFrameSource* S) {
+    auto F = TRef<TVideoFrame3D>::Adopt(dynamic_cast<TVideoFrame3D*>(Factory->AllocVideoFrame(S)));
+    EXPECT_TRUE(F);
+    if (F) F->UpdateImage(S);
+    return F;
+  }
+  // The frame drawn over the whole target, one frame pixel per target pixel.
+  TRef<TSysBitmap> DrawFull(TVideoFrame3D* F, const TDrawParams& P, TVideoFrame3D* Next = nullptr) {
+    Screen->SetRenderTarget(nullptr, 0, 0, false);
+    Screen->SetRenderTarget(Target, 0, 0, false);
+    F->DrawEx(Next, {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, P);
+    return Pixels();
+  }
+  static std::vector<TFColor> Reference(TFrameSource* S, TYUVColorSpace Space) { return DecodedReference(S, Space); }
+  static std::vector<TPoint> FlatPoints(const std::vector<TFColor>& Ref, int32_t W, int32_t H) {
+    return ::FlatPoints(Ref, W, H, 2);
+  }
+
+  // A clip of planes given by expressions of X and Y (in each plane's own
+  // samples), lossless.
+  static std::string Planes(const std::string& Name, int32_t W, int32_t H, const std::string& Lum,
+                            const std::string& Cb, const std::string& Cr) {
+    return Clips->Make(Name + ".mkv", "-f lavfi -i \"nullsrc=size=" + std::to_string(W) + "x" + std::to_string(H) +
+                                          ":rate=25:duration=0.2,geq=lum='" + Lum + "':cb='" + Cb + "':cr='" + Cr +
+                                          "'\" -pix_fmt yuv420p -c:v ffv1");
+  }
+  // One limited-range Y'CbCr colour (bytes, fractions allowed) as B, G, R
+  // bytes through the BT.709 converter.
+  static TFColor Converted(double Y, double Cb, double Cr) {
+    const TFloatColor F{float((Y - 16) / 219), float((Cb - 128) / 224), float((Cr - 128) / 224)};
+    return GetYUVConverter(bt_709)->Decode(F).ToFColor();
+  }
+  static void ExpectColour(const TFColorA& Got, const TFColor& Want, int Tol, const std::string& What) {
+    EXPECT_NEAR(Got.B, Want.B, Tol) << What;
+    EXPECT_NEAR(Got.G, Want.G, Tol) << What;
+    EXPECT_NEAR(Got.R, Want.R, Tol) << What;
+  }
+
+  static TTestClips* Clips;
+  TRef<TVideoFrameFactory3D> Factory;
+};
+TTestClips* VideoFrames::Clips = nullptr;
+
+class VideoFrameClips : public VideoFrames, public testing::WithParamInterface<TClipCase> {};
+
+TEST_P(VideoFrameClips, DrawExMatchesTheCPUConversionInFlatAreas) {
+  const TClipCase& C = GetParam();
+  const std::string Path = Clips->Make(std::string(C.Name) + ".mkv", ClipArgs(C));
+  ASSERT_FALSE(Path.empty());
+  auto S = Open(Path);
+  ASSERT_TRUE(S);
+  ASSERT_EQ(S->Params.Size.cx, C.W);
+  ASSERT_EQ(S->Params.Size.cy, C.H);
+  EXPECT_EQ(S->Params.ColorSpace, C.Space);
+  OpenFor(C.W, C.H);
+  auto F = Frame(S.Get());
+  ASSERT_TRUE(F);
+  ASSERT_TRUE(F->YUV->TexY);
+  TDrawParams P;
+  P.ColorSpace = S->Params.ColorSpace;
+  auto Got = DrawFull(F.Get(), P);
+  const auto Want = Reference(S.Get(), C.Space == vcs_BT2020 ? bt_2020 : bt_709);
+  const auto Pts = FlatPoints(Want, C.W, C.H);
+  ASSERT_GT(Pts.size(), size_t(C.W * C.H / 4));
+  int Worst = 0;
+  for (const TPoint& Pt : Pts) {
+    const TFColorA G = Got->Pixels32(Pt.Y)[Pt.X];
+    const TFColor& R = Want[size_t(Pt.Y * C.W + Pt.X)];
+    const int D = std::max({std::abs(G.B - R.B), std::abs(G.G - R.G), std::abs(G.R - R.R)});
+    if (D > 2 && Worst <= 2) ADD_FAILURE() << C.Name << " at " << Pt.X << "," << Pt.Y << ": off by " << D;
+    Worst = std::max(Worst, D);
+    ASSERT_EQ(G.A, 255);
+  }
+  EXPECT_LE(Worst, 2) << C.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, VideoFrameClips,
+    testing::Values(TClipCase{"bt601", 96, 64, "-pix_fmt yuv420p -colorspace smpte170m", vcs_BT709},
+                    TClipCase{"bt709", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709},
+                    TClipCase{"bt2020", 96, 64, "-pix_fmt yuv420p -colorspace bt2020nc", vcs_BT2020},
+                    TClipCase{"tenbit", 96, 64, "-pix_fmt yuv420p10le -colorspace bt709", vcs_BT709},
+                    TClipCase{"odd", 97, 61, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709}),
+    [](const testing::TestParamInfo<TClipCase>& I) { return std::string(I.param.Name); });
+
+
+TEST_F(VideoFrames, OpacityCropAndAntialiasedEdges) {
+  const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709};
+  auto S = Open(Clips->Make("bars.mkv", ClipArgs(Bars)));
+  ASSERT_TRUE(S);
+  OpenFor(96, 64);
+  auto F = Frame(S.Get());
+  const auto Want = Reference(S.Get(), bt_709);
+  TDrawParams P;
+  auto Full = DrawFull(F.Get(), P);
+  // Half opacity: vertex alpha 128 over the transparent target.
+  P.Opacity = 50;
+  auto Half = DrawFull(F.Get(), P);
+  EXPECT_EQ(Half->Pixels32(10)[10].A, 128);
+  // The right half of the frame, placed at the target's left edge: the
+  // chroma planes follow the luma's rectangle.
+  P.Opacity = 100;
+  P.SrcRect = {48, 0, 96, 64};
+  Screen->SetRenderTarget(nullptr, 0, 0, false);
+  Screen->SetRenderTarget(Target, 0, 0, false);
+  F->DrawEx(nullptr, {0, 0, 0}, {48, 0}, {1, 0, 0}, {0, 1, 0}, P);
+  auto Crop = Pixels();
+  for (const TPoint& Pt : FlatPoints(Want, 96, 64))
+    if (Pt.X >= 50 && Pt.X < 94) {
+      const TFColorA G = Crop->Pixels32(Pt.Y)[Pt.X - 48];
+      ExpectColour(G, Want[size_t(Pt.Y * 96 + Pt.X)], 2, "crop at " + std::to_string(Pt.X));
+      EXPECT_EQ(G.A, 255);
+    }
+  EXPECT_EQ(Crop->Pixels32(10)[60].A, 0) << "nothing right of the cropped width";
+  // Antialiased edges: the frame inset in the target keeps its inside and
+  // fades out over the edge pixels.
+  CloseScreen();
+  Factory.Reset();
+  OpenFor(112, 80);
+  auto G = Frame(S.Get());
+  P.SrcRect = {};
+  P.Antialiased = true;
+  Screen->SetRenderTarget(nullptr, 0, 0, false);
+  Screen->SetRenderTarget(Target, 0, 0, false);
+  G->DrawEx(nullptr, {8, 8, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, P);
+  auto AA = Pixels();
+  for (const TPoint& Pt : FlatPoints(Want, 96, 64))
+    ExpectColour(AA->Pixels32(Pt.Y + 8)[Pt.X + 8], Want[size_t(Pt.Y * 96 + Pt.X)], 2,
+                 "antialiased inside at " + std::to_string(Pt.X) + "," + std::to_string(Pt.Y));
+  EXPECT_EQ(AA->Pixels32(40)[2].A, 0);
+  EXPECT_EQ(AA->Pixels32(40)[20].A, 255);
+  const uint8_t Edge = AA->Pixels32(40)[7].A;
+  EXPECT_GT(Edge, 0);
+  EXPECT_LT(Edge, 255);
+}
+
+TEST_F(VideoFrames, TheExtractorFillsGPUFramesOnItsThread) {
+  // A clip that turns from one flat colour to another after 1 s.
+  const std::string Path = Clips->Make(
+      "turn.mkv", "-f lavfi -i \"color=c=0x2040C0:size=64x48:rate=25:duration=2,geq=lum='if(lt(T,1),60,180)':"
+                  "cb='if(lt(T,1),100,150)':cr='if(lt(T,1),170,90)'\" -pix_fmt yuv420p -c:v ffv1");
+  OpenFor(64, 48);
+  TVideoFrameExtractor* E = Factory->OpenFile(U(Path), 0);
+  ASSERT_NE(E, nullptr);
+  struct TCase {
+    double Time;
+    TFColor Want;
+  };
+  for (const TCase& C : {TCase{0, Converted(60, 100, 170)}, TCase{1500, Converted(180, 150, 90)}}) {
+    if (C.Time > 0) E->Seek(C.Time);
+    ASSERT_TRUE(E->WaitPlayReady()) << C.Time;
+    auto* F = dynamic_cast<TVideoFrame3D*>(E->GetFrame(0));
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->Factory, Factory.Get());
+    TDrawParams P;
+    ExpectColour(DrawFull(F, P)->Pixels32(20)[30], C.Want, 2, "frame at " + std::to_string(C.Time));
+  }
+  E->Close();
+  Factory->CleanupFreeList(true);
+}
+
+TEST_F(VideoFrames, GradeTablesMixByTheFactor) {
+  auto S = Open(Planes("grey", 64, 48, "126", "128", "128"));
+  ASSERT_TRUE(S);
+  OpenFor(64, 48);
+  auto F = Frame(S.Get());
+  // A table that maps everything to red, against the identity.
+  auto Table = TRef<TSysBitmap>::Adopt(AllocSysBitmap(EDGE, EDGE * EDGE, PF_BGRA8));
+  Table->FillRect(Rect(0, 0, EDGE, EDGE * EDGE), TFColorA{0, 0, 255, 255});
+  auto Red = MakeRef<TCustomColorGradeTexture>(Screen, ctt_Volume);
+  Red->SetProfile(Table.Get(), false);
+  auto Identity = MakeRef<TCustomColorGradeTexture>(Screen, ctt_Volume);
+  const TFColor Grey = Converted(126, 128, 128);
+  struct TCase {
+    float Factor;
+    TColorGradeType Type;
+    TFColor Want;
+  };
+  for (const TCase& C : {TCase{0, cgt_Cube, Grey}, TCase{1, cgt_Cube, TFColor{0, 0, 255}},
+                         TCase{0.5f, cgt_Cube, TFColor{uint8_t(Grey.B / 2), uint8_t(Grey.G / 2), uint8_t((Grey.R + 255) / 2)}},
+                         TCase{1, cgt_Linear, Grey}, TCase{1, cgt_None, TFColor{0, 0, 255}}}) {
+    TDrawParams P;
+    P.Grade = {C.Factor, Identity.Get(), Red.Get(), C.Type};
+    ExpectColour(DrawFull(F.Get(), P)->Pixels32(20)[30], C.Want, 2,
+                 "factor " + std::to_string(C.Factor) + " type " + std::to_string(int(C.Type)));
+  }
+  // The plain draw: through the BT.2020 tables, a grey stays grey, at the
+  // opacity's alpha.
+  Screen->SetRenderTarget(nullptr, 0, 0, false);
+  Screen->SetRenderTarget(Target, 0, 0, false);
+  F->Draw({0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, 0.5f, {});
+  const TFColorA G = Pixels()->Pixels32(20)[30];
+  EXPECT_EQ(G.A, 128);
+  EXPECT_NEAR(G.R, G.G, 2);
+  EXPECT_NEAR(G.B, G.G, 2);
+}
+
+TEST_F(VideoFrames, BlendingWithTheNextFrameClampsTheFactor) {
+  const std::string A = Planes("a", 64, 48, "60", "100", "170"), B = Planes("b", 64, 48, "180", "150", "90");
+  auto SA = Open(A), SB = Open(B);
+  ASSERT_TRUE(SA && SB);
+  OpenFor(64, 48);
+  auto FA = Frame(SA.Get()), FB = Frame(SB.Get());
+  struct TCase {
+    double Interp, Weight;
+  };
+  for (const TCase& C : {TCase{0.25, 0.25}, TCase{0.5, 0.5}, TCase{1.7, 1}, TCase{-3, 0}}) {
+    TDrawParams P;
+    P.Interp = C.Interp;
+    auto Got = DrawFull(FA.Get(), P, FB.Get());
+    const double W = C.Weight;
+    const TFColor Want = Converted(60 + (180 - 60) * W, 100 + (150 - 100) * W, 170 + (90 - 170) * W);
+    ExpectColour(Got->Pixels32(20)[30], Want, 2, "interp " + std::to_string(C.Interp));
+  }
+}
+
+TEST_F(VideoFrames, DeinterlacingDrawsOneField) {
+  // Even rows 50, odd rows 200 (a gradient along x keeps the columns apart).
+  const std::string Path = Planes("fields", 64, 48, "if(mod(Y,2),200,50)+X", "128", "128");
+  auto S = Open(Path);
+  ASSERT_TRUE(S);
+  OpenFor(64, 48);
+  auto F = Frame(S.Get());
+  struct TCase {
+    TDrawingStage Stage;
+    int Even, Odd;  // luma drawn on even and odd rows (before the x ramp)
+  };
+  for (const TCase& C : {TCase{ds_Progressive, 50, 200}, TCase{ds_FirstInterlaceFrame, 50, 50},
+                         TCase{ds_SecondInterlaceFrame, 200, 200}}) {
+    TDrawParams P;
+    P.Stage = C.Stage;
+    auto Got = DrawFull(F.Get(), P);
+    for (int32_t Y = 4; Y < 44; Y += 3)
+      for (int32_t X = 4; X < 60; X += 7)
+        ExpectColour(Got->Pixels32(Y)[X], Converted((Y % 2 ? C.Odd : C.Even) + X, 128, 128), 2,
+                     "stage " + std::to_string(int(C.Stage)) + " at " + std::to_string(X) + "," + std::to_string(Y));
+  }
+}
+
+TEST_F(VideoFrames, ChromaKeyClearsTheKeyAndKeepsOtherColours) {
+  // Left half BT.601 green, right half magenta (chroma planes are half as
+  // wide: the edge is at chroma column 16).
+  const std::string Path = Planes("key", 64, 48, "if(lt(X,32),145,106)", "if(lt(X,16),54,202)", "if(lt(X,16),34,222)");
+  auto S = Open(Path);
+  ASSERT_TRUE(S);
+  OpenFor(64, 48);
+  auto F = Frame(S.Get());
+  TDrawParams P;
+  P.Chroma.Enabled = true;
+  P.Chroma.Key = {0, 1, 0};
+  P.Chroma.Delta = 0.05f;
+  auto Got = DrawFull(F.Get(), P);
+  for (int32_t Y = 2; Y < 46; Y += 5) {
+    for (int32_t X = 2; X < 28; X += 5) EXPECT_EQ(Got->Pixels32(Y)[X].A, 0) << X << "," << Y;
+    for (int32_t X = 36; X < 62; X += 5) {
+      EXPECT_EQ(Got->Pixels32(Y)[X].A, 255) << X << "," << Y;
+      ExpectColour(Got->Pixels32(Y)[X], Converted(106, 202, 222), 2, "magenta stays");
+    }
+  }
+  // A grey key far from both leaves everything opaque.
+  P.Chroma.Key = {0.5f, 0.5f, 0.5f};
+  Got = DrawFull(F.Get(), P);
+  EXPECT_EQ(Got->Pixels32(20)[10].A, 255);
+  EXPECT_EQ(Got->Pixels32(20)[50].A, 255);
+  // Without the full set of programs the key is not applied.
+  Factory = MakeRef<TVideoFrameFactory3D>(Screen, false);
+  auto Plain = Frame(S.Get());
+  P.Chroma.Key = {0, 1, 0};
+  Got = DrawFull(Plain.Get(), P);
+  EXPECT_EQ(Got->Pixels32(20)[10].A, 255);
+}
+
+}  // namespace
