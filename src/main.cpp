@@ -2,9 +2,12 @@
 // program body in the mode the first argument chooses.
 #include "app/core/CommandLine.h"
 #include "app/core/ProgramBody.h"
+#include "app/encoder/EncoderMode.h"
 #include "app/presets/VideoConvertBuilder.h"
+#include "app/tasks/TaskListMode.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
+#include "files/FileUtils.h"
 #include "files/SystemFolders.h"
 #include "gpu/gl/GLBackend.h"
 #include "gpu/textures/ColorGradeTables.h"
@@ -13,6 +16,8 @@
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
 #include "media/clips/ClipObjectsStartup.h"
+#include "media/render/KivVideoTransform.h"
+#include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -21,6 +26,9 @@ int main(int argc, char** argv) {
   // The leak report is for development runs; the program switches it off first.
   DisableShowLeaks = true;
   AppBundleIdentifier = u"videoconverter";
+  // The platform moves to the program's folder: files named relative to
+  // where the program was started are resolved against that first.
+  const String StartFolder = GetCurrentPath(true);
   InstallLinuxPlatform();
   InstallImageUnits();
   InstallGLBackend();
@@ -33,7 +41,12 @@ int main(int argc, char** argv) {
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
   InstallClipObjects();
+  InstallRenderThread();
+  InstallProjectRenderer();
+  InstallEncoderMode();
+  InstallTaskList();
   InitCommandLine(argc, argv);
+  TakeLaunchFiles(StartFolder);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
   StartupSettings.SetEdge = SetColorGradeEdge;

@@ -27,6 +27,8 @@ PACKAGES=(
 BENCH_PACKAGES=(
   libpugixml-dev rapidjson-dev libinih-dev
   libswscale-dev libpixman-1-dev libmuparser-dev
+  # The encoding anchor (bench/anchor.sh) times the converter against it.
+  handbrake-cli bc
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")

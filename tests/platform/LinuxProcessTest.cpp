@@ -44,4 +44,13 @@ TEST(LinuxProcessTest, MissingProgramFails) {
   EXPECT_EQ(LinuxSelfExecutable(), u"/proc/self/exe");
 }
 
+// Waiting gives the child's exit code, its arguments unchanged; a child
+// that cannot start or ends by a signal gives -1.
+TEST(LinuxProcessTest, WaitingGivesTheExitCode) {
+  EXPECT_EQ(SpawnProcessAndWait(u"/bin/sh", {u"-c", u"exit $#", u"sh", u"a b", u"c;d"}), 2);
+  EXPECT_EQ(SpawnProcessAndWait(u"/bin/sh", {u"-c", u"exit 0"}), 0);
+  EXPECT_EQ(SpawnProcessAndWait(u"/bin/sh", {u"-c", u"kill -9 $$"}), -1);
+  EXPECT_EQ(SpawnProcessAndWait(u"/nonexistent/program", {}), -1);
+}
+
 }  // namespace

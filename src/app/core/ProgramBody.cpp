@@ -29,6 +29,7 @@ void (*CreateTaskListWindow)() = nullptr;
 void (*CreateEncoderProgress)(const String& ParamStr) = nullptr;
 void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles) = nullptr;
 TStringList* OpenFiles = nullptr;
+std::atomic<int32_t> RunExitCode{ExitOK};
 
 namespace {
 
@@ -267,5 +268,5 @@ int32_t RunProgram(const TProgramOptions& Options) {
     ErrLine("unhandled exception");
     return ExitUnhandled;
   }
-  return ExitOK;
+  return RunExitCode.load();
 }

@@ -96,12 +96,18 @@ inline constexpr int32_t ExitOK = 0;
 inline constexpr int32_t ExitWatchdog = 1;
 inline constexpr int32_t ExitUnhandled = 217;
 
+// What RunProgram returns after a normal shutdown; a mode sets it before it
+// terminates the application (the "-encoder" mode: 1 when the output is not
+// complete).
+extern std::atomic<int32_t> RunExitCode;
+
 // The marker files' content.
 inline constexpr const char* MarkerText = "test";
 
 // Runs the program in the mode of Params item 1. The command line and the
-// platform must be installed. Returns ExitOK, or ExitUnhandled when an
-// exception escaped (its message is written to standard error).
+// platform must be installed. Returns RunExitCode (ExitOK unless a mode set
+// it), or ExitUnhandled when an exception escaped (its message is written to
+// standard error).
 int32_t RunProgram(const TProgramOptions& Options);
 
 // True for a task identifier the program accepts: a GUID in braces,

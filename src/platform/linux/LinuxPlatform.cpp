@@ -38,6 +38,7 @@ void InstallLinuxPlatform() {
   GetLocalizedDate = &UserDate;
   GetLocalizedDateComponents = &UserDateNames;
   StartProcess = &SpawnProcess;
+  RunProcessAndWait = &SpawnProcessAndWait;
   SelfExecutable = &LinuxSelfExecutable;
   InstallFileStreams();
   // Names the program's folders under the data and cache folders.

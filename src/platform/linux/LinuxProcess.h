@@ -1,6 +1,7 @@
 #pragma once
 // Process start on Linux: posix_spawn with an argument array, no shell.
 
+#include <cstdint>
 #include <vector>
 
 #include "base/Types.h"
@@ -9,6 +10,9 @@
 // process, without waiting. The child is not waited for. False when the
 // program could not be started.
 bool SpawnProcess(const String& Program, const std::vector<String>& Args);
+// The same, then waits for the child; its exit code, or -1 when it could
+// not be started or ended by a signal.
+int32_t SpawnProcessAndWait(const String& Program, const std::vector<String>& Args);
 // "/proc/self/exe": the image this process runs, also after its file was
 // replaced.
 String LinuxSelfExecutable();

@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "AppTestTools.h"
+#include "ChildProcess.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,38 +40,12 @@ protected:
   // the exit code (-1 when it did not exit normally).
   int Run(const std::string& Program, const std::vector<std::string>& Args,
           const std::map<std::string, std::string>& Extra = {}) {
-    std::map<std::string, std::string> Env;
-    for (char** E = environ; *E; ++E) {
-      const std::string S = *E;
-      const size_t Eq = S.find('=');
-      if (Eq != std::string::npos) Env[S.substr(0, Eq)] = S.substr(Eq + 1);
-    }
-    Env["XDG_DATA_HOME"] = Data();
-    Env["XDG_CACHE_HOME"] = Tmp.SysPath() + "/cache";
-    Env["VC_TEST_RESOURCES"] = StringToSysPath(AppFixtureDir("lang"));
-    Env["VC_TEST_LOG"] = Log();
+    std::map<std::string, std::string> Env{{"XDG_DATA_HOME", Data()},
+                                           {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
+                                           {"VC_TEST_RESOURCES", StringToSysPath(AppFixtureDir("lang"))},
+                                           {"VC_TEST_LOG", Log()}};
     for (const auto& [K, V] : Extra) Env[K] = V;
-    std::vector<std::string> EnvText;
-    for (const auto& [K, V] : Env) EnvText.push_back(K + "=" + V);
-    std::vector<char*> Envp, Argv;
-    for (auto& S : EnvText) Envp.push_back(S.data());
-    Envp.push_back(nullptr);
-    std::vector<std::string> All{Program};
-    All.insert(All.end(), Args.begin(), Args.end());
-    for (auto& S : All) Argv.push_back(S.data());
-    Argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 2, Err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t Pid = 0;
-    const int Rc = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Rc != 0) return -2;
-    int Status = 0;
-    if (waitpid(Pid, &Status, 0) != Pid) return -3;
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return RunChild(Program, Args, EnvironmentWith(Env), "/dev/null", Err());
   }
   int RunHelper(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Extra = {}) {
     return Run(VC_PROGRAM_HELPER, Args, Extra);
@@ -81,13 +54,17 @@ protected:
   TTempFolder Tmp;
 };
 
-TEST_F(ProgramRun, UnbuiltModesOfTheProgramEndWithZero) {
+TEST_F(ProgramRun, UnbuiltModesEndWithZeroAndAFailedEncodeWithOne) {
   const std::vector<std::vector<std::string>> Modes = {
-      {}, {"-TaskListMode"}, {"-encoder", "a|b"}, {"-TaskEdit", "{00000000-0000-0000-0000-000000000000}"}};
+      {}, {"-TaskEdit", "{00000000-0000-0000-0000-000000000000}"}};
   for (const auto& Args : Modes) {
     EXPECT_EQ(Run(VC_PROGRAM, Args), 0) << (Args.empty() ? "" : Args[0]);
     EXPECT_NE(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());
   }
+  // The encoding mode runs headless: a job whose output cannot be made ends
+  // the program with exit code 1.
+  EXPECT_EQ(Run(VC_PROGRAM, {"-encoder", "a|b"}), 1);
+  EXPECT_EQ(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());
   // The folders exist and no marker is left behind.
   EXPECT_TRUE(FolderExists(SysPathToString(DataFolder())));
   EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/task.run")));

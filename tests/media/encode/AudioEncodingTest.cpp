@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CommandOutput.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +21,6 @@
 #include "media/soundtrack/SoundtrackExport.h"
 
 namespace {
-
-std::string RunCommand(const std::string& Cmd) {
-  std::string Out;
-  std::unique_ptr<FILE, int (*)(FILE*)> P(popen(Cmd.c_str(), "r"), pclose);
-  if (!P) return Out;
-  char Buf[512];
-  while (size_t N = fread(Buf, 1, sizeof Buf, P.get())) Out.append(Buf, N);
-  return Out;
-}
 
 // Ms milliseconds of a 16-bit stereo sine at Rate.
 class TSineSource : public TAudioSource {
@@ -67,7 +60,7 @@ TEST_F(AudioEncodingTest, SoundtrackExportWritesMp3) {
   // The caller's source stays usable, and was read to its end.
   EXPECT_EQ(Source->GetBytePosition(), Source->GetSize());
   EXPECT_NEAR(Source->GetDuration(), 1500, 1);
-  const std::string Info = RunCommand("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,bit_rate"
+  const std::string Info = CommandOutput("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,bit_rate"
                                       ":format=duration -of default=noprint_wrappers=1 '" + Path + "'");
   EXPECT_NE(Info.find("codec_name=mp3"), std::string::npos) << Info;
   EXPECT_NE(Info.find("sample_rate=44100"), std::string::npos) << Info;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CommandOutput.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,18 +18,8 @@
 
 namespace {
 
-// The output of a command, or empty.
-std::string RunCommand(const std::string& Cmd) {
-  std::string Out;
-  std::unique_ptr<FILE, int (*)(FILE*)> P(popen(Cmd.c_str(), "r"), pclose);
-  if (!P) return Out;
-  char Buf[512];
-  while (size_t N = fread(Buf, 1, sizeof Buf, P.get())) Out.append(Buf, N);
-  return Out;
-}
-
 std::string Probe(const std::string& Path, const std::string& Entries) {
-  return RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + Entries +
+  return CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + Entries +
              " -of default=noprint_wrappers=1 '" + Path + "'");
 }
 
@@ -163,7 +155,7 @@ int32_t FillSquare(uint8_t* Buffer, int32_t Size, int64_t& Frame) {
 }
 
 std::string ProbeAudio(const std::string& Path) {
-  return RunCommand("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels:format=duration"
+  return CommandOutput("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels:format=duration"
              " -of default=noprint_wrappers=1 '" + Path + "'");
 }
 
@@ -248,7 +240,7 @@ TEST(FFMpegAudioEncoder, ShortReadEndsInSilence) {
   ASSERT_TRUE(E->Encode());
   EXPECT_EQ(E->LastAudioPts(), 3072);
   E->CloseFile(true);
-  const std::string Raw = RunCommand("ffmpeg -v error -nostdin -i '" + Path + "' -f s16le -");
+  const std::string Raw = CommandOutput("ffmpeg -v error -nostdin -i '" + Path + "' -f s16le -");
   ASSERT_EQ(Raw.size(), size_t(2048 * 4));
   const auto* S = reinterpret_cast<const int16_t*>(Raw.data());
   EXPECT_EQ(S[0], 1000);
@@ -346,8 +338,8 @@ TEST(FFMpegAudioEncoder, HelperPassesAFileThrough) {
   EXPECT_NE(Info.find("codec_name=aac"), std::string::npos) << Info;
   EXPECT_NE(Info.find("channels=2"), std::string::npos) << Info;
   // The pictures are the file's own: the first one's luma matches the source's.
-  const std::string A = RunCommand("ffmpeg -v error -nostdin -i '" + In + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
-  const std::string B = RunCommand("ffmpeg -v error -nostdin -i '" + Path + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+  const std::string A = CommandOutput("ffmpeg -v error -nostdin -i '" + In + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+  const std::string B = CommandOutput("ffmpeg -v error -nostdin -i '" + Path + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
   ASSERT_EQ(A.size(), size_t(64 * 48));
   ASSERT_EQ(B.size(), A.size());
   int64_t Diff = 0;

@@ -1,0 +1,72 @@
+// The anchor bench's helper: builds the project of one source video from the
+// shipped preset "Main" at 1280x720 and prints the encoder parameter string
+// of that project with the settings of "encoder-hd.ini" (medium quality, the
+// source's frame rate), as the converter window would hand it over.
+//
+//   vc_anchor_project <source video> <project to write> <output file> <resources folder>
+#include <climits>
+#include <cstdio>
+
+#include "app/core/EncoderParamStr.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "app/presets/VideoPreset.h"
+#include "base/StringList.h"
+#include "base/UTF8.h"
+#include "files/FileUtils.h"
+#include "graphics/formats/ImageUnits.h"
+#include "ini/IniFile.h"
+#include "media/ffmpeg/FFmpegStartup.h"
+#include "media/sources/FrameSourceStartup.h"
+#include "platform/linux/LinuxPlatform.h"
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: vc_anchor_project <source video> <project> <output> <resources folder>\n");
+    return 2;
+  }
+  DisableShowLeaks = true;
+  AppBundleIdentifier = u"videoconverter";
+  InstallLinuxPlatform();
+  InstallImageUnits();
+  if (!StartFFmpeg(0x3F)) {
+    std::fprintf(stderr, "FFmpeg could not be loaded\n");
+    return 1;
+  }
+  InstallFFmpegMedia();
+  InstallFFmpegFrameSource();
+  InstallSyncFunctions();
+  const String Source = SysPathToString(argv[1]), Project = SysPathToString(argv[2]);
+  const String Resources = AddPathDelimiter(SysPathToString(argv[4]));
+  TRef<TKIVVideoPreset> Preset = TRef<TKIVVideoPreset>::Adopt(LoadPreset(u"Main", Resources + u"PresetList"));
+  if (!Preset) {
+    std::fprintf(stderr, "the preset \"Main\" is missing in %s\n", StringToSysPath(Resources).c_str());
+    return 1;
+  }
+  Preset->FindProp(Data2ByteString("Resolution"))->SetPropValue(Data2ByteString("1280x720"));
+  auto Files = MakeRef<TStringList>();
+  Files->Add(Source);
+  auto Builder = MakeRef<TVideoConvertBuilder>(Files.Get());
+  TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(Builder->GetKivIni(Preset.Get(), -1, INT32_MAX));
+  if (!Ini || !Ini->SaveToFile(Project)) {
+    std::fprintf(stderr, "the project could not be written\n");
+    return 1;
+  }
+  auto Settings = MakeRef<TIniFile>();
+  if (!Settings->LoadFromFile(Resources + u"encoder-hd.ini")) {
+    std::fprintf(stderr, "encoder-hd.ini is missing\n");
+    return 1;
+  }
+  TEncoderParamChoices C;
+  C.OutputType = vot_HD;
+  C.Hosted = true;  // the frame rate of the source ("auto")
+  C.PanScan = false;
+  C.AutoWidth = 1280;
+  C.AutoHeight = 720;
+  C.QualityIndex = 1;
+  C.QualityText = u"Medium";
+  C.ProjectFile = Project;
+  C.OutputFile = SysPathToString(argv[3]);
+  std::printf("%s\n", StringToSysPath(GetParamStr(C, Settings.Get())).c_str());
+  StopFFmpeg();
+  return 0;
+}

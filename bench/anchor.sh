@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The encoding pipeline's anchor: one 20 s 1080p30 H.264+AAC source converted
+# to 1280x720 H.264 (x264 medium, crf 23) + AAC 128 kbit/s 44100 Hz stereo by
+# the ffmpeg command line, HandBrakeCLI (when installed; VC_BENCH=1
+# tools/setup.sh installs it) and `videoconverter -encoder`, interleaved, five
+# runs each under /usr/bin/time. Prints the median wall time and peak RSS of
+# each, their ratios to ffmpeg, and whether the x264 settings embedded in the
+# outputs agree.
+#
+#   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD_DIR:-build-bench}
+WORK=${WORK:-$BUILD/anchor}
+RUNS=${RUNS:-5}
+JOBS=${JOBS:-$(nproc)}
+
+VC_BENCH=1 tools/setup.sh
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_TESTS=OFF -DVC_BENCH=ON >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target videoconverter vc_anchor_project
+mkdir -p "$WORK"
+WORK=$(cd "$WORK" && pwd)
+PROGRAM=$(cd "$BUILD" && pwd)/bin/videoconverter
+HELPER=$(cd "$BUILD" && pwd)/bench/vc_anchor_project
+RESOURCES=$(cd "$BUILD" && pwd)/share
+
+# The source, made once.
+SRC=$WORK/source-1080p30.mp4
+if [ ! -s "$SRC" ]; then
+  ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=20 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 \
+    -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k -ac 2 -shortest "$SRC"
+fi
+PARAMS=$("$HELPER" "$SRC" "$WORK/anchor.kivx" "$WORK/out-vc.mp4" "$RESOURCES")
+echo "parameter string: $PARAMS"
+
+run_ffmpeg() {
+  ffmpeg -v error -y -i "$SRC" -vf scale=1280:720 -c:v libx264 -preset medium -crf 23 \
+    -c:a aac -b:a 128k -ar 44100 -ac 2 "$WORK/out-ffmpeg.mp4"
+}
+run_handbrake() {
+  HandBrakeCLI -i "$SRC" -o "$WORK/out-handbrake.mp4" -f av_mp4 -w 1280 -l 720 --crop 0:0:0:0 \
+    -e x264 --encoder-preset medium -q 23 --vfr -E av_aac -B 128 -R 44.1 -6 stereo >/dev/null 2>&1
+}
+run_vc() {
+  "$PROGRAM" -encoder "$PARAMS" >"$WORK/vc.log" 2>&1
+}
+
+TOOLS=(ffmpeg videoconverter)
+command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter)
+declare -A WALL RSS STATUS
+for ((i = 1; i <= RUNS; i++)); do
+  for t in "${TOOLS[@]}"; do
+    f=$WORK/time-$t-$i.txt
+    fn=run_$t
+    [ "$t" = videoconverter ] && fn=run_vc
+    rc=0
+    /usr/bin/time -f '%e %M' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' $fn" || rc=$?
+    read -r w m < <(tail -1 "$f")
+    WALL[$t]+="$w "
+    RSS[$t]+="$m "
+    [ $rc -eq 0 ] || STATUS[$t]="exit $rc"
+    echo "run $i $t: ${w} s, $((m / 1024)) MiB${STATUS[$t]:+ (${STATUS[$t]})}"
+  done
+done
+
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+FW=$(echo "${WALL[ffmpeg]}" | median)
+FM=$(echo "${RSS[ffmpeg]}" | median)
+echo "== median of $RUNS runs (wall time, peak RSS, ratio to ffmpeg)"
+for t in "${TOOLS[@]}"; do
+  w=$(echo "${WALL[$t]}" | median)
+  m=$(echo "${RSS[$t]}" | median)
+  printf '%-15s %7.2f s %7d MiB   time x%.2f   memory x%.2f%s\n' "$t" "$w" $((${m%.*} / 1024)) \
+    "$(echo "$w / $FW" | bc -l)" "$(echo "$m / $FM" | bc -l)" "${STATUS[$t]:+   (${STATUS[$t]})}"
+done
+
+# The x264 settings each output carries in its SEI, without the fields that
+# depend on the machine or on the way frames arrive.
+x264_settings() {
+  [ -s "$1" ] || { echo "(no output)"; return; }
+  strings -n 20 "$1" | grep -m1 -o 'options: .*' | tr ' ' '\n' |
+    grep -Ev '^(options:|threads|lookahead_threads|sliced_threads|decimate|nr)=?' | sort | tr '\n' ' '
+}
+REF=$(x264_settings "$WORK/out-ffmpeg.mp4")
+echo "== x264 settings against ffmpeg's"
+for t in "${TOOLS[@]}"; do
+  [ "$t" = ffmpeg ] && continue
+  out=$WORK/out-$t.mp4
+  [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
+  S=$(x264_settings "$out")
+  if [ "$S" = "$REF" ]; then
+    echo "$t: same"
+  else
+    echo "$t: differs"
+    diff <(echo "$REF" | tr ' ' '\n') <(echo "$S" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' '
+    echo
+  fi
+done

@@ -1,0 +1,44 @@
+#pragma once
+// The "-encoder <parameters>" run mode without a window: the job runs on the
+// application's loop (the render thread has frames drawn on the main
+// thread), a line of progress goes to standard output each second, and the
+// process ends with exit code 0 when every output file is complete, else 1.
+
+#include <cstdint>
+
+#include "base/RefObject.h"
+#include "base/Types.h"
+
+class TKivEncodingJob;
+class TTimerEvent;
+
+class TEncoderModeRunner : public TRefObject {
+public:
+  // Starts the job; false when it cannot start (then already finished).
+  bool Start(const String& Params);
+  // The update tick (every 200 ms on the main thread).
+  void OnTimer(TTimerEvent* Event);
+  // Prints the progress line now.
+  void PrintProgress();
+  bool Done() const { return FDone; }
+  int32_t ExitCode() const { return FExitCode; }
+  TKivEncodingJob* Job() const { return FJob; }
+  // Called once when the job has ended, after the exit code is set; the
+  // installed mode terminates the application there.
+  void (*OnDone)(TEncoderModeRunner* Sender) = nullptr;
+
+protected:
+  void Dispose() override;
+
+private:
+  TKivEncodingJob* FJob = nullptr;
+  TTimerEvent* FTimer = nullptr;
+  uint32_t FLastPrint = 0;
+  bool FDone = false;
+  int32_t FExitCode = 1;
+
+  void Finish();
+};
+
+// Fills the start-up item's "-encoder" hook.
+void InstallEncoderMode();

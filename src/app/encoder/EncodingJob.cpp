@@ -1,0 +1,160 @@
+#include "app/encoder/EncodingJob.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/BasicTypes.h"
+#include "files/FileUtils.h"
+#include "files/Log.h"
+#include "files/SystemFolders.h"
+#include "media/encode/KivEncoder.h"
+
+String FormatEncodeTime(int64_t Ms) {
+  if (Ms < 0) Ms = 0;
+  const int64_t Seconds = Ms / 1000, Minutes = Seconds / 60, Hours = Minutes / 60;
+  auto Part = [](int64_t V) {
+    String S = IntToStr(int32_t(V));
+    return V < 10 ? u"0" + S : S;
+  };
+  return Part(Hours) + u":" + Part(Minutes % 60) + u":" + Part(Seconds % 60);
+}
+
+int32_t EncodeRemainingTime(double P, int32_t Elapsed) {
+  if (P <= 0.000001) return 0;
+  return int32_t(std::nearbyint((100 - P) * Elapsed / P));
+}
+
+double EncodeSpeed(double P, int32_t Duration, int32_t Num, int32_t Den, int32_t Elapsed) {
+  if (Den == 0 || Elapsed == 0) return 0;
+  const long double Rate = static_cast<long double>(Num) / Den;
+  return double(static_cast<long double>(Duration) * Rate * P * 0.01L / Elapsed);
+}
+
+String FormatEncodeSpeed(double Speed) { return FloatToStr(std::nearbyint(Speed * 100) / 100, 2); }
+
+TKivEncodeParams TKivEncodingJob::MakeParams() const {
+  const TEncoderJobSettings& S = FSettings;
+  TKivEncodeParams P;
+  P.ProjectFile = S.ProjectFile;
+  P.OutputFile = S.OutputFile;
+  P.VideoCodec = S.VideoCodec;
+  P.AudioCodec = S.AudioCodec;
+  P.VideoCmdLine = S.VideoOptions;
+  P.QualityPrefix = S.QualityPrefix;
+  P.FrameSize = TSize{S.Width, S.Height};
+  P.VideoBitRate = S.VideoRate;
+  P.FrameRateNum = S.FrameRateNum;
+  P.FrameRateDen = S.FrameRateDen;
+  P.AudioBitRate = S.AudioRate;
+  P.SampleRate = S.SampleRate;
+  P.PreviewSeconds = S.PreviewLen;
+  P.QualityMode = S.Flags & 64;
+  P.Lossless = S.Flags & 32;
+  P.Interlaced = S.Flags & 16;
+  P.SwapFields = S.Flags & 8;
+  P.MotionBlur = S.Flags & 4;
+  P.FillFrame = S.Flags & 2;
+  P.CorrectRGB = S.Flags & 1;
+  P.FrameServer = false;
+  return P;
+}
+
+void TKivEncodingJob::Stopped(bool CloseRequested) {
+  if (OnEncodingStop) OnEncodingStop(CloseRequested);
+}
+
+void TKivEncodingJob::ReleaseEncoder() {
+  if (!FEncoder) return;
+  FEncoder->Stop();
+  // The threads end on the abort; the producer is released here, on the
+  // main thread, where its renderer was made.
+  FEncoder->WaitCloseActivity();
+  FEncoder->CloseProducer();
+  TRefObject::Free(std::exchange(FEncoder, nullptr));
+}
+
+bool TKivEncodingJob::StartFile() {
+  ReleaseEncoder();
+  FEncoder = AllocEncoder ? AllocEncoder() : new TKivEncoder;
+  if (FEncoder && FEncoder->Encode(MakeParams())) return true;
+  FError = u"Cannot create the file: " + FSettings.OutputFile;
+  if (Log) Log->Str(FError);
+  FAllSucceeded = false;
+  Stopped(false);
+  return false;
+}
+
+bool TKivEncodingJob::Init(const String& Params) {
+  ReadEncoderParams(Params, FSettings);
+  FProjects = SplitParamList(FSettings.ProjectFile);
+  FOutputs = SplitParamList(FSettings.OutputFile);
+  FSettings.ProjectFile = FProjects.empty() ? String() : FProjects[0];
+  FSettings.OutputFile = FOutputs.empty() ? String() : FOutputs[0];
+  FCurrentFile = 0;
+  return StartFile();
+}
+
+void TKivEncodingJob::Finish() {
+  FFinished = true;
+  FSucceeded = FAllSucceeded && !FCancelled;
+  Stopped(false);
+}
+
+void TKivEncodingJob::Update() {
+  if (FFinished || !FEncoder || !FEncoder->GetFileClosed()) return;
+  FEncoder->Stop();
+  FEncoder->CloseProducer();
+  // A stopped or failed file is never reported finished.
+  if (!FEncoder->GetFinished() || FEncoder->GetFailed()) FAllSucceeded = false;
+  ++FCurrentFile;
+  if (!FCancelled && FCurrentFile < FileCount() && FCurrentFile < int32_t(FOutputs.size())) {
+    FSettings.ProjectFile = FProjects[size_t(FCurrentFile)];
+    FSettings.OutputFile = FOutputs[size_t(FCurrentFile)];
+    if (!StartFile()) {
+      FFinished = true;
+      FSucceeded = false;
+    }
+    return;
+  }
+  Finish();
+}
+
+void TKivEncodingJob::Cancel() {
+  FCancelled = true;
+  if (FEncoder) FEncoder->Stop();
+}
+
+double TKivEncodingJob::FPSProgress() {
+  if (!FEncoder || FSettings.FrameRateDen == 0) return 0;
+  return EncodeSpeed(FEncoder->GetTotalProgress(), FEncoder->GetDuration(), FSettings.FrameRateNum,
+                     FSettings.FrameRateDen, FEncoder->GetElapsedTime());
+}
+
+int32_t TKivEncodingJob::ElapsedTime() { return FEncoder ? FEncoder->GetElapsedTime() : 0; }
+
+double TKivEncodingJob::FileProgress() { return FEncoder ? FEncoder->GetTotalProgress() : 0; }
+
+double TKivEncodingJob::TotalProgress() {
+  const int32_t Count = FileCount() > 0 ? FileCount() : 1;
+  const int32_t Done = FFinished ? Count : FCurrentFile;
+  return FFinished ? 100 : (Done * 100 + FileProgress()) / Count;
+}
+
+int32_t TKivEncodingJob::RemainingTime() { return EncodeRemainingTime(FileProgress(), ElapsedTime()); }
+
+void TKivEncodingJob::Dispose() {
+  ReleaseEncoder();
+  const String Temp = GetTempFolder(true, false);
+  auto InTemp = [&](const String& F) { return !F.empty() && ExtractFilePath(F, true) == Temp; };
+  try {
+    if (!PreviewMode())
+      for (const String& F : FProjects)
+        if (InTemp(F) && FileExists(F)) FileDelete(F);
+    // An upload output (type 3) is the user's file: it is never deleted.
+    if (FSettings.OutputType != 3)
+      for (const String& F : FOutputs)
+        if (InTemp(F) && FileExists(F)) FileDelete(F);
+  } catch (const Exception&) {
+  }
+  TRefObject::Dispose();
+}

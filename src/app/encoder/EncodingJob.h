@@ -1,0 +1,95 @@
+#pragma once
+// The encoding job driver: runs one job described by an encoder parameter
+// string, file after file of its "?"-lists, through one TKivEncoder per
+// output file, and keeps the figures a display shows (progress, times,
+// speed). It has no window: the "-encoder" mode prints its figures, the task
+// list shows them in its panels. Main thread only; the encoder's threads are
+// reached through its locked accessors.
+
+#include <cstdint>
+#include <functional>
+
+#include "base/RefObject.h"
+#include "base/Types.h"
+#include "media/encode/EncoderParams.h"
+
+class TKivEncoder;
+struct TKivEncodeParams;
+
+// Milliseconds as hours ":" minutes ":" seconds, each with at least two
+// digits ("01:02:05"; hours may have more).
+String FormatEncodeTime(int64_t Ms);
+// The time left at a constant speed: (100 - P) x Elapsed / P, 0 for P at
+// most 0.000001.
+int32_t EncodeRemainingTime(double P, int32_t Elapsed);
+// Frames of the show per second of encoding: P % of Duration ms at Num/Den
+// frames per second done in Elapsed ms; 0 when Den or Elapsed is 0.
+double EncodeSpeed(double P, int32_t Duration, int32_t Num, int32_t Den, int32_t Elapsed);
+// A speed with at most 2 decimals, trailing zeros and point removed.
+String FormatEncodeSpeed(double Speed);
+
+class TKivEncodingJob : public TRefObject {
+public:
+  // Called with close requested when the job stops or cannot start.
+  std::function<void(bool CloseRequested)> OnEncodingStop;
+  // Makes the encoder of each file (nil: a plain TKivEncoder); tests
+  // replace it to give the encoder a producer and a clock.
+  std::function<TKivEncoder*()> AllocEncoder;
+
+  // Reads the string and starts the first file; false when it cannot start
+  // (the stop handler has then been called with false).
+  bool Init(const String& Params);
+  // One update: once the encoder has closed its file, the next file starts
+  // or the job finishes. Call it often (a display does at most every 200 ms).
+  void Update();
+  // Stops the current file; no further file starts. The job then finishes
+  // as failed with the next Update after the file is closed.
+  void Cancel();
+
+  // Frames per second over the whole encode so far; 0 without an encoder,
+  // with a frame-rate denominator of 0 or before any encoding time.
+  double FPSProgress();
+  // Milliseconds of encoding of the current file (pauses left out).
+  int32_t ElapsedTime();
+  // Percent of the current file, and of the whole job.
+  double FileProgress();
+  double TotalProgress();
+  int32_t RemainingTime();
+
+  bool GetFinished() const { return FFinished; }
+  bool GetSucceeded() const { return FSucceeded; }
+  bool GetCancelled() const { return FCancelled; }
+  // The message of a file that could not start, else empty.
+  const String& GetError() const { return FError; }
+  TKivEncoder* GetEncoder() const { return FEncoder; }
+  const TEncoderJobSettings& Settings() const { return FSettings; }
+  int32_t FileCount() const { return int32_t(FProjects.size()); }
+  int32_t CurrentFile() const { return FCurrentFile; }
+  const String& CurrentOutput() const { return FSettings.OutputFile; }
+  bool PreviewMode() const { return FSettings.PreviewLen > 0; }
+
+protected:
+  // Stops and frees the encoder, then removes the job's temporary files:
+  // projects in the system's temporary folder (not in preview mode) and,
+  // for output types other than 3, outputs there (an upload output is
+  // never deleted).
+  void Dispose() override;
+
+private:
+  TEncoderJobSettings FSettings;
+  TDynStringArray FProjects;
+  TDynStringArray FOutputs;
+  TKivEncoder* FEncoder = nullptr;
+  int32_t FCurrentFile = 0;
+  bool FFinished = false;
+  bool FSucceeded = false;
+  bool FCancelled = false;
+  bool FAllSucceeded = true;
+  String FError;
+
+  TKivEncodeParams MakeParams() const;
+  bool StartFile();
+  void ReleaseEncoder();
+  void Finish();
+  void Stopped(bool CloseRequested);
+};

@@ -1,0 +1,290 @@
+#include "app/tasks/ConverterCore.h"
+
+#include <climits>
+#include <set>
+#include <utility>
+
+#include "app/core/EncoderParamStr.h"
+#include "app/core/EncoderSettings.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "app/presets/VideoPreset.h"
+#include "base/BasicTypes.h"
+#include "base/ByteStringList.h"
+#include "base/Exception.h"
+#include "base/List.h"
+#include "base/Localization.h"
+#include "base/StringList.h"
+#include "files/FileUtils.h"
+#include "files/FolderList.h"
+#include "ini/IniFile.h"
+#include "project/format/IniQueries.h"
+
+namespace {
+
+constexpr const char16_t* EncoderSettingsName = u"EncoderSettings.ini";
+constexpr const char16_t* ProjectName = u"src.kiv";
+
+String NumKey(const char16_t* Name, int32_t N) { return String(Name) + IntToStr(N); }
+
+bool IsFolderText(const String& S) { return !S.empty() && S.back() == u'/'; }
+
+// Name with N before its extension ("a.converted.mp4", 2: "a.converted2.mp4").
+String Numbered(const String& Name, int32_t N) {
+  if (N < 2) return Name;
+  const String Ext = ExtractFileExt(Name);
+  return Name.substr(0, Name.size() - Ext.size()) + IntToStr(N) + Ext;
+}
+
+// The first of Name, Name numbered 2, 3, ... that no earlier output holds and
+// no file on disk has.
+String FreeOutputName(const String& Name, std::set<String>& Taken) {
+  for (int32_t N = 1;; ++N) {
+    const String Candidate = Numbered(Name, N);
+    const String Key = FileName2CompareStr(Candidate);
+    if (Taken.count(Key) || FileExists(Candidate) || FolderExists(Candidate)) continue;
+    Taken.insert(Key);
+    return Candidate;
+  }
+}
+
+// "<folder>/<name>.converted.mp4" for a source.
+String ConvertedName(const String& Folder, const String& Source) {
+  const String Name = ExtractFileName(Source);
+  const String WithConverted = ChangeFileExt(Name, u".converted" + ExtractFileExt(Name));
+  return AddPathDelimiter(Folder) + ChangeFileExt(WithConverted, u".mp4");
+}
+
+}  // namespace
+
+void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs) {
+  std::set<String> Taken;
+  const int32_t Count = Files->GetCount();
+  for (int32_t I = 0; I < Count; ++I) {
+    if (Count == 1 && !Field2.empty() && !IsFolderText(Field2)) {
+      Outputs->Add(Field2);
+      continue;
+    }
+    const String Folder = Field2.empty() ? ExtractFilePath(Files->GetString(I), true)
+                          : IsFolderText(Field2) ? Field2
+                                                 : ExtractFilePath(Field2, true);
+    Outputs->Add(FreeOutputName(ConvertedName(Folder, Files->GetString(I)), Taken));
+  }
+}
+
+bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& ProjectFile, TIniFile* Project,
+                                 const String& SourceFolder, bool SingleOutput, TIniFile* Settings,
+                                 String& ParamStr) {
+  TRef<TIniFile> SettingFile = LoadEncoderSettingFile(ResourcesFolder, vot_HD, false);
+  const int32_t Sizes = int32_t(EncoderPresetSizes(SettingFile.Get()).size()) + 1;
+  const int32_t Rates = int32_t(EncoderMainList(SettingFile.Get(), u"FPS").size()) + 1;
+  const TEncoderStoredChoices Stored =
+      ReadEncoderChoices(Settings, SettingFile.Get(), vot_HD, false, Sizes, Rates, Rates, true);
+  TEncoderParamChoices C;
+  C.OutputType = vot_HD;
+  C.Hosted = true;
+  C.PanScan = Stored.PanScan;
+  C.SizeIndex = 0;
+  C.AutoWidth = Project->ReadInteger(u"Main", u"opt_scr_width", 1920);
+  C.AutoHeight = Project->ReadInteger(u"Main", u"opt_scr_height", 1080);
+  C.QualityIndex = Stored.QualityIdx < 0 || Stored.QualityIdx > 2 ? 1 : Stored.QualityIdx;
+  static const char16_t* const QualityKeys[3] = {u"QualityHigh", u"QualityNormal", u"QualityLow"};
+  static const char16_t* const QualityTexts[3] = {u"High", u"Normal", u"Low"};
+  C.QualityText = Lang(u"VideoOutput", QualityKeys[C.QualityIndex], QualityTexts[C.QualityIndex]);
+  C.FPSIndex = 0;  // "Auto": the frame rate of the project's first video
+  C.ProjectFile = ProjectFile;
+  if (SingleOutput) {
+    std::set<String> Taken;
+    const String Suggested = Project->ReadString(u"Main", u"opt_vidmp4fn", String());
+    const String Base = Suggested.empty() ? ConvertedName(SourceFolder, u"video.mp4") : Suggested;
+    C.OutputFile = FreeOutputName(ChangeFileExt(Base, u".mp4"), Taken);
+  } else {
+    C.OutputFile = AddPathDelimiter(SourceFolder);
+  }
+  ParamStr = GetParamStr(C, SettingFile.Get());
+  if (Settings) WriteEncoderChoices(Settings, vot_HD, false, Stored);
+  return true;
+}
+
+TConverterCore::TConverterCore(const String& TaskFolder, const String& DataFolder, const String& ResourcesFolder)
+    : FTaskRoot(AddPathDelimiter(TaskFolder)),
+      FDataFolder(AddPathDelimiter(DataFolder)),
+      FResources(AddPathDelimiter(ResourcesFolder)) {
+  FileList = new TStringList;
+  PresetList = new TStringList;
+  PresetData = MakeRef<TIniFile>();
+}
+
+void TConverterCore::Dispose() {
+  if (FileList) FileList->ClearEx(true);
+  TRefObject::Free(std::exchange(FileList, nullptr));
+  TRefObject::Free(std::exchange(PresetList, nullptr));
+  PresetData.Reset();
+  CurrentPreset.Reset();
+  MasterPreset.Reset();
+  TRefObject::Dispose();
+}
+
+String TConverterCore::PresetFolder() const { return FResources + u"PresetList/"; }
+
+void TConverterCore::DoInitPresetList() {
+  PresetList->Clear();
+  PresetData->Clear();
+  const String Folder = PresetFolder();
+  if (!FolderExists(Folder)) return;
+  (void)PresetData->LoadFromFile(Folder + u"presetlist.data");
+  TRef<TList> Entries = MakeRef<TList>();
+  ReadFolderEx(Folder, u"*.kivjx", Entries.Get());
+  for (int32_t I = 0; I < Entries->GetCount(); ++I) {
+    TRef<TFileInfo> Info = TRef<TFileInfo>::Adopt(static_cast<TFileInfo*>(Entries->GetItems(I)));
+    if (Info->Params.IsFolder) continue;
+    const String Name = ChangeFileExt(Info->Params.Name, String());
+    TIniSection* Section = PresetData->GetSection(Name);
+    const String Title = Section->GetString(u"PresetName", String());
+    PresetList->AddEx(Title.empty() ? Name : Lang(u"PresetList", Title, Name), Section);
+  }
+  Entries->Clear();
+}
+
+bool TConverterCore::InitPreset() {
+  DoInitPresetList();
+  if (PresetList->GetCount() == 0) return false;
+  int32_t Chosen = 0;
+  for (int32_t I = 0; I < PresetList->GetCount(); ++I)
+    if (auto* S = static_cast<TIniSection*>(PresetList->GetObject(I)); S && S->GetName() == u"Main") Chosen = I;
+  return DoAfterChangePreset(static_cast<TIniSection*>(PresetList->GetObject(Chosen))->GetName());
+}
+
+bool TConverterCore::DoAfterChangePreset(const String& Name) {
+  CurrentPreset.Reset();
+  MasterPreset = TRef<TKIVVideoPreset>::Adopt(LoadPreset(Name, PresetFolder()));
+  if (!MasterPreset) return false;
+  CurrentPreset = TRef<TKIVVideoPreset>::Adopt(MasterPreset->Duplicate());
+  UpdatePresetList();
+  SetGlobalResolution(GlobalResolution);
+  return true;
+}
+
+void TConverterCore::UpdatePresetList() {
+  if (!CurrentPreset) return;
+  const String Name = CurrentPreset->GetName();
+  for (int32_t I = 0; I < FileList->GetCount(); ++I) {
+    auto* P = static_cast<TKIVVideoPreset*>(FileList->GetObject(I));
+    if (P && P->GetName() != Name) {
+      FileList->SetObject(I, nullptr);
+      TRefObject::Free(P);
+      P = nullptr;
+    }
+    if (!P) FileList->SetObject(I, MasterPreset->Duplicate());
+  }
+}
+
+void TConverterCore::SetGlobalResolution(const String& Resolution) {
+  GlobalResolution = Resolution;
+  if (!CurrentPreset) return;
+  const TByteString Path = StringToByteString(u"Resolution");
+  const TByteString Value = StringToByteString(Resolution);
+  if (TJXPropItem* P = CurrentPreset->FindProp(Path)) P->SetPropValue(Value);
+  for (int32_t I = 0; I < FileList->GetCount(); ++I)
+    if (auto* Preset = static_cast<TKIVVideoPreset*>(FileList->GetObject(I)))
+      if (TJXPropItem* P = Preset->FindProp(Path)) P->SetPropValue(Value);
+}
+
+int32_t TConverterCore::AddNewFilesEx(TStringList* Files) {
+  int32_t Last = -1;
+  for (int32_t I = 0; Files && I < Files->GetCount(); ++I)
+    if (!Files->GetString(I).empty()) Last = FileList->Add(Files->GetString(I));
+  UpdatePresetList();
+  SetGlobalResolution(GlobalResolution);
+  return Last;
+}
+
+int32_t TConverterCore::GetFileList(TStringList* Files) {
+  int32_t N = 0;
+  for (int32_t I = 0; I < FileList->GetCount(); ++I)
+    if (FileExists(FileList->GetString(I))) {
+      Files->AddEx(FileList->GetString(I), FileList->GetObject(I));
+      ++N;
+    }
+  return N;
+}
+
+String TConverterCore::TaskID() {
+  if (FTaskID.empty()) FTaskID = GUID2Str(CreateGUID());
+  return FTaskID;
+}
+
+String TConverterCore::TaskFolder() const { return FTaskRoot; }
+
+bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& Error) {
+  Error.clear();
+  const String Folder = TaskFolderOf(FTaskRoot, TaskID());
+  bool Written = false;
+  // Nothing listed that exists: nothing is written.
+  auto Attempt = [&] {
+    TRef<TStringList> Files = MakeRef<TStringList>();
+    if (GetFileList(Files.Get()) == 0) return;
+    TRef<TIniFile> Task = MakeRef<TIniFile>();
+    TIniSection* Top = Task->FindSection(String());
+    Top->GetIdent(u"GUID")->SetValue(TaskID());
+    Top->GetIdent(u"PresetName")->SetValue(CurrentPreset ? CurrentPreset->GetName() : String());
+    Top->GetIdent(u"PresetMode")->SetInt(BuilderMode);
+    Top->GetIdent(u"GlobalAspect")->SetValue(GlobalResolution);
+    for (int32_t N = 1; N <= Files->GetCount(); ++N) {
+      Top->GetIdent(NumKey(u"item", N))->SetValue(Files->GetString(N - 1));
+      TIniSection* Section = Task->GetSectionNum(u"file", N);
+      Section->Clear();
+      if (auto* P = static_cast<TKIVVideoPreset*>(Files->GetObject(N - 1))) SaveValues(P, Section);
+    }
+    if (!FolderExists(Folder) && !ForceCreateFolder(Folder))
+      throw ETaskError(u"could not create the task folder " + Folder);
+    TRef<TIniFile> Settings = MakeRef<TIniFile>();
+    if (!Settings->LoadFromFile(FDataFolder + EncoderSettingsName)) Settings->Clear();
+
+    TRef<TVideoConvertBuilder> Builder = MakeRef<TVideoConvertBuilder>(Files.Get());
+    TRef<TIniFile> Project = TRef<TIniFile>::Adopt(Builder->GetKivIni(CurrentPreset.Get(), -1, INT_MAX));
+    Builder.Reset();
+    if (!Project) throw ETaskError(u"the project could not be built");
+    const String ProjectFile = Folder + ProjectName;
+    if (!Project->SaveToFile(ProjectFile)) throw ETaskError(u"could not write " + ProjectFile);
+    String ParamStr;
+    bool Confirmed = false;
+    try {
+      Confirmed = EncoderOptions(ProjectFile, Project.Get(), ExtractFilePath(Files->GetString(0), true),
+                                 BuilderMode == bmAll2One || Files->GetCount() == 1, Settings.Get(), ParamStr);
+    } catch (...) {
+      FileDelete(ProjectFile);
+      throw;
+    }
+    FileDelete(ProjectFile);
+    if (Confirmed) {
+      TIniList* Times = Project->FindSection(u"Times");
+      const TCommaList Fields = StringToCommaList(ParamStr, '|');
+      Top->GetIdent(u"Params")->SetValue(ParamStr);
+      Top->GetIdent(u"GUID")->SetValue(TaskID());
+      if (BuilderMode == bmAll2One) {
+        Top->GetIdent(u"output1")->SetValue(Fields.GetItem(2));
+        Top->GetIdent(u"time1")->SetInt(GetSlideStartTime(Times, GetSlideCount(Times)));
+      } else {
+        TRef<TStringList> Outputs = MakeRef<TStringList>();
+        OneToOneOutputs(Fields.GetItem(2), Files.Get(), Outputs.Get());
+        for (int32_t N = 1; N <= Files->GetCount(); ++N) {
+          Top->GetIdent(NumKey(u"output", N))->SetValue(Outputs->GetString(N - 1));
+          Top->GetIdent(NumKey(u"time", N))->SetInt(GetSlideTime(Times, N));
+        }
+      }
+      if (!Settings->SaveToFile(FDataFolder + EncoderSettingsName))
+        throw ETaskError(u"could not write " + FDataFolder + EncoderSettingsName);
+      if (!Task->SaveToFile(Folder + TaskDataFileName)) throw ETaskError(u"could not write " + Folder + TaskDataFileName);
+      Written = true;
+    }
+  };
+  try {
+    Attempt();
+  } catch (const Exception& E) {
+    Error = E.Message();
+  }
+  // A cancelled or failed attempt leaves no half task behind; a task being
+  // edited keeps its folder.
+  if (!Written && !TaskEdit && FolderExists(Folder)) ForceDeleteFolder(Folder);
+  return Written;
+}

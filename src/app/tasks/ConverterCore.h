@@ -1,0 +1,99 @@
+#pragma once
+// The converter without its window: the source files with their own copies
+// of the output preset, the preset list of the resources' "PresetList"
+// folder with its default "Main", the global output resolution, the builder
+// mode, and Convert, which turns the files into a task folder that the task
+// list process then works through.
+//
+// Convert writes <task folder>/<task id>/ with "TaskData" (and "src.kiv"
+// while the encoder options are asked for) and saves "EncoderSettings.ini"
+// in the data folder. Every save is checked: a failed write starts nothing,
+// removes what this attempt made and says why.
+
+#include <cstdint>
+#include <functional>
+
+#include "app/tasks/TaskData.h"
+#include "base/RefObject.h"
+#include "base/Types.h"
+
+class TIniFile;
+class TIniSection;
+class TKIVVideoPreset;
+class TStringList;
+
+// What the encoder options give Convert: called with the project (saved at
+// ProjectFile), the folder of the first source (with '/'), whether one
+// output serves all (mode 0 or a single source) and the files; sets
+// ParamStr and returns true to go on, false to cancel.
+using TEncoderOptionsFunc = std::function<bool(const String& ProjectFile, TIniFile* Project,
+                                               const String& SourceFolder, bool SingleOutput, TIniFile* Settings,
+                                               String& ParamStr)>;
+
+class TConverterCore : public TRefObject {
+public:
+  // TaskFolder: the folder of the task folders; DataFolder: where
+  // "EncoderSettings.ini" lies; ResourcesFolder: the encoder setting files
+  // and "PresetList". Folders with or without a trailing '/'.
+  TConverterCore(const String& TaskFolder, const String& DataFolder, const String& ResourcesFolder);
+
+  // The sources in list order; each object is the source's own preset
+  // (owned), nil until the presets are brought in step.
+  TStringList* FileList = nullptr;
+  // Captions of the presets, each with its section of "presetlist.data" as
+  // object (owned by PresetData).
+  TStringList* PresetList = nullptr;
+  TRef<TIniFile> PresetData;
+  TRef<TKIVVideoPreset> MasterPreset;
+  TRef<TKIVVideoPreset> CurrentPreset;
+  TBuilderMode BuilderMode = bmOne2One;
+  // "Auto", a width-x-height text, or custom width and height joined by 'x'.
+  String GlobalResolution = u"Auto";
+  bool TaskEdit = false;
+
+  String PresetFolder() const;
+  // Fills PresetList from the "*.kivjx" archives of the preset folder.
+  void DoInitPresetList();
+  // The preset list's default: the entry "Main", else the first; loads it.
+  // False when no preset could be loaded.
+  bool InitPreset();
+  // Loads the preset Name and makes it current; false when it cannot be.
+  bool DoAfterChangePreset(const String& Name);
+  // Gives each file without a preset of the current name a copy of the
+  // master preset.
+  void UpdatePresetList();
+  // Sets "Resolution" of the current preset and of every file's preset.
+  void SetGlobalResolution(const String& Resolution);
+  // Appends every non-empty path; index of the last added, -1 for none.
+  int32_t AddNewFilesEx(TStringList* Files);
+  // Appends each listed file that exists with its preset; the count added.
+  int32_t GetFileList(TStringList* Files);
+  // The task identifier, made on first use.
+  String TaskID();
+  String TaskFolder() const;
+
+  // Writes the task (see above). True when the task was written; false when
+  // nothing was listed, the options were cancelled or a step failed (Error
+  // then says why; empty for a cancel or no files).
+  bool Convert(const TEncoderOptionsFunc& EncoderOptions, String& Error);
+
+protected:
+  void Dispose() override;
+
+private:
+  String FTaskRoot, FDataFolder, FResources, FTaskID;
+};
+
+// The encoder options as the converter hosts them without asking: the HD
+// setting file's remembered choices ("EncoderSettings.ini", else the file's
+// "Defaults"), the automatic resolution and frame rate of the project, and
+// the output beside the first source (a folder when several outputs).
+bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& ProjectFile, TIniFile* Project,
+                                 const String& SourceFolder, bool SingleOutput, TIniFile* Settings,
+                                 String& ParamStr);
+
+// The outputs of mode 1: the single source takes Field2 unless it is empty;
+// otherwise each source's name in folder Field2 with ".converted" before its
+// extension, then ".mp4", numbered 2, 3, ... before the extension while a
+// name is taken by an earlier output of the task or by an existing file.
+void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs);

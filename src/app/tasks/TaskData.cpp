@@ -1,0 +1,190 @@
+#include "app/tasks/TaskData.h"
+
+#include <climits>
+#include <utility>
+
+#include "app/core/AppFolders.h"
+#include "app/core/EncoderParamStr.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "app/presets/VideoPreset.h"
+#include "base/BasicTypes.h"
+#include "base/StringList.h"
+#include "files/FileUtils.h"
+#include "ini/IniFile.h"
+#include "media/frames/VideoSource.h"
+
+namespace {
+
+String NumKey(const char16_t* Name, int32_t N) { return String(Name) + IntToStr(N); }
+
+// The expected length of a source that the task does not state: its probed
+// duration, 0 when probing fails.
+int32_t ProbedLength(const String& FileName) {
+  try {
+    return GetDuration(ProbeVideoFile(FileName));
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+String TaskFolderOf(const String& TaskFolder, const String& TaskId) {
+  return AddPathDelimiter(TaskFolder) + AddPathDelimiter(TaskId);
+}
+
+TTaskData::TTaskData(const String& TaskFolder, const String& ATaskId) : TaskId(ATaskId), FTaskFolder(TaskFolder) {
+  Files = new TStringList;
+  Outputs = new TStringList;
+  InitTaskData();
+}
+
+void TTaskData::Dispose() {
+  TRefObject::Free(std::exchange(Outputs, nullptr));
+  if (Files) Files->ClearEx(true);
+  TRefObject::Free(std::exchange(Files, nullptr));
+  TRefObject::Dispose();
+}
+
+String TTaskData::Folder() const { return TaskFolderOf(FTaskFolder, TaskId); }
+String TTaskData::FileName() const { return Folder() + TaskDataFileName; }
+
+void TTaskData::InitTaskData() {
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  if (!Ini->LoadFromFile(FileName())) Ini->Clear();
+  TIniSection* Top = Ini->FindSection(String());
+  TimeElapsed = TIniItem::ToInt(Top->FindIdent(u"TimeElapsed"), 0);
+  FPS = TIniItem::ToFloat(Top->FindIdent(u"FPS"), 0);
+  GlobalAspect = TIniItem::GetData(Top->FindIdent(u"GlobalAspect"));
+  // Missing: all sources into one output; present but not a number: one
+  // output per source.
+  PresetMode = TIniItem::ToInt(Top->FindIdent(u"PresetMode"), Top->FindIdent(u"PresetMode") ? 1 : 0) != 0;
+  PresetName = Top->GetString(u"PresetName", u"Default");
+  Params = CommaList(TIniItem::GetData(Top->FindIdent(u"Params")), '|');
+
+  for (int32_t N = 1;; ++N) {
+    TIniItem* Item = Top->FindIdent(NumKey(u"item", N));
+    if (!Item) break;
+    const String Source = Item->GetValue();
+    TIniSection* Section = Ini->FindSectionNum(u"file", N);
+    // The length of the encode: the file's own "time", else what the
+    // converter measured ("time"N, trimming included), else the probe.
+    int32_t Time = TIniItem::ToInt(Section ? Section->FindIdent(u"time") : nullptr, -1);
+    if (Time < 0) Time = TIniItem::ToInt(Top->FindIdent(NumKey(u"time", N)), -1);
+    if (Time < 0) Time = ProbedLength(Source);
+    Times.push_back(Time);
+    auto* Copy = new TIniSection;
+    if (Section) Copy->AssignIniList(Section);
+    Files->AddEx(Source, Copy);
+    if (TIniItem* Out = Top->FindIdent(NumKey(u"output", N))) Outputs->Add(Out->GetValue());
+  }
+  if (Outputs->GetCount() == 0) Outputs->Add(Params.GetItem(2));
+  UpdateChangeTime();
+}
+
+int32_t TTaskData::GetFilesCount() const { return Files->GetCount(); }
+String TTaskData::GetFiles(int32_t Index) const { return Files->GetString(Index); }
+int32_t TTaskData::GetTasksCount() const { return PresetMode ? GetFilesCount() : 1; }
+
+int32_t TTaskData::GetTaskTime(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < Times.size() ? Times[size_t(Index)] : -1;
+}
+
+TTaskState TTaskData::GetTaskState(int32_t Index) const {
+  if (Index < 0 || Index >= GetFilesCount()) return tsQueue;
+  auto* Section = static_cast<TIniSection*>(Files->GetObject(Index));
+  const int32_t S = TIniItem::ToInt(Section ? Section->FindIdent(u"State") : nullptr, 0);
+  return S == tsFinished || S == tsSkip ? TTaskState(S) : tsQueue;
+}
+
+bool TTaskData::SetTaskState(int32_t Index, TTaskState State) {
+  if (Index < 0 || Index >= GetFilesCount()) return false;
+  auto* Section = static_cast<TIniSection*>(Files->GetObject(Index));
+  TIniItem* Item = Section->FindIdent(u"State");
+  if (Item && Item->ToInt(-1) == State) return true;
+  Section->GetIdent(u"State")->SetInt(State);
+  const bool Saved = SaveTaskData();
+  UpdateChangeTime();
+  return Saved;
+}
+
+TTaskState TTaskData::GetTotalTaskState() const {
+  bool All = true;
+  const int32_t N = GetTasksCount();
+  for (int32_t I = 0; I < N; ++I) {
+    const TTaskState S = GetTaskState(I);
+    if (S == tsSkip) return tsSkip;
+    if (S != tsFinished) All = false;
+  }
+  return All ? tsFinished : tsQueue;
+}
+
+String TTaskData::GetOutput(int32_t Index) const {
+  return Index >= 0 && Index < Outputs->GetCount() ? Outputs->GetString(Index) : String();
+}
+
+String TTaskData::GetParamsStr() const { return Params.Str.ToString(); }
+
+bool TTaskData::UpdateChangeTime() { return GetFileInfo(FileName(), ChangeParams) && !ChangeParams.IsFolder; }
+
+TIniFile* TTaskData::BuildIni() const {
+  auto* Ini = new TIniFile;
+  TIniSection* Top = Ini->FindSection(String());
+  Top->GetIdent(u"PresetMode")->SetInt(PresetMode ? 1 : 0);
+  Top->GetIdent(u"PresetName")->SetValue(PresetName);
+  Top->GetIdent(u"Params")->SetData(Params.Str);
+  Top->GetIdent(u"GlobalAspect")->SetData(GlobalAspect);
+  Top->GetIdent(u"FPS")->SetValue(FloatToStr(FPS, 2));
+  Top->GetIdent(u"TimeElapsed")->SetInt(TimeElapsed);
+  for (int32_t I = 0; I < Outputs->GetCount(); ++I)
+    Top->GetIdent(NumKey(u"output", I + 1))->SetValue(Outputs->GetString(I));
+  for (int32_t I = 0; I < Files->GetCount(); ++I) Top->GetIdent(NumKey(u"item", I + 1))->SetValue(Files->GetString(I));
+  for (int32_t I = 0; I < Files->GetCount(); ++I) {
+    TIniSection* Section = Ini->GetSectionNum(u"file", I + 1);
+    Section->Clear();
+    if (auto* Copy = static_cast<TIniSection*>(Files->GetObject(I))) Section->AssignIniList(Copy);
+  }
+  return Ini;
+}
+
+bool TTaskData::SaveTaskData() {
+  // A task removed meanwhile stays removed.
+  if (!FileExists(FileName())) return false;
+  TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(BuildIni());
+  if (!Ini->SaveToFile(FileName())) throw ETaskError(u"could not write " + FileName());
+  return true;
+}
+
+String TTaskData::PresetFolder() { return AddPathDelimiter(AddPathDelimiter(AppResourcesDir()) + u"PresetList"); }
+
+void TTaskData::BuildKivFile(const String& ProjectPath, int32_t Index) {
+  TRef<TKIVVideoPreset> Preset = TRef<TKIVVideoPreset>::Adopt(LoadPreset(PresetName, PresetFolder()));
+  if (!Preset) throw ETaskError(u"the preset \"" + PresetName + u"\" cannot be loaded");
+  TRef<TStringList> List = MakeRef<TStringList>();
+  struct TFreeObjects {
+    TStringList* L;
+    ~TFreeObjects() { L->ClearEx(true); }
+  } Guard{List.Get()};
+  for (int32_t I = 0; I < GetFilesCount(); ++I) {
+    TKIVVideoPreset* Copy = Preset->Duplicate();
+    List->AddEx(GetFiles(I), Copy);
+    LoadValues(Copy, static_cast<TIniSection*>(Files->GetObject(I)), true);
+  }
+  TRef<TVideoConvertBuilder> Builder = MakeRef<TVideoConvertBuilder>(List.Get());
+  TRef<TIniFile> Project = TRef<TIniFile>::Adopt(
+      PresetMode ? Builder->GetKivIni(Preset.Get(), Index, 1) : Builder->GetKivIni(Preset.Get(), -1, INT_MAX));
+  if (!Project) throw ETaskError(u"no project for " + TaskId);
+  const String Dir = ExtractFilePath(ProjectPath, false);
+  if (!Dir.empty() && !FolderExists(Dir)) ForceCreateFolder(Dir);
+  if (!Project->SaveToFile(ProjectPath)) throw ETaskError(u"could not write " + ProjectPath);
+}
+
+String TTaskData::BuildTaskParams(const String& ProjectPath, int32_t Index) {
+  String S = GetParamsStr();
+  TRef<TIniFile> Project = MakeRef<TIniFile>();
+  if (!Project->LoadFromFile(ProjectPath)) Project->Clear();
+  const int32_t W = Project->ReadInteger(u"Main", u"opt_scr_width", 1920);
+  const int32_t H = Project->ReadInteger(u"Main", u"opt_scr_height", 1080);
+  ReplaceParamsInParamsStr(S, ProjectPath, GetOutput(Index), W, H);
+  return S;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// A queued conversion ("task"): a folder of its own under the task folder,
+// named by a braced GUID text, holding the INI file "TaskData". The
+// converter writes it; the task list reads it, records each file's state in
+// it and builds from it the project and the encoder parameter string of each
+// encode. The two processes share nothing but these files.
+//
+// TaskData keys (N counts the source files from 1): at top level "GUID",
+// "PresetName", "PresetMode" (0: all sources into one output, 1: one output
+// per source), "GlobalAspect", "item"N (source paths), "Params" (the encoder
+// parameter string), "output"N, "time"N (expected lengths written by the
+// converter), "FPS" and "TimeElapsed" (speed and time of the latest encode);
+// then the sections "file"N with the per-file preset values and "State".
+//
+// Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/ByteString.h"
+#include "base/ByteStringList.h"
+#include "base/DateTime.h"
+#include "base/Exception.h"
+#include "base/RefObject.h"
+#include "base/Types.h"
+#include "files/FolderList.h"
+
+class TStringList;
+class TIniFile;
+
+inline constexpr const char16_t* TaskDataFileName = u"TaskData";
+inline constexpr const char16_t* TaskEditMarkerName = u"TaskEdit";
+
+// A task that cannot be built (preset, project, output).
+VC_DECLARE_EXCEPTION(ETaskError, TCommonException);
+
+enum TTaskState : int32_t { tsQueue = 0, tsFinished = 1, tsSkip = 2 };
+
+// How the sources of a conversion become outputs ("PresetMode").
+enum TBuilderMode : uint8_t { bmAll2One = 0, bmOne2One = 1 };
+
+class TTaskData : public TRefObject {
+public:
+  // Reads <TaskFolder>/<TaskId>/TaskData (TaskFolder with or without a
+  // trailing '/'). A missing or unreadable file gives a task without files,
+  // mode 0, preset "Default", empty parameters and one empty output.
+  TTaskData(const String& TaskFolder, const String& TaskId);
+
+  int32_t TimeElapsed = 0;  // ms
+  double FPS = 0;
+  TByteString GlobalAspect;
+  String TaskId;
+  bool PresetMode = false;  // true: one output per source
+  String PresetName;
+  TCommaList Params;  // the parameter string split at '|'
+  // The source paths; the object of each is a TIniSection holding a copy of
+  // the file's section (owned).
+  TStringList* Files = nullptr;
+  TStringList* Outputs = nullptr;
+  std::vector<int32_t> Times;  // expected length per source, ms
+  TFileParams ChangeParams;   // of the TaskData file when last read or written
+
+  // The folder of this task with a trailing '/', and its TaskData file.
+  String Folder() const;
+  String FileName() const;
+
+  int32_t GetFilesCount() const;
+  String GetFiles(int32_t Index) const;
+  // Number of encodes: the file count in mode 1, else 1.
+  int32_t GetTasksCount() const;
+  // Expected length of encode Index in ms; -1 outside.
+  int32_t GetTaskTime(int32_t Index) const;
+  // State of file Index ("State" of its section; missing or not a number:
+  // queued). Outside the files: queued.
+  TTaskState GetTaskState(int32_t Index) const;
+  // Stores the state and saves the task when it changes; the task's own
+  // write is then remembered as its change time. False when the state was
+  // not saved (the file is gone, or Index is outside the files).
+  bool SetTaskState(int32_t Index, TTaskState State);
+  // Skipped when any encode is, finished when all are, else queued.
+  TTaskState GetTotalTaskState() const;
+  // The output of encode Index, empty outside.
+  String GetOutput(int32_t Index) const;
+  // The parameter string as stored.
+  String GetParamsStr() const;
+  // Modification time of the TaskData file when last read or written.
+  TDateTime GetFolderTime() const { return ChangeParams.LastWriteTime; }
+  // Re-reads the file's parameters; false when the file does not exist.
+  bool UpdateChangeTime();
+  // Rewrites the file from the fields (only while it exists); true when
+  // written. A failing write raises.
+  bool SaveTaskData();
+
+  // The preset folder BuildKivFile loads from, with a trailing '/'; by
+  // default the resources' "PresetList".
+  static String PresetFolder();
+  // Writes the project of encode Index to ProjectPath (its folder is made
+  // when missing). Raises when the preset cannot be loaded, the project
+  // cannot be built or the file cannot be written.
+  void BuildKivFile(const String& ProjectPath, int32_t Index);
+  // The stored parameter string re-targeted at ProjectPath, the output of
+  // encode Index and the project's frame size.
+  String BuildTaskParams(const String& ProjectPath, int32_t Index);
+
+protected:
+  void Dispose() override;
+
+private:
+  void InitTaskData();
+  TIniFile* BuildIni() const;
+  String FTaskFolder;
+};
+
+// Folder of a task: TaskFolder with '/', TaskId and '/'.
+String TaskFolderOf(const String& TaskFolder, const String& TaskId);

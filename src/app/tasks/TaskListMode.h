@@ -1,0 +1,27 @@
+#pragma once
+// The run modes of the task list without windows.
+//
+// "-TaskListMode" works through every queued task of the task folder (see
+// TTaskRunner), prints a line per encode and ends once nothing is queued.
+// Source files named on the command line without a mode (converter mode)
+// are queued as Convert does with the hosted defaults (the default preset,
+// one output per file beside it, the automatic resolution and the HD
+// encoder's defaults); then a "-TaskListMode" process is started and
+// awaited. The process ends with exit code 1 when nothing could be queued or
+// the task did not finish.
+
+#include "base/Types.h"
+
+class TStringList;
+
+// Fills the run-mode hooks of the program body and the engine's program data
+// allocator. Called from main before the program runs.
+void InstallTaskList();
+// The files named on the command line when its first argument is no switch,
+// as full paths (relative ones resolved against StartFolder, the working
+// folder the program was started in), into the program body's OpenFiles.
+void TakeLaunchFiles(const String& StartFolder);
+
+// The hooks themselves.
+void RunTaskListHeadless();
+void QueueLaunchFiles(const String& TaskID, TStringList* Files);

@@ -1,0 +1,202 @@
+#include "app/tasks/TaskRunner.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "app/tasks/TaskData.h"
+#include "app/tasks/TaskList.h"
+#include "base/Application.h"
+#include "base/BasicTypes.h"
+#include "base/Exception.h"
+#include "base/UTF8.h"
+#include "files/FileStream.h"
+#include "files/FileUtils.h"
+#include "files/FolderList.h"
+#include "files/TempFolders.h"
+
+TTaskEncoder* (*AllocTaskEncoder)() = nullptr;
+
+namespace {
+
+// The progress relay's period.
+constexpr int32_t ProgressPeriodMs = 400;
+
+String TwoDigits(int64_t V) { return IntToStrLen(int32_t(V), 2, u'0'); }
+
+}  // namespace
+
+String TaskTimeText(int64_t Ms) {
+  if (Ms < 0) Ms = 0;
+  int64_t S = Ms / 1000;
+  String R;
+  if (S >= 3600) {
+    R = IntToStr(int32_t(S / 3600)) + u":";
+    S %= 3600;
+  }
+  R += TwoDigits(S / 60) + u":" + TwoDigits(S % 60) + u"." + IntToStrLen(int32_t(Ms % 1000), 3, u'0');
+  return R;
+}
+
+bool CheckTaskOutput(const String& Output, String& Reason) {
+  if (Output.empty() || !IsFullUnixPath(Output)) {
+    Reason = u"the output \"" + Output + u"\" is no full file path";
+    return false;
+  }
+  // An existing output must be a plain file: never a folder, a device, a
+  // pipe or a link that would send the encode elsewhere.
+  struct stat St;
+  if (lstat(StringToSysPath(Output).c_str(), &St) == 0 && !S_ISREG(St.st_mode)) {
+    Reason = u"the output \"" + Output + u"\" is no plain file";
+    return false;
+  }
+  if (!FolderExists(ExtractFilePath(Output, false))) {
+    Reason = u"the folder of the output \"" + Output + u"\" does not exist";
+    return false;
+  }
+  return true;
+}
+
+TTaskRunner::TTaskRunner(const String& TaskFolder) : FTaskFolder(TaskFolder) { List = new TTaskList(TaskFolder); }
+
+void TTaskRunner::Dispose() {
+  Encoder.Reset();
+  TRefObject::Free(std::exchange(List, nullptr));
+  if (!FTempFolder.empty()) ReleaseTempDir(FTempFolder);
+  TRefObject::Dispose();
+}
+
+void TTaskRunner::Log(const String& Line) {
+  if (OnLog) {
+    OnLog(Line);
+    return;
+  }
+  std::printf("%s\n", WideStringToUTF8(Line).c_str());
+  std::fflush(stdout);
+}
+
+String TTaskRunner::ProjectFolder() {
+  if (FTempFolder.empty() || !FolderExists(FTempFolder)) FTempFolder = AllocTempDir(true, true);
+  return FTempFolder;
+}
+
+bool TTaskRunner::IsTaskEdited(const String& TaskId) const {
+  const String Marker = TaskFolderOf(FTaskFolder, TaskId) + TaskEditMarkerName;
+  if (!FileExists(Marker)) return false;
+  TRef<TFileStream> S = MakeRef<TFileStream>();
+  try {
+    S->OpenFile(Marker, am_Read, dm_DenyReadWrite, om_OpenExisting);
+  } catch (const Exception&) {
+    return true;  // locked by the editing process
+  }
+  S->CloseFile();
+  return false;  // a marker left behind by a process that ended
+}
+
+void TTaskRunner::Run() {
+  while (RunNextTask()) {
+  }
+}
+
+bool TTaskRunner::RunNextTask() {
+  List->UpdateTaskList();
+  for (const TRef<TTaskListItem>& Item : List->Items) {
+    if (Item->Task->GetTotalTaskState() != tsQueue) continue;
+    // A task this pass already ran comes again only when it was rewritten.
+    auto Done = FRun.find(Item->TaskId);
+    if (Done != FRun.end() && Done->second == Item->Task->GetFolderTime()) continue;
+    if (IsTaskEdited(Item->TaskId)) continue;
+    ActiveTaskId = Item->TaskId;
+    RunActiveTask();
+    TTaskData* Task = List->FindTaskData(ActiveTaskId);
+    if (Task) Task->UpdateChangeTime();
+    FRun[ActiveTaskId] = Task ? Task->GetFolderTime() : TDateTime();
+    ActiveTaskId.clear();
+    return true;
+  }
+  return false;
+}
+
+void TTaskRunner::RunActiveTask() {
+  TRef<TTaskData> Task = TRef<TTaskData>::Share(List->FindTaskData(ActiveTaskId));
+  if (!Task) return;
+  for (int32_t I = 0; I < Task->GetTasksCount(); ++I) {
+    if (Task->GetTaskState(I) != tsQueue) continue;
+    String Reason;
+    const bool Finished = EncodeFile(Task.Get(), I, Reason);
+    String Output = Task->GetOutput(I);
+    if (Output.empty()) Output = Task->GetFiles(I);
+    bool Saved = false;
+    try {
+      Saved = Task->SetTaskState(I, Finished ? tsFinished : tsSkip);
+    } catch (const Exception& E) {
+      Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();
+    }
+    if (Finished)
+      Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")");
+    else
+      Log(Output + u": skipped: " + Reason);
+    // A failed encode ends the task's run; so does a task that is gone.
+    if (!Finished || !Saved) return;
+  }
+}
+
+bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
+  String Params;
+  const String Project = ProjectFolder() + ChangeFileExt(ExtractFileName(Task->GetFiles(Index)), u".kiv");
+  try {
+    Task->BuildKivFile(Project, Index);
+    Params = Task->BuildTaskParams(Project, Index);
+  } catch (const Exception& E) {
+    Reason = u"cannot build the project: " + E.Message();
+    return false;
+  }
+  struct TRemoveProject {
+    String P;
+    ~TRemoveProject() {
+      if (FileExists(P)) FileDelete(P);
+    }
+  } Remove{Project};
+  if (!CheckTaskOutput(Task->GetOutput(Index), Reason)) return false;
+  if (!AllocTaskEncoder) {
+    Reason = u"this build has no encoder";
+    return false;
+  }
+  Encoder = TRef<TTaskEncoder>::Adopt(AllocTaskEncoder());
+  if (!Encoder) {
+    Reason = u"no encoder could be made";
+    return false;
+  }
+  ++EncodeCount;
+  try {
+    Encoder->Init(Params);
+    while (!Encoder->WaitForStop(ProgressPeriodMs)) {
+      OnConvertProgress();
+      if (App) App->ProcessMessages();
+    }
+  } catch (const Exception& E) {
+    Reason = u"the encoder failed: " + E.Message();
+    Encoder.Reset();
+    return false;
+  }
+  // Once more, so speed and time cover the whole file.
+  OnConvertProgress();
+  const bool Done = Encoder->Succeeded();
+  if (!Done) {
+    Reason = Encoder->ErrorText();
+    if (Reason.empty()) Reason = u"the encode stopped";
+  }
+  Encoder.Reset();
+  return Done;
+}
+
+void TTaskRunner::OnConvertProgress() {
+  if (!Encoder) return;
+  TTaskListItem* Item = List->FindItem(ActiveTaskId);
+  if (!Item) return;
+  Item->SetCurrentProgress(Encoder->GetTotalProgress());
+  Item->Task->FPS = Encoder->FPSProgress();
+  Item->Task->TimeElapsed = Encoder->ElapsedTime();
+  if (OnProgress) OnProgress(this);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The task runner of the task list process: it works through the queued
+// tasks of the task folder one file at a time. For the next queued file of
+// the active task it builds the project (in a private temporary folder) and
+// the encoder parameter string, hands them to an encoder, relays the
+// encoder's progress every 400 ms into the task (speed and elapsed time,
+// saved with the next state change) and, when the encode ends, marks the
+// file finished or skipped and goes on. A task with no queued file left
+// hands back to the list, which is re-read and gives the next queued task.
+//
+// Every encode ends with one line of the log: the output and "finished",
+// or "skipped" and why. A file whose project cannot be built, whose output
+// is not a plain file, or whose encode fails or stops is skipped: it is
+// never retried for ever nor reported finished.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "base/DateTime.h"
+#include "base/RefObject.h"
+#include "base/Types.h"
+
+class TTaskData;
+class TTaskList;
+
+// One encode as the runner drives it. Made per file through AllocTaskEncoder.
+class TTaskEncoder : public TRefObject {
+public:
+  // Starts encoding the parameter string; raises when it cannot start.
+  virtual void Init(const String& ParamStr) = 0;
+  // Waits at most TimeoutMs for the encode to end; true once it has ended.
+  virtual bool WaitForStop(int32_t TimeoutMs) = 0;
+  // Overall progress in percent (0 to 100).
+  virtual int32_t GetTotalProgress() = 0;
+  // Encoding speed in frames per second, elapsed encoding time in ms.
+  virtual double FPSProgress() = 0;
+  virtual int32_t ElapsedTime() = 0;
+  // True when the encode completed its output.
+  virtual bool Succeeded() = 0;
+  // Why an ended encode did not succeed; empty when it did.
+  virtual String ErrorText() = 0;
+};
+
+// A new encoder, or nil when this build has none. Filled at start-up.
+extern TTaskEncoder* (*AllocTaskEncoder)();
+
+// Time text of a millisecond count: "01:23.456", from an hour on
+// "1:02:03.004".
+String TaskTimeText(int64_t Ms);
+
+class TTaskRunner : public TRefObject {
+public:
+  // TaskFolder: the folder holding the task folders.
+  explicit TTaskRunner(const String& TaskFolder);
+
+  TTaskList* List = nullptr;  // owned
+  String ActiveTaskId;
+  // Receives the line of each encode; nil writes them to standard output.
+  std::function<void(const String& Line)> OnLog;
+  // Called on the progress relay of a running encode (tests, displays).
+  std::function<void(TTaskRunner* Sender)> OnProgress;
+  // The encode running now, nil between encodes.
+  TRef<TTaskEncoder> Encoder;
+  // Encodes started since creation.
+  int32_t EncodeCount = 0;
+
+  // Works through every queued task in list order, re-reading the task
+  // folder after each, until nothing runnable is queued.
+  void Run();
+  // Refreshes the list and starts the first queued task that is runnable;
+  // false when there is none.
+  bool RunNextTask();
+  // Runs the queued files of the active task; the task then is finished or
+  // skipped (or gone).
+  void RunActiveTask();
+  // The progress relay: the encoder's progress into the list entry, its
+  // speed and elapsed time into the task.
+  void OnConvertProgress();
+  // True while another process edits the task (it holds the task's
+  // "TaskEdit" marker).
+  bool IsTaskEdited(const String& TaskId) const;
+
+protected:
+  void Dispose() override;
+
+private:
+  // Encodes file Index of Task; true when the output was completed. Why
+  // not goes to Reason.
+  bool EncodeFile(TTaskData* Task, int32_t Index, String& Reason);
+  void Log(const String& Line);
+  String ProjectFolder();
+  String FTaskFolder;
+  String FTempFolder;
+  // Tasks run in this pass, with the change time they were left with.
+  std::map<String, TDateTime> FRun;
+};
+
+// Output of an encode that the runner accepts: a full path naming no
+// existing folder or special file, in an existing folder. False with the
+// reason otherwise.
+bool CheckTaskOutput(const String& Output, String& Reason);

@@ -1,0 +1,46 @@
+#include "media/encode/FrameProducer.h"
+
+#include <utility>
+
+#include "ini/IniFile.h"
+#include "media/encode/RenderPool.h"
+
+TFrameProducer* (*AllocFrameProducer)() = nullptr;
+
+bool TFrameProducer::GetFromPool(int32_t Index, TSysBitmap* Bitmap) { return FPool && FPool->Get(Index, Bitmap); }
+
+void TFrameProducer::Abort() {
+  if (FPool) FPool->Abort();
+  TActiveMonitor::Abort();
+}
+
+void TFrameProducer::Fail() {
+  Lock();
+  FFailed = true;
+  Unlock();
+  if (FPool) FPool->Abort();
+}
+
+bool TFrameProducer::GetFailed() {
+  Lock();
+  const bool R = FFailed;
+  Unlock();
+  return R;
+}
+
+void TFrameProducer::Close() {
+  TRefObject::Free(std::exchange(FPool, nullptr));
+  TRefObject::Free(std::exchange(FIni, nullptr));
+}
+
+void TFrameProducer::Dispose() {
+  Close();
+  TActiveMonitor::Dispose();
+}
+
+int32_t TFrameProducer::ShowDuration(TIniFile* Ini, int32_t PreviewSeconds) {
+  const int32_t Count = Ini->ReadInteger(u"Times", u"opt_slidescount", 0);
+  int32_t Duration = Ini->ReadInteger(u"Times", u"opt_synchpos" + IntToStr(Count), 0);
+  if (PreviewSeconds > 0 && int64_t(PreviewSeconds) * 1000 < Duration) Duration = PreviewSeconds * 1000;
+  return Duration;
+}

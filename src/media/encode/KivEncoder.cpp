@@ -1,0 +1,471 @@
+#include "media/encode/KivEncoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/Threads.h"
+#include "files/FileStream.h"
+#include "files/Log.h"
+#include "graphics/core/ColorTypes.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/SysImage.h"
+#include "graphics/ops/BitmapOps.h"
+#include "media/audio/AudioFactories.h"
+#include "media/audio/AudioSource.h"
+#include "media/ffmpeg/FFMpegAudioSource.h"
+#include "media/ffmpeg/FFMpegEncoder.h"
+#include "media/soundtrack/KivAudioSource.h"
+#include "project/model/MediaQueries.h"
+
+namespace {
+
+void LogLine(const String& S) {
+  if (Log) Log->Str(S);
+}
+
+// Clamped and truncated, as the preview conversion asks.
+uint8_t ClampByte(double V) { return V < 0 ? 0 : V > 255 ? 255 : uint8_t(V); }
+
+}  // namespace
+
+String KivVideoOptionString(const TKivEncodeParams& P) {
+  if (P.Lossless) return u"-crf 0 " + P.VideoCmdLine;
+  if (!P.QualityMode) return P.VideoCmdLine;
+  const String Quality = FloatToStr(P.VideoBitRate * 0.1, 1);
+  String S = u" " + P.QualityPrefix;
+  static const String Mark = u"%quality%";
+  if (S.find(Mark) == String::npos) {
+    S += u" " + Quality;
+  } else {
+    for (size_t At = S.find(Mark); At != String::npos; At = S.find(Mark, At + Quality.size()))
+      S.replace(At, Mark.size(), Quality);
+  }
+  return S + u" " + P.VideoCmdLine;
+}
+
+void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame) {
+  const int32_t W = std::min(Bitmap->Width, Frame.Width) & ~1;
+  const int32_t H = std::min(Bitmap->Height, Frame.Height) & ~1;
+  const bool NV12 = Frame.PixelFormat == ffPixNV12;
+  for (int32_t Y = 0; Y < H; Y += 2) {
+    const TFColor* R0 = Bitmap->Pixels24(Y);
+    const TFColor* R1 = Bitmap->Pixels24(Y + 1);
+    uint8_t* Y0 = Frame.Data[0] + ptrdiff_t(Y) * Frame.Linesize[0];
+    uint8_t* Y1 = Y0 + Frame.Linesize[0];
+    uint8_t* U = Frame.Data[1] + ptrdiff_t(Y / 2) * Frame.Linesize[1];
+    uint8_t* V = NV12 ? nullptr : Frame.Data[2] + ptrdiff_t(Y / 2) * Frame.Linesize[2];
+    for (int32_t X = 0; X < W; X += 2) {
+      // Bytes in memory: Cr (blue), Cb (green), Y (red).
+      Y0[X] = R0[X].R;
+      Y0[X + 1] = R0[X + 1].R;
+      Y1[X] = R1[X].R;
+      Y1[X + 1] = R1[X + 1].R;
+      if (NV12) {
+        U[X] = R0[X].G;
+        U[X + 1] = R0[X].B;
+      } else {
+        U[X / 2] = R0[X].G;
+        V[X / 2] = R0[X].B;
+      }
+    }
+  }
+}
+
+TSysBitmap* YCbCrToRGBBitmap(TSysBitmap* Bitmap) {
+  TSysBitmap* Out = AllocSysBitmap(Bitmap->Width, Bitmap->Height, PF_BGR8);
+  if (!Out) return nullptr;
+  for (int32_t Y = 0; Y < Bitmap->Height; ++Y) {
+    const TFColor* S = Bitmap->Pixels24(Y);
+    TFColor* D = Out->Pixels24(Y);
+    for (int32_t X = 0; X < Bitmap->Width; ++X) {
+      const double L = (S[X].R - 16) * 1.1644;
+      const double Cr = S[X].B - 128.0, Cb = S[X].G - 128.0;
+      D[X].R = ClampByte(L + Cr * 1.596);
+      D[X].G = ClampByte(L - Cr * 0.813 - Cb * 0.391);
+      D[X].B = ClampByte(L + Cb * 2.018);
+    }
+  }
+  return Out;
+}
+
+uint32_t TKivEncoder::Now() const { return Clock ? Clock() : TimeGetTime(); }
+
+void TKivEncoder::SetProducer(TFrameProducer* Producer) {
+  TRefObject::Free(std::exchange(FProducer, Producer));
+}
+
+bool TKivEncoder::OpenProducer(const TKivEncodeParams& P) {
+  if (!FProducer) {
+    if (!AllocFrameProducer) {
+      LogLine(u"TKivEncoder: no frame producer");
+      return false;
+    }
+    FProducer = AllocFrameProducer();
+    if (!P.FrameServer)
+      FProducer->OnStabProgress = [this](double Progress, double Total, TSysBitmap* Bitmap) {
+        OnStabProgress(Progress, Total, Bitmap);
+      };
+  }
+  TFrameProducerParams R;
+  R.ProjectFile = P.ProjectFile;
+  R.FrameSize = P.FrameSize;
+  R.PreviewSeconds = P.PreviewSeconds;
+  R.Interlaced = P.Interlaced;
+  R.FrameRate = FFrameRate;
+  R.MotionBlur = P.MotionBlur;
+  R.SwapFields = P.SwapFields;
+  R.CorrectRGB = P.CorrectRGB;
+  R.FillFrame = P.FillFrame;
+  R.FrameServer = P.FrameServer;
+  // A project that cannot be opened would otherwise give an empty file that
+  // looks finished.
+  if (!FProducer->Open(R)) {
+    LogLine(u"TKivEncoder: cannot open the project " + P.ProjectFile);
+    return false;
+  }
+  return true;
+}
+
+bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
+  // Created or truncated: an older, longer file leaves no bytes behind.
+  try {
+    FOutputStream = new TFileStream(P.OutputFile, am_Write, dm_DenyNone, om_CreateAlways);
+  } catch (const Exception&) {
+    return false;
+  }
+  TIniFile* Ini = FProducer->GetIni();
+  const bool HasAudio = Ini && (IsNotMuteMusicInProject(Ini) || IsNotMuteVideoInProject(Ini));
+  const String Options = KivVideoOptionString(P);
+  if (!HasAudio) {
+    FEncoder->OnGetAudio = nullptr;
+    return FEncoder->CreateFile(FOutputStream, P.OutputFile, Options, String(), osVideo, true);
+  }
+  FAudioSource = GetKivAudioSource(Ini, 44100, FProducer->GetEffectManager());
+  TAudioFormat Format = FAudioSource ? FAudioSource->GetFormat() : TAudioFormat();
+  Format.SampleRate = P.SampleRate;
+  if (!SetAudioFormat(Format)) {
+    LogLine(u"Exit by audio format");
+    return false;
+  }
+  FEncoder->AudioSourceFormat.SampleRate = P.SampleRate;
+  FEncoder->AudioSourceFormat.ChannelMask = AudioChannelLayout2AvChannelLayout(Format.ChannelLayout);
+  FEncoder->AudioSourceFormat.SampleFormat = AudioSampleType2AvSampleFormat(Format.SampleType);
+  FEncoder->OnGetAudio = [this](TFFEncoder*, uint8_t* Buffer, int32_t Size) { return Callback_GetAudio(Buffer, Size); };
+  if (!FEncoder->CreateFile(FOutputStream, P.OutputFile, Options, String(), osVideoAndAudio, true)) {
+    LogLine(u"Failed to CreateFile");
+    return false;
+  }
+  return true;
+}
+
+bool TKivEncoder::Encode(const TKivEncodeParams& P) {
+  if (P.FrameRateNum <= 0 || P.FrameRateDen <= 0) {
+    LogLine(u"TKivEncoder: refused frame rate " + IntToStr(P.FrameRateNum) + u"/" + IntToStr(P.FrameRateDen));
+    return false;
+  }
+  FFrameServer = P.FrameServer;
+  FNV12 = P.VideoCodec == u"h264_nvenc" || P.VideoCodec == u"h264_qsv" || P.VideoCodec == u"h264_amf";
+  FFrameSize = P.FrameSize;
+  FRotate = P.FrameSize.cx < P.FrameSize.cy;
+  FFrameRate = double(P.FrameRateNum) / P.FrameRateDen;
+  auto StopProducer = [this] {
+    if (FProducer) FProducer->Abort();
+  };
+  if (!OpenProducer(P)) {
+    StopProducer();
+    return false;
+  }
+  FDuration = FProducer->GetDuration();
+
+  FEncoder = new TFFEncoder;
+  TFFVideoOptions& V = FEncoder->VideoOptions;
+  V.Codec = P.VideoCodec;
+  V.BitRate = P.QualityMode || P.VideoCodec == u"huffyuv" ? 0 : P.VideoBitRate * 1000;
+  if (FRotate) {
+    V.Width = P.FrameSize.cy;
+    V.Height = P.FrameSize.cx;
+    V.Rotation = 90;
+    LogLine(u"FF transpone: w, h= " + IntToStr(V.Width) + u", " + IntToStr(V.Height));
+  } else {
+    V.Width = P.FrameSize.cx;
+    V.Height = P.FrameSize.cy;
+    LogLine(u"FF NO transpone: w, h= " + IntToStr(V.Width) + u", " + IntToStr(V.Height));
+  }
+  V.PixelFormat = FNV12 ? ffPixNV12 : ffPixYUV420P;
+  V.FrameRateNum = P.FrameRateNum;
+  V.FrameRateDen = P.FrameRateDen;
+  LogLine(u"TKivEncoder.Encode2, Num, Den= " + IntToStr(P.FrameRateNum) + u", " + IntToStr(P.FrameRateDen));
+  FEncoder->OnGetVideo = [this](const TFFPicture& Frame, int32_t Index) { return Callback_GetVideo(Frame, Index); };
+  FEncoder->AudioOptions.SampleRate = P.SampleRate;
+  FEncoder->AudioOptions.Codec = P.AudioCodec;
+  FEncoder->AudioOptions.ChannelLayout = 3;
+  FEncoder->AudioOptions.BitRate = P.AudioBitRate * 1000;
+  if (!OpenOutput(P)) {
+    StopProducer();
+    return false;
+  }
+
+  Lock();
+  FElapsed = 0;
+  FStartTick = Now();
+  FStopElapsed = 0;
+  FStopped = false;
+  FStarted = true;
+  FPauseElapsed = 0;
+  FProgress = FTotalProgress = FBaseProgress = 0;
+  FFinished = false;
+  FFileClosed = false;
+  FFailed = false;
+  Unlock();
+  if (!P.FrameServer && !StartActivity(MakeMethod<&TKivEncoder::Loop>(this), false)) {
+    StopProducer();
+    return false;
+  }
+  return true;
+}
+
+void TKivEncoder::Loop() {
+  for (;;) {
+    Lock();
+    const bool End = GetAborted() || FFinished;
+    Unlock();
+    if (End) break;
+    if (!FEncoder->Encode()) {
+      // A step that fails would fail again: the encode ends, reported failed.
+      Lock();
+      if (!FFinished && !GetAborted()) {
+        FFailed = true;
+        LogLine(u"TKivEncoder: encoding step failed");
+      }
+      const bool Done = FFinished;
+      Unlock();
+      if (!Done) break;
+    }
+  }
+  FEncoder->CloseFile(true);
+  TRefObject::Free(std::exchange(FOutputStream, nullptr));
+  if (FProducer && !FFinished) FProducer->Abort();
+  Lock();
+  FFileClosed = true;
+  Unlock();
+}
+
+void TKivEncoder::UpdateElapsed() {
+  if (!FStarted)
+    FElapsed = 0;
+  else if (FStopped)
+    FElapsed = FStopElapsed;
+  else if (FPaused)
+    FElapsed = FPauseElapsed;
+  else
+    FElapsed = Now() - FStartTick;
+}
+
+bool TKivEncoder::WaitWhilePaused() {
+  Lock();
+  while (FPaused && !GetAborted()) Await();
+  FStabilizing = false;
+  const bool Running = !GetAborted();
+  Unlock();
+  return Running;
+}
+
+void TKivEncoder::KeepPreview(TSysBitmap* Bitmap) {
+  if (FPreview) ReleaseBuffer(FPreview);
+  FPreview = Bitmap;
+}
+
+bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
+  const bool Running = WaitWhilePaused();
+  const double Frames = FDuration * FFrameRate * 0.001;
+  if (Running && Index < int32_t(std::trunc(Frames))) {
+    Lock();
+    UpdateElapsed();
+    TSysBitmap* Bitmap = GetBuffer(FFrameSize);
+    const double P = Index / Frames;
+    FProgress = P * 99.9;
+    FTotalProgress = ((1 - FBaseProgress) * P + FBaseProgress) * 99.9;
+    Unlock();
+    const bool Got = Bitmap && FProducer->GetFromPool(Index, Bitmap);
+    if (Got && !GetAborted()) {
+      TSysBitmap* Rotated = nullptr;
+      if (FRotate) {
+        Rotated = AllocSysBitmap(Bitmap->Height, Bitmap->Width, PF_BGR8);
+        if (Rotated) (void)Bmp24_Rotate90CCW(Bitmap, Rotated);
+      }
+      CopyYCbCrToPicture(Rotated ? Rotated : Bitmap, Frame);
+      TRefObject::Free(Rotated);
+      Lock();
+      KeepPreview(Bitmap);
+      Unlock();
+      return true;
+    }
+    Lock();
+    if (Bitmap) ReleaseBuffer(Bitmap);
+    const bool Failed = !GetAborted();
+    if (Failed) {
+      // The producer gave up on this frame: end the encode instead of
+      // waiting for a picture that will not come.
+      FFailed = true;
+      LogLine(u"TKivEncoder: frame " + IntToStr(Index) + u" was not produced");
+      Abort();
+    }
+    Unlock();
+    return Got;
+  }
+  Lock();
+  if (!GetAborted()) {
+    UpdateElapsed();
+    FStopElapsed = FElapsed;
+    FStopped = true;
+    FProgress = FTotalProgress = 100;
+    FFinished = true;
+  }
+  Unlock();
+  return true;
+}
+
+int32_t TKivEncoder::Callback_GetAudio(uint8_t* Buffer, int32_t Size) {
+  if (!WaitWhilePaused()) return -1;
+  return FAudioSource ? FAudioSource->GetData(Buffer, Size) : 0;
+}
+
+void TKivEncoder::OnStabProgress(double Progress, double Total, TSysBitmap* Bitmap) {
+  Lock();
+  while (FPaused && !GetAborted()) Await();
+  FStabilizing = true;
+  FProgress = Progress * 99.9;
+  FBaseProgress = Total;
+  FTotalProgress = Total * 99.9;
+  UpdateElapsed();
+  TSysBitmap* Copy = Bitmap ? GetBuffer(TSize{Bitmap->Width, Bitmap->Height}) : nullptr;
+  Unlock();
+  if (!Copy) return;
+  Copy->Assign(Bitmap);
+  Lock();
+  KeepPreview(Copy);
+  Unlock();
+}
+
+TImage* TKivEncoder::GetPreview() {
+  Lock();
+  TSysBitmap* P = std::exchange(FPreview, nullptr);
+  const bool Stab = FStabilizing;
+  Unlock();
+  if (!P) return nullptr;
+  TSysBitmap* RGB = P;
+  if (!Stab) {
+    RGB = YCbCrToRGBBitmap(P);
+    Lock();
+    ReleaseBuffer(P);
+    Unlock();
+    if (!RGB) return nullptr;
+  }
+  return ALLOCIMAGEFROMBITMAP(RGB, true, u"EncoderPreview");
+}
+
+TSysBitmap* TKivEncoder::GetBuffer(const TSize& Size) {
+  for (size_t I = FSpare.size(); I-- > 0;) {
+    TSysBitmap* B = FSpare[I];
+    if (B->Width == Size.cx && B->Height == Size.cy) {
+      FSpare.erase(FSpare.begin() + ptrdiff_t(I));
+      return B;
+    }
+  }
+  return AllocSysBitmap(Size, PF_BGR8);
+}
+
+void TKivEncoder::ReleaseBuffer(TSysBitmap* Bitmap) { FSpare.push_back(Bitmap); }
+
+bool TKivEncoder::SetAudioFormat(const TAudioFormat& Format) {
+  if (!FAudioSource) return false;
+  // The converter takes one reference over; ours stays for a failure.
+  TAudioSource* Converted = ConvertAudioSource(TRef<TAudioSource>::Share(FAudioSource).Detach(), Format);
+  if (!Converted) return false;
+  TRefObject::Free(std::exchange(FAudioSource, Converted));
+  return true;
+}
+
+double TKivEncoder::GetProgress() { return Locked(FProgress); }
+
+double TKivEncoder::GetTotalProgress() { return Locked(FTotalProgress); }
+
+int32_t TKivEncoder::GetElapsedTime() {
+  Lock();
+  UpdateElapsed();
+  const int32_t R = int32_t(FElapsed);
+  Unlock();
+  return R;
+}
+
+bool TKivEncoder::GetPaused() { return Locked(FPaused); }
+
+bool TKivEncoder::GetFinished() { return Locked(FFinished); }
+
+bool TKivEncoder::GetFileClosed() { return Locked(FFileClosed); }
+
+bool TKivEncoder::GetFailed() {
+  Lock();
+  const bool R = FFailed || (FProducer && FProducer->GetFailed());
+  Unlock();
+  return R;
+}
+
+bool TKivEncoder::IsStabilizing() { return Locked(FStabilizing); }
+
+int32_t TKivEncoder::GetDuration() { return Locked(FDuration); }
+
+void TKivEncoder::SetPaused(bool Value) {
+  Lock();
+  if (Value != FPaused) {
+    if (Value) {
+      UpdateElapsed();
+      FPauseElapsed = FElapsed;
+    } else {
+      FStartTick = Now() - FPauseElapsed;
+    }
+    FPaused = Value;
+  }
+  Unlock();
+}
+
+void TKivEncoder::Stop() {
+  Lock();
+  if (!FStopped) {
+    UpdateElapsed();
+    FStopElapsed = FElapsed;
+    FStopped = true;
+  }
+  if (FProducer) FProducer->Abort();
+  Abort();
+  Unlock();
+}
+
+void TKivEncoder::CloseProducer() {
+  Lock();
+  TFrameProducer* P = std::exchange(FProducer, nullptr);
+  Unlock();
+  if (!P) return;
+  P->Abort();
+  P->WaitCloseActivity();
+  if (P->GetFailed()) {
+    Lock();
+    FFailed = true;
+    Unlock();
+  }
+  P->Close();
+  P->Free();
+}
+
+void TKivEncoder::Dispose() {
+  CloseProducer();
+  TRefObject::Free(std::exchange(FAudioSource, nullptr));
+  for (TSysBitmap* B : FSpare) TRefObject::Free(B);
+  FSpare.clear();
+  TRefObject::Free(std::exchange(FPreview, nullptr));
+  TRefObject::Free(std::exchange(FEncoder, nullptr));
+  TRefObject::Free(std::exchange(FOutputStream, nullptr));
+  TActiveMonitor::Dispose();
+}

@@ -1,0 +1,165 @@
+#pragma once
+// One encode of one project into one output file. Encode opens the frame
+// producer (the render thread) on the project, builds the soundtrack,
+// configures the FFmpeg muxer and its encoders and starts the encoder
+// thread, which steps the muxer until the last frame has passed: its video
+// callback takes frame N from the producer's pool and converts the 24-bit
+// Cr, Cb, Y picture into the encoder's planes (keeping it as the preview),
+// its audio callback pulls the soundtrack.
+//
+// The monitor's lock guards every field that more than one thread reads:
+// progress, times, flags, the preview and the spare bitmaps. Stop is the
+// only place that nests locks (this monitor's, then the pool's, then the
+// producer's). A stopped, cancelled or failed encode closes its file with a
+// trailer (a playable partial file) and is reported failed: GetFinished is
+// true only when the last frame has passed.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/BasicTypes.h"
+#include "base/Monitor.h"
+#include "base/Types.h"
+#include "media/encode/FrameProducer.h"
+
+class TAudioSource;
+class TFFEncoder;
+class TFileStream;
+class TImage;
+class TSysBitmap;
+struct TAudioFormat;
+struct TFFPicture;
+
+// The settings of one encode (the job's parameter string, read).
+struct TKivEncodeParams {
+  String ProjectFile;
+  String OutputFile;
+  String VideoCodec;
+  String AudioCodec;
+  String VideoCmdLine;   // extra video options
+  String QualityPrefix;  // in quality mode: the option that takes the quality
+  TSize FrameSize;
+  int32_t VideoBitRate = 0;  // kbit/s; in quality mode ten times the quality
+  int32_t FrameRateNum = 25;
+  int32_t FrameRateDen = 1;
+  int32_t AudioBitRate = 128;  // kbit/s
+  int32_t SampleRate = 44100;
+  int32_t PreviewSeconds = 0;
+  bool QualityMode = false;
+  bool Lossless = false;
+  bool Interlaced = false;
+  bool SwapFields = false;
+  bool MotionBlur = false;
+  bool FillFrame = false;
+  bool CorrectRGB = false;
+  bool FrameServer = false;
+};
+
+// The video encoder's option string of P (lossless, quality or plain).
+String KivVideoOptionString(const TKivEncodeParams& P);
+
+class TKivEncoder : public TActiveMonitor {
+public:
+  // Sets everything up and starts the encoder thread; false (nothing
+  // running) when the frame rate is not positive, the project cannot be
+  // opened, the output cannot be created, the audio format cannot be
+  // applied or FFmpeg cannot be set up.
+  [[nodiscard]] bool Encode(const TKivEncodeParams& P);
+
+  double GetProgress();
+  double GetTotalProgress();
+  // Milliseconds of encoding, pauses left out.
+  int32_t GetElapsedTime();
+  bool GetPaused();
+  // The last frame has passed (not after a stop or a failure).
+  bool GetFinished();
+  // The encoder thread has closed the output file.
+  bool GetFileClosed();
+  // Set when the encode ended on a failure (a frame that could not be
+  // produced, a muxer step that failed).
+  bool GetFailed();
+  bool IsStabilizing();
+  // Show milliseconds to encode, as the producer reported them.
+  int32_t GetDuration();
+
+  void SetPaused(bool Value);
+  void Stop();
+  // The last picture as RGB (the encoder's frame converted), or nil when no
+  // new picture came since the last call. A new reference.
+  TImage* GetPreview();
+
+  // Aborts the producer, waits for its thread and frees it. The owner calls
+  // it on the main thread once the encoder's thread has ended (the producer's
+  // renderer belongs to that thread); disposal does it otherwise.
+  void CloseProducer();
+  // Replaces the producer Encode would make (before Encode; taken over).
+  void SetProducer(TFrameProducer* Producer);
+  // The millisecond tick (nil: TimeGetTime); tests replace it.
+  uint32_t (*Clock)() = nullptr;
+
+  // Wraps the audio source to deliver Format; false (the old source kept)
+  // when no converter serves or there is no source.
+  bool SetAudioFormat(const TAudioFormat& Format);
+  // Spare bitmaps of the frame size; lock held.
+  TSysBitmap* GetBuffer(const TSize& Size);
+  void ReleaseBuffer(TSysBitmap* Bitmap);
+
+  bool Callback_GetVideo(const TFFPicture& Frame, int32_t Index);
+  int32_t Callback_GetAudio(uint8_t* Buffer, int32_t Size);
+  void OnStabProgress(double Progress, double Total, TSysBitmap* Bitmap);
+  // The encoder thread's body.
+  void Loop();
+
+protected:
+  void Dispose() override;
+
+private:
+  TFFEncoder* FEncoder = nullptr;
+  TFrameProducer* FProducer = nullptr;
+  TAudioSource* FAudioSource = nullptr;
+  TSize FFrameSize;
+  TFileStream* FOutputStream = nullptr;
+  TSysBitmap* FPreview = nullptr;
+  std::vector<TSysBitmap*> FSpare;  // owned
+  double FProgress = 0;
+  double FTotalProgress = 0;
+  double FBaseProgress = 0;
+  uint32_t FStartTick = 0;
+  uint32_t FStopElapsed = 0;
+  uint32_t FElapsed = 0;
+  uint32_t FPauseElapsed = 0;
+  bool FStarted = false;  // the clock runs from the start tick
+  bool FStopped = false;  // the clock stands at the stop elapsed
+  bool FFileClosed = false;
+  bool FPaused = false;
+  bool FFinished = false;
+  bool FStabilizing = false;
+  bool FRotate = false;
+  bool FNV12 = false;
+  bool FFailed = false;
+  int32_t FDuration = 0;
+  double FFrameRate = 0;
+  bool FFrameServer = false;
+
+  // Field read under the monitor's lock.
+  template <class T>
+  T Locked(const T& Field) {
+    Lock();
+    const T R = Field;
+    Unlock();
+    return R;
+  }
+  uint32_t Now() const;
+  void UpdateElapsed();
+  // Waits under the lock while paused; false once aborted.
+  bool WaitWhilePaused();
+  void KeepPreview(TSysBitmap* Bitmap);
+  bool OpenProducer(const TKivEncodeParams& P);
+  bool OpenOutput(const TKivEncodeParams& P);
+};
+
+// Copies a 24-bit Cr, Cb, Y picture into the encoder's planes: planar 4:2:0
+// or NV12, each 2x2 block's chroma from its top-left pixel.
+void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame);
+// The 24-bit Cr, Cb, Y picture (limited range) as a new PF_BGR8 RGB bitmap.
+TSysBitmap* YCbCrToRGBBitmap(TSysBitmap* Bitmap);

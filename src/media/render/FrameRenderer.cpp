@@ -1,0 +1,3 @@
+#include "media/render/FrameRenderer.h"
+
+TFrameRenderer* (*AllocFrameRenderer)(const TFrameRendererOptions& Options) = nullptr;

@@ -1,0 +1,81 @@
+#pragma once
+// The project frame renderer: a slideshow project, opened from its INI, drawn
+// into a bitmap for any show time. It assembles the show engine's pieces (the
+// show source, the slide producer and its cache, the clock, the overlay) and
+// a draw proxy whose device wrapper renders offscreen on the GPU and reads
+// the frame back. Interlaced output draws two fields at two times; a frame
+// whose picture did not change is not drawn again (the caller renders into
+// the same bitmap every time). All calls come from the thread that owns the
+// GPU device (the main thread).
+
+#include <cstdint>
+
+#include "base/BasicTypes.h"
+#include "graphics/geometry/FloatTypes.h"
+#include "gpu/Device3DTypes.h"
+#include "media/render/FrameRenderer.h"
+
+class TDrawProxy;
+class TFileAccessor;
+class TKivSlideHost;
+class TKivSource;
+class TSlideCache;
+class TThirdSlide;
+class TTiming;
+class TVideoFrameFactory;
+class TVideoFrameFactory3D;
+
+class TKivVideoTransform : public TFrameRenderer {
+public:
+  // Makes the draw proxy (ALLOCPROXY) and the video frame factory over its
+  // screen.
+  explicit TKivVideoTransform(const TFrameRendererOptions& Options);
+
+  // Opens the project: repetition off, the show source with repeatable
+  // random transitions, the producer (at RenderSize, covering the view when
+  // Fill) and its cache of two, the overlay and the device settings of
+  // [Main]. Accessor is borrowed; SourceFlag gives the show source the INI
+  // (the render thread keeps it: false).
+  bool OpenProject(const TFloatRect& Viewport, TFileAccessor* Accessor, TIniFile* Ini, bool SourceFlag, bool Fill,
+                   const TSize& RenderSize);
+  // With the real-file accessor.
+  bool OpenProject(const TFloatRect& Viewport, TIniFile* Ini, bool Fill, const TSize& RenderSize) override;
+  void CloseProject();
+  void Init() override;
+  TVideoFrameFactory* GetFactory();
+  TKivSlideHost* GetHost();
+  TKIVEffectManager* GetEffectManager() override;
+
+  // Moves the clock to T and prepares the frame; true when a slide covers T.
+  bool SetTime(double T);
+  // Moves the clock to T and draws; true when drawn.
+  bool RenderFrame(double T);
+  bool Render(double T1, double T2, TSysBitmap* Bitmap) override;
+
+  TFrameRendererOptions Options;
+  int32_t DrawCount = 0;  // frames really drawn, for the tests
+
+protected:
+  void Dispose() override;
+
+private:
+  TSize FRenderSize;
+  TSlideCache* FCache = nullptr;       // owned, with the producer and the source
+  TDrawProxy* FProxy = nullptr;        // owned
+  TTiming* FTiming = nullptr;          // one reference
+  TKivSource* FSource = nullptr;       // owned by the producer
+  TThirdSlide* FOverlay = nullptr;     // owned
+  TFileAccessor* FAccessor = nullptr;  // one reference
+  TIniFile* FIni = nullptr;            // not owned
+  TVideoFrameFactory3D* FFactory = nullptr;  // owned
+  TScreenState FState;
+  int32_t FMotionBlurFrames = 0;
+  bool FSecondChanged = false;
+  bool FLastResult = false;
+
+  // One field at T: drawn, else re-initialised and drawn once more.
+  bool DrawField(double T);
+};
+
+// Makes AllocFrameRenderer give project renderers.
+void InstallProjectRenderer();

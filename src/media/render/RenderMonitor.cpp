@@ -1,0 +1,228 @@
+#include "media/render/RenderMonitor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/core/ProgDummy.h"
+#include "base/PostBox.h"
+#include "base/StringList.h"
+#include "base/Threads.h"
+#include "files/FileUtils.h"
+#include "files/Log.h"
+#include "files/SystemFolders.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "gpu/compositor/Drawer3D.h"
+#include "ini/IniFile.h"
+#include "media/encode/RenderPool.h"
+#include "media/frames/VideoSource.h"
+#include "media/sources/VideoSource2.h"
+#include "project/convert/OpenKivProject.h"
+#include "project/model/MediaQueries.h"
+#include "project/model/RenderQueries.h"
+
+namespace {
+
+void LogLine(const String& S) {
+  if (Log) Log->Str(S);
+}
+
+int32_t RoundHalfEven(double V) { return int32_t(std::nearbyint(V)); }
+
+}  // namespace
+
+TRenderPlacement PlaceShowInFrame(const TSize& ProjectSize, const TSize& FrameSize, bool FillFrame) {
+  TRenderPlacement P;
+  // A project without a picture size is laid out at the frame's.
+  const TSize Project = ProjectSize.cx > 0 && ProjectSize.cy > 0 ? ProjectSize : FrameSize;
+  const double FW = FrameSize.cx, FH = FrameSize.cy;
+  if (!FillFrame) {
+    const TSize Pic = FitSizeKeepAspect(Project, FrameSize);
+    P.DestRect = Rect(RoundHalfEven((FW - Pic.cx) * 0.5), RoundHalfEven((FH - Pic.cy) * 0.5),
+                      RoundHalfEven(FW * 0.5 + Pic.cx * 0.5), RoundHalfEven(FH * 0.5 + Pic.cy * 0.5));
+    P.Viewport = FloatBounds(0, 0, float(Pic.cx), float(Pic.cy));
+    P.RenderSize = Pic;
+  } else {
+    const TSize Pic = CoverSizeKeepAspect(Project, FrameSize);
+    P.DestRect = Rect(0, 0, FrameSize.cx, FrameSize.cy);
+    P.Viewport = FloatBounds(float((FW - Pic.cx) * 0.5), float((FH - Pic.cy) * 0.5), float(Pic.cx), float(Pic.cy));
+    P.RenderSize = Pic;
+  }
+  return P;
+}
+
+TRenderMonitor::TRenderMonitor() {
+  FPostBox = AppPostman()->AllocPostBox(MakeMethod<&TRenderMonitor::OnPost>(this));
+}
+
+bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
+  FInterlaced = Params.Interlaced;
+  TProgDummy* Prog = GetProg();
+  bool Newer = false, Converted = false;
+  try {
+    FIni = OpenKivProjectFile(Params.ProjectFile, AddPathDelimiter(Prog->ButtonsRoot()),
+                              Prog->Prog_VersionWithZero() + Prog->Prog_MinVersion(), false, Newer, Converted, false);
+  } catch (const Exception& E) {
+    LogLine(u"TRenderMonitor.Open: " + E.Message());
+    FIni = nullptr;
+  }
+  if (!FIni || Newer) {
+    TRefObject::Free(std::exchange(FIni, nullptr));
+    return false;
+  }
+  FindRelativePaths(FIni, Params.ProjectFile);
+  if (!Params.FrameServer) Prog->InitPathModifiersForVideo(FIni);
+  const TSize ProjectSize{FIni->ReadInteger(u"Main", u"opt_scr_width", 0), FIni->ReadInteger(u"Main", u"opt_scr_height", 0)};
+  FDuration = ShowDuration(FIni, Params.PreviewSeconds);
+  FTarget = AllocSysBitmap(Params.FrameSize, PF_BGR8);
+  FFrameRate = Params.FrameRate;
+  FPlacement = PlaceShowInFrame(ProjectSize, Params.FrameSize, Params.FillFrame);
+  if (!AllocFrameRenderer || !FTarget) return false;
+  TFrameRendererOptions O;
+  O.Interlaced = Params.Interlaced;
+  O.MotionBlur = Params.MotionBlur;
+  O.SwapFields = Params.SwapFields;
+  O.CorrectRGB = Params.CorrectRGB;
+  O.YUVOutput = true;
+  FTransform = AllocFrameRenderer(O);
+  if (!FTransform || !FTransform->OpenProject(FPlacement.Viewport, FIni, Params.FillFrame, FPlacement.RenderSize))
+    return false;
+  FTransform->Init();
+  FPool = new TThreadRenderPool(Params.FrameSize, 3);
+  return StartActivity(MakeMethod<&TRenderMonitor::RenderLoop>(this), false);
+}
+
+TKIVEffectManager* TRenderMonitor::GetEffectManager() { return FTransform ? FTransform->GetEffectManager() : nullptr; }
+
+int32_t TRenderMonitor::GetCurrentFrame() {
+  Lock();
+  const int32_t R = FCurrentFrame;
+  Unlock();
+  return R;
+}
+
+void TRenderMonitor::RenderLoop() {
+  DisableAllFPUExceptions();
+  if (OnStabProgress) StabilizationPass();
+  Lock();
+  FCurrentFrame = 0;
+  Unlock();
+  const int32_t LastFrame = int32_t(std::trunc(0.001 * FDuration * FFrameRate));
+  for (;;) {
+    Lock();
+    const int32_t Current = FCurrentFrame;
+    Unlock();
+    if (GetAborted() || FPool->GetAborted() || Current > LastFrame) break;
+    Lock();
+    FRendered = false;
+    (void)FPostBox->PostMessage(1, nullptr);
+    while (!FRendered && !FRenderFailed && !GetAborted()) Await();
+    const bool Rendered = FRendered, Failed = FRenderFailed;
+    Unlock();
+    if (Failed) {
+      // The frame cannot be drawn: the encode ends, reported failed.
+      Fail();
+      break;
+    }
+    int32_t Index = Current;
+    if (!Rendered || !FPool->SetPutIdx(Index)) {
+      Lock();
+      FCurrentFrame = Index;
+      Unlock();
+      LogLine(u" Jump " + IntToStr(Index) + u" " + IntToStr(LastFrame));
+      continue;
+    }
+    if (!FPool->Put(FTarget, FPlacement.DestRect)) break;
+    Lock();
+    ++FCurrentFrame;
+    Unlock();
+  }
+  (void)FPostBox->PostMessage(0, nullptr);
+}
+
+void TRenderMonitor::RenderInt() {
+  if (!FTransform || !FTarget) return;
+  const int32_t Current = GetCurrentFrame();
+  const double Length = 1000 / FFrameRate;
+  const double Duration = FDuration;
+  const double T1 = std::clamp(Current * Length, 0.0, Duration);
+  const double T2 = FInterlaced ? std::clamp((Current + 0.5) * Length, 0.0, Duration) : 0;
+  const bool Ok = FTransform->Render(T1, T2, FTarget);
+  Lock();
+  if (Ok) {
+    FRendered = true;
+  } else {
+    LogLine(u"Render Fail at Idx " + IntToStr(Current));
+    FRenderFailed = true;
+  }
+  Unlock();
+}
+
+void TRenderMonitor::OnPost(int32_t EventID, TRefObject*&) {
+  if (EventID == 0) {
+    if (OnFinish) OnFinish(this);
+  } else if (EventID == 1) {
+    RenderInt();
+  }
+}
+
+void TRenderMonitor::StabilizationPass() {
+  std::vector<double> Starts, Ends;
+  std::vector<int32_t> Modes;
+  TRef<TStringList> Files = TRef<TStringList>::Adopt(FindVideoFilesToStabilize(FIni, Starts, Ends, Modes));
+  if (!Files || Files->GetCount() == 0) return;
+  auto Filters = MakeRef<TIniFile>();
+  (void)Filters->LoadFromFile(AddPathDelimiter(GetBundleResourcesDir()) + u"videofilters.ini");
+  const int32_t Count = Files->GetCount();
+  std::vector<TVideoParams> Probes(static_cast<size_t>(Count));
+  std::vector<double> Weights(static_cast<size_t>(Count));
+  FTotalWeight = FDuration;
+  for (int32_t I = 0; I < Count; ++I) {
+    Probes[size_t(I)] = GetVideoFileParams(Files->GetString(I));
+    Weights[size_t(I)] = std::clamp(Ends[size_t(I)] - Starts[size_t(I)], 0.0, Probes[size_t(I)].GetDurationInMs());
+    FTotalWeight += Weights[size_t(I)];
+  }
+  FDoneWeight = 0;
+  for (int32_t I = 0; I < Count && !GetAborted(); ++I) {
+    const String File = Files->GetString(I);
+    const TVideoParams& Probe = Probes[size_t(I)];
+    FCurrentWeight = Weights[size_t(I)];
+    const int32_t First = int32_t(std::trunc(Starts[size_t(I)] * Probe.FPS * 0.001));
+    const int32_t Last = int32_t(std::trunc(Ends[size_t(I)] * Probe.FPS * 0.001));
+    const int32_t Mode = Modes[size_t(I)];
+    const String Key = Mode == 1   ? u"StabilizationFirstPassStrong"
+                       : Mode == 2 ? u"StabilizationFirstPassTripod"
+                                   : u"StabilizationFirstPassMedium";
+    const String Filter = Filters->ReadString(u"Main", Key, String()) + u":result=";
+    (void)StabilizeVideo(File, Name2TrfName(File), Filter, Probe.Size, First, Last,
+                         [this](double Progress, TSysBitmap* Bitmap) { return OnTrfProgress(Progress, Bitmap); },
+                         Starts[size_t(I)]);
+    FDoneWeight += FCurrentWeight;
+  }
+}
+
+bool TRenderMonitor::OnTrfProgress(double Progress, TSysBitmap* Bitmap) {
+  const double Total = FTotalWeight > 0 ? (Progress * FCurrentWeight + FDoneWeight) / FTotalWeight : 0;
+  if (OnStabProgress) OnStabProgress(Progress, Total, Bitmap);
+  return !GetAborted();
+}
+
+void TRenderMonitor::Close() {
+  if (FPostBox) FPostBox->Close();
+  TFrameProducer::Close();
+  TRefObject::Free(std::exchange(FTarget, nullptr));
+  TRefObject::Free(std::exchange(FTransform, nullptr));
+  TRefObject::Free(std::exchange(FPostBox, nullptr));
+}
+
+void TRenderMonitor::Dispose() {
+  Close();
+  TFrameProducer::Dispose();
+}
+
+namespace {
+TFrameProducer* AllocRenderMonitor() { return new TRenderMonitor; }
+}  // namespace
+
+void InstallRenderThread() { AllocFrameProducer = AllocRenderMonitor; }

@@ -1,0 +1,78 @@
+#pragma once
+// The render thread: the producer side of an encode. Open reads the project,
+// places the show's picture in the output frame and starts the thread,
+// which first runs the first stabilisation pass over the project's videos
+// (when the owner asks for its progress) and then produces frames 0, 1, 2,
+// ... into the render pool. The drawing itself happens on the main thread:
+// the thread posts a request through its post box, the main thread renders
+// the frame into the target bitmap with the project renderer, and the thread
+// puts the bitmap into the pool.
+//
+// The monitor's lock guards the current frame and the rendered flag. A frame
+// that cannot be drawn ends the loop and marks the producer failed, so the
+// encoder stops instead of waiting for it.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/BasicTypes.h"
+#include "graphics/geometry/FloatTypes.h"
+#include "media/encode/FrameProducer.h"
+#include "media/render/FrameRenderer.h"
+
+class TAppPostBox;
+class TSysBitmap;
+
+// Where the show lands in the output frame.
+struct TRenderPlacement {
+  TRect DestRect;       // the part of the output frame the picture fills
+  TFloatRect Viewport;  // the show's viewport in the rendered picture
+  TSize RenderSize;     // the size the show is rendered at
+};
+
+// Fit (letterbox, centred) or cover (centred, overflow cropped) of a
+// ProjectSize show in a FrameSize frame.
+TRenderPlacement PlaceShowInFrame(const TSize& ProjectSize, const TSize& FrameSize, bool FillFrame);
+
+class TRenderMonitor : public TFrameProducer {
+public:
+  TRenderMonitor();
+
+  bool Open(const TFrameProducerParams& Params) override;
+  void Close() override;
+  TKIVEffectManager* GetEffectManager() override;
+
+  // Main-thread receiver: 0 calls OnFinish, 1 renders the current frame.
+  void OnPost(int32_t EventID, TRefObject*& Data);
+  TNotifyEvent OnFinish;
+
+  const TRenderPlacement& Placement() const { return FPlacement; }
+  TSysBitmap* Target() const { return FTarget; }
+  int32_t GetCurrentFrame();
+
+protected:
+  void Dispose() override;
+
+private:
+  TAppPostBox* FPostBox = nullptr;
+  TSysBitmap* FTarget = nullptr;
+  double FFrameRate = 25;
+  bool FInterlaced = false;
+  TFrameRenderer* FTransform = nullptr;
+  TRenderPlacement FPlacement;
+  int32_t FCurrentFrame = 0;
+  bool FRendered = false;
+  bool FRenderFailed = false;
+  // The stabilisation pass's accounting.
+  double FTotalWeight = 0;
+  double FDoneWeight = 0;
+  double FCurrentWeight = 0;
+
+  void RenderLoop();
+  void RenderInt();
+  void StabilizationPass();
+  bool OnTrfProgress(double Progress, TSysBitmap* Bitmap);
+};
+
+// Makes AllocFrameProducer give render threads.
+void InstallRenderThread();

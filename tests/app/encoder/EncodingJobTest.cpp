@@ -1,0 +1,183 @@
+#include "app/encoder/EncodingJob.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../../media/encode/SyntheticProducer.h"
+#include "TempFolder.h"
+#include "app/encoder/EncoderMode.h"
+#include "base/Timers.h"
+#include "base/UTF8.h"
+#include "files/FileUtils.h"
+#include "media/encode/KivEncoder.h"
+#include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegStartup.h"
+
+namespace {
+
+TEST(EncodeFigures, TimeFormat) {
+  const std::pair<int64_t, const char16_t*> Cases[] = {
+      {3725000, u"01:02:05"}, {0, u"00:00:00"}, {360000000, u"100:00:00"}, {59999, u"00:00:59"}, {-5, u"00:00:00"}};
+  for (const auto& [Ms, Want] : Cases) EXPECT_EQ(FormatEncodeTime(Ms), Want) << Ms;
+}
+
+TEST(EncodeFigures, RemainingTimeAndSpeed) {
+  EXPECT_EQ(EncodeRemainingTime(25, 60000), 180000);
+  EXPECT_EQ(EncodeRemainingTime(0, 60000), 0);
+  EXPECT_EQ(EncodeRemainingTime(100, 60000), 0);
+  EXPECT_DOUBLE_EQ(EncodeSpeed(50, 60000, 30, 1, 30000), 30);
+  EXPECT_DOUBLE_EQ(EncodeSpeed(0, 60000, 30, 1, 30000), 0);
+  EXPECT_DOUBLE_EQ(EncodeSpeed(50, 60000, 30, 0, 30000), 0);
+  EXPECT_DOUBLE_EQ(EncodeSpeed(50, 60000, 30, 1, 0), 0);
+  EXPECT_DOUBLE_EQ(EncodeSpeed(50, 60000, 30000, 1001, 30000), 60000 * 30000.0 / 1001 * 0.5 / 30000);
+  const std::pair<double, const char16_t*> Texts[] = {{30, u"30"}, {29.5, u"29.5"}, {29.974, u"29.97"}, {0, u"0"}};
+  for (const auto& [Speed, Want] : Texts) EXPECT_EQ(FormatEncodeSpeed(Speed), Want) << Speed;
+}
+
+// An encoder over a synthetic producer that stalls after or fails at a frame.
+TKivEncoder* SyntheticEncoder(int32_t StallAfter, int32_t FailAt) {
+  auto* E = new TKivEncoder;
+  auto* P = new TSyntheticProducer;
+  P->StallAfter = StallAfter;
+  P->FailAt = FailAt;
+  E->SetProducer(P);
+  return E;
+}
+
+uint32_t FakeNow = 0;
+uint32_t FakeClock() { return FakeNow; }
+
+class EncodingJobTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(FFmpegInit(0));
+    InstallFFmpegMedia();
+    OldAlloc = AllocFrameProducer;
+    AllocFrameProducer = []() -> TFrameProducer* { return new TSyntheticProducer; };
+  }
+  void TearDown() override { AllocFrameProducer = OldAlloc; }
+
+  // The parameter string of a 64x64 H.264 job in quality mode.
+  static String ParamStr(const String& Projects, const String& Outputs, int32_t Flags = 64) {
+    return Projects + u"|0|" + Outputs + u"|||||||64|64|aac|libx264|230|25|1|128|44100|0|" + IntToStr(Flags) +
+           u"|-crf|-preset ultrafast|[64x64, 23]";
+  }
+  // Runs the job's updates until it finishes, waiting on each file's thread.
+  static void RunJob(TKivEncodingJob* Job) {
+    while (!Job->GetFinished() && Job->GetEncoder()) {
+      Job->GetEncoder()->WaitCloseActivity();
+      Job->Update();
+    }
+  }
+
+  TTempFolder T;
+  TFrameProducer* (*OldAlloc)() = nullptr;
+};
+
+TEST_F(EncodingJobTest, AListOfProjectsEncodesFileAfterFile) {
+  const String P1 = WriteSyntheticProject(T, 400, true, u"a.kiv"), P2 = WriteSyntheticProject(T, 800, false, u"b.kiv");
+  const String O1 = T / u"a.mp4", O2 = T / u"b.mkv";
+  auto Job = MakeRef<TKivEncodingJob>();
+  std::vector<bool> Stops;
+  Job->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  ASSERT_TRUE(Job->Init(ParamStr(P1 + u"?" + P2, O1 + u"?" + O2)));
+  EXPECT_EQ(Job->FileCount(), 2);
+  EXPECT_EQ(Job->CurrentOutput(), O1);
+  EXPECT_EQ(Job->Settings().ProjectFile, P1);
+  RunJob(Job.Get());
+  EXPECT_TRUE(Job->GetFinished());
+  EXPECT_TRUE(Job->GetSucceeded());
+  EXPECT_EQ(Job->CurrentFile(), 2);
+  EXPECT_DOUBLE_EQ(Job->TotalProgress(), 100);
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  EXPECT_TRUE(FileExists(O1));
+  EXPECT_TRUE(FileExists(O2));
+}
+
+TEST_F(EncodingJobTest, ACancelledJobIsFailedAndStartsNoFurtherFile) {
+  const String P1 = WriteSyntheticProject(T, 60000, false, u"a.kiv"), P2 = WriteSyntheticProject(T, 400, false, u"b.kiv");
+  auto Job = MakeRef<TKivEncodingJob>();
+  Job->AllocEncoder = [] { return SyntheticEncoder(1, -1); };
+  ASSERT_TRUE(Job->Init(ParamStr(P1 + u"?" + P2, T / u"a.mp4?" + T / u"b.mp4")));
+  Job->Cancel();
+  RunJob(Job.Get());
+  EXPECT_TRUE(Job->GetFinished());
+  EXPECT_FALSE(Job->GetSucceeded());
+  EXPECT_TRUE(Job->GetCancelled());
+  EXPECT_FALSE(FileExists(T / u"b.mp4"));
+}
+
+TEST_F(EncodingJobTest, AFileThatCannotStartStopsTheJob) {
+  auto Job = MakeRef<TKivEncodingJob>();
+  std::vector<bool> Stops;
+  Job->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  EXPECT_FALSE(Job->Init(ParamStr(T / u"missing.kiv", T / u"x.mp4")));
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  EXPECT_NE(Job->GetError().find(T / u"x.mp4"), String::npos);
+  // A failed frame of the second file makes the whole job failed.
+  const String P1 = WriteSyntheticProject(T, 400, false, u"a.kiv");
+  auto Job2 = MakeRef<TKivEncodingJob>();
+  Job2->AllocEncoder = [] { return SyntheticEncoder(-1, 3); };
+  ASSERT_TRUE(Job2->Init(ParamStr(P1, T / u"f.mp4")));
+  RunJob(Job2.Get());
+  EXPECT_TRUE(Job2->GetFinished());
+  EXPECT_FALSE(Job2->GetSucceeded());
+}
+
+TEST_F(EncodingJobTest, SpeedAndElapsedTimeFollowTheEncoderClock) {
+  const String P1 = WriteSyntheticProject(T, 60000, false);
+  auto Job = MakeRef<TKivEncodingJob>();
+  EXPECT_EQ(Job->FPSProgress(), 0);
+  EXPECT_EQ(Job->ElapsedTime(), 0);
+  TKivEncoder* Encoder = nullptr;
+  Job->AllocEncoder = [&] {
+    Encoder = new TKivEncoder;
+    Encoder->Clock = FakeClock;
+    auto* P = new TSyntheticProducer;
+    P->StallAfter = 0;
+    Encoder->SetProducer(P);
+    return Encoder;
+  };
+  FakeNow = 500;
+  ASSERT_TRUE(Job->Init(ParamStr(P1, T / u"s.mp4")));
+  FakeNow = 2500;
+  EXPECT_EQ(Job->ElapsedTime(), 2000);
+  Encoder->SetPaused(true);
+  FakeNow = 9000;
+  EXPECT_EQ(Job->ElapsedTime(), 2000);
+  Encoder->SetPaused(false);
+  // FPSProgress = total progress x duration x rate x 0.01 / elapsed.
+  const double P = Encoder->GetTotalProgress();
+  EXPECT_DOUBLE_EQ(Job->FPSProgress(), P * 60000 * 25 * 0.01 / 2000);
+  Job->Cancel();
+  RunJob(Job.Get());
+  EXPECT_FALSE(Job->GetSucceeded());
+}
+
+TEST_F(EncodingJobTest, TheHeadlessModeEndsWithTheExitCodeOfTheOutcome) {
+  const String P1 = WriteSyntheticProject(T, 400, true);
+  struct TCase {
+    String Params;
+    int32_t Code;
+  } Cases[] = {{ParamStr(P1, T / u"ok.mp4"), 0}, {ParamStr(T / u"none.kiv", T / u"no.mp4"), 1}};
+  for (const TCase& C : Cases) {
+    auto Runner = MakeRef<TEncoderModeRunner>();
+    static int32_t DoneCalls;
+    DoneCalls = 0;
+    Runner->OnDone = [](TEncoderModeRunner*) { ++DoneCalls; };
+    const bool Started = Runner->Start(C.Params);
+    EXPECT_EQ(Started, C.Code == 0);
+    while (!Runner->Done()) {
+      Runner->Job()->GetEncoder()->WaitCloseActivity();
+      Runner->OnTimer(nullptr);
+    }
+    EXPECT_EQ(Runner->ExitCode(), C.Code);
+    EXPECT_EQ(DoneCalls, 1);
+  }
+  EXPECT_TRUE(FileExists(T / u"ok.mp4"));
+  // The runner's tick came from the process-wide timer multiplexer.
+  FinalizeTimers();
+}
+
+}  // namespace

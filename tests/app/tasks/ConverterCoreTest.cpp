@@ -1,0 +1,214 @@
+#include "app/tasks/ConverterCore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TaskTestTools.h"
+#include "TestPaths.h"
+#include "app/core/AppFolders.h"
+#include "app/presets/VideoPreset.h"
+#include "base/ByteStringList.h"
+#include "base/StringList.h"
+#include "ini/IniFile.h"
+
+namespace {
+
+TEST(OneToOneOutputs, NamesAreConvertedAndNumberedWhileTaken) {
+  TTempFolder T;
+  WriteText(T.SysPath() + "/out/b.converted.mp4", "taken");
+  struct TCase {
+    std::string Field2;
+    std::vector<std::string> Sources, Outputs;
+  };
+  const std::string O = T.SysPath() + "/out/";
+  const TCase Cases[] = {
+      // Same names from two folders; an existing file is never taken.
+      {O, {"/x/a.mov", "/y/a.avi", "/z/b.mkv"}, {O + "a.converted.mp4", O + "a.converted2.mp4", O + "b.converted2.mp4"}},
+      // A single source takes the named output as it is.
+      {O + "mine.mp4", {"/x/a.mov"}, {O + "mine.mp4"}},
+      // Without an output: beside each source.
+      {"", {T.SysPath() + "/out/b.mov"}, {O + "b.converted2.mp4"}},
+      // Several sources and a file name: its folder.
+      {O + "mine.mp4", {"/x/c.mov", "/y/c.mov"}, {O + "c.converted.mp4", O + "c.converted2.mp4"}}};
+  for (const TCase& C : Cases) {
+    TRef<TStringList> Files = MakeRef<TStringList>(), Outputs = MakeRef<TStringList>();
+    for (const auto& F : C.Sources) Files->Add(U(F));
+    OneToOneOutputs(U(C.Field2), Files.Get(), Outputs.Get());
+    std::vector<std::string> Got;
+    for (int32_t I = 0; I < Outputs->GetCount(); ++I) Got.push_back(S(Outputs->GetString(I)));
+    EXPECT_EQ(Got, C.Outputs) << C.Field2;
+  }
+}
+
+class ConverterCoreTest : public testing::Test {
+protected:
+  ConverterCoreTest() {
+    ResourcesDirOverride = U(std::string(TestDataDir()) + "/../../resources");
+    for (const char* N : {"a", "b"}) {
+      WriteText(Src(N), "clip");
+      Clips.Add(Src(N), N[0] == 'a' ? 320 : 640, N[0] == 'a' ? 240 : 360, N[0] == 'a' ? 2000 : 3000);
+    }
+    Core = MakeRef<TConverterCore>(U(Tmp.SysPath() + "/TaksList"), U(Tmp.SysPath() + "/data"),
+                                   U(std::string(TestDataDir()) + "/../../resources"));
+    std::filesystem::create_directories(Tmp.SysPath() + "/data");
+  }
+  ~ConverterCoreTest() override { ResourcesDirOverride.clear(); }
+  std::string Src(const std::string& N) const { return Tmp.SysPath() + "/v/" + N + ".mp4"; }
+  void AddFiles(std::initializer_list<std::string> Names) {
+    TRef<TStringList> L = MakeRef<TStringList>();
+    for (const auto& N : Names) L->Add(U(N));
+    Core->AddNewFilesEx(L.Get());
+  }
+  std::string TaskFolder() { return S(Core->TaskFolder() + Core->TaskID()); }
+  // Options that confirm with a fixed string and note what they were given.
+  TEncoderOptionsFunc Options(const std::string& ParamStr, bool Confirm = true) {
+    return [=, this](const String& ProjectFile, TIniFile*, const String& SourceFolder, bool Single, TIniFile*,
+                     String& Out) {
+      Seen.push_back(S(ProjectFile));
+      Seen.push_back(S(SourceFolder));
+      Seen.push_back(Single ? "single" : "several");
+      ProjectExisted = std::filesystem::exists(S(ProjectFile));
+      Out = U(ParamStr);
+      return Confirm;
+    };
+  }
+
+  TTempFolder Tmp;
+  TFakeClips Clips;
+  TRef<TConverterCore> Core;
+  std::vector<std::string> Seen;
+  bool ProjectExisted = false;
+};
+
+TEST_F(ConverterCoreTest, ThePresetListDefaultsToMain) {
+  ASSERT_TRUE(Core->InitPreset());
+  ASSERT_GE(Core->PresetList->GetCount(), 1);
+  EXPECT_EQ(S(Core->CurrentPreset->GetName()), "Main");
+  // The shipped list describes it.
+  auto* Section = static_cast<TIniSection*>(Core->PresetList->GetObject(0));
+  EXPECT_EQ(S(Section->GetName()), "Main");
+  EXPECT_FALSE(Section->GetString(u"PresetName", u"").empty());
+}
+
+TEST_F(ConverterCoreTest, OneOutputPerFileWritesTheTask) {
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a"), Tmp.SysPath() + "/v/gone.mp4", Src("b")});
+  Core->SetGlobalResolution(u"1280x720");
+  String Error;
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|" + Tmp.SysPath() + "/out/|x"), Error)) << S(Error);
+  EXPECT_TRUE(Error.empty());
+  const std::string Id = S(Core->TaskID());
+  // The project existed while the options were open, and went afterwards.
+  ASSERT_EQ(Seen.size(), 3u);
+  EXPECT_TRUE(ProjectExisted);
+  EXPECT_EQ(Seen[0], TaskFolder() + "/src.kiv");
+  EXPECT_FALSE(std::filesystem::exists(Seen[0]));
+  EXPECT_EQ(Seen[1], Tmp.SysPath() + "/v/");
+  EXPECT_EQ(Seen[2], "several");
+  const std::string O = Tmp.SysPath() + "/out/";
+  const std::string Text = ReadText(TaskFolder() + "/TaskData");
+  const std::string Head = IniText({"GUID=" + Id, "PresetName=Main", "PresetMode=1", "GlobalAspect=1280x720",
+                                    "item1=" + Src("a"), "item2=" + Src("b"),
+                                    "Params=/p.kiv|0|" + Tmp.SysPath() + "/out/|x", "output1=" + O + "a.converted.mp4",
+                                    "time1=2000", "output2=" + O + "b.converted.mp4", "time2=3000", "[file1]"});
+  EXPECT_EQ(Text.substr(0, Head.size()), Head);
+  // Each file's preset values, with the global resolution.
+  EXPECT_NE(Text.find("\r\n[file2]\r\n"), std::string::npos);
+  EXPECT_NE(Text.find("value=1280x720"), std::string::npos) << Text;
+  EXPECT_TRUE(std::filesystem::exists(Tmp.SysPath() + "/data/EncoderSettings.ini"));
+
+  // The task list reads it back as queued, with the converter's lengths.
+  TRef<TTaskData> T = MakeRef<TTaskData>(Core->TaskFolder(), Core->TaskID());
+  EXPECT_EQ(T->GetTotalTaskState(), tsQueue);
+  EXPECT_EQ(T->GetTasksCount(), 2);
+  EXPECT_EQ(T->GetTaskTime(1), 3000);
+  EXPECT_EQ(S(T->GetOutput(1)), O + "b.converted.mp4");
+}
+
+TEST_F(ConverterCoreTest, AllIntoOneWritesOutputAndTotalTime) {
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a"), Src("b")});
+  Core->BuilderMode = bmAll2One;
+  String Error;
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|/o/all.mp4|x"), Error));
+  EXPECT_EQ(Seen[2], "single");
+  const std::string Text = ReadText(TaskFolder() + "/TaskData");
+  EXPECT_NE(Text.find("PresetMode=0\r\nGlobalAspect=Auto\r\nitem1=" + Src("a") + "\r\nitem2=" + Src("b") +
+                      "\r\nParams=/p.kiv|0|/o/all.mp4|x\r\noutput1=/o/all.mp4\r\ntime1=5000\r\n"),
+            std::string::npos)
+      << Text;
+}
+
+TEST_F(ConverterCoreTest, CancelOrNothingToConvertLeavesNoTask) {
+  ASSERT_TRUE(Core->InitPreset());
+  String Error;
+  EXPECT_FALSE(Core->Convert(Options("x"), Error));
+  EXPECT_TRUE(Seen.empty());
+  AddFiles({Src("a")});
+  EXPECT_FALSE(Core->Convert(Options("x", false), Error));
+  EXPECT_TRUE(Error.empty());
+  EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
+  EXPECT_FALSE(std::filesystem::exists(Tmp.SysPath() + "/data/EncoderSettings.ini"));
+  // An edited task keeps its folder.
+  Core->TaskEdit = true;
+  EXPECT_FALSE(Core->Convert(Options("x", false), Error));
+  EXPECT_TRUE(std::filesystem::exists(TaskFolder()));
+}
+
+TEST_F(ConverterCoreTest, FailedSavesStartNothingAndSaySo) {
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a")});
+  String Error;
+  // The settings cannot be written: a folder holds their name.
+  std::filesystem::create_directories(Tmp.SysPath() + "/data/EncoderSettings.ini");
+  EXPECT_FALSE(Core->Convert(Options("/p|0|/o/a.mp4"), Error));
+  EXPECT_NE(S(Error).find("EncoderSettings.ini"), std::string::npos) << S(Error);
+  EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
+  std::filesystem::remove(Tmp.SysPath() + "/data/EncoderSettings.ini");
+  // The task file cannot be written.
+  std::filesystem::create_directories(TaskFolder() + "/TaskData");
+  EXPECT_FALSE(Core->Convert(Options("/p|0|/o/a.mp4"), Error));
+  EXPECT_NE(S(Error).find("TaskData"), std::string::npos) << S(Error);
+  EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
+  // A source that cannot be probed cannot be built.
+  WriteText(Tmp.SysPath() + "/v/noise.mp4", "x");
+  AddFiles({Tmp.SysPath() + "/v/noise.mp4"});
+  EXPECT_FALSE(Core->Convert(Options("/p|0|/o/a.mp4"), Error));
+  EXPECT_FALSE(Error.empty());
+  // The options were asked twice: the unbuildable source never got there.
+  EXPECT_EQ(Seen.size(), 6u);
+}
+
+TEST_F(ConverterCoreTest, HostedDefaultsTakeTheProjectsSizeAndAFreeOutput) {
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a")});
+  TRef<TStringList> Files = MakeRef<TStringList>();
+  Core->GetFileList(Files.Get());
+  const String Resources = U(std::string(TestDataDir()) + "/../../resources");
+  std::string Params;
+  String Error;
+  WriteText(Tmp.SysPath() + "/v/a.converted.mp4", "taken");
+  ASSERT_TRUE(Core->Convert(
+      [&](const String& ProjectFile, TIniFile* Project, const String& Folder, bool Single, TIniFile* Settings,
+          String& Out) {
+        const bool R = HostedDefaultEncoderOptions(Resources, ProjectFile, Project, Folder, Single, Settings, Out);
+        Params = S(Out);
+        return R;
+      },
+      Error));
+  const TCommaList F = StringToCommaList(U(Params), '|');
+  ASSERT_EQ(F.GetCount(), 23) << Params;
+  EXPECT_EQ(S(F.GetItem(0)), TaskFolder() + "/src.kiv");
+  EXPECT_EQ(S(F.GetItem(2)), Tmp.SysPath() + "/v/a.converted2.mp4");
+  EXPECT_EQ(S(F.GetItem(9)) + "x" + S(F.GetItem(10)), "320x240");
+  EXPECT_EQ(S(F.GetItem(12)), "libx264");
+  EXPECT_EQ(S(F.GetItem(14)) + S(F.GetItem(15)), "autoauto");
+  // The single file takes that output; the settings remember the choices.
+  TRef<TTaskData> T = MakeRef<TTaskData>(Core->TaskFolder(), Core->TaskID());
+  EXPECT_EQ(S(T->GetOutput(0)), Tmp.SysPath() + "/v/a.converted2.mp4");
+  EXPECT_NE(ReadText(Tmp.SysPath() + "/data/EncoderSettings.ini").find("QualityIdx="), std::string::npos);
+}
+
+}  // namespace

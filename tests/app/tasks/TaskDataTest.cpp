@@ -1,0 +1,223 @@
+#include "app/tasks/TaskData.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TaskTestTools.h"
+#include "TestPaths.h"
+#include "app/core/AppFolders.h"
+#include "base/StringList.h"
+#include "ini/IniFile.h"
+
+namespace {
+
+constexpr const char* Id = "{11111111-2222-3333-4444-555555555555}";
+
+struct TReadCase {
+  const char* Name;
+  std::string Text;
+  bool Mode;
+  int Files;
+  int Tasks;
+  std::vector<int> States;  // per file
+  std::vector<std::string> Outputs;
+  TTaskState Total;
+  std::string PresetName;
+};
+
+void PrintTo(const TReadCase& C, std::ostream* OS) { *OS << C.Name; }
+
+class TaskDataRead : public testing::TestWithParam<TReadCase> {};
+
+TEST_P(TaskDataRead, ReadsKeysWithTheirDefaults) {
+  const TReadCase& C = GetParam();
+  TTaskFolder F;
+  TFakeClips Clips;
+  if (!C.Text.empty()) F.Write(Id, C.Text);
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  EXPECT_EQ(T->PresetMode, C.Mode);
+  EXPECT_EQ(S(T->PresetName), C.PresetName);
+  EXPECT_EQ(T->GetFilesCount(), C.Files);
+  EXPECT_EQ(T->GetTasksCount(), C.Tasks);
+  for (size_t I = 0; I < C.States.size(); ++I) EXPECT_EQ(T->GetTaskState(int32_t(I)), C.States[I]) << I;
+  ASSERT_EQ(T->Outputs->GetCount(), int32_t(C.Outputs.size()));
+  for (size_t I = 0; I < C.Outputs.size(); ++I) EXPECT_EQ(S(T->GetOutput(int32_t(I))), C.Outputs[I]);
+  EXPECT_EQ(T->GetTotalTaskState(), C.Total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TaskDataRead,
+    testing::Values(
+        TReadCase{"missing", "", false, 0, 1, {}, {""}, tsQueue, "Default"},
+        // Mode 0: one encode whose state is that of file1; output1 is the
+        // output.
+        TReadCase{"mode0_three",
+                  IniText({"PresetName=Main", "PresetMode=0", "item1=/v/a.mp4", "item2=/v/b.mp4", "item3=/v/c.mp4",
+                           "Params=p.kiv|0|/o/all.mp4|x", "output1=/o/one.mp4", "[file1]", "State=1", "[file2]",
+                           "State=2", "[file3]"}),
+                  false, 3, 1, {1, 2, 0}, {"/o/one.mp4"}, tsFinished, "Main"},
+        // Without output1: field 2 of the parameters; without the mode: 0.
+        TReadCase{"mode0_params_output",
+                  IniText({"item1=/v/a.mp4", "item2=/v/b.mp4", "Params=p.kiv|0|/o/all.mp4|x"}), false, 2, 1, {0, 0},
+                  {"/o/all.mp4"}, tsQueue, "Default"},
+        // Mode 1 with two files; a state that is no number reads as queued.
+        TReadCase{"mode1_two",
+                  IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "output1=/o/a.mp4",
+                           "output2=/o/b.mp4", "[file1]", "State=1", "[file2]", "State=done"}),
+                  true, 2, 2, {1, 0}, {"/o/a.mp4", "/o/b.mp4"}, tsQueue, "Default"},
+        // One skipped file among finished ones skips the task.
+        TReadCase{"mode1_skipped",
+                  IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "[file1]", "State=1", "[file2]",
+                           "State=2"}),
+                  true, 2, 2, {1, 2}, {""}, tsSkip, "Default"},
+        // A mode that is no number is mode 1; output3 without item3 is not
+        // read; unknown states read as queued.
+        TReadCase{"mode_text_output3",
+                  IniText({"PresetMode=x", "item1=/v/a.mp4", "item2=/v/b.mp4", "output1=/o/a.mp4",
+                           "output2=/o/b.mp4", "output3=/o/c.mp4", "[file1]", "State=1", "[file2]", "State=7"}),
+                  true, 2, 2, {1, 0}, {"/o/a.mp4", "/o/b.mp4"}, tsQueue, "Default"},
+        TReadCase{"all_finished",
+                  IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "[file1]", "State=1", "[file2]",
+                           "State=1"}),
+                  true, 2, 2, {1, 1}, {""}, tsFinished, "Default"}),
+    [](const testing::TestParamInfo<TReadCase>& I) { return std::string(I.param.Name); });
+
+TEST(TaskData, ExpectedLengthsPreferTheConvertersTimes) {
+  TTaskFolder F;
+  TFakeClips Clips;
+  Clips.Add("/v/a.mp4", 64, 36, 5000);
+  Clips.Add("/v/b.mp4", 64, 36, 7000);
+  Clips.Add("/v/c.mp4", 64, 36, 9000);
+  // File 1: the section's own "time"; file 2: the converter's trimmed
+  // "time2"; file 3: the probe; file 4: nothing to probe.
+  F.Write(Id, IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "item3=/v/c.mp4", "item4=/v/none.mp4",
+                       "time1=4000", "time2=1500", "[file1]", "time=3000"}));
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  EXPECT_EQ(T->GetTaskTime(0), 3000);
+  EXPECT_EQ(T->GetTaskTime(1), 1500);
+  EXPECT_EQ(T->GetTaskTime(2), 9000);
+  EXPECT_EQ(T->GetTaskTime(3), 0);
+  EXPECT_EQ(T->GetTaskTime(4), -1);
+  EXPECT_EQ(T->GetTaskTime(-1), -1);
+}
+
+// What the converter writes, and what the task list makes of it.
+const std::string ConverterWritten =
+    IniText({"GUID=" + std::string(Id), "PresetName=Main", "PresetMode=1", "GlobalAspect=1280x720",
+             "item1=/v/a.mp4", "item2=/v/b.mp4", "Params=/t/src.kiv|0|/o/|||||||1280|720|aac|libx264|241|auto|auto",
+             "output1=/o/a.converted.mp4", "time1=2000", "output2=/o/b.converted.mp4", "time2=3000", "",
+             "[file1]", "object Resolution:Prop", "  value=1280x720", "end", "", "[file2]"});
+
+TEST(TaskData, SettingAStateRewritesTheTaskInTheListsOrder) {
+  TTaskFolder F;
+  TFakeClips Clips;
+  F.Write(Id, ConverterWritten);
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  EXPECT_EQ(S(T->GlobalAspect.ToString()), "1280x720");
+  T->FPS = 29.971;
+  T->TimeElapsed = 1234;
+  ASSERT_TRUE(T->SetTaskState(0, tsFinished));
+  const std::string Head =
+      IniText({"PresetMode=1", "PresetName=Main", "Params=/t/src.kiv|0|/o/|||||||1280|720|aac|libx264|241|auto|auto",
+               "GlobalAspect=1280x720", "FPS=29.97", "TimeElapsed=1234", "output1=/o/a.converted.mp4",
+               "output2=/o/b.converted.mp4", "item1=/v/a.mp4", "item2=/v/b.mp4", "[file1]"});
+  const std::string Text = ReadText(F.TaskFile(Id));
+  EXPECT_EQ(Text.substr(0, Head.size()), Head);
+  // The file's values stay, with its state; file2 has none.
+  const size_t File2 = Text.find("[file2]");
+  ASSERT_NE(File2, std::string::npos);
+  EXPECT_NE(Text.find("State=1\r\n"), std::string::npos);
+  EXPECT_LT(Text.find("  value=1280x720\r\n"), File2);
+  EXPECT_EQ(Text.find("State", File2), std::string::npos);
+  // The own write is the remembered change.
+  TFileParams P;
+  ASSERT_TRUE(GetFileInfo(T->FileName(), P));
+  EXPECT_TRUE(P.LastWriteTime == T->GetFolderTime());
+
+  // Read back: the same task, without GUID and times; whole FPS lose the
+  // point.
+  TRef<TTaskData> Again = MakeRef<TTaskData>(F.RootU(), U(Id));
+  EXPECT_EQ(Again->GetTaskState(0), tsFinished);
+  EXPECT_EQ(Again->GetTaskState(1), tsQueue);
+  EXPECT_DOUBLE_EQ(Again->FPS, 29.97);
+  EXPECT_EQ(Again->TimeElapsed, 1234);
+  Again->FPS = 25;
+  ASSERT_TRUE(Again->SetTaskState(1, tsSkip));
+  EXPECT_NE(ReadText(F.TaskFile(Id)).find("\r\nFPS=25\r\n"), std::string::npos);
+  EXPECT_EQ(ReadText(F.TaskFile(Id)).find("GUID"), std::string::npos);
+  EXPECT_EQ(MakeRef<TTaskData>(F.RootU(), U(Id))->GetTotalTaskState(), tsSkip);
+}
+
+TEST(TaskData, TheSameStateLeavesTheFileAlone) {
+  TTaskFolder F;
+  TFakeClips Clips;
+  F.Write(Id, ConverterWritten + IniText({"State=2"}).substr(3));
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  ASSERT_EQ(T->GetTaskState(1), tsSkip);
+  EXPECT_TRUE(T->SetTaskState(1, tsSkip));
+  // A rewrite would have dropped the GUID.
+  EXPECT_EQ(ReadText(F.TaskFile(Id)), ConverterWritten + IniText({"State=2"}).substr(3));
+}
+
+TEST(TaskData, ARemovedTaskStaysRemoved) {
+  TTaskFolder F;
+  TFakeClips Clips;
+  F.Write(Id, ConverterWritten);
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  std::filesystem::remove(F.TaskFile(Id));
+  EXPECT_FALSE(T->SetTaskState(0, tsFinished));
+  EXPECT_FALSE(T->SaveTaskData());
+  EXPECT_FALSE(std::filesystem::exists(F.TaskFile(Id)));
+  EXPECT_FALSE(T->UpdateChangeTime());
+  EXPECT_FALSE(T->SetTaskState(5, tsFinished));
+}
+
+class TaskDataBuild : public testing::Test {
+protected:
+  TaskDataBuild() { ResourcesDirOverride = U(std::string(TestDataDir()) + "/../../resources"); }
+  ~TaskDataBuild() override { ResourcesDirOverride.clear(); }
+  TTaskFolder F;
+  TFakeClips Clips;
+};
+
+TEST_F(TaskDataBuild, ProjectAndParametersOfOneEncode) {
+  Clips.Add("/v/a.mp4", 320, 240, 2000);
+  Clips.Add("/v/b.mp4", 640, 360, 3000);
+  F.Write(Id, IniText({"PresetName=Main", "PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4",
+                       "Params=/t/src.kiv|0|/o/|||||||1920|1080|aac|libx264|241|auto|auto|128|44100|0|67|-crf|"
+                       "-preset medium|[1920x1080, Normal]",
+                       "output1=/o/a.converted.mp4", "output2=/o/b.converted.mp4"}));
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  const String Project = U(F.Tmp.SysPath() + "/build/b.kiv");
+  T->BuildKivFile(Project, 1);
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  ASSERT_TRUE(Ini->LoadFromFile(Project));
+  EXPECT_EQ(Ini->ReadInteger(u"Main", u"opt_scr_width", 0), 640);
+  EXPECT_EQ(Ini->ReadInteger(u"Times", u"opt_synchpos1", 0), 3000);
+  EXPECT_EQ(Ini->FindSection(u"Slide2"), nullptr);
+  EXPECT_EQ(S(T->BuildTaskParams(Project, 1)),
+            S(Project) + "|0|/o/b.converted.mp4|||||||640|360|aac|libx264|241|auto|auto|128|44100|0|67|-crf|"
+                         "-preset medium|[640x360, Normal]");
+
+  // Mode 0 builds all sources into one project.
+  F.Write(Id, IniText({"PresetName=Main", "item1=/v/a.mp4", "item2=/v/b.mp4", "Params=p|0|/o/all.mp4"}));
+  T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  T->BuildKivFile(Project, 0);
+  ASSERT_TRUE(Ini->LoadFromFile(Project));
+  EXPECT_EQ(Ini->ReadInteger(u"Times", u"opt_synchpos2", 0), 5000);
+}
+
+TEST_F(TaskDataBuild, FailuresToBuildRaise) {
+  Clips.Add("/v/a.mp4", 320, 240, 2000);
+  const String Project = U(F.Tmp.SysPath() + "/build/a.kiv");
+  F.Write(Id, IniText({"PresetName=Nowhere", "item1=/v/a.mp4"}));
+  EXPECT_THROW(MakeRef<TTaskData>(F.RootU(), U(Id))->BuildKivFile(Project, 0), ETaskError);
+  // A source that probes as nothing.
+  F.Write(Id, IniText({"PresetName=Main", "item1=/v/missing.mp4"}));
+  EXPECT_THROW(MakeRef<TTaskData>(F.RootU(), U(Id))->BuildKivFile(Project, 0), Exception);
+  EXPECT_FALSE(std::filesystem::exists(S(Project)));
+}
+
+}  // namespace

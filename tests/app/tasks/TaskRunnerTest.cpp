@@ -1,0 +1,286 @@
+#include "app/tasks/TaskRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "TaskTestTools.h"
+#include "TestPaths.h"
+#include "app/core/AppFolders.h"
+#include "app/core/ProgramData.h"
+#include "app/tasks/EncoderProgData.h"
+#include "app/tasks/ProcessTaskEncoder.h"
+#include "base/ProcessStart.h"
+#include "app/tasks/TaskData.h"
+#include "app/tasks/TaskList.h"
+#include "base/Exception.h"
+#include "files/FileStream.h"
+#include "files/FileUtils.h"
+
+namespace {
+
+TEST(TaskTimeText, FormatsMinutesSecondsAndHours) {
+  const std::pair<int64_t, const char*> Cases[] = {
+      {83456, "01:23.456"}, {3723004, "1:02:03.004"}, {3600000, "1:00:00.000"}, {59999, "00:59.999"},
+      {0, "00:00.000"},     {-5, "00:00.000"},        {36000000 + 61001, "10:01:01.001"}};
+  for (const auto& [Ms, Text] : Cases) EXPECT_EQ(S(TaskTimeText(Ms)), Text) << Ms;
+}
+
+// What the fake encodes do, one entry per encode in order.
+struct TFakeResult {
+  bool Succeed = true;
+  int Polls = 2;  // progress relays before the end
+  bool FailToStart = false;
+};
+
+struct TFakeLog {
+  std::deque<TFakeResult> Results;
+  std::vector<std::string> Params;
+};
+TFakeLog* FakeLog = nullptr;
+
+class TFakeEncoder : public TTaskEncoder {
+public:
+  void Init(const String& ParamStr) override {
+    FakeLog->Params.push_back(S(ParamStr));
+    if (!FakeLog->Results.empty()) {
+      R = FakeLog->Results.front();
+      FakeLog->Results.pop_front();
+    }
+    if (R.FailToStart) throw TCommonException(u"no device");
+  }
+  bool WaitForStop(int32_t TimeoutMs) override {
+    EXPECT_EQ(TimeoutMs, 400);
+    if (Polled >= R.Polls) return true;
+    ++Polled;
+    return false;
+  }
+  int32_t GetTotalProgress() override { return Polled * 100 / (R.Polls + 1); }
+  double FPSProgress() override { return 10.0 * (Polled + 1) + 0.456; }
+  int32_t ElapsedTime() override { return 1000 * (Polled + 1); }
+  bool Succeeded() override { return R.Succeed; }
+  String ErrorText() override { return R.Succeed ? String() : String(u"the muxer failed"); }
+
+  TFakeResult R;
+  int Polled = 0;
+};
+
+TTaskEncoder* AllocFake() { return new TFakeEncoder; }
+
+std::string Tid(char C) { return "{" + std::string(8, C) + "-0000-0000-0000-000000000000}"; }
+
+class TaskRunnerRun : public testing::Test {
+protected:
+  TaskRunnerRun() {
+    ResourcesDirOverride = U(std::string(TestDataDir()) + "/../../resources");
+    FakeLog = &Log;
+    AllocTaskEncoder = &AllocFake;
+    for (const char* N : {"a", "b", "c"}) {
+      WriteText(Src(N), "clip");
+      Clips.Add(Src(N), 320, 240, 2000);
+    }
+  }
+  ~TaskRunnerRun() override {
+    AllocTaskEncoder = nullptr;
+    FakeLog = nullptr;
+    ResourcesDirOverride.clear();
+  }
+  std::string Src(const std::string& N) const { return F.Tmp.SysPath() + "/v/" + N + ".mp4"; }
+  std::string Out(const std::string& N) const { return F.Tmp.SysPath() + "/v/" + N + ".converted.mp4"; }
+  // A mode-1 task over the named sources, written at age Age.
+  void Write(char Id, std::initializer_list<std::string> Sources, int Age) {
+    std::vector<std::string> Lines{"PresetName=Main", "PresetMode=1",
+                                   "Params=/t/src.kiv|0|/o/|||||||1920|1080|aac|libx264|241|auto|auto|128|44100|0|"
+                                   "67|-crf|-preset medium|[1920x1080, Normal]"};
+    int N = 0;
+    for (const std::string& Source : Sources) {
+      ++N;
+      Lines.push_back("item" + std::to_string(N) + "=" + Source);
+      Lines.push_back("output" + std::to_string(N) + "=" + F.Tmp.SysPath() + "/v/" +
+                      std::filesystem::path(Source).stem().string() + ".converted.mp4");
+    }
+    std::string T = "\xEF\xBB\xBF";
+    for (const auto& L : Lines) T += L + "\r\n";
+    F.Write(Tid(Id), T);
+    F.Touch(Tid(Id), Age);
+  }
+  TTaskState State(char Id, int File) const {
+    return MakeRef<TTaskData>(F.RootU(), U(Tid(Id)))->GetTaskState(File);
+  }
+  TRef<TTaskRunner> Runner() {
+    TRef<TTaskRunner> R = MakeRef<TTaskRunner>(F.RootU());
+    R->OnLog = [this](const String& L) { Lines.push_back(S(L)); };
+    return R;
+  }
+
+  TTaskFolder F;
+  TFakeClips Clips;
+  TFakeLog Log;
+  std::vector<std::string> Lines;
+};
+
+TEST_F(TaskRunnerRun, EncodesEveryQueuedFileAndRecordsTheLastRelay) {
+  Write('a', {Src("a"), Src("b")}, 0);
+  TRef<TTaskRunner> R = Runner();
+  int Relays = 0;
+  R->OnProgress = [&](TTaskRunner*) { ++Relays; };
+  R->Run();
+  EXPECT_EQ(R->EncodeCount, 2);
+  // Two polls and the relay at the end, per encode.
+  EXPECT_EQ(Relays, 6);
+  EXPECT_EQ(State('a', 0), tsFinished);
+  EXPECT_EQ(State('a', 1), tsFinished);
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Tid('a')));
+  EXPECT_DOUBLE_EQ(T->FPS, 30.46);
+  EXPECT_EQ(T->TimeElapsed, 3000);
+  ASSERT_EQ(Lines.size(), 2u);
+  EXPECT_EQ(Lines[0], Out("a") + ": finished (30.46 fps, 00:03.000)");
+  EXPECT_EQ(Lines[1], Out("b") + ": finished (30.46 fps, 00:03.000)");
+  // Each encode gets its own project and output, at the project's size.
+  ASSERT_EQ(Log.Params.size(), 2u);
+  EXPECT_NE(Log.Params[1].find("/b.kiv|0|" + Out("b") + "|||||||320|240|"), std::string::npos) << Log.Params[1];
+  EXPECT_NE(Log.Params[1].find("|[320x240, Normal]"), std::string::npos);
+  // The projects are gone afterwards.
+  EXPECT_FALSE(std::filesystem::exists(Log.Params[1].substr(0, Log.Params[1].find('|'))));
+}
+
+TEST_F(TaskRunnerRun, AFailedEncodeSkipsItsFileAndEndsTheTask) {
+  Write('a', {Src("a"), Src("b"), Src("c")}, 0);
+  Write('b', {Src("c")}, 10);
+  Log.Results = {{true, 1}, {false, 1}, {true, 0}};
+  TRef<TTaskRunner> R = Runner();
+  R->Run();
+  EXPECT_EQ(State('a', 0), tsFinished);
+  EXPECT_EQ(State('a', 1), tsSkip);
+  EXPECT_EQ(State('a', 2), tsQueue);
+  EXPECT_EQ(State('b', 0), tsFinished);
+  EXPECT_EQ(R->EncodeCount, 3);
+  ASSERT_EQ(Lines.size(), 3u);
+  EXPECT_EQ(Lines[1], Out("b") + ": skipped: the muxer failed");
+  // The skipped task is not taken up again.
+  R->Run();
+  EXPECT_EQ(R->EncodeCount, 3);
+}
+
+TEST_F(TaskRunnerRun, UnbuildableFilesAreSkippedAndTheNextTaskRuns) {
+  Write('a', {F.Tmp.SysPath() + "/v/missing.mp4"}, 0);
+  Write('b', {Src("a")}, 10);
+  // An output that is a folder.
+  Write('c', {Src("b")}, 20);
+  std::filesystem::create_directories(Out("b"));
+  // An encoder that cannot start.
+  Write('d', {Src("c")}, 30);
+  Log.Results = {{true, 0}, {true, 0, true}};
+  TRef<TTaskRunner> R = Runner();
+  R->Run();
+  EXPECT_EQ(State('a', 0), tsSkip);
+  EXPECT_EQ(State('b', 0), tsFinished);
+  EXPECT_EQ(State('c', 0), tsSkip);
+  EXPECT_EQ(State('d', 0), tsSkip);
+  ASSERT_EQ(Lines.size(), 4u);
+  EXPECT_NE(Lines[0].find("missing.converted.mp4: skipped: cannot build the project"), std::string::npos) << Lines[0];
+  EXPECT_NE(Lines[2].find(": skipped: the output"), std::string::npos) << Lines[2];
+  EXPECT_EQ(Lines[3], Out("c") + ": skipped: the encoder failed: no device");
+}
+
+TEST_F(TaskRunnerRun, WithoutAnEncoderFilesAreSkipped) {
+  AllocTaskEncoder = nullptr;
+  Write('a', {Src("a")}, 0);
+  TRef<TTaskRunner> R = Runner();
+  R->Run();
+  EXPECT_EQ(State('a', 0), tsSkip);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0], Out("a") + ": skipped: this build has no encoder");
+}
+
+TEST_F(TaskRunnerRun, ATaskBeingEditedWaits) {
+  Write('a', {Src("a")}, 0);
+  Write('b', {Src("b")}, 10);
+  const String Marker = F.RootU() + u"/" + U(Tid('a')) + u"/TaskEdit";
+  {
+    TRef<TFileStream> Held = MakeRef<TFileStream>();
+    Held->OpenFile(Marker, am_ReadWrite, dm_DenyReadWrite, om_OpenAlways);
+    TRef<TTaskRunner> R = Runner();
+    R->Run();
+    EXPECT_EQ(State('a', 0), tsQueue);
+    EXPECT_EQ(State('b', 0), tsFinished);
+    Held->CloseFile();
+  }
+  // A marker nobody holds is left over from an ended process.
+  ASSERT_TRUE(FileExists(Marker));
+  TRef<TTaskRunner> R = Runner();
+  R->Run();
+  EXPECT_EQ(State('a', 0), tsFinished);
+}
+
+TEST(TaskOutput, OnlyPlainFilesInExistingFolders) {
+  TTempFolder T;
+  WriteText(T.SysPath() + "/file.mp4", "x");
+  std::filesystem::create_directories(T.SysPath() + "/dir.mp4");
+  std::filesystem::create_symlink(T.SysPath() + "/file.mp4", T.SysPath() + "/link.mp4");
+  const std::pair<std::string, bool> Cases[] = {
+      {T.SysPath() + "/new.mp4", true},       {T.SysPath() + "/file.mp4", true},
+      {T.SysPath() + "/dir.mp4", false},      {T.SysPath() + "/link.mp4", false},
+      {"/dev/null", false},                   {"relative.mp4", false},
+      {"", false},                            {T.SysPath() + "/none/new.mp4", false}};
+  for (const auto& [Path, Ok] : Cases) {
+    String Reason;
+    EXPECT_EQ(CheckTaskOutput(U(Path), Reason), Ok) << Path;
+    EXPECT_EQ(Reason.empty(), Ok) << Path;
+  }
+}
+
+// The encoder as a process: this program with "-encoder" and the parameter
+// string as one argument. A script stands in for the program here.
+std::string EncoderScript;
+String ScriptPath() { return U(EncoderScript); }
+
+TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
+  TTempFolder T;
+  TFakeClips Clips;
+  EncoderScript = T.SysPath() + "/encoder.sh";
+  WriteText(EncoderScript,
+            "#!/bin/sh\n[ \"$1\" = -encoder ] || exit 9\nout=$(printf %s \"$2\" | cut -d'|' -f3)\n"
+            "case \"$2\" in *fail*) exit 3;; *none*) exit 0;; esac\nprintf data > \"$out\"\n");
+  std::filesystem::permissions(EncoderScript, std::filesystem::perms::owner_all);
+  auto Saved = SelfExecutable;
+  SelfExecutable = &ScriptPath;
+  struct TCase {
+    std::string Params;
+    bool Ok;
+    const char* Error;
+  };
+  const std::string Out = T.SysPath() + "/o a\"b.mp4";
+  const TCase Cases[] = {{"p.kiv|0|" + Out + "|x; rm -rf /", true, ""},
+                         {"p.kiv|0|" + Out + "|fail", false, "the encoder process ended with exit code 3"},
+                         // The old output is no proof of a new one.
+                         {"p.kiv|0|" + Out + "|none", false, "the encoder wrote no output"}};
+  for (const TCase& C : Cases) {
+    TRef<TTaskEncoder> E = TRef<TTaskEncoder>::Adopt(AllocProcessTaskEncoder());
+    E->Init(U(C.Params));
+    EXPECT_TRUE(E->WaitForStop(400));
+    EXPECT_TRUE(E->WaitForStop(400));
+    EXPECT_EQ(E->Succeeded(), C.Ok) << C.Params;
+    EXPECT_EQ(S(E->ErrorText()), C.Error);
+    EXPECT_EQ(E->GetTotalProgress(), 100);
+    EXPECT_GE(E->ElapsedTime(), 0);
+  }
+  EXPECT_EQ(ReadText(Out), "data");
+  SelfExecutable = Saved;
+}
+
+// The engine code sees the program's own folders. (The program data lives
+// for the process: the suite's set-up made it.)
+TEST(EncoderProgData, AnswersWithTheProgramsFolders) {
+  TRef<TProgDummy> P = TRef<TProgDummy>::Adopt(AllocEncoderProgData());
+  EXPECT_EQ(S(P->BaseDir()), S(Prog()->AppSupportFolder));
+  EXPECT_EQ(S(P->RootAppData_CurVer()), S(Prog()->DataFolder));
+  EXPECT_EQ(S(P->KivRootResources()), S(Prog()->ResourcesFolder));
+  TRef<TProgDummy> Plain = TRef<TProgDummy>::Adopt(AllocProgDummy());
+  EXPECT_EQ(S(P->Prog_VersionWithZero()), S(Plain->Prog_VersionWithZero()));
+  EXPECT_EQ(S(P->Prog_MinVersion()), S(Plain->Prog_MinVersion()));
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "media/encode/KivEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include "CommandOutput.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SyntheticProducer.h"
+#include "TempFolder.h"
+#include "base/UTF8.h"
+#include "files/FileUtils.h"
+#include "files/Stream.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+#include <filesystem>
+#include "media/ffmpeg/FFMpegEncoder.h"
+#include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegStartup.h"
+
+namespace {
+
+std::string Probe(const String& Path, const std::string& Stream, const std::string& Entries) {
+  return CommandOutput("ffprobe -v error -count_frames -select_streams " + Stream + " -show_entries " + Entries +
+                    " -of default=noprint_wrappers=1 '" + StringToSysPath(Path) + "'");
+}
+
+bool Has(const std::string& Info, const std::string& What) { return Info.find(What) != std::string::npos; }
+
+TKivEncodeParams Params(const String& Project, const String& Output, int32_t W, int32_t H) {
+  TKivEncodeParams P;
+  P.ProjectFile = Project;
+  P.OutputFile = Output;
+  P.VideoCodec = u"libx264";
+  P.AudioCodec = u"aac";
+  P.VideoCmdLine = u"-preset ultrafast";
+  P.QualityPrefix = u"-crf";
+  P.QualityMode = true;
+  P.VideoBitRate = 230;
+  P.FrameSize = TSize{W, H};
+  return P;
+}
+
+uint32_t FakeNow = 0;
+uint32_t FakeClock() { return FakeNow; }
+
+class KivEncoderTest : public testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(FFmpegInit(0)); InstallFFmpegMedia(); }
+
+  // An encoder over a synthetic producer (which it takes over).
+  TRef<TKivEncoder> MakeEncoder(TSyntheticProducer*& Producer) {
+    auto E = MakeRef<TKivEncoder>();
+    Producer = new TSyntheticProducer;
+    E->SetProducer(Producer);
+    return E;
+  }
+  TTempFolder T;
+};
+
+struct TContainerCase {
+  const char* Ext;
+  const char* VideoCodec;
+  const char* AudioCodec;
+  bool Music;
+  const char* ProbeVideo;
+  const char* ProbeAudio;  // nil: no audio stream
+};
+
+TEST_F(KivEncoderTest, EncodesEveryFrameOfTheShowIntoEachContainer) {
+  const TContainerCase Cases[] = {
+      {"mp4", "libx264", "aac", true, "h264", "aac"},
+      {"mkv", "libx264", "aac", false, "h264", nullptr},
+      {"avi", "mpeg4", "libmp3lame", true, "mpeg4", "mp3"},
+  };
+  for (const TContainerCase& C : Cases) {
+    SCOPED_TRACE(C.Ext);
+    const String Out = T / (u"out." + SysPathToString(C.Ext));
+    TSyntheticProducer* Producer;
+    TRef<TKivEncoder> E = MakeEncoder(Producer);
+    TKivEncodeParams P = Params(WriteSyntheticProject(T, 2000, C.Music), Out, 128, 72);
+    P.VideoCodec = SysPathToString(C.VideoCodec);
+    P.AudioCodec = SysPathToString(C.AudioCodec);
+    if (std::string(C.VideoCodec) == "mpeg4") P.QualityMode = false, P.VideoBitRate = 800, P.VideoCmdLine.clear();
+    ASSERT_TRUE(E->Encode(P));
+    E->WaitCloseActivity();
+    EXPECT_TRUE(E->GetFileClosed());
+    EXPECT_TRUE(E->GetFinished());
+    EXPECT_FALSE(E->GetFailed());
+    EXPECT_DOUBLE_EQ(E->GetTotalProgress(), 100);
+    EXPECT_EQ(E->GetDuration(), 2000);
+    // 2 s at 25 fps: the producer stores frames 0..50, the encoder takes
+    // 0..49 and repeats the last once.
+    EXPECT_EQ(Producer->Params.FrameSize.cx, 128);
+    const std::string V = Probe(Out, "v:0", "stream=codec_name,width,height,nb_read_frames,color_space,color_primaries");
+    EXPECT_TRUE(Has(V, std::string("codec_name=") + C.ProbeVideo)) << V;
+    EXPECT_TRUE(Has(V, "width=128") && Has(V, "height=72")) << V;
+    EXPECT_TRUE(Has(V, "nb_read_frames=51")) << V;
+    if (std::string(C.Ext) == "mp4") {
+      EXPECT_TRUE(Has(V, "color_space=bt709")) << V;
+    }
+    const std::string A = Probe(Out, "a:0", "stream=codec_name,sample_rate,channels");
+    if (C.ProbeAudio) {
+      EXPECT_TRUE(Has(A, std::string("codec_name=") + C.ProbeAudio)) << A;
+      EXPECT_TRUE(Has(A, "sample_rate=44100") && Has(A, "channels=2")) << A;
+    } else {
+      EXPECT_TRUE(A.empty()) << A;
+    }
+  }
+}
+
+TEST_F(KivEncoderTest, PortraitOutputIsRotatedLandscapeWithATag) {
+  const String Out = T / u"portrait.mp4";
+  TSyntheticProducer* Producer;
+  TRef<TKivEncoder> E = MakeEncoder(Producer);
+  ASSERT_TRUE(E->Encode(Params(WriteSyntheticProject(T, 400, false), Out, 72, 128)));
+  E->WaitCloseActivity();
+  EXPECT_TRUE(E->GetFinished());
+  const std::string V = Probe(Out, "v:0", "stream=width,height,nb_read_frames:stream_side_data=rotation");
+  EXPECT_TRUE(Has(V, "width=128") && Has(V, "height=72")) << V;
+  EXPECT_TRUE(Has(V, "nb_read_frames=11")) << V;
+  EXPECT_TRUE(Has(V, "rotation=90") || Has(V, "rotation=-90")) << V;
+  // The preview stays portrait and is RGB: Y 16 + 9 * 7 is a dark grey.
+  TRef<TImage> Preview = TRef<TImage>::Adopt(E->GetPreview());
+  ASSERT_TRUE(Preview);
+  EXPECT_EQ(Preview->Width(), 72);
+  EXPECT_EQ(Preview->Height(), 128);
+  EXPECT_EQ(E->GetPreview(), nullptr);
+}
+
+TEST_F(KivEncoderTest, RefusedStartsRunNothing) {
+  // No frame rate, no project, no output folder: Encode is false each time.
+  {
+    TSyntheticProducer* Producer;
+    TRef<TKivEncoder> E = MakeEncoder(Producer);
+    TKivEncodeParams P = Params(WriteSyntheticProject(T, 400, false), T / u"a.mp4", 64, 64);
+    P.FrameRateNum = 0;
+    EXPECT_FALSE(E->Encode(P));
+  }
+  {
+    TSyntheticProducer* Producer;
+    TRef<TKivEncoder> E = MakeEncoder(Producer);
+    Producer->RefuseOpen = true;
+    EXPECT_FALSE(E->Encode(Params(WriteSyntheticProject(T, 400, false), T / u"b.mp4", 64, 64)));
+    EXPECT_FALSE(FileExists(T / u"b.mp4"));
+  }
+  {
+    TSyntheticProducer* Producer;
+    TRef<TKivEncoder> E = MakeEncoder(Producer);
+    EXPECT_FALSE(E->Encode(Params(WriteSyntheticProject(T, 400, false), T / u"no/such/c.mp4", 64, 64)));
+  }
+  {
+    // No producer can be made at all.
+    auto E = MakeRef<TKivEncoder>();
+    auto Old = AllocFrameProducer;
+    AllocFrameProducer = nullptr;
+    EXPECT_FALSE(E->Encode(Params(WriteSyntheticProject(T, 400, false), T / u"d.mp4", 64, 64)));
+    AllocFrameProducer = Old;
+  }
+}
+
+TEST_F(KivEncoderTest, AFrameThatIsNotProducedEndsTheEncodeAsFailed) {
+  const String Out = T / u"fail.mp4";
+  TSyntheticProducer* Producer;
+  TRef<TKivEncoder> E = MakeEncoder(Producer);
+  Producer->FailAt = 5;
+  ASSERT_TRUE(E->Encode(Params(WriteSyntheticProject(T, 2000, true), Out, 64, 64)));
+  E->WaitCloseActivity();
+  EXPECT_TRUE(E->GetFileClosed());
+  EXPECT_FALSE(E->GetFinished());
+  EXPECT_TRUE(E->GetFailed());
+  EXPECT_LT(E->GetTotalProgress(), 100);
+  // The file is closed with a trailer and plays what was encoded (the
+  // failure aborts the pool, so frames still in it are not taken).
+  const std::string V = Probe(Out, "v:0", "stream=codec_name");
+  EXPECT_TRUE(Has(V, "codec_name=h264")) << V;
+}
+
+TEST_F(KivEncoderTest, PausesLeaveTheElapsedTimeAndAStopIsNotFinished) {
+  const String Out = T / u"stop.mp4";
+  // An old, longer file at the output path loses all its bytes.
+  ASSERT_TRUE(WriteBytesToFile(Out, TByteArray(4 << 20, 0x55)));
+  TSyntheticProducer* Producer;
+  TRef<TKivEncoder> E = MakeEncoder(Producer);
+  Producer->StallAfter = 2;
+  FakeNow = 1000;
+  E->Clock = FakeClock;
+  ASSERT_TRUE(E->Encode(Params(WriteSyntheticProject(T, 60000, false), Out, 64, 64)));
+  FakeNow = 3000;
+  EXPECT_EQ(E->GetElapsedTime(), 2000);
+  E->SetPaused(true);
+  EXPECT_TRUE(E->GetPaused());
+  FakeNow = 8000;
+  EXPECT_EQ(E->GetElapsedTime(), 2000);
+  E->SetPaused(false);
+  FakeNow = 9500;
+  EXPECT_EQ(E->GetElapsedTime(), 3500);
+  E->Stop();
+  FakeNow = 20000;
+  EXPECT_EQ(E->GetElapsedTime(), 3500);
+  E->WaitCloseActivity();
+  EXPECT_TRUE(E->GetFileClosed());
+  EXPECT_FALSE(E->GetFinished());
+  EXPECT_LT(std::filesystem::file_size(StringToSysPath(Out)), 1u << 20);
+}
+
+TEST(KivEncoderParts, VideoOptionStrings) {
+  struct TCase {
+    bool Lossless, Quality;
+    int32_t Rate;
+    const char16_t* Prefix;
+    const char16_t* Want;
+  } Cases[] = {
+      {false, true, 230, u"-crf", u" -crf 23 -preset medium"},
+      {false, true, 235, u"-q:v %quality% -x", u" -q:v 23.5 -x -preset medium"},
+      {false, true, 230, u"-a %quality% -b %quality%", u" -a 23 -b 23 -preset medium"},
+      {true, true, 230, u"-crf", u"-crf 0 -preset medium"},
+      {false, false, 230, u"-crf", u"-preset medium"},
+  };
+  for (const TCase& C : Cases) {
+    TKivEncodeParams P;
+    P.Lossless = C.Lossless;
+    P.QualityMode = C.Quality;
+    P.VideoBitRate = C.Rate;
+    P.QualityPrefix = C.Prefix;
+    P.VideoCmdLine = u"-preset medium";
+    EXPECT_EQ(KivVideoOptionString(P), C.Want);
+  }
+}
+
+TEST(KivEncoderParts, PlaneCopyTakesTheTopLeftChromaOfEachBlock) {
+  TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(4, 2, PF_BGR8));
+  for (int32_t X = 0; X < 4; ++X)
+    for (int32_t Y = 0; Y < 2; ++Y) B->Pixels24(Y)[X] = TFColor{uint8_t(200 + X), uint8_t(100 + X), uint8_t(10 * Y + X)};
+  for (int32_t Format : {ffPixYUV420P, ffPixNV12}) {
+    std::vector<uint8_t> Y(8 * 2, 0), U(8, 0), V(8, 0);
+    TFFPicture F;
+    F.Data[0] = Y.data(), F.Data[1] = U.data(), F.Data[2] = V.data();
+    F.Linesize[0] = 8, F.Linesize[1] = 8, F.Linesize[2] = 8;
+    F.Width = 4, F.Height = 2, F.PixelFormat = Format;
+    CopyYCbCrToPicture(B.Get(), F);
+    EXPECT_EQ((std::vector<uint8_t>(Y.begin(), Y.begin() + 4)), (std::vector<uint8_t>{0, 1, 2, 3}));
+    EXPECT_EQ((std::vector<uint8_t>(Y.begin() + 8, Y.begin() + 12)), (std::vector<uint8_t>{10, 11, 12, 13}));
+    if (Format == ffPixNV12) {
+      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 4)), (std::vector<uint8_t>{100, 200, 102, 202}));
+    } else {
+      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 2)), (std::vector<uint8_t>{100, 102}));
+      EXPECT_EQ((std::vector<uint8_t>(V.begin(), V.begin() + 2)), (std::vector<uint8_t>{200, 202}));
+    }
+  }
+  // Limited-range black and white come back as RGB black and white.
+  B->Pixels24(0)[0] = TFColor{128, 128, 16};
+  B->Pixels24(0)[1] = TFColor{128, 128, 235};
+  TRef<TSysBitmap> RGB = TRef<TSysBitmap>::Adopt(YCbCrToRGBBitmap(B.Get()));
+  EXPECT_EQ(RGB->Pixels24(0)[0].R, 0);
+  EXPECT_EQ(RGB->Pixels24(0)[1].G, 255);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// A one-slide clip project, built from the shipped preset, encoded end to
+// end on the GL back end: the render thread has each frame drawn on the main
+// thread by the project renderer, the encoder thread takes them from the
+// pool.
+#include <gtest/gtest.h>
+
+#include "CommandOutput.h"
+
+#include <climits>
+#include <string>
+
+#include "../../app/presets/FFProbe.h"
+#include "../../base/FakeApplication.h"
+#include "../ffmpeg/TestClips.h"
+#include "TestPaths.h"
+#include "app/core/ProgDummy.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "app/presets/VideoPreset.h"
+#include "base/StringList.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+#include "ini/IniFile.h"
+#include "media/clips/ClipObjectsStartup.h"
+#include "media/encode/KivEncoder.h"
+#include "media/ffmpeg/FFmpegStartup.h"
+#include "media/render/KivVideoTransform.h"
+#include "media/render/RenderMonitor.h"
+#include "media/sources/FrameSourceStartup.h"
+#include "project/convert/KivProjectConverter1.h"
+
+namespace {
+
+String PresetFolder() { return SysPathToString(std::string(TestDataDir()) + "/../../resources/PresetList"); }
+
+// The clip project and its encode. The suite's set-up encodes one second
+// first: the GPU engine, its programs and the effect stores that the first
+// show makes live for the process, and belong to no test.
+class ProjectRenderTest : public testing::Test {
+public:
+  void Finished(TRefObject*) { RenderEnded = true; }
+
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+    InstallFFmpegMedia();
+    InstallFFmpegFrameSource();
+    InstallKivConverter1();
+    InstallSyncFunctions();
+    InstallClipObjects();
+    InstallProjectRenderer();
+    Clips = new TTestClips();
+    Project = new String(MakeProject());
+    ProjectRenderTest Warm;
+    TRef<TKivEncoder> E = Warm.Encode(1);
+    E->CloseProducer();
+  }
+  static void TearDownTestSuite() {
+    delete std::exchange(Project, nullptr);
+    delete std::exchange(Clips, nullptr);
+    AllocFrameRenderer = nullptr;
+    FreeProgDummy();
+  }
+  void TestBody() override {}
+  ~ProjectRenderTest() override { A->Free(); }
+
+  // A 10 s clip of 64 x 36 at 25 fps in a one-slide project from the preset.
+  static String MakeProject() {
+    const std::string Clip =
+        Clips->Make("clip.mp4", TestSource("64x36", "25", "10") + " -c:v libx264 -pix_fmt yuv420p");
+    TRef<TKIVVideoPreset> P = TRef<TKIVVideoPreset>::Adopt(LoadPreset(u"Main", PresetFolder()));
+    EXPECT_TRUE(P);
+    if (!P) return String();
+    P->FindProp(Data2ByteString("Mute"))->SetPropValue(Data2ByteString("1"));
+    auto Saved = ProbeVideoFile;
+    ProbeVideoFile = &FFProbeVideoFile;
+    auto Files = MakeRef<TStringList>();
+    Files->Add(SysPathToString(Clip));
+    auto Builder = MakeRef<TVideoConvertBuilder>(Files.Get());
+    TRef<TIniFile> Built = TRef<TIniFile>::Adopt(Builder->GetKivIni(P.Get(), -1, INT32_MAX));
+    ProbeVideoFile = Saved;
+    EXPECT_TRUE(Built);
+    if (!Built) return String();
+    EXPECT_EQ(Built->ReadString(u"Times", u"opt_synchpos1", u""), u"10000");
+    const String Path = SysPathToString(Clips->Path("clip.kivx"));
+    EXPECT_TRUE(Built->SaveToFile(Path));
+    return Path;
+  }
+
+  // Encodes the project (PreviewSeconds 0: all of it) with the render
+  // thread, doing the main thread's part here, until both threads ended.
+  TRef<TKivEncoder> Encode(int32_t PreviewSeconds) {
+    auto E = MakeRef<TKivEncoder>();
+    auto* R = new TRenderMonitor;
+    R->OnFinish = MakeMethod<&ProjectRenderTest::Finished>(this);
+    E->SetProducer(R);
+    TKivEncodeParams Params;
+    Params.ProjectFile = *Project;
+    Params.OutputFile = SysPathToString(Clips->Path("out.mp4"));
+    Params.VideoCodec = u"libx264";
+    Params.AudioCodec = u"aac";
+    Params.VideoCmdLine = u"-preset ultrafast";
+    Params.QualityPrefix = u"-crf";
+    Params.QualityMode = true;
+    Params.VideoBitRate = 230;
+    Params.FrameSize = TSize{64, 36};
+    Params.CorrectRGB = true;
+    Params.PreviewSeconds = PreviewSeconds;
+    EXPECT_TRUE(E->Encode(Params));
+    RenderEnded = false;
+    while (!RenderEnded) {
+      A->WaitScheduled(1);
+      A->Deliver();
+    }
+    E->WaitCloseActivity();
+    return E;
+  }
+
+  static inline TTestClips* Clips = nullptr;
+  static inline String* Project = nullptr;
+  TFakeApp* A = new TFakeApp;
+  bool RenderEnded = false;
+};
+
+TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyOnePictures) {
+  TRef<TKivEncoder> E = Encode(0);
+  EXPECT_EQ(E->GetDuration(), 10000);
+  EXPECT_TRUE(E->GetFinished());
+  EXPECT_FALSE(E->GetFailed());
+  // The last picture is the clip's, not black.
+  TRef<TImage> Preview = TRef<TImage>::Adopt(E->GetPreview());
+  ASSERT_TRUE(Preview);
+  // The image's own 24-bit bitmap (held by the image).
+  TSysBitmap* B = GetImageSysBitmap(Preview.Get(), false, false, false);
+  ASSERT_NE(B, nullptr);
+  int32_t Lit = 0;
+  for (int32_t Y = 0; Y < B->Height; ++Y)
+    for (int32_t X = 0; X < B->Width; ++X) {
+      const TFColor C = B->Pixels24(Y)[X];
+      if (C.R + C.G + C.B > 150) ++Lit;
+    }
+  EXPECT_GT(Lit, B->Width * B->Height / 10);
+  E->CloseProducer();
+  const std::string V = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                      "stream=width,height,nb_read_frames,color_space -of default=noprint_wrappers=1 '" +
+                                      Clips->Path("out.mp4") + "'");
+  EXPECT_NE(V.find("nb_read_frames=251"), std::string::npos) << V;
+  EXPECT_NE(V.find("width=64"), std::string::npos) << V;
+  EXPECT_NE(V.find("color_space=bt709"), std::string::npos) << V;
+}
+
+}  // namespace
