@@ -31,6 +31,28 @@ class TLeakListener : public testing::EmptyTestEventListener {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Options built into every test executable; ASAN_OPTIONS from the
+// environment come after them and can change them.
+//
+// intercept_tls_get_addr=0: the runtime of g++ 12 watches __tls_get_addr to
+// learn the dynamic TLS blocks of loaded libraries (Mesa's and FFmpeg's
+// threads make many). It takes any block that starts 16 bytes into a page for
+// one of an old glibc with a header in front, and reads the allocator's chunk
+// header there as the block's range; the leak check at exit then scans that
+// range and dies ("LeakSanitizer has encountered a fatal error"). Whether a
+// block lands there depends on the heap, so whole runs failed now and then.
+// Without the interception nothing is lost: this glibc allocates dynamic TLS
+// blocks on the heap, reached through the thread's vector, so pointers held
+// there still count and real leaks are still reported.
+//
+// Weak: a test executable that needs options of its own defines this again
+// and keeps intercept_tls_get_addr=0 in its answer.
+extern "C" __attribute__((weak, visibility("default"), used)) const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char** argv) {
   InstallLinuxPlatform();
   InstallGLBackend();
