@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../gl/GLTestDevice.h"
+#include "OffscreenOutput.h"
 #include "TempFolder.h"
 #include "gpu/CustomTexture.h"
 #include "gpu/Screen3D.h"
@@ -65,36 +66,17 @@ TFColorA YUVRef(TRGB C, uint8_t A) {
           Byte(Y * 0.8588 + 0.0627), A};
 }
 
-class DeviceWrapper : public testing::Test {
+class DeviceWrapper : public testing::Test, protected TOffscreenOutput {
 protected:
   int32_t W = 16, H = 8;
-  TRendererDevice* Device = nullptr;
-  T3DWrapper* Wrapper = nullptr;
-  TSysBitmap* Frame = nullptr;
 
   void Open(int32_t AW, int32_t AH, bool Interlace, bool Blur, bool Swap, bool YUV, bool Correct) {
-    Close();
     W = AW;
     H = AH;
-    Device = _3DEngine()->AllocOffscreenDevice(W, H);
-    Wrapper = new T3DWrapper;
-    Wrapper->UpdateDevice(Device);
-    Wrapper->Init({W, H}, Interlace, Blur, Swap, YUV, Correct);
-    ASSERT_TRUE(Wrapper->Ready);
+    ASSERT_TRUE(OpenOutput(W, H, Interlace, Blur, Swap, YUV, Correct));
     ASSERT_NE(Wrapper->DrawOperator, nullptr);
-    Wrapper->SetRenderMode(rm_Bitmap);
-    Wrapper->ScreenState.ViewRect = {0, 0, W, H};
-    Wrapper->ScreenState.SceneRect = {0, 0, float(W), float(H)};
-    Wrapper->ScreenState.SceneSize = {float(W), float(H)};
-    Frame = AllocSysBitmap(W, H, PF_BGRA8);
-    Wrapper->Bitmap = Frame;
   }
-  void Close() {
-    TRefObject::Free(std::exchange(Frame, nullptr));
-    TRefObject::Free(std::exchange(Wrapper, nullptr));
-    TRefObject::Free(std::exchange(Device, nullptr));
-  }
-  void TearDown() override { Close(); }
+  void TearDown() override { CloseOutput(); }
   // Draws one frame (or field) of the picture.
   bool Draw(const TPixels& P, uint8_t Mode = 0) {
     auto Pic = MakeRef<TPicture>(Wrapper->OwnScreen, W, H, P);

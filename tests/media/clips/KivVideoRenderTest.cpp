@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../gpu/compositor/OffscreenOutput.h"
 #include "../../gpu/gl/GLTestDevice.h"
 #include "../../slideshow/SlideIniUtil.h"
 #include "../ffmpeg/TestClips.h"
@@ -41,7 +42,7 @@ std::string ClipArgs(const TClipCase& C) {
          C.Args;
 }
 
-class KivVideoScene : public testing::Test {
+class KivVideoScene : public testing::Test, protected TOffscreenOutput {
 protected:
   static void SetUpTestSuite() {
     InstallClipTestMedia();
@@ -55,26 +56,14 @@ protected:
     if (Factory) Factory->CleanupFreeList(true);
     Factory.Reset();
     Accessor.Reset();
-    TRefObject::Free(std::exchange(Frame, nullptr));
-    TRefObject::Free(std::exchange(Wrapper, nullptr));
-    TRefObject::Free(std::exchange(Device, nullptr));
+    CloseOutput();
   }
 
   // The slide of W x H showing the clip from 0 ms, filling the slide.
   void Open(const std::string& Path, int32_t AW, int32_t AH, int32_t Rotation, const std::string& Keys = "") {
     W = AW;
     H = AH;
-    Device = _3DEngine()->AllocOffscreenDevice(W, H);
-    Wrapper = new T3DWrapper;
-    Wrapper->UpdateDevice(Device);
-    Wrapper->Init({W, H}, false, false, false, false, false);
-    ASSERT_TRUE(Wrapper->Ready);
-    Wrapper->SetRenderMode(rm_Bitmap);
-    Wrapper->ScreenState.ViewRect = {0, 0, W, H};
-    Wrapper->ScreenState.SceneRect = {0, 0, float(W), float(H)};
-    Wrapper->ScreenState.SceneSize = {float(W), float(H)};
-    Frame = AllocSysBitmap(W, H, PF_BGRA8);
-    Wrapper->Bitmap = Frame;
+    ASSERT_TRUE(OpenOutput(W, H));
     Factory = MakeRef<TVideoFrameFactory3D>(Wrapper->Drawer->Screen, true);
     Accessor = MakeRef<TFileAccessor>(TRef<TFileSource>::Adopt(new TRealFileSource()).Get());
     Ini = IniFromText("[Main]\n[Slide]\nobject Container:Root\n  object V:Video\n    FileName=" + Path +
@@ -110,9 +99,6 @@ protected:
 
   static TTestClips* Clips;
   int32_t W = 0, H = 0;
-  TRendererDevice* Device = nullptr;
-  T3DWrapper* Wrapper = nullptr;
-  TSysBitmap* Frame = nullptr;
   TRef<TVideoFrameFactory3D> Factory;
   TRef<TFileAccessor> Accessor;
   TRef<TIniFile> Ini;

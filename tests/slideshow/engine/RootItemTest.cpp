@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../gpu/compositor/OffscreenOutput.h"
 #include "ShowTestUtil.h"
 #include "TempFolder.h"
 #include "gpu/DrawDevice.h"
@@ -191,28 +192,15 @@ constexpr int32_t W = 64, H = 36;
 
 // Frames of the two-slide show (virtual screen 4:3, so the 48 x 36 slide
 // leaves 8 pixel bars) drawn into a 64 x 36 device and read back.
-class RootItemDraw : public RootItemFixture {
+class RootItemDraw : public RootItemFixture, protected TOffscreenOutput {
 protected:
-  TRendererDevice* Device = nullptr;
-  T3DWrapper* Wrapper = nullptr;
-  TSysBitmap* Frame = nullptr;
-
   void SetUp() override {
-    Device = _3DEngine()->AllocOffscreenDevice(W, H);
-    Wrapper = new T3DWrapper;
-    Wrapper->UpdateDevice(Device);
-    Wrapper->Init({W, H}, false, false, false, false, false);
-    ASSERT_TRUE(Wrapper->Ready);
-    Wrapper->SetRenderMode(rm_Bitmap);
-    Frame = AllocSysBitmap(W, H, PF_BGRA8);
-    Wrapper->Bitmap = Frame;
+    ASSERT_TRUE(OpenOutput(W, H));
     Root->HiderColor = {0, 255, 0};
   }
   void TearDown() override {
     Held.clear();
-    TRefObject::Free(std::exchange(Frame, nullptr));
-    TRefObject::Free(std::exchange(Wrapper, nullptr));
-    TRefObject::Free(std::exchange(Device, nullptr));
+    CloseOutput();
   }
   void OpenShow(const std::string& Main = "", const std::string& Slide1 = "", const std::string& Slide2 = "",
                 TFileAccessor* Files = nullptr) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "../../gpu/compositor/OffscreenOutput.h"
 #include "../SlideIniUtil.h"
 #include "PictureFiles.h"
 #include "TempFolder.h"
@@ -140,33 +141,18 @@ public:
 
 // A 64 x 36 design shown in the middle of an 80 x 36 output: bars of 8
 // pixels left and right.
-class ThirdSlideDraw : public ThirdSlideLoad {
+class ThirdSlideDraw : public ThirdSlideLoad, protected TOffscreenOutput {
 protected:
   static constexpr int32_t W = 80, H = 36;
-  TRendererDevice* Device = nullptr;
-  T3DWrapper* Wrapper = nullptr;
-  TSysBitmap* Frame = nullptr;
   TRef<TRootItem> Root = MakeRef<TRootItem>(true);
 
   void SetUp() override {
-    Device = _3DEngine()->AllocOffscreenDevice(W, H);
-    Wrapper = new T3DWrapper;
-    Wrapper->UpdateDevice(Device);
-    Wrapper->Init({W, H}, false, false, false, false, false);
-    ASSERT_TRUE(Wrapper->Ready);
-    Wrapper->SetRenderMode(rm_Bitmap);
-    Wrapper->ScreenState.ViewRect = {0, 0, W, H};
+    ASSERT_TRUE(OpenOutput(W, H));
     Wrapper->ScreenState.SceneRect = {8, 0, 72, float(H)};
     Wrapper->ScreenState.SceneSize = {64, float(H)};
-    Frame = AllocSysBitmap(W, H, PF_BGRA8);
-    Wrapper->Bitmap = Frame;
     Root->HiderColor = {30, 60, 90};  // B, G, R
   }
-  void TearDown() override {
-    TRefObject::Free(std::exchange(Frame, nullptr));
-    TRefObject::Free(std::exchange(Wrapper, nullptr));
-    TRefObject::Free(std::exchange(Device, nullptr));
-  }
+  void TearDown() override { CloseOutput(); }
   // The overlay drawn over black.
   void Draw(TThirdSlide* S) {
     TFnItem Item;

@@ -9,16 +9,14 @@
 #include <utility>
 
 #include "../../gpu/gl/GLTestDevice.h"
+#include "../../gpu/compositor/OffscreenOutput.h"
 #include "../SlideIniUtil.h"
 #include "gpu/compositor/DeviceWrapper.h"
 #include "slideshow/scene/KivSlide.h"
 
-class TSlideRender {
+class TSlideRender : public TOffscreenOutput {
 public:
   int32_t W = 0, H = 0;
-  TRendererDevice* Device = nullptr;
-  T3DWrapper* Wrapper = nullptr;
-  TSysBitmap* Frame = nullptr;
   TRef<TIniFile> Ini;
   TRef<TKivSlide> Slide;
 
@@ -28,17 +26,7 @@ public:
   void Open(int32_t AW, int32_t AH, const std::string& Project, TKivSlideHost* Host = nullptr) {
     W = AW;
     H = AH;
-    Device = _3DEngine()->AllocOffscreenDevice(W, H);
-    Wrapper = new T3DWrapper;
-    Wrapper->UpdateDevice(Device);
-    Wrapper->Init({W, H}, false, false, false, false, false);
-    ASSERT_TRUE(Wrapper->Ready);
-    Wrapper->SetRenderMode(rm_Bitmap);
-    Wrapper->ScreenState.ViewRect = {0, 0, W, H};
-    Wrapper->ScreenState.SceneRect = {0, 0, float(W), float(H)};
-    Wrapper->ScreenState.SceneSize = {float(W), float(H)};
-    Frame = AllocSysBitmap(W, H, PF_BGRA8);
-    Wrapper->Bitmap = Frame;
+    ASSERT_TRUE(OpenOutput(W, H));
     Ini = IniFromText(Project);
     Slide = TRef<TKivSlide>::Adopt(new TKivSlide(Host, 0, nullptr));
     Slide->SetSize({float(W), float(H)});
@@ -48,9 +36,7 @@ public:
   }
   void Close() {
     Slide.Reset();
-    TRefObject::Free(std::exchange(Frame, nullptr));
-    TRefObject::Free(std::exchange(Wrapper, nullptr));
-    TRefObject::Free(std::exchange(Device, nullptr));
+    CloseOutput();
   }
   void DrawAt(double T) {
     Slide->SetTime(T, false, true);
