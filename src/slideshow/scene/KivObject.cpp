@@ -1,6 +1,7 @@
 #include "slideshow/scene/KivObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -36,7 +37,15 @@ double GetFitInZoom(const TSize& A, const TSize& B) {
   return std::min(double(A.cx) / B.cx, double(A.cy) / B.cy);
 }
 
-float TKivParams::GetField(int32_t Row) const { return Props ? Props->Values[Row] : ANIFIELDS[Row].DefValue; }
+const float* TKivParams::FieldValues() const {
+  if (Props) return Props->Values;
+  static const auto Defaults = [] {
+    std::array<float, AniFieldCount> D{};
+    for (int32_t I = 0; I < AniFieldCount; ++I) D[size_t(I)] = ANIFIELDS[I].DefValue;
+    return D;
+  }();
+  return Defaults.data();
+}
 
 // ---- Construction and tree -------------------------------------------------------
 
@@ -197,12 +206,14 @@ void TKivObject::SetTime(double T, bool AFlag, bool Recursive) {
 }
 
 void TKivObject::InternalSetTime(double T, bool AFlag, bool Recursive) {
-  const double Begin = GetTimes(kfo_SlideBegin);
+  // The slide is looked up once: both bounds come from it.
+  TKivSlide* const S = GetSlide();
+  const double Begin = S ? S->GetTimes(kfo_SlideBegin) : 0;
   if (Props) Props->SetTime(T - Begin, false);
   if (Recursive)
     for (TKivObject* C : FChildren) C->InternalSetTime(T, AFlag, true);
   const double VisBegin = Begin + (Props ? Props->GetVisDelta(0) : 0);
-  const double VisEnd = GetTimes(kfo_SlideEnd) - (Props ? Props->GetVisDelta(1) : 0);
+  const double VisEnd = (S ? S->GetTimes(kfo_SlideEnd) : 0) - (Props ? Props->GetVisDelta(1) : 0);
   const bool Inside = T - VisBegin > -0.00001 && T - VisEnd < 0.00001;
   PlacementChanged = PlacementChanged || Inside != InVisibleInterval;
   InVisibleInterval = Inside;

@@ -61,7 +61,11 @@ public:
   virtual void UpdateCoord(bool Recursive) = 0;
   virtual double GetTimes(TKeyFrameOrigin Origin) = 0;
 
-  float GetField(int32_t Row) const;
+  // The current values of all animated fields in row order (the defaults
+  // without a property node); placement reads them once instead of field by
+  // field.
+  const float* FieldValues() const;
+  float GetField(int32_t Row) const { return FieldValues()[Row]; }
   float GetOpacityField() const { return GetField(af_Opacity); }
   TFloatPoint GetPosition() const { return {GetField(af_PosX), GetField(af_PosY)}; }
   float GetZPosition() const { return GetField(af_PosZ); }

@@ -25,8 +25,29 @@ T3DVector Normalize3D(const T3DVector& V) {
 
 T3DVector Row(const TCoordMatrix& M, int I) { return {M.M[I][0], M.M[I][1], M.M[I][2]}; }
 
+// Whether P is the identity (a zero of either sign counts as zero).
+bool IsIdentity(const TCoordMatrix& P) {
+  for (int I = 0; I < 3; ++I)
+    for (int J = 0; J < 3; ++J)
+      if (P.M[I][J] != (I == J ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
 TCoordMatrix Multiply(const TCoordMatrix& S, const TCoordMatrix& P) {
   TCoordMatrix R;
+  // Most parents stand unturned at scale 1. The product with the identity
+  // is S itself, bit for bit, once finite: each sum starts at +0, so a zero
+  // of S comes out as +0, which adding +0 gives too. (An infinite entry
+  // times a zero is NaN, so those take the full product.)
+  if (IsIdentity(P)) {
+    bool Finite = true;
+    for (int I = 0; I < 3; ++I)
+      for (int J = 0; J < 3; ++J) {
+        Finite = Finite && std::isfinite(S.M[I][J]);
+        R.M[I][J] = S.M[I][J] + 0.0f;
+      }
+    if (Finite) return R;
+  }
   for (int I = 0; I < 3; ++I)
     for (int J = 0; J < 3; ++J) {
       double Sum = 0;
@@ -63,7 +84,8 @@ TCoordMatrix TKivObject::CalcSelfMatrix(double Kx, double Ky) const {
 
 void TKivObject::ImplementParentsCoords(double Kx, double Ky) {
   // Every shown object is placed every frame; most angles stay put.
-  const float Angles[3] = {GetAngleX(), GetAngleY(), GetAngle()};
+  const float* const V = FieldValues();
+  const float Angles[3] = {V[7], V[8], V[6]};
   double* const Sines[3] = {&SinX, &SinY, &SinZ};
   double* const Cosines[3] = {&CosX, &CosY, &CosZ};
   for (int I = 0; I < 3; ++I) {
@@ -77,13 +99,14 @@ void TKivObject::ImplementParentsCoords(double Kx, double Ky) {
 }
 
 T3DPoint TKivObject::ImplementParentZ(const TFloatSize& ParentSize, const T3DBasis& ParentBasis) const {
-  const TFloatPoint Pos = GetPosition();
+  const float* const V = FieldValues();
+  const TFloatPoint Pos{V[af_PosX], V[af_PosY]};
   double X = Pos.X, Y = Pos.Y;
   if (PosMode == pm_Percent) {
     X = Pos.X * double(ParentSize.cx) * 0.005;
     Y = Pos.Y * double(ParentSize.cy) * 0.005;
   }
-  const double Z = GetZPosition() * double(ParentSize.cy) / 200;
+  const double Z = V[af_PosZ] * double(ParentSize.cy) / 200;
   return _3DPointAtBasis(ParentBasis, {float(X), float(Y), float(Z)});
 }
 
@@ -94,21 +117,22 @@ void TKivObject::UpdateCoord(bool Recursive) {
   // an infinite zoom and a degenerate basis, which is never drawn or hit.
   const double Zoom =
       FitMode == fm_PlaceInto ? GetFitInZoomF(ParentSize, Size) : 1 / GetFitInZoomF(Size, ParentSize);
-  ScaleFactorX = 0.01 * (long double)GetScaleX() * Zoom;
-  ScaleFactorY = 0.01 * (long double)GetScaleY() * Zoom;
+  const float* const V = FieldValues();
+  ScaleFactorX = 0.01 * (long double)V[4] * Zoom;
+  ScaleFactorY = 0.01 * (long double)V[5] * Zoom;
   ImplementParentsCoords(ScaleFactorX, ScaleFactorY);
   const T3DPoint Origin = ImplementParentZ(ParentSize, GetParentCoord());
   const T3DBasis OldBasis = Basis;
   BasisValid = _3DInitBasis(Basis, Origin, Row(WorldMatrix, 0), Row(WorldMatrix, 1), Row(WorldMatrix, 2));
   const TFloatPoint OldCorner = CornerOffset;
-  const TFloatPoint Center = GetCenterPos();
+  const TFloatPoint Center{V[9], V[10]};
   CornerOffset = {float(-Size.cx * (0.5 + Center.X * 0.005)), float(-Size.cy * (0.5 + Center.Y * 0.005))};
   UpdateMipIndex();
 
   if (IsImageLike(Props)) {
     if (!ReadBorderParams.EnableAspect) BorderParams.Aspect = 0;
-    BorderParams.Zoom = float(100 / (0.01 * GetFrameZoom()));
-    BorderParams.Offset = {GetFrameOfsX(), GetFrameOfsY()};
+    BorderParams.Zoom = float(100 / (0.01 * V[af_FrameS]));
+    BorderParams.Offset = {V[af_FrameX], V[af_FrameY]};
     BorderParams.EnableAspect =
         ReadBorderParams.EnableAspect || BorderParams.Zoom != 100 || BorderParams.Offset.X != 0 ||
         BorderParams.Offset.Y != 0;

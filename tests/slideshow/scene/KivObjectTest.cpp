@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "SceneTestUtil.h"
 #include "gpu/Screen3D.h"
@@ -145,6 +146,49 @@ TEST(Placement, ChildrenSitInTheirParentsBasis) {
   // parent's bottom-right corner.
   ExpectPoint(P[0], 175, 175, 0);
   ExpectPoint(P[2], 225, 225, 0);
+}
+
+// The world matrix as the full product of an object's own matrix with its
+// parent's, summed in double from +0 as placement does.
+TCoordMatrix FullProduct(const TKivObject* O) {
+  const TCoordMatrix S = O->CalcSelfMatrix(O->ScaleFactorX, O->ScaleFactorY);
+  const TCoordMatrix& P = O->Parent->WorldMatrix;
+  TCoordMatrix R;
+  for (int I = 0; I < 3; ++I)
+    for (int J = 0; J < 3; ++J) {
+      double Sum = 0;
+      for (int K = 0; K < 3; ++K) Sum += double(S.M[I][K]) * P.M[K][J];
+      R.M[I][J] = float(Sum);
+    }
+  return R;
+}
+
+TEST(Placement, ChildOfAParentAtRestAndTurnedGetsTheFullProductBitForBit) {
+  // The parent rests (its world matrix is the identity) at 0 and is turned a
+  // quarter at 1000; the unturned child's own matrix holds zeros of both signs.
+  TTestScene S("object P:Frame\nW=200\nH=200\nobject KeyPoint1:KeyPoint\nTime=0\nend\n"
+               "object KeyPoint2:KeyPoint\nTime=1000\nAngle=90\nend\n" +
+                   Obj("C", "Frame", "W=200\nH=100\n", "ScaleX=50\nScaleY=50\n") + "end\n",
+               {200, 200}, "opt_slidescount=1\nopt_synchpos1=2000\n");
+  TKivObject* P = S.Obj("P");
+  TKivObject* C = S.Obj("C");
+  for (double T : {0.0, 1000.0, 0.0}) {
+    SCOPED_TRACE(T);
+    S.At(T);
+    const TCoordMatrix Want = FullProduct(C);
+    EXPECT_EQ(std::memcmp(&C->WorldMatrix, &Want, sizeof Want), 0);
+    T3DPoint Corners[4];
+    C->GetARoundBox3D(0, Corners);
+    // 100 x 50 about the slide's centre, turned with the parent at 1000.
+    if (T == 0) {
+      EXPECT_EQ(P->WorldMatrix.M[1][1], 1.0f);
+      ExpectPoint(Corners[0], 50, 75, 0);
+      ExpectPoint(Corners[2], 150, 125, 0);
+    } else {
+      ExpectPoint(Corners[0], 125, 50, 0);
+      ExpectPoint(Corners[2], 75, 150, 0);
+    }
+  }
 }
 
 TEST(Placement, MarginMovesCornersOutwards) {
