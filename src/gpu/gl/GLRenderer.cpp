@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "gpu/DrawDevice.h"
 #include "gpu/gl/GLContext.h"
@@ -24,6 +25,34 @@ struct TGPUVertex {
 static_assert(sizeof(TGPUVertex) == 48);
 
 constexpr int32_t BufferBindings = 32;  // vertex stage 0..15, fragment stage 16..31
+
+// Texture stages of the device: the units programs sample (texture N is unit
+// N). Every draw gives each of them the sampler state of stage 0.
+constexpr int32_t StageCount = 16;
+
+// Textures are made and filled on a unit no program samples, so that doing
+// so never changes what a stage has bound.
+GLenum UploadUnit() {
+  static const GLenum Unit = [] {
+    GLint N = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &N);
+    return GLenum(GL_TEXTURE0 + std::max<GLint>(N - 1, StageCount));
+  }();
+  return Unit;
+}
+
+void BindForUpload(GLenum Target, GLuint Name) {
+  glActiveTexture(UploadUnit());
+  glBindTexture(Target, Name);
+}
+
+// A stage holds one texture, plane or volume; nil empties it.
+void BindStage(int32_t Stage, const TGLTex* T) {
+  glActiveTexture(GLenum(GL_TEXTURE0 + Stage));
+  const bool Volume = T && T->Volume;
+  glBindTexture(GL_TEXTURE_2D, T && !Volume ? T->Name : 0);
+  glBindTexture(GL_TEXTURE_3D, Volume ? T->Name : 0);
+}
 
 GLenum PrimitiveOf(T3DPrimitiveType T) {
   switch (T) {
@@ -50,6 +79,10 @@ struct TGLRenderer::TImpl {
   uint32_t Valid = 0;  // bit per binding: uploaded since the encoder began
   GLuint ZeroBuffer = 0;
   GLuint OwnLinear = 0, OwnLinearMip = 0;
+  // The sampling settings of the texture last bound on stage 0, and the
+  // samplers made for such settings when no draw texture is on stage 0.
+  TGLSamplerKey Stage0;
+  std::map<TGLSamplerKey, GLuint> Samplers;
   TSize TargetSize;
   bool Encoding = false;
 };
@@ -139,6 +172,7 @@ void TGLRenderer::Dispose() {
     glDeleteBuffers(1, &FImpl->ZeroBuffer);
     glDeleteSamplers(1, &FImpl->OwnLinear);
     glDeleteSamplers(1, &FImpl->OwnLinearMip);
+    for (const auto& [Key, Name] : FImpl->Samplers) glDeleteSamplers(1, &Name);
   }
   delete std::exchange(Context, nullptr);
   T3DRenderer::Dispose();
@@ -361,23 +395,30 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
               {Tex ? P.Tex[0].X : 0, Tex ? P.Tex[0].Y : 0, Tex ? P.Tex[1].X : 0, Tex ? P.Tex[1].Y : 0},
               {P.Color.R / 255.0f, P.Color.G / 255.0f, P.Color.B / 255.0f, P.Color.A / 255.0f}};
   }
-  // Programs without their own sampler sample every stage with the state of
-  // the texture on stage 0.
-  GLuint Sampler0 = 0;
-  switch (Op->GLShader->OwnSampler()) {
-    case TGLOwnSampler::Linear: Sampler0 = FImpl->OwnLinear; break;
-    case TGLOwnSampler::LinearMip: Sampler0 = FImpl->OwnLinearMip; break;
-    case TGLOwnSampler::None:
-      if (TextureCount > 0) Sampler0 = static_cast<TGLTex*>(Textures[0])->GetSamplerState();
-      break;
-  }
   for (int32_t I = 0; I < TextureCount; ++I) {
     auto* T = static_cast<TGLTex*>(Textures[size_t(I)]);
     WaitForUpload(T);
-    glActiveTexture(GLenum(GL_TEXTURE0 + I));
-    glBindTexture(T->Volume ? GL_TEXTURE_3D : GL_TEXTURE_2D, T->Name);
-    glBindSampler(GLuint(I), Sampler0);
+    BindStage(I, T);
   }
+  if (TextureCount > 0) FImpl->Stage0 = static_cast<TGLTex*>(Textures[0])->SamplerKey();
+  // Programs without their own sampler sample every stage, those bound apart
+  // from the draw's textures included, with the state of the texture on
+  // stage 0.
+  GLuint Sampler = 0;
+  switch (Op->GLShader->OwnSampler()) {
+    case TGLOwnSampler::Linear: Sampler = FImpl->OwnLinear; break;
+    case TGLOwnSampler::LinearMip: Sampler = FImpl->OwnLinearMip; break;
+    case TGLOwnSampler::None:
+      if (TextureCount > 0) {
+        Sampler = static_cast<TGLTex*>(Textures[0])->GetSamplerState();
+      } else {
+        GLuint& S = FImpl->Samplers[FImpl->Stage0];
+        if (!S) S = MakeGLSampler(FImpl->Stage0);
+        Sampler = S;
+      }
+      break;
+  }
+  for (int32_t I = 0; I < StageCount; ++I) glBindSampler(GLuint(I), Sampler);
   glUseProgram(Program);
   BindBuffers(Program);
   ApplyBlend(Op->Shader->Blend);
@@ -391,13 +432,13 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
 }
 
 bool TGLRenderer::SetTextureOnStage(int32_t Stage, T3DTexture* Texture) {
+  if (!Context || Stage < 0 || Stage >= StageCount) return false;
   auto* T = dynamic_cast<TGLTex*>(Texture);
-  if (!Context || !T || !T->Name || Stage < 0) return false;
+  if (Texture && (!T || !T->Name)) return false;
   Context->MakeCurrent();
-  WaitForUpload(T);
-  glActiveTexture(GLenum(GL_TEXTURE0 + Stage));
-  glBindTexture(T->Volume ? GL_TEXTURE_3D : GL_TEXTURE_2D, T->Name);
-  glBindSampler(GLuint(Stage), T->GetSamplerState());
+  if (T) WaitForUpload(T);
+  BindStage(Stage, T);
+  if (T && Stage == 0) FImpl->Stage0 = T->SamplerKey();
   return true;
 }
 
@@ -433,7 +474,7 @@ T3DTexture* TGLRenderer::CreateTexture(TTextureType TexType, const TSize& Size, 
   }
   GLuint Name = 0;
   glGenTextures(1, &Name);
-  glBindTexture(GL_TEXTURE_2D, Name);
+  BindForUpload(GL_TEXTURE_2D, Name);
   while (glGetError() != GL_NO_ERROR) {
   }
   for (int32_t L = 0; L < Levels; ++L)
@@ -456,7 +497,7 @@ T3DTexture* TGLRenderer::CreateVolumeTexture(int32_t Width, int32_t Height, int3
   TGLContext* Used = ContextForThisThread();
   GLuint Name = 0;
   glGenTextures(1, &Name);
-  glBindTexture(GL_TEXTURE_3D, Name);
+  BindForUpload(GL_TEXTURE_3D, Name);
   while (glGetError() != GL_NO_ERROR) {
   }
   glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, Width, Height, Depth, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
@@ -532,7 +573,7 @@ bool TGLRenderer::ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, i
 void TGLRenderer::UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F,
                                 const uint8_t* Src, int32_t RowLength) {
   TGLContext* Used = ContextForThisThread();
-  glBindTexture(GL_TEXTURE_2D, Tex->Name);
+  BindForUpload(GL_TEXTURE_2D, Tex->Name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, RowLength);
   glTexSubImage2D(GL_TEXTURE_2D, Level, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, F.Format,
@@ -543,7 +584,7 @@ void TGLRenderer::UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, c
 
 void TGLRenderer::UploadVolume(TGLTex* Tex, const int32_t Box[6], const uint8_t* Src) {
   TGLContext* Used = ContextForThisThread();
-  glBindTexture(GL_TEXTURE_3D, Tex->Name);
+  BindForUpload(GL_TEXTURE_3D, Tex->Name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage3D(GL_TEXTURE_3D, 0, Box[0], Box[1], Box[2], Box[3] - Box[0], Box[4] - Box[1], Box[5] - Box[2], GL_BGRA,
                   GL_UNSIGNED_BYTE, Src);

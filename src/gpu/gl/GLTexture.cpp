@@ -93,24 +93,30 @@ GLint WrapOf(TTextureAddressMode M) {
 }
 }  // namespace
 
+uint32_t MakeGLSampler(const TGLSamplerKey& Key) {
+  GLuint S = 0;
+  glGenSamplers(1, &S);
+  glSamplerParameteri(S, GL_TEXTURE_MAG_FILTER, Key.Linear ? GL_LINEAR : GL_NEAREST);
+  glSamplerParameteri(S, GL_TEXTURE_MIN_FILTER,
+                      Key.Mips ? (Key.Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                               : (Key.Linear ? GL_LINEAR : GL_NEAREST));
+  glSamplerParameteri(S, GL_TEXTURE_WRAP_S, WrapOf(Key.U));
+  glSamplerParameteri(S, GL_TEXTURE_WRAP_T, WrapOf(Key.V));
+  // Volume tables sampled through this state clamp in depth too.
+  glSamplerParameteri(S, GL_TEXTURE_WRAP_R, WrapOf(Key.V));
+  if (Key.Mips && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+    glSamplerParameterf(S, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
+  return S;
+}
+
+TGLSamplerKey TGLTex::SamplerKey() const {
+  return {Filtering == tf_Bilinear, MipMaps && FLevels > 1, AddressU, AddressV};
+}
+
 uint32_t TGLTex::GetSamplerState() {
   if (!SamplerDirty && Sampler) return Sampler;
   ReleaseGLObject(TGLObjectKind::Sampler, std::exchange(Sampler, 0));
-  GLuint S = 0;
-  glGenSamplers(1, &S);
-  const bool Mips = MipMaps && FLevels > 1;
-  const bool Linear = Filtering == tf_Bilinear;
-  glSamplerParameteri(S, GL_TEXTURE_MAG_FILTER, Linear ? GL_LINEAR : GL_NEAREST);
-  glSamplerParameteri(S, GL_TEXTURE_MIN_FILTER,
-                      Mips ? (Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
-                           : (Linear ? GL_LINEAR : GL_NEAREST));
-  glSamplerParameteri(S, GL_TEXTURE_WRAP_S, WrapOf(AddressU));
-  glSamplerParameteri(S, GL_TEXTURE_WRAP_T, WrapOf(AddressV));
-  // Volume tables sampled through this state clamp in depth too.
-  glSamplerParameteri(S, GL_TEXTURE_WRAP_R, WrapOf(AddressV));
-  if (Mips && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
-    glSamplerParameterf(S, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
-  Sampler = S;
+  Sampler = MakeGLSampler(SamplerKey());
   SamplerDirty = false;
   ++FSamplerBuilds;
   return Sampler;

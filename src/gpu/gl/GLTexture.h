@@ -23,6 +23,16 @@ struct TGLTextureFormat {
 };
 TGLTextureFormat GLTextureFormat(TTextureType Type);
 
+// The sampling settings of a texture, as a value: a stage keeps the settings
+// of the texture bound on it after that texture is gone.
+struct TGLSamplerKey {
+  bool Linear = false, Mips = false;
+  TTextureAddressMode U = tam_Wrap, V = tam_Wrap;
+  auto operator<=>(const TGLSamplerKey&) const = default;
+};
+// A new GL sampler object for Key (owned by the caller).
+uint32_t MakeGLSampler(const TGLSamplerKey& Key);
+
 class TGLTex : public T3DTexture {
 public:
   TGLTex(TGLRenderer* Renderer, TTextureType Type, const TSize& Size, const TSize& AllocSize, uint32_t Name,
@@ -56,6 +66,7 @@ public:
   void SetMipLODBias(float Bias) override { LODBias = Bias; }
   // The sampler object for the current settings, rebuilt when they changed.
   uint32_t GetSamplerState();
+  TGLSamplerKey SamplerKey() const;
   TSize LevelSize(int32_t Level) const;
   // How many times the sampler was built (tests).
   int32_t SamplerBuilds() const { return FSamplerBuilds; }

@@ -39,21 +39,12 @@ void SetProgram(T3DRenderer* R, TShader* Program) { R->SetShader(Program ? Progr
 
 void SetConstant(T3DRenderer* R, int32_t Index, const TVec4& V) { R->SetShaderConstantF(Index, V, 4, false); }
 
-// Two lookup tables on stages L and L + 1. Both device textures are made
-// (and filled) before either is bound, as making one may rebind the active
-// stage. A stage set apart from the drawn textures samples with the table's
-// own state, so that is set here: interpolated between the cells, and
-// clamped, so colours beyond 0..1 read the end cells instead of wrapping
-// round to the other end.
+// Two lookup tables on stages L and L + 1. They sample with the state of the
+// planes on stage 0: interpolated between the cells, and clamped, so colours
+// beyond 0..1 read the end cells.
 void SetTables(T3DRenderer* R, int32_t L, TCustomColoringTexture* T1, TCustomColoringTexture* T2) {
   T3DTexture* Tex[2] = {T1 ? T1->GetTexture() : nullptr, T2 ? T2->GetTexture() : nullptr};
-  for (int32_t I = 0; I < 2; ++I) {
-    if (Tex[I]) {
-      Tex[I]->SetFiltering(tf_Bilinear);
-      Tex[I]->SetAddressMode(tam_Clamp, tam_Clamp);
-    }
-    R->SetTextureOnStage(L + I, Tex[I]);
-  }
+  for (int32_t I = 0; I < 2; ++I) R->SetTextureOnStage(L + I, Tex[I]);
 }
 
 void ClearTables(T3DRenderer* R, int32_t L) {

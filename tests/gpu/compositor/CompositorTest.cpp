@@ -2,6 +2,7 @@
 // the state operations, boxes, frames, images and fills, the size rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -9,6 +10,8 @@
 #include "base/List.h"
 #include "gpu/CustomTexture.h"
 #include "gpu/Shader.h"
+#include "gpu/textures/ColorGradeTables.h"
+#include "gpu/textures/ColorGradeTexture.h"
 #include "gpu/textures/RenderTargetPool.h"
 #include "graphics/images/BitmapStore.h"
 #include "media/gpu/YUV3D.h"
@@ -359,4 +362,72 @@ TEST_F(Compositor, FrameImagesAreListedUntilDisposedAndOutliveTheDrawer) {
   EXPECT_EQ(Yuv->TexY, nullptr);
   EXPECT_EQ(Yuv->LockTexture(fc_y), nullptr);
   TRefObject::Free(Kept);
+}
+
+// ---- Colour grades ----------------------------------------------------------------------
+
+namespace {
+
+// A table whose every channel zigzags between two levels from one entry to
+// the next along its own axis: a lookup between entries shows whether the
+// table is interpolated.
+uint8_t Zigzag(int32_t I) { return I % 2 ? 200 : 40; }
+
+TSysBitmap* ZigzagTable() {
+  TSysBitmap* B = AllocSysBitmap(EDGE, EDGE * EDGE, PF_BGRA8);
+  for (int32_t Blue = 0; Blue < EDGE; ++Blue)
+    for (int32_t Green = 0; Green < EDGE; ++Green)
+      for (int32_t Red = 0; Red < EDGE; ++Red)
+        B->Pixels32(Blue * EDGE + Green)[Red] = {Zigzag(Blue), Zigzag(Green), Zigzag(Red), 255};
+  return B;
+}
+
+// The trilinear lookup of channel value V in a table of EDGE entries per
+// axis whose entry I is Entry(I), clamped at both ends.
+template <typename F>
+double Lookup(uint8_t V, F Entry) {
+  const double X = std::clamp(V / 255.0 * (EDGE - 1), 0.0, double(EDGE - 1));
+  const int32_t I0 = int32_t(std::floor(X)), I1 = std::min(I0 + 1, EDGE - 1);
+  return Entry(I0) + (Entry(I1) - Entry(I0)) * (X - I0);
+}
+
+}  // namespace
+
+TEST_F(Compositor, GradedBoxesInterpolateTheirTablesAndClampTheEnds) {
+  struct TEdgeSaver {
+    int32_t Saved = EDGE;
+    ~TEdgeSaver() { EDGE = Saved; }
+  } EdgeSaver;
+  EDGE = 32;  // the grading programs' lookup hits the end entries of edge 32
+  // Probes between table entries and at both ends, one 8 x 8 box each.
+  const TFColorA Probes[] = {{200, 37, 128, 255}, {128, 251, 4, 255}, {66, 255, 0, 255}, {190, 0, 255, 255}};
+  for (const float Factor : {0.0f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "factor " << Factor);
+    // New tables each time: both are made on their first use while drawing,
+    // the second after the first was bound.
+    auto Table1 = MakeRef<TCustomColorGradeTexture>(Screen, ctt_Volume);
+    Table1->SetProfile(ZigzagTable(), true);
+    auto Table2 = MakeRef<TCustomColorGradeTexture>(Screen, ctt_Volume);
+    TBoxExtParams P = DEFBOXEXTPARAMS;
+    P.Size = {8, 8};
+    P.ColorGrade = {Factor, Table1.Get(), Table2.Get(), cgt_Cube};
+    ASSERT_TRUE(Frame([&](T3DDrawer* D) {
+      for (int32_t I = 0; I < 4; ++I) {
+        P.Color1 = P.Color2 = Probes[I];
+        D->DrawBox({float(8 * I), 0, 0}, ZerroPoint, Unit3DVectorX, Unit3DVectorY, P);
+      }
+    }));
+    auto B = Pixels();
+    for (int32_t I = 0; I < 4; ++I) {
+      const TFColorA C = Probes[I], Got = B->Pixels32(4)[8 * I + 4];
+      const auto Want = [&](uint8_t V) {
+        return Factor == 0 ? Lookup(V, [](int32_t E) { return double(Zigzag(E)); })
+                           : Lookup(V, [](int32_t E) { return double(IdentityValue(E)); });
+      };
+      EXPECT_NEAR(Got.R, Want(C.R), 3) << "probe " << I << " red";
+      EXPECT_NEAR(Got.G, Want(C.G), 3) << "probe " << I << " green";
+      EXPECT_NEAR(Got.B, Want(C.B), 3) << "probe " << I << " blue";
+      EXPECT_EQ(Got.A, 255) << "probe " << I;
+    }
+  }
 }

@@ -2,12 +2,15 @@
 // orientation, clears, blending, readback formats, programs and samplers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "GLTestDevice.h"
 #include "gpu/VectorMath.h"
 #include "gpu/gl/GLContext.h"
+#include "gpu/gl/GLPrograms.h"
 #include "gpu/gl/GLShader.h"
 #include "gpu/gl/GLTexture.h"
 
@@ -218,6 +221,101 @@ TEST_P(GLBackend, CullingDropsTrianglesThatRunCounterClockwiseOnThePicture) {
   ExpectPixel(B->Pixels32(1)[1], Red, 0, "clockwise, culling on");
   ExpectPixel(B->Pixels32(1)[17], Clear0, 0, "counter-clockwise, culling on");
   ExpectPixel(B->Pixels32(17)[1], Red, 0, "counter-clockwise, culling off");
+}
+
+// ---- Texture stages ---------------------------------------------------------------------
+
+namespace {
+
+// Replaces every From in S by To.
+std::string Replaced(std::string S, std::string_view From, std::string_view To) {
+  for (size_t P = S.find(From); P != std::string::npos; P = S.find(From, P + To.size())) S.replace(P, From.size(), To);
+  return S;
+}
+
+// The text of TEXTURE sampling stage 1 instead (taken as GLSL, so without
+// TEXTURE's own sampler); Volume: a volume on stage 1 at its centre.
+std::string Stage1Program(bool Volume = false) {
+  std::string S = Replaced(std::string(FindGLProgram("TEXTURE")->Text), "texture0", "texture1");
+  return Volume ? Replaced(Replaced(S, "sampler2D", "sampler3D"), "vTexpos.xy", "vec3(0.5)") : S;
+}
+
+// What a sampler with Filter and Address gives at U on the row Texels.
+TFColorA SampleRow(const std::vector<TFColorA>& Texels, float U, TTextureFiltering Filter, TTextureAddressMode Address) {
+  const int32_t N = int32_t(Texels.size());
+  const auto At = [&](int32_t I) {
+    return Texels[size_t(Address == tam_Clamp ? std::clamp(I, 0, N - 1) : ((I % N) + N) % N)];
+  };
+  if (Filter == tf_Nearest) return At(int32_t(std::floor(U * float(N))));
+  const float X = U * float(N) - 0.5f, I0 = std::floor(X), F = X - I0;
+  const TFColorA A = At(int32_t(I0)), B = At(int32_t(I0) + 1);
+  const auto Mix = [&](uint8_t P, uint8_t Q) { return uint8_t(std::lround(float(P) * (1 - F) + float(Q) * F)); };
+  return {Mix(A.B, B.B), Mix(A.G, B.G), Mix(A.R, B.R), Mix(A.A, B.A)};
+}
+
+// A 1 x 1 x 1 volume table of colour C.
+TRef<T3DTexture> VolumeOf(T3DRenderer* R, TFColorA C) {
+  auto T = TRef<T3DTexture>::Adopt(R->CreateVolumeTexture(1, 1, 1));
+  auto* V = dynamic_cast<TVolumeSurface*>(T->GetSurface(0));
+  TSysBitmap* B = V->LockBox(0, 0, 0, 0, 1, 1, 1);
+  B->Pixels32(0)[0] = C;
+  EXPECT_TRUE(V->UnlockBox(0, B));
+  return T;
+}
+
+}  // namespace
+
+TEST_P(GLBackend, StagesBoundApartSampleWithTheStateOfStageZero) {
+  struct TCase {
+    TTextureFiltering Filter;
+    TTextureAddressMode Address;
+  };
+  const std::vector<TFColorA> Row{Red, Blue};
+  auto Stage0 = TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 1, 1, {Green}));
+  auto Table = TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 2, 1, Row));
+  auto Op = Operator(R(), Stage1Program().c_str(), bf_Bokeh);
+  for (const TCase& C : {TCase{tf_Nearest, tam_Wrap}, TCase{tf_Bilinear, tam_Clamp}, TCase{tf_Bilinear, tam_Wrap}}) {
+    SCOPED_TRACE(testing::Message() << "filter " << int(C.Filter) << ", address " << int(C.Address));
+    Stage0->SetFiltering(C.Filter);
+    Stage0->SetAddressMode(C.Address, C.Address);
+    // The table's own settings are the other ones: they must not count.
+    Table->SetFiltering(C.Filter == tf_Nearest ? tf_Bilinear : tf_Nearest);
+    Table->SetAddressMode(C.Address == tam_Wrap ? tam_Clamp : tam_Wrap, tam_Clamp);
+    auto T = Target();
+    ASSERT_TRUE(R()->SetTextureOnStage(1, Table.Get()));
+    T3DTexture* Stages[] = {Stage0.Get()};
+    ASSERT_TRUE(R()->DrawPrimitive(Stages, 1, QuadList(R(), Rect(0, 0, W, H)).Get(), Op.Get()));
+    auto B = ReadBack(T->GetSurface(0), W, H);
+    for (int32_t X = 0; X < W; ++X) {
+      const std::string What = "x = " + std::to_string(X);
+      ExpectPixel(B->Pixels32(4)[X], SampleRow(Row, (float(X) + 0.5f) / float(W), C.Filter, C.Address), 3,
+                  What.c_str());
+    }
+  }
+}
+
+TEST_P(GLBackend, MakingAndFillingTexturesKeepsTheStagesAndNilEmptiesOne) {
+  auto Stage0 = TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 1, 1, {Green}));
+  T3DTexture* Stages[] = {Stage0.Get()};
+  for (const bool Volume : {false, true}) {
+    SCOPED_TRACE(Volume ? "volume table" : "plane table");
+    auto Op = Operator(R(), Stage1Program(Volume).c_str(), bf_Bokeh);
+    const auto Drawn = [&] {
+      auto T = Target();
+      EXPECT_TRUE(R()->DrawPrimitive(Stages, 1, QuadList(R(), Rect(0, 0, W, H)).Get(), Op.Get()));
+      return ReadBack(T->GetSurface(0), 4, 4)->Pixels32(1)[1];
+    };
+    auto Table = Volume ? VolumeOf(R(), Red) : TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 1, 1, {Red}));
+    ASSERT_TRUE(R()->SetTextureOnStage(1, Table.Get()));
+    // Tables of both kinds made and filled after the first was bound.
+    auto OtherPlane = TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 1, 1, {Blue}));
+    auto OtherVolume = VolumeOf(R(), Blue);
+    ExpectPixel(Drawn(), Red, 0, "stage 1 after making other tables");
+    EXPECT_TRUE(R()->SetTextureOnStage(1, nullptr));
+    // An empty stage samples as opaque black.
+    ExpectPixel(Drawn(), {0, 0, 0, 255}, 0, "stage 1 emptied");
+  }
+  EXPECT_FALSE(R()->SetTextureOnStage(-1, nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(ClipConventions, GLBackend, testing::Values(true, false),
