@@ -439,7 +439,9 @@ bool TGLRenderer::SetTextureOnStage(int32_t Stage, T3DTexture* Texture) {
   if (T) WaitForUpload(T);
   BindStage(Stage, T);
   if (T && Stage == 0) FImpl->Stage0 = T->SamplerKey();
-  return true;
+  // Nil empties the stage but answers False, as the device's contract has it
+  // (True means a texture is bound).
+  return T != nullptr;
 }
 
 TGLContext* TGLRenderer::ContextForThisThread() {

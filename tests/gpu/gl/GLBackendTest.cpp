@@ -311,7 +311,7 @@ TEST_P(GLBackend, MakingAndFillingTexturesKeepsTheStagesAndNilEmptiesOne) {
     auto OtherPlane = TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 1, 1, {Blue}));
     auto OtherVolume = VolumeOf(R(), Blue);
     ExpectPixel(Drawn(), Red, 0, "stage 1 after making other tables");
-    EXPECT_TRUE(R()->SetTextureOnStage(1, nullptr));
+    EXPECT_FALSE(R()->SetTextureOnStage(1, nullptr));  // emptied, nothing bound
     // An empty stage samples as opaque black.
     ExpectPixel(Drawn(), {0, 0, 0, 255}, 0, "stage 1 emptied");
   }
