@@ -13,6 +13,7 @@
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/SystemFolders.h"
 #include "graphics/formats/ImageUnits.h"
 #include "ini/IniFile.h"
 #include "media/ffmpeg/FFmpegStartup.h"

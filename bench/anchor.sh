@@ -31,7 +31,8 @@ if [ ! -s "$SRC" ]; then
     -f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 \
     -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k -ac 2 -shortest "$SRC"
 fi
-PARAMS=$("$HELPER" "$SRC" "$WORK/anchor.kivx" "$WORK/out-vc.mp4" "$RESOURCES")
+# The string is the helper's last line (the FFmpeg loader talks before it).
+PARAMS=$("$HELPER" "$SRC" "$WORK/anchor.kivx" "$WORK/out-vc.mp4" "$RESOURCES" | tail -n 1)
 echo "parameter string: $PARAMS"
 
 run_ffmpeg() {
@@ -93,7 +94,7 @@ for t in "${TOOLS[@]}"; do
     echo "$t: same"
   else
     echo "$t: differs"
-    diff <(echo "$REF" | tr ' ' '\n') <(echo "$S" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' '
+    diff <(echo "$REF" | tr ' ' '\n') <(echo "$S" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' ' || true
     echo
   fi
 done
