@@ -64,6 +64,17 @@ vec4 TintedContent(vec3 s, vec4 c1) {
 }
 )";
 
+// Chroma is point-sampled: every pixel takes the sample of the chroma texel
+// that covers it, so each 2 x 2 block of a 4:2:0 frame drawn one to one gets
+// its own sample, as the decoder and the encoder's plane copy assume (a
+// filtered sample would mix in a quarter of the neighbouring blocks).
+constexpr const char* ChromaSample = R"(
+float ChromaAt(sampler2D t, vec2 p) {
+  vec2 s = vec2(textureSize(t, 0));
+  return texture(t, (floor(p * s) + 0.5) / s).r;
+}
+)";
+
 constexpr const char* YUVDecode = R"(
 vec3 YUVDecode(float Y, float U, float V) {
   float sy = (Y - 0.0625) * 1.16438;
@@ -332,7 +343,7 @@ void main() {
   fragColor = vec4(yy, yy, yy, vColor.a * yy);
 }
 )"}},
-    {"COLORGRADEVIDEO", {CubeLookup, YUVDecode, R"(
+    {"COLORGRADEVIDEO", {CubeLookup, ChromaSample, YUVDecode, R"(
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 uniform sampler2D texture2;
@@ -340,11 +351,11 @@ uniform sampler3D texture3;
 uniform sampler3D texture4;
 void main() {
   vec2 p = vTexpos.xy;
-  vec3 c = YUVDecode(texture(texture0, p).r, texture(texture1, p).r, texture(texture2, p).r);
+  vec3 c = YUVDecode(texture(texture0, p).r, ChromaAt(texture1, p), ChromaAt(texture2, p));
   fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
 }
 )"}},
-    {"COLORGRADEDEINTER", {CubeLookup, YUVDecode, R"(
+    {"COLORGRADEDEINTER", {CubeLookup, ChromaSample, YUVDecode, R"(
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 uniform sampler2D texture2;
@@ -357,11 +368,11 @@ void main() {
   float Al = floor(Rw * 0.5) * 2.0 + 0.5;
   float y0 = texture(texture0, vec2(p.x, (Al + u2.z) * u2.y)).r;
   float y1 = texture(texture0, vec2(p.x, (Al + u2.z + 2.0) * u2.y)).r;
-  vec3 c = YUVDecode(mix(y0, y1, (Rw - Al) * 0.5), texture(texture1, p).r, texture(texture2, p).r);
+  vec3 c = YUVDecode(mix(y0, y1, (Rw - Al) * 0.5), ChromaAt(texture1, p), ChromaAt(texture2, p));
   fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
 }
 )"}},
-    {"COLORGRADEVIDEO2", {CubeLookup, YUVDecode, R"(
+    {"COLORGRADEVIDEO2", {CubeLookup, ChromaSample, YUVDecode, R"(
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 uniform sampler2D texture2;
@@ -373,12 +384,12 @@ uniform sampler3D texture7;
 void main() {
   vec2 p = vTexpos.xy;
   float f = u1.y;
-  vec3 c = YUVDecode(mix(texture(texture0, p).r, texture(texture3, p).r, f), mix(texture(texture1, p).r, texture(texture4, p).r, f),
-                     mix(texture(texture2, p).r, texture(texture5, p).r, f));
+  vec3 c = YUVDecode(mix(texture(texture0, p).r, texture(texture3, p).r, f), mix(ChromaAt(texture1, p), ChromaAt(texture4, p), f),
+                     mix(ChromaAt(texture2, p), ChromaAt(texture5, p), f));
   fragColor = vec4(CubeLookup(texture6, texture7, c, u1.x), vColor.a);
 }
 )"}},
-    {"CHROMAKEYV2", {CubeLookup, R"(
+    {"CHROMAKEYV2", {CubeLookup, ChromaSample, R"(
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 uniform sampler2D texture2;
@@ -392,7 +403,7 @@ void main() {
   vec2 p = vTexpos.xy;
   // Limit the chroma along the key's direction to the perpendicular part.
   vec2 key = u2.yz - 0.50196;
-  vec2 pix = vec2(texture(texture1, p).r, texture(texture2, p).r) - 0.50196;
+  vec2 pix = vec2(ChromaAt(texture1, p), ChromaAt(texture2, p)) - 0.50196;
   vec2 dir = key / max(length(key), 0.0001);
   float par = dot(pix, dir);
   vec2 perp = pix - par * dir;

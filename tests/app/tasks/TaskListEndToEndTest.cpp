@@ -51,10 +51,7 @@ std::string Probe(const std::string& File, const std::string& Stream, const std:
                " -of default=noprint_wrappers=1 '" + File + "'");
 }
 
-// Disabled until the rendered frames match the source: everything else
-// passes, but the frames compare at about 27 dB (red and blue about 26,
-// green 33; no shift of the picture), the figure of a wrong chroma matrix.
-TEST(TaskListEndToEnd, DISABLED_AQueuedClipIsRenderedAndEncoded) {
+TEST(TaskListEndToEnd, AQueuedClipIsRenderedAndEncoded) {
   TTempFolder Tmp;
   const std::string Clip = Tmp.SysPath() + "/clip.mp4";
   ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "

@@ -218,6 +218,43 @@ TEST_P(VideoFrameClips, DrawExMatchesTheCPUConversionInFlatAreas) {
   EXPECT_LE(Worst, 2) << C.Name;
 }
 
+// Drawn one to one, every pixel takes the chroma sample of its own 2 x 2
+// block, as the decoder made it and as the encoder's plane copy reads it
+// back from the block's top-left pixel: a chroma checkerboard, in which a
+// filtered sample would mix each block with its neighbours.
+TEST_F(VideoFrames, EveryPixelTakesTheChromaOfItsOwnBlock) {
+  const int32_t W = 64, H = 48;
+  auto S = Open(Planes("chroma", W, H, "120", "if(mod(X+Y,2),70,190)", "if(mod(X,2),80,175)"));
+  ASSERT_TRUE(S);
+  OpenFor(W, H);
+  auto F = Frame(S.Get());
+  ASSERT_TRUE(F);
+  const auto Want = Reference(S.Get(), bt_709);
+  struct TCase {
+    const char* Program;
+    VideoFrameUtils::TDrawingStage Stage;
+    bool Blend;
+  };
+  for (const TCase& C : {TCase{"progressive", VideoFrameUtils::ds_Progressive, false},
+                         TCase{"deinterlaced", VideoFrameUtils::ds_FirstInterlaceFrame, false},
+                         TCase{"blended", VideoFrameUtils::ds_Progressive, true}}) {
+    TDrawParams P;
+    P.Stage = C.Stage;
+    P.Interp = 0.5;
+    auto Got = DrawFull(F.Get(), P, C.Blend ? F.Get() : nullptr);
+    int Worst = 0;
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const TFColorA G = Got->Pixels32(Y)[X];
+        const TFColor& R = Want[size_t(Y * W + X)];
+        const int D = std::max({std::abs(G.B - R.B), std::abs(G.G - R.G), std::abs(G.R - R.R)});
+        if (D > 2 && Worst <= 2) ADD_FAILURE() << C.Program << " at " << X << "," << Y << ": off by " << D;
+        Worst = std::max(Worst, D);
+      }
+    EXPECT_LE(Worst, 2) << C.Program;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sources, VideoFrameClips,
     testing::Values(TClipCase{"bt601", 96, 64, "-pix_fmt yuv420p -colorspace smpte170m", vcs_BT709},
