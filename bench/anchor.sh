@@ -7,6 +7,14 @@
 # each, their ratios to ffmpeg, and whether the x264 settings embedded in the
 # outputs agree.
 #
+# The row "whole road" is `videoconverter <source>` as a user runs it: the
+# converter queues a task with the default preset and runs the task list
+# (-TaskListMode, which starts the encoder), all in a scratch data folder under
+# WORK (XDG_DATA_HOME, XDG_CACHE_HOME), never the user's. Its peak RSS is that
+# of the largest process of the tree. The default preset keeps the source's
+# size (1080p), so its output is not the anchor's 720p and its x264 settings
+# are not compared.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,9 +54,20 @@ run_handbrake() {
 run_vc() {
   "$PROGRAM" -encoder "$PARAMS" >"$WORK/vc.log" 2>&1
 }
+# A fresh data folder and a fresh folder for the output, which the converter
+# writes beside its source.
+run_whole() {
+  rm -rf "$WORK/whole"
+  mkdir -p "$WORK/whole"
+  ln -s "$SRC" "$WORK/whole/source.mp4"
+  XDG_DATA_HOME="$WORK/whole/data" XDG_CACHE_HOME="$WORK/whole/cache" \
+    "$PROGRAM" "$WORK/whole/source.mp4" >"$WORK/whole.log" 2>&1
+  [ -s "$WORK/whole/source.converted.mp4" ]
+}
 
-TOOLS=(ffmpeg videoconverter)
-command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter)
+TOOLS=(ffmpeg videoconverter whole)
+command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter whole)
+declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [whole]="whole road")
 declare -A WALL RSS STATUS
 for ((i = 1; i <= RUNS; i++)); do
   for t in "${TOOLS[@]}"; do
@@ -72,7 +91,7 @@ echo "== median of $RUNS runs (wall time, peak RSS, ratio to ffmpeg)"
 for t in "${TOOLS[@]}"; do
   w=$(echo "${WALL[$t]}" | median)
   m=$(echo "${RSS[$t]}" | median)
-  printf '%-15s %7.2f s %7d MiB   time x%.2f   memory x%.2f%s\n' "$t" "$w" $((${m%.*} / 1024)) \
+  printf '%-15s %7.2f s %7d MiB   time x%.2f   memory x%.2f%s\n' "${LABEL[$t]}" "$w" $((${m%.*} / 1024)) \
     "$(echo "$w / $FW" | bc -l)" "$(echo "$m / $FM" | bc -l)" "${STATUS[$t]:+   (${STATUS[$t]})}"
 done
 
@@ -86,7 +105,7 @@ x264_settings() {
 REF=$(x264_settings "$WORK/out-ffmpeg.mp4")
 echo "== x264 settings against ffmpeg's"
 for t in "${TOOLS[@]}"; do
-  [ "$t" = ffmpeg ] && continue
+  [ "$t" = ffmpeg ] || [ "$t" = whole ] && continue
   out=$WORK/out-$t.mp4
   [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
   S=$(x264_settings "$out")
