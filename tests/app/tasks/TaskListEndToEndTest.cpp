@@ -10,6 +10,7 @@
 
 #include "../presets/FFProbe.h"
 #include "ChildProcess.h"
+#include "CommandOutput.h"
 #include "TaskTestTools.h"
 #include "TestPaths.h"
 #include "app/tasks/ConverterCore.h"
@@ -18,20 +19,9 @@
 
 namespace {
 
-std::string Shell(const std::string& Cmd) {
-  std::string Out;
-  if (FILE* P = popen(Cmd.c_str(), "r")) {
-    char Buf[4096];
-    size_t N;
-    while ((N = fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, N);
-    pclose(P);
-  }
-  return Out;
-}
-
 // One frame at Seconds decoded to RGB by the file's own colour tags.
 std::string FrameRGB(const std::string& File, const char* Seconds) {
-  return Shell("ffmpeg -nostdin -hide_banner -loglevel error -i '" + File + "' -ss " + Seconds +
+  return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + File + "' -ss " + Seconds +
                " -frames:v 1 -vf format=rgb24 -f rawvideo -");
 }
 
@@ -47,7 +37,7 @@ double PSNR(const std::string& A, const std::string& B) {
 }
 
 std::string Probe(const std::string& File, const std::string& Stream, const std::string& Entries) {
-  return Shell("ffprobe -v error -select_streams " + Stream + " -show_entries " + Entries +
+  return CommandOutput("ffprobe -v error -select_streams " + Stream + " -show_entries " + Entries +
                " -of default=noprint_wrappers=1 '" + File + "'");
 }
 
@@ -108,10 +98,10 @@ TEST(TaskListEndToEnd, AQueuedClipIsRenderedAndEncoded) {
             "codec_name=h264\nwidth=320\nheight=240\nr_frame_rate=25/1\n");
   EXPECT_EQ(Probe(Output, "a", "stream=codec_name,sample_rate,channels"),
             "codec_name=aac\nsample_rate=44100\nchannels=2\n");
-  EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=index -of csv=p=0 '" + Output + "' | wc -l"), "2\n");
+  EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries stream=index -of csv=p=0 '" + Output + "' | wc -l"), "2\n");
   const double Duration = std::atof(Probe(Output, "v", "format=duration").substr(9).c_str());
   EXPECT_NEAR(Duration, 2.0, 0.1);
-  const std::string Volume = Shell("ffmpeg -nostdin -hide_banner -i '" + Output +
+  const std::string Volume = CommandOutput("ffmpeg -nostdin -hide_banner -i '" + Output +
                                    "' -af volumedetect -vn -f null - 2>&1 | grep mean_volume");
   const size_t At = Volume.find("mean_volume: ");
   ASSERT_NE(At, std::string::npos) << Volume;
