@@ -4,25 +4,74 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build-asan}
-JOBS=${JOBS:-$(nproc)}
+
+# The cores this run may use: nproc counts the ones the scheduler allows
+# (taskset, cpusets); a CPU quota of the cgroup (containers, CI runners)
+# lowers that further.
+usable_cores() {
+  local cores quota period line
+  cores=$(nproc)
+  line=$(cat "/sys/fs/cgroup$(sed -n 's/^0:://p' /proc/self/cgroup)/cpu.max" 2>/dev/null) ||
+    line="$(cat /sys/fs/cgroup/cpu/cpu.cfs_quota_us /sys/fs/cgroup/cpu/cpu.cfs_period_us 2>/dev/null | tr '\n' ' ')"
+  read -r quota period <<<"$line" || true
+  if [[ $quota =~ ^[0-9]+$ && $period =~ ^[0-9]+$ && $period -gt 0 ]]; then
+    quota=$(( (quota + period - 1) / period ))
+    (( quota < cores )) && cores=$quota
+  fi
+  echo $(( cores > 0 ? cores : 1 ))
+}
+JOBS=${JOBS:-$(usable_cores)}
+
+# CI (CI=true, as .ci/run and most CI services set it) keeps only line tables
+# as debug information: sanitizer reports still name files and lines, and
+# the build writes and links far less. Local runs keep full -g.
+LINE_DEBUG=OFF
+[ "${CI:-}" = true ] && LINE_DEBUG=ON
 
 STEPS=()
-# step <name> <command...>: runs one step and records how long it took.
+# The processor time (user + system, in ms) of the shell's finished children
+# so far: the cutime and cstime fields of its /proc stat, after the command name.
+child_cpu_ms() {
+  local stat
+  stat=$(</proc/$$/stat)
+  read -r -a stat <<<"${stat##*) }"
+  echo $(( (stat[13] + stat[14]) * 1000 / $(getconf CLK_TCK) ))
+}
+# step <name> <command...>: runs one step and records how long it took, on
+# the clock and in processor time (which depends less on other load).
 step() {
-  local name=$1 start=$EPOCHREALTIME rc=0
+  local name=$1 start=$EPOCHREALTIME cpu0 rc=0
   shift
+  cpu0=$(child_cpu_ms)
   "$@" || rc=$?
-  local end=$EPOCHREALTIME
+  local end=$EPOCHREALTIME cpu=$(( $(child_cpu_ms) - cpu0 ))
   local ms=$(( (${end//[.,]/} - ${start//[.,]/}) / 1000 ))
   local took
   printf -v took '%d.%d s' $((ms / 1000)) $((ms % 1000 / 100))
-  STEPS+=("$(printf '%-10s %10s' "$name" "$took")$([ $rc -eq 0 ] || echo "  (failed, exit $rc)")")
+  STEPS+=("$(printf '%-10s %10s   cpu %7d s' "$name" "$took" $((cpu / 1000)))$([ $rc -eq 0 ] || echo "  (failed, exit $rc)")")
   echo "== $name: $took"
   return $rc
 }
+# The ten slowest translation units of the last build, from ninja's log
+# (an output's last entry counts); a unity batch lists the files it holds.
+slowest_units() {
+  local log=$BUILD/.ninja_log
+  [ -f "$log" ] || return 0
+  echo "== slowest translation units (${JOBS} jobs)"
+  awk -F '\t' '!/^#/ && $4 ~ /\.o$/ { t[$4] = $2 - $1 } END { for (o in t) print t[o] "\t" o }' "$log" |
+    sort -rn | head -n 10 |
+    while IFS=$'\t' read -r ms obj; do
+      local what=${obj#*CMakeFiles/}
+      if [[ $obj == */Unity/* ]]; then
+        what+=" ($(sed -n 's|^#include "\(.*\)"$|\1|p' "$BUILD/${obj%.o}" | xargs -r -n 1 basename | paste -sd ' '))"
+      fi
+      printf '   %6d.%d s  %s\n' $((ms / 1000)) $((ms % 1000 / 100)) "$what"
+    done
+}
 summary() {
-  echo "== step times"
+  echo "== step times (wall, processor)"
   printf '   %s\n' "${STEPS[@]}"
+  slowest_units
 }
 trap summary EXIT
 
@@ -41,7 +90,8 @@ failed_cases() {
   ' "$BUILD/Testing/Temporary/LastTest.log"
 }
 configure() {
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVC_SANITIZE=ON -DVC_TESTS=ON >/dev/null
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVC_SANITIZE=ON -DVC_TESTS=ON \
+    -DVC_LINE_DEBUG_INFO=$LINE_DEBUG >/dev/null
 }
 run_tests() {
   ctest --test-dir "$BUILD" --output-on-failure --test-output-size-failed 1048576 -j "$JOBS" && return

@@ -43,7 +43,7 @@ TByteArray StandardForm(const String& S) {
   return Out;
 }
 
-TByteArray Bytes(std::initializer_list<int> L) {
+TByteArray ByteList(std::initializer_list<int> L) {
   TByteArray Out;
   for (int B : L) Out.push_back(uint8_t(B));
   return Out;
@@ -53,10 +53,10 @@ int Sign(int32_t V) { return (V > 0) - (V < 0); }
 
 TEST(ByteHash, MixesBytesByAddAndRotate) {
   // 0x61, then minus itself rotated left by 13.
-  EXPECT_EQ(GetHash(Bytes({0x61}), 0, 1), 0xFFF3E061u);
+  EXPECT_EQ(GetHash(ByteList({0x61}), 0, 1), 0xFFF3E061u);
   EXPECT_EQ(AddHashByte(0x80000000u, 0), 0x80000000u - 0x1000u);
-  EXPECT_EQ(GetHash(Bytes({}), 0, 0), 0u);
-  const TByteArray Ab = Bytes({'a', 'b', 'c'});
+  EXPECT_EQ(GetHash(ByteList({}), 0, 0), 0u);
+  const TByteArray Ab = ByteList({'a', 'b', 'c'});
   EXPECT_EQ(GetHash(Ab, -3, 99), GetHash(Ab, 0, 3));  // ranges are clipped
   EXPECT_EQ(AddHash(GetHash(Ab, 0, 1), Ab, 1, 3), GetHash(Ab, 0, 3));
   EXPECT_EQ(GetHash(Ab, 2, 1), 0u);
@@ -110,7 +110,7 @@ TEST(ByteHash, FoldedHashesIgnoreCase) {
 }
 
 TEST(ByteHash, ContinuingWithAsciiDigitsEqualsHashingTheWhole) {
-  const TByteArray Digits = Bytes({'1', '2'});
+  const TByteArray Digits = ByteList({'1', '2'});
   const TByteArray Name = StoredForm(u"N\u00E4me"), Whole = StoredForm(u"N\u00E4me12");
   const TByteArray Folded = StoredForm(u"n\u00E4me12");
   EXPECT_EQ(AddHash(GetUTF8Hash(Name, 0, 99), Digits, 0, 2), GetUTF8Hash(Whole, 0, 99));
@@ -119,8 +119,8 @@ TEST(ByteHash, ContinuingWithAsciiDigitsEqualsHashingTheWhole) {
 }
 
 TEST(ByteHash, MalformedCharactersMixNothing) {
-  EXPECT_EQ(GetUTF8Hash(Bytes({'a', 0x80, 0x80, 'b'}), 0, 4), GetUTF8Hash(Bytes({'a', 'b'}), 0, 2));
-  EXPECT_EQ(GetUTF8HashFoldCase(Bytes({'A', 0xFF, 'B'}), 0, 3), GetUTF8Hash(Bytes({'a', 'b'}), 0, 2));
+  EXPECT_EQ(GetUTF8Hash(ByteList({'a', 0x80, 0x80, 'b'}), 0, 4), GetUTF8Hash(ByteList({'a', 'b'}), 0, 2));
+  EXPECT_EQ(GetUTF8HashFoldCase(ByteList({'A', 0xFF, 'B'}), 0, 3), GetUTF8Hash(ByteList({'a', 'b'}), 0, 2));
   EXPECT_EQ(AddCodePointHash(5, -1), 5u);
   EXPECT_EQ(AddCodePointHash(5, 0x110000), 5u);
 }
@@ -134,20 +134,20 @@ TEST(ReadUTF8CodePoint, DecodesAndRecoversFromMalformedBytes) {
     TByteArray In;
     std::vector<TReadStep> Steps;
   } Cases[] = {
-      {Bytes({0xC3, 0x41}), {{-1, 1}, {0x41, 2}}},         // continuation missing: the byte is read next
-      {Bytes({0x80, 0xBF, 0x41}), {{-1, 2}, {0x41, 3}}},   // stray continuation bytes skipped together
-      {Bytes({0xFE, 0x80, 0x41}), {{-1, 2}, {0x41, 3}}},
-      {Bytes({0xE2, 0x82}), {{-1, 3}}},                    // truncated: position past the expected end
-      {Bytes({0xC3, 0xA9}), {{0xE9, 2}}},
-      {Bytes({0xF0, 0x9F, 0x98, 0x80}), {{0x1F600, 4}}},
-      {Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), {{0x200000, 5}}},
-      {Bytes({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}), {{0x7FFFFFFF, 6}}},
-      {Bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}), {{0x1F600, 6}}},       // encoded pair
-      {Bytes({0xED, 0xA0, 0xBD, 0x41}), {{0xD83D, 3}, {0x41, 4}}},         // high alone
-      {Bytes({0xED, 0xA0, 0xBD, 0xED, 0x80, 0x80}), {{0xD83D, 3}, {0xD000, 6}}},  // not a low surrogate
-      {Bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8}), {{0xD83D, 3}, {-1, 6}}},     // low cut short
-      {Bytes({0xED, 0xB8, 0x80}), {{0xDE00, 3}}},
-      {Bytes({}), {{-1, 0}}},
+      {ByteList({0xC3, 0x41}), {{-1, 1}, {0x41, 2}}},         // continuation missing: the byte is read next
+      {ByteList({0x80, 0xBF, 0x41}), {{-1, 2}, {0x41, 3}}},   // stray continuation bytes skipped together
+      {ByteList({0xFE, 0x80, 0x41}), {{-1, 2}, {0x41, 3}}},
+      {ByteList({0xE2, 0x82}), {{-1, 3}}},                    // truncated: position past the expected end
+      {ByteList({0xC3, 0xA9}), {{0xE9, 2}}},
+      {ByteList({0xF0, 0x9F, 0x98, 0x80}), {{0x1F600, 4}}},
+      {ByteList({0xF8, 0x88, 0x80, 0x80, 0x80}), {{0x200000, 5}}},
+      {ByteList({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}), {{0x7FFFFFFF, 6}}},
+      {ByteList({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}), {{0x1F600, 6}}},       // encoded pair
+      {ByteList({0xED, 0xA0, 0xBD, 0x41}), {{0xD83D, 3}, {0x41, 4}}},         // high alone
+      {ByteList({0xED, 0xA0, 0xBD, 0xED, 0x80, 0x80}), {{0xD83D, 3}, {0xD000, 6}}},  // not a low surrogate
+      {ByteList({0xED, 0xA0, 0xBD, 0xED, 0xB8}), {{0xD83D, 3}, {-1, 6}}},     // low cut short
+      {ByteList({0xED, 0xB8, 0x80}), {{0xDE00, 3}}},
+      {ByteList({}), {{-1, 0}}},
   };
   for (const auto& C : Cases) {
     int32_t Pos = 0;
@@ -163,50 +163,50 @@ TEST(CompareUTF8Bytes, OrdersByCodePoint) {
     TByteArray A, B;
     int Sign;
   } Cases[] = {
-      {Bytes({0x41, 0x42}), Bytes({0x41}), 1},
-      {Bytes({0x41}), Bytes({0x41, 0x42}), -1},
-      {Bytes({0x41, 0x80}), Bytes({0x41, 0x41}), -1},  // malformed sorts first
-      {Bytes({0x80}), Bytes({0xFF}), 0},               // and malformed characters are equal
-      {Bytes({0xF0, 0x9F, 0x98, 0x80}), Bytes({0xEF, 0xBF, 0xBF}), 1},
-      {Bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}), Bytes({0xEF, 0xBF, 0xBF}), 1},
-      {Bytes({0xC3, 0xA9}), Bytes({0x7A}), 1},
-      {Bytes({0xF4, 0x90, 0x80, 0x80}), Bytes({0x80}), 0},  // above 10FFFF reads as malformed
-      {Bytes({}), Bytes({}), 0},
+      {ByteList({0x41, 0x42}), ByteList({0x41}), 1},
+      {ByteList({0x41}), ByteList({0x41, 0x42}), -1},
+      {ByteList({0x41, 0x80}), ByteList({0x41, 0x41}), -1},  // malformed sorts first
+      {ByteList({0x80}), ByteList({0xFF}), 0},               // and malformed characters are equal
+      {ByteList({0xF0, 0x9F, 0x98, 0x80}), ByteList({0xEF, 0xBF, 0xBF}), 1},
+      {ByteList({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}), ByteList({0xEF, 0xBF, 0xBF}), 1},
+      {ByteList({0xC3, 0xA9}), ByteList({0x7A}), 1},
+      {ByteList({0xF4, 0x90, 0x80, 0x80}), ByteList({0x80}), 0},  // above 10FFFF reads as malformed
+      {ByteList({}), ByteList({}), 0},
   };
   for (const auto& C : Cases)
     EXPECT_EQ(Sign(CompareUTF8Bytes(C.A, C.B, 0, 99, 0, 99)), C.Sign) << testing::PrintToString(C.A);
 }
 
 TEST(CompareUTF8Bytes, RangesAreClippedAndBoundCharacters) {
-  const TByteArray A = Bytes({'x', 'a', 'b', 'c'}), B = Bytes({'a', 'b', 'c', 'y'});
+  const TByteArray A = ByteList({'x', 'a', 'b', 'c'}), B = ByteList({'a', 'b', 'c', 'y'});
   EXPECT_EQ(CompareUTF8Bytes(A, B, 1, 4, 0, 3), 0);
   EXPECT_EQ(CompareUTF8Bytes(A, B, -2, 1, 3, 99), 'x' - 'y');
   // A character that runs past the end of its range reads as malformed.
-  const TByteArray E = Bytes({0xC3, 0xA9});
-  EXPECT_EQ(CompareUTF8Bytes(E, Bytes({0x80}), 0, 1, 0, 1), 0);
-  EXPECT_LT(CompareUTF8Bytes(E, Bytes({0x41}), 0, 1, 0, 1), 0);
+  const TByteArray E = ByteList({0xC3, 0xA9});
+  EXPECT_EQ(CompareUTF8Bytes(E, ByteList({0x80}), 0, 1, 0, 1), 0);
+  EXPECT_LT(CompareUTF8Bytes(E, ByteList({0x41}), 0, 1, 0, 1), 0);
 }
 
 TEST(CompareUTF8Bytes, FoldCaseVariant) {
-  EXPECT_EQ(CompareUTF8BytesFoldCase(Bytes({'A', 'B', 'C'}), Bytes({'a', 'b', 'c'}), 0, 3, 0, 3), 0);
-  EXPECT_NE(CompareUTF8Bytes(Bytes({'A', 'B', 'C'}), Bytes({'a', 'b', 'c'}), 0, 3, 0, 3), 0);
-  EXPECT_LT(CompareUTF8BytesFoldCase(Bytes({'a'}), Bytes({'B'}), 0, 1, 0, 1), 0);
-  EXPECT_EQ(CompareUTF8BytesFoldCase(Bytes({'[', 0x80}), Bytes({'[', 0xFF}), 0, 2, 0, 2), 0);
-  EXPECT_LT(CompareUTF8BytesFoldCase(Bytes({0x80}), Bytes({'a'}), 0, 1, 0, 1), 0);
+  EXPECT_EQ(CompareUTF8BytesFoldCase(ByteList({'A', 'B', 'C'}), ByteList({'a', 'b', 'c'}), 0, 3, 0, 3), 0);
+  EXPECT_NE(CompareUTF8Bytes(ByteList({'A', 'B', 'C'}), ByteList({'a', 'b', 'c'}), 0, 3, 0, 3), 0);
+  EXPECT_LT(CompareUTF8BytesFoldCase(ByteList({'a'}), ByteList({'B'}), 0, 1, 0, 1), 0);
+  EXPECT_EQ(CompareUTF8BytesFoldCase(ByteList({'[', 0x80}), ByteList({'[', 0xFF}), 0, 2, 0, 2), 0);
+  EXPECT_LT(CompareUTF8BytesFoldCase(ByteList({0x80}), ByteList({'a'}), 0, 1, 0, 1), 0);
 }
 
 TEST(CompareUTF8BytesWithString, MatchesUtf16Ranges) {
-  const TByteArray Pair = Bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80});
+  const TByteArray Pair = ByteList({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80});
   EXPECT_EQ(CompareUTF8BytesWithString(Pair, 0, 6, u"\xD83D\xDE00", 1, 2), 0);
   EXPECT_GT(CompareUTF8BytesWithString(Pair, 0, 6, u"\xFFFF", 1, 1), 0);
   // The pair is only combined inside the string's range.
   EXPECT_GT(CompareUTF8BytesWithString(Pair, 0, 6, u"\xD83D\xDE00", 1, 1), 0);
-  const TByteArray Abc = Bytes({'a', 'b', 'c'});
+  const TByteArray Abc = ByteList({'a', 'b', 'c'});
   EXPECT_EQ(CompareUTF8BytesWithString(Abc, 0, 3, u"xabcx", 2, 3), 0);
   EXPECT_EQ(CompareUTF8BytesWithString(Abc, 0, 3, u"abc", 0, 99), 0);
   EXPECT_GT(CompareUTF8BytesWithString(Abc, 0, 3, u"ab", 1, 2), 0);
   EXPECT_LT(CompareUTF8BytesWithString(Abc, 0, 2, u"abc", 1, 3), 0);
-  EXPECT_LT(CompareUTF8BytesWithString(Bytes({0x80}), 0, 1, u"\x01", 1, 1), 0);
+  EXPECT_LT(CompareUTF8BytesWithString(ByteList({0x80}), 0, 1, u"\x01", 1, 1), 0);
   EXPECT_EQ(CompareUTF8BytesWithStringFoldCase(StoredForm(u"\u00C4BC"), 0, 99, u"\u00E4bc", 1, 3), 0);
   EXPECT_EQ(CompareUTF8BytesWithStringFoldCase(Abc, 0, 3, u"ABC", 1, 3), 0);
   EXPECT_NE(CompareUTF8BytesWithString(Abc, 0, 3, u"ABC", 1, 3), 0);

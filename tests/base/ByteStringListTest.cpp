@@ -7,8 +7,8 @@
 
 namespace {
 
-TByteString BS(std::string_view S) { return Data2ByteString(S); }
-std::string Text(const TByteString& S) { return std::string(S.View()); }
+TByteString ListBS(std::string_view S) { return Data2ByteString(S); }
+std::string ListText(const TByteString& S) { return std::string(S.View()); }
 
 // Items of a list as texts, read through GetItemPos.
 std::vector<std::string> Items(const TCommaList& L) {
@@ -16,7 +16,7 @@ std::vector<std::string> Items(const TCommaList& L) {
   for (int32_t I = 0; I < L.GetCount(); ++I) {
     int32_t Pos, Len;
     L.GetItemPos(I, Pos, Len);
-    R.push_back(Text(L.Str.Copy(Pos, Len)));
+    R.push_back(ListText(L.Str.Copy(Pos, Len)));
   }
   return R;
 }
@@ -44,22 +44,22 @@ TEST(CommaList, SplitsAtEverySeparatorInBothForms) {
       "a," + Long + ",b,c", ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,",  // grows the array past 8
   };
   for (const std::string& T : Texts) {
-    const TCommaList L = CommaList(BS(T));
+    const TCommaList L = CommaList(ListBS(T));
     EXPECT_EQ(Items(L), Split(T, ',')) << T;
     EXPECT_EQ(L.GetCount(), int32_t(Split(T, ',').size())) << T;
   }
 }
 
 TEST(CommaList, KeepsShortListsPacked) {
-  EXPECT_LT(CommaList(BS("a,b,c,d,e,f")).Divs, 0);
-  EXPECT_TRUE(CommaList(BS("a,b,c,d,e,f")).DivArr.empty());
-  EXPECT_EQ(CommaList(BS("a,b,c,d,e,f,g")).Divs, 6);
-  EXPECT_EQ(CommaList(BS(std::string(63, 'x') + ",y")).Divs, 1);
-  EXPECT_EQ(CommaList(BS("abc")).Divs, 0);
+  EXPECT_LT(CommaList(ListBS("a,b,c,d,e,f")).Divs, 0);
+  EXPECT_TRUE(CommaList(ListBS("a,b,c,d,e,f")).DivArr.empty());
+  EXPECT_EQ(CommaList(ListBS("a,b,c,d,e,f,g")).Divs, 6);
+  EXPECT_EQ(CommaList(ListBS(std::string(63, 'x') + ",y")).Divs, 1);
+  EXPECT_EQ(CommaList(ListBS("abc")).Divs, 0);
 }
 
 TEST(CommaList, ReadsItemsWithDefaults) {
-  const TCommaList L = CommaList(BS("1,,3,-4.5,1,x,\xC3\xA9"));
+  const TCommaList L = CommaList(ListBS("1,,3,-4.5,1,x,\xC3\xA9"));
   EXPECT_EQ(L.GetCount(), 7);
   EXPECT_EQ(L.ToInt(0, 7), 1);
   EXPECT_EQ(L.ToInt(1, 7), 7);  // empty item
@@ -76,7 +76,7 @@ TEST(CommaList, ReadsItemsWithDefaults) {
   EXPECT_EQ(L.GetItem(1), u"");
   EXPECT_EQ(L.ToString(1, u"def"), u"def");
   EXPECT_EQ(L.ToString(5, u"def"), u"x");
-  EXPECT_EQ(Text(L.GetByteString(2)), "3");
+  EXPECT_EQ(ListText(L.GetByteString(2)), "3");
   EXPECT_TRUE(L.GetByteString(9).IsEmpty());
   EXPECT_EQ(L.GetDiv(0), 1);
   EXPECT_EQ(L.GetDiv(5), 13);
@@ -85,7 +85,7 @@ TEST(CommaList, ReadsItemsWithDefaults) {
 }
 
 TEST(CommaList, ItemPositionsOutsideTheList) {
-  const TCommaList L = CommaList(BS("ab,cd"));
+  const TCommaList L = CommaList(ListBS("ab,cd"));
   int32_t Pos = -9, Len = -9;
   EXPECT_TRUE(L.GetItemPos(1, Pos, Len));
   EXPECT_EQ(Pos, 3);
@@ -102,11 +102,11 @@ TEST(CommaList, ItemPositionsOutsideTheList) {
 
 TEST(CommaList, ExStartCountsAsTheFirstSeparator) {
   // The byte at Start splits whatever it is; the separator search begins after it.
-  EXPECT_EQ(Items(CommaListEx(BS("key=a,b"), 3)), (std::vector<std::string>{"key", "a", "b"}));
-  EXPECT_EQ(Items(CommaListEx(BS("a,b=c,d"), 3)), (std::vector<std::string>{"a,b", "c", "d"}));
-  EXPECT_EQ(Items(CommaListEx(BS("a,b"), 3)), (std::vector<std::string>{"a,b"}));
-  EXPECT_EQ(Items(CommaListEx(BS("a,b"), -1)), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(Items(CommaListEx(BS("a;b"), 0, ';')), (std::vector<std::string>{"", "", "b"}));
+  EXPECT_EQ(Items(CommaListEx(ListBS("key=a,b"), 3)), (std::vector<std::string>{"key", "a", "b"}));
+  EXPECT_EQ(Items(CommaListEx(ListBS("a,b=c,d"), 3)), (std::vector<std::string>{"a,b", "c", "d"}));
+  EXPECT_EQ(Items(CommaListEx(ListBS("a,b"), 3)), (std::vector<std::string>{"a,b"}));
+  EXPECT_EQ(Items(CommaListEx(ListBS("a,b"), -1)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Items(CommaListEx(ListBS("a;b"), 0, ';')), (std::vector<std::string>{"", "", "b"}));
   EXPECT_EQ(Items(StringToCommaList(u"x|\u00e9", '|')), (std::vector<std::string>{"x", "\xC3\xA9"}));
 }
 
@@ -114,11 +114,11 @@ TEST(CommaList, ExStartCountsAsTheFirstSeparator) {
 // Lines
 
 std::vector<std::string> Lines(const std::string& T) {
-  const TByteString S = BS(T);
+  const TByteString S = ListBS(T);
   std::vector<std::string> R;
   int32_t Start = 0, Len = 0;
   if (!FirstLine(S, 0, Len)) return R;
-  do R.push_back(Text(S.Copy(Start, Len)));
+  do R.push_back(ListText(S.Copy(Start, Len)));
   while (NextLine(S, Start, Len));
   return R;
 }
@@ -137,7 +137,7 @@ TEST(LineParsing, BreaksOfEveryKind) {
 }
 
 TEST(LineParsing, FirstLineFromAnyStart) {
-  const TByteString S = BS("ab\ncd");
+  const TByteString S = ListBS("ab\ncd");
   int32_t Len = -1;
   EXPECT_TRUE(FirstLine(S, 3, Len));
   EXPECT_EQ(Len, 2);
@@ -163,15 +163,15 @@ TEST(ReplaceCommaListValue, ReplacesOrExtends) {
       {"a,", 1, "b", "a,b"},      {"abc", 0, "", ""},
   };
   for (const auto& C : Cases) {
-    TByteString S = BS(C.Text);
-    EXPECT_TRUE(ReplaceCommaListValue(S, C.Index, BS(C.Value)));
-    EXPECT_EQ(Text(S), C.Expected) << C.Text << " [" << C.Index << "]";
+    TByteString S = ListBS(C.Text);
+    EXPECT_TRUE(ReplaceCommaListValue(S, C.Index, ListBS(C.Value)));
+    EXPECT_EQ(ListText(S), C.Expected) << C.Text << " [" << C.Index << "]";
   }
-  TByteString S = BS("a;b");
-  EXPECT_TRUE(ReplaceCommaListValue(S, 1, BS("c"), ';'));
-  EXPECT_EQ(Text(S), "a;c");
-  EXPECT_FALSE(ReplaceCommaListValue(S, -1, BS("z")));
-  EXPECT_EQ(Text(S), "a;c");
+  TByteString S = ListBS("a;b");
+  EXPECT_TRUE(ReplaceCommaListValue(S, 1, ListBS("c"), ';'));
+  EXPECT_EQ(ListText(S), "a;c");
+  EXPECT_FALSE(ReplaceCommaListValue(S, -1, ListBS("z")));
+  EXPECT_EQ(ListText(S), "a;c");
 }
 
 // ---------------------------------------------------------------------------
@@ -179,30 +179,30 @@ TEST(ReplaceCommaListValue, ReplacesOrExtends) {
 
 TEST(StringIntern, InternGivesOneSharedCopyPerText) {
   TStringIntern T;
-  const TByteString A = BS("alpha");
+  const TByteString A = ListBS("alpha");
   const TByteString First = T.Intern(A);
   EXPECT_TRUE(IsEqualByteStringBytes(First, A));  // the whole string is stored itself
-  EXPECT_TRUE(IsEqualByteStringBytes(T.Intern(BS("alpha")), A));
+  EXPECT_TRUE(IsEqualByteStringBytes(T.Intern(ListBS("alpha")), A));
   EXPECT_TRUE(IsEqualByteStringBytes(T.InternString(u"alpha"), A));
   EXPECT_TRUE(IsEqualByteStringBytes(T.InternBytes({'x', 'a', 'l', 'p', 'h', 'a'}, 1, 5), A));
-  EXPECT_TRUE(IsEqualByteStringBytes(T.Intern(BS("[alpha]"), 1, 5), A));
+  EXPECT_TRUE(IsEqualByteStringBytes(T.Intern(ListBS("[alpha]"), 1, 5), A));
   EXPECT_EQ(T.GetCount(), 1);
 
-  const TByteString Src = BS("[beta]");
+  const TByteString Src = ListBS("[beta]");
   const TByteString Beta = T.Intern(Src, 1, 4);
-  EXPECT_EQ(Text(Beta), "beta");
+  EXPECT_EQ(ListText(Beta), "beta");
   EXPECT_FALSE(IsEqualByteStringBytes(Beta, Src));  // a range is stored as a copy
   EXPECT_EQ(T.GetCount(), 2);
-  EXPECT_EQ(T.IsInterned(BS("beta")), 1);
+  EXPECT_EQ(T.IsInterned(ListBS("beta")), 1);
   EXPECT_EQ(T.IsInternedString(u"xbeta", 2, 4), 1);
   EXPECT_EQ(T.IsInternedBytes({'b', 'e', 't', 'a'}), 1);
-  EXPECT_EQ(T.IsInterned(BS("Beta")), -1);
-  EXPECT_EQ(T.IsInterned(BS("bet")), -1);
+  EXPECT_EQ(T.IsInterned(ListBS("Beta")), -1);
+  EXPECT_EQ(T.IsInterned(ListBS("bet")), -1);
 }
 
 TEST(StringIntern, GrowsAndKeepsEveryEntryFindable) {
   TStringIntern T;
-  EXPECT_EQ(T.IsInterned(BS("x")), -1);
+  EXPECT_EQ(T.IsInterned(ListBS("x")), -1);
   for (int I = 0; I < 300; ++I) EXPECT_EQ(T.Add(IntToByteString(I)), I);
   EXPECT_EQ(T.Items.size(), 512u);
   EXPECT_EQ(T.Buckets.size(), 512u);
@@ -210,10 +210,10 @@ TEST(StringIntern, GrowsAndKeepsEveryEntryFindable) {
     EXPECT_EQ(T.IsInterned(IntToByteString(I)), I);
     EXPECT_EQ(T.IsInternedString(u"#" + IntToByteString(I).ToString(), 2), I);
   }
-  EXPECT_EQ(T.IsInterned(BS("300")), -1);
+  EXPECT_EQ(T.IsInterned(ListBS("300")), -1);
   T.Clear();
   EXPECT_EQ(T.GetCount(), 0);
-  EXPECT_EQ(T.IsInterned(BS("1")), -1);
+  EXPECT_EQ(T.IsInterned(ListBS("1")), -1);
 }
 
 TEST(StringIntern, CapacityAndDuplicates) {
@@ -222,12 +222,12 @@ TEST(StringIntern, CapacityAndDuplicates) {
   EXPECT_EQ(T.SetCapacity(100), 128);
   EXPECT_EQ(T.SetCapacity(20), 128);
   // Add stores without looking; the newest of equal entries is found first.
-  EXPECT_EQ(T.Add(BS("dup")), 0);
-  EXPECT_EQ(T.Add(BS("xdupx"), 1, 3), 1);
+  EXPECT_EQ(T.Add(ListBS("dup")), 0);
+  EXPECT_EQ(T.Add(ListBS("xdupx"), 1, 3), 1);
   EXPECT_EQ(T.AddString(u"dup"), 2);
-  EXPECT_EQ(T.IsInterned(BS("dup")), 2);
-  EXPECT_EQ(T.AddHash(BS("h"), BS("h").GetUTF8Hash()), 3);
-  EXPECT_EQ(T.IsInternedHash(BS("h"), 0, 1, BS("h").GetUTF8Hash()), 3);
+  EXPECT_EQ(T.IsInterned(ListBS("dup")), 2);
+  EXPECT_EQ(T.AddHash(ListBS("h"), ListBS("h").GetUTF8Hash()), 3);
+  EXPECT_EQ(T.IsInternedHash(ListBS("h"), 0, 1, ListBS("h").GetUTF8Hash()), 3);
 }
 
 // ---------------------------------------------------------------------------
@@ -235,36 +235,36 @@ TEST(StringIntern, CapacityAndDuplicates) {
 
 std::vector<std::string> Texts(const TByteStringList& L) {
   std::vector<std::string> R;
-  for (int32_t I = 0; I < L.GetCount(); ++I) R.push_back(Text(L.Items[size_t(I)]));
+  for (int32_t I = 0; I < L.GetCount(); ++I) R.push_back(ListText(L.Items[size_t(I)]));
   return R;
 }
 
 TEST(ByteStringList, InsertDeletePack) {
   using V = std::vector<std::string>;
   TByteStringList L;
-  EXPECT_EQ(L.Add(BS("a")), 0);
+  EXPECT_EQ(L.Add(ListBS("a")), 0);
   EXPECT_EQ(L.Items.size(), 16u);
   EXPECT_EQ(L.Add(EmptyStr), 1);
-  EXPECT_EQ(L.Add(BS("b")), 2);
+  EXPECT_EQ(L.Add(ListBS("b")), 2);
   EXPECT_EQ(L.AllocItem(), 3);
   EXPECT_EQ(Texts(L), (V{"a", "", "b", ""}));
   EXPECT_EQ(L.Pack(), 2);
   EXPECT_EQ(Texts(L), (V{"a", "b"}));
   EXPECT_TRUE(L.Items[2].IsEmpty());
 
-  EXPECT_TRUE(L.Insert(0, BS("0")));
-  EXPECT_TRUE(L.Insert(3, BS("end")));
-  EXPECT_TRUE(L.Insert(2, BS("mid")));
-  EXPECT_FALSE(L.Insert(6, BS("x")));
-  EXPECT_FALSE(L.Insert(-1, BS("x")));
+  EXPECT_TRUE(L.Insert(0, ListBS("0")));
+  EXPECT_TRUE(L.Insert(3, ListBS("end")));
+  EXPECT_TRUE(L.Insert(2, ListBS("mid")));
+  EXPECT_FALSE(L.Insert(6, ListBS("x")));
+  EXPECT_FALSE(L.Insert(-1, ListBS("x")));
   EXPECT_EQ(Texts(L), (V{"0", "a", "mid", "b", "end"}));
 
-  EXPECT_EQ(Text(L.Delete(1)), "a");
+  EXPECT_EQ(ListText(L.Delete(1)), "a");
   EXPECT_TRUE(L.Delete(9).IsEmpty());
   EXPECT_EQ(Texts(L), (V{"0", "mid", "b", "end"}));
   EXPECT_TRUE(L.Items[4].IsEmpty());  // the freed slot holds no reference
-  EXPECT_EQ(L.IndexOf(BS("b")), 2);
-  EXPECT_EQ(L.IndexOf(BS("B")), -1);
+  EXPECT_EQ(L.IndexOf(ListBS("b")), 2);
+  EXPECT_EQ(L.IndexOf(ListBS("B")), -1);
   EXPECT_EQ(L.ToInt(0, 7), 0);
   EXPECT_EQ(L.ToInt(1, 7), 7);
   EXPECT_EQ(L.ToInt(4, 7), 7);
@@ -280,7 +280,7 @@ TEST(ByteStringList, InsertDeletePack) {
 
 TEST(ByteStringList, ClassSortsByCodePointOrByAGivenOrder) {
   TRef<TByteStringListClass> C = MakeRef<TByteStringListClass>();
-  for (const char* S : {"pear", "\xC3\xA9t\xC3\xA9", "apple", "Zed", "fig"}) C->Add(BS(S));
+  for (const char* S : {"pear", "\xC3\xA9t\xC3\xA9", "apple", "Zed", "fig"}) C->Add(ListBS(S));
   C->Sort();
   std::vector<std::string> Expected{"Zed", "apple", "fig", "pear", "\xC3\xA9t\xC3\xA9"};
   EXPECT_EQ(Texts(C->List), Expected);
@@ -296,12 +296,12 @@ TEST(ByteStringList, ClassSortsByCodePointOrByAGivenOrder) {
   EXPECT_EQ(Texts(C->List), (std::vector<std::string>{"Zed", "apple", "fig", "pear", "\xC3\xA9t\xC3\xA9"}));
   C->Exchange(0, 4);
   C->Exchange(0, 5);  // outside: ignored
-  EXPECT_EQ(Text(C->GetItemDef(0)), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(ListText(C->GetItemDef(0)), "\xC3\xA9t\xC3\xA9");
   EXPECT_TRUE(C->GetItemDef(5).IsEmpty());
   EXPECT_LT(C->DefCmpFunc(1, 2), 0);
 
   TByteStringList Copy;
-  Copy.Add(BS("one"));
+  Copy.Add(ListBS("one"));
   C->SetList(Copy);
   EXPECT_EQ(C->List.GetCount(), 1);
   EXPECT_TRUE(IsEqualByteStringBytes(C->GetItemDef(0), Copy.Items[0]));
@@ -316,10 +316,10 @@ protected:
     for (const char16_t* Name : {u"name", u"id", u"type", u"range"}) P.AddField(Name, P.Fields.GetCount());
   }
   std::vector<std::string> Parse(const char* S, int32_t& Result) {
-    TByteStringArray Values{BS("stale")};
-    Result = P.Parse(Values, BS(S));
+    TByteStringArray Values{ListBS("stale")};
+    Result = P.Parse(Values, ListBS(S));
     std::vector<std::string> R;
-    for (const TByteString& V : Values) R.push_back(Text(V));
+    for (const TByteString& V : Values) R.push_back(ListText(V));
     return R;
   }
   TPListParser P;
@@ -359,18 +359,18 @@ TEST(PListParser, FieldsWithOwnSlots) {
   P.AddField(u"d", 3);
   P.AddField(u"e", 4);
   TByteStringArray Values;
-  EXPECT_EQ(P.Parse(Values, BS("a: 1; b: 2; c: 3; d: 4; e: 5")), 5);
+  EXPECT_EQ(P.Parse(Values, ListBS("a: 1; b: 2; c: 3; d: 4; e: 5")), 5);
   ASSERT_EQ(Values.size(), 5u);  // the last field's slot + 1
   // Fields registered before and after keep their slots; c's slot lies beyond
   // the values and is dropped.
-  EXPECT_EQ(Text(Values[0]), "1");
-  EXPECT_EQ(Text(Values[1]), "2");
-  EXPECT_EQ(Text(Values[2]), "");
-  EXPECT_EQ(Text(Values[3]), "4");
-  EXPECT_EQ(Text(Values[4]), "5");
+  EXPECT_EQ(ListText(Values[0]), "1");
+  EXPECT_EQ(ListText(Values[1]), "2");
+  EXPECT_EQ(ListText(Values[2]), "");
+  EXPECT_EQ(ListText(Values[3]), "4");
+  EXPECT_EQ(ListText(Values[4]), "5");
 
   TPListParser Empty;
-  EXPECT_EQ(Empty.Parse(Values, BS("a: 1")), -1);
+  EXPECT_EQ(Empty.Parse(Values, ListBS("a: 1")), -1);
   EXPECT_TRUE(Values.empty());
 }
 

@@ -72,17 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
                     TIntCase{"25000000000000000000", IntDef}, TIntCase{"99999999999999999999", IntDef},
                     TIntCase{"12 ", IntDef}, TIntCase{"", IntDef}, TIntCase{"+", IntDef}));
 
-struct TFloatCase {
+struct TByteStringFloatCase {
   const char* Text;
   double Expected;
 };
 
 constexpr double FloatDef = -99.5;
 
-class ToFloatDefTest : public testing::TestWithParam<TFloatCase> {};
+class ToFloatDefTest : public testing::TestWithParam<TByteStringFloatCase> {};
 
 TEST_P(ToFloatDefTest, ReadsTheGrammar) {
-  const TFloatCase& C = GetParam();
+  const TByteStringFloatCase& C = GetParam();
   const double V = BS(C.Text).ToFloatDef(FloatDef);
   EXPECT_EQ(V, C.Expected) << '"' << C.Text << '"';
   EXPECT_EQ(std::signbit(V), std::signbit(C.Expected)) << '"' << C.Text << '"';
@@ -90,29 +90,29 @@ TEST_P(ToFloatDefTest, ReadsTheGrammar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToFloatDefTest,
-    testing::Values(TFloatCase{"1.5e3", 1500}, TFloatCase{"-0.25", -0.25}, TFloatCase{"0.1", 0.1},
-                    TFloatCase{"0.3333333333333333", 0.3333333333333333}, TFloatCase{"2", 2},
-                    TFloatCase{" +2.5", 2.5}, TFloatCase{"5.", 5}, TFloatCase{".5", 0.5},
-                    TFloatCase{"1E-2", 0.01}, TFloatCase{"1e+2", 100}, TFloatCase{"1e 2", FloatDef},
-                    TFloatCase{"1e- 2", FloatDef}, TFloatCase{"1e+-2", FloatDef},
-                    TFloatCase{"12.5e-1", 1.25}, TFloatCase{"1e308", 1e308},
-                    TFloatCase{"123456789012345678", 123456789012345678.0},
+    testing::Values(TByteStringFloatCase{"1.5e3", 1500}, TByteStringFloatCase{"-0.25", -0.25}, TByteStringFloatCase{"0.1", 0.1},
+                    TByteStringFloatCase{"0.3333333333333333", 0.3333333333333333}, TByteStringFloatCase{"2", 2},
+                    TByteStringFloatCase{" +2.5", 2.5}, TByteStringFloatCase{"5.", 5}, TByteStringFloatCase{".5", 0.5},
+                    TByteStringFloatCase{"1E-2", 0.01}, TByteStringFloatCase{"1e+2", 100}, TByteStringFloatCase{"1e 2", FloatDef},
+                    TByteStringFloatCase{"1e- 2", FloatDef}, TByteStringFloatCase{"1e+-2", FloatDef},
+                    TByteStringFloatCase{"12.5e-1", 1.25}, TByteStringFloatCase{"1e308", 1e308},
+                    TByteStringFloatCase{"123456789012345678", 123456789012345678.0},
                     // Text without a digit is no number.
-                    TFloatCase{".", FloatDef}, TFloatCase{"e5", FloatDef}, TFloatCase{"-.e1", FloatDef},
+                    TByteStringFloatCase{".", FloatDef}, TByteStringFloatCase{"e5", FloatDef}, TByteStringFloatCase{"-.e1", FloatDef},
                     // Correctly rounded where an accumulating reader is one unit off.
-                    TFloatCase{"9007199254740993", 9007199254740992.0},
-                    TFloatCase{"2.2250738585072011e-308", 2.2250738585072011e-308},
-                    TFloatCase{"4.9406564584124654e-324", 4.9406564584124654e-324},
+                    TByteStringFloatCase{"9007199254740993", 9007199254740992.0},
+                    TByteStringFloatCase{"2.2250738585072011e-308", 2.2250738585072011e-308},
+                    TByteStringFloatCase{"4.9406564584124654e-324", 4.9406564584124654e-324},
                     // Beyond the Double range: infinity above, zero below.
-                    TFloatCase{"1e400", HUGE_VAL}, TFloatCase{"-1e400", -HUGE_VAL},
-                    TFloatCase{"0.0001e312", 1e308}, TFloatCase{"1e-400", 0}, TFloatCase{"-1e-400", -0.0},
-                    TFloatCase{"1e2147483648", FloatDef},
+                    TByteStringFloatCase{"1e400", HUGE_VAL}, TByteStringFloatCase{"-1e400", -HUGE_VAL},
+                    TByteStringFloatCase{"0.0001e312", 1e308}, TByteStringFloatCase{"1e-400", 0}, TByteStringFloatCase{"-1e-400", -0.0},
+                    TByteStringFloatCase{"1e2147483648", FloatDef},
                     // A zero stays zero however large the exponent.
-                    TFloatCase{"0e999999", 0}, TFloatCase{"1e-999999", 0},
-                    TFloatCase{"1,5", FloatDef}, TFloatCase{"1.5.", FloatDef}, TFloatCase{"1.2.3", FloatDef},
-                    TFloatCase{"1e", FloatDef}, TFloatCase{"1ex", FloatDef}, TFloatCase{"1e2 ", FloatDef},
-                    TFloatCase{"12a", FloatDef}, TFloatCase{"", FloatDef}, TFloatCase{"-", FloatDef},
-                    TFloatCase{"\t1", FloatDef}, TFloatCase{"inf", FloatDef}));
+                    TByteStringFloatCase{"0e999999", 0}, TByteStringFloatCase{"1e-999999", 0},
+                    TByteStringFloatCase{"1,5", FloatDef}, TByteStringFloatCase{"1.5.", FloatDef}, TByteStringFloatCase{"1.2.3", FloatDef},
+                    TByteStringFloatCase{"1e", FloatDef}, TByteStringFloatCase{"1ex", FloatDef}, TByteStringFloatCase{"1e2 ", FloatDef},
+                    TByteStringFloatCase{"12a", FloatDef}, TByteStringFloatCase{"", FloatDef}, TByteStringFloatCase{"-", FloatDef},
+                    TByteStringFloatCase{"\t1", FloatDef}, TByteStringFloatCase{"inf", FloatDef}));
 
 // Every Double comes back exactly from its shortest text and from its
 // 17-digit text; random short decimal texts read as the C library's correctly

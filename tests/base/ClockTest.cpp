@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Show(const TDateTime& T) {
+std::string ShowClockTime(const TDateTime& T) {
   char B[64];
   snprintf(B, sizeof B, "%04u-%02u-%02u %02u:%02u:%02u.%03u", T.Year, T.Month, T.Day, T.Hour, T.Minute, T.Second,
            T.Milliseconds);
@@ -60,14 +60,14 @@ TEST(ClockSeconds, FixedPointsOfTheScale) {
   TDateTime T = DT(1999, 9, 9, 9, 9, 9, 123);
   T.DayOfWeek = 4;
   SecondsToDateTime(T, UnixEpochSeconds + 86399);
-  EXPECT_EQ(Show(T), "1970-01-01 23:59:59.123");  // milliseconds kept
+  EXPECT_EQ(ShowClockTime(T), "1970-01-01 23:59:59.123");  // milliseconds kept
   EXPECT_EQ(T.DayOfWeek, 4);
 
   TDateTime U;
   UnixTimeToDateTime(0, U, false);
-  EXPECT_EQ(Show(U), "1970-01-01 00:00:00.000");
+  EXPECT_EQ(ShowClockTime(U), "1970-01-01 00:00:00.000");
   UnixTimeToDateTime(1715936587, U, false);
-  EXPECT_EQ(Show(U), "2024-05-17 09:03:07.000");
+  EXPECT_EQ(ShowClockTime(U), "2024-05-17 09:03:07.000");
 }
 
 TEST(ClockSeconds, TimeOffsAcrossMonthAndYearEnds) {
@@ -86,7 +86,7 @@ TEST(ClockSeconds, TimeOffsAcrossMonthAndYearEnds) {
   for (const Case& C : Cases) {
     TDateTime T = C.From;
     TimeOffs(T, C.Seconds);
-    EXPECT_EQ(Show(T), C.Want) << Show(C.From) << " + " << C.Seconds;
+    EXPECT_EQ(ShowClockTime(T), C.Want) << ShowClockTime(C.From) << " + " << C.Seconds;
   }
 }
 
@@ -111,23 +111,23 @@ TEST_F(ClockZone, LocalAndGlobalUseTheOffsetOfTheRecordsDate) {
   for (const Case& C : Cases) {
     TDateTime G;
     LocalTimeToGlobalTime(C.Local, G);
-    EXPECT_EQ(Show(G), C.Global) << Show(C.Local);
+    EXPECT_EQ(ShowClockTime(G), C.Global) << ShowClockTime(C.Local);
     TDateTime Back;
     GlobalTimeToLocalTime(G, Back);
-    EXPECT_EQ(Show(Back), Show(C.Local));
+    EXPECT_EQ(ShowClockTime(Back), ShowClockTime(C.Local));
     EXPECT_DOUBLE_EQ(LocalDateTimeToAbs(C.Local), GlobalDateTimeToAbs(G));
   }
 
   TDateTime L;
   GlobalTimeToLocalTime(DT(2024, 3, 31, 0, 59, 59), L);
-  EXPECT_EQ(Show(L), "2024-03-31 01:59:59.000");
+  EXPECT_EQ(ShowClockTime(L), "2024-03-31 01:59:59.000");
   GlobalTimeToLocalTime(DT(2024, 3, 31, 1, 0, 0), L);
-  EXPECT_EQ(Show(L), "2024-03-31 03:00:00.000");
+  EXPECT_EQ(ShowClockTime(L), "2024-03-31 03:00:00.000");
 
   UnixTimeToDateTime(1705320000, L, true);  // 2024-01-15 12:00 UTC
-  EXPECT_EQ(Show(L), "2024-01-15 13:00:00.000");
+  EXPECT_EQ(ShowClockTime(L), "2024-01-15 13:00:00.000");
   UnixTimeToDateTime(1721044800, L, true);  // 2024-07-15 12:00 UTC
-  EXPECT_EQ(Show(L), "2024-07-15 14:00:00.000");
+  EXPECT_EQ(ShowClockTime(L), "2024-07-15 14:00:00.000");
   EXPECT_EQ(SecondsFromGMTAt(1705320000), 3600);
   EXPECT_EQ(SecondsFromGMTAt(1721044800), 7200);
 }
@@ -136,11 +136,11 @@ TEST_F(ClockZone, SouthernSummerSpansTheYearEnd) {
   UseZone(EasternAustralia);
   TDateTime G;
   LocalTimeToGlobalTime(DT(2024, 1, 15, 12), G);
-  EXPECT_EQ(Show(G), "2024-01-15 01:00:00.000");
+  EXPECT_EQ(ShowClockTime(G), "2024-01-15 01:00:00.000");
   LocalTimeToGlobalTime(DT(2024, 7, 15, 12), G);
-  EXPECT_EQ(Show(G), "2024-07-15 02:00:00.000");
+  EXPECT_EQ(ShowClockTime(G), "2024-07-15 02:00:00.000");
   LocalTimeToGlobalTime(DT(2024, 7, 15, 5), G);
-  EXPECT_EQ(Show(G), "2024-07-14 19:00:00.000");
+  EXPECT_EQ(ShowClockTime(G), "2024-07-14 19:00:00.000");
 }
 
 TEST_F(ClockZone, CurrentTimeAgreesWithTheSystemClock) {

@@ -10,7 +10,7 @@ namespace {
 
 TDateComponents D(uint16_t Y, uint16_t M, uint16_t Day) { return DT(Y, M, Day); }
 
-std::string Show(const TDateTime& T) {
+std::string ShowDateTime(const TDateTime& T) {
   char B[64];
   snprintf(B, sizeof B, "%04u-%02u-%02u %02u:%02u:%02u.%03u (dow %u)", T.Year, T.Month, T.Day, T.Hour, T.Minute,
            T.Second, T.Milliseconds, T.DayOfWeek);
@@ -124,9 +124,9 @@ TEST(DateTimeIncrement, CrossesDayMonthAndYearEnds) {
   for (const Case& C : Cases) {
     TDateTime T = C.From;
     IncrementDateTime(T, C.Ms);
-    EXPECT_EQ(Show(T), Show(C.Want)) << Show(C.From) << " + " << C.Ms;
+    EXPECT_EQ(ShowDateTime(T), ShowDateTime(C.Want)) << ShowDateTime(C.From) << " + " << C.Ms;
     DecrementDateTime(T, C.Ms);
-    EXPECT_EQ(Show(T), Show(C.From)) << "back from " << Show(C.Want);
+    EXPECT_EQ(ShowDateTime(T), ShowDateTime(C.From)) << "back from " << ShowDateTime(C.Want);
   }
   TDateTime T = DT(2024, 3, 1);
   T.DayOfWeek = 5;
@@ -138,13 +138,13 @@ TEST(DateTimeDayCount, BothDirections) {
   EXPECT_DOUBLE_EQ(DateTimeToDayCount(DT(1899, 12, 30)), 0.0);
   EXPECT_DOUBLE_EQ(DateTimeToDayCount(DT(1900, 1, 1, 6)), 2.25);
   EXPECT_DOUBLE_EQ(DateTimeToDayCount(DT(1899, 12, 29, 12)), -0.5);
-  EXPECT_EQ(Show(DayCountToDateTime(2.25)), Show(DT(1900, 1, 1, 6)));
-  EXPECT_EQ(Show(DayCountToDateTime(0)), Show(DT(1899, 12, 30)));
-  EXPECT_EQ(Show(DayCountToDateTime(-1.25)), Show(DT(1899, 12, 29, 6)));
+  EXPECT_EQ(ShowDateTime(DayCountToDateTime(2.25)), ShowDateTime(DT(1900, 1, 1, 6)));
+  EXPECT_EQ(ShowDateTime(DayCountToDateTime(0)), ShowDateTime(DT(1899, 12, 30)));
+  EXPECT_EQ(ShowDateTime(DayCountToDateTime(-1.25)), ShowDateTime(DT(1899, 12, 29, 6)));
   // A fraction that rounds to a whole day must not leave hour 24.
-  EXPECT_EQ(Show(DayCountToDateTime(1.9999999999)), Show(DT(1900, 1, 1)));
+  EXPECT_EQ(ShowDateTime(DayCountToDateTime(1.9999999999)), ShowDateTime(DT(1900, 1, 1)));
   const TDateTime Now = DT(2024, 5, 17, 9, 3, 7, 250);
-  EXPECT_EQ(Show(DayCountToDateTime(DateTimeToDayCount(Now))), Show(Now));
+  EXPECT_EQ(ShowDateTime(DayCountToDateTime(DateTimeToDayCount(Now))), ShowDateTime(Now));
 }
 
 // The name tables are writable globals; tests that swap them restore them.

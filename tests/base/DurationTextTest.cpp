@@ -8,7 +8,7 @@
 #include "base/StringList.h"
 
 namespace {
-constexpr int64_t Sec = 1000, Min = 60 * Sec, Hour = 60 * Min;
+constexpr int64_t SecondMs = 1000, MinuteMs = 60 * SecondMs, HourMs = 60 * MinuteMs;
 }
 
 TEST(DurationClockForm, HoursOnlyWhenPresent) {
@@ -16,13 +16,13 @@ TEST(DurationClockForm, HoursOnlyWhenPresent) {
     int64_t Ms;
     const char16_t* Want;
   } Cases[] = {
-      {Hour + 2 * Min + 5 * Sec, u"1:02:05"},
-      {65 * Sec, u"01:05"},
+      {HourMs + 2 * MinuteMs + 5 * SecondMs, u"1:02:05"},
+      {65 * SecondMs, u"01:05"},
       {0, u"00:00"},
-      {-65 * Sec, u"-01:05"},
-      {Hour - 1, u"59:59"},
-      {Hour, u"1:00:00"},
-      {100 * Hour + 999, u"100:00:00"},
+      {-65 * SecondMs, u"-01:05"},
+      {HourMs - 1, u"59:59"},
+      {HourMs, u"1:00:00"},
+      {100 * HourMs + 999, u"100:00:00"},
       {-999, u"-00:00"},
       {INT64_MIN, u"-2562047788015:12:55"},
   };
@@ -36,13 +36,13 @@ TEST(DurationFractionForm, DigitsAndSplits) {
     bool SplitM, SplitH;
     const char16_t* Want;
   } Cases[] = {
-      {Hour + 2 * Min + 5500, 3, 1, true, true, u"1:02:05.5"},
-      {65 * Sec, 3, 0, true, false, u"1:05"},
+      {HourMs + 2 * MinuteMs + 5500, 3, 1, true, true, u"1:02:05.5"},
+      {65 * SecondMs, 3, 0, true, false, u"1:05"},
       {5250, 2, 2, false, false, u"5.25"},
       {1000, 3, 0, false, false, u"1"},
       {-250, 1, 1, true, true, u"-0.2"},
-      {Hour + 2 * Min + 5500, 3, 1, true, false, u"62:05.5"},  // minutes not reduced
-      {Hour + 2 * Min + 5500, 3, 1, false, true, u"3725.5"},   // hours need minutes split
+      {HourMs + 2 * MinuteMs + 5500, 3, 1, true, false, u"62:05.5"},  // minutes not reduced
+      {HourMs + 2 * MinuteMs + 5500, 3, 1, false, true, u"3725.5"},   // hours need minutes split
       {5007, 2, 0, false, false, u"5"},                        // .00 kept digits then trimmed
       {5007, 3, 0, false, false, u"5.007"},
       {5000, 3, 3, false, false, u"5.000"},                    // zeros within MinDigits stay
@@ -61,18 +61,18 @@ TEST(DurationParse, ShortTailsAndUnreadablePieces) {
     const char16_t* Text;
     int64_t Want;
   } Cases[] = {
-      {u"1:02:05.5", Hour + 2 * Min + 5500},
-      {u"-1:05", -65 * Sec},
-      {u"90", 90 * Sec},
+      {u"1:02:05.5", HourMs + 2 * MinuteMs + 5500},
+      {u"-1:05", -65 * SecondMs},
+      {u"90", 90 * SecondMs},
       {u"1.2345", 1234},
       {u"", 0},
       {u"5.05", 5050},
       {u"5.005", 5005},
-      {u"9:1:02:05", Hour + 2 * Min + 5 * Sec},  // parts before the hours ignored
-      {u"x:30", 30 * Sec},
-      {u"1:xx", Min},
-      {u"1::5", Hour + 5 * Sec},
-      {u"5.", 5 * Sec},
+      {u"9:1:02:05", HourMs + 2 * MinuteMs + 5 * SecondMs},  // parts before the hours ignored
+      {u"x:30", 30 * SecondMs},
+      {u"1:xx", MinuteMs},
+      {u"1::5", HourMs + 5 * SecondMs},
+      {u"5.", 5 * SecondMs},
       {u"5.2.9", 5200},
   };
   for (const Case& C : Cases)
@@ -85,7 +85,7 @@ TEST(DurationParse, ShortTailsAndUnreadablePieces) {
   EXPECT_EQ(TimeStringToMs(u"-999999999999999999:999999999999999999:999999999999999999"),
             int64_t(0 - uint64_t(Wrapped)));
   // What the clock forms write reads back.
-  for (int64_t Ms : {int64_t(0), 65 * Sec, Hour + 2 * Min + 5500, -(3 * Hour + 7)})
+  for (int64_t Ms : {int64_t(0), 65 * SecondMs, HourMs + 2 * MinuteMs + 5500, -(3 * HourMs + 7)})
     EXPECT_EQ(TimeStringToMs(TimeMsToString(Ms, 3, 0, true, true)), Ms);
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-TByteString B(std::string_view S) { return Data2ByteString(S); }
+TByteString HashKey(std::string_view S) { return Data2ByteString(S); }
 
 // Counts how many instances were disposed.
 class TCounted : public TRefObject {
@@ -75,36 +75,36 @@ TEST(Hash, PrimeHashSize) {
 TEST(IntHashList, GrowsAtSixteenAndThirtyTwo) {
   TIntHashList L;
   IntHashList_Init(L);
-  EXPECT_EQ(IntHashList_GetValue(L, B("x"), -1), -1);  // no table yet
+  EXPECT_EQ(IntHashList_GetValue(L, HashKey("x"), -1), -1);  // no table yet
   for (int I = 0; I < 17; ++I) {
-    IntHashList_SetValue(L, B("key" + std::to_string(I)), I * 10);
+    IntHashList_SetValue(L, HashKey("key" + std::to_string(I)), I * 10);
     EXPECT_EQ(L.Size, I < 16 ? 16 : 32) << I;
   }
   EXPECT_EQ(L.Count, 17);
-  for (int I = 0; I < 17; ++I) EXPECT_EQ(IntHashList_GetValue(L, B("key" + std::to_string(I)), -1), I * 10);
-  IntHashList_SetValue(L, B("key3"), 333);  // overwrite, no new entry
+  for (int I = 0; I < 17; ++I) EXPECT_EQ(IntHashList_GetValue(L, HashKey("key" + std::to_string(I)), -1), I * 10);
+  IntHashList_SetValue(L, HashKey("key3"), 333);  // overwrite, no new entry
   EXPECT_EQ(L.Count, 17);
-  EXPECT_EQ(IntHashList_GetValue(L, B("key3"), -1), 333);
+  EXPECT_EQ(IntHashList_GetValue(L, HashKey("key3"), -1), 333);
   IntHashList_Free(L);
   EXPECT_EQ(L.Size, 0);
-  EXPECT_FALSE(IntHashList_IsAssigned(L, B("key3")));
+  EXPECT_FALSE(IntHashList_IsAssigned(L, HashKey("key3")));
 }
 
 TEST(IntHashList, RemoveReusesFreedEntries) {
   TIntHashList L;
-  for (int I = 0; I < 16; ++I) IntHashList_SetValue(L, B(std::string(1, char('a' + I))), I);
-  EXPECT_TRUE(IntHashList_Remove(L, B("c")));
-  EXPECT_FALSE(IntHashList_Remove(L, B("c")));
-  EXPECT_FALSE(IntHashList_IsAssigned(L, B("c")));
+  for (int I = 0; I < 16; ++I) IntHashList_SetValue(L, HashKey(std::string(1, char('a' + I))), I);
+  EXPECT_TRUE(IntHashList_Remove(L, HashKey("c")));
+  EXPECT_FALSE(IntHashList_Remove(L, HashKey("c")));
+  EXPECT_FALSE(IntHashList_IsAssigned(L, HashKey("c")));
   EXPECT_EQ(L.FreeHead, 3);
-  IntHashList_SetValue(L, B("zz"), 99);
+  IntHashList_SetValue(L, HashKey("zz"), 99);
   EXPECT_EQ(L.Size, 16);  // the freed entry is reused, no rebuild
   EXPECT_EQ(L.Count, 16);
   EXPECT_EQ(L.FreeHead, 0);
-  EXPECT_EQ(L.Items[2].Key, B("zz"));
-  EXPECT_EQ(IntHashList_GetValue(L, B("zz"), -1), 99);
+  EXPECT_EQ(L.Items[2].Key, HashKey("zz"));
+  EXPECT_EQ(IntHashList_GetValue(L, HashKey("zz"), -1), 99);
   // The empty key is an ordinary key (hash 0), distinct from a freed entry.
-  EXPECT_TRUE(IntHashList_Remove(L, B("a")));
+  EXPECT_TRUE(IntHashList_Remove(L, HashKey("a")));
   EXPECT_FALSE(IntHashList_IsAssigned(L, TByteString()));
   IntHashList_SetValue(L, TByteString(), 5);
   EXPECT_EQ(IntHashList_GetValue(L, TByteString(), -1), 5);
@@ -112,13 +112,13 @@ TEST(IntHashList, RemoveReusesFreedEntries) {
 
 TEST(IntHashList, ReplaceValueAndWideKeys) {
   TIntHashList L;
-  EXPECT_EQ(IntHashList_ReplaceValue(L, B("k"), 7, -3), -3);
-  EXPECT_EQ(IntHashList_GetValue(L, B("k"), 0), 7);
-  EXPECT_EQ(IntHashList_ReplaceValue(L, B("k"), 8, -3), 7);
-  EXPECT_EQ(IntHashList_GetValue(L, B("k"), 0), 8);
+  EXPECT_EQ(IntHashList_ReplaceValue(L, HashKey("k"), 7, -3), -3);
+  EXPECT_EQ(IntHashList_GetValue(L, HashKey("k"), 0), 7);
+  EXPECT_EQ(IntHashList_ReplaceValue(L, HashKey("k"), 8, -3), 7);
+  EXPECT_EQ(IntHashList_GetValue(L, HashKey("k"), 0), 8);
 
   IntHashList_SetValueW(L, u"\u00E9t\u00E9\xD83D\xDE00", 42);
-  EXPECT_EQ(IntHashList_GetValue(L, B("\xC3\xA9t\xC3\xA9\xED\xA0\xBD\xED\xB8\x80"), 0), 42);
+  EXPECT_EQ(IntHashList_GetValue(L, HashKey("\xC3\xA9t\xC3\xA9\xED\xA0\xBD\xED\xB8\x80"), 0), 42);
   EXPECT_EQ(IntHashList_GetValueW(L, u"\u00E9t\u00E9\xD83D\xDE00", 0), 42);
   EXPECT_EQ(IntHashList_GetValueW(L, u"\u00C9t\u00E9", -1), -1);  // exact, not case-folded
 }
@@ -135,19 +135,19 @@ TEST(IntHashList, RandomOperationsMatchReferenceMap) {
     switch (Rng() % 4) {
       case 0:
       case 1:
-        IntHashList_SetValue(L, B(K), V);
+        IntHashList_SetValue(L, HashKey(K), V);
         Ref[K] = V;
         break;
       case 2:
-        ASSERT_EQ(IntHashList_Remove(L, B(K)), Ref.erase(K) == 1) << Step;
+        ASSERT_EQ(IntHashList_Remove(L, HashKey(K)), Ref.erase(K) == 1) << Step;
         break;
       default: {
         auto It = Ref.find(K);
-        ASSERT_EQ(IntHashList_GetValue(L, B(K), -1), It == Ref.end() ? -1 : It->second) << Step;
+        ASSERT_EQ(IntHashList_GetValue(L, HashKey(K), -1), It == Ref.end() ? -1 : It->second) << Step;
       }
     }
   }
-  for (const auto& [K, V] : Ref) EXPECT_EQ(IntHashList_GetValue(L, B(K), -1), V);
+  for (const auto& [K, V] : Ref) EXPECT_EQ(IntHashList_GetValue(L, HashKey(K), -1), V);
   EXPECT_LE(L.Size, 1024);  // freed entries were reused
 }
 
@@ -161,7 +161,7 @@ public:
   using THashList::THashList;
   int BucketCount() const {
     int N = 0;
-    for (auto* B : FTable) N += B != nullptr;
+    for (auto* HashKey : FTable) N += HashKey != nullptr;
     return N;
   }
   TKeyItem* Cached() const { return FCurrentKeyItem; }
@@ -172,7 +172,7 @@ class TCaseInsensitiveHashList : public THashList {
 public:
   using THashList::THashList;
   uint32_t GetHash(const String& Key) override { return THashList::GetHash(Lower(Key)); }
-  bool CompareKeyValues(const String& A, const String& B) override { return Lower(A) == Lower(B); }
+  bool CompareKeyValues(const String& A, const String& HashKey) override { return Lower(A) == Lower(HashKey); }
 
 private:
   static String Lower(String S) {
@@ -328,15 +328,15 @@ TEST(IDList, FindExactAndFolded) {
   EXPECT_EQ(L.GetCount(), 0);
   EXPECT_EQ(L.Find(TByteString(), false, true), -1);
   EXPECT_EQ(L.GetCount(), 0);
-  EXPECT_EQ(L.Add(B("Width")), 0);
-  EXPECT_EQ(L.Add(B("\xC3\x84rger")), 1);  // Ärger
-  EXPECT_EQ(L.Find(B("width"), false, false), -1);
-  EXPECT_EQ(L.Find(B("width"), true, false), 0);
-  EXPECT_EQ(L.Find(B("\xC3\xA4RGER"), true, false), 1);
-  EXPECT_EQ(L.Find(B("Width"), false, false), 0);
-  EXPECT_EQ(L.Find(B("height"), false, true), 2);
+  EXPECT_EQ(L.Add(HashKey("Width")), 0);
+  EXPECT_EQ(L.Add(HashKey("\xC3\x84rger")), 1);  // Ärger
+  EXPECT_EQ(L.Find(HashKey("width"), false, false), -1);
+  EXPECT_EQ(L.Find(HashKey("width"), true, false), 0);
+  EXPECT_EQ(L.Find(HashKey("\xC3\xA4RGER"), true, false), 1);
+  EXPECT_EQ(L.Find(HashKey("Width"), false, false), 0);
+  EXPECT_EQ(L.Find(HashKey("height"), false, true), 2);
   EXPECT_EQ(L.HashedCount, 3);  // entered at once
-  EXPECT_EQ(L.Find(B("height"), false, false), 2);
+  EXPECT_EQ(L.Find(HashKey("height"), false, false), 2);
   EXPECT_EQ(L.Find(TByteString(), true, true), -1);
 }
 
@@ -344,43 +344,43 @@ TEST(IDList, EditsKeepFindCorrect) {
   TIDList L;
   std::vector<std::string> Ref;
   for (int I = 0; I < 20; ++I) {
-    L.Add(B("id" + std::to_string(I)));
+    L.Add(HashKey("id" + std::to_string(I)));
     Ref.push_back("id" + std::to_string(I));
   }
   EXPECT_EQ(L.Ids.size(), 32u);  // 8, 16, 32
   auto CheckAll = [&] {
     ASSERT_EQ(L.GetCount(), int32_t(Ref.size()));
-    for (size_t I = 0; I < Ref.size(); ++I) EXPECT_EQ(L.Find(B(Ref[I]), false, false), int32_t(I)) << Ref[I];
+    for (size_t I = 0; I < Ref.size(); ++I) EXPECT_EQ(L.Find(HashKey(Ref[I]), false, false), int32_t(I)) << Ref[I];
   };
   CheckAll();
-  EXPECT_TRUE(L.Insert(3, B("new")));
+  EXPECT_TRUE(L.Insert(3, HashKey("new")));
   Ref.insert(Ref.begin() + 3, "new");
   CheckAll();
   EXPECT_TRUE(L.Delete(0));
   Ref.erase(Ref.begin());
   EXPECT_TRUE(L.Ids[size_t(L.Count)].IsEmpty());  // the vacated last place
   CheckAll();
-  EXPECT_EQ(L.Find(B("id0"), false, false), -1);
-  EXPECT_TRUE(L.Replace(5, B("other")));
+  EXPECT_EQ(L.Find(HashKey("id0"), false, false), -1);
+  EXPECT_TRUE(L.Replace(5, HashKey("other")));
   Ref[5] = "other";
   CheckAll();
-  EXPECT_TRUE(L.Insert(L.Count, B("tail")));
+  EXPECT_TRUE(L.Insert(L.Count, HashKey("tail")));
   Ref.push_back("tail");
   CheckAll();
 
-  EXPECT_FALSE(L.Insert(-1, B("x")));
-  EXPECT_FALSE(L.Insert(L.Count + 1, B("x")));
-  EXPECT_FALSE(L.Replace(L.Count, B("x")));
+  EXPECT_FALSE(L.Insert(-1, HashKey("x")));
+  EXPECT_FALSE(L.Insert(L.Count + 1, HashKey("x")));
+  EXPECT_FALSE(L.Replace(L.Count, HashKey("x")));
   EXPECT_FALSE(L.Delete(L.Count));
   EXPECT_EQ(L.Get(L.Count), EmptyStr);
 
   TIDList E;
-  EXPECT_FALSE(E.Insert(1, B("x")));
-  EXPECT_TRUE(E.Insert(0, B("x")));
-  EXPECT_EQ(E.Find(B("X"), true, false), 0);
+  EXPECT_FALSE(E.Insert(1, HashKey("x")));
+  EXPECT_TRUE(E.Insert(0, HashKey("x")));
+  EXPECT_EQ(E.Find(HashKey("X"), true, false), 0);
   E.Clear();
   EXPECT_EQ(E.GetCount(), 0);
-  EXPECT_EQ(E.Find(B("x"), false, false), -1);
+  EXPECT_EQ(E.Find(HashKey("x"), false, false), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -389,27 +389,27 @@ TEST(IDList, EditsKeepFindCorrect) {
 TEST(ObjMap, PutGetAndGrowth) {
   TObjMap M;
   EXPECT_EQ(M.GetCount(), 0);
-  EXPECT_EQ(M.Get(B("a"), false), nullptr);
+  EXPECT_EQ(M.Get(HashKey("a"), false), nullptr);
   auto* O1 = new TCounted;
   auto* O2 = new TCounted;
-  EXPECT_EQ(M.Put(B("key"), O1, false), nullptr);
-  EXPECT_EQ(M.Put(B("key"), O2, false), O1);
+  EXPECT_EQ(M.Put(HashKey("key"), O1, false), nullptr);
+  EXPECT_EQ(M.Put(HashKey("key"), O2, false), O1);
   EXPECT_EQ(M.GetCount(), 1);
-  EXPECT_EQ(M.Get(B("KEY"), true), O2);
-  EXPECT_EQ(M.Get(B("KEY"), false), nullptr);
-  EXPECT_EQ(M.IndexOf(B("key"), false), 1);
-  EXPECT_LT(M.IndexOf(B("nope"), false), 1);
+  EXPECT_EQ(M.Get(HashKey("KEY"), true), O2);
+  EXPECT_EQ(M.Get(HashKey("KEY"), false), nullptr);
+  EXPECT_EQ(M.IndexOf(HashKey("key"), false), 1);
+  EXPECT_LT(M.IndexOf(HashKey("nope"), false), 1);
   O1->Free();
 
   std::vector<TCounted*> Objs;
   for (int I = 0; I < 32; ++I) {
     Objs.push_back(new TCounted);
-    M.Add(B("k" + std::to_string(I)), Objs.back());
+    M.Add(HashKey("k" + std::to_string(I)), Objs.back());
   }
   EXPECT_EQ(M.GetCount(), 33);
   EXPECT_EQ(M.Items.size(), 65u);
-  for (int I = 0; I < 32; ++I) EXPECT_EQ(M.Get(B("K" + std::to_string(I)), true), Objs[size_t(I)]) << I;
-  EXPECT_EQ(M.Get(B("key"), false), O2);
+  for (int I = 0; I < 32; ++I) EXPECT_EQ(M.Get(HashKey("K" + std::to_string(I)), true), Objs[size_t(I)]) << I;
+  EXPECT_EQ(M.Get(HashKey("key"), false), O2);
 
   int Before = TCounted::Disposed;
   M.FreeItems();
@@ -422,7 +422,7 @@ TEST(ObjMap, FindUTF16AgainstStoredUTF8) {
   auto* Smile = new TCounted;
   auto* Accent = new TCounted;
   // Stored once in the 4-byte form, once in the 3+3-byte form.
-  M.Add(B("face\xF0\x9F\x98\x80"), Smile);
+  M.Add(HashKey("face\xF0\x9F\x98\x80"), Smile);
   M.Add(StringToByteString(u"\u00C9T\u00C9\xD801\xDC00"), Accent);  // with a Deseret capital
   EXPECT_EQ(M.Find(u"face\xD83D\xDE00", false), Smile);
   EXPECT_EQ(M.Find(u"FACE\xD83D\xDE00", false), nullptr);
@@ -430,7 +430,7 @@ TEST(ObjMap, FindUTF16AgainstStoredUTF8) {
   EXPECT_EQ(M.Find(u"\u00C9T\u00C9\xD801\xDC00", false), Accent);
   EXPECT_EQ(M.Find(u"\u00E9t\u00E9\xD801\xDC28", true), Accent);  // folds beyond the BMP
   EXPECT_EQ(M.Find(u"\u00E9t\u00E9\xD801\xDC28", false), nullptr);
-  EXPECT_EQ(M.Get(B("face\xED\xA0\xBD\xED\xB8\x80"), false), Smile);
+  EXPECT_EQ(M.Get(HashKey("face\xED\xA0\xBD\xED\xB8\x80"), false), Smile);
   M.Clear();  // objects are not freed by Clear
   EXPECT_EQ(M.Find(u"face", false), nullptr);
   Smile->Free();

@@ -14,7 +14,7 @@ std::string Hex(const TMD5Hash& H) {
   return R;
 }
 
-TByteArray Bytes(const std::string& S) { return TByteArray(S.begin(), S.end()); }
+TByteArray MD5Bytes(const std::string& S) { return TByteArray(S.begin(), S.end()); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ TEST(MD5, ReferenceVectors) {
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (auto C : Cases) {
-    TByteArray B = Bytes(C.Text);
+    TByteArray B = MD5Bytes(C.Text);
     EXPECT_EQ(Hex(MD5HashBytes(B, 0, int32_t(B.size()))), C.Digest) << C.Text;
   }
 }
@@ -44,7 +44,7 @@ TEST(MD5, PieceWiseFeedingAtEveryBoundary) {
   std::string All;
   for (int I = 0; I < 200; ++I) All += char('A' + I % 26);
   for (size_t Len : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 200u}) {
-    TByteArray B = Bytes(All.substr(0, Len));
+    TByteArray B = MD5Bytes(All.substr(0, Len));
     TMD5Hash Whole = MD5HashBytes(B, 0, int32_t(Len));
     for (size_t Piece : {1u, 7u, 63u, 64u}) {
       TMD5Context Ctx;
@@ -62,9 +62,9 @@ TEST(MD5, PieceWiseFeedingAtEveryBoundary) {
 }
 
 TEST(MD5, RangeIsClippedAndContextZeroedAfterFinish) {
-  TByteArray B = Bytes("xxabcxx");
+  TByteArray B = MD5Bytes("xxabcxx");
   EXPECT_EQ(Hex(MD5HashBytes(B, 2, 3)), "900150983cd24fb0d6963f7d28e17f72");
-  TByteArray Abc = Bytes("abc");
+  TByteArray Abc = MD5Bytes("abc");
   EXPECT_EQ(MD5HashBytes(Abc, -5, 100), MD5HashBytes(Abc, 0, 3));
   EXPECT_EQ(MD5HashBytes(Abc, 3, 10), MD5HashBytes(Abc, 0, 0));
 

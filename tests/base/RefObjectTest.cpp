@@ -8,9 +8,9 @@
 
 namespace {
 
-struct TCounted : TRefObject {
+struct TCountedObject : TRefObject {
   int* DisposeCount;
-  explicit TCounted(int* C) : DisposeCount(C) {}
+  explicit TCountedObject(int* C) : DisposeCount(C) {}
   void Dispose() override {
     ++*DisposeCount;
     TRefObject::Dispose();
@@ -55,7 +55,7 @@ std::string CaptureStdout(F&& Fn) {
 TEST(RefObject, SecondHolderKeepsObjectAlive) {
   int Disposed = 0;
   const int Before = LiveObjectCount();
-  auto* O = new TCounted(&Disposed);
+  auto* O = new TCountedObject(&Disposed);
   EXPECT_EQ(O->RefCount(), 1);
   EXPECT_TRUE(O->HasFlag(TObjFlag::of_Created));
   EXPECT_TRUE(O->HasFlag(TObjFlag::of_Constracted));
@@ -75,7 +75,7 @@ TEST(RefObject, NilIsSafe) {
 
 TEST(RefObject, ReleaseOfLastReferenceDisposes) {
   int Disposed = 0;
-  auto* O = new TCounted(&Disposed);
+  auto* O = new TCountedObject(&Disposed);
   EXPECT_EQ(O->_Release(), 0);
   EXPECT_EQ(Disposed, 1);
 }
@@ -95,15 +95,15 @@ TEST(RefObject, DisposeExceptionKeepsMemory) {
 TEST(RefObject, HolderAdoptsAndShares) {
   int Disposed = 0;
   {
-    TRef<TCounted> A = TRef<TCounted>::Adopt(new TCounted(&Disposed));
+    TRef<TCountedObject> A = TRef<TCountedObject>::Adopt(new TCountedObject(&Disposed));
     {
-      TRef<TCounted> B = A;
+      TRef<TCountedObject> B = A;
       EXPECT_EQ(A->RefCount(), 2);
       TRef<TRefObject> Base = B;
       EXPECT_EQ(A->RefCount(), 3);
     }
     EXPECT_EQ(A->RefCount(), 1);
-    TRef<TCounted> C = TRef<TCounted>::Share(A.Get());
+    TRef<TCountedObject> C = TRef<TCountedObject>::Share(A.Get());
     EXPECT_EQ(A->RefCount(), 2);
   }
   EXPECT_EQ(Disposed, 1);

@@ -31,7 +31,7 @@ TRef<TStringList> ListOf(std::initializer_list<const char16_t*> Items, bool Sort
 
 using TStrs = std::vector<String>;
 
-TByteString Bytes(const std::string& S) { return Data2ByteString(S.data(), int32_t(S.size())); }
+TByteString ListBytes(const std::string& S) { return Data2ByteString(S.data(), int32_t(S.size())); }
 
 // Every test ends with no object of its own left alive.
 class StringListTest : public ::testing::Test {
@@ -267,7 +267,7 @@ TEST_F(StringListTest, SetByteStringSplitsLines) {
   };
   for (const TCase& C : Cases) {
     auto L = ListOf({u"old"});
-    L->SetByteString(Bytes(C.Text));
+    L->SetByteString(ListBytes(C.Text));
     EXPECT_EQ(Strings(*L), C.Lines) << C.Text;
   }
   // A single empty string does not survive the round trip.

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 void Put(const std::string& Path, const std::string& Text) { std::ofstream(Path, std::ios::binary) << Text; }
 
-std::string Get(const std::string& Path) {
+std::string ReadCopiedFile(const std::string& Path) {
   std::ifstream F(Path, std::ios::binary);
   std::stringstream S;
   S << F.rdbuf();
@@ -69,14 +69,14 @@ TEST_F(FileCopy, CopiesContentDatesAndPermissionsExactly) {
   const timespec Times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
   utimensat(AT_FDCWD, P("src").c_str(), Times, 0);
   EXPECT_EQ(CopyFile(W("src"), W("dst"), true, true, false), fcr_Ok);
-  EXPECT_EQ(Get(P("dst")), Pattern(100000));
+  EXPECT_EQ(ReadCopiedFile(P("dst")), Pattern(100000));
   EXPECT_TRUE(SameTimes(StatOf(P("src")), StatOf(P("dst"))));
   EXPECT_EQ(StatOf(P("dst")).st_mode & 0777, 0640u);
   EXPECT_TRUE(Others(T.SysPath(), {"src", "dst"}).empty());
   // Empty files too.
   Put(P("empty"), "");
   EXPECT_EQ(CopyFile(W("empty"), W("empty2"), true, true, false), fcr_Ok);
-  EXPECT_EQ(Get(P("empty2")), "");
+  EXPECT_EQ(ReadCopiedFile(P("empty2")), "");
   // Set-id and sticky bits stay behind, on files and folders.
   ASSERT_EQ(chmod(P("src").c_str(), 06755), 0);
   EXPECT_EQ(CopyFile(W("src"), W("setid"), true, false, false), fcr_Ok);
@@ -96,7 +96,7 @@ TEST_F(FileCopy, ExistingDestinationNeedsPermission) {
   Put(P("dst"), "old");
   auto C = MakeRef<TFileCopier>();
   EXPECT_EQ(C->CopyFile(W("src"), W("dst")), fcr_DstCreateError);
-  EXPECT_EQ(Get(P("dst")), "old");
+  EXPECT_EQ(ReadCopiedFile(P("dst")), "old");
   int Asked = 0;
   C->OnOverwriteQuery = [&](TFileCopier*, const String& S, const String& D) {
     ++Asked;
@@ -105,10 +105,10 @@ TEST_F(FileCopy, ExistingDestinationNeedsPermission) {
     return false;
   };
   EXPECT_EQ(C->CopyFile(W("src"), W("dst")), fcr_Cancel);
-  EXPECT_EQ(Get(P("dst")), "old");
+  EXPECT_EQ(ReadCopiedFile(P("dst")), "old");
   C->OnOverwriteQuery = [&](TFileCopier*, const String&, const String&) { return true; };
   EXPECT_EQ(C->CopyFile(W("src"), W("dst")), fcr_Ok);
-  EXPECT_EQ(Get(P("dst")), "new");
+  EXPECT_EQ(ReadCopiedFile(P("dst")), "new");
   EXPECT_EQ(Asked, 1);
   // A destination link stays a link; the file it names is replaced.
   Put(P("real"), "old");
@@ -116,7 +116,7 @@ TEST_F(FileCopy, ExistingDestinationNeedsPermission) {
   C->Overwrite = true;
   EXPECT_EQ(C->CopyFile(W("src"), W("link")), fcr_Ok);
   EXPECT_TRUE(fs::is_symlink(P("link")));
-  EXPECT_EQ(Get(P("real")), "new");
+  EXPECT_EQ(ReadCopiedFile(P("real")), "new");
 }
 
 TEST_F(FileCopy, FailureMidwayKeepsTheOldFile) {
@@ -130,7 +130,7 @@ TEST_F(FileCopy, FailureMidwayKeepsTheOldFile) {
   };
   C->SetBufSize(16384);
   EXPECT_EQ(C->CopyFile(W("src"), W("dst")), fcr_SrcReadError);
-  EXPECT_EQ(Get(P("dst")), "precious old content");
+  EXPECT_EQ(ReadCopiedFile(P("dst")), "precious old content");
   EXPECT_TRUE(Others(T.SysPath(), {"src", "dst"}).empty());
   // Without an old file, nothing is left behind.
   Put(P("big"), Pattern(100000));
@@ -160,7 +160,7 @@ TEST_F(FileCopy, CancelAndProgressBlocks) {
     Cancel = true;
   };
   EXPECT_EQ(C->CopyFile(W("src"), W("dst")), fcr_Cancel);
-  EXPECT_EQ(Get(P("dst")), "old");
+  EXPECT_EQ(ReadCopiedFile(P("dst")), "old");
   EXPECT_EQ(C->CopyFile(W("src"), W("cancelled")), fcr_Cancel);
   EXPECT_FALSE(fs::exists(P("cancelled")));
   // An exception from the progress callback does not stop the copy.
@@ -168,7 +168,7 @@ TEST_F(FileCopy, CancelAndProgressBlocks) {
     throw std::runtime_error("ignored");
   };
   EXPECT_EQ(C->CopyFile(W("src"), W("dst")), fcr_Ok);
-  EXPECT_EQ(Get(P("dst")), Pattern(40000));
+  EXPECT_EQ(ReadCopiedFile(P("dst")), Pattern(40000));
 }
 
 TEST_F(FileCopy, SourcesAndDestinationsThatCannotBeUsed) {
@@ -210,7 +210,7 @@ TEST_F(FileCopy, FolderTreeWithDatesCountsAndFilter) {
   EXPECT_TRUE(C->CopyFolder(W("a"), W("copy/")));
   EXPECT_EQ(C->FilesCopied, 3);
   EXPECT_EQ(C->BytesCopied, 12);
-  EXPECT_EQ(Get(P("copy/b/c/3.txt")), "three");
+  EXPECT_EQ(ReadCopiedFile(P("copy/b/c/3.txt")), "three");
   EXPECT_FALSE(fs::exists(P("copy/b/skip.me")));
   for (const char* F : {"1.txt", "b/2.txt", "b/c/3.txt", "b/c", "b"})
     EXPECT_TRUE(SameTimes(StatOf(P(std::string("a/") + F)), StatOf(P(std::string("copy/") + F)))) << F;
@@ -223,7 +223,7 @@ TEST_F(FileCopy, FolderLinksAreNotFollowedAndSelfCopyIsRefused) {
   EXPECT_TRUE(CopyFolder(W("a"), W("b"), true, true, false));
   EXPECT_TRUE(fs::is_symlink(P("b/sub/up")));
   EXPECT_EQ(fs::read_symlink(P("b/sub/up")), "..");
-  EXPECT_EQ(Get(P("b/sub/f")), "f");
+  EXPECT_EQ(ReadCopiedFile(P("b/sub/f")), "f");
 
   EXPECT_FALSE(CopyFolder(W("a"), W("a/sub/inner"), true, true, false));
   EXPECT_FALSE(fs::exists(P("a/sub/inner")));

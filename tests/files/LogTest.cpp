@@ -14,16 +14,16 @@
 
 namespace {
 
-std::string U8(const String& S) { return StringToSysPath(S); }
+std::string LogPathU8(const String& S) { return StringToSysPath(S); }
 
 // A log whose lines are collected.
 TRef<TLog> Collecting(std::vector<std::string>& Lines) {
   auto L = MakeRef<TLog>();
-  L->OutProc = [&Lines](const String& Line) { Lines.push_back(U8(Line)); };
+  L->OutProc = [&Lines](const String& Line) { Lines.push_back(LogPathU8(Line)); };
   return L;
 }
 
-std::string Get(const std::string& Path) {
+std::string ReadLogFile(const std::string& Path) {
   std::ifstream F(Path, std::ios::binary);
   std::stringstream S;
   S << F.rdbuf();
@@ -125,17 +125,17 @@ TEST(Log, FileLogsWriteMarkOnceAndFallBackToMemory) {
     auto F = TRef<TFileLog>::Adopt(new TFileLog(Name, false));
     F->Str(u"first \u00e9");
   }
-  EXPECT_EQ(Get(T.SysPath() + "/a.log"), "\xEF\xBB\xBF" "first \xC3\xA9\r\n");
+  EXPECT_EQ(ReadLogFile(T.SysPath() + "/a.log"), "\xEF\xBB\xBF" "first \xC3\xA9\r\n");
   {
     auto F = TRef<TFileLog>::Adopt(new TFileLog(Name, true));
     F->Str(u"second");
   }
-  EXPECT_EQ(Get(T.SysPath() + "/a.log"), "\xEF\xBB\xBF" "first \xC3\xA9\r\nsecond\r\n");
+  EXPECT_EQ(ReadLogFile(T.SysPath() + "/a.log"), "\xEF\xBB\xBF" "first \xC3\xA9\r\nsecond\r\n");
   {
     auto F = TRef<TFileLog>::Adopt(new TFileLog(Name, false));  // created anew
     F->Str(u"x");
   }
-  EXPECT_EQ(Get(T.SysPath() + "/a.log"), "\xEF\xBB\xBFx\r\n");
+  EXPECT_EQ(ReadLogFile(T.SysPath() + "/a.log"), "\xEF\xBB\xBFx\r\n");
 
   auto Lost = TRef<TFileLog>::Adopt(new TFileLog(T / u"no/such/dir.log", false));
   Lost->Str(u"kept in memory");
@@ -152,7 +152,7 @@ TEST(Log, MemLogSavesOnClose) {
     auto M = TRef<TMemLog>::Adopt(new TMemLog(true, T / u"m.log"));
     M->Str(u"one");
   }
-  EXPECT_EQ(Get(T.SysPath() + "/m.log"), "\xEF\xBB\xBFone\r\n");
+  EXPECT_EQ(ReadLogFile(T.SysPath() + "/m.log"), "\xEF\xBB\xBFone\r\n");
   {
     auto M = TRef<TMemLog>::Adopt(new TMemLog(true, T / u"empty.log"));
   }
@@ -176,7 +176,7 @@ TEST(Log, ProcessLogReplacement) {
   EXPECT_EQ(Log, Current);
   std::vector<std::string> Lines;
   auto* Mine = new TLog;
-  Mine->OutProc = [&Lines](const String& Line) { Lines.push_back(U8(Line)); };
+  Mine->OutProc = [&Lines](const String& Line) { Lines.push_back(LogPathU8(Line)); };
   TRefObject::AddRef(Mine);  // our own reference, to see the log let go of it
   SetLog(Mine);
   LogOut(u"via LogOut");

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string U8(const String& S) { return StringToSysPath(S); }
+std::string VariablePathU8(const String& S) { return StringToSysPath(S); }
 
 // Keeps ProgramStartPath for the test and restores it afterwards.
 class TStartPath {
@@ -50,8 +50,8 @@ TEST(PathVariables, ReplaceEnvVariables) {
            TCase{u"", false, u"", false},
        }) {
     String S = C.In;
-    EXPECT_EQ(ReplaceEnvVariables(S, C.LeadingOnly), C.Replaced) << U8(C.In);
-    EXPECT_EQ(S, C.Out) << U8(C.In);
+    EXPECT_EQ(ReplaceEnvVariables(S, C.LeadingOnly), C.Replaced) << VariablePathU8(C.In);
+    EXPECT_EQ(S, C.Out) << VariablePathU8(C.In);
   }
   unsetenv("VC_PV_TEST");
 }
@@ -110,7 +110,7 @@ TEST(PathVariables, RestoreAbsolutePath) {
            TCase{u"/a/b/c", u"./x", u'/', u"/a/b/c/./x"},
            TCase{u"", u"x", u'/', u"x"},
        }) {
-    EXPECT_EQ(RestoreAbsolutePath(C.Base, C.Rel, C.Delim), C.Out) << U8(C.Base) << " + " << U8(C.Rel);
+    EXPECT_EQ(RestoreAbsolutePath(C.Base, C.Rel, C.Delim), C.Out) << VariablePathU8(C.Base) << " + " << VariablePathU8(C.Rel);
   }
   TStartPath Start(u"/opt/prog/bin");
   EXPECT_EQ(RestorePath(u"..\\Media\\a.jpg"), u"/opt/prog/Media/a.jpg");

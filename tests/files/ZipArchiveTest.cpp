@@ -22,7 +22,7 @@ namespace {
 
 std::string Utf8(const String& S) { return WideStringToUTF8(S); }
 
-std::string ErrorText(const Exception& E) { return Utf8(E.Message()); }
+std::string ZipArchiveErrorText(const Exception& E) { return Utf8(E.Message()); }
 
 // Extracts Archive (bytes) into Folder with a fresh reader; returns the reader's entries count.
 int32_t ExtractBytes(const std::string& Archive, const std::string& Folder, TUnZipper* Z = nullptr) {
@@ -192,7 +192,7 @@ TEST(ZipReader, DamagedArchivesFailWithTheirTexts) {
       ExtractBytes(C.Bytes, T.SysPath(), &Z);
       ADD_FAILURE() << C.What << ": no error";
     } catch (const EZipError& E) {
-      EXPECT_EQ(ErrorText(E), C.Text) << C.What;
+      EXPECT_EQ(ZipArchiveErrorText(E), C.Text) << C.What;
     }
   }
 }
@@ -225,7 +225,7 @@ TEST(ZipReader, RefusedEntryFlagsAndMethods) {
       ExtractBytes(B, T.SysPath());
       ADD_FAILURE() << C.What << ": no error";
     } catch (const EZipError& E) {
-      EXPECT_EQ(ErrorText(E), C.Text) << C.What;
+      EXPECT_EQ(ZipArchiveErrorText(E), C.Text) << C.What;
     }
     EXPECT_FALSE(fs::exists(T.SysPath() + "/a.txt")) << C.What;
   }
@@ -244,7 +244,7 @@ TEST(ZipReader, CrcFailureRemovesTheFileForStoredAndDeflatedEntries) {
       ExtractBytes(B, T.SysPath());
       ADD_FAILURE() << "no CRC error";
     } catch (const EZipError& E) {
-      EXPECT_EQ(ErrorText(E), "Invalid CRC checksum while unzipping bad.txt.");
+      EXPECT_EQ(ZipArchiveErrorText(E), "Invalid CRC checksum while unzipping bad.txt.");
     }
     EXPECT_EQ(ReadAll(T.SysPath() + "/ok.txt"), "fine");
     EXPECT_FALSE(fs::exists(T.SysPath() + "/bad.txt"));
@@ -276,7 +276,7 @@ TEST(ZipReader, TruncatedCentralDirectoryFailsWithoutExtracting) {
     ExtractBytes(B, T.SysPath());
     ADD_FAILURE() << "no error";
   } catch (const EZipError& E) {
-    EXPECT_EQ(ErrorText(E), "Corrupt ZIP file archive stream.");
+    EXPECT_EQ(ZipArchiveErrorText(E), "Corrupt ZIP file archive stream.");
   }
   EXPECT_TRUE(fs::is_empty(T.SysPath()));
 }
@@ -317,7 +317,7 @@ TEST(ZipReader, ExamineListsEntriesWithoutExtracting) {
     NoName.Examine();
     ADD_FAILURE();
   } catch (const EZipError& E) {
-    EXPECT_EQ(ErrorText(E), "No archive filename for examine operation.");
+    EXPECT_EQ(ZipArchiveErrorText(E), "No archive filename for examine operation.");
   }
 }
 
@@ -343,7 +343,7 @@ TEST(ZipReader, SettersAndBufferSize) {
     try {
       Z.SetOutputPath("/elsewhere");
     } catch (const EZipError& E) {
-      Seen = ErrorText(E);
+      Seen = ZipArchiveErrorText(E);
     }
   };
   ExtractBytes(BuildZip({{"a", "a"}}), T.SysPath(), &Z);
@@ -403,7 +403,7 @@ TEST(ZipReader, NamesLeavingTheOutputFolderAreRefused) {
       ExtractBytes(BuildZip({{N, "evil"}}), Out);
       ADD_FAILURE() << N << ": accepted";
     } catch (const EZipError& E) {
-      EXPECT_NE(ErrorText(E).find("leaves the output folder"), std::string::npos) << N;
+      EXPECT_NE(ZipArchiveErrorText(E).find("leaves the output folder"), std::string::npos) << N;
     }
     EXPECT_FALSE(fs::exists(T.SysPath() + "/out/evil.txt")) << N;
     EXPECT_FALSE(fs::exists(T.SysPath() + "/evil.txt")) << N;
@@ -455,8 +455,8 @@ TEST(ZipReader, OutputErrorsNameTheEntryAndTheArchive) {
     ExtractBytes(BuildZip({{"caf\x82.txt", "1"}}), T.SysPath(), &Z);
     ADD_FAILURE() << "no error";
   } catch (const EZipError& E) {
-    EXPECT_EQ(ErrorText(E).rfind("Cannot unzip item \"caf\xC3\xA9.txt\" of old.zip : Error Open File: ", 0), 0u)
-        << ErrorText(E);
+    EXPECT_EQ(ZipArchiveErrorText(E).rfind("Cannot unzip item \"caf\xC3\xA9.txt\" of old.zip : Error Open File: ", 0), 0u)
+        << ZipArchiveErrorText(E);
   }
 }
 
@@ -474,7 +474,7 @@ TEST(ZipReader, DataRunningPastTheEndNamesTheEntry) {
     ExtractBytes(B, T.SysPath(), &Z);
     ADD_FAILURE() << "no error";
   } catch (const EZipError& E) {
-    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"a.bin\" : its data run past the end of short.zip.");
+    EXPECT_EQ(ZipArchiveErrorText(E), "Cannot unzip item \"a.bin\" : its data run past the end of short.zip.");
   }
   EXPECT_FALSE(fs::exists(T.SysPath() + "/a.bin"));
 }
@@ -494,7 +494,7 @@ TEST(ZipReader, AllThatOneRunWritesIsLimited) {
     ExtractBytes(B, T.SysPath(), &Z);
     ADD_FAILURE() << "no error";
   } catch (const EZipError& E) {
-    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"z5.bin\" : the archive bomb.zip unpacks to more than 5242880 bytes.");
+    EXPECT_EQ(ZipArchiveErrorText(E), "Cannot unzip item \"z5.bin\" : the archive bomb.zip unpacks to more than 5242880 bytes.");
   }
   uintmax_t Written = 0;
   for (auto& F : fs::directory_iterator(T.SysPath())) Written += fs::file_size(F.path());
@@ -527,7 +527,7 @@ TEST(ZipReader, EntriesLargerThanTheFreeDiskAreRefusedEarly) {
     ExtractBytes(B, T.SysPath(), &Z);
     ADD_FAILURE() << "no error";
   } catch (const EZipError& E) {
-    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"huge.bin\" of huge.zip : 1125899906842624 bytes do not fit on the disk.");
+    EXPECT_EQ(ZipArchiveErrorText(E), "Cannot unzip item \"huge.bin\" of huge.zip : 1125899906842624 bytes do not fit on the disk.");
   }
   EXPECT_FALSE(fs::exists(T.SysPath() + "/huge.bin"));
 }
@@ -549,7 +549,7 @@ TEST(ZipReader, NoLinkIsCreatedOrWrittenThrough) {
       ExtractBytes(BuildZip({{N, "evil"}}), Out);
       ADD_FAILURE() << N << ": accepted";
     } catch (const EZipError& E) {
-      EXPECT_NE(ErrorText(E).find("symbolic link"), std::string::npos) << N;
+      EXPECT_NE(ZipArchiveErrorText(E).find("symbolic link"), std::string::npos) << N;
     }
   }
   EXPECT_TRUE(fs::is_empty(T.SysPath() + "/outside"));
@@ -596,7 +596,7 @@ TEST(ZipReader, EntriesCannotInflateBeyondTheirLimits) {
       ExtractBytes(*B, T.SysPath(), &Z);
       ADD_FAILURE() << "no error";
     } catch (const EZipError& E) {
-      EXPECT_NE(ErrorText(E).find("exceed the limit"), std::string::npos) << ErrorText(E);
+      EXPECT_NE(ZipArchiveErrorText(E).find("exceed the limit"), std::string::npos) << ZipArchiveErrorText(E);
     }
     EXPECT_FALSE(fs::exists(T.SysPath() + "/bomb.bin"));
   }
@@ -616,7 +616,7 @@ TEST(ZipReader, EntriesSharingTheirDataAreRefused) {
   } catch (const EZipError& E) {
     // The entry refused is the second one, named by the directory, not by
     // the local header it borrowed.
-    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"b.bin\" : its data overlap those of \"a.bin\" in shared.zip.");
+    EXPECT_EQ(ZipArchiveErrorText(E), "Cannot unzip item \"b.bin\" : its data overlap those of \"a.bin\" in shared.zip.");
   }
   EXPECT_EQ(fs::file_size(T.SysPath() + "/a.bin"), 100000u);
   EXPECT_FALSE(fs::exists(T.SysPath() + "/b.bin"));
@@ -665,13 +665,13 @@ TEST(ZipDates, DosDateTimeDecoding) {
     DecodeDosDateTime(uint16_t((44 << 9) | (13 << 5) | 1), 0);
     ADD_FAILURE();
   } catch (const EConvertError& E) {
-    EXPECT_EQ(ErrorText(E), "2024-13-1 is not a valid date");
+    EXPECT_EQ(ZipArchiveErrorText(E), "2024-13-1 is not a valid date");
   }
   try {
     DecodeDosDateTime(uint16_t((44 << 9) | (1 << 5) | 1), uint16_t(24 << 11));
     ADD_FAILURE();
   } catch (const EConvertError& E) {
-    EXPECT_EQ(ErrorText(E), "24:0:0.0 is not a valid time");
+    EXPECT_EQ(ZipArchiveErrorText(E), "24:0:0.0 is not a valid time");
   }
   EXPECT_THROW(DecodeDosDateTime(uint16_t((21 << 9) | (2 << 5) | 29), 0), EConvertError);  // 2001 has no 29 Feb
 }

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrorText(const Exception& E) { return WideStringToUTF8(E.Message()); }
+std::string ZipWriterErrorText(const Exception& E) { return WideStringToUTF8(E.Message()); }
 
 // Reads an archive back with our reader into memory: name -> data.
 std::map<std::string, std::string> ReadBack(const std::string& Archive, TFullZipFileEntries* Entries = nullptr) {
@@ -189,7 +189,7 @@ TEST(ZipWriter, EntryErrors) {
       Z.SaveToStream(&Out);
       ADD_FAILURE() << C.Text;
     } catch (const EZipError& E) {
-      EXPECT_EQ(ErrorText(E), C.Text);
+      EXPECT_EQ(ZipWriterErrorText(E), C.Text);
     }
   }
   TZipper Z;

@@ -30,7 +30,7 @@ TByteArray Utf16(const String& S, bool BigEndian, bool Bom) {
 }
 
 // Feeds a converter from a byte array in slices of at most Step bytes.
-struct TFeed {
+struct TEncodingFeed {
   TByteArray Data;
   size_t Pos = 0;
   int32_t Step = 1 << 20;
@@ -152,7 +152,7 @@ TEST(TextEncoding, IsTextUnicodeFlags) {
 
 TEST(TextEncoding, UTF8SurrogatePairSplitAcrossCalls) {
   TRef<TUTF8Converter> C = MakeRef<TUTF8Converter>();
-  TFeed Feed{Bytes("\xF0\x9F\x98\x80!")};
+  TEncodingFeed Feed{Bytes("\xF0\x9F\x98\x80!")};
   C->OnRead = std::ref(Feed);
   std::vector<char16_t> U(4);
   int32_t Filled = 0;
@@ -177,7 +177,7 @@ TEST(TextEncoding, UTF8ConvertFailures) {
   EXPECT_TRUE(C->Convert(U, Filled, 16));
   EXPECT_EQ(Filled, 0);
 
-  TFeed Feed{Bytes("ok\xC3\x28 rest")};
+  TEncodingFeed Feed{Bytes("ok\xC3\x28 rest")};
   C->OnRead = std::ref(Feed);
   EXPECT_FALSE(C->Convert(U, Filled, 16));
   EXPECT_EQ(Filled, 2);
@@ -186,7 +186,7 @@ TEST(TextEncoding, UTF8ConvertFailures) {
 
 TEST(TextEncoding, UTF8ConvertAcrossTinyReadsAndCutEnd) {
   TRef<TUTF8Converter> C = MakeRef<TUTF8Converter>();
-  TFeed Feed{Bytes("\xC3\xA9\xE4\xB8\x96\xE4\xB8")};  // é 世 and a cut-off sequence
+  TEncodingFeed Feed{Bytes("\xC3\xA9\xE4\xB8\x96\xE4\xB8")};  // é 世 and a cut-off sequence
   Feed.Step = 1;
   C->OnRead = std::ref(Feed);
   std::vector<char16_t> U(8);

@@ -8,7 +8,7 @@
 namespace {
 
 // Feeds the analyzer from a string in slices of at most Step units.
-struct TFeed {
+struct TXmlFeed {
   String Text;
   size_t P = 0;
   size_t Step = 1 << 20;
@@ -30,7 +30,7 @@ const char* TypeName(TTokenType T) {
 // Every token as "Type[text]", separated by blanks, until the input ends.
 std::string Tokens(const String& Xml, size_t Step = 1 << 20) {
   TRef<TXMLAnalyzer> A = MakeRef<TXMLAnalyzer>();
-  A->ReadBuffer = TFeed{Xml, 0, Step};
+  A->ReadBuffer = TXmlFeed{Xml, 0, Step};
   std::string R;
   for (int I = 0; I < 100; ++I) {
     const TTokenType T = A->GetNextToken();
@@ -91,7 +91,7 @@ TEST(XMLTokenizer, MalformedAttributesAlwaysAdvance) {
   EXPECT_EQ(Tokens(u"<a x='open"), "Element[<a ] Attribute[x='open]");
 
   TRef<TXMLAnalyzer> A = MakeRef<TXMLAnalyzer>();
-  A->ReadBuffer = TFeed{u"<a x y='1'>"};
+  A->ReadBuffer = TXmlFeed{u"<a x y='1'>"};
   ASSERT_EQ(A->GetNextToken(), ttElement);
   ASSERT_EQ(A->GetNextToken(), ttAttribute);
   String N, V;
@@ -105,7 +105,7 @@ TEST(XMLTokenizer, MalformedAttributesAlwaysAdvance) {
 
 TEST(XMLTokenizer, ElementStateAndPositions) {
   TRef<TXMLAnalyzer> A = MakeRef<TXMLAnalyzer>();
-  A->ReadBuffer = TFeed{u"<a k=\"v &amp; w\">bc</a>"};
+  A->ReadBuffer = TXmlFeed{u"<a k=\"v &amp; w\">bc</a>"};
   String Name, Value;
   ASSERT_EQ(A->GetNextToken(), ttElement);
   EXPECT_TRUE(A->OpenElement(Name));
@@ -129,7 +129,7 @@ TEST(XMLTokenizer, LongTokensGrowTheWindow) {
   const String Long(150000, u'x');
   const String Xml = u"<a v='" + Long + u"'>" + Long + u"</a>";
   TRef<TXMLAnalyzer> A = MakeRef<TXMLAnalyzer>();
-  A->ReadBuffer = TFeed{Xml, 0, 4096};
+  A->ReadBuffer = TXmlFeed{Xml, 0, 4096};
   ASSERT_EQ(A->GetNextToken(), ttElement);
   ASSERT_EQ(A->GetNextToken(), ttAttribute);
   EXPECT_EQ(A->GetTokenSize(), int64_t(Long.size()) + 4);

@@ -11,7 +11,7 @@
 
 namespace {
 
-TRef<TIniFile> IniOf(const char* Text) {
+TRef<TIniFile> ParamStrIni(const char* Text) {
   auto Ini = MakeRef<TIniFile>();
   Ini->LoadFromText(StringToByteString(UTF8ToWideString(Text)));
   return Ini;
@@ -107,7 +107,7 @@ TEST(EncoderParamStrTest, AutomaticFrameRateAndSizeWhenHosted) {
 }
 
 TEST(EncoderParamStrTest, CustomModes) {
-  auto Ini = IniOf("[main]\nCodecV=libx264\nMac_CodecV=hwenc\nMac_QualityPrefix=-q\nVidCmdLine=-preset slow\n");
+  auto Ini = ParamStrIni("[main]\nCodecV=libx264\nMac_CodecV=hwenc\nMac_QualityPrefix=-q\nVidCmdLine=-preset slow\n");
   TEncoderParamChoices C = SimpleHD();
   C.Custom = true;
   C.WidthText = u"1279";
@@ -168,7 +168,7 @@ TEST(EncoderParamStrTest, AviRateByFormulaAndPreview) {
   C.Preview = true;
   C.PreviewLenText = u"";
   C.PreviewFolder = u"/tmp/x/";
-  auto Ini = IniOf("[main]\nExt=avi\n");
+  auto Ini = ParamStrIni("[main]\nExt=avi\n");
   const TDynStringArray F = Fields(GetParamStr(C, Ini.Get()));
   EXPECT_EQ(F[1], u"1");
   EXPECT_EQ(F[2], u"/tmp/x/preview.avi");
@@ -240,9 +240,9 @@ TEST(EncoderSettingsTest, ReadWithoutStoredSettingsTakesTheFileDefaults) {
 }
 
 TEST(EncoderSettingsTest, StoredIndexesOutOfRangeFallBack) {
-  auto File = IniOf("[main]\nFPS=24,25,30,50,60\nMotionBlurFreqNorm=1\n[Defaults]\nSzPres=1\nFPS=25\nSz=640\n"
+  auto File = ParamStrIni("[main]\nFPS=24,25,30,50,60\nMotionBlurFreqNorm=1\n[Defaults]\nSzPres=1\nFPS=25\nSz=640\n"
                     "SampleRate=48000\n");
-  auto Settings = IniOf("[EncoderOptions_HD]\nFPSIdx=99\nFPSCustIdx=-1\nPresetIndex=7\nQualityIdx=9\n"
+  auto Settings = ParamStrIni("[EncoderOptions_HD]\nFPSIdx=99\nFPSCustIdx=-1\nPresetIndex=7\nQualityIdx=9\n"
                         "SampleRate=22050\nHWAcc=1\n");
   TEncoderStoredChoices C = ReadEncoderChoices(Settings.Get(), File.Get(), vot_HD, false, 3, 5, 5, false);
   EXPECT_EQ(C.FPSIdx, 0);

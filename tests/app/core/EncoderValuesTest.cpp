@@ -14,7 +14,7 @@
 
 namespace {
 
-TRef<TIniFile> IniOf(const char* Text) {
+TRef<TIniFile> EncoderValuesIni(const char* Text) {
   auto Ini = MakeRef<TIniFile>();
   Ini->LoadFromText(StringToByteString(UTF8ToWideString(Text)));
   return Ini;
@@ -55,7 +55,7 @@ TEST(EncoderValuesTest, IndexValuesFromIniOrDefaults) {
     EXPECT_EQ(Index2MotionBlurFreq(Empty.Get(), I), Defaults[I][2]);
     EXPECT_EQ(Index2MotionBlurDecay(Empty.Get(), I), Defaults[I][3]);
   }
-  auto Ini = IniOf("[main]\nQualityVidMedium=80\nQualityAudLow=96\nMotionBlurFreqHigh=25\nMotionBlurDecayNorm=x\n");
+  auto Ini = EncoderValuesIni("[main]\nQualityVidMedium=80\nQualityAudLow=96\nMotionBlurFreqHigh=25\nMotionBlurDecayNorm=x\n");
   EXPECT_EQ(Index2Quality(Ini.Get(), 1), 80);
   EXPECT_EQ(Index2AudRate(Ini.Get(), 5), 96);
   EXPECT_EQ(Index2MotionBlurFreq(Ini.Get(), 2), 25);
@@ -80,7 +80,7 @@ TEST(EncoderValuesTest, QualityValueByRange) {
     EXPECT_EQ(Qual2VidRate(Empty.Get(), false, u"h264", R[0], 1920, 1080, 30, Flags), R[1]) << R[0];
     EXPECT_EQ(Flags, 1 | QualityValueFlag);
   }
-  auto Ini = IniOf("[main]\nMac_QualityRange=40,10\n");
+  auto Ini = EncoderValuesIni("[main]\nMac_QualityRange=40,10\n");
   int32_t Flags = QualityValueFlag;
   EXPECT_EQ(Qual2VidRate(Ini.Get(), false, VendorPrefix(), 100, 0, 0, 0, Flags), 100);
   EXPECT_EQ(Flags, QualityValueFlag);
@@ -89,7 +89,7 @@ TEST(EncoderValuesTest, QualityValueByRange) {
 
 TEST(EncoderValuesTest, ValidateOutFN) {
   TTempFolder T;
-  auto Ini = IniOf("[main]\nExt=mp4\n");
+  auto Ini = EncoderValuesIni("[main]\nExt=mp4\n");
   String Name = T / u"out.avi";
   EXPECT_TRUE(ValidateOutFN(Ini.Get(), u"", Name));
   EXPECT_EQ(Name, T / u"out.mp4");
@@ -106,7 +106,7 @@ TEST(EncoderValuesTest, ValidateOutFN) {
 
 TEST(EncoderValuesTest, DefaultOutFNCountsUp) {
   TTempFolder T;
-  auto Ini = IniOf("[main]\nExt=mp4\n");
+  auto Ini = EncoderValuesIni("[main]\nExt=mp4\n");
   const String Folder = T.Path() + u"/";
   const String Source = u"/elsewhere/holiday.mov";
   EXPECT_EQ(GetDefaultOutFN(Folder, Source, u"", Ini.Get(), true), Folder + u"holiday.converted.mp4");
@@ -124,7 +124,7 @@ TEST(EncoderValuesTest, DefaultOutFNLeavesTheTemporaryFolder) {
   TTempFolder T;
   setenv("TMPDIR", (T.SysPath() + "/tmp").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (T.SysPath() + "/docs").c_str(), 1);
-  auto Ini = IniOf("[main]\nExt=webm\n");
+  auto Ini = EncoderValuesIni("[main]\nExt=webm\n");
   ASSERT_TRUE(ForceCreateFolder(T / u"tmp"));
   EXPECT_EQ(GetDefaultOutFN(T / u"missing/", T / u"tmp/clip.mov", u"", Ini.Get(), false), T / u"docs/clip.webm");
   EXPECT_EQ(GetDefaultOutFN(T / u"missing/", T / u"other/clip.mov", u"", Ini.Get(), true),

@@ -14,12 +14,12 @@
 
 namespace {
 
-std::string ReadAll(const String& Path) {
+std::string ReadSettingsFile(const String& Path) {
   std::ifstream F(StringToSysPath(Path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
 
-void WriteAll(const String& Path, const std::string& Text) {
+void WriteSettingsFile(const String& Path, const std::string& Text) {
   ASSERT_TRUE(ForceCreateFolder(ExtractFilePath(Path, false)));
   std::ofstream(StringToSysPath(Path), std::ios::binary) << Text;
 }
@@ -83,7 +83,7 @@ TEST_F(EngineSettingsTest, FirstStartMakesFoldersAndVersionFile) {
   EXPECT_TRUE(P->Finished);  // nothing to import: finished before Prog returned
   EXPECT_EQ(ResumeCount, 1);
   EXPECT_EQ(P->VersionedFolder, Versioned());
-  EXPECT_EQ(ReadAll(Versioned() + u"/Version"), "12.0\r");
+  EXPECT_EQ(ReadSettingsFile(Versioned() + u"/Version"), "12.0\r");
   EXPECT_EQ(P->SettingsFile, Versioned() + u"/apr.ini");
   EXPECT_EQ(P->GetVersionStr(false), u"12.0");
   EXPECT_EQ(P->GetVersionStr(true), u"12.05");
@@ -120,11 +120,11 @@ TEST_F(EngineSettingsTest, FirstStartMakesFoldersAndVersionFile) {
 }
 
 TEST_F(EngineSettingsTest, StoredSettingsAndSwitches) {
-  WriteAll(Versioned() + u"/Version", "12.0\r");
-  WriteAll(Versioned() + u"/apr.ini",
+  WriteSettingsFile(Versioned() + u"/Version", "12.0\r");
+  WriteSettingsFile(Versioned() + u"/apr.ini",
            "[Main]\r\nStylesAndEffectsFolder=/my/store\r\n[Options]\r\nAppearance=2\r\n"
            "CurrentLanguage=Nederlands\r\nLanguage_Detected=1\r\n");
-  WriteAll(S.SupportDir() + u"/StylePacks/StylePacks.txt", "one\r\ntwo\r\n");
+  WriteSettingsFile(S.SupportDir() + u"/StylePacks/StylePacks.txt", "one\r\ntwo\r\n");
   ASSERT_TRUE(ForceCreateFolder(S.SupportDir() + u"/UpdatedVersion/sub"));
   FullLanguageName = u"German";
   TKivProgram* P = Prog(TResumeProc());

@@ -14,12 +14,12 @@
 
 namespace {
 
-std::string ReadAll(const String& Path) {
+std::string ReadDataFile(const String& Path) {
   std::ifstream F(StringToSysPath(Path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(F), {});
 }
 
-void WriteAll(const String& Path, const std::string& Text) {
+void WriteDataFile(const String& Path, const std::string& Text) {
   ForceCreateFolder(ExtractFilePath(Path, false));
   std::ofstream(StringToSysPath(Path), std::ios::binary) << Text;
 }
@@ -77,7 +77,7 @@ TEST_P(StoredLanguageTest, ChoosesLanguage) {
   TAppScratch S;
   FullLanguageName = GetParam().System;
   if (GetParam().Stored)
-    WriteAll(S.SupportDir() + u"/Versions/1.0/apr.ini",
+    WriteDataFile(S.SupportDir() + u"/Versions/1.0/apr.ini",
              std::string("[Options]\r\nCurrentLanguage=") + GetParam().Stored + "\r\n");
   EXPECT_EQ(Prog()->GetLang(), String(GetParam().Expected));
   ASSERT_NE(LangTypes::Lng, nullptr);
@@ -99,7 +99,7 @@ TEST(ProgramDataTest, SavesAndReadsBackAprIni) {
   P->Settings->WriteString(u"Options", u"CurrentLanguage", u"German");
   ASSERT_TRUE(P->SaveIniFile());
   const String Path = S.SupportDir() + u"/Versions/1.0/apr.ini";
-  EXPECT_EQ(ReadAll(Path), "\xEF\xBB\xBF[Main]\r\nDarkMode=0\r\n\r\n[Options]\r\nCurrentLanguage=German\r\n\r\n");
+  EXPECT_EQ(ReadDataFile(Path), "\xEF\xBB\xBF[Main]\r\nDarkMode=0\r\n\r\n[Options]\r\nCurrentLanguage=German\r\n\r\n");
   FreeProg();
   EXPECT_FALSE(Prog()->Settings->ReadBool(u"Main", u"DarkMode", true));
   EXPECT_EQ(Prog()->GetLang(), u"German");

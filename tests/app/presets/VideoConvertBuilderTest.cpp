@@ -35,7 +35,7 @@ TVideoParams Clip(int W, int H, int Ms, int Rotation = 0) {
   return P;
 }
 
-constexpr const char* CTemplate =
+constexpr const char* CBuilderTemplate =
     "[Main]\nMinorVersion=34\nopt_scr_width=1\nTitle=Template\n"
     "[Slide1]\nSlideID=template\nobject Container:Root\n"
     "  object Pic:Image\n    ImageIndex=1\n    object k:KeyPoint\n    end\n  end\n"
@@ -85,7 +85,7 @@ protected:
   }
   TRef<TKIVVideoPreset> Preset(const std::string& Name, const std::string& Resolution,
                                const std::string& Rotate = "None") {
-    ZipPreset(Tmp, Name, {{"preset.xml", PresetXML(Resolution, Rotate)}, {"T.kivx", CTemplate}});
+    ZipPreset(Tmp, Name, {{"preset.xml", PresetXML(Resolution, Rotate)}, {"T.kivx", CBuilderTemplate}});
     return Load(Tmp, TextToString(Name));
   }
   static String TextToString(const std::string& S) { return SysPathToString(S); }

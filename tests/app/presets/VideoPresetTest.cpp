@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* CTemplate =
+constexpr const char* CPresetTemplate =
     "[Main]\nMinorVersion=34\n"
     "[Slide1]\nobject Container:Root\n  object MainVideo:Video\n    ImageIndex=1\n  end\nend\n"
     "[Subst]\nobject container:Root\n  object Logo:Image\n    FileName=logo.png\n  end\n  Speed=2\nend\n";
@@ -56,7 +56,7 @@ protected:
   TTempFolder Tmp;
   TRef<TKIVVideoPreset> P;
   void SetUp() override {
-    ZipPreset(Tmp, "Demo", {{"preset.xml", CPresetXML}, {"proj/Demo.kivx", CTemplate}});
+    ZipPreset(Tmp, "Demo", {{"preset.xml", CPresetXML}, {"proj/Demo.kivx", CPresetTemplate}});
     P = Load(Tmp, u"Demo");
     ASSERT_TRUE(P);
   }
@@ -197,7 +197,7 @@ TEST(LoadPreset, MissingOrBrokenPresetsGiveNil) {
 // The template named by the preset must lie inside the preset's own folder.
 TEST(LoadPreset, TemplateOutsideThePresetFolderIsNoTemplate) {
   TTempFolder Tmp;
-  std::ofstream(Tmp.SysPath() + "/outside.kivx") << CTemplate;
+  std::ofstream(Tmp.SysPath() + "/outside.kivx") << CPresetTemplate;
   const std::string Abs = "<template name='A' filename='" + Tmp.SysPath() +
                           "/outside.kivx'><body><slide><sectionlink section='Slide1'/></slide></body></template>";
   PyZipPreset(Tmp, "Abs", {{"preset.xml", Abs}});

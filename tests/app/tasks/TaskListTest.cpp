@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Tid(char C) { return "{" + std::string(8, C) + "-0000-0000-0000-000000000000}"; }
+std::string ListTaskId(char C) { return "{" + std::string(8, C) + "-0000-0000-0000-000000000000}"; }
 
 std::vector<std::string> Order(TTaskList* L) {
   std::vector<std::string> R;
@@ -35,16 +35,16 @@ TEST(TaskList, OrdersSkippedThenBegunThenOlderQueuedThenFinished) {
   TFakeClips Clips;
   // a: finished, oldest; b: queued, newest; c: queued and begun; d: skipped;
   // e: queued, older than b; f: finished, newer than a.
-  F.Write(Tid('a'), Task({"1"}));
-  F.Write(Tid('b'), Task({"", ""}));
-  F.Write(Tid('c'), Task({"1", ""}));
-  F.Write(Tid('d'), Task({"1", "2"}));
-  F.Write(Tid('e'), Task({""}));
-  F.Write(Tid('f'), Task({"1", "1"}));
+  F.Write(ListTaskId('a'), Task({"1"}));
+  F.Write(ListTaskId('b'), Task({"", ""}));
+  F.Write(ListTaskId('c'), Task({"1", ""}));
+  F.Write(ListTaskId('d'), Task({"1", "2"}));
+  F.Write(ListTaskId('e'), Task({""}));
+  F.Write(ListTaskId('f'), Task({"1", "1"}));
   const char Ages[] = {'a', 'e', 'f', 'c', 'd', 'b'};
-  for (int I = 0; I < 6; ++I) F.Touch(Tid(Ages[I]), I * 10);
+  for (int I = 0; I < 6; ++I) F.Touch(ListTaskId(Ages[I]), I * 10);
   // Folders without TaskData are no tasks.
-  std::filesystem::create_directories(F.Root() + "/" + Tid('z'));
+  std::filesystem::create_directories(F.Root() + "/" + ListTaskId('z'));
   TRef<TTaskList> L = MakeRef<TTaskList>(F.RootU());
   L->UpdateTaskList();
   EXPECT_EQ(Order(L.Get()), (std::vector<std::string>{"d", "c", "e", "b", "a", "f"}));
@@ -53,48 +53,48 @@ TEST(TaskList, OrdersSkippedThenBegunThenOlderQueuedThenFinished) {
 TEST(TaskList, RefreshRereadsOnlyChangedTasksAndDropsRemovedOnes) {
   TTaskFolder F;
   TFakeClips Clips;
-  F.Write(Tid('a'), Task({""}));
-  F.Write(Tid('b'), Task({""}));
-  F.Touch(Tid('a'), 0);
-  F.Touch(Tid('b'), 10);
+  F.Write(ListTaskId('a'), Task({""}));
+  F.Write(ListTaskId('b'), Task({""}));
+  F.Touch(ListTaskId('a'), 0);
+  F.Touch(ListTaskId('b'), 10);
   TRef<TTaskList> L = MakeRef<TTaskList>(F.RootU());
   L->UpdateTaskList();
   ASSERT_EQ(Order(L.Get()), (std::vector<std::string>{"a", "b"}));
-  TTaskData* B = L->FindTaskData(U(Tid('b')));
+  TTaskData* B = L->FindTaskData(U(ListTaskId('b')));
   ASSERT_NE(B, nullptr);
-  EXPECT_FALSE(L->FindItem(U(Tid('b')))->IsChanged());
+  EXPECT_FALSE(L->FindItem(U(ListTaskId('b')))->IsChanged());
 
   // a is finished by another writer; b's folder goes.
-  F.Write(Tid('a'), Task({"1"}));
-  F.Touch(Tid('a'), 20);
-  std::filesystem::remove_all(F.Root() + "/" + Tid('b'));
-  F.Write(Tid('c'), Task({""}));
+  F.Write(ListTaskId('a'), Task({"1"}));
+  F.Touch(ListTaskId('a'), 20);
+  std::filesystem::remove_all(F.Root() + "/" + ListTaskId('b'));
+  F.Write(ListTaskId('c'), Task({""}));
   L->UpdateTaskList();
   EXPECT_EQ(Order(L.Get()), (std::vector<std::string>{"c", "a"}));
-  EXPECT_EQ(L->FindTaskData(U(Tid('a')))->GetTotalTaskState(), tsFinished);
-  EXPECT_EQ(L->FindItem(U(Tid('b'))), nullptr);
+  EXPECT_EQ(L->FindTaskData(U(ListTaskId('a')))->GetTotalTaskState(), tsFinished);
+  EXPECT_EQ(L->FindItem(U(ListTaskId('b'))), nullptr);
 
   // An unchanged task keeps its object.
-  TTaskData* C = L->FindTaskData(U(Tid('c')));
+  TTaskData* C = L->FindTaskData(U(ListTaskId('c')));
   L->UpdateTaskList();
-  EXPECT_EQ(L->FindTaskData(U(Tid('c'))), C);
+  EXPECT_EQ(L->FindTaskData(U(ListTaskId('c'))), C);
 }
 
 TEST(TaskList, ProgressWeighsEncodesByTheirLengths) {
   TTaskFolder F;
   TFakeClips Clips;
-  F.Write(Tid('a'), IniText({"PresetMode=1", "item1=/v/a", "item2=/v/b", "item3=/v/c", "time1=1000", "time2=3000",
+  F.Write(ListTaskId('a'), IniText({"PresetMode=1", "item1=/v/a", "item2=/v/b", "item3=/v/c", "time1=1000", "time2=3000",
                              "time3=4000", "[file1]", "State=1"}));
-  F.Write(Tid('b'), IniText({"PresetMode=1", "item1=/v/a", "time1=0"}));
+  F.Write(ListTaskId('b'), IniText({"PresetMode=1", "item1=/v/a", "time1=0"}));
   TRef<TTaskList> L = MakeRef<TTaskList>(F.RootU());
   L->UpdateTaskList();
-  TTaskListItem* A = L->FindItem(U(Tid('a')));
+  TTaskListItem* A = L->FindItem(U(ListTaskId('a')));
   A->SetCurrentProgress(50);
   EXPECT_EQ(A->Progress, 31);  // (1000 + 1500) / 8000
   A->SetCurrentProgress(100);
   EXPECT_EQ(A->Progress, 50);
   // A task without length shows nothing done.
-  TTaskListItem* B = L->FindItem(U(Tid('b')));
+  TTaskListItem* B = L->FindItem(U(ListTaskId('b')));
   B->SetCurrentProgress(70);
   EXPECT_EQ(B->Progress, 0);
 }

@@ -69,7 +69,7 @@ public:
 
 TTaskEncoder* AllocFake() { return new TFakeEncoder; }
 
-std::string Tid(char C) { return "{" + std::string(8, C) + "-0000-0000-0000-000000000000}"; }
+std::string RunnerTaskId(char C) { return "{" + std::string(8, C) + "-0000-0000-0000-000000000000}"; }
 
 class TaskRunnerRun : public testing::Test {
 protected:
@@ -103,11 +103,11 @@ protected:
     }
     std::string T = "\xEF\xBB\xBF";
     for (const auto& L : Lines) T += L + "\r\n";
-    F.Write(Tid(Id), T);
-    F.Touch(Tid(Id), Age);
+    F.Write(RunnerTaskId(Id), T);
+    F.Touch(RunnerTaskId(Id), Age);
   }
   TTaskState State(char Id, int File) const {
-    return MakeRef<TTaskData>(F.RootU(), U(Tid(Id)))->GetTaskState(File);
+    return MakeRef<TTaskData>(F.RootU(), U(RunnerTaskId(Id)))->GetTaskState(File);
   }
   TRef<TTaskRunner> Runner() {
     TRef<TTaskRunner> R = MakeRef<TTaskRunner>(F.RootU());
@@ -132,7 +132,7 @@ TEST_F(TaskRunnerRun, EncodesEveryQueuedFileAndRecordsTheLastRelay) {
   EXPECT_EQ(Relays, 6);
   EXPECT_EQ(State('a', 0), tsFinished);
   EXPECT_EQ(State('a', 1), tsFinished);
-  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Tid('a')));
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(RunnerTaskId('a')));
   EXPECT_DOUBLE_EQ(T->FPS, 30.46);
   EXPECT_EQ(T->TimeElapsed, 3000);
   ASSERT_EQ(Lines.size(), 2u);
@@ -198,7 +198,7 @@ TEST_F(TaskRunnerRun, WithoutAnEncoderFilesAreSkipped) {
 TEST_F(TaskRunnerRun, ATaskBeingEditedWaits) {
   Write('a', {Src("a")}, 0);
   Write('b', {Src("b")}, 10);
-  const String Marker = F.RootU() + u"/" + U(Tid('a')) + u"/TaskEdit";
+  const String Marker = F.RootU() + u"/" + U(RunnerTaskId('a')) + u"/TaskEdit";
   {
     TRef<TFileStream> Held = MakeRef<TFileStream>();
     Held->OpenFile(Marker, am_ReadWrite, dm_DenyReadWrite, om_OpenAlways);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const TFColorA Red{0, 0, 255, 255}, None{0, 0, 0, 0};
+const TFColorA ScreenRed{0, 0, 255, 255}, None{0, 0, 0, 0};
 
 // A 5 x 3 picture: pixel (x, y) = (blue 40x, green 80y, red 200, opaque).
 class TPictureTexture : public TCustomTexture {
@@ -54,10 +54,10 @@ protected:
 }  // namespace
 
 TEST_F(GLScreen, ColourQuadLandsOnItsScenePixels) {
-  Screen->Draw2Triangles(Red, Red, Red, Red, {2, 3, 0}, {10, 3, 0}, {2, 6, 0}, {10, 6, 0});
+  Screen->Draw2Triangles(ScreenRed, ScreenRed, ScreenRed, ScreenRed, {2, 3, 0}, {10, 3, 0}, {2, 6, 0}, {10, 6, 0});
   auto B = Pixels();
-  ExpectPixel(B->Pixels32(3)[2], Red, 0, "top-left pixel");
-  ExpectPixel(B->Pixels32(5)[9], Red, 0, "bottom-right pixel");
+  ExpectPixel(B->Pixels32(3)[2], ScreenRed, 0, "top-left pixel");
+  ExpectPixel(B->Pixels32(5)[9], ScreenRed, 0, "bottom-right pixel");
   ExpectPixel(B->Pixels32(2)[2], None, 0, "above");
   ExpectPixel(B->Pixels32(6)[9], None, 0, "below");
   ExpectPixel(B->Pixels32(3)[10], None, 0, "right");
@@ -79,30 +79,30 @@ TEST_F(GLScreen, DepthRecedesTowardsTheCentre) {
   // The whole target at depth SceneSize.cy shrinks by 1 / (1 + tan 30) about
   // the centre: edges at 16 -+ 16 K.
   const double K = 1 / (1 + DEPTHCOEFF), Lo = 16 - 16 * K, Hi = 16 + 16 * K;
-  Screen->Draw2Triangles(Red, Red, Red, Red, {0, 0, 32}, {32, 0, 32}, {0, 32, 32}, {32, 32, 32});
+  Screen->Draw2Triangles(ScreenRed, ScreenRed, ScreenRed, ScreenRed, {0, 0, 32}, {32, 0, 32}, {0, 32, 32}, {32, 32, 32});
   auto B = Pixels();
   for (int32_t X = 0; X < W; ++X) {
     const double C = X + 0.5;
     if (std::fabs(C - Lo) < 0.05 || std::fabs(C - Hi) < 0.05) continue;  // on an edge
     const bool Inside = C > Lo && C < Hi;
-    ExpectPixel(B->Pixels32(16)[X], Inside ? Red : None, 0, Inside ? "inside" : "outside");
+    ExpectPixel(B->Pixels32(16)[X], Inside ? ScreenRed : None, 0, Inside ? "inside" : "outside");
   }
 }
 
 TEST_F(GLScreen, PartialClearExCoversItsRectangleFromTheTop) {
-  Screen->ClearEx(Red, Rect(0, 0, 8, 4));
+  Screen->ClearEx(ScreenRed, Rect(0, 0, 8, 4));
   auto B = Pixels();
-  ExpectPixel(B->Pixels32(0)[0], Red, 0, "first row");
-  ExpectPixel(B->Pixels32(3)[7], Red, 0, "last pixel");
+  ExpectPixel(B->Pixels32(0)[0], ScreenRed, 0, "first row");
+  ExpectPixel(B->Pixels32(3)[7], ScreenRed, 0, "last pixel");
   ExpectPixel(B->Pixels32(4)[0], None, 0, "row 4");
   ExpectPixel(B->Pixels32(31)[0], None, 0, "bottom row");
 }
 
 TEST_F(GLScreen, AntialiasedBoxFadesOverOnePixel) {
   auto Box = MakeRef<TBoxAntialiaser>(Screen);
-  Box->Draw({8, 8, 0}, {16, 16, -1000}, {16, 0, 0}, {0, 16, 0}, Red, Red, Red, Red, ALLSIDES);
+  Box->Draw({8, 8, 0}, {16, 16, -1000}, {16, 0, 0}, {0, 16, 0}, ScreenRed, ScreenRed, ScreenRed, ScreenRed, ALLSIDES);
   auto B = Pixels();
-  ExpectPixel(B->Pixels32(16)[16], Red, 2, "inside");
+  ExpectPixel(B->Pixels32(16)[16], ScreenRed, 2, "inside");
   ExpectPixel(B->Pixels32(4)[4], None, 0, "outside");
   // The left fringe runs from x = 7 (alpha 0) to x = 8 (alpha 1): the pixel
   // centre 7.5 gets half coverage, blended over nothing.
@@ -110,17 +110,17 @@ TEST_F(GLScreen, AntialiasedBoxFadesOverOnePixel) {
   ExpectPixel(B->Pixels32(24)[16], TFColorA{0, 0, 128, 128}, 2, "bottom fringe");
   // Without fringes the edge is hard.
   auto Hard = MakeRef<TBoxAntialiaser>(Screen);
-  Hard->Draw({20, 0, 0}, {16, 16, -1000}, {8, 0, 0}, {0, 8, 0}, Red, Red, Red, Red, 0);
+  Hard->Draw({20, 0, 0}, {16, 16, -1000}, {8, 0, 0}, {0, 8, 0}, ScreenRed, ScreenRed, ScreenRed, ScreenRed, 0);
   auto C = Pixels();
   ExpectPixel(C->Pixels32(4)[19], None, 0, "left of the hard box");
-  ExpectPixel(C->Pixels32(4)[20], Red, 0, "hard box");
+  ExpectPixel(C->Pixels32(4)[20], ScreenRed, 0, "hard box");
 }
 
 TEST_F(GLScreen, BoxCornerColoursInterpolate) {
   auto Box = MakeRef<TBoxAntialiaser>(Screen);
   const TFColorA Blue{255, 0, 0, 255};
   // Left corners red, right corners blue: the middle column mixes them.
-  Box->Draw({0, 0, 0}, {16, 16, -1000}, {32, 0, 0}, {0, 32, 0}, Red, Blue, Red, Blue, 0);
+  Box->Draw({0, 0, 0}, {16, 16, -1000}, {32, 0, 0}, {0, 32, 0}, ScreenRed, Blue, ScreenRed, Blue, 0);
   auto B = Pixels();
   const double T = 15.5 / 32;  // pixel centre 15.5 across 32 pixels
   ExpectPixel(B->Pixels32(10)[15], TFColorA{uint8_t(std::lround(255 * T)), 0, uint8_t(std::lround(255 * (1 - T))), 255},

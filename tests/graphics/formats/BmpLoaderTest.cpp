@@ -13,7 +13,7 @@
 
 namespace {
 
-struct TMagickCase {
+struct TBmpMagickCase {
   const char* Name;
   const char* Options;  // for convert, source PAM to BMP
   uint16_t Bits;
@@ -22,10 +22,10 @@ struct TMagickCase {
   bool Alpha;
 };
 
-class BmpFromMagick : public testing::TestWithParam<TMagickCase> {};
+class BmpFromMagick : public testing::TestWithParam<TBmpMagickCase> {};
 
 TEST_P(BmpFromMagick, DecodesLikeImageMagick) {
-  const TMagickCase& C = GetParam();
+  const TBmpMagickCase& C = GetParam();
   TTempFolder T;
   const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.bmp";
   WritePam(Src, 23, 9, C.Alpha);
@@ -58,16 +58,16 @@ TEST_P(BmpFromMagick, DecodesLikeImageMagick) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BmpFromMagick,
-    testing::Values(TMagickCase{"b24", "-alpha off -type TrueColor BMP3:", 24, 0, 40, false},
-                    TMagickCase{"b8", "-alpha off -colors 200 -type Palette -compress None BMP3:", 8, 0, 40, false},
-                    TMagickCase{"b4", "-alpha off -colors 16 -type Palette BMP3:", 4, 0, 40, false},
-                    TMagickCase{"b1", "-alpha off -colors 2 -type Palette BMP3:", 1, 0, 40, false},
-                    TMagickCase{"rle8", "-alpha off -colors 200 -type Palette -compress RLE BMP3:", 8, 1, 40, false},
-                    TMagickCase{"b565", "-alpha off -define bmp:subtype=RGB565 BMP:", 16, 3, 124, false},
-                    TMagickCase{"b555", "-alpha off -define bmp:subtype=RGB555 BMP:", 16, 3, 124, false},
-                    TMagickCase{"b32", "-type TrueColorAlpha BMP:", 32, 3, 124, true},
-                    TMagickCase{"v5", "-alpha off -type TrueColor BMP:", 24, 0, 124, false}),
-    [](const testing::TestParamInfo<TMagickCase>& I) { return std::string(I.param.Name); });
+    testing::Values(TBmpMagickCase{"b24", "-alpha off -type TrueColor BMP3:", 24, 0, 40, false},
+                    TBmpMagickCase{"b8", "-alpha off -colors 200 -type Palette -compress None BMP3:", 8, 0, 40, false},
+                    TBmpMagickCase{"b4", "-alpha off -colors 16 -type Palette BMP3:", 4, 0, 40, false},
+                    TBmpMagickCase{"b1", "-alpha off -colors 2 -type Palette BMP3:", 1, 0, 40, false},
+                    TBmpMagickCase{"rle8", "-alpha off -colors 200 -type Palette -compress RLE BMP3:", 8, 1, 40, false},
+                    TBmpMagickCase{"b565", "-alpha off -define bmp:subtype=RGB565 BMP:", 16, 3, 124, false},
+                    TBmpMagickCase{"b555", "-alpha off -define bmp:subtype=RGB555 BMP:", 16, 3, 124, false},
+                    TBmpMagickCase{"b32", "-type TrueColorAlpha BMP:", 32, 3, 124, true},
+                    TBmpMagickCase{"v5", "-alpha off -type TrueColor BMP:", 24, 0, 124, false}),
+    [](const testing::TestParamInfo<TBmpMagickCase>& I) { return std::string(I.param.Name); });
 
 // A hand-made BMP: header fields, a colour table and raw pixel bytes.
 std::vector<uint8_t> MakeBmp(int32_t W, int32_t H, uint16_t Bits, uint32_t Comp, const std::vector<uint8_t>& Table,

@@ -117,7 +117,7 @@ int MaxDiff(const Bytes& A, const Bytes& B) {
 
 // ---- Pictures from ImageMagick ----------------------------------------------------
 
-struct TMagickCase {
+struct TPngMagickCase {
   const char* Name;
   const char* Options;  // ImageMagick options for the PNG writer
   uint8_t ColorType;    // what the file must hold, or the case tests nothing
@@ -126,10 +126,10 @@ struct TMagickCase {
   int Tolerance;        // 16-bit samples keep their high byte only
 };
 
-class PngMagick : public testing::TestWithParam<TMagickCase> {};
+class PngMagick : public testing::TestWithParam<TPngMagickCase> {};
 
 TEST_P(PngMagick, DecodesLikeLibpng) {
-  const TMagickCase& C = GetParam();
+  const TPngMagickCase& C = GetParam();
   TTempFolder T;
   const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.png";
   WritePam(Src, 37, 23, C.Alpha);
@@ -151,35 +151,35 @@ TEST_P(PngMagick, DecodesLikeLibpng) {
 INSTANTIATE_TEST_SUITE_P(
     ColourTypes, PngMagick,
     testing::Values(
-        TMagickCase{"Gray1", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=1", 0, 1, false, 0},
-        TMagickCase{"Gray2", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=2", 0, 2, false, 0},
-        TMagickCase{"Gray4", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=4", 0, 4, false, 0},
-        TMagickCase{"Gray8", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=8", 0, 8, false, 0},
-        TMagickCase{"Gray16", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=16", 0, 16, false,
+        TPngMagickCase{"Gray1", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=1", 0, 1, false, 0},
+        TPngMagickCase{"Gray2", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=2", 0, 2, false, 0},
+        TPngMagickCase{"Gray4", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=4", 0, 4, false, 0},
+        TPngMagickCase{"Gray8", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=8", 0, 8, false, 0},
+        TPngMagickCase{"Gray16", "-colorspace Gray -define png:color-type=0 -define png:bit-depth=16", 0, 16, false,
                     1},
-        TMagickCase{"RGB8", "-define png:color-type=2 -define png:bit-depth=8", 2, 8, false, 0},
-        TMagickCase{"RGB16", "-define png:color-type=2 -define png:bit-depth=16", 2, 16, false, 1},
-        TMagickCase{"Palette8", "-colors 200 -define png:color-type=3 -define png:bit-depth=8", 3, 8, false, 0},
-        TMagickCase{"Palette4", "-colors 16 -define png:color-type=3 -define png:bit-depth=4", 3, 4, false, 0},
-        TMagickCase{"Palette2", "-colors 4 -define png:color-type=3 -define png:bit-depth=2", 3, 2, false, 0},
-        TMagickCase{"Palette1", "-colors 2 -define png:color-type=3 -define png:bit-depth=1", 3, 1, false, 0},
-        TMagickCase{"GrayAlpha8", "-colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 4, 8, true,
+        TPngMagickCase{"RGB8", "-define png:color-type=2 -define png:bit-depth=8", 2, 8, false, 0},
+        TPngMagickCase{"RGB16", "-define png:color-type=2 -define png:bit-depth=16", 2, 16, false, 1},
+        TPngMagickCase{"Palette8", "-colors 200 -define png:color-type=3 -define png:bit-depth=8", 3, 8, false, 0},
+        TPngMagickCase{"Palette4", "-colors 16 -define png:color-type=3 -define png:bit-depth=4", 3, 4, false, 0},
+        TPngMagickCase{"Palette2", "-colors 4 -define png:color-type=3 -define png:bit-depth=2", 3, 2, false, 0},
+        TPngMagickCase{"Palette1", "-colors 2 -define png:color-type=3 -define png:bit-depth=1", 3, 1, false, 0},
+        TPngMagickCase{"GrayAlpha8", "-colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 4, 8, true,
                     0},
-        TMagickCase{"GrayAlpha16", "-colorspace Gray -define png:color-type=4 -define png:bit-depth=16", 4, 16,
+        TPngMagickCase{"GrayAlpha16", "-colorspace Gray -define png:color-type=4 -define png:bit-depth=16", 4, 16,
                     true, 1},
-        TMagickCase{"RGBA8", "-define png:color-type=6 -define png:bit-depth=8", 6, 8, true, 0},
-        TMagickCase{"RGBA16", "-define png:color-type=6 -define png:bit-depth=16", 6, 16, true, 1},
-        TMagickCase{"Adam7Gray2", "-interlace PNG -colorspace Gray -define png:color-type=0 -define png:bit-depth=2",
+        TPngMagickCase{"RGBA8", "-define png:color-type=6 -define png:bit-depth=8", 6, 8, true, 0},
+        TPngMagickCase{"RGBA16", "-define png:color-type=6 -define png:bit-depth=16", 6, 16, true, 1},
+        TPngMagickCase{"Adam7Gray2", "-interlace PNG -colorspace Gray -define png:color-type=0 -define png:bit-depth=2",
                     0, 2, false, 0},
-        TMagickCase{"Adam7Palette4", "-interlace PNG -colors 16 -define png:color-type=3 -define png:bit-depth=4", 3,
+        TPngMagickCase{"Adam7Palette4", "-interlace PNG -colors 16 -define png:color-type=3 -define png:bit-depth=4", 3,
                     4, false, 0},
-        TMagickCase{"Adam7RGB8", "-interlace PNG -define png:color-type=2 -define png:bit-depth=8", 2, 8, false, 0},
-        TMagickCase{"Adam7RGBA16", "-interlace PNG -define png:color-type=6 -define png:bit-depth=16", 6, 16, true,
+        TPngMagickCase{"Adam7RGB8", "-interlace PNG -define png:color-type=2 -define png:bit-depth=8", 2, 8, false, 0},
+        TPngMagickCase{"Adam7RGBA16", "-interlace PNG -define png:color-type=6 -define png:bit-depth=16", 6, 16, true,
                     1},
-        TMagickCase{"Adam7GrayAlpha8",
+        TPngMagickCase{"Adam7GrayAlpha8",
                     "-interlace PNG -colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 4, 8, true,
                     0}),
-    [](const testing::TestParamInfo<TMagickCase>& I) { return std::string(I.param.Name); });
+    [](const testing::TestParamInfo<TPngMagickCase>& I) { return std::string(I.param.Name); });
 
 TEST(PngMagickExtras, PaletteWithTransparencyKeepsItsAlphaValues) {
   TTempFolder T;
@@ -322,7 +322,7 @@ TEST_P(PngErrors, RaiseTheirClass) {
 }
 
 // The first N bytes, or all but the last -N.
-Bytes Cut(const Bytes& B, long N) { return Bytes(B.begin(), N >= 0 ? B.begin() + N : B.end() + N); }
+Bytes CutPng(const Bytes& B, long N) { return Bytes(B.begin(), N >= 0 ? B.begin() + N : B.end() + N); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PngErrors,
@@ -345,12 +345,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "UnknownCriticalChunk"},
         TErrorCase{"NoImageData", Png({Ihdr(1, 1, 8, 2), IEND}), "NoImageData"},
         TErrorCase{"SecondIdatGroup",
-                   Png({Ihdr(1, 2, 8, 2), Chunk("IDAT", Cut(Zlib(Unfiltered({{1, 2, 3}, {4, 5, 6}})), 5)),
+                   Png({Ihdr(1, 2, 8, 2), Chunk("IDAT", CutPng(Zlib(Unfiltered({{1, 2, 3}, {4, 5, 6}})), 5)),
                         Chunk("tEXt", {'k', 0, 'v'}), Chunk("IDAT", {1, 2, 3}), IEND}),
                    "MissingMultipleIDAT"},
         TErrorCase{"BadZlib", Png({Ihdr(1, 1, 8, 2), Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}), IEND}),
                    "ZLIBError"},
-        TErrorCase{"Truncated", Cut(Png({Ihdr(4, 4, 8, 2), Idat1x1}), -3),
+        TErrorCase{"Truncated", CutPng(Png({Ihdr(4, 4, 8, 2), Idat1x1}), -3),
                    "EStreamReadError"},
         TErrorCase{"HugeLength", Png({Ihdr(1, 1, 8, 2), Bytes{0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 0}}),
                    "EStreamReadError"},

@@ -18,7 +18,7 @@
 
 namespace {
 
-void WriteWav(const String& Path, int32_t Frames, int16_t (*Value)(int32_t)) {
+void WriteSlideWav(const String& Path, int32_t Frames, int16_t (*Value)(int32_t)) {
   TWavSpec W;
   std::vector<int16_t> S;
   for (int32_t I = 0; I < Frames; ++I) {
@@ -33,7 +33,7 @@ int16_t Music(int32_t I) { return int16_t((I % 1000) * 20 - 10000); }
 int16_t Voice(int32_t I) { return int16_t((I * 37) % 16000 - 8000); }
 int16_t Talk(int32_t I) { return int16_t(12001 - (I % 500) * 10); }
 
-std::string Sys(const String& S) { return StringToSysPath(S); }
+std::string SlideSysPath(const String& S) { return StringToSysPath(S); }
 
 TExtraMusicItems Sounds(TIniFile* Ini, int32_t Slide) {
   TRef<TKIVEffectManager> M = MakeRef<TKIVEffectManager>(new TIniEffectManagerData(Ini));
@@ -46,7 +46,7 @@ TExtraMusicItems Sounds(TIniFile* Ini, int32_t Slide) {
 
 TEST(Slide2ExtraMusic, ChoosesTheSoundingObjects) {
   TTempFolder T;
-  const std::string A = Sys(T / u"a.wav");
+  const std::string A = SlideSysPath(T / u"a.wav");
   ASSERT_TRUE(WriteBytesToFile(T / u"a.wav", TByteArray{1}));
   TRef<TIniFile> Ini = IniFromText(
       "[Times]\nopt_slidescount=3\nopt_synchpos1=8000\nopt_synchpos2=16000\nopt_synchpos3=24000\n"
@@ -88,16 +88,16 @@ TEST(Slide2ExtraMusic, ChoosesTheSoundingObjects) {
 // WAV equals the mix computed here sample by sample.
 TEST(SoundtrackExport, TwoSlideShowMatchesTheReference) {
   TTempFolder T;
-  WriteWav(T / u"music.wav", 176400, Music);
-  WriteWav(T / u"voice.wav", 44100, Voice);
-  WriteWav(T / u"talk.wav", 44100, Talk);
+  WriteSlideWav(T / u"music.wav", 176400, Music);
+  WriteSlideWav(T / u"voice.wav", 44100, Voice);
+  WriteSlideWav(T / u"talk.wav", 44100, Talk);
   TRef<TIniFile> Ini = IniFromText(
       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n"
       "[Main]\nobject Music:Music\n  object T:TMusicTrack\n    object I:TMusicItem\n      FileName=" +
-      Sys(T / u"music.wav") + "\n      Duration=4000\n    end\n  end\nend\n"
-      "[Slide1]\nobject Root:Container\n  object A:Audio\n    FileName=" + Sys(T / u"voice.wav") +
+      SlideSysPath(T / u"music.wav") + "\n      Duration=4000\n    end\n  end\nend\n"
+      "[Slide1]\nobject Root:Container\n  object A:Audio\n    FileName=" + SlideSysPath(T / u"voice.wav") +
       "\n    StartKIVTime=500\n    Duration=1000\n    Volume=50\n  end\nend\n"
-      "[Slide2]\nobject Music:Music\n  object S:TSoundComment\n    FileName=" + Sys(T / u"talk.wav") +
+      "[Slide2]\nobject Music:Music\n  object S:TSoundComment\n    FileName=" + SlideSysPath(T / u"talk.wav") +
       "\n    Duration=1000\n    FadeIn=200\n  end\nend\n");
   const String Out = T / u"show.wav";
   ASSERT_EQ(ConvertTracksToFile(Ini.Get(), Out, aoWAV, 0, nullptr), 4000);

@@ -103,7 +103,7 @@ TEST(KivVideoClip, TimingAnswersFollowTheResolvedClip) {
 
 // ---- sources from clips made at test time -------------------------------------------------
 
-String U(const std::string& S) { return SysPathToString(S); }
+String KivVideoPath(const std::string& S) { return SysPathToString(S); }
 
 class KivVideoSources : public FrameSourceSuite {
 protected:
@@ -215,7 +215,7 @@ TEST_F(KivVideoSources, FilesThatDoNotOpenGiveNoSource) {
 TEST_F(KivVideoSources, BareNamesResolveInTheShowFolder) {
   // A project moved with its clip: the stored folder is gone, the file sits
   // in the show's folder.
-  Accessor->BaseFolder = U(Path.substr(0, Path.rfind('/')));
+  Accessor->BaseFolder = KivVideoPath(Path.substr(0, Path.rfind('/')));
   TProject P("  FileName=/old/place/clip.mkv\n  LoadFromDisk=1\n");
   ASSERT_TRUE(Build(P));
   ASSERT_NE(Source, nullptr);

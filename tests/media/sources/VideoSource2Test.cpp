@@ -24,7 +24,7 @@
 
 namespace {
 
-String U(const std::string& S) { return SysPathToString(S); }
+String VideoSourcePath(const std::string& S) { return SysPathToString(S); }
 
 class FFmpegFrameSource : public FrameSourceSuite {
 protected:
@@ -36,7 +36,7 @@ protected:
   static void TearDownTestSuite() { TearDownFrameSources(); }
 
   static TRef<TVideoSource2> Open(const std::string& Path, const TVideoExtParams& Ext = DefVideoExtParams) {
-    TFrameSource* S = OpenVideoEx(FileStreamReadFile(U(Path)), true, U(Path), Ext);
+    TFrameSource* S = OpenVideoEx(FileStreamReadFile(VideoSourcePath(Path)), true, VideoSourcePath(Path), Ext);
     return TRef<TVideoSource2>::Adopt(dynamic_cast<TVideoSource2*>(S));
   }
   // The current frame of a source as B, G, R bytes.
@@ -119,7 +119,7 @@ TEST_F(FFmpegFrameSource, HooksAcceptVideosAndRefuseOtherBytes) {
   const std::string Junk = Clips->Write("junk.mp4", std::string(4096, 'x'));
   EXPECT_FALSE(Open(Junk));
   TRef<TStream> Kept = OpenRead(H264);  // not owned: still usable afterwards
-  TFrameSource* S = OpenVideoEx(Kept.Get(), false, U(H264), DefVideoExtParams);
+  TFrameSource* S = OpenVideoEx(Kept.Get(), false, VideoSourcePath(H264), DefVideoExtParams);
   ASSERT_NE(S, nullptr);
   S->Free();
   EXPECT_EQ(OpenVideoEx(nullptr, false, u"x.mp4", DefVideoExtParams), nullptr);
@@ -168,11 +168,11 @@ TEST_F(FFmpegFrameSource, TransformNamesOnePerFullPath) {
 }
 
 TEST_F(FFmpegFrameSource, StabilisationFirstPassFeedsTheSecond) {
-  const String Clip = U(H264);
+  const String Clip = VideoSourcePath(H264);
   // A transform path whose folder holds the characters filter texts split at.
   const std::string Folder = Clips->Path("odd:name,[x]");
   std::filesystem::create_directory(Folder);
-  const String Trf = U(Folder + "/v.trf");
+  const String Trf = VideoSourcePath(Folder + "/v.trf");
   auto Ini = MakeRef<TIniFile>();
   ASSERT_TRUE(Ini->LoadFromFile(VideoFiltersFileName()));
   const String FirstPass = Ini->ReadString(u"Main", u"StabilizationFirstPassMedium", u"");
@@ -216,7 +216,7 @@ TEST_F(FFmpegFrameSource, ExtractorFramesEqualTheSourcesFrames) {
   ASSERT_TRUE(Reference);
   auto Factory = MakeRef<TVideoFrameFactory>();
   Factory->UseHWDecoder = false;
-  TVideoFrameExtractor* E = Factory->OpenFile(U(H264), 0);
+  TVideoFrameExtractor* E = Factory->OpenFile(VideoSourcePath(H264), 0);
   ASSERT_NE(E, nullptr);
   for (double T : {0.0, 400.0, 1000.0, 1500.0, 600.0, 1960.0}) {
     E->Seek(T);

@@ -25,14 +25,14 @@ public:
   void SetState(const TByteString&) override {}
 };
 
-TRef<TKivSource> Source(const std::string& Text, TScriptedRandom* G = nullptr) {
+TRef<TKivSource> EffectsSourceOf(const std::string& Text, TScriptedRandom* G = nullptr) {
   TRef<TIniFile> Ini = IniFromText(Text);
   TRefObject::AddRef(Ini.Get());
   if (G) TRefObject::AddRef(G);
   return TRef<TKivSource>::Adopt(new TKivSource(nullptr, Ini.Get(), true, G));
 }
 
-std::string Show(const std::string& Store, const std::string& Slides, int Count) {
+std::string ShowEffects(const std::string& Store, const std::string& Slides, int Count) {
   std::string T = "[Main]\nobject TheEffect:AnEffect\n  time=1000\n" + Store + "end\n[Times]\nopt_slidescount=" +
                   std::to_string(Count) + "\n";
   for (int I = 1; I <= Count; ++I) T += "opt_synchpos" + std::to_string(I) + "=" + std::to_string(I * 5000) + "\n";
@@ -46,7 +46,7 @@ std::vector<bool> Set(std::initializer_list<int> On, std::size_t N) {
 }
 
 TEST(KivSourceEffects, HourhandVariantsReduceToOneActionAndDirection) {
-  auto S = Source(Show("  object hourhand:hourhand\n    stdidx=4\n    checked=1\n    action=10\n    direction=110000000\n  end\n", "", 2));
+  auto S = EffectsSourceOf(ShowEffects("  object hourhand:hourhand\n    stdidx=4\n    checked=1\n    action=10\n    direction=110000000\n  end\n", "", 2));
   ASSERT_EQ(S->RandomPool.size(), 1u);
   EXPECT_EQ(S->RandomPool[0]->Kind, 2);
   EXPECT_EQ(S->RandomPool[0]->VariantCount, 2);
@@ -59,7 +59,7 @@ TEST(KivSourceEffects, HourhandVariantsReduceToOneActionAndDirection) {
 }
 
 TEST(KivSourceEffects, BuildersReadTheirProperties) {
-  auto S = Source(Show("  object push:push\n    stdidx=9\n    checked=1\n    direction=0110\n  end\n"
+  auto S = EffectsSourceOf(ShowEffects("  object push:push\n    stdidx=9\n    checked=1\n    direction=0110\n  end\n"
                        "  object mosaic:mosaic\n    stdidx=8\n    checked=1\n    cols=x\n    rows=4\n    appearence=2\n  end\n"
                        "  object flip:flip\n    stdidx=12\n    checked=1\n    direction=1\n    spin_center=1\n  end\n"
                        "  object gates:gates\n    stdidx=6\n    checked=1\n    direction=00000000\n  end\n",
@@ -82,7 +82,7 @@ TEST(KivSourceEffects, BuildersReadTheirProperties) {
 TEST(KivSourceEffects, FixedRandomTakesTemplatesRoundRobin) {
   auto G = MakeRef<TScriptedRandom>();
   G->Draws = {2, 1};  // the pool order becomes 2, 1, 0
-  auto S = Source(Show("  object dissolve:dissolve\n    stdidx=2\n    checked=1\n  end\n  object push:push\n    stdidx=9\n    checked=1\n    direction=1\n  end\n"
+  auto S = EffectsSourceOf(ShowEffects("  object dissolve:dissolve\n    stdidx=2\n    checked=1\n  end\n  object push:push\n    stdidx=9\n    checked=1\n    direction=1\n  end\n"
                        "  object swap:swap\n    stdidx=13\n    checked=1\n    direction=1\n  end\n",
                        "[Slide1]\n[Slide2]\n[Slide3]\n[Slide4]\n", 4),
                   G.Get());
@@ -100,7 +100,7 @@ TEST(KivSourceEffects, FixedRandomTakesTemplatesRoundRobin) {
 }
 
 TEST(KivSourceEffects, SlideTransitions) {
-  auto S = Source(Show("  object dissolve:dissolve\n    stdidx=2\n    checked=1\n  end\n",
+  auto S = EffectsSourceOf(ShowEffects("  object dissolve:dissolve\n    stdidx=2\n    checked=1\n  end\n",
                        "[Slide1]\nobject TheEffect:AnEffect\n  ref=dissolve\n  time=0\nend\n"
                        "[Slide2]\nobject TheEffect:AnEffect\n  ref=mosaic\n  time=700\n  rows=3\nend\n"
                        "[Slide3]\nobject TheEffect:AnEffect\n  ref=quick\nend\n"
@@ -123,7 +123,7 @@ TEST(KivSourceEffects, SlideTransitions) {
   EXPECT_EQ(Own->Kind, 1);
   EXPECT_EQ(Time, 300);
 
-  auto Empty = Source("[Main]\n[Times]\nopt_slidescount=0\n");
+  auto Empty = EffectsSourceOf("[Main]\n[Times]\nopt_slidescount=0\n");
   EXPECT_EQ(Empty->GetEffParams(3, Time, Smooth), nullptr);
 }
 

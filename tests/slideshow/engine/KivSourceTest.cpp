@@ -19,7 +19,7 @@ std::string ThreeSlides(const std::string& MainExtra = "", const std::string& Sl
          Slide2 + "[Slide3]\n";
 }
 
-TRef<TKivSource> Source(const std::string& Text) {
+TRef<TKivSource> KivSourceOf(const std::string& Text) {
   TRef<TIniFile> Ini = IniFromText(Text);
   TRefObject::AddRef(Ini.Get());
   return TRef<TKivSource>::Adopt(new TKivSource(nullptr, Ini.Get(), true));
@@ -32,7 +32,7 @@ struct TTimesCase {
 };
 
 TEST(KivSource, TimesOnTheRepeatedTimeLine) {
-  auto S = Source(ThreeSlides());
+  auto S = KivSourceOf(ThreeSlides());
   EXPECT_EQ(S->RepMode, TRepMode::rm_Repeat);
   EXPECT_EQ(S->PassDuration, 12000);
   const TTimesCase Cases[] = {
@@ -75,7 +75,7 @@ TEST(KivSource, SlideNameFallbacks) {
       {"object B:Box\nend\n", u""},
   };
   for (const auto& [Slide, Name] : Cases) {
-    auto S = Source("[Main]\n[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\n" + Slide);
+    auto S = KivSourceOf("[Main]\n[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\n" + Slide);
     EXPECT_EQ(S->Slides[0].SlideName, Name) << Slide;
   }
 }
@@ -87,7 +87,7 @@ TEST(KivSource, RepeatModes) {
       {"opt_repeat=whatever\n", TRepMode::rm_Repeat},
   };
   for (const auto& [Main, Mode] : Cases) {
-    auto S = Source(ThreeSlides(Main));
+    auto S = KivSourceOf(ThreeSlides(Main));
     EXPECT_EQ(S->RepMode, Mode) << Main;
     // Only a repeated show has a transition after its last slide.
     EXPECT_EQ(S->Slides[2].Times.NextEffectTime, Mode == TRepMode::rm_Repeat ? 1000 : 0) << Main;
@@ -96,7 +96,7 @@ TEST(KivSource, RepeatModes) {
 }
 
 TEST(KivSource, ShortSlideCutsItsTransition) {
-  auto S = Source(
+  auto S = KivSourceOf(
       "[Main]\nobject TheEffect:AnEffect\n  time=1000\n  object f:dissolve\n    checked=1\n  end\nend\n"
       "[Times]\nopt_slidescount=2\nopt_synchpos1=3000\nopt_synchpos2=3500\n[Slide1]\n[Slide2]\n");
   EXPECT_EQ(S->Slides[1].Times.EffectTime, 500);
@@ -104,7 +104,7 @@ TEST(KivSource, ShortSlideCutsItsTransition) {
 }
 
 TEST(KivSource, SlideIndexAtTimes) {
-  auto S = Source(ThreeSlides());
+  auto S = KivSourceOf(ThreeSlides());
   const std::pair<double, int32_t> Cases[] = {
       {-2000000000, -2}, {-1073741823, -1}, {-5, -1}, {0, -1}, {0.5, 0},  {4000, 0},
       {4000.5, 1},       {12000, 2},        {12001, 3}, {20000, 4}, {36000, 8}, {1e9, 249999},
@@ -113,7 +113,7 @@ TEST(KivSource, SlideIndexAtTimes) {
 }
 
 TEST(KivSource, VisibleInterval) {
-  auto S = Source(ThreeSlides());
+  auto S = KivSourceOf(ThreeSlides());
   struct TCase {
     double T;
     int32_t First, Last;
@@ -135,7 +135,7 @@ TEST(KivSource, VisibleInterval) {
 
 TEST(KivSource, EmptyShowHasNoSlide) {
   for (const char* Count : {"0", "-4"}) {
-    auto S = Source(std::string("[Main]\n[Times]\nopt_slidescount=") + Count + "\n");
+    auto S = KivSourceOf(std::string("[Main]\n[Times]\nopt_slidescount=") + Count + "\n");
     EXPECT_EQ(S->SlidesCount, 0);
     EXPECT_EQ(S->PassDuration, 0);
     TSlideTimes T;
@@ -151,7 +151,7 @@ TEST(KivSource, EmptyShowHasNoSlide) {
     EXPECT_EQ(Last, -1);
   }
   // Slides without times: a pass of no length.
-  auto S = Source("[Main]\n[Times]\nopt_slidescount=2\n[Slide1]\n[Slide2]\n");
+  auto S = KivSourceOf("[Main]\n[Times]\nopt_slidescount=2\n[Slide1]\n[Slide2]\n");
   EXPECT_EQ(S->GetSlideIndex(5000), 1);
   int32_t Cursor = 0, First = 0, Last = 0;
   S->GetVisibleInterval(5000, Cursor, First, Last);
@@ -159,7 +159,7 @@ TEST(KivSource, EmptyShowHasNoSlide) {
 }
 
 TEST(KivSource, EndActionsAndPrograms) {
-  auto S = Source(ThreeSlides("", "Pers_EndAction=Loop\nPers_RunApp=1\nRunAppFN=/bin/tool\n"));
+  auto S = KivSourceOf(ThreeSlides("", "Pers_EndAction=Loop\nPers_RunApp=1\nRunAppFN=/bin/tool\n"));
   double V = -1;
   EXPECT_TRUE(S->IsSlideRepStop(1, V));
   EXPECT_EQ(V, 9000 - 4000 - 1000);
@@ -170,7 +170,7 @@ TEST(KivSource, EndActionsAndPrograms) {
   EXPECT_EQ(File, u"/bin/tool");
   EXPECT_FALSE(S->IsItemRunAction(0, File));
 
-  auto Manual = Source(ThreeSlides("opt_manualshow=1\n", "Pers_EndAction=timer\n"));
+  auto Manual = KivSourceOf(ThreeSlides("opt_manualshow=1\n", "Pers_EndAction=timer\n"));
   EXPECT_TRUE(Manual->IsSlideRepStop(0, V));
   EXPECT_FALSE(Manual->IsSlideRepStop(1, V));
 }

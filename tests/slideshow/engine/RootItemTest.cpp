@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../gpu/compositor/OffscreenOutput.h"
+#include "PictureFiles.h"
 #include "ShowTestUtil.h"
 #include "TempFolder.h"
 #include "gpu/DrawDevice.h"
@@ -293,11 +294,6 @@ TEST_F(RootItemDraw, UnsharpMaskOfFlatSlides) {
   DrawAt(2000);
   ExpectSlide(255, 0, 0, "sharpened slide");
   ExpectBars(0, 255, 0);
-}
-
-// Runs ImageMagick (the real one; the name may be taken earlier on the path).
-bool Magick(const std::string& Args) {
-  return std::system(("/usr/bin/convert " + Args + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 // The slide's root container with one picture filling the slide.

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int32_t Side = 64;
-constexpr TFColor Red{0, 0, 255}, Green{0, 255, 0};
+constexpr int32_t BackgroundSide = 64;
+constexpr TFColor BackgroundRed{0, 0, 255}, BackgroundGreen{0, 255, 0};
 
 // A slide with a blue background and nothing on it.
 const char* const Plain = "[Main]\n[Slide]\nbstyle=1\nbcolor=16711680\nobject Container:Root\nend\n"
@@ -32,11 +32,11 @@ int Mix(int A, int B, int Alpha) { return int(std::lround((A * Alpha + B * (255 
 class BackgroundDraw : public testing::Test, protected TSlideRender {
 protected:
   void SetUp() override {
-    Open(Side, Side, Plain);
+    Open(BackgroundSide, BackgroundSide, Plain);
     OtherIni = IniFromText(WithSplitter());
     TIniFile* Ini = OtherIni.Get();
     OtherSlide = TRef<TKivSlide>::Adopt(new TKivSlide(nullptr, 1, nullptr));
-    OtherSlide->SetSize({float(Side), float(Side)});
+    OtherSlide->SetSize({float(BackgroundSide), float(BackgroundSide)});
     OtherSlide->LoadNew(Ini->FindSection(u"Main"), Ini->FindSection(u"Slide"), Ini->FindSection(u"Times"), false, 0,
                         false, 0, 0);
     OtherSlide->SetTime(0, false, true);
@@ -55,13 +55,13 @@ TEST_F(BackgroundDraw, SecondBackgroundFadesOverTheFirst) {
   // K = trunc(0.5 x 255) = 127: background 2 is drawn with alpha 128,
   // which a solid fill applies twice (the parallelogram's colour and its
   // opacity): 128 x 128 / 255 = 64.
-  Slide->SetAlphaFone2(0.5f, fm_Solid, Red, Red, u"", 100);
+  Slide->SetAlphaFone2(0.5f, fm_Solid, BackgroundRed, BackgroundRed, u"", 100);
   DrawAt(0);
   ExpectRGB(At(32, 32), Mix(255, 0, 64), 0, Mix(0, 255, 64), "red at a quarter over blue");
-  Slide->SetAlphaFone2(0, fm_Solid, Red, Red, u"", 100);
+  Slide->SetAlphaFone2(0, fm_Solid, BackgroundRed, BackgroundRed, u"", 100);
   DrawAt(0);
   ExpectRGB(At(32, 32), 0, 0, 255, "background 2 unseen");
-  Slide->SetAlphaFone2(1, fm_Solid, Red, Red, u"", 100);
+  Slide->SetAlphaFone2(1, fm_Solid, BackgroundRed, BackgroundRed, u"", 100);
   DrawAt(0);
   ExpectRGB(At(32, 32), 255, 0, 0, "background 2 alone");
 }
@@ -78,11 +78,11 @@ TEST_F(BackgroundDraw, ItemsBeforeTheSplitterAreDrawnWithTheBackground) {
 TEST_F(BackgroundDraw, SecondItemsGoThroughTheBackgroundTarget) {
   Slide->SetAdditionalBgItems(nullptr, OtherSlide.Get());
   ASSERT_EQ(Slide->AdditionalBgItems2.size(), 1u);
-  Slide->SetAlphaFone2(1, fm_Solid, Red, Red, u"", 100);
+  Slide->SetAlphaFone2(1, fm_Solid, BackgroundRed, BackgroundRed, u"", 100);
   DrawAt(0);
   ExpectRGB(At(16, 32), 0, 255, 0, "box in the target");
   ExpectRGB(At(48, 32), 255, 0, 0, "background 2 in the target");
-  Slide->SetAlphaFone2(0.5f, fm_Solid, Red, Red, u"", 100);
+  Slide->SetAlphaFone2(0.5f, fm_Solid, BackgroundRed, BackgroundRed, u"", 100);
   DrawAt(0);
   ExpectRGB(At(16, 32), 0, Mix(255, 0, 128), Mix(0, 255, 128), "target at half over blue", 3);
   ExpectRGB(At(48, 32), Mix(255, 0, 128), 0, Mix(0, 255, 128), "target at half over blue", 3);

@@ -186,7 +186,7 @@ TEST(ViewPort, StencilsDrawTheirSubtreeInSRGB) {
 
 // ---- Drawing ---------------------------------------------------------------------
 
-constexpr int32_t Side = 64;
+constexpr int32_t ViewPortSide = 64;
 
 // A box filling half the view port (Pos -50 left, 0 centre, 50 right) or
 // all of it (Half false) in colour RGB.
@@ -196,7 +196,7 @@ std::string Box(const char* Name, const char* RGB, int32_t Pos, bool Half = true
 }
 
 // A 64 x 64 slide with a blue background and a view port covering it.
-std::string Project(const std::string& ViewPortKeys, const std::string& StencilBoxes, const std::string& ContentBoxes,
+std::string ViewPortProject(const std::string& ViewPortKeys, const std::string& StencilBoxes, const std::string& ContentBoxes,
                     const std::string& ViewPortFrame = "") {
   return "[Main]\n[Slide]\nbstyle=1\nbcolor=16711680\nobject Container:Root\n" +
          Obj("VP", "ViewPort", "Size=64,64\n" + ViewPortKeys, ViewPortFrame,
@@ -208,14 +208,14 @@ class ViewPortDraw : public testing::Test, protected TSlideRender {
 protected:
   void TearDown() override { Close(); }
   void Draw(const std::string& P) {
-    Open(Side, Side, P);
+    Open(ViewPortSide, ViewPortSide, P);
     DrawAt(0);
   }
 };
 
 TEST_F(ViewPortDraw, LuminanceMaskClipsTheContent) {
   // White stencil on the left half: the red content shows there only.
-  Draw(Project("MaskMode=0\n", Box("S", "255,255,255", -50), Box("C", "255,0,0", 0, false)));
+  Draw(ViewPortProject("MaskMode=0\n", Box("S", "255,255,255", -50), Box("C", "255,0,0", 0, false)));
   for (int32_t Y : {4, 32, 60}) {
     ExpectRGB(At(4, Y), 255, 0, 0, "left, inside the stencil");
     ExpectRGB(At(28, Y), 255, 0, 0, "left, inside the stencil");
@@ -225,7 +225,7 @@ TEST_F(ViewPortDraw, LuminanceMaskClipsTheContent) {
 }
 
 TEST_F(ViewPortDraw, LuminanceMaskScalesByTheStencilsGrey) {
-  Draw(Project("MaskMode=0\n", Box("S", "128,128,128", -50), Box("C", "255,0,0", 0, false)));
+  Draw(ViewPortProject("MaskMode=0\n", Box("S", "128,128,128", -50), Box("C", "255,0,0", 0, false)));
   // Content x 128/255 over the background.
   ExpectRGB(At(16, 32), 128, 0, 127, "half-grey stencil");
   ExpectRGB(At(48, 32), 0, 0, 255, "no stencil");
@@ -234,12 +234,12 @@ TEST_F(ViewPortDraw, LuminanceMaskScalesByTheStencilsGrey) {
 TEST_F(ViewPortDraw, GradientWipeAtHalfOpacity) {
   // L = 1 - 0.5 x (1 + G): with width 0 the edge sits at 0.5 (grey 102 hides,
   // 153 shows); with width 40 at 0.3..0.7, so grey 128 shows by half.
-  Draw(Project("MaskMode=3\nMaskGradW=0\n", Box("S1", "102,102,102", -50) + Box("S2", "153,153,153", 50),
+  Draw(ViewPortProject("MaskMode=3\nMaskGradW=0\n", Box("S1", "102,102,102", -50) + Box("S2", "153,153,153", 50),
                Box("C", "255,0,0", 0, false), "Opacity=50\n"));
   ExpectRGB(At(16, 32), 0, 0, 255, "below the edge");
   ExpectRGB(At(48, 32), 255, 0, 0, "above the edge");
   Close();
-  Draw(Project("MaskMode=3\nMaskGradW=40\n", Box("S", "128,128,128", -50), Box("C", "255,0,0", 0, false),
+  Draw(ViewPortProject("MaskMode=3\nMaskGradW=40\n", Box("S", "128,128,128", -50), Box("C", "255,0,0", 0, false),
                "Opacity=50\n"));
   const double G = (128 / 255.0 - 0.3) / 0.4;
   ExpectRGB(At(16, 32), int(std::lround(255 * G)), 0, int(std::lround(255 * (1 - G))), "on the edge", 3);
@@ -249,12 +249,12 @@ TEST_F(ViewPortDraw, GradientWipeAtHalfOpacity) {
 TEST_F(ViewPortDraw, BlendModeComposesStencilOverContent) {
   // Blend 4 (lighten): max of red and mid grey where the stencil is; the
   // content alone where it is not.
-  Draw(Project("MaskMode=4\nBlendMode=4\n", Box("S", "128,128,128", -50), Box("C", "255,0,0", 0, false)));
+  Draw(ViewPortProject("MaskMode=4\nBlendMode=4\n", Box("S", "128,128,128", -50), Box("C", "255,0,0", 0, false)));
   ExpectRGB(At(16, 32), 255, 128, 128, "lighten");
   ExpectRGB(At(48, 32), 255, 0, 0, "content alone");
   Close();
   // Blend 2 (multiply).
-  Draw(Project("MaskMode=4\nBlendMode=2\n", Box("S", "128,128,128", -50), Box("C", "255,255,0", 0, false)));
+  Draw(ViewPortProject("MaskMode=4\nBlendMode=2\n", Box("S", "128,128,128", -50), Box("C", "255,255,0", 0, false)));
   ExpectRGB(At(16, 32), 128, 128, 0, "multiply");
 }
 
@@ -262,7 +262,7 @@ TEST_F(ViewPortDraw, NormalMapDisplacesTheContent) {
   // Displacement 250 / 1000 x 64 = 16 pixels; a stencil whose red is 1 moves
   // the sampling point right by half of it (8 pixels) where it covers
   // (x 16 to 48); elsewhere the flat normal leaves the content in place.
-  Draw(Project("MaskMode=1\nDispStrength=250\n", Box("S", "255,128,255", 0),
+  Draw(ViewPortProject("MaskMode=1\nDispStrength=250\n", Box("S", "255,128,255", 0),
                Box("C1", "255,0,0", -50) + Box("C2", "0,255,0", 50)));
   ExpectRGB(At(8, 32), 255, 0, 0, "flat, left");
   ExpectRGB(At(20, 32), 255, 0, 0, "moved, still left (28)");
@@ -274,7 +274,7 @@ TEST_F(ViewPortDraw, NormalMapDisplacesTheContent) {
 TEST_F(ViewPortDraw, ChromaDisplacementMovesEachChannelByItsFactor) {
   // Mode 2 displaces by a tenth of the slide height (6.4), half of it for a
   // red of 1: 3.2 pixels for the red channel; green and blue stay.
-  Draw(Project("MaskMode=2\nDispStrengthg=0\nDispStrengthb=0\n", Box("S", "255,128,255", 0),
+  Draw(ViewPortProject("MaskMode=2\nDispStrengthg=0\nDispStrengthb=0\n", Box("S", "255,128,255", 0),
                Box("C1", "0,0,0", -50) + Box("C2", "255,255,255", 50)));
   ExpectRGB(At(8, 32), 0, 0, 0, "flat, black half");
   ExpectRGB(At(30, 32), 255, 0, 0, "red from the white half, green and blue from the black");

@@ -82,7 +82,7 @@ TEST_F(SlideDraw, ThePictureMovesBetweenTimes) {
 namespace {
 
 // Runs ImageMagick (the real one; the name may be taken earlier on the path).
-bool Magick(const std::string& Args) {
+bool RunMagick(const std::string& Args) {
   return std::system(("/usr/bin/convert " + Args + " >/dev/null 2>&1").c_str()) == 0;
 }
 
@@ -99,14 +99,14 @@ protected:
   void SetUp() override {
     ASSERT_FALSE(Dir.SysPath().empty());
     const std::string D = Dir.SysPath();
-    ASSERT_TRUE(Magick("-size 32x32 xc:'rgb(0,200,0)' -size 32x32 xc:'rgba(0,0,255,0.50196)' +append -define "
+    ASSERT_TRUE(RunMagick("-size 32x32 xc:'rgb(0,200,0)' -size 32x32 xc:'rgba(0,0,255,0.50196)' +append -define "
                        "png:color-type=6 '" + D + "/pic.png'"));
     const TByteArray Adobe = BuiltinProfileData(TBuiltinProfile::AdobeRGB);
     std::ofstream(D + "/adobe.icc", std::ios::binary).write(reinterpret_cast<const char*>(Adobe.data()),
                                                             std::streamsize(Adobe.size()));
-    ASSERT_TRUE(Magick("-size 32x16 xc:'rgb(198,132,66)' -quality 100 -sampling-factor 1x1 -profile '" + D +
+    ASSERT_TRUE(RunMagick("-size 32x16 xc:'rgb(198,132,66)' -quality 100 -sampling-factor 1x1 -profile '" + D +
                        "/adobe.icc' '" + D + "/photo.jpg'"));
-    ASSERT_TRUE(Magick("-delay 50 -size 32x16 xc:red -size 32x16 xc:blue -loop 0 '" + D + "/anim.gif'"));
+    ASSERT_TRUE(RunMagick("-delay 50 -size 32x16 xc:red -size 32x16 xc:blue -loop 0 '" + D + "/anim.gif'"));
 
     const std::string Pictures =
         "  object Pic:Image\n    ImageName=" + D + "/pic.png\n" +
