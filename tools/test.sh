@@ -48,7 +48,7 @@ step() {
   local ms=$(( (${end//[.,]/} - ${start//[.,]/}) / 1000 ))
   local took
   printf -v took '%d.%d s' $((ms / 1000)) $((ms % 1000 / 100))
-  STEPS+=("$(printf '%-10s %10s   cpu %7d s' "$name" "$took" $((cpu / 1000)))$([ $rc -eq 0 ] || echo "  (failed, exit $rc)")")
+  STEPS+=("$(printf '%-10s %10s   cpu %6d.%d s' "$name" "$took" $((cpu / 1000)) $((cpu % 1000 / 100)))$([ $rc -eq 0 ] || echo "  (failed, exit $rc)")")
   echo "== $name: $took"
   return $rc
 }
