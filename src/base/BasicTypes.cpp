@@ -92,7 +92,9 @@ String IntToHex(int64_t Value, int32_t Digits) {
 std::string FloatToText(double Value, int32_t Decimals) {
   if (std::isnan(Value)) return "NAN";
   if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
-  Decimals = std::clamp(Decimals, 0, 100);
+  // 340 places hold the shortest digits of every double, the smallest
+  // subnormal's included (they lie 324 places after the point).
+  Decimals = std::clamp(Decimals, 0, 340);
 
   // The shortest digits that read back to the same double; rounding to
   // Decimals then works on that decimal text, half away from zero, so the

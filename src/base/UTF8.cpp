@@ -83,8 +83,17 @@ int LengthOf(const uint8_t* P, std::size_t N) {
     } else if (B < 0xF0) {
       I += 3;
     } else if (B < 0xF8) {
+      // Two units only for what the decoders turn into a pair: a whole
+      // sequence of a value from 10000 to 10FFFF hex. An overlong form or a
+      // value beyond Unicode decodes to one U+FFFD and counts one.
+      if (I + 4 <= N && (P[I + 1] & 0xC0) == 0x80 && (P[I + 2] & 0xC0) == 0x80 && (P[I + 3] & 0xC0) == 0x80) {
+        const uint32_t Code = uint32_t(B & 0x07) << 18 | uint32_t(P[I + 1] & 0x3F) << 12 |
+                              uint32_t(P[I + 2] & 0x3F) << 6 | uint32_t(P[I + 3] & 0x3F);
+        if (IsUTF8CodeValid(Code, 4)) ++Units;
+      } else {
+        ++Units;  // cut or broken: counted as before, without validating
+      }
       I += 4;
-      ++Units;
     } else {
       I += 1;
     }

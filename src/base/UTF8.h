@@ -74,7 +74,10 @@ String UTF8ToWideStringB(std::span<const uint8_t> Bytes, int Start, int Count);
 [[nodiscard]] bool UTF8ToWideStringBErr(std::span<const uint8_t> Bytes, int Start, int Count, String& Result);
 
 // UTF-16 units the text decodes to, without validating: a stray byte counts
-// one unit, a sequence cut by the end of the range still counts.
+// one unit, a sequence cut by the end of the range still counts. A whole
+// 4-byte sequence counts two units when it decodes to a character beyond the
+// BMP and one when the decoders give U+FFFD for it (overlong, beyond 10FFFF
+// hex).
 int UTF8Length(const TUTF8String& S);
 int UTF8LengthEx(const TUTF8String& S, int Start, int Count);
 int UTF8LengthB(std::span<const uint8_t> Bytes, int Start, int Count);

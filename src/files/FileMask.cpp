@@ -1,5 +1,6 @@
 #include "files/FileMask.h"
 
+#include "base/CaseFolding.h"
 #include "base/SysString.h"
 
 namespace {
@@ -29,29 +30,16 @@ void FreeChain(T*& Head, T* T::*Next) {
   }
 }
 
-inline bool IsHighSurrogateUnit(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-inline bool IsLowSurrogateUnit(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 bool IsTerminator(char16_t C) { return C == u',' || C == u';' || C == u'|'; }
 
-// Letter case is ignored by comparing lower-case copies. A character whose
-// lower case has another length (U+0130 becomes "i" and a combining dot)
-// keeps its own form, so a copy always has the length of its original and
-// positions in the two agree.
-String FoldForMask(const String& S) {
-  String Lower = WideLowerCase(S);
-  if (Lower.size() == S.size()) return Lower;
-  Lower.clear();
-  Lower.reserve(S.size());
-  for (size_t I = 0; I < S.size();) {
-    const size_t N = IsHighSurrogateUnit(S[I]) && I + 1 < S.size() && IsLowSurrogateUnit(S[I + 1]) ? 2 : 1;
-    const String C = S.substr(I, N);
-    const String L = WideLowerCase(C);
-    Lower += L.size() == N ? L : C;
-    I += N;
-  }
-  return Lower;
-}
+// Letter case is ignored by comparing simply folded copies: each character
+// folds alone, whatever stands around it (a lower-casing would turn a
+// capital sigma at a word's end into the final form and miss "*\u03A3"
+// against "\u0391\u03A3"). Simple folding maps one code point to one of the
+// same plane, so a copy has the length of its original and positions in the
+// two agree.
+String FoldForMask(const String& S) { return FoldCase(S); }
 
 }  // namespace
 

@@ -124,7 +124,9 @@ void TJSONObject::Dispose() {
   TJSONItem::Dispose();
 }
 
-TJSONItemTip TJSONObject::GetTip() { return Items && Items->IDs.GetCount() > 0 ? jit_Object : jit_Array; }
+TJSONItemTip TJSONObject::GetTip() {
+  return Items && (Items->Named || Items->IDs.GetCount() > 0) ? jit_Object : jit_Array;
+}
 
 TJSONItem* TJSONObject::CloneInt() {
   auto* O = new TJSONObject;
@@ -138,6 +140,7 @@ void TJSONObject::Assign(TJSONItem* Source) {
   TJSONList* S = Source ? Source->GetItems() : nullptr;
   if (!S) return;
   const bool Named = Source->GetTip() == jit_Object;
+  Items->Named = Named;
   for (int32_t I = 0; I < S->GetCount(); ++I) {
     TJSONItem* C = S->GetItem(I)->CloneInt();
     if (Named)
@@ -244,6 +247,7 @@ void TJSONList::Clear() {
   const int32_t N = Count;
   Count = 0;
   IDs.Clear();
+  Named = false;
   for (int32_t I = 0; I < N; ++I) {
     Old[size_t(I)]->Parent = nullptr;
     Old[size_t(I)]->Free();
@@ -341,26 +345,55 @@ void TJSONWriter::Indent(int32_t Depth) {
 }
 
 void TJSONWriter::AddEscaped(const TByteString& S) {
+  // Standard JSON: the quote, the backslash and control characters escaped
+  // (\b \t \n \f \r, else \u00XX); a character beyond the BMP, stored as
+  // two encoded surrogates, written as its 4-byte UTF-8 form; a surrogate
+  // without its partner as a \uXXXX escape.
+  static const char Hex[] = "0123456789abcdef";
   const uint8_t* P = S.Data();
   const int32_t N = S.GetLen();
+  auto IsSurrogate = [&](int32_t I, uint8_t Low, uint8_t High) {
+    return I + 2 < N && P[I] == 0xED && P[I + 1] >= Low && P[I + 1] <= High && (P[I + 2] & 0xC0) == 0x80;
+  };
   int32_t From = 0;
   for (int32_t I = 0; I < N; ++I) {
     const uint8_t B = P[I];
-    if (B >= 32 && B != '"' && B != '\\') continue;
+    if (B >= 32 && B != '"' && B != '\\' && B != 0xED) continue;
+    if (B == 0xED) {
+      if (!IsSurrogate(I, 0xA0, 0xBF)) continue;  // a character below the surrogates
+      AddBytes(P + From, I - From);
+      const uint32_t Hi = uint32_t(P[I + 1] & 0x3F) << 6 | (P[I + 2] & 0x3F);  // unit minus D000 hex
+      if (P[I + 1] <= 0xAF && IsSurrogate(I + 3, 0xB0, 0xBF)) {
+        const uint32_t Lo = uint32_t(P[I + 4] & 0x3F) << 6 | (P[I + 5] & 0x3F);
+        const uint32_t Code = 0x10000 + ((Hi - 0x800) << 10) + (Lo - 0xC00);
+        const uint8_t U[4] = {uint8_t(0xF0 | Code >> 18), uint8_t(0x80 | (Code >> 12 & 0x3F)),
+                              uint8_t(0x80 | (Code >> 6 & 0x3F)), uint8_t(0x80 | (Code & 0x3F))};
+        AddBytes(U, 4);
+        I += 5;
+      } else {
+        const uint32_t Unit = 0xD000 + Hi;
+        const char E[6] = {'\\', 'u', Hex[Unit >> 12], Hex[Unit >> 8 & 15], Hex[Unit >> 4 & 15], Hex[Unit & 15]};
+        AddBytes(E, 6);
+        I += 2;
+      }
+      From = I + 1;
+      continue;
+    }
     AddBytes(P + From, I - From);
     From = I + 1;
     AddByte('\\');
     switch (B) {
-      case 0: AddByte('0'); break;
-      case 7: AddByte('a'); break;
       case 8: AddByte('b'); break;
       case 9: AddByte('t'); break;
       case 10: AddByte('n'); break;
-      case 11: AddByte('v'); break;
       case 12: AddByte('f'); break;
       case 13: AddByte('r'); break;
-      case 27: AddByte('e'); break;
-      default: AddByte(B); break;  // the quote, the backslash, other controls as they are
+      case '"':
+      case '\\': AddByte(B); break;
+      default: {
+        const char E[5] = {'u', '0', '0', Hex[B >> 4], Hex[B & 15]};
+        AddBytes(E, 5);
+      }
     }
   }
   AddBytes(P + From, N - From);

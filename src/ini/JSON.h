@@ -4,8 +4,8 @@
 // writer for compact or indented text.
 //
 // One container class serves objects and arrays: a container is an object
-// once a member has a name, an array otherwise (so an empty container is
-// both). Lists own their items; adding or setting a node moves it out of any
+// once a member has a name or it was read as one, an array otherwise (so an
+// empty container is both). Lists own their items; adding or setting a node moves it out of any
 // former list. Absence is reported by nil and empty results.
 
 #include <cstdint>
@@ -124,6 +124,9 @@ public:
   std::vector<TJSONItem*> Items;
   int32_t Count = 0;
   TIDList IDs;
+  // Set for a container read or copied as an object: it stays an object
+  // when every member name is empty ({"":0}). Clear resets it.
+  bool Named = false;
 
 protected:
   void Dispose() override;

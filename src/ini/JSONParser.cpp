@@ -351,6 +351,8 @@ void TJSONBuilder::AddNode(const TByteString& Name, TJSONItem* Node) {
 
 int32_t TJSONBuilder::NewList(const TByteString& Name, bool IsObject) {
   TJSONObject* C = IsObject ? JSONObject() : JSONArray();
+  // Read as an object, it stays one even when its members' names are empty.
+  C->Items->Named = IsObject;
   const bool HadPlace = Current || !Root;
   AddNode(Name, C);
   if (HadPlace) Current = C->Items;
@@ -363,6 +365,10 @@ void TJSONBuilder::EndList() {
 }
 
 namespace {
+
+// Places enough for FloatToText to keep a double's shortest digits whatever
+// its size: floats keep their full precision.
+constexpr int32_t JSONFloatDecimals = 340;
 
 // The float a numeric text holds. JSON has no infinity: a magnitude beyond
 // the Double range reads as the largest Double, which the writer can write.
@@ -399,16 +405,17 @@ void TJSONBuilder::NewValue(const TByteString& Name, const TByteString& Value, T
     case jvt_Int:
       // Text already in canonical form is kept as it is: it equals what
       // JSONInt would write, without a second conversion.
-      // Any integer that fits 64 bits stays an integer; a longer one (the
-      // writer gives large floats in fixed notation without a point) is a float.
+      // Any integer that fits 64 bits stays an integer; a longer one keeps
+      // its digits as written (it still reads as a float).
       if (IsCanonicalInt(Value))
         Node = JSONValue(Value, jit_Int);
       else if (int64_t I; ReadInt64(Value, I))
         Node = JSONInt64(I);
       else
-        Node = JSONFloat(ReadFloat(Value), 8);
+        Node = JSONValue(Value, jit_Int);
       break;
-    default: Node = JSONFloat(ReadFloat(Value), 8); break;
+    // A float keeps the full precision of its double.
+    default: Node = JSONFloat(ReadFloat(Value), JSONFloatDecimals); break;
   }
   AddNode(Name, Node);
 }

@@ -345,6 +345,32 @@ TEST(UTF8Length, CountsWithoutValidating) {
     EXPECT_EQ(UTF8LengthB(ToBytes(C.S), 0, INT_MAX), C.Units);
     EXPECT_EQ(UTF8LengthEx(C.S, 1, INT_MAX), C.Units);
   }
+}
+
+// A whole 4-byte sequence counts what the decoders make of it: a pair for a
+// character beyond the BMP, one U+FFFD for an overlong form or a value beyond
+// 10FFFF hex.
+TEST(UTF8Length, AgreesWithTheDecodersOnFourByteSequences) {
+  const std::string Cases[] = {
+      S8({0xF0, 0x9F, 0x98, 0x80}),        // U+1F600
+      S8({0xF4, 0x8F, 0xBF, 0xBF}),        // U+10FFFF
+      S8({0xF4, 0x90, 0x80, 0x80}),        // beyond Unicode
+      S8({0xF7, 0xBF, 0xBF, 0xBF}),        // beyond Unicode
+      S8({0xF0, 0x80, 0x80, 0x80}),        // overlong
+      S8({0xF0, 0x8F, 0xBF, 0xBF, 0x61}),  // overlong, then a letter
+  };
+  for (const std::string& C : Cases) {
+    SCOPED_TRACE(testing::PrintToString(ToBytes(C)));
+    const String Decoded = UTF8ToWideString(C);
+    ASSERT_FALSE(Decoded.empty());
+    EXPECT_EQ(UTF8Length(C), int(Decoded.size()));
+    int Pos = 0, Units = 0;
+    static_cast<void>(UTF8Scan(ToBytes(C), Pos, Units, INT_MAX));
+    EXPECT_EQ(Units, int(Decoded.size()));
+  }
+}
+
+TEST(UTF8Length, RangesCountWithoutValidating) {
   const std::string S = S8({0x61, 0xE2, 0x82, 0xAC, 0x62});
   EXPECT_EQ(UTF8LengthEx(S, 2, 3), 1);
   EXPECT_EQ(UTF8LengthEx(S, 3, 1), 1);  // a stray continuation byte

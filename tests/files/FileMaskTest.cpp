@@ -220,6 +220,19 @@ TEST(SingleMaskMatch, CaseMappingThatChangesLength) {
   EXPECT_TRUE(M->Check(u"\u00C9t\u0130"));
 }
 
+// Each character folds alone: a capital sigma at the end of a name and the
+// final small sigma match whatever form the other side has.
+TEST(SingleMaskMatch, GreekSigmaFoldsWithoutContext) {
+  auto M = MakeRef<TCompoundFileMask>();
+  M->SetMask(u"*\u03A3");
+  EXPECT_TRUE(M->Check(u"\u0391\u03A3"));
+  EXPECT_TRUE(M->Check(u"\u03B1\u03C2"));
+  EXPECT_TRUE(M->Check(u"\u03B1\u03C3"));
+  M->SetMask(u"\u03C2*.TXT");
+  EXPECT_TRUE(M->Check(u"\u03A3\u0391.txt"));
+  EXPECT_FALSE(M->Check(u"\u0391\u03A3.txt"));
+}
+
 // Many stars against a long name that nearly matches, and a mask far longer
 // than any recursion could follow.
 TEST(SingleMaskMatch, NoExponentialTimeAndNoRecursion) {

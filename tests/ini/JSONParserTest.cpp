@@ -32,13 +32,13 @@ TEST(JSONParser, LenientGrammar) {
     const char* Written;
   } Cases[] = {
       {R"({a:1,"b":[true,NULL,-2.5e3,],})", R"({"a":1,"b":[true,null,-2500]})"},
-      {"[.5, 5., +3, 1.50, 0.123456789]", "[0.5,5,3,1.5,0.12345679]"},
+      {"[.5, 5., +3, 1.50, 0.123456789]", "[0.5,5,3,1.5,0.123456789]"},
       {"True", "true"},
       {" \x01\x1F[1] and more words", "[1]"},
       {R"({"a":1,"a":2,"b":3})", R"({"a":2,"b":3})"},
       {R"({$x_1:"v",é:2})", "{\"$x_1\":\"v\",\"\xC3\xA9\":2}"},
       {R"(["\u00E9\u00e9","\uD83D","\u12","a\/b\q","\0\a\b\e\f\n\r\t\v"])",
-       "[\"\xC3\xA9\xC3\xA9\",\"\xED\xA0\xBD\",\"12\",\"a/bq\",\"\\0\\a\\b\\e\\f\\n\\r\\t\\v\"]"},
+       "[\"\xC3\xA9\xC3\xA9\",\"\\ud83d\",\"12\",\"a/bq\",\"\\u0000\\u0007\\b\\u001b\\f\\n\\r\\t\\u000b\"]"},
       {R"(["\uzz41"])", "[\"A\"]"},
       {R"(["a\"b\\", "\"", "x\\\"y\"z"])", R"(["a\"b\\","\"","x\\\"y\"z"])"},
       {R"([{"k":"v","n":1},{"k":"w","n":1},{"k":"v","n":12}])", R"([{"k":"v","n":1},{"k":"w","n":1},{"k":"v","n":12}])"},
@@ -66,6 +66,36 @@ TEST(JSONParser, LenientGrammar) {
 
 // Integers keep 64 bits, longer ones become floats, and every number the
 // writer produces reads back to the same value.
+// Floats keep their double: written with its shortest digits that read
+// back, however small or long.
+TEST(JSONParser, FloatsKeepFullPrecision) {
+  TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(ParseJSONStr("[1e-9, 1.23456789012, 5e-324, -2.5e-300, 0.1]"));
+  ASSERT_TRUE(R);
+  const double Expected[] = {1e-9, 1.23456789012, 5e-324, -2.5e-300, 0.1};
+  for (int32_t I = 0; I < 5; ++I) {
+    EXPECT_EQ(R->GetItems()->GetItem(I)->GetTip(), jit_Float) << I;
+    EXPECT_EQ(R->GetItems()->GetItem(I)->ToFloat(-1), Expected[I]) << I;
+  }
+  const std::string Text = Compact(R.Get());
+  EXPECT_EQ(Text.substr(0, 30), "[0.000000001,1.23456789012,0.0");
+  EXPECT_EQ(Text.find("e"), std::string::npos);
+  TRef<TJSONItem> Back = TRef<TJSONItem>::Adopt(ParseJSONStr(Text));
+  ASSERT_TRUE(Back);
+  for (int32_t I = 0; I < 5; ++I) EXPECT_EQ(Back->GetItems()->GetItem(I)->ToFloat(-1), Expected[I]) << I;
+  EXPECT_EQ(Compact(Back.Get()), Text);
+}
+
+// An object whose member names are empty stays an object.
+TEST(JSONParser, EmptyMemberNameKeepsAnObject) {
+  for (const char* T : {R"({"":0})", R"({"":0,"":[1]})", R"([{"":{"":"x"}}])"}) {
+    TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(ParseJSONStr(T));
+    ASSERT_TRUE(R) << T;
+    EXPECT_EQ(Compact(R.Get()), T);
+    TRef<TJSONItem> Copy = TRef<TJSONItem>::Adopt(R->Clone());
+    EXPECT_EQ(Compact(Copy.Get()), T);
+  }
+}
+
 TEST(JSONParser, NumbersKeepTheirValue) {
   TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(
       ParseJSONStr("[5000000000, -9223372036854775808, 9223372036854775807, 9223372036854775808, 00012]"));
@@ -75,16 +105,17 @@ TEST(JSONParser, NumbersKeepTheirValue) {
   EXPECT_EQ(L->GetItem(0)->ToInt64(0), 5000000000LL);
   EXPECT_EQ(L->GetItem(1)->ToInt64(0), INT64_MIN);
   EXPECT_EQ(L->GetItem(2)->ToInt64(0), INT64_MAX);
-  EXPECT_EQ(L->GetItem(3)->GetTip(), jit_Float);
+  EXPECT_EQ(L->GetItem(3)->GetTip(), jit_Int);
   EXPECT_EQ(L->GetItem(3)->ToFloat(0), 9223372036854775808.0);
   EXPECT_EQ(L->GetItem(4)->ToInt64(0), 12);
-  // Floats are written in their shortest form that reads back to the same value.
-  EXPECT_EQ(Compact(R.Get()), "[5000000000,-9223372036854775808,9223372036854775807,9223372036854776000,12]");
+  // An integer beyond 64 bits keeps its digits as written.
+  EXPECT_EQ(Compact(R.Get()), "[5000000000,-9223372036854775808,9223372036854775807,9223372036854775808,12]");
   // Beyond the Double range: the largest Double, never an unreadable "inf".
   R = TRef<TJSONItem>::Adopt(ParseJSONStr("[1e400, -1e999, " + std::string(400, '9') + "]"));
   ASSERT_TRUE(R);
-  for (int32_t I = 0; I < 3; ++I)
+  for (int32_t I = 0; I < 2; ++I)
     EXPECT_EQ(R->GetItems()->GetItem(I)->ToFloat(0), (I == 1 ? -1 : 1) * std::numeric_limits<double>::max());
+  EXPECT_EQ(std::string(R->GetItems()->GetItem(2)->Value.View()), std::string(400, '9'));
   TRef<TJSONItem> Again = TRef<TJSONItem>::Adopt(ParseJSONStr(Compact(R.Get())));
   ASSERT_TRUE(Again);
   EXPECT_EQ(Compact(Again.Get()), Compact(R.Get()));

@@ -42,13 +42,33 @@ TEST(JSONWriter, Forms) {
       {O.Get(), jwo_Multiline | jwo_NoQuotesIdents, "{\n  a:1,\n  b:[\n    1,\n    2\n  ]\n}"},
       {Empty.Get(), 0, "{}"},
       {Empty.Get(), jwo_Multiline, "{}"},
-      {Str.Get(), 0, "\"\\t\\\"\\\\\\\x01/\xC3\xA9\\n\\e\\\x1F\""},
+      {Str.Get(), 0, "\"\\t\\\"\\\\\\u0001/\xC3\xA9\\n\\u001b\\u001f\""},
       {Nested.Get(), 0, R"({"x":{"y":true,"z":null},"w":{}})"},
       {Nested.Get(), jwo_Multiline, "{\n  \"x\":{\n    \"y\":true,\n    \"z\":null\n  },\n  \"w\":{}\n}"},
   };
   for (const Case& C : Cases) EXPECT_EQ(Text(C.Item, C.Options), C.Expected);
   EXPECT_EQ(JSONItemToCompactStr(O.Get()), "{a:1,b:[1,2]}");
   EXPECT_EQ(Text(nullptr), "");
+}
+
+// Standard JSON: every control character escaped, a character beyond the
+// BMP as its 4-byte UTF-8 form, a lone surrogate as an escape.
+TEST(JSONWriter, StandardEscapesAndFourByteCharacters) {
+  struct {
+    String Units;
+    std::string Written;
+  } const Cases[] = {
+      {String(u"a\0b\a\x0B\x1B\x7F", 7), "\"a\\u0000b\\u0007\\u000b\\u001b\x7F\""},
+      {u"\U0001F600!", "\"\xF0\x9F\x98\x80!\""},
+      {u"x\U0010FFFF", "\"x\xF4\x8F\xBF\xBF\""},
+      {String(1, char16_t(0xD83D)) + u"z", "\"\\ud83dz\""},
+      {String(1, char16_t(0xDE00)), "\"\\ude00\""},
+      {u"\uFFFD\uD7FF", "\"\xEF\xBF\xBD\xED\x9F\xBF\""},
+  };
+  for (const auto& C : Cases) {
+    TRef<TJSONItem> S = TRef<TJSONItem>::Adopt(JSONString(C.Units));
+    EXPECT_EQ(Text(S.Get()), C.Written);
+  }
 }
 
 TEST(JSONWriter, ValuesAndDeepIndent) {

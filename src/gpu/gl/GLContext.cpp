@@ -44,7 +44,7 @@ void DeleteNow(TGLObjectKind Kind, GLuint Name) {
   }
 }
 
-void DeletePending() {
+void DeleteQueued() {
   std::vector<std::pair<TGLObjectKind, uint32_t>> Work;
   std::vector<GLsync> Syncs;
   {
@@ -132,7 +132,7 @@ bool TGLContext::TryMakeCurrent() {
   if (!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context)) return false;
   CurrentContext = this;
   FOwner = &ThreadTag;
-  DeletePending();
+  DeleteQueued();
   return true;
 }
 
@@ -167,6 +167,15 @@ void ReleaseGLSync(void* Sync) {
   }
   std::lock_guard G(PendingLock);
   PendingSyncs.push_back(static_cast<GLsync>(Sync));
+}
+
+void DeletePendingGLObjects() {
+  if (CurrentContext) DeleteQueued();
+}
+
+size_t PendingGLObjectCount() {
+  std::lock_guard G(PendingLock);
+  return Pending.size() + PendingSyncs.size();
 }
 
 void SetGLClipControlAllowed(bool Allowed) { ClipControlAllowed = Allowed; }

@@ -13,6 +13,7 @@
 // queued and deleted by the next context made current.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -60,11 +61,17 @@ private:
 void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail = {});
 
 // Deletes a shared GL object now when a context of the share group is current
-// on this thread, else queues it for the next context made current.
+// on this thread, else queues it for the next frame of a renderer (or the
+// next context made current, whichever comes first).
 enum class TGLObjectKind : uint8_t { Texture, Sampler, Buffer, Program };
 void ReleaseGLObject(TGLObjectKind Kind, uint32_t Name);
 // The same for a fence (a GLsync).
 void ReleaseGLSync(void* Sync);
+// Deletes what ReleaseGLObject and ReleaseGLSync queued. Needs a context of
+// the share group current on this thread; renderers call it at each frame.
+void DeletePendingGLObjects();
+// How many names and fences wait in the queue (for tests).
+size_t PendingGLObjectCount();
 
 // Test hooks: force the fallback (no clip control), or a system without a
 // GPU device, for contexts made later.

@@ -200,6 +200,9 @@ void TGLRenderer::StartEncoder(TGLTex* const* Targets, int32_t Count) {
 
 bool TGLRenderer::BeginScene() {
   Context->MakeCurrent();
+  // Names released on threads without a context go at the next frame, not
+  // only when some thread switches contexts.
+  DeletePendingGLObjects();
   TSize S = DrawDevice && Device ? DrawDevice->GetSize() : TSize{0, 0};
   if (S.cx <= 0 || S.cy <= 0) S = {64, 64};
   if (!BackBuffer || BackBuffer->AllocSize != S) {

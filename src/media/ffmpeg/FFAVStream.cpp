@@ -8,6 +8,7 @@
 #include "files/Stream.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegUtils.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ bool TFFAVStream::Open(TStream* Stream, const String& Name) {
 void TFFAVStream::CloseFile() {
   EndOfFile = false;
   ReadErrorSeen = false;
+  BadPacketLogged = false;
   LastPts = AV_NOPTS_VALUE;
   FreePacket(Packets);
   Packets.CodecCtx = nullptr;
@@ -150,37 +152,50 @@ TFileStreamInfo TFFAVStream::GetFileStreamInfo() const {
 bool TFFAVStream::NeedPacket(AVFormatContext* Ctx, TPacketStream& P) {
   if (P.HasPacket) return true;
   if (!Ctx || !P.Packet || !P.CodecCtx) return false;
-  bool Drain = false;
+  // After the drain the decoder takes no more packets: the input has ended.
+  if (ReadErrorSeen) {
+    EndOfFile = true;
+    return false;
+  }
   for (;;) {
     const int R = FF.av_read_frame(Ctx, P.Packet);
     if (R >= 0) {
-      P.HasPacket = true;
       if (P.Packet->stream_index != P.StreamIndex) {
-        ReleasePacket(P);
+        FF.av_packet_unref(P.Packet);
         continue;
       }
-      break;
+      const int Sent = FF.avcodec_send_packet(P.CodecCtx, P.Packet);
+      if (Sent >= 0) {
+        P.HasPacket = true;
+        return true;
+      }
+      FF.av_packet_unref(P.Packet);
+      // A damaged packet costs its own frame, not the rest of the clip.
+      if (Sent == AVERROR_INVALIDDATA) {
+        NoteBadPacket(Sent);
+        continue;
+      }
+      return false;
     }
     if (R == AVERROR(EAGAIN)) return false;
-    const bool Eof = R == AVERROR_EOF;
-    if (!ReadErrorSeen)
-      ReadErrorSeen = true;  // the first failure is not yet the end
-    else if (R == AVERROR(EPIPE) || Eof || (Ctx->pb && FF.avio_feof(Ctx->pb)))
-      EndOfFile = true;
-    if (!Eof || EndOfFile) return false;
-    P.HasPacket = true;
-    Drain = true;
     break;
   }
-  int R;
-  if (Drain) {
-    R = FF.avcodec_send_packet(P.CodecCtx, nullptr);
-    if (R == AVERROR_EOF) EndOfFile = true;
-  } else {
-    R = FF.avcodec_send_packet(P.CodecCtx, P.Packet);
+  // Whatever ended the reading, the end of the input or an error before
+  // it, the decoder is drained once so that the frames it holds come out.
+  ReadErrorSeen = true;
+  if (FF.avcodec_send_packet(P.CodecCtx, nullptr) == AVERROR_EOF) {
+    EndOfFile = true;
+    return false;
   }
-  if (R < 0) ReleasePacket(P);
-  return P.HasPacket;
+  P.HasPacket = true;
+  return true;
+}
+
+void TFFAVStream::NoteBadPacket(int Error) {
+  if (BadPacketLogged) return;
+  BadPacketLogged = true;
+  LogOut(u"ffmpeg: a packet that cannot be decoded was skipped (" + Print_Error(String(), Error) +
+         u"); later ones in this clip are skipped silently");
 }
 
 void TFFAVStream::ReleasePacket(TPacketStream& P) {

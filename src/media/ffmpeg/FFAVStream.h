@@ -57,7 +57,7 @@ public:
   TFFAVStreamType StreamType = avsNone;
   String ErrorText;  // why the last Open failed
   bool EndOfFile = false;
-  bool ReadErrorSeen = false;  // a read failed once since opening or seeking
+  bool ReadErrorSeen = false;  // reading ended and the decoder was drained, since opening or seeking
   TPacketStream Packets;
   int64_t LastPts;  // the previous frame's time in microseconds
 
@@ -71,10 +71,14 @@ public:
   TFileStreamInfo GetFileStreamInfo() const;
 
   // True when a packet of Packets.StreamIndex went to its decoder and frames
-  // can be received. At the end of the input the decoder gets one drain
-  // request; the second end-of-input report sets EndOfFile.
+  // can be received. A packet the decoder refuses as invalid data is skipped
+  // (logged once per open file). When reading ends, at the end of the input
+  // or at a read error before it, the decoder gets one drain request; the
+  // next call after the drain sets EndOfFile.
   bool NeedPacket(AVFormatContext* Ctx, TPacketStream& P);
   void ReleasePacket(TPacketStream& P);
+  // Logs the first packet of the open file that was skipped as undecodable.
+  void NoteBadPacket(int Error);
   void FreePacket(TPacketStream& P);
   bool IsOurStream(int32_t Index, int32_t MediaType) const;
   // Position in microseconds (bytes with sfByte); flushes the decoder. Audio
@@ -90,4 +94,5 @@ private:
   AVIOContext* FIOCtx = nullptr;
   uint8_t* FIOBuffer = nullptr;
   bool FOwnsIOBuffer = false;
+  bool BadPacketLogged = false;
 };

@@ -347,6 +347,7 @@ bool TFFMpegVideo::DecodeFrame(int64_t Position) {
   if (!FFilteredFrame) FFilteredFrame = FF.av_frame_alloc();
   if (!FFrame || !FSwFrame || !FFilteredFrame) return false;
   TPacketStream& P = FAVStream->Packets;
+  int32_t DrainErrors = 0;
   for (;;) {
     if (!FAVStream->NeedPacket(FAVStream->FormatCtx(), P)) {
       if (FAVStream->EndOfFile) EndOfStream = true;
@@ -376,7 +377,14 @@ bool TFFMpegVideo::DecodeFrame(int64_t Position) {
       break;
     }
     if (R == AVERROR_EOF) EndOfStream = true;
-    if (R == AVERROR(EAGAIN) || R == AVERROR_EOF) {
+    // A decoder that reports a damaged packet late (on its threads) does so
+    // here: that packet is skipped like one refused when sent.
+    // While draining, the frames after it are still to come.
+    if (R == AVERROR_INVALIDDATA) {
+      FAVStream->NoteBadPacket(R);
+      if (FAVStream->ReadErrorSeen && ++DrainErrors < 1000) continue;
+    }
+    if (R == AVERROR(EAGAIN) || R == AVERROR_EOF || R == AVERROR_INVALIDDATA) {
       FAVStream->ReleasePacket(P);
       continue;
     }

@@ -68,6 +68,9 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
     FIni = nullptr;
   }
   if (!FIni || Newer) {
+    // A newer project reads, but this program does not render it.
+    if (FIni) LogLine(u"TRenderMonitor.Open: " + ProjectFormatProblem(Params.ProjectFile,
+                                                                       FIni->ReadString(u"main", u"MinorVersion", String())));
     TRefObject::Free(std::exchange(FIni, nullptr));
     return false;
   }

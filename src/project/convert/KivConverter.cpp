@@ -34,8 +34,10 @@ TKivConverter* ConvertToVer(TStream* Source, int32_t TargetVersion, const String
     TRef<TKivConverter> Conv = TRef<TKivConverter>::Adopt(AllocConverter ? AllocConverter(From, FileName, Callback)
                                                                           : nullptr);
     if (Conv && dynamic_cast<TNewerVersionConverter*>(Conv.Get())) {
-      // A converter over our own memory stream cannot be newer: the stream
-      // holds what a converter wrote. So releasing it here is safe.
+      // What a converter wrote may still claim a newer format (a project
+      // whose first main section is not the one the ladder stamps): the
+      // converter then reads our memory stream and keeps it alive.
+      if (Memory && Conv->Stream == Memory.Get()) Conv->StreamHolder = Memory;
       return Conv.Detach();
     }
     if (!Conv || TargetVersion < Conv->ToVersion || (Prev && Prev->ToVersion == Conv->ToVersion))

@@ -1,10 +1,14 @@
 #include "project/convert/OpenKivProject.h"
 
+#include <cstdint>
+
 #include "base/Exception.h"
 #include "base/StrUtils.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
+#include "ini/ReadIniValue.h"
+#include "project/convert/KivProjectConverter1.h"
 #include "project/model/MediaQueries.h"
 #include "slideshow/effects/EffectManager.h"
 #include "slideshow/effects/EffectManagerData.h"
@@ -84,17 +88,42 @@ TIniFile* OpenKivProjectStream(TStream* Stream, const String& FileName, const St
   return Ini.Detach();
 }
 
+String ProjectFormatProblem(const String& FileName, const String& MinorVersionText) {
+  // Read as the converter factory reads it.
+  if (MinorVersionText.empty()) return FileName + u": the project names no format";
+  constexpr int32_t NoNumber = INT32_MIN;
+  const int32_t MV = StrToIntDef(MinorVersionText, NoNumber);
+  if (MV == NoNumber)
+    return FileName + u": project format \"" + MinorVersionText + u"\" is not one this program reads";
+  if (MV < OldestConvertedMinorVersion)
+    return FileName + u": project format " + IntToStr(MV) + u" is older than this program reads";
+  if (MV > CurrentMinorVersion)
+    return FileName + u": project format " + IntToStr(MV) + u" is newer than this program reads";
+  return String();
+}
+
 TIniFile* OpenKivProjectFile(const String& FileName, const String& ButtonsPath, const String& VersionText,
                              bool IsEffect, bool& Newer, bool& Converted, bool Repair) {
   TRef<TFileStream> Stream = MakeRef<TFileStream>(FileName, am_Read, dm_DenyWrite, om_OpenExisting);
   Newer = false;
   Converted = false;
+  TIniFile* Ini = nullptr;
   try {
-    return OpenKivProjectStream(Stream.Get(), FileName, ButtonsPath, VersionText, IsEffect, Newer, Converted,
-                                Repair);
+    Ini = OpenKivProjectStream(Stream.Get(), FileName, ButtonsPath, VersionText, IsEffect, Newer, Converted,
+                               Repair);
+  } catch (const Exception&) {
+  } catch (const std::exception&) {
+  }
+  if (Ini) return Ini;
+  // Why the converter found no project: a format outside the ladder is told
+  // apart from a file that cannot be opened or parsed.
+  String Text;
+  try {
+    Stream->SetPosition(0);
+    ReadIniValue(Text, Stream.Get(), u"main", u"MinorVersion", String());
   } catch (const Exception&) {
     return nullptr;
-  } catch (const std::exception&) {
-    return nullptr;
   }
+  if (String Problem = ProjectFormatProblem(FileName, Text); !Problem.empty()) throw EProjectFormatError(Problem);
+  return nullptr;
 }

@@ -7,13 +7,27 @@
 // Opening is not safe from two threads at once: the answers the converter
 // asks for while it runs are process-wide.
 
+#include "base/Exception.h"
 #include "base/Types.h"
 #include "files/Forward.h"
 #include "ini/Forward.h"
 #include "project/convert/KivConverter.h"
 
+// Raised when a project's format is one this program does not read; the
+// message names the file and the format.
+VC_DECLARE_EXCEPTION(EProjectFormatError, TCommonException);
+
+// Empty when this program reads the project format in MinorVersionText (the
+// project's [Main] "MinorVersion", empty when the key is missing), else why
+// not, naming FileName: "<file>: project format 12 is older than this
+// program reads", "... newer ...". The newer formats are read unchanged but
+// rendered by no caller, so they get their text too.
+String ProjectFormatProblem(const String& FileName, const String& MinorVersionText);
+
 // The tree (owned by the caller) or nil. EFileOpenError reaches the caller
-// when the file cannot be opened; any failure after that gives nil.
+// when the file cannot be opened and EProjectFormatError when its format is
+// older than the ladder converts, missing or unreadable; any other failure
+// after that gives nil. A newer project gives its tree with Newer set.
 TIniFile* OpenKivProjectFile(const String& FileName, const String& ButtonsPath, const String& VersionText,
                              bool IsEffect, bool& Newer, bool& Converted, bool Repair);
 // The same over a stream; FileName only tells the converter where the

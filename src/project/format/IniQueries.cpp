@@ -1,6 +1,8 @@
 #include "project/format/IniQueries.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "base/BasicTypes.h"
@@ -206,6 +208,38 @@ int32_t GetSlideCount(TIniList* Times) {
   int32_t N = 0;
   while (Times && Times->FindIdentNum(u"opt_synchpos", N + 1)) ++N;
   return N;
+}
+
+namespace {
+
+// Items of List of that class (keys for ic_Item) named Prefix (any letter
+// case) and a number; counting stops at Enough.
+int32_t CountNumbered(TIniList* List, std::string_view Prefix, TIniClass Class, int32_t Enough) {
+  int32_t Found = 0;
+  for (int32_t I = 0; List && I < List->GetCount() && Found < Enough; ++I) {
+    TIniItem* Item = List->GetItem(I);
+    if (!Item || (Class == ic_Item ? !Item->IsIdent() : !Item->IsA(Class))) continue;
+    const std::string_view Name = Item->ID.View();
+    if (Name.size() <= Prefix.size() ||
+        !std::equal(Prefix.begin(), Prefix.end(), Name.begin(),
+                    [](char A, char B) { return A == char(B >= 'A' && B <= 'Z' ? B + 32 : B); }))
+      continue;
+    if (std::all_of(Name.begin() + std::ptrdiff_t(Prefix.size()), Name.end(), [](char C) { return C >= '0' && C <= '9'; }))
+      ++Found;
+  }
+  return Found;
+}
+
+}  // namespace
+
+int32_t ReadSlidesCount(TIniFile* Ini) {
+  if (!Ini) return 0;
+  const int32_t Wanted = Ini->ReadInteger(u"Times", u"opt_slidescount", 0);
+  if (Wanted <= 0) return 0;
+  const int32_t Sections = CountNumbered(Ini, "slide", ic_Section, Wanted);
+  if (Sections >= Wanted) return Wanted;
+  const int32_t Times = CountNumbered(Ini->FindSection(u"Times"), "opt_synchpos", ic_Item, Wanted - Sections);
+  return Sections + Times;
 }
 
 int32_t GetSlideTime(TIniList* Times, int32_t N) {

@@ -128,6 +128,11 @@ void AppendIniSection(TIniList* Source, TIniList* Target);
 int32_t GetSlideStartTime(TIniList* Times, int32_t N);
 // Consecutive "opt_synchpos" keys from 1; stops at the first gap.
 int32_t GetSlideCount(TIniList* Times);
+// [Times] "opt_slidescount" clamped to 0 .. the slides the project
+// describes: its slide sections ("Slide" and a number) and its slide times
+// ("opt_synchpos" and a number) together. A slide may lack its section, but
+// a count from outside never sizes anything beyond what the file holds.
+int32_t ReadSlidesCount(TIniFile* Ini);
 // Value for N minus value for N - 1; below 1 gives 0.
 int32_t GetSlideTime(TIniList* Times, int32_t N);
 

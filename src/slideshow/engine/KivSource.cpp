@@ -9,6 +9,7 @@
 #include "base/Random.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
+#include "project/format/IniQueries.h"
 #include "project/model/MainObjects.h"
 #include "slideshow/effects/EffectManager.h"
 #include "slideshow/effects/EffectManagerData.h"
@@ -37,7 +38,7 @@ TKivSource::TKivSource(TFileAccessor* AFileAccessor, TIniFile* AIni, bool AOwnsI
   PauseWhenInactive = Ini->ReadBool(u"Main", u"opt_pausewheninactive", true);
   const String Rep = FoldCase(Ini->ReadString(u"Main", u"opt_repeat", u"repeat"));
   RepMode = Rep == u"close" ? TRepMode::rm_Exit : Rep == u"stop" ? TRepMode::rm_Stop : TRepMode::rm_Repeat;
-  SlidesCount = std::max<int32_t>(0, Ini->ReadInteger(u"Times", u"opt_slidescount", 0));
+  SlidesCount = ReadSlidesCount(Ini);
   HiderColor = uint32_t(Ini->ReadInteger(u"Main", u"opt_scr_hidercolor", 0)) & 0xFFFFFF;
   UnsharpAmount = float(Ini->ReadFloat(u"Main", u"opt_scr_unsharpamount", 0));
   MotionBlurFrames = Ini->ReadInteger(u"Main", u"opt_motion_blur_frames", 0);

@@ -84,7 +84,12 @@ String TMTParser::Parse(const String& Text) {
   String Result = Text;
   ConvertCommon(Result, u"<%SlideIndex%>");
   ConvertCommon(Result, u"<%SlidesCount%>");
-  ConvertMacroImage(Result);
+  if (ConvertMacroImage(Result)) {
+    // "<%Slide<%MainImgIndex%>" loses its unmatched opening and becomes a
+    // slide macro: that one is expanded too, so none stays in the text.
+    ConvertCommon(Result, u"<%SlideIndex%>");
+    ConvertCommon(Result, u"<%SlidesCount%>");
+  }
   if (Result.empty()) Result = u" ";
   return Result;
 }
@@ -97,7 +102,8 @@ void TMTParser::ConvertCommon(String& Text, const String& Macro) {
   }
 }
 
-void TMTParser::ConvertMacroImage(String& Text) {
+bool TMTParser::ConvertMacroImage(String& Text) {
+  bool Unmatched = false;
   for (int32_t P; (P = PosText(MainImg, Text)) > 0;) {
     Text.erase(std::size_t(P - 1), MainImg.size());
     String Upper = UpperUnits(Text);
@@ -111,6 +117,7 @@ void TMTParser::ConvertMacroImage(String& Text) {
     }
     if (Found < 0 || FoundPos > int32_t(Text.size())) {
       // No suffix follows: this occurrence stays without its opening.
+      Unmatched = true;
       continue;
     }
     int32_t Number = StrToIntDef(Text.substr(std::size_t(P - 1), std::size_t(FoundPos - P)), -1);
@@ -140,4 +147,5 @@ void TMTParser::ConvertMacroImage(String& Text) {
     Text.erase(std::size_t(P - 1), std::size_t(FoundPos - P) + Suffix.size());
     Text.insert(std::size_t(P - 1), Value);
   }
+  return Unmatched;
 }

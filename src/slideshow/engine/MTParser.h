@@ -21,7 +21,10 @@ public:
   String Parse(const String& Text);
   // Replaces every occurrence of Macro (any letter case) with OnMacro(Macro, 1).
   void ConvertCommon(String& Text, const String& Macro);
-  void ConvertMacroImage(String& Text);
+  // Replaces the picture macros; an opening that no suffix follows is
+  // deleted alone. True when such an opening was deleted: the text around
+  // it may then spell a slide macro anew.
+  bool ConvertMacroImage(String& Text);
 
   const std::vector<String>& GetSuffixes() const { return Suffixes; }
 

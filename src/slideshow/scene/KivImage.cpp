@@ -196,7 +196,9 @@ void TKivImage::UpdateParticleCropSize() {
   ShadowCropRect = CropRect;
 }
 
-int32_t TKivImage::GetCurPartNumber() { return GetSpriteFrame(AnimParams, Props ? Props->Time : 0); }
+int32_t TKivImage::GetCurPartNumber() {
+  return GetSpriteFrame(AnimParams, Props ? Props->Time : 0, FImage ? TSize{FImage->Width(), FImage->Height()} : TSize{});
+}
 
 void TKivImage::NeedShadow() {
   if (!ShadowEnabled || !FImage || Size.cx <= 0 || Size.cy <= 0) return;

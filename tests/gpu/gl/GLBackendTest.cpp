@@ -525,6 +525,23 @@ TEST_F(GLTextures, UploadOnAnotherThreadIsSeenByTheRenderer) {
   TRefObject::Free(Tex);
 }
 
+TEST_F(GLTextures, TextureFreedOnAThreadWithoutContextGoesAtTheNextFrame) {
+  T3DRenderer* R = FDev.Renderer;
+  ASSERT_TRUE(R->BeginScene());
+  R->EndScene();
+  T3DTexture* Tex = MakeTexture(R, tt_Managed, 4, 4, std::vector<TFColorA>(16, Green));
+  ASSERT_NE(Tex, nullptr);
+  // A plain worker thread has no GL context: the name is queued.
+  std::thread Worker([&] { TRefObject::Free(Tex); });
+  Worker.join();
+  EXPECT_GE(PendingGLObjectCount(), 1u);
+  // The render thread's context is current already; its next frame deletes
+  // the queue.
+  ASSERT_TRUE(R->BeginScene());
+  R->EndScene();
+  EXPECT_EQ(PendingGLObjectCount(), 0u);
+}
+
 TEST_F(GLTextures, WithoutADeviceRenderersFailLoudly) {
   testing::internal::CaptureStdout();
   GLFatal(false, "not printed");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CommandOutput.h"
 #include "TestClips.h"
 #include "files/Log.h"
 #include "graphics/core/PixelFormat.h"
@@ -168,6 +170,55 @@ INSTANTIATE_TEST_SUITE_P(
       std::string N = I.param.File;
       return N.substr(0, N.find('.'));
     });
+
+// Frames the command-line tool decodes from the clip's first video stream.
+int ToolDecodedFrames(const std::string& Clip) {
+  const std::string Out = CommandOutput("ffmpeg -nostdin -v quiet -i '" + Clip +
+                                        "' -map 0:v:0 -fps_mode passthrough -f framecrc - 2>/dev/null");
+  int N = 0;
+  for (size_t At = 0; At < Out.size();) {
+    const size_t End = std::min(Out.find('\n', At), Out.size());
+    if (End > At && Out[At] != '#') ++N;
+    At = End + 1;
+  }
+  return N;
+}
+
+// Frames our decoder gives until it reports the end of the stream.
+int OurDecodedFrames(const std::string& Clip, bool& Ended) {
+  TOpenVideo V(Clip);
+  int N = 0;
+  while (V->DecodeFrame(0) && N < 10000) ++N;
+  Ended = V->EndOfStream;
+  return N;
+}
+
+// A PNG-in-AVI clip of 2 s with 64 bytes overwritten inside one picture: the
+// damaged packet costs its own frame, the clip goes on to its end and the
+// decoder is drained, as the command-line tool does.
+TEST_F(VideoDecoder, DamagedPacketIsSkippedAsTheToolSkipsIt) {
+  const std::string Clip = Clips->Make("png.avi", TestSource("64x48", "25", "2") + " -c:v png");
+  std::string Bytes = TTestClips::Read(Clip);
+  size_t At = 0;
+  for (int I = 0; I < 21 && At != std::string::npos; ++I) At = Bytes.find("00dc", At + 1);
+  ASSERT_NE(At, std::string::npos);
+  At += 8 + 60;  // past the chunk header, the signature and the header chunk: inside the picture data
+  ASSERT_LT(At + 64, Bytes.size());
+  Bytes.replace(At, 64, std::string(64, '\x55'));
+  const std::string Damaged = Clips->Write("damaged.avi", Bytes);
+
+  TLogCapture Log;
+  bool Ended = false;
+  const int Tool = ToolDecodedFrames(Damaged);
+  EXPECT_GE(Tool, 45);
+  EXPECT_EQ(OurDecodedFrames(Damaged, Ended), Tool);
+  EXPECT_TRUE(Ended);
+  int Skipped = 0;
+  for (const std::string& L : TLogCapture::Lines()) Skipped += L.find("packet that cannot be decoded") != std::string::npos;
+  EXPECT_EQ(Skipped, 1);
+  // The whole clip, for comparison.
+  EXPECT_EQ(OurDecodedFrames(Clip, Ended), ToolDecodedFrames(Clip));
+}
 
 TEST_F(VideoDecoder, StreamFacts) {
   TOpenVideo V(H264);

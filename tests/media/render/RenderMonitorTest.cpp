@@ -14,6 +14,7 @@
 #include "app/core/ProgDummy.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/core/ColorTypes.h"
 #include "graphics/core/SysBitmap.h"
@@ -175,8 +176,20 @@ TEST_F(RenderMonitorTest, APreviewIsLimitedAndAnUnreadableProjectIsRefused) {
   EXPECT_FALSE(E2->Encode(Params(T / u"missing.kivx", T / u"none.mp4")));
   const std::string Newer = "[main]\nMinorVersion=40\n";
   ASSERT_TRUE(WriteBytesToFile(T / u"newer.kivx", TByteArray(Newer.begin(), Newer.end())));
+  auto* Lines = new TMemLog(false, String());
+  SetLog(Lines);
   TRef<TKivEncoder> E3 = MakeEncoder();
   EXPECT_FALSE(E3->Encode(Params(T / u"newer.kivx", T / u"none.mp4")));
+  TStream* Logged = Lines->GetStream();
+  ASSERT_NE(Logged, nullptr);
+  std::string Text(size_t(Logged->GetSize()), '\0');
+  Logged->SetPosition(0);
+  Logged->Read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(Text.data()), Text.size()), int32_t(Text.size()));
+  SetLog(nullptr);
+  // The refusal names the file and its format, unlike a missing file.
+  EXPECT_NE(Text.find(StringToSysPath(T / u"newer.kivx") + ": project format 40 is newer than this program reads"),
+            std::string::npos)
+      << Text;
 }
 
 }  // namespace

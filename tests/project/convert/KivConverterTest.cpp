@@ -29,6 +29,20 @@ TEST(ConvertToVer, CurrentProjectIsCopiedOnceAndParsedFromItsOwnStream) {
   EXPECT_EQ(Read(Ini.Get(), u"main", u"PathToButtons"), "<none>");
 }
 
+TEST(ConvertToVer, ConvertedTextThatClaimsANewerFormatStaysReadable) {
+  // The factory reads "[main ]" as another section, the tree as [main]: the
+  // converted text then claims format 99 and the newer converter reads the
+  // loop's own memory stream, which must outlive the loop.
+  auto S = TextStream("[main ]\nMinorVersion=99\n[main]\nMinorVersion=20\n");
+  TRef<TKivConverter> C = TRef<TKivConverter>::Adopt(ConvertToVer(S.Get(), 1200, u"p.kivx", Answer));
+  ASSERT_TRUE(C);
+  EXPECT_TRUE(dynamic_cast<TNewerVersionConverter*>(C.Get()));
+  EXPECT_NE(C->Stream, S.Get());
+  TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(GetIniFile(C.Get()));
+  ASSERT_TRUE(Ini);
+  EXPECT_EQ(C->FromVersion, NewerProgramVersion);
+}
+
 TEST(ConvertToVer, CopyPathWritesTheStreamByteForByte) {
   const std::string Text = Project(34) + "odd line without equals\r\n";
   auto S = TextStream(Text);

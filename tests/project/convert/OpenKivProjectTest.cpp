@@ -13,6 +13,8 @@
 
 namespace {
 
+std::string OpenedProjectText(const String& T) { return StringToSysPath(T); }
+
 class OpenKivProject : public ::testing::Test {
 protected:
   TTempFolder Tmp;
@@ -41,6 +43,14 @@ TEST_F(OpenKivProject, FlagsFollowTheFormat) {
   }
 }
 
+TEST_F(OpenKivProject, ConvertedTextClaimingANewerFormatOpensAsNewer) {
+  bool Newer = false, Converted = true;
+  TRef<TIniFile> Ini = Open("[main ]\nMinorVersion=99\n[main]\nMinorVersion=20\n", u"12.00", Newer, Converted);
+  ASSERT_TRUE(Ini);
+  EXPECT_TRUE(Newer);
+  EXPECT_FALSE(Converted);
+}
+
 TEST_F(OpenKivProject, VersionTextLosesOnlyItsFirstDot) {
   bool Newer, Converted;
   // "1100" is the converter's own version: the project opens.
@@ -51,15 +61,40 @@ TEST_F(OpenKivProject, VersionTextLosesOnlyItsFirstDot) {
   EXPECT_FALSE(Open("[main]\nMinorVersion=34\n", u"9.0", Newer, Converted));
 }
 
-TEST_F(OpenKivProject, UnreadableProjects) {
-  bool Newer = true, Converted = true;
-  EXPECT_FALSE(Open("[main]\nMinorVersion=0\n", u"12.00", Newer, Converted));
-  EXPECT_FALSE(Newer);
-  EXPECT_FALSE(Converted);
-  // A format older than the ladder reaches.
-  EXPECT_FALSE(Open("[main]\nMinorVersion=16\n", u"12.00", Newer, Converted));
+TEST_F(OpenKivProject, UnreadableFormatsAreNamedApartFromAMissingFile) {
+  struct {
+    const char* Text;
+    const char* Message;  // after "<file>: "
+  } const Cases[] = {
+      {"[main]\nMinorVersion=0\n", "project format 0 is older than this program reads"},
+      {"[main]\nMinorVersion=1\n", "project format 1 is older than this program reads"},
+      {"[main]\nMinorVersion=12\n", "project format 12 is older than this program reads"},
+      {"[main]\nMinorVersion=16\n", "project format 16 is older than this program reads"},
+      {"[main]\nopt_slidescount=1\n", "the project names no format"},
+      {"[main]\nMinorVersion=two\n", "project format \"two\" is not one this program reads"},
+  };
+  const String File = Tmp / u"p.kivx";
+  for (const auto& C : Cases) {
+    bool Newer = true, Converted = true;
+    PutFile(File, C.Text);
+    try {
+      TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(
+          OpenKivProjectFile(File, u"/b/All/Buttons/", u"12.00", false, Newer, Converted, false));
+      ADD_FAILURE() << "opened: " << C.Text;
+    } catch (const EProjectFormatError& E) {
+      EXPECT_EQ(OpenedProjectText(E.Message()), OpenedProjectText(File) + ": " + C.Message);
+    }
+    EXPECT_FALSE(Newer);
+    EXPECT_FALSE(Converted);
+  }
+  bool Newer = false, Converted = false;
   EXPECT_THROW(OpenKivProjectFile(Tmp / u"missing.kivx", u"", u"12.00", false, Newer, Converted, false),
                EFileOpenError);
+  // A newer project opens flagged; its refusal is the caller's and gets the
+  // text of the same rule.
+  EXPECT_EQ(OpenedProjectText(ProjectFormatProblem(u"/p/n.kivx", u"35")), "/p/n.kivx: project format 35 is newer than this program reads");
+  EXPECT_EQ(ProjectFormatProblem(u"/p/n.kivx", u"17"), String());
+  EXPECT_EQ(ProjectFormatProblem(u"/p/n.kivx", u"34"), String());
 }
 
 TEST_F(OpenKivProject, MusicItemsGetMissingGUIDs) {

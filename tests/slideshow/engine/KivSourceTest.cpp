@@ -25,6 +25,23 @@ TRef<TKivSource> KivSourceOf(const std::string& Text) {
   return TRef<TKivSource>::Adopt(new TKivSource(nullptr, Ini.Get(), true));
 }
 
+TEST(KivSource, SlideCountIsClampedToTheSlidesTheProjectHolds) {
+  const std::pair<std::string, int32_t> Cases[] = {
+      {"opt_slidescount=2147483647\n[Slide1]\n[Slide2]\n[Slide3]\n", 3},
+      {"opt_slidescount=2000000\n[slide7]\n[Slides]\n[Slide1x]\n[Slide]\n", 1},
+      {"opt_slidescount=2\n[Slide1]\n[Slide2]\n[Slide3]\n", 2},
+      {"opt_slidescount=-5\n[Slide1]\n", 0},
+      // A slide may lack its section when its time is there.
+      {"opt_slidescount=3\nopt_synchpos1=1\nopt_synchpos2=2\nopt_synchpos3=3\n[Slide1]\n", 3},
+      {"opt_slidescount=1000000\nopt_synchpos1=5\n[Slide1]\n", 2},
+  };
+  for (const auto& [Times, Count] : Cases) {
+    auto S = Source("[Main]\n[Times]\n" + Times);
+    EXPECT_EQ(S->SlidesCount, Count) << Times;
+    EXPECT_EQ(S->Slides.size(), size_t(Count)) << Times;
+  }
+}
+
 struct TTimesCase {
   int32_t Index;
   int32_t Pass;

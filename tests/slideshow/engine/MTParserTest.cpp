@@ -70,6 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TImgCase{u"<%MainImg1.Width%>x<%MainImg1.IPTC.City%>", u"640xOslo"},
                     TImgCase{u"a<%MainImg1 no suffix", u"a1 no suffix"}));
 
+TEST(MTParser, SlideMacroSpelledByADeletedOpeningIsExpanded) {
+  TParserFixture F;
+  F.Values = {{u"<%SlideIndex%>", u"3"}, {u"<%SlidesCount%>", u"12"}};
+  // The 46-byte text from the fuzz target: deleting the unmatched opening
+  // joins "<%Slide" and "Index%>".
+  EXPECT_EQ(F.P->Parse(u"<%Slide<%MainImgIndex%>"), u"3");
+  EXPECT_EQ(F.P->Parse(u"a <%Slides<%mainimgCount%> b"), u"a 12 b");
+  // Without an unmatched opening nothing is asked twice.
+  F.Asked.clear();
+  EXPECT_EQ(F.P->Parse(u"<%SlideIndex%>"), u"3");
+  EXPECT_EQ(F.Asked.size(), 1u);
+}
+
 TEST(MTParser, PictureNumberAndDerivedQuestions) {
   TParserFixture F;
   F.Values = {{u".PathNameExt%>", u"C:\\Photos\\Trip\\IMG_1.JPG"}};
