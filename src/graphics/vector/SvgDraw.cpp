@@ -1,5 +1,7 @@
 #include "graphics/vector/SvgDraw.h"
 
+#include <cmath>
+
 #include "graphics/core/Bitmap.h"
 #include "graphics/images/SysImage.h"
 #include "graphics/vector/RasterHelper.h"
@@ -13,6 +15,10 @@ bool DrawSvgPath(TDirectBitmap* Bitmap, const String& Data, const TRect& R, cons
   TPath Path;
   if (ParseSvgPath(Data, Path, Flags) > 0) return false;
   const TFloatRect Box = GetPathAroundBox(Path);
+  // A box reaching past the float range (a number that overflowed to
+  // infinity) has no stretch that maps it into R.
+  if (!std::isfinite(Box.Left) || !std::isfinite(Box.Top) || !std::isfinite(Box.Right) || !std::isfinite(Box.Bottom))
+    return false;
   const double BW = double(Box.Right) - double(Box.Left);
   const double BH = double(Box.Bottom) - double(Box.Top);
   if (!(BW > 0) || !(BH > 0)) return false;
@@ -21,6 +27,8 @@ bool DrawSvgPath(TDirectBitmap* Bitmap, const String& Data, const TRect& R, cons
   if (R.Left > 0 || R.Top > 0) M2 = MulMatrix(M2, Translate(float(R.Left), float(R.Top)));
   TRef<TRasterHelper> Drawer = MakeRef<TRasterHelper>();
   Drawer->Color = Color;
+  // Rounding in the stretch must not spill a sliver of coverage past R.
+  Drawer->ClipRect = R;
   Drawer->BeginPaintTo(Bitmap);
   Drawer->SetMatrixTransform(MulMatrix(M1, M2));
   Drawer->AddPath(Path, false);

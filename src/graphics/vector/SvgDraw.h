@@ -13,9 +13,10 @@ class TImage;
 
 // Draws the path (ParseSvgPath with Flags; 1 selects the chained mode) in
 // Color, its bounding box (control points included) stretched to R in each
-// direction separately. False for a nil bitmap, a bitmap without 4-byte
-// pixels, an empty R or one reaching outside the bitmap, a syntax error, or a
-// box without width or height.
+// direction separately; nothing outside R is written. False for a nil
+// bitmap, a bitmap without 4-byte pixels, an empty R or one reaching outside
+// the bitmap, a syntax error, or a box without width or height or beyond the
+// float range.
 bool DrawSvgPath(TDirectBitmap* Bitmap, const String& Data, const TRect& R, const TFColorA& Color, int32_t Flags);
 // A new image (new reference) of a W x H transparent PF_BGRA8 bitmap with the
 // path drawn into all of it; returned also when drawing failed. Nil when W or

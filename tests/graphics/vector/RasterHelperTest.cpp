@@ -233,6 +233,8 @@ TEST(RasterHelperSvg, DrawSvgPathRefusals) {
   EXPECT_FALSE(DrawSvgPath(B.Get(), u"m 1,1 x", Rect(0, 0, 8, 8), CLA_WHITE, 1));
   EXPECT_FALSE(DrawSvgPath(B.Get(), u"M 0 1 L 5 1", Rect(0, 0, 8, 8), CLA_WHITE, 1));
   EXPECT_FALSE(DrawSvgPath(B.Get(), u"m 1,1 1,-1 -2,0", Rect(-1, 0, 8, 8), CLA_WHITE, 1));
+  // A number that overflows the float range leaves no box to stretch.
+  EXPECT_FALSE(DrawSvgPath(B.Get(), u"M 0 0 L 1 5e41 L 2 0", Rect(0, 0, 8, 8), CLA_WHITE, 0));
   EXPECT_FALSE(DrawSvgPath(nullptr, u"m 1,1 1,-1 -2,0", Rect(0, 0, 8, 8), CLA_WHITE, 1));
   EXPECT_TRUE(DrawSvgPath(B.Get(), u"m 1,1 1,-1 -2,0", Rect(2, 2, 8, 8), CLA_WHITE, 1));
   EXPECT_EQ(B->Row32(1)[4].A, 0);
