@@ -155,36 +155,36 @@ void FillHGradient(TDirectBitmap* Dst, const TRect& R, const TRect& Clip, const 
 }
 
 namespace {
-int32_t GradientBandCount(int32_t StopCount, int32_t Count) {
-  if (Count < 0 || Count > StopCount) return StopCount;
-  return Count;
+
+// Bands between consecutive stops along Y (Vertical) or X; neighbouring bands
+// share their boundary row or column.
+void FillGradientBands(TDirectBitmap* Dst, const TRect& R, const TRect& Clip, const TGradientItem* Stops,
+                       int32_t StopCount, int32_t Count, bool Vertical) {
+  if (Count < 0 || Count > StopCount) Count = StopCount;
+  if (Count <= 0 || !Stops) return;
+  const int32_t Start = Vertical ? R.Top : R.Left;
+  const float Len = float((Vertical ? R.Bottom - R.Top : R.Right - R.Left) - 1);
+  int32_t A0 = int32_t(std::nearbyint(Len * Stops[0].Pos)) + Start;
+  for (int32_t K = 1; K < Count; ++K) {
+    const int32_t A1 = int32_t(std::nearbyint(Len * Stops[K].Pos)) + Start + 1;
+    if (Vertical)
+      FillVGradient(Dst, Rect(R.Left, A0, R.Right, A1), Clip, Stops[K - 1].Color, Stops[K].Color);
+    else
+      FillHGradient(Dst, Rect(A0, R.Top, A1, R.Bottom), Clip, Stops[K - 1].Color, Stops[K].Color);
+    A0 = A1 - 1;
+  }
 }
+
 }  // namespace
 
 void FillVGradientList(TDirectBitmap* Dst, const TRect& R, const TRect& Clip, const TGradientItem* Stops,
                        int32_t StopCount, int32_t Count) {
-  Count = GradientBandCount(StopCount, Count);
-  if (Count <= 0 || !Stops) return;
-  const float H = float(R.Bottom - R.Top - 1);
-  int32_t Y0 = int32_t(std::nearbyint(H * Stops[0].Pos)) + R.Top;
-  for (int32_t K = 1; K < Count; ++K) {
-    const int32_t Y1 = int32_t(std::nearbyint(H * Stops[K].Pos)) + R.Top + 1;
-    FillVGradient(Dst, Rect(R.Left, Y0, R.Right, Y1), Clip, Stops[K - 1].Color, Stops[K].Color);
-    Y0 = Y1 - 1;
-  }
+  FillGradientBands(Dst, R, Clip, Stops, StopCount, Count, true);
 }
 
 void FillHGradientList(TDirectBitmap* Dst, const TRect& R, const TRect& Clip, const TGradientItem* Stops,
                        int32_t StopCount, int32_t Count) {
-  Count = GradientBandCount(StopCount, Count);
-  if (Count <= 0 || !Stops) return;
-  const float W = float(R.Right - R.Left - 1);
-  int32_t X0 = int32_t(std::nearbyint(W * Stops[0].Pos)) + R.Left;
-  for (int32_t K = 1; K < Count; ++K) {
-    const int32_t X1 = int32_t(std::nearbyint(W * Stops[K].Pos)) + R.Left + 1;
-    FillHGradient(Dst, Rect(X0, R.Top, X1, R.Bottom), Clip, Stops[K - 1].Color, Stops[K].Color);
-    X0 = X1 - 1;
-  }
+  FillGradientBands(Dst, R, Clip, Stops, StopCount, Count, false);
 }
 
 void Bmp32_DrawLine(TDirectBitmap* Dst, const TPoint& P1, const TPoint& P2, const TFColorA& Color) {

@@ -163,16 +163,18 @@ bool TRasterHelper::AddPath(const TPath& Path, bool EvenOdd) {
       Outline->AddPoint(P);
   };
 
+  // A malformed path draws nothing of itself.
+  auto Fail = [this]() {
+    FContourCount = 0;
+    Outline->Reset();
+    return false;
+  };
   TFloatPoint Cur{0, 0};
   bool MoveRequired = true;
   const int32_t Count = Path.Count < int32_t(Path.Items.size()) ? Path.Count : int32_t(Path.Items.size());
   for (int32_t I = 0; I < Count; ++I) {
     const TPathItem& It = Path.Items[size_t(I)];
-    if (MoveRequired && It.Kind != pk_Move) {
-      FContourCount = 0;
-      Outline->Reset();
-      return false;
-    }
+    if (MoveRequired && It.Kind != pk_Move) return Fail();
     MoveRequired = false;
     TFloatPoint P = Cur;
     if (It.Kind != pk_Close) P = Prepare(It.Pt);
@@ -183,36 +185,18 @@ bool TRasterHelper::AddPath(const TPath& Path, bool EvenOdd) {
       case pk_Line:
         PointAction(P);
         break;
-      case pk_Quad: {
-        if (Count - I < 2) {
-          FContourCount = 0;
-          Outline->Reset();
-          return false;
-        }
-        const TFloatPoint E = Prepare(Path.Items[size_t(++I)].Pt);
-        Flat.Params.Count = 3;
-        Flat.Params.Points[0] = Cur;
-        Flat.Params.Points[1] = P;
-        Flat.Params.Points[2] = E;
-        Flat.DrawClipped(Keep);
-        P = E;
-        break;
-      }
+      case pk_Quad:
       case pk_Cubic: {
-        if (Count - I < 3) {
-          FContourCount = 0;
-          Outline->Reset();
-          return false;
-        }
-        const TFloatPoint C2 = Prepare(Path.Items[size_t(++I)].Pt);
-        const TFloatPoint E = Prepare(Path.Items[size_t(++I)].Pt);
-        Flat.Params.Count = 4;
+        // The one or two items after the first are the curve's remaining
+        // points whatever their own kind.
+        const int32_t Extra = It.Kind == pk_Quad ? 1 : 2;
+        if (Count - I < Extra + 1) return Fail();
+        Flat.Params.Count = Extra + 2;
         Flat.Params.Points[0] = Cur;
         Flat.Params.Points[1] = P;
-        Flat.Params.Points[2] = C2;
-        Flat.Params.Points[3] = E;
+        for (int32_t E = 0; E < Extra; ++E) Flat.Params.Points[2 + E] = Prepare(Path.Items[size_t(++I)].Pt);
         Flat.DrawClipped(Keep);
-        P = E;
+        P = Flat.Params.Points[Extra + 1];
         break;
       }
       case pk_Close:
