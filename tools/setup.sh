@@ -27,6 +27,8 @@ PACKAGES=(
 BENCH_PACKAGES=(
   libpugixml-dev rapidjson-dev libinih-dev
   libswscale-dev libpixman-1-dev libmuparser-dev
+  # Vector path filling is timed beside cairo filling the same path.
+  libcairo2-dev
   # The encoding anchor (bench/anchor.sh) times the converter against it.
   handbrake-cli bc
 )

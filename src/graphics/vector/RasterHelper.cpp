@@ -1,0 +1,301 @@
+#include "graphics/vector/RasterHelper.h"
+
+#include <cmath>
+
+#include "graphics/core/Bitmap.h"
+#include "graphics/geometry/SplineDrawHelper.h"
+#include "graphics/vector/LinearGradient.h"
+#include "graphics/vector/Outline.h"
+#include "graphics/vector/Rasterizer.h"
+
+namespace {
+constexpr float RasterCoordLimit = 67108864.0f;  // 2^26
+
+float ClampRasterCoord(float C) {
+  if (std::isnan(C)) return 0;
+  if (C > RasterCoordLimit) return RasterCoordLimit;
+  if (C < -RasterCoordLimit) return -RasterCoordLimit;
+  return C;
+}
+TFloatPoint ClampRasterPoint(const TFloatPoint& P) { return {ClampRasterCoord(P.X), ClampRasterCoord(P.Y)}; }
+}  // namespace
+
+TRasterHelper::TRasterHelper() {
+  Rasterizer = new TRasterizer();
+  Outline = new TOutline();
+  Outline->OnScanLine = [this](TOutline* Sender, int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage) {
+    DoScanLine(Sender, Y, X1, X2, Coverage);
+  };
+  ResetTransform();
+}
+
+void TRasterHelper::Dispose() {
+  ReleaseOwnBitmap();
+  TRefObject::Free(Outline);
+  Outline = nullptr;
+  TRefObject::Free(Rasterizer);
+  Rasterizer = nullptr;
+  TRefObject::Dispose();
+}
+
+void TRasterHelper::ReleaseOwnBitmap() {
+  if (FOwnsBitmap) TRefObject::Free(Bitmap);
+  FOwnsBitmap = false;
+  Bitmap = nullptr;
+}
+
+void TRasterHelper::BeginPaint(int32_t W, int32_t H) { BeginPaintEx(W, H, Transparent(Color)); }
+
+void TRasterHelper::BeginPaintEx(int32_t W, int32_t H, const TFColorA& Fill) {
+  if (W < 1 || H < 1) return;
+  ReleaseOwnBitmap();
+  Bitmap = new TDirectBitmap(W, H, PF_BGRA8);
+  Bitmap->FillRect(Rect(0, 0, W, H), Fill);
+  FOwnsBitmap = true;
+}
+
+void TRasterHelper::BeginPaintTo(TDirectBitmap* ABitmap) {
+  ReleaseOwnBitmap();
+  if (ABitmap && ABitmap->PixelFormat && ABitmap->PixelFormat->BytesPerPixel == 4) Bitmap = ABitmap;
+}
+
+TDirectBitmap* TRasterHelper::EndPaint() {
+  TDirectBitmap* B = Bitmap;
+  Bitmap = nullptr;
+  FOwnsBitmap = false;
+  return B;
+}
+
+void TRasterHelper::ResetTransform() {
+  FTransformKind = tk_None;
+  FTransform = nullptr;
+}
+
+void TRasterHelper::SetMatrixTransform(const TMatrix& M) {
+  TransformMatrix = M;
+  FTransformKind = tk_Matrix;
+}
+
+void TRasterHelper::AddMatrixTransform(const TMatrix& M) {
+  if (FTransformKind != tk_Matrix) SetMatrixTransform(UnitMatrix);
+  TransformMatrix = MulMatrix(TransformMatrix, M);
+}
+
+void TRasterHelper::SetTransform(const TTransformFunc& F) {
+  FTransform = F;
+  FTransformKind = F ? tk_Func : tk_None;
+}
+
+TFloatPoint TRasterHelper::Prepare(const TFloatPoint& P) const {
+  switch (FTransformKind) {
+    case tk_Matrix:
+      return ClampRasterPoint(MatrixPt(TransformMatrix, P.X, P.Y));
+    case tk_Func:
+      return ClampRasterPoint(FTransform(P));
+    default:
+      return ClampRasterPoint(P);
+  }
+}
+
+void TRasterHelper::StrokeStart(const TFloatPoint& P) {
+  FlushContour();
+  FContourCount = 0;
+  StrokePoint(P);
+}
+
+void TRasterHelper::StrokePoint(const TFloatPoint& P) {
+  if (size_t(FContourCount) >= FContour.size()) FContour.resize(FContour.empty() ? 64 : FContour.size() * 2);
+  FContour[size_t(FContourCount++)] = P;
+}
+
+void TRasterHelper::FlushContour() {
+  const int32_t N = FContourCount;
+  FContourCount = 0;
+  if (N < 2 || !(LineWidth > 0.0001f)) return;
+  const float H = LineWidth * 0.5f;
+  for (int32_t Pass = 0; Pass < 2; ++Pass) {
+    for (int32_t S = 0; S + 1 < N; ++S) {
+      const TFloatPoint A = FContour[size_t(Pass == 0 ? S : N - 1 - S)];
+      const TFloatPoint B = FContour[size_t(Pass == 0 ? S + 1 : N - 2 - S)];
+      const TFlatVector Nv = NormalizeFlatVectorEx({B.Y - A.Y, A.X - B.X}, H);
+      const TFloatPoint PA = ClampRasterPoint(FloatPointMove(A, Nv));
+      const TFloatPoint PB = ClampRasterPoint(FloatPointMove(B, Nv));
+      if (S == 0 && (Pass == 0 || StrokeMode == 1))
+        Outline->StartPoint(PA);
+      else
+        Outline->AddPoint(PA);
+      Outline->AddPoint(PB);
+    }
+  }
+}
+
+bool TRasterHelper::AddPath(const TPath& Path, bool EvenOdd) {
+  if (!Bitmap) return false;
+  Outline->Reset();
+  const bool Stroking = StrokeMode > 0;
+  if (Stroking && LineWidth < 0.0001f) return true;
+  const int32_t W = ClipRect.Right < Bitmap->Width ? ClipRect.Right : Bitmap->Width;
+  const int32_t H = ClipRect.Bottom < Bitmap->Height ? ClipRect.Bottom : Bitmap->Height;
+  // Curve pieces beyond this box are passed as chords (see DrawClipped).
+  const float Margin = 2.0f + (Stroking ? LineWidth : 0.0f);
+  const TFloatRect Keep{-Margin, -Margin, float(W) + Margin, float(H) + Margin};
+
+  T2DSplineDrawHelper Flat;
+  Flat.InitDef(2.0f);
+  if (Stroking) {
+    FContourCount = 0;
+    Outline->EvenOdd = false;
+    Flat.AddPointProc = [this](const TFloatPoint& P) { StrokePoint(P); };
+  } else {
+    Outline->EvenOdd = EvenOdd;
+    Flat.AddPointProc = [this](const TFloatPoint& P) { Outline->AddPoint(P); };
+  }
+  auto StartAction = [&](const TFloatPoint& P) {
+    if (Stroking)
+      StrokeStart(P);
+    else
+      Outline->StartPoint(P);
+  };
+  auto PointAction = [&](const TFloatPoint& P) {
+    if (Stroking)
+      StrokePoint(P);
+    else
+      Outline->AddPoint(P);
+  };
+
+  // A malformed path draws nothing of itself.
+  auto Fail = [this]() {
+    FContourCount = 0;
+    Outline->Reset();
+    return false;
+  };
+  TFloatPoint Cur{0, 0};
+  bool MoveRequired = true;
+  const int32_t Count = Path.Count < int32_t(Path.Items.size()) ? Path.Count : int32_t(Path.Items.size());
+  for (int32_t I = 0; I < Count; ++I) {
+    const TPathItem& It = Path.Items[size_t(I)];
+    if (MoveRequired && It.Kind != pk_Move) return Fail();
+    MoveRequired = false;
+    TFloatPoint P = Cur;
+    if (It.Kind != pk_Close) P = Prepare(It.Pt);
+    switch (It.Kind) {
+      case pk_Move:
+        StartAction(P);
+        break;
+      case pk_Line:
+        PointAction(P);
+        break;
+      case pk_Quad:
+      case pk_Cubic: {
+        // The one or two items after the first are the curve's remaining
+        // points whatever their own kind.
+        const int32_t Extra = It.Kind == pk_Quad ? 1 : 2;
+        if (Count - I < Extra + 1) return Fail();
+        Flat.Params.Count = Extra + 2;
+        Flat.Params.Points[0] = Cur;
+        Flat.Params.Points[1] = P;
+        for (int32_t E = 0; E < Extra; ++E) Flat.Params.Points[2 + E] = Prepare(Path.Items[size_t(++I)].Pt);
+        Flat.DrawClipped(Keep);
+        P = Flat.Params.Points[Extra + 1];
+        break;
+      }
+      case pk_Close:
+        MoveRequired = true;
+        break;
+      default:
+        break;
+    }
+    Cur = P;
+  }
+  if (Stroking) FlushContour();
+  if (W > 0 && H > 0) Rasterizer->RasterizeOutline(Outline, W, H);
+  return true;
+}
+
+bool TRasterHelper::AddContour(const TPath& Path, float Width, bool Closed) {
+  LineWidth = Width;
+  StrokeMode = Closed ? 1 : 2;
+  bool R = false;
+  try {
+    R = AddPath(Path, false);
+  } catch (...) {
+    StrokeMode = 0;
+    throw;
+  }
+  StrokeMode = 0;
+  return R;
+}
+
+void TRasterHelper::AddPoligon(const TFloatPoint* Points, int32_t Count, bool EvenOdd) {
+  if (Count <= 1 || !Bitmap || !Points) return;
+  Outline->Reset();
+  Outline->EvenOdd = EvenOdd;
+  Outline->StartPoint(Prepare(Points[0]));
+  for (int32_t I = 1; I < Count; ++I) Outline->AddPoint(Prepare(Points[I]));
+  Rasterizer->RasterizeOutline(Outline, Bitmap->Width, Bitmap->Height);
+}
+
+void TRasterHelper::AddLine(const TFloatPoint& P1, const TFloatPoint& P2, float Width, bool Square) {
+  if (!Bitmap) return;
+  auto Map = [this](const TFloatPoint& P) {
+    switch (FTransformKind) {
+      case tk_Matrix:
+        return MatrixPt(TransformMatrix, P.X, P.Y);
+      case tk_Func:
+        return FTransform(P);
+      default:
+        return P;
+    }
+  };
+  const TFloatPoint A = Map(P1);
+  const TFloatPoint B = Map(P2);
+  TFlatVector D = GetFlatVector(A, B);
+  const TFlatVector N = NormalizeFlatVectorEx(GetPerpendicularRight(D), Width * 0.5f);
+  TFloatPoint P = FloatPointMove(A, N);
+  TFloatPoint Q = {A.X - N.X, A.Y - N.Y};
+  if (Square) {
+    const TFlatVector E = NormalizeFlatVectorEx(D, -Width * 0.5f);
+    P = FloatPointMove(P, E);
+    Q = FloatPointMove(Q, E);
+    D = {D.X - 2 * E.X, D.Y - 2 * E.Y};
+  }
+  Outline->Reset();
+  Outline->StartPoint(ClampRasterPoint(Q));
+  Outline->AddPoint(ClampRasterPoint(FloatPointMove(Q, D)));
+  Outline->AddPoint(ClampRasterPoint(FloatPointMove(P, D)));
+  Outline->AddPoint(ClampRasterPoint(P));
+  Rasterizer->RasterizeOutline(Outline, Bitmap->Width, Bitmap->Height);
+}
+
+void TRasterHelper::AddCircle(const TFloatRect& R) {
+  const float CX = (R.Left + R.Right) * 0.5f;
+  const float CY = (R.Top + R.Bottom) * 0.5f;
+  TPath Path;
+  ::AddCircle(Path, CX, CY, CX - R.Left, CY - R.Top);
+  AddPath(Path, false);
+}
+
+void TRasterHelper::DoScanLine(TOutline*, int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage) {
+  if (Y < ClipRect.Top || !Bitmap || Y >= Bitmap->Height) return;
+  if (X1 < ClipRect.Left) X1 = ClipRect.Left;
+  if (X2 >= Bitmap->Width) X2 = Bitmap->Width - 1;
+  TFColorA* Row = Bitmap->Row32(Y);
+  if (Gradient) {
+    for (int32_t X = X1; X <= X2; ++X) {
+      const uint32_t C = Coverage[X];
+      if (C == 0) continue;
+      TFColorA Src = Gradient->GetColor({float(X), float(Y)});
+      if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);
+      DrawFColorAToFColorA(Row[X], Src);
+    }
+    return;
+  }
+  const TFColorA Solid = Color;
+  for (int32_t X = X1; X <= X2; ++X) {
+    const uint32_t C = Coverage[X];
+    if (C == 0) continue;
+    TFColorA Src = Solid;
+    if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);
+    DrawFColorAToFColorA(Row[X], Src);
+  }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Anti-aliased path drawing into 32-bit bitmaps.
+//
+// A TRasterHelper maps every path point through a replaceable transform,
+// clamps it to +-2^26 (NaN becomes 0) so that the rasterizer's fixed point
+// never overflows, flattens curves, fills the figures under the nonzero or
+// even-odd rule (or strokes them) and blends the coverage over the target in
+// Color or through a TLinearGradient. Each shape is rasterized and blended at
+// once. Created once and reused; one thread at a time.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/BasicTypes.h"
+#include "base/RefObject.h"
+#include "graphics/core/ColorTypes.h"
+#include "graphics/vector/Path.h"
+
+class TDirectBitmap;
+class TLinearGradient;
+class TOutline;
+class TRasterizer;
+
+using TTransformFunc = std::function<TFloatPoint(const TFloatPoint& P)>;
+
+class TRasterHelper : public TRefObject {
+public:
+  TRasterHelper();
+
+  TRasterizer* Rasterizer = nullptr;  // owned
+  TOutline* Outline = nullptr;        // owned; its OnScanLine is DoScanLine
+  // The target with 4-byte pixels, not owned (a bitmap made by BeginPaint is
+  // the helper's until EndPaint hands it over).
+  TDirectBitmap* Bitmap = nullptr;
+  TMatrix TransformMatrix;
+  int32_t StrokeMode = 0;  // 0 filling, 1 stroking closed contours, 2 open ones
+  float LineWidth = 0;
+  TFColorA Color = CLA_WHITE;
+  TLinearGradient* Gradient = nullptr;  // not owned; replaces Color when set
+  // Right and bottom limit the rasterized area of AddPath; left and top the
+  // pixels written.
+  TRect ClipRect{0, 0, 2147483647, 2147483647};
+
+  // BeginPaintEx with Color at alpha 0, so soft edges blend against its hue.
+  void BeginPaint(int32_t W, int32_t H);
+  // A new PF_BGRA8 target filled with Fill when both sizes are at least 1;
+  // otherwise the target does not change.
+  void BeginPaintEx(int32_t W, int32_t H, const TFColorA& Fill);
+  // Draws over Bitmap's pixels; a bitmap without 4-byte pixels is refused
+  // (no target).
+  void BeginPaintTo(TDirectBitmap* ABitmap);
+  // The target, which the helper forgets; the caller owns one made by
+  // BeginPaint or BeginPaintEx.
+  TDirectBitmap* EndPaint();
+
+  void ResetTransform();
+  void SetMatrixTransform(const TMatrix& M);
+  // M applies after the transform already set.
+  void AddMatrixTransform(const TMatrix& M);
+  // Replaces the transform by any mapping of points.
+  void SetTransform(const TTransformFunc& F);
+  bool HasMatrixTransform() const { return FTransformKind == tk_Matrix; }
+
+  // Fills the path (strokes it inside AddContour). False, drawing nothing,
+  // when the path does not start with a move, an item after a close is no
+  // move, a curve lacks its points, or no target is set.
+  bool AddPath(const TPath& Path, bool EvenOdd);
+  // Strokes the path Width wide without joins or caps; a width below 0.0001
+  // draws nothing and answers true.
+  bool AddContour(const TPath& Path, float Width, bool Closed);
+  // One figure of the prepared points (the clip rectangle is not applied).
+  void AddPoligon(const TFloatPoint* Points, int32_t Count, bool EvenOdd);
+  // The quadrilateral of a line Width wide, extended by half the width at
+  // both ends when Square.
+  void AddLine(const TFloatPoint& P1, const TFloatPoint& P2, float Width, bool Square);
+  // The ellipse inscribed in R.
+  void AddCircle(const TFloatRect& R);
+
+  // The rasterizer's row callback: blends the coverage of row Y.
+  void DoScanLine(TOutline* Sender, int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage);
+
+protected:
+  void Dispose() override;
+
+private:
+  enum TTransformKind { tk_None, tk_Matrix, tk_Func };
+  TFloatPoint Prepare(const TFloatPoint& P) const;
+  void StrokePoint(const TFloatPoint& P);
+  void StrokeStart(const TFloatPoint& P);
+  void FlushContour();
+  void ReleaseOwnBitmap();
+
+  TTransformKind FTransformKind = tk_None;
+  TTransformFunc FTransform;
+  std::vector<TFloatPoint> FContour;
+  int32_t FContourCount = 0;
+  bool FOwnsBitmap = false;
+};

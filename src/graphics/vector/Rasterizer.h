@@ -1,0 +1,44 @@
+#pragma once
+// The scanline rasterizer: sweeps an outline's edges with an active edge list
+// at 16 sub-scanlines and 16 sub-pixel columns per pixel, accumulates a
+// coverage of 0 to 256 per pixel and hands each finished row, in runs of
+// covered pixels, to the outline's OnScanLine. It draws nothing itself.
+//
+// The arrays are kept between calls (the coverage row is all zero whenever no
+// call runs), so a steady stream of shapes allocates nothing. One thread at a
+// time.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/RefObject.h"
+
+class TOutline;
+
+class TRasterizer : public TRefObject {
+public:
+  TRasterizer() = default;
+
+  // Rasterizes Outline (closing and sorting it) clipped to columns
+  // 0..Width-1 and rows 0..Height-1; rows top to bottom, runs left to right.
+  // Nothing without OnScanLine or without edges.
+  void RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Height);
+
+private:
+  void AddActive(int32_t Item);
+  bool AddX(int32_t X, int32_t Dir, int32_t& OpenDir);
+  void DoCallback(int32_t Y);
+  void SortActive(int32_t Inversions);
+
+  TOutline* FOutline = nullptr;
+  std::vector<int32_t> FActiveItem;
+  std::vector<int32_t> FActiveX;
+  int32_t FActiveCount = 0;
+  int32_t FFillMask = -1;
+  std::vector<uint16_t> FCoverage;
+  int32_t FMaxX = 0;
+  int32_t FCurX = 0;
+  int32_t FWinding = 0;
+  int32_t FMinCell = 2147483647;
+  int32_t FMaxCell = 0;
+};

@@ -1,0 +1,181 @@
+// The scanline rasterizer: coverage of runs under both fill rules, clipping,
+// implicit closing, and exact probes against an independent sub-sample count.
+#include "graphics/vector/Rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "graphics/vector/Outline.h"
+
+namespace {
+
+struct TRasterRun {
+  int32_t Y, X1, X2;
+};
+
+// Rasterizes figures (each a list of points) into a W x H coverage grid and
+// records the runs handed to the callback.
+class TRasterProbe {
+public:
+  TRasterProbe(int32_t W, int32_t H) : Width(W), Height(H), Cov(size_t(W * H), 0) {}
+
+  int32_t Width, Height;
+  std::vector<int32_t> Cov;
+  std::vector<TRasterRun> Runs;
+  bool ZeroInRun = false;
+
+  void Run(const std::vector<std::vector<TFloatPoint>>& Figures, bool EvenOdd, bool WithCallback = true) {
+    TRef<TOutline> O = MakeRef<TOutline>();
+    O->EvenOdd = EvenOdd;
+    if (WithCallback)
+      O->OnScanLine = [this](TOutline*, int32_t Y, int32_t X1, int32_t X2, const uint16_t* C) {
+        Runs.push_back({Y, X1, X2});
+        for (int32_t X = X1; X <= X2; ++X) {
+          if (C[X] == 0) ZeroInRun = true;
+          Cov[size_t(Y * Width + X)] += C[X];
+        }
+      };
+    for (const auto& F : Figures) {
+      O->StartPoint(F[0]);
+      for (size_t I = 1; I < F.size(); ++I) O->AddPoint(F[I]);
+    }
+    TRef<TRasterizer> R = MakeRef<TRasterizer>();
+    R->RasterizeOutline(O.Get(), Width, Height);
+  }
+  int32_t At(int32_t X, int32_t Y) const { return Cov[size_t(Y * Width + X)]; }
+};
+
+std::vector<TFloatPoint> RasterSquare(float L, float T, float R, float B) { return {{L, T}, {R, T}, {R, B}, {L, B}}; }
+
+TEST(Rasterizer, PixelAlignedSquareIsExact) {
+  TRasterProbe P(4, 4);
+  P.Run({RasterSquare(0, 0, 2, 2)}, false);
+  ASSERT_EQ(P.Runs.size(), 2u);
+  EXPECT_EQ(P.Runs[0].Y, 0);
+  EXPECT_EQ(P.Runs[1].Y, 1);
+  for (const TRasterRun& R : P.Runs) {
+    EXPECT_EQ(R.X1, 0);
+    EXPECT_EQ(R.X2, 1);
+  }
+  for (int32_t Y = 0; Y < 4; ++Y)
+    for (int32_t X = 0; X < 4; ++X) EXPECT_EQ(P.At(X, Y), X < 2 && Y < 2 ? 256 : 0) << X << "," << Y;
+  EXPECT_FALSE(P.ZeroInRun);
+}
+
+TEST(Rasterizer, HalfPixelSquareSplitsCoverage) {
+  TRasterProbe P(4, 4);
+  P.Run({RasterSquare(0.5f, 0, 1.5f, 1)}, true);
+  EXPECT_EQ(P.At(0, 0), 128);
+  EXPECT_EQ(P.At(1, 0), 128);
+  EXPECT_EQ(P.At(2, 0), 0);
+}
+
+TEST(Rasterizer, FillRulesOnOverlap) {
+  // Two squares drawn the same way round overlap on (2,2)-(4,4).
+  const std::vector<std::vector<TFloatPoint>> Figs = {RasterSquare(0, 0, 4, 4), RasterSquare(2, 2, 6, 6)};
+  TRasterProbe NonZero(8, 8);
+  NonZero.Run(Figs, false);
+  TRasterProbe EvenOdd(8, 8);
+  EvenOdd.Run(Figs, true);
+  EXPECT_EQ(NonZero.At(3, 3), 256);
+  EXPECT_EQ(EvenOdd.At(3, 3), 0);
+  EXPECT_EQ(NonZero.At(1, 1), 256);
+  EXPECT_EQ(EvenOdd.At(1, 1), 256);
+  EXPECT_EQ(EvenOdd.At(5, 5), 256);
+  for (int32_t V : NonZero.Cov) EXPECT_LE(V, 256);
+  // A square inside another drawn the other way round is a hole under both.
+  std::vector<TFloatPoint> Inner = RasterSquare(2, 2, 4, 4);
+  std::reverse(Inner.begin(), Inner.end());
+  TRasterProbe Ring(8, 8);
+  Ring.Run({RasterSquare(0, 0, 6, 6), Inner}, false);
+  EXPECT_EQ(Ring.At(3, 3), 0);
+  EXPECT_EQ(Ring.At(1, 3), 256);
+}
+
+TEST(Rasterizer, ClipsOnAllSides) {
+  TRasterProbe P(4, 4);
+  P.Run({RasterSquare(-3, -2.5f, 1, 1)}, false);  // left of and above the target
+  EXPECT_EQ(P.At(0, 0), 256);
+  EXPECT_EQ(P.At(1, 0), 0);
+  EXPECT_EQ(P.At(0, 1), 0);
+  TRasterProbe Right(4, 4);
+  Right.Run({RasterSquare(5, 0, 7, 2)}, false);
+  EXPECT_TRUE(Right.Runs.empty());
+  TRasterProbe Big(4, 3);
+  Big.Run({RasterSquare(-1e6f, -1e6f, 1e6f, 1e6f)}, false);
+  for (int32_t V : Big.Cov) EXPECT_EQ(V, 256);
+  EXPECT_EQ(Big.Runs.size(), 3u);
+}
+
+TEST(Rasterizer, DegenerateOutlines) {
+  TRasterProbe Flat(4, 4);
+  Flat.Run({{{0, 1}, {3, 1}, {1, 1}}}, false);  // horizontal edges only
+  EXPECT_TRUE(Flat.Runs.empty());
+  // Not closed by the caller: the last point goes back to the start.
+  TRasterProbe Open(4, 4);
+  Open.Run({{{0, 0}, {2, 0}, {2, 2}, {0, 2}}}, false);
+  EXPECT_EQ(Open.At(1, 1), 256);
+  // No callback, or no edges: returns at once.
+  TRasterProbe NoCb(4, 4);
+  NoCb.Run({RasterSquare(0, 0, 2, 2)}, false, false);
+  TRef<TOutline> Empty = MakeRef<TOutline>();
+  int32_t Calls = 0;
+  Empty->OnScanLine = [&](TOutline*, int32_t, int32_t, int32_t, const uint16_t*) { ++Calls; };
+  TRef<TRasterizer> R = MakeRef<TRasterizer>();
+  R->RasterizeOutline(Empty.Get(), 4, 4);
+  EXPECT_EQ(Calls, 0);
+  // NaN and huge points stay inside the fixed-point range.
+  TRasterProbe Odd(4, 4);
+  Odd.Run({{{std::nanf(""), 0}, {4e9f, 2}, {-4e9f, 3}}}, true);
+  for (int32_t V : Odd.Cov) EXPECT_LE(V, 256);
+}
+
+// Reference: the sub-sample rule counted directly. At sub-row j (centre
+// (j + 0.5) / 16) the triangle spans from x = 2y to 8 pixels; with end points
+// on the 1/16 grid and slope 2 the crossing is exactly 2j + 1 sixteenths.
+TEST(Rasterizer, SlopedEdgeMatchesSubSampleCount) {
+  TRasterProbe P(10, 6);
+  P.Run({{{0, 0}, {8, 4}, {8, 0}}}, false);
+  for (int32_t Y = 0; Y < 6; ++Y)
+    for (int32_t X = 0; X < 10; ++X) {
+      int64_t Want = 0;
+      for (int32_t J = 0; J < 16; ++J) {
+        const int64_t SubRow = int64_t(Y) * 16 + J;
+        if (SubRow >= 64) continue;
+        const int64_t From = 2 * SubRow + 1, To = 128;
+        const int64_t L = std::max<int64_t>(From, X * 16), R = std::min<int64_t>(To, X * 16 + 16);
+        if (R > L) Want += R - L;
+      }
+      EXPECT_EQ(P.At(X, Y), Want) << X << "," << Y;
+    }
+  // A vertical edge between sub-pixel columns rounds to the nearest
+  // sixteenth: 2.3 px is 36.8 -> 37, so pixel 2 keeps 11 of 16 columns.
+  TRasterProbe V(4, 2);
+  V.Run({RasterSquare(2.3f, 0, 4, 2)}, false);
+  EXPECT_EQ(V.At(2, 0), 11 * 16);
+  EXPECT_EQ(V.At(3, 1), 256);
+}
+
+TEST(Rasterizer, ReusedAcrossShapesOfDifferentWidths) {
+  TRef<TRasterizer> R = MakeRef<TRasterizer>();
+  for (int32_t W : {3, 40, 5, 100}) {
+    TRef<TOutline> O = MakeRef<TOutline>();
+    int32_t Sum = 0;
+    O->OnScanLine = [&](TOutline*, int32_t, int32_t X1, int32_t X2, const uint16_t* C) {
+      for (int32_t X = X1; X <= X2; ++X) Sum += C[X];
+    };
+    for (const TFloatPoint& Pt : RasterSquare(0.25f, 0.25f, float(W) - 0.25f, 2.25f)) {
+      if (O->IsClosed())
+        O->StartPoint(Pt);
+      else
+        O->AddPoint(Pt);
+    }
+    R->RasterizeOutline(O.Get(), W, 4);
+    EXPECT_EQ(Sum, (W * 16 - 8) * 32) << W;
+  }
+}
+
+}  // namespace
