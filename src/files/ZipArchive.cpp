@@ -1013,7 +1013,7 @@ void TUnZipper::UnZipOneEntry(TFullZipFileEntry* Item, const std::string& Entry)
                : L.Method == 0 ? int64_t(std::min<uint64_t>(L.CSize, uint64_t(MaxPosition)))
                                : std::min<int64_t>(std::max<int64_t>(Item->Size, 0), MaxEntrySize);
   if (MaxTotalSize >= 0 && Need > MaxTotalSize - FTotalWritten)
-    Fail("Cannot unzip item \"%s\" : the archive %s unpacks to more than %lld bytes.", Entry.c_str(),
+    Fail("Cannot unzip item \"%s\" : the archive %s unpacks to more than %lld bytes, the limit for all entries.", Entry.c_str(),
          ArchiveText().c_str(), static_cast<long long>(MaxTotalSize));
 
   if (OnCreateEntryStream) {
@@ -1058,7 +1058,11 @@ void TUnZipper::ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& L, cons
     MakeFolders(Full);
     ::mkdir(SysFull.c_str(), 0777);
   } else {
-    if (Item->Size > MaxEntrySize) FailLimit(MaxEntrySize);
+    if (Item->Size > MaxEntrySize)
+      Fail("Cannot unzip item \"%s\" : it unpacks to %lld bytes, more than the limit of %lld bytes for one entry, in "
+           "%s.",
+           Entry.c_str(), static_cast<long long>(Item->Size), static_cast<long long>(MaxEntrySize),
+           ArchiveText().c_str());
     MakeFolders(Full);
     // Refused before a byte is written when the disk cannot take it.
     struct statvfs Fs;

@@ -494,7 +494,7 @@ TEST(ZipReader, AllThatOneRunWritesIsLimited) {
     ExtractBytes(B, T.SysPath(), &Z);
     ADD_FAILURE() << "no error";
   } catch (const EZipError& E) {
-    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"z5.bin\" : the archive bomb.zip unpacks to more than 5242880 bytes.");
+    EXPECT_EQ(ErrorText(E), "Cannot unzip item \"z5.bin\" : the archive bomb.zip unpacks to more than 5242880 bytes, the limit for all entries.");
   }
   uintmax_t Written = 0;
   for (auto& F : fs::directory_iterator(T.SysPath())) Written += fs::file_size(F.path());
@@ -596,7 +596,10 @@ TEST(ZipReader, EntriesCannotInflateBeyondTheirLimits) {
       ExtractBytes(*B, T.SysPath(), &Z);
       ADD_FAILURE() << "no error";
     } catch (const EZipError& E) {
-      EXPECT_NE(ErrorText(E).find("exceed the limit"), std::string::npos) << ErrorText(E);
+      // The honest entry is refused by the limit of one entry, the lying one
+      // where its data pass the size it declared.
+      const char* Want = B == &Honest ? "more than the limit of 1048576 bytes for one entry" : "exceed the limit of 1000";
+      EXPECT_NE(ErrorText(E).find(Want), std::string::npos) << ErrorText(E);
     }
     EXPECT_FALSE(fs::exists(T.SysPath() + "/bomb.bin"));
   }
