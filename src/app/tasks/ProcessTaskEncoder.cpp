@@ -9,7 +9,9 @@
 #include "base/Clock.h"
 #include "base/Exception.h"
 #include "base/StrUtils.h"
+#include "files/FileUtils.h"
 #include "files/FolderList.h"
+#include "media/encode/KivEncoder.h"
 #include "media/frames/VideoSource.h"
 
 namespace {
@@ -85,6 +87,10 @@ bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
   const bool Written = GetFileInfo(FOutput, After) && After.Size > 0 &&
                        (!FExisted || !(After.LastWriteTime == FBefore.LastWriteTime) || After.Size != FBefore.Size);
   if (Rc != 0) {
+    // A process that was killed could not remove its partial file.
+    const String Partial = PartialOutputName(FOutput);
+    TFileParams P;
+    if (GetFileInfo(Partial, P) && !P.IsFolder) FileDelete(Partial);
     FError = Rc < 0 ? String(u"the encoder process did not end normally")
                     : u"the encoder process ended with exit code " + IntToStr(Rc);
     if (!FChildError.empty()) FError += u": " + FChildError;

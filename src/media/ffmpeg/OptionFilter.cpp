@@ -62,7 +62,12 @@ String FFToken(const String& S, size_t& Pos, const char16_t* Term) {
 
 bool IsFileKey(const String& Key) {
   const String K = Normalized(Key);
-  return IsFileOption(K) || K == u"pass";
+  if (IsFileOption(K) || K == u"pass") return true;
+  // x264 and x265 read "no" or "no-" before a name as that name negated
+  // ("nostats=1" sets stats to the file "false").
+  if (K.rfind(u"no", 0) != 0) return false;
+  const String Rest = K.substr(K.rfind(u"no-", 0) == 0 ? 3 : 2);
+  return IsFileOption(Rest) || Rest == u"pass";
 }
 
 // The keys of a "key=value:key=value" list as FFmpeg's dictionary parser

@@ -278,7 +278,8 @@ TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
   EncoderScript = T.SysPath() + "/encoder.sh";
   WriteText(EncoderScript,
             "#!/bin/sh\n[ \"$1\" = -encoder ] || exit 9\nout=$(printf %s \"$2\" | cut -d'|' -f3)\n"
-            "case \"$2\" in *fail*) echo 'encoding failed: disk full'; exit 3;; *none*) exit 0;; esac\n"
+            "case \"$2\" in *fail*) echo 'encoding failed: disk full'; exit 3;; *none*) exit 0;;\n"
+            "  *kill*) printf half > \"$out.partial\"; kill -9 $$;; esac\n"
             "echo 'progress 50.0%, elapsed 00:01.000, remaining 00:01.000, 12.50 FPS'\n"
             // The next line only once the parent has seen the first one.
             "while [ ! -e \"$out.seen\" ]; do sleep 0.05; done\nprintf data > \"$out\"\n");
@@ -294,7 +295,9 @@ TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
   const TCase Cases[] = {{"p.kiv|0|" + Out + "|x; rm -rf /", true, ""},
                          {"p.kiv|0|" + Out + "|fail", false, "the encoder process ended with exit code 3: disk full"},
                          // The old output is no proof of a new one.
-                         {"p.kiv|0|" + Out + "|none", false, "the encoder wrote no output"}};
+                         {"p.kiv|0|" + Out + "|none", false, "the encoder wrote no output"},
+                         // A killed encoder's partial file goes with it.
+                         {"p.kiv|0|" + Out + "|kill", false, "the encoder process did not end normally"}};
   for (const TCase& C : Cases) {
     TRef<TTaskEncoder> E = TRef<TTaskEncoder>::Adopt(AllocProcessTaskEncoder());
     E->Init(U(C.Params));
@@ -313,6 +316,7 @@ TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
     EXPECT_GE(E->ElapsedTime(), 0);
   }
   EXPECT_EQ(ReadText(Out), "data");
+  EXPECT_FALSE(std::filesystem::exists(Out + ".partial"));
   SelfExecutable = Saved;
 }
 

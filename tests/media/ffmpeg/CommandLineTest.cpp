@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TFilterCase{u"x264-params", u"ref=4\\:bframes=3:tune='stats'", false},
                     TFilterCase{u"x265-params", u"dhdr10-info=/tmp/meta.json", true},
                     TFilterCase{u"x265-params", u"crf=20:dhdr10_info='/tmp/m.json'", true},
-                    TFilterCase{u"x265-params", u"dolby-vision-rpu=/tmp/rpu.bin", true}));
+                    TFilterCase{u"x265-params", u"dolby-vision-rpu=/tmp/rpu.bin", true},
+                    // A negated name still names the option (its value becomes a file name).
+                    TFilterCase{u"x264-params", u"nostats=1", true},
+                    TFilterCase{u"x265-params", u"no-dhdr10-info=1", true},
+                    TFilterCase{u"x264-params", u"no-cabac=1:nr=100", false}));
 
 }  // namespace
