@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       (void)OptionTouchesFiles(TCommandLine::TCommand::GetName(C), TCommandLine::TCommand::GetValue(C));
     }
   }
+  // Parameter lists read as FFmpeg's tokenizer reads them: a list whose first
+  // key is a file option is refused whatever follows.
+  (void)OptionTouchesFiles(u"x264-params", S);
+  FUZZ_CHECK(OptionTouchesFiles(u"x265-params", u"stats=" + S));
   TEncoderJobSettings J;
   Probes = 0;
   ReadEncoderParams(S, J, Rate);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/RefObject.h"
 #include "base/Types.h"
 
 // Starts Program with Args (argument 0, the program's own name, is added)
@@ -19,3 +20,25 @@ extern bool (*StartProcess)(const String& Program, const std::vector<String>& Ar
 extern int32_t (*RunProcessAndWait)(const String& Program, const std::vector<String>& Args);
 // The path that starts this very program again. Nil until installed.
 extern String (*SelfExecutable)();
+
+// A started process whose standard output comes through a pipe and is read
+// line by line while it runs (standard error stays the parent's).
+class TProcessOutput : public TRefObject {
+public:
+  // Waits at most TimeoutMs for output and appends each complete line (its
+  // line end removed) to Lines. True while the process runs; false once it
+  // has ended and all its output was read (a last line without a line end
+  // included).
+  virtual bool ReadLines(int32_t TimeoutMs, std::vector<String>& Lines) = 0;
+  // The exit code once ReadLines gave false; -1 when the process did not
+  // exit normally.
+  virtual int32_t ExitCode() const = 0;
+  // Asks the process to end (it is then read to its end as usual). Releasing
+  // a process that still runs ends it and waits for it.
+  virtual void Terminate() = 0;
+};
+
+// Starts Program with Args as StartProcess does, its standard output into a
+// pipe; nil when it could not be started. Nil until the platform installs
+// it.
+extern TProcessOutput* (*StartProcessWithOutput)(const String& Program, const std::vector<String>& Args);

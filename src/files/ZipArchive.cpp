@@ -182,7 +182,7 @@ double DecodeDosDateTime(uint16_t Date, uint16_t Time) {
   const int Hour = Time >> 11, Minute = (Time >> 5) & 63, Second = 2 * (Time & 31);
   if (Hour > 23 || Minute > 59 || Second > 59) {
     char Buf[96];
-    std::snprintf(Buf, sizeof Buf, "%d:%d:%d.%d is not a valid time", Hour, Minute, Second, 0);
+    std::snprintf(Buf, sizeof Buf, "%d:%d:%d.%d is not a valid time specification", Hour, Minute, Second, 0);
     throw EConvertError(UTF8ToWideString(Buf));
   }
   int Year = (Date >> 9) + 1980, Month = (Date >> 5) & 15, Day = Date & 31;
@@ -191,7 +191,7 @@ double DecodeDosDateTime(uint16_t Date, uint16_t Time) {
   static const int DaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (Month > 12 || Day > DaysIn[Month - 1] + (Month == 2 && IsLeapYear(Year) ? 1 : 0)) {
     char Buf[96];
-    std::snprintf(Buf, sizeof Buf, "%d-%d-%d is not a valid date", Year, Month, Day);
+    std::snprintf(Buf, sizeof Buf, "%d-%d-%d is not a valid date specification", Year, Month, Day);
     throw EConvertError(UTF8ToWideString(Buf));
   }
   TDateTime DT;
@@ -1013,7 +1013,7 @@ void TUnZipper::UnZipOneEntry(TFullZipFileEntry* Item, const std::string& Entry)
                : L.Method == 0 ? int64_t(std::min<uint64_t>(L.CSize, uint64_t(MaxPosition)))
                                : std::min<int64_t>(std::max<int64_t>(Item->Size, 0), MaxEntrySize);
   if (MaxTotalSize >= 0 && Need > MaxTotalSize - FTotalWritten)
-    Fail("Cannot unzip item \"%s\" : the archive %s unpacks to more than %lld bytes.", Entry.c_str(),
+    Fail("Cannot unzip item \"%s\" : the archive %s unpacks to more than %lld bytes, the limit for all entries.", Entry.c_str(),
          ArchiveText().c_str(), static_cast<long long>(MaxTotalSize));
 
   if (OnCreateEntryStream) {
@@ -1058,7 +1058,11 @@ void TUnZipper::ExtractToFile(TFullZipFileEntry* Item, const TLocalInfo& L, cons
     MakeFolders(Full);
     ::mkdir(SysFull.c_str(), 0777);
   } else {
-    if (Item->Size > MaxEntrySize) FailLimit(MaxEntrySize);
+    if (Item->Size > MaxEntrySize)
+      Fail("Cannot unzip item \"%s\" : it unpacks to %lld bytes, more than the limit of %lld bytes for one entry, in "
+           "%s.",
+           Entry.c_str(), static_cast<long long>(Item->Size), static_cast<long long>(MaxEntrySize),
+           ArchiveText().c_str());
     MakeFolders(Full);
     // Refused before a byte is written when the disk cannot take it.
     struct statvfs Fs;

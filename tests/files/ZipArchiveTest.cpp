@@ -494,7 +494,7 @@ TEST(ZipReader, AllThatOneRunWritesIsLimited) {
     ExtractBytes(B, T.SysPath(), &Z);
     ADD_FAILURE() << "no error";
   } catch (const EZipError& E) {
-    EXPECT_EQ(ZipArchiveErrorText(E), "Cannot unzip item \"z5.bin\" : the archive bomb.zip unpacks to more than 5242880 bytes.");
+    EXPECT_EQ(ZipArchiveErrorText(E), "Cannot unzip item \"z5.bin\" : the archive bomb.zip unpacks to more than 5242880 bytes, the limit for all entries.");
   }
   uintmax_t Written = 0;
   for (auto& F : fs::directory_iterator(T.SysPath())) Written += fs::file_size(F.path());
@@ -596,7 +596,10 @@ TEST(ZipReader, EntriesCannotInflateBeyondTheirLimits) {
       ExtractBytes(*B, T.SysPath(), &Z);
       ADD_FAILURE() << "no error";
     } catch (const EZipError& E) {
-      EXPECT_NE(ZipArchiveErrorText(E).find("exceed the limit"), std::string::npos) << ZipArchiveErrorText(E);
+      // The honest entry is refused by the limit of one entry, the lying one
+      // where its data pass the size it declared.
+      const char* Want = B == &Honest ? "more than the limit of 1048576 bytes for one entry" : "exceed the limit of 1000";
+      EXPECT_NE(ZipArchiveErrorText(E).find(Want), std::string::npos) << ZipArchiveErrorText(E);
     }
     EXPECT_FALSE(fs::exists(T.SysPath() + "/bomb.bin"));
   }
@@ -665,13 +668,13 @@ TEST(ZipDates, DosDateTimeDecoding) {
     DecodeDosDateTime(uint16_t((44 << 9) | (13 << 5) | 1), 0);
     ADD_FAILURE();
   } catch (const EConvertError& E) {
-    EXPECT_EQ(ZipArchiveErrorText(E), "2024-13-1 is not a valid date");
+    EXPECT_EQ(ZipArchiveErrorText(E), "2024-13-1 is not a valid date specification");
   }
   try {
     DecodeDosDateTime(uint16_t((44 << 9) | (1 << 5) | 1), uint16_t(24 << 11));
     ADD_FAILURE();
   } catch (const EConvertError& E) {
-    EXPECT_EQ(ZipArchiveErrorText(E), "24:0:0.0 is not a valid time");
+    EXPECT_EQ(ZipArchiveErrorText(E), "24:0:0.0 is not a valid time specification");
   }
   EXPECT_THROW(DecodeDosDateTime(uint16_t((21 << 9) | (2 << 5) | 29), 0), EConvertError);  // 2001 has no 29 Feb
 }

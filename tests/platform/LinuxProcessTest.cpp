@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "base/UTF8.h"
@@ -51,6 +52,43 @@ TEST(LinuxProcessTest, WaitingGivesTheExitCode) {
   EXPECT_EQ(SpawnProcessAndWait(u"/bin/sh", {u"-c", u"exit 0"}), 0);
   EXPECT_EQ(SpawnProcessAndWait(u"/bin/sh", {u"-c", u"kill -9 $$"}), -1);
   EXPECT_EQ(SpawnProcessAndWait(u"/nonexistent/program", {}), -1);
+}
+
+// The output of a running child comes line by line as it is written; the
+// end gives the last unterminated line and the exit code.
+TEST(LinuxProcessTest, OutputIsReadWhileTheChildRuns) {
+  TTempFolder T;
+  const std::string Gate = T.SysPath() + "/gate";
+  TRef<TProcessOutput> P = TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(
+      u"/bin/sh", {u"-c", u"echo 'first \u00e9'; printf 'second\\r\\n'; while [ ! -e \"$0\" ]; do sleep 0.02; done; "
+                          u"printf tail; exit 4",
+                   SysPathToString(Gate)}));
+  ASSERT_TRUE(P);
+  std::vector<String> Lines;
+  for (int I = 0; I < 200 && Lines.size() < 2; ++I) EXPECT_TRUE(P->ReadLines(100, Lines));
+  EXPECT_EQ(Lines, (std::vector<String>{u"first \u00e9", u"second"}));
+  // Nothing more while the child waits: the read returns at its timeout.
+  EXPECT_TRUE(P->ReadLines(50, Lines));
+  EXPECT_EQ(Lines.size(), 2u);
+  std::ofstream(Gate) << "";
+  int Reads = 0;
+  while (P->ReadLines(100, Lines) && ++Reads < 200) {
+  }
+  EXPECT_EQ(Lines.back(), u"tail");
+  EXPECT_EQ(P->ExitCode(), 4);
+  EXPECT_FALSE(P->ReadLines(10, Lines));
+  // A child that cannot start gives no process output... or ends at once.
+  TRef<TProcessOutput> Missing =
+      TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(u"/nonexistent/program", {}));
+  if (Missing) {
+    while (Missing->ReadLines(100, Lines)) {
+    }
+    EXPECT_NE(Missing->ExitCode(), 0);
+  }
+  // Releasing a child that still runs ends it.
+  TRef<TProcessOutput> Long = TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(u"/bin/sleep", {u"30"}));
+  ASSERT_TRUE(Long);
+  Long.Reset();
 }
 
 }  // namespace

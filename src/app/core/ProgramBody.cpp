@@ -10,6 +10,7 @@
 #include "app/core/AppFolders.h"
 #include "app/core/CommandLine.h"
 #include "app/core/FileTypes.h"
+#include "app/core/MarkerFile.h"
 #include "base/ProcessStart.h"
 #include "app/core/ProgramData.h"
 #include "base/Application.h"
@@ -37,23 +38,6 @@ void ErrLine(const std::string& Text) { std::fprintf(stderr, "videoconverter: %s
 
 // A mode whose window is not part of this build yet.
 void ReportNotBuilt(const char* What) { ErrLine(std::string(What) + " is not built yet; shutting down"); }
-
-// Creates or takes over a marker file, locked for the life of the stream,
-// holding exactly MarkerText. The lock comes before the content changes, so
-// a second process that fails to lock leaves the first one's marker as it
-// is. Raises EFileOpenError when another process holds it.
-TFileStream* CreateMarker(const String& Path) {
-  auto* S = new TFileStream;
-  try {
-    S->OpenFile(Path, am_ReadWrite, dm_DenyReadWrite, om_OpenAlways);
-    S->SetSize(0);
-    S->WriteAnsiString(MarkerText);
-  } catch (...) {
-    S->Free();
-    throw;
-  }
-  return S;
-}
 
 void CloseMarker(TFileStream*& Marker) {
   if (!Marker) return;
@@ -93,7 +77,13 @@ void RunTaskListMode(TRunState& St) {
   SetDrawPerforation(false);
   Guarded(St, [&] {
     St.MarkerPath = AddPathDelimiter(Prog()->DataFolder) + u"task.run";
-    St.TaskListMarker = CreateMarker(St.MarkerPath);
+    try {
+      St.TaskListMarker = TakeMarkerFile(St.MarkerPath);
+    } catch (const EFileOpenError&) {
+      // Another list runs: this one ends at once (exit code 0).
+      if (IsMarkerHeld(St.MarkerPath)) ErrLine("a task list is running already");
+      throw;
+    }
     if (!CreateTaskListWindow) {
       ReportNotBuilt("the task list");
       return;
@@ -120,7 +110,7 @@ void RunTaskEditMode(TRunState& St) {
     String Path = Prog()->TaskFolder() + AddPathDelimiter(TaskID);
     if (IsTaskID(TaskID) && FolderExists(Path)) {
       St.MarkerPath = Path + u"TaskEdit";
-      St.TaskEditMarker = CreateMarker(St.MarkerPath);
+      St.TaskEditMarker = TakeMarkerFile(St.MarkerPath);
     } else if (Params && Params->GetCount() > 2) {
       Params->SetString(2, String());
     }

@@ -104,6 +104,7 @@ extern std::atomic<int32_t> RunExitCode;
 // The marker files' content.
 inline constexpr const char* MarkerText = "test";
 
+
 // Runs the program in the mode of Params item 1. The command line and the
 // platform must be installed. Returns RunExitCode (ExitOK unless a mode set
 // it), or ExitUnhandled when an exception escaped (its message is written to

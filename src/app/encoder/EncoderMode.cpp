@@ -81,7 +81,10 @@ void TEncoderModeRunner::Finish() {
   ReleaseTimerEvent(FTimer);
   bool Complete = FJob && FJob->GetFinished() && FJob->GetSucceeded();
   if (Complete && !FileExists(FJob->CurrentOutput())) Complete = false;
-  if (FJob && FJob->GetFinished()) Out(Complete ? u"encoding finished" : u"encoding failed");
+  if (FJob && FJob->GetFinished())
+    Out(Complete                      ? String(u"encoding finished")
+        : FJob->GetError().empty() ? String(u"encoding failed")
+                                   : u"encoding failed: " + FJob->GetError());
   FExitCode = Complete ? 0 : 1;
   TRefObject::Free(std::exchange(FJob, nullptr));
   if (OnDone) OnDone(this);

@@ -105,7 +105,10 @@ void TKivEncodingJob::Update() {
   FEncoder->Stop();
   FEncoder->CloseProducer();
   // A stopped or failed file is never reported finished.
-  if (!FEncoder->GetFinished() || FEncoder->GetFailed()) FAllSucceeded = false;
+  if (!FEncoder->GetFinished() || FEncoder->GetFailed()) {
+    FAllSucceeded = false;
+    if (FError.empty() && FEncoder->GetFailed()) FError = FSettings.OutputFile + u": " + FEncoder->GetError();
+  }
   ++FCurrentFile;
   if (!FCancelled && FCurrentFile < FileCount() && FCurrentFile < int32_t(FOutputs.size())) {
     FSettings.ProjectFile = FProjects[size_t(FCurrentFile)];

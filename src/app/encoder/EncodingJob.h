@@ -59,7 +59,8 @@ public:
   bool GetFinished() const { return FFinished; }
   bool GetSucceeded() const { return FSucceeded; }
   bool GetCancelled() const { return FCancelled; }
-  // The message of a file that could not start, else empty.
+  // Why the job failed: a file that could not start, or the first file
+  // whose encode failed (its output and the encoder's reason); else empty.
   const String& GetError() const { return FError; }
   TKivEncoder* GetEncoder() const { return FEncoder; }
   const TEncoderJobSettings& Settings() const { return FSettings; }

@@ -368,6 +368,10 @@ TKIVVideoPreset* LoadPreset(const String& Name, const String& Folder) {
   ForceCreateFolder(Dest);
   {
     TRef<TFileUnzipper> Unzipper = MakeRef<TFileUnzipper>();
+    // Presets are small: an archive that would unpack to more is refused
+    // before it fills the disk, and the error names the limit.
+    Unzipper->MaxEntrySize = PresetMaxEntrySize;
+    Unzipper->MaxTotalSize = PresetMaxTotalSize;
     Unzipper->Unpack(FileName, Dest);
   }
   const String XMLName = Dest + PresetXMLName;

@@ -166,6 +166,11 @@ private:
 // when the file is missing or holds no readable "preset.xml". Extraction
 // errors pass to the caller.
 TKIVVideoPreset* LoadPreset(const String& Name, const String& Folder);
+// What one preset archive may unpack: each entry and all together. An
+// archive beyond them fails LoadPreset with the ZIP reader's error naming
+// the limit.
+inline constexpr int64_t PresetMaxEntrySize = int64_t(64) << 20;
+inline constexpr int64_t PresetMaxTotalSize = int64_t(256) << 20;
 TKIVVideoPreset* AllocXMLPreset(const String& FileName);
 // Empties Ini and writes one object block per property with something to
 // store, nested like the properties.

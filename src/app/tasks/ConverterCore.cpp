@@ -7,6 +7,8 @@
 #include "app/core/EncoderParamStr.h"
 #include "app/core/EncoderSettings.h"
 #include "app/presets/VideoConvertBuilder.h"
+#include "app/tasks/TaskData.h"
+#include "app/tasks/TaskList.h"
 #include "app/presets/VideoPreset.h"
 #include "base/BasicTypes.h"
 #include "base/ByteStringList.h"
@@ -37,6 +39,12 @@ String Numbered(const String& Name, int32_t N) {
 
 // The first of Name, Name numbered 2, 3, ... that no earlier output holds and
 // no file on disk has.
+std::set<String> HeldNames(TStringList* Held) {
+  std::set<String> R;
+  for (int32_t I = 0; Held && I < Held->GetCount(); ++I) R.insert(FileName2CompareStr(Held->GetString(I)));
+  return R;
+}
+
 String FreeOutputName(const String& Name, std::set<String>& Taken) {
   for (int32_t N = 1;; ++N) {
     const String Candidate = Numbered(Name, N);
@@ -56,8 +64,19 @@ String ConvertedName(const String& Folder, const String& Source) {
 
 }  // namespace
 
-void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs) {
-  std::set<String> Taken;
+void QueuedTaskOutputs(const String& TaskRoot, TStringList* Outputs, const String& ExceptTask) {
+  TRef<TTaskList> List = MakeRef<TTaskList>(TaskRoot);
+  List->UpdateTaskList();
+  for (const TRef<TTaskListItem>& Item : List->Items) {
+    if (Item->TaskId == ExceptTask) continue;
+    for (int32_t I = 0; I < Item->Task->GetTasksCount(); ++I)
+      if (Item->Task->GetTaskState(I) == tsQueue && !Item->Task->GetOutput(I).empty())
+        Outputs->Add(Item->Task->GetOutput(I));
+  }
+}
+
+void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs, TStringList* Held) {
+  std::set<String> Taken = HeldNames(Held);
   const int32_t Count = Files->GetCount();
   for (int32_t I = 0; I < Count; ++I) {
     if (Count == 1 && !Field2.empty() && !IsFolderText(Field2)) {
@@ -73,7 +92,7 @@ void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outp
 
 bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& ProjectFile, TIniFile* Project,
                                  const String& SourceFolder, bool SingleOutput, TIniFile* Settings,
-                                 String& ParamStr) {
+                                 String& ParamStr, TStringList* Held) {
   TRef<TIniFile> SettingFile = LoadEncoderSettingFile(ResourcesFolder, vot_HD, false);
   const int32_t Sizes = int32_t(EncoderPresetSizes(SettingFile.Get()).size()) + 1;
   const int32_t Rates = int32_t(EncoderMainList(SettingFile.Get(), u"FPS").size()) + 1;
@@ -93,7 +112,7 @@ bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& Pr
   C.FPSIndex = 0;  // "Auto": the frame rate of the project's first video
   C.ProjectFile = ProjectFile;
   if (SingleOutput) {
-    std::set<String> Taken;
+    std::set<String> Taken = HeldNames(Held);
     const String Suggested = Project->ReadString(u"Main", u"opt_vidmp4fn", String());
     const String Base = Suggested.empty() ? ConvertedName(SourceFolder, u"video.mp4") : Suggested;
     C.OutputFile = FreeOutputName(ChangeFileExt(Base, u".mp4"), Taken);
@@ -266,7 +285,9 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
         Top->GetIdent(u"time1")->SetInt(GetSlideStartTime(Times, GetSlideCount(Times)));
       } else {
         TRef<TStringList> Outputs = MakeRef<TStringList>();
-        OneToOneOutputs(Fields.GetItem(2), Files.Get(), Outputs.Get());
+        TRef<TStringList> Held = MakeRef<TStringList>();
+        QueuedTaskOutputs(FTaskRoot, Held.Get(), TaskID());
+        OneToOneOutputs(Fields.GetItem(2), Files.Get(), Outputs.Get(), Held.Get());
         for (int32_t N = 1; N <= Files->GetCount(); ++N) {
           Top->GetIdent(NumKey(u"output", N))->SetValue(Outputs->GetString(N - 1));
           Top->GetIdent(NumKey(u"time", N))->SetInt(GetSlideTime(Times, N));

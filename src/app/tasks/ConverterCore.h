@@ -87,13 +87,20 @@ private:
 // The encoder options as the converter hosts them without asking: the HD
 // setting file's remembered choices ("EncoderSettings.ini", else the file's
 // "Defaults"), the automatic resolution and frame rate of the project, and
-// the output beside the first source (a folder when several outputs).
+// the output beside the first source (a folder when several outputs), free
+// of existing files and of the names in Held (see QueuedTaskOutputs).
 bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& ProjectFile, TIniFile* Project,
                                  const String& SourceFolder, bool SingleOutput, TIniFile* Settings,
-                                 String& ParamStr);
+                                 String& ParamStr, TStringList* Held = nullptr);
 
 // The outputs of mode 1: the single source takes Field2 unless it is empty;
 // otherwise each source's name in folder Field2 with ".converted" before its
 // extension, then ".mp4", numbered 2, 3, ... before the extension while a
 // name is taken by an earlier output of the task or by an existing file.
-void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs);
+// Names in Held (the outputs of queued tasks) count as taken too.
+void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs, TStringList* Held = nullptr);
+
+// Into Outputs: the output of every encode still queued in the tasks of
+// TaskRoot, except the task ExceptTask, so that a new task never chooses a
+// name another queued task will write.
+void QueuedTaskOutputs(const String& TaskRoot, TStringList* Outputs, const String& ExceptTask = String());

@@ -1,34 +1,99 @@
 #include "app/tasks/ProcessTaskEncoder.h"
 
 #include "app/presets/VideoConvertBuilder.h"
+
+#include <vector>
+
 #include "base/BasicTypes.h"
 #include "base/ByteStringList.h"
 #include "base/Clock.h"
 #include "base/Exception.h"
-#include "base/ProcessStart.h"
+#include "base/StrUtils.h"
+#include "files/FileUtils.h"
 #include "files/FolderList.h"
+#include "media/encode/KivEncoder.h"
 #include "media/frames/VideoSource.h"
 
-void TProcessTaskEncoder::Init(const String& ParamStr) {
-  if (!RunProcessAndWait || !SelfExecutable) throw TCommonException(u"processes cannot be started");
-  FParams = ParamStr;
-  FOutput = StringToCommaList(ParamStr, '|').GetItem(2);
+namespace {
+
+bool ParseNumber(const String& Text, double& Value) {
+  if (Text.empty()) return false;
+  try {
+    Value = StrToFloat(Text);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
 }
 
-bool TProcessTaskEncoder::WaitForStop(int32_t) {
+}  // namespace
+
+bool ReadEncoderProgressLine(const String& Line, double& Percent, double& FPS) {
+  // "progress 12.5%[ (file 1 of 2)], elapsed 00:01, remaining 00:07, 23.98 FPS"
+  const String Head = u"progress ";
+  if (Line.rfind(Head, 0) != 0) return false;
+  const size_t Sign = Line.find(u'%', Head.size());
+  double P = 0;
+  if (Sign == String::npos || !ParseNumber(Line.substr(Head.size(), Sign - Head.size()), P)) return false;
+  Percent = P;
+  // The speed is the last field.
+  const size_t Comma = Line.rfind(u", ");
+  const String Tail = u" FPS";
+  if (Comma != String::npos && Comma > Sign) {
+    const String Last = Line.substr(Comma + 2);
+    double V = 0;
+    if (Last.size() > Tail.size() && Last.compare(Last.size() - Tail.size(), Tail.size(), Tail) == 0 &&
+        ParseNumber(Last.substr(0, Last.size() - Tail.size()), V))
+      FPS = V;
+  }
+  return true;
+}
+
+void TProcessTaskEncoder::Dispose() {
+  FProcess.Reset();
+  TTaskEncoder::Dispose();
+}
+
+void TProcessTaskEncoder::Init(const String& ParamStr) {
+  if (!StartProcessWithOutput || !SelfExecutable) throw TCommonException(u"processes cannot be started");
+  FParams = ParamStr;
+  FOutput = StringToCommaList(ParamStr, '|').GetItem(2);
+  FExisted = GetFileInfo(FOutput, FBefore);
+  FStart = TimeGetTimeEx();
+  FProcess = TRef<TProcessOutput>::Adopt(StartProcessWithOutput(SelfExecutable(), {u"-encoder", FParams}));
+  if (!FProcess) throw TCommonException(u"the encoder process could not be started");
+}
+
+bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
   if (FDone) return true;
-  TFileParams Before;
-  const bool Existed = GetFileInfo(FOutput, Before);
-  const int64_t Start = TimeGetTimeEx();
-  const int32_t Rc = RunProcessAndWait(SelfExecutable(), {u"-encoder", FParams});
-  FElapsed = int32_t(TimeGetTimeEx() - Start);
+  std::vector<String> Lines;
+  const bool Running = FProcess->ReadLines(TimeoutMs, Lines);
+  for (const String& L : Lines) {
+    double Percent = 0, Speed = FFPS;
+    if (ReadEncoderProgressLine(L, Percent, Speed)) {
+      FProgress = int32_t(Percent < 0 ? 0 : Percent > 100 ? 100 : Percent);
+      FFPS = Speed;
+    } else if (L.rfind(u"encoding failed: ", 0) == 0) {
+      FChildError = L.substr(17);
+    }
+  }
+  FElapsed = int32_t(TimeGetTimeEx() - FStart);
+  if (Running) return false;
+  const int32_t Rc = FProcess->ExitCode();
+  FProcess.Reset();
   FDone = true;
+  FProgress = 100;
   TFileParams After;
   const bool Written = GetFileInfo(FOutput, After) && After.Size > 0 &&
-                       (!Existed || !(After.LastWriteTime == Before.LastWriteTime) || After.Size != Before.Size);
+                       (!FExisted || !(After.LastWriteTime == FBefore.LastWriteTime) || After.Size != FBefore.Size);
   if (Rc != 0) {
+    // A process that was killed could not remove its partial file.
+    const String Partial = PartialOutputName(FOutput);
+    TFileParams P;
+    if (GetFileInfo(Partial, P) && !P.IsFolder) FileDelete(Partial);
     FError = Rc < 0 ? String(u"the encoder process did not end normally")
                     : u"the encoder process ended with exit code " + IntToStr(Rc);
+    if (!FChildError.empty()) FError += u": " + FChildError;
   } else if (!Written) {
     FError = u"the encoder wrote no output";
   } else {

@@ -8,7 +8,9 @@
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/presets/VideoPreset.h"
 #include "base/BasicTypes.h"
+#include "base/List.h"
 #include "base/StringList.h"
+#include "files/FolderList.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "media/frames/VideoSource.h"
@@ -51,7 +53,11 @@ String TTaskData::FileName() const { return Folder() + TaskDataFileName; }
 
 void TTaskData::InitTaskData() {
   TRef<TIniFile> Ini = MakeRef<TIniFile>();
-  if (!Ini->LoadFromFile(FileName())) Ini->Clear();
+  ReadProblem.clear();
+  if (!Ini->LoadFromFile(FileName())) {
+    Ini->Clear();
+    ReadProblem = u"its TaskData file cannot be read";
+  }
   TIniSection* Top = Ini->FindSection(String());
   TimeElapsed = TIniItem::ToInt(Top->FindIdent(u"TimeElapsed"), 0);
   FPS = TIniItem::ToFloat(Top->FindIdent(u"FPS"), 0);
@@ -79,6 +85,7 @@ void TTaskData::InitTaskData() {
     if (TIniItem* Out = Top->FindIdent(NumKey(u"output", N))) Outputs->Add(Out->GetValue());
   }
   if (Outputs->GetCount() == 0) Outputs->Add(Params.GetItem(2));
+  if (ReadProblem.empty() && Files->GetCount() == 0) ReadProblem = u"its TaskData file names no source file";
   UpdateChangeTime();
 }
 
@@ -157,7 +164,25 @@ bool TTaskData::SaveTaskData() {
 
 String TTaskData::PresetFolder() { return AddPathDelimiter(AddPathDelimiter(AppResourcesDir()) + u"PresetList"); }
 
+bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reason) {
+  if (Name.empty() || Name.find_first_of(u"/\\") != String::npos || Name.find(u"..") != String::npos) {
+    Reason = u"the preset name \"" + Name + u"\" is refused: it is no plain name";
+    return false;
+  }
+  TRef<TList> Entries = MakeRef<TList>();
+  ReadFolderEx(AddPathDelimiter(Folder), u"*.kivjx", Entries.Get());
+  bool Listed = false;
+  for (int32_t I = 0; I < Entries->GetCount(); ++I) {
+    TRef<TFileInfo> Info = TRef<TFileInfo>::Adopt(static_cast<TFileInfo*>(Entries->GetItems(I)));
+    if (!Info->Params.IsFolder && Info->Params.Name == Name + u".kivjx") Listed = true;
+  }
+  Entries->Clear();
+  if (!Listed) Reason = u"the preset name \"" + Name + u"\" is refused: no such preset is installed";
+  return Listed;
+}
+
 void TTaskData::BuildKivFile(const String& ProjectPath, int32_t Index) {
+  if (String Reason; !CheckTaskPresetName(PresetName, PresetFolder(), Reason)) throw ETaskError(Reason);
   TRef<TKIVVideoPreset> Preset = TRef<TKIVVideoPreset>::Adopt(LoadPreset(PresetName, PresetFolder()));
   if (!Preset) throw ETaskError(u"the preset \"" + PresetName + u"\" cannot be loaded");
   TRef<TStringList> List = MakeRef<TStringList>();

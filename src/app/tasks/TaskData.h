@@ -34,6 +34,11 @@ inline constexpr const char16_t* TaskEditMarkerName = u"TaskEdit";
 // A task that cannot be built (preset, project, output).
 VC_DECLARE_EXCEPTION(ETaskError, TCommonException);
 
+// A preset name from a TaskData file names one of the presets of Folder:
+// no path separator, no "..", and a ".kivjx" file listed in the folder.
+// False with the reason otherwise.
+bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reason);
+
 enum TTaskState : int32_t { tsQueue = 0, tsFinished = 1, tsSkip = 2 };
 
 // How the sources of a conversion become outputs ("PresetMode").
@@ -59,6 +64,9 @@ public:
   TStringList* Outputs = nullptr;
   std::vector<int32_t> Times;  // expected length per source, ms
   TFileParams ChangeParams;   // of the TaskData file when last read or written
+  // Why the task cannot run as read: its TaskData file could not be read, or
+  // it names no source file; empty for a task with sources.
+  String ReadProblem;
 
   // The folder of this task with a trailing '/', and its TaskData file.
   String Folder() const;
@@ -95,8 +103,9 @@ public:
   // default the resources' "PresetList".
   static String PresetFolder();
   // Writes the project of encode Index to ProjectPath (its folder is made
-  // when missing). Raises when the preset cannot be loaded, the project
-  // cannot be built or the file cannot be written.
+  // when missing). Raises when the preset is refused (see
+  // CheckTaskPresetName) or cannot be loaded, the project cannot be built or
+  // the file cannot be written.
   void BuildKivFile(const String& ProjectPath, int32_t Index);
   // The stored parameter string re-targeted at ProjectPath, the output of
   // encode Index and the project's frame size.

@@ -1,15 +1,20 @@
 #include "app/tasks/TaskListMode.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "app/core/CommandLine.h"
+#include "app/core/MarkerFile.h"
 #include "app/core/ProgramBody.h"
 #include "app/core/ProgramData.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/tasks/EncoderProgData.h"
 #include "app/tasks/ProcessTaskEncoder.h"
+#include "app/tasks/TaskData.h"
 #include "app/tasks/TaskRunner.h"
 #include "base/Application.h"
+#include "base/Clock.h"
+#include "base/Threads.h"
 #include "base/ProcessStart.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
@@ -29,11 +34,23 @@ void EndRun() {
 }  // namespace
 
 void RunTaskListHeadless() {
-  const String Folder = Prog()->TaskFolder();
-  if (!FolderExists(Folder)) ForceCreateFolder(Folder);
-  {
+  // Failures of single files are the runner's (each file is skipped with its
+  // reason); anything that escapes the run ends it, said, with exit code 1.
+  try {
+    const String Folder = Prog()->TaskFolder();
+    if (!FolderExists(Folder) && !ForceCreateFolder(Folder))
+      throw ETaskError(u"the task folder " + Folder + u" cannot be made");
     TRef<TTaskRunner> Runner = MakeRef<TTaskRunner>(Folder);
     Runner->Run();
+  } catch (const Exception& E) {
+    Say(stderr, u"the task list failed: " + E.Message());
+    RunExitCode = 1;
+  } catch (const std::exception& E) {
+    Say(stderr, u"the task list failed: " + UTF8ToWideString(E.what()));
+    RunExitCode = 1;
+  } catch (...) {
+    Say(stderr, u"the task list failed");
+    RunExitCode = 1;
   }
   EndRun();
 }
@@ -55,11 +72,14 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
   Core->AddNewFilesEx(Files);
   const String Resources = P->ResourcesFolder;
   String Error;
+  // The outputs other queued tasks will write are not free.
+  TRef<TStringList> Held = MakeRef<TStringList>();
+  QueuedTaskOutputs(P->TaskFolder(), Held.Get());
   const bool Queued = Core->Convert(
       [&](const String& ProjectFile, TIniFile* Project, const String& SourceFolder, bool SingleOutput,
           TIniFile* Settings, String& ParamStr) {
         return HostedDefaultEncoderOptions(Resources, ProjectFile, Project, SourceFolder, SingleOutput, Settings,
-                                           ParamStr);
+                                           ParamStr, Held.Get());
       },
       Error);
   if (!Queued) {
@@ -71,12 +91,50 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
   const String Id = Core->TaskID();
   Say(stdout, u"queued task " + Id);
   Core.Reset();
-  if (!RunProcessAndWait || !SelfExecutable || RunProcessAndWait(SelfExecutable(), {u"-TaskListMode"}) < 0)
-    Say(stderr, u"the task list could not be started");
-  // Exit code 1 unless the task list finished every file of the task (a
-  // task list that was already running may still be at it).
-  if (MakeRef<TTaskData>(P->TaskFolder(), Id)->GetTotalTaskState() != tsFinished) RunExitCode = 1;
+  const TTaskState State = RunTaskList(P->TaskFolder(), AddPathDelimiter(P->DataFolder) + u"task.run", Id);
+  if (State == tsQueue) Say(stderr, u"the task " + Id + u" is still queued");
+  // Exit code 1 unless the task list finished every file of the task.
+  if (State != tsFinished) RunExitCode = 1;
   EndRun();
+}
+
+int64_t TaskListWaitMs = int64_t(12) * 3600 * 1000;
+
+TTaskState RunTaskList(const String& TaskFolder, const String& Marker, const String& TaskId) {
+  auto State = [&] { return MakeRef<TTaskData>(TaskFolder, TaskId)->GetTotalTaskState(); };
+  if (!RunProcessAndWait || !SelfExecutable) {
+    Say(stderr, u"the task list could not be started");
+    return State();
+  }
+  const int64_t Deadline = TimeGetTimeEx() + TaskListWaitMs;
+  bool Said = false;
+  int32_t Unheld = 0;
+  for (;;) {
+    if (RunProcessAndWait(SelfExecutable(), {u"-TaskListMode"}) < 0) {
+      Say(stderr, u"the task list could not be started");
+      return State();
+    }
+    TTaskState Now = State();
+    if (Now != tsQueue) return Now;
+    if (!IsMarkerHeld(Marker)) {
+      // The list ran and left the task queued (it is being edited), or the
+      // list that held the marker ended just now: one more run, no more.
+      if (++Unheld >= 2) return Now;
+      continue;
+    }
+    Unheld = 0;
+    if (!Said) {
+      Say(stdout, u"a task list is running: the task is queued there");
+      Said = true;
+    }
+    while (Now == tsQueue && IsMarkerHeld(Marker) && TimeGetTimeEx() < Deadline) {
+      Sleep(TaskListPollMs);
+      Now = State();
+    }
+    // Still queued with the marker free: that list ended without the task,
+    // so the list is run here.
+    if (Now != tsQueue || TimeGetTimeEx() >= Deadline) return Now;
+  }
 }
 
 void TakeLaunchFiles(const String& StartFolder) {

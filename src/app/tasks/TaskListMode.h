@@ -7,9 +7,16 @@
 // are queued as Convert does with the hosted defaults (the default preset,
 // one output per file beside it, the automatic resolution and the HD
 // encoder's defaults); then a "-TaskListMode" process is started and
-// awaited. The process ends with exit code 1 when nothing could be queued or
-// the task did not finish.
+// awaited. When another task list holds the marker "task.run", the task is
+// queued there: the process says so ("a task list is running: the task is
+// queued there") and waits, bounded, until the task leaves the queued state
+// or the marker is released (then it runs the list itself). The process
+// ends with exit code 1 when nothing could be queued or the task did not
+// finish.
 
+#include <cstdint>
+
+#include "app/tasks/TaskData.h"
 #include "base/Types.h"
 
 class TStringList;
@@ -21,6 +28,14 @@ void InstallTaskList();
 // as full paths (relative ones resolved against StartFolder, the working
 // folder the program was started in), into the program body's OpenFiles.
 void TakeLaunchFiles(const String& StartFolder);
+
+// Runs "-TaskListMode" processes until the task TaskId is no longer queued,
+// waiting while another list holds Marker (see above), and gives the task's
+// state then.
+TTaskState RunTaskList(const String& TaskFolder, const String& Marker, const String& TaskId);
+// The longest wait for another task list, and its polling period.
+extern int64_t TaskListWaitMs;
+inline constexpr int32_t TaskListPollMs = 250;
 
 // The hooks themselves.
 void RunTaskListHeadless();

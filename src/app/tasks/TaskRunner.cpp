@@ -121,6 +121,11 @@ bool TTaskRunner::RunNextTask() {
 void TTaskRunner::RunActiveTask() {
   TRef<TTaskData> Task = TRef<TTaskData>::Share(List->FindTaskData(ActiveTaskId));
   if (!Task) return;
+  if (!Task->ReadProblem.empty()) {
+    // Nothing to encode: the task's folder names it.
+    Log(Task->Folder() + u": skipped: " + Task->ReadProblem);
+    return;
+  }
   for (int32_t I = 0; I < Task->GetTasksCount(); ++I) {
     if (Task->GetTaskState(I) != tsQueue) continue;
     String Reason;
@@ -143,8 +148,13 @@ void TTaskRunner::RunActiveTask() {
 }
 
 bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
-  String Params;
-  const String Project = ProjectFolder() + ChangeFileExt(ExtractFileName(Task->GetFiles(Index)), u".kiv");
+  String Params, Project;
+  try {
+    Project = ProjectFolder() + ChangeFileExt(ExtractFileName(Task->GetFiles(Index)), u".kiv");
+  } catch (const Exception& E) {
+    Reason = u"cannot make the project folder: " + E.Message();
+    return false;
+  }
   try {
     Task->BuildKivFile(Project, Index);
     Params = Task->BuildTaskParams(Project, Index);

@@ -1,10 +1,16 @@
 #include "media/encode/KivEncoder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "base/Threads.h"
+#include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/Log.h"
 #include "graphics/core/ColorTypes.h"
@@ -90,6 +96,8 @@ TSysBitmap* YCbCrToRGBBitmap(TSysBitmap* Bitmap) {
   return Out;
 }
 
+String PartialOutputName(const String& Output) { return Output + u".partial"; }
+
 uint32_t TKivEncoder::Now() const { return Clock ? Clock() : TimeGetTime(); }
 
 void TKivEncoder::SetProducer(TFrameProducer* Producer) {
@@ -129,10 +137,17 @@ bool TKivEncoder::OpenProducer(const TKivEncodeParams& P) {
 }
 
 bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
-  // Created or truncated: an older, longer file leaves no bytes behind.
+  // Created anew: an older, longer file (or a link left where the partial
+  // file goes) leaves nothing behind.
+  FOutputFile = P.OutputFile;
+  FPartialFile = PartialOutputName(P.OutputFile);
+  const std::string Partial = StringToSysPath(FPartialFile);
+  struct stat St;
+  if (lstat(Partial.c_str(), &St) == 0 && !S_ISDIR(St.st_mode)) (void)unlink(Partial.c_str());
   try {
-    FOutputStream = new TFileStream(P.OutputFile, am_Write, dm_DenyNone, om_CreateAlways);
+    FOutputStream = new TFileStream(FPartialFile, am_Write, dm_DenyNone, om_CreateAlways);
   } catch (const Exception&) {
+    FPartialFile.clear();
     return false;
   }
   TIniFile* Ini = FProducer->GetIni();
@@ -203,6 +218,7 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   FEncoder->AudioOptions.ChannelLayout = 3;
   FEncoder->AudioOptions.BitRate = P.AudioBitRate * 1000;
   if (!OpenOutput(P)) {
+    (void)EndOutput(false);
     StopProducer();
     return false;
   }
@@ -218,8 +234,10 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   FFinished = false;
   FFileClosed = false;
   FFailed = false;
+  FError.clear();
   Unlock();
   if (!P.FrameServer && !StartActivity(MakeMethod<&TKivEncoder::Loop>(this), false)) {
+    (void)EndOutput(false);
     StopProducer();
     return false;
   }
@@ -232,24 +250,60 @@ void TKivEncoder::Loop() {
     const bool End = GetAborted() || FFinished;
     Unlock();
     if (End) break;
-    if (!FEncoder->Encode()) {
+    const bool Stepped = FEncoder->Encode();
+    if (!FEncoder->WriteError().empty()) {
+      // The output lost bytes (disk full, file-size limit): nothing later
+      // can make it whole.
+      Lock();
+      SetFailed(u"the output could not be written: " + FEncoder->WriteError());
+      Unlock();
+      break;
+    }
+    if (!Stepped) {
       // A step that fails would fail again: the encode ends, reported failed.
       Lock();
-      if (!FFinished && !GetAborted()) {
-        FFailed = true;
-        LogLine(u"TKivEncoder: encoding step failed");
-      }
+      if (!FFinished && !GetAborted()) SetFailed(u"an encoding step failed");
       const bool Done = FFinished;
       Unlock();
       if (!Done) break;
     }
   }
-  FEncoder->CloseFile(true);
-  TRefObject::Free(std::exchange(FOutputStream, nullptr));
+  Lock();
+  const bool Complete = FFinished && !FFailed;
+  Unlock();
+  (void)EndOutput(Complete);
   if (FProducer && !FFinished) FProducer->Abort();
   Lock();
   FFileClosed = true;
   Unlock();
+}
+
+void TKivEncoder::SetFailed(const String& Reason) {
+  if (!FFailed || FError.empty()) FError = Reason;
+  FFailed = true;
+  LogLine(u"TKivEncoder: " + Reason);
+}
+
+bool TKivEncoder::EndOutput(bool Complete) {
+  if (FEncoder) FEncoder->CloseFile(Complete);
+  TRefObject::Free(std::exchange(FOutputStream, nullptr));
+  if (FPartialFile.empty()) return !Complete;
+  const std::string Partial = StringToSysPath(std::exchange(FPartialFile, String()));
+  if (Complete && FEncoder && !FEncoder->WriteError().empty()) {
+    Lock();
+    SetFailed(u"the output could not be written: " + FEncoder->WriteError());
+    Unlock();
+    Complete = false;
+  }
+  if (Complete) {
+    if (std::rename(Partial.c_str(), StringToSysPath(FOutputFile).c_str()) == 0) return true;
+    const String Why = UTF8ToWideString(std::strerror(errno));
+    Lock();
+    SetFailed(u"the output could not be renamed to " + FOutputFile + u": " + Why);
+    Unlock();
+  }
+  (void)unlink(Partial.c_str());
+  return false;
 }
 
 void TKivEncoder::UpdateElapsed() {
@@ -308,8 +362,7 @@ bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
     if (Failed) {
       // The producer gave up on this frame: end the encode instead of
       // waiting for a picture that will not come.
-      FFailed = true;
-      LogLine(u"TKivEncoder: frame " + IntToStr(Index) + u" was not produced");
+      SetFailed(u"frame " + IntToStr(Index) + u" was not produced");
       Abort();
     }
     Unlock();
@@ -405,6 +458,14 @@ bool TKivEncoder::GetPaused() { return Locked(FPaused); }
 bool TKivEncoder::GetFinished() { return Locked(FFinished); }
 
 bool TKivEncoder::GetFileClosed() { return Locked(FFileClosed); }
+
+String TKivEncoder::GetError() {
+  Lock();
+  String R = FError;
+  if (R.empty() && FProducer && FProducer->GetFailed()) R = u"the frames could not be produced";
+  Unlock();
+  return R;
+}
 
 bool TKivEncoder::GetFailed() {
   Lock();

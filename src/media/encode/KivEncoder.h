@@ -10,9 +10,15 @@
 // The monitor's lock guards every field that more than one thread reads:
 // progress, times, flags, the preview and the spare bitmaps. Stop is the
 // only place that nests locks (this monitor's, then the pool's, then the
-// producer's). A stopped, cancelled or failed encode closes its file with a
-// trailer (a playable partial file) and is reported failed: GetFinished is
-// true only when the last frame has passed.
+// producer's).
+//
+// The encode writes "<output>.partial" in the output's folder (the container
+// still chosen from the output's name) and renames it over the output only
+// when the last frame has passed and every write succeeded; a stopped,
+// cancelled or failed encode removes its partial file, so no unplayable
+// file ever stands under the output's name. A failed encode is reported
+// failed with its reason (GetError): GetFinished is true only when the last
+// frame has passed.
 
 #include <cstdint>
 #include <vector>
@@ -78,6 +84,9 @@ public:
   // Set when the encode ended on a failure (a frame that could not be
   // produced, a muxer step that failed).
   bool GetFailed();
+  // Why a failed encode failed (a write error of the output, a frame not
+  // produced, the output not renamed); empty otherwise.
+  String GetError();
   bool IsStabilizing();
   // Show milliseconds to encode, as the producer reported them.
   int32_t GetDuration();
@@ -156,7 +165,18 @@ private:
   void KeepPreview(TSysBitmap* Bitmap);
   bool OpenProducer(const TKivEncodeParams& P);
   bool OpenOutput(const TKivEncodeParams& P);
+  // Marks the encode failed with Reason (the first reason stays); lock held.
+  void SetFailed(const String& Reason);
+  // Closes the muxer and the partial file; renames it over the output when
+  // Complete, else removes it. False (with the reason recorded) when the
+  // rename fails.
+  bool EndOutput(bool Complete);
+  String FOutputFile, FPartialFile;
+  String FError;
 };
+
+// The name an encode writes before it is complete: "<Output>.partial".
+String PartialOutputName(const String& Output);
 
 // Copies a 24-bit Cr, Cb, Y picture into the encoder's planes: planar 4:2:0
 // or NV12, each 2x2 block's chroma from its top-left pixel.

@@ -7,6 +7,7 @@
 
 #include "base/BasicTypes.h"
 #include "base/CaseFolding.h"
+#include "base/Exception.h"
 #include "base/Localization.h"
 #include "base/UTF8.h"
 #include "files/Log.h"
@@ -28,15 +29,6 @@ String Code(int64_t C) { return IntToStr(int32_t(C)); }
 
 std::string Utf8(const String& S) { return WideStringToUTF8(S); }
 
-int WritePacket(void* Opaque, uint8_t* Buf, int Size) {
-  try {
-    const int32_t N = static_cast<TStream*>(Opaque)->WriteBuffer(Buf, Size);
-    return N == Size ? N : AVERROR(EIO);
-  } catch (...) {
-    return AVERROR(EIO);
-  }
-}
-
 }  // namespace
 
 struct TFFEncoder::TState {
@@ -48,6 +40,9 @@ struct TFFEncoder::TState {
   uint8_t* IOBuffer = nullptr;
   bool OwnsIOBuffer = false;
   bool HeaderWritten = false;  // a trailer needs a header
+  // The first write that failed (a packet, the trailer, the I/O context's
+  // own writes), with its reason; empty while every write succeeded.
+  String WriteError;
   const AVOutputFormat* OutputFormat = nullptr;
 
   AVStream* VideoStream = nullptr;
@@ -80,6 +75,45 @@ struct TFFEncoder::TState {
   TRef<TCommandLine> VideoOptions;
   TRef<TCommandLine> AudioOptions;
 };
+
+namespace {
+
+String AVErrorText(int Code) {
+  char Buf[AV_ERROR_MAX_STRING_SIZE] = {};
+  if (FF.av_strerror && FF.av_strerror(Code, Buf, sizeof Buf) == 0) return UTF8ToWideString(Buf);
+  return u"error " + IntToStr(Code);
+}
+
+// The custom I/O's callbacks: opaque is the encoder's state.
+int WritePacket(void* Opaque, uint8_t* Buf, int Size) {
+  auto* S = static_cast<TFFEncoder::TState*>(Opaque);
+  errno = 0;
+  try {
+    const int32_t N = S->Stream->WriteBuffer(Buf, Size);
+    if (N == Size) return N;
+    if (S->WriteError.empty()) S->WriteError = u"a write stored " + IntToStr(N) + u" of " + IntToStr(Size) + u" bytes";
+  } catch (const Exception& E) {
+    const int Err = errno;
+    if (S->WriteError.empty()) S->WriteError = Err ? E.Message() + u" (" + AVErrorText(AVERROR(Err)) + u")" : E.Message();
+  } catch (...) {
+    if (S->WriteError.empty()) S->WriteError = u"the output could not be written";
+  }
+  return AVERROR(EIO);
+}
+
+int64_t SeekPacket(void* Opaque, int64_t Offset, int Whence) {
+  return FFStreamSeek(static_cast<TFFEncoder::TState*>(Opaque)->Stream, Offset, Whence);
+}
+
+}  // namespace
+
+void TFFEncoder::NoteWriteError(const String& What, int Code) {
+  if (F->IOCtx && F->IOCtx->error < 0 && F->WriteError.empty())
+    F->WriteError = What + u": " + AVErrorText(F->IOCtx->error);
+  if (Code < 0 && F->WriteError.empty()) F->WriteError = What + u": " + AVErrorText(Code);
+}
+
+const String& TFFEncoder::WriteError() const { return F->WriteError; }
 
 int32_t MacQualityToGlobalQuality(double Value) { return int32_t(std::nearbyint(Value)) * FF_QP2LAMBDA; }
 
@@ -129,6 +163,7 @@ void ParseOptions(AVCodecContext* Ctx, AVCodecContext* VideoCtx, TCommandLine* O
 bool TFFEncoder::CreateFile(TStream* Stream, const String& FileName, const String& VideoOptionString,
                             const String& AudioOptionString, TOutputStreams Mode, bool WriteHeaderNow) {
   CloseFile(true);
+  F->WriteError.clear();
   F->Stream = Stream;
   F->FileName = FileName;
   F->Mode = Mode;
@@ -148,7 +183,7 @@ bool TFFEncoder::CreateFile(TStream* Stream, const String& FileName, const Strin
 bool TFFEncoder::CreateOutputFile() {
   F->IOBuffer = static_cast<uint8_t*>(FF.av_malloc(FFIOBufferSize));
   if (!F->IOBuffer) return false;
-  F->IOCtx = FF.avio_alloc_context(F->IOBuffer, FFIOBufferSize, 1, F->Stream, nullptr, WritePacket, FFStreamSeek);
+  F->IOCtx = FF.avio_alloc_context(F->IOBuffer, FFIOBufferSize, 1, F.get(), nullptr, WritePacket, SeekPacket);
   if (!F->IOCtx) {
     FF.av_free(F->IOBuffer);
     F->IOBuffer = nullptr;
@@ -312,6 +347,7 @@ bool TFFEncoder::WriteHeader() {
   if (F->Mode != osAudio && F->VideoStream)
     F->VideoStream->avg_frame_rate = AVRational{VideoOptions.FrameRateNum, VideoOptions.FrameRateDen};
   const int R = FF.avformat_write_header(F->FormatCtx, nullptr);
+  NoteWriteError(u"writing the header", R);
   if (R < 0) {
     FFLog(u"avformat_write_header() failed: " + Code(R));
     return false;
@@ -356,6 +392,7 @@ bool TFFEncoder::EncodeVideoFrame(bool Flush) {
     Pkt->stream_index = F->VideoStream->index;
     R = FF.av_interleaved_write_frame(F->FormatCtx, Pkt);
     FF.av_packet_unref(Pkt);
+    NoteWriteError(u"writing a video packet", R);
     if (R < 0) {
       FFLog(u"Saving video frame failed (" + Code(F->VideoFramesSent) + u"): " + Code(R));
       return false;
@@ -546,6 +583,7 @@ bool TFFEncoder::EncodeAudioFrame(bool Flush) {
     Pkt->stream_index = F->AudioStream->index;
     R = FF.av_interleaved_write_frame(F->FormatCtx, Pkt);
     FF.av_packet_unref(Pkt);
+    NoteWriteError(u"writing an audio packet", R);
     if (R < 0) {
       FFLog(u"Saving audio pack failed (" + Code(F->AudioFramesSent) + u"): " + Code(R));
       return false;
@@ -587,6 +625,7 @@ void TFFEncoder::CloseFile(bool Finish) {
     if (Finish && !S.VideoOpenFailed && !S.AudioOpenFailed && S.HeaderWritten) {
       const int R = FF.av_write_trailer(S.FormatCtx);
       if (R < 0) FFLog(u"av_write_trailer() failed: " + Code(R));
+      NoteWriteError(u"writing the trailer", R);
     }
   }
   if (S.VideoFrame) FF.av_frame_free(&S.VideoFrame);

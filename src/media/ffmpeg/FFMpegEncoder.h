@@ -111,21 +111,31 @@ public:
   bool IsOpen() const { return FOpen; }
   int32_t FramesSent() const;
   int32_t PacketsWritten() const;
+  // The first write of the open (or last closed) file that failed: a
+  // packet, the header, the trailer or the I/O context's own writes (disk
+  // full, file-size limit, I/O error), with its reason; empty while every
+  // write succeeded. A file with a write error is incomplete.
+  const String& WriteError() const;
   // Picture of the last written packet in the stream's time base.
   int64_t LastVideoPts() const;
   int32_t AudioFramesSent() const;
   // Of the last written audio packet, in the audio stream's time base.
   int64_t LastAudioPts() const;
 
+  // The open file's FFmpeg objects (known only to the implementation).
+  struct TState;
+
 protected:
   void Dispose() override;
 
 private:
-  struct TState;
   bool FOpen = false;
   std::unique_ptr<TState> F;
 
   bool CreateOutputFile();
+  // Remembers the first write error: the I/O context's, else Code (a
+  // negative FFmpeg result of What).
+  void NoteWriteError(const String& What, int Code);
   bool CreateVideoEncoder();
   bool InitVideoFrame();
   // Frame nil flushes.

@@ -39,6 +39,7 @@ void InstallLinuxPlatform() {
   GetLocalizedDateComponents = &UserDateNames;
   StartProcess = &SpawnProcess;
   RunProcessAndWait = &SpawnProcessAndWait;
+  StartProcessWithOutput = &SpawnProcessWithOutput;
   SelfExecutable = &LinuxSelfExecutable;
   InstallFileStreams();
   // Names the program's folders under the data and cache folders.

@@ -1,14 +1,19 @@
 #include "platform/linux/LinuxProcess.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
+#include "base/Clock.h"
 #include "base/UTF8.h"
 
 extern char** environ;
@@ -16,7 +21,8 @@ extern char** environ;
 namespace {
 
 // Starts the child; its pid, or 0 when it could not be started.
-pid_t SpawnChild(const String& Program, const std::vector<String>& Args) {
+// OutputFd, when not negative, becomes the child's standard output.
+pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int OutputFd = -1, int CloseFd = -1) {
   std::vector<std::string> Owned;
   Owned.reserve(Args.size() + 1);
   Owned.push_back(StringToSysPath(Program));
@@ -34,11 +40,89 @@ pid_t SpawnChild(const String& Program, const std::vector<String>& Args) {
   posix_spawnattr_setsigdefault(&Attr, &Default);
   posix_spawnattr_setsigmask(&Attr, &Empty);
   posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t Actions;
+  const bool Redirect = OutputFd >= 0;
+  if (Redirect) {
+    posix_spawn_file_actions_init(&Actions);
+    if (CloseFd >= 0) posix_spawn_file_actions_addclose(&Actions, CloseFd);
+    posix_spawn_file_actions_adddup2(&Actions, OutputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&Actions, OutputFd);
+  }
   pid_t Pid = 0;
-  const int Rc = posix_spawn(&Pid, Owned[0].c_str(), nullptr, &Attr, Argv.data(), environ);
+  const int Rc = posix_spawn(&Pid, Owned[0].c_str(), Redirect ? &Actions : nullptr, &Attr, Argv.data(), environ);
+  if (Redirect) posix_spawn_file_actions_destroy(&Actions);
   posix_spawnattr_destroy(&Attr);
   return Rc == 0 ? Pid : 0;
 }
+
+int32_t WaitChild(pid_t Pid) {
+  int Status = 0;
+  pid_t R;
+  do {
+    R = waitpid(Pid, &Status, 0);
+  } while (R < 0 && errno == EINTR);
+  if (R != Pid || !WIFEXITED(Status)) return -1;
+  return WEXITSTATUS(Status);
+}
+
+class TLinuxProcessOutput : public TProcessOutput {
+public:
+  TLinuxProcessOutput(pid_t Pid, int Fd) : FPid(Pid), FFd(Fd) {}
+
+  bool ReadLines(int32_t TimeoutMs, std::vector<String>& Lines) override {
+    if (FFd < 0) return false;
+    const int64_t Deadline = TimeGetTimeEx() + std::max<int32_t>(TimeoutMs, 0);
+    for (;;) {
+      struct pollfd P = {FFd, POLLIN, 0};
+      const int64_t Left = std::max<int64_t>(Deadline - TimeGetTimeEx(), 0);
+      const int R = poll(&P, 1, int(Left));
+      if (R < 0 && errno == EINTR) continue;
+      if (R <= 0) return true;  // nothing more within the time
+      char Buf[4096];
+      const ssize_t N = read(FFd, Buf, sizeof Buf);
+      if (N < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (N <= 0) {
+        // The write end is closed: the process has ended (or closed it).
+        if (!FPending.empty()) Lines.push_back(UTF8ToWideString(std::exchange(FPending, std::string())));
+        close(std::exchange(FFd, -1));
+        FExitCode = WaitChild(std::exchange(FPid, 0));
+        return false;
+      }
+      FPending.append(Buf, size_t(N));
+      bool Any = false;
+      for (size_t End; (End = FPending.find('\n')) != std::string::npos;) {
+        std::string Line = FPending.substr(0, End);
+        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+        Lines.push_back(UTF8ToWideString(Line));
+        FPending.erase(0, End + 1);
+        Any = true;
+      }
+      if (Any) return true;
+    }
+  }
+
+  int32_t ExitCode() const override { return FExitCode; }
+
+  void Terminate() override {
+    if (FPid > 0) kill(FPid, SIGTERM);
+  }
+
+protected:
+  void Dispose() override {
+    if (FFd >= 0) close(std::exchange(FFd, -1));
+    if (FPid > 0) {
+      kill(FPid, SIGTERM);
+      (void)WaitChild(std::exchange(FPid, 0));
+    }
+    TProcessOutput::Dispose();
+  }
+
+private:
+  pid_t FPid;
+  int FFd;
+  int32_t FExitCode = -1;
+  std::string FPending;
+};
 
 }  // namespace
 
@@ -47,13 +131,19 @@ bool SpawnProcess(const String& Program, const std::vector<String>& Args) { retu
 int32_t SpawnProcessAndWait(const String& Program, const std::vector<String>& Args) {
   const pid_t Pid = SpawnChild(Program, Args);
   if (Pid == 0) return -1;
-  int Status = 0;
-  pid_t R;
-  do {
-    R = waitpid(Pid, &Status, 0);
-  } while (R < 0 && errno == EINTR);
-  if (R != Pid || !WIFEXITED(Status)) return -1;
-  return WEXITSTATUS(Status);
+  return WaitChild(Pid);
+}
+
+TProcessOutput* SpawnProcessWithOutput(const String& Program, const std::vector<String>& Args) {
+  int Fds[2];
+  if (pipe2(Fds, O_CLOEXEC) != 0) return nullptr;
+  const pid_t Pid = SpawnChild(Program, Args, Fds[1], Fds[0]);
+  close(Fds[1]);
+  if (Pid == 0) {
+    close(Fds[0]);
+    return nullptr;
+  }
+  return new TLinuxProcessOutput(Pid, Fds[0]);
 }
 
 String LinuxSelfExecutable() { return u"/proc/self/exe"; }

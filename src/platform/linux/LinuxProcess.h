@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ProcessStart.h"
 #include "base/Types.h"
 
 // Starts Program with argv = {Program, Args...} and the environment of this
@@ -13,6 +14,9 @@ bool SpawnProcess(const String& Program, const std::vector<String>& Args);
 // The same, then waits for the child; its exit code, or -1 when it could
 // not be started or ended by a signal.
 int32_t SpawnProcessAndWait(const String& Program, const std::vector<String>& Args);
+// Starts Program the same way with its standard output into a pipe (see
+// TProcessOutput); nil when it could not be started.
+TProcessOutput* SpawnProcessWithOutput(const String& Program, const std::vector<String>& Args);
 // "/proc/self/exe": the image this process runs, also after its file was
 // replaced.
 String LinuxSelfExecutable();

@@ -1,5 +1,7 @@
 #include "app/core/ProgramBody.h"
 
+#include "app/core/MarkerFile.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -13,10 +15,12 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestTools.h"
 #include "ChildProcess.h"
+#include "TempFolder.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 
@@ -208,6 +212,35 @@ TEST(TaskIDTest, BracedGUIDsOnly) {
                             u"{12345678-ABCD-EF01-2345-6789ABCDEF012}", u"{12345678/ABCD-EF01-2345-6789ABCDEF01}",
                             u"{12345678-ABCD-EF01-2345-6789ABCDEF01", u"../x"})
     EXPECT_FALSE(IsTaskID(S)) << StringToSysPath(S);
+}
+
+// The third process of the marker race: it makes the marker anew after the
+// holder deleted it and holds it.
+TFileStream* MarkerRaceThird = nullptr;
+
+void MarkerRaceReplace(const String& Path) {
+  AfterMarkerLocked = nullptr;
+  ASSERT_EQ(unlink(StringToSysPath(Path).c_str()), 0);
+  MarkerRaceThird = new TFileStream(Path, am_ReadWrite, dm_DenyReadWrite, om_OpenAlways);
+}
+
+TEST(MarkerFile, ALockOnAFileThatLostItsNameIsNoMarker) {
+  TTempFolder T;
+  const String Path = T / u"task.run";
+  // The lock lands on the file its holder is deleting while a third process
+  // makes and holds the new one: the marker is not taken.
+  AfterMarkerLocked = &MarkerRaceReplace;
+  EXPECT_THROW(TRefObject::Free(TakeMarkerFile(Path)), EFileOpenError);
+  AfterMarkerLocked = nullptr;
+  ASSERT_NE(MarkerRaceThird, nullptr);
+  EXPECT_TRUE(IsMarkerHeld(Path));
+  TRefObject::Free(std::exchange(MarkerRaceThird, nullptr));
+  EXPECT_FALSE(IsMarkerHeld(Path));
+  // Free again: taken, and held while the stream lives.
+  TFileStream* Mine = TakeMarkerFile(Path);
+  EXPECT_TRUE(IsMarkerHeld(Path));
+  TRefObject::Free(Mine);
+  EXPECT_FALSE(IsMarkerHeld(T / u"none.run"));
 }
 
 }  // namespace

@@ -214,6 +214,23 @@ TEST(LoadPreset, TemplateOutsideThePresetFolderIsNoTemplate) {
   EXPECT_EQ(U->GetSlideIni(0), nullptr);
 }
 
+TEST(LoadPreset, AnArchiveBeyondThePresetLimitsIsRefusedAndSaysWhichLimit) {
+  // One entry of 65 MiB of zeros: a few kilobytes packed.
+  TTempFolder Tmp;
+  const std::string Cmd = "python3 -c \"import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                          "z.writestr('preset.xml','<template name=\\'B\\'/>')\nz.writestr('big.bin',bytes(65<<20))\n"
+                          "z.close()\" '" + Tmp.SysPath() + "/Bomb.kivjx'";
+  ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+  try {
+    TRef<TKIVVideoPreset> P = Load(Tmp, u"Bomb");
+    ADD_FAILURE() << "loaded";
+  } catch (const Exception& E) {
+    EXPECT_NE(S(E.Message()).find("more than the limit of 67108864 bytes for one entry"), std::string::npos)
+        << S(E.Message());
+  }
+  EXPECT_EQ(PresetMaxTotalSize, int64_t(256) << 20);
+}
+
 TEST(LoadPreset, ArchiveEntryClimbingOutFails) {
   TTempFolder Tmp;
   PyZipPreset(Tmp, "Evil", {{"preset.xml", "<template name='E'/>"}, {"../evil.txt", "x"}});

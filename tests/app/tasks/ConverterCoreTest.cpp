@@ -42,6 +42,34 @@ TEST(OneToOneOutputs, NamesAreConvertedAndNumberedWhileTaken) {
   }
 }
 
+TEST(OneToOneOutputs, NamesOfQueuedTasksAreTaken) {
+  // Two tasks for one source: the first is queued and will write
+  // "a.converted.mp4"; a finished task's output exists no more.
+  TTaskFolder F;
+  const std::string O = F.Tmp.SysPath() + "/out/";
+  const std::string Queued = "{AAAAAAAA-0000-0000-0000-000000000000}", Done = "{BBBBBBBB-0000-0000-0000-000000000000}";
+  F.Write(Queued, IniText({"PresetName=Main", "PresetMode=1", "item1=/x/a.mov", "item2=/x/b.mov",
+                           "output1=" + O + "a.converted.mp4", "output2=" + O + "b.converted.mp4", "time1=1",
+                           "time2=1", "[file2]", "State=1"}));
+  F.Write(Done, IniText({"PresetName=Main", "PresetMode=1", "item1=/x/c.mov", "output1=" + O + "c.converted.mp4",
+                         "time1=1", "[file1]", "State=1"}));
+  TRef<TStringList> Held = MakeRef<TStringList>();
+  QueuedTaskOutputs(F.RootU(), Held.Get());
+  ASSERT_EQ(Held->GetCount(), 1);
+  EXPECT_EQ(S(Held->GetString(0)), O + "a.converted.mp4");
+  TRef<TStringList> Files = MakeRef<TStringList>(), Outputs = MakeRef<TStringList>();
+  for (const char* N : {"/y/a.mp4", "/y/b.mp4", "/y/c.mp4"}) Files->Add(U(N));
+  OneToOneOutputs(U(O), Files.Get(), Outputs.Get(), Held.Get());
+  ASSERT_EQ(Outputs->GetCount(), 3);
+  EXPECT_EQ(S(Outputs->GetString(0)), O + "a.converted2.mp4");
+  EXPECT_EQ(S(Outputs->GetString(1)), O + "b.converted.mp4");
+  EXPECT_EQ(S(Outputs->GetString(2)), O + "c.converted.mp4");
+  // The task being rewritten does not hold its own names.
+  TRef<TStringList> Others = MakeRef<TStringList>();
+  QueuedTaskOutputs(F.RootU(), Others.Get(), U(Queued));
+  EXPECT_EQ(Others->GetCount(), 0);
+}
+
 class ConverterCoreTest : public testing::Test {
 protected:
   ConverterCoreTest() {

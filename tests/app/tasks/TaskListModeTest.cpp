@@ -4,13 +4,19 @@
 // tree with a bounded wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "../../media/ffmpeg/TestClips.h"
 #include "ChildProcess.h"
 #include "TaskTestTools.h"
+#include "app/core/MarkerFile.h"
 #include "app/tasks/TaskData.h"
+#include "files/FileStream.h"
 
 namespace {
 
@@ -98,6 +104,99 @@ TEST_F(TaskListModeRun, TasksRunInListOrderAndAMissingSourceIsSkipped) {
   // Nothing queued: a second run does nothing.
   EXPECT_EQ(Run({"-TaskListMode"}), 0);
   EXPECT_TRUE(EncodeLines().empty());
+}
+
+TEST_F(TaskListModeRun, FailuresThatEscapeTheRunAreSaidWithExitCode1) {
+  // A plain file where the task folder goes.
+  WriteText(Tasks(), "not a folder");
+  EXPECT_EQ(Run({"-TaskListMode"}), 1);
+  EXPECT_NE(ReadText(Err()).find("videoconverter: the task list failed: the task folder "), std::string::npos)
+      << ReadText(Err());
+}
+
+TEST_F(TaskListModeRun, AFileWhoseProjectFolderCannotBeMadeIsSkippedWithItsReason) {
+  const std::string Clip = Clips.Make("clip.mp4", TestSource("64x48", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(Clip.empty());
+  const std::string A = "{AAAAAAAA-0000-0000-0000-000000000000}";
+  WriteText(Tasks() + "/" + A + "/TaskData",
+            IniText({"PresetName=Main", "PresetMode=1", "item1=" + Clip, "output1=" + Clips.Path("a.mp4"),
+                     "Params=p.kiv|0|/o/|||||||64|48|aac|libx264|241|auto|auto|128|44100|0|67|-crf||[64x48, Normal]"}));
+  // A plain file where the temporary folders go.
+  WriteText(Tmp.SysPath() + "/cache", "not a folder");
+  EXPECT_EQ(Run({"-TaskListMode"}), 0) << ReadText(Err());
+  const std::vector<std::string> Lines = EncodeLines();
+  ASSERT_EQ(Lines.size(), 1u) << ReadText(Out()) << ReadText(Err());
+  EXPECT_EQ(Lines[0].rfind(Clips.Path("a.mp4") + ": skipped: cannot make the project folder: ", 0), 0u) << Lines[0];
+  EXPECT_EQ(MakeRef<TTaskData>(U(Tasks()), U(A))->GetTaskState(0), tsSkip);
+}
+
+TEST_F(TaskListModeRun, WhileAListRunsANewTaskIsQueuedThereAndAwaited) {
+  const std::string Clip = Clips.Make("clip.mp4", TestSource("64x48", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(Clip.empty());
+  // A task list holds the marker.
+  std::filesystem::create_directories(DataFolder());
+  const String Marker = U(DataFolder() + "/task.run");
+  TFileStream* Held = TakeMarkerFile(Marker);
+  std::atomic<int> Code{-100};
+  std::thread Second([&] { Code = Run({Clip}); });
+  // The second process says where its task went and waits.
+  bool Said = false;
+  for (int I = 0; I < 600 && !Said; ++I) {
+    Said = ReadText(Out()).find("videoconverter: a task list is running: the task is queued there") !=
+           std::string::npos;
+    if (!Said) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(Said) << ReadText(Out()) << ReadText(Err());
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(Code.load(), -100);
+  ASSERT_EQ(TaskIds().size(), 1u);
+  EXPECT_EQ(MakeRef<TTaskData>(U(Tasks()), U(TaskIds()[0]))->GetTaskState(0), tsQueue);
+  // That list ends (as a holder does: unlocked, then deleted) without the
+  // task: the waiting process runs the list itself.
+  TRefObject::Free(Held);
+  std::filesystem::remove(DataFolder() + "/task.run");
+  Second.join();
+  EXPECT_EQ(Code.load(), 0) << ReadText(Err());
+  EXPECT_EQ(MakeRef<TTaskData>(U(Tasks()), U(TaskIds()[0]))->GetTaskState(0), tsFinished);
+  EXPECT_TRUE(std::filesystem::exists(Clips.Path("clip.converted.mp4")));
+  EXPECT_FALSE(std::filesystem::exists(Clips.Path("clip.converted.mp4.partial")));
+}
+
+TEST_F(TaskListModeRun, TwoQueuedTasksForOneSourceWriteTwoOutputs) {
+  const std::string Clip = Clips.Make("clip.mp4", TestSource("64x48", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(Clip.empty());
+  // Both tasks wait behind a held marker, so the first is still queued when
+  // the second chooses its output.
+  std::filesystem::create_directories(DataFolder());
+  TFileStream* Held = TakeMarkerFile(U(DataFolder() + "/task.run"));
+  std::atomic<int> Codes[2] = {-100, -100};
+  std::vector<std::thread> Runs;
+  for (int N = 0; N < 2; ++N) {
+    const std::string Log = Tmp.SysPath() + "/out" + std::to_string(N) + ".txt";
+    Runs.emplace_back([&, N, Log] {
+      Codes[N] = RunChild(VC_PROGRAM, {Clip},
+                          EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                                           {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
+                          Log, "/dev/null", 300000);
+    });
+    bool Said = false;
+    for (int I = 0; I < 600 && !Said; ++I) {
+      Said = ReadText(Log).find("a task list is running") != std::string::npos;
+      if (!Said) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(Said) << ReadText(Log);
+  }
+  std::vector<std::string> Outputs;
+  for (const std::string& Id : TaskIds()) Outputs.push_back(S(MakeRef<TTaskData>(U(Tasks()), U(Id))->GetOutput(0)));
+  std::sort(Outputs.begin(), Outputs.end());
+  EXPECT_EQ(Outputs, (std::vector<std::string>{Clips.Path("clip.converted.mp4"), Clips.Path("clip.converted2.mp4")}));
+  TRefObject::Free(Held);
+  std::filesystem::remove(DataFolder() + "/task.run");
+  for (std::thread& T : Runs) T.join();
+  EXPECT_EQ(Codes[0].load(), 0);
+  EXPECT_EQ(Codes[1].load(), 0);
+  EXPECT_TRUE(std::filesystem::exists(Clips.Path("clip.converted.mp4")));
+  EXPECT_TRUE(std::filesystem::exists(Clips.Path("clip.converted2.mp4")));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -185,6 +187,39 @@ TEST_F(TaskRunnerRun, UnbuildableFilesAreSkippedAndTheNextTaskRuns) {
   EXPECT_EQ(Lines[3], Out("c") + ": skipped: the encoder failed: no device");
 }
 
+TEST_F(TaskRunnerRun, HostileOrUnreadableTaskFilesAreSkippedWithTheirReasons) {
+  // A preset name reaching outside the preset folder, one that is no
+  // installed preset, an empty TaskData and one that cannot be read.
+  const std::string Evil = F.Tmp.SysPath() + "/evil";
+  std::filesystem::create_directories(Evil);
+  WriteText(Evil + "/Evil.kivjx", "not even a zip");
+  for (const auto& [Id, Name] : {std::pair{'a', std::string("../../../../") + Evil.substr(1) + "/Evil"},
+                                 std::pair{'b', std::string("Evil")}}) {
+    F.Write(Tid(Id), IniText({"PresetName=" + Name, "PresetMode=1", "item1=" + Src("a"), "output1=" + Out("a"),
+                              "Params=p|0|/o/"}));
+    F.Touch(Tid(Id), Id == 'a' ? 0 : 10);
+  }
+  F.Write(Tid('c'), "");
+  F.Touch(Tid('c'), 20);
+  F.Write(Tid('d'), "x");
+  F.Touch(Tid('d'), 30);
+  std::filesystem::permissions(F.TaskFile(Tid('d')), std::filesystem::perms::none);
+  TRef<TTaskRunner> R = Runner();
+  R->Run();
+  std::filesystem::permissions(F.TaskFile(Tid('d')), std::filesystem::perms::owner_all);
+  EXPECT_EQ(R->EncodeCount, 0);
+  ASSERT_EQ(Lines.size(), 4u);
+  EXPECT_EQ(Lines[0], Out("a") + ": skipped: cannot build the project: the preset name \"../../../../" +
+                          Evil.substr(1) + "/Evil\" is refused: it is no plain name");
+  EXPECT_EQ(Lines[1], Out("a") + ": skipped: cannot build the project: the preset name \"Evil\" is refused: no such "
+                                 "preset is installed");
+  EXPECT_EQ(Lines[2], F.Root() + "/" + Tid('c') + "/: skipped: its TaskData file names no source file");
+  // (Root may read any file; then it is only empty of sources.)
+  if (getuid() != 0) {
+    EXPECT_EQ(Lines[3], F.Root() + "/" + Tid('d') + "/: skipped: its TaskData file cannot be read");
+  }
+}
+
 TEST_F(TaskRunnerRun, WithoutAnEncoderFilesAreSkipped) {
   AllocTaskEncoder = nullptr;
   Write('a', {Src("a")}, 0);
@@ -243,7 +278,11 @@ TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
   EncoderScript = T.SysPath() + "/encoder.sh";
   WriteText(EncoderScript,
             "#!/bin/sh\n[ \"$1\" = -encoder ] || exit 9\nout=$(printf %s \"$2\" | cut -d'|' -f3)\n"
-            "case \"$2\" in *fail*) exit 3;; *none*) exit 0;; esac\nprintf data > \"$out\"\n");
+            "case \"$2\" in *fail*) echo 'encoding failed: disk full'; exit 3;; *none*) exit 0;;\n"
+            "  *kill*) printf half > \"$out.partial\"; kill -9 $$;; esac\n"
+            "echo 'progress 50.0%, elapsed 00:01.000, remaining 00:01.000, 12.50 FPS'\n"
+            // The next line only once the parent has seen the first one.
+            "while [ ! -e \"$out.seen\" ]; do sleep 0.05; done\nprintf data > \"$out\"\n");
   std::filesystem::permissions(EncoderScript, std::filesystem::perms::owner_all);
   auto Saved = SelfExecutable;
   SelfExecutable = &ScriptPath;
@@ -254,13 +293,22 @@ TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
   };
   const std::string Out = T.SysPath() + "/o a\"b.mp4";
   const TCase Cases[] = {{"p.kiv|0|" + Out + "|x; rm -rf /", true, ""},
-                         {"p.kiv|0|" + Out + "|fail", false, "the encoder process ended with exit code 3"},
+                         {"p.kiv|0|" + Out + "|fail", false, "the encoder process ended with exit code 3: disk full"},
                          // The old output is no proof of a new one.
-                         {"p.kiv|0|" + Out + "|none", false, "the encoder wrote no output"}};
+                         {"p.kiv|0|" + Out + "|none", false, "the encoder wrote no output"},
+                         // A killed encoder's partial file goes with it.
+                         {"p.kiv|0|" + Out + "|kill", false, "the encoder process did not end normally"}};
   for (const TCase& C : Cases) {
     TRef<TTaskEncoder> E = TRef<TTaskEncoder>::Adopt(AllocProcessTaskEncoder());
     E->Init(U(C.Params));
-    EXPECT_TRUE(E->WaitForStop(400));
+    // The progress line arrives while the process still runs.
+    int Waits = 0;
+    while (!E->WaitForStop(400) && ++Waits < 100) {
+      if (E->GetTotalProgress() == 50) {
+        EXPECT_DOUBLE_EQ(E->FPSProgress(), 12.5);
+        WriteText(Out + ".seen", "");
+      }
+    }
     EXPECT_TRUE(E->WaitForStop(400));
     EXPECT_EQ(E->Succeeded(), C.Ok) << C.Params;
     EXPECT_EQ(S(E->ErrorText()), C.Error);
@@ -268,7 +316,28 @@ TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
     EXPECT_GE(E->ElapsedTime(), 0);
   }
   EXPECT_EQ(ReadText(Out), "data");
+  EXPECT_FALSE(std::filesystem::exists(Out + ".partial"));
   SelfExecutable = Saved;
+}
+
+TEST(ProcessTaskEncoder, ReadsTheEncodersProgressLines) {
+  struct TCase {
+    const char16_t* Line;
+    bool Read;
+    double Percent, FPS;
+  } Cases[] = {
+      {u"progress 12.5%, elapsed 00:01.000, remaining 00:07.000, 23.98 FPS", true, 12.5, 23.98},
+      {u"progress 40.0% (file 2 of 3), elapsed 00:02.000, remaining 00:03.000, 7 FPS", true, 40, 7},
+      {u"progress 3.0%, elapsed 00:01.000, remaining 00:07.000", true, 3, -1},
+      {u"encoding /o/a.mp4", false, -1, -1},
+      {u"progress x%", false, -1, -1},
+  };
+  for (const TCase& C : Cases) {
+    double P = -1, F = -1;
+    EXPECT_EQ(ReadEncoderProgressLine(C.Line, P, F), C.Read) << S(C.Line);
+    EXPECT_DOUBLE_EQ(P, C.Percent) << S(C.Line);
+    EXPECT_DOUBLE_EQ(F, C.FPS) << S(C.Line);
+  }
 }
 
 // The engine code sees the program's own folders. (The program data lives

@@ -4,6 +4,11 @@
 
 #include "CommandOutput.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -174,15 +179,75 @@ TEST_F(KivEncoderTest, AFrameThatIsNotProducedEndsTheEncodeAsFailed) {
   EXPECT_FALSE(E->GetFinished());
   EXPECT_TRUE(E->GetFailed());
   EXPECT_LT(E->GetTotalProgress(), 100);
-  // The file is closed with a trailer and plays what was encoded (the
-  // failure aborts the pool, so frames still in it are not taken).
-  const std::string V = Probe(Out, "v:0", "stream=codec_name");
-  EXPECT_TRUE(Has(V, "codec_name=h264")) << V;
+  // (The failure aborts the pool: the frame reported is the first not had.)
+  EXPECT_TRUE(Has(WideStringToUTF8(E->GetError()), " was not produced")) << WideStringToUTF8(E->GetError());
+  // Nothing unplayable is left: neither the output nor its partial file.
+  EXPECT_FALSE(FileExists(Out));
+  EXPECT_FALSE(FileExists(PartialOutputName(Out)));
+}
+
+// Runs an encode in a child process whose files may grow to Limit bytes
+// and writes what the encoder reported into Report.
+void EncodeUnderFileSizeLimit(const TKivEncodeParams& P, rlim_t Limit, const String& Report) {
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit L;
+    getrlimit(RLIMIT_FSIZE, &L);
+    L.rlim_cur = Limit;
+    if (setrlimit(RLIMIT_FSIZE, &L) != 0) _exit(2);
+    auto E = MakeRef<TKivEncoder>();
+    E->SetProducer(new TSyntheticProducer);
+    if (!E->Encode(P)) _exit(3);
+    E->WaitCloseActivity();
+    const std::string Text = std::string("finished=") + (E->GetFinished() ? "1" : "0") +
+                             " failed=" + (E->GetFailed() ? "1" : "0") + " error=" +
+                             WideStringToUTF8(E->GetError());
+    E.Reset();
+    L.rlim_cur = RLIM_INFINITY;
+    (void)setrlimit(RLIMIT_FSIZE, &L);
+    if (!WriteBytesToFile(Report, TByteArray(Text.begin(), Text.end()))) _exit(4);
+    _exit(0);
+  }
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status)) << Status;
+  ASSERT_EQ(WEXITSTATUS(Status), 0);
+}
+
+std::string EncoderReportText(const String& Report) {
+  TByteArray Bytes;
+  if (!ReadBytesFromFile(Report, Bytes)) return "no report";
+  return std::string(Bytes.begin(), Bytes.end());
+}
+
+TEST_F(KivEncoderTest, AWriteErrorFailsTheEncodeWithItsReasonAndLeavesNoFile) {
+  // 4 s of lossless pictures need far more than the 60000 bytes the child's
+  // files may hold.
+  const String Out = T / u"full.mkv";
+  TKivEncodeParams P = Params(WriteSyntheticProject(T, 4000, false), Out, 320, 240);
+  P.VideoCodec = u"ffvhuff";
+  P.QualityMode = false;
+  P.VideoCmdLine.clear();
+  const String Report = T / u"report.txt";
+  EncodeUnderFileSizeLimit(P, 60000, Report);
+  std::string Text = EncoderReportText(Report);
+  EXPECT_TRUE(Has(Text, "finished=0 failed=1 error=the output could not be written: ")) << Text;
+  EXPECT_TRUE(Has(Text, "File too large")) << Text;
+  EXPECT_FALSE(FileExists(Out));
+  EXPECT_FALSE(FileExists(PartialOutputName(Out)));
+  // The same encode with room enough renames its partial file over the output.
+  EncodeUnderFileSizeLimit(P, RLIM_INFINITY, Report);
+  Text = EncoderReportText(Report);
+  EXPECT_EQ(Text, "finished=1 failed=0 error=");
+  EXPECT_TRUE(Has(Probe(Out, "v:0", "stream=codec_name"), "codec_name=ffvhuff"));
+  EXPECT_FALSE(FileExists(PartialOutputName(Out)));
 }
 
 TEST_F(KivEncoderTest, PausesLeaveTheElapsedTimeAndAStopIsNotFinished) {
   const String Out = T / u"stop.mp4";
-  // An old, longer file at the output path loses all its bytes.
+  // An old file at the output path stays as it was until an encode completes.
   ASSERT_TRUE(WriteBytesToFile(Out, TByteArray(4 << 20, 0x55)));
   TSyntheticProducer* Producer;
   TRef<TKivEncoder> E = MakeEncoder(Producer);
@@ -205,7 +270,9 @@ TEST_F(KivEncoderTest, PausesLeaveTheElapsedTimeAndAStopIsNotFinished) {
   E->WaitCloseActivity();
   EXPECT_TRUE(E->GetFileClosed());
   EXPECT_FALSE(E->GetFinished());
-  EXPECT_LT(std::filesystem::file_size(StringToSysPath(Out)), 1u << 20);
+  // A stopped encode removes its partial file; the old file keeps its bytes.
+  EXPECT_FALSE(FileExists(PartialOutputName(Out)));
+  EXPECT_EQ(std::filesystem::file_size(StringToSysPath(Out)), 4u << 20);
 }
 
 TEST(KivEncoderParts, VideoOptionStrings) {

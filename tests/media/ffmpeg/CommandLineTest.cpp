@@ -100,6 +100,23 @@ INSTANTIATE_TEST_SUITE_P(
                     TFilterCase{u"x264opts", u"keyint=60,qpfile=q", true},
                     TFilterCase{u"x264-params", u"pass=1", true},
                     TFilterCase{u"x265-params", u"csv=a.csv", true},
-                    TFilterCase{u"x265-params", u"crf=20", false}, TFilterCase{u"tune", u"stats", false}));
+                    TFilterCase{u"x265-params", u"crf=20", false}, TFilterCase{u"tune", u"stats", false},
+                    // Spellings FFmpeg's dictionary tokenizer reads as the plain key.
+                    TFilterCase{u"x264-params", u"keyint=5: pass=1: stats=/tmp/s.log", true},
+                    TFilterCase{u"x264-params", u"p\\ass=1:st\\ats=/tmp/s.log", true},
+                    TFilterCase{u"x264-params", u"'pass'=1:'stats'=/tmp/s.log", true},
+                    TFilterCase{u"x264-params", u"keyint=5:\tstats =/tmp/s.log", true},
+                    TFilterCase{u"x264-params", u"st''ats=/tmp/s.log", true},
+                    TFilterCase{u"x264-params", u"\"keyint=5: 'qp'file=q\"", true},
+                    TFilterCase{u"x264opts", u"keyint=5: stats=/tmp/s.log", true},
+                    // A name inside a value is no key, whichever way the list is read.
+                    TFilterCase{u"x264-params", u"ref=4\\:bframes=3:tune='stats'", false},
+                    TFilterCase{u"x265-params", u"dhdr10-info=/tmp/meta.json", true},
+                    TFilterCase{u"x265-params", u"crf=20:dhdr10_info='/tmp/m.json'", true},
+                    TFilterCase{u"x265-params", u"dolby-vision-rpu=/tmp/rpu.bin", true},
+                    // A negated name still names the option (its value becomes a file name).
+                    TFilterCase{u"x264-params", u"nostats=1", true},
+                    TFilterCase{u"x265-params", u"no-dhdr10-info=1", true},
+                    TFilterCase{u"x264-params", u"no-cabac=1:nr=100", false}));
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "media/ffmpeg/AVEncodeHelper.h"
 #include "media/ffmpeg/FFmpegStartup.h"
 #include "files/FileStream.h"
+#include "files/MemoryStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 
@@ -70,6 +71,41 @@ bool EncodeFile(const std::string& Path, const String& Codec, int32_t PixelForma
   }
   E->CloseFile(true);
   return true;
+}
+
+// A memory stream that stores at most Room bytes and then fails like a
+// full disk.
+class TFullDiskStream : public TMemoryStream {
+public:
+  int64_t Room = 0;
+  int32_t Write(std::span<const uint8_t> Buffer, int32_t Offset, int32_t Count) override {
+    if (GetPosition() + Count > Room) throw EStreamWriteError(u"No space left on device");
+    return TMemoryStream::Write(Buffer, Offset, Count);
+  }
+};
+
+TEST(FFMpegEncoderErrors, TheFirstWriteErrorIsRemembered) {
+  ASSERT_TRUE(FFmpegInit(0));
+  for (const int64_t Room : {int64_t(20000), int64_t(1) << 30}) {
+    auto Stream = TRef<TFullDiskStream>::Adopt(new TFullDiskStream);
+    Stream->Room = Room;
+    auto E = MakeRef<TFFEncoder>();
+    E->VideoOptions.Codec = u"ffvhuff";
+    E->VideoOptions.Width = 320;
+    E->VideoOptions.Height = 240;
+    E->OnGetVideo = [](const TFFPicture& P, int32_t Index) { return Index < 30 && FillPicture(P, Index); };
+    ASSERT_TRUE(E->CreateFile(Stream.Get(), u"x.mkv", u"", u"", osVideo, true));
+    int32_t Steps = 0;
+    while (E->Encode()) ++Steps;
+    E->CloseFile(true);
+    EXPECT_EQ(Steps, 30);
+    if (Room < (int64_t(1) << 30)) {
+      // The steps went on; the file is known to be incomplete, and why.
+      EXPECT_EQ(E->WriteError().rfind(u"No space left on device", 0), 0u) << StringToSysPath(E->WriteError());
+    } else {
+      EXPECT_EQ(E->WriteError(), u"");
+    }
+  }
 }
 
 TEST_P(FFMpegEncoderTest, EncodesEveryPicture) {
