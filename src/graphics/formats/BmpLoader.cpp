@@ -5,6 +5,7 @@
 
 #include "files/Stream.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
 
@@ -110,15 +111,21 @@ bool RowsFitData(TStream* S, int64_t RowsStart, const TBmpLayout& L) {
   return Size >= 0 && RowsStart + L.Stride * (L.H - 1) < Size;
 }
 
-// Run-length data from the stream into W x H indexes. Pixels a run puts past
-// its row's end are dropped (some writers make the last run of a picture one
-// pixel too long), so no run writes into the next row or past the last one;
-// false when the data ends early.
-bool DecodeRLEStream(TStream* S, bool Four, int32_t W, int32_t H, std::vector<uint8_t>& Out) {
+// Run-length data from the stream into H rows of W indexes. A row is
+// allocated only when the data first writes into it, so a declared size the
+// data never fills costs nothing; rows never written stay index 0. Pixels a
+// run puts past its row's end are dropped (some writers make the last run of
+// a picture one pixel too long), so no run writes into the next row or past
+// the last one; false when the data ends early.
+bool DecodeRLEStream(TStream* S, bool Four, int32_t W, int32_t H, std::vector<std::vector<uint8_t>>& Rows) {
+  Rows.assign(size_t(H), {});
   int64_t X = 0, Y = 0;
   auto Byte = [&](uint8_t& V) { return ReadExactly(S, &V, 1); };
   auto Put = [&](int32_t K, uint8_t V) {
-    if (X + K < W && Y < H) Out[size_t(Y * W + X + K)] = V;
+    if (X + K >= W || Y >= H) return;
+    std::vector<uint8_t>& Row = Rows[size_t(Y)];
+    if (Row.empty()) Row.assign(size_t(W), 0);
+    Row[size_t(X + K)] = V;
   };
   while (Y < H) {
     uint8_t N, C;
@@ -224,7 +231,7 @@ TDirectBitmap* LoadBitmap(TStream* Stream, bool FixAlpha) {
     TBmpLayout L;
     L.W = Hd.biWidth;
     const int64_t AbsH = Hd.biHeight < 0 ? -int64_t(Hd.biHeight) : Hd.biHeight;
-    Need(IsImageSizeAllowed(L.W, AbsH));
+    Need(IsPictureSizeAllowed(L.W, AbsH));
     L.H = int32_t(AbsH);
     L.Stride = ((int64_t(Hd.biBitCount) * L.W + 31) / 32) * 4;
     Stream->SetPosition(P + 14 + Hd.biSize);
@@ -234,13 +241,13 @@ TDirectBitmap* LoadBitmap(TStream* Stream, bool FixAlpha) {
     if (RLE) {
       Stream->SetPosition(P + F.bfOffBits);
       Need(Stream->GetCount() >= 2);
-      std::vector<uint8_t> Idx(size_t(int64_t(L.W) * L.H), 0);
-      Need(DecodeRLEStream(Stream, Hd.biCompression == 2, L.W, L.H, Idx));
+      std::vector<std::vector<uint8_t>> Rows;
+      Need(DecodeRLEStream(Stream, Hd.biCompression == 2, L.W, L.H, Rows));
       B = new TDirectBitmap(L.W, L.H, PF_BGR8);
       for (int32_t R = 0; R < L.H; ++R) {
-        const uint8_t* Src = Idx.data() + size_t(Hd.biHeight > 0 ? L.H - 1 - R : R) * size_t(L.W);
+        const std::vector<uint8_t>& Src = Rows[size_t(Hd.biHeight > 0 ? L.H - 1 - R : R)];
         TFColor* Out = B->Row24(R);
-        for (int32_t X = 0; X < L.W; ++X) Out[X] = L.Table[Src[X]].Color();
+        for (int32_t X = 0; X < L.W; ++X) Out[X] = L.Table[Src.empty() ? 0 : Src[size_t(X)]].Color();
       }
       return B;
     }
@@ -262,7 +269,7 @@ TDirectBitmap* LoadIcoBitmap(TStream* Stream) {
     L.W = Hd.biWidth;
     const int32_t H = Hd.biHeight / 2;
     L.H = H < 0 ? -H : H;
-    Need(L.H > 0 && IsImageSizeAllowed(L.W, L.H));
+    Need(IsPictureSizeAllowed(L.W, L.H));
     L.Stride = ((int64_t(Hd.biBitCount) * L.W + 31) / 32) * 4;
     Need(ReadLayout(Stream, Hd, true, L));
     const int64_t D = Stream->GetPosition();

@@ -7,6 +7,7 @@
 #include "graphics/core/Bitmap.h"
 #include "files/Stream.h"
 #include "graphics/formats/GifReader.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 
 namespace {
@@ -126,7 +127,7 @@ TBitmapStore* LoadGifStoreEx(TStream* Src, const String& FN, bool TakeOwnership,
   }
   const int32_t W = Reader->Header.ScreenWidth, H = Reader->Header.ScreenHeight;
   TAtlas A;
-  const bool MakeAtlas = Atlas && Reader->Animated && Bitmap && IsImageSizeAllowed(W, H);
+  const bool MakeAtlas = Atlas && Reader->Animated && Bitmap && IsPictureSizeAllowed(W, H);
   if (MakeAtlas) {
     A = BuildAtlas(Reader, Src, Bitmap, W, H);
     Bitmap = A.Bitmap;

@@ -6,6 +6,7 @@
 #include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/core/Bitmap.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
 
@@ -178,6 +179,25 @@ void SkipSubBlocks(TStream* S) {
 
 void ReadExact(TStream* S, void* Buf, int32_t N) {
   if (S->ReadBuffer(Buf, N) != N) throw EStreamReadError(u"GIF data ends early");
+}
+
+// The bytes of the image data sub-blocks that follow the minimum code size
+// at the stream's position, up to the zero-size block or the end of the
+// stream; the position is restored.
+int64_t ImageDataBytes(TStream* S) {
+  const int64_t P = S->GetPosition();
+  int64_t Total = 0;
+  uint8_t Size = 0;
+  if (S->ReadBuffer(&Size, 1) == 1) {
+    while (S->ReadBuffer(&Size, 1) == 1 && Size != 0) {
+      const int64_t Left = S->GetCount();
+      Total += std::min<int64_t>(Size, std::max<int64_t>(Left, 0));
+      if (Left <= Size) break;
+      S->SetPosition(S->GetPosition() + Size);
+    }
+  }
+  S->SetPosition(P);
+  return Total;
 }
 
 }  // namespace
@@ -381,7 +401,11 @@ bool TGifReader::ReadFrame(TStream* Stream, TDirectBitmap*& Bitmap) {
   } else {
     CurrentPalette = GlobalPalette;
   }
-  if (!IsImageSizeAllowed(Descriptor.Width, Descriptor.Height)) return false;
+  // An empty frame is refused, and so is one its code data cannot fill:
+  // nothing is allocated for sizes the data does not back.
+  if (!IsPictureSizeAllowed(Descriptor.Width, Descriptor.Height) ||
+      !CanExpandTo(ImageDataBytes(Stream), MaxLzwRatio, int64_t(Descriptor.Width) * Descriptor.Height))
+    return false;
   AnalyzeHeader();
   Bitmap = new TDirectBitmap(FrameWidth, FrameHeight, PF_BGRA8);
   if (!ReadScanLine(Stream)) return false;

@@ -12,7 +12,7 @@
 #include "base/Threads.h"
 #include "files/Stream.h"
 #include "graphics/images/FastDIB.h"
-#include "graphics/images/ImageLoaders.h"
+#include "graphics/formats/PictureLimits.h"
 
 uint32_t (*JpegTickCount)() = &TimeGetTime;
 
@@ -197,7 +197,7 @@ void TJpegLoader::LoadFromStream(TStream* Stream, int32_t MaxSize) {
   TDecompress D;
   Open(&D, Image->Data, nullptr);
   const jpeg_decompress_struct& I = D.Info;
-  const bool Allowed = IsImageSizeAllowed(I.image_width, I.image_height);
+  const bool Allowed = IsPictureSizeAllowed(I.image_width, I.image_height);
   if (Allowed) {
     Image->Width = int32_t(I.image_width);
     Image->Height = int32_t(I.image_height);
@@ -260,7 +260,7 @@ TDibBitmap* TJpegLoader::GetBitmap(TJPEGScale AScale) {
   try {
     try {
       Run(&D, &StepStart, nullptr);
-      if (!IsImageSizeAllowed(I.output_width, I.output_height) || I.output_components != (Quantize ? 1 : 3))
+      if (!IsPictureSizeAllowed(I.output_width, I.output_height) || I.output_components != (Quantize ? 1 : 3))
         throw Exception(u"JPEG output not decodable");
       DIB = new TFastDIB();
       DIB->SetSize(int32_t(I.output_width), int32_t(I.output_height), BitCount);

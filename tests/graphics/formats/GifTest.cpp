@@ -320,6 +320,25 @@ TEST(GifReader, CutAndOversizedFiles) {
   EXPECT_EQ(LoadGifStore(S.Get(), u"c.gif", false, nullptr), nullptr);
 }
 
+TEST(GifReader, EmptyFramesAndFramesTheirDataCannotFillAreRefused) {
+  // Zero width or height: no picture.
+  for (auto [W, H] : {std::pair<uint16_t, uint16_t>{0, 1}, {1, 0}}) {
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(MakeGif(1, 1, 2, {{.W = W, .H = H, .Indices = {}}})));
+    EXPECT_EQ(LoadGifStore(S.Get(), u"z.gif", false, nullptr), nullptr) << W << "x" << H;
+  }
+  // 65535 x 4096 pixels declared with a few bytes of codes: refused before
+  // the frame is allocated.
+  TRef<TMemoryStream> S =
+      TRef<TMemoryStream>::Adopt(StreamOf(MakeGif(16, 16, 4, {{.W = 65535, .H = 4096, .Indices = {1, 1, 1}}})));
+  EXPECT_EQ(LoadGifStore(S.Get(), u"h.gif", false, nullptr), nullptr);
+  // Data that can fill its frame still decodes, also when it ends early.
+  const Bytes Cut = MakeGif(300, 10, 4, {{.W = 300, .H = 10, .Indices = Bytes(1500, 2)}});
+  TRef<TMemoryStream> S2 = TRef<TMemoryStream>::Adopt(StreamOf(Cut));
+  TRef<TBitmapStore> St = TRef<TBitmapStore>::Adopt(LoadGifStore(S2.Get(), u"c.gif", false, nullptr));
+  ASSERT_TRUE(St);
+  EXPECT_EQ(St->Params.Size.cx, 300);
+}
+
 // ---- Loaders and atlas ------------------------------------------------------------
 
 TEST(GifAtlas, DelaysTagAndNames) {

@@ -182,6 +182,51 @@ TEST(JpegLoading, TruncatedDataIsPaddedAndCorruptDataFailsTheLevel) {
   TRefObject::Free(L);
 }
 
+TEST(JpegLoading, AFailedDecodeIsRememberedForTheFileAndDate) {
+  TTempFolder T;
+  const std::string Pam = T.SysPath() + "/src.pam", Out = T.SysPath() + "/bad.jpg";
+  WritePam(Pam, 32, 32, false);
+  ASSERT_TRUE(RunShell("convert '" + Pam + "' -quality 90 '" + Out + "'"));
+  Bytes File = ReadAll(Out);
+  // The frame header's first component asks for quantisation table 3, which
+  // the file never defines: the header reads, every decode fails.
+  bool Patched = false;
+  for (size_t I = 0; I + 12 < File.size() && !Patched; ++I)
+    if (File[I] == 0xFF && (File[I + 1] == 0xC0 || File[I + 1] == 0xC2)) {
+      File[I + 12] = 3;
+      Patched = true;
+    }
+  ASSERT_TRUE(Patched);
+  {
+    std::ofstream F(Out, std::ios::binary | std::ios::trunc);
+    F.write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  }
+  // Decodes started while every level is asked for, twice.
+  auto DecodesStarted = [&](const String& Name) {
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));
+    TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadJpegStore(S.Get(), Name, false, nullptr));
+    EXPECT_TRUE(Store);
+    if (!Store) return -1;
+    int Started = 0;
+    static_cast<TJpegBitmapStore*>(Store.Get())->Loader->OnProgress =
+        [&](TRefObject*, TProgressStage Stage, uint8_t, bool, const TRect&, const TByteString&) {
+          Started += Stage == ps_Starting;
+        };
+    for (int Round = 0; Round < 2; ++Round)
+      for (int Level = 0; Level < 6; ++Level) EXPECT_EQ(Store->GetBitmap(Level, nullptr, nullptr), nullptr);
+    return Started;
+  };
+  const String Path = SysPathToString(Out);
+  EXPECT_EQ(DecodesStarted(Path), 1);
+  // Another store of the same file and date does not decode at all.
+  EXPECT_EQ(DecodesStarted(Path), 0);
+  // Other bytes under another name are tried.
+  EXPECT_EQ(DecodesStarted(u"elsewhere.jpg"), 1);
+  // The same name at a new date is tried again.
+  ASSERT_TRUE(RunShell("touch -d '2001-02-03 04:05:06' '" + Out + "'"));
+  EXPECT_EQ(DecodesStarted(Path), 1);
+}
+
 TEST(JpegLoading, ProgressReportsAreSpaced) {
   TTempFolder T;
   const std::string Pam = T.SysPath() + "/src.pam", Out = T.SysPath() + "/p.jpg";

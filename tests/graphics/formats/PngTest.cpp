@@ -280,12 +280,18 @@ TEST(PngChunks, SplitAndEmptyIdatDecodeLikeOne) {
 }
 
 TEST(PngChunks, FiltersAndWrongCrc) {
-  // Sub on row 0, Up, Average and Paeth on later rows; every CRC wrong.
+  // Sub on row 0, Up, Average and Paeth on later rows; every CRC but the
+  // header's wrong.
   Bytes Raw = {1, 10, 20, 30, 5, 5, 5,  2, 1, 1, 1, 1, 1, 1,  3, 2, 2, 2, 2, 2, 2,  4, 0, 0, 0, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6};
-  const Bytes File = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}, true),
+  const Bytes File = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}),
                           Chunk("IDAT", Zlib(Raw), true), Chunk("IEND", {}, true)});
   TPngFile P;
   ASSERT_EQ(LoadError(File, P), "");
+  // A damaged header is refused: its fields cannot be trusted.
+  const Bytes BadHeader = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}, true),
+                               Chunk("IDAT", Zlib(Raw)), Chunk("IEND", {})});
+  TPngFile Q;
+  EXPECT_NE(LoadError(BadHeader, Q).find("InvalidIHDR"), std::string::npos);
   auto Px = [&](uint32_t Y, uint32_t X, int C) { return P.GetScanline(Y)[X * 3 + (2 - C)]; };  // C: 0 R, 1 G, 2 B
   // Row 0: Sub.
   EXPECT_EQ(Px(0, 0, 0), 10);
@@ -535,6 +541,30 @@ TEST(PngConversion, RgbaStraightToTheBitmapMatchesTheImageBuffer) {
             EXPECT_EQ(Direct.back(), 0);  // rows past the data stay zero
           }
         }
+}
+
+TEST(PngDamage, ImageDataThatCannotFillTheDeclaredSizeIsRefused) {
+  // 69 bytes declaring 16384 x 16384 grey pixels: one short IDAT chunk.
+  const Bytes Huge = Png({Ihdr(16384, 16384, 8, 0), Chunk("IDAT", Zlib(Unfiltered({Bytes(8)}))), IEND});
+  TPngFile P;
+  EXPECT_NE(LoadError(Huge, P).find("MissingMultipleIDAT"), std::string::npos);
+  EXPECT_TRUE(P.Header()->ImageData.empty());
+  EXPECT_TRUE(LoadRGBA(Huge).empty());
+  // Interlaced, and with the data spread over many IDAT chunks, alike.
+  Bytes Adam7 = Png({Ihdr(16384, 16384, 8, 6, 1), Chunk("IDAT", Zlib(Bytes(64))), IEND});
+  EXPECT_TRUE(LoadRGBA(Adam7).empty());
+  // A picture that really is that compressible still loads: 3000 x 3000
+  // zero samples deflate near the format's limit.
+  const Bytes Zeros = Zlib(Unfiltered(std::vector<Bytes>(3000, Bytes(3000))));
+  const Bytes Half = Bytes(Zeros.begin(), Zeros.begin() + long(Zeros.size() / 2));
+  const Bytes Rest = Bytes(Zeros.begin() + long(Zeros.size() / 2), Zeros.end());
+  const Bytes Dense = Png({Ihdr(3000, 3000, 8, 0), Chunk("IDAT", Half), Chunk("IDAT", Rest), IEND});
+  const Bytes Px = LoadRGBA(Dense);
+  ASSERT_EQ(Px.size(), size_t(3000) * 3000 * 4);
+  EXPECT_EQ(Px[0], 0);
+  EXPECT_EQ(Px[3], 255);
+  // A zero height is refused like a zero width.
+  EXPECT_TRUE(LoadRGBA(Png({Ihdr(1, 0, 8, 2), Idat1x1, IEND})).empty());
 }
 
 TEST(PngLoader, NotAPngAndZeroWidth) {
