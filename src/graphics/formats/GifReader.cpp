@@ -416,7 +416,7 @@ void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
   Bitmap = nullptr;
   Animated = false;
   LoopCount = 1;
-  GraphicControlSeen = false;
+  GraphicControlSeen = FPendingControlSeen = false;
   if (!LocalPalette) LocalPalette = new TImagePalette();
   if (!GlobalPalette) GlobalPalette = new TImagePalette();
   LocalPalette->Clear();
@@ -434,7 +434,9 @@ void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
   Progress(1, uint8_t(Size > 0 ? Stream->GetPosition() * 100 / Size : 0), false, TRect{}, TByteString(), Continue);
   if (!Continue) return;
   if (Header.ScreenFlags & 0x80) ReadPalette(Stream, GlobalPalette, 1 << ((Header.ScreenFlags & 7) + 1));
-  bool FrameRead = false;
+  bool FrameRead = false, LookedAhead = false;
+  TGifGraphicsControlExtension FirstControl{};
+  bool FirstControlSeen = false;
   for (;;) {
     uint8_t T;
     do T = SkipBlock(Stream);
@@ -451,6 +453,19 @@ void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
     FrameRead = true;
     if (!ReadFrame(Stream, Bitmap)) return;
     if (Animated) break;
+    LookedAhead = true;
+    FirstControl = GraphicControl;
+    FirstControlSeen = GraphicControlSeen;
+    GraphicControlSeen = false;
+  }
+  if (LookedAhead) {
+    // Looking for a second image may have read its graphic control
+    // extension: that one waits for the next frame, and the fields go on
+    // describing the first.
+    FPendingControlSeen = GraphicControlSeen;
+    FPendingControl = GraphicControl;
+    GraphicControl = FirstControl;
+    GraphicControlSeen = FirstControlSeen;
   }
   Progress(2, 100, false, TRect{0, 0, FrameWidth, FrameHeight}, TByteString(), Continue);
 }
@@ -465,7 +480,7 @@ void TGifReader::InternalReadNext(TStream* Stream, TDirectBitmap*& Bitmap) {
   Bitmap = nullptr;
   Indices.clear();
   RestoreTransparentColor();
-  GraphicControlSeen = false;
+  TakePendingControl();
   uint8_t T;
   do T = SkipBlock(Stream);
   while (T != ',' && T != ';');
@@ -473,8 +488,14 @@ void TGifReader::InternalReadNext(TStream* Stream, TDirectBitmap*& Bitmap) {
   ReadFrame(Stream, Bitmap);
 }
 
+void TGifReader::TakePendingControl() {
+  GraphicControlSeen = FPendingControlSeen;
+  if (FPendingControlSeen) GraphicControl = FPendingControl;
+  FPendingControlSeen = false;
+}
+
 bool TGifReader::InternalReadNext2(TStream* Stream) {
-  GraphicControlSeen = false;
+  TakePendingControl();
   uint8_t T;
   do T = SkipBlock(Stream);
   while (T != ',' && T != ';');
