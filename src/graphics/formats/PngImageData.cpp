@@ -275,14 +275,20 @@ void TIdatDecoder::CopyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32
   if (FHasKey) ColourKeyRow(S, Y, Pixels, Start, Step);
 }
 
-// An RGB image with a tRNS chunk: pixels whose full samples equal the key
-// get alpha 0, the others 255.
+// A grey or RGB image with a tRNS chunk: pixels whose full samples equal
+// the key get alpha 0, the others 255.
 void TIdatDecoder::ColourKeyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
   uint8_t* A = FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
   const bool Wide = FLayout == TRowLayout::RGB16;
+  const uint32_t Depth = FHeader->IHDRData.BitDepth;
   for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
     bool Key;
-    if (Wide) {
+    if (FLayout == TRowLayout::Gray16) {
+      Key = (S[2 * K] << 8 | S[2 * K + 1]) == FKey[0];
+    } else if (FLayout == TRowLayout::Packed) {
+      const uint32_t Bit = K * Depth;
+      Key = ((S[Bit / 8] >> (8 - Depth - Bit % 8)) & ((1u << Depth) - 1)) == FKey[0];
+    } else if (Wide) {
       const uint8_t* P = S + 6 * K;
       Key = (P[0] << 8 | P[1]) == FKey[0] && (P[2] << 8 | P[3]) == FKey[1] && (P[4] << 8 | P[5]) == FKey[2];
     } else {
@@ -354,10 +360,12 @@ void TIdatDecoder::Decode() {
       FHeader->Palette[I] = {V, V, V, 0};
     }
   }
-  if (H.ColorType == 2) {
+  // The colour key of a grey (one sample) or RGB (three) picture.
+  if (H.ColorType == 0 || H.ColorType == 2) {
     auto* T = FOwner->ItemFromClass<TChunktRNS>();
-    if (T && T->DataSize >= 6) {
-      for (int I = 0; I < 3; ++I) FKey[I] = uint16_t(T->Data[2 * I] << 8 | T->Data[2 * I + 1]);
+    const uint32_t Samples = H.ColorType == 0 ? 1 : 3;
+    if (T && T->DataSize >= 2 * Samples) {
+      for (uint32_t I = 0; I < Samples; ++I) FKey[I] = uint16_t(T->Data[2 * I] << 8 | T->Data[2 * I + 1]);
       FHasKey = true;
     }
   }
