@@ -15,6 +15,10 @@
 
 namespace {
 
+// The seven Adam7 passes: starting row and column, row and column steps.
+constexpr uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
+
 // How a filtered row lands in the image buffer.
 enum class TRowLayout { None, Packed, Gray16, RGB8, RGB16, GrayAlpha8, GrayAlpha16, RGBAlpha8, RGBAlpha16 };
 
@@ -73,14 +77,15 @@ void Unfilter(uint8_t* R, const uint8_t* P, uint32_t RowBytes, uint32_t F) {
 // position is restored.
 int64_t IdatBytes(TStream* S, uint32_t Size) {
   const int64_t P = S->GetPosition();
-  int64_t Total = Size, At = P + int64_t(Size) + 4;
   const int64_t End = S->GetSize();
+  // Lengths count only as far as the stream really holds data.
+  int64_t Total = std::clamp<int64_t>(End - P, 0, Size), At = P + int64_t(Size) + 4;
   while (At + 8 <= End) {
     S->SetPosition(At);
     const uint32_t Length = S->ReadDWordBE();
     char Type[4] = {};
     if (S->ReadBuffer(Type, 4) != 4 || std::memcmp(Type, "IDAT", 4) != 0) break;
-    Total += Length;
+    Total += std::clamp<int64_t>(End - (At + 8), 0, Length);
     At += int64_t(Length) + 12;
   }
   S->SetPosition(P);
@@ -90,8 +95,6 @@ int64_t IdatBytes(TStream* S, uint32_t Size) {
 // The filtered bytes (filter bytes included) of the whole image data.
 int64_t FilteredBytes(const TIHDRData& H, uint32_t RowBytes) {
   if (H.InterlaceMethod == 0) return (int64_t(RowBytes) + 1) * H.Height;
-  static const uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
-  static const uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
   const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;
   int64_t Total = 0;
   for (int P = 0; P < 7; ++P) {
@@ -391,8 +394,6 @@ void TIdatDecoder::Decode() {
     return;
   }
   if (FTarget) ZeroTargetRows(0);  // the passes leave gaps where the data ends early
-  static const uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
-  static const uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
   const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;
   for (int P = 0; P < 7; ++P) {
     const uint32_t Pixels = H.Width > ColStart[P] ? (H.Width - ColStart[P] + ColStep[P] - 1) / ColStep[P] : 0;
@@ -571,8 +572,6 @@ void TIdatEncoder::Encode() {
   if (FOwner->InterlaceMethod == TInterlaceMethod::imNone) {
     for (uint32_t Y = 0; Y < H.Height; ++Y) Row(Y, H.Width, 0, 1, RowBytes);
   } else {
-    static const uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
-    static const uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
     const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;
     for (int P = 0; P < 7; ++P) {
       const uint32_t Pixels = H.Width > ColStart[P] ? (H.Width - ColStart[P] + ColStep[P] - 1) / ColStep[P] : 0;

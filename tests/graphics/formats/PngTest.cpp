@@ -605,6 +605,12 @@ TEST(PngDamage, ImageDataThatCannotFillTheDeclaredSizeIsRefused) {
   EXPECT_NE(LoadError(Huge, P).find("MissingMultipleIDAT"), std::string::npos);
   EXPECT_TRUE(P.Header()->ImageData.empty());
   EXPECT_TRUE(LoadRGBA(Huge).empty());
+  // An IDAT length past the end of the file counts only the bytes there.
+  Bytes Claims = Png({Ihdr(16384, 16384, 8, 0), Chunk("IDAT", Zlib(Bytes(64)))});
+  Claims[33] = 0x7F;
+  TPngFile C;
+  EXPECT_NE(LoadError(Claims, C).find("MissingMultipleIDAT"), std::string::npos);
+  EXPECT_TRUE(C.Header()->ImageData.empty());
   // Interlaced, and with the data spread over many IDAT chunks, alike.
   Bytes Adam7 = Png({Ihdr(16384, 16384, 8, 6, 1), Chunk("IDAT", Zlib(Bytes(64))), IEND});
   EXPECT_TRUE(LoadRGBA(Adam7).empty());
