@@ -110,6 +110,7 @@ TBitConvertor::TBitConvertor(const TConvertFormat& Dst, int32_t DstBytes, const 
       if (S.Shift >= 0) {
         O.SrcShift = S.Shift;
         O.SrcMask = uint32_t((uint64_t(1) << S.Bits) - 1);
+        O.SrcBits = S.Bits;
         O.Delta = W - S.Bits;
       } else {
         O.Default = C.Kind == ck_Alpha ? (uint64_t(1) << W) - 1 : 0;
@@ -134,7 +135,11 @@ void TBitConvertor::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Count) 
       } else {
         V = (In >> O.SrcShift) & O.SrcMask;
         if (O.Delta > 0) {
-          if (V) V = V << O.Delta | ((uint64_t(1) << O.Delta) - 1);
+          // Widening repeats the value's bits, so the full range maps onto
+          // the full range evenly (5-bit 1 becomes 8-bit 8, 31 becomes 255).
+          const uint64_t Top = V << O.Delta;
+          V = Top;
+          for (int32_t K = O.SrcBits; K < O.SrcBits + O.Delta && O.SrcBits > 0; K += O.SrcBits) V |= Top >> K;
         } else if (O.Delta < 0) {
           V >>= -O.Delta;
         }
@@ -259,20 +264,26 @@ void TPremulBGRAToBGRA::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Cou
   }
 }
 
+namespace {
+// 5 and 6 bits to 8 by repeating their top bits (31 -> 255, 1 -> 8).
+inline uint8_t Widen5(uint32_t V) { return uint8_t(V << 3 | V >> 2); }
+inline uint8_t Widen6(uint32_t V) { return uint8_t(V << 2 | V >> 4); }
+}  // namespace
+
 void TR5G6B5ToBGR8::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Count) const {
   for (int32_t P = 0; P < Count; ++P, Src += 2, Dst += 3) {
     const uint32_t V = uint32_t(Src[0]) | uint32_t(Src[1]) << 8;
-    Dst[0] = uint8_t((V & 31) * 8);
-    Dst[1] = uint8_t(((V >> 5) & 63) * 4);
-    Dst[2] = uint8_t((V >> 8) & 248);
+    Dst[0] = Widen5(V & 31);
+    Dst[1] = Widen6((V >> 5) & 63);
+    Dst[2] = Widen5((V >> 11) & 31);
   }
 }
 
 void TX1R5G5B5ToBGR8::CopyPixels(uint8_t* Dst, const uint8_t* Src, int32_t Count) const {
   for (int32_t P = 0; P < Count; ++P, Src += 2, Dst += 3) {
     const uint32_t V = uint32_t(Src[0]) | uint32_t(Src[1]) << 8;
-    Dst[0] = uint8_t((V & 31) * 8);
-    Dst[1] = uint8_t(((V >> 5) & 31) * 8);
-    Dst[2] = uint8_t(((V >> 10) & 31) * 8);
+    Dst[0] = Widen5(V & 31);
+    Dst[1] = Widen5((V >> 5) & 31);
+    Dst[2] = Widen5((V >> 10) & 31);
   }
 }

@@ -129,6 +129,7 @@ private:
     int32_t Shift;     // position in the destination pixel
     int32_t SrcShift;  // position of the source channel, -1 for none
     uint32_t SrcMask;
+    int32_t SrcBits;   // width of the source channel
     int32_t Delta;     // destination width - source width
     uint64_t Default;  // when the source lacks the kind
   };

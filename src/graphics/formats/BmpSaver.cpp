@@ -1,7 +1,9 @@
 #include "graphics/formats/BmpSaver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "files/FileStream.h"
 #include "files/Stream.h"
@@ -38,6 +40,26 @@ void WritePadded(TStream* S, const void* P, int32_t Bytes, bool Pad) {
   }
 }
 
+// 64-bit pixels are written as BMP readers take them: linear light in
+// signed 2.13 fixed point. Colours are decoded from sRGB, alpha is scaled.
+void Srgb16ToLinear(uint8_t* Row, int32_t Pixels) {
+  static const std::vector<int16_t> Colour = [] {
+    std::vector<int16_t> T(65536);
+    for (int I = 0; I < 65536; ++I) {
+      const double E = I / 65535.0;
+      const double L = E <= 0.04045 ? E / 12.92 : std::pow((E + 0.055) / 1.055, 2.4);
+      T[size_t(I)] = int16_t(std::lround(L * 8192));
+    }
+    return T;
+  }();
+  for (int32_t K = 0; K < Pixels * 4; ++K) {
+    uint16_t V;
+    std::memcpy(&V, Row + 2 * K, 2);
+    const int16_t Out = K % 4 == 3 ? int16_t(std::lround(V * 8192.0 / 65535)) : Colour[V];
+    std::memcpy(Row + 2 * K, &Out, 2);
+  }
+}
+
 template <class T>
 void WriteRun(std::span<const T> Row, int32_t Offset, int32_t Count, TStream* S, bool Pad) {
   Offset = std::clamp<int32_t>(Offset, 0, int32_t(Row.size()));
@@ -61,6 +83,7 @@ bool WriteBmpToStream(TBitmap* Bitmap, TStream* Stream) {
     if (D) std::memcpy(Row.data(), D->Row(Y), N);
     else if (S) std::memcpy(Row.data(), S->Pixels8(Y), N);
     else Bitmap->GetPixels(Row, 0, 0, Y, W);
+    if (Bits == 64) Srgb16ToLinear(Row.data(), W);
     Stream->WriteBuffer(Row.data(), int32_t(R));
   }
   return true;

@@ -1,7 +1,9 @@
 #pragma once
 // The BMP writer: any bitmap of 16, 24, 32 or 64 bits per pixel as an
 // uncompressed BMP file (54-byte header, bottom-up rows padded to four bytes,
-// pixel bytes as the bitmap holds them). Also a row-by-row writer and a byte
+// pixel bytes as the bitmap holds them, except that 64-bit pixels are
+// written as BMP readers take them: sRGB-encoded 16-bit samples become linear
+// light in signed 2.13 fixed point). Also a row-by-row writer and a byte
 // run-length encoder.
 
 #include <cstdint>

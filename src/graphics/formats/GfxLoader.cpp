@@ -11,6 +11,7 @@
 #include "files/MemoryStream.h"
 #include "files/StreamAdapters.h"
 #include "graphics/formats/BmpLoader.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 
 namespace {
@@ -127,10 +128,10 @@ bool TGfxImage::LoadFromStream(TStream* Stream, const String& AFileName, bool On
         Ok = ReadStr(Stream, Key) && ReadStr(Stream, Value);
         if (Ok) Fields->GetKeyItem(Key)->Add(new TFieldValue(std::move(Value)));
       }
-      // Declared sizes past the pixel cap are refused here, before anything
-      // would be allocated for them.
+      // An empty picture, or one past the size any loader accepts, is
+      // refused here: the green fallback is never larger than this allows.
       Ok = Ok && ReadString(u"File", File) && ReadInteger(u"Width", Width) && ReadInteger(u"Height", Height) &&
-           ReadInteger(u"OriginalSize", OriginalSize) && IsImageSizeAllowed(Width, Height);
+           ReadInteger(u"OriginalSize", OriginalSize) && IsPictureSizeAllowed(Width, Height);
       if (Ok && !OnlyHeader) {
         auto* Mem = new TMemoryStream();
         const int64_t Want = std::max<int64_t>(Stream->GetCount(), 0);
@@ -176,8 +177,12 @@ TBitmap* TGfxImage::GetBitmap() {
       Out->SetPosition(0);
       Bitmap = LoadBitmap(Out, FixAlpha);
     } catch (...) {
-      TRefObject::Free(Bitmap);
-      auto* G = new TDirectBitmap(Width, Height, PixelFormat);
+      TRefObject::Free(std::exchange(Bitmap, nullptr));
+    }
+    // A picture that does not inflate, or that the BMP reader refuses,
+    // shows as opaque green of the declared size.
+    if (!Bitmap && IsPictureSizeAllowed(Width, Height)) {
+      auto* G = new TDirectBitmap(Width, Height, PixelFormat ? PixelFormat : PF_BGRA8);
       G->FillRect(Rect(0, 0, Width, Height), TFColorA{0, 255, 0, 255});
       Bitmap = G;
     }

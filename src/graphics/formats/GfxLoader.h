@@ -6,7 +6,8 @@
 // stream to the end. "File", "Width", "Height" and "OriginalSize" must be
 // present; integers are whole decimal text. The picture is inflated once, on
 // first use, never past the size its declared width and height allow; a
-// picture that cannot be inflated or read becomes opaque green.
+// picture that cannot be inflated, or that the BMP reader refuses, becomes
+// opaque green of the declared size. Both sides must lie from 1 to 65535.
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "graphics/formats/GifLoader.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,20 +8,21 @@
 #include "graphics/core/Bitmap.h"
 #include "files/Stream.h"
 #include "graphics/formats/GifReader.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 
 namespace {
 
-// One frame collected for the atlas.
+// One image of the file, cut to the logical screen.
 struct TImgStore {
   TGifImageDescriptor Descriptor;
   TGifGraphicsControlExtension GraphicControl;
-  TDirectBitmap* Bitmap;  // the part of the frame inside the logical screen
+  bool OwnControl;        // a graphic control extension came before it
+  TDirectBitmap* Bitmap;  // the part of the image inside the logical screen
   TRect Visible;          // where that part lies on the screen
 };
 
-// The part of Frame that lies on a W x H screen, so that the frames kept for
-// the atlas never hold more than the atlas itself.
+// The part of Frame that lies on a W x H screen.
 TImgStore Collect(TGifReader* Reader, TDirectBitmap* Frame, int32_t W, int32_t H) {
   const TGifImageDescriptor& D = Reader->Descriptor;
   const TRect V = Rect(std::min<int32_t>(D.Left, W), std::min<int32_t>(D.Top, H),
@@ -28,7 +30,7 @@ TImgStore Collect(TGifReader* Reader, TDirectBitmap* Frame, int32_t W, int32_t H
   auto* Part = new TDirectBitmap(V.Right - V.Left, V.Bottom - V.Top, PF_BGRA8);
   Part->AssignPixels(Rect(0, 0, Part->Width, Part->Height), Frame, {V.Left - D.Left, V.Top - D.Top});
   TRefObject::Free(Frame);
-  return {D, Reader->GraphicControl, Part, V};
+  return {D, Reader->GraphicControl, Reader->GraphicControlSeen, Part, V};
 }
 
 struct TAtlas {
@@ -38,74 +40,141 @@ struct TAtlas {
   std::string Delays;
 };
 
-int32_t FrameDelay(const TGifGraphicsControlExtension& G) {
-  return G.Delay ? G.Delay * GifFrameDelayUnit : GifDefaultFrameDelay;
-}
+// Composes the images on a screen the way players show them and keeps a
+// picture of the screen for every frame:
+// - an image with a graphic control extension starts a frame; images
+//   without one belong to the frame before;
+// - a frame is shown for the delay of the extension that started it, then
+//   the disposals of its images apply: 2 clears an image's rectangle, 3 puts
+//   the screen back as it was before the image was drawn;
+// - a frame of delay 0 is not kept on its own: what it leaves on the screen
+//   shows in the next frame. When every frame has delay 0 (players then use
+//   a default), each is kept with the default delay, and a last frame of
+//   delay 0 is kept as well.
+class TFrameComposer {
+public:
+  TFrameComposer(int32_t W, int32_t H) : FW(W), FH(H), FScreen(size_t(W) * size_t(H)) {}
+  ~TFrameComposer() {
+    for (TFrameCell& C : FCells) TRefObject::Free(C.Bitmap);
+  }
 
-// Copies the transparent pixels of row Y of cell I from the same pixels of
-// cell From, in columns [X0, X1).
-void FillFrom(TDirectBitmap* A, int32_t W, int32_t I, int32_t From, int32_t Y, int32_t X0, int32_t X1) {
-  TFColorA* Row = A->Row32(Y);
-  TFColorA* Dst = Row + size_t(I) * W;
-  const TFColorA* Src = Row + size_t(From) * W;
-  for (int32_t X = std::max(X0, 0); X < std::min(X1, W); ++X)
-    if (Dst[X].A == 0) Dst[X] = Src[X];
-}
+  // Adds an image; false when the frame it ends would pass the atlas limit
+  // (reading stops then).
+  bool Add(const TImgStore& I) {
+    if (I.OwnControl && FImages > 0 && !EndFrame()) return false;
+    if (I.OwnControl || FImages == 0) {
+      FDelay = I.OwnControl ? I.GraphicControl.Delay : 0;
+      FDisposals.clear();
+      FHasSaved = false;
+    }
+    ++FImages;
+    const int32_t Disposal = I.OwnControl ? (I.GraphicControl.Flags >> 2) & 7 : 0;
+    if (Disposal == 3 && !FHasSaved) {
+      FSaved = FScreen;
+      FHasSaved = true;
+    }
+    for (int32_t Y = 0; Y < I.Bitmap->Height; ++Y) {
+      const TFColorA* S = I.Bitmap->Row32(Y);
+      TFColorA* D = FScreen.data() + size_t(I.Visible.Top + Y) * size_t(FW) + size_t(I.Visible.Left);
+      for (int32_t X = 0; X < I.Bitmap->Width; ++X)
+        if (S[X].A) D[X] = S[X];
+    }
+    FDisposals.push_back({Disposal, I.Visible});
+    return true;
+  }
+
+  // Ends the last frame and lays the frames kept out in one row of cells.
+  TAtlas Finish() {
+    TAtlas A;
+    if (FImages > 0) EndFrame(true);
+    if (FCells.empty()) return A;
+    const int32_t N = int32_t(FCells.size());
+    A.Bitmap = new TDirectBitmap(FW * N, FH, PF_BGRA8);
+    for (int32_t I = 0; I < N; ++I) {
+      TFrameCell& C = FCells[size_t(I)];
+      A.Bitmap->AssignPixels(Rect(I * FW, 0, I * FW + FW, FH), C.Bitmap, {0, 0});
+      const int32_t Delay = C.Delay ? C.Delay * GifFrameDelayUnit : GifDefaultFrameDelay;
+      A.Duration += Delay;
+      if (!A.Delays.empty()) A.Delays += ',';
+      A.Delays += std::to_string(Delay);
+    }
+    A.Frames = N;
+    return A;
+  }
+
+private:
+  struct TFrameCell {
+    TDirectBitmap* Bitmap;
+    int32_t Delay;  // GIF units
+  };
+  struct TDisposal {
+    int32_t Method;
+    TRect Rect;
+  };
+
+  // Keeps the screen as a frame, then applies the frame's disposals; false
+  // when one more cell would pass the atlas limit.
+  bool EndFrame(bool Last = false) {
+    if (FDelay > 0) {
+      FSeenDelay = true;
+      // Frames of delay 0 before this one show in it.
+      while (!FCells.empty() && FCells.back().Delay == 0) {
+        TRefObject::Free(FCells.back().Bitmap);
+        FCells.pop_back();
+      }
+    } else if (Last && FSeenDelay && !FCells.empty()) {
+      // A last frame of delay 0 after real frames: the zero-delay frames
+      // before it show in it.
+      while (!FCells.empty() && FCells.back().Delay == 0) {
+        TRefObject::Free(FCells.back().Bitmap);
+        FCells.pop_back();
+      }
+    }
+    if (int64_t(FW) * FH * int64_t(FCells.size() + 1) > GifAtlasLimit) return false;
+    auto* B = new TDirectBitmap(FW, FH, PF_BGRA8);
+    for (int32_t Y = 0; Y < FH; ++Y)
+      std::memcpy(B->Row32(Y), FScreen.data() + size_t(Y) * size_t(FW), size_t(FW) * sizeof(TFColorA));
+    FCells.push_back({B, FDelay});
+    for (const TDisposal& D : FDisposals) {
+      if (D.Method == 2)
+        for (int32_t Y = D.Rect.Top; Y < D.Rect.Bottom; ++Y)
+          std::fill_n(FScreen.data() + size_t(Y) * size_t(FW) + size_t(D.Rect.Left), D.Rect.Right - D.Rect.Left,
+                      TFColorA{});
+      else if (D.Method == 3 && FHasSaved)
+        FScreen = FSaved;
+    }
+    FDisposals.clear();
+    FHasSaved = false;
+    return true;
+  }
+
+  int32_t FW, FH;
+  std::vector<TFColorA> FScreen;  // the logical screen, transparent at first
+  std::vector<TFColorA> FSaved;   // the screen before the frame's first disposal-3 image
+  bool FHasSaved = false;
+  std::vector<TDisposal> FDisposals;  // of the current frame's images, in order
+  int32_t FImages = 0;
+  int32_t FDelay = 0;  // of the current frame, GIF units
+  bool FSeenDelay = false;
+  std::vector<TFrameCell> FCells;
+};
 
 TAtlas BuildAtlas(TGifReader* Reader, TStream* Src, TDirectBitmap* First, int32_t W, int32_t H) {
-  std::vector<TImgStore> Frames;
-  TAtlas Result;
+  TFrameComposer Composer(W, H);
   TDirectBitmap* Frame = First;
-  const int64_t Cell = std::max<int64_t>(W, 1) * std::max<int64_t>(H, 1);
   while (Frame) {
-    const int32_t Delay = FrameDelay(Reader->GraphicControl);
-    Result.Duration += Delay;
-    if (!Result.Delays.empty()) Result.Delays += ',';
-    Result.Delays += std::to_string(Delay);
-    Frames.push_back(Collect(Reader, Frame, W, H));
+    TImgStore I = Collect(Reader, Frame, W, H);
+    const bool More = Composer.Add(I);
+    TRefObject::Free(I.Bitmap);
+    if (!More) break;
     Frame = nullptr;
     try {
       Reader->InternalReadNext(Src, Frame);
     } catch (const std::exception&) {
       TRefObject::Free(std::exchange(Frame, nullptr));
     }
-    if (Frame && Cell * int64_t(Frames.size() + 1) > GifAtlasLimit) TRefObject::Free(std::exchange(Frame, nullptr));
   }
-  const int32_t N = int32_t(Frames.size());
-  auto* A = new TDirectBitmap(W * N, H, PF_BGRA8);
-  TRect PrevRect{};
-  int32_t PrevDisposal = -1, RestoreIndex = -1;
-  for (int32_t I = 0; I < N; ++I) {
-    const TImgStore& F = Frames[size_t(I)];
-    const TGifImageDescriptor& D = F.Descriptor;
-    // The frame stays inside its own cell.
-    if (F.Bitmap->Width > 0 && F.Bitmap->Height > 0)
-      A->AssignPixels(Rect(I * W + F.Visible.Left, F.Visible.Top, I * W + F.Visible.Right, F.Visible.Bottom), F.Bitmap,
-                      {0, 0});
-    for (int32_t Y = 0; Y < H; ++Y) {
-      if ((PrevDisposal == 0 || PrevDisposal == 1) && I > 0) {
-        FillFrom(A, W, I, I - 1, Y, 0, W);
-      } else if (PrevDisposal == 2 && I > 0) {
-        const bool Inside = PrevRect.Right > PrevRect.Left && PrevRect.Bottom > PrevRect.Top && Y >= PrevRect.Top &&
-                            Y < PrevRect.Bottom;
-        if (!Inside) {
-          FillFrom(A, W, I, I - 1, Y, 0, W);
-        } else {
-          FillFrom(A, W, I, I - 1, Y, 0, std::min<int32_t>(PrevRect.Left, W));
-          FillFrom(A, W, I, I - 1, Y, std::max<int32_t>(PrevRect.Right, 0), W);
-        }
-      } else if (PrevDisposal == 3 && RestoreIndex >= 0) {
-        FillFrom(A, W, I, RestoreIndex, Y, 0, W);
-      }
-    }
-    PrevRect = Rect(D.Left, D.Top, D.Left + D.Width, D.Top + D.Height);
-    PrevDisposal = (F.GraphicControl.Flags >> 2) & 7;
-    if (PrevDisposal == 3) RestoreIndex = I;
-  }
-  for (TImgStore& F : Frames) TRefObject::Free(F.Bitmap);
-  Result.Bitmap = A;
-  Result.Frames = N;
-  return Result;
+  return Composer.Finish();
 }
 
 }  // namespace
@@ -126,7 +195,9 @@ TBitmapStore* LoadGifStoreEx(TStream* Src, const String& FN, bool TakeOwnership,
   }
   const int32_t W = Reader->Header.ScreenWidth, H = Reader->Header.ScreenHeight;
   TAtlas A;
-  const bool MakeAtlas = Atlas && Reader->Animated && Bitmap && IsImageSizeAllowed(W, H);
+  // A screen larger than the whole atlas may be gives the first frame alone.
+  const bool MakeAtlas = Atlas && Reader->Animated && Bitmap && IsPictureSizeAllowed(W, H) &&
+                         int64_t(W) * H <= GifAtlasLimit;
   if (MakeAtlas) {
     A = BuildAtlas(Reader, Src, Bitmap, W, H);
     Bitmap = A.Bitmap;

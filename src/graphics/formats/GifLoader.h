@@ -4,9 +4,12 @@
 // ".gif" and ".gif_first_frame" load the first frame as a still picture at
 // its own size. ".gif|framesatlas" (the GIF's path with "|framesatlas"
 // appended) loads the whole animation as one row of cells of the logical
-// screen's size, each frame composed as it shows on screen, with a TTilesTag
-// on the store. The atlas holds at most 52428800 pixels: frames past that
-// are dropped. A frame is drawn only inside its own cell.
+// screen's size, each frame composed as players show it, with a TTilesTag
+// on the store: images without a graphic control extension belong to the
+// frame before, frames of delay 0 show in the next frame (unless every
+// frame has delay 0), and disposal 3 restores the screen as it was before
+// the image. The atlas holds at most 52428800 pixels: frames past that are
+// dropped, and a screen larger than that gives the first frame alone.
 
 #include "graphics/images/SysImage.h"
 

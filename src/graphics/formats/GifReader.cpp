@@ -6,6 +6,7 @@
 #include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/core/Bitmap.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
 
@@ -178,6 +179,25 @@ void SkipSubBlocks(TStream* S) {
 
 void ReadExact(TStream* S, void* Buf, int32_t N) {
   if (S->ReadBuffer(Buf, N) != N) throw EStreamReadError(u"GIF data ends early");
+}
+
+// The bytes of the image data sub-blocks that follow the minimum code size
+// at the stream's position, up to the zero-size block or the end of the
+// stream; the position is restored.
+int64_t ImageDataBytes(TStream* S) {
+  const int64_t P = S->GetPosition();
+  int64_t Total = 0;
+  uint8_t Size = 0;
+  if (S->ReadBuffer(&Size, 1) == 1) {
+    while (S->ReadBuffer(&Size, 1) == 1 && Size != 0) {
+      const int64_t Left = S->GetCount();
+      Total += std::min<int64_t>(Size, std::max<int64_t>(Left, 0));
+      if (Left <= Size) break;
+      S->SetPosition(S->GetPosition() + Size);
+    }
+  }
+  S->SetPosition(P);
+  return Total;
 }
 
 }  // namespace
@@ -381,7 +401,11 @@ bool TGifReader::ReadFrame(TStream* Stream, TDirectBitmap*& Bitmap) {
   } else {
     CurrentPalette = GlobalPalette;
   }
-  if (!IsImageSizeAllowed(Descriptor.Width, Descriptor.Height)) return false;
+  // An empty frame is refused, and so is one its code data cannot fill:
+  // nothing is allocated for sizes the data does not back.
+  if (!IsPictureSizeAllowed(Descriptor.Width, Descriptor.Height) ||
+      !CanExpandTo(ImageDataBytes(Stream), MaxLzwRatio, int64_t(Descriptor.Width) * Descriptor.Height))
+    return false;
   AnalyzeHeader();
   Bitmap = new TDirectBitmap(FrameWidth, FrameHeight, PF_BGRA8);
   if (!ReadScanLine(Stream)) return false;
@@ -392,7 +416,7 @@ void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
   Bitmap = nullptr;
   Animated = false;
   LoopCount = 1;
-  GraphicControlSeen = false;
+  GraphicControlSeen = FPendingControlSeen = false;
   if (!LocalPalette) LocalPalette = new TImagePalette();
   if (!GlobalPalette) GlobalPalette = new TImagePalette();
   LocalPalette->Clear();
@@ -410,7 +434,9 @@ void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
   Progress(1, uint8_t(Size > 0 ? Stream->GetPosition() * 100 / Size : 0), false, TRect{}, TByteString(), Continue);
   if (!Continue) return;
   if (Header.ScreenFlags & 0x80) ReadPalette(Stream, GlobalPalette, 1 << ((Header.ScreenFlags & 7) + 1));
-  bool FrameRead = false;
+  bool FrameRead = false, LookedAhead = false;
+  TGifGraphicsControlExtension FirstControl{};
+  bool FirstControlSeen = false;
   for (;;) {
     uint8_t T;
     do T = SkipBlock(Stream);
@@ -427,6 +453,19 @@ void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
     FrameRead = true;
     if (!ReadFrame(Stream, Bitmap)) return;
     if (Animated) break;
+    LookedAhead = true;
+    FirstControl = GraphicControl;
+    FirstControlSeen = GraphicControlSeen;
+    GraphicControlSeen = false;
+  }
+  if (LookedAhead) {
+    // Looking for a second image may have read its graphic control
+    // extension: that one waits for the next frame, and the fields go on
+    // describing the first.
+    FPendingControlSeen = GraphicControlSeen;
+    FPendingControl = GraphicControl;
+    GraphicControl = FirstControl;
+    GraphicControlSeen = FirstControlSeen;
   }
   Progress(2, 100, false, TRect{0, 0, FrameWidth, FrameHeight}, TByteString(), Continue);
 }
@@ -441,7 +480,7 @@ void TGifReader::InternalReadNext(TStream* Stream, TDirectBitmap*& Bitmap) {
   Bitmap = nullptr;
   Indices.clear();
   RestoreTransparentColor();
-  GraphicControlSeen = false;
+  TakePendingControl();
   uint8_t T;
   do T = SkipBlock(Stream);
   while (T != ',' && T != ';');
@@ -449,8 +488,14 @@ void TGifReader::InternalReadNext(TStream* Stream, TDirectBitmap*& Bitmap) {
   ReadFrame(Stream, Bitmap);
 }
 
+void TGifReader::TakePendingControl() {
+  GraphicControlSeen = FPendingControlSeen;
+  if (FPendingControlSeen) GraphicControl = FPendingControl;
+  FPendingControlSeen = false;
+}
+
 bool TGifReader::InternalReadNext2(TStream* Stream) {
-  GraphicControlSeen = false;
+  TakePendingControl();
   uint8_t T;
   do T = SkipBlock(Stream);
   while (T != ',' && T != ';');

@@ -92,6 +92,8 @@ public:
   TGifImageDescriptor Descriptor{};
   TGifGraphicsControlExtension GraphicControl{};
   bool Transparent = false;
+  // A graphic control extension came before the current image (after each
+  // read, also for the first image when the read looked ahead to a second).
   bool GraphicControlSeen = false;
   std::vector<uint8_t> Indices;  // (FrameHeight + 1) x FrameWidth
   TImagePalette* LocalPalette = nullptr;
@@ -125,6 +127,11 @@ private:
   // separator was just read; false when it failed.
   bool ReadFrame(TStream* Stream, TDirectBitmap*& Bitmap);
   void RestoreTransparentColor();
+  // The next frame starts with the extension the first read looked ahead
+  // to, when there was one.
+  void TakePendingControl();
 
   TImagePalette* FChangedPalette = nullptr;  // the palette whose entry the last frame made transparent
+  TGifGraphicsControlExtension FPendingControl{};
+  bool FPendingControlSeen = false;
 };

@@ -23,7 +23,7 @@ TImage* ResAllocImageFromBitmap(TDirectBitmap* Bitmap, bool TakeOver, int32_t) {
 
 void InstallResImageHooks() {
   ResImageHooks.LoadImage = &ResLoadImage;
-  ResImageHooks.LoadIcoBitmap = &LoadIcoBitmap;
+  ResImageHooks.LoadIcoBitmap = [](TStream* S) { return LoadIcoBitmap(S); };
   ResImageHooks.AllocImageFromBitmap = &ResAllocImageFromBitmap;
 }
 }  // namespace

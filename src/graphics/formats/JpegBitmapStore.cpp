@@ -1,6 +1,10 @@
 #include "graphics/formats/JpegBitmapStore.h"
 
 #include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "files/FolderList.h"
 
 #include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
@@ -9,6 +13,41 @@
 #include "graphics/images/FastDIB.h"
 
 namespace {
+
+// Pictures whose decode failed, process-wide: the same file at the same
+// date (and the same bytes) is not decoded again, at any level, by any
+// store. The list keeps the latest failures only.
+constexpr size_t MaxRememberedFailures = 256;
+std::mutex FailuresLock;
+std::deque<TJpegDecodeKey> Failures;
+
+bool IsRememberedFailure(const TJpegDecodeKey& Key) {
+  std::lock_guard<std::mutex> G(FailuresLock);
+  for (const TJpegDecodeKey& K : Failures)
+    if (K == Key) return true;
+  return false;
+}
+
+void RememberFailure(const TJpegDecodeKey& Key) {
+  std::lock_guard<std::mutex> G(FailuresLock);
+  for (const TJpegDecodeKey& K : Failures)
+    if (K == Key) return;
+  if (Failures.size() >= MaxRememberedFailures) Failures.pop_front();
+  Failures.push_back(Key);
+}
+
+TJpegDecodeKey DecodeKeyOf(const String& FileName, const TByteArray& Data) {
+  TJpegDecodeKey K;
+  K.FileName = FileName;
+  TFileParams P;
+  if (!FileName.empty() && GetFileInfo(FileName, P)) K.Date = P.LastWriteTime;
+  K.Size = Data.size();
+  uint64_t H = 14695981039346656037ull;
+  for (uint8_t B : Data) H = (H ^ B) * 1099511628211ull;
+  K.Hash = H;
+  return K;
+}
+
 TPixelFormat* FormatOf(TJPEGPixelFormat F) {
   switch (F) {
     case jf_24Bit:
@@ -22,6 +61,7 @@ TPixelFormat* FormatOf(TJPEGPixelFormat F) {
 
 TJpegBitmapStore::TJpegBitmapStore(const String& FileName, TJpegLoader* ALoader, const TLoadFilter& AFilter)
     : TSysBitmapStore(FileName, ALoader->GetSize(), FormatOf(ALoader->PixelFormat), AFilter), Loader(ALoader) {
+  if (Loader->Image) DecodeKey = DecodeKeyOf(FileName, Loader->Image->Data);
   Loader->OnProgress = [this](TRefObject*, TProgressStage, uint8_t PercentDone, bool, const TRect&,
                               const TByteString&) {
     if (OnProgress) OnProgress(float(PercentDone * (Loader->PixelFormat == jf_8Bit ? 0.005 : 0.01)));
@@ -59,7 +99,12 @@ TDibBitmap* TJpegBitmapStore::JpegImage2Bmp(uint8_t Scale) {
 
 TMipLevelResult TJpegBitmapStore::GetOriginal(int32_t Level) {
   if (Level < 0 || Level > 3) return {};
-  TDibBitmap* B = JpegImage2Bmp(uint8_t(Level));
+  if (!DecodeFailed && IsRememberedFailure(DecodeKey)) DecodeFailed = true;
+  TDibBitmap* B = DecodeFailed ? nullptr : JpegImage2Bmp(uint8_t(Level));
+  if (!B && !DecodeFailed) {
+    DecodeFailed = true;
+    RememberFailure(DecodeKey);
+  }
   if (Level == 0 && !B) return {};
   if (OnProgress) OnProgress(1.0f);
   return {B, true, Level};

@@ -8,11 +8,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/Threads.h"
 #include "files/Stream.h"
 #include "graphics/images/FastDIB.h"
-#include "graphics/images/ImageLoaders.h"
+#include "graphics/formats/PictureLimits.h"
 
 uint32_t (*JpegTickCount)() = &TimeGetTime;
 
@@ -127,15 +128,33 @@ void StepStart(TDecompress* D, void*) { jpeg_start_decompress(&D->Info); }
 
 struct TRowsArgs {
   TFastDIB* DIB;
+  // CMYK rows land here first, then become blue, green and red bytes.
+  uint8_t* Cmyk;
+  bool Inverted;  // Adobe's CMYK: 0 is full ink
 };
 
+// One CMYK pixel to blue, green and red. Adobe's files store the inks
+// inverted (255 is no ink), which is what the products below assume; plain
+// CMYK is inverted first.
+void CmykRowToBgr(const uint8_t* S, uint8_t* D, uint32_t Width, bool Inverted) {
+  for (uint32_t X = 0; X < Width; ++X, S += 4, D += 3) {
+    const uint32_t C = Inverted ? S[0] : 255 - S[0], M = Inverted ? S[1] : 255 - S[1];
+    const uint32_t Y = Inverted ? S[2] : 255 - S[2], K = Inverted ? S[3] : 255 - S[3];
+    D[0] = uint8_t((Y * K + 127) / 255);
+    D[1] = uint8_t((M * K + 127) / 255);
+    D[2] = uint8_t((C * K + 127) / 255);
+  }
+}
+
 void StepRows(TDecompress* D, void* Arg) {
-  TFastDIB* DIB = static_cast<TRowsArgs*>(Arg)->DIB;
+  auto* A = static_cast<TRowsArgs*>(Arg);
   const int32_t H = int32_t(D->Info.output_height);
   while (D->Info.output_scanline < D->Info.output_height) {
     // The top row of the picture is the DIB's last memory row.
-    JSAMPROW Row = DIB->Row(H - 1 - int32_t(D->Info.output_scanline));
-    jpeg_read_scanlines(&D->Info, &Row, 1);
+    uint8_t* Target = A->DIB->Row(H - 1 - int32_t(D->Info.output_scanline));
+    JSAMPROW Row = A->Cmyk ? A->Cmyk : Target;
+    if (jpeg_read_scanlines(&D->Info, &Row, 1) == 1 && A->Cmyk)
+      CmykRowToBgr(A->Cmyk, Target, D->Info.output_width, A->Inverted);
   }
   jpeg_finish_decompress(&D->Info);
 }
@@ -197,14 +216,13 @@ void TJpegLoader::LoadFromStream(TStream* Stream, int32_t MaxSize) {
   TDecompress D;
   Open(&D, Image->Data, nullptr);
   const jpeg_decompress_struct& I = D.Info;
-  const bool Allowed = IsImageSizeAllowed(I.image_width, I.image_height);
+  const bool Allowed = IsPictureSizeAllowed(I.image_width, I.image_height);
   if (Allowed) {
     Image->Width = int32_t(I.image_width);
     Image->Height = int32_t(I.image_height);
     Image->Grayscale = I.jpeg_color_space == JCS_GRAYSCALE;
-    Image->CMYK = I.jpeg_color_space == JCS_CMYK;
-    Image->UnsupportedColorSpace =
-        I.jpeg_color_space == JCS_UNKNOWN || I.jpeg_color_space == JCS_CMYK || I.jpeg_color_space == JCS_YCCK;
+    Image->CMYK = I.jpeg_color_space == JCS_CMYK || I.jpeg_color_space == JCS_YCCK;
+    Image->UnsupportedColorSpace = I.jpeg_color_space == JCS_UNKNOWN;
     ProgressiveEncoding = jpeg_has_multiple_scans(&D.Info);
   }
   Destroy(&D);
@@ -240,28 +258,37 @@ TDibBitmap* TJpegLoader::GetBitmap(TJPEGScale AScale) {
   I.scale_num = 1;
   I.scale_denom = 1u << Scale;
   I.do_block_smoothing = Smoothing;
-  // Colour output in the DIB's byte order (blue first).
+  // Colour output in the DIB's byte order (blue first); CMYK and YCCK come
+  // out as CMYK (the library turns YCCK into it) and are converted per row.
   if (I.out_color_space == JCS_RGB) I.out_color_space = JCS_EXT_BGR;
+  const bool Cmyk = !Grayscale && (I.jpeg_color_space == JCS_CMYK || I.jpeg_color_space == JCS_YCCK);
+  if (Cmyk) I.out_color_space = JCS_CMYK;
   if (Grayscale) I.out_color_space = JCS_GRAYSCALE;
-  const bool Quantize = PixelFormat == jf_8Bit || I.out_color_space == JCS_GRAYSCALE;
+  const bool Grey = I.out_color_space == JCS_GRAYSCALE;
+  // Only an 8-bit palette picture asked for goes through the quantiser; grey
+  // pictures decode to their 256 grey levels.
+  const bool Quantize = PixelFormat == jf_8Bit && !Cmyk;
   if (Quantize) {
     I.quantize_colors = TRUE;
     I.desired_number_of_colors = JpegQuantizeColors;
-  }
-  if (Performance == jp_BestQuality) {
-    I.dct_method = JDCT_IFAST;
     I.two_pass_quantize = FALSE;
     I.dither_mode = JDITHER_ORDERED;
   }
-  const int32_t BitCount = Quantize ? 8 : 24;
+  // The accurate integer transform for the best quality; the scaled levels
+  // use the library's reduced transforms either way.
+  I.dct_method = Performance == jp_BestQuality ? JDCT_ISLOW : JDCT_IFAST;
+  const int32_t BitCount = Quantize || Grey ? 8 : 24;
+  const int32_t Components = Quantize || Grey ? 1 : Cmyk ? 4 : 3;
+  std::vector<uint8_t> CmykRow;
   Progress(this, ps_Starting, 0, false, TRect{}, TByteString());
   bool PaletteRead = false;
   TDibBitmap* Result = nullptr;
   try {
     try {
       Run(&D, &StepStart, nullptr);
-      if (!IsImageSizeAllowed(I.output_width, I.output_height) || I.output_components != (Quantize ? 1 : 3))
+      if (!IsPictureSizeAllowed(I.output_width, I.output_height) || I.output_components != Components)
         throw Exception(u"JPEG output not decodable");
+      if (Cmyk) CmykRow.resize(size_t(I.output_width) * 4);
       DIB = new TFastDIB();
       DIB->SetSize(int32_t(I.output_width), int32_t(I.output_height), BitCount);
       if (I.colormap) {
@@ -271,7 +298,7 @@ TDibBitmap* TJpegLoader::GetBitmap(TJPEGScale AScale) {
             Palette[K][C] = I.out_color_components == 1 ? I.colormap[0][K] : I.colormap[C][K];
         PaletteRead = true;
       }
-      TRowsArgs A{DIB};
+      TRowsArgs A{DIB, Cmyk ? CmykRow.data() : nullptr, I.saw_Adobe_marker != 0};
       Run(&D, &StepRows, &A);
     } catch (...) {
       Progress(this, ps_Ending, 100, PaletteRead, TRect{}, TByteString());

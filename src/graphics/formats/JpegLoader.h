@@ -8,8 +8,12 @@
 // our frame, which then raises "JPEG error #<code>" in C++. Warnings (such as
 // data that ends early, which the library pads) are ignored.
 //
-// Kept deliberately: greyscale files go through the quantiser (236 colours),
-// and jp_BestQuality picks the fast DCT with ordered dither.
+// Grey files decode to 8-bit grey (all 256 levels; the quantiser runs only
+// for jf_8Bit output). jp_BestQuality decodes with the accurate integer DCT
+// (jp_BestSpeed with the fast one). CMYK and YCCK files are converted to
+// blue, green and red (Adobe's inverted inks when the file carries Adobe's
+// marker, plain inks otherwise); only files of an unknown colour space are
+// not decoded.
 
 #include <cstdint>
 #include <functional>
@@ -57,8 +61,8 @@ public:
   int32_t Height = 0;
   int32_t Width = 0;
   bool Grayscale = false;
-  bool CMYK = false;
-  bool UnsupportedColorSpace = false;  // unknown, CMYK or YCCK: never decoded
+  bool CMYK = false;                   // CMYK or YCCK, converted when decoded
+  bool UnsupportedColorSpace = false;  // unknown: never decoded
 };
 
 class TJpegLoader : public TRefObject {

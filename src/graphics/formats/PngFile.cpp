@@ -6,7 +6,7 @@
 
 #include "files/Stream.h"
 #include "files/ZLib.h"
-#include "graphics/images/ImageLoaders.h"
+#include "graphics/formats/PictureLimits.h"
 
 namespace PngMessages {
 const char16_t* const InvalidFileHeader =
@@ -173,8 +173,14 @@ bool TChunk::LoadFromStream(TStream* Stream, const char*, uint32_t Size) {
   if (int64_t(Size) > Stream->GetCount()) throw EStreamReadError(u"PNG chunk data runs past the end of the stream");
   ResizeData(Size);
   if (Size > 0) Stream->ReadBuffer(Data.data(), int32_t(Size));
-  Stream->ReadDWord();
+  FileCrc = Stream->ReadDWordBE();
   return true;
+}
+
+bool TChunk::CrcMatches() const {
+  const uint32_t Crc = UpdatePngCrc(UpdatePngCrc(0xFFFFFFFFu, reinterpret_cast<const uint8_t*>(Name), 4), Data.data(),
+                                    DataSize);
+  return (Crc ^ 0xFFFFFFFFu) == FileCrc;
 }
 
 void TChunk::SaveData(TStream* Stream) {
@@ -306,7 +312,7 @@ void TChunkIHDR::FreeImageData() {
   ImageAlpha.shrink_to_fit();
 }
 
-void TChunkIHDR::PrepareImageData() {
+void TChunkIHDR::PrepareLayout() {
   FreeImageData();
   for (TPngPaletteEntry& E : Palette) E = {};
   BitCount = 0;
@@ -321,9 +327,18 @@ void TChunkIHDR::PrepareImageData() {
   }
   if (!IsImageSizeAllowed(IHDRData.Width, IHDRData.Height)) throw EPNGSizeExceeds(PngMessages::SizeExceeds);
   BytesPerRow = ((uint32_t(BitCount) * IHDRData.Width + 31) & ~31u) / 8;
-  // Both buffers were freed above, so resizing gives fresh zeroed storage.
+}
+
+void TChunkIHDR::AllocateImageData() {
+  const uint8_t CT = IHDRData.ColorType;
+  // Both buffers are empty here, so resizing gives fresh zeroed storage.
   if (CT == 4 || CT == 6) ImageAlpha.resize(size_t(IHDRData.Width) * IHDRData.Height);
   ImageData.resize(size_t(BytesPerRow) * IHDRData.Height);
+}
+
+void TChunkIHDR::PrepareImageData() {
+  PrepareLayout();
+  AllocateImageData();
 }
 
 bool TChunkIHDR::LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size) {
@@ -332,11 +347,16 @@ bool TChunkIHDR::LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t
   std::memcpy(&IHDRData, Data.data(), 13);
   IHDRData.Width = ReadBE32(Data.data());
   IHDRData.Height = ReadBE32(Data.data() + 4);
+  // Other chunks' CRCs are not compared, but the header's fields decide
+  // every allocation and layout: a damaged header is not trusted.
+  if (!CrcMatches() || IHDRData.Width == 0 || IHDRData.Height == 0) throw EPngInvalidIHDR(PngMessages::InvalidIHDR);
   if (IHDRData.Width > 65535 || IHDRData.Height > 65535) throw EPNGSizeExceeds(PngMessages::SizeExceeds);
   if (IHDRData.CompressionMethod != 0) throw EPNGUnknownCompression(PngMessages::UnknownCompression);
   if (IHDRData.InterlaceMethod > 1) throw EPNGUnknownInterlace(PngMessages::UnknownInterlace);
   Owner->InterlaceMethod = TInterlaceMethod(IHDRData.InterlaceMethod);
-  PrepareImageData();
+  // The buffer is allocated by the image data, once it is known to be able
+  // to fill it.
+  PrepareLayout();
   return true;
 }
 

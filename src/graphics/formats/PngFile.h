@@ -8,12 +8,14 @@
 // with alpha). The first IDAT chunk decodes the whole image data, following
 // it across further IDAT chunks; later IDAT chunks are skipped.
 //
-// Deliberate departures from a strict reader: CRCs are read but never
-// compared; 16-bit samples keep only their high byte; decoded colour samples
+// Deliberate departures from a strict reader: CRCs are read but compared
+// only for the IHDR chunk, whose damage would make every field untrustworthy; 16-bit samples keep only their high byte; decoded colour samples
 // (not grey samples, whose palette is corrected instead) pass through the
 // gamma table of a gAMA chunk read before them; cHRM chunks are dropped.
-// Declared sizes are checked against the system's pixel cap before the image
-// buffer is allocated, and no chunk allocates more than the stream holds.
+// Declared sizes are checked against the system's pixel cap, and the image
+// buffer is allocated only when the IDAT data could inflate to fill it
+// (deflate expands at most 1032 to 1); no chunk allocates more than the
+// stream holds.
 //
 // The object also writes itself back as a PNG stream (the image as IDAT
 // chunks of at most MaxIdatSize bytes, rows filtered by a choice among
@@ -150,8 +152,8 @@ public:
 
   // The chunk type the class stands for; empty for the plain chunk.
   virtual std::string GetName() const { return {}; }
-  // Reads Size data bytes and the CRC (never compared); false ends the
-  // chunk loop. A size beyond the stream's end raises EStreamReadError
+  // Reads Size data bytes and the CRC (compared only by the header chunk);
+  // false ends the chunk loop. A size beyond the stream's end raises EStreamReadError
   // before anything is allocated.
   virtual bool LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t Size);
   // Writes the chunk; false when it cannot be written.
@@ -159,6 +161,11 @@ public:
   // Copies Source's state; the kinds with an image or palette raise
   // EPngError for a source of another kind.
   virtual void Assign(const TChunk* Source);
+
+  // The CRC as the file gives it (after LoadFromStream).
+  uint32_t FileCrc = 0;
+  // True when FileCrc is the CRC of Name and Data.
+  bool CrcMatches() const;
 
   void ResizeData(uint32_t N);
   // Length, type, data and the CRC over type and data.
@@ -188,6 +195,11 @@ public:
   // Builds a zeroed buffer for IHDRData; raises EPNGSizeExceeds past the
   // pixel cap.
   void PrepareImageData();
+  // The buffer's layout (bit count, palette kind, row size) without its
+  // memory, and the allocation that follows it: reading a file allocates
+  // only once the image data has shown it can fill the buffer.
+  void PrepareLayout();
+  void AllocateImageData();
   void FreeImageData();
   uint8_t* Row(uint32_t Y) { return ImageData.data() + size_t(IHDRData.Height - 1 - Y) * BytesPerRow; }
 };

@@ -11,8 +11,13 @@
 #include "files/Stream.h"
 #include "files/ZLib.h"
 #include "graphics/formats/PngFile.h"
+#include "graphics/formats/PictureLimits.h"
 
 namespace {
+
+// The seven Adam7 passes: starting row and column, row and column steps.
+constexpr uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
+constexpr uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
 
 // How a filtered row lands in the image buffer.
 enum class TRowLayout { None, Packed, Gray16, RGB8, RGB16, GrayAlpha8, GrayAlpha16, RGBAlpha8, RGBAlpha16 };
@@ -67,10 +72,45 @@ void Unfilter(uint8_t* R, const uint8_t* P, uint32_t RowBytes, uint32_t F) {
   }
 }
 
+// The data bytes of the IDAT chunk that starts at the stream's position
+// (Size of them) and of the IDAT chunks that follow it without a break; the
+// position is restored.
+int64_t IdatBytes(TStream* S, uint32_t Size) {
+  const int64_t P = S->GetPosition();
+  const int64_t End = S->GetSize();
+  // Lengths count only as far as the stream really holds data.
+  int64_t Total = std::clamp<int64_t>(End - P, 0, Size), At = P + int64_t(Size) + 4;
+  while (At + 8 <= End) {
+    S->SetPosition(At);
+    const uint32_t Length = S->ReadDWordBE();
+    char Type[4] = {};
+    if (S->ReadBuffer(Type, 4) != 4 || std::memcmp(Type, "IDAT", 4) != 0) break;
+    Total += std::clamp<int64_t>(End - (At + 8), 0, Length);
+    At += int64_t(Length) + 12;
+  }
+  S->SetPosition(P);
+  return Total;
+}
+
+// The filtered bytes (filter bytes included) of the whole image data.
+int64_t FilteredBytes(const TIHDRData& H, uint32_t RowBytes) {
+  if (H.InterlaceMethod == 0) return (int64_t(RowBytes) + 1) * H.Height;
+  const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;
+  int64_t Total = 0;
+  for (int P = 0; P < 7; ++P) {
+    const int64_t Pixels = H.Width > ColStart[P] ? (H.Width - ColStart[P] + ColStep[P] - 1) / ColStep[P] : 0;
+    const int64_t Rows = H.Height > RowStart[P] ? (H.Height - RowStart[P] + RowStep[P] - 1) / RowStep[P] : 0;
+    const int64_t PassBits = Pixels * H.BitDepth * Bits;
+    const int64_t PassRowBytes = Bits == 1 ? (PassBits + 7) / 8 : PassBits / 8;
+    if (PassRowBytes > 0) Total += (PassRowBytes + 1) * Rows;
+  }
+  return Total;
+}
+
 class TIdatDecoder {
 public:
   TIdatDecoder(TPngFile* Owner, TChunkIHDR* Header, TStream* Stream, uint32_t Size)
-      : FOwner(Owner), FHeader(Header), FStream(Stream), FChunkEnd(Stream->GetPosition() + Size) {}
+      : FOwner(Owner), FHeader(Header), FStream(Stream), FChunkEnd(Stream->GetPosition() + Size), FSize(Size) {}
   ~TIdatDecoder() {
     if (FInitialized) InflateEnd(FZ);
   }
@@ -92,6 +132,7 @@ private:
   TChunkIHDR* FHeader;
   TStream* FStream;
   int64_t FChunkEnd;
+  uint32_t FSize;
   TZStreamRec FZ;
   bool FInitialized = false;
   bool FEnded = false;  // zlib reported the end of its stream
@@ -237,14 +278,20 @@ void TIdatDecoder::CopyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32
   if (FHasKey) ColourKeyRow(S, Y, Pixels, Start, Step);
 }
 
-// An RGB image with a tRNS chunk: pixels whose full samples equal the key
-// get alpha 0, the others 255.
+// A grey or RGB image with a tRNS chunk: pixels whose full samples equal
+// the key get alpha 0, the others 255.
 void TIdatDecoder::ColourKeyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
   uint8_t* A = FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
   const bool Wide = FLayout == TRowLayout::RGB16;
+  const uint32_t Depth = FHeader->IHDRData.BitDepth;
   for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
     bool Key;
-    if (Wide) {
+    if (FLayout == TRowLayout::Gray16) {
+      Key = (S[2 * K] << 8 | S[2 * K + 1]) == FKey[0];
+    } else if (FLayout == TRowLayout::Packed) {
+      const uint32_t Bit = K * Depth;
+      Key = ((S[Bit / 8] >> (8 - Depth - Bit % 8)) & ((1u << Depth) - 1)) == FKey[0];
+    } else if (Wide) {
       const uint8_t* P = S + 6 * K;
       Key = (P[0] << 8 | P[1]) == FKey[0] && (P[2] << 8 | P[3]) == FKey[1] && (P[4] << 8 | P[5]) == FKey[2];
     } else {
@@ -301,6 +348,13 @@ void TIdatDecoder::Decode() {
   const TIHDRData& H = FHeader->IHDRData;
   FLayout = LayoutOf(H);
   if (FLayout == TRowLayout::None || FHeader->BitCount == 0) throw EPngInvalidIHDR(PngMessages::InvalidIHDR);
+  uint32_t RowBytes = 0;
+  FOwner->GetPixelInfo(RowBytes, FFilterOffset);
+  if (FFilterOffset == 0) FFilterOffset = 1;
+  // Image data too short to inflate into the whole picture cannot be a
+  // picture of that size: refused before its buffer is allocated.
+  if (!CanExpandTo(IdatBytes(FStream, FSize), MaxDeflateRatio, FilteredBytes(H, RowBytes)))
+    throw EPNGMissingMultipleIDAT(PngMessages::MissingMultipleIDAT);
   // Grey buffers hold the samples; their palette carries the gamma.
   if (FHeader->HasPalette && H.ColorType != 3) {
     const uint32_t N = 1u << FHeader->BitCount;
@@ -309,12 +363,13 @@ void TIdatDecoder::Decode() {
       FHeader->Palette[I] = {V, V, V, 0};
     }
   }
-  if (H.ColorType == 2) {
+  // The colour key of a grey (one sample) or RGB (three) picture.
+  if (H.ColorType == 0 || H.ColorType == 2) {
     auto* T = FOwner->ItemFromClass<TChunktRNS>();
-    if (T && T->DataSize >= 6) {
-      for (int I = 0; I < 3; ++I) FKey[I] = uint16_t(T->Data[2 * I] << 8 | T->Data[2 * I + 1]);
+    const uint32_t Samples = H.ColorType == 0 ? 1 : 3;
+    if (T && T->DataSize >= 2 * Samples) {
+      for (uint32_t I = 0; I < Samples; ++I) FKey[I] = uint16_t(T->Data[2 * I] << 8 | T->Data[2 * I + 1]);
       FHasKey = true;
-      FHeader->ImageAlpha.assign(size_t(H.Width) * H.Height, 255);
     }
   }
   if ((FLayout == TRowLayout::RGBAlpha8 || FLayout == TRowLayout::RGBAlpha16) && FOwner->BgraTarget &&
@@ -323,10 +378,11 @@ void TIdatDecoder::Decode() {
     FHeader->FreeImageData();
     FPlainGamma = true;
     for (int I = 0; I < 256; ++I) FPlainGamma = FPlainGamma && FOwner->GammaTable[I] == I;
+  } else {
+    FHeader->FreeImageData();
+    FHeader->AllocateImageData();
+    if (FHasKey) FHeader->ImageAlpha.assign(size_t(H.Width) * H.Height, 255);
   }
-  uint32_t RowBytes = 0;
-  FOwner->GetPixelInfo(RowBytes, FFilterOffset);
-  if (FFilterOffset == 0) FFilterOffset = 1;
   FIn.resize(65535);
   FRows[0].assign(size_t(RowBytes) + 1, 0);
   FRows[1].assign(size_t(RowBytes) + 1, 0);
@@ -338,8 +394,6 @@ void TIdatDecoder::Decode() {
     return;
   }
   if (FTarget) ZeroTargetRows(0);  // the passes leave gaps where the data ends early
-  static const uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
-  static const uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
   const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;
   for (int P = 0; P < 7; ++P) {
     const uint32_t Pixels = H.Width > ColStart[P] ? (H.Width - ColStart[P] + ColStep[P] - 1) / ColStep[P] : 0;
@@ -518,8 +572,6 @@ void TIdatEncoder::Encode() {
   if (FOwner->InterlaceMethod == TInterlaceMethod::imNone) {
     for (uint32_t Y = 0; Y < H.Height; ++Y) Row(Y, H.Width, 0, 1, RowBytes);
   } else {
-    static const uint8_t RowStart[7] = {0, 0, 4, 0, 2, 0, 1}, ColStart[7] = {0, 4, 0, 2, 0, 1, 0};
-    static const uint8_t RowStep[7] = {8, 8, 8, 4, 4, 2, 2}, ColStep[7] = {8, 8, 4, 4, 2, 2, 1};
     const uint32_t Bits = H.ColorType == 2 ? 3 : H.ColorType == 4 ? 2 : H.ColorType == 6 ? 4 : 1;
     for (int P = 0; P < 7; ++P) {
       const uint32_t Pixels = H.Width > ColStart[P] ? (H.Width - ColStart[P] + ColStep[P] - 1) / ColStep[P] : 0;

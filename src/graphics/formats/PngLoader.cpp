@@ -15,7 +15,7 @@ TPixelFormat* GetPngDstPixelFormat(TPngFile* Png, bool NeedAlpha) {
   const TPNGTransparencyMode Mode = Png->TransparencyMode();
   if (CT == 3 || CT == 4) return PF_BGRA8;
   if (Mode == TPNGTransparencyMode::ptmPartial) return PF_BGRA8;
-  if (CT == 2 && Mode == TPNGTransparencyMode::ptmBit) return PF_BGRA8;
+  if ((CT == 0 || CT == 2) && Mode == TPNGTransparencyMode::ptmBit) return PF_BGRA8;
   return NeedAlpha ? PF_BGRA8 : PF_BGR8;
 }
 
@@ -36,16 +36,17 @@ bool CopyRows(TPngFile* Png, TSysBitmap* Bitmap) {
   const int Step = Out32 ? 4 : 3;
   const TPNGTransparencyMode Mode = Png->TransparencyMode();
   if (CT == 0) {
+    // The grey palette scales the samples to 8 bits and carries the gamma
+    // correction colour samples get; a colour key made an alpha plane.
     const uint32_t Depth = H->BitCount;
-    uint8_t Map[256];
-    for (uint32_t V = 0; V < 256; ++V) Map[V] = uint8_t(Depth < 8 ? V * 255 / ((1u << Depth) - 1) : V);
     for (uint32_t Y = 0; Y < Ht; ++Y) {
       const uint8_t* S = H->Row(Y);
+      const uint8_t* A = Png->GetAlphaScanline(Y);
       uint8_t* D = Bitmap->Pixels8(int32_t(Y));
       for (uint32_t X = 0; X < W; ++X, D += Step) {
-        const uint8_t G = Map[PackedSample(S, X, Depth) & 255];
+        const uint8_t G = H->Palette[PackedSample(S, X, Depth) & 255].Blue;
         D[0] = D[1] = D[2] = G;
-        if (Out32) D[3] = 255;
+        if (Out32) D[3] = A ? A[X] : 255;
       }
     }
     return true;
@@ -57,7 +58,7 @@ bool CopyRows(TPngFile* Png, TSysBitmap* Bitmap) {
       if (!A) continue;
       uint8_t* D = Bitmap->Pixels8(int32_t(Y));
       for (uint32_t X = 0; X < W; ++X, D += 4) {
-        D[0] = D[1] = D[2] = S[X];
+        D[0] = D[1] = D[2] = H->Palette[S[X]].Blue;
         D[3] = A[X];
       }
     }
@@ -223,8 +224,20 @@ TBitmapStore* LoadPngStore(TStream* Src, const String& FN, bool TakeOwnership, c
     return nullptr;
   }
   Png->BgraTarget = nullptr;
+  // A palette picture is converted at once: one that uses an index past its
+  // palette is refused rather than shown as an empty picture.
+  TSysBitmap* Converted = nullptr;
+  if (Png->Header()->IHDRData.ColorType == 3) {
+    Converted = AllocSysBitmap({int32_t(Png->Width()), int32_t(Png->Height())}, GetPngDstPixelFormat(Png, false));
+    if (!CopyPngToSysBitmap(Png, Converted)) {
+      TRefObject::Free(Converted);
+      delete Png;
+      Src->SetPosition(P0);
+      return nullptr;
+    }
+  }
   auto* S = new TPngBitmapStore(FN, Png, AFilter);
-  S->Decoded = std::exchange(Target.Bitmap, nullptr);
+  S->Decoded = Converted ? Converted : std::exchange(Target.Bitmap, nullptr);
   const int64_t P1 = Src->GetPosition();
   Src->SetPosition(P0);
   try {

@@ -44,8 +44,8 @@ uint64_t ReadPixel(const uint8_t* P, int Bytes) {
   return V;
 }
 
-// The generic rule: channels matched by kind, widened by shifting in ones
-// (0 staying 0), narrowed by dropping low bits; missing alpha is all ones.
+// The generic rule: channels matched by kind, widened by repeating the
+// value's bits, narrowed by dropping low bits; missing alpha is all ones.
 uint64_t RefConvert(const std::string& DstL, const std::string& SrcL, uint64_t In) {
   const auto D = RefChannels(DstL), S = RefChannels(SrcL);
   uint64_t Out = 0;
@@ -60,7 +60,15 @@ uint64_t RefConvert(const std::string& DstL, const std::string& SrcL, uint64_t I
     } else {
       V = (In >> SC->Shift) & ((uint64_t(1) << SC->Bits) - 1);
       const int Delta = DC.Bits - SC->Bits;
-      if (Delta > 0 && V) V = V << Delta | ((uint64_t(1) << Delta) - 1);
+      if (Delta > 0) {
+        // The value's bits, repeated from the top until the width is full.
+        uint64_t W = 0;
+        for (int Bit = DC.Bits - 1; Bit >= 0; --Bit) {
+          const int From = SC->Bits - 1 - (DC.Bits - 1 - Bit) % SC->Bits;
+          W |= ((V >> From) & 1) << Bit;
+        }
+        V = W;
+      }
       if (Delta < 0) V >>= -Delta;
     }
     Out |= V << DC.Shift;
@@ -216,14 +224,14 @@ TEST(PixelFormat, EdgeValues) {
   const uint8_t BGR[3] = {1, 2, 3};
   ASSERT_TRUE(GetConverter(PF_ALPHA8, PF_BGR8)->Convert({&Out1, 1}, BGR, 0, 0, 1));
   EXPECT_EQ(Out1, 255);
-  // 5-bit 31 widens to 255 and 1 to 15.
+  // 5-bit 31 widens to 255 and 1 to 8 (bit replication).
   const uint8_t W565[2] = {0x01 | (31 << 0), 0};  // red field (bits 0-4) = 31
   uint8_t BGR8[3];
   ASSERT_TRUE(GetConverter(PF_BGR8, PF_RGB565)->Convert(BGR8, W565, 0, 0, 1));
   EXPECT_EQ(BGR8[2], 255);
   const uint8_t W1[2] = {1, 0};
   ASSERT_TRUE(GetConverter(PF_BGR8, PF_RGB565)->Convert(BGR8, W1, 0, 0, 1));
-  EXPECT_EQ(BGR8[2], 15);
+  EXPECT_EQ(BGR8[2], 8);
   EXPECT_EQ(BGR8[0], 0);
   // From a format without channels only defaults come out.
   const uint8_t Any[2] = {0xAB, 0xCD};
@@ -251,9 +259,10 @@ TEST(PixelFormat, BmpStyleWordsRoundTripAgainstTheMasks) {
     ASSERT_EQ((V & 0x07E0) >> 5, G >> 2);
     ASSERT_EQ(V & 0x001F, B >> 3);
     ASSERT_TRUE(GetConverter(PF_BGR8, PF_BMP565)->Convert(Back, W, 0, 0, 1));
-    ASSERT_EQ(Back[2], R & 248);
-    ASSERT_EQ(Back[1], G & 252);
-    ASSERT_EQ(Back[0], B & 248);
+    // Widened back by bit replication: white stays white.
+    ASSERT_EQ(Back[2], (R & 248) | R >> 5);
+    ASSERT_EQ(Back[1], (G & 252) | G >> 6);
+    ASSERT_EQ(Back[0], (B & 248) | B >> 5);
     ASSERT_TRUE(GetConverter(PF_BMP555, PF_BGR8)->Convert(W, In, 0, 0, 1));
     const uint16_t U = uint16_t(W[0] | W[1] << 8);
     ASSERT_EQ((U & 0x7C00) >> 10, R >> 3);
@@ -261,8 +270,8 @@ TEST(PixelFormat, BmpStyleWordsRoundTripAgainstTheMasks) {
     ASSERT_EQ(U & 0x001F, B >> 3);
     ASSERT_EQ(U & 0x8000, 0);
     ASSERT_TRUE(GetConverter(PF_BGR8, PF_BMP555)->Convert(Back, W, 0, 0, 1));
-    ASSERT_EQ(Back[2], R & 248);
-    ASSERT_EQ(Back[1], G & 248);
+    ASSERT_EQ(Back[2], (R & 248) | R >> 5);
+    ASSERT_EQ(Back[1], (G & 248) | G >> 5);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "graphics/core/SysBitmap.h"
@@ -192,6 +193,122 @@ struct TBadCase {
   const char* Name;
   std::vector<uint8_t> Bytes;
 };
+
+// Little-endian 32-bit words as bytes.
+std::vector<uint8_t> BmpWords(std::initializer_list<uint32_t> Words) {
+  std::vector<uint8_t> B;
+  for (uint32_t W : Words) B.insert(B.end(), {uint8_t(W), uint8_t(W >> 8), uint8_t(W >> 16), uint8_t(W >> 24)});
+  return B;
+}
+
+TEST(BmpReader, ThirtyTwoBitMasksAreRead) {
+  // Channels in an unusual order: red in the top byte, blue in the second.
+  const std::vector<uint8_t> Odd = MakeBmp(2, 1, 32, 3, BmpWords({0xFF000000, 0x00FF0000, 0x0000FF00}),
+                                           BmpWords({0x11223344, 0xA0B0C0D0}));
+  TDirectBitmap* B = Load(Odd, true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->Row32(0)[0], (TFColorA{0x33, 0x22, 0x11, 255}));
+  EXPECT_EQ(B->Row32(0)[1], (TFColorA{0xC0, 0xB0, 0xA0, 255}));
+  TRefObject::Free(B);
+  // 10-10-10-2 with an alpha mask in a 56-byte header: the top 8 bits of
+  // each 10-bit channel, the 2-bit alpha repeated to 8 bits.
+  std::vector<uint8_t> Wide = MakeBmp(1, 1, 32, 3, {}, BmpWords({(3u << 30) | (1023u << 20) | (512u << 10) | 4u}));
+  const std::vector<uint8_t> Masks = BmpWords({0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000});
+  Wide[14] = 56;
+  Wide.insert(Wide.begin() + 54, Masks.begin(), Masks.end());
+  const uint32_t Off = 54 + 16, Size = uint32_t(Wide.size());
+  std::memcpy(&Wide[10], &Off, 4);
+  std::memcpy(&Wide[2], &Size, 4);
+  B = Load(Wide, true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->Row32(0)[0], (TFColorA{1, 128, 255, 255}));
+  TRefObject::Free(B);
+  // The plain byte layout keeps the fourth byte as alpha.
+  B = Load(MakeBmp(1, 1, 32, 3, BmpWords({0xFF0000, 0xFF00, 0xFF}), BmpWords({0x80102030})), false);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->Row32(0)[0], (TFColorA{0x30, 0x20, 0x10, 0x80}));
+  TRefObject::Free(B);
+}
+
+TEST(BmpReader, Os2CoreHeader) {
+  // 12-byte header with 16-bit sizes and a 3-byte colour table of 2 entries.
+  std::vector<uint8_t> F = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            12, 0, 0, 0, 3, 0, 2, 0, 1, 0, 8, 0,
+                            10, 20, 30, 40, 50, 60};
+  const uint32_t Off = uint32_t(F.size());
+  // Bottom row first: indexes 1 0 1, then 0 1 0, each row padded to 4.
+  F.insert(F.end(), {1, 0, 1, 0, 0, 1, 0, 0});
+  const uint32_t Size = uint32_t(F.size());
+  std::memcpy(&F[2], &Size, 4);
+  std::memcpy(&F[10], &Off, 4);
+  TDirectBitmap* B = Load(F, true);
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->GetSize(), (TSize{3, 2}));
+  const TFColor A{10, 20, 30}, C{40, 50, 60};
+  EXPECT_EQ(B->Row24(0)[0], A);
+  EXPECT_EQ(B->Row24(0)[1], C);
+  EXPECT_EQ(B->Row24(1)[0], C);
+  EXPECT_EQ(B->Row24(1)[1], A);
+  TRefObject::Free(B);
+}
+
+TEST(BmpReader, SixteenBitColoursWidenByBitReplication) {
+  // 5-5-5 words: white, 5-bit 1 in every channel, and 5-bit 16.
+  const std::vector<uint8_t> F = MakeBmp(3, 1, 16, 0, {}, {0xFF, 0x7F, 0x21, 0x04, 0x10, 0x42, 0, 0});
+  TMemoryStream* S = StreamOf(F);
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadBmpStore(S, u"w.bmp", true, nullptr));
+  ASSERT_TRUE(Store);
+  // Each 5-bit value v becomes v << 3 | v >> 2, through either converter.
+  for (TPixelFormat* PF : {PF_BGRA8, PF_BGR8}) {
+    TRef<TBitmap> C = TRef<TBitmap>::Adopt(ConvertBitmap(Store->GetBitmap(0, nullptr, nullptr), PF,
+                                                         TDirectBitmap::Class()));
+    const uint8_t* Row = static_cast<TDirectBitmap*>(C.Get())->Row(0);
+    const int Step = PF->BytesPerPixel;
+    for (int Ch = 0; Ch < 3; ++Ch) {
+      EXPECT_EQ(Row[Ch], 255) << Step;
+      EXPECT_EQ(Row[Step + Ch], 8) << Step;
+      EXPECT_EQ(Row[2 * Step + Ch], (16 << 3) | (16 >> 2)) << Step;
+    }
+  }
+}
+
+TEST(BmpReader, SixtyFourBitLinearLightBecomesSrgb) {
+  // Blue 1.0, green 0.5, red -0.25 (clamped), alpha 0.5 in signed 2.13.
+  std::vector<uint8_t> Px = {0x00, 0x20, 0x00, 0x10, 0x00, 0xF8, 0x00, 0x10};
+  TDirectBitmap* B = Load(MakeBmp(1, 1, 64, 0, {}, Px), false);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->PixelFormat, PF_BGRA16);
+  uint16_t V[4];
+  std::memcpy(V, B->Row(0), 8);
+  const double Half = 1.055 * std::pow(0.5, 1 / 2.4) - 0.055;
+  EXPECT_EQ(V[0], 65535);
+  EXPECT_NEAR(V[1], Half * 65535, 1);
+  EXPECT_EQ(V[2], 0);
+  EXPECT_NEAR(V[3], 32768, 1);
+  TRefObject::Free(B);
+}
+
+TEST(BmpReader, RefusalsSayWhatWasWrong) {
+  const std::vector<uint8_t> Good = MakeBmp(1, 1, 24, 0, {}, {1, 2, 3, 0});
+  auto ErrorOf = [](std::vector<uint8_t> F) {
+    TMemoryStream* S = StreamOf(F);
+    String E;
+    TDirectBitmap* B = LoadBitmap(S, true, &E);
+    TRefObject::Free(B);
+    TRefObject::Free(S);
+    return std::string(E.begin(), E.end());
+  };
+  auto With = [](std::vector<uint8_t> F, size_t At, uint32_t V) {
+    std::memcpy(&F[At], &V, 4);
+    return F;
+  };
+  EXPECT_EQ(ErrorOf(Good), "");
+  EXPECT_EQ(ErrorOf(With(Good, 30, 4)), "unsupported compression 4");
+  EXPECT_EQ(ErrorOf(With(Good, 14, 20)), "bad header size 20");
+  EXPECT_EQ(ErrorOf(With(Good, 30, 9)), "unsupported compression 9");
+  EXPECT_EQ(ErrorOf(With(Good, 28, 7)), "unsupported bit count 7");
+  EXPECT_EQ(ErrorOf(With(Good, 0, 0)), "not a BMP file");
+}
 
 class BmpRejects : public testing::TestWithParam<TBadCase> {};
 

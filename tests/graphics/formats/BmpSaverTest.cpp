@@ -64,8 +64,14 @@ TEST(BmpWriter, KeepsAlphaAndSixtyFourBitPixels) {
     S->SetPosition(0);
     TDirectBitmap* R = LoadBitmap(S, false);
     ASSERT_NE(R, nullptr);
+    // 64-bit pixels go through linear light and back: the high byte of each
+    // 16-bit sample survives within one step.
     for (int32_t Y = 0; Y < 3; ++Y)
-      EXPECT_EQ(std::memcmp(R->Row(Y), B->Pixels8(Y), size_t(5 * PF->BytesPerPixel)), 0) << PF->BitsPerPixel;
+      if (PF == PF_BGRA16) {
+        for (int32_t K = 1; K < 5 * 8; K += 2) EXPECT_NEAR(R->Row(Y)[K], B->Pixels8(Y)[K], 1) << Y << " " << K;
+      } else {
+        EXPECT_EQ(std::memcmp(R->Row(Y), B->Pixels8(Y), size_t(5 * PF->BytesPerPixel)), 0) << PF->BitsPerPixel;
+      }
     TRefObject::Free(R);
     TRefObject::Free(S);
     TRefObject::Free(B);

@@ -104,7 +104,9 @@ TEST(Gfx, BrokenPicturesBecomeGreen) {
   // Inflating past the declared size is refused as well: a 4 x 3 picture
   // cannot need a 10 MB BMP.
   std::vector<uint8_t> Bomb = RawDeflate(std::vector<uint8_t>(10 << 20, 0));
-  for (const auto& Payload : {Garbage, Bomb, std::vector<uint8_t>{}}) {
+  // Data that inflates but is no BMP: the reader refuses it without raising.
+  std::vector<uint8_t> NotBmp = RawDeflate(std::vector<uint8_t>(100, 'x'));
+  for (const auto& Payload : {Garbage, Bomb, std::vector<uint8_t>{}, NotBmp}) {
     TBitmapStore* St = LoadAs(Container(Std, Payload), u"g.qzgfx");
     ASSERT_NE(St, nullptr);
     auto* L0 = dynamic_cast<TDirectBitmap*>(St->GetBitmap(0, nullptr, nullptr));
@@ -150,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         THeaderCase{"WidthTooLarge", Container(With(Std, 1, "2147483648"), {}), false},
         THeaderCase{"PastThePixelCap", Container(With(With(Std, 1, "100000"), 2, "100000"), {}), false},
         THeaderCase{"NegativeSize", Container(With(Std, 2, "-3"), {}), false},
+        // Width 0 with a height of 2^28 passed the area check alone.
+        THeaderCase{"ZeroWidthTallHeight", Container(With(With(Std, 1, "0"), 2, "268435456"), {}), false},
+        THeaderCase{"ZeroHeight", Container(With(Std, 2, "0"), {}), false},
+        THeaderCase{"SideAbove65535", Container(With(With(Std, 1, "65536"), 2, "1"), {}), false},
+        THeaderCase{"Side65535", Container(With(With(Std, 1, "65535"), 2, "1"), {}), true},
         THeaderCase{"MissingOriginalSize", Container({Std[0], Std[1], Std[2]}, {}), false},
         THeaderCase{"WidthTwiceFirstCounts",
                     Container({Std[0], {"Width", "4"}, {"Width", "x"}, Std[2], Std[3]}, {}), true},

@@ -320,11 +320,52 @@ TEST(GifReader, CutAndOversizedFiles) {
   EXPECT_EQ(LoadGifStore(S.Get(), u"c.gif", false, nullptr), nullptr);
 }
 
+TEST(GifReader, EmptyFramesAndFramesTheirDataCannotFillAreRefused) {
+  // Zero width or height: no picture.
+  for (auto [W, H] : {std::pair<uint16_t, uint16_t>{0, 1}, {1, 0}}) {
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(MakeGif(1, 1, 2, {{.W = W, .H = H, .Indices = {}}})));
+    EXPECT_EQ(LoadGifStore(S.Get(), u"z.gif", false, nullptr), nullptr) << W << "x" << H;
+  }
+  // 65535 x 4096 pixels declared with a few bytes of codes: refused before
+  // the frame is allocated.
+  TRef<TMemoryStream> S =
+      TRef<TMemoryStream>::Adopt(StreamOf(MakeGif(16, 16, 4, {{.W = 65535, .H = 4096, .Indices = {1, 1, 1}}})));
+  EXPECT_EQ(LoadGifStore(S.Get(), u"h.gif", false, nullptr), nullptr);
+  // Data that can fill its frame still decodes, also when it ends early.
+  const Bytes Cut = MakeGif(300, 10, 4, {{.W = 300, .H = 10, .Indices = Bytes(1500, 2)}});
+  TRef<TMemoryStream> S2 = TRef<TMemoryStream>::Adopt(StreamOf(Cut));
+  TRef<TBitmapStore> St = TRef<TBitmapStore>::Adopt(LoadGifStore(S2.Get(), u"c.gif", false, nullptr));
+  ASSERT_TRUE(St);
+  EXPECT_EQ(St->Params.Size.cx, 300);
+}
+
 // ---- Loaders and atlas ------------------------------------------------------------
+
+// The atlas of File as cells of W x H pixels, each pixel its red value, or
+// 1000 where it is transparent; the tag's delays text through Delays.
+std::vector<std::vector<int>> GifAtlasCells(const Bytes& File, int W, int H, std::string* Delays = nullptr) {
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));
+  TRef<TBitmapStore> A = TRef<TBitmapStore>::Adopt(LoadGifAtlasStore(S.Get(), u"a.gif|framesatlas", false, nullptr));
+  if (!A || !A->FindTag<TTilesTag>()) return {};
+  if (Delays) *Delays = std::string(A->FindTag<TTilesTag>()->DelaysText.View());
+  const Bytes Px = AsRGBA(A->GetBitmap(0, nullptr, nullptr));
+  const int N = A->FindTag<TTilesTag>()->FrameCount;
+  std::vector<std::vector<int>> Cells(static_cast<size_t>(N));
+  for (int C = 0; C < N; ++C)
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = 0; X < W; ++X) {
+        const size_t At = (size_t(Y) * size_t(W * N) + size_t(C * W + X)) * 4;
+        Cells[size_t(C)].push_back(Px[At + 3] ? int(Px[At]) : 1000);
+      }
+  return Cells;
+}
+
+using GifCells = std::vector<std::vector<int>>;
+constexpr int Clear = 1000;
 
 TEST(GifAtlas, DelaysTagAndNames) {
   const Bytes File = MakeGif(2, 1, 4,
-                             {{.W = 2, .Indices = {1, 1}, .Gce = true, .Delay = 0},
+                             {{.W = 2, .Indices = {1, 1}, .Gce = true, .Delay = 5},
                               {.W = 2, .Indices = {2, 2}, .Gce = true, .Delay = 7},
                               {.W = 2, .Indices = {3, 3}, .Gce = true, .Delay = 20}},
                              0);
@@ -365,44 +406,70 @@ TEST(GifAtlas, DelaysTagAndNames) {
 
 TEST(GifAtlas, DisposalAndClipping) {
   // Screen 3 x 1. Frame 0 fills the screen; frame 1 (disposal none) covers
-  // pixel 1 only; frame 2 after a disposal-2 frame; frame 3 restores the
-  // last disposal-3 frame; frame 4 sticks out of the screen to the right.
+  // pixel 1 only; frame 2 after a disposal-2 frame; frame 3 after a
+  // disposal-3 frame; frame 4 sticks out of the screen to the right.
   const Bytes File = MakeGif(
       3, 1, 16,
-      {{.W = 3, .Indices = {1, 2, 3}, .Gce = true, .Disposal = 1},
-       {.Left = 1, .Indices = {4}, .Gce = true, .Disposal = 2},
-       {.W = 3, .Indices = {5, 0, 0}, .Gce = true, .Disposal = 3, .Transparent = 0},
-       {.W = 3, .Indices = {0, 6, 0}, .Gce = true, .Disposal = 1, .Transparent = 0},
-       {.Left = 2, .W = 2, .Indices = {7, 8}, .Gce = true},
-       {.Left = 2, .Indices = {9}, .Gce = true}},
+      {{.W = 3, .Indices = {1, 2, 3}, .Gce = true, .Disposal = 1, .Delay = 10},
+       {.Left = 1, .Indices = {4}, .Gce = true, .Disposal = 2, .Delay = 10},
+       {.W = 3, .Indices = {5, 0, 0}, .Gce = true, .Disposal = 3, .Delay = 10, .Transparent = 0},
+       {.W = 3, .Indices = {0, 6, 0}, .Gce = true, .Disposal = 1, .Delay = 10, .Transparent = 0},
+       {.Left = 2, .W = 2, .Indices = {7, 8}, .Gce = true, .Delay = 10},
+       {.Left = 2, .Indices = {9}, .Gce = true, .Delay = 10}},
       0);
-  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));
-  TRef<TBitmapStore> A = TRef<TBitmapStore>::Adopt(LoadGifAtlasStore(S.Get(), u"a.gif|framesatlas", false, nullptr));
-  ASSERT_TRUE(A);
-  const Bytes Px = AsRGBA(A->GetBitmap(0, nullptr, nullptr));
-  ASSERT_EQ(Px.size(), size_t(18 * 4));
-  auto R = [&](int Cell, int X) { return int(Px[size_t(Cell * 3 + X) * 4]) + (Px[size_t(Cell * 3 + X) * 4 + 3] ? 0 : 1000); };
-  // Cell 1: frame 1 is only 1 pixel; the transparent rest comes from cell 0.
-  EXPECT_EQ(R(1, 0), 1);
-  EXPECT_EQ(R(1, 1), 4);
-  EXPECT_EQ(R(1, 2), 3);
-  // Cell 2: after disposal 2 the previous frame's rectangle stays empty.
-  EXPECT_EQ(R(2, 0), 5);
-  EXPECT_EQ(R(2, 1), 1000);
-  EXPECT_EQ(R(2, 2), 3);
-  // Cell 3: restore to the disposal-3 frame (cell 2).
-  EXPECT_EQ(R(3, 0), 5);
-  EXPECT_EQ(R(3, 1), 6);
-  EXPECT_EQ(R(3, 2), 3);
-  // Cell 4: the part beyond the screen does not bleed into cell 5, whose
-  // first pixel comes from cell 4.
-  EXPECT_EQ(R(4, 2), 7);
-  EXPECT_EQ(R(5, 0), 5);
-  EXPECT_EQ(R(5, 2), 9);
+  // The screen as a player shows it after each frame: disposal 2 clears the
+  // frame's rectangle afterwards, disposal 3 puts back the screen as it was
+  // before the frame (not the frame itself).
+  const GifCells Want = {{1, 2, 3}, {1, 4, 3}, {5, Clear, 3}, {1, 6, 3}, {1, 6, 7}, {1, 6, 9}};
+  EXPECT_EQ(GifAtlasCells(File, 3, 1), Want);
+}
+
+TEST(GifAtlas, FramesAsPlayersShowThem) {
+  // Four 1 x 1 images without graphic control extensions tile one 2 x 2
+  // frame.
+  const Bytes Tiles = MakeGif(2, 2, 8,
+                              {{.Left = 0, .Top = 0, .Indices = {1}},
+                               {.Left = 1, .Top = 0, .Indices = {2}},
+                               {.Left = 0, .Top = 1, .Indices = {3}},
+                               {.Left = 1, .Top = 1, .Indices = {4}}},
+                              0);
+  std::string Delays;
+  EXPECT_EQ(GifAtlasCells(Tiles, 2, 2, &Delays), (GifCells{{1, 2, 3, 4}}));
+  EXPECT_EQ(Delays, "50");
+  // Images of delay 0 show in the next frame; images without an extension
+  // join the frame before. Seven images, three frames.
+  const Bytes Mixed = MakeGif(3, 1, 8,
+                              {{.Left = 0, .Indices = {1}, .Gce = true, .Delay = 0},
+                               {.Left = 1, .Indices = {2}, .Gce = true, .Delay = 10},
+                               {.Left = 2, .Indices = {3}},
+                               {.Left = 0, .Indices = {4}, .Gce = true, .Delay = 0},
+                               {.Left = 1, .Indices = {5}, .Gce = true, .Delay = 0},
+                               {.Left = 2, .Indices = {6}, .Gce = true, .Delay = 20},
+                               {.Left = 0, .Indices = {7}, .Gce = true, .Delay = 0}},
+                              0);
+  EXPECT_EQ(GifAtlasCells(Mixed, 3, 1, &Delays), (GifCells{{1, 2, 3}, {4, 5, 6}, {7, 5, 6}}));
+  EXPECT_EQ(Delays, "100,200,50");
+  // When every frame has delay 0, each frame keeps its cell with the
+  // default delay.
+  const Bytes Zero = MakeGif(2, 1, 8,
+                             {{.Left = 0, .Indices = {1}, .Gce = true}, {.Left = 1, .Indices = {2}, .Gce = true}}, 0);
+  EXPECT_EQ(GifAtlasCells(Zero, 2, 1, &Delays), (GifCells{{1, Clear}, {1, 2}}));
+  EXPECT_EQ(Delays, "50,50");
+}
+
+TEST(GifAtlas, SecondFrameKeepsItsExtensionWithoutALoopBlock) {
+  // Without a looping block the first read looks ahead to the second image
+  // and meets its extension: delay and transparency still belong to it.
+  const Bytes File = MakeGif(2, 1, 8,
+                             {{.W = 2, .Indices = {1, 2}, .Gce = true, .Delay = 3},
+                              {.W = 2, .Indices = {5, 6}, .Gce = true, .Delay = 9, .Transparent = 6}});
+  std::string Delays;
+  EXPECT_EQ(GifAtlasCells(File, 2, 1, &Delays), (GifCells{{1, 2}, {5, 2}}));
+  EXPECT_EQ(Delays, "30,90");
 }
 
 TEST(GifAtlas, LimitDropsFrames) {
-  std::vector<TFrame> Frames(60, TFrame{.W = 1, .Indices = {1}});
+  std::vector<TFrame> Frames(60, TFrame{.W = 1, .Indices = {1}, .Gce = true, .Delay = 4});
   // 1000 x 1000 screen: 52 frames fit in 52428800 pixels.
   const Bytes File = MakeGif(1000, 1000, 4, Frames, 0);
   TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));

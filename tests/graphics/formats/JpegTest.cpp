@@ -4,7 +4,14 @@
 // profile.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include <array>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "ImageTestTools.h"
@@ -83,7 +90,7 @@ TEST_P(JpegScales, EveryLevelMatchesDjpeg) {
   EXPECT_EQ(Store->Params.PixelFormat, PF_BGR8);
   for (int Level = 0; Level < 4; ++Level) {
     const std::string Ref = T.SysPath() + "/ref.pnm";
-    ASSERT_TRUE(RunShell("djpeg -dct fast -scale 1/" + std::to_string(1 << Level) + " " + GetParam().DjpegExtra +
+    ASSERT_TRUE(RunShell("djpeg -dct int -scale 1/" + std::to_string(1 << Level) + " " + GetParam().DjpegExtra +
                          " -pnm -outfile '" + Ref + "' '" + Out + "'"));
     int W = 0, H = 0;
     const Bytes Want = ReadPnm(Ref, W, H);
@@ -105,26 +112,103 @@ INSTANTIATE_TEST_SUITE_P(
                                           "-outfile '$OUT' '$DIR/a.jpg'",
                               ""},
                     TJpegCase{"Magick", "convert '$SRC' -quality 80 '$OUT'", ""},
-                    // Greyscale goes through the one-pass quantiser with ordered dither.
-                    TJpegCase{"Greyscale", "cjpeg -grayscale -outfile '$OUT' '$SRC'",
-                              "-colors 236 -onepass -dither ordered"}),
+                    // Greyscale decodes to its 256 grey levels, no quantiser.
+                    TJpegCase{"Greyscale", "cjpeg -grayscale -outfile '$OUT' '$SRC'", ""},
+                    TJpegCase{"GreyscaleProgressive", "cjpeg -grayscale -progressive -outfile '$OUT' '$SRC'", ""}),
     [](const testing::TestParamInfo<TJpegCase>& I) { return std::string(I.param.Name); });
 
-TEST(JpegLoading, UnsupportedColourSpacesGiveBlackFullSize) {
+// A CMYK picture of 16 x 8 pixels, two flat 8 x 8 blocks (so the lossy
+// transform keeps the inks within a step), written by the JPEG library as
+// CMYK or YCCK, with or without Adobe's marker.
+Bytes WriteCmykJpeg(const uint8_t Left[4], const uint8_t Right[4], J_COLOR_SPACE Space, bool AdobeMarker) {
+  jpeg_compress_struct C{};
+  jpeg_error_mgr E{};
+  C.err = jpeg_std_error(&E);
+  jpeg_create_compress(&C);
+  unsigned char* Out = nullptr;
+  unsigned long Size = 0;
+  jpeg_mem_dest(&C, &Out, &Size);
+  C.image_width = 16;
+  C.image_height = 8;
+  C.input_components = 4;
+  C.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&C);
+  jpeg_set_colorspace(&C, Space);
+  C.write_Adobe_marker = AdobeMarker;
+  jpeg_set_quality(&C, 100, TRUE);
+  jpeg_start_compress(&C, TRUE);
+  Bytes Row;
+  for (int X = 0; X < 16; ++X) Row.insert(Row.end(), X < 8 ? Left : Right, (X < 8 ? Left : Right) + 4);
+  while (C.next_scanline < C.image_height) {
+    JSAMPROW R = Row.data();
+    jpeg_write_scanlines(&C, &R, 1);
+  }
+  jpeg_finish_compress(&C);
+  Bytes File(Out, Out + Size);
+  jpeg_destroy_compress(&C);
+  std::free(Out);
+  return File;
+}
+
+TEST(JpegLoading, CmykAndYcckAreConvertedToRgb) {
+  const uint8_t Left[4] = {10, 200, 60, 230}, Right[4] = {250, 30, 128, 90};
+  // Red, green, blue expected of stored inks: with Adobe's marker the stored
+  // values are inverted inks (255 = none), so each channel is ink x black.
+  auto Expected = [](const uint8_t* Ink, bool Inverted) {
+    auto V = [&](int I) { return Inverted ? int(Ink[I]) : 255 - Ink[I]; };
+    return std::array<int, 3>{V(0) * V(3) / 255, V(1) * V(3) / 255, V(2) * V(3) / 255};
+  };
+  struct TCase {
+    J_COLOR_SPACE Space;
+    bool Adobe;
+  };
+  for (const TCase& K : {TCase{JCS_CMYK, true}, TCase{JCS_YCCK, true}, TCase{JCS_CMYK, false}}) {
+    const Bytes File = WriteCmykJpeg(Left, Right, K.Space, K.Adobe);
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));
+    TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadJpegStore(S.Get(), u"c.jpg", false, nullptr));
+    ASSERT_TRUE(Store);
+    auto* J = static_cast<TJpegBitmapStore*>(Store.Get());
+    EXPECT_TRUE(J->Loader->Image->CMYK);
+    EXPECT_FALSE(J->Loader->Image->UnsupportedColorSpace);
+    for (int Level = 0; Level < 2; ++Level) {
+      TBitmap* B = Store->GetBitmap(Level, nullptr, nullptr);
+      ASSERT_TRUE(B);
+      const Bytes Px = AsRGB(B);
+      const int W = B->Width;
+      for (auto [X, Ink] : {std::pair{1, Left}, std::pair{W - 2, Right}}) {
+        const auto Want = Expected(Ink, K.Adobe);
+        for (int Ch = 0; Ch < 3; ++Ch)
+          EXPECT_NEAR(Px[size_t(X) * 3 + size_t(Ch)], Want[size_t(Ch)], 3)
+              << "space " << K.Space << " adobe " << K.Adobe << " level " << Level << " x " << X << " ch " << Ch;
+      }
+    }
+  }
+}
+
+TEST(JpegLoading, GreyDecodesToEveryGreyLevel) {
+  // A grey ramp through all 256 levels: no quantiser merges levels.
   TTempFolder T;
-  const std::string Pam = T.SysPath() + "/src.pam", Out = T.SysPath() + "/cmyk.jpg";
-  WritePam(Pam, 40, 24, false);
-  ASSERT_TRUE(RunShell("convert '" + Pam + "' -colorspace CMYK '" + Out + "'"));
+  const std::string Pgm = T.SysPath() + "/ramp.pgm", Out = T.SysPath() + "/ramp.jpg";
+  {
+    std::ofstream F(Pgm, std::ios::binary);
+    F << "P5\n256 16\n255\n";
+    for (int Y = 0; Y < 16; ++Y)
+      for (int X = 0; X < 256; ++X) F.put(char(X));
+  }
+  ASSERT_TRUE(RunShell("cjpeg -grayscale -quality 100 -outfile '" + Out + "' '" + Pgm + "'"));
   TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(ReadAll(Out)));
-  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadJpegStore(S.Get(), u"c.jpg", false, nullptr));
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadJpegStore(S.Get(), u"g.jpg", false, nullptr));
   ASSERT_TRUE(Store);
-  auto* J = static_cast<TJpegBitmapStore*>(Store.Get());
-  EXPECT_TRUE(J->Loader->Image->UnsupportedColorSpace);
-  TRef<TDibBitmap> B = TRef<TDibBitmap>::Adopt(J->JpegImage2Bmp(js_Quarter));
-  ASSERT_TRUE(B);
-  EXPECT_EQ(B->Width, 40);
-  EXPECT_EQ(B->Height, 24);
-  EXPECT_EQ(AsRGB(B.Get()), Bytes(40 * 24 * 3, 0));
+  const Bytes Px = AsRGB(Store->GetBitmap(0, nullptr, nullptr));
+  ASSERT_EQ(Px.size(), size_t(256 * 16 * 3));
+  std::set<int> Levels;
+  int Worst = 0;
+  for (int X = 0; X < 256; ++X) {
+    Levels.insert(Px[size_t(8 * 256 + X) * 3]);
+    Worst = std::max(Worst, std::abs(Px[size_t(8 * 256 + X) * 3] - X));
+  }
+  EXPECT_GT(Levels.size(), 240u);
+  EXPECT_LE(Worst, 2);
 }
 
 TEST(JpegLoading, NotTakenAndBroken) {
@@ -180,6 +264,51 @@ TEST(JpegLoading, TruncatedDataIsPaddedAndCorruptDataFailsTheLevel) {
     EXPECT_EQ(L->GetBitmap(js_FullSize), nullptr);
   }
   TRefObject::Free(L);
+}
+
+TEST(JpegLoading, AFailedDecodeIsRememberedForTheFileAndDate) {
+  TTempFolder T;
+  const std::string Pam = T.SysPath() + "/src.pam", Out = T.SysPath() + "/bad.jpg";
+  WritePam(Pam, 32, 32, false);
+  ASSERT_TRUE(RunShell("convert '" + Pam + "' -quality 90 '" + Out + "'"));
+  Bytes File = ReadAll(Out);
+  // The frame header's first component asks for quantisation table 3, which
+  // the file never defines: the header reads, every decode fails.
+  bool Patched = false;
+  for (size_t I = 0; I + 12 < File.size() && !Patched; ++I)
+    if (File[I] == 0xFF && (File[I + 1] == 0xC0 || File[I + 1] == 0xC2)) {
+      File[I + 12] = 3;
+      Patched = true;
+    }
+  ASSERT_TRUE(Patched);
+  {
+    std::ofstream F(Out, std::ios::binary | std::ios::trunc);
+    F.write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  }
+  // Decodes started while every level is asked for, twice.
+  auto DecodesStarted = [&](const String& Name) {
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));
+    TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadJpegStore(S.Get(), Name, false, nullptr));
+    EXPECT_TRUE(Store);
+    if (!Store) return -1;
+    int Started = 0;
+    static_cast<TJpegBitmapStore*>(Store.Get())->Loader->OnProgress =
+        [&](TRefObject*, TProgressStage Stage, uint8_t, bool, const TRect&, const TByteString&) {
+          Started += Stage == ps_Starting;
+        };
+    for (int Round = 0; Round < 2; ++Round)
+      for (int Level = 0; Level < 6; ++Level) EXPECT_EQ(Store->GetBitmap(Level, nullptr, nullptr), nullptr);
+    return Started;
+  };
+  const String Path = SysPathToString(Out);
+  EXPECT_EQ(DecodesStarted(Path), 1);
+  // Another store of the same file and date does not decode at all.
+  EXPECT_EQ(DecodesStarted(Path), 0);
+  // Other bytes under another name are tried.
+  EXPECT_EQ(DecodesStarted(u"elsewhere.jpg"), 1);
+  // The same name at a new date is tried again.
+  ASSERT_TRUE(RunShell("touch -d '2001-02-03 04:05:06' '" + Out + "'"));
+  EXPECT_EQ(DecodesStarted(Path), 1);
 }
 
 TEST(JpegLoading, ProgressReportsAreSpaced) {

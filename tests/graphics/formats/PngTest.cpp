@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -227,7 +228,7 @@ TEST(PngMagickExtras, ProfileFromImageMagick) {
   EXPECT_TRUE(GetPngIcc(N.Get()).empty());
 }
 
-TEST(PngMagickExtras, GammaChangesColourSamplesNotGreySamples) {
+TEST(PngMagickExtras, GammaChangesColourAndGreySamplesAlike) {
   // gAMA 1/2.2 x 100000 / 2 makes the exponent 2: the table squares.
   const Bytes Gama = Chunk("gAMA", {0, 0, 0x58, 0xC6});  // 22726
   const Bytes Rgb = Png({Ihdr(1, 1, 8, 2), Gama, Chunk("IDAT", Zlib(Unfiltered({{128, 64, 255}}))), IEND});
@@ -243,6 +244,34 @@ TEST(PngMagickExtras, GammaChangesColourSamplesNotGreySamples) {
   ASSERT_EQ(LoadError(Grey, G), "");
   EXPECT_EQ(G.GetScanline(0)[0], 128);  // the stored sample stays
   EXPECT_EQ(G.Header()->Palette[128].Red, G.GammaTable[128]);
+  // One ramp saved as grey (1, 2, 4, 8 and 16 bits, with and without alpha)
+  // and as RGB with gAMA 1.0 gives the same pixels; each is the sample
+  // raised to the power 1 / 2.2.
+  const Bytes One = Chunk("gAMA", {0, 0x01, 0x86, 0xA0});  // 100000
+  auto Expected = [](int V, int Max) { return int(std::lround(255.0 * std::pow(double(V) / Max, 1 / 2.2))); };
+  Bytes Ramp, RgbRamp, GreyAlpha;
+  for (int V = 0; V < 256; V += 16) {
+    Ramp.push_back(uint8_t(V));
+    RgbRamp.insert(RgbRamp.end(), {uint8_t(V), uint8_t(V), uint8_t(V)});
+    GreyAlpha.insert(GreyAlpha.end(), {uint8_t(V), 200});
+  }
+  const int N = int(Ramp.size());
+  const Bytes FromRgb = LoadRGBA(Png({Ihdr(uint32_t(N), 1, 8, 2), One, Chunk("IDAT", Zlib(Unfiltered({RgbRamp}))), IEND}));
+  const Bytes FromGrey = LoadRGBA(Png({Ihdr(uint32_t(N), 1, 8, 0), One, Chunk("IDAT", Zlib(Unfiltered({Ramp}))), IEND}));
+  const Bytes FromGreyAlpha =
+      LoadRGBA(Png({Ihdr(uint32_t(N), 1, 8, 4), One, Chunk("IDAT", Zlib(Unfiltered({GreyAlpha}))), IEND}));
+  ASSERT_EQ(FromGrey.size(), size_t(N) * 4);
+  ASSERT_EQ(FromGreyAlpha.size(), size_t(N) * 4);
+  for (int K = 0; K < N; ++K) {
+    EXPECT_EQ(FromGrey[size_t(K) * 4], Expected(K * 16, 255)) << K;
+    EXPECT_EQ(FromGrey[size_t(K) * 4], FromRgb[size_t(K) * 4]) << K;
+    EXPECT_EQ(FromGreyAlpha[size_t(K) * 4], Expected(K * 16, 255)) << K;
+    EXPECT_EQ(FromGreyAlpha[size_t(K) * 4 + 3], 200) << K;
+  }
+  // Packed depths: 2-bit samples 0..3 scale to 0, 85, 170, 255 first.
+  const Bytes Two = LoadRGBA(Png({Ihdr(4, 1, 2, 0), One, Chunk("IDAT", Zlib(Unfiltered({{0x1B}}))), IEND}));
+  ASSERT_EQ(Two.size(), 16u);
+  for (int K = 0; K < 4; ++K) EXPECT_EQ(Two[size_t(K) * 4], Expected(K, 3)) << K;
 }
 
 // ---- Chunk rules ------------------------------------------------------------------
@@ -280,12 +309,18 @@ TEST(PngChunks, SplitAndEmptyIdatDecodeLikeOne) {
 }
 
 TEST(PngChunks, FiltersAndWrongCrc) {
-  // Sub on row 0, Up, Average and Paeth on later rows; every CRC wrong.
+  // Sub on row 0, Up, Average and Paeth on later rows; every CRC but the
+  // header's wrong.
   Bytes Raw = {1, 10, 20, 30, 5, 5, 5,  2, 1, 1, 1, 1, 1, 1,  3, 2, 2, 2, 2, 2, 2,  4, 0, 0, 0, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6};
-  const Bytes File = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}, true),
+  const Bytes File = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}),
                           Chunk("IDAT", Zlib(Raw), true), Chunk("IEND", {}, true)});
   TPngFile P;
   ASSERT_EQ(LoadError(File, P), "");
+  // A damaged header is refused: its fields cannot be trusted.
+  const Bytes BadHeader = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}, true),
+                               Chunk("IDAT", Zlib(Raw)), Chunk("IEND", {})});
+  TPngFile Q;
+  EXPECT_NE(LoadError(BadHeader, Q).find("InvalidIHDR"), std::string::npos);
   auto Px = [&](uint32_t Y, uint32_t X, int C) { return P.GetScanline(Y)[X * 3 + (2 - C)]; };  // C: 0 R, 1 G, 2 B
   // Row 0: Sub.
   EXPECT_EQ(Px(0, 0, 0), 10);
@@ -442,11 +477,14 @@ TEST(PngConversion, PaletteTransparentIndexAndEntryPastCount) {
   const Bytes Two = Png({Ihdr(3, 1, 8, 3), Plte, Chunk("tRNS", {255, 0, 0}),
                          Chunk("IDAT", Zlib(Unfiltered({{0, 1, 2}}))), IEND});
   EXPECT_EQ(LoadRGBA(Two), (Bytes{10, 20, 30, 255, 40, 50, 60, 0, 0, 0, 0, 0}));
-  // An index equal to the PLTE count: an all-zero picture of the size.
-  TPixelFormat* PF = nullptr;
+  // An index equal to the PLTE count: the picture is refused.
   const Bytes Past = Png({Ihdr(2, 1, 8, 3), Plte, Chunk("IDAT", Zlib(Unfiltered({{0, 3}}))), IEND});
-  EXPECT_EQ(LoadRGBA(Past, &PF), Bytes(8, 0));
-  EXPECT_EQ(PF, PF_BGRA8);
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Past));
+  EXPECT_EQ(LoadPngStore(S.Get(), u"p.png", true, nullptr), nullptr);
+  EXPECT_EQ(S->GetPosition(), 0);
+  // 4-bit indexes up to the last entry load.
+  const Bytes Last = Png({Ihdr(2, 1, 4, 3), Plte, Chunk("IDAT", Zlib(Unfiltered({{0x02}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Last), (Bytes{10, 20, 30, 255, 70, 80, 90, 255}));
 }
 
 TEST(PngConversion, PaletteEntriesPassTheGammaTableOnce) {
@@ -472,10 +510,33 @@ TEST(PngConversion, RgbColourKeyBecomesTransparent) {
                                                              0xFF}}))),
                              IEND});
   EXPECT_EQ(LoadRGBA(Sixteen), (Bytes{0x12, 0, 0xFF, 0, 0x12, 0, 0xFF, 255}));
-  // A grey picture's tRNS is ignored: an opaque PF_BGR8 picture.
-  const Bytes Grey = Png({Ihdr(1, 1, 8, 0), Chunk("tRNS", {0, 5}), Chunk("IDAT", Zlib(Unfiltered({{5}}))), IEND});
-  EXPECT_EQ(LoadRGBA(Grey, &PF), (Bytes{5, 5, 5, 255}));
-  EXPECT_EQ(PF, PF_BGR8);
+}
+
+TEST(PngConversion, GreyColourKeyBecomesTransparent) {
+  // The key is the raw sample at the picture's own depth: 8, 4, 1 and 16
+  // bits, plain and interlaced; the other pixels stay opaque.
+  TPixelFormat* PF = nullptr;
+  const Bytes Eight = Png({Ihdr(3, 1, 8, 0), Chunk("tRNS", {0, 5}), Chunk("IDAT", Zlib(Unfiltered({{5, 6, 5}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Eight, &PF), (Bytes{5, 5, 5, 0, 6, 6, 6, 255, 5, 5, 5, 0}));
+  EXPECT_EQ(PF, PF_BGRA8);
+  // 4 bits: samples 3, 7 (key 7 -> 119 scaled), 0, 7.
+  const Bytes Four = Png({Ihdr(4, 1, 4, 0), Chunk("tRNS", {0, 7}), Chunk("IDAT", Zlib(Unfiltered({{0x37, 0x07}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Four), (Bytes{51, 51, 51, 255, 119, 119, 119, 0, 0, 0, 0, 255, 119, 119, 119, 0}));
+  const Bytes Bit = Png({Ihdr(3, 1, 1, 0), Chunk("tRNS", {0, 1}), Chunk("IDAT", Zlib(Unfiltered({{0xA0}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Bit), (Bytes{255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255, 0}));
+  // 16 bits compare the whole sample, not the high byte kept.
+  const Bytes Wide = Png({Ihdr(2, 1, 16, 0), Chunk("tRNS", {0x12, 0x34}),
+                          Chunk("IDAT", Zlib(Unfiltered({{0x12, 0x34, 0x12, 0x35}}))), IEND});
+  EXPECT_EQ(LoadRGBA(Wide), (Bytes{0x12, 0x12, 0x12, 0, 0x12, 0x12, 0x12, 255}));
+  // Adam7: the key holds in every pass.
+  Bytes Raw;
+  for (uint8_t V : {9, 1, 9, 1, 9, 1, 9, 1}) Raw.insert(Raw.end(), {0, V});
+  const Bytes Inter = Png({Ihdr(1, 8, 8, 0, 1), Chunk("tRNS", {0, 9}), Chunk("IDAT", Zlib(Raw)), IEND});
+  const Bytes Px = LoadRGBA(Inter);
+  ASSERT_EQ(Px.size(), 32u);
+  int Clear = 0;
+  for (int Y = 0; Y < 8; ++Y) Clear += Px[size_t(Y) * 4 + 3] == 0 && Px[size_t(Y) * 4] == 9;
+  EXPECT_EQ(Clear, 4);
 }
 
 TEST(PngConversion, GreySampleScaling) {
@@ -535,6 +596,36 @@ TEST(PngConversion, RgbaStraightToTheBitmapMatchesTheImageBuffer) {
             EXPECT_EQ(Direct.back(), 0);  // rows past the data stay zero
           }
         }
+}
+
+TEST(PngDamage, ImageDataThatCannotFillTheDeclaredSizeIsRefused) {
+  // 69 bytes declaring 16384 x 16384 grey pixels: one short IDAT chunk.
+  const Bytes Huge = Png({Ihdr(16384, 16384, 8, 0), Chunk("IDAT", Zlib(Unfiltered({Bytes(8)}))), IEND});
+  TPngFile P;
+  EXPECT_NE(LoadError(Huge, P).find("MissingMultipleIDAT"), std::string::npos);
+  EXPECT_TRUE(P.Header()->ImageData.empty());
+  EXPECT_TRUE(LoadRGBA(Huge).empty());
+  // An IDAT length past the end of the file counts only the bytes there.
+  Bytes Claims = Png({Ihdr(16384, 16384, 8, 0), Chunk("IDAT", Zlib(Bytes(64)))});
+  Claims[33] = 0x7F;
+  TPngFile C;
+  EXPECT_NE(LoadError(Claims, C).find("MissingMultipleIDAT"), std::string::npos);
+  EXPECT_TRUE(C.Header()->ImageData.empty());
+  // Interlaced, and with the data spread over many IDAT chunks, alike.
+  Bytes Adam7 = Png({Ihdr(16384, 16384, 8, 6, 1), Chunk("IDAT", Zlib(Bytes(64))), IEND});
+  EXPECT_TRUE(LoadRGBA(Adam7).empty());
+  // A picture that really is that compressible still loads: 3000 x 3000
+  // zero samples deflate near the format's limit.
+  const Bytes Zeros = Zlib(Unfiltered(std::vector<Bytes>(3000, Bytes(3000))));
+  const Bytes Half = Bytes(Zeros.begin(), Zeros.begin() + long(Zeros.size() / 2));
+  const Bytes Rest = Bytes(Zeros.begin() + long(Zeros.size() / 2), Zeros.end());
+  const Bytes Dense = Png({Ihdr(3000, 3000, 8, 0), Chunk("IDAT", Half), Chunk("IDAT", Rest), IEND});
+  const Bytes Px = LoadRGBA(Dense);
+  ASSERT_EQ(Px.size(), size_t(3000) * 3000 * 4);
+  EXPECT_EQ(Px[0], 0);
+  EXPECT_EQ(Px[3], 255);
+  // A zero height is refused like a zero width.
+  EXPECT_TRUE(LoadRGBA(Png({Ihdr(1, 0, 8, 2), Idat1x1, IEND})).empty());
 }
 
 TEST(PngLoader, NotAPngAndZeroWidth) {

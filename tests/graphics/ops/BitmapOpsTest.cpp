@@ -224,9 +224,10 @@ TEST(SixteenBit, TableAndWidening) {
   auto C = NewBmp(2, 1, PF_BGR8);
   ASSERT_TRUE(Bmp565_To_Bmp24(W.Get(), C.Get()));
   EXPECT_EQ(C->Pixels24(0)[0], FColor(248, 0, 248));
-  // The same words through the converter of their labelled layout.
+  // The converter of their labelled layout widens by bit replication: full
+  // channels stay full.
   auto Conv = TRef<TBitmap>::Adopt(ConvertBitmap(W.Get(), PF_BGR8, TSysBitmap::Class()));
-  EXPECT_EQ(static_cast<TSysBitmap*>(Conv.Get())->Pixels24(0)[0], FColor(248, 0, 248));
+  EXPECT_EQ(static_cast<TSysBitmap*>(Conv.Get())->Pixels24(0)[0], FColor(255, 0, 255));
 }
 
 TEST(Turns, FlipsAndQuarterTurns) {

@@ -1,0 +1,29 @@
+#pragma once
+// The picture sizes the loaders of this library accept, and the expansion
+// bounds that decide whether compressed data can hold a declared picture
+// before anything is allocated for it.
+
+#include <cstdint>
+
+#include "graphics/images/ImageLoaders.h"
+
+// The longest side any loader accepts.
+inline constexpr int64_t MaxPictureSide = 65535;
+
+// True when a loader may allocate a W x H picture: both sides from 1 to
+// MaxPictureSide and the area within the system's pixel cap.
+inline bool IsPictureSizeAllowed(int64_t W, int64_t H) {
+  return W >= 1 && H >= 1 && W <= MaxPictureSide && H <= MaxPictureSide && IsImageSizeAllowed(W, H);
+}
+
+// Deflate (zlib) cannot expand its input by more than 1032 to 1.
+inline constexpr int64_t MaxDeflateRatio = 1032;
+// One LZW code of at least 12 bits at the table's full size stands for at
+// most 4096 indexes: under 2731 per byte of code data.
+inline constexpr int64_t MaxLzwRatio = 2731;
+
+// True when CompressedBytes of data expanding at most Ratio to 1 can make
+// Needed bytes (a little slack covers stream headers and short tails).
+inline bool CanExpandTo(int64_t CompressedBytes, int64_t Ratio, int64_t Needed) {
+  return Needed <= (CompressedBytes + 16) * Ratio;
+}
