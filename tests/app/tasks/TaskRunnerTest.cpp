@@ -195,28 +195,28 @@ TEST_F(TaskRunnerRun, HostileOrUnreadableTaskFilesAreSkippedWithTheirReasons) {
   WriteText(Evil + "/Evil.kivjx", "not even a zip");
   for (const auto& [Id, Name] : {std::pair{'a', std::string("../../../../") + Evil.substr(1) + "/Evil"},
                                  std::pair{'b', std::string("Evil")}}) {
-    F.Write(Tid(Id), IniText({"PresetName=" + Name, "PresetMode=1", "item1=" + Src("a"), "output1=" + Out("a"),
+    F.Write(RunnerTaskId(Id), IniText({"PresetName=" + Name, "PresetMode=1", "item1=" + Src("a"), "output1=" + Out("a"),
                               "Params=p|0|/o/"}));
-    F.Touch(Tid(Id), Id == 'a' ? 0 : 10);
+    F.Touch(RunnerTaskId(Id), Id == 'a' ? 0 : 10);
   }
-  F.Write(Tid('c'), "");
-  F.Touch(Tid('c'), 20);
-  F.Write(Tid('d'), "x");
-  F.Touch(Tid('d'), 30);
-  std::filesystem::permissions(F.TaskFile(Tid('d')), std::filesystem::perms::none);
+  F.Write(RunnerTaskId('c'), "");
+  F.Touch(RunnerTaskId('c'), 20);
+  F.Write(RunnerTaskId('d'), "x");
+  F.Touch(RunnerTaskId('d'), 30);
+  std::filesystem::permissions(F.TaskFile(RunnerTaskId('d')), std::filesystem::perms::none);
   TRef<TTaskRunner> R = Runner();
   R->Run();
-  std::filesystem::permissions(F.TaskFile(Tid('d')), std::filesystem::perms::owner_all);
+  std::filesystem::permissions(F.TaskFile(RunnerTaskId('d')), std::filesystem::perms::owner_all);
   EXPECT_EQ(R->EncodeCount, 0);
   ASSERT_EQ(Lines.size(), 4u);
   EXPECT_EQ(Lines[0], Out("a") + ": skipped: cannot build the project: the preset name \"../../../../" +
                           Evil.substr(1) + "/Evil\" is refused: it is no plain name");
   EXPECT_EQ(Lines[1], Out("a") + ": skipped: cannot build the project: the preset name \"Evil\" is refused: no such "
                                  "preset is installed");
-  EXPECT_EQ(Lines[2], F.Root() + "/" + Tid('c') + "/: skipped: its TaskData file names no source file");
+  EXPECT_EQ(Lines[2], F.Root() + "/" + RunnerTaskId('c') + "/: skipped: its TaskData file names no source file");
   // (Root may read any file; then it is only empty of sources.)
   if (getuid() != 0) {
-    EXPECT_EQ(Lines[3], F.Root() + "/" + Tid('d') + "/: skipped: its TaskData file cannot be read");
+    EXPECT_EQ(Lines[3], F.Root() + "/" + RunnerTaskId('d') + "/: skipped: its TaskData file cannot be read");
   }
 }
 

@@ -36,7 +36,7 @@ TEST(KivSource, SlideCountIsClampedToTheSlidesTheProjectHolds) {
       {"opt_slidescount=1000000\nopt_synchpos1=5\n[Slide1]\n", 2},
   };
   for (const auto& [Times, Count] : Cases) {
-    auto S = Source("[Main]\n[Times]\n" + Times);
+    auto S = KivSourceOf("[Main]\n[Times]\n" + Times);
     EXPECT_EQ(S->SlidesCount, Count) << Times;
     EXPECT_EQ(S->Slides.size(), size_t(Count)) << Times;
   }
