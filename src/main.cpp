@@ -20,6 +20,7 @@
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   // where the program was started are resolved against that first.
   const String StartFolder = GetCurrentPath(true);
   InstallLinuxPlatform();
+  InstallSDLPlatform();
   InstallImageUnits();
   InstallGLBackend();
   // FFmpeg comes by soname from the system's library search: start-up only
