@@ -4,6 +4,7 @@
 #include "base/RefObject.h"
 #include "base/UTF8.h"
 #include "platform/forms/KeyNames.h"
+#include "platform/forms/WheelAccumulator.h"
 
 namespace {
 
@@ -145,4 +146,39 @@ TEST(InputTypes, WheelIsClaimedByTheFirstTarget) {
   EXPECT_FLOAT_EQ(P.Fy(A.Get()), 2);
   P.TargetReset();
   EXPECT_TRUE(P.CheckTarget(B.Get()));
+}
+
+TEST(InputTypes, WheelStepsAccumulate) {
+  struct TWheelCase {
+    float DX, DY;
+    bool Precise;
+    bool Moves;
+    int32_t SX, SY;
+  };
+  // One accumulator over a sequence of events.
+  const TWheelCase Cases[] = {
+      {0, 1, false, true, 0, 1},      // a classic notch: one step, 0.25 kept
+      {0, 10, false, true, 0, 2},     // a fast spin: 2.75 -> two steps, 0.75 kept
+      {0, 2, false, true, 0, 1},      // 0.75 + 0.5 -> one step, 0.25 kept
+      {0, 0, false, false, 0, 0},     // nothing moved: dropped
+      {0, -1, false, true, 0, -1},    // 0.25 - 0.25: at least one step backwards
+      {-3, 0, false, true, -1, 0},    // sideways
+      {0, 0.5f, true, true, 0, 1},    // precise: 1/32 of a step, still one
+      {0, 0, true, true, 0, 0},       // precise events are never dropped
+  };
+  TWheelAccumulator Acc;
+  int32_t I = 0;
+  for (const TWheelCase& C : Cases) {
+    int32_t SX = 99, SY = 99;
+    EXPECT_EQ(Acc.Add(C.DX, C.DY, C.Precise, SX, SY), C.Moves) << I;
+    if (C.Moves) {
+      EXPECT_EQ(SX, C.SX) << I;
+      EXPECT_EQ(SY, C.SY) << I;
+    }
+    ++I;
+  }
+  const TWheelParams P = WheelStepsParams(2, 3, {ssShift});
+  EXPECT_EQ(P.WheelDelta, 2);
+  EXPECT_EQ(P.WheelDeltaX, 3);
+  EXPECT_EQ(WheelStepsParams(2, 3, {}).WheelDelta, 3);
 }
