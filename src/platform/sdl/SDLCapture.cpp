@@ -2,6 +2,12 @@
 // headers define macros that clash with the system's own names.
 #include "platform/sdl/SDLWindow.h"
 
+#include "graphics/core/ColorTypes.h"
+
+// Declared with the screen services (SDLScreen.h), whose Screen() X11's
+// headers would hide.
+bool SampleX11RootPixel(const TPoint& P, TFColor& C);
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -31,4 +37,22 @@ bool CaptureViewPixels(const TSDLView* View, int32_t& Width, int32_t& Height, st
     }
   XDestroyImage(Img);
   return true;
+}
+
+bool SampleX11RootPixel(const TPoint& P, TFColor& C) {
+  Display* D = XOpenDisplay(nullptr);
+  if (!D) return false;
+  const Window Root = DefaultRootWindow(D);
+  XImage* Img = XGetImage(D, Root, P.X, P.Y, 1, 1, AllPlanes, ZPixmap);
+  bool Ok = false;
+  if (Img) {
+    const unsigned long V = XGetPixel(Img, 0, 0);
+    C.R = uint8_t((V & Img->red_mask) >> __builtin_ctzl(Img->red_mask));
+    C.G = uint8_t((V & Img->green_mask) >> __builtin_ctzl(Img->green_mask));
+    C.B = uint8_t((V & Img->blue_mask) >> __builtin_ctzl(Img->blue_mask));
+    XDestroyImage(Img);
+    Ok = true;
+  }
+  XCloseDisplay(D);
+  return Ok;
 }
