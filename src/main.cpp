@@ -9,6 +9,7 @@
 #include "base/SysLocal.h"
 #include "files/FileUtils.h"
 #include "files/SystemFolders.h"
+#include "gpu/formdrawer/Dev3DDrawer.h"
 #include "gpu/gl/GLBackend.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/TileLayout.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   InstallSDLPlatform();
   InstallImageUnits();
   InstallGLBackend();
+  InstallHardwareFormDrawer();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

@@ -8,6 +8,7 @@
 #include "graphics/images/BitmapStore.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/DrawForm.h"
+#include "platform/forms/HeadlessFormController.h"
 
 namespace {
 
@@ -148,34 +149,11 @@ TEST_F(DevDrawSurfaceCycle, FillsAndImagesFollowOriginClipAndUpdateArea) {
 
 namespace {
 
-// A controller for drawn forms that records nothing natively.
-class TDrawnFormController : public TFormController {
+// A headless controller with a small window.
+class TDrawnFormController : public THeadlessFormController {
 public:
-  using TFormController::TFormController;
+  using THeadlessFormController::THeadlessFormController;
   TRect GetDefaultBoundsRect() override { return {0, 0, 64, 48}; }
-  bool GetCaptured() override { return false; }
-  TPoint ClientToScreen(const TPoint& P) override { return P; }
-  TPoint ScreenToClient(const TPoint& P) override { return P; }
-  bool SetBoundsRect(const TRect&) override { return false; }
-  bool SetCaption(const String&) override { return false; }
-  bool SetCursor(int32_t) override { return false; }
-  bool SetVisible(bool) override { return false; }
-  bool SetTaskBarVisible(bool) override { return false; }
-  bool SetStayOnTop(bool) override { return false; }
-  bool SetFormState(TQzFormState) override { return false; }
-  bool SetFormStyle(TQzFormStyle) override { return false; }
-  bool SetBorderIcons(TQzBorderIcons) override { return false; }
-  void SetFullScreen(bool) override {}
-  void Activate() override {}
-  void Close() override {}
-  void Capture() override {}
-  void ReleaseCapture() override {}
-  void Invalidate() override {}
-  void InvalidateRect(const TRect&) override {}
-  TRect GetClientRect() override { return SizeToRect(RectSize(Form->BoundsRect)); }
-  TPoint GetClientOffs() override { return {0, 0}; }
-  uint64_t GetHandle() override { return 42; }
-  bool GetFullScreen() override { return false; }
 };
 
 TFormController* AllocDrawnFormController(TQzForm* F) { return new TDrawnFormController(F); }
@@ -214,7 +192,7 @@ TEST(DrawForm, SurfaceFollowsTheFormAndItsDrawMode) {
     auto* D = static_cast<TRecordingDrawer*>(F->Surface->Drawer);
     EXPECT_EQ(D->Log, (std::vector<std::string>{"params 0,0,64,48", "begin 0,0,64,48", "fill 0,0,64,48",
                                                 "present 0,0,64,48"}));
-    EXPECT_EQ(D->Handle, 42u);
+    EXPECT_EQ(D->Handle, F->Controller->GetHandle());
     F->SetDrawMode(ddm_Hardware);  // the same mode: nothing
     EXPECT_EQ(DrawerRequests.size(), 1u);
     F->SetDrawMode(ddm_Software);
