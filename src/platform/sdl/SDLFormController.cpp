@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Application.h"
@@ -607,7 +608,12 @@ bool TSDLFormController::DoKey(const SDL_Event& E, TKeyAction Action) {
   CurrentKeyEvent = &E;
   EditView.KeyHandledInParent = false;
   bool Handled = DoKeyEx(E, Action);
-  if (!Handled && Action == kDown) Handled = DoKeyEx(E, kPress);
+  if (Action == kDown) {
+    // A key down a listener consumed types nothing: its text, which SDL
+    // sends right after, is dropped.
+    FDropText = Handled && SDLKeyGivesText(E.key.keysym.sym, E.key.keysym.mod);
+    if (!Handled) Handled = DoKeyEx(E, kPress);
+  }
   CurrentKeyEvent = Prev;
   return Handled;
 }
@@ -643,6 +649,7 @@ bool TSDLFormController::DoKeyEx(const SDL_Event& E, TKeyAction Action) {
 
 void TSDLFormController::HandleText(const String& Text, bool Marked) {
   if (!Form) return;
+  if (!Marked && std::exchange(FDropText, false)) return;
   if (InputClient) {
     if (Marked)
       EditView.SetMarkedText(Text);

@@ -97,6 +97,7 @@ private:
   String FCaption;
   bool FVisible = false;
   bool FTextInputOn = false;
+  bool FDropText = false;
   TInputParams FInputParams;
   void* NativeWindow() const;
   // Makes (or makes again) the native window with the current style.

@@ -221,6 +221,13 @@ TEST_F(SDLFormControllerFixture, KeysMapToKeyCodesAndTypedTextArrivesAsPresses) 
   Key(true, SDL_SCANCODE_ESCAPE, 0);
   Key(true, SDL_SCANCODE_F5, 0);
   EXPECT_EQ(Take(), (Lines{"down 9 s0", "press 9 s0", "down 13 s0", "press 13 s0", "down 27 s0", "down 116 s0"}));
+  // A consumed key down types nothing.
+  Form->SwallowKey = 66;
+  Key(true, SDL_SCANCODE_B, 0);
+  Text("b", false);
+  Key(true, SDL_SCANCODE_C, 0);
+  Text("c", false);
+  EXPECT_EQ(Take(), (Lines{"down 66 s0", "down 67 s0", "press 99 s0"}));
   // Text of several characters: one press each, surrogates apart.
   Text("\xC3\xA9\xF0\x9F\x98\x80", false);
   EXPECT_EQ(Take(), (Lines{"press 233 s0", "press 55357 s0", "press 56832 s0"}));
