@@ -108,7 +108,7 @@ TEST(ScreenPlacement, ScreenShotIsTheSampledColourAtLeastTwoPixelsWide) {
   S->HasColour = true;
   for (const TRect& R : {Rect(5, 5, 6, 6), Rect(0, 0, 7, 3)}) {
     auto Shot = TRef<TImage>::Adopt(GetScreenShot(S.Get(), R));
-    ASSERT_NE(Shot, nullptr);
+    ASSERT_NE(Shot.Get(), nullptr);
     EXPECT_EQ(Shot->Width(), std::max(RectWidth(R), 2));
     EXPECT_EQ(Shot->Height(), std::max(RectHeight(R), 2));
     auto* B = dynamic_cast<TSysBitmap*>(Shot->GetOriginalBitmap());
