@@ -3,7 +3,11 @@
 
 #include <vector>
 
+#include <algorithm>
+
+#include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
 #include "platform/forms/Screen.h"
 
 namespace {
@@ -95,8 +99,21 @@ TEST(ScreenPlacement, SleepBlockChangesOnlyOnChange) {
   EXPECT_EQ(S->GetPPI(), DEFAULTPPI);
 }
 
-TEST(ScreenPlacement, ScreenShotNeedsAColour) {
+TEST(ScreenPlacement, ScreenShotIsTheSampledColourAtLeastTwoPixelsWide) {
   auto S = MakeRef<TFakeScreen>();
-  EXPECT_EQ(GetScreenShot(S.Get(), Rect(0, 0, 1, 1)), nullptr);
+  EXPECT_EQ(GetScreenShot(S.Get(), Rect(0, 0, 1, 1)), nullptr);  // nothing can be read
   EXPECT_EQ(GetScreenShot(nullptr, Rect(0, 0, 1, 1)), nullptr);
+  const TAllocImageFromBitmapFunc Prev = ALLOCIMAGEFROMBITMAP;
+  ALLOCIMAGEFROMBITMAP = &AllocImageWrapper;
+  S->HasColour = true;
+  for (const TRect& R : {Rect(5, 5, 6, 6), Rect(0, 0, 7, 3)}) {
+    auto Shot = TRef<TImage>::Adopt(GetScreenShot(S.Get(), R));
+    ASSERT_NE(Shot.Get(), nullptr);
+    EXPECT_EQ(Shot->Width(), std::max(RectWidth(R), 2));
+    EXPECT_EQ(Shot->Height(), std::max(RectHeight(R), 2));
+    auto* B = dynamic_cast<TSysBitmap*>(Shot->GetOriginalBitmap());
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->Pixels24(B->Height - 1)[B->Width - 1], (TFColor{1, 2, 3}));
+  }
+  ALLOCIMAGEFROMBITMAP = Prev;
 }
