@@ -119,14 +119,17 @@ SDL_Cursor* CursorOf(int32_t Id) {
 // answers 10 + its index (ids from 20 on show the arrow).
 int32_t CreateSDLCursor(TImage* Image, const TPoint& HotSpot) {
   if (!Image || !SDLVideoStarted()) return 0;
-  TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(GetImageSysBitmap(Image, true, false, false));
+  // The store's own level 0, cached by the store: not ours to free.
+  TSysBitmap* B = GetImageSysBitmap(Image, true, false, false);
   if (!B || B->Width <= 0 || B->Height <= 0) return 0;
   SDL_Surface* S = SDL_CreateRGBSurfaceWithFormat(0, B->Width, B->Height, 32, SDL_PIXELFORMAT_BGRA32);
   if (!S) return 0;
   for (int32_t Y = 0; Y < B->Height; ++Y)
     std::memcpy(static_cast<uint8_t*>(S->pixels) + size_t(Y) * size_t(S->pitch), B->Pixels32(Y),
                 size_t(B->Width) * 4);
-  TCursorItem Item{S, SDL_CreateColorCursor(S, HotSpot.X, HotSpot.Y)};
+  // The cursor keeps its own copy of the pixels.
+  TCursorItem Item{nullptr, SDL_CreateColorCursor(S, HotSpot.X, HotSpot.Y)};
+  SDL_FreeSurface(S);
   CursorList().push_back(Item);
   return 10 + int32_t(CursorList().size()) - 1;
 }

@@ -14,6 +14,7 @@
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/DrawForm.h"
+#include "platform/forms/Screen.h"
 #include "platform/forms/ViewWrapper.h"
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
@@ -111,6 +112,14 @@ TEST_F(SDLDrawnFormFixture, FillsImagesPartialUpdatesResizeAndClose) {
   for (int32_t Y : {0, 15, 16, 31})
     for (int32_t X : {0, 15, 16, 31}) Expect(100 + X, 60 + Y, QuarterColour(X, Y), "picture");
   Expect(199, 149, GreyPixel, "far corner");
+  // The screen services see the display and read its pixels.
+  TScreen* Sc = Screen();
+  ASSERT_NE(Sc, nullptr);
+  ASSERT_GE(Sc->GetMonitorsCount(), 1);
+  EXPECT_EQ(Sc->GetScreenSize(), (TSize{1280, 1024}));
+  TFColor Sampled;
+  ASSERT_TRUE(Sc->SampleColor(Form->ClientToScreen({20, 15}), Sampled));
+  EXPECT_EQ(Sampled, (TFColor{0, 255, 255}));
 
   // A later partial update repaints one rectangle; the rest stays.
   Form->Paint = [&](TDevDrawSurface* S) { S->FillRect(Rect(0, 0, 10000, 10000), YellowFill); };

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "SDLTestSupport.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/SysImage.h"
+#include "platform/forms/MouseCursor.h"
 #include "platform/forms/QzForm.h"
 #include "platform/forms/TextInputClient.h"
 #include "platform/forms/ViewWrapper.h"
@@ -336,6 +340,27 @@ TEST_F(SDLFormControllerFixture, BoundsFollowTheWindowAndAStyleChangeKeepsThem) 
   EXPECT_EQ(Form->BoundsRect, Rect(70, 80, 370, 330));
   EXPECT_TRUE(C->SetStayOnTop(true));
   EXPECT_FALSE(C->SetStayOnTop(true));
+}
+
+TEST_F(SDLFormControllerFixture, RegisteredCursorsAreShownByIdAndOthersShowTheArrow) {
+  TSysBitmap* B = AllocSysBitmap(8, 8, PF_BGRA8);
+  for (int32_t Y = 0; Y < 8; ++Y)
+    for (int32_t X = 0; X < 8; ++X) B->Pixels32(Y)[X] = {0, 0, 255, 255};
+  auto Img = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"cursor"));
+  const int32_t First = CREATECURSOR(Img.Get(), {1, 1});
+  const int32_t Second = CREATECURSOR(Img.Get(), {2, 2});
+  ASSERT_GE(First, 10);
+  EXPECT_EQ(Second, First + 1);
+  Form->SetCursor(0);
+  SDL_Cursor* Arrow = SDL_GetCursor();
+  Form->SetCursor(Second);
+  EXPECT_NE(SDL_GetCursor(), Arrow);
+  EXPECT_EQ(Form->Cursor, Second);
+  Form->SetCursor(Second + 1);  // not registered: the arrow
+  EXPECT_EQ(SDL_GetCursor(), Arrow);
+  Form->SetCursor(3);  // the text beam
+  EXPECT_NE(SDL_GetCursor(), Arrow);
+  Form->SetCursor(0);
 }
 
 }  // namespace
