@@ -72,9 +72,12 @@ TEST_F(SDLApplicationFixture, PostsFromWorkersKeepTheirOrderBetweenSDLEvents) {
 
 TEST_F(SDLApplicationFixture, AnExceptionOfAnEventIsPrintedAndTheLoopGoesOn) {
   static int Seen = 0;
+  // An event type of the test's own: the first registration of the process
+  // may be the application's wake event.
+  static const uint32_t TestEvent = SDL_RegisterEvents(1);
   Seen = 0;
   TSDLApplication::OnSDLEvent = [](const SDL_Event& E) -> bool {
-    if (E.type != SDL_USEREVENT) return false;
+    if (E.type != TestEvent) return false;
     if (++Seen == 1) throw TCommonException(u"broken handler");
     if (Seen == 2) throw 42;
     App->Terminate();
@@ -82,7 +85,7 @@ TEST_F(SDLApplicationFixture, AnExceptionOfAnEventIsPrintedAndTheLoopGoesOn) {
   };
   for (int I = 0; I < 3; ++I) {
     SDL_Event E{};
-    E.type = SDL_USEREVENT;
+    E.type = TestEvent;
     SDL_PushEvent(&E);
   }
   testing::internal::CaptureStdout();
