@@ -9,6 +9,7 @@
 #include "base/SysLocal.h"
 #include "files/FileUtils.h"
 #include "files/SystemFolders.h"
+#include "gpu/formdrawer/Dev3DDrawer.h"
 #include "gpu/gl/GLBackend.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/TileLayout.h"
@@ -20,6 +21,7 @@
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
 
 int main(int argc, char** argv) {
@@ -30,8 +32,10 @@ int main(int argc, char** argv) {
   // where the program was started are resolved against that first.
   const String StartFolder = GetCurrentPath(true);
   InstallLinuxPlatform();
+  InstallSDLPlatform();
   InstallImageUnits();
   InstallGLBackend();
+  InstallHardwareFormDrawer();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

@@ -101,9 +101,25 @@ run_tests() {
   return $rc
 }
 
+# The UI tests open real windows: an Xvfb display of their own (a free
+# number), SDL on X11 and Mesa's software GL. Every other process keeps the
+# window-less modes (VC_HEADLESS=1); the UI tests start SDL themselves.
+start_display() {
+  local fd_file
+  fd_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+  XVFB_PID=$!
+  for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+  [ -s "$fd_file" ] || { echo "Xvfb did not start"; rm -f "$fd_file"; return 1; }
+  export DISPLAY=":$(head -n1 "$fd_file")" SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 VC_HEADLESS=1
+  rm -f "$fd_file"
+  trap 'kill $XVFB_PID 2>/dev/null; summary' EXIT
+}
+
 step set-up tools/setup.sh
 step configure configure
 step build cmake --build "$BUILD" -j "$JOBS"
+step display start_display
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 step test run_tests

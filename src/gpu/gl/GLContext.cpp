@@ -29,6 +29,7 @@ struct TShareGroup {
 TSysLock GroupLock;
 TShareGroup Group;
 bool ClipControlAllowed = true;
+std::atomic<const TGLWindowSystem*> WindowSystem{nullptr};
 std::atomic<bool> DeviceHidden{false};
 
 std::mutex PendingLock;
@@ -89,6 +90,9 @@ bool OpenGroup() {
 
 struct TGLContext::TImpl {
   EGLContext Context = EGL_NO_CONTEXT;
+  // A context of the installed window system instead of EGL.
+  const TGLWindowSystem* System = nullptr;
+  void* SystemContext = nullptr;
   bool ClipControl = false;
 };
 
@@ -106,18 +110,36 @@ void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail) {
 
 TGLContext::TGLContext(void* NativeWindow) : FImpl(std::make_unique<TImpl>()), FNativeWindow(NativeWindow) {
   DisableAllFPUExceptions();
-  GLFatal(DeviceHidden || !OpenGroup(), "no gpu device found.");
-  {
-    std::lock_guard Guard(GroupLock);
-    FImpl->Context = NewContext(Group.Display, Group.Root);
+  GLFatal(DeviceHidden, "no gpu device found.");
+  if (const TGLWindowSystem* WS = WindowSystem.load()) {
+    FImpl->System = WS;
+    FImpl->SystemContext = WS->CreateContext(NativeWindow);
+    GLFatal(!FImpl->SystemContext, "no gpu device found.", "the window system made no GL 3.3 core context");
+    // The window system may have made it current already; make it so in
+    // this class's bookkeeping too.
+    CurrentContext = nullptr;
+  } else {
+    GLFatal(!OpenGroup(), "no gpu device found.");
+    {
+      std::lock_guard Guard(GroupLock);
+      FImpl->Context = NewContext(Group.Display, Group.Root);
+    }
+    GLFatal(FImpl->Context == EGL_NO_CONTEXT, "no gpu device found.", "eglCreateContext failed");
   }
-  GLFatal(FImpl->Context == EGL_NO_CONTEXT, "no gpu device found.", "eglCreateContext failed");
   MakeCurrent();
   FImpl->ClipControl = ClipControlAllowed && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
   if (FImpl->ClipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 }
 
 TGLContext::~TGLContext() {
+  if (FImpl->System) {
+    if (CurrentContext == this) {
+      FImpl->System->MakeCurrent(nullptr, nullptr);
+      CurrentContext = nullptr;
+    }
+    if (FImpl->SystemContext) FImpl->System->DestroyContext(FImpl->SystemContext);
+    return;
+  }
   if (CurrentContext == this) {
     eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     CurrentContext = nullptr;
@@ -129,12 +151,33 @@ void TGLContext::MakeCurrent() { GLFatal(!TryMakeCurrent(), "eglMakeCurrent fail
 
 bool TGLContext::TryMakeCurrent() {
   if (CurrentContext == this) return true;
-  if (!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context)) return false;
+  if (FImpl->System) {
+    if (!FImpl->System->MakeCurrent(FImpl->SystemContext, FNativeWindow)) return false;
+  } else if (!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context)) {
+    return false;
+  }
   CurrentContext = this;
   FOwner = &ThreadTag;
   DeleteQueued();
   return true;
 }
+
+bool TGLContext::BindWindowDrawable(int32_t& Width, int32_t& Height) {
+  if (!FImpl->System || !FNativeWindow) return false;
+  if (!FImpl->System->BindDrawable(FImpl->SystemContext, FNativeWindow, Width, Height)) return false;
+  if (CurrentContext != this) {
+    CurrentContext = this;
+    FOwner = &ThreadTag;
+    DeletePending();
+  }
+  return true;
+}
+
+void TGLContext::SwapWindow() {
+  if (FImpl->System && FNativeWindow) FImpl->System->SwapBuffers(FNativeWindow);
+}
+
+void SetGLWindowSystem(const TGLWindowSystem* System) { WindowSystem = System; }
 
 bool TGLContext::IsOwnedByThisThread() const { return FOwner.load() == &ThreadTag; }
 

@@ -6,8 +6,11 @@
 // group, so textures, samplers, buffers and programs made on one renderer are
 // usable on every other; framebuffers and vertex arrays are per context.
 //
-// The window-system side stays inside this class: contexts are EGL
-// surfaceless (Mesa) for now; a window context adds its own present.
+// The window-system side stays inside this class. Headless processes make
+// EGL surfaceless (Mesa) contexts; a process with windows installs its window
+// system (SetGLWindowSystem) before the first context, and then every context,
+// window or offscreen, comes from it, in its own share group. The back end
+// itself includes no window-system header.
 //
 // GL names released on a thread without a context of the share group are
 // queued and deleted by the next context made current.
@@ -48,12 +51,38 @@ public:
 
   void* NativeWindow() const { return FNativeWindow; }
 
+  // A window context: makes the context current on the window's drawable and
+  // answers the drawable's size in pixels; false (nothing current changed)
+  // when the window has no native window at the moment or no window system
+  // is installed. SwapWindow then shows the drawable's back buffer.
+  bool BindWindowDrawable(int32_t& Width, int32_t& Height);
+  void SwapWindow();
+
 private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   void* FNativeWindow = nullptr;
   std::atomic<const void*> FOwner{nullptr};
 };
+
+// The window system behind the contexts of a process with windows. Every
+// function is called with the GL state of the calling thread; View is the
+// NativeWindow a context was made for (nil: offscreen).
+struct TGLWindowSystem {
+  // A GL 3.3 core context in the window system's one share group, or nil.
+  void* (*CreateContext)(void* View) = nullptr;
+  void (*DestroyContext)(void* Context) = nullptr;
+  // Makes Context current on the calling thread: on the view's drawable when
+  // it has one now, else on a hidden drawable. Nil Context: none current.
+  bool (*MakeCurrent)(void* Context, void* View) = nullptr;
+  // Makes Context current on the view's drawable and answers its size in
+  // pixels; false when the view has no drawable now.
+  bool (*BindDrawable)(void* Context, void* View, int32_t& Width, int32_t& Height) = nullptr;
+  void (*SwapBuffers)(void* View) = nullptr;
+};
+// Installs (or with nil removes) the window system for contexts made later.
+// Not owned: it must outlive them.
+void SetGLWindowSystem(const TGLWindowSystem* System);
 
 // Writes Msg (and " -> " Detail when Detail is not empty) as one line to
 // standard output, then raises Exception "fatal". Nothing when Condition is

@@ -224,27 +224,38 @@ bool TGLRenderer::EndScene() {
 void TGLRenderer::DisplayRT(TGLTex* Tex) {
   if (!Context || !Tex) return;
   Tex->Rendered = true;
-  if (!Context->HasView()) {
-    glFlush();
-    return;
-  }
-  // A window: the back buffer is drawn onto the default framebuffer (white
-  // behind transparent pixels), flipped because windows are bottom-up.
-  Context->MakeCurrent();
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const int32_t W = Tex->AllocSize.cx, H = Tex->AllocSize.cy;
-  glViewport(0, 0, W, H);
-  glClearColor(1, 1, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  const float Hy = Context->HasClipControl() ? -H / 2.0f : H / 2.0f;
-  const float V[4][12] = {{-W / 2.0f, Hy, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1},
-                          {-W / 2.0f, -Hy, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1},
-                          {W / 2.0f, Hy, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1},
-                          {W / 2.0f, -Hy, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1}};
-  DrawFlat(FlatTextureOperator, &V[0][0], W, H, Tex);
+  // The back buffer is the window's retained picture: a partial update draws
+  // into it and Present shows it; nothing reaches the window before that.
+  glFlush();
 }
 
-bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_t) { return true; }
+bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_t) {
+  if (!Context || !Context->HasView()) return true;
+  if (!BackBuffer) return false;
+  // The whole retained picture goes to the window's back buffer (its content
+  // is undefined after a swap), flipped because windows are bottom-up, and
+  // is shown. Pixels of the window outside the picture stay white.
+  int32_t W = 0, H = 0;
+  if (!Context->BindWindowDrawable(W, H)) return false;
+  const int32_t SW = BackBuffer->AllocSize.cx, SH = BackBuffer->AllocSize.cy;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackBuffer->Name, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDrawBuffer(GL_BACK);
+  glDisable(GL_SCISSOR_TEST);
+  if (SW < W || SH < H) {
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // Picture row 0 (its top) lands on the drawable's top row, H - 1.
+  glBlitFramebuffer(0, 0, SW, SH, 0, H, SW, H - SH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  Context->SwapWindow();
+  // The next encoder binds its own framebuffer again.
+  FImpl->Encoding = false;
+  return true;
+}
 
 void TGLRenderer::ApplyBlend(TSrcBlendFactor Blend) {
   switch (Blend) {

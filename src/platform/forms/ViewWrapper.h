@@ -16,6 +16,8 @@ public:
   int32_t Index = -1;              // the window's handle
   void* NativeWindow = nullptr;    // the platform window; nil for hidden ones
   double ScaleX = 1, ScaleY = 1;   // backing scale factors of the view
+  // Set by Quit: a closing modal form passes the close on to its owner.
+  bool RecursiveClose = false;
 
   double GetScaleX() const { return ScaleX; }
   double GetScaleY() const { return ScaleY; }

@@ -36,6 +36,8 @@ THeadlessApplication::THeadlessApplication() : FState(std::make_unique<TState>()
   PlatformApp = this;
 }
 
+THeadlessApplication::~THeadlessApplication() = default;
+
 void THeadlessApplication::Dispose() {
   {
     std::lock_guard<TSysLock> G(PlatformLock);
@@ -55,11 +57,35 @@ void THeadlessApplication::Initialize() {}
 bool THeadlessApplication::PerformPost(int32_t SeqNo) {
   std::lock_guard<TSysLock> G(PlatformLock);
   if (PlatformApp != this) return false;
-  std::lock_guard<std::mutex> L(FState->M);
-  if (FState->Terminated) return false;
-  FState->Scheduled.push_back(SeqNo);
-  FState->Wake.notify_one();
+  bool WasEmpty;
+  {
+    std::lock_guard<std::mutex> L(FState->M);
+    if (FState->Terminated) return false;
+    WasEmpty = FState->Scheduled.empty();
+    FState->Scheduled.push_back(SeqNo);
+  }
+  // The loop drains the queue before it waits again: one wake per empty
+  // queue is enough.
+  if (WasEmpty) WakeLoop();
   return true;
+}
+
+void THeadlessApplication::WakeLoop() {
+  std::lock_guard<std::mutex> L(FState->M);
+  FState->Wake.notify_all();
+}
+
+bool THeadlessApplication::TakeScheduled(int32_t& SeqNo) {
+  std::lock_guard<std::mutex> G(FState->M);
+  if (FState->StopLoop || FState->Scheduled.empty()) return false;
+  SeqNo = FState->Scheduled.front();
+  FState->Scheduled.pop_front();
+  return true;
+}
+
+bool THeadlessApplication::LoopStopped() {
+  std::lock_guard<std::mutex> G(FState->M);
+  return FState->StopLoop;
 }
 
 void THeadlessApplication::StopTimers() {
@@ -158,10 +184,13 @@ bool THeadlessApplication::GetTerminated() {
 
 void THeadlessApplication::Terminate() {
   TApplication::Terminate();
-  std::lock_guard<std::mutex> G(FState->M);
-  FState->Terminated = true;
-  FState->StopLoop = true;
-  FState->Wake.notify_all();
+  {
+    std::lock_guard<std::mutex> G(FState->M);
+    FState->Terminated = true;
+    FState->StopLoop = true;
+    FState->Wake.notify_all();
+  }
+  WakeLoop();
 }
 
 String THeadlessApplication::GetTitle() {

@@ -17,6 +17,7 @@
 class THeadlessApplication : public TApplication {
 public:
   THeadlessApplication();
+  ~THeadlessApplication() override;
 
   void Initialize() override;
   void Run() override;
@@ -45,9 +46,18 @@ public:
 
 protected:
   void Dispose() override;
+  // The loop's wait and wake: the only parts a windowing application
+  // replaces. RunLoop runs scheduled posts in order until Terminate; WakeLoop
+  // is called (without the queue's lock, from any thread) when a post arrives
+  // at an empty queue or the loop is told to end.
+  virtual void RunLoop();
+  virtual void WakeLoop();
+  // The oldest scheduled sequence number; false when none is waiting or the
+  // loop was told to end.
+  bool TakeScheduled(int32_t& SeqNo);
+  bool LoopStopped();
 
 private:
-  void RunLoop();
   // Performs identifier 0 once: every thread timer on the application stops.
   void StopTimers();
   struct TState;

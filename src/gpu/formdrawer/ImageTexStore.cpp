@@ -1,0 +1,75 @@
+#include "gpu/formdrawer/ImageTexStore.h"
+
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+
+TImageTex::TImageTex(TTextureManager6* Manager, TImageTexStore* AStore) : TMultiTexture6(Manager), Store(AStore) {
+  if (Store) Index = Store->Add(this);
+}
+
+void TImageTex::Dispose() {
+  if (TImageTexStore* S = std::exchange(Store, nullptr)) {
+    const int32_t Last = S->GetCount() - 1;
+    if (Index >= 0 && Index <= Last) {
+      S->Exchange(Index, Last);
+      if (auto* Moved = static_cast<TImageTex*>(S->GetItems(Index))) Moved->Index = Index;
+      S->Delete(Last);
+    }
+  }
+  TMultiTexture6::Dispose();
+}
+
+TImageTex* TImageTexStore::GetTex(TTextureManager6* Manager, TImage* Image) {
+  if (TImageTex* T = FindTex(Manager)) return T;
+  return CreateTex(Manager, Image);
+}
+
+TImageTex* TImageTexStore::FindTex(TTextureManager6* Manager) {
+  int32_t I = 0;
+  while (I < GetCount()) {
+    auto* T = static_cast<TImageTex*>(GetItems(I));
+    if (!T->TextureManager) {
+      // Its drawer is gone: unlist it, free it and close the gap.
+      T->Store = nullptr;
+      Delete(I);
+      TRefObject::Free(T);
+      for (int32_t J = I; J < GetCount(); ++J) static_cast<TImageTex*>(GetItems(J))->Index = J;
+      continue;
+    }
+    if (T->TextureManager == Manager) return T;
+    ++I;
+  }
+  return nullptr;
+}
+
+TImageTex* TImageTexStore::CreateTex(TTextureManager6* Manager, TImage* Image) {
+  auto* T = new TImageTex(Manager, this);
+  TSysBitmap* B = GetImageSysBitmap(Image, true, true, true);
+  const bool Premul = B && B->PixelFormat && B->PixelFormat->Premultiplied;
+  T->SetSource(B, false, Rect(0, 0, Image->Width(), Image->Height()), 1, 1, Premul, false);
+  return T;
+}
+
+void TImageTexStore::Dispose() {
+  for (int32_t I = 0; I < GetCount(); ++I)
+    if (auto* T = static_cast<TImageTex*>(GetItems(I))) T->Store = nullptr;
+  FreeItems();
+  TList::Dispose();
+}
+
+TImageTexStore* GetImageTexStore(TImage* Image) {
+  if (!Image || !Image->Store) return nullptr;
+  TBitmapStore* BS = Image->Store;
+  TList* Tags = BS->Lock(true);
+  struct TUnlock {
+    TBitmapStore* S;
+    ~TUnlock() { S->Unlock(); }
+  } Unlock{BS};
+  for (int32_t I = 0; I < Tags->GetCount(); ++I)
+    if (auto* S = dynamic_cast<TImageTexStore*>(Tags->GetItems(I))) return S;
+  auto* S = new TImageTexStore;
+  Tags->Add(S);
+  return S;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The GPU textures of one image for the form drawers: at most one tiled
+// texture per texture manager (that is, per drawer), kept in a store that
+// is attached as a tag to the image's bitmap store and dies with it.
+//
+// Textures whose manager has gone are dropped by the next lookup. Each
+// TImageTex knows its position in its store; every removal keeps the
+// positions of the others equal to their indexes. Used on the painting
+// thread only; the bitmap store's tag lock guards the attaching.
+
+#include <cstdint>
+
+#include "base/List.h"
+#include "gpu/textures/MultiTexture.h"
+
+class TImage;
+class TImageTexStore;
+class TTextureManager6;
+
+// One image as a tiled texture of one texture manager.
+class TImageTex : public TMultiTexture6 {
+public:
+  // Listed in AStore when given.
+  TImageTex(TTextureManager6* Manager, TImageTexStore* AStore);
+
+  TImageTexStore* Store = nullptr;  // not owned; nil once unlisted
+  int32_t Index = -1;               // position in Store
+
+protected:
+  // Leaves the store (the last entry takes its place).
+  void Dispose() override;
+};
+
+// Owns its entries.
+class TImageTexStore : public TList {
+public:
+  // The texture of Manager, made from Image (level 0, untiled source) when
+  // there is none.
+  TImageTex* GetTex(TTextureManager6* Manager, TImage* Image);
+  // The texture of Manager or nil; drops entries whose manager has gone.
+  TImageTex* FindTex(TTextureManager6* Manager);
+  TImageTex* CreateTex(TTextureManager6* Manager, TImage* Image);
+
+protected:
+  void Dispose() override;
+};
+
+// The texture store of Image, attached on first request; nil for nil.
+TImageTexStore* GetImageTexStore(TImage* Image);

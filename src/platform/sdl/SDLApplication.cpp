@@ -1,0 +1,125 @@
+#include "platform/sdl/SDLApplication.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Exception.h"
+#include "base/UTF8.h"
+#include "platform/forms/ViewWrapper.h"
+#include "platform/sdl/SDLVideo.h"
+#include "platform/sdl/SDLWindow.h"
+
+bool TSDLApplication::AllowRecClose = true;
+void (*TSDLApplication::OnClipboardCheck)() = nullptr;
+bool (*TSDLApplication::OnSDLEvent)(const SDL_Event& Event) = nullptr;
+
+namespace {
+constexpr uint32_t TickMs = 1000;
+}  // namespace
+
+TSDLApplication::TSDLApplication() = default;
+
+void TSDLApplication::Initialize() {
+  THeadlessApplication::Initialize();
+  StartSDLVideo();
+  FWakeEvent = SDL_RegisterEvents(1);
+  FLastTick = SDL_GetTicks();
+}
+
+void TSDLApplication::WakeLoop() {
+  THeadlessApplication::WakeLoop();
+  if (FWakeEvent == 0 || FWakeEvent == uint32_t(-1)) return;
+  SDL_Event E;
+  std::memset(&E, 0, sizeof(E));
+  E.type = FWakeEvent;
+  SDL_PushEvent(&E);
+}
+
+void TSDLApplication::CloseAllForms() {
+  for (int32_t I = GetViewWrapperCount() - 1; I >= 0; --I) {
+    TViewWrapper* W = GetViewWrapper(I);
+    TSDLView* V = ViewOf(W);
+    if (!V || !V->Client) continue;
+    if (AllowRecClose) W->RecursiveClose = true;
+    TRef<TSDLView> Keep = TRef<TSDLView>::Share(V);
+    V->Client->HandleViewClose();
+  }
+}
+
+void TSDLApplication::Dispatch(const SDL_Event& Event) {
+  if (Event.type == FWakeEvent) return;  // the posts run after each event anyway
+  if (OnSDLEvent && OnSDLEvent(Event)) return;
+  if (Event.type == SDL_QUIT) {
+    CloseAllForms();
+    return;
+  }
+  DispatchSDLWindowEvent(Event);
+}
+
+void TSDLApplication::DispatchGuarded(const SDL_Event& Event) {
+  try {
+    Dispatch(Event);
+  } catch (const Exception& E) {
+    std::printf("exception with message \"%s\"\n", WideStringToUTF8(E.Message()).c_str());
+    std::fflush(stdout);
+  } catch (...) {
+    std::printf("unknown exception!!!\n");
+    std::fflush(stdout);
+  }
+}
+
+void TSDLApplication::RunScheduled() {
+  // Callback exceptions are discarded by the queue itself.
+  int32_t SeqNo;
+  while (TakeScheduled(SeqNo)) PostCallbackNotify(SeqNo);
+}
+
+void TSDLApplication::RunLoop() {
+  while (!LoopStopped()) {
+    RunScheduled();
+    if (LoopStopped()) return;
+    const uint32_t Now = SDL_GetTicks();
+    if (Now - FLastTick >= TickMs) {
+      FLastTick = Now;
+      if (OnClipboardCheck) OnClipboardCheck();
+    }
+    const uint32_t Left = TickMs - std::min(TickMs, SDL_GetTicks() - FLastTick);
+    SDL_Event E;
+    if (!SDL_WaitEventTimeout(&E, int(Left ? Left : 1))) continue;
+    DispatchGuarded(E);
+    // Everything else already waiting, but posts keep their place between
+    // events: run them before the next event.
+    while (!LoopStopped() && SDL_PollEvent(&E)) {
+      RunScheduled();
+      DispatchGuarded(E);
+    }
+  }
+}
+
+void TSDLApplication::ProcessMessages() {
+  if (!LoopStopped()) {
+    SDL_Event E;
+    while (SDL_PollEvent(&E)) DispatchGuarded(E);
+  }
+  THeadlessApplication::ProcessMessages();
+}
+
+bool HeadlessRequested() {
+  const char* V = std::getenv("VC_HEADLESS");
+  return V && std::strcmp(V, "1") == 0;
+}
+
+void CreateSDLApplication() {
+  if (dynamic_cast<TSDLApplication*>(App)) return;
+  if (HeadlessRequested() || !StartSDLVideo()) {
+    CreateHeadlessApplication();
+    return;
+  }
+  TRefObject::Free(App);
+  auto* A = new TSDLApplication;  // sets App
+  A->Initialize();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The application object of a process with windows.
+//
+// It shares the headless application's ordered post queue, terminate and
+// exit locks and shut-down; only the loop's wait and wake differ. The loop
+// waits in SDL's event queue (SDL_WaitEventTimeout), and a post made to an
+// empty queue wakes it with a user event; every SDL event and every posted
+// item runs on the main thread. An exception escaping one pass of the loop
+// is printed ("exception with message " and the message in double quotes, or
+// "unknown exception!!!") and the loop goes on. SDL_QUIT asks the forms to
+// close, newest first. A one-second tick calls the clipboard hook.
+
+#include <cstdint>
+
+#include "platform/linux/HeadlessApplication.h"
+
+union SDL_Event;
+
+class TSDLApplication : public THeadlessApplication {
+public:
+  TSDLApplication();
+
+  void Initialize() override;
+  // Handles the SDL events already waiting, then the scheduled posts.
+  void ProcessMessages() override;
+
+  // Whether quitting marks every window for recursive closing.
+  static bool AllowRecClose;
+  // The housekeeping tick (every 1000 ms while the loop runs): checks the
+  // clipboard when the clipboard services install it; nil until then.
+  static void (*OnClipboardCheck)();
+  // Called for every SDL event before the windows see it; answering true
+  // consumes it. Tests and services hook in here.
+  static bool (*OnSDLEvent)(const SDL_Event& Event);
+
+  // Asks every window to close, newest first (SDL_QUIT).
+  static void CloseAllForms();
+
+protected:
+  void RunLoop() override;
+  void WakeLoop() override;
+
+private:
+  void Dispatch(const SDL_Event& Event);
+  // Dispatch inside the loop's exception frame.
+  void DispatchGuarded(const SDL_Event& Event);
+  void RunScheduled();
+  uint32_t FWakeEvent = 0;
+  uint32_t FLastTick = 0;
+};
+
+// The application factory of a process with windows: the windowed
+// application when SDL video starts, else (VC_HEADLESS=1 in the environment,
+// no display, no GL 3.3 core) the headless one.
+void CreateSDLApplication();
+// Whether the process runs headless by choice (VC_HEADLESS=1).
+bool HeadlessRequested();

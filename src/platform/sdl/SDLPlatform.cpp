@@ -1,0 +1,13 @@
+#include "platform/sdl/SDLPlatform.h"
+
+#include "base/Application.h"
+#include "platform/forms/Screen.h"
+#include "platform/sdl/SDLApplication.h"
+#include "platform/sdl/SDLFormController.h"
+#include "platform/sdl/SDLScreen.h"
+
+void InstallSDLPlatform() {
+  CreateQzApplication = &CreateSDLApplication;
+  RegisterSDLFormController();
+  ALLOCSCREEN = &AllocSDLScreen;
+}

@@ -1,0 +1,40 @@
+#include "platform/sdl/SDLTextInputView.h"
+
+#include <algorithm>
+
+#include "platform/forms/TextInputClient.h"
+
+void TSDLTextInputView::ReplacementRange(int32_t& Start, int32_t& Length) const {
+  if (HasMarkedText()) {
+    Start = MarkedStart;
+    Length = MarkedLength;
+    return;
+  }
+  Start = std::min(CaretPos, SelBegin);
+  Length = std::max(CaretPos, SelBegin) - Start;
+}
+
+void TSDLTextInputView::InsertText(const String& Text) {
+  KeyHandledInParent = true;
+  if (!Client) return;
+  int32_t Start, Length;
+  ReplacementRange(Start, Length);
+  Client->ReplaceTextRange(Text, Start, Length);
+  Client->SetSelection(TextSelectionEx(Start + int32_t(Text.size()), 0));
+  UnmarkText();
+}
+
+void TSDLTextInputView::SetMarkedText(const String& Text) {
+  KeyHandledInParent = true;
+  if (!Client) return;
+  int32_t Start, Length;
+  ReplacementRange(Start, Length);
+  Client->ReplaceTextRange(Text, Start, Length);
+  Client->SetSelection(TextSelectionEx(Start + int32_t(Text.size()), 0));
+  if (Text.empty()) {
+    UnmarkText();
+  } else {
+    MarkedStart = Start;
+    MarkedLength = int32_t(Text.size());
+  }
+}

@@ -1,0 +1,126 @@
+#include "platform/sdl/SDLVideo.h"
+
+#include <SDL.h>
+
+#include <mutex>
+#include <string>
+
+#include "base/Threads.h"
+#include "base/UTF8.h"
+#include "gpu/gl/GLContext.h"
+#include "platform/sdl/SDLWindow.h"
+
+namespace {
+
+TSysLock StartLock;
+bool Started = false, Tried = false;
+String StartError;
+SDL_Window* Hidden = nullptr;
+SDL_GLContext Root = nullptr;
+// Serialises context creation: the root is current only while a context is
+// made from it.
+TSysLock CreateLock;
+
+// The native window a view draws on now, else the hidden one.
+SDL_Window* DrawableOf(void* View) {
+  if (View) {
+    if (auto* W = static_cast<SDL_Window*>(static_cast<TSDLView*>(View)->NativeWindow())) return W;
+  }
+  return Hidden;
+}
+
+void* CreateContext(void* View) {
+  std::lock_guard G(CreateLock);
+  if (SDL_GL_MakeCurrent(Hidden, Root) != 0) return nullptr;
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  SDL_GLContext C = SDL_GL_CreateContext(DrawableOf(View));
+  if (!C) {
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    return nullptr;
+  }
+  // Made current by its creation: swap without waiting for the display.
+  SDL_GL_SetSwapInterval(0);
+  return C;
+}
+
+void DestroyContext(void* Context) {
+  if (SDL_GL_GetCurrentContext() == Context) SDL_GL_MakeCurrent(nullptr, nullptr);
+  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(Context));
+}
+
+bool MakeCurrent(void* Context, void* View) {
+  if (!Context) return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+  return SDL_GL_MakeCurrent(DrawableOf(View), static_cast<SDL_GLContext>(Context)) == 0;
+}
+
+bool BindDrawable(void* Context, void* View, int32_t& Width, int32_t& Height) {
+  auto* W = View ? static_cast<SDL_Window*>(static_cast<TSDLView*>(View)->NativeWindow()) : nullptr;
+  if (!W || SDL_GL_MakeCurrent(W, static_cast<SDL_GLContext>(Context)) != 0) return false;
+  int Wd = 0, Ht = 0;
+  SDL_GL_GetDrawableSize(W, &Wd, &Ht);
+  Width = Wd;
+  Height = Ht;
+  return true;
+}
+
+void SwapBuffers(void* View) {
+  if (auto* W = static_cast<SDL_Window*>(static_cast<TSDLView*>(View)->NativeWindow())) SDL_GL_SwapWindow(W);
+}
+
+const TGLWindowSystem SDLWindowSystem = {CreateContext, DestroyContext, MakeCurrent, BindDrawable, SwapBuffers};
+
+bool Start() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    StartError = UTF8ToWideString(TUTF8String(SDL_GetError()));
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  Hidden = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (Hidden) Root = SDL_GL_CreateContext(Hidden);
+  if (!Root) {
+    StartError = UTF8ToWideString(TUTF8String(SDL_GetError()));
+    if (Hidden) SDL_DestroyWindow(Hidden);
+    Hidden = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
+  SDL_GL_MakeCurrent(nullptr, nullptr);
+  SetGLWindowSystem(&SDLWindowSystem);
+  return true;
+}
+
+}  // namespace
+
+bool StartSDLVideo(String* Error) {
+  std::lock_guard G(StartLock);
+  if (!Tried) {
+    Tried = true;
+    Started = Start();
+  }
+  if (!Started && Error) *Error = StartError;
+  return Started;
+}
+
+bool SDLVideoStarted() {
+  std::lock_guard G(StartLock);
+  return Started;
+}
+
+void* SDLHiddenWindow() { return Hidden; }
+
+void SDLReleaseWindowDrawable(void* Window) {
+  if (Window && SDL_GL_GetCurrentWindow() == Window) {
+    if (SDL_GLContext C = SDL_GL_GetCurrentContext())
+      SDL_GL_MakeCurrent(Hidden, C);
+  }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The native side of a window: an SDL window with a GL drawable, made when
+// the window is first shown and made again when a style that SDL fixes at
+// creation (borderless, popup) changes.
+//
+// A TSDLView is the NativeWindow of its record in the window list (the
+// TViewWrapper; its index is the window's handle), so the GPU back end finds
+// the drawable to present into through the handle. Views, like records, stay
+// for the process's life. The view hands every SDL event of its window to its
+// client (the form controller); with no client events are dropped.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/BasicTypes.h"
+#include "base/RefObject.h"
+#include "base/Types.h"
+
+class TViewWrapper;
+union SDL_Event;
+
+class TSDLViewClient {
+public:
+  virtual ~TSDLViewClient() = default;
+  // An event of the view's window (mouse, wheel, keys, text, window events).
+  virtual void HandleViewEvent(const SDL_Event& Event) = 0;
+  // The window manager asks the window to close (close button, Alt+F4, quit).
+  virtual void HandleViewClose() = 0;
+};
+
+// How the native window is made: SDL takes these only at creation.
+struct TSDLWindowStyle {
+  bool Borderless = false;
+  bool Popup = false;       // no taskbar entry, not focused by the window manager on its own
+  bool Resizable = true;
+  bool AlwaysOnTop = false;
+};
+
+class TSDLView : public TRefObject {
+public:
+  TViewWrapper* Wrapper = nullptr;
+  TSDLViewClient* Client = nullptr;
+  // Modifier state of the previous key event (modifier key downs and ups).
+  uint16_t PrevFlags = 0;
+
+  // The SDL_Window, nil until made.
+  void* NativeWindow() const { return FWindow; }
+  uint32_t WindowID() const { return FWindowID; }
+  // Makes the native window (hidden) with client bounds in screen pixels;
+  // an existing one is destroyed first. False with SDL's error in Error.
+  bool MakeNativeWindow(const TRect& ClientBounds, const TSDLWindowStyle& Style, const String& Caption,
+                        String* Error = nullptr);
+  void DestroyNativeWindow();
+  const TSDLWindowStyle& Style() const { return FStyle; }
+
+protected:
+  void Dispose() override;
+
+private:
+  void* FWindow = nullptr;
+  uint32_t FWindowID = 0;
+  TSDLWindowStyle FStyle;
+};
+
+// A new window record: with a view (a form's window; the view's client set)
+// or without (a hidden window record, nil NativeWindow).
+TViewWrapper* GetSDLWrapper(TSDLViewClient* Client, bool WithView);
+// The view of a window record, nil for hidden ones.
+TSDLView* ViewOf(const TViewWrapper* Wrapper);
+// The view of an SDL window id, nil when none.
+TSDLView* FindSDLView(uint32_t WindowID);
+// Hands an SDL event to the view of its window; false when it belongs to no
+// view. SDL_QUIT is not a window event.
+bool DispatchSDLWindowEvent(const SDL_Event& Event);
+
+// Whether GL 3.3 core contexts can be made (the hidden window's context
+// exists); otherwise prints why and answers false.
+bool HasGL33();
+
+// What the display shows of the view's client area now (read from the X
+// server, so it is what a user sees): BGRA pixels, top row first, alpha 255.
+// False when the view has no native window or the video driver is not X11.
+bool CaptureViewPixels(const TSDLView* View, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels);

@@ -1,0 +1,209 @@
+// The GPU drawer of drawn forms on the GL back end: a headless form's
+// drawer renders into its device's retained back buffer, probed pixel by
+// pixel (+-1/255), through the form's surface exactly as a window paints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "../gl/GLTestDevice.h"
+#include "gpu/Screen3D.h"
+#include "gpu/formdrawer/Dev3DDrawer.h"
+#include "gpu/formdrawer/ImageTexStore.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+#include "platform/forms/DevDrawSurface.h"
+#include "platform/forms/DrawForm.h"
+#include "platform/forms/HeadlessFormController.h"
+
+namespace {
+
+constexpr int32_t FormW = 64, FormH = 48;
+
+class TSmallHeadlessController : public THeadlessFormController {
+public:
+  using THeadlessFormController::THeadlessFormController;
+  TRect GetDefaultBoundsRect() override { return {100, 50, 100 + FormW, 50 + FormH}; }
+};
+
+TFormController* AllocSmallHeadlessController(TQzForm* F) { return new TSmallHeadlessController(F); }
+
+// A drawn form whose paint is given by the test.
+class TProbeForm : public TDrawForm {
+public:
+  using TDrawForm::TDrawForm;
+  std::function<void(TDevDrawSurface*)> Paint;
+  void DoPaint(TDevDrawSurface* S) override {
+    if (Paint) Paint(S);
+  }
+  TDev3DDrawer* Drawer() { return dynamic_cast<TDev3DDrawer*>(Surface->Drawer); }
+  TRef<TSysBitmap> Pixels() {
+    T3DSurface* BB = nullptr;
+    EXPECT_TRUE(Drawer()->Screen->Renderer->GetBackBuffer(BB));
+    return ReadBack(BB, FormW, FormH);
+  }
+};
+
+// A 4 x 2 opaque picture with a distinct colour per pixel, so a flip or a
+// mirror shows.
+TFColorA ProbePictureAt(int32_t X, int32_t Y) { return {uint8_t(60 * X), uint8_t(200 * Y), 90, 255}; }
+
+TRef<TImage> MakeProbePicture() {
+  TSysBitmap* B = AllocSysBitmap(4, 2, PF_BGRA8);
+  for (int32_t Y = 0; Y < 2; ++Y)
+    for (int32_t X = 0; X < 4; ++X) B->Pixels32(Y)[X] = ProbePictureAt(X, Y);
+  return TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"probe"));
+}
+
+const TFColorA Grey{100, 100, 100, 255}, Red{0, 0, 255, 255}, HalfBlue{255, 0, 0, 128}, Green{0, 255, 0, 255};
+
+class FormDrawerGL : public testing::Test {
+protected:
+  static void SetUpTestSuite() { InstallHardwareFormDrawer(); }
+  TRef<TProbeForm> NewForm() {
+    auto F = TRef<TProbeForm>::Adopt(new TProbeForm(ddm_Hardware, &AllocSmallHeadlessController));
+    EXPECT_NE(F->Surface, nullptr);
+    return F;
+  }
+};
+
+}  // namespace
+
+TEST_F(FormDrawerGL, FillsAndImagesLandOnTheirPixels) {
+  auto Picture = MakeProbePicture();
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);  // the whole drawer: a clear
+    S->FillRect(Rect(10, 10, 20, 20), Red);
+    S->FillRect(Rect(30, 10, 40, 20), HalfBlue);  // blended over the grey
+    S->DrawImage(Picture.Get(), Rect(0, 0, FormW, FormH), 40, 30);
+  };
+  F->Show();
+  EXPECT_EQ(F->Drawer()->Size, (TSize{FormW, FormH}));
+  auto B = F->Pixels();
+  ExpectPixel(B->Pixels32(0)[0], Grey, 1, "cleared corner");
+  ExpectPixel(B->Pixels32(47)[63], Grey, 1, "far corner");
+  ExpectPixel(B->Pixels32(10)[10], Red, 1, "fill top-left");
+  ExpectPixel(B->Pixels32(19)[19], Red, 1, "fill bottom-right");
+  ExpectPixel(B->Pixels32(20)[20], Grey, 1, "just outside the fill");
+  ExpectPixel(B->Pixels32(15)[35], TFColorA{178, 50, 50, 255}, 1, "half blue over grey");
+  for (int32_t Y = 0; Y < 2; ++Y)
+    for (int32_t X = 0; X < 4; ++X) ExpectPixel(B->Pixels32(30 + Y)[40 + X], ProbePictureAt(X, Y), 1, "picture");
+  ExpectPixel(B->Pixels32(32)[40], Grey, 1, "below the picture");
+}
+
+TEST_F(FormDrawerGL, APartialUpdateKeepsTheRest) {
+  auto F = NewForm();
+  F->Paint = [](TDevDrawSurface* S) { S->FillRect(Rect(0, 0, FormW, FormH), Grey); };
+  F->Show();
+  F->Paint = [](TDevDrawSurface* S) { S->FillRect(Rect(0, 0, FormW, FormH), Green); };
+  F->Surface->Refresh(Rect(8, 4, 16, 12));
+  auto B = F->Pixels();
+  ExpectPixel(B->Pixels32(4)[8], Green, 1, "updated top-left");
+  ExpectPixel(B->Pixels32(11)[15], Green, 1, "updated bottom-right");
+  ExpectPixel(B->Pixels32(12)[15], Grey, 1, "kept below");
+  ExpectPixel(B->Pixels32(4)[16], Grey, 1, "kept right");
+  ExpectPixel(B->Pixels32(40)[60], Grey, 1, "kept far");
+}
+
+TEST_F(FormDrawerGL, TransformedImagesFollowTheirVectors) {
+  auto Picture = MakeProbePicture();
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    TDrawTransform T;
+    T.Reset();
+    T.Flag = true;  // nearest-pixel sampling: whole texels
+    T.Origin = {4, 4};
+    T.SetVectors({2, 0}, {0, 3});
+    S->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+    // Mirrored: image x runs leftwards from x = 60.
+    T.Origin = {60, 20};
+    T.SetVectors({-1, 0}, {0, 1});
+    S->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+    // Reduced to half: from the mip levels, each pixel between the mean of
+    // its 2 x 2 block (level 1) and the mean of the picture (level 2); the
+    // sampler's level choice varies with the driver.
+    T.Origin = {4, 40};
+    T.SetVectors({0.5f, 0}, {0, 0.5f});
+    T.Flag = false;
+    S->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+    T.Flag = true;
+    // Half transparent.
+    T.Origin = {20, 40};
+    T.SetVectors({1, 0}, {0, 1});
+    T.Opacity = 0.5f;
+    S->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+  };
+  F->Show();
+  auto B = F->Pixels();
+  for (int32_t Y = 0; Y < 6; ++Y)
+    for (int32_t X = 0; X < 8; ++X)
+      ExpectPixel(B->Pixels32(4 + Y)[4 + X], ProbePictureAt(X / 2, Y / 3), 1, "scaled picture");
+  ExpectPixel(B->Pixels32(10)[4], Grey, 1, "below the scaled picture");
+  for (int32_t X = 0; X < 4; ++X) ExpectPixel(B->Pixels32(20)[59 - X], ProbePictureAt(X, 0), 1, "mirrored picture");
+  for (int32_t X = 0; X < 2; ++X) {
+    const int32_t Block = (ProbePictureAt(2 * X, 0).B + ProbePictureAt(2 * X + 1, 0).B) / 2, Whole = 90;
+    const TFColorA Got = B->Pixels32(40)[4 + X];
+    EXPECT_GE(Got.B, std::min(Block, Whole) - 2) << X;
+    EXPECT_LE(Got.B, std::max(Block, Whole) + 2) << X;
+    ExpectPixel(Got, TFColorA{Got.B, 100, 90, 255}, 2, "reduced picture");
+  }
+  const TFColorA P = ProbePictureAt(1, 0);
+  const auto Mix = [](int32_t A, int32_t Bk) { return uint8_t((A * 128 + Bk * 127 + 127) / 255); };
+  ExpectPixel(B->Pixels32(40)[21], TFColorA{Mix(P.B, 100), Mix(P.G, 100), Mix(P.R, 100), 255}, 2, "half opacity");
+}
+
+TEST_F(FormDrawerGL, ClipsMapScenePointsToDrawerPixels) {
+  auto F = NewForm();
+  F->Show();
+  TDev3DDrawer* D = F->Drawer();
+  D->SetDevParams(D->Handle, Rect(0, 0, 640, 480));
+  EXPECT_TRUE(D->SetClip(Rect(-50, -50, 100, 80)));
+  EXPECT_EQ(D->Clip, Rect(0, 0, 100, 80));
+  TScreenState S;
+  D->Screen->StoreState(S);
+  EXPECT_EQ(S.ViewRect, Rect(0, 0, 100, 80));
+  EXPECT_FLOAT_EQ(S.SceneSize.cx, 100);
+  EXPECT_FLOAT_EQ(S.SceneSize.cy, 80);
+  EXPECT_FLOAT_EQ(S.SceneRect.Right, 100);
+  EXPECT_FALSE(D->SetClip(Rect(700, 0, 800, 10)));
+  EXPECT_EQ(D->Clip, EmptyRect);
+  TScreenState After;
+  D->Screen->StoreState(After);
+  EXPECT_EQ(After.ViewRect, Rect(0, 0, 100, 80));
+  // The device follows the form: client rectangle and its screen position.
+  D->SetDevParams(D->Handle, Rect(0, 0, FormW, FormH));
+  EXPECT_EQ(D->Device->Bounds, Rect(0, 0, FormW, FormH));
+  EXPECT_EQ(D->Device->Origin, (TPoint{100, 50}));
+}
+
+TEST_F(FormDrawerGL, OneTextureStorePerImageAndOneEntryPerDrawer) {
+  auto Picture = MakeProbePicture();
+  auto Draw = [&](TDevDrawSurface* S) { S->DrawImage(Picture.Get(), Rect(0, 0, FormW, FormH), 0, 0); };
+  auto A = NewForm(), B = NewForm();
+  A->Paint = Draw;
+  B->Paint = Draw;
+  A->Show();
+  B->Show();
+  TImageTexStore* Store = GetImageTexStore(Picture.Get());
+  ASSERT_NE(Store, nullptr);
+  EXPECT_EQ(GetImageTexStore(Picture.Get()), Store);
+  ASSERT_EQ(Store->GetCount(), 2);
+  auto* TexA = static_cast<TImageTex*>(Store->GetItems(0));
+  EXPECT_EQ(TexA->TextureManager, A->Drawer()->TextureManager);
+  A.Reset();  // the first drawer goes; its entry stays until the next lookup
+  EXPECT_EQ(Store->GetCount(), 2);
+  B->Invalidate();
+  ASSERT_EQ(Store->GetCount(), 1);
+  auto* TexB = static_cast<TImageTex*>(Store->GetItems(0));
+  EXPECT_EQ(TexB->Index, 0);
+  EXPECT_EQ(TexB->TextureManager, B->Drawer()->TextureManager);
+  EXPECT_EQ(GetImageTexStore(nullptr), nullptr);
+}
+
+TEST_F(FormDrawerGL, SoftwareRequestsGetTheGPUDrawer) {
+  auto F = TRef<TProbeForm>::Adopt(new TProbeForm(ddm_Software, &AllocSmallHeadlessController));
+  EXPECT_EQ(F->GetDrawMode(), ddm_Hardware);
+  EXPECT_NE(F->Drawer(), nullptr);
+}

@@ -1,0 +1,160 @@
+// A drawn form in a real window: the SDL controller, the form's surface and
+// the GPU drawer paint into the window's retained picture, and what the X
+// server shows is probed pixel by pixel (+-1/255).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <functional>
+
+#include "SDLTestSupport.h"
+#include "gpu/formdrawer/Dev3DDrawer.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/SysImage.h"
+#include "platform/forms/DevDrawSurface.h"
+#include "platform/forms/DrawForm.h"
+#include "platform/forms/Screen.h"
+#include "platform/forms/ViewWrapper.h"
+#include "platform/sdl/SDLFormController.h"
+#include "platform/sdl/SDLPlatform.h"
+
+namespace {
+
+class TWindowProbeForm : public TDrawForm {
+public:
+  TWindowProbeForm() : TDrawForm(ddm_Hardware) {}
+  std::function<void(TDevDrawSurface*)> Paint;
+  bool* Gone = nullptr;
+  int Paints = 0;
+  void DoPaint(TDevDrawSurface* S) override {
+    ++Paints;
+    if (Paint) Paint(S);
+  }
+
+protected:
+  void Dispose() override {
+    if (Gone) *Gone = true;
+    TDrawForm::Dispose();
+  }
+};
+
+// 32 x 32: red top-left, green top-right, blue bottom-left, white
+// bottom-right quarters, so a flip or a mirror shows.
+uint32_t QuarterColour(int32_t X, int32_t Y) {
+  if (Y < 16) return X < 16 ? 0xFFFF0000u : 0xFF00FF00u;
+  return X < 16 ? 0xFF0000FFu : 0xFFFFFFFFu;
+}
+
+TRef<TImage> MakeQuarterPicture() {
+  TSysBitmap* B = AllocSysBitmap(32, 32, PF_BGRA8);
+  for (int32_t Y = 0; Y < 32; ++Y)
+    for (int32_t X = 0; X < 32; ++X) {
+      const uint32_t C = QuarterColour(X, Y);
+      B->Pixels32(Y)[X] = {uint8_t(C), uint8_t(C >> 8), uint8_t(C >> 16), 255};
+    }
+  return TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"quarters"));
+}
+
+constexpr uint32_t GreyPixel = 0xFF646464u, YellowPixel = 0xFFFFFF00u;
+const TFColorA GreyFill{100, 100, 100, 255}, YellowFill{0, 255, 255, 255};
+
+struct SDLDrawnFormFixture : testing::Test {
+  TWindowProbeForm* Form = nullptr;
+  TSDLFormController* C = nullptr;
+  std::vector<uint32_t> Shown;
+  int32_t ShownW = 0, ShownH = 0;
+
+  static void SetUpTestSuite() { InstallHardwareFormDrawer(); }
+  void SetUp() override {
+    InstallSDLPlatform();
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    Form = new TWindowProbeForm;
+    C = dynamic_cast<TSDLFormController*>(Form->Controller);
+    ASSERT_NE(C, nullptr);
+    ASSERT_NE(Form->Surface, nullptr) << "no GPU drawer";
+  }
+  void TearDown() override {
+    TRefObject::Free(Form);
+    sdltest::PumpSDL(2);
+    TRefObject::Free(App);
+  }
+  void Capture(const char* Name) {
+    sdltest::PumpSDL(5);
+    ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
+    sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
+  }
+  uint32_t At(int32_t X, int32_t Y) const { return Shown[size_t(Y) * size_t(ShownW) + size_t(X)]; }
+  void Expect(int32_t X, int32_t Y, uint32_t Want, const char* What) {
+    const uint32_t Got = At(X, Y);
+    for (int S = 0; S < 24; S += 8)
+      EXPECT_NEAR(int((Got >> S) & 255), int((Want >> S) & 255), 1)
+          << What << " at " << X << "," << Y << std::hex << " got " << Got;
+  }
+};
+
+TEST_F(SDLDrawnFormFixture, FillsImagesPartialUpdatesResizeAndClose) {
+  auto Picture = MakeQuarterPicture();
+  Form->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
+    S->FillRect(Rect(10, 10, 50, 30), YellowFill);
+    S->DrawImage(Picture.Get(), Rect(0, 0, 10000, 10000), 100, 60);
+  };
+  Form->SetBoundsRect(Rect(30, 30, 230, 180));
+  Form->Show();
+  Capture("sdl_drawn_form.ppm");
+  ASSERT_EQ(ShownW, 200);
+  ASSERT_EQ(ShownH, 150);
+  Expect(0, 0, GreyPixel, "background");
+  Expect(10, 10, YellowPixel, "fill top-left");
+  Expect(49, 29, YellowPixel, "fill bottom-right");
+  Expect(50, 30, GreyPixel, "past the fill");
+  for (int32_t Y : {0, 15, 16, 31})
+    for (int32_t X : {0, 15, 16, 31}) Expect(100 + X, 60 + Y, QuarterColour(X, Y), "picture");
+  Expect(199, 149, GreyPixel, "far corner");
+  // The screen services see the display and read its pixels.
+  TScreen* Sc = Screen();
+  ASSERT_NE(Sc, nullptr);
+  ASSERT_GE(Sc->GetMonitorsCount(), 1);
+  EXPECT_EQ(Sc->GetScreenSize(), (TSize{1280, 1024}));
+  TFColor Sampled;
+  ASSERT_TRUE(Sc->SampleColor(Form->ClientToScreen({20, 15}), Sampled));
+  EXPECT_EQ(Sampled, (TFColor{0, 255, 255}));
+
+  // A later partial update repaints one rectangle; the rest stays.
+  Form->Paint = [&](TDevDrawSurface* S) { S->FillRect(Rect(0, 0, 10000, 10000), YellowFill); };
+  Form->Surface->Refresh(Rect(150, 100, 190, 140));
+  Capture("sdl_drawn_form_partial.ppm");
+  Expect(150, 100, YellowPixel, "updated");
+  Expect(189, 139, YellowPixel, "updated corner");
+  Expect(149, 100, GreyPixel, "kept left of it");
+  Expect(100, 60, QuarterColour(0, 0), "kept picture");
+  Expect(10, 10, YellowPixel, "kept fill");
+  Expect(60, 40, GreyPixel, "kept background");
+
+  // Resizing repaints the whole client area at the new size.
+  Form->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
+    S->DrawImage(Picture.Get(), Rect(0, 0, 10000, 10000), 250, 150);
+  };
+  Form->SetBoundsRect(Rect(30, 30, 330, 230));
+  Capture("sdl_drawn_form_resized.ppm");
+  ASSERT_EQ(ShownW, 300);
+  ASSERT_EQ(ShownH, 200);
+  Expect(10, 10, GreyPixel, "repainted");
+  Expect(250, 150, QuarterColour(0, 0), "picture at its new place, top-left");
+  Expect(281, 181, QuarterColour(31, 31), "picture bottom-right");
+  Expect(299, 199, GreyPixel, "new far corner");
+
+  // Closing frees the form from a post, after hiding it at once.
+  bool Gone = false;
+  Form->Gone = &Gone;
+  Form->Close();
+  EXPECT_FALSE(Form->Visible);
+  EXPECT_FALSE(Gone);
+  sdltest::PumpSDL(3);
+  EXPECT_TRUE(Gone);
+  Form = nullptr;
+}
+
+}  // namespace

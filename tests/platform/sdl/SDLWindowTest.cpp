@@ -1,0 +1,190 @@
+#include "platform/sdl/SDLWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "SDLTestSupport.h"
+#include "gpu/DrawDevice.h"
+#include "gpu/Engine3D.h"
+#include "gpu/Renderer3D.h"
+#include "gpu/Texture3D.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "platform/forms/ViewWrapper.h"
+
+namespace sdltest {
+void WritePortablePixmap(const std::string& Path, int32_t W, int32_t H, const std::vector<uint32_t>& Pixels) {
+  FILE* F = std::fopen(Path.c_str(), "wb");
+  if (!F) return;
+  std::fprintf(F, "P6\n%d %d\n255\n", W, H);
+  for (uint32_t P : Pixels) {
+    const unsigned char RGB[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
+    std::fwrite(RGB, 1, 3, F);
+  }
+  std::fclose(F);
+}
+}  // namespace sdltest
+
+namespace {
+
+struct TWindowTestClient : TSDLViewClient {
+  int Closes = 0;
+  std::vector<uint32_t> Types;
+  void HandleViewEvent(const SDL_Event& E) override { Types.push_back(E.type); }
+  void HandleViewClose() override { ++Closes; }
+};
+
+struct SDLWindowFixture : testing::Test {
+  TWindowTestClient Client;
+  TViewWrapper* Wrapper = nullptr;
+  TSDLView* View = nullptr;
+  TDrawDevice* Device = nullptr;
+  T3DRenderer* Renderer = nullptr;
+  static constexpr int32_t W = 160, H = 120;
+
+  void SetUp() override {
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    Wrapper = GetSDLWrapper(&Client, true);
+    View = ViewOf(Wrapper);
+    ASSERT_NE(View, nullptr);
+  }
+  void TearDown() override {
+    TRefObject::Free(Renderer);
+    TRefObject::Free(Device);
+    if (View) {
+      View->Client = nullptr;
+      View->DestroyNativeWindow();
+    }
+    TRefObject::Free(App);
+  }
+  void OpenWindow() {
+    ASSERT_TRUE(View->MakeNativeWindow(Rect(40, 40, 40 + W, 40 + H), {}, u"Window test"));
+    SDL_ShowWindow(static_cast<SDL_Window*>(View->NativeWindow()));
+    sdltest::PumpSDL(10);
+    Device = new TDrawDevice(uint32_t(Wrapper->Index));
+    Device->SetParams(Rect(0, 0, W, H), {0, 0}, false);
+    Renderer = _3DEngine()->CreateRenderer(Device, {});
+    ASSERT_NE(Renderer, nullptr);
+  }
+  // Red top-left quarter, green bottom band, blue elsewhere: no symmetry.
+  void DrawAsymmetric() {
+    ASSERT_TRUE(Renderer->BeginScene());
+    Renderer->SetClipCube(Rect(0, 0, W, H), 0, 1);
+    const TRect All = Rect(0, 0, W, H), TopLeft = Rect(0, 0, W / 2, H / 2), Bottom = Rect(0, H - 20, W, H);
+    Renderer->Clear({&All, 1}, 1, TFColorA{255, 0, 0, 255}, 0, {});
+    Renderer->Clear({&TopLeft, 1}, 1, TFColorA{0, 0, 255, 255}, 0, {});
+    Renderer->Clear({&Bottom, 1}, 1, TFColorA{0, 255, 0, 255}, 0, {});
+    ASSERT_TRUE(Renderer->EndScene());
+  }
+};
+
+void ExpectBGRA(uint32_t Got, uint32_t Want, const char* What) {
+  for (int S = 0; S < 24; S += 8)
+    EXPECT_NEAR(int((Got >> S) & 255), int((Want >> S) & 255), 1) << What << std::hex << " got " << Got;
+}
+
+TEST_F(SDLWindowFixture, PresentShowsTheRetainedPictureUprightAndKeepsItForPartialUpdates) {
+  OpenWindow();
+  DrawAsymmetric();
+  // The retained picture, before it is shown.
+  T3DSurface* Back = nullptr;
+  ASSERT_TRUE(Renderer->GetBackBuffer(Back));
+  TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(W, H, PF_PREMULBGRA8));
+  ASSERT_TRUE(Back->GetData(B.Get()));
+  auto Retained = [&](int X, int Y) {
+    const TFColorA C = B->Pixels32(Y)[X];
+    return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B;
+  };
+  ExpectBGRA(Retained(5, 5), 0xFFFF0000, "retained top-left is red");
+  ExpectBGRA(Retained(W - 5, 5), 0xFF0000FF, "retained top-right is blue");
+  ExpectBGRA(Retained(5, H - 5), 0xFF00FF00, "retained bottom is green");
+
+  const TRect All = Rect(0, 0, W, H);
+  ASSERT_TRUE(Renderer->Present({&All, 1}, {&All, 1}, 0));
+  sdltest::PumpSDL(3);
+  int32_t CW = 0, CH = 0;
+  std::vector<uint32_t> Shown;
+  ASSERT_TRUE(CaptureViewPixels(View, CW, CH, Shown));
+  ASSERT_EQ(CW, W);
+  ASSERT_EQ(CH, H);
+  sdltest::WritePortablePixmap(testing::TempDir() + "sdl_window_present.ppm", CW, CH, Shown);
+  ExpectBGRA(Shown[size_t(5 * W + 5)], 0xFFFF0000, "shown top-left is red");
+  ExpectBGRA(Shown[size_t(5 * W + W - 5)], 0xFF0000FF, "shown top-right is blue");
+  ExpectBGRA(Shown[size_t((H - 5) * W + 5)], 0xFF00FF00, "shown bottom is green");
+
+  // A later partial update paints one small square; the rest stays.
+  ASSERT_TRUE(Renderer->BeginScene());
+  const TRect Square = Rect(W - 30, 10, W - 10, 30);
+  Renderer->SetClipCube(Rect(0, 0, W, H), 0, 1);
+  Renderer->Clear({&Square, 1}, 1, TFColorA{255, 255, 255, 255}, 0, {});
+  ASSERT_TRUE(Renderer->EndScene());
+  ASSERT_TRUE(Renderer->Present({&Square, 1}, {&Square, 1}, 0));
+  sdltest::PumpSDL(3);
+  ASSERT_TRUE(CaptureViewPixels(View, CW, CH, Shown));
+  ExpectBGRA(Shown[size_t(20 * W + W - 20)], 0xFFFFFFFF, "the updated square is white");
+  ExpectBGRA(Shown[size_t(5 * W + 5)], 0xFFFF0000, "top-left stays red");
+  ExpectBGRA(Shown[size_t((H - 5) * W + W - 5)], 0xFF00FF00, "bottom stays green");
+}
+
+TEST_F(SDLWindowFixture, EventsOfTheWindowReachTheClientAndCloseIsAsked) {
+  OpenWindow();
+  Client.Types.clear();
+  SDL_Event E{};
+  E.type = SDL_MOUSEMOTION;
+  E.motion.windowID = View->WindowID();
+  SDL_PushEvent(&E);
+  SDL_Event C{};
+  C.type = SDL_WINDOWEVENT;
+  C.window.event = SDL_WINDOWEVENT_CLOSE;
+  C.window.windowID = View->WindowID();
+  SDL_PushEvent(&C);
+  sdltest::PumpSDL(2);
+  EXPECT_NE(std::find(Client.Types.begin(), Client.Types.end(), uint32_t(SDL_MOUSEMOTION)), Client.Types.end());
+  EXPECT_EQ(Client.Closes, 1);
+  // Nothing closes the native window but its owner.
+  EXPECT_NE(View->NativeWindow(), nullptr);
+}
+
+TEST_F(SDLWindowFixture, HandlesAreNeverReusedAndHiddenRecordsHaveNoView) {
+  const int32_t First = Wrapper->Index;
+  TViewWrapper* Hidden = GetSDLWrapper(nullptr, false);
+  TViewWrapper* Third = GetSDLWrapper(nullptr, false);
+  EXPECT_EQ(Hidden->Index, First + 1);
+  EXPECT_EQ(Third->Index, First + 2);
+  EXPECT_EQ(Hidden->NativeWindow, nullptr);
+  EXPECT_EQ(GetViewWrapper(First), Wrapper);
+}
+
+TEST_F(SDLWindowFixture, AStyleChangeMakesANewNativeWindowTheContextFollows) {
+  OpenWindow();
+  DrawAsymmetric();
+  const TRect All = Rect(0, 0, W, H);
+  ASSERT_TRUE(Renderer->Present({&All, 1}, {&All, 1}, 0));
+  TSDLWindowStyle S;
+  S.Borderless = true;
+  ASSERT_TRUE(View->MakeNativeWindow(Rect(60, 60, 60 + W, 60 + H), S, u"Again"));
+  SDL_ShowWindow(static_cast<SDL_Window*>(View->NativeWindow()));
+  sdltest::PumpSDL(10);
+  DrawAsymmetric();
+  ASSERT_TRUE(Renderer->Present({&All, 1}, {&All, 1}, 0));
+  sdltest::PumpSDL(3);
+  int32_t CW = 0, CH = 0;
+  std::vector<uint32_t> Shown;
+  ASSERT_TRUE(CaptureViewPixels(View, CW, CH, Shown));
+  ASSERT_EQ(CW, W);
+  ExpectBGRA(Shown[size_t(5 * W + 5)], 0xFFFF0000, "the new window shows the picture");
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's session-bus connection (screen saver, input methods) keeps a buffer
+// that libdbus frees only at its own shut-down, which SDL never runs.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+#endif
