@@ -59,7 +59,7 @@ slowest_units() {
   [ -f "$log" ] || return 0
   echo "== slowest translation units (${JOBS} jobs)"
   awk -F '\t' '!/^#/ && $4 ~ /\.o$/ { t[$4] = $2 - $1 } END { for (o in t) print t[o] "\t" o }' "$log" |
-    sort -rn | head -n 10 |
+    sort -rn | awk 'NR <= 10' |
     while IFS=$'\t' read -r ms obj; do
       local what=${obj#*CMakeFiles/}
       if [[ $obj == */Unity/* ]]; then
@@ -71,7 +71,8 @@ slowest_units() {
 summary() {
   echo "== step times (wall, processor)"
   printf '   %s\n' "${STEPS[@]}"
-  slowest_units
+  # A report only: it never changes the run's exit code.
+  slowest_units || true
 }
 trap summary EXIT
 

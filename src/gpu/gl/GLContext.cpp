@@ -168,7 +168,7 @@ bool TGLContext::BindWindowDrawable(int32_t& Width, int32_t& Height) {
   if (CurrentContext != this) {
     CurrentContext = this;
     FOwner = &ThreadTag;
-    DeletePending();
+    DeleteQueued();
   }
   return true;
 }
