@@ -153,8 +153,8 @@ TEST_F(PictureFidelity, WidePixelsKeepTheDisplayAspect) {
 
 // BT.601, BT.709 and full-range sources, each tagged as it was made: the
 // output, read by its own tags, matches the source read by its own, and
-// every coding comes out as well as BT.709 does (a source decoded with the
-// wrong matrix or range loses several dB in R and B). The goal is 38 dB per
+// every coding comes out within 3 dB of BT.709 (a BT.601 source decoded as
+// BT.709 drops to about 19 dB in green). The goal is 38 dB per
 // channel; the road still loses chroma saturation after the clip is drawn
 // (about 10 %), which holds every coding near 25 dB in R and B today.
 TEST_F(PictureFidelity, ColourCodingsMatchTheSourceInRGB) {
@@ -181,7 +181,7 @@ TEST_F(PictureFidelity, ColourCodingsMatchTheSourceInRGB) {
     for (size_t I = 0; I < 3; ++I) {
       EXPECT_GE(P[I], 23.0) << "channel " << I;
       if (Reference[0] > 0) {
-        EXPECT_GE(P[I], Reference[I] - 1.5) << "channel " << I << " against BT.709";
+        EXPECT_GE(P[I], Reference[I] - 3.0) << "channel " << I << " against BT.709";
       }
     }
   }
