@@ -43,7 +43,7 @@ String KivVideoOptionString(const TKivEncodeParams& P) {
   return S + u" " + P.VideoCmdLine;
 }
 
-uint8_t ChromaOfBlock(uint8_t A, uint8_t B, uint8_t C, uint8_t D) { return uint8_t((A + B + C + D + 2) >> 2); }
+uint8_t ChromaOfBlock(uint8_t Top, uint8_t Bottom) { return uint8_t((Top + Bottom + 1) >> 1); }
 
 void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame) {
   const int32_t W = std::min(Bitmap->Width, Frame.Width) & ~1;
@@ -62,8 +62,8 @@ void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame) {
       Y0[X + 1] = R0[X + 1].R;
       Y1[X] = R1[X].R;
       Y1[X + 1] = R1[X + 1].R;
-      const uint8_t Cb = ChromaOfBlock(R0[X].G, R0[X + 1].G, R1[X].G, R1[X + 1].G);
-      const uint8_t Cr = ChromaOfBlock(R0[X].B, R0[X + 1].B, R1[X].B, R1[X + 1].B);
+      const uint8_t Cb = ChromaOfBlock(R0[X].G, R1[X].G);
+      const uint8_t Cr = ChromaOfBlock(R0[X].B, R1[X].B);
       if (NV12) {
         U[X] = Cb;
         U[X + 1] = Cr;

@@ -160,10 +160,15 @@ private:
   bool OpenOutput(const TKivEncodeParams& P);
 };
 
-// The chroma sample of a 2 x 2 block: the rounded average of its four.
-uint8_t ChromaOfBlock(uint8_t A, uint8_t B, uint8_t C, uint8_t D);
+// The chroma sample of a 2 x 2 block, sited where 4:2:0 readers place it: on
+// the block's left (even) column, halfway between its two rows. It is the
+// rounded average of that column's two pixels. The video programs filter
+// left-sited chroma up to every pixel so that the even column holds the
+// sample itself, so a frame drawn one to one gives its chroma back; a block's
+// average would move colour edges half a pixel.
+uint8_t ChromaOfBlock(uint8_t Top, uint8_t Bottom);
 // Copies a 24-bit Cr, Cb, Y picture into the encoder's planes: planar 4:2:0
-// or NV12, each 2x2 block's chroma the average of its four pixels.
+// or NV12, each 2x2 block's chroma from `ChromaOfBlock` of its left column.
 void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame);
 // Whether pictures of the codec at that coded height are read as BT.601: the
 // MPEG-4 Part 2 family carries no colour tags (FFmpeg's encoders write none),

@@ -4,6 +4,7 @@
 
 #include "CommandOutput.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -252,17 +253,28 @@ TEST(KivEncoderParts, UntaggedOutputsAreRecodedForTheirReaders) {
   EXPECT_EQ(B->Pixels24(0)[2], (TFColor{128, 128, 16}));
 }
 
-TEST(KivEncoderParts, PlaneCopyAveragesTheChromaOfEachBlock) {
-  EXPECT_EQ(ChromaOfBlock(0, 0, 0, 0), 0);
-  EXPECT_EQ(ChromaOfBlock(255, 255, 255, 255), 255);
-  EXPECT_EQ(ChromaOfBlock(100, 101, 100, 101), 101) << "halves round up";
-  EXPECT_EQ(ChromaOfBlock(10, 20, 30, 41), 25);
-  // Chroma that changes along both axes: the top-left pick would give 100 and
-  // 104 (Cb), 200 and 202 (Cr).
+TEST(KivEncoderParts, PlaneCopySitesChromaOnEachBlocksLeftColumn) {
+  EXPECT_EQ(ChromaOfBlock(0, 0), 0);
+  EXPECT_EQ(ChromaOfBlock(255, 255), 255);
+  EXPECT_EQ(ChromaOfBlock(100, 101), 101) << "halves round up";
+  EXPECT_EQ(ChromaOfBlock(10, 41), 26);
+  // Chroma that changes along both axes, so that the left column's two-row
+  // average differs from the block's average (Cb 105, Cr 203 for the first
+  // block), the top-left pick and the right column's average.
+  const auto CbOfPixel = [](int32_t X, int32_t Y) { return 100 + 3 * X + 7 * Y; };
+  const auto CrOfPixel = [](int32_t X, int32_t Y) { return 200 + X + 4 * Y; };
   TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(4, 2, PF_BGR8));
   for (int32_t X = 0; X < 4; ++X)
     for (int32_t Y = 0; Y < 2; ++Y)
-      B->Pixels24(Y)[X] = TFColor{uint8_t(200 + X + 4 * Y), uint8_t(100 + 2 * X + 8 * Y), uint8_t(10 * Y + X)};
+      B->Pixels24(Y)[X] = TFColor{uint8_t(CrOfPixel(X, Y)), uint8_t(CbOfPixel(X, Y)), uint8_t(10 * Y + X)};
+  // The reference: the sample halfway down the even column, rounded half up.
+  std::vector<uint8_t> WantCb, WantCr;
+  for (int32_t X = 0; X < 4; X += 2) {
+    WantCb.push_back(uint8_t(std::lround((CbOfPixel(X, 0) + CbOfPixel(X, 1)) / 2.0)));
+    WantCr.push_back(uint8_t(std::lround((CrOfPixel(X, 0) + CrOfPixel(X, 1)) / 2.0)));
+  }
+  ASSERT_EQ(WantCb, (std::vector<uint8_t>{104, 110}));
+  ASSERT_EQ(WantCr, (std::vector<uint8_t>{202, 204}));
   for (int32_t Format : {ffPixYUV420P, ffPixNV12}) {
     std::vector<uint8_t> Y(8 * 2, 0), U(8, 0), V(8, 0);
     TFFPicture F;
@@ -273,10 +285,11 @@ TEST(KivEncoderParts, PlaneCopyAveragesTheChromaOfEachBlock) {
     EXPECT_EQ((std::vector<uint8_t>(Y.begin(), Y.begin() + 4)), (std::vector<uint8_t>{0, 1, 2, 3}));
     EXPECT_EQ((std::vector<uint8_t>(Y.begin() + 8, Y.begin() + 12)), (std::vector<uint8_t>{10, 11, 12, 13}));
     if (Format == ffPixNV12) {
-      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 4)), (std::vector<uint8_t>{105, 203, 109, 205}));
+      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 4)),
+                (std::vector<uint8_t>{WantCb[0], WantCr[0], WantCb[1], WantCr[1]}));
     } else {
-      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 2)), (std::vector<uint8_t>{105, 109}));
-      EXPECT_EQ((std::vector<uint8_t>(V.begin(), V.begin() + 2)), (std::vector<uint8_t>{203, 205}));
+      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 2)), WantCb);
+      EXPECT_EQ((std::vector<uint8_t>(V.begin(), V.begin() + 2)), WantCr);
     }
   }
   // Limited-range black and white come back as RGB black and white.

@@ -154,8 +154,9 @@ TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyOn
 }
 
 // A frame drawn one to one comes back with its chroma within one level: the
-// video programs sample chroma at its siting and the plane copy averages each
-// 2 x 2 block (the output encoded losslessly, read back as planes).
+// video programs sample chroma at its left, vertically centred siting and the
+// plane copy writes it back at that siting (the output encoded losslessly,
+// read back as planes).
 TEST_F(ProjectRenderTest, ChromaOfAOneToOneFrameRoundTrips) {
   const String Smooth = MakeProject(
       "smooth",
