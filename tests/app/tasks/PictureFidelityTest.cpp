@@ -127,9 +127,11 @@ TEST_F(PictureFidelity, TurnedClipsShowUpright) {
     ASSERT_EQ(FidelityShownSize(Source), "240x320\n");
     EXPECT_EQ(FidelityShownSize(Output), "240x320\n");
     // The picture's orientation: a turned or sideways picture scores about
-    // 10 dB (colour fidelity is the next case's).
+    // 10 dB (colour fidelity is the next case's). The reference is turned by
+    // the command line with its chroma planes, so its chroma sits where the
+    // output's left-sited chroma does not: about 21 dB when upright.
     const auto P = FidelityChannelPSNR(FidelityFrameRGB(Source, "0.5"), FidelityFrameRGB(Output, "0.5"));
-    for (double C : P) EXPECT_GE(C, 22.0);
+    for (double C : P) EXPECT_GE(C, 18.0);
   }
 }
 
