@@ -5,7 +5,8 @@
 # tools/setup.sh installs it) and `videoconverter -encoder`, interleaved, five
 # runs each under /usr/bin/time. Prints the median wall time and peak RSS of
 # each, their ratios to ffmpeg, and whether the x264 settings embedded in the
-# outputs agree.
+# outputs agree, and each 720p output's PSNR against the source (scaled to
+# 720p) beside its file size.
 #
 # The row "whole road" is `videoconverter <source>` as a user runs it: the
 # converter queues a task with the default preset and runs the task list
@@ -93,6 +94,26 @@ for t in "${TOOLS[@]}"; do
   m=$(echo "${RSS[$t]}" | median)
   printf '%-15s %7.2f s %7d MiB   time x%.2f   memory x%.2f%s\n' "${LABEL[$t]}" "$w" $((${m%.*} / 1024)) \
     "$(echo "$w / $FW" | bc -l)" "$(echo "$m / $FM" | bc -l)" "${STATUS[$t]:+   (${STATUS[$t]})}"
+done
+
+# Fidelity: each 720p output against the source scaled to 720p by the same
+# filter (bicubic), frame by frame (the psnr filter's Y, U, V and average of
+# the whole file), with the file size and its ratio to ffmpeg's.
+psnr_of() {
+  [ -s "$1" ] || { echo "(no output)"; return; }
+  ffmpeg -nostdin -hide_banner -i "$1" -i "$SRC" \
+    -lavfi "[1:v]scale=1280:720:flags=bicubic,format=yuv420p[ref];[0:v]format=yuv420p[out];[out][ref]psnr" \
+    -f null - 2>&1 | grep -o 'PSNR y:.*' | tail -n 1 | sed 's/ min:.*//'
+}
+echo "== PSNR against the source (scaled to 720p), file size"
+FS=$(stat -c %s "$WORK/out-ffmpeg.mp4" 2>/dev/null || echo 0)
+for t in "${TOOLS[@]}"; do
+  [ "$t" = whole ] && continue
+  out=$WORK/out-$t.mp4
+  [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
+  size=$(stat -c %s "$out" 2>/dev/null || echo 0)
+  printf '%-15s %s   %d KiB   size x%.2f\n' "${LABEL[$t]}" "$(psnr_of "$out")" $((size / 1024)) \
+    "$(echo "$size / ($FS + (${FS} == 0))" | bc -l)"
 done
 
 # The x264 settings each output carries in its SEI, without the fields that

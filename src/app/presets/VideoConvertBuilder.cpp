@@ -132,8 +132,16 @@ void FillSlide(TIniList* C, const String& F, TKIVVideoPreset* Q, int32_t D) {
   SetNewGUIDs(C);
 }
 
+// The size a source's picture is shown at before any turn: the coded
+// width stretched by the pixel aspect, to the nearest pixel.
+TSize DisplayedSize(const TVideoParams& P) {
+  const double A = P.PixelAspect > 0 ? P.PixelAspect : 1.0;
+  return {int32_t(std::lround(P.Size.cx * A)), P.Size.cy};
+}
+
 // The size list of the first source: the preset's "Resolution", or the
-// source's own size (turned for a quarter rotation).
+// size the source is displayed at: its pixels widened by their aspect (the
+// output has square pixels), turned for a quarter rotation.
 TCommaList OutputSize(TKIVVideoPreset* Q, const TVideoParams& P, TCommaList R) {
   if (TJXPropItem* Res = Q->FindProp(Data2ByteString("Resolution"))) {
     const TByteString V = Res->PropValue();
@@ -145,7 +153,8 @@ TCommaList OutputSize(TKIVVideoPreset* Q, const TVideoParams& P, TCommaList R) {
     if (TJXPropItem* Chosen = Rotate->FindItem(Rotate->PropValue()))
       Rotation += Chosen->PropParam(u"value").ToIntDef(0);
   const bool Quarter = Rotation % 180 == 90;
-  const int32_t W = Quarter ? P.Size.cy : P.Size.cx, H = Quarter ? P.Size.cx : P.Size.cy;
+  const TSize Shown = DisplayedSize(P);
+  const int32_t W = Quarter ? Shown.cy : Shown.cx, H = Quarter ? Shown.cx : Shown.cy;
   return CommaList(Data2ByteString(std::to_string(W) + "x" + std::to_string(H)), 'x');
 }
 

@@ -27,12 +27,14 @@ layout(std140) uniform FragmentBuffer3 { vec4 u3; };
 layout(location = 0) out vec4 fragColor;
 )";
 
-// Cube lookup: the scale and offset map 0 and 1 to the end texel centres of
-// a table of edge 32; green and blue are mirrored because the tables are
-// uploaded bottom-up.
+// Cube lookup: the scale and offset, taken from the table's own edge E, map
+// 0 and 1 to the end texel centres ((E - 1) / E and 0.5 / E), so an identity
+// table gives back every colour at any edge; green and blue are mirrored
+// because the tables are uploaded bottom-up.
 constexpr const char* CubeLookup = R"(
 vec3 CubeLookup(sampler3D A, sampler3D B, vec3 c, float m) {
-  c = c * 0.96875 + 0.015625;
+  float e = float(textureSize(A, 0).x);
+  c = c * ((e - 1.0) / e) + 0.5 / e;
   vec3 q = vec3(c.r, 1.0 - c.g, 1.0 - c.b);
   return mix(texture(A, q).rgb, texture(B, q).rgb, m);
 }
@@ -64,20 +66,24 @@ vec4 TintedContent(vec3 s, vec4 c1) {
 }
 )";
 
-// Chroma is point-sampled: every pixel takes the sample of the chroma texel
-// that covers it, so each 2 x 2 block of a 4:2:0 frame drawn one to one gets
-// its own sample, as the decoder and the encoder's plane copy assume (a
-// filtered sample would mix in a quarter of the neighbouring blocks).
+// 4:2:0 chroma sits beside the even luma column (left, as MPEG-2 and H.264
+// place it) and halfway between the two rows of its block: each pixel takes
+// the chroma filtered at its own place, a quarter of a chroma texel right of
+// where the plain coordinate lands. The place is kept within the outer texel
+// centres, so a plane sampled with wrapping never mixes in the far edge.
 constexpr const char* ChromaSample = R"(
 float ChromaAt(sampler2D t, vec2 p) {
-  vec2 s = vec2(textureSize(t, 0));
-  return texture(t, (floor(p * s) + 0.5) / s).r;
+  vec2 h = 0.5 / vec2(textureSize(t, 0));
+  return texture(t, clamp(vec2(p.x + 0.5 * h.x, p.y), h, 1.0 - h)).r;
 }
 )";
 
+// Y'CbCr to colour: u0 holds the chroma weights of the source's matrix
+// (scaled for its range), u3 the luma scale and offset of its range.
 constexpr const char* YUVDecode = R"(
+float LumaOf(float Y) { return (Y - u3.y) * u3.x; }
 vec3 YUVDecode(float Y, float U, float V) {
-  float sy = (Y - 0.0625) * 1.16438;
+  float sy = LumaOf(Y);
   return vec3(sy + (V - 0.50196) * u0.x, sy - (V - 0.50196) * u0.y - (U - 0.50196) * u0.z,
               sy + (U - 0.50196) * u0.w);
 }
@@ -389,7 +395,7 @@ void main() {
   fragColor = vec4(CubeLookup(texture6, texture7, c, u1.x), vColor.a);
 }
 )"}},
-    {"CHROMAKEYV2", {CubeLookup, ChromaSample, R"(
+    {"CHROMAKEYV2", {CubeLookup, ChromaSample, YUVDecode, R"(
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 uniform sampler2D texture2;
@@ -409,7 +415,7 @@ void main() {
   vec2 perp = pix - par * dir;
   par = min(par, length(perp));
   vec2 nw = par * dir + perp;
-  float sy = (texture(texture0, p).r - 0.0625) * 1.16438;
+  float sy = LumaOf(texture(texture0, p).r);
   vec3 c = clamp(vec3(sy + nw.y * u0.x, sy - nw.y * u0.y - nw.x * u0.z, sy + nw.x * u0.w), 0.0, 1.0);
   vec2 hx = dFdx(p) * 0.5, hy = dFdy(p) * 0.5;
   float t = u1.z;

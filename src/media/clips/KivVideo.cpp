@@ -171,7 +171,7 @@ void TKivVideo::UpdateSizeCropAspect() {
   TFrameSource* Source = GetSource();
   if (!Source) return;
   const TSize S = GetOrigSize();
-  PixelAspect = GetVideoPixelAspect(Source->Params.Aspect, S);
+  PixelAspect = GetVideoPixelAspect(Source->Params.Aspect, S, Source->Params.PixelAspect);
   float BW = 0;
   CropRect = GetFoolproofRect(BorderParams, S, float(PixelAspect), BW);
   // The frame pixels with their border; the object's size adds the pixel

@@ -55,7 +55,7 @@ TFloatRect RotateCropRect(const TFloatRect& C, int32_t Rotation) {
   }
 }
 
-double GetVideoPixelAspect(TVideoAspect Aspect, const TSize& Size) {
+double GetVideoPixelAspect(TVideoAspect Aspect, const TSize& Size, double StreamPixelAspect) {
   if (Size.cx <= 0) return 1.0;
   switch (Aspect) {
     case tva_43:
@@ -63,7 +63,7 @@ double GetVideoPixelAspect(TVideoAspect Aspect, const TSize& Size) {
     case tva_169:
       return Size.cy * 1.777778 / Size.cx;
     default:
-      return 1.0;
+      return StreamPixelAspect > 0 ? StreamPixelAspect : 1.0;
   }
 }
 

@@ -54,10 +54,10 @@ bool IsHalfTurn(int32_t Rotation);
 // The crop rectangle as entered (left, top, right, bottom cut from the
 // picture as shown) in the decoded picture's own orientation.
 TFloatRect RotateCropRect(const TFloatRect& Crop, int32_t Rotation);
-// Horizontal stretch of one decoded pixel: 1 for square pixels, else what
-// makes Size fill 4:3 or 16:9 (with the decimal constants 1.333333 and
-// 1.777778).
-double GetVideoPixelAspect(TVideoAspect Aspect, const TSize& Size);
+// Horizontal stretch of one decoded pixel: what makes Size fill 4:3 or 16:9
+// (with the decimal constants 1.333333 and 1.777778), else the stream's own
+// pixel aspect (1 for square pixels or none given).
+double GetVideoPixelAspect(TVideoAspect Aspect, const TSize& Size, double StreamPixelAspect = 1.0);
 
 // The object's natural size and border offset for the visible source
 // rectangle Rect, the pixel aspect and the border width BW. A quarter turn

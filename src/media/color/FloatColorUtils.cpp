@@ -184,6 +184,32 @@ TFloatColor TGammaConverter::Decode(const TFloatColor& C) const {
 
 // The shared converters are made on first use and live for the process; the
 // first callers are decoding threads started after the program's set-up.
+TFloatColor UnpackYUV(const uint8_t* B, bool FullRange) {
+  if (!FullRange) return UnpackLimited(B);
+  return {float(B[0] * Inv255), float((B[1] - 128) * Inv255), float((B[2] - 128) * Inv255)};
+}
+
+namespace {
+
+template <class TPixel>
+void DecodeYUVPixels(std::span<TPixel> Line, TYUVColorSpace Space, bool FullRange) {
+  const TYUVPixelConverter* Conv = GetYUVConverter(Space);
+  for (TPixel& P : Line) {
+    uint8_t* B = P.Bytes();
+    Store(B, Conv->Decode(UnpackYUV(B, FullRange)).ToFColor());
+  }
+}
+
+}  // namespace
+
+void DecodeYUVLine(std::span<TFColor> Line, TYUVColorSpace Space, bool FullRange) {
+  DecodeYUVPixels(Line, Space, FullRange);
+}
+
+void DecodeYUVLine(std::span<TFColorA> Line, TYUVColorSpace Space, bool FullRange) {
+  DecodeYUVPixels(Line, Space, FullRange);
+}
+
 TYUVPixelConverter* GetYUVConverter(TYUVColorSpace Space) {
   static const bool Made = [] {
     YUVConverters[bt_601] = new TYUVPixelConverter(0.114f, 0.299f);

@@ -105,6 +105,12 @@ private:
 
 // The shared converter of a colour space (defined for the three values only).
 TYUVPixelConverter* GetYUVConverter(TYUVColorSpace Space);
+// Y'CbCr bytes (Y, Cb, Cr in bytes 0..2 of each pixel) decoded in place to
+// B, G, R by the colour space's matrix, from limited range (Y 16..235,
+// chroma 16..240) or full range (0..255, chroma around 128); alpha kept.
+TFloatColor UnpackYUV(const uint8_t* Bytes, bool FullRange);
+void DecodeYUVLine(std::span<TFColor> Line, TYUVColorSpace Space, bool FullRange);
+void DecodeYUVLine(std::span<TFColorA> Line, TYUVColorSpace Space, bool FullRange);
 // False: the power gamma 2.2; true: the sRGB curve.
 FloatColorUtils::TPixelConverter* GetGammaConverter(bool SRGB);
 

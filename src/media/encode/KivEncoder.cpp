@@ -20,6 +20,7 @@
 #include "graphics/ops/BitmapOps.h"
 #include "media/audio/AudioFactories.h"
 #include "media/audio/AudioSource.h"
+#include "media/color/FloatColorUtils.h"
 #include "media/ffmpeg/FFMpegAudioSource.h"
 #include "media/ffmpeg/FFMpegEncoder.h"
 #include "media/soundtrack/KivAudioSource.h"
@@ -30,9 +31,6 @@ namespace {
 void LogLine(const String& S) {
   if (Log) Log->Str(S);
 }
-
-// Clamped and truncated, as the preview conversion asks.
-uint8_t ClampByte(double V) { return V < 0 ? 0 : V > 255 ? 255 : uint8_t(V); }
 
 }  // namespace
 
@@ -51,6 +49,8 @@ String KivVideoOptionString(const TKivEncodeParams& P) {
   return S + u" " + P.VideoCmdLine;
 }
 
+uint8_t ChromaOfBlock(uint8_t Top, uint8_t Bottom) { return uint8_t((Top + Bottom + 1) >> 1); }
+
 void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame) {
   const int32_t W = std::min(Bitmap->Width, Frame.Width) & ~1;
   const int32_t H = std::min(Bitmap->Height, Frame.Height) & ~1;
@@ -68,13 +68,34 @@ void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame) {
       Y0[X + 1] = R0[X + 1].R;
       Y1[X] = R1[X].R;
       Y1[X + 1] = R1[X + 1].R;
+      const uint8_t Cb = ChromaOfBlock(R0[X].G, R1[X].G);
+      const uint8_t Cr = ChromaOfBlock(R0[X].B, R1[X].B);
       if (NV12) {
-        U[X] = R0[X].G;
-        U[X + 1] = R0[X].B;
+        U[X] = Cb;
+        U[X + 1] = Cr;
       } else {
-        U[X / 2] = R0[X].G;
-        V[X / 2] = R0[X].B;
+        U[X / 2] = Cb;
+        V[X / 2] = Cr;
       }
+    }
+  }
+}
+
+bool OutputReadAsBT601(const String& Codec, int32_t CodedHeight) {
+  const bool Untagged = Codec == u"mpeg4" || Codec == u"libxvid" || Codec == u"msmpeg4" || Codec == u"msmpeg4v2" ||
+                        Codec == u"h263" || Codec == u"h263p";
+  return Untagged && CodedHeight < 720;
+}
+
+void ConvertYCbCrMatrix(TSysBitmap* Bitmap, TYUVColorSpace From, TYUVColorSpace To) {
+  const TYUVPixelConverter* F = GetYUVConverter(From);
+  const TYUVPixelConverter* T = GetYUVConverter(To);
+  for (int32_t Y = 0; Y < Bitmap->Height; ++Y) {
+    TFColor* P = Bitmap->Pixels24(Y);
+    for (int32_t X = 0; X < Bitmap->Width; ++X) {
+      // Bytes in memory: Cr (blue), Cb (green), Y (red).
+      const TFColor C = T->Encode(F->Decode(FColorToFloatColorYUV(TFColor{P[X].R, P[X].G, P[X].B}))).ToFColorYUV();
+      P[X] = TFColor{C.R, C.G, C.B};
     }
   }
 }
@@ -85,13 +106,15 @@ TSysBitmap* YCbCrToRGBBitmap(TSysBitmap* Bitmap) {
   for (int32_t Y = 0; Y < Bitmap->Height; ++Y) {
     const TFColor* S = Bitmap->Pixels24(Y);
     TFColor* D = Out->Pixels24(Y);
+    // Y, Cb, Cr into the bytes the line decode reads, through the output's
+    // own matrix.
     for (int32_t X = 0; X < Bitmap->Width; ++X) {
-      const double L = (S[X].R - 16) * 1.1644;
-      const double Cr = S[X].B - 128.0, Cb = S[X].G - 128.0;
-      D[X].R = ClampByte(L + Cr * 1.596);
-      D[X].G = ClampByte(L - Cr * 0.813 - Cb * 0.391);
-      D[X].B = ClampByte(L + Cb * 2.018);
+      uint8_t* B = D[X].Bytes();
+      B[0] = S[X].R;
+      B[1] = S[X].G;
+      B[2] = S[X].B;
     }
+    DecodeYUVLine(std::span(D, size_t(Bitmap->Width)), bt_709, false);
   }
   return Out;
 }
@@ -209,6 +232,7 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
     LogLine(u"FF NO transpone: w, h= " + IntToStr(V.Width) + u", " + IntToStr(V.Height));
   }
   V.PixelFormat = FNV12 ? ffPixNV12 : ffPixYUV420P;
+  FUntagged601 = OutputReadAsBT601(P.VideoCodec, V.Height);
   V.FrameRateNum = P.FrameRateNum;
   V.FrameRateDen = P.FrameRateDen;
   LogLine(u"TKivEncoder.Encode2, Num, Den= " + IntToStr(P.FrameRateNum) + u", " + IntToStr(P.FrameRateDen));
@@ -349,6 +373,7 @@ bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
         Rotated = AllocSysBitmap(Bitmap->Height, Bitmap->Width, PF_BGR8);
         if (Rotated) (void)Bmp24_Rotate90CCW(Bitmap, Rotated);
       }
+      if (FUntagged601) ConvertYCbCrMatrix(Rotated ? Rotated : Bitmap, bt_709, bt_601);
       CopyYCbCrToPicture(Rotated ? Rotated : Bitmap, Frame);
       TRefObject::Free(Rotated);
       Lock();

@@ -26,6 +26,7 @@
 #include "base/BasicTypes.h"
 #include "base/Monitor.h"
 #include "base/Types.h"
+#include "media/color/FloatColorUtils.h"
 #include "media/encode/FrameProducer.h"
 
 class TAudioSource;
@@ -145,6 +146,7 @@ private:
   bool FStabilizing = false;
   bool FRotate = false;
   bool FNV12 = false;
+  bool FUntagged601 = false;  // the output cannot say its matrix and is read as BT.601
   bool FFailed = false;
   int32_t FDuration = 0;
   double FFrameRate = 0;
@@ -178,8 +180,23 @@ private:
 // The name an encode writes before it is complete: "<Output>.partial".
 String PartialOutputName(const String& Output);
 
+// The chroma sample of a 2 x 2 block, sited where 4:2:0 readers place it: on
+// the block's left (even) column, halfway between its two rows. It is the
+// rounded average of that column's two pixels. The video programs filter
+// left-sited chroma up to every pixel so that the even column holds the
+// sample itself, so a frame drawn one to one gives its chroma back; a block's
+// average would move colour edges half a pixel.
+uint8_t ChromaOfBlock(uint8_t Top, uint8_t Bottom);
 // Copies a 24-bit Cr, Cb, Y picture into the encoder's planes: planar 4:2:0
-// or NV12, each 2x2 block's chroma from its top-left pixel.
+// or NV12, each 2x2 block's chroma from `ChromaOfBlock` of its left column.
 void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame);
-// The 24-bit Cr, Cb, Y picture (limited range) as a new PF_BGR8 RGB bitmap.
+// Whether pictures of the codec at that coded height are read as BT.601: the
+// MPEG-4 Part 2 family carries no colour tags (FFmpeg's encoders write none),
+// and untagged pictures below 720 lines are BT.601 to their readers.
+bool OutputReadAsBT601(const String& Codec, int32_t CodedHeight);
+// Re-codes a 24-bit Cr, Cb, Y picture (limited range) from one matrix to
+// another, in place, through unclamped R'G'B'.
+void ConvertYCbCrMatrix(TSysBitmap* Bitmap, TYUVColorSpace From, TYUVColorSpace To);
+// The 24-bit Cr, Cb, Y picture (BT.709, limited range, as the output programs
+// make it) as a new PF_BGR8 RGB bitmap.
 TSysBitmap* YCbCrToRGBBitmap(TSysBitmap* Bitmap);

@@ -265,12 +265,11 @@ bool TFFEncoder::CreateVideoEncoder() {
   P->height = O.Height;
   P->format = O.PixelFormat;
   const AVCodecID Id = F->VideoCodec->id;
-  if (Id == AV_CODEC_ID_H264 || Id == AV_CODEC_ID_HEVC || Id == AV_CODEC_ID_AV1) {
-    P->color_range = AVCOL_RANGE_MPEG;
-    P->color_primaries = AVCOL_PRI_BT709;
-    P->color_trc = AVCOL_TRC_BT709;
-    P->color_space = AVCOL_SPC_BT709;
-  }
+  // The output programs make BT.709 studio-range pictures, whatever the codec.
+  P->color_range = AVCOL_RANGE_MPEG;
+  P->color_primaries = AVCOL_PRI_BT709;
+  P->color_trc = AVCOL_TRC_BT709;
+  P->color_space = AVCOL_SPC_BT709;
   int R = FF.avcodec_parameters_to_context(F->VideoCtx, P);
   if (R < 0) {
     FFLog(u"avcodec_parameters_to_context(fVideoCtx, fVideoParams) failed: " + Code(R));

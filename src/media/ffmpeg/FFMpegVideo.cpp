@@ -167,6 +167,7 @@ TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfos(int32_t Index) {
   const AVPixFmtDescriptor* D = FF.av_pix_fmt_desc_get(AVPixelFormat(P->format));
   I.BitDepth = D ? D->comp[0].depth : 0;
   I.ColorSpace = StoredValue(P->color_space);
+  I.ColorRange = StoredValue(P->color_range);
   I.ColorPrimaries = StoredValue(P->color_primaries);
   I.ColorTrc = StoredValue(P->color_trc);
   I.HasAlpha = FormatHasAlpha(P->format);

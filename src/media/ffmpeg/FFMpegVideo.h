@@ -48,6 +48,7 @@ struct TVideoStreamInfo {
   int32_t PixelFormat = -1;
   int32_t BitDepth = 0;
   int32_t ColorSpace = 0;
+  int32_t ColorRange = 0;  // AVColorRange: 0 unspecified, 1 limited, 2 full
   int32_t ColorPrimaries = 1;
   int32_t ColorTrc = 2;
   TRational32 FrameRate;

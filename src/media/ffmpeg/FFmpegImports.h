@@ -34,7 +34,9 @@ extern "C" {
   X(av_channel_layout_compare) X(av_channel_layout_copy) X(av_channel_layout_uninit)                  \
   X(av_channel_layout_from_mask) X(av_display_rotation_get) X(av_sample_fmt_is_planar)                \
   X(av_opt_set) X(av_frame_get_buffer) X(av_frame_make_writable) X(av_display_rotation_set) X(av_compare_ts)
-#define VC_FF_SWSCALE(X) X(swscale_version) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext)
+#define VC_FF_SWSCALE(X)                                                                 \
+  X(swscale_version) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext) X(sws_getCoefficients) \
+      X(sws_setColorspaceDetails)
 #define VC_FF_SWRESAMPLE(X) \
   X(swresample_version) X(swr_alloc_set_opts2) X(swr_init) X(swr_convert) X(swr_free)
 #define VC_FF_AVCODEC(X)                                                                                 \

@@ -153,6 +153,25 @@ bool IsDirect420(int32_t F) {
          F == AV_PIX_FMT_P010LE;
 }
 
+bool IsJPEGFormat(int32_t F) {
+  return F == AV_PIX_FMT_YUVJ420P || F == AV_PIX_FMT_YUVJ422P || F == AV_PIX_FMT_YUVJ444P ||
+         F == AV_PIX_FMT_YUVJ440P || F == AV_PIX_FMT_YUVJ411P;
+}
+
+bool IsRGBFormat(int32_t F) {
+  const AVPixFmtDescriptor* D = F >= 0 ? FF.av_pix_fmt_desc_get(AVPixelFormat(F)) : nullptr;
+  return D && (D->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
+// The coding of a frame by its own tags.
+TVideoYUVCoding FrameCoding(const AVFrame* Frame, int32_t F) {
+  return {VideoMatrixOf(Frame->colorspace, Frame->height), Frame->color_range == AVCOL_RANGE_JPEG || IsJPEGFormat(F)};
+}
+
+int SwsColorspace(TVideoMatrix M) {
+  return M == vm_BT709 ? SWS_CS_ITU709 : M == vm_BT2020 ? SWS_CS_BT2020 : SWS_CS_ITU601;
+}
+
 TFFVideoFormatConvertor* Need(TFFVideoFormatConvertor*& C, int32_t Dst) {
   if (!C)
     C = new TFFVideoFormatConvertor(Dst, BicubicFlags);
@@ -257,6 +276,15 @@ bool TFFVideoFormatConvertor::ConvertFrame(const AVFrame* Frame, int32_t ASrcFor
     SrcFormat = -1;
     return false;
   }
+  // Into RGB, the source is decoded by its own matrix and range (swscale
+  // would take BT.601 for every picture).
+  if (IsRGBFormat(DstFormat) && !IsRGBFormat(ASrcFormat)) {
+    const TVideoYUVCoding C = FrameCoding(Frame, ASrcFormat);
+    const int* Table = FF.sws_getCoefficients(SwsColorspace(C.Matrix));
+    FF.sws_setColorspaceDetails(SwsCtx, Table, C.FullRange ? 1 : 0, FF.sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                1 << 16, 1 << 16);
+    SrcCoding = C;
+  }
   FF.sws_scale(SwsCtx, Frame->data, Frame->linesize, 0, DstSize.cy, DstData, DstLinesize);
   return true;
 }
@@ -283,6 +311,25 @@ void TFFVideoFormatConvertor::Dispose() {
     FF.av_frame_free(&FDstFrame);
   }
   TRefObject::Dispose();
+}
+
+TVideoMatrix VideoMatrixOf(int32_t ColorSpace, int32_t Height) {
+  switch (ColorSpace) {
+    case AVCOL_SPC_BT709:
+    case AVCOL_SPC_SMPTE240M: return vm_BT709;
+    case AVCOL_SPC_FCC:
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return vm_BT601;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return vm_BT2020;
+    default: return Height < 720 ? vm_BT601 : vm_BT709;
+  }
+}
+
+TVideoYUVCoding PlaneCodingOf(int32_t PixelFormat, int32_t ColorSpace, int32_t ColorRange, int32_t Height) {
+  const bool J = IsJPEGFormat(PixelFormat);
+  const bool Full = IsDirect420(PixelFormat) ? J || ColorRange == AVCOL_RANGE_JPEG : !J && ColorRange == AVCOL_RANGE_JPEG;
+  return {VideoMatrixOf(ColorSpace, Height), Full};
 }
 
 // ---- Images ------------------------------------------------------------------------------
@@ -402,12 +449,14 @@ bool PictureToBitmap(TSysBitmap* Bitmap, const AVFrame* Frame, int32_t F, TFFVid
     bool Ok = AVPictureToImagePlanes(P, Frame, F, Convertor) &&
               (Bits == 24 ? P.CopyYUVToBitmap24(Bitmap) : P.CopyYUVToBitmap32(Bitmap));
     if (Ok) {
-      TYUVPixelConverter* Conv = GetYUVConverter(bt_601);
+      // The planes keep the frame's range, and its matrix.
+      const TVideoYUVCoding C = PlaneCodingOf(F, Frame->colorspace, Frame->color_range, Frame->height);
+      const TYUVColorSpace Space = C.Matrix == vm_BT709 ? bt_709 : C.Matrix == vm_BT2020 ? bt_2020 : bt_601;
       for (int32_t Y = 0; Y < Size.cy; ++Y) {
         if (Bits == 24)
-          Conv->FColorsDecode(std::span(Bitmap->Pixels24(Y), size_t(Size.cx)), 0, Size.cx);
+          DecodeYUVLine(std::span(Bitmap->Pixels24(Y), size_t(Size.cx)), Space, C.FullRange);
         else
-          Conv->FColorsADecode(std::span(Bitmap->Pixels32(Y), size_t(Size.cx)), 0, Size.cx);
+          DecodeYUVLine(std::span(Bitmap->Pixels32(Y), size_t(Size.cx)), Space, C.FullRange);
       }
     }
     P.Free();

@@ -14,6 +14,7 @@
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
 #include "graphics/core/Forward.h"
+#include "graphics/core/VideoColorSpace.h"
 
 struct AVFrame;
 struct SwsContext;
@@ -53,6 +54,7 @@ public:
   int32_t DstLinesize[8] = {};
   TSize DstSize;
   int32_t DstFormat = -1;
+  TVideoYUVCoding SrcCoding;  // what an RGB destination decodes the source with
 
   void SetDstFormat(int32_t ADstFormat, int32_t ASwsFlags);
   // Planes of Size in the own buffer; false for an empty size.
@@ -71,6 +73,16 @@ protected:
 private:
   AVFrame* FDstFrame = nullptr;
 };
+
+// The matrix of a stream or frame by its tag (an AVColorSpace): BT.709,
+// BT.601 (FCC, BT.470 B/G, SMPTE 170M), BT.2020 (either form); SMPTE 240M as
+// BT.709, its near twin; untagged pictures below 720 lines are BT.601, the
+// others BT.709.
+TVideoMatrix VideoMatrixOf(int32_t ColorSpace, int32_t Height);
+// The matrix and range of the planes AVPictureToImagePlanes makes from a
+// picture of that format and tags (AVColorRange 2 or a "J" format is full
+// range; swscale brings the "J" formats it converts to limited range).
+TVideoYUVCoding PlaneCodingOf(int32_t PixelFormat, int32_t ColorSpace, int32_t ColorRange, int32_t Height);
 
 // The image's planes (one for four-channel or grey pictures, else Y, U, V),
 // locked; false, with nothing left locked, when a plane is missing.

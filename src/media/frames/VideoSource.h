@@ -35,6 +35,8 @@ struct TVideoParams {
   int32_t FPSDen = 1;
   bool HasAlpha = false;
   TVideoColorSpace ColorSpace = vcs_BT709;
+  TVideoYUVCoding Coding;  // matrix and range of the planes the source hands out
+  double PixelAspect = 1;  // width of a pixel over its height
   bool Is10Bit = false;
   int32_t LoopTime = 0;  // one animation loop in ms (animated GIF); 0 for video
   int32_t FrameCount = 0;

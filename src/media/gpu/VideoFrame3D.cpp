@@ -142,8 +142,11 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
   TCustomColoringTexture* T2 = Cubes && Grade.Table2 ? Grade.Table2 : T1;
   SetProgram(R, Program);
   SetTables(R, L, T1, T2);
-  SetConstant(R, 0, VideoFrameUtils::VideoCoefficients(Params.ColorSpace));
+  // The planes' own matrix and range, as the source that filled them knows them.
+  const TVideoYUVCoding Coding = TVideoFrame::Params.Coding;
+  SetConstant(R, 0, VideoFrameUtils::VideoCoefficients(Coding));
   SetConstant(R, 1, C1);
+  SetConstant(R, 3, VideoFrameUtils::LumaConstant(Coding));
   if (Deinterlaced) SetConstant(R, 2, VideoFrameUtils::DeinterlaceConstant(YUV->TexY->TexHeight, Params.Stage));
   if (Keyed) {
     const T3DPoint K = VideoFrameUtils::RGBKey2YUVKey(Params.Chroma.Key);
@@ -177,8 +180,9 @@ void TVideoFrame3D::Draw(const T3DPoint& Origin, const TFloatPoint& Centre, cons
   if (!YUV->TexY || !YUV->TexU || !YUV->TexV) return;
   SetProgram(R, Factory->ShVideo);
   SetTables(R, 3, Factory->DefGrade1, Factory->DefGrade2);
-  SetConstant(R, 0, VideoFrameUtils::BT2020Coefficients);
+  SetConstant(R, 0, VideoFrameUtils::VideoCoefficients(Params.Coding));
   SetConstant(R, 1, {0, 0, 0, 0});
+  SetConstant(R, 3, VideoFrameUtils::LumaConstant(Params.Coding));
   TCustomTexture* const Tex[] = {YUV->TexY, YUV->TexU, YUV->TexV};
   DrawPlanes(Screen, Tex, Origin, Centre, X, Y, Rect, Colour, nullptr);
   SetProgram(R, nullptr);

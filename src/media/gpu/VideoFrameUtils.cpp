@@ -5,8 +5,16 @@
 
 namespace VideoFrameUtils {
 
-const TVec4& VideoCoefficients(TVideoColorSpace ColorSpace) {
-  return ColorSpace == vcs_BT2020 ? BT2020Coefficients : BT709Coefficients;
+TVec4 VideoCoefficients(TVideoYUVCoding Coding) {
+  const double Kr = Coding.Matrix == vm_BT601 ? 0.299 : Coding.Matrix == vm_BT2020 ? 0.2627 : 0.2126;
+  const double Kb = Coding.Matrix == vm_BT601 ? 0.114 : Coding.Matrix == vm_BT2020 ? 0.0593 : 0.0722;
+  const double Kg = 1 - Kr - Kb, S = Coding.FullRange ? 1.0 : 255.0 / 224;
+  return {float(2 * (1 - Kr) * S), float(2 * (1 - Kr) * Kr / Kg * S), float(2 * (1 - Kb) * Kb / Kg * S),
+          float(2 * (1 - Kb) * S)};
+}
+
+TVec4 LumaConstant(TVideoYUVCoding Coding) {
+  return Coding.FullRange ? TVec4{1, 0, 0, 0} : TVec4{float(255.0 / 219), float(16.0 / 255), 0, 0};
 }
 
 uint8_t VertexAlpha(float Opacity) {

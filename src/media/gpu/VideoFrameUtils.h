@@ -2,9 +2,9 @@
 // The drawing record of a GPU video frame, the chroma key conversions and
 // the constants the video programs are given.
 //
-// The video programs turn limited-range Y'CbCr into colour with one set of
-// four coefficients (V to red, V to green, U to green, U to blue): BT.2020
-// sources use the BT.2020 set, every other source the BT.709 one. A chroma
+// The video programs turn Y'CbCr into colour with the source's own matrix
+// and range: four chroma coefficients (V to red, V to green, U to green, U to
+// blue) and a luma scale and offset (VideoCoefficients, LumaConstant). A chroma
 // key is stored as RGB (0..1 per component) and compared in the programs as
 // (Y, U, V) / 256 (RGBKey2YUVKey); older projects stored the key as Y'CbCr
 // (YUVKey2RGBKey).
@@ -38,7 +38,8 @@ struct TVideoExtParams {
   TChromakeyParams Chroma;
   bool Reserved = false;  // not read by the drawing
   TColorGradeParams Grade;
-  TVideoColorSpace ColorSpace = vcs_BT709;
+  TVideoColorSpace ColorSpace = vcs_BT709;  // picks the colour-grade profile; the
+                                            // frame's own parameters give its matrix
   double Interp = 0;  // blend towards the next frame, 0..1
 };
 
@@ -48,8 +49,12 @@ using TVec4 = std::array<float, 4>;
 inline constexpr TVec4 BT709Coefficients{1.79274106f, 0.532909036f, 0.213248298f, 2.11240172f};
 inline constexpr TVec4 BT2020Coefficients{1.6786741f, 0.650424182f, 0.187325954f, 2.14177227f};
 
-// The set a source of that colour space is drawn with.
-const TVec4& VideoCoefficients(TVideoColorSpace ColorSpace);
+// The chroma coefficients of a matrix and range: 2(1 - Kr), 2(1 - Kr) Kr / Kg,
+// 2(1 - Kb) Kb / Kg, 2(1 - Kb), times 255 / 224 for limited range.
+TVec4 VideoCoefficients(TVideoYUVCoding Coding);
+// (scale, offset, 0, 0): luma 0..1 is (Y - offset) x scale; limited range
+// (255 / 219, 16 / 255), full range (1, 0).
+TVec4 LumaConstant(TVideoYUVCoding Coding);
 // The vertex alpha of an opacity in percent: the nearest integer to
 // Opacity x 2.55 in single precision (halves to even: 50 gives 128), kept to
 // 0..255.

@@ -246,6 +246,8 @@ bool TVideoSource2::OpenInt() {
   Params.HasAlpha = V.HasAlpha;
   Params.ColorSpace =
       V.ColorSpace == kColorSpaceBT2020NCL || V.ColorSpace == kColorSpaceBT2020CL ? vcs_BT2020 : DefVideoColorSpace;
+  Params.Coding = PlaneCodingOf(V.PixelFormat, V.ColorSpace, V.ColorRange, V.Height);
+  Params.PixelAspect = V.PixelAspect > 0 ? V.PixelAspect : 1.0;
   Params.Is10Bit = V.PixelFormat == kPixYUV420P10LE || V.PixelFormat == kPixP010LE;
   Params.Size = {V.Width, V.Height};
   switch (GetAspectRatioOfVideo(V.DisplayAspect)) {

@@ -1,6 +1,6 @@
 #pragma once
 // A probe over the FFmpeg decoder for the builder tests: the picture size,
-// rotation, rate and frame count of the first video stream.
+// rotation, pixel aspect, rate and frame count of the first video stream.
 
 #include <cmath>
 
@@ -21,6 +21,7 @@ inline TVideoParams FFProbeVideoFile(const String& FileName) {
   if (I.Width <= 0 || I.Height <= 0 || I.FrameRate.Num <= 0 || I.FrameRate.Den <= 0) return P;
   P.Size = TSize{I.Width, I.Height};
   P.Rotation = I.Rotation;
+  P.PixelAspect = I.PixelAspect > 0 ? I.PixelAspect : 1.0;
   P.FPSNum = I.FrameRate.Num;
   P.FPSDen = I.FrameRate.Den;
   P.FPS = double(P.FPSNum) / P.FPSDen;

@@ -25,9 +25,10 @@ TVideoParams FakeProbe(const String& F) {
   auto It = FakeClips().find(F);
   return It == FakeClips().end() ? DefVideoParams : It->second;
 }
-TVideoParams Clip(int W, int H, int Ms, int Rotation = 0) {
+TVideoParams Clip(int W, int H, int Ms, int Rotation = 0, double PixelAspect = 1) {
   TVideoParams P = DefVideoParams;
   P.Size = TSize{W, H};
+  P.PixelAspect = PixelAspect;
   P.FPS = 1000;
   P.FPSNum = 1000;
   P.FrameCount = Ms;
@@ -196,6 +197,25 @@ TEST_P(OutputSize, FromPresetOrFirstSource) {
   ASSERT_TRUE(Ini);
   EXPECT_EQ(S(Ini->ReadString(u"Main", u"opt_scr_width", u"")), C.Width);
   EXPECT_EQ(S(Ini->ReadString(u"Main", u"opt_scr_height", u"")), C.Height);
+}
+
+// A source of wide pixels (PAL 720 x 576 at 4:3 pixels, shown 1.667 wide)
+// keeps its display aspect in square output pixels, turned or not.
+TEST_F(BuilderTest, AutoSizeKeepsTheDisplayAspectOfWidePixels) {
+  struct TCase {
+    int Rotation;
+    const char* Width;
+    const char* Height;
+  };
+  for (const TCase& C : {TCase{0, "960", "576"}, TCase{90, "576", "960"}}) {
+    FakeClips()[u"/m/pal.mov"] = Clip(720, 576, 1000, C.Rotation, 4.0 / 3);
+    auto P = Preset("Pal", "Auto");
+    ASSERT_TRUE(P);
+    TRef<TIniFile> Ini = Build(P.Get(), {u"/m/pal.mov"});
+    ASSERT_TRUE(Ini);
+    EXPECT_EQ(S(Ini->ReadString(u"Main", u"opt_scr_width", u"")), C.Width) << C.Rotation;
+    EXPECT_EQ(S(Ini->ReadString(u"Main", u"opt_scr_height", u"")), C.Height) << C.Rotation;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputSize,

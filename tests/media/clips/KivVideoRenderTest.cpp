@@ -95,7 +95,7 @@ protected:
 
   // The CPU reference, through the BT.709 converter, which the video
   // programs use for every source that is not BT.2020.
-  static std::vector<TFColor> Reference(TFrameSource* S) { return DecodedReference(S, bt_709); }
+  static std::vector<TFColor> Reference(TFrameSource* S) { return DecodedReference(S); }
 
   static TTestClips* Clips;
   int32_t W = 0, H = 0;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -299,10 +300,48 @@ TEST(KivEncoderParts, VideoOptionStrings) {
   }
 }
 
-TEST(KivEncoderParts, PlaneCopyTakesTheTopLeftChromaOfEachBlock) {
+// Outputs that cannot carry colour tags are read as BT.601 below 720 lines:
+// their pictures are re-coded from the output programs' BT.709.
+TEST(KivEncoderParts, UntaggedOutputsAreRecodedForTheirReaders) {
+  EXPECT_TRUE(OutputReadAsBT601(u"mpeg4", 576));
+  EXPECT_FALSE(OutputReadAsBT601(u"mpeg4", 720));
+  EXPECT_FALSE(OutputReadAsBT601(u"libx264", 480));
+  TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(3, 1, PF_BGR8));
+  // Cr, Cb, Y of BT.709 red, grey and black.
+  B->Pixels24(0)[0] = TFColor{240, 102, 63};
+  B->Pixels24(0)[1] = TFColor{128, 128, 126};
+  B->Pixels24(0)[2] = TFColor{128, 128, 16};
+  ConvertYCbCrMatrix(B.Get(), bt_709, bt_601);
+  // BT.601 red is Y 81, Cb 90, Cr 240; neutral colours keep their bytes.
+  EXPECT_NEAR(B->Pixels24(0)[0].R, 81, 1);
+  EXPECT_NEAR(B->Pixels24(0)[0].G, 90, 1);
+  EXPECT_NEAR(B->Pixels24(0)[0].B, 240, 1);
+  EXPECT_EQ(B->Pixels24(0)[1], (TFColor{128, 128, 126}));
+  EXPECT_EQ(B->Pixels24(0)[2], (TFColor{128, 128, 16}));
+}
+
+TEST(KivEncoderParts, PlaneCopySitesChromaOnEachBlocksLeftColumn) {
+  EXPECT_EQ(ChromaOfBlock(0, 0), 0);
+  EXPECT_EQ(ChromaOfBlock(255, 255), 255);
+  EXPECT_EQ(ChromaOfBlock(100, 101), 101) << "halves round up";
+  EXPECT_EQ(ChromaOfBlock(10, 41), 26);
+  // Chroma that changes along both axes, so that the left column's two-row
+  // average differs from the block's average (Cb 105, Cr 203 for the first
+  // block), the top-left pick and the right column's average.
+  const auto CbOfPixel = [](int32_t X, int32_t Y) { return 100 + 3 * X + 7 * Y; };
+  const auto CrOfPixel = [](int32_t X, int32_t Y) { return 200 + X + 4 * Y; };
   TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(4, 2, PF_BGR8));
   for (int32_t X = 0; X < 4; ++X)
-    for (int32_t Y = 0; Y < 2; ++Y) B->Pixels24(Y)[X] = TFColor{uint8_t(200 + X), uint8_t(100 + X), uint8_t(10 * Y + X)};
+    for (int32_t Y = 0; Y < 2; ++Y)
+      B->Pixels24(Y)[X] = TFColor{uint8_t(CrOfPixel(X, Y)), uint8_t(CbOfPixel(X, Y)), uint8_t(10 * Y + X)};
+  // The reference: the sample halfway down the even column, rounded half up.
+  std::vector<uint8_t> WantCb, WantCr;
+  for (int32_t X = 0; X < 4; X += 2) {
+    WantCb.push_back(uint8_t(std::lround((CbOfPixel(X, 0) + CbOfPixel(X, 1)) / 2.0)));
+    WantCr.push_back(uint8_t(std::lround((CrOfPixel(X, 0) + CrOfPixel(X, 1)) / 2.0)));
+  }
+  ASSERT_EQ(WantCb, (std::vector<uint8_t>{104, 110}));
+  ASSERT_EQ(WantCr, (std::vector<uint8_t>{202, 204}));
   for (int32_t Format : {ffPixYUV420P, ffPixNV12}) {
     std::vector<uint8_t> Y(8 * 2, 0), U(8, 0), V(8, 0);
     TFFPicture F;
@@ -313,10 +352,11 @@ TEST(KivEncoderParts, PlaneCopyTakesTheTopLeftChromaOfEachBlock) {
     EXPECT_EQ((std::vector<uint8_t>(Y.begin(), Y.begin() + 4)), (std::vector<uint8_t>{0, 1, 2, 3}));
     EXPECT_EQ((std::vector<uint8_t>(Y.begin() + 8, Y.begin() + 12)), (std::vector<uint8_t>{10, 11, 12, 13}));
     if (Format == ffPixNV12) {
-      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 4)), (std::vector<uint8_t>{100, 200, 102, 202}));
+      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 4)),
+                (std::vector<uint8_t>{WantCb[0], WantCr[0], WantCb[1], WantCr[1]}));
     } else {
-      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 2)), (std::vector<uint8_t>{100, 102}));
-      EXPECT_EQ((std::vector<uint8_t>(V.begin(), V.begin() + 2)), (std::vector<uint8_t>{200, 202}));
+      EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 2)), WantCb);
+      EXPECT_EQ((std::vector<uint8_t>(V.begin(), V.begin() + 2)), WantCr);
     }
   }
   // Limited-range black and white come back as RGB black and white.
@@ -325,6 +365,12 @@ TEST(KivEncoderParts, PlaneCopyTakesTheTopLeftChromaOfEachBlock) {
   TRef<TSysBitmap> RGB = TRef<TSysBitmap>::Adopt(YCbCrToRGBBitmap(B.Get()));
   EXPECT_EQ(RGB->Pixels24(0)[0].R, 0);
   EXPECT_EQ(RGB->Pixels24(0)[1].G, 255);
+  // BT.709 red (Y 63, Cb 102, Cr 240) is full red; BT.601 weights would give
+  // R 233.
+  B->Pixels24(0)[2] = TFColor{240, 102, 63};
+  RGB = TRef<TSysBitmap>::Adopt(YCbCrToRGBBitmap(B.Get()));
+  EXPECT_GE(RGB->Pixels24(0)[2].R, 253);
+  EXPECT_LE(RGB->Pixels24(0)[2].G, 2);
 }
 
 }  // namespace

@@ -112,8 +112,17 @@ TEST_P(FFMpegEncoderTest, EncodesEveryPicture) {
   const TEncodeCase& C = GetParam();
   const std::string Path = Clips.Path(C.Name);
   ASSERT_TRUE(EncodeFile(Path, UTF8ToWideString(C.Codec), C.PixelFormat, 64, 48, 10, u"-crf 30"));
-  const std::string Info = Probe(Path, "stream=codec_name,width,height,nb_read_frames");
+  const std::string Info = Probe(Path, "stream=codec_name,width,height,nb_read_frames,color_range,color_space,"
+                                       "color_primaries,color_transfer");
   EXPECT_NE(Info.find(std::string("codec_name=") + C.ProbeCodec), std::string::npos) << Info;
+  // Every codec that can carry them says what the pictures are: BT.709
+  // studio range. MPEG-4 Part 2 in AVI has no place for them (FFmpeg's
+  // encoder writes no video signal type); its pictures are re-coded for
+  // their readers instead.
+  if (std::string(C.ProbeCodec) != "mpeg4") {
+    for (const char* Tag : {"color_range=tv", "color_space=bt709", "color_primaries=bt709", "color_transfer=bt709"})
+      EXPECT_NE(Info.find(Tag), std::string::npos) << Tag << "\n" << Info;
+  }
   EXPECT_NE(Info.find("width=64"), std::string::npos) << Info;
   EXPECT_NE(Info.find("height=48"), std::string::npos) << Info;
   EXPECT_NE(Info.find("nb_read_frames=10"), std::string::npos) << Info;

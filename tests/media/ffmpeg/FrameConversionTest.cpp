@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/core/PixelFormat.h"
@@ -221,20 +222,62 @@ TEST_F(FrameConversion, NoFourByteRowsIntoOneBytePlanes) {
   EXPECT_EQ(Three->Locks, 0);
 }
 
-TEST_F(FrameConversion, YUVFramesToBitmapsThroughBT601) {
-  TTestFrame F(4, 2, AV_PIX_FMT_YUV420P);
-  for (int Y = 0; Y < 2; ++Y) std::memset(F.Row(0, Y), 81, 4);
-  std::memset(F.Row(1, 0), 90, 2);
-  std::memset(F.Row(2, 0), 240, 2);
-  TRef<TSysBitmap> B24 = TRef<TSysBitmap>::Adopt(AllocSysBitmap(4, 2, PF_BGR8));
-  TRef<TSysBitmap> B32 = TRef<TSysBitmap>::Adopt(AllocSysBitmap(4, 2, PF_BGRA8));
-  ASSERT_TRUE(AVPictureToRGB(B24.Get(), F.Frame, AV_PIX_FMT_YUV420P, Convertor));
-  ASSERT_TRUE(AVPictureToRGBA(B32.Get(), F.Frame, AV_PIX_FMT_YUV420P, Convertor));
-  EXPECT_EQ(B24->Pixels24(1)[3], (TFColor{0, 0, 254}));
-  EXPECT_EQ(B32->Pixels32(1)[3], (TFColorA{0, 0, 254, 255}));
-  // Wrong depths are refused.
-  EXPECT_FALSE(AVPictureToRGB(B32.Get(), F.Frame, AV_PIX_FMT_YUV420P, Convertor));
-  EXPECT_FALSE(AVPictureToRGBA(B24.Get(), F.Frame, -1, Convertor));
+// Each frame is decoded by its own matrix and range: untagged small frames
+// as BT.601 limited range, tagged ones by their tags, "J" formats as full
+// range.
+TEST_F(FrameConversion, YUVFramesToBitmapsByTheirOwnCoding) {
+  struct TCase {
+    AVPixelFormat Format;
+    AVColorSpace Space;
+    AVColorRange Range;
+    TFColor Want;  // B, G, R of Y 81, Cb 90, Cr 240
+  };
+  for (const TCase& C : {TCase{AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, {0, 0, 254}},
+                         TCase{AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, {0, 24, 255}},
+                         TCase{AV_PIX_FMT_YUV420P, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_JPEG, {14, 14, 238}},
+                         TCase{AV_PIX_FMT_YUVJ420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, {14, 14, 238}}}) {
+    const std::string What = std::to_string(int(C.Format)) + "/" + std::to_string(int(C.Space)) + "/" +
+                             std::to_string(int(C.Range));
+    TTestFrame F(4, 2, C.Format);
+    F.Frame->colorspace = C.Space;
+    F.Frame->color_range = C.Range;
+    for (int Y = 0; Y < 2; ++Y) std::memset(F.Row(0, Y), 81, 4);
+    std::memset(F.Row(1, 0), 90, 2);
+    std::memset(F.Row(2, 0), 240, 2);
+    TRef<TSysBitmap> B24 = TRef<TSysBitmap>::Adopt(AllocSysBitmap(4, 2, PF_BGR8));
+    TRef<TSysBitmap> B32 = TRef<TSysBitmap>::Adopt(AllocSysBitmap(4, 2, PF_BGRA8));
+    ASSERT_TRUE(AVPictureToRGB(B24.Get(), F.Frame, C.Format, Convertor)) << What;
+    ASSERT_TRUE(AVPictureToRGBA(B32.Get(), F.Frame, C.Format, Convertor)) << What;
+    EXPECT_EQ(B24->Pixels24(1)[3], C.Want) << What;
+    EXPECT_EQ(B32->Pixels32(1)[3], (TFColorA{C.Want.B, C.Want.G, C.Want.R, 255})) << What;
+    // Wrong depths are refused.
+    EXPECT_FALSE(AVPictureToRGB(B32.Get(), F.Frame, C.Format, Convertor));
+    EXPECT_FALSE(AVPictureToRGBA(B24.Get(), F.Frame, -1, Convertor));
+  }
+}
+
+// The matrix by tag, or by height when untagged; the range of the planes the
+// conversion hands out (swscale brings the "J" formats it converts to limited
+// range, and keeps a tagged full range as it is).
+TEST(FrameConversionCoding, MatrixAndRangeOfThePlanes) {
+  struct TCase {
+    int Format, Space, Range, Height;
+    TVideoMatrix Matrix;
+    bool Full;
+  };
+  for (const TCase& C : {TCase{AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 480, vm_BT709, false},
+                         TCase{AV_PIX_FMT_YUV420P, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_UNSPECIFIED, 1080, vm_BT601, false},
+                         TCase{AV_PIX_FMT_YUV420P, AVCOL_SPC_BT470BG, AVCOL_RANGE_JPEG, 576, vm_BT601, true},
+                         TCase{AV_PIX_FMT_YUV420P10LE, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG, 2160, vm_BT2020, false},
+                         TCase{AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 719, vm_BT601, false},
+                         TCase{AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 720, vm_BT709, false},
+                         TCase{AV_PIX_FMT_YUVJ420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 480, vm_BT601, true},
+                         TCase{AV_PIX_FMT_YUVJ422P, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 1080, vm_BT709, false},
+                         TCase{AV_PIX_FMT_YUV422P, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 1080, vm_BT709, true}}) {
+    const TVideoYUVCoding Got = PlaneCodingOf(C.Format, C.Space, C.Range, C.Height);
+    EXPECT_EQ(Got.Matrix, C.Matrix) << C.Format << "/" << C.Space << "/" << C.Height;
+    EXPECT_EQ(Got.FullRange, C.Full) << C.Format << "/" << C.Range;
+  }
 }
 
 TEST_F(FrameConversion, PackedFramesToBitmapsStridedOrCopied) {

@@ -18,8 +18,9 @@
 #include "media/sources/SimpleYUV.h"
 
 // The decoded picture's 8-bit planes, each pixel converted by the colour
-// space's Y'CbCr converter (chroma of the 2 x 2 block), as B, G, R.
-inline std::vector<TFColor> DecodedReference(TVideoSource* S, TYUVColorSpace Space) {
+// space's Y'CbCr converter from limited or full range (chroma of the 2 x 2
+// block), as B, G, R.
+inline std::vector<TFColor> DecodedReference(TVideoSource* S, TYUVColorSpace Space, bool FullRange = false) {
   const int32_t W = S->Params.Size.cx, H = S->Params.Size.cy;
   auto Planes = MakeRef<TSimpleYUV>(W, H);
   EXPECT_TRUE(S->GetFrameYUV(Planes.Get()));
@@ -30,9 +31,15 @@ inline std::vector<TFColor> DecodedReference(TVideoSource* S, TYUVColorSpace Spa
       Out[size_t(Y * W + X)] =
           TFColor{Planes->PlaneY->Pixels8(Y)[X], Planes->PlaneU->Pixels8(CY)[CX], Planes->PlaneV->Pixels8(CY)[CX]};
     }
-    GetYUVConverter(Space)->FColorsDecode(std::span(Out).subspan(size_t(Y * W), size_t(W)), 0, W);
+    DecodeYUVLine(std::span(Out).subspan(size_t(Y * W), size_t(W)), Space, FullRange);
   }
   return Out;
+}
+
+// The same by the source's own matrix and range.
+inline std::vector<TFColor> DecodedReference(TVideoSource* S) {
+  const TVideoYUVCoding C = S->Params.Coding;
+  return DecodedReference(S, C.Matrix == vm_BT601 ? bt_601 : C.Matrix == vm_BT2020 ? bt_2020 : bt_709, C.FullRange);
 }
 
 // Pixels whose (2 Radius + 1)-square neighbourhood in Ref is one colour.

@@ -41,8 +41,24 @@ TEST(VideoFrameTables, OpacityToVertexAlpha) {
 }
 
 TEST(VideoFrameTables, CoefficientsAndDeinterlaceConstants) {
-  EXPECT_EQ(VideoCoefficients(vcs_BT2020), BT2020Coefficients);
-  EXPECT_EQ(VideoCoefficients(vcs_BT709), BT709Coefficients);
+  for (int I = 0; I < 4; ++I) {
+    EXPECT_NEAR(VideoCoefficients({vm_BT2020, false})[size_t(I)], BT2020Coefficients[size_t(I)], 1e-6) << I;
+    EXPECT_NEAR(VideoCoefficients({vm_BT709, false})[size_t(I)], BT709Coefficients[size_t(I)], 1e-6) << I;
+  }
+  // BT.601 (Kr 0.299, Kb 0.114): 1.402 and 1.772 at full range, x 255 / 224
+  // at limited range.
+  const TVec4 F601 = VideoCoefficients({vm_BT601, true}), L601 = VideoCoefficients({vm_BT601, false});
+  EXPECT_NEAR(F601[0], 1.402, 1e-5);
+  EXPECT_NEAR(F601[1], 0.714136, 1e-5);
+  EXPECT_NEAR(F601[2], 0.344136, 1e-5);
+  EXPECT_NEAR(F601[3], 1.772, 1e-5);
+  EXPECT_NEAR(L601[0], 1.402 * 255 / 224, 1e-5);
+  EXPECT_NEAR(L601[3], 1.772 * 255 / 224, 1e-5);
+  // Luma: limited range maps 16 and 235 to 0 and 1, full range is as stored.
+  const TVec4 LL = LumaConstant({vm_BT709, false}), LF = LumaConstant({vm_BT709, true});
+  EXPECT_NEAR((16.0 / 255 - LL[1]) * LL[0], 0, 1e-6);
+  EXPECT_NEAR((235.0 / 255 - LL[1]) * LL[0], 1, 1e-6);
+  EXPECT_EQ(LF, (TVec4{1, 0, 0, 0}));
   // The limited-range BT.709 and BT.2020 matrices: 2(1 - Kr) x 255 / 224 and
   // so on.
   const auto Expected = [](double Kr, double Kb) {
@@ -101,6 +117,7 @@ struct TClipCase {
   int32_t W, H;
   const char* Args;  // pixel format and colour tags
   TVideoColorSpace Space;
+  TVideoYUVCoding Coding;  // what the tags say
 };
 
 // Flat colour blocks: bars of the SMPTE pattern over the colour space's
@@ -161,12 +178,12 @@ protected:
   }
 
   // A clip of planes given by expressions of X and Y (in each plane's own
-  // samples), lossless.
+  // samples), lossless, tagged BT.709.
   static std::string Planes(const std::string& Name, int32_t W, int32_t H, const std::string& Lum,
                             const std::string& Cb, const std::string& Cr) {
     return Clips->Make(Name + ".mkv", "-f lavfi -i \"nullsrc=size=" + std::to_string(W) + "x" + std::to_string(H) +
                                           ":rate=25:duration=0.2,geq=lum='" + Lum + "':cb='" + Cb + "':cr='" + Cr +
-                                          "'\" -pix_fmt yuv420p -c:v ffv1");
+                                          "'\" -pix_fmt yuv420p -colorspace bt709 -c:v ffv1");
   }
   // One limited-range Y'CbCr colour (bytes, fractions allowed) as B, G, R
   // bytes through the BT.709 converter.
@@ -196,6 +213,8 @@ TEST_P(VideoFrameClips, DrawExMatchesTheCPUConversionInFlatAreas) {
   ASSERT_EQ(S->Params.Size.cx, C.W);
   ASSERT_EQ(S->Params.Size.cy, C.H);
   EXPECT_EQ(S->Params.ColorSpace, C.Space);
+  EXPECT_EQ(S->Params.Coding.Matrix, C.Coding.Matrix);
+  EXPECT_EQ(S->Params.Coding.FullRange, C.Coding.FullRange);
   OpenFor(C.W, C.H);
   auto F = Frame(S.Get());
   ASSERT_TRUE(F);
@@ -203,7 +222,8 @@ TEST_P(VideoFrameClips, DrawExMatchesTheCPUConversionInFlatAreas) {
   TDrawParams P;
   P.ColorSpace = S->Params.ColorSpace;
   auto Got = DrawFull(F.Get(), P);
-  const auto Want = Reference(S.Get(), C.Space == vcs_BT2020 ? bt_2020 : bt_709);
+  const TYUVColorSpace Space = C.Coding.Matrix == vm_BT601 ? bt_601 : C.Coding.Matrix == vm_BT2020 ? bt_2020 : bt_709;
+  const auto Want = DecodedReference(S.Get(), Space, C.Coding.FullRange);
   const auto Pts = FlatPoints(Want, C.W, C.H);
   ASSERT_GT(Pts.size(), size_t(C.W * C.H / 4));
   int Worst = 0;
@@ -218,18 +238,18 @@ TEST_P(VideoFrameClips, DrawExMatchesTheCPUConversionInFlatAreas) {
   EXPECT_LE(Worst, 2) << C.Name;
 }
 
-// Drawn one to one, every pixel takes the chroma sample of its own 2 x 2
-// block, as the decoder made it and as the encoder's plane copy reads it
-// back from the block's top-left pixel: a chroma checkerboard, in which a
-// filtered sample would mix each block with its neighbours.
-TEST_F(VideoFrames, EveryPixelTakesTheChromaOfItsOwnBlock) {
+// 4:2:0 chroma sits beside the even luma column and halfway between the two
+// rows of its block; drawn one to one, each pixel takes the chroma filtered
+// at its own place. Chroma ramps along x (Cb) and y (Cr) show where: a
+// point-sampled pick is off by half a step on odd columns, a centre-sited one
+// by a quarter step on every column.
+TEST_F(VideoFrames, ChromaIsFilteredAtItsSiting) {
   const int32_t W = 64, H = 48;
-  auto S = Open(Planes("chroma", W, H, "120", "if(mod(X+Y,2),70,190)", "if(mod(X,2),80,175)"));
+  auto S = Open(Planes("sited", W, H, "140", "83+6*mod(X,16)", "90+4*Y"));
   ASSERT_TRUE(S);
   OpenFor(W, H);
   auto F = Frame(S.Get());
   ASSERT_TRUE(F);
-  const auto Want = Reference(S.Get(), bt_709);
   struct TCase {
     const char* Program;
     VideoFrameUtils::TDrawingStage Stage;
@@ -243,12 +263,20 @@ TEST_F(VideoFrames, EveryPixelTakesTheChromaOfItsOwnBlock) {
     P.Interp = 0.5;
     auto Got = DrawFull(F.Get(), P, C.Blend ? F.Get() : nullptr);
     int Worst = 0;
-    for (int32_t Y = 0; Y < H; ++Y)
-      for (int32_t X = 0; X < W; ++X) {
+    // Inside the edges, where the filter has both neighbours.
+    for (int32_t Y = 2; Y < H - 2; ++Y)
+      for (int32_t X = 0; X < W - 2; ++X) {
+        // Cb sample i sits at pixel 2i (odd pixels halfway to the next
+        // sample); Cr sample j at row 2j + 0.5.
+        const auto CbAt = [](int32_t I) { return 83 + 6 * (I % 16); };
+        const double Cb = X % 2 ? (CbAt(X / 2) + CbAt(X / 2 + 1)) / 2.0 : CbAt(X / 2);
+        const double Cr = 90 + 4 * ((Y - 0.5) / 2.0);
+        const TFColor R = Converted(140, Cb, Cr);
         const TFColorA G = Got->Pixels32(Y)[X];
-        const TFColor& R = Want[size_t(Y * W + X)];
         const int D = std::max({std::abs(G.B - R.B), std::abs(G.G - R.G), std::abs(G.R - R.R)});
-        if (D > 2 && Worst <= 2) ADD_FAILURE() << C.Program << " at " << X << "," << Y << ": off by " << D;
+        if (D > 2 && Worst <= 2)
+          ADD_FAILURE() << C.Program << " at " << X << "," << Y << ": off by " << D << " got " << int(G.B) << ","
+                        << int(G.G) << "," << int(G.R) << " want " << int(R.B) << "," << int(R.G) << "," << int(R.R);
         Worst = std::max(Worst, D);
       }
     EXPECT_LE(Worst, 2) << C.Program;
@@ -257,16 +285,21 @@ TEST_F(VideoFrames, EveryPixelTakesTheChromaOfItsOwnBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, VideoFrameClips,
-    testing::Values(TClipCase{"bt601", 96, 64, "-pix_fmt yuv420p -colorspace smpte170m", vcs_BT709},
-                    TClipCase{"bt709", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709},
-                    TClipCase{"bt2020", 96, 64, "-pix_fmt yuv420p -colorspace bt2020nc", vcs_BT2020},
-                    TClipCase{"tenbit", 96, 64, "-pix_fmt yuv420p10le -colorspace bt709", vcs_BT709},
-                    TClipCase{"odd", 97, 61, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709}),
+    testing::Values(TClipCase{"bt601", 96, 64, "-pix_fmt yuv420p -colorspace smpte170m", vcs_BT709, {vm_BT601, false}},
+                    TClipCase{"bt709", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}},
+                    TClipCase{"bt2020", 96, 64, "-pix_fmt yuv420p -colorspace bt2020nc", vcs_BT2020, {vm_BT2020, false}},
+                    TClipCase{"tenbit", 96, 64, "-pix_fmt yuv420p10le -colorspace bt709", vcs_BT709, {vm_BT709, false}},
+                    TClipCase{"odd", 97, 61, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}},
+                    TClipCase{"untagged", 96, 64, "-pix_fmt yuv420p", vcs_BT709, {vm_BT601, false}},
+                    TClipCase{"fullrange", 96, 64, "-pix_fmt yuv420p -colorspace bt709 -color_range pc", vcs_BT709,
+                              {vm_BT709, true}},
+                    TClipCase{"fullrange601", 96, 64, "-pix_fmt yuv420p -colorspace smpte170m -color_range pc",
+                              vcs_BT709, {vm_BT601, true}}),
     [](const testing::TestParamInfo<TClipCase>& I) { return std::string(I.param.Name); });
 
 
 TEST_F(VideoFrames, OpacityCropAndAntialiasedEdges) {
-  const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709};
+  const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}};
   auto S = Open(Clips->Make("bars.mkv", ClipArgs(Bars)));
   ASSERT_TRUE(S);
   OpenFor(96, 64);
@@ -319,7 +352,7 @@ TEST_F(VideoFrames, TheExtractorFillsGPUFramesOnItsThread) {
   // A clip that turns from one flat colour to another after 1 s.
   const std::string Path = Clips->Make(
       "turn.mkv", "-f lavfi -i \"color=c=0x2040C0:size=64x48:rate=25:duration=2,geq=lum='if(lt(T,1),60,180)':"
-                  "cb='if(lt(T,1),100,150)':cr='if(lt(T,1),170,90)'\" -pix_fmt yuv420p -c:v ffv1");
+                  "cb='if(lt(T,1),100,150)':cr='if(lt(T,1),170,90)'\" -pix_fmt yuv420p -colorspace bt709 -c:v ffv1");
   OpenFor(64, 48);
   TVideoFrameExtractor* E = Factory->OpenFile(U(Path), 0);
   ASSERT_NE(E, nullptr);
@@ -374,6 +407,44 @@ TEST_F(VideoFrames, GradeTablesMixByTheFactor) {
   EXPECT_EQ(G.A, 128);
   EXPECT_NEAR(G.R, G.G, 2);
   EXPECT_NEAR(G.B, G.G, 2);
+}
+
+// Every video frame goes through the lookup tables, at the table edge the
+// program sets at start-up (64): the identity keeps black and white exact and
+// every level between within one step.
+TEST_F(VideoFrames, IdentityGradeKeepsEveryLevel) {
+  const int32_t SavedEdge = EDGE;
+  SetColorGradeEdge(64);
+  auto S = Open(Planes("levels", 64, 48, "if(lt(X,8),16,if(gt(X,55),235,16+(X-8)*219/47))", "128", "128"));
+  ASSERT_TRUE(S);
+  OpenFor(64, 48);
+  auto F = Frame(S.Get());
+  auto Identity = MakeRef<TCustomColorGradeTexture>(Screen, ctt_Volume);
+  const auto Want = DecodedReference(S.Get());
+  for (const bool Graded : {false, true}) {
+    TDrawParams P;
+    if (Graded) P.Grade = {0, Identity.Get(), Identity.Get(), cgt_Cube};
+    auto Got = DrawFull(F.Get(), P);
+    for (int32_t X = 0; X < 64; ++X) {
+      const TFColorA G = Got->Pixels32(20)[X];
+      const std::string At = (Graded ? "graded at " : "plain at ") + std::to_string(X);
+      if (X < 6) {
+        EXPECT_EQ(G.R, 0) << At;
+        EXPECT_EQ(G.G, 0) << At;
+        EXPECT_EQ(G.B, 0) << At;
+      } else if (X > 57) {
+        EXPECT_EQ(G.R, 255) << At;
+        EXPECT_EQ(G.G, 255) << At;
+        EXPECT_EQ(G.B, 255) << At;
+      } else {
+        ExpectColour(G, Want[size_t(20 * 64 + X)], 1, At);
+      }
+    }
+  }
+  Identity.Reset();
+  Factory.Reset();
+  CloseScreen();
+  SetColorGradeEdge(SavedEdge);
 }
 
 TEST_F(VideoFrames, BlendingWithTheNextFrameClampsTheFactor) {

@@ -6,7 +6,9 @@
 
 #include "CommandOutput.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "../../app/presets/FFProbe.h"
@@ -50,7 +52,7 @@ protected:
     InstallClipObjects();
     InstallProjectRenderer();
     Clips = new TTestClips();
-    Project = new String(MakeProject());
+    Project = new String(MakeProject("clip", TestSource("64x36", "25", "10") + " -c:v libx264 -pix_fmt yuv420p", 10000));
     ProjectRenderTest Warm;
     TRef<TKivEncoder> E = Warm.Encode(1);
     E->CloseProducer();
@@ -64,10 +66,10 @@ protected:
   void TestBody() override {}
   ~ProjectRenderTest() override { A->Free(); }
 
-  // A 10 s clip of 64 x 36 at 25 fps in a one-slide project from the preset.
-  static String MakeProject() {
-    const std::string Clip =
-        Clips->Make("clip.mp4", TestSource("64x36", "25", "10") + " -c:v libx264 -pix_fmt yuv420p");
+  // A clip made by the arguments (64 x 36 at 25 fps, Ms long) in a one-slide
+  // project from the preset.
+  static String MakeProject(const std::string& Name, const std::string& Args, int32_t Ms) {
+    const std::string Clip = Clips->Make(Name + ".mp4", Args);
     TRef<TKIVVideoPreset> P = TRef<TKIVVideoPreset>::Adopt(LoadPreset(u"Main", PresetFolder()));
     EXPECT_TRUE(P);
     if (!P) return String();
@@ -81,21 +83,22 @@ protected:
     ProbeVideoFile = Saved;
     EXPECT_TRUE(Built);
     if (!Built) return String();
-    EXPECT_EQ(Built->ReadString(u"Times", u"opt_synchpos1", u""), u"10000");
-    const String Path = SysPathToString(Clips->Path("clip.kivx"));
+    EXPECT_EQ(Built->ReadString(u"Times", u"opt_synchpos1", u""), IntToStr(Ms));
+    const String Path = SysPathToString(Clips->Path(Name + ".kivx"));
     EXPECT_TRUE(Built->SaveToFile(Path));
     return Path;
   }
 
-  // Encodes the project (PreviewSeconds 0: all of it) with the render
-  // thread, doing the main thread's part here, until both threads ended.
-  TRef<TKivEncoder> Encode(int32_t PreviewSeconds) {
+  // Encodes the project (PreviewSeconds 0: all of it; the suite's project
+  // unless another is given) with the render thread, doing the main thread's
+  // part here, until both threads ended.
+  TRef<TKivEncoder> Encode(int32_t PreviewSeconds, const String& Other = String(), bool Lossless = false) {
     auto E = MakeRef<TKivEncoder>();
     auto* R = new TRenderMonitor;
     R->OnFinish = MakeMethod<&ProjectRenderTest::Finished>(this);
     E->SetProducer(R);
     TKivEncodeParams Params;
-    Params.ProjectFile = *Project;
+    Params.ProjectFile = Other.empty() ? *Project : Other;
     Params.OutputFile = SysPathToString(Clips->Path("out.mp4"));
     Params.VideoCodec = u"libx264";
     Params.AudioCodec = u"aac";
@@ -106,6 +109,7 @@ protected:
     Params.FrameSize = TSize{64, 36};
     Params.CorrectRGB = true;
     Params.PreviewSeconds = PreviewSeconds;
+    Params.Lossless = Lossless;
     EXPECT_TRUE(E->Encode(Params));
     RenderEnded = false;
     while (!RenderEnded) {
@@ -147,6 +151,42 @@ TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyOn
   EXPECT_NE(V.find("nb_read_frames=251"), std::string::npos) << V;
   EXPECT_NE(V.find("width=64"), std::string::npos) << V;
   EXPECT_NE(V.find("color_space=bt709"), std::string::npos) << V;
+}
+
+// A frame drawn one to one comes back with its chroma within one level: the
+// video programs sample chroma at its left, vertically centred siting and the
+// plane copy writes it back at that siting (the output encoded losslessly,
+// read back as planes).
+TEST_F(ProjectRenderTest, ChromaOfAOneToOneFrameRoundTrips) {
+  const String Smooth = MakeProject(
+      "smooth",
+      "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='100+X':cb='80+2*X':"
+      "cr='170-3*Y'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -crf 0",
+      1000);
+  TRef<TKivEncoder> E = Encode(0, Smooth, true);
+  EXPECT_TRUE(E->GetFinished());
+  E->CloseProducer();
+  const auto Planes = [](const std::string& File) {
+    return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + File +
+                         "' -ss 0.5 -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+  };
+  const std::string A = Planes(Clips->Path("smooth.mp4")), B = Planes(Clips->Path("out.mp4"));
+  ASSERT_EQ(A.size(), size_t(64 * 36 * 3 / 2));
+  ASSERT_EQ(B.size(), A.size());
+  // The outer ring of chroma samples is left out: the clip object draws its
+  // edges antialiased, and the edge pixels blend with the slide.
+  int WorstChroma = 0, WorstLuma = 0;
+  for (size_t I = 0; I < A.size(); ++I) {
+    const bool Luma = I < size_t(64 * 36);
+    const size_t C = (I - size_t(64 * 36)) % size_t(32 * 18), CX = C % 32, CY = C / 32;
+    if (!Luma && (CX == 0 || CY == 0 || CX == 31 || CY == 17)) continue;
+    const int D = std::abs(int(uint8_t(A[I])) - int(uint8_t(B[I])));
+    int& Worst = Luma ? WorstLuma : WorstChroma;
+    if (D > 1 && Worst <= 1) ADD_FAILURE() << "sample " << I << ": " << int(uint8_t(A[I])) << " against " << int(uint8_t(B[I]));
+    Worst = std::max(Worst, D);
+  }
+  EXPECT_LE(WorstChroma, 1);
+  EXPECT_LE(WorstLuma, 1);
 }
 
 }  // namespace
