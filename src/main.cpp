@@ -16,6 +16,8 @@
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/playback/MusicPlayer.h"
+#include "media/playback/WaveOut.h"
 #include "media/clips/ClipObjectsStartup.h"
 #include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;
   InstallFFmpegMedia();
+  InstallPreviewAudio();
   InstallAudioEncoding();
   InstallKivConverter1();
   InstallSyncFunctions();
@@ -56,5 +59,6 @@ int main(int argc, char** argv) {
   StartupSettings.SetEdge = SetColorGradeEdge;
   const int Result = RunProgram(TProgramOptions());
   StopFFmpeg();
+  SetWaveOut(nullptr);
   return Result;
 }
