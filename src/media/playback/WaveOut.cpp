@@ -48,6 +48,12 @@ void SetWaveOut(TWaveOut* Device) {
   TRefObject::Free(Old);
 }
 
+void ResetWaveOut() {
+  SetWaveOut(nullptr);
+  std::lock_guard G(DeviceLock);
+  DeviceMade = false;
+}
+
 int32_t WaveChannelCounter() { return ChannelCounter.load(); }
 
 // ---- TWaveOut -----------------------------------------------------------------------

@@ -125,6 +125,8 @@ TWaveOut* WaveOut();
 // Frees the current device and makes Device (taken over; may be nil)
 // current. Start-up and shut-down only.
 void SetWaveOut(TWaveOut* Device);
+// Frees the current device; the next WaveOut makes one again.
+void ResetWaveOut();
 // Installed by a platform layer: makes the process's device (a new
 // reference) or nil when sound cannot start.
 using TAllocWaveOutFunc = TWaveOut* (*)();

@@ -65,6 +65,8 @@ protected:
       SDL_CloseAudioDevice(FDevice);
       FDevice = 0;
     }
+    if (FSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    FSubsystem = false;
     TMixerWaveOut::Dispose();
   }
 
@@ -74,6 +76,7 @@ private:
   }
 
   SDL_AudioDeviceID FDevice = 0;
+  bool FSubsystem = true;  // this device holds one start of SDL audio
   int32_t FNative = 0;
   bool FNativeKnown = false;
 };
@@ -87,8 +90,7 @@ TWaveOut* AllocSDLWaveOut() {
   }
   auto* Device = new TSDLWaveOut();
   if (!Device->Open()) {
-    Device->Free();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Device->Free();  // quits the audio start it held
     return nullptr;
   }
   return Device;
