@@ -1,6 +1,7 @@
 // Program entry: installs the platform and the command line, then runs the
 // program body in the mode the first argument chooses.
 #include "app/core/CommandLine.h"
+#include "app/core/KivProgram.h"
 #include "app/core/ProgramBody.h"
 #include "app/encoder/EncoderMode.h"
 #include "app/presets/VideoConvertBuilder.h"
@@ -17,6 +18,7 @@
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
 #include "media/playback/MusicPlayer.h"
+#include "media/playback/WaveCache.h"
 #include "media/playback/WaveOut.h"
 #include "media/clips/ClipObjectsStartup.h"
 #include "media/render/KivVideoTransform.h"
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   StartupSettings.FFmpegInit = StartFFmpeg;
   InstallFFmpegMedia();
   InstallPreviewAudio();
+  EngineSettingsHooks.SetWaveCacheFolder = &SetWaveCacheFolder;
   InstallAudioEncoding();
   InstallKivConverter1();
   InstallSyncFunctions();
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
   StartupSettings.SetEdge = SetColorGradeEdge;
   const int Result = RunProgram(TProgramOptions());
   StopFFmpeg();
+  ReleaseWaveCache(true);
   SetWaveOut(nullptr);
   return Result;
 }
