@@ -134,6 +134,9 @@ TEST(AudioPlayerChannel, SeekKeepsPauseAndVolumesMultiply) {
   Rig.Player->SetVolume(0.5f);
   Ch->SetVolume(0.5f);
   ASSERT_TRUE(Ch->GetVolume() == 0.5f);
+  // The wave channel plays at the product of the two.
+  TLagWaveBuf* Stream = Rig.Dev->Last;
+  EXPECT_TRUE(PlayerTestWaitFor([&] { return Stream->FVol == 0.25f; }));
   Ch->Stop(0);
 }
 

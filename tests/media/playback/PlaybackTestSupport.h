@@ -64,8 +64,11 @@ class TLagWaveOut : public TWaveOut {
 public:
   TWaveOutBuf* AllocBuffer(const TAudioFormat& F, int32_t Size) override {
     ++Allocs;
-    return Refuse ? nullptr : new TLagWaveBuf(this, F, Size, &Lag);
+    if (Refuse) return nullptr;
+    Last = new TLagWaveBuf(this, F, Size, &Lag);
+    return Last;
   }
+  TLagWaveBuf* Last = nullptr;  // the newest stream (not owned)
   std::atomic<int32_t> Lag{0};
   bool Refuse = false;
   int32_t Allocs = 0;

@@ -90,6 +90,10 @@ TEST(WaveOutChannelTest, PositionRunsOnTheClockBetweenPasses) {
   EXPECT_TRUE(WaitForPosition([&] { return C->GetPosition(); }, P0 + 250));
   C->SetVolume(0.5f);
   EXPECT_FLOAT_EQ(C->GetVolume(), 0.5f);
+  // Volume 0 reaches the stream as 0.00001, within one feeder pass.
+  TLagWaveBuf* Stream = Dev->Last;
+  C->SetVolume(0.0f);
+  EXPECT_TRUE(WaveTestWaitFor([&] { return Stream->FVol == 0.00001f; }));
   C->SetPlay(false);
   // Paused: the position stands.
   ASSERT_TRUE(WaveTestWaitFor([&] {
