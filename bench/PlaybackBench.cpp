@@ -39,6 +39,7 @@ void BM_MixerRenderFourStreams(benchmark::State& State) {
   auto* Dev = new TMixerWaveOut();
   std::vector<TMixerWaveOutBuf*> Bufs;
   std::vector<std::vector<int16_t>> Src;
+  Src.reserve(4);  // the callbacks keep pointers to the elements
   for (int K = 0; K < 4; ++K) {
     auto* B = static_cast<TMixerWaveOutBuf*>(Dev->AllocBuffer(Dev->DefBufferFormat(), 0));
     Src.push_back(BenchSamples(BenchFrames * BenchBlocks, 7 + K));

@@ -21,29 +21,45 @@ void PutLE32(uint8_t* P, int32_t V) {
 class TPeakCollector {
 public:
   void Add(const int8_t* Bytes, int32_t Count) {
-    for (int32_t I = 0; I < Count; ++I) {
-      const int8_t B = Bytes[I];
-      const int Ch = FFill & 1;  // even bytes left, odd right
-      FMin[Ch] = std::min(FMin[Ch], B);
-      FMax[Ch] = std::max(FMax[Ch], B);
-      if (++FFill == WaveMapPeakSpan) Flush();
+    if (FFill > 0) {
+      const int32_t N = std::min(Count, WaveMapPeakSpan - FFill);
+      std::memcpy(FGroup + FFill, Bytes, size_t(N));
+      FFill += N;
+      Bytes += N;
+      Count -= N;
+      if (FFill < WaveMapPeakSpan) return;
+      Group(FGroup);
+      FFill = 0;
     }
+    for (; Count >= WaveMapPeakSpan; Count -= WaveMapPeakSpan, Bytes += WaveMapPeakSpan) Group(Bytes);
+    std::memcpy(FGroup, Bytes, size_t(Count));
+    FFill = Count;
   }
   // Closes the last, partial group (the missing bytes count as 0); there is
   // always at least one group.
   const std::vector<int8_t>& Finish() {
-    if (FFill > 0 || Peaks.empty()) Flush();
+    if (FFill > 0 || Peaks.empty()) {
+      std::memset(FGroup + FFill, 0, size_t(WaveMapPeakSpan - FFill));
+      Group(FGroup);
+      FFill = 0;
+    }
     return Peaks;
   }
   std::vector<int8_t> Peaks;
 
 private:
-  void Flush() {
-    Peaks.insert(Peaks.end(), {FMin[0], FMax[0], FMin[1], FMax[1]});
-    FMin[0] = FMin[1] = FMax[0] = FMax[1] = 0;
-    FFill = 0;
+  // Even bytes are left, odd right; minimum and maximum start from 0.
+  void Group(const int8_t* P) {
+    int8_t LMin = 0, LMax = 0, RMin = 0, RMax = 0;
+    for (int32_t I = 0; I < WaveMapPeakSpan; I += 2) {
+      LMin = std::min(LMin, P[I]);
+      LMax = std::max(LMax, P[I]);
+      RMin = std::min(RMin, P[I + 1]);
+      RMax = std::max(RMax, P[I + 1]);
+    }
+    Peaks.insert(Peaks.end(), {LMin, LMax, RMin, RMax});
   }
-  int8_t FMin[2] = {0, 0}, FMax[2] = {0, 0};
+  int8_t FGroup[WaveMapPeakSpan] = {};
   int32_t FFill = 0;
 };
 
@@ -101,7 +117,7 @@ bool TWmScan::ScanFile(const String& Media, const String& Container) {
   try {
     uint8_t Header[WaveMapHeaderSize] = {};
     Out->WriteBuffer(Header, WaveMapHeaderSize);
-    std::vector<uint8_t> Pcm(WaveMapBlockSize * 2);
+    std::vector<int16_t> Pcm(WaveMapBlockSize);
     std::vector<int8_t> Block(WaveMapBlockSize);
     TPeakCollector Peaks;
     int64_t WaveSize = 0;
@@ -109,18 +125,17 @@ bool TWmScan::ScanFile(const String& Media, const String& Container) {
     while (FSource && FSource->GetBytePosition() < FSource->GetSize() && !Cancelled) {
       // A source may give less than asked before its end: fill the block.
       int32_t Got = 0;
-      while (Got < int32_t(Pcm.size())) {
-        const int32_t N = FSource->GetData(Pcm.data() + Got, int32_t(Pcm.size()) - Got);
+      while (Got < int32_t(Pcm.size() * 2)) {
+        const int32_t N =
+            FSource->GetData(reinterpret_cast<uint8_t*>(Pcm.data()) + Got, int32_t(Pcm.size() * 2) - Got);
         if (N <= 0) break;
         Got += N;
       }
       if (Got <= 0) break;
       const int32_t Samples = Got / 2;
-      for (int32_t I = 0; I < Samples; ++I) {
-        int16_t S;
-        std::memcpy(&S, Pcm.data() + 2 * I, 2);
-        Block[I] = int8_t(S / 256);
-      }
+      const int16_t* In = Pcm.data();
+      int8_t* W = Block.data();
+      for (int32_t I = 0; I < Samples; ++I) W[I] = int8_t(In[I] / 256);
       std::fill(Block.begin() + Samples, Block.end(), int8_t(0));
       Out->WriteBuffer(Block.data(), WaveMapBlockSize);
       Peaks.Add(Block.data(), WaveMapBlockSize);

@@ -163,20 +163,36 @@ TEST_F(SDLDiskAudio, StarvedStreamPlaysSilenceNotOldBytes) {
   EXPECT_EQ(NonSilent(CloseAndRead()), Pattern);
 }
 
-TEST(SDLAudioDrivers, DummyDriverPlays) {
+TEST(SDLAudioDrivers, DummyDriverTakesFromTheStreams) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   auto Dev = TRef<TWaveOut>::Adopt(AllocSDLWaveOut());
   ASSERT_TRUE(Dev);
-  auto C = TRef<TWaveOutChannel>::Adopt(Dev->AllocChannel(new TDumbSource(Dev->DefBufferFormat())));
-  ASSERT_TRUE(C->WaitReady());
-  C->SetPlay(true);
-  bool Moved = false;
-  for (int I = 0; I < 3000 && !Moved; ++I) {
-    Moved = C->GetPosition() > 50;
+  auto* Mixer = static_cast<TMixerWaveOut*>(Dev.Get());
+  {
+    auto C = TRef<TWaveOutChannel>::Adopt(Dev->AllocChannel(new TDumbSource(Dev->DefBufferFormat())));
+    ASSERT_TRUE(C->WaitReady());
+    C->SetPlay(true);
+    // The device's callback consumes: the stream's position (and so the
+    // channel's, at the feeder's next pass) moves on.
+    bool Moved = false;
+    for (int I = 0; I < 3000 && !Moved; ++I) {
+      Moved = C->GetPosition() > 50;
+      Sleep(5);
+    }
+    EXPECT_TRUE(Moved);
+    C->Stop(0);
+  }
+  auto Buf = TRef<TMixerWaveOutBuf>::Adopt(static_cast<TMixerWaveOutBuf*>(Mixer->AllocBuffer(Mixer->DefBufferFormat(), 0)));
+  Buf->DataCallback = [](uint8_t*, int32_t, int32_t Count) { return Count; };
+  Buf->UpdateData();
+  Buf->Start();
+  bool Taken = false;
+  for (int I = 0; I < 3000 && !Taken; ++I) {
+    Taken = Buf->GetPlayPos() > 0;
     Sleep(5);
   }
-  EXPECT_TRUE(Moved);
-  C->Stop(0);
+  EXPECT_TRUE(Taken);
+  Buf = TRef<TMixerWaveOutBuf>();
   unsetenv("SDL_AUDIODRIVER");
 }
 
