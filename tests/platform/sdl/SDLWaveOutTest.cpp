@@ -215,3 +215,11 @@ TEST(SDLAudioDrivers, MissingDriverLeavesThePlayerSilentOnTheClock) {
   ResetWaveOut();
   unsetenv("SDL_AUDIODRIVER");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's audio start talks to the session bus when there is one; libdbus keeps
+// what it allocated until its own shut-down, which SDL never runs.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+#endif
