@@ -1,6 +1,7 @@
 // Program entry: installs the platform and the command line, then runs the
 // program body in the mode the first argument chooses.
 #include "app/core/CommandLine.h"
+#include "app/core/KivProgram.h"
 #include "app/core/ProgramBody.h"
 #include "app/encoder/EncoderMode.h"
 #include "app/presets/VideoConvertBuilder.h"
@@ -16,6 +17,9 @@
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/playback/MusicPlayer.h"
+#include "media/playback/WaveCache.h"
+#include "media/playback/WaveOut.h"
 #include "media/clips/ClipObjectsStartup.h"
 #include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
@@ -40,6 +44,8 @@ int main(int argc, char** argv) {
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;
   InstallFFmpegMedia();
+  InstallPreviewAudio();
+  EngineSettingsHooks.SetWaveCacheFolder = &SetWaveCacheFolder;
   InstallAudioEncoding();
   InstallKivConverter1();
   InstallSyncFunctions();
@@ -56,5 +62,7 @@ int main(int argc, char** argv) {
   StartupSettings.SetEdge = SetColorGradeEdge;
   const int Result = RunProgram(TProgramOptions());
   StopFFmpeg();
+  ReleaseWaveCache(true);
+  SetWaveOut(nullptr);
   return Result;
 }

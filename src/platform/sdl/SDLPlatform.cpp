@@ -5,9 +5,11 @@
 #include "platform/sdl/SDLApplication.h"
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLScreen.h"
+#include "platform/sdl/SDLWaveOut.h"
 
 void InstallSDLPlatform() {
   CreateQzApplication = &CreateSDLApplication;
   RegisterSDLFormController();
   ALLOCSCREEN = &AllocSDLScreen;
+  InstallSDLAudio();
 }
