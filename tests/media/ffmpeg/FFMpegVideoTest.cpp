@@ -417,6 +417,29 @@ TEST_F(VideoDecoder, VariableFrameRate) {
   EXPECT_TRUE(SamePlanes(V->OutputFrame(), Ref, 8));
 }
 
+// A clip of 30 fps for 2 s, then 10 fps (average 20.5): it counts at the
+// rate of its fast part, so a conversion at the clip's own rate keeps every
+// picture and the clip's length; constant rates keep their exact value.
+TEST_F(VideoDecoder, VariableRateCountsAtItsFastestPart) {
+  const std::string Vfr = Clips->Make(
+      "slowing.mp4", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=2 -f lavfi -i "
+                     "testsrc2=size=64x48:rate=10:duration=2 -filter_complex \"[0:v][1:v]concat=n=2:v=1:a=0\" "
+                     "-fps_mode vfr -c:v libx264 -preset ultrafast");
+  const std::string Ntsc = Clips->Make("ntsc.mp4", TestSource("64x48", "30000/1001", "1") + " -c:v libx264 -preset ultrafast");
+  struct {
+    const std::string* Clip;
+    int32_t Num, Den;
+    int64_t Frames;
+  } const Cases[] = {{&Vfr, 30, 1, 117}, {&Ntsc, 30000, 1001, 30}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(*C.Clip);
+    TOpenVideo V(*C.Clip);
+    EXPECT_EQ(V->VideoInfo.FrameRate.Num, C.Num);
+    EXPECT_EQ(V->VideoInfo.FrameRate.Den, C.Den);
+    EXPECT_EQ(V->FrameCount, C.Frames);
+  }
+}
+
 TEST_F(VideoDecoder, HardwareThresholds) {
   struct {
     int32_t Codec;
