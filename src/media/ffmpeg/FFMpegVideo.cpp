@@ -131,10 +131,32 @@ void TFFMpegVideo::RefreshStreamsInfo() {
   }
   VideoInfo = GetVideoStreamInfos(-1);
   Duration = FileStreamInfo().Duration;
+  DataEndUs = FirstVideoStream >= 0 ? FindDataEnd(Ctx->streams[FirstVideoStream]) : -1;
+  if (DataEndUs >= 0) {
+    LogOut(u"ffmpeg: the file's data ends at " + Str(DataEndUs) + u" us, before its index does");
+    Duration = std::min(Duration, DataEndUs);
+    VideoInfo.DurationUs = VideoInfo.DurationUs > 0 ? std::min(VideoInfo.DurationUs, DataEndUs) : DataEndUs;
+  }
   if (VideoStreamCount > 0 && VideoInfo.FrameRate.Den > 0) {
     const double Seconds = VideoInfo.DurationUs > 0 ? VideoInfo.DurationUs / 1e6 : Duration / 1e6;
     FrameCount = int64_t(std::nearbyint(VideoInfo.FrameRate.Num * Seconds / VideoInfo.FrameRate.Den));
   }
+}
+
+int64_t TFFMpegVideo::FindDataEnd(::AVStream* S) const {
+  const int64_t Size = FAVStream->InputSize();
+  if (Size <= 0 || !FF.avformat_index_get_entries_count) return -1;
+  // The index lists every picture with its place in the file (in time
+  // order): the first one that does not fit is where the pictures end.
+  const int Count = FF.avformat_index_get_entries_count(S);
+  for (int I = 0; I < Count; ++I) {
+    const AVIndexEntry* E = FF.avformat_index_get_entry(S, I);
+    if (!E || E->pos < 0 || E->pos + E->size <= Size) continue;
+    const AVRational TB = RepairTimeBase(S);
+    const int64_t Start = S->start_time != AV_NOPTS_VALUE ? S->start_time : 0;
+    return std::max<int64_t>(FF.av_rescale_q(E->timestamp - Start, TB, AV_TIME_BASE_Q), 0);
+  }
+  return -1;
 }
 
 TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfos(int32_t Index) {

@@ -440,6 +440,32 @@ TEST_F(VideoDecoder, VariableRateCountsAtItsFastestPart) {
   }
 }
 
+// A file whose index is whole but whose second half is missing (a download
+// cut short) ends where its data does: 61 of 120 pictures at 30 fps are
+// present, the 62nd starts at 2.033 s. A whole file has no such end.
+TEST_F(VideoDecoder, AFileCutShortEndsWhereItsDataDoes) {
+  const std::string Whole = Clips->Make("whole.mp4", TestSource("320x240", "30", "4") +
+                                                          " -c:v libx264 -preset ultrafast -movflags +faststart");
+  const std::string Bytes = TTestClips::Read(Whole);
+  const std::string Half = Clips->Write("half.mp4", Bytes.substr(0, Bytes.size() / 2));
+  {
+    TOpenVideo V(Whole);
+    EXPECT_EQ(V->DataEndUs, -1);
+    EXPECT_EQ(V->FrameCount, 120);
+  }
+  TOpenVideo V(Half);
+  int64_t Decoded = 0, Last = 0;
+  while (V->DecodeFrame(0)) {
+    ++Decoded;
+    Last = V->FrameInfo.Pts;
+  }
+  ASSERT_GT(Decoded, 10);
+  // The end falls right after the last picture that decodes.
+  EXPECT_NEAR(double(V->DataEndUs), double(Last) + 1e6 / 30, 1e6 / 30 + 1);
+  EXPECT_EQ(V->FrameCount, std::llround(V->DataEndUs * 30 / 1e6));
+  EXPECT_LE(V->Duration, V->DataEndUs);
+}
+
 TEST_F(VideoDecoder, HardwareThresholds) {
   struct {
     int32_t Codec;
