@@ -23,7 +23,8 @@ protected:
   int Run(const std::vector<std::string>& Args) {
     return RunChild(VC_PROGRAM, Args,
                     EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
-                                     {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
+                                     {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
+                                     {"VC_HEADLESS", "1"}}),
                     Out(), Err(), 300000);
   }
   std::string Out() const { return Tmp.SysPath() + "/stdout.txt"; }
@@ -93,7 +94,7 @@ TEST_F(SourceTiming, ASourceCutShortEndsAtItsLastPictureAndSaysSo) {
   const std::string Output = Clips.Path("half.converted.mp4");
   EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames"), std::to_string(Present) + "\n");
   const int Hundredths = int(std::lround(Present * 100 / 30.0));
-  char End[16];
+  char End[40];
   std::snprintf(End, sizeof End, "00:%02d.%02d", Hundredths / 100, Hundredths % 100);
   const std::string Said = ReadText(Out());
   EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
