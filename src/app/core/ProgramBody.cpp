@@ -129,7 +129,7 @@ void RunConverterMode(TRunState& St) {
     TRef<TStringList> Files;
     if (OpenFiles && OpenFiles->GetCount() > 0) {
       // A named file that is no video is said with its reason; when none is
-      // left the run ends failed instead of opening an empty converter.
+      // left the converter opens without files and the run ends failed.
       for (int32_t I = 0; I < OpenFiles->GetCount(); ++I) {
         const String F = OpenFiles->GetString(I);
         if (CheckExtList(F, VideoExtList) >= 0) continue;
@@ -141,9 +141,8 @@ void RunConverterMode(TRunState& St) {
       Files->Assign(OpenFiles);
       OpenFiles->Clear();
       if (!FilterSupportedFiles(Files.Get())) {
-        ErrLine("nothing was queued");
+        Files.Reset();
         RunExitCode = 1;
-        return;
       }
     }
     if (!CreateConverterWindow) {
