@@ -256,7 +256,9 @@ void TKivVideo::InternalDraw(T3DDrawer* Drawer) {
     else
       E->SetPlayTime(T);
     PlayStarted = true;
-    E->WaitPlayReady();
+    // A clip whose pictures broke off fails the frame, and so the encode:
+    // drawing on would freeze or drop the clip unnoticed.
+    if (!E->WaitPlayReady() && E->Faulted()) throw Exception(u"the clip's pictures could not be read");
   } else if (Drawer && Drawer->RenderMode == rm_Bitmap) {
     Wrapper->Preload(T, true);
   }

@@ -35,8 +35,10 @@ void TVideoFrame::UpdateImage(TVideoSource* Source) {
     if (!Bitmap) return;
     Bitmap->FillRect(Rect(0, 0, Bitmap->Width, Bitmap->Height), FColorA(0, 128, 0, 255));
   }
+  // Held while the source draws: a source that throws leaves nothing behind.
+  TRef<TSysBitmap> Held = TRef<TSysBitmap>::Adopt(Bitmap);
   if (Source) Source->GetFrameRGB(Bitmap);
-  Image = AllocImageWrapper(Bitmap, true, String());
+  Image = AllocImageWrapper(Held.Detach(), true, String());
 }
 
 // ---- TVideoFrameExtractor ---------------------------------------------------------------
@@ -71,6 +73,17 @@ void TVideoFrameExtractor::ExtractLoop() {
     ReadyFrames.push_back(F);
     FReadyCount.store(int32_t(ReadyFrames.size()));
   };
+  // A decode or upload that throws (a lost GPU context, a broken decoder)
+  // ends the clip like a failed decode, and is remembered: a consumer waiting
+  // for its frames must not wait for ever on an activity that is gone.
+  auto Guarded = [this](auto&& Step) {
+    try {
+      return bool(Step());
+    } catch (...) {
+      FFaulted.store(true);
+      return false;
+    }
+  };
   Lock();
   if (!SeekPending) {
     // The source already stands on its first frame: take its picture as it is.
@@ -86,8 +99,13 @@ void TVideoFrameExtractor::ExtractLoop() {
     if (Cur) {
       if (!Ok) {
         End = true;
+      } else if (!Guarded([&] {
+                   Cur->UpdateImage(Source);
+                   return true;
+                 })) {
+        Ok = false;
+        End = true;
       } else {
-        Cur->UpdateImage(Source);
         if (Source->GetDurationInMs() <= Cur->Info.EndTime) Cur->Info.IsLast = true;
         End = Cur->Info.IsLast;
       }
@@ -128,7 +146,7 @@ void TVideoFrameExtractor::ExtractLoop() {
       SeekPending = false;
     }
     Unlock();
-    Ok = Cur->SeekFlag ? Source->Seek(SeekTime, Cur->Info) : Source->Decode(Cur->Info);
+    Ok = Guarded([&] { return Cur->SeekFlag ? Source->Seek(SeekTime, Cur->Info) : Source->Decode(Cur->Info); });
     if (Ok) Cur->Info.Index = Cur->Id;
   }
   Lock();

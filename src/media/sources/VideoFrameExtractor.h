@@ -87,6 +87,9 @@ public:
   TVideoFrame* GetFrame(int32_t Index);
   bool IsPlayReady();
   bool WaitPlayReady();
+  // Whether a decode or a picture upload threw: the clip ended there and its
+  // pictures are missing, not finished.
+  bool Faulted() const { return FFaulted.load(); }
   // The next sequence number after Id: 1 after 2147483647, never 0.
   static int32_t NextId(int32_t Id);
 
@@ -96,6 +99,7 @@ protected:
 private:
   void ExtractLoop();
   TVideoFrame* TakeFreeFrame();
+  std::atomic<bool> FFaulted{false};
   std::atomic<int32_t> FReadyCount{0};  // ReadyFrames' size, for readers without the lock
   int32_t FIdCounter = 0;
 };

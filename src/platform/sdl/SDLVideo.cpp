@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "base/Threads.h"
 #include "base/UTF8.h"
@@ -72,6 +73,15 @@ const TGLWindowSystem SDLWindowSystem = {CreateContext, DestroyContext, MakeCurr
 bool Start() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     StartError = UTF8ToWideString(TUTF8String(SDL_GetError()));
+    return false;
+  }
+  // Without a display SDL falls back to its window-less driver, whose hidden
+  // window's surface can be current on one thread only: a second thread's
+  // context (decoders upload pictures on their own threads) then fails.
+  // The process runs headless instead, on contexts without surfaces.
+  if (const char* Driver = SDL_GetCurrentVideoDriver(); Driver && std::string_view(Driver) == "offscreen") {
+    StartError = u"no display";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -6,10 +6,12 @@
 // and compared with the source read the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../presets/FFProbe.h"
 #include "ChildProcess.h"
@@ -21,10 +23,11 @@
 
 namespace {
 
-// One frame at Seconds as RGB (by the file's own tags and rotation),
+// One frame at Seconds as RGB (by the file's own tags and rotation) or in Format,
 // optionally scaled to Scale ("WxH") with the same filter for both sides.
-std::string FidelityFrameRGB(const std::string& File, const char* Seconds, const std::string& Scale = "") {
-  const std::string Filter = (Scale.empty() ? std::string() : "scale=" + Scale + ":flags=bicubic,") + "format=rgb24";
+std::string FidelityFrameRGB(const std::string& File, const char* Seconds, const std::string& Scale = "",
+                             const std::string& Format = "rgb24") {
+  const std::string Filter = (Scale.empty() ? std::string() : "scale=" + Scale + ":flags=bicubic,") + "format=" + Format;
   return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + File + "' -ss " + Seconds +
                        " -frames:v 1 -vf " + Filter + " -f rawvideo -");
 }
@@ -57,22 +60,31 @@ std::string FidelityShownSize(const std::string& File) {
                        "head -n 1 | cut -c3-");
 }
 
+// One clip to make and convert: the ffmpeg arguments of its video part and
+// an optional turn ("90", "270") written as its display matrix by a stream
+// copy (the command line takes it only there).
+struct TFidelityClip {
+  std::string Name, VideoArgs, Turn = {};
+};
+
 class PictureFidelity : public testing::Test {
 protected:
-  // Makes the clip with the ffmpeg arguments (the video part), converts it
-  // through the task list and answers the output's path ("" on failure).
-  // A Turn ("90", "270") is written as the clip's display matrix, by a
-  // stream copy (the command line takes it only there).
-  std::string Convert(const std::string& Name, const std::string& VideoArgs, const std::string& Turn = "") {
-    const std::string Clip = Tmp.SysPath() + "/" + Name + ".mp4";
-    const std::string Made = Turn.empty() ? Clip : Tmp.SysPath() + "/" + Name + "-upright.mp4";
-    std::string Make = "ffmpeg -nostdin -hide_banner -loglevel error -y " + VideoArgs + " -t 1 -r 25 '" + Made + "'";
-    if (!Turn.empty())
-      Make += " && ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Made + "' -c copy -metadata:s:v:0 rotate=" +
-              Turn + " '" + Clip + "'";
-    if (std::system(Make.c_str()) != 0) {
-      ADD_FAILURE() << Make;
-      return {};
+  // Makes the clips, converts them all in one task-list run and answers the
+  // outputs' paths in order (empty on failure).
+  std::vector<std::string> ConvertAll(const std::vector<TFidelityClip>& Clips) {
+    TRef<TStringList> Files = MakeRef<TStringList>();
+    for (const TFidelityClip& C : Clips) {
+      const std::string Clip = SourceOf(C.Name);
+      const std::string Made = C.Turn.empty() ? Clip : Tmp.SysPath() + "/" + C.Name + "-upright.mp4";
+      std::string Make = "ffmpeg -nostdin -hide_banner -loglevel error -y " + C.VideoArgs + " -t 1 -r 25 '" + Made + "'";
+      if (!C.Turn.empty())
+        Make += " && ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Made +
+                "' -c copy -metadata:s:v:0 rotate=" + C.Turn + " '" + Clip + "'";
+      if (std::system(Make.c_str()) != 0) {
+        ADD_FAILURE() << Make;
+        return {};
+      }
+      Files->Add(U(Clip));
     }
     const std::string Data = Tmp.SysPath() + "/data/videoconverter//Versions/1.0";
     const String Resources = U(std::string(TestDataDir()) + "/../../resources");
@@ -81,8 +93,6 @@ protected:
       ProbeVideoFile = &FFProbeVideoFile;
       TRef<TConverterCore> Core = MakeRef<TConverterCore>(U(Data + "/TaksList"), U(Data), Resources);
       EXPECT_TRUE(Core->InitPreset());
-      TRef<TStringList> Files = MakeRef<TStringList>();
-      Files->Add(U(Clip));
       Core->AddNewFilesEx(Files.Get());
       String Error;
       const bool Queued = Core->Convert(
@@ -101,13 +111,17 @@ protected:
     const int Rc = RunChild(VC_PROGRAM, {"-TaskListMode"},
                             EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
                                              {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
-                            Out, Err, 600000);
+                            Out, Err, 240000);
     if (Rc != 0) {
-      ADD_FAILURE() << Name << ": exit " << Rc << "\n" << ReadText(Err);
+      ADD_FAILURE() << "exit " << Rc << "\n" << ReadText(Err);
       return {};
     }
-    return Tmp.SysPath() + "/" + Name + ".converted.mp4";
+    std::vector<std::string> Outputs;
+    for (const TFidelityClip& C : Clips) Outputs.push_back(Tmp.SysPath() + "/" + C.Name + ".converted.mp4");
+    return Outputs;
   }
+
+  std::string SourceOf(const std::string& Name) const { return Tmp.SysPath() + "/" + Name + ".mp4"; }
 
   TTempFolder Tmp;
 };
@@ -116,75 +130,83 @@ protected:
 // the output shows upright (and at the shown size) in a player that honours
 // the tag.
 TEST_F(PictureFidelity, TurnedClipsShowUpright) {
-  for (const char* Turn : {"90", "270"}) {
-    SCOPED_TRACE(Turn);
-    const std::string Output = Convert(std::string("turned") + Turn,
-                                       "-f lavfi -i testsrc2=size=320x240:rate=25 -c:v libx264 -crf 12 -pix_fmt yuv420p "
-                                       "-colorspace bt709 -color_primaries bt709 -color_trc bt709",
-                                       Turn);
-    ASSERT_FALSE(Output.empty());
-    const std::string Source = Tmp.SysPath() + "/turned" + Turn + ".mp4";
-    ASSERT_EQ(FidelityShownSize(Source), "240x320\n");
-    EXPECT_EQ(FidelityShownSize(Output), "240x320\n");
+  const std::string Args = "-f lavfi -i testsrc2=size=160x120:rate=25 -c:v libx264 -crf 12 -pix_fmt yuv420p "
+                           "-colorspace bt709 -color_primaries bt709 -color_trc bt709";
+  const auto Outputs = ConvertAll({{"turned90", Args, "90"}, {"turned270", Args, "270"}});
+  ASSERT_EQ(Outputs.size(), 2u);
+  for (size_t I = 0; I < 2; ++I) {
+    const std::string Source = SourceOf(I == 0 ? "turned90" : "turned270");
+    SCOPED_TRACE(Source);
+    ASSERT_EQ(FidelityShownSize(Source), "120x160\n");
+    EXPECT_EQ(FidelityShownSize(Outputs[I]), "120x160\n");
     // The picture's orientation: a turned or sideways picture scores about
-    // 10 dB (colour fidelity is the next case's). The reference is turned by
-    // the command line with its chroma planes, so its chroma sits where the
-    // output's left-sited chroma does not: about 21 dB when upright.
-    const auto P = FidelityChannelPSNR(FidelityFrameRGB(Source, "0.5"), FidelityFrameRGB(Output, "0.5"));
+    // 10 dB (colour fidelity is the colour case's).
+    const auto P = FidelityChannelPSNR(FidelityFrameRGB(Source, "0.5"), FidelityFrameRGB(Outputs[I], "0.5"));
     for (double C : P) EXPECT_GE(C, 18.0);
   }
 }
 
-// PAL 720 x 576 with 4:3 pixels (display aspect 1.667, here at half size)
-// keeps its display aspect.
-TEST_F(PictureFidelity, WidePixelsKeepTheDisplayAspect) {
-  const std::string Output =
-      Convert("pal", "-f lavfi -i testsrc2=size=360x288:rate=25 -vf setsar=4/3 -c:v libx264 -crf 12 -pix_fmt yuv420p "
-                     "-colorspace bt470bg -color_primaries bt470bg -color_trc gamma28");
-  ASSERT_FALSE(Output.empty());
-  const std::string Info = FidelityProbe(Output, "stream=width,height,sample_aspect_ratio");
-  int W = 0, H = 0, SN = 1, SD = 1;
-  ASSERT_GE(std::sscanf(Info.c_str(), "%d\n%d\n%d:%d", &W, &H, &SN, &SD), 2) << Info;
-  if (SN <= 0 || SD <= 0) SN = SD = 1;  // "N/A" or "0:1": square pixels
-  EXPECT_NEAR(double(W) * SN / SD / H, 360.0 * 4 / 3 / 288, 0.01) << Info;
-  const std::string Source = Tmp.SysPath() + "/pal.mp4";
-  // A squeezed picture scores far lower (colour fidelity is the next case's).
-  const auto P = FidelityChannelPSNR(FidelityFrameRGB(Source, "0.5", "480:288"), FidelityFrameRGB(Output, "0.5", "480:288"));
-  for (double C : P) EXPECT_GE(C, 22.0);
+// The output keeps the picture's shape: PAL 720 x 576 with 4:3 pixels
+// (display aspect 1.667, here at half size) keeps its display aspect, and an
+// odd size is rounded up to even with the picture scaled into it whole.
+TEST_F(PictureFidelity, ShapesKeepTheirDisplayAspect) {
+  const auto Outputs = ConvertAll(
+      {{"pal", "-f lavfi -i testsrc2=size=360x288:rate=25 -vf setsar=4/3 -c:v libx264 -crf 12 -pix_fmt yuv420p "
+               "-colorspace bt470bg -color_primaries bt470bg -color_trc gamma28"},
+       {"odd", "-f lavfi -i testsrc2=size=214x122:rate=25 -vf scale=213:121,setsar=1 -c:v libx264 -crf 12 -pix_fmt yuv444p "
+               "-colorspace bt709 -color_primaries bt709 -color_trc bt709"}});
+  ASSERT_EQ(Outputs.size(), 2u);
+  {
+    SCOPED_TRACE("pal");
+    const std::string Info = FidelityProbe(Outputs[0], "stream=width,height,sample_aspect_ratio");
+    int W = 0, H = 0, SN = 1, SD = 1;
+    ASSERT_GE(std::sscanf(Info.c_str(), "%d\n%d\n%d:%d", &W, &H, &SN, &SD), 2) << Info;
+    if (SN <= 0 || SD <= 0) SN = SD = 1;  // "N/A" or "0:1": square pixels
+    EXPECT_NEAR(double(W) * SN / SD / H, 360.0 * 4 / 3 / 288, 0.01) << Info;
+    // A squeezed picture scores far lower (colour fidelity is the colour case's).
+    const auto P = FidelityChannelPSNR(FidelityFrameRGB(SourceOf("pal"), "0.5", "480:288"),
+                                       FidelityFrameRGB(Outputs[0], "0.5", "480:288"));
+    for (double C : P) EXPECT_GE(C, 22.0);
+  }
+  {
+    SCOPED_TRACE("odd");
+    EXPECT_EQ(FidelityProbe(Outputs[1], "stream=width,height"), "214\n122\n");
+    // The source scaled to the output's size, compared in luma: a picture
+    // drawn 1:1 with an empty edge, or shifted by a pixel, scores about
+    // 26 dB; scaled into the frame it scores above 32 dB.
+    const std::string Want = FidelityFrameRGB(SourceOf("odd"), "0.5", "214:122", "gray");
+    const std::string Got = FidelityFrameRGB(Outputs[1], "0.5", "", "gray");
+    ASSERT_EQ(Want.size(), Got.size());
+    double Sum = 0;
+    for (size_t I = 0; I < Want.size(); ++I) Sum += std::pow(double(uint8_t(Want[I])) - double(uint8_t(Got[I])), 2);
+    const double Luma = 10 * std::log10(255.0 * 255.0 * double(Want.size()) / std::max(Sum, 1.0));
+    std::printf("odd size: luma %.1f dB\n", Luma);
+    EXPECT_GE(Luma, 30.0);
+  }
 }
 
 // BT.601, BT.709 and full-range sources, each tagged as it was made: the
-// output, read by its own tags, matches the source read by its own, and
-// every coding comes out within 3 dB of BT.709 (a BT.601 source decoded as
-// BT.709 drops to about 19 dB in green). The goal is 38 dB per
-// channel; the road still loses chroma saturation after the clip is drawn
-// (about 10 %), which holds every coding near 25 dB in R and B today.
+// output, read by its own tags, matches the source read by its own.
 TEST_F(PictureFidelity, ColourCodingsMatchTheSourceInRGB) {
-  struct TCase {
-    const char* Name;
-    const char* Args;
-  };
+  const char* Names[] = {"bt709", "bt601", "full"};
+  const std::string Make = "-f lavfi -i testsrc2=size=320x240:rate=25 -c:v libx264 -crf 12 ";
+  const auto Outputs = ConvertAll(
+      {{Names[0], Make + "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -colorspace bt709 "
+                         "-color_primaries bt709 -color_trc bt709 -color_range tv"},
+       {Names[1], Make + "-vf scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -colorspace smpte170m "
+                         "-color_primaries smpte170m -color_trc smpte170m -color_range tv"},
+       {Names[2], Make + "-vf scale=out_color_matrix=bt601:out_range=pc,format=yuvj420p -colorspace smpte170m "
+                         "-color_primaries smpte170m -color_trc smpte170m -color_range pc"}});
+  ASSERT_EQ(Outputs.size(), 3u);
   std::array<double, 3> Reference{};
-  for (const TCase& C :
-       {TCase{"bt709", "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -colorspace bt709 "
-                       "-color_primaries bt709 -color_trc bt709 -color_range tv"},
-        TCase{"bt601", "-vf scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -colorspace smpte170m "
-                       "-color_primaries smpte170m -color_trc smpte170m -color_range tv"},
-        TCase{"full", "-vf scale=out_color_matrix=bt601:out_range=pc,format=yuvj420p -colorspace smpte170m "
-                      "-color_primaries smpte170m -color_trc smpte170m -color_range pc"}}) {
-    SCOPED_TRACE(C.Name);
-    const std::string Output =
-        Convert(C.Name, std::string("-f lavfi -i testsrc2=size=320x240:rate=25 -c:v libx264 -crf 12 ") + C.Args);
-    ASSERT_FALSE(Output.empty());
-    const std::string Source = Tmp.SysPath() + "/" + C.Name + ".mp4";
-    const auto P = FidelityChannelPSNR(FidelityFrameRGB(Source, "0.5"), FidelityFrameRGB(Output, "0.5"));
-    std::printf("%s: R %.1f dB, G %.1f dB, B %.1f dB\n", C.Name, P[0], P[1], P[2]);
-    if (std::string(C.Name) == "bt709") Reference = P;
+  for (size_t K = 0; K < 3; ++K) {
+    SCOPED_TRACE(Names[K]);
+    const auto P = FidelityChannelPSNR(FidelityFrameRGB(SourceOf(Names[K]), "0.5"), FidelityFrameRGB(Outputs[K], "0.5"));
+    std::printf("%s: R %.1f dB, G %.1f dB, B %.1f dB\n", Names[K], P[0], P[1], P[2]);
+    if (K == 0) Reference = P;
     for (size_t I = 0; I < 3; ++I) {
       EXPECT_GE(P[I], 23.0) << "channel " << I;
-      if (Reference[0] > 0) {
-        EXPECT_GE(P[I], Reference[I] - 3.0) << "channel " << I << " against BT.709";
-      }
+      EXPECT_GE(P[I], Reference[I] - 3.0) << "channel " << I << " against BT.709";
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/Exception.h"
 #include "graphics/core/SysBitmap.h"
 #include "media/ffmpeg/FrameConversion.h"
 #include "media/frames/VideoSource.h"
@@ -18,7 +19,8 @@ public:
     Params.FrameCount = Frames;
   }
   std::vector<int32_t> Decoded;
-  std::vector<int32_t> Failing;  // indices whose decode fails
+  std::vector<int32_t> Failing;   // indices whose decode fails
+  std::vector<int32_t> Throwing;  // indices whose picture throws, as a lost GPU context does
   int32_t Current = -1;
 
   bool DecodeFrame(int32_t Index) override {
@@ -37,7 +39,10 @@ public:
     }
     return UnlockYUVImage(Image, P);
   }
-  bool GetFrameRGB(TSysBitmap*) override { return false; }
+  bool GetFrameRGB(TSysBitmap*) override {
+    if (std::find(Throwing.begin(), Throwing.end(), Current) != Throwing.end()) throw Exception(u"no picture");
+    return false;
+  }
 
   static uint8_t Sample(int32_t Frame, int32_t Plane, int32_t X, int32_t Y) {
     switch (Plane) {

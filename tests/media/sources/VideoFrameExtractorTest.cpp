@@ -11,9 +11,11 @@ namespace {
 // A factory with one extractor over a fake source of 100 frames at 25 fps
 // (4000 ms); the extractor is closed and collected at the end.
 struct TExtractorFixture {
-  explicit TExtractorFixture(double StartTime = 0, std::vector<int32_t> Failing = {}) {
+  explicit TExtractorFixture(double StartTime = 0, std::vector<int32_t> Failing = {},
+                             std::vector<int32_t> Throwing = {}) {
     auto* Source = new TFakeFrameSource(8, 6, 25, 100);
     Source->Failing = std::move(Failing);
+    Source->Throwing = std::move(Throwing);
     E = Factory->Open(Source, StartTime);
   }
   ~TExtractorFixture() {
@@ -121,6 +123,25 @@ TEST(VideoFrameExtractor, FailedDecodeEndsTheFramesWithoutWaiting) {
   }
   EXPECT_TRUE(F.E->EndReached);
   EXPECT_LT(F.E->GetFrame(0)->Info.StartTime, 120);
+}
+
+TEST(VideoFrameExtractor, APictureThatThrowsEndsTheClipAndIsTold) {
+  // The activity outlives the throw: the consumer's wait returns (it used to
+  // wait for ever on an activity that had ended) and the fault is known.
+  for (const int32_t Throwing : {0, 3}) {
+    SCOPED_TRACE(Throwing);
+    TExtractorFixture F(0, {}, {Throwing});
+    for (double T = 0; T < 400; T += 40) {
+      F.E->SetPlayTime(T);
+      F.E->WaitPlayReady();
+    }
+    EXPECT_TRUE(F.E->EndReached);
+    EXPECT_TRUE(F.E->Faulted());
+  }
+  TExtractorFixture Sound;
+  Sound.E->SetPlayTime(200);
+  ASSERT_TRUE(Sound.E->WaitPlayReady());
+  EXPECT_FALSE(Sound.E->Faulted());
 }
 
 TEST(VideoFrameExtractor, AnEndFoundByAFailedDecodeLeavesTheClipReady) {
