@@ -15,6 +15,7 @@
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
 #include "files/TempFolders.h"
+#include "app/presets/VideoConvertBuilder.h"
 #include "media/frames/VideoSource.h"
 
 TTaskEncoder* (*AllocTaskEncoder)() = nullptr;
@@ -141,7 +142,7 @@ void TTaskRunner::RunActiveTask() {
     }
     if (Finished) {
       // A source cut short encodes what it holds and says where it ends.
-      const String Damage = SourceEndsEarlyNote(GetVideoFileParams(Task->GetFiles(I)));
+      const String Damage = SourceEndsEarlyNote(ProbeVideoFile(Task->GetFiles(I)));
       Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")" +
           (Damage.empty() ? String() : u"; " + Damage));
     }
