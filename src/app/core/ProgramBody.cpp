@@ -128,10 +128,22 @@ void RunConverterMode(TRunState& St) {
   Guarded(St, [&] {
     TRef<TStringList> Files;
     if (OpenFiles && OpenFiles->GetCount() > 0) {
+      // A named file that is no video is said with its reason; when none is
+      // left the converter opens without files and the run ends failed.
+      for (int32_t I = 0; I < OpenFiles->GetCount(); ++I) {
+        const String F = OpenFiles->GetString(I);
+        if (CheckExtList(F, VideoExtList) >= 0) continue;
+        ErrLine(WideStringToUTF8(F) + (CheckExtList(F, AudioExtList) >= 0
+                                           ? ": the file has no picture; only video files are converted"
+                                           : ": not a video file; only video files are converted"));
+      }
       Files = MakeRef<TStringList>();
       Files->Assign(OpenFiles);
-      if (!FilterSupportedFiles(Files.Get())) Files.Reset();
       OpenFiles->Clear();
+      if (!FilterSupportedFiles(Files.Get())) {
+        Files.Reset();
+        RunExitCode = 1;
+      }
     }
     if (!CreateConverterWindow) {
       ReportNotBuilt("the converter window");

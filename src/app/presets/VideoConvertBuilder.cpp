@@ -12,6 +12,8 @@
 #include "base/StringList.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
+#include "media/audio/AudioFactories.h"
+#include "media/audio/AudioSource.h"
 #include "media/frames/ClipTrackParams.h"
 #include "media/frames/VideoSource.h"
 #include "project/format/IniQueries.h"
@@ -255,8 +257,11 @@ TIniFile* TVideoConvertBuilder::GetKivIni(TKIVVideoPreset* Preset, int32_t Start
       const String F = Files->GetString(K);
       const TVideoParams P = ProbeVideoFile(F);
       const int32_t D = GetDuration(P);
-      if (D <= 0 && P.Size.cx == 0 && P.Size.cy == 0)
-        throw EVideoSourceError(u"The video file cannot be read: " + F);
+      if (D <= 0 && P.Size.cx == 0 && P.Size.cy == 0) {
+        // A file that only holds sound opens as sound: it is said so.
+        TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(F, 0));
+        throw EVideoSourceError((Sound ? u"The file has no picture: " : u"The video file cannot be read: ") + F);
+      }
       auto* Own = dynamic_cast<TKIVVideoPreset*>(Files->GetObject(K));
       Q = Own ? Own : Preset;
       if (I == 0) R = OutputSize(Q, P, R);

@@ -15,6 +15,8 @@
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
 #include "files/TempFolders.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "media/frames/VideoSource.h"
 
 TTaskEncoder* (*AllocTaskEncoder)() = nullptr;
 
@@ -138,8 +140,12 @@ void TTaskRunner::RunActiveTask() {
     } catch (const Exception& E) {
       Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();
     }
-    if (Finished)
-      Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")");
+    if (Finished) {
+      // A source cut short encodes what it holds and says where it ends.
+      const String Damage = SourceEndsEarlyNote(ProbeVideoFile(Task->GetFiles(I)));
+      Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")" +
+          (Damage.empty() ? String() : u"; " + Damage));
+    }
     else
       Log(Output + u": skipped: " + Reason);
     // A failed encode ends the task's run; so does a task that is gone.

@@ -121,6 +121,11 @@ TSysBitmap* YCbCrToRGBBitmap(TSysBitmap* Bitmap) {
 
 String PartialOutputName(const String& Output) { return Output + u".partial"; }
 
+int32_t ShowFrameCount(int32_t DurationMs, double FrameRate) {
+  if (DurationMs <= 0 || !(FrameRate > 0)) return 0;
+  return int32_t(std::floor((DurationMs + 0.5) * FrameRate * 0.001 + 1e-9));
+}
+
 uint32_t TKivEncoder::Now() const { return Clock ? Clock() : TimeGetTime(); }
 
 void TKivEncoder::SetProducer(TFrameProducer* Producer) {
@@ -358,7 +363,7 @@ void TKivEncoder::KeepPreview(TSysBitmap* Bitmap) {
 bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
   const bool Running = WaitWhilePaused();
   const double Frames = FDuration * FFrameRate * 0.001;
-  if (Running && Index < int32_t(std::trunc(Frames))) {
+  if (Running && Index < ShowFrameCount(FDuration, FFrameRate)) {
     Lock();
     UpdateElapsed();
     TSysBitmap* Bitmap = GetBuffer(FFrameSize);
@@ -402,7 +407,8 @@ bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
     FFinished = true;
   }
   Unlock();
-  return true;
+  // No picture for this step: the muxer ends the pictures here.
+  return false;
 }
 
 int32_t TKivEncoder::Callback_GetAudio(uint8_t* Buffer, int32_t Size) {

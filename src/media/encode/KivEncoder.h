@@ -177,6 +177,11 @@ private:
   String FError;
 };
 
+// The pictures of a show of DurationMs (whole milliseconds) at FrameRate:
+// every frame that ends within the show, where a frame that ends up to half
+// a millisecond after it (the duration's rounding) still counts.
+int32_t ShowFrameCount(int32_t DurationMs, double FrameRate);
+
 // The name an encode writes before it is complete: "<Output>.partial".
 String PartialOutputName(const String& Output);
 

@@ -127,6 +127,8 @@ void TFFAVStream::CloseFile() {
   FStream = nullptr;
 }
 
+int64_t TFFAVStream::InputSize() const { return FFormatCtx && FStream ? FStream->GetSize() : -1; }
+
 TFileStreamInfo TFFAVStream::GetFileStreamInfo() const {
   TFileStreamInfo I;
   I.Duration = -1;

@@ -68,6 +68,8 @@ public:
   void CloseFile();
   bool CheckHandle() const { return FFormatCtx != nullptr; }
   AVFormatContext* FormatCtx() const { return FFormatCtx; }
+  // Bytes of the open input; -1 when not open.
+  int64_t InputSize() const;
   TFileStreamInfo GetFileStreamInfo() const;
 
   // True when a packet of Packets.StreamIndex went to its decoder and frames

@@ -100,6 +100,23 @@ void TFFMpegAudio::CloseAudioResampler() {
 
 bool TFFMpegAudio::Resampling() const { return FState->Swr != nullptr; }
 
+int64_t TFFMpegAudio::SoundOffsetUs() const {
+  AVFormatContext* Ctx = FAVStream->FormatCtx();
+  const int32_t Audio = FAudioStreamIndex >= 0 ? FAudioStreamIndex : FirstAudioStream;
+  if (!Ctx || Audio < 0 || Audio >= int32_t(Ctx->nb_streams)) return 0;
+  const ::AVStream* A = Ctx->streams[Audio];
+  for (uint32_t I = 0; I < Ctx->nb_streams; ++I) {
+    const ::AVStream* V = Ctx->streams[I];
+    if (V->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (V->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+    if (V->start_time == AV_NOPTS_VALUE || A->start_time == AV_NOPTS_VALUE || V->time_base.den <= 0 ||
+        A->time_base.den <= 0)
+      return 0;
+    return FF.av_rescale_q(A->start_time, A->time_base, AV_TIME_BASE_Q) -
+           FF.av_rescale_q(V->start_time, V->time_base, AV_TIME_BASE_Q);
+  }
+  return 0;
+}
+
 void TFFMpegAudio::RefreshStreamsInfo() {
   Duration = 0;
   StreamCount = 0;

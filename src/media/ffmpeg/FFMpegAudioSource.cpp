@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "files/Stream.h"
 #include "media/audio/AudioFactories.h"
@@ -150,7 +151,13 @@ TFFMpegAudioSource::TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, d
       FDecoder(Decoder),
       FStream(Stream) {
   (void)FFmpegInit(0);
-  if (Start > 0) (void)FDecoder->Seek(int64_t(std::nearbyint(Start * 1000)), 0);
+  FOffsetUs = FDecoder->SoundOffsetUs();
+  FAlignUs = std::max<int64_t>(int64_t(std::nearbyint(Start * 1000)), 0);
+  // The seek goes to the sound's own time; a start before the sound's first
+  // sample is padded instead.
+  const int64_t SoundUs = FAlignUs - FOffsetUs;
+  if (Start > 0 && SoundUs > 0)
+    FSeekBlock = FDecoder->Seek(SoundUs, 0) && FDecoder->WaveInfo.Valid && FDecoder->WaveInfo.DataSize > 0;
 }
 
 void TFFMpegAudioSource::Dispose() {
@@ -159,14 +166,68 @@ void TFFMpegAudioSource::Dispose() {
   TBlockAudioSource::Dispose();
 }
 
-int32_t TFFMpegAudioSource::NextBlock(uint8_t*& Block) {
-  // A packet that converts to nothing is no end of the audio.
-  while (FDecoder->DecodeAudio(0, -1)) {
-    if (FDecoder->WaveInfo.DataSize <= 0) continue;
-    Block = const_cast<uint8_t*>(FDecoder->WaveInfo.Data);
-    return FDecoder->WaveInfo.DataSize;
+bool TFFMpegAudioSource::DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs) {
+  const TWaveInfo& W = FDecoder->WaveInfo;
+  if (!std::exchange(FSeekBlock, false)) {
+    // A packet that converts to nothing is no end of the audio.
+    do {
+      if (!FDecoder->DecodeAudio(0, -1)) return false;
+    } while (W.DataSize <= 0);
   }
-  return 0;
+  Data = W.Data;
+  Size = W.DataSize;
+  StartUs = W.Pts == AV_NOPTS_VALUE ? FAlignUs : W.Pts + FOffsetUs;
+  return true;
+}
+
+int32_t TFFMpegAudioSource::NextBlock(uint8_t*& Block) {
+  const uint8_t* Data = nullptr;
+  int32_t Size = 0;
+  int64_t StartUs = 0;
+  if (FAligned) {
+    if (!DecodeBlock(Data, Size, StartUs)) return 0;
+    Block = const_cast<uint8_t*>(Data);
+    return Size;
+  }
+  // The first block lands on the time line where the file places it: the
+  // gap before it is silence, what lies before the aligned position is
+  // dropped (over as many blocks as it takes).
+  const int32_t Step = GetStep();
+  const int32_t Rate = GetSampleRate();
+  if (Step <= 0 || Rate <= 0) return 0;
+  for (;;) {
+    if (!DecodeBlock(Data, Size, StartUs)) return 0;
+    const int64_t Frames = int64_t(std::nearbyint(double(StartUs - FAlignUs) * Rate / 1e6));
+    const int64_t Bytes = int64_t(Size) - int64_t(Size % Step);
+    if (Frames == 0) {
+      FAligned = true;
+      Block = const_cast<uint8_t*>(Data);
+      return Size;
+    }
+    if (Frames > 0) {
+      // Silence first (zero bytes for the signed sample types the decoder
+      // hands out; unsigned 8-bit sits at its middle), a second at a time,
+      // while the decoder keeps the block; then the block.
+      const uint8_t Zero = GetFormat().SampleType.Flags & SampleFlag(asf_Signed) ? 0 : 0x80;
+      if (Frames > Rate) {
+        FSilence.assign(size_t(Rate) * size_t(Step), Zero);
+        FAlignUs += 1000000;
+        FSeekBlock = true;
+      } else {
+        FAligned = true;
+        FSilence.assign(size_t(Frames) * size_t(Step), Zero);
+        FSilence.insert(FSilence.end(), Data, Data + Size);
+      }
+      Block = FSilence.data();
+      return int32_t(FSilence.size());
+    }
+    const int64_t Drop = -Frames * Step;
+    if (Drop < Bytes) {
+      FAligned = true;
+      Block = const_cast<uint8_t*>(Data) + Drop;
+      return int32_t(Size - Drop);
+    }
+  }
 }
 
 // ---- TFFMpegAudioConverter ------------------------------------------------------------

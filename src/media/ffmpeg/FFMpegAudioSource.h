@@ -10,6 +10,7 @@
 // decline and the engine's own readers and converters take over.
 
 #include <cstdint>
+#include <vector>
 
 #include "files/Forward.h"
 #include "media/audio/AudioSource.h"
@@ -31,18 +32,42 @@ uint64_t AudioChannelLayout2AvChannelLayout(const TAudioChannelLayout& L);
 TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask);
 
 // A pull source over an opened decoder; takes the decoder and the stream over.
+//
+// The source's time line is the file's picture: position 0 is where the
+// first video stream starts, as the frame sources count (an audio-only file
+// counts from its own start). Sound that starts after the picture begins
+// with silence for the difference, sound that starts before it loses the
+// samples before the picture, so a clip keeps its sound where the file has
+// it, to the sample.
 class TFFMpegAudioSource : public TBlockAudioSource {
 public:
-  // Start is in ms; a positive start seeks the decoder there.
+  // Start is in ms on the picture's time line; a positive start seeks the
+  // decoder there.
   TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start);
+
+  // Microseconds from the picture's start to the sound's start (negative
+  // when the sound starts first).
+  int64_t SoundOffsetUs() const { return FOffsetUs; }
 
 protected:
   void Dispose() override;
   int32_t NextBlock(uint8_t*& Block) override;
 
 private:
+  // The next decoded block with its start on the picture's time line; false
+  // at the end.
+  bool DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs);
+
   TFFMpegAudio* FDecoder;
   TStream* FStream;
+  int64_t FOffsetUs = 0;
+  // Until the first block is placed, the time line position (µs) its first
+  // byte must land on; afterwards the blocks follow each other.
+  int64_t FAlignUs = 0;
+  bool FAligned = false;
+  // A block a seek left in the decoder that NextBlock hands out first.
+  bool FSeekBlock = false;
+  std::vector<uint8_t> FSilence;
 };
 
 // Converts a source to a target format with swresample in whole blocks of at

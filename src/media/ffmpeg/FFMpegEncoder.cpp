@@ -54,6 +54,7 @@ struct TFFEncoder::TState {
   AVPacket* VideoPacket = nullptr;
   int64_t LastVideoPts = 0;
   int32_t VideoFramesSent = 0;
+  int32_t VideoFramesEncoded = 0;  // pictures given, flushes not counted
   int32_t VideoPacketsWritten = 0;
   bool VideoActive = false;
 
@@ -67,6 +68,7 @@ struct TFFEncoder::TState {
   int32_t AudioFrameByteSize = 0;
   int64_t LastAudioPts = 0;
   int32_t AudioFramesSent = 0;
+  int64_t AudioSamplesSent = 0;  // the next audio frame's pts, in samples
   TRef<TFFAudioResampler> Resampler;
   uint8_t* InputBuffer = nullptr;
   int32_t InputBufferSize = 0;
@@ -309,6 +311,7 @@ bool TFFEncoder::CreateVideoEncoder() {
   if (!InitVideoFrame()) return false;
   F->LastVideoPts = 0;
   F->VideoFramesSent = 0;
+  F->VideoFramesEncoded = 0;
   F->VideoPacketsWritten = 0;
   return true;
 }
@@ -368,7 +371,7 @@ bool TFFEncoder::EncodeVideoFrame(bool Flush) {
       return false;
     }
   }
-  if (Frame) Frame->pts = F->VideoFramesSent - 1;
+  if (Frame) Frame->pts = F->VideoFramesEncoded++;
   int R = FF.avcodec_send_frame(F->VideoCtx, Frame);
   if (R < 0) {
     FFLog(u"avcodec_send_frame() failed: " + Code(R));
@@ -396,17 +399,42 @@ bool TFFEncoder::EncodeVideoFrame(bool Flush) {
       FFLog(u"Saving video frame failed (" + Code(F->VideoFramesSent) + u"): " + Code(R));
       return false;
     }
-    // The delayed pictures of a flush get their sound before the file ends.
-    if (Flush && F->Mode == osVideoAndAudio) (void)CatchUpAudio();
   }
 }
 
+int64_t TFFEncoder::AudioSamplesOfPictures() const {
+  const AVCodecContext* V = F->VideoCtx;
+  const AVCodecContext* A = F->AudioCtx;
+  if (!V || !A || V->time_base.den <= 0 || V->time_base.num <= 0) return 0;
+  // Pictures times their duration (time base num / den) in samples, rounded.
+  const int64_t Num = int64_t(F->VideoFramesEncoded) * V->time_base.num * A->sample_rate;
+  return (2 * Num + V->time_base.den) / (2 * int64_t(V->time_base.den));
+}
+
+bool TFFEncoder::AudioDue() const {
+  // Whole frames of sound go out while they end within the pictures given;
+  // the sound thus trails the pictures by less than one audio frame until
+  // the end, where CatchUpAudio gives it the pictures' length.
+  return F->AudioCtx && F->AudioFrame && F->VideoCtx &&
+         F->AudioSamplesSent + F->AudioFrame->nb_samples <= AudioSamplesOfPictures();
+}
+
 bool TFFEncoder::CatchUpAudio() {
-  while (F->AudioCtx && FF.av_compare_ts(F->LastVideoPts, F->VideoStream->time_base, F->LastAudioPts,
-                                         F->AudioStream->time_base) > 0) {
-    if (!FillInputAudioBuffer() || !EncodeAudio()) return false;
+  if (!F->AudioCtx || !F->AudioFrame) return true;
+  const int64_t End = AudioSamplesOfPictures();
+  const int32_t Whole = F->AudioFrame->nb_samples;
+  // A codec that takes a short last frame ends the sound with the pictures;
+  // another one pads its last frame with silence.
+  const bool Short = F->AudioCodec && (F->AudioCodec->capabilities &
+                                       (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
+  bool Ok = true;
+  while (Ok && F->AudioSamplesSent < End) {
+    const int64_t Left = End - F->AudioSamplesSent;
+    if (Left < Whole && Short) F->AudioFrame->nb_samples = int(Left);
+    Ok = FillInputAudioBuffer() && EncodeAudio();
+    F->AudioFrame->nb_samples = Whole;
   }
-  return true;
+  return Ok;
 }
 
 bool TFFEncoder::CreateAudioEncoder() {
@@ -469,6 +497,7 @@ bool TFFEncoder::CreateAudioEncoder() {
   if (!InitAudioFrame()) return false;
   F->LastAudioPts = 0;
   F->AudioFramesSent = 0;
+  F->AudioSamplesSent = 0;
   F->Resampler = MakeRef<TFFAudioResampler>();
   TFFAudioResampler& Rs = *F->Resampler;
   Rs.SrcMask = AudioSourceFormat.ChannelMask;
@@ -562,7 +591,12 @@ bool TFFEncoder::EncodeAudioFrame(bool Flush) {
       return false;
     }
   }
-  if (F->AudioFrame) F->AudioFrame->pts = int64_t(F->AudioFramesSent + 1) * F->AudioFrame->nb_samples;
+  // Stamped with the samples before it: the sound starts with the first
+  // picture.
+  if (Frame) {
+    Frame->pts = F->AudioSamplesSent;
+    F->AudioSamplesSent += Frame->nb_samples;
+  }
   int R = FF.avcodec_send_frame(F->AudioCtx, Frame);
   if (R < 0) {
     FFLog(u"avcodec_send_frame(audio) failed: " + Code(R));
@@ -595,9 +629,7 @@ bool TFFEncoder::EncodeVideo() { return EncodeVideoFrame(false); }
 bool TFFEncoder::Encode() {
   if (!FOpen) return false;
   if (F->Mode == osAudio) return FillInputAudioBuffer() && EncodeAudio();
-  if (F->Mode == osVideoAndAudio && F->AudioCtx && F->VideoStream &&
-      FF.av_compare_ts(F->LastVideoPts, F->VideoStream->time_base, F->LastAudioPts, F->AudioStream->time_base) > 0)
-    return FillInputAudioBuffer() && EncodeAudio();
+  if (F->Mode == osVideoAndAudio && AudioDue()) return FillInputAudioBuffer() && EncodeAudio();
   if (!F->VideoFrame || !OnGetVideo) return false;
   if (FF.av_frame_make_writable(F->VideoFrame) < 0) return false;
   TFFPicture Picture;
@@ -618,6 +650,9 @@ void TFFEncoder::CloseFile(bool Finish) {
   TState& S = *F;
   if (S.FormatCtx) {
     if (S.Mode != osAudio && S.VideoActive) (void)EncodeVideoFrame(true);
+    // The sound ends with the pictures, to the sample where the codec
+    // allows.
+    if (Finish && S.Mode == osVideoAndAudio) (void)CatchUpAudio();
     if (S.Mode != osVideo && S.AudioActive) (void)EncodeAudioFrame(true);
     S.VideoActive = false;
     S.AudioActive = false;

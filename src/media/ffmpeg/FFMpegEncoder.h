@@ -145,7 +145,11 @@ private:
   // Pulls one frame of source audio and converts it into the audio frame.
   bool FillInputAudioBuffer();
   bool EncodeAudioFrame(bool Flush);
-  // Audio frames while the audio is behind the last video packet.
+  // The samples of the pictures given so far (at the audio's rate).
+  int64_t AudioSamplesOfPictures() const;
+  // Whether a whole audio frame fits before the end of the pictures given.
+  bool AudioDue() const;
+  // Audio frames until the sound is as long as the pictures given.
   bool CatchUpAudio();
 };
 

@@ -47,6 +47,22 @@ AVRational RepairTimeBase(AVStream* S) {
   return S->time_base;
 }
 
+// The rate the pictures are counted at. A constant-rate stream's average; a
+// variable-rate stream (its real base rate above the average) counts at the
+// base rate, the rate of its fastest part, so that a clip that slows down
+// keeps every picture of its fast part. A base rate of twice the average is
+// the field rate of interlaced pictures and one beyond 240 a time-base
+// artefact: the average stays.
+AVRational PictureRate(const AVStream* S) {
+  const AVRational A = S->avg_frame_rate, R = S->r_frame_rate;
+  const bool AOk = A.num > 0 && A.den > 0, ROk = R.num > 0 && R.den > 0;
+  if (!AOk) return ROk ? R : A;
+  if (!ROk) return A;
+  const double Avg = double(A.num) / A.den, Real = double(R.num) / R.den;
+  const bool Faster = Real > Avg * 1.01, FieldRate = std::fabs(Real - 2 * Avg) <= Avg * 0.01;
+  return Faster && !FieldRate && Real <= 240 ? R : A;
+}
+
 }  // namespace
 
 TFFMpegVideo::TFrameInfo::TFrameInfo() : Pts(AV_NOPTS_VALUE), PacketDts(AV_NOPTS_VALUE), PacketPts(AV_NOPTS_VALUE) {}
@@ -115,10 +131,32 @@ void TFFMpegVideo::RefreshStreamsInfo() {
   }
   VideoInfo = GetVideoStreamInfos(-1);
   Duration = FileStreamInfo().Duration;
+  DataEndUs = FirstVideoStream >= 0 ? FindDataEnd(Ctx->streams[FirstVideoStream]) : -1;
+  if (DataEndUs >= 0) {
+    LogOut(u"ffmpeg: the file's data ends at " + Str(DataEndUs) + u" us, before its index does");
+    Duration = std::min(Duration, DataEndUs);
+    VideoInfo.DurationUs = VideoInfo.DurationUs > 0 ? std::min(VideoInfo.DurationUs, DataEndUs) : DataEndUs;
+  }
   if (VideoStreamCount > 0 && VideoInfo.FrameRate.Den > 0) {
     const double Seconds = VideoInfo.DurationUs > 0 ? VideoInfo.DurationUs / 1e6 : Duration / 1e6;
     FrameCount = int64_t(std::nearbyint(VideoInfo.FrameRate.Num * Seconds / VideoInfo.FrameRate.Den));
   }
+}
+
+int64_t TFFMpegVideo::FindDataEnd(::AVStream* S) const {
+  const int64_t Size = FAVStream->InputSize();
+  if (Size <= 0 || !FF.avformat_index_get_entries_count) return -1;
+  // The index lists every picture with its place in the file (in time
+  // order): the first one that does not fit is where the pictures end.
+  const int Count = FF.avformat_index_get_entries_count(S);
+  for (int I = 0; I < Count; ++I) {
+    const AVIndexEntry* E = FF.avformat_index_get_entry(S, I);
+    if (!E || E->pos < 0 || E->pos + E->size <= Size) continue;
+    const AVRational TB = RepairTimeBase(S);
+    const int64_t Start = S->start_time != AV_NOPTS_VALUE ? S->start_time : 0;
+    return std::max<int64_t>(FF.av_rescale_q(E->timestamp - Start, TB, AV_TIME_BASE_Q), 0);
+  }
+  return -1;
 }
 
 TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfos(int32_t Index) {
@@ -171,7 +209,7 @@ TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfos(int32_t Index) {
   I.ColorPrimaries = StoredValue(P->color_primaries);
   I.ColorTrc = StoredValue(P->color_trc);
   I.HasAlpha = FormatHasAlpha(P->format);
-  const AVRational FR = S->avg_frame_rate.num && S->avg_frame_rate.den ? S->avg_frame_rate : S->r_frame_rate;
+  const AVRational FR = PictureRate(S);
   I.FrameRate = {FR.num, FR.den};
   size_t Size = 0;
   const uint8_t* M = FF.av_stream_get_side_data(S, AV_PKT_DATA_DISPLAYMATRIX, &Size);
@@ -217,7 +255,8 @@ int32_t TFFMpegVideo::SelectVideoStreamIndex(int32_t Index) {
       FF.avcodec_free_context(&C);
       FFrameRate = {Rate.num, Rate.den};
     } else {
-      FFrameRate = {S->avg_frame_rate.num, S->avg_frame_rate.den};
+      const AVRational Rate = PictureRate(S);
+      FFrameRate = {Rate.num, Rate.den};
     }
     FVideoStreamIndex = Choice;
     FSeekStreamIndex = Choice;

@@ -18,6 +18,7 @@
 #include "media/ffmpeg/FFAVStream.h"
 
 struct AVBufferRef;
+struct AVStream;
 struct AVFilterContext;
 struct AVFilterGraph;
 struct AVFrame;
@@ -101,6 +102,11 @@ public:
   int32_t FirstVideoStream = -1;
   int32_t VideoStreamCount = 0;
   int64_t FrameCount = 0;
+  // Where a file whose index promises more pictures than its data holds (a
+  // download or copy cut short) really ends: the start of the first picture
+  // whose bytes are missing, in microseconds from the stream's start; -1 for
+  // a whole file. Duration and FrameCount then end there too.
+  int64_t DataEndUs = -1;
   TVideoStreamInfo VideoInfo;
   TFrameInfo FrameInfo;
   bool EndOfStream = false;
@@ -141,6 +147,7 @@ protected:
 
 private:
   void RefreshStreamsInfo();
+  int64_t FindDataEnd(::AVStream* S) const;
   int32_t SelectVideoStreamIndex(int32_t Index);
   AVCodecContext* OpenVideoDecoder(int32_t Index);
   bool InitFilters(AVCodecContext* Ctx, int32_t StreamIndex, const String& Text);

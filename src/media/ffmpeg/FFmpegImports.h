@@ -50,7 +50,8 @@ extern "C" {
   X(avformat_close_input) X(avformat_free_context) X(avio_alloc_context) X(avio_context_free)       \
   X(av_read_frame) X(av_seek_frame) X(avio_feof) X(av_stream_get_side_data) X(av_guess_format)   \
   X(avformat_alloc_output_context2) X(avformat_new_stream) X(avformat_write_header)                \
-  X(av_interleaved_write_frame) X(av_write_trailer) X(av_stream_new_side_data)
+  X(av_interleaved_write_frame) X(av_write_trailer) X(av_stream_new_side_data)            \
+  X(avformat_index_get_entries_count) X(avformat_index_get_entry)
 #define VC_FF_AVFILTER(X)                                                                               \
   X(avfilter_version) X(avfilter_get_by_name) X(avfilter_graph_alloc) X(avfilter_graph_create_filter) \
   X(avfilter_inout_alloc) X(avfilter_inout_free) X(avfilter_graph_parse_ptr) X(avfilter_graph_config) \

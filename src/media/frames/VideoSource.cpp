@@ -1,6 +1,7 @@
 #include "media/frames/VideoSource.h"
 
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 
 #include "base/DateTime.h"
@@ -19,6 +20,15 @@ TCheckVideoFunc CheckVideoFunc = nullptr;
 double TVideoParams::GetDurationInMs() const {
   if (!(FPS > 0)) return 0;
   return double(int64_t(FrameCount) * 1000) / FPS;
+}
+
+String SourceEndsEarlyNote(const TVideoParams& Params) {
+  if (!Params.EndsEarly) return String();
+  const int64_t Hundredths = std::llround(Params.GetDurationInMs() / 10);
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%02lld:%02lld.%02lld", static_cast<long long>(Hundredths / 6000),
+                static_cast<long long>(Hundredths / 100 % 60), static_cast<long long>(Hundredths % 100));
+  return u"the source ends early at " + UTF8ToWideString(Text) + u" (damaged)";
 }
 
 int32_t GetDuration(const TVideoParams& Params) {

@@ -42,10 +42,17 @@ struct TVideoParams {
   int32_t FrameCount = 0;
   String Codec;          // "MPEG2", "MPEG4", "H264", "VP9", "HEVC", "OTHER" or "GIF"
   int32_t Rotation = 0;  // display rotation in degrees, 0..359
+  // The file's data ends before its index does (a file cut short):
+  // FrameCount counts only the pictures present.
+  bool EndsEarly = false;
 
   // FrameCount x 1000 / FPS (the product in 64 bits), 0 without a rate.
   double GetDurationInMs() const;
 };
+
+// For a source that ends early, "the source ends early at MM:SS.hh
+// (damaged)" with the end of its last picture; empty otherwise.
+String SourceEndsEarlyNote(const TVideoParams& Params);
 
 // Frame rate 1/1, everything else zero.
 extern const TVideoParams DefVideoParams;

@@ -265,6 +265,7 @@ bool TVideoSource2::OpenInt() {
   Params.FPSNum = V.FrameRate.Num;
   Params.FPSDen = V.FrameRate.Den;
   Params.FrameCount = int32_t(Decoder->FrameCount);
+  Params.EndsEarly = Decoder->DataEndUs >= 0;
   Params.Codec = CodecName(V.CodecID);
   Params.LoopTime = 0;
   FrameDuration = 0;

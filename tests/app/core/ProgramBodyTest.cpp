@@ -119,7 +119,9 @@ TEST_F(ProgramRun, HandedOverFilesAreFiltered) {
   EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/a.mp4:/v/b.jpg:/v/c.MKV"}}), 0);
   EXPECT_NE(ReadText(Log()).find("files=2 returndelay=3 edge=64"), std::string::npos) << ReadText(Log());
   std::remove(Log().c_str());
-  EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/b.jpg"}}), 0);
+  // Nothing usable handed over: the converter opens empty, the run ends
+  // failed.
+  EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/b.jpg"}}), 1);
   EXPECT_NE(ReadText(Log()).find("files=-1 returndelay=3 edge=64"), std::string::npos) << ReadText(Log());
 }
 

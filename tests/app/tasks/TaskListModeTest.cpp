@@ -79,6 +79,19 @@ TEST_F(TaskListModeRun, NothingToQueueSaysSo) {
   EXPECT_NE(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());
 }
 
+// A sound file named alone, by its name or in a video container, is said to
+// have no picture, and the run ends failed with nothing queued.
+TEST_F(TaskListModeRun, ASoundFileAloneSaysItHasNoPicture) {
+  const std::string Sound = Clips.Make("tone.m4a", SineSource(44100, "0.5") + " -c:a aac");
+  const std::string Boxed = Clips.Make("tone.mp4", SineSource(44100, "0.5") + " -c:a aac");
+  ASSERT_FALSE(Sound.empty() || Boxed.empty());
+  EXPECT_EQ(Run({Sound}), 1);
+  EXPECT_NE(ReadText(Err()).find(Sound + ": the file has no picture"), std::string::npos) << ReadText(Err());
+  EXPECT_EQ(Run({Boxed}), 1);
+  EXPECT_NE(ReadText(Err()).find("The file has no picture: " + Boxed), std::string::npos) << ReadText(Err());
+  EXPECT_FALSE(std::filesystem::exists(Tasks()) && !TaskIds().empty());
+}
+
 TEST_F(TaskListModeRun, TasksRunInListOrderAndAMissingSourceIsSkipped) {
   const std::string Clip = Clips.Make("clip.mp4", TestSource("64x48", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
   ASSERT_FALSE(Clip.empty());

@@ -100,12 +100,12 @@ TEST_F(KivEncoderTest, EncodesEveryFrameOfTheShowIntoEachContainer) {
     EXPECT_DOUBLE_EQ(E->GetTotalProgress(), 100);
     EXPECT_EQ(E->GetDuration(), 2000);
     // 2 s at 25 fps: the producer stores frames 0..50, the encoder takes
-    // 0..49 and repeats the last once.
+    // 0..49, the show's 50 pictures, and no more; the sound is as long.
     EXPECT_EQ(Producer->Params.FrameSize.cx, 128);
     const std::string V = Probe(Out, "v:0", "stream=codec_name,width,height,nb_read_frames,color_space,color_primaries");
     EXPECT_TRUE(Has(V, std::string("codec_name=") + C.ProbeVideo)) << V;
     EXPECT_TRUE(Has(V, "width=128") && Has(V, "height=72")) << V;
-    EXPECT_TRUE(Has(V, "nb_read_frames=51")) << V;
+    EXPECT_TRUE(Has(V, "nb_read_frames=50")) << V;
     if (std::string(C.Ext) == "mp4") {
       EXPECT_TRUE(Has(V, "color_space=bt709")) << V;
     }
@@ -113,6 +113,10 @@ TEST_F(KivEncoderTest, EncodesEveryFrameOfTheShowIntoEachContainer) {
     if (C.ProbeAudio) {
       EXPECT_TRUE(Has(A, std::string("codec_name=") + C.ProbeAudio)) << A;
       EXPECT_TRUE(Has(A, "sample_rate=44100") && Has(A, "channels=2")) << A;
+      if (std::string(C.Ext) == "mp4") {
+        const std::string D = Probe(Out, "a:0", "stream=start_time,duration");
+        EXPECT_TRUE(Has(D, "start_time=0.000000") && Has(D, "duration=2.000000")) << D;
+      }
     } else {
       EXPECT_TRUE(A.empty()) << A;
     }
@@ -128,7 +132,7 @@ TEST_F(KivEncoderTest, PortraitOutputIsRotatedLandscapeWithATag) {
   EXPECT_TRUE(E->GetFinished());
   const std::string V = Probe(Out, "v:0", "stream=width,height,nb_read_frames:stream_side_data=rotation");
   EXPECT_TRUE(Has(V, "width=128") && Has(V, "height=72")) << V;
-  EXPECT_TRUE(Has(V, "nb_read_frames=11")) << V;
+  EXPECT_TRUE(Has(V, "nb_read_frames=10")) << V;
   EXPECT_TRUE(Has(V, "rotation=90") || Has(V, "rotation=-90")) << V;
   // The preview stays portrait and is RGB: Y 16 + 9 * 7 is a dark grey.
   TRef<TImage> Preview = TRef<TImage>::Adopt(E->GetPreview());
@@ -274,6 +278,20 @@ TEST_F(KivEncoderTest, PausesLeaveTheElapsedTimeAndAStopIsNotFinished) {
   // A stopped encode removes its partial file; the old file keeps its bytes.
   EXPECT_FALSE(FileExists(PartialOutputName(Out)));
   EXPECT_EQ(std::filesystem::file_size(StringToSysPath(Out)), 4u << 20);
+}
+
+// Whole frames of a show whose duration is rounded to milliseconds: the
+// rounding never adds or loses a picture.
+TEST(KivEncoderParts, ShowFrameCounts) {
+  struct {
+    int32_t Ms;
+    double Rate;
+    int32_t Frames;
+  } const Cases[] = {{2000, 30, 60},          {2002, 30000.0 / 1001, 60}, {3971, 30000.0 / 1001, 119},
+                     {4004, 30000.0 / 1001, 120}, {1250, 24, 30},          {1292, 24, 31},
+                     {1017, 60, 61},           {1010, 30, 30},
+                     {0, 25, 0},               {1000, 0, 0}};
+  for (const auto& C : Cases) EXPECT_EQ(ShowFrameCount(C.Ms, C.Rate), C.Frames) << C.Ms << " ms at " << C.Rate;
 }
 
 TEST(KivEncoderParts, VideoOptionStrings) {

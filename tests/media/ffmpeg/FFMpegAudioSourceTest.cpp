@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,38 @@ TEST_F(FFmpegAudioSource, StreamOwnership) {
   Junk->SetPosition(0);
   EXPECT_FALSE(TRef<TAudioSource>::Adopt(LoadAudio(Junk.Get(), u"junk.bin", false, 0)));
   EXPECT_EQ(Junk->RefCount(), 1);
+}
+
+// The time (ms, from the source's position 0) of the first sample of a 16-bit
+// source louder than a quarter of full scale; -1 when none is.
+double AudioOnsetMs(TAudioSource* S) {
+  const std::vector<int16_t> Samples = BytesToSamples(ReadBytes(S, int64_t(1) << 30));
+  const size_t Channels = size_t(std::max(S->GetFormat().ChannelLayout.Count, 1));
+  for (size_t I = 0; I < Samples.size(); ++I)
+    if (std::abs(int(Samples[I])) > 8192) return double(I / Channels) * 1000.0 / S->GetSampleRate();
+  return -1;
+}
+
+// Sound that starts after the picture (audio delayed by 0.5 s) or before it
+// (the picture delayed by 0.2 s) stays where the file has it on the picture's
+// time line: a tone 0.3 s into the sound is heard 0.8 s or 0.1 s into the
+// picture, also when the source opens part-way.
+TEST_F(FFmpegAudioSource, SoundKeepsItsPlaceAgainstThePicture) {
+  const std::string Tone = "-f lavfi -i 'aevalsrc=if(gte(t\\,0.3)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=1.5'";
+  const std::string Picture = TestSource("320x240", "25", "1.5");
+  const std::string Codecs = " -c:v libx264 -preset ultrafast -c:a pcm_s16le";
+  const std::string Late = Clips->Make("late.mkv", Picture + " -itsoffset 0.5 " + Tone + Codecs);
+  const std::string Early = Clips->Make("early.mkv", "-itsoffset 0.2 " + Picture + " " + Tone + Codecs);
+  struct {
+    const std::string* Clip;
+    double Start, Onset;
+  } const Cases[] = {{&Late, 0, 800}, {&Early, 0, 100}, {&Late, 300, 500}, {&Late, 700, 100}, {&Early, 50, 50}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(*C.Clip + " from " + std::to_string(C.Start));
+    TRef<TAudioSource> S = Load(*C.Clip, C.Start);
+    ASSERT_TRUE(S);
+    EXPECT_NEAR(AudioOnsetMs(S.Get()), C.Onset, 23.0);
+  }
 }
 
 // With FFmpeg off the hooks decline: WAV still opens through the engine's own

@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Codecs, FFMpegAudioEncoderTest,
                          [](const testing::TestParamInfo<TAudioCase>& I) { return std::string(I.param.ProbeCodec); });
 
 // A PCM encoder without a frame size of its own takes 1024 samples a frame;
-// the first frame is stamped two frames in; an undeclared source is 16-bit
+// the first frame is stamped 0 and the next one frame on; an undeclared source is 16-bit
 // stereo at 44100 Hz; a short read ends in silence, not in the samples the
 // previous read left in the buffer.
 TEST(FFMpegAudioEncoder, ShortReadEndsInSilence) {
@@ -281,9 +281,9 @@ TEST(FFMpegAudioEncoder, ShortReadEndsInSilence) {
   ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"", u"", osAudio, true));
   ASSERT_EQ(E->GetAudioDstSamplesCount(), 1024);
   ASSERT_TRUE(E->Encode());
-  EXPECT_EQ(E->LastAudioPts(), 2048);
+  EXPECT_EQ(E->LastAudioPts(), 0);
   ASSERT_TRUE(E->Encode());
-  EXPECT_EQ(E->LastAudioPts(), 3072);
+  EXPECT_EQ(E->LastAudioPts(), 1024);
   E->CloseFile(true);
   const std::string Raw = CommandOutput("ffmpeg -v error -nostdin -i '" + Path + "' -f s16le -");
   ASSERT_EQ(Raw.size(), size_t(2048 * 4));
@@ -296,7 +296,19 @@ TEST(FFMpegAudioEncoder, ShortReadEndsInSilence) {
   EXPECT_EQ(S[4095], 0);
 }
 
-TEST(FFMpegAudioEncoder, VideoAndAudioInterleave) {
+struct TTimingCase {
+  const char* Name;
+  int32_t Num, Den, Frames;
+};
+
+class FFMpegTimingTest : public testing::TestWithParam<TTimingCase> {};
+
+// Pictures and sound at the common frame rates: the file holds exactly the
+// pictures given, both streams start at 0 and the sound ends with the
+// pictures (AAC takes a short last frame), so the file is as long as its
+// pictures.
+TEST_P(FFMpegTimingTest, SoundStartsAndEndsWithThePictures) {
+  const TTimingCase& C = GetParam();
   ASSERT_TRUE(FFmpegInit(0));
   TTestClips Clips;
   const std::string Path = Clips.Path("av.mp4");
@@ -305,26 +317,43 @@ TEST(FFMpegAudioEncoder, VideoAndAudioInterleave) {
   E->VideoOptions.Codec = u"libx264";
   E->VideoOptions.Width = 64;
   E->VideoOptions.Height = 48;
+  E->VideoOptions.FrameRateNum = C.Num;
+  E->VideoOptions.FrameRateDen = C.Den;
   E->AudioOptions.Codec = u"aac";
   E->AudioOptions.BitRate = 96000;
   E->AudioOptions.SampleRate = 48000;
   E->AudioSourceFormat.SampleRate = 48000;
   int64_t Frame = 0;
   E->OnGetAudio = [&Frame](TFFEncoder*, uint8_t* B, int32_t Size) { return FillSquare(B, Size, Frame); };
-  E->OnGetVideo = [](const TFFPicture& P, int32_t Index) { return Index < 50 && FillPicture(P, Index); };
+  const int32_t Count = C.Frames;
+  E->OnGetVideo = [Count](const TFFPicture& P, int32_t Index) { return Index < Count && FillPicture(P, Index); };
   ASSERT_TRUE(E->CreateFile(Stream.Get(), SysPathToString(Path), u"-preset ultrafast", u"", osVideoAndAudio, true));
   while (E->Encode()) {
   }
   E->CloseFile(true);
-  // Two seconds of pictures; the sound follows them to the end.
-  EXPECT_NE(Probe(Path, "stream=nb_read_frames").find("nb_read_frames=50"), std::string::npos);
+  const double Seconds = double(C.Frames) * C.Den / C.Num;
+  EXPECT_NE(Probe(Path, "stream=nb_read_frames").find("nb_read_frames=" + std::to_string(C.Frames)),
+            std::string::npos);
   const std::string Info = ProbeAudio(Path);
   EXPECT_NE(Info.find("codec_name=aac"), std::string::npos) << Info;
-  EXPECT_NE(Info.find("sample_rate=48000"), std::string::npos) << Info;
-  EXPECT_NE(Info.find("channels=2"), std::string::npos) << Info;
-  EXPECT_GE(double(Frame) / 48000, 1.95);
-  EXPECT_NEAR(ProbedDuration(Info), 2.0, 0.2) << Info;
+  EXPECT_NEAR(double(Frame) / 48000, Seconds, 0.5 / 48000);
+  EXPECT_NEAR(ProbedDuration(Info), Seconds, 0.0015) << Info;
+  const std::string Times = CommandOutput(
+      "ffprobe -v error -show_entries stream=codec_type,start_time,duration -of csv=p=0 '" + Path + "'");
+  double VStart = -1, VDuration = -1, AStart = -1, ADuration = -1;
+  ASSERT_EQ(std::sscanf(Times.c_str(), "video,%lf,%lf\naudio,%lf,%lf", &VStart, &VDuration, &AStart, &ADuration), 4)
+      << Times;
+  EXPECT_NEAR(VStart, 0, 1e-6) << Times;
+  EXPECT_NEAR(AStart, 0, 1e-6) << Times;
+  EXPECT_NEAR(VDuration, Seconds, 1e-3) << Times;
+  EXPECT_NEAR(ADuration, Seconds, 1e-3) << Times;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, FFMpegTimingTest,
+                         testing::Values(TTimingCase{"fps24", 24, 1, 31}, TTimingCase{"fps25", 25, 1, 30},
+                                         TTimingCase{"fps2997", 30000, 1001, 37}, TTimingCase{"fps30", 30, 1, 40},
+                                         TTimingCase{"fps60", 60, 1, 61}),
+                         [](const testing::TestParamInfo<TTimingCase>& I) { return std::string(I.param.Name); });
 
 TEST(FFMpegAudioEncoder, RefusesBadAudioSettings) {
   ASSERT_TRUE(FFmpegInit(0));

@@ -417,6 +417,55 @@ TEST_F(VideoDecoder, VariableFrameRate) {
   EXPECT_TRUE(SamePlanes(V->OutputFrame(), Ref, 8));
 }
 
+// A clip of 30 fps for 2 s, then 10 fps (average 20.5): it counts at the
+// rate of its fast part, so a conversion at the clip's own rate keeps every
+// picture and the clip's length; constant rates keep their exact value.
+TEST_F(VideoDecoder, VariableRateCountsAtItsFastestPart) {
+  const std::string Vfr = Clips->Make(
+      "slowing.mp4", "-f lavfi -i testsrc2=size=64x48:rate=30:duration=2 -f lavfi -i "
+                     "testsrc2=size=64x48:rate=10:duration=2 -filter_complex \"[0:v][1:v]concat=n=2:v=1:a=0\" "
+                     "-fps_mode vfr -c:v libx264 -preset ultrafast");
+  const std::string Ntsc = Clips->Make("ntsc.mp4", TestSource("64x48", "30000/1001", "1") + " -c:v libx264 -preset ultrafast");
+  struct {
+    const std::string* Clip;
+    int32_t Num, Den;
+    int64_t Frames;
+  } const Cases[] = {{&Vfr, 30, 1, 117}, {&Ntsc, 30000, 1001, 30}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(*C.Clip);
+    TOpenVideo V(*C.Clip);
+    EXPECT_EQ(V->VideoInfo.FrameRate.Num, C.Num);
+    EXPECT_EQ(V->VideoInfo.FrameRate.Den, C.Den);
+    EXPECT_EQ(V->FrameCount, C.Frames);
+  }
+}
+
+// A file whose index is whole but whose second half is missing (a download
+// cut short) ends where its data does: 61 of 120 pictures at 30 fps are
+// present, the 62nd starts at 2.033 s. A whole file has no such end.
+TEST_F(VideoDecoder, AFileCutShortEndsWhereItsDataDoes) {
+  const std::string Whole = Clips->Make("whole.mp4", TestSource("320x240", "30", "4") +
+                                                          " -c:v libx264 -preset ultrafast -movflags +faststart");
+  const std::string Bytes = TTestClips::Read(Whole);
+  const std::string Half = Clips->Write("half.mp4", Bytes.substr(0, Bytes.size() / 2));
+  {
+    TOpenVideo V(Whole);
+    EXPECT_EQ(V->DataEndUs, -1);
+    EXPECT_EQ(V->FrameCount, 120);
+  }
+  TOpenVideo V(Half);
+  int64_t Decoded = 0, Last = 0;
+  while (V->DecodeFrame(0)) {
+    ++Decoded;
+    Last = V->FrameInfo.Pts;
+  }
+  ASSERT_GT(Decoded, 10);
+  // The end falls right after the last picture that decodes.
+  EXPECT_NEAR(double(V->DataEndUs), double(Last) + 1e6 / 30, 1e6 / 30 + 1);
+  EXPECT_EQ(V->FrameCount, std::llround(V->DataEndUs * 30 / 1e6));
+  EXPECT_LE(V->Duration, V->DataEndUs);
+}
+
 TEST_F(VideoDecoder, HardwareThresholds) {
   struct {
     int32_t Codec;

@@ -45,6 +45,20 @@ TEST(VideoParams, DurationsFromFrameCountAndRate) {
   EXPECT_DOUBLE_EQ(P.GetDurationInMs(), 100000000);
 }
 
+// A source cut short is said with the end of its last picture (minutes,
+// seconds, hundredths); a whole one says nothing.
+TEST(VideoParams, ASourceThatEndsEarlySaysWhere) {
+  TVideoParams P;
+  P.FPS = 30;
+  P.FrameCount = 61;
+  EXPECT_EQ(SourceEndsEarlyNote(P), u"");
+  P.EndsEarly = true;
+  EXPECT_EQ(SourceEndsEarlyNote(P), u"the source ends early at 00:02.03 (damaged)");
+  P.FPS = 25;
+  P.FrameCount = 25 * 61 * 60 + 12;
+  EXPECT_EQ(SourceEndsEarlyNote(P), u"the source ends early at 61:00.48 (damaged)");
+}
+
 TEST(FrameSource, FrameTimesIndexesAndLastFrame) {
   TRef<TFakeSource> S = MakeRef<TFakeSource>(25, 10);
   bool Last = false;

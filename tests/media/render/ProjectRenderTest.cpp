@@ -126,7 +126,7 @@ protected:
   bool RenderEnded = false;
 };
 
-TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyOnePictures) {
+TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyPictures) {
   TRef<TKivEncoder> E = Encode(0);
   EXPECT_EQ(E->GetDuration(), 10000);
   EXPECT_TRUE(E->GetFinished());
@@ -148,7 +148,7 @@ TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyOn
   const std::string V = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                       "stream=width,height,nb_read_frames,color_space -of default=noprint_wrappers=1 '" +
                                       Clips->Path("out.mp4") + "'");
-  EXPECT_NE(V.find("nb_read_frames=251"), std::string::npos) << V;
+  EXPECT_NE(V.find("nb_read_frames=250"), std::string::npos) << V;
   EXPECT_NE(V.find("width=64"), std::string::npos) << V;
   EXPECT_NE(V.find("color_space=bt709"), std::string::npos) << V;
 }

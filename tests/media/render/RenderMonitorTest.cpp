@@ -132,7 +132,7 @@ TEST(RenderPlacement, FitLetterboxesAndFillCrops) {
   EXPECT_EQ(None.DestRect, Rect(0, 0, 640, 480));
 }
 
-TEST_F(RenderMonitorTest, TenSecondsAtTwentyFiveGiveTwoHundredFiftyOnePictures) {
+TEST_F(RenderMonitorTest, TenSecondsAtTwentyFiveGiveTwoHundredFiftyPictures) {
   const String Out = T / u"ten.mp4";
   TRef<TKivEncoder> E = MakeEncoder();
   ASSERT_TRUE(E->Encode(Params(Project(10000), Out)));
@@ -140,14 +140,15 @@ TEST_F(RenderMonitorTest, TenSecondsAtTwentyFiveGiveTwoHundredFiftyOnePictures) 
   Pump(E.Get());
   EXPECT_TRUE(E->GetFinished());
   EXPECT_FALSE(E->GetFailed());
-  // Frames 0..250 drawn on the main thread, frame N at N x 40 ms.
+  // Frames 0..250 drawn on the main thread, frame N at N x 40 ms; the
+  // output holds the show's 250 pictures, 0..249.
   ASSERT_EQ(TFakeRenderer::Times.size(), 251u);
   for (size_t I = 0; I < TFakeRenderer::Times.size(); ++I) ASSERT_DOUBLE_EQ(TFakeRenderer::Times[I], I * 40.0);
   EXPECT_EQ(TFakeRenderer::OpenedSize, (TSize{64, 36}));
   const std::string V = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                    "stream=width,height,nb_read_frames -of default=noprint_wrappers=1 '" +
                                    StringToSysPath(Out) + "'");
-  EXPECT_NE(V.find("nb_read_frames=251"), std::string::npos) << V;
+  EXPECT_NE(V.find("nb_read_frames=250"), std::string::npos) << V;
   EXPECT_NE(V.find("width=64"), std::string::npos) << V;
 }
 

@@ -1,0 +1,104 @@
+// Time true to the source on a plain conversion: clips made by the ffmpeg
+// command line are named on the built program's command line, queued and
+// converted by its task list; the outputs are read back by the command-line
+// tools and compared with what the sources hold.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../media/ffmpeg/TestClips.h"
+#include "ChildProcess.h"
+#include "CommandOutput.h"
+#include "TaskTestTools.h"
+
+namespace {
+
+class SourceTiming : public testing::Test {
+protected:
+  int Run(const std::vector<std::string>& Args) {
+    return RunChild(VC_PROGRAM, Args,
+                    EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                                     {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
+                                     {"VC_HEADLESS", "1"}}),
+                    Out(), Err(), 300000);
+  }
+  std::string Out() const { return Tmp.SysPath() + "/stdout.txt"; }
+  std::string Err() const { return Tmp.SysPath() + "/stderr.txt"; }
+
+  TTempFolder Tmp;
+  TTestClips Clips;
+  // Tasks read here measure nothing (the program measured).
+  TFakeClips NoProbe;
+};
+
+// "<entries>" of the first stream of a kind, one value a line.
+std::string TimingProbe(const std::string& File, const char* Stream, const std::string& Entries) {
+  return CommandOutput(std::string("ffprobe -v error -count_frames -select_streams ") + Stream +
+                       " -show_entries " + Entries + " -of default=noprint_wrappers=1:nokey=1 '" + File + "'");
+}
+
+// Seconds from the start of the file's sound to its first sample louder than
+// a quarter of full scale; -1 when none is.
+double TimingSoundOnset(const std::string& File) {
+  const std::string Raw =
+      CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -map 0:a:0 -ac 1 -ar 44100 -f s16le -");
+  for (size_t I = 0; I + 1 < Raw.size(); I += 2) {
+    int16_t V;
+    std::memcpy(&V, Raw.data() + I, 2);
+    if (std::abs(int(V)) > 8192) return double(I / 2) / 44100;
+  }
+  return -1;
+}
+
+// NTSC pictures with a sound that starts half a second after them (a tone
+// 0.3 s into it): the output holds every picture and no more, its sound
+// starts with the pictures and keeps the tone at 0.8 s, and it ends with the
+// pictures.
+TEST_F(SourceTiming, LateSoundKeepsItsPlaceAndTheOutputItsLength) {
+  const std::string Clip =
+      Clips.Make("late.mov", "-f lavfi -i testsrc2=size=320x240:rate=30000/1001:duration=1.5 -itsoffset 0.5 -f lavfi "
+                             "-i 'aevalsrc=if(gte(t\\,0.3)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=1.5' -c:v libx264 "
+                             "-preset ultrafast -c:a pcm_s16le");
+  ASSERT_FALSE(Clip.empty());
+  ASSERT_EQ(TimingProbe(Clip, "v:0", "stream=nb_read_frames"), "45\n");
+  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+  const std::string Output = Clips.Path("late.converted.mp4");
+  EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames,start_time"), "0.000000\n45\n");
+  EXPECT_EQ(TimingProbe(Output, "a:0", "stream=start_time"), "0.000000\n");
+  double Length = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Output, "a:0", "format=duration").c_str(), "%lf", &Length), 1);
+  EXPECT_NEAR(Length, 45 * 1001 / 30000.0, 0.001);
+  EXPECT_NEAR(TimingSoundOnset(Output), 0.8, 0.023);
+}
+
+// A file whose second half is missing (a faststart MP4 cut in two) converts
+// what it holds, to its last decodable picture, is finished, and its line
+// says where the source ends.
+TEST_F(SourceTiming, ASourceCutShortEndsAtItsLastPictureAndSaysSo) {
+  const std::string Whole = Clips.Make("whole.mp4", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 -f lavfi -i "
+                                                    "sine=duration=2 -c:v libx264 -preset ultrafast -c:a aac "
+                                                    "-movflags +faststart");
+  ASSERT_FALSE(Whole.empty());
+  const std::string Bytes = TTestClips::Read(Whole);
+  const std::string Clip = Clips.Write("half.mp4", Bytes.substr(0, Bytes.size() / 2));
+  int Present = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Clip, "v:0", "stream=nb_read_frames").c_str(), "%d", &Present), 1);
+  ASSERT_GT(Present, 10);
+  ASSERT_LT(Present, 60);
+  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+  const std::string Output = Clips.Path("half.converted.mp4");
+  EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames"), std::to_string(Present) + "\n");
+  const int Hundredths = int(std::lround(Present * 100 / 30.0));
+  char End[40];
+  std::snprintf(End, sizeof End, "00:%02d.%02d", Hundredths / 100, Hundredths % 100);
+  const std::string Said = ReadText(Out());
+  EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
+  EXPECT_NE(Said.find(std::string("the source ends early at ") + End + " (damaged)"), std::string::npos) << Said;
+}
+
+}  // namespace
