@@ -53,7 +53,9 @@ extern "C" __attribute__((weak, visibility("default"), used)) const char* __asan
 }
 
 // fontconfig loses a few small blocks while it parses its configuration
-// files, once per process; nothing of ours is hidden by this.
+// files, once per process; nothing of ours is hidden by this. An executable
+// that defines its own suppressions keeps this line in them when it draws or
+// measures text.
 extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
