@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/fonts/FontCache.h"
 #include "graphics/fonts/FontFace.h"
+#include "graphics/fonts/FontLayerPrivate.h"
 #include "graphics/fonts/TextLayout.h"
 #include "graphics/images/SysImage.h"
-#include "graphics/vector/Path.h"
-#include "graphics/vector/RasterHelper.h"
 #include "platform/forms/Screen.h"
 
 namespace {
@@ -57,6 +58,26 @@ TLineMeasure MeasureLine(TFontFace* Face, float Size, const String& Sub, TTextLa
     M.RightOverhang = std::max(0, RoundEven(double(R) - Layout.Width));
   }
   return M;
+}
+
+// Blends the text colour over opaque pixels by the mask's coverage, clipped
+// to the bitmap: a fully covered pixel takes the colour exactly.
+void BlendGlyphMask(TDirectBitmap* Bmp, const TFontFaceData::TGlyphMask& M, int32_t Left, int32_t Top,
+                    const TFColor& Fore) {
+  const int32_t X1 = std::max(Left, 0), X2 = std::min(Left + M.Width, Bmp->Width);
+  const int32_t Y1 = std::max(Top, 0), Y2 = std::min(Top + M.Height, Bmp->Height);
+  for (int32_t Y = Y1; Y < Y2; ++Y) {
+    TFColorA* Row = Bmp->Row32(Y);
+    const uint8_t* Cover = M.Cover.data() + size_t(Y - Top) * size_t(M.Width) - size_t(Left);
+    for (int32_t X = X1; X < X2; ++X) {
+      const int32_t A = Cover[X];
+      if (A == 0) continue;
+      TFColorA& P = Row[X];
+      P.B = uint8_t((P.B * (255 - A) + Fore.B * A + 127) / 255);
+      P.G = uint8_t((P.G * (255 - A) + Fore.G * A + 127) / 255);
+      P.R = uint8_t((P.R * (255 - A) + Fore.R * A + 127) / 255);
+    }
+  }
 }
 
 }  // namespace
@@ -131,6 +152,48 @@ void UnblendTextPixel(uint8_t* P, const TFColor& Back, const TFColor& Text) {
   P[3] = uint8_t(std::min(Alpha, 255));
 }
 
+namespace {
+
+// UnblendTextPixel for one pair of colours, with each channel's alpha taken
+// from a table: background and text pixels take the short way.
+class TTextUnblender {
+public:
+  TTextUnblender(const TFColor& ABack, const TFColor& AText) : Back(ABack), Text(AText) {
+    for (int C = 0; C < 3; ++C) {
+      const int32_t B = Back.Bytes()[C];
+      for (int32_t V = 0; V < 256; ++V) {
+        int32_t A = 0;
+        if (V > B) A = RoundEven(double(V - B) * 255.0 / double(255 - B));
+        else if (V < B) A = RoundEven(double(B - V) * 255.0 / double(B));
+        AlphaOf[C][V] = uint8_t(std::min(A, 255));
+      }
+    }
+  }
+  bool IsFor(const TFColor& ABack, const TFColor& AText) const { return ABack == Back && AText == Text; }
+  void Apply(TFColorA& P) const {
+    if (P.B == Back.B && P.G == Back.G && P.R == Back.R) {
+      P.A = 0;
+      return;
+    }
+    if (P.B == Text.B && P.G == Text.G && P.R == Text.R) {
+      P.A = 255;
+      return;
+    }
+    const int32_t Alpha = std::max({AlphaOf[0][P.B], AlphaOf[1][P.G], AlphaOf[2][P.R]});
+    uint8_t* C = P.Bytes();
+    const uint8_t* B = Back.Bytes();
+    for (int K = 0; K < 3; ++K)
+      C[K] = Alpha == 0 ? 0 : uint8_t(std::clamp(RoundEven(double(C[K] - B[K]) * 255.0 / Alpha + B[K]), 0, 255));
+    P.A = uint8_t(Alpha);
+  }
+
+private:
+  TFColor Back, Text;
+  uint8_t AlphaOf[3][256];
+};
+
+}  // namespace
+
 TImage* TFTFontUtils::RenderText(const TFontParams& Font, const String& Text, int32_t Start, int32_t Count,
                                  TPoint& Offset) {
   Offset = {0, 0};
@@ -147,29 +210,64 @@ TImage* TFTFontUtils::RenderText(const TFontParams& Font, const String& Text, in
   const TFColor Back = Font.Colors.BkColor, Fore = Font.Colors.Color;
 
   auto* Bmp = new TDirectBitmap(W, H, PF_BGRA8);
-  Bmp->FillRect(Rect(0, 0, W, H), FColorToFColorA(Back, 255));
   // Outlines are y up at the glyph's origin; the baseline lies `descent`
-  // above the bottom edge and the line starts at the left bearing.
+  // above the bottom edge and the line starts at the left bearing. Each
+  // glyph's coverage, rasterized at its quarter-pixel phase, is blended in
+  // the text colour over the opaque background.
   const float BaseY = float(H) - FM.Descent;
   const float X0 = float(M.LeftBearing);
-  if (!Layout.Glyphs.empty()) {
-    TRef<TRasterHelper> Raster = MakeRef<TRasterHelper>();
-    Raster->BeginPaintTo(Bmp);
-    Raster->Color = FColorToFColorA(Fore, 255);
-    TPath Path;
-    for (const TLayoutGlyph& G : Layout.Glyphs) {
-      Path.Count = 0;
-      if (!G.Face->GetGlyphOutline(G.Glyph, Size, Path) || Path.Count == 0) continue;
-      Raster->SetMatrixTransform(Matrix(1, 0, 0, -1, X0 + G.X, BaseY - G.Y));
-      Raster->AddPath(Path, false);
-    }
-    Raster->EndPaint();
+  const uint32_t Opaque = FColorToFColorA(Back, 255).Value();
+  const uint32_t Clear = FColorToFColorA(Back, 0).Value();
+  const bool Transparent = Font.Colors.BkTransparent;
+  TFontLock Lock;
+  struct TPlaced {
+    std::shared_ptr<const TFontFaceData::TGlyphMask> Mask;
+    int32_t X, Y;
+  };
+  std::vector<TPlaced> Placed;
+  Placed.reserve(Layout.Glyphs.size());
+  TRect Inked{W, H, 0, 0};
+  for (const TLayoutGlyph& G : Layout.Glyphs) {
+    const double PX = double(X0) + G.X, PY = double(BaseY) - G.Y;
+    int32_t IX = int32_t(std::floor(PX)), IY = int32_t(std::floor(PY));
+    int PhX = int(std::lround((PX - IX) * 4)), PhY = int(std::lround((PY - IY) * 4));
+    if (PhX == 4) ++IX, PhX = 0;
+    if (PhY == 4) ++IY, PhY = 0;
+    std::shared_ptr<const TFontFaceData::TGlyphMask> Mask = GetGlyphMask(G.Face, G.Glyph, Size, PhX, PhY);
+    const TFontFaceData::TGlyphMask& GM = *Mask;
+    if (GM.Cover.empty()) continue;
+    Placed.push_back({Mask, IX + GM.Left, IY + GM.Top});
+    Inked.Left = std::min(Inked.Left, IX + GM.Left);
+    Inked.Top = std::min(Inked.Top, IY + GM.Top);
+    Inked.Right = std::max(Inked.Right, IX + GM.Left + GM.Width);
+    Inked.Bottom = std::max(Inked.Bottom, IY + GM.Top + GM.Height);
   }
-  if (Font.Colors.BkTransparent)
-    for (int32_t Y = 0; Y < H; ++Y) {
-      uint8_t* Row = Bmp->Row(Y);
-      for (int32_t X = 0; X < W; ++X) UnblendTextPixel(Row + 4 * X, Back, Fore);
+  IntersectRect(Inked, Inked, Rect(0, 0, W, H));
+  // With a transparent background only the inked part is drawn opaque and
+  // un-blended afterwards; the rest is the background at alpha 0 at once.
+  for (int32_t Y = 0; Y < H; ++Y) {
+    auto* Row = reinterpret_cast<uint32_t*>(Bmp->Row32(Y));
+    if (!Transparent) {
+      std::fill_n(Row, W, Opaque);
+    } else if (Y < Inked.Top || Y >= Inked.Bottom) {
+      std::fill_n(Row, W, Clear);
+    } else {
+      std::fill_n(Row, Inked.Left, Clear);
+      std::fill_n(Row + Inked.Left, Inked.Right - Inked.Left, Opaque);
+      std::fill_n(Row + Inked.Right, W - Inked.Right, Clear);
     }
+  }
+  for (const TPlaced& P : Placed) BlendGlyphMask(Bmp, *P.Mask, P.X, P.Y, Fore);
+  if (Transparent && !IsRectEmpty(Inked)) {
+    // The tables of the last colours drawn on this thread are kept.
+    thread_local std::unique_ptr<TTextUnblender> Last;
+    if (!Last || !Last->IsFor(Back, Fore)) Last = std::make_unique<TTextUnblender>(Back, Fore);
+    const TTextUnblender& U = *Last;
+    for (int32_t Y = Inked.Top; Y < Inked.Bottom; ++Y) {
+      TFColorA* Row = Bmp->Row32(Y);
+      for (int32_t X = Inked.Left; X < Inked.Right; ++X) U.Apply(Row[X]);
+    }
+  }
   if (Font.Style & FontStyleBit(fs_Underline)) {
     int32_t Pos = 0, Thick = 0;
     GetUnderlineInfo(Font, Pos, Thick);

@@ -16,7 +16,9 @@
 #include "base/UTF8.h"
 #include "graphics/fonts/FontFace.h"
 #include "graphics/fonts/FontLayerPrivate.h"
+#include "graphics/core/Bitmap.h"
 #include "graphics/vector/Path.h"
+#include "graphics/vector/RasterHelper.h"
 
 namespace {
 
@@ -291,12 +293,56 @@ bool TFontFace::GetGlyphOutline(uint32_t Glyph, float Size, TPath& Path) {
 
 bool TFontFace::GetGlyphInkBox(uint32_t Glyph, float Size, TFloatRect& Box) {
   TFontLock L;
-  SetFaceSize(FData.get(), Size);
-  const FT_Face F = FData->Face;
-  if (FT_Load_Glyph(F, Glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
-  if (F->glyph->format != FT_GLYPH_FORMAT_OUTLINE || F->glyph->outline.n_contours <= 0) return false;
-  FT_BBox B;
-  if (FT_Outline_Get_BBox(&F->glyph->outline, &B) != 0) return false;
-  Box = {float(B.xMin) / 64.0f, float(B.yMin) / 64.0f, float(B.xMax) / 64.0f, float(B.yMax) / 64.0f};
+  const uint64_t Key = TFontFaceData::GlyphSizeKey(Glyph, Size);
+  auto It = FData->InkBoxes.find(Key);
+  if (It == FData->InkBoxes.end()) {
+    TFontFaceData::TInkBox K{0, 0, 0, 0, false};
+    SetFaceSize(FData.get(), Size);
+    const FT_Face F = FData->Face;
+    FT_BBox B;
+    if (FT_Load_Glyph(F, Glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+        F->glyph->format == FT_GLYPH_FORMAT_OUTLINE && F->glyph->outline.n_contours > 0 &&
+        FT_Outline_Get_BBox(&F->glyph->outline, &B) == 0)
+      K = {float(B.xMin) / 64.0f, float(B.yMin) / 64.0f, float(B.xMax) / 64.0f, float(B.yMax) / 64.0f, true};
+    It = FData->InkBoxes.emplace(Key, K).first;
+  }
+  if (!It->second.Valid) return false;
+  Box = {It->second.Left, It->second.Bottom, It->second.Right, It->second.Top};
   return true;
+}
+
+std::shared_ptr<const TFontFaceData::TGlyphMask> GetGlyphMask(TFontFace* Face, uint32_t Glyph, float Size,
+                                                              int PhaseX, int PhaseY) {
+  TFontFaceData* D = Face->Data();
+  uint32_t SizeBits = 0;
+  std::memcpy(&SizeBits, &Size, sizeof SizeBits);
+  const uint64_t Key = uint64_t(SizeBits) << 32 | uint64_t(Glyph & 0xFFFFFF) << 8 | uint64_t(PhaseX & 15) << 4 |
+                       uint64_t(PhaseY & 15);
+  if (auto It = D->Masks.find(Key); It != D->Masks.end()) return It->second;
+  if (D->Masks.size() > 4096) D->Masks.clear();  // holders keep their masks
+  auto Made = std::make_shared<TFontFaceData::TGlyphMask>();
+  D->Masks[Key] = Made;
+  TFontFaceData::TGlyphMask& M = *Made;
+  TFloatRect Box;
+  TPath Path;
+  if (!Face->GetGlyphInkBox(Glyph, Size, Box) || !Face->GetGlyphOutline(Glyph, Size, Path) || Path.Count == 0)
+    return Made;
+  const float FX = float(PhaseX) / 4.0f, FY = float(PhaseY) / 4.0f;
+  // Box is y up: Top the lowest y, Bottom the highest.
+  M.Left = int32_t(std::floor(FX + Box.Left)) - 1;
+  M.Top = int32_t(std::floor(FY - Box.Bottom)) - 1;
+  M.Width = int32_t(std::ceil(FX + Box.Right)) + 1 - M.Left;
+  M.Height = int32_t(std::ceil(FY - Box.Top)) + 1 - M.Top;
+  TRef<TRasterHelper> R = MakeRef<TRasterHelper>();
+  R->BeginPaint(M.Width, M.Height);
+  R->Color = CLA_WHITE;
+  R->SetMatrixTransform(Matrix(1, 0, 0, -1, FX - float(M.Left), FY - float(M.Top)));
+  R->AddPath(Path, false);
+  TRef<TDirectBitmap> B = TRef<TDirectBitmap>::Adopt(R->EndPaint());
+  M.Cover.resize(size_t(M.Width) * size_t(M.Height));
+  for (int32_t Y = 0; Y < M.Height; ++Y) {
+    const TFColorA* Row = B->Row32(Y);
+    for (int32_t X = 0; X < M.Width; ++X) M.Cover[size_t(Y) * size_t(M.Width) + size_t(X)] = Row[X].A;
+  }
+  return Made;
 }

@@ -46,7 +46,8 @@ public:
   // contour's last point). False when the glyph cannot be loaded; a glyph
   // without outline (a space) appends nothing.
   bool GetGlyphOutline(uint32_t Glyph, float Size, TPath& Path);
-  // The outline's exact box at Size, y up; false for a glyph without one.
+  // The outline's exact box at Size, y up (Top holds the lowest y, Bottom
+  // the highest); false for a glyph without one. Cached per glyph and size.
   bool GetGlyphInkBox(uint32_t Glyph, float Size, TFloatRect& Box);
 
   TFontFaceData* Data() const { return FData.get(); }
