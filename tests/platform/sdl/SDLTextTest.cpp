@@ -100,7 +100,9 @@ TEST_F(SDLTextFixture, ImageTextRunInkStaysInsideItsInkBox) {
     S->FillRect(Rect(0, 0, 10000, 10000), CLA_WHITE);
     S->TextElementOut(E.Get(), P, Rect(0, 0, 10000, 10000));
   };
-  Form->SetBoundsRect(Rect(40, 40, 340, 140));
+  // Clear of the other UI tests' windows: a window covered by another
+  // shard's would read back that window's pixels.
+  Form->SetBoundsRect(Rect(900, 900, 1200, 1000));
   Form->Show();
   Capture("sdl_text_run.ppm");
   ASSERT_EQ(ShownW, 300);
