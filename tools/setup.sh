@@ -14,6 +14,10 @@ PACKAGES=(
   libsdl2-dev libx11-dev xvfb xauth libglx-mesa0
   # JPEG decoding (the version-62 interface), linked into the program.
   libjpeg62-turbo-dev
+  # Text: FreeType outlines, HarfBuzz shaping, fontconfig matching, and the
+  # fonts the tests and the default UI font ("Arial" through Liberation's
+  # metric aliases) rely on.
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   zip unzip python3 tzdata locales
   # Test pictures made at test time by the graphics tests, and the reference
   # decoders they compare with (libpng and giflib are linked into the tests
