@@ -13,7 +13,7 @@
 #include "base/Types.h"
 #include "graphics/core/ColorTypes.h"
 #include "graphics/vector/Path.h"
-#include "graphics/vectortext/PendingTextTypes.h"
+#include "graphics/text/TextElementEx.h"
 
 struct TFontMetrics {
   int32_t Ascent = 0;   // pixels, rounded
