@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
 #include "base/BasicTypes.h"
 #include "base/StrUtils.h"
+#include "base/StringList.h"
 
 // ---- Glyph caches -------------------------------------------------------------------
 
@@ -169,6 +171,15 @@ TGlyphData* FindReferenced(TGlyphPointer* R) {
   return C ? C->FindGlyph(R->Glyph) : nullptr;
 }
 
+// The factor from the stored size to the reference's: a glyph met first at
+// another size is scaled to this one; a size of 0 (only a damaged stream
+// holds one) or a factor that is not finite leaves it as it is.
+double ReplayScale(const TGlyphPointer* R, const TGlyphData* D) {
+  if (R->Size == 0 || D->Info.ID.Size == 0) return 1;
+  const double F = double(R->Size) / double(D->Info.ID.Size);
+  return std::isfinite(F) ? F : 1;
+}
+
 }  // namespace
 
 TTextPartSize TCachedVectorText::GetGlyphInfo(int32_t Line, int32_t Index, int32_t& X) {
@@ -178,7 +189,22 @@ TTextPartSize TCachedVectorText::GetGlyphInfo(int32_t Line, int32_t Index, int32
   X = R ? R->X : 0;
   TGlyphData* D = FindReferenced(R);
   if (!D) return {};
-  return {D->Info.TextSize, D->Info.FontSize};
+  TTextPartSize S{D->Info.TextSize, D->Info.FontSize};
+  const double F = ReplayScale(R, D);
+  if (F == 1) return S;
+  // A glyph stored at another size: its sizes follow the outline to the
+  // size of the reference, or the advance would stay at the first size.
+  TTextSize& TS = S.TextSize;
+  const int32_t InkRight = VectorTextCeil((double(TS.Left) + TS.Width) * F);
+  TS.Advance = VectorTextRound(TS.Advance * F);
+  TS.Left = VectorTextTrunc(TS.Left * F);
+  TS.Width = int32_t(std::clamp<int64_t>(int64_t(InkRight) - TS.Left, INT32_MIN, INT32_MAX));
+  TS.Right = int32_t(std::clamp<int64_t>(int64_t(TS.Advance) - InkRight, INT32_MIN, INT32_MAX));
+  TFontSize& FS = S.FontSize;
+  FS.Ascent = VectorTextCeil(FS.Ascent * F);
+  FS.Descent = VectorTextCeil(FS.Descent * F);
+  FS.Height = int32_t(std::clamp<int64_t>(int64_t(FS.Ascent) + FS.Descent, INT32_MIN, INT32_MAX));
+  return S;
 }
 
 TPath TCachedVectorText::GetGlyphData(int32_t Line, int32_t Index) {
@@ -187,9 +213,7 @@ TPath TCachedVectorText::GetGlyphData(int32_t Line, int32_t Index) {
   TGlyphPointer* R = L ? L->GetGlyph(Index) : nullptr;
   TGlyphData* D = FindReferenced(R);
   if (!D) return {};
-  // A glyph met first at another size is scaled to this one; a stored size
-  // of 0 (only a damaged stream holds one) leaves the outline as it is.
-  const float F = R->Size != 0 && D->Info.ID.Size != 0 ? R->Size / D->Info.ID.Size : 1.0f;
+  const float F = float(ReplayScale(R, D));
   TPath P = D->Path;
   for (int32_t I = 0; I < P.Count && size_t(I) < P.Items.size(); ++I) {
     P.Items[size_t(I)].Pt.X *= F;
@@ -378,4 +402,39 @@ TGlyphCache* ReadFontCacheItemFromStream(TFontCache* FontCache, TStream* Stream)
     throw;
   }
   return Cache;
+}
+
+// ---- Laying out into the cache ------------------------------------------------------------
+
+TVectorText* AllocCachedVectorText(TFontParams& Font, TStringList* Lines) {
+  TRef<TVectorizer> V = TRef<TVectorizer>::Adopt(ALLOCVECTORIZER());
+  if (!V) return nullptr;
+  if (!V->TrueTypeCheck(Font)) Font.Name = u"Arial";
+  const int32_t Count = Lines ? Lines->GetCount() : 0;
+  TRef<TCachedVectorText> T = MakeRef<TCachedVectorText>(V->GetFontMetrics(Font), Count);
+  TFontCache* Storage = GlyphStorage();
+  std::lock_guard<TSysLock> G(GGlyphLock);
+  for (int32_t I = 0; I < Count; ++I) {
+    const String S = Lines->GetString(I);
+    TRef<TTextElementEx> E = TRef<TTextElementEx>::Adopt(V->AllocText(Font, S, 1, int32_t(S.size())));
+    if (!E) continue;
+    for (int32_t J = 0; J < E->GetGlyphCount(); ++J) {
+      TGlyphInfo Info;
+      E->GetGlyphsInfo(J, Info);
+      TGlyphCache* C = Storage->FindFont(Info.ID.Name);
+      if (!C) {
+        C = new TGlyphCache();
+        C->Name = Info.ID.Name;
+        Storage->AddGlyphCache(C);
+      }
+      if (!C->FindGlyph(Info.ID.Glyph)) {
+        TPath P;
+        (void)V->GetGlyph(Info.ID, P);
+        int32_t Index;
+        C->Add(Info, P, Index);
+      }
+      T->GetLine(I)->Add(Info.ID.Name, Info.ID.Glyph, Info.X, Info.ID.Size);
+    }
+  }
+  return T.Detach();
 }

@@ -140,7 +140,8 @@ public:
   TGlyphLine* GetLine(int32_t Line) const;
 
   int32_t GetGlyphsCount(int32_t Line) override;
-  // The stored sizes, not scaled; X the reference's pen position.
+  // The stored sizes scaled, like the outline, from the stored size to the
+  // reference's; X the reference's pen position.
   TTextPartSize GetGlyphInfo(int32_t Line, int32_t Index, int32_t& X) override;
   // The stored outline scaled by the reference's size over the stored size.
   TPath GetGlyphData(int32_t Line, int32_t Index) override;

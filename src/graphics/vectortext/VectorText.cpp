@@ -25,6 +25,7 @@ double RoundEven(double V) { return std::nearbyint(V); }
 
 int32_t VectorTextTrunc(double V) { return Saturate(std::trunc(V)); }
 int32_t VectorTextCeil(double V) { return Saturate(std::ceil(V)); }
+int32_t VectorTextRound(double V) { return Saturate(std::nearbyint(V)); }
 
 TVectorText::TVectorText(const TFontMetrics& AMetrics, int32_t ALineCount)
     : LineCount(std::max(ALineCount, 0)), Metrics(AMetrics) {

@@ -82,3 +82,5 @@ protected:
 // gives 0, values beyond the 32-bit range the nearest limit.
 int32_t VectorTextTrunc(double V);
 int32_t VectorTextCeil(double V);
+// Nearest, halves to even.
+int32_t VectorTextRound(double V);

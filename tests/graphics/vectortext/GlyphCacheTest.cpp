@@ -241,8 +241,8 @@ TEST_F(GlyphCacheTest, CountsBeyondTheStreamAreNotLoadable) {
 }
 
 TEST_F(GlyphCacheTest, ReplayScalesOutlinesToTheReferencedSize) {
-  // The glyph met first at 12 pt; a reference at 48 pt scales its outline by
-  // 4 while the sizes stay those of 12 pt.
+  // The glyph met first at 12 pt; a reference at 48 pt scales its outline
+  // and its sizes by 4.
   {
     std::lock_guard<TSysLock> G(GlyphLock());
     TRef<TGlyphCache> C = GcSampleCache();
@@ -253,8 +253,15 @@ TEST_F(GlyphCacheTest, ReplayScalesOutlinesToTheReferencedSize) {
   T->GetLine(0)->Add(u"DejaVuSans-Bold", 36, 30, 48);
   T->GetLine(0)->Add(u"Missing", 36, 60, 48);
   int32_t X = 0;
-  EXPECT_EQ(T->GetGlyphInfo(0, 1, X).TextSize.Advance, 8);
+  const TTextPartSize At12 = T->GetGlyphInfo(0, 0, X);
+  EXPECT_EQ(At12.TextSize, (TTextSize{1, 6, 1, 8}));
+  EXPECT_EQ(At12.FontSize.Height, 11);
+  const TTextPartSize At48 = T->GetGlyphInfo(0, 1, X);
+  EXPECT_EQ(At48.TextSize, (TTextSize{4, 24, 4, 32}));
+  EXPECT_EQ(At48.FontSize.Ascent, 36);
+  EXPECT_EQ(At48.FontSize.Height, 44);
   EXPECT_EQ(X, 30);
+  EXPECT_EQ(T->GetLineSize(0).TextSize.Advance, 30 + 32);
   const TPath Small = T->GetGlyphData(0, 0);
   const TPath Big = T->GetGlyphData(0, 1);
   ASSERT_EQ(Big.Count, 4);
