@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Types.h"
 #include "graphics/text/BiDiTypes.h"
 
 class TFontFace;
@@ -33,9 +34,8 @@ struct TLayoutRun {
 
 class TTextLayout {
 public:
-  // Lays out Text[0 .. Length - 1]; Direction resolves the levels.
-  void Layout(TFontFace* Face, float Size, const char16_t* Text, int32_t Length,
-              TRunDirectionOverride Direction);
+  // Lays out the whole of Text; Direction resolves the levels.
+  void Layout(TFontFace* Face, float Size, const String& Text, TRunDirectionOverride Direction);
 
   std::vector<TLayoutRun> Runs;      // visual order
   std::vector<TLayoutGlyph> Glyphs;  // visual order
