@@ -138,18 +138,18 @@ TFloatSize TVectorText::GetRasterSize(double Scale, float Spacing, float& Ascent
   TFloatSize R;
   LeftOverhang = 0;
   RightOverhang = 0;
-  Ascent = float(Metrics.Ascent * Scale);
-  Descent = float(Metrics.Descent * Scale);
+  Ascent = float(double(Metrics.Ascent) * Scale);
+  Descent = float(double(Metrics.Descent) * Scale);
   for (int32_t I = 0; I < LineCount; ++I) {
     const TTextPartSize LS = GetLineSize(I);
-    const float W = float(std::ceil(LS.TextSize.Advance * Scale));
+    const float W = float(std::ceil(double(LS.TextSize.Advance) * Scale));
     if (W > R.cx) R.cx = W;
     if (I > 0) R.cy = float(R.cy + H * Spacing / 200);
     R.cy = float(R.cy + H);
-    LeftOverhang = std::max(LeftOverhang, float(-LS.TextSize.Left * Scale));
-    RightOverhang = std::max(RightOverhang, float(-LS.TextSize.Right * Scale));
-    Ascent = std::max(Ascent, float(LS.FontSize.Ascent * Scale));
-    Descent = std::max(Descent, float(LS.FontSize.Descent * Scale));
+    LeftOverhang = std::max(LeftOverhang, float(-double(LS.TextSize.Left) * Scale));
+    RightOverhang = std::max(RightOverhang, float(-double(LS.TextSize.Right) * Scale));
+    Ascent = std::max(Ascent, float(double(LS.FontSize.Ascent) * Scale));
+    Descent = std::max(Descent, float(double(LS.FontSize.Descent) * Scale));
   }
   return R;
 }

@@ -7,6 +7,7 @@
 #include "files/MemoryStream.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/vectortext/GlyphCache.h"
+#include "graphics/vectortext/VectorText.h"
 #include "ini/IniText.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/imagery/TextIdentParser.h"
@@ -58,7 +59,7 @@ TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVect
   TRef<TFileAccessorCacheReader> Reader = MakeRef<TFileAccessorCacheReader>(Accessor);
   ReadFromStream(Text, S.Get(), [&](const String& FontID) { return Reader->ReadFontCache(FontID); });
   const TFloatSize Sz = Text->GetBmpSize(Params.Scale, float(Params.LineSpacing));
-  return {int32_t(std::ceil(Sz.cx)), int32_t(std::ceil(Sz.cy))};
+  return {VectorTextCeil(Sz.cx), VectorTextCeil(Sz.cy)};
 }
 
 // ---- The record a text object keeps ------------------------------------------------------
