@@ -51,6 +51,14 @@ class TLeakListener : public testing::EmptyTestEventListener {
 extern "C" __attribute__((weak, visibility("default"), used)) const char* __asan_default_options() {
   return "intercept_tls_get_addr=0";
 }
+
+// fontconfig loses a few small blocks while it parses its configuration
+// files, once per process; nothing of ours is hidden by this. An executable
+// that defines its own suppressions keeps this line in them when it draws or
+// measures text.
+extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {
