@@ -106,9 +106,14 @@ TGlyphCache* TFontCache::GetFont(int32_t Index) const {
   return Index >= 0 && Index < GetCount() ? Fonts[size_t(Index)] : nullptr;
 }
 
-void TFontCache::SetGUID(const String& AGUID) {
-  if (AGUID == GUID) return;
+String TFontCache::GetGUID() const {
   std::lock_guard<TSysLock> G(GGlyphLock);
+  return GUID;
+}
+
+void TFontCache::SetGUID(const String& AGUID) {
+  std::lock_guard<TSysLock> G(GGlyphLock);
+  if (AGUID == GUID) return;
   GUID = AGUID;
   Clear();
 }

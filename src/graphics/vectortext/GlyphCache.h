@@ -91,7 +91,7 @@ public:
   TGlyphCache* GetFont(int32_t Index) const;
   // A new identifier empties the storage; the same one keeps it.
   void SetGUID(const String& AGUID);
-  String GetGUID() const { return GUID; }
+  String GetGUID() const;
 
 protected:
   void Dispose() override;

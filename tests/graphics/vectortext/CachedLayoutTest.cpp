@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "base/StringList.h"
 #include "graphics/vectortext/GlyphCache.h"
@@ -154,6 +156,30 @@ TEST_F(CachedLayoutTest, StraightTextTakesOutlinesFromTheVectorizer) {
   EXPECT_EQ(G->PartSize.TextSize.Right, -10);
   EXPECT_EQ(G->PartSize.FontSize.Ascent, 20);
   EXPECT_EQ(S->GetGlyphInfoEx(2, 0), nullptr);
+}
+
+TEST_F(CachedLayoutTest, ThreadsLayOutAndReplayTheSharedStorageTogether) {
+  // Each thread lays out its own size of one text and replays it while the
+  // others add glyphs; every glyph is stored once.
+  std::vector<std::thread> Threads;
+  std::vector<int32_t> Advances(4, 0);
+  for (int32_t T = 0; T < 4; ++T)
+    Threads.emplace_back([T, &Advances] {
+      TFontParams F = FontParams(u"Sans", float(12 * (T + 1)), 0, {});
+      TRef<TStringList> L = LayoutLines({u"the quick brown fox", u"jumps over the lazy dog"});
+      for (int32_t Round = 0; Round < 20; ++Round) {
+        TRef<TVectorText> V = TRef<TVectorText>::Adopt(AllocCachedVectorText(F, L.Get()));
+        Advances[size_t(T)] = V->GetLineSize(1).TextSize.Advance;
+        (void)V->GetGlyphData(0, 3);
+      }
+    });
+  for (std::thread& T : Threads) T.join();
+  TGlyphCache* C = GlyphStorage()->FindFont(u"Sans");
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->GetCount(), 27);  // 26 letters and the space
+  for (const auto& [Name, Count] : GLayoutOutlineRequests) EXPECT_EQ(Count, 1) << std::string(Name.begin(), Name.end());
+  // 23 glyphs 10 apart: the last one's pen position and its advance.
+  for (int32_t T = 0; T < 4; ++T) EXPECT_GT(Advances[size_t(T)], 220) << T;
 }
 
 }  // namespace
