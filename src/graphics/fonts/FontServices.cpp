@@ -1,7 +1,9 @@
 #include "graphics/fonts/FontServices.h"
 
 #include "graphics/fonts/FTFontUtils.h"
+#include "graphics/fonts/FontVectorizer.h"
 
 void InstallFontServices() {
   if (!dynamic_cast<TFTFontUtils*>(FontUtils())) InstallFontUtils(new TFTFontUtils());
+  ALLOCVECTORIZER = AllocFontVectorizer;
 }

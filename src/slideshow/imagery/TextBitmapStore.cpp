@@ -1,0 +1,151 @@
+#include "slideshow/imagery/TextBitmapStore.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "base/StringList.h"
+#include "files/MemoryStream.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/vectortext/GlyphCache.h"
+#include "graphics/vectortext/VectorText.h"
+#include "ini/IniText.h"
+#include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/TextIdentParser.h"
+
+bool IsShowKeyName(const String& Name) {
+  return Name.find(u'/') == String::npos && Name.find(u'\\') == String::npos && Name.find(u"..") == String::npos;
+}
+
+// ---- Reading and building vector text ---------------------------------------------
+
+TGlyphCache* TFileAccessorCacheReader::ReadFontCache(const String& FontID) {
+  TFontCache* Storage = GlyphStorage();
+  // Held across the look-up and the read, so that two threads never load one
+  // font twice.
+  std::lock_guard<TSysLock> G(GlyphLock());
+  if (TGlyphCache* C = Storage->FindFont(FontID)) return C;
+  const String Name = u"VectTextCache: " + FontID;
+  if (!Accessor || !IsShowKeyName(Name)) return nullptr;
+  TRef<TStream> S = TRef<TStream>::Adopt(Accessor->GetStream(Name));
+  if (S) (void)ReadFontCacheItemFromStream(Storage, S.Get());
+  return nullptr;
+}
+
+TStream* GetStreamFromIdent(const String& Ident) {
+  TFontParams Font = DefFontParams();
+  TRef<TStringList> Lines = MakeRef<TStringList>();
+  ShortIdentToTextParams(Ident, Lines.Get(), Font);
+  TRef<TVectorText> T = TRef<TVectorText>::Adopt(AllocCachedVectorText(Font, Lines.Get()));
+  if (!T) return nullptr;
+  TRef<TMemoryStream> S = MakeRef<TMemoryStream>();
+  WriteToStream(T.Get(), S.Get());
+  return S.Detach();
+}
+
+TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVectorText*& Text, TTextParams& Params,
+                                TTextTransformParams& Transform) {
+  TRefObject::Free(std::exchange(Text, nullptr));
+  const String Short = LongIdentToShortIdent(ID);
+  Params = DEFTEXTPARAMS;
+  TRef<TStringList> Lines = MakeRef<TStringList>();
+  StringToTextParams(UnmarkUpperCase(ID), Lines.Get(), Params, Transform);
+
+  const String Name = Text2IniValue(Short).ToString();
+  TRef<TStream> S;
+  if (Accessor && IsShowKeyName(Name)) S = TRef<TStream>::Adopt(Accessor->GetStream(Name));
+  if (!S) S = TRef<TStream>::Adopt(GetStreamFromIdent(UnmarkUpperCase(Short)));
+  if (!S) return {};
+
+  TRef<TFileAccessorCacheReader> Reader = MakeRef<TFileAccessorCacheReader>(Accessor);
+  ReadFromStream(Text, S.Get(), [&](const String& FontID) { return Reader->ReadFontCache(FontID); });
+  const TFloatSize Sz = Text->GetBmpSize(Params.Scale, float(Params.LineSpacing));
+  return {VectorTextCeil(Sz.cx), VectorTextCeil(Sz.cy)};
+}
+
+// ---- The record a text object keeps ------------------------------------------------------
+
+void TVectorTextStore::Init(const String& AID, TFileAccessor* Accessor) {
+  Free();
+  ID = AID;
+  Size = GetSizeForTextBitmapStore(AID, Accessor, Text, Params, Transform);
+}
+
+void TVectorTextStore::Free() { TRefObject::Free(std::exchange(Text, nullptr)); }
+
+void TVectorTextStore::Clear() {
+  ID.clear();
+  Text = nullptr;
+}
+
+bool TVectorTextStore::CheckID(const String& AID) const { return Text && ID == AID; }
+
+TFloatSize TVectorTextStore::GetSize() const {
+  return Text ? Text->GetBmpSize(Params.Scale, float(Params.LineSpacing)) : TFloatSize{};
+}
+
+TFloatRect TVectorTextStore::GetBlackBox(double Scale) const {
+  if (!Text) return {};
+  return Text->GetBlackBox(Scale == 0 ? Params.Scale : Scale, float(Params.LineSpacing));
+}
+
+double TVectorTextStore::GetFontHeight() const { return Text ? Text->GetFontHeight(Params.Scale) : 0; }
+
+// ---- The store ------------------------------------------------------------------------------
+
+TTextBitmapStore::TTextBitmapStore(const String& AID, const TSize& ASize, TPixelFormat* PF, TVectorText* AText,
+                                   const TLoadFilter& AFilter, const TTextParams& AParams,
+                                   const TTextTransformParams& ATransform)
+    : TSysBitmapStore(AID, ASize, PF, AFilter) {
+  Store.ID = AID;
+  Store.Text = AText;
+  Store.Params = AParams;
+  Store.Transform = ATransform;
+  Store.Size = ASize;
+}
+
+void TTextBitmapStore::FreeLines() {
+  LineBitmaps.FreeItems();
+  FreeImages(LineImages, int32_t(LineImages.size()));
+  LineImages.clear();
+}
+
+void TTextBitmapStore::Dispose() {
+  FreeLines();
+  Store.Free();
+  TSysBitmapStore::Dispose();
+}
+
+TMipLevelResult TTextBitmapStore::GetOriginal(int32_t Level) {
+  if (Level != 0 || !Store.Text || !ALLOCTEXTPRODUCER) return {};
+  TRef<TTextProducer> P = TRef<TTextProducer>::Adopt(ALLOCTEXTPRODUCER());
+  if (!P) return {};
+  P->ClearRects();
+  P->SetText(Store.Text, false);
+  P->Align = Store.Params.Align;
+  P->LineSpacing = float(Store.Params.LineSpacing);
+  const TFColorA TextColor = CLA_WHITE;
+  const TFColorA BgColor{255, 255, 255, 0};
+  const bool Underline = (Store.Params.Style & FontStyleBit(fs_Underline)) != 0;
+  const bool StrikeOut = (Store.Params.Style & FontStyleBit(fs_StrikeOut)) != 0;
+
+  TBitmap* Bitmap = nullptr;
+  if (Store.Transform.TextTransform) {
+    // Animated text is drawn line by line; the store's own picture only
+    // stands in for it.
+    FreeLines();
+    P->GetBitmapList(TextColor, BgColor, Underline, StrikeOut, LineBitmaps, Store.Params.Scale,
+                     Store.Params.OriginShift);
+    for (TTxtBmpItem* Item : LineBitmaps.Items)
+      LineImages.push_back(Item && Item->Image ? Item->Image->Duplicate() : nullptr);
+    Bitmap = AllocDirectSysBitmap(8, 8, PF_BGRA8);
+  } else {
+    TImage* Image = P->GetBitmapEx(TextColor, BgColor, Underline, StrikeOut, u"txtbitmapstore", Store.Params.Scale,
+                                   Store.Params.OriginShift);
+    if (Image) {
+      if (TBitmap* B = Image->GetOriginalBitmap()) Bitmap = B->Duplicate();
+      FreeImage(Image);
+    }
+  }
+  AddTag(new TRectListWrapper(P->Rects));
+  return {Bitmap, true, 0};
+}

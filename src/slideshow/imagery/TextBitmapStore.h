@@ -1,0 +1,95 @@
+#pragma once
+// The text bitmap store: a slide's text object names its picture by a text
+// identifier, and this store turns the identifier into vector text and a
+// bitmap. The identifier's vector-text stream is looked for among the show's
+// files (named by its short identifier escaped as an INI value) or built on
+// the spot with the installed glyphs; each font's glyph-cache stream comes
+// from the show file "VectTextCache: " + the font's name when the glyph
+// storage lacks it. Level 0 is rendered by the text producer when first
+// asked for (none while no producer is installed); smaller levels are
+// derived by halving.
+//
+// Show file names are opaque keys: a name with a path separator or ".." is
+// never handed to the file accessor (the text is then built from the
+// identifier, a font's glyphs stay missing). Streams that cannot be read
+// raise the stream read error, which reaches the loader of the picture.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/BasicTypes.h"
+#include "base/RefObject.h"
+#include "base/Types.h"
+#include "graphics/geometry/FloatTypes.h"
+#include "graphics/images/SysImage.h"
+#include "slideshow/imagery/TextProducer.h"
+
+class TFileAccessor;
+class TGlyphCache;
+class TStream;
+class TVectorText;
+
+// What a text object keeps to measure its text without rendering it.
+struct TVectorTextStore {
+  String ID;
+  TVectorText* Text = nullptr;  // owned; nil when empty
+  TTextParams Params;
+  TTextTransformParams Transform;
+  TSize Size;
+
+  // Frees what it held, then reads or builds the vector text of AID.
+  void Init(const String& AID, TFileAccessor* Accessor);
+  // Frees Text and sets it nil.
+  void Free();
+  // Forgets ID and Text without freeing (the text was handed on).
+  void Clear();
+  // True when a text is held for exactly AID.
+  bool CheckID(const String& AID) const;
+  TFloatSize GetSize() const;
+  // A Scale of 0 means the identifier's scale.
+  TFloatRect GetBlackBox(double Scale) const;
+  double GetFontHeight() const;
+};
+
+// True when Name may reach a show's file accessor: no path separator, no "..".
+bool IsShowKeyName(const String& Name);
+
+// Reads (from Accessor's show, which may be nil) or builds the vector text
+// of ID into Text (a new reference; what Text held is released), fills Params
+// and Transform and returns the bitmap size. Raises the stream read error for
+// a stream that cannot be read.
+TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVectorText*& Text, TTextParams& Params,
+                                TTextTransformParams& Transform);
+// A new vector-text stream for a short identifier laid out with the installed
+// glyphs (they go into the glyph storage); nil without a vectorizer.
+TStream* GetStreamFromIdent(const String& Ident);
+
+// Loads fonts' glyph-cache streams from a show on demand.
+class TFileAccessorCacheReader : public TRefObject {
+public:
+  explicit TFileAccessorCacheReader(TFileAccessor* AAccessor) : Accessor(AAccessor) {}
+  TFileAccessor* Accessor = nullptr;  // not owned; may be nil
+
+  // When the storage has no cache named FontID, reads the show file
+  // "VectTextCache: " + FontID into it. The cache present before the call,
+  // else nil.
+  TGlyphCache* ReadFontCache(const String& FontID);
+};
+
+class TTextBitmapStore : public TSysBitmapStore {
+public:
+  // Takes over AText.
+  TTextBitmapStore(const String& AID, const TSize& ASize, TPixelFormat* PF, TVectorText* AText,
+                   const TLoadFilter& AFilter, const TTextParams& AParams, const TTextTransformParams& ATransform);
+
+  TVectorTextStore Store;
+  std::vector<TImage*> LineImages;  // owned; one per line of animated text
+  TTxtBmpList LineBitmaps;          // owned
+
+protected:
+  TMipLevelResult GetOriginal(int32_t Level) override;
+  void Dispose() override;
+
+private:
+  void FreeLines();
+};
