@@ -1,0 +1,69 @@
+#include "toolkit/core/AniState.h"
+
+#include <cmath>
+
+#include "base/Localization.h"
+#include "toolkit/core/ToolkitClock.h"
+
+float GetAniPhase(TAniState& State) {
+  if (State.Active) {
+    const float Phase = float((double(ToolkitTime()) - State.StartTime) * State.Speed);
+    if (State.Target ? Phase < 1.0f : Phase > 0.0f) return Phase;
+    State.Active = false;
+  }
+  return State.Target ? 1.0f : 0.0f;
+}
+
+bool SetAniTarget(TAniState& State, bool Target, uint32_t Duration) {
+  const bool Changed = State.Active || State.Target != Target;
+  if (Changed && Duration > 0) {
+    float P = GetAniPhase(State);
+    P = P < 0 ? 0 : (P > 1 ? 1 : P);
+    const float Rest = Target ? 1.0f - P : P;
+    if (std::nearbyint(double(Duration) * double(Rest)) > 0) {
+      const float K = Target ? 1.0f : -1.0f;
+      // Phase 0 toward on starts now; toward off the phase runs down from
+      // P, so the clock origin is where the line (now - t) * k / D = P puts it.
+      State.StartTime = double(ToolkitTime()) - double(Duration) * K * P;
+      State.Speed = K / float(Duration);
+      State.Active = true;
+      State.Target = Target;
+      return Changed;
+    }
+  }
+  State.Active = false;
+  State.Target = Target;
+  return Changed;
+}
+
+void TExpValueCvt::Init(double K, double AMinValue, double MaxValue, double PosMax) {
+  MinValue = AMinValue;
+  const double E = std::exp(K) - 1.0;
+  A = (MaxValue - AMinValue) / E;
+  B = E / (MaxValue - AMinValue);
+  C = K / PosMax;
+  D = PosMax / K;
+  ValueDecimals = 1;
+  PosDecimals = 7;
+}
+
+double TExpValueCvt::Pos2Value(double Pos) const { return MinValue + A * (std::exp(Pos * C) - 1.0); }
+
+double TExpValueCvt::Value2Pos(double Value) const { return std::log((Value - MinValue) * B + 1.0) * D; }
+
+void TExpValueCvt::SetStrDecimals(int32_t AValueDecimals, int32_t APosDecimals) {
+  ValueDecimals = AValueDecimals;
+  PosDecimals = APosDecimals;
+}
+
+String TExpValueCvt::StrPos2Value(const String& S) const {
+  double X = 0;
+  if (!StrToFloatEx(S, X)) X = 0;
+  return FloatToStrEx(Pos2Value(X), ValueDecimals, 0);
+}
+
+String TExpValueCvt::StrValue2Pos(const String& S) const {
+  double X = 0;
+  if (!StrToFloatEx(S, X)) X = MinValue;
+  return FloatToStrEx(Value2Pos(X), PosDecimals, u'.');
+}
