@@ -13,6 +13,7 @@
 #include "gpu/gl/GLBackend.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/TileLayout.h"
+#include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   InstallLinuxPlatform();
   InstallSDLPlatform();
   InstallImageUnits();
+  InstallFontServices();
   InstallGLBackend();
   InstallHardwareFormDrawer();
   // FFmpeg comes by soname from the system's library search: start-up only

@@ -1,10 +1,31 @@
 #include "platform/forms/DevDrawSurface.h"
 
 #include "graphics/images/BitmapStore.h"
+#include "graphics/text/FontUtils.h"
+#include "graphics/text/ImageTextElement.h"
+#include "platform/forms/FormController.h"
+
+namespace {
+bool IsDarkColor(const TFColor& C) { return (int32_t(C.R) + C.G + C.B) / 3 < 128; }
+}  // namespace
 
 TDevDrawSurface::TDevDrawSurface(TDevDrawer* ADrawer) : Drawer(ADrawer) {
+  if (TFontUtils* U = FontUtils()) {
+    U->GetDefFont(DefFont);
+    DefFont.Colors.BkTransparent = true;
+  }
+  TFColor Back;
+  GetFormBkColor(Back);
+  if (IsDarkColor(Back) == IsDarkColor(DefFont.Colors.Color)) std::swap(DefFont.Colors.Color, DefFont.Colors.BkColor);
   Transform.Reset();
   ClipRect = NullRect;
+}
+
+TFontSize TDevDrawSurface::GetFontSize(const TFontParams& Font) { return ::GetFontSize(Font); }
+
+TTextElement* TDevDrawSurface::AllocTextElement(const String& Text, int32_t Start, int32_t Count,
+                                                const TFontParams& Font, TRunDirectionOverride Direction) {
+  return AllocImageTextElement(Text, Start, Count, Font, Direction);
 }
 
 void TDevDrawSurface::Dispose() {
@@ -40,7 +61,32 @@ void TDevDrawSurface::FillRect(const TRect& R, const TFColorA& Color) {
   if (GetUpdRectCliped(U, R)) Drawer->FillRect(U, Color);
 }
 
-void TDevDrawSurface::TextElementOut(TTextElement*, const TPoint&, const TRect&) {}
+void TDevDrawSurface::TextElementOut(TTextElement* Text, const TPoint& P, const TRect& Clip) {
+  auto* E = dynamic_cast<TImageTextElement*>(Text);
+  TRect U;
+  if (!E || !GetUpdRect(U)) return;
+  TDrawTransform T = Transform;
+  const TPoint O{P.X + Origin.X, P.Y + Origin.Y};
+  bool Clipped = false;
+  for (int32_t I = 0; I < E->GetRunsCount(); ++I) {
+    TPoint Off;
+    TImage* Image = E->GetRunImage(I, Off);
+    if (!Image) continue;
+    TRect R = Rect(P.X + Off.X, P.Y + Off.Y, P.X + Off.X + Image->Width(), P.Y + Off.Y + Image->Height());
+    // Runs wholly inside Clip need only the update area.
+    if (!Clipped && !RectInRect(Clip, R)) {
+      Clipped = true;
+      TRect C = Clip;
+      OffsetRect(C, Origin.X, Origin.Y);
+      if (!IntersectRect(U, U, C)) return;
+    }
+    OffsetRect(R, Origin.X, Origin.Y);
+    if (!IsIntersectRect(R, U)) continue;
+    T.Origin = {float(O.X), float(O.Y)};
+    T.Shift(float(Off.X), float(Off.Y));
+    Drawer->DrawImage(Image, U, T);
+  }
+}
 
 void TDevDrawSurface::DrawImage(TImage* Image, const TRect& R, int32_t X, int32_t Y) {
   if (!Image) return;
