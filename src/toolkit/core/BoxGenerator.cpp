@@ -5,7 +5,9 @@
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/SysImage.h"
+#include "graphics/vector/Outline.h"
 #include "graphics/vector/Path.h"
+#include "graphics/vector/Rasterizer.h"
 #include "graphics/vector/RasterHelper.h"
 
 namespace {
@@ -16,6 +18,8 @@ TRasterHelper* SharedBoxRaster() {
   static TRasterHelper* R = [] {
     auto* H = new TRasterHelper;
     KeepForProcessLife(H);
+    KeepForProcessLife(H->Rasterizer);
+    KeepForProcessLife(H->Outline);
     return H;
   }();
   return R;
@@ -24,6 +28,13 @@ TRasterHelper* SharedBoxRaster() {
 int32_t RoundHalfEven(double V) { return int32_t(std::nearbyint(V)); }
 
 }  // namespace
+
+int32_t BoxFrameWidth(float Frame, float Scale) { return RoundHalfEven(double(Frame) * double(Scale)); }
+
+float BoxCornerRadius(float Radius, float Frame, float Scale, int32_t H) {
+  const float R = (float(H) - Frame * Scale) * 0.5f;
+  return Radius * Scale < R ? Radius * Scale : R;
+}
 
 void BlendBoxRect(TDirectBitmap* Bitmap, const TRect& R, const TFColorA& C) {
   if (C.A == 0) return;
@@ -87,7 +98,7 @@ TImage* TBoxGenerator::GetImage(int32_t W, int32_t H) {
         for (int32_t X = 0; X < W; ++X) Row[X] = F;
       }
     }
-    const int32_t FW = RoundHalfEven(double(Frame) * double(Scale));
+    const int32_t FW = BoxFrameWidth(Frame, Scale);
     if (FW > 0) {
       BlendBoxRect(B, {0, 0, W, FW}, Color);
       BlendBoxRect(B, {0, FW, FW, H - FW}, Color);
@@ -105,9 +116,7 @@ TImage* TBoxGenerator::GetImage(int32_t W, int32_t H) {
   const float BW = float(W) - 2 * Half, BH = float(H) - 2 * Half;
   TPath Path;
   if (Radius > 0) {
-    float Rad = (float(H) - FS) * 0.5f;
-    if (Radius * Scale < Rad) Rad = Radius * Scale;
-    AddRoundedBox(Path, Half, Half, BW, BH, Rad);
+    AddRoundedBox(Path, Half, Half, BW, BH, BoxCornerRadius(Radius, Frame, Scale, H));
     if (Fone.A > 0) {
       R->Color = Fone;
       R->AddPath(Path, false);

@@ -34,6 +34,13 @@ public:
   bool IsInvisible() const { return Fone.A == 0 && Color.A == 0; }
 };
 
+// The frame width in device pixels of the direct path: Frame x Scale to the
+// nearest integer, halves to even.
+int32_t BoxFrameWidth(float Frame, float Scale);
+// The corner radius of the drawn path: (H - Frame x Scale) / 2, lowered to
+// Radius x Scale (the height alone limits it: "round" 100 makes a pill).
+float BoxCornerRadius(float Radius, float Frame, float Scale, int32_t H);
+
 // Blends C into R of a PF_BGR8 or premultiplied PF_PREMULBGRA8 bitmap (R is
 // clipped to it): alpha 0 nothing, 255 a plain fill, otherwise
 // premultiplied C over the pixels.

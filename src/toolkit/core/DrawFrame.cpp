@@ -344,6 +344,11 @@ TPoint TDrawFrame::AbsoluteToClient(const TPoint& P) {
   return {P.X - O.X, P.Y - O.Y};
 }
 
+TTextElement* TDrawFrame::AllocText(const String& Text, int32_t Start, int32_t Count, const TFontParams& Font,
+                                    TRunDirectionOverride Direction) {
+  return Device ? Device->AllocText(Text, Start, Count, Font, Direction) : nullptr;
+}
+
 TFontSize TDrawFrame::GetFontSize(const TFontParams& Font) {
   return Device ? Device->GetFontSize(Font) : NULLFONTSIZE;
 }

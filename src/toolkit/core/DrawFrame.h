@@ -23,6 +23,7 @@
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
 #include "graphics/core/ColorTypes.h"
+#include "graphics/text/TextElement.h"
 #include "toolkit/core/PaintRgn.h"
 
 class TDrawSurfaceEx;
@@ -115,6 +116,9 @@ public:
   TPoint GetAbsolutePos();
   TPoint ClientToAbsolute(const TPoint& P);
   TPoint AbsoluteToClient(const TPoint& P);
+  // The device's AllocText; nil without a device.
+  TTextElement* AllocText(const String& Text, int32_t Start, int32_t Count, const TFontParams& Font,
+                          TRunDirectionOverride Direction);
   TFontSize GetFontSize(const TFontParams& Font);
   // With the device's ScaleY above 0 the size is first taken as
   // size x Scale / ScaleY.

@@ -29,6 +29,7 @@
 #include "base/RefObject.h"
 #include "graphics/core/ColorTypes.h"
 #include "platform/forms/InputTypes.h"
+#include "graphics/text/TextElement.h"
 #include "toolkit/core/PaintRgn.h"
 
 class TDrawFrame;
@@ -61,6 +62,10 @@ public:
   virtual TPoint GetAbsolutePos(TDrawFrame* Frame) = 0;
   // Rgn in device coordinates; an empty Rgn asks for an update pass only.
   virtual void InvalidateRgn(const TPaintRgn& Rgn) = 0;
+  // A new text element (the caller owns it) with the arguments of
+  // AllocImageTextElement.
+  virtual TTextElement* AllocText(const String& Text, int32_t Start, int32_t Count, const TFontParams& Font,
+                                  TRunDirectionOverride Direction) = 0;
   virtual TFontSize GetFontSize(const TFontParams& Font) = 0;
 
   // A new parentless visible frame on this device.

@@ -1,6 +1,7 @@
 #include "toolkit/core/FrameForm.h"
 
 #include "base/Application.h"
+#include "graphics/text/ImageTextElement.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/Screen.h"
 #include "toolkit/core/DeferredFree.h"
@@ -58,7 +59,12 @@ void TFormDevice::InvalidateRgn(const TPaintRgn& Rgn) {
   NeedPaint = true;
 }
 
-TFontSize TFormDevice::GetFontSize(const TFontParams&) { return NULLFONTSIZE; }
+TTextElement* TFormDevice::AllocText(const String& Text, int32_t Start, int32_t Count, const TFontParams& Font,
+                                     TRunDirectionOverride Direction) {
+  return AllocImageTextElement(Text, Start, Count, Font, Direction);
+}
+
+TFontSize TFormDevice::GetFontSize(const TFontParams& Font) { return ::GetFontSize(Font); }
 
 // ---- Extra draw callbacks ------------------------------------------------------------
 

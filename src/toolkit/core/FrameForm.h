@@ -45,6 +45,8 @@ public:
   int32_t UpdateMouse(TDrawFrame* Root) override;
   TPoint GetAbsolutePos(TDrawFrame* Frame) override;
   void InvalidateRgn(const TPaintRgn& Rgn) override;
+  TTextElement* AllocText(const String& Text, int32_t Start, int32_t Count, const TFontParams& Font,
+                          TRunDirectionOverride Direction) override;
   TFontSize GetFontSize(const TFontParams& Font) override;
 };
 

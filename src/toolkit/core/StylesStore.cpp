@@ -11,6 +11,7 @@
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
+#include "graphics/text/FontUtils.h"
 #include "graphics/vector/VectorIcon.h"
 #include "ini/IniFile.h"
 #include "toolkit/core/BoxGenerator.h"
@@ -154,8 +155,10 @@ TStylesStore::TStylesStore(const TByteString& Text, const String& ColorSectionNa
   DefColor = ColorExpression(TIniItem::GetData(DefObject->FindIdent(u"color")), MaxColor);
   Dark = (int32_t(MinColor.B) + MinColor.G + MinColor.R) / 3 < 128;
   for (int32_t I = 0; I < 256; ++I) Palette[I] = GetRangeColor(float(I) * (1.0f / 255.0f));
-  Font.Name = u"";
-  Font.Size = 9;
+  if (TFontUtils* U = FontUtils())
+    U->GetDefFont(Font);
+  else
+    Font = FontParams(u"Arial", 9, 0, FontColors(CL_BLACK, CL_WHITE, true));
 }
 
 void TStylesStore::Dispose() {
