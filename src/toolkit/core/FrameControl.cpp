@@ -14,7 +14,8 @@
 namespace {
 
 using TSelf = TRef<TFrameControl>;
-TSelf HoldSelf(TFrameControl* C) { return TSelf::Share(C); }
+// A control being disposed (no references left) is not held again.
+TSelf HoldSelf(TFrameControl* C) { return C->RefCount() > 0 ? TSelf::Share(C) : TSelf(); }
 
 void RenumberControls(std::vector<TFrameControl*>& L, size_t From) {
   for (size_t I = From; I < L.size(); ++I) L[I]->Index = int32_t(I);
