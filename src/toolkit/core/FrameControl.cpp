@@ -103,7 +103,7 @@ void TFrameControl::Dispose() {
   try {
     if (TDrawFrame* F = Frame) {
       SetFrame(nullptr);
-      F->Free();
+      if (F->Parent) F->Free();  // a root frame stays its maker's
     }
   } catch (...) {
   }

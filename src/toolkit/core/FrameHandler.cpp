@@ -37,7 +37,9 @@ bool TFrameHandler::PulseAnimate() {
 void TFrameHandler::Dispose() {
   if (TDrawFrame* F = Frame) {
     SetFrame(nullptr);
-    F->Free();
+    // A root frame belongs to whoever made it (a window's form), not to the
+    // handler bound to it.
+    if (F->Parent) F->Free();
   }
   TEventHandler::Dispose();
 }

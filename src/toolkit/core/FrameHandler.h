@@ -6,7 +6,8 @@
 // ask for one animation pulse at a time (PulseAnimate). Handlers are freed
 // late: a release during dispatch is queued (DeferredFree.h), so a handler
 // stays valid while its own event runs. Destroying a handler unbinds it and
-// frees its frame. Main thread only.
+// frees its frame, unless that is a root frame (a window's form owns its
+// root). Main thread only.
 
 #include <cstdint>
 

@@ -61,7 +61,8 @@ struct FrameControlFixture : testing::Test {
   }
   void TearDown() override {
     Log->Free();
-    Root->Free();  // frees the subtree and its frames, the root frame too
+    Root->Free();  // frees the subtree and its frames
+    RootFrame->Free();
     Styles->Free();
     Store->Free();
     Device->Free();
