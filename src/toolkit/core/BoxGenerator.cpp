@@ -29,7 +29,11 @@ int32_t RoundHalfEven(double V) { return int32_t(std::nearbyint(V)); }
 
 }  // namespace
 
-int32_t BoxFrameWidth(float Frame, float Scale) { return RoundHalfEven(double(Frame) * double(Scale)); }
+int32_t BoxFrameWidth(float Frame, float Scale) {
+  // A sheet may hold any number: keep the width within what a bitmap can be.
+  const double W = double(Frame) * double(Scale);
+  return W > 0 ? RoundHalfEven(W < 65536 ? W : 65536) : 0;
+}
 
 float BoxCornerRadius(float Radius, float Frame, float Scale, int32_t H) {
   const float R = (float(H) - Frame * Scale) * 0.5f;
