@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "base/List.h"
+#include "files/SystemFolders.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"
@@ -339,6 +344,42 @@ TEST_F(StylesStoreFixture, ControlStylesScaleByTheDevicesPixelsPerInch) {
   auto D = MakeRef<TControlStyles>(Dark, 1.0, 1.0);
   EXPECT_TRUE(D->GetDark());
   EXPECT_LT(D->ShadeFone.R, D->DefFone.R);  // darker than the background
+}
+
+}  // namespace
+
+namespace {
+
+void WriteSheetFile(const std::string& Path, const char* Text) {
+  FILE* F = std::fopen(Path.c_str(), "wb");
+  ASSERT_NE(F, nullptr) << Path;
+  std::fputs(Text, F);
+  std::fclose(F);
+}
+
+TEST(StyleSheetFileTest, OnlyTheResourcesFolderMayReplaceTheBuiltInSheet) {
+  const String Res = GetBundleResourcesDir();
+  ASSERT_FALSE(Res.empty());
+  const std::string Dir = std::string(Res.begin(), Res.end());
+  // A sheet in the start folder is never read.
+  char Cwd[4096];
+  ASSERT_NE(getcwd(Cwd, sizeof Cwd), nullptr);
+  const std::string Temp = testing::TempDir() + "sheet_start_folder";
+  mkdir(Temp.c_str(), 0700);
+  WriteSheetFile(Temp + "/styles.txt", "[lightcolors]\r\nmin=#FF0000\r\n");
+  ASSERT_EQ(chdir(Temp.c_str()), 0);
+  const TByteString FromStart = LoadStylesText();
+  ASSERT_EQ(chdir(Cwd), 0);
+  EXPECT_EQ(FromStart.View(), BuiltinStylesText().View());
+  // One in the program's resources folder replaces it.
+  mkdir(Dir.c_str(), 0700);
+  const std::string Own = Dir + "/styles.txt";
+  WriteSheetFile(Own, "[lightcolors]\r\nmin=#00FF00\r\nmax=#000000\r\n");
+  const TByteString FromRes = LoadStylesText();
+  std::remove(Own.c_str());
+  auto* S = new TStylesStore(FromRes, u"lightcolors");
+  EXPECT_EQ(StyleHex(S->MinColor), "#00FF00/255");
+  S->Free();
 }
 
 }  // namespace
