@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "StyledTestControls.h"
+#include "base/Application.h"
+#include "base/Timers.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/HeadlessFormController.h"
 #include "toolkit/core/DrawFrame.h"
@@ -46,6 +48,11 @@ struct FrameFormFixture : testing::Test {
   std::vector<std::string> Log;
 
   void SetUp() override {
+    // The pulse timer posts to the application; the mouse watch's timer
+    // multiplexer is made and freed within each test.
+    TRefObject::Free(App);
+    CreateQzApplication();
+    FinalizeTimers();
     GFormNow = 50000;
     TOOLKITCLOCK = &FormTestClock;
     Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
@@ -74,6 +81,8 @@ struct FrameFormFixture : testing::Test {
     TRefObject::Free(Form);
     Styles->Free();
     Store->Free();
+    FinalizeTimers();
+    TRefObject::Free(App);
   }
 };
 
