@@ -241,6 +241,19 @@ TEST_F(FrameFormWindowFixture, HoverPressClickTabAndWheelChangeTheStatesShown) {
   EXPECT_EQ(Boxes[3]->Wheels, 1);
 }
 
+TEST_F(FrameFormWindowFixture, TheMouseWatchGivesTheHoveredBoxItsLeaveWhenThePointerLeavesUnreported) {
+  Motion(60, 35, 0);
+  sdltest::PumpSDL(2);
+  ASSERT_EQ(Boxes[0]->StateName, u"hot");
+  // The pointer goes elsewhere on the screen without a motion event for
+  // this window: the 50 ms watch notices.
+  SDL_WarpMouseGlobal(900, 900);
+  for (int I = 0; I < 30 && Boxes[0]->StateName == u"hot"; ++I) sdltest::PumpSDL(1);
+  EXPECT_EQ(Boxes[0]->StateName, u"def");
+  Capture("toolkit_form_watch.ppm");
+  ExpectBox(0, u"def", "one after the watch's leave");
+}
+
 TEST_F(FrameFormWindowFixture, AControlFreedInItsOwnClickLeavesTheTreeAndTheScreenConsistent) {
   auto Killer = MakeRef<TFreeInClick>();
   Boxes[0]->GetEvents()->Add(CTRL_EVENT_CLICK, Killer.Get());
