@@ -13,6 +13,7 @@
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/DeferredFree.h"
 #include "toolkit/core/DrawFrame.h"
+#include "toolkit/core/ExpValueCvt.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/StylesStore.h"
 #include "toolkit/core/ToolkitClock.h"

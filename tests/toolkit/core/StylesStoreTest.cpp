@@ -146,6 +146,22 @@ TEST_F(StylesStoreFixture, StatesResolveThroughSectionsAliasesAndDefaults) {
   EXPECT_EQ(Light->GetState(u"default", u"info", 1)->Typ, st_Box);
 }
 
+TEST_F(StylesStoreFixture, NinePatchStatesHaveNoViewAndNilStatesReleaseTheirs) {
+  const char Sheet[] = "[default]\r\nobject def\r\n  typ=9Patch\r\nend\r\n";
+  auto* S = new TStylesStore(Data2ByteString(Sheet, int32_t(sizeof Sheet - 1)), u"lightcolors");
+  TStyleState* P = S->GetState(u"any", u"def", 1);
+  EXPECT_EQ(P->Typ, st_NinePatch);
+  EXPECT_EQ(P->GetView(20, 10), nullptr);
+  TStageView* V = Light->GetState(u"btn", u"def", 1)->GetView(20, 10);
+  EXPECT_TRUE(TStyleState::UpdateView(P, V, 20, 10));  // nothing to draw: the view goes
+  EXPECT_EQ(V, nullptr);
+  V = Light->GetState(u"btn", u"def", 1)->GetView(20, 10);
+  EXPECT_TRUE(TStyleState::UpdateView(nullptr, V, 20, 10));
+  EXPECT_EQ(V, nullptr);
+  EXPECT_FALSE(TStyleState::UpdateView(nullptr, V, 20, 10));
+  S->Free();
+}
+
 TEST_F(StylesStoreFixture, StatesAreCachedPerScaleUnderHiddenIndexKeys) {
   EXPECT_EQ(StateIndexKey(1), u"%idx");
   EXPECT_EQ(StateIndexKey(1.5f), u"%idx150");
