@@ -16,5 +16,19 @@ class TFileStream;
 TFileStream* TakeMarkerFile(const String& Path);
 // True while another process holds the marker Path (never creates it).
 bool IsMarkerHeld(const String& Path);
+// The folder of the output markers in the data folder DataFolder:
+// "<DataFolder>/Encodes".
+String OutputMarkerFolder(const String& DataFolder);
+// The marker an encode holds while it writes Output: "<Folder>/<MD5 of the
+// output's full path, its folder's links resolved, in hexadecimal>.run". A
+// second encode of the same output sees it held and does not start.
+String OutputMarkerPath(const String& Folder, const String& Output);
+// Takes the output's marker (Folder made when missing); raises
+// EFileOpenError when another process holds it or it cannot be made.
+TFileStream* TakeOutputMarker(const String& Folder, const String& Output);
+// Deletes a taken output marker, then releases it; nil does nothing.
+void ReleaseOutputMarker(TFileStream*& Marker);
+// True while another process writes Output.
+bool IsOutputMarkerHeld(const String& Folder, const String& Output);
 // Test hook: called between taking the lock and the comparison.
 extern void (*AfterMarkerLocked)(const String& Path);

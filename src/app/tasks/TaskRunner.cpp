@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/core/MarkerFile.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "base/Application.h"
@@ -142,12 +143,14 @@ void TTaskRunner::RunActiveTask() {
       Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")");
     else
       Log(Output + u": skipped: " + Reason);
+    if (OnFileEnd) OnFileEnd(Task.Get(), I, Finished, Reason);
     // A failed encode ends the task's run; so does a task that is gone.
     if (!Finished || !Saved) return;
   }
 }
 
 bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
+  if (OnFileStart) OnFileStart(Task, Index);
   String Params, Project;
   try {
     Project = ProjectFolder() + ChangeFileExt(ExtractFileName(Task->GetFiles(Index)), u".kiv");
@@ -169,6 +172,10 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
     }
   } Remove{Project};
   if (!CheckTaskOutput(Task->GetOutput(Index), Reason)) return false;
+  if (!OutputMarkerFolder.empty() && IsOutputMarkerHeld(OutputMarkerFolder, Task->GetOutput(Index))) {
+    Reason = u"another process writes the output \"" + Task->GetOutput(Index) + u"\"";
+    return false;
+  }
   if (!AllocTaskEncoder) {
     Reason = u"this build has no encoder";
     return false;
@@ -179,6 +186,8 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
     return false;
   }
   ++EncodeCount;
+  Encoder->OutputMarkerFolder = OutputMarkerFolder;
+  Encoder->OnOutput = OnEncoderOutput;
   try {
     Encoder->Init(Params);
     while (!Encoder->WaitForStop(ProgressPeriodMs)) {

@@ -297,7 +297,7 @@ TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
                          // The old output is no proof of a new one.
                          {"p.kiv|0|" + Out + "|none", false, "the encoder wrote no output"},
                          // A killed encoder's partial file goes with it.
-                         {"p.kiv|0|" + Out + "|kill", false, "the encoder process did not end normally"}};
+                         {"p.kiv|0|" + Out + "|kill", false, "the encoder process was killed by signal 9 (SIGKILL)"}};
   for (const TCase& C : Cases) {
     TRef<TTaskEncoder> E = TRef<TTaskEncoder>::Adopt(AllocProcessTaskEncoder());
     E->Init(U(C.Params));
