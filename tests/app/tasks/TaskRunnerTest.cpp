@@ -11,6 +11,7 @@
 #include "TaskTestTools.h"
 #include "TestPaths.h"
 #include "app/core/AppFolders.h"
+#include "app/core/MarkerFile.h"
 #include "app/core/ProgramData.h"
 #include "app/tasks/EncoderProgData.h"
 #include "app/tasks/ProcessTaskEncoder.h"
@@ -228,6 +229,31 @@ TEST_F(TaskRunnerRun, WithoutAnEncoderFilesAreSkipped) {
   EXPECT_EQ(State('a', 0), tsSkip);
   ASSERT_EQ(Lines.size(), 1u);
   EXPECT_EQ(Lines[0], Out("a") + ": skipped: this build has no encoder");
+}
+
+TEST_F(TaskRunnerRun, AnOutputAnotherEncodeWritesIsLeftToIt) {
+  Write('a', {Src("a"), Src("b")}, 0);
+  WriteText(Out("a") + ".partial", "theirs");
+  const String Markers = U(F.Tmp.SysPath() + "/Encodes");
+  // The same output named through a link to its folder is the same output.
+  std::filesystem::create_symlink(F.Tmp.SysPath() + "/v", F.Tmp.SysPath() + "/linked");
+  TFileStream* Held = TakeOutputMarker(Markers, U(F.Tmp.SysPath() + "/linked/a.converted.mp4"));
+  EXPECT_TRUE(IsOutputMarkerHeld(Markers, U(Out("a"))));
+  EXPECT_FALSE(IsOutputMarkerHeld(Markers, U(Out("b"))));
+  TRef<TTaskRunner> R = Runner();
+  R->OutputMarkerFolder = Markers;
+  R->Run();
+  EXPECT_EQ(R->EncodeCount, 0);
+  EXPECT_EQ(State('a', 0), tsSkip);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0], Out("a") + ": skipped: another process writes the output \"" + Out("a") + "\"");
+  EXPECT_EQ(ReadText(Out("a") + ".partial"), "theirs");
+  // Released, the marker is gone and the output free again.
+  const std::string Marker = S(Held->GetFileName());
+  ReleaseOutputMarker(Held);
+  EXPECT_EQ(Held, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Marker));
+  EXPECT_FALSE(IsOutputMarkerHeld(Markers, U(Out("a"))));
 }
 
 TEST_F(TaskRunnerRun, ATaskBeingEditedWaits) {
