@@ -11,17 +11,6 @@
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
 
-String TaskClockText(int64_t Ms) {
-  if (Ms < 0) Ms = 0;
-  int64_t S = Ms / 1000;
-  String R;
-  if (S >= 3600) {
-    R = IntToStr(int32_t(S / 3600)) + u":";
-    S %= 3600;
-  }
-  return R + IntToStrLen(int32_t(S / 60), 2, u'0') + u":" + IntToStrLen(int32_t(S % 60), 2, u'0');
-}
-
 String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs) {
   String Line = IntToStr(Percent) + u" %";
   if (FPS > 0) Line += u", " + FloatToStr(FPS, 1) + u" fps";

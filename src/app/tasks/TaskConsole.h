@@ -57,5 +57,3 @@ private:
 // time left only once 3 % or 3000 ms are done (earlier guesses are wild),
 // the speed only when known.
 String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs);
-// Minutes and seconds ("07:05"), from an hour on "1:02:03".
-String TaskClockText(int64_t Ms);

@@ -28,7 +28,7 @@ String TwoDigits(int64_t V) { return IntToStrLen(int32_t(V), 2, u'0'); }
 
 }  // namespace
 
-String TaskTimeText(int64_t Ms) {
+String TaskClockText(int64_t Ms) {
   if (Ms < 0) Ms = 0;
   int64_t S = Ms / 1000;
   String R;
@@ -36,8 +36,12 @@ String TaskTimeText(int64_t Ms) {
     R = IntToStr(int32_t(S / 3600)) + u":";
     S %= 3600;
   }
-  R += TwoDigits(S / 60) + u":" + TwoDigits(S % 60) + u"." + IntToStrLen(int32_t(Ms % 1000), 3, u'0');
-  return R;
+  return R + TwoDigits(S / 60) + u":" + TwoDigits(S % 60);
+}
+
+String TaskTimeText(int64_t Ms) {
+  if (Ms < 0) Ms = 0;
+  return TaskClockText(Ms) + u"." + IntToStrLen(int32_t(Ms % 1000), 3, u'0');
 }
 
 bool CheckTaskOutput(const String& Output, String& Reason) {

@@ -54,6 +54,8 @@ extern TTaskEncoder* (*AllocTaskEncoder)();
 // Time text of a millisecond count: "01:23.456", from an hour on
 // "1:02:03.004".
 String TaskTimeText(int64_t Ms);
+// The same without the milliseconds: "07:05", from an hour on "1:02:03".
+String TaskClockText(int64_t Ms);
 
 class TTaskRunner : public TRefObject {
 public:
