@@ -9,7 +9,7 @@ class TFileStream;
 
 // Takes the marker file Path for the life of the stream: created when
 // missing, locked exclusively, then filled with MarkerText. A holder
-// unlocks its marker before deleting it, so a lock may land on a file that
+// deletes its marker before unlocking it, so a lock may land on a file that
 // no longer has the name: the locked file is compared with the path
 // (device and inode) and the marker taken anew on a mismatch. Raises
 // EFileOpenError when another process holds it.
