@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   InstallTaskList();
   InitCommandLine(argc, argv);
   TakeLaunchFiles(StartFolder);
+  SetUpConsole();
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
   StartupSettings.SetEdge = SetColorGradeEdge;

@@ -21,8 +21,29 @@ extern int32_t (*RunProcessAndWait)(const String& Program, const std::vector<Str
 // The path that starts this very program again. Nil until installed.
 extern String (*SelfExecutable)();
 
-// A started process whose standard output comes through a pipe and is read
-// line by line while it runs (standard error stays the parent's).
+// How a process that was waited for ended.
+struct TProcessEnd {
+  bool Started = false;   // false: it could not be started
+  int32_t ExitCode = -1;  // its exit code when it exited, else -1
+  int32_t Signal = 0;     // the signal that ended it, else 0
+};
+// Starts Program with Args as StartProcess does and waits for it to end.
+// Nil until the platform installs it.
+extern TProcessEnd (*RunProcessToEnd)(const String& Program, const std::vector<String>& Args);
+// How End ended, for a message: "could not be started", "ended with exit
+// code 3", "was killed by signal 9 (SIGKILL)".
+String ProcessEndText(const TProcessEnd& End);
+
+// This process's identifier. Nil until installed.
+extern int64_t (*CurrentProcessId)();
+// Ties this process to the process ParentId that started it: it ends
+// (killed) as soon as that parent ends. False when the parent has ended
+// already, so the process runs for nobody and should end at once. Call it
+// at start, on the main thread. Nil until installed.
+extern bool (*EndWithParent)(int64_t ParentId);
+
+// A started process whose standard output and standard error come through
+// one pipe and are read line by line while it runs.
 class TProcessOutput : public TRefObject {
 public:
   // Waits at most TimeoutMs for output and appends each complete line (its
@@ -33,6 +54,9 @@ public:
   // The exit code once ReadLines gave false; -1 when the process did not
   // exit normally.
   virtual int32_t ExitCode() const = 0;
+  // The signal that ended the process once ReadLines gave false; 0 when it
+  // exited.
+  virtual int32_t TermSignal() const { return 0; }
   // Asks the process to end (it is then read to its end as usual). Releasing
   // a process that still runs ends it and waits for it.
   virtual void Terminate() = 0;

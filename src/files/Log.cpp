@@ -90,9 +90,15 @@ struct TLogModule {
 
 }  // namespace
 
-void StdDebugOut(const String& S) { WriteStdOut(S); }
+bool StdDebugQuiet = false;
 
-void StdDebugOut(const String& S, int64_t N) { WriteStdOut(S + Int64ToStr(N)); }
+void StdDebugOut(const String& S) {
+  if (!StdDebugQuiet) WriteStdOut(S);
+}
+
+void StdDebugOut(const String& S, int64_t N) {
+  if (!StdDebugQuiet) WriteStdOut(S + Int64ToStr(N));
+}
 
 String DefaultLogFileName() { return ChangeFileExt(ProgramFile, u".log"); }
 

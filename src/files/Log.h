@@ -32,8 +32,13 @@ class TCriticalSection;
 VC_DECLARE_EXCEPTION(EInOutError, Exception);
 
 // S encoded as UTF-8 and a line end; the second form appends the decimal N.
+// Nothing while StdDebugQuiet is set.
 void StdDebugOut(const String& S);
 void StdDebugOut(const String& S, int64_t N);
+// Set by a process whose standard output belongs to a console display of
+// its own (the task list on the command line): diagnostics are dropped.
+// Set on the main thread before other threads start.
+extern bool StdDebugQuiet;
 
 class TLog : public TRefObject {
 public:

@@ -85,6 +85,20 @@ TEST(LinuxProcessTest, OutputIsReadWhileTheChildRuns) {
     }
     EXPECT_NE(Missing->ExitCode(), 0);
   }
+  // Standard error comes through the same pipe; a killed child names its signal.
+  TRef<TProcessOutput> Killed = TRef<TProcessOutput>::Adopt(
+      SpawnProcessWithOutput(u"/bin/sh", {u"-c", u"echo to-error >&2; kill -9 $$"}));
+  ASSERT_TRUE(Killed);
+  std::vector<String> ErrorLines;
+  for (int I = 0; I < 200 && Killed->ReadLines(100, ErrorLines); ++I) {
+  }
+  EXPECT_EQ(ErrorLines, std::vector<String>{u"to-error"});
+  EXPECT_EQ(Killed->ExitCode(), -1);
+  EXPECT_EQ(Killed->TermSignal(), 9);
+  const TProcessEnd End = SpawnProcessToEnd(u"/bin/sh", {u"-c", u"kill -15 $$"});
+  EXPECT_EQ(ProcessEndText(End), u"was killed by signal 15 (SIGTERM)");
+  EXPECT_EQ(ProcessEndText(SpawnProcessToEnd(u"/bin/sh", {u"-c", u"exit 3"})), u"ended with exit code 3");
+  EXPECT_EQ(ProcessEndText(TProcessEnd()), u"could not be started");
   // Releasing a child that still runs ends it.
   TRef<TProcessOutput> Long = TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(u"/bin/sleep", {u"30"}));
   ASSERT_TRUE(Long);

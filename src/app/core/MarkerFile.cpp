@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/core/ProgramBody.h"
+#include "base/MD5.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
+#include "files/FileUtils.h"
 
 void (*AfterMarkerLocked)(const String& Path) = nullptr;
 
@@ -61,3 +65,46 @@ bool IsMarkerHeld(const String& Path) {
   return Held;
 }
 
+
+String OutputMarkerFolder(const String& DataFolder) { return AddPathDelimiter(DataFolder) + u"Encodes"; }
+
+String OutputMarkerPath(const String& Folder, const String& Output) {
+  // The same file named through a link to its folder has the same marker.
+  std::string Full = StringToSysPath(Output);
+  const size_t Slash = Full.rfind('/');
+  if (Slash != std::string::npos) {
+    char* Real = realpath(Full.substr(0, Slash + 1).c_str(), nullptr);
+    if (Real) {
+      Full = std::string(Real) + (std::string(Real) == "/" ? "" : "/") + Full.substr(Slash + 1);
+      free(Real);
+    }
+  }
+  const TMD5Hash Hash = MD5HashBytes(Full.data(), Full.size());
+  static const char Digits[] = "0123456789abcdef";
+  String Name;
+  for (uint8_t B : Hash) {
+    Name += char16_t(Digits[B >> 4]);
+    Name += char16_t(Digits[B & 15]);
+  }
+  return AddPathDelimiter(Folder) + Name + u".run";
+}
+
+TFileStream* TakeOutputMarker(const String& Folder, const String& Output) {
+  if (!FolderExists(Folder) && !ForceCreateFolder(Folder))
+    throw EFileOpenError(u"the folder " + Folder + u" cannot be made");
+  return TakeMarkerFile(OutputMarkerPath(Folder, Output));
+}
+
+void ReleaseOutputMarker(TFileStream*& Marker) {
+  if (!Marker) return;
+  // Deleted while still locked: a process that opened the old file before
+  // and locks it afterwards finds it nameless and takes a new one.
+  const String Path = Marker->GetFileName();
+  (void)unlink(StringToSysPath(Path).c_str());
+  Marker->CloseFile();
+  TRefObject::Free(std::exchange(Marker, nullptr));
+}
+
+bool IsOutputMarkerHeld(const String& Folder, const String& Output) {
+  return IsMarkerHeld(OutputMarkerPath(Folder, Output));
+}

@@ -9,12 +9,26 @@ class TFileStream;
 
 // Takes the marker file Path for the life of the stream: created when
 // missing, locked exclusively, then filled with MarkerText. A holder
-// unlocks its marker before deleting it, so a lock may land on a file that
+// deletes its marker before unlocking it, so a lock may land on a file that
 // no longer has the name: the locked file is compared with the path
 // (device and inode) and the marker taken anew on a mismatch. Raises
 // EFileOpenError when another process holds it.
 TFileStream* TakeMarkerFile(const String& Path);
 // True while another process holds the marker Path (never creates it).
 bool IsMarkerHeld(const String& Path);
+// The folder of the output markers in the data folder DataFolder:
+// "<DataFolder>/Encodes".
+String OutputMarkerFolder(const String& DataFolder);
+// The marker an encode holds while it writes Output: "<Folder>/<MD5 of the
+// output's full path, its folder's links resolved, in hexadecimal>.run". A
+// second encode of the same output sees it held and does not start.
+String OutputMarkerPath(const String& Folder, const String& Output);
+// Takes the output's marker (Folder made when missing); raises
+// EFileOpenError when another process holds it or it cannot be made.
+TFileStream* TakeOutputMarker(const String& Folder, const String& Output);
+// Deletes a taken output marker, then releases it; nil does nothing.
+void ReleaseOutputMarker(TFileStream*& Marker);
+// True while another process writes Output.
+bool IsOutputMarkerHeld(const String& Folder, const String& Output);
 // Test hook: called between taking the lock and the comparison.
 extern void (*AfterMarkerLocked)(const String& Path);

@@ -1,5 +1,7 @@
 #include "app/core/ProgramBody.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -198,13 +200,18 @@ void Relaunch() {
 
 void ShutDown(TRunState& St) {
   TRefObject::Free(std::exchange(St.Watchdog, nullptr));
+  // A marker loses its name while still locked: a process that opened it
+  // before and locks it after the release finds it nameless and takes a new
+  // one. Deleted after the release, it could take a name that a new holder
+  // has just locked, and a third process would run beside that holder.
+  // (unlink: the file layer refuses to delete a file that is held open.)
   if (St.TaskListMarker) {
+    (void)unlink(StringToSysPath(St.MarkerPath).c_str());
     CloseMarker(St.TaskListMarker);
-    FileDelete(St.MarkerPath);
   }
   if (St.TaskEditMarker) {
+    if (!St.MarkerPath.empty()) (void)unlink(StringToSysPath(St.MarkerPath).c_str());
     CloseMarker(St.TaskEditMarker);
-    if (!St.MarkerPath.empty() && FileExists(St.MarkerPath)) FileDelete(St.MarkerPath);
   }
   if (Prog()->RestartFlag) Relaunch();
 }

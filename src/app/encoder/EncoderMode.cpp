@@ -4,9 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "app/core/CommandLine.h"
+#include "app/core/MarkerFile.h"
 #include "app/core/ProgramBody.h"
+#include "app/core/ProgramData.h"
 #include "app/encoder/EncodingJob.h"
 #include "base/Application.h"
+#include "base/ProcessStart.h"
 #include "base/Threads.h"
 #include "base/Timers.h"
 #include "base/UTF8.h"
@@ -27,9 +31,26 @@ void EndProgram(TEncoderModeRunner* Sender) {
   if (App) App->Terminate();
 }
 
+// An encode started for a task list ("-parent <id>") ends with it: nobody
+// would read its progress, and a new list would find its output taken.
+bool TieToParent() {
+  TCommand* Parent = Commands ? Commands->FindCommand(u"parent") : nullptr;
+  if (!Parent || Parent->GetCount() == 0) return true;
+  const int32_t Id = Parent->GetCommand(0)->ReadInteger(0);
+  if (Id <= 0 || !EndWithParent) return true;
+  return EndWithParent(Id);
+}
+
 void CreateHeadlessEncoder(const String& Params) {
   TRefObject::Free(std::exchange(Runner, new TEncoderModeRunner));
   Runner->OnDone = EndProgram;
+  if (!TieToParent()) {
+    Out(u"encoding failed: the process that started this encode has ended");
+    RunExitCode = 1;
+    if (App) App->Terminate();
+    return;
+  }
+  Runner->OutputMarkerFolder = OutputMarkerFolder(Prog()->DataFolder);
   // A job that cannot start ends the program at once, with exit code 1.
   (void)Runner->Start(Params);
 }
@@ -38,6 +59,7 @@ void CreateHeadlessEncoder(const String& Params) {
 
 bool TEncoderModeRunner::Start(const String& Params) {
   FJob = new TKivEncodingJob;
+  FJob->OutputMarkerFolder = OutputMarkerFolder;
   if (!FJob->Init(Params)) {
     Out(u"encoding failed: " + FJob->GetError());
     Finish();

@@ -3,6 +3,10 @@
 // application's loop (the render thread has frames drawn on the main
 // thread), a line of progress goes to standard output each second, and the
 // process ends with exit code 0 when every output file is complete, else 1.
+// Started with "-parent" and the identifier of the process that started it
+// (the task list does), it ends when that process ends, and does not start
+// when it has ended already. Each output is claimed through its marker in
+// the data folder, so a second encode of an output being written fails.
 
 #include <cstdint>
 
@@ -26,6 +30,8 @@ public:
   // Called once when the job has ended, after the exit code is set; the
   // installed mode terminates the application there.
   void (*OnDone)(TEncoderModeRunner* Sender) = nullptr;
+  // Handed to the job (see TKivEncodingJob::OutputMarkerFolder).
+  String OutputMarkerFolder;
 
 protected:
   void Dispose() override;

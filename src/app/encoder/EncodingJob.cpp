@@ -3,7 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "app/core/MarkerFile.h"
 #include "base/BasicTypes.h"
+#include "base/Exception.h"
+#include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "files/SystemFolders.h"
@@ -71,13 +74,32 @@ void TKivEncodingJob::ReleaseEncoder() {
   FEncoder->WaitCloseActivity();
   FEncoder->CloseProducer();
   TRefObject::Free(std::exchange(FEncoder, nullptr));
+  ReleaseOutputMarker(FOutputMarker);
+}
+
+bool TKivEncodingJob::ClaimOutput() {
+  ReleaseOutputMarker(FOutputMarker);
+  if (OutputMarkerFolder.empty()) return true;
+  try {
+    FOutputMarker = TakeOutputMarker(OutputMarkerFolder, FSettings.OutputFile);
+    return true;
+  } catch (const Exception& E) {
+    FError = IsOutputMarkerHeld(OutputMarkerFolder, FSettings.OutputFile)
+                 ? u"another process writes " + FSettings.OutputFile
+                 : u"cannot mark the output " + FSettings.OutputFile + u" as written: " + E.Message();
+    return false;
+  }
 }
 
 bool TKivEncodingJob::StartFile() {
   ReleaseEncoder();
-  FEncoder = AllocEncoder ? AllocEncoder() : new TKivEncoder;
-  if (FEncoder && FEncoder->Encode(MakeParams())) return true;
-  FError = u"Cannot create the file: " + FSettings.OutputFile;
+  // The output of another live encode is never touched (not even its
+  // partial file).
+  if (ClaimOutput()) {
+    FEncoder = AllocEncoder ? AllocEncoder() : new TKivEncoder;
+    if (FEncoder && FEncoder->Encode(MakeParams())) return true;
+    FError = u"Cannot create the file: " + FSettings.OutputFile;
+  }
   if (Log) Log->Str(FError);
   FAllSucceeded = false;
   Stopped(false);

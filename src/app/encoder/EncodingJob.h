@@ -13,6 +13,7 @@
 #include "base/Types.h"
 #include "media/encode/EncoderParams.h"
 
+class TFileStream;
 class TKivEncoder;
 struct TKivEncodeParams;
 
@@ -35,6 +36,11 @@ public:
   // Makes the encoder of each file (nil: a plain TKivEncoder); tests
   // replace it to give the encoder a producer and a clock.
   std::function<TKivEncoder*()> AllocEncoder;
+  // When set, each output is claimed through its marker in this folder
+  // (see TakeOutputMarker) before its encode starts, and held until it
+  // ends: an output another live process writes fails at once ("another
+  // process writes <output>"), its files left as they are.
+  String OutputMarkerFolder;
 
   // Reads the string and starts the first file; false when it cannot start
   // (the stop handler has then been called with false).
@@ -81,6 +87,7 @@ private:
   TDynStringArray FProjects;
   TDynStringArray FOutputs;
   TKivEncoder* FEncoder = nullptr;
+  TFileStream* FOutputMarker = nullptr;
   int32_t FCurrentFile = 0;
   bool FFinished = false;
   bool FSucceeded = false;
@@ -90,6 +97,7 @@ private:
 
   TKivEncodeParams MakeParams() const;
   bool StartFile();
+  bool ClaimOutput();
   void ReleaseEncoder();
   void Finish();
   void Stopped(bool CloseRequested);

@@ -1,5 +1,6 @@
 #include "app/tasks/ProcessTaskEncoder.h"
 
+#include "app/core/MarkerFile.h"
 #include "app/presets/VideoConvertBuilder.h"
 
 #include <vector>
@@ -60,7 +61,10 @@ void TProcessTaskEncoder::Init(const String& ParamStr) {
   FOutput = StringToCommaList(ParamStr, '|').GetItem(2);
   FExisted = GetFileInfo(FOutput, FBefore);
   FStart = TimeGetTimeEx();
-  FProcess = TRef<TProcessOutput>::Adopt(StartProcessWithOutput(SelfExecutable(), {u"-encoder", FParams}));
+  std::vector<String> Args = {u"-encoder", FParams};
+  // The encode ends with this process (see the "-encoder" mode).
+  if (CurrentProcessId) Args.insert(Args.end(), {u"-parent", IntToStr(int32_t(CurrentProcessId()))});
+  FProcess = TRef<TProcessOutput>::Adopt(StartProcessWithOutput(SelfExecutable(), Args));
   if (!FProcess) throw TCommonException(u"the encoder process could not be started");
 }
 
@@ -69,6 +73,7 @@ bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
   std::vector<String> Lines;
   const bool Running = FProcess->ReadLines(TimeoutMs, Lines);
   for (const String& L : Lines) {
+    if (OnOutput) OnOutput(L);
     double Percent = 0, Speed = FFPS;
     if (ReadEncoderProgressLine(L, Percent, Speed)) {
       FProgress = int32_t(Percent < 0 ? 0 : Percent > 100 ? 100 : Percent);
@@ -80,6 +85,10 @@ bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
   FElapsed = int32_t(TimeGetTimeEx() - FStart);
   if (Running) return false;
   const int32_t Rc = FProcess->ExitCode();
+  TProcessEnd End;
+  End.Started = true;
+  End.ExitCode = Rc;
+  End.Signal = FProcess->TermSignal();
   FProcess.Reset();
   FDone = true;
   FProgress = 100;
@@ -87,12 +96,15 @@ bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
   const bool Written = GetFileInfo(FOutput, After) && After.Size > 0 &&
                        (!FExisted || !(After.LastWriteTime == FBefore.LastWriteTime) || After.Size != FBefore.Size);
   if (Rc != 0) {
-    // A process that was killed could not remove its partial file.
+    // A process that was killed could not remove its partial file; one that
+    // another live encode writes is that encode's.
     const String Partial = PartialOutputName(FOutput);
     TFileParams P;
-    if (GetFileInfo(Partial, P) && !P.IsFolder) FileDelete(Partial);
-    FError = Rc < 0 ? String(u"the encoder process did not end normally")
-                    : u"the encoder process ended with exit code " + IntToStr(Rc);
+    if (GetFileInfo(Partial, P) && !P.IsFolder &&
+        (OutputMarkerFolder.empty() || !IsOutputMarkerHeld(OutputMarkerFolder, FOutput)))
+      FileDelete(Partial);
+    FError = End.Signal == 0 && Rc < 0 ? String(u"the encoder process did not end normally")
+                                       : u"the encoder process " + ProcessEndText(End);
     if (!FChildError.empty()) FError += u": " + FChildError;
   } else if (!Written) {
     FError = u"the encoder wrote no output";

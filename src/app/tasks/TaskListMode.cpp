@@ -1,7 +1,10 @@
 #include "app/tasks/TaskListMode.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "app/core/CommandLine.h"
 #include "app/core/MarkerFile.h"
@@ -9,6 +12,7 @@
 #include "app/core/ProgramData.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/tasks/EncoderProgData.h"
+#include "app/tasks/TaskConsole.h"
 #include "app/tasks/ProcessTaskEncoder.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskRunner.h"
@@ -19,6 +23,7 @@
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 
 namespace {
 
@@ -40,7 +45,10 @@ void RunTaskListHeadless() {
     const String Folder = Prog()->TaskFolder();
     if (!FolderExists(Folder) && !ForceCreateFolder(Folder))
       throw ETaskError(u"the task folder " + Folder + u" cannot be made");
+    TRef<TTaskConsole> Console = MakeRef<TTaskConsole>(stdout, isatty(fileno(stdout)) != 0, VerboseRun());
     TRef<TTaskRunner> Runner = MakeRef<TTaskRunner>(Folder);
+    Runner->OutputMarkerFolder = OutputMarkerFolder(Prog()->DataFolder);
+    Console->Attach(Runner.Get());
     Runner->Run();
   } catch (const Exception& E) {
     Say(stderr, u"the task list failed: " + E.Message());
@@ -102,16 +110,20 @@ int64_t TaskListWaitMs = int64_t(12) * 3600 * 1000;
 
 TTaskState RunTaskList(const String& TaskFolder, const String& Marker, const String& TaskId) {
   auto State = [&] { return MakeRef<TTaskData>(TaskFolder, TaskId)->GetTotalTaskState(); };
-  if (!RunProcessAndWait || !SelfExecutable) {
+  if (!RunProcessToEnd || !SelfExecutable) {
     Say(stderr, u"the task list could not be started");
     return State();
   }
+  std::vector<String> Args = {u"-TaskListMode"};
+  if (VerboseRun()) Args.push_back(u"-v");
   const int64_t Deadline = TimeGetTimeEx() + TaskListWaitMs;
   bool Said = false;
   int32_t Unheld = 0;
   for (;;) {
-    if (RunProcessAndWait(SelfExecutable(), {u"-TaskListMode"}) < 0) {
-      Say(stderr, u"the task list could not be started");
+    const TProcessEnd End = RunProcessToEnd(SelfExecutable(), Args);
+    if (!End.Started || End.Signal != 0 || End.ExitCode != 0) {
+      // It may have ended half-way: the task's state says what is done.
+      Say(stderr, u"the task list " + ProcessEndText(End));
       return State();
     }
     TTaskState Now = State();
@@ -137,15 +149,30 @@ TTaskState RunTaskList(const String& TaskFolder, const String& Marker, const Str
   }
 }
 
+bool VerboseRun() { return Commands && Commands->FindCommand(u"v"); }
+
 void TakeLaunchFiles(const String& StartFolder) {
   if (!Params || Params->GetCount() < 2) return;
-  const String First = Params->GetString(1);
-  if (First.empty() || First[0] == u'-') return;
+  // The switch "-v" may stand anywhere among the files.
+  int32_t First = 1;
+  while (First < Params->GetCount() && Params->GetString(First) == VerboseSwitch) ++First;
+  if (First >= Params->GetCount()) return;
+  const String Head = Params->GetString(First);
+  if (Head.empty() || Head[0] == u'-') return;
   if (!OpenFiles) OpenFiles = new TStringList;
-  for (int32_t I = 1; I < Params->GetCount(); ++I) {
+  for (int32_t I = First; I < Params->GetCount(); ++I) {
     const String F = Params->GetString(I);
+    if (F == VerboseSwitch) continue;
     OpenFiles->Add(IsFullUnixPath(F) ? F : ExpandRelativePath(StartFolder, F));
   }
+}
+
+void SetUpConsole() {
+  const String Mode = Params && Params->GetCount() > 1 ? Params->GetString(1) : String();
+  const bool CommandLineRoad = Mode == u"-TaskListMode" || (OpenFiles && OpenFiles->GetCount() > 0);
+  // The program's diagnostics (library loading, its name) would bury the
+  // console's lines; "-v" keeps them, and each encode's log has its own.
+  if (CommandLineRoad && !VerboseRun()) StdDebugQuiet = true;
 }
 
 void InstallTaskList() {

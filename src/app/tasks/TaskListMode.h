@@ -10,9 +10,11 @@
 // awaited. When another task list holds the marker "task.run", the task is
 // queued there: the process says so ("a task list is running: the task is
 // queued there") and waits, bounded, until the task leaves the queued state
-// or the marker is released (then it runs the list itself). The process
-// ends with exit code 1 when nothing could be queued or the task did not
-// finish.
+// or the marker is released (then it runs the list itself). A task list
+// that does not end with exit code 0 is reported with how it ended ("the
+// task list was killed by signal 9 (SIGKILL)", "... ended with exit code
+// 1"). The process ends with exit code 1 when nothing could be queued or
+// the task did not finish.
 
 #include <cstdint>
 
@@ -28,6 +30,15 @@ void InstallTaskList();
 // as full paths (relative ones resolved against StartFolder, the working
 // folder the program was started in), into the program body's OpenFiles.
 void TakeLaunchFiles(const String& StartFolder);
+
+// "-v": every line of the program and its encoders on the console (see
+// TTaskConsole); given to the task list a converter starts.
+inline constexpr const char16_t* VerboseSwitch = u"-v";
+bool VerboseRun();
+// Called from main after TakeLaunchFiles: on the command-line road (the task
+// list, or files named on the command line) without "-v", the program's
+// diagnostics are dropped from standard output (StdDebugQuiet).
+void SetUpConsole();
 
 // Runs "-TaskListMode" processes until the task TaskId is no longer queued,
 // waiting while another list holds Marker (see above), and gives the task's

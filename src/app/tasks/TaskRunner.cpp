@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/core/MarkerFile.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "base/Application.h"
@@ -29,7 +30,7 @@ String TwoDigits(int64_t V) { return IntToStrLen(int32_t(V), 2, u'0'); }
 
 }  // namespace
 
-String TaskTimeText(int64_t Ms) {
+String TaskClockText(int64_t Ms) {
   if (Ms < 0) Ms = 0;
   int64_t S = Ms / 1000;
   String R;
@@ -37,8 +38,12 @@ String TaskTimeText(int64_t Ms) {
     R = IntToStr(int32_t(S / 3600)) + u":";
     S %= 3600;
   }
-  R += TwoDigits(S / 60) + u":" + TwoDigits(S % 60) + u"." + IntToStrLen(int32_t(Ms % 1000), 3, u'0');
-  return R;
+  return R + TwoDigits(S / 60) + u":" + TwoDigits(S % 60);
+}
+
+String TaskTimeText(int64_t Ms) {
+  if (Ms < 0) Ms = 0;
+  return TaskClockText(Ms) + u"." + IntToStrLen(int32_t(Ms % 1000), 3, u'0');
 }
 
 bool CheckTaskOutput(const String& Output, String& Reason) {
@@ -148,12 +153,14 @@ void TTaskRunner::RunActiveTask() {
     }
     else
       Log(Output + u": skipped: " + Reason);
+    if (OnFileEnd) OnFileEnd(Task.Get(), I, Finished, Reason);
     // A failed encode ends the task's run; so does a task that is gone.
     if (!Finished || !Saved) return;
   }
 }
 
 bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
+  if (OnFileStart) OnFileStart(Task, Index);
   String Params, Project;
   try {
     Project = ProjectFolder() + ChangeFileExt(ExtractFileName(Task->GetFiles(Index)), u".kiv");
@@ -175,6 +182,10 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
     }
   } Remove{Project};
   if (!CheckTaskOutput(Task->GetOutput(Index), Reason)) return false;
+  if (!OutputMarkerFolder.empty() && IsOutputMarkerHeld(OutputMarkerFolder, Task->GetOutput(Index))) {
+    Reason = u"another process writes the output \"" + Task->GetOutput(Index) + u"\"";
+    return false;
+  }
   if (!AllocTaskEncoder) {
     Reason = u"this build has no encoder";
     return false;
@@ -185,6 +196,8 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
     return false;
   }
   ++EncodeCount;
+  Encoder->OutputMarkerFolder = OutputMarkerFolder;
+  Encoder->OnOutput = OnEncoderOutput;
   try {
     Encoder->Init(Params);
     while (!Encoder->WaitForStop(ProgressPeriodMs)) {

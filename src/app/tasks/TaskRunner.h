@@ -40,6 +40,12 @@ public:
   virtual bool Succeeded() = 0;
   // Why an ended encode did not succeed; empty when it did.
   virtual String ErrorText() = 0;
+
+  // Set before Init. Receives each line the encode writes (its messages,
+  // progress lines and statistics), as it comes; may be empty.
+  std::function<void(const String& Line)> OnOutput;
+  // The folder of the output markers (see TakeOutputMarker); empty: none.
+  String OutputMarkerFolder;
 };
 
 // A new encoder, or nil when this build has none. Filled at start-up.
@@ -48,6 +54,8 @@ extern TTaskEncoder* (*AllocTaskEncoder)();
 // Time text of a millisecond count: "01:23.456", from an hour on
 // "1:02:03.004".
 String TaskTimeText(int64_t Ms);
+// The same without the milliseconds: "07:05", from an hour on "1:02:03".
+String TaskClockText(int64_t Ms);
 
 class TTaskRunner : public TRefObject {
 public:
@@ -60,6 +68,17 @@ public:
   std::function<void(const String& Line)> OnLog;
   // Called on the progress relay of a running encode (tests, displays).
   std::function<void(TTaskRunner* Sender)> OnProgress;
+  // Called when file Index of Task is taken up (before its project is
+  // built) and when it has ended (Finished, or Reason why not; after its
+  // state is saved and its line logged), for a display.
+  std::function<void(TTaskData* Task, int32_t Index)> OnFileStart;
+  std::function<void(TTaskData* Task, int32_t Index, bool Finished, const String& Reason)> OnFileEnd;
+  // Receives each line the running encode writes (see TTaskEncoder::OnOutput).
+  std::function<void(const String& Line)> OnEncoderOutput;
+  // The folder of the output markers: an output another live process
+  // writes (its marker held) is skipped, never encoded twice. Empty: no
+  // check.
+  String OutputMarkerFolder;
   // The encode running now, nil between encodes.
   TRef<TTaskEncoder> Encoder;
   // Encodes started since creation.

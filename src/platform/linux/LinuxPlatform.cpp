@@ -40,6 +40,9 @@ void InstallLinuxPlatform() {
   StartProcess = &SpawnProcess;
   RunProcessAndWait = &SpawnProcessAndWait;
   StartProcessWithOutput = &SpawnProcessWithOutput;
+  RunProcessToEnd = &SpawnProcessToEnd;
+  CurrentProcessId = &LinuxProcessId;
+  EndWithParent = &LinuxEndWithParent;
   SelfExecutable = &LinuxSelfExecutable;
   InstallFileStreams();
   // Names the program's folders under the data and cache folders.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,7 @@ pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int Out
     posix_spawn_file_actions_init(&Actions);
     if (CloseFd >= 0) posix_spawn_file_actions_addclose(&Actions, CloseFd);
     posix_spawn_file_actions_adddup2(&Actions, OutputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&Actions, OutputFd, STDERR_FILENO);
     posix_spawn_file_actions_addclose(&Actions, OutputFd);
   }
   pid_t Pid = 0;
@@ -55,15 +57,21 @@ pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int Out
   return Rc == 0 ? Pid : 0;
 }
 
-int32_t WaitChild(pid_t Pid) {
+TProcessEnd WaitChildEnd(pid_t Pid) {
+  TProcessEnd End;
+  End.Started = true;
   int Status = 0;
   pid_t R;
   do {
     R = waitpid(Pid, &Status, 0);
   } while (R < 0 && errno == EINTR);
-  if (R != Pid || !WIFEXITED(Status)) return -1;
-  return WEXITSTATUS(Status);
+  if (R != Pid) return End;
+  if (WIFEXITED(Status)) End.ExitCode = WEXITSTATUS(Status);
+  if (WIFSIGNALED(Status)) End.Signal = WTERMSIG(Status);
+  return End;
 }
+
+int32_t WaitChild(pid_t Pid) { return WaitChildEnd(Pid).ExitCode; }
 
 class TLinuxProcessOutput : public TProcessOutput {
 public:
@@ -85,7 +93,9 @@ public:
         // The write end is closed: the process has ended (or closed it).
         if (!FPending.empty()) Lines.push_back(UTF8ToWideString(std::exchange(FPending, std::string())));
         close(std::exchange(FFd, -1));
-        FExitCode = WaitChild(std::exchange(FPid, 0));
+        const TProcessEnd End = WaitChildEnd(std::exchange(FPid, 0));
+        FExitCode = End.ExitCode;
+        FSignal = End.Signal;
         return false;
       }
       FPending.append(Buf, size_t(N));
@@ -102,6 +112,7 @@ public:
   }
 
   int32_t ExitCode() const override { return FExitCode; }
+  int32_t TermSignal() const override { return FSignal; }
 
   void Terminate() override {
     if (FPid > 0) kill(FPid, SIGTERM);
@@ -121,6 +132,7 @@ private:
   pid_t FPid;
   int FFd;
   int32_t FExitCode = -1;
+  int32_t FSignal = 0;
   std::string FPending;
 };
 
@@ -132,6 +144,24 @@ int32_t SpawnProcessAndWait(const String& Program, const std::vector<String>& Ar
   const pid_t Pid = SpawnChild(Program, Args);
   if (Pid == 0) return -1;
   return WaitChild(Pid);
+}
+
+TProcessEnd SpawnProcessToEnd(const String& Program, const std::vector<String>& Args) {
+  const pid_t Pid = SpawnChild(Program, Args);
+  if (Pid == 0) return TProcessEnd();
+  return WaitChildEnd(Pid);
+}
+
+int64_t LinuxProcessId() { return int64_t(getpid()); }
+
+bool LinuxEndWithParent(int64_t ParentId) {
+  // The signal comes when the thread that started this process ends; the
+  // program starts its children from the main thread, which lives as long
+  // as the process.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
+  // A parent that ended before the call has handed this process on to
+  // another (init or a subreaper): then no signal will come.
+  return int64_t(getppid()) == ParentId;
 }
 
 TProcessOutput* SpawnProcessWithOutput(const String& Program, const std::vector<String>& Args) {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #include "../../media/encode/SyntheticProducer.h"
 #include "TempFolder.h"
+#include "app/core/MarkerFile.h"
 #include "app/encoder/EncoderMode.h"
 #include "base/Timers.h"
 #include "base/UTF8.h"
+#include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "media/encode/KivEncoder.h"
 #include "media/ffmpeg/FFmpegInit.h"
@@ -123,6 +126,28 @@ TEST_F(EncodingJobTest, AFileThatCannotStartStopsTheJob) {
   RunJob(Job2.Get());
   EXPECT_TRUE(Job2->GetFinished());
   EXPECT_FALSE(Job2->GetSucceeded());
+}
+
+TEST_F(EncodingJobTest, AnOutputAnotherEncodeWritesIsNotTouched) {
+  const String P1 = WriteSyntheticProject(T, 400, false, u"a.kiv");
+  const String Out = T / u"a.mp4", Markers = T / u"Encodes";
+  std::ofstream(StringToSysPath(Out + u".partial")) << "theirs";
+  TFileStream* Held = TakeOutputMarker(Markers, Out);
+  auto Job = MakeRef<TKivEncodingJob>();
+  Job->OutputMarkerFolder = Markers;
+  EXPECT_FALSE(Job->Init(ParamStr(P1, Out)));
+  EXPECT_EQ(Job->GetError(), u"another process writes " + Out);
+  EXPECT_TRUE(FileExists(Out + u".partial"));
+  ReleaseOutputMarker(Held);
+  // Free again, the output is encoded, its marker held meanwhile and gone after.
+  auto Job2 = MakeRef<TKivEncodingJob>();
+  Job2->OutputMarkerFolder = Markers;
+  ASSERT_TRUE(Job2->Init(ParamStr(P1, Out)));
+  EXPECT_TRUE(IsOutputMarkerHeld(Markers, Out));
+  RunJob(Job2.Get());
+  EXPECT_TRUE(Job2->GetSucceeded());
+  Job2.Reset();
+  EXPECT_FALSE(FileExists(OutputMarkerPath(Markers, Out)));
 }
 
 TEST_F(EncodingJobTest, SpeedAndElapsedTimeFollowTheEncoderClock) {

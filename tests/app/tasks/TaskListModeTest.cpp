@@ -166,8 +166,8 @@ TEST_F(TaskListModeRun, WhileAListRunsANewTaskIsQueuedThereAndAwaited) {
   EXPECT_EQ(MakeRef<TTaskData>(U(Tasks()), U(TaskIds()[0]))->GetTaskState(0), tsQueue);
   // That list ends (as a holder does: unlocked, then deleted) without the
   // task: the waiting process runs the list itself.
-  TRefObject::Free(Held);
   std::filesystem::remove(DataFolder() + "/task.run");
+  TRefObject::Free(Held);
   Second.join();
   EXPECT_EQ(Code.load(), 0) << ReadText(Err());
   EXPECT_EQ(MakeRef<TTaskData>(U(Tasks()), U(TaskIds()[0]))->GetTaskState(0), tsFinished);
@@ -203,8 +203,9 @@ TEST_F(TaskListModeRun, TwoQueuedTasksForOneSourceWriteTwoOutputs) {
   for (const std::string& Id : TaskIds()) Outputs.push_back(S(MakeRef<TTaskData>(U(Tasks()), U(Id))->GetOutput(0)));
   std::sort(Outputs.begin(), Outputs.end());
   EXPECT_EQ(Outputs, (std::vector<std::string>{Clips.Path("clip.converted.mp4"), Clips.Path("clip.converted2.mp4")}));
-  TRefObject::Free(Held);
+  // Released as a list releases it: its name goes first.
   std::filesystem::remove(DataFolder() + "/task.run");
+  TRefObject::Free(Held);
   for (std::thread& T : Runs) T.join();
   EXPECT_EQ(Codes[0].load(), 0);
   EXPECT_EQ(Codes[1].load(), 0);

@@ -11,6 +11,7 @@
 #include "TaskTestTools.h"
 #include "TestPaths.h"
 #include "app/core/AppFolders.h"
+#include "app/core/MarkerFile.h"
 #include "app/core/ProgramData.h"
 #include "app/tasks/EncoderProgData.h"
 #include "app/tasks/ProcessTaskEncoder.h"
@@ -230,6 +231,31 @@ TEST_F(TaskRunnerRun, WithoutAnEncoderFilesAreSkipped) {
   EXPECT_EQ(Lines[0], Out("a") + ": skipped: this build has no encoder");
 }
 
+TEST_F(TaskRunnerRun, AnOutputAnotherEncodeWritesIsLeftToIt) {
+  Write('a', {Src("a"), Src("b")}, 0);
+  WriteText(Out("a") + ".partial", "theirs");
+  const String Markers = U(F.Tmp.SysPath() + "/Encodes");
+  // The same output named through a link to its folder is the same output.
+  std::filesystem::create_symlink(F.Tmp.SysPath() + "/v", F.Tmp.SysPath() + "/linked");
+  TFileStream* Held = TakeOutputMarker(Markers, U(F.Tmp.SysPath() + "/linked/a.converted.mp4"));
+  EXPECT_TRUE(IsOutputMarkerHeld(Markers, U(Out("a"))));
+  EXPECT_FALSE(IsOutputMarkerHeld(Markers, U(Out("b"))));
+  TRef<TTaskRunner> R = Runner();
+  R->OutputMarkerFolder = Markers;
+  R->Run();
+  EXPECT_EQ(R->EncodeCount, 0);
+  EXPECT_EQ(State('a', 0), tsSkip);
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0], Out("a") + ": skipped: another process writes the output \"" + Out("a") + "\"");
+  EXPECT_EQ(ReadText(Out("a") + ".partial"), "theirs");
+  // Released, the marker is gone and the output free again.
+  const std::string Marker = S(Held->GetFileName());
+  ReleaseOutputMarker(Held);
+  EXPECT_EQ(Held, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Marker));
+  EXPECT_FALSE(IsOutputMarkerHeld(Markers, U(Out("a"))));
+}
+
 TEST_F(TaskRunnerRun, ATaskBeingEditedWaits) {
   Write('a', {Src("a")}, 0);
   Write('b', {Src("b")}, 10);
@@ -297,7 +323,7 @@ TEST(ProcessTaskEncoder, CompleteOnlyWithExitZeroAndAWrittenOutput) {
                          // The old output is no proof of a new one.
                          {"p.kiv|0|" + Out + "|none", false, "the encoder wrote no output"},
                          // A killed encoder's partial file goes with it.
-                         {"p.kiv|0|" + Out + "|kill", false, "the encoder process did not end normally"}};
+                         {"p.kiv|0|" + Out + "|kill", false, "the encoder process was killed by signal 9 (SIGKILL)"}};
   for (const TCase& C : Cases) {
     TRef<TTaskEncoder> E = TRef<TTaskEncoder>::Adopt(AllocProcessTaskEncoder());
     E->Init(U(C.Params));

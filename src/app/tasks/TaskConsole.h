@@ -1,0 +1,59 @@
+#pragma once
+// The task list's console on the command line. Per file it prints the
+// source's name and the output, one progress line, the runner's line
+// ("<output>: finished (...)" or "<output>: skipped: <reason>") and where
+// the encode's log is. On a terminal the progress line (percent, speed,
+// elapsed time, and the time left once 3 % or 3 s are done) is redrawn in
+// place; elsewhere (a pipe, a file) no progress line is printed, so each
+// state change is one line. Everything the encoder writes (its messages,
+// progress lines and statistics) goes to the task's log "Encoder.log" in
+// the task's folder, each file's part headed by its source and output.
+//
+// Verbose: the encoder's lines are printed as they come as well, and no
+// line is redrawn.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/RefObject.h"
+#include "base/Types.h"
+
+class TTaskData;
+class TTaskRunner;
+
+// The log of a task's encodes, in the task's folder.
+inline constexpr const char16_t* TaskLogName = u"Encoder.log";
+
+class TTaskConsole : public TRefObject {
+public:
+  TTaskConsole(FILE* Out, bool Terminal, bool Verbose);
+  // Fills the runner's display hooks with this console's (the runner must
+  // not outlive it).
+  void Attach(TTaskRunner* Runner);
+
+  void FileStart(TTaskData* Task, int32_t Index);
+  void Progress(int32_t Percent, double FPS, int32_t ElapsedMs);
+  void EncoderLine(const String& Line);
+  void RunnerLine(const String& Line);
+  void FileEnd();
+
+protected:
+  void Dispose() override;
+
+private:
+  FILE* FOut;
+  bool FTerminal, FVerbose;
+  FILE* FLog = nullptr;
+  String FLogPath;
+  // A progress line stands on the terminal's last line.
+  bool FDrawn = false;
+
+  void Write(const String& Text);
+  void ClearProgress();
+  void CloseLog();
+};
+
+// The progress line: "45 %, 24.1 fps, elapsed 00:03, remaining 00:04"; the
+// time left only once 3 % or 3000 ms are done (earlier guesses are wild),
+// the speed only when known.
+String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs);
