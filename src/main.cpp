@@ -20,6 +20,7 @@
 #include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
+#include "platform/forms/FormController.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   TakeLaunchFiles(StartFolder);
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
+  StartupSettings.SetDarkMode = SetDarkMode;
   StartupSettings.SetEdge = SetColorGradeEdge;
   const int Result = RunProgram(TProgramOptions());
   StopFFmpeg();

@@ -84,8 +84,8 @@ extern void (*CreateEncoderProgress)(const String& ParamStr);
 // supported videos) is the window's to add; the hook frees nothing of it.
 extern void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles);
 
-// Files the platform handed over at launch ("open with"); nil when none.
-extern TStringList* OpenFiles;
+// The files handed over at launch are the application's OpenFiles
+// (base/Application.h).
 
 struct TProgramOptions {
   int32_t WatchdogTimeoutMs = 15000;

@@ -141,10 +141,9 @@ void TakeLaunchFiles(const String& StartFolder) {
   if (!Params || Params->GetCount() < 2) return;
   const String First = Params->GetString(1);
   if (First.empty() || First[0] == u'-') return;
-  if (!OpenFiles) OpenFiles = new TStringList;
   for (int32_t I = 1; I < Params->GetCount(); ++I) {
     const String F = Params->GetString(I);
-    OpenFiles->Add(IsFullUnixPath(F) ? F : ExpandRelativePath(StartFolder, F));
+    HandOverOpenFile(IsFullUnixPath(F) ? F : ExpandRelativePath(StartFolder, F));
   }
 }
 
