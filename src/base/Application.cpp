@@ -1,23 +1,11 @@
 #include "base/Application.h"
 
-#include "base/StringList.h"
-
 #include <algorithm>
 #include <mutex>
 #include <utility>
 
 TApplication* App = nullptr;
 void (*CreateQzApplication)() = nullptr;
-TStringList* OpenFiles = nullptr;
-String LastOpenFileFN;
-TObjectMethod<const String&> OnOpenFileCallback;
-
-void HandOverOpenFile(const String& FileName) {
-  LastOpenFileFN = FileName;
-  if (!OpenFiles) OpenFiles = new TStringList;
-  OpenFiles->Add(FileName);
-  if (OnOpenFileCallback) OnOpenFileCallback(FileName);
-}
 
 // ---- TEventList ---------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskRunner.h"
 #include "base/Application.h"
+#include "base/OpenFiles.h"
 #include "base/Clock.h"
 #include "base/Threads.h"
 #include "base/ProcessStart.h"

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "base/OpenFiles.h"
 #include "base/UTF8.h"
 #include "platform/forms/ViewWrapper.h"
 #include "platform/sdl/SDLConversions.h"

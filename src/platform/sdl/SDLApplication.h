@@ -9,7 +9,7 @@
 // is printed ("exception with message " and the message in double quotes, or
 // "unknown exception!!!") and the loop goes on. SDL_QUIT asks the forms to
 // close, newest first. A file dropped on the program (SDL_DROPFILE) is
-// handed over to it (HandOverOpenFile: OpenFiles and OnOpenFileCallback);
+// handed over to it (HandOverOpenFile, base/OpenFiles.h);
 // files named at launch come from the command line. A one-second tick calls
 // the clipboard hook.
 

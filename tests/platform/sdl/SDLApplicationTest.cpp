@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SDLTestSupport.h"
+#include "base/OpenFiles.h"
 #include "base/StringList.h"
 #include "platform/forms/ViewWrapper.h"
 
