@@ -187,7 +187,7 @@ TEST_F(SDLApplicationFixture, HidingTheApplicationHidesItsShownWindowsUntilShowA
   TSDLView* Shown1 = ViewOf(GetSDLWrapper(&Client, true));
   TSDLView* Shown2 = ViewOf(GetSDLWrapper(&Client, true));
   TSDLView* Never = ViewOf(GetSDLWrapper(&Client, true));
-  for (TSDLView* V : {Shown1, Shown2, Never}) ASSERT_TRUE(V->MakeNativeWindow(Rect(10, 10, 60, 50), {}, u"w"));
+  for (TSDLView* V : {Shown1, Shown2, Never}) ASSERT_TRUE(V->MakeNativeWindow(Rect(900, 700, 950, 740), {}, u"w"));
   auto Win = [](TSDLView* V) { return static_cast<SDL_Window*>(V->NativeWindow()); };
   auto IsShown = [&](TSDLView* V) { return (SDL_GetWindowFlags(Win(V)) & SDL_WINDOW_SHOWN) != 0; };
   SDL_ShowWindow(Win(Shown1));

@@ -369,6 +369,8 @@ TEST_F(SDLFormControllerFixture, RegisteredCursorsAreShownByIdAndOthersShowTheAr
 // native window it makes; a light one asks for nothing.
 TEST_F(SDLFormControllerFixture, DarkModeGivesNewNativeWindowsTheDarkVariant) {
   EXPECT_EQ(GetViewThemeVariant(C->View), "");  // made before the program chose
+  // Away from the windows other test processes read back.
+  Form->SetBoundsRect(Rect(900, 600, 1000, 680));
   SetDarkMode(true);
   Form->SetFormStyle(fsPopup);  // a new native window
   sdltest::PumpSDL(2);
@@ -385,8 +387,8 @@ TEST_F(SDLFormControllerFixture, DarkModeGivesNewNativeWindowsTheDarkVariant) {
 TEST_F(SDLFormControllerFixture, ALayeredPictureShowsItsOpaquePixelsAndCutsTheRest) {
   constexpr int32_t W = 64, H = 48, L = 600, T = 400;
   EXPECT_FALSE(C->SetLayeredBitmap(nullptr, 255));
-  Form->SetFormStyle(fsClear);
   Form->SetBoundsRect(Rect(L, T, L + W, T + H));
+  Form->SetFormStyle(fsClear);
   TSysBitmap* B = AllocSysBitmap(W, H, PF_BGRA8);
   for (int32_t Y = 0; Y < H; ++Y)
     for (int32_t X = 0; X < W; ++X) {
