@@ -4,6 +4,12 @@
 // same (fill by scissored clear, textured quad, flipped blit of the window's
 // retained picture, swap). Needs a display (Xvfb under the test command's
 // harness); CPU time is the whole process's, llvmpipe's threads included.
+//
+// Argument 1: frames paced as a window's screen paces them (at most one
+// present per frame interval, 15 ms; the raw loop sleeps by the same rule);
+// 0: back to back. Paced frames cost a software rasterizer more CPU each (its
+// threads go to sleep and wake every frame), so each side is compared with
+// the raw loop of the same pacing.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -15,6 +21,7 @@
 
 #include "GLBenchTools.h"
 #include "base/Application.h"
+#include "gpu/Screen3D.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
@@ -77,6 +84,8 @@ void BM_FormPartialUpdate(benchmark::State& State) {
   F->SetBoundsRect(Rect(0, 0, WinW, WinH));
   F->Show();
   App->ProcessMessages();
+  T3DScreen* Screen = static_cast<TDev3DDrawer*>(F->Surface->Drawer)->Screen;
+  if (!State.range(0)) Screen->FrameInterval = 0;
   for (auto _ : State) {
     F->Surface->Refresh(BenchUpdate);
     App->ProcessMessages();
@@ -85,7 +94,7 @@ void BM_FormPartialUpdate(benchmark::State& State) {
   TRefObject::Free(F);
   App->ProcessMessages();
 }
-BENCHMARK(BM_FormPartialUpdate)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormPartialUpdate)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 const char* const RawVS = R"(#version 330 core
 layout(location = 0) in vec2 P;
@@ -135,6 +144,9 @@ void BM_RawSDLGLPartialUpdate(benchmark::State& State) {
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const bool Paced = State.range(0) != 0;
+  constexpr Uint32 FrameIntervalMs = 15;
+  Uint32 LastPresent = SDL_GetTicks();
   for (auto _ : State) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Fbo);
     glViewport(0, 0, WinW, WinH);
@@ -150,7 +162,15 @@ void BM_RawSDLGLPartialUpdate(benchmark::State& State) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, Fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, WinW, WinH, 0, WinH, WinW, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // The screen's pacing: a present waits until the frame interval has
+    // passed since the last one.
+    if (Paced) {
+      const Uint32 Elapsed = SDL_GetTicks() - LastPresent;
+      if (Elapsed < FrameIntervalMs && int(FrameIntervalMs - Elapsed) - 1 > 0)
+        SDL_Delay(FrameIntervalMs - Elapsed - 1);
+    }
     SDL_GL_SwapWindow(W);
+    LastPresent = SDL_GetTicks();
     SDL_Event E;
     while (SDL_PollEvent(&E)) {
     }
@@ -165,6 +185,6 @@ void BM_RawSDLGLPartialUpdate(benchmark::State& State) {
   SDL_GL_DeleteContext(Ctx);
   SDL_DestroyWindow(W);
 }
-BENCHMARK(BM_RawSDLGLPartialUpdate)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawSDLGLPartialUpdate)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

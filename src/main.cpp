@@ -25,6 +25,7 @@
 #include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
+#include "platform/forms/FormController.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   SetUpConsole();
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
+  StartupSettings.SetDarkMode = SetDarkMode;
   StartupSettings.SetEdge = SetColorGradeEdge;
   const int Result = RunProgram(TProgramOptions());
   StopFFmpeg();

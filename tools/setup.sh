@@ -10,8 +10,9 @@ PACKAGES=(
   # it headless on Mesa's llvmpipe (EGL surfaceless).
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   # Windows: SDL2 on X11 with GLX (Mesa), the X11 headers for reading window
-  # pixels, and the virtual display the UI tests run on.
-  libsdl2-dev libx11-dev xvfb xauth libglx-mesa0
+  # pixels and for window properties and shapes (libxext: the shape of a
+  # layered window), and the virtual display the UI tests run on.
+  libsdl2-dev libx11-dev libxext-dev xvfb xauth libglx-mesa0
   # JPEG decoding (the version-62 interface), linked into the program.
   libjpeg62-turbo-dev
   # Text: FreeType outlines, HarfBuzz shaping, fontconfig matching, and the

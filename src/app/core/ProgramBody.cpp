@@ -31,7 +31,6 @@ TStartupSettings StartupSettings;
 void (*CreateTaskListWindow)() = nullptr;
 void (*CreateEncoderProgress)(const String& ParamStr) = nullptr;
 void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles) = nullptr;
-TStringList* OpenFiles = nullptr;
 std::atomic<int32_t> RunExitCode{ExitOK};
 
 namespace {

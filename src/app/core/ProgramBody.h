@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/OpenFiles.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
 
@@ -84,8 +85,7 @@ extern void (*CreateEncoderProgress)(const String& ParamStr);
 // supported videos) is the window's to add; the hook frees nothing of it.
 extern void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles);
 
-// Files the platform handed over at launch ("open with"); nil when none.
-extern TStringList* OpenFiles;
+// The files handed over at launch are in OpenFiles (base/OpenFiles.h).
 
 struct TProgramOptions {
   int32_t WatchdogTimeoutMs = 15000;

@@ -17,6 +17,7 @@
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskRunner.h"
 #include "base/Application.h"
+#include "base/OpenFiles.h"
 #include "base/Clock.h"
 #include "base/Threads.h"
 #include "base/ProcessStart.h"
@@ -159,11 +160,10 @@ void TakeLaunchFiles(const String& StartFolder) {
   if (First >= Params->GetCount()) return;
   const String Head = Params->GetString(First);
   if (Head.empty() || Head[0] == u'-') return;
-  if (!OpenFiles) OpenFiles = new TStringList;
   for (int32_t I = First; I < Params->GetCount(); ++I) {
     const String F = Params->GetString(I);
     if (F == VerboseSwitch) continue;
-    OpenFiles->Add(IsFullUnixPath(F) ? F : ExpandRelativePath(StartFolder, F));
+    HandOverOpenFile(IsFullUnixPath(F) ? F : ExpandRelativePath(StartFolder, F));
   }
 }
 

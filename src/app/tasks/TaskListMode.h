@@ -28,7 +28,7 @@ class TStringList;
 void InstallTaskList();
 // The files named on the command line when its first argument is no switch,
 // as full paths (relative ones resolved against StartFolder, the working
-// folder the program was started in), into the program body's OpenFiles.
+// folder the program was started in), handed over to the application (OpenFiles).
 void TakeLaunchFiles(const String& StartFolder);
 
 // "-v": every line of the program and its encoders on the console (see

@@ -97,12 +97,7 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   TImageTex* T = Store->GetTex(GetManager(), Image);
   T->Opacity = int32_t(std::nearbyint(Transform.Opacity * 255.0f));
   T->NearestFilter = Transform.Flag;
-  // Mip levels serve only reduced drawing. At one image pixel per drawer
-  // pixel or more they would never be sampled by an exact sampler, but the
-  // anisotropic sampling of some drivers (llvmpipe) shifts the level there
-  // and blurs pictures that must stay pixel-exact.
-  const auto Len = [](const TFlatVector& V) { return std::sqrt(V.X * V.X + V.Y * V.Y); };
-  T->MipMaps = Len(Transform.VX) < 0.999f || Len(Transform.VY) < 0.999f;
+  T->MipMaps = true;
   T->AntialiasEdges = false;
   T->Colored = false;
   const float W = float(RectWidth(Rect)), H = float(RectHeight(Rect));

@@ -93,6 +93,24 @@ GLint WrapOf(TTextureAddressMode M) {
 }
 }  // namespace
 
+namespace {
+// Anisotropic filtering refines linear sampling between mip levels; a
+// nearest sampler stays nearest (drivers that filter anisotropically whatever
+// the filter would blend texels and levels). Mesa's software rasterizers
+// place the level too far down where the footprint is not stretched at all
+// (about 0.6 of a level at one texel per pixel), which blurs every picture
+// drawn one to one: they sample without it. Asked once, on the first
+// sampler's context; every context of the process is on one driver.
+bool GLAnisotropyUsable() {
+  static const bool Usable = [] {
+    if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) return false;
+    const auto* R = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return !R || (!std::strstr(R, "llvmpipe") && !std::strstr(R, "softpipe"));
+  }();
+  return Usable;
+}
+}  // namespace
+
 uint32_t MakeGLSampler(const TGLSamplerKey& Key) {
   GLuint S = 0;
   glGenSamplers(1, &S);
@@ -104,8 +122,7 @@ uint32_t MakeGLSampler(const TGLSamplerKey& Key) {
   glSamplerParameteri(S, GL_TEXTURE_WRAP_T, WrapOf(Key.V));
   // Volume tables sampled through this state clamp in depth too.
   glSamplerParameteri(S, GL_TEXTURE_WRAP_R, WrapOf(Key.V));
-  if (Key.Mips && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
-    glSamplerParameterf(S, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
+  if (Key.Mips && Key.Linear && GLAnisotropyUsable()) glSamplerParameterf(S, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f);
   return S;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/forms/FormController.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "base/Application.h"
 #include "base/Threads.h"
 #include "platform/forms/QzForm.h"
@@ -14,6 +17,23 @@ bool FormBkColorSet = false;
 
 void RegisterFormControllerAllocator(TAllocFormControllerProc P) { DefaultAllocator = P; }
 TAllocFormControllerProc GetFormControllerAllocator() { return DefaultAllocator; }
+
+namespace {
+int8_t DarkModeSet = -1;  // -1: not set by the program
+}  // namespace
+
+bool ThemeNameIsDark(const char* Value) {
+  if (!Value) return false;
+  const char* Colon = std::strrchr(Value, ':');
+  return Colon && std::strcmp(Colon + 1, "dark") == 0;
+}
+
+void SetDarkMode(bool Dark) { DarkModeSet = Dark ? 1 : 0; }
+
+bool GetDarkMode() {
+  if (DarkModeSet >= 0) return DarkModeSet == 1;
+  return ThemeNameIsDark(std::getenv("GTK_THEME"));
+}
 
 void SetFormBkColor(const TFColor& C) {
   FormBkColor = C;

@@ -162,6 +162,17 @@ public:
 void RegisterFormControllerAllocator(TAllocFormControllerProc P);
 TAllocFormControllerProc GetFormControllerAllocator();
 
+// The dark appearance of the program's windows (the theme switch): the
+// program sets it at start from its own setting. Until then it follows the
+// desktop's GTK theme as GTK documents it: a GTK_THEME naming the dark
+// variant ("Adwaita:dark") means dark, any other or none light. A back end
+// applies it to each native window it makes.
+void SetDarkMode(bool Dark);
+bool GetDarkMode();
+// What GTK_THEME Value asks for: true for a theme whose variant (after the
+// last ':') is "dark".
+bool ThemeNameIsDark(const char* Value);
+
 // The application-wide form background colour.
 void SetFormBkColor(const TFColor& C);
 // The colour and true, or white and false when it was never set.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 
 #include "base/BasicTypes.h"
 #include "base/ByteStrUtils.h"
@@ -11,6 +12,39 @@
 namespace {
 
 constexpr int32_t BucketCount = 127;
+
+// The named keys by key code, in the order they are registered: a later
+// name of the same code (HANGUL after KANA) replaces the earlier one.
+struct TKeyNameRow {
+  uint8_t Code;
+  const char* Long;
+  const char* Short;
+};
+constexpr TKeyNameRow KeyNameRows[] = {
+    {3, "BREAK", nullptr}, {8, "BACK_SPACE", "BkSpc"}, {9, "TAB", nullptr}, {12, "CLEAR", nullptr},
+    {13, "ENTER", nullptr}, {16, "SHIFT", nullptr}, {17, "CONTROL", "Ctrl"}, {18, "MENU", "Alt"},
+    {19, "PAUSE", nullptr}, {20, "CAPS_LOCK", "Caps"},
+    // Input method keys.
+    {21, "KANA", nullptr}, {21, "HANGUL", nullptr}, {23, "JUNJA", nullptr}, {24, "FINAL", nullptr},
+    {25, "HANJA", nullptr}, {25, "KANJI", nullptr}, {28, "CONVERT", nullptr}, {29, "NONCONVERT", nullptr},
+    {30, "ACCEPT", nullptr}, {31, "MODECHANGE", nullptr},
+    {27, "ESCAPE", "Esc"}, {32, "SPACE", nullptr}, {33, "PAGE_UP", "PgUp"}, {34, "PAGE_DOWN", "PgDn"},
+    {35, "END", nullptr}, {36, "HOME", nullptr}, {37, "LEFT", nullptr}, {38, "UP", nullptr}, {39, "RIGHT", nullptr},
+    {40, "DOWN", nullptr}, {41, "SELECT", nullptr}, {42, "PRINT", nullptr}, {43, "EXECUTE", nullptr},
+    {44, "SNAPSHOT", "PrnScr"}, {45, "INSERT", "Ins"}, {46, "DELETE", "Del"}, {47, "HELP", nullptr},
+    // The numeric keypad.
+    {96, "NUMPAD0", "Num0"}, {97, "NUMPAD1", "Num1"}, {98, "NUMPAD2", "Num2"}, {99, "NUMPAD3", "Num3"},
+    {100, "NUMPAD4", "Num4"}, {101, "NUMPAD5", "Num5"}, {102, "NUMPAD6", "Num6"}, {103, "NUMPAD7", "Num7"},
+    {104, "NUMPAD8", "Num8"}, {105, "NUMPAD9", "Num9"}, {106, "MULTIPLY", "Mul"}, {107, "ADD", nullptr},
+    {108, "SEPARATOR", nullptr}, {109, "SUBTRACT", "Sub"}, {110, "DECIMAL", nullptr}, {111, "DIVIDE", "Div"},
+    {144, "NUM_LOCK", "Num"}, {145, "SCROLL_LOCK", "Scroll"},
+    {91, "L_WIN", nullptr}, {92, "R_WIN", nullptr}, {93, "APPS", "Mnu"},
+    // Punctuation.
+    {186, "SEMICOLON", nullptr}, {187, "PLUS", nullptr}, {188, "COMMA", nullptr}, {189, "MINUS", nullptr},
+    {190, "PERIOD", nullptr}, {191, "QUESTION_MARK", "Question"}, {192, "TILDE", nullptr},
+    {219, "LEFT_BRACKET", nullptr}, {220, "BACK_SLASH", nullptr}, {221, "RIGHT_BRACKET", nullptr},
+    {222, "QUOTES", nullptr},
+};
 
 // 256 entries by key code, chained into two hash tables (display names and
 // short names) by entry index; 0 ends a chain.
@@ -64,76 +98,11 @@ struct TKeyNameTable {
   }
 
   TKeyNameTable() {
-    Register(3, "BREAK");
-    Register(8, "BACK_SPACE", "BkSpc");
-    Register(9, "TAB");
-    Register(12, "CLEAR");
-    Register(13, "ENTER");
-    Register(16, "SHIFT");
-    Register(17, "CONTROL", "Ctrl");
-    Register(18, "MENU", "Alt");
-    Register(19, "PAUSE");
-    Register(20, "CAPS_LOCK", "Caps");
-    Register(21, "KANA");
-    Register(21, "HANGUL");
-    Register(23, "JUNJA");
-    Register(24, "FINAL");
-    Register(25, "HANJA");
-    Register(25, "KANJI");
-    Register(28, "CONVERT");
-    Register(29, "NONCONVERT");
-    Register(30, "ACCEPT");
-    Register(31, "MODECHANGE");
-    Register(27, "ESCAPE", "Esc");
-    Register(32, "SPACE");
-    Register(33, "PAGE_UP", "PgUp");
-    Register(34, "PAGE_DOWN", "PgDn");
-    Register(35, "END");
-    Register(36, "HOME");
-    Register(37, "LEFT");
-    Register(38, "UP");
-    Register(39, "RIGHT");
-    Register(40, "DOWN");
-    Register(41, "SELECT");
-    Register(42, "PRINT");
-    Register(43, "EXECUTE");
-    Register(44, "SNAPSHOT", "PrnScr");
-    Register(45, "INSERT", "Ins");
-    Register(46, "DELETE", "Del");
-    Register(47, "HELP");
-    for (int32_t I = 0; I <= 9; ++I) {
-      const std::string Long = "NUMPAD" + std::to_string(I), Short = "Num" + std::to_string(I);
-      Register(uint8_t(96 + I), Long.c_str(), Short.c_str());
-    }
-    Register(106, "MULTIPLY", "Mul");
-    Register(107, "ADD");
-    Register(108, "SEPARATOR");
-    Register(109, "SUBTRACT", "Sub");
-    Register(110, "DECIMAL");
-    Register(111, "DIVIDE", "Div");
-    Register(144, "NUM_LOCK", "Num");
-    Register(145, "SCROLL_LOCK", "Scroll");
-    Register(91, "L_WIN");
-    Register(92, "R_WIN");
-    Register(93, "APPS", "Mnu");
-    Register(186, "SEMICOLON");
-    Register(187, "PLUS");
-    Register(188, "COMMA");
-    Register(189, "MINUS");
-    Register(190, "PERIOD");
-    Register(191, "QUESTION_MARK", "Question");
-    Register(192, "TILDE");
-    Register(219, "LEFT_BRACKET");
-    Register(220, "BACK_SLASH");
-    Register(221, "RIGHT_BRACKET");
-    Register(222, "QUOTES");
-    for (int32_t I = 0; I <= 9; ++I) {
-      const char S[2] = {char('0' + I), 0};
-      Register(uint8_t(48 + I), S);
-    }
-    for (int32_t I = 0; I < 26; ++I) {
-      const char S[2] = {char('A' + I), 0};
-      Register(uint8_t(65 + I), S);
+    for (const TKeyNameRow& R : KeyNameRows) Register(R.Code, R.Long, R.Short);
+    // Digits and letters: the key code is the character's own.
+    for (const char C : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+      const char S[2] = {C, 0};
+      Register(uint8_t(C), S);
     }
     for (int32_t I = 1; I <= 24; ++I) {
       const std::string S = "F" + std::to_string(I);

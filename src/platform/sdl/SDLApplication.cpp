@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/Exception.h"
+#include "base/OpenFiles.h"
 #include "base/UTF8.h"
 #include "platform/forms/ViewWrapper.h"
+#include "platform/sdl/SDLConversions.h"
 #include "platform/sdl/SDLVideo.h"
 #include "platform/sdl/SDLWindow.h"
 
@@ -53,11 +56,43 @@ void TSDLApplication::CloseAllForms() {
 void TSDLApplication::Dispatch(const SDL_Event& Event) {
   if (Event.type == FWakeEvent) return;  // the posts run after each event anyway
   if (OnSDLEvent && OnSDLEvent(Event)) return;
-  if (Event.type == SDL_QUIT) {
-    CloseAllForms();
-    return;
+  switch (Event.type) {
+    case SDL_QUIT: CloseAllForms(); return;
+    case SDL_DROPFILE:
+      // A file given to the running program (dropped on one of its windows,
+      // or opened with it where the platform delivers that as a drop).
+      if (Event.drop.file) {
+        const String Name = SDLStringToStr(Event.drop.file);
+        SDL_free(Event.drop.file);
+        HandOverOpenFile(Name);
+      }
+      return;
+    case SDL_DROPTEXT: SDL_free(Event.drop.file); return;
+    default: break;
   }
   DispatchSDLWindowEvent(Event);
+}
+
+// ---- Hiding the application -----------------------------------------------------------
+
+void HideThisApp() {
+  for (int32_t I = 0; I < GetViewWrapperCount(); ++I) {
+    TSDLView* V = ViewOf(GetViewWrapper(I));
+    auto* W = V ? static_cast<SDL_Window*>(V->NativeWindow()) : nullptr;
+    if (!W || !(SDL_GetWindowFlags(W) & SDL_WINDOW_SHOWN)) continue;
+    SDL_HideWindow(W);
+    V->HiddenWithApp = true;
+  }
+}
+
+void HideOtherApps() {}
+
+void ShowAllApps() {
+  for (int32_t I = 0; I < GetViewWrapperCount(); ++I) {
+    TSDLView* V = ViewOf(GetViewWrapper(I));
+    if (!V || !std::exchange(V->HiddenWithApp, false)) continue;
+    if (auto* W = static_cast<SDL_Window*>(V->NativeWindow())) SDL_ShowWindow(W);
+  }
 }
 
 void TSDLApplication::DispatchGuarded(const SDL_Event& Event) {

@@ -8,7 +8,10 @@
 // item runs on the main thread. An exception escaping one pass of the loop
 // is printed ("exception with message " and the message in double quotes, or
 // "unknown exception!!!") and the loop goes on. SDL_QUIT asks the forms to
-// close, newest first. A one-second tick calls the clipboard hook.
+// close, newest first. A file dropped on the program (SDL_DROPFILE) is
+// handed over to it (HandOverOpenFile, base/OpenFiles.h);
+// files named at launch come from the command line. A one-second tick calls
+// the clipboard hook.
 
 #include <cstdint>
 
@@ -48,6 +51,16 @@ private:
   uint32_t FWakeEvent = 0;
   uint32_t FLastTick = 0;
 };
+
+// The application menu's hiding. HideThisApp hides every shown window of the
+// process without telling its form (the forms stay visible, as a hidden
+// application's windows do); ShowAllApps shows again the windows it hid, in
+// creation order, unless a form hid or showed its window meanwhile.
+// HideOtherApps does nothing: no window manager takes that request from an
+// application. Main thread.
+void HideThisApp();
+void HideOtherApps();
+void ShowAllApps();
 
 // The application factory of a process with windows: the windowed
 // application when SDL video starts, else (VC_HEADLESS=1 in the environment,

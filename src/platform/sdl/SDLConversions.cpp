@@ -65,6 +65,14 @@ void ColorToMacColor(const TFColor& C, TRGBColor16& M) {
 
 void ColorToMacColor(const TFColorA& C, TRGBColor16& M) { ColorToMacColor(C.Color(), M); }
 
+TFontStyleSet QDToQzFontStyle(int8_t S) {
+  TFontStyleSet R = 0;
+  if (S & 1) R |= FontStyleBit(fs_Bold);
+  if (S & 2) R |= FontStyleBit(fs_Italic);
+  if (S & 4) R |= FontStyleBit(fs_Underline);
+  return R;
+}
+
 String SDLStringToStr(const char* S) {
   if (!S) return {};
   return SysPathToString(S);

@@ -11,9 +11,7 @@
 
 #include "base/BasicTypes.h"
 #include "base/Types.h"
-
-struct TFColor;
-struct TFColorA;
+#include "graphics/core/ColorTypes.h"
 
 // A platform rectangle: origin and size in doubles.
 struct TNSRect {
@@ -58,6 +56,9 @@ TMacRect RectToMacRect(const TRect& R);
 // Each 8-bit component C becomes C * 257, so 255 is 65535.
 void ColorToMacColor(const TFColor& C, TRGBColor16& M);
 void ColorToMacColor(const TFColorA& C, TRGBColor16& M);
+// The older interfaces' style byte: bit 0 bold, bit 1 italic, bit 2
+// underline; other bits are ignored.
+TFontStyleSet QDToQzFontStyle(int8_t S);
 
 // Platform text (UTF-8, nil allowed) to a UTF-16 string: empty for nil;
 // characters beyond the BMP keep both surrogate units.

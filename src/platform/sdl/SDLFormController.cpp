@@ -215,8 +215,63 @@ void TSDLFormController::MakeNativeWindow() {
   const TRect B = GetDefaultBoundsRect();
   const double SX = GetScX() > 0 ? GetScX() : 1, SY = GetScY() > 0 ? GetScY() : 1;
   const TRect Units = {Nearest(B.Left / SX), Nearest(B.Top / SY), Nearest(B.Right / SX), Nearest(B.Bottom / SY)};
-  View->MakeNativeWindow(Units, StyleOf(FormStyle, false), FCaption);
+  if (!View->MakeNativeWindow(Units, StyleOf(FormStyle, false), FCaption)) return;
+  // The window manager draws the frame of a dark program dark.
+  if (GetDarkMode()) SetViewThemeVariant(View, true);
+  if (!FLayeredPixels.empty()) ShowLayeredPicture();
   if (FTextInputOn) SDL_StartTextInput();
+}
+
+// ---- Layered picture ------------------------------------------------------------------
+
+namespace {
+// The whole window's opacity under a picture, as a drag image shows.
+constexpr float LayeredOpacity = 0.62f;
+// Pixels at least this opaque stay in the window's shape.
+constexpr uint8_t LayeredAlphaCut = 128;
+}  // namespace
+
+bool TSDLFormController::SetLayeredBitmap(TBitmap* Bitmap, int32_t) {
+  if (!Bitmap || Bitmap->Width <= 0 || Bitmap->Height <= 0) return false;
+  const int32_t W = Bitmap->Width, H = Bitmap->Height;
+  FLayeredPixels.assign(size_t(W) * size_t(H), 0);
+  FLayeredSize = {W, H};
+  TScanLines Rows(static_cast<size_t>(H));
+  for (int32_t Y = 0; Y < H; ++Y) Rows[size_t(Y)] = reinterpret_cast<uint8_t*>(&FLayeredPixels[size_t(Y) * size_t(W)]);
+  {
+    auto View = TRef<TRefBitmap>::Adopt(new TRefBitmap(TSize{W, H}, PF_BGRA8, Rows, W * 4, nullptr, false));
+    View->Assign(Bitmap);
+  }
+  if (NativeWindow()) ShowLayeredPicture();
+  return true;
+}
+
+void TSDLFormController::ShowLayeredPicture() {
+  auto* Win = static_cast<SDL_Window*>(NativeWindow());
+  if (!Win || FLayeredPixels.empty()) return;
+  const int32_t W = FLayeredSize.cx, H = FLayeredSize.cy;
+  // Translucent where a compositing window manager runs; the shape cuts the
+  // transparent pixels out everywhere.
+  SDL_SetWindowOpacity(Win, LayeredOpacity);
+  std::vector<uint8_t> Mask(FLayeredPixels.size());
+  for (size_t I = 0; I < Mask.size(); ++I) Mask[I] = (FLayeredPixels[I] >> 24) >= LayeredAlphaCut;
+  SetViewShape(View, W, H, &Mask);
+  // The picture goes to the window through the X server's own image
+  // transfer (no GL: a layered window has no drawer). A texture framebuffer
+  // would make a renderer and a GL context of its own on the window.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* S = SDL_GetWindowSurface(Win);
+  if (!S) return;
+  SDL_Surface* Src = SDL_CreateRGBSurfaceWithFormatFrom(FLayeredPixels.data(), W, H, 32, W * 4,
+                                                        SDL_PIXELFORMAT_BGRA32);
+  if (Src) {
+    SDL_FillRect(S, nullptr, 0);
+    SDL_SetSurfaceBlendMode(Src, SDL_BLENDMODE_NONE);
+    SDL_Rect R{0, 0, W, H};
+    SDL_BlitSurface(Src, nullptr, S, &R);
+    SDL_FreeSurface(Src);
+  }
+  SDL_UpdateWindowSurface(Win);
 }
 
 bool TSDLFormController::SetBoundsRect(const TRect& R) {
@@ -270,6 +325,8 @@ bool TSDLFormController::SetCursor(int32_t Cursor) {
 
 bool TSDLFormController::SetVisible(bool V) {
   FVisible = V;
+  // The form decides from here on, not the application's hiding.
+  if (View) View->HiddenWithApp = false;
   if (V && !NativeWindow()) MakeNativeWindow();
   if (auto* W = static_cast<SDL_Window*>(NativeWindow())) {
     if (V) {
@@ -502,7 +559,12 @@ void TSDLFormController::HandleWindowEvent(const SDL_Event& E) {
       TextInput(false);
       DoNotify(fneDeactivate);
       break;
-    case SDL_WINDOWEVENT_EXPOSED: PerformRefresh(GetClientRect()); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (!FLayeredPixels.empty())
+        ShowLayeredPicture();
+      else
+        PerformRefresh(GetClientRect());
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       FormState = TQzFormState(FormState | wsMinimized);
       DoNotify(fneStateChanged);

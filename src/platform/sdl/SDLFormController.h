@@ -9,10 +9,12 @@
 // creation (borderless, popup) changes. Until then bounds, caption and
 // style are only stored. Form pixels are SDL's window units times the
 // drawable scale; the outer bounds are the client area (the window
-// manager's frame lies outside them). Closing with caFree hides the window at
+// manager's frame lies outside them). A native window of a program in dark
+// mode (GetDarkMode) asks the window manager for a dark frame. Closing with caFree hides the window at
 // once and frees the form from a post on the main thread. Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/forms/FormController.h"
 #include "platform/forms/InputTypes.h"
@@ -76,6 +78,13 @@ public:
   void OnChangeInputClientSelection(TTextInputClient* Client) override;
   void SetInputClient(TTextInputClient* Client) override;
   void SetInputParams(const TInputParams& P) override;
+  // Shows Bitmap as the window's picture: the window takes the picture's
+  // pixels at its top-left corner, is cut to the pixels at least half opaque
+  // and is 62 % opaque as a whole where a compositing window manager runs
+  // (X11 without one has no translucent windows). Alpha is not used. Kept
+  // for the window's life: a window made again shows it again. False for an
+  // empty bitmap.
+  bool SetLayeredBitmap(TBitmap* Bitmap, int32_t Alpha) override;
 
   // The view's events (TSDLViewClient).
   void HandleViewEvent(const SDL_Event& Event) override;
@@ -99,6 +108,9 @@ private:
   bool FTextInputOn = false;
   bool FDropText = false;
   TInputParams FInputParams;
+  std::vector<uint32_t> FLayeredPixels;  // BGRA, top row first; empty: no layered picture
+  TSize FLayeredSize;
+  void ShowLayeredPicture();
   void* NativeWindow() const;
   // Makes (or makes again) the native window with the current style.
   void MakeNativeWindow();

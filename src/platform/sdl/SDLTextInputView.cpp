@@ -14,23 +14,23 @@ void TSDLTextInputView::ReplacementRange(int32_t& Start, int32_t& Length) const 
   Length = std::max(CaretPos, SelBegin) - Start;
 }
 
-void TSDLTextInputView::InsertText(const String& Text) {
+int32_t TSDLTextInputView::ReplaceRange(const String& Text) {
   KeyHandledInParent = true;
-  if (!Client) return;
+  if (!Client) return -1;
   int32_t Start, Length;
   ReplacementRange(Start, Length);
   Client->ReplaceTextRange(Text, Start, Length);
   Client->SetSelection(TextSelectionEx(Start + int32_t(Text.size()), 0));
-  UnmarkText();
+  return Start;
+}
+
+void TSDLTextInputView::InsertText(const String& Text) {
+  if (ReplaceRange(Text) >= 0) UnmarkText();
 }
 
 void TSDLTextInputView::SetMarkedText(const String& Text) {
-  KeyHandledInParent = true;
-  if (!Client) return;
-  int32_t Start, Length;
-  ReplacementRange(Start, Length);
-  Client->ReplaceTextRange(Text, Start, Length);
-  Client->SetSelection(TextSelectionEx(Start + int32_t(Text.size()), 0));
+  const int32_t Start = ReplaceRange(Text);
+  if (Start < 0) return;
   if (Text.empty()) {
     UnmarkText();
   } else {

@@ -39,4 +39,7 @@ public:
 private:
   // The range text replaces: the marked range, else the selection.
   void ReplacementRange(int32_t& Start, int32_t& Length) const;
+  // Writes Text over that range and leaves the caret after it; answers
+  // where it starts, -1 without a client.
+  int32_t ReplaceRange(const String& Text);
 };

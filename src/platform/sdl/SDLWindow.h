@@ -10,6 +10,7 @@
 // client (the form controller); with no client events are dropped.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/BasicTypes.h"
@@ -42,6 +43,9 @@ public:
   TSDLViewClient* Client = nullptr;
   // Modifier state of the previous key event (modifier key downs and ups).
   uint16_t PrevFlags = 0;
+  // The window was hidden with the application (HideThisApp) and comes back
+  // with ShowAllApps.
+  bool HiddenWithApp = false;
 
   // The SDL_Window, nil until made.
   void* NativeWindow() const { return FWindow; }
@@ -81,3 +85,13 @@ bool HasGL33();
 // server, so it is what a user sees): BGRA pixels, top row first, alpha 255.
 // False when the view has no native window or the video driver is not X11.
 bool CaptureViewPixels(const TSDLView* View, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels);
+
+// The theme variant the window manager draws the view's frame with: "dark"
+// or none (the desktop's own). False when the view has no native window or
+// the video driver is not X11.
+bool SetViewThemeVariant(const TSDLView* View, bool Dark);
+std::string GetViewThemeVariant(const TSDLView* View);
+// Cuts the view's window to the pixels Mask keeps (Width x Height, one byte a
+// pixel, top row first, non-zero kept); nil gives the whole window back.
+// False without a native window, an X11 driver or the shape extension.
+bool SetViewShape(const TSDLView* View, int32_t Width, int32_t Height, const std::vector<uint8_t>* Mask);

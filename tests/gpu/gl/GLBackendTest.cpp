@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -100,6 +101,44 @@ TEST_P(GLBackend, UploadDrawAndReadBackKeepTheTopRowOnTop) {
   ExpectPixel(B->Pixels32(15)[15], Blue, 0, "bottom-right of the quad");
   ExpectPixel(B->Pixels32(0)[15], Green, 0, "top-right of the quad");
   ExpectPixel(B->Pixels32(20)[20], Clear0, 0, "outside");
+}
+
+// A picture with mip levels drawn one to one samples level 0 only, with
+// either filter, so a one-pixel checker stays exact; drawn at half size it
+// samples level 1 (here flat grey, unlike level 0's average).
+TEST_P(GLBackend, MipmappedPicturesStayExactOneToOneAndReduceThroughTheirLevels) {
+  constexpr int32_t S = 16;
+  auto Tex = TRef<T3DTexture>::Adopt(R()->CreateTexture(tt_Managed, {S, S}, {S, S}, true));
+  ASSERT_EQ(Tex->GetLevelsCount(), 5);
+  const TFColorA White{255, 255, 255, 255}, Black{0, 0, 0, 255}, Grey{60, 60, 60, 255};
+  for (int32_t L = 0; L < Tex->GetLevelsCount(); ++L) {
+    const int32_t LS = S >> L;
+    TSysBitmap* B = Tex->GetSurface(L)->Lock(Rect(0, 0, LS, LS), false);
+    for (int32_t Y = 0; Y < LS; ++Y)
+      for (int32_t X = 0; X < LS; ++X) B->Pixels32(Y)[X] = L > 0 ? Grey : (X + Y) % 2 ? White : Black;
+    Tex->GetSurface(L)->Unlock(B);
+  }
+  Tex->SetAddressMode(tam_Clamp, tam_Clamp);
+  Tex->SetMipLevelsUsage(true);
+  auto Op = Operator(R(), "BASE1", bf_Alpha);
+  T3DTexture* Stage[] = {Tex.Get()};
+  for (TTextureFiltering F : {tf_Bilinear, tf_Nearest}) {
+    SCOPED_TRACE(F == tf_Bilinear ? "bilinear" : "nearest");
+    Tex->SetFiltering(F);
+    auto T = Target();
+    ASSERT_TRUE(R()->DrawPrimitive(Stage, 1, QuadList(R(), Rect(0, 0, S, S)).Get(), Op.Get()));
+    ASSERT_TRUE(R()->DrawPrimitive(Stage, 1, QuadList(R(), Rect(S, S, S + S / 2, S + S / 2)).Get(), Op.Get()));
+    auto B = ReadBack(T->GetSurface(0), W, H);
+    int32_t Off = 0;
+    for (int32_t Y = 0; Y < S; ++Y)
+      for (int32_t X = 0; X < S; ++X) {
+        const TFColorA Want = (X + Y) % 2 ? White : Black;
+        const TFColorA Got = B->Pixels32(Y)[X];
+        if (std::abs(Got.G - Want.G) > 1) ++Off;
+      }
+    EXPECT_EQ(Off, 0) << "pixels off the one-to-one checker; (1, 0) is " << int(B->Pixels32(0)[1].G);
+    ExpectPixel(B->Pixels32(S + 3)[S + 4], Grey, 1, "half size samples level 1");
+  }
 }
 
 TEST_P(GLBackend, TargetSwitchClearsOnlyAlphaTargetsWithoutKeep) {

@@ -101,6 +101,18 @@ protected:
 
 }  // namespace
 
+// GTK_THEME names a theme and, after a colon, its variant.
+TEST(FormDarkMode, OnlyTheDarkVariantOfAGtkThemeIsDark) {
+  struct TThemeCase {
+    const char* Value;
+    bool Dark;
+  };
+  const TThemeCase Cases[] = {{nullptr, false},        {"", false},          {"Adwaita", false},
+                              {"Adwaita:dark", true},  {"Breeze:light", false}, {"My:Theme:dark", true},
+                              {"Adwaita:darker", false}, {"dark", false}};
+  for (const TThemeCase& C : Cases) EXPECT_EQ(ThemeNameIsDark(C.Value), C.Dark) << (C.Value ? C.Value : "(none)");
+}
+
 TEST_F(QzFormProtocol, StartsFromTheController) {
   EXPECT_EQ(Form->BoundsRect, Rect(10, 20, 110, 70));
   EXPECT_EQ(Form->FormStyle, fsNormal);

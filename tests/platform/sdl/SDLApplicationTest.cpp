@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "SDLTestSupport.h"
+#include "base/OpenFiles.h"
+#include "base/StringList.h"
 #include "platform/forms/ViewWrapper.h"
 
 namespace {
@@ -138,6 +141,75 @@ TEST_F(SDLApplicationFixture, QuitClosesTheWindowsNewestFirst) {
   EXPECT_EQ(Order, (std::vector<int>{3, 2, 1}));
   EXPECT_TRUE(W1->RecursiveClose && W2->RecursiveClose && W3->RecursiveClose);
   for (TViewWrapper* W : {W1, W2, W3}) ViewOf(W)->Client = nullptr;
+}
+
+// Files dropped on the program arrive in order through the real pump: each
+// is recorded (OpenFiles, LastOpenFileFN) and offered to the program's
+// handler; dropped text is not a file.
+TEST_F(SDLApplicationFixture, DroppedFilesAreHandedOverInOrder) {
+  struct TOpenSink {
+    std::vector<String> Seen;
+    void Opened(const String& Name) { Seen.push_back(Name); }
+  } Sink;
+  TRefObject::Free(std::exchange(OpenFiles, nullptr));
+  OnOpenFileCallback = MakeMethod<&TOpenSink::Opened>(&Sink);
+  auto Drop = [](Uint32 Type, const char* Text) {
+    SDL_Event E{};
+    E.type = Type;
+    E.drop.file = Text ? SDL_strdup(Text) : nullptr;
+    SDL_PushEvent(&E);
+  };
+  Drop(SDL_DROPBEGIN, nullptr);
+  Drop(SDL_DROPFILE, "/tmp/clip one.mp4");
+  Drop(SDL_DROPTEXT, "not a file");
+  Drop(SDL_DROPFILE, "/tmp/\xC3\xA9t\xC3\xA9.mov");
+  Drop(SDL_DROPCOMPLETE, nullptr);
+  sdltest::PumpSDL(3);
+  OnOpenFileCallback = {};
+  const std::vector<String> Want = {u"/tmp/clip one.mp4", u"/tmp/\u00e9t\u00e9.mov"};
+  EXPECT_EQ(Sink.Seen, Want);
+  ASSERT_NE(OpenFiles, nullptr);
+  ASSERT_EQ(OpenFiles->GetCount(), 2);
+  EXPECT_EQ(OpenFiles->GetString(0), Want[0]);
+  EXPECT_EQ(OpenFiles->GetString(1), Want[1]);
+  EXPECT_EQ(LastOpenFileFN, Want[1]);
+  TRefObject::Free(std::exchange(OpenFiles, nullptr));
+  LastOpenFileFN.clear();
+}
+
+// Hiding the application hides its shown windows and showing all brings
+// back just those; a window its form hid meanwhile stays hidden.
+TEST_F(SDLApplicationFixture, HidingTheApplicationHidesItsShownWindowsUntilShowAll) {
+  struct TNoClient : TSDLViewClient {
+    void HandleViewEvent(const SDL_Event&) override {}
+    void HandleViewClose() override {}
+  } Client;
+  TSDLView* Shown1 = ViewOf(GetSDLWrapper(&Client, true));
+  TSDLView* Shown2 = ViewOf(GetSDLWrapper(&Client, true));
+  TSDLView* Never = ViewOf(GetSDLWrapper(&Client, true));
+  for (TSDLView* V : {Shown1, Shown2, Never}) ASSERT_TRUE(V->MakeNativeWindow(Rect(900, 700, 950, 740), {}, u"w"));
+  auto Win = [](TSDLView* V) { return static_cast<SDL_Window*>(V->NativeWindow()); };
+  auto IsShown = [&](TSDLView* V) { return (SDL_GetWindowFlags(Win(V)) & SDL_WINDOW_SHOWN) != 0; };
+  SDL_ShowWindow(Win(Shown1));
+  SDL_ShowWindow(Win(Shown2));
+  sdltest::PumpSDL(3);
+  HideThisApp();
+  sdltest::PumpSDL(3);
+  EXPECT_FALSE(IsShown(Shown1));
+  EXPECT_FALSE(IsShown(Shown2));
+  EXPECT_FALSE(IsShown(Never));
+  HideOtherApps();  // nothing to ask of other programs
+  // The second window's form decides on its own meanwhile (as SetVisible does).
+  Shown2->HiddenWithApp = false;
+  ShowAllApps();
+  sdltest::PumpSDL(3);
+  EXPECT_TRUE(IsShown(Shown1));
+  EXPECT_FALSE(IsShown(Shown2));
+  EXPECT_FALSE(IsShown(Never));
+  for (TSDLView* V : {Shown1, Shown2, Never}) {
+    V->DestroyNativeWindow();
+    V->Client = nullptr;
+  }
 }
 
 TEST_F(SDLApplicationFixture, HeadlessByChoiceKeepsTheHeadlessApplication) {

@@ -49,6 +49,16 @@ TEST(SDLConversions, FourCharCodesAndSixteenBitRecords) {
   EXPECT_EQ(C.Blue, 0);
 }
 
+TEST(SDLConversions, StyleBitsBecomeFontStyles) {
+  EXPECT_EQ(QDToQzFontStyle(0), 0);
+  EXPECT_EQ(QDToQzFontStyle(1), FontStyleBit(fs_Bold));
+  EXPECT_EQ(QDToQzFontStyle(2), FontStyleBit(fs_Italic));
+  EXPECT_EQ(QDToQzFontStyle(4), FontStyleBit(fs_Underline));
+  // Higher bits (outline, shadow, ...) have no font style; strike-out never comes from here.
+  EXPECT_EQ(QDToQzFontStyle(int8_t(0xFF)), FontStyleBit(fs_Bold) | FontStyleBit(fs_Italic) | FontStyleBit(fs_Underline));
+  EXPECT_EQ(QDToQzFontStyle(8), 0);
+}
+
 TEST(SDLConversions, TextKeepsCharactersBeyondThePlane) {
   EXPECT_EQ(SDLStringToStr(nullptr), u"");
   const String S = SDLStringToStr("a\xF0\x9F\x98\x80z");  // U+1F600 between two letters

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SDLTestSupport.h"
@@ -15,6 +16,7 @@
 #include "graphics/images/SysImage.h"
 #include "platform/forms/MouseCursor.h"
 #include "platform/forms/QzForm.h"
+#include "platform/forms/Screen.h"
 #include "platform/forms/TextInputClient.h"
 #include "platform/forms/ViewWrapper.h"
 #include "platform/sdl/SDLPlatform.h"
@@ -361,6 +363,71 @@ TEST_F(SDLFormControllerFixture, RegisteredCursorsAreShownByIdAndOthersShowTheAr
   Form->SetCursor(3);  // the text beam
   EXPECT_NE(SDL_GetCursor(), Arrow);
   Form->SetCursor(0);
+}
+
+// A program in dark mode asks the window manager for a dark frame on every
+// native window it makes; a light one asks for nothing.
+TEST_F(SDLFormControllerFixture, DarkModeGivesNewNativeWindowsTheDarkVariant) {
+  EXPECT_EQ(GetViewThemeVariant(C->View), "");  // made before the program chose
+  // Away from the windows other test processes read back.
+  Form->SetBoundsRect(Rect(900, 600, 1000, 680));
+  SetDarkMode(true);
+  Form->SetFormStyle(fsPopup);  // a new native window
+  sdltest::PumpSDL(2);
+  EXPECT_EQ(GetViewThemeVariant(C->View), "dark");
+  SetDarkMode(false);
+  Form->SetFormStyle(fsNormal);
+  sdltest::PumpSDL(2);
+  EXPECT_EQ(GetViewThemeVariant(C->View), "");
+}
+
+// A layered picture: the window shows its pixels at its top-left corner, is
+// cut to its opaque pixels (the desktop shows where the picture is
+// transparent) and keeps it when the native window is made again.
+TEST_F(SDLFormControllerFixture, ALayeredPictureShowsItsOpaquePixelsAndCutsTheRest) {
+  constexpr int32_t W = 64, H = 48, L = 600, T = 400;
+  EXPECT_FALSE(C->SetLayeredBitmap(nullptr, 255));
+  Form->SetBoundsRect(Rect(L, T, L + W, T + H));
+  Form->SetFormStyle(fsClear);
+  TSysBitmap* B = AllocSysBitmap(W, H, PF_BGRA8);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      TFColorA P{0, 0, 255, 255};                   // red left half
+      if (X < 8 && Y < 8) P = {255, 0, 0, 255};     // blue top-left corner
+      if (X >= W / 2) P = {0, 255, 0, 0};           // transparent right half
+      if (X >= W / 2 && Y >= H - 4) P = {0, 255, 0, 100};  // too faint to keep
+      B->Pixels32(Y)[X] = P;
+    }
+  auto Picture = TRef<TSysBitmap>::Adopt(B);
+  ASSERT_TRUE(C->SetLayeredBitmap(Picture.Get(), 160));
+  sdltest::PumpSDL(5);
+  float Opacity = 0;
+  SDL_GetWindowOpacity(static_cast<SDL_Window*>(C->View->NativeWindow()), &Opacity);
+  EXPECT_NEAR(Opacity, 0.62f, 0.01f);
+  auto Check = [&](const char* When) {
+    SCOPED_TRACE(When);
+    int32_t CW = 0, CH = 0;
+    std::vector<uint32_t> Shown;
+    ASSERT_TRUE(CaptureViewPixels(C->View, CW, CH, Shown));
+    ASSERT_EQ(CW, W);
+    EXPECT_EQ(Shown[size_t(2 * CW + 2)] & 0xFFFFFF, 0x0000FFu);          // blue
+    EXPECT_EQ(Shown[size_t(30 * CW + 20)] & 0xFFFFFF, 0xFF0000u);        // red
+    // What the display shows: the picture where it is opaque, the desktop
+    // (as far from any window) where it is not.
+    TFColor Desk, Kept, Cut, Faint;
+    ASSERT_TRUE(Screen()->SampleColor({1270, 1010}, Desk));
+    ASSERT_TRUE(Screen()->SampleColor({L + 20, T + 30}, Kept));
+    ASSERT_TRUE(Screen()->SampleColor({L + 50, T + 20}, Cut));
+    ASSERT_TRUE(Screen()->SampleColor({L + 50, T + H - 2}, Faint));
+    EXPECT_EQ(Kept.R, 255);
+    EXPECT_EQ(Kept.G, 0);
+    EXPECT_EQ(std::tie(Cut.R, Cut.G, Cut.B), std::tie(Desk.R, Desk.G, Desk.B));
+    EXPECT_EQ(std::tie(Faint.R, Faint.G, Faint.B), std::tie(Desk.R, Desk.G, Desk.B));
+  };
+  Check("first picture");
+  Form->SetFormStyle(fsPopup);  // a new native window shows the picture again
+  sdltest::PumpSDL(5);
+  Check("window made again");
 }
 
 }  // namespace
