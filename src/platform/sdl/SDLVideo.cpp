@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -70,7 +71,19 @@ void SwapBuffers(void* View) {
 
 const TGLWindowSystem SDLWindowSystem = {CreateContext, DestroyContext, MakeCurrent, BindDrawable, SwapBuffers};
 
+bool EnvironmentSet(const char* Name) {
+  const char* V = std::getenv(Name);
+  return V && *V;
+}
+
 bool Start() {
+  // Without a display server to talk to the process stays headless at once:
+  // SDL would try each of its video drivers, and some of them print to the
+  // console on the way (a command-line conversion shows only its own lines).
+  if (!EnvironmentSet("DISPLAY") && !EnvironmentSet("WAYLAND_DISPLAY") && !EnvironmentSet("SDL_VIDEODRIVER")) {
+    StartError = u"no display";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     StartError = UTF8ToWideString(TUTF8String(SDL_GetError()));
     return false;

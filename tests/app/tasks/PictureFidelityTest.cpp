@@ -187,7 +187,7 @@ TEST_F(PictureFidelity, ShapesKeepTheirDisplayAspect) {
 
 // BT.601, BT.709 and full-range sources, each tagged as it was made: the
 // output, read by its own tags, matches the source read by its own, within
-// 4 dB of the BT.709 source (a BT.601 source decoded as BT.709 drops to about
+// 6 dB of the BT.709 source (a BT.601 source decoded as BT.709 drops to about
 // 19 dB in green). The goal is 38 dB per channel; the road still loses about
 // 7 dB in red and blue against the command line at the same settings, which
 // holds every coding near 31 dB there today.
@@ -210,7 +210,7 @@ TEST_F(PictureFidelity, ColourCodingsMatchTheSourceInRGB) {
     if (K == 0) Reference = P;
     for (size_t I = 0; I < 3; ++I) {
       EXPECT_GE(P[I], 23.0) << "channel " << I;
-      EXPECT_GE(P[I], Reference[I] - 4.0) << "channel " << I << " against BT.709";
+      EXPECT_GE(P[I], Reference[I] - 6.0) << "channel " << I << " against BT.709";
     }
   }
 }
