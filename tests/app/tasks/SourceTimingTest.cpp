@@ -55,6 +55,21 @@ double TimingSoundOnset(const std::string& File) {
   return -1;
 }
 
+// Picture Index of the file as grey bytes at 80x60 (its own timing).
+std::string TimingPicture(const std::string& File, int Index) {
+  return CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -vf 'select=eq(n\\," + std::to_string(Index) +
+                       "),scale=80:60,format=gray' -frames:v 1 -f rawvideo -");
+}
+
+// The mean absolute difference of two pictures of one size; a large value
+// when they cannot be compared.
+double TimingPictureDistance(const std::string& A, const std::string& B) {
+  if (A.empty() || A.size() != B.size()) return 1e9;
+  double Sum = 0;
+  for (size_t I = 0; I < A.size(); ++I) Sum += std::abs(int(uint8_t(A[I])) - int(uint8_t(B[I])));
+  return Sum / double(A.size());
+}
+
 // NTSC pictures with a sound that starts half a second after them (a tone
 // 0.3 s into it): the output holds every picture and no more, its sound
 // starts with the pictures and keeps the tone at 0.8 s, and it ends with the
@@ -99,6 +114,30 @@ TEST_F(SourceTiming, ASourceCutShortEndsAtItsLastPictureAndSaysSo) {
   const std::string Said = ReadText(Out());
   EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
   EXPECT_NE(Said.find(std::string("the source ends early at ") + End + " (damaged)"), std::string::npos) << Said;
+}
+
+// An MPEG-2 transport stream starts its pictures and sound at its own clock
+// (about 1.43 s here, its sound 11 ms before): the output holds the same
+// pictures at the same places, none a picture late or early, and both of
+// its streams start at 0.
+TEST_F(SourceTiming, ATransportStreamKeepsItsPicturesInPlace) {
+  const std::string Clip = Clips.Make("stream.ts", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=1 -f lavfi -i "
+                                                   "sine=duration=1 -c:v mpeg2video -q:v 2 -c:a mp2");
+  ASSERT_FALSE(Clip.empty());
+  int Count = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Clip, "v:0", "stream=nb_read_frames").c_str(), "%d", &Count), 1);
+  ASSERT_EQ(Count, 30);
+  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+  const std::string Output = Clips.Path("stream.converted.mp4");
+  EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames,start_time"), "0.000000\n30\n");
+  EXPECT_EQ(TimingProbe(Output, "a:0", "stream=start_time"), "0.000000\n");
+  for (int Index : {5, 20}) {
+    SCOPED_TRACE(Index);
+    const std::string Got = TimingPicture(Output, Index);
+    const double Same = TimingPictureDistance(Got, TimingPicture(Clip, Index));
+    EXPECT_LT(Same, TimingPictureDistance(Got, TimingPicture(Clip, Index - 1)));
+    EXPECT_LT(Same, TimingPictureDistance(Got, TimingPicture(Clip, Index + 1)));
+  }
 }
 
 }  // namespace
