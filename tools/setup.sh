@@ -25,11 +25,17 @@ PACKAGES=(
   # and benchmarks only).
   imagemagick libjpeg-turbo-progs giflib-tools libpng-dev libgif-dev
   # FFmpeg 5.1: the headers the media layer is built against (the libraries
-  # are bound at run time by soname), and the command-line tool that makes
-  # the test clips and the GPU tests' reference frames at test time.
+  # are bound at run time by soname).
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
-  ffmpeg
 )
+# FFmpeg's command-line tool makes the test clips and the GPU tests' reference
+# frames at test time, and the sample clip `tools/run.sh` converts when it is
+# given no file. Installed for the tests unless VC_TESTS=0 says none are built,
+# and when VC_SAMPLE=1 asks for the sample.
+CLIP_PACKAGES=(ffmpeg)
+if [ "${VC_TESTS:-1}" != "0" ] || [ "${VC_SAMPLE:-0}" = "1" ]; then
+  PACKAGES+=("${CLIP_PACKAGES[@]}")
+fi
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.
 BENCH_PACKAGES=(
