@@ -33,8 +33,7 @@ check_output() {
 }
 
 status=0
-"$SAMPLE_SCRIPT" "$PROGRAM" "$SCRATCH/build" >"$SCRATCH/first.log" 2>&1 || status=$?
-cat "$SCRATCH/first.log"
+"$SAMPLE_SCRIPT" "$PROGRAM" "$SCRATCH/build" 2>&1 | tee "$SCRATCH/first.log" || status=$?
 [ "$status" -eq 0 ] || fail "the first run ended with exit code $status"
 [ -s "$CLIP" ] || fail "no sample clip at $CLIP"
 check_output "$SCRATCH/first.log"
@@ -42,8 +41,7 @@ check_output "$SCRATCH/first.log"
 # The second run converts the same clip again into the same file.
 touch -d '2001-01-01 00:00' "$CLIP"
 status=0
-"$SAMPLE_SCRIPT" "$PROGRAM" "$SCRATCH/build" >"$SCRATCH/second.log" 2>&1 || status=$?
-cat "$SCRATCH/second.log"
+"$SAMPLE_SCRIPT" "$PROGRAM" "$SCRATCH/build" 2>&1 | tee "$SCRATCH/second.log" || status=$?
 [ "$status" -eq 0 ] || fail "the second run ended with exit code $status"
 grep -q "Making a sample clip" "$SCRATCH/second.log" && fail "the second run made the clip again"
 [ "$(stat -c %Y "$CLIP")" = "$(date -d '2001-01-01 00:00' +%s)" ] || fail "the second run replaced the clip"
