@@ -97,6 +97,12 @@ void TWaveMapper::CloseFile() {
   FPeakCache.CachedStart = -1;
 }
 
+void TWaveMapper::ReadPartAt(int64_t Offset, uint8_t* Dest, int32_t Count, int64_t Valid) {
+  ReadAt(Offset, Dest, Count);
+  const int64_t Keep = std::clamp<int64_t>(Valid, 0, Count);
+  std::memset(Dest + Keep, 0, size_t(Count - Keep));
+}
+
 void TWaveMapper::ReadAt(int64_t Offset, uint8_t* Dest, int32_t Count) {
   std::memset(Dest, 0, size_t(Count));
   if (!FStream || Offset < 0) return;
@@ -140,12 +146,9 @@ void TWaveMapper::GetData(int8_t*& Minima, int8_t*& Maxima, int64_t Start, int32
         FColumnBase + Needed <= W.CachedStart + W.GetCapacity())) {
     if (W.GetCapacity() < Needed) W.AddData(Needed);
     if (!FStream) return;
-    ReadAt(WaveMapHeaderSize + FColumnBase, W.GetByteBuffer(), W.GetCapacity());
     // Bytes beyond the wave data (the peaks) are no samples.
-    const int64_t WaveLeft = int64_t(FHeader.WaveSize) - FColumnBase;
-    if (WaveLeft < W.GetCapacity())
-      std::memset(W.GetByteBuffer() + std::max<int64_t>(WaveLeft, 0), 0,
-                  size_t(W.GetCapacity() - std::max<int64_t>(WaveLeft, 0)));
+    ReadPartAt(WaveMapHeaderSize + FColumnBase, W.GetByteBuffer(), W.GetCapacity(),
+               int64_t(FHeader.WaveSize) - FColumnBase);
     W.CachedStart = FColumnBase;
   }
   if (FMinima.GetCapacity() < Count) FMinima.AddData(Count);
@@ -184,12 +187,8 @@ void TWaveMapper::GetData2(int8_t*& Minima, int8_t*& Maxima, int64_t Start, int3
     if (!FStream) return;
     const int64_t PeakStart = int64_t(WaveMapHeaderSize) + FHeader.WaveSize;
     const int64_t From = (Start / 256) & ~int64_t(1);
-    ReadAt(PeakStart + From, P.GetByteBuffer(), P.GetCapacity());
     // Nothing past the peak data counts.
-    const int64_t PeakLeft = int64_t(FHeader.PeakSize) - From;
-    if (PeakLeft < P.GetCapacity())
-      std::memset(P.GetByteBuffer() + std::max<int64_t>(PeakLeft, 0), 0,
-                  size_t(P.GetCapacity() - std::max<int64_t>(PeakLeft, 0)));
+    ReadPartAt(PeakStart + From, P.GetByteBuffer(), P.GetCapacity(), int64_t(FHeader.PeakSize) - From);
     P.CachedStart = Start;
   }
   if (FMinima.GetCapacity() < N) FMinima.AddData(N);

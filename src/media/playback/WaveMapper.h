@@ -88,6 +88,9 @@ private:
   void GetData2(int8_t*& Minima, int8_t*& Maxima, int64_t Start, int32_t N, int32_t Z);
   // Reads Count bytes at Offset into Dest, zeros where the file ends.
   void ReadAt(int64_t Offset, uint8_t* Dest, int32_t Count);
+  // ReadAt, keeping only the first Valid bytes (the rest lies past the part
+  // of the file being read) and clearing the others.
+  void ReadPartAt(int64_t Offset, uint8_t* Dest, int32_t Count, int64_t Valid);
 
   int64_t FColumnBase = 0;
   int32_t FZoom = 0;
