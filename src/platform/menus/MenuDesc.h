@@ -121,6 +121,9 @@ public:
   int32_t IndexOf(const TByteString& ID, bool FoldCase = false) const;
   int32_t IndexOf(const String& ID, bool FoldCase = false) const;
   bool FindItem(const TByteString& ID, int32_t& Index, bool FoldCase = false) const;
+  bool FindItem(const String& ID, int32_t& Index, bool FoldCase = false) const {
+    return FindItem(StringToByteString(ID), Index, FoldCase);
+  }
 
   void SetValue(int32_t Value, int32_t Index);
   void SetState(TMenuItemState State, int32_t Index);

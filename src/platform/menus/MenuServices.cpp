@@ -188,6 +188,9 @@ void TMenuServices::AppCallback(TRefObject*, uint32_t EventID, TRefObject* Data)
   if (EventID != FPopupEventID) return;
   auto* Request = dynamic_cast<TPopupData*>(Data);
   if (!Request || Request->FOwner != this || !Request->FMenu) return;
+  // A choice may close the window and release its services while the popup
+  // is open; they go when the request is done.
+  TRef<TMenuServices> Hold = TRef<TMenuServices>::Share(this);
   TrackPopup(Request->FX, Request->FY, Request->FMenu);
   // The menu goes only after one more pass of the queue, so that whatever
   // its handlers posted meanwhile still finds it; the callback passes over

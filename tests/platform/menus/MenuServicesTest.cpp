@@ -256,6 +256,22 @@ TEST_F(MenuServicesFixture, ServicesThatGoBeforeTheirPopupShowNothing) {
   EXPECT_EQ(Menu->RefCount(), 1);
 }
 
+TEST_F(MenuServicesFixture, AChoiceThatReleasesTheServicesEndsThePopupSafely) {
+  auto Menu = TRef<TMenuDesc>::Adopt(NewMenu(u"Window", {u"Close"}));
+  int32_t Disposed = 0;
+  S->OnTrack = [&](TMenuDesc*) {
+    // The window closes from the menu and releases its services.
+    TRefObject::Free(std::exchange(S, nullptr));
+    ++Disposed;
+  };
+  S->ShowPopup(0, 0, Menu.Get(), false);
+  MainLoopPass();
+  MainLoopPass();
+  EXPECT_EQ(Disposed, 1);
+  EXPECT_EQ(S, nullptr);
+  EXPECT_EQ(Menu->RefCount(), 1);
+}
+
 TEST_F(MenuServicesFixture, WithoutAnApplicationNoPopupIsRequested) {
   TRefObject::Free(App);
   ASSERT_EQ(App, nullptr);
