@@ -262,7 +262,9 @@ void TFrameCaption::ReAlign() {
         FreeElem(HeadElem);
         HeadElem = TextElem->Copy(1, N);
       }
-      TW = EW + (HeadElem ? HeadElem->GetTextWidth() : 0);
+      // The head's width as measured in the whole text (the same measure
+      // as the head's own): no second layout of the head.
+      TW = EW + (N > 0 ? TextElem->GetSubstringWidth(1, N) : 0);
     } else {
       FreeElem(HeadElem);
       TW = Avail;

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FixedTextElement.h"
-#include "RecordingSurface.h"
+#include "ControlTestHost.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/SysImage.h"
@@ -22,17 +21,7 @@
 
 namespace {
 
-using toolkittest::TFixedTextDevice;
-using toolkittest::TRecordingSurface;
-
 const char16_t* const CaptionHebrew4 = u"\u05E9\u05DC\u05D5\u05DD";  // four letters, 28 pixels
-
-class TCaptionTestRoot : public TGroupControl {
-public:
-  using TGroupControl::TGroupControl;
-  TControlStyles* Styles = nullptr;
-  TControlStyles* GetControlStyles() override { return Styles; }
-};
 
 class TCaptionEventCounter : public TEventHandler {
 public:
@@ -51,40 +40,19 @@ public:
 };
 
 struct FrameCaptionFixture : testing::Test {
-  TFixedTextDevice* Device = nullptr;
-  TDrawFrame* RootFrame = nullptr;
-  TCaptionTestRoot* Root = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+  toolkittest::TControlTestHost Host;
+  toolkittest::TFixedTextDevice* Device = Host.Device;
+  TDrawFrame* RootFrame = Host.RootFrame;
+  TFrameControl* Root = Host.Root;
+  TControlStyles* Styles = Host.Styles;
 
-  void SetUp() override {
-    Device = new TFixedTextDevice;
-    RootFrame = Device->AllocRootFrame();
-    Root = new TCaptionTestRoot(RootFrame);
-    Root->SetSize(400, 300);
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Root->Styles = Styles;
-  }
-  void TearDown() override {
-    Root->Free();
-    RootFrame->Free();
-    Styles->Free();
-    Store->Free();
-    Device->Free();
-  }
   TFrameCaption* MakeCaption(const TRect& R, const String& Text = {}) {
     TFrameCaption* C = AllocFrameCaption(Root->AddFrame(), u"cap");
     C->SetBoundsRect(R);
     C->SetText(Text);
     return C;
   }
-  std::vector<toolkittest::TDrawOp> PaintAll() {
-    Device->Update(RootFrame, {0, 0}, {0, 0, 400, 300});
-    TRecordingSurface S;
-    Device->Paint(&S, RootFrame, {0, 0}, {0, 0, 400, 300});
-    return S.Ops;
-  }
+  std::vector<toolkittest::TDrawOp> PaintAll() { return Host.PaintAll(); }
   // The texts drawn, in order, as "text@x".
   static std::vector<std::string> TextsOf(const std::vector<toolkittest::TDrawOp>& Ops) {
     std::vector<std::string> R;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "RecordingSurface.h"
+#include "ControlTestHost.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/SysImage.h"
@@ -17,16 +17,6 @@
 #include "toolkit/core/StylesStore.h"
 
 namespace {
-
-using toolkittest::TRecordingFrameDevice;
-using toolkittest::TRecordingSurface;
-
-class TImageTestRoot : public TGroupControl {
-public:
-  using TGroupControl::TGroupControl;
-  TControlStyles* Styles = nullptr;
-  TControlStyles* GetControlStyles() override { return Styles; }
-};
 
 // Pixel (x, y) of the 4 x 4 test picture: alpha (x + 4y) x 17, colour from
 // the position.
@@ -42,44 +32,17 @@ TImage* MakeAlphaPicture() {
 }
 
 struct FrameImageFixture : testing::Test {
-  TRecordingFrameDevice* Device = nullptr;
-  TDrawFrame* RootFrame = nullptr;
-  TImageTestRoot* Root = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+  toolkittest::TControlTestHost Host;
+  TFrameControl* Root = Host.Root;
+  TControlStyles* Styles = Host.Styles;
 
-  void SetUp() override {
-    Device = new TRecordingFrameDevice;
-    RootFrame = Device->AllocRootFrame();
-    Root = new TImageTestRoot(RootFrame);
-    Root->SetSize(400, 300);
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Root->Styles = Styles;
-  }
-  void TearDown() override {
-    Root->Free();
-    RootFrame->Free();
-    Styles->Free();
-    Store->Free();
-    Device->Free();
-  }
   TFrameImage* MakeImage(int32_t X, int32_t Y) {
     TFrameImage* I = AllocFrameImage(Root->AddFrame(), u"ignored");
     I->SetOrigin(X, Y);
     return I;
   }
-  std::vector<toolkittest::TDrawOp> PaintAll() {
-    Device->Update(RootFrame, {0, 0}, {0, 0, 400, 300});
-    TRecordingSurface S;
-    Device->Paint(&S, RootFrame, {0, 0}, {0, 0, 400, 300});
-    return S.Ops;
-  }
-  TFrameControl* HitAt(int32_t X, int32_t Y) {
-    Device->Update(RootFrame, {0, 0}, {0, 0, 400, 300});
-    Device->PerformMouse(RootFrame, {X, Y}, {X, Y}, {}, mMove, 0, true);
-    return Device->Hover ? dynamic_cast<TFrameControl*>(Device->Hover->Handler) : nullptr;
-  }
+  std::vector<toolkittest::TDrawOp> PaintAll() { return Host.PaintAll(); }
+  TFrameControl* HitAt(int32_t X, int32_t Y) { return Host.HitAt(X, Y); }
 };
 
 TEST_F(FrameImageFixture, SettingAnImageSizesTheControlAndOwnsWhatItIsGiven) {

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FixedTextElement.h"
-#include "RecordingSurface.h"
+#include "ControlTestHost.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/SysImage.h"
@@ -19,16 +18,6 @@
 
 namespace {
 
-using toolkittest::TFixedTextDevice;
-using toolkittest::TRecordingSurface;
-
-class TPanelTestRoot : public TGroupControl {
-public:
-  using TGroupControl::TGroupControl;
-  TControlStyles* Styles = nullptr;
-  TControlStyles* GetControlStyles() override { return Styles; }
-};
-
 class TPanelClickCounter : public TEventHandler {
 public:
   int32_t Clicks = 0;
@@ -38,49 +27,20 @@ public:
 };
 
 struct FramePanelFixture : testing::Test {
-  TFixedTextDevice* Device = nullptr;
-  TDrawFrame* RootFrame = nullptr;
-  TPanelTestRoot* Root = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+  toolkittest::TControlTestHost Host;
+  toolkittest::TFixedTextDevice* Device = Host.Device;
+  TDrawFrame* RootFrame = Host.RootFrame;
+  TFrameControl* Root = Host.Root;
+  TControlStyles* Styles = Host.Styles;
 
-  void SetUp() override {
-    Device = new TFixedTextDevice;
-    RootFrame = Device->AllocRootFrame();
-    Root = new TPanelTestRoot(RootFrame);
-    Root->SetSize(400, 300);
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Root->Styles = Styles;
-  }
-  void TearDown() override {
-    Root->Free();
-    RootFrame->Free();
-    Styles->Free();
-    Store->Free();
-    Device->Free();
-  }
   TFramePanel* MakePanel(const TRect& R) {
     TFramePanel* P = AllocFramePanel(Root->AddFrame(), u"panel");
     P->SetBoundsRect(R);
     return P;
   }
-  std::vector<toolkittest::TDrawOp> PaintAll() {
-    Device->Update(RootFrame, {0, 0}, {0, 0, 400, 300});
-    TRecordingSurface S;
-    Device->Paint(&S, RootFrame, {0, 0}, {0, 0, 400, 300});
-    return S.Ops;
-  }
-  // The invalidations an update pass makes after a change.
-  TRect Repainted() {
-    Device->Update(RootFrame, {0, 0}, {0, 0, 400, 300});
-    return Device->TakeInvalidated();
-  }
-  TFrameControl* HitAt(int32_t X, int32_t Y) {
-    Device->Update(RootFrame, {0, 0}, {0, 0, 400, 300});
-    Device->PerformMouse(RootFrame, {X, Y}, {X, Y}, {}, mMove, 0, true);
-    return Device->Hover ? dynamic_cast<TFrameControl*>(Device->Hover->Handler) : nullptr;
-  }
+  std::vector<toolkittest::TDrawOp> PaintAll() { return Host.PaintAll(); }
+  TRect Repainted() { return Host.Repainted(); }
+  TFrameControl* HitAt(int32_t X, int32_t Y) { return Host.HitAt(X, Y); }
   static TImage* MakeBrushImage() {
     auto* B = new TDirectBitmap(2, 2, PF_BGRA8);
     B->FillRect({0, 0, 2, 2}, CLA_RED);

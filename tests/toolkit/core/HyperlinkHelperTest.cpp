@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FixedTextElement.h"
+#include "ControlTestHost.h"
 #include "files/Log.h"
 #include "platform/forms/Launcher.h"
 #include "toolkit/core/ControlStyles.h"
@@ -17,8 +17,6 @@
 #include "toolkit/core/StylesStore.h"
 
 namespace {
-
-using toolkittest::TFixedTextDevice;
 
 std::vector<String> LinkLauncherCalls;
 std::vector<String> LinkLogLines;
@@ -30,30 +28,14 @@ bool RecordingLinkLauncher(const String& URL) {
 }
 void RecordLinkLogLine(const String& S) { LinkLogLines.push_back(S); }
 
-class TLinkTestRoot : public TGroupControl {
-public:
-  using TGroupControl::TGroupControl;
-  TControlStyles* Styles = nullptr;
-  TControlStyles* GetControlStyles() override { return Styles; }
-};
-
 struct HyperlinkFixture : testing::Test {
-  TFixedTextDevice* Device = nullptr;
-  TDrawFrame* RootFrame = nullptr;
-  TLinkTestRoot* Root = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+  toolkittest::TControlTestHost Host;
+  TFrameControl* Root = Host.Root;
+  TControlStyles* Styles = Host.Styles;
   TFrameCaption* Link = nullptr;
   void (*SavedLogOut)(const String&) = nullptr;
 
   void SetUp() override {
-    Device = new TFixedTextDevice;
-    RootFrame = Device->AllocRootFrame();
-    Root = new TLinkTestRoot(RootFrame);
-    Root->SetSize(400, 300);
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Root->Styles = Styles;
     Link = AllocFrameCaption(Root->AddFrame(), u"link");
     Link->SetBoundsRect({10, 10, 210, 30});
     Link->SetText(u"https://example.org/page");  // 24 letters: 168 pixels
@@ -67,22 +49,10 @@ struct HyperlinkFixture : testing::Test {
   void TearDown() override {
     LogOutProc = SavedLogOut;
     OpenWebPage = nullptr;
-    Root->Free();
-    RootFrame->Free();
-    Styles->Free();
-    Store->Free();
-    Device->Free();
   }
-  void Mouse(int32_t X, int32_t Y, TMouseAction A = mMove, int32_t Button = 0, TShiftState S = {}) {
-    Device->Update(RootFrame, {0, 0}, {0, 0, 400, 300});
-    Device->PerformMouse(RootFrame, {X, Y}, {X, Y}, S, A, Button, true);
-  }
-  void ClickAt(int32_t X, int32_t Y) {
-    Mouse(X, Y);
-    Mouse(X, Y, mDown, 1, {ssLeft});
-    Mouse(X, Y, mUp, 1);
-  }
-  TFrameControl* Hovered() { return Device->Hover ? dynamic_cast<TFrameControl*>(Device->Hover->Handler) : nullptr; }
+  void Mouse(int32_t X, int32_t Y) { Host.Mouse(X, Y); }
+  void ClickAt(int32_t X, int32_t Y) { Host.Click(X, Y); }
+  TFrameControl* Hovered() { return Host.Hovered(); }
 };
 
 TEST_F(HyperlinkFixture, OneHelperPerCaptionThatTakesItsMouse) {
