@@ -17,12 +17,38 @@ constexpr char16_t CaptionEllipsis[] = u"\u2026";
 
 void FreeElem(TTextElement*& E) { TRefObject::Free(std::exchange(E, nullptr)); }
 
-// The longest head of Elem (in characters) not wider than MaxWidth.
+// The longest head of Elem (in characters) not wider than MaxWidth. Widths
+// grow with the head, so a search finds it; it starts from the share of the
+// text that MaxWidth is of its width and its neighbour, which settles most
+// texts with two measures (each a layout of a head).
 int32_t FittingHead(TTextElement* Elem, int32_t MaxWidth) {
-  int32_t Lo = 0, Hi = Elem->Length;
+  const int32_t Length = Elem->Length;
+  if (Length < 1 || MaxWidth < 0) return 0;
+  const int32_t Full = Elem->GetTextWidth();
+  if (Full <= MaxWidth) return Length;
+  int32_t Lo = 0, Hi = Length - 1;  // the head's width fits at Lo; nothing above Hi fits
+  auto Fits = [&](int32_t N) { return N == 0 || Elem->GetSubstringWidth(1, N) <= MaxWidth; };
+  const int32_t Guess = std::clamp(int32_t(int64_t(Length) * MaxWidth / std::max(Full, 1)), 0, Hi);
+  if (Fits(Guess)) {
+    Lo = Guess;
+    if (Lo < Hi) {
+      if (Fits(Lo + 1))
+        Lo = Lo + 1;
+      else
+        Hi = Lo;
+    }
+  } else {
+    Hi = Guess - 1;
+    if (Hi > Lo) {
+      if (Fits(Hi))
+        Lo = Hi;
+      else
+        Hi = Hi - 1;
+    }
+  }
   while (Lo < Hi) {
     const int32_t Mid = (Lo + Hi + 1) / 2;
-    if (Elem->GetSubstringWidth(1, Mid) <= MaxWidth)
+    if (Fits(Mid))
       Lo = Mid;
     else
       Hi = Mid - 1;

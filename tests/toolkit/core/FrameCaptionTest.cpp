@@ -172,6 +172,36 @@ TEST_F(FrameCaptionFixture, AShortenedTextDrawsTheLongestHeadThenTheEllipsis) {
   EXPECT_EQ(C->HeadElem, nullptr);
 }
 
+struct CaptionHeadCase {
+  const char16_t* Text;
+  int32_t Width;
+  int32_t WantHead;
+};
+
+class CaptionHeadTest : public FrameCaptionFixture, public testing::WithParamInterface<CaptionHeadCase> {};
+
+// Narrow "i" (2 pixels) and wide "W" (12): the search finds the longest
+// head whatever the share of the width suggests.
+TEST_P(CaptionHeadTest, TheKeptHeadIsTheLongestThatFitsBesideTheEllipsis) {
+  Device->Varied = true;
+  TFrameCaption* C = MakeCaption({0, 0, GetParam().Width, 20}, GetParam().Text);
+  const int32_t Avail = GetParam().Width - 7;
+  ASSERT_EQ(C->Mode, 2);
+  const int32_t Head = C->HeadElem ? C->HeadElem->Length : 0;
+  EXPECT_EQ(Head, GetParam().WantHead);
+  auto* E = static_cast<toolkittest::TFixedTextElement*>(C->TextElem);
+  EXPECT_LE(E->SumWidths(1, Head), Avail);
+  EXPECT_GT(E->SumWidths(1, Head + 1), Avail);
+  EXPECT_EQ(C->GetTextWidth(), 7 + E->SumWidths(1, Head));
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, CaptionHeadTest,
+                         testing::Values(CaptionHeadCase{u"iiiiiiiiiiWWWWWWWWWW", 100, 16},
+                                         CaptionHeadCase{u"WWWWWWWWWWiiiiiiiiii", 100, 7},
+                                         CaptionHeadCase{u"WiWiWiWiWiWiWiWiWiWi", 50, 6},
+                                         CaptionHeadCase{u"WWWWWWWWWW", 18, 0},
+                                         CaptionHeadCase{u"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", 60, 26}));
+
 TEST_F(FrameCaptionFixture, RightToLeftTextIsRightAlignedWithTheEllipsisOnItsLeft) {
   String Hebrew;
   for (int I = 0; I < 5; ++I) Hebrew += CaptionHebrew4;  // 20 letters, 140 pixels
