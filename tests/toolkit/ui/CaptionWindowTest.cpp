@@ -67,6 +67,8 @@ struct CaptionWindowFixture : testing::Test {
   TFrameImage* Dimmed = nullptr;
   std::vector<TFrameCaption*> Captions;
   TFrameCaption* Link = nullptr;
+  TFrameCaption* IconCaption = nullptr;
+  TFrameImage* Icon = nullptr;
   std::vector<uint32_t> Shown;
   int32_t ShownW = 0, ShownH = 0;
 
@@ -124,6 +126,14 @@ struct CaptionWindowFixture : testing::Test {
       Cap->SetText(Texts[I]);
       Captions.push_back(Cap);
     }
+    // A caption with an embedded 12 x 12 icon before its text.
+    auto* IconBits = new TDirectBitmap(12, 12, PF_BGRA8);
+    IconBits->FillRect({0, 0, 12, 12}, FColorA(200, 40, 40, 255));
+    IconCaption = AllocFrameCaption(Root->AddFrame(), u"icon caption");
+    IconCaption->SetBoundsRect({110, 140, 300, 160});
+    IconCaption->SetTextSpace(4);
+    Icon = IconCaption->InsertImage(AllocImageWrapper(IconBits, true, u"icon"), true);
+    IconCaption->SetText(u"With an icon");
     Link = AllocFrameCaption(Root->AddFrame(), u"link");
     Link->SetBoundsRect({10, 190, 310, 210});
     Link->SetText(u"https://example.org/converter");
@@ -194,6 +204,15 @@ TEST_F(CaptionWindowFixture, ImagesMatchTheCPUBlendAndCaptionsLayOutByTheirEleme
     EXPECT_TRUE(HasInk({B.Right - 12, B.Top, B.Right, B.Bottom})) << I << ": ink at the right end";
     EXPECT_FALSE(HasInk({B.Left, B.Top, B.Left + Cap->TextPos.X - 2, B.Bottom})) << I << ": none left of it";
   }
+  // The embedded icon stands at the block's start, centred, and the text
+  // follows 4 pixels after it.
+  const TRect IB = IconCaption->GetBounds();
+  EXPECT_EQ(Icon->GetOrigin().X, 0);
+  EXPECT_EQ(Icon->GetOrigin().Y, 4);
+  EXPECT_EQ(IconCaption->TextPos.X, 16);
+  ExpectPixel(IB.Left + 6, IB.Top + 10, 0xFFC82828, "icon");
+  EXPECT_TRUE(HasInk({IB.Left + 16, IB.Top, IB.Left + 30, IB.Bottom}));
+  EXPECT_FALSE(HasInk({IB.Left + 12, IB.Top, IB.Left + 14, IB.Bottom})) << "the gap";
   // The long caption is cut: its head and the ellipsis fill no more than
   // the caption, and nothing is drawn past it.
   TFrameCaption* Long = Captions[3];
