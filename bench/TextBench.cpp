@@ -7,14 +7,9 @@
 // glyphs into its own coverage bitmaps.
 #include <benchmark/benchmark.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <hb-ft.h>
-#include <hb.h>
-
 #include <vector>
 
-#include "base/UTF8.h"
+#include "RawHarfBuzz.h"
 #include "graphics/fonts/FTFontUtils.h"
 #include "graphics/fonts/FontCache.h"
 #include "graphics/fonts/FontFace.h"
@@ -37,24 +32,9 @@ String TextBenchParagraph() {
   return S;
 }
 
-// FreeType and HarfBuzz opened on the face's file by hand.
-struct TTextBenchRaw {
-  FT_Library Lib = nullptr;
-  FT_Face Face = nullptr;
-  hb_font_t* Font = nullptr;
-  explicit TTextBenchRaw(float Size) {
-    FT_Init_FreeType(&Lib);
-    TFontFace* F = FindFontFace(TextBenchFont);
-    FT_New_Face(Lib, StringToSysPath(F->FileName()).c_str(), 0, &Face);
-    FT_Set_Char_Size(Face, 0, FT_F26Dot6(Size * 64), 72, 72);
-    Font = hb_ft_font_create_referenced(Face);
-    hb_ft_font_set_load_flags(Font, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-  }
-  ~TTextBenchRaw() {
-    hb_font_destroy(Font);
-    FT_Done_Face(Face);
-    FT_Done_FreeType(Lib);
-  }
+// FreeType and HarfBuzz on the file of the paragraph's face.
+struct TTextBenchRaw : TRawHarfBuzzFont {
+  explicit TTextBenchRaw(float Size) : TRawHarfBuzzFont(FindFontFace(TextBenchFont), Size) {}
 };
 
 void BM_TextParagraphThroughElement(benchmark::State& State) {
@@ -77,20 +57,7 @@ void BM_TextParagraphRawHarfBuzz(benchmark::State& State) {
   L.Layout(F, Size, P, rdoNone);
   TTextBenchRaw Raw(Size);
   hb_buffer_t* B = hb_buffer_create();
-  for (auto _ : State) {
-    float W = 0;
-    for (const TLayoutRun& R : L.Runs) {
-      hb_buffer_clear_contents(B);
-      hb_buffer_add_utf16(B, reinterpret_cast<const uint16_t*>(P.data()), int(P.size()), unsigned(R.Start), R.Count);
-      hb_buffer_set_direction(B, (R.Level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-      hb_buffer_guess_segment_properties(B);
-      hb_shape(Raw.Font, B, nullptr, 0);
-      unsigned N = 0;
-      const hb_glyph_position_t* Pos = hb_buffer_get_glyph_positions(B, &N);
-      for (unsigned I = 0; I < N; ++I) W += float(Pos[I].x_advance);
-    }
-    benchmark::DoNotOptimize(W);
-  }
+  for (auto _ : State) benchmark::DoNotOptimize(ShapeRunsRaw(Raw.Font, B, P, L.Runs));
   hb_buffer_destroy(B);
 }
 BENCHMARK(BM_TextParagraphRawHarfBuzz)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
