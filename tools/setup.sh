@@ -3,6 +3,8 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
+  # The linker of the builds (CMakeLists.txt: VC_FAST_LINKER).
+  lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev
   liblcms2-2 liblcms2-dev

@@ -55,13 +55,13 @@ struct TCaseFoldingUnit {
   }
 } CaseFoldingUnit;
 
-struct TRange {
+struct TFoldRange {
   int32_t Start;  // 0-based
   int32_t Count;
 };
 
 // Start from 1 (below 1 counts as 1); Count cut to the units left.
-TRange ClipRange(const String& S, int32_t Start, int32_t Count) {
+TFoldRange ClipRange(const String& S, int32_t Start, int32_t Count) {
   const TClippedRange R = ClipFrom1(S.size(), Start, Count);
   return {int32_t(R.Off), int32_t(R.Len)};
 }
@@ -81,7 +81,7 @@ inline int32_t ReadCodePoint(const String& S, int32_t Pos, int32_t End, int32_t&
 template <bool Full>
 int32_t FoldToBuf(const String& S, int32_t Start, int32_t Count, std::span<char16_t> Buf, int32_t& BufLen,
                   int32_t MaxLen) {
-  const TRange R = ClipRange(S, Start, Count);
+  const TFoldRange R = ClipRange(S, Start, Count);
   const int32_t BufSize = int32_t(std::min<size_t>(Buf.size(), 0x7FFFFFFF));
   MaxLen = std::min(MaxLen, BufSize);
   if (BufLen < 0) return 0;
@@ -114,7 +114,7 @@ int32_t FoldToBuf(const String& S, int32_t Start, int32_t Count, std::span<char1
 
 template <bool Full>
 String FoldRange(const String& S, int32_t Start, int32_t Count) {
-  TRange R = ClipRange(S, Start, Count);
+  TFoldRange R = ClipRange(S, Start, Count);
   String Result;
   Result.reserve(R.Count);
   char16_t Buf[1024];
@@ -234,8 +234,8 @@ bool CompareFold(const String& A, const String& B) {
 
 int32_t CompareFoldEx(const String& A, const String& B, int32_t StartA, int32_t StartB, int32_t CountA,
                       int32_t CountB) {
-  const TRange RA = ClipRange(A, StartA, CountA);
-  const TRange RB = ClipRange(B, StartB, CountB);
+  const TFoldRange RA = ClipRange(A, StartA, CountA);
+  const TFoldRange RB = ClipRange(B, StartB, CountB);
   if (RA.Count != RB.Count) {
     const int32_t R = CompareCore(A, RA.Start, B, RB.Start, std::min(RA.Count, RB.Count));
     return R != 0 ? R : RA.Count - RB.Count;

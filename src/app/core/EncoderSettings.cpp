@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char16_t* MainSection = u"main";
+constexpr const char16_t* SettingsMainSection = u"main";
 constexpr const char16_t* DefaultsSection = u"Defaults";
 
 const TOutputTypeNames NoNames = {u"", u"", u"", u"", u""};
@@ -33,7 +33,7 @@ bool ReadDefaultBool(TIniFile* SettingFile, const String& Key, bool Default) {
 
 // Motion-blur starting values: [main] value, values below 2 become 1.
 String MotionBlurStart(TIniFile* SettingFile, const char16_t* Key) {
-  const int32_t V = SettingFile ? SettingFile->ReadInteger(MainSection, Key, 10) : 10;
+  const int32_t V = SettingFile ? SettingFile->ReadInteger(SettingsMainSection, Key, 10) : 10;
   return IntToStr(V < 2 ? 1 : V);
 }
 
@@ -65,7 +65,7 @@ TRef<TIniFile> LoadEncoderSettingFile(const String& Folder, TVideoOutputType Typ
 
 TDynStringArray EncoderPresetSizes(TIniFile* SettingFile) {
   TDynStringArray Sizes;
-  TIniSection* Main = SettingFile ? SettingFile->FindSection(MainSection) : nullptr;
+  TIniSection* Main = SettingFile ? SettingFile->FindSection(SettingsMainSection) : nullptr;
   if (!Main) return Sizes;
   for (TIniObject* Object = Main->FindFirstObject(); Object; Object = TIniList::FindNextObject(Object))
     if (Object->GetData().CompareStringFoldCase(u"Preset") == 0) Sizes.push_back(Object->GetString(u"Sz", u""));
@@ -75,7 +75,7 @@ TDynStringArray EncoderPresetSizes(TIniFile* SettingFile) {
 TDynStringArray EncoderMainList(TIniFile* SettingFile, const String& Key) {
   TDynStringArray Items;
   if (!SettingFile) return Items;
-  const TCommaList List = SettingFile->ReadCommaList(MainSection, Key);
+  const TCommaList List = SettingFile->ReadCommaList(SettingsMainSection, Key);
   for (int32_t I = 0; I < List.GetCount(); ++I) Items.push_back(List.GetItem(I));
   return Items;
 }

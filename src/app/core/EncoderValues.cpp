@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr const char16_t* MainSection = u"main";
+constexpr const char16_t* ValuesMainSection = u"main";
 
 int32_t ReadMain(TIniFile* Ini, const char16_t* Key, int32_t Default) {
-  return Ini ? Ini->ReadInteger(MainSection, Key, Default) : Default;
+  return Ini ? Ini->ReadInteger(ValuesMainSection, Key, Default) : Default;
 }
 
 // An empty excluded text never occurs (a plain find of "" would say it does).
@@ -22,7 +22,7 @@ bool Contains(const String& Text, const String& Excluded) {
   return !Excluded.empty() && Text.find(Excluded) != String::npos;
 }
 
-String OutExt(TIniFile* Ini) { return Ini ? Ini->ReadString(MainSection, u"Ext", u"") : String(); }
+String OutExt(TIniFile* Ini) { return Ini ? Ini->ReadString(ValuesMainSection, u"Ext", u"") : String(); }
 
 String WithoutExt(const String& Name) { return ChangeFileExt(Name, u""); }
 
@@ -86,7 +86,7 @@ int32_t Qual2VidRate(TIniFile* Ini, bool ByFormula, const String& Prefix, int32_
   Flags |= QualityValueFlag;
   int32_t Low = 34, High = 20;
   if (Ini) {
-    const TCommaList L = Ini->ReadCommaList(MainSection, Prefix + u"QualityRange");
+    const TCommaList L = Ini->ReadCommaList(ValuesMainSection, Prefix + u"QualityRange");
     Low = L.ToInt(0, 34);
     High = L.ToInt(1, 20);
   }

@@ -17,7 +17,7 @@
 
 namespace {
 
-String NumKey(const char16_t* Name, int32_t N) { return String(Name) + IntToStr(N); }
+String TaskNumKey(const char16_t* Name, int32_t N) { return String(Name) + IntToStr(N); }
 
 // The expected length of a source that the task does not state: its probed
 // duration, 0 when probing fails.
@@ -69,20 +69,20 @@ void TTaskData::InitTaskData() {
   Params = CommaList(TIniItem::GetData(Top->FindIdent(u"Params")), '|');
 
   for (int32_t N = 1;; ++N) {
-    TIniItem* Item = Top->FindIdent(NumKey(u"item", N));
+    TIniItem* Item = Top->FindIdent(TaskNumKey(u"item", N));
     if (!Item) break;
     const String Source = Item->GetValue();
     TIniSection* Section = Ini->FindSectionNum(u"file", N);
     // The length of the encode: the file's own "time", else what the
     // converter measured ("time"N, trimming included), else the probe.
     int32_t Time = TIniItem::ToInt(Section ? Section->FindIdent(u"time") : nullptr, -1);
-    if (Time < 0) Time = TIniItem::ToInt(Top->FindIdent(NumKey(u"time", N)), -1);
+    if (Time < 0) Time = TIniItem::ToInt(Top->FindIdent(TaskNumKey(u"time", N)), -1);
     if (Time < 0) Time = ProbedLength(Source);
     Times.push_back(Time);
     auto* Copy = new TIniSection;
     if (Section) Copy->AssignIniList(Section);
     Files->AddEx(Source, Copy);
-    if (TIniItem* Out = Top->FindIdent(NumKey(u"output", N))) Outputs->Add(Out->GetValue());
+    if (TIniItem* Out = Top->FindIdent(TaskNumKey(u"output", N))) Outputs->Add(Out->GetValue());
   }
   if (Outputs->GetCount() == 0) Outputs->Add(Params.GetItem(2));
   if (ReadProblem.empty() && Files->GetCount() == 0) ReadProblem = u"its TaskData file names no source file";
@@ -144,8 +144,8 @@ TIniFile* TTaskData::BuildIni() const {
   Top->GetIdent(u"FPS")->SetValue(FloatToStr(FPS, 2));
   Top->GetIdent(u"TimeElapsed")->SetInt(TimeElapsed);
   for (int32_t I = 0; I < Outputs->GetCount(); ++I)
-    Top->GetIdent(NumKey(u"output", I + 1))->SetValue(Outputs->GetString(I));
-  for (int32_t I = 0; I < Files->GetCount(); ++I) Top->GetIdent(NumKey(u"item", I + 1))->SetValue(Files->GetString(I));
+    Top->GetIdent(TaskNumKey(u"output", I + 1))->SetValue(Outputs->GetString(I));
+  for (int32_t I = 0; I < Files->GetCount(); ++I) Top->GetIdent(TaskNumKey(u"item", I + 1))->SetValue(Files->GetString(I));
   for (int32_t I = 0; I < Files->GetCount(); ++I) {
     TIniSection* Section = Ini->GetSectionNum(u"file", I + 1);
     Section->Clear();

@@ -16,7 +16,7 @@
 
 namespace {
 
-int32_t RoundEven(double X) { return int32_t(std::nearbyint(X)); }
+int32_t PassRoundEven(double X) { return int32_t(std::nearbyint(X)); }
 
 // A projected coordinate kept within what a pixel index can hold (points at
 // or behind the eye project far away).
@@ -245,10 +245,10 @@ void T3DDrawer::UpdateBlurAroundBox2(const T3DPoint& P1, const T3DPoint& P2, con
     R.Right = std::min(BufRect.Right, std::max(R.Right, int32_t(std::ceil(PixelRange(MaxX)))));
     R.Top = std::max(0, std::min(R.Top, int32_t(std::trunc(PixelRange(MinY)))));
     R.Bottom = std::min(BufRect.Bottom, std::max(R.Bottom, int32_t(std::ceil(PixelRange(MaxY)))));
-    R.Left = RoundEven((1 - F) * R.Left);
-    R.Top = RoundEven((1 - F) * R.Top);
-    R.Right += RoundEven((BufRect.Right - R.Right) * F);
-    R.Bottom += RoundEven((BufRect.Bottom - R.Bottom) * F);
+    R.Left = PassRoundEven((1 - F) * R.Left);
+    R.Top = PassRoundEven((1 - F) * R.Top);
+    R.Right += PassRoundEven((BufRect.Right - R.Right) * F);
+    R.Bottom += PassRoundEven((BufRect.Bottom - R.Bottom) * F);
   };
   for (int32_t I = 0; I < BlurItems->GetCount(); ++I) Widen(static_cast<TDrawItem*>(BlurItems->GetItems(I))->BlurRect);
   if (BlurTarget) Widen(BlurBounds);

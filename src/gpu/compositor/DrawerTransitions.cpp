@@ -16,9 +16,9 @@
 
 namespace {
 
-int32_t RoundEven(double X) { return int32_t(std::nearbyint(X)); }
+int32_t TransRoundEven(double X) { return int32_t(std::nearbyint(X)); }
 
-bool IsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+bool TransIsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
 // A target lent for the length of one operation.
 struct TLent {
@@ -94,7 +94,7 @@ void T3DDrawer::DrawViewport(TDrawItem* Stencil, TDrawItem* Content, TImage* Def
   const int32_t BW = BufRect.Right - BufRect.Left, BH = BufRect.Bottom - BufRect.Top;
   const TFloatPoint ViewOffset{float(S0.ViewRect.Left), float(S0.ViewRect.Top)};
   const TFColorA Vertex{255, 255, 255, MaskMode == 3 ? uint8_t(255) : uint8_t(std::clamp(
-                                                                          RoundEven(Opacity * 2.55), 0, 255))};
+                                                                          TransRoundEven(Opacity * 2.55), 0, 255))};
   bool Shaded = true;
   if (MaskMode == 1 || MaskMode == 2) {
     const TFloatRect& SR = S0.SceneRect;
@@ -176,12 +176,12 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
     DrawItem(A, State);
     return;
   }
-  const TRect V{RoundEven(State.SceneRect.Left), RoundEven(State.SceneRect.Top), RoundEven(State.SceneRect.Right),
-                RoundEven(State.SceneRect.Bottom)};
+  const TRect V{TransRoundEven(State.SceneRect.Left), TransRoundEven(State.SceneRect.Top), TransRoundEven(State.SceneRect.Right),
+                TransRoundEven(State.SceneRect.Bottom)};
   TDrawFilter* D = Filter->DrawFilter;
   const bool Same = D && ((D->CachedRect.Left == V.Left && D->CachedRect.Top == V.Top &&
                            D->CachedRect.Right == V.Right && D->CachedRect.Bottom == V.Bottom) ||
-                          (IsEmpty(D->CachedRect) && IsEmpty(V)));
+                          (TransIsEmpty(D->CachedRect) && TransIsEmpty(V)));
   if (!Same) {
     TRefObject::Free(std::exchange(Filter->DrawFilter, nullptr));
     D = GetFilter(V, Filter->Effect, Filter->Time, Filter->Smooth, B);

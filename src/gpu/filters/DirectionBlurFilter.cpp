@@ -14,7 +14,7 @@
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-constexpr T3DVector UnitX{1, 0, 0}, UnitY{0, 1, 0};
+constexpr T3DVector DirUnitX{1, 0, 0}, DirUnitY{0, 1, 0};
 
 TShader* MakeShader(T3DScreen* Screen, TShader*& S, const char* Name, TSrcBlendFactor Blend, int32_t Param) {
   if (!S) S = new TShader(Screen, Data2ByteString(Name), Blend, Param);
@@ -73,7 +73,7 @@ void TDirectionBlurFilter::Draw(TCustomTexture* Src, const TScreenState& State) 
     SetFilterShader(FScreen, FBlurVert);
     SetFilterUniform(FScreen, 0, 1.0f / float(Sw), 1.0f / float(Sh));
   }
-  DrawFilterQuad(FScreen, Src, {Ox, Oy, 0}, {float(FRect.Left), float(FRect.Top)}, UnitX, UnitY, Item);
+  DrawFilterQuad(FScreen, Src, {Ox, Oy, 0}, {float(FRect.Left), float(FRect.Top)}, DirUnitX, DirUnitY, Item);
   DrawEdgeRepeat(FScreen, Src, FClipRect, Sides, R, {Ox - float(FRect.Left), Oy - float(FRect.Top)});
   if (Vert) SetFilterShader(FScreen, nullptr);
   RestoreTarget(FScreen);
@@ -97,7 +97,7 @@ void TDirectionBlurFilter::SimpleBlurBlock(TCustomTexture* Src, TRenderTargetTex
   SetFilterState(FScreen, {0, 0, Sw, Sh}, {0, 0, Sw, Sh}, {0, 0, float(Sw), float(Sh)}, {0, 0});
   SetFilterShader(FScreen, Horizontal ? FBlurHor : FBlurVert);
   SetFilterUniform(FScreen, 0, Ux, Uy);
-  DrawFilterQuad(FScreen, Src, {0, 0, 0}, {0, 0}, UnitX, UnitY, WholeRect(Src));
+  DrawFilterQuad(FScreen, Src, {0, 0, 0}, {0, 0}, DirUnitX, DirUnitY, WholeRect(Src));
   SetFilterShader(FScreen, nullptr);
   RestoreTarget(FScreen);
 }
@@ -121,7 +121,7 @@ void TDirectionBlurFilter::DrawBlur(TRenderTargetTexture* A, TCustomTexture*) {
         ApplyOutputState(FState, FClipViewport);
         SetFilterShader(FScreen, FBlurHor);
         SetFilterUniform(FScreen, 0, float(R) / Aw, float(R) / Ah, float(R));
-        DrawFilterQuad(FScreen, T, P, Center, UnitX, UnitY, WholeRect(T));
+        DrawFilterQuad(FScreen, T, P, Center, DirUnitX, DirUnitY, WholeRect(T));
         SetFilterShader(FScreen, nullptr);
       } else {
         SimpleBlurBlock(A, T, true);
@@ -146,7 +146,7 @@ void TDirectionBlurFilter::DrawBlur(TRenderTargetTexture* A, TCustomTexture*) {
         BoxPasses(FBokehAngle, A, T);
         BoxPasses(FBokehAngle + Pi, T, A);
         ApplyOutputState(FState, FClipViewport);
-        DrawFilterQuad(FScreen, A, P, Center, UnitX, UnitY, WholeRect(A));
+        DrawFilterQuad(FScreen, A, P, Center, DirUnitX, DirUnitY, WholeRect(A));
       }
       break;
     case tdt_FixedOptim: {
@@ -197,7 +197,7 @@ void TDirectionBlurFilter::BokehPass(double Angle, TRenderTargetTexture* Src, TR
   SetFilterShader(FScreen, FBoxUnited);
   SetFilterUniform(FScreen, 0, 2 * V.X, 2 * V.Y);
   SetFilterUniform(FScreen, 1, float(FAmount), float(FBokehCoeff));
-  DrawFilterQuad(FScreen, Src, P, Center, UnitX, UnitY, WholeRect(Src));
+  DrawFilterQuad(FScreen, Src, P, Center, DirUnitX, DirUnitY, WholeRect(Src));
   SetFilterShader(FScreen, nullptr);
   if (Dst) RestoreTarget(FScreen);
 }
@@ -220,12 +220,12 @@ void TDirectionBlurFilter::BokehPassOptimized(double Angle, TRenderTargetTexture
     SetFilterUniform(FScreen, 1, float(L.N), float(L.M));
     const TFloatRect Whole{0, 0, float(Ww), float(Wh)};
     if (First) {
-      DrawFilterQuad(FScreen, AvgIn, {0, 0, 0}, {0, 0}, UnitX, UnitY, WholeRect(AvgIn));
+      DrawFilterQuad(FScreen, AvgIn, {0, 0, 0}, {0, 0}, DirUnitX, DirUnitY, WholeRect(AvgIn));
     } else {
       TCustomTexture* const Tx[] = {AvgIn, MaxIn};
       const TFloatRect Rs[] = {Whole, Whole};
       const TFColorA White{255, 255, 255, 255};
-      FScreen->DrawColoredQuad(Tx, 2, {0, 0, 0}, {0, 0}, UnitX, UnitY, Rs, White, White, White, White);
+      FScreen->DrawColoredQuad(Tx, 2, {0, 0, 0}, {0, 0}, DirUnitX, DirUnitY, Rs, White, White, White, White);
     }
     SetFilterShader(FScreen, nullptr);
     RestoreTarget(FScreen);
@@ -248,7 +248,7 @@ void TDirectionBlurFilter::BokehPassOptimized(double Angle, TRenderTargetTexture
   const TFloatRect M = WholeRect(MaxIn);
   const TFloatRect Rs[] = {M, M};
   const TFColorA White{255, 255, 255, 255};
-  FScreen->DrawColoredQuad(Tx, 2, P, Center, UnitX, UnitY, Rs, White, White, White, White);
+  FScreen->DrawColoredQuad(Tx, 2, P, Center, DirUnitX, DirUnitY, Rs, White, White, White, White);
   SetFilterShader(FScreen, nullptr);
   if (Dst) RestoreTarget(FScreen);
   for (TRenderTargetTexture* T : {T1, T2, T3}) FTargets->ReturnTarget(T);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr T3DVector UnitX{1, 0, 0}, UnitY{0, 1, 0};
+constexpr T3DVector PostUnitX{1, 0, 0}, PostUnitY{0, 1, 0};
 
 int32_t RoundEven(double X) { return int32_t(std::nearbyint(X)); }
 
@@ -88,7 +88,7 @@ void DrawFilterPass(T3DScreen* Screen, TShader* Shader, TCustomTexture* Src, TRe
   SetFilterShader(Screen, Shader);
   SetFilterUniform(Screen, 0, Step.X, Step.Y);
   SetFilterUniform(Screen, 1, float(N), float(M));
-  DrawFilterQuad(Screen, Src, P, Center, UnitX, UnitY, WholeRect(Src));
+  DrawFilterQuad(Screen, Src, P, Center, PostUnitX, PostUnitY, WholeRect(Src));
   SetFilterShader(Screen, nullptr);
   if (Target) RestoreTarget(Screen);
 }

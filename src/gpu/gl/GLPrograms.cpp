@@ -167,7 +167,7 @@ constexpr auto Base4J = Join<2048>(BaseVertex, Base4Fragment);
 constexpr auto BasePrem1J = Join<2048>(BaseVertex, BasePrem1Fragment);
 constexpr auto BasePrem2J = Join<2048>(BaseVertex, BasePrem2Fragment);
 
-const TGLProgramText Programs[] = {
+const TGLProgramText BaseProgramTexts[] = {
     {"COLOR", ColorText, TGLOwnSampler::None},
     {"TEXTURE", TextureText, TGLOwnSampler::LinearMip},
     {"FLATCOLOR", FlatColorJ.View(), TGLOwnSampler::None},
@@ -190,7 +190,7 @@ const TGLProgramText* FindProgramIn(std::span<const TGLProgramText> Table, std::
 }
 
 const TGLProgramText* FindGLProgram(std::string_view Name) {
-  if (const TGLProgramText* P = FindProgramIn(Programs, Name)) return P;
+  if (const TGLProgramText* P = FindProgramIn(BaseProgramTexts, Name)) return P;
   if (const TGLProgramText* E = FindEffectProgram(Name)) return E;
   return FindOutputProgram(Name);
 }

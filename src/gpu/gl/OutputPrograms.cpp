@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* Head = R"(
+constexpr const char* OutputHead = R"(
 #ifdef VERTEX_SHADER
 void main() {
   gl_Position = ClipPosition(modelViewProjectionMatrix * position);
@@ -39,7 +39,7 @@ struct TOutputText {
   const char* Body;
 };
 
-constexpr std::array<TOutputText, 10> Programs{{
+constexpr std::array<TOutputText, 10> OutputTexts{{
     {"EMPTYSHADER", "void main() { fragColor = texture(texture0, vTexpos.xy); }\n"},
     {"RGB2YUV", "void main() { fragColor = ToYUV(texture(texture0, vTexpos.xy)); }\n"},
     {"CORRECTRGBNOYUV", "void main() { fragColor = texture(texture0, vTexpos.xy) * 0.8588 + 0.0625; }\n"},
@@ -68,30 +68,30 @@ constexpr std::array<TOutputText, 10> Programs{{
 )"},
 }};
 
-struct TBuilt {
-  std::array<std::string, Programs.size()> Texts;
-  std::array<TGLProgramText, Programs.size()> Entries;
-  TBuilt() {
-    for (size_t I = 0; I < Programs.size(); ++I) {
-      Texts[I] = std::string(Head) + Programs[I].Body + "#endif\n";
-      Entries[I] = {Programs[I].Name, Texts[I], TGLOwnSampler::Linear};
+struct TOutputBuilt {
+  std::array<std::string, OutputTexts.size()> Texts;
+  std::array<TGLProgramText, OutputTexts.size()> Entries;
+  TOutputBuilt() {
+    for (size_t I = 0; I < OutputTexts.size(); ++I) {
+      Texts[I] = std::string(OutputHead) + OutputTexts[I].Body + "#endif\n";
+      Entries[I] = {OutputTexts[I].Name, Texts[I], TGLOwnSampler::Linear};
     }
   }
 };
 
-const TBuilt& Built() {
-  static const TBuilt B;
+const TOutputBuilt& OutputBuilt() {
+  static const TOutputBuilt B;
   return B;
 }
 
 }  // namespace
 
 const TGLProgramText* FindOutputProgram(std::string_view Name) {
-  return FindProgramIn(Built().Entries, Name);
+  return FindProgramIn(OutputBuilt().Entries, Name);
 }
 
 std::vector<std::string_view> OutputProgramNames() {
   std::vector<std::string_view> Names;
-  for (const TOutputText& P : Programs) Names.push_back(P.Name);
+  for (const TOutputText& P : OutputTexts) Names.push_back(P.Name);
   return Names;
 }

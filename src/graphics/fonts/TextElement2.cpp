@@ -11,7 +11,7 @@
 
 namespace {
 
-int32_t RoundEven(double V) { return int32_t(std::nearbyint(V)); }
+int32_t TextRoundEven(double V) { return int32_t(std::nearbyint(V)); }
 
 void DebugLine(const char* S) {
   std::fputs(S, stdout);
@@ -90,13 +90,13 @@ void TTextElement2::InitGlyphInfo() {
   Glyphs.clear();
   Offsets.assign(size_t(TextLength) + 1, 0);
   const TFaceMetrics M = PlatformFont->GetMetrics(Font.Size);
-  FontAscent = RoundEven(M.Ascent);
-  FontDescent = RoundEven(M.Descent);
+  FontAscent = TextRoundEven(M.Ascent);
+  FontDescent = TextRoundEven(M.Descent);
   FontHeight = FontAscent + FontDescent;
   if (TextLength == 0) return;
   TTextLayout Layout;
   Layout.Layout(PlatformFont, Font.Size, Text, rdoNone);
-  for (int32_t I = 0; I <= TextLength; ++I) Offsets[size_t(I)] = RoundEven(Layout.Carets[size_t(I)]);
+  for (int32_t I = 0; I <= TextLength; ++I) Offsets[size_t(I)] = TextRoundEven(Layout.Carets[size_t(I)]);
   const int32_t N = std::min(int32_t(Layout.Glyphs.size()), TextLength);
   GlyphInfos.resize(size_t(N));
   GlyphPaths.resize(size_t(N));
@@ -109,8 +109,8 @@ void TTextElement2::InitGlyphInfo() {
     if (P.Count == 0) AddEmptyGlyphPath(P, Font.Size);
     TGlyphInfo& Info = GlyphInfos[size_t(I)];
     Info.ID = {G.Face->PostScriptName(), uint16_t(G.Glyph), Font.Size};
-    Info.X = RoundEven(G.X);
-    GlyphBounds(P, RoundEven(G.Advance), Info.TextSize, Info.FontSize);
+    Info.X = TextRoundEven(G.X);
+    GlyphBounds(P, TextRoundEven(G.Advance), Info.TextSize, Info.FontSize);
   }
   GlyphCount = N;
 }

@@ -14,7 +14,7 @@ int32_t OutputAudioSampleRate = 44100;
 int32_t OutputAudioSampleFormat = AV_SAMPLE_FMT_S16;
 
 namespace {
-String Str(int64_t V) { return UTF8ToWideString(std::to_string(V)); }
+String AudioStr(int64_t V) { return UTF8ToWideString(std::to_string(V)); }
 }  // namespace
 
 TWaveInfo::TWaveInfo() : Pts(AV_NOPTS_VALUE), PacketDts(AV_NOPTS_VALUE), PacketPts(AV_NOPTS_VALUE), DataDuration(AV_NOPTS_VALUE) {}
@@ -176,11 +176,11 @@ int32_t TFFMpegAudio::SelectAudioStreamIndex(int32_t Index) {
   int32_t Choice;
   if (Index >= 0) {
     if (Index >= int32_t(Ctx->nb_streams)) {
-      LogOut(u"ffmpeg: Stream index is invalid (" + Str(Index) + u")");
+      LogOut(u"ffmpeg: Stream index is invalid (" + AudioStr(Index) + u")");
       return -1;
     }
     if (Ctx->streams[Index]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
-      LogOut(u"ffmpeg: Stream is not audio stream (" + Str(Index) + u")");
+      LogOut(u"ffmpeg: Stream is not audio stream (" + AudioStr(Index) + u")");
       return -1;
     }
     Choice = Index;
@@ -212,12 +212,12 @@ bool TFFMpegAudio::OpenAudioDecoder(int32_t Index) {
   if (FAVStream->Packets.CodecCtx) FF.avcodec_free_context(&FAVStream->Packets.CodecCtx);
   const AVCodec* Decoder = FF.avcodec_find_decoder(P->codec_id);
   if (!Decoder) {
-    LogOut(u"ffmpeg: Unsupported codec (id=" + Str(P->codec_id) + u") for input file stream #" + Str(Index));
+    LogOut(u"ffmpeg: Unsupported codec (id=" + AudioStr(P->codec_id) + u") for input file stream #" + AudioStr(Index));
     FF.avcodec_free_context(&C);
     return false;
   }
   if (FF.avcodec_open2(C, Decoder, nullptr) < 0) {
-    LogOut(u"ffmpeg: Error while opening codec for input file stream #" + Str(Index));
+    LogOut(u"ffmpeg: Error while opening codec for input file stream #" + AudioStr(Index));
     FF.avcodec_free_context(&C);
     return false;
   }

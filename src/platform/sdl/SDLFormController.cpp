@@ -25,7 +25,7 @@ namespace {
 // less half of it.
 constexpr int32_t MinZoomW = 256, MinZoomH = 256;
 
-int32_t Nearest(double V) { return int32_t(std::nearbyint(V)); }
+int32_t FormNearest(double V) { return int32_t(std::nearbyint(V)); }
 
 // ---- Held buttons and modifiers ------------------------------------------------------
 
@@ -187,8 +187,8 @@ TRect TSDLFormController::GetDefaultBoundsRect() {
   int X = 0, Y = 0, Wd = 0, Ht = 0;
   SDL_GetWindowPosition(W, &X, &Y);
   SDL_GetWindowSize(W, &Wd, &Ht);
-  const int32_t L = Nearest(GetScX() * X), T = Nearest(GetScY() * Y);
-  return {L, T, L + Nearest(GetScX() * Wd), T + Nearest(GetScY() * Ht)};
+  const int32_t L = FormNearest(GetScX() * X), T = FormNearest(GetScY() * Y);
+  return {L, T, L + FormNearest(GetScX() * Wd), T + FormNearest(GetScY() * Ht)};
 }
 
 TRect TSDLFormController::GetClientRect() {
@@ -214,7 +214,7 @@ void TSDLFormController::MakeNativeWindow() {
   if (!View || !SDLVideoStarted()) return;
   const TRect B = GetDefaultBoundsRect();
   const double SX = GetScX() > 0 ? GetScX() : 1, SY = GetScY() > 0 ? GetScY() : 1;
-  const TRect Units = {Nearest(B.Left / SX), Nearest(B.Top / SY), Nearest(B.Right / SX), Nearest(B.Bottom / SY)};
+  const TRect Units = {FormNearest(B.Left / SX), FormNearest(B.Top / SY), FormNearest(B.Right / SX), FormNearest(B.Bottom / SY)};
   if (!View->MakeNativeWindow(Units, StyleOf(FormStyle, false), FCaption)) return;
   // The window manager draws the frame of a dark program dark.
   if (GetDarkMode()) SetViewThemeVariant(View, true);
@@ -283,8 +283,8 @@ bool TSDLFormController::SetBoundsRect(const TRect& R) {
   FBounds = R;
   if (W) {
     const double SX = GetScX(), SY = GetScY();
-    SDL_SetWindowPosition(W, Nearest(R.Left / SX), Nearest(R.Top / SY));
-    SDL_SetWindowSize(W, std::max(1, Nearest((R.Right - R.Left) / SX)), std::max(1, Nearest((R.Bottom - R.Top) / SY)));
+    SDL_SetWindowPosition(W, FormNearest(R.Left / SX), FormNearest(R.Top / SY));
+    SDL_SetWindowSize(W, std::max(1, FormNearest((R.Right - R.Left) / SX)), std::max(1, FormNearest((R.Bottom - R.Top) / SY)));
     if (FullScreenMode == 1) SDL_SetWindowFullscreen(W, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   if (!GetFullScreen()) NormalBounds = R;
@@ -760,10 +760,10 @@ void TSDLFormController::SetInputParams(const TInputParams& P) {
   if (!FTextInputOn || !SDLVideoStarted()) return;
   // The input method's window opens at the caret.
   SDL_Rect R;
-  R.x = Nearest(P.Pos.X / GetScX());
-  R.y = Nearest(P.Pos.Y / GetScY());
+  R.x = FormNearest(P.Pos.X / GetScX());
+  R.y = FormNearest(P.Pos.Y / GetScY());
   R.w = 1;
-  R.h = std::max(1, Nearest((P.CaretHeight > 0 ? P.CaretHeight : 16) / GetScY()));
+  R.h = std::max(1, FormNearest((P.CaretHeight > 0 ? P.CaretHeight : 16) / GetScY()));
   SDL_SetTextInputRect(&R);
 }
 
