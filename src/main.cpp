@@ -30,6 +30,13 @@
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
 
+// Sanitizer builds check for leaks at exit. What system libraries keep for
+// the process's life is not ours to free: D-Bus, which SDL opens once a
+// display is there, and fontconfig's caches.
+extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
   // The leak report is for development runs; the program switches it off first.
   DisableShowLeaks = true;
