@@ -32,9 +32,10 @@
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
-// display is there, and fontconfig's caches.
+// display is there, SDL's own bookkeeping of the display (seen when other
+// windows share it) and fontconfig's caches.
 extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+  return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:libfontconfig.so\n";
 }
 
 int main(int argc, char** argv) {
