@@ -186,11 +186,12 @@ TEST_F(TaskListModeRun, TwoQueuedTasksForOneSourceWriteTwoOutputs) {
   std::vector<std::thread> Runs;
   for (int N = 0; N < 2; ++N) {
     const std::string Log = Tmp.SysPath() + "/out" + std::to_string(N) + ".txt";
-    Runs.emplace_back([&, N, Log] {
+    const std::string ErrLog = Tmp.SysPath() + "/err" + std::to_string(N) + ".txt";
+    Runs.emplace_back([&, N, Log, ErrLog] {
       Codes[N] = RunChild(VC_PROGRAM, {Clip},
                           EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
                                            {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
-                          Log, "/dev/null", 300000);
+                          Log, ErrLog, 300000);
     });
     bool Said = false;
     for (int I = 0; I < 600 && !Said; ++I) {
@@ -207,8 +208,9 @@ TEST_F(TaskListModeRun, TwoQueuedTasksForOneSourceWriteTwoOutputs) {
   std::filesystem::remove(DataFolder() + "/task.run");
   TRefObject::Free(Held);
   for (std::thread& T : Runs) T.join();
-  EXPECT_EQ(Codes[0].load(), 0);
-  EXPECT_EQ(Codes[1].load(), 0);
+  for (int N = 0; N < 2; ++N)
+    EXPECT_EQ(Codes[N].load(), 0) << ReadText(Tmp.SysPath() + "/out" + std::to_string(N) + ".txt")
+                                  << ReadText(Tmp.SysPath() + "/err" + std::to_string(N) + ".txt");
   EXPECT_TRUE(std::filesystem::exists(Clips.Path("clip.converted.mp4")));
   EXPECT_TRUE(std::filesystem::exists(Clips.Path("clip.converted2.mp4")));
 }
