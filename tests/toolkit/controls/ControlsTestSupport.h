@@ -105,12 +105,12 @@ struct TControlsFixture {
     Log = new TControlsEventLog;
   }
   void Close() {
-    TRefObject::Free(Root);
-    TRefObject::Free(RootFrame);
-    TRefObject::Free(Device);
-    TRefObject::Free(Log);
-    TRefObject::Free(Styles);
-    TRefObject::Free(Store);
+    TRefObject::Free(std::exchange(Root, nullptr));
+    TRefObject::Free(std::exchange(RootFrame, nullptr));
+    TRefObject::Free(std::exchange(Device, nullptr));
+    TRefObject::Free(std::exchange(Log, nullptr));
+    TRefObject::Free(std::exchange(Styles, nullptr));
+    TRefObject::Free(std::exchange(Store, nullptr));
   }
   // A mouse event at a root point through the device's dispatch.
   void Mouse(TMouseAction A, int32_t X, int32_t Y, int32_t Button = 0, TShiftState Shift = {}) {
