@@ -29,6 +29,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "toolkit/controls/ToolkitControls.h"
 
 int main(int argc, char** argv) {
   // The leak report is for development runs; the program switches it off first.
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   InstallFontServices();
   InstallGLBackend();
   InstallHardwareFormDrawer();
+  InstallToolkitControls();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

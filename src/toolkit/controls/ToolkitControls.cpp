@@ -1,0 +1,3 @@
+#include "toolkit/controls/ToolkitControls.h"
+
+void InstallToolkitControls() {}
