@@ -1,3 +1,5 @@
 #include "toolkit/controls/ToolkitControls.h"
 
-void InstallToolkitControls() {}
+#include "toolkit/controls/StyledScrollBar.h"
+
+void InstallToolkitControls() { ALLOCFRAMESCROLLBAR = &AllocStyledScrollBar; }

@@ -1,10 +1,11 @@
-// Installs the image units (the picture loaders) and the font services
-// before the first test, as the program does at start-up: the controls
-// decode their built-in pictures and lay out their texts.
+// Installs the image units (the picture loaders) and the font services and
+// fills the controls' allocator hooks before the first test, as the program
+// does at start-up.
 #include <gtest/gtest.h>
 
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
+#include "toolkit/controls/ToolkitControls.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ class TControlsEnvironment : public testing::Environment {
   void SetUp() override {
     InstallImageUnits();
     InstallFontServices();
+    InstallToolkitControls();
   }
 };
 
