@@ -109,7 +109,7 @@ void TStyledScrollBar::ReAlign() {
 
 TRect TStyledScrollBar::GetPartRect(int32_t Part) const {
   const int32_t A = ArrowSize(), Half = A / 2, W = Width, H = Height;
-  const TRect T = Thumb ? Thumb->GetBounds() : Rect(A, 0, A, 0);
+  const TRect T = Thumb ? Thumb->GetBounds() : Rect(A, 0, A, A);
   if (GetOrientation() == orVertical) {
     switch (Part) {
       case 1: return Rect(0, 0, A, A);
@@ -127,6 +127,10 @@ TRect TStyledScrollBar::GetPartRect(int32_t Part) const {
   }
   return EmptyRect;
 }
+
+TRect TStyledScrollBar::GetThumbBounds() const { return Thumb ? Thumb->GetBounds() : EmptyRect; }
+
+bool TStyledScrollBar::IsThumbPressed() const { return Thumb && Thumb->IsPressed(); }
 
 bool TStyledScrollBar::ThumbHits(const TPoint& P) {
   if (!Thumb) return false;

@@ -69,6 +69,9 @@ public:
   // The thumb's length and offset for the current size and parameters.
   void GetThumbLayout(int32_t& T, int32_t& Offset) const;
   void ReAlign();
+  // The thumb's place in the bar and whether it is held.
+  TRect GetThumbBounds() const;
+  bool IsThumbPressed() const;
 
   void UpdateState() override;
   void DoPaint(TDrawSurface* Surface) override;
