@@ -125,10 +125,7 @@ int32_t TFramePanel::HitTest(int32_t X, int32_t Y) {
 }
 
 void TFramePanel::DoMouse(TMouseData* M) {
-  if (MouseMode == cmm_Click && M->Action == mDown && M->Button == 1 && !M->Captured) {
-    TRef<TFrameControl> Self = TRef<TFrameControl>::Share(this);
-    DoClick();
-  }
+  if (MouseMode == cmm_Click && M->Action == mDown && M->Button == 1 && !M->Captured) DoClick();
   TFrameControl::DoMouse(M);
 }
 
