@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "FixedTextElement.h"
 #include "RecordingSurface.h"
 #include "StyledTestControls.h"
 #include "toolkit/core/ControlStyles.h"
@@ -34,9 +35,20 @@ public:
   std::vector<std::string> Take() { return std::exchange(Lines, {}); }
 };
 
+// Fixed-width text whose font metrics grow with the bench's scale, as a
+// window's device measures fonts at its pixels per inch.
+class TScaledTextDevice : public TFixedTextDevice {
+public:
+  double FontScale = 1;
+  TFontSize GetFontSize(const TFontParams& Font) override {
+    const int32_t A = int32_t(Font.Size * FontScale), D = A / 4;
+    return {A, D, A + D};
+  }
+};
+
 class TControlBench {
 public:
-  TRecordingFrameDevice* Device = nullptr;
+  TScaledTextDevice* Device = nullptr;
   TDrawFrame* RootFrame = nullptr;
   TStyledTestRoot* Root = nullptr;
   TStylesStore* Store = nullptr;
@@ -44,7 +56,8 @@ public:
   TControlBenchLog* Log = nullptr;
 
   explicit TControlBench(double Scale = 1.0, bool Dark = false) {
-    Device = new TRecordingFrameDevice;
+    Device = new TScaledTextDevice;
+    Device->FontScale = Scale;
     RootFrame = Device->AllocRootFrame();
     Store = new TStylesStore(BuiltinStylesText(), Dark ? u"darkcolors" : u"lightcolors");
     Styles = new TControlStyles(Store, Scale, Scale);

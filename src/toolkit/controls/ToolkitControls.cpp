@@ -1,3 +1,13 @@
 #include "toolkit/controls/ToolkitControls.h"
 
-void InstallToolkitControls() {}
+#include "toolkit/controls/StyledButton.h"
+#include "toolkit/controls/StyledCheckBox.h"
+#include "toolkit/controls/StyledRadioButton.h"
+#include "toolkit/controls/StyledSpeedButton.h"
+
+void InstallToolkitControls() {
+  ALLOCFRAMEBUTTON = &AllocStyledButton;
+  ALLOCFRAMECHECKBOX = &AllocStyledCheckBox;
+  ALLOCFRAMERADIOBUTTON = &AllocStyledRadioButton;
+  ALLOCFRAMESPEEDBUTTON = &AllocStyledSpeedButton;
+}
