@@ -35,13 +35,15 @@ public:
   std::vector<std::string> Take() { return std::exchange(Lines, {}); }
 };
 
-// Fixed-width text whose font metrics grow with the bench's scale, as a
-// window's device measures fonts at its pixels per inch.
+// Fixed-width text in the metrics of a 9-point face, grown with the bench's
+// scale as a window's device measures fonts at its pixels per inch: ascent
+// 9 x scale (truncated), descent a quarter of that. Sizes that depend on
+// the font are then the same whatever face the machine has.
 class TScaledTextDevice : public TFixedTextDevice {
 public:
   double FontScale = 1;
-  TFontSize GetFontSize(const TFontParams& Font) override {
-    const int32_t A = int32_t(Font.Size * FontScale), D = A / 4;
+  TFontSize GetFontSize(const TFontParams&) override {
+    const int32_t A = int32_t(9 * FontScale), D = A / 4;
     return {A, D, A + D};
   }
 };

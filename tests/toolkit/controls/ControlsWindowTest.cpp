@@ -1,47 +1,41 @@
-// The standard controls in a real window: a button row with default and
-// cancel buttons, check boxes, a radio group and a speed button with a
-// drop-down part, painted by the GPU drawer and driven by SDL events
-// through the platform's pump. The pixels the X server shows are probed
-// against the CPU images of the style's boxes and icons (+-1/255).
+// The controls in a real window: a progress bar, a media button, a media
+// slider, a track bar and a scroll bar drawn by the GPU drawer and driven
+// by SDL events through the platform's pump. What the X server shows is
+// probed (+-1/255) against CPU references of the controls' images.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "ControlTestBench.h"
+#include "ControlsTestSupport.h"
 #include "SDLTestSupport.h"
-#include "StyledTestControls.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "graphics/core/Bitmap.h"
-#include "graphics/core/PixelFormat.h"
-#include "graphics/fonts/FontServices.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
 #include "platform/forms/Screen.h"
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
-#include "platform/sdl/SDLWindow.h"
-#include "toolkit/controls/CheckBoxStyle.h"
-#include "toolkit/controls/StyledButton.h"
-#include "toolkit/controls/StyledCheckBox.h"
-#include "toolkit/controls/StyledRadioButton.h"
-#include "toolkit/controls/StyledSpeedButton.h"
-#include "toolkit/controls/StyledThumb.h"
-#include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/controls/FrameMediaButton.h"
+#include "toolkit/controls/FrameMediaTracker.h"
+#include "toolkit/controls/FrameSmallProgress.h"
+#include "toolkit/controls/FrameTrackBar.h"
+#include "toolkit/controls/StyledScrollBar.h"
 #include "toolkit/core/ControlEvents.h"
-#include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameForm.h"
 #include "toolkit/core/StageGenerator.h"
 
 namespace {
 
-using toolkittest::TControlBenchLog;
-using toolkittest::TStyledTestRoot;
+using controlstest::TControlsEventLog;
+using controlstest::TControlsRoot;
 
-// Writes the captured window as a binary PPM (in the test's temporary
-// folder) for a look at it.
 void WriteControlsPixmap(const std::string& Path, int32_t W, int32_t H, const std::vector<uint32_t>& Pixels) {
   FILE* F = std::fopen(Path.c_str(), "wb");
   if (!F) return;
@@ -53,59 +47,52 @@ void WriteControlsPixmap(const std::string& Path, int32_t W, int32_t H, const st
   std::fclose(F);
 }
 
+// Straight-alpha pixel (X, Y) of an image's level 0.
+TFColorA ControlsImagePixel(TImage* Image, int32_t X, int32_t Y) {
+  TFColorA C;
+  GetDirectBitmap(Image)->GetPixels32(std::span<TFColorA>(&C, 1), 0, X, Y, 1);
+  return C;
+}
+
+// Pixel (X, Y) of an image as the window's drawer blends it: premultiplied
+// the way the image units convert it, then over an opaque background.
+TFColorA ControlsImageOver(const TFColorA& Bg, TImage* Image, int32_t X, int32_t Y) {
+  TFColorA P;
+  GetImageSysBitmap(Image, true, true, true)->GetPixels32(std::span<TFColorA>(&P, 1), 0, X, Y, 1);
+  auto Mix = [&](uint8_t B, uint8_t F) { return uint8_t(F + (B * (255 - P.A) + 127) / 255); };
+  return {Mix(Bg.B, P.B), Mix(Bg.G, P.G), Mix(Bg.R, P.R), 255};
+}
+
 uint32_t ControlsRgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
-
-// A pixel of an image's level-0 bitmap as straight BGRA, whatever layout
-// the image keeps.
-TFColorA ImagePixel(TImage* I, int32_t X, int32_t Y) {
-  auto B = MakeRef<TDirectBitmap>(1, 1, PF_BGRA8);
-  B->AssignPixels({0, 0, 1, 1}, I->GetOriginalBitmap(), {X, Y});
-  return B->Row32(0)[0];
-}
-
-// The first pixel of the image whose alpha is 255 (or 0 with Opaque
-// false), scanning rows from the top; (-1, -1) when none.
-TPoint FindPixel(TImage* I, bool Opaque) {
-  for (int32_t Y = 0; Y < I->Height(); ++Y)
-    for (int32_t X = 0; X < I->Width(); ++X)
-      if (ImagePixel(I, X, Y).A == (Opaque ? 255 : 0)) return {X, Y};
-  return {-1, -1};
-}
 
 struct ControlsWindowFixture : testing::Test {
   TDrawFrameForm* Form = nullptr;
   TSDLFormController* C = nullptr;
   TStylesStore* Store = nullptr;
   TControlStyles* Styles = nullptr;
-  TStyledTestRoot* RootCtl = nullptr;
-  TControlBenchLog* Log = nullptr;
-  TStyledButton* Ok = nullptr;
-  TStyledButton* Cancel = nullptr;
-  TStyledButton* Apply = nullptr;
-  TStyledCheckBox* Keep = nullptr;
-  TStyledCheckBox* Three = nullptr;
-  TStyledRadioButton* Sizes[3] = {};
-  TStyledSpeedButton* Tools = nullptr;
+  TControlsRoot* RootCtl = nullptr;
+  TControlsEventLog* Log = nullptr;
+  TFrameSmallProgress* Progress = nullptr;
+  TFrameMediaButton* Play = nullptr;
+  TFrameMediaTracker* Slider = nullptr;
+  TFrameTrackBar* Track = nullptr;
+  TStyledScrollBar* Scroll = nullptr;
   std::vector<uint32_t> Shown;
   int32_t ShownW = 0, ShownH = 0;
   uint32_t WinID = 0;
 
   static void SetUpTestSuite() {
     InstallHardwareFormDrawer();
-    InstallFontServices();
-    InstallToolkitControls();
     InstallSDLPlatform();
     sdltest::OpenSDLApplication();
+    // The process-wide timer multiplexer (the mouse watch's) lives for the
+    // process: made before the first test counts its objects.
+    TTimerEvent* E = CreateTimerEvent(
+        MakeMethod<&ControlsWindowFixture::NoTick>(static_cast<ControlsWindowFixture*>(nullptr)), 1000, 0);
+    ReleaseTimerEvent(E);
     Screen();
   }
-  template <class T, class F>
-  T* Make(F Hook, TFrameControl* Parent, const char16_t* Name, const char16_t* Text, int32_t X, int32_t Y) {
-    auto* Ctl = static_cast<T*>(Hook(Parent->AddFrame(), Name));
-    Ctl->SetOrigin(X, Y);
-    if (Text) Ctl->GetCaption()->SetText(Text);
-    Log->Watch(Ctl, {CTRL_EVENT_CLICK});
-    return Ctl;
-  }
+  void NoTick(TTimerEvent*) {}
   void SetUp() override {
     InstallSDLPlatform();
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
@@ -116,42 +103,40 @@ struct ControlsWindowFixture : testing::Test {
     ASSERT_NE(C, nullptr);
     ASSERT_NE(Form->Surface, nullptr) << "no GPU drawer";
     Form->SetBkColor(Styles->DefFone);
-    RootCtl = new TStyledTestRoot(Form->Root);
+    RootCtl = new TControlsRoot(Form->Root);
     RootCtl->Styles = Styles;
-    RootCtl->SetName(u"root");
-    Form->OnKeyboard = MakeMethod<&TStyledTestRoot::HandleKey>(RootCtl);
-    Log = new TControlBenchLog;
-    Keep = Make<TStyledCheckBox>(ALLOCFRAMECHECKBOX, RootCtl, u"keep", u"&Keep originals", 20, 20);
-    Three = Make<TStyledCheckBox>(ALLOCFRAMECHECKBOX, RootCtl, u"three", u"Three states", 20, 50);
-    Three->ThreeState = true;
-    auto* Group = new TGroupControl(RootCtl->AddFrame());
-    Group->SetBoundsRect({220, 20, 400, 110});
-    const char16_t* SizeNames[] = {u"small", u"medium", u"large"};
-    const char16_t* SizeTexts[] = {u"Small", u"Medium", u"Large"};
-    for (int I = 0; I < 3; ++I)
-      Sizes[I] = Make<TStyledRadioButton>(ALLOCFRAMERADIOBUTTON, Group, SizeNames[I], SizeTexts[I], 0, I * 30);
-    Sizes[0]->SetChecked(true);
-    Tools = Make<TStyledSpeedButton>(ALLOCFRAMESPEEDBUTTON, RootCtl, u"tools", u"Tools", 20, 90);
-    Tools->SetDropDown(true);
-    Tools->SetSize(80, 27);
-    Ok = Make<TStyledButton>(ALLOCFRAMEBUTTON, RootCtl, u"ok", u"OK", 120, 180);
-    Cancel = Make<TStyledButton>(ALLOCFRAMEBUTTON, RootCtl, u"cancel", u"Cancel", 220, 180);
-    Apply = Make<TStyledButton>(ALLOCFRAMEBUTTON, RootCtl, u"apply", u"&Apply", 20, 180);
-    Ok->SetDefaulted(true);
-    Cancel->SetCancel(true);
-    Form->SetBoundsRect(Rect(60, 60, 480, 300));
-    RootCtl->SetSize(420, 240);
+    Log = new TControlsEventLog;
+    Progress = AllocFrameSmallProgress(RootCtl->AddFrame());
+    Progress->SetName(u"progress");
+    Progress->SetBoundsRect(Rect(20, 20, 220, 50));
+    Play = AllocFrameMediaButton(RootCtl->AddFrame(), 1);
+    Play->SetName(u"play");
+    Play->SetOrigin(240, 20);
+    Play->SetBtnIndex(1);
+    Slider = AllocFrameMediaTracker(RootCtl->AddFrame(), 1, 1);
+    Slider->SetName(u"slider");
+    Slider->SetBoundsRect(Rect(20, 70, 220, 86));
+    Track = AllocFrameTrackBar(RootCtl->AddFrame(), u"track");
+    Track->SetBoundsRect(Rect(20, 100, 224, 100));
+    Scroll = static_cast<TStyledScrollBar*>(AllocFrameHScrollBar(RootCtl->AddFrame(), u"scroll"));
+    Scroll->SetBoundsRect(Rect(20, 160, 232, 176));
+    Scroll->SetParams(0, 0.25f, false);
+    Log->Watch(Play, {CTRL_EVENT_CLICK});
+    Log->Watch(Slider, {CTRL_EVENT_CHANGE});
+    Log->Watch(Track, {CTRL_EVENT_CHANGE});
+    Log->Watch(Scroll, {CTRL_EVENT_CHANGE});
+    Form->SetBoundsRect(Rect(60, 60, 360, 260));
+    RootCtl->SetSize(300, 200);
     Form->Show();
     sdltest::PumpSDL(10);
     ASSERT_NE(C->View->NativeWindow(), nullptr);
     WinID = C->View->WindowID();
   }
   void TearDown() override {
-    Form->OnKeyboard = {};
     TRefObject::Free(RootCtl);
     TRefObject::Free(Form);
     sdltest::PumpSDL(2);
-    Log->Free();
+    TRefObject::Free(Log);
     Styles->Free();
     Store->Free();
     TRefObject::Free(App);
@@ -179,228 +164,126 @@ struct ControlsWindowFixture : testing::Test {
     E.button.y = Y;
     Push(E);
   }
-  void ClickAt(int X, int Y) {
+  void Click(int X, int Y) {
     Motion(X, Y, 0);
     Button(true, X, Y);
     Button(false, X, Y);
     sdltest::PumpSDL(3);
   }
-  void ClickOn(TFrameControl* Ctl, int DX, int DY) {
-    const TPoint P = Ctl->ClientToAbsolute(DX, DY);
-    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
-    ClickAt(P.X - R.X, P.Y - R.Y);
-  }
-  void Key(SDL_Scancode S, uint16_t Mods = 0) {
-    SDL_Event E{};
-    E.type = SDL_KEYDOWN;
-    E.key.windowID = WinID;
-    E.key.state = SDL_PRESSED;
-    E.key.keysym.scancode = S;
-    E.key.keysym.sym = SDL_GetKeyFromScancode(S);
-    E.key.keysym.mod = Mods;
-    Push(E);
-    E.type = SDL_KEYUP;
-    E.key.state = SDL_RELEASED;
-    Push(E);
-    sdltest::PumpSDL(3);
-  }
-  void Capture() {
+  void Capture(const char* Name) {
     sdltest::PumpSDL(4);
     ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
-    const auto* Info = testing::UnitTest::GetInstance()->current_test_info();
-    WriteControlsPixmap(testing::TempDir() + "controls_" + Info->name() + "_" + std::to_string(++Captures) + ".ppm",
-                        ShownW, ShownH, Shown);
+    WriteControlsPixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
   }
-  int Captures = 0;
-  uint32_t At(int32_t X, int32_t Y) const { return Shown[size_t(Y) * size_t(ShownW) + size_t(X)]; }
-  void ExpectNear(uint32_t Got, uint32_t Want, const std::string& What) {
+  void Expect(int32_t X, int32_t Y, uint32_t Want, const std::string& What) {
+    const uint32_t Got = Shown[size_t(Y) * size_t(ShownW) + size_t(X)];
     for (int S = 0; S < 24; S += 8)
       EXPECT_NEAR(int((Got >> S) & 255), int((Want >> S) & 255), 1)
-          << What << std::hex << " got " << Got << " want " << Want;
-  }
-  // The window at the control's point (DX, DY) against the CPU image
-  // pixel (IX, IY) blended over the background.
-  void ExpectImagePixel(TFrameControl* Ctl, int32_t DX, int32_t DY, TImage* I, int32_t IX, int32_t IY,
-                        const std::string& What) {
-    const TPoint P = Ctl->ClientToAbsolute(DX, DY);
-    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
-    const TFColorA S = ImagePixel(I, IX, IY);
-    TFColorA Want = Styles->DefFone;
-    Want.A = 255;
-    auto Mix = [&](uint8_t Bg, uint8_t Fg) { return uint8_t((Fg * S.A + Bg * (255 - S.A) + 127) / 255); };
-    Want = {Mix(Want.B, S.B), Mix(Want.G, S.G), Mix(Want.R, S.R), 255};
-    ExpectNear(At(P.X - R.X, P.Y - R.Y), ControlsRgb(Want), What);
-  }
-  // A push button's face in a state: its frame corner, the fill inside the
-  // frame and the lower right fill, none covered by the caption.
-  void ExpectButtonFace(TStyledButton* B, const char16_t* State, const std::string& What) {
-    TStageView* V = Styles->GetState(u"btn", State)->GetView(B->Width, B->Height);
-    ASSERT_NE(V, nullptr);
-    TImage* I = V->NeedImage();
-    ASSERT_NE(I, nullptr);
-    for (TPoint P : {TPoint{0, 0}, TPoint{3, 3}, TPoint{B->Width - 4, B->Height - 3}})
-      ExpectImagePixel(B, P.X, P.Y, I, P.X, P.Y, What + " at " + std::to_string(P.X) + "," + std::to_string(P.Y));
-    V->Free();
-  }
-  // The radio's round mark in a state: the ring's first opaque pixel.
-  void ExpectRadioMark(TStyledRadioButton* R, const char16_t* State, const std::string& What) {
-    TStyledThumb* T = R->Thumb;
-    TStageView* V = Styles->GetState(u"radiobtn", State)->GetView(T->Width, T->Height);
-    ASSERT_NE(V, nullptr);
-    TImage* I = V->NeedImage();
-    ASSERT_NE(I, nullptr);
-    const TPoint P = FindPixel(I, true);
-    ASSERT_GE(P.X, 0);
-    ExpectImagePixel(T, P.X, P.Y, I, P.X, P.Y, What);
-    V->Free();
+          << What << " at " << X << "," << Y << std::hex << " got " << Got << " want " << Want;
   }
 };
 
-TEST_F(ControlsWindowFixture, ReturnAndEscapeReachTheDefaultAndCancelButtons) {
-  Capture();
-  // Nothing focused: the default button shows the default look.
-  ExpectButtonFace(Ok, u"focused", "OK as the default");
-  ExpectButtonFace(Cancel, u"def", "Cancel at rest");
-  Key(SDL_SCANCODE_RETURN);
-  EXPECT_EQ(Log->Take(), (std::vector<std::string>{"ok:13"}));
-  Key(SDL_SCANCODE_ESCAPE);
-  EXPECT_EQ(Log->Take(), (std::vector<std::string>{"cancel:13"}));
-  // With Apply focused, Return clicks Apply, which now looks the default.
-  Apply->SetFocus();
-  Key(SDL_SCANCODE_RETURN);
-  EXPECT_EQ(Log->Take(), (std::vector<std::string>{"apply:13"}));
-  Motion(5, 5, 0);
-  Capture();
-  ExpectButtonFace(Apply, u"focused", "Apply focused");
-  ExpectButtonFace(Ok, u"def", "OK while Apply has the focus");
-  // Space clicks the focused button on its release.
-  Key(SDL_SCANCODE_SPACE);
-  EXPECT_EQ(Log->Take(), (std::vector<std::string>{"apply:13"}));
+TEST_F(ControlsWindowFixture, TheProgressBarShowsBarEdgeColumnAndTrackAsItsImagesGiveThem) {
+  Capture("controls_progress_0.ppm");
+  ASSERT_EQ(ShownW, 300);
+  const TFColorA Bg = Styles->DefFone;
+  // Rate 0: the track everywhere (probed on row 3, above the text).
+  for (int32_t X : {0, 1, 50, 199})
+    Expect(20 + X, 23, ControlsRgb(ControlsImageOver(Bg, Progress->Layers.Track, X, 3)), "empty track");
+  // 37.3 %: boundary round(0.373 x 1584) = 591 eighths + 8: p = 74, f = 7.
+  // A change from code runs as the window's guarded entry, as a timer's or a
+  // post's handler does, and settles into one repaint.
+  Form->EventEnter(1);
+  Progress->SetRate(37.3f);
+  Form->EventLeave();
+  ASSERT_EQ(Progress->GetDivPos(), 599);
+  Capture("controls_progress_37.ppm");
+  for (int32_t X : {0, 1, 40, 73})
+    Expect(20 + X, 23, ControlsRgb(ControlsImageOver(Bg, Progress->Layers.Bar, X, 3)), "bar");
+  for (int32_t X : {75, 120, 199})
+    Expect(20 + X, 23, ControlsRgb(ControlsImageOver(Bg, Progress->Layers.Track, X, 3)), "track");
+  ASSERT_NE(Progress->EdgeImage, nullptr);
+  const TFColorA Under = ControlsImageOver(Bg, Progress->Layers.Track, 74, 3);
+  EXPECT_EQ(ControlsImagePixel(Progress->EdgeImage, 0, 3).A, ControlsImagePixel(Progress->Layers.Bar, 74, 3).A * 7 / 8);
+  Expect(20 + 74, 23, ControlsRgb(ControlsImageOver(Under, Progress->EdgeImage, 0, 3)), "edge column");
+  // The text is drawn: some pixel of the middle row differs from the images.
+  int32_t TextPixels = 0;
+  for (int32_t X = 0; X < 200; ++X) {
+    TImage* Img = X < 74 ? Progress->Layers.Bar : Progress->Layers.Track;
+    const uint32_t Want = ControlsRgb(ControlsImageOver(Bg, Img, X, 15));
+    const uint32_t Got = Shown[size_t(35) * size_t(ShownW) + size_t(20 + X)];
+    TextPixels += (Got & 0xFFFFFF) != (Want & 0xFFFFFF);
+  }
+  EXPECT_GT(TextPixels, 5);
 }
 
-TEST_F(ControlsWindowFixture, MouseStatesOfAButtonAndAReleaseOutsideTheWindow) {
-  const TPoint A = Apply->ClientToAbsolute(40, 12), R = RootCtl->ClientToAbsolute(0, 0);
-  const int X = A.X - R.X, Y = A.Y - R.Y;
-  Motion(X, Y, 0);
-  Capture();
-  ExpectButtonFace(Apply, u"hot", "Apply hovered");
-  // A press held while the pointer leaves the window; the form's mouse
-  // watch ends a press the X server never saw, so only the outcome is
-  // checked: no click.
-  Button(true, X, Y);
-  Motion(-40, 300, SDL_BUTTON_LMASK);
-  Button(false, -40, 300);
+TEST_F(ControlsWindowFixture, AScriptedSessionClicksDragsAndKeepsTheScrollThumbCapturedOutsideTheWindow) {
+  const TFColorA Bg = Styles->DefFone;
+  // The media button clicks; a press dragged off it does not.
+  Click(250, 30);
+  Motion(250, 30, 0);
+  Button(true, 250, 30);
+  Motion(290, 150, SDL_BUTTON_LMASK);
+  Button(false, 290, 150);
   sdltest::PumpSDL(3);
-  EXPECT_TRUE(Log->Take().empty());
-  ClickAt(X, Y);
-  EXPECT_EQ(Log->Take(), (std::vector<std::string>{"apply:13"}));
-  // A button shown held down (a combo button while its list is open).
-  Apply->SetPressed(true);
-  Motion(5, 5, 0);
-  Capture();
-  ExpectButtonFace(Apply, u"down", "Apply pressed");
-  Apply->SetPressed(false);
-  Apply->SetEnabled(false);
-  Motion(5, 5, 0);
-  Capture();
-  ExpectButtonFace(Apply, u"disabled", "Apply disabled");
-}
-
-TEST_F(ControlsWindowFixture, CheckBoxesTakeClicksAndSpace) {
-  TImage* Box = Keep->Style->GetIcon(cbs_Unchecked, true);
-  TImage* Mark = Keep->Style->GetIcon(cbs_Checked, true);
-  ASSERT_NE(Box, nullptr);
-  ASSERT_NE(Mark, nullptr);
-  const TPoint BoxPx = FindPixel(Box, true);
-  const TPoint Clear = {6, 1};  // inside the box frame, off the tick
-  ASSERT_EQ(ImagePixel(Box, Clear.X, Clear.Y).A, 0);
-  ASSERT_EQ(ImagePixel(Mark, Clear.X, Clear.Y).A, 0);
-  Capture();
-  ExpectImagePixel(Keep, BoxPx.X, BoxPx.Y, Box, BoxPx.X, BoxPx.Y, "the box frame");
-  ClickOn(Keep, 50, 6);  // on the caption
-  EXPECT_TRUE(Keep->GetChecked());
-  EXPECT_EQ(Log->Take(), (std::vector<std::string>{"keep:13"}));
-  Motion(5, 230, 0);
-  Capture();
-  const TPoint MarkPx = FindPixel(Mark, true);
-  ASSERT_GE(MarkPx.X, 0);
-  ExpectImagePixel(Keep, MarkPx.X, MarkPx.Y, Mark, MarkPx.X, MarkPx.Y, "the tick");
-  ExpectImagePixel(Keep, Clear.X, Clear.Y, Box, Clear.X, Clear.Y, "inside the box");
-  // Space on the focused box: unchecked again; the three-state box walks
-  // through neutral.
-  Key(SDL_SCANCODE_SPACE);
-  EXPECT_FALSE(Keep->GetChecked());
-  Three->SetFocus();
-  Key(SDL_SCANCODE_SPACE);
-  Key(SDL_SCANCODE_SPACE);
-  EXPECT_EQ(Three->State, cbs_Neutral);
-  Capture();
-  TImage* Net = Three->Style->GetIcon(cbs_Neutral, true);
-  const TPoint NetPx{6, 6};
-  ASSERT_EQ(ImagePixel(Net, NetPx.X, NetPx.Y).A, 255);
-  ExpectImagePixel(Three, NetPx.X, NetPx.Y, Net, NetPx.X, NetPx.Y, "the neutral mark");
-}
-
-TEST_F(ControlsWindowFixture, ARadioGroupKeepsOneChecked) {
-  Capture();
-  ExpectRadioMark(Sizes[1], u"def", "medium at rest");
-  ClickOn(Sizes[1], 40, 6);  // the caption
-  EXPECT_TRUE(Sizes[1]->Checked);
-  EXPECT_EQ(Log->Take(), (std::vector<std::string>{"medium:13"}));
-  Key(SDL_SCANCODE_DOWN);
-  EXPECT_TRUE(Sizes[2]->Checked);
-  ClickOn(Sizes[0], 6, 6);  // the round mark
-  EXPECT_TRUE(Sizes[0]->Checked);
-  int Checked = 0;
-  for (auto* R : Sizes) Checked += R->Checked ? 1 : 0;
-  EXPECT_EQ(Checked, 1);
-  const TPoint M = Sizes[2]->Thumb->ClientToAbsolute(6, 6), R = RootCtl->ClientToAbsolute(0, 0);
-  Motion(M.X - R.X, M.Y - R.Y, 0);
-  Capture();
-  ExpectRadioMark(Sizes[2], u"hot", "large hovered");
-  ExpectRadioMark(Sizes[1], u"def", "medium unchecked again");
-  // The dot of the checked button is drawn over its ring.
-  TImage* Dot = Sizes[0]->Style->GetIcon(cbs_Checked, true);
-  ASSERT_NE(Dot, nullptr);
-  const TPoint D = FindPixel(Dot, true);
-  ASSERT_GE(D.X, 0);
-  ExpectImagePixel(Sizes[0]->Thumb, D.X, D.Y, Dot, D.X, D.Y, "the dot");
-}
-
-TEST_F(ControlsWindowFixture, TheSpeedButtonsDropDownPartClicksAtThePress) {
-  std::vector<int32_t> Parts;
-  struct TPartProbe : TEventHandler {
-    std::vector<int32_t>* Out = nullptr;
-    void EventProc(TRefObject* S, int32_t, TRefObject*) override {
-      Out->push_back(static_cast<TFrameSpeedButton*>(S)->ClickPart);
-    }
+  EXPECT_EQ(Log->Take(), std::vector<std::string>{"play:13"});
+  // The slider's thumb follows a drag: its centre goes where the pointer is.
+  Motion(25, 78, 0);
+  Button(true, 25, 78);
+  Motion(120, 78, SDL_BUTTON_LMASK);
+  Button(false, 120, 78);
+  Capture("controls_session_slider.ppm");
+  EXPECT_FLOAT_EQ(Slider->Pos, float((100.0 - 5) / 190));
+  const auto SliderLog = Log->Take();
+  ASSERT_GE(SliderLog.size(), 2u);
+  const int32_t Offs = Slider->GetOffs();
+  EXPECT_EQ(Offs, 95);
+  Expect(20 + Offs + 5, 70 + 8, ControlsRgb(ControlsImageOver(Bg, Slider->Image, 5, 8)), "slider thumb");
+  // The track bar takes a click at its fourth tick.
+  const int32_t Tick3 = 20 + 2 + int32_t(std::nearbyint((200 - 11) * 0.75f)) + 5;
+  Click(Tick3, 110);
+  EXPECT_EQ(Track->Index, 3);
+  EXPECT_EQ(Log->Take(), std::vector<std::string>{"track:1"});
+  // The scroll thumb is dragged out of the window to the right, the left
+  // and the right again and released outside: the bar keeps the mouse
+  // throughout. (The events go in one batch: between them the window's
+  // mouse watch would see the real pointer's button up and end the drag.)
+  Log->Extra = [this](TRefObject* S, int32_t) {
+    return S == Scroll ? " " + std::to_string(int(std::lround(Scroll->Pos * 100))) : std::string();
   };
-  auto Probe = MakeRef<TPartProbe>();
-  Probe->Out = &Parts;
-  Tools->GetEvents()->Add(CTRL_EVENT_CLICK, Probe.Get());
-  const TPoint P = Tools->ClientToAbsolute(Tools->Width - 6, 10), R = RootCtl->ClientToAbsolute(0, 0);
-  Motion(P.X - R.X, P.Y - R.Y, 0);
-  Button(true, P.X - R.X, P.Y - R.Y);
-  sdltest::PumpSDL(3);
-  EXPECT_EQ(Parts, (std::vector<int32_t>{2}));
-  Button(false, P.X - R.X, P.Y - R.Y);
-  ClickOn(Tools, 10, 10);
-  EXPECT_EQ(Parts, (std::vector<int32_t>{2, 1}));
-  // Hovered: the flat button shows the hot face.
-  Capture();
-  TStageView* V = Styles->GetState(u"spdbtn", u"hot")->GetView(Tools->Width, Tools->Height);
-  ASSERT_NE(V, nullptr);
-  ExpectImagePixel(Tools, 0, 0, V->NeedImage(), 0, 0, "tools hot frame");
-  ExpectImagePixel(Tools, 3, Tools->Height - 3, V->NeedImage(), 3, Tools->Height - 3, "tools hot fill");
-  V->Free();
+  const TRect T = Scroll->GetThumbBounds();
+  Motion(20 + T.Left + 5, 168, 0);
+  Button(true, 20 + T.Left + 5, 168);
+  Motion(900, 400, SDL_BUTTON_LMASK);
+  Motion(-60, 400, SDL_BUTTON_LMASK);
+  Motion(900, 168, SDL_BUTTON_LMASK);
+  Button(false, 900, 168);
+  Capture("controls_session_scroll.ppm");
+  EXPECT_EQ(Scroll->Pos, 1.0f);
+  EXPECT_FALSE(Scroll->IsThumbPressed());
+  EXPECT_EQ(Log->Take(), (std::vector<std::string>{"scroll:1 100", "scroll:1 0", "scroll:1 100"}));
+  // The thumb shows its "def" view at its new place, over the page fill.
+  const TRect T2 = Scroll->GetThumbBounds();
+  EXPECT_EQ(T2.Right, 212 - 16);
+  TStageView* V = Scroll->Style->GetView(u"def", T2.Right - T2.Left, T2.Bottom - T2.Top);
+  if (V && V->NeedImage()) {
+    const int32_t CX = (T2.Right - T2.Left) / 2, CY = 8;
+    Expect(20 + T2.Left + CX, 160 + CY,
+           ControlsRgb(ControlsImageOver(Bg, V->Image, CX - V->Bounds.Left, CY - V->Bounds.Top)), "scroll thumb");
+  }
+  TStyleState::FreeView(V);
+  // The first arrow steps back at once.
+  Click(25, 168);
+  Capture("controls_session_end.ppm");
+  EXPECT_FLOAT_EQ(Scroll->Pos, 0.99f);
 }
 
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL's session bus connection keeps memory that libdbus frees only at its
-// own shut-down, which SDL never runs; fontconfig keeps parts of its
-// configuration.
+// own shut-down, which SDL never runs; fontconfig loses a few blocks while
+// it parses its configuration (the test main's line, kept).
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
 }

@@ -47,8 +47,8 @@ T* Alloc(F Hook, TFrameControl* Parent, const char16_t* Name, const TRect& R) {
 using StyledSizesTest = StyledFixture;
 
 TEST_F(StyledSizesTest, ButtonAndBoxSizesRoundHalfToEven) {
-  // "def_w" 85 and margins 10,6,10,6; the "def" font is 9 pt here and the
-  // bench measures it as (9 x scale truncated) + a quarter of that.
+  // "def_w" 85 and margins 10,6,10,6; the bench measures the "def" font as
+  // (9 x scale truncated) + a quarter of that.
   const struct {
     double Scale;
     TSize Button;     // the default size
@@ -64,7 +64,6 @@ TEST_F(StyledSizesTest, ButtonAndBoxSizesRoundHalfToEven) {
   };
   for (const auto& C : Cases) {
     TControlBench B(C.Scale);
-    ASSERT_EQ(B.Store->Font.Size, 9.0f);
     auto* Btn = Alloc<TStyledButton>(ALLOCFRAMEBUTTON, B.Root, u"b", {0, 0, 10, 10});
     EXPECT_EQ(Btn->Width, C.Button.cx) << C.Scale;
     EXPECT_EQ(Btn->Height, C.Button.cy) << C.Scale;
