@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "FixedTextElement.h"
 #include "RecordingSurface.h"
 #include "StyledTestControls.h"
 #include "toolkit/core/ControlStyles.h"
@@ -34,9 +35,22 @@ public:
   std::vector<std::string> Take() { return std::exchange(Lines, {}); }
 };
 
+// Fixed-width text in the metrics of a 9-point face, grown with the bench's
+// scale as a window's device measures fonts at its pixels per inch: ascent
+// 9 x scale (truncated), descent a quarter of that. Sizes that depend on
+// the font are then the same whatever face the machine has.
+class TScaledTextDevice : public TFixedTextDevice {
+public:
+  double FontScale = 1;
+  TFontSize GetFontSize(const TFontParams&) override {
+    const int32_t A = int32_t(9 * FontScale), D = A / 4;
+    return {A, D, A + D};
+  }
+};
+
 class TControlBench {
 public:
-  TRecordingFrameDevice* Device = nullptr;
+  TScaledTextDevice* Device = nullptr;
   TDrawFrame* RootFrame = nullptr;
   TStyledTestRoot* Root = nullptr;
   TStylesStore* Store = nullptr;
@@ -44,7 +58,8 @@ public:
   TControlBenchLog* Log = nullptr;
 
   explicit TControlBench(double Scale = 1.0, bool Dark = false) {
-    Device = new TRecordingFrameDevice;
+    Device = new TScaledTextDevice;
+    Device->FontScale = Scale;
     RootFrame = Device->AllocRootFrame();
     Store = new TStylesStore(BuiltinStylesText(), Dark ? u"darkcolors" : u"lightcolors");
     Styles = new TControlStyles(Store, Scale, Scale);

@@ -30,7 +30,17 @@ void TFrameButton::Dispose() {
 
 void TFrameButton::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
   TStdControl::EventProc(Sender, EventID, Data);
-  if (Sender && static_cast<const void*>(Sender) == static_cast<const void*>(Caption)) DoCaptionChange();
+  if (EventID == CTRL_EVENT_CHANGE && Caption && Sender == Caption) DoCaptionChange();
+}
+
+TFrameCaption* TFrameButton::GetCaption() {
+  if (!Caption) {
+    Caption = AllocFrameCaption(AddFrame(), u"");
+    Caption->SetTextFilter(DEFBUTTONTEXTFILTER);
+    Caption->SetTextAlign(cta_Center);
+    Caption->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
+  }
+  return Caption;
 }
 
 void TFrameButton::DoCaptionChange() { DoChange(nullptr); }

@@ -8,11 +8,3 @@ bool DEFSPEEDBUTTONFLATMODE = true;
 bool DEFAULTBYFOCUS = true;
 TTextFilterFunc DEFBUTTONTEXTFILTER = &RemoveAmpTextFilter;
 
-String RemoveAmpTextFilter(const String& Text) {
-  String S = Text;
-  // An ampersand is dropped and the character that moves into its place is
-  // stepped over, so "&&" leaves one.
-  for (size_t I = 0; I < S.size(); ++I)
-    if (S[I] == u'&') S.erase(I, 1);
-  return S;
-}

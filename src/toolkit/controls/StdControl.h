@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "base/Types.h"
+#include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameControl.h"
 
 enum TCheckBoxState : uint8_t { cbs_Unchecked, cbs_Neutral, cbs_Checked };
@@ -41,12 +42,9 @@ extern bool DEFSPEEDBUTTONFLATMODE;
 // button looks like the default one.
 extern bool DEFAULTBYFOCUS;
 
-// A caption's text filter: the text as shown.
-using TTextFilterFunc = String (*)(const String& Text);
-// The text without its accelerator marks: "&File" -> "File", "&&" -> "&", a
+// The filter button, check box and radio captions get (TTextFilterFunc of
+// the caption); RemoveAmpTextFilter: "&File" -> "File", "&&" -> "&", a
 // trailing "&" dropped.
-String RemoveAmpTextFilter(const String& Text);
-// The filter button, check box and radio captions get; RemoveAmpTextFilter.
 extern TTextFilterFunc DEFBUTTONTEXTFILTER;
 
 // A reference that keeps Control alive while a method calls out; none for

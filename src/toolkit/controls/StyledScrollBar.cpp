@@ -65,7 +65,7 @@ TStyledScrollBar::TStyledScrollBar(TDrawFrame* AFrame, TSide ASide) : TFrameScro
   Style = GetScrollStyle(this);
   Thumb = new TStyledThumb(AddFrame(), Style);
   Thumb->AcceptWheel = false;  // the wheel goes past the bar to the parent
-  Thumb->ClickMode = cm_None;
+  Thumb->ClickMode = TClickMode::cm_None;
   Thumb->OnMove = MakeMethod<&TStyledScrollBar::DoThumbMove>(this);
 }
 

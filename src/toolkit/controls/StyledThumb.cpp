@@ -93,11 +93,11 @@ void TStyledThumb::ProcessMouse(TMouseData* M, int32_t X, int32_t Y) {
         MouseState |= PressedBit;
         const TPoint O = GetOrigin();
         DragOffset = {M->AbsPos.X - O.X, M->AbsPos.Y - O.Y};
-        if (ClickMode == cm_MouseDown) DoClick();
+        if (ClickMode == TClickMode::cm_MouseDown) DoClick();
       } else if ((M->Action == mMove || M->Action == mUp) && IsPressed()) {
         if (!M->Captured || !M->Shift.Has(ssLeft)) {
           MouseState &= uint8_t(~PressedBit);
-          if (ClickMode == cm_MouseUp && IsHot()) DoClick();
+          if (ClickMode == TClickMode::cm_MouseUp && IsHot()) DoClick();
         } else if (GetEnabled() && OnMove.IsAssigned()) {
           int32_t NX = M->AbsPos.X - DragOffset.X, NY = M->AbsPos.Y - DragOffset.Y;
           OnMove(NX, NY);

@@ -20,7 +20,8 @@ class TStageView;
 class TStyleState;
 
 enum TThumbFlag : uint8_t { tf_Hot, tf_Pressed };
-enum TClickMode : uint8_t { cm_None, cm_MouseUp, cm_MouseDown };
+// Scoped: the caret moves of the text input (TCaretMove) own cm_None.
+enum class TClickMode : uint8_t { cm_None, cm_MouseUp, cm_MouseDown };
 
 // (var X, var Y): the proposed origin, which the handler may change.
 using TThumbMoveProc = TObjectMethod<int32_t&, int32_t&>;
@@ -39,7 +40,7 @@ public:
   TImage* Image = nullptr;        // one reference; drawn over the face
   int32_t Cursor = 0;             // shown over the enabled thumb
   TThumbMoveProc OnMove;
-  TClickMode ClickMode = cm_None;
+  TClickMode ClickMode = TClickMode::cm_None;
 
   bool IsHot() const { return MouseState & (1u << tf_Hot); }
   bool IsPressed() const { return MouseState & (1u << tf_Pressed); }

@@ -114,10 +114,10 @@ TEST_F(StyledThumbFixture, ClickModes) {
     int32_t UpX;
     std::vector<std::string> AfterDown, AfterUp;
   } Cases[] = {
-      {cm_None, 30, {}, {}},
-      {cm_MouseUp, 30, {}, {"thumb:13"}},
-      {cm_MouseUp, 200, {}, {}},  // released off the thumb
-      {cm_MouseDown, 30, {"thumb:13"}, {}},
+      {TClickMode::cm_None, 30, {}, {}},
+      {TClickMode::cm_MouseUp, 30, {}, {"thumb:13"}},
+      {TClickMode::cm_MouseUp, 200, {}, {}},  // released off the thumb
+      {TClickMode::cm_MouseDown, 30, {"thumb:13"}, {}},
   };
   for (const auto& C : Cases) {
     Thumb->ClickMode = C.Mode;
