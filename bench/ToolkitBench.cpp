@@ -6,101 +6,54 @@
 // size). Then captions: a form of 50 captions in mixed scripts and 20 images
 // opened, laid out and painted for the first time; and the 50 captions laid
 // out again after a resize (shortened with their ellipsis, or whole again)
-// beside raw HarfBuzz shaping the same texts' runs. Needs a display (Xvfb
-// under the test command's harness); CPU time is the whole process's,
-// llvmpipe's threads included.
-#include <benchmark/benchmark.h>
-
+// beside raw HarfBuzz shaping the same texts' runs. Last, a small progress
+// bar (120 x 30 in an 800 x 600 form, the size of that partial update)
+// advanced by one step each time: its text and boundary change, the bar
+// repaints and the window presents that rectangle; compare with
+// BM_FormPartialUpdate of the same argument (0: frames back to back; 1: paced
+// as a window's screen paces them). Needs a display (Xvfb under the test
+// command's harness); CPU time is the whole process's, llvmpipe's threads
+// included.
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "FormBenchTools.h"
 #include "RawHarfBuzz.h"
-
-#include "StyledTestControls.h"
-#include "base/Application.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/fonts/FTFontUtils.h"
 #include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
 #include "graphics/images/SysImage.h"
-#include "gpu/formdrawer/Dev3DDrawer.h"
+#include "gpu/Screen3D.h"
 #include "platform/forms/DevDrawSurface.h"
-#include "platform/sdl/SDLApplication.h"
-#include "platform/sdl/SDLPlatform.h"
-#include "platform/sdl/SDLVideo.h"
+#include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/FrameCaption.h"
-#include "toolkit/core/FrameForm.h"
 #include "toolkit/core/FrameImage.h"
 
 namespace {
 
+using formbench::OpenFormBenchApp;
 using toolkittest::TStyledTestBox;
-using toolkittest::TStyledTestRoot;
-
-bool OpenToolkitBenchApp(benchmark::State& State) {
-  setenv("VC_HEADLESS", "0", 1);
-  InstallSDLPlatform();
-  if (!StartSDLVideo()) {
-    State.SkipWithError("no display");
-    return false;
-  }
-  if (!dynamic_cast<TSDLApplication*>(App)) {
-    TRefObject::Free(App);
-    CreateSDLApplication();
-  }
-  InstallHardwareFormDrawer();
-  return true;
-}
-
-// A frame form of W x H with the light theme's styles and a styled root,
-// not shown yet.
-struct TToolkitBenchForm {
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
-  TDrawFrameForm* Form = nullptr;
-  TStyledTestRoot* Root = nullptr;
-
-  TToolkitBenchForm(int32_t W, int32_t H) {
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Form = new TDrawFrameForm(ddm_Hardware);
-    Form->SetBkColor(Styles->DefFone);
-    Root = new TStyledTestRoot(Form->Root);
-    Root->Styles = Styles;
-    Root->SetSize(W, H);
-    Form->SetBoundsRect({0, 0, W, H});
-  }
-  ~TToolkitBenchForm() {
-    TRefObject::Free(Root);
-    TRefObject::Free(Form);
-    App->ProcessMessages();
-    Styles->Free();
-    Store->Free();
-  }
-  TToolkitBenchForm(const TToolkitBenchForm&) = delete;
-  TToolkitBenchForm& operator=(const TToolkitBenchForm&) = delete;
-};
 
 // The window with its 200 boxes (20 x 10 of 56 x 28 at a 64 x 72 pitch;
 // those past a smaller window's edge are clipped away).
-struct TToolkitBenchWindow : TToolkitBenchForm {
-  TToolkitBenchWindow(int32_t W, int32_t H) : TToolkitBenchForm(W, H) {
+struct TToolkitBenchWindow : formbench::TStyledBenchWindow {
+  TToolkitBenchWindow(int32_t AW, int32_t AH) : TStyledBenchWindow(AW, AH) {
     for (int32_t I = 0; I < 200; ++I) {
       auto* B = new TStyledTestBox(Root->AddFrame(), I % 3 == 0 ? u"radiobtn" : u"btn");
       const int32_t X = 8 + (I % 20) * 64, Y = 8 + (I / 20) * 72;
       B->SetBoundsRect({X, Y, X + 56, Y + 28});
     }
-    Form->Show();
-    for (int I = 0; I < 5; ++I) App->ProcessMessages();
+    Show();
   }
 };
 
 void BM_FrameFormLayoutAndDraw200Controls(benchmark::State& State) {
-  if (!OpenToolkitBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   TToolkitBenchWindow W(1280, 720);
   int32_t N = 0;
   for (auto _ : State) {
@@ -113,7 +66,7 @@ void BM_FrameFormLayoutAndDraw200Controls(benchmark::State& State) {
 BENCHMARK(BM_FrameFormLayoutAndDraw200Controls)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_FrameFormHoverChange(benchmark::State& State) {
-  if (!OpenToolkitBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   // The window of the partial-update bench (800 x 600): a present costs the
   // same there, so the two compare like with like.
   TToolkitBenchWindow W(800, 600);
@@ -145,11 +98,11 @@ const char16_t* const CaptionBenchTexts[] = {
 
 // A form of 50 captions (two columns of 25) and 20 images of 16 x 16
 // pixels, shown and painted once.
-struct TCaptionBenchWindow : TToolkitBenchForm {
+struct TCaptionBenchWindow : formbench::TStyledBenchWindow {
   std::vector<TFrameCaption*> Captions;
 
   // Without Controls the form stays empty (what opening a window costs).
-  TCaptionBenchWindow(const std::vector<TImage*>& Pictures, bool Controls = true) : TToolkitBenchForm(640, 540) {
+  TCaptionBenchWindow(const std::vector<TImage*>& Pictures, bool Controls = true) : TStyledBenchWindow(640, 540) {
     for (int32_t I = 0; I < (Controls ? 50 : 0); ++I) {
       TFrameCaption* C = AllocFrameCaption(Root->AddFrame(), u"c");
       const int32_t X = 8 + (I / 25) * 316, Y = 8 + (I % 25) * 20;
@@ -162,6 +115,7 @@ struct TCaptionBenchWindow : TToolkitBenchForm {
       Img->SetImage(Pictures[size_t(I)], false, ism_ResetTransformAndAutoSize);
       Img->SetOrigin(8 + I * 20, 516);
     }
+    Form->SetBoundsRect({0, 0, W, H});
     Form->Show();
     App->ProcessMessages();
   }
@@ -178,7 +132,7 @@ std::vector<TImage*> MakeCaptionBenchPictures() {
 }
 
 void BM_CaptionFormOpenLayoutAndFirstPaint(benchmark::State& State) {
-  if (!OpenToolkitBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   InstallFontServices();
   std::vector<TImage*> Pictures = MakeCaptionBenchPictures();
   { TCaptionBenchWindow Warm(Pictures); }  // fonts and programs loaded once
@@ -200,7 +154,7 @@ BENCHMARK(BM_CaptionFormOpenLayoutAndFirstPaint)
     ->ReportAggregatesOnly(true);
 
 void BM_CaptionsRelayoutAfterResize(benchmark::State& State) {
-  if (!OpenToolkitBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   InstallFontServices();
   std::vector<TImage*> Pictures = MakeCaptionBenchPictures();
   TCaptionBenchWindow W(Pictures);
@@ -222,7 +176,7 @@ BENCHMARK(BM_CaptionsRelayoutAfterResize)
 // The same with every width measured anew: the texts' cached widths are
 // dropped before each resize, as for a width never seen before.
 void BM_CaptionsRelayoutAfterResizeUncached(benchmark::State& State) {
-  if (!OpenToolkitBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   InstallFontServices();
   std::vector<TImage*> Pictures = MakeCaptionBenchPictures();
   TCaptionBenchWindow W(Pictures);
@@ -283,5 +237,27 @@ BENCHMARK(BM_CaptionTextsRawHarfBuzz)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+void BM_SmallProgressStep(benchmark::State& State) {
+  if (!OpenFormBenchApp(State)) return;
+  InstallImageUnits();
+  InstallFontServices();
+  formbench::TStyledBenchWindow W(800, 600);
+  TFrameSmallProgress* Bar = AllocFrameSmallProgress(W.Root->AddFrame());
+  Bar->SetBoundsRect({100, 100, 220, 130});
+  W.Show();
+  T3DScreen* Screen = static_cast<TDev3DDrawer*>(W.Form->Surface->Drawer)->Screen;
+  if (!State.range(0)) Screen->FrameInterval = 0;
+  int32_t Step = 0;
+  for (auto _ : State) {
+    // One tenth of a percent: a new text and, every few steps, a new
+    // boundary; the bar repaints on each.
+    W.Form->EventEnter(1);
+    Bar->SetPerMil(++Step % 1000);
+    W.Form->EventLeave();
+    App->ProcessMessages();
+  }
+}
+BENCHMARK(BM_SmallProgressStep)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "toolkit/controls/ToolkitControls.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   InstallFontServices();
   InstallGLBackend();
   InstallHardwareFormDrawer();
+  InstallToolkitControls();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

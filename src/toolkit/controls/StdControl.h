@@ -1,0 +1,60 @@
+#pragma once
+// The look-independent half of the standard controls.
+//
+// Push buttons, check boxes, radio buttons, speed buttons and scroll bars
+// keep their state, events and keyboard rules in the classes of this
+// library (FrameButton.h, FrameCheckBox.h, ...); the styled subclasses add
+// painting, sizing from the style sheet and mouse handling. No window makes
+// them by class name: every control comes from an allocator hook declared
+// next to its class (ALLOCFRAMEBUTTON, ...), which InstallToolkitControls
+// fills with the styled classes. Main thread only.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "base/Types.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameControl.h"
+
+enum TCheckBoxState : uint8_t { cbs_Unchecked, cbs_Neutral, cbs_Checked };
+enum TOrientation : uint8_t { orHorizontal, orVertical };
+enum TSide : uint8_t { sLeft, sTop, sRight, sBottom };
+using TSides = uint8_t;  // bit n for side n
+
+enum TControlSizeMode : uint8_t { cs_MinDefault, cs_MaxDefault, cs_Auto };
+struct TControlSizeModes {
+  uint8_t Bits = 0;
+  constexpr TControlSizeModes() = default;
+  constexpr TControlSizeModes(std::initializer_list<TControlSizeMode> L) {
+    for (TControlSizeMode M : L) Bits = uint8_t(Bits | (1u << M));
+  }
+  constexpr bool Has(TControlSizeMode M) const { return (Bits >> M) & 1u; }
+  constexpr bool operator==(const TControlSizeModes&) const = default;
+};
+
+// Defaults callers may change before making controls.
+extern TControlSizeModes CSM_DEFAULT;  // exactly the style's default size
+extern TControlSizeModes CSM_AUTO;     // from the caption, at least the default
+extern TControlSizeModes CSM_USER;     // as the caller sets it
+extern bool DEFR2L;                    // mirrored layout; vertical bars on the left
+extern bool DEFSPEEDBUTTONFLATMODE;
+// Return clicks the focused button before the default one, and the focused
+// button looks like the default one.
+extern bool DEFAULTBYFOCUS;
+
+// The filter button, check box and radio captions get (TTextFilterFunc of
+// the caption); RemoveAmpTextFilter: "&File" -> "File", "&&" -> "&", a
+// trailing "&" dropped.
+extern TTextFilterFunc DEFBUTTONTEXTFILTER;
+
+// A reference that keeps Control alive while a method calls out; none for
+// a control already being disposed.
+inline TRef<TFrameControl> HoldControl(TFrameControl* Control) {
+  return Control && Control->RefCount() > 0 ? TRef<TFrameControl>::Share(Control) : TRef<TFrameControl>();
+}
+
+class TStdControl : public TFrameControl {
+public:
+  explicit TStdControl(TDrawFrame* AFrame) : TFrameControl(AFrame), R2L(DEFR2L) {}
+  bool R2L = false;  // the box on the right of the caption
+};
