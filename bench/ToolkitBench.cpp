@@ -6,76 +6,29 @@
 // size). Needs a display (Xvfb under the
 // test command's harness); CPU time is the whole process's, llvmpipe's
 // threads included.
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-
-#include "StyledTestControls.h"
-#include "base/Application.h"
-#include "gpu/formdrawer/Dev3DDrawer.h"
-#include "platform/forms/DevDrawSurface.h"
-#include "platform/sdl/SDLApplication.h"
-#include "platform/sdl/SDLPlatform.h"
-#include "platform/sdl/SDLVideo.h"
+#include "FormBenchTools.h"
 #include "toolkit/core/DrawFrame.h"
-#include "toolkit/core/FrameForm.h"
 
 namespace {
 
+using formbench::OpenFormBenchApp;
 using toolkittest::TStyledTestBox;
-using toolkittest::TStyledTestRoot;
-
-bool OpenToolkitBenchApp(benchmark::State& State) {
-  setenv("VC_HEADLESS", "0", 1);
-  InstallSDLPlatform();
-  if (!StartSDLVideo()) {
-    State.SkipWithError("no display");
-    return false;
-  }
-  if (!dynamic_cast<TSDLApplication*>(App)) {
-    TRefObject::Free(App);
-    CreateSDLApplication();
-  }
-  InstallHardwareFormDrawer();
-  return true;
-}
 
 // The window with its 200 boxes (20 x 10 of 56 x 28 at a 64 x 72 pitch;
 // those past a smaller window's edge are clipped away).
-struct TToolkitBenchWindow {
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
-  TDrawFrameForm* Form = nullptr;
-  TStyledTestRoot* Root = nullptr;
-
-  TToolkitBenchWindow(int32_t W, int32_t H) {
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Form = new TDrawFrameForm(ddm_Hardware);
-    Form->SetBkColor(Styles->DefFone);
-    Root = new TStyledTestRoot(Form->Root);
-    Root->Styles = Styles;
-    Root->SetSize(W, H);
+struct TToolkitBenchWindow : formbench::TStyledBenchWindow {
+  TToolkitBenchWindow(int32_t AW, int32_t AH) : TStyledBenchWindow(AW, AH) {
     for (int32_t I = 0; I < 200; ++I) {
       auto* B = new TStyledTestBox(Root->AddFrame(), I % 3 == 0 ? u"radiobtn" : u"btn");
       const int32_t X = 8 + (I % 20) * 64, Y = 8 + (I / 20) * 72;
       B->SetBoundsRect({X, Y, X + 56, Y + 28});
     }
-    Form->SetBoundsRect({0, 0, W, H});
-    Form->Show();
-    for (int I = 0; I < 5; ++I) App->ProcessMessages();
-  }
-  ~TToolkitBenchWindow() {
-    TRefObject::Free(Root);
-    TRefObject::Free(Form);
-    App->ProcessMessages();
-    Styles->Free();
-    Store->Free();
+    Show();
   }
 };
 
 void BM_FrameFormLayoutAndDraw200Controls(benchmark::State& State) {
-  if (!OpenToolkitBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   TToolkitBenchWindow W(1280, 720);
   int32_t N = 0;
   for (auto _ : State) {
@@ -88,7 +41,7 @@ void BM_FrameFormLayoutAndDraw200Controls(benchmark::State& State) {
 BENCHMARK(BM_FrameFormLayoutAndDraw200Controls)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_FrameFormHoverChange(benchmark::State& State) {
-  if (!OpenToolkitBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   // The window of the partial-update bench (800 x 600): a present costs the
   // same there, so the two compare like with like.
   TToolkitBenchWindow W(800, 600);
