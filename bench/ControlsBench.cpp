@@ -3,10 +3,8 @@
 // horizontal scroll bars and small progress bars) laid out and drawn in
 // full (every control resized by a pixel each time, so captions, thumbs and
 // bars lay out again and faces are made for the new size, and the whole
-// window is painted and presented; or the window moved by a pixel), and a
-// progress bar advanced by one step in an 800 x 600 form, which repaints the
-// bar and presents it (compare with BM_FormPartialUpdate of
-// SDLFormBench.cpp, the same window size). Needs a display (Xvfb under the
+// window is painted and presented; or the window moved by a pixel); the
+// progress bar's step is in ToolkitBench.cpp. Needs a display (Xvfb under the
 // test command's harness); CPU time is the whole process's, llvmpipe's
 // threads included.
 #include <vector>
@@ -36,7 +34,6 @@ bool OpenControlsBenchApp(benchmark::State& State) {
 struct TControlsBenchWindow : formbench::TStyledBenchWindow {
   std::vector<TFrameControl*> Controls;
   std::vector<TRect> Places;
-  TFrameSmallProgress* FirstBar = nullptr;
 
   TControlsBenchWindow(int32_t AW, int32_t AH) : TStyledBenchWindow(AW, AH) {
     for (int32_t I = 0; I < 200; ++I) {
@@ -67,7 +64,6 @@ struct TControlsBenchWindow : formbench::TStyledBenchWindow {
         default: {
           TFrameSmallProgress* P = AllocFrameSmallProgress(Root->AddFrame());
           P->SetRate(float(I % 100));
-          if (!FirstBar) FirstBar = P;
           C = P;
           break;
         }
@@ -114,21 +110,5 @@ void BM_StandardControlsDraw200(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_StandardControlsDraw200)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-
-void BM_SmallProgressStep(benchmark::State& State) {
-  if (!OpenControlsBenchApp(State)) return;
-  // The window of the partial-update bench (800 x 600).
-  TControlsBenchWindow W(800, 600);
-  TFrameSmallProgress* P = W.FirstBar;
-  P->SetBoundsRect({100, 100, 300, 118});
-  int32_t N = 0;
-  for (auto _ : State) {
-    W.Form->EventEnter(1);
-    P->SetPerMil(++N % 1000);  // one step of a tenth of a percent
-    W.Form->EventLeave();
-    App->ProcessMessages();
-  }
-}
-BENCHMARK(BM_SmallProgressStep)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

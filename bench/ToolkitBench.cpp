@@ -5,8 +5,17 @@
 // (compare with BM_FormPartialUpdate of SDLFormBench.cpp, the same window
 // size). Needs a display (Xvfb under the
 // test command's harness); CPU time is the whole process's, llvmpipe's
-// threads included.
+// threads included. Last, a small progress bar (120 x 30 in an 800 x 600
+// form, the size of that partial update) advanced by one step each time:
+// its text and boundary change, the bar repaints and the window presents
+// that rectangle; compare with BM_FormPartialUpdate of the same argument
+// (0: frames back to back; 1: paced as a window's screen paces them).
 #include "FormBenchTools.h"
+#include "gpu/Screen3D.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+#include "platform/forms/DevDrawSurface.h"
+#include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/core/DrawFrame.h"
 
 namespace {
@@ -54,5 +63,27 @@ void BM_FrameFormHoverChange(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_FrameFormHoverChange)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SmallProgressStep(benchmark::State& State) {
+  if (!OpenFormBenchApp(State)) return;
+  InstallImageUnits();
+  InstallFontServices();
+  formbench::TStyledBenchWindow W(800, 600);
+  TFrameSmallProgress* Bar = AllocFrameSmallProgress(W.Root->AddFrame());
+  Bar->SetBoundsRect({100, 100, 220, 130});
+  W.Show();
+  T3DScreen* Screen = static_cast<TDev3DDrawer*>(W.Form->Surface->Drawer)->Screen;
+  if (!State.range(0)) Screen->FrameInterval = 0;
+  int32_t Step = 0;
+  for (auto _ : State) {
+    // One tenth of a percent: a new text and, every few steps, a new
+    // boundary; the bar repaints on each.
+    W.Form->EventEnter(1);
+    Bar->SetPerMil(++Step % 1000);
+    W.Form->EventLeave();
+    App->ProcessMessages();
+  }
+}
+BENCHMARK(BM_SmallProgressStep)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

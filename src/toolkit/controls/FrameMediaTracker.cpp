@@ -83,7 +83,8 @@ bool TFrameMediaTracker::SetPos(float Value, bool Emulate) {
     DoChange(nullptr);
     return Moved;
   }
-  Value = std::clamp(Value, 0.0f, 1.0f);
+  // A position that is no number counts as the start.
+  Value = std::isnan(Value) ? 0.0f : std::clamp(Value, 0.0f, 1.0f);
   if (std::fabs(Pos - Value) < 1e-7f) return false;
   const int32_t O1 = GetOffs();
   Pos = Value;

@@ -30,7 +30,7 @@ public:
   // HandOver: the caller's reference goes to the slider (else one is
   // added); repaints.
   void SetImage(TImage* AImage, bool HandOver);
-  // Emulate (outside a drag) reports the change as a short drag would: the
+  // Limited to 0..1 (no number: 0). Emulate (outside a drag) reports the change as a short drag would: the
   // change with Tracking set, then an event with it clear. True when the
   // thumb moved.
   bool SetPos(float Value, bool Emulate);

@@ -32,7 +32,8 @@ void TFrameSmallProgress::Dispose() {
 }
 
 void TFrameSmallProgress::SetRate(float Value) {
-  const float V = std::clamp(Value, 0.0f, 100.0f);
+  // A rate that is no number counts as none.
+  const float V = std::isnan(Value) ? 0.0f : std::clamp(Value, 0.0f, 100.0f);
   if (V == Rate) return;
   const int32_t OldPerMil = PerMil;
   const int32_t OldDiv = GetDivPos();

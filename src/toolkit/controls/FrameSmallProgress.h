@@ -38,7 +38,7 @@ public:
   bool MouseTransparent = false;  // set directly by the owner
   bool WholePercents = false;     // set directly by the owner
 
-  // Limited to 0..100; event 1 on every change.
+  // Limited to 0..100 (no number: 0); event 1 on every change.
   void SetRate(float Value);
   void SetPerMil(int32_t Value) { SetRate(float(Value * 0.1)); }
   void SetPerMilMode(bool Value);

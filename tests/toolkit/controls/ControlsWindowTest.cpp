@@ -7,7 +7,6 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,17 +34,6 @@ namespace {
 
 using controlstest::TControlsEventLog;
 using controlstest::TControlsRoot;
-
-void WriteControlsPixmap(const std::string& Path, int32_t W, int32_t H, const std::vector<uint32_t>& Pixels) {
-  FILE* F = std::fopen(Path.c_str(), "wb");
-  if (!F) return;
-  std::fprintf(F, "P6\n%d %d\n255\n", W, H);
-  for (uint32_t P : Pixels) {
-    const unsigned char RGB[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
-    std::fwrite(RGB, 1, 3, F);
-  }
-  std::fclose(F);
-}
 
 // Straight-alpha pixel (X, Y) of an image's level 0.
 TFColorA ControlsImagePixel(TImage* Image, int32_t X, int32_t Y) {
@@ -79,7 +67,7 @@ struct ControlsWindowFixture : testing::Test {
   TStyledScrollBar* Scroll = nullptr;
   std::vector<uint32_t> Shown;
   int32_t ShownW = 0, ShownH = 0;
-  uint32_t WinID = 0;
+  sdltest::TSDLEventScript Input;
 
   static void SetUpTestSuite() {
     InstallHardwareFormDrawer();
@@ -130,7 +118,7 @@ struct ControlsWindowFixture : testing::Test {
     Form->Show();
     sdltest::PumpSDL(10);
     ASSERT_NE(C->View->NativeWindow(), nullptr);
-    WinID = C->View->WindowID();
+    Input = {static_cast<SDL_Window*>(C->View->NativeWindow()), C->View->WindowID()};
   }
   void TearDown() override {
     TRefObject::Free(RootCtl);
@@ -142,44 +130,17 @@ struct ControlsWindowFixture : testing::Test {
     TRefObject::Free(App);
   }
 
-  void Push(SDL_Event E) { SDL_PushEvent(&E); }
-  void Motion(int X, int Y, uint32_t State) {
-    SDL_WarpMouseInWindow(static_cast<SDL_Window*>(C->View->NativeWindow()), X, Y);
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = WinID;
-    E.motion.x = X;
-    E.motion.y = Y;
-    E.motion.state = State;
-    Push(E);
-  }
-  void Button(bool Down, int X, int Y) {
-    SDL_Event E{};
-    E.type = Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    E.button.windowID = WinID;
-    E.button.button = SDL_BUTTON_LEFT;
-    E.button.state = Down ? SDL_PRESSED : SDL_RELEASED;
-    E.button.clicks = 1;
-    E.button.x = X;
-    E.button.y = Y;
-    Push(E);
-  }
   void Click(int X, int Y) {
-    Motion(X, Y, 0);
-    Button(true, X, Y);
-    Button(false, X, Y);
+    Input.Click(X, Y);
     sdltest::PumpSDL(3);
   }
   void Capture(const char* Name) {
     sdltest::PumpSDL(4);
     ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
-    WriteControlsPixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
+    sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
   }
   void Expect(int32_t X, int32_t Y, uint32_t Want, const std::string& What) {
-    const uint32_t Got = Shown[size_t(Y) * size_t(ShownW) + size_t(X)];
-    for (int S = 0; S < 24; S += 8)
-      EXPECT_NEAR(int((Got >> S) & 255), int((Want >> S) & 255), 1)
-          << What << " at " << X << "," << Y << std::hex << " got " << Got << " want " << Want;
+    sdltest::ExpectPixelNear(Shown, ShownW, X, Y, Want, What);
   }
 };
 
@@ -221,17 +182,17 @@ TEST_F(ControlsWindowFixture, AScriptedSessionClicksDragsAndKeepsTheScrollThumbC
   const TFColorA Bg = Styles->DefFone;
   // The media button clicks; a press dragged off it does not.
   Click(250, 30);
-  Motion(250, 30, 0);
-  Button(true, 250, 30);
-  Motion(290, 150, SDL_BUTTON_LMASK);
-  Button(false, 290, 150);
+  Input.Motion(250, 30, 0);
+  Input.Button(true, 250, 30);
+  Input.Motion(290, 150, SDL_BUTTON_LMASK);
+  Input.Button(false, 290, 150);
   sdltest::PumpSDL(3);
   EXPECT_EQ(Log->Take(), std::vector<std::string>{"play:13"});
   // The slider's thumb follows a drag: its centre goes where the pointer is.
-  Motion(25, 78, 0);
-  Button(true, 25, 78);
-  Motion(120, 78, SDL_BUTTON_LMASK);
-  Button(false, 120, 78);
+  Input.Motion(25, 78, 0);
+  Input.Button(true, 25, 78);
+  Input.Motion(120, 78, SDL_BUTTON_LMASK);
+  Input.Button(false, 120, 78);
   Capture("controls_session_slider.ppm");
   EXPECT_FLOAT_EQ(Slider->Pos, float((100.0 - 5) / 190));
   const auto SliderLog = Log->Take();
@@ -252,12 +213,12 @@ TEST_F(ControlsWindowFixture, AScriptedSessionClicksDragsAndKeepsTheScrollThumbC
     return S == Scroll ? " " + std::to_string(int(std::lround(Scroll->Pos * 100))) : std::string();
   };
   const TRect T = Scroll->GetThumbBounds();
-  Motion(20 + T.Left + 5, 168, 0);
-  Button(true, 20 + T.Left + 5, 168);
-  Motion(900, 400, SDL_BUTTON_LMASK);
-  Motion(-60, 400, SDL_BUTTON_LMASK);
-  Motion(900, 168, SDL_BUTTON_LMASK);
-  Button(false, 900, 168);
+  Input.Motion(20 + T.Left + 5, 168, 0);
+  Input.Button(true, 20 + T.Left + 5, 168);
+  Input.Motion(900, 400, SDL_BUTTON_LMASK);
+  Input.Motion(-60, 400, SDL_BUTTON_LMASK);
+  Input.Motion(900, 168, SDL_BUTTON_LMASK);
+  Input.Button(false, 900, 168);
   Capture("controls_session_scroll.ppm");
   EXPECT_EQ(Scroll->Pos, 1.0f);
   EXPECT_FALSE(Scroll->IsThumbPressed());

@@ -189,6 +189,10 @@ TEST_F(MediaControlsFixture, SliderEventsFollowTheDrawnOffsetInSubPixels) {
   T->SetPosProp(-1);
   EXPECT_EQ(T->Pos, 0.0f);
   EXPECT_EQ(Log->Take().size(), 2u);
+  T->SetPosProp(0.5f);
+  T->SetPosProp(std::nanf(""));
+  EXPECT_EQ(T->Pos, 0.0f);
+  EXPECT_EQ(Log->Take().size(), 2u);
   // A change is reported exactly when round(576 x Pos) changes.
   int32_t Last = T->GetOffs();
   for (int32_t I = 1; I <= 400; ++I) {

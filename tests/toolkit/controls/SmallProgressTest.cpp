@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ControlsTestSupport.h"
 #include "base/List.h"
 #include "base/UTF8.h"
@@ -62,6 +64,7 @@ TEST_F(SmallProgressFixture, TextFollowsRateModesAndAlternativeText) {
       {12.94f, true, false, "", "12%", 129},    {12.34f, false, true, "", "123\xE2\x80\xB0", 123},
       {12.34f, true, true, "waiting", "waiting", 123},
       {-5, false, false, "", "0%", 0},          {250, false, false, "", "100%", 1000},
+      {std::nanf(""), false, false, "", "0%", 0},
   };
   for (const Case& C : Cases) {
     TFrameSmallProgress* B = NewBar(120, 16);

@@ -26,17 +26,6 @@ namespace {
 using toolkittest::TStyledTestBox;
 using toolkittest::TStyledTestRoot;
 
-void WriteFrameFormPixmap(const std::string& Path, int32_t W, int32_t H, const std::vector<uint32_t>& Pixels) {
-  FILE* F = std::fopen(Path.c_str(), "wb");
-  if (!F) return;
-  std::fprintf(F, "P6\n%d %d\n255\n", W, H);
-  for (uint32_t P : Pixels) {
-    const unsigned char RGB[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
-    std::fwrite(RGB, 1, 3, F);
-  }
-  std::fclose(F);
-}
-
 uint32_t Rgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
 
 // Frees the box it is linked to from inside the box's own click.
@@ -58,7 +47,7 @@ struct FrameFormWindowFixture : testing::Test {
   std::vector<std::string> Log;
   std::vector<uint32_t> Shown;
   int32_t ShownW = 0, ShownH = 0;
-  uint32_t WinID = 0;
+  sdltest::TSDLEventScript Input;
 
   static void SetUpTestSuite() {
     InstallHardwareFormDrawer();
@@ -101,7 +90,7 @@ struct FrameFormWindowFixture : testing::Test {
     Form->Show();
     sdltest::PumpSDL(10);
     ASSERT_NE(C->View->NativeWindow(), nullptr);
-    WinID = C->View->WindowID();
+    Input = {static_cast<SDL_Window*>(C->View->NativeWindow()), C->View->WindowID()};
     Log.clear();
   }
   void TearDown() override {
@@ -114,67 +103,13 @@ struct FrameFormWindowFixture : testing::Test {
     TRefObject::Free(App);
   }
 
-  void Push(SDL_Event E) { SDL_PushEvent(&E); }
-  // The real pointer follows (the form's mouse watch reads it).
-  void Motion(int X, int Y, uint32_t State) {
-    SDL_WarpMouseInWindow(static_cast<SDL_Window*>(C->View->NativeWindow()), X, Y);
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = WinID;
-    E.motion.x = X;
-    E.motion.y = Y;
-    E.motion.state = State;
-    Push(E);
-  }
-  void Button(bool Down, int X, int Y) {
-    SDL_Event E{};
-    E.type = Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    E.button.windowID = WinID;
-    E.button.button = SDL_BUTTON_LEFT;
-    E.button.state = Down ? SDL_PRESSED : SDL_RELEASED;
-    E.button.clicks = 1;
-    E.button.x = X;
-    E.button.y = Y;
-    Push(E);
-  }
-  void Click(int X, int Y) {
-    Motion(X, Y, 0);
-    Button(true, X, Y);
-    Button(false, X, Y);
-  }
-  void Key(SDL_Scancode S, uint16_t Mods) {
-    SDL_Event E{};
-    E.type = SDL_KEYDOWN;
-    E.key.windowID = WinID;
-    E.key.state = SDL_PRESSED;
-    E.key.keysym.scancode = S;
-    E.key.keysym.sym = SDL_GetKeyFromScancode(S);
-    E.key.keysym.mod = Mods;
-    Push(E);
-    E.type = SDL_KEYUP;
-    E.key.state = SDL_RELEASED;
-    Push(E);
-  }
-  void Wheel(float DY, int X, int Y) {
-    SDL_Event E{};
-    E.type = SDL_MOUSEWHEEL;
-    E.wheel.windowID = WinID;
-    E.wheel.preciseY = DY;
-    E.wheel.y = int(DY);
-    E.wheel.mouseX = X;
-    E.wheel.mouseY = Y;
-    Push(E);
-  }
   void Capture(const char* Name) {
     sdltest::PumpSDL(4);
     ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
-    WriteFrameFormPixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
+    sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
   }
   void Expect(int32_t X, int32_t Y, uint32_t Want, const std::string& What) {
-    const uint32_t Got = Shown[size_t(Y) * size_t(ShownW) + size_t(X)];
-    for (int S = 0; S < 24; S += 8)
-      EXPECT_NEAR(int((Got >> S) & 255), int((Want >> S) & 255), 1)
-          << What << " at " << X << "," << Y << std::hex << " got " << Got << " want " << Want;
+    sdltest::ExpectPixelNear(Shown, ShownW, X, Y, Want, What);
   }
   // The fill at a box's centre and its frame at its top-left pixel.
   void ExpectBox(int I, const char16_t* State, const std::string& What) {
@@ -192,20 +127,20 @@ TEST_F(FrameFormWindowFixture, HoverPressClickTabAndWheelChangeTheStatesShown) {
   ExpectBox(0, u"def", "one at rest");
   ExpectBox(2, u"disabled", "three disabled");
   // Hover and leave.
-  Motion(60, 35, 0);
+  Input.Motion(60, 35, 0);
   Capture("toolkit_form_hover.ppm");
   ExpectBox(0, u"hot", "one hovered");
   ExpectBox(1, u"def", "two not hovered");
-  Motion(110, 65, 0);
+  Input.Motion(110, 65, 0);
   Capture("toolkit_form_left.ppm");
   ExpectBox(0, u"def", "one after the leave");
   // Press on two, drag out of the window and release there: two keeps the
   // mouse throughout, and the release outside is no click.
   Log.clear();
-  Motion(160, 35, 0);
-  Button(true, 160, 35);
-  Motion(-40, 300, SDL_BUTTON_LMASK);
-  Button(false, -40, 300);
+  Input.Motion(160, 35, 0);
+  Input.Button(true, 160, 35);
+  Input.Motion(-40, 300, SDL_BUTTON_LMASK);
+  Input.Button(false, -40, 300);
   sdltest::PumpSDL(3);
   EXPECT_EQ(Boxes[1]->Clicks, 0);
   ASSERT_GE(Log.size(), 4u);
@@ -214,35 +149,35 @@ TEST_F(FrameFormWindowFixture, HoverPressClickTabAndWheelChangeTheStatesShown) {
   EXPECT_EQ(Log[2], "two:move -160,280");
   EXPECT_EQ(Log[3], "two:up -160,280");
   // A click focuses and clicks.
-  Click(160, 35);
-  Motion(110, 65, 0);
+  Input.Click(160, 35);
+  Input.Motion(110, 65, 0);
   Capture("toolkit_form_focused.ppm");
   EXPECT_EQ(Boxes[1]->Clicks, 1);
   EXPECT_TRUE(Boxes[1]->Focused);
   ExpectBox(1, u"focused", "two focused");
   // Tab skips the disabled box; Shift+Tab comes back.
-  Key(SDL_SCANCODE_TAB, 0);
+  Input.Key(SDL_SCANCODE_TAB, 0);
   Capture("toolkit_form_tab.ppm");
   EXPECT_TRUE(Boxes[3]->Focused);
   ExpectBox(3, u"focused", "four focused by Tab");
   ExpectBox(1, u"def", "two after Tab");
   ExpectBox(2, u"disabled", "three skipped");
-  Key(SDL_SCANCODE_TAB, KMOD_LSHIFT);
+  Input.Key(SDL_SCANCODE_TAB, KMOD_LSHIFT);
   sdltest::PumpSDL(3);
   EXPECT_TRUE(Boxes[1]->Focused);
   // The wheel goes to the box under the mouse, which claims it.
-  Motion(60, 95, 0);
-  Wheel(1, 60, 95);
+  Input.Motion(60, 95, 0);
+  Input.Wheel(1, 60, 95);
   sdltest::PumpSDL(3);
   EXPECT_EQ(Boxes[2]->Wheels, 0);  // disabled: the box counts nothing
-  Motion(160, 95, 0);
-  Wheel(1, 160, 95);
+  Input.Motion(160, 95, 0);
+  Input.Wheel(1, 160, 95);
   sdltest::PumpSDL(3);
   EXPECT_EQ(Boxes[3]->Wheels, 1);
 }
 
 TEST_F(FrameFormWindowFixture, TheMouseWatchGivesTheHoveredBoxItsLeaveWhenThePointerLeavesUnreported) {
-  Motion(60, 35, 0);
+  Input.Motion(60, 35, 0);
   sdltest::PumpSDL(2);
   ASSERT_EQ(Boxes[0]->StateName, u"hot");
   // The pointer goes elsewhere on the screen without a motion event for
@@ -257,8 +192,8 @@ TEST_F(FrameFormWindowFixture, TheMouseWatchGivesTheHoveredBoxItsLeaveWhenThePoi
 TEST_F(FrameFormWindowFixture, AControlFreedInItsOwnClickLeavesTheTreeAndTheScreenConsistent) {
   auto Killer = MakeRef<TFreeInClick>();
   Boxes[0]->GetEvents()->Add(CTRL_EVENT_CLICK, Killer.Get());
-  Click(60, 35);
-  Motion(110, 65, 0);
+  Input.Click(60, 35);
+  Input.Motion(110, 65, 0);
   Capture("toolkit_form_freed.ppm");
   Boxes.erase(Boxes.begin());
   ASSERT_EQ(RootCtl->Children.Count(), 3);
@@ -270,7 +205,7 @@ TEST_F(FrameFormWindowFixture, AControlFreedInItsOwnClickLeavesTheTreeAndTheScre
   Expect(20, 20, Rgb(Styles->DefFone), "freed box frame");
   ExpectBox(0, u"def", "two untouched");
   // The rest still works: Tab from nothing reaches two.
-  Key(SDL_SCANCODE_TAB, 0);
+  Input.Key(SDL_SCANCODE_TAB, 0);
   sdltest::PumpSDL(3);
   EXPECT_TRUE(Boxes[0]->Focused);
 }
