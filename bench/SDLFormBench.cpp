@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "FormBenchTools.h"
 #include "GLBenchTools.h"
 #include "base/Application.h"
 #include "gpu/Screen3D.h"
@@ -37,19 +38,7 @@ namespace {
 constexpr int32_t WinW = 800, WinH = 600;
 const TRect BenchUpdate = Rect(100, 100, 220, 130);
 
-bool OpenBenchApp(benchmark::State& State) {
-  setenv("VC_HEADLESS", "0", 1);
-  InstallSDLPlatform();
-  if (!StartSDLVideo()) {
-    State.SkipWithError("no display");
-    return false;
-  }
-  if (!dynamic_cast<TSDLApplication*>(App)) {
-    TRefObject::Free(App);
-    CreateSDLApplication();
-  }
-  return true;
-}
+using formbench::OpenFormBenchApp;
 
 std::vector<uint32_t> BenchPicturePixels() {
   std::vector<uint32_t> P(32 * 32);
@@ -69,7 +58,7 @@ public:
 };
 
 void BM_FormPartialUpdate(benchmark::State& State) {
-  if (!OpenBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   InstallHardwareFormDrawer();
   TSysBitmap* B = AllocSysBitmap(32, 32, PF_BGRA8);
   const auto Px = BenchPicturePixels();
@@ -112,7 +101,7 @@ uniform sampler2D S;
 void main() { C = texture(S, T); })";
 
 void BM_RawSDLGLPartialUpdate(benchmark::State& State) {
-  if (!OpenBenchApp(State)) return;
+  if (!OpenFormBenchApp(State)) return;
   SDL_Window* W = SDL_CreateWindow("raw", 0, 0, WinW, WinH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   SDL_GLContext Ctx = SDL_GL_CreateContext(W);
   SDL_GL_MakeCurrent(W, Ctx);

@@ -53,6 +53,18 @@ inline TRef<TFrameControl> HoldControl(TFrameControl* Control) {
   return Control && Control->RefCount() > 0 ? TRef<TFrameControl>::Share(Control) : TRef<TFrameControl>();
 }
 
+// The press rules push and speed buttons share, for one mouse record: a
+// move sets Hot from HitNow; a left press (no capture running) while Hot
+// sets MouseDown; a left release while MouseDown clears it. The answer
+// tells the caller what to do next.
+enum TPressStep : uint8_t {
+  ps_None,
+  ps_HotChanged,  // show the new state
+  ps_Pressed,     // take the focus when a tab stop, show the new state
+  ps_Released,    // show the new state, then click when Hot
+};
+TPressStep StepPress(const TMouseData* M, bool HitNow, bool& Hot, bool& MouseDown);
+
 class TStdControl : public TFrameControl {
 public:
   explicit TStdControl(TDrawFrame* AFrame) : TFrameControl(AFrame), R2L(DEFR2L) {}

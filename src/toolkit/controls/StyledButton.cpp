@@ -96,21 +96,11 @@ void TStyledButton::DoMouse(TMouseData* M) {
   TRef<TFrameControl> Hold = HoldControl(this);
   TFrameButton::DoMouse(M);
   if (!GetEnabled()) return;
-  if (M->Action == mMove) {
-    const bool H = TStageView::HitTest(HitView, M->Pos.X, M->Pos.Y);
-    if (H != Hot) {
-      Hot = H;
-      UpdateState();
-    }
-  } else if (M->Action == mDown && M->Button == MOUSE_LEFT && !M->Captured && Hot) {
-    MouseDown = true;
-    if (GetTabStop()) SetFocus();
-    UpdateState();
-  } else if (M->Action == mUp && M->Button == MOUSE_LEFT && MouseDown) {
-    MouseDown = false;
-    UpdateState();
-    if (Hot) Click();
-  }
+  const TPressStep Step =
+      StepPress(M, M->Action == mMove && TStageView::HitTest(HitView, M->Pos.X, M->Pos.Y), Hot, MouseDown);
+  if (Step == ps_Pressed && GetTabStop()) SetFocus();
+  if (Step != ps_None) UpdateState();
+  if (Step == ps_Released && Hot) Click();
 }
 
 void TStyledButton::DoMouseLeave() {

@@ -154,27 +154,17 @@ void TStyledSpeedButton::DoMouse(TMouseData* M) {
   TRef<TFrameControl> Hold = HoldControl(this);
   TFrameSpeedButton::DoMouse(M);
   if (!GetEnabled()) return;
-  if (M->Action == mMove) {
-    const bool H = TStageView::HitTest(UpdateHitView(), M->Pos.X, M->Pos.Y);
-    if (H != Hot) {
-      Hot = H;
-      UpdateState();
-      // The separator line follows the mouse.
-      if (DropDown) Refresh();
-    }
-  } else if (M->Action == mDown && M->Button == MOUSE_LEFT && !M->Captured) {
-    if (DropDown && M->HitCode == 2) {
-      DoDropDownClick();
-    } else if (Hot) {
-      MouseDown = true;
-      if (GetTabStop()) SetFocus();
-      UpdateState();
-    }
-  } else if (M->Action == mUp && M->Button == MOUSE_LEFT && MouseDown) {
-    MouseDown = false;
-    UpdateState();
-    if (Hot) Click();
+  if (M->Action == mDown && M->Button == MOUSE_LEFT && !M->Captured && DropDown && M->HitCode == 2) {
+    DoDropDownClick();
+    return;
   }
+  const TPressStep Step =
+      StepPress(M, M->Action == mMove && TStageView::HitTest(UpdateHitView(), M->Pos.X, M->Pos.Y), Hot, MouseDown);
+  if (Step == ps_Pressed && GetTabStop()) SetFocus();
+  if (Step != ps_None) UpdateState();
+  // The separator line follows the mouse.
+  if (Step == ps_HotChanged && DropDown) Refresh();
+  if (Step == ps_Released && Hot) Click();
 }
 
 void TStyledSpeedButton::DoMouseLeave() {

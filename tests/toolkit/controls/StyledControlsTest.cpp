@@ -82,6 +82,21 @@ TEST_F(StyledSizesTest, ButtonAndBoxSizesRoundHalfToEven) {
   }
 }
 
+TEST_F(StyledSizesTest, DropDownIconCentresByTruncation) {
+  TControlBench B(1.25);
+  auto* Spd = Alloc<TStyledSpeedButton>(ALLOCFRAMESPEEDBUTTON, B.Root, u"s", {0, 0, 1, 1});
+  Spd->SetDropDown(true);
+  Spd->SetFreeSize(true);
+  Spd->SetSize(61, 37);
+  TImage* Arrow = Spd->Style->GetDropDownIcon(false);
+  ASSERT_NE(Arrow, nullptr);
+  ASSERT_EQ(Arrow->Width(), 20);   // DropW: round(16 x 1.25)
+  // Asked for DropW x DefH (20 x 34), the 16 x 21 icon keeps its shape.
+  ASSERT_EQ(Arrow->Height(), 26);
+  // (37 - 26) / 2 = 5.5 truncates to 5 (rounding would give 6).
+  EXPECT_EQ(Spd->DropIconPos(Arrow), (TPoint{41, 5}));
+}
+
 TEST_F(StyledSizesTest, ButtonSizeModesAndCaption) {
   TControlBench B(2.0);
   auto* Btn = Alloc<TStyledButton>(ALLOCFRAMEBUTTON, B.Root, u"b", {0, 0, 500, 500});
