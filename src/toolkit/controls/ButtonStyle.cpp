@@ -13,7 +13,6 @@
 
 namespace {
 
-int32_t RoundEven(double V) { return int32_t(std::nearbyint(V)); }
 
 void ControlScales(TFrameControl* C, double& SX, double& SY) {
   TControlStyles* S = C ? C->GetControlStyles() : nullptr;

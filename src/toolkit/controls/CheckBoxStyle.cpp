@@ -3,13 +3,9 @@
 #include <cmath>
 
 #include "graphics/images/BitmapStore.h"
+#include "toolkit/controls/CustomStyle.h"
 #include "toolkit/core/StylesStore.h"
 
-namespace {
-
-int32_t RoundEven(double V) { return int32_t(std::nearbyint(V)); }
-
-}  // namespace
 
 void TCheckBoxStyle::Init() {
   const int32_t S = RoundEven(13.0 * Scale);

@@ -1,5 +1,7 @@
 #include "toolkit/controls/CustomStyle.h"
 
+#include <cmath>
+
 #include "base/List.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameControl.h"
@@ -39,3 +41,5 @@ TStyleItem* ControlStyleItem(TFrameControl* Control, const String& ItemName, flo
   TStylesStore* Store = GetStyles(DARKMODE);
   return Store ? Store->GetStyle(ItemName) : nullptr;
 }
+
+int32_t RoundEven(double V) { return int32_t(std::nearbyint(V)); }

@@ -72,6 +72,10 @@ T* NewCustomStyle(TStyleItem* Item, float Scale, bool AddToTags) {
 // DARKMODE outside a window) and the horizontal scale of the window.
 TStyleItem* ControlStyleItem(TFrameControl* Control, const String& ItemName, float& Scale);
 
+// A length in device pixels rounded as the style sheets ask: to the nearest
+// integer, halves to even (under the default rounding mode).
+int32_t RoundEven(double V);
+
 // The style getters' recipe: the style object of class T for the control's
 // item and scale, made and kept in the item's tags on first request.
 template <class T>

@@ -5,13 +5,9 @@
 #include "base/ByteStringList.h"
 #include "graphics/images/BitmapStore.h"
 #include "ini/IniFile.h"
+#include "toolkit/controls/CustomStyle.h"
 #include "toolkit/core/StylesStore.h"
 
-namespace {
-
-int32_t RoundEven(double V) { return int32_t(std::nearbyint(V)); }
-
-}  // namespace
 
 void TSpeedButtonStyle::Init() {
   TIniSection* S = Item ? Item->Section : nullptr;
