@@ -7,10 +7,13 @@
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
+#include "platform/forms/InputTypes.h"
 #include "platform/formservices/FormPosHelper.h"
 #include "platform/formservices/PopupShadow.h"
 #include "platform/formservices/RootControl.h"
 #include "platform/formservices/ServiceForm.h"
+#include "platform/menus/MenuDesc.h"
+#include "platform/menus/MenuServices.h"
 #include "toolkit/core/FrameInput.h"
 
 bool DISABLEMOUSEONPOPUP = false;
@@ -96,7 +99,7 @@ void TDrawFormServices::Dispose() {
       static_cast<TDrawFormServices*>(Popups->GetItems(I))->PopupOwner = nullptr;
     TRefObject::Free(std::exchange(Popups, nullptr));
   }
-  TRefObject::Free(reinterpret_cast<TRefObject*>(std::exchange(Menu, nullptr)));
+  TRefObject::Free(std::exchange(Menu, nullptr));
 }
 
 // ---- Window state ---------------------------------------------------------------------
@@ -181,7 +184,7 @@ void TDrawFormServices::SetFormProgress(TFormProgressState State, float Value) {
 }
 
 void TDrawFormServices::DoClientResize(TRefObject* Sender) {
-  if (Form && Sender && Sender == reinterpret_cast<TRefObject*>(Menu)) Form->DoResize(true);
+  if (Form && Sender && Sender == Menu) Form->DoResize(true);
 }
 
 void TDrawFormServices::DesktopRefresh(TRefObject*) {
@@ -267,7 +270,7 @@ bool TDrawFormServices::PerformShortcuts(TKeyboardData* Data) {
     OnShortcut(Data);
     if (Data->Handled) return true;
   }
-  return false;
+  return PerformMenuShortcut(Data);
 }
 
 // ---- Text input -----------------------------------------------------------------------
@@ -317,4 +320,59 @@ void TDrawFormServices::SetInputParams(const TInputParams& P) {
 
 // ---- Menu -----------------------------------------------------------------------------
 
-TMenuServices* TDrawFormServices::GetMenu() { return Menu; }
+TMenuServices* TDrawFormServices::GetMenu() {
+  if (!Menu && ALLOCMENUSERVICES && Form && Form->Controller) {
+    Menu = ALLOCMENUSERVICES(Form->Controller->GetHandle(), Root ? Root->GetControlStyles() : nullptr);
+    if (Menu) Menu->OnResize = MakeMethod<&TDrawFormServices::DoClientResize>(this);
+  }
+  return Menu;
+}
+
+namespace {
+
+// The first enabled item of M or its submenus whose shortcut is the key.
+bool FindMenuShortcut(TMenuDesc* M, uint16_t Key, TShiftState Shift, TMenuDesc*& Found, int32_t& Index) {
+  if (!M) return false;
+  for (int32_t I = 0; I < M->GetCount(); ++I) {
+    const TMenuItemDesc& It = M->GetItem(I);
+    if (It.Disabled || It.IsDivider()) continue;
+    if (It.Submenu && It.Submenu->GetCount() > 0) {
+      if (FindMenuShortcut(It.Submenu, Key, Shift, Found, Index)) return true;
+      continue;
+    }
+    if (CheckShortcut(It.Shortcut, Key, Shift)) {
+      Found = M;
+      Index = I;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FindMainMenuShortcut(TMenuServices* S, uint16_t Key, TShiftState Shift, TMenuDesc*& Found, int32_t& Index) {
+  for (int32_t I = 0; I < S->GetCount(); ++I) {
+    TMainMenuItem* Item = S->GetItem(I);
+    if (!Item || Item->IsDisabled() || Item->IsHidden()) continue;
+    if (FindMenuShortcut(Item->GetPopup(), Key, Shift, Found, Index)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TDrawFormServices::PerformMenuShortcut(TKeyboardData* Data) {
+  if (!Menu || Menu->GetDisableShortcuts()) return false;
+  TRef<TMenuServices> Hold = TRef<TMenuServices>::Share(Menu);
+  TMenuDesc* Found = nullptr;
+  int32_t Index = -1;
+  if (!FindMainMenuShortcut(Menu, Data->Key, Data->Shift, Found, Index)) return false;
+  // The menus bring their states up to date first, as before they open.
+  if (Menu->OnUpdate) {
+    Menu->OnUpdate(Menu);
+    if (!FindMainMenuShortcut(Menu, Data->Key, Data->Shift, Found, Index)) return false;
+  }
+  TRef<TMenuDesc> HoldMenu = TRef<TMenuDesc>::Share(Found);
+  Data->Handled = true;
+  Found->PerformClick(Index);
+  return true;
+}

@@ -95,6 +95,9 @@ protected:
 
 private:
   bool PerformShortcuts(TKeyboardData* Data);
+  // An enabled item of the menu bar's menus whose shortcut is the key is
+  // clicked.
+  bool PerformMenuShortcut(TKeyboardData* Data);
 };
 
 // ALLOCFORMFUNC of the drawn frame forms: sets the application's form

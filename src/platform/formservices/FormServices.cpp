@@ -5,7 +5,10 @@
 
 #include "base/List.h"
 #include "graphics/images/BitmapStore.h"
+#include "platform/forms/KeyNames.h"
 #include "platform/forms/Screen.h"
+#include "platform/menus/MenuDesc.h"
+#include "platform/menus/MenuServices.h"
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/core/StylesStore.h"
 
@@ -165,11 +168,43 @@ void TFormServices::SetFormImage(TImage* Image, bool FreeImage, float) {
   if (FreeImage) TRefObject::Free(Image);
 }
 
-bool TFormServices::IsModalLock() { return ModalLockCount > 0; }
+bool TFormServices::IsModalLock() {
+  if (ModalLockCount > 0) return true;
+  TMenuServices* M = GetMenu();
+  return M && M->IsPopupShown();
+}
 
-bool TFormServices::TrackPopupMenu(TMenuDesc* Menu, int32_t, int32_t, bool FreeMenu) {
-  if (FreeMenu) TRefObject::Free(reinterpret_cast<TRefObject*>(Menu));
-  return false;
+bool TFormServices::TrackPopupMenu(TMenuDesc* Menu, int32_t X, int32_t Y, bool FreeMenu) {
+  TMenuServices* M = Menu ? GetMenu() : nullptr;
+  if (!M) {
+    if (FreeMenu) TRefObject::Free(Menu);
+    return false;
+  }
+  M->ShowPopup(X, Y, Menu, FreeMenu);
+  return true;
+}
+
+TMenuDesc* MakeMenu(const String& Name, const String& Items) {
+  auto* M = new TMenuDesc(Name);
+  if (Items.empty()) return M;
+  size_t Start = 0;
+  for (;;) {
+    const size_t End = std::min(Items.find(u',', Start), Items.size());
+    const String Item = Items.substr(Start, End - Start);
+    String Parts[3];
+    size_t P = 0;
+    for (int I = 0; I < 3; ++I) {
+      const size_t Bar = std::min(Item.find(u'|', P), Item.size());
+      if (P <= Item.size()) Parts[I] = Item.substr(P, Bar - P);
+      P = Bar + 1;
+    }
+    M->AddItem(Parts[0], Parts[1], true);
+    TShortCut SC;
+    if (Str2Shortcut(Parts[2], SC)) M->SetShortcut(SC.Key, SC.Shift, LAST_MENU_ITEM);
+    if (End >= Items.size()) break;
+    Start = End + 1;
+  }
+  return M;
 }
 
 // ---- Free functions -------------------------------------------------------------------

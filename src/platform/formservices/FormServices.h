@@ -163,6 +163,10 @@ TFormServices* AllocFrameFormEx(bool HWAccelerated, TFrameFormStyle Style, bool 
 // The services of the window C lives in; nil outside a window.
 TFormServices* FindFormServices(TFrameControl* C);
 
+// A menu named Name of the items "caption|id|shortcut" separated by ","
+// (missing parts empty; a shortcut text that does not read is left out).
+TMenuDesc* MakeMenu(const String& Name, const String& Items);
+
 // The main screen's work area; NullRect without a screen.
 TRect MainWorkArea();
 // The default position on work area WA.

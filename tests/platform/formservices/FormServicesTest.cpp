@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "RecordingMenuServices.h"
 #include "base/Application.h"
 #include "base/List.h"
 #include "base/Timers.h"
 #include "platform/forms/HeadlessFormController.h"
+#include "platform/forms/KeyNames.h"
 #include "platform/forms/Screen.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/FormComponent.h"
@@ -541,6 +543,92 @@ TEST_F(FormServicesFixture, WindowsOfOneThemeShareTheirControlStyles) {
   EXPECT_EQ(B->Root->GetControlStyles(), SA);
   A->Free();
   B->Free();
+}
+
+// ---- Menus ----------------------------------------------------------------------------
+
+std::string FsvMenuItems(TMenuDesc* M) {
+  std::string S;
+  for (int32_t I = 0; I < M->GetCount(); ++I) {
+    const TMenuItemDesc& It = M->GetItem(I);
+    if (!S.empty()) S += " / ";
+    S += TRecordingMenuServices::Utf8(It.Caption) + "[" + std::string(It.ID.View()) + "]";
+    if (It.Shortcut.Key) S += TRecordingMenuServices::Utf8(Shortcut2Str(It.Shortcut, false));
+  }
+  return S;
+}
+
+TEST(FormServicesMenus, MakeMenuSplitsItemsIntoCaptionIdAndShortcut) {
+  struct {
+    const char16_t* Items;
+    const char* Want;
+  } Cases[] = {
+      {u"Copy|copy|Ctrl+C,-|,Delete|del|Del", "Copy[copy]Ctrl+C / -[] / Delete[del]Del"},
+      {u"", ""},
+      {u"Plain", "Plain[]"},
+      {u"Open|open|Nonsense+Q,Save|save|", "Open[open] / Save[save]"},
+      {u"a||Shift+F2,", "a[]Shift+F2 / []"},
+  };
+  for (const auto& C : Cases) {
+    TMenuDesc* M = MakeMenu(u"Edit", C.Items);
+    EXPECT_EQ(M->GetCaption(), u"Edit");
+    EXPECT_EQ(FsvMenuItems(M), C.Want);
+    for (int32_t I = 0; I < M->GetCount(); ++I) EXPECT_FALSE(M->GetItem(I).Disabled);
+    M->Free();
+  }
+}
+
+TEST_F(FormServicesFixture, PopupMenusGoThroughTheWindowsMenuServices) {
+  auto* S = NewWindow(ffs_Standard, Rect(0, 0, 400, 300));
+  // Without menu services an owned menu is freed and nothing is shown.
+  EXPECT_FALSE(S->TrackPopupMenu(MakeMenu(u"m", u"A|a"), 10, 20, true));
+  EXPECT_EQ(S->GetMenu(), nullptr);
+  TInstallRecordingMenuServices Install;
+  TMenuServices* M = S->GetMenu();
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(S->GetMenu(), M);
+  EXPECT_EQ(LastMenuServices()->FormHandle, S->Form->Controller->GetHandle());
+  EXPECT_TRUE(S->TrackPopupMenu(MakeMenu(u"ctx", u"Cut|cut,Paste|paste"), 10, 20, true));
+  EXPECT_TRUE(S->IsModalLock());  // the popup waits for the main loop
+  App->ProcessMessages();
+  ASSERT_EQ(LastMenuServices()->Tracked.size(), 1u);
+  EXPECT_EQ(LastMenuServices()->Tracked[0].X, 10);
+  EXPECT_EQ(LastMenuServices()->Tracked[0].Captions, (std::vector<String>{u"Cut", u"Paste"}));
+  App->ProcessMessages();
+  EXPECT_FALSE(S->IsModalLock());
+  S->Free();
+}
+
+// Records the menu item chosen.
+class TFsvMenuClicks : public TEventHandler {
+public:
+  std::vector<std::string>* Log = nullptr;
+  void EventProc(TRefObject* Sender, int32_t, TRefObject*) override {
+    Log->push_back("menu:" + std::string(static_cast<TMenuDesc*>(Sender)->GetItemID().View()));
+  }
+};
+
+TEST_F(FormServicesFixture, MenuShortcutsComeBeforeTheFocusedControl) {
+  TInstallRecordingMenuServices Install;
+  auto* S = NewWindow(ffs_Standard, Rect(0, 0, 400, 300));
+  Probe(S, "ctl");
+  auto* Clicks = new TFsvMenuClicks;
+  Clicks->Log = &Keys;
+  TMenuDesc* File = MakeMenu(u"File", u"Save|save|Ctrl+S,Gone|gone|Ctrl+G");
+  File->SetEnabled(false, 1);
+  File->AddCallback(Clicks, true, 1);
+  TMenuServices* M = S->GetMenu();
+  M->Add(u"File", File, true);
+  uint16_t K = 83;
+  S->Form->KeyPress(TShiftState{ssCtrl}, K, kDown);
+  K = 71;  // disabled: the control gets it
+  S->Form->KeyPress(TShiftState{ssCtrl}, K, kDown);
+  M->SetDisableShortcuts(true);  // shortcuts handled elsewhere
+  K = 83;
+  S->Form->KeyPress(TShiftState{ssCtrl}, K, kDown);
+  EXPECT_EQ(Keys, (std::vector<std::string>{"menu:save", "ctl:71", "ctl:83"}));
+  Clicks->Free();
+  S->Free();
 }
 
 }  // namespace
