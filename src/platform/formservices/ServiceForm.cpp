@@ -1,5 +1,6 @@
 #include "platform/formservices/ServiceForm.h"
 
+#include "base/Application.h"
 #include "base/List.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/RootControl.h"
@@ -15,6 +16,39 @@ struct TServiceFormEntry {
   TDrawFrameForm* Form;
   TRef<TDrawFrameForm> Hold;
 };
+
+// Whether a popup shown over S (at any depth) is the active window.
+bool PopupActive(TDrawFormServices* S) {
+  for (int32_t I = 0; I < S->GetPopupsCount(); ++I) {
+    auto* P = static_cast<TDrawFormServices*>(S->Popups->GetItems(I));
+    if ((P->Form && P->Form->Active) || PopupActive(P)) return true;
+  }
+  return false;
+}
+
+// The check after a window with popups gained or lost the focus, one pass of
+// the main loop later, once the focus has settled: the popups close unless
+// one of them has it (a window manager, or none, may give a popup the focus
+// as it is shown).
+struct TPopupFocusCheck {
+  uint32_t EventID = NoEventID;
+  uint32_t AppInstance = 0;
+  void Run(TRefObject*, uint32_t, TRefObject* Data) {
+    auto* F = dynamic_cast<TServiceForm*>(Data);
+    if (F && F->Services && !PopupActive(F->Services)) F->ClosePopups();
+  }
+  void Post(TServiceForm* F) {
+    if (!App) return;
+    if (EventID == NoEventID || AppInstance != App->InstanceNo()) {
+      EventID = App->RegisterNewEvent(MakeMethod<&TPopupFocusCheck::Run>(this));
+      AppInstance = App->InstanceNo();
+    }
+    // The post holds a reference on the form until it is delivered.
+    F->_AddRef();
+    App->Post(EventID, F);
+  }
+};
+TPopupFocusCheck PopupFocusCheck;
 
 }  // namespace
 
@@ -69,6 +103,8 @@ bool TServiceForm::ClosePopups() {
     if (!P->Form) continue;
     TRef<TServiceForm> HoldForm = TRef<TServiceForm>::Share(P->Form);
     TRefObject::Free(std::exchange(P->Form->Shadow, nullptr));
+    // The chain closes from the innermost window out.
+    P->Form->ClosePopups();
     P->Form->Close();
   }
   return Any;
@@ -103,9 +139,11 @@ bool TServiceForm::Mouse(TShiftState Shift, int32_t X, int32_t Y, int32_t Button
 void TServiceForm::Notify(TFormNotifyEvent E) {
   TServiceFormEntry Entry(this);
   switch (E) {
+    case fneNCClick: ClosePopups(); break;
     case fneActivate:
     case fneDeactivate:
-    case fneNCClick: ClosePopups(); break;
+      if (GetPopupsCount() > 0) PopupFocusCheck.Post(this);
+      break;
     case fneVisibleChanged:
       if (!Visible) {
         TRefObject::Free(std::exchange(Shadow, nullptr));

@@ -1,0 +1,334 @@
+// Form services in real windows on the test display: modal runs ended by
+// keys and by the close button, a popup chain closed from the innermost on
+// a click outside it, and key routing to popups and focused controls, all
+// driven by SDL events through the platform's pump.
+#include "platform/formservices/DrawFormServices.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "RecordingMenuServices.h"
+#include "SDLTestSupport.h"
+#include "StyledTestControls.h"
+#include "base/List.h"
+#include "base/Timers.h"
+#include "gpu/formdrawer/Dev3DDrawer.h"
+#include "platform/forms/Screen.h"
+#include "platform/formservices/FormComponent.h"
+#include "platform/formservices/ServiceForm.h"
+#include "platform/sdl/SDLFormController.h"
+#include "platform/sdl/SDLPlatform.h"
+#include "toolkit/core/FrameInput.h"
+
+namespace {
+
+using toolkittest::TStyledTestBox;
+
+// A window's content: records the keys it gets and ends a modal run with
+// Return (true) or Escape (false), as a dialog does.
+class TFswBody : public TFormComponent {
+public:
+  TFswBody(TFrameControl* P, std::string AName, std::vector<std::string>* ALog)
+      : TFormComponent(P, true, false, true), BodyName(std::move(AName)), Log(ALog) {
+    SetTabStop(true);
+  }
+  std::string BodyName;
+  std::vector<std::string>* Log;
+  int32_t Clicks = 0;
+  void DoKeyboard(TKeyboardData* D) override {
+    if (D->Action == kDown) {
+      Log->push_back(BodyName + ":key " + std::to_string(D->Key));
+      if ((D->Key == 13 || D->Key == 27) && FormServices && FormServices->ModalOwner) {
+        D->Handled = true;
+        FormServices->CloseForm(D->Key == 13);
+      }
+    }
+    TFrameControl::DoKeyboard(D);
+  }
+  int32_t DoMouseHitTest(TMouseData*) override { return 1; }
+  void DoMouse(TMouseData* M) override {
+    if (M->Action == mDown) {
+      ++Clicks;
+      Log->push_back(BodyName + ":down " + std::to_string(M->Pos.X) + "," + std::to_string(M->Pos.Y));
+    }
+  }
+};
+
+// Records a window's visibility changes.
+class TFswVisibility : public TEventHandler {
+public:
+  std::vector<std::string>* Log = nullptr;
+  std::string Name;
+  TQzForm* Form = nullptr;
+  void EventProc(TRefObject*, int32_t, TRefObject*) override {
+    Log->push_back(Name + (Form->Visible ? " shown" : " hidden"));
+  }
+};
+
+void FswWritePixmap(const std::string& Path, int32_t W, int32_t H, const std::vector<uint32_t>& Pixels) {
+  FILE* F = std::fopen(Path.c_str(), "wb");
+  if (!F) return;
+  std::fprintf(F, "P6\n%d %d\n255\n", W, H);
+  for (uint32_t P : Pixels) {
+    const unsigned char RGB[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
+    std::fwrite(RGB, 1, 3, F);
+  }
+  std::fclose(F);
+}
+
+uint32_t FswWindowID(TDrawFormServices* S) {
+  auto* C = dynamic_cast<TSDLFormController*>(S->Form->Controller);
+  return C && C->View ? C->View->WindowID() : 0;
+}
+
+struct FormServicesWindowFixture : testing::Test {
+  std::vector<std::string> Log;
+  std::vector<TRefObject*> Owned;
+
+  static void SetUpTestSuite() {
+    InstallHardwareFormDrawer();
+    InstallSDLPlatform();
+    sdltest::OpenSDLApplication();
+    // The process-wide timer multiplexer (the mouse watch's) lives for the
+    // process: made before the first test counts its objects.
+    TTimerEvent* E = CreateTimerEvent(MakeMethod<&FormServicesWindowFixture::NoTick>(
+                                          static_cast<FormServicesWindowFixture*>(nullptr)),
+                                      1000, 0);
+    ReleaseTimerEvent(E);
+    Screen();
+    // What the first window of the process makes for the process's life
+    // (drawer and style caches) is made before the first test counts.
+    InstallDrawFormServices();
+    if (TFormServices* S = AllocFrameForm(ffs_Standard, false)) {
+      S->SetBoundsRect(Rect(0, 0, 50, 50));
+      S->Show();
+      S->Root->GetControlStyles();
+      sdltest::PumpSDL(3);
+      S->Free();
+      sdltest::PumpSDL(2);
+    }
+  }
+  void NoTick(TTimerEvent*) {}
+  void SetUp() override {
+    InstallSDLPlatform();
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    InstallDrawFormServices();
+  }
+  void TearDown() override {
+    for (auto It = Owned.rbegin(); It != Owned.rend(); ++It) (*It)->Free();
+    sdltest::PumpSDL(2);
+    ALLOCFORMFUNC = nullptr;
+    TRefObject::Free(App);
+  }
+
+  TDrawFormServices* Window(TFrameFormStyle Style, const TRect& B) {
+    auto* S = dynamic_cast<TDrawFormServices*>(AllocFrameForm(Style, false));
+    EXPECT_NE(S, nullptr);
+    S->SetBoundsRect(B);
+    Owned.push_back(S);
+    return S;
+  }
+  // Shows and hides the window once, so that its native window (and its
+  // id, which events are pushed to) exists before it runs.
+  uint32_t Realize(TDrawFormServices* S) {
+    S->Show();
+    sdltest::PumpSDL(4);
+    S->SetFormFlag(fff_Vsible, false);
+    sdltest::PumpSDL(2);
+    return FswWindowID(S);
+  }
+  TFswVisibility* WatchVisibility(TDrawFormServices* S, const char* Name) {
+    auto* V = new TFswVisibility;
+    V->Log = &Log;
+    V->Name = Name;
+    V->Form = S->Form;
+    S->Form->Events->Add(int32_t(fneVisibleChanged) + 1, V);
+    Owned.insert(Owned.begin(), V);
+    return V;
+  }
+
+  static void Push(SDL_Event E) { SDL_PushEvent(&E); }
+  static void Key(uint32_t Win, SDL_Scancode S, uint16_t Mods = 0) {
+    SDL_Event E{};
+    E.type = SDL_KEYDOWN;
+    E.key.windowID = Win;
+    E.key.state = SDL_PRESSED;
+    E.key.keysym.scancode = S;
+    E.key.keysym.sym = SDL_GetKeyFromScancode(S);
+    E.key.keysym.mod = Mods;
+    Push(E);
+    E.type = SDL_KEYUP;
+    E.key.state = SDL_RELEASED;
+    Push(E);
+  }
+  static void Click(uint32_t Win, int X, int Y) {
+    SDL_Event E{};
+    E.type = SDL_MOUSEMOTION;
+    E.motion.windowID = Win;
+    E.motion.x = X;
+    E.motion.y = Y;
+    Push(E);
+    E = {};
+    E.type = SDL_MOUSEBUTTONDOWN;
+    E.button.windowID = Win;
+    E.button.button = SDL_BUTTON_LEFT;
+    E.button.state = SDL_PRESSED;
+    E.button.clicks = 1;
+    E.button.x = X;
+    E.button.y = Y;
+    Push(E);
+    E.type = SDL_MOUSEBUTTONUP;
+    E.button.state = SDL_RELEASED;
+    Push(E);
+  }
+  static void CloseButton(uint32_t Win) {
+    SDL_Event E{};
+    E.type = SDL_WINDOWEVENT;
+    E.window.event = SDL_WINDOWEVENT_CLOSE;
+    E.window.windowID = Win;
+    Push(E);
+  }
+};
+
+TEST_F(FormServicesWindowFixture, AModalRunEndsWithTheResultOfHowItWasClosed) {
+  auto* Owner = Window(ffs_Standard, Rect(40, 40, 440, 340));
+  auto* OwnerBody = new TFswBody(Owner->Root, "owner", &Log);
+  Owner->Show();
+  sdltest::PumpSDL(4);
+  const uint32_t OwnerID = FswWindowID(Owner);
+  struct {
+    const char* How;
+    bool Want;
+  } Cases[] = {{"return", true}, {"escape", false}, {"close button", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.How);
+    auto* Dlg = Window(ffs_Dialog, Rect(100, 100, 400, 260));
+    new TFswBody(Dlg->Root, "dialog", &Log);
+    const uint32_t DlgID = Realize(Dlg);
+    ASSERT_NE(DlgID, 0u);
+    Log.clear();
+    // Queued before the run: a click and a key for the owner (dropped while
+    // the dialog runs), then the dialog's own ending.
+    Click(OwnerID, 20, 20);
+    Key(OwnerID, SDL_SCANCODE_A);
+    if (std::string(C.How) == "return") Key(DlgID, SDL_SCANCODE_RETURN);
+    if (std::string(C.How) == "escape") Key(DlgID, SDL_SCANCODE_ESCAPE);
+    if (std::string(C.How) == "close button") CloseButton(DlgID);
+    EXPECT_EQ(Dlg->ShowModal(Owner), C.Want);
+    EXPECT_FALSE(Dlg->GetVisible());
+    EXPECT_FALSE(Owner->IsModalLock());
+    for (const std::string& L : Log) EXPECT_EQ(L.rfind("owner", 0), std::string::npos) << L;
+  }
+  // The owner takes input again.
+  Log.clear();
+  Click(OwnerID, 30, 25);
+  Key(OwnerID, SDL_SCANCODE_B);
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(Log, (std::vector<std::string>{"owner:down 30,25", "owner:key 66"}));
+  EXPECT_EQ(OwnerBody->Clicks, 1);
+}
+
+TEST_F(FormServicesWindowFixture, APopupChainClosesFromTheInnermostOnAClickOutside) {
+  auto* Owner = Window(ffs_Standard, Rect(40, 40, 640, 440));
+  new TFswBody(Owner->Root, "owner", &Log);
+  Owner->Show();
+  sdltest::PumpSDL(4);
+  const uint32_t OwnerID = FswWindowID(Owner);
+  auto* P1 = Window(ffs_Popup, Rect(100, 100, 300, 300));
+  auto* P2 = Window(ffs_Popup, Rect(250, 150, 450, 250));
+  new TFswBody(P1->Root, "p1", &Log);
+  auto* B2 = new TFswBody(P2->Root, "p2", &Log);
+  auto* Box = new TStyledTestBox(B2->AddFrame(), u"btn");
+  Box->SetBoundsRect(Rect(10, 10, 120, 40));
+  WatchVisibility(P1, "p1");
+  WatchVisibility(P2, "p2");
+  ASSERT_TRUE(P1->ShowPopup(Owner));
+  ASSERT_TRUE(P2->ShowPopup(P1));
+  sdltest::PumpSDL(6);
+  ASSERT_TRUE(P1->GetVisible());
+  ASSERT_TRUE(P2->GetVisible());
+  EXPECT_EQ(Owner->TopmostPopup(), P2);
+  EXPECT_EQ(P2->Form->FormStyle, fsPopup);
+  // What the popup shows: its box over the window's background.
+  int32_t W = 0, H = 0;
+  std::vector<uint32_t> Px;
+  ASSERT_TRUE(CaptureViewPixels(dynamic_cast<TSDLFormController*>(P2->Form->Controller)->View, W, H, Px));
+  ASSERT_EQ(W, 200);
+  FswWritePixmap(testing::TempDir() + "formservices_popup.ppm", W, H, Px);
+  ASSERT_TRUE(CaptureViewPixels(dynamic_cast<TSDLFormController*>(Owner->Form->Controller)->View, W, H, Px));
+  FswWritePixmap(testing::TempDir() + "formservices_owner.ppm", W, H, Px);
+  ASSERT_TRUE(CaptureViewPixels(dynamic_cast<TSDLFormController*>(P2->Form->Controller)->View, W, H, Px));
+  const TFColorA Bk = P2->Form->BkColor;
+  EXPECT_EQ(Px[size_t(5 * W + 150)] & 0xFFFFFF, uint32_t(Bk.R) << 16 | uint32_t(Bk.G) << 8 | Bk.B);
+  EXPECT_NE(Px[size_t(25 * W + 10)] & 0xFFFFFF, Px[size_t(5 * W + 150)] & 0xFFFFFF);  // the box's frame
+  // Keys given to the owner's window go to the innermost popup.
+  Log.clear();
+  Key(OwnerID, SDL_SCANCODE_A);
+  // A click inside a popup leaves the chain open.
+  Click(FswWindowID(P2), 150, 50);
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(Log, (std::vector<std::string>{"p2:key 65", "p2:down 150,50"}));
+  EXPECT_TRUE(P1->GetVisible());
+  EXPECT_TRUE(P2->GetVisible());
+  // A click into the owner outside the popups closes them, the innermost
+  // first, once each, and is then handled by the owner.
+  Log.clear();
+  Click(OwnerID, 500, 350);
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(Log, (std::vector<std::string>{"p2 hidden", "p1 hidden", "owner:down 500,350"}));
+  EXPECT_EQ(Owner->GetPopupsCount(), 0);
+  EXPECT_EQ(P1->GetPopupsCount(), 0);
+  // Escape closes a popup shown again, and only that one.
+  ASSERT_TRUE(P1->ShowPopup(Owner));
+  ASSERT_TRUE(P2->ShowPopup(P1));
+  sdltest::PumpSDL(4);
+  Log.clear();
+  Key(OwnerID, SDL_SCANCODE_ESCAPE);
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(Log, (std::vector<std::string>{"p2:key 27", "p2 hidden"}));
+  EXPECT_TRUE(P1->GetVisible());
+  EXPECT_EQ(Owner->TopmostPopup(), P1);
+}
+
+TEST_F(FormServicesWindowFixture, KeysReachTheFocusedControlAfterTheShortcuts) {
+  TInstallRecordingMenuServices Install;
+  auto* S = Window(ffs_Standard, Rect(60, 60, 360, 260));
+  auto* Body = new TFswBody(S->Root, "body", &Log);
+  auto* Inner = new TFswBody(Body, "inner", &Log);
+  Inner->SetFocus();
+  struct TMenuLog : TEventHandler {
+    std::vector<std::string>* Log;
+    void EventProc(TRefObject* Sender, int32_t, TRefObject*) override {
+      Log->push_back("menu:" + std::string(static_cast<TMenuDesc*>(Sender)->GetItemID().View()));
+    }
+  };
+  auto* MenuLog = new TMenuLog;
+  MenuLog->Log = &Log;
+  Owned.insert(Owned.begin(), MenuLog);
+  TMenuDesc* File = MakeMenu(u"File", u"Save|save|Ctrl+S");
+  File->AddCallback(MenuLog, true, 1);
+  S->GetMenu()->Add(u"File", File, true);
+  S->Show();
+  sdltest::PumpSDL(4);
+  const uint32_t ID = FswWindowID(S);
+  Key(ID, SDL_SCANCODE_S, KMOD_LCTRL);
+  Key(ID, SDL_SCANCODE_S);
+  Key(ID, SDL_SCANCODE_F2);
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(Log, (std::vector<std::string>{"menu:save", "inner:key 83", "inner:key 113"}));
+  // A disabled window ignores keys.
+  Log.clear();
+  S->SetEnabled(false);
+  Key(ID, SDL_SCANCODE_S, KMOD_LCTRL);
+  Key(ID, SDL_SCANCODE_A);
+  sdltest::PumpSDL(4);
+  EXPECT_TRUE(Log.empty());
+}
+
+}  // namespace
