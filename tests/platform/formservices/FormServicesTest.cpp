@@ -14,6 +14,7 @@
 #include "base/Application.h"
 #include "base/List.h"
 #include "base/Timers.h"
+#include "graphics/core/SysBitmap.h"
 #include "platform/forms/HeadlessFormController.h"
 #include "platform/forms/KeyNames.h"
 #include "platform/forms/Screen.h"
@@ -21,6 +22,7 @@
 #include "platform/formservices/FormComponent.h"
 #include "platform/formservices/FormPlacement.h"
 #include "platform/formservices/FormPosHelper.h"
+#include "platform/formservices/PopupShadow.h"
 #include "platform/formservices/RootControl.h"
 #include "platform/formservices/ServiceForm.h"
 #include "toolkit/core/DrawFrame.h"
@@ -543,6 +545,45 @@ TEST_F(FormServicesFixture, WindowsOfOneThemeShareTheirControlStyles) {
   EXPECT_EQ(B->Root->GetControlStyles(), SA);
   A->Free();
   B->Free();
+}
+
+TEST(FormServicesShadow, TheShadowFadesAlongItsEdgesAndLeavesTheMiddleClear) {
+  TSysBitmap* B = MakeShadowBitmap(32, 24, 8);
+  ASSERT_NE(B, nullptr);
+  struct {
+    int X, Y, A;
+  } Cases[] = {
+      {0, 0, 0},    {1, 12, 8},    {4, 12, 127}, {5, 12, 184}, {7, 12, 247}, {8, 12, 0},  {16, 12, 0},
+      {31, 12, 0},  {30, 12, 8},   {4, 1, 3},    {16, 1, 7},   {16, 4, 127}, {16, 7, 246}, {16, 23, 0},
+      {16, 16, 246}, {24, 20, 69},   {7, 7, 238},
+  };
+  for (const auto& C : Cases) {
+    const TFColorA P = B->Pixels32(C.Y)[C.X];
+    EXPECT_EQ(int(P.A), C.A) << C.X << "," << C.Y;
+    EXPECT_EQ(P.R | P.G | P.B, 0);
+  }
+  B->Free();
+  B = MakeShadowBitmap(3, 2, 0);
+  EXPECT_EQ(int(B->Pixels32(1)[2].A), 255);
+  B->Free();
+  EXPECT_EQ(MakeShadowBitmap(0, 5, 8), nullptr);
+}
+
+TEST_F(FormServicesFixture, APopupWithAShadowHasItUnderItWhileShown) {
+  SHOWSHADOW = true;
+  auto* Owner = NewWindow(ffs_Standard, Rect(0, 0, 400, 300));
+  Owner->Show();
+  auto* P = NewWindow(ffs_Popup, Rect(50, 60, 150, 100));
+  ASSERT_TRUE(P->ShowPopup(Owner));
+  ASSERT_NE(P->Form->Shadow, nullptr);
+  EXPECT_EQ(P->Form->Shadow->BoundsRect, Rect(42, 52, 158, 108));
+  EXPECT_EQ(P->Form->Shadow->FormStyle, fsClear);
+  EXPECT_TRUE(P->Form->Shadow->Visible);
+  P->CloseForm(false);
+  EXPECT_EQ(P->Form->Shadow, nullptr);
+  SHOWSHADOW = false;
+  P->Free();
+  Owner->Free();
 }
 
 // ---- Menus ----------------------------------------------------------------------------
