@@ -84,7 +84,9 @@ public:
   TEnableMode EnableMode = em_Parent;
   int32_t Width = 0, Height = 0;
   TEventsWithTags* Events = nullptr;  // owned, made on first use
-  int32_t Tag = -1;                   // for descendants
+  // The text baseline from the top (y of the text's base line); negative
+  // when the control has none. Captions place embedded controls by it.
+  int32_t Baseline = -1;
 
   // Frame handler slots.
   void DoBeforeSetOrigin() override;

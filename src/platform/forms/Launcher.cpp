@@ -1,0 +1,3 @@
+#include "platform/forms/Launcher.h"
+
+TOpenWebPageFunc OpenWebPage = nullptr;
