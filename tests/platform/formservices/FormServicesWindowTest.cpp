@@ -14,17 +14,27 @@
 #include <vector>
 
 #include "RecordingMenuServices.h"
+#include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
 #include "base/List.h"
 #include "base/Timers.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/images/SysImage.h"
+#include "platform/forms/Launcher.h"
 #include "platform/forms/Screen.h"
 #include "platform/formservices/FormComponent.h"
 #include "platform/formservices/ServiceForm.h"
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameImage.h"
 #include "toolkit/core/FrameInput.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/core/HyperlinkHelper.h"
 
 namespace {
 
@@ -82,6 +92,12 @@ void FswWritePixmap(const std::string& Path, int32_t W, int32_t H, const std::ve
   std::fclose(F);
 }
 
+std::vector<String> FswLaunches;
+bool FswRecordLaunch(const String& URL) {
+  FswLaunches.push_back(URL);
+  return true;
+}
+
 uint32_t FswWindowID(TDrawFormServices* S) {
   auto* C = dynamic_cast<TSDLFormController*>(S->Form->Controller);
   return C && C->View ? C->View->WindowID() : 0;
@@ -93,6 +109,7 @@ struct FormServicesWindowFixture : testing::Test {
 
   static void SetUpTestSuite() {
     InstallHardwareFormDrawer();
+    InstallFontServices();
     InstallSDLPlatform();
     sdltest::OpenSDLApplication();
     // The process-wide timer multiplexer (the mouse watch's) lives for the
@@ -329,6 +346,76 @@ TEST_F(FormServicesWindowFixture, KeysReachTheFocusedControlAfterTheShortcuts) {
   Key(ID, SDL_SCANCODE_A);
   sdltest::PumpSDL(4);
   EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(FormServicesWindowFixture, ADialogOfPanelsImagesCaptionsAndALinkRunsModallyAndOpensTheLink) {
+  FswLaunches.clear();
+  OpenWebPage = FswRecordLaunch;
+  auto* Owner = Window(ffs_Standard, Rect(30, 30, 530, 430));
+  new TFswBody(Owner->Root, "owner", &Log);
+  Owner->Show();
+  sdltest::PumpSDL(4);
+  const uint32_t OwnerID = FswWindowID(Owner);
+
+  auto* Dlg = Window(ffs_Dialog, Rect(120, 100, 460, 340));
+  Dlg->SetCaption(u"About");
+  auto* Body = new TFswBody(Dlg->Root, "dialog", &Log);
+  TFramePanel* Top = AllocFramePanel(Body->AddFrame(), u"top");
+  Top->SetBoundsRect({10, 10, 330, 40});
+  Top->SetColor(FColorA(200, 220, 250, 255));
+  Top->SetCaption(u"Video converter");
+  auto* B = new TDirectBitmap(4, 4, PF_BGRA8);
+  for (int32_t Y = 0; Y < 4; ++Y)
+    for (int32_t X = 0; X < 4; ++X) B->Row32(Y)[X] = FColorA(uint8_t(60 * X), uint8_t(250 - 60 * Y), 140, 255);
+  TImage* Pic = AllocImageWrapper(B, true, u"picture");
+  TFrameImage* Img = AllocFrameImage(Body->AddFrame());
+  Img->SetImage(Pic, true, ism_ResetTransformAndAutoSize);
+  Img->SetOrigin(10, 50);
+  Img->SetSize(32, 32);
+  Img->SetNearest(true);
+  Img->ScaleImage(8, 0, 0);
+  const char16_t* Texts[] = {u"Version 1.0", u"\u05E9\u05DC\u05D5\u05DD", u"A caption far too long to fit in its place"};
+  for (int32_t I = 0; I < 3; ++I) {
+    TFrameCaption* Cap = AllocFrameCaption(Body->AddFrame(), u"caption");
+    Cap->SetBoundsRect({60, 50 + 22 * I, 200, 70 + 22 * I});
+    Cap->SetText(Texts[I]);
+  }
+  TFrameCaption* Link = AllocFrameCaption(Body->AddFrame(), u"link");
+  Link->SetBoundsRect({10, 190, 330, 210});
+  Link->SetText(u"https://example.org/converter");
+  GetHyperlinkHelper(Link);
+
+  // What the dialog shows, looked at once before the run.
+  Dlg->Show();
+  sdltest::PumpSDL(8);
+  int32_t W = 0, H = 0;
+  std::vector<uint32_t> Px;
+  ASSERT_TRUE(CaptureViewPixels(dynamic_cast<TSDLFormController*>(Dlg->Form->Controller)->View, W, H, Px));
+  FswWritePixmap(testing::TempDir() + "formservices_dialog.ppm", W, H, Px);
+  ASSERT_EQ(W, 340);
+  EXPECT_EQ(Px[size_t(12 * W + 12)] & 0xFFFFFF, 0xC8DCFAu);  // the panel
+  EXPECT_EQ(Px[size_t(54 * W + 14)] & 0xFFFFFF, 0x00FA8Cu);  // the picture's first pixel
+  Dlg->SetFormFlag(fff_Vsible, false);
+  sdltest::PumpSDL(2);
+  auto* DlgWin = static_cast<SDL_Window*>(dynamic_cast<TSDLFormController*>(Dlg->Form->Controller)->View->NativeWindow());
+  ASSERT_NE(DlgWin, nullptr);
+
+  // The run: a click on the owner (dropped), a click on the link, Escape.
+  Log.clear();
+  Click(OwnerID, 20, 20);
+  sdltest::PushClick(DlgWin, 15, 200);
+  sdltest::PushKey(DlgWin, SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(Dlg->ShowModal(Owner));
+  EXPECT_EQ(FswLaunches, (std::vector<String>{u"https://example.org/converter"}));
+  EXPECT_FALSE(Dlg->GetVisible());
+  for (const std::string& L : Log) EXPECT_EQ(L.rfind("owner", 0), std::string::npos) << L;
+  // The owner takes input again.
+  Log.clear();
+  Click(OwnerID, 40, 45);
+  Key(OwnerID, SDL_SCANCODE_C);
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(Log, (std::vector<std::string>{"owner:down 40,45", "owner:key 67"}));
+  OpenWebPage = nullptr;
 }
 
 }  // namespace
