@@ -10,7 +10,9 @@ class TFormServices;
 class TFormComponent : public TFrameControl {
 public:
   // Made on a new frame of AParent; OnCreate runs when CallOnCreate, and the
-  // control becomes AParent's active child when MakeActive.
+  // control becomes AParent's active child when MakeActive. A constructor
+  // reaches no override: a class that overrides OnCreate passes
+  // CallOnCreate false and calls OnCreate at the end of its own constructor.
   TFormComponent(TFrameControl* AParent, bool AParentAlign, bool CallOnCreate, bool MakeActive);
 
   TFormServices* FormServices = nullptr;  // nil outside a window

@@ -9,7 +9,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,17 +79,6 @@ public:
     Log->push_back(Name + (Form->Visible ? " shown" : " hidden"));
   }
 };
-
-void FswWritePixmap(const std::string& Path, int32_t W, int32_t H, const std::vector<uint32_t>& Pixels) {
-  FILE* F = std::fopen(Path.c_str(), "wb");
-  if (!F) return;
-  std::fprintf(F, "P6\n%d %d\n255\n", W, H);
-  for (uint32_t P : Pixels) {
-    const unsigned char RGB[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
-    std::fwrite(RGB, 1, 3, F);
-  }
-  std::fclose(F);
-}
 
 std::vector<String> FswLaunches;
 bool FswRecordLaunch(const String& URL) {
@@ -172,38 +160,9 @@ struct FormServicesWindowFixture : testing::Test {
 
   static void Push(SDL_Event E) { SDL_PushEvent(&E); }
   static void Key(uint32_t Win, SDL_Scancode S, uint16_t Mods = 0) {
-    SDL_Event E{};
-    E.type = SDL_KEYDOWN;
-    E.key.windowID = Win;
-    E.key.state = SDL_PRESSED;
-    E.key.keysym.scancode = S;
-    E.key.keysym.sym = SDL_GetKeyFromScancode(S);
-    E.key.keysym.mod = Mods;
-    Push(E);
-    E.type = SDL_KEYUP;
-    E.key.state = SDL_RELEASED;
-    Push(E);
+    sdltest::PushKey(SDL_GetWindowFromID(Win), S, Mods);
   }
-  static void Click(uint32_t Win, int X, int Y) {
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = Win;
-    E.motion.x = X;
-    E.motion.y = Y;
-    Push(E);
-    E = {};
-    E.type = SDL_MOUSEBUTTONDOWN;
-    E.button.windowID = Win;
-    E.button.button = SDL_BUTTON_LEFT;
-    E.button.state = SDL_PRESSED;
-    E.button.clicks = 1;
-    E.button.x = X;
-    E.button.y = Y;
-    Push(E);
-    E.type = SDL_MOUSEBUTTONUP;
-    E.button.state = SDL_RELEASED;
-    Push(E);
-  }
+  static void Click(uint32_t Win, int X, int Y) { sdltest::PushClick(SDL_GetWindowFromID(Win), X, Y); }
   static void CloseButton(uint32_t Win) {
     SDL_Event E{};
     E.type = SDL_WINDOWEVENT;
@@ -277,9 +236,9 @@ TEST_F(FormServicesWindowFixture, APopupChainClosesFromTheInnermostOnAClickOutsi
   std::vector<uint32_t> Px;
   ASSERT_TRUE(CaptureViewPixels(dynamic_cast<TSDLFormController*>(P2->Form->Controller)->View, W, H, Px));
   ASSERT_EQ(W, 200);
-  FswWritePixmap(testing::TempDir() + "formservices_popup.ppm", W, H, Px);
+  sdltest::WritePortablePixmap(testing::TempDir() + "formservices_popup.ppm", W, H, Px);
   ASSERT_TRUE(CaptureViewPixels(dynamic_cast<TSDLFormController*>(Owner->Form->Controller)->View, W, H, Px));
-  FswWritePixmap(testing::TempDir() + "formservices_owner.ppm", W, H, Px);
+  sdltest::WritePortablePixmap(testing::TempDir() + "formservices_owner.ppm", W, H, Px);
   ASSERT_TRUE(CaptureViewPixels(dynamic_cast<TSDLFormController*>(P2->Form->Controller)->View, W, H, Px));
   const TFColorA Bk = P2->Form->BkColor;
   EXPECT_EQ(Px[size_t(5 * W + 150)] & 0xFFFFFF, uint32_t(Bk.R) << 16 | uint32_t(Bk.G) << 8 | Bk.B);
@@ -391,7 +350,7 @@ TEST_F(FormServicesWindowFixture, ADialogOfPanelsImagesCaptionsAndALinkRunsModal
   int32_t W = 0, H = 0;
   std::vector<uint32_t> Px;
   ASSERT_TRUE(CaptureViewPixels(dynamic_cast<TSDLFormController*>(Dlg->Form->Controller)->View, W, H, Px));
-  FswWritePixmap(testing::TempDir() + "formservices_dialog.ppm", W, H, Px);
+  sdltest::WritePortablePixmap(testing::TempDir() + "formservices_dialog.ppm", W, H, Px);
   ASSERT_EQ(W, 340);
   EXPECT_EQ(Px[size_t(12 * W + 12)] & 0xFFFFFF, 0xC8DCFAu);  // the panel
   EXPECT_EQ(Px[size_t(54 * W + 14)] & 0xFFFFFF, 0x00FA8Cu);  // the picture's first pixel
@@ -419,3 +378,11 @@ TEST_F(FormServicesWindowFixture, ADialogOfPanelsImagesCaptionsAndALinkRunsModal
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's session-bus connection (screen saver, input methods) keeps a buffer
+// that libdbus frees only at its own shut-down, which SDL never runs.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+#endif

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ inline void PumpSDL(int Rounds = 5) {
 }
 
 // Writes BGRA pixels (top row first) as a binary PPM for a look at them.
-void WritePortablePixmap(const std::string& Path, int32_t W, int32_t H, const std::vector<uint32_t>& Pixels);
+inline void WritePortablePixmap(const std::string& Path, int32_t W, int32_t H, const std::vector<uint32_t>& Pixels) {
+  FILE* F = std::fopen(Path.c_str(), "wb");
+  if (!F) return;
+  std::fprintf(F, "P6\n%d %d\n255\n", W, H);
+  for (uint32_t P : Pixels) {
+    const unsigned char RGB[3] = {uint8_t(P >> 16), uint8_t(P >> 8), uint8_t(P)};
+    std::fwrite(RGB, 1, 3, F);
+  }
+  std::fclose(F);
+}
 
 }  // namespace sdltest
