@@ -26,6 +26,7 @@
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/forms/FormController.h"
+#include "platform/formservices/DrawFormServices.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   InstallGLBackend();
   InstallHardwareFormDrawer();
   InstallToolkitControls();
+  InstallDrawFormServices();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

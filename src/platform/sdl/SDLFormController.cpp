@@ -514,6 +514,10 @@ void TSDLFormController::InvalidateRect(const TRect& R) { PerformRefresh(R); }
 void TSDLFormController::ShowModal(TFormController* Owner) {
   ModalOwner = dynamic_cast<TSDLFormController*>(Owner);
   if (ModalOwner && ModalOwner->OnMenuShowHide) ModalOwner->OnMenuShowHide(ModalOwner, true);
+  if (ModalOwner && !NativeWindow()) MakeNativeWindow();
+  // The window manager keeps the dialog above its owner.
+  if (ModalOwner && NativeWindow() && ModalOwner->NativeWindow())
+    SDL_SetWindowModalFor(static_cast<SDL_Window*>(NativeWindow()), static_cast<SDL_Window*>(ModalOwner->NativeWindow()));
   TFormController::ShowModal(Owner);
   if (ModalOwner && ModalOwner->OnMenuShowHide) ModalOwner->OnMenuShowHide(ModalOwner, false);
   PassCloseToOwner();
@@ -521,7 +525,34 @@ void TSDLFormController::ShowModal(TFormController* Owner) {
 
 void TSDLFormController::ShowPopup(TFormController* Owner) {
   if (FormStyle != fsPopup) SetFormStyle(fsPopup);
+  // A popup opens wholly inside the usable area of the monitor it is most
+  // on (its size kept).
+  TRect B = GetDefaultBoundsRect();
+  if (Form && MoveRect2Monitor(GetMonitorIndexByRect(B, false), B, false)) Form->SetBoundsRect(B);
   TFormController::ShowPopup(Owner);
+}
+
+bool TSDLFormController::InputBlockedByModalChild(const SDL_Event& E) {
+  if (!ModalChild) return false;
+  switch (E.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      // A click on a window under a modal one brings the modal one forward.
+      ModalChild->Activate();
+      ModalChild->FlashForm();
+      return true;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+      return true;
+    case SDL_TEXTEDITING_EXT:
+      SDL_free(E.editExt.text);
+      return true;
+    default: return false;
+  }
 }
 
 // ---- Window events --------------------------------------------------------------------
@@ -584,6 +615,8 @@ void TSDLFormController::HandleWindowEvent(const SDL_Event& E) {
 
 void TSDLFormController::HandleViewEvent(const SDL_Event& E) {
   TRef<TSDLFormController> Keep = TRef<TSDLFormController>::Share(this);
+  // A window with a modal window over it takes no input.
+  if (InputBlockedByModalChild(E)) return;
   switch (E.type) {
     case SDL_WINDOWEVENT: HandleWindowEvent(E); break;
     case SDL_MOUSEMOTION: {

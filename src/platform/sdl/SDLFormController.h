@@ -7,7 +7,9 @@
 // The window record (and so the handle) exists from the constructor on; the
 // SDL window is made at the first Show, and again when a style SDL fixes at
 // creation (borderless, popup) changes. Until then bounds, caption and
-// style are only stored. Form pixels are SDL's window units times the
+// style are only stored. While a modal window runs over a window, that
+// window takes no mouse, wheel, key or text input; a popup opens inside the
+// usable area of its monitor. Form pixels are SDL's window units times the
 // drawable scale; the outer bounds are the client area (the window
 // manager's frame lies outside them). A native window of a program in dark
 // mode (GetDarkMode) asks the window manager for a dark frame. Closing with caFree hides the window at
@@ -97,6 +99,10 @@ public:
   void DoNotify(TFormNotifyEvent E);
   // Asks the form to close (the close button, Quit).
   void DoClose();
+  // True for mouse, wheel, key and text events while a modal window runs
+  // over this one (they are dropped; a press brings the modal window
+  // forward).
+  bool InputBlockedByModalChild(const SDL_Event& Event);
 
 protected:
   void Dispose() override;

@@ -430,4 +430,62 @@ TEST_F(SDLFormControllerFixture, ALayeredPictureShowsItsOpaquePixelsAndCutsTheRe
   Check("window made again");
 }
 
+TEST_F(SDLFormControllerFixture, AWindowUnderAModalOneTakesNoInputUntilTheRunEnds) {
+  auto* Dlg = new TRecordingForm;
+  auto* DC = dynamic_cast<TSDLFormController*>(Dlg->Controller);
+  Dlg->SetBoundsRect(Rect(100, 100, 300, 200));
+  Dlg->Show();  // the native window (and its id) exists from here on
+  sdltest::PumpSDL(5);
+  Dlg->Hide();
+  sdltest::PumpSDL(2);
+  const uint32_t DlgID = DC->View->WindowID();
+  // Queued before the run: input to the owner, then Escape for the dialog,
+  // which closes it.
+  Button(true, 1, 10, 10);
+  Button(false, 1, 10, 10);
+  Key(true, SDL_SCANCODE_A, 0);
+  Wheel(1, 0, 10, 10);
+  SDL_Event E{};
+  E.type = SDL_KEYDOWN;
+  E.key.windowID = DlgID;
+  E.key.state = SDL_PRESSED;
+  E.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  E.key.keysym.sym = SDLK_ESCAPE;
+  Push(E);
+  struct TEscCloser : TEventHandler {
+    TQzForm* Form;
+    void EventProc(TRefObject*, int32_t, TRefObject* Data) override {
+      if (static_cast<TKeybordData*>(Data)->Key == 27 && static_cast<TKeybordData*>(Data)->Action == kDown) Form->Close();
+    }
+  };
+  auto* Closer = new TEscCloser;
+  Closer->Form = Dlg;
+  Dlg->Events->Add(FORM_EVENT_KEY, Closer);
+  Dlg->ShowModal(Form);
+  EXPECT_FALSE(Dlg->Visible);
+  EXPECT_EQ(C->ModalChild, nullptr);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_NE(std::find(Dlg->Log.begin(), Dlg->Log.end(), "down 27 s0"), Dlg->Log.end());
+  // The run is over: the owner takes input again.
+  Button(true, 1, 12, 14);
+  EXPECT_EQ(Take(), (Lines{"mouse down b1 12,14 s" + std::to_string(SLeft)}));
+  Closer->Free();
+  Dlg->Free();
+}
+
+TEST_F(SDLFormControllerFixture, APopupOpensInsideTheUsableAreaOfItsMonitor) {
+  const TRect WA = Screen()->GetMonitor(0)->GetWorkAreaRect();
+  auto* Pop = new TRecordingForm;
+  Pop->SetBoundsRect(Rect(WA.Right - 50, WA.Bottom - 20, WA.Right + 150, WA.Bottom + 80));
+  Pop->ShowPopup(Form);
+  sdltest::PumpSDL(5);
+  EXPECT_TRUE(Pop->Visible);
+  EXPECT_EQ(Pop->BoundsRect, Rect(WA.Right - 200, WA.Bottom - 100, WA.Right, WA.Bottom));
+  auto* W = static_cast<SDL_Window*>(dynamic_cast<TSDLFormController*>(Pop->Controller)->View->NativeWindow());
+  ASSERT_NE(W, nullptr);
+  EXPECT_TRUE(SDL_GetWindowFlags(W) & SDL_WINDOW_BORDERLESS);
+  EXPECT_TRUE(SDL_GetWindowFlags(W) & SDL_WINDOW_POPUP_MENU);
+  Pop->Free();
+}
+
 }  // namespace

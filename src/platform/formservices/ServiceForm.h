@@ -1,0 +1,40 @@
+#pragma once
+// The frame form behind a window's services (DrawFormServices.h): its frame
+// tree is rooted in a TRootControl, and it closes the popups its services
+// show when it is clicked, activated, deactivated or hidden.
+
+#include "toolkit/core/FrameForm.h"
+
+class TDrawFormServices;
+class TRootControl;
+
+class TServiceForm : public TDrawFrameForm {
+public:
+  explicit TServiceForm(TDevDrawMode Mode);
+
+  TRootControl* RootControl = nullptr;  // owned
+  TDrawFormServices* Services = nullptr;
+  TQzForm* Shadow = nullptr;  // the shadow window of a popup, owned
+
+  // The popups shown over this window now.
+  int32_t GetPopupsCount();
+  // Closes them, the newest first; true when there was any.
+  bool ClosePopups();
+
+  // Keeps the services' minimum size, moving back the edge being dragged.
+  void AdjustBoundsRect(TRect& R) override;
+  // Refused by the services' OnCloseQuery, else hidden or freed by their
+  // close mode.
+  void CloseQuery(TQzCloseAction& Action) override;
+  // A button press closes the popups first.
+  bool Mouse(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, TMouseAction Action) override;
+  void Notify(TFormNotifyEvent E) override;
+
+protected:
+  // Frees the services with the form.
+  void Dispose() override;
+};
+
+// Where the minimum size Min puts proposed bounds R of a window whose left
+// and top are now at (CurLeft, CurTop); no change for a minimum of 0.
+TRect ConstrainBounds(const TRect& R, const TSize& Min, int32_t CurLeft, int32_t CurTop);
