@@ -270,9 +270,22 @@ TIniSection* TSectionList::GetItem(int32_t I) const {
 
 // ---- TIniList: hashing ----
 
+namespace {
+
+// Serialises the first-use builds of lists' hash tables. Builds are rare
+// (once a list, until it changes), so one lock for the process serves.
+std::mutex& IniHashBuildLock() {
+  static std::mutex* M = new std::mutex;
+  return *M;
+}
+
+}  // namespace
+
 int32_t TIniList::NeedHash() {
-  if (!Hash.empty()) return int32_t(Hash.size());
+  if (HashBuilt.load(std::memory_order_acquire)) return int32_t(Hash.size());
   if (NamedCount == 0) return 0;
+  std::lock_guard<std::mutex> Guard(IniHashBuildLock());
+  if (HashBuilt.load(std::memory_order_relaxed)) return int32_t(Hash.size());
   size_t Len = 16;
   while (Len < size_t(NamedCount)) Len *= 2;
   Hash.assign(Len, nullptr);
@@ -285,7 +298,13 @@ int32_t TIniList::NeedHash() {
     It->HashNext = Head;
     Head = It;
   }
+  HashBuilt.store(true, std::memory_order_release);
   return int32_t(Len);
+}
+
+void TIniList::DropHash() {
+  Hash.clear();
+  HashBuilt.store(false, std::memory_order_relaxed);
 }
 
 void TIniList::HashLink(TIniItem* Item, uint32_t H) {
@@ -344,7 +363,7 @@ bool TIniList::Insert(int32_t AIndex, TIniItem* Item) {
   if (!Item->ID.IsEmpty()) {
     if (!Hash.empty()) {
       if (int32_t(Hash.size()) <= NamedCount)
-        Hash.clear();
+        DropHash();
       else
         HashLink(Item, IdHash(Item->ID));
     }
@@ -370,7 +389,7 @@ void TIniList::AppendParsed(TIniItem* Item) {
   if (Named) {
     if (!Hash.empty()) {
       if (int32_t(Hash.size()) <= NamedCount)
-        Hash.clear();
+        DropHash();
       else
         HashLink(Item, IdHash(Item->ID));
     }
@@ -411,7 +430,7 @@ void TIniList::Clear() {
   TRefObject::Free(Objects);
   Objects = nullptr;
   IdentEnd = 0;
-  Hash.clear();
+  DropHash();
   NamedCount = 0;
   const int32_t N = Count;
   Count = 0;

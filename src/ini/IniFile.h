@@ -24,6 +24,7 @@
 //
 // A tree has no locks: one thread uses it at a time.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -179,6 +180,11 @@ public:
   std::vector<TIniItem*> Items;  // length = capacity
   int32_t Count = 0;
   std::vector<TIniItem*> Hash;  // bucket heads; empty or a power of two >= 16
+  // Set once Hash is complete. Lookups build the table on first use, and
+  // threads may look up in one tree at once (an encode reads the project on
+  // its render thread while the main thread opens the output), so the table
+  // is built under a lock and published through this flag.
+  std::atomic<bool> HashBuilt{false};
   int32_t NamedCount = 0;
   int32_t IdentEnd = 0;
   TObjectList* Objects = nullptr;
@@ -232,6 +238,8 @@ public:
   // Removes and returns the item (the caller gets the list's reference).
   TIniItem* Delete(int32_t AIndex);
   // Builds the hash table when missing; returns its length (0 without names).
+  // Safe while other threads look up in the same list; not while any thread
+  // changes it.
   int32_t NeedHash();
   // Appends a deep copy of each item of Source.
   void AssignIniList(const TIniList* Source);
@@ -266,6 +274,8 @@ private:
   TIniItem* Lookup(uint32_t H, const Match& M);
   void HashLink(TIniItem* Item, uint32_t H);
   void HashUnlink(TIniItem* Item);
+  // Forgets the table (a change made it stale or too small).
+  void DropHash();
 };
 
 class TIniObject : public TIniList {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <thread>
 
 #include "IniTestUtil.h"
 
@@ -286,6 +291,49 @@ TEST(IniTree, HashAgreesWithLinearScan) {
     for (int32_t I = 0; I < L->GetCount(); ++I) Named += L->GetItem(I)->IsIdent();
     ASSERT_EQ(L->NamedCount, Named);
   }
+}
+
+// Threads may look up in one loaded tree at once (an encode reads the
+// project on its render thread while the main thread opens the output): the
+// table each list builds on first use comes out whole, whichever thread
+// builds it. Before, two first lookups could link an item into its own
+// chain, and the next lookup of that name never ended.
+TEST(IniTree, ConcurrentFirstLookupsFindEveryName) {
+  std::string Text = "[Main]\n";
+  for (int I = 0; I < 64; ++I) Text += "name" + std::to_string(I) + "=" + std::to_string(I) + "\n";
+  constexpr int kThreads = 6;
+  std::atomic<int> Wrong{0};
+  std::atomic<bool> Finished{false};
+  // A lookup caught in a looping chain never returns: the watchdog ends the
+  // run with a message instead of leaving it to the test driver's limit.
+  std::thread Watchdog([&] {
+    for (int T = 0; T < 600 && !Finished.load(); ++T) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!Finished.load()) {
+      std::fprintf(stderr, "concurrent lookups did not end\n");
+      std::_Exit(1);
+    }
+  });
+  for (int Round = 0; Round < 200; ++Round) {
+    TRef<TIniFile> F = LoadIni(Text);
+    TIniList* Main = F->FindSection(u"Main");
+    ASSERT_NE(Main, nullptr);
+    std::atomic<int> Ready{0};
+    std::vector<std::thread> Readers;
+    for (int T = 0; T < kThreads; ++T)
+      Readers.emplace_back([&, T] {
+        Ready.fetch_add(1);
+        while (Ready.load() < kThreads) std::this_thread::yield();
+        for (int I = 0; I < 64; ++I) {
+          const int K = (I + T * 11) % 64;
+          TIniItem* It = Main->FindIdent(u"NAME" + IntToStr(K));
+          if (!It || Str(It->Data) != std::to_string(K)) Wrong.fetch_add(1);
+        }
+      });
+    for (std::thread& R : Readers) R.join();
+  }
+  Finished.store(true);
+  Watchdog.join();
+  EXPECT_EQ(Wrong.load(), 0);
 }
 
 // Loading, copying and releasing trees leaves no object alive: every list
