@@ -122,5 +122,10 @@ step configure configure
 step build cmake --build "$BUILD" -j "$JOBS"
 step display start_display
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Mesa writes its shader cache from threads of the lowest priority, and a
+# process that ends joins them: while the parallel tests keep every core
+# busy, an encoder that has finished its file could wait minutes to exit.
+# The tests compile their few programs afresh instead.
+export MESA_SHADER_CACHE_DISABLE=true
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 step test run_tests
