@@ -6,6 +6,7 @@
 // levels: each level is written by its owner through its surface.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/List.h"
@@ -86,7 +87,10 @@ public:
   int32_t Level;
   TGLTex* Tex;  // not owned; nil once the texture is gone
   TRect LockRect;
-  std::vector<uint8_t> LockBuffer;
+  // Rows of the locked rectangle, left uninitialised (the locker writes
+  // what it uploads).
+  std::unique_ptr<uint8_t[]> LockBuffer;
+  size_t LockBufferSize = 0;
 
   bool GetData(TSysBitmap* Bitmap) override;
   TSize GetSize() override;
