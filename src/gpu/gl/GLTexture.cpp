@@ -177,13 +177,9 @@ TSysBitmap* TGLSurface::Lock(const TRect& Rect, bool) {
   const int32_t W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
   const int32_t Stride = W * F.BytesPerPixel;
   // The caller writes every pixel it wants uploaded; no need to clear.
-  const size_t Bytes = size_t(Stride) * size_t(H);
-  if (Bytes > LockBufferSize) {
-    LockBuffer.reset(new uint8_t[Bytes]);
-    LockBufferSize = Bytes;
-  }
+  LockBuffer.resize(size_t(Stride) * size_t(H));
   TScanLines Rows(static_cast<size_t>(H));
-  for (int32_t Y = 0; Y < H; ++Y) Rows[size_t(Y)] = LockBuffer.get() + size_t(Y) * size_t(Stride);
+  for (int32_t Y = 0; Y < H; ++Y) Rows[size_t(Y)] = LockBuffer.data() + size_t(Y) * size_t(Stride);
   _AddRef();
   return new TRefBitmap({W, H}, F.SurfaceFormat, std::move(Rows), Stride, this, true);
 }
@@ -193,7 +189,7 @@ bool TGLSurface::Unlock(TSysBitmap*& Bitmap) {
   const int32_t W = LockRect.Right - LockRect.Left, H = LockRect.Bottom - LockRect.Top;
   if (Bitmap->Width != W || Bitmap->Height != H) return false;
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
-  if (Tex->Renderer) Tex->Renderer->UploadTexture(Tex, Level, LockRect, F, LockBuffer.get());
+  if (Tex->Renderer) Tex->Renderer->UploadTexture(Tex, Level, LockRect, F, LockBuffer.data());
   TRefObject::Free(std::exchange(Bitmap, nullptr));
   return true;
 }

@@ -6,7 +6,6 @@
 // levels: each level is written by its owner through its surface.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "base/List.h"
@@ -87,10 +86,7 @@ public:
   int32_t Level;
   TGLTex* Tex;  // not owned; nil once the texture is gone
   TRect LockRect;
-  // Rows of the locked rectangle, left uninitialised (the locker writes
-  // what it uploads).
-  std::unique_ptr<uint8_t[]> LockBuffer;
-  size_t LockBufferSize = 0;
+  std::vector<uint8_t> LockBuffer;
 
   bool GetData(TSysBitmap* Bitmap) override;
   TSize GetSize() override;

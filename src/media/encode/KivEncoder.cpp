@@ -51,19 +51,6 @@ String KivVideoOptionString(const TKivEncodeParams& P) {
 
 namespace {
 
-// The slot's layout over one block of bytes of a Size picture.
-TPlanarPicture PlanesOver(uint8_t* Mem, const TSize& Size) {
-  TPlanarPicture P;
-  P.Width = Size.cx;
-  P.Height = Size.cy;
-  P.Plane[0] = Mem;
-  P.Stride[0] = P.Width;
-  P.Plane[1] = Mem + ptrdiff_t(P.Width) * P.Height;
-  P.Stride[1] = P.Stride[2] = P.ChromaWidth();
-  P.Plane[2] = P.Plane[1] + ptrdiff_t(P.ChromaWidth()) * P.ChromaHeight();
-  return P;
-}
-
 // Turns a W x H plane a quarter counter-clockwise into an H x W one:
 // destination (X, Y) is source (W - 1 - Y, X).
 void RotatePlaneCCW(const uint8_t* Src, int32_t SrcStride, int32_t W, int32_t H, uint8_t* Dst, int32_t DstStride,
@@ -449,7 +436,7 @@ void TKivEncoder::TPictureReader::ReadSlot(const TPlanarPicture& Slot) {
   // encode nobody watches copies one picture.
   const size_t Bytes = size_t(TRenderPool::SlotBytes(TSize{Slot.Width, Slot.Height}));
   if (Owner->FPreviewPlanes.size() != Bytes) Owner->FPreviewPlanes.resize(Bytes);
-  const TPlanarPicture P = PlanesOver(Owner->FPreviewPlanes.data(), TSize{Slot.Width, Slot.Height});
+  const TPlanarPicture P = PlanarPictureOver(Owner->FPreviewPlanes.data(), TSize{Slot.Width, Slot.Height});
   for (int I = 0; I < 3; ++I) {
     const int32_t W = I == 0 ? Slot.Width : Slot.ChromaWidth(), H = I == 0 ? Slot.Height : Slot.ChromaHeight();
     for (int32_t Y = 0; Y < H; ++Y)
@@ -489,7 +476,7 @@ TImage* TKivEncoder::GetPreview() {
   Unlock();
   if (Planes) {
     // The encoder thread leaves the planes alone until they are taken.
-    RGB = PlanesToRGBBitmap(PlanesOver(FPreviewPlanes.data(), FFrameSize), FUntagged601 ? bt_601 : bt_709);
+    RGB = PlanesToRGBBitmap(PlanarPictureOver(FPreviewPlanes.data(), FFrameSize), FUntagged601 ? bt_601 : bt_709);
     Lock();
     FPlanesReady = false;
     Unlock();

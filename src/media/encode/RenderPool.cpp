@@ -72,6 +72,18 @@ void PackedYCbCrToPlanes(TSysBitmap* Packed, const TRect& DestRect, const TPlana
   }
 }
 
+TPlanarPicture PlanarPictureOver(uint8_t* Mem, const TSize& Size) {
+  TPlanarPicture P;
+  P.Width = std::max(Size.cx, 0);
+  P.Height = std::max(Size.cy, 0);
+  P.Plane[0] = Mem;
+  P.Stride[0] = P.Width;
+  P.Plane[1] = Mem + ptrdiff_t(P.Width) * P.Height;
+  P.Stride[1] = P.Stride[2] = P.ChromaWidth();
+  P.Plane[2] = P.Plane[1] + ptrdiff_t(P.ChromaWidth()) * P.ChromaHeight();
+  return P;
+}
+
 TRenderPool::TRenderPool(const TSize& Size, int32_t Count, bool Init) : FSize(Size), FRequested(Count), FInit(Init) {}
 
 int32_t TRenderPool::SlotBytes(const TSize& Size) {
@@ -102,13 +114,7 @@ void TRenderPool::Setup() {
   if (FInit) std::memset(FMem, 0, RenderPoolHeaderSize);
   for (int32_t S = 0; S < FSlotCount; ++S) {
     TPlanarPicture& P = FSlots[S];
-    P.Width = W;
-    P.Height = H;
-    P.Plane[0] = FMem + RenderPoolHeaderSize + ptrdiff_t(S) * Bytes;
-    P.Stride[0] = W;
-    P.Plane[1] = P.Plane[0] + ptrdiff_t(W) * H;
-    P.Stride[1] = P.Stride[2] = P.ChromaWidth();
-    P.Plane[2] = P.Plane[1] + ptrdiff_t(P.ChromaWidth()) * P.ChromaHeight();
+    P = PlanarPictureOver(FMem + RenderPoolHeaderSize + ptrdiff_t(S) * Bytes, FSize);
     if (FInit) {
       std::memset(P.Plane[0], 16, size_t(W) * size_t(H));
       std::memset(P.Plane[1], BlackChroma, 2 * size_t(P.ChromaWidth()) * size_t(P.ChromaHeight()));

@@ -41,6 +41,9 @@ struct TPlanarPicture {
   int32_t ChromaHeight() const { return (Height + 1) / 2; }
 };
 
+// The slot layout over one block of TRenderPool::SlotBytes(Size) bytes.
+TPlanarPicture PlanarPictureOver(uint8_t* Mem, const TSize& Size);
+
 // Writes the picture of one frame into a free slot (producer side).
 class TSlotWriter {
 public:
