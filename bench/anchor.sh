@@ -3,10 +3,13 @@
 # to 1280x720 H.264 (x264 medium, crf 23) + AAC 128 kbit/s 44100 Hz stereo by
 # the ffmpeg command line, HandBrakeCLI (when installed; VC_BENCH=1
 # tools/setup.sh installs it) and `videoconverter -encoder`, interleaved, five
-# runs each under /usr/bin/time. Prints the median wall time and peak RSS of
-# each, their ratios to ffmpeg, and whether the x264 settings embedded in the
-# outputs agree, and each 720p output's PSNR against the source (scaled to
-# 720p) beside its file size.
+# runs each under /usr/bin/time. Prints the load average, the median wall
+# time, CPU time (user + system) and peak RSS of each with their ratios to
+# ffmpeg, whether the x264 settings embedded in the outputs agree, each 720p
+# output's PSNR against the source (scaled to 720p) beside its file size, and
+# the start-up of each of the program's processes (the converter, the task
+# list and the encoder, each ending at once on an input it refuses) beside a
+# bare process start.
 #
 # The row "whole road" is `videoconverter <source>` as a user runs it: the
 # converter queues a task with the default preset and runs the task list
@@ -16,7 +19,10 @@
 # size (1080p), so its output is not the anchor's 720p and its x264 settings
 # are not compared.
 #
-#   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor)
+#   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor, JOBS=nproc)
+#
+# On a shared machine run it on the cores it may use, e.g.
+#   JOBS=2 taskset -c 2-7 bench/anchor.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build-bench}
@@ -69,31 +75,38 @@ run_whole() {
 TOOLS=(ffmpeg videoconverter whole)
 command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter whole)
 declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [whole]="whole road")
-declare -A WALL RSS STATUS
+declare -A WALL RSS CPU STATUS
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 1; i <= RUNS; i++)); do
   for t in "${TOOLS[@]}"; do
     f=$WORK/time-$t-$i.txt
     fn=run_$t
     [ "$t" = videoconverter ] && fn=run_vc
     rc=0
-    /usr/bin/time -f '%e %M' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' $fn" || rc=$?
-    read -r w m < <(tail -1 "$f")
+    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' $fn" || rc=$?
+    read -r w m u k < <(tail -1 "$f")
+    c=$(echo "$u + $k" | bc -l)
     WALL[$t]+="$w "
     RSS[$t]+="$m "
+    CPU[$t]+="$c "
     [ $rc -eq 0 ] || STATUS[$t]="exit $rc"
-    echo "run $i $t: ${w} s, $((m / 1024)) MiB${STATUS[$t]:+ (${STATUS[$t]})}"
+    echo "run $i $t: ${w} s, CPU ${c} s, $((m / 1024)) MiB${STATUS[$t]:+ (${STATUS[$t]})}"
   done
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 FW=$(echo "${WALL[ffmpeg]}" | median)
 FM=$(echo "${RSS[ffmpeg]}" | median)
-echo "== median of $RUNS runs (wall time, peak RSS, ratio to ffmpeg)"
+FC=$(echo "${CPU[ffmpeg]}" | median)
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== median of $RUNS runs (wall time, CPU time, peak RSS, ratio to ffmpeg)"
 for t in "${TOOLS[@]}"; do
   w=$(echo "${WALL[$t]}" | median)
+  c=$(echo "${CPU[$t]}" | median)
   m=$(echo "${RSS[$t]}" | median)
-  printf '%-15s %7.2f s %7d MiB   time x%.2f   memory x%.2f%s\n' "${LABEL[$t]}" "$w" $((${m%.*} / 1024)) \
-    "$(echo "$w / $FW" | bc -l)" "$(echo "$m / $FM" | bc -l)" "${STATUS[$t]:+   (${STATUS[$t]})}"
+  printf '%-15s %7.2f s %7.2f CPU-s %7d MiB   wall x%.2f   CPU x%.2f   memory x%.2f%s\n' "${LABEL[$t]}" "$w" "$c" \
+    $((${m%.*} / 1024)) "$(echo "$w / $FW" | bc -l)" "$(echo "$c / $FC" | bc -l)" "$(echo "$m / $FM" | bc -l)" \
+    "${STATUS[$t]:+   (${STATUS[$t]})}"
 done
 
 # Fidelity: each 720p output against the source scaled to 720p by the same
@@ -137,4 +150,33 @@ for t in "${TOOLS[@]}"; do
     diff <(echo "$REF" | tr ' ' '\n') <(echo "$S" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' ' || true
     echo
   fi
+done
+
+# Start-up: each process of the program given an input it refuses at once,
+# in a scratch data folder, against a bare process start (/bin/true); the
+# median of RUNS runs of CPU time (user + system) and wall time.
+start_bare() { /bin/true; }
+start_converter() { "$PROGRAM" "$WORK/startup/missing.mp4"; }
+start_tasklist() { "$PROGRAM" -TaskListMode; }
+start_encoder() { "$PROGRAM" -encoder "$WORK/startup/missing.kivx?$WORK/startup/out.mp4"; }
+echo "== start-up (median of $RUNS, CPU and wall; the program's processes above a bare start)"
+declare -A SCPU SWALL
+for ((i = 1; i <= RUNS; i++)); do
+  for t in bare converter tasklist encoder; do
+    rm -rf "$WORK/startup"
+    mkdir -p "$WORK/startup"
+    f=$WORK/startup-$t-$i.txt
+    XDG_DATA_HOME="$WORK/startup/data" XDG_CACHE_HOME="$WORK/startup/cache" VC_HEADLESS=1 \
+      /usr/bin/time -f '%e %U %S' -o "$f" bash -c "$(declare -f "start_$t"); PROGRAM='$PROGRAM' WORK='$WORK' start_$t" \
+      >/dev/null 2>&1 </dev/null || true
+    read -r w u k < <(tail -1 "$f")
+    SCPU[$t]+="$(echo "$u + $k" | bc -l) "
+    SWALL[$t]+="$w "
+  done
+done
+BC=$(echo "${SCPU[bare]}" | median)
+for t in bare converter tasklist encoder; do
+  c=$(echo "${SCPU[$t]}" | median)
+  w=$(echo "${SWALL[$t]}" | median)
+  printf '%-15s CPU %6.2f s (above bare %+.2f s)   wall %6.2f s\n' "$t" "$c" "$(echo "$c - $BC" | bc -l)" "$w"
 done

@@ -295,6 +295,10 @@ int32_t InterlockedCompareExchange(int32_t& Target, int32_t Value, int32_t Compa
 }
 
 int32_t GetCoresCount() {
+  // The cores this process may run on (taskset, cpusets), else those online.
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  if (sched_getaffinity(0, sizeof(Set), &Set) == 0 && CPU_COUNT(&Set) > 0) return CPU_COUNT(&Set);
   const long N = sysconf(_SC_NPROCESSORS_ONLN);
   return N < 1 ? 1 : int32_t(N);
 }

@@ -247,7 +247,7 @@ T* InterlockedCompareExchangePtr(T*& Target, T* Value, T* Comparand) {
   return Comparand;
 }
 
-// Processors online, at least 1.
+// Processors this process may run on (its affinity), at least 1.
 int32_t GetCoresCount();
 // Below 1 only yields the processor.
 void Sleep(int32_t Milliseconds);

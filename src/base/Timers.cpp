@@ -246,7 +246,13 @@ void TMultiTimer::Tick(TRefObject*) {
     }
     if (Remaining < MinWait) MinWait = Remaining;
   }
-  if (FBaseTimer && FBaseTimer->GetInterval() > uint32_t(MinWait)) FBaseTimer->SetInterval(uint32_t(MinWait));
+  // The base timer waits exactly as long as the soonest event wants now, so
+  // the interval rises again once a short timer is gone or a late tick has
+  // passed (a wait kept at its lowest would wake the timer thread for
+  // nothing).
+  if (!FBaseTimer || FEvents->GetCount() == 0 || MinWait == 0x7FFFFFFF) return;
+  FNextDue = Now + uint32_t(MinWait);
+  FBaseTimer->SetInterval(uint32_t(MinWait));
 }
 
 namespace {

@@ -66,8 +66,10 @@ TEST_F(MultiTimerFixture, EventsKeepTheirOwnScheduleAndTheBaseIntervalDrops) {
   EXPECT_EQ(Log.Calls,
             (C{{100, 1100}, {100, 1200}, {100, 1300}, {250, 1300}, {100, 1400}, {100, 1500}, {250, 1500}}));
   EXPECT_EQ(E250->TickCount, 2);
-  EXPECT_EQ(Base->GetInterval(), 50u);  // lowered only, never raised by ticks
+  EXPECT_EQ(Base->GetInterval(), 100u);  // the 100 ms event is the soonest again
   ReleaseTimerEvent(E100);
+  FireAt(1600);
+  EXPECT_EQ(Base->GetInterval(), 150u);  // only the 250 ms event is left: the wait rises
   EXPECT_EQ(E100, nullptr);
   EXPECT_TRUE(Base->GetEnabled());
   ReleaseTimerEvent(E250);
@@ -83,9 +85,12 @@ TEST_F(MultiTimerFixture, LateTickCountsSkippedTicksAndKeepsThePhase) {
   EXPECT_EQ(E->TickCount, 3);
   FireAt(1399);
   EXPECT_EQ(Log.Calls.size(), 1u);
+  EXPECT_EQ(TManualTimer::Last->GetInterval(), 1u);
   FireAt(1400);
   EXPECT_EQ(Log.Calls.size(), 2u);
   EXPECT_EQ(E->SkippedTicks, 0);
+  // A tick one millisecond early leaves no 1 ms wait behind.
+  EXPECT_EQ(TManualTimer::Last->GetInterval(), 100u);
   ReleaseTimerEvent(E);
 }
 

@@ -7,7 +7,7 @@
 
 TFrameProducer* (*AllocFrameProducer)() = nullptr;
 
-bool TFrameProducer::GetFromPool(int32_t Index, TSysBitmap* Bitmap) { return FPool && FPool->Get(Index, Bitmap); }
+bool TFrameProducer::GetFromPool(int32_t Index, TSlotReader& Reader) { return FPool && FPool->Get(Index, Reader); }
 
 void TFrameProducer::Abort() {
   if (FPool) FPool->Abort();

@@ -1,7 +1,7 @@
 #pragma once
 // The producer side of an encode as the encoder thread sees it: a worker
 // that opens a project, fills a render pool with frames 0, 1, 2, ... of the
-// show in the encoder's 24-bit Cr, Cb, Y pictures, and is aborted by its
+// show in the encoder's planar 4:2:0 pictures, and is aborted by its
 // owner. TFrameProducer holds what every producer shares (the pool, the
 // show's length, the project INI and its effect manager); the render thread
 // derives from it, tests derive synthetic producers.
@@ -18,6 +18,7 @@
 
 class TIniFile;
 class TKIVEffectManager;
+class TSlotReader;
 class TSysBitmap;
 class TThreadRenderPool;
 
@@ -33,6 +34,9 @@ struct TFrameProducerParams {
   bool CorrectRGB = false;
   bool FillFrame = false;
   bool FrameServer = false;
+  // The output's pictures are read with the BT.601 weights (an output that
+  // cannot carry colour tags), not BT.709.
+  bool BT601Output = false;
 };
 
 class TFrameProducer : public TActiveMonitor {
@@ -45,8 +49,8 @@ public:
   // Opens the project and starts producing; false when the project cannot be
   // opened (nothing is started then).
   virtual bool Open(const TFrameProducerParams& Params) = 0;
-  // Consumer: copies frame Index into Bitmap; false once aborted.
-  bool GetFromPool(int32_t Index, TSysBitmap* Bitmap);
+  // Consumer: hands frame Index to Reader; false once aborted.
+  bool GetFromPool(int32_t Index, TSlotReader& Reader);
   // Aborts the pool (waking both sides) and the worker.
   void Abort() override;
   // Frees the pool and the project; the worker must have ended.

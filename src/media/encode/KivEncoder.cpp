@@ -49,34 +49,60 @@ String KivVideoOptionString(const TKivEncodeParams& P) {
   return S + u" " + P.VideoCmdLine;
 }
 
-uint8_t ChromaOfBlock(uint8_t Top, uint8_t Bottom) { return uint8_t((Top + Bottom + 1) >> 1); }
+namespace {
 
-void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame) {
-  const int32_t W = std::min(Bitmap->Width, Frame.Width) & ~1;
-  const int32_t H = std::min(Bitmap->Height, Frame.Height) & ~1;
+// Turns a W x H plane a quarter counter-clockwise into an H x W one:
+// destination (X, Y) is source (W - 1 - Y, X).
+void RotatePlaneCCW(const uint8_t* Src, int32_t SrcStride, int32_t W, int32_t H, uint8_t* Dst, int32_t DstStride,
+                    int32_t DstW, int32_t DstH) {
+  for (int32_t Y = 0; Y < std::min(W, DstH); ++Y) {
+    uint8_t* D = Dst + ptrdiff_t(Y) * DstStride;
+    const uint8_t* S = Src + (W - 1 - Y);
+    for (int32_t X = 0; X < std::min(H, DstW); ++X) D[X] = S[ptrdiff_t(X) * SrcStride];
+  }
+}
+
+}  // namespace
+
+void CopyPlanesToPicture(const TPlanarPicture& Slot, const TFFPicture& Frame, bool Rotate) {
   const bool NV12 = Frame.PixelFormat == ffPixNV12;
-  for (int32_t Y = 0; Y < H; Y += 2) {
-    const TFColor* R0 = Bitmap->Pixels24(Y);
-    const TFColor* R1 = Bitmap->Pixels24(Y + 1);
-    uint8_t* Y0 = Frame.Data[0] + ptrdiff_t(Y) * Frame.Linesize[0];
-    uint8_t* Y1 = Y0 + Frame.Linesize[0];
-    uint8_t* U = Frame.Data[1] + ptrdiff_t(Y / 2) * Frame.Linesize[1];
-    uint8_t* V = NV12 ? nullptr : Frame.Data[2] + ptrdiff_t(Y / 2) * Frame.Linesize[2];
-    for (int32_t X = 0; X < W; X += 2) {
-      // Bytes in memory: Cr (blue), Cb (green), Y (red).
-      Y0[X] = R0[X].R;
-      Y0[X + 1] = R0[X + 1].R;
-      Y1[X] = R1[X].R;
-      Y1[X + 1] = R1[X + 1].R;
-      const uint8_t Cb = ChromaOfBlock(R0[X].G, R1[X].G);
-      const uint8_t Cr = ChromaOfBlock(R0[X].B, R1[X].B);
-      if (NV12) {
-        U[X] = Cb;
-        U[X + 1] = Cr;
-      } else {
-        U[X / 2] = Cb;
-        V[X / 2] = Cr;
+  const int32_t FW = Frame.Width, FH = Frame.Height;
+  const int32_t CFW = (FW + 1) / 2, CFH = (FH + 1) / 2;
+  if (Rotate) {
+    RotatePlaneCCW(Slot.Plane[0], Slot.Stride[0], Slot.Width, Slot.Height, Frame.Data[0], Frame.Linesize[0], FW, FH);
+    if (!NV12) {
+      for (int I = 1; I <= 2; ++I)
+        RotatePlaneCCW(Slot.Plane[I], Slot.Stride[I], Slot.ChromaWidth(), Slot.ChromaHeight(), Frame.Data[I],
+                       Frame.Linesize[I], CFW, CFH);
+      return;
+    }
+    const int32_t SW = Slot.ChromaWidth();
+    for (int32_t Y = 0; Y < std::min(SW, CFH); ++Y) {
+      uint8_t* D = Frame.Data[1] + ptrdiff_t(Y) * Frame.Linesize[1];
+      for (int32_t X = 0; X < std::min(Slot.ChromaHeight(), CFW); ++X) {
+        D[2 * X] = Slot.Plane[1][ptrdiff_t(X) * Slot.Stride[1] + (SW - 1 - Y)];
+        D[2 * X + 1] = Slot.Plane[2][ptrdiff_t(X) * Slot.Stride[2] + (SW - 1 - Y)];
       }
+    }
+    return;
+  }
+  const int32_t W = std::min(Slot.Width, FW), H = std::min(Slot.Height, FH);
+  for (int32_t Y = 0; Y < H; ++Y)
+    std::memcpy(Frame.Data[0] + ptrdiff_t(Y) * Frame.Linesize[0], Slot.Plane[0] + ptrdiff_t(Y) * Slot.Stride[0],
+                size_t(W));
+  const int32_t CW = std::min(Slot.ChromaWidth(), CFW), CH = std::min(Slot.ChromaHeight(), CFH);
+  for (int32_t Y = 0; Y < CH; ++Y) {
+    const uint8_t* Cb = Slot.Plane[1] + ptrdiff_t(Y) * Slot.Stride[1];
+    const uint8_t* Cr = Slot.Plane[2] + ptrdiff_t(Y) * Slot.Stride[2];
+    if (NV12) {
+      uint8_t* D = Frame.Data[1] + ptrdiff_t(Y) * Frame.Linesize[1];
+      for (int32_t X = 0; X < CW; ++X) {
+        D[2 * X] = Cb[X];
+        D[2 * X + 1] = Cr[X];
+      }
+    } else {
+      std::memcpy(Frame.Data[1] + ptrdiff_t(Y) * Frame.Linesize[1], Cb, size_t(CW));
+      std::memcpy(Frame.Data[2] + ptrdiff_t(Y) * Frame.Linesize[2], Cr, size_t(CW));
     }
   }
 }
@@ -100,21 +126,22 @@ void ConvertYCbCrMatrix(TSysBitmap* Bitmap, TYUVColorSpace From, TYUVColorSpace 
   }
 }
 
-TSysBitmap* YCbCrToRGBBitmap(TSysBitmap* Bitmap) {
-  TSysBitmap* Out = AllocSysBitmap(Bitmap->Width, Bitmap->Height, PF_BGR8);
+TSysBitmap* PlanesToRGBBitmap(const TPlanarPicture& Picture, TYUVColorSpace Matrix) {
+  TSysBitmap* Out = AllocSysBitmap(Picture.Width, Picture.Height, PF_BGR8);
   if (!Out) return nullptr;
-  for (int32_t Y = 0; Y < Bitmap->Height; ++Y) {
-    const TFColor* S = Bitmap->Pixels24(Y);
+  for (int32_t Y = 0; Y < Picture.Height; ++Y) {
+    const uint8_t* L = Picture.Plane[0] + ptrdiff_t(Y) * Picture.Stride[0];
+    const uint8_t* Cb = Picture.Plane[1] + ptrdiff_t(Y / 2) * Picture.Stride[1];
+    const uint8_t* Cr = Picture.Plane[2] + ptrdiff_t(Y / 2) * Picture.Stride[2];
     TFColor* D = Out->Pixels24(Y);
-    // Y, Cb, Cr into the bytes the line decode reads, through the output's
-    // own matrix.
-    for (int32_t X = 0; X < Bitmap->Width; ++X) {
+    // Y, Cb, Cr into the bytes the line decode reads.
+    for (int32_t X = 0; X < Picture.Width; ++X) {
       uint8_t* B = D[X].Bytes();
-      B[0] = S[X].R;
-      B[1] = S[X].G;
-      B[2] = S[X].B;
+      B[0] = L[X];
+      B[1] = Cb[X / 2];
+      B[2] = Cr[X / 2];
     }
-    DecodeYUVLine(std::span(D, size_t(Bitmap->Width)), bt_709, false);
+    DecodeYUVLine(std::span(D, size_t(Picture.Width)), Matrix, false);
   }
   return Out;
 }
@@ -155,6 +182,7 @@ bool TKivEncoder::OpenProducer(const TKivEncodeParams& P) {
   R.CorrectRGB = P.CorrectRGB;
   R.FillFrame = P.FillFrame;
   R.FrameServer = P.FrameServer;
+  R.BT601Output = FUntagged601;
   // A project that cannot be opened would otherwise give an empty file that
   // looks finished.
   if (!FProducer->Open(R)) {
@@ -213,6 +241,7 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   FFrameSize = P.FrameSize;
   FRotate = P.FrameSize.cx < P.FrameSize.cy;
   FFrameRate = double(P.FrameRateNum) / P.FrameRateDen;
+  FUntagged601 = OutputReadAsBT601(P.VideoCodec, FRotate ? P.FrameSize.cx : P.FrameSize.cy);
   auto StopProducer = [this] {
     if (FProducer) FProducer->Abort();
   };
@@ -237,7 +266,6 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
     LogLine(u"FF NO transpone: w, h= " + IntToStr(V.Width) + u", " + IntToStr(V.Height));
   }
   V.PixelFormat = FNV12 ? ffPixNV12 : ffPixYUV420P;
-  FUntagged601 = OutputReadAsBT601(P.VideoCodec, V.Height);
   V.FrameRateNum = P.FrameRateNum;
   V.FrameRateDen = P.FrameRateDen;
   LogLine(u"TKivEncoder.Encode2, Num, Den= " + IntToStr(P.FrameRateNum) + u", " + IntToStr(P.FrameRateDen));
@@ -366,28 +394,15 @@ bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
   if (Running && Index < ShowFrameCount(FDuration, FFrameRate)) {
     Lock();
     UpdateElapsed();
-    TSysBitmap* Bitmap = GetBuffer(FFrameSize);
     const double P = Index / Frames;
     FProgress = P * 99.9;
     FTotalProgress = ((1 - FBaseProgress) * P + FBaseProgress) * 99.9;
     Unlock();
-    const bool Got = Bitmap && FProducer->GetFromPool(Index, Bitmap);
-    if (Got && !GetAborted()) {
-      TSysBitmap* Rotated = nullptr;
-      if (FRotate) {
-        Rotated = AllocSysBitmap(Bitmap->Height, Bitmap->Width, PF_BGR8);
-        if (Rotated) (void)Bmp24_Rotate90CCW(Bitmap, Rotated);
-      }
-      if (FUntagged601) ConvertYCbCrMatrix(Rotated ? Rotated : Bitmap, bt_709, bt_601);
-      CopyYCbCrToPicture(Rotated ? Rotated : Bitmap, Frame);
-      TRefObject::Free(Rotated);
-      Lock();
-      KeepPreview(Bitmap);
-      Unlock();
-      return true;
-    }
+    FReader.Owner = this;
+    FReader.Frame = &Frame;
+    const bool Got = FProducer->GetFromPool(Index, FReader);
+    if (Got && !GetAborted()) return true;
     Lock();
-    if (Bitmap) ReleaseBuffer(Bitmap);
     const bool Failed = !GetAborted();
     if (Failed) {
       // The producer gave up on this frame: end the encode instead of
@@ -409,6 +424,27 @@ bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
   Unlock();
   // No picture for this step: the muxer ends the pictures here.
   return false;
+}
+
+void TKivEncoder::TPictureReader::ReadSlot(const TPlanarPicture& Slot) {
+  CopyPlanesToPicture(Slot, *Frame, Owner->FRotate);
+  Owner->Lock();
+  const bool Wanted = !Owner->FPlanesReady;
+  Owner->Unlock();
+  if (!Wanted) return;
+  // The preview's copy: only while the last one has been taken, so an
+  // encode nobody watches copies one picture.
+  const size_t Bytes = size_t(TRenderPool::SlotBytes(TSize{Slot.Width, Slot.Height}));
+  if (Owner->FPreviewPlanes.size() != Bytes) Owner->FPreviewPlanes.resize(Bytes);
+  const TPlanarPicture P = PlanarPictureOver(Owner->FPreviewPlanes.data(), TSize{Slot.Width, Slot.Height});
+  for (int I = 0; I < 3; ++I) {
+    const int32_t W = I == 0 ? Slot.Width : Slot.ChromaWidth(), H = I == 0 ? Slot.Height : Slot.ChromaHeight();
+    for (int32_t Y = 0; Y < H; ++Y)
+      std::memcpy(P.Plane[I] + ptrdiff_t(Y) * P.Stride[I], Slot.Plane[I] + ptrdiff_t(Y) * Slot.Stride[I], size_t(W));
+  }
+  Owner->Lock();
+  Owner->FPlanesReady = true;
+  Owner->Unlock();
 }
 
 int32_t TKivEncoder::Callback_GetAudio(uint8_t* Buffer, int32_t Size) {
@@ -435,18 +471,17 @@ void TKivEncoder::OnStabProgress(double Progress, double Total, TSysBitmap* Bitm
 
 TImage* TKivEncoder::GetPreview() {
   Lock();
-  TSysBitmap* P = std::exchange(FPreview, nullptr);
-  const bool Stab = FStabilizing;
+  TSysBitmap* RGB = std::exchange(FPreview, nullptr);
+  const bool Planes = !RGB && FPlanesReady;
   Unlock();
-  if (!P) return nullptr;
-  TSysBitmap* RGB = P;
-  if (!Stab) {
-    RGB = YCbCrToRGBBitmap(P);
+  if (Planes) {
+    // The encoder thread leaves the planes alone until they are taken.
+    RGB = PlanesToRGBBitmap(PlanarPictureOver(FPreviewPlanes.data(), FFrameSize), FUntagged601 ? bt_601 : bt_709);
     Lock();
-    ReleaseBuffer(P);
+    FPlanesReady = false;
     Unlock();
-    if (!RGB) return nullptr;
   }
+  if (!RGB) return nullptr;
   return ALLOCIMAGEFROMBITMAP(RGB, true, u"EncoderPreview");
 }
 

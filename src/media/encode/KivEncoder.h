@@ -3,9 +3,10 @@
 // producer (the render thread) on the project, builds the soundtrack,
 // configures the FFmpeg muxer and its encoders and starts the encoder
 // thread, which steps the muxer until the last frame has passed: its video
-// callback takes frame N from the producer's pool and converts the 24-bit
-// Cr, Cb, Y picture into the encoder's planes (keeping it as the preview),
-// its audio callback pulls the soundtrack.
+// callback copies frame N from the producer's pool (planar 4:2:0, the
+// encoder's own layout) into the encoder's picture (keeping a copy as the
+// preview while nobody has taken the last one), its audio callback pulls the
+// soundtrack.
 //
 // The monitor's lock guards every field that more than one thread reads:
 // progress, times, flags, the preview and the spare bitmaps. Stop is the
@@ -28,6 +29,7 @@
 #include "base/Types.h"
 #include "media/color/FloatColorUtils.h"
 #include "media/encode/FrameProducer.h"
+#include "media/encode/RenderPool.h"
 
 class TAudioSource;
 class TFFEncoder;
@@ -165,6 +167,18 @@ private:
   // Waits under the lock while paused; false once aborted.
   bool WaitWhilePaused();
   void KeepPreview(TSysBitmap* Bitmap);
+  // The encoder thread's slot reader: the slot into the encoder's picture.
+  class TPictureReader : public TSlotReader {
+  public:
+    TKivEncoder* Owner = nullptr;
+    const TFFPicture* Frame = nullptr;
+    void ReadSlot(const TPlanarPicture& Slot) override;
+  };
+  TPictureReader FReader;
+  // The last picture's planes for the preview, in the slot's layout; written
+  // by the encoder thread only while FPlanesReady is false.
+  std::vector<uint8_t> FPreviewPlanes;
+  bool FPlanesReady = false;
   bool OpenProducer(const TKivEncodeParams& P);
   bool OpenOutput(const TKivEncodeParams& P);
   // Marks the encode failed with Reason (the first reason stays); lock held.
@@ -185,16 +199,10 @@ int32_t ShowFrameCount(int32_t DurationMs, double FrameRate);
 // The name an encode writes before it is complete: "<Output>.partial".
 String PartialOutputName(const String& Output);
 
-// The chroma sample of a 2 x 2 block, sited where 4:2:0 readers place it: on
-// the block's left (even) column, halfway between its two rows. It is the
-// rounded average of that column's two pixels. The video programs filter
-// left-sited chroma up to every pixel so that the even column holds the
-// sample itself, so a frame drawn one to one gives its chroma back; a block's
-// average would move colour edges half a pixel.
-uint8_t ChromaOfBlock(uint8_t Top, uint8_t Bottom);
-// Copies a 24-bit Cr, Cb, Y picture into the encoder's planes: planar 4:2:0
-// or NV12, each 2x2 block's chroma from `ChromaOfBlock` of its left column.
-void CopyYCbCrToPicture(TSysBitmap* Bitmap, const TFFPicture& Frame);
+// Copies a slot's planes into the encoder's picture (planar 4:2:0 or NV12),
+// a row at a time; with Rotate the picture is turned a quarter
+// counter-clockwise (the encoder's picture is then Height x Width).
+void CopyPlanesToPicture(const TPlanarPicture& Slot, const TFFPicture& Frame, bool Rotate);
 // Whether pictures of the codec at that coded height are read as BT.601: the
 // MPEG-4 Part 2 family carries no colour tags (FFmpeg's encoders write none),
 // and untagged pictures below 720 lines are BT.601 to their readers.
@@ -202,6 +210,6 @@ bool OutputReadAsBT601(const String& Codec, int32_t CodedHeight);
 // Re-codes a 24-bit Cr, Cb, Y picture (limited range) from one matrix to
 // another, in place, through unclamped R'G'B'.
 void ConvertYCbCrMatrix(TSysBitmap* Bitmap, TYUVColorSpace From, TYUVColorSpace To);
-// The 24-bit Cr, Cb, Y picture (BT.709, limited range, as the output programs
-// make it) as a new PF_BGR8 RGB bitmap.
-TSysBitmap* YCbCrToRGBBitmap(TSysBitmap* Bitmap);
+// A planar 4:2:0 picture (limited range, through Matrix) as a new PF_BGR8
+// RGB bitmap.
+TSysBitmap* PlanesToRGBBitmap(const TPlanarPicture& Picture, TYUVColorSpace Matrix);

@@ -1,12 +1,12 @@
 #include "media/encode/RenderPool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/BasicTypes.h"
 #include "base/Monitor.h"
 #include "files/Log.h"
-#include "graphics/core/ColorTypes.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 
@@ -16,11 +16,80 @@ constexpr int32_t AbortedOffset = 0;
 constexpr int32_t SeekOffset = 1;
 constexpr int32_t SlotOffset = 5;
 
-int32_t StrideOf(int32_t Width) { return ((Width * 3 - 1) / 4 + 1) * 4; }
+// Bytes in memory of a packed pixel: Cr, Cb, Y.
+constexpr int32_t CrByte = 0, CbByte = 1, YByte = 2;
+constexpr uint8_t BlackChroma = 128;
+
+// Packed picture wrapping one slot's writing.
+class TPackedWriter : public TSlotWriter {
+public:
+  TPackedWriter(TSysBitmap* B, const TRect& R) : Bitmap(B), Dest(R) {}
+  void WriteSlot(const TPlanarPicture& Slot) override { PackedYCbCrToPlanes(Bitmap, Dest, Slot); }
+  TSysBitmap* Bitmap;
+  TRect Dest;
+};
 
 }  // namespace
 
+void PackedYCbCrToPlanes(TSysBitmap* Packed, const TRect& DestRect, const TPlanarPicture& Out) {
+  const int32_t Bits = Packed ? Packed->PixelFormat->BitsPerPixel : 0;
+  if (Bits != 24 && Bits != 32) return;
+  const int32_t N = Bits / 8;  // bytes a pixel
+  // The part of the slot the picture covers, and where it starts in Packed.
+  const int32_t L = std::max(DestRect.Left, 0), T = std::max(DestRect.Top, 0);
+  const int32_t R = std::min({DestRect.Right, Out.Width, DestRect.Left + Packed->Width});
+  const int32_t B = std::min({DestRect.Bottom, Out.Height, DestRect.Top + Packed->Height});
+  if (R <= L || B <= T) return;
+  const int32_t DX = DestRect.Left, DY = DestRect.Top;
+  // Source row of slot row Y, and the source byte of slot column X.
+  auto Row = [&](int32_t Y) -> const uint8_t* { return Packed->Pixels8(Y - DY); };
+  for (int32_t Y = T; Y < B; ++Y) {
+    const uint8_t* S = Row(Y) + ptrdiff_t(L - DX) * N + YByte;
+    uint8_t* D = Out.Plane[0] + ptrdiff_t(Y) * Out.Stride[0] + L;
+    for (int32_t X = L; X < R; ++X, S += N) *D++ = *S;
+  }
+  // Chroma blocks whose left column lies inside [L, R) and that meet [T, B).
+  const int32_t BX0 = (L + 1) / 2, BX1 = (R + 1) / 2;
+  const ptrdiff_t First = ptrdiff_t(BX0 * 2 - DX) * N;
+  for (int32_t BY = T / 2; BY * 2 < B; ++BY) {
+    const int32_t Y0 = BY * 2, Y1 = Y0 + 1;
+    const uint8_t* S0 = Y0 >= T ? Row(Y0) + First : nullptr;
+    const uint8_t* S1 = Y1 < B ? Row(Y1) + First : nullptr;
+    uint8_t* Cb = Out.Plane[1] + ptrdiff_t(BY) * Out.Stride[1];
+    uint8_t* Cr = Out.Plane[2] + ptrdiff_t(BY) * Out.Stride[2];
+    if (S0 && S1) {
+      for (int32_t BX = BX0; BX < BX1; ++BX, S0 += 2 * N, S1 += 2 * N) {
+        Cb[BX] = ChromaOfBlock(S0[CbByte], S1[CbByte]);
+        Cr[BX] = ChromaOfBlock(S0[CrByte], S1[CrByte]);
+      }
+    } else {
+      const uint8_t* S = S0 ? S0 : S1;
+      for (int32_t BX = BX0; BX < BX1; ++BX, S += 2 * N) {
+        Cb[BX] = ChromaOfBlock(S0 ? S[CbByte] : BlackChroma, S1 ? S[CbByte] : BlackChroma);
+        Cr[BX] = ChromaOfBlock(S0 ? S[CrByte] : BlackChroma, S1 ? S[CrByte] : BlackChroma);
+      }
+    }
+  }
+}
+
+TPlanarPicture PlanarPictureOver(uint8_t* Mem, const TSize& Size) {
+  TPlanarPicture P;
+  P.Width = std::max(Size.cx, 0);
+  P.Height = std::max(Size.cy, 0);
+  P.Plane[0] = Mem;
+  P.Stride[0] = P.Width;
+  P.Plane[1] = Mem + ptrdiff_t(P.Width) * P.Height;
+  P.Stride[1] = P.Stride[2] = P.ChromaWidth();
+  P.Plane[2] = P.Plane[1] + ptrdiff_t(P.ChromaWidth()) * P.ChromaHeight();
+  return P;
+}
+
 TRenderPool::TRenderPool(const TSize& Size, int32_t Count, bool Init) : FSize(Size), FRequested(Count), FInit(Init) {}
+
+int32_t TRenderPool::SlotBytes(const TSize& Size) {
+  const int32_t W = std::max(Size.cx, 0), H = std::max(Size.cy, 0);
+  return W * H + 2 * ((W + 1) / 2) * ((H + 1) / 2);
+}
 
 int32_t TRenderPool::Word(int32_t Offset) const {
   int32_t V = 0;
@@ -33,9 +102,9 @@ void TRenderPool::SetWord(int32_t Offset, int32_t Value) { std::memcpy(FMem + Of
 void TRenderPool::Setup() {
   FSlotCount = FRequested < 3 ? FRequested : 3;
   if (FSlotCount < 2) FSlotCount = 1;
-  const int32_t W = FSize.cx > 0 ? FSize.cx : 0, H = FSize.cy > 0 ? FSize.cy : 0;
-  const int32_t Stride = W > 0 ? StrideOf(W) : 0;
-  FMemSize = FSlotCount * Stride * H + RenderPoolHeaderSize;
+  const int32_t W = std::max(FSize.cx, 0), H = std::max(FSize.cy, 0);
+  const int32_t Bytes = SlotBytes(FSize);
+  FMemSize = FSlotCount * Bytes + RenderPoolHeaderSize;
   FMem = InitMem(FMemSize);
   if (!FMem) {
     FSlotCount = 0;
@@ -44,24 +113,23 @@ void TRenderPool::Setup() {
   }
   if (FInit) std::memset(FMem, 0, RenderPoolHeaderSize);
   for (int32_t S = 0; S < FSlotCount; ++S) {
-    TScanLines Rows(static_cast<size_t>(H));
-    uint8_t* Base = FMem + RenderPoolHeaderSize + ptrdiff_t(S) * Stride * H;
-    for (int32_t Y = 0; Y < H; ++Y) Rows[size_t(Y)] = Base + ptrdiff_t(Y) * Stride;
-    FSlots[S] = new TSysBitmap(TSize{W, H}, PF_BGR8, std::move(Rows), Stride);
-    TFColorA Fill;
-    Fill.A = 255;
+    TPlanarPicture& P = FSlots[S];
+    P = PlanarPictureOver(FMem + RenderPoolHeaderSize + ptrdiff_t(S) * Bytes, FSize);
     if (FInit) {
-      Fill.R = 16;
-      Fill.G = 128;
-      Fill.B = 128;
+      std::memset(P.Plane[0], 16, size_t(W) * size_t(H));
+      std::memset(P.Plane[1], BlackChroma, 2 * size_t(P.ChromaWidth()) * size_t(P.ChromaHeight()));
+      SetWord(SlotOffset + 4 * S, -1);
     }
-    FSlots[S]->FillRect(Rect(0, 0, W, H), Fill);
-    if (FInit) SetWord(SlotOffset + 4 * S, -1);
   }
   if (FInit) SetWord(SeekOffset, -1);
 }
 
-bool TRenderPool::Put(TBitmap* Bitmap, const TRect& DestRect) {
+bool TRenderPool::Put(TSysBitmap* Bitmap, const TRect& DestRect) {
+  TPackedWriter Writer(Bitmap, DestRect);
+  return Put(Writer);
+}
+
+bool TRenderPool::Put(TSlotWriter& Writer) {
   if (!FMem || FSlotCount == 0) return false;
   const int32_t Number = FPutIdx;
   int32_t Slot = -1;
@@ -92,7 +160,7 @@ bool TRenderPool::Put(TBitmap* Bitmap, const TRect& DestRect) {
     if (Log) Log->Str(u"Skip frame " + IntToStr(Number));
     return true;
   }
-  FSlots[Slot]->AssignPixels(DestRect, Bitmap, TPoint{0, 0});
+  Writer.WriteSlot(FSlots[Slot]);
   Lock();
   SetWord(SlotOffset + 4 * Slot, Number);
   Unlock();
@@ -100,7 +168,7 @@ bool TRenderPool::Put(TBitmap* Bitmap, const TRect& DestRect) {
   return true;
 }
 
-bool TRenderPool::Get(int32_t Index, TSysBitmap* Bitmap) {
+bool TRenderPool::Get(int32_t Index, TSlotReader& Reader) {
   if (!FMem || FSlotCount == 0) return false;
   if (FGetIdx != Index) Seek(Index);
   int32_t Slot = -1;
@@ -116,7 +184,7 @@ bool TRenderPool::Get(int32_t Index, TSysBitmap* Bitmap) {
     Await();
   }
   Unlock();
-  Bitmap->Assign(FSlots[Slot]);
+  Reader.ReadSlot(FSlots[Slot]);
   Lock();
   SetWord(SlotOffset + 4 * Slot, -1);
   Unlock();
@@ -154,14 +222,6 @@ bool TRenderPool::GetAborted() {
   return A;
 }
 
-void TRenderPool::Dispose() {
-  for (TSysBitmap*& S : FSlots) {
-    if (S) S->Free();
-    S = nullptr;
-  }
-  TRefObject::Dispose();
-}
-
 TThreadRenderPool::TThreadRenderPool(const TSize& Size, int32_t Count) : TRenderPool(Size, Count, true) {
   FMonitor = new TMonitor();
   Setup();
@@ -171,11 +231,11 @@ void TThreadRenderPool::Lock() { FMonitor->Lock(); }
 void TThreadRenderPool::Unlock() { FMonitor->Unlock(); }
 void TThreadRenderPool::Await() { FMonitor->Await(); }
 
-uint8_t* TThreadRenderPool::InitMem(int32_t Size) { return static_cast<uint8_t*>(std::calloc(size_t(Size), 1)); }
+uint8_t* TThreadRenderPool::InitMem(int32_t Size) { return static_cast<uint8_t*>(std::malloc(size_t(Size))); }
 
 void TThreadRenderPool::Dispose() {
-  TRenderPool::Dispose();
   std::free(const_cast<uint8_t*>(GetMem()));
   if (FMonitor) FMonitor->Free();
   FMonitor = nullptr;
+  TRenderPool::Dispose();
 }

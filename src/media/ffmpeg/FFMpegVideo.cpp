@@ -278,9 +278,11 @@ AVCodecContext* TFFMpegVideo::OpenVideoDecoder(int32_t Index) {
     return Fail();
   }
   const bool HW = FUseHW && HWDecoderOK();
-  FThreadCount = std::clamp(Threads, 1, 8);
+  FThreadCount = std::clamp(Threads, 1, 16);
   C->thread_count = HW ? 1 : FThreadCount;
-  if (C->thread_count > 1) C->thread_type = FF_THREAD_SLICE;
+  // Frame threads keep every core busy on sources of one slice a picture
+  // (most cameras and encoders write one); slice threads serve the rest.
+  if (C->thread_count > 1) C->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (FCodecCtx) FF.avcodec_free_context(&FCodecCtx);
   const AVCodec* Decoder = C->codec_id == AV_CODEC_ID_AV1 && HW ? FF.avcodec_find_decoder_by_name("av1")
                                                                  : FF.avcodec_find_decoder(C->codec_id);

@@ -68,6 +68,12 @@ void CopyPlane(TSysBitmap* Dst, const TSource& S, int Component, int32_t W, int3
   const int32_t CW = std::min(W, Dst->Width), CH = std::min(H, Dst->Height);
   const bool Wide = DepthOf(Dst) == 16;
   const int Plane = S.Interleaved && Component == 2 ? 1 : Component;
+  if (M == sm_Copy && !S.Wide && !Wide && !(S.Interleaved && Component > 0)) {
+    // Bytes as they stand: a row at a time.
+    for (int32_t Y = 0; Y < CH; ++Y)
+      std::memcpy(Dst->Pixels8(Y), S.Data[Plane] + ptrdiff_t(Y) * S.Line[Plane], size_t(CW));
+    return;
+  }
   for (int32_t Y = 0; Y < CH; ++Y) {
     for (int32_t X = 0; X < CW; ++X) {
       const int32_t SX = S.Interleaved && Component > 0 ? X * 2 + (Component - 1) : X;
@@ -330,6 +336,43 @@ TVideoYUVCoding PlaneCodingOf(int32_t PixelFormat, int32_t ColorSpace, int32_t C
   const bool J = IsJPEGFormat(PixelFormat);
   const bool Full = IsDirect420(PixelFormat) ? J || ColorRange == AVCOL_RANGE_JPEG : !J && ColorRange == AVCOL_RANGE_JPEG;
   return {VideoMatrixOf(ColorSpace, Height), Full};
+}
+
+// ---- TFFPlanarScaler ---------------------------------------------------------------------
+
+bool TFFPlanarScaler::Scale(const AVFrame* Frame, int32_t Format, uint8_t* const Planes[3], const int32_t Strides[3],
+                            int32_t Width, int32_t Height, TVideoMatrix OutMatrix) {
+  if (!Frame || Format < 0 || Frame->width < 1 || Frame->height < 1 || Width < 1 || Height < 1) return false;
+  if (IsRGBFormat(Format)) return false;
+  const TSize Src{Frame->width, Frame->height}, Dst{Width, Height};
+  const TVideoYUVCoding Coding = FrameCoding(Frame, Format);
+  const bool NewContext = !FCtx || Format != FSrcFormat || Src != FSrcSize || Dst != FDstSize;
+  if (NewContext) {
+    FCtx = FF.sws_getCachedContext(FCtx, Src.cx, Src.cy, AVPixelFormat(Format), Dst.cx, Dst.cy, AV_PIX_FMT_YUV420P,
+                                   BicubicFlags, nullptr, nullptr, nullptr);
+    FSrcFormat = FCtx ? Format : -1;
+    FSrcSize = Src;
+    FDstSize = Dst;
+  }
+  if (!FCtx) return false;
+  if (NewContext || !(Coding == FSrcCoding) || OutMatrix != FOutMatrix) {
+    // The source by its own matrix and range, the output in limited range
+    // with its own matrix (swscale re-codes through RGB when they differ).
+    if (FF.sws_setColorspaceDetails(FCtx, FF.sws_getCoefficients(SwsColorspace(Coding.Matrix)),
+                                    Coding.FullRange ? 1 : 0, FF.sws_getCoefficients(SwsColorspace(OutMatrix)), 0, 0,
+                                    1 << 16, 1 << 16) < 0)
+      return false;
+    FSrcCoding = Coding;
+    FOutMatrix = OutMatrix;
+  }
+  uint8_t* D[4] = {Planes[0], Planes[1], Planes[2], nullptr};
+  int L[4] = {Strides[0], Strides[1], Strides[2], 0};
+  return FF.sws_scale(FCtx, Frame->data, Frame->linesize, 0, Src.cy, D, L) == Dst.cy;
+}
+
+void TFFPlanarScaler::Dispose() {
+  if (FCtx) FF.sws_freeContext(std::exchange(FCtx, nullptr));
+  TRefObject::Dispose();
 }
 
 // ---- Images ------------------------------------------------------------------------------

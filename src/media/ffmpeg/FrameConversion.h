@@ -74,6 +74,30 @@ private:
   AVFrame* FDstFrame = nullptr;
 };
 
+// Scales decoded pictures straight into the encoder's 8-bit planar 4:2:0
+// planes (Y, Cb, Cr): bicubic, each picture decoded by its own matrix and
+// range (its tags, as the video programs read them) and written with the
+// output's matrix in limited range. Keeps its swscale context while the
+// formats, sizes and codings stay; no allocation per picture.
+class TFFPlanarScaler : public TRefObject {
+public:
+  // Frame (of pixel format Format) scaled whole into Width x Height planes,
+  // chroma planes (Width + 1) div 2 x (Height + 1) div 2; false for a
+  // picture swscale cannot take.
+  bool Scale(const AVFrame* Frame, int32_t Format, uint8_t* const Planes[3], const int32_t Strides[3], int32_t Width,
+             int32_t Height, TVideoMatrix OutMatrix);
+
+protected:
+  void Dispose() override;
+
+private:
+  SwsContext* FCtx = nullptr;
+  int32_t FSrcFormat = -1;
+  TSize FSrcSize, FDstSize;
+  TVideoYUVCoding FSrcCoding;
+  TVideoMatrix FOutMatrix = vm_BT709;
+};
+
 // The matrix of a stream or frame by its tag (an AVColorSpace): BT.709,
 // BT.601 (FCC, BT.470 B/G, SMPTE 170M), BT.2020 (either form); SMPTE 240M as
 // BT.709, its near twin; untagged pictures below 720 lines are BT.601, the

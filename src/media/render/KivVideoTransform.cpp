@@ -59,6 +59,7 @@ bool TKivVideoTransform::OpenProject(const TFloatRect& Viewport, TFileAccessor* 
   FTiming = new TTiming;
   Producer->SetTiming(FTiming);
   FRenderSize = RenderSize;
+  TRefObject::Free(std::exchange(FView, nullptr));
   FIni = Ini;
   Producer->SetSize(FRenderSize, 100, 100, Fill);
   FOverlay = LoadThirdSlide(Accessor, Ini, TSize{0, 0}, true, false, FProxy->RootItem,
@@ -115,10 +116,17 @@ bool TKivVideoTransform::DrawField(double T) {
 
 bool TKivVideoTransform::Render(double T1, double T2, TSysBitmap* Bitmap) {
   if (!FCache || !Bitmap) return false;
-  // The picture lands at the top left of Bitmap: a view of the render size.
-  TRef<TCropBitmap> Target = MakeRef<TCropBitmap>(Rect(0, 0, FRenderSize.cx, FRenderSize.cy), Bitmap, false);
+  // The picture lands at the top left of Bitmap: a view of the render size,
+  // made once per target (the render thread draws into one bitmap).
+  if (Bitmap != FViewOf || !FView) {
+    TRefObject::Free(std::exchange(FView, nullptr));
+    // The view holds the bitmap, so no other bitmap takes its place.
+    TRefObject::AddRef(Bitmap);
+    FView = new TCropBitmap(Rect(0, 0, FRenderSize.cx, FRenderSize.cy), Bitmap, true);
+    FViewOf = Bitmap;
+  }
   TDeviceWrapper* W = FProxy->Wrapper;
-  W->Bitmap = Target.Get();
+  W->Bitmap = FView;
   W->WrapperMode = Options.Interlaced ? 1 : 0;
   bool Result = true;
   try {
@@ -147,6 +155,7 @@ bool TKivVideoTransform::Render(double T1, double T2, TSysBitmap* Bitmap) {
 
 void TKivVideoTransform::Dispose() {
   CloseProject();
+  TRefObject::Free(std::exchange(FView, nullptr));
   // Frames the factory keeps for reuse go with it.
   if (FFactory) FFactory->CleanupFreeList(true);
   TRefObject::Free(std::exchange(FFactory, nullptr));

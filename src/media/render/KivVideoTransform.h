@@ -15,6 +15,7 @@
 #include "gpu/Device3DTypes.h"
 #include "media/render/FrameRenderer.h"
 
+class TCropBitmap;
 class TDrawProxy;
 class TFileAccessor;
 class TKivSlideHost;
@@ -70,6 +71,9 @@ private:
   TVideoFrameFactory3D* FFactory = nullptr;  // owned
   TScreenState FState;
   int32_t FMotionBlurFrames = 0;
+  // The view of the render size over the last target bitmap.
+  TCropBitmap* FView = nullptr;         // owned; holds a reference to its bitmap
+  const TSysBitmap* FViewOf = nullptr;  // the bitmap of FView
   bool FSecondChanged = false;
   bool FLastResult = false;
 

@@ -15,6 +15,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "gpu/compositor/Drawer3D.h"
 #include "ini/IniFile.h"
+#include "media/encode/KivEncoder.h"
 #include "media/encode/RenderPool.h"
 #include "media/frames/VideoSource.h"
 #include "media/sources/VideoSource2.h"
@@ -58,6 +59,7 @@ TRenderMonitor::TRenderMonitor() {
 
 bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   FInterlaced = Params.Interlaced;
+  FBT601Output = Params.BT601Output;
   TProgDummy* Prog = GetProg();
   bool Newer = false, Converted = false;
   try {
@@ -78,7 +80,10 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   if (!Params.FrameServer) Prog->InitPathModifiersForVideo(FIni);
   const TSize ProjectSize{FIni->ReadInteger(u"Main", u"opt_scr_width", 0), FIni->ReadInteger(u"Main", u"opt_scr_height", 0)};
   FDuration = ShowDuration(FIni, Params.PreviewSeconds);
-  FTarget = AllocSysBitmap(Params.FrameSize, PF_BGR8);
+  // The readback's own layout (four bytes a pixel), so that the frame comes
+  // back straight into it.
+  FTarget = AllocSysBitmap(Params.FrameSize, PF_BGRA8);
+  if (FBT601Output) FRecoded = AllocSysBitmap(Params.FrameSize, PF_BGR8);
   FFrameRate = Params.FrameRate;
   FPlacement = PlaceShowInFrame(ProjectSize, Params.FrameSize, Params.FillFrame);
   if (!AllocFrameRenderer || !FTarget) return false;
@@ -136,7 +141,15 @@ void TRenderMonitor::RenderLoop() {
       LogLine(u" Jump " + IntToStr(Index) + u" " + IntToStr(LastFrame));
       continue;
     }
-    if (!FPool->Put(FTarget, FPlacement.DestRect)) break;
+    // An output read as BT.601 gets its pictures re-coded from the output
+    // programs' BT.709 (in a copy: an unchanged frame is not drawn again).
+    TSysBitmap* Picture = FTarget;
+    if (FRecoded) {
+      FRecoded->Assign(FTarget);
+      ConvertYCbCrMatrix(FRecoded, bt_709, bt_601);
+      Picture = FRecoded;
+    }
+    if (!FPool->Put(Picture, FPlacement.DestRect)) break;
     Lock();
     ++FCurrentFrame;
     Unlock();
@@ -215,6 +228,7 @@ void TRenderMonitor::Close() {
   if (FPostBox) FPostBox->Close();
   TFrameProducer::Close();
   TRefObject::Free(std::exchange(FTarget, nullptr));
+  TRefObject::Free(std::exchange(FRecoded, nullptr));
   TRefObject::Free(std::exchange(FTransform, nullptr));
   TRefObject::Free(std::exchange(FPostBox, nullptr));
 }

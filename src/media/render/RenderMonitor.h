@@ -58,6 +58,8 @@ private:
   TSysBitmap* FTarget = nullptr;
   double FFrameRate = 25;
   bool FInterlaced = false;
+  bool FBT601Output = false;
+  TSysBitmap* FRecoded = nullptr;  // the target re-coded for a BT.601 output
   TFrameRenderer* FTransform = nullptr;
   TRenderPlacement FPlacement;
   int32_t FCurrentFrame = 0;

@@ -227,8 +227,9 @@ bool TVideoSource2::OpenInt() {
   if ((!Decoder->IsVideoCodecNeedHW() || SameText(ExtractFileExt(FileName), u".mts")) && HWDecoding) ReleaseSlot();
   Decoder->UseHardware = HWDecoding;
   if (Decoder->IsVideoCodecSupportsThreading() && UseThreads) {
-    const int32_t Cores = GetCoresCount();
-    Decoder->Threads = Cores == 8 ? 6 : Cores;
+    // One decoding thread per core the process may use (frame threads keep
+    // them all busy).
+    Decoder->Threads = GetCoresCount();
   } else {
     Decoder->Threads = 1;
   }

@@ -360,13 +360,21 @@ TEST(KivEncoderParts, PlaneCopySitesChromaOnEachBlocksLeftColumn) {
   }
   ASSERT_EQ(WantCb, (std::vector<uint8_t>{104, 110}));
   ASSERT_EQ(WantCr, (std::vector<uint8_t>{202, 204}));
+  // The slot's planes (4 x 2 luma, 2 x 1 chroma), then the encoder's picture.
+  std::vector<uint8_t> Slot(4 * 2 + 2 * 2, 0);
+  TPlanarPicture P;
+  P.Width = 4, P.Height = 2;
+  P.Plane[0] = Slot.data(), P.Plane[1] = Slot.data() + 8, P.Plane[2] = Slot.data() + 10;
+  P.Stride[0] = 4, P.Stride[1] = P.Stride[2] = 2;
+  PackedYCbCrToPlanes(B.Get(), Rect(0, 0, 4, 2), P);
   for (int32_t Format : {ffPixYUV420P, ffPixNV12}) {
-    std::vector<uint8_t> Y(8 * 2, 0), U(8, 0), V(8, 0);
+    // Rows of 8 bytes, room for the turned picture's 4 rows.
+    std::vector<uint8_t> Y(8 * 4, 0), U(8 * 2, 0), V(8 * 2, 0);
     TFFPicture F;
     F.Data[0] = Y.data(), F.Data[1] = U.data(), F.Data[2] = V.data();
     F.Linesize[0] = 8, F.Linesize[1] = 8, F.Linesize[2] = 8;
     F.Width = 4, F.Height = 2, F.PixelFormat = Format;
-    CopyYCbCrToPicture(B.Get(), F);
+    CopyPlanesToPicture(P, F, false);
     EXPECT_EQ((std::vector<uint8_t>(Y.begin(), Y.begin() + 4)), (std::vector<uint8_t>{0, 1, 2, 3}));
     EXPECT_EQ((std::vector<uint8_t>(Y.begin() + 8, Y.begin() + 12)), (std::vector<uint8_t>{10, 11, 12, 13}));
     if (Format == ffPixNV12) {
@@ -376,19 +384,34 @@ TEST(KivEncoderParts, PlaneCopySitesChromaOnEachBlocksLeftColumn) {
       EXPECT_EQ((std::vector<uint8_t>(U.begin(), U.begin() + 2)), WantCb);
       EXPECT_EQ((std::vector<uint8_t>(V.begin(), V.begin() + 2)), WantCr);
     }
+    // A quarter turn counter-clockwise: the 2 x 4 picture's row Y is the
+    // slot's column 3 - Y read downwards; the chroma turns with its blocks.
+    std::fill(Y.begin(), Y.end(), 0);
+    F.Width = 2, F.Height = 4;
+    CopyPlanesToPicture(P, F, true);
+    EXPECT_EQ((std::vector<uint8_t>{Y[0], Y[1], Y[8], Y[9], Y[16], Y[17]}),
+              (std::vector<uint8_t>{3, 13, 2, 12, 1, 11}));
+    if (Format == ffPixNV12) {
+      EXPECT_EQ((std::vector<uint8_t>{U[0], U[1], U[8], U[9]}),
+                (std::vector<uint8_t>{WantCb[1], WantCr[1], WantCb[0], WantCr[0]}));
+    } else {
+      EXPECT_EQ((std::vector<uint8_t>{U[0], U[8], V[0], V[8]}),
+                (std::vector<uint8_t>{WantCb[1], WantCb[0], WantCr[1], WantCr[0]}));
+    }
   }
   // Limited-range black and white come back as RGB black and white.
-  B->Pixels24(0)[0] = TFColor{128, 128, 16};
-  B->Pixels24(0)[1] = TFColor{128, 128, 235};
-  TRef<TSysBitmap> RGB = TRef<TSysBitmap>::Adopt(YCbCrToRGBBitmap(B.Get()));
+  Slot[0] = 16, Slot[1] = 235, Slot[8] = 128, Slot[10] = 128;
+  TRef<TSysBitmap> RGB = TRef<TSysBitmap>::Adopt(PlanesToRGBBitmap(P, bt_709));
   EXPECT_EQ(RGB->Pixels24(0)[0].R, 0);
   EXPECT_EQ(RGB->Pixels24(0)[1].G, 255);
   // BT.709 red (Y 63, Cb 102, Cr 240) is full red; BT.601 weights would give
   // R 233.
-  B->Pixels24(0)[2] = TFColor{240, 102, 63};
-  RGB = TRef<TSysBitmap>::Adopt(YCbCrToRGBBitmap(B.Get()));
+  Slot[2] = 63, Slot[9] = 102, Slot[11] = 240;
+  RGB = TRef<TSysBitmap>::Adopt(PlanesToRGBBitmap(P, bt_709));
   EXPECT_GE(RGB->Pixels24(0)[2].R, 253);
   EXPECT_LE(RGB->Pixels24(0)[2].G, 2);
+  RGB = TRef<TSysBitmap>::Adopt(PlanesToRGBBitmap(P, bt_601));
+  EXPECT_NEAR(RGB->Pixels24(0)[2].R, 233, 2);
 }
 
 }  // namespace

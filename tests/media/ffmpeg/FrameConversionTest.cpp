@@ -317,3 +317,122 @@ TEST_F(FrameConversion, ConvertorNeverReadsBeyondTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Y'CbCr of one colour re-coded from one matrix and range to another,
+// limited-range output, through R'G'B' (the reference of the planar scaler).
+struct TYCbCrRef {
+  double Y, Cb, Cr;
+};
+TYCbCrRef RecodeYCbCrRef(TYCbCrRef In, TVideoMatrix From, bool FullRange, TVideoMatrix To) {
+  const auto K = [](TVideoMatrix M) {
+    return M == vm_BT601 ? std::pair{0.299, 0.114} : M == vm_BT2020 ? std::pair{0.2627, 0.0593} : std::pair{0.2126, 0.0722};
+  };
+  const auto [Kr, Kb] = K(From);
+  const double Y = FullRange ? In.Y / 255 : (In.Y - 16) / 219;
+  const double Pb = FullRange ? (In.Cb - 128) / 255 : (In.Cb - 128) / 224;
+  const double Pr = FullRange ? (In.Cr - 128) / 255 : (In.Cr - 128) / 224;
+  const double R = Y + 2 * (1 - Kr) * Pr, B = Y + 2 * (1 - Kb) * Pb;
+  const double G = (Y - Kr * R - Kb * B) / (1 - Kr - Kb);
+  const auto [Tr, Tb] = K(To);
+  const double OY = Tr * R + (1 - Tr - Tb) * G + Tb * B;
+  return {16 + 219 * OY, 128 + 224 * (B - OY) / (2 * (1 - Tb)), 128 + 224 * (R - OY) / (2 * (1 - Tr))};
+}
+
+// The scaler's output planes.
+struct TScaledPlanes {
+  int W, H;
+  std::vector<uint8_t> Y, Cb, Cr;
+  TScaledPlanes(int AW, int AH)
+      : W(AW), H(AH), Y(size_t(AW * AH), 0), Cb(size_t((AW + 1) / 2 * ((AH + 1) / 2)), 0), Cr(Cb.size(), 0) {}
+  bool ScaleWith(TFFPlanarScaler& S, const AVFrame* F, TVideoMatrix Out) {
+    uint8_t* P[3] = {Y.data(), Cb.data(), Cr.data()};
+    const int32_t L[3] = {W, (W + 1) / 2, (W + 1) / 2};
+    return S.Scale(F, F->format, P, L, W, H, Out);
+  }
+};
+
+}  // namespace
+
+TEST_F(FrameConversion, PlanarScalerKeepsPicturesOneToOne) {
+  // A picture with detail in every plane comes through unchanged at its own
+  // size, matrix and range.
+  TTestFrame F(6, 4, AV_PIX_FMT_YUV420P);
+  F.Frame->colorspace = AVCOL_SPC_BT709;
+  for (int Y = 0; Y < 4; ++Y)
+    for (int X = 0; X < 6; ++X) F.Row(0, Y)[X] = uint8_t(20 + 31 * X + 17 * Y);
+  for (int Y = 0; Y < 2; ++Y)
+    for (int X = 0; X < 3; ++X) F.Row(1, Y)[X] = uint8_t(60 + 40 * X + 9 * Y), F.Row(2, Y)[X] = uint8_t(200 - 30 * X);
+  auto S = MakeRef<TFFPlanarScaler>();
+  TScaledPlanes Out(6, 4);
+  ASSERT_TRUE(Out.ScaleWith(*S, F.Frame, vm_BT709));
+  for (int Y = 0; Y < 4; ++Y)
+    for (int X = 0; X < 6; ++X) EXPECT_NEAR(Out.Y[size_t(Y * 6 + X)], F.Row(0, Y)[X], 1) << X << "," << Y;
+  for (int Y = 0; Y < 2; ++Y)
+    for (int X = 0; X < 3; ++X) {
+      EXPECT_NEAR(Out.Cb[size_t(Y * 3 + X)], F.Row(1, Y)[X], 1);
+      EXPECT_NEAR(Out.Cr[size_t(Y * 3 + X)], F.Row(2, Y)[X], 1);
+    }
+}
+
+// Flat colours through the scaler: each source coding (matrix by tag or by
+// size, range by tag or by a "J" format, 10 bits) lands on the output's
+// matrix in limited range, at odd sizes and scaled.
+TEST_F(FrameConversion, PlanarScalerRecodesToTheOutputsMatrixAndRange) {
+  struct TCase {
+    const char* Name;
+    AVPixelFormat Format;
+    int Space, Range;
+    int SW, SH, DW, DH;
+    TVideoMatrix Out;
+    TVideoMatrix SrcMatrix;
+    bool SrcFull;
+  } const Cases[] = {
+      {"BT.709 limited, 1080p to 720p", AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 64, 36, 32, 18,
+       vm_BT709, vm_BT709, false},
+      {"BT.601 limited by tag", AV_PIX_FMT_YUV420P, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG, 40, 30, 40, 30, vm_BT709,
+       vm_BT601, false},
+      {"untagged below 720 lines is BT.601", AV_PIX_FMT_YUV420P, AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 40,
+       30, 40, 30, vm_BT709, vm_BT601, false},
+      {"full range by tag", AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 40, 30, 40, 30, vm_BT709,
+       vm_BT709, true},
+      {"full range by format", AV_PIX_FMT_YUVJ420P, AVCOL_SPC_BT470BG, AVCOL_RANGE_UNSPECIFIED, 40, 30, 40, 30,
+       vm_BT709, vm_BT601, true},
+      {"odd sizes", AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 853, 481, 854, 482, vm_BT709, vm_BT709,
+       false},
+      {"10-bit", AV_PIX_FMT_YUV420P10LE, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 40, 30, 20, 16, vm_BT709, vm_BT709,
+       false},
+      {"to a BT.601 output", AV_PIX_FMT_YUV420P, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 40, 30, 40, 30, vm_BT601,
+       vm_BT709, false},
+  };
+  const TYCbCrRef Colour{150, 90, 170};  // a saturated orange-red in every coding
+  auto S = MakeRef<TFFPlanarScaler>();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTestFrame F(C.SW, C.SH, C.Format);
+    F.Frame->colorspace = AVColorSpace(C.Space);
+    F.Frame->color_range = AVColorRange(C.Range);
+    const bool Wide = C.Format == AV_PIX_FMT_YUV420P10LE;
+    for (int P = 0; P < 3; ++P) {
+      const int V = int(P == 0 ? Colour.Y : P == 1 ? Colour.Cb : Colour.Cr);
+      for (int Y = 0; Y < F.Rows[P]; ++Y)
+        for (int X = 0; X < (P == 0 ? C.SW : (C.SW + 1) / 2); ++X)
+          if (Wide)
+            F.Set16(P, X, Y, uint16_t(V * 4));
+          else
+            F.Row(P, Y)[X] = uint8_t(V);
+    }
+    TScaledPlanes Out(C.DW, C.DH);
+    ASSERT_TRUE(Out.ScaleWith(*S, F.Frame, C.Out));
+    const TYCbCrRef Want = RecodeYCbCrRef(Colour, C.SrcMatrix, C.SrcFull, C.Out);
+    // Every sample, edges included, holds the colour (within 2 levels:
+    // swscale re-codes between matrices through 8-bit-exact R'G'B' steps;
+    // a matrix or range left alone would be 4 or more levels off).
+    for (size_t I = 0; I < Out.Y.size(); ++I) ASSERT_NEAR(Out.Y[I], Want.Y, 2) << I;
+    for (size_t I = 0; I < Out.Cb.size(); ++I) {
+      ASSERT_NEAR(Out.Cb[I], Want.Cb, 2) << I;
+      ASSERT_NEAR(Out.Cr[I], Want.Cr, 2) << I;
+    }
+  }
+}

@@ -1,0 +1,21 @@
+#include "media/render/DirectFrame.h"
+
+TDirectRefusal DirectFrameRefusal(const TDirectFrameState& S) {
+  if (S.VisibleSlides != 1) return dfr_Slides;
+  if (S.VisibleObjects != 1) return dfr_Objects;
+  if (!S.IsVideo) return dfr_NotVideo;
+  if (S.Opacity < 100) return dfr_Opacity;
+  if (S.Graded) return dfr_Graded;
+  if (S.Cropped) return dfr_Cropped;
+  if (!S.CoversOutput) return dfr_NotCovering;
+  if (S.OverlayVisible) return dfr_Overlay;
+  if (S.InTransition) return dfr_Transition;
+  if (S.MotionBlurFrames > 1) return dfr_MotionBlur;
+  if (S.Sharpened) return dfr_Sharpened;
+  if (S.Interlaced) return dfr_Interlaced;
+  if (S.FrameBlend) return dfr_FrameBlend;
+  if (S.Deinterlaced) return dfr_Deinterlaced;
+  const int32_t R = ((S.Rotation % 360) + 360) % 360;
+  if (R != 0 && R != 90 && R != 270) return dfr_Rotation;
+  return dfr_None;
+}
