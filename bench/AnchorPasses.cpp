@@ -15,11 +15,13 @@
 //   vc_anchor_passes <project> <frames> [<logo picture>]
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "app/presets/VideoConvertBuilder.h"
 #include "base/UTF8.h"
+#include "files/SystemFolders.h"
 #include "gpu/Renderer3D.h"
 #include "gpu/compositor/DeviceWrapper.h"
 #include "gpu/gl/GLBackend.h"
