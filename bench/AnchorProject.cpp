@@ -3,7 +3,10 @@
 // of that project with the settings of "encoder-hd.ini" (medium quality, the
 // source's frame rate), as the converter window would hand it over.
 //
-//   vc_anchor_project <source video> <project to write> <output file> <resources folder>
+// With a picture file as fifth argument the project shows it as its logo
+// on every frame (the GPU road's job: no frame is the source's picture alone).
+//
+//   vc_anchor_project <source video> <project to write> <output file> <resources folder> [<logo picture>]
 #include <climits>
 #include <cstdio>
 
@@ -21,8 +24,8 @@
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: vc_anchor_project <source video> <project> <output> <resources folder>\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: vc_anchor_project <source video> <project> <output> <resources folder> [<logo>]\n");
     return 2;
   }
   DisableShowLeaks = true;
@@ -48,6 +51,10 @@ int main(int argc, char** argv) {
   Files->Add(Source);
   auto Builder = MakeRef<TVideoConvertBuilder>(Files.Get());
   TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(Builder->GetKivIni(Preset.Get(), -1, INT32_MAX));
+  if (Ini && argc == 6) {
+    Ini->WriteString(u"Main", u"opt_logo", u"1");
+    Ini->WriteString(u"Main", u"opt_logo_fn", SysPathToString(argv[5]));
+  }
   if (!Ini || !Ini->SaveToFile(Project)) {
     std::fprintf(stderr, "the project could not be written\n");
     return 1;

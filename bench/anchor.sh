@@ -19,7 +19,14 @@
 # size (1080p), so its output is not the anchor's 720p and its x264 settings
 # are not compared.
 #
-#   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor, JOBS=nproc)
+# The row "GPU road (logo)" is the anchor job with a logo on every frame, so
+# every frame is drawn on the GPU; its PSNR includes the logo's area. Last,
+# vc_anchor_passes prints what a frame of the anchor project costs the GPU
+# (full-frame passes and time per frame) with the packed readback and with
+# the planar 4:2:0 readback, without and with the logo.
+#
+#   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
+#                               TOOLS="ffmpeg handbrake videoconverter gpu whole" to choose rows)
 #
 # On a shared machine run it on the cores it may use, e.g.
 #   JOBS=2 taskset -c 2-7 bench/anchor.sh
@@ -32,11 +39,12 @@ JOBS=${JOBS:-$(nproc)}
 
 VC_BENCH=1 tools/setup.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_TESTS=OFF -DVC_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target videoconverter vc_anchor_project
+cmake --build "$BUILD" -j "$JOBS" --target videoconverter vc_anchor_project vc_anchor_passes
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 PROGRAM=$(cd "$BUILD" && pwd)/bin/videoconverter
 HELPER=$(cd "$BUILD" && pwd)/bench/vc_anchor_project
+PASSES=$(cd "$BUILD" && pwd)/bench/vc_anchor_passes
 RESOURCES=$(cd "$BUILD" && pwd)/share
 
 # The source, made once.
@@ -49,6 +57,9 @@ fi
 # The string is the helper's last line (the FFmpeg loader talks before it).
 PARAMS=$("$HELPER" "$SRC" "$WORK/anchor.kivx" "$WORK/out-vc.mp4" "$RESOURCES" | tail -n 1)
 echo "parameter string: $PARAMS"
+LOGO=$WORK/logo.png
+[ -s "$LOGO" ] || ffmpeg -v error -y -f lavfi -i testsrc=size=320x180 -frames:v 1 "$LOGO"
+PARAMS_LOGO=$("$HELPER" "$SRC" "$WORK/anchor-logo.kivx" "$WORK/out-vc-logo.mp4" "$RESOURCES" "$LOGO" | tail -n 1)
 
 run_ffmpeg() {
   ffmpeg -v error -y -i "$SRC" -vf scale=1280:720 -c:v libx264 -preset medium -crf 23 \
@@ -61,6 +72,9 @@ run_handbrake() {
 run_vc() {
   "$PROGRAM" -encoder "$PARAMS" >"$WORK/vc.log" 2>&1
 }
+run_gpu() {
+  "$PROGRAM" -encoder "$PARAMS_LOGO" >"$WORK/vc-logo.log" 2>&1
+}
 # A fresh data folder and a fresh folder for the output, which the converter
 # writes beside its source.
 run_whole() {
@@ -72,9 +86,13 @@ run_whole() {
   [ -s "$WORK/whole/source.converted.mp4" ]
 }
 
-TOOLS=(ffmpeg videoconverter whole)
-command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter whole)
-declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [whole]="whole road")
+TOOLS=(ffmpeg videoconverter gpu whole)
+command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter gpu whole)
+if [ -n "${ANCHOR_TOOLS:-}" ]; then
+  read -r -a TOOLS <<<"$ANCHOR_TOOLS"
+fi
+declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [gpu]="GPU road (logo)"
+  [whole]="whole road")
 declare -A WALL RSS CPU STATUS
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 1; i <= RUNS; i++)); do
@@ -83,7 +101,7 @@ for ((i = 1; i <= RUNS; i++)); do
     fn=run_$t
     [ "$t" = videoconverter ] && fn=run_vc
     rc=0
-    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' $fn" || rc=$?
+    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' $fn" || rc=$?
     read -r w m u k < <(tail -1 "$f")
     c=$(echo "$u + $k" | bc -l)
     WALL[$t]+="$w "
@@ -124,6 +142,7 @@ for t in "${TOOLS[@]}"; do
   [ "$t" = whole ] && continue
   out=$WORK/out-$t.mp4
   [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
+  [ "$t" = gpu ] && out=$WORK/out-vc-logo.mp4
   size=$(stat -c %s "$out" 2>/dev/null || echo 0)
   printf '%-15s %s   %d KiB   size x%.2f\n' "${LABEL[$t]}" "$(psnr_of "$out")" $((size / 1024)) \
     "$(echo "$size / ($FS + (${FS} == 0))" | bc -l)"
@@ -142,6 +161,7 @@ for t in "${TOOLS[@]}"; do
   [ "$t" = ffmpeg ] || [ "$t" = whole ] && continue
   out=$WORK/out-$t.mp4
   [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
+  [ "$t" = gpu ] && out=$WORK/out-vc-logo.mp4
   S=$(x264_settings "$out")
   if [ "$S" = "$REF" ]; then
     echo "$t: same"
@@ -180,3 +200,9 @@ for t in bare converter tasklist encoder; do
   w=$(echo "${SWALL[$t]}" | median)
   printf '%-15s CPU %6.2f s (above bare %+.2f s)   wall %6.2f s\n' "$t" "$c" "$(echo "$c - $BC" | bc -l)" "$w"
 done
+
+# What a frame costs the GPU: full-frame passes (pixels drawn by draws and
+# clears over the output's pixels) and time per frame, packed and planar.
+echo "== GPU passes per frame of the anchor project (60 frames)"
+"$PASSES" "$WORK/anchor.kivx" 60 2>/dev/null | grep -v '^LoadLib' || echo "(pass count failed)"
+"$PASSES" "$WORK/anchor.kivx" 60 "$LOGO" 2>/dev/null | grep -v '^LoadLib' || echo "(pass count failed)"

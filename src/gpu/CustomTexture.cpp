@@ -37,6 +37,19 @@ void TCustomTexture::SetSize(const TSize& ASize) {
   TexHeight = NearestTexSize(Size.cy, InvTexHeight);
 }
 
+void TCustomTexture::SetExactSize(const TSize& ASize) { SetAllocatedSize(ASize, ASize); }
+
+void TCustomTexture::SetAllocatedSize(const TSize& ASize, const TSize& Alloc) {
+  const int32_t AW = std::max({Alloc.cx, ASize.cx, 0}), AH = std::max({Alloc.cy, ASize.cy, 0});
+  if (ASize == Size && TexWidth == AW && TexHeight == AH) return;
+  Clear3DObjects();
+  Size = ASize;
+  TexWidth = AW;
+  TexHeight = AH;
+  InvTexWidth = TexWidth > 0 ? 1.0 / TexWidth : 0;
+  InvTexHeight = TexHeight > 0 ? 1.0 / TexHeight : 0;
+}
+
 void TCustomTexture::SetTextureType(TTextureType T) {
   Clear3DObjects();
   TextureType = T;

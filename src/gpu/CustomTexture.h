@@ -48,6 +48,12 @@ public:
   // reference); nil while it cannot be made.
   virtual T3DTexture* GetTexture();
   virtual void SetSize(const TSize& ASize);
+  // Size with a device texture of exactly that size (no power-of-two
+  // allocation): for targets drawn and read whole, never tiled or mipmapped.
+  void SetExactSize(const TSize& ASize);
+  // Size with a device texture of Alloc (at least Size): planes that are
+  // sampled together at one coordinate need allocations in proportion.
+  void SetAllocatedSize(const TSize& ASize, const TSize& Alloc);
   // Writes the image into the locked level 0.
   virtual void DoUpdateTexture(TSysBitmap* Bitmap) = 0;
   virtual void PerformUpdateTexture();

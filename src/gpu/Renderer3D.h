@@ -32,6 +32,13 @@ public:
   static TDrawOperator* CreateDrawOperator(T3DRenderer* Renderer, const TByteString& Source, TSrcBlendFactor Blend,
                                            int32_t Param);
 
+  // Measurement: counts the pixels drawn from now on (every fragment a draw
+  // shades and every pixel a clear covers), from zero.
+  virtual void StartPixelCount() {}
+  // The pixels drawn since StartPixelCount (waits for the device); -1 when
+  // the back end cannot count or no count was started.
+  virtual int64_t PixelCount() { return -1; }
+
   virtual bool GetSwapBuffers() { return true; }
   virtual void ReInit() = 0;
   virtual bool BeginScene() = 0;

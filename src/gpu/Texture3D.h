@@ -1,6 +1,7 @@
 #pragma once
 // Device textures and their surfaces (mip levels or render targets).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/BasicTypes.h"
@@ -47,6 +48,11 @@ public:
   // further row lies Stride bytes after the one above. False (nothing
   // written) when the surface cannot take rows so; the caller then locks.
   virtual bool WriteRows(const TRect&, const uint8_t*, int32_t) { return false; }
+  // Copies the first Count bytes of the surface's texels, rows of its whole
+  // width top row first with nothing between them, into Dst (a surface of one
+  // byte a texel gives planes laid out row after row). False, Dst untouched,
+  // when the surface holds fewer bytes or cannot be read so.
+  virtual bool ReadBytes(uint8_t*, size_t) { return false; }
 };
 
 class TVolumeSurface : public T3DSurface {

@@ -5,6 +5,7 @@
 #include "gpu/DevShader.h"
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
+#include "gpu/Texture3D.h"
 #include "gpu/textures/RenderTargetPool.h"
 
 void TDeviceWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFields, bool, bool) {
@@ -36,6 +37,43 @@ TOutputConstants OutputConstants(const TSize& TexSize, const TSize& Size) {
   return {{W, H}, {1 / W, 1 / H}, {(Size.cx - 1) / W, (Size.cy - 1) / H}};
 }
 
+size_t Planes420Bytes(const TSize& Size) {
+  if (Size.cx <= 0 || Size.cy <= 0) return 0;
+  const size_t Chroma = size_t((Size.cx + 1) / 2) * size_t((Size.cy + 1) / 2);
+  return size_t(Size.cx) * size_t(Size.cy) + 2 * Chroma;
+}
+
+TSize Planes420TargetSize(const TSize& Size) {
+  const size_t Bytes = Planes420Bytes(Size);
+  if (Bytes == 0) return {0, 0};
+  const size_t Row = size_t((Size.cx + 3) / 4) * 4;
+  return {(Size.cx + 3) / 4, int32_t((Bytes + Row - 1) / Row)};
+}
+
+TPlanarConstants PlanarConstants(const TSize& Size, const TVideoYUVCoding& Coding) {
+  float Kr = 0.2126f, Kb = 0.0722f;
+  if (Coding.Matrix == vm_BT601) {
+    Kr = 0.299f;
+    Kb = 0.114f;
+  } else if (Coding.Matrix == vm_BT2020) {
+    Kr = 0.2627f;
+    Kb = 0.0593f;
+  }
+  TPlanarConstants C{};
+  C.U0[0] = float(Size.cx);
+  C.U0[1] = float(Size.cy);
+  C.U0[2] = float((Size.cx + 1) / 2);
+  C.U0[3] = float((Size.cy + 1) / 2);
+  C.U1[0] = Kr;
+  C.U1[1] = Kb;
+  C.U1[2] = Coding.FullRange ? 1.0f : 219.0f / 255;
+  C.U1[3] = Coding.FullRange ? 0.0f : 16.0f / 255;
+  C.U2[0] = Coding.FullRange ? 1.0f : 224.0f / 255;
+  C.U2[1] = 128.0f / 255;
+  C.U2[2] = float(Planes420TargetSize(Size).cx);
+  return C;
+}
+
 T3DWrapper::T3DWrapper() {
   OwnScreen = new T3DScreen;
   Drawer = new T3DDrawer(OwnScreen);
@@ -53,11 +91,14 @@ void T3DWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFie
   TDeviceWrapper::Init(Size, Interlace, Blur, SwapFields, YUVOutput, CorrectRGB);
   if (!CanUseShader()) return;
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
-  FirstTarget = new TRenderTargetTexture(OwnScreen, Size, false, false, false);
+  TRefObject::Free(std::exchange(PlanarTarget, nullptr));
+  // The frame is drawn and read whole: its targets have the output's own
+  // size, not the next power of two.
+  FirstTarget = new TRenderTargetTexture(OwnScreen, Size, false, false, false, true);
   Ready = FirstTarget->GetTexture() != nullptr;
   if (!Ready) return;
   TRefObject::Free(std::exchange(SecondTarget, nullptr));
-  if (Interlace) SecondTarget = new TRenderTargetTexture(OwnScreen, Size, false, false, false);
+  if (Interlace) SecondTarget = new TRenderTargetTexture(OwnScreen, Size, false, false, false, true);
   const TOutputProgram P = ChooseOutputProgram(Interlace, Blur, YUVOutput, CorrectRGB);
   CreateShader(P.Name, P.ConstCount);
 }
@@ -95,6 +136,8 @@ bool T3DWrapper::Draw(TDrawItem* Item) {
   }
   OwnScreen->EndScene(false);
   if (WrapperMode == 1) return true;
+  // The planar read converts the composed frame itself.
+  if (PlanarOutput && CanReadPlanes()) return true;
   const TRect& SR = Drawer->Screen->ScreenRect;
   const TSize Size{SR.Right - SR.Left, SR.Bottom - SR.Top};
   const bool Result = Option1 && !Option3 ? ImplementShader(SecondTarget, FirstTarget, Size)
@@ -139,7 +182,55 @@ bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTextu
   return R->SetShader(nullptr) && Ok;
 }
 
+bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
+  if (!Dest || !CanReadPlanes() || !FirstTarget) return false;
+  const TSize Size = OutputSize;
+  const TSize TS = Planes420TargetSize(Size);
+  if (TS.cx <= 0 || TS.cy <= 0 || Size.cx > FirstTarget->TexWidth || Size.cy > FirstTarget->TexHeight) return false;
+  T3DScreen* S = OwnScreen;
+  T3DRenderer* R = S->Renderer;
+  if (!R) return false;
+  if (!PlanarTarget || !(PlanarTarget->Size == TS)) {
+    TRefObject::Free(std::exchange(PlanarTarget, nullptr));
+    PlanarTarget = new TRenderTargetTexture(S, TS, false, false, false, true);
+  }
+  if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
+  T3DTexture* Target = PlanarTarget->GetTexture();
+  if (!Target || !PlanarOperator) return false;
+  S->BeginScene();
+  bool Ok = true;
+  try {
+    S->SetRenderTarget(Target, 0, 0, false);
+    // Constants after the target: a new target forgets them.
+    Ok = R->SetShader(PlanarOperator);
+    const TPlanarConstants C = PlanarConstants(Size, Coding);
+    Ok = Ok && R->SetShaderConstantF(0, C.U0, 4, false) && R->SetShaderConstantF(1, C.U1, 4, false) &&
+         R->SetShaderConstantF(2, C.U2, 4, false);
+    if (Ok) {
+      TScreenState State;
+      State.ViewRect = TRect{0, 0, TS.cx, TS.cy};
+      State.SceneRect = {0, 0, float(TS.cx), float(TS.cy)};
+      State.SceneSize = {float(TS.cx), float(TS.cy)};
+      S->SetScreenState(State);
+      S->DrawQuad(FirstTarget, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
+                  TFloatRect{0, 0, float(TS.cx), float(TS.cy)});
+    }
+    Ok = R->SetShader(nullptr) && Ok;
+    S->SetRenderTarget(nullptr, 0, 0, false);
+  } catch (...) {
+    R->SetShader(nullptr);
+    S->EndScene(false);
+    throw;
+  }
+  S->EndScene(false);
+  if (!Ok) return false;
+  T3DSurface* Surface = Target->GetSurface(0);
+  return Surface && Surface->ReadBytes(Dest, Planes420Bytes(Size));
+}
+
 void T3DWrapper::Dispose() {
+  TRefObject::Free(std::exchange(PlanarOperator, nullptr));
+  TRefObject::Free(std::exchange(PlanarTarget, nullptr));
   TRefObject::Free(std::exchange(DrawOperator, nullptr));
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
   TRefObject::Free(std::exchange(SecondTarget, nullptr));

@@ -17,6 +17,7 @@
 #include "base/RefObject.h"
 #include "gpu/Device3DTypes.h"
 #include "gpu/compositor/Drawer3D.h"
+#include "graphics/core/VideoColorSpace.h"
 
 class TDrawDevice;
 class TDrawOperator;
@@ -63,6 +64,22 @@ struct TOutputConstants {
 };
 TOutputConstants OutputConstants(const TSize& TexSize, const TSize& Size);
 
+// Planar 4:2:0 pictures of W x H: a Y plane of W x H bytes, then the Cb and
+// the Cr plane of (W + 1) / 2 x (H + 1) / 2 bytes each, rows tightly packed.
+size_t Planes420Bytes(const TSize& Size);
+// The four-byte target that holds those planes: a quarter of the picture's
+// width (rounded up), as many rows as the bytes need.
+TSize Planes420TargetSize(const TSize& Size);
+
+// The fragment constants of "PLANAR420" for a picture of Size coded by
+// Coding: u0 the picture's and the chroma planes' sizes, u1 Kr, Kb, the
+// luma scale and offset, u2 the chroma scale and offset and the target's
+// width.
+struct TPlanarConstants {
+  float U0[4], U1[4], U2[4];
+};
+TPlanarConstants PlanarConstants(const TSize& Size, const TVideoYUVCoding& Coding);
+
 class T3DWrapper : public TDeviceWrapper {
 public:
   T3DWrapper();
@@ -81,6 +98,22 @@ public:
   // Runs the output program from First (texture 0) and Second (texture 1,
   // may be nil) over (0, 0, Size) of the current output.
   bool ImplementShader(TRenderTargetTexture* First, TRenderTargetTexture* Second, const TSize& Size);
+
+  // Planar output: a progressive, unblurred frame is only composed (into
+  // FirstTarget) and read with ReadPlanes420; no output program runs and
+  // Bitmap is not filled.
+  bool PlanarOutput = false;
+  TRenderTargetTexture* PlanarTarget = nullptr;  // owned, made at the first planar read
+  TDrawOperator* PlanarOperator = nullptr;       // owned, likewise
+  // Whether the set-up can give planar pictures: progressive and unblurred.
+  bool CanReadPlanes() const { return Ready && !Option1 && !Option2; }
+  // Converts the last composed frame (OutputSize, drawn with PlanarOutput
+  // set) to Y'CbCr by Coding, each chroma sample from its 2 x 2 block's left
+  // column, in one pass into a four-byte target, and reads
+  // Planes420Bytes(OutputSize) bytes of planar 4:2:0 into Dest through a
+  // pixel buffer object. False (Dest untouched or incomplete) when the
+  // set-up cannot give planes or the device fails.
+  bool ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding);
 
 protected:
   void Dispose() override;

@@ -129,7 +129,7 @@ struct TProgramText {
 };
 
 // The fragment stages, each from the shared pieces it needs and its main.
-const std::array<TProgramText, 29> Programs = {{
+const std::array<TProgramText, 30> Programs = {{
     {"UNSHARPSHADER", {R"(
 uniform sampler2D texture0;
 void main() {
@@ -359,6 +359,17 @@ void main() {
   vec2 p = vTexpos.xy;
   vec3 c = YUVDecode(texture(texture0, p).r, ChromaAt(texture1, p), ChromaAt(texture2, p));
   fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
+}
+)"}},
+    // Without a grade: the colour as decoded, no lookups.
+    {"YUVVIDEO", {ChromaSample, YUVDecode, R"(
+uniform sampler2D texture0;
+uniform sampler2D texture1;
+uniform sampler2D texture2;
+void main() {
+  vec2 p = vTexpos.xy;
+  vec3 c = YUVDecode(texture(texture0, p).r, ChromaAt(texture1, p), ChromaAt(texture2, p));
+  fragColor = vec4(clamp(c, 0.0, 1.0), vColor.a);
 }
 )"}},
     {"COLORGRADEDEINTER", {CubeLookup, ChromaSample, YUVDecode, R"(

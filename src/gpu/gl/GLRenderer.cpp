@@ -75,6 +75,16 @@ bool IsAlphaTarget(TTextureType T) { return T == tt_AlphaRenderTarget || T == tt
 
 struct TGLRenderer::TImpl {
   GLuint VAO = 0, VBO = 0, DrawFBO = 0, ReadFBO = 0;
+  GLuint PackBuffer = 0;  // readbacks through a pixel buffer object
+  size_t PackBufferSize = 0;
+  // Pixel counting: an occlusion query running while counting, the
+  // fragments of finished queries and the pixels of clears.
+  GLuint CountQuery = 0;
+  bool Counting = false;
+  int64_t Counted = 0;
+  void CountClear(const TSize& S) {
+    if (Counting) Counted += int64_t(S.cx) * S.cy;
+  }
   GLuint Buffers[BufferBindings] = {};
   uint32_t Valid = 0;  // bit per binding: uploaded since the encoder began
   GLuint ZeroBuffer = 0;
@@ -168,6 +178,9 @@ void TGLRenderer::Dispose() {
     glDeleteBuffers(1, &FImpl->VBO);
     glDeleteFramebuffers(1, &FImpl->DrawFBO);
     glDeleteFramebuffers(1, &FImpl->ReadFBO);
+    if (FImpl->PackBuffer) glDeleteBuffers(1, &FImpl->PackBuffer);
+    if (FImpl->Counting) glEndQuery(GL_SAMPLES_PASSED);
+    if (FImpl->CountQuery) glDeleteQueries(1, &FImpl->CountQuery);
     glDeleteBuffers(BufferBindings, FImpl->Buffers);
     glDeleteBuffers(1, &FImpl->ZeroBuffer);
     glDeleteSamplers(1, &FImpl->OwnLinear);
@@ -338,6 +351,7 @@ bool TGLRenderer::SetRenderTarget(T3DSurface* Surface, bool Keep) {
       glDisable(GL_SCISSOR_TEST);
       glClearColor(0, 0, 0, Tex->TextureType == tt_AlphaRenderTargetTransparent ? 0.0f : 1.0f);
       glClear(GL_COLOR_BUFFER_BIT);
+      FImpl->CountClear(Tex->AllocSize);
     }
     CurrentTarget = Surface;
     return true;
@@ -366,6 +380,7 @@ bool TGLRenderer::BindRenderTargets(std::span<T3DSurface* const> Surfaces, int32
     if (IsAlphaTarget(Texes[I]->TextureType)) {
       const float C[4] = {0, 0, 0, Texes[I]->TextureType == tt_AlphaRenderTargetTransparent ? 0.0f : 1.0f};
       glClearBufferfv(GL_COLOR, I, C);
+      FImpl->CountClear(Texes[I]->AllocSize);
     }
   return true;
 }
@@ -584,6 +599,58 @@ bool TGLRenderer::ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, i
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   return glGetError() == GL_NO_ERROR;
+}
+
+void TGLRenderer::StartPixelCount() {
+  if (!Context) return;
+  Context->MakeCurrent();
+  if (!FImpl->CountQuery) glGenQueries(1, &FImpl->CountQuery);
+  if (FImpl->Counting) glEndQuery(GL_SAMPLES_PASSED);
+  FImpl->Counted = 0;
+  FImpl->Counting = true;
+  glBeginQuery(GL_SAMPLES_PASSED, FImpl->CountQuery);
+}
+
+int64_t TGLRenderer::PixelCount() {
+  if (!Context || !FImpl->Counting) return -1;
+  Context->MakeCurrent();
+  glEndQuery(GL_SAMPLES_PASSED);
+  GLint64 N = 0;
+  glGetQueryObjecti64v(FImpl->CountQuery, GL_QUERY_RESULT, &N);
+  FImpl->Counted += N;
+  // Counting goes on.
+  glBeginQuery(GL_SAMPLES_PASSED, FImpl->CountQuery);
+  return FImpl->Counted;
+}
+
+bool TGLRenderer::ReadTextureBytes(TGLTex* Tex, uint8_t* Dst, size_t Count) {
+  if (!Context || !Tex || Tex->Volume || !Dst) return false;
+  const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
+  const size_t Row = size_t(Tex->AllocSize.cx) * size_t(F.BytesPerPixel);
+  if (Row == 0 || Count == 0 || Count > Row * size_t(Tex->AllocSize.cy)) return false;
+  Context->MakeCurrent();
+  const auto Rows = GLsizei((Count + Row - 1) / Row);
+  const size_t Bytes = Row * size_t(Rows);
+  if (!FImpl->PackBuffer) glGenBuffers(1, &FImpl->PackBuffer);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, FImpl->PackBuffer);
+  if (FImpl->PackBufferSize < Bytes) {
+    glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(Bytes), nullptr, GL_STREAM_READ);
+    FImpl->PackBufferSize = Bytes;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Tex->Name, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, Tex->AllocSize.cx, Rows, F.Format, F.Type, nullptr);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  bool Ok = false;
+  if (const void* P = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(Count), GL_MAP_READ_BIT)) {
+    std::memcpy(Dst, P, Count);
+    Ok = glUnmapBuffer(GL_PIXEL_PACK_BUFFER) == GL_TRUE;
+  }
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  return Ok && glGetError() == GL_NO_ERROR;
 }
 
 void TGLRenderer::UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F,

@@ -78,7 +78,13 @@ public:
   // The top-left W x H of level 0 of Tex, top row first, in its own texel
   // layout. Runs on this renderer's context.
   // Rows of Dst lie RowLength texels apart; 0: W.
+  void StartPixelCount() override;
+  int64_t PixelCount() override;
   bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength = 0);
+  // The first Count bytes of Tex's level 0 (rows of its allocated width, no
+  // padding) through one pixel buffer object kept for the renderer's life
+  // and grown only when a larger read comes.
+  bool ReadTextureBytes(TGLTex* Tex, uint8_t* Dst, size_t Count);
   // Rows of Src lie RowLength texels apart; 0: Rect's width.
   void UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F, const uint8_t* Src,
                      int32_t RowLength = 0);

@@ -170,6 +170,13 @@ bool TGLSurface::GetData(TSysBitmap* Bitmap) {
   return true;
 }
 
+bool TGLSurface::ReadBytes(uint8_t* Dst, size_t Count) {
+  if (!Tex || !Tex->Name || !Tex->Renderer || !Dst || Tex->Volume || Level != 0) return false;
+  if (!Tex->Renderer->ReadTextureBytes(Tex, Dst, Count)) return false;
+  Tex->Rendered = false;
+  return true;
+}
+
 TSysBitmap* TGLSurface::Lock(const TRect& Rect, bool) {
   if (!Tex || IsRectEmpty(Rect)) return nullptr;
   LockRect = Rect;

@@ -96,6 +96,8 @@ public:
   // Rows whose stride is a whole number of texels are handed to GL as they
   // lie (the unpack row length spans the stride).
   bool WriteRows(const TRect& Rect, const uint8_t* Rows, int32_t Stride) override;
+  // Through the renderer's pixel buffer object.
+  bool ReadBytes(uint8_t* Dst, size_t Count) override;
 };
 
 class TGLVolumeSurface : public TVolumeSurface {

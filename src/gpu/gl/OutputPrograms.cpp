@@ -39,7 +39,44 @@ struct TOutputText {
   const char* Body;
 };
 
-constexpr std::array<TOutputText, 10> OutputTexts{{
+// The frame's Y'CbCr 4:2:0 planes packed into a four-byte target: byte n of
+// the target (row by row, each texel's bytes in memory order) is byte n of
+// the Y plane, then of the Cb plane, then of the Cr plane, each tightly
+// packed, so the target's first W x H x 1.5 bytes read back as one planar
+// picture. A fragment makes four bytes. u0: the picture's width and height,
+// the chroma planes' width and height; u1: Kr and Kb of the matrix, the luma
+// scale and offset of the range; u2: the chroma scale and offset, the
+// target's width in texels. A chroma sample is made from its 2 x 2 block's
+// left column, the rounded average of its two rows' bytes (the encoder's rule
+// for packed pictures): chroma drawn at its left siting keeps the source's
+// sample there.
+constexpr const char* Planar420 = R"(float PlanarByte(int n) {
+  int w = int(u0.x), h = int(u0.y), cw = int(u0.z), ch = int(u0.w);
+  vec3 k = vec3(u1.x, 1.0 - u1.x - u1.y, u1.y);
+  if (n < w * h) return dot(texelFetch(texture0, ivec2(n % w, n / w), 0).rgb, k) * u1.z + u1.w;
+  n -= w * h;
+  bool red = n >= cw * ch;
+  if (red) n -= cw * ch;
+  if (n >= cw * ch) return 0.0;
+  ivec2 p = ivec2(2 * (n % cw), 2 * (n / cw));
+  vec3 a = texelFetch(texture0, p, 0).rgb;
+  vec3 b = texelFetch(texture0, ivec2(p.x, min(p.y + 1, h - 1)), 0).rgb;
+  float s = 1.0 / (2.0 - 2.0 * (red ? u1.x : u1.y));
+  float ca = ((red ? a.r : a.b) - dot(a, k)) * s, cb = ((red ? b.r : b.b) - dot(b, k)) * s;
+  float qa = floor(clamp(ca * u2.x + u2.y, 0.0, 1.0) * 255.0 + 0.5);
+  float qb = floor(clamp(cb * u2.x + u2.y, 0.0, 1.0) * 255.0 + 0.5);
+  return floor((qa + qb + 1.0) * 0.5) / 255.0;
+}
+void main() {
+  ivec2 f = ivec2(gl_FragCoord.xy);
+  int n = 4 * (f.y * int(u2.z) + f.x);
+  // Read back as B, G, R, A.
+  fragColor = vec4(PlanarByte(n + 2), PlanarByte(n + 1), PlanarByte(n), PlanarByte(n + 3));
+}
+)";
+
+constexpr std::array<TOutputText, 11> OutputTexts{{
+    {"PLANAR420", Planar420},
     {"EMPTYSHADER", "void main() { fragColor = texture(texture0, vTexpos.xy); }\n"},
     {"RGB2YUV", "void main() { fragColor = ToYUV(texture(texture0, vTexpos.xy)); }\n"},
     {"CORRECTRGBNOYUV", "void main() { fragColor = texture(texture0, vTexpos.xy) * 0.8588 + 0.0625; }\n"},

@@ -5,9 +5,12 @@
 #include "base/Bits.h"
 
 TRenderTargetTexture::TRenderTargetTexture(T3DScreen* Screen, const TSize& Size, bool Alpha, bool RT64,
-                                           bool Transparent)
+                                           bool Transparent, bool Exact)
     : TCustomTexture(Screen) {
-  SetSize(Size);
+  if (Exact)
+    SetExactSize(Size);
+  else
+    SetSize(Size);
   Uploaded = true;
   if (RT64)
     TextureType = tt_RT64bit;

@@ -23,7 +23,10 @@ public:
   // tt_RT64bit when RT64, else tt_AlphaRenderTargetTransparent (Alpha and
   // Transparent), tt_AlphaRenderTarget (Alpha) or tt_RenderTarget;
   // premultiplied when Alpha.
-  TRenderTargetTexture(T3DScreen* Screen, const TSize& Size, bool Alpha, bool RT64, bool Transparent);
+  // Exact: the device texture has exactly Size (else each side is raised to
+  // a power of two).
+  TRenderTargetTexture(T3DScreen* Screen, const TSize& Size, bool Alpha, bool RT64, bool Transparent,
+                       bool Exact = false);
 
   // The pool the target is lent from; nil while it rests in a pool or when
   // it belongs to none.

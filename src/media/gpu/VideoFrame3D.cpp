@@ -140,8 +140,11 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
   const bool Cubes = Grade.Type != cgt_Linear && Grade.Table1;
   TCustomColoringTexture* T1 = Cubes ? Grade.Table1 : Factory->IdentityGrade;
   TCustomColoringTexture* T2 = Cubes && Grade.Table2 ? Grade.Table2 : T1;
+  // A plain frame without a grade skips the two identity lookups.
+  const bool Plain = !Cubes && Program == Factory->ShVideo && Factory->ShVideoPlain;
+  if (Plain) Program = Factory->ShVideoPlain;
   SetProgram(R, Program);
-  SetTables(R, L, T1, T2);
+  if (!Plain) SetTables(R, L, T1, T2);
   // The planes' own matrix and range, as the source that filled them knows them.
   const TVideoYUVCoding Coding = TVideoFrame::Params.Coding;
   SetConstant(R, 0, VideoFrameUtils::VideoCoefficients(Coding));
@@ -162,7 +165,7 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
   }
   DrawPlanes(Screen, std::span(Tex, size_t(Count)), Origin, Centre, X, Y, Rect, Colour, AA);
   SetProgram(R, nullptr);
-  ClearTables(R, L);
+  if (!Plain) ClearTables(R, L);
 }
 
 void TVideoFrame3D::Draw(const T3DPoint& Origin, const TFloatPoint& Centre, const T3DVector& X, const T3DVector& Y,

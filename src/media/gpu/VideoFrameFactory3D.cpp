@@ -19,6 +19,7 @@ TShader* VideoProgram(T3DScreen* Screen, const char* Name, int32_t Registers) {
 
 TVideoFrameFactory3D::TVideoFrameFactory3D(T3DScreen* AScreen, bool FullSet) : Screen(AScreen) {
   ShVideo = VideoProgram(Screen, "COLORGRADEVIDEO", 2);
+  ShVideoPlain = VideoProgram(Screen, "YUVVIDEO", 2);
   if (FullSet) {
     ShVideo2 = VideoProgram(Screen, "COLORGRADEVIDEO2", 2);
     ShDeinter = VideoProgram(Screen, "COLORGRADEDEINTER", 3);
@@ -45,6 +46,6 @@ void TVideoFrameFactory3D::Dispose() {
   TVideoFrameFactory::Dispose();
   for (TCustomColorGradeTexture** T : {&DefGrade1, &DefGrade2, &IdentityGrade})
     TRefObject::Free(std::exchange(*T, nullptr));
-  for (TShader** S : {&ShGrading, &ShGradeLinear, &ShVideo, &ShVideo2, &ShDeinter, &ShChromaKey})
+  for (TShader** S : {&ShGrading, &ShGradeLinear, &ShVideo, &ShVideoPlain, &ShVideo2, &ShDeinter, &ShChromaKey})
     TRefObject::Free(std::exchange(*S, nullptr));
 }

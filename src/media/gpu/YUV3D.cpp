@@ -39,8 +39,16 @@ T3DYUV::T3DYUV(T3DScreen* Screen, int32_t AWidth, int32_t AHeight, bool AIsRGBA,
       return new TVideoTexture(Screen, W, H);
     };
     TexY = Plane(AWidth, AHeight);
-    TexU = Plane(AWidth / 2, AHeight / 2);
-    TexV = Plane(AWidth / 2, AHeight / 2);
+    // A chroma sample for every started 2 x 2 block: an odd size keeps its
+    // last column and row of colour.
+    TexU = Plane((AWidth + 1) / 2, (AHeight + 1) / 2);
+    TexV = Plane((AWidth + 1) / 2, (AHeight + 1) / 2);
+    // The programs sample all three planes at the luma's coordinate: the
+    // chroma allocations are exactly half the luma's, also where the
+    // smallest allocation would round a plane up.
+    const TSize Half{TexY->TexWidth / 2, TexY->TexHeight / 2};
+    TexU->SetAllocatedSize(TexU->Size, Half);
+    TexV->SetAllocatedSize(TexV->Size, Half);
   } else if (AIsRGBA) {
     TexRGBA = new TRGBATexture(Screen, AWidth, AHeight);
   } else {
@@ -115,7 +123,7 @@ void T3DYUV::FillEdges(int32_t Component, TSysBitmap* Bitmap) const {
   switch (Component) {
     case fc_y: W = Width, H = Height; break;
     case fc_u:
-    case fc_v: W = Width / 2, H = Height / 2; break;
+    case fc_v: W = (Width + 1) / 2, H = (Height + 1) / 2; break;
     default: return;
   }
   if (W <= 0 || H <= 0) return;

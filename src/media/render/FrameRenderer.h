@@ -8,6 +8,7 @@
 
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
+#include "graphics/core/VideoColorSpace.h"
 #include "graphics/geometry/FloatTypes.h"
 
 class TIniFile;
@@ -33,6 +34,18 @@ public:
   // Draws the show at T1 (and the second field at T2) into Bitmap; false
   // when drawing failed. Never raises.
   [[nodiscard]] virtual bool Render(double T1, double T2, TSysBitmap* Bitmap) = 0;
+  // Draws the show at T1 and fills Planes with the picture as planar 4:2:0
+  // Y'CbCr coded by Coding: the Y plane of the render size W x H, then the Cb
+  // and the Cr plane of (W + 1) / 2 x (H + 1) / 2, rows tightly packed
+  // (`Planes420Bytes` of the render size; each chroma sample from its 2 x 2
+  // block's left column). The conversion runs on the GPU and the planes come
+  // back through a pixel buffer object, with no copy per frame on the CPU
+  // beyond the one into Planes. False when drawing failed or the renderer
+  // cannot give planes (interlaced or blurred output: Render serves those).
+  // Never raises.
+  [[nodiscard]] virtual bool RenderPlanes(double, uint8_t*, const TVideoYUVCoding&) { return false; }
+  // Whether RenderPlanes can serve the options the renderer was made with.
+  virtual bool CanRenderPlanes() const { return false; }
   // The show's effect manager, nil before OpenProject.
   virtual TKIVEffectManager* GetEffectManager() { return nullptr; }
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "gpu/compositor/DeviceWrapper.h"
+#include "gpu/Screen3D.h"
 #include "gpu/compositor/Drawer3D.h"
 #include "graphics/core/SysBitmap.h"
 #include "ini/IniFile.h"
@@ -24,6 +25,11 @@ TKivVideoTransform::TKivVideoTransform(const TFrameRendererOptions& AOptions) : 
 }
 
 TVideoFrameFactory* TKivVideoTransform::GetFactory() { return FFactory; }
+
+T3DRenderer* TKivVideoTransform::GetRenderer() {
+  TDeviceWrapper* W = FProxy ? FProxy->Wrapper : nullptr;
+  return W && W->Drawer && W->Drawer->Screen ? W->Drawer->Screen->Renderer : nullptr;
+}
 
 TKivSlideHost* TKivVideoTransform::GetHost() { return FCache ? FCache->Producer->Host : nullptr; }
 
@@ -126,7 +132,44 @@ bool TKivVideoTransform::Render(double T1, double T2, TSysBitmap* Bitmap) {
     FViewOf = Bitmap;
   }
   TDeviceWrapper* W = FProxy->Wrapper;
+  auto* W3 = dynamic_cast<T3DWrapper*>(W);
+  // A frame kept from a planar read is in no bitmap yet: draw it again.
+  if (W3 && W3->PlanarOutput) {
+    W3->PlanarOutput = false;
+    FLastResult = false;
+  }
   W->Bitmap = FView;
+  const bool Result = DrawFrame(T1, T2);
+  W->Bitmap = nullptr;
+  return Result;
+}
+
+bool TKivVideoTransform::CanRenderPlanes() const {
+  auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper);
+  return W3 && !Options.Interlaced && !Options.MotionBlur && W3->CanReadPlanes();
+}
+
+bool TKivVideoTransform::RenderPlanes(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) {
+  if (!FCache || !Planes || !CanRenderPlanes()) return false;
+  auto* W = static_cast<T3DWrapper*>(FProxy->Wrapper);
+  if (!W->PlanarOutput) {
+    // The composed frame of a packed render went through the output program
+    // only: compose it again.
+    W->PlanarOutput = true;
+    FLastResult = false;
+  }
+  W->Bitmap = nullptr;
+  try {
+    // An unchanged picture is not drawn again; its composed frame is still
+    // in place for the read.
+    return DrawFrame(T, 0) && W->ReadPlanes420(Planes, Coding);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TKivVideoTransform::DrawFrame(double T1, double T2) {
+  TDeviceWrapper* W = FProxy->Wrapper;
   W->WrapperMode = Options.Interlaced ? 1 : 0;
   bool Result = true;
   try {
@@ -148,7 +191,6 @@ bool TKivVideoTransform::Render(double T1, double T2, TSysBitmap* Bitmap) {
   } catch (...) {
     Result = false;
   }
-  W->Bitmap = nullptr;
   FLastResult = Result;
   return Result;
 }

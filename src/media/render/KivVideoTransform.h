@@ -16,6 +16,7 @@
 #include "media/render/FrameRenderer.h"
 
 class TCropBitmap;
+class T3DRenderer;
 class TDrawProxy;
 class TFileAccessor;
 class TKivSlideHost;
@@ -44,6 +45,8 @@ public:
   void CloseProject();
   void Init() override;
   TVideoFrameFactory* GetFactory();
+  // The GPU renderer the frames are drawn with (for measurements).
+  T3DRenderer* GetRenderer();
   TKivSlideHost* GetHost();
   TKIVEffectManager* GetEffectManager() override;
 
@@ -52,6 +55,8 @@ public:
   // Moves the clock to T and draws; true when drawn.
   bool RenderFrame(double T);
   bool Render(double T1, double T2, TSysBitmap* Bitmap) override;
+  bool RenderPlanes(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) override;
+  bool CanRenderPlanes() const override;
 
   TFrameRendererOptions Options;
   int32_t DrawCount = 0;  // frames really drawn, for the tests
@@ -79,6 +84,9 @@ private:
 
   // One field at T: drawn, else re-initialised and drawn once more.
   bool DrawField(double T);
+  // Draws the frame (both fields when interlaced) unless its picture did not
+  // change since the last one.
+  bool DrawFrame(double T1, double T2);
 };
 
 // Makes AllocFrameRenderer give project renderers.

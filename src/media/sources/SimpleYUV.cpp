@@ -8,8 +8,9 @@
 
 TSimpleYUV::TSimpleYUV(int32_t AWidth, int32_t AHeight) : TYUVImage(AWidth, AHeight) {
   PlaneY = AllocSysBitmap(AWidth, AHeight, PF_ALPHA8);
-  PlaneU = AllocSysBitmap(AWidth / 2, AHeight / 2, PF_ALPHA8);
-  PlaneV = AllocSysBitmap(AWidth / 2, AHeight / 2, PF_ALPHA8);
+  // Odd sizes keep their last chroma column and row.
+  PlaneU = AllocSysBitmap((AWidth + 1) / 2, (AHeight + 1) / 2, PF_ALPHA8);
+  PlaneV = AllocSysBitmap((AWidth + 1) / 2, (AHeight + 1) / 2, PF_ALPHA8);
 }
 
 void TSimpleYUV::Dispose() {

@@ -15,6 +15,7 @@
 #include "OffscreenOutput.h"
 #include "TempFolder.h"
 #include "gpu/CustomTexture.h"
+#include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/compositor/DeviceWrapper.h"
 #include "gpu/filters/DrawItem.h"
@@ -251,6 +252,113 @@ TEST_F(DeviceWrapper, YUVOutputMatchesTheReferenceConversionOfColourBars) {
       }
     EXPECT_LE(Worst, 2) << Name;
   }
+}
+
+// The planar read's reference: Y'CbCr by the matrix's Kr and Kb, in
+// limited or full range, rounded to bytes; each chroma sample the rounded
+// average of its 2 x 2 block's left column (the bottom row repeated past an
+// odd height).
+std::vector<uint8_t> PlanarReference(const TPixels& P, int32_t W, int32_t H, double Kr, double Kb, bool Full) {
+  const double Kg = 1 - Kr - Kb;
+  auto Byte = [](double V) { return int(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
+  auto Y = [&](TFColorA C) { return (Kr * C.R + Kg * C.G + Kb * C.B) / 255; };
+  auto Chroma = [&](TFColorA C, bool Red) {
+    const double D = (Red ? C.R / 255.0 : C.B / 255.0) - Y(C);
+    const double V = D / (2 - 2 * (Red ? Kr : Kb));
+    return Byte(V * (Full ? 1 : 224 / 255.0) + 128 / 255.0);
+  };
+  const int32_t CW = (W + 1) / 2, CH = (H + 1) / 2;
+  std::vector<uint8_t> Out;
+  for (int32_t I = 0; I < W * H; ++I) Out.push_back(uint8_t(Byte(Y(P[size_t(I)]) * (Full ? 1 : 219 / 255.0) + (Full ? 0 : 16 / 255.0))));
+  for (bool Red : {false, true})
+    for (int32_t CY = 0; CY < CH; ++CY)
+      for (int32_t CX = 0; CX < CW; ++CX) {
+        const TFColorA A = P[size_t(2 * CY * W + 2 * CX)], B = P[size_t(std::min(2 * CY + 1, H - 1) * W + 2 * CX)];
+        Out.push_back(uint8_t((Chroma(A, Red) + Chroma(B, Red) + 1) >> 1));
+      }
+  return Out;
+}
+
+TEST(PlanarOutput, PlaneSizes) {
+  struct TCase {
+    TSize Size;
+    size_t Bytes;
+    TSize Target;
+  };
+  for (const TCase& C : {TCase{{1280, 720}, 1382400, {320, 1080}}, TCase{{854, 482}, 617442, {214, 722}},
+                         TCase{{17, 9}, 153 + 2 * 45, {5, 13}}, TCase{{0, 8}, 0, {0, 0}}}) {
+    EXPECT_EQ(Planes420Bytes(C.Size), C.Bytes) << C.Size.cx << "x" << C.Size.cy;
+    EXPECT_EQ(Planes420TargetSize(C.Size), C.Target) << C.Size.cx << "x" << C.Size.cy;
+  }
+}
+
+// The frame converted in one pass and read back as planar 4:2:0 matches the
+// CPU conversion within one level, for both matrices and ranges, and even
+// and odd sizes; the composed frame stays in place, so a second read in
+// another coding needs no new drawing.
+TEST_F(DeviceWrapper, PlanarReadMatchesTheCPUConversion) {
+  struct TCoding {
+    TVideoYUVCoding Coding;
+    double Kr, Kb;
+    const char* Name;
+  };
+  for (const TSize Size : {TSize{16, 8}, TSize{17, 9}}) {
+    Open(Size.cx, Size.cy, false, false, false, true, false);
+    ASSERT_TRUE(Wrapper->CanReadPlanes());
+    Wrapper->PlanarOutput = true;
+    TPixels P = RandomPixels(W * H, 7);
+    P[0] = CLA_BLACK;
+    P[1] = CLA_WHITE;
+    ASSERT_TRUE(Draw(P));
+    for (const TCoding& C : {TCoding{{vm_BT601, false}, 0.299, 0.114, "BT.601 limited"},
+                             TCoding{{vm_BT601, true}, 0.299, 0.114, "BT.601 full"},
+                             TCoding{{vm_BT709, false}, 0.2126, 0.0722, "BT.709 limited"},
+                             TCoding{{vm_BT709, true}, 0.2126, 0.0722, "BT.709 full"}}) {
+      const std::vector<uint8_t> Want = PlanarReference(P, W, H, C.Kr, C.Kb, C.Coding.FullRange);
+      ASSERT_EQ(Want.size(), Planes420Bytes(Size));
+      // One guard byte past the planes shows the read stays within them.
+      std::vector<uint8_t> Got(Want.size() + 1, 0xA5);
+      ASSERT_TRUE(Wrapper->ReadPlanes420(Got.data(), C.Coding)) << C.Name;
+      EXPECT_EQ(Got.back(), 0xA5) << C.Name;
+      int Worst = 0;
+      for (size_t I = 0; I < Want.size(); ++I) Worst = std::max(Worst, std::abs(int(Got[I]) - int(Want[I])));
+      EXPECT_LE(Worst, 1) << C.Name << " " << W << "x" << H;
+      // Black and white land on the range's ends.
+      EXPECT_EQ(Got[0], C.Coding.FullRange ? 0 : 16) << C.Name;
+      EXPECT_EQ(Got[1], C.Coding.FullRange ? 255 : 235) << C.Name;
+    }
+  }
+}
+
+TEST_F(DeviceWrapper, PlanarReadNeedsAProgressiveUnblurredFrame) {
+  std::vector<uint8_t> Buf(Planes420Bytes({16, 8}), 7);
+  for (const auto& [Interlace, Blur] : {std::pair{true, false}, std::pair{false, true}}) {
+    Open(16, 8, Interlace, Blur, false, true, false);
+    EXPECT_FALSE(Wrapper->CanReadPlanes());
+    EXPECT_FALSE(Wrapper->ReadPlanes420(Buf.data(), {}));
+  }
+  EXPECT_EQ(Buf[0], 7);
+}
+
+// What a frame costs the device, in pixels drawn: the packed road composes
+// the frame and runs the output program over it; the planar road composes it
+// and converts it into a target of a quarter of 1.5 frames (four bytes a
+// fragment).
+TEST_F(DeviceWrapper, PlanarFramesDrawFewerPixels) {
+  Open(64, 32, false, false, false, true, false);
+  T3DRenderer* R = Wrapper->OwnScreen->Renderer;
+  const TPixels P = RandomPixels(W * H, 9);
+  R->StartPixelCount();
+  ASSERT_TRUE(Draw(P));
+  EXPECT_EQ(R->PixelCount(), 2 * W * H) << "packed";
+  Wrapper->PlanarOutput = true;
+  std::vector<uint8_t> Planes(Planes420Bytes({W, H}));
+  R->StartPixelCount();
+  ASSERT_TRUE(Draw(P));
+  ASSERT_TRUE(Wrapper->ReadPlanes420(Planes.data(), {}));
+  const TSize T = Planes420TargetSize({W, H});
+  EXPECT_EQ(R->PixelCount(), W * H + T.cx * T.cy) << "planar";
+  EXPECT_EQ(T.cx * T.cy * 8, W * H * 3);
 }
 
 }  // namespace

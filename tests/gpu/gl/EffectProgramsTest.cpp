@@ -213,7 +213,7 @@ protected:
 
 TEST_F(EffectPrograms, EveryProgramCompiles) {
   auto Names = EffectProgramNames();
-  EXPECT_EQ(Names.size(), 29u);
+  EXPECT_EQ(Names.size(), 30u);
   for (const char* Dropped : {"SIMPLEBLUR", "SIMPLEBLURANDMIX", "ADD", "MAX", "CHROMAKEY", "COLORGRADECHROMAKEY",
                               "COLORGRADECHROMADEINTER"})
     EXPECT_EQ(FindEffectProgram(Dropped), nullptr) << Dropped;
@@ -568,6 +568,8 @@ TEST_F(EffectPrograms, VideoFramesMatchTheReferenceConversion) {
     EXPECT_LE(Worst, 3) << What;
   };
   CheckFrame(Run("COLORGRADEVIDEO", {Yp, Up, Vp, Cube, Cube})[0].Get(), "COLORGRADEVIDEO");
+  // Without a grade, no lookups: the same frame.
+  CheckFrame(Run("YUVVIDEO", {Yp, Up, Vp})[0].Get(), "YUVVIDEO");
   // Two frames mixed before decoding: the same frame twice is that frame.
   U[1] = {0, 0.5f, 0, 0};
   CheckFrame(Run("COLORGRADEVIDEO2", {Yp, Up, Vp, Yp, Up, Vp, Cube, Cube})[0].Get(), "COLORGRADEVIDEO2");

@@ -27,7 +27,7 @@ inline std::vector<TFColor> DecodedReference(TVideoSource* S, TYUVColorSpace Spa
   std::vector<TFColor> Out(size_t(W * H));
   for (int32_t Y = 0; Y < H; ++Y) {
     for (int32_t X = 0; X < W; ++X) {
-      const int32_t CX = std::min(X / 2, W / 2 - 1), CY = std::min(Y / 2, H / 2 - 1);
+      const int32_t CX = std::min(X / 2, (W + 1) / 2 - 1), CY = std::min(Y / 2, (H + 1) / 2 - 1);
       Out[size_t(Y * W + X)] =
           TFColor{Planes->PlaneY->Pixels8(Y)[X], Planes->PlaneU->Pixels8(CY)[CX], Planes->PlaneV->Pixels8(CY)[CX]};
     }

@@ -283,6 +283,58 @@ TEST_F(VideoFrames, ChromaIsFilteredAtItsSiting) {
   }
 }
 
+// An odd size keeps its last chroma column and row: drawn one to one, the
+// right and bottom edges show the colour of the source's last samples, and
+// scaled to the next even size (853 x 481 onto 854 x 482) every edge pixel
+// takes the colour filtered from the samples at its own place.
+TEST_F(VideoFrames, OddSizesKeepTheColourAtTheirEdges) {
+  const int32_t W = 853, H = 481, CW = 427, CH = 241;
+  // Flat luma; chroma ramps that turn only over the last samples.
+  const auto CbOf = [](int32_t I) { return I < 423 ? 100.0 : 100.0 + 30.0 * (I - 422); };
+  const auto CrOf = [](int32_t J) { return J < 237 ? 150.0 : 150.0 - 20.0 * (J - 236); };
+  auto S = Open(Planes("oddedges", W, H, "120", "if(lt(X,423),100,100+30*(X-422))", "if(lt(Y,237),150,150-20*(Y-236))"));
+  ASSERT_TRUE(S);
+  ASSERT_EQ(S->Params.Size, (TSize{W, H}));
+  // The chroma of a luma position (left siting: sample i at column 2i,
+  // sample j halfway between rows 2j and 2j + 1), bilinear between samples.
+  const auto Lerp = [](const auto& Of, double C, int32_t N) {
+    C = std::clamp(C, 0.0, double(N - 1));
+    const int32_t I = std::min(int32_t(C), N - 2);
+    return Of(I) + (Of(I + 1) - Of(I)) * (C - I);
+  };
+  struct TCase {
+    const char* Name;
+    int32_t OW, OH;
+  };
+  for (const TCase& C : {TCase{"one to one", W, H}, TCase{"to 854 x 482", 854, 482}}) {
+    CloseScreen();
+    Factory.Reset();
+    OpenFor(C.OW, C.OH);
+    auto F = Frame(S.Get());
+    ASSERT_TRUE(F);
+    Screen->SetRenderTarget(nullptr, 0, 0, false);
+    Screen->SetRenderTarget(Target, 0, 0, false);
+    F->DrawEx(nullptr, {0, 0, 0}, {0, 0}, {float(C.OW) / W, 0, 0}, {0, float(C.OH) / H, 0}, TDrawParams());
+    auto Got = Pixels();
+    int Worst = 0;
+    const auto Check = [&](int32_t X, int32_t Y) {
+      const double SX = (X + 0.5) * W / C.OW - 0.5, SY = (Y + 0.5) * H / C.OH - 0.5;
+      const TFColor R = Converted(120, Lerp(CbOf, SX / 2, CW), Lerp(CrOf, (SY - 0.5) / 2, CH));
+      const TFColorA G = Got->Pixels32(Y)[X];
+      const int D = std::max({std::abs(G.B - R.B), std::abs(G.G - R.G), std::abs(G.R - R.R)});
+      if (D > 3 && Worst <= 3)
+        ADD_FAILURE() << C.Name << " at " << X << "," << Y << ": off by " << D << " got " << int(G.B) << ","
+                      << int(G.G) << "," << int(G.R) << " want " << int(R.B) << "," << int(R.G) << "," << int(R.R);
+      Worst = std::max(Worst, D);
+    };
+    for (int32_t Y = 0; Y < C.OH; Y += 7) Check(C.OW - 1, Y);
+    for (int32_t X = 0; X < C.OW; X += 7) Check(X, C.OH - 1);
+    for (int32_t X = C.OW - 12; X < C.OW; ++X)
+      for (int32_t Y = C.OH - 12; Y < C.OH; ++Y) Check(X, Y);
+    EXPECT_LE(Worst, 3) << C.Name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sources, VideoFrameClips,
     testing::Values(TClipCase{"bt601", 96, 64, "-pix_fmt yuv420p -colorspace smpte170m", vcs_BT709, {vm_BT601, false}},

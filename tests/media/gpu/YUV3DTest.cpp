@@ -50,23 +50,26 @@ INSTANTIATE_TEST_SUITE_P(Table, LockSizes,
                                          TLockCase{{1020, 576}, {1024, 584}, {512, 292}},
                                          TLockCase{{1921, 1081}, {1929, 1089}, {964, 544}},
                                          TLockCase{{64, 64}, {64, 64}, {32, 32}},
-                                         // Chroma 32 x 16 is allocated 32 x 32: its lock
-                                         // stops at the allocation, not at 36 x 20.
-                                         TLockCase{{65, 33}, {73, 41}, {32, 20}},
+                                         // Chroma 33 x 17 of an odd size, allocated at
+                                         // half the luma's 128 x 64.
+                                         TLockCase{{65, 33}, {73, 41}, {36, 20}},
                                          TLockCase{{7, 5}, {8, 8}, {4, 4}}));
 
 TEST_F(YUVTextures, PlanarEightBitPlanesReadBackExactlyWithTheirEdgesRepeated) {
-  const int32_t W = 37, H = 23;  // odd: chroma 18 x 11
+  const int32_t W = 37, H = 23;  // odd: chroma 19 x 12, the last column and row kept
   auto Image = MakeRef<T3DYUV>(Screen, W, H, false, false);
   ASSERT_NE(Image->TexY, nullptr);
   EXPECT_EQ(Image->TexRGBA, nullptr);
   EXPECT_EQ(Image->TexGray, nullptr);
   EXPECT_FALSE(Image->IsGray);
   EXPECT_EQ(Image->TexY->TextureType, tt_8bit);
-  EXPECT_EQ(Image->TexU->Size, (TSize{18, 11}));
+  EXPECT_EQ(Image->TexU->Size, (TSize{19, 12}));
+  // Allocated at half the luma's size, whose coordinates sample it.
+  EXPECT_EQ(Image->TexU->TexWidth * 2, Image->TexY->TexWidth);
+  EXPECT_EQ(Image->TexU->TexHeight * 2, Image->TexY->TexHeight);
   const TFrameComponent Planes[3] = {fc_y, fc_u, fc_v};
   for (int C = 0; C < 3; ++C) {
-    const int32_t PW = C ? W / 2 : W, PH = C ? H / 2 : H;
+    const int32_t PW = C ? (W + 1) / 2 : W, PH = C ? (H + 1) / 2 : H;
     TSysBitmap* B = Image->LockTexture(Planes[C]);
     ASSERT_NE(B, nullptr);
     for (int32_t Y = 0; Y < PH; ++Y)
@@ -76,7 +79,7 @@ TEST_F(YUVTextures, PlanarEightBitPlanesReadBackExactlyWithTheirEdgesRepeated) {
   }
   EXPECT_EQ(Image->LockCount, 0);
   for (int C = 0; C < 3; ++C) {
-    const int32_t PW = C ? W / 2 : W, PH = C ? H / 2 : H;
+    const int32_t PW = C ? (W + 1) / 2 : W, PH = C ? (H + 1) / 2 : H;
     const TSize L = C ? TSize{Image->LockSize.cx / 2, Image->LockSize.cy / 2} : Image->LockSize;
     TYUVLockTexture* T = C == 0 ? Image->TexY : C == 1 ? Image->TexU : Image->TexV;
     TRef<TSysBitmap> R = ReadPlane(T, L.cx, L.cy, PF_ALPHA8);

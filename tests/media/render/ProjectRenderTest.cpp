@@ -19,6 +19,8 @@
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/presets/VideoPreset.h"
 #include "base/StringList.h"
+#include "gpu/compositor/DeviceWrapper.h"
+#include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
@@ -187,6 +189,69 @@ TEST_F(ProjectRenderTest, ChromaOfAOneToOneFrameRoundTrips) {
   }
   EXPECT_LE(WorstChroma, 1);
   EXPECT_LE(WorstLuma, 1);
+}
+
+// The planar road: the project renderer converts the drawn frame on the GPU
+// and reads planar 4:2:0 back. A frame drawn one to one gives the source's
+// planes back within one level, and the planes agree with the packed
+// picture of the same frame copied by the encoder's 2 x 2 rule.
+TEST_F(ProjectRenderTest, PlanarFramesGiveTheSourcesPlanesOneToOne) {
+  const String Path = MakeProject(
+      "planar",
+      "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='100+X':cb='80+2*X':"
+      "cr='170-3*Y'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -crf 0",
+      1000);
+  const std::string Source = CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" +
+                                           Clips->Path("planar.mp4") +
+                                           "' -ss 0.48 -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+  ASSERT_EQ(Source.size(), size_t(64 * 36 * 3 / 2));
+  auto Ini = MakeRef<TIniFile>();
+  ASSERT_TRUE(Ini->LoadFromFile(Path));
+  const TSize Size{64, 36};
+  const TRenderPlacement P = PlaceShowInFrame(
+      {Ini->ReadInteger(u"Main", u"opt_scr_width", 0), Ini->ReadInteger(u"Main", u"opt_scr_height", 0)}, Size, false);
+  ASSERT_EQ(P.RenderSize, Size);
+  TFrameRendererOptions O;
+  O.CorrectRGB = true;
+  auto R = MakeRef<TKivVideoTransform>(O);
+  ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
+  ASSERT_TRUE(R->CanRenderPlanes());
+  std::vector<uint8_t> Planes(Planes420Bytes(Size) + 1, 0x5A);
+  ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
+  EXPECT_EQ(Planes.back(), 0x5A) << "written past the planes";
+  const int32_t CW = 32, CH = 18, Luma = 64 * 36;
+  int WorstChroma = 0, WorstLuma = 0;
+  for (int32_t I = 0; I < int32_t(Source.size()); ++I) {
+    const int32_t C = (I - Luma) % (CW * CH), CX = C % CW, CY = C / CW;
+    // The antialiased edges of the clip object blend with the slide.
+    if (I >= Luma && (CX == 0 || CY == 0 || CX == CW - 1 || CY == CH - 1)) continue;
+    if (I < Luma && (I % 64 == 0 || I / 64 == 0 || I % 64 == 63 || I / 64 == 35)) continue;
+    const int D = std::abs(int(uint8_t(Source[size_t(I)])) - int(Planes[size_t(I)]));
+    int& Worst = I < Luma ? WorstLuma : WorstChroma;
+    if (D > 1 && Worst <= 1) ADD_FAILURE() << "sample " << I << ": " << int(uint8_t(Source[size_t(I)])) << " against " << int(Planes[size_t(I)]);
+    Worst = std::max(Worst, D);
+  }
+  EXPECT_LE(WorstLuma, 1);
+  EXPECT_LE(WorstChroma, 1);
+  // The packed road's picture of the same frame, copied by the encoder's rule.
+  auto Packed = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGR8));
+  ASSERT_TRUE(R->Render(480, 0, Packed.Get()));
+  int Worst = 0;
+  for (int32_t Y = 0; Y < 36; ++Y)
+    for (int32_t X = 0; X < 64; ++X) {
+      Worst = std::max(Worst, std::abs(int(Packed->Pixels24(Y)[X].R) - int(Planes[size_t(Y * 64 + X)])));
+      if (X % 2 || Y % 2) continue;
+      const size_t C = size_t((Y / 2) * CW + X / 2);
+      const TFColor A = Packed->Pixels24(Y)[X], B = Packed->Pixels24(Y + 1)[X];
+      Worst = std::max(Worst, std::abs(int(ChromaOfBlock(A.G, B.G)) - int(Planes[size_t(Luma) + C])));
+      Worst = std::max(Worst, std::abs(int(ChromaOfBlock(A.B, B.B)) - int(Planes[size_t(Luma + CW * CH) + C])));
+    }
+  EXPECT_LE(Worst, 1) << "planar against packed";
+  // And planar again after the packed frame.
+  std::fill(Planes.begin(), Planes.end(), 0);
+  ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
+  EXPECT_NEAR(Planes[size_t(20 * 64 + 30)], uint8_t(Source[size_t(20 * 64 + 30)]), 1);
+  R->CloseProject();
 }
 
 }  // namespace
