@@ -13,6 +13,9 @@
 #include "slideshow/player/MouseMoveDetector.h"
 #include "slideshow/player/NavBar.h"
 #include "slideshow/player/NavPanel.h"
+#include "slideshow/player/NavThirdSlide.h"
+#include "ini/IniFile.h"
+#include "base/ByteString.h"
 
 namespace {
 
@@ -250,6 +253,139 @@ TEST(NavBarFolderTest, FolderOfTheDescription) {
   EXPECT_EQ(NavBarFolder(u"/a/b/nav.ini"), u"/a/b/");
   EXPECT_EQ(NavBarFolder(u"C:\\nav\\bar.ini"), u"C:\\nav\\");
   EXPECT_EQ(NavBarFolder(u"bar.ini"), u"");
+}
+
+// ---- The preview's overlay with its panel ------------------------------------------
+
+class NavOverlayTest : public NavPanelTest {
+protected:
+  TRef<TNavThirdSlide> Load(const std::string& Main, bool NoControls = false, bool ControlsOff = false) {
+    Ini = MakeRef<TIniFile>();
+    Ini->LoadFromText(Data2ByteString("[Main]\nopt_scr_width=800\nopt_scr_height=600\nopt_nav_inifile=" +
+                                      WideStringToUTF8(Description(false)) + "\n" + Main));
+    return TRef<TNavThirdSlide>::Adopt(LoadThirdSlide(
+        Accessor.Get(), Ini.Get(), {800, 600}, [](TRefObject*) { return true; }, NoControls, nullptr, nullptr,
+        nullptr, ControlsOff, nullptr, nullptr, 4000, 0.75));
+  }
+  TRef<TIniFile> Ini;
+  NavClockScope Clock;
+};
+
+TEST_F(NavOverlayTest, PanelOnlyWhenTheOptionsAskForIt) {
+  const struct {
+    std::string Main;
+    bool NoControls, ControlsOff, Panel;
+  } Cases[] = {{"opt_fcp=1\n", false, false, true},      {"", false, false, false},
+               {"opt_fcp=1\nopt_hidecursor=1\n", false, false, false},
+               {"opt_fcp=1\n", true, false, false},     {"opt_fcp=1\n", false, true, false}};
+  for (const auto& C : Cases) {
+    TRef<TNavThirdSlide> S = Load(C.Main, C.NoControls, C.ControlsOff);
+    EXPECT_EQ(S->HasNavPanel(), C.Panel) << C.Main << C.NoControls << C.ControlsOff;
+    EXPECT_EQ(S->NavImageIndex, 999);
+    if (!C.Panel) {
+      EXPECT_EQ(S->GetNavPanelStatus(), nps_Hiden);
+    }
+  }
+}
+
+TEST_F(NavOverlayTest, OptionsReachThePanelAndItsBar) {
+  TRef<TNavThirdSlide> S = Load(
+      "opt_fcp=1\nopt_newnavbuttons_count=3\nopt_newnavbutton1=Exit\nopt_newnavbutton2=Zoom\n"
+      "opt_newnavbutton3=Home\nopt_cp=right-TOP\nopt_nav_viewscale=20\nopt_nav_hue=30\nopt_nav_showbg=1\n");
+  ASSERT_NE(S->NavPanel, nullptr);
+  EXPECT_EQ(S->NavPanel->Buttons, (std::vector<String>{u"Exit", u"Zoom", u"Home"}));
+  ASSERT_NE(NavLastBar, nullptr);
+  EXPECT_EQ(NavLastBar->Order, (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(NavLastBar->Hue, 30);
+  EXPECT_TRUE(NavLastBar->ShowBackground);
+  EXPECT_DOUBLE_EQ(NavLastBar->Volume, 0.75);
+  EXPECT_DOUBLE_EQ(NavLastBar->OnGetTotalTime(NavLastBar), 4000);
+  EXPECT_TRUE(NavLastBar->OnIsPlaying(nullptr));
+  EXPECT_FALSE(S->HideNavBar);
+  EXPECT_FLOAT_EQ(S->NavOpacity, 100);
+  NavLastBar->Render();
+  // 20 % of 600 high, at the top right of the window.
+  EXPECT_EQ(S->NavPanelRect, (TRect{200, 0, 800, 120}));
+  EXPECT_EQ(S->NavImageIndex, 0);
+  EXPECT_EQ(S->Images[0].Image, S->NavPanel->PanelImage);
+
+  TKivActionInfo A;
+  TKivObject* Hit = nullptr;
+  bool Handled = false;
+  S->MouseProc(0, 210, 10, 1, mDown, A, Hit, Handled);  // display entry 0: "Exit"
+  EXPECT_EQ(A.Kind, tpa_Exit);
+  EXPECT_TRUE(Handled);
+  EXPECT_EQ(S->GetNavPanelStatus(), nps_UnderMouse);
+  S->MouseProc(0, 100, 500, 1, mUp, A, Hit, Handled);
+  EXPECT_FALSE(S->NavPanel->Pressed) << "a release away from the panel still ends its press";
+  EXPECT_EQ(A, DEFACTION);
+  S->MouseProc(0, 100, 500, 1, mDown, A, Hit, Handled);
+  EXPECT_EQ(A, DEFACTION);
+  EXPECT_FALSE(Handled);
+
+  // A new drawing area: the bar is made again for it.
+  S->SetSize({400, 300}, true, false);
+  EXPECT_EQ(S->ScreenSize, (TSize{400, 300}));
+  EXPECT_EQ(S->FirstSize, (TSize{400, 300}));
+  ASSERT_NE(NavLastBar, nullptr);
+  EXPECT_EQ(NavLastBar->BufferWidth, 400);
+  NavLastBar->Render();
+  EXPECT_EQ(S->NavPanelRect, (TRect{100, 0, 400, 60}));
+  EXPECT_EQ(S->NavImageIndex, 0) << "the entry is reused";
+}
+
+TEST_F(NavOverlayTest, PanelFadesWhenTheMouseRests) {
+  TRef<TNavThirdSlide> S = Load("opt_fcp=1\nopt_hidenavbar=1\nopt_nav_hideinterval=2\n");
+  ASSERT_NE(NavLastBar, nullptr);
+  EXPECT_TRUE(S->HideNavBar);
+  EXPECT_EQ(S->MouseDetector->HideInterval, 2000u);
+  NavLastBar->Render();
+  ASSERT_EQ(S->NavImageIndex, 0);
+  auto Opacity = [&S] { return S->Images[0].Params.Opacity; };
+  TKivActionInfo A;
+  TKivObject* Hit = nullptr;
+  bool Handled = false;
+  S->Timer(0);
+  EXPECT_FLOAT_EQ(Opacity(), 0) << "starts hidden";
+  EXPECT_EQ(S->GetNavPanelStatus(), nps_Hiden);
+
+  S->MouseProc(0, 10, 10, 0, mMove, A, Hit, Handled);  // the first point
+  S->MouseProc(0, 13, 13, 0, mMove, A, Hit, Handled);  // 6 pixels: a move
+  // Each step: advance the clock, run the timer, expect the opacity.
+  const struct {
+    uint32_t Step;
+    float Opacity;
+    const char* What;
+  } Steps[] = {{0, 0, "flips to showing"},        {0, 0, "fade in starts"},       {250, 50, "half-way in"},
+               {250, 100, "shown"},               {1500, 100, "resting"},         {501, 100, "2 s after the move: flips"},
+               {0, 100, "fade out starts"},      {500, 50, "half-way out"}};
+  for (const auto& St : Steps) {
+    NavFakeNow += St.Step;
+    S->Timer(0);
+    EXPECT_NEAR(Opacity(), St.Opacity, 0.01) << St.What;
+  }
+  EXPECT_TRUE(S->NavHidden);
+  // A move reverses the fade half-way: it goes on from 50 %.
+  S->MouseProc(0, 30, 30, 0, mMove, A, Hit, Handled);
+  S->Timer(0);
+  EXPECT_FALSE(S->NavHidden);
+  S->Timer(0);
+  EXPECT_NEAR(Opacity(), 50, 0.01);
+  NavFakeNow += 125;
+  S->Timer(0);
+  EXPECT_NEAR(Opacity(), 75, 0.01);
+  NavFakeNow += 125;
+  S->Timer(0);
+  EXPECT_NEAR(Opacity(), 100, 0.01);
+  EXPECT_EQ(S->GetNavPanelStatus(), nps_Visible);
+  // The mouse over the panel keeps it up however long it rests.
+  S->MouseProc(0, 400, 300, 0, mMove, A, Hit, Handled);  // the panel in the centre
+  EXPECT_TRUE(Handled);
+  NavFakeNow += 10000;
+  S->Timer(0);
+  S->Timer(0);
+  EXPECT_FALSE(S->NavHidden);
+  EXPECT_NEAR(Opacity(), 100, 0.01);
 }
 
 }  // namespace
