@@ -46,6 +46,8 @@ bool IsKivShow(TStream* Stream, int64_t& EndPos, int64_t& Start) {
   if (EndPos < 12 || !ReadTrailerMarker(Stream, EndPos - 12)) return false;
   const int64_t L = ReadInt64LE(Stream, EndPos - 8);
   EndPos -= 8;
+  // A show length that does not fit in the file is no show.
+  if (L < 12 || L > EndPos) return false;
   Start = EndPos - L;
   return true;
 }
@@ -98,8 +100,9 @@ bool TKivUnpack::LoadHeader() {
   int64_t Start = 0;
   if (!IsKivShow(Source, EndPos, Start)) return false;
   const int64_t Offset = ReadInt64LE(Source, EndPos - 12);
+  if (Offset < 0 || Offset > EndPos) return false;
   const int64_t D = Offset + Start;
-  if (Offset < 0 || D < 0 || D > EndPos - 12) return false;
+  if (D > EndPos - 12) return false;
   TRef<TStream> Dir = TRef<TStream>::Adopt(UnpackStream(Source, D, EndPos - 12 - D, pm_Deflate, false, Key));
   Dir->SetPosition(0);
   auto* Ini = new TIniFile;
@@ -131,6 +134,22 @@ bool TKivUnpack::GetFileInfo(const String& Name, int64_t& Pos, int64_t& Size, in
   Size = TIniItem::ToInt64(S->Find(u"_sz"), -1);
   Method = TIniItem::ToInt(S->Find(u"_pm"), 0);
   return Pos != -1 && Size != -1;
+}
+
+std::vector<String> TKivUnpack::GetItemNames() const {
+  std::vector<String> Names;
+  if (!Source || !Directory) return Names;
+  for (int32_t I = 0; I < Directory->GetCount(); ++I) {
+    auto* S = dynamic_cast<TIniSection*>(Directory->GetItem(I));
+    if (!S) continue;
+    String N = S->GetName();
+    for (char16_t& C : N) {
+      if (C == u'<') C = u'[';
+      else if (C == u'>') C = u']';
+    }
+    Names.push_back(N);
+  }
+  return Names;
 }
 
 TFileStream* TKivUnpack::GetSrcDup() {

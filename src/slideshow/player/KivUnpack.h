@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -44,6 +45,8 @@ public:
   bool GetFileInfo(const String& Name, int64_t& Pos, int64_t& Size, int32_t& Method);
   // A new read-only stream over the package file (the caller owns it), or nil.
   TFileStream* GetSrcDup();
+  // The names of the packed items in directory order; empty when closed.
+  std::vector<String> GetItemNames() const;
 
   String FileName;
   String ErrorText;

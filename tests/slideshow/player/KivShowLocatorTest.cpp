@@ -286,7 +286,9 @@ TEST(KivUnpackTest, DamagedTrailersCloseTheReader) {
       "",  ".dne", std::string(8, '\xff') + ".dne",  // offset -1
       std::string(8, '\x7f') + ".dne",              // offset past the end
       Good.substr(0, Good.size() - 12) + std::string(8, '\0') + ".dne" + std::string(8, '\x7f'),
-      "garbage" + std::string(8, '\0') + ".dne"};   // directory not deflate data
+      "garbage" + std::string(8, '\0') + ".dne",    // directory not deflate data
+      std::string(8, '\0') + ".dne" + std::string(7, '\0') + "\x80",  // show length below zero
+      Good + std::string(8, '\x7f')};                                  // show length past the file
   int N = 0;
   for (const std::string& Bytes : Cases) {
     const std::string P = T.SysPath() + "/d" + std::to_string(N++);
