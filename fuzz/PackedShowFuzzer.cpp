@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ const std::string& ScratchShow() {
     char Tmpl[] = "/tmp/packed-show-fuzz-XXXXXX";
     const int Fd = mkstemp(Tmpl);
     if (Fd >= 0) close(Fd);
+    std::atexit([] { std::remove(ScratchShow().c_str()); });
     return std::string(Tmpl);
   }();
   return Path;
