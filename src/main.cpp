@@ -30,6 +30,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "slideshow/player/KivShowLocator.h"
 #include "toolkit/controls/ToolkitControls.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
   InstallClipObjects();
+  // After the image units: the packed shows' colour tables come before the
+  // colour-management transforms.
+  InstallShowLocator();
   InstallRenderThread();
   InstallProjectRenderer();
   InstallEncoderMode();

@@ -1,5 +1,6 @@
 #pragma once
-// Forward declarations of the preview's engine threads and show music.
+// Forward declarations of the preview's engine threads, show music and show
+// locator.
 
 class TKivThread;
 class TKillThread;
@@ -17,3 +18,8 @@ class TPlayItem;
 class TPlaySequence;
 class TPlayComment;
 class TTimeData;
+class TKivShowLocator;
+class TEmbededColorTransform;
+class TMappedFileSource;
+class TPackedFileSource;
+class TKivUnpack;

@@ -19,6 +19,7 @@
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
+#include "slideshow/engine/KivDialog.h"
 #include "slideshow/engine/RootItem.h"
 #include "slideshow/files/FileAccessor.h"
 
@@ -243,6 +244,66 @@ TEST_F(ThirdSlideDraw, WithoutARootItemNothingCoversTheBars) {
   Draw(S.Get());
   Expect(At(9, 1), 255, 255, 255, "logo");
   Expect(At(3, 1), 0, 0, 0, "no hider");
+}
+
+// An overlay with a navigation panel's images, as the preview's overlay has.
+class TPanelThirdSlide : public TThirdSlide {
+public:
+  bool HasNavPanel() const override { return true; }
+};
+
+TEST_F(ThirdSlideDraw, NavigationImagesLieAboveTheHider) {
+  WritePicture(P("logo.png"), 32, 32, "#FF0000");
+  WritePicture(P("nav.png"), 10, 10, "#0000FF");
+  TRef<TIniFile> Ini = IniFromText("[Main]\n" + Design() + "opt_logo_pos=8\nopt_logo_offset=-10\nopt_logo_fn=" +
+                                   P("logo.png") + "\n");
+  auto S = MakeRef<TPanelThirdSlide>();
+  S->LoadFromIni(Accessor.Get(), Ini.Get(), {W, H}, Root.Get(), nullptr, 0, 0);
+  TRef<TImage> Nav = TRef<TImage>::Adopt(Accessor->GetImage(SysPathToString(P("nav.png"))));
+  int32_t Index = -1;
+  // In window pixels: the bottom-left corner, inside the left bar.
+  S->DrawNavPanel(Nav.Get(), {0, 26, 10, 36}, Index);
+  EXPECT_EQ(Index, 1);
+  EXPECT_EQ(S->NavImageIndex, 1);
+  EXPECT_EQ(S->NavPanelRect, (TRect{0, 26, 10, 36}));
+  Draw(S.Get());
+  Expect(At(2, 30), 0, 0, 255, "navigation image over the bar");
+  Expect(At(6, 20), 90, 60, 30, "bar over the logo");
+  Expect(At(9, 20), 255, 0, 0, "logo inside the design");
+  Expect(At(2, 10), 90, 60, 30, "bar above the image");
+
+  // Replacing keeps the entry and its options; a fade's opacity stays.
+  S->Images[1].Params.Opacity = 0;
+  S->DrawNavPanel(Nav.Get(), {0, 16, 10, 26}, Index);
+  EXPECT_EQ(S->Images.size(), 2u);
+  EXPECT_FLOAT_EQ(S->Images[1].Params.Opacity, 0);
+  S->Images[1].Params.Opacity = 100;
+
+  // Around a snapshot the navigation images stay out and the hider covers
+  // all.
+  S->HideControls = true;
+  Draw(S.Get());
+  Expect(At(2, 20), 90, 60, 30, "no navigation image while controls are hidden");
+}
+
+TEST_F(ThirdSlideDraw, DialogIsDrawnCentredAndMarkedShown) {
+  TRef<TIniFile> Ini = IniFromText("[Main]\n" + Design());
+  auto S = MakeRef<TThirdSlide>();
+  S->LoadFromIni(Accessor.Get(), Ini.Get(), {W, H}, nullptr, nullptr, 0, 0);
+  auto* D = new TKivDialog(nullptr, 0, nullptr);
+  D->Name = u"help";
+  D->Width = 32;
+  D->Height = 18;
+  D->Size = {32, 18};
+  D->Background1.FillMode = fm_Solid;
+  D->Background1.Color1 = D->Background1.DrawColor1 = {0, 200, 0};
+  D->Opacity = 100;
+  D->SetTime(0, false, true);
+  S->AddDialog(D);
+  Draw(S.Get());
+  EXPECT_TRUE(D->Shown);
+  Expect(At(40, 18), 0, 200, 0, "the dialog's centre");
+  Expect(At(1, 1), 0, 0, 0, "outside the dialog");
 }
 
 }  // namespace

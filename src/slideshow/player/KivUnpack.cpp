@@ -1,0 +1,162 @@
+#include "slideshow/player/KivUnpack.h"
+
+#include <utility>
+
+#include "base/Exception.h"
+#include "files/FileStream.h"
+#include "files/MemoryStream.h"
+#include "files/StreamAdapters.h"
+#include "files/ZLibStreams.h"
+#include "ini/IniFile.h"
+
+namespace {
+
+bool ReadTrailerMarker(TStream* S, int64_t At) {
+  uint8_t M[4] = {};
+  S->SetPosition(At);
+  return S->Read(std::span<uint8_t>(M), 0, 4) == 4 && M[0] == '.' && M[1] == 'd' && M[2] == 'n' && M[3] == 'e';
+}
+
+int64_t ReadInt64LE(TStream* S, int64_t At) {
+  uint8_t B[8] = {};
+  S->SetPosition(At);
+  if (S->Read(std::span<uint8_t>(B), 0, 8) != 8) return -1;
+  uint64_t V = 0;
+  for (int I = 7; I >= 0; --I) V = (V << 8) | B[I];
+  return int64_t(V);
+}
+
+// The directory's form of an item name: "[" and "]" would end a section name.
+String StoreFileName(const String& Name) {
+  String R = Name;
+  for (char16_t& C : R) {
+    if (C == u'[') C = u'<';
+    else if (C == u']') C = u'>';
+  }
+  return R;
+}
+
+}  // namespace
+
+bool IsKivShow(TStream* Stream, int64_t& EndPos, int64_t& Start) {
+  EndPos = Stream->GetSize();
+  Start = 0;
+  if (EndPos < 4) return false;
+  if (ReadTrailerMarker(Stream, EndPos - 4)) return true;
+  if (EndPos < 12 || !ReadTrailerMarker(Stream, EndPos - 12)) return false;
+  const int64_t L = ReadInt64LE(Stream, EndPos - 8);
+  EndPos -= 8;
+  // A show length that does not fit in the file is no show.
+  if (L < 12 || L > EndPos) return false;
+  Start = EndPos - L;
+  return true;
+}
+
+TStream* UnpackStream(TStream* Source, int64_t Pos, int64_t Size, int32_t Method, bool OwnsSource,
+                      const std::string& Key) {
+  if (!Source) return nullptr;
+  TPartialStream* Window;
+  try {
+    Window = new TPartialStream(Source, Pos, Size, OwnsSource);
+  } catch (...) {
+    if (OwnsSource) TRefObject::Free(Source);
+    throw;
+  }
+  TRef<TStream> W = TRef<TStream>::Adopt(Window);
+  switch (Method) {
+    case pm_Deflate: {
+      Window->SetPosition(0);
+      auto M = TRef<TMemoryStream>::Adopt(new TMemoryStream);
+      InflateStream(Window, M.Get());
+      M->SetPosition(0);
+      return M.Detach();
+    }
+    case pm_Crypt: return new TCryptStream(W.Detach(), true, Key);
+    default: return W.Detach();
+  }
+}
+
+TKivUnpack::TKivUnpack(const String& AFileName) {
+  try {
+    Source = new TFileStream(AFileName, am_Read, dm_DenyWrite, om_OpenExisting);
+  } catch (const Exception&) {
+    ErrorText = u"Slideshow File not Found";
+    return;
+  }
+  FileName = AFileName;
+  bool Ok = false;
+  try {
+    Ok = LoadHeader();
+  } catch (const Exception&) {
+    Ok = false;
+  }
+  if (!Ok) {
+    ErrorText = u"Slideshow File Damaged";
+    Close();
+  }
+}
+
+bool TKivUnpack::LoadHeader() {
+  int64_t Start = 0;
+  if (!IsKivShow(Source, EndPos, Start)) return false;
+  const int64_t Offset = ReadInt64LE(Source, EndPos - 12);
+  if (Offset < 0 || Offset > EndPos) return false;
+  const int64_t D = Offset + Start;
+  if (D > EndPos - 12) return false;
+  TRef<TStream> Dir = TRef<TStream>::Adopt(UnpackStream(Source, D, EndPos - 12 - D, pm_Deflate, false, Key));
+  Dir->SetPosition(0);
+  auto* Ini = new TIniFile;
+  if (!Ini->LoadFromStream(Dir.Get())) {
+    TRefObject::Free(Ini);
+    return false;
+  }
+  Directory = Ini;
+  return true;
+}
+
+void TKivUnpack::Close() {
+  TRefObject::Free(std::exchange(Directory, nullptr));
+  TRefObject::Free(std::exchange(Source, nullptr));
+}
+
+void TKivUnpack::Dispose() {
+  Close();
+  TRefObject::Dispose();
+}
+
+bool TKivUnpack::GetFileInfo(const String& Name, int64_t& Pos, int64_t& Size, int32_t& Method) {
+  Pos = Size = -1;
+  Method = pm_Store;
+  if (!Source || !Directory) return false;
+  TIniSection* S = Directory->FindSection(StoreFileName(Name));
+  if (!S) return false;
+  Pos = TIniItem::ToInt64(S->Find(u"_ps"), -1);
+  Size = TIniItem::ToInt64(S->Find(u"_sz"), -1);
+  Method = TIniItem::ToInt(S->Find(u"_pm"), 0);
+  return Pos != -1 && Size != -1;
+}
+
+std::vector<String> TKivUnpack::GetItemNames() const {
+  std::vector<String> Names;
+  if (!Source || !Directory) return Names;
+  for (int32_t I = 0; I < Directory->GetCount(); ++I) {
+    auto* S = dynamic_cast<TIniSection*>(Directory->GetItem(I));
+    if (!S) continue;
+    String N = S->GetName();
+    for (char16_t& C : N) {
+      if (C == u'<') C = u'[';
+      else if (C == u'>') C = u']';
+    }
+    Names.push_back(N);
+  }
+  return Names;
+}
+
+TFileStream* TKivUnpack::GetSrcDup() {
+  if (!Source) return nullptr;
+  try {
+    return new TFileStream(FileName, am_Read, dm_DenyWrite, om_OpenExisting);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
