@@ -4,15 +4,19 @@
 // the show's end, actions handed to the host, a lost device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "../../base/FakeApplication.h"
+#include "../../media/playback/PlaybackTestSupport.h"
 #include "../SlideIniUtil.h"
 #include "FakeDevice3D.h"
 #include "base/Threads.h"
 #include "gpu/Screen3D.h"
+#include "media/playback/AudioPlayer.h"
 #include "media/playback/MusicPlayer.h"
 #include "media/playback/PlaybackClock.h"
 #include "slideshow/engine/DrawContainer.h"
@@ -27,13 +31,17 @@
 namespace {
 
 std::atomic<uint32_t> EngineTestNow{100000};
+
+// The device the engine's music plays on in the audio clock test.
+TWaveOut* EngineTestDevice = nullptr;
+TMusicPlayer* AllocEngineTestAudio() { return new TAudioPlayer(EngineTestDevice, 0); }
 uint32_t EngineTestTick() { return EngineTestNow.load(); }
 
 // Two slides of 5000 ms in solid colours joined by a 1000 ms transition.
-std::string EngineTestShow(const std::string& MainExtra) {
+std::string EngineTestShow(const std::string& MainExtra, const std::string& FirstSlideObjects = "") {
   return "[Main]\nopt_scr_width=64\nopt_scr_height=36\n" + MainExtra +
          "[Times]\nopt_slidescount=2\nopt_synchpos1=5000\nopt_synchpos2=10000\n"
-         "[Slide1]\nbstyle=1\nbcolor=255\nobject TheEffect:AnEffect\n  time=1000\nend\n"
+         "[Slide1]\nbstyle=1\nbcolor=255\nobject TheEffect:AnEffect\n  time=1000\nend\n" + FirstSlideObjects +
          "[Slide2]\nbstyle=1\nbcolor=65280\nobject TheEffect:AnEffect\n  time=1000\nend\n";
 }
 
@@ -95,8 +103,8 @@ protected:
     Engine->OnChangePos = MakeMethod<&TEngineTestHost::ChangePos>(&Host);
     Engine->OnEvent = MakeMethod<&TEngineTestHost::Event>(&Host);
   }
-  void Open(const std::string& MainExtra, double Position) {
-    TRef<TIniFile> Ini = IniFromText(EngineTestShow(MainExtra));
+  void Open(const std::string& MainExtra, double Position, const std::string& FirstSlideObjects = "") {
+    TRef<TIniFile> Ini = IniFromText(EngineTestShow(MainExtra, FirstSlideObjects));
     Engine->Open(AllocRealFileAccessor(), Ini.Get(), true, false, Position);
   }
   // One frame: the clock moves Step ms, posted work is delivered, the engine
@@ -238,6 +246,26 @@ TEST_F(KivEngineTest, ActionsReachTheHostAsEvent12AndProgramsAreDropped) {
                                                "event 12 16 0"}));
 }
 
+TEST_F(KivEngineTest, AClickOnASlideObjectSendsItsAction) {
+  Make(true);
+  // A box over the middle of the first slide that goes to slide 2.
+  Open("", 1000,
+       "object Container:Root\nobject Btn:Box\nSize=32,18\nAction=gotoslide(2)\n"
+       "object KeyPoint1:KeyPoint\nTime=0\nScaleX=25\nScaleY=25\nend\nend\nend\n");
+  ASSERT_TRUE(FramesUntil([&] { return Host.Has("first"); }));
+  Engine->PerformMouse({1, 160, 90, 8, 1}, DEFACTION);  // press with the left button
+  Engine->PerformMouse({2, 160, 90, 0, 1}, DEFACTION);  // release over the box
+  FakeApp->Deliver();
+  EXPECT_TRUE(Host.Has("event 12 7 2 '2'"));
+  EXPECT_TRUE(Engine->GetMouseOverAction());
+  // A click beside the box hits nothing.
+  Host.Lines.clear();
+  Engine->PerformMouse({1, 5, 5, 8, 1}, DEFACTION);
+  Engine->PerformMouse({2, 5, 5, 0, 1}, DEFACTION);
+  FakeApp->Deliver();
+  EXPECT_EQ(Host.Count("event 12"), 0);
+}
+
 TEST_F(KivEngineTest, ALostDeviceStopsPlaybackAndReportsTheFirstFrameAgain) {
   Make(true);
   Open("", 1000);
@@ -296,4 +324,41 @@ TEST(KivDrawController, DisplaySwitchesWithoutMonitorsGiveTheFirst) {
   EXPECT_FALSE(Engine_DesktopAlign());
   EXPECT_FALSE(Engine_CanResize());
   EXPECT_EQ(Engine_GetDisplayNumber(), 0);
+}
+
+TEST_F(KivEngineTest, TheDrawnPositionFollowsTheAudioClockWithinOneFrame) {
+  // Sound goes to a device that consumes in real time on the test clock but
+  // 70 ms late: the audio clock, not the tick, is the show's clock.
+  PlaybackTickFunc = &playback_test::FakeTick;
+  playback_test::FakeNow = 200000;
+  auto Device = TRef<playback_test::TLagWaveOut>::Adopt(new playback_test::TLagWaveOut);
+  Device->Lag = 70;
+  EngineTestDevice = Device.Get();
+  MusicAlloc = &AllocEngineTestAudio;
+  Make(true);
+  Open("", 0);
+  ASSERT_TRUE(FramesUntil([&] { return Host.Has("first"); }));
+  Engine->SetPaused(false);
+  for (int I = 0; I < 1500 && !(Engine->GetActive() && MusicPlaying()); ++I) {
+    FakeApp->Deliver();
+    Engine->PerformDraw();
+    Sleep(2);
+  }
+  ASSERT_TRUE(Engine->GetActive());
+  TKivMusicPlayer* Music = Engine->GetMusicPlayer();
+  double Worst = 0;
+  for (int I = 0; I < 150; ++I) {
+    playback_test::FakeNow += 40;  // 25 frames a second
+    FakeApp->Deliver();
+    Engine->PerformDraw();
+    const double Audio = Music->GetCurTime();
+    Worst = std::max(Worst, std::fabs(Engine->GetLastDrawnTime() - Audio));
+  }
+  EXPECT_LE(Worst, 40.0);
+  // The show moved on the audio clock: about 6 s in 150 frames.
+  EXPECT_NEAR(Engine->GetLastDrawnTime(), 6000, 150);
+  Engine->Free();
+  Engine = nullptr;
+  MusicAlloc = nullptr;
+  EngineTestDevice = nullptr;
 }
