@@ -155,7 +155,9 @@ void TKivEngine::OpenInt(TKivSource* Source, double Position) {
   if (UnsharpMode == 2) UnsharpMode = 0;
   FEndReported = false;
   Log->Num(u"Open from pos ", Position);
-  if (FPaused) SetActive(false);
+  // Another show never plays on in the clock and music of the one before,
+  // paused or not.
+  SetActive(false);
   StopLoaderWait(FPaused);
   Log->Int(u"Open time: ", int64_t(TimeGetTime() - Start));
   FSource = Source;
@@ -185,9 +187,9 @@ void TKivEngine::OpenInt(TKivSource* Source, double Position) {
       FSource, true, FController, EngineLookAhead, Position, {}, [this] { return GetFactory(); },
       [this](TSlideCache* C, TDrawContainer* D) { OnPreload(C, D); },
       [this](TSlidesCache* S) { OnReceiveSlides(S); });
-  // An engine that plays on without a player of its own gets one here too,
-  // or it would never find its music ready.
-  if (FPaused || !FMusic) NewMusicPlayer();
+  // The music always follows the new show (a player kept from the show
+  // before would play that show's music).
+  NewMusicPlayer();
   FLoader->Cover.store(false);
   const float MusicVolume = FMusic ? FMusic->GetVolume() : 0.0f;
 
@@ -196,11 +198,8 @@ void TKivEngine::OpenInt(TKivSource* Source, double Position) {
   FOverlay = LoadThirdSlide(FSource->FileAccessor, Ini, {RectWidth(R), RectHeight(R)}, false, !FNavigation,
                             FRootItem, Profile, std::nearbyint(GetShowLength()), MusicVolume);
 
-  if (FPaused) {
-    MoveTo(Position);
-  } else {
-    FBaseTime = Position;
-  }
+  // Playing or not, the new show starts at Position with its own stop.
+  MoveTo(Position);
 }
 
 void TKivEngine::NewMusicPlayer() {

@@ -291,6 +291,21 @@ TEST_F(KivEngineTest, OpeningAnotherShowHandsTheOldLoaderToTheKillThread) {
   EXPECT_TRUE(Host.Has("pos 4000 10000"));
 }
 
+TEST_F(KivEngineTest, APlayingEngineStartsAnotherShowFromItsOwnClockAndMusic) {
+  Make(false);
+  Open("", 0);
+  ASSERT_TRUE(FramesUntil([&] { return Engine->GetActive() && MusicPlaying(); }));
+  for (int I = 0; I < 5; ++I) Frame(40);
+  Open("", 4000);
+  EXPECT_FALSE(Engine->GetActive());
+  EXPECT_DOUBLE_EQ(Engine->GetActualTime(), 4000);
+  EXPECT_EQ(Engine->GetMusicPlayer()->Source, Engine->GetSource());
+  // It plays on by itself once the new slides are there.
+  ASSERT_TRUE(FramesUntil([&] { return Engine->GetActive() && MusicPlaying(); }));
+  for (int I = 0; I < 5; ++I) Frame(40);
+  EXPECT_NEAR(Engine->GetActualTime(), 4200, 1);
+}
+
 TEST(KivDrawController, RefreshAndDeviceLossStates) {
   const TAllocEngine Saved = InstallFakeEngine();
   {
