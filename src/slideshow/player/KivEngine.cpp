@@ -310,16 +310,17 @@ double TKivEngine::GetActualTime() {
   return FBaseTime;
 }
 
-void TKivEngine::PreloadItemEx(TDrawContainer* C) {
+void TKivEngine::PreloadItemEx(TDrawContainer* C, double ShowTime) {
   T3DDrawer* D = FController->GetDrawer();
   if (!D || !C || !C->Item) return;
-  const double R = FBaseTime - C->Times.StartTime;
+  const double R = ShowTime - C->Times.StartTime;
   Log->Num(u"PreloadEx Time: ", R);
   C->Item->PreloadEx(D, MinMaxF(float(R), 0.0f, float(C->Times.FullEndTime() - C->Times.StartTime)), R);
 }
 
 void TKivEngine::PreloadEx() {
-  for (int32_t I = 0; I < FSlides->GetCount(); ++I) PreloadItemEx(FSlides->GetItem(I));
+  const double T = FLoader ? FLoader->GetShowTime() : FBaseTime;
+  for (int32_t I = 0; I < FSlides->GetCount(); ++I) PreloadItemEx(FSlides->GetItem(I), T);
 }
 
 void TKivEngine::SetActive(bool Value) {
@@ -330,7 +331,7 @@ void TKivEngine::SetActive(bool Value) {
         TDrawContainer* C = FSlides->GetItem(I);
         if (!C->Item) continue;
         C->Item->Preload(D);
-        PreloadItemEx(C);
+        PreloadItemEx(C, FBaseTime);
       }
     if (FMusic) {
       if (TimesDiffer(FMusic->Barrier.load(), FStop.StopTime)) FMusic->SetBarier(FStop.StopTime);
@@ -518,7 +519,7 @@ void TKivEngine::OnReceiveSlides(TSlidesCache* Received) {
   if (FPaused && FSlides->IsReadyForDraw(T)) DoRefresh(this);
 }
 
-void TKivEngine::OnPreload(TSlideCache*, TDrawContainer* Container) {
+void TKivEngine::OnPreload(TSlideCache* Cache, TDrawContainer* Container) {
   T3DDrawer* D = FController->GetDrawer();
   if (!D) {
     StdDebugOut(u"?");
@@ -526,7 +527,9 @@ void TKivEngine::OnPreload(TSlideCache*, TDrawContainer* Container) {
   }
   if (!Container || !Container->Item) return;
   Container->Item->Preload(D);
-  PreloadItemEx(Container);
+  // On the loader's activity: the show time is that of the loader's clock.
+  ITiming* Clock = Cache && Cache->Producer ? Cache->Producer->GetTiming() : nullptr;
+  PreloadItemEx(Container, Clock ? Clock->GetTime() : Container->ClockTime());
 }
 
 // ---- Overlay callbacks ----------------------------------------------------------------

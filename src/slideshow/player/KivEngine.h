@@ -206,7 +206,7 @@ private:
   void DoRefresh(TRefObject* Sender);
   void OnReceiveSlides(TSlidesCache* Received);
   void OnPreload(TSlideCache* Cache, TDrawContainer* Container);
-  void PreloadItemEx(TDrawContainer* Container);
+  void PreloadItemEx(TDrawContainer* Container, double ShowTime);
   void PreloadEx();
   void GetNextBarrier(double Position);
   void GetNextRunApp(double Position);
