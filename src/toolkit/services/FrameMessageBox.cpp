@@ -141,8 +141,13 @@ void TFrameMessageBox::LayoutBox() {
   if (FormServices && Parent == FormServices->Root) FormServices->SetClientSize(R.Client.cx, R.Client.cy);
 }
 
-void SetIconImageToFrameImage(TFrameImage* AImage, TImage* AIcon, int32_t AWidth, int32_t AHeight, bool AFlag) {
-  if (!AImage) return;
+void SetIconImageToFrameImage(TFrameImage* AImage, const TIconImage& AIconImage, bool AFlag) {
+  if (!AImage) {
+    if (AFlag) TRefObject::Free(AIconImage.Image);
+    return;
+  }
+  TImage* AIcon = AIconImage.Image;
+  const int32_t AWidth = AIconImage.Size.cx, AHeight = AIconImage.Size.cy;
   if (!AIcon) {
     AImage->SetImage(nullptr, false, ism_ResetTransformAndAutoSize);
     AImage->SetSize(0, 0);
@@ -165,12 +170,27 @@ TFrameMessageBox* AllocFrameMessageBox() {
   return Box;
 }
 
-int32_t ShowFrameMessageBoxEx(TFormServices* AOwner, const String& AText, const String& ACaption,
-                              const String& ACheckText, const std::vector<String>& AButtons, bool& AChecked,
-                              TImage* AIcon, int32_t AIconWidth, int32_t AIconHeight, int32_t ADefault,
-                              int32_t ACancel) {
+TIconImage GetDlgIcon(TDlgIconType AType) {
+  TIconUtils* U = IconUtils();
+  if (!U || AType == dit_None) return {};
+  return GetIconImage(U->GetDlgIconID(AType), 0, 0);
+}
+
+int32_t ShowFrameMessageBox(TFormServices* AOwner, const String& AText, const String& ACaption,
+                            const std::vector<String>& AButtons, int32_t ADefault, const TIconImage& AIcon,
+                            int32_t ACancel) {
+  bool Checked = false;
+  return ShowFrameMessageBoxChecked(AOwner, AText, ACaption, u"", AButtons, Checked, AIcon, ADefault, ACancel);
+}
+
+int32_t ShowFrameMessageBoxChecked(TFormServices* AOwner, const String& AText, const String& ACaption,
+                                   const String& ACheckText, const std::vector<String>& AButtons, bool& AChecked,
+                                   const TIconImage& AIcon, int32_t ADefault, int32_t ACancel) {
   TFrameMessageBox* Box = AllocFrameMessageBox();
-  if (!Box) return ACancel;
+  if (!Box) {
+    TRefObject::Free(AIcon.Image);
+    return ACancel;
+  }
   TFormServices* S = Box->FormServices;
   TRef<TFormServices> Hold = TRef<TFormServices>::Share(S);
   S->SetCaption(ACaption);
@@ -182,8 +202,7 @@ int32_t ShowFrameMessageBoxEx(TFormServices* AOwner, const String& AText, const 
     Check->SetChecked(AChecked);
     Box->AddExtraControl(Check);
   }
-  if (AIcon) AIcon->_AddRef();
-  SetIconImageToFrameImage(Box->Image, AIcon, AIconWidth, AIconHeight, true);
+  SetIconImageToFrameImage(Box->Image, AIcon, true);
   for (size_t I = 0; I < AButtons.size(); ++I) {
     TFrameButton* B = Box->AddBtn(AButtons[I]);
     if (!B) continue;

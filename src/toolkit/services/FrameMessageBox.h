@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/formservices/FormComponent.h"
+#include "toolkit/core/IconUtils.h"
 #include "toolkit/services/MessageBoxLayout.h"
 
 class TFrameButton;
@@ -51,10 +52,14 @@ private:
 };
 
 // Shows an icon in an image control: the image set (AFlag: the control
-// takes it over) and, when AWidth and AHeight are positive and differ from
-// the image's size, scaled to them with the control sized alike; without
-// an image the control's image is cleared.
-void SetIconImageToFrameImage(TFrameImage* AImage, TImage* AIcon, int32_t AWidth, int32_t AHeight, bool AFlag);
+// takes the icon's reference over) and, when the icon's size is positive
+// and differs from the image's, scaled to it with the control sized alike;
+// without an image the control's image is cleared.
+void SetIconImageToFrameImage(TFrameImage* AImage, const TIconImage& AIcon, bool AFlag);
+
+// The icon of a dialog icon type at its stored size; no image for dit_None
+// or a missing icon. The holder frees the image.
+TIconImage GetDlgIcon(TDlgIconType AType);
 
 // A new message box in a new dialog window (drawn without the GPU drawer),
 // laid out; nil without form services.
@@ -63,10 +68,13 @@ TFrameMessageBox* AllocFrameMessageBox();
 // The message box over AOwner (nil: centred on the screen): the buttons
 // (none: one "Ok"), ADefault focused and default, ACancel the cancel button
 // (a single button is both), an optional check box with ACheckText whose
-// state AChecked carries in and out, the icon AIcon (AIconWidth x
-// AIconHeight when positive; not taken over). Carriage returns start new
-// lines. The pressed button's index, or ACancel.
-int32_t ShowFrameMessageBoxEx(TFormServices* AOwner, const String& AText, const String& ACaption,
-                              const String& ACheckText, const std::vector<String>& AButtons, bool& AChecked,
-                              TImage* AIcon, int32_t AIconWidth, int32_t AIconHeight, int32_t ADefault,
-                              int32_t ACancel);
+// state AChecked carries in and out, the icon AIcon (its image taken
+// over). Carriage returns start new lines. The pressed button's index, or
+// ACancel.
+int32_t ShowFrameMessageBoxChecked(TFormServices* AOwner, const String& AText, const String& ACaption,
+                                   const String& ACheckText, const std::vector<String>& AButtons, bool& AChecked,
+                                   const TIconImage& AIcon, int32_t ADefault, int32_t ACancel);
+// The same without a check box.
+int32_t ShowFrameMessageBox(TFormServices* AOwner, const String& AText, const String& ACaption,
+                            const std::vector<String>& AButtons, int32_t ADefault, const TIconImage& AIcon,
+                            int32_t ACancel);
