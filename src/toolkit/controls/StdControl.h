@@ -2,8 +2,9 @@
 // The look-independent half of the standard controls.
 //
 // Push buttons, check boxes, radio buttons, speed buttons and scroll bars
-// keep their state, events and keyboard rules in the classes of this
-// library (FrameButton.h, FrameCheckBox.h, ...); the styled subclasses add
+// keep their state, events and keyboard rules in look-independent classes
+// (FrameButton.h, FrameCheckBox.h, ...; the scroll bar's in the core, whose
+// scroll box makes bars); the styled subclasses add
 // painting, sizing from the style sheet and mouse handling. No window makes
 // them by class name: every control comes from an allocator hook declared
 // next to its class (ALLOCFRAMEBUTTON, ...), which InstallToolkitControls

@@ -24,7 +24,7 @@ TAnchorHelper::TAnchorHelper(TFrameControl* AControl) : Control(AControl), Paren
 void TAnchorHelper::Dispose() {
   StopAlign();
   if (TFrameControl* C = std::exchange(Control, nullptr))
-    if (C->Events && C->Events->Tags) C->Events->Tags->Remove(this);
+    C->RemoveTag(this);
   TEventHandler::Dispose();
 }
 

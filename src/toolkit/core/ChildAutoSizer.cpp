@@ -23,7 +23,7 @@ TChildAutoSizer::TChildAutoSizer(TFrameControl* AOwner) : Owner(AOwner) {
 
 void TChildAutoSizer::Dispose() {
   if (TFrameControl* O = std::exchange(Owner, nullptr))
-    if (O->Events && O->Events->Tags) O->Events->Tags->Remove(this);
+    O->RemoveTag(this);
   TEventHandler::Dispose();
 }
 

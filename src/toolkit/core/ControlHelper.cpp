@@ -19,7 +19,7 @@ TControlHelper::TControlHelper(TFrameControl* AControl) : Control(AControl) {
 void TControlHelper::Dispose() {
   if (TFrameControl* C = std::exchange(Control, nullptr)) {
     if (C->Events) C->Events->RemoveAll(this);
-    if (C->Events && C->Events->Tags) C->Events->Tags->Remove(this);
+    C->RemoveTag(this);
   }
   TEventHandler::Dispose();
 }

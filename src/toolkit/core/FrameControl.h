@@ -172,6 +172,9 @@ public:
   T* FindTag() const {
     return static_cast<T*>(FindTagIf([](TRefObject* O) { return dynamic_cast<T*>(O) != nullptr; }));
   }
+  // Takes Tag out of the tags without freeing it (a helper being freed
+  // first); nothing when it is not there.
+  void RemoveTag(TRefObject* Tag);
   bool IsEventAssigned(int32_t ID) const;
   void PerformEvent(int32_t ID, TRefObject* Data);
 

@@ -41,7 +41,7 @@ TFrameControlAnchor::TFrameControlAnchor(TFrameControl* AControl) : Control(ACon
 
 void TFrameControlAnchor::Dispose() {
   if (TFrameControl* C = std::exchange(Control, nullptr))
-    if (C->Events && C->Events->Tags) C->Events->Tags->Remove(this);
+    C->RemoveTag(this);
   TEventHandler::Dispose();
 }
 

@@ -21,7 +21,7 @@ TSplitHelper::TSplitHelper(TFrameControl* ASplitter) : Splitter(ASplitter) {
 
 void TSplitHelper::Dispose() {
   if (TFrameControl* S = std::exchange(Splitter, nullptr))
-    if (S->Events && S->Events->Tags) S->Events->Tags->Remove(this);
+    S->RemoveTag(this);
   LeftTop.clear();
   RightBottom.clear();
   TEventHandler::Dispose();

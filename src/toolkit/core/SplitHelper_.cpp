@@ -44,7 +44,7 @@ TSplitHelper_::TSplitHelper_(TFrameControl* ASplitter, TFrameControl* APanel1, T
 
 void TSplitHelper_::Dispose() {
   if (TFrameControl* S = std::exchange(Splitter, nullptr))
-    if (S->Events && S->Events->Tags) S->Events->Tags->Remove(this);
+    S->RemoveTag(this);
   TEventHandler::Dispose();
 }
 
