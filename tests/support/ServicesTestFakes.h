@@ -1,7 +1,8 @@
 #pragma once
 // Small stand-ins for the controls the toolkit services take from later
 // libraries: the input box's value field (the editors' one-line edit and
-// drop-down choice) and the popup menu's list box (the lists' list box).
+// drop-down choice) and the popup menu's list box (the lists' list box),
+// and a long message text.
 // The tests of those libraries replace them with the real controls.
 //
 // TFakeInputField takes letters, digits, space and Backspace as key downs
@@ -21,6 +22,17 @@
 #include "toolkit/services/PopupListBox.h"
 
 namespace servicestest {
+
+// A message of exactly 400 characters of words, for the message box's test
+// and bench.
+inline String LongMessageText() {
+  String T;
+  const char16_t* Words[] = {u"The ", u"converter ", u"could ", u"not ", u"write ", u"the ", u"output ", u"file; ",
+                             u"check ", u"that ", u"the ", u"folder ", u"exists ", u"and ", u"has ", u"room. "};
+  while (T.size() < 400)
+    for (const char16_t* W : Words) T += W;
+  return T.substr(0, 400);
+}
 
 class TFakeInputField : public TInputField {
 public:

@@ -53,9 +53,7 @@ TPoint PlacePopup(const TPoint& Anchor, const TSize& Size, bool AUp, bool ARight
   return P;
 }
 
-TPopupForm::TPopupForm(TPopupDarkMode ADarkMode) : TPopupForm(ADarkMode, TNoCreate{}) {
-  OnCreate();
-}
+TPopupForm::TPopupForm(TPopupDarkMode ADarkMode) : TPopupForm(ADarkMode, TNoCreate{}) { OnCreate(); }
 
 TPopupForm::TPopupForm(TPopupDarkMode ADarkMode, TNoCreate)
     : TFormComponent(PopupRootOf(ADarkMode), true, false, true) {
@@ -85,7 +83,8 @@ bool TPopupForm::PopupAtPos(TFormServices* AOwner, const TPoint& APoint) {
   FormServices->ShowPopup(AOwner);
   Owner = AOwner;
   OwnerRoot = AOwner->Root;
-  if (OwnerRoot) OwnerRoot->GetEvents()->AddEx({CTRL_EVENT_AFTER_ORIGIN, CTRL_EVENT_AFTER_SIZE, CTRL_EVENT_DESTROY}, this);
+  if (OwnerRoot)
+    OwnerRoot->GetEvents()->AddEx({CTRL_EVENT_AFTER_ORIGIN, CTRL_EVENT_AFTER_SIZE, CTRL_EVENT_DESTROY}, this);
   return true;
 }
 

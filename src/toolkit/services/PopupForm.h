@@ -4,7 +4,8 @@
 // user presses Escape, presses the mouse in the owner window or outside the
 // popups, when the focus settles outside them (the owner's form services
 // close their popups), or when the owner window's root control moves or is
-// resized. OnClose follows every close once.
+// resized. OnClose follows every close once. Closing hides the window;
+// the popup lives as long as its window: freeing FormServices frees it.
 #include <cstdint>
 
 #include "base/BasicTypes.h"

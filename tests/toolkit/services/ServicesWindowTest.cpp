@@ -6,9 +6,8 @@
 // edges and closed by Escape, a click outside, focus loss or the owner
 // moving. The input field and the menu's list box are the small stand-ins
 // of tests/support until the editors and lists arrive.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -16,17 +15,17 @@
 
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
-#include "base/Timers.h"
 #include "ServicesTestFakes.h"
 #include "TestPaths.h"
+#include "base/Timers.h"
 #include "base/UTF8.h"
+#include "gpu/formdrawer/Dev3DDrawer.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
-#include "gpu/formdrawer/Dev3DDrawer.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/ViewWrapper.h"
 #include "platform/formservices/DrawFormServices.h"
@@ -86,7 +85,7 @@ TSvcModalScript* SvcActiveScript = nullptr;
 uint32_t SvcPokeEvent = 0;
 
 class TSvcModalScript {
-public:
+ public:
   std::vector<std::function<bool()>> Steps;
   size_t Next = 0;
   void Start() {
@@ -132,7 +131,7 @@ struct TSvcReports : TEventHandler {
 
 // A window's content that records the presses it gets.
 class TSvcBody : public TFormComponent {
-public:
+ public:
   explicit TSvcBody(TFrameControl* P) : TFormComponent(P, true, false, true) {}
   int32_t Presses = 0;
   int32_t DoMouseHitTest(TMouseData*) override { return 1; }
@@ -151,9 +150,8 @@ struct ServicesWindowFixture : testing::Test {
     InstallToolkitControls();
     InstallSDLPlatform();
     sdltest::OpenSDLApplication();
-    TTimerEvent* E = CreateTimerEvent(MakeMethod<&ServicesWindowFixture::NoTick>(
-                                          static_cast<ServicesWindowFixture*>(nullptr)),
-                                      1000, 0);
+    TTimerEvent* E = CreateTimerEvent(
+        MakeMethod<&ServicesWindowFixture::NoTick>(static_cast<ServicesWindowFixture*>(nullptr)), 1000, 0);
     ReleaseTimerEvent(E);
     Screen();
     SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
@@ -232,16 +230,6 @@ struct ServicesWindowFixture : testing::Test {
   }
 };
 
-String SvcLongText() {
-  // About 400 characters of words.
-  String T;
-  const char16_t* Words[] = {u"The ", u"converter ", u"could ", u"not ", u"write ", u"the ", u"output ", u"file; ",
-                             u"check ", u"that ", u"the ", u"folder ", u"exists ", u"and ", u"has ", u"room. "};
-  while (T.size() < 390)
-    for (const char16_t* W : Words) T += W;
-  return T.substr(0, 400);
-}
-
 TEST_F(ServicesWindowFixture, AMessageBoxWithALongTextRunsModallyAndReturnAnswersOk) {
   TDrawFormServices* Owner = ShownOwner(Rect(40, 40, 840, 640));
   const uint32_t OwnerID = SvcWindowID(Owner);
@@ -263,7 +251,8 @@ TEST_F(ServicesWindowFixture, AMessageBoxWithALongTextRunsModallyAndReturnAnswer
     return true;
   });
   Script.Start();
-  const int32_t R = ShowFrameMessageBox(Owner, SvcLongText(), u"Conversion", {u"&Retry", u"Cancel"}, 0, Icon, 1);
+  const int32_t R =
+      ShowFrameMessageBox(Owner, servicestest::LongMessageText(), u"Conversion", {u"&Retry", u"Cancel"}, 0, Icon, 1);
   EXPECT_EQ(R, 0);
   ASSERT_FALSE(Px.empty()) << "the box never showed";
   sdltest::WritePortablePixmap(testing::TempDir() + "services_message_box.ppm", W, H, Px);
@@ -371,7 +360,7 @@ TEST_F(ServicesWindowFixture, MessageBoxLinesAreNoWiderThanTheLimitWithRealFonts
     bool WiderThanLimit;
   } Cases[] = {
       {"short", u"Saved.", false, 1, 1, false},
-      {"long", SvcLongText(), true, 3, 12, false},
+      {"long", servicestest::LongMessageText(), true, 3, 12, false},
       {"unbroken", String(90, u'W'), false, 1, 1, true},
       {"carriage returns start lines", u"One.\rTwo.\rThree.", true, 3, 3, false},
   };
@@ -495,8 +484,10 @@ TEST_F(ServicesWindowFixture, AnInputBoxReturnsTheTypedText) {
     bool Want;
     String WantText;
   } Cases[] = {
-      {"typed over the selected text", {SDL_SCANCODE_H, SDL_SCANCODE_I, SDL_SCANCODE_SPACE, SDL_SCANCODE_2, SDL_SCANCODE_RETURN},
-       true, u"hi 2"},
+      {"typed over the selected text",
+       {SDL_SCANCODE_H, SDL_SCANCODE_I, SDL_SCANCODE_SPACE, SDL_SCANCODE_2, SDL_SCANCODE_RETURN},
+       true,
+       u"hi 2"},
       {"unchanged, confirmed", {SDL_SCANCODE_RETURN}, true, u"old name"},
       {"Escape keeps the text", {SDL_SCANCODE_X, SDL_SCANCODE_ESCAPE}, false, u"old name"},
   };
@@ -558,11 +549,21 @@ TEST_F(ServicesWindowFixture, APopupAtAControlStaysOnTheMonitorNearEachEdge) {
   ASSERT_NE(M, nullptr);
   const TRect A = M->GetWorkAreaRect();
   const TSvcPopupCase Cases[] = {
-      {"bottom edge, dropping down: pushed up", Bounds(200, A.Bottom - 160, 400, 150), {20, 100, 120, 124}, false, false},
+      {"bottom edge, dropping down: pushed up",
+       Bounds(200, A.Bottom - 160, 400, 150),
+       {20, 100, 120, 124},
+       false,
+       false},
       {"top edge, opening upwards: pushed down", Bounds(200, A.Top + 10, 400, 150), {20, 20, 120, 44}, true, false},
-      {"right edge, left-aligned: kept inside by the platform", Bounds(A.Right - 260, 300, 250, 150),
-       {150, 40, 240, 64}, false, false},
-      {"left edge, right-aligned: kept inside by the platform", Bounds(A.Left + 10, 300, 250, 150), {10, 40, 90, 64}, false,
+      {"right edge, left-aligned: kept inside by the platform",
+       Bounds(A.Right - 260, 300, 250, 150),
+       {150, 40, 240, 64},
+       false,
+       false},
+      {"left edge, right-aligned: kept inside by the platform",
+       Bounds(A.Left + 10, 300, 250, 150),
+       {10, 40, 90, 64},
+       false,
        true},
       {"room around", Bounds(300, 300, 400, 300), {50, 50, 150, 74}, false, false},
   };
@@ -605,9 +606,12 @@ TEST_F(ServicesWindowFixture, APopupClosesOnceForEachClosingRule) {
   const struct {
     const char* Name;
     TRule Rule;
-  } Cases[] = {{"Escape", Escape},          {"a click in the owner", OutsideClick},
-               {"focus loss", FocusLoss},   {"the owner moved", OwnerMoved},
-               {"the owner resized", OwnerResized}, {"Close called twice", CloseTwice}};
+  } Cases[] = {{"Escape", Escape},
+               {"a click in the owner", OutsideClick},
+               {"focus loss", FocusLoss},
+               {"the owner moved", OwnerMoved},
+               {"the owner resized", OwnerResized},
+               {"Close called twice", CloseTwice}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     auto* P = new TPopupForm(pdm_Default);
@@ -630,8 +634,12 @@ TEST_F(ServicesWindowFixture, APopupClosesOnceForEachClosingRule) {
     EXPECT_EQ(P->Owner, Owner);
     const int32_t Presses = static_cast<TSvcBody*>(Body)->Presses;
     switch (C.Rule) {
-      case Escape: sdltest::PushKey(SvcWindow(Owner), SDL_SCANCODE_ESCAPE); break;
-      case OutsideClick: sdltest::PushClick(SvcWindow(Owner), 500, 350); break;
+      case Escape:
+        sdltest::PushKey(SvcWindow(Owner), SDL_SCANCODE_ESCAPE);
+        break;
+      case OutsideClick:
+        sdltest::PushClick(SvcWindow(Owner), 500, 350);
+        break;
       case FocusLoss: {
         // Another window takes the focus from the owner and its popup.
         SDL_Event E{};
@@ -646,8 +654,12 @@ TEST_F(ServicesWindowFixture, APopupClosesOnceForEachClosingRule) {
         SDL_PushEvent(&E);
         break;
       }
-      case OwnerMoved: Owner->SetPos(120, 110); break;
-      case OwnerResized: Owner->SetClientSize(640, 420); break;
+      case OwnerMoved:
+        Owner->SetPos(120, 110);
+        break;
+      case OwnerResized:
+        Owner->SetClientSize(640, 420);
+        break;
       case CloseTwice:
         P->Close();
         P->Close();
@@ -709,7 +721,9 @@ TEST_F(ServicesWindowFixture, APopupMenuAnswersTheClickedItemOrACancel) {
     SDL_Window* MenuWin = SvcWindow(Menu->FormServices);
     ASSERT_NE(MenuWin, nullptr);
     switch (C.Act) {
-      case ClickTwo: sdltest::PushClick(MenuWin, 30, 1 + 20 + 10); break;
+      case ClickTwo:
+        sdltest::PushClick(MenuWin, 30, 1 + 20 + 10);
+        break;
       case ClickDivider:
         // A divider is no choice: the menu stays open with no index.
         sdltest::PushClick(MenuWin, 30, 1 + 40 + 2);
@@ -729,7 +743,9 @@ TEST_F(ServicesWindowFixture, APopupMenuAnswersTheClickedItemOrACancel) {
         sdltest::PushKey(SvcWindow(Owner), SDL_SCANCODE_DOWN);
         sdltest::PushKey(SvcWindow(Owner), SDL_SCANCODE_RETURN);
         break;
-      case OutsideClick: sdltest::PushClick(SvcWindow(Owner), 400, 300); break;
+      case OutsideClick:
+        sdltest::PushClick(SvcWindow(Owner), 400, 300);
+        break;
     }
     sdltest::PumpSDL(6);
     EXPECT_EQ(Log.Closes, 1);
@@ -762,7 +778,9 @@ TEST_F(ServicesWindowFixture, DefaultPopupsAreLightWhateverTheApplicationsMode) 
     bool AppDark, DefPopupDark;
     TPopupDarkMode Mode;
     bool WantDark;
-  } Cases[] = {{true, false, pdm_Default, false}, {false, true, pdm_Default, true}, {false, false, pdm_Dark, true},
+  } Cases[] = {{true, false, pdm_Default, false},
+               {false, true, pdm_Default, true},
+               {false, false, pdm_Dark, true},
                {true, true, pdm_Light, false}};
   for (const auto& C : Cases) {
     DARKMODE = C.AppDark;

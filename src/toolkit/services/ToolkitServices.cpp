@@ -1,3 +1,0 @@
-#include "toolkit/services/ToolkitServices.h"
-
-void InstallToolkitServices() {}
