@@ -14,7 +14,7 @@
 #include "graphics/formats/ImageUnits.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
-#include "toolkit/controls/FrameScrollBar.h"
+#include "toolkit/core/FrameScrollBar.h"
 #include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/FrameCaption.h"

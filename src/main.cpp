@@ -32,6 +32,7 @@
 #include "project/convert/KivProjectConverter1.h"
 #include "slideshow/player/KivShowLocator.h"
 #include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/IconUtils.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -81,9 +82,11 @@ int main(int argc, char** argv) {
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
   StartupSettings.SetDarkMode = SetDarkMode;
   StartupSettings.SetEdge = SetColorGradeEdge;
+  StartupSettings.SetDefIconsPath = SetDefIconsPath;
   const int Result = RunProgram(TProgramOptions());
   StopFFmpeg();
   ReleaseWaveCache(true);
   SetWaveOut(nullptr);
+  ReleaseIconUtils();
   return Result;
 }

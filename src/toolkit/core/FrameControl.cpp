@@ -317,6 +317,10 @@ TRefObject* TFrameControl::FindTagIf(bool (*Match)(TRefObject*)) const {
   return nullptr;
 }
 
+void TFrameControl::RemoveTag(TRefObject* Tag) {
+  if (Events && Events->Tags) Events->Tags->Remove(Tag);
+}
+
 bool TFrameControl::IsEventAssigned(int32_t ID) const { return Events && Events->IsEventAssigned(ID); }
 
 void TFrameControl::PerformEvent(int32_t ID, TRefObject* Data) {

@@ -172,6 +172,9 @@ public:
   T* FindTag() const {
     return static_cast<T*>(FindTagIf([](TRefObject* O) { return dynamic_cast<T*>(O) != nullptr; }));
   }
+  // Takes Tag out of the tags without freeing it (a helper being freed
+  // first); nothing when it is not there.
+  void RemoveTag(TRefObject* Tag);
   bool IsEventAssigned(int32_t ID) const;
   void PerformEvent(int32_t ID, TRefObject* Data);
 
@@ -196,6 +199,12 @@ private:
   TRefObject* FindTagIf(bool (*Match)(TRefObject*)) const;
   void LeaveParent();
 };
+
+// A reference that keeps Control alive while a method calls out; none for
+// a control already being disposed.
+inline TRef<TFrameControl> HoldControl(TFrameControl* Control) {
+  return Control && Control->RefCount() > 0 ? TRef<TFrameControl>::Share(Control) : TRef<TFrameControl>();
+}
 
 // A container that paints nothing.
 class TGroupControl : public TFrameControl {

@@ -14,7 +14,7 @@
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
 #include "toolkit/controls/FrameRadioButton.h"
-#include "toolkit/controls/FrameScrollBar.h"
+#include "toolkit/core/FrameScrollBar.h"
 #include "toolkit/controls/FrameSpeedButton.h"
 #include "toolkit/core/ControlEvents.h"
 
