@@ -20,6 +20,9 @@
 #include "toolkit/controls/StyledScrollBar.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/FrameForm.h"
+#include "toolkit/core/FrameBorder.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameGroupPanel.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/core/FrameScrollBox.h"
 #include "toolkit/core/SplitHelper_.h"
@@ -193,6 +196,37 @@ TEST_F(LayoutWindowFixture, TheScrollBoxFollowsItsStyledBarsPageClicksAndThumbDr
   Box->ContentPanel->SetOrigin(0, 0);
   Form->EventLeave();
   EXPECT_EQ(VBar->Pos, 0.0f);
+}
+
+TEST_F(LayoutWindowFixture, AGroupPanelShowsItsCaptionAndSeparatorAndABorderItsLines) {
+  TFrameGroupPanel* G = AllocFrameGroupPanel(RootCtl->AddFrame());
+  G->SetBoundsRect({20, 20, 320, 120});
+  G->SetColor(Styles->DefFone);
+  G->SetCaption(u"Output");
+  TFramePanel* Framed = MakeLayoutPanel(RootCtl, {20, 150, 220, 250}, CLA_TRANSPARENT);
+  auto* Border = new TFrameBorder(Framed->AddFrame());
+  Border->SetBorderStyle(TBorderStyle::bs_Lowered);
+  Border->SetBorderSides(ALLBEVELSIDES);
+  ShowForm();
+  Capture("layout_group_border.ppm");
+  // The separator: from after the text plus the inset to the far inset.
+  const int32_t Y = 20 + G->GetCaptionHeight() / 2 + 1;
+  const int32_t X1 = 20 + 13 + G->Caption->GetTextWidth() + 13;
+  ASSERT_LT(X1 + 2, 20 + 300 - 13);
+  Expect(X1 + 1, Y, LayoutRgb(GROUPPANELLINECOLOR), "separator start");
+  Expect(20 + 300 - 14, Y, LayoutRgb(GROUPPANELLINECOLOR), "separator end");
+  Expect(20 + 300 - 12, Y, LayoutRgb(Styles->DefFone), "right inset");
+  Expect(X1 + 1, Y + 1, LayoutRgb(Styles->DefFone), "one pixel high");
+  // Some caption text is drawn left of the line.
+  int32_t TextPixels = 0;
+  for (int32_t X = 33; X < X1 - 13; ++X)
+    for (int32_t Yt = 20; Yt < 20 + G->GetCaptionHeight(); ++Yt)
+      TextPixels += (Shown[size_t(Yt) * size_t(ShownW) + size_t(X)] & 0xFFFFFF) != (LayoutRgb(Styles->DefFone) & 0xFFFFFF);
+  EXPECT_GT(TextPixels, 10);
+  Expect(20, 200, LayoutRgb(Styles->Shadow3D), "left line");
+  Expect(100, 150, LayoutRgb(Styles->Shadow3D), "top line");
+  Expect(219, 200, LayoutRgb(Styles->Light3D), "right line");
+  Expect(100, 249, LayoutRgb(Styles->Light3D), "bottom line");
 }
 
 }  // namespace
