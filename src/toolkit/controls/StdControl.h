@@ -13,13 +13,11 @@
 #include <initializer_list>
 
 #include "base/Types.h"
+#include "toolkit/core/ControlSides.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameControl.h"
 
 enum TCheckBoxState : uint8_t { cbs_Unchecked, cbs_Neutral, cbs_Checked };
-enum TOrientation : uint8_t { orHorizontal, orVertical };
-enum TSide : uint8_t { sLeft, sTop, sRight, sBottom };
-using TSides = uint8_t;  // bit n for side n
 
 enum TControlSizeMode : uint8_t { cs_MinDefault, cs_MaxDefault, cs_Auto };
 struct TControlSizeModes {
@@ -36,7 +34,6 @@ struct TControlSizeModes {
 extern TControlSizeModes CSM_DEFAULT;  // exactly the style's default size
 extern TControlSizeModes CSM_AUTO;     // from the caption, at least the default
 extern TControlSizeModes CSM_USER;     // as the caller sets it
-extern bool DEFR2L;                    // mirrored layout; vertical bars on the left
 extern bool DEFSPEEDBUTTONFLATMODE;
 // Return clicks the focused button before the default one, and the focused
 // button looks like the default one.
@@ -46,12 +43,6 @@ extern bool DEFAULTBYFOCUS;
 // the caption); RemoveAmpTextFilter: "&File" -> "File", "&&" -> "&", a
 // trailing "&" dropped.
 extern TTextFilterFunc DEFBUTTONTEXTFILTER;
-
-// A reference that keeps Control alive while a method calls out; none for
-// a control already being disposed.
-inline TRef<TFrameControl> HoldControl(TFrameControl* Control) {
-  return Control && Control->RefCount() > 0 ? TRef<TFrameControl>::Share(Control) : TRef<TFrameControl>();
-}
 
 // The press rules push and speed buttons share, for one mouse record: a
 // move sets Hot from HitNow; a left press (no capture running) while Hot

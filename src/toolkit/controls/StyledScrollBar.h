@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "toolkit/controls/CustomStyle.h"
-#include "toolkit/controls/FrameScrollBar.h"
+#include "toolkit/core/FrameScrollBar.h"
 
 class TImage;
 class TStageView;

@@ -197,6 +197,12 @@ private:
   void LeaveParent();
 };
 
+// A reference that keeps Control alive while a method calls out; none for
+// a control already being disposed.
+inline TRef<TFrameControl> HoldControl(TFrameControl* Control) {
+  return Control && Control->RefCount() > 0 ? TRef<TFrameControl>::Share(Control) : TRef<TFrameControl>();
+}
+
 // A container that paints nothing.
 class TGroupControl : public TFrameControl {
 public:

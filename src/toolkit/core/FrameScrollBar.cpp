@@ -1,6 +1,7 @@
-#include "toolkit/controls/FrameScrollBar.h"
+#include "toolkit/core/FrameScrollBar.h"
 
 TAllocFrameScrollBar ALLOCFRAMESCROLLBAR = nullptr;
+bool DEFR2L = false;
 
 namespace {
 

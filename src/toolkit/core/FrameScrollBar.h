@@ -2,8 +2,12 @@
 // A scroll bar without a look: the position and visible part of a whole,
 // both fractions 0..1, and the small and large steps. The styled bar draws
 // it, lays out its thumb (UpdateState) and turns the mouse into steps.
+// The class sits in the core because the core's containers (the scroll
+// box) make bars; the controls library fills ALLOCFRAMESCROLLBAR.
 
-#include "toolkit/controls/StdControl.h"
+#include "base/Types.h"
+#include "toolkit/core/ControlSides.h"
+#include "toolkit/core/FrameControl.h"
 
 class TFrameScrollBar : public TFrameControl {
 public:
@@ -27,7 +31,7 @@ public:
 };
 
 using TAllocFrameScrollBar = TFrameScrollBar* (*)(TDrawFrame* AFrame, TSide ASide, const String& ID);
-// Filled with the styled bar.
+// Filled with the styled bar by the controls library; nil until then.
 extern TAllocFrameScrollBar ALLOCFRAMESCROLLBAR;
 // A bar along the bottom.
 TFrameScrollBar* AllocFrameHScrollBar(TDrawFrame* Frame, const String& Name);

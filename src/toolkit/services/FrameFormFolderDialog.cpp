@@ -1,0 +1,3 @@
+#include "toolkit/services/FrameFormFolderDialog.h"
+
+TAllocFolderDialog ALLOCFOLDERDIALOG = nullptr;

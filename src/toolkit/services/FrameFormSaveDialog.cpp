@@ -1,0 +1,3 @@
+#include "toolkit/services/FrameFormSaveDialog.h"
+
+TAllocSaveDialog ALLOCSAVEDIALOG = nullptr;

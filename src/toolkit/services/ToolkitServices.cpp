@@ -1,0 +1,3 @@
+#include "toolkit/services/ToolkitServices.h"
+
+void InstallToolkitServices() {}
