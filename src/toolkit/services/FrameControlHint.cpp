@@ -140,7 +140,9 @@ void TFrameControlHint::HideHint() {
     // The window goes later (its close may be queued); it must not reach
     // back to this hint then.
     F->Hint = nullptr;
-    if (F->FormServices) F->FormServices->CloseForm(true);
+    // A press in the owner has closed it already (popups close then): one
+    // close only.
+    if (F->FormServices && F->FormServices->GetVisible()) F->FormServices->CloseForm(true);
   }
 }
 

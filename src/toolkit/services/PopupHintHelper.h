@@ -26,7 +26,9 @@ enum TControlState_Hint : uint8_t { cshNone, cshHot, cshPress, cshReserved };
 class TPopupHintHelper : public TEventHandler {
 public:
   // Listens to AControl's mouse, mouse leave and click events, and makes
-  // the icon control on it (sized to the normal picture).
+  // the icon control on it (sized to the normal picture). The icon lets the
+  // mouse through unless the caller sets its alpha hit level, so a click on
+  // it is normally the control's.
   explicit TPopupHintHelper(TFrameControl* AControl);
 
   TFrameControl* Control = nullptr;
