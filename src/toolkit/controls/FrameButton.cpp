@@ -1,5 +1,7 @@
 #include "toolkit/controls/FrameButton.h"
 
+#include <utility>
+
 #include "base/List.h"
 #include "toolkit/controls/ButtonHelper.h"
 #include "toolkit/core/ControlEvents.h"
@@ -16,6 +18,9 @@ TFrameButton::TFrameButton(TDrawFrame* AFrame)
     Root->GetEvents()->Add(CTRL_EVENT_KEY_AFTER, Helper);
     Root->GetTags()->Add(Helper);
   }
+  // The root's tags may go first (a window freed while its controls wait
+  // in the deferred queue): the button keeps the helper alive itself.
+  TRefObject::AddRef(Helper);
 }
 
 void TFrameButton::Dispose() {
@@ -23,7 +28,7 @@ void TFrameButton::Dispose() {
     if (Helper->FocusedButton == this) Helper->SetFocus(nullptr);
     if (Helper->CancelButton == this) Helper->SetCancel(nullptr);
     if (Helper->DefaultButton == this) Helper->SetDefault(nullptr);
-    Helper = nullptr;
+    TRefObject::Free(std::exchange(Helper, nullptr));
   }
   TStdControl::Dispose();
 }

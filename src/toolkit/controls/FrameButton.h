@@ -17,7 +17,7 @@ public:
   explicit TFrameButton(TDrawFrame* AFrame);
 
   TFrameCaption* Caption = nullptr;  // a child control, made by GetCaption
-  TButtonHelper* Helper = nullptr;   // the window's, not owned
+  TButtonHelper* Helper = nullptr;   // the window's; one reference of the button's
   TControlSizeModes HSizeMode, VSizeMode;
   bool Pressed = false;
 

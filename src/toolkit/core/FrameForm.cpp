@@ -125,6 +125,12 @@ void TDrawFrameForm::Dispose() {
     Notifier->SetCallback({});
     TRefObject::Free(std::exchange(Notifier, nullptr));
   }
+  // A form freed inside a posted item (a window closed with fcm_Free) got
+  // that item's entry from its notifier but never hears its return: give
+  // back the garbage locks of the entries still open, or deferred frees
+  // would wait for good. Entries of the form's own (TFormEntry) hold it, so
+  // only such notified ones can be open here.
+  for (; Nesting > 0; --Nesting) UnlockGarbage();
   while (ExtraDraw) {
     TExtraDrawCallback* C = ExtraDraw;
     ExtraDraw = C->Next;

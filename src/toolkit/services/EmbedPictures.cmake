@@ -1,0 +1,21 @@
+# Writes pictures as C++ byte arrays: cmake -DOUT=<cpp> -DDIR=<folder>
+# -DNAMES=<SYMBOL=file,...> -P EmbedPictures.cmake. Each SYMBOL becomes a
+# std::string_view over the file's bytes (declared in FrameIconRes.h).
+set(BODY "// Generated from resources/toolkit/icons by EmbedPictures.cmake.\n#include \"toolkit/services/FrameIconRes.h\"\n\n#include <string_view>\n\nnamespace {\n")
+set(VIEWS "")
+string(REPLACE "," ";" NAMES "${NAMES}")
+foreach(PAIR IN LISTS NAMES)
+  string(REPLACE "=" ";" PARTS "${PAIR}")
+  list(GET PARTS 0 SYMBOL)
+  list(GET PARTS 1 FILE)
+  file(READ "${DIR}/${FILE}" HEX HEX)
+  string(LENGTH "${HEX}" HEXLEN)
+  math(EXPR LEN "${HEXLEN} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," BYTES "${HEX}")
+  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){16})" "\\1\n  " BYTES "${BYTES}")
+  string(APPEND BODY "const char ${SYMBOL}_Bytes[] = {\n  ${BYTES}0};\n")
+  string(APPEND VIEWS "const std::string_view ${SYMBOL}(${SYMBOL}_Bytes, ${LEN});\n")
+endforeach()
+string(APPEND BODY "}  // namespace\n\n${VIEWS}")
+file(WRITE "${OUT}.tmp" "${BODY}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
