@@ -126,12 +126,9 @@ bool TPopupHintHelper::ShowPopup() {
   const double SX = S ? S->ScaleX : 1.0, SY = S ? S->ScaleY : 1.0;
   TIconImage Icon = GetIconImage(IconUtils() ? IconUtils()->GetDlgIconID(dit_Information) : String(),
                                  int32_t(std::nearbyint(16.0 * SX)), int32_t(std::nearbyint(16.0 * SY)));
-  bool Checked = false;
-  const int32_t R =
-      ShowFrameMessageBoxEx(FindFormServices(Control), Message, Caption, String(),
-                            {Lang(u"Common", u"BtnClose", u"Close")}, Checked, Icon.Image, Icon.Size.cx,
-                            Icon.Size.cy, 0, 0);
-  FreeImage(Icon.Image);
+  // The box takes the icon's image over.
+  const int32_t R = ShowFrameMessageBox(FindFormServices(Control), Message, Caption,
+                                        {Lang(u"Common", u"BtnClose", u"Close")}, 0, Icon, 1);
   return R == 1;
 }
 
