@@ -21,40 +21,13 @@ bytes, the directory as an INI text (UTF-8 with byte-order mark) and its
 import math
 import os
 import struct
+import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from picture_canvas import Canvas, polygon  # noqa: E402
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-SS = 4  # samples per pixel and axis
-
-
-class Canvas:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.px = [[(0, 0, 0, 0) for _ in range(w)] for _ in range(h)]  # r, g, b, a straight
-
-    def blend(self, x, y, r, g, b, a):
-        if not (0 <= x < self.w and 0 <= y < self.h) or a <= 0:
-            return
-        dr, dg, db, da = self.px[y][x]
-        fa = a / 255.0
-        oa = fa + da / 255.0 * (1 - fa)
-        if oa <= 0:
-            return
-        mix = lambda s, d: (s * fa + d * (da / 255.0) * (1 - fa)) / oa
-        self.px[y][x] = (round(mix(r, dr)), round(mix(g, dg)), round(mix(b, db)), round(oa * 255))
-
-    def shape(self, inside, colour):
-        """Fills the samples (in unit coordinates 0..1) for which inside(u, v) holds."""
-        for py in range(self.h):
-            for px in range(self.w):
-                n = 0
-                for sy in range(SS):
-                    for sx in range(SS):
-                        if inside((px + (sx + 0.5) / SS) / self.w, (py + (sy + 0.5) / SS) / self.h):
-                            n += 1
-                if n:
-                    r, g, b, a = colour
-                    self.blend(px, py, r, g, b, a * n / (SS * SS))
 
 
 def disc(cx, cy, r):
@@ -78,19 +51,6 @@ def stroke(points, w):
     """A polyline w wide with round ends."""
     segs = list(zip(points, points[1:]))
     return lambda u, v: any(seg_dist(u, v, a, b) <= w / 2 for a, b in segs)
-
-
-def polygon(points):
-    def inside(u, v):
-        c = False
-        n = len(points)
-        for i in range(n):
-            xa, ya = points[i]
-            xb, yb = points[(i + 1) % n]
-            if (ya > v) != (yb > v) and u < (xb - xa) * (v - ya) / (yb - ya) + xa:
-                c = not c
-        return c
-    return inside
 
 
 def union(*fs):
@@ -149,22 +109,22 @@ WHITE = (255, 255, 255, 255)
 
 def dlg_error(s):
     c = Canvas(s, s)
-    c.shape(disc(0.5, 0.5, 0.47), (208, 40, 40, 255))
-    c.shape(union(stroke([(0.32, 0.32), (0.68, 0.68)], 0.12), stroke([(0.68, 0.32), (0.32, 0.68)], 0.12)), WHITE)
+    c.shape_unit(disc(0.5, 0.5, 0.47), (208, 40, 40, 255))
+    c.shape_unit(union(stroke([(0.32, 0.32), (0.68, 0.68)], 0.12), stroke([(0.68, 0.32), (0.32, 0.68)], 0.12)), WHITE)
     return c
 
 
 def dlg_warning(s):
     c = Canvas(s, s)
-    c.shape(polygon([(0.5, 0.04), (0.97, 0.92), (0.03, 0.92)]), (240, 176, 32, 255))
-    c.shape(union(stroke([(0.5, 0.33), (0.5, 0.62)], 0.1), disc(0.5, 0.77, 0.06)), (32, 32, 32, 255))
+    c.shape_unit(polygon([(0.5, 0.04), (0.97, 0.92), (0.03, 0.92)]), (240, 176, 32, 255))
+    c.shape_unit(union(stroke([(0.5, 0.33), (0.5, 0.62)], 0.1), disc(0.5, 0.77, 0.06)), (32, 32, 32, 255))
     return c
 
 
 def dlg_round_glyph(s, glyph):
     c = Canvas(s, s)
-    c.shape(disc(0.5, 0.5, 0.47), (40, 110, 210, 255))
-    c.shape(glyph, WHITE)
+    c.shape_unit(disc(0.5, 0.5, 0.47), (40, 110, 210, 255))
+    c.shape_unit(glyph, WHITE)
     return c
 
 
@@ -180,19 +140,19 @@ def dlg_information(s):
 def file_icon(s):
     c = Canvas(s, s)
     page = [(0.18, 0.04), (0.62, 0.04), (0.84, 0.26), (0.84, 0.96), (0.18, 0.96)]
-    c.shape(polygon(page), (120, 124, 132, 255))
+    c.shape_unit(polygon(page), (120, 124, 132, 255))
     inner = [(0.22, 0.08), (0.6, 0.08), (0.8, 0.28), (0.8, 0.92), (0.22, 0.92)]
-    c.shape(polygon(inner), (250, 250, 250, 255))
-    c.shape(polygon([(0.6, 0.08), (0.8, 0.28), (0.6, 0.28)]), (200, 204, 212, 255))
+    c.shape_unit(polygon(inner), (250, 250, 250, 255))
+    c.shape_unit(polygon([(0.6, 0.08), (0.8, 0.28), (0.6, 0.28)]), (200, 204, 212, 255))
     return c
 
 
 def folder_icon(s):
     # Stored with red and blue exchanged: shown blue after the program's swap.
     c = Canvas(s, s)
-    c.shape(polygon([(0.04, 0.16), (0.4, 0.16), (0.48, 0.26), (0.96, 0.26), (0.96, 0.88), (0.04, 0.88)]),
+    c.shape_unit(polygon([(0.04, 0.16), (0.4, 0.16), (0.48, 0.26), (0.96, 0.26), (0.96, 0.88), (0.04, 0.88)]),
             (214, 150, 70, 255))
-    c.shape(polygon([(0.04, 0.34), (0.96, 0.34), (0.96, 0.88), (0.04, 0.88)]), (250, 190, 110, 255))
+    c.shape_unit(polygon([(0.04, 0.34), (0.96, 0.34), (0.96, 0.88), (0.04, 0.88)]), (250, 190, 110, 255))
     return c
 
 
@@ -202,7 +162,7 @@ def quest(s, look):
     bold = 1.35 if look == "hot" else 1.0
     line = max(1.2 / s, 0.075) * bold
     pts, dot, r = question_path(0.5, 0.24, 0.5)
-    c.shape(union(ring(0.5, 0.5, 0.48, line * 1.1),
+    c.shape_unit(union(ring(0.5, 0.5, 0.48, line * 1.1),
                   stroke(pts, line * 1.25),
                   disc(dot[0], dot[1] - 0.02, line * 0.9)), colour)
     return c
@@ -210,7 +170,7 @@ def quest(s, look):
 
 def remove_icon():
     c = Canvas(32, 32)
-    c.shape(union(stroke([(0.2, 0.2), (0.8, 0.8)], 0.2), stroke([(0.8, 0.2), (0.2, 0.8)], 0.2)), (214, 30, 30, 255))
+    c.shape_unit(union(stroke([(0.2, 0.2), (0.8, 0.8)], 0.2), stroke([(0.8, 0.2), (0.2, 0.8)], 0.2)), (214, 30, 30, 255))
     return c
 
 

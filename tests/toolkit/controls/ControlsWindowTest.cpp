@@ -13,6 +13,7 @@
 
 #include "ControlsTestSupport.h"
 #include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/SysBitmap.h"
@@ -53,11 +54,7 @@ TFColorA ControlsImageOver(const TFColorA& Bg, TImage* Image, int32_t X, int32_t
 
 uint32_t ControlsRgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
 
-struct ControlsWindowFixture : testing::Test {
-  TDrawFrameForm* Form = nullptr;
-  TSDLFormController* C = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+struct ControlsWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   TControlsRoot* RootCtl = nullptr;
   TControlsEventLog* Log = nullptr;
   TFrameSmallProgress* Progress = nullptr;
@@ -69,28 +66,10 @@ struct ControlsWindowFixture : testing::Test {
   int32_t ShownW = 0, ShownH = 0;
   sdltest::TSDLEventScript Input;
 
-  static void SetUpTestSuite() {
-    InstallHardwareFormDrawer();
-    InstallSDLPlatform();
-    sdltest::OpenSDLApplication();
-    // The process-wide timer multiplexer (the mouse watch's) lives for the
-    // process: made before the first test counts its objects.
-    TTimerEvent* E = CreateTimerEvent(
-        MakeMethod<&ControlsWindowFixture::NoTick>(static_cast<ControlsWindowFixture*>(nullptr)), 1000, 0);
-    ReleaseTimerEvent(E);
-    Screen();
-  }
-  void NoTick(TTimerEvent*) {}
+  static void SetUpTestSuite() { sdltest::PrepareStyledWindowSuite(); }
+
   void SetUp() override {
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Form = new TDrawFrameForm(ddm_Hardware);
-    C = dynamic_cast<TSDLFormController*>(Form->Controller);
-    ASSERT_NE(C, nullptr);
-    ASSERT_NE(Form->Surface, nullptr) << "no GPU drawer";
-    Form->SetBkColor(Styles->DefFone);
+    ASSERT_TRUE(OpenStyledWindow());
     RootCtl = new TControlsRoot(Form->Root);
     RootCtl->Styles = Styles;
     Log = new TControlsEventLog;
@@ -122,11 +101,8 @@ struct ControlsWindowFixture : testing::Test {
   }
   void TearDown() override {
     TRefObject::Free(RootCtl);
-    TRefObject::Free(Form);
-    sdltest::PumpSDL(2);
+    CloseStyledWindow();
     TRefObject::Free(Log);
-    Styles->Free();
-    Store->Free();
     TRefObject::Free(App);
   }
 

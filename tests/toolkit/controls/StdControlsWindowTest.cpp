@@ -13,6 +13,7 @@
 
 #include "ControlTestBench.h"
 #include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
 #include "StyledTestControls.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "graphics/core/Bitmap.h"
@@ -72,11 +73,7 @@ TPoint StdWindowFindPixel(TImage* I, bool Opaque) {
   return {-1, -1};
 }
 
-struct StdWindowFixture : testing::Test {
-  TDrawFrameForm* Form = nullptr;
-  TSDLFormController* C = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+struct StdWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   TStyledTestRoot* RootCtl = nullptr;
   TControlBenchLog* Log = nullptr;
   TStyledButton* Ok = nullptr;
@@ -91,13 +88,11 @@ struct StdWindowFixture : testing::Test {
   uint32_t WinID = 0;
 
   static void SetUpTestSuite() {
-    InstallHardwareFormDrawer();
     InstallFontServices();
     InstallToolkitControls();
-    InstallSDLPlatform();
-    sdltest::OpenSDLApplication();
-    Screen();
+    sdltest::PrepareStyledWindowSuite();
   }
+
   template <class T, class F>
   T* Make(F Hook, TFrameControl* Parent, const char16_t* Name, const char16_t* Text, int32_t X, int32_t Y) {
     auto* Ctl = static_cast<T*>(Hook(Parent->AddFrame(), Name));
@@ -107,15 +102,7 @@ struct StdWindowFixture : testing::Test {
     return Ctl;
   }
   void SetUp() override {
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Form = new TDrawFrameForm(ddm_Hardware);
-    C = dynamic_cast<TSDLFormController*>(Form->Controller);
-    ASSERT_NE(C, nullptr);
-    ASSERT_NE(Form->Surface, nullptr) << "no GPU drawer";
-    Form->SetBkColor(Styles->DefFone);
+    ASSERT_TRUE(OpenStyledWindow());
     RootCtl = new TStyledTestRoot(Form->Root);
     RootCtl->Styles = Styles;
     RootCtl->SetName(u"root");
@@ -149,11 +136,8 @@ struct StdWindowFixture : testing::Test {
   void TearDown() override {
     Form->OnKeyboard = {};
     TRefObject::Free(RootCtl);
-    TRefObject::Free(Form);
-    sdltest::PumpSDL(2);
+    CloseStyledWindow();
     Log->Free();
-    Styles->Free();
-    Store->Free();
     TRefObject::Free(App);
   }
 

@@ -12,6 +12,7 @@
 
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
 #include "StyledTestControls.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "graphics/core/Bitmap.h"
@@ -56,11 +57,7 @@ uint32_t CaptionWindowRgb(const TFColorA& C) {
   return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B;
 }
 
-struct CaptionWindowFixture : testing::Test {
-  TDrawFrameForm* Form = nullptr;
-  TSDLFormController* C = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+struct CaptionWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   TStyledTestRoot* Root = nullptr;
   TFramePanel* Top = nullptr;
   TFrameImage* Sharp = nullptr;
@@ -73,23 +70,14 @@ struct CaptionWindowFixture : testing::Test {
   int32_t ShownW = 0, ShownH = 0;
 
   static void SetUpTestSuite() {
-    InstallHardwareFormDrawer();
     InstallFontServices();
-    InstallSDLPlatform();
-    sdltest::OpenSDLApplication();
+    sdltest::PrepareStyledWindowSuite();
   }
+
   void SetUp() override {
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    ASSERT_TRUE(OpenStyledWindow());
     CaptionWindowLaunches.clear();
     OpenWebPage = RecordCaptionWindowLaunch;
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Form = new TDrawFrameForm(ddm_Hardware);
-    C = dynamic_cast<TSDLFormController*>(Form->Controller);
-    ASSERT_NE(C, nullptr);
-    ASSERT_NE(Form->Surface, nullptr) << "no GPU drawer";
-    Form->SetBkColor(Styles->DefFone);
     Root = new TStyledTestRoot(Form->Root);
     Root->Styles = Styles;
     Root->SetSize(320, 240);
@@ -147,10 +135,7 @@ struct CaptionWindowFixture : testing::Test {
   void TearDown() override {
     OpenWebPage = nullptr;
     TRefObject::Free(Root);
-    TRefObject::Free(Form);
-    sdltest::PumpSDL(2);
-    Styles->Free();
-    Store->Free();
+    CloseStyledWindow();
     TRefObject::Free(App);
   }
   SDL_Window* Window() { return static_cast<SDL_Window*>(C->View->NativeWindow()); }

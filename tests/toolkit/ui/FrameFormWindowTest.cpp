@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
 #include "StyledTestControls.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "platform/forms/DevDrawSurface.h"
@@ -37,11 +38,7 @@ public:
   }
 };
 
-struct FrameFormWindowFixture : testing::Test {
-  TDrawFrameForm* Form = nullptr;
-  TSDLFormController* C = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+struct FrameFormWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   TStyledTestRoot* RootCtl = nullptr;
   std::vector<TStyledTestBox*> Boxes;
   std::vector<std::string> Log;
@@ -49,27 +46,10 @@ struct FrameFormWindowFixture : testing::Test {
   int32_t ShownW = 0, ShownH = 0;
   sdltest::TSDLEventScript Input;
 
-  static void SetUpTestSuite() {
-    InstallHardwareFormDrawer();
-    // The process-wide timer multiplexer (the mouse watch's) lives for the
-    // process: made before the first test counts its objects.
-    InstallSDLPlatform();
-    sdltest::OpenSDLApplication();
-    TTimerEvent* E = CreateTimerEvent(MakeMethod<&FrameFormWindowFixture::NoTick>(static_cast<FrameFormWindowFixture*>(nullptr)), 1000, 0);
-    ReleaseTimerEvent(E);
-    Screen();
-  }
-  void NoTick(TTimerEvent*) {}
+  static void SetUpTestSuite() { sdltest::PrepareStyledWindowSuite(); }
+
   void SetUp() override {
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Form = new TDrawFrameForm(ddm_Hardware);
-    C = dynamic_cast<TSDLFormController*>(Form->Controller);
-    ASSERT_NE(C, nullptr);
-    ASSERT_NE(Form->Surface, nullptr) << "no GPU drawer";
-    Form->SetBkColor(Styles->DefFone);
+    ASSERT_TRUE(OpenStyledWindow());
     RootCtl = new TStyledTestRoot(Form->Root);
     RootCtl->Styles = Styles;
     Form->OnKeyboard = MakeMethod<&TStyledTestRoot::HandleKey>(RootCtl);
@@ -96,10 +76,7 @@ struct FrameFormWindowFixture : testing::Test {
   void TearDown() override {
     Form->OnKeyboard = {};
     TRefObject::Free(RootCtl);
-    TRefObject::Free(Form);
-    sdltest::PumpSDL(2);
-    Styles->Free();
-    Store->Free();
+    CloseStyledWindow();
     TRefObject::Free(App);
   }
 

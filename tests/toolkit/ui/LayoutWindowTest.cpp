@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
 #include "StyledTestControls.h"
 #include "base/Timers.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
@@ -43,38 +44,15 @@ constexpr TFColorA LayoutRightColor{200, 80, 40, 255};   // blue
 constexpr TFColorA LayoutBarColor{60, 60, 60, 255};
 uint32_t LayoutRgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
 
-struct LayoutWindowFixture : testing::Test {
-  TDrawFrameForm* Form = nullptr;
-  TSDLFormController* C = nullptr;
-  TStylesStore* Store = nullptr;
-  TControlStyles* Styles = nullptr;
+struct LayoutWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   toolkittest::TStyledTestRoot* RootCtl = nullptr;
   std::vector<uint32_t> Shown;
   int32_t ShownW = 0, ShownH = 0;
   sdltest::TSDLEventScript Input;
 
-  static void SetUpTestSuite() {
-    InstallHardwareFormDrawer();
-    InstallSDLPlatform();
-    sdltest::OpenSDLApplication();
-    // The process-wide timer multiplexer (the mouse watch's) and the screen
-    // list live for the process: made before the first test counts objects.
-    TTimerEvent* E = CreateTimerEvent(
-        MakeMethod<&LayoutWindowFixture::NoTick>(static_cast<LayoutWindowFixture*>(nullptr)), 1000, 0);
-    ReleaseTimerEvent(E);
-    Screen();
-  }
-  void NoTick(TTimerEvent*) {}
+  static void SetUpTestSuite() { sdltest::PrepareStyledWindowSuite(); }
   void SetUp() override {
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
-    Styles = new TControlStyles(Store, 1.0, 1.0);
-    Form = new TDrawFrameForm(ddm_Hardware);
-    C = dynamic_cast<TSDLFormController*>(Form->Controller);
-    ASSERT_NE(C, nullptr);
-    ASSERT_NE(Form->Surface, nullptr) << "no GPU drawer";
-    Form->SetBkColor(Styles->DefFone);
+    ASSERT_TRUE(OpenStyledWindow());
     RootCtl = new toolkittest::TStyledTestRoot(Form->Root);
     RootCtl->Styles = Styles;
   }
@@ -88,10 +66,7 @@ struct LayoutWindowFixture : testing::Test {
   }
   void TearDown() override {
     TRefObject::Free(RootCtl);
-    TRefObject::Free(Form);
-    sdltest::PumpSDL(2);
-    TRefObject::Free(Styles);
-    TRefObject::Free(Store);
+    CloseStyledWindow();
   }
   TFramePanel* MakeLayoutPanel(TFrameControl* Parent, const TRect& R, const TFColorA& Color) {
     TFramePanel* P = AllocFramePanel(Parent->AddFrame(), u"panel");
