@@ -15,6 +15,7 @@
 #include "RecordingMenuServices.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
 #include "StyledTestControls.h"
 #include "base/List.h"
 #include "base/Timers.h"
@@ -96,30 +97,9 @@ struct FormServicesWindowFixture : testing::Test {
   std::vector<TRefObject*> Owned;
 
   static void SetUpTestSuite() {
-    InstallHardwareFormDrawer();
     InstallFontServices();
-    InstallSDLPlatform();
-    sdltest::OpenSDLApplication();
-    // The process-wide timer multiplexer (the mouse watch's) lives for the
-    // process: made before the first test counts its objects.
-    TTimerEvent* E = CreateTimerEvent(MakeMethod<&FormServicesWindowFixture::NoTick>(
-                                          static_cast<FormServicesWindowFixture*>(nullptr)),
-                                      1000, 0);
-    ReleaseTimerEvent(E);
-    Screen();
-    // What the first window of the process makes for the process's life
-    // (drawer and style caches) is made before the first test counts.
-    InstallDrawFormServices();
-    if (TFormServices* S = AllocFrameForm(ffs_Standard, false)) {
-      S->SetBoundsRect(Rect(0, 0, 50, 50));
-      S->Show();
-      S->Root->GetControlStyles();
-      sdltest::PumpSDL(3);
-      S->Free();
-      sdltest::PumpSDL(2);
-    }
+    sdltest::PrepareFormServicesWindowSuite();
   }
-  void NoTick(TTimerEvent*) {}
   void SetUp() override {
     InstallSDLPlatform();
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);

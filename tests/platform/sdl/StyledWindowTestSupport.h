@@ -8,13 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "SDLTestSupport.h"
 #include "base/Timers.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
+#include "platform/formservices/DrawFormServices.h"
 #include "platform/forms/Screen.h"
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
+#include "platform/sdl/SDLWindow.h"
 #include "toolkit/core/ControlStyles.h"
+#include "toolkit/core/FrameControl.h"
 #include "toolkit/core/FrameForm.h"
 #include "toolkit/core/StylesStore.h"
 
@@ -39,11 +46,30 @@ inline void PrepareStyledWindowSuite() {
   Screen();
 }
 
+// The same for tests of windows made through the form services: the draw
+// form services installed, and what the first window of the process makes
+// for the process's life (drawer and style caches) made now.
+inline void PrepareFormServicesWindowSuite() {
+  PrepareStyledWindowSuite();
+  InstallDrawFormServices();
+  if (TFormServices* S = AllocFrameForm(ffs_Standard, false)) {
+    S->SetBoundsRect(Rect(0, 0, 50, 50));
+    S->Show();
+    S->Root->GetControlStyles();
+    PumpSDL(3);
+    S->Free();
+    PumpSDL(2);
+  }
+}
+
 struct TStyledTestWindow {
   TStylesStore* Store = nullptr;
   TControlStyles* Styles = nullptr;
   TDrawFrameForm* Form = nullptr;
   TSDLFormController* C = nullptr;
+  // The window's picture as the X server shows it, after Capture.
+  std::vector<uint32_t> Shown;
+  int32_t ShownW = 0, ShownH = 0;
 
   // The application, the styles and the form with the styles' background;
   // the form is not shown yet.
@@ -58,6 +84,17 @@ struct TStyledTestWindow {
     if (!Form->Surface) return testing::AssertionFailure() << "no GPU drawer";
     Form->SetBkColor(Styles->DefFone);
     return testing::AssertionSuccess();
+  }
+  // Takes the window's picture into Shown and keeps a copy as Name in the
+  // test's temporary folder.
+  void Capture(const char* Name) {
+    PumpSDL(4);
+    ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
+    WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
+  }
+  // The captured pixel at (X, Y) matches Want (ExpectPixelNear).
+  void Expect(int32_t X, int32_t Y, uint32_t Want, const std::string& What) {
+    ExpectPixelNear(Shown, ShownW, X, Y, Want, What);
   }
   // The form, the SDL events still queued for it, and the styles.
   void CloseStyledWindow() {

@@ -62,8 +62,6 @@ struct ControlsWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   TFrameMediaTracker* Slider = nullptr;
   TFrameTrackBar* Track = nullptr;
   TStyledScrollBar* Scroll = nullptr;
-  std::vector<uint32_t> Shown;
-  int32_t ShownW = 0, ShownH = 0;
   sdltest::TSDLEventScript Input;
 
   static void SetUpTestSuite() { sdltest::PrepareStyledWindowSuite(); }
@@ -109,14 +107,6 @@ struct ControlsWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   void Click(int X, int Y) {
     Input.Click(X, Y);
     sdltest::PumpSDL(3);
-  }
-  void Capture(const char* Name) {
-    sdltest::PumpSDL(4);
-    ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
-    sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
-  }
-  void Expect(int32_t X, int32_t Y, uint32_t Want, const std::string& What) {
-    sdltest::ExpectPixelNear(Shown, ShownW, X, Y, Want, What);
   }
 };
 

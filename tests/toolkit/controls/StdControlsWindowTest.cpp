@@ -83,8 +83,6 @@ struct StdWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   TStyledCheckBox* Three = nullptr;
   TStyledRadioButton* Sizes[3] = {};
   TStyledSpeedButton* Tools = nullptr;
-  std::vector<uint32_t> Shown;
-  int32_t ShownW = 0, ShownH = 0;
   uint32_t WinID = 0;
 
   static void SetUpTestSuite() {

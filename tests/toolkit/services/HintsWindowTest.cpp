@@ -13,6 +13,7 @@
 
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
 #include "TestPaths.h"
 #include "base/StringList.h"
 #include "base/Timers.h"
@@ -64,30 +65,11 @@ struct HintsWindowFixture : testing::Test {
   uint32_t (*SavedClock)() = nullptr;
 
   static void SetUpTestSuite() {
-    InstallHardwareFormDrawer();
     InstallImageUnits();
     InstallFontServices();
     InstallToolkitControls();
-    InstallSDLPlatform();
-    sdltest::OpenSDLApplication();
-    // Made for the process's life before the first test counts: the timer
-    // multiplexer, the screen, and what the first window makes.
-    TTimerEvent* E = CreateTimerEvent(MakeMethod<&HintsWindowFixture::NoTick>(
-                                          static_cast<HintsWindowFixture*>(nullptr)),
-                                      1000, 0);
-    ReleaseTimerEvent(E);
-    Screen();
-    InstallDrawFormServices();
-    if (TFormServices* S = AllocFrameForm(ffs_Standard, false)) {
-      S->SetBoundsRect(Rect(0, 0, 50, 50));
-      S->Show();
-      S->Root->GetControlStyles();
-      sdltest::PumpSDL(3);
-      S->Free();
-      sdltest::PumpSDL(2);
-    }
+    sdltest::PrepareFormServicesWindowSuite();
   }
-  void NoTick(TTimerEvent*) {}
   void SetUp() override {
     InstallSDLPlatform();
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);

@@ -15,6 +15,7 @@
 
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
 #include "ServicesTestFakes.h"
 #include "TestPaths.h"
 #include "base/Timers.h"
@@ -144,16 +145,10 @@ struct ServicesWindowFixture : testing::Test {
   std::vector<TRefObject*> Owned;
 
   static void SetUpTestSuite() {
-    InstallHardwareFormDrawer();
     InstallImageUnits();
     InstallFontServices();
     InstallToolkitControls();
-    InstallSDLPlatform();
-    sdltest::OpenSDLApplication();
-    TTimerEvent* E = CreateTimerEvent(
-        MakeMethod<&ServicesWindowFixture::NoTick>(static_cast<ServicesWindowFixture*>(nullptr)), 1000, 0);
-    ReleaseTimerEvent(E);
-    Screen();
+    sdltest::PrepareStyledWindowSuite();
     SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
     InstallDrawFormServices();
     // The icon container stays open for the process once read.
@@ -187,7 +182,6 @@ struct ServicesWindowFixture : testing::Test {
     }
   }
   static void TearDownTestSuite() { SetDefIconsPath(String()); }
-  void NoTick(TTimerEvent*) {}
   void SetUp() override {
     InstallSDLPlatform();
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);

@@ -66,8 +66,6 @@ struct CaptionWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   TFrameCaption* Link = nullptr;
   TFrameCaption* IconCaption = nullptr;
   TFrameImage* Icon = nullptr;
-  std::vector<uint32_t> Shown;
-  int32_t ShownW = 0, ShownH = 0;
 
   static void SetUpTestSuite() {
     InstallFontServices();

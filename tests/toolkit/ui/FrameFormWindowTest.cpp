@@ -42,8 +42,6 @@ struct FrameFormWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   TStyledTestRoot* RootCtl = nullptr;
   std::vector<TStyledTestBox*> Boxes;
   std::vector<std::string> Log;
-  std::vector<uint32_t> Shown;
-  int32_t ShownW = 0, ShownH = 0;
   sdltest::TSDLEventScript Input;
 
   static void SetUpTestSuite() { sdltest::PrepareStyledWindowSuite(); }
@@ -80,14 +78,6 @@ struct FrameFormWindowFixture : testing::Test, sdltest::TStyledTestWindow {
     TRefObject::Free(App);
   }
 
-  void Capture(const char* Name) {
-    sdltest::PumpSDL(4);
-    ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
-    sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
-  }
-  void Expect(int32_t X, int32_t Y, uint32_t Want, const std::string& What) {
-    sdltest::ExpectPixelNear(Shown, ShownW, X, Y, Want, What);
-  }
   // The fill at a box's centre and its frame at its top-left pixel.
   void ExpectBox(int I, const char16_t* State, const std::string& What) {
     TStyleState* St = Styles->GetState(u"btn", State);

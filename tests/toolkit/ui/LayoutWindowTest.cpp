@@ -46,8 +46,6 @@ uint32_t LayoutRgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16
 
 struct LayoutWindowFixture : testing::Test, sdltest::TStyledTestWindow {
   toolkittest::TStyledTestRoot* RootCtl = nullptr;
-  std::vector<uint32_t> Shown;
-  int32_t ShownW = 0, ShownH = 0;
   sdltest::TSDLEventScript Input;
 
   static void SetUpTestSuite() { sdltest::PrepareStyledWindowSuite(); }
@@ -83,14 +81,6 @@ struct LayoutWindowFixture : testing::Test, sdltest::TStyledTestWindow {
     Input.Motion(X1, Y1, SDL_BUTTON_LMASK);
     Input.Button(false, X1, Y1);
     sdltest::PumpSDL(4);
-  }
-  void Capture(const char* Name) {
-    sdltest::PumpSDL(4);
-    ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
-    sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
-  }
-  void Expect(int32_t X, int32_t Y, uint32_t Want, const std::string& What) {
-    sdltest::ExpectPixelNear(Shown, ShownW, X, Y, Want, What);
   }
 };
 
