@@ -53,11 +53,12 @@ extern "C" __attribute__((weak, visibility("default"), used)) const char* __asan
 }
 
 // fontconfig loses a few small blocks while it parses its configuration
-// files, once per process; nothing of ours is hidden by this. An executable
-// that defines its own suppressions keeps this line in them when it draws or
-// measures text.
+// files, once per process, and SDL's session-bus connection (screen saver,
+// input methods) keeps a buffer that libdbus frees only at its own shut-down,
+// which SDL never runs; nothing of ours is hidden by this. An executable that
+// defines its own suppressions keeps these lines in them.
 extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif
 

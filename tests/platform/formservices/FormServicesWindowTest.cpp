@@ -358,11 +358,3 @@ TEST_F(FormServicesWindowFixture, ADialogOfPanelsImagesCaptionsAndALinkRunsModal
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's session-bus connection (screen saver, input methods) keeps a buffer
-// that libdbus frees only at its own shut-down, which SDL never runs.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
-}
-#endif

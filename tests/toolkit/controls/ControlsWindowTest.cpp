@@ -206,12 +206,3 @@ TEST_F(ControlsWindowFixture, AScriptedSessionClicksDragsAndKeepsTheScrollThumbC
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's session bus connection keeps memory that libdbus frees only at its
-// own shut-down, which SDL never runs; fontconfig loses a few blocks while
-// it parses its configuration (the test main's line, kept).
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
-}
-#endif

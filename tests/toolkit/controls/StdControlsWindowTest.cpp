@@ -173,17 +173,7 @@ struct StdWindowFixture : testing::Test, sdltest::TStyledTestWindow {
     ClickAt(P.X - R.X, P.Y - R.Y);
   }
   void Key(SDL_Scancode S, uint16_t Mods = 0) {
-    SDL_Event E{};
-    E.type = SDL_KEYDOWN;
-    E.key.windowID = WinID;
-    E.key.state = SDL_PRESSED;
-    E.key.keysym.scancode = S;
-    E.key.keysym.sym = SDL_GetKeyFromScancode(S);
-    E.key.keysym.mod = Mods;
-    Push(E);
-    E.type = SDL_KEYUP;
-    E.key.state = SDL_RELEASED;
-    Push(E);
+    sdltest::TSDLEventScript{nullptr, WinID}.Key(S, Mods);
     sdltest::PumpSDL(3);
   }
   void Capture() {

@@ -789,11 +789,3 @@ TEST_F(ServicesWindowFixture, DefaultPopupsAreLightWhateverTheApplicationsMode) 
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's session-bus connection keeps a buffer that libdbus frees only at its
-// own shut-down, which SDL never runs.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
-}
-#endif

@@ -178,12 +178,3 @@ TEST_F(FrameFormWindowFixture, AControlFreedInItsOwnClickLeavesTheTreeAndTheScre
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's session bus connection keeps memory that libdbus frees only at its
-// own shut-down, which SDL never runs; fontconfig loses a few blocks while
-// parsing its configuration (the captions' tests use real fonts).
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
-}
-#endif
