@@ -182,7 +182,7 @@ double DecodeDosDateTime(uint16_t Date, uint16_t Time) {
   const int Hour = Time >> 11, Minute = (Time >> 5) & 63, Second = 2 * (Time & 31);
   if (Hour > 23 || Minute > 59 || Second > 59) {
     char Buf[96];
-    std::snprintf(Buf, sizeof Buf, "%d:%d:%d.%d is not a valid time specification", Hour, Minute, Second, 0);
+    std::snprintf(Buf, sizeof Buf, "%d:%d:%d.%d is not a valid time", Hour, Minute, Second, 0);
     throw EConvertError(UTF8ToWideString(Buf));
   }
   int Year = (Date >> 9) + 1980, Month = (Date >> 5) & 15, Day = Date & 31;
@@ -191,7 +191,7 @@ double DecodeDosDateTime(uint16_t Date, uint16_t Time) {
   static const int DaysIn[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (Month > 12 || Day > DaysIn[Month - 1] + (Month == 2 && IsLeapYear(Year) ? 1 : 0)) {
     char Buf[96];
-    std::snprintf(Buf, sizeof Buf, "%d-%d-%d is not a valid date specification", Year, Month, Day);
+    std::snprintf(Buf, sizeof Buf, "%d-%d-%d is not a valid date", Year, Month, Day);
     throw EConvertError(UTF8ToWideString(Buf));
   }
   TDateTime DT;

@@ -668,13 +668,13 @@ TEST(ZipDates, DosDateTimeDecoding) {
     DecodeDosDateTime(uint16_t((44 << 9) | (13 << 5) | 1), 0);
     ADD_FAILURE();
   } catch (const EConvertError& E) {
-    EXPECT_EQ(ZipArchiveErrorText(E), "2024-13-1 is not a valid date specification");
+    EXPECT_EQ(ZipArchiveErrorText(E), "2024-13-1 is not a valid date");
   }
   try {
     DecodeDosDateTime(uint16_t((44 << 9) | (1 << 5) | 1), uint16_t(24 << 11));
     ADD_FAILURE();
   } catch (const EConvertError& E) {
-    EXPECT_EQ(ZipArchiveErrorText(E), "24:0:0.0 is not a valid time specification");
+    EXPECT_EQ(ZipArchiveErrorText(E), "24:0:0.0 is not a valid time");
   }
   EXPECT_THROW(DecodeDosDateTime(uint16_t((21 << 9) | (2 << 5) | 29), 0), EConvertError);  // 2001 has no 29 Feb
 }
