@@ -5,7 +5,10 @@
 #include "ControlTestHost.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/core/SplitHelper_.h"
+#include "toolkit/core/FrameCaption.h"
 #include "toolkit/lists/DialogTheme.h"
+#include "toolkit/lists/FrameList.h"
+#include "toolkit/lists/GroupListItemHelper.h"
 #include "toolkit/lists/SplitterPanel.h"
 
 namespace {
@@ -69,6 +72,33 @@ TEST(SplitterPanel, LineAlongItsEdgeAndNoMouseUntilAHitRect) {
   for (const auto& Op : H.PaintAll())
     if (Op.Kind == "fill" && Op.Color == CLA_RED && Op.Rect == (TRect{100, 0, 107, 201})) Filled = true;
   EXPECT_TRUE(Filled);
+}
+
+TEST(GroupListItem, HeadingColoursAndALineAfterTheText) {
+  toolkittest::TControlTestHost H;
+  TFrameList* L = AllocFrameList(H.Root->AddFrame(), u"list");
+  L->SetBoundsRect({0, 0, 300, 200});
+  TFrameListItem* It = L->AddString(u"Video");
+  auto* G = new TGroupListItemHelper(It);
+  EXPECT_EQ(It->FindTag<TGroupListItemHelper>(), G);
+  TFrameCaption* C = It->GetCaptionEx(false);
+  EXPECT_EQ(C->Font.Colors.Color, CCOLOR_GROUP_TEXT.Color());
+  EXPECT_EQ(G->GetColorLine(), CCOLOR_GROUP_LINE);
+  const int32_t W = C->GetRequiredWidth();
+  EXPECT_EQ(G->Line->GetBounds(),
+            (TRect{W + 26, C->GetOrigin().Y + C->Height / 2, 300 - 13, C->GetOrigin().Y + C->Height / 2 + 1}));
+  // A longer text moves the line along.
+  C->SetText(u"Video and audio");
+  EXPECT_EQ(G->Line->GetOrigin().X, C->GetRequiredWidth() + 26);
+  // Disabled: the same colours.
+  It->SetEnabled(false);
+  EXPECT_EQ(C->Font.Colors.Color, CCOLOR_GROUP_TEXT.Color());
+  EXPECT_EQ(G->GetColorLine(), CCOLOR_GROUP_LINE);
+  G->SetColorLine(CLA_RED);
+  EXPECT_EQ(G->GetColorLine(), CLA_RED);
+  // Narrower than the text and three margins: an empty line.
+  L->SetSize(40, 200);
+  EXPECT_EQ(G->Line->Width, 0);
 }
 
 }  // namespace
