@@ -7,13 +7,15 @@
 
 #include "base/BasicTypes.h"
 #include "graphics/core/ColorTypes.h"
+// CCTRLSPACE (10) is declared once, with the modal button pair of the
+// toolkit services below this library, which lays out with it.
+#include "toolkit/services/ModalFormHelper.h"
 
 class TFrameControl;
 
 inline constexpr TSize CPANELMARGINS{13, 13};
 inline constexpr TSize CSPLITSIZE{5, 5};
 inline constexpr TSize CSPLITSIZEWIDE{8, 6};
-inline constexpr int32_t CCTRLSPACE = 10;
 inline constexpr int32_t CICONSPACE = 3;
 inline constexpr int32_t CBTNICONSPACE = 7;
 inline constexpr int32_t CTIMEITEMHEIGHT = 84;

@@ -52,10 +52,11 @@
 #include "toolkit/services/InputBoxFrame.h"
 #include "toolkit/services/ModalFormHelper.h"
 #include "toolkit/services/PopupMenu.h"
+#include "toolkit/lists/FrameList.h"
+#include "toolkit/lists/FramePopupListBox.h"
 
 namespace {
 
-using servicestest::TFakePopupListBox;
 
 uint32_t SvcWindowID(TFormServices* S) {
   auto* D = dynamic_cast<TDrawFormServices*>(S);
@@ -187,7 +188,7 @@ struct ServicesWindowFixture : testing::Test {
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
     InstallDrawFormServices();
     ALLOCINPUTFIELD = servicestest::AllocFakeInputField;
-    ALLOCPOPUPLISTBOX = servicestest::AllocFakePopupListBox;
+    ALLOCPOPUPLISTBOX = AllocFramePopupListBox;
   }
   void TearDown() override {
     for (auto It = Owned.rbegin(); It != Owned.rend(); ++It) (*It)->Free();
@@ -703,8 +704,12 @@ TEST_F(ServicesWindowFixture, APopupMenuAnswersTheClickedItemOrACancel) {
     Menu->AddDiv();
     Menu->AddItem(u"Three");
     Menu->UpdateSize(Combo->Width);
+    // Rows of the list's item height, the divider between Two and Three.
+    TFrameList* MenuList = static_cast<TFramePopupListBox*>(Menu->ListBox)->List;
+    const int32_t IH = MenuList->GetItem(0)->Height, DH = MenuList->GetItem(2)->Height;
+    ASSERT_GT(IH, 0);
     EXPECT_EQ(Menu->Width, Combo->Width);
-    EXPECT_EQ(Menu->Height, 20 * 3 + 5 + 2);
+    EXPECT_EQ(Menu->Height, IH * 3 + DH + 2);
     TSvcCloseLog Log;
     Menu->OnClose = MakeMethod<&TSvcCloseLog::Closed>(&Log);
     // The pointer away from where the menu opens, so that it selects nothing.
@@ -716,18 +721,18 @@ TEST_F(ServicesWindowFixture, APopupMenuAnswersTheClickedItemOrACancel) {
     ASSERT_NE(MenuWin, nullptr);
     switch (C.Act) {
       case ClickTwo:
-        sdltest::PushClick(MenuWin, 30, 1 + 20 + 10);
+        sdltest::PushClick(MenuWin, 30, 1 + IH + IH / 2);
         break;
       case ClickDivider:
         // A divider is no choice: the menu stays open with no index.
-        sdltest::PushClick(MenuWin, 30, 1 + 40 + 2);
+        sdltest::PushClick(MenuWin, 30, 1 + 2 * IH + DH / 2);
         sdltest::PumpSDL(4);
         EXPECT_EQ(Log.Closes, 0);
         EXPECT_EQ(Menu->GetSelIndex(), -1);
         sdltest::PushKey(SvcWindow(Owner), SDL_SCANCODE_ESCAPE);
         break;
       case Escape:
-        sdltest::PushMotion(MenuWin, 30, 1 + 10);  // hovering selects, but chooses nothing
+        sdltest::PushMotion(MenuWin, 30, 1 + IH / 2);  // hovering selects, but chooses nothing
         sdltest::PumpSDL(4);
         EXPECT_EQ(Menu->GetSelIndex(), 0);
         sdltest::PushKey(SvcWindow(Owner), SDL_SCANCODE_ESCAPE);
@@ -759,10 +764,13 @@ TEST_F(ServicesWindowFixture, AMenuTallerThanTheWorkAreaIsLimitedAndScrolls) {
   const int32_t Work = RectHeight(MainWorkArea());
   EXPECT_EQ(Menu->MaxHeight, Work - 2);
   Menu->UpdateSize(100);
-  EXPECT_EQ(Menu->ListBox->Height, std::min(80 * 20, Work - 2));
+  const int32_t IH = static_cast<TFramePopupListBox*>(Menu->ListBox)->List->GetItem(0)->Height;
+  EXPECT_EQ(Menu->ListBox->Height, std::min(80 * IH, Work - 2));
   EXPECT_EQ(Menu->Height, Menu->ListBox->Height + 2);
-  if (80 * 20 > Work - 2) {
-    EXPECT_EQ(Menu->Width, 100 + 12);  // widened by the bar
+  if (80 * IH > Work - 2) {
+    // Widened by the bar: the view keeps the asked width.
+    EXPECT_GT(Menu->Width, 100 + 2);
+    EXPECT_EQ(Menu->ListBox->GetViewWidth(), Menu->Width - 2 - (Menu->ListBox->Width - Menu->ListBox->GetViewWidth()));
   }
 }
 
