@@ -18,7 +18,15 @@ TListTheme* GetListTheme(TControlStyles* Styles) {
   int32_t I = 0;
   if (Tags->FindFirstClass<TListTheme>(I)) return static_cast<TListTheme*>(Tags->GetItems(I));
   TListTheme* Theme = ALLOCLISTTHEME ? ALLOCLISTTHEME(Styles) : nullptr;
-  if (Theme) Tags->Add(Theme);
+  if (!Theme) return nullptr;
+  Tags->Add(Theme);
+  // A shared store keeps its themes for the process's life, and with them
+  // the item's tag list and the styles a theme holds.
+  if (Styles->Store && Styles->Store->KeepObjects) {
+    KeepForProcessLife(Tags);
+    KeepForProcessLife(Theme);
+    KeepForProcessLife(Theme->Styles);
+  }
   return Theme;
 }
 

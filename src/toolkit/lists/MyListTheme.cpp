@@ -69,6 +69,11 @@ TImage* TMyListTheme::GetGradient(bool Selected, bool Focused, int32_t H) {
   FillVGradient(B, {0, H / 2, 64, H}, All, ItemColor(Focused, F, 209, 229, 252), ItemColor(Focused, F, 194, 220, 252));
   TRefObject::Free(Slot);
   Slot = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(B, true, String()) : AllocImageWrapper(B, true, String());
+  // The theme of a shared store lives for the process, its images with it.
+  if (Styles && Styles->Store && Styles->Store->KeepObjects) {
+    KeepForProcessLife(Slot);
+    KeepForProcessLife(B);
+  }
   return Slot;
 }
 

@@ -178,6 +178,21 @@ struct ServicesWindowFixture : testing::Test {
         sdltest::PumpSDL(2);
         P->FormServices->Free();
       }
+      // And a popup menu with the lists' list box, an item active.
+      ALLOCPOPUPLISTBOX = AllocFramePopupListBox;
+      auto* M = new TPopupMenu(S);
+      TFrameControl* First = M->AddItem(u"x");
+      M->AddDiv();
+      M->AddItem(u"y");
+      M->UpdateSize(100);
+      M->PopupAtPos(S, {10, 10});
+      sdltest::PumpSDL(3);
+      M->ListBox->SetActiveItem(First);
+      sdltest::PumpSDL(3);
+      M->Close();
+      sdltest::PumpSDL(2);
+      M->FormServices->Free();
+      ALLOCPOPUPLISTBOX = nullptr;
       S->Free();
       sdltest::PumpSDL(2);
     }
