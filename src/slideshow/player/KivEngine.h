@@ -47,7 +47,8 @@ class TRootItem;
 class TSafeCriticalSection;
 class TSlideCache;
 class TSlidesCache;
-class TThirdSlide;
+class TKivDialog;
+class TNavThirdSlide;
 class TVideoFrameFactory;
 class TVideoFrameFactory3D;
 
@@ -151,7 +152,7 @@ public:
   TKivSource* GetSource() const { return FSource; }
   TKivMusicPlayer* GetMusicPlayer() const { return FMusic; }
   TKivSlideLoader* GetSlideLoader() const { return FLoader; }
-  TThirdSlide* GetOverlay() const { return FOverlay; }
+  TNavThirdSlide* GetOverlay() const { return FOverlay; }
   const TSlidesCache* GetSlides() const { return FSlides; }
   TVideoFrameFactory* GetFactory();
   bool GetActive() const { return FActive; }
@@ -224,7 +225,8 @@ private:
   void OverlayCloseAllModalDialogs();
   bool OverlayHasDialog();
   void OverlayDeleteLastDialog();
-  bool OverlayAddDialog(TRefObject* Dialog);
+  // Takes Dialog over (freed without an overlay).
+  bool OverlayAddDialog(TKivDialog* Dialog);
   bool OverlayNeedCheck();
 
   TKivSource* FSource = nullptr;  // owned by the slide loader
@@ -237,7 +239,7 @@ private:
   bool FActive = false;
   double FBaseTime = 0;
   TKivMusicPlayer* FMusic = nullptr;
-  TThirdSlide* FOverlay = nullptr;
+  TNavThirdSlide* FOverlay = nullptr;
   bool FNavigation;
   TKivSlideLoader* FLoader = nullptr;
   TKillThread* FKill = nullptr;
