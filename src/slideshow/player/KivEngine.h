@@ -165,6 +165,9 @@ public:
   int32_t GetCurrentOpenID() const { return FCurOpenID; }
   // The show's length in ms (0 without a show).
   double GetShowLength() const;
+  // Every container's slide is preloaded for the show time (false without
+  // a slide loader).
+  bool ReadyPreload();
 
   // Drawing options: the hider colour override, the unsharp amount (mode 2
   // keeps the engine's amount until the next open), fixed random
@@ -199,7 +202,6 @@ private:
   void SetActive(bool Value);
   void NewMusicPlayer();
   bool ReadyPlay();
-  bool ReadyPreload();
   bool ReadyDraw();
   bool IsMusicReady();
   bool CheckShowEnd();

@@ -25,9 +25,8 @@
 
 namespace {
 
-TFloatRect ToFloatRect(const TRect& R, const TPoint& Offset) {
-  return {float(R.Left + Offset.X), float(R.Top + Offset.Y), float(R.Right + Offset.X), float(R.Bottom + Offset.Y)};
-}
+// The screen places the scene rectangle within the view rectangle.
+TFloatRect ToFloatRect(const TRect& R) { return {float(R.Left), float(R.Top), float(R.Right), float(R.Bottom)}; }
 
 TMouseAction SlideMouseAction(uint8_t Action) {
   switch (Action) {
@@ -69,7 +68,7 @@ bool TKivEngine::DrawItems(TDrawContainer* const* Items, int32_t Count, TDrawIte
   const TRect V = P ? P->GetViewPortEx({RectWidth(R), RectHeight(R)}) : TRect{};
   TScreenState S;
   S.ViewRect = R;
-  S.SceneRect = ToFloatRect(V, {R.Left, R.Top});
+  S.SceneRect = ToFloatRect(V);
   FRootItem->ScreenState = S;
   if (!FRootItem->SetParams(Items, Count, Overlay, !FPaused)) return false;
   if (!FRootItem->GetModified() && !Force) return true;
@@ -96,7 +95,7 @@ TImage* TKivEngine::GetSnapshot(TDrawContainer* const* Items, int32_t Count) {
   const TRect V = P ? P->GetViewPortEx({RectWidth(R), RectHeight(R)}) : TRect{};
   TScreenState S;
   S.ViewRect = R;
-  S.SceneRect = ToFloatRect(V, {R.Left, R.Top});
+  S.SceneRect = ToFloatRect(V);
   S.SceneSize = {float(O.cx), float(O.cy)};
   S.Origin = {float((RectWidth(R) - O.cx) * 0.5 + R.Left), float((RectHeight(R) - O.cy) * 0.5 + R.Top)};
   FRootItem->ScreenState = S;
