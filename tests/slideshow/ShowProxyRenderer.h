@@ -4,9 +4,13 @@
 // cache, clock, overlay and draw proxy into an offscreen frame on the GPU
 // back end.
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "SlideIniUtil.h"
+#include "base/Monitor.h"
+#include "base/Threads.h"
 #include "gpu/compositor/DeviceWrapper.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
@@ -26,13 +30,20 @@
 // "opt_scr_height".
 class TShowProxyRenderer {
 public:
-  TShowProxyRenderer(const std::string& Text, const TSize& ASize) : Size(ASize) {
+  // MakeFactory, when given, makes the video frame factory of the show's
+  // clips once the proxy's device exists.
+  using TMakeFactory = std::function<TVideoFrameFactory*(TShowProxyRenderer& Renderer)>;
+  TShowProxyRenderer(const std::string& Text, const TSize& ASize, TMakeFactory AMakeFactory = {})
+      : Size(ASize), MakeFactory(std::move(AMakeFactory)) {
     Ini = IniFromText(Text);
     Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
     auto* Source = new TKivSource(Accessor.Get(), Ini.Get(), false);
     Source->FixedRandom = true;
     // As the encoder: the producer makes the show's slide host.
-    auto* Producer = new TSlideProducer(Source, true, true, nullptr, {}, {});
+    auto* Producer = new TSlideProducer(Source, true, true, nullptr, {}, [this]() -> TVideoFrameFactory* {
+      if (!Factory && MakeFactory) Factory = MakeFactory(*this);
+      return Factory;
+    });
     Producer->SetTiming(Clock.Get());
     Producer->SetSize(Size, 100, 100, false);
     Cache = TRef<TSlideCache>::Adopt(new TSlideCache(Producer, true, 2));
@@ -46,7 +57,16 @@ public:
     State.SceneSize = {float(RectWidth(V)), float(RectHeight(V))};
     Frame = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
   }
-  ~TShowProxyRenderer() { Proxy->Wrapper->Bitmap = nullptr; }
+  // The slides (and the clips' extractors drawing on the proxy's screen) go
+  // before the proxy and its screen.
+  ~TShowProxyRenderer() {
+    Proxy->Wrapper->Bitmap = nullptr;
+    const int32_t Before = ActivityCount();
+    Cache = nullptr;
+    Overlay = nullptr;
+    // A clip's extractor ends its activity a moment later.
+    for (int I = 0; I < 300 && Factory && ActivityCount() >= Before; ++I) Sleep(10);
+  }
 
   // Draws the frame of T; false when nothing was drawn.
   bool Render(double T) {
@@ -64,6 +84,8 @@ public:
   TFColorA At(int32_t X, int32_t Y) const { return Frame->Pixels32(Y)[X]; }
 
   TSize Size;
+  TMakeFactory MakeFactory;
+  TVideoFrameFactory* Factory = nullptr;  // made by MakeFactory, owned by its maker
   TRef<TIniFile> Ini;
   TRef<TFileAccessor> Accessor;
   TRef<TTiming> Clock = MakeRef<TTiming>();

@@ -11,15 +11,25 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "../SlideIniUtil.h"
 #include "ViewerProxyFrame.h"
+#include "../../media/ffmpeg/TestClips.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
+#include "media/clips/ClipObjectsStartup.h"
+#include "media/ffmpeg/FFMpegAudioSource.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 #include "media/playback/MusicPlayer.h"
+#include "media/playback/WaveOut.h"
+#include "media/sources/FrameSourceStartup.h"
 #include "media/playback/PlaybackClock.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/ServiceForm.h"
@@ -27,6 +37,15 @@
 #include "slideshow/player/KivDrawController.h"
 #include "slideshow/player/KivEngine.h"
 #include "slideshow/player/KivThreads.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The suppressions of every test executable, and SDL's audio driver, whose
+// buffers SDL frees only when the process's sound device closes, which it
+// never does.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
+}
+#endif
 
 namespace {
 
@@ -56,7 +75,7 @@ struct ShowViewerWindow : testing::Test {
   std::vector<std::string> Reports;
   std::vector<uint32_t> Shown;
   int32_t ShownW = 0, ShownH = 0;
-  double AnimatorNow = 0;
+  std::string ShowText = ViewerTestShow();
 
   // A hidden form lives through the suite: the application ends when its
   // last form goes, and the timers stay bound to this application.
@@ -65,6 +84,15 @@ struct ShowViewerWindow : testing::Test {
     sdltest::PrepareStyledWindowSuite();
     InstallDrawFormServices();
     Keeper = new TDrawFrameForm(ddm_Hardware);
+    // The clip show: FFmpeg, the frame sources and the clip objects; its
+    // sound goes to SDL's disk driver.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (testing::TempDir() + "viewer_sound.raw").c_str(), 1);
+    ASSERT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+    InstallFFmpegMedia();
+    InstallFFmpegFrameSource();
+    InstallClipObjects();
+    WaveOut();  // the process's sound device, made on first use
     // What the first show makes for the process (effect stores, programs,
     // caches) is made now, outside the cases' object counts.
     std::vector<uint32_t> Warm;
@@ -135,14 +163,14 @@ struct ShowViewerWindow : testing::Test {
   // (slide, bars, the button) within 1/255.
   void ExpectPanelShows(double T, const std::string& What) {
     std::vector<uint32_t> Want;
-    ASSERT_TRUE(RenderViewerProxyFrame(ViewerTestShow(), ViewerW, ViewerH, T, Want)) << What;
+    ASSERT_TRUE(RenderViewerProxyFrame(ShowText, ViewerW, ViewerH, T, Want)) << What;
     const TPoint Probes[] = {{160, 120}, {20, 50}, {300, 200}, {160, 10}, {160, 232}, {100, 120}, {230, 140}};
     for (const TPoint& P : Probes)
       sdltest::ExpectPixelNear(Shown, ShownW, ViewerX + P.X, ViewerY + P.Y, Want[size_t(P.Y * ViewerW + P.X)],
                                What + " at " + std::to_string(T) + " ms");
   }
   void OpenShow(int32_t Position) {
-    TRef<TIniFile> Ini = IniFromText(ViewerTestShow());
+    TRef<TIniFile> Ini = IniFromText(ShowText);
     Viewer->SetFixedEffRnd(true);
     TRef<TFileAccessor> Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
     Viewer->Open(Accessor.Get(), Ini.Get(), Position);
@@ -152,7 +180,49 @@ struct ShowViewerWindow : testing::Test {
   }
 };
 
+// One slide of 2000 ms showing the clip at Path over the whole slide, its
+// sound as the show's music.
+std::string ViewerClipShow(const std::string& Path) {
+  return "[Main]\nopt_scr_width=320\nopt_scr_height=240\nopt_repeat=stop\nopt_music_count=1\nopt_music1=" + Path +
+         "\nopt_lengthlist1=2000\n[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n"
+         "[Slide1]\nbstyle=1\nbcolor=0\nobject Container:Root\n  object V:Video\n    FileName=" + Path +
+         "\n    Duration=2000\n    object KeyPoint1:KeyPoint\n      Time=0\n    end\n  end\nend\n";
+}
+
 }  // namespace
+
+TEST_F(ShowViewerWindow, AClipShowsTheEncodersFramesAndItsSoundPlays) {
+  TTestClips Clips;
+  const std::string Clip = Clips.Make("clip.mp4", TestSource("320x240", "25", "2") + " " + SineSource(44100, "2") +
+                                                      " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
+  ASSERT_FALSE(Clip.empty());
+  ShowText = ViewerClipShow(Clip);
+  const std::string Sound = testing::TempDir() + "viewer_sound.raw";
+  std::filesystem::remove(Sound);
+  InstallPreviewAudio();
+  OpenShow(490);
+  ASSERT_TRUE(PumpUntil([&] { return Has("pos 490 2000"); }));
+  sdltest::PumpSDL(5);
+  Capture("viewer_clip_still.ppm");
+  ExpectPanelShows(490, "clip frame 12");
+  Viewer->SetPosition(1250, true);
+  ASSERT_TRUE(PumpUntil([&] { return Has("pos 1250 2000") && Engine()->ReadyPreload(); }));
+  sdltest::PumpSDL(10);
+  Capture("viewer_clip_seek.ppm");
+  ExpectPanelShows(1250, "clip frame 31");
+  // Playing: the sound reaches the device (the disk file grows) and the show
+  // follows the audio clock to the end.
+  Viewer->SetPosition(0, false);
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < Deadline && !Has("pos 2000 2000 end")) {
+    ViewerTestNow += 40;
+    sdltest::PumpSDL(1);
+  }
+  EXPECT_TRUE(Has("pos 2000 2000 end"));
+  std::error_code Error;
+  EXPECT_GT(std::filesystem::file_size(Sound, Error), 44100u);  // more than a quarter second of sound
+  MusicAlloc = nullptr;
+}
 
 TEST_F(ShowViewerWindow, PausedFramesAndSeeksMatchTheEncodersPicture) {
   OpenShow(2500);

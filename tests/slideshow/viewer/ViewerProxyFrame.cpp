@@ -1,9 +1,20 @@
 #include "ViewerProxyFrame.h"
 
 #include "../ShowProxyRenderer.h"
+#include "gpu/compositor/Drawer3D.h"
+#include "media/gpu/VideoFrameFactory3D.h"
 
 bool RenderViewerProxyFrame(const std::string& Text, int32_t W, int32_t H, double T, std::vector<uint32_t>& Pixels) {
-  TShowProxyRenderer Proxy(Text, {W, H});
+  // The clips' frames drawn on the proxy's own screen, as the encoder's.
+  TRef<TVideoFrameFactory3D> Factory;
+  TShowProxyRenderer::TMakeFactory MakeFactory;
+  if (Text.find(":Video") != std::string::npos)
+    MakeFactory = [&](TShowProxyRenderer& R) -> TVideoFrameFactory* {
+      if (!Factory && R.Proxy->Wrapper->Drawer)
+        Factory = MakeRef<TVideoFrameFactory3D>(R.Proxy->Wrapper->Drawer->Screen, true);
+      return Factory.Get();
+    };
+  TShowProxyRenderer Proxy(Text, {W, H}, MakeFactory);
   if (!Proxy.Render(T)) return false;
   Pixels.resize(size_t(W) * size_t(H));
   for (int32_t Y = 0; Y < H; ++Y)
