@@ -19,6 +19,11 @@ TDev3DDrawer* GpuDrawerOf(TDrawSurface* Surface) {
 
 TFrame3DPanel::TFrame3DPanel(TFrameControl* AParent) : TFormComponent(AParent, false, true, true) {}
 
+void TFrame3DPanel::Dispose() {
+  SetTrackGlobalMove(false);
+  TFormComponent::Dispose();
+}
+
 TRect TFrame3DPanel::GetWindowRect() {
   const TPoint P = ClientToAbsolute(0, 0);
   TFrameControl* Root = GetRoot();

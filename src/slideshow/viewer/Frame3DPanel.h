@@ -43,4 +43,7 @@ public:
   T3DScreen* GetScreen();
   // The panel's rectangle in its window's client pixels.
   TRect GetWindowRect();
+
+protected:
+  void Dispose() override;
 };

@@ -54,7 +54,6 @@ TFrameShowViewer::TFrameShowViewer(TFrameControl* AParent, TPlayAnimator::TTimeF
 void TFrameShowViewer::Dispose() {
   TRefObject::Free(std::exchange(FExtraDraw, nullptr));
   if (FAnimator) FAnimator->SetPaused(true);
-  SetTrackGlobalMove(false);
   if (FEngine) FEngine->Free();
   FEngine = nullptr;
   if (FAnimator) FAnimator->OnTimeDraw = nullptr;
