@@ -34,7 +34,7 @@ public:
   // clips once the proxy's device exists.
   using TMakeFactory = std::function<TVideoFrameFactory*(TShowProxyRenderer& Renderer)>;
   TShowProxyRenderer(const std::string& Text, const TSize& ASize, TMakeFactory AMakeFactory = {})
-      : Size(ASize), MakeFactory(std::move(AMakeFactory)) {
+      : Size(ASize), MakeFactory(std::move(AMakeFactory)), ActivitiesBefore(ActivityCount()) {
     Ini = IniFromText(Text);
     Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
     auto* Source = new TKivSource(Accessor.Get(), Ini.Get(), false);
@@ -61,11 +61,10 @@ public:
   // before the proxy and its screen.
   ~TShowProxyRenderer() {
     Proxy->Wrapper->Bitmap = nullptr;
-    const int32_t Before = ActivityCount();
     Cache = nullptr;
     Overlay = nullptr;
     // A clip's extractor ends its activity a moment later.
-    for (int I = 0; I < 300 && Factory && ActivityCount() >= Before; ++I) Sleep(10);
+    for (int I = 0; I < 300 && Factory && ActivityCount() > ActivitiesBefore; ++I) Sleep(10);
   }
 
   // Draws the frame of T; false when nothing was drawn.
@@ -86,6 +85,7 @@ public:
   TSize Size;
   TMakeFactory MakeFactory;
   TVideoFrameFactory* Factory = nullptr;  // made by MakeFactory, owned by its maker
+  int32_t ActivitiesBefore;               // the threads running before the show opened
   TRef<TIniFile> Ini;
   TRef<TFileAccessor> Accessor;
   TRef<TTiming> Clock = MakeRef<TTiming>();
