@@ -9,7 +9,9 @@
 #include "files/Log.h"
 #include "ini/IniFile.h"
 #include "slideshow/animation/ObjectProps.h"
+#include "base/SysString.h"
 #include "slideshow/engine/DrawContainer.h"
+#include "slideshow/engine/KivDialog.h"
 #include "slideshow/engine/KivSource.h"
 #include "slideshow/engine/SlideRandom.h"
 #include "slideshow/scene/KivSlide.h"
@@ -219,6 +221,50 @@ TKivSlide* TSlideProducer::GetEffectSlide(TIniList* Section) {
     return nullptr;
   }
   return Slide;
+}
+
+TKivDialog* TSlideProducer::GetKivDialog(const String& Name) {
+  TIniFile* Ini = Source->Ini;
+  TIniSection* Section = nullptr;
+  if (Name == u"help") {
+    for (int32_t N = 1;; ++N) {
+      const String SectionName = u"dialog_" + IntToStr(N) + u"_";
+      TIniSection* S = Ini->FindSection(SectionName);
+      if (!S) break;
+      if (Ini->ReadBool(SectionName, u"help", false)) {
+        Section = S;
+        break;
+      }
+    }
+  } else {
+    String Key = Name;
+    const String Lower = WideLowerCase(Name);
+    const int32_t Count = Ini->ReadInteger(u"Main", u"opt_customdialogscount", 0);
+    for (int32_t I = 1; I <= Count; ++I)
+      if (WideLowerCase(Ini->ReadString(u"Main", u"custom_dialog" + IntToStr(I), u"")) == Lower) {
+        Key = IntToStr(I) + u"_";
+        break;
+      }
+    Section = Ini->FindSection(u"dialog_" + Key);
+  }
+  if (!Section) return nullptr;
+  TKivDialog* Dialog = new TKivDialog(Host, 1, this);
+  try {
+    Dialog->DialogPause = TIniItem::ToBool(TIniList::FindIdent(Section, u"DialogPause"), true);
+    SizeSlide(Dialog);
+    Dialog->Width = Dialog->Size.cx;
+    Dialog->Height = Dialog->Size.cy;
+    Dialog->Name = Name;
+    Dialog->SlideIndex = -1;
+    Dialog->LoadNew(Source->MainSection, Section, Source->TimesSection, false, -1, true, 0, 0);
+    Dialog->BeginTime = Dialog->NextEffectBegin = Dialog->PrevEffectDuration = Dialog->NextEffectDuration = 0;
+    ZoomSlide(Dialog);
+    Dialog->SetTime(0, false, true);
+  } catch (...) {
+    TRefObject::Free(Dialog);
+    return nullptr;
+  }
+  return Dialog;
 }
 
 TSlideTimes TSlideProducer::GetTimesWithOffs(int32_t Index) const {

@@ -21,6 +21,7 @@
 class TDrawContainer;
 class TImage;
 class TIniList;
+class TKivDialog;
 class TKivSlide;
 class TKivSlideHost;
 class TKivSource;
@@ -88,6 +89,12 @@ public:
   // section's "CustomEffTime"; each is numbered anew. Nil when loading
   // raised. The caller owns the result.
   TKivSlide* GetEffectSlide(TIniList* Section);
+  // The preview's dialog slide named Name: "help" is the first section
+  // "dialog_<n>_" whose "help" is set; another name is looked up among the
+  // custom dialogs of [Main] (letter case ignored) or taken as the section
+  // "dialog_<Name>". Sized like a slide, at time 0. Nil without a section or
+  // when loading raised. The caller owns the result.
+  TKivDialog* GetKivDialog(const String& Name);
   // Times of Index on the endless time line (see TKivSource).
   TSlideTimes GetTimesWithOffs(int32_t Index) const;
   // A container for Index: its times, the clock and the slide (nil when it

@@ -25,6 +25,7 @@
 #include "slideshow/player/KivDrawController.h"
 #include "slideshow/player/KivMusicPlayer.h"
 #include "slideshow/player/KivSlideLoader.h"
+#include "slideshow/player/NavThirdSlide.h"
 #include "slideshow/scene/KivObject.h"
 #include "slideshow/scene/KivSlide.h"
 #include "slideshow/scene/KivSlideHost.h"
@@ -195,8 +196,11 @@ void TKivEngine::OpenInt(TKivSource* Source, double Position) {
 
   TColorProfile* Profile = nullptr;
   if (TSlideProducer* P = FLoader->GetProducer(); P && P->Host) Profile = P->Host->GetColorProfile();
-  FOverlay = LoadThirdSlide(FSource->FileAccessor, Ini, {RectWidth(R), RectHeight(R)}, false, !FNavigation,
-                            FRootItem, Profile, std::nearbyint(GetShowLength()), MusicVolume);
+  FOverlay = LoadThirdSlide(
+      FSource->FileAccessor, Ini, {RectWidth(R), RectHeight(R)}, [this](TRefObject*) { return OnIsPlaying(); },
+      false, [this](TRefObject* S, double P) { OnNavBarPosChange(S, P); },
+      [this](TRefObject* S, double V) { OnSetVolume(S, V); }, [this](TRefObject* S) { OnNavBarPauseChange(S); },
+      !FNavigation, FRootItem, Profile, std::nearbyint(GetShowLength()), MusicVolume);
 
   // Playing or not, the new show starts at Position with its own stop.
   MoveTo(Position);

@@ -47,7 +47,8 @@ class TRootItem;
 class TSafeCriticalSection;
 class TSlideCache;
 class TSlidesCache;
-class TThirdSlide;
+class TKivDialog;
+class TNavThirdSlide;
 class TVideoFrameFactory;
 class TVideoFrameFactory3D;
 
@@ -151,7 +152,7 @@ public:
   TKivSource* GetSource() const { return FSource; }
   TKivMusicPlayer* GetMusicPlayer() const { return FMusic; }
   TKivSlideLoader* GetSlideLoader() const { return FLoader; }
-  TThirdSlide* GetOverlay() const { return FOverlay; }
+  TNavThirdSlide* GetOverlay() const { return FOverlay; }
   const TSlidesCache* GetSlides() const { return FSlides; }
   TVideoFrameFactory* GetFactory();
   bool GetActive() const { return FActive; }
@@ -164,6 +165,9 @@ public:
   int32_t GetCurrentOpenID() const { return FCurOpenID; }
   // The show's length in ms (0 without a show).
   double GetShowLength() const;
+  // Every container's slide is preloaded for the show time (false without
+  // a slide loader).
+  bool ReadyPreload();
 
   // Drawing options: the hider colour override, the unsharp amount (mode 2
   // keeps the engine's amount until the next open), fixed random
@@ -198,7 +202,6 @@ private:
   void SetActive(bool Value);
   void NewMusicPlayer();
   bool ReadyPlay();
-  bool ReadyPreload();
   bool ReadyDraw();
   bool IsMusicReady();
   bool CheckShowEnd();
@@ -224,7 +227,8 @@ private:
   void OverlayCloseAllModalDialogs();
   bool OverlayHasDialog();
   void OverlayDeleteLastDialog();
-  bool OverlayAddDialog(TRefObject* Dialog);
+  // Takes Dialog over (freed without an overlay).
+  bool OverlayAddDialog(TKivDialog* Dialog);
   bool OverlayNeedCheck();
 
   TKivSource* FSource = nullptr;  // owned by the slide loader
@@ -237,7 +241,7 @@ private:
   bool FActive = false;
   double FBaseTime = 0;
   TKivMusicPlayer* FMusic = nullptr;
-  TThirdSlide* FOverlay = nullptr;
+  TNavThirdSlide* FOverlay = nullptr;
   bool FNavigation;
   TKivSlideLoader* FLoader = nullptr;
   TKillThread* FKill = nullptr;

@@ -12,6 +12,7 @@
 #include "graphics/images/BitmapStore.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/engine/DrawContainer.h"
+#include "slideshow/engine/KivDialog.h"
 #include "slideshow/engine/KivSource.h"
 #include "slideshow/engine/RootItem.h"
 #include "slideshow/engine/SlideProducer.h"
@@ -19,13 +20,13 @@
 #include "slideshow/player/KivDrawController.h"
 #include "slideshow/player/KivEngine.h"
 #include "slideshow/player/KivSlideLoader.h"
+#include "slideshow/player/NavThirdSlide.h"
 #include "slideshow/scene/KivSlide.h"
 
 namespace {
 
-TFloatRect ToFloatRect(const TRect& R, const TPoint& Offset) {
-  return {float(R.Left + Offset.X), float(R.Top + Offset.Y), float(R.Right + Offset.X), float(R.Bottom + Offset.Y)};
-}
+// The screen places the scene rectangle within the view rectangle.
+TFloatRect ToFloatRect(const TRect& R) { return {float(R.Left), float(R.Top), float(R.Right), float(R.Bottom)}; }
 
 TMouseAction SlideMouseAction(uint8_t Action) {
   switch (Action) {
@@ -67,7 +68,7 @@ bool TKivEngine::DrawItems(TDrawContainer* const* Items, int32_t Count, TDrawIte
   const TRect V = P ? P->GetViewPortEx({RectWidth(R), RectHeight(R)}) : TRect{};
   TScreenState S;
   S.ViewRect = R;
-  S.SceneRect = ToFloatRect(V, {R.Left, R.Top});
+  S.SceneRect = ToFloatRect(V);
   FRootItem->ScreenState = S;
   if (!FRootItem->SetParams(Items, Count, Overlay, !FPaused)) return false;
   if (!FRootItem->GetModified() && !Force) return true;
@@ -94,7 +95,7 @@ TImage* TKivEngine::GetSnapshot(TDrawContainer* const* Items, int32_t Count) {
   const TRect V = P ? P->GetViewPortEx({RectWidth(R), RectHeight(R)}) : TRect{};
   TScreenState S;
   S.ViewRect = R;
-  S.SceneRect = ToFloatRect(V, {R.Left, R.Top});
+  S.SceneRect = ToFloatRect(V);
   S.SceneSize = {float(O.cx), float(O.cy)};
   S.Origin = {float((RectWidth(R) - O.cx) * 0.5 + R.Left), float((RectHeight(R) - O.cy) * 0.5 + R.Top)};
   FRootItem->ScreenState = S;
@@ -242,36 +243,64 @@ void TKivEngine::OnPerformEvent(TThreadEventList*, uint32_t ID, TRefObject*, boo
 }
 
 // ---- The overlay's share ----------------------------------------------------------------
-// The overlay of this program carries the logo and the hider; it has no
-// dialogs, timer fades or navigation panel, so those requests end here.
+// The overlay carries the logo, the hider, the dialogs that slide actions
+// open (with their fades) and the navigation panel.
 
 void TKivEngine::AddShowDialog(const String& Name) {
-  if (!OverlayAddDialog(nullptr)) Log->Str(u"TKivEngine: no dialog for " + Name);
+  TSlideProducer* P = FLoader ? FLoader->GetProducer() : nullptr;
+  TKivDialog* Dialog = P ? P->GetKivDialog(Name) : nullptr;
+  if (!Dialog) {
+    Log->Str(u"TKivEngine: no dialog for " + Name);
+    return;
+  }
+  if (T3DDrawer* D = FController->GetDrawer()) Dialog->Preload(D);
+  OverlayAddDialog(Dialog);
 }
 
 void TKivEngine::OverlayTimer(double Time) {
-  if (FOverlay) FOverlay->ShowTime = Time;
+  if (FOverlay) FOverlay->Timer(Time);
 }
 
-bool TKivEngine::OverlayPaused() { return false; }
+bool TKivEngine::OverlayPaused() { return FOverlay && FOverlay->GetPaused(); }
 
-bool TKivEngine::OverlayMouse(const TMouseStore&, TKivActionInfo&, bool& HitAction, String& HitName,
+bool TKivEngine::OverlayMouse(const TMouseStore& Store, TKivActionInfo& Info, bool& HitAction, String& HitName,
                               bool& UnderNavPanel) {
   HitAction = false;
   HitName.clear();
   UnderNavPanel = false;
-  return false;
+  if (!FOverlay) return false;
+  TKivObject* Hit = nullptr;
+  bool Handled = false;
+  FOverlay->MouseProc(TShiftState(Store.Shift), Store.X, Store.Y, Store.Button, SlideMouseAction(Store.Action), Info,
+                      Hit, Handled);
+  if (Hit && !Hit->Action.empty()) {
+    HitAction = true;
+    HitName = ClassNameOf(Hit);
+  }
+  UnderNavPanel = FOverlay->GetNavPanelStatus() == nps_UnderMouse;
+  return Handled;
 }
 
-void TKivEngine::OverlayCloseAllModalDialogs() {}
-
-bool TKivEngine::OverlayHasDialog() { return false; }
-
-void TKivEngine::OverlayDeleteLastDialog() {}
-
-bool TKivEngine::OverlayAddDialog(TRefObject* Dialog) {
-  TRefObject::Free(Dialog);
-  return false;
+void TKivEngine::OverlayCloseAllModalDialogs() {
+  if (FOverlay) FOverlay->CloseAllModalDialogs();
 }
 
-bool TKivEngine::OverlayNeedCheck() { return false; }
+bool TKivEngine::OverlayHasDialog() { return FOverlay && FOverlay->GetLastDialog(); }
+
+void TKivEngine::OverlayDeleteLastDialog() {
+  if (FOverlay) FOverlay->DeleteDialog(-1);
+}
+
+bool TKivEngine::OverlayAddDialog(TKivDialog* Dialog) {
+  if (!FOverlay) {
+    TRefObject::Free(Dialog);
+    return false;
+  }
+  FOverlay->AddDialog(Dialog);
+  return true;
+}
+
+bool TKivEngine::OverlayNeedCheck() {
+  if (!FOverlay) return false;
+  return FOverlay->GetNavPanelStatus() != nps_Hiden || FOverlay->DialogOpacity > 0.0f;
+}

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../ShowProxyRenderer.h"
 #include "../SlideIniUtil.h"
 #include "PictureFiles.h"
 #include "TempFolder.h"
@@ -25,59 +26,6 @@
 #include "slideshow/scene/KivSlideHost.h"
 
 namespace {
-
-// The show of Text rendered as the encoder renders it, into frames of
-// Size; the design (virtual screen) is the show's "opt_scr_width" x
-// "opt_scr_height".
-class TShowRenderer {
-public:
-  TShowRenderer(const std::string& Text, const TSize& ASize) : Size(ASize) {
-    Ini = IniFromText(Text);
-    Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
-    auto* Source = new TKivSource(Accessor.Get(), Ini.Get(), false);
-    Source->FixedRandom = true;
-    // As the encoder: the producer makes the show's slide host.
-    auto* Producer = new TSlideProducer(Source, true, true, nullptr, {}, {});
-    Producer->SetTiming(Clock.Get());
-    Producer->SetSize(Size, 100, 100, false);
-    Cache = TRef<TSlideCache>::Adopt(new TSlideCache(Producer, true, 2));
-    Proxy = TRef<TDrawProxy>::Adopt(ALLOCPROXY());
-    Overlay = TRef<TThirdSlide>::Adopt(LoadThirdSlide(Accessor.Get(), Ini.Get(), {0, 0}, true, false,
-                                                      Proxy->RootItem, Producer->Host->GetColorProfile(), 0, 0));
-    Proxy->RootItem->HiderColor = IntToColor(Ini->ReadInteger(u"Main", u"opt_scr_hidercolor", 0));
-    const TRect V = Producer->GetViewPortRect();
-    State.ViewRect = {0, 0, Size.cx, Size.cy};
-    State.SceneRect = {float(V.Left), float(V.Top), float(V.Right), float(V.Bottom)};
-    State.SceneSize = {float(RectWidth(V)), float(RectHeight(V))};
-    Frame = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
-  }
-  ~TShowRenderer() { Proxy->Wrapper->Bitmap = nullptr; }
-
-  // Draws the frame of T; false when nothing was drawn.
-  bool Render(double T) {
-    const TRect R{0, 0, Size.cx, Size.cy};
-    if (Proxy->NeedInit(R)) {
-      if (!Proxy->Init(R, State)) return false;
-      Proxy->Wrapper->Init(Size, false, false, false, false, false);
-    }
-    Proxy->Wrapper->SetRenderMode(rm_Bitmap);
-    Proxy->Wrapper->Bitmap = Frame.Get();
-    Clock->Time = T;
-    Cache->Update(T);
-    return Proxy->Draw(Cache->Items, Cache->Count, Overlay.Get());
-  }
-  TFColorA At(int32_t X, int32_t Y) const { return Frame->Pixels32(Y)[X]; }
-
-  TSize Size;
-  TRef<TIniFile> Ini;
-  TRef<TFileAccessor> Accessor;
-  TRef<TTiming> Clock = MakeRef<TTiming>();
-  TRef<TSlideCache> Cache;
-  TRef<TDrawProxy> Proxy;
-  TRef<TThirdSlide> Overlay;
-  TScreenState State;
-  TRef<TSysBitmap> Frame;
-};
 
 void ExpectRGB(const TFColorA& Got, int R, int G, int B, const std::string& What) {
   EXPECT_NEAR(Got.R, R, 2) << What;
@@ -123,7 +71,7 @@ TEST_F(ShowRender, TwoSlidesWithPicturesLogoAndHiderAtChosenTimes) {
   for (const char* Logo : {"logo.png", "logo.jpg"}) {
     SCOPED_TRACE(Logo);
     WritePicture(P(Logo), 40, 40, "#00FF00");
-    TShowRenderer S(TwoSlides(Logo), {80, 36});
+    TShowProxyRenderer S(TwoSlides(Logo), {80, 36});
     const TSlideTimes T1 = S.Cache->Producer->GetTimesWithOffs(0);
     const TSlideTimes T2 = S.Cache->Producer->GetTimesWithOffs(1);
     // The quick cut: the first slide stays alone until its full end, where

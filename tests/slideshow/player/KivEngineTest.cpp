@@ -27,6 +27,8 @@
 #include "slideshow/player/KivEngine.h"
 #include "slideshow/player/KivMusicPlayer.h"
 #include "slideshow/player/KivSlideLoader.h"
+#include "slideshow/player/NavThirdSlide.h"
+#include "slideshow/engine/KivDialog.h"
 
 namespace {
 
@@ -376,4 +378,131 @@ TEST_F(KivEngineTest, TheDrawnPositionFollowsTheAudioClockWithinOneFrame) {
   Engine = nullptr;
   MusicAlloc = nullptr;
   EngineTestDevice = nullptr;
+}
+
+namespace {
+
+// A button of half the slide's size in the middle of a slide or dialog,
+// with Action.
+std::string EngineTestCentreButton(const std::string& Action) {
+  return "object Container:Root\nobject Btn:Box\nSize=32,18\nAction=" + Action +
+         "\nobject KeyPoint1:KeyPoint\nTime=0\nScaleX=25\nScaleY=25\nend\nend\nend\n";
+}
+
+// Dialog sections of the test show: the custom dialog "About" (dialog_1_,
+// the show goes on under it) and the help dialog (dialog_2_, pausing) with a
+// button that closes it.
+std::string EngineTestDialogs() {
+  return "opt_customdialogscount=1\ncustom_dialog1=About\n[dialog_1_]\nDialogPause=0\n[dialog_2_]\nhelp=1\n" +
+         EngineTestCentreButton("closedialog");
+}
+
+std::vector<std::string> EngineTestDialogNames(TKivEngine* E) {
+  std::vector<std::string> Names;
+  for (TKivDialog* D : E->GetOverlay()->Dialogs) Names.push_back(StringToSysPath(D->Name));
+  return Names;
+}
+
+}  // namespace
+
+TEST_F(KivEngineTest, DialogsOpenAndCloseInTheOverlayWithTheirFades) {
+  Make(true);
+  Open(EngineTestDialogs(), 1000, EngineTestCentreButton("gotoslide(2)"));
+  ASSERT_TRUE(FramesUntil([&] { return Host.Has("first"); }));
+  ASSERT_NE(Engine->GetOverlay(), nullptr);
+  Host.Lines.clear();
+
+  // Help opens the dialog marked "help"; it fades in over 200 ms on the
+  // overlay's tick once drawn.
+  EXPECT_TRUE(Engine->SendKivAction(ActionInfo(tpa_Help, 0, u"")));
+  ASSERT_EQ(EngineTestDialogNames(Engine), std::vector<std::string>{"help"});
+  TKivDialog* Help = Engine->GetOverlay()->Dialogs[0];
+  EXPECT_TRUE(Help->DialogPause);
+  EXPECT_TRUE(Engine->IsDialogMode());
+  Frame(0);  // drawn
+  ASSERT_TRUE(Help->Shown);
+  Frame(0);  // the fade starts at the next tick
+  EXPECT_FLOAT_EQ(Help->Opacity, 0);
+  Frame(100);
+  EXPECT_NEAR(Help->Opacity, 50, 0.5);
+  Frame(100);
+  EXPECT_FLOAT_EQ(Help->Opacity, 100);
+
+  // A custom dialog by its name (letter case ignored), then the same name
+  // again closes it with a fade.
+  EXPECT_TRUE(Engine->SendKivAction(ActionInfo(tpa_OpenDialog, 0, u"about")));
+  ASSERT_EQ(EngineTestDialogNames(Engine), (std::vector<std::string>{"help", "about"}));
+  EXPECT_FALSE(Engine->GetOverlay()->Dialogs[1]->DialogPause);
+  Frame(0);
+  Frame(0);
+  Frame(250);
+  EXPECT_FLOAT_EQ(Engine->GetOverlay()->Dialogs[1]->Opacity, 100);
+  EXPECT_TRUE(Engine->SendKivAction(ActionInfo(tpa_OpenDialog, 0, u"about")));  // open: closes it
+  Frame(0);
+  Frame(100);
+  EXPECT_EQ(EngineTestDialogNames(Engine).size(), 2u);  // half faded out
+  Frame(150);
+  EXPECT_EQ(EngineTestDialogNames(Engine), std::vector<std::string>{"help"});
+  // A dialog the show does not have opens nothing and reaches no host.
+  EXPECT_TRUE(Engine->SendKivAction(ActionInfo(tpa_OpenDialog, 0, u"nowhere")));
+  EXPECT_EQ(EngineTestDialogNames(Engine).size(), 1u);
+  // Close dialog takes the top one away; none of this reached the host.
+  EXPECT_TRUE(Engine->SendKivAction(ActionInfo(tpa_CloseDialog, 0, u"")));
+  Frame(0);
+  Frame(250);
+  EXPECT_TRUE(EngineTestDialogNames(Engine).empty());
+  FakeApp->Deliver();
+  EXPECT_EQ(Host.Count("event 12"), 0);
+}
+
+TEST_F(KivEngineTest, APausingDialogHoldsPlaybackAndTakesClicksBeforeTheSlides) {
+  Make(true);
+  Open(EngineTestDialogs(), 1000, EngineTestCentreButton("gotoslide(2)"));
+  ASSERT_TRUE(FramesUntil([&] { return Host.Has("first"); }));
+  // Help through the engine's own queue, as the host sends it.
+  Engine->GetQueue()->Post(KivCommandHelp, nullptr);
+  Frame(0);
+  ASSERT_EQ(EngineTestDialogNames(Engine), std::vector<std::string>{"help"});
+  Frame(250);
+  // The show stands while the help dialog is open.
+  Engine->SetPaused(false);
+  for (int I = 0; I < 20; ++I) Frame(40);
+  EXPECT_FALSE(Engine->GetActive());
+  EXPECT_NEAR(Engine->GetActualTime(), 1000, 1);
+  // A click in the middle hits the dialog's button, not the slide's below.
+  Host.Lines.clear();
+  Engine->PerformMouse({1, 160, 90, 8, 1}, DEFACTION);
+  Engine->PerformMouse({2, 160, 90, 0, 1}, DEFACTION);
+  FakeApp->Deliver();
+  EXPECT_EQ(Host.Count("event 12"), 0);
+  EXPECT_TRUE(Engine->GetMouseOverAction());
+  // The dialog fades out and playback starts once it is gone.
+  ASSERT_TRUE(FramesUntil([&] { return Engine->GetActive(); }, 40, 200));
+  EXPECT_FALSE(Engine->IsDialogMode());
+  EXPECT_TRUE(MusicPlaying() || Engine->GetActive());
+}
+
+TEST_F(KivEngineTest, NavigationClosesPausingDialogsAndReachesTheHost) {
+  Make(true);
+  Open(EngineTestDialogs(), 1000);
+  ASSERT_TRUE(FramesUntil([&] { return Host.Has("first"); }));
+  Engine->SendKivAction(ActionInfo(tpa_OpenDialog, 0, u"About"));
+  Engine->SendKivAction(ActionInfo(tpa_Help, 0, u""));
+  Frame(0);
+  Frame(250);
+  Host.Lines.clear();
+  // Next closes the pausing dialogs (the help one fades out); the
+  // dialog the show goes on under stays; the host gets the action.
+  EXPECT_TRUE(Engine->SendKivAction(ActionInfo(tpa_Next, 0, u"")));
+  FakeApp->Deliver();
+  EXPECT_TRUE(Host.Has("event 12 3 0"));
+  Frame(100);
+  Frame(150);
+  EXPECT_EQ(EngineTestDialogNames(Engine), std::vector<std::string>{"About"});
+  // Command 15 removes the last dialog.
+  Engine->GetQueue()->Post(KivCommandCloseDialog, nullptr);
+  Frame(0);
+  Frame(250);
+  EXPECT_TRUE(EngineTestDialogNames(Engine).empty());
+  EXPECT_FALSE(Engine->NeedCheck());  // no navigation panel in this show
 }
