@@ -54,6 +54,8 @@ uint32_t TSDLClipboard::GetRevisionID() {
 }
 
 void InstallSDLClipboard() {
-  if (!dynamic_cast<TSDLClipboard*>(CLIPBOARD)) SetClipboard(new TSDLClipboard);
+  // One clipboard serves the process's life (released at exit).
+  if (!dynamic_cast<TSDLClipboard*>(CLIPBOARD))
+    SetClipboard(static_cast<TClipbrd*>(KeepForProcessLife(new TSDLClipboard)));
   TSDLApplication::OnClipboardCheck = &CheckClipboardOnTick;
 }

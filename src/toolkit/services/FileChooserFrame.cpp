@@ -252,7 +252,7 @@ bool TFileChooserFrame::AcceptPath(const String& APath) {
       const int32_t R = ShowFrameMessageBox(FormServices, Text, Lang(ChooserLngSection, u"ReplaceCaption", u"Save"),
                                             {Lang(ChooserLngSection, u"BtnReplace", u"Replace"),
                                              Lang(DIALOGLNGSECTION, u"BtnCancel", u"Cancel")},
-                                            1, GetDlgIcon(dit_Warning), 1);
+                                            0, GetDlgIcon(dit_Warning), 1);
       if (R != 0) return false;
     }
     Chosen = Path;

@@ -9,7 +9,7 @@
 // OK accepts the edit's text, a name inside the shown folder or a full path:
 // a folder is opened (in the folder mode it is chosen), an open needs an
 // existing file, a save gets the default extension when the name has none
-// and asks before replacing a file. The edit comes from the editors'
+// and asks before replacing a file (Return replaces, Escape keeps the chooser open). The edit comes from the editors'
 // ALLOCINPUTFIELD (without it the selection alone is accepted).
 #include <cstdint>
 #include <vector>
