@@ -8,6 +8,7 @@
 #include "files/FolderList.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/controls/FrameButton.h"
+#include "toolkit/core/ColorStyles.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameInput.h"
@@ -47,7 +48,9 @@ bool ChooserNameLess(const TFileChooserEntry& A, const TFileChooserEntry& B) {
 class TFileChooserList : public TFramePanel {
 public:
   TFileChooserList(TDrawFrame* AFrame, TFileChooserFrame* AChooser) : TFramePanel(AFrame), Chooser(AChooser) {
-    SetColor(FColorA(255, 255, 255, 255));
+    // The tones of a text field of the current theme, so that the rows'
+    // text (in the theme's text colour) stands out.
+    SetColor(DefColorStyles()->TxtFone);
     SetClip(true);
     for (int32_t I = 0; I < ChooserVisibleRows; ++I) {
       TFramePanel* R = AllocFramePanel(AddFrame(), u"");
@@ -85,7 +88,7 @@ public:
       } else {
         R->SetCaption(u"");
       }
-      R->SetColor(K == Chooser->Selected ? FColorA(70, 120, 220, 255) : CLA_TRANSPARENT);
+      R->SetColor(K == Chooser->Selected ? DefColorStyles()->SelFone : CLA_TRANSPARENT);
     }
   }
 
