@@ -34,6 +34,7 @@
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/services/PlainFileDialogs.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   InstallToolkitControls();
   InstallToolkitLists();
   InstallDrawFormServices();
+  InstallPlainFileDialogs();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

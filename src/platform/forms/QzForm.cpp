@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/forms/FormDrop.h"
+
 namespace {
 
 TQzForm* FormListHead = nullptr;
@@ -66,6 +68,7 @@ void TQzForm::Dispose() {
   }
   Next = nullptr;
   if (Events) Events->Perform(FORM_EVENT_DESTROY, nullptr);
+  SetFormDropReceiver(this, nullptr);
   if (Attachments) {
     Attachments->FreeItems();
     TRefObject::Free(std::exchange(Attachments, nullptr));

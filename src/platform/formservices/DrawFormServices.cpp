@@ -8,6 +8,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
 #include "platform/forms/InputTypes.h"
+#include "platform/formservices/DragDropTarget.h"
 #include "platform/formservices/FormPosHelper.h"
 #include "platform/formservices/PopupShadow.h"
 #include "platform/formservices/RootControl.h"
@@ -43,7 +44,10 @@ TFormServices* AllocDrawFrameForm(TFrameFormStyle Style, const TFColor& BkColor)
   return new TDrawFormServices(Style);
 }
 
-void InstallDrawFormServices() { ALLOCFORMFUNC = &AllocDrawFrameForm; }
+void InstallDrawFormServices() {
+  ALLOCFORMFUNC = &AllocDrawFrameForm;
+  ALLOCDRAGDROPTARGET = &AllocFormDragDropTarget;
+}
 
 // ---- Creation and disposal ------------------------------------------------------------
 

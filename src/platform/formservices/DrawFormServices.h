@@ -103,5 +103,6 @@ private:
 // ALLOCFORMFUNC of the drawn frame forms: sets the application's form
 // background colour and makes the services.
 TFormServices* AllocDrawFrameForm(TFrameFormStyle Style, const TFColor& BkColor);
-// Installs AllocDrawFrameForm into ALLOCFORMFUNC.
+// Installs AllocDrawFrameForm into ALLOCFORMFUNC, and the drop targets of
+// their forms (AllocFormDragDropTarget) into ALLOCDRAGDROPTARGET.
 void InstallDrawFormServices();

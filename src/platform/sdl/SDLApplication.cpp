@@ -13,6 +13,7 @@
 #include "base/UTF8.h"
 #include "platform/forms/ViewWrapper.h"
 #include "platform/sdl/SDLConversions.h"
+#include "platform/sdl/SDLDrop.h"
 #include "platform/sdl/SDLVideo.h"
 #include "platform/sdl/SDLWindow.h"
 
@@ -56,6 +57,7 @@ void TSDLApplication::CloseAllForms() {
 void TSDLApplication::Dispatch(const SDL_Event& Event) {
   if (Event.type == FWakeEvent) return;  // the posts run after each event anyway
   if (OnSDLEvent && OnSDLEvent(Event)) return;
+  if (HandleSDLDropEvent(Event)) return;  // a drop on a window that takes drops
   switch (Event.type) {
     case SDL_QUIT: CloseAllForms(); return;
     case SDL_DROPFILE:

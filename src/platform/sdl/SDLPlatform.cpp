@@ -3,6 +3,7 @@
 #include "base/Application.h"
 #include "platform/forms/Screen.h"
 #include "platform/sdl/SDLApplication.h"
+#include "platform/sdl/SDLClipboard.h"
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLScreen.h"
 #include "platform/sdl/SDLWaveOut.h"
@@ -12,4 +13,5 @@ void InstallSDLPlatform() {
   RegisterSDLFormController();
   ALLOCSCREEN = &AllocSDLScreen;
   InstallSDLAudio();
+  InstallSDLClipboard();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SDLInputSupport.h"
+#include "SDLModalScript.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
 #include "ServicesTestFakes.h"
@@ -78,42 +79,7 @@ TSDLView* SvcNewestShownView(uint32_t Except) {
 
 uint32_t SvcRgb(const TFColorA& C) { return uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
 
-// Steps run one at a time inside a modal window's run: a user event kept
-// in SDL's queue brings the script back every 20 ms through the
-// application's event hook; each step answers whether it is done (false:
-// try again at the next round).
-class TSvcModalScript;
-TSvcModalScript* SvcActiveScript = nullptr;
-uint32_t SvcPokeEvent = 0;
-
-class TSvcModalScript {
- public:
-  std::vector<std::function<bool()>> Steps;
-  size_t Next = 0;
-  void Start() {
-    if (SvcPokeEvent == 0) SvcPokeEvent = SDL_RegisterEvents(1);
-    SvcActiveScript = this;
-    TSDLApplication::OnSDLEvent = &TSvcModalScript::OnEvent;
-    Poke();
-  }
-  ~TSvcModalScript() {
-    if (SvcActiveScript == this) SvcActiveScript = nullptr;
-  }
-  static void Poke() {
-    SDL_Event E{};
-    E.type = SvcPokeEvent;
-    SDL_PushEvent(&E);
-  }
-  static bool OnEvent(const SDL_Event& E) {
-    if (E.type != SvcPokeEvent) return false;
-    TSvcModalScript* S = SvcActiveScript;
-    if (!S || S->Next >= S->Steps.size()) return true;
-    SDL_Delay(20);
-    if (S->Steps[S->Next]()) ++S->Next;
-    if (S->Next < S->Steps.size()) Poke();
-    return true;
-  }
-};
+using TSvcModalScript = sdltest::TModalScript;
 
 // Counts a popup's closes.
 struct TSvcCloseLog {
@@ -212,7 +178,7 @@ struct ServicesWindowFixture : testing::Test {
     ALLOCPOPUPLISTBOX = nullptr;
     ALLOCFORMFUNC = nullptr;
     TSDLApplication::OnSDLEvent = nullptr;
-    SvcActiveScript = nullptr;
+    sdltest::TModalScript::Active = nullptr;
     TRefObject::Free(App);
   }
 
