@@ -21,6 +21,8 @@
 #include "media/playback/MusicPlayer.h"
 #include "media/playback/WaveCache.h"
 #include "media/playback/WaveOut.h"
+#include "media/previews/VideoPreviewImage.h"
+#include "media/previews/VideoPreviewPerforation.h"
 #include "media/clips/ClipObjectsStartup.h"
 #include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
@@ -35,6 +37,7 @@
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/services/PlainFileDialogs.h"
+#include "toolkit/thumbnails/ThumbnailImages.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
   InstallLinuxPlatform();
   InstallSDLPlatform();
   InstallImageUnits();
+  InstallVideoPreviews();
+  InstallThumbnailPictures();
   InstallFontServices();
   InstallGLBackend();
   InstallHardwareFormDrawer();
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
   StartupSettings.SetDarkMode = SetDarkMode;
   StartupSettings.SetEdge = SetColorGradeEdge;
   StartupSettings.SetDefIconsPath = SetDefIconsPath;
+  StartupSettings.SetDrawPerforation = SetVideoPreviewPerforation;
   const int Result = RunProgram(TProgramOptions());
   StopFFmpeg();
   ReleaseWaveCache(true);

@@ -43,6 +43,15 @@ void RegisterImageLoader(TImageLoadFunc LoadFunc, const std::vector<String>& Ext
   Registry().push_back(std::move(E));
 }
 
+void RegisterImageLoaderBefore(TImageLoadFunc Before, TImageLoadFunc LoadFunc, const std::vector<String>& Extensions) {
+  TImageLoaderEntry E{LoadFunc, {}};
+  for (const String& X : Extensions) E.Extensions.push_back(NormalizeImageExt(X));
+  auto& R = Registry();
+  auto At = R.begin();
+  while (At != R.end() && At->Load != Before) ++At;
+  R.insert(At, std::move(E));
+}
+
 void RegisterImageLoader(TImageLoadFunc LoadFunc, std::initializer_list<String> Extensions) {
   RegisterImageLoader(LoadFunc, std::vector<String>(Extensions));
 }

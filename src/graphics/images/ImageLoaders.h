@@ -37,6 +37,10 @@ String NormalizeImageExt(const String& Ext);
 // Appends one registry entry. Install time only.
 void RegisterImageLoader(TImageLoadFunc LoadFunc, std::initializer_list<String> Extensions);
 void RegisterImageLoader(TImageLoadFunc LoadFunc, const std::vector<String>& Extensions);
+// Inserts the entry in front of the first entry of Before (appends when
+// Before has none): loaders of libraries above the image units take their
+// fixed place in the order. Install time only.
+void RegisterImageLoaderBefore(TImageLoadFunc Before, TImageLoadFunc LoadFunc, const std::vector<String>& Extensions);
 struct TImageLoaderEntry {
   TImageLoadFunc Load;
   std::vector<String> Extensions;

@@ -39,25 +39,25 @@ constexpr int32_t ImageCacheBuckets = 9997;
 constexpr int32_t PlaceholderWidth = 320;
 constexpr int32_t PlaceholderHeight = 180;
 
-struct TImageCache {
+struct TAccessorImageCache {
   TSafeCriticalSection* Lock;
   THashList* Handles;
   int32_t LiveHandles = 0;
   int32_t NextSourceID = 0;
-  TImageCache()
+  TAccessorImageCache()
       : Lock(static_cast<TSafeCriticalSection*>(KeepForProcessLife(new TSafeCriticalSection))),
         Handles(static_cast<THashList*>(KeepForProcessLife(new THashList(ImageCacheBuckets)))) {}
 };
 
-TImageCache& Cache() {
-  static TImageCache C;
+TAccessorImageCache& Cache() {
+  static TAccessorImageCache C;
   return C;
 }
 
 // Called under the cache lock: the key's handle of SourceID with one more
 // reference, or a new one.
 TImageHandle* AcquireHandleLocked(const String& Key, int32_t SourceID) {
-  TImageCache& C = Cache();
+  TAccessorImageCache& C = Cache();
   bool Created = false;
   TKeyItem* Item = C.Handles->GetKeyItemEx(Key, Created);
   if (Created) KeepForProcessLife(Item->GetHashItem());
@@ -86,7 +86,7 @@ void ReleaseHandle(TImageHandle* H) {
 
 // Runs under the cache lock (every release of a handle takes it).
 void TImageHandle::Dispose() {
-  TImageCache& C = Cache();
+  TAccessorImageCache& C = Cache();
   TKeyItem* Item = nullptr;
   if (C.Handles->GetExistingKeyItem(Key, Item)) {
     Item->Remove(this);

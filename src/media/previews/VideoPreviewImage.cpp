@@ -1,0 +1,111 @@
+#include "media/previews/VideoPreviewImage.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/core/FileTypes.h"
+#include "base/List.h"
+#include "files/Stream.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/formats/GifLoader.h"
+#include "graphics/ops/BitmapOps.h"
+#include "media/previews/DirectYUVImage.h"
+#include "media/previews/VideoPreviewPerforation.h"
+
+double VideoPreviewTime(double DurationMs) { return std::min(DurationMs * 0.5, 10000.0); }
+
+TVideoPreviewImage::TVideoPreviewImage(const String& FN, TFrameSource* ASource, bool AOwnsSource,
+                                       const TLoadFilter& AFilter)
+    : TSysBitmapStore(FN, VideoDisplaySize(ASource->Params, true), PF_BGRA8, AFilter),
+      Source(ASource),
+      ColorSpace(ASource->Params.ColorSpace),
+      OwnsSource(AOwnsSource) {}
+
+void TVideoPreviewImage::Dispose() {
+  TRefObject::Free(std::exchange(YUV, nullptr));
+  TFrameSource* S = std::exchange(Source, nullptr);
+  if (OwnsSource) TRefObject::Free(S);
+  TSysBitmapStore::Dispose();
+}
+
+void TVideoPreviewImage::NeedYUV() {
+  std::lock_guard G(FLevelLock);
+  if (YUV || !Source) return;
+  YUV = new TDirectYUVImage(Source->Params);
+  TFrameInfo Info;
+  const int32_t Index = Source->GetFrameIndex(VideoPreviewTime(Source->GetDurationInMs()));
+  if (Source->DecodeFrameEx(Index, Info)) Source->GetFrameYUV(YUV);
+  TFrameSource* S = std::exchange(Source, nullptr);
+  if (OwnsSource) TRefObject::Free(S);
+}
+
+namespace {
+
+// Perforation drawn before a quarter turn, so that the strips end up along
+// the top and bottom edges: Bitmap is replaced by the perforated copy.
+bool PerforateBeforeTurn(TRef<TSysBitmap>& Bitmap) {
+  if (!DrawPerforation) return false;
+  TBitmap* Done = DrawPerforation(Bitmap.Get(), false);
+  if (!Done) return false;
+  Bitmap = TRef<TSysBitmap>::Adopt(AllocDirectSysBitmap(Done->Width, Done->Height, PF_BGRA8));
+  Bitmap->Assign(Done);
+  Done->Free();
+  return true;
+}
+
+}  // namespace
+
+TMipLevelResult TVideoPreviewImage::GetOriginal(int32_t Level) {
+  if (Level != 0) return {};
+  NeedYUV();
+  if (!YUV) return {};
+  TDirectBitmap* Decoded = YUV->GetBmp(true, ColorSpace);
+  if (!Decoded) return {};
+  TRef<TSysBitmap> Bitmap = TRef<TSysBitmap>::Adopt(new TSysDirectWrapper(Decoded, true));
+  bool Perforate = DrawPerforation != nullptr;
+  const int32_t R = YUV->Rotation;
+  if (R == 90 || R == 270) {
+    if (Perforate && PerforateBeforeTurn(Bitmap)) Perforate = false;
+    TRef<TSysBitmap> Turned = TRef<TSysBitmap>::Adopt(AllocDirectSysBitmap(Bitmap->Height, Bitmap->Width, PF_BGRA8));
+    if (R == 90)
+      Bmp32_Rotate90CW(Bitmap.Get(), Turned.Get());
+    else
+      Bmp32_Rotate90CCW(Bitmap.Get(), Turned.Get());
+    Bitmap = Turned;
+  } else if (R == 180) {
+    Bmp32_Rotate180(Bitmap.Get());
+  }
+  TBitmap* Result = Bitmap.Detach();
+  if (Perforate) Result = DrawPerforation(Result, true);
+  return {Result, true, 0};
+}
+
+TBitmapStore* LoadVideoPreviewStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter) {
+  if (!Src) return nullptr;
+  const int64_t P0 = Src->GetPosition();
+  TVideoExtParams Ext = DefVideoExtParams;
+  Ext.UseThreads = true;
+  TFrameSource* Source = nullptr;
+  try {
+    Source = OpenVideoEx(Src, false, FN, Ext);
+  } catch (...) {
+    Source = nullptr;
+  }
+  if (!Source) {
+    Src->SetPosition(P0);
+    return nullptr;
+  }
+  auto* Store = new TVideoPreviewImage(FN, Source, true, AFilter);
+  if (TakeOwnership)
+    Source->GetTags()->Add(Src);  // the caller's reference lives as long as the source
+  else
+    Store->NeedYUV();
+  return Store;
+}
+
+void InstallVideoPreviews() {
+  static bool Installed = false;
+  if (Installed) return;
+  Installed = true;
+  RegisterImageLoaderBefore(&LoadGifStore, &LoadVideoPreviewStore, ExtList2DynArray(VideoExtList, u"."));
+}
