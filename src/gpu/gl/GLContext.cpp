@@ -147,6 +147,43 @@ TGLContext::~TGLContext() {
   if (FImpl->Context != EGL_NO_CONTEXT) eglDestroyContext(Group.Display, FImpl->Context);
 }
 
+void ResetGLContextState() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  for (GLenum Target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_UNIFORM_BUFFER, GL_PIXEL_PACK_BUFFER,
+                        GL_PIXEL_UNPACK_BUFFER, GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GL_TEXTURE_BUFFER})
+    glBindBuffer(Target, 0);
+  GLint Blocks = 0;
+  glGetIntegerv(GL_MAX_UNIFORM_BUFFER_BINDINGS, &Blocks);
+  for (GLint I = 0; I < Blocks; ++I) glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(I), 0);
+  GLint Units = 0;
+  glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &Units);
+  for (GLint I = 0; I < Units; ++I) {
+    glActiveTexture(GL_TEXTURE0 + GLenum(I));
+    for (GLenum Target : {GL_TEXTURE_2D, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
+                          GL_TEXTURE_RECTANGLE, GL_TEXTURE_BUFFER, GL_TEXTURE_1D})
+      glBindTexture(Target, 0);
+    glBindSampler(GLuint(I), 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  for (GLenum Store : {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT}) glPixelStorei(Store, 4);
+  for (GLenum Store : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS, GL_PACK_IMAGE_HEIGHT,
+                       GL_PACK_SKIP_IMAGES, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS,
+                       GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES})
+    glPixelStorei(Store, 0);
+  for (GLenum Cap : {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_CULL_FACE, GL_STENCIL_TEST})
+    glDisable(Cap);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glFrontFace(GL_CCW);
+  glClearColor(0, 0, 0, 0);
+  if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"))
+    glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+}
+
 void TGLContext::MakeCurrent() { GLFatal(!TryMakeCurrent(), "eglMakeCurrent failed"); }
 
 bool TGLContext::TryMakeCurrent() {

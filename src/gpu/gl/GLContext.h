@@ -84,6 +84,12 @@ struct TGLWindowSystem {
 // Not owned: it must outlive them.
 void SetGLWindowSystem(const TGLWindowSystem* System);
 
+// Puts the calling thread's current context back to the state a new
+// context starts in (bindings, pixel storage, capabilities, blending), so
+// that a window system may hand a context whose renderer went to the next
+// renderer. Objects are not deleted: renderers delete their own.
+void ResetGLContextState();
+
 // Writes Msg (and " -> " Detail when Detail is not empty) as one line to
 // standard output, then raises Exception "fatal". Nothing when Condition is
 // false.

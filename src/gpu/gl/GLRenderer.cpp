@@ -503,21 +503,26 @@ T3DTexture* TGLRenderer::CreateTexture(TTextureType TexType, const TSize& Size, 
     const int32_t M = std::max(1, std::min(AllocSize.cx, AllocSize.cy));
     Levels = std::min(9, int32_t(std::floor(std::log2(double(M)))) + 1);
   }
-  GLuint Name = 0;
-  glGenTextures(1, &Name);
-  BindForUpload(GL_TEXTURE_2D, Name);
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  for (int32_t L = 0; L < Levels; ++L)
-    glTexImage2D(GL_TEXTURE_2D, L, GLint(F.Internal), std::max(1, AllocSize.cx >> L), std::max(1, AllocSize.cy >> L),
-                 0, F.Format, F.Type, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Levels - 1);
-  if (glGetError() != GL_NO_ERROR) {
-    glDeleteTextures(1, &Name);
-    LastError = re_OutOfMemory;
-    GLFatal(true, "gltexture: glTexImage2D failed");
+  GLuint Name = TakeIdleGLTexture(F.Internal, AllocSize, Levels);
+  if (Name) {
+    BindForUpload(GL_TEXTURE_2D, Name);
+  } else {
+    glGenTextures(1, &Name);
+    BindForUpload(GL_TEXTURE_2D, Name);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    for (int32_t L = 0; L < Levels; ++L)
+      glTexImage2D(GL_TEXTURE_2D, L, GLint(F.Internal), std::max(1, AllocSize.cx >> L), std::max(1, AllocSize.cy >> L),
+                   0, F.Format, F.Type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Levels - 1);
+    if (glGetError() != GL_NO_ERROR) {
+      glDeleteTextures(1, &Name);
+      LastError = re_OutOfMemory;
+      GLFatal(true, "gltexture: glTexImage2D failed");
+    }
   }
   auto* T = new TGLTex(this, TexType, Size, AllocSize, Name, Levels, false, 1);
+  T->Reusable = true;
   T->SetMipLevelsUsage(MipMaps);
   FenceUpload(Used, T);
   return T;

@@ -2,7 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "gpu/gl/GLContext.h"
 
@@ -36,40 +38,22 @@ GLuint CompileStage(GLenum Stage, const std::string& Text) {
   return S;
 }
 
-}  // namespace
-
-TGLShader::TGLShader(TSrcBlendFactor ABlend, int32_t AParam) : TDevShader(ABlend, AParam) {}
-
-bool TGLShader::SetSource(TShaderCodeType CodeType, const TByteString& Source) {
-  if (CodeType == sct_VS) VertexSource = Source;
-  if (CodeType == sct_PS) FragmentSource = Source;
-  Dirty = true;
-  return true;
+// Linked programs by their two stage sources, kept for the process. A
+// program is an object of the one share group, so a window made later finds
+// it linked, and a context reused from an earlier window has its machine
+// code already. Shaders of the same sources share the program; its uniform
+// settings depend on the sources only.
+std::mutex ProgramCacheLock;
+std::unordered_map<std::string, GLuint>& ProgramCache() {
+  static auto* Cache = new std::unordered_map<std::string, GLuint>;
+  return *Cache;
 }
 
-TDrawOperator* TGLShader::GetOperator(T3DRenderer* Renderer) {
-  if (!Renderer) return nullptr;
-  MakePipeline(PipelineIs64, PipelineTargetCount);
-  return new TGLOperator(this, Renderer);
-}
-
-uint32_t TGLShader::MakePipeline(bool Is64, int32_t Count) {
-  TGLContext* Ctx = TGLContext::SharedContext();
-  GLFatal(!Ctx, "no current context");
-  PipelineIs64 = Is64;
-  PipelineTargetCount = Count;
-  if (FProgram && !Dirty && FProgramClipControl == Ctx->HasClipControl()) return FProgram;
-  Dirty = false;
-  ReleaseGLObject(TGLObjectKind::Program, std::exchange(FProgram, 0));
-  TGLOwnSampler VSampler = TGLOwnSampler::None, FSampler = TGLOwnSampler::None;
-  const std::string_view VText = ProgramText(VertexSource, VSampler);
-  const std::string_view FText = ProgramText(FragmentSource, FSampler);
-  FOwnSampler = FSampler;
-  const bool Clip = Ctx->HasClipControl();
-  GLuint VS = CompileStage(GL_VERTEX_SHADER, BuildGLStageSource(VText, true, Clip));
+GLuint LinkProgram(const std::string& VertexText, const std::string& FragmentText) {
+  GLuint VS = CompileStage(GL_VERTEX_SHADER, VertexText);
   GLuint FS = 0;
   try {
-    FS = CompileStage(GL_FRAGMENT_SHADER, BuildGLStageSource(FText, false, Clip));
+    FS = CompileStage(GL_FRAGMENT_SHADER, FragmentText);
   } catch (...) {
     glDeleteShader(VS);
     throw;
@@ -106,13 +90,60 @@ uint32_t TGLShader::MakePipeline(bool Is64, int32_t Count) {
     const GLint Loc = glGetUniformLocation(P, Name.c_str());
     if (Loc >= 0) glUniform1i(Loc, I);
   }
-  FProgram = P;
+  return P;
+}
+
+}  // namespace
+
+TGLShader::TGLShader(TSrcBlendFactor ABlend, int32_t AParam) : TDevShader(ABlend, AParam) {}
+
+bool TGLShader::SetSource(TShaderCodeType CodeType, const TByteString& Source) {
+  if (CodeType == sct_VS) VertexSource = Source;
+  if (CodeType == sct_PS) FragmentSource = Source;
+  Dirty = true;
+  return true;
+}
+
+TDrawOperator* TGLShader::GetOperator(T3DRenderer* Renderer) {
+  if (!Renderer) return nullptr;
+  MakePipeline(PipelineIs64, PipelineTargetCount);
+  return new TGLOperator(this, Renderer);
+}
+
+uint32_t TGLShader::MakePipeline(bool Is64, int32_t Count) {
+  TGLContext* Ctx = TGLContext::SharedContext();
+  GLFatal(!Ctx, "no current context");
+  PipelineIs64 = Is64;
+  PipelineTargetCount = Count;
+  if (FProgram && !Dirty && FProgramClipControl == Ctx->HasClipControl()) return FProgram;
+  Dirty = false;
+  FProgram = 0;
+  TGLOwnSampler VSampler = TGLOwnSampler::None, FSampler = TGLOwnSampler::None;
+  const std::string_view VText = ProgramText(VertexSource, VSampler);
+  const std::string_view FText = ProgramText(FragmentSource, FSampler);
+  FOwnSampler = FSampler;
+  const bool Clip = Ctx->HasClipControl();
+  const std::string V = BuildGLStageSource(VText, true, Clip), F = BuildGLStageSource(FText, false, Clip);
+  std::string Key;
+  Key.reserve(V.size() + F.size() + 1);
+  Key.append(V).append(1, '\0').append(F);
+  {
+    std::lock_guard Guard(ProgramCacheLock);
+    auto It = ProgramCache().find(Key);
+    if (It != ProgramCache().end()) {
+      FProgram = It->second;
+    } else {
+      FProgram = LinkProgram(V, F);
+      ProgramCache().emplace(std::move(Key), FProgram);
+    }
+  }
   FProgramClipControl = Clip;
   ++FBuilds;
   return FProgram;
 }
 
 void TGLShader::Dispose() {
-  ReleaseGLObject(TGLObjectKind::Program, std::exchange(FProgram, 0));
+  // The program stays in the process's cache.
+  FProgram = 0;
   TDevShader::Dispose();
 }

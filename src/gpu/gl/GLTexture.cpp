@@ -2,7 +2,10 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "gpu/gl/GLContext.h"
 #include "gpu/gl/GLRenderer.h"
@@ -28,6 +31,52 @@ TGLTextureFormat GLTextureFormat(TTextureType Type) {
   return F;
 }
 
+namespace {
+
+struct TIdleGLTexture {
+  uint32_t Name, Internal;
+  TSize AllocSize;
+  int32_t Levels;
+  size_t Bytes;
+};
+std::mutex IdleGLTexturesLock;
+std::vector<TIdleGLTexture>& IdleGLTextures() {
+  static auto* Idle = new std::vector<TIdleGLTexture>;
+  return *Idle;
+}
+size_t IdleGLTextureBytes = 0;
+constexpr size_t MaxIdleGLTextureBytes = size_t(16) << 20;
+
+}  // namespace
+
+uint32_t TakeIdleGLTexture(uint32_t Internal, const TSize& AllocSize, int32_t Levels) {
+  std::lock_guard Guard(IdleGLTexturesLock);
+  auto& Idle = IdleGLTextures();
+  for (size_t I = Idle.size(); I-- > 0;) {
+    const TIdleGLTexture& T = Idle[I];
+    if (T.Internal != Internal || T.AllocSize.cx != AllocSize.cx || T.AllocSize.cy != AllocSize.cy ||
+        T.Levels != Levels)
+      continue;
+    const uint32_t Name = T.Name;
+    IdleGLTextureBytes -= T.Bytes;
+    Idle.erase(Idle.begin() + ptrdiff_t(I));
+    return Name;
+  }
+  return 0;
+}
+
+bool KeepIdleGLTexture(uint32_t Name, uint32_t Internal, const TSize& AllocSize, int32_t Levels,
+                       int32_t BytesPerPixel) {
+  if (!Name) return false;
+  size_t Bytes = size_t(std::max(AllocSize.cx, 1)) * size_t(std::max(AllocSize.cy, 1)) * size_t(BytesPerPixel);
+  if (Levels > 1) Bytes += Bytes / 3;
+  std::lock_guard Guard(IdleGLTexturesLock);
+  if (IdleGLTextureBytes + Bytes > MaxIdleGLTextureBytes) return false;
+  IdleGLTextures().push_back({Name, Internal, AllocSize, Levels, Bytes});
+  IdleGLTextureBytes += Bytes;
+  return true;
+}
+
 TGLTex::TGLTex(TGLRenderer* ARenderer, TTextureType Type, const TSize& ASize, const TSize& AAllocSize, uint32_t AName,
                int32_t Levels, bool AVolume, int32_t ADepth)
     : Renderer(ARenderer), Name(AName), Size(ASize), AllocSize(AAllocSize), Depth(ADepth), Volume(AVolume),
@@ -44,7 +93,13 @@ void TGLTex::Dispose() {
   Surfaces->FreeItems();
   TRefObject::Free(std::exchange(Surfaces, nullptr));
   ReleaseGLObject(TGLObjectKind::Sampler, std::exchange(Sampler, 0));
-  ReleaseGLObject(TGLObjectKind::Texture, std::exchange(Name, 0));
+  const uint32_t N = std::exchange(Name, 0);
+  const TGLTextureFormat F = GLTextureFormat(TextureType);
+  // Kept only from a thread that draws (with a context of the share group);
+  // names freed elsewhere go through the deletion queue as before.
+  if (!Reusable || !TGLContext::SharedContext() ||
+      !KeepIdleGLTexture(N, F.Internal, AllocSize, FLevels, F.BytesPerPixel))
+    ReleaseGLObject(TGLObjectKind::Texture, N);
   ReleaseGLSync(std::exchange(UploadFence, nullptr));
   T3DTexture::Dispose();
 }

@@ -33,6 +33,16 @@ struct TGLSamplerKey {
 // A new GL sampler object for Key (owned by the caller).
 uint32_t MakeGLSampler(const TGLSamplerKey& Key);
 
+// Texture names of 2-D textures whose owner went, kept for the next texture
+// of the same format, size and levels: allocating the storage of a new
+// texture costs far more than its pixels' upload on software drivers (it is
+// zeroed, page by page), and windows made one after another (dialogs, message
+// boxes) ask for the same tiles. A texture's contents start undefined either
+// way. A few megabytes are kept at most.
+uint32_t TakeIdleGLTexture(uint32_t Internal, const TSize& AllocSize, int32_t Levels);
+// Keeps Name for reuse; false (nothing kept) when the store is full.
+bool KeepIdleGLTexture(uint32_t Name, uint32_t Internal, const TSize& AllocSize, int32_t Levels, int32_t BytesPerPixel);
+
 class TGLTex : public T3DTexture {
 public:
   TGLTex(TGLRenderer* Renderer, TTextureType Type, const TSize& Size, const TSize& AllocSize, uint32_t Name,
@@ -45,6 +55,9 @@ public:
   TSize Size, AllocSize;
   int32_t Depth = 1;
   bool Volume = false;
+  // The name goes to the idle store when the texture goes (2-D textures of
+  // CreateTexture).
+  bool Reusable = false;
   TTextureAddressMode AddressU = tam_Wrap, AddressV = tam_Wrap;
   TTextureFiltering Filtering = tf_Nearest;
   TList* Surfaces = nullptr;

@@ -330,8 +330,12 @@ bool TSDLFormController::SetVisible(bool V) {
   if (V && !NativeWindow()) MakeNativeWindow();
   if (auto* W = static_cast<SDL_Window*>(NativeWindow())) {
     if (V) {
-      SDL_ShowWindow(W);
-      if (FormStyle != fsPopup) SDL_RaiseWindow(W);
+      if (FormStyle == fsPopup) {
+        ShowViewWithoutActivation(View);
+      } else {
+        SDL_ShowWindow(W);
+        SDL_RaiseWindow(W);
+      }
     } else {
       SDL_HideWindow(W);
     }
@@ -461,7 +465,10 @@ void TSDLFormController::Activate() {
   TFormUpdate U;
   U.Kind = fneActivate;
   UpdateForm({U});
-  if (W) SDL_RaiseWindow(W);
+  if (W) {
+    SDL_RaiseWindow(W);
+    if (FormStyle != fsPopup) FocusViewWithoutWindowManager(View);
+  }
 }
 
 void TSDLFormController::Close() {

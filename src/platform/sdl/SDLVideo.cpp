@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Threads.h"
 #include "base/UTF8.h"
@@ -31,8 +32,27 @@ SDL_Window* DrawableOf(void* View) {
   return Hidden;
 }
 
+// Contexts whose renderer went, kept for the next ones: GL drivers compile
+// the machine code of a program per context (llvmpipe for every state it
+// draws with), so a window that reuses a context draws at once where a new
+// context compiles anew. Guarded by CreateLock; kept for the process.
+std::vector<SDL_GLContext>& IdleContexts() {
+  static auto* Idle = new std::vector<SDL_GLContext>;
+  return *Idle;
+}
+constexpr size_t MaxIdleContexts = 4;
+
 void* CreateContext(void* View) {
   std::lock_guard G(CreateLock);
+  while (!IdleContexts().empty()) {
+    SDL_GLContext C = IdleContexts().back();
+    IdleContexts().pop_back();
+    if (SDL_GL_MakeCurrent(DrawableOf(View), C) == 0) {
+      SDL_GL_SetSwapInterval(0);
+      return C;
+    }
+    SDL_GL_DeleteContext(C);
+  }
   if (SDL_GL_MakeCurrent(Hidden, Root) != 0) return nullptr;
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
   SDL_GLContext C = SDL_GL_CreateContext(DrawableOf(View));
@@ -46,8 +66,23 @@ void* CreateContext(void* View) {
 }
 
 void DestroyContext(void* Context) {
-  if (SDL_GL_GetCurrentContext() == Context) SDL_GL_MakeCurrent(nullptr, nullptr);
-  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(Context));
+  auto* C = static_cast<SDL_GLContext>(Context);
+  if (SDL_GL_GetCurrentContext() == C) SDL_GL_MakeCurrent(nullptr, nullptr);
+  std::lock_guard G(CreateLock);
+  if (IdleContexts().size() < MaxIdleContexts) {
+    // Kept in the state of a new context, on the hidden drawable; what was
+    // current on this thread stays current.
+    SDL_Window* PrevWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext Prev = SDL_GL_GetCurrentContext();
+    if (SDL_GL_MakeCurrent(Hidden, C) == 0) {
+      ResetGLContextState();
+      SDL_GL_MakeCurrent(PrevWindow, Prev);
+      IdleContexts().push_back(C);
+      return;
+    }
+    SDL_GL_MakeCurrent(PrevWindow, Prev);
+  }
+  SDL_GL_DeleteContext(C);
 }
 
 bool MakeCurrent(void* Context, void* View) {

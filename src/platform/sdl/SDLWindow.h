@@ -95,3 +95,13 @@ std::string GetViewThemeVariant(const TSDLView* View);
 // pixel, top row first, non-zero kept); nil gives the whole window back.
 // False without a native window, an X11 driver or the shape extension.
 bool SetViewShape(const TSDLView* View, int32_t Width, int32_t Height, const std::vector<uint8_t>* Mask);
+
+// Shows the view's window without taking the keyboard focus from the window
+// that has it (popups: hints, the drag image, popup menus whose keys come
+// through their owner). With a window manager that is the manager's work;
+// without one SDL focuses every window it shows, so the focus is given back
+// at once and SDL never reports the exchange. False without a native window.
+bool ShowViewWithoutActivation(const TSDLView* View);
+// Gives the view's shown window the keyboard focus when no window manager
+// runs on the display, which would do that on a raise; nothing otherwise.
+void FocusViewWithoutWindowManager(const TSDLView* View);

@@ -1,6 +1,7 @@
 // Window properties only the X server knows: the theme variant a desktop's
-// window manager draws the frame with, and the shape of a window. Kept apart:
-// X11's headers define macros that clash with the system's own names.
+// window manager draws the frame with, the shape of a window, and the
+// keyboard focus on a display without a window manager. Kept apart: X11's
+// headers define macros that clash with the system's own names.
 #include "platform/sdl/SDLWindow.h"
 
 #include <SDL.h>
@@ -22,6 +23,30 @@ bool X11Of(const TSDLView* View, Display*& D, Window& W) {
   D = Info.info.x11.display;
   W = Info.info.x11.window;
   return true;
+}
+
+// Whether a window manager runs on the display: EWMH managers name their
+// check window on the root window.
+bool X11HasWindowManager(Display* D) {
+  const Atom Check = XInternAtom(D, "_NET_SUPPORTING_WM_CHECK", True);
+  if (Check == None) return false;
+  Atom Type = None;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Data = nullptr;
+  bool Found = false;
+  if (XGetWindowProperty(D, DefaultRootWindow(D), Check, 0, 1, False, XA_WINDOW, &Type, &Format, &Count, &After,
+                         &Data) == Success &&
+      Data && Type == XA_WINDOW && Format == 32 && Count == 1)
+    Found = *reinterpret_cast<const Window*>(Data) != None;
+  if (Data) XFree(Data);
+  return Found;
+}
+
+// A focus event that a request at or after the serial *Arg caused.
+Bool IsFocusEventSince(Display*, XEvent* E, XPointer Arg) {
+  return (E->type == FocusIn || E->type == FocusOut) &&
+         E->xfocus.serial >= *reinterpret_cast<const unsigned long*>(Arg);
 }
 
 // The property GTK sets on its own windows and window managers of GTK
@@ -90,4 +115,48 @@ bool SetViewShape(const TSDLView* View, int32_t Width, int32_t Height, const std
   XShapeCombineRectangles(D, W, ShapeBounding, 0, 0, Runs.data(), int(Runs.size()), ShapeSet, Unsorted);
   XFlush(D);
   return true;
+}
+
+bool ShowViewWithoutActivation(const TSDLView* View) {
+  auto* Win = View ? static_cast<SDL_Window*>(View->NativeWindow()) : nullptr;
+  if (!Win) return false;
+  Display* D;
+  Window W;
+  // A window manager does not focus popup windows; SDL gives every shown
+  // window the focus when none runs.
+  if (!X11Of(View, D, W) || X11HasWindowManager(D)) {
+    SDL_ShowWindow(Win);
+    return true;
+  }
+  Window Before = None;
+  int Revert = 0;
+  XGetInputFocus(D, &Before, &Revert);
+  unsigned long Start = NextRequest(D);
+  SDL_ShowWindow(Win);
+  Window After = None;
+  XGetInputFocus(D, &After, &Revert);
+  if (After != W || Before == W) return true;
+  // The focus goes back where it was, and the focus events of the exchange
+  // are dropped before SDL reads them: for the program the popup never had
+  // the focus, and its owner never lost it.
+  XSetInputFocus(D, Before, RevertToParent, CurrentTime);
+  XSync(D, False);
+  XEvent E;
+  while (XCheckIfEvent(D, &E, &IsFocusEventSince, reinterpret_cast<XPointer>(&Start))) {
+  }
+  return true;
+}
+
+void FocusViewWithoutWindowManager(const TSDLView* View) {
+  Display* D;
+  Window W;
+  if (!X11Of(View, D, W) || X11HasWindowManager(D)) return;
+  XWindowAttributes A;
+  if (!XGetWindowAttributes(D, W, &A) || A.map_state != IsViewable) return;
+  Window Now = None;
+  int Revert = 0;
+  XGetInputFocus(D, &Now, &Revert);
+  if (Now == W) return;
+  XSetInputFocus(D, W, RevertToParent, CurrentTime);
+  XFlush(D);
 }

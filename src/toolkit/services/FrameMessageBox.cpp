@@ -99,6 +99,9 @@ int32_t TFrameMessageBox::AddCaptionEx(const String& AText, const String& ASepar
     AddCaption(AText.substr(Pos, Next == String::npos ? String::npos : Next - Pos), AMaxWidth);
     if (Next == String::npos) break;
     Pos = Next + ASeparator.size();
+    // A line feed after a carriage return belongs to that one break; kept,
+    // it would start the next line with a character no font draws.
+    if (ASeparator == u"\r" && Pos < AText.size() && AText[Pos] == u'\n') ++Pos;
   }
   return int32_t(Captions.size());
 }

@@ -2,24 +2,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 int32_t MAXTEXTWIDTH = 420;
 
 String SplitMessageLine(const String& Text, int32_t MaxWidth, const TMessageTextMeasure& Measure,
                         String& Remainder) {
-  String Cur = Text;
   Remainder.clear();
-  for (;;) {
-    int32_t W = 0;
-    Measure(Cur, &W);
-    if (W <= MaxWidth) return Cur;
-    size_t I = Cur.size();
-    while (I > 0 && Cur[I - 1] == u' ') --I;
-    while (I > 0 && Cur[I - 1] > u' ') --I;
-    if (I == 0) return Cur;  // one word wider than the limit
-    Remainder = Cur.substr(I) + Remainder;
-    Cur.resize(I);
+  // The places the line may end at, longest first, as cutting one word
+  // after another off the end finds them: the whole text, then the start of
+  // each word but the first.
+  std::vector<size_t> Ends{Text.size()};
+  for (size_t I = Text.size();;) {
+    const size_t Before = I;
+    while (I > 0 && Text[I - 1] == u' ') --I;
+    while (I > 0 && Text[I - 1] > u' ') --I;
+    if (I == 0 || I == Before) break;
+    Ends.push_back(I);
   }
+  auto Fits = [&](size_t End) {
+    int32_t W = 0;
+    Measure(Text.substr(0, End), &W);
+    return W <= MaxWidth;
+  };
+  // The longest end that fits. A longer part of a text is never narrower,
+  // so the ends are searched by halves instead of measuring one word less
+  // each time (a long paragraph took dozens of text layouts a line). With
+  // none fitting, the line is the first word.
+  size_t Lo = 0, Hi = Ends.size() - 1;
+  if (Fits(Ends[0])) Hi = 0;
+  else Lo = 1;
+  while (Lo < Hi) {
+    const size_t Mid = (Lo + Hi) / 2;
+    if (Fits(Ends[Mid])) Hi = Mid;
+    else Lo = Mid + 1;
+  }
+  const size_t End = Ends[std::min(Lo, Ends.size() - 1)];
+  Remainder = Text.substr(End);
+  return Text.substr(0, End);
 }
 
 namespace {

@@ -564,6 +564,61 @@ TEST_F(GLTextures, UploadOnAnotherThreadIsSeenByTheRenderer) {
   TRefObject::Free(Tex);
 }
 
+TEST_F(GLTextures, AFreedTextureIsReusedForTheSameFormatSizeAndLevelsOnly) {
+  T3DRenderer* R = FDev.Renderer;
+  ASSERT_TRUE(R->BeginScene());
+  auto NameOf = [](T3DTexture* T) { return static_cast<TGLTex*>(T)->Name; };
+  T3DTexture* A = R->CreateTexture(tt_Managed, {300, 100}, {512, 128}, true);
+  const uint32_t Name = NameOf(A);
+  TRefObject::Free(A);
+  // Another format, size or level count gets a texture of its own.
+  auto Other = TRef<T3DTexture>::Adopt(R->CreateTexture(tt_RT64bit, {300, 100}, {512, 128}, true));
+  auto Smaller = TRef<T3DTexture>::Adopt(R->CreateTexture(tt_Managed, {300, 100}, {512, 64}, true));
+  auto NoMips = TRef<T3DTexture>::Adopt(R->CreateTexture(tt_Managed, {300, 100}, {512, 128}, false));
+  EXPECT_NE(NameOf(Other.Get()), Name);
+  EXPECT_NE(NameOf(Smaller.Get()), Name);
+  EXPECT_NE(NameOf(NoMips.Get()), Name);
+  // The same again: the kept name, with its levels, and it works as new.
+  T3DTexture* B = MakeTexture(R, tt_Managed, 4, 4, std::vector<TFColorA>(16, TFColorA{0, 0, 255, 255}));
+  TRefObject::Free(B);
+  auto Again = TRef<T3DTexture>::Adopt(R->CreateTexture(tt_Managed, {300, 100}, {512, 128}, true));
+  EXPECT_EQ(NameOf(Again.Get()), Name);
+  EXPECT_EQ(Again->GetLevelsCount(), 8);
+  R->EndScene();
+  const std::vector<TFColorA> Green(16, TFColorA{0, 255, 0, 255});
+  T3DTexture* C = MakeTexture(R, tt_Managed, 4, 4, Green);
+  const uint32_t CName = NameOf(C);
+  TRefObject::Free(C);
+  T3DTexture* D = MakeTexture(R, tt_Managed, 4, 4, Green);
+  EXPECT_EQ(NameOf(D), CName);
+  auto Pixels = ReadBack(D->GetSurface(0), 4, 4);
+  ExpectPixel(Pixels->Pixels32(2)[1], Green[0], 0, "the reused texture shows its new pixels");
+  TRefObject::Free(D);
+}
+
+TEST_F(GLTextures, ShadersOfTheSameSourcesShareOneLinkedProgramAcrossDevices) {
+  auto Program = [](TDrawOperator* Op) { return static_cast<TGLShader*>(Op->Shader)->MakePipeline(false, 1); };
+  uint32_t Flat = 0;
+  {
+    auto A = Operator(FDev.Renderer, "FLATCOLOR", bf_Alpha);
+    auto B = Operator(FDev.Renderer, "FLATCOLOR", bf_Bokeh);
+    auto C = Operator(FDev.Renderer, "BASE1", bf_Alpha);
+    Flat = Program(A.Get());
+    EXPECT_NE(Flat, 0u);
+    EXPECT_EQ(Program(B.Get()), Flat);
+    EXPECT_NE(Program(C.Get()), Flat);
+  }
+  // A device made later finds the program linked, also after the first
+  // shaders went.
+  TGLTestDevice Later;
+  Later.Open(8, 8);
+  {
+    auto D = Operator(Later.Renderer, "FLATCOLOR", bf_Alpha);
+    EXPECT_EQ(Program(D.Get()), Flat);
+  }
+  Later.Close();
+}
+
 TEST_F(GLTextures, TextureFreedOnAThreadWithoutContextGoesAtTheNextFrame) {
   T3DRenderer* R = FDev.Renderer;
   ASSERT_TRUE(R->BeginScene());

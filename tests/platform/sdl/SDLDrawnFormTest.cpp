@@ -158,3 +158,46 @@ TEST_F(SDLDrawnFormFixture, FillsImagesPartialUpdatesResizeAndClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paints the window once and answers the GL context its drawing used.
+SDL_GLContext SDLPaintedContext(TWindowProbeForm* F, std::function<void(TDevDrawSurface*)> Paint) {
+  SDL_GLContext Used = nullptr;
+  F->Paint = [&](TDevDrawSurface* S) {
+    Paint(S);
+    Used = SDL_GL_GetCurrentContext();
+  };
+  F->SetBoundsRect(Rect(40, 40, 140, 120));
+  F->Show();
+  sdltest::PumpSDL(5);
+  F->Paint = nullptr;
+  return Used;
+}
+
+}  // namespace
+
+TEST_F(SDLDrawnFormFixture, AWindowMadeAfterAnotherWentReusesItsContextAndDrawsAsNew) {
+  auto Picture = MakeQuarterPicture();
+  const SDL_GLContext First = SDLPaintedContext(Form, [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, 10000, 10000), YellowFill);
+    S->DrawImage(Picture.Get(), Rect(0, 0, 10000, 10000), 10, 10);
+  });
+  ASSERT_NE(First, nullptr);
+  TRefObject::Free(Form);
+  sdltest::PumpSDL(2);
+  Form = new TWindowProbeForm;
+  C = dynamic_cast<TSDLFormController*>(Form->Controller);
+  ASSERT_NE(C, nullptr);
+  const SDL_GLContext Second = SDLPaintedContext(Form, [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
+    S->DrawImage(Picture.Get(), Rect(0, 0, 10000, 10000), 50, 30);
+  });
+  EXPECT_EQ(Second, First) << "the context of the window that went";
+  Capture("sdl_drawn_form_reused_context.ppm");
+  ASSERT_EQ(ShownW, 100);
+  Expect(0, 0, GreyPixel, "background");
+  Expect(20, 20, GreyPixel, "nothing left of the first window's picture");
+  for (int32_t Y : {0, 15, 16, 31})
+    for (int32_t X : {0, 15, 16, 31}) Expect(50 + X, 30 + Y, QuarterColour(X, Y), "picture");
+}

@@ -174,13 +174,15 @@ TEST_F(HintsWindowFixture, TheHintOpensAfterTheDelayBelowThePointerAndPressesHid
   SDL_GetWindowPosition(HW, &X, &Y);
   EXPECT_EQ(X, Client.X);
   EXPECT_EQ(H->HintPos.X, Client.X + 10);
-  // A press hides the hint; its window frees itself. (The platform's popup
-  // windows take the keyboard focus on this display; the owner gets it
-  // back, as with a window manager.)
+  // The hint window never took the keyboard focus from its owner.
+  EXPECT_EQ(SDL_GetKeyboardFocus(), W);
+  EXPECT_FALSE(SDL_GetWindowFlags(HW) & SDL_WINDOW_INPUT_FOCUS);
+  EXPECT_TRUE(Owner->GetActive());
+  // A press hides the hint; its window frees itself.
   sdltest::PushButton(W, true, 60, 45);
   sdltest::PushButton(W, false, 60, 45);
   Pulses();
-  HwActivate(W);
+  EXPECT_TRUE(Owner->GetActive());
   EXPECT_EQ(H->State, 0);
   EXPECT_EQ(H->HintForm, nullptr);
   EXPECT_EQ(GetFormServicesCount(), Before);
@@ -201,6 +203,57 @@ TEST_F(HintsWindowFixture, TheHintOpensAfterTheDelayBelowThePointerAndPressesHid
   Pulses();
   EXPECT_EQ(H->State, 0);
   EXPECT_EQ(GetFormServicesCount(), Before);
+}
+
+TEST_F(HintsWindowFixture, PopupWindowsLeaveTheKeyboardFocusWithTheirOwner) {
+  // Hints, the drag image and popups whose keys come through their owner
+  // are shown without taking the focus; the owner stays the active window,
+  // also for the X server, so typed keys still reach it.
+  TDrawFormServices* Owner = ActiveWindow(Rect(100, 100, 500, 400));
+  SDL_Window* W = HwWindow(Owner);
+  SDL_RaiseWindow(W);
+  SDL_SetWindowInputFocus(W);
+  for (int I = 0; I < 20 && SDL_GetKeyboardFocus() != W; ++I) Pulses();
+  ASSERT_EQ(SDL_GetKeyboardFocus(), W);
+  TFramePanel* Panel = AllocFramePanel(Owner->Root->AddFrame(), u"panel");
+  TFrameControlHint* H = SetFrameControlHint(Panel, u"tip", 2147483647);
+  const int32_t Before = GetFormServicesCount();
+  enum { Hint, DragImage, Popup };
+  for (int Kind : {Hint, DragImage, Popup}) {
+    SCOPED_TRACE(Kind == Hint ? "hint" : Kind == DragImage ? "drag image" : "popup");
+    TFormServices* P = nullptr;
+    TDragForm* D = nullptr;
+    if (Kind == Hint) {
+      P = AllocHintForm(H, 200, 200, CLA_BLACK, CLA_WHITE, H->Lines)->FormServices;
+      P->ShowPopup(Owner);
+    } else if (Kind == DragImage) {
+      D = new TDragForm(HwPicture(40, 30, TFColorA{20, 40, 220, 255}));
+      D->SetParams({300, 300}, true);
+      P = D->Form;
+    } else {
+      P = AllocFrameForm(ffs_Popup, false);
+      P->CloseMode = fcm_Free;
+      P->SetBoundsRect(Rect(150, 150, 250, 200));
+      P->ShowPopup(Owner);
+    }
+    SDL_Window* PW = HwWindow(P);
+    ASSERT_NE(PW, nullptr);
+    // Long enough for the X server's focus events to come back.
+    for (int I = 0; I < 4; ++I) Pulses();
+    EXPECT_TRUE(SDL_GetWindowFlags(PW) & SDL_WINDOW_SHOWN);
+    EXPECT_EQ(SDL_GetKeyboardFocus(), W);
+    EXPECT_FALSE(SDL_GetWindowFlags(PW) & SDL_WINDOW_INPUT_FOCUS);
+    EXPECT_TRUE(SDL_GetWindowFlags(W) & SDL_WINDOW_INPUT_FOCUS);
+    EXPECT_TRUE(Owner->GetActive());
+    if (D) {
+      EXPECT_TRUE(FreeDragForm(D));
+    } else {
+      P->CloseForm(true);
+    }
+    for (int I = 0; I < 2; ++I) Pulses();
+    EXPECT_EQ(SDL_GetKeyboardFocus(), W) << "after the popup closed";
+    EXPECT_EQ(GetFormServicesCount(), Before);
+  }
 }
 
 TEST_F(HintsWindowFixture, APopupClosedByAPressInItsOwnerLeavesNoEntryOpen) {

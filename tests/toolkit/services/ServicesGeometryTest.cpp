@@ -78,6 +78,29 @@ TEST(MessageBoxLinesTest, NoLineOfAManyWordTextIsWiderThanTheLimit) {
   }
 }
 
+TEST(MessageBoxLinesTest, ALongParagraphTakesAFewMeasuresALine) {
+  // Text layout is the costly part of a message box: a line of a long
+  // paragraph is found with a few measures, not one per word too many.
+  String Text;
+  for (int I = 0; I < 120; ++I) Text += (I % 4 ? u"word " : u"longerword ");
+  TSevenPixelMeasure M;
+  int32_t Lines = 0;
+  for (String Rest = Text; !Rest.empty(); ++Lines) {
+    String Next;
+    const int32_t Before = M.Calls;
+    const String Line = SplitMessageLine(Rest, MAXTEXTWIDTH, MakeMethod<&TSevenPixelMeasure::Measure>(&M), Next);
+    EXPECT_LE(M.Calls - Before, 9) << "line " << Lines;
+    EXPECT_EQ(Line + Next, Rest);
+    Rest = Next;
+  }
+  EXPECT_GT(Lines, 8);
+  // A text that fits is measured once.
+  const int32_t Before = M.Calls;
+  String Next;
+  EXPECT_EQ(SplitMessageLine(u"Saved.", MAXTEXTWIDTH, MakeMethod<&TSevenPixelMeasure::Measure>(&M), Next), u"Saved.");
+  EXPECT_EQ(M.Calls - Before, 1);
+}
+
 TEST(MessageBoxLayoutTest, PlacesIconLinesExtrasAndButtons) {
   struct {
     const char* Name;

@@ -19,6 +19,7 @@
 #include "StyledWindowTestSupport.h"
 #include "ServicesTestFakes.h"
 #include "TestPaths.h"
+#include "base/StringList.h"
 #include "base/Timers.h"
 #include "base/UTF8.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
@@ -31,6 +32,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/forms/ViewWrapper.h"
 #include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/FormServices.h"
 #include "platform/formservices/ServiceForm.h"
 #include "platform/sdl/SDLApplication.h"
 #include "platform/sdl/SDLFormController.h"
@@ -52,6 +54,7 @@
 #include "toolkit/services/FrameMessageBox.h"
 #include "toolkit/services/InputBoxFrame.h"
 #include "toolkit/services/ModalFormHelper.h"
+#include "toolkit/services/PopupHintHelper.h"
 #include "toolkit/services/PopupMenu.h"
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FramePopupListBox.h"
@@ -300,6 +303,103 @@ TEST_F(ServicesWindowFixture, AMessageBoxAnswersByKeyOrCloseButton) {
     Script.Start();
     EXPECT_EQ(ShowFrameMessageBox(Owner, u"Replace the file?", u"Question", C.Buttons, C.Default, {}, C.Cancel),
               C.Want);
+  }
+}
+
+// Pumps until the SDL keyboard focus is on Win, for at most about 2 s (the
+// X server's focus events come back with some delay).
+bool SvcAwaitKeyboardFocus(SDL_Window* Win) {
+  for (int I = 0; I < 100 && SDL_GetKeyboardFocus() != Win; ++I) sdltest::PumpSDL(1);
+  return SDL_GetKeyboardFocus() == Win;
+}
+
+// The message box whose window is the view V, nil for other windows.
+TFrameMessageBox* SvcMessageBoxOf(TSDLView* V) {
+  auto* C = V ? dynamic_cast<TSDLFormController*>(V->Client) : nullptr;
+  auto* F = C ? dynamic_cast<TServiceForm*>(C->Form) : nullptr;
+  if (!F || !F->Services || !F->Services->Root) return nullptr;
+  TFrameControl* Root = F->Services->Root;
+  for (int32_t I = 0; I < Root->Children.Count(); ++I)
+    if (auto* B = dynamic_cast<TFrameMessageBox*>(Root->Children.GetControl(I))) return B;
+  return nullptr;
+}
+
+TEST_F(ServicesWindowFixture, AnInfoIconClickShowsTheHelpTextAndTheOwnerGetsTheFocusBack) {
+  TDrawFormServices* Owner = ShownOwner(Rect(80, 80, 580, 480));
+  SDL_Window* OwnerWin = SvcWindow(Owner);
+  const uint32_t OwnerID = SvcWindowID(Owner);
+  ASSERT_TRUE(SvcAwaitKeyboardFocus(OwnerWin)) << "a shown window gets the focus";
+  TFramePanel* Panel = AllocFramePanel(Owner->Root->AddFrame(), u"options");
+  Panel->SetBoundsRect(Rect(20, 20, 220, 60));
+  // The icon lets the mouse through to the control, which clicks on a press.
+  Panel->SetMouseMode(cmm_Click);
+  TPopupHintHelper* Help = GetHintPopupHelper(Panel);
+  ASSERT_NE(Help->IconImage, nullptr);
+  Help->IconImage->SetOrigin(180, 10);
+  Help->GetText()->Add(u"The frame rate of the output file.");
+  Help->GetText()->Add(u"Lower rates make smaller files.");
+  const int32_t WindowsBefore = GetFormServicesCount();
+  TColorStyles* Tones = DefColorStyles();
+  const uint32_t Dlg = SvcRgb(Tones->DlgFone);
+  for (SDL_Scancode Key : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN}) {
+    SCOPED_TRACE(Key == SDL_SCANCODE_ESCAPE ? "Escape" : "Return");
+    std::string Title;
+    std::vector<String> Buttons, Lines;
+    int32_t IconPixels = 0, W = 0, H = 0, DefaultButton = -1;
+    bool Pressed = false, Shown = false;
+    std::vector<uint32_t> Px;
+    TSvcModalScript Script;
+    Script.Steps.push_back([&] {
+      TSDLView* V = SvcNewestShownView(OwnerID);
+      TFrameMessageBox* Box = SvcMessageBoxOf(V);
+      if (!Box || !CaptureViewPixels(V, W, H, Px)) return false;
+      Shown = true;
+      auto* Win = static_cast<SDL_Window*>(V->NativeWindow());
+      Title = SDL_GetWindowTitle(Win);
+      for (TFrameButton* B : Box->ButtonList) Buttons.push_back(B->GetCaption()->GetText());
+      for (size_t I = 0; I < Box->ButtonList.size(); ++I)
+        if (Box->ButtonList[I]->GetDefaulted()) DefaultButton = int32_t(I);
+      for (TFrameCaption* C : Box->Captions) Lines.push_back(C->GetText());
+      Pressed = Help->IconImage && Help->IconImage->Image == Help->GetImage(cshPress);
+      // The information icon drawn at the box's top left.
+      TPoint At{0, 0};
+      for (TFrameControl* C = Box->Image; C; C = C->Parent) {
+        At.X += C->GetOrigin().X;
+        At.Y += C->GetOrigin().Y;
+      }
+      for (int32_t Y = At.Y; Y < At.Y + Box->Image->Height && Y < H; ++Y)
+        for (int32_t X = At.X; X < At.X + Box->Image->Width && X < W; ++X)
+          if ((Px[size_t(Y * W + X)] & 0xFFFFFF) != Dlg) ++IconPixels;
+      sdltest::PushKey(Win, Key);
+      return true;
+    });
+    Script.Start();
+    // A click on the icon, through the owner's window.
+    sdltest::PushClick(OwnerWin, 20 + 180 + 8, 20 + 10 + 8);
+    for (int I = 0; I < 200 && Script.Next < Script.Steps.size(); ++I) sdltest::PumpSDL(1);
+    ASSERT_TRUE(Shown) << "no message box showed";
+    sdltest::WritePortablePixmap(testing::TempDir() + "services_info_icon_box.ppm", W, H, Px);
+    EXPECT_EQ(Title, "Information?");
+    EXPECT_EQ(Buttons, std::vector<String>{u"Close"});
+    EXPECT_EQ(DefaultButton, 0);
+    // The help lines, one caption each; the line break between them is
+    // not drawn.
+    EXPECT_EQ(Lines, (std::vector<String>{u"The frame rate of the output file.", u"Lower rates make smaller files."}));
+    EXPECT_TRUE(Pressed) << "the icon looks pressed while the box runs";
+    EXPECT_GT(IconPixels, 60);
+    // The box is gone, the icon no longer looks pressed, the owner is
+    // active again and has the keyboard focus.
+    sdltest::PumpSDL(3);
+    EXPECT_EQ(GetFormServicesCount(), WindowsBefore);
+    EXPECT_FALSE(Owner->IsModalLock());
+    EXPECT_NE(Help->IconImage->Image, Help->GetImage(cshPress));
+    EXPECT_TRUE(SvcAwaitKeyboardFocus(OwnerWin));
+    EXPECT_TRUE(Owner->GetActive());
+    EXPECT_TRUE(SDL_GetWindowFlags(OwnerWin) & SDL_WINDOW_INPUT_FOCUS);
+    // The mouse over the icon again: the hot look.
+    sdltest::PushMotion(OwnerWin, 20 + 180 + 6, 20 + 10 + 6);
+    sdltest::PumpSDL(3);
+    EXPECT_EQ(Help->IconImage->Image, Help->GetImage(cshHot));
   }
 }
 
