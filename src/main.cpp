@@ -33,6 +33,7 @@
 #include "slideshow/player/KivShowLocator.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
+#include "toolkit/lists/ToolkitLists.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   InstallGLBackend();
   InstallHardwareFormDrawer();
   InstallToolkitControls();
+  InstallToolkitLists();
   InstallDrawFormServices();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).

@@ -9,7 +9,7 @@
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/FrameScrollBar.h"
-#include "toolkit/lists/DialogThemeMetrics.h"
+#include "toolkit/lists/DialogTheme.h"
 #include "toolkit/lists/ListViewItem.h"
 
 TListViewDragStart LISTVIEWDRAGSTART = nullptr;

@@ -1,0 +1,5 @@
+#include "toolkit/lists/ToolkitLists.h"
+
+#include "toolkit/lists/MyListTheme.h"
+
+void InstallToolkitLists() { InstallLightListTheme(); }
