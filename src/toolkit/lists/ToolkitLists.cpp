@@ -1,5 +1,9 @@
 #include "toolkit/lists/ToolkitLists.h"
 
+#include "toolkit/lists/KivSelection.h"
 #include "toolkit/lists/MyListTheme.h"
 
-void InstallToolkitLists() { InstallLightListTheme(); }
+void InstallToolkitLists() {
+  InstallLightListTheme();
+  InstallKivSelection();
+}
