@@ -1,12 +1,24 @@
 #pragma once
 // Classes of the lists library, for headers that only name them.
 
+class TAnimationHelper;
 class TDivItem;
+class TDrawSelection;
 class TFrameList;
 class TFrameListBox;
 class TFrameListItem;
+class TFrameListView;
+class TFrameTransparentControl;
 class TGroupListItemHelper;
+class TItemAnimationHelper;
+class TItemMoveHelper;
 class TListBoxFrame;
 class TListTheme;
+class TListViewItem;
+class TMouseDataListView;
+class TMouseDrawSelection;
+class TMoveHelper;
 class TMyListTheme;
+class TScrollHelper;
 class TSplitterPanel;
+class TVirtualSelection;

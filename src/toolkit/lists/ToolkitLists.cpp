@@ -1,9 +1,11 @@
 #include "toolkit/lists/ToolkitLists.h"
 
 #include "toolkit/lists/FramePopupListBox.h"
+#include "toolkit/lists/KivSelection.h"
 #include "toolkit/lists/MyListTheme.h"
 
 void InstallToolkitLists() {
   InstallLightListTheme();
   ALLOCPOPUPLISTBOX = AllocFramePopupListBox;
+  InstallKivSelection();
 }

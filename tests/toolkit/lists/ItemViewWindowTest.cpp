@@ -1,0 +1,336 @@
+// The item view in a real window: thumbnails with themed selection frames
+// painted by the GPU drawer, driven by SDL events through the platform's
+// pump (clicks with Command held, the rubber band, the deferred press, the
+// drag threshold, the wheel, edge auto-scroll and the animated scroll to
+// an item) on the fake toolkit clock. Pixels the X server shows are probed
+// against the CPU images of the selection frame and the drop shadow
+// (+-1/255).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "ItemViewTestKit.h"
+#include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
+#include "base/Threads.h"
+#include "base/Timers.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+#include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/FrameScrollBar.h"
+#include "toolkit/lists/FrameSlideItem.h"
+#include "toolkit/lists/KivSelection.h"
+#include "toolkit/lists/ShadowCache.h"
+#include "toolkit/lists/ToolkitLists.h"
+
+namespace {
+
+using toolkittest::ItemViewFakeNow;
+using toolkittest::TItemViewClockScope;
+using toolkittest::TStyledTestRoot;
+
+// The window's timers stand still during a test: pushed events never reach
+// the X server, so the form's mouse watch would end every held press the
+// moment it looked at the real pointer.
+uint32_t ItemViewStillTimers() { return 1000; }
+
+int WindowDragStarts = 0;
+TRefObject* WindowDragStart(TFrameListView*, TMouseData*) {
+  ++WindowDragStarts;
+  return nullptr;
+}
+
+class TWindowThumb : public TFrameSlideItem {
+public:
+  using TFrameSlideItem::TFrameSlideItem;
+  int32_t Tag = 0;
+};
+
+// The host of the thumbnails: keeps the requests and answers them later
+// with a picture of the asked size in a colour of the item's number.
+class TWindowThumbHost {
+public:
+  std::vector<TFrameSlideItem*> Pending;
+  void Add(TFrameControl* C, const String&, const TSize&) {
+    if (auto* I = dynamic_cast<TFrameSlideItem*>(C)) Pending.push_back(I);
+  }
+  void Del(TFrameControl* C, const String&, const TSize&) { std::erase(Pending, static_cast<TFrameSlideItem*>(C)); }
+  int Deliver() {
+    std::vector<TFrameSlideItem*> Now;
+    Now.swap(Pending);
+    for (TFrameSlideItem* I : Now) {
+      const TRect R = I->GetImageBounds();
+      const TSize F = GetFitIntoSize(16, 9, R.Right - R.Left, R.Bottom - R.Top);
+      auto* B = new TDirectBitmap(F.cx, F.cy, PF_BGR8);
+      auto* W = dynamic_cast<TWindowThumb*>(I);
+      const uint8_t K = uint8_t(40 + 3 * (W ? W->Tag : 0));
+      B->FillRect({0, 0, F.cx, F.cy}, {K, uint8_t(200 - K), 90, 255});
+      TImage* Img = ALLOCIMAGEFROMBITMAP(B, true, u"thumb");
+      Img->Params.PixelFormat = PF_BGR8;
+      if (!I->ReceiveImage(Img, {R.Right - R.Left, R.Bottom - R.Top}, {1600, 900}, false)) Img->Free();
+    }
+    return int(Now.size());
+  }
+};
+
+struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
+  TItemViewClockScope Clock;
+  TStyledTestRoot* RootCtl = nullptr;
+  TFrameListView* View = nullptr;
+  TWindowThumbHost Host;
+  uint32_t WinID = 0;
+  sdltest::TSDLEventScript Script;
+
+  static void SetUpTestSuite() {
+    InstallImageUnits();
+    InstallFontServices();
+    InstallToolkitControls();
+    InstallToolkitLists();
+    sdltest::PrepareStyledWindowSuite();
+  }
+  // A view at (10, 10) of 420 x 300 with N thumbnails of 100 x 70 in
+  // cells of 120 x 80.
+  void Open(int32_t N) {
+    ASSERT_TRUE(OpenStyledWindow());
+    RootCtl = new TStyledTestRoot(Form->Root);
+    RootCtl->Styles = Styles;
+    RootCtl->SetName(u"root");
+    Form->OnKeyboard = MakeMethod<&TStyledTestRoot::HandleKey>(RootCtl);
+    View = new TFrameListView(RootCtl->AddFrame());
+    View->SetOrigin(10, 10);
+    View->SetMultiline(true);
+    View->SetMultiselect(true);
+    View->SetSize(420, 300);
+    View->BeginUpdate();
+    for (int32_t I = 0; I < N; ++I) {
+      TDrawFrame* F = View->InsertItem(I);
+      auto* T = new TWindowThumb(View, F, nullptr);
+      T->Tag = I;
+      T->OnAddTask = MakeMethod<&TWindowThumbHost::Add>(&Host);
+      T->OnDelTask = MakeMethod<&TWindowThumbHost::Del>(&Host);
+      T->SetItemName(u"clip" + String(1, char16_t(u'A' + I % 26)));
+      T->SetSize(100, 70);
+      View->GetItems(I)->SetControl(T);
+    }
+    View->EndUpdate();
+    Form->SetBoundsRect(Rect(60, 60, 500, 380));
+    RootCtl->SetSize(440, 320);
+    Form->Show();
+    sdltest::PumpSDL(10);
+    ASSERT_NE(C->View->NativeWindow(), nullptr);
+    WinID = C->View->WindowID();
+    Script = {static_cast<SDL_Window*>(C->View->NativeWindow()), WinID};
+    Host.Deliver();
+    MultiTimerClock = &ItemViewStillTimers;
+    WindowDragStarts = 0;
+    LISTVIEWDRAGSTART = &WindowDragStart;
+  }
+  void TearDown() override {
+    LISTVIEWDRAGSTART = nullptr;
+    MultiTimerClock = &TimeGetTime;
+    if (Form) Form->OnKeyboard = {};
+    TRefObject::Free(RootCtl);
+    CloseStyledWindow();
+    ReleaseShadowCache();
+    ReleaseKivSelectionTheme();
+    TRefObject::Free(App);
+  }
+  // Pumps while the fake clock runs Ms per round.
+  void Run(int Rounds, uint32_t Ms = 20) {
+    for (int I = 0; I < Rounds; ++I) {
+      ItemViewFakeNow += Ms;
+      sdltest::PumpSDL(1);
+    }
+  }
+  TPoint Win(const TPoint& Abs) {
+    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
+    return {Abs.X - R.X, Abs.Y - R.Y};
+  }
+  TPoint CellCenter(int32_t I) {
+    const TRect R = View->GetItemRect(I);
+    return Win({(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+  }
+  // Command (Ctrl here) pressed or released: the back end keeps the
+  // modifiers its key events report.
+  void HoldCommand(bool Down) {
+    SDL_Event E{};
+    E.type = Down ? SDL_KEYDOWN : SDL_KEYUP;
+    E.key.windowID = WinID;
+    E.key.state = Down ? SDL_PRESSED : SDL_RELEASED;
+    E.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+    E.key.keysym.sym = SDLK_LCTRL;
+    E.key.keysym.mod = Down ? KMOD_LCTRL : KMOD_NONE;
+    SDL_PushEvent(&E);
+    Run(2);
+  }
+  void Click(int32_t I, bool Command = false) {
+    if (Command) HoldCommand(true);
+    const TPoint P = CellCenter(I);
+    Script.Click(P.X, P.Y);
+    Run(3);
+    if (Command) HoldCommand(false);
+  }
+  // A motion pushed without moving the real pointer: the X server's echo of
+  // a warp would report no buttons held and end the gesture.
+  void Drag(int X, int Y) {
+    SDL_Event E{};
+    E.type = SDL_MOUSEMOTION;
+    E.motion.windowID = WinID;
+    E.motion.x = X;
+    E.motion.y = Y;
+    E.motion.state = SDL_BUTTON_LMASK;
+    SDL_PushEvent(&E);
+  }
+  // The real pointer to (X, Y), and its echo taken in.
+  void Hover(int X, int Y) {
+    Script.Motion(X, Y, 0);
+    Run(3);
+  }
+  std::string Selected() {
+    std::string S;
+    for (int32_t I = 0; I < View->GetCount(); ++I) S += View->GetSelected(I) ? '1' : '0';
+    return S;
+  }
+  uint32_t Rgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
+  // Image pixel (IX, IY) over the form's background.
+  uint32_t OverBackground(TImage* I, int32_t IX, int32_t IY) {
+    auto B = MakeRef<TDirectBitmap>(1, 1, PF_BGRA8);
+    B->AssignPixels({0, 0, 1, 1}, I->GetOriginalBitmap(), {IX, IY});
+    const TFColorA S = B->Row32(0)[0];
+    const TFColorA Bg = Styles->DefFone;
+    auto Mix = [&](uint8_t Under, uint8_t Over) { return uint8_t((Over * S.A + Under * (255 - S.A) + 127) / 255); };
+    return Rgb({Mix(Bg.B, S.B), Mix(Bg.G, S.G), Mix(Bg.R, S.R), 255});
+  }
+};
+
+TEST_F(ItemViewWindow, ClicksBandDeferredPressAndDragThresholdFromSDLEvents) {
+  Open(6);
+  Click(0);
+  EXPECT_EQ(Selected(), "100000");
+  Click(2, true);
+  EXPECT_EQ(Selected(), "101000");
+  EXPECT_EQ(View->GetItemIndex(), 2);
+  // A band from the empty space below the rows to the middle of cell 4.
+  const TPoint From = Win(View->ClientToAbsolute(5, 290));
+  const TPoint To = CellCenter(4);
+  Hover(From.X, From.Y);
+  Script.Button(true, From.X, From.Y);
+  Run(2);
+  Drag(To.X, To.Y);
+  Run(3);
+  EXPECT_EQ(View->Action, lvaSelection);
+  EXPECT_EQ(Selected(), "000110");
+  Script.Button(false, To.X, To.Y);
+  Run(3);
+  EXPECT_EQ(View->Action, lvaNone);
+  // With Command held the band toggles against the selection it found.
+  HoldCommand(true);
+  Hover(From.X, From.Y);
+  Script.Button(true, From.X, From.Y);
+  Run(2);
+  Drag(To.X, To.Y);
+  Run(3);
+  EXPECT_EQ(Selected(), "000000");
+  Script.Button(false, To.X, To.Y);
+  Run(3);
+  HoldCommand(false);
+  // A press on a selected item waits for the release.
+  View->SelectAll();
+  const TPoint P = CellCenter(4);
+  Hover(P.X, P.Y);
+  Script.Button(true, P.X, P.Y);
+  Run(2);
+  EXPECT_EQ(Selected(), "111111");
+  Script.Button(false, P.X, P.Y);
+  Run(2);
+  EXPECT_EQ(Selected(), "000010");
+  // Dragging starts only after 5 pixels and keeps the selection.
+  View->SelectAll();
+  Script.Button(true, P.X, P.Y);
+  Run(2);
+  Drag(P.X + 3, P.Y + 3);
+  Run(2);
+  EXPECT_EQ(WindowDragStarts, 0);
+  Drag(P.X + 6, P.Y);
+  Run(2);
+  EXPECT_EQ(WindowDragStarts, 1);
+  EXPECT_EQ(Selected(), "111111");
+  Script.Button(false, P.X + 6, P.Y);
+  Run(2);
+}
+
+TEST_F(ItemViewWindow, WheelEdgeAutoScrollAndAnimatedScrollToAnItem) {
+  Open(50);
+  TFrameScrollBar* Bar = View->VBar;
+  ASSERT_TRUE(Bar && Bar->GetEnabled());
+  // Thumbnails of the visible rows were asked for and arrived.
+  int Shown = 0;
+  for (int32_t I = 0; I < 50; ++I)
+    if (static_cast<TFrameSlideItem*>(View->GetItems(I)->Content)->Image) ++Shown;
+  EXPECT_GE(Shown, 9);
+  const TPoint P = CellCenter(4);
+  Script.Motion(P.X, P.Y, 0);
+  Run(2);
+  Script.Wheel(-1, P.X, P.Y);
+  Run(3);
+  EXPECT_GT(Bar->Pos, 0.0f);
+  EXPECT_LT(View->Container->GetOrigin().Y, 0);
+  // The animated scroll to the last item ends at the bottom.
+  View->SetItemIndex(49);
+  Run(20, 30);
+  EXPECT_NEAR(Bar->Pos, 1.0f, 1e-5);
+  // A band dragged to the top edge runs the content back up over time.
+  const TPoint Low = Win(View->ClientToAbsolute(2, 290));
+  const TPoint Top = Win(View->ClientToAbsolute(200, 2));
+  Hover(Low.X, Low.Y);
+  Script.Button(true, Low.X, Low.Y);
+  Run(2);
+  Drag(Top.X, Top.Y);
+  Run(2, 1);
+  const float Start = Bar->Pos;
+  Run(10, 30);
+  EXPECT_LT(Bar->Pos, Start);
+  Script.Button(false, Top.X, Top.Y);
+  Run(2);
+  EXPECT_EQ(View->Action, lvaNone);
+  // Newly shown thumbnails are asked for; delivering them draws them.
+  Host.Deliver();
+  Capture("itemview_scrolled.ppm");
+}
+
+TEST_F(ItemViewWindow, SelectionFrameAndShadowPixelsMatchTheirImages) {
+  Open(6);
+  for (int32_t I = 0; I < 6; ++I) static_cast<TFrameSlideItem*>(View->GetItems(I)->Content)->SetCaption(String());
+  Click(0);
+  Script.Motion(5, 315, 0);
+  Run(3);
+  Capture("itemview_frames.ppm");
+  ASSERT_TRUE(View->Focused);
+  // The focused, selected cell 0: its frame's border and fill.
+  TImage* Frame = nullptr;
+  UpdateSelectionImage(Frame, 120, 80, true, true, true, Styles);
+  ASSERT_NE(Frame, nullptr);
+  const TPoint C0 = Win(View->GetItems(0)->ClientToAbsolute(0, 0));
+  Expect(C0.X + 60, C0.Y, OverBackground(Frame, 60, 0), "frame top edge");
+  Expect(C0.X, C0.Y + 40, OverBackground(Frame, 0, 40), "frame left edge");
+  Expect(C0.X + 3, C0.Y + 40, OverBackground(Frame, 3, 40), "frame fill");
+  Frame->Free();
+  // The shadow under the picture of the unselected cell 5.
+  auto* T = static_cast<TFrameSlideItem*>(View->GetItems(5)->Content);
+  ASSERT_NE(T->Shadow.Image, nullptr);
+  const TRect R = T->GetFitImageRect();
+  const TPoint Pic = Win(T->ClientToAbsolute(R.Left, R.Top));
+  const int32_t PW = R.Right - R.Left, PH = R.Bottom - R.Top;
+  // Below the picture (inside the cell) and right of it.
+  Expect(Pic.X + PW / 2, Pic.Y + PH + 3, OverBackground(T->Shadow.Image, 8 + PW / 2, 8 + PH + 3), "shadow below");
+  Expect(Pic.X + PW + 2, Pic.Y + PH / 2, OverBackground(T->Shadow.Image, 8 + PW + 2, 8 + PH / 2), "shadow right");
+}
+
+}  // namespace
