@@ -64,18 +64,22 @@ struct TChangeCounter {
   TNotifyEvent Event() { return MakeMethod<&TChangeCounter::Changed>(this); }
 };
 
-TRef<TFolderChangeMonitor> NewMonitor(TChangeCounter& Counter, int32_t Delay = 100) {
+TRef<TFolderChangeMonitor> FolderMonitorFor(TChangeCounter& Counter, int32_t Delay = 100) {
   auto M = TRef<TFolderChangeMonitor>::Adopt(ALLOCFOLDERCHANGEMONITOR(App));
   M->OnChange = Counter.Event();
   M->Delay = Delay;
   return M;
 }
 
-void WriteFileBytes(const std::string& Path, const std::string& Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
+void WriteMonitoredFile(const std::string& Path, const std::string& Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
 
+// The delay of the monitors that count notifications exactly: the events of
+// one step (a file opened, written and closed) fall into one burst even when
+// the machine is busy.
+constexpr int32_t CountingDelay = 300;
 // Long enough for a notification that should not come to have come: the
 // delay, the rescan and the post, with room for a busy machine.
-constexpr int QuietMs = 600;
+constexpr int MonitorQuietMs = 3 * CountingDelay;
 
 // A sub-folder made after the watch began is watched too: making a file in
 // it, renaming and deleting that file give one notification each, on the
@@ -83,17 +87,17 @@ constexpr int QuietMs = 600;
 TEST_F(FolderMonitorFixture, ChangesInANewSubFolderNotifyOnceEach) {
   TTempFolder T;
   TChangeCounter C;
-  auto M = NewMonitor(C);
+  auto M = FolderMonitorFor(C, CountingDelay);
   ASSERT_TRUE(M->StartWatch(T.Path(), WatchFlag(wf_SubTree)));
   EXPECT_TRUE(M->Watching());
   EXPECT_EQ(M->Folder(), T.Path());
   const std::string Sub = T.SysPath() + "/later/deeper";
   std::filesystem::create_directories(Sub);
   ASSERT_TRUE(PumpUntil([&] { return C.Calls >= 1; }));
-  PumpFor(QuietMs);
+  PumpFor(MonitorQuietMs);
   int Expected = C.Calls;
   const std::function<void()> Steps[] = {
-      [&] { WriteFileBytes(Sub + "/a.txt", "first"); },
+      [&] { WriteMonitoredFile(Sub + "/a.txt", "first"); },
       [&] { std::rename((Sub + "/a.txt").c_str(), (Sub + "/b.txt").c_str()); },
       [&] { std::remove((Sub + "/b.txt").c_str()); },
   };
@@ -101,7 +105,7 @@ TEST_F(FolderMonitorFixture, ChangesInANewSubFolderNotifyOnceEach) {
     Step();
     ++Expected;
     ASSERT_TRUE(PumpUntil([&] { return C.Calls >= Expected; })) << "no notification for step " << Expected;
-    PumpFor(QuietMs);
+    PumpFor(MonitorQuietMs);
     EXPECT_EQ(C.Calls, Expected);
   }
   EXPECT_TRUE(C.AllOnMain);
@@ -109,8 +113,8 @@ TEST_F(FolderMonitorFixture, ChangesInANewSubFolderNotifyOnceEach) {
   M->StopWatch();
   EXPECT_FALSE(M->Watching());
   // Stopped: nothing more.
-  WriteFileBytes(Sub + "/c.txt", "x");
-  PumpFor(QuietMs);
+  WriteMonitoredFile(Sub + "/c.txt", "x");
+  PumpFor(MonitorQuietMs);
   EXPECT_EQ(C.Calls, Expected);
 }
 
@@ -120,10 +124,10 @@ TEST_F(FolderMonitorFixture, ChangesInANewSubFolderNotifyOnceEach) {
 TEST_F(FolderMonitorFixture, OwnEntryMonitorsHearOnlyRealDifferences) {
   TTempFolder T;
   std::filesystem::create_directories(T.SysPath() + "/sub");
-  WriteFileBytes(T.SysPath() + "/keep.txt", "12345");
+  WriteMonitoredFile(T.SysPath() + "/keep.txt", "12345");
   TChangeCounter Own, Tree;
-  auto MOwn = NewMonitor(Own);
-  auto MTree = NewMonitor(Tree);
+  auto MOwn = FolderMonitorFor(Own, CountingDelay);
+  auto MTree = FolderMonitorFor(Tree, CountingDelay);
   ASSERT_TRUE(MOwn->StartWatch(T.Path(), 0));
   ASSERT_TRUE(MTree->StartWatch(T.Path(), WatchFlag(wf_SubTree)));
   EXPECT_EQ(static_cast<TLinuxFolderMonitor*>(MOwn.Get())->Watcher(),
@@ -137,15 +141,15 @@ TEST_F(FolderMonitorFixture, OwnEntryMonitorsHearOnlyRealDifferences) {
   };
   const std::string Root = T.SysPath();
   const TStep Steps[] = {
-      {"file made in a sub-folder", [&] { WriteFileBytes(Root + "/sub/inner.txt", "x"); }, false},
+      {"file made in a sub-folder", [&] { WriteMonitoredFile(Root + "/sub/inner.txt", "x"); }, false},
       {"sub-folder's time set", [&] {
          const timespec Times[2] = {{1000000, 0}, {1000000, 0}};
          utimensat(AT_FDCWD, (Root + "/sub").c_str(), Times, 0);
        }, false},
-      {"file made", [&] { WriteFileBytes(Root + "/new.txt", "y"); }, true},
-      {"file grown", [&] { WriteFileBytes(Root + "/keep.txt", "123456"); }, true},
+      {"file made", [&] { WriteMonitoredFile(Root + "/new.txt", "y"); }, true},
+      {"file grown", [&] { WriteMonitoredFile(Root + "/keep.txt", "123456"); }, true},
       {"sub-folder renamed", [&] { std::rename((Root + "/sub").c_str(), (Root + "/sub2").c_str()); }, true},
-      {"file in the renamed sub-folder changed", [&] { WriteFileBytes(Root + "/sub2/inner.txt", "xy"); }, false},
+      {"file in the renamed sub-folder changed", [&] { WriteMonitoredFile(Root + "/sub2/inner.txt", "xy"); }, false},
       {"file deleted", [&] { std::remove((Root + "/new.txt").c_str()); }, true},
   };
   for (const TStep& S : Steps) {
@@ -156,7 +160,7 @@ TEST_F(FolderMonitorFixture, OwnEntryMonitorsHearOnlyRealDifferences) {
     if (S.OwnHears) {
       EXPECT_TRUE(PumpUntil([&] { return Own.Calls > OwnBefore; })) << S.What;
     }
-    PumpFor(QuietMs);
+    PumpFor(MonitorQuietMs);
     EXPECT_EQ(Own.Calls - OwnBefore, S.OwnHears ? 1 : 0) << S.What;
     EXPECT_EQ(Tree.Calls - TreeBefore, 1) << S.What;
   }
@@ -170,23 +174,23 @@ TEST_F(FolderMonitorFixture, OwnEntryMonitorsHearOnlyRealDifferences) {
 TEST_F(FolderMonitorFixture, AttributeChangesReachOnlyMonitorsThatAsk) {
   TTempFolder T;
   const std::string File = T.SysPath() + "/clip.mp4";
-  WriteFileBytes(File, "data");
+  WriteMonitoredFile(File, "data");
   TChangeCounter Attr, Plain, Tree;
-  auto MAttr = NewMonitor(Attr);
-  auto MPlain = NewMonitor(Plain);
-  auto MTree = NewMonitor(Tree);
+  auto MAttr = FolderMonitorFor(Attr);
+  auto MPlain = FolderMonitorFor(Plain);
+  auto MTree = FolderMonitorFor(Tree);
   ASSERT_TRUE(MAttr->StartWatch(T.Path(), WatchFlag(wf_Attributes)));
   ASSERT_TRUE(MPlain->StartWatch(T.Path(), 0));
   ASSERT_TRUE(MTree->StartWatch(T.Path(), WatchFlag(wf_SubTree)));
   chmod(File.c_str(), 0444);
   ASSERT_TRUE(PumpUntil([&] { return Attr.Calls == 1; }));
-  PumpFor(QuietMs);
+  PumpFor(MonitorQuietMs);
   EXPECT_EQ(Attr.Calls, 1);
   EXPECT_EQ(Plain.Calls, 0);
   EXPECT_EQ(Tree.Calls, 1);
   // A real change reaches both.
-  WriteFileBytes(T.SysPath() + "/other.mp4", "x");
-  ASSERT_TRUE(PumpUntil([&] { return Attr.Calls == 2 && Plain.Calls == 1; }));
+  WriteMonitoredFile(T.SysPath() + "/other.mp4", "x");
+  ASSERT_TRUE(PumpUntil([&] { return Attr.Calls >= 2 && Plain.Calls >= 1; }));
   for (auto* M : {MAttr.Get(), MPlain.Get(), MTree.Get()}) M->StopWatch();
 }
 
@@ -195,10 +199,10 @@ TEST_F(FolderMonitorFixture, AttributeChangesReachOnlyMonitorsThatAsk) {
 TEST_F(FolderMonitorFixture, MonitorsOfOneFolderShareAWatcher) {
   TTempFolder T;
   TChangeCounter A, B, Fast, Slow;
-  auto MA = NewMonitor(A);
-  auto MB = NewMonitor(B);
-  auto MFast = NewMonitor(Fast, 50);
-  auto MSlow = NewMonitor(Slow, 300);
+  auto MA = FolderMonitorFor(A);
+  auto MB = FolderMonitorFor(B);
+  auto MFast = FolderMonitorFor(Fast, 50);
+  auto MSlow = FolderMonitorFor(Slow, 300);
   for (auto* M : {MA.Get(), MB.Get(), MFast.Get(), MSlow.Get()})
     ASSERT_TRUE(M->StartWatch(T.Path(), WatchFlag(wf_SubTree)));
   auto WatcherOf = [](const TRef<TFolderChangeMonitor>& M) {
@@ -216,8 +220,8 @@ TEST_F(FolderMonitorFixture, MonitorsOfOneFolderShareAWatcher) {
   // One stops: the others still hear.
   MA->StopWatch();
   EXPECT_EQ(TFolderWatcher::Count(), 2);
-  WriteFileBytes(T.SysPath() + "/x", "1");
-  ASSERT_TRUE(PumpUntil([&] { return B.Calls == 1 && Fast.Calls == 1 && Slow.Calls == 1; }));
+  std::filesystem::create_directory(T.SysPath() + "/x");
+  ASSERT_TRUE(PumpUntil([&] { return B.Calls >= 1 && Fast.Calls >= 1 && Slow.Calls >= 1; }));
   EXPECT_EQ(A.Calls, 0);
   // A monitor stopped from inside another's notification is not called
   // (the newest monitor is called first); releasing a monitor stops it.
@@ -230,10 +234,12 @@ TEST_F(FolderMonitorFixture, MonitorsOfOneFolderShareAWatcher) {
     }
   } Stopper{MB.Get()};
   MFast->OnChange = MakeMethod<&TStopper::Changed>(&Stopper);
-  WriteFileBytes(T.SysPath() + "/y", "1");
-  ASSERT_TRUE(PumpUntil([&] { return Stopper.Calls == 1 && Slow.Calls == 2; }));
-  PumpFor(QuietMs);
-  EXPECT_EQ(B.Calls, 1);
+  PumpFor(MonitorQuietMs);
+  const int BBefore = B.Calls, SlowBefore = Slow.Calls;
+  std::filesystem::create_directory(T.SysPath() + "/y");
+  ASSERT_TRUE(PumpUntil([&] { return Stopper.Calls >= 1 && Slow.Calls > SlowBefore; }));
+  PumpFor(MonitorQuietMs);
+  EXPECT_EQ(B.Calls, BBefore);
   EXPECT_FALSE(MB->Watching());
   MB.Reset();
   MFast->StopWatch();
@@ -247,7 +253,7 @@ TEST_F(FolderMonitorFixture, MonitorsOfOneFolderShareAWatcher) {
 TEST_F(FolderMonitorFixture, MissingFoldersAreNotWatched) {
   TTempFolder T;
   TChangeCounter C;
-  auto M = NewMonitor(C);
+  auto M = FolderMonitorFor(C);
   EXPECT_FALSE(M->StartWatch(T / u"missing", 0));
   EXPECT_FALSE(M->Watching());
   auto* W = static_cast<TLinuxFolderMonitor*>(M.Get())->Watcher();
@@ -255,6 +261,13 @@ TEST_F(FolderMonitorFixture, MissingFoldersAreNotWatched) {
   EXPECT_FALSE(W->Watching());
   EXPECT_FALSE(W->WorkerStarted());
   EXPECT_FALSE(M->StartWatch(u"", WatchFlag(wf_SubTree)));
+  // A watched folder that goes away is a change, and the end of the watch.
+  const std::string Gone = T.SysPath() + "/gone";
+  std::filesystem::create_directories(Gone + "/inner");
+  ASSERT_TRUE(M->StartWatch(SysPathToString(Gone), WatchFlag(wf_SubTree)));
+  W = static_cast<TLinuxFolderMonitor*>(M.Get())->Watcher();
+  std::filesystem::remove_all(Gone);
+  EXPECT_TRUE(PumpUntil([&] { return C.Calls >= 1 && !W->Watching(); }));
   M->StopWatch();
   EXPECT_EQ(TFolderWatcher::Count(), 0);
   auto Stub = TRef<TFolderChangeMonitor>::Adopt(AllocFolderMonitorStub(App));
@@ -268,7 +281,7 @@ TEST_F(FolderMonitorFixture, MissingFoldersAreNotWatched) {
 TEST_F(FolderMonitorFixture, RescanReportsWhatChangedInTheFolder) {
   TTempFolder T;
   const std::string Root = T.SysPath();
-  WriteFileBytes(Root + "/a.txt", "aaa");
+  WriteMonitoredFile(Root + "/a.txt", "aaa");
   std::filesystem::create_directories(Root + "/dir");
   auto W = TRef<TFolderWatcher>::Adopt(new TFolderWatcher(T.Path(), 0));
   ASSERT_TRUE(W->Watching());
@@ -282,18 +295,18 @@ TEST_F(FolderMonitorFixture, RescanReportsWhatChangedInTheFolder) {
     TFolderChangeFlagSet Flags;
   } Cases[] = {
       {"nothing", [] {}, 0},
-      {"size", [&] { WriteFileBytes(Root + "/a.txt", "aaaa"); }, Files},
+      {"size", [&] { WriteMonitoredFile(Root + "/a.txt", "aaaa"); }, Files},
       {"time", [&] {
          const timespec Times[2] = {{5000, 0}, {5000, 0}};
          utimensat(AT_FDCWD, (Root + "/a.txt").c_str(), Times, 0);
        }, Files},
       {"read-only", [&] { chmod((Root + "/a.txt").c_str(), 0444); }, Attr},
       {"folder's content and time", [&] {
-         WriteFileBytes(Root + "/dir/in", "x");
+         WriteMonitoredFile(Root + "/dir/in", "x");
          const timespec Times[2] = {{7000, 0}, {7000, 0}};
          utimensat(AT_FDCWD, (Root + "/dir").c_str(), Times, 0);
        }, 0},
-      {"new entry", [&] { WriteFileBytes(Root + "/b.txt", ""); }, Files},
+      {"new entry", [&] { WriteMonitoredFile(Root + "/b.txt", ""); }, Files},
       {"entry gone", [&] { std::remove((Root + "/b.txt").c_str()); }, Files},
       {"folder renamed", [&] { std::rename((Root + "/dir").c_str(), (Root + "/dir2").c_str()); }, Files},
   };

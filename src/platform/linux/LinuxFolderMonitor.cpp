@@ -62,7 +62,7 @@ int64_t NowMs() {
 struct TFolderWatcher::TInotify {
   int Fd = -1;
   int WakeFd = -1;  // an eventfd: written once to end the reader
-  int RootWatch = -1;
+  std::atomic<int> RootWatch{-1};  // -1 once the folder itself is gone
   std::string Root;  // the folder, as the file system spells it
   std::mutex Lock;   // guards Paths (the reader and RescanTree)
   std::unordered_map<int, std::string> Paths;  // watch descriptor -> folder
@@ -269,9 +269,10 @@ int32_t TFolderWatcher::RescanTree() {
   for (const auto& [Wd, Path] : N.Paths)
     if (!Now.count(Wd)) inotify_rm_watch(N.Fd, Wd);
   N.Paths.swap(Now);
-  N.RootWatch = -1;
+  int Root = -1;
   for (const auto& [Wd, Path] : N.Paths)
-    if (Path == N.Root) N.RootWatch = Wd;
+    if (Path == N.Root) Root = Wd;
+  N.RootWatch = Root;
   return Count;
 }
 
@@ -293,6 +294,7 @@ bool TFolderWatcher::HandleEvents(const char* Buffer, std::size_t Length) {
     if (E.mask & IN_IGNORED) {
       // The kernel ended this watch (folder deleted or moved off the file system).
       N.Paths.erase(E.wd);
+      if (E.wd == N.RootWatch) N.RootWatch = -1;
       continue;
     }
     Changed = true;
