@@ -45,7 +45,7 @@ bool IsProgramFile(const String& File) {
 
 bool StartOpener(const String& Argument) {
   const String Opener = DesktopOpener();
-  return !Opener.empty() && SpawnProcess(Opener, {OpenerArgument(Argument)});
+  return !Opener.empty() && SpawnProcessReaped(Opener, {OpenerArgument(Argument)});
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ bool ShellOpen(const String& File, const String& Application, bool RefuseApplica
   const String App = RemoveOuterQuotes(Application);
   if (App.empty()) return StartOpener(Name);
   const String Program = FindProgramInPath(App);
-  return !Program.empty() && SpawnProcess(Program, {OpenerArgument(Name)});
+  return !Program.empty() && SpawnProcessReaped(Program, {OpenerArgument(Name)});
 }
 
 void ShellPrint(const String&) {}
@@ -152,7 +152,7 @@ bool RunAppForm(const String& CommandLine, const String&) {
   TLaunchCommand C;
   if (!PrepareProcess(CommandLine, C)) return false;
   const String Program = FindProgramInPath(C.Program);
-  return !Program.empty() && SpawnProcess(Program, C.Args);
+  return !Program.empty() && SpawnProcessReaped(Program, C.Args);
 }
 
 bool RunAppWait(const String& CommandLine, int32_t& ExitCode) {

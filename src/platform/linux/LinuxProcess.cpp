@@ -139,7 +139,9 @@ private:
 
 }  // namespace
 
-bool SpawnProcess(const String& Program, const std::vector<String>& Args) {
+bool SpawnProcess(const String& Program, const std::vector<String>& Args) { return SpawnChild(Program, Args) != 0; }
+
+bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args) {
   const pid_t Pid = SpawnChild(Program, Args);
   if (Pid == 0) return false;
   // Nobody waits for this child: a thread of its own reaps it when it ends,

@@ -8,9 +8,12 @@
 #include "base/Types.h"
 
 // Starts Program with argv = {Program, Args...} and the environment of this
-// process, without waiting; a thread of its own reaps the child when it ends.
-// False when the program could not be started.
+// process, without waiting. The child is not waited for. False when the
+// program could not be started.
 bool SpawnProcess(const String& Program, const std::vector<String>& Args);
+// The same; a thread of its own reaps the child when it ends, so no finished
+// child stays behind as a zombie.
+bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args);
 // The same, then waits for the child; its exit code, or -1 when it could
 // not be started or ended by a signal.
 int32_t SpawnProcessAndWait(const String& Program, const std::vector<String>& Args);
