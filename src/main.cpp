@@ -28,7 +28,9 @@
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/forms/FormController.h"
+#include "platform/forms/Launcher.h"
 #include "platform/formservices/DrawFormServices.h"
+#include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
   const String StartFolder = GetCurrentPath(true);
   InstallLinuxPlatform();
   InstallSDLPlatform();
+  // Web links of the windows open in the user's browser (http and https only).
+  OpenWebPage = &LinuxOpenWebPage;
   InstallImageUnits();
   InstallVideoPreviews();
   InstallThumbnailPictures();

@@ -22,6 +22,9 @@ PACKAGES=(
   # metric aliases) rely on.
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   zip unzip python3 tzdata locales
+  # The desktop's opener (xdg-open): output files, folders and web pages are
+  # handed to it.
+  xdg-utils
   # Test pictures made at test time by the graphics tests, and the reference
   # decoders they compare with (libpng and giflib are linked into the tests
   # and benchmarks only).

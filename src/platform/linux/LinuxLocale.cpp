@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxLocale.h"
 
-#include <unicode/calendar.h>
+#include <sys/utsname.h>
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/dtfmtsym.h>
@@ -13,9 +13,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/UTF8.h"
+
 namespace {
 
 constexpr const char* FallbackLocale = "en_US";
+// 2001-01-01 00:00:00 UTC in seconds since 1970-01-01.
+constexpr double ReferenceDayUnixSeconds = 978307200.0;
 
 String ToString(const icu::UnicodeString& S) {
   return String(reinterpret_cast<const char16_t*>(S.getBuffer()), std::size_t(S.length()));
@@ -75,6 +79,36 @@ String LocaleDisplayName(const std::string& LocaleID) {
   return Result;
 }
 
+String LocaleScreenName(const std::string& LocaleID, const std::string& DisplayLocaleID) {
+  if (LocaleID.empty()) return String();
+  icu::UnicodeString Name;
+  icu::Locale(LocaleID.c_str()).getDisplayName(LocaleOf(DisplayLocaleID), Name);
+  return ToString(Name);
+}
+
+std::vector<String> LocaleInfoList(TLocaleInfoType Type) {
+  std::vector<String> List;
+  switch (Type) {
+    case lit_IdList: {
+      int32_t Count = 0;
+      const icu::Locale* All = icu::Locale::getAvailableLocales(Count);
+      for (int32_t I = 0; All && I < Count; ++I) List.push_back(SysPathToString(All[I].getName()));
+      break;
+    }
+    case lit_Language:
+    case lit_Country: {
+      const char* const* Codes =
+          Type == lit_Language ? icu::Locale::getISOLanguages() : icu::Locale::getISOCountries();
+      for (; Codes && *Codes; ++Codes) List.push_back(SysPathToString(*Codes));
+      break;
+    }
+    default: break;
+  }
+  return List;
+}
+
+String UserLanguageID() { return SysPathToString(UserLocaleID(TLocaleCategory::Messages)); }
+
 String LocaleDecimalSeparator(const std::string& LocaleID) {
   UErrorCode Status = U_ZERO_ERROR;
   icu::DecimalFormatSymbols Symbols(LocaleOf(LocaleID), Status);
@@ -82,9 +116,14 @@ String LocaleDecimalSeparator(const std::string& LocaleID) {
   return ToString(Symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
 }
 
+double SecondsSinceReferenceDay(const TDateComponents& Date) {
+  return double(DateToDayNum(Date) - ReferenceDayNum) * 86400.0;
+}
+
 String LocaleFormatDate(const std::string& LocaleID, const TDateComponents& Date, int32_t Style) {
   icu::DateFormat::EStyle S = icu::DateFormat::kMedium;
   switch (Style) {
+    case 0: return String();  // neither date nor time
     case 1: S = icu::DateFormat::kShort; break;
     case 3: S = icu::DateFormat::kLong; break;
     case 4: S = icu::DateFormat::kFull; break;
@@ -92,15 +131,16 @@ String LocaleFormatDate(const std::string& LocaleID, const TDateComponents& Date
   }
   std::unique_ptr<icu::DateFormat> F(icu::DateFormat::createDateInstance(S, LocaleOf(LocaleID)));
   if (!F) return String();
-  // The date is a calendar day, not an instant: build and write it in UTC so
-  // no time zone moves it.
+  // The date is a calendar day, not an instant: its midnight in UTC, written
+  // in UTC, so no time zone moves it.
+  const UDate When = (ReferenceDayUnixSeconds + SecondsSinceReferenceDay(Date)) * 1000.0;
+  // Day numbers count in the Gregorian calendar back to year 1; so do the
+  // written dates (no switch to the Julian calendar in 1582).
   UErrorCode Status = U_ZERO_ERROR;
-  icu::GregorianCalendar Cal(icu::TimeZone::getGMT()->clone(), Status);
+  icu::GregorianCalendar Cal(*icu::TimeZone::getGMT(), LocaleOf(LocaleID), Status);
+  Cal.setGregorianChange(U_DATE_MIN, Status);
   if (U_FAILURE(Status)) return String();
-  Cal.clear();
-  Cal.set(int32_t(Date.Year), int32_t(Date.Month) - 1, int32_t(Date.Day));
-  const UDate When = Cal.getTime(Status);
-  if (U_FAILURE(Status)) return String();
+  F->setCalendar(Cal);
   F->setTimeZone(*icu::TimeZone::getGMT());
   icu::UnicodeString Out;
   F->format(When, Out);
@@ -123,4 +163,34 @@ std::vector<String> LocaleDateNames(const std::string& LocaleID, bool Months, bo
     for (int32_t I = 1; I < Count && I <= 7; ++I) Names.push_back(ToString(D[I]));
   }
   return Names;
+}
+
+int32_t TOSVersion::Packed() const {
+  const auto Part = [](int32_t V) { return std::clamp(V, 0, 99); };
+  return Part(Major) * 10000 + Part(Minor) * 100 + Part(Bugfix);
+}
+
+TOSVersion ParseOSRelease(const std::string& Release) {
+  TOSVersion V;
+  int32_t* Parts[] = {&V.Major, &V.Minor, &V.Bugfix};
+  std::size_t At = 0;
+  for (int32_t* P : Parts) {
+    if (At >= Release.size() || Release[At] < '0' || Release[At] > '9') break;
+    int64_t N = 0;
+    while (At < Release.size() && Release[At] >= '0' && Release[At] <= '9') {
+      N = std::min<int64_t>(N * 10 + (Release[At] - '0'), 0x7FFFFFFF);
+      ++At;
+    }
+    *P = int32_t(N);
+    if (At >= Release.size() || Release[At] != '.') break;
+    ++At;
+  }
+  return V;
+}
+
+TOSVersion OSVersion;
+
+void ReadOSVersion() {
+  struct utsname U;
+  if (uname(&U) == 0) OSVersion = ParseOSRelease(U.release);
 }

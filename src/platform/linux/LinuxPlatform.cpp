@@ -4,9 +4,11 @@
 #include "base/SysLocal.h"
 #include "base/Timers.h"
 #include "files/FileStream.h"
+#include "files/FolderChangeMonitor.h"
 #include "files/FileUtils.h"
 #include "files/SystemFolders.h"
 #include "platform/linux/HeadlessApplication.h"
+#include "platform/linux/LinuxFolderMonitor.h"
 #include "platform/linux/LinuxLanguage.h"
 #include "platform/linux/LinuxLocale.h"
 #include "platform/linux/LinuxProcess.h"
@@ -44,6 +46,8 @@ void InstallLinuxPlatform() {
   CurrentProcessId = &LinuxProcessId;
   EndWithParent = &LinuxEndWithParent;
   SelfExecutable = &LinuxSelfExecutable;
+  ALLOCFOLDERCHANGEMONITOR = &AllocLinuxFolderMonitor;
+  ReadOSVersion();
   InstallFileStreams();
   // Names the program's folders under the data and cache folders.
   if (AppBundleIdentifier.empty()) AppBundleIdentifier = u"videoconverter";

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "base/Clock.h"
@@ -139,6 +140,15 @@ private:
 }  // namespace
 
 bool SpawnProcess(const String& Program, const std::vector<String>& Args) { return SpawnChild(Program, Args) != 0; }
+
+bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args) {
+  const pid_t Pid = SpawnChild(Program, Args);
+  if (Pid == 0) return false;
+  // Nobody waits for this child: a thread of its own reaps it when it ends,
+  // so no finished child stays behind as a zombie.
+  std::thread([Pid] { (void)WaitChild(Pid); }).detach();
+  return true;
+}
 
 int32_t SpawnProcessAndWait(const String& Program, const std::vector<String>& Args) {
   const pid_t Pid = SpawnChild(Program, Args);
