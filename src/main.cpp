@@ -33,6 +33,7 @@
 #include "slideshow/player/KivShowLocator.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
+#include "toolkit/menus/DrawnMenuServices.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   InstallHardwareFormDrawer();
   InstallToolkitControls();
   InstallDrawFormServices();
+  InstallDrawnMenus();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;
