@@ -143,7 +143,7 @@ void TDrawnMenuServices::ShowMenuPopup(TMenuPopup* Popup) {
 void TDrawnMenuServices::PopupClosed(TRefObject* Sender) {
   if (Sender != FPopup) return;
   FClosedIndex = FOpenIndex;
-  FClosedTick = TOOLKITCLOCK();
+  FClosedTick = ToolkitTime();
   FOpenIndex = -1;
   if (FBar) FBar->SetOpenIndex(-1);
 }
@@ -197,7 +197,7 @@ bool TDrawnMenuServices::OpenBarMenu(int32_t Index) {
 
 void TDrawnMenuServices::BarPress(int32_t Index) {
   if (Index < 0) return;
-  if (Index == FClosedIndex && TOOLKITCLOCK() - FClosedTick < MenuReopenGuardMs) {
+  if (Index == FClosedIndex && ToolkitTime() - FClosedTick < MenuReopenGuardMs) {
     FClosedIndex = -1;
     return;
   }
