@@ -55,8 +55,8 @@ TActionsSet* TActionsSet::SetCallbacks(TActionsCallback Execute, TActionsCallbac
 }
 
 TAction* TActionsSet::Reg(int32_t ID, const String& Name, const String& Caption) {
-  if (ID < 0) ID = 0;
-  if (size_t(ID) >= FTable.size()) {
+  // Ids are non-negative; an action under another id is found by name only.
+  if (ID >= 0 && size_t(ID) >= FTable.size()) {
     size_t N = std::max<size_t>(FTable.size(), 32);
     while (N <= size_t(ID)) N *= 2;
     FTable.resize(N, nullptr);
@@ -67,7 +67,7 @@ TAction* TActionsSet::Reg(int32_t ID, const String& Name, const String& Caption)
   A->Set = this;
   A->ID = ID;
   A->Name = StringToByteString(Name);
-  FTable[size_t(ID)] = A;
+  if (ID >= 0) FTable[size_t(ID)] = A;
   if (!Name.empty()) FNames.Put(A->Name, A, false);
   if (!Caption.empty()) A->SetTrans(Caption);
   FHashValid = false;

@@ -29,9 +29,10 @@ public:
 
   // Returns this.
   TActionsSet* SetCallbacks(TActionsCallback Execute, TActionsCallback Update);
-  // A new action under ID (>= 0) and Name (Caption: its caption source,
-  // empty for none). An earlier action of that id stays registered but is
-  // no longer found by id. The set owns the result.
+  // A new action under ID (>= 0; under a negative one it is found by name
+  // only) and Name (Caption: its caption source, empty for none). An
+  // earlier action of that id stays registered but is no longer found by
+  // id. The set owns the result.
   TAction* Reg(int32_t ID, const String& Name, const String& Caption = String());
   // By id, then in the child sets (depth first); nil when unknown.
   TAction* GetAction(int32_t ID) const;

@@ -257,6 +257,10 @@ TEST_F(ActionsFixture, LookupsByIdAndNameReachChildSetsAndListsOfNamesUseTheFall
   TAction* Newer = Set->Reg(1, u"Save2");
   EXPECT_EQ(Set->GetAction(1), Newer);
   EXPECT_EQ(Set->Find(u"Save"), Save);
+  // A negative id is no slot of the table: the fallback keeps id 0.
+  TAction* Loose = Set->Reg(-5, u"Loose");
+  EXPECT_EQ(Set->Find(u"loose"), Loose);
+  EXPECT_EQ(Set->GetAction(0), Set->GetUnknown());
 
   TActionsList* L = Set->MakeActionsList({u"Save", u"-", u"", u"deep", u"nothing"});
   ASSERT_EQ(L->GetCount(), 5);

@@ -337,6 +337,8 @@ TEST_F(MenuBarWindowFixture, CtrlQRunsTheQuitActionThroughTheActionsShortcuts) {
   sdltest::PushKey(W, SDL_SCANCODE_Q, KMOD_LCTRL);
   sdltest::PumpSDL(6);
   EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"Quit"});
+  // The window took Ctrl+Q: it does not close by itself.
+  EXPECT_TRUE(Win->GetVisible());
   // The menu services' own shortcut search is off: one run per press.
   sdltest::PushKey(W, SDL_SCANCODE_O, KMOD_LCTRL);
   sdltest::PumpSDL(6);
