@@ -203,8 +203,11 @@ struct MenuBarWindowFixture : testing::Test {
   }
   void ClickCell(int32_t Index) {
     const TPoint P = CellCentre(Index);
+    const bool WasOpen = Menus()->GetOpenPopup() != nullptr;
     sdltest::PushClick(MbWindow(Win), P.X, P.Y);
     sdltest::PumpSDL(6);
+    // A busy X server may take longer: every click here opens or closes.
+    for (int I = 0; I < 60 && (Menus()->GetOpenPopup() != nullptr) == WasOpen; ++I) sdltest::PumpSDL(1);
   }
   // A click on row Index of Popup's list.
   static void ClickRow(TMenuPopup* Popup, int32_t Index) {
