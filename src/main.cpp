@@ -40,6 +40,7 @@
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/services/PlainFileDialogs.h"
 #include "toolkit/thumbnails/ThumbnailImages.h"
+#include "toolkit/menus/DrawnMenuServices.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   InstallToolkitLists();
   InstallDrawFormServices();
   InstallPlainFileDialogs();
+  InstallDrawnMenus();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

@@ -78,7 +78,7 @@ TDrawFormServices::TDrawFormServices(TFrameFormStyle AStyle) : TFormServices(ASt
   auto* R = new TRootControl(Form->Root);
   KeyboardHandler = MakeMethod<&TFrameControl::PerformKeyboard>(static_cast<TFrameControl*>(R));
   Form->OnKeyboard = MakeMethod<&TDrawFormServices::PerformKeyboard>(this);
-  Form->OnResize = MakeMethod<&TFrameControl::SetSize>(static_cast<TFrameControl*>(R));
+  Form->OnResize = MakeMethod<&TDrawFormServices::LayoutClient>(this);
   Form->OnMove = MakeMethod<&TFrameControl::DoAfterSetOrigin>(static_cast<TFrameControl*>(R));
   R->SetSizeProp(Form->GetClientSize());
   SetRoot(R);
@@ -141,7 +141,8 @@ void TDrawFormServices::SetFormFlag(TFrameFormFlag F, bool V) {
     case fff_FullScreen:
       if (Form->GetFullScreen() != V) {
         Form->SetFullScreen(V);
-        if (Root) Root->SetSizeProp(Form->GetClientSize());
+        const TSize C = Form->GetClientSize();
+        LayoutClient(C.cx, C.cy);
       }
       break;
     case fff_HWAccelerated: Form->SetDrawMode(DrawModes[V ? 1 : 0]); break;
@@ -191,6 +192,17 @@ void TDrawFormServices::DoClientResize(TRefObject* Sender) {
   if (Form && Sender && Sender == Menu) Form->DoResize(true);
 }
 
+void TDrawFormServices::LayoutClient(int32_t W, int32_t H) {
+  if (!Root) return;
+  // A menu bar the window draws itself takes the top of the client area.
+  const int32_t Top = Menu ? std::clamp(Menu->LayoutMenuBar(W), 0, std::max(H, 0)) : 0;
+  if (Top == 0 && Root->GetOrigin().Y == 0) {
+    Root->SetSize(W, H);
+    return;
+  }
+  Root->SetBoundsRect({0, Top, W, H});
+}
+
 void TDrawFormServices::DesktopRefresh(TRefObject*) {
   if (!Root) return;
   for (int32_t I = 0; I < Root->Children.Count(); ++I) Root->Children.GetControl(I)->Refresh();
@@ -204,7 +216,16 @@ bool TDrawFormServices::ShowModalInt(TFormServices* Owner) {
   if (!Form) return false;
   TRef<TServiceForm> Hold = TRef<TServiceForm>::Share(Form);
   auto* O = dynamic_cast<TDrawFormServices*>(Owner);
-  Form->ShowModal(O && O->Form ? O->Form : nullptr);
+  // The owner's menus are reduced while the modal window runs.
+  TRef<TMenuServices> OwnerMenu = TRef<TMenuServices>::Share(O ? O->Menu : nullptr);
+  if (OwnerMenu) OwnerMenu->MenuShowHide(true);
+  try {
+    Form->ShowModal(O && O->Form ? O->Form : nullptr);
+  } catch (...) {
+    if (OwnerMenu) OwnerMenu->MenuShowHide(false);
+    throw;
+  }
+  if (OwnerMenu) OwnerMenu->MenuShowHide(false);
   return ModalResult;
 }
 
@@ -365,8 +386,13 @@ bool FindMainMenuShortcut(TMenuServices* S, uint16_t Key, TShiftState Shift, TMe
 }  // namespace
 
 bool TDrawFormServices::PerformMenuShortcut(TKeyboardData* Data) {
-  if (!Menu || Menu->GetDisableShortcuts()) return false;
+  if (!Menu) return false;
   TRef<TMenuServices> Hold = TRef<TMenuServices>::Share(Menu);
+  if (Menu->PerformMenuKey(Data->Key, Data->Shift)) {
+    Data->Handled = true;
+    return true;
+  }
+  if (Menu->GetDisableShortcuts()) return false;
   TMenuDesc* Found = nullptr;
   int32_t Index = -1;
   if (!FindMainMenuShortcut(Menu, Data->Key, Data->Shift, Found, Index)) return false;

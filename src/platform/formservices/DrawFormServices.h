@@ -81,6 +81,9 @@ public:
   void OnInputClientEvent(TTextInputClient* Client, TTextInputClientEventID Id, TRefObject* Data);
   // The menu bar changed the client area: the form lays itself out again.
   void DoClientResize(TRefObject* Sender);
+  // The form's resize: the root control takes the client area W x H below
+  // the menu bar the window draws, if any.
+  void LayoutClient(int32_t W, int32_t H);
   // Refreshes every control directly on the root, then paints.
   void DesktopRefresh(TRefObject* Sender);
   // Called when the form is shown; nothing here.

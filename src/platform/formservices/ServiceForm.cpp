@@ -148,8 +148,11 @@ void TServiceForm::Notify(TFormNotifyEvent E) {
       if (!Visible) {
         TRefObject::Free(std::exchange(Shadow, nullptr));
         ClosePopups();
-        if (Services && Services->PopupOwner && Services->PopupOwner->Popups)
-          Services->PopupOwner->Popups->Remove(Services);
+        if (Services && Services->PopupOwner) {
+          if (Services->PopupOwner->Popups) Services->PopupOwner->Popups->Remove(Services);
+          // A hidden popup keeps no link to an owner that may go before it.
+          Services->PopupOwner = nullptr;
+        }
       } else if (Services) {
         Services->PerormUpdateIfNeeded();
       }

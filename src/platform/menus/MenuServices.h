@@ -25,6 +25,7 @@
 #include "base/Events.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
+#include "platform/forms/InputTypes.h"
 #include "platform/menus/Forward.h"
 
 class TControlStyles;
@@ -132,6 +133,23 @@ public:
   // Shortcuts are handled elsewhere (the platform's menus leave them alone).
   virtual void SetDisableShortcuts(bool Disable);
   bool GetDisableShortcuts() const { return FDisableShortcuts; }
+
+  // Lays out a menu bar the window draws itself across the top of a client
+  // area ClientWidth wide; returns the height it takes from the top (0
+  // here: the platform's menu bar lies outside the window).
+  virtual int32_t LayoutMenuBar(int32_t ClientWidth) {
+    (void)ClientWidth;
+    return 0;
+  }
+  // A key down the window offers its menus before its shortcuts (Alt and a
+  // caption's letter); true when taken.
+  virtual bool PerformMenuKey(uint16_t Key, TShiftState Shift) {
+    (void)Key;
+    (void)Shift;
+    return false;
+  }
+  // A modal window starts (Show true) or ends running over the window.
+  virtual void MenuShowHide(bool Show) { (void)Show; }
 
   // Set by the window's draw form services: the client area changed size.
   TNotifyEvent OnResize;

@@ -728,9 +728,15 @@ bool TSDLFormController::DoKeyEx(const SDL_Event& E, TKeyAction Action) {
   const TShiftState Shift = SDLShiftState(E.key.keysym.mod, HeldButtons);
   const TShiftState Keys = GetKeyboardShift(Shift);
   const int32_t Scan = E.key.keysym.scancode;
-  // Window conventions: Ctrl+Q closes the window, F11 toggles full screen.
+  // Window conventions: Ctrl+Q closes the window unless the window takes it
+  // (its menus' quit command), F11 toggles full screen.
   if (Keys == TShiftState{ssCtrl} && Scan == SDL_SCANCODE_Q) {
-    if (Action == kDown) Close();
+    if (Action == kDown || Action == kUp) {
+      uint16_t QuitKey = SDLKeyCode(Scan);
+      TRef<TQzForm> Hold = TRef<TQzForm>::Share(Form);
+      Form->KeyPress(Shift, QuitKey, Action);
+      if (Action == kDown && QuitKey != 0 && Form) Close();
+    }
     return true;
   }
   if (Keys.IsEmpty() && Scan == SDL_SCANCODE_F11) {

@@ -1,0 +1,236 @@
+#include "toolkit/menus/DrawnMenuServices.h"
+
+#include <algorithm>
+
+#include "base/CaseFolding.h"
+#include "platform/forms/QzForm.h"
+#include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/ServiceForm.h"
+#include "platform/menus/MenuDesc.h"
+#include "toolkit/core/FrameControl.h"
+#include "toolkit/core/ToolkitClock.h"
+#include "toolkit/menus/MenuBar.h"
+#include "toolkit/menus/MenuPopup.h"
+
+namespace {
+
+// A press on a cell within this many milliseconds of its menu closing is
+// the press that closed it: the menu stays closed.
+constexpr uint32_t MenuReopenGuardMs = 250;
+
+// A cell of the drawn bar: the bar is rebuilt on every change.
+class TDrawnMainMenuItem : public TMainMenuItem {
+public:
+  using TMainMenuItem::TMainMenuItem;
+
+protected:
+  void UpdItem() override {
+    if (TMenuServices* S = GetOwner()) S->PerformMainMenuUpdate();
+  }
+  void UpdPopup() override {}
+};
+
+// The letter marked by a single "&" in Caption, upper-cased; 0 for none.
+char16_t MenuAccelLetter(const String& Caption) {
+  for (size_t I = 0; I + 1 < Caption.size(); ++I) {
+    if (Caption[I] != u'&') continue;
+    if (Caption[I + 1] == u'&') {
+      ++I;
+      continue;
+    }
+    char16_t C = Caption[I + 1];
+    if (C >= u'a' && C <= u'z') C = char16_t(C - 32);
+    return C;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TMenuServices* AllocDrawnMenuServices(uint64_t FormHandle, TControlStyles*) {
+  auto* F = dynamic_cast<TServiceForm*>(FindFormByHandle(FormHandle));
+  if (!F || !F->Services) return nullptr;
+  return new TDrawnMenuServices(F->Services);
+}
+
+void InstallDrawnMenus() { ALLOCMENUSERVICES = &AllocDrawnMenuServices; }
+
+TDrawnMenuServices::TDrawnMenuServices(TDrawFormServices* AForm) : FForm(AForm) {}
+
+void TDrawnMenuServices::Dispose() {
+  ReleasePopup();
+  FreeRetired();
+  if (TMenuBar* B = std::exchange(FBar, nullptr)) {
+    B->Services = nullptr;
+    B->Free();
+  }
+  FForm = nullptr;
+  TMenuServices::Dispose();
+}
+
+TMainMenuItem* TDrawnMenuServices::AllocMainMenuItem(TMainMenuItem*, const String& Caption) {
+  return new TDrawnMainMenuItem(Caption);
+}
+
+bool TDrawnMenuServices::IsItemShown(int32_t Index) const {
+  const TMainMenuItem* It = GetItem(Index);
+  return It && !It->IsHidden() && !IsHidden() && !(IsReduced() && Index >= 1);
+}
+
+TMenuPopup* TDrawnMenuServices::GetOpenPopup() const { return FPopup && FPopup->Owner ? FPopup : nullptr; }
+
+bool TDrawnMenuServices::IsPopupShown() { return TMenuServices::IsPopupShown() || GetOpenPopup() != nullptr; }
+
+void TDrawnMenuServices::DoMainMenuUpdate() {
+  if (!FForm || !FForm->Root) return;
+  if (!FBar && GetCount() > 0) {
+    FBar = new TMenuBar(FForm->Root->AddFrame(), this);
+  }
+  if (FBar) {
+    // A menu left open for an item that no longer shows closes.
+    if (FOpenIndex >= 0 && !IsItemShown(FOpenIndex)) CloseMenus();
+    FBar->Rebuild();
+  }
+  const int32_t H = FBar ? FBar->GetBarHeight() : 0;
+  if (H != FBarHeight && OnResize) {
+    OnResize(this);
+  } else if (FBar) {
+    FBar->Place(FForm->Root->Width, FBarHeight);
+  }
+}
+
+int32_t TDrawnMenuServices::LayoutMenuBar(int32_t ClientWidth) {
+  FBarHeight = FBar ? FBar->GetBarHeight() : 0;
+  if (FBar) FBar->Place(ClientWidth, FBarHeight);
+  return FBarHeight;
+}
+
+void TDrawnMenuServices::MenuShowHide(bool Show) {
+  FModalCount = std::max(0, FModalCount + (Show ? 1 : -1));
+  PerformMainMenuUpdate();
+}
+
+// ---- Popups ---------------------------------------------------------------------------
+
+void TDrawnMenuServices::ReleasePopup() {
+  if (TMenuPopup* P = std::exchange(FPopup, nullptr)) {
+    P->OnClose = {};
+    P->OnSwitchMenu = {};
+    if (TFormServices* S = P->FormServices) {
+      // The popup may be running the handler that got here: its window is
+      // freed with the next popup or with the services.
+      S->SetFormFlag(fff_Vsible, false);
+      FRetired.push_back(S);
+    }
+  }
+  FOpenIndex = -1;
+}
+
+void TDrawnMenuServices::FreeRetired() {
+  std::vector<TFormServices*> Old;
+  Old.swap(FRetired);
+  for (TFormServices* S : Old) S->Free();
+}
+
+void TDrawnMenuServices::ShowMenuPopup(TMenuPopup* Popup) {
+  // Windows retired before the current one are out of every handler now.
+  FreeRetired();
+  ReleasePopup();
+  FPopup = Popup;
+  Popup->OnClose = MakeMethod<&TDrawnMenuServices::PopupClosed>(this);
+}
+
+void TDrawnMenuServices::PopupClosed(TRefObject* Sender) {
+  if (Sender != FPopup) return;
+  FClosedIndex = FOpenIndex;
+  FClosedTick = ToolkitTime();
+  FOpenIndex = -1;
+  if (FBar) FBar->SetOpenIndex(-1);
+}
+
+void TDrawnMenuServices::CloseMenus() {
+  if (TMenuPopup* P = GetOpenPopup()) {
+    TRef<TFrameControl> Hold = HoldControl(P);
+    P->Close();
+  }
+}
+
+void TDrawnMenuServices::TrackPopup(int32_t X, int32_t Y, TMenuDesc* Menu) {
+  if (!FForm || !Menu || Menu->GetCount() == 0) return;
+  TRef<TDrawnMenuServices> Hold = TRef<TDrawnMenuServices>::Share(this);
+  CloseMenus();
+  auto* P = new TMenuPopup(FForm, Menu, nullptr);
+  ShowMenuPopup(P);
+  if (!P->PopupAtPos(FForm, {X, Y})) ReleasePopup();
+}
+
+bool TDrawnMenuServices::OpenBarMenu(int32_t Index) {
+  if (!FForm || !FBar || !IsItemShown(Index)) return false;
+  TRef<TDrawnMenuServices> Hold = TRef<TDrawnMenuServices>::Share(this);
+  CloseMenus();
+  // The items are brought up to date before a menu opens.
+  if (OnUpdate) OnUpdate(this);
+  TMainMenuItem* It = GetItem(Index);
+  if (!It || !FBar || !IsItemShown(Index) || It->IsDisabled()) return false;
+  TMenuDesc* Menu = It->GetPopup();
+  if (!Menu || Menu->GetCount() == 0) {
+    // An item with nothing to open is a command of its own.
+    if (It->OnClick) {
+      TRef<TMainMenuItem> HoldItem = TRef<TMainMenuItem>::Share(It);
+      It->OnClick(It);
+    }
+    return false;
+  }
+  TFramePanel* Cell = FBar->GetCell(Index);
+  if (!Cell) return false;
+  auto* P = new TMenuPopup(FForm, Menu, nullptr);
+  ShowMenuPopup(P);
+  P->OnSwitchMenu = MakeMethod<&TDrawnMenuServices::SwitchMenu>(this);
+  if (!P->Popup(Cell, false, false)) {
+    ReleasePopup();
+    return false;
+  }
+  FOpenIndex = Index;
+  FBar->SetOpenIndex(Index);
+  return true;
+}
+
+void TDrawnMenuServices::BarPress(int32_t Index) {
+  if (Index < 0) return;
+  if (Index == FClosedIndex && ToolkitTime() - FClosedTick < MenuReopenGuardMs) {
+    FClosedIndex = -1;
+    return;
+  }
+  if (Index == FOpenIndex && GetOpenPopup()) {
+    CloseMenus();
+    return;
+  }
+  OpenBarMenu(Index);
+}
+
+void TDrawnMenuServices::BarHover(int32_t Index) {
+  if (FOpenIndex >= 0 && Index != FOpenIndex && GetOpenPopup() && IsItemShown(Index)) OpenBarMenu(Index);
+}
+
+void TDrawnMenuServices::SwitchMenu(TRefObject*, int32_t Direction) {
+  const int32_t N = GetCount();
+  if (N == 0 || FOpenIndex < 0) return;
+  for (int32_t Step = 1; Step < N; ++Step) {
+    const int32_t I = ((FOpenIndex + Direction * Step) % N + N) % N;
+    if (IsItemShown(I) && GetItem(I)->GetPopup() && GetItem(I)->GetPopup()->GetCount() > 0) {
+      OpenBarMenu(I);
+      return;
+    }
+  }
+}
+
+bool TDrawnMenuServices::PerformMenuKey(uint16_t Key, TShiftState Shift) {
+  if (!FBar || GetKeyboardShift(Shift) != TShiftState{ssAlt}) return false;
+  if (!((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9'))) return false;
+  for (int32_t I = 0; I < GetCount(); ++I)
+    if (IsItemShown(I) && MenuAccelLetter(GetItem(I)->GetCaption()) == char16_t(Key)) {
+      OpenBarMenu(I);
+      return true;
+    }
+  return false;
+}

@@ -1,0 +1,167 @@
+#include "toolkit/menus/MenuPopup.h"
+
+#include <algorithm>
+
+#include "platform/forms/KeyNames.h"
+#include "platform/formservices/FormServices.h"
+#include "platform/menus/MenuDesc.h"
+#include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameInput.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/services/PopupListBox.h"
+
+namespace {
+
+constexpr uint16_t MenuKeyLeft = 37;
+constexpr uint16_t MenuKeyRight = 39;
+// Design pixels between an item's caption and its right column.
+constexpr int32_t MenuColumnGap = 24;
+constexpr int32_t MenuRightPadding = 8;
+
+// The row's text: a mark for checked and selected radio items, else room
+// for one, then the caption without its "&" marks.
+String MenuRowText(const TMenuItemDesc& It, bool AnyMark) {
+  String T;
+  if (It.IsChecked()) T = It.IsRadio() ? u"\u25CF " : u"\u2713 ";
+  else if (AnyMark) T = u"   ";
+  return T + RemoveAmpTextFilter(It.Caption);
+}
+
+// The right column of a row: the submenu arrow or the shortcut's text.
+String MenuRowRight(const TMenuItemDesc& It) {
+  if (It.Submenu && It.Submenu->GetCount() > 0) return u"\u25B8";
+  return It.Shortcut.Key ? Shortcut2Str(It.Shortcut, false) : String();
+}
+
+}  // namespace
+
+TMenuPopup::TMenuPopup(TFormServices* AOwner, TMenuDesc* AMenu, TMenuPopup* AParent)
+    : TPopupMenu(AOwner), Menu(AMenu), ParentPopup(AParent) {
+  TRefObject::AddRef(Menu);
+  Build();
+}
+
+void TMenuPopup::Dispose() {
+  if (Child) {
+    Child->ParentPopup = nullptr;
+    if (TFormServices* S = std::exchange(Child, nullptr)->FormServices) S->Free();
+  }
+  FRows.clear();
+  TRefObject::Free(std::exchange(Menu, nullptr));
+  TPopupMenu::Dispose();
+}
+
+void TMenuPopup::Build() {
+  if (!Menu || !ListBox) return;
+  bool AnyMark = false;
+  for (int32_t I = 0; I < Menu->GetCount(); ++I) AnyMark = AnyMark || Menu->GetItem(I).IsChecked();
+  std::vector<TFramePanel*> Rights;
+  int32_t RightWidth = 0;
+  for (int32_t I = 0; I < Menu->GetCount(); ++I) {
+    const TMenuItemDesc& It = Menu->GetItem(I);
+    if (It.IsDivider()) {
+      AddDiv();
+      FRows.push_back(nullptr);
+      Rights.push_back(nullptr);
+      continue;
+    }
+    TFrameControl* Row = AddItem(MenuRowText(It, AnyMark));
+    FRows.push_back(Row);
+    TFramePanel* Right = nullptr;
+    const String RightText = MenuRowRight(It);
+    if (Row && !RightText.empty()) {
+      Right = AllocFramePanel(Row->AddFrame(), u"");
+      Right->SetMouseMode(cmm_Transparent);
+      Right->SetCaptionHAlign(ha_Right);
+      Right->SetCaption(RightText);
+      RightWidth = std::max(RightWidth, Right->GetRequiredWidth());
+    }
+    Rights.push_back(Right);
+    if (Row && It.Disabled) Row->SetEnabled(false);
+  }
+  const int32_t Extra = RightWidth > 0 ? RightWidth + IScale(MenuColumnGap + MenuRightPadding) : 0;
+  UpdateSize(ListBox->GetRequiredWidth() + Extra + 2);
+  for (size_t I = 0; I < Rights.size(); ++I)
+    if (TFramePanel* R = Rights[I]) {
+      TFrameControl* Row = FRows[I];
+      const int32_t Right = Row->Width - IScale(MenuRightPadding);
+      R->SetBoundsRect({Right - RightWidth, 0, Right, Row->Height});
+    }
+}
+
+TMenuPopup* TMenuPopup::RootPopup() {
+  TMenuPopup* P = this;
+  while (P->ParentPopup) P = P->ParentPopup;
+  return P;
+}
+
+TFrameControl* TMenuPopup::GetRow(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < FRows.size() ? FRows[size_t(Index)] : nullptr;
+}
+
+bool TMenuPopup::OpenSubmenu(int32_t Index) {
+  TFrameControl* Row = GetRow(Index);
+  if (!Row || !Menu || !FormServices) return false;
+  const TMenuItemDesc& It = Menu->GetItem(Index);
+  if (It.Disabled || !It.Submenu || It.Submenu->GetCount() == 0) return false;
+  if (Child && ChildIndex == Index && Child->Owner) return true;
+  if (Child) {
+    Child->ParentPopup = nullptr;
+    if (TFormServices* S = std::exchange(Child, nullptr)->FormServices) S->Free();
+  }
+  Child = new TMenuPopup(FormServices, It.Submenu, this);
+  ChildIndex = Index;
+  const TPoint At = Row->ClientToAbsolute(Row->Width, -1);
+  return Child->PopupAtPos(FormServices, At);
+}
+
+void TMenuPopup::ChooseItem(int32_t Index) {
+  TRef<TFrameControl> Hold = HoldControl(this);
+  auto HoldMenu = TRef<TMenuDesc>::Share(Menu);
+  // The whole chain closes first: the click may open a window of its own.
+  TMenuPopup* Root = RootPopup();
+  TRef<TFrameControl> HoldRoot = HoldControl(Root);
+  Root->Close();
+  if (HoldMenu) HoldMenu->PerformClick(Index);
+}
+
+void TMenuPopup::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
+  if (EventID == CTRL_EVENT_CLICK && Menu && Sender != ListBox) {
+    auto It = std::find(FRows.begin(), FRows.end(), Sender);
+    if (It != FRows.end()) {
+      const int32_t Index = int32_t(It - FRows.begin());
+      const TMenuItemDesc& D = Menu->GetItem(Index);
+      if (D.Disabled) return;
+      if (D.Submenu && D.Submenu->GetCount() > 0) {
+        OpenSubmenu(Index);
+        return;
+      }
+      TPopupMenu::EventProc(Sender, EventID, Data);
+      ChooseItem(Index);
+      return;
+    }
+  }
+  TPopupMenu::EventProc(Sender, EventID, Data);
+}
+
+void TMenuPopup::DoKeyboardAfter(TKeyboardData* Data) {
+  if (Data->Action == kDown && (Data->Key == MenuKeyLeft || Data->Key == MenuKeyRight) &&
+      GetKeyboardShift(Data->Shift).IsEmpty()) {
+    TRef<TFrameControl> Hold = HoldControl(this);
+    Data->Handled = true;
+    if (Data->Key == MenuKeyRight) {
+      TFrameControl* Active = ListBox ? ListBox->GetActiveItem() : nullptr;
+      auto It = std::find(FRows.begin(), FRows.end(), Active);
+      if (Active && It != FRows.end() && OpenSubmenu(int32_t(It - FRows.begin()))) return;
+      if (!ParentPopup && OnSwitchMenu) OnSwitchMenu(this, 1);
+      return;
+    }
+    if (ParentPopup)
+      Close();
+    else if (OnSwitchMenu)
+      OnSwitchMenu(this, -1);
+    return;
+  }
+  TPopupMenu::DoKeyboardAfter(Data);
+}

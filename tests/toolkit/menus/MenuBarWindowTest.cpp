@@ -1,0 +1,428 @@
+// The drawn menu bar in real windows on the test display, driven by SDL
+// events through the platform's pump: a window whose actions fill its menu
+// bar, a click on "File" that opens its drawn menu and a click on an item
+// that runs its action, submenus, Alt with a caption's letter, a shortcut
+// through the actions' set, the bar reduced while a modal window runs over
+// the window, and popups requested through the menu services. The menu's
+// list box is the small stand-in of tests/support until the lists arrive.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SDLInputSupport.h"
+#include "SDLTestSupport.h"
+#include "ServicesTestFakes.h"
+#include "StyledWindowTestSupport.h"
+#include "base/UTF8.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+#include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/ServiceForm.h"
+#include "platform/menus/MenuDesc.h"
+#include "platform/sdl/SDLApplication.h"
+#include "platform/sdl/SDLFormController.h"
+#include "platform/sdl/SDLPlatform.h"
+#include "platform/sdl/SDLWindow.h"
+#include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/ControlStyles.h"
+#include "toolkit/core/FrameInput.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/menus/ActionsSet.h"
+#include "toolkit/menus/DrawnMenuServices.h"
+#include "toolkit/menus/MainMenuActionsHelper.h"
+#include "toolkit/menus/MenuBar.h"
+#include "toolkit/menus/MenuPopup.h"
+#include "toolkit/services/PopupListBox.h"
+
+namespace {
+
+enum : int32_t { MbFile = 1, MbOpen, MbQuit, MbRecent, MbRecentA, MbRecentB, MbEdit, MbCopy, MbHelp, MbAbout };
+
+SDL_Window* MbWindow(TFormServices* S) {
+  auto* D = dynamic_cast<TDrawFormServices*>(S);
+  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
+  return C && C->View ? SDL_GetWindowFromID(C->View->WindowID()) : nullptr;
+}
+
+// Steps run one at a time from SDL's queue, also inside a modal window's
+// run: each answers whether it is done (false: again at the next round).
+struct TMbScript;
+TMbScript* MbActiveScript = nullptr;
+uint32_t MbPokeEvent = 0;
+struct TMbScript {
+  std::vector<std::function<bool()>> Steps;
+  size_t Next = 0;
+  void Start() {
+    if (MbPokeEvent == 0) MbPokeEvent = SDL_RegisterEvents(1);
+    MbActiveScript = this;
+    TSDLApplication::OnSDLEvent = &TMbScript::OnEvent;
+    Poke();
+  }
+  ~TMbScript() {
+    if (MbActiveScript == this) MbActiveScript = nullptr;
+  }
+  static void Poke() {
+    SDL_Event E{};
+    E.type = MbPokeEvent;
+    SDL_PushEvent(&E);
+  }
+  static bool OnEvent(const SDL_Event& E) {
+    if (E.type != MbPokeEvent) return false;
+    TMbScript* S = MbActiveScript;
+    if (!S || S->Next >= S->Steps.size()) return true;
+    SDL_Delay(20);
+    if (S->Steps[S->Next]()) ++S->Next;
+    if (S->Next < S->Steps.size()) Poke();
+    return true;
+  }
+};
+
+// The window's actions: what ran, in order.
+struct TMbCommands {
+  std::vector<std::string> Ran;
+  TActionsSet* Set = nullptr;
+  void Exec(TRefObject*, TAction* A) { Ran.push_back(StringToSysPath(A->GetName())); }
+  void Shortcut(TKeyboardData* D) {
+    if (D->Action == kDown && Set && Set->PerformShortcut(D->Key, D->Shift)) D->Handled = true;
+  }
+};
+
+struct MenuBarWindowFixture : testing::Test {
+  TDrawFormServices* Win = nullptr;
+  TActionsSet* Set = nullptr;
+  TMainMenuActionsHelper* Helper = nullptr;
+  TFramePanel* Body = nullptr;
+  TMbCommands Cmd;
+
+  static void SetUpTestSuite() {
+    InstallImageUnits();
+    InstallFontServices();
+    InstallToolkitControls();
+    sdltest::PrepareFormServicesWindowSuite();
+    // What the first drawn menu of the process makes for the process's life
+    // (the popup look's styles) is made now as well.
+    InstallDrawnMenus();
+    ALLOCPOPUPLISTBOX = servicestest::AllocFakePopupListBox;
+    if (auto* S = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false))) {
+      S->SetBoundsRect(Rect(0, 0, 80, 80));
+      S->Show();
+      sdltest::PumpSDL(3);
+      auto* M = new TMenuDesc(u"warm");
+      M->AddItem(u"x", u"x")->SetShortcutStr(u"Ctrl+X", LAST_MENU_ITEM);
+      S->GetMenu()->ShowPopup(10, 10, M, true);
+      sdltest::PumpSDL(4);
+      // And a choice in it.
+      if (auto* D = dynamic_cast<TDrawnMenuServices*>(S->GetMenu()))
+        if (TMenuPopup* P = D->GetOpenPopup()) {
+          sdltest::PushClick(MbWindow(P->FormServices), 10, 10);
+          sdltest::PumpSDL(4);
+        }
+      // And a popup of each look.
+      for (TPopupDarkMode Mode : {pdm_Light, pdm_Dark}) {
+        auto* P = new TPopupForm(Mode);
+        P->SetSize(120, 60);
+        P->PopupAtPos(S, {10, 10});
+        sdltest::PumpSDL(3);
+        P->Close();
+        sdltest::PumpSDL(2);
+        P->FormServices->Free();
+      }
+      S->Free();
+      sdltest::PumpSDL(2);
+    }
+    ALLOCPOPUPLISTBOX = nullptr;
+    ALLOCMENUSERVICES = nullptr;
+  }
+  void SetUp() override {
+    InstallSDLPlatform();
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    InstallDrawFormServices();
+    InstallDrawnMenus();
+    ALLOCPOPUPLISTBOX = servicestest::AllocFakePopupListBox;
+    Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
+    ASSERT_NE(Win, nullptr);
+    Win->SetBoundsRect(Rect(60, 60, 560, 420));
+    Body = AllocFramePanel(Win->Root->AddFrame(), u"Body");
+    Body->SetBoundsRect({0, 0, 500, 360});
+    Body->SetColor(FColorA(200, 230, 200, 255));
+
+    Set = new TActionsSet(nullptr, u"MenuBarTest");
+    Cmd.Set = Set;
+    Set->SetCallbacks(MakeMethod<&TMbCommands::Exec>(&Cmd), {});
+    Set->Reg(MbFile, u"File", u"=&File");
+    Set->Reg(MbOpen, u"Open", u"=&Open...")->SetShortcutStr(u"Ctrl+O", u',');
+    Set->Reg(MbQuit, u"Quit", u"=&Quit")->SetShortcutStr(u"Ctrl+Q", u',');
+    Set->Reg(MbRecent, u"Recent", u"=Open &recent");
+    Set->Reg(MbRecentA, u"RecentA", u"=a.mp4");
+    Set->Reg(MbRecentB, u"RecentB", u"=b.mp4");
+    Set->Reg(MbEdit, u"Edit", u"=&Edit");
+    Set->Reg(MbCopy, u"Copy", u"=&Copy")->Disabled = true;
+    Set->Reg(MbHelp, u"Help", u"=&Help");
+    Set->Reg(MbAbout, u"About", u"=&About");
+    auto Recent = TRef<TActionsList>::Adopt(Set->MakeActionsListI({MbRecentA, MbRecentB}));
+    Set->GetAction(MbRecent)->SetSubItems(Recent.Get());
+    auto FileItems = TRef<TActionsList>::Adopt(Set->MakeActionsListI({MbOpen, MbRecent, 99, MbQuit}));
+    auto EditItems = TRef<TActionsList>::Adopt(Set->MakeActionsListI({MbCopy}));
+    auto HelpItems = TRef<TActionsList>::Adopt(Set->MakeActionsListI({MbAbout}));
+    Helper = new TMainMenuActionsHelper(Win);
+    ASSERT_NE(Helper->GetMenu(), nullptr);
+    Helper->BeginUpdate();
+    Helper->Add(Set->GetAction(MbFile), FileItems.Get());
+    Helper->Add(Set->GetAction(MbEdit), EditItems.Get());
+    Helper->Add(Set->GetAction(MbHelp), HelpItems.Get());
+    Helper->EndUpdate();
+    Win->OnShortcut = MakeMethod<&TMbCommands::Shortcut>(&Cmd);
+    Win->Show();
+    sdltest::PumpSDL(6);
+  }
+  void TearDown() override {
+    TRefObject::Free(Helper);
+    TRefObject::Free(Win);
+    sdltest::PumpSDL(2);
+    TRefObject::Free(Set);
+    ALLOCPOPUPLISTBOX = nullptr;
+    ALLOCMENUSERVICES = nullptr;
+    ALLOCFORMFUNC = nullptr;
+    TSDLApplication::OnSDLEvent = nullptr;
+    MbActiveScript = nullptr;
+    TRefObject::Free(App);
+  }
+
+  TDrawnMenuServices* Menus() const { return dynamic_cast<TDrawnMenuServices*>(Win->GetMenu()); }
+  TMenuBar* Bar() const { return Menus() ? Menus()->GetBar() : nullptr; }
+  // The centre of bar cell Index in window pixels.
+  TPoint CellCentre(int32_t Index) const {
+    TFramePanel* C = Bar()->GetCell(Index);
+    const TPoint O = C->ClientToAbsolute(C->Width / 2, C->Height / 2);
+    const TPoint W = Win->Root->ClientToAbsolute(0, 0);
+    const TPoint R = Win->Root->GetOrigin();
+    return {O.X - W.X + R.X, O.Y - W.Y + R.Y};
+  }
+  void ClickCell(int32_t Index) {
+    const TPoint P = CellCentre(Index);
+    const bool WasOpen = Menus()->GetOpenPopup() != nullptr;
+    sdltest::PushClick(MbWindow(Win), P.X, P.Y);
+    sdltest::PumpSDL(6);
+    // A busy X server may take longer: every click here opens or closes.
+    for (int I = 0; I < 60 && (Menus()->GetOpenPopup() != nullptr) == WasOpen; ++I) sdltest::PumpSDL(1);
+  }
+  // A click on row Index of Popup's list.
+  static void ClickRow(TMenuPopup* Popup, int32_t Index) {
+    TFrameControl* Row = Popup->GetRow(Index);
+    ASSERT_NE(Row, nullptr);
+    const TPoint P = Row->ClientToAbsolute(10, Row->Height / 2);
+    const TPoint O = Popup->FormServices->Root->ClientToAbsolute(0, 0);
+    sdltest::PushClick(MbWindow(Popup->FormServices), P.X - O.X, P.Y - O.Y);
+    sdltest::PumpSDL(6);
+  }
+  std::vector<String> RowTexts(TMenuPopup* P) const {
+    std::vector<String> R;
+    auto* L = dynamic_cast<servicestest::TFakePopupListBox*>(P->ListBox);
+    for (TFramePanel* Row : L->Rows) R.push_back(Row->Caption);
+    return R;
+  }
+};
+
+TEST_F(MenuBarWindowFixture, TheBarTakesTheTopOfTheWindowAndShowsTheMenusCaptions) {
+  TMenuBar* B = Bar();
+  ASSERT_NE(B, nullptr);
+  const int32_t H = B->GetBarHeight();
+  EXPECT_GE(H, 22);
+  // The root's area starts under the bar; the bar spans the client width.
+  EXPECT_EQ(Win->Root->GetOrigin().Y, H);
+  EXPECT_EQ(Win->Root->Height, 360 - H);
+  EXPECT_EQ(B->Width, 500);
+  EXPECT_EQ(B->GetOrigin().Y, -H);
+  ASSERT_NE(B->GetCell(2), nullptr);
+  EXPECT_EQ(B->GetCell(0)->Caption, u"File");
+  EXPECT_EQ(B->GetCell(1)->Caption, u"Edit");
+  EXPECT_EQ(B->GetCell(2)->Caption, u"Help");
+  EXPECT_LT(B->GetCell(0)->GetOrigin().X + B->GetCell(0)->Width, B->GetCell(1)->GetOrigin().X + 1);
+  // The window's pixels: the bar's background above, the body below.
+  std::vector<uint32_t> Px;
+  int32_t W = 0, Hh = 0;
+  auto* C = dynamic_cast<TSDLFormController*>(Win->Form->Controller);
+  ASSERT_TRUE(CaptureViewPixels(C->View, W, Hh, Px));
+  sdltest::WritePortablePixmap(testing::TempDir() + "menubar.ppm", W, Hh, Px);
+  TControlStyles* S = Win->Root->GetControlStyles();
+  const TFColorA Fone = S->DlgFone;
+  sdltest::ExpectPixelNear(Px, W, W - 3, H / 2, uint32_t(Fone.R) << 16 | uint32_t(Fone.G) << 8 | Fone.B, "bar");
+  sdltest::ExpectPixelNear(Px, W, W - 3, H + 5, 0xC8E6C8, "body");
+  // A client size is the root's: the window grows by the bar.
+  Win->SetClientSize(420, 300);
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(B->Width, 420);
+  EXPECT_EQ(Win->Root->GetOrigin().Y, H);
+  EXPECT_EQ(Win->Root->Height, 300);
+  EXPECT_EQ(RectHeight(Win->GetBoundsRect()), 300 + H);
+}
+
+TEST_F(MenuBarWindowFixture, AClickOnFileOpensItsMenuAndAClickOnAnItemRunsItsAction) {
+  ClickCell(0);
+  TMenuPopup* P = Menus()->GetOpenPopup();
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(Menus()->GetOpenIndex(), 0);
+  EXPECT_EQ(Bar()->GetOpenIndex(), 0);
+  EXPECT_EQ(RowTexts(P), (std::vector<String>{u"Open...", u"Open recent", u"", u"Quit"}));
+  // The popup opens under the cell.
+  const TRect PB = P->FormServices->GetBoundsRect();
+  const TPoint CellBottom = Bar()->GetCell(0)->ClientToAbsolute(0, Bar()->GetCell(0)->Height);
+  EXPECT_EQ(PB.Left, CellBottom.X);
+  EXPECT_EQ(PB.Top, CellBottom.Y);
+  ClickRow(P, 3);
+  EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"Quit"});
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+  EXPECT_EQ(Bar()->GetOpenIndex(), -1);
+
+  // A second click on the open menu's cell closes it; a disabled item does
+  // nothing and leaves the menu open.
+  ClickCell(1);
+  ASSERT_NE(Menus()->GetOpenPopup(), nullptr);
+  ClickRow(Menus()->GetOpenPopup(), 0);
+  EXPECT_NE(Menus()->GetOpenPopup(), nullptr);
+  ClickCell(1);
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+  EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"Quit"});
+}
+
+TEST_F(MenuBarWindowFixture, SubmenusOpenBesideTheirItemAndTheirItemsRunToo) {
+  ClickCell(0);
+  TMenuPopup* P = Menus()->GetOpenPopup();
+  ASSERT_NE(P, nullptr);
+  ClickRow(P, 1);
+  ASSERT_NE(P->Child, nullptr);
+  EXPECT_EQ(RowTexts(P->Child), (std::vector<String>{u"a.mp4", u"b.mp4"}));
+  EXPECT_EQ(P->Child->FormServices->GetBoundsRect().Left, P->FormServices->GetBoundsRect().Right - 1);
+  ClickRow(P->Child, 1);
+  EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"RecentB"});
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+
+  // By keys: Alt+F opens File, Down twice and Right open the submenu,
+  // Return runs its first item.
+  SDL_Window* W = MbWindow(Win);
+  // The pointer away from where the menus open, so that it selects nothing.
+  sdltest::PushMotion(W, 450, 300);
+  sdltest::PumpSDL(2);
+  sdltest::PushKey(W, SDL_SCANCODE_F, KMOD_LALT);
+  sdltest::PumpSDL(6);
+  P = Menus()->GetOpenPopup();
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(Menus()->GetOpenIndex(), 0);
+  sdltest::PushKey(W, SDL_SCANCODE_DOWN);
+  sdltest::PushKey(W, SDL_SCANCODE_DOWN);
+  sdltest::PushKey(W, SDL_SCANCODE_RIGHT);
+  sdltest::PumpSDL(6);
+  ASSERT_NE(P->Child, nullptr);
+  ASSERT_TRUE(P->Child->FormServices->GetVisible());
+  sdltest::PushKey(W, SDL_SCANCODE_DOWN);
+  sdltest::PushKey(W, SDL_SCANCODE_RETURN);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Cmd.Ran, (std::vector<std::string>{"RecentB", "RecentA"}));
+  // Right on an item without a submenu moves to the next menu of the bar.
+  sdltest::PushKey(W, SDL_SCANCODE_H, KMOD_LALT);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Menus()->GetOpenIndex(), 2);
+  sdltest::PushKey(W, SDL_SCANCODE_RIGHT);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Menus()->GetOpenIndex(), 0);
+  sdltest::PushKey(W, SDL_SCANCODE_ESCAPE);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+}
+
+TEST_F(MenuBarWindowFixture, CtrlQRunsTheQuitActionThroughTheActionsShortcuts) {
+  SDL_Window* W = MbWindow(Win);
+  sdltest::PushClick(W, 300, 200);
+  sdltest::PumpSDL(4);
+  sdltest::PushKey(W, SDL_SCANCODE_Q, KMOD_LCTRL);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"Quit"});
+  // The window took Ctrl+Q: it does not close by itself.
+  EXPECT_TRUE(Win->GetVisible());
+  // The menu services' own shortcut search is off: one run per press.
+  sdltest::PushKey(W, SDL_SCANCODE_O, KMOD_LCTRL);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Cmd.Ran, (std::vector<std::string>{"Quit", "Open"}));
+  // Alt with a letter no caption marks opens nothing.
+  sdltest::PushKey(W, SDL_SCANCODE_Z, KMOD_LALT);
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+}
+
+TEST_F(MenuBarWindowFixture, AModalRunOverTheWindowReducesTheBarToItsFirstMenu) {
+  auto* Dlg = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Dialog, false));
+  ASSERT_NE(Dlg, nullptr);
+  Dlg->SetBoundsRect(Rect(120, 120, 320, 220));
+  const int32_t BarH = Bar()->GetBarHeight();
+  std::vector<bool> Shown;
+  int32_t Cells = 0;
+  TMbScript Script;
+  Script.Steps = {
+      [&] { return Dlg->GetVisible(); },
+      [&] {
+        for (int32_t I = 0; I < 3; ++I) Shown.push_back(Menus()->IsItemShown(I));
+        for (int32_t I = 0; I < 3; ++I) Cells += Bar()->GetCell(I) ? 1 : 0;
+        Dlg->CloseForm(true);
+        return true;
+      }};
+  Script.Start();
+  EXPECT_TRUE(Dlg->ShowModal(Win));
+  EXPECT_EQ(Shown, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(Cells, 1);
+  sdltest::PumpSDL(4);
+  // After the run the menus are back, the bar as high as before.
+  EXPECT_FALSE(Menus()->IsReduced());
+  EXPECT_NE(Bar()->GetCell(2), nullptr);
+  EXPECT_EQ(Win->Root->GetOrigin().Y, BarH);
+  ClickCell(2);
+  ASSERT_NE(Menus()->GetOpenPopup(), nullptr);
+  ClickRow(Menus()->GetOpenPopup(), 0);
+  EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"About"});
+  Dlg->Free();
+  sdltest::PumpSDL(2);
+}
+
+TEST_F(MenuBarWindowFixture, PopupsAskedOfTheServicesOpenAtTheirPointAndAnswerTheirHandlers) {
+  struct TMbPick : TEventHandler {
+    std::vector<std::string> Ids;
+    void EventProc(TRefObject* Sender, int32_t EventID, TRefObject*) override {
+      if (EventID == 77)
+        if (auto* M = dynamic_cast<TMenuDesc*>(Sender)) Ids.push_back(StringToSysPath(M->GetItemID().ToString()));
+    }
+  };
+  auto Pick = TRef<TMbPick>::Adopt(new TMbPick);
+  auto* M = new TMenuDesc(u"ctx");
+  M->AddItem(u"&Cut", u"cut")->AddItem(u"Paste", u"paste", false)->AddDiv()->AddItem(u"Select all", u"all");
+  M->SetShortcutStr(u"Ctrl+A", LAST_MENU_ITEM);
+  M->SetState(MIS_CHECKED, 0);
+  M->AddCallback(Pick.Get(), true, 77);
+  const TPoint At = Win->Root->ClientToAbsolute(100, 80);
+  Win->GetMenu()->ShowPopup(At.X, At.Y, M, true);
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);  // on the next pass of the loop
+  sdltest::PumpSDL(6);
+  TMenuPopup* P = Menus()->GetOpenPopup();
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->FormServices->GetBoundsRect().Left, At.X);
+  EXPECT_EQ(P->FormServices->GetBoundsRect().Top, At.Y);
+  const std::vector<String> Rows = RowTexts(P);
+  ASSERT_EQ(Rows.size(), 4u);
+  EXPECT_EQ(Rows[0], u"\u2713 Cut");
+  EXPECT_EQ(Rows[3], u"   Select all");
+  // The shortcut shows at the right of its row.
+  TFrameControl* AllRow = P->GetRow(3);
+  ASSERT_EQ(AllRow->Children.Count(), 1);
+  auto* Right = dynamic_cast<TFramePanel*>(AllRow->FirstChild());
+  ASSERT_NE(Right, nullptr);
+  EXPECT_EQ(Right->Caption, u"Ctrl+A");
+  EXPECT_GT(Right->GetOrigin().X, AllRow->Width / 2);
+  ClickRow(P, 1);  // disabled
+  EXPECT_TRUE(Pick->Ids.empty());
+  ClickRow(P, 3);
+  EXPECT_EQ(Pick->Ids, std::vector<std::string>{"all"});
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+}
+
+}  // namespace
