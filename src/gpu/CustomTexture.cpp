@@ -75,7 +75,8 @@ void TCustomTexture::SetTexturePosEx(TVertexParams& V, double X, double Y, int32
 
 namespace {
 bool IsRenderTargetType(TTextureType T) {
-  return T == tt_RenderTarget || T == tt_AlphaRenderTarget || T == tt_AlphaRenderTargetTransparent || T == tt_RT64bit;
+  return T == tt_RenderTarget || T == tt_AlphaRenderTarget || T == tt_AlphaRenderTargetTransparent || T == tt_RT64bit ||
+         T == tt_RTFloat;
 }
 }  // namespace
 
@@ -91,7 +92,7 @@ T3DTexture* TCustomTexture::GetTexture() {
     // the later half of them first, then the next quarter, and so on.
     if (!Texture && R->LastError == re_OutOfMemory &&
         (TextureType == tt_RenderTarget || TextureType == tt_AlphaRenderTarget ||
-         TextureType == tt_AlphaRenderTargetTransparent)) {
+         TextureType == tt_AlphaRenderTargetTransparent || TextureType == tt_RTFloat)) {
       std::vector<TCustomTexture*> L;
       {
         std::lock_guard Guard(*Screen->ObjectsLock);

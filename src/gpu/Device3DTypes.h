@@ -29,7 +29,10 @@ enum TTextureType : uint8_t {
   tt_RT64bit,
   tt_Volume,
   tt_CopyBuffer,
-  tt_16bitAlpha
+  tt_16bitAlpha,
+  // A render target of half floats: colours beyond 0..1 (a video's Y'CbCr
+  // outside the RGB cube) survive until an output program converts them back.
+  tt_RTFloat
 };
 enum TTextureAddressMode : uint8_t { tam_Wrap, tam_Clamp, tam_Mirror };
 enum TTextureFiltering : uint8_t { tf_Nearest, tf_Bilinear };

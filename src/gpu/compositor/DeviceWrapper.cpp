@@ -93,12 +93,15 @@ void T3DWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFie
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
   TRefObject::Free(std::exchange(PlanarTarget, nullptr));
   // The frame is drawn and read whole: its targets have the output's own
-  // size, not the next power of two.
-  FirstTarget = new TRenderTargetTexture(OwnScreen, Size, false, false, false, true);
+  // size, not the next power of two. They hold half floats: a video's
+  // Y'CbCr outside the RGB cube (saturated colours coded with another
+  // matrix than the one read) keeps its colour until the output program
+  // codes it again, instead of being clipped to the cube.
+  FirstTarget = new TRenderTargetTexture(OwnScreen, Size, tt_RTFloat);
   Ready = FirstTarget->GetTexture() != nullptr;
   if (!Ready) return;
   TRefObject::Free(std::exchange(SecondTarget, nullptr));
-  if (Interlace) SecondTarget = new TRenderTargetTexture(OwnScreen, Size, false, false, false, true);
+  if (Interlace) SecondTarget = new TRenderTargetTexture(OwnScreen, Size, tt_RTFloat);
   const TOutputProgram P = ChooseOutputProgram(Interlace, Blur, YUVOutput, CorrectRGB);
   CreateShader(P.Name, P.ConstCount);
 }

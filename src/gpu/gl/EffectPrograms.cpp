@@ -361,7 +361,8 @@ void main() {
   fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
 }
 )"}},
-    // Without a grade: the colour as decoded, no lookups.
+    // Without a grade: the colour as decoded, no lookups, and not clipped to
+    // the RGB cube (a target of floats keeps it for the output program).
     {"YUVVIDEO", {ChromaSample, YUVDecode, R"(
 uniform sampler2D texture0;
 uniform sampler2D texture1;
@@ -369,7 +370,7 @@ uniform sampler2D texture2;
 void main() {
   vec2 p = vTexpos.xy;
   vec3 c = YUVDecode(texture(texture0, p).r, ChromaAt(texture1, p), ChromaAt(texture2, p));
-  fragColor = vec4(clamp(c, 0.0, 1.0), vColor.a);
+  fragColor = vec4(c, vColor.a);
 }
 )"}},
     {"COLORGRADEDEINTER", {CubeLookup, ChromaSample, YUVDecode, R"(

@@ -24,6 +24,7 @@ TGLTextureFormat GLTextureFormat(TTextureType Type) {
     case tt_RT64bit:
       F = {GL_RGBA16, GL_BGRA, GL_UNSIGNED_SHORT, 8, PF_BGRA16, PF_BGRA16, true};
       break;
+    case tt_RTFloat: F = {GL_RGBA16F, GL_BGRA, GL_UNSIGNED_BYTE, 4, PF_BGRA8, PF_BGRA8, true}; break;
     case tt_8bit: F = {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, PF_ALPHA8, PF_ALPHA8, false}; break;
     case tt_16bitAlpha: F = {GL_R16, GL_RED, GL_UNSIGNED_SHORT, 2, PF_GRAY16, PF_GRAY16, false}; break;
     default: break;

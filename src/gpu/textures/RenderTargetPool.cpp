@@ -21,6 +21,13 @@ TRenderTargetTexture::TRenderTargetTexture(T3DScreen* Screen, const TSize& Size,
   SetPremultipled(Alpha);
 }
 
+TRenderTargetTexture::TRenderTargetTexture(T3DScreen* Screen, const TSize& Size, TTextureType Type)
+    : TCustomTexture(Screen) {
+  SetExactSize(Size);
+  Uploaded = true;
+  TextureType = Type;
+}
+
 void TRenderTargetTexture::BeforeDestruction() {
   // The borrower's reference and the pool's: this release is the borrower's
   // last one.

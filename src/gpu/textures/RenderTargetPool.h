@@ -27,6 +27,8 @@ public:
   // a power of two).
   TRenderTargetTexture(T3DScreen* Screen, const TSize& Size, bool Alpha, bool RT64, bool Transparent,
                        bool Exact = false);
+  // An opaque target of exactly Size and of the render-target type Type.
+  TRenderTargetTexture(T3DScreen* Screen, const TSize& Size, TTextureType Type);
 
   // The pool the target is lent from; nil while it rests in a pool or when
   // it belongs to none.

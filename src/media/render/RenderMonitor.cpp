@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "app/core/ProgDummy.h"
@@ -30,6 +31,21 @@ void LogLine(const String& S) {
 }
 
 int32_t RoundHalfEven(double V) { return int32_t(std::nearbyint(V)); }
+
+// Writes a free slot of the pool through the render thread's request: the
+// slot's planes lie one after the other, rows tightly packed, which is the
+// planar read's own layout.
+class TPlanarSlotWriter : public TSlotWriter {
+public:
+  explicit TPlanarSlotWriter(const std::function<bool(uint8_t*)>& ARender) : Render(ARender) {}
+  void WriteSlot(const TPlanarPicture& Slot) override {
+    Called = true;
+    Ok = Render(Slot.Plane[0]);
+  }
+  std::function<bool(uint8_t*)> Render;
+  bool Called = false;
+  bool Ok = false;
+};
 
 }  // namespace
 
@@ -97,6 +113,11 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   if (!FTransform || !FTransform->OpenProject(FPlacement.Viewport, FIni, Params.FillFrame, FPlacement.RenderSize))
     return false;
   FTransform->Init();
+  // Planes straight into the slots when the picture is the whole frame (a
+  // letterboxed picture keeps its bars through the packed road).
+  FPlanar = !FInterlaced && FTransform->CanRenderPlanes() && FPlacement.RenderSize == Params.FrameSize &&
+            FPlacement.DestRect == Rect(0, 0, Params.FrameSize.cx, Params.FrameSize.cy);
+  FPlanarCoding = TVideoYUVCoding{FBT601Output ? vm_BT601 : vm_BT709, false};
   FPool = new TThreadRenderPool(Params.FrameSize, 3);
   return StartActivity(MakeMethod<&TRenderMonitor::RenderLoop>(this), false);
 }
@@ -122,6 +143,30 @@ void TRenderMonitor::RenderLoop() {
     const int32_t Current = FCurrentFrame;
     Unlock();
     if (GetAborted() || FPool->GetAborted() || Current > LastFrame) break;
+    if (FPlanar) {
+      int32_t Index = Current;
+      if (!FPool->SetPutIdx(Index)) {
+        Lock();
+        FCurrentFrame = Index;
+        Unlock();
+        LogLine(u" Jump " + IntToStr(Index) + u" " + IntToStr(LastFrame));
+        continue;
+      }
+      TPlanarSlotWriter Writer([this](uint8_t* Slot) { return RenderIntoSlot(Slot); });
+      if (!FPool->Put(Writer)) break;
+      if (!Writer.Called) continue;  // a seek dropped the frame: the next put index says where to go on
+      if (!Writer.Ok) {
+        Lock();
+        const bool Failed = FRenderFailed;
+        Unlock();
+        if (Failed) Fail();
+        break;
+      }
+      Lock();
+      ++FCurrentFrame;
+      Unlock();
+      continue;
+    }
     Lock();
     FRendered = false;
     (void)FPostBox->PostMessage(1, nullptr);
@@ -157,19 +202,57 @@ void TRenderMonitor::RenderLoop() {
   (void)FPostBox->PostMessage(0, nullptr);
 }
 
-void TRenderMonitor::RenderInt() {
-  if (!FTransform || !FTarget) return;
+void TRenderMonitor::FrameTimes(double& T1, double& T2) {
   const int32_t Current = GetCurrentFrame();
   const double Length = 1000 / FFrameRate;
   const double Duration = FDuration;
-  const double T1 = std::clamp(Current * Length, 0.0, Duration);
-  const double T2 = FInterlaced ? std::clamp((Current + 0.5) * Length, 0.0, Duration) : 0;
+  T1 = std::clamp(Current * Length, 0.0, Duration);
+  T2 = FInterlaced ? std::clamp((Current + 0.5) * Length, 0.0, Duration) : 0;
+}
+
+void TRenderMonitor::RenderInt() {
+  if (!FTransform || !FTarget) return;
+  double T1, T2;
+  FrameTimes(T1, T2);
   const bool Ok = FTransform->Render(T1, T2, FTarget);
   Lock();
   if (Ok) {
     FRendered = true;
   } else {
-    LogLine(u"Render Fail at Idx " + IntToStr(Current));
+    LogLine(u"Render Fail at Idx " + IntToStr(FCurrentFrame));
+    FRenderFailed = true;
+  }
+  Unlock();
+}
+
+bool TRenderMonitor::RenderIntoSlot(uint8_t* Slot) {
+  Lock();
+  FPlanesOut = Slot;
+  FRendered = false;
+  (void)FPostBox->PostMessage(2, nullptr);
+  while (!FRendered && !FRenderFailed && !GetAborted()) Await();
+  const bool Rendered = FRendered;
+  // A request the main thread has not taken yet finds no slot.
+  FPlanesOut = nullptr;
+  Unlock();
+  return Rendered;
+}
+
+void TRenderMonitor::RenderPlanesInt() {
+  Lock();
+  uint8_t* Out = FPlanesOut;
+  Unlock();
+  if (!FTransform || !Out) return;
+  double T1, T2;
+  FrameTimes(T1, T2);
+  // The render thread waits while the slot is written, so the slot stays
+  // its own and free until the request is answered.
+  const bool Ok = FTransform->RenderPlanes(T1, Out, FPlanarCoding);
+  Lock();
+  if (Ok) {
+    FRendered = true;
+  } else {
+    LogLine(u"Render Fail at Idx " + IntToStr(FCurrentFrame));
     FRenderFailed = true;
   }
   Unlock();
@@ -180,6 +263,8 @@ void TRenderMonitor::OnPost(int32_t EventID, TRefObject*&) {
     if (OnFinish) OnFinish(this);
   } else if (EventID == 1) {
     RenderInt();
+  } else if (EventID == 2) {
+    RenderPlanesInt();
   }
 }
 

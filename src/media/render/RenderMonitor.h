@@ -6,7 +6,10 @@
 // ... into the render pool. The drawing itself happens on the main thread:
 // the thread posts a request through its post box, the main thread renders
 // the frame into the target bitmap with the project renderer, and the thread
-// puts the bitmap into the pool.
+// puts the bitmap into the pool. When the picture fills the whole frame and
+// the renderer can give planar 4:2:0, the thread first takes a free slot and
+// the main thread renders the frame straight into it (no packed picture and
+// no conversion on the CPU).
 //
 // The monitor's lock guards the current frame and the rendered flag. A frame
 // that cannot be drawn ends the loop and marks the producer failed, so the
@@ -42,12 +45,15 @@ public:
   void Close() override;
   TKIVEffectManager* GetEffectManager() override;
 
-  // Main-thread receiver: 0 calls OnFinish, 1 renders the current frame.
+  // Main-thread receiver: 0 calls OnFinish, 1 renders the current frame into
+  // the target, 2 into the planes of the slot being written.
   void OnPost(int32_t EventID, TRefObject*& Data);
   TNotifyEvent OnFinish;
 
   const TRenderPlacement& Placement() const { return FPlacement; }
   TSysBitmap* Target() const { return FTarget; }
+  // Whether frames go straight into the pool's slots as planes (after Open).
+  bool RendersPlanes() const { return FPlanar; }
   int32_t GetCurrentFrame();
 
 protected:
@@ -62,6 +68,9 @@ private:
   TSysBitmap* FRecoded = nullptr;  // the target re-coded for a BT.601 output
   TFrameRenderer* FTransform = nullptr;
   TRenderPlacement FPlacement;
+  bool FPlanar = false;
+  TVideoYUVCoding FPlanarCoding;
+  uint8_t* FPlanesOut = nullptr;  // the slot being written, while a planar render runs
   int32_t FCurrentFrame = 0;
   bool FRendered = false;
   bool FRenderFailed = false;
@@ -72,6 +81,12 @@ private:
 
   void RenderLoop();
   void RenderInt();
+  void RenderPlanesInt();
+  // Renders the current frame into Slot on the main thread and waits for it;
+  // false when it failed or the encode was stopped meanwhile.
+  bool RenderIntoSlot(uint8_t* Slot);
+  // Frame times of the current frame.
+  void FrameTimes(double& T1, double& T2);
   void StabilizationPass();
   bool OnTrfProgress(double Progress, TSysBitmap* Bitmap);
 };

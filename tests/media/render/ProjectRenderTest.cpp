@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -254,4 +256,56 @@ TEST_F(ProjectRenderTest, PlanarFramesGiveTheSourcesPlanesOneToOne) {
   R->CloseProject();
 }
 
+// A clip whose saturated colours were coded with BT.601 weights but which is
+// tagged BT.709 holds colours outside the RGB cube under its tag. Drawn one
+// to one, its luma comes back exactly; a frame clipped to the cube on its
+// way to the encoder loses it (about 40 dB) and more of its chroma (30 dB
+// and 32 dB, against 33 and 35; the rest of the chroma's loss is the
+// vertical filtering of a 4:2:0 picture drawn and sampled again).
+TEST_F(ProjectRenderTest, ColoursOutsideTheRGBCubeSurviveAOneToOneFrame) {
+  const String Path = MakeProject(
+      "outside",
+      "-f lavfi -i testsrc2=size=128x72:rate=25:duration=1 -vf scale=out_color_matrix=bt601:out_range=tv,"
+      "format=yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -crf 0",
+      1000);
+  const TSize Size{128, 72};
+  const std::string Want = CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + Clips->Path("outside.mp4") +
+                                         "' -ss 0.48 -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+  ASSERT_EQ(Want.size(), Planes420Bytes(Size));
+  auto Ini = MakeRef<TIniFile>();
+  ASSERT_TRUE(Ini->LoadFromFile(Path));
+  const TRenderPlacement P = PlaceShowInFrame(
+      {Ini->ReadInteger(u"Main", u"opt_scr_width", 0), Ini->ReadInteger(u"Main", u"opt_scr_height", 0)}, Size, false);
+  ASSERT_EQ(P.RenderSize, Size);
+  TFrameRendererOptions O;
+  O.CorrectRGB = true;
+  auto R = MakeRef<TKivVideoTransform>(O);
+  ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
+  ASSERT_TRUE(R->CanRenderPlanes());
+  std::vector<uint8_t> Planes(Planes420Bytes(Size), 0);
+  ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
+  R->CloseProject();
+  // Each plane without its outer two samples (the clip object's edges are
+  // antialiased against the slide).
+  struct TPlane {
+    const char* Name;
+    size_t Start;
+    int32_t W, H;
+    double Least;
+  };
+  const TPlane Checked[] = {{"Y", 0, 128, 72, 60.0}, {"Cb", 128 * 72, 64, 36, 34.0}, {"Cr", 128 * 72 + 64 * 36, 64, 36, 32.0}};
+  for (const TPlane& Pl : Checked) {
+    double Sum = 0;
+    int32_t N = 0;
+    for (int32_t Y = 2; Y < Pl.H - 2; ++Y)
+      for (int32_t X = 2; X < Pl.W - 2; ++X) {
+        const size_t I = Pl.Start + size_t(Y * Pl.W + X);
+        Sum += std::pow(double(uint8_t(Want[I])) - double(Planes[I]), 2);
+        ++N;
+      }
+    const double PSNR = 10 * std::log10(255.0 * 255.0 * N / std::max(Sum, 1e-9));
+    std::printf("one to one: %s %.1f dB\n", Pl.Name, PSNR);
+    EXPECT_GE(PSNR, Pl.Least) << Pl.Name;
+  }
+}
 }  // namespace

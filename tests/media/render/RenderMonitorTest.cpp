@@ -4,6 +4,7 @@
 
 #include "CommandOutput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -50,6 +51,30 @@ public:
 
 TFrameRenderer* AllocFake(const TFrameRendererOptions&) { return new TFakeRenderer; }
 
+// Gives planes: Y = 16 + (T / 40) mod 200 in the left half and 235 in the
+// right, Cb 90 for a BT.601 coding and 160 for BT.709, Cr 128. Size is the
+// render size it was opened for.
+class TFakePlanarRenderer : public TFakeRenderer {
+public:
+  static inline int32_t PlanarCalls = 0;
+  static inline std::vector<TVideoMatrix> Matrices;
+  bool CanRenderPlanes() const override { return true; }
+  bool RenderPlanes(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) override {
+    if (FailFrom >= 0 && T >= FailFrom) return false;
+    Times.push_back(T);
+    ++PlanarCalls;
+    Matrices.push_back(Coding.Matrix);
+    const int32_t W = OpenedSize.cx, H = OpenedSize.cy, CW = (W + 1) / 2, CH = (H + 1) / 2;
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) Planes[Y * W + X] = X < W / 2 ? uint8_t(16 + int(T / 40) % 200) : 235;
+    std::fill_n(Planes + W * H, CW * CH, Coding.Matrix == vm_BT601 ? 90 : 160);
+    std::fill_n(Planes + W * H + CW * CH, CW * CH, 128);
+    return true;
+  }
+};
+
+TFrameRenderer* AllocFakePlanar(const TFrameRendererOptions&) { return new TFakePlanarRenderer; }
+
 class RenderMonitorTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -60,6 +85,8 @@ protected:
     AllocFrameRenderer = AllocFake;
     TFakeRenderer::Times.clear();
     TFakeRenderer::FailFrom = -1;
+    TFakePlanarRenderer::PlanarCalls = 0;
+    TFakePlanarRenderer::Matrices.clear();
   }
   void TearDown() override {
     AllocFrameRenderer = nullptr;
@@ -92,6 +119,7 @@ protected:
   TRef<TKivEncoder> MakeEncoder() {
     auto E = MakeRef<TKivEncoder>();
     auto* R = new TRenderMonitor;
+    Monitor = R;
     R->OnFinish = MakeMethod<&RenderMonitorTest::Finished>(this);
     R->OnStabProgress = [](double, double, TSysBitmap*) {};
     E->SetProducer(R);
@@ -111,6 +139,7 @@ protected:
   }
 
   bool RenderEnded = false;
+  TRenderMonitor* Monitor = nullptr;  // owned by the encoder
 
   TFakeApp* A = new TFakeApp;
   TTempFolder T;
@@ -152,6 +181,61 @@ TEST_F(RenderMonitorTest, TenSecondsAtTwentyFiveGiveTwoHundredFiftyPictures) {
   EXPECT_NE(V.find("width=64"), std::string::npos) << V;
 }
 
+// The decoded output's planes as coded, frame after frame (planar 4:2:0).
+std::string RenderedPlanes(const String& File) {
+  return CommandOutput("ffmpeg -v error -i '" + StringToSysPath(File) + "' -f rawvideo -pix_fmt yuv420p -");
+}
+
+TEST_F(RenderMonitorTest, AWholeFramePictureIsRenderedStraightIntoThePoolAsPlanes) {
+  AllocFrameRenderer = AllocFakePlanar;
+  struct TCase {
+    TSize ProjectSize;
+    bool BT601;
+    bool Planar;
+  } Cases[] = {
+      {{64, 48}, false, true},   // the picture is the frame
+      {{64, 48}, true, true},    // a BT.601 output: the planes are coded with its matrix
+      {{320, 180}, false, false},  // letterboxed: the packed road keeps the bars
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.ProjectSize.cx);
+    TFakeRenderer::Times.clear();
+    TFakePlanarRenderer::PlanarCalls = 0;
+    TFakePlanarRenderer::Matrices.clear();
+    const String Out = T / (C.BT601 ? u"planar601.mp4" : C.Planar ? u"planar.mp4" : u"packed.mp4");
+    TRef<TKivEncoder> E = MakeEncoder();
+    TKivEncodeParams P = Params(Project(2000, C.ProjectSize.cx, C.ProjectSize.cy), Out);
+    P.VideoCmdLine = u"-preset ultrafast -qp 0";
+    if (C.BT601) {
+      // An untagged codec below 720 lines is read as BT.601.
+      P.VideoCodec = u"mpeg4";
+      P.VideoCmdLine = String();
+      P.VideoBitRate = 4000;
+    }
+    ASSERT_TRUE(E->Encode(P));
+    EXPECT_EQ(Monitor->RendersPlanes(), C.Planar);
+    Pump(E.Get());
+    ASSERT_TRUE(E->GetFinished());
+    EXPECT_FALSE(E->GetFailed());
+    ASSERT_EQ(TFakeRenderer::Times.size(), 51u);
+    EXPECT_EQ(TFakePlanarRenderer::PlanarCalls, C.Planar ? 51 : 0);
+    if (!C.Planar) continue;
+    for (TVideoMatrix M : TFakePlanarRenderer::Matrices) ASSERT_EQ(M, C.BT601 ? vm_BT601 : vm_BT709);
+    // Every picture of the output is the one written into its slot: the
+    // left half carries the frame's number, the right half stays white.
+    const std::string Coded = RenderedPlanes(Out);
+    constexpr int32_t FrameBytes = 64 * 48 * 3 / 2;
+    ASSERT_EQ(Coded.size(), size_t(50 * FrameBytes));
+    for (int32_t F = 0; F < 50; ++F) {
+      const uint8_t* Pic = reinterpret_cast<const uint8_t*>(Coded.data()) + F * FrameBytes;
+      const int Slack = C.BT601 ? 4 : 1;
+      ASSERT_NEAR(Pic[20 * 64 + 10], 16 + F, Slack) << F;
+      ASSERT_NEAR(Pic[20 * 64 + 50], 235, Slack) << F;
+      ASSERT_NEAR(Pic[64 * 48 + 5], C.BT601 ? 90 : 160, Slack) << F;
+    }
+  }
+}
+
 TEST_F(RenderMonitorTest, AFailedRenderEndsTheEncodeAsFailed) {
   TFakeRenderer::FailFrom = 400;
   TRef<TKivEncoder> E = MakeEncoder();
@@ -159,6 +243,17 @@ TEST_F(RenderMonitorTest, AFailedRenderEndsTheEncodeAsFailed) {
   Pump(E.Get());
   EXPECT_FALSE(E->GetFinished());
   EXPECT_TRUE(E->GetFailed());
+  EXPECT_EQ(TFakeRenderer::Times.size(), 10u);
+
+  // The same through the planar road.
+  AllocFrameRenderer = AllocFakePlanar;
+  TFakeRenderer::Times.clear();
+  TRef<TKivEncoder> E2 = MakeEncoder();
+  ASSERT_TRUE(E2->Encode(Params(Project(10000, 64, 48), T / u"failplanar.mp4")));
+  EXPECT_TRUE(Monitor->RendersPlanes());
+  Pump(E2.Get());
+  EXPECT_FALSE(E2->GetFinished());
+  EXPECT_TRUE(E2->GetFailed());
   EXPECT_EQ(TFakeRenderer::Times.size(), 10u);
 }
 
