@@ -93,6 +93,30 @@ protected:
     return Path;
   }
 
+  // The clip's frame at 480 ms as decoded by the command line (planar 4:2:0).
+  static std::string DecodedFrame(const std::string& Name) {
+    return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + Clips->Path(Name + ".mp4") +
+                         "' -ss 0.48 -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+  }
+  // The project at Path drawn at 480 ms as BT.709 planes of Size, one to one
+  // (the project's own size), into the front of Planes, by R, which keeps
+  // the project open.
+  static void RenderPlanesOneToOne(const String& Path, const TSize& Size, std::vector<uint8_t>& Planes,
+                                   TRef<TKivVideoTransform>& R) {
+    auto Ini = MakeRef<TIniFile>();
+    ASSERT_TRUE(Ini->LoadFromFile(Path));
+    const TRenderPlacement P = PlaceShowInFrame(
+        {Ini->ReadInteger(u"Main", u"opt_scr_width", 0), Ini->ReadInteger(u"Main", u"opt_scr_height", 0)}, Size,
+        false);
+    ASSERT_EQ(P.RenderSize, Size);
+    TFrameRendererOptions O;
+    O.CorrectRGB = true;
+    R = MakeRef<TKivVideoTransform>(O);
+    ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
+    ASSERT_TRUE(R->CanRenderPlanes());
+    ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
+  }
+
   // Encodes the project (PreviewSeconds 0: all of it; the suite's project
   // unless another is given) with the render thread, doing the main thread's
   // part here, until both threads ended.
@@ -203,23 +227,13 @@ TEST_F(ProjectRenderTest, PlanarFramesGiveTheSourcesPlanesOneToOne) {
       "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='100+X':cb='80+2*X':"
       "cr='170-3*Y'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -crf 0",
       1000);
-  const std::string Source = CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" +
-                                           Clips->Path("planar.mp4") +
-                                           "' -ss 0.48 -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+  const std::string Source = DecodedFrame("planar");
   ASSERT_EQ(Source.size(), size_t(64 * 36 * 3 / 2));
-  auto Ini = MakeRef<TIniFile>();
-  ASSERT_TRUE(Ini->LoadFromFile(Path));
   const TSize Size{64, 36};
-  const TRenderPlacement P = PlaceShowInFrame(
-      {Ini->ReadInteger(u"Main", u"opt_scr_width", 0), Ini->ReadInteger(u"Main", u"opt_scr_height", 0)}, Size, false);
-  ASSERT_EQ(P.RenderSize, Size);
-  TFrameRendererOptions O;
-  O.CorrectRGB = true;
-  auto R = MakeRef<TKivVideoTransform>(O);
-  ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
-  ASSERT_TRUE(R->CanRenderPlanes());
   std::vector<uint8_t> Planes(Planes420Bytes(Size) + 1, 0x5A);
-  ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
+  TRef<TKivVideoTransform> R;
+  RenderPlanesOneToOne(Path, Size, Planes, R);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(Planes.back(), 0x5A) << "written past the planes";
   const int32_t CW = 32, CH = 18, Luma = 64 * 36;
   int WorstChroma = 0, WorstLuma = 0;
@@ -269,21 +283,12 @@ TEST_F(ProjectRenderTest, ColoursOutsideTheRGBCubeSurviveAOneToOneFrame) {
       "format=yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -crf 0",
       1000);
   const TSize Size{128, 72};
-  const std::string Want = CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + Clips->Path("outside.mp4") +
-                                         "' -ss 0.48 -frames:v 1 -f rawvideo -pix_fmt yuv420p -");
+  const std::string Want = DecodedFrame("outside");
   ASSERT_EQ(Want.size(), Planes420Bytes(Size));
-  auto Ini = MakeRef<TIniFile>();
-  ASSERT_TRUE(Ini->LoadFromFile(Path));
-  const TRenderPlacement P = PlaceShowInFrame(
-      {Ini->ReadInteger(u"Main", u"opt_scr_width", 0), Ini->ReadInteger(u"Main", u"opt_scr_height", 0)}, Size, false);
-  ASSERT_EQ(P.RenderSize, Size);
-  TFrameRendererOptions O;
-  O.CorrectRGB = true;
-  auto R = MakeRef<TKivVideoTransform>(O);
-  ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
-  ASSERT_TRUE(R->CanRenderPlanes());
   std::vector<uint8_t> Planes(Planes420Bytes(Size), 0);
-  ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
+  TRef<TKivVideoTransform> R;
+  RenderPlanesOneToOne(Path, Size, Planes, R);
+  if (HasFatalFailure()) return;
   R->CloseProject();
   // Each plane without its outer two samples (the clip object's edges are
   // antialiased against the slide).

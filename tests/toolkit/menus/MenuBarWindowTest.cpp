@@ -14,13 +14,10 @@
 
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
+#include "FakeMenuListBox.h"
 #include "StyledWindowTestSupport.h"
 #include "base/UTF8.h"
 #include "graphics/fonts/FontServices.h"
-#include "toolkit/core/FrameCaption.h"
-#include "toolkit/lists/FrameList.h"
-#include "toolkit/lists/FramePopupListBox.h"
-#include "toolkit/lists/ToolkitLists.h"
 #include "graphics/formats/ImageUnits.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/ServiceForm.h"
@@ -108,7 +105,7 @@ struct MenuBarWindowFixture : testing::Test {
     // What the first drawn menu of the process makes for the process's life
     // (the popup look's styles) is made now as well.
     InstallDrawnMenus();
-    InstallToolkitLists();
+    ALLOCPOPUPLISTBOX = menustest::AllocFakePopupListBox;
     if (auto* S = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false))) {
       S->SetBoundsRect(Rect(0, 0, 80, 80));
       S->Show();
@@ -144,7 +141,7 @@ struct MenuBarWindowFixture : testing::Test {
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
     InstallDrawFormServices();
     InstallDrawnMenus();
-    InstallToolkitLists();
+    ALLOCPOPUPLISTBOX = menustest::AllocFakePopupListBox;
     Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
     ASSERT_NE(Win, nullptr);
     Win->SetBoundsRect(Rect(60, 60, 560, 420));
@@ -223,13 +220,8 @@ struct MenuBarWindowFixture : testing::Test {
   }
   std::vector<String> RowTexts(TMenuPopup* P) const {
     std::vector<String> R;
-    auto* L = dynamic_cast<TFramePopupListBox*>(P->ListBox);
-    for (int32_t I = 0; L && I < L->List->GetCount(); ++I) {
-      TFrameListItem* It = L->List->GetItem(I);
-      // A divider shows as an empty row.
-      TFrameCaption* C = dynamic_cast<TDivItem*>(It) ? nullptr : It->GetCaptionEx(false);
-      R.push_back(C ? C->GetText() : String());
-    }
+    auto* L = dynamic_cast<menustest::TFakePopupListBox*>(P->ListBox);
+    for (TFramePanel* Row : L->Rows) R.push_back(Row->Caption);
     return R;
   }
 };
