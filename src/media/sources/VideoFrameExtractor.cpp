@@ -45,11 +45,13 @@ void TVideoFrame::UpdateImage(TVideoSource* Source) {
 
 TVideoFrameExtractor::TVideoFrameExtractor(TVideoFrameFactory* AFactory, TVideoSource* ASource, double StartTime)
     : Factory(AFactory), Source(ASource) {
-  if (Factory) Factory->Add(this);
   for (int32_t I = 0; I < PoolSize; ++I)
     FreeFrames.push_back(Factory ? Factory->AllocVideoFrame(Source) : new TVideoFrame(Source));
   if (StartTime > 0) Seek(StartTime);
   StartActivity(MakeMethod<&TVideoFrameExtractor::ExtractLoop>(this), false);
+  // Listed only once whole and running: a factory that goes meanwhile must
+  // not find a half-built extractor whose activity has not started yet.
+  if (Factory) Factory->Add(this);
 }
 
 int32_t TVideoFrameExtractor::NextId(int32_t Id) { return Id >= 0x7FFFFFFF || Id < 0 ? 1 : Id + 1; }
@@ -158,6 +160,18 @@ void TVideoFrameExtractor::ExtractLoop() {
   TRefObject::Free(Held);
 }
 
+void TVideoFrameExtractor::ReleaseAllFrames() {
+  Lock();
+  std::deque<TVideoFrame*> Frames;
+  for (auto* Q : {&FreeFrames, &ReadyFrames, &CurrentFrames}) {
+    Frames.insert(Frames.end(), Q->begin(), Q->end());
+    Q->clear();
+  }
+  FReadyCount.store(0);
+  Unlock();
+  for (TVideoFrame* F : Frames) F->Free();
+}
+
 void TVideoFrameExtractor::Dispose() {
   for (auto* Q : {&FreeFrames, &ReadyFrames, &CurrentFrames}) {
     for (TVideoFrame* F : *Q) F->Free();
@@ -176,9 +190,23 @@ void TVideoFrameExtractor::Close() {
     Q->clear();
   }
   FReadyCount.store(0);
+  FClosed.store(true);
+  // Read and announced under the monitor: the factory's final cleanup takes
+  // this monitor to orphan the extractor, then waits for the Closes it missed.
   TVideoFrameFactory* F = Factory;
+  if (F) ++F->FClosing;
   Unlock();
-  if (F) F->CleanupFreeList(false);
+  if (!F) {
+    Free();  // orphaned: the creator's reference is the factory's no more
+    return;
+  }
+  try {
+    F->CleanupFreeList(false);
+  } catch (...) {
+    --F->FClosing;
+    throw;
+  }
+  --F->FClosing;
 }
 
 void TVideoFrameExtractor::Seek(double Time) {
@@ -329,15 +357,36 @@ void TVideoFrameFactory::Remove(TVideoFrameExtractor* E) {
 
 void TVideoFrameFactory::CleanupFreeList(bool WaitAll) {
   if (WaitAll) {
+    // The factory goes: every extractor leaves the list. Closed ones are
+    // the factory's to free; open ones still belong to their creators and
+    // are only stopped and orphaned (their Close then frees them). Each is
+    // held meanwhile, since an orphan's creator may free it at any time.
     Lock();
-    for (TVideoFrameExtractor* E : Extractors) E->Abort();
+    std::vector<TVideoFrameExtractor*> All = std::move(Extractors);
+    Extractors.clear();
     Unlock();
+    for (TVideoFrameExtractor* E : All) {
+      E->Lock();
+      E->Abort();
+      E->Factory = nullptr;
+      if (!E->FClosed.load()) E->_AddRef();
+      E->Unlock();
+    }
+    // Closes that read this factory before it orphaned their extractor.
+    while (FClosing.load() > 0) Sleep(1);
+    for (TVideoFrameExtractor* E : All) {
+      // Frames may point back at this factory: they go while it stands.
+      E->WaitCloseActivity();
+      E->ReleaseAllFrames();
+      E->Free();
+    }
+    return;
   }
   TVideoFrameExtractor* Chain = nullptr;
   Lock();
   for (size_t I = 0; I < Extractors.size();) {
     TVideoFrameExtractor* E = Extractors[I];
-    if (WaitAll || (E->GetAborted() && E->WaitCloseActivityEx(0))) {
+    if (E->FClosed.load() && E->GetState() != as_Working) {
       Extractors.erase(Extractors.begin() + std::ptrdiff_t(I));
       E->Factory = nullptr;
       E->NextClosed = Chain;
@@ -347,11 +396,7 @@ void TVideoFrameFactory::CleanupFreeList(bool WaitAll) {
     }
   }
   Unlock();
-  while (Chain) {
-    TVideoFrameExtractor* E = std::exchange(Chain, Chain->NextClosed);
-    if (WaitAll) E->WaitCloseActivity();
-    E->Free();
-  }
+  while (Chain) std::exchange(Chain, Chain->NextClosed)->Free();
 }
 
 void TVideoFrameFactory::Dispose() {

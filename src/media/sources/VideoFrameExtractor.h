@@ -16,6 +16,10 @@
 //
 // A TVideoFrameFactory makes the extractors and their frames (GPU factories
 // make GPU frames) and frees closed extractors once their activity ended.
+// The creator's reference passes to the factory only with Close. When the
+// factory goes first, it stops the extractors still open and frees their
+// frames (which may point back at it), but leaves the extractors themselves
+// to their creators: Close on such an orphan frees it at once.
 
 #include <atomic>
 #include <deque>
@@ -58,7 +62,7 @@ public:
   // when StartTime > 0).
   TVideoFrameExtractor(TVideoFrameFactory* AFactory, TVideoSource* ASource, double StartTime);
 
-  TVideoFrameFactory* Factory = nullptr;  // nil once collected
+  TVideoFrameFactory* Factory = nullptr;  // nil once collected or orphaned; under the monitor
   TVideoSource* Source = nullptr;         // owned
   std::deque<TVideoFrame*> FreeFrames;
   std::deque<TVideoFrame*> ReadyFrames;
@@ -75,8 +79,8 @@ public:
   std::atomic<int32_t> ChangeCounter{0};
   TVideoFrameExtractor* NextClosed = nullptr;
 
-  // Stops the activity and hands the extractor to the factory; the caller
-  // must not use it afterwards.
+  // Stops the activity and hands the extractor to the factory (or frees it
+  // when its factory has gone); the caller must not use it afterwards.
   void Close();
   void Seek(double Time);
   // Returns the blend factor.
@@ -97,8 +101,12 @@ protected:
   void Dispose() override;
 
 private:
+  friend class TVideoFrameFactory;
   void ExtractLoop();
   TVideoFrame* TakeFreeFrame();
+  // Frees the frames of every queue; the activity has ended.
+  void ReleaseAllFrames();
+  std::atomic<bool> FClosed{false};  // the creator has handed its reference over
   std::atomic<bool> FFaulted{false};
   std::atomic<int32_t> FReadyCount{0};  // ReadyFrames' size, for readers without the lock
   int32_t FIdCounter = 0;
@@ -127,4 +135,10 @@ public:
 
 protected:
   void Dispose() override;
+
+private:
+  friend class TVideoFrameExtractor;
+  // Closes that read this factory from their extractor and still call in;
+  // the final cleanup waits for them.
+  std::atomic<int32_t> FClosing{0};
 };

@@ -119,7 +119,7 @@ void TKillThread::Thread() {
     bool Taken = false;
     {
       TKillHold H(this);
-      if (GetAborted() && FKill.Count == 0) return;
+      if (GetAborted() && FKill.Count == 0) break;
       // Any lock (Add, AddWait, Abort) wakes the wait.
       while (!GetAborted() && FKill.Count == 0) Await();
       if (FKill.Count > 0) {
@@ -172,6 +172,20 @@ void TKillThread::Thread() {
         StdDebugOut(u"Kill Item Exception at qzKivThreads.TKillThread.Thread");
       }
     }
+  }
+  // Stopping: the monitors that outlived their time-out still work with what
+  // their owner gave them (a loader opens clips through the engine's frame
+  // factory). The owner frees those once this activity has ended, so the
+  // activity ends only after theirs.
+  while (FWait.Count > 0) {
+    TRefObject* Obj = FWait.Items[0].Obj;
+    try {
+      if (auto* M = dynamic_cast<TActiveMonitor*>(Obj)) M->WaitCloseActivity();
+      Obj->Free();
+    } catch (...) {
+    }
+    TKillHold H(this);
+    FWait.Delete(0);
   }
 }
 

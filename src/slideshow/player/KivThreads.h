@@ -65,7 +65,10 @@ struct TKillItemList {
 
 class TKillThread : public TActiveMonitor {
 public:
-  // Starts the activity; Timeout is how long a waited monitor is given to end.
+  // Starts the activity; Timeout is how long a waited monitor is given to end
+  // before it moves to the wait list. Once aborted, the activity frees what is
+  // queued and then waits for the monitors of the wait list without limit:
+  // when it has ended, nothing it was given still runs.
   explicit TKillThread(uint32_t Timeout);
   // Takes Obj over and frees it on the kill thread.
   void Add(TRefObject* Obj);

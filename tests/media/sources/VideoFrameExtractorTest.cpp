@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "FakeFrameSource.h"
 #include "base/RefObject.h"
+#include "base/Threads.h"
 #include "media/sources/VideoFrameExtractor.h"
 
 namespace {
@@ -165,6 +168,87 @@ TEST(VideoFrameExtractor, CloseWhileDecodingFreesEverything) {
     E->Close();
   }
   // The factory collects the rest when it goes; the leak check counts.
+}
+
+// Frames that count themselves, made by a factory that notes how many were
+// still alive when it had gone: frames may point back at their factory.
+std::atomic<int> LifetimeLiveFrames{0};
+
+class TLifetimeCountedFrame : public TVideoFrame {
+public:
+  explicit TLifetimeCountedFrame(TVideoSource* Source) : TVideoFrame(Source) { ++LifetimeLiveFrames; }
+
+protected:
+  void Dispose() override {
+    --LifetimeLiveFrames;
+    TVideoFrame::Dispose();
+  }
+};
+
+class TLifetimeCountingFactory : public TVideoFrameFactory {
+public:
+  explicit TLifetimeCountingFactory(std::atomic<int>* AFramesLeft) : FFramesLeft(AFramesLeft) {}
+  TVideoFrame* AllocVideoFrame(TVideoSource* Source) override { return new TLifetimeCountedFrame(Source); }
+
+protected:
+  void Dispose() override {
+    TVideoFrameFactory::Dispose();
+    FFramesLeft->store(LifetimeLiveFrames.load());
+  }
+
+private:
+  std::atomic<int>* FFramesLeft;
+};
+
+TEST(VideoFrameFactoryLifetime, AFactoryGoingFirstLeavesOpenClipsToTheirCreators) {
+  // The clips' creators outlive the factory (as a slide loader left running
+  // does): the factory stops the clips and frees their frames, and each
+  // creator still closes its own clip afterwards.
+  for (int Round = 0; Round < 20; ++Round) {
+    std::atomic<int> FramesLeft{-1};
+    auto* Factory = new TLifetimeCountingFactory(&FramesLeft);
+    std::vector<TVideoFrameExtractor*> Clips;
+    for (int I = 0; I < 6; ++I) Clips.push_back(Factory->Open(new TFakeFrameSource(8, 6, 25, 100), I * 300));
+    Clips[0]->Close();  // one handed over already, the others still open
+    Factory->Free();
+    EXPECT_EQ(FramesLeft.load(), 0);
+    for (size_t I = 1; I < Clips.size(); ++I) {
+      TVideoFrameExtractor* E = Clips[I];
+      EXPECT_TRUE(E->GetAborted());
+      EXPECT_EQ(E->Factory, nullptr);
+      E->SetPlayTime(100);
+      EXPECT_EQ(E->GetFrame(0), nullptr);
+      EXPECT_FALSE(E->WaitPlayReady());  // returns: nothing decodes any more
+      E->Close();
+    }
+  }
+  // The leak check of every test sees the clips, their threads and sources go.
+}
+
+TEST(VideoFrameFactoryLifetime, ClosesRacingTheFactorysEndFreeEveryClipOnce) {
+  // Creators close their clips on their own threads while the factory goes
+  // and while the clips' activities end: each clip is freed exactly once,
+  // by the factory or by its creator, never while its activity still runs.
+  for (int Round = 0; Round < 40; ++Round) {
+    std::atomic<int> FramesLeft{-1};
+    auto* Factory = new TLifetimeCountingFactory(&FramesLeft);
+    std::vector<TVideoFrameExtractor*> Clips;
+    for (int I = 0; I < 4; ++I) Clips.push_back(Factory->Open(new TFakeFrameSource(8, 6, 25, 20), (I % 2) * 200));
+    std::atomic<bool> Go{false};
+    std::vector<std::thread> Closers;
+    for (size_t I = 0; I < Clips.size(); ++I)
+      Closers.emplace_back([&, I] {
+        while (!Go.load()) std::this_thread::yield();
+        if ((Round + int(I)) % 3 == 0) Sleep(1);
+        Clips[I]->SetPlayTime(40.0 * double(I));
+        Clips[I]->Close();
+      });
+    Go = true;
+    if (Round % 2) Sleep(1);
+    Factory->Free();
+    for (auto& T : Closers) T.join();
+    EXPECT_EQ(FramesLeft.load(), 0) << "round " << Round;
+  }
 }
 
 }  // namespace

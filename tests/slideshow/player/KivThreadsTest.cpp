@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "../../base/FakeApplication.h"
 #include "base/Threads.h"
@@ -90,6 +91,34 @@ TEST(KillThread, FreesPlainItemsAndWaitsForMonitors) {
   EXPECT_EQ(Freed.load(), 2);
   K->Abort();
   K->WaitCloseActivity();
+}
+
+TEST(KillThread, StoppingWaitsForTheMonitorsThatOutlivedTheirTimeOut) {
+  // A waited monitor still works past its time-out (a loader still opening
+  // clips through its engine's factory): the kill thread's end waits for it,
+  // so the owner may free what the monitor uses once the kill thread ended.
+  auto K = TRef<TKillThread>::Adopt(new TKillThread(20));
+  auto* M = new TLingeringMonitor();
+  TRefObject::AddRef(M);  // the test looks at it after the kill thread freed its reference
+  K->AddWait(M);
+  for (int I = 0; I < 2000 && K->GetWaitCount() == 0; ++I) Sleep(2);
+  ASSERT_EQ(K->GetWaitCount(), 1);
+  std::atomic<bool> Released{false};
+  std::thread Releaser([&] {
+    Sleep(150);
+    Released = true;
+    M->Release = true;
+  });
+  K->Abort();
+  K->WaitCloseActivity();
+  EXPECT_TRUE(Released.load());
+  EXPECT_NE(M->GetState(), as_Working);
+  EXPECT_EQ(K->GetWaitCount(), 0);
+  // The kill thread's reference is gone; the activity drops its own as it leaves.
+  for (int I = 0; I < 1000 && M->RefCount() != 1; ++I) Sleep(2);
+  EXPECT_EQ(M->RefCount(), 1);
+  Releaser.join();
+  M->Free();
 }
 
 TEST(KivThread, StopOfAThreadNeverStartedReturnsAtOnce) {
