@@ -2,17 +2,17 @@
 // on the display, then closed: the menu's popup window made, its rows laid
 // out and drawn through the popup's own drawer. Needs a display (Xvfb under
 // the test command's harness); CPU time is the whole process's, llvmpipe's
-// threads included. The popup's list is the small stand-in of tests/support.
+// threads included. The popup's list is the lists library's list box.
 #include <string>
 
 #include "FormBenchTools.h"
-#include "ServicesTestFakes.h"
 #include "base/UTF8.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/menus/MenuDesc.h"
 #include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/menus/MenuPopup.h"
 #include "toolkit/services/PopupListBox.h"
@@ -26,7 +26,7 @@ void BM_DrawnMenuOf30ItemsOpenPaintClose(benchmark::State& State) {
   InstallToolkitControls();
   InstallDrawFormServices();
   InstallDrawnMenus();
-  ALLOCPOPUPLISTBOX = servicestest::AllocFakePopupListBox;
+  InstallToolkitLists();
   auto* Owner = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
   if (!Owner || !Owner->GetMenu()) {
     State.SkipWithError("no drawn menu services");
