@@ -1,7 +1,10 @@
 #include "gpu/formdrawer/Dev3DDrawer.h"
 
 #include <cmath>
+#include <mutex>
+#include <vector>
 
+#include "base/Threads.h"
 #include "gpu/Device3DTypes.h"
 #include "gpu/Engine3D.h"
 #include "gpu/Screen3D.h"
@@ -23,6 +26,19 @@ TDev3DDrawer::TDev3DDrawer(TDrawDevice* ADevice) : Device(ADevice), Screen(new T
 }
 
 void TDev3DDrawer::Dispose() {
+  // The images' textures made for this window go with it: an image often
+  // lives on (styles' pictures for the process) and would keep them, tiles
+  // and all, until it is next drawn somewhere else.
+  if (TextureManager) {
+    std::vector<TImageTex*> Own;
+    {
+      std::lock_guard<TCriticalSection> G(*TextureManager->Lock);
+      for (TMultiTexture6* M : TextureManager->MultiTextures)
+        if (auto* T = dynamic_cast<TImageTex*>(M); T && T->Store) Own.push_back(T);
+    }
+    for (TImageTex* T : Own)
+      if (TImageTexStore* S = T->Store) S->ReleaseTex(T);
+  }
   TRefObject::Free(std::exchange(TextureManager, nullptr));
   TRefObject::Free(std::exchange(Screen, nullptr));
   TRefObject::Free(std::exchange(Device, nullptr));

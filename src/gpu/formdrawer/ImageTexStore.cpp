@@ -26,16 +26,23 @@ TImageTex* TImageTexStore::GetTex(TTextureManager6* Manager, TImage* Image) {
   return CreateTex(Manager, Image);
 }
 
+void TImageTexStore::ReleaseTex(TImageTex* Tex) {
+  const int32_t I = Tex ? Tex->Index : -1;
+  if (I < 0 || I >= GetCount() || GetItems(I) != Tex) return;
+  // Unlist it, close the gap, free it.
+  Tex->Store = nullptr;
+  Delete(I);
+  for (int32_t J = I; J < GetCount(); ++J) static_cast<TImageTex*>(GetItems(J))->Index = J;
+  TRefObject::Free(Tex);
+}
+
 TImageTex* TImageTexStore::FindTex(TTextureManager6* Manager) {
   int32_t I = 0;
   while (I < GetCount()) {
     auto* T = static_cast<TImageTex*>(GetItems(I));
     if (!T->TextureManager) {
-      // Its drawer is gone: unlist it, free it and close the gap.
-      T->Store = nullptr;
-      Delete(I);
-      TRefObject::Free(T);
-      for (int32_t J = I; J < GetCount(); ++J) static_cast<TImageTex*>(GetItems(J))->Index = J;
+      // Its drawer is gone.
+      ReleaseTex(T);
       continue;
     }
     if (T->TextureManager == Manager) return T;

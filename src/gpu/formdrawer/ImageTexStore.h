@@ -40,6 +40,8 @@ public:
   // The texture of Manager or nil; drops entries whose manager has gone.
   TImageTex* FindTex(TTextureManager6* Manager);
   TImageTex* CreateTex(TTextureManager6* Manager, TImage* Image);
+  // Unlists Tex, one of this store's, and releases it.
+  void ReleaseTex(TImageTex* Tex);
 
 protected:
   void Dispose() override;

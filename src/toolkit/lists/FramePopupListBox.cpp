@@ -1,5 +1,6 @@
 #include "toolkit/lists/FramePopupListBox.h"
 
+#include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FrameListBox.h"
@@ -21,6 +22,13 @@ TFramePopupListBox::TFramePopupListBox(TDrawFrame* AFrame) : TPopupListBox(AFram
   for (TFrameControl* C = List; C && C != this; C = C->Parent)
     if (C->Parent) C->Parent->SetActiveChild(C);
   SetTabStop(true);
+  List->GetEvents()->Add(CTRL_EVENT_KEY, this);
+}
+
+void TFramePopupListBox::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
+  TPopupListBox::EventProc(Sender, EventID, Data);
+  // The list's keys reach the box's listeners before the list handles them.
+  if (EventID == CTRL_EVENT_KEY && Sender == List) PerformEvent(CTRL_EVENT_KEY, Data);
 }
 
 TFrameControl* TFramePopupListBox::AddString(const String& Text) { return List->AddString(Text); }

@@ -3,7 +3,8 @@
 // list box filling the control, its list named "MenuList", transparent,
 // hot-tracking the pointer, no wrap-around with the arrow keys, the wheel
 // stepping one line, the list as wide as the box's content. Focusing the
-// control focuses the list.
+// control focuses the list; the list's keys are performed as the box's
+// CTRL_EVENT_KEY before the list handles them.
 
 #include <cstdint>
 
@@ -19,6 +20,7 @@ public:
   TFrameListBox* Box = nullptr;  // a child filling the control
   TFrameList* List = nullptr;    // the box's list
 
+  void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   TFrameControl* AddString(const String& Text) override;
   void AddDiv() override;
   int32_t GetItemCount() override;

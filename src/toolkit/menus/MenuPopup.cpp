@@ -54,6 +54,7 @@ void TMenuPopup::Dispose() {
 
 void TMenuPopup::Build() {
   if (!Menu || !ListBox) return;
+  ListBox->GetEvents()->Add(CTRL_EVENT_KEY, this);
   bool AnyMark = false;
   for (int32_t I = 0; I < Menu->GetCount(); ++I) AnyMark = AnyMark || Menu->GetItem(I).IsChecked();
   std::vector<TFramePanel*> Rights;
@@ -127,6 +128,12 @@ void TMenuPopup::ChooseItem(int32_t Index) {
 }
 
 void TMenuPopup::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
+  // The list box's keys before its list handles them: the list takes Left
+  // and Right for itself.
+  if (EventID == CTRL_EVENT_KEY && Sender == ListBox) {
+    if (auto* K = dynamic_cast<TKeyboardData*>(Data)) PerformArrowKey(K);
+    return;
+  }
   if (EventID == CTRL_EVENT_CLICK && Menu && Sender != ListBox) {
     auto It = std::find(FRows.begin(), FRows.end(), Sender);
     if (It != FRows.end()) {
@@ -145,23 +152,27 @@ void TMenuPopup::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
   TPopupMenu::EventProc(Sender, EventID, Data);
 }
 
-void TMenuPopup::DoKeyboardAfter(TKeyboardData* Data) {
-  if (Data->Action == kDown && (Data->Key == MenuKeyLeft || Data->Key == MenuKeyRight) &&
-      GetKeyboardShift(Data->Shift).IsEmpty()) {
-    TRef<TFrameControl> Hold = HoldControl(this);
-    Data->Handled = true;
-    if (Data->Key == MenuKeyRight) {
-      TFrameControl* Active = ListBox ? ListBox->GetActiveItem() : nullptr;
-      auto It = std::find(FRows.begin(), FRows.end(), Active);
-      if (Active && It != FRows.end() && OpenSubmenu(int32_t(It - FRows.begin()))) return;
-      if (!ParentPopup && OnSwitchMenu) OnSwitchMenu(this, 1);
-      return;
-    }
-    if (ParentPopup)
-      Close();
-    else if (OnSwitchMenu)
-      OnSwitchMenu(this, -1);
-    return;
+bool TMenuPopup::PerformArrowKey(TKeyboardData* Data) {
+  if (Data->Handled || Data->Action != kDown || (Data->Key != MenuKeyLeft && Data->Key != MenuKeyRight) ||
+      !GetKeyboardShift(Data->Shift).IsEmpty())
+    return false;
+  TRef<TFrameControl> Hold = HoldControl(this);
+  Data->Handled = true;
+  if (Data->Key == MenuKeyRight) {
+    TFrameControl* Active = ListBox ? ListBox->GetActiveItem() : nullptr;
+    auto It = std::find(FRows.begin(), FRows.end(), Active);
+    if (Active && It != FRows.end() && OpenSubmenu(int32_t(It - FRows.begin()))) return true;
+    if (!ParentPopup && OnSwitchMenu) OnSwitchMenu(this, 1);
+    return true;
   }
+  if (ParentPopup)
+    Close();
+  else if (OnSwitchMenu)
+    OnSwitchMenu(this, -1);
+  return true;
+}
+
+void TMenuPopup::DoKeyboardAfter(TKeyboardData* Data) {
+  if (PerformArrowKey(Data)) return;
   TPopupMenu::DoKeyboardAfter(Data);
 }

@@ -47,5 +47,8 @@ protected:
 private:
   void Build();
   void ChooseItem(int32_t Index);
+  // Left and Right without modifiers: opens or closes a submenu or moves
+  // along the bar; false for other keys and keys already handled.
+  bool PerformArrowKey(TKeyboardData* Data);
   std::vector<TFrameControl*> FRows;  // by item index; nil for dividers
 };

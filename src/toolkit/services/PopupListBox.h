@@ -6,7 +6,9 @@
 // at the ends with the arrow keys, and the focus on the list. The lists
 // library supplies it through ALLOCPOPUPLISTBOX; nil until that library
 // installs itself, and popup menus then have no list. Items perform
-// CTRL_EVENT_CLICK when chosen.
+// CTRL_EVENT_CLICK when chosen. Every key the list gets is performed as the
+// box's own CTRL_EVENT_KEY before the list handles it, so that the menu can
+// take keys (Left, Right) that the list would keep.
 #include <cstdint>
 
 #include "base/BasicTypes.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "../gl/GLTestDevice.h"
+#include "base/RefObject.h"
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "gpu/formdrawer/ImageTexStore.h"
@@ -192,13 +193,27 @@ TEST_F(FormDrawerGL, OneTextureStorePerImageAndOneEntryPerDrawer) {
   ASSERT_EQ(Store->GetCount(), 2);
   auto* TexA = static_cast<TImageTex*>(Store->GetItems(0));
   EXPECT_EQ(TexA->TextureManager, A->Drawer()->TextureManager);
-  A.Reset();  // the first drawer goes; its entry stays until the next lookup
-  EXPECT_EQ(Store->GetCount(), 2);
-  B->Invalidate();
+  const int32_t LiveWithA = LiveObjectCount();
+  A.Reset();  // the first drawer goes, and its entry with it, tiles and all
   ASSERT_EQ(Store->GetCount(), 1);
   auto* TexB = static_cast<TImageTex*>(Store->GetItems(0));
   EXPECT_EQ(TexB->Index, 0);
   EXPECT_EQ(TexB->TextureManager, B->Drawer()->TextureManager);
+  B->Invalidate();
+  ASSERT_EQ(Store->GetCount(), 1);
+  EXPECT_EQ(Store->GetItems(0), TexB);
+  // Drawing the picture on a third form and closing it leaves nothing of
+  // that form behind.
+  const int32_t LiveWithoutA = LiveObjectCount();
+  EXPECT_LT(LiveWithoutA, LiveWithA);
+  {
+    auto C = NewForm();
+    C->Paint = Draw;
+    C->Show();
+    EXPECT_EQ(Store->GetCount(), 2);
+  }
+  EXPECT_EQ(Store->GetCount(), 1);
+  EXPECT_EQ(LiveObjectCount(), LiveWithoutA);
   EXPECT_EQ(GetImageTexStore(nullptr), nullptr);
 }
 

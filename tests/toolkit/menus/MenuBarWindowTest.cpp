@@ -3,8 +3,8 @@
 // bar, a click on "File" that opens its drawn menu and a click on an item
 // that runs its action, submenus, Alt with a caption's letter, a shortcut
 // through the actions' set, the bar reduced while a modal window runs over
-// the window, and popups requested through the menu services. The menu's
-// list box is the small stand-in of tests/support until the lists arrive.
+// the window, and popups requested through the menu services. The menus'
+// list box is the lists library's popup list box.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -14,10 +14,13 @@
 
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
-#include "FakeMenuListBox.h"
 #include "StyledWindowTestSupport.h"
 #include "base/UTF8.h"
 #include "graphics/fonts/FontServices.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/lists/FrameList.h"
+#include "toolkit/lists/FramePopupListBox.h"
+#include "toolkit/lists/ToolkitLists.h"
 #include "graphics/formats/ImageUnits.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/ServiceForm.h"
@@ -26,6 +29,7 @@
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "platform/sdl/SDLWindow.h"
+#include "toolkit/controls/StyledScrollBar.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameInput.h"
@@ -103,9 +107,12 @@ struct MenuBarWindowFixture : testing::Test {
     InstallToolkitControls();
     sdltest::PrepareFormServicesWindowSuite();
     // What the first drawn menu of the process makes for the process's life
-    // (the popup look's styles) is made now as well.
+    // (the popup look's styles, the list's scroll bar style and its arrow
+    // pictures) is made now as well, on an application that runs: closing
+    // the suite's first window ended the one made above.
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
     InstallDrawnMenus();
-    ALLOCPOPUPLISTBOX = menustest::AllocFakePopupListBox;
+    InstallToolkitLists();
     if (auto* S = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false))) {
       S->SetBoundsRect(Rect(0, 0, 80, 80));
       S->Show();
@@ -114,9 +121,13 @@ struct MenuBarWindowFixture : testing::Test {
       M->AddItem(u"x", u"x")->SetShortcutStr(u"Ctrl+X", LAST_MENU_ITEM);
       S->GetMenu()->ShowPopup(10, 10, M, true);
       sdltest::PumpSDL(4);
-      // And a choice in it.
+      // The arrows of its list's scroll bars in every direction and state,
+      // which the popup look's scroll style keeps once drawn; and a choice.
       if (auto* D = dynamic_cast<TDrawnMenuServices*>(S->GetMenu()))
         if (TMenuPopup* P = D->GetOpenPopup()) {
+          if (TScrollStyle* St = GetScrollStyle(P->ListBox))
+            for (int32_t Dir = 0; Dir < 4; ++Dir)
+              for (TIconState State : {is_Normal, is_Hot, is_Disabled}) St->GetIcon(Dir, State);
           sdltest::PushClick(MbWindow(P->FormServices), 10, 10);
           sdltest::PumpSDL(4);
         }
@@ -141,7 +152,7 @@ struct MenuBarWindowFixture : testing::Test {
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
     InstallDrawFormServices();
     InstallDrawnMenus();
-    ALLOCPOPUPLISTBOX = menustest::AllocFakePopupListBox;
+    InstallToolkitLists();
     Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
     ASSERT_NE(Win, nullptr);
     Win->SetBoundsRect(Rect(60, 60, 560, 420));
@@ -220,8 +231,13 @@ struct MenuBarWindowFixture : testing::Test {
   }
   std::vector<String> RowTexts(TMenuPopup* P) const {
     std::vector<String> R;
-    auto* L = dynamic_cast<menustest::TFakePopupListBox*>(P->ListBox);
-    for (TFramePanel* Row : L->Rows) R.push_back(Row->Caption);
+    auto* L = dynamic_cast<TFramePopupListBox*>(P->ListBox);
+    for (int32_t I = 0; L && I < L->List->GetCount(); ++I) {
+      TFrameListItem* It = L->List->GetItem(I);
+      // A divider shows as an empty row.
+      TFrameCaption* C = dynamic_cast<TDivItem*>(It) ? nullptr : It->GetCaptionEx(false);
+      R.push_back(C ? C->GetText() : String());
+    }
     return R;
   }
 };
@@ -411,11 +427,19 @@ TEST_F(MenuBarWindowFixture, PopupsAskedOfTheServicesOpenAtTheirPointAndAnswerTh
   ASSERT_EQ(Rows.size(), 4u);
   EXPECT_EQ(Rows[0], u"\u2713 Cut");
   EXPECT_EQ(Rows[3], u"   Select all");
-  // The shortcut shows at the right of its row.
+  // The shortcut shows at the right of its row, in a panel beside the row's
+  // own caption; a row without a shortcut has no such panel.
   TFrameControl* AllRow = P->GetRow(3);
-  ASSERT_EQ(AllRow->Children.Count(), 1);
-  auto* Right = dynamic_cast<TFramePanel*>(AllRow->FirstChild());
-  ASSERT_NE(Right, nullptr);
+  TFramePanel* Right = nullptr;
+  int32_t Panels = 0;
+  for (int32_t I = 0; I < AllRow->Children.Count(); ++I)
+    if (auto* C = dynamic_cast<TFramePanel*>(AllRow->Children.GetControl(I))) {
+      Right = C;
+      ++Panels;
+    }
+  ASSERT_EQ(Panels, 1);
+  for (int32_t I = 0; I < P->GetRow(1)->Children.Count(); ++I)
+    EXPECT_EQ(dynamic_cast<TFramePanel*>(P->GetRow(1)->Children.GetControl(I)), nullptr);
   EXPECT_EQ(Right->Caption, u"Ctrl+A");
   EXPECT_GT(Right->GetOrigin().X, AllRow->Width / 2);
   ClickRow(P, 1);  // disabled
