@@ -83,6 +83,10 @@ struct ListsWindowFixture : testing::Test, sdltest::TStyledTestWindow {
       Form->SetBkColor(DarkStyles->DefFone);
     }
     Box = AllocFrameListBox(RootCtl->AddFrame(), u"box");
+    // As the program's list boxes (task list, file list) are: the list and
+    // its rows as wide as the view.
+    Box->ListFillsContent = true;
+    Box->FitContentWidth = true;
     Box->SetBoundsRect({10, 10, 230, 260});
     List = Box->List;
     List->MultiSelect = true;
@@ -202,6 +206,9 @@ TEST_F(ListsWindowFixture, LightRowsShowTheGradientBoxes) {
   ASSERT_NE(T, nullptr);
   TFrameListItem* Active = List->GetItem(3);
   const int32_t W = Active->Width, H = Active->Height;
+  // The selection box spans the row, not just its text.
+  EXPECT_EQ(W, Box->ViewPanel->Width);
+  EXPECT_GT(W, Active->GetRequiredWidth() + 40);
   const TFColorA Bg = FColorToFColorA(Styles->TxtFone.Color(), 255);
   // The active item: its gradient (opaque) and the outer frame.
   TImage* GA = T->GetGradient(true, true, H);
@@ -210,6 +217,8 @@ TEST_F(ListsWindowFixture, LightRowsShowTheGradientBoxes) {
                 "active gradient row " + std::to_string(Y));
   ExpectShown(ItemPoint(3, 0, H / 2), ListWindowOver(Bg, T->ItemColor(true, LIF_SELECTED | LIF_CHECKED, 125, 162, 206)),
               "active left side");
+  ExpectShown(ItemPoint(3, W - 1, H / 2), ListWindowOver(Bg, T->ItemColor(true, LIF_SELECTED | LIF_CHECKED, 125, 162, 206)),
+              "active right side at the view's edge");
   ExpectShown(ItemPoint(3, W - 4, 0), ListWindowOver(Bg, T->ItemColor(true, LIF_SELECTED, 125, 162, 206)),
               "active top line");
   ExpectShown(ItemPoint(3, 1, 1), ListWindowOver(Bg, T->ItemColor(true, LIF_SELECTED, 175, 199, 227)),
@@ -236,12 +245,15 @@ TEST_F(ListsWindowFixture, DarkRowsFillWithTheSelectionColours) {
   ASSERT_EQ(dynamic_cast<TMyListTheme*>(T), nullptr);
   TFrameListItem* Active = List->GetItem(2);
   const int32_t W = Active->Width, H = Active->Height;
+  EXPECT_EQ(W, Box->ViewPanel->Width);
+  EXPECT_GT(W, Active->GetRequiredWidth() + 40);
   TFontParams F;
   TFColorA Edge;
   ASSERT_TRUE(T->GetItemParams(true, true, LIF_SELECTED | LIF_CHECKED, F, Edge));
   ExpectShown(ItemPoint(2, W - 6, H / 2), FColorToFColorA(F.Colors.BkColor, 255), "active fill");
   ExpectShown(ItemPoint(2, W - 6, H - 1), Edge, "active bottom edge");
   ExpectShown(ItemPoint(2, 0, H / 2), Edge, "active left edge");
+  ExpectShown(ItemPoint(2, W - 1, H / 2), Edge, "active right edge at the view's edge");
   // No top edge under the highlighted item above: the fill reaches row 0.
   ExpectShown(ItemPoint(2, W - 6, 0), FColorToFColorA(F.Colors.BkColor, 255), "joined top");
   ASSERT_TRUE(T->GetItemParams(true, true, LIF_CHECKED, F, Edge));
