@@ -9,13 +9,20 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ItemViewTestKit.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
+#include "TempFolder.h"
 #include "base/Threads.h"
+#include "base/UTF8.h"
 #include "base/Timers.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
@@ -29,6 +36,8 @@
 #include "toolkit/lists/KivSelection.h"
 #include "toolkit/lists/ShadowCache.h"
 #include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/thumbnails/ImageTaskPool.h"
+#include "toolkit/thumbnails/ThreadImageLoader.h"
 
 namespace {
 
@@ -80,6 +89,82 @@ public:
   }
 };
 
+// The colour of picture file I of the loader case: far from grey and from
+// its neighbours.
+TFColorA LoaderPictureColor(int32_t I) {
+  return {uint8_t(30 + 4 * I), uint8_t(220 - 3 * I), uint8_t(60 + (I % 5) * 30), 255};
+}
+
+// A W x H 24-bit BMP file of one colour.
+bool WriteLoaderPictureBmp(const std::string& Path, int32_t W, int32_t H, const TFColorA& C) {
+  const int32_t Row = (W * 3 + 3) & ~3;
+  const uint32_t DataSize = uint32_t(Row * H), FileSize = 54 + DataSize;
+  std::vector<uint8_t> B(FileSize, 0);
+  auto Put32 = [&](size_t At, uint32_t V) {
+    for (int K = 0; K < 4; ++K) B[At + size_t(K)] = uint8_t(V >> (8 * K));
+  };
+  B[0] = 'B';
+  B[1] = 'M';
+  Put32(2, FileSize);
+  Put32(10, 54);
+  Put32(14, 40);
+  Put32(18, uint32_t(W));
+  Put32(22, uint32_t(H));
+  B[26] = 1;
+  B[28] = 24;
+  Put32(34, DataSize);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      uint8_t* P = &B[54 + size_t(Y * Row + X * 3)];
+      P[0] = C.B;
+      P[1] = C.G;
+      P[2] = C.R;
+    }
+  FILE* F = std::fopen(Path.c_str(), "wb");
+  if (!F) return false;
+  const bool Ok = std::fwrite(B.data(), 1, B.size(), F) == B.size();
+  return std::fclose(F) == 0 && Ok;
+}
+
+// The loader's pacing on a clock that sleeping moves on, so that a
+// hundred milliseconds between posts cost no real time.
+std::atomic<uint32_t> LoaderThumbNow{1000};
+
+// The host of the loader case: the items' requests go to a thumbnail pool
+// reading the picture files of a folder (the item's name is the file's);
+// the pool's results go back to the items.
+class TLoaderThumbHost {
+public:
+  String Folder;
+  TImageTaskPool* Pool = nullptr;
+  std::map<String, TFrameSlideItem*> Items;  // by key, requested and not yet answered
+  int Received = 0, Accepted = 0;
+  void Add(TFrameControl* C, const String& Name, const TSize& Size) {
+    auto* I = dynamic_cast<TFrameSlideItem*>(C);
+    if (!I || !Pool || Size.cx <= 0 || Size.cy <= 0) return;
+    Items[Name] = I;
+    Pool->AddTask(Name, Folder + u"/" + Name, Size, true, false);
+  }
+  void Del(TFrameControl*, const String& Name, const TSize&) {
+    Items.erase(Name);
+    if (Pool) Pool->DelTask(Name);
+  }
+  void Receive(int32_t, TRefObject*& Data) {
+    auto* Task = dynamic_cast<TThreadImageData*>(Data);
+    if (!Task) return;
+    ++Received;
+    auto It = Items.find(Task->Key);
+    if (It == Items.end() || !Task->Image) return;
+    TFrameSlideItem* I = It->second;
+    Items.erase(It);
+    // The item takes the picture over when it accepts it.
+    if (I->ReceiveImage(Task->Image, Task->FitSize, Task->SourceSize, false)) {
+      Task->Image = nullptr;
+      ++Accepted;
+    }
+  }
+};
+
 struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
   TItemViewClockScope Clock;
   TStyledTestRoot* RootCtl = nullptr;
@@ -96,8 +181,10 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
     sdltest::PrepareStyledWindowSuite();
   }
   // A view at (10, 10) of 420 x 300 with N thumbnails of 100 x 70 in
-  // cells of 120 x 80.
-  void Open(int32_t N) {
+  // cells of 120 x 80, the pictures from Host (which gets no answers yet).
+  // Without a loader host, the window's own host answers the first
+  // requests.
+  void Open(int32_t N, TLoaderThumbHost* Loader = nullptr) {
     ASSERT_TRUE(OpenStyledWindow());
     RootCtl = new TStyledTestRoot(Form->Root);
     RootCtl->Styles = Styles;
@@ -113,9 +200,15 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
       TDrawFrame* F = View->InsertItem(I);
       auto* T = new TWindowThumb(View, F, nullptr);
       T->Tag = I;
-      T->OnAddTask = MakeMethod<&TWindowThumbHost::Add>(&Host);
-      T->OnDelTask = MakeMethod<&TWindowThumbHost::Del>(&Host);
-      T->SetItemName(u"clip" + String(1, char16_t(u'A' + I % 26)));
+      if (Loader) {
+        T->OnAddTask = MakeMethod<&TLoaderThumbHost::Add>(Loader);
+        T->OnDelTask = MakeMethod<&TLoaderThumbHost::Del>(Loader);
+        T->SetItemName(LoaderFileName(I));
+      } else {
+        T->OnAddTask = MakeMethod<&TWindowThumbHost::Add>(&Host);
+        T->OnDelTask = MakeMethod<&TWindowThumbHost::Del>(&Host);
+        T->SetItemName(u"clip" + String(1, char16_t(u'A' + I % 26)));
+      }
       T->SetSize(100, 70);
       View->GetItems(I)->SetControl(T);
     }
@@ -127,7 +220,7 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
     ASSERT_NE(C->View->NativeWindow(), nullptr);
     WinID = C->View->WindowID();
     Script = {static_cast<SDL_Window*>(C->View->NativeWindow()), WinID};
-    Host.Deliver();
+    if (!Loader) Host.Deliver();
     MultiTimerClock = &ItemViewStillTimers;
     WindowDragStarts = 0;
     LISTVIEWDRAGSTART = &WindowDragStart;
@@ -137,6 +230,11 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
     MultiTimerClock = &TimeGetTime;
     if (Form) Form->OnKeyboard = {};
     TRefObject::Free(RootCtl);
+    // The items told the pool they went; its loader goes before the
+    // application its results are posted to.
+    LoaderPool = nullptr;
+    LoaderHost.Pool = nullptr;
+    THUMBNAILCLOCK = {};
     CloseStyledWindow();
     ReleaseShadowCache();
     ReleaseKivSelectionTheme();
@@ -197,6 +295,35 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
     std::string S;
     for (int32_t I = 0; I < View->GetCount(); ++I) S += View->GetSelected(I) ? '1' : '0';
     return S;
+  }
+  static String LoaderFileName(int32_t I) { return u"pic" + UTF8ToWideString(std::to_string(100 + I)) + u".bmp"; }
+  // The loader case's pool over a folder of N pictures of 160 x 120 (the
+  // fit into a cell's image area scales them down).
+  TLoaderThumbHost LoaderHost;  // outlives the items, which cancel their requests as they go
+  TRef<TImageTaskPool> LoaderPool;
+  TTempFolder LoaderFolder;
+  void MakeLoaderPictures(TLoaderThumbHost& L, int32_t N) {
+    for (int32_t I = 0; I < N; ++I)
+      ASSERT_TRUE(WriteLoaderPictureBmp(LoaderFolder.SysPath() + "/" + WideStringToUTF8(LoaderFileName(I)), 160, 120,
+                                        LoaderPictureColor(I)));
+    THUMBNAILCLOCK.Now = [] { return LoaderThumbNow.load(); };
+    THUMBNAILCLOCK.Sleep = [](uint32_t Ms) { LoaderThumbNow += Ms; };
+    L.Folder = LoaderFolder.Path();
+  }
+  // Pumps until every visible item has its picture (or 30 s passed).
+  bool WaitForVisiblePictures(TLoaderThumbHost& L) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      bool All = true;
+      for (int32_t I = 0; I < View->GetCount() && All; ++I) {
+        auto* T = static_cast<TFrameSlideItem*>(View->GetItems(I)->Content);
+        if (T->IsDrawing() && !T->Image) All = false;
+      }
+      if (All && L.Items.empty()) return true;
+      if (std::chrono::steady_clock::now() > Deadline) return false;
+      Run(1, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   uint32_t Rgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
   // Image pixel (IX, IY) over the form's background.
@@ -331,6 +458,65 @@ TEST_F(ItemViewWindow, SelectionFrameAndShadowPixelsMatchTheirImages) {
   // Below the picture (inside the cell) and right of it.
   Expect(Pic.X + PW / 2, Pic.Y + PH + 3, OverBackground(T->Shadow.Image, 8 + PW / 2, 8 + PH + 3), "shadow below");
   Expect(Pic.X + PW + 2, Pic.Y + PH / 2, OverBackground(T->Shadow.Image, 8 + PW + 2, 8 + PH / 2), "shadow right");
+}
+
+TEST_F(ItemViewWindow, FiftyPicturesFromTheThumbnailLoaderArriveAndAreDrawnWhileScrolled) {
+  TLoaderThumbHost& L = LoaderHost;
+  MakeLoaderPictures(L, 50);
+  LoaderPool = TRef<TImageTaskPool>::Adopt(AllocImagePool(MakeMethod<&TLoaderThumbHost::Receive>(&L)));
+  L.Pool = LoaderPool.Get();
+  Open(50, &L);
+  ASSERT_FALSE(HasFailure());
+  // The shown rows asked for their pictures, which arrive.
+  EXPECT_GE(L.Items.size(), 9u);
+  ASSERT_TRUE(WaitForVisiblePictures(L)) << L.Received << " arrived, " << L.Items.size() << " still asked for";
+  EXPECT_GE(L.Accepted, 9);
+  // A cell's picture shows its file's colour, fitted into the image area.
+  auto ProbeCell = [&](int32_t I, const std::string& What) {
+    auto* T = static_cast<TFrameSlideItem*>(View->GetItems(I)->Content);
+    ASSERT_NE(T->Image, nullptr) << What;
+    EXPECT_EQ(T->SourceSize, (TSize{160, 120})) << What;
+    const TRect R = T->GetFitImageRect();
+    const TPoint Pic = Win(T->ClientToAbsolute(R.Left, R.Top));
+    Capture("itemview_loader.ppm");
+    const uint32_t Want = Rgb(LoaderPictureColor(I));
+    Expect(Pic.X + (R.Right - R.Left) / 2, Pic.Y + (R.Bottom - R.Top) / 2, Want, What + " centre");
+    Expect(Pic.X + 3, Pic.Y + 3, Want, What + " near the corner");
+    const uint32_t Got = Shown[size_t(Pic.Y + 3) * size_t(ShownW) + size_t(Pic.X + 3)];
+    EXPECT_NE(Got & 0xFFFFFF, 0x808080u) << What << ": still the grey placeholder";
+  };
+  ProbeCell(0, "cell 0");
+  ProbeCell(5, "cell 5");
+
+  // The wheel scrolls rows in: their pictures are asked for and arrive.
+  const TPoint P = CellCenter(4);
+  Script.Motion(P.X, P.Y, 0);
+  Run(2);
+  for (int K = 0; K < 4; ++K) Script.Wheel(-1, P.X, P.Y);
+  Run(4);
+  ASSERT_LT(View->Container->GetOrigin().Y, 0);
+  int32_t Lowest = -1;
+  for (int32_t I = 0; I < 50; ++I)
+    if (static_cast<TFrameSlideItem*>(View->GetItems(I)->Content)->IsDrawing()) Lowest = I;
+  ASSERT_GT(Lowest, 11);
+  ASSERT_TRUE(WaitForVisiblePictures(L));
+  ProbeCell(Lowest, "scrolled-in cell " + std::to_string(Lowest));
+
+  // A click selects a cell with its picture; dragging it past the threshold
+  // starts a drag and keeps the selection.
+  Click(Lowest);
+  EXPECT_TRUE(View->GetSelected(Lowest));
+  EXPECT_EQ(View->GetItemIndex(), Lowest);
+  const TPoint D = CellCenter(Lowest);
+  Script.Button(true, D.X, D.Y);
+  Run(2);
+  Drag(D.X + 8, D.Y);
+  Run(2);
+  EXPECT_EQ(WindowDragStarts, 1);
+  Script.Button(false, D.X + 8, D.Y);
+  Run(2);
+  EXPECT_TRUE(View->GetSelected(Lowest));
+  ProbeCell(Lowest, "selected cell " + std::to_string(Lowest));
 }
 
 }  // namespace
