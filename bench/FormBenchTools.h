@@ -26,7 +26,10 @@ inline bool OpenFormBenchApp(benchmark::State& State) {
     State.SkipWithError("no display");
     return false;
   }
-  if (!dynamic_cast<TSDLApplication*>(App)) {
+  // Closing the last window of an earlier run (the harness runs a bench
+  // function more than once) ended the application, which then refuses
+  // posts: such a one is made anew.
+  if (!dynamic_cast<TSDLApplication*>(App) || App->GetTerminated()) {
     TRefObject::Free(App);
     CreateSDLApplication();
   }
