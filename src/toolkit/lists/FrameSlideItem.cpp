@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"
@@ -249,10 +250,17 @@ int32_t TFrameSlideItem::HitTest(int32_t X, int32_t Y) {
     const TRect C = GetCaptionBounds();
     if (Y >= C.Top && Y < C.Bottom) {
       const TPoint O = CaptionControl->GetOrigin();
-      const bool Keep = CaptionControl->TransparentMouse;
-      CaptionControl->SetTransparentMouse(false);
-      const int32_t H = CaptionControl->HitTest(X - O.X, CaptionControl->Height / 2);
-      CaptionControl->SetTransparentMouse(Keep);
+      // The flag itself, not its setter: the setter brings the mouse up to
+      // date, which hit-tests this item again and again.
+      const bool Keep = std::exchange(CaptionControl->TransparentMouse, false);
+      int32_t H = 0;
+      try {
+        H = CaptionControl->HitTest(X - O.X, CaptionControl->Height / 2);
+      } catch (...) {
+        CaptionControl->TransparentMouse = Keep;
+        throw;
+      }
+      CaptionControl->TransparentMouse = Keep;
       return H;
     }
   }

@@ -517,6 +517,19 @@ TEST_F(ItemViewWindow, FiftyPicturesFromTheThumbnailLoaderArriveAndAreDrawnWhile
   Run(2);
   EXPECT_TRUE(View->GetSelected(Lowest));
   ProbeCell(Lowest, "selected cell " + std::to_string(Lowest));
+
+  // The pointer resting on a caption's row: the item asks its caption
+  // whether the point hits it, and the view goes on answering.
+  auto* Named = static_cast<TFrameSlideItem*>(View->GetItems(Lowest)->Content);
+  Named->SetCaption(u"a caption to point at");
+  Run(2);
+  const TRect CB = Named->GetCaptionBounds();
+  const TPoint CP = Win(Named->ClientToAbsolute((CB.Left + CB.Right) / 2, (CB.Top + CB.Bottom) / 2));
+  Hover(CP.X, CP.Y);
+  Hover(CP.X + 1, CP.Y);
+  EXPECT_EQ(View->Action, lvaNone);
+  Click(Lowest - 1);
+  EXPECT_EQ(View->GetItemIndex(), Lowest - 1);
 }
 
 }  // namespace
