@@ -58,6 +58,11 @@ void TFrame3DPanel::DoPaint3D(T3DScreen* Screen, const TRect& R, const TRect&) {
   S.SceneRect = {0, 0, W, H};
   S.SceneSize = {W, H};
   S.Origin = {0, 0};
+  // The screen places the scene's origin at the view's top-left corner
+  // through these shifts (clip units): without them the picture of a panel
+  // away from the window's corner is drawn off its place.
+  S.ShiftX = 2.0 * R.Left / W;
+  S.ShiftY = 2.0 * R.Top / H;
   Screen->SetScreenState(S);
   if (OnPaint3D) OnPaint3D(this, Screen, R);
 }
