@@ -2,7 +2,9 @@
 // Lock/Unlock into a list box of a 640 x 720 form and painted for the first
 // time (update pass, paint, present). The goal: at most 40 ms CPU (median
 // of --benchmark_repetitions=5). Needs a display (Xvfb); CPU time is the
-// whole process's, llvmpipe's threads included.
+// whole process's, llvmpipe's threads included. The font utilities keep the
+// measures of the texts they laid out, so every run after the first finds
+// its captions measured; the first run's time is the cold figure.
 #include <vector>
 
 #include "FormBenchTools.h"

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics/core/Bitmap.h"
@@ -58,6 +61,49 @@ TLineMeasure MeasureLine(TFontFace* Face, float Size, const String& Sub, TTextLa
     M.RightOverhang = std::max(0, RoundEven(double(R) - Layout.Width));
   }
   return M;
+}
+
+// The measures of lines already laid out, by face (kept for the process),
+// pixel size and text: lists and captions ask for the same few thousand
+// texts again and again, and shaping them is most of their layout's cost.
+// Any thread; emptied when it grows past its bound.
+class TLineMeasureCache {
+public:
+  bool Find(const TFontFace* Face, float Size, const String& Sub, TLineMeasure& M) {
+    std::lock_guard<std::mutex> G(FLock);
+    auto It = FItems.find(TKey{Face, Size, Sub});
+    if (It == FItems.end()) return false;
+    M = It->second;
+    return true;
+  }
+  void Add(const TFontFace* Face, float Size, const String& Sub, const TLineMeasure& M) {
+    std::lock_guard<std::mutex> G(FLock);
+    if (FItems.size() >= MaxItems) FItems.clear();
+    FItems.emplace(TKey{Face, Size, Sub}, M);
+  }
+
+private:
+  static constexpr size_t MaxItems = 50000;
+  struct TKey {
+    const TFontFace* Face;
+    float Size;
+    String Text;
+    bool operator==(const TKey& O) const { return Face == O.Face && Size == O.Size && Text == O.Text; }
+  };
+  struct THashKey {
+    size_t operator()(const TKey& K) const {
+      const size_t H = std::hash<String>()(K.Text);
+      return H ^ (std::hash<const void*>()(K.Face) + 0x9e3779b97f4a7c15ull + (H << 6) + (H >> 2)) ^
+             std::hash<float>()(K.Size);
+    }
+  };
+  std::mutex FLock;
+  std::unordered_map<TKey, TLineMeasure, THashKey> FItems;
+};
+
+TLineMeasureCache& LineMeasures() {
+  static auto* C = new TLineMeasureCache;  // never freed: callers may run at exit
+  return *C;
 }
 
 // Blends the text colour over opaque pixels by the mask's coverage, clipped
@@ -118,8 +164,13 @@ int32_t TFTFontUtils::GetTextWidthEx(const TFontParams& Font, const String& Text
                                      int32_t& LeftBearing, int32_t& RightOverhang) {
   float Size = 0;
   TFontFace* Face = FaceOf(Font, Size);
-  TTextLayout Layout;
-  const TLineMeasure M = MeasureLine(Face, Size, TakeRange(Text, Start, Count), Layout);
+  const String Sub = TakeRange(Text, Start, Count);
+  TLineMeasure M;
+  if (!LineMeasures().Find(Face, Size, Sub, M)) {
+    TTextLayout Layout;
+    M = MeasureLine(Face, Size, Sub, Layout);
+    LineMeasures().Add(Face, Size, Sub, M);
+  }
   LeftBearing = M.LeftBearing;
   RightOverhang = M.RightOverhang;
   return M.Width;

@@ -68,6 +68,41 @@ TEST(FTFontUtilsMetrics, WidthsAreRoundedLayoutWidths) {
   EXPECT_GT(RO, 0);  // an italic f reaches beyond its advance
 }
 
+TEST(FTFontUtilsMetrics, RepeatedMeasuresMatchAFreshLayoutPerFaceSizeAndText) {
+  // Each text measured twice (the second answer may come from the measures
+  // kept since) against its own layout: faces, sizes, styles and parts of
+  // one text never share an answer.
+  TFTFontUtils U;
+  struct TUtilsCase {
+    const char16_t* Face;
+    float Size;
+    TFontStyleSet Style;
+    const char16_t* Text;
+    int32_t Start, Count;
+  };
+  const TUtilsCase Cases[] = {
+      {u"DejaVu Sans", 12, 0, u"Item 1234", 1, 9},       {u"DejaVu Sans", 13, 0, u"Item 1234", 1, 9},
+      {u"DejaVu Sans", 12, FontStyleBit(fs_Bold), u"Item 1234", 1, 9},
+      {u"Liberation Sans", 12, 0, u"Item 1234", 1, 9},   {u"DejaVu Sans", 12, 0, u"Item 1234", 1, 4},
+      {u"DejaVu Sans", 12, 0, u"Item 12345", 1, 10},     {u"DejaVu Serif", 40, FontStyleBit(fs_Italic), u"f", 1, 1},
+  };
+  for (int Round = 0; Round < 2; ++Round)
+    for (const TUtilsCase& C : Cases) {
+      const TFontParams Font = UtilsFont(C.Face, C.Size, C.Style);
+      TTextLayout L;
+      L.Layout(FindFontFace(Font), C.Size, String(C.Text).substr(size_t(C.Start - 1), size_t(C.Count)), rdoNone);
+      int32_t LB = -1, RO = -1;
+      EXPECT_EQ(U.GetTextWidthEx(Font, C.Text, C.Start, C.Count, LB, RO), EvenRound(L.Width))
+          << "round " << Round << " size " << C.Size << " count " << C.Count;
+      EXPECT_GE(LB, 0);
+      EXPECT_GE(RO, 0);
+    }
+  // The italic f's overhang is kept with its width.
+  int32_t LB = -1, RO = -1;
+  U.GetTextWidthEx(UtilsFont(u"DejaVu Serif", 40, FontStyleBit(fs_Italic)), u"f", 1, 1, LB, RO);
+  EXPECT_GT(RO, 0);
+}
+
 TEST(FTFontUtilsRender, EmptyTextIsOnePixelOfBackground) {
   TFTFontUtils U;
   const TFontParams Font = UtilsFont(u"DejaVu Sans", 12);
