@@ -1,7 +1,8 @@
-// Tool bars and the trim editor in a window. A tool bar of 40 items (push
-// buttons with captions, separators and labels) on an 800 x 40 panel whose
-// width changes each time: the bar lays its row out again and the window
-// repaints and presents it (goal: at most 5 ms CPU on llvmpipe). Then one
+// Tool bars and the trim editor in a window. A right-aligned tool bar of 40
+// items (push buttons with captions, separators and labels) on a 1480 x 40
+// panel whose width changes by 20 pixels each time: the bar moves every item
+// and the window repaints and presents the row (goal: at most 5 ms CPU on
+// llvmpipe). Then one
 // step of a handle drag on a 300 x 24 segment editor in an 800 x 600 form:
 // the move re-clamps the end time, the editor recomposes its buffer and the
 // window presents that rectangle; compare with BM_FormPartialUpdate of
@@ -32,9 +33,11 @@ void BM_ToolBar40ItemsResize(benchmark::State& State) {
   InstallImageUnits();
   InstallFontServices();
   InstallToolkitControls();
-  formbench::TStyledBenchWindow W(800, 600);
+  // Right-aligned in a window wide enough for the whole row: each resize
+  // moves every item, so the whole bar repaints.
+  formbench::TStyledBenchWindow W(1500, 200);
   TFrameControl* Panel = AllocFramePanel(W.Root->AddFrame(), u"panel");
-  Panel->SetBoundsRect({0, 0, 800, 40});
+  Panel->SetBoundsRect({0, 0, 1480, 40});
   TToolBarHelper* Bar = AllocToolBar(Panel, u"ToolBarHelper", true);
   Bar->BeginUpdate();
   for (int32_t I = 0; I < 40; ++I) {
@@ -51,15 +54,18 @@ void BM_ToolBar40ItemsResize(benchmark::State& State) {
     }
   }
   Bar->SetCtrlSpace(2);
+  Bar->SetAlignRight(tbaRight);
   Bar->EndUpdate();
   W.Show();
   int32_t N = 0;
   for (auto _ : State) {
     W.Form->EventEnter(1);
-    Panel->SetSize((++N & 1) ? 780 : 800, 40);  // the bar re-lays its row out
+    Panel->SetSize((++N & 1) ? 1460 : 1480, 40);  // the bar re-lays its row out
     W.Form->EventLeave();
     App->ProcessMessages();
   }
+  State.counters["items"] = double(Bar->GetCount());
+  State.counters["row_end"] = double(Bar->GetItems(Bar->GetCount() - 1)->GetBounds().Right);
 }
 BENCHMARK(BM_ToolBar40ItemsResize)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
