@@ -1,0 +1,255 @@
+#include "toolkit/controls/FrameSegmentEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/ImageLoaders.h"
+#include "graphics/images/SysImage.h"
+#include "graphics/ops/BilinearResize.h"
+#include "graphics/ops/BitmapResize.h"
+#include "platform/forms/DrawSurface.h"
+#include "toolkit/controls/SegmentControlRes.h"
+#include "toolkit/core/ControlStyles.h"
+#include "toolkit/core/FrameInput.h"
+#include "toolkit/core/StylesStore.h"
+
+namespace {
+
+template <size_t N>
+std::string SegmentPictureBytes(const uint8_t (&Data)[N]) {
+  return std::string(reinterpret_cast<const char*>(Data), N);
+}
+
+std::string SegmentPicture(int32_t N) {
+  switch (N) {
+    case 0: return SegmentPictureBytes(SEGMENT0_PNG);
+    case 1: return SegmentPictureBytes(SEGMENT1_PNG);
+    case 2: return SegmentPictureBytes(SEGMENT2_PNG);
+    case 3: return SegmentPictureBytes(SEGMENT3_PNG);
+    default: return SegmentPictureBytes(SEGMENT4_PNG);
+  }
+}
+
+// Round half to even in double precision; negative results give 0.
+int32_t RoundNonNegative(double V) {
+  const double R = std::nearbyint(V);
+  if (!(R > 0)) return 0;
+  return R >= 2147483647.0 ? 2147483647 : int32_t(R);
+}
+
+}  // namespace
+
+TFrameSegmentEditor::TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize) : TFrameControl(AFrame) {
+  TControlStyles* CS = GetControlStyles();
+  for (int32_t N = 0; N < 5; ++N) {
+    TImage* Img = LoadImageFromStrRes(SegmentPicture(N), u".png");
+    if (Img && (N == PartStart || N == PartEnd) && CS && CS->Store) Img = AdaptImage(CS->Store, Img);
+    const int32_t W = Img ? std::max(IScaleX(Img->Width()), 1) : 1;
+    const int32_t H = Img ? std::max(IScaleY(Img->Height()), 1) : 1;
+    Parts[N] = AllocSysBitmap(W, H, PF_BGRA8);
+    Parts[N]->FillRect({0, 0, W, H}, CLA_TRANSPARENT);
+    TBitmap* Src = Img && Img->Store ? Img->Store->GetBitmap(0, PF_BGRA8, TDirectBitmap::Class()) : nullptr;
+    if (auto* D = dynamic_cast<TDirectBitmap*>(Src))
+      BilinearResize32(SysBitmap2BitmapParams(Parts[N]), DirectBitmap2BitmapParams(D));
+    FreeImage(Img);
+  }
+  SetSize(ASize.cx, ASize.cy);
+  Color = CS ? CS->DefFone : DefColorStyles()->DefFone;
+}
+
+void TFrameSegmentEditor::Dispose() {
+  for (TSysBitmap*& P : Parts) TRefObject::Free(std::exchange(P, nullptr));
+  TRefObject::Free(std::exchange(Buffer, nullptr));
+  TFrameControl::Dispose();
+}
+
+int32_t TFrameSegmentEditor::PartW(int32_t N) const { return Parts[N] ? Parts[N]->Width : 0; }
+int32_t TFrameSegmentEditor::PartH(int32_t N) const { return Parts[N] ? Parts[N]->Height : 0; }
+
+void TFrameSegmentEditor::Changed() {
+  Dirty = true;
+  Refresh();
+}
+
+int32_t TFrameSegmentEditor::Clamp(int32_t T) const {
+  if (T < 0) return 0;
+  return std::min(T, std::max(Duration, 0));
+}
+
+void TFrameSegmentEditor::SetDuration(int32_t Value) {
+  Duration = Value;
+  Changed();
+}
+
+void TFrameSegmentEditor::SetStartTime(int32_t T) {
+  StartTime = std::max(std::min(Clamp(T), EndTime), 0);
+  Changed();
+}
+
+void TFrameSegmentEditor::SetEndTime(int32_t T) {
+  EndTime = std::max(StartTime, Clamp(T));
+  Changed();
+}
+
+void TFrameSegmentEditor::SetPosition(int32_t T) {
+  Position = Clamp(T);
+  Changed();
+}
+
+void TFrameSegmentEditor::SetParams(int32_t AStart, int32_t AEnd, int32_t ADuration) {
+  Duration = ADuration;
+  StartTime = std::max(AStart, 0);
+  EndTime = std::max(AEnd, StartTime);
+  Changed();
+}
+
+void TFrameSegmentEditor::SetColor(const TFColorA& C) {
+  Color = C;
+  Changed();
+}
+
+int32_t TFrameSegmentEditor::GetX(int32_t T) const {
+  const int32_t W1 = PartW(PartStart), Span = Width - W1 - PartW(PartEnd);
+  // A line without length or room maps every time to the track's start.
+  if (Duration <= 0 || Span <= 0) return std::max(W1, 0);
+  return RoundNonNegative(double(W1) + double(Span) * (double(T) / double(Duration)));
+}
+
+int32_t TFrameSegmentEditor::GetTime(int32_t X) const {
+  const int32_t W1 = PartW(PartStart), Span = Width - W1 - PartW(PartEnd);
+  if (Duration <= 0 || Span <= 0) return 0;
+  return RoundNonNegative(double(Duration) * (double(X - W1) / double(Span)));
+}
+
+TRect TFrameSegmentEditor::GetRect(int32_t Part) const {
+  const int32_t H0 = PartH(PartMarker), H3 = PartH(PartTrack);
+  switch (Part) {
+    case PartMarker: {
+      const int32_t L = GetX(Position) - PartW(PartMarker) / 2;
+      return {L, 0, L + PartW(PartMarker), H0};
+    }
+    case PartStart: {
+      const int32_t R = GetX(StartTime);
+      return {R - PartW(PartStart), H0 + H3, R, H0 + H3 + PartH(PartStart)};
+    }
+    case PartEnd: {
+      const int32_t L = GetX(EndTime);
+      return {L, H0 + H3, L + PartW(PartEnd), H0 + H3 + PartH(PartEnd)};
+    }
+    case PartTrack: return {PartW(PartStart), H0, Width - PartW(PartEnd), H0 + H3};
+    case PartSelection: return {GetX(StartTime), H0, GetX(EndTime), H0 + H3};
+    default: return {0, 0, 0, 0};
+  }
+}
+
+void TFrameSegmentEditor::StartDrag(TMouseData* M) {
+  if (DragPart != -1 && OnStartDrag) OnStartDrag(M);
+}
+
+void TFrameSegmentEditor::EndDrag() {
+  if (DragPart == -1) return;
+  DragPart = -1;
+  if (OnEndDrag) OnEndDrag(this);
+}
+
+void TFrameSegmentEditor::CreateBufferIfNeeded() {
+  if (Buffer && Buffer->Width == Width && Buffer->Height == Height) return;
+  TRefObject::Free(std::exchange(Buffer, nullptr));
+  if (Width > 0 && Height > 0) Buffer = AllocSysBitmap(Width, Height, PF_BGR8);
+}
+
+void TFrameSegmentEditor::FillBuffer() {
+  Dirty = false;
+  CreateBufferIfNeeded();
+  if (!Buffer) return;
+  ++ComposeCount;
+  Buffer->FillRect({0, 0, Width, Height}, Color);
+  auto Whole = [&](int32_t N) { return TRect{0, 0, PartW(N), PartH(N)}; };
+  Draw32To24Bilinear(Buffer, Parts[PartTrack], GetRect(PartTrack), Whole(PartTrack));
+  if (!GetEnabled()) return;
+  const TRect Sel = GetRect(PartSelection);
+  if (Sel.Right > Sel.Left) Draw32To24Bilinear(Buffer, Parts[PartSelection], Sel, Whole(PartSelection));
+  for (int32_t N : {PartMarker, PartStart, PartEnd}) Draw32To24Bilinear(Buffer, Parts[N], GetRect(N), Whole(N));
+}
+
+void TFrameSegmentEditor::DoPaint(TDrawSurface* Surface) {
+  if (!Buffer || Buffer->Width != Width || Buffer->Height != Height || Dirty) FillBuffer();
+  if (!Buffer) return;
+  TImage* Img = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(Buffer, false, String())
+                                     : AllocImageWrapper(Buffer, false, String());
+  if (!Img) return;
+  TDrawTransform Tr;
+  Tr.Reset();
+  Surface->DrawImageEx(Img, {0, 0, Buffer->Width, Buffer->Height}, Tr);
+  Img->Free();
+}
+
+void TFrameSegmentEditor::DoEnableChange() {
+  TFrameControl::DoEnableChange();
+  Changed();
+}
+
+void TFrameSegmentEditor::DoMouse(TMouseData* M) {
+  TRef<TFrameControl> Hold = HoldControl(this);
+  TFrameControl::DoMouse(M);
+  if (!GetEnabled()) return;
+  const int32_t X = M->Pos.X, Y = M->Pos.Y;
+  switch (M->Action) {
+    case mDown: {
+      if (M->Button != 1) return;
+      EndDrag();
+      for (int32_t N : {PartMarker, PartStart, PartEnd, PartSegment}) {
+        const TRect R = GetRect(N);
+        if (!PtInRect(R, X, Y)) continue;
+        DragPart = N;
+        if (N == PartSegment) DragLength = EndTime - StartTime;
+        GrabOffset = X - R.Left;
+        break;
+      }
+      StartDrag(M);
+      return;
+    }
+    case mUp: EndDrag(); return;
+    case mMove: break;
+    default: return;
+  }
+  if (DragPart == -1) return;
+  switch (DragPart) {
+    case PartMarker: SetPosition(GetTime(X - GrabOffset / 2)); break;
+    case PartStart:
+      SetStartTime(GetTime(X + GrabOffset));
+      SetPosition(StartTime);
+      break;
+    case PartEnd:
+      SetEndTime(GetTime(X - GrabOffset));
+      SetPosition(EndTime);
+      break;
+    case PartSegment: {
+      // The line may have shrunk since the press: the kept length never
+      // exceeds it, so the start stays at or after 0.
+      DragLength = std::min(DragLength, std::max(Duration, 0));
+      StartTime = Clamp(GetTime(X - GrabOffset));
+      EndTime = StartTime + DragLength;
+      if (EndTime > Duration) {
+        EndTime = Duration;
+        StartTime = Duration - DragLength;
+      }
+      SetPosition(StartTime);
+      break;
+    }
+    default: break;
+  }
+  Changed();
+  if (OnChange) OnChange(this);
+}
+
+TFrameSegmentEditor* AllocSegmentEditor(TDrawFrame* Frame, const TSize& Size, const String& Name) {
+  auto* E = new TFrameSegmentEditor(Frame, Size);
+  E->SetName(Name);
+  return E;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The trim bar: a time line of Duration units with a selected segment
+// (StartTime to EndTime) and a position marker, edited by dragging the start
+// handle, the end handle, the marker or the whole segment.
+//
+// From top to bottom the control shows the marker row, the band of track
+// and selection and the handle row, drawn from five built-in pictures that
+// are scaled once, at creation, and composed into a 24-bit buffer of the
+// control's size. The buffer is recomposed only when a value, the enabled
+// state or the size changed (Dirty); painting draws it as one image.
+//
+// Times are plain integers in the owner's unit; the editor only maps them to
+// pixels and back. A zero or negative duration, or a control no wider than
+// its two handles, maps every time to the start of the track and every
+// pixel to time 0. Main thread only.
+
+#include <cstdint>
+
+#include "base/BasicTypes.h"
+#include "graphics/core/ColorTypes.h"
+#include "toolkit/core/FrameControl.h"
+
+class TMouseData;
+class TSysBitmap;
+
+class TFrameSegmentEditor : public TFrameControl {
+public:
+  enum : int32_t { PartMarker = 0, PartStart = 1, PartEnd = 2, PartTrack = 3, PartSelection = 4, PartSegment = 4 };
+
+  TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize);
+
+  TSysBitmap* Parts[5] = {};      // BGRA8, owned, scaled at creation
+  TSysBitmap* Buffer = nullptr;   // BGR8 of the control's size, owned
+  int32_t DragPart = -1;          // -1 none, 0 marker, 1 start, 2 end, 4 segment
+  int32_t Duration = 10000;
+  int32_t StartTime = 1000;
+  int32_t EndTime = 5000;
+  int32_t Position = 0;
+  int32_t DragLength = 0;         // EndTime - StartTime at a segment press
+  int32_t GrabOffset = 0;         // press x minus the hit part's left edge
+  bool Dirty = true;
+  TFColorA Color;
+  TNotifyEvent OnEndDrag;    // sender: the editor
+  TNotifyEvent OnStartDrag;  // sender: the press's TMouseData
+  TNotifyEvent OnChange;     // sender: the editor, after each drag move
+  int32_t ComposeCount = 0;       // times the buffer was composed
+
+  // Unchecked; the segment and the marker keep their times.
+  void SetDuration(int32_t Value);
+  // min(clamp(T), EndTime).
+  void SetStartTime(int32_t T);
+  // max(StartTime, clamp(T)).
+  void SetEndTime(int32_t T);
+  void SetPosition(int32_t T);
+  // Start at least 0, end at least the start; nothing clamped to Duration.
+  void SetParams(int32_t AStart, int32_t AEnd, int32_t ADuration);
+  void SetColor(const TFColorA& C);
+  // 0 below 0, else at most Duration (0 for a negative duration).
+  int32_t Clamp(int32_t T) const;
+  int32_t GetX(int32_t T) const;
+  int32_t GetTime(int32_t X) const;
+  TRect GetRect(int32_t Part) const;
+  void StartDrag(TMouseData* M);
+  void EndDrag();
+  void CreateBufferIfNeeded();
+  void FillBuffer();
+
+  void DoPaint(TDrawSurface* Surface) override;
+  void DoMouse(TMouseData* M) override;
+  void DoEnableChange() override;
+
+protected:
+  void Dispose() override;
+
+private:
+  int32_t PartW(int32_t N) const;
+  int32_t PartH(int32_t N) const;
+  void Changed();
+};
+
+// A new editor on Frame of the given size and name.
+TFrameSegmentEditor* AllocSegmentEditor(TDrawFrame* Frame, const TSize& Size, const String& Name);
