@@ -776,7 +776,9 @@ void TThemedTabControl::DoKeyboardAfter(TKeyboardData* Data) {
   auto Self = HoldControl(this);
   TFrameTabControl::DoKeyboardAfter(Data);
   bool Forward = true;
-  if (!Data->Handled && IsSwitchKeys(*Data, Forward) && Data->Action == kPress) {
+  // The window's key entry gives a press only for a key down nobody took,
+  // and this platform gives none with Ctrl held: the down switches as well.
+  if (!Data->Handled && IsSwitchKeys(*Data, Forward) && (Data->Action == kPress || Data->Action == kDown)) {
     SwitchSelectedPage(GetNextPage(Forward, nullptr));
     Data->Handled = true;
   }

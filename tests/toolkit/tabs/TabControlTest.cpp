@@ -121,8 +121,12 @@ TEST_F(TabControlFixture, CtrlTabCyclesThroughVisiblePages) {
   Tabs->SetSelected(Pages[0]);
   EXPECT_TRUE(Bench.Key(9, kPress, {ssCtrl, ssShift}));
   EXPECT_EQ(SelectedIndex(), 3) << "backward from the first wraps to the last visible";
-  // Key downs, Tab alone and Tab with other modifiers are not switches.
-  Bench.Key(9, kDown, {ssCtrl});
+  // A key down switches too (the window gives no press for a down that was
+  // taken); a release, Tab alone and Tab with other modifiers do not.
+  EXPECT_TRUE(Bench.Key(9, kDown, {ssCtrl}));
+  EXPECT_EQ(SelectedIndex(), 0);
+  Tabs->SetSelected(Pages[3]);
+  EXPECT_FALSE(Bench.Key(9, kUp, {ssCtrl}));
   Bench.Key(9, kPress, {});
   Bench.Key(9, kPress, {ssCtrl, ssAlt});
   Bench.Key(9, kPress, {ssShift});
