@@ -701,37 +701,24 @@ void TThemedTabControl::DragToVisible(TThemedPage* Page) {
   }
 }
 
-void TThemedTabControl::ScrollLeft() {
-  TThemedPage* Target = nullptr;
-  TThemedPage* HiddenSeen = nullptr;
-  for (int32_t I = 0; I < GetPagesCount(); ++I) {
-    TThemedPage* P = PageAt(I);
-    if (!P->Visible) continue;
-    if (P->Hidden) {
-      HiddenSeen = P;
-      continue;
-    }
-    Target = (P->TabButton->Cut & tbc_CutPrev) ? P : HiddenSeen;
-    break;
-  }
-  if (!Target) return;
-  auto Self = HoldControl(this);
-  DragToVisible(Target);
-  UpdateTabsLayout();
-  Refresh();
-}
+void TThemedTabControl::ScrollLeft() { ScrollToward(false); }
+void TThemedTabControl::ScrollRight() { ScrollToward(true); }
 
-void TThemedTabControl::ScrollRight() {
+void TThemedTabControl::ScrollToward(bool Next) {
+  // Walk from the row's far end toward the shown tabs: the first shown tab
+  // is the target when it is cut on that side, else the nearest hidden tab
+  // passed on the way.
   TThemedPage* Target = nullptr;
   TThemedPage* HiddenSeen = nullptr;
-  for (int32_t I = GetPagesCount() - 1; I >= 0; --I) {
-    TThemedPage* P = PageAt(I);
+  const int32_t N = GetPagesCount();
+  for (int32_t K = 0; K < N; ++K) {
+    TThemedPage* P = PageAt(Next ? N - 1 - K : K);
     if (!P->Visible) continue;
     if (P->Hidden) {
       HiddenSeen = P;
       continue;
     }
-    Target = (P->TabButton->Cut & tbc_CutNext) ? P : HiddenSeen;
+    Target = (P->TabButton->Cut & (Next ? tbc_CutNext : tbc_CutPrev)) ? P : HiddenSeen;
     break;
   }
   if (!Target) return;

@@ -238,6 +238,8 @@ private:
   bool Disposing = false;
   void LayoutStandard();
   void LayoutAllTabs();
+  // ScrollRight (Next) or ScrollLeft.
+  void ScrollToward(bool Next);
 };
 
 // The allocator InstallToolkitTabs stores in ALLOCTABCONTROL.

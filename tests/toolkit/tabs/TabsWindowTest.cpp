@@ -21,7 +21,11 @@
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/lists/ToolkitLists.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/images/BitmapStore.h"
 #include "toolkit/tabs/FrameScrollPanel.h"
+#include "toolkit/tabs/FrameTabList.h"
 #include "toolkit/tabs/ThemedTabControl.h"
 #include "toolkit/tabs/ToolkitTabs.h"
 
@@ -30,6 +34,18 @@ namespace {
 using toolkittest::TStyledTestRoot;
 
 uint32_t TabsWindowRgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
+
+TFColorA TabsWindowImagePixel(TImage* I, int32_t X, int32_t Y) {
+  auto B = MakeRef<TDirectBitmap>(1, 1, PF_BGRA8);
+  B->AssignPixels({0, 0, 1, 1}, I->GetOriginalBitmap(), {X, Y});
+  return B->Row32(0)[0];
+}
+
+// Fg with its alpha over the opaque Bg.
+TFColorA TabsWindowOver(const TFColorA& Bg, const TFColorA& Fg) {
+  auto Mix = [&](uint8_t B, uint8_t F) { return uint8_t((F * Fg.A + B * (255 - Fg.A) + 127) / 255); };
+  return {Mix(Bg.B, Fg.B), Mix(Bg.G, Fg.G), Mix(Bg.R, Fg.R), 255};
+}
 
 const TFColorA TabsWindowPageColors[3] = {{40, 40, 200, 255}, {40, 180, 40, 255}, {200, 60, 40, 255}};
 
@@ -168,6 +184,42 @@ TEST_F(TabsWindowFixture, TheScrollPanelScrollsByWheelAndThumb) {
   Capture("panel_end.ppm");
   const TPoint Last = At(Panel, 60, 200 - 20);
   Expect(Last.X, Last.Y, TabsWindowRgb(TabsWindowPageColors[9 % 3]), "the last row at the bottom");
+}
+
+TEST_F(TabsWindowFixture, AColumnOfTabsShowsTheActiveTabOverItsNeighbour) {
+  // The scroll panel makes room for a column of three tabs and a divider.
+  TRefObject::Free(Panel);
+  Panel = nullptr;
+  auto* List = new TFrameTabList(RootCtl->AddFrame());
+  List->SetOrientation(orVertical);
+  List->SetBoundsRect({330, 10, 480, 200});
+  TFrameTab* A = List->InsertTab(0, u"State_None");
+  List->InsertDiv(1)->SetCaption(u"-");
+  TFrameTab* B = List->InsertTab(2, u"State_Hot");
+  TFrameTab* C = List->InsertTab(3, u"State_Pressed");
+  sdltest::PumpSDL(3);
+  const TPoint P = At(B, B->Width / 2, B->Height / 2);
+  Script.Click(P.X, P.Y);
+  sdltest::PumpSDL(3);
+  ASSERT_EQ(List->GetActiveTab(), B);
+  EXPECT_TRUE(B->Caption->Font.Style & (1u << fs_Bold));
+  Capture("tablist.ppm");
+  const TFColorA Bg = Styles->DefFone;
+  // A plain tab shows its background picture.
+  const TPoint Plain = At(A, A->Width - 4, 3);
+  Expect(Plain.X, Plain.Y, TabsWindowRgb(TabsWindowOver(Bg, TabsWindowImagePixel(A->BkgndImage, A->Width - 4, 3))),
+         "plain tab");
+  // The active tab: its colour under the selected frame's clear middle, the
+  // frame's accent bar at its left.
+  const TPoint Mid = At(B, B->Width - 6, 4);
+  Expect(Mid.X, Mid.Y, TabsWindowRgb(TabsWindowOver(Bg, B->Color)), "active tab's colour");
+  const TPoint Bar = At(B, 1, B->Height / 2);
+  Expect(Bar.X, Bar.Y,
+         TabsWindowRgb(TabsWindowOver(TabsWindowOver(Bg, B->Color), TabsWindowImagePixel(B->TabSelectedImage, 1,
+                                                                                         B->Height / 2))),
+         "active tab's accent");
+  // The tab under it starts one pixel higher than the active tab's bottom.
+  EXPECT_EQ(C->GetBounds().Top, B->GetBounds().Bottom - 1);
 }
 
 }  // namespace
