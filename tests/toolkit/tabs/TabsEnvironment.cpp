@@ -1,0 +1,25 @@
+// Installs the image units, the font services and the toolkit's hooks before
+// the first test, as the program does at start-up.
+#include <gtest/gtest.h>
+
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+#include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/tabs/ToolkitTabs.h"
+
+namespace {
+
+class TTabsEnvironment : public testing::Environment {
+  void SetUp() override {
+    InstallImageUnits();
+    InstallFontServices();
+    InstallToolkitControls();
+    InstallToolkitLists();
+    InstallToolkitTabs();
+  }
+};
+
+testing::Environment* const TabsEnvironment = testing::AddGlobalTestEnvironment(new TTabsEnvironment);
+
+}  // namespace
