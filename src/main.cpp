@@ -38,6 +38,7 @@
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/editors/ToolkitEditors.h"
 #include "toolkit/services/PlainFileDialogs.h"
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   InstallHardwareFormDrawer();
   InstallToolkitControls();
   InstallToolkitLists();
+  InstallToolkitEditors();
   InstallDrawFormServices();
   InstallPlainFileDialogs();
   InstallDrawnMenus();
