@@ -43,12 +43,14 @@ void TEditInputField::StepChoice(int32_t Delta) {
   if (Next != Cur || It == Items.end()) SetText(Items[size_t(Next)]);
 }
 
-void TEditInputField::DoKeyboard(TKeyboardData* D) {
-  if (!Items.empty() && D->Action == kDown && (D->Key == 38 || D->Key == 40) && GetKeyboardShift(D->Shift).IsEmpty()) {
+void TEditInputField::DoKeyboardAfter(TKeyboardData* D) {
+  // Up and Down, which the edit leaves alone, step a choice.
+  if (!Items.empty() && !D->Handled && D->Action == kDown && (D->Key == 38 || D->Key == 40) &&
+      GetKeyboardShift(D->Shift).IsEmpty()) {
     StepChoice(D->Key == 38 ? -1 : 1);
     D->Handled = true;
   }
-  TInputField::DoKeyboard(D);
+  TInputField::DoKeyboardAfter(D);
 }
 
 void TEditInputField::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {

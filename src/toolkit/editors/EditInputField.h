@@ -26,7 +26,7 @@ public:
   bool IsChoice() override { return !Items.empty(); }
   int32_t GetRequiredHeight(int32_t W) override;
   void DoAfterSetSize() override;
-  void DoKeyboard(TKeyboardData* Data) override;
+  void DoKeyboardAfter(TKeyboardData* Data) override;
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 
 private:
