@@ -163,6 +163,13 @@ TEST_F(EditBoxFixture, PartPicturesAreCachedByKeyAndDrawTheArrows) {
   EXPECT_TRUE(Dark(7, 5) && Dark(9, 5) && !Dark(6, 5) && !Dark(10, 5));
   EXPECT_TRUE(Dark(8, 6) && !Dark(7, 6) && !Dark(9, 6));
   EXPECT_FALSE(Dark(8, 3) || Dark(8, 7));
+  // The box is filled with the text field's background inside a frame of
+  // its frame colour.
+  TDirectBitmap* Whole = GetDirectBitmap(Box->PartStates[0].Image);
+  ASSERT_NE(Whole, nullptr);
+  EXPECT_EQ(Whole->Row24(5)[5], Bench.Styles->TxtFone.Color());
+  EXPECT_EQ(Whole->Row24(0)[5], Bench.Styles->TxtColor.Color());
+  EXPECT_EQ(Whole->Row24(23)[99], Bench.Styles->TxtColor.Color());
   Box->SetBtnMode(0);
   EXPECT_EQ(Box->PartStates[1].Image, nullptr);
   EXPECT_EQ(Box->PartStates[2].Image, nullptr);
