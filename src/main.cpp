@@ -39,6 +39,7 @@
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/tabs/ToolkitTabs.h"
+#include "toolkit/editors/ToolkitEditors.h"
 #include "toolkit/services/PlainFileDialogs.h"
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   InstallToolkitControls();
   InstallToolkitLists();
   InstallToolkitTabs();
+  InstallToolkitEditors();
   InstallDrawFormServices();
   InstallPlainFileDialogs();
   InstallDrawnMenus();

@@ -712,11 +712,13 @@ bool TSDLFormController::DoKey(const SDL_Event& E, TKeyAction Action) {
   const void* Prev = CurrentKeyEvent;
   CurrentKeyEvent = &E;
   EditView.KeyHandledInParent = false;
+  FKeyTranslated = false;
   bool Handled = DoKeyEx(E, Action);
   if (Action == kDown) {
     // A key down a listener consumed types nothing: its text, which SDL
-    // sends right after, is dropped.
-    FDropText = Handled && SDLKeyGivesText(E.key.keysym.sym, E.key.keysym.mod);
+    // sends right after, is dropped. A key the text input client took for
+    // translation is consumed for the text that follows, which is kept.
+    FDropText = Handled && !FKeyTranslated && SDLKeyGivesText(E.key.keysym.sym, E.key.keysym.mod);
     if (!Handled) Handled = DoKeyEx(E, kPress);
   }
   CurrentKeyEvent = Prev;
@@ -823,7 +825,10 @@ void TSDLFormController::OnInputClientEvent(TTextInputClient* Client, TTextInput
     // (SDL_TEXTINPUT) right after, so the key itself is taken here and
     // nothing types twice.
     const auto& E = *static_cast<const SDL_Event*>(CurrentKeyEvent);
-    if (E.type == SDL_KEYDOWN && SDLKeyGivesText(E.key.keysym.sym, E.key.keysym.mod)) InputClientHandleKey(Client);
+    if (E.type == SDL_KEYDOWN && SDLKeyGivesText(E.key.keysym.sym, E.key.keysym.mod)) {
+      InputClientHandleKey(Client);
+      FKeyTranslated = true;
+    }
   }
   TFormController::OnInputClientEvent(Client, Id, Data);
 }

@@ -113,6 +113,7 @@ private:
   bool FVisible = false;
   bool FTextInputOn = false;
   bool FDropText = false;
+  bool FKeyTranslated = false;  // the key being handled went to the input client as text
   TInputParams FInputParams;
   std::vector<uint32_t> FLayeredPixels;  // BGRA, top row first; empty: no layered picture
   TSize FLayeredSize;

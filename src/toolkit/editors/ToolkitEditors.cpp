@@ -1,0 +1,5 @@
+#include "toolkit/editors/ToolkitEditors.h"
+
+#include "toolkit/editors/EditInputField.h"
+
+void InstallToolkitEditors() { ALLOCINPUTFIELD = AllocEditInputField; }
