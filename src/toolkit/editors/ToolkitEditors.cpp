@@ -1,5 +1,13 @@
 #include "toolkit/editors/ToolkitEditors.h"
 
 #include "toolkit/editors/EditInputField.h"
+#include "toolkit/editors/ToolBarEditBox.h"
+#include "toolkit/toolbars/ToolBarEditors.h"
 
-void InstallToolkitEditors() { ALLOCINPUTFIELD = AllocEditInputField; }
+void InstallToolkitEditors() {
+  ALLOCINPUTFIELD = AllocEditInputField;
+  ALLOCTOOLBAREDIT = AllocToolBarEditBox;
+  TOOLBAREDITTEXTCONTROL = ToolBarEditBoxText;
+  GETTOOLBAREDITTEXT = GetToolBarEditBoxText;
+  SETTOOLBAREDITTEXT = SetToolBarEditBoxText;
+}

@@ -1,5 +1,6 @@
 #pragma once
 // Installs the editors into the hooks of the libraries below: the input
-// box's value field (ALLOCINPUTFIELD). Called from main and from the tests
+// box's value field (ALLOCINPUTFIELD) and the tool bars' comment box
+// (ALLOCTOOLBAREDIT and its text hooks). Called from main and from the tests
 // that need it.
 void InstallToolkitEditors();

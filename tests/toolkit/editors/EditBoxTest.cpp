@@ -16,6 +16,13 @@
 #include "toolkit/editors/FrameEdit.h"
 #include "toolkit/editors/FrameEditText.h"
 #include "toolkit/editors/RepeatHelper.h"
+#include "toolkit/editors/ToolkitEditors.h"
+#include "toolkit/services/InputField.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/toolbars/FrameToolComment.h"
+#include "toolkit/toolbars/ToolBarEditors.h"
+#include "toolkit/toolbars/ToolBarHelper.h"
+#include "toolkit/toolbars/ToolBarItems.h"
 
 namespace {
 
@@ -211,3 +218,35 @@ TEST_F(EditBoxFixture, TheHotFadeRunsFiftyMillisecondsInAndThirtyOut) {
 }
 
 }  // namespace
+
+// The tool bars' text comment holds a real edit box once the editors are
+// installed: a drop-down box of the comment's width whose typed text the
+// comment reports and reads back.
+TEST(EditBoxOnToolBars, ATextCommentHoldsADropDownEditBoxWhoseEditsItReports) {
+  TControlBench Bench;
+  InstallToolkitEditors();
+  TFramePanel* Panel = AllocFramePanel(Bench.Root->AddFrame(), u"panel");
+  Panel->SetBoundsRect({0, 0, 400, 40});
+  TToolBarHelper* Bar = AllocToolBar(Panel, u"ToolBarHelper", true);
+  auto* C = dynamic_cast<TFrameToolComment*>(Bar->InsertItem(0, AllocTextComment, u"textcomment", u""));
+  ASSERT_NE(C, nullptr);
+  auto* Box = dynamic_cast<TFrameEdit*>(C->Edit);
+  ASSERT_NE(Box, nullptr);
+  EXPECT_EQ(Box->BtnMode, 1);
+  EXPECT_EQ(Box->Width, 120);
+  EXPECT_GT(Box->Height, 0);
+
+  Bench.Log->Watch(C, {CTRL_EVENT_CHANGE});
+  C->SetText(u"note");
+  EXPECT_EQ(Box->GetText(), u"note");
+  EXPECT_EQ(C->GetText(), u"note");
+  Bench.Log->Take();
+  Box->Edit->SetText(u"typed");  // as the user's edits change the inner text
+  EXPECT_EQ(C->GetText(), u"typed");
+  EXPECT_FALSE(Bench.Log->Take().empty());
+  ALLOCTOOLBAREDIT = nullptr;
+  TOOLBAREDITTEXTCONTROL = nullptr;
+  GETTOOLBAREDITTEXT = nullptr;
+  SETTOOLBAREDITTEXT = nullptr;
+  ALLOCINPUTFIELD = nullptr;
+}
