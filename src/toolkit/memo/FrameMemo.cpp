@@ -741,7 +741,7 @@ void TFrameMemo::DoMouse(TMouseData* M) {
   TRef<TFrameControl> Self = HoldControl(this);
   TFrameControl::DoMouse(M);
   M->Result = MEMO_CURSOR_IBEAM;
-  if (M->Action == mUp && M->Button == 4) DoPopupMenu(ClientToAbsolute(M->Pos.X, M->Pos.Y));
+  if (M->Action == mUp && M->Button == 4 && M->Captured) DoPopupMenu(ClientToAbsolute(M->Pos.X, M->Pos.Y));
 }
 
 int32_t TFrameMemo::DoMouseHitTest(TMouseData* M) {
@@ -794,8 +794,7 @@ void TFrameMemo::DoPopupMenu(const TPoint& WindowPoint) {
     }
     Menu->SetEnabled(!Disabled, I);
   }
-  const TRect B = FS->GetBoundsRect();
-  FS->TrackPopupMenu(Menu, B.Left + WindowPoint.X, B.Top + WindowPoint.Y, true);
+  FS->TrackPopupMenu(Menu, WindowPoint.X, WindowPoint.Y, true);
 }
 
 void TFrameMemo::DoMenuCommand(int32_t Value) {

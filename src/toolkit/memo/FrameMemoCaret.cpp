@@ -153,7 +153,7 @@ void TFrameMemoCaret::DoUpdateCaretIme() {
   if (!FS || !(Memo->Focused || InputParams.Active)) return;
   InputParams.Active = Memo->Focused;
   if (Memo->Focused) {
-    InputParams.Pos = ClientToAbsolute(0, 0);
+    InputParams.Pos = AbsoluteToClient(GetRootControl(this), ClientToAbsolute(0, 0));
     InputParams.CaretHeight = Height;
   }
   FS->SetInputParams(InputParams);
