@@ -87,6 +87,10 @@ void TFrameMemoCaret::DoAfterFontChange() {
 }
 
 void TFrameMemoCaret::DoAfterCaretChange() {
+  // A new memo has no paragraph when its caret is made: the bar takes the
+  // line height once the first paragraph exists.
+  if (!Memo->Lines.empty() && Height != Memo->Lines[0]->GetLineHeight())
+    SetSize(Width, Memo->Lines[0]->GetLineHeight());
   const TPoint C = Memo->SelLast;
   TPoint Pt;
   if (C.Y >= 0 && C.Y < Memo->GetCount()) {

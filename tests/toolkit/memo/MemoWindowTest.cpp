@@ -29,6 +29,7 @@
 #include "toolkit/core/FrameScrollBox.h"
 #include "toolkit/core/ToolkitClock.h"
 #include "toolkit/memo/FrameMemo.h"
+#include "toolkit/memo/FrameMemoCaret.h"
 #include "toolkit/memo/FrameMultiline.h"
 #include "toolkit/memo/MemoUndo.h"
 
@@ -200,6 +201,10 @@ TEST_F(MemoWindowFixture, TypingComposingUndoAndPasteThroughThePlatform) {
   Focus();
   Text("ab", false);
   EXPECT_EQ(Memo->GetText(), u"ab");
+  // The caret bar stands after the b, a line high.
+  EXPECT_TRUE(Memo->CaretCtrl->GetVisible());
+  EXPECT_EQ(Memo->CaretCtrl->Height, Memo->Lines[0]->GetLineHeight());
+  EXPECT_GT(Memo->CaretCtrl->Height, 0);
   // A composition shows its marked text, then the committed text replaces it.
   Text("c", true);
   Text("\xC3\xA7", false);
