@@ -23,6 +23,7 @@
 #include "toolkit/core/FrameScrollBox.h"
 #include "toolkit/memo/FrameMemoCaret.h"
 #include "toolkit/memo/FrameMultiline.h"
+#include "toolkit/memo/MemoTextCache.h"
 #include "toolkit/memo/MemoUndo.h"
 #include "toolkit/memo/TextMemoInputClient.h"
 
@@ -128,6 +129,7 @@ TFrameMemo::TFrameMemo(TDrawFrame* AFrame) : TFrameControl(AFrame) {
   CaretCtrl = new TFrameMemoCaret(this);
   CaretCtrl->SetVisible(Focused);
   Undo = new TMemoUndo(this);
+  TextCache = new TMemoTextCache;
   if (Styles) SetColor(Styles->TxtFone);
   if (USEINPUTCLIENT) GetTags()->Add(new TTextMemoInputClient(this));
 }
@@ -140,6 +142,8 @@ void TFrameMemo::Dispose() {
   TRefObject::Free(Undo);
   Undo = nullptr;
   TFrameControl::Dispose();
+  TRefObject::Free(TextCache);
+  TextCache = nullptr;
 }
 
 // ---- Appearance --------------------------------------------------------------------------
@@ -149,6 +153,7 @@ TFColorA TFrameMemo::GetColor() const { return ScrollBox->ViewPanel->Color; }
 
 void TFrameMemo::SetFont(const TFontParams& F) {
   Font = F;
+  TextCache->Clear();
   for (TFrameMultiline* L : Lines) L->SetFont(F);
   CaretScrollPending = true;
   DoChange(nullptr);
@@ -234,6 +239,7 @@ String TFrameMemo::GetSelectedText() const { return GetRangeText(SelStart, SelLa
 TFrameMultiline* TFrameMemo::InsertNewLine(int32_t Index) {
   if (Index < 0 || Index > GetCount() || Closing) return nullptr;
   auto* L = new TFrameMultiline(Content->AddFrame());
+  L->TextCache = TextCache;
   L->SetFont(Font);
   L->SetHAlign(HAlign);
   L->SetWordWrap(WordWrap);

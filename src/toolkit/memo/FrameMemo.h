@@ -30,6 +30,7 @@ class TFrameBorder;
 class TFrameMemoCaret;
 class TFrameMultiline;
 class TFrameScrollBox;
+class TMemoTextCache;
 class TMemoUndo;
 class TMenuDesc;
 class TStream;
@@ -80,6 +81,7 @@ public:
   TFontParams Font;
   TFrameMemoCaret* CaretCtrl = nullptr;
   TMemoUndo* Undo = nullptr;  // owned
+  TMemoTextCache* TextCache = nullptr;  // owned, shared by the paragraphs
   TMenuDesc* PopupMenu = nullptr;  // not owned; nil: DefMemoPopupMenu()
   THAlign HAlign = ha_Left;
   int32_t UpdateCount = 0;

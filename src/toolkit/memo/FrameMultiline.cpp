@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "base/UnicodeData.h"
+#include "toolkit/memo/MemoTextCache.h"
 #include "graphics/text/TextElement.h"
 #include "platform/forms/DrawSurface.h"
 #include "toolkit/core/ColorStyles.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/DrawFrame.h"
+#include "toolkit/core/FrameDevice.h"
+#include "toolkit/core/PaintRgn.h"
 
 TFrameMultiline::TFrameMultiline(TDrawFrame* AFrame) : TFrameControl(AFrame) {
   if (TControlStyles* S = GetControlStyles()) Font = S->TxtFont;
@@ -33,21 +36,51 @@ String TFrameMultiline::InDel(const String& S) {
   const int32_t Lo = std::clamp(std::min(SelStart, SelLast), 1, Len + 1);
   const int32_t Cnt = std::clamp(std::abs(SelLast - SelStart), 0, Len + 1 - Lo);
   String Removed = Text.substr(size_t(Lo - 1), size_t(Cnt));
+  std::vector<int32_t> OldStarts;
+  for (const TMemoLine& L : LineInfo) OldStarts.push_back(L.StartChar);
   Text.erase(size_t(Lo - 1), size_t(Cnt));
   Text.insert(size_t(Lo - 1), S);
   DoUpdateRuns();
   DoAlignText();
   SelLast = SelStart + int32_t(S.size()) + 1;
-  Refresh();
+  RefreshEdit(OldStarts, Lo, int32_t(S.size()) - Cnt);
   return Removed;
+}
+
+void TFrameMultiline::RefreshEdit(const std::vector<int32_t>& OldStarts, int32_t At, int32_t Delta) {
+  // Typing inside a line usually moves no line break: then only that line
+  // is painted again.
+  bool Same = int32_t(OldStarts.size()) == LineCount() && LineCount() > 0 && Frame && Frame->Device &&
+              Frame->IsLaidOut() && GetVisible();
+  int32_t Edited = 0;
+  for (int32_t L = 0; Same && L < LineCount(); ++L) {
+    const int32_t Old = OldStarts[size_t(L)], New = LineInfo[size_t(L)].StartChar;
+    if (Old <= At) {
+      Same = Old == New;
+      Edited = L;
+    } else {
+      Same = New == Old + Delta;
+    }
+  }
+  if (!Same) {
+    Refresh();
+    return;
+  }
+  const int32_t H = GetLineHeight();
+  const TPoint O = Frame->AbsPos;
+  TRect Band{O.X, O.Y + Edited * H, O.X + Width, O.Y + (Edited + 1) * H};
+  TRect Visible;
+  if (IntersectRect(Visible, Band, Frame->ClipRef->Rect)) Frame->Device->InvalidateRgn({Visible});
 }
 
 void TFrameMultiline::SetSelected(int32_t Start, int32_t Len) {
   const int32_t N = GetCount();
   const int32_t S = Start > N ? N + 1 : Start;
+  const bool WasShown = SelStart < SelLast || SelStart > N + 1 || SelLast > N + 1;
   SelStart = std::max(S, 1);
   SelLast = std::min(S + Len, N + 1);
-  Refresh();
+  // An empty selection replacing an empty one changes no pixel.
+  if (WasShown || SelStart < SelLast) Refresh();
 }
 
 void TFrameMultiline::SetSelStart(int32_t I) {
@@ -67,7 +100,7 @@ String TFrameMultiline::GetSelected() const {
 void TFrameMultiline::SetFont(const TFontParams& F) {
   Font = F;
   DoElementsDelete(0, RunCount() - 1);
-  DoElementsInsert(0, RunCount() - 1);
+  DoElementsInsert(0, RunCount() - 1, TextCache);
   DoAlignText();
   Refresh();
 }
@@ -134,9 +167,21 @@ void TFrameMultiline::DoAfterSetSize() {
 // ---- Runs ---------------------------------------------------------------------------------
 
 void TFrameMultiline::DoUpdateRuns() {
+  // Without a shared cache the old runs' elements serve the new runs of the
+  // same text.
+  TRef<TMemoTextCache> Own;
+  TMemoTextCache* Cache = TextCache;
+  if (!Cache && !Runs.empty()) {
+    Own = MakeRef<TMemoTextCache>();
+    Cache = Own.Get();
+    for (size_t I = 0; I < Runs.size() && I < Elements.size(); ++I)
+      Cache->Put(RunsText.substr(size_t(Runs[I].Start - 1), size_t(Runs[I].Length)), Font,
+                 GetRunDirectionOverride(Runs[I].Run), Elements[I]);
+  }
   DoElementsDelete(0, RunCount() - 1);
   Runs.clear();
   Elements.clear();
+  RunsText.clear();
   if (Text.empty()) return;
   Text2Run(Text, 1, int32_t(Text.size()), [this](int32_t Start, int32_t Count, const TRun& Run) {
     TMemoRun R;
@@ -151,15 +196,22 @@ void TFrameMultiline::DoUpdateRuns() {
   ResolveRuns(Resolved, 0, RunCount(), IsRightToLeft ? rdeR2L : rdeL2R);
   for (size_t I = 0; I < Runs.size(); ++I) Runs[I].Run = Resolved[I];
   Elements.assign(Runs.size(), nullptr);
-  DoElementsInsert(0, RunCount() - 1);
+  DoElementsInsert(0, RunCount() - 1, Cache);
+  RunsText = Text;
 }
 
-void TFrameMultiline::DoElementsInsert(int32_t A, int32_t B) {
+void TFrameMultiline::DoElementsInsert(int32_t A, int32_t B, TMemoTextCache* Cache) {
   if (Runs.empty()) return;
   Elements.resize(Runs.size(), nullptr);
   for (int32_t I = std::max(A, 0); I <= B && I < RunCount(); ++I) {
     TMemoRun& R = Runs[size_t(I)];
-    TTextElement* E = Frame ? Frame->AllocText(Text, R.Start, R.Length, Font, GetRunDirectionOverride(R.Run)) : nullptr;
+    const TRunDirectionOverride D = GetRunDirectionOverride(R.Run);
+    const String Part = Text.substr(size_t(R.Start - 1), size_t(R.Length));
+    TTextElement* E = Cache ? Cache->Find(Part, Font, D) : nullptr;
+    if (!E && Frame) {
+      E = Frame->AllocText(Text, R.Start, R.Length, Font, D);
+      if (Cache) Cache->Put(Part, Font, D, E);
+    }
     Elements[size_t(I)] = E;
     R.Width = E ? E->GetTextWidth() : 0;
   }
@@ -411,7 +463,10 @@ void TFrameMultiline::DoPaint(TDrawSurface* Surface) {
   const int32_t N = GetCount();
   if (Styles && (SelStart > N + 1 || SelLast > N + 1)) Surface->FillRect({0, 0, Width, Height}, Styles->SelFone);
   const int32_t H = GetLineHeight();
+  const bool Lined = (FontStyles2Int(Font.Style) & 12) != 0;  // underline, strike-out
   for (int32_t L = 0; L < LineCount(); ++L) {
+    // Only the lines the update touches are drawn (a keystroke repaints one).
+    if (!Surface->IsRectVisible({0, L * H, Width, (L + 1) * H})) continue;
     const TMemoLine& Line = LineInfo[size_t(L)];
     int32_t First = 0, Last = 0;
     LineRuns(L, First, Last);
@@ -421,10 +476,14 @@ void TFrameMultiline::DoPaint(TDrawSurface* Surface) {
       LinePart(L, R, From, Count);
       const int32_t W = R - First < int32_t(Line.RunWidths.size()) ? Line.RunWidths[size_t(R - First)] : 0;
       TTextElement* E = Elements[size_t(R)];
-      if (E && Count > 0) {
+      const int32_t FirstChar = Runs[size_t(R)].Start + From;
+      // Spaces show nothing unless selected or lined.
+      const bool Blank = Runs[size_t(R)].CharGroup == MEMO_GROUP_SEPARATOR && !Lined &&
+                         !(SelStart < SelLast && SelStart < FirstChar + Count && SelLast > FirstChar);
+      if (E && Count > 0 && !Blank) {
         const bool Whole = From == 0 && Count == Runs[size_t(R)].Length;
         TTextElement* Part = Whole ? E : E->Copy(From + 1, Count);
-        DrawElement(Surface, Part, {X, L * H}, {X + W, (L + 1) * H}, Runs[size_t(R)].Start + From);
+        DrawElement(Surface, Part, {X, L * H}, {X + W, (L + 1) * H}, FirstChar);
         if (!Whole) TRefObject::Free(Part);
       }
       X += W;

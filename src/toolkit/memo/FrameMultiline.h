@@ -22,6 +22,7 @@
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/core/FramePanel.h"
 
+class TMemoTextCache;
 class TTextElement;
 
 // The general-category group of a run's first character (UC_ values);
@@ -59,6 +60,10 @@ public:
   bool WordWrap = false;
   bool IsRightToLeft = false;
   THAlign HAlign = ha_Left;
+  // Elements shared with the other paragraphs of a memo; not owned, nil for
+  // a paragraph alone (its edits then reuse only its own runs' elements).
+  TMemoTextCache* TextCache = nullptr;
+  String RunsText;  // the text the runs were made from
 
   int32_t RunCount() const { return int32_t(Runs.size()); }
   int32_t LineCount() const { return int32_t(LineInfo.size()); }
@@ -116,8 +121,11 @@ protected:
   void Dispose() override;
 
 private:
-  void DoElementsInsert(int32_t A, int32_t B);
+  void DoElementsInsert(int32_t A, int32_t B, TMemoTextCache* Cache);
   void DoElementsDelete(int32_t A, int32_t B);
+  // After an edit at character At that changed the length by Delta: the
+  // edited line alone when no line break moved, else the whole paragraph.
+  void RefreshEdit(const std::vector<int32_t>& OldStarts, int32_t At, int32_t Delta);
   // Width of Count characters of run R from offset From (0-based).
   int32_t PartWidth(int32_t R, int32_t From, int32_t Count);
   // The runs of line L in logical order: first and last index.

@@ -459,6 +459,25 @@ TEST_F(MemoFixture, VisualLinesHomeEndUpDownAndPages) {
   EXPECT_EQ(Memo->SelLast, (TPoint{0, 0}));
 }
 
+TEST_F(MemoFixture, PagesMoveByTheViewportHeight) {
+  Memo->SetFocus();
+  String Text;
+  for (int32_t I = 0; I < 40; ++I) Text += u"ab\r\n";
+  SetText(Text);
+  const int32_t H = Memo->Lines[0]->GetLineHeight();
+  const int32_t VH = Memo->ScrollBox->ViewPanel->Height;
+  ASSERT_GT(VH, H);
+  Memo->SetCaretPos({1, 0});
+  Key(34);
+  EXPECT_EQ(Memo->SelLast, (TPoint{1, VH / H}));
+  Key(33);
+  EXPECT_EQ(Memo->SelLast, (TPoint{1, 0}));
+  // A viewport lower than a line still moves by one line.
+  Memo->SetSize(200, 4);
+  Key(34);
+  EXPECT_EQ(Memo->SelLast, (TPoint{1, 1}));
+}
+
 TEST_F(MemoFixture, ClipboardShortcuts) {
   ASSERT_NE(CLIPBOARD, nullptr);
   SetText(u"abc");

@@ -191,6 +191,35 @@ INSTANTIATE_TEST_SUITE_P(Aligns, MultilineAlignTest,
                          testing::Values(TAlignCase{ha_Left, 0}, TAlignCase{ha_Center, 39},
                                          TAlignCase{ha_Right, 79}));
 
+TEST_F(MultilineFixture, AnEditThatMovesNoBreakRepaintsItsLineAlone) {
+  Fill(u"abc def ghi", 28, true);
+  Host.Update();
+  Host.Repainted();
+  const int32_t H = Para->GetLineHeight();
+  const TPoint O = Para->ClientToAbsolute(0, 0);
+  Para->SetSelected(11, 0);
+  Host.Repainted();
+  Para->InDel(u"x");  // "ghxi" still fits its line
+  EXPECT_EQ(Host.Repainted(), (TRect{O.X, O.Y + 2 * H, O.X + 28, O.Y + 3 * H}));
+  Para->SetSelected(2, 0);
+  Host.Repainted();
+  Para->InDel(u"yy");  // "aybc" no longer fits: the lines below move
+  EXPECT_EQ(Host.Repainted(), (TRect{O.X, O.Y, O.X + 28, O.Y + 100}));
+}
+
+TEST_F(MultilineFixture, SpacesAreDrawnOnlyWhenSelected) {
+  Fill(u"ab cd", 100, false);
+  Para->SetSelected(1, 0);
+  auto TextOps = [this] {
+    int32_t N = 0;
+    for (const toolkittest::TDrawOp& Op : Host.PaintAll()) N += Op.Kind == "text" ? 1 : 0;
+    return N;
+  };
+  EXPECT_EQ(TextOps(), 2);
+  Para->SetSelected(3, 1);  // the space alone: drawn in and around the selection
+  EXPECT_EQ(TextOps(), 2 + 3);
+}
+
 TEST_F(MultilineFixture, SelectionPaintsInSelectionColours) {
   Fill(u"abcdef", 100, false);
   Para->SetSelected(2, 3);  // bcd
