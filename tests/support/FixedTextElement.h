@@ -3,7 +3,9 @@
 // character advances CharWidth pixels (the ellipsis "…" too; with Varied,
 // "i" advances 2 and "W" 12), the ascent is
 // the font size, the descent a quarter of it (rounded down) and the height
-// their sum. A recording frame device hands them out, so caption and panel
+// their sum. With SplitCarets a caret position holds the x before and the x
+// after its character, as the font layer's elements answer; without it both
+// are the x after it. A recording frame device hands them out, so caption and panel
 // layouts can be checked by element positions without a text engine.
 
 #include <algorithm>
@@ -26,6 +28,7 @@ public:
   String Text;
   int32_t CharWidth = 7;
   bool Varied = false;
+  bool SplitCarets = false;
   int32_t Measures = 0;  // widths asked of the element
 
   int32_t WidthOf(char16_t C) const {
@@ -47,6 +50,7 @@ public:
   TFontSize GetFontSize() override { return SizeOf(Font); }
   TCaretPos GetCaretPos(int32_t Index) override {
     const int32_t X = SumWidths(1, Index);
+    if (SplitCarets) return {SumWidths(1, Index - 1), X};
     return {X, X};
   }
   bool GetLigature(int32_t) override { return false; }
@@ -61,7 +65,9 @@ public:
     return {0, W, 0, W};
   }
   TTextElement* Copy(int32_t Start, int32_t Count) override {
-    return new TFixedTextElement(Text.substr(size_t(Start - 1), size_t(Count)), Font, Direction, CharWidth, Varied);
+    auto* E = new TFixedTextElement(Text.substr(size_t(Start - 1), size_t(Count)), Font, Direction, CharWidth, Varied);
+    E->SplitCarets = SplitCarets;
+    return E;
   }
 };
 
@@ -70,11 +76,14 @@ class TFixedTextDevice : public TRecordingFrameDevice {
 public:
   int32_t CharWidth = 7;
   bool Varied = false;
+  bool SplitCarets = false;
   int32_t TextsMade = 0;
   TTextElement* AllocText(const String& Text, int32_t Start, int32_t Count, const TFontParams& Font,
                           TRunDirectionOverride Direction) override {
     ++TextsMade;
-    return new TFixedTextElement(Text.substr(size_t(Start - 1), size_t(Count)), Font, Direction, CharWidth, Varied);
+    auto* E = new TFixedTextElement(Text.substr(size_t(Start - 1), size_t(Count)), Font, Direction, CharWidth, Varied);
+    E->SplitCarets = SplitCarets;
+    return E;
   }
   TFontSize GetFontSize(const TFontParams& Font) override { return TFixedTextElement::SizeOf(Font); }
 };
