@@ -20,6 +20,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "ini/IniFile.h"
 #include "media/ffmpeg/FFMpegVideo.h"
+#include "media/ffmpeg/FFPictureRef.h"
 #include "media/ffmpeg/FFmpegUtils.h"
 #include "media/ffmpeg/FrameConversion.h"
 
@@ -370,6 +371,18 @@ bool TVideoSource2::GetFrameYUV(TYUVImage* Image) {
 bool TVideoSource2::GetFrameRGB(TSysBitmap* Bitmap) {
   if (!Decoder || !Decoder->OutputFrame()) return false;
   return AVPictureToRGB(Bitmap, Decoder->OutputFrame(), Decoder->FrameInfo.PixelFormat, FRGBConverter);
+}
+
+bool TVideoSource2::HoldPicture(TRefObject*& Holder) {
+  const AVFrame* Frame = Decoder ? Decoder->OutputFrame() : nullptr;
+  if (!Frame) return false;
+  auto* Ref = dynamic_cast<TFFPictureRef*>(Holder);
+  if (!Ref) {
+    if (Holder) return false;  // a holder of another kind of source
+    Ref = new TFFPictureRef;
+    Holder = Ref;
+  }
+  return Ref->Hold(Frame, Decoder->FrameInfo.PixelFormat);
 }
 
 String TVideoSource2::GetFramePixelFormat() {

@@ -1,0 +1,33 @@
+#pragma once
+// A decoded picture kept by reference beside the copy a frame source makes
+// of it: the decoder's buffers stay alive (no pixel is copied) until the
+// holder is released or takes the next picture. One AVFrame is made on the
+// first Hold and reused for every later picture, so holding allocates
+// nothing per picture.
+
+#include <cstdint>
+
+#include "base/RefObject.h"
+
+struct AVFrame;
+
+class TFFPictureRef : public TRefObject {
+public:
+  // Holds Source (a decoded picture of FFmpeg pixel format AFormat) in
+  // place of the picture held so far; false, holding nothing, when Source
+  // is nil or cannot be referenced.
+  bool Hold(const AVFrame* Source, int32_t AFormat);
+  // Lets go of the held picture.
+  void Release();
+  // The held picture, nil when none.
+  const AVFrame* Picture() const { return FHeld ? FFrame : nullptr; }
+  int32_t Format() const { return FFormat; }
+
+protected:
+  void Dispose() override;
+
+private:
+  AVFrame* FFrame = nullptr;
+  int32_t FFormat = -1;
+  bool FHeld = false;
+};
