@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FrameConversion.h"
 
 bool TFFPictureRef::Hold(const AVFrame* Source, int32_t AFormat) {
   Release();
@@ -20,8 +21,14 @@ void TFFPictureRef::Release() {
   FFormat = -1;
 }
 
+bool TFFPictureRef::CopyTo(TYUVImage* Image) {
+  return FHeld && DecodedFrameToYUV(Image, FFrame, FFormat, FYUVConvertor, FBGRAConvertor);
+}
+
 void TFFPictureRef::Dispose() {
   Release();
+  TRefObject::Free(std::exchange(FYUVConvertor, nullptr));
+  TRefObject::Free(std::exchange(FBGRAConvertor, nullptr));
   if (FFrame) FF.av_frame_free(&FFrame);
   FFrame = nullptr;
   TRefObject::Dispose();

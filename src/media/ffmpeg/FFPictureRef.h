@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
-#include "base/RefObject.h"
+#include "media/frames/DecodedPicture.h"
 
 struct AVFrame;
+class TFFVideoFormatConvertor;
 
-class TFFPictureRef : public TRefObject {
+class TFFPictureRef : public TDecodedPicture {
 public:
   // Holds Source (a decoded picture of FFmpeg pixel format AFormat) in
   // place of the picture held so far; false, holding nothing, when Source
@@ -22,6 +23,9 @@ public:
   // The held picture, nil when none.
   const AVFrame* Picture() const { return FHeld ? FFrame : nullptr; }
   int32_t Format() const { return FFormat; }
+  bool Holds() const override { return FHeld; }
+  // Through `DecodedFrameToYUV`, with convertors of its own.
+  bool CopyTo(TYUVImage* Image) override;
 
 protected:
   void Dispose() override;
@@ -30,4 +34,6 @@ private:
   AVFrame* FFrame = nullptr;
   int32_t FFormat = -1;
   bool FHeld = false;
+  TFFVideoFormatConvertor* FYUVConvertor = nullptr;   // owned, made on first need
+  TFFVideoFormatConvertor* FBGRAConvertor = nullptr;  // owned, made on first need
 };

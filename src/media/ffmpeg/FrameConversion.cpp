@@ -9,6 +9,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "media/color/FloatColorUtils.h"
 #include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FFmpegUtils.h"
 #include "media/frames/VideoSource.h"
 
 namespace {
@@ -515,6 +516,15 @@ bool AVPictureToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFV
   if (!LockYUVImage(Image, P)) return false;
   const bool Ok = AVPictureToImagePlanes(P, Frame, Format, Convertor);
   return UnlockYUVImage(Image, P) && Ok;
+}
+
+bool DecodedFrameToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& YUVConvertor,
+                       TFFVideoFormatConvertor*& BGRAConvertor) {
+  if (!Image || !Frame) return false;
+  const bool Ok = IsBGRAPixelFormat(Format) ? AVPictureToBGRA(Image, Frame, Format, BGRAConvertor)
+                                            : AVPictureToYUV(Image, Frame, Format, YUVConvertor);
+  if (Ok) Image->Preload();
+  return Ok;
 }
 
 bool AVPictureToBGRA(TYUVImage* Image, const AVFrame* Frame, int32_t F, TFFVideoFormatConvertor*& Convertor) {

@@ -127,6 +127,11 @@ bool UnlockYUVImage(TYUVImage* Image, TImagePlanes& Planes);
 bool AVPictureToImagePlanes(TImagePlanes& Planes, const AVFrame* Frame, int32_t Format,
                             TFFVideoFormatConvertor*& Convertor);
 bool AVPictureToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& Convertor);
+// A decoded frame into the image as a frame source hands it out: packed
+// formats with alpha as B, G, R, A bytes (`AVPictureToBGRA`), the others as
+// planes (`AVPictureToYUV`); then preloaded.
+bool DecodedFrameToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& YUVConvertor,
+                       TFFVideoFormatConvertor*& BGRAConvertor);
 // Into a four-channel image only, as B, G, R, A bytes.
 bool AVPictureToBGRA(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& Convertor);
 // Into a 24-bit (32-bit) bitmap of the frame's size, through BT.601 for the

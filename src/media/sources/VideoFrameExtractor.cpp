@@ -105,10 +105,10 @@ void TVideoFrameExtractor::ExtractLoop() {
       if (!Ok) {
         End = true;
       } else if (!Guarded([&] {
-                   Cur->UpdateImage(Source);
                    // A frame never carries the picture of an earlier one.
                    if (FKeepPictures && !Source->HoldPicture(Cur->Picture))
                      TRefObject::Free(std::exchange(Cur->Picture, nullptr));
+                   Cur->UpdateImage(Source);
                    return true;
                  })) {
         Ok = false;

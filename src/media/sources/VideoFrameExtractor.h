@@ -43,7 +43,7 @@ public:
   // The decoded picture itself, by reference, when the factory keeps
   // pictures (TVideoSource::HoldPicture); owned, nil when the source kept
   // none for this frame.
-  TRefObject* Picture = nullptr;
+  TDecodedPicture* Picture = nullptr;
   int32_t Id = 0;
   bool SeekFlag = false;  // decoded by a seek, or standing in for one
   int32_t Generation = 0;

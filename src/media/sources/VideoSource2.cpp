@@ -361,11 +361,7 @@ bool TVideoSource2::Decode(TFrameInfo& Info) {
 
 bool TVideoSource2::GetFrameYUV(TYUVImage* Image) {
   if (!Decoder || !Decoder->OutputFrame()) return false;
-  const int32_t Format = Decoder->FrameInfo.PixelFormat;
-  const bool Ok = IsBGRAPixelFormat(Format) ? AVPictureToBGRA(Image, Decoder->OutputFrame(), Format, FBGRAConverter)
-                                            : AVPictureToYUV(Image, Decoder->OutputFrame(), Format, FYUVConverter);
-  if (Ok) Image->Preload();
-  return Ok;
+  return DecodedFrameToYUV(Image, Decoder->OutputFrame(), Decoder->FrameInfo.PixelFormat, FYUVConverter, FBGRAConverter);
 }
 
 bool TVideoSource2::GetFrameRGB(TSysBitmap* Bitmap) {
@@ -373,7 +369,7 @@ bool TVideoSource2::GetFrameRGB(TSysBitmap* Bitmap) {
   return AVPictureToRGB(Bitmap, Decoder->OutputFrame(), Decoder->FrameInfo.PixelFormat, FRGBConverter);
 }
 
-bool TVideoSource2::HoldPicture(TRefObject*& Holder) {
+bool TVideoSource2::HoldPicture(TDecodedPicture*& Holder) {
   const AVFrame* Frame = Decoder ? Decoder->OutputFrame() : nullptr;
   if (!Frame) return false;
   auto* Ref = dynamic_cast<TFFPictureRef*>(Holder);

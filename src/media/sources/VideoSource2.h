@@ -55,7 +55,7 @@ public:
   String GetFramePixelFormat() override;
   bool IsHWDecoder() override { return HWDecoding; }
   // Holder becomes a TFFPictureRef.
-  bool HoldPicture(TRefObject*& Holder) override;
+  bool HoldPicture(TDecodedPicture*& Holder) override;
 
   // The decoder's filter description for the current options.
   String BuildFilterText();
