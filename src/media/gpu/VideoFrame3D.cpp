@@ -16,8 +16,9 @@ using VideoFrameUtils::TVec4;
 using VideoFrameUtils::VertexAlpha;
 using VideoFrameUtils::ds_Progressive;
 
-TVideoFrame3D::TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen) : TVideoFrame(Source), Screen(AScreen) {
-  YUV = new T3DYUV(Screen, Params.Size.cx, Params.Size.cy, Params.HasAlpha, false);
+TVideoFrame3D::TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen, bool DeferTextures)
+    : TVideoFrame(Source), Screen(AScreen) {
+  YUV = new T3DYUV(Screen, Params.Size.cx, Params.Size.cy, Params.HasAlpha, false, DeferTextures);
 }
 
 void TVideoFrame3D::Dispose() {

@@ -18,7 +18,9 @@ class TVideoFrameFactory3D;
 
 class TVideoFrame3D : public TVideoFrame {
 public:
-  TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen);
+  // With DeferTextures the device textures are made at the first upload
+  // (frames that keep their decoded picture upload on the drawing thread).
+  TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen, bool DeferTextures = false);
 
   TVideoFrameFactory3D* Factory = nullptr;  // not owned
   T3DScreen* Screen = nullptr;              // not owned
