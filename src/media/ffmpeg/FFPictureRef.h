@@ -19,7 +19,7 @@ public:
   // is nil or cannot be referenced.
   bool Hold(const AVFrame* Source, int32_t AFormat);
   // Lets go of the held picture.
-  void Release();
+  void Release() override;
   // The held picture, nil when none.
   const AVFrame* Picture() const { return FHeld ? FFrame : nullptr; }
   int32_t Format() const { return FFormat; }

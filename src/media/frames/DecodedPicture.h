@@ -15,4 +15,6 @@ public:
   // The held picture into Image as the source's GetFrameYUV would put it;
   // false when none is held or it does not fit.
   virtual bool CopyTo(TYUVImage* Image) = 0;
+  // Lets go of the held picture (its buffers go back to the decoder).
+  virtual void Release() = 0;
 };

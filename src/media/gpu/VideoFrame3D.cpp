@@ -34,7 +34,11 @@ void TVideoFrame3D::UpdateImage(TVideoSource* Source) {
 void TVideoFrame3D::EnsureUploaded() {
   if (!FUploadPending) return;
   FUploadPending = false;
-  if (Picture && YUV) (void)Picture->CopyTo(YUV);
+  if (!Picture) return;
+  if (YUV) (void)Picture->CopyTo(YUV);
+  // Drawn once, drawn from the textures after: the decoder has its buffers
+  // back (a frame without its picture is drawn, never sent on directly).
+  Picture->Release();
 }
 
 namespace {
