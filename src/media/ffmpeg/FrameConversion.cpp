@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "media/color/FloatColorUtils.h"
 #include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FFmpegUtils.h"
 #include "media/frames/VideoSource.h"
 
 namespace {
@@ -355,19 +357,97 @@ bool TFFPlanarScaler::Scale(const AVFrame* Frame, int32_t Format, uint8_t* const
     FDstSize = Dst;
   }
   if (!FCtx) return false;
-  if (NewContext || !(Coding == FSrcCoding) || OutMatrix != FOutMatrix) {
-    // The source by its own matrix and range, the output in limited range
-    // with its own matrix (swscale re-codes through RGB when they differ).
-    if (FF.sws_setColorspaceDetails(FCtx, FF.sws_getCoefficients(SwsColorspace(Coding.Matrix)),
-                                    Coding.FullRange ? 1 : 0, FF.sws_getCoefficients(SwsColorspace(OutMatrix)), 0, 0,
-                                    1 << 16, 1 << 16) < 0)
-      return false;
+  if (NewContext || !(Coding == FSrcCoding)) {
+    // swscale only scales (and narrows deeper samples to 8 bits): its range
+    // change is skipped by its plain copy of a picture of the output's size,
+    // and its change of matrix goes through 8-bit R'G'B'. Both come after it.
+    const int* Table = FF.sws_getCoefficients(SwsColorspace(Coding.Matrix));
+    const int Range = Coding.FullRange ? 1 : 0;
+    if (FF.sws_setColorspaceDetails(FCtx, Table, Range, Table, Range, 0, 1 << 16, 1 << 16) < 0) return false;
     FSrcCoding = Coding;
-    FOutMatrix = OutMatrix;
   }
   uint8_t* D[4] = {Planes[0], Planes[1], Planes[2], nullptr};
   int L[4] = {Strides[0], Strides[1], Strides[2], 0};
-  return FF.sws_scale(FCtx, Frame->data, Frame->linesize, 0, Src.cy, D, L) == Dst.cy;
+  if (FF.sws_scale(FCtx, Frame->data, Frame->linesize, 0, Src.cy, D, L) != Dst.cy) return false;
+  RecodePlanes(Planes, Strides, Width, Height, Coding, OutMatrix, FRow);
+  return true;
+}
+
+namespace {
+
+void MatrixWeights(TVideoMatrix M, double& Kr, double& Kb) {
+  switch (M) {
+    case vm_BT601: Kr = 0.299; Kb = 0.114; break;
+    case vm_BT2020: Kr = 0.2627; Kb = 0.0593; break;
+    default: Kr = 0.2126; Kb = 0.0722; break;
+  }
+}
+
+// Normalised Y'CbCr (y 0..1, u and v -0.5..0.5) of From as that of To.
+std::array<double, 3> RecodeSample(double Y, double U, double V, TVideoMatrix From, TVideoMatrix To) {
+  double Kr, Kb, Kr2, Kb2;
+  MatrixWeights(From, Kr, Kb);
+  MatrixWeights(To, Kr2, Kb2);
+  const double R = Y + 2 * (1 - Kr) * V, B = Y + 2 * (1 - Kb) * U, G = (Y - Kr * R - Kb * B) / (1 - Kr - Kb);
+  const double Y2 = Kr2 * R + (1 - Kr2 - Kb2) * G + Kb2 * B;
+  return {Y2, (B - Y2) / (2 * (1 - Kb2)), (R - Y2) / (2 * (1 - Kr2))};
+}
+
+inline uint8_t ClampByte(int32_t V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
+
+}  // namespace
+
+void RecodePlanes(uint8_t* const Planes[3], const int32_t Strides[3], int32_t Width, int32_t Height,
+                  const TVideoYUVCoding& From, TVideoMatrix To, std::vector<int32_t>& Row) {
+  if ((From.Matrix == To && !From.FullRange) || Width < 1 || Height < 1) return;
+  // The map in sample steps, 16.16 fixed point: Y' = 16 + KY (Y - Y0) +
+  // A u + B v, Cb' = 128 + C u + D v, Cr' = 128 + E u + F v, u and v the
+  // chroma minus 128; grey stays grey, so luma does not reach the chroma.
+  constexpr double One = 65536;
+  const double SY = From.FullRange ? 255 : 219, SC = From.FullRange ? 255 : 224, Y0 = From.FullRange ? 0 : 16;
+  const std::array<double, 3> MU = RecodeSample(0, 1 / SC, 0, From.Matrix, To);
+  const std::array<double, 3> MV = RecodeSample(0, 0, 1 / SC, From.Matrix, To);
+  const int32_t KY = int32_t(std::lround(219 / SY * One));
+  const int32_t A = int32_t(std::lround(MU[0] * 219 * One)), B = int32_t(std::lround(MV[0] * 219 * One));
+  const int32_t C = int32_t(std::lround(MU[1] * 224 * One)), D = int32_t(std::lround(MV[1] * 224 * One));
+  const int32_t E = int32_t(std::lround(MU[2] * 224 * One)), F = int32_t(std::lround(MV[2] * 224 * One));
+  const int32_t Y0i = int32_t(Y0);
+  const int32_t CW = (Width + 1) / 2, CH = (Height + 1) / 2;
+  if (Row.size() < size_t(2) * size_t(Width)) Row.resize(size_t(2) * size_t(Width));
+  int32_t* RU = Row.data();
+  int32_t* RV = RU + Width;
+  // Luma first, from the chroma as it stands: each row's chroma filtered to
+  // its pixels (a quarter from the nearer neighbouring chroma row; odd
+  // columns halfway between two left-sited samples), in sixteenths.
+  for (int32_t Y = 0; Y < Height; ++Y) {
+    const int32_t J = Y / 2, N = std::clamp(Y % 2 ? J + 1 : J - 1, 0, CH - 1);
+    const uint8_t* U0 = Planes[1] + ptrdiff_t(J) * Strides[1];
+    const uint8_t* U1 = Planes[1] + ptrdiff_t(N) * Strides[1];
+    const uint8_t* V0 = Planes[2] + ptrdiff_t(J) * Strides[2];
+    const uint8_t* V1 = Planes[2] + ptrdiff_t(N) * Strides[2];
+    for (int32_t K = 0; K < CW; ++K) {
+      // Four times the vertically filtered sample, centred on 0.
+      RU[K] = 3 * U0[K] + U1[K] - 512;
+      RV[K] = 3 * V0[K] + V1[K] - 512;
+    }
+    uint8_t* L = Planes[0] + ptrdiff_t(Y) * Strides[0];
+    for (int32_t X = 0; X < Width; ++X) {
+      const int32_t K = X / 2, K1 = std::min(K + 1, CW - 1);
+      const int32_t U4 = X % 2 ? (RU[K] + RU[K1]) : 2 * RU[K];  // eight times u
+      const int32_t V4 = X % 2 ? (RV[K] + RV[K1]) : 2 * RV[K];
+      const int64_t Sum = (int64_t(KY) * (L[X] - Y0i) << 3) + int64_t(A) * U4 + int64_t(B) * V4;
+      L[X] = ClampByte(16 + int32_t((Sum + (int64_t(1) << 18)) >> 19));
+    }
+  }
+  for (int32_t J = 0; J < CH; ++J) {
+    uint8_t* U = Planes[1] + ptrdiff_t(J) * Strides[1];
+    uint8_t* V = Planes[2] + ptrdiff_t(J) * Strides[2];
+    for (int32_t K = 0; K < CW; ++K) {
+      const int32_t Uc = U[K] - 128, Vc = V[K] - 128;
+      U[K] = ClampByte(128 + int32_t((int64_t(C) * Uc + int64_t(D) * Vc + 32768) >> 16));
+      V[K] = ClampByte(128 + int32_t((int64_t(E) * Uc + int64_t(F) * Vc + 32768) >> 16));
+    }
+  }
 }
 
 void TFFPlanarScaler::Dispose() {
@@ -436,6 +516,15 @@ bool AVPictureToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFV
   if (!LockYUVImage(Image, P)) return false;
   const bool Ok = AVPictureToImagePlanes(P, Frame, Format, Convertor);
   return UnlockYUVImage(Image, P) && Ok;
+}
+
+bool DecodedFrameToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& YUVConvertor,
+                       TFFVideoFormatConvertor*& BGRAConvertor) {
+  if (!Image || !Frame) return false;
+  const bool Ok = IsBGRAPixelFormat(Format) ? AVPictureToBGRA(Image, Frame, Format, BGRAConvertor)
+                                            : AVPictureToYUV(Image, Frame, Format, YUVConvertor);
+  if (Ok) Image->Preload();
+  return Ok;
 }
 
 bool AVPictureToBGRA(TYUVImage* Image, const AVFrame* Frame, int32_t F, TFFVideoFormatConvertor*& Convertor) {

@@ -10,6 +10,7 @@
 // answers false for input that does not fit.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
@@ -77,8 +78,10 @@ private:
 // Scales decoded pictures straight into the encoder's 8-bit planar 4:2:0
 // planes (Y, Cb, Cr): bicubic, each picture decoded by its own matrix and
 // range (its tags, as the video programs read them) and written with the
-// output's matrix in limited range. Keeps its swscale context while the
-// formats, sizes and codings stay; no allocation per picture.
+// output's matrix in limited range. swscale only scales; the change of range
+// and matrix is a linear map of the samples done after it (`RecodePlanes`),
+// which keeps colours outside the RGB cube as the video programs do. Keeps its swscale context while the formats, sizes and
+// codings stay; no allocation per picture.
 class TFFPlanarScaler : public TRefObject {
 public:
   // Frame (of pixel format Format) scaled whole into Width x Height planes,
@@ -95,8 +98,16 @@ private:
   int32_t FSrcFormat = -1;
   TSize FSrcSize, FDstSize;
   TVideoYUVCoding FSrcCoding;
-  TVideoMatrix FOutMatrix = vm_BT709;
+  std::vector<int32_t> FRow;  // one row of chroma at every pixel, for the matrix change
 };
+
+// Re-codes 8-bit 4:2:0 planes (chroma left-sited, centred vertically) coded
+// by From into limited range with matrix To, in place: chroma by the map's
+// chroma part, luma adding the chroma filtered to each pixel. Nothing to do
+// for limited range in the same matrix. Row is scratch of at least
+// 2 x Width values (grown when smaller).
+void RecodePlanes(uint8_t* const Planes[3], const int32_t Strides[3], int32_t Width, int32_t Height,
+                  const TVideoYUVCoding& From, TVideoMatrix To, std::vector<int32_t>& Row);
 
 // The matrix of a stream or frame by its tag (an AVColorSpace): BT.709,
 // BT.601 (FCC, BT.470 B/G, SMPTE 170M), BT.2020 (either form); SMPTE 240M as
@@ -116,6 +127,11 @@ bool UnlockYUVImage(TYUVImage* Image, TImagePlanes& Planes);
 bool AVPictureToImagePlanes(TImagePlanes& Planes, const AVFrame* Frame, int32_t Format,
                             TFFVideoFormatConvertor*& Convertor);
 bool AVPictureToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& Convertor);
+// A decoded frame into the image as a frame source hands it out: packed
+// formats with alpha as B, G, R, A bytes (`AVPictureToBGRA`), the others as
+// planes (`AVPictureToYUV`); then preloaded.
+bool DecodedFrameToYUV(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& YUVConvertor,
+                       TFFVideoFormatConvertor*& BGRAConvertor);
 // Into a four-channel image only, as B, G, R, A bytes.
 bool AVPictureToBGRA(TYUVImage* Image, const AVFrame* Frame, int32_t Format, TFFVideoFormatConvertor*& Convertor);
 // Into a 24-bit (32-bit) bitmap of the frame's size, through BT.601 for the

@@ -14,6 +14,7 @@
 #include "base/Forward.h"
 #include "base/Monitor.h"
 #include "base/RefObject.h"
+#include "media/frames/DecodedPicture.h"
 #include "base/Types.h"
 #include "files/Forward.h"
 #include "graphics/core/Forward.h"
@@ -113,6 +114,11 @@ public:
   virtual bool GetFrameRGB(TSysBitmap* Bitmap) = 0;
   virtual String GetFramePixelFormat();
   virtual bool IsHWDecoder();
+  // Keeps a reference of the current decoded picture in Holder (made by the
+  // source on the first call, reused after), without copying its pixels, for
+  // consumers that scale the picture themselves; false, Holder left as it
+  // is, when the source keeps no such pictures.
+  virtual bool HoldPicture(TDecodedPicture*& /*Holder*/) { return false; }
 
   double GetDurationInMs() const { return Params.GetDurationInMs(); }
 };

@@ -16,8 +16,9 @@ using VideoFrameUtils::TVec4;
 using VideoFrameUtils::VertexAlpha;
 using VideoFrameUtils::ds_Progressive;
 
-TVideoFrame3D::TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen) : TVideoFrame(Source), Screen(AScreen) {
-  YUV = new T3DYUV(Screen, Params.Size.cx, Params.Size.cy, Params.HasAlpha, false);
+TVideoFrame3D::TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen, bool DeferTextures)
+    : TVideoFrame(Source), Screen(AScreen) {
+  YUV = new T3DYUV(Screen, Params.Size.cx, Params.Size.cy, Params.HasAlpha, false, DeferTextures);
 }
 
 void TVideoFrame3D::Dispose() {
@@ -26,7 +27,18 @@ void TVideoFrame3D::Dispose() {
 }
 
 void TVideoFrame3D::UpdateImage(TVideoSource* Source) {
-  if (Source && YUV) Source->GetFrameYUV(YUV);
+  FUploadPending = Picture && Picture->Holds();
+  if (!FUploadPending && Source && YUV) Source->GetFrameYUV(YUV);
+}
+
+void TVideoFrame3D::EnsureUploaded() {
+  if (!FUploadPending) return;
+  FUploadPending = false;
+  if (!Picture) return;
+  if (YUV) (void)Picture->CopyTo(YUV);
+  // Drawn once, drawn from the textures after: the decoder has its buffers
+  // back (a frame without its picture is drawn, never sent on directly).
+  Picture->Release();
 }
 
 namespace {
@@ -74,6 +86,8 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
                            const T3DVector& X, const T3DVector& Y, const VideoFrameUtils::TVideoExtParams& Params) {
   T3DRenderer* R = Screen ? Screen->Renderer : nullptr;
   if (!R || !YUV || !Factory || !Screen->GetInited()) return;
+  EnsureUploaded();
+  if (Next) Next->EnsureUploaded();
   const TFColorA Colour{255, 255, 255, VertexAlpha(Params.Opacity)};
   // An empty source rectangle draws the whole frame.
   const TFloatRect Rect =
@@ -172,6 +186,7 @@ void TVideoFrame3D::Draw(const T3DPoint& Origin, const TFloatPoint& Centre, cons
                          float Opacity, const TFloatRect& SrcRect) {
   T3DRenderer* R = Screen ? Screen->Renderer : nullptr;
   if (!R || !YUV || !Factory || YUV->TexRGBA || !Screen->GetInited()) return;
+  EnsureUploaded();
   const TFColorA Colour{255, 255, 255, Opacity < 1 ? uint8_t(std::clamp(std::nearbyint(Opacity * 255.0f), 0.0f, 255.0f))
                                                    : uint8_t(255)};
   const TFloatRect Rect = IsEmpty(SrcRect) ? TFloatRect{0, 0, float(YUV->Width), float(YUV->Height)} : SrcRect;

@@ -18,14 +18,21 @@ class TVideoFrameFactory3D;
 
 class TVideoFrame3D : public TVideoFrame {
 public:
-  TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen);
+  // With DeferTextures the device textures are made at the first upload
+  // (frames that keep their decoded picture upload on the drawing thread).
+  TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen, bool DeferTextures = false);
 
   TVideoFrameFactory3D* Factory = nullptr;  // not owned
   T3DScreen* Screen = nullptr;              // not owned
   T3DYUV* YUV = nullptr;                    // owned
 
-  // The source's current picture into the frame's textures.
+  // The source's current picture into the frame's textures; a frame that
+  // keeps its decoded picture copies it only when first drawn
+  // (`EnsureUploaded`), so pictures the encoder takes straight from the
+  // decoder never reach the GPU.
   void UpdateImage(TVideoSource* Source) override;
+  // The kept picture into the textures, once; drawing calls it.
+  void EnsureUploaded();
 
   // Draws the frame (blended towards Next by Params.Interp when Next is
   // given) on the plane (Origin, X, Y), Centre being the point of the source
@@ -39,4 +46,7 @@ public:
 
 protected:
   void Dispose() override;
+
+private:
+  bool FUploadPending = false;  // the kept picture is not in the textures yet
 };

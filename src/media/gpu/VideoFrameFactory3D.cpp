@@ -36,7 +36,9 @@ TVideoFrameFactory3D::TVideoFrameFactory3D(T3DScreen* AScreen, bool FullSet) : S
 }
 
 TVideoFrame* TVideoFrameFactory3D::AllocVideoFrame(TVideoSource* Source) {
-  auto* F = new TVideoFrame3D(Source, Screen);
+  // Frames that keep their decoded picture fill their textures only when
+  // drawn, on this thread: their device textures wait until then.
+  auto* F = new TVideoFrame3D(Source, Screen, KeepPictures);
   F->Factory = this;
   return F;
 }

@@ -26,7 +26,7 @@ namespace {
 int32_t LockExtent(int32_t N) { return N > 0 ? std::min(MinPowerOf2(N), N + 8) : 0; }
 }  // namespace
 
-T3DYUV::T3DYUV(T3DScreen* Screen, int32_t AWidth, int32_t AHeight, bool AIsRGBA, bool AIs16Bit)
+T3DYUV::T3DYUV(T3DScreen* Screen, int32_t AWidth, int32_t AHeight, bool AIsRGBA, bool AIs16Bit, bool Deferred)
     : TYUVImage(AWidth, AHeight), Is16Bit(AIs16Bit) {
   IsRGBA = AIsRGBA;
   LockSize = {LockExtent(AWidth), LockExtent(AHeight)};
@@ -58,7 +58,7 @@ T3DYUV::T3DYUV(T3DScreen* Screen, int32_t AWidth, int32_t AHeight, bool AIsRGBA,
   for (TYUVLockTexture* T : {TexY, TexU, TexV, TexRGBA, TexGray})
     if (T) {
       T->Owner = this;
-      T->GetTexture();
+      if (!Deferred) T->GetTexture();
     }
 }
 

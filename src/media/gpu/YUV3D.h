@@ -65,8 +65,10 @@ public:
 
 class T3DYUV : public TYUVImage {
 public:
-  // Makes the textures at once on Screen (see the header comment for which).
-  T3DYUV(T3DScreen* Screen, int32_t Width, int32_t Height, bool IsRGBA, bool Is16Bit);
+  // Makes the textures on Screen (see the header comment for which), their
+  // device textures at once, or with Deferred at the first lock of each
+  // (which must then come from the thread that owns the device).
+  T3DYUV(T3DScreen* Screen, int32_t Width, int32_t Height, bool IsRGBA, bool Is16Bit, bool Deferred = false);
 
   TYUVLockTexture* TexY = nullptr;  // all five owned; nil when not made
   TYUVLockTexture* TexU = nullptr;

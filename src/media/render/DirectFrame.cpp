@@ -15,7 +15,6 @@ TDirectRefusal DirectFrameRefusal(const TDirectFrameState& S) {
   if (S.Interlaced) return dfr_Interlaced;
   if (S.FrameBlend) return dfr_FrameBlend;
   if (S.Deinterlaced) return dfr_Deinterlaced;
-  const int32_t R = ((S.Rotation % 360) + 360) % 360;
-  if (R != 0 && R != 90 && R != 270) return dfr_Rotation;
+  if (S.Rotation % 360 != 0) return dfr_Rotation;
   return dfr_None;
 }

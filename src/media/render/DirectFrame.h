@@ -14,8 +14,8 @@ struct TDirectFrameState {
   int32_t VisibleSlides = 1;   // slides drawn at that time (two during a transition)
   int32_t VisibleObjects = 1;  // objects drawn on the slide, background included
   bool IsVideo = true;         // the one object is a video clip
-  double Opacity = 100;        // percent
-  bool Graded = false;         // a colour grade, colour filter or adjustment
+  double Opacity = 100;        // percent; a picture with alpha counts as below 100
+  bool Graded = false;         // a colour grade, colour filter, key, blur or adjustment
   bool Cropped = false;        // a crop or a border
   bool CoversOutput = true;    // the picture fills the output exactly (no bars, pan, zoom or move)
   bool OverlayVisible = false;  // logo, overlay text or pictures, hider bars
@@ -48,6 +48,7 @@ enum TDirectRefusal : uint8_t {
 };
 
 // The first condition that keeps the frame on the GPU, dfr_None when none
-// does. Rotation 0 and a quarter turn either way serve (the scaled picture
-// is the coded one; the output's tag carries the turn); a half turn does not.
+// does. Only an unturned picture serves: the output's pixels are upright
+// (a turned clip is drawn turned and the output carries no turn of its own),
+// which the scaler cannot do.
 TDirectRefusal DirectFrameRefusal(const TDirectFrameState& S);

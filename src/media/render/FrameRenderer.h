@@ -44,6 +44,12 @@ public:
   // cannot give planes (interlaced or blurred output: Render serves those).
   // Never raises.
   [[nodiscard]] virtual bool RenderPlanes(double, uint8_t*, const TVideoYUVCoding&) { return false; }
+  // The direct road: when the show's frame at T is exactly one clip's
+  // decoded picture drawn unchanged over the whole output, scales that
+  // picture into Planes (RenderPlanes' layout and coding, limited range)
+  // without drawing, and answers true. False, nothing written, when the frame
+  // needs drawing (RenderPlanes then serves it). Never raises.
+  [[nodiscard]] virtual bool RenderDirect(double, uint8_t*, const TVideoYUVCoding&) { return false; }
   // Whether RenderPlanes can serve the options the renderer was made with.
   virtual bool CanRenderPlanes() const { return false; }
   // The show's effect manager, nil before OpenProject.

@@ -1,5 +1,7 @@
 #include "media/render/KivVideoTransform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "gpu/compositor/DeviceWrapper.h"
@@ -7,6 +9,11 @@
 #include "gpu/compositor/Drawer3D.h"
 #include "graphics/core/SysBitmap.h"
 #include "ini/IniFile.h"
+#include "media/clips/KivVideo.h"
+#include "media/encode/RenderPool.h"
+#include "media/ffmpeg/FFPictureRef.h"
+#include "media/ffmpeg/FrameConversion.h"
+#include "media/sources/VideoFrameExtractor.h"
 #include "media/gpu/VideoFrameFactory3D.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/engine/DrawProxy.h"
@@ -17,11 +24,65 @@
 #include "slideshow/engine/SlideProducer.h"
 #include "slideshow/engine/ThirdSlide.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/scene/KivSlide.h"
 #include "slideshow/scene/KivSlideHost.h"
+
+namespace {
+
+// Drawn at all: in its visible interval, not hidden, facing the camera and
+// not transparent.
+bool DirectObjectShown(TKivObject* O) {
+  return O->InVisibleInterval && !O->HiddenByAncestor && O->IsVisibleSide() && O->GetOpacity() != 0;
+}
+
+// The shown objects under O (O itself not counted); Last the last one met.
+void CountShownObjects(TKivObject* O, int32_t& Count, TKivObject*& Last) {
+  for (int32_t I = 0; I < O->GetCount(); ++I) {
+    TKivObject* C = O->GetItem(I);
+    if (!C) continue;
+    if (DirectObjectShown(C)) {
+      ++Count;
+      Last = C;
+    }
+    CountShownObjects(C, Count, Last);
+  }
+}
+
+// Whether the object's four corners, projected through the slide's camera,
+// are the slide's four corners (each one once), within Tolerance.
+bool CoversSlide(TKivObject* O, const TFloatSize& Slide, float Tolerance) {
+  TFloatPoint P[4];
+  O->GetARoundBoxFlat(0, P, 3);
+  const TFloatPoint Corners[4] = {{0, 0}, {Slide.cx, 0}, {Slide.cx, Slide.cy}, {0, Slide.cy}};
+  int32_t Met = 0;
+  for (const TFloatPoint& Q : P) {
+    bool Found = false;
+    for (int32_t C = 0; C < 4 && !Found; ++C)
+      if (!(Met & (1 << C)) && std::fabs(Q.X - Corners[C].X) <= Tolerance &&
+          std::fabs(Q.Y - Corners[C].Y) <= Tolerance) {
+        Met |= 1 << C;
+        Found = true;
+      }
+    if (!Found) return false;
+  }
+  return Met == 15;
+}
+
+// Whether the overlay draws anything: a logo or another picture, a box or
+// a dialog.
+bool OverlayDraws(const TThirdSlide* Overlay) {
+  if (!Overlay) return false;
+  if (!Overlay->Dialogs.empty() || !Overlay->Boxes.empty()) return true;
+  return std::any_of(Overlay->Images.begin(), Overlay->Images.end(), [](const TBmpData& B) { return B.Image != nullptr; });
+}
+
+}  // namespace
 
 TKivVideoTransform::TKivVideoTransform(const TFrameRendererOptions& AOptions) : Options(AOptions) {
   FProxy = ALLOCPROXY();
   FFactory = new TVideoFrameFactory3D(FProxy->Wrapper->Drawer->Screen, true);
+  // Frames of the direct road come from the decoded pictures themselves.
+  FFactory->KeepPictures = !Options.Interlaced && !Options.MotionBlur;
 }
 
 TVideoFrameFactory* TKivVideoTransform::GetFactory() { return FFactory; }
@@ -65,6 +126,7 @@ bool TKivVideoTransform::OpenProject(const TFloatRect& Viewport, TFileAccessor* 
   FTiming = new TTiming;
   Producer->SetTiming(FTiming);
   FRenderSize = RenderSize;
+  FViewport = Viewport;
   TRefObject::Free(std::exchange(FView, nullptr));
   FIni = Ini;
   Producer->SetSize(FRenderSize, 100, 100, Fill);
@@ -168,6 +230,105 @@ bool TKivVideoTransform::RenderPlanes(double T, uint8_t* Planes, const TVideoYUV
   }
 }
 
+TKivVideo* TKivVideoTransform::GatherDirectState(TDirectFrameState& S) {
+  S = TDirectFrameState();
+  TRootItem* Root = FProxy->RootItem;
+  S.InTransition = Root->InTransition || Root->Filter != nullptr;
+  S.MotionBlurFrames = FMotionBlurFrames;
+  S.Sharpened = Root->UnsharpAmount > 0;
+  S.Interlaced = Options.Interlaced;
+  S.OverlayVisible = OverlayDraws(FOverlay);
+  TKivSlide* Slide = nullptr;
+  S.VisibleSlides = 0;
+  for (TDrawItem* Item : Root->Items)
+    if (auto* Sl = dynamic_cast<TKivSlide*>(Item)) {
+      ++S.VisibleSlides;
+      Slide = Sl;
+    }
+  if (S.VisibleSlides != 1) return nullptr;
+  int32_t Count = 0;
+  TKivObject* Shown = nullptr;
+  CountShownObjects(Slide, Count, Shown);
+  S.VisibleObjects = Count;
+  auto* Video = dynamic_cast<TKivVideo*>(Shown);
+  S.IsVideo = Video != nullptr && Count == 1;
+  if (!S.IsVideo) return nullptr;
+  TVideoFrameExtractor* E = Video->GetExtractor();
+  TFrameSource* Source = Video->GetSource();
+  if (!E || !Source || Video->Timing.Duration <= 0) {
+    S.IsVideo = false;
+    return nullptr;
+  }
+  // The clip and every object above it up to the slide, whole.
+  S.Opacity = Source->Params.HasAlpha ? 0 : 100;
+  bool Filtered = Video->ChromaEnable || Source->Params.ColorSpace == vcs_BT2020;
+  for (TKivObject* O = Video; O; O = O->Parent) {
+    S.Opacity = std::min(S.Opacity, double(O->GetOpacity()));
+    Filtered = Filtered || O->ColorFilterActive() || O->GetBlur() > 0 || (O != Slide && O->ShadowEnabled);
+    if (O == Slide) break;
+  }
+  S.Graded = Filtered;
+  const TSize Orig = Video->GetOrigSize();
+  const TFloatRect& C = Video->CropRect;
+  S.Cropped = Video->BorderParams.EnableBorder || C.Left != 0 || C.Top != 0 || C.Right != float(Orig.cx) ||
+              C.Bottom != float(Orig.cy);
+  // The slide fills the rendered picture (same shape, no viewport of its
+  // own), and the clip fills the slide to a fiftieth of an output pixel.
+  const TFloatSize SS = Slide->Size;
+  const bool SlideFills = SS.cx > 0 && SS.cy > 0 && FRenderSize.cx > 0 && FRenderSize.cy > 0 &&
+                          std::fabs(SS.cx * float(FRenderSize.cy) - SS.cy * float(FRenderSize.cx)) <=
+                              0.001f * SS.cx * float(FRenderSize.cy) &&
+                          FViewport.Left == 0 && FViewport.Top == 0 &&
+                          FViewport.Right == float(FRenderSize.cx) && FViewport.Bottom == float(FRenderSize.cy);
+  S.CoversOutput = SlideFills && CoversSlide(Video, SS, 0.02f * SS.cx / float(FRenderSize.cx));
+  const TDeinterlaceType Resolved = ResolveDeinterlaceType(Video->DeinterlaceType, Source->Params);
+  S.Deinterlaced = Resolved != tdt_Wave;
+  S.Rotation = Video->GetRotation();
+  return Video;
+}
+
+TDirectFrameState TKivVideoTransform::DirectStateAt(double T) {
+  TDirectFrameState S;
+  S.VisibleSlides = 0;
+  if (!FCache) return S;
+  (void)FCache->Update(T);
+  if (!SetTime(T)) return S;
+  (void)GatherDirectState(S);
+  return S;
+}
+
+bool TKivVideoTransform::RenderDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) {
+  if (!FCache || !Planes || Coding.FullRange || Options.Interlaced) return false;
+  try {
+    (void)FCache->Update(T);
+    if (!SetTime(T)) return false;
+    TDirectFrameState S;
+    TKivVideo* Video = GatherDirectState(S);
+    if (!Video || DirectFrameRefusal(S) != dfr_None) return false;
+    // The clip's extractor to the frame of T, as a draw would put it.
+    Video->InternalDraw(nullptr);
+    TVideoFrameExtractor* E = Video->GetExtractor();
+    if (!E || E->CurrentFrames.empty()) return false;
+    S.FrameBlend = E->Interp && E->CurrentFrames.size() >= 2 && E->Lerp > 0;
+    if (DirectFrameRefusal(S) != dfr_None) return false;
+    TVideoFrame* F = E->GetFrame(0);
+    auto* Ref = F ? dynamic_cast<TFFPictureRef*>(F->Picture) : nullptr;
+    if (!Ref || !Ref->Picture()) return false;
+    if (!FScaler) FScaler = new TFFPlanarScaler;
+    const TPlanarPicture Out = PlanarPictureOver(Planes, FRenderSize);
+    if (!FScaler->Scale(Ref->Picture(), Ref->Format(), Out.Plane, Out.Stride, Out.Width, Out.Height, Coding.Matrix))
+      return false;
+  } catch (...) {
+    // The drawing road tells the failure.
+    FLastResult = false;
+    return false;
+  }
+  // The next drawn frame is composed again: the last composed one is older.
+  FLastResult = false;
+  ++DirectCount;
+  return true;
+}
+
 bool TKivVideoTransform::DrawFrame(double T1, double T2) {
   TDeviceWrapper* W = FProxy->Wrapper;
   W->WrapperMode = Options.Interlaced ? 1 : 0;
@@ -198,6 +359,7 @@ bool TKivVideoTransform::DrawFrame(double T1, double T2) {
 void TKivVideoTransform::Dispose() {
   CloseProject();
   TRefObject::Free(std::exchange(FView, nullptr));
+  TRefObject::Free(std::exchange(FScaler, nullptr));
   // Frames the factory keeps for reuse go with it.
   if (FFactory) FFactory->CleanupFreeList(true);
   TRefObject::Free(std::exchange(FFactory, nullptr));

@@ -13,6 +13,7 @@
 #include "base/BasicTypes.h"
 #include "graphics/geometry/FloatTypes.h"
 #include "gpu/Device3DTypes.h"
+#include "media/render/DirectFrame.h"
 #include "media/render/FrameRenderer.h"
 
 class TCropBitmap;
@@ -21,6 +22,8 @@ class TDrawProxy;
 class TFileAccessor;
 class TKivSlideHost;
 class TKivSource;
+class TKivVideo;
+class TFFPlanarScaler;
 class TSlideCache;
 class TThirdSlide;
 class TTiming;
@@ -57,9 +60,13 @@ public:
   bool Render(double T1, double T2, TSysBitmap* Bitmap) override;
   bool RenderPlanes(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) override;
   bool CanRenderPlanes() const override;
+  bool RenderDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) override;
+  // The show's state at T as the direct road sees it (the clock moves to T).
+  TDirectFrameState DirectStateAt(double T);
 
   TFrameRendererOptions Options;
-  int32_t DrawCount = 0;  // frames really drawn, for the tests
+  int32_t DrawCount = 0;    // frames really drawn, for the tests
+  int32_t DirectCount = 0;  // frames served by the direct road, for the tests
 
 protected:
   void Dispose() override;
@@ -81,6 +88,12 @@ private:
   const TSysBitmap* FViewOf = nullptr;  // the bitmap of FView
   bool FSecondChanged = false;
   bool FLastResult = false;
+  TFloatRect FViewport;
+  TFFPlanarScaler* FScaler = nullptr;  // owned, made on the direct road's first frame
+
+  // Fills S from the show's state at the clock's current time; the one
+  // visible clip when there is one.
+  TKivVideo* GatherDirectState(TDirectFrameState& S);
 
   // One field at T: drawn, else re-initialised and drawn once more.
   bool DrawField(double T);

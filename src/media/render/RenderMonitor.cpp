@@ -246,8 +246,10 @@ void TRenderMonitor::RenderPlanesInt() {
   double T1, T2;
   FrameTimes(T1, T2);
   // The render thread waits while the slot is written, so the slot stays
-  // its own and free until the request is answered.
-  const bool Ok = FTransform->RenderPlanes(T1, Out, FPlanarCoding);
+  // its own and free until the request is answered. A frame that is one
+  // clip's picture unchanged is scaled from the decoded picture; the others
+  // are drawn.
+  const bool Ok = FTransform->RenderDirect(T1, Out, FPlanarCoding) || FTransform->RenderPlanes(T1, Out, FPlanarCoding);
   Lock();
   if (Ok) {
     FRendered = true;

@@ -52,6 +52,8 @@ public:
 
   const TRenderPlacement& Placement() const { return FPlacement; }
   TSysBitmap* Target() const { return FTarget; }
+  // The project renderer, nil before Open and after Close.
+  TFrameRenderer* Renderer() const { return FTransform; }
   // Whether frames go straight into the pool's slots as planes (after Open).
   bool RendersPlanes() const { return FPlanar; }
   int32_t GetCurrentFrame();

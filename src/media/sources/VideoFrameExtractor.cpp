@@ -1,6 +1,7 @@
 #include "media/sources/VideoFrameExtractor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "files/FileStream.h"
 #include "graphics/core/ColorTypes.h"
@@ -17,6 +18,7 @@ TVideoFrame::TVideoFrame(TVideoSource* Source) {
 
 void TVideoFrame::Dispose() {
   TRefObject::Free(std::exchange(Image, nullptr));
+  TRefObject::Free(std::exchange(Picture, nullptr));
   TRefObject::Dispose();
 }
 
@@ -45,6 +47,7 @@ void TVideoFrame::UpdateImage(TVideoSource* Source) {
 
 TVideoFrameExtractor::TVideoFrameExtractor(TVideoFrameFactory* AFactory, TVideoSource* ASource, double StartTime)
     : Factory(AFactory), Source(ASource) {
+  FKeepPictures = Factory && Factory->KeepPictures;
   for (int32_t I = 0; I < PoolSize; ++I)
     FreeFrames.push_back(Factory ? Factory->AllocVideoFrame(Source) : new TVideoFrame(Source));
   if (StartTime > 0) Seek(StartTime);
@@ -102,6 +105,9 @@ void TVideoFrameExtractor::ExtractLoop() {
       if (!Ok) {
         End = true;
       } else if (!Guarded([&] {
+                   // A frame never carries the picture of an earlier one.
+                   if (FKeepPictures && !Source->HoldPicture(Cur->Picture))
+                     TRefObject::Free(std::exchange(Cur->Picture, nullptr));
                    Cur->UpdateImage(Source);
                    return true;
                  })) {

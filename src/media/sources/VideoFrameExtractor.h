@@ -40,6 +40,10 @@ public:
   TFrameInfo Info;  // Index is the frame's Id after each successful decode
   TVideoParams Params;
   TImage* Image = nullptr;  // owned
+  // The decoded picture itself, by reference, when the factory keeps
+  // pictures (TVideoSource::HoldPicture); owned, nil when the source kept
+  // none for this frame.
+  TDecodedPicture* Picture = nullptr;
   int32_t Id = 0;
   bool SeekFlag = false;  // decoded by a seek, or standing in for one
   int32_t Generation = 0;
@@ -106,6 +110,7 @@ private:
   TVideoFrame* TakeFreeFrame();
   // Frees the frames of every queue; the activity has ended.
   void ReleaseAllFrames();
+  bool FKeepPictures = false;  // the factory's KeepPictures when opened
   std::atomic<bool> FClosed{false};  // the creator has handed its reference over
   std::atomic<bool> FFaulted{false};
   std::atomic<int32_t> FReadyCount{0};  // ReadyFrames' size, for readers without the lock
@@ -118,6 +123,9 @@ public:
 
   std::vector<TVideoFrameExtractor*> Extractors;
   bool UseHWDecoder = true;
+  // Extractors opened from now on keep each frame's decoded picture beside
+  // its image (an encode that may hand pictures to the encoder unchanged).
+  bool KeepPictures = false;
 
   // A new plain frame for the source; GPU factories make GPU frames.
   virtual TVideoFrame* AllocVideoFrame(TVideoSource* Source);

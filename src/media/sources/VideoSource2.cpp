@@ -20,6 +20,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "ini/IniFile.h"
 #include "media/ffmpeg/FFMpegVideo.h"
+#include "media/ffmpeg/FFPictureRef.h"
 #include "media/ffmpeg/FFmpegUtils.h"
 #include "media/ffmpeg/FrameConversion.h"
 
@@ -360,16 +361,24 @@ bool TVideoSource2::Decode(TFrameInfo& Info) {
 
 bool TVideoSource2::GetFrameYUV(TYUVImage* Image) {
   if (!Decoder || !Decoder->OutputFrame()) return false;
-  const int32_t Format = Decoder->FrameInfo.PixelFormat;
-  const bool Ok = IsBGRAPixelFormat(Format) ? AVPictureToBGRA(Image, Decoder->OutputFrame(), Format, FBGRAConverter)
-                                            : AVPictureToYUV(Image, Decoder->OutputFrame(), Format, FYUVConverter);
-  if (Ok) Image->Preload();
-  return Ok;
+  return DecodedFrameToYUV(Image, Decoder->OutputFrame(), Decoder->FrameInfo.PixelFormat, FYUVConverter, FBGRAConverter);
 }
 
 bool TVideoSource2::GetFrameRGB(TSysBitmap* Bitmap) {
   if (!Decoder || !Decoder->OutputFrame()) return false;
   return AVPictureToRGB(Bitmap, Decoder->OutputFrame(), Decoder->FrameInfo.PixelFormat, FRGBConverter);
+}
+
+bool TVideoSource2::HoldPicture(TDecodedPicture*& Holder) {
+  const AVFrame* Frame = Decoder ? Decoder->OutputFrame() : nullptr;
+  if (!Frame) return false;
+  auto* Ref = dynamic_cast<TFFPictureRef*>(Holder);
+  if (!Ref) {
+    if (Holder) return false;  // a holder of another kind of source
+    Ref = new TFFPictureRef;
+    Holder = Ref;
+  }
+  return Ref->Hold(Frame, Decoder->FrameInfo.PixelFormat);
 }
 
 String TVideoSource2::GetFramePixelFormat() {

@@ -54,6 +54,8 @@ public:
   bool GetFrameRGB(TSysBitmap* Bitmap) override;
   String GetFramePixelFormat() override;
   bool IsHWDecoder() override { return HWDecoding; }
+  // Holder becomes a TFFPictureRef.
+  bool HoldPicture(TDecodedPicture*& Holder) override;
 
   // The decoder's filter description for the current options.
   String BuildFilterText();

@@ -221,6 +221,8 @@ public:
   bool PropertiesModified();
   virtual void ResetModifiedFlags(bool Recursive);
   bool ModifiedDueToColor();
+  // Whether a colour filter of the keyframes around the current time applies.
+  bool ColorFilterActive() const;
 
   // ---- Setters (each marks Changed only on a real change) ----
   void SetShadowEnable(bool Value);
@@ -249,7 +251,6 @@ private:
   std::vector<TKivObject*> FChildren;  // drawing order; not owning
   float FTrigAngles[3] = {};  // the angles the sines and cosines belong to
   bool FTrigValid = false;
-  bool ColorFilterActive() const;
 };
 
 // The factory chain: each contributor keeps the previous value and passes

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -134,6 +136,35 @@ TEST(RenderPoolTest, FramesPassInOrderBetweenTwoThreads) {
     EXPECT_EQ(Out.Cb[0], I + 1);
     EXPECT_EQ(Out.Cr[2], 128);
   }
+  Producer.join();
+}
+
+// The producer stores three frames before the consumer takes the first (the
+// render thread never waits for the encode of the frame before), and the
+// fourth waits for a free slot.
+TEST(RenderPoolTest, TheProducerRunsThreeFramesAhead) {
+  auto Pool = TRef<TThreadRenderPool>::Adopt(new TThreadRenderPool(TSize{W, H}, 3));
+  std::atomic<int32_t> Stored{0};
+  std::thread Producer([&] {
+    TTestBitmap B;
+    for (int32_t I = 0; I < 5; ++I) {
+      B.Fill(uint8_t(I));
+      if (!Pool->Put(B.Bitmap.Get(), Rect(0, 0, W, H))) return;
+      ++Stored;
+    }
+  });
+  auto WaitFor = [&](int32_t N) {
+    for (int32_t T = 0; T < 2000 && Stored.load() < N; ++T) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Stored.load();
+  };
+  EXPECT_EQ(WaitFor(3), 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Stored.load(), 3) << "a fourth frame found no free slot";
+  TPlaneCopy Out;
+  ASSERT_TRUE(Pool->Get(0, Out));
+  EXPECT_EQ(Out.Luma(0, 0), 0);
+  EXPECT_EQ(WaitFor(4), 4);
+  Pool->Abort();
   Producer.join();
 }
 

@@ -426,13 +426,13 @@ TEST_F(FrameConversion, PlanarScalerRecodesToTheOutputsMatrixAndRange) {
     TScaledPlanes Out(C.DW, C.DH);
     ASSERT_TRUE(Out.ScaleWith(*S, F.Frame, C.Out));
     const TYCbCrRef Want = RecodeYCbCrRef(Colour, C.SrcMatrix, C.SrcFull, C.Out);
-    // Every sample, edges included, holds the colour (within 2 levels:
-    // swscale re-codes between matrices through 8-bit-exact R'G'B' steps;
-    // a matrix or range left alone would be 4 or more levels off).
-    for (size_t I = 0; I < Out.Y.size(); ++I) ASSERT_NEAR(Out.Y[I], Want.Y, 2) << I;
+    // Every sample, edges included, holds the colour within a level (a
+    // matrix or range left alone would be 4 or more levels off, a re-coding
+    // through 8-bit R'G'B' 2).
+    for (size_t I = 0; I < Out.Y.size(); ++I) ASSERT_NEAR(Out.Y[I], Want.Y, 1) << I;
     for (size_t I = 0; I < Out.Cb.size(); ++I) {
-      ASSERT_NEAR(Out.Cb[I], Want.Cb, 2) << I;
-      ASSERT_NEAR(Out.Cr[I], Want.Cr, 2) << I;
+      ASSERT_NEAR(Out.Cb[I], Want.Cb, 1) << I;
+      ASSERT_NEAR(Out.Cr[I], Want.Cr, 1) << I;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "../../app/presets/FFProbe.h"
@@ -30,6 +31,7 @@
 #include "media/clips/ClipObjectsStartup.h"
 #include "media/encode/KivEncoder.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "media/render/DirectFrame.h"
 #include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
@@ -44,7 +46,15 @@ String PresetFolder() { return SysPathToString(std::string(TestDataDir()) + "/..
 // show makes live for the process, and belong to no test.
 class ProjectRenderTest : public testing::Test {
 public:
-  void Finished(TRefObject*) { RenderEnded = true; }
+  void Finished(TRefObject* Sender) {
+    // The renderer's road counts, while the renderer still lives.
+    auto* M = dynamic_cast<TRenderMonitor*>(Sender);
+    if (auto* T = M ? dynamic_cast<TKivVideoTransform*>(M->Renderer()) : nullptr) {
+      EndDirectCount = T->DirectCount;
+      EndDrawCount = T->DrawCount;
+    }
+    RenderEnded = true;
+  }
 
 protected:
   static void SetUpTestSuite() {
@@ -117,6 +127,37 @@ protected:
     ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
   }
 
+  // The suite's project with ClipKeys added to its clip object and MainKeys
+  // to [Main], saved as Name.
+  static String ProjectVariant(const std::string& Name, const std::string& ClipKeys, const std::string& MainKeys) {
+    std::string Text = TTestClips::Read(Clips->Path("clip.kivx"));
+    // Lines as the anchors write them.
+    for (size_t R = Text.find('\r'); R != std::string::npos; R = Text.find('\r', R)) Text.erase(R, 1);
+    const std::string ClipAnchor = "    AutoRotate=1\n", MainAnchor = "[Main]\n";
+    const size_t C = Text.find(ClipAnchor);
+    EXPECT_NE(C, std::string::npos);
+    if (C != std::string::npos) Text.insert(C + ClipAnchor.size(), ClipKeys);
+    const size_t M = Text.find(MainAnchor);
+    EXPECT_NE(M, std::string::npos);
+    if (M != std::string::npos) Text.insert(M + MainAnchor.size(), MainKeys);
+    std::ofstream(Clips->Path(Name + ".kivx"), std::ios::binary) << Text;
+    return SysPathToString(Clips->Path(Name + ".kivx"));
+  }
+
+  // The project at Path opened for drawing Size (the project's shape) by R.
+  static void OpenForSize(const String& Path, const TSize& Size, TRef<TIniFile>& Ini, TRef<TKivVideoTransform>& R) {
+    Ini = MakeRef<TIniFile>();
+    ASSERT_TRUE(Ini->LoadFromFile(Path));
+    const TRenderPlacement P = PlaceShowInFrame(
+        {Ini->ReadInteger(u"Main", u"opt_scr_width", 0), Ini->ReadInteger(u"Main", u"opt_scr_height", 0)}, Size,
+        false);
+    ASSERT_EQ(P.RenderSize, Size);
+    TFrameRendererOptions O;
+    O.CorrectRGB = true;
+    R = MakeRef<TKivVideoTransform>(O);
+    ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
+  }
+
   // Encodes the project (PreviewSeconds 0: all of it; the suite's project
   // unless another is given) with the render thread, doing the main thread's
   // part here, until both threads ended.
@@ -152,6 +193,7 @@ protected:
   static inline String* Project = nullptr;
   TFakeApp* A = new TFakeApp;
   bool RenderEnded = false;
+  int32_t EndDirectCount = -1, EndDrawCount = -1;
 };
 
 TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyPictures) {
@@ -314,3 +356,141 @@ TEST_F(ProjectRenderTest, ColoursOutsideTheRGBCubeSurviveAOneToOneFrame) {
   }
 }
 }  // namespace
+
+// What keeps a frame on the GPU, read from real projects: the plain clip
+// serves, and each change that alters the picture refuses it.
+TEST_F(ProjectRenderTest, TheDirectRoadIsDecidedFromTheShowsOwnState) {
+  const std::string Logo = Clips->Make("logo.png", "-f lavfi -i color=red:size=16x16 -frames:v 1");
+  const struct TCase {
+    const char* Name;
+    std::string ClipKeys, MainKeys;
+    TDirectRefusal Want;
+  } Cases[] = {
+      {"plain", "", "", dfr_None},
+      {"logo", "", "opt_logo=1\nopt_logo_fn=" + Logo + "\n", dfr_Overlay},
+      {"grade", "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=64\n      object Invert:Filter\n      end\n    end\n",
+       "", dfr_Graded},
+      {"opacity", "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=50\n    end\n", "",
+       dfr_Opacity},
+      {"border", "    EnableBorder=1\n    BorderWidth=10\n", "", dfr_Cropped},
+      {"sharpened", "", "opt_scr_unsharpamount=50\n", dfr_Sharpened},
+      {"turned", "    VideoRotateAngle=180\n", "", dfr_Rotation},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const String Path = ProjectVariant(std::string("variant-") + C.Name, C.ClipKeys, C.MainKeys);
+    TRef<TIniFile> Ini;
+    TRef<TKivVideoTransform> R;
+    OpenForSize(Path, TSize{64, 36}, Ini, R);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(int(DirectFrameRefusal(R->DirectStateAt(480))), int(C.Want));
+    // Only the plain frame is served without drawing.
+    std::vector<uint8_t> Planes(Planes420Bytes(TSize{64, 36}));
+    EXPECT_EQ(R->RenderDirect(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}), C.Want == dfr_None);
+    R->CloseProject();
+  }
+}
+
+namespace {
+
+// PSNR of two 8-bit pictures of equal size; 99 when equal.
+double DirectRoadPSNR(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
+  double Sum = 0;
+  for (size_t I = 0; I < A.size(); ++I) Sum += double(int(A[I]) - int(B[I])) * double(int(A[I]) - int(B[I]));
+  if (Sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 / (Sum / double(A.size())));
+}
+
+}  // namespace
+
+// The decoded picture scaled straight into the planes against the drawn
+// frame, on clips of other depths, matrices, ranges and sizes: one to one
+// within a level away from the clip's antialiased edges, scaled within
+// 45 dB.
+TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
+  const struct TCase {
+    const char* Name;
+    const char* Args;
+    TSize Frame;
+    bool OneToOne;
+  } Cases[] = {
+      {"d709", "format=yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709", {64, 36}, true},
+      {"d709x2", "format=yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709", {128, 72}, false},
+      {"d601", "format=yuv420p -colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m", {64, 36},
+       true},
+      {"dfull", "scale=out_range=full,format=yuvj420p -color_range pc", {64, 36}, true},
+      {"d10", "format=yuv420p10le", {96, 54}, false},
+      // At twice the project's size (the builder's even rounding of 53 x 31).
+      {"dodd", "scale=53:31,setsar=1,format=yuv444p", {0, 0}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // A smooth moving picture: the drawn road filters chroma up and down
+    // again, which sharp colour edges would not survive.
+    const String Path = MakeProject(
+        C.Name,
+        std::string("-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='128+60*sin(X/5+T)*"
+                    "cos(Y/7)':cb='128+40*sin(X/9)':cr='128+40*cos(Y/6+T)'\" -vf ") +
+            C.Args + " -c:v libx264 -crf 0",
+        1000);
+    TSize Frame = C.Frame;
+    if (Frame.cx == 0) {
+      auto Project = MakeRef<TIniFile>();
+      ASSERT_TRUE(Project->LoadFromFile(Path));
+      Frame = {2 * Project->ReadInteger(u"Main", u"opt_scr_width", 0), 2 * Project->ReadInteger(u"Main", u"opt_scr_height", 0)};
+      std::printf("%s: project %d x %d\n", C.Name, Frame.cx / 2, Frame.cy / 2);
+    }
+    TRef<TIniFile> Ini;
+    TRef<TKivVideoTransform> R;
+    OpenForSize(Path, Frame, Ini, R);
+    if (HasFatalFailure()) return;
+    const size_t Bytes = Planes420Bytes(Frame);
+    std::vector<uint8_t> Direct(Bytes + 1, 0x5A), Drawn(Bytes, 0);
+    ASSERT_EQ(int(DirectFrameRefusal(R->DirectStateAt(480))), int(dfr_None));
+    ASSERT_TRUE(R->RenderDirect(480, Direct.data(), TVideoYUVCoding{vm_BT709, false}));
+    EXPECT_EQ(Direct.back(), 0x5A) << "written past the planes";
+    Direct.pop_back();
+    ASSERT_TRUE(R->RenderPlanes(480, Drawn.data(), TVideoYUVCoding{vm_BT709, false}));
+    EXPECT_EQ(R->DirectCount, 1);
+    const double Db = DirectRoadPSNR(Direct, Drawn);
+    std::printf("%s: direct against drawn %.1f dB\n", C.Name, Db);
+    EXPECT_GE(Db, 45.0);
+    if (std::string(C.Name) == "d709") {
+      // Coded as the output is, one to one: the decoded picture itself.
+      const std::string Source = DecodedFrame(C.Name);
+      ASSERT_EQ(Source.size(), Direct.size());
+      EXPECT_TRUE(std::equal(Direct.begin(), Direct.end(), Source.begin(), [](uint8_t A, char B) {
+        return std::abs(int(A) - int(uint8_t(B))) <= 1;
+      }));
+    }
+    if (!C.OneToOne) continue;
+    const int32_t W = Frame.cx, H = Frame.cy, CW = W / 2, CH = H / 2;
+    int Worst = 0;
+    for (int32_t Y = 1; Y < H - 1; ++Y)
+      for (int32_t X = 1; X < W - 1; ++X)
+        Worst = std::max(Worst, std::abs(int(Direct[size_t(Y * W + X)]) - int(Drawn[size_t(Y * W + X)])));
+    for (int32_t P = 0; P < 2; ++P)
+      for (int32_t Y = 1; Y < CH - 1; ++Y)
+        for (int32_t X = 1; X < CW - 1; ++X) {
+          const size_t I = size_t(W * H + P * CW * CH + Y * CW + X);
+          Worst = std::max(Worst, std::abs(int(Direct[I]) - int(Drawn[I])));
+        }
+    EXPECT_LE(Worst, 1);
+  }
+}
+
+// An encode of a clip that fades in over its first 400 ms: the faded frames
+// are drawn, every later one comes straight from the decoder.
+TEST_F(ProjectRenderTest, AnEncodeDrawsOnlyTheFramesThatNeedIt) {
+  const String Path = ProjectVariant("fadein",
+                                     "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=0\n    end\n"
+                                     "    object KeyPoint2:KeyPoint\n      Time=400\n      grps=1\n      Opacity=100\n"
+                                     "    end\n",
+                                     "");
+  TRef<TKivEncoder> E = Encode(1, Path);
+  E->CloseProducer();
+  // Frames 0 to 25 at 25 fps; frames 0 to 9 lie before 400 ms.
+  EXPECT_EQ(EndDirectCount, 16);
+  EXPECT_GE(EndDrawCount, 9);
+  EXPECT_LE(EndDrawCount, 10);
+}
