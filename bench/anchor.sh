@@ -26,7 +26,7 @@
 # the planar 4:2:0 readback, without and with the logo.
 #
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
-#                               TOOLS="ffmpeg handbrake videoconverter gpu whole" to choose rows)
+#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole" chooses rows)
 #
 # On a shared machine run it on the cores it may use, e.g.
 #   JOBS=2 taskset -c 2-7 bench/anchor.sh
