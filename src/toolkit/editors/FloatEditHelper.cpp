@@ -43,6 +43,19 @@ TImage* FloatEditArrow(int32_t W, int32_t H, bool Right) {
 
 }  // namespace
 
+void TMouseHook::SetArea(TFrameControl* A) {
+  if (Area) Area->GetEvents()->Remove(CTRL_EVENT_AFTER_SIZE, this);
+  Area = A;
+  if (!Area) return;
+  Area->GetEvents()->Add(CTRL_EVENT_AFTER_SIZE, this);
+  SetBoundsRect({0, 0, Area->Width, Area->Height});
+}
+
+void TMouseHook::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
+  if (Area && Sender == Area && EventID == CTRL_EVENT_AFTER_SIZE) SetBoundsRect({0, 0, Area->Width, Area->Height});
+  TFrameControl::EventProc(Sender, EventID, Data);
+}
+
 int32_t TMouseHook::HitTest(int32_t X, int32_t Y) {
   if (!Area) return 0;
   const TPoint O = GetOrigin();
@@ -75,10 +88,9 @@ TFloatEditHelper* GetFloatEditHelper2(TFrameEdit* Box, TFrameControl* DragArea, 
   auto* H = new TFloatEditHelper(Box, nullptr);
   if (DragArea) {
     auto* Hook = new TMouseHook(DragArea->AddFrame());
-    Hook->Area = DragArea;
     Hook->AcceptWheel = DragArea->AcceptWheel;
     Hook->Margins = Margins(MarginX, MarginY, MarginX, MarginY);
-    Hook->SetBoundsRect({0, 0, DragArea->Width, DragArea->Height});
+    Hook->SetArea(DragArea);
     H->SetDragArea(Hook);
   }
   return H;

@@ -29,14 +29,18 @@ inline constexpr TRangeMode RM_TRACK = 1u << re_Track;
 inline constexpr TRangeMode RM_VALUE = 1u << re_Value;
 inline constexpr TRangeMode RM_ALL = RM_TRACK | RM_VALUE;
 
-// Catches the mouse over Area inside its margins.
+// Catches the mouse over Area inside its margins; a child of Area that
+// keeps Area's size.
 class TMouseHook : public TFrameControl {
 public:
   using TFrameControl::TFrameControl;
   TFrameControl* Area = nullptr;
   TMargins Margins;
+  // Covers A and follows its size from now on.
+  void SetArea(TFrameControl* A);
   int32_t HitTest(int32_t X, int32_t Y) override;
   void DoRefresh(TPaintRgn&) override {}
+  void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 };
 
 class TFloatEditHelper : public TEventHandler {

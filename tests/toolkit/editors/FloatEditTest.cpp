@@ -70,6 +70,11 @@ TEST_F(FloatEditFixture, IsMadeOnceAndNormalisesTheText) {
   EXPECT_EQ(Hook->HitTest(47, 17), 1);
   EXPECT_EQ(Hook->HitTest(1, 10), 0);
   EXPECT_EQ(Hook->HitTest(48, 10), 0);
+  // The hook keeps the area's size.
+  EXPECT_EQ(Hook->GetBounds(), (TRect{0, 0, 50, 20}));
+  Area->SetSize(80, 30);
+  EXPECT_EQ(Hook->GetBounds(), (TRect{0, 0, 80, 30}));
+  EXPECT_EQ(Hook->HitTest(70, 25), 1);
   // Without Create nothing is made for another box.
   TFrameEdit* Other = AllocFrameEdit(Bench.Root->AddFrame(), u"");
   EXPECT_EQ(GetFloatEditHelper2(Other, Area, 0, 0, false), nullptr);

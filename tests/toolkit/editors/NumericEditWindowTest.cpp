@@ -237,6 +237,16 @@ TEST_F(NumericEditWindowFixture, ThePopupSliderArrowStepsAlthoughItLooksInactive
   Press(P, false);
   EXPECT_TRUE(Right->InactiveLook);
   EXPECT_FLOAT_EQ(Popup->Tracker->Pos, 0.52f);
+  // A press on the slider itself sets the value from its position and
+  // keeps the slider up.
+  TFrameMediaTracker* T = Popup->Tracker;
+  const TPoint Q = At(T, int32_t(T->Pos2X(0.75f)), T->Height / 2);
+  MoveTo(Q);
+  Press(Q, true);
+  Press(Q, false);
+  EXPECT_EQ(Popup->Tracker, T);
+  EXPECT_TRUE(PopupBox->Edit->Focused);
+  EXPECT_NEAR(Popup->GetValue(), 75.0, 1.5);
 }
 
 }  // namespace
