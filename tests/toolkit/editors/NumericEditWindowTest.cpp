@@ -6,13 +6,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
+#include "graphics/core/Bitmap.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
+#include "graphics/images/SysImage.h"
 #include "platform/forms/ViewWrapper.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/ServiceForm.h"
@@ -225,6 +228,25 @@ TEST_F(NumericEditWindowFixture, ThePopupSliderArrowStepsAlthoughItLooksInactive
   ASSERT_NE(Popup->Tracker, nullptr);
   TRepeatClickImage* Right = Popup->Buttons[1];
   ASSERT_NE(Right, nullptr);
+  // Each button's arrow: a triangle of black columns, the left one from
+  // x = 3 (one pixel high) widening to the right, the right one mirrored.
+  for (int32_t I = 0; I < 2; ++I) {
+    auto* Arrow = dynamic_cast<TFrameImage*>(Popup->Buttons[I]->FirstChild());
+    ASSERT_NE(Arrow, nullptr);
+    TDirectBitmap* B = GetDirectBitmap(Arrow->Image);
+    ASSERT_NE(B, nullptr);
+    const int32_t AW = B->Width, AH = B->Height, Mid = AH / 2;
+    ASSERT_GE(std::min(AW, AH), 9);
+    auto Black = [&](int32_t X, int32_t Y) { return B->Row32(Y)[I == 0 ? X : AW - 1 - X].A == 255; };
+    EXPECT_TRUE(Black(3, Mid));
+    EXPECT_FALSE(Black(2, Mid));
+    EXPECT_FALSE(Black(3, Mid - 1) || Black(3, Mid + 1));
+    EXPECT_TRUE(Black(4, Mid - 1) && Black(4, Mid + 1));
+    EXPECT_FALSE(Black(4, Mid - 2));
+    const int32_t N = std::min(AW, AH) - 7;
+    EXPECT_TRUE(Black(3 + N, Mid - N) && Black(3 + N, Mid + N));
+    EXPECT_FALSE(Black(4 + N, Mid));
+  }
   EXPECT_TRUE(Right->InactiveLook);
   // The arrow's middle, where the thumb picture is opaque.
   const TPoint P = At(Right, Right->Width / 2, Right->Height / 2);
