@@ -209,6 +209,25 @@ void TComboHelper::Dispose() {
   TPopupHelper::Dispose();
 }
 
+void TComboHelper::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
+  if (EventID == CTRL_EVENT_KEY && Menu && Sender == Menu->ListBox) {
+    TComboData* D = ActiveControl ? GetData(ActiveControl) : nullptr;
+    auto* Key = dynamic_cast<TKeyboardData*>(Data);
+    if (!D || !Key) return;
+    ControlKeyboard(Key);
+    // Keys that edit the text go on to the text object, so that typing
+    // goes on while the list is shown.
+    auto* P = dynamic_cast<TFrameControl*>(D->Provider);
+    const bool EditKey = Key->Key == 8 || Key->Key == 37 || Key->Key == 39 || Key->Key == 46;
+    if (!Key->Handled && EditKey && P) {
+      SimulateKeyboard(P, Key);
+      Key->Handled = true;
+    }
+    return;
+  }
+  TPopupHelper::EventProc(Sender, EventID, Data);
+}
+
 void TComboHelper::AddItems(const std::vector<String>& Values, int32_t Count) {
   const size_t N = Count < 0 ? Values.size() : std::min(size_t(Count), Values.size());
   for (size_t I = 0; I < N; ++I) Items->Add(Values[I]);
@@ -231,6 +250,8 @@ TPopupMenu* TComboHelper::DropDownList() {
   PopupForm = Menu;
   Menu->OnClose = MakeMethod<&TComboHelper::DoCloseDropDownList>(this);
   Menu->MaxHeight = Menu->MaxHeight / 3 * 2;
+  // The open list's window takes the keys; its list box reports them first.
+  if (Menu->ListBox) Menu->ListBox->GetEvents()->Add(CTRL_EVENT_KEY, this);
   return Menu;
 }
 
@@ -239,8 +260,11 @@ TPopupMenu* TComboHelper::GetDropDownList(bool Refill) {
   if (!Refill) return M;
   TFrameList* L = PopupMenuList(M);
   if (L) {
-    L->Clear();
     L->Lock();
+    // Items still held elsewhere (the one under the pointer) outlive Clear;
+    // taking them out of the order first keeps the rebuilt list exact.
+    for (int32_t I = L->GetCount() - 1; I >= 0; --I) L->RemoveItem(L->GetItem(I));
+    L->Clear();
   }
   for (int32_t I = 0; I < Items->GetCount(); ++I) {
     const String S = Items->GetString(I);

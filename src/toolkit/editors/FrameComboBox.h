@@ -130,6 +130,7 @@ public:
   // once and kept, so callers may decorate its items.
   bool RefillOnPopup = true;
 
+  void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   void OnChangeProvider(TComboData* Data) override;
   void ControlKeyboard(TKeyboardData* Key) override;
   void DoNavigateCombo(TFrameControl* Control, int32_t Delta) override;
