@@ -246,7 +246,10 @@ void TComboHelper::DoAfterClose(bool, const String&) { LastCloseTime = ToolkitTi
 
 TPopupMenu* TComboHelper::DropDownList() {
   if (Menu) return Menu;
-  Menu = new TPopupMenu(FindFormServices(Owner));
+  TFormServices* S = Owner ? FindFormServices(Owner) : nullptr;
+  // An owner made before its window existed: the open control's window.
+  if (!S && ActiveControl) S = FindFormServices(ActiveControl);
+  Menu = new TPopupMenu(S);
   PopupForm = Menu;
   Menu->OnClose = MakeMethod<&TComboHelper::DoCloseDropDownList>(this);
   Menu->MaxHeight = Menu->MaxHeight / 3 * 2;
@@ -562,6 +565,18 @@ void WriteCaptionText(TFrameControl*, TRefObject* Provider, const String& Value,
   C->SetTextFilter(nullptr);
   C->SetText(Value);
   C->SetTextFilter(F);
+}
+
+void WriteCaptionTextNotify(TFrameControl* AControl, TRefObject* Provider, const String& Value, bool Finished) {
+  const String Old = ReadCaptionText(Provider);
+  WriteCaptionText(AControl, Provider, Value, Finished);
+  if (Finished && AControl && ReadCaptionText(Provider) != Old) AControl->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+}
+
+TRefObject* AttachToolBarCombo(TFrameSpeedButton* Button) {
+  TComboHelper* H = GetComboSpeedButtonEx(nullptr, Button, false);
+  if (TComboData* D = H ? H->GetData(Button) : nullptr) D->WriteData = WriteCaptionTextNotify;
+  return H;
 }
 
 void SetButtonPopup(TFrameControl* ACtrl, bool Value) {

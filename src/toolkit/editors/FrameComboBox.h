@@ -197,6 +197,13 @@ String ReadEditText(TRefObject* Provider);
 void WriteEditText(TFrameControl* AControl, TRefObject* Provider, const String& Value, bool Finished);
 String ReadCaptionText(TRefObject* Provider);
 void WriteCaptionText(TFrameControl* AControl, TRefObject* Provider, const String& Value, bool Finished);
+// WriteCaptionText, then the control's change event (1) when a finished
+// value changed the caption.
+void WriteCaptionTextNotify(TFrameControl* AControl, TRefObject* Provider, const String& Value, bool Finished);
+// The tool bars' drop-down button (ATTACHTOOLBARCOMBO): a combo on Button
+// (no arrow; the caller fills the entries) whose chosen entries become the
+// caption and are reported through the button's change event.
+TRefObject* AttachToolBarCombo(TFrameSpeedButton* Button);
 void SetButtonPopup(TFrameControl* ACtrl, bool Value);
 void SetEditPopup(TFrameControl* ACtrl, bool Value);
 bool IsEditBtnClick(TRefObject* Sender);

@@ -23,6 +23,11 @@
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/FrameEdit.h"
 #include "toolkit/editors/FrameEditText.h"
+#include "toolkit/editors/ToolkitEditors.h"
+#include "toolkit/controls/FrameSpeedButton.h"
+#include "toolkit/toolbars/ToolBarEditors.h"
+#include "toolkit/toolbars/ToolBarItems.h"
+#include "toolkit/services/InputField.h"
 
 namespace {
 
@@ -283,6 +288,36 @@ TEST(ComboAttach, FurtherControlsLeaveTheHelperWhenDestroyed) {
   Second->Free();
   EXPECT_EQ(H->Controls.size(), 1u);
   EXPECT_EQ(GetItemIndex(H, Second), -1);
+}
+
+TEST(ComboToolBarHook, TheDriveButtonGetsADropDownThatReportsChosenEntries) {
+  InstallToolkitControls();
+  InstallToolkitEditors();
+  ASSERT_NE(ATTACHTOOLBARCOMBO, nullptr);
+  TControlBench Bench;
+  auto* Bar = new toolkittest::TControlBenchLog;
+  TFrameControl* C = AllocDriveButton(Bar, Bench.Root->AddFrame(), u"");
+  auto* B = dynamic_cast<TFrameSpeedButton*>(C);
+  ASSERT_NE(B, nullptr);
+  B->SetName(u"drive");
+  TComboHelper* H = FindComboHelper(B);
+  ASSERT_NE(H, nullptr);
+  H->AddItems({u"/", u"/home"}, -1);
+  B->SetFocus();
+  Bench.Key(38, kDown);
+  EXPECT_EQ(B->GetCaption()->GetText(), u"/");
+  EXPECT_EQ(Bar->Take(), (std::vector<std::string>{"drive:1"}));
+  // A write that leaves the caption as it was reports nothing.
+  Bench.Key(38, kDown);
+  EXPECT_EQ(B->GetCaption()->GetText(), u"/");
+  EXPECT_TRUE(Bar->Take().empty());
+  Bar->Free();
+  ATTACHTOOLBARCOMBO = nullptr;
+  ALLOCTOOLBAREDIT = nullptr;
+  TOOLBAREDITTEXTCONTROL = nullptr;
+  GETTOOLBAREDITTEXT = nullptr;
+  SETTOOLBAREDITTEXT = nullptr;
+  ALLOCINPUTFIELD = nullptr;
 }
 
 TEST(ComboIconAnchor, KeepsTheIconAtTheRightEndOnEveryResize) {

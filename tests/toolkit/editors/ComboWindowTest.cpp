@@ -25,6 +25,7 @@
 #include "platform/sdl/SDLWindow.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/core/ToolkitClock.h"
@@ -35,6 +36,7 @@
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FramePopupListBox.h"
 #include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/services/InputField.h"
 #include "toolkit/services/PopupListBox.h"
 #include "toolkit/services/PopupMenu.h"
 
@@ -286,6 +288,34 @@ TEST_F(ComboWindowFixture, TheWheelAndTheArrowKeysStepWithoutOpening) {
   EXPECT_EQ(Box->GetText(), u"Pear");
   EXPECT_EQ(Helper->ActiveControl, nullptr);
   EXPECT_FALSE(MenuShown(Helper));
+}
+
+TEST_F(ComboWindowFixture, TheInputBoxChoiceOpensItsListAndReportsTheChoice) {
+  ASSERT_NE(ALLOCINPUTFIELD, nullptr);
+  TInputField* F = ALLOCINPUTFIELD(Body->AddFrame(), {u"H.264", u"H.265", u"VP9"}, false);
+  F->SetBoundsRect({20, 150, 220, 150 + F->GetRequiredHeight(200)});
+  sdltest::PumpSDL(2);
+  auto* FBox = dynamic_cast<TFrameEdit*>(F->FirstChild());
+  ASSERT_NE(FBox, nullptr);
+  EXPECT_EQ(FBox->BtnMode, 1);
+  TComboHelper* H = FindComboHelper(FBox);
+  ASSERT_NE(H, nullptr);
+  int32_t Changes = 0;
+  struct TCountChanges : TEventHandler {
+    int32_t* N = nullptr;
+    void EventProc(TRefObject*, int32_t, TRefObject*) override { ++*N; }
+  };
+  auto* Counter = new TCountChanges;
+  Counter->N = &Changes;
+  F->GetEvents()->Add(CTRL_EVENT_CHANGE, Counter);
+  ClickAt(FBox, FBox->Width - 8, FBox->Height / 2);
+  ASSERT_EQ(H->ActiveControl, FBox);
+  EXPECT_EQ(Menu(H)->GetSelIndex(), 0);
+  ChooseEntry(H, 2);
+  EXPECT_EQ(H->ActiveControl, nullptr);
+  EXPECT_EQ(F->GetText(), u"VP9");
+  EXPECT_GT(Changes, 0);
+  Counter->Free();
 }
 
 }  // namespace
