@@ -487,7 +487,8 @@ TImage* GetDropDownImage(TFrameControl* Control) {
 void PlaceDropDown(TFrameCaption* Caption) {
   if (!Caption) return;
   Caption->SetControlsAlign(cca_Right);
-  Caption->InsertImage(GetDropDownImage(Caption), true, true);
+  // The arrow is drawn at the caption's scale already: shown 1:1.
+  Caption->InsertImage(GetDropDownImage(Caption), true, false);
 }
 
 namespace {

@@ -273,6 +273,19 @@ TEST(ComboAttach, OneHelperPerControlAndTheArrowPlacedOnce) {
   EXPECT_EQ(FindComboHelper(Bench.Root), nullptr);
 }
 
+TEST(ComboAttach, TheCaptionShowsTheArrowAtItsOwnSizeAtTheRightEnd) {
+  TControlBench Bench(1.5);
+  auto* C = new TFrameCaption(Bench.Root->AddFrame());
+  C->SetText(u"Pick");
+  C->SetSize(120, 24);
+  PlaceDropDown(C);
+  ASSERT_EQ(C->Children.Count(), 1);
+  const TFrameControl* Arrow = C->Children.GetControl(0);
+  EXPECT_EQ(Arrow->Width, 10);
+  EXPECT_EQ(Arrow->Height, 6);
+  EXPECT_EQ(C->ControlsAlign, cca_Right);
+}
+
 TEST(ComboAttach, FurtherControlsLeaveTheHelperWhenDestroyed) {
   TControlBench Bench;
   TFrameEdit* Box = AllocFrameEdit(Bench.Root->AddFrame(), u"");
