@@ -169,6 +169,12 @@ TEST(ComboButtonSteps, HomeAndEndReachTheEndsOnAButton) {
   Bench.Key(35, kDown);
   EXPECT_EQ(B->GetCaption()->GetText(), u"Three");
   EXPECT_EQ(GetItemIndex(H, B), 2);
+  // The whole text, ignoring case; a prefix is no match.
+  B->GetCaption()->SetText(u"tWO");
+  EXPECT_EQ(GetItemIndex(H, B), 1);
+  B->GetCaption()->SetText(u"Tw");
+  EXPECT_EQ(GetItemIndex(H, B), -1);
+  EXPECT_EQ(GetItemIndex(nullptr, B), -1);
 }
 
 TEST(ComboEditWrite, CompletesWhatWasTypedAndSelectsTheRest) {
