@@ -1,8 +1,9 @@
 #pragma once
 // The input box's value cell over an edit box: a one-line edit (showing
-// the mask character when asked for a password) or, with items, a choice
-// among them that the up and down keys and the box's button step through
-// (the text is not editable then). Filled into ALLOCINPUTFIELD by
+// the mask character when asked for a password) or, with items, a drop-down
+// choice among them (FrameComboBox.h: the box's button opens the list, the
+// up and down keys and the wheel step through it; the text is not editable
+// then). Filled into ALLOCINPUTFIELD by
 // InstallToolkitEditors.
 
 #include <vector>
@@ -26,12 +27,7 @@ public:
   bool IsChoice() override { return !Items.empty(); }
   int32_t GetRequiredHeight(int32_t W) override;
   void DoAfterSetSize() override;
-  void DoKeyboardAfter(TKeyboardData* Data) override;
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
-
-private:
-  // Moves the choice by Delta items (clamped).
-  void StepChoice(int32_t Delta);
 };
 
 TInputField* AllocEditInputField(TDrawFrame* Frame, const std::vector<String>& Items, bool Password);

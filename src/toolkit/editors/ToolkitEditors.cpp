@@ -1,6 +1,7 @@
 #include "toolkit/editors/ToolkitEditors.h"
 
 #include "toolkit/editors/EditInputField.h"
+#include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/ToolBarEditBox.h"
 #include "toolkit/toolbars/ToolBarEditors.h"
 
@@ -10,4 +11,5 @@ void InstallToolkitEditors() {
   TOOLBAREDITTEXTCONTROL = ToolBarEditBoxText;
   GETTOOLBAREDITTEXT = GetToolBarEditBoxText;
   SETTOOLBAREDITTEXT = SetToolBarEditBoxText;
+  ATTACHTOOLBARCOMBO = AttachToolBarCombo;
 }
