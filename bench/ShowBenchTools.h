@@ -4,6 +4,7 @@
 // with the ffmpeg command line in a folder of its own, shown over one slide
 // of a 1280 x 720 show with its sound as the music.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -49,6 +50,13 @@ inline std::string ShowBenchText(const std::string& Clip) {
          "\nopt_lengthlist1=" + L + "\n[Times]\nopt_slidescount=1\nopt_synchpos1=" + L +
          "\n[Slide1]\nbstyle=1\nbcolor=0\nobject Container:Root\n  object V:Video\n    FileName=" + Clip +
          "\n    Duration=" + L + "\n    object KeyPoint1:KeyPoint\n      Time=0\n    end\n  end\nend\n";
+}
+
+// The process's CPU time (every thread, user and system) in ms.
+inline double ShowBenchCpuMs() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return (U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1e3 + (U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e3;
 }
 
 // FFmpeg, the frame sources, the clip objects and the preview's sound (to

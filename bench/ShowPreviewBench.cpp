@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,12 +56,6 @@ bool showbench::ShowBenchMedia() {
 namespace {
 
 using namespace showbench;
-
-double ShowBenchCpuMs() {
-  rusage U{};
-  getrusage(RUSAGE_SELF, &U);
-  return (U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1e3 + (U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e3;
-}
 
 void BM_ShowPreviewPlay720p(benchmark::State& State) {
   if (!formbench::OpenFormBenchApp(State)) return;

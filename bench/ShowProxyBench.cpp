@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <memory>
 
@@ -27,12 +26,6 @@ namespace {
 
 using namespace showbench;
 
-double ProxyBenchCpuMs() {
-  rusage U{};
-  getrusage(RUSAGE_SELF, &U);
-  return (U.ru_utime.tv_sec + U.ru_stime.tv_sec) * 1e3 + (U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e3;
-}
-
 void BM_ShowProxyFrames720p(benchmark::State& State) {
   const std::string& Clip = ShowBenchClip();
   if (Clip.empty() || !ShowBenchMedia()) {
@@ -51,14 +44,14 @@ void BM_ShowProxyFrames720p(benchmark::State& State) {
     State.SkipWithError("the proxy drew nothing");
     return;
   }
-  const double Cpu0 = ProxyBenchCpuMs();
+  const double Cpu0 = ShowBenchCpuMs();
   for (auto _ : State) {
     T += ShowBenchFrameMs;
     if (T >= ShowBenchLengthMs) T = 4000;
     benchmark::DoNotOptimize(Proxy->Render(T));
     benchmark::DoNotOptimize(Proxy->At(ShowBenchW / 2, ShowBenchH / 2));
   }
-  State.counters["cpu_ms_per_frame"] = (ProxyBenchCpuMs() - Cpu0) / double(State.iterations());
+  State.counters["cpu_ms_per_frame"] = (ShowBenchCpuMs() - Cpu0) / double(State.iterations());
   Proxy.reset();
 }
 BENCHMARK(BM_ShowProxyFrames720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100)->Repetitions(2);
