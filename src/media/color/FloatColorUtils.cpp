@@ -191,12 +191,65 @@ TFloatColor UnpackYUV(const uint8_t* B, bool FullRange) {
 
 namespace {
 
+// The terms of a converter's decode for every byte value, so that a pixel
+// costs three sums: the same float operations in the same order as
+// Decode(UnpackYUV(...)), hence the same bytes.
+struct TYUVDecodeTable {
+  float Y[256];
+  float BlueU[256];   // added to Y for blue
+  float GreenV[256];  // taken from Y for green, first
+  float GreenU[256];  // then this
+  float RedV[256];    // added to Y for red
+};
+
+TYUVDecodeTable MakeYUVDecodeTable(TYUVColorSpace Space, bool FullRange) {
+  const TYUVPixelConverter* Conv = GetYUVConverter(Space);
+  TYUVDecodeTable T;
+  for (int I = 0; I < 256; ++I) {
+    const uint8_t B[3] = {uint8_t(I), uint8_t(I), uint8_t(I)};
+    const TFloatColor F = UnpackYUV(B, FullRange);
+    T.Y[I] = F.C0;
+    // With the other inputs zero each product comes out alone and exact.
+    const TFloatColor OfU = Conv->Decode({0, F.C1, 0});
+    const TFloatColor OfV = Conv->Decode({0, 0, F.C2});
+    T.BlueU[I] = OfU.C0;
+    T.GreenU[I] = -OfU.C1;
+    T.GreenV[I] = -OfV.C1;
+    T.RedV[I] = OfV.C2;
+  }
+  return T;
+}
+
+const TYUVDecodeTable& YUVDecodeTable(TYUVColorSpace Space, bool FullRange) {
+  static const auto Tables = [] {
+    auto* All = new TYUVDecodeTable[3][2];
+    for (int S = 0; S < 3; ++S)
+      for (int R = 0; R < 2; ++R) All[S][R] = MakeYUVDecodeTable(TYUVColorSpace(S), R != 0);
+    return All;
+  }();
+  return Tables[Space][FullRange ? 1 : 0];
+}
+
+// PackByte(V x 255) for the finite values of a decode (well inside 2^22):
+// adding and taking away 1.5 x 2^23 rounds to the nearest integer, halves to
+// even, as nearbyint does in the default rounding mode, without its call.
+inline uint8_t PackDecoded(float V) {
+  const float R = (V * 255 + 12582912.0f) - 12582912.0f;
+  if (R <= 0) return 0;
+  if (R >= 255) return 255;
+  return uint8_t(R);
+}
+
 template <class TPixel>
 void DecodeYUVPixels(std::span<TPixel> Line, TYUVColorSpace Space, bool FullRange) {
-  const TYUVPixelConverter* Conv = GetYUVConverter(Space);
+  const TYUVDecodeTable& T = YUVDecodeTable(Space, FullRange);
   for (TPixel& P : Line) {
     uint8_t* B = P.Bytes();
-    Store(B, Conv->Decode(UnpackYUV(B, FullRange)).ToFColor());
+    const float Y = T.Y[B[0]];
+    const uint8_t U = B[1], V = B[2];
+    B[0] = PackDecoded(Y + T.BlueU[U]);
+    B[1] = PackDecoded(Y - T.GreenV[V] - T.GreenU[U]);
+    B[2] = PackDecoded(Y + T.RedV[V]);
   }
 }
 

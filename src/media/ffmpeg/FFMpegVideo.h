@@ -122,6 +122,10 @@ public:
   // Position (microseconds; 0 always prepares).
   bool DecodeFrame(int64_t Position);
   bool DecodeFrameEx(int64_t FrameNumber);
+  // Picks the video stream and opens its decoder without reading a picture,
+  // so that a first Seek lands on the right stream; false when the file has
+  // no decodable video.
+  bool PrepareDecoding() { return InitVideoPackets(); }
   bool Seek(int64_t Position, TSeekFlags Flags);
   bool SeekKeyFrameBeforeTime(int64_t Position);
   int64_t GetFrameIndex() const;

@@ -68,6 +68,10 @@ struct TVideoExtParams {
   int32_t StabilizeStrength = 0;  // 1 strong, 2 tripod, else medium
   int32_t DenoiseStrength = 0;    // 1 strong, else medium
   int32_t Zoom = 0;               // percent, for the stabilisation
+  // The open only reads the file's headers and leaves the first picture
+  // undecoded: for callers that go straight to another frame (a preview's
+  // middle frame). Interlacing stays unknown (false) until a frame is decoded.
+  bool SkipFirstDecode = false;
 };
 
 extern const TVideoExtParams DefVideoExtParams;

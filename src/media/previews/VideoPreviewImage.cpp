@@ -34,7 +34,13 @@ void TVideoPreviewImage::NeedYUV() {
   YUV = new TDirectYUVImage(Source->Params);
   TFrameInfo Info;
   const int32_t Index = Source->GetFrameIndex(VideoPreviewTime(Source->GetDurationInMs()));
-  if (Source->DecodeFrameEx(Index, Info)) Source->GetFrameYUV(YUV);
+  if (Source->DecodeFrameEx(Index, Info)) {
+    Source->GetFrameYUV(YUV);
+  } else if (!Source->DecodeFrameEx(0, Info)) {
+    // The source was opened without decoding a frame: one whose first frame
+    // does not decode either holds no picture at all.
+    TRefObject::Free(std::exchange(YUV, nullptr));
+  }
   TFrameSource* S = std::exchange(Source, nullptr);
   if (OwnsSource) TRefObject::Free(S);
 }
@@ -85,6 +91,7 @@ TBitmapStore* LoadVideoPreviewStore(TStream* Src, const String& FN, bool TakeOwn
   const int64_t P0 = Src->GetPosition();
   TVideoExtParams Ext = DefVideoExtParams;
   Ext.UseThreads = true;
+  Ext.SkipFirstDecode = true;  // the middle frame is decoded after a seek anyway
   TFrameSource* Source = nullptr;
   try {
     Source = OpenVideoEx(Src, false, FN, Ext);
@@ -96,10 +103,16 @@ TBitmapStore* LoadVideoPreviewStore(TStream* Src, const String& FN, bool TakeOwn
     return nullptr;
   }
   auto* Store = new TVideoPreviewImage(FN, Source, true, AFilter);
-  if (TakeOwnership)
+  if (TakeOwnership) {
     Source->GetTags()->Add(Src);  // the caller's reference lives as long as the source
-  else
-    Store->NeedYUV();
+    return Store;
+  }
+  Store->NeedYUV();
+  if (!Store->YUV) {
+    Store->Free();
+    Src->SetPosition(P0);
+    return nullptr;
+  }
   return Store;
 }
 

@@ -26,7 +26,8 @@ public:
   TDirectYUVImage* YUV = nullptr;  // the decoded frame, made on first need
 
   // Decodes the preview's frame once and lets the source go; a frame that
-  // cannot be decoded leaves zero-filled planes.
+  // cannot be decoded leaves zero-filled planes, a video of which not even
+  // the first frame decodes leaves YUV nil (no picture).
   void NeedYUV();
 
 protected:
@@ -38,7 +39,8 @@ protected:
 double VideoPreviewTime(double DurationMs);
 
 // The registered load function: a new TVideoPreviewImage, or nil with the
-// stream's position restored when no frame source opens the stream. Without
+// stream's position restored when no frame source opens the stream (or,
+// without TakeOwnership, when no frame of it decodes). Without
 // TakeOwnership the frame is taken at once, as the stream stays the caller's.
 TBitmapStore* LoadVideoPreviewStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter);
 

@@ -143,7 +143,8 @@ TVideoSource2::TVideoSource2(TStream* AStream, bool AOwnStream, const String& AF
       StabilizeStrength(Ext.StabilizeStrength),
       DenoiseStrength(Ext.DenoiseStrength),
       Zoom(Ext.Zoom),
-      UseThreads(Ext.UseThreads) {
+      UseThreads(Ext.UseThreads),
+      SkipFirstDecode(Ext.SkipFirstDecode) {
   StreamStart = Stream ? Stream->GetPosition() : 0;
   if (Ext.UseHWDecoder && !Stabilize && !Denoise && Filter.empty()) {
     if (HWSlots.fetch_add(1) + 1 <= kMaxHWSlots)
@@ -235,8 +236,10 @@ bool TVideoSource2::OpenInt() {
     Decoder->Threads = 1;
   }
   CurFrame = -1;
-  bool Ok = false;
-  if (Decoder->DecodeFrame(-2147483647) && Decoder->OutputFrame()) {
+  // Without the first decode the open stands on no frame (CurFrame -1): the
+  // first DecodeFrame seeks.
+  bool Ok = SkipFirstDecode && Decoder->PrepareDecoding();
+  if (!SkipFirstDecode && Decoder->DecodeFrame(-2147483647) && Decoder->OutputFrame()) {
     Ok = true;
     FirstFrameDecoded = true;
     Params.Interlaced = Decoder->FrameInfo.Interlaced;

@@ -41,6 +41,7 @@ public:
   int32_t Zoom = 0;
   int32_t FailCount = 0;
   bool UseThreads = false;
+  bool SkipFirstDecode = false;  // the open leaves the first frame undecoded
   TFFMpegVideo* Decoder = nullptr;  // owned
   double FrameTimeUs = 0;
   double FramesPerUs = 0;

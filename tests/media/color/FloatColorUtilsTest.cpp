@@ -36,6 +36,43 @@ INSTANTIATE_TEST_SUITE_P(
         // A luma below 16 is negative and packs to 0.
         TDecodeCase{bt_601, {5, 128, 128}, {0, 0, 0}}));
 
+// The line decode gives, byte for byte, the pixel route's colour: unpack,
+// the converter's decode, pack; over every luma and a grid of chroma
+// (including both ends), in every space and both ranges.
+TEST(YUVLineDecode, EqualsThePixelRouteForEveryLumaAndAChromaGrid) {
+  for (TYUVColorSpace Space : {bt_601, bt_709, bt_2020})
+    for (bool Full : {false, true}) {
+      std::vector<int> Chroma;
+      for (int C = 0; C < 255; C += 5) Chroma.push_back(C);
+      Chroma.push_back(255);
+      std::vector<TFColorA> Line;
+      for (int U : Chroma)
+        for (int V : Chroma)
+          for (int Y = 0; Y < 256; ++Y) Line.push_back({uint8_t(Y), uint8_t(U), uint8_t(V), 77});
+      std::vector<TFColorA> Want = Line;
+      for (TFColorA& P : Want) {
+        const TFColor C = GetYUVConverter(Space)->Decode(UnpackYUV(P.Bytes(), Full)).ToFColor();
+        P = {C.B, C.G, C.R, 77};
+      }
+      DecodeYUVLine(Line, Space, Full);
+      size_t Diffs = 0;
+      for (size_t I = 0; I < Line.size(); ++I) {
+        if (Line[I].B == Want[I].B && Line[I].G == Want[I].G && Line[I].R == Want[I].R && Line[I].A == 77) continue;
+        if (++Diffs <= 3)
+          ADD_FAILURE() << "space " << int(Space) << (Full ? " full" : " limited") << " pixel " << I;
+      }
+      EXPECT_EQ(Diffs, 0u);
+      // The three-byte line decodes alike.
+      std::vector<TFColor> Three{{235, 128, 128}, {81, 90, 240}};
+      DecodeYUVLine(Three, Space, Full);
+      const TFColorA Probe[2] = {{235, 128, 128, 0}, {81, 90, 240, 0}};
+      for (int K = 0; K < 2; ++K) {
+        const TFColor C = GetYUVConverter(Space)->Decode(UnpackYUV(Probe[K].Bytes(), Full)).ToFColor();
+        EXPECT_EQ(Three[size_t(K)], C);
+      }
+    }
+}
+
 TEST(FloatColor, LimitedRangePackAndUnpackAreInverse) {
   EXPECT_EQ((TFloatColor{0, 0, 0}.ToFColorYUV()), (TFColor{16, 128, 128}));
   EXPECT_EQ((TFloatColor{1, 0.5f, 0.5f}.ToFColorYUV()), (TFColor{235, 240, 240}));

@@ -299,4 +299,26 @@ TEST_F(VideoPreviewClips, AStreamNotHandedOverIsReadAtOnce) {
   EXPECT_NE(Store->GetBitmap(1, nullptr, nullptr), nullptr);
 }
 
+TEST_F(VideoPreviewClips, AHandedOverStreamIsDecodedOnlyAtTheMiddleFrame) {
+  const std::string Plain =
+      Clips->Make("lazy.mp4", TestSource("320x240", "10", "2") + " -pix_fmt yuv420p -c:v mpeg4 -q:v 2");
+  TRef<TStream> S = OpenRead(Plain);
+  ASSERT_TRUE(S);
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadVideoPreviewStore(S.Detach(), u"lazy.mp4", true, nullptr));
+  ASSERT_TRUE(Store);
+  auto* Preview = dynamic_cast<TVideoPreviewImage*>(Store.Get());
+  ASSERT_NE(Preview, nullptr);
+  auto* Source = dynamic_cast<TVideoSource2*>(Preview->Source);
+  ASSERT_NE(Source, nullptr);
+  // The open read the headers only: the size is known, no frame decoded.
+  EXPECT_EQ(Store->Params.Size, (TSize{320, 240}));
+  EXPECT_FALSE(Source->FirstFrameDecoded);
+  EXPECT_EQ(Source->CurFrame, -1);
+  TBitmap* B = Store->GetBitmap(0, nullptr, nullptr);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(Preview->Source, nullptr);
+  const std::string Ref = ToolFrame(Plain, 10, "", 320, 240);
+  EXPECT_GT(ProbeAgainst(B, Ref, 320, 240), 100);
+}
+
 }  // namespace

@@ -97,6 +97,45 @@ TEST_F(FFmpegFrameSource, RandomAccessGivesTheFramesOfSequentialDecoding) {
   EXPECT_EQ(Pixels(R.Get()), Frames[49]);
 }
 
+TEST_F(FFmpegFrameSource, AnOpenWithoutTheFirstDecodeServesTheSameFrames) {
+  auto Plain = Open(H264);
+  ASSERT_TRUE(Plain);
+  std::vector<std::vector<uint8_t>> Frames;
+  for (int32_t I = 0; I < 50; ++I) {
+    ASSERT_TRUE(Plain->DecodeFrame(I)) << I;
+    Frames.push_back(Pixels(Plain.Get()));
+  }
+  TVideoExtParams Ext = DefVideoExtParams;
+  Ext.SkipFirstDecode = true;
+  Ext.UseThreads = true;
+  for (int32_t First : {25, 0, 1, 49}) {
+    SCOPED_TRACE(First);
+    auto S = Open(H264, Ext);
+    ASSERT_TRUE(S);
+    // Nothing decoded yet: no frame to hand out.
+    EXPECT_FALSE(S->FirstFrameDecoded);
+    EXPECT_EQ(S->CurFrame, -1);
+    EXPECT_EQ(S->GetFramePixelFormat(), u"None");
+    TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(S->Params.Size, PF_BGR8));
+    EXPECT_FALSE(S->GetFrameRGB(B.Get()));
+    // The stream's parameters come from the headers all the same.
+    EXPECT_EQ(S->Params.Size, Plain->Params.Size);
+    EXPECT_DOUBLE_EQ(S->Params.FPS, 25);
+    EXPECT_EQ(S->Params.FrameCount, 50);
+    EXPECT_EQ(S->Params.Codec, u"H264");
+    // The first request seeks; later ones step or seek as usual.
+    for (int32_t I : {First, First + 1 < 50 ? First + 1 : 10, 3}) {
+      ASSERT_TRUE(S->DecodeFrame(I)) << I;
+      EXPECT_EQ(S->CurFrame, I);
+      EXPECT_EQ(Pixels(S.Get()), Frames[size_t(I)]) << "frame " << I;
+    }
+  }
+  // A file without video opens as no source either way.
+  const std::string Tone =
+      Clips->Make("tone.mp4", "-f lavfi -i sine=frequency=440:duration=1 -c:a aac");
+  EXPECT_FALSE(Open(Tone, Ext));
+}
+
 TEST_F(FFmpegFrameSource, SeekStandsOnTheFrameOfTheTime) {
   auto S = Open(H264);
   ASSERT_TRUE(S);
