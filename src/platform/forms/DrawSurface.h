@@ -21,8 +21,10 @@ class TTextElement;
 
 enum TTransformMode : uint8_t { tm_Shift, tm_Scale, tm_Affine };
 
-// A filter object a transform can carry; nothing here reads it.
-class TDrawFilter : public TRefObject {};
+// The transition filter a transform can carry (the compositor's,
+// TransitionFilters.h); nothing here reads it, so it stays declared only:
+// one class of that name in the program.
+class TDrawFilter;
 
 // Image pixel (u, v) lands on Origin + u * VX + v * VY.
 struct TDrawTransform {

@@ -187,7 +187,7 @@ void TFrameSlideItem::UpdateInit() {
   if (!Shadow.Image && DoUpdateShadow(F, Shadow)) ShadowSize = F;
 }
 
-bool TFrameSlideItem::DoUpdateShadow(const TSize& Size, TShadowParams& AShadow) {
+bool TFrameSlideItem::DoUpdateShadow(const TSize& Size, TShadowImageParams& AShadow) {
   if (Size.cx < 1 || Size.cy < 1) return false;
   FreeShadowParams(AShadow);
   // A picture with a straight alpha channel (a transparent PNG) casts none.

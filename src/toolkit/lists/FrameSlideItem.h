@@ -40,7 +40,7 @@ public:
   String Caption;
   TImage* Image = nullptr;  // owned
   TSize SourceSize{0, 0};
-  TShadowParams Shadow;  // owned image
+  TShadowImageParams Shadow;  // owned image
   TSize ShadowSize{0, 0};
   String ItemName;
   TFrameCaption* CaptionControl = nullptr;  // child, made on demand
@@ -70,7 +70,7 @@ public:
   void Assign(TFrameSlideItem* Source);
   bool IsDrawing();
   void UpdateInit();
-  bool DoUpdateShadow(const TSize& Size, TShadowParams& AShadow);
+  bool DoUpdateShadow(const TSize& Size, TShadowImageParams& AShadow);
 
   void DoAfterSetOrigin() override;
   void DoAfterSetSize() override;

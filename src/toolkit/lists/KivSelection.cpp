@@ -174,7 +174,7 @@ TImage* GetShadow32Image(int32_t W, int32_t H) {
 
 int32_t ShadowImageCacheCount() { return int32_t(KivTheme().ShadowImages.size()); }
 
-bool UpdateShadow32Ex(TShadowParams& Shadow, const TRect& R, const TMargins& M) {
+bool UpdateShadow32Ex(TShadowImageParams& Shadow, const TRect& R, const TMargins& M) {
   const int32_t W = R.Right - R.Left + M.Left + M.Right, H = R.Bottom - R.Top + M.Top + M.Bottom;
   const TPoint O{R.Left - M.Left, R.Top - M.Top};
   bool Changed = O.X != Shadow.Offset.X || O.Y != Shadow.Offset.Y;
@@ -188,9 +188,9 @@ bool UpdateShadow32Ex(TShadowParams& Shadow, const TRect& R, const TMargins& M) 
   return Changed;
 }
 
-bool UpdateShadow32(TShadowParams& Shadow, const TRect& R) { return UpdateShadow32Ex(Shadow, R, DEFSHMARG); }
+bool UpdateShadow32(TShadowImageParams& Shadow, const TRect& R) { return UpdateShadow32Ex(Shadow, R, DEFSHMARG); }
 
-void FreeShadowParams(TShadowParams& Shadow) {
+void FreeShadowParams(TShadowImageParams& Shadow) {
   FreeImage(Shadow.Image);
   Shadow.Offset = {};
 }

@@ -18,7 +18,7 @@ class TListTheme;
 
 // A shadow image and where it lies relative to the shaded rectangle's
 // coordinates; the image is owned by the record's holder.
-struct TShadowParams {
+struct TShadowImageParams {
   TImage* Image = nullptr;
   TPoint Offset;
 };
@@ -59,9 +59,9 @@ bool UpdateSelectionImage(TImage*& Image, int32_t W, int32_t H, bool Active, boo
 TImage* GetShadow32Image(int32_t W, int32_t H);
 // The shadow of R grown by Margins: true when the image was replaced or the
 // offset changed; the image is replaced only when its size differs.
-bool UpdateShadow32Ex(TShadowParams& Shadow, const TRect& R, const TMargins& Margins);
-bool UpdateShadow32(TShadowParams& Shadow, const TRect& R);
+bool UpdateShadow32Ex(TShadowImageParams& Shadow, const TRect& R, const TMargins& Margins);
+bool UpdateShadow32(TShadowImageParams& Shadow, const TRect& R);
 // Releases the record's image.
-void FreeShadowParams(TShadowParams& Shadow);
+void FreeShadowParams(TShadowImageParams& Shadow);
 // Shadow images cached so far.
 int32_t ShadowImageCacheCount();

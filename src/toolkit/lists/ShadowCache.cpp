@@ -11,7 +11,7 @@ TShadowCache*& ShadowCacheSlot() {
 
 }  // namespace
 
-bool TShadowCache::GetShadow(const TSize& Size, TShadowParams& Shadow) {
+bool TShadowCache::GetShadow(const TSize& Size, TShadowImageParams& Shadow) {
   const bool Cacheable = Size.cx < MaxCachedSide && Size.cy < MaxCachedSide && Size.cx >= 0 && Size.cy >= 0;
   const int32_t Key = Size.cx * (MaxCachedSide + 1) + Size.cy;
   if (Cacheable) {
@@ -25,7 +25,7 @@ bool TShadowCache::GetShadow(const TSize& Size, TShadowParams& Shadow) {
   }
   const bool Made = UpdateShadow32(Shadow, {0, 0, Size.cx, Size.cy});
   if (Cacheable && Shadow.Image) {
-    TShadowParams& E = FEntries[Key];
+    TShadowImageParams& E = FEntries[Key];
     E.Offset = Shadow.Offset;
     E.Image = Shadow.Image;
     TRefObject::AddRef(E.Image);

@@ -16,7 +16,7 @@ public:
 
   // Shadow gets the offset and a new reference of the image of Size (made
   // and kept on a miss); false when no shadow could be made.
-  bool GetShadow(const TSize& Size, TShadowParams& Shadow);
+  bool GetShadow(const TSize& Size, TShadowImageParams& Shadow);
   int32_t GetCount() const { return int32_t(FEntries.size()); }
   void Clear();
 
@@ -24,7 +24,7 @@ protected:
   void Dispose() override;
 
 private:
-  std::unordered_map<int32_t, TShadowParams> FEntries;  // by width x 1025 + height
+  std::unordered_map<int32_t, TShadowImageParams> FEntries;  // by width x 1025 + height
 };
 
 // The process's cache.

@@ -77,7 +77,7 @@ public:
 
 TEST(SelectionFrames, ShadowCoversTheRectangleGrownByTheMargins) {
   TKivCacheScope Caches;
-  TShadowParams S;
+  TShadowImageParams S;
   EXPECT_TRUE(UpdateShadow32(S, {0, 0, 100, 60}));
   ASSERT_NE(S.Image, nullptr);
   EXPECT_EQ(S.Image->Width(), 120);

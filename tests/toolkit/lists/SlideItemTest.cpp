@@ -150,7 +150,7 @@ TEST_F(SlideItems, ShadowsAreCachedBySizeAndSkippedForStraightAlpha) {
   EXPECT_NE(Bi->Shadow.Image, nullptr);
   // Sizes of 1024 or more are made each time and not kept.
   const int32_t Before = GetShadowCache()->GetCount();
-  TShadowParams Big;
+  TShadowImageParams Big;
   EXPECT_TRUE(GetShadowCache()->GetShadow({1024, 20}, Big));
   EXPECT_EQ(GetShadowCache()->GetCount(), Before);
   FreeShadowParams(Big);
