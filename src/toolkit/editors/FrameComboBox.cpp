@@ -264,9 +264,6 @@ TPopupMenu* TComboHelper::GetDropDownList(bool Refill) {
   TFrameList* L = PopupMenuList(M);
   if (L) {
     L->Lock();
-    // Items still held elsewhere (the one under the pointer) outlive Clear;
-    // taking them out of the order first keeps the rebuilt list exact.
-    for (int32_t I = L->GetCount() - 1; I >= 0; --I) L->RemoveItem(L->GetItem(I));
     L->Clear();
   }
   for (int32_t I = 0; I < Items->GetCount(); ++I) {

@@ -74,6 +74,20 @@ void TFrameList::Dispose() {
 
 void TFrameList::Clear() {
   TListLockGuard G(this);
+  // An item still held elsewhere (the one under the pointer while an event
+  // is dispatched) is freed later; every item leaves the order now, so a
+  // list refilled at once holds only its new items.
+  AnchorItem = nullptr;
+  SetActiveChild(nullptr);
+  if (Items && Items->GetCount() > 0) {
+    for (int32_t I = 0; I < Items->GetCount(); ++I) {
+      auto* It = static_cast<TFrameListItem*>(Items->GetItems(I));
+      It->List = nullptr;
+      It->ItemIndex = -1;
+    }
+    Items->Clear();
+    DoChange(nullptr);
+  }
   TFrameControl::Clear();
 }
 

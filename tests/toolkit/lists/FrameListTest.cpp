@@ -149,6 +149,19 @@ TEST(FrameListOrder, DisposingTheActiveItemActivatesANeighbour) {
   EXPECT_EQ(R.L->ContentHeight, 0);
 }
 
+TEST(FrameListOrder, AnItemHeldDuringClearLeavesTheOrderAtOnce) {
+  TFrameListRig R({"a", "b", "c"});
+  TRef<TFrameControl> Held = HoldControl(R.L->GetItem(1));  // as a dispatch holds the hovered item
+  R.L->Clear();
+  EXPECT_EQ(R.L->GetCount(), 0);
+  R.L->AddString(u"x");
+  R.L->AddString(u"y");
+  ASSERT_EQ(R.L->GetCount(), 2);
+  EXPECT_EQ(CaptionText(R.L->GetItem(0)), "x");
+  EXPECT_EQ(R.L->GetItem(1)->ItemIndex, 1);
+  EXPECT_EQ(static_cast<TFrameListItem*>(Held.Get())->List, nullptr);
+}
+
 TEST(FrameListBatch, OneChangeEventPerLockAndRealignOnlyWhenHeightChanged) {
   TFrameListRig R({});
   R.L->Lock();
