@@ -213,8 +213,11 @@ TEST_F(VideoPreviewClips, MiddleFrameMatchesTheToolsFrameStraightTurnedAndAnamor
   const std::string Plain =
       Clips->Make("plain.mp4", TestSource("320x240", "10", "2") + " -pix_fmt yuv420p -c:v mpeg4 -q:v 2");
   const std::string Turned = Clips->Make("turned.mp4", "-i '" + Plain + "' -c copy -metadata:s:v:0 rotate=90");
+  // One encoder thread: the encoder's slices follow the thread count, so the
+  // clip (and which of its pixels sit at the tool's saturated-colour rounding
+  // error of 3) would differ between a 2-core and an 8-core machine.
   const std::string Wide = Clips->Make(
-      "wide.mp4", TestSource("320x240", "10", "2") + " -vf setsar=3/2 -pix_fmt yuv420p -c:v mpeg4 -q:v 2");
+      "wide.mp4", TestSource("320x240", "10", "2") + " -vf setsar=3/2 -pix_fmt yuv420p -c:v mpeg4 -q:v 2 -threads 1");
   struct Case {
     std::string Path, Filter;
     int W, H;
