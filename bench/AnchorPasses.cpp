@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   const double Pixels = double(P.RenderSize.cx) * P.RenderSize.cy;
   TRef<TSysBitmap> Packed = TRef<TSysBitmap>::Adopt(AllocSysBitmap(P.RenderSize, PF_BGR8));
   std::vector<uint8_t> Planes(Planes420Bytes(P.RenderSize));
-  T3DRenderer* GL = R->GetRenderer();
+  // The renderer makes its device on the first frame it draws.
+  T3DRenderer* GL = nullptr;
   const auto Road = [&](bool Planar) {
     TRoadFigures F;
     int64_t Drawn = 0;
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   };
   // The first frames start decoding: one warm-up frame on each road.
   (void)R->Render(0, 0, Packed.Get());
+  GL = R->GetRenderer();
   const TRoadFigures A = Road(false);
   const TRoadFigures B = Road(true);
   std::printf("full-frame passes per frame%s (%dx%d, %d frames):\n", argc == 4 ? " with a logo" : "",

@@ -1,14 +1,16 @@
 // The anchor bench's helper: builds the project of one source video from the
-// shipped preset "Main" at 1280x720 and prints the encoder parameter string
+// shipped preset "Main" at 1280x720 (or the size of "--size=WxH") and prints the encoder parameter string
 // of that project with the settings of "encoder-hd.ini" (medium quality, the
 // source's frame rate), as the converter window would hand it over.
 //
 // With a picture file as fifth argument the project shows it as its logo
 // on every frame (the GPU road's job: no frame is the source's picture alone).
 //
-//   vc_anchor_project <source video> <project to write> <output file> <resources folder> [<logo picture>]
+//   vc_anchor_project [--size=WxH] <source video> <project to write> <output file> <resources folder> [<logo picture>]
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/core/EncoderParamStr.h"
 #include "app/presets/VideoConvertBuilder.h"
@@ -24,8 +26,19 @@
 #include "platform/linux/LinuxPlatform.h"
 
 int main(int argc, char** argv) {
+  int32_t Width = 1280, Height = 720;
+  if (argc > 1 && std::strncmp(argv[1], "--size=", 7) == 0) {
+    if (std::sscanf(argv[1] + 7, "%dx%d", &Width, &Height) != 2 || Width < 16 || Height < 16 || Width > 8192 ||
+        Height > 8192) {
+      std::fprintf(stderr, "the size %s is not WxH\n", argv[1] + 7);
+      return 2;
+    }
+    --argc;
+    ++argv;
+  }
   if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: vc_anchor_project <source video> <project> <output> <resources folder> [<logo>]\n");
+    std::fprintf(stderr,
+                 "usage: vc_anchor_project [--size=WxH] <source video> <project> <output> <resources folder> [<logo>]\n");
     return 2;
   }
   DisableShowLeaks = true;
@@ -46,7 +59,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the preset \"Main\" is missing in %s\n", StringToSysPath(Resources).c_str());
     return 1;
   }
-  Preset->FindProp(Data2ByteString("Resolution"))->SetPropValue(Data2ByteString("1280x720"));
+  const std::string Resolution = std::to_string(Width) + "x" + std::to_string(Height);
+  Preset->FindProp(Data2ByteString("Resolution"))->SetPropValue(Data2ByteString(Resolution.c_str()));
   auto Files = MakeRef<TStringList>();
   Files->Add(Source);
   auto Builder = MakeRef<TVideoConvertBuilder>(Files.Get());
@@ -68,8 +82,8 @@ int main(int argc, char** argv) {
   C.OutputType = vot_HD;
   C.Hosted = true;  // the frame rate of the source ("auto")
   C.PanScan = false;
-  C.AutoWidth = 1280;
-  C.AutoHeight = 720;
+  C.AutoWidth = Width;
+  C.AutoHeight = Height;
   C.QualityIndex = 1;
   C.QualityText = u"Medium";
   C.ProjectFile = Project;

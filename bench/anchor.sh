@@ -19,6 +19,15 @@
 # size (1080p), so its output is not the anchor's 720p and its x264 settings
 # are not compared.
 #
+# The row "ffmpeg 1080p" is the whole road's own output (1080p, the same x264
+# and AAC settings) made by the ffmpeg command line: the whole road's ratios
+# are taken against it when it ran (else against the 720p anchor).
+#
+# The rows "4K -> 1080p" and "720p -> 720p" are `videoconverter -encoder` on
+# a 10 s 2160p30 and a 10 s 720p30 source (made once, like the anchor's), each
+# against its own ffmpeg row ("ffmpeg 4K", "ffmpeg 720p": the same scale and
+# settings as the anchor's).
+#
 # The row "GPU road (logo)" is the anchor job with a logo on every frame, so
 # every frame is drawn on the GPU; its PSNR includes the logo's area. Last,
 # vc_anchor_passes prints what a frame of the anchor project costs the GPU
@@ -26,7 +35,8 @@
 # the planar 4:2:0 readback, without and with the logo.
 #
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
-#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole" chooses rows)
+#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole" chooses rows;
+#                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720)
 #
 # On a shared machine run it on the cores it may use, e.g.
 #   JOBS=2 taskset -c 2-7 bench/anchor.sh
@@ -60,10 +70,44 @@ echo "parameter string: $PARAMS"
 LOGO=$WORK/logo.png
 [ -s "$LOGO" ] || ffmpeg -v error -y -f lavfi -i testsrc=size=320x180 -frames:v 1 "$LOGO"
 PARAMS_LOGO=$("$HELPER" "$SRC" "$WORK/anchor-logo.kivx" "$WORK/out-vc-logo.mp4" "$RESOURCES" "$LOGO" | tail -n 1)
+# The other sizes' sources and projects, made only when their rows run.
+SRC4K=$WORK/source-2160p30.mp4
+SRC720=$WORK/source-720p30.mp4
+if [[ " ${ANCHOR_TOOLS:-} " == *" vc4k "* || " ${ANCHOR_TOOLS:-} " == *" ffmpeg4k "* ]]; then
+  [ -s "$SRC4K" ] || ffmpeg -v error -y -f lavfi -i testsrc2=size=3840x2160:rate=30:duration=10 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
+    -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k -ac 2 -shortest "$SRC4K"
+  PARAMS_4K=$("$HELPER" --size=1920x1080 "$SRC4K" "$WORK/anchor-4k.kivx" "$WORK/out-vc4k.mp4" "$RESOURCES" | tail -n 1)
+fi
+if [[ " ${ANCHOR_TOOLS:-} " == *" vc720 "* || " ${ANCHOR_TOOLS:-} " == *" ffmpeg720 "* ]]; then
+  [ -s "$SRC720" ] || ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=10 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
+    -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k -ac 2 -shortest "$SRC720"
+  PARAMS_720=$("$HELPER" "$SRC720" "$WORK/anchor-720.kivx" "$WORK/out-vc720.mp4" "$RESOURCES" | tail -n 1)
+fi
 
 run_ffmpeg() {
   ffmpeg -v error -y -i "$SRC" -vf scale=1280:720 -c:v libx264 -preset medium -crf 23 \
     -c:a aac -b:a 128k -ar 44100 -ac 2 "$WORK/out-ffmpeg.mp4"
+}
+# The whole road's output: the source's size, the default preset's settings.
+run_ffmpeg1080() {
+  ffmpeg -v error -y -i "$SRC" -c:v libx264 -preset medium -crf 23 \
+    -c:a aac -b:a 128k -ar 44100 -ac 2 "$WORK/out-ffmpeg1080.mp4"
+}
+run_ffmpeg4k() {
+  ffmpeg -v error -y -i "$SRC4K" -vf scale=1920:1080 -c:v libx264 -preset medium -crf 23 \
+    -c:a aac -b:a 128k -ar 44100 -ac 2 "$WORK/out-ffmpeg4k.mp4"
+}
+run_ffmpeg720() {
+  ffmpeg -v error -y -i "$SRC720" -c:v libx264 -preset medium -crf 23 \
+    -c:a aac -b:a 128k -ar 44100 -ac 2 "$WORK/out-ffmpeg720.mp4"
+}
+run_vc4k() {
+  "$PROGRAM" -encoder "$PARAMS_4K" >"$WORK/vc4k.log" 2>&1
+}
+run_vc720() {
+  "$PROGRAM" -encoder "$PARAMS_720" >"$WORK/vc720.log" 2>&1
 }
 run_handbrake() {
   HandBrakeCLI -i "$SRC" -o "$WORK/out-handbrake.mp4" -f av_mp4 -w 1280 -l 720 --crop 0:0:0:0 \
@@ -92,7 +136,11 @@ if [ -n "${ANCHOR_TOOLS:-}" ]; then
   read -r -a TOOLS <<<"$ANCHOR_TOOLS"
 fi
 declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [gpu]="GPU road (logo)"
-  [whole]="whole road")
+  [whole]="whole road" [ffmpeg1080]="ffmpeg 1080p" [ffmpeg4k]="ffmpeg 4K" [vc4k]="4K -> 1080p" [ffmpeg720]="ffmpeg 720p"
+  [vc720]="720p -> 720p")
+# The row each row's ratios are taken against, when it ran.
+declare -A BASE=([whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
+  [ffmpeg1080]=ffmpeg1080)
 declare -A WALL RSS CPU STATUS
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 1; i <= RUNS; i++)); do
@@ -101,7 +149,7 @@ for ((i = 1; i <= RUNS; i++)); do
     fn=run_$t
     [ "$t" = videoconverter ] && fn=run_vc
     rc=0
-    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' $fn" || rc=$?
+    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
     read -r w m u k < <(tail -1 "$f")
     c=$(echo "$u + $k" | bc -l)
     WALL[$t]+="$w "
@@ -113,18 +161,21 @@ for ((i = 1; i <= RUNS; i++)); do
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-FW=$(echo "${WALL[ffmpeg]}" | median)
-FM=$(echo "${RSS[ffmpeg]}" | median)
-FC=$(echo "${CPU[ffmpeg]}" | median)
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "== median of $RUNS runs (wall time, CPU time, peak RSS, ratio to ffmpeg)"
+echo "== median of $RUNS runs (wall time, CPU time, peak RSS, ratio to the ffmpeg row of the same job)"
 for t in "${TOOLS[@]}"; do
+  b=${BASE[$t]:-ffmpeg}
+  [ -n "${WALL[$b]:-}" ] || b=ffmpeg
+  [ -n "${WALL[$b]:-}" ] || b=$t
+  FW=$(echo "${WALL[$b]}" | median)
+  FM=$(echo "${RSS[$b]}" | median)
+  FC=$(echo "${CPU[$b]}" | median)
   w=$(echo "${WALL[$t]}" | median)
   c=$(echo "${CPU[$t]}" | median)
   m=$(echo "${RSS[$t]}" | median)
-  printf '%-15s %7.2f s %7.2f CPU-s %7d MiB   wall x%.2f   CPU x%.2f   memory x%.2f%s\n' "${LABEL[$t]}" "$w" "$c" \
-    $((${m%.*} / 1024)) "$(echo "$w / $FW" | bc -l)" "$(echo "$c / $FC" | bc -l)" "$(echo "$m / $FM" | bc -l)" \
-    "${STATUS[$t]:+   (${STATUS[$t]})}"
+  printf '%-15s %7.2f s %7.2f CPU-s %7d MiB   wall x%.2f   CPU x%.2f   memory x%.2f   (against %s)%s\n' "${LABEL[$t]}" \
+    "$w" "$c" $((${m%.*} / 1024)) "$(echo "$w / $FW" | bc -l)" "$(echo "$c / $FC" | bc -l)" "$(echo "$m / $FM" | bc -l)" \
+    "${LABEL[$b]}" "${STATUS[$t]:+   (${STATUS[$t]})}"
 done
 
 # Fidelity: each 720p output against the source scaled to 720p by the same
@@ -139,7 +190,8 @@ psnr_of() {
 echo "== PSNR against the source (scaled to 720p), file size"
 FS=$(stat -c %s "$WORK/out-ffmpeg.mp4" 2>/dev/null || echo 0)
 for t in "${TOOLS[@]}"; do
-  [ "$t" = whole ] && continue
+  # Only the anchor's own 720p outputs.
+  case $t in ffmpeg | handbrake | videoconverter | gpu) ;; *) continue ;; esac
   out=$WORK/out-$t.mp4
   [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
   [ "$t" = gpu ] && out=$WORK/out-vc-logo.mp4
@@ -158,7 +210,7 @@ x264_settings() {
 REF=$(x264_settings "$WORK/out-ffmpeg.mp4")
 echo "== x264 settings against ffmpeg's"
 for t in "${TOOLS[@]}"; do
-  [ "$t" = ffmpeg ] || [ "$t" = whole ] && continue
+  case $t in handbrake | videoconverter | gpu) ;; *) continue ;; esac
   out=$WORK/out-$t.mp4
   [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
   [ "$t" = gpu ] && out=$WORK/out-vc-logo.mp4

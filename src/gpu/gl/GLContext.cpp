@@ -31,6 +31,7 @@ TShareGroup Group;
 bool ClipControlAllowed = true;
 std::atomic<const TGLWindowSystem*> WindowSystem{nullptr};
 std::atomic<bool> DeviceHidden{false};
+std::atomic<uint64_t> ContextsMade{0};
 
 std::mutex PendingLock;
 std::vector<std::pair<TGLObjectKind, uint32_t>> Pending;
@@ -111,6 +112,7 @@ void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail) {
 TGLContext::TGLContext(void* NativeWindow) : FImpl(std::make_unique<TImpl>()), FNativeWindow(NativeWindow) {
   DisableAllFPUExceptions();
   GLFatal(DeviceHidden, "no gpu device found.");
+  ContextsMade.fetch_add(1, std::memory_order_relaxed);
   if (const TGLWindowSystem* WS = WindowSystem.load()) {
     FImpl->System = WS;
     FImpl->SystemContext = WS->CreateContext(NativeWindow);
@@ -257,6 +259,8 @@ size_t PendingGLObjectCount() {
   std::lock_guard G(PendingLock);
   return Pending.size() + PendingSyncs.size();
 }
+
+uint64_t GLContextsMade() { return ContextsMade.load(std::memory_order_relaxed); }
 
 void SetGLClipControlAllowed(bool Allowed) { ClipControlAllowed = Allowed; }
 void SetGLDeviceHidden(bool Hidden) { DeviceHidden = Hidden; }

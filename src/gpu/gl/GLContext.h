@@ -108,6 +108,10 @@ void DeletePendingGLObjects();
 // How many names and fences wait in the queue (for tests).
 size_t PendingGLObjectCount();
 
+// How many contexts this process made so far (a conversion whose frames
+// all skip the GPU makes none).
+uint64_t GLContextsMade();
+
 // Test hooks: force the fallback (no clip control), or a system without a
 // GPU device, for contexts made later.
 void SetGLClipControlAllowed(bool Allowed);

@@ -64,6 +64,8 @@ struct TTableCache {
   std::mutex Lock;
   std::array<std::array<TSysBitmap*, 2>, 2> Video{};
   std::array<std::array<String, 2>, 2> Names;
+  // The table is the identity: no profile transform went into it.
+  std::array<std::array<bool, 2>, 2> Identity{};
   TSysBitmap* Image = nullptr;
 };
 
@@ -158,19 +160,34 @@ TSysBitmap* GetIdentityVideoProfile(bool Flag, TColorProfile* Profile, TVideoCol
   TSysBitmap* Bmp = NewTable();
   Name.clear();
   if (!Profile) Profile = SRGB;
+  bool Identity = true;
   if (!(DisableColorManagement && ColorSpace == vcs_BT709)) {
     TColorProfile* Source = (!Flag && ColorSpace == vcs_BT2020) ? BT2020_G24 : SRGB;
     if (Flag)
       GetIdentityVol32(Bmp);
     else
       AllocIdentityVol32(ColorSpace == vcs_BT2020 ? 2 : 1, Bmp);
-    if (TRef<TColorTransform> T = TRef<TColorTransform>::Adopt(GetColorTransform(Source, Profile))) T->ApplyProfile(Bmp);
+    if (TRef<TColorTransform> T = TRef<TColorTransform>::Adopt(GetColorTransform(Source, Profile))) {
+      T->ApplyProfile(Bmp);
+      Identity = false;
+    }
     Name = Wanted;
   } else {
     GetIdentityVol32(Bmp);
   }
   Table = Bmp;
+  C.Identity[F][S] = Identity;
   return Table;
+}
+
+bool IsIdentityVideoTable(const TSysBitmap* Table) {
+  if (!Table) return false;
+  TTableCache& C = Cache();
+  std::lock_guard Guard(C.Lock);
+  for (size_t F = 0; F < 2; ++F)
+    for (size_t S = 0; S < 2; ++S)
+      if (C.Video[F][S] == Table) return C.Identity[F][S];
+  return false;
 }
 
 void ReleaseColorGradeTables() {

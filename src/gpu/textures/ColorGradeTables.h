@@ -74,5 +74,9 @@ TSysBitmap* GetIdentityImgProfile();
 // default profile); the cache keeps it. The entry is rebuilt when the profile
 // name differs from the one it was made for.
 TSysBitmap* GetIdentityVideoProfile(bool Flag, TColorProfile* Profile, TVideoColorSpace ColorSpace);
+// Whether Table is a table of GetIdentityVideoProfile that maps every colour
+// to itself (no profile transform: the video's colours already are the
+// profile's), so a draw through it may skip the lookup.
+bool IsIdentityVideoTable(const TSysBitmap* Table);
 // Frees the cached tables (the next call builds them again).
 void ReleaseColorGradeTables();

@@ -150,6 +150,16 @@ bool TKivVideoTransform::OpenProject(const TFloatRect& Viewport, TFileAccessor* 
 }
 
 void TKivVideoTransform::Init() {
+  // The device is (re)made before the next frame that is drawn, not here: a
+  // conversion whose frames all take the direct road never starts the GPU.
+  FDeviceStale = true;
+  if (FDeviceMade) EnsureDevice();
+}
+
+void TKivVideoTransform::EnsureDevice() {
+  if (!FDeviceStale) return;
+  FDeviceStale = false;
+  FDeviceMade = true;
   const TRect R = Rect(0, 0, FRenderSize.cx, FRenderSize.cy);
   if (FProxy->NeedInit(R) && FProxy->Init(R, FState))
     FProxy->Wrapper->Init(FRenderSize, Options.Interlaced, Options.MotionBlur, Options.SwapFields, Options.YUVOutput,
@@ -166,6 +176,7 @@ bool TKivVideoTransform::SetTime(double T) {
 
 bool TKivVideoTransform::RenderFrame(double T) {
   if (!FCache) return false;
+  EnsureDevice();
   FTiming->Time = T;
   const bool R = FProxy->Draw(FCache->Items, FCache->Count, FOverlay);
   if (R) ++DrawCount;
@@ -208,7 +219,9 @@ bool TKivVideoTransform::Render(double T1, double T2, TSysBitmap* Bitmap) {
 
 bool TKivVideoTransform::CanRenderPlanes() const {
   auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper);
-  return W3 && !Options.Interlaced && !Options.MotionBlur && W3->CanReadPlanes();
+  // Before the device is made the options decide: the offscreen targets
+  // read planes for every output that is neither interlaced nor blurred.
+  return W3 && !Options.Interlaced && !Options.MotionBlur && (!FDeviceMade || W3->CanReadPlanes());
 }
 
 bool TKivVideoTransform::RenderPlanes(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) {
@@ -224,7 +237,7 @@ bool TKivVideoTransform::RenderPlanes(double T, uint8_t* Planes, const TVideoYUV
   try {
     // An unchanged picture is not drawn again; its composed frame is still
     // in place for the read.
-    return DrawFrame(T, 0) && W->ReadPlanes420(Planes, Coding);
+    return DrawFrame(T, 0) && CanRenderPlanes() && W->ReadPlanes420(Planes, Coding);
   } catch (...) {
     return false;
   }

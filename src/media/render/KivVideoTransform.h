@@ -46,7 +46,12 @@ public:
   // With the real-file accessor.
   bool OpenProject(const TFloatRect& Viewport, TIniFile* Ini, bool Fill, const TSize& RenderSize) override;
   void CloseProject();
+  // Asks for the GPU device of the render size; it is made (or remade) on
+  // the next frame that is drawn, so frames of the direct road never start
+  // the GPU.
   void Init() override;
+  // Whether the GPU device was ever made.
+  bool DeviceMade() const { return FDeviceMade; }
   TVideoFrameFactory* GetFactory();
   // The GPU renderer the frames are drawn with (for measurements).
   T3DRenderer* GetRenderer();
@@ -90,6 +95,11 @@ private:
   bool FLastResult = false;
   TFloatRect FViewport;
   TFFPlanarScaler* FScaler = nullptr;  // owned, made on the direct road's first frame
+  bool FDeviceStale = false;  // Init asked for the device; made before the next draw
+  bool FDeviceMade = false;
+
+  // Makes the device Init asked for, when it did.
+  void EnsureDevice();
 
   // Fills S from the show's state at the clock's current time; the one
   // visible clip when there is one.

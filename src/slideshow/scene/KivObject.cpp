@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gpu/compositor/Drawer3D.h"
+#include "gpu/textures/ColorGradeTables.h"
 #include "ini/IniFile.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/animation/ObjectProps.h"
@@ -312,7 +313,10 @@ TColorGradeParams TKivObject::ColorGradeOn(T3DScreen* Screen) {
     else
       W = new TColorGradeWrapper(F);
   }
-  if (G.FromKf < 0 || G.FromKf >= Count || G.ToKf < 0 || G.ToKf >= Count || (NoFilters && !Embedded))
+  // A clip whose colours already are the profile's, without filters, is
+  // drawn without a grade: an identity table would cost two lookups a pixel.
+  if (G.FromKf < 0 || G.FromKf >= Count || G.ToKf < 0 || G.ToKf >= Count ||
+      (NoFilters && (!Embedded || IsIdentityVideoTable(Embedded))))
     return DEFCOLORGRADEPARAMS;
   TObjectFilter* F1 = Props->KeyFrames.GetItem(G.FromKf)->Filters;
   TObjectFilter* F2 = Props->KeyFrames.GetItem(G.ToKf)->Filters;

@@ -155,6 +155,25 @@ TEST_F(GradeTables, CachedTablesAreReusedPerProfileName) {
   EXPECT_LT(int(Px(Adobe, 15, 0)[2]), 240);  // sRGB red lies inside AdobeRGB
 }
 
+// Only a table no profile transform went into counts as the identity, which
+// lets a draw skip its lookups; the same table rebuilt for another profile
+// no longer does.
+TEST_F(GradeTables, OnlyUntransformedVideoTablesCountAsTheIdentity) {
+  EDGE = 16;
+  ASSERT_FALSE(DisableColorManagement);
+  EXPECT_TRUE(IsIdentityVideoTable(GetIdentityVideoProfile(false, SRGB, vcs_BT709)));
+  EXPECT_TRUE(IsIdentityVideoTable(GetIdentityVideoProfile(true, SRGB, vcs_BT709)));
+  EXPECT_FALSE(IsIdentityVideoTable(GetIdentityVideoProfile(false, SRGB, vcs_BT2020)));
+  EXPECT_FALSE(IsIdentityVideoTable(GetIdentityVideoProfile(false, ADOBERGB, vcs_BT709)));
+  // Not a table of the cache at all.
+  EXPECT_FALSE(IsIdentityVideoTable(GetIdentityImgProfile()));
+  EXPECT_FALSE(IsIdentityVideoTable(nullptr));
+  // Colour management off: every video table is the plain identity.
+  DisableColorManagement = true;
+  EXPECT_TRUE(IsIdentityVideoTable(GetIdentityVideoProfile(false, ADOBERGB, vcs_BT709)));
+  DisableColorManagement = false;
+}
+
 TEST_F(GradeTables, DisabledColourManagementGivesTheIdentityAndKeepsIt) {
   EDGE = 16;
   DisableColorManagement = true;

@@ -23,6 +23,7 @@
 #include "app/presets/VideoPreset.h"
 #include "base/StringList.h"
 #include "gpu/compositor/DeviceWrapper.h"
+#include "gpu/gl/GLContext.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
@@ -52,6 +53,7 @@ public:
     if (auto* T = M ? dynamic_cast<TKivVideoTransform*>(M->Renderer()) : nullptr) {
       EndDirectCount = T->DirectCount;
       EndDrawCount = T->DrawCount;
+      EndDeviceMade = T->DeviceMade();
     }
     RenderEnded = true;
   }
@@ -194,6 +196,7 @@ protected:
   TFakeApp* A = new TFakeApp;
   bool RenderEnded = false;
   int32_t EndDirectCount = -1, EndDrawCount = -1;
+  bool EndDeviceMade = false;
 };
 
 TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyPictures) {
@@ -493,4 +496,17 @@ TEST_F(ProjectRenderTest, AnEncodeDrawsOnlyTheFramesThatNeedIt) {
   EXPECT_EQ(EndDirectCount, 16);
   EXPECT_GE(EndDrawCount, 9);
   EXPECT_LE(EndDrawCount, 10);
+  EXPECT_TRUE(EndDeviceMade);
+}
+
+// A conversion whose every frame takes the direct road never starts the GPU:
+// no context is made, so the GL libraries and their threads never load.
+TEST_F(ProjectRenderTest, APlainEncodeMakesNoGLContext) {
+  const uint64_t Before = GLContextsMade();
+  TRef<TKivEncoder> E = Encode(1);
+  E->CloseProducer();
+  EXPECT_EQ(EndDirectCount, 26);
+  EXPECT_EQ(EndDrawCount, 0);
+  EXPECT_FALSE(EndDeviceMade);
+  EXPECT_EQ(GLContextsMade(), Before);
 }
