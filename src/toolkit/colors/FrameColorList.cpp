@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/List.h"
 #include "toolkit/colors/ColorDlgUtils.h"
 #include "toolkit/colors/FrameColorPanel.h"
 #include "toolkit/colors/FrameColorPanelReg.h"

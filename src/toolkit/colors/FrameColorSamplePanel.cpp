@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/List.h"
 #include "graphics/color/ColorProfile.h"
 #include "platform/forms/DrawSurface.h"
 #include "toolkit/colors/ColorDlgUtils.h"

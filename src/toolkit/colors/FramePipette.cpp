@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/List.h"
 #include "graphics/color/ColorProfile.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"

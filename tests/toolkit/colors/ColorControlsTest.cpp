@@ -11,6 +11,7 @@
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"
+#include "toolkit/colors/ColorDlgHelper.h"
 #include "toolkit/colors/ColorSamplePanel.h"
 #include "toolkit/colors/FrameColorList.h"
 #include "toolkit/colors/FrameColorPanel.h"
@@ -282,6 +283,49 @@ TEST_F(ColorPartsFixture, PipetteWithoutAScreenKeepsItsColour) {
   Caret->Free();
   EXPECT_EQ(P->Carets->GetCount(), 0);
   P->Free();
+}
+
+TEST_F(ColorPartsFixture, ColourButtonSwatchShowsTheColourInsideADarkOutline) {
+  auto* Button = AllocFramePanel(Bench.Root->AddFrame(), u"button");
+  Button->SetMouseMode(cmm_Click);
+  Button->SetSize(60, 30);
+  TColorDlgHelper* H = GetBtnColorHelper(Button);
+  ASSERT_NE(H, nullptr);
+  EXPECT_EQ(GetBtnColorHelper(Button), H);
+  // Inside the button by one margin, centred; clicks pass through.
+  EXPECT_EQ(H->GetBounds(), (TRect{5, 5, 55, 25}));
+  EXPECT_EQ(H->HitTest(10, 10), 0);
+  Button->SetSize(80, 40);
+  EXPECT_EQ(H->GetBounds(), (TRect{5, 5, 75, 35}));
+  const TFColorA Outline{0, 0, 0, 64};
+  // Without alpha the colour is opaque, also when a translucent one is set.
+  H->SetColorProp({10, 20, 30, 100});
+  EXPECT_EQ(H->GetColor(), (TFColorA{10, 20, 30, 255}));
+  ASSERT_NE(H->Image, nullptr);
+  EXPECT_EQ(SwatchPixel(H->Image, 0, 0), Outline);
+  EXPECT_EQ(SwatchPixel(H->Image, 69, 29), Outline);
+  EXPECT_EQ(SwatchPixel(H->Image, 1, 1), (TFColorA{10, 20, 30, 255}));
+  // With alpha: a 6-pixel checkerboard of white and light grey under it.
+  H->ShowAlpha = true;
+  H->SetColorProp({0, 0, 0, 128});
+  TFColorA White = CLA_WHITE, Grey{204, 204, 204, 255};
+  DrawFColorAToFColorA(White, {0, 0, 0, 128});
+  DrawFColorAToFColorA(Grey, {0, 0, 0, 128});
+  EXPECT_EQ(SwatchPixel(H->Image, 1, 1), White);
+  EXPECT_EQ(SwatchPixel(H->Image, 7, 1), Grey);
+  EXPECT_EQ(SwatchPixel(H->Image, 7, 7), White);
+  EXPECT_EQ(H->GetColor(), (TFColorA{0, 0, 0, 128}));
+  // Undefined: an empty swatch, and the default colour reported.
+  H->DefColor = CLA_BLUE;
+  H->SetNotDefine(true);
+  EXPECT_EQ(H->GetColor(), CLA_BLUE);
+  EXPECT_EQ(SwatchPixel(H->Image, 3, 3).A, 0);
+  EXPECT_EQ(SwatchPixel(H->Image, 0, 3), Outline);
+  // Without a form the click opens nothing and changes nothing.
+  ClickAt(Button);
+  EXPECT_EQ(H->State, csNone);
+  EXPECT_TRUE(H->NotDefine);
+  Button->Free();
 }
 
 }  // namespace

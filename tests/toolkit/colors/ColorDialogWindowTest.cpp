@@ -1,0 +1,198 @@
+// The colour dialog in real windows on the test display, driven by SDL
+// events through the platform's pump: it runs modally over its owner, the
+// pipette dragged out of the dialog picks the owner window's pixel, OK
+// returns the colour and the recent colours section of a settings file holds
+// it first; Escape returns nothing and records nothing.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SDLInputSupport.h"
+#include "SDLModalScript.h"
+#include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+#include "ini/IniFile.h"
+#include "platform/forms/ViewWrapper.h"
+#include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/FormServices.h"
+#include "platform/formservices/ServiceForm.h"
+#include "platform/sdl/SDLApplication.h"
+#include "platform/sdl/SDLFormController.h"
+#include "platform/sdl/SDLWindow.h"
+#include "toolkit/colors/ColorCache.h"
+#include "toolkit/colors/FrameColorDlgPanel.h"
+#include "toolkit/colors/FramePipette.h"
+#include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/editors/ToolkitEditors.h"
+#include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/tabs/ToolkitTabs.h"
+
+namespace {
+
+const TFColorA ColorDlgOwnerTone{200, 120, 40, 255};  // B, G, R
+
+uint32_t ColorDlgWindowID(TFormServices* S) {
+  auto* D = dynamic_cast<TDrawFormServices*>(S);
+  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
+  return C && C->View ? C->View->WindowID() : 0;
+}
+
+// The newest shown window of the process other than Except.
+TSDLView* ColorDlgNewestView(uint32_t Except) {
+  for (int32_t I = GetViewWrapperCount() - 1; I >= 0; --I) {
+    TSDLView* V = ViewOf(GetViewWrapper(I));
+    if (!V || !V->NativeWindow() || V->WindowID() == Except) continue;
+    if (SDL_GetWindowFlags(static_cast<SDL_Window*>(V->NativeWindow())) & SDL_WINDOW_SHOWN) return V;
+  }
+  return nullptr;
+}
+
+// Remembers the panel and its colours as the dialog reports them.
+struct TColorDlgWatch {
+  TFrameColorDlgPanel* Panel = nullptr;
+  std::vector<TFColorA> Seen;
+  void Changed(TRefObject* Sender) {
+    Panel = dynamic_cast<TFrameColorDlgPanel*>(Sender);
+    if (Panel) Seen.push_back(Panel->Color);
+  }
+};
+
+struct ColorDialogWindowFixture : testing::Test {
+  TFormServices* Owner = nullptr;
+  uint32_t OwnerID = 0;
+
+  static void SetUpTestSuite() {
+    InstallImageUnits();
+    InstallFontServices();
+    InstallToolkitControls();
+    InstallToolkitLists();
+    InstallToolkitTabs();
+    InstallToolkitEditors();
+    sdltest::PrepareFormServicesWindowSuite();
+    // Freeing the process's first window ended that application.
+    OpenDialogApplication();
+    // What the first dialog of the process makes for the process's life
+    // (the styles' pictures of its controls) is made now: one dialog shown
+    // and cancelled.
+    TFormServices* O = ShowOwner();
+    sdltest::TModalScript Script;
+    const uint32_t ID = ColorDlgWindowID(O);
+    Script.Steps.push_back([&] {
+      TSDLView* V = ColorDlgNewestView(ID);
+      if (!V) return false;
+      sdltest::PushKey(static_cast<SDL_Window*>(V->NativeWindow()), SDL_SCANCODE_ESCAPE);
+      return true;
+    });
+    Script.Start();
+    TFColorA C = CLA_RED;
+    ShowColorDlg(O, C, false, {});
+    TSDLApplication::OnSDLEvent = nullptr;
+    O->Free();
+    sdltest::PumpSDL(2);
+    SetColorCache(nullptr);
+    TRefObject::Free(App);
+  }
+  static void OpenDialogApplication() {
+    InstallSDLPlatform();
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    InstallDrawFormServices();
+  }
+  static TFormServices* ShowOwner() {
+    TFormServices* S = AllocFrameForm(ffs_Standard, false);
+    S->SetBoundsRect(Rect(40, 40, 840, 640));
+    TFramePanel* Body = AllocFramePanel(S->Root->AddFrame(), u"body");
+    Body->SetColor(ColorDlgOwnerTone);
+    Body->SetBoundsRect({0, 0, 800, 600});
+    S->Show();
+    sdltest::PumpSDL(6);
+    return S;
+  }
+  void SetUp() override {
+    OpenDialogApplication();
+    Owner = ShowOwner();
+    OwnerID = ColorDlgWindowID(Owner);
+    ASSERT_NE(OwnerID, 0u);
+  }
+  void TearDown() override {
+    TRefObject::Free(Owner);
+    sdltest::PumpSDL(2);
+    TSDLApplication::OnSDLEvent = nullptr;
+    sdltest::TModalScript::Active = nullptr;
+    SetColorCache(nullptr);
+    TRefObject::Free(App);
+  }
+};
+
+TEST_F(ColorDialogWindowFixture, PipettePicksTheOwnersPixelAndOkRecordsItFirst) {
+  auto* Settings = new TIniFile;
+  TIniSection* Sec = Settings->GetSection(u"ColorCache");
+  ColorCache()->SetIniSec(Sec);
+  ColorCache()->AddColor(CLA_GREEN, 16);
+
+  TColorDlgWatch Watch;
+  SDL_Window* Dlg = nullptr;
+  std::vector<uint32_t> Px;
+  int32_t W = 0, H = 0;
+  bool Modal = false;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    TSDLView* V = ColorDlgNewestView(OwnerID);
+    if (!V || !CaptureViewPixels(V, W, H, Px)) return false;
+    Dlg = static_cast<SDL_Window*>(V->NativeWindow());
+    Modal = Owner->IsModalLock();
+    return true;
+  });
+  // A press on the pipette (the bottom-left square), a drag out of the
+  // dialog over the owner, and the release there.
+  Script.Steps.push_back([&] {
+    sdltest::PushMotion(Dlg, 20, H - 20);
+    sdltest::PushButton(Dlg, true, 20, H - 20);
+    sdltest::PushMotion(Dlg, -30, H / 2, SDL_BUTTON_LMASK);
+    sdltest::PushButton(Dlg, false, -30, H / 2);
+    return true;
+  });
+  Script.Steps.push_back([&] { return Watch.Panel != nullptr && Watch.Seen.size() >= 2; });
+  Script.Steps.push_back([&] {
+    sdltest::PushKey(Dlg, SDL_SCANCODE_RETURN);
+    return true;
+  });
+  Script.Start();
+  TFColorA C = CLA_RED;
+  const bool Ok = ShowColorDlg(Owner, C, false, MakeMethod<&TColorDlgWatch::Changed>(&Watch));
+  ASSERT_FALSE(Px.empty()) << "the dialog never showed";
+  sdltest::WritePortablePixmap(testing::TempDir() + "color_dialog.ppm", W, H, Px);
+  EXPECT_TRUE(Modal);
+  EXPECT_TRUE(Ok);
+  EXPECT_EQ(C, ColorDlgOwnerTone);
+  ASSERT_FALSE(Watch.Seen.empty());
+  EXPECT_EQ(Watch.Seen.back(), ColorDlgOwnerTone);
+  // The recent colours: the accepted colour first, then the earlier one.
+  EXPECT_EQ(Sec->GetString(u"Count", u""), u"2");
+  EXPECT_EQ(Sec->GetString(u"Color0", u""), TColorCache::ColorToText(ColorDlgOwnerTone));
+  EXPECT_EQ(Sec->GetString(u"Color1", u""), u"4278255360");
+  ColorCache()->SetIniSec(nullptr);
+  Settings->Free();
+}
+
+TEST_F(ColorDialogWindowFixture, EscapeLeavesTheColourAndTheRecentColours) {
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    TSDLView* V = ColorDlgNewestView(OwnerID);
+    if (!V) return false;
+    sdltest::PushKey(static_cast<SDL_Window*>(V->NativeWindow()), SDL_SCANCODE_ESCAPE);
+    return true;
+  });
+  Script.Start();
+  TFColorA C = CLA_BLUE;
+  EXPECT_FALSE(ShowColorDlg(Owner, C, false, {}));
+  EXPECT_EQ(C, CLA_BLUE);
+  EXPECT_EQ(ColorCache()->Count, 0);
+  EXPECT_FALSE(ShowColorDlg(nullptr, C, false, {}));
+}
+
+}  // namespace
