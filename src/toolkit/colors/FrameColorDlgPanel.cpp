@@ -306,22 +306,31 @@ void TFrameColorDlgPanel::DoLocalization() {
 
 // ---- The modal run ----------------------------------------------------------------------
 
-bool ShowColorDlg(TFormServices* Owner, TFColorA& Color, bool ShowAlpha, TNotifyEvent OnChange) {
-  if (!Owner) return false;
+TFrameColorDlgPanel* AllocColorDlg(TFormServices* Owner, const TFColorA& Color, bool ShowAlpha) {
   TFormServices* S = AllocFrameForm(ffs_Dialog, true);
-  if (!S) return false;
+  if (!S) return nullptr;
+  // The caller frees the form itself.
   S->CloseMode = fcm_Hide;
   auto* Panel = new TFrameColorDlgPanel(S->Root->AddFrame());
   const TSize Size = Panel->DoRealign();
   S->SetClientSize(Size.cx, Size.cy);
-  S->ToCenterOf(Owner->GetBoundsRect());
+  if (Owner) S->ToCenterOf(Owner->GetBoundsRect());
   S->ToNearestMonitor(false);
   Panel->SetSize(Size.cx, Size.cy);
   Panel->SetColor(Color);
   Panel->SetShowAlpha(ShowAlpha);
-  Panel->OnChange = OnChange;
   Panel->DoLocalization();
   S->SetCaption(Panel->DoGetLocalValue(u"caption", u"Color Dialog"));
+  return Panel;
+}
+
+bool ShowColorDlg(TFormServices* Owner, TFColorA& Color, bool ShowAlpha, TNotifyEvent OnChange) {
+  if (!Owner) return false;
+  TFrameColorDlgPanel* Panel = AllocColorDlg(Owner, Color, ShowAlpha);
+  TFormServices* S = Panel ? FindFormServices(Panel) : nullptr;
+  if (!S) return false;
+  // Only now, so that the start colour is not reported.
+  Panel->OnChange = OnChange;
   const bool R = S->ShowModal(Owner);
   if (R) Color = Panel->Color;
   S->Free();

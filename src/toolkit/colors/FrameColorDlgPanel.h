@@ -120,6 +120,10 @@ private:
   void Listen(TFrameControl* Part);
 };
 
+// The dialog's form (FindFormServices of the panel; the caller frees it),
+// built, laid out and centred on Owner (may be nil), starting at Color, not
+// shown yet; nil without form services.
+TFrameColorDlgPanel* AllocColorDlg(TFormServices* Owner, const TFColorA& Color, bool ShowAlpha);
 // Shows the dialog modally over Owner starting at Color. True, with Color
 // the chosen colour, when the user confirms with OK; false and Color
 // unchanged otherwise (also without an owner). OnChange (may be empty) sees
