@@ -9,7 +9,7 @@
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DrawSurface.h"
 #include "platform/formservices/FormServices.h"
-#include "toolkit/colors/ColorDlgUtils.h"
+#include "toolkit/colors/ColorPickerUtils.h"
 #include "toolkit/colors/FrameColorDlgPanel.h"
 #include "toolkit/core/ControlEvents.h"
 
@@ -55,7 +55,7 @@ void TColorDlgHelper::SetNotDefine(bool Value) {
 
 void TColorDlgHelper::OnSetSize(TRefObject*) {
   if (!Owner) return;
-  const int32_t M = ColorCtlTrunc(Owner, 10);
+  const int32_t M = ColorScaleTrunc(Owner, 10);
   SetSize(std::max(Owner->Width - M, 0), std::max(Owner->Height - M, 0));
   SetOrigin((Owner->Width - Width) / 2, (Owner->Height - Height) / 2);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Localization.h"
-#include "toolkit/colors/ColorDlgUtils.h"
+#include "toolkit/colors/ColorPickerUtils.h"
 #include "toolkit/colors/FrameColorPanel.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameBevel.h"
@@ -62,19 +62,19 @@ void TColorSamplePanel::DoAfterSetSize() {
 }
 
 int32_t TColorSamplePanel::GetRequiredHeight(int32_t) {
-  return 2 * ColorCtlTrunc(this, CCOLORSAMPLESIZE.cy) + 4 * ColorCtlTrunc(this, 2) +
-         2 * ColorCtlTrunc(this, CCTRLSPACE);
+  return 2 * ColorScaleTrunc(this, CCOLORSAMPLESIZE.cy) + 4 * ColorScaleTrunc(this, 2) +
+         2 * ColorScaleTrunc(this, CCTRLSPACE);
 }
 
 void TColorSamplePanel::DoRealign() {
   if (!NewSample || !OldSample) return;
-  const int32_t M = ColorCtlTrunc(this, CCTRLSPACE), B = ColorCtlTrunc(this, 2);
+  const int32_t M = ColorScaleTrunc(this, CCTRLSPACE), B = ColorScaleTrunc(this, 2);
   const int32_t CW = std::max(NewCaption->GetRequiredWidth(), OldCaption->GetRequiredWidth());
   const int32_t Avail = Width - CW - 2 * M;
-  const int32_t Full = ColorCtlTrunc(this, CCOLORSAMPLESIZE.cx) + 4 * B;
-  const int32_t Half = ColorCtlTrunc(this, CCOLORSAMPLESIZE.cx) / 2 + 4 * B;
+  const int32_t Full = ColorScaleTrunc(this, CCOLORSAMPLESIZE.cx) + 4 * B;
+  const int32_t Half = ColorScaleTrunc(this, CCOLORSAMPLESIZE.cx) / 2 + 4 * B;
   const int32_t SW = Half > Avail ? Half : std::min(Full, Avail);
-  const int32_t SH = ColorCtlTrunc(this, CCOLORSAMPLESIZE.cy);
+  const int32_t SH = ColorScaleTrunc(this, CCOLORSAMPLESIZE.cy);
   const int32_t CF = std::min(CW, Width - SW - 2 * M);
   NewCaption->Format(CF);
   OldCaption->Format(CF);

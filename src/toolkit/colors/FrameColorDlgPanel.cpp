@@ -6,14 +6,18 @@
 #include "base/List.h"
 #include "base/Localization.h"
 #include "graphics/color/ColorProfile.h"
+#include "graphics/core/ColorUtils.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/colors/ColorCache.h"
-#include "toolkit/colors/ColorDlgUtils.h"
+#include "toolkit/colors/ColorPickerUtils.h"
 #include "toolkit/colors/ColorSamplePanel.h"
 #include "toolkit/colors/FrameColorList.h"
+#include "toolkit/colors/FrameColorBoxCaret.h"
+#include "toolkit/colors/FrameColorPage.h"
 #include "toolkit/colors/FrameColorPanelReg.h"
 #include "toolkit/colors/FrameColorSamplePanel.h"
 #include "toolkit/colors/FramePipette.h"
+#include "toolkit/colors/FrameKivColorBar.h"
 #include "toolkit/colors/PaletteColors.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
@@ -85,12 +89,22 @@ void TFrameColorDlgPanel::InitPages() {
     TFramePage* P = TabControl->AddPage();
     P->SetName(CCOLORPAGEIDS[I]);
     P->GetCaption()->SetText(CCOLORPAGECAPTIONS[I]);
-    if (I == 2) {
+    TFrameControl* Content = nullptr;
+    if (I < 2) {
+      // The page captioned "HSL" shows hue and saturation in the box and
+      // brightness on the strip.
+      auto* Page = new TFrameColorPage(P->AddFrame(), cf_HSB, I == 0 ? fcp_Hue : fcp_Brightness);
+      Page->SetName(I == 0 ? u"style1" : u"style2");
+      Page->SetColor(Color);
+      (I == 0 ? PageRGB : PageHSL) = Page;
+      Content = Page;
+    } else {
       PagePresets = new TFrameColorSamplePanel(P->AddFrame());
       PagePresets->SetName(u"style3");
-      PagePresets->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
-      P->SetActiveChild(PagePresets);
+      Content = PagePresets;
     }
+    Content->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
+    P->SetActiveChild(Content);
   }
   InitColorTable();
   TabControl->SetSelected(TabControl->GetPage(0));
@@ -106,6 +120,12 @@ void TFrameColorDlgPanel::InitPipette() {
   Pipette = new TFramePipette(AddFrame());
   Pipette->SetName(u"pipette");
   Pipette->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
+  // The pages' carets are hidden while the pipette samples.
+  for (TFrameColorPage* Page : {PageRGB, PageHSL})
+    if (Page) {
+      Pipette->AddCaret(Page->Bar);
+      Pipette->AddCaret(Page->Caret);
+    }
 }
 
 void TFrameColorDlgPanel::InitColorList() {
@@ -170,22 +190,31 @@ void TFrameColorDlgPanel::Listen(TFrameControl* Part) {
 }
 
 void TFrameColorDlgPanel::SetRGB(TRefObject* Sender, const TFColorA& C, bool UpdatePages) {
-  (void)Sender;
-  (void)UpdatePages;
   Color = C;
   if (SamplePanel) SamplePanel->SetColor(C);
+  if (UpdatePages)
+    for (TFrameColorPage* Page : {PageRGB, PageHSL})
+      if (Page && Page != Sender) {
+        Unlisten(Page);
+        Page->SetRGB(C.Color());
+        Listen(Page);
+      }
   DoOnChange();
 }
 
 void TFrameColorDlgPanel::SetHSB(TRefObject* Sender, double H, double S, double B, int32_t Alpha,
                                  bool UpdatePages) {
-  (void)Sender;
-  (void)UpdatePages;
-  (void)H;
-  (void)S;
-  (void)B;
-  Color.A = uint8_t(std::clamp(Alpha, 0, 255));
+  TFColor C;
+  HSB2RGB(H, S, B, C);
+  Color = FColorToFColorA(C, uint8_t(std::clamp(Alpha, 0, 255)));
   if (SamplePanel) SamplePanel->SetColor(Color);
+  if (UpdatePages)
+    for (TFrameColorPage* Page : {PageRGB, PageHSL})
+      if (Page && Page != Sender) {
+        Unlisten(Page);
+        Page->SetHSB(H, S, B);
+        Listen(Page);
+      }
   DoOnChange();
 }
 
@@ -208,6 +237,8 @@ void TFrameColorDlgPanel::UpdateColorManagement() {
     PanelReg->UseColorManagement = V;
     PanelReg->UpdateColors();
   }
+  if (PageRGB) PageRGB->SetUseColorManagement(V);
+  if (PageHSL) PageHSL->SetUseColorManagement(V);
   if (PagePresets) PagePresets->SetUseColorManagement(V);
 }
 
@@ -216,6 +247,11 @@ void TFrameColorDlgPanel::EventProc(TRefObject* Sender, int32_t EventID, TRefObj
   if (EventID == CTRL_EVENT_CHANGE) {
     if (CMCheckBox && Sender == CMCheckBox) {
       UpdateColorManagement();
+    } else if ((PageRGB && Sender == PageRGB) || (PageHSL && Sender == PageHSL)) {
+      // The other page is brought up to date when the tab changes.
+      double H, S, B;
+      static_cast<TFrameColorPage*>(Sender)->GetHSB(H, S, B);
+      SetHSB(Sender, H, S, B, Color.A, false);
     } else if (PagePresets && Sender == PagePresets) {
       TFColor C;
       PagePresets->GetSelectedColor(C);
@@ -230,24 +266,38 @@ void TFrameColorDlgPanel::EventProc(TRefObject* Sender, int32_t EventID, TRefObj
   } else if (TabControl && Sender == TabControl && EventID == CTRL_EVENT_AFTER_SIZE) {
     TFramePage* Common = TabControl->GetCommonPage();
     if (!Common) return;
-    if (PagePresets) PagePresets->SetSize(Common->Width, Common->Height);
+    for (TFrameControl* Page : {static_cast<TFrameControl*>(PageRGB), static_cast<TFrameControl*>(PageHSL),
+                                static_cast<TFrameControl*>(PagePresets)})
+      if (Page) Page->SetSize(Common->Width, Common->Height);
+  } else if (TabControl && Sender == TabControl && EventID == CTRL_EVENT_BEFORE_ACTIVE_CHILD) {
+    // Sent before the switch: the page being left is still the active one.
+    TFramePage* Leaving = TabControl->GetSelected();
+    if (PageRGB && Leaving && Leaving == PageOf(PageRGB)) {
+      TFColorA C = PageRGB->GetRGB();
+      C.A = Color.A;
+      SetRGB(PageRGB, C, true);
+    } else if (PageHSL && Leaving && Leaving == PageOf(PageHSL)) {
+      double H, S, B;
+      PageHSL->GetHSB(H, S, B);
+      SetHSB(TabControl, H, S, B, Color.A, true);
+    }
   }
 }
 
 // ---- Layout -----------------------------------------------------------------------------
 
 TSize TFrameColorDlgPanel::DoRealign() {
-  const int32_t M = ColorCtlTrunc(this, CCTRLSPACE);
+  const int32_t M = ColorScaleTrunc(this, CCTRLSPACE);
   const int32_t C = CMCheckBox ? CMCheckBox->Height + M : 0;
   const int32_t EW = 0, EH = 0;
-  const int32_t W0 = std::max(ColorCtlTrunc(this, CCOLORSAMPLESIZE.cy), EW);
+  const int32_t W0 = std::max(ColorScaleTrunc(this, CCOLORSAMPLESIZE.cy), EW);
   int32_t SH = 0;
   if (SamplePanel) {
     SamplePanel->SetSize(W0, SamplePanel->GetRequiredHeight(W0));
     SH = SamplePanel->Height;
   }
-  const int32_t T = std::max(EH + SH, ColorCtlTrunc(this, CCOLORBOXSIZE) + ColorCtlTrunc(this, CCOLORLISTHEIGHT));
-  const int32_t TabW = T + 2 * M + 2 * ColorCtlTrunc(this, 2);
+  const int32_t T = std::max(EH + SH, ColorScaleTrunc(this, CCOLORBOXSIZE) + ColorScaleTrunc(this, CCOLORLISTHEIGHT));
+  const int32_t TabW = T + 2 * M + 2 * ColorScaleTrunc(this, 2);
   const int32_t W = TabW + W0 + 3 * M;
   int32_t H = T;
   if (TabControl) TabControl->SetBoundsRect({M, M, M + TabW, M + T});
@@ -258,7 +308,7 @@ TSize TFrameColorDlgPanel::DoRealign() {
   if (SamplePanel) SamplePanel->SetOrigin(M + TabW + M, M);
   TFrameButton* Ok = ModalHelper ? ModalHelper->OkButton : nullptr;
   const int32_t B =
-      std::min(Ok ? Ok->GetRequiredHeight(Ok->GetRequiredWidth()) : 0, ColorCtlTrunc(this, CTOOLPANELHEIGHT));
+      std::min(Ok ? Ok->GetRequiredHeight(Ok->GetRequiredWidth()) : 0, ColorScaleTrunc(this, CTOOLPANELHEIGHT));
   H += 3 * M + B;
   const int32_t Y = H - B - M;
   if (Pipette) Pipette->SetBoundsRect({M, Y, M + B, Y + B});
@@ -273,14 +323,14 @@ void TFrameColorDlgPanel::DoAfterSetSize() {
 }
 
 int32_t TFrameColorDlgPanel::GetRequiredWidth() {
-  const int32_t M = ColorCtlTrunc(this, CCTRLSPACE);
-  return ColorCtlTrunc(this, CCOLORBOXSIZE) + ColorCtlTrunc(this, CCOLORLISTHEIGHT) + 8 * M +
-         ColorCtlTrunc(this, CCOLOREDITSIZE);
+  const int32_t M = ColorScaleTrunc(this, CCTRLSPACE);
+  return ColorScaleTrunc(this, CCOLORBOXSIZE) + ColorScaleTrunc(this, CCOLORLISTHEIGHT) + 8 * M +
+         ColorScaleTrunc(this, CCOLOREDITSIZE);
 }
 
 int32_t TFrameColorDlgPanel::GetRequiredHeight(int32_t) {
-  const int32_t M = ColorCtlTrunc(this, CCTRLSPACE);
-  int32_t H = 6 * M + ColorCtlTrunc(this, CCOLORBOXSIZE) + 2 * ColorCtlTrunc(this, CCOLORLISTHEIGHT);
+  const int32_t M = ColorScaleTrunc(this, CCTRLSPACE);
+  int32_t H = 6 * M + ColorScaleTrunc(this, CCOLORBOXSIZE) + 2 * ColorScaleTrunc(this, CCOLORLISTHEIGHT);
   if (CMCheckBox) H += M + CMCheckBox->Height;
   return H;
 }

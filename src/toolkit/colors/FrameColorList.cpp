@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/List.h"
-#include "toolkit/colors/ColorDlgUtils.h"
+#include "toolkit/colors/ColorPickerUtils.h"
 #include "toolkit/colors/FrameColorPanel.h"
 #include "toolkit/colors/FrameColorPanelReg.h"
 #include "toolkit/core/ControlEvents.h"
@@ -67,7 +67,7 @@ bool TFrameColorList::GetUseCM() const { return PanelReg && PanelReg->UseColorMa
 
 void TFrameColorList::Realign() {
   if (MaxCount <= 0 || !Items) return;
-  const int32_t B = ColorCtlTrunc(this, 2);
+  const int32_t B = ColorScaleTrunc(this, 2);
   const int32_t A = Width - 2 * B - (MaxCount - 1) * B, H = Height - 2 * B;
   const double Step = double(A) / MaxCount;
   for (int32_t I = 0; I < MaxCount; ++I) {
@@ -89,7 +89,7 @@ void TFrameColorList::EventProc(TRefObject* Sender, int32_t EventID, TRefObject*
 
 void TFrameColorList::DoAfterSetSize() {
   TFrameControl::DoAfterSetSize();
-  const int32_t B = ColorCtlTrunc(this, 2);
+  const int32_t B = ColorScaleTrunc(this, 2);
   if (Border) Border->SetSize(Width, Height);
   if (Panel) {
     Panel->SetSize(Width - 2 * B, Height - 2 * B);

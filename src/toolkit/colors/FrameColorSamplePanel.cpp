@@ -7,7 +7,7 @@
 #include "base/List.h"
 #include "graphics/color/ColorProfile.h"
 #include "platform/forms/DrawSurface.h"
-#include "toolkit/colors/ColorDlgUtils.h"
+#include "toolkit/colors/ColorPickerUtils.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameBevel.h"
@@ -24,7 +24,7 @@ void TFrameColorSamplePanelCaret::DoPaint(TDrawSurface* Surface) {
 }
 
 TFrameColorSamplePanel::TFrameColorSamplePanel(TDrawFrame* AFrame) : TFrameControl(AFrame) {
-  const double K = ColorCtlScale(this);
+  const double K = ColorControlScale(this);
   CellSize = {int32_t(std::nearbyint(22 * K)), int32_t(std::nearbyint(20 * K))};
   Spacing = int32_t(std::nearbyint(11 * K));
   Items = new TList;

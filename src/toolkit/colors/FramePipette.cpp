@@ -10,7 +10,7 @@
 #include "graphics/images/BitmapStore.h"
 #include "platform/forms/DrawSurface.h"
 #include "platform/forms/Screen.h"
-#include "toolkit/colors/ColorDlgUtils.h"
+#include "toolkit/colors/ColorPickerUtils.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameBevel.h"
 #include "toolkit/core/FrameInput.h"
@@ -24,7 +24,7 @@ constexpr int32_t PIPETTE_CURSOR = 5;
 }  // namespace
 
 TFramePipette::TFramePipette(TDrawFrame* AFrame) : TFrameControl(AFrame) {
-  Image = LoadScaledColorPicture(ColorCtlScale(this), PIPETTE100_PNG, PIPETTE125_PNG, PIPETTE150_PNG, PIPETTE200_PNG);
+  Image = LoadColorPicture(ColorControlScale(this), PIPETTE100_PNG, PIPETTE125_PNG, PIPETTE150_PNG, PIPETTE200_PNG);
 }
 
 void TFramePipette::Dispose() {

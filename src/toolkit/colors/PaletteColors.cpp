@@ -26,27 +26,6 @@ constexpr std::array<int32_t, 48> MakeColorList() {
   return L;
 }
 
-// The three components of a palette point in the order of the axis table:
-// red, green, blue as bytes for cf_RGB; hue (degrees), saturation and
-// brightness or lightness otherwise.
-struct TPaletteValues {
-  double A = 0, B = 0, C = 0;
-};
-
-TPaletteValues PaletteValues(TFixedColorParam Fixed, double X, double Y, double Value) {
-  switch (Fixed) {
-    case fcp_Red: return {double(ColorUnitToByte(Value)), double(ColorUnitToByte(X)), double(ColorUnitToByte(Y))};
-    case fcp_Green: return {double(ColorUnitToByte(X)), double(ColorUnitToByte(Value)), double(ColorUnitToByte(Y))};
-    case fcp_Blue: return {double(ColorUnitToByte(X)), double(ColorUnitToByte(Y)), double(ColorUnitToByte(Value))};
-    case fcp_Hue: return {ColorUnitToHue(Value), ClampColorUnit(X), ClampColorUnit(Y)};
-    case fcp_Saturation: return {ColorUnitToHue(X), ClampColorUnit(Value), ClampColorUnit(Y)};
-    case fcp_Brightness:
-    case fcp_Lightness: return {ColorUnitToHue(X), ClampColorUnit(Y), ClampColorUnit(Value)};
-    case fcp_Alpha: break;
-  }
-  return {};
-}
-
 // HSB for a fixed brightness, HSL for a fixed lightness, the format's model
 // for a fixed hue or saturation.
 bool UsesHSL(TColorFormat Format, TFixedColorParam Fixed) {
@@ -55,7 +34,7 @@ bool UsesHSL(TColorFormat Format, TFixedColorParam Fixed) {
   return Format != cf_HSB;
 }
 
-TFColor ValuesToColor(bool HSL, const TPaletteValues& V) {
+TFColor ValuesToColor(bool HSL, const TColorComponents& V) {
   TFColor C;
   if (HSL)
     HSL2RGB(V.A, V.B, V.C, C);
@@ -104,8 +83,23 @@ double ClampColorUnit(double V) {
   return V > 1 ? 1.0 : V;
 }
 
+TColorComponents GetColorComponents(TFixedColorParam Fixed, double X, double Y, double Value, bool HueWraps) {
+  auto Hue = [HueWraps](double V) { return HueWraps && V >= 1 ? 0.0 : ColorUnitToHue(V); };
+  switch (Fixed) {
+    case fcp_Red: return {double(ColorUnitToByte(Value)), double(ColorUnitToByte(X)), double(ColorUnitToByte(Y))};
+    case fcp_Green: return {double(ColorUnitToByte(X)), double(ColorUnitToByte(Value)), double(ColorUnitToByte(Y))};
+    case fcp_Blue: return {double(ColorUnitToByte(X)), double(ColorUnitToByte(Y)), double(ColorUnitToByte(Value))};
+    case fcp_Hue: return {Hue(Value), ClampColorUnit(X), ClampColorUnit(Y)};
+    case fcp_Saturation: return {Hue(X), ClampColorUnit(Value), ClampColorUnit(Y)};
+    case fcp_Brightness:
+    case fcp_Lightness: return {Hue(X), ClampColorUnit(Y), ClampColorUnit(Value)};
+    case fcp_Alpha: break;
+  }
+  return {};
+}
+
 TFColor GetPaletteRGB(double X, double Y, TColorFormat Format, TFixedColorParam Fixed, double Value) {
-  const TPaletteValues V = PaletteValues(Fixed, X, Y, Value);
+  const TColorComponents V = GetColorComponents(Fixed, X, Y, Value, false);
   switch (Fixed) {
     case fcp_Red:
     case fcp_Green:
@@ -118,7 +112,7 @@ TFColor GetPaletteRGB(double X, double Y, TColorFormat Format, TFixedColorParam 
 bool GetPaletteColorEx(TColorFormat Format, TFixedColorParam Fixed, double X, double Y, double Value,
                        TFColor& Color, double& H, double& S, double& B) {
   if (!IsColorParamOffered(Format, Fixed)) return false;
-  const TPaletteValues V = PaletteValues(Fixed, X, Y, Value);
+  const TColorComponents V = GetColorComponents(Fixed, X, Y, Value, false);
   switch (Format) {
     case cf_RGB:
       Color = FColor(uint8_t(V.A), uint8_t(V.B), uint8_t(V.C));

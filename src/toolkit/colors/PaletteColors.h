@@ -42,6 +42,17 @@ uint8_t ColorUnitToByte(double V);
 double ColorUnitToHue(double V);
 double ClampColorUnit(double V);
 
+// The three components of a point by the axis table below: red, green and
+// blue bytes (as whole numbers) when Fixed is one of them, else hue in
+// degrees, saturation and brightness or lightness. With HueWraps a hue of
+// 1 or more gives 0 (as colour lines read it), else 360 (as palettes do).
+// A colour line passes its varying component as Fixed, its value as Value
+// and its two fixed values as X and Y. fcp_Alpha gives zeros.
+struct TColorComponents {
+  double A = 0, B = 0, C = 0;
+};
+TColorComponents GetColorComponents(TFixedColorParam Fixed, double X, double Y, double Value, bool HueWraps);
+
 // The colour of the palette point (X, Y) (0..1 each, Y counted upwards)
 // whose fixed component holds Value. The axes: cf_RGB fixing red runs green
 // along x and blue along y, fixing green red and blue, fixing blue red and
