@@ -135,6 +135,8 @@ TColorCache* ColorCache() {
   return GColorCache;
 }
 
+void BindColorCacheSection(TIniList* Section) { ColorCache()->SetIniSec(Section); }
+
 void SetColorCache(TColorCache* Cache) {
   if (Cache == GColorCache) return;
   TColorCache* Old = GColorCache;

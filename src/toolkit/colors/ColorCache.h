@@ -57,6 +57,9 @@ private:
 
 // The process-wide cache, made unbound on first call; no reference added.
 TColorCache* ColorCache();
+// Binds the process-wide cache to the settings section (nil unbinds, the
+// entries stay in memory); the program's start-up hook.
+void BindColorCacheSection(TIniList* Section);
 // Replaces the process-wide cache (takes over Cache's reference); the
 // previous one is freed unless it is the same object. Nil frees it.
 void SetColorCache(TColorCache* Cache);

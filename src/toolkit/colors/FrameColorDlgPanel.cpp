@@ -271,7 +271,7 @@ void TFrameColorDlgPanel::EventProc(TRefObject* Sender, int32_t EventID, TRefObj
       if (Page) Page->SetSize(Common->Width, Common->Height);
   } else if (TabControl && Sender == TabControl && EventID == CTRL_EVENT_BEFORE_ACTIVE_CHILD) {
     // Sent before the switch: the page being left is still the active one.
-    TFramePage* Leaving = TabControl->GetSelected();
+    TFrameControl* Leaving = TabControl->ActiveChild;
     if (PageRGB && Leaving && Leaving == PageOf(PageRGB)) {
       TFColorA C = PageRGB->GetRGB();
       C.A = Color.A;
