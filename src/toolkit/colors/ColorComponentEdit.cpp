@@ -13,22 +13,6 @@
 #include "toolkit/editors/SpinEditHelper.h"
 #include "toolkit/lists/DialogTheme.h"
 
-namespace {
-
-// Runs a quiet change of a component edit.
-class TComponentEditUpdate {
-public:
-  explicit TComponentEditUpdate(TColorComponentEdit* AEdit) : Edit(AEdit) { Edit->BeginUpdate(); }
-  ~TComponentEditUpdate() { Edit->EndUpdate(); }
-  TComponentEditUpdate(const TComponentEditUpdate&) = delete;
-  TComponentEditUpdate& operator=(const TComponentEditUpdate&) = delete;
-
-private:
-  TColorComponentEdit* Edit;
-};
-
-}  // namespace
-
 TColorComponentEdit::TColorComponentEdit(TDrawFrame* AFrame) : TFrameControl(AFrame) {
   Caption = AllocFrameCaption(AddFrame(), String());
   Edit = AllocFrameEdit(AddFrame(), String());
@@ -43,7 +27,7 @@ TColorComponentEdit::TColorComponentEdit(TDrawFrame* AFrame) : TFrameControl(AFr
   Spin->Decimals = 0;
   Spin->FormatOnChange = true;
   // Every component box is as wide as "360 " needs.
-  TComponentEditUpdate U(this);
+  TColorUpdateScope<TColorComponentEdit> U(this);
   Edit->Format(0);
   Edit->SetText(u"360 ");
   Edit->Format(Edit->GetRequiredWidth());
@@ -56,7 +40,7 @@ void TColorComponentEdit::SetRange(double A, double B) { GetSpin()->SetMinMax(st
 
 void TColorComponentEdit::SetValue(double V) {
   Value = V;
-  TComponentEditUpdate U(this);
+  TColorUpdateScope<TColorComponentEdit> U(this);
   UpdateEdit();
   UpdateTrack();
 }
@@ -67,12 +51,12 @@ double TColorComponentEdit::GetTrackValue() const {
 }
 
 void TColorComponentEdit::UpdateEdit() {
-  TComponentEditUpdate U(this);
+  TColorUpdateScope<TColorComponentEdit> U(this);
   Edit->SetText(IntToStr(int32_t(std::nearbyint(Value))));
 }
 
 void TColorComponentEdit::UpdateTrack() {
-  TComponentEditUpdate U(this);
+  TColorUpdateScope<TColorComponentEdit> U(this);
   const TSpinEditHelper* S = GetSpin();
   const double P = S->Max == S->Min ? 1.0 : (Value - S->Min) / (S->Max - S->Min);
   Tracker->SetPos(float(std::clamp(P, 0.0, 1.0)), false);

@@ -17,17 +17,6 @@
 
 namespace {
 
-class TEditsPanelUpdate {
-public:
-  explicit TEditsPanelUpdate(TFrameColorPanel_Edits* APanel) : Panel(APanel) { Panel->BeginUpdate(); }
-  ~TEditsPanelUpdate() { Panel->EndUpdate(); }
-  TEditsPanelUpdate(const TEditsPanelUpdate&) = delete;
-  TEditsPanelUpdate& operator=(const TEditsPanelUpdate&) = delete;
-
-private:
-  TFrameColorPanel_Edits* Panel;
-};
-
 String UpperAscii(String S) {
   for (char16_t& C : S)
     if (C >= u'a' && C <= u'z') C = char16_t(C - u'a' + u'A');
@@ -112,7 +101,7 @@ void TFrameColorPanel_Edits::SetRGBColor(const TFColor& C) {
 
 void TFrameColorPanel_Edits::SetHSBColor(double H, double S, double B) {
   {
-    TEditsPanelUpdate U(this);
+    TColorUpdateScope<TFrameColorPanel_Edits> U(this);
     EditV->SetValue(B * 100);
     EditS->SetValue(S * 100);
     EditH->SetValue(H);
@@ -168,7 +157,7 @@ void TFrameColorPanel_Edits::RefreshHex() { EditHex->SetText(ColorHexDigits(Colo
 void TFrameColorPanel_Edits::OnChangeColor(TRefObject* Sender) {
   TRef<TFrameControl> Self = HoldControl(this);
   {
-    TEditsPanelUpdate U(this);
+    TColorUpdateScope<TFrameColorPanel_Edits> U(this);
     if (Sender == EditR || Sender == EditG || Sender == EditB) {
       const auto* E = static_cast<TColorComponentEdit*>(Sender);
       const uint8_t V = uint8_t(std::clamp(std::nearbyint(E->GetValue()), 0.0, 255.0));
@@ -196,10 +185,10 @@ void TFrameColorPanel_Edits::EventProc(TRefObject* Sender, int32_t EventID, TRef
   TFrameControl::EventProc(Sender, EventID, Data);
   if (EventID == CTRL_EVENT_FOCUS) {
     if (Sender == EditHex && !EditHex->Focused && !IsFullHexText(EditHex->GetText())) {
-      TEditsPanelUpdate U(this);
+      TColorUpdateScope<TFrameColorPanel_Edits> U(this);
       RefreshHex();
     } else if (Sender == EditAlpha && EditAlpha->Focused && EditAlpha->Edit) {
-      TEditsPanelUpdate U(this);
+      TColorUpdateScope<TFrameColorPanel_Edits> U(this);
       EditAlpha->Edit->SelectAll();
     }
     return;
