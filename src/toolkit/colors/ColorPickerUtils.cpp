@@ -47,3 +47,9 @@ TImage* AllocColorManagedImage(TImage* Image) {
   T->Free();
   return ALLOCIMAGEFROMBITMAP(B, true, String());
 }
+
+TImage* GetColorPaintImage(TImage* Plain, TImage*& CMImage, bool UseCM) {
+  if (!UseCM) return Plain;
+  if (!CMImage) CMImage = AllocColorManagedImage(Plain);
+  return CMImage;
+}

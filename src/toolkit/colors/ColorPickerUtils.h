@@ -24,3 +24,20 @@ TImage* LoadColorPicture(double Scale, std::string_view P100, std::string_view P
 // from sRGB to the default colour profile, or one more reference to Image
 // itself when no transform is needed (nil for nil).
 TImage* AllocColorManagedImage(TImage* Image);
+// The image a picker draws: Plain, or with UseCM its colour-managed copy,
+// made into CMImage (owned by the caller) on first need.
+TImage* GetColorPaintImage(TImage* Plain, TImage*& CMImage, bool UseCM);
+
+// Holds a picker's BeginUpdate / EndUpdate bracket for a scope, so the
+// changes it makes meanwhile are not reported back.
+template <class TPicker>
+class TColorUpdateScope {
+public:
+  explicit TColorUpdateScope(TPicker* APicker) : Picker(APicker) { Picker->BeginUpdate(); }
+  ~TColorUpdateScope() { Picker->EndUpdate(); }
+  TColorUpdateScope(const TColorUpdateScope&) = delete;
+  TColorUpdateScope& operator=(const TColorUpdateScope&) = delete;
+
+private:
+  TPicker* Picker;
+};

@@ -134,10 +134,6 @@ void TFrameColorLineEx::DoAfterSetSize() {
 }
 
 void TFrameColorLineEx::DoPaint(TDrawSurface* Surface) {
-  TImage* Image = LineImage;
-  if (UseColorManagement) {
-    if (!CMImage) CMImage = AllocColorManagedImage(LineImage);
-    Image = CMImage;
-  }
+  TImage* Image = GetColorPaintImage(LineImage, CMImage, UseColorManagement);
   if (Image) Surface->DrawImage(Image, Rect(0, 0, Width, Height), 0, 0);
 }

@@ -18,18 +18,6 @@ namespace {
 
 int32_t RoundColorPos(double V) { return int32_t(std::nearbyint(V)); }
 
-// Runs a colour setter between BeginUpdate and EndUpdate, also when it throws.
-class TColorPageUpdate {
-public:
-  explicit TColorPageUpdate(TFrameColorPage* APage) : Page(APage) { Page->BeginUpdate(); }
-  ~TColorPageUpdate() { Page->EndUpdate(); }
-  TColorPageUpdate(const TColorPageUpdate&) = delete;
-  TColorPageUpdate& operator=(const TColorPageUpdate&) = delete;
-
-private:
-  TFrameColorPage* Page;
-};
-
 }  // namespace
 
 TFrameColorPage::TFrameColorPage(TDrawFrame* AFrame, TColorFormat Format, TFixedColorParam Strip)
@@ -74,7 +62,7 @@ void TFrameColorPage::PlaceCaret(double X, double Y) {
 // ---- Setting and reading the colour ---------------------------------------------------
 
 bool TFrameColorPage::SetRGB(const TFColor& Color) {
-  TColorPageUpdate U(this);
+  TColorUpdateScope<TFrameColorPage> U(this);
   double H, S, B;
   RGB2HSB(Color, H, S, B);
   SetHSB(H, S, B);
@@ -82,13 +70,13 @@ bool TFrameColorPage::SetRGB(const TFColor& Color) {
 }
 
 bool TFrameColorPage::SetHSB(double H, double S, double B) {
-  TColorPageUpdate U(this);
+  TColorUpdateScope<TFrameColorPage> U(this);
   SetValues(H >= 0 ? H / 360.0 : 0, S, B);
   return GetColorFormat() == cf_HSB;
 }
 
 bool TFrameColorPage::SetHSL(double H, double S, double L) {
-  TColorPageUpdate U(this);
+  TColorUpdateScope<TFrameColorPage> U(this);
   TFColor C;
   HSL2RGB(H, S, L, C);
   double H2, SB, BB;
@@ -98,7 +86,7 @@ bool TFrameColorPage::SetHSL(double H, double S, double L) {
 }
 
 void TFrameColorPage::SetValues(double A, double B, double C) {
-  TColorPageUpdate U(this);
+  TColorUpdateScope<TFrameColorPage> U(this);
   if (IsHuePage()) {
     Palette->SetFixedValue(A);
     Line->SetFixedColor1(1);

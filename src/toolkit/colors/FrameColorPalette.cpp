@@ -81,10 +81,6 @@ int32_t TFrameColorPalette::HitTest(int32_t X, int32_t Y) {
 }
 
 void TFrameColorPalette::DoPaint(TDrawSurface* Surface) {
-  TImage* Image = PaletteImage;
-  if (UseColorManagement) {
-    if (!CMImage) CMImage = AllocColorManagedImage(PaletteImage);
-    Image = CMImage;
-  }
+  TImage* Image = GetColorPaintImage(PaletteImage, CMImage, UseColorManagement);
   if (Image) Surface->DrawImage(Image, Rect(0, 0, Image->Width(), Image->Height()), 0, 0);
 }
