@@ -8,6 +8,7 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameBevel.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/lists/DialogTheme.h"
 #include "toolkit/services/ModalFormHelper.h"
 
 namespace {

@@ -12,10 +12,6 @@ class TFrameCaption;
 class TFrameColorPanel;
 class TFrameColorPanelReg;
 
-// The design size of one sample; only the height is used for the dialog's
-// rows.
-inline constexpr TSize CCOLORSAMPLESIZE{80, 28};
-
 class TColorSamplePanel : public TFrameControl {
 public:
   // Both samples start at Color and join Reg (may be nil).

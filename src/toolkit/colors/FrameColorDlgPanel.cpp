@@ -15,6 +15,7 @@
 #include "toolkit/colors/FrameColorBoxCaret.h"
 #include "toolkit/colors/FrameColorPage.h"
 #include "toolkit/colors/FrameColorPanelReg.h"
+#include "toolkit/colors/FrameColorPanel_Edits.h"
 #include "toolkit/colors/FrameColorSamplePanel.h"
 #include "toolkit/colors/FramePipette.h"
 #include "toolkit/colors/FrameKivColorBar.h"
@@ -23,6 +24,7 @@
 #include "toolkit/controls/FrameCheckBox.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/lists/DialogTheme.h"
 #include "toolkit/tabs/FrameTabControl.h"
 
 bool UseColorManagement = true;
@@ -79,6 +81,8 @@ TFrameColorDlgPanel::TFrameColorDlgPanel(TDrawFrame* AFrame) : TFramePanel(AFram
 }
 
 void TFrameColorDlgPanel::Dispose() {
+  // The parts going report nothing to the caller.
+  OnChange = {};
   if (CMCheckBox) DefColorCorrect = CMCheckBox->GetChecked();
   TRefObject::Free(std::exchange(PanelReg, nullptr));
   TFramePanel::Dispose();
@@ -158,7 +162,14 @@ void TFrameColorDlgPanel::InitSamples() {
   SamplePanel->SetName(u"colorsample");
 }
 
-void TFrameColorDlgPanel::InitEditors() {}
+void TFrameColorDlgPanel::InitEditors() {
+  Edits = new TFrameColorPanel_Edits(AddFrame());
+  Edits->SetCtrlSpace(7 * ColorScaleTrunc(this, CCTRLSPACE) / 10);
+  Edits->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
+  Edits->SetShowAlpha(true);
+  Edits->SetRGBColor(Color.Color());
+  Edits->SetAlpha(Color.A);
+}
 
 void TFrameColorDlgPanel::InitModalButtons() {
   ButtonsPanel = AllocFramePanel(AddFrame(), u"buttons");
@@ -175,11 +186,11 @@ void TFrameColorDlgPanel::SetColor(const TFColorA& C) {
 }
 
 void TFrameColorDlgPanel::SetShowAlpha(bool Value) {
-  (void)Value;
+  if (Edits) Edits->SetShowAlpha(Value);
   InitColorCache();
 }
 
-bool TFrameColorDlgPanel::GetShowAlpha() { return false; }
+bool TFrameColorDlgPanel::GetShowAlpha() { return Edits && Edits->GetShowAlpha(); }
 
 void TFrameColorDlgPanel::Unlisten(TFrameControl* Part) {
   if (Part && Part->Events) Part->Events->Remove(CTRL_EVENT_CHANGE, this);
@@ -199,6 +210,12 @@ void TFrameColorDlgPanel::SetRGB(TRefObject* Sender, const TFColorA& C, bool Upd
         Page->SetRGB(C.Color());
         Listen(Page);
       }
+  if (Edits && Edits != Sender) {
+    Unlisten(Edits);
+    Edits->SetRGBColor(C.Color());
+    Edits->SetAlpha(C.A);
+    Listen(Edits);
+  }
   DoOnChange();
 }
 
@@ -215,6 +232,12 @@ void TFrameColorDlgPanel::SetHSB(TRefObject* Sender, double H, double S, double 
         Page->SetHSB(H, S, B);
         Listen(Page);
       }
+  if (Edits && Edits != Sender) {
+    Unlisten(Edits);
+    Edits->SetHSBColor(H, S, B);
+    Edits->SetAlpha(Color.A);
+    Listen(Edits);
+  }
   DoOnChange();
 }
 
@@ -252,6 +275,15 @@ void TFrameColorDlgPanel::EventProc(TRefObject* Sender, int32_t EventID, TRefObj
       double H, S, B;
       static_cast<TFrameColorPage*>(Sender)->GetHSB(H, S, B);
       SetHSB(Sender, H, S, B, Color.A, false);
+    } else if (Edits && Sender == Edits) {
+      TFrameControl* Active = TabControl ? TabControl->ActiveChild : nullptr;
+      if (Active && ((PageRGB && Active == PageOf(PageRGB)) || (PageHSL && Active == PageOf(PageHSL)))) {
+        double H, S, B;
+        Edits->GetHSBColor(H, S, B);
+        SetHSB(Sender, H, S, B, Edits->GetShowAlpha() ? Edits->GetAlpha() : Color.A, true);
+      } else if (Active && PagePresets && Active == PageOf(PagePresets)) {
+        SetRGB(Sender, FColorToFColorA(Edits->GetRGBColor(), Color.A), true);
+      }
     } else if (PagePresets && Sender == PagePresets) {
       TFColor C;
       PagePresets->GetSelectedColor(C);
@@ -270,8 +302,11 @@ void TFrameColorDlgPanel::EventProc(TRefObject* Sender, int32_t EventID, TRefObj
                                 static_cast<TFrameControl*>(PagePresets)})
       if (Page) Page->SetSize(Common->Width, Common->Height);
   } else if (TabControl && Sender == TabControl && EventID == CTRL_EVENT_BEFORE_ACTIVE_CHILD) {
-    // Sent before the switch: the page being left is still the active one.
+    // Sent before the switch: the page being left is still the active one,
+    // while the selection already names the new page. Other changes of the
+    // active child (the tab control being cleared) are no switch.
     TFrameControl* Leaving = TabControl->ActiveChild;
+    if (!Leaving || Leaving == TabControl->GetSelected()) return;
     if (PageRGB && Leaving && Leaving == PageOf(PageRGB)) {
       TFColorA C = PageRGB->GetRGB();
       C.A = Color.A;
@@ -289,14 +324,15 @@ void TFrameColorDlgPanel::EventProc(TRefObject* Sender, int32_t EventID, TRefObj
 TSize TFrameColorDlgPanel::DoRealign() {
   const int32_t M = ColorScaleTrunc(this, CCTRLSPACE);
   const int32_t C = CMCheckBox ? CMCheckBox->Height + M : 0;
-  const int32_t EW = 0, EH = 0;
-  const int32_t W0 = std::max(ColorScaleTrunc(this, CCOLORSAMPLESIZE.cy), EW);
+  const TSize E = Edits ? Edits->DoRealign() : TSize{0, 0};
+  const int32_t W0 = std::max(ColorScaleTrunc(this, CCOLORSAMPLESIZE.cy), E.cx);
   int32_t SH = 0;
   if (SamplePanel) {
     SamplePanel->SetSize(W0, SamplePanel->GetRequiredHeight(W0));
     SH = SamplePanel->Height;
   }
-  const int32_t T = std::max(EH + SH, ColorScaleTrunc(this, CCOLORBOXSIZE) + ColorScaleTrunc(this, CCOLORLISTHEIGHT));
+  if (Edits) Edits->SetSize(Edits->GetRequiredWidth(), Edits->GetRequiredHeight(W0));
+  const int32_t T = std::max(E.cy + SH, ColorScaleTrunc(this, CCOLORBOXSIZE) + ColorScaleTrunc(this, CCOLORLISTHEIGHT));
   const int32_t TabW = T + 2 * M + 2 * ColorScaleTrunc(this, 2);
   const int32_t W = TabW + W0 + 3 * M;
   int32_t H = T;
@@ -306,6 +342,7 @@ TSize TFrameColorDlgPanel::DoRealign() {
     H += C;
   }
   if (SamplePanel) SamplePanel->SetOrigin(M + TabW + M, M);
+  if (Edits) Edits->SetOrigin(M + TabW + M, M + SH);
   TFrameButton* Ok = ModalHelper ? ModalHelper->OkButton : nullptr;
   const int32_t B =
       std::min(Ok ? Ok->GetRequiredHeight(Ok->GetRequiredWidth()) : 0, ColorScaleTrunc(this, CTOOLPANELHEIGHT));
@@ -352,6 +389,7 @@ void TFrameColorDlgPanel::DoLocalization() {
       if (TFramePage* P = TabControl->GetPage(I))
         P->GetCaption()->SetText(DoGetLocalValue(CCOLORPAGEIDS[size_t(I)], P->GetCaption()->Text));
   if (SamplePanel) SamplePanel->DoLocalization();
+  if (Edits) Edits->DoLocalization();
 }
 
 // ---- The modal run ----------------------------------------------------------------------

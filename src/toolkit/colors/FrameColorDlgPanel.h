@@ -39,8 +39,8 @@ extern String DEFCOLORSECTIONNAME;
 extern const std::array<String, 3> CCOLORPAGEIDS;
 extern const std::array<String, 3> CCOLORPAGECAPTIONS;
 
-// Design lengths of the dialog's layout.
-inline constexpr int32_t CTOOLPANELHEIGHT = 40;
+// Design lengths of the dialog's layout (with CTOOLPANELHEIGHT and
+// CCOLORSAMPLESIZE of the dialog theme).
 inline constexpr int32_t CCOLORLISTHEIGHT = 25;
 inline constexpr int32_t CCOLOREDITSIZE = 208;
 inline constexpr int32_t CCOLORBOXSIZE = 256;

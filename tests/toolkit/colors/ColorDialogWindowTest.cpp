@@ -28,6 +28,10 @@
 #include "toolkit/colors/ColorDlgHelper.h"
 #include "toolkit/colors/FrameColorDlgPanel.h"
 #include "toolkit/colors/FrameColorPage.h"
+#include "toolkit/colors/FrameColorPanel_Edits.h"
+#include "toolkit/controls/FrameButton.h"
+#include "toolkit/editors/FrameEdit.h"
+#include "toolkit/editors/FrameEditText.h"
 #include "toolkit/colors/FrameColorPalette.h"
 #include "toolkit/colors/FramePipette.h"
 #include "toolkit/core/ControlEvents.h"
@@ -58,6 +62,26 @@ TSDLView* ColorDlgNewestView(uint32_t Except) {
 }
 
 // Remembers the panel and its colours as the dialog reports them.
+// A point of a control of the shown dialog in its window's coordinates.
+TPoint ColorDlgWinPoint(TFrameColorDlgPanel* Panel, TFrameControl* C, int32_t X, int32_t Y) {
+  const TPoint A = C->ClientToAbsolute(X, Y), O = Panel->ClientToAbsolute(0, 0);
+  return {A.X - O.X, A.Y - O.Y};
+}
+
+void ColorDlgClickOk(SDL_Window* Dlg, TFrameColorDlgPanel* Panel) {
+  TFrameControl* Ok = Panel->ModalHelper->OkButton;
+  const TPoint P = ColorDlgWinPoint(Panel, Ok, Ok->Width / 2, Ok->Height / 2);
+  sdltest::PushClick(Dlg, P.X, P.Y);
+}
+
+void ColorDlgTypeText(SDL_Window* Dlg, const char* Text) {
+  SDL_Event E{};
+  E.type = SDL_TEXTINPUT;
+  E.text.windowID = SDL_GetWindowID(Dlg);
+  SDL_strlcpy(E.text.text, Text, sizeof(E.text.text));
+  SDL_PushEvent(&E);
+}
+
 struct TColorDlgWatch {
   TFrameColorDlgPanel* Panel = nullptr;
   std::vector<TFColorA> Seen;
@@ -184,9 +208,9 @@ TEST_F(ColorDialogWindowFixture, PipettePicksTheOwnersPixelAndOkRecordsItFirst) 
     sdltest::PushButton(Dlg, false, -30, H / 2);
     return true;
   });
-  Script.Steps.push_back([&] { return Watch.Panel != nullptr && Watch.Seen.size() >= 2; });
+  Script.Steps.push_back([&] { return Watch.Panel != nullptr && Watch.Seen.back() == ColorDlgOwnerTone; });
   Script.Steps.push_back([&] {
-    sdltest::PushKey(Dlg, SDL_SCANCODE_RETURN);
+    ColorDlgClickOk(Dlg, Watch.Panel);
     return true;
   });
   Script.Start();
@@ -223,7 +247,7 @@ TEST_F(ColorDialogWindowFixture, EscapeLeavesTheColourAndTheRecentColours) {
   EXPECT_FALSE(ShowColorDlg(nullptr, C, false, {}));
 }
 
-TEST_F(ColorDialogWindowFixture, AClickOnTheHuePageAndOkReturnTheColourUnderIt) {
+TEST_F(ColorDialogWindowFixture, AClickOnTheHuePageThenATypedHexValueAndOkReturnTheTypedColour) {
   // A quarter across the box (saturation 0.25), a quarter down (brightness
   // 0.75) at the start colour's hue 0.
   const TPoint At = ColorDlgPointOf([](TFrameColorDlgPanel* P) -> TFrameControl* { return P->PageRGB->Palette; },
@@ -247,23 +271,44 @@ TEST_F(ColorDialogWindowFixture, AClickOnTheHuePageAndOkReturnTheColourUnderIt) 
     sdltest::PushClick(Dlg, At.X + BoxW / 4, At.Y + BoxH / 4);
     return true;
   });
-  Script.Steps.push_back([&] { return !Watch.Seen.empty(); });
+  TFColorA Clicked{};
   Script.Steps.push_back([&] {
+    if (!Watch.Panel) return false;
+    Clicked = Watch.Seen.back();
+    // A click into the hexadecimal field, its text selected, a colour typed.
+    TFrameControl* Hex = Watch.Panel->Edits->EditHex;
+    const TPoint P = ColorDlgWinPoint(Watch.Panel, Hex, 10, Hex->Height / 2);
+    sdltest::PushClick(Dlg, P.X, P.Y);
+    return true;
+  });
+  Script.Steps.push_back([&] {
+    if (!Watch.Panel->Edits->EditHex->Edit->Focused) return false;
+    Watch.Panel->Edits->EditHex->Edit->SelectAll();
+    ColorDlgTypeText(Dlg, "FF8000");
+    return true;
+  });
+  Script.Steps.push_back([&] {
+    if (Watch.Panel->Color.R != 255 || Watch.Panel->Color.B > 1) return false;
     std::vector<uint32_t> Px;
     int32_t W = 0, H = 0;
     if (CaptureViewPixels(ColorDlgNewestView(OwnerID), W, H, Px))
       sdltest::WritePortablePixmap(testing::TempDir() + "color_dialog_hue.ppm", W, H, Px);
-    sdltest::PushKey(Dlg, SDL_SCANCODE_RETURN);
+    ColorDlgClickOk(Dlg, Watch.Panel);
     return true;
   });
   Script.Start();
   TFColorA C = CLA_RED;
   ASSERT_TRUE(ShowColorDlg(Owner, C, false, MakeMethod<&TColorDlgWatch::Changed>(&Watch)));
+  // The click chose the colour under it.
   TFColor Want;
   HSB2RGB(0, double(BoxW / 4) / BoxW, 1 - double(BoxH / 4) / BoxH, Want);
-  EXPECT_NEAR(C.R, Want.R, 2);
-  EXPECT_NEAR(C.G, Want.G, 2);
-  EXPECT_NEAR(C.B, Want.B, 2);
+  EXPECT_NEAR(Clicked.R, Want.R, 2);
+  EXPECT_NEAR(Clicked.G, Want.G, 2);
+  EXPECT_NEAR(Clicked.B, Want.B, 2);
+  // The typed colour is the one returned.
+  EXPECT_EQ(C.R, 255);
+  EXPECT_NEAR(C.G, 128, 1);
+  EXPECT_NEAR(C.B, 0, 1);
   EXPECT_EQ(C.A, 255);
   EXPECT_EQ(C, Watch.Seen.back());
   EXPECT_EQ(ColorCache()->GetColor(0), C);
