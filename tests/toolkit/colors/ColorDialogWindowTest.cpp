@@ -16,6 +16,7 @@
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "ini/IniFile.h"
+#include "platform/forms/Screen.h"
 #include "platform/forms/ViewWrapper.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/FormServices.h"
@@ -365,6 +366,21 @@ TEST_F(ColorDialogWindowFixture, ATracedColourButtonShowsLiveColoursAndACancelRe
   EXPECT_EQ(Helper->GetColor(), CLA_WHITE);  // the default colour it showed before
   EXPECT_EQ(ColorCache()->Count, 0);
   Log->Free();
+}
+
+TEST_F(ColorDialogWindowFixture, TheScreenPixelReadAnswersFalseOffTheScreen) {
+  TScreen* Sc = Screen();
+  ASSERT_NE(Sc, nullptr);
+  TFColor C{1, 2, 3};
+  // Off the root window the X server answers with an error, which must not
+  // end the process.
+  EXPECT_FALSE(Sc->SampleColor({-5, -5}, C));
+  EXPECT_FALSE(Sc->SampleColor({100000, 20}, C));
+  EXPECT_EQ(C, (TFColor{1, 2, 3}));
+  // On the owner's body: its tone.
+  const TRect B = Owner->GetBoundsRect();
+  ASSERT_TRUE(Sc->SampleColor({B.Left + 100, B.Top + 100}, C));
+  EXPECT_EQ(C, ColorDlgOwnerTone.Color());
 }
 
 }  // namespace
