@@ -13,7 +13,12 @@
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
 #include "StyledWindowTestSupport.h"
+#include "graphics/color/ColorProfile.h"
+#include "graphics/core/Bitmap.h"
 #include "graphics/core/ColorUtils.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
 #include "graphics/formats/ImageUnits.h"
 #include "toolkit/colors/FrameColorBoxCaret.h"
 #include "toolkit/colors/FrameColorLineEx.h"
@@ -26,6 +31,19 @@
 namespace {
 
 using toolkittest::TStyledTestRoot;
+
+// C converted from sRGB into the default profile by the colour transform
+// itself (the exact conversion, not the profile's lookup cube).
+TFColor PagesWindowManaged(const TFColor& C) {
+  TSysBitmap* B = AllocDirectSysBitmap(1, 1, PF_BGR8);
+  static_cast<TSysDirectWrapper*>(B)->Direct->Row24(0)[0] = C;
+  TColorTransform* T = GetColorTransform(SRGB, DefColorProfile());
+  if (T) T->ApplyProfile(B);
+  TRefObject::Free(T);
+  const TFColor R = static_cast<TSysDirectWrapper*>(B)->Direct->Row24(0)[0];
+  B->Free();
+  return R;
+}
 
 uint32_t PagesWindowRgb(const TFColor& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
 
@@ -131,6 +149,38 @@ TEST_F(ColorPagesWindowFixture, BoxAndStripPixelsMatchTheModels) {
   const TPoint CaretAt = WinPoint(HuePage->Palette, HuePage->Caret->Pos.X, HuePage->Caret->Pos.Y);
   EXPECT_TRUE(HuePage->Caret->Image != nullptr);
   (void)CaretAt;
+}
+
+// With a display profile other than sRGB and colour management on, the box
+// and strip show their colours converted into that profile.
+TEST_F(ColorPagesWindowFixture, ColourManagedPagesShowConvertedColours) {
+  ASSERT_NE(ADOBERGB, nullptr);
+  SetDefColorProfile(ADOBERGB, false);
+  HuePage->SetUseColorManagement(true);
+  Script.Motion(495, 215, 0);  // an event for the window to repaint on
+  sdltest::PumpSDL(4);
+  ASSERT_NE(HuePage->Palette->CMImage, nullptr);
+  Capture("colorpages-managed.ppm");
+  TFrameColorPalette* P = HuePage->Palette;
+  for (int32_t Y = 5; Y < P->Height; Y += 37)
+    for (int32_t X = 3; X < P->Width; X += 41) {
+      if (std::abs(X - HuePage->Caret->Pos.X) < 12 && std::abs(Y - HuePage->Caret->Pos.Y) < 12) continue;
+      const TFColor Model = GetPaletteRGB(double(X) / P->Width, 1.0 - double(Y) / P->Height, P->Format, P->FixedColor,
+                                          P->FixedValue);
+      const TFColor Want = PagesWindowManaged(Model);
+      const TPoint W = WinPoint(P, X, Y);
+      const uint32_t Got = Shown[size_t(W.Y) * size_t(ShownW) + size_t(W.X)];
+      EXPECT_NEAR(int((Got >> 16) & 255), Want.R, 2) << X << "," << Y;
+      EXPECT_NEAR(int((Got >> 8) & 255), Want.G, 2) << X << "," << Y;
+      EXPECT_NEAR(int(Got & 255), Want.B, 2) << X << "," << Y;
+    }
+  const TPoint Top = WinPoint(HuePage->Line, 10, 0);
+  const TFColor RedThere = PagesWindowManaged(FColor(255, 0, 0));
+  const uint32_t Got = Shown[size_t(Top.Y) * size_t(ShownW) + size_t(Top.X)];
+  EXPECT_NEAR(int((Got >> 16) & 255), RedThere.R, 2);
+  EXPECT_NEAR(int((Got >> 8) & 255), RedThere.G, 2);
+  EXPECT_NEAR(int(Got & 255), RedThere.B, 2);
+  SetDefColorProfile(nullptr, true);
 }
 
 TEST_F(ColorPagesWindowFixture, ClicksAndDragsChangeThePagesColours) {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "ControlTestBench.h"
+#include "graphics/color/ColorProfile.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/ColorUtils.h"
+#include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
 #include "toolkit/colors/FrameColorBar.h"
@@ -22,9 +24,11 @@ namespace {
 
 using toolkittest::TControlBench;
 
+// One pixel of an image in BGRA8, whatever the image's own format.
 TFColorA PalettePixelAt(TImage* Image, int32_t X, int32_t Y) {
-  TDirectBitmap* B = GetDirectBitmap(Image);
-  return B->Row32(Y)[X];
+  auto B = MakeRef<TDirectBitmap>(1, 1, PF_BGRA8);
+  B->AssignPixels({0, 0, 1, 1}, Image->GetOriginalBitmap(), {X, Y});
+  return B->Row32(0)[0];
 }
 
 TFColor HsbRef(double H, double S, double B) {
@@ -163,6 +167,36 @@ TEST_F(PaletteControlFixture, ColourManagedCopyOnSrgbDisplayIsThePicture) {
   // A new fixed value drops the copy and draws a fresh one.
   Palette->SetFixedValue(0.7);
   EXPECT_EQ(Palette->CMImage, nullptr);
+}
+
+// A display profile other than sRGB: the managed copy is the picture
+// converted into it, the plain picture stays as the model gives it.
+TEST_F(PaletteControlFixture, ColourManagedCopyFollowsAWideDisplayProfile) {
+  ASSERT_NE(ADOBERGB, nullptr);
+  SetDefColorProfile(ADOBERGB, false);
+  Palette->SetFormat(cf_HSB);
+  Palette->SetFixedColor(fcp_Hue);
+  Palette->SetFixedValue(1.0 / 3);  // green
+  Palette->SetSize(128, 128);
+  Palette->SetUseColorManagement(true);
+  toolkittest::TRecordingSurface S;
+  Bench.Paint(S);
+  TImage* Managed = Palette->CMImage;
+  ASSERT_NE(Managed, nullptr);
+  EXPECT_NE(Managed, Palette->PaletteImage);
+  const TFColorA Plain = PalettePixelAt(Palette->PaletteImage, 127, 0);
+  EXPECT_EQ(Plain, FColorA(2, 255, 2, 255));
+  const TFColor Want = ADOBERGB->SRGB2ProfileColor(FColor(2, 255, 2));
+  const TFColorA Got = PalettePixelAt(Managed, 127, 0);
+  EXPECT_NEAR(Got.R, Want.R, 2);
+  EXPECT_NEAR(Got.G, Want.G, 2);
+  EXPECT_NEAR(Got.B, Want.B, 2);
+  EXPECT_GT(Got.R, 40);  // sRGB green sits inside the wider gamut
+  // A grey stays grey.
+  const TFColorA Grey = PalettePixelAt(Managed, 0, 64);
+  EXPECT_NEAR(Grey.R, Grey.G, 1);
+  EXPECT_NEAR(Grey.G, Grey.B, 1);
+  SetDefColorProfile(nullptr, true);
 }
 
 TEST(ColorLineControl, VerticalHueLineAtScaleTwo) {
