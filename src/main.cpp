@@ -43,6 +43,7 @@
 #include "toolkit/services/PlainFileDialogs.h"
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
+#include "toolkit/colors/ColorCache.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -100,10 +101,12 @@ int main(int argc, char** argv) {
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
   StartupSettings.SetDarkMode = SetDarkMode;
+  StartupSettings.BindColorCache = BindColorCacheSection;
   StartupSettings.SetEdge = SetColorGradeEdge;
   StartupSettings.SetDefIconsPath = SetDefIconsPath;
   StartupSettings.SetDrawPerforation = SetVideoPreviewPerforation;
   const int Result = RunProgram(TProgramOptions());
+  SetColorCache(nullptr);
   StopFFmpeg();
   ReleaseWaveCache(true);
   SetWaveOut(nullptr);

@@ -163,6 +163,8 @@ void StartUp(TRunState& St, const TProgramOptions& Options) {
   TProgramData* P = Prog();
   const bool Dark = P->Settings->ReadBool(u"Main", u"DarkMode", true);
   if (StartupSettings.SetDarkMode) StartupSettings.SetDarkMode(Dark);
+  // The colour dialog's recent colours live in the settings file.
+  if (StartupSettings.BindColorCache) StartupSettings.BindColorCache(P->Settings->GetSection(u"ColorCache"));
   if (StartupSettings.SetEdge) StartupSettings.SetEdge(64);
   if (StartupSettings.SetDefIconsPath)
     StartupSettings.SetDefIconsPath(AddPathDelimiter(AppResourcesDir()) + u"Resources" + u"/" + u"icons.qzres");
@@ -199,6 +201,7 @@ void Relaunch() {
 
 void ShutDown(TRunState& St) {
   TRefObject::Free(std::exchange(St.Watchdog, nullptr));
+  if (StartupSettings.BindColorCache) StartupSettings.BindColorCache(nullptr);
   // A marker loses its name while still locked: a process that opened it
   // before and locks it after the release finds it nameless and takes a new
   // one. Deleted after the release, it could take a name that a new holder

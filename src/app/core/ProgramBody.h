@@ -29,6 +29,7 @@
 #include "base/RefObject.h"
 #include "base/Types.h"
 
+class TIniList;
 class TStringList;
 
 // The shutdown watchdog. The first termination request of App (or releasing
@@ -65,6 +66,7 @@ private:
 struct TStartupSettings {
   void (*SetMinReturnDelay)(int32_t Frames) = nullptr;        // 3
   void (*SetDarkMode)(bool Dark) = nullptr;                   // [Main] DarkMode of "apr.ini"
+  void (*BindColorCache)(TIniList* Section) = nullptr;        // [ColorCache] of "apr.ini"; nil at shut-down
   void (*SetEdge)(int32_t Edge) = nullptr;                    // 64
   void (*SetDefIconsPath)(const String& Path) = nullptr;      // <resources>/Resources/icons.qzres
   void (*SetFFmpegDllsPath)(const String& Folder) = nullptr;  // <libraries>/LibAV
