@@ -1,5 +1,7 @@
 #include "toolkit/lists/ListBoxItemHelper.h"
 
+#include <vector>
+
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/lists/FrameListBox.h"
@@ -29,18 +31,26 @@ bool TListBoxItemHelper::GetVisibleRange(int32_t& First, int32_t& Last) {
     Last = Count - 1;
     return true;
   }
-  // Rows are stacked top-down, hidden rows at their place with no height:
-  // bisect by the rows' tops for one that meets the view.
+  // Shown rows are stacked top-down; hidden ones keep stale places, so the
+  // bisection runs over the shown rows only.
+  std::vector<int32_t> Shown;
+  Shown.reserve(size_t(Count));
+  for (int32_t I = 0; I < Count; ++I)
+    if (L->GetItem(I)->GetVisible()) Shown.push_back(I);
   const int32_t ViewTop = ListBox->GetViewTop();
   const int32_t ViewBottom = ViewTop + ListBox->GetViewHeight();
-  int32_t Lo = 0, Hi = Count - 1, Found = -1;
+  auto Place = [&](int32_t S) {
+    TFrameListItem* Item = L->GetItem(Shown[size_t(S)]);
+    const int32_t Top = Item->GetOrigin().Y;
+    return Top + Item->Height <= ViewTop ? -1 : Top >= ViewBottom ? 1 : 0;
+  };
+  int32_t Lo = 0, Hi = int32_t(Shown.size()) - 1, Found = -1;
   while (Lo <= Hi) {
     const int32_t Mid = (Lo + Hi) / 2;
-    TFrameListItem* Item = L->GetItem(Mid);
-    const int32_t Top = Item->GetOrigin().Y;
-    if (Top + Item->Height <= ViewTop) {
+    const int32_t P = Place(Mid);
+    if (P < 0) {
       Lo = Mid + 1;
-    } else if (Top >= ViewBottom) {
+    } else if (P > 0) {
       Hi = Mid - 1;
     } else {
       Found = Mid;
@@ -48,16 +58,11 @@ bool TListBoxItemHelper::GetVisibleRange(int32_t& First, int32_t& Last) {
     }
   }
   if (Found < 0) return false;
-  First = Last = Found;
-  auto Meets = [&](int32_t I) {
-    TFrameListItem* Item = L->GetItem(I);
-    const int32_t Top = Item->GetOrigin().Y;
-    return Top < ViewBottom && Top + Item->Height > ViewTop;
-  };
-  // Hidden rows (no height) inside the range are passed over.
-  auto Hidden = [&](int32_t I) { return !L->GetItem(I)->GetVisible(); };
-  while (First > 0 && (Meets(First - 1) || Hidden(First - 1))) --First;
-  while (Last < Count - 1 && (Meets(Last + 1) || Hidden(Last + 1))) ++Last;
+  int32_t A = Found, B = Found;
+  while (A > 0 && Place(A - 1) == 0) --A;
+  while (B + 1 < int32_t(Shown.size()) && Place(B + 1) == 0) ++B;
+  First = Shown[size_t(A)];
+  Last = Shown[size_t(B)];
   return true;
 }
 
