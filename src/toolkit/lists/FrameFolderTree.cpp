@@ -63,6 +63,7 @@ TFrameFolderTree::TFrameFolderTree(TDrawFrame* AFrame) : TFrameControl(AFrame) {
   Roots = new TList;
   Browsers = new TList;
   ListBox = AllocFrameListBox(AddFrame(), u"ListBox");
+  ListBox->ListFillsContent = true;
   ListBox->FitContentWidth = true;
   ListBox->ClipContentWidth = true;
   ListBox->Options |= lboWheelLineStep;
