@@ -67,6 +67,10 @@ String TFolderTreeItem::GetFullPath() const {
 
 TFolderTreeItem* TFolderTreeItem::FindChildByFolder(const String& Text, size_t Start, size_t Length) {
   const String Part = Text.substr(Start, Length);
+  // An exact name first: names that differ in case alone are different
+  // folders on this platform.
+  for (int32_t I = 0; I < GetCount(); ++I)
+    if (TFolderTreeItem* C = Child(I); C && C->Name.ToString() == Part) return C;
   for (int32_t I = 0; I < GetCount(); ++I)
     if (TFolderTreeItem* C = Child(I); C && CompareString(C->Name.ToString(), Part, true) == 0) return C;
   return nullptr;

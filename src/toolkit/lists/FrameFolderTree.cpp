@@ -12,6 +12,8 @@
 #include "files/NaturalOrder.h"
 #include "graphics/images/BitmapStore.h"
 #include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/HyperlinkHelper.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/core/IconUtils.h"
@@ -210,8 +212,11 @@ TFolderTreeItem* TFrameFolderTree::AddRootItem(TTreeItem* AParent, const String&
     return Old;
   }
   const int32_t Index = FindRootIndex(Path, Caption, AGroup);
-  TFolderTreeItem* Node = CreateNode(nullptr, StringToByteString(Path), true, Index);
+  auto* ParentNode = dynamic_cast<TFolderTreeItem*>(AParent);
+  TFolderTreeItem* Node = CreateNode(ParentNode, StringToByteString(Path), true, ParentNode ? -1 : Index);
+  if (!Node) return nullptr;
   Roots->Insert(Index, Node);
+  if (ParentNode && RowIndexOf(ParentNode) >= 0) ReorderItems(ParentNode, RowIndexOf(ParentNode));
   Node->SetState(tisSimple);
   Node->Group = AGroup;
   Node->SetCaption(Caption);
@@ -228,7 +233,9 @@ TFolderTreeItem* TFrameFolderTree::AddRootItem(TTreeItem* AParent, const String&
     Node->SetState(tisCollapsed);
   else
     Request(Node, TByteString(), TByteString(), true, Node->SpecialFolder);
-  if (AParent) TRefObject::AddRef(Node);
+  // Under a parent the node is also the parent's child: the root list holds
+  // a reference of its own.
+  if (ParentNode) TRefObject::AddRef(Node);
   if (!Folder.empty() && StartsWithNoCase(Folder, Path)) {
     AfterChangeFolder(true);
     DoFolderTreeRequests(Node);
@@ -372,8 +379,14 @@ void TFrameFolderTree::OnFindFiles(int32_t EventID, TRefObject*& Data) {
       TFolderTreeItem* Child = nullptr;
       TKeyItem* K = nullptr;
       if (Hash->GetExistingKeyItem(E->Params.Name, K) && K->GetCount() > 0) {
-        Child = static_cast<TFolderTreeItem*>(K->GetItems(0));
-        Hash->DeleteKey(E->Params.Name);
+        // Names that differ in case alone are different folders here: the
+        // exact name first, so each keeps its own node.
+        int32_t At = 0;
+        for (int32_t J = 0; J < K->GetCount(); ++J)
+          if (static_cast<TFolderTreeItem*>(K->GetItems(J))->Name == Name) At = J;
+        Child = static_cast<TFolderTreeItem*>(K->GetItems(At));
+        K->Delete(At);
+        if (K->GetCount() == 0) Hash->DeleteKey(E->Params.Name);
       } else {
         Child = CreateNode(Node, Name, false, -1);
       }
@@ -381,13 +394,12 @@ void TFrameFolderTree::OnFindFiles(int32_t EventID, TRefObject*& Data) {
       SetNodeIconID(Child, E->IconID);
       Child->SetCaption(E->GetLocalName());
       Child->SetItemIndex(Pos++);
-      const TTreeItemEvent Handler = std::exchange(Child->OnStateChange, TTreeItemEvent{});
+      Child->OnStateChange = {};
       if (E->NoSubfolders)
         Child->SetState(tisSimple);
       else if (Child->State == tisSimple)
         Child->SetState(tisCollapsed);
       Child->OnStateChange = MakeMethod<&TFrameFolderTree::OnChangeState>(this);
-      (void)Handler;
     }
     // Children the listing lacks go with their rows; roots stay.
     TRef<TList> Gone = TRef<TList>::Adopt(new TList);
@@ -563,8 +575,32 @@ void TFrameFolderTree::OnTreeKeyboard(TKeyboardData* D) {
   }
 }
 
+void TFrameFolderTree::SetEnableAddRootBtn(bool Value) {
+  if (Value == GetEnableAddRootBtn()) return;
+  if (Value) {
+    AddRootButton = AllocFrameCaption(AddFrame(), u"FileTree_AddRoot");
+    AddRootButton->SetText(Lang(u"Main menu", u"FolderTree_AddRoot", u"Add Folder Root?"));
+    GetHyperlinkHelper(AddRootButton);
+    AddRootButton->GetEvents()->AddEx({CTRL_EVENT_DESTROY, CTRL_EVENT_CLICK}, this);
+  } else {
+    TFrameCaption* B = std::exchange(AddRootButton, nullptr);
+    B->GetEvents()->RemoveAll(this);
+    B->Free();
+  }
+  DoAfterSetSize();
+}
+
 void TFrameFolderTree::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
   TFrameControl::EventProc(Sender, EventID, Data);
+  if (AddRootButton && Sender == AddRootButton) {
+    if (EventID == CTRL_EVENT_DESTROY) {
+      AddRootButton = nullptr;
+    } else if (EventID == CTRL_EVENT_CLICK && OnAddRootClick) {
+      TRef<TFrameControl> Self = HoldControl(this);
+      OnAddRootClick(this, EventID, Data);
+    }
+    return;
+  }
   if (!ListBox) return;
   if (Sender == ListBox->List) {
     switch (EventID) {
@@ -594,7 +630,13 @@ void TFrameFolderTree::EventProc(TRefObject* Sender, int32_t EventID, TRefObject
 void TFrameFolderTree::DoAfterSetSize() {
   TFrameControl::DoAfterSetSize();
   if (!ListBox) return;
-  ListBox->SetBoundsRect({0, 0, Width, Height});
+  int32_t ListBottom = Height;
+  if (AddRootButton) {
+    const int32_t H = std::min(AddRootButton->GetRequiredHeight(Width), Height);
+    ListBottom = Height - H;
+    AddRootButton->SetBoundsRect({0, ListBottom, Width, Height});
+  }
+  ListBox->SetBoundsRect({0, 0, Width, ListBottom});
   int32_t RowH = 0;
   if (ListBox->List->Theme) RowH = ListBox->List->Theme->GetDefauleItemHeight(ListBox->Frame);
   RowH += TreeScaled(this, 2);

@@ -30,6 +30,7 @@
 
 class TAsyncFileBrowser;
 class TFolderTreeItem;
+class TFrameCaption;
 class TFrameListBox;
 class TImage;
 class TImageTaskPool;
@@ -61,6 +62,9 @@ public:
   String SearchText;
   bool IncrementalSearch = true;
   TFolderTreePopup OnPopup;
+  TFrameCaption* AddRootButton = nullptr;  // the link below the list, when enabled
+  // The add-root link was clicked: (the tree, 13, the click's data).
+  TFolderTreeNotify OnAddRootClick;
   TFileAttributes Attributes = 0;  // hidden and system folders shown when set here
   // The clock of the incremental search (TimeGetTime unless a test sets one).
   uint32_t (*SearchClock)() = nullptr;
@@ -86,6 +90,9 @@ public:
   TFolderTreeItem* GetNetRoot();
   // Queues the listing of Node's folder on its root's reader.
   void DoReadFolderRequest(TFolderTreeItem* Node);
+  bool GetEnableAddRootBtn() const { return AddRootButton != nullptr; }
+  // Shows or removes the link "Add Folder Root?" below the list.
+  void SetEnableAddRootBtn(bool Value);
   // Adds Ch to the search and selects the next visible row whose name
   // begins with the search text.
   void RuntimeSearch(char16_t Ch);

@@ -19,6 +19,7 @@
 #include "base/Application.h"
 #include "base/UTF8.h"
 #include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/core/IconUtils.h"
@@ -277,6 +278,75 @@ TEST_F(FolderTree, AFolderMadeInAShownFolderAppearsOnce) {
   ASSERT_TRUE(PumpUntil([&] { return R->FindChild(u"Gamma") != nullptr; }));
   Settle();
   EXPECT_EQ(Rows(), "Temp-|  The Alpha+|  b9.|  b10.|  Gamma.|  Locked+|  loop+|");
+}
+
+}  // namespace
+
+namespace {
+
+// Records the add-root link's clicks.
+class TAddRootSpy : public TRefObject {
+public:
+  int Clicks = 0;
+  void Clicked(TRefObject*, int32_t EventID, TRefObject*) { Clicks += EventID == CTRL_EVENT_CLICK; }
+};
+
+TEST_F(FolderTree, TheAddRootLinkSitsBelowTheListAndReportsClicks) {
+  auto Spy2 = MakeRef<TAddRootSpy>();
+  Tree->OnAddRootClick = MakeMethod<&TAddRootSpy::Clicked>(Spy2.Get());
+  Tree->SetEnableAddRootBtn(true);
+  ASSERT_TRUE(Tree->GetEnableAddRootBtn());
+  TFrameCaption* Link = Tree->AddRootButton;
+  EXPECT_EQ(Link->GetName(), u"FileTree_AddRoot");
+  EXPECT_EQ(Link->GetText(), u"Add Folder Root?");
+  EXPECT_EQ(Link->GetBounds().Bottom, 300);
+  EXPECT_GT(Link->Height, 0);
+  EXPECT_EQ(Tree->ListBox->GetBounds().Bottom, Link->GetBounds().Top);
+  H.Click(Link->GetOrigin().X + 5, Link->GetOrigin().Y + Link->Height / 2);
+  EXPECT_EQ(Spy2->Clicks, 1);
+  Tree->SetEnableAddRootBtn(false);
+  EXPECT_FALSE(Tree->GetEnableAddRootBtn());
+  EXPECT_EQ(Tree->ListBox->GetBounds().Bottom, 300);
+}
+
+TEST_F(FolderTree, ARootUnderANodeOutlivesItsParentsListings) {
+  TFolderTreeItem* R = ListedRoot();
+  R->SetState(tisExpanded);
+  TFolderTreeItem* Inner = Tree->AddRootItem(R, Tmp.Path() + u"/Alpha/Inner", u"Inner root", u"links");
+  ASSERT_NE(Inner, nullptr);
+  EXPECT_EQ(Inner->Parent, R);
+  EXPECT_TRUE(Inner->IsRoot);
+  EXPECT_EQ(Tree->RootCount(), 2);
+  Tree->DoReadFolderRequest(R);
+  Settle();
+  ASSERT_TRUE(PumpUntil([&] { return R->FindChild(u"b10") != nullptr; }));
+  Settle();
+  // The listing does not name it, yet it stays with its row, after the folders.
+  EXPECT_EQ(Inner->Parent, R);
+  EXPECT_EQ(Rows(), "Temp-|  The Alpha+|  b9.|  b10.|  Locked+|  loop+|  Inner root+|");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FolderTree, FoldersDifferingInCaseAloneKeepTheirOwnNodes) {
+  fs::create_directories(Tmp.SysPath() + "/Zed/inner");
+  fs::create_directories(Tmp.SysPath() + "/zed");
+  TFolderTreeItem* R = ListedRoot();
+  R->SetState(tisExpanded);
+  const std::string First = Rows();
+  EXPECT_NE(First.find("  Zed+|"), std::string::npos) << First;
+  EXPECT_NE(First.find("  zed.|"), std::string::npos) << First;
+  const int32_t Count = R->GetCount();
+  for (int Round = 0; Round < 2; ++Round) {
+    Tree->DoReadFolderRequest(R);
+    Settle();
+  }
+  EXPECT_EQ(R->GetCount(), Count);
+  EXPECT_EQ(Rows(), First);
+  EXPECT_EQ(R->FindChild(u"zed")->Name.ToString(), u"zed");
+  EXPECT_EQ(R->FindChild(u"Zed")->Name.ToString(), u"Zed");
 }
 
 }  // namespace
