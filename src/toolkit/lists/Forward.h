@@ -4,6 +4,7 @@
 class TAnimationHelper;
 class TDivItem;
 class TDrawSelection;
+class TFrameHeader;
 class TFrameList;
 class TFrameListBox;
 class TFrameListItem;
@@ -11,6 +12,7 @@ class TFrameListView;
 class TFrameTransparentControl;
 class TFrameTreeIcon;
 class TGroupListItemHelper;
+class THeaderTheme;
 class TItemAnimationHelper;
 class TItemMoveHelper;
 class TListBoxFrame;
