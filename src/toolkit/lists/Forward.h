@@ -3,6 +3,7 @@
 
 class TAnimationHelper;
 class TDivItem;
+class TDragDropFrameListHelper;
 class TDrawSelection;
 class TFrameHeader;
 class TFrameList;
@@ -20,9 +21,13 @@ class TListTheme;
 class TListViewItem;
 class TMouseDataListView;
 class TMouseDrawSelection;
+class TMouseListBoxHelper;
 class TMoveHelper;
 class TMyListTheme;
+class TOriginMoveHelper;
+class TPulseAnimationHelper;
 class TScrollHelper;
+class TScrollingHelper;
 class TSplitterPanel;
 class TTreeItem;
 class TVirtualSelection;
