@@ -28,7 +28,7 @@ private:
   TRef<TFrameControl> FList;
 };
 
-TFrameList* ListOf(TFrameListItem* Item) { return Item ? Item->List : nullptr; }
+TFrameList* TreeListOf(TFrameListItem* Item) { return Item ? Item->List : nullptr; }
 
 }  // namespace
 
@@ -123,7 +123,7 @@ void TTreeItem::SetState(TTreeItemState Value) {
   TRef<TTreeItem> Self = TRef<TTreeItem>::Share(this);
   State = Value;
   {
-    TTreeListLock Lock(ListOf(ListItem));
+    TTreeListLock Lock(TreeListOf(ListItem));
     DoAfterStateChange();
     DoUpdateIcon();
   }
@@ -142,7 +142,7 @@ void TTreeItem::DoAfterStateChange() {
     ListItem->SetCanSelect(V);
   }
   {
-    TTreeListLock Lock(ListOf(ListItem));
+    TTreeListLock Lock(TreeListOf(ListItem));
     for (int32_t I = 0; I < GetCount(); ++I)
       if (TTreeItem* C = GetItems(I)) C->DoAfterStateChange();
   }

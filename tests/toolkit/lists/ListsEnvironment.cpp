@@ -7,6 +7,7 @@
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/VectorIcons.h"
 #include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/services/DragDropManager.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ class TListsEnvironment : public testing::Environment {
     // process, and a first making leaves one object the live count sees:
     // made here, before any test counts.
     for (int Slot = 0; Slot < 4; ++Slot) (void)GetTreeArrow(nullptr, 1.0f, Slot & 1, Slot & 2, false);
+    // The process's drag manager and the mouse records it keeps from its
+    // first drag on live until exit: made here as well.
+    DragManager()->StartDragDropEx(nullptr, nullptr, nullptr, nullptr, nullptr);
+    DragManager()->EndDragDrop(nullptr, true);
   }
 };
 
