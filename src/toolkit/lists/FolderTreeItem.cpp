@@ -103,7 +103,7 @@ void TFolderTreeItem::DoUpdateIcon() {
 void TFolderTreeItem::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
   TTreeItem::EventProc(Sender, EventID, Data);
   if (Sender != ListItem || !ListItem) return;
-  TMouseState NewState = MouseState;
+  TTreeMouseState NewState = MouseState;
   if (EventID == CTRL_EVENT_MOUSE) {
     if (auto* M = dynamic_cast<TMouseData*>(Data)) {
       const TRect A = Row() ? Row()->GetArrowRect() : TRect{};

@@ -12,7 +12,9 @@ class TFrameFolderItem;
 class TImage;
 class TSpecialFolderItem;
 
-enum TMouseState : uint8_t { msLeave, msCommon, msHot };
+// Where the mouse is over a folder row (the list-box mouse helper has a
+// TMouseState of its own).
+enum TTreeMouseState : uint8_t { msLeave, msCommon, msHot };
 
 class TFolderTreeItem : public TTreeItem {
 public:
@@ -20,7 +22,7 @@ public:
 
   TSpecialFolderItem* SpecialFolder = nullptr;  // one reference
   TImage* ArrowImage = nullptr;                 // one reference, nil without children
-  TMouseState MouseState = msLeave;
+  TTreeMouseState MouseState = msLeave;
   TImage* Icon = nullptr;  // one reference
   TByteString Name;        // the folder's file name; a root's whole path
   String Group;            // a root's group
