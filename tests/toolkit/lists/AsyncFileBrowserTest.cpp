@@ -303,6 +303,10 @@ TEST_F(AsyncFolderReader, AbortDropsTheRunningResultAndReleasesQueuedData) {
   B->WaitCloseActivity();
   Browsers.clear();
   B->Free();
+  // The worker thread may hold the last reference a moment longer: the
+  // queued data goes when the browser is disposed.
+  for (int I = 0; I < 5000 && ReaderDataDisposed.load() == 0; ++I)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(ReaderDataDisposed.load(), 1);
   Settle();
   EXPECT_TRUE(Delivered.empty());

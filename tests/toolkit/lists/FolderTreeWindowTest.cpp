@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
@@ -62,7 +63,7 @@ struct FolderTreeWindow : testing::Test, sdltest::TStyledTestWindow {
     // one tree is opened by the mouse and keys now, before tests count.
     FolderTreeWindow Warm;
     Warm.SetUp();
-    Warm.OpenByClicksAndKeys();
+    if (Warm.Tree) Warm.OpenByClicksAndKeys();  // without a display the tests fail on their own
     Warm.TearDown();
   }
   void TestBody() override {}
@@ -86,10 +87,10 @@ struct FolderTreeWindow : testing::Test, sdltest::TStyledTestWindow {
     Script = {static_cast<SDL_Window*>(C->View->NativeWindow()), C->View->WindowID()};
   }
   void TearDown() override {
-    Form->OnKeyboard = {};
+    if (Form) Form->OnKeyboard = {};
     TRefObject::Free(RootCtl);
     CloseStyledWindow();
-    TRefObject::Free(SetSpecialFolders(SavedRegistry));
+    if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
     SetIconUtils(nullptr);
     SetDefIconsPath(String());
     TRefObject::Free(App);
