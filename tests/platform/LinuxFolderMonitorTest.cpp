@@ -130,7 +130,8 @@ TEST_F(FolderMonitorFixture, OwnEntryMonitorsHearOnlyRealDifferences) {
   auto MTree = FolderMonitorFor(Tree, CountingDelay);
   ASSERT_TRUE(MOwn->StartWatch(T.Path(), 0));
   ASSERT_TRUE(MTree->StartWatch(T.Path(), WatchFlag(wf_SubTree)));
-  EXPECT_EQ(static_cast<TLinuxFolderMonitor*>(MOwn.Get())->Watcher(),
+  // Each has a watcher of its own: the own-entry one watches the folder alone.
+  EXPECT_NE(static_cast<TLinuxFolderMonitor*>(MOwn.Get())->Watcher(),
             static_cast<TLinuxFolderMonitor*>(MTree.Get())->Watcher());
   EXPECT_TRUE(static_cast<TLinuxFolderMonitor*>(MOwn.Get())->Watcher()->WorkerStarted());
 
@@ -324,6 +325,39 @@ TEST_F(FolderMonitorFixture, RescanReportsWhatChangedInTheFolder) {
   W->StopWatch();
   EXPECT_FALSE(W->Watching());
   EXPECT_EQ(W->RescanTree(), 0);
+}
+
+// A folder watched for its own entries gets a watch of its own alone, even
+// with folders below it (a watch of "/" must not walk the file system), and
+// folders made in it later are not watched either; sub-tree monitors of the
+// same folder have a watcher of their own.
+TEST_F(FolderMonitorFixture, OwnEntryMonitorsWatchTheFolderAlone) {
+  TTempFolder T;
+  const std::string Root = T.SysPath();
+  std::filesystem::create_directories(Root + "/a/b/c");
+  TChangeCounter Own, Tree;
+  auto MOwn = FolderMonitorFor(Own);
+  auto MTree = FolderMonitorFor(Tree);
+  ASSERT_TRUE(MOwn->StartWatch(T.Path(), 0));
+  ASSERT_TRUE(MTree->StartWatch(T.Path(), WatchFlag(wf_SubTree)));
+  TFolderWatcher* WOwn = static_cast<TLinuxFolderMonitor*>(MOwn.Get())->Watcher();
+  TFolderWatcher* WTree = static_cast<TLinuxFolderMonitor*>(MTree.Get())->Watcher();
+  ASSERT_NE(WOwn, WTree);
+  EXPECT_FALSE(WOwn->SubTree());
+  EXPECT_TRUE(WTree->SubTree());
+  EXPECT_EQ(TFolderWatcher::Find(T.Path(), 100, false), WOwn);
+  EXPECT_EQ(TFolderWatcher::Find(T.Path(), 100, true), WTree);
+  EXPECT_EQ(WOwn->RescanTree(), 1);
+  EXPECT_EQ(WTree->RescanTree(), 4);
+  // A new folder is an entry of the folder: both hear it; only the sub-tree
+  // watcher watches inside it.
+  std::filesystem::create_directory(Root + "/d");
+  ASSERT_TRUE(PumpUntil([&] { return Own.Calls >= 1 && Tree.Calls >= 1; }));
+  EXPECT_EQ(WOwn->RescanTree(), 1);
+  EXPECT_EQ(WTree->RescanTree(), 5);
+  MOwn->StopWatch();
+  MTree->StopWatch();
+  EXPECT_EQ(TFolderWatcher::Count(), 0);
 }
 
 }  // namespace

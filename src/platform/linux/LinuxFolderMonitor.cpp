@@ -64,11 +64,13 @@ struct TFolderWatcher::TInotify {
   int WakeFd = -1;  // an eventfd: written once to end the reader
   std::atomic<int> RootWatch{-1};  // -1 once the folder itself is gone
   std::string Root;  // the folder, as the file system spells it
+  bool SubTree = true;  // the folders under Root are watched too
   std::mutex Lock;   // guards Paths (the reader and RescanTree)
   std::unordered_map<int, std::string> Paths;  // watch descriptor -> folder
   TReader* Reader = nullptr;
 
-  // Watches Folder and every folder under it; adds them to Paths. Lock held.
+  // Watches Folder and, with SubTree, every folder under it; adds them to
+  // Paths. Lock held.
   int32_t WatchTree(const std::string& Folder, std::unordered_map<int, std::string>& Into) {
     int32_t Count = 0;
     std::vector<std::string> Stack{Folder};
@@ -82,6 +84,7 @@ struct TFolderWatcher::TInotify {
       if (Wd < 0) continue;  // gone already, or no more watches to have
       Into[Wd] = Path;
       ++Count;
+      if (!SubTree) continue;
       DIR* D = opendir(Path.c_str());
       if (!D) continue;
       const int DirFd = dirfd(D);
@@ -137,9 +140,10 @@ void TLinuxFolderMonitor::Dispose() {
 
 bool TLinuxFolderMonitor::StartWatch(const String& Folder, TWatchFlagSet Flags) {
   StopWatch();
-  TFolderWatcher* W = TFolderWatcher::Find(Folder, Delay);
+  const bool SubTree = (Flags & WatchFlag(wf_SubTree)) != 0;
+  TFolderWatcher* W = TFolderWatcher::Find(Folder, Delay, SubTree);
   if (!W) {
-    W = new TFolderWatcher(Folder, Delay);
+    W = new TFolderWatcher(Folder, Delay, SubTree);
     W->FNext = WatcherList;
     WatcherList = W;
   }
@@ -171,8 +175,9 @@ TFolderChangeMonitor* AllocLinuxFolderMonitor(TPostEventList* Events) { return n
 
 // ---- TFolderWatcher ------------------------------------------------------------------------
 
-TFolderWatcher::TFolderWatcher(const String& Folder, int32_t Delay)
-    : FFolder(Folder), FDelay(WatcherDelay(Delay)), FNotify(std::make_unique<TInotify>()) {
+TFolderWatcher::TFolderWatcher(const String& Folder, int32_t Delay, bool SubTree)
+    : FFolder(Folder), FDelay(WatcherDelay(Delay)), FSubTree(SubTree), FNotify(std::make_unique<TInotify>()) {
+  FNotify->SubTree = SubTree;
   StartWatch();
 }
 
@@ -183,10 +188,10 @@ void TFolderWatcher::Dispose() {
   TAppPostMonitor::Dispose();
 }
 
-TFolderWatcher* TFolderWatcher::Find(const String& Folder, int32_t Delay) {
+TFolderWatcher* TFolderWatcher::Find(const String& Folder, int32_t Delay, bool SubTree) {
   const int32_t D = WatcherDelay(Delay);
   for (TFolderWatcher* W = WatcherList; W; W = W->FNext)
-    if (W->FFolder == Folder && W->FDelay == D) return W;
+    if (W->FFolder == Folder && W->FDelay == D && W->FSubTree == SubTree) return W;
   return nullptr;
 }
 
@@ -304,6 +309,7 @@ bool TFolderWatcher::HandleEvents(const char* Buffer, std::size_t Length) {
     const std::string Path = Parent->second + "/" + std::string(Name, strnlen(Name, E.len));
     // A folder moved away keeps its watches under its old name; drop them,
     // and watch whatever arrives (moved in or made) with all it holds.
+    if (!N.SubTree) continue;
     if (E.mask & IN_MOVED_FROM) N.ForgetTree(Path);
     if (E.mask & (IN_CREATE | IN_MOVED_TO)) N.WatchTree(Path, N.Paths);
   }

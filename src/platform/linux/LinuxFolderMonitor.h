@@ -1,9 +1,11 @@
 #pragma once
 // Folder-change monitoring over inotify.
 //
-// Monitors of the same folder with the same delay share one TFolderWatcher.
-// The watcher holds a watch on the folder and on every folder under it (new
-// sub-folders are watched as they appear); its reader thread collects the
+// Monitors of the same folder with the same delay and the same wf_SubTree
+// share one TFolderWatcher. A sub-tree watcher holds a watch on the folder and
+// on every folder under it (new sub-folders are watched as they appear); any
+// other watches the folder alone, so watching "/" or a home folder for its own
+// entries never walks what lies below. Its reader thread collects the
 // kernel's events for the delay after the first one, then posts one
 // notification to the main thread. There, monitors with wf_SubTree are called
 // at once; for the others the watcher's rescan worker reads the folder's own
@@ -70,13 +72,13 @@ TFolderChangeMonitor* AllocLinuxFolderMonitor(TPostEventList* Events);
 class TFolderWatcher : public TAppPostMonitor {
 public:
   // Starts watching at once; Watching() tells whether that worked. Delay is
-  // raised to 100 ms.
-  TFolderWatcher(const String& Folder, int32_t Delay);
+  // raised to 100 ms. SubTree: the folders under Folder are watched too.
+  TFolderWatcher(const String& Folder, int32_t Delay, bool SubTree = true);
   ~TFolderWatcher() override;
 
-  // The watcher of the process-wide list with this folder (exact) and delay
-  // (after raising it to 100), or nil. Main thread.
-  static TFolderWatcher* Find(const String& Folder, int32_t Delay);
+  // The watcher of the process-wide list with this folder (exact), delay
+  // (after raising it to 100) and sub-tree choice, or nil. Main thread.
+  static TFolderWatcher* Find(const String& Folder, int32_t Delay, bool SubTree = true);
   // How many watchers the list holds. Main thread.
   static int32_t Count();
 
@@ -110,13 +112,14 @@ public:
   // other than the worker use it only while no worker runs.
   bool Scan();
   TFolderChangeFlagSet ChangeFlags() const { return FChangeFlags; }
-  // Walks the whole tree again and watches every folder in it, forgetting
-  // watches of folders that are gone: what a lost event queue calls. The
-  // number of folders watched.
+  // Walks the whole tree again (the folder alone without SubTree) and watches
+  // every folder in it, forgetting watches of folders that are gone: what a
+  // lost event queue calls. The number of folders watched.
   int32_t RescanTree();
 
   const String& Folder() const { return FFolder; }
   int32_t Delay() const { return FDelay; }
+  bool SubTree() const { return FSubTree; }
   bool WorkerStarted() const { return FWorkerStarted; }
 
 protected:
@@ -137,6 +140,7 @@ private:
   TLinuxFolderMonitor* FMonitors = nullptr;   // newest first
   String FFolder;
   int32_t FDelay;
+  bool FSubTree;
   bool FCheck = false;                        // under the lock
   bool FWorkerStarted = false;
   std::vector<TFileItem> FSnapshot;
