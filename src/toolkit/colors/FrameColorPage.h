@@ -20,14 +20,11 @@
 
 #include <cstdint>
 
+#include "toolkit/colors/Forward.h"
 #include "toolkit/colors/PaletteColors.h"
 #include "toolkit/core/FrameControl.h"
 
 class TFrameBevel;
-class TFrameColorBoxCaret;
-class TFrameColorLineEx;
-class TFrameColorPalette;
-class TFrameKivColorBar;
 
 class TFrameColorPage : public TFrameControl {
 public:

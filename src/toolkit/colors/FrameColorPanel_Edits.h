@@ -13,9 +13,9 @@
 
 #include "base/BasicTypes.h"
 #include "graphics/core/ColorTypes.h"
+#include "toolkit/colors/Forward.h"
 #include "toolkit/core/FrameControl.h"
 
-class TColorComponentEdit;
 class TFrameCaption;
 class TFrameEdit;
 

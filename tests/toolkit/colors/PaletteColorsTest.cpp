@@ -140,7 +140,7 @@ TEST(PaletteColorValues, OfferedCombinationsAndFallbacks) {
   EXPECT_EQ(DefLineChangedColor(cf_HSL), fcp_Hue);
 }
 
-TEST(PresetColorList, HoldsTheSpecifiedTable) {
+TEST(PresetColorList, HoldsTheDialogsPresetTable) {
   // #RRGGBB row by row, as the dialog's preset grid shows them.
   const char16_t* Rows[6][8] = {
       {u"FF8080", u"FFFF80", u"80FF80", u"00FF80", u"80FFFF", u"0080FF", u"FF80C0", u"FF80FF"},
