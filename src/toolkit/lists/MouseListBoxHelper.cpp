@@ -58,6 +58,7 @@ void TMouseListBoxHelper::Dispose() {
   }
   if (Selection) Selection->Free();
   Selection = nullptr;
+  SetPressControl(nullptr);
   if (TFrameListBox* B = std::exchange(ListBox, nullptr)) {
     B->RemoveTag(this);
     B->GetEvents()->RemoveAll(this);
@@ -101,6 +102,12 @@ void TMouseListBoxHelper::EventProc(TRefObject* Sender, int32_t EventID, TRefObj
       if (Sender == ListBox) {
         Selection = nullptr;  // freed with the box
         ListBox = nullptr;
+      } else if (Sender == PressControl) {
+        // The pressed item goes (the list was refilled): the gesture ends.
+        if (State == msDrag)
+          DoDragEnd(false);
+        else
+          DoActionCancel();
       }
       break;
     case CTRL_EVENT_FOCUS:
@@ -211,13 +218,22 @@ void TMouseListBoxHelper::DoActionStart(TFrameControl* Control, TMouseData* M, c
   PressData->Assign(*M);
   PressData->Pos = View;
   PressPoint = View;
-  PressControl = Control;
+  SetPressControl(Control);
   State = msStart;
+}
+
+void TMouseListBoxHelper::SetPressControl(TFrameControl* Control) {
+  if (Control == PressControl) return;
+  if (PressControl && ListBox && PressControl != ListBox->ViewPanel)
+    PressControl->GetEvents()->Remove(CTRL_EVENT_DESTROY, this);
+  PressControl = Control;
+  if (PressControl && ListBox && PressControl != ListBox->ViewPanel)
+    PressControl->GetEvents()->Add(CTRL_EVENT_DESTROY, this);
 }
 
 void TMouseListBoxHelper::DoActionCancel() {
   State = msNone;
-  PressControl = nullptr;
+  SetPressControl(nullptr);
 }
 
 void TMouseListBoxHelper::DoActionMove(TMouseData* M, const TPoint& View) {
@@ -250,7 +266,7 @@ void TMouseListBoxHelper::DoSelectionResize(TMouseData* M, const TPoint& View) {
     Selection->GetEvents()->AddEx({CTRL_EVENT_AFTER_ORIGIN, CTRL_EVENT_AFTER_SIZE}, this);
     Selection->SetActive(ListBox->Focused);
     Selection->SetShown(true);
-    PressControl = nullptr;
+    SetPressControl(nullptr);
     State = msMove;
   }
   if (State != msMove || !Selection) return;

@@ -70,6 +70,8 @@ private:
   void DoMouseLeave();
   void DoKeyboard(TKeyboardData* K);
   void DoActionStart(TFrameControl* Control, TMouseData* M, const TPoint& View);
+  // The pressed item is followed to its end.
+  void SetPressControl(TFrameControl* Control);
   void DoActionCancel();
   void DoActionMove(TMouseData* M, const TPoint& View);
   void DoSelectionResize(TMouseData* M, const TPoint& View);

@@ -479,4 +479,26 @@ TEST(ListBoxMouseHelper, AnItemDragStartsBeyondThreePixelsAndEscapeCancelsIt) {
   EXPECT_EQ(T.Drags->Log.size(), 4u);
 }
 
+TEST(ListBoxMouseHelper, APressedItemFreedMidGestureEndsIt) {
+  TMouseBoxRig T;
+  TPoint P = T.At(2);
+  T.Mouse(P, mMove);
+  T.Mouse(P, mDown);
+  ASSERT_EQ(T.M->State, msStart);
+  T.L->GetItem(2)->Free();
+  EXPECT_EQ(T.M->State, msNone);
+  EXPECT_EQ(T.M->PressControl, nullptr);
+  T.Mouse(P, mUp);
+  // Now during an item drag: the drag ends as cancelled.
+  P = T.At(1);
+  T.Mouse(P, mMove);
+  T.Mouse(P, mDown);
+  T.Mouse({P.X, P.Y + 6}, mMove);
+  ASSERT_EQ(T.M->State, msDrag);
+  T.L->GetItem(1)->Free();
+  EXPECT_EQ(T.M->State, msNone);
+  EXPECT_FALSE(DragManager()->Dragging());
+  EXPECT_EQ(T.Drags->Log, (std::vector<std::string>{"start", "drag", "canceled"}));
+}
+
 }  // namespace
