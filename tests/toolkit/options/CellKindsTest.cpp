@@ -27,6 +27,8 @@
 #include "toolkit/options/FrameOptionsList.h"
 #include "toolkit/options/FrameRoundAngle.h"
 #include "toolkit/options/OptionCellKinds.h"
+#include "toolkit/colors/ColorDlgHelper.h"
+#include "toolkit/options/OptionsPropColor.h"
 #include "toolkit/options/OptionsPropFloatEdit.h"
 #include "toolkit/options/OptionsPropListBox.h"
 #include "toolkit/options/OptionsPropTrackBar.h"
@@ -245,6 +247,60 @@ TEST_F(CellKindsFixture, ButtonCaptionsAndSpeedButtons) {
   EXPECT_TRUE(SB->AutoCheck);
   SB->Click();
   EXPECT_EQ(S->GetValue(), u"1");
+}
+
+struct ColorCellCase {
+  const char* Name;
+  const char16_t* Format;
+  TFColorA Color;
+  const char16_t* Read;
+};
+
+class ColorCellTable : public CellKindsFixture, public testing::WithParamInterface<ColorCellCase> {};
+
+TEST_P(ColorCellTable, ColourWrittenInTheCellsFormat) {
+  auto* P = dynamic_cast<TOptionsProp_Color*>(Cell(AllocPropColorDlg, GetParam().Format));
+  ASSERT_NE(P, nullptr);
+  ASSERT_NE(P->ColorHelper, nullptr);
+  P->ColorHelper->SetColorProp(GetParam().Color);
+  EXPECT_EQ(P->GetValue(), GetParam().Read);
+  // Written back, the value shows the same colour.
+  P->SetValue(GetParam().Read);
+  EXPECT_EQ(P->GetValue(), GetParam().Read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ColorCellTable,
+    testing::Values(ColorCellCase{"RgbOpaque", u"Color_RGB,usealpha", FColorA(255, 0, 0, 255), u"255,0,0"},
+                    ColorCellCase{"RgbAlpha", u"Color_RGB,usealpha", FColorA(255, 0, 0, 128), u"255,0,0,128"},
+                    ColorCellCase{"RgbWithoutAlpha", u"Color_RGB", FColorA(255, 0, 0, 128), u"255,0,0"},
+                    ColorCellCase{"Hex", u"Color_HEX", FColorA(255, 0, 0, 255), u"#FF0000"},
+                    ColorCellCase{"HexUpperCase", u"Color_HEX", FColorA(0xAB, 0xCD, 0xEF, 255), u"#ABCDEF"},
+                    ColorCellCase{"IntRed", u"Color_INT", FColorA(255, 0, 0, 255), u"255"},
+                    ColorCellCase{"IntBlue", u"Color_INT", FColorA(0, 0, 255, 255), u"16711680"},
+                    ColorCellCase{"DefaultIsHex", u"", FColorA(0, 128, 0, 255), u"#008000"},
+                    ColorCellCase{"UnknownKeepsHex", u"Color_XYZ", FColorA(1, 2, 3, 255), u"#010203"}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(CellKindsFixture, ColorCellEmptyAndUnreadableValues) {
+  auto* P = dynamic_cast<TOptionsProp_Color*>(Cell(AllocPropColorDlg, u"Color_HEX"));
+  ASSERT_NE(P, nullptr);
+  // Empty: an undefined colour that reads back empty.
+  P->SetValue(u"");
+  EXPECT_TRUE(P->ColorHelper->NotDefine);
+  EXPECT_EQ(P->GetValue(), u"");
+  // Every written form is read, whatever the cell's own format.
+  P->SetValue(u"0,0,255");
+  EXPECT_EQ(P->GetValue(), u"#0000FF");
+  P->SetValue(u"65280");
+  EXPECT_EQ(P->GetValue(), u"#00FF00");
+  // Unreadable text gives the helper's default colour.
+  P->ColorHelper->DefColor = FColorA(0x12, 0x34, 0x56, 255);
+  P->SetValue(u"abc");
+  EXPECT_FALSE(P->ColorHelper->NotDefine);
+  EXPECT_EQ(P->GetValue(), u"#123456");
+  P->SetValue(u"1,2,x");
+  EXPECT_EQ(P->GetValue(), u"#123456");
 }
 
 // ---- Angle dial --------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 
 #include "ControlTestHost.h"
 #include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/editors/ToolkitEditors.h"
+#include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/tabs/ToolkitTabs.h"
 #include "toolkit/options/FrameRoundAngle.h"
 
 namespace {
@@ -13,6 +16,9 @@ namespace {
 class TOptionsEnvironment : public testing::Environment {
   void SetUp() override {
     InstallToolkitControls();
+    InstallToolkitLists();
+    InstallToolkitTabs();
+    InstallToolkitEditors();
     toolkittest::TControlTestHost Host;
     (new TFrameRoundAngle(Host.Root->AddFrame()))->Free();
   }
