@@ -2,7 +2,8 @@
 // events through the platform's pump: a store bound to a temporary INI file
 // fills the list; a click checks the check box, typed text and Tab set the
 // number edit (normalised on leaving it), the drop-down's list chooses an
-// entry stored as a word; the list differs from the store until the store
+// entry stored as a word, the colour button's dialog picks the window's
+// background with its pipette and closes with Return; the list differs from the store until the store
 // takes its values, and the file saved and read again holds the new texts.
 // The wheel scrolls a tall list and a press on the dial turns it.
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include <numbers>
 
 #include "SDLInputSupport.h"
+#include "SDLModalScript.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
@@ -26,6 +28,8 @@
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "platform/sdl/SDLWindow.h"
+#include "toolkit/colors/ColorCache.h"
+#include "toolkit/colors/ColorDlgHelper.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
 #include "toolkit/controls/ToolkitControls.h"
@@ -44,9 +48,11 @@
 #include "toolkit/options/FrameOptionsList.h"
 #include "toolkit/options/FrameRoundAngle.h"
 #include "toolkit/options/OptionCellKinds.h"
+#include "toolkit/options/OptionsPropColor.h"
 #include "toolkit/options/OptionsPropFloatEdit.h"
 #include "toolkit/services/PopupListBox.h"
 #include "toolkit/services/PopupMenu.h"
+#include "toolkit/tabs/ToolkitTabs.h"
 
 namespace {
 
@@ -81,6 +87,7 @@ struct OptionsWindowFixture : testing::Test {
     InstallFontServices();
     InstallToolkitControls();
     InstallToolkitLists();
+    InstallToolkitTabs();
     sdltest::PrepareFormServicesWindowSuite();
     InstallToolkitEditors();
     // The first pop-up list, focused edit, typed text and scroll bar of the
@@ -96,6 +103,7 @@ struct OptionsWindowFixture : testing::Test {
     Warm.ChooseQuality(1);
     Warm.AddTallRows();
     Warm.WheelDown();
+    Warm.PickColor(false);
     Warm.TearDown();
   }
   void TestBody() override {}
@@ -108,12 +116,12 @@ struct OptionsWindowFixture : testing::Test {
     InstallToolkitLists();
     Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
     ASSERT_NE(Win, nullptr);
-    Win->SetBoundsRect(Rect(80, 80, 500, 380));
+    Win->SetBoundsRect(Rect(40, 40, 840, 640));
     Body = new TFramePanel(Win->Root->AddFrame());
-    Body->SetBoundsRect({0, 0, 420, 300});
+    Body->SetBoundsRect({0, 0, 800, 600});
     if (TControlStyles* St = Win->Root->GetControlStyles()) Body->SetColor(St->DlgFone);
     List = AllocFrameOptionsList(Body);
-    List->SetBoundsRect({0, 0, 420, 300});
+    List->SetBoundsRect({0, 0, 800, 600});
     TOptionsLineFormat* F = List->GetFormat(1);
     F->Add(List->IScaleX(12));
     F->Add(List->IScaleX(160));
@@ -129,6 +137,9 @@ struct OptionsWindowFixture : testing::Test {
     R = List->NewLine(1);
     R->Add(AllocPropCaption, u"Direction", u"");
     DialCell = R->Add(AllocRoundAngle, u"", u"")->SetID(u":Video:direction");
+    R = List->NewLine(1);
+    R->Add(AllocPropCaption, u"Background", u"");
+    Back = R->Add(AllocPropColorDlg, u"Color_HEX", u"")->SetID(u":Video:background:#000000");
     Win->Show();
     sdltest::PumpSDL(6);
     Window = SDL_GetWindowFromID(OptWinID(Win));
@@ -141,6 +152,8 @@ struct OptionsWindowFixture : testing::Test {
     ALLOCPOPUPLISTBOX = nullptr;
     ALLOCFORMFUNC = nullptr;
     TSDLApplication::OnSDLEvent = nullptr;
+    sdltest::TModalScript::Active = nullptr;
+    SetColorCache(nullptr);
     TRefObject::Free(App);
     TOOLKITCLOCK = nullptr;
   }
@@ -171,7 +184,7 @@ struct OptionsWindowFixture : testing::Test {
     TypeText(T);
   }
   void AddTallRows() {
-    for (int32_t I = 0; I < 20; ++I) List->NewLine(1)->Add(AllocPropCheckBox, u"Option " + IntToStr(I), u"");
+    for (int32_t I = 0; I < 40; ++I) List->NewLine(1)->Add(AllocPropCheckBox, u"Option " + IntToStr(I), u"");
     sdltest::PumpSDL(3);
   }
   void WheelDown() {
@@ -186,6 +199,49 @@ struct OptionsWindowFixture : testing::Test {
     E.wheel.mouseY = P.Y;
     SDL_PushEvent(&E);
     sdltest::PumpSDL(4);
+  }
+  // The newest shown window other than the list's.
+  SDL_Window* NewestOtherWindow() {
+    const uint32_t Own = OptWinID(Win);
+    for (int32_t I = GetViewWrapperCount() - 1; I >= 0; --I) {
+      TSDLView* V = ViewOf(GetViewWrapper(I));
+      if (!V || !V->NativeWindow() || V->WindowID() == Own) continue;
+      auto* W = static_cast<SDL_Window*>(V->NativeWindow());
+      if (SDL_GetWindowFlags(W) & SDL_WINDOW_SHOWN) return W;
+    }
+    return nullptr;
+  }
+  // A click on the colour button opens the dialog; with Pick its pipette is
+  // dragged onto the list's window near its bottom-left corner (the
+  // window's background) and Return closes it, else Escape does.
+  void PickColor(bool Pick) {
+    sdltest::TModalScript Script;
+    SDL_Window* Dlg = nullptr;
+    Script.Steps.push_back([&] { return (Dlg = NewestOtherWindow()) != nullptr; });
+    if (Pick)
+      Script.Steps.push_back([&] {
+        int DX = 0, DY = 0, OX = 0, OY = 0, DW = 0, DH = 0;
+        SDL_GetWindowPosition(Dlg, &DX, &DY);
+        SDL_GetWindowPosition(Window, &OX, &OY);
+        SDL_GetWindowSize(Dlg, &DW, &DH);
+        const int TX = OX + 10 - DX, TY = OY + 590 - DY;
+        sdltest::PushMotion(Dlg, 20, DH - 20);
+        sdltest::PushButton(Dlg, true, 20, DH - 20);
+        sdltest::PushMotion(Dlg, TX, TY, SDL_BUTTON_LMASK);
+        sdltest::PushButton(Dlg, false, TX, TY);
+        return true;
+      });
+    Script.Steps.push_back([&] {
+      sdltest::PushKey(Dlg, Pick ? SDL_SCANCODE_RETURN : SDL_SCANCODE_ESCAPE);
+      return true;
+    });
+    Script.Start();
+    const TPoint P = OptWinPoint(Win, Back->Ctrl, 10, Back->Ctrl->Height / 2);
+    sdltest::PushMotion(Window, P.X, P.Y);
+    sdltest::PushClick(Window, P.X, P.Y);
+    sdltest::PumpSDL(4);
+    TSDLApplication::OnSDLEvent = nullptr;
+    sdltest::TModalScript::Active = nullptr;
   }
   TComboHelper* Combo() { return dynamic_cast<TComboProp*>(Quality)->Combo; }
   void ChooseQuality(int32_t I) {
@@ -210,6 +266,7 @@ struct OptionsWindowFixture : testing::Test {
   TOptionsProp* Level = nullptr;
   TOptionsProp* Quality = nullptr;
   TOptionsProp* DialCell = nullptr;
+  TOptionsProp* Back = nullptr;
   SDL_Window* Window = nullptr;
 };
 
@@ -253,6 +310,13 @@ TEST_F(OptionsWindowFixture, AStoreOnAFileRoundTripsThroughEditedCells) {
   ASSERT_EQ(Combo()->ActiveControl, Quality->Ctrl);
   ChooseQuality(2);
   EXPECT_EQ(dynamic_cast<TComboProp*>(Quality)->Button->GetCaption()->GetText(), u"High");
+  // The colour: the window's background picked in the dialog.
+  EXPECT_EQ(Back->GetValue(), u"#000000");
+  const TFColorA Tone = Body->Color;
+  const String ToneText = FColorAToByteStr(Tone, cfHex, false).ToString();
+  ASSERT_NE(ToneText, u"#000000");
+  PickColor(true);
+  EXPECT_EQ(Back->GetValue(), ToneText);
 
   EXPECT_TRUE(Store->IsListPropsChanged(List));
   Store->AssignPropsFromList(List);
@@ -260,6 +324,7 @@ TEST_F(OptionsWindowFixture, AStoreOnAFileRoundTripsThroughEditedCells) {
   EXPECT_EQ(Store->GetString(u":Video:border"), u"1");
   EXPECT_EQ(Store->GetString(u":Video:level"), u"42.5");
   EXPECT_EQ(Store->GetString(u":Video:quality"), u"high");
+  EXPECT_EQ(Store->GetString(u":Video:background"), ToneText);
   ASSERT_TRUE(Store->IniFile->SaveToFile(Path));
 
   // The file read again holds the new texts byte for byte; the dial's
@@ -270,6 +335,7 @@ TEST_F(OptionsWindowFixture, AStoreOnAFileRoundTripsThroughEditedCells) {
   EXPECT_EQ(Again->GetDataInt(u"Video", u"level").ToString(), u"42.5");
   EXPECT_EQ(Again->GetDataInt(u"Video", u"quality").ToString(), u"high");
   EXPECT_EQ(Again->GetDataInt(u"Video", u"direction").ToString(), u"untouched");
+  EXPECT_EQ(Again->GetDataInt(u"Video", u"background").ToString(), ToneText);
 }
 
 TEST_F(OptionsWindowFixture, APressOnTheDialTurnsIt) {
