@@ -8,6 +8,9 @@
 // headers would hide.
 bool SampleX11RootPixel(const TPoint& P, TFColor& C);
 
+#include <cstdlib>
+#include <cstring>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -39,19 +42,53 @@ bool CaptureViewPixels(const TSDLView* View, int32_t& Width, int32_t& Height, st
   return true;
 }
 
+namespace {
+
+// Errors of the one request below are answered here instead of by Xlib's
+// default handler, which ends the process.
+int PixelReadErrors = 0;
+int CountPixelReadError(Display*, XErrorEvent*) {
+  ++PixelReadErrors;
+  return 0;
+}
+
+uint8_t MaskedChannel(unsigned long V, unsigned long Mask) {
+  if (!Mask) return 0;
+  const unsigned long Raw = (V & Mask) >> __builtin_ctzl(Mask), Max = Mask >> __builtin_ctzl(Mask);
+  return uint8_t(Max == 255 ? Raw : (Raw * 255 + Max / 2) / Max);
+}
+
+bool IsWaylandSession() {
+  const char* T = std::getenv("XDG_SESSION_TYPE");
+  return T && std::strcmp(T, "wayland") == 0;
+}
+
+}  // namespace
+
 bool SampleX11RootPixel(const TPoint& P, TFColor& C) {
+  // Under Wayland the X server sees only its own clients' windows: a read
+  // there would answer black for the rest of the screen.
+  if (IsWaylandSession()) return false;
   Display* D = XOpenDisplay(nullptr);
   if (!D) return false;
   const Window Root = DefaultRootWindow(D);
-  XImage* Img = XGetImage(D, Root, P.X, P.Y, 1, 1, AllPlanes, ZPixmap);
+  XWindowAttributes A;
   bool Ok = false;
-  if (Img) {
-    const unsigned long V = XGetPixel(Img, 0, 0);
-    C.R = uint8_t((V & Img->red_mask) >> __builtin_ctzl(Img->red_mask));
-    C.G = uint8_t((V & Img->green_mask) >> __builtin_ctzl(Img->green_mask));
-    C.B = uint8_t((V & Img->blue_mask) >> __builtin_ctzl(Img->blue_mask));
-    XDestroyImage(Img);
-    Ok = true;
+  if (XGetWindowAttributes(D, Root, &A) && P.X >= 0 && P.Y >= 0 && P.X < A.width && P.Y < A.height) {
+    XSync(D, False);
+    PixelReadErrors = 0;
+    XErrorHandler Old = XSetErrorHandler(&CountPixelReadError);
+    XImage* Img = XGetImage(D, Root, P.X, P.Y, 1, 1, AllPlanes, ZPixmap);
+    XSync(D, False);
+    XSetErrorHandler(Old);
+    if (Img && PixelReadErrors == 0) {
+      const unsigned long V = XGetPixel(Img, 0, 0);
+      C.R = MaskedChannel(V, Img->red_mask);
+      C.G = MaskedChannel(V, Img->green_mask);
+      C.B = MaskedChannel(V, Img->blue_mask);
+      Ok = Img->red_mask && Img->green_mask && Img->blue_mask;
+    }
+    if (Img) XDestroyImage(Img);
   }
   XCloseDisplay(D);
   return Ok;

@@ -7,5 +7,6 @@
 
 // ALLOCSCREEN of a process with windows: nil until SDL video has started.
 TScreen* AllocSDLScreen();
-// One pixel of the X11 root window; false elsewhere.
+// One pixel of the X11 root window at a screen point; false without an X
+// display, in a Wayland session, outside the root window or on an error.
 bool SampleX11RootPixel(const TPoint& P, TFColor& C);
