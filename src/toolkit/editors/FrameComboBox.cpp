@@ -30,10 +30,6 @@ uint16_t KEYDROPDOWN = 40;
 
 namespace {
 
-// The minimum time between a close and the next opening: the press that
-// closed a list by clicking its control must not open it again.
-constexpr uint32_t REOPEN_GUARD_MS = 200;
-
 double StyleScaleOf(TFrameControl* C) {
   TControlStyles* S = C ? C->GetControlStyles() : nullptr;
   return S ? S->ScaleX : 1.0;
@@ -292,7 +288,7 @@ void TComboHelper::FocusListItem(int32_t Index) {
 
 void TComboHelper::Popup(TComboData* Data) {
   if (!Data) return;
-  if (LastCloseTime != 0 && ToolkitTime() - LastCloseTime < REOPEN_GUARD_MS) return;
+  if (LastCloseTime != 0 && ToolkitTime() - LastCloseTime < POPUP_REOPEN_GUARD_MS) return;
   if (ActiveControl) {
     ClosePopupForm();
     return;

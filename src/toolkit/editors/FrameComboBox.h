@@ -62,6 +62,11 @@ public:
   bool DoClickCheck() const { return !ClickCheck || ClickCheck(Control); }
 };
 
+// A pop-up closes when the mouse is pressed in its owner window, so the
+// click on its control that follows must not open it again: no pop-up
+// opens within this many milliseconds of a close.
+inline constexpr uint32_t POPUP_REOPEN_GUARD_MS = 200;
+
 // The shift state and key that open a drop-down and close an open list.
 extern TShiftState SHIFTDROPDOWN;
 extern uint16_t KEYDROPDOWN;

@@ -3,6 +3,7 @@
 #include "toolkit/editors/EditInputField.h"
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/ToolBarEditBox.h"
+#include "toolkit/editors/ToolScrollHelper.h"
 #include "toolkit/toolbars/ToolBarEditors.h"
 
 void InstallToolkitEditors() {
@@ -12,4 +13,5 @@ void InstallToolkitEditors() {
   GETTOOLBAREDITTEXT = GetToolBarEditBoxText;
   SETTOOLBAREDITTEXT = SetToolBarEditBoxText;
   ATTACHTOOLBARCOMBO = AttachToolBarCombo;
+  ATTACHTOOLBARSLIDER = AttachToolBarSlider;
 }

@@ -59,6 +59,9 @@ TFramePublishButton::TFramePublishButton(TDrawFrame* AFrame) : TFrameControl(AFr
   Caption->SetNewFont(F, AllFontParams);
   Caption->SetTextAlign(cta_Center);
   Caption->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
+  Shadow.SetColor(CL_GRAY);
+  Shadow.SetDouble(true);
+  Shadow.SetFont(F);
   SetIconSpace(IScale(CICONSPACE));
   const int32_t M = IScale(CCTRLSPACE);
   Margins = {M, M, M, M};
@@ -69,6 +72,7 @@ TFramePublishButton::TFramePublishButton(TDrawFrame* AFrame) : TFrameControl(AFr
 void TFramePublishButton::Dispose() {
   for (TImage*& I : Skins) FreeImage(I);
   for (T9PatchList& L : Lists) Free9PatchList(L);
+  Shadow.Free();
   TFrameControl::Dispose();
 }
 
@@ -146,10 +150,18 @@ TImage* TFramePublishButton::GetBtnSkin(TControlMouseState State, const TSize& S
 
 void TFramePublishButton::DoPaint(TDrawSurface* Surface) {
   TFrameControl::DoPaint(Surface);
-  TImage* Skin = GetBtnSkin(GetEnabled() ? MouseState : cmsDisabled, {Width, Height});
-  if (!Skin) return;
-  Surface->DrawImage(Skin, {0, 0, Width, Height}, 0, 0);
-  Skin->Free();
+  if (TImage* Skin = GetBtnSkin(GetEnabled() ? MouseState : cmsDisabled, {Width, Height})) {
+    Surface->DrawImage(Skin, {0, 0, Width, Height}, 0, 0);
+    Skin->Free();
+  }
+  // The caption paints its text over the shadow afterwards.
+  if (!Caption) return;
+  const String Text = Caption->GetText();
+  if (Text != Shadow.Text) Shadow.SetText(Text);
+  if (!Shadow.Image) return;
+  const TPoint O = Caption->GetOrigin();
+  const TPoint P = Shadow.GetCenterOffs({O.X, O.Y, O.X + Caption->Width, O.Y + Caption->Height});
+  Surface->DrawImage(Shadow.Image, {0, 0, Width, Height}, P.X, P.Y);
 }
 
 void TFramePublishButton::DoMouse(TMouseData* M) {

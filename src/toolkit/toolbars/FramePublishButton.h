@@ -1,7 +1,7 @@
 #pragma once
 // The publish button of the top tool bars: a button painted from nine-patch
 // skins, one per mouse state (normal, hot, pressed, disabled), with a white
-// centred caption. Each state's nine-patch list is built the first time
+// centred caption over a blurred grey shadow of its text. Each state's nine-patch list is built the first time
 // that state is painted and one composed skin image per state is kept
 // until the size changes or the button goes. Left press shows the pressed
 // skin, the left release over the button clicks it (event 13). Main thread
@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/BasicTypes.h"
+#include "graphics/text/FontUtils.h"
 #include "graphics/vector/NinePatch.h"
 #include "toolkit/core/FrameControl.h"
 
@@ -26,6 +27,7 @@ public:
   explicit TFramePublishButton(TDrawFrame* AFrame);
 
   TFrameCaption* Caption = nullptr;
+  TTextShadow Shadow;  // grey, doubled, the caption's font; follows its text
   bool AutoSize = false;
   TRect Margins{0, 0, 0, 0};
   TControlMouseState MouseState = cmsNone;

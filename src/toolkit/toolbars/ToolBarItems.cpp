@@ -243,15 +243,17 @@ TFrameControl* AllocListSizeIcon(TEventHandler* AHandler, TDrawFrame* AFrame, co
   if (!ATTACHTOOLBARSLIDER) return nullptr;
   TFrameSpeedButton* B = MakeToolSpeedButton(AHandler, AFrame, Data);
   if (!B) return nullptr;
-  if (!ATTACHTOOLBARSLIDER(B, 40, 300)) {
-    B->Free();
-    return nullptr;
-  }
+  // The gap and the alignment come first: the hook puts the drop-down
+  // arrow after them.
   if (TFrameCaption* Cap = B->GetCaption()) {
     auto* Gap = new TGroupControl(Cap->AddFrame());
     Gap->SetSize(int32_t(std::nearbyint(CBTNICONSPACE * ItemScale(B))), 1);
     Cap->SetTextAlign(cta_Center);
     Cap->SetControlsAlign(cca_AfterText);
+  }
+  if (!ATTACHTOOLBARSLIDER(B, 40, 300)) {
+    B->Free();
+    return nullptr;
   }
   return B;
 }

@@ -13,6 +13,7 @@
 #include "app/core/AppFolders.h"
 #include "base/List.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/ImageLoaders.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
 #include "toolkit/controls/FrameRadioButton.h"
@@ -24,6 +25,7 @@
 #include "toolkit/toolbars/FramePublishButton.h"
 #include "toolkit/toolbars/FrameToolComment.h"
 #include "toolkit/toolbars/PublishButtonRes.h"
+#include "toolkit/services/FrameIconRes.h"
 #include "toolkit/toolbars/ToolBarEditors.h"
 #include "toolkit/toolbars/ToolBarItems.h"
 
@@ -269,6 +271,58 @@ TEST_F(ToolItemsFixture, PublishButtonSkinsFollowTheMouse) {
   EXPECT_NE(P->Skins[cmsDisabled], nullptr);
   // The skin's top-left pixel is the disabled layer's frame colour.
   EXPECT_EQ(P->Lists[cmsDisabled].Count, 2);
+}
+
+// The caption's text lies over a blurred grey shadow: drawn after the skin
+// and before the caption, centred on the caption, rebuilt when the text
+// changes.
+TEST_F(ToolItemsFixture, PublishButtonCaptionHasAShadowThatFollowsItsText) {
+  auto* P = static_cast<TFramePublishButton*>(Make(AllocPublishedBtn, u""));
+  P->SetOrigin(10, 5);
+  EXPECT_TRUE(IsEqualColors(P->Shadow.Color, CL_GRAY));
+  EXPECT_TRUE(P->Shadow.DoubleShadow);
+  std::vector<toolkittest::TDrawOp> Ops = H.PaintAll();
+  EXPECT_EQ(P->Shadow.Image, nullptr);  // no text, no shadow
+  P->Caption->SetText(u"Publish");
+  Ops = H.PaintAll();
+  EXPECT_EQ(P->Shadow.Text, u"Publish");
+  ASSERT_NE(P->Shadow.Image, nullptr);
+  size_t SkinAt = Ops.size(), ShadowAt = Ops.size(), TextAt = Ops.size();
+  for (size_t I = 0; I < Ops.size(); ++I) {
+    if (Ops[I].Kind == "image" && Ops[I].Object == P->Skins[cmsNone] && SkinAt == Ops.size()) SkinAt = I;
+    if (Ops[I].Kind == "image" && Ops[I].Object == P->Shadow.Image) ShadowAt = I;
+    if (Ops[I].Kind == "text" && TextAt == Ops.size()) TextAt = I;
+  }
+  ASSERT_LT(ShadowAt, Ops.size());
+  EXPECT_LT(SkinAt, ShadowAt);
+  EXPECT_LT(ShadowAt, TextAt);
+  const TPoint O = P->Caption->GetOrigin();
+  const TPoint At = P->Shadow.GetCenterOffs({O.X, O.Y, O.X + P->Caption->Width, O.Y + P->Caption->Height});
+  EXPECT_EQ(Ops[ShadowAt].Rect.Left, 10 + At.X);
+  EXPECT_EQ(Ops[ShadowAt].Rect.Top, 5 + At.Y);
+  const int32_t Wide = P->Shadow.Width;
+  P->Caption->SetText(u"Publish now");
+  H.PaintAll();
+  EXPECT_EQ(P->Shadow.Text, u"Publish now");
+  EXPECT_GT(P->Shadow.Width, Wide);
+}
+
+// The question-mark pictures of the info-hint icon come in three looks at
+// 16, 20, 24 and 32 pixels square with alpha.
+TEST(ToolBarPictures, QuestionMarksAtFourSizes) {
+  const std::string_view* Looks[3][4] = {
+      {&CQUEST100_PNG, &CQUEST125_PNG, &CQUEST150_PNG, &CQUEST200_PNG},
+      {&CQUESTHOT100_PNG, &CQUESTHOT125_PNG, &CQUESTHOT150_PNG, &CQUESTHOT200_PNG},
+      {&CQUESTPRESSED100_PNG, &CQUESTPRESSED125_PNG, &CQUESTPRESSED150_PNG, &CQUESTPRESSED200_PNG}};
+  const int32_t Sizes[4] = {16, 20, 24, 32};
+  for (const auto& Look : Looks)
+    for (int32_t I = 0; I < 4; ++I) {
+      TImage* Img = LoadImageFromStrRes(std::string(*Look[I]), u".png");
+      ASSERT_NE(Img, nullptr) << I;
+      EXPECT_EQ(Img->Width(), Sizes[I]);
+      EXPECT_EQ(Img->Height(), Sizes[I]);
+      Img->Free();
+    }
 }
 
 }  // namespace
