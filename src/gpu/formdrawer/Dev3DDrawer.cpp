@@ -92,6 +92,7 @@ TRect TDev3DDrawer::EndUpdate() {
 
 bool TDev3DDrawer::Present(TRefreshParams* Params) {
   const TRect R = Params->Rect;
+  LastPresent = R;
   return Screen->Present({&R, 1}, 1);
 }
 

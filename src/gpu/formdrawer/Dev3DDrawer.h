@@ -38,6 +38,7 @@ public:
   T3DScreen* Screen = nullptr;                // owned, bound to Device
   TTextureManager6* TextureManager = nullptr;  // owned, made by GetManager
   TRect Clip = NullRect;                      // the clip last applied to Screen
+  TRect LastPresent = NullRect;               // the rectangle the last present was asked for
 
   TDevDrawMode GetDrawMode() override { return ddm_Hardware; }
   void SetDevParams(uint64_t AHandle, const TRect& Rect) override;

@@ -216,6 +216,11 @@ void TGLContext::SwapWindow() {
   if (FImpl->System && FNativeWindow) FImpl->System->SwapBuffers(FNativeWindow);
 }
 
+bool TGLContext::PresentWindowRect(int32_t X, int32_t Y, int32_t W, int32_t H) {
+  if (!FImpl->System || !FNativeWindow || !FImpl->System->PresentRect) return false;
+  return FImpl->System->PresentRect(FNativeWindow, X, Y, W, H);
+}
+
 void SetGLWindowSystem(const TGLWindowSystem* System) { WindowSystem = System; }
 
 bool TGLContext::IsOwnedByThisThread() const { return FOwner.load() == &ThreadTag; }

@@ -57,6 +57,11 @@ public:
   // is installed. SwapWindow then shows the drawable's back buffer.
   bool BindWindowDrawable(int32_t& Width, int32_t& Height);
   void SwapWindow();
+  // Shows the rectangle X, Y, W x H (GL window coordinates: origin at the
+  // bottom left) of the bound drawable's back buffer without a swap, so the
+  // back buffer keeps its content for the next partial update. False (and
+  // nothing shown) when the window system cannot; then SwapWindow shows it.
+  bool PresentWindowRect(int32_t X, int32_t Y, int32_t W, int32_t H);
 
 private:
   struct TImpl;
@@ -79,6 +84,10 @@ struct TGLWindowSystem {
   // pixels; false when the view has no drawable now.
   bool (*BindDrawable)(void* Context, void* View, int32_t& Width, int32_t& Height) = nullptr;
   void (*SwapBuffers)(void* View) = nullptr;
+  // Copies a rectangle of the drawable's back buffer to the window (GL
+  // window coordinates) and keeps the back buffer as it is; false when the
+  // window system has no such copy. Optional.
+  bool (*PresentRect)(void* View, int32_t X, int32_t Y, int32_t W, int32_t H) = nullptr;
 };
 // Installs (or with nil removes) the window system for contexts made later.
 // Not owned: it must outlive them.

@@ -95,6 +95,13 @@ struct TGLRenderer::TImpl {
   std::map<TGLSamplerKey, GLuint> Samplers;
   TSize TargetSize;
   bool Encoding = false;
+  // The window's drawable holds the whole picture of the last present (it
+  // was shown by rectangle copies, never swapped since), at these sizes:
+  // the next present copies only the changed rectangles. Off until the
+  // first whole present and for good when the window system has no copy.
+  bool WindowRetained = false;
+  bool NoRectPresent = false;
+  TSize WindowSize, PictureSize;
 };
 
 // ---- Vertex lists --------------------------------------------------------------------
@@ -242,29 +249,63 @@ void TGLRenderer::DisplayRT(TGLTex* Tex) {
   glFlush();
 }
 
-bool TGLRenderer::Present(std::span<const TRect>, std::span<const TRect>, int32_t) {
+bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, int32_t) {
   if (!Context || !Context->HasView()) return true;
   if (!BackBuffer) return false;
-  // The whole retained picture goes to the window's back buffer (its content
-  // is undefined after a swap), flipped because windows are bottom-up, and
-  // is shown. Pixels of the window outside the picture stay white.
   int32_t W = 0, H = 0;
   if (!Context->BindWindowDrawable(W, H)) return false;
   const int32_t SW = BackBuffer->AllocSize.cx, SH = BackBuffer->AllocSize.cy;
+  // While the drawable still holds the last present's picture at the same
+  // sizes, only the changed rectangles go to it; otherwise the whole
+  // retained picture does, flipped because windows are bottom-up, and the
+  // pixels of the window outside the picture turn white.
+  const bool Retained = FImpl->WindowRetained && FImpl->WindowSize == TSize{W, H} &&
+                        FImpl->PictureSize == TSize{SW, SH};
+  TRect Part = Rect(0, 0, SW, SH);
+  if (Retained) {
+    TRect U = EmptyRect;
+    for (const TRect& R : Rects) {
+      TRect C;
+      if (!IntersectRect(C, R, Rect(0, 0, std::min(SW, W), std::min(SH, H)))) continue;
+      if (IsRectEmpty(U))
+        U = C;
+      else
+        UnionRect(U, U, C);
+    }
+    if (IsRectEmpty(U)) return true;
+    Part = U;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackBuffer->Name, 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDrawBuffer(GL_BACK);
   glDisable(GL_SCISSOR_TEST);
-  if (SW < W || SH < H) {
+  if (!Retained && (SW < W || SH < H)) {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   // Picture row 0 (its top) lands on the drawable's top row, H - 1.
-  glBlitFramebuffer(0, 0, SW, SH, 0, H, SW, H - SH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(Part.Left, Part.Top, Part.Right, Part.Bottom, Part.Left, H - Part.Top, Part.Right, H - Part.Bottom,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  Context->SwapWindow();
+  const TRect Shown = Retained ? Part : Rect(0, 0, W, H);
+  if (!FImpl->NoRectPresent && Context->PresentWindowRect(Shown.Left, H - Shown.Bottom, Shown.Right - Shown.Left,
+                                                          Shown.Bottom - Shown.Top)) {
+    if (Retained) {
+      ++PartialPresents;
+      LastPartialPresent = Part;
+    }
+    FImpl->WindowRetained = true;
+    FImpl->WindowSize = {W, H};
+    FImpl->PictureSize = {SW, SH};
+  } else {
+    // No rectangle copy: the back buffer is undefined after the swap, so
+    // every present sends the whole picture.
+    FImpl->NoRectPresent = true;
+    FImpl->WindowRetained = false;
+    Context->SwapWindow();
+  }
   // The next encoder binds its own framebuffer again.
   FImpl->Encoding = false;
   return true;

@@ -47,6 +47,11 @@ public:
   TGLTex* BackBuffer = nullptr;  // owned
   TGLOperator* FlatTextureOperator = nullptr;
   TGLOperator* FlatColorOperator = nullptr;
+  // Presents that showed only the changed rectangle of a window (the rest
+  // of the window kept what the last present showed), and the last such
+  // rectangle, in picture coordinates.
+  int64_t PartialPresents = 0;
+  TRect LastPartialPresent;
 
   bool GetSwapBuffers() override { return false; }
   void ReInit() override {}

@@ -152,8 +152,6 @@ TVideoSource2::TVideoSource2(TStream* AStream, bool AOwnStream, const String& AF
     else
       HWSlots.fetch_sub(1);
   }
-  FilterIni = new TIniFile();
-  if (FileExists(VideoFiltersFileName()) && !FilterIni->LoadFromFile(VideoFiltersFileName())) FilterIni->Clear();
   for (;;) {
     if (Stream && OpenInt()) break;
     TRefObject::Free(std::exchange(Decoder, nullptr));
@@ -191,6 +189,13 @@ void TVideoSource2::Dispose() {
 
 String TVideoSource2::BuildFilterText() {
   if (!Filter.empty()) return Filter;
+  if (!Denoise && !Stabilize) return String();
+  // The filter settings are read by the first open that filters (a plain
+  // open, a preview's for one, reads no file).
+  if (!FilterIni) {
+    FilterIni = new TIniFile();
+    if (FileExists(VideoFiltersFileName()) && !FilterIni->LoadFromFile(VideoFiltersFileName())) FilterIni->Clear();
+  }
   const String DenoiseText = FilterIni->ReadString(u"Main", DenoiseStrength == 1 ? u"DenoiseStrong" : u"DenoiseMedium", u"");
   const String Plain = Denoise ? DenoiseText : String();
   if (!Stabilize) return Plain;

@@ -104,7 +104,12 @@ void SwapBuffers(void* View) {
   if (auto* W = static_cast<SDL_Window*>(static_cast<TSDLView*>(View)->NativeWindow())) SDL_GL_SwapWindow(W);
 }
 
-const TGLWindowSystem SDLWindowSystem = {CreateContext, DestroyContext, MakeCurrent, BindDrawable, SwapBuffers};
+bool PresentRect(void* View, int32_t X, int32_t Y, int32_t W, int32_t H) {
+  return X11CopySubBuffer(static_cast<TSDLView*>(View), X, Y, W, H);
+}
+
+const TGLWindowSystem SDLWindowSystem = {CreateContext, DestroyContext, MakeCurrent, BindDrawable, SwapBuffers,
+                                         PresentRect};
 
 bool EnvironmentSet(const char* Name) {
   const char* V = std::getenv(Name);

@@ -86,6 +86,12 @@ bool HasGL33();
 // False when the view has no native window or the video driver is not X11.
 bool CaptureViewPixels(const TSDLView* View, int32_t& Width, int32_t& Height, std::vector<uint32_t>& Pixels);
 
+// Shows the rectangle X, Y, W x H (GL window coordinates, origin at the
+// bottom left) of the back buffer of the GL context current on the view's
+// window, without a swap: the back buffer keeps its content. False (nothing
+// shown) without a native window, an X11 driver or GLX's sub-buffer copy.
+bool X11CopySubBuffer(const TSDLView* View, int32_t X, int32_t Y, int32_t W, int32_t H);
+
 // The theme variant the window manager draws the view's frame with: "dark"
 // or none (the desktop's own). False when the view has no native window or
 // the video driver is not X11.

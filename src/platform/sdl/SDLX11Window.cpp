@@ -11,6 +11,7 @@
 #include <X11/extensions/shape.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -159,4 +160,38 @@ void FocusViewWithoutWindowManager(const TSDLView* View) {
   if (Now == W) return;
   XSetInputFocus(D, W, RevertToParent, CurrentTime);
   XFlush(D);
+}
+
+namespace {
+
+// GLX's sub-buffer copy (GLX_MESA_copy_sub_buffer), looked up through SDL so
+// that nothing links GLX itself; nil when SDL drives its windows through EGL
+// or the server lacks the extension. Decided once, with a context current.
+using TGLXCopySubBuffer = void (*)(Display*, Drawable, int, int, int, int);
+
+TGLXCopySubBuffer LoadGLXCopySubBuffer(Display* D) {
+  auto* CurrentContext = reinterpret_cast<void* (*)()>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+  auto* Query = reinterpret_cast<const char* (*)(Display*, int)>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+  auto* Copy = reinterpret_cast<TGLXCopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+  if (!CurrentContext || !Query || !Copy || !CurrentContext()) return nullptr;
+  const char* Ext = Query(D, DefaultScreen(D));
+  for (std::string_view L = Ext ? Ext : ""; !L.empty();) {
+    const size_t E = L.find(' ');
+    if (L.substr(0, E) == "GLX_MESA_copy_sub_buffer") return Copy;
+    L = E == std::string_view::npos ? std::string_view() : L.substr(E + 1);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool X11CopySubBuffer(const TSDLView* View, int32_t X, int32_t Y, int32_t W, int32_t H) {
+  Display* D = nullptr;
+  Window Win = 0;
+  if (!X11Of(View, D, Win)) return false;
+  static const TGLXCopySubBuffer Copy = LoadGLXCopySubBuffer(D);
+  if (!Copy) return false;
+  // SDL's GLX windows draw on the X window itself.
+  Copy(D, Win, X, Y, W, H);
+  return true;
 }

@@ -1,6 +1,7 @@
 #include "toolkit/memo/FrameMultiline.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/UnicodeData.h"
 #include "toolkit/memo/MemoTextCache.h"
@@ -43,44 +44,97 @@ String TFrameMultiline::InDel(const String& S) {
   DoUpdateRuns();
   DoAlignText();
   SelLast = SelStart + int32_t(S.size()) + 1;
-  RefreshEdit(OldStarts, Lo, int32_t(S.size()) - Cnt);
+  RefreshEdit(OldStarts, Len, Lo, Cnt, int32_t(S.size()));
+  EditSelectionUnpainted = true;
   return Removed;
 }
 
-void TFrameMultiline::RefreshEdit(const std::vector<int32_t>& OldStarts, int32_t At, int32_t Delta) {
-  // Typing inside a line usually moves no line break: then only that line
-  // is painted again.
-  bool Same = int32_t(OldStarts.size()) == LineCount() && LineCount() > 0 && Frame && Frame->Device &&
-              Frame->IsLaidOut() && GetVisible();
-  int32_t Edited = 0;
-  for (int32_t L = 0; Same && L < LineCount(); ++L) {
-    const int32_t Old = OldStarts[size_t(L)], New = LineInfo[size_t(L)].StartChar;
-    if (Old <= At) {
-      Same = Old == New;
-      Edited = L;
-    } else {
-      Same = New == Old + Delta;
-    }
+void TFrameMultiline::RefreshEdit(const std::vector<int32_t>& OldStarts, int32_t OldLength, int32_t At,
+                                  int32_t Removed, int32_t Inserted) {
+  if (LineCount() == 0 || OldStarts.empty() || !Frame || !Frame->Device || !Frame->IsLaidOut() || !GetVisible()) {
+    Refresh();
+    return;
   }
-  if (!Same) {
+  // A line is painted again unless it holds the same characters as the
+  // line of its index before: wholly before the edit at the same place, or
+  // wholly after it, moved by the edit's length. Typing usually changes the
+  // edited line and, when a word moves over a break, the next one or two.
+  const int32_t Delta = Inserted - Removed;
+  const int32_t N = LineCount(), OldN = int32_t(OldStarts.size());
+  const int32_t NewEnd = GetCount() + 1, OldEnd = OldLength + 1;
+  int32_t First = -1, Last = -1;
+  for (int32_t L = 0; L < std::max(N, OldN); ++L) {
+    bool Same = L < N && L < OldN;
+    if (Same) {
+      const int32_t OS = OldStarts[size_t(L)], OE = L + 1 < OldN ? OldStarts[size_t(L + 1)] : OldEnd;
+      const int32_t NS = LineInfo[size_t(L)].StartChar, NE = L + 1 < N ? LineInfo[size_t(L + 1)].StartChar : NewEnd;
+      if (OE <= At)
+        Same = NS == OS && NE == OE;
+      else if (OS >= At + Removed)
+        Same = NS == OS + Delta && NE == OE + Delta;
+      else
+        Same = false;
+    }
+    if (Same) continue;
+    if (First < 0) First = L;
+    Last = L;
+  }
+  if (First >= 0) RefreshLines(First, Last, N != OldN);  // a changed count moves the lines below
+}
+
+void TFrameMultiline::RefreshLines(int32_t First, int32_t Last, bool ToBottom) {
+  if (LineCount() == 0 || !Frame || !Frame->Device || !Frame->ClipRef || !Frame->IsLaidOut() || !GetVisible()) {
     Refresh();
     return;
   }
   const int32_t H = GetLineHeight();
   const TPoint O = Frame->AbsPos;
-  TRect Band{O.X, O.Y + Edited * H, O.X + Width, O.Y + (Edited + 1) * H};
+  const int32_t Bottom = ToBottom ? std::max(Height, std::max(LineCount(), Last + 1) * H) : (Last + 1) * H;
+  const TRect Band{O.X, O.Y + First * H, O.X + Width, O.Y + Bottom};
   TRect Visible;
   if (IntersectRect(Visible, Band, Frame->ClipRef->Rect)) Frame->Device->InvalidateRgn({Visible});
+}
+
+int32_t TFrameMultiline::LineOfChar(int32_t P) const {
+  int32_t L = 0;
+  while (L + 1 < LineCount() && LineInfo[size_t(L + 1)].StartChar <= P) ++L;
+  return L;
+}
+
+void TFrameMultiline::RefreshSelection(int32_t OldStart, int32_t OldLast) {
+  const int32_t N = GetCount();
+  // Ends past the text show the whole paragraph selected.
+  if (OldStart > N + 1 || OldLast > N + 1 || SelStart > N + 1 || SelLast > N + 1) {
+    Refresh();
+    return;
+  }
+  const bool WasShown = OldStart < OldLast, Shown = SelStart < SelLast;
+  int32_t A = 0, B = 0;  // the characters whose look changes: A .. B
+  if (!WasShown && !Shown) return;
+  if (!WasShown) {
+    A = SelStart, B = SelLast;
+  } else if (!Shown) {
+    A = OldStart, B = OldLast;
+  } else if (OldStart == SelStart) {
+    A = std::min(OldLast, SelLast), B = std::max(OldLast, SelLast);
+  } else if (OldLast == SelLast) {
+    A = std::min(OldStart, SelStart), B = std::max(OldStart, SelStart);
+  } else {
+    A = std::min(OldStart, SelStart), B = std::max(OldLast, SelLast);
+  }
+  if (A < B) RefreshLines(LineOfChar(A), LineOfChar(B), false);
 }
 
 void TFrameMultiline::SetSelected(int32_t Start, int32_t Len) {
   const int32_t N = GetCount();
   const int32_t S = Start > N ? N + 1 : Start;
-  const bool WasShown = SelStart < SelLast || SelStart > N + 1 || SelLast > N + 1;
+  // The selection an edit left was never shown: its lines are already
+  // marked, so it counts as none.
+  const bool Unpainted = std::exchange(EditSelectionUnpainted, false);
+  const int32_t OldStart = Unpainted ? 1 : SelStart, OldLast = Unpainted ? 1 : SelLast;
   SelStart = std::max(S, 1);
   SelLast = std::min(S + Len, N + 1);
-  // An empty selection replacing an empty one changes no pixel.
-  if (WasShown || SelStart < SelLast) Refresh();
+  RefreshSelection(OldStart, OldLast);
 }
 
 void TFrameMultiline::SetSelStart(int32_t I) {
@@ -459,6 +513,7 @@ std::vector<int32_t> TFrameMultiline::VisualOrder(int32_t First, int32_t Last) c
 
 void TFrameMultiline::DoPaint(TDrawSurface* Surface) {
   TFrameControl::DoPaint(Surface);
+  EditSelectionUnpainted = false;
   TControlStyles* Styles = GetControlStyles();
   const int32_t N = GetCount();
   if (Styles && (SelStart > N + 1 || SelLast > N + 1)) Surface->FillRect({0, 0, Width, Height}, Styles->SelFone);

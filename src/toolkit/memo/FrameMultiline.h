@@ -64,6 +64,9 @@ public:
   // a paragraph alone (its edits then reuse only its own runs' elements).
   TMemoTextCache* TextCache = nullptr;
   String RunsText;  // the text the runs were made from
+  // An edit moved the selection (see InDel) after its lines were marked for
+  // repainting, and no paint showed that selection yet.
+  bool EditSelectionUnpainted = false;
 
   int32_t RunCount() const { return int32_t(Runs.size()); }
   int32_t LineCount() const { return int32_t(LineInfo.size()); }
@@ -123,9 +126,18 @@ protected:
 private:
   void DoElementsInsert(int32_t A, int32_t B, TMemoTextCache* Cache);
   void DoElementsDelete(int32_t A, int32_t B);
-  // After an edit at character At that changed the length by Delta: the
-  // edited line alone when no line break moved, else the whole paragraph.
-  void RefreshEdit(const std::vector<int32_t>& OldStarts, int32_t At, int32_t Delta);
+  // Repaints the lines an edit changed: Removed characters at At (from 1)
+  // replaced by Inserted ones; OldStarts are the lines' first characters
+  // before the edit, OldLength the text's length then.
+  void RefreshEdit(const std::vector<int32_t>& OldStarts, int32_t OldLength, int32_t At, int32_t Removed,
+                   int32_t Inserted);
+  // Repaints the lines whose selection differs from OldStart .. OldLast - 1.
+  void RefreshSelection(int32_t OldStart, int32_t OldLast);
+  // Repaints lines First .. Last (a band of the paragraph's width); Bottom
+  // on: down to the paragraph's bottom.
+  void RefreshLines(int32_t First, int32_t Last, bool ToBottom);
+  // The line holding character P (from 1; past the end: the last line).
+  int32_t LineOfChar(int32_t P) const;
   // Width of Count characters of run R from offset From (0-based).
   int32_t PartWidth(int32_t R, int32_t From, int32_t Count);
   // The runs of line L in logical order: first and last index.

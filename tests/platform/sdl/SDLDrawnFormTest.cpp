@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "SDLTestSupport.h"
+#include "gpu/Screen3D.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
+#include "gpu/gl/GLRenderer.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/SysImage.h"
@@ -200,4 +202,92 @@ TEST_F(SDLDrawnFormFixture, AWindowMadeAfterAnotherWentReusesItsContextAndDrawsA
   Expect(20, 20, GreyPixel, "nothing left of the first window's picture");
   for (int32_t Y : {0, 15, 16, 31})
     for (int32_t X : {0, 15, 16, 31}) Expect(50 + X, 30 + Y, QuarterColour(X, Y), "picture");
+}
+
+namespace {
+
+// A pattern that differs for every Step: bands of colour by x and y.
+uint32_t PartialPresentPattern(int32_t Step, int32_t X, int32_t Y) {
+  const uint32_t R = uint32_t((X / 7 * 40 + Step * 90) & 255), G = uint32_t((Y / 5 * 30 + Step * 50) & 255);
+  return 0xFF000000u | R << 16 | G << 8 | uint32_t((Step * 70) & 255);
+}
+
+void PaintPartialPresentPattern(TDevDrawSurface* S, int32_t Step, int32_t W, int32_t H) {
+  for (int32_t Y = 0; Y < H; Y += 5)
+    for (int32_t X = 0; X < W; X += 7) {
+      const uint32_t C = PartialPresentPattern(Step, X, Y);
+      S->FillRect(Rect(X, Y, X + 7, Y + 5), {uint8_t(C), uint8_t(C >> 8), uint8_t(C >> 16), 255});
+    }
+}
+
+TGLRenderer* PartialPresentRenderer(TDrawForm* F) {
+  auto* D = dynamic_cast<TDev3DDrawer*>(F->Surface->Drawer);
+  return D ? dynamic_cast<TGLRenderer*>(D->Screen->Renderer) : nullptr;
+}
+
+}  // namespace
+
+// Updates of a rectangle reach the window as that rectangle alone: every
+// other pixel keeps what earlier presents showed, the rectangle shows what a
+// repaint of the whole window shows, also after a resize.
+TEST_F(SDLDrawnFormFixture, PartialPresentsCopyOnlyTheUpdatedRectangle) {
+  int32_t Step = 0;
+  Form->Paint = [&](TDevDrawSurface* S) { PaintPartialPresentPattern(S, Step, 260, 200); };
+  Form->SetBoundsRect(Rect(30, 30, 250, 190));
+  Form->Show();
+  Capture("sdl_partial_present_0.ppm");
+  TGLRenderer* R = PartialPresentRenderer(Form);
+  ASSERT_NE(R, nullptr);
+  // What the window should show: each pixel the step of its last update.
+  std::vector<int32_t> Model(size_t(220) * 160, 0);
+  const auto Check = [&](const char* What) {
+    ASSERT_EQ(ShownW, 220);
+    ASSERT_EQ(ShownH, 160);
+    int32_t Wrong = 0;
+    for (int32_t Y = 0; Y < 160; ++Y)
+      for (int32_t X = 0; X < 220; ++X)
+        if ((At(X, Y) & 0xFFFFFFu) != (PartialPresentPattern(Model[size_t(Y * 220 + X)], X, Y) & 0xFFFFFFu) &&
+            Wrong++ < 3)
+          ADD_FAILURE() << What << ": pixel " << X << "," << Y << std::hex << " " << At(X, Y);
+    EXPECT_EQ(Wrong, 0) << What;
+  };
+  Check("first paint");
+  const int64_t Before = R->PartialPresents;
+  const TRect Updates[] = {Rect(10, 10, 60, 40), Rect(200, 150, 220, 160), Rect(0, 70, 220, 71), Rect(-20, -20, 5, 5)};
+  for (const TRect& U : Updates) {
+    ++Step;
+    Form->Surface->Refresh(U);
+    for (int32_t Y = std::max(U.Top, 0); Y < std::min(U.Bottom, 160); ++Y)
+      for (int32_t X = std::max(U.Left, 0); X < std::min(U.Right, 220); ++X) Model[size_t(Y * 220 + X)] = Step;
+    Capture("sdl_partial_present.ppm");
+    Check("partial update");
+  }
+  // Under Xvfb the window system copies rectangles: the updates went as such.
+  EXPECT_EQ(R->PartialPresents - Before, 4);
+  EXPECT_EQ(R->LastPartialPresent, Rect(0, 0, 5, 5));
+  // The whole window repainted at the last step matches, pixel for pixel.
+  Form->Surface->Refresh(Rect(0, 0, 220, 160));
+  std::fill(Model.begin(), Model.end(), Step);
+  Capture("sdl_partial_present_whole.ppm");
+  Check("whole repaint");
+
+  // After a resize the whole window is presented once, then rectangles again.
+  ++Step;
+  Form->SetBoundsRect(Rect(30, 30, 280, 210));
+  Capture("sdl_partial_present_resized.ppm");
+  ASSERT_EQ(ShownW, 250);
+  for (int32_t Y : {0, 100, 179})
+    for (int32_t X : {0, 120, 249})
+      EXPECT_EQ(At(X, Y) & 0xFFFFFFu, PartialPresentPattern(Step, X, Y) & 0xFFFFFFu) << X << "," << Y;
+  // (A new size may bring a new renderer.)
+  R = PartialPresentRenderer(Form);
+  ASSERT_NE(R, nullptr);
+  const int64_t AfterResize = R->PartialPresents;
+  ++Step;
+  Form->Surface->Refresh(Rect(240, 170, 250, 180));
+  Capture("sdl_partial_present_resized_partial.ppm");
+  EXPECT_EQ(R->PartialPresents, AfterResize + 1);
+  EXPECT_EQ(At(245, 175) & 0xFFFFFFu, PartialPresentPattern(Step, 245, 175) & 0xFFFFFFu);
+  EXPECT_EQ(At(239, 175) & 0xFFFFFFu, PartialPresentPattern(Step - 1, 239, 175) & 0xFFFFFFu);
+  EXPECT_EQ(At(0, 0) & 0xFFFFFFu, PartialPresentPattern(Step - 1, 0, 0) & 0xFFFFFFu);
 }

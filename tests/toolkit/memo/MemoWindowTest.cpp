@@ -17,6 +17,8 @@
 #include "StyledWindowTestSupport.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
+#include "gpu/formdrawer/Dev3DDrawer.h"
+#include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/Clipbrd.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/ServiceForm.h"
@@ -310,3 +312,72 @@ TEST_F(MemoWindowFixture, TheContextMenuFollowsTheMemosState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's pixels as the X server shows them.
+std::vector<uint32_t> MwCapture(TServiceForm* F) {
+  sdltest::PumpSDL(3);
+  auto* C = dynamic_cast<TSDLFormController*>(F->Controller);
+  std::vector<uint32_t> P;
+  int32_t W = 0, H = 0;
+  if (!C || !CaptureViewPixels(C->View, W, H, P)) P.clear();
+  return P;
+}
+
+}  // namespace
+
+// Edits repaint the lines they change (and the lines whose selection
+// changes), and what the window then shows is what a repaint of the whole
+// window shows.
+TEST_F(MemoWindowFixture, EditsRepaintTheirLinesAsAWholeRepaintWould) {
+  Focus();
+  TServiceForm* F = Win->Form;
+  auto* D = dynamic_cast<TDev3DDrawer*>(F->Surface->Drawer);
+  ASSERT_NE(D, nullptr);
+  Memo->SetWordWrap(true);
+  String Para;
+  while (Para.size() < 420) Para += u"Words wrap at spaces in this paragraph, \u05E9\u05DC\u05D5\u05DD and more. ";
+  Memo->InDel(Para);
+  sdltest::PumpSDL(3);
+  ASSERT_GT(Memo->GetMemoLine(0)->LineCount(), 6);
+  const int32_t LineH = Memo->GetMemoLine(0)->GetLineHeight();
+  struct TMwEditCase {
+    const char* What;
+    int32_t Start, Length;
+    const char16_t* Typed;
+    bool OneOrTwoLines;  // the present covers at most two lines
+  };
+  const TMwEditCase Cases[] = {
+      {"a letter inside a word", 60, 0, u"x", true},
+      {"the letter taken out again", 60, 1, u"", true},
+      {"a long word pushing words down", 61, 0, u"wwwwwwwwwwwwwwwwwwww ", false},
+      {"a selection over lines replaced", 20, 150, u"y", false},
+      {"a letter at the end", -1, 0, u"z", true},
+  };
+  for (const TMwEditCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const int32_t Start = C.Start < 0 ? int32_t(Memo->GetText().size()) : C.Start;
+    F->EventEnter(1);
+    Memo->SetSelected({Start, 0}, {Start + C.Length, 0});
+    F->EventLeave();
+    sdltest::PumpSDL(2);
+    D->LastPresent = NullRect;
+    F->EventEnter(1);
+    Memo->InDel(C.Typed);
+    F->EventLeave();
+    const std::vector<uint32_t> Partial = MwCapture(F);
+    ASSERT_FALSE(Partial.empty());
+    // Only the edit's lines were painted and presented.
+    EXPECT_FALSE(IsRectEmpty(D->LastPresent));
+    if (C.OneOrTwoLines) {
+      EXPECT_LE(RectHeight(D->LastPresent), 2 * LineH + 2);
+    }
+    F->Surface->Refresh(Rect(0, 0, F->GetWidth(), F->GetHeight()));
+    const std::vector<uint32_t> Whole = MwCapture(F);
+    ASSERT_EQ(Partial.size(), Whole.size());
+    size_t Differ = 0;
+    for (size_t I = 0; I < Whole.size(); ++I) Differ += (Partial[I] & 0xFFFFFFu) != (Whole[I] & 0xFFFFFFu);
+    EXPECT_EQ(Differ, 0u);
+  }
+}
