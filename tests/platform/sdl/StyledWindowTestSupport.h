@@ -16,6 +16,7 @@
 #include "base/Timers.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/ServiceForm.h"
 #include "platform/forms/Screen.h"
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
@@ -26,6 +27,21 @@
 #include "toolkit/core/StylesStore.h"
 
 namespace sdltest {
+
+// The SDL window id of a window of the drawn form services, 0 when it has
+// none (not shown yet, or another kind of services).
+inline uint32_t FormWindowID(TFormServices* S) {
+  auto* D = dynamic_cast<TDrawFormServices*>(S);
+  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
+  return C && C->View ? C->View->WindowID() : 0;
+}
+
+// A control's point (X, Y) in the pixels of its window S.
+inline TPoint FormPoint(TFormServices* S, TFrameControl* C, int32_t X, int32_t Y) {
+  const TPoint P = C->ClientToAbsolute(X, Y);
+  const TPoint R = S->Root->ClientToAbsolute(0, 0);
+  return {P.X - R.X, P.Y - R.Y};
+}
 
 // Receives the tick of the timer that PrepareStyledWindowSuite makes.
 struct TStyledWindowTimerSink {

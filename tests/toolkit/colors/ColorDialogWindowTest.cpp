@@ -46,12 +46,6 @@ namespace {
 
 const TFColorA ColorDlgOwnerTone{200, 120, 40, 255};  // B, G, R
 
-uint32_t ColorDlgWindowID(TFormServices* S) {
-  auto* D = dynamic_cast<TDrawFormServices*>(S);
-  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
-  return C && C->View ? C->View->WindowID() : 0;
-}
-
 // The newest shown window of the process other than Except.
 TSDLView* ColorDlgNewestView(uint32_t Except) {
   for (int32_t I = GetViewWrapperCount() - 1; I >= 0; --I) {
@@ -134,7 +128,7 @@ struct ColorDialogWindowFixture : testing::Test {
     // and cancelled.
     TFormServices* O = ShowOwner();
     sdltest::TModalScript Script;
-    const uint32_t ID = ColorDlgWindowID(O);
+    const uint32_t ID = sdltest::FormWindowID(O);
     Script.Steps.push_back([&] {
       TSDLView* V = ColorDlgNewestView(ID);
       if (!V) return false;
@@ -168,7 +162,7 @@ struct ColorDialogWindowFixture : testing::Test {
   void SetUp() override {
     OpenDialogApplication();
     Owner = ShowOwner();
-    OwnerID = ColorDlgWindowID(Owner);
+    OwnerID = sdltest::FormWindowID(Owner);
     ASSERT_NE(OwnerID, 0u);
   }
   void TearDown() override {

@@ -45,19 +45,6 @@ namespace {
 uint32_t GComboWinNow = 100000;
 uint32_t ComboWinClock() { return GComboWinNow; }
 
-uint32_t ComboWinID(TFormServices* S) {
-  auto* D = dynamic_cast<TDrawFormServices*>(S);
-  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
-  return C && C->View ? C->View->WindowID() : 0;
-}
-
-// A control's point (X, Y) in the pixels of its window S.
-TPoint ComboWinPoint(TFormServices* S, TFrameControl* C, int32_t X, int32_t Y) {
-  const TPoint P = C->ClientToAbsolute(X, Y);
-  const TPoint R = S->Root->ClientToAbsolute(0, 0);
-  return {P.X - R.X, P.Y - R.Y};
-}
-
 struct ComboWindowFixture : testing::Test {
   static void SetUpTestSuite() {
     InstallImageUnits();
@@ -100,7 +87,7 @@ struct ComboWindowFixture : testing::Test {
     ButtonHelper->AddItems({u"Low", u"High"}, -1);
     Win->Show();
     sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(ComboWinID(Win));
+    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
     ASSERT_NE(Window, nullptr);
   }
   void TearDown() override {
@@ -115,7 +102,7 @@ struct ComboWindowFixture : testing::Test {
   }
 
   void ClickAt(TFrameControl* C, int32_t X, int32_t Y) {
-    const TPoint P = ComboWinPoint(Win, C, X, Y);
+    const TPoint P = sdltest::FormPoint(Win, C, X, Y);
     sdltest::PushClick(Window, P.X, P.Y);
     sdltest::PumpSDL(4);
   }
@@ -148,9 +135,9 @@ struct ComboWindowFixture : testing::Test {
     ASSERT_NE(L, nullptr);
     TFrameControl* Row = L->GetItem(I);
     ASSERT_NE(Row, nullptr);
-    SDL_Window* MenuWin = SDL_GetWindowFromID(ComboWinID(Menu(H)->FormServices));
+    SDL_Window* MenuWin = SDL_GetWindowFromID(sdltest::FormWindowID(Menu(H)->FormServices));
     ASSERT_NE(MenuWin, nullptr);
-    const TPoint P = ComboWinPoint(Menu(H)->FormServices, Row, Row->Width / 2, Row->Height / 2);
+    const TPoint P = sdltest::FormPoint(Menu(H)->FormServices, Row, Row->Width / 2, Row->Height / 2);
     sdltest::PushMotion(MenuWin, P.X, P.Y);
     sdltest::PushClick(MenuWin, P.X, P.Y);
     sdltest::PumpSDL(5);
@@ -265,7 +252,7 @@ TEST_F(ComboWindowFixture, AButtonOpensOnEveryClickAndASecondClickOnlyCloses) {
 
 TEST_F(ComboWindowFixture, TheWheelAndTheArrowKeysStepWithoutOpening) {
   Box->SetText(u"ABC");
-  const TPoint P = ComboWinPoint(Win, Box->Edit, 10, Box->Edit->Height / 2);
+  const TPoint P = sdltest::FormPoint(Win, Box->Edit, 10, Box->Edit->Height / 2);
   sdltest::PushMotion(Window, P.X, P.Y);
   sdltest::TSDLEventScript Script{Window, SDL_GetWindowID(Window)};
   // Unfocused: the wheel changes nothing.

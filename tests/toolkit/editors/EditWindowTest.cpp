@@ -49,13 +49,6 @@ namespace {
 
 std::string EditWinUtf8(const String& S) { return std::string(StringToByteString(S).View()); }
 
-uint32_t EditWinID(TFormServices* S) {
-  auto* D = dynamic_cast<TDrawFormServices*>(S);
-  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
-  return C && C->View ? C->View->WindowID() : 0;
-}
-
-
 // A click in window pixels through SDL, with the number of clicks.
 void EditWinClick(SDL_Window* Window, const TPoint& P, uint8_t Clicks, uint8_t Button) {
   sdltest::PushMotion(Window, P.X, P.Y);
@@ -82,7 +75,7 @@ TPoint EditWinPoint(TFormServices* S, TFrameEdit* B, int32_t X) {
 
 // Right-clicks the box's edit and answers the open context menu.
 TMenuPopup* EditWinOpenContextMenu(TFormServices* S, TFrameEdit* B) {
-  SDL_Window* Window = SDL_GetWindowFromID(EditWinID(S));
+  SDL_Window* Window = SDL_GetWindowFromID(sdltest::FormWindowID(S));
   EditWinClick(Window, EditWinPoint(S, B, 5), 1, SDL_BUTTON_RIGHT);
   sdltest::PumpSDL(4);
   auto* Menus = dynamic_cast<TDrawnMenuServices*>(S->GetMenu());
@@ -92,7 +85,7 @@ TMenuPopup* EditWinOpenContextMenu(TFormServices* S, TFrameEdit* B) {
 // Clicks item Index of an open menu in its window.
 void EditWinChooseItem(TMenuPopup* P, int32_t Index) {
   TFrameControl* Row = P->GetRow(Index);
-  SDL_Window* MenuWin = SDL_GetWindowFromID(EditWinID(P->FormServices));
+  SDL_Window* MenuWin = SDL_GetWindowFromID(sdltest::FormWindowID(P->FormServices));
   if (!Row || !MenuWin) return;
   const TPoint R = Row->ClientToAbsolute(Row->Width / 2, Row->Height / 2);
   const TPoint O = P->FormServices->Root->ClientToAbsolute(0, 0);
@@ -189,7 +182,7 @@ struct EditWindowFixture : testing::Test {
     Second->Edit->SetName(u"second");
     Win->Show();
     sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(EditWinID(Win));
+    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
     ASSERT_NE(Window, nullptr);
   }
   void TearDown() override {

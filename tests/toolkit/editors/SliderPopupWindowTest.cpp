@@ -41,19 +41,6 @@ namespace {
 uint32_t GSliderWinNow = 100000;
 uint32_t SliderWinClock() { return GSliderWinNow; }
 
-uint32_t SliderWinID(TFormServices* S) {
-  auto* D = dynamic_cast<TDrawFormServices*>(S);
-  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
-  return C && C->View ? C->View->WindowID() : 0;
-}
-
-// A control's point (X, Y) in the pixels of its window S.
-TPoint SliderWinPoint(TFormServices* S, TFrameControl* C, int32_t X, int32_t Y) {
-  const TPoint P = C->ClientToAbsolute(X, Y);
-  const TPoint R = S->Root->ClientToAbsolute(0, 0);
-  return {P.X - R.X, P.Y - R.Y};
-}
-
 struct SliderWindowFixture : testing::Test {
   static void SetUpTestSuite() {
     InstallImageUnits();
@@ -97,7 +84,7 @@ struct SliderWindowFixture : testing::Test {
     ButtonHelper = GetScrollSpeedButton(Win, Button);
     Win->Show();
     sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(SliderWinID(Win));
+    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
     ASSERT_NE(Window, nullptr);
   }
   void TearDown() override {
@@ -114,7 +101,7 @@ struct SliderWindowFixture : testing::Test {
   // A click well after the last one: the reopen guard is over.
   void ClickAt(TFrameControl* C, int32_t X, int32_t Y) {
     GSliderWinNow += 1000;
-    const TPoint P = SliderWinPoint(Win, C, X, Y);
+    const TPoint P = sdltest::FormPoint(Win, C, X, Y);
     sdltest::PushClick(Window, P.X, P.Y);
     sdltest::PumpSDL(4);
   }
@@ -123,7 +110,7 @@ struct SliderWindowFixture : testing::Test {
     return H->PopupForm && H->PopupForm->FormServices && H->PopupForm->FormServices->GetVisible();
   }
   SDL_Window* PopupWindow(TSliderPopupHelper* H) {
-    return H->PopupForm ? SDL_GetWindowFromID(SliderWinID(H->PopupForm->FormServices)) : nullptr;
+    return H->PopupForm ? SDL_GetWindowFromID(sdltest::FormWindowID(H->PopupForm->FormServices)) : nullptr;
   }
   // Drags the pop-up slider's thumb from its place to the slider's X.
   void DragThumbTo(TSliderPopupHelper* H, int32_t ToX, bool Release) {
@@ -131,8 +118,8 @@ struct SliderWindowFixture : testing::Test {
     SDL_Window* PW = PopupWindow(H);
     ASSERT_NE(PW, nullptr);
     TFormServices* F = H->PopupForm->FormServices;
-    const TPoint From = SliderWinPoint(F, S, int32_t(S->Pos2X(S->Pos)), S->Height / 2);
-    const TPoint To = SliderWinPoint(F, S, ToX, S->Height / 2);
+    const TPoint From = sdltest::FormPoint(F, S, int32_t(S->Pos2X(S->Pos)), S->Height / 2);
+    const TPoint To = sdltest::FormPoint(F, S, ToX, S->Height / 2);
     // The real pointer goes to the thumb first and its own motions pass;
     // during the drag the platform reports motions with the button held.
     sdltest::PushMotion(PW, From.X, From.Y);

@@ -40,12 +40,6 @@
 
 namespace {
 
-uint32_t EffectsWinID(TFormServices* S) {
-  auto* D = dynamic_cast<TDrawFormServices*>(S);
-  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
-  return C && C->View ? C->View->WindowID() : 0;
-}
-
 // Direction sheets of 8 x 3 icons: a dark arrow-like wedge per tile whose
 // tone follows the tile number, so that the capture shows which is which.
 TImage* EffectsWinIcon(const String& Name) {
@@ -119,7 +113,7 @@ struct EffectsWindowFixture : testing::Test {
     List->GetEvents()->Add(CTRL_EVENT_CHANGE, ListChanges.Get());
     Win->Show();
     sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(EffectsWinID(Win));
+    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
     ASSERT_NE(Window, nullptr);
   }
   void TearDown() override {

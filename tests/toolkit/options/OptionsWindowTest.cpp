@@ -59,18 +59,6 @@ namespace {
 uint32_t GOptWinNow = 100000;
 uint32_t OptWinClock() { return GOptWinNow; }
 
-uint32_t OptWinID(TFormServices* S) {
-  auto* D = dynamic_cast<TDrawFormServices*>(S);
-  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
-  return C && C->View ? C->View->WindowID() : 0;
-}
-
-TPoint OptWinPoint(TFormServices* S, TFrameControl* C, int32_t X, int32_t Y) {
-  const TPoint P = C->ClientToAbsolute(X, Y);
-  const TPoint R = S->Root->ClientToAbsolute(0, 0);
-  return {P.X - R.X, P.Y - R.Y};
-}
-
 // The settings file's store: the INI tree loaded from the file.
 struct OptFileStore : TIniOptionsStore {
   explicit OptFileStore(const String& Path) {
@@ -142,7 +130,7 @@ struct OptionsWindowFixture : testing::Test {
     Back = R->Add(AllocPropColorDlg, u"Color_HEX", u"")->SetID(u":Video:background:#000000");
     Win->Show();
     sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(OptWinID(Win));
+    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
     ASSERT_NE(Window, nullptr);
   }
   void TearDown() override {
@@ -159,7 +147,7 @@ struct OptionsWindowFixture : testing::Test {
   }
 
   void ClickAt(TFrameControl* C, int32_t X, int32_t Y) {
-    const TPoint P = OptWinPoint(Win, C, X, Y);
+    const TPoint P = sdltest::FormPoint(Win, C, X, Y);
     sdltest::PushMotion(Window, P.X, P.Y);
     sdltest::PushClick(Window, P.X, P.Y);
     sdltest::PumpSDL(4);
@@ -188,7 +176,7 @@ struct OptionsWindowFixture : testing::Test {
     sdltest::PumpSDL(3);
   }
   void WheelDown() {
-    const TPoint P = OptWinPoint(Win, Level->Ctrl, 10, 5);
+    const TPoint P = sdltest::FormPoint(Win, Level->Ctrl, 10, 5);
     sdltest::PushMotion(Window, P.X, P.Y);
     SDL_Event E{};
     E.type = SDL_MOUSEWHEEL;
@@ -202,7 +190,7 @@ struct OptionsWindowFixture : testing::Test {
   }
   // The newest shown window other than the list's.
   SDL_Window* NewestOtherWindow() {
-    const uint32_t Own = OptWinID(Win);
+    const uint32_t Own = sdltest::FormWindowID(Win);
     for (int32_t I = GetViewWrapperCount() - 1; I >= 0; --I) {
       TSDLView* V = ViewOf(GetViewWrapper(I));
       if (!V || !V->NativeWindow() || V->WindowID() == Own) continue;
@@ -236,7 +224,7 @@ struct OptionsWindowFixture : testing::Test {
       return true;
     });
     Script.Start();
-    const TPoint P = OptWinPoint(Win, Back->Ctrl, 10, Back->Ctrl->Height / 2);
+    const TPoint P = sdltest::FormPoint(Win, Back->Ctrl, 10, Back->Ctrl->Height / 2);
     sdltest::PushMotion(Window, P.X, P.Y);
     sdltest::PushClick(Window, P.X, P.Y);
     sdltest::PumpSDL(4);
@@ -251,9 +239,9 @@ struct OptionsWindowFixture : testing::Test {
     ASSERT_NE(B, nullptr);
     TFrameControl* Row = B->List->GetItem(I);
     ASSERT_NE(Row, nullptr);
-    SDL_Window* MenuWin = SDL_GetWindowFromID(OptWinID(M->FormServices));
+    SDL_Window* MenuWin = SDL_GetWindowFromID(sdltest::FormWindowID(M->FormServices));
     ASSERT_NE(MenuWin, nullptr);
-    const TPoint P = OptWinPoint(M->FormServices, Row, Row->Width / 2, Row->Height / 2);
+    const TPoint P = sdltest::FormPoint(M->FormServices, Row, Row->Width / 2, Row->Height / 2);
     sdltest::PushMotion(MenuWin, P.X, P.Y);
     sdltest::PushClick(MenuWin, P.X, P.Y);
     sdltest::PumpSDL(5);

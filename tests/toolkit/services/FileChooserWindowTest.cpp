@@ -39,12 +39,6 @@
 
 namespace {
 
-uint32_t ChooserWindowID(TFormServices* S) {
-  auto* D = dynamic_cast<TDrawFormServices*>(S);
-  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
-  return C && C->View ? C->View->WindowID() : 0;
-}
-
 // The newest shown window other than the owner's: the chooser, or the
 // question over it.
 SDL_Window* ChooserNewestWindow(uint32_t Except, uint32_t AlsoExcept = 0) {
@@ -111,7 +105,7 @@ struct FileChooserWindowFixture : testing::Test {
     Owner->SetBoundsRect(Rect(40, 40, 640, 540));
     Owner->Show();
     sdltest::PumpSDL(4);
-    OwnerID = ChooserWindowID(Owner);
+    OwnerID = sdltest::FormWindowID(Owner);
     ASSERT_NE(OwnerID, 0u);
   }
   void TearDown() override {

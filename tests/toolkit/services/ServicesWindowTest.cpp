@@ -61,14 +61,7 @@
 
 namespace {
 
-
-uint32_t SvcWindowID(TFormServices* S) {
-  auto* D = dynamic_cast<TDrawFormServices*>(S);
-  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
-  return C && C->View ? C->View->WindowID() : 0;
-}
-
-SDL_Window* SvcWindow(TFormServices* S) { return SDL_GetWindowFromID(SvcWindowID(S)); }
+SDL_Window* SvcWindow(TFormServices* S) { return SDL_GetWindowFromID(sdltest::FormWindowID(S)); }
 
 // The newest shown window of the process other than Except.
 TSDLView* SvcNewestShownView(uint32_t Except) {
@@ -205,13 +198,13 @@ struct ServicesWindowFixture : testing::Test {
     sdltest::PumpSDL(4);
     S->SetFormFlag(fff_Vsible, false);
     sdltest::PumpSDL(2);
-    return SvcWindowID(S);
+    return sdltest::FormWindowID(S);
   }
 };
 
 TEST_F(ServicesWindowFixture, AMessageBoxWithALongTextRunsModallyAndReturnAnswersOk) {
   TDrawFormServices* Owner = ShownOwner(Rect(40, 40, 840, 640));
-  const uint32_t OwnerID = SvcWindowID(Owner);
+  const uint32_t OwnerID = sdltest::FormWindowID(Owner);
   TIconImage Icon = GetDlgIcon(dit_Information);
   ASSERT_NE(Icon.Image, nullptr) << "the dialog icons are missing";
   std::vector<uint32_t> Px;
@@ -267,7 +260,7 @@ TEST_F(ServicesWindowFixture, AMessageBoxWithALongTextRunsModallyAndReturnAnswer
 
 TEST_F(ServicesWindowFixture, AMessageBoxAnswersByKeyOrCloseButton) {
   TDrawFormServices* Owner = ShownOwner(Rect(60, 60, 560, 460));
-  const uint32_t OwnerID = SvcWindowID(Owner);
+  const uint32_t OwnerID = sdltest::FormWindowID(Owner);
   struct {
     const char* Name;
     std::vector<String> Buttons;
@@ -327,7 +320,7 @@ TFrameMessageBox* SvcMessageBoxOf(TSDLView* V) {
 TEST_F(ServicesWindowFixture, AnInfoIconClickShowsTheHelpTextAndTheOwnerGetsTheFocusBack) {
   TDrawFormServices* Owner = ShownOwner(Rect(80, 80, 580, 480));
   SDL_Window* OwnerWin = SvcWindow(Owner);
-  const uint32_t OwnerID = SvcWindowID(Owner);
+  const uint32_t OwnerID = sdltest::FormWindowID(Owner);
   ASSERT_TRUE(SvcAwaitKeyboardFocus(OwnerWin)) << "a shown window gets the focus";
   TFramePanel* Panel = AllocFramePanel(Owner->Root->AddFrame(), u"options");
   Panel->SetBoundsRect(Rect(20, 20, 220, 60));
@@ -405,7 +398,7 @@ TEST_F(ServicesWindowFixture, AnInfoIconClickShowsTheHelpTextAndTheOwnerGetsTheF
 
 TEST_F(ServicesWindowFixture, AMessageBoxCheckBoxCarriesItsStateInAndOut) {
   TDrawFormServices* Owner = ShownOwner(Rect(60, 60, 560, 460));
-  const uint32_t OwnerID = SvcWindowID(Owner);
+  const uint32_t OwnerID = sdltest::FormWindowID(Owner);
   TSvcModalScript Script;
   Script.Steps.push_back([&] {
     TSDLView* V = SvcNewestShownView(OwnerID);
@@ -553,7 +546,7 @@ TEST_F(ServicesWindowFixture, TheModalButtonPairReportsOkAndCancelOnceEach) {
 
 TEST_F(ServicesWindowFixture, AnInputBoxReturnsTheTypedText) {
   TDrawFormServices* Owner = ShownOwner(Rect(40, 40, 640, 440));
-  const uint32_t OwnerID = SvcWindowID(Owner);
+  const uint32_t OwnerID = sdltest::FormWindowID(Owner);
   struct {
     const char* Name;
     std::vector<SDL_Scancode> Keys;
@@ -700,7 +693,7 @@ TEST_F(ServicesWindowFixture, APopupClosesOnceForEachClosingRule) {
       SDL_Event E{};
       E.type = SDL_WINDOWEVENT;
       E.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-      E.window.windowID = SvcWindowID(Owner);
+      E.window.windowID = sdltest::FormWindowID(Owner);
       SDL_PushEvent(&E);
       sdltest::PumpSDL(3);
     }
@@ -721,12 +714,12 @@ TEST_F(ServicesWindowFixture, APopupClosesOnceForEachClosingRule) {
         SDL_Event E{};
         E.type = SDL_WINDOWEVENT;
         E.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        E.window.windowID = SvcWindowID(P->FormServices);
+        E.window.windowID = sdltest::FormWindowID(P->FormServices);
         SDL_PushEvent(&E);
-        E.window.windowID = SvcWindowID(Owner);
+        E.window.windowID = sdltest::FormWindowID(Owner);
         SDL_PushEvent(&E);
         E.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        E.window.windowID = SvcWindowID(Other);
+        E.window.windowID = sdltest::FormWindowID(Other);
         SDL_PushEvent(&E);
         break;
       }
