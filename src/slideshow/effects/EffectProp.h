@@ -25,12 +25,11 @@
 
 #include "base/ByteString.h"
 #include "base/ByteStringList.h"
+#include "base/CheckBoxState.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
 #include "ini/Forward.h"
 #include "slideshow/effects/Forward.h"
-
-enum TCheckBoxState : uint8_t { cbs_Unchecked = 0, cbs_Neutral = 1, cbs_Checked = 2 };
 
 class TEffectProp : public TRefObject {
 public:

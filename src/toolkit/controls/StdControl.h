@@ -13,12 +13,11 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "base/CheckBoxState.h"
 #include "base/Types.h"
 #include "toolkit/core/ControlSides.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameControl.h"
-
-enum TCheckBoxState : uint8_t { cbs_Unchecked, cbs_Neutral, cbs_Checked };
 
 enum TControlSizeMode : uint8_t { cs_MinDefault, cs_MaxDefault, cs_Auto };
 struct TControlSizeModes {

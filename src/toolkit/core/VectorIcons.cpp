@@ -11,6 +11,7 @@
 #include "base/UTF8.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
 #include "graphics/vector/Path.h"
@@ -31,12 +32,15 @@ constexpr TFColorA TreeHotColor{0xF6, 0xC4, 0x1C, 0xFF};  // red 0x1C, green 0xC
 int32_t RoundEven(double V) { return int32_t(std::nearbyint(V)); }
 
 // A cached image is the cache's for the process's life: the image, its
-// store and its bitmap are not counted as leaks.
+// store and its bitmap (with the direct bitmap a system wrapper holds) are
+// not counted as leaks.
 TImage* KeepCached(TImage* I) {
   if (!I) return I;
   KeepForProcessLife(I);
   KeepForProcessLife(I->Store);
-  KeepForProcessLife(I->GetOriginalBitmap());
+  TBitmap* B = I->GetOriginalBitmap();
+  KeepForProcessLife(B);
+  if (auto* W = dynamic_cast<TSysDirectWrapper*>(B)) KeepForProcessLife(W->Direct);
   return I;
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/ByteStringList.h"
-#include "base/CaseFolding.h"
+#include "slideshow/effects/EffectProp.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/effects/EffectIcons.h"
 #include "toolkit/effects/FrameButtonTable.h"
@@ -36,32 +36,17 @@ int32_t ConfigNumber(const String& S, int32_t Default) {
   return Neg ? -N : N;
 }
 
-// The value of the first "key:value" item of L whose key is Key without
-// regard to case, up to a further ':'; empty when none. (The effect
-// descriptors' own reader lives in the slideshow library, whose headers do
-// not mix with the toolkit's.)
-String ConfigParam(const TCommaList& L, const String& Key) {
-  for (int32_t I = 0; I < L.GetCount(); ++I) {
-    const String Item = L.GetItem(I);
-    const size_t Colon = Item.find(u':');
-    if (Colon == String::npos || !CompareFold(Item.substr(0, Colon), Key)) continue;
-    const size_t Next = Item.find(u':', Colon + 1);
-    return Item.substr(Colon + 1, Next == String::npos ? String::npos : Next - Colon - 1);
-  }
-  return {};
-}
-
 }  // namespace
 
 bool ConfigButtonTable(TFrameButtonTable* Table, const String& Text) {
   if (!Table || Text.empty()) return false;
   const TCommaList L = StringToCommaList(Text, ';');
-  const int32_t Cols = ConfigNumber(ConfigParam(L, u"col"), 0);
-  const int32_t Rows = ConfigNumber(ConfigParam(L, u"row"), 0);
+  const int32_t Cols = ConfigNumber(GetCommaEffectParam(L, u"col"), 0);
+  const int32_t Rows = ConfigNumber(GetCommaEffectParam(L, u"row"), 0);
   Table->SetTableSize(Cols, Rows);
   const int32_t Count = Table->GetBtnCount();
 
-  const String Used = ConfigParam(L, u"used");
+  const String Used = GetCommaEffectParam(L, u"used");
   for (int32_t I = 0; I < int32_t(Used.size()) && I < Count; ++I) {
     const TPoint CR = Table->IndexToColRow(I);
     TFrameButton* B = Table->GetButtonEx(I);
@@ -77,7 +62,7 @@ bool ConfigButtonTable(TFrameButtonTable* Table, const String& Text) {
   for (const char16_t* R : {u"100", u"125", u"150", u"200"}) Sheets.push_back(LoadEffectIcon(u"BTNRES" + String(R) + u"_PNG"));
   std::vector<int32_t> Map(static_cast<size_t>(Count));
   for (int32_t I = 0; I < Count; ++I) Map[size_t(I)] = I % DIR_SHEET_ICONS;
-  const String Icons = ConfigParam(L, u"icons");
+  const String Icons = GetCommaEffectParam(L, u"icons");
   if (!Icons.empty()) {
     const TCommaList Items = StringToCommaList(Icons, '-');
     for (int32_t I = 0; I < Items.GetCount() && I < Count; ++I) {

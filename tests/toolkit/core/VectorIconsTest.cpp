@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/RefObject.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"
@@ -63,6 +64,21 @@ TEST_F(VectorIconsFixture, TreeArrowSlotsFollowTheScaleAndTheirColours) {
   EXPECT_EQ(Sub->Height(), 9);
   EXPECT_EQ(Sub->RefCount(), 1) << "new, not cached";
   FreeImage(Sub);
+}
+
+// The test main counts live objects around every test: what the caches make
+// on first request must all be marked as kept, or the first test drawing a
+// tree or a drop-down would be charged with a leak.
+TEST_F(VectorIconsFixture, FirstMakingsAddNoCountedObject) {
+  ReleaseVectorIcons();
+  const int Before = LiveObjectCount();
+  for (int Slot = 0; Slot < 4; ++Slot) ASSERT_NE(GetTreeArrowModern(nullptr, 1.0f, Slot & 1, Slot & 2, false), nullptr);
+  ASSERT_NE(GetOptionsIcon(1.0f, CLA_BLACK, false), nullptr);
+  ASSERT_NE(GetDirectionArrow(1.0f, dirRight, false), nullptr);
+  TImage* Drop = GetDropDownArrow(nullptr, 1.0f, CLA_BLACK);
+  ASSERT_NE(Drop, nullptr);
+  FreeImage(Drop);
+  EXPECT_EQ(LiveObjectCount(), Before);
 }
 
 TEST_F(VectorIconsFixture, CircleIsARingWithACentreDot) {

@@ -59,7 +59,8 @@ struct FolderTreeWindow : testing::Test, sdltest::TStyledTestWindow {
     InstallToolkitControls();
     InstallToolkitLists();
     sdltest::PrepareStyledWindowSuite();
-    // The tree arrows and their pictures on the GPU live for the process:
+    // The GPU drawer's pictures of the cached tree arrows (texture stores in
+    // the arrows' store tags) live as long as the arrows, for the process:
     // one tree is opened by the mouse and keys now, before tests count.
     FolderTreeWindow Warm;
     Warm.SetUp();

@@ -5,7 +5,6 @@
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "toolkit/controls/ToolkitControls.h"
-#include "toolkit/core/VectorIcons.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/services/DragDropManager.h"
 
@@ -17,10 +16,6 @@ class TListsEnvironment : public testing::Environment {
     InstallFontServices();
     InstallToolkitControls();
     InstallToolkitLists();
-    // The tree arrows' cache makes each of its four pictures once per
-    // process, and a first making leaves one object the live count sees:
-    // made here, before any test counts.
-    for (int Slot = 0; Slot < 4; ++Slot) (void)GetTreeArrow(nullptr, 1.0f, Slot & 1, Slot & 2, false);
     // The process's drag manager and the mouse records it keeps from its
     // first drag on live until exit: made here as well.
     DragManager()->StartDragDropEx(nullptr, nullptr, nullptr, nullptr, nullptr);
