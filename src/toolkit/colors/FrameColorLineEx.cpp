@@ -50,27 +50,33 @@ bool TFrameColorLineEx::GetHSL(int32_t X, int32_t Y, double& H, double& S, doubl
 }
 
 void TFrameColorLineEx::UpdateImage() {
-  FreeImage(LineImage);
-  if (Width >= 1 && Height >= 1) {
-    auto* B = new TDirectBitmap(Width, Height, PF_BGRA8);
-    TFColor C;
-    if (Orientation == orHorizontal) {
-      TFColorA* Row0 = B->Row32(0);
-      for (int32_t X = 0; X < Width; ++X) {
-        GetRGB(X, 0, C);
-        Row0[X] = FColorToFColorA(C, 255);
-      }
-      for (int32_t Y = 1; Y < Height; ++Y) std::copy(Row0, Row0 + Width, B->Row32(Y));
-    } else {
-      for (int32_t Y = 0; Y < Height; ++Y) {
-        GetRGB(0, Y, C);
-        std::fill(B->Row32(Y), B->Row32(Y) + Width, FColorToFColorA(C, 255));
-      }
-    }
-    LineImage = ALLOCIMAGEFROMBITMAP(B, true, String());
-  }
-  FreeImage(CMImage);
+  LineStale = true;
+  FreeImage(CMImage);  // made from the old picture
   Refresh();
+}
+
+TImage* TFrameColorLineEx::GetLineImage() {
+  if (!LineStale) return LineImage;
+  LineStale = false;
+  FreeImage(LineImage);
+  if (Width < 1 || Height < 1) return nullptr;
+  auto* B = new TDirectBitmap(Width, Height, PF_BGRA8);
+  TFColor C;
+  if (Orientation == orHorizontal) {
+    TFColorA* Row0 = B->Row32(0);
+    for (int32_t X = 0; X < Width; ++X) {
+      GetRGB(X, 0, C);
+      Row0[X] = FColorToFColorA(C, 255);
+    }
+    for (int32_t Y = 1; Y < Height; ++Y) std::copy(Row0, Row0 + Width, B->Row32(Y));
+  } else {
+    for (int32_t Y = 0; Y < Height; ++Y) {
+      GetRGB(0, Y, C);
+      std::fill(B->Row32(Y), B->Row32(Y) + Width, FColorToFColorA(C, 255));
+    }
+  }
+  LineImage = ALLOCIMAGEFROMBITMAP(B, true, String());
+  return LineImage;
 }
 
 void TFrameColorLineEx::SetFormat(TColorFormat F) {
@@ -134,6 +140,6 @@ void TFrameColorLineEx::DoAfterSetSize() {
 }
 
 void TFrameColorLineEx::DoPaint(TDrawSurface* Surface) {
-  TImage* Image = GetColorPaintImage(LineImage, CMImage, UseColorManagement);
+  TImage* Image = GetColorPaintImage(GetLineImage(), CMImage, UseColorManagement);
   if (Image) Surface->DrawImage(Image, Rect(0, 0, Width, Height), 0, 0);
 }

@@ -4,8 +4,9 @@
 // the format hold FixedColor1 and FixedColor2, paired as a palette pairs
 // its axes (PaletteColors.h: the varying component takes the palette's
 // fixed place). A horizontal line computes one row and copies it; a
-// vertical one one colour per row. Every setter sends a change event (1)
-// with no data. Main thread only.
+// vertical one one colour per row. The image is built when it is needed (a
+// paint, or GetLineImage) after a change, never for a hidden line. Every
+// setter sends a change event (1) with no data. Main thread only.
 
 #include <cstdint>
 
@@ -23,7 +24,7 @@ public:
   using TFrameControl::TFrameControl;
 
   TOrientation Orientation = orHorizontal;
-  TImage* LineImage = nullptr;  // owned
+  TImage* LineImage = nullptr;  // owned; the line as last built (see GetLineImage)
   TImage* CMImage = nullptr;    // owned; the colour-managed copy, made on demand
   TColorFormat Format = cf_RGB;
   TFixedColorParam ChangedColor = fcp_Red;
@@ -38,7 +39,11 @@ public:
   void SetFixedColor2(double V);
   void SetOrientation(TOrientation O);
   void SetUseColorManagement(bool B);
+  // Marks the image out of date and asks for a paint.
   virtual void UpdateImage();
+  // The line at the control's current size and values, built now if it is
+  // out of date; nil while a side is below 1.
+  TImage* GetLineImage();
 
   // The three component values at a control point (RGB bytes, or hue in
   // degrees with 1 or more read as 0, and two values 0..1).
@@ -57,4 +62,7 @@ public:
 
 protected:
   void Dispose() override;
+
+private:
+  bool LineStale = true;
 };

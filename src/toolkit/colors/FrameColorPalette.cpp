@@ -28,11 +28,18 @@ void TFrameColorPalette::Dispose() {
 }
 
 void TFrameColorPalette::UpdatePalette() {
-  if (Width < 1 && Height < 1) return;
-  FreeImage(PaletteImage);
-  PaletteImage = BuildPaletteImage(Width, Height, Format, FixedColor, FixedValue);
-  FreeImage(CMImage);
+  PaletteStale = true;
+  FreeImage(CMImage);  // made from the old picture
   Refresh();
+}
+
+TImage* TFrameColorPalette::GetPaletteImage() {
+  if (PaletteStale) {
+    PaletteStale = false;
+    FreeImage(PaletteImage);
+    PaletteImage = BuildPaletteImage(Width, Height, Format, FixedColor, FixedValue);
+  }
+  return PaletteImage;
 }
 
 void TFrameColorPalette::SetFormat(TColorFormat F) {
@@ -81,6 +88,6 @@ int32_t TFrameColorPalette::HitTest(int32_t X, int32_t Y) {
 }
 
 void TFrameColorPalette::DoPaint(TDrawSurface* Surface) {
-  TImage* Image = GetColorPaintImage(PaletteImage, CMImage, UseColorManagement);
+  TImage* Image = GetColorPaintImage(GetPaletteImage(), CMImage, UseColorManagement);
   if (Image) Surface->DrawImage(Image, Rect(0, 0, Image->Width(), Image->Height()), 0, 0);
 }

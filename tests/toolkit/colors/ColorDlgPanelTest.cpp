@@ -5,9 +5,11 @@
 
 #include "ControlTestBench.h"
 #include "base/List.h"
+#include "graphics/images/BitmapStore.h"
 #include "toolkit/colors/ColorCache.h"
 #include "toolkit/colors/ColorSamplePanel.h"
 #include "toolkit/colors/FrameColorDlgPanel.h"
+#include "toolkit/colors/FrameColorLineEx.h"
 #include "toolkit/colors/FrameColorList.h"
 #include "toolkit/colors/FrameColorPage.h"
 #include "toolkit/colors/FrameColorPalette.h"
@@ -88,6 +90,21 @@ TEST_F(DlgPanelFixture, PagesTextsAndSizeRules) {
   // The presets: CCOLORLIST row by row.
   EXPECT_EQ(Panel->PagePresets->GetColors(5, 1), IntToFColor(CCOLORLIST[13]));
   EXPECT_EQ(Panel->PagePresets->GetColors(5, 1), (TFColor{0xC0, 0x80, 0x00}));  // #0080C0
+}
+
+// Opening the dialog paints the shown page only: the hidden page's box and
+// strip build no pictures until their page is painted.
+TEST_F(DlgPanelFixture, FirstPaintBuildsPicturesOfTheShownPageOnly) {
+  toolkittest::TRecordingSurface Surface;
+  Bench.Paint(Surface);
+  EXPECT_NE(Panel->PageRGB->Palette->PaletteImage, nullptr);
+  EXPECT_NE(Panel->PageRGB->Line->LineImage, nullptr);
+  EXPECT_EQ(Panel->PageHSL->Palette->PaletteImage, nullptr);
+  EXPECT_EQ(Panel->PageHSL->Line->LineImage, nullptr);
+  // Asked for, the hidden page's picture is there and at its size.
+  TImage* Hidden = Panel->PageHSL->Palette->GetPaletteImage();
+  ASSERT_NE(Hidden, nullptr);
+  EXPECT_EQ(Hidden->Width(), Panel->PageHSL->Palette->Width);
 }
 
 TEST_F(DlgPanelFixture, RecentColoursShowOnlyOpaqueOnesWithoutAlpha) {

@@ -65,19 +65,19 @@ TEST_F(PaletteControlFixture, HueSquareMatchesTheModel) {
   Palette->SetSize(160, 200);
   ASSERT_EQ(Palette->Width, 160);
   ASSERT_EQ(Palette->Height, 200);
-  ASSERT_NE(Palette->PaletteImage, nullptr);
-  ASSERT_EQ(Palette->PaletteImage->Width(), 160);
+  ASSERT_NE(Palette->GetPaletteImage(), nullptr);
+  ASSERT_EQ(Palette->GetPaletteImage()->Width(), 160);
   // Top-left white, top row towards red, bottom row at brightness 1 / H.
-  EXPECT_EQ(PalettePixelAt(Palette->PaletteImage, 0, 0), CLA_WHITE);
-  EXPECT_EQ(PalettePixelAt(Palette->PaletteImage, 159, 0), FColorToFColorA(HsbRef(0, 159.0 / 160, 1), 255));
+  EXPECT_EQ(PalettePixelAt(Palette->GetPaletteImage(), 0, 0), CLA_WHITE);
+  EXPECT_EQ(PalettePixelAt(Palette->GetPaletteImage(), 159, 0), FColorToFColorA(HsbRef(0, 159.0 / 160, 1), 255));
   for (int32_t X : {0, 40, 159}) {
-    const TFColorA P = PalettePixelAt(Palette->PaletteImage, X, 199);
+    const TFColorA P = PalettePixelAt(Palette->GetPaletteImage(), X, 199);
     EXPECT_EQ(P, FColorToFColorA(HsbRef(0, X / 160.0, 1.0 / 200), 255)) << X;
   }
   // Every pixel opaque and equal to the reference of its point.
   for (int32_t Y = 0; Y < 200; Y += 13)
     for (int32_t X = 0; X < 160; X += 11)
-      ASSERT_EQ(PalettePixelAt(Palette->PaletteImage, X, Y),
+      ASSERT_EQ(PalettePixelAt(Palette->GetPaletteImage(), X, Y),
                 FColorToFColorA(HsbRef(0, X / 160.0, 1 - Y / 200.0), 255))
           << X << "," << Y;
 }
@@ -89,7 +89,7 @@ TEST_F(PaletteControlFixture, NegativeHueGivesGreys) {
   Palette->SetFixedValue(-0.5);
   for (int32_t Y = 0; Y < 128; Y += 9)
     for (int32_t X = 0; X < 128; X += 7) {
-      const TFColorA P = PalettePixelAt(Palette->PaletteImage, X, Y);
+      const TFColorA P = PalettePixelAt(Palette->GetPaletteImage(), X, Y);
       ASSERT_TRUE(P.R == P.G && P.G == P.B) << X << "," << Y;
     }
 }
@@ -100,8 +100,8 @@ TEST_F(PaletteControlFixture, RgbSquareAxes) {
   EXPECT_EQ(Palette->Format, cf_RGB);
   EXPECT_EQ(Palette->FixedColor, fcp_Red);
   // x: green, y (upwards): blue.
-  EXPECT_EQ(PalettePixelAt(Palette->PaletteImage, 64, 0), FColorA(51, 128, 255, 255));
-  EXPECT_EQ(PalettePixelAt(Palette->PaletteImage, 0, 127), FColorA(51, 0, 2, 255));
+  EXPECT_EQ(PalettePixelAt(Palette->GetPaletteImage(), 64, 0), FColorA(51, 128, 255, 255));
+  EXPECT_EQ(PalettePixelAt(Palette->GetPaletteImage(), 0, 127), FColorA(51, 0, 2, 255));
 }
 
 TEST_F(PaletteControlFixture, FormatChangesKeepOrMoveTheFixedComponent) {
@@ -124,6 +124,37 @@ TEST_F(PaletteControlFixture, FormatChangesKeepOrMoveTheFixedComponent) {
   EXPECT_EQ(Log->Data[0], nullptr);
   EXPECT_EQ(Log->Data[1], nullptr);
   EXPECT_EQ(Log->Data[2], Palette);  // a new fixed value carries the palette
+}
+
+// The picture is made when the palette is painted (or asked for), not on
+// every change: a run of changes before a paint builds it once, a paint with
+// nothing changed keeps it, and what is drawn always follows the last change.
+TEST_F(PaletteControlFixture, PictureIsBuiltOnDemandAndFollowsTheLastChange) {
+  Palette->SetFormat(cf_HSB);
+  Palette->SetFixedColor(fcp_Hue);
+  Palette->SetSize(128, 128);
+  for (double V : {0.1, 0.2, 1.0 / 3}) Palette->SetFixedValue(V);
+  EXPECT_EQ(Palette->PaletteImage, nullptr);  // nothing painted yet
+  toolkittest::TRecordingSurface First;
+  Bench.Paint(First);
+  TImage* Built = Palette->PaletteImage;
+  ASSERT_NE(Built, nullptr);
+  ASSERT_FALSE(First.Ops.empty());
+  EXPECT_EQ(First.Ops.back().Object, Built);
+  EXPECT_EQ(PalettePixelAt(Built, 127, 0), FColorA(2, 255, 2, 255));  // green of the last value
+  toolkittest::TRecordingSurface Again;
+  Bench.Paint(Again);
+  EXPECT_EQ(Palette->PaletteImage, Built);
+  EXPECT_EQ(Palette->GetPaletteImage(), Built);
+  // A new size and value: the next paint draws the new picture.
+  Palette->SetSize(160, 160);
+  Palette->SetFixedValue(0);
+  toolkittest::TRecordingSurface Third;
+  Bench.Paint(Third);
+  ASSERT_NE(Palette->PaletteImage, nullptr);
+  EXPECT_EQ(Third.Ops.back().Object, Palette->PaletteImage);
+  EXPECT_EQ(Palette->PaletteImage->Width(), 160);
+  EXPECT_EQ(PalettePixelAt(Palette->PaletteImage, 159, 0), FColorToFColorA(HsbRef(0, 159.0 / 160, 1), 255));
 }
 
 TEST_F(PaletteControlFixture, SizeRulesAndGrownHitArea) {
@@ -160,7 +191,7 @@ TEST_F(PaletteControlFixture, ColourManagedCopyOnSrgbDisplayIsThePicture) {
   ASSERT_NE(Palette->CMImage, nullptr);
   EXPECT_EQ(Palette->CMImage->Width(), 128);
   for (int32_t I : {0, 77, 128 * 128 - 1})
-    EXPECT_EQ(PalettePixelAt(Palette->CMImage, I % 128, I / 128), PalettePixelAt(Palette->PaletteImage, I % 128, I / 128));
+    EXPECT_EQ(PalettePixelAt(Palette->CMImage, I % 128, I / 128), PalettePixelAt(Palette->GetPaletteImage(), I % 128, I / 128));
   ASSERT_FALSE(Managed.Ops.empty());
   EXPECT_EQ(Managed.Ops.back().Kind, "image");
   EXPECT_EQ(Managed.Ops.back().Object, Palette->CMImage);
@@ -183,8 +214,8 @@ TEST_F(PaletteControlFixture, ColourManagedCopyFollowsAWideDisplayProfile) {
   Bench.Paint(S);
   TImage* Managed = Palette->CMImage;
   ASSERT_NE(Managed, nullptr);
-  EXPECT_NE(Managed, Palette->PaletteImage);
-  const TFColorA Plain = PalettePixelAt(Palette->PaletteImage, 127, 0);
+  EXPECT_NE(Managed, Palette->GetPaletteImage());
+  const TFColorA Plain = PalettePixelAt(Palette->GetPaletteImage(), 127, 0);
   EXPECT_EQ(Plain, FColorA(2, 255, 2, 255));
   const TFColor Want = ADOBERGB->SRGB2ProfileColor(FColor(2, 255, 2));
   const TFColorA Got = PalettePixelAt(Managed, 127, 0);
@@ -210,14 +241,33 @@ TEST(ColorLineControl, VerticalHueLineAtScaleTwo) {
   L->SetSize(10, 10);
   EXPECT_EQ(L->Width, 40);
   EXPECT_EQ(L->Height, 256);
-  ASSERT_NE(L->LineImage, nullptr);
-  EXPECT_EQ(PalettePixelAt(L->LineImage, 0, 0), CLA_RED);  // t = 1 reads hue 0
+  ASSERT_NE(L->GetLineImage(), nullptr);
+  EXPECT_EQ(PalettePixelAt(L->GetLineImage(), 0, 0), CLA_RED);  // t = 1 reads hue 0
   EXPECT_EQ(L->GetValues(0, 0).A, 0);
   EXPECT_DOUBLE_EQ(L->GetValues(0, 255).A, 360.0 / 256);  // bottom row t = 1 / height
   for (int32_t Y = 0; Y < 256; Y += 17) {
     const TFColor Want = HsbRef(Y == 0 ? 0 : (1 - Y / 256.0) * 360, 1, 1);
-    EXPECT_EQ(PalettePixelAt(L->LineImage, 39, Y), FColorToFColorA(Want, 255)) << Y;
+    EXPECT_EQ(PalettePixelAt(L->GetLineImage(), 39, Y), FColorToFColorA(Want, 255)) << Y;
   }
+}
+
+TEST(ColorLineControl, LineIsBuiltWhenPaintedAndRebuiltAfterAChange) {
+  TControlBench Bench;
+  auto* L = new TFrameColorLineEx(Bench.Root->AddFrame());
+  L->SetChangedColor(fcp_Green);
+  L->SetSize(255, 20);
+  L->SetFixedColor1(1);
+  EXPECT_EQ(L->LineImage, nullptr);  // hidden until painted
+  toolkittest::TRecordingSurface First;
+  Bench.Paint(First);
+  ASSERT_NE(L->LineImage, nullptr);
+  EXPECT_EQ(PalettePixelAt(L->LineImage, 100, 0), FColorA(255, 100, 0, 255));
+  L->SetFixedColor2(1);  // blue
+  toolkittest::TRecordingSurface Second;
+  Bench.Paint(Second);
+  ASSERT_NE(L->LineImage, nullptr);
+  EXPECT_EQ(Second.Ops.back().Object, L->LineImage);
+  EXPECT_EQ(PalettePixelAt(L->LineImage, 100, 19), FColorA(255, 100, 255, 255));
 }
 
 TEST(ColorLineControl, HorizontalRgbLineAndItsReadings) {
@@ -230,7 +280,7 @@ TEST(ColorLineControl, HorizontalRgbLineAndItsReadings) {
   L->SetFixedColor2(0.5);  // blue
   L->SetSize(255, 20);
   for (int32_t X : {0, 100, 254})
-    for (int32_t Y : {0, 19}) EXPECT_EQ(PalettePixelAt(L->LineImage, X, Y), FColorA(255, uint8_t(X), 128, 255));
+    for (int32_t Y : {0, 19}) EXPECT_EQ(PalettePixelAt(L->GetLineImage(), X, Y), FColorA(255, uint8_t(X), 128, 255));
   TFColor C;
   EXPECT_TRUE(L->GetRGB(51, 5, C));
   EXPECT_EQ(C, FColor(255, 51, 128));
