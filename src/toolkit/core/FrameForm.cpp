@@ -52,11 +52,14 @@ void TFormDevice::InvalidateRgn(const TPaintRgn& Rgn) {
   if (!Form || !Form->Surface || PaintNesting >= 1) return;
   if (IsPaintRgnEmpty(Rgn)) {
     NeedUpdate = true;
-    return;
+  } else {
+    Form->Surface->Origin = {0, 0};
+    Form->Surface->AddUpdateRect(Rgn.Rect);
+    NeedPaint = true;
   }
-  Form->Surface->Origin = {0, 0};
-  Form->Surface->AddUpdateRect(Rgn.Rect);
-  NeedPaint = true;
+  // A change made outside every entry (a caller's own code between events)
+  // would otherwise wait for the next input to be drawn.
+  if (Form->Nesting == 0) Form->RequestSettle();
 }
 
 TTextElement* TFormDevice::AllocText(const String& Text, int32_t Start, int32_t Count, const TFontParams& Font,
@@ -120,7 +123,16 @@ TDrawFrameForm::TDrawFrameForm(TDevDrawMode Mode, TAllocFormControllerProc Alloc
   if (App) Notifier = new TEventNotifier(App, MakeMethod<&TDrawFrameForm::OnEventNotify>(this));
 }
 
+void TDrawFrameForm::RequestSettle() {
+  if (SettleCall || !App || !App->IsMainThread()) return;
+  // The posted call runs inside the notifier's entry, whose leave settles.
+  SettleCall = App->AsyncCall(MakeMethod<&TDrawFrameForm::OnSettleCall>(this), this, 0, nullptr);
+}
+
+void TDrawFrameForm::OnSettleCall(TRefObject*, int32_t, TRefObject*) { SettleCall = nullptr; }
+
 void TDrawFrameForm::Dispose() {
+  if (SettleCall) std::exchange(SettleCall, nullptr)->Cancel();
   if (Notifier) {
     Notifier->SetCallback({});
     TRefObject::Free(std::exchange(Notifier, nullptr));

@@ -29,6 +29,7 @@ class TDrawFrame;
 class TDrawFrameForm;
 class TEventNotifier;
 class TKeyboardData;
+class TCallHandle;
 class TThreadTimer;
 
 class TFormDevice : public TFrameDevice {
@@ -113,6 +114,9 @@ public:
   void OnEventNotify(TEventPhase Phase, int32_t ID, TRefObject* Data);
   // P a client point, S the same on the screen.
   bool SurfaceHitTest(const TPoint& P, const TPoint& S);
+  // Asks for one settle from the main loop (at most one outstanding), for
+  // marks made outside every entry.
+  void RequestSettle();
   // The pulse timer's tick and the mouse watch (public for the tests'
   // clocks).
   void OnPulseAniTimer(TRefObject* Sender);
@@ -123,6 +127,8 @@ protected:
 
 private:
   void Settle();
+  void OnSettleCall(TRefObject* Sender, int32_t ID, TRefObject* Data);
+  TCallHandle* SettleCall = nullptr;  // the outstanding settle request
 };
 
 // floor(1000 / r) ms, r clamped to 60..1000 Hz (0 or none: 60).

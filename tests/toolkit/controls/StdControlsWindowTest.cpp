@@ -313,6 +313,21 @@ TEST_F(StdWindowFixture, CheckBoxesTakeClicksAndSpace) {
   ExpectStdWindowPixel(Three, NetPx.X, NetPx.Y, Net, NetPx.X, NetPx.Y, "the neutral mark");
 }
 
+// A change made by the caller's own code between events (no input, no post
+// of its own) is drawn by the main loop alone.
+TEST_F(StdWindowFixture, AChangeMadeBetweenEventsIsDrawnWithoutInput) {
+  TImage* Mark = Keep->Style->GetIcon(cbs_Checked, true);
+  ASSERT_NE(Mark, nullptr);
+  const TPoint MarkPx = StdWindowFindPixel(Mark, true);
+  ASSERT_GE(MarkPx.X, 0);
+  Capture();
+  ASSERT_EQ(Form->Nesting, 0);
+  Keep->SetChecked(true);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  Capture();
+  ExpectStdWindowPixel(Keep, MarkPx.X, MarkPx.Y, Mark, MarkPx.X, MarkPx.Y, "the tick");
+}
+
 TEST_F(StdWindowFixture, ARadioGroupKeepsOneChecked) {
   Capture();
   ExpectRadioMark(Sizes[1], u"def", "medium at rest");
