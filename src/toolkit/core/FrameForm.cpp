@@ -124,8 +124,9 @@ TDrawFrameForm::TDrawFrameForm(TDevDrawMode Mode, TAllocFormControllerProc Alloc
 }
 
 void TDrawFrameForm::RequestSettle() {
-  if (SettleCall || !App || !App->IsMainThread()) return;
-  // The posted call runs inside the notifier's entry, whose leave settles.
+  // The posted call runs inside the notifier's entry, whose leave settles; a
+  // form without its notifier is going.
+  if (SettleCall || !Notifier || !App || !App->IsMainThread()) return;
   SettleCall = App->AsyncCall(MakeMethod<&TDrawFrameForm::OnSettleCall>(this), this, 0, nullptr);
 }
 
