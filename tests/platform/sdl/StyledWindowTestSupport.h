@@ -18,6 +18,7 @@
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/ServiceForm.h"
 #include "platform/forms/Screen.h"
+#include "platform/sdl/SDLApplication.h"
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "platform/sdl/SDLWindow.h"
@@ -25,6 +26,7 @@
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/core/FrameForm.h"
 #include "toolkit/core/StylesStore.h"
+#include "toolkit/services/PopupListBox.h"
 
 namespace sdltest {
 
@@ -118,6 +120,45 @@ struct TStyledTestWindow {
     PumpSDL(2);
     TRefObject::Free(Styles);
     TRefObject::Free(Store);
+  }
+};
+
+// A window of the drawn form services for cases whose controls need them
+// (popups, menus, modal runs). A fixture derives from TFormTestWindow,
+// installs its own hooks and calls OpenFormTestWindow from SetUp (the
+// application, the form services and the window at Bounds, not shown yet),
+// adds its controls, calls ShowFormTestWindow, and calls CloseFormTestWindow
+// from TearDown (then resets the hooks it installed beyond these).
+struct TFormTestWindow {
+  TDrawFormServices* Win = nullptr;
+  SDL_Window* Window = nullptr;
+
+  testing::AssertionResult OpenFormTestWindow(const TRect& Bounds) {
+    InstallSDLPlatform();
+    if (!OpenSDLApplication()) return testing::AssertionFailure() << "no windowed application";
+    InstallDrawFormServices();
+    Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
+    if (!Win) return testing::AssertionFailure() << "no drawn form services";
+    Win->SetBoundsRect(Bounds);
+    return testing::AssertionSuccess();
+  }
+  testing::AssertionResult ShowFormTestWindow() {
+    Win->Show();
+    PumpSDL(6);
+    Window = SDL_GetWindowFromID(FormWindowID(Win));
+    if (!Window) return testing::AssertionFailure() << "the window has no SDL window";
+    return testing::AssertionSuccess();
+  }
+  // What is still queued (a menu's posts) runs while the window is there;
+  // then the window, the popup and form hooks and the application go.
+  void CloseFormTestWindow() {
+    PumpSDL(3);
+    TRefObject::Free(Win);
+    PumpSDL(4);
+    ALLOCPOPUPLISTBOX = nullptr;
+    ALLOCFORMFUNC = nullptr;
+    TSDLApplication::OnSDLEvent = nullptr;
+    TRefObject::Free(App);
   }
 };
 

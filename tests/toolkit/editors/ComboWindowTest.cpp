@@ -45,7 +45,7 @@ namespace {
 uint32_t GComboWinNow = 100000;
 uint32_t ComboWinClock() { return GComboWinNow; }
 
-struct ComboWindowFixture : testing::Test {
+struct ComboWindowFixture : testing::Test, sdltest::TFormTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -65,13 +65,8 @@ struct ComboWindowFixture : testing::Test {
   void SetUp() override {
     GComboWinNow = 100000;
     TOOLKITCLOCK = &ComboWinClock;
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    InstallDrawFormServices();
     InstallToolkitLists();
-    Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
-    ASSERT_NE(Win, nullptr);
-    Win->SetBoundsRect(Rect(80, 80, 480, 330));
+    ASSERT_TRUE(OpenFormTestWindow(Rect(80, 80, 480, 330)));
     Body = new TFramePanel(Win->Root->AddFrame());
     Body->SetBoundsRect({0, 0, 400, 250});
     Body->SetColor(FColorA(240, 240, 240, 255));
@@ -85,19 +80,10 @@ struct ComboWindowFixture : testing::Test {
     Button->GetCaption()->SetText(u"Low");
     ButtonHelper = GetComboButton(Win, Button, true);
     ButtonHelper->AddItems({u"Low", u"High"}, -1);
-    Win->Show();
-    sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
-    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(ShowFormTestWindow());
   }
   void TearDown() override {
-    sdltest::PumpSDL(3);
-    TRefObject::Free(Win);
-    sdltest::PumpSDL(4);
-    ALLOCPOPUPLISTBOX = nullptr;
-    ALLOCFORMFUNC = nullptr;
-    TSDLApplication::OnSDLEvent = nullptr;
-    TRefObject::Free(App);
+    CloseFormTestWindow();
     TOOLKITCLOCK = nullptr;
   }
 
@@ -143,13 +129,11 @@ struct ComboWindowFixture : testing::Test {
     sdltest::PumpSDL(5);
   }
 
-  TDrawFormServices* Win = nullptr;
   TFramePanel* Body = nullptr;
   TFrameEdit* Box = nullptr;
   TComboHelper* Helper = nullptr;
   TFrameButton* Button = nullptr;
   TComboHelper* ButtonHelper = nullptr;
-  SDL_Window* Window = nullptr;
 };
 
 TEST_F(ComboWindowFixture, TheDropDownButtonOpensTheListAndAChosenEntryIsWritten) {

@@ -127,7 +127,7 @@ struct TEditBoxCells : TOptionCellList {
   }
 };
 
-struct EditWindowFixture : testing::Test {
+struct EditWindowFixture : testing::Test, sdltest::TFormTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -163,14 +163,9 @@ struct EditWindowFixture : testing::Test {
   std::vector<bool> Enabled;
   String Caption;
   void SetUp() override {
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    InstallDrawFormServices();
     InstallDrawnMenus();
     InstallToolkitLists();
-    Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
-    ASSERT_NE(Win, nullptr);
-    Win->SetBoundsRect(Rect(80, 80, 480, 330));
+    ASSERT_TRUE(OpenFormTestWindow(Rect(80, 80, 480, 330)));
     Body = new TEditWinBody(Win->Root->AddFrame());
     Body->SetBoundsRect({0, 0, 400, 250});
     Body->SetColor(FColorA(240, 240, 240, 255));
@@ -180,21 +175,11 @@ struct EditWindowFixture : testing::Test {
     Second = AllocFrameEdit(Body->AddFrame(), u"");
     Second->SetBoundsRect({20, 70, 220, 70});
     Second->Edit->SetName(u"second");
-    Win->Show();
-    sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
-    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(ShowFormTestWindow());
   }
   void TearDown() override {
-    // What a menu posted runs while its window is still there.
-    sdltest::PumpSDL(3);
-    TRefObject::Free(Win);
-    sdltest::PumpSDL(4);
-    ALLOCPOPUPLISTBOX = nullptr;
+    CloseFormTestWindow();
     ALLOCMENUSERVICES = nullptr;
-    ALLOCFORMFUNC = nullptr;
-    TSDLApplication::OnSDLEvent = nullptr;
-    TRefObject::Free(App);
   }
 
   // A point of a box's inner edit in window pixels.
@@ -248,11 +233,9 @@ struct EditWindowFixture : testing::Test {
     return std::to_string(B->Edit->SelAnchor) + ">" + std::to_string(B->Edit->SelCaret);
   }
 
-  TDrawFormServices* Win = nullptr;
   TEditWinBody* Body = nullptr;
   TFrameEdit* First = nullptr;
   TFrameEdit* Second = nullptr;
-  SDL_Window* Window = nullptr;
 };
 
 TEST_F(EditWindowFixture, TypingComposingAndUndoThroughThePlatformsTextInput) {

@@ -44,7 +44,7 @@ uint32_t NumericWindowTestClock() { return GNumWinClock; }
 
 std::string NumWinUtf8(const String& S) { return std::string(S.begin(), S.end()); }
 
-struct NumericEditWindowFixture : testing::Test {
+struct NumericEditWindowFixture : testing::Test, sdltest::TFormTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -57,14 +57,9 @@ struct NumericEditWindowFixture : testing::Test {
   void SetUp() override {
     GNumWinClock = 1000000;
     TOOLKITCLOCK = &NumericWindowTestClock;
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    InstallDrawFormServices();
     InstallDrawnMenus();
     InstallToolkitLists();
-    Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
-    ASSERT_NE(Win, nullptr);
-    Win->SetBoundsRect(Rect(80, 80, 480, 330));
+    ASSERT_TRUE(OpenFormTestWindow(Rect(80, 80, 480, 330)));
     Body = AllocFramePanel(Win->Root->AddFrame(), u"body");
     Body->SetBoundsRect({0, 0, 400, 250});
     Body->SetColor(FColorA(240, 240, 240, 255));
@@ -85,20 +80,11 @@ struct NumericEditWindowFixture : testing::Test {
     PopupBox->SetText(u"50");
     Popup = GetFloatEditHelper(PopupBox, true, Body);
     Popup->SetRange(0, 100, RM_ALL);
-    Win->Show();
-    sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(WindowID());
-    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(ShowFormTestWindow());
   }
   void TearDown() override {
-    sdltest::PumpSDL(3);
-    TRefObject::Free(Win);
-    sdltest::PumpSDL(4);
-    ALLOCPOPUPLISTBOX = nullptr;
+    CloseFormTestWindow();
     ALLOCMENUSERVICES = nullptr;
-    ALLOCFORMFUNC = nullptr;
-    TSDLApplication::OnSDLEvent = nullptr;
-    TRefObject::Free(App);
     TOOLKITCLOCK = nullptr;
   }
   uint32_t WindowID() {
@@ -144,7 +130,6 @@ struct NumericEditWindowFixture : testing::Test {
   }
   std::string SpinText() { return NumWinUtf8(SpinBox->GetText()); }
 
-  TDrawFormServices* Win = nullptr;
   TFramePanel* Body = nullptr;
   TFrameEdit* SpinBox = nullptr;
   TSpinEditHelper* Spin = nullptr;
@@ -153,7 +138,6 @@ struct NumericEditWindowFixture : testing::Test {
   TFloatEditHelper* Float = nullptr;
   TFrameEdit* PopupBox = nullptr;
   TFloatEditHelper* Popup = nullptr;
-  SDL_Window* Window = nullptr;
 };
 
 TEST_F(NumericEditWindowFixture, SpinButtonsStepAndRepeatWhileHeld) {

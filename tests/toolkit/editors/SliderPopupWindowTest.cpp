@@ -41,7 +41,7 @@ namespace {
 uint32_t GSliderWinNow = 100000;
 uint32_t SliderWinClock() { return GSliderWinNow; }
 
-struct SliderWindowFixture : testing::Test {
+struct SliderWindowFixture : testing::Test, sdltest::TFormTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -61,13 +61,8 @@ struct SliderWindowFixture : testing::Test {
   void SetUp() override {
     GSliderWinNow = 100000;
     TOOLKITCLOCK = &SliderWinClock;
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    InstallDrawFormServices();
     InstallToolkitLists();
-    Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
-    ASSERT_NE(Win, nullptr);
-    Win->SetBoundsRect(Rect(80, 80, 480, 330));
+    ASSERT_TRUE(OpenFormTestWindow(Rect(80, 80, 480, 330)));
     Body = new TFramePanel(Win->Root->AddFrame());
     Body->SetBoundsRect({0, 0, 400, 250});
     Body->SetColor(FColorA(240, 240, 240, 255));
@@ -82,19 +77,10 @@ struct SliderWindowFixture : testing::Test {
     Button->SetBoundsRect({20, 80, 140, 108});
     Button->GetCaption()->SetText(u"50");
     ButtonHelper = GetScrollSpeedButton(Win, Button);
-    Win->Show();
-    sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
-    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(ShowFormTestWindow());
   }
   void TearDown() override {
-    sdltest::PumpSDL(3);
-    TRefObject::Free(Win);
-    sdltest::PumpSDL(4);
-    ALLOCPOPUPLISTBOX = nullptr;
-    ALLOCFORMFUNC = nullptr;
-    TSDLApplication::OnSDLEvent = nullptr;
-    TRefObject::Free(App);
+    CloseFormTestWindow();
     TOOLKITCLOCK = nullptr;
   }
 
@@ -143,13 +129,11 @@ struct SliderWindowFixture : testing::Test {
     SDL_PushEvent(&E);
   }
 
-  TDrawFormServices* Win = nullptr;
   TFramePanel* Body = nullptr;
   TFrameEdit* Box = nullptr;
   TSliderPopupHelper* Helper = nullptr;
   TFrameSpeedButton* Button = nullptr;
   TSliderPopupHelper* ButtonHelper = nullptr;
-  SDL_Window* Window = nullptr;
 };
 
 TEST_F(SliderWindowFixture, TheDropDownButtonOpensTheSliderUnderTheBoxAtItsNumber) {

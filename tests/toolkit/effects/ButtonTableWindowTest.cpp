@@ -66,7 +66,7 @@ public:
   void EventProc(TRefObject*, int32_t, TRefObject*) override { ++Count; }
 };
 
-struct EffectsWindowFixture : testing::Test {
+struct EffectsWindowFixture : testing::Test, sdltest::TFormTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -84,13 +84,8 @@ struct EffectsWindowFixture : testing::Test {
   void TestBody() override {}
   void SetUp() override {
     ALLOCEFFECTICON = EffectsWinIcon;
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    InstallDrawFormServices();
     InstallToolkitLists();
-    Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
-    ASSERT_NE(Win, nullptr);
-    Win->SetBoundsRect(Rect(80, 80, 480, 330));
+    ASSERT_TRUE(OpenFormTestWindow(Rect(80, 80, 480, 330)));
     Body = new TFramePanel(Win->Root->AddFrame());
     Body->SetBoundsRect({0, 0, 400, 250});
     Body->SetColor(FColorA(56, 56, 56, 255));  // the window look is the dark one
@@ -111,19 +106,10 @@ struct EffectsWindowFixture : testing::Test {
     ListChanges = MakeRef<TEffectsWinCounter>();
     Table->GetEvents()->Add(CTRL_EVENT_CHANGE, TableChanges.Get());
     List->GetEvents()->Add(CTRL_EVENT_CHANGE, ListChanges.Get());
-    Win->Show();
-    sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
-    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(ShowFormTestWindow());
   }
   void TearDown() override {
-    sdltest::PumpSDL(3);
-    TRefObject::Free(Win);
-    sdltest::PumpSDL(4);
-    ALLOCPOPUPLISTBOX = nullptr;
-    ALLOCFORMFUNC = nullptr;
-    TSDLApplication::OnSDLEvent = nullptr;
-    TRefObject::Free(App);
+    CloseFormTestWindow();
     ALLOCEFFECTICON = nullptr;
   }
   void ClickAt(TFrameControl* C, int32_t X, int32_t Y) {
@@ -142,12 +128,10 @@ struct EffectsWindowFixture : testing::Test {
     return S;
   }
 
-  TDrawFormServices* Win = nullptr;
   TFramePanel* Body = nullptr;
   TFrameButtonTable* Table = nullptr;
   TFrameCheckList* List = nullptr;
   TRef<TEffectsWinCounter> TableChanges, ListChanges;
-  SDL_Window* Window = nullptr;
 };
 
 TEST_F(EffectsWindowFixture, MultipleChoiceTogglesAndTheCentrePressesAll) {

@@ -69,7 +69,7 @@ struct OptFileStore : TIniOptionsStore {
   bool Loaded = false;
 };
 
-struct OptionsWindowFixture : testing::Test {
+struct OptionsWindowFixture : testing::Test, sdltest::TFormTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -98,13 +98,8 @@ struct OptionsWindowFixture : testing::Test {
   void SetUp() override {
     GOptWinNow = 100000;
     TOOLKITCLOCK = &OptWinClock;
-    InstallSDLPlatform();
-    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
-    InstallDrawFormServices();
     InstallToolkitLists();
-    Win = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
-    ASSERT_NE(Win, nullptr);
-    Win->SetBoundsRect(Rect(40, 40, 840, 640));
+    ASSERT_TRUE(OpenFormTestWindow(Rect(40, 40, 840, 640)));
     Body = new TFramePanel(Win->Root->AddFrame());
     Body->SetBoundsRect({0, 0, 800, 600});
     if (TControlStyles* St = Win->Root->GetControlStyles()) Body->SetColor(St->DlgFone);
@@ -128,21 +123,12 @@ struct OptionsWindowFixture : testing::Test {
     R = List->NewLine(1);
     R->Add(AllocPropCaption, u"Background", u"");
     Back = R->Add(AllocPropColorDlg, u"Color_HEX", u"")->SetID(u":Video:background:#000000");
-    Win->Show();
-    sdltest::PumpSDL(6);
-    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
-    ASSERT_NE(Window, nullptr);
+    ASSERT_TRUE(ShowFormTestWindow());
   }
   void TearDown() override {
-    sdltest::PumpSDL(3);
-    TRefObject::Free(Win);
-    sdltest::PumpSDL(4);
-    ALLOCPOPUPLISTBOX = nullptr;
-    ALLOCFORMFUNC = nullptr;
-    TSDLApplication::OnSDLEvent = nullptr;
+    CloseFormTestWindow();
     sdltest::TModalScript::Active = nullptr;
     SetColorCache(nullptr);
-    TRefObject::Free(App);
     TOOLKITCLOCK = nullptr;
   }
 
@@ -247,7 +233,6 @@ struct OptionsWindowFixture : testing::Test {
     sdltest::PumpSDL(5);
   }
 
-  TDrawFormServices* Win = nullptr;
   TFramePanel* Body = nullptr;
   TFrameOptionsList* List = nullptr;
   TOptionsProp* Border = nullptr;
@@ -255,7 +240,6 @@ struct OptionsWindowFixture : testing::Test {
   TOptionsProp* Quality = nullptr;
   TOptionsProp* DialCell = nullptr;
   TOptionsProp* Back = nullptr;
-  SDL_Window* Window = nullptr;
 };
 
 TEST_F(OptionsWindowFixture, AStoreOnAFileRoundTripsThroughEditedCells) {
