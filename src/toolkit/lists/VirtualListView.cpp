@@ -11,6 +11,7 @@
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/FrameScrollBar.h"
 #include "toolkit/lists/DialogTheme.h"
+#include "toolkit/services/DragDropManager.h"
 
 namespace {
 
@@ -82,6 +83,9 @@ TVirtualListView::TVirtualListView(TDrawFrame* AFrame) : TFrameControl(AFrame), 
 }
 
 void TVirtualListView::Dispose() {
+  // A drag started here calls back into the view: it ends first.
+  if (MouseAction == lvaDragDrop) DragManager()->EndDragDrop(nullptr, true);
+  MouseAction = lvaNone;
   BeginUpdate();
   Clear();
   EndUpdate(0);
