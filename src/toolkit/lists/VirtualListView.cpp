@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/List.h"
 #include "platform/forms/DrawSurface.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
