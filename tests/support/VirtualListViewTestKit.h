@@ -11,8 +11,16 @@
 #include "ControlTestBench.h"
 #include "ItemViewTestKit.h"
 #include "toolkit/lists/VirtualListView.h"
+#include "toolkit/services/DragDropManager.h"
 
 namespace toolkittest {
+
+// The process's drag manager and its mouse records live for the process:
+// a test environment makes them before the first test counts objects.
+inline void MakeDragManagerForProcess() {
+  DragManager()->StartDragDropEx(nullptr, nullptr, nullptr, nullptr, nullptr);
+  DragManager()->EndDragDrop(nullptr, true);
+}
 
 // A caller control: takes the mouse inside its size.
 class TVirtualTestItem : public TFrameControl {

@@ -16,13 +16,8 @@ using namespace toolkittest;
 
 namespace {
 
-// The process's drag manager and its mouse records live for the process:
-// made before the first test counts objects.
 class TVirtualInputEnvironment : public testing::Environment {
-  void SetUp() override {
-    DragManager()->StartDragDropEx(nullptr, nullptr, nullptr, nullptr, nullptr);
-    DragManager()->EndDragDrop(nullptr, true);
-  }
+  void SetUp() override { MakeDragManagerForProcess(); }
 };
 testing::Environment* const VirtualInputEnvironment = testing::AddGlobalTestEnvironment(new TVirtualInputEnvironment);
 
