@@ -9,6 +9,7 @@
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/FrameScrollBar.h"
+#include "toolkit/lists/ItemViewRules.h"
 #include "toolkit/lists/VirtualListView.h"
 #include "toolkit/services/DragDropManager.h"
 
@@ -66,35 +67,11 @@ void TVirtualListView::StoreSelected() {
 }
 
 void TVirtualListView::DoSelectItem(int32_t Index, TShiftState Shift) {
-  const TShiftState K = GetKeyboardShift(Shift);
-  const int32_t N = GetCount();
-  if (!MultiSelect) {
-    for (int32_t I = 0; I < N; ++I)
-      if (I != Index) SetSelected(I, false);
-    if (Index >= 0 && Index < N) SetSelected(Index, K == SELKEYXOR ? !GetSelected(Index) : true);
-    return;
-  }
-  std::vector<bool> Sel(size_t(N), false);
-  if (Index >= 0 && Index < N) Sel[size_t(Index)] = true;
-  const int32_t From = std::max(std::min(Index, AnchorIndex), 0);
-  const int32_t To = std::min(std::max(AnchorIndex, Index), N - 1);
-  if (K == (SELKEYXOR | SELKEYADD)) {
-    for (int32_t I = 0; I < N; ++I) Sel[size_t(I)] = GetSelected(I);
-    const bool V = GetSelected(GetItemIndex());
-    for (int32_t I = From; I <= To; ++I) Sel[size_t(I)] = V;
-  } else if (K == SELKEYADD) {
-    if (Index == -1) {
-      for (int32_t I = 0; I < N; ++I) Sel[size_t(I)] = GetSelected(I);
-    } else {
-      for (int32_t I = From; I <= To; ++I) Sel[size_t(I)] = true;
-    }
-  } else if (K == SELKEYXOR) {
-    for (int32_t I = 0; I < N; ++I) {
-      const bool Stored = size_t(I) < StoredSelection.size() && StoredSelection[size_t(I)];
-      Sel[size_t(I)] = Sel[size_t(I)] != Stored;
-    }
-  }
-  for (int32_t I = 0; I < N; ++I) SetSelected(I, Sel[size_t(I)]);
+  std::vector<bool> Now(static_cast<size_t>(GetCount()));
+  for (int32_t I = 0; I < GetCount(); ++I) Now[size_t(I)] = GetSelected(I);
+  const std::vector<bool> Sel = ItemClickSelection(Now, StoredSelection, Index, AnchorIndex,
+                                                   GetSelected(GetItemIndex()), GetKeyboardShift(Shift), MultiSelect);
+  for (int32_t I = 0; I < GetCount(); ++I) SetSelected(I, Sel[size_t(I)]);
 }
 
 bool TVirtualListView::IsItemIntersect(int32_t Index, const TRect& R) {
@@ -111,11 +88,8 @@ void TVirtualListView::DoSelectItemRect(const TRect& Rect) {
   if (R.Bottom == R.Top) R.Bottom = R.Top + 1;
   const TShiftState K = PressData->GetKShift();
   for (int32_t I = 0; I < GetCount(); ++I) {
-    const bool Hit = IsItemIntersect(I, R);
     const bool Stored = size_t(I) < StoredSelection.size() && StoredSelection[size_t(I)];
-    if (K == SELKEYADD) SetSelected(I, Stored || Hit);
-    else if (K == SELKEYXOR) SetSelected(I, Hit != Stored);
-    else SetSelected(I, Hit);
+    SetSelected(I, ItemBandSelected(Stored, IsItemIntersect(I, R), K));
   }
 }
 
@@ -530,11 +504,7 @@ int32_t TVirtualListView::MouseToItemEx(const TPoint& P, TItemBind& Bind) {
     if (!L) continue;
     const TRect B = L->GetBounds();
     if (!VirtualInside(Q, B)) continue;
-    const int32_t X = Q.X - B.Left;
-    if (X < CBINDDISTANCE) Bind = ibNone;
-    else if (X < L->Width / 2) Bind = ibBefore;
-    else if (X < L->Width - CBINDDISTANCE) Bind = ibAfter;
-    else Bind = ibNone;
+    Bind = ItemBindAt(Q.X - B.Left, L->Width);
     return I;
   }
   const int32_t R = MouseToItem(P);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ItemViewTestKit.h"
+#include "ItemViewWindowKit.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
 #include "VirtualListViewTestKit.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-using toolkittest::ItemViewFakeNow;
 using toolkittest::TItemViewClockScope;
 using toolkittest::TStyledTestRoot;
 
@@ -60,12 +60,10 @@ public:
   }
 };
 
-struct VirtualListWindow : testing::Test, sdltest::TStyledTestWindow {
+struct VirtualListWindow : testing::Test, sdltest::TStyledTestWindow, toolkittest::TItemViewWindowDriver {
   TItemViewClockScope Clock;
   TStyledTestRoot* RootCtl = nullptr;
   TVirtualListView* View = nullptr;
-  uint32_t WinID = 0;
-  sdltest::TSDLEventScript Script;
   TVirtualDropLog Log;
 
   static void SetUpTestSuite() {
@@ -83,6 +81,7 @@ struct VirtualListWindow : testing::Test, sdltest::TStyledTestWindow {
     RootCtl = new TStyledTestRoot(Form->Root);
     RootCtl->Styles = Styles;
     RootCtl->SetName(u"root");
+    DriverRoot = RootCtl;
     Form->OnKeyboard = MakeMethod<&TStyledTestRoot::HandleKey>(RootCtl);
     View = new TVirtualListView(RootCtl->AddFrame());
     View->SetOrigin(10, 10);
@@ -118,66 +117,29 @@ struct VirtualListWindow : testing::Test, sdltest::TStyledTestWindow {
     ReleaseKivSelectionTheme();
     TRefObject::Free(App);
   }
-  void Run(int Rounds, uint32_t Ms = 20) {
-    for (int I = 0; I < Rounds; ++I) {
-      ItemViewFakeNow += Ms;
-      sdltest::PumpSDL(1);
-    }
-  }
-  TPoint Win(const TPoint& Abs) {
-    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
-    return {Abs.X - R.X, Abs.Y - R.Y};
-  }
   TPoint ItemCenter(int32_t I) {
     TFrameControl* Ctl = View->GetItems(I);
     return Win(Ctl->ClientToAbsolute(Ctl->Width / 2, Ctl->Height / 2));
   }
   TPoint ContentPoint(int32_t X, int32_t Y) { return Win(View->Content->ClientToAbsolute(X, Y)); }
-  void HoldKey(SDL_Scancode S, SDL_Keycode K, uint16_t Mod, bool Down) {
-    SDL_Event E{};
-    E.type = Down ? SDL_KEYDOWN : SDL_KEYUP;
-    E.key.windowID = WinID;
-    E.key.state = Down ? SDL_PRESSED : SDL_RELEASED;
-    E.key.keysym.scancode = S;
-    E.key.keysym.sym = K;
-    E.key.keysym.mod = Down ? Mod : uint16_t(KMOD_NONE);
-    SDL_PushEvent(&E);
-    Run(2);
-  }
-  void HoldCommand(bool Down) { HoldKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, Down); }
-  void HoldShift(bool Down) { HoldKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, Down); }
   void Click(int32_t I) {
     const TPoint P = ItemCenter(I);
     Script.Click(P.X, P.Y);
-    Run(3);
-  }
-  // A motion with the left button held, without moving the real pointer.
-  void Drag(int X, int Y) {
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = WinID;
-    E.motion.x = X;
-    E.motion.y = Y;
-    E.motion.state = SDL_BUTTON_LMASK;
-    SDL_PushEvent(&E);
-  }
-  void Hover(int X, int Y) {
-    Script.Motion(X, Y, 0);
-    Run(3);
+    Pump(3);
   }
   // Press at From, drag to To in three steps, release; Capture mid-way.
   void Band(const TPoint& From, const TPoint& To, const char* Shot = nullptr) {
     Hover(From.X, From.Y);
     Script.Button(true, From.X, From.Y);
-    Run(2);
+    Pump(2);
     for (int S = 1; S <= 3; ++S) {
       Drag(From.X + (To.X - From.X) * S / 3, From.Y + (To.Y - From.Y) * S / 3);
-      Run(2);
+      Pump(2);
     }
     EXPECT_EQ(View->MouseAction, lvaSelection);
     if (Shot) Capture(Shot);
     Script.Button(false, To.X, To.Y);
-    Run(3);
+    Pump(3);
     EXPECT_EQ(View->MouseAction, lvaNone);
   }
   std::string Selected() {
@@ -237,19 +199,19 @@ TEST_F(VirtualListWindow, DraggingAnItemOpensTheSlideGapAndReportsTheDrop) {
   const TPoint P = ItemCenter(1);
   Hover(P.X, P.Y);
   Script.Button(true, P.X, P.Y);
-  Run(2);
+  Pump(2);
   Drag(P.X + 6, P.Y + 2);
-  Run(2);
+  Pump(2);
   EXPECT_EQ(View->MouseAction, lvaDragDrop);
   ASSERT_TRUE(DragManager()->Dragging());
   const TPoint Over = ContentPoint(102 + 70, 64 + 30);
   Drag(Over.X, Over.Y);
-  Run(2, 1);
+  Pump(2, 1);
   ASSERT_NE(H->Caret, nullptr);
   EXPECT_EQ(H->Caret->GetOrigin().X, 203);  // left of item 6, less one
   EXPECT_EQ(H->Caret->GetOrigin().Y, 64);
   // The rest of the row slides 4 pixels right over 150 ms; the row's start stays.
-  Run(10, 20);
+  Pump(10, 20);
   const auto ListX = [this](int32_t I) { return GetFrameListItem(View->GetItemSelection(I))->GetOrigin().X; };
   EXPECT_EQ(ListX(4), 0);
   EXPECT_EQ(ListX(5), 102);
@@ -262,7 +224,7 @@ TEST_F(VirtualListWindow, DraggingAnItemOpensTheSlideGapAndReportsTheDrop) {
   Expect(Six.X, Six.Y, Rgb(VirtualSwatchColor(6)), "item 6 slid right");
   // Releasing drops there: the callback hears of it, the items go home.
   Script.Button(false, Over.X, Over.Y);
-  Run(12, 20);
+  Pump(12, 20);
   EXPECT_EQ(Log.Drops, 1);
   EXPECT_EQ(Log.DropIndex, 6);
   EXPECT_EQ(H->Caret, nullptr);
