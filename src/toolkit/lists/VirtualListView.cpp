@@ -85,7 +85,7 @@ TVirtualListView::TVirtualListView(TDrawFrame* AFrame) : TFrameControl(AFrame), 
 
 void TVirtualListView::Dispose() {
   // A drag started here calls back into the view: it ends first.
-  if (MouseAction == lvaDragDrop) DragManager()->EndDragDrop(nullptr, true);
+  if (MouseAction == lvaDragDrop || DragSource) DragManager()->EndDragDrop(DragSource, true);
   MouseAction = lvaNone;
   BeginUpdate();
   Clear();

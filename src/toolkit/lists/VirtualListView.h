@@ -202,6 +202,7 @@ protected:
 
 private:
   std::vector<TVirtualSelection*> PendingFree;  // frames of destroyed item controls
+  TFrameControl* DragSource = nullptr;           // the control a running drag of ours follows
   void FreePending();
   void FreeItemFrames(TVirtualSelection* Sel);
   TFrameScrollBar* MakeBar(bool Horizontal);

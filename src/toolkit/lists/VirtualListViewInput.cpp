@@ -282,7 +282,7 @@ void TVirtualListView::DoMouseLeave() {
 void TVirtualListView::OnMouseLeave() {
   switch (MouseAction) {
     case lvaSelection: DoEndSelection(LastMouseData, false); break;
-    case lvaDragDrop: DragManager()->EndDragDrop(this, true); break;
+    case lvaDragDrop: DragManager()->EndDragDrop(DragSource, true); break;
     default: break;
   }
   DoScrollStop(nullptr);
@@ -294,11 +294,13 @@ void TVirtualListView::DoDragDropStart(TFrameControl* Sender, TMouseData* Mouse)
     DoDragDropMove(T, D, M, E);
   };
   TOnDragDropEnd OnEnd = [this](TFrameControl* T, TDragDropData* D, TMouseData* M, bool F) {
+    DragSource = nullptr;
     DoDragDropEnd(T, D, M, F);
   };
   TDragDropDataEx* Data = Sender ? StartDragDropEx(this, Sender, Mouse, OnMove, OnEnd)
                                  : StartDragDrop(this, Mouse, OnMove, OnEnd);
   if (!Data) return;
+  DragSource = Sender ? Sender : this;
   WriteDragDropData(Data);
   WriteDragDropPreview(Data, Mouse);
 }
@@ -436,7 +438,7 @@ void TVirtualListView::DoKeyboardAfter(TKeyboardData* Key) {
       if (MouseAction == lvaSelection) {
         DoEndSelection(LastMouseData, false);
       } else if (MouseAction == lvaDragDrop) {
-        DragManager()->EndDragDrop(this, true);
+        DragManager()->EndDragDrop(DragSource, true);
         MouseAction = lvaNone;
         DoScrollStop(nullptr);
       }

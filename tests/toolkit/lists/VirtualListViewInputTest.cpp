@@ -82,6 +82,13 @@ TEST_F(VirtualListInput, PressOnASelectedItemWaitsForTheReleaseAndADragKeepsTheS
   B.Release({P.X + 5, P.Y});
   EXPECT_EQ(B.View->MouseAction, lvaNone);
   EXPECT_FALSE(DragManager()->Dragging());
+  // Escape ends a drag from the view (the key stays unhandled).
+  B.PressAndDrag(P, {P.X + 8, P.Y});
+  ASSERT_TRUE(DragManager()->Dragging());
+  EXPECT_FALSE(B.Key(27, kDown));
+  EXPECT_FALSE(DragManager()->Dragging());
+  EXPECT_EQ(B.View->MouseAction, lvaNone);
+  B.Release({P.X + 8, P.Y});
   // A press on an unselected item selects it at once.
   B.MouseAt(mDown, B.ItemCenter(5), MOUSE_LEFT, {ssLeft});
   EXPECT_EQ(B.Selected(), "0000010");
