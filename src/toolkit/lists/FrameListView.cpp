@@ -10,6 +10,7 @@
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/FrameScrollBar.h"
 #include "toolkit/lists/DialogTheme.h"
+#include "toolkit/lists/ItemViewRules.h"
 #include "toolkit/lists/ListViewItem.h"
 
 TListViewDragStart LISTVIEWDRAGSTART = nullptr;
@@ -451,11 +452,7 @@ int32_t TFrameListView::MouseToItemEx(const TPoint& P, TItemBind& Bind) {
     TListViewItem* C = Items[size_t(I)];
     const TRect R = C->GetBounds();
     if (!PointInRect(Q, R)) continue;
-    const int32_t X = Q.X - R.Left;
-    if (X < CBINDDISTANCE) Bind = ibNone;
-    else if (X < C->Width / 2) Bind = ibBefore;
-    else if (X < C->Width - CBINDDISTANCE) Bind = ibAfter;
-    else Bind = ibNone;
+    Bind = ItemBindAt(Q.X - R.Left, C->Width);
     return I;
   }
   const int32_t I = MouseToItem(P);

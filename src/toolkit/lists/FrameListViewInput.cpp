@@ -8,6 +8,7 @@
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/FrameScrollBar.h"
 #include "toolkit/lists/FrameListView.h"
+#include "toolkit/lists/ItemViewRules.h"
 #include "toolkit/lists/ListViewItem.h"
 
 namespace {
@@ -71,38 +72,14 @@ void TFrameListView::StoreSelected() {
 }
 
 void TFrameListView::DoSelectItem(int32_t Index, TShiftState Shift) {
-  const TShiftState K = GetKeyboardShift(Shift);
   const int32_t N = GetCount();
-  if (!Multiselect) {
-    BeginUpdate();
-    for (int32_t I = 0; I < N; ++I) {
-      if (I == Index) SetSelected(I, K == SELKEYXOR ? !GetSelected(I) : true);
-      else SetSelected(I, false);
-    }
-    EndUpdate();
-    return;
-  }
-  std::vector<bool> S(size_t(N), false);
-  if (Index >= 0 && Index < N) S[size_t(Index)] = true;
-  const int32_t From = std::max(0, std::min(Index, RangeAnchor));
-  const int32_t To = std::min(N - 1, std::max(Index, RangeAnchor));
-  if (K == (SELKEYXOR | SELKEYADD)) {
-    for (int32_t I = 0; I < N; ++I) S[size_t(I)] = GetSelected(I);
-    const bool V = GetSelected(GetItemIndex());
-    for (int32_t I = From; I <= To; ++I) S[size_t(I)] = V;
-  } else if (K == SELKEYADD) {
-    if (Index == -1) {
-      for (int32_t I = 0; I < N; ++I) S[size_t(I)] = GetSelected(I);
-    } else {
-      for (int32_t I = From; I <= To; ++I) S[size_t(I)] = true;
-    }
-  } else if (K == SELKEYXOR) {
-    for (int32_t I = 0; I < N; ++I) {
-      const bool Snap = size_t(I) < SelSnapshot.size() && SelSnapshot[size_t(I)];
-      S[size_t(I)] = S[size_t(I)] != Snap;
-    }
-  }
+  std::vector<bool> Now(static_cast<size_t>(N));
+  for (int32_t I = 0; I < N; ++I) Now[size_t(I)] = GetSelected(I);
+  const std::vector<bool> S = ItemClickSelection(Now, SelSnapshot, Index, RangeAnchor, GetSelected(GetItemIndex()),
+                                                 GetKeyboardShift(Shift), Multiselect);
+  if (!Multiselect) BeginUpdate();
   for (int32_t I = 0; I < N; ++I) SetSelected(I, S[size_t(I)]);
+  if (!Multiselect) EndUpdate();
 }
 
 void TFrameListView::DoSelectItemRect(const TRect& R) {
@@ -114,9 +91,7 @@ void TFrameListView::DoSelectItemRect(const TRect& R) {
     const bool Hit = std::min(B.Right, Rc.Right) > std::max(B.Left, Rc.Left) &&
                      std::min(B.Bottom, Rc.Bottom) > std::max(B.Top, Rc.Top);
     const bool Snap = size_t(I) < SelSnapshot.size() && SelSnapshot[size_t(I)];
-    if (K == SELKEYADD) SetSelected(I, Snap || Hit);
-    else if (K == SELKEYXOR) SetSelected(I, Snap != Hit);
-    else SetSelected(I, Hit);
+    SetSelected(I, ItemBandSelected(Snap, Hit, K));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/List.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/core/ToolkitClock.h"

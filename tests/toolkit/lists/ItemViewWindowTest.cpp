@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ItemViewTestKit.h"
+#include "ItemViewWindowKit.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
@@ -165,13 +166,11 @@ public:
   }
 };
 
-struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
+struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow, toolkittest::TItemViewWindowDriver {
   TItemViewClockScope Clock;
   TStyledTestRoot* RootCtl = nullptr;
   TFrameListView* View = nullptr;
   TWindowThumbHost Host;
-  uint32_t WinID = 0;
-  sdltest::TSDLEventScript Script;
 
   static void SetUpTestSuite() {
     InstallImageUnits();
@@ -189,6 +188,7 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
     RootCtl = new TStyledTestRoot(Form->Root);
     RootCtl->Styles = Styles;
     RootCtl->SetName(u"root");
+    DriverRoot = RootCtl;
     Form->OnKeyboard = MakeMethod<&TStyledTestRoot::HandleKey>(RootCtl);
     View = new TFrameListView(RootCtl->AddFrame());
     View->SetOrigin(10, 10);
@@ -240,56 +240,16 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
     ReleaseKivSelectionTheme();
     TRefObject::Free(App);
   }
-  // Pumps while the fake clock runs Ms per round.
-  void Run(int Rounds, uint32_t Ms = 20) {
-    for (int I = 0; I < Rounds; ++I) {
-      ItemViewFakeNow += Ms;
-      sdltest::PumpSDL(1);
-    }
-  }
-  TPoint Win(const TPoint& Abs) {
-    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
-    return {Abs.X - R.X, Abs.Y - R.Y};
-  }
   TPoint CellCenter(int32_t I) {
     const TRect R = View->GetItemRect(I);
     return Win({(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
-  }
-  // Command (Ctrl here) pressed or released: the back end keeps the
-  // modifiers its key events report.
-  void HoldCommand(bool Down) {
-    SDL_Event E{};
-    E.type = Down ? SDL_KEYDOWN : SDL_KEYUP;
-    E.key.windowID = WinID;
-    E.key.state = Down ? SDL_PRESSED : SDL_RELEASED;
-    E.key.keysym.scancode = SDL_SCANCODE_LCTRL;
-    E.key.keysym.sym = SDLK_LCTRL;
-    E.key.keysym.mod = Down ? KMOD_LCTRL : KMOD_NONE;
-    SDL_PushEvent(&E);
-    Run(2);
   }
   void Click(int32_t I, bool Command = false) {
     if (Command) HoldCommand(true);
     const TPoint P = CellCenter(I);
     Script.Click(P.X, P.Y);
-    Run(3);
+    Pump(3);
     if (Command) HoldCommand(false);
-  }
-  // A motion pushed without moving the real pointer: the X server's echo of
-  // a warp would report no buttons held and end the gesture.
-  void Drag(int X, int Y) {
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = WinID;
-    E.motion.x = X;
-    E.motion.y = Y;
-    E.motion.state = SDL_BUTTON_LMASK;
-    SDL_PushEvent(&E);
-  }
-  // The real pointer to (X, Y), and its echo taken in.
-  void Hover(int X, int Y) {
-    Script.Motion(X, Y, 0);
-    Run(3);
   }
   std::string Selected() {
     std::string S;
@@ -321,7 +281,7 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow {
       }
       if (All && L.Items.empty()) return true;
       if (std::chrono::steady_clock::now() > Deadline) return false;
-      Run(1, 5);
+      Pump(1, 5);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
@@ -349,48 +309,48 @@ TEST_F(ItemViewWindow, ClicksBandDeferredPressAndDragThresholdFromSDLEvents) {
   const TPoint To = CellCenter(4);
   Hover(From.X, From.Y);
   Script.Button(true, From.X, From.Y);
-  Run(2);
+  Pump(2);
   Drag(To.X, To.Y);
-  Run(3);
+  Pump(3);
   EXPECT_EQ(View->Action, lvaSelection);
   EXPECT_EQ(Selected(), "000110");
   Script.Button(false, To.X, To.Y);
-  Run(3);
+  Pump(3);
   EXPECT_EQ(View->Action, lvaNone);
   // With Command held the band toggles against the selection it found.
   HoldCommand(true);
   Hover(From.X, From.Y);
   Script.Button(true, From.X, From.Y);
-  Run(2);
+  Pump(2);
   Drag(To.X, To.Y);
-  Run(3);
+  Pump(3);
   EXPECT_EQ(Selected(), "000000");
   Script.Button(false, To.X, To.Y);
-  Run(3);
+  Pump(3);
   HoldCommand(false);
   // A press on a selected item waits for the release.
   View->SelectAll();
   const TPoint P = CellCenter(4);
   Hover(P.X, P.Y);
   Script.Button(true, P.X, P.Y);
-  Run(2);
+  Pump(2);
   EXPECT_EQ(Selected(), "111111");
   Script.Button(false, P.X, P.Y);
-  Run(2);
+  Pump(2);
   EXPECT_EQ(Selected(), "000010");
   // Dragging starts only after 5 pixels and keeps the selection.
   View->SelectAll();
   Script.Button(true, P.X, P.Y);
-  Run(2);
+  Pump(2);
   Drag(P.X + 3, P.Y + 3);
-  Run(2);
+  Pump(2);
   EXPECT_EQ(WindowDragStarts, 0);
   Drag(P.X + 6, P.Y);
-  Run(2);
+  Pump(2);
   EXPECT_EQ(WindowDragStarts, 1);
   EXPECT_EQ(Selected(), "111111");
   Script.Button(false, P.X + 6, P.Y);
-  Run(2);
+  Pump(2);
 }
 
 TEST_F(ItemViewWindow, WheelEdgeAutoScrollAndAnimatedScrollToAnItem) {
@@ -404,28 +364,28 @@ TEST_F(ItemViewWindow, WheelEdgeAutoScrollAndAnimatedScrollToAnItem) {
   EXPECT_GE(Shown, 9);
   const TPoint P = CellCenter(4);
   Script.Motion(P.X, P.Y, 0);
-  Run(2);
+  Pump(2);
   Script.Wheel(-1, P.X, P.Y);
-  Run(3);
+  Pump(3);
   EXPECT_GT(Bar->Pos, 0.0f);
   EXPECT_LT(View->Container->GetOrigin().Y, 0);
   // The animated scroll to the last item ends at the bottom.
   View->SetItemIndex(49);
-  Run(20, 30);
+  Pump(20, 30);
   EXPECT_NEAR(Bar->Pos, 1.0f, 1e-5);
   // A band dragged to the top edge runs the content back up over time.
   const TPoint Low = Win(View->ClientToAbsolute(2, 290));
   const TPoint Top = Win(View->ClientToAbsolute(200, 2));
   Hover(Low.X, Low.Y);
   Script.Button(true, Low.X, Low.Y);
-  Run(2);
+  Pump(2);
   Drag(Top.X, Top.Y);
-  Run(2, 1);
+  Pump(2, 1);
   const float Start = Bar->Pos;
-  Run(10, 30);
+  Pump(10, 30);
   EXPECT_LT(Bar->Pos, Start);
   Script.Button(false, Top.X, Top.Y);
-  Run(2);
+  Pump(2);
   EXPECT_EQ(View->Action, lvaNone);
   // Newly shown thumbnails are asked for; delivering them draws them.
   Host.Deliver();
@@ -437,7 +397,7 @@ TEST_F(ItemViewWindow, SelectionFrameAndShadowPixelsMatchTheirImages) {
   for (int32_t I = 0; I < 6; ++I) static_cast<TFrameSlideItem*>(View->GetItems(I)->Content)->SetCaption(String());
   Click(0);
   Script.Motion(5, 315, 0);
-  Run(3);
+  Pump(3);
   Capture("itemview_frames.ppm");
   ASSERT_TRUE(View->Focused);
   // The focused, selected cell 0: its frame's border and fill.
@@ -491,9 +451,9 @@ TEST_F(ItemViewWindow, FiftyPicturesFromTheThumbnailLoaderArriveAndAreDrawnWhile
   // The wheel scrolls rows in: their pictures are asked for and arrive.
   const TPoint P = CellCenter(4);
   Script.Motion(P.X, P.Y, 0);
-  Run(2);
+  Pump(2);
   for (int K = 0; K < 4; ++K) Script.Wheel(-1, P.X, P.Y);
-  Run(4);
+  Pump(4);
   ASSERT_LT(View->Container->GetOrigin().Y, 0);
   int32_t Lowest = -1;
   for (int32_t I = 0; I < 50; ++I)
@@ -509,12 +469,12 @@ TEST_F(ItemViewWindow, FiftyPicturesFromTheThumbnailLoaderArriveAndAreDrawnWhile
   EXPECT_EQ(View->GetItemIndex(), Lowest);
   const TPoint D = CellCenter(Lowest);
   Script.Button(true, D.X, D.Y);
-  Run(2);
+  Pump(2);
   Drag(D.X + 8, D.Y);
-  Run(2);
+  Pump(2);
   EXPECT_EQ(WindowDragStarts, 1);
   Script.Button(false, D.X + 8, D.Y);
-  Run(2);
+  Pump(2);
   EXPECT_TRUE(View->GetSelected(Lowest));
   ProbeCell(Lowest, "selected cell " + std::to_string(Lowest));
 
@@ -522,7 +482,7 @@ TEST_F(ItemViewWindow, FiftyPicturesFromTheThumbnailLoaderArriveAndAreDrawnWhile
   // whether the point hits it, and the view goes on answering.
   auto* Named = static_cast<TFrameSlideItem*>(View->GetItems(Lowest)->Content);
   Named->SetCaption(u"a caption to point at");
-  Run(2);
+  Pump(2);
   const TRect CB = Named->GetCaptionBounds();
   const TPoint CP = Win(Named->ClientToAbsolute((CB.Left + CB.Right) / 2, (CB.Top + CB.Bottom) / 2));
   Hover(CP.X, CP.Y);
