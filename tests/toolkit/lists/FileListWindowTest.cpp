@@ -214,4 +214,26 @@ TEST_F(FileListWindow, ClicksWheelAndHeaderDragsWorkThroughTheWindow) {
   Capture("file_list_resized.ppm");
 }
 
+TEST_F(FileListWindow, AListMadeSwitchedAndFreedDuringEventPassesGoesCleanly) {
+  // Frees inside an event pass are deferred to its end.
+  Form->EventEnter(1);
+  TFrameFileListHelper_* Other = AllocFrameFileList(RootCtl->AddFrame(), u"other");
+  Other->SetBoundsRect({0, 0, 200, 200});
+  Other->SetViewType(flList);
+  Other->SetFolder(Tmp.Path());
+  Form->EventLeave();
+  sdltest::PumpSDL(3);
+  Form->EventEnter(1);
+  Other->Free();
+  Form->EventLeave();
+  ShowTable();
+  ASSERT_FALSE(HasFailure());
+  Form->EventEnter(1);
+  List->GetEvents()->RemoveAll(Spy.Get());
+  List->Free();
+  List = nullptr;
+  Form->EventLeave();
+  sdltest::PumpSDL(3);
+}
+
 }  // namespace
