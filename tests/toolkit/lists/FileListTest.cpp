@@ -15,6 +15,7 @@
 
 #include <sys/time.h>
 
+#include "AppPump.h"
 #include "ControlTestHost.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
@@ -97,19 +98,9 @@ protected:
 
   template <class F>
   bool PumpUntil(F&& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) {
-      App->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Done();
+    return toolkittest::PumpAppUntil(Done);
   }
-  void Settle() {
-    for (int I = 0; I < 30; ++I) {
-      App->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-  }
+  void Settle() { toolkittest::SettleApp(); }
   // Shows Path and waits for its listing.
   void Show(const String& Path) {
     const int Before = Spy->Changes;

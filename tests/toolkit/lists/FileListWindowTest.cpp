@@ -127,16 +127,6 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
     const TPoint R = RootCtl->ClientToAbsolute(0, 0);
     return {P.X - R.X, P.Y - R.Y};
   }
-  // A move with the left button held, without moving the real pointer.
-  void HeldMotion(int X, int Y) {
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = Script.WindowID;
-    E.motion.x = X;
-    E.motion.y = Y;
-    E.motion.state = SDL_BUTTON_LMASK;
-    SDL_PushEvent(&E);
-  }
   TFrameImage* IconControl(TFrameFileListItem* R) {
     for (int32_t I = 0; R->NameLabel && I < R->NameLabel->Children.Count(); ++I)
       if (auto* Img = dynamic_cast<TFrameImage*>(R->NameLabel->Children.GetControl(I))) return Img;
@@ -205,7 +195,7 @@ TEST_F(FileListWindow, ClicksWheelAndHeaderDragsWorkThroughTheWindow) {
   // Press and moves in one pass: the form's watch of the real pointer
   // (never pressed here) would end the press between passes.
   Script.Button(true, D.X, D.Y);
-  for (int I = 1; I <= 4; ++I) HeldMotion(D.X - 10 * I, D.Y);
+  for (int I = 1; I <= 4; ++I) Script.HeldMotion(D.X - 10 * I, D.Y);
   sdltest::PumpSDL(3);
   Script.Button(false, D.X - 40, D.Y);
   ASSERT_TRUE(PumpUntil([&] { return List->GetColWidths(0) == W0 - 40; }))
