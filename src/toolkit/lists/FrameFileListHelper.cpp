@@ -324,29 +324,34 @@ TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const S
   if (P.IsFolder) D->FileName = AddPathDelimiter(D->FileName);
   D->Name = P.Name;
   D->IsFolder = P.IsFolder;
-  D->Caption = Entry->GetLocalName();
   D->IconID = Entry->IconID;
   D->Attributes = P.Attributes;
   D->Size = P.Size;
   D->Date = P.LastWriteTime;
   D->Ext = ExtractFileExt(P.Name);
-  if (SpecialFolder)
-    if (TSpecialFolderItem* S = SpecialFolder->FindItem(StringToByteString(P.Name));
-        S && S->IsFinal() && S->Has(sfCaption))
-      D->Caption = S->Caption.ToString();
+  D->Caption = CaptionOf(Entry);
   return D;
+}
+
+String TFrameFileListHelper_::CaptionOf(TFileInfoEx* Entry) const {
+  if (SpecialFolder)
+    if (TSpecialFolderItem* S = SpecialFolder->FindItem(StringToByteString(Entry->Params.Name));
+        S && S->IsFinal() && S->Has(sfCaption))
+      return S->Caption.ToString();
+  return Entry->GetLocalName();
 }
 
 void TFrameFileListHelper_::UpdateItem(TFileItemData* Item, TFileInfoEx* Entry) {
   const TFileParams& P = Entry->Params;
   bool Changed = false;
-  if (CompareString(Item->Name, P.Name, true) != 0 || Item->Name != P.Name) {
+  if (Item->Name != P.Name) {
     Item->Name = P.Name;
     Item->Ext = ExtractFileExt(P.Name);
+    if (!Item->OwnPath) Item->FileName = AddPathDelimiter(Folder) + P.Name + (P.IsFolder ? u"/" : u"");
     Changed = true;
   }
-  if (Item->Caption != Entry->GetLocalName() && !(SpecialFolder && SpecialFolder->FindItem(StringToByteString(P.Name)))) {
-    Item->Caption = Entry->GetLocalName();
+  if (const String Caption = CaptionOf(Entry); Item->Caption != Caption) {
+    Item->Caption = Caption;
     Changed = true;
   }
   if (Item->IconID != Entry->IconID) {

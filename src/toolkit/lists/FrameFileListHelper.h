@@ -206,6 +206,8 @@ protected:
   void DoUpdateVisibleItems();
   TFileItemData* CreateItemData(TFileInfoEx* Entry, const String& AFolder);
   void UpdateItem(TFileItemData* Item, TFileInfoEx* Entry);
+  // The entry's local name, or the registry's caption for it.
+  String CaptionOf(TFileInfoEx* Entry) const;
   // Frees the item's control and unlinks it.
   void FreeItemControl(TFileItemData* Item);
   void DoSetItemIndex(TFileItemData* Item, int32_t Index);

@@ -184,10 +184,13 @@ TEST_F(FileList, MasksFilterFilesOnlyAndARejectedMaskKeepsThePreviousOne) {
 TEST_F(FileList, SortKeysKeepFoldersFirstAndTheParentEntryOnTop) {
   List->SetViewType(flList);
   Show(Tmp.Path());
+  // Folders sort among themselves by the sizes their file system reports.
   List->SetSortType(stSize);
-  EXPECT_EQ(Names(), "..|Alpha/|b9/|b10/|loop/|setup.EXE|notes.txt|b9.txt|");
+  EXPECT_EQ(FileNames(), "setup.EXE|notes.txt|b9.txt|");
+  EXPECT_TRUE(List->GetItems(0)->IsUpEntry() && List->GetItems(4)->IsFolder);
   List->SetSortAscend(false);
-  EXPECT_EQ(Names(), "..|loop/|b10/|b9/|Alpha/|b9.txt|notes.txt|setup.EXE|");
+  EXPECT_EQ(FileNames(), "b9.txt|notes.txt|setup.EXE|");
+  EXPECT_TRUE(List->GetItems(0)->IsUpEntry() && List->GetItems(4)->IsFolder);
   List->SetSortType(stExt);
   List->SetSortAscend(true);
   // Folders first; among the files ".EXE" and ".txt" in natural order.
@@ -440,7 +443,10 @@ bool FileListTestExifReader(const String& FileName, TByteString& Text) {
 }
 
 TEST_F(FileList, ExifDatesSortWithTheFileDateAsFallback) {
-  for (const char* F : {"old.jpg", "broken.jpg", "plain.jpg"}) WriteFile(F, 1);
+  for (const char* F : {"old.jpg", "broken.jpg", "plain.jpg"}) {
+    WriteFile(F, 1);
+    FileListSetTime(Tmp.SysPath() + "/" + F, 1588680000);  // one date for all three
+  }
   FILELISTEXIFREADER = &FileListTestExifReader;
   List->SetViewType(flList);
   Show(Tmp.Path());
