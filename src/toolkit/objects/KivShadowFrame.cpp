@@ -221,6 +221,11 @@ void TKivShadowFrame::UpdateSize() {
   SetContainerSize(W, H);
 }
 
+void TKivShadowFrame::SetOwnerType(TShadowOwnerType OwnerType) {
+  Serializer->Prefix = ShadowPrefix(OwnerType);
+  SetEnable3D(OwnerType == sot_Object);
+}
+
 void TKivShadowFrame::SetEnable3D(bool Value) {
   if (!Line3D || !OptionsList) return;
   OptionsList->SetLinesVisible(Line3D->Index, Line3D->Index, Value);
@@ -446,9 +451,9 @@ void TKivShadowFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject*
 TKivShadowFrame* AllocKivShadowDialog(TShadowOwnerType OwnerType) {
   TFormServices* S = AllocFrameForm(ffs_Dialog, true);
   if (!S) return nullptr;
-  auto* Dlg = new TKivShadowFrame(S->Root, true, true, true);
-  Dlg->Serializer->Prefix = ShadowPrefix(OwnerType);
-  Dlg->SetEnable3D(OwnerType == sot_Object);
+  auto* Dlg = new TKivShadowFrame(S->Root, true, false, true);
+  Dlg->OnCreate();
+  Dlg->SetOwnerType(OwnerType);
   return Dlg;
 }
 

@@ -76,6 +76,9 @@ public:
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 
   void CreateControls();
+  // The serializer's key prefix of the owner kind; the 3D row shows only
+  // for a slide object's shadow.
+  void SetOwnerType(TShadowOwnerType OwnerType);
   void SetFormat();
   void UpdateSize();
   void SetEnable3D(bool Value);
