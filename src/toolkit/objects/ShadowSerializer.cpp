@@ -38,7 +38,9 @@ String ShadowPrefix(TShadowOwnerType OwnerType) {
 }
 
 TShadowSerializer::TShadowSerializer(TIniList* AIni, const String& APrefix) : Prefix(APrefix) {
-  Objects.push_back(AIni);
+  // A nil object is not held: objects added later would otherwise sit
+  // behind it, read as missing and be overwritten with the defaults.
+  if (AIni) Objects.push_back(AIni);
   MixedMarker = StringToByteString(u"?");
 }
 

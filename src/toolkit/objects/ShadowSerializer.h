@@ -25,7 +25,7 @@ String ShadowPrefix(TShadowOwnerType OwnerType);
 
 class TShadowSerializer : public TOptionsStore {
 public:
-  // The object list holds AIni (also when nil).
+  // The object list holds AIni (nothing for nil).
   TShadowSerializer(TIniList* AIni, const String& APrefix);
 
   String Prefix;
