@@ -457,12 +457,12 @@ TKivShadowFrame* AllocKivShadowDialog(TShadowOwnerType OwnerType) {
   return Dlg;
 }
 
-bool ShowKivShadowFrame(TFormServices* Owner, TShadowOwnerType OwnerType, TIniList* Ini,
+bool RunKivShadowDialog(TKivShadowFrame* Dlg, TFormServices* Owner, TIniList* Ini,
                         const TOnChangingShadow& OnChanging) {
-  TKivShadowFrame* Dlg = AllocKivShadowDialog(OwnerType);
-  if (!Dlg) return false;
-  TFormServices* S = Dlg->FormServices;
+  TFormServices* S = Dlg ? Dlg->FormServices : nullptr;
+  if (!S) return false;
   S->CloseMode = fcm_Hide;
+  // The values as the dialog would write them, for the reset after Cancel.
   auto Backup = MakeRef<TIniList>();
   Dlg->LoadFromIni(Ini);
   Dlg->SaveToIni(Backup.Get());
@@ -472,11 +472,22 @@ bool ShowKivShadowFrame(TFormServices* Owner, TShadowOwnerType OwnerType, TIniLi
     S->ToScreenCenter();
   Dlg->OnChanging = OnChanging;
   const bool R = S->ShowModal(Owner);
-  if (!R) {
+  if (R) {
+    Dlg->SaveToIni(Ini);
+  } else {
+    // Cancel writes nothing; the caller's preview is told the old values.
     Dlg->LoadFromIni(Backup.Get());
     if (OnChanging) OnChanging(Dlg);
   }
-  Dlg->SaveToIni(Ini);
+  return R;
+}
+
+bool ShowKivShadowFrame(TFormServices* Owner, TShadowOwnerType OwnerType, TIniList* Ini,
+                        const TOnChangingShadow& OnChanging) {
+  TKivShadowFrame* Dlg = AllocKivShadowDialog(OwnerType);
+  if (!Dlg) return false;
+  TFormServices* S = Dlg->FormServices;
+  const bool R = RunKivShadowDialog(Dlg, Owner, Ini, OnChanging);
   S->Free();
   return R;
 }

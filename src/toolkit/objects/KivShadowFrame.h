@@ -113,7 +113,12 @@ TImage* MakeBlankSpreadPreview();
 
 // The dialog for OwnerType in a new dialog window; nil without form services.
 TKivShadowFrame* AllocKivShadowDialog(TShadowOwnerType OwnerType);
-// Runs the dialog modally over Ini; Ini holds the chosen values afterwards
-// (the ones it had, as the dialog writes them, after Cancel). True for OK.
+// Runs Dlg (from AllocKivShadowDialog) modally over Ini, centred on Owner
+// (else the screen). OK writes the chosen values into Ini; Cancel writes
+// nothing, resets the cells to Ini's values and calls OnChanging once more.
+// True for OK. The dialog stays for the caller to free.
+bool RunKivShadowDialog(TKivShadowFrame* Dlg, TFormServices* Owner, TIniList* Ini,
+                        const TOnChangingShadow& OnChanging);
+// AllocKivShadowDialog, RunKivShadowDialog and the dialog freed.
 bool ShowKivShadowFrame(TFormServices* Owner, TShadowOwnerType OwnerType, TIniList* Ini,
                         const TOnChangingShadow& OnChanging);
