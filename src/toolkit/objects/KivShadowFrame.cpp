@@ -31,6 +31,8 @@
 namespace {
 
 constexpr uint16_t KeyUp = 38;
+// The side of the spread preview in the combo's caption, design pixels.
+constexpr int32_t PREVIEWSIDE = 18;
 constexpr uint16_t KeyDown = 40;
 
 bool ReadNumber(const String& S, double& V) { return StrToFloatEx(S, V); }
@@ -322,7 +324,18 @@ void TKivShadowFrame::UpdateBtnImage() {
     if (!BlankSpreadImage) BlankSpreadImage = MakeBlankSpreadPreview();
     Image = BlankSpreadImage;
   }
-  BtnImage = Combo->Button->GetCaption()->InsertImage(Image, false, true);
+  TFrameCaption* Cap = Combo->Button->GetCaption();
+  BtnImage = Cap->InsertImage(Image, false, true);
+  // Shown as a square of the caption's text height, before the drop-down
+  // arrow.
+  const int32_t Side = IScaleY(PREVIEWSIDE);
+  if (BtnImage->Width > 0 && BtnImage->Width != Side) {
+    const float K = float(Side) / float(BtnImage->Width);
+    BtnImage->SetSize(Side, Side);
+    BtnImage->SetTransformation({0, 0}, {0, 0}, {K, 0}, {0, K});
+  }
+  BtnImage->SetIndex(0);
+  Cap->ReAlign();
   --SyncLock;
 }
 

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,12 +34,23 @@
 #include "toolkit/lists/FramePopupListBox.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/objects/KivShadowFrame.h"
+#include "toolkit/options/ComboProp.h"
+#include "toolkit/core/FrameImage.h"
+#include "toolkit/editors/FrameComboBox.h"
+#include "toolkit/lists/FrameList.h"
+#include "toolkit/services/PopupMenu.h"
 #include "toolkit/options/OptionsProp.h"
 
 namespace {
 
 uint32_t GShdWinNow = 100000;
 uint32_t ShdWinClock() { return GShdWinNow; }
+
+// A spread table: a ramp whose slope grows with the index.
+bool ShdWinSpreadTable(int32_t Index, uint8_t* Table256) {
+  for (int I = 0; I < 256; ++I) Table256[I] = uint8_t(std::min(255, I * (Index + 2) / 6));
+  return true;
+}
 
 std::string ShdWinKey(TIniList* L, const String& Key) {
   return std::string(TIniItem::GetData(L->FindIdent(Key)).View());
@@ -194,6 +206,17 @@ struct ShadowDialogWindow : testing::Test {
       Click(Cancel ? static_cast<TFrameControl*>(Dlg->CancelButton) : Dlg->OkButton, 10, 8);
       return true;
     });
+    // A step that never succeeds fails the test and closes the dialog
+    // instead of waiting for ever (about 10 s at 20 ms a round).
+    for (size_t I = 0; I < Script.Steps.size(); ++I) {
+      Script.Steps[I] = [Step = Script.Steps[I], I, Tries = 0, Dlg]() mutable {
+        if (Step()) return true;
+        if (++Tries < 500) return false;
+        ADD_FAILURE() << "step " << I << " of the dialog script never succeeded";
+        Dlg->FormServices->CloseForm(false);
+        return true;
+      };
+    }
     Script.Start();
     const bool R = RunKivShadowDialog(Dlg, Win, Ini, MakeMethod<&ShadowDialogWindow::OnChange>(this));
     EXPECT_TRUE(Script.Done());
@@ -224,13 +247,17 @@ TEST_F(ShadowDialogWindow, OkWritesTheEditedAngleDistanceAndColour) {
   Ini->GetIdent(u"ShadowColor")->SetValue(u"0,0,0");
   Ini->GetIdent(u"ShadowOpacity")->SetValue(u"40");
   const TFColorA Tone = Body->Color;
+  // Spread curves as the generated imagery would give them.
+  SPREADCURVETABLE = &ShdWinSpreadTable;
   EXPECT_TRUE(Run(Ini.Get(), true, false));
+  SPREADCURVETABLE = nullptr;
   EXPECT_EQ(ShdWinKey(Ini.Get(), u"ShadowAngle"), "120");
   EXPECT_EQ(ShdWinKey(Ini.Get(), u"ShadowDistance"), "3.5");
   EXPECT_EQ(ShdWinKey(Ini.Get(), u"ShadowColor"), std::string(FColorAToByteStr(Tone, cfByteList, false).View()));
   EXPECT_EQ(ShdWinKey(Ini.Get(), u"ShadowOpacity"), "40");
   EXPECT_EQ(ShdWinKey(Ini.Get(), u"3DShadow"), "0");
   EXPECT_EQ(ShdWinKey(Ini.Get(), u"ShadowSize"), "16");
+  EXPECT_EQ(ShdWinKey(Ini.Get(), u"ShadowSpreadIndex"), "0");
   // Every edit reached the caller at once.
   EXPECT_GT(Changes, 0);
   EXPECT_EQ(LastAngle, 120);
