@@ -93,6 +93,7 @@ void TDSPreset::WriteToIni(TIniFile* Ini, int32_t Index) const {
 
 TDSPresetList::TDSPresetList(TFrameDialogForm* AOwner) : FileName(RootShadowsIni), Owner(AOwner) {
   Menu = new TMenuDesc(u"PresetSelect");
+  if (Owner) Menu->AddCallback(Owner, false, MENU_CLICK_EVENT);
   ReadFromIni();
   BuildMenu();
 }
@@ -168,7 +169,6 @@ void TDSPresetList::BuildMenu() {
     if (DeleteMenu && Owner) DeleteMenu->AddCallback(Owner, false, MENU_CLICK_EVENT);
     Menu->SetSubmenuTo(String(u"delete"), DeleteMenu);
   }
-  if (Owner) Menu->AddCallback(Owner, false, MENU_CLICK_EVENT);
 }
 
 void TDSPresetList::MenuClick(int32_t Index) {

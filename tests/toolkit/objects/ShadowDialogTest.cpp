@@ -279,3 +279,22 @@ TEST_F(ShadowDialogHost, ACancelledColourDialogKeepsTheCellsOrRestoresTheHeldObj
   EXPECT_EQ(Dlg->ColorProp->GetValue(), u"1,2,3,150");
   Helper()->State = csNone;
 }
+
+TEST_F(ShadowDialogHost, APresetChosenInTheMenuFillsTheCells) {
+  {
+    auto F = MakeRef<TIniFile>();
+    F->LoadFromText(StringToByteString(u"[General]\nCount=1\n[0]\nName=Wide\nColor=-16777216\nAngle=200\n"
+                                       u"Distance=40\nSize=30\ncdCount=-1\ncdIndex=2\n"));
+    ASSERT_TRUE(F->SaveToFile(RootShadowsIni));
+  }
+  Make();
+  ASSERT_EQ(Dlg->PresetList->Items.size(), 1u);
+  // The menu's click reaches the dialog as event 13 with the chosen entry.
+  Dlg->PresetList->Menu->PerformClick(3);
+  EXPECT_EQ(Dlg->PresetList->Current, Dlg->PresetList->Items[0]);
+  EXPECT_EQ(Dlg->AngleProp->GetValue(), u"200");
+  EXPECT_EQ(Dlg->DistanceProp->GetValue(), u"40");
+  EXPECT_EQ(Dlg->SizeProp->GetValue(), u"30");
+  EXPECT_EQ(Dlg->OpacityProp->GetValue(), u"100");
+  EXPECT_EQ(SpreadCaption(), Dlg->SpreadNames[2]);
+}
