@@ -44,6 +44,7 @@
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/colors/ColorCache.h"
+#include "toolkit/objects/DSPresetList.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   InstallFFmpegMedia();
   InstallPreviewAudio();
   EngineSettingsHooks.SetWaveCacheFolder = &SetWaveCacheFolder;
+  EngineSettingsHooks.SetRootShadowsIni = &SetRootShadowsIni;
   InstallAudioEncoding();
   InstallKivConverter1();
   InstallSyncFunctions();
