@@ -8,7 +8,10 @@
 #include "base/Localization.h"
 #include "base/StringList.h"
 #include "files/FileUtils.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
@@ -19,6 +22,7 @@
 #include "toolkit/services/DragDropManager.h"
 #include "toolkit/thumbnails/ImageTaskPool.h"
 #include "toolkit/thumbnails/ThreadImageLoader.h"
+#include "toolkit/thumbnails/ThumbnailImages.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ bool RectsOverlap(const TRect& A, const TRect& B) {
 }  // namespace
 
 TJXListViewHelper::TJXListViewHelper(TFrameControl* AParent) : Parent(AParent) {
-  Parent->GetEvents()->Add(CTRL_EVENT_AFTER_SIZE, this);
+  Parent->GetEvents()->AddEx({CTRL_EVENT_AFTER_SIZE, CTRL_EVENT_DESTROY}, this);
   ListView = new TFrameFileListView(Parent->AddFrame());
   ListView->SetName(u"SourceList");
   ListView->OnCalcItemSize = MakeMethod<&TJXListViewHelper::CalcItemSizeProc>(this);
@@ -129,6 +133,7 @@ void TJXListViewHelper::DoLocalize() {
 }
 
 TListViewItem* TJXListViewHelper::InsertItem(int32_t Index, const String& Path) {
+  if (!ListView) return nullptr;
   Index = std::clamp(Index, 0, ListView->GetCount());
   TDrawFrame* F = ListView->InsertItem(Index);
   TListViewItem* Cell = ListView->GetItems(Index);
@@ -155,6 +160,7 @@ void TJXListViewHelper::FreeItemsOf(std::unordered_map<String, std::vector<TList
 }
 
 int32_t TJXListViewHelper::SetFileList(TStringList* Files) {
+  if (!ListView) return 0;
   const int32_t N = Files ? Files->GetCount() : 0;
   std::unordered_map<String, std::vector<TListViewItem*>> Kept;
   for (int32_t I = 0; I < N; ++I) {
@@ -186,6 +192,7 @@ int32_t TJXListViewHelper::SetFileList(TStringList* Files) {
 
 std::vector<String> TJXListViewHelper::GetItemPaths() {
   std::vector<String> R;
+  if (!ListView) return R;
   for (int32_t I = 0; I < ListView->GetCount(); ++I) {
     TListViewItem* Cell = ListView->GetItems(I);
     R.push_back(Cell && Cell->Content ? Cell->Content->GetName() : String());
@@ -224,6 +231,11 @@ void TJXListViewHelper::EventProc(TRefObject* Sender, int32_t EventID, TRefObjec
   } else if (Sender == ListView && EventID == CTRL_EVENT_DESTROY) {
     ListView = nullptr;
     DropCaret = nullptr;
+    ItemTable.clear();
+  } else if (Sender == Parent && EventID == CTRL_EVENT_DESTROY) {
+    // The window's panel goes first: the row and the hint go with it.
+    Parent = nullptr;
+    DropHint = nullptr;
   }
   TEventHandler::EventProc(Sender, EventID, Data);
 }
@@ -318,10 +330,46 @@ void TJXListViewHelper::DoDragEnd(TFrameFileListView*, TMouseData* M, TDragDropD
   if (DropCaret) DropCaret->SetVisible(false);
 }
 
-void TJXListViewHelper::DoWriteDragDropPreview(TDragDropData*, TMouseData*) {}
+void TJXListViewHelper::DoWriteDragDropPreview(TDragDropData* Data, TMouseData* M) {
+  auto* Ex = dynamic_cast<TDragDropDataEx*>(Data);
+  if (!Ex || !M || !DragList || DragList->GetCount() < 1) return;
+  TListViewItem* Under = ListView->ItemAtMouse_(M->AbsPos);
+  auto* Top = Under ? dynamic_cast<TFrameSlideItem*>(Under->Content) : nullptr;
+  if (!Top || !Top->Image) return;
+  const int32_t W = Top->Image->Width(), H = Top->Image->Height();
+  if (W < 1 || H < 1) return;
+  const int32_t L = std::min(DragList->GetCount(), CJXMAXDRAGLAYERS);
+  const int32_t Step = CJXDRAGLAYERSTEP, Extra = Step * (L - 1);
+  auto* Canvas = new TDirectBitmap(W + Extra, H + Extra, PF_BGRA8);
+  Canvas->FillRect({0, 0, W + Extra, H + Extra}, {255, 255, 255, 0});
+  auto Layer = [&](TImage* Picture, int32_t At) {
+    TRef<TImage> Sized = TRef<TImage>::Adopt(GetResizedImage(Picture, {W, H}));
+    if (!Sized) return;
+    TRef<TBitmap> B = TRef<TBitmap>::Adopt(ConvertBitmap(Sized->GetOriginalBitmap(), PF_BGRA8, nullptr));
+    if (B) Canvas->AssignPixels({At, At, At + W, At + H}, B.Get(), {0, 0});
+  };
+  // The dragged files' thumbnails in row order, each a step further in.
+  int32_t K = 0, J = 0;
+  for (int32_t I = 0; I < ListView->GetCount() && K < L; ++I) {
+    TListViewItem* Cell = ListView->GetItems(I);
+    auto* T = Cell ? dynamic_cast<TFrameSlideItem*>(Cell->Content) : nullptr;
+    if (!T || !CompareFileNames(T->GetName(), DragList->GetString(K))) continue;
+    if (T->Image) Layer(T->Image, Step * J++);
+    ++K;
+  }
+  Layer(Top->Image, Extra);
+  for (int32_t Y = 0; Y < Canvas->Height; ++Y) {
+    TFColorA* Row = Canvas->Row32(Y);
+    for (int32_t X = 0; X < Canvas->Width; ++X) Row[X].A = uint8_t((Row[X].A * 160) >> 8);
+  }
+  TImage* Picture = ALLOCIMAGEFROMBITMAP(Canvas, true, u"drag");
+  // The picture's thumbnail stays under the mouse where it was grabbed.
+  const TRect Fit = Top->GetFitImageRect();
+  Ex->SetPreview(Picture, Top->ClientToAbsolute(Fit.Left, Fit.Top));
+}
 
 bool TJXListViewHelper::DropOutsideFiles(TStringList* Files, const TPoint& P) {
-  if (!Files) return false;
+  if (!Files || !ListView) return false;
   if (!DragList) DragList = new TStringList();
   DragList->ClearEx(true);
   for (int32_t I = 0; I < Files->GetCount(); ++I) DragList->Add(Files->GetString(I));

@@ -32,6 +32,7 @@ class TStringList;
 inline constexpr int32_t CICONSPACE = 3;
 inline constexpr int32_t CJXHINTFONTSIZE = 15;
 inline constexpr int32_t CJXMAXDRAGLAYERS = 5;  // thumbnails stacked in a drag picture
+inline constexpr int32_t CJXDRAGLAYERSTEP = 5;  // pixels between two stacked thumbnails
 
 class TJXListViewHelper : public TEventHandler {
 public:
@@ -78,6 +79,8 @@ public:
   bool DoDragStart(TFrameFileListView* View, TMouseData* M);
   void DoDragMove(TFrameFileListView* View, TMouseData* M, TDragDropData* Data);
   void DoDragEnd(TFrameFileListView* View, TMouseData* M, TDragDropData* Data, bool Dropped);
+  // The drag picture: the dragged thumbnails (at most five) stacked five
+  // pixels apart, the one under the mouse on top, at 160/256 opacity.
   void DoWriteDragDropPreview(TDragDropData* Data, TMouseData* M);
   // Window point P: items before the insertion index glide left, the
   // others right; the caret marks the index.

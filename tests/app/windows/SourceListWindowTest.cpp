@@ -25,6 +25,9 @@
 #include "base/StringList.h"
 #include "base/Timers.h"
 #include "base/UTF8.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/images/BitmapStore.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "toolkit/controls/ToolkitControls.h"
@@ -76,6 +79,13 @@ bool WriteSourceRowBmp(const std::string& Path, int32_t W, int32_t H, uint8_t R,
   if (!F) return false;
   const bool Ok = std::fwrite(D.data(), 1, D.size(), F) == D.size();
   return std::fclose(F) == 0 && Ok;
+}
+
+TFColorA SourceRowPixel(TImage* Image, int32_t X, int32_t Y) {
+  TRef<TBitmap> B = TRef<TBitmap>::Adopt(ConvertBitmap(Image->GetOriginalBitmap(), PF_BGRA8, nullptr));
+  TFColorA C[1];
+  B->GetPixels32(C, 0, X, Y, 1);
+  return C[0];
 }
 
 struct SourceRowWindow : testing::Test, sdltest::TStyledTestWindow {
@@ -303,6 +313,12 @@ TEST_F(SourceRowWindow, ADraggedThumbnailMovesWhileTheOthersGlideAside) {
   Drag(To.X - W / 2 + 4, To.Y);
   Run(1, 1);
   EXPECT_TRUE(Helper->DropCaret->GetVisible());
+  // One dragged file: its thumbnail alone, at 160/256 opacity.
+  TDragDropData* D = DragManager()->Data;
+  ASSERT_TRUE(D && D->Preview);
+  EXPECT_EQ(D->Preview->Width(), Before[0]->Width());
+  EXPECT_EQ(D->Preview->Height(), Before[0]->Height());
+  EXPECT_EQ(SourceRowPixel(D->Preview, D->Preview->Width() / 2, D->Preview->Height() / 2).A, (255 * 160) >> 8);
   // Half-way through the glide item 1 moves left, item 2 right.
   Run(1, 150);
   TListViewItem* Cell1 = Helper->ListView->GetItems(1);
@@ -355,9 +371,38 @@ TEST_F(SourceRowWindow, AMoveOffTheRowLetsTheItemsGlideBackAndARightReleaseAsksF
   EXPECT_FALSE(Helper->DropCaret->GetVisible());
   Settle();
 
+  // Three dragged files: three layers 5 pixels apart, the grabbed one on
+  // top; everything is dragged, so nothing glides.
+  ASSERT_TRUE(WaitForThumbnails());
+  Helper->ListView->SelectAll();
   const TPoint Q = CellCenter(1);
   Script.Motion(Q.X, Q.Y, 0);
   Run(2);
+  Script.Button(true, Q.X, Q.Y);
+  Run(2);
+  Drag(Q.X + 8, Q.Y);
+  Run(2);
+  TDragDropData* D = DragManager()->Data;
+  ASSERT_TRUE(D && D->Preview);
+  TImage* Green = Thumb(1)->Image;  // the grabbed one
+  EXPECT_EQ(D->Preview->Width(), Green->Width() + 10);
+  EXPECT_EQ(D->Preview->Height(), Green->Height() + 10);
+  // The first layer is the first dragged file's, the top one the grabbed.
+  const TFColorA Corner = SourceRowPixel(D->Preview, 2, 2);
+  const TFColorA First = SourceRowPixel(Thumb(0)->Image, 2, 2);
+  EXPECT_NEAR(Corner.R, First.R, 2);
+  EXPECT_NEAR(Corner.G, First.G, 2);
+  EXPECT_EQ(Corner.A, (255 * 160) >> 8);
+  const TFColorA Middle = SourceRowPixel(D->Preview, D->Preview->Width() - 4, D->Preview->Height() - 4);
+  const TFColorA Grabbed = SourceRowPixel(Green, Green->Width() - 4, Green->Height() - 4);
+  EXPECT_NEAR(Middle.R, Grabbed.R, 2);
+  EXPECT_NEAR(Middle.G, Grabbed.G, 2);
+  EXPECT_NE(First.R, Grabbed.R);
+  Script.Button(false, Q.X + 8, Q.Y);
+  Run(4);
+  Helper->ListView->DeselectAll();
+  Settle();
+
   SDL_Event R{};
   R.type = SDL_MOUSEBUTTONDOWN;
   R.button.windowID = WinID;
