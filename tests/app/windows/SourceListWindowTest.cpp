@@ -18,6 +18,7 @@
 
 #include "ItemViewTestKit.h"
 #include "SDLTestSupport.h"
+#include "SolidBmpFile.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
 #include "app/windows/FrameFileListView.h"
@@ -50,37 +51,6 @@ using toolkittest::TItemViewClockScope;
 uint32_t SourceRowStillTimers() { return 1000; }
 std::atomic<uint32_t> SourceRowThumbNow{1000};
 
-// A W x H 24-bit BMP file of one colour.
-bool WriteSourceRowBmp(const std::string& Path, int32_t W, int32_t H, uint8_t R, uint8_t G, uint8_t B) {
-  const int32_t Row = (W * 3 + 3) & ~3;
-  const uint32_t DataSize = uint32_t(Row * H), FileSize = 54 + DataSize;
-  std::vector<uint8_t> D(FileSize, 0);
-  auto Put32 = [&](size_t At, uint32_t V) {
-    for (int K = 0; K < 4; ++K) D[At + size_t(K)] = uint8_t(V >> (8 * K));
-  };
-  D[0] = 'B';
-  D[1] = 'M';
-  Put32(2, FileSize);
-  Put32(10, 54);
-  Put32(14, 40);
-  Put32(18, uint32_t(W));
-  Put32(22, uint32_t(H));
-  D[26] = 1;
-  D[28] = 24;
-  Put32(34, DataSize);
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t X = 0; X < W; ++X) {
-      uint8_t* P = &D[54 + size_t(Y * Row + X * 3)];
-      P[0] = B;
-      P[1] = G;
-      P[2] = R;
-    }
-  FILE* F = std::fopen(Path.c_str(), "wb");
-  if (!F) return false;
-  const bool Ok = std::fwrite(D.data(), 1, D.size(), F) == D.size();
-  return std::fclose(F) == 0 && Ok;
-}
-
 TFColorA SourceRowPixel(TImage* Image, int32_t X, int32_t Y) {
   TRef<TBitmap> B = TRef<TBitmap>::Adopt(ConvertBitmap(Image->GetOriginalBitmap(), PF_BGRA8, nullptr));
   TFColorA C[1];
@@ -112,7 +82,7 @@ struct SourceRowWindow : testing::Test, sdltest::TStyledTestWindow {
   // thumbnail caches) is made before the first case counts its objects.
   static void WarmUpSourceRow() {
     TTempFolder Tmp;
-    ASSERT_TRUE(WriteSourceRowBmp(Tmp.SysPath() + "/warm.bmp", 32, 24, 10, 20, 30));
+    ASSERT_TRUE(testfiles::WriteSolidBmpFile(Tmp.SysPath() + "/warm.bmp", 32, 24, 10, 20, 30));
     sdltest::TStyledTestWindow W;
     ASSERT_TRUE(W.OpenStyledWindow());
     auto* P = new toolkittest::TStyledTestRoot(W.Form->Root);
@@ -149,7 +119,7 @@ struct SourceRowWindow : testing::Test, sdltest::TStyledTestWindow {
     } Pictures[] = {{"red.bmp", 220, 40, 40}, {"green.bmp", 40, 200, 60}, {"blue.bmp", 40, 70, 220},
                     {"gold.bmp", 230, 190, 40}};
     for (const auto& P : Pictures)
-      ASSERT_TRUE(WriteSourceRowBmp(Folder.SysPath() + "/" + P.Name, 160, 120, P.R, P.G, P.B));
+      ASSERT_TRUE(testfiles::WriteSolidBmpFile(Folder.SysPath() + "/" + P.Name, 160, 120, P.R, P.G, P.B));
     THUMBNAILCLOCK.Now = [] { return SourceRowThumbNow.load(); };
     THUMBNAILCLOCK.Sleep = [](uint32_t Ms) { SourceRowThumbNow += Ms; };
     ASSERT_TRUE(OpenStyledWindow());
