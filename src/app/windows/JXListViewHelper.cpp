@@ -12,6 +12,7 @@
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
+#include "graphics/text/FontUtils.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
@@ -362,10 +363,49 @@ void TJXListViewHelper::DoWriteDragDropPreview(TDragDropData* Data, TMouseData* 
     TFColorA* Row = Canvas->Row32(Y);
     for (int32_t X = 0; X < Canvas->Width; ++X) Row[X].A = uint8_t((Row[X].A * 160) >> 8);
   }
+  if (DragList->GetCount() > 1) DrawDragBadge(Canvas, DragList->GetCount());
   TImage* Picture = ALLOCIMAGEFROMBITMAP(Canvas, true, u"drag");
   // The picture's thumbnail stays under the mouse where it was grabbed.
   const TRect Fit = Top->GetFitImageRect();
   Ex->SetPreview(Picture, Top->ClientToAbsolute(Fit.Left, Fit.Top));
+}
+
+void TJXListViewHelper::DrawDragBadge(TDirectBitmap* Canvas, int32_t Count) {
+  TControlStyles* S = ListView->GetControlStyles();
+  if (!S) return;
+  TFontParams Font = S->TxtFont;
+  Font.Size = CJXBADGEFONTSIZE;
+  Font.Colors.BkTransparent = true;
+  const String Text = IntToStr(Count);
+  TPoint Offset;
+  TRef<TImage> TextImage = TRef<TImage>::Adopt(RenderText(Font, Text, 1, int32_t(Text.size()), Offset));
+  if (!TextImage) return;
+  TRef<TBitmap> T = TRef<TBitmap>::Adopt(ConvertBitmap(TextImage->GetOriginalBitmap(), PF_BGRA8, nullptr));
+  if (!T) return;
+  const int32_t TW = T->Width, TH = T->Height;
+  const int32_t IW = std::max(TW + 4, TH), IH = TH, OW = IW + 4, OH = IH + 4;
+  const int32_t OX = (Canvas->Width - OW) / 2, OY = (Canvas->Height - OH) / 2;
+  const int32_t IX = (Canvas->Width - IW) / 2, IY = (Canvas->Height - IH) / 2;
+  TFColorA Outer = S->SelFone;
+  Outer.A = 255;
+  const TFColor& Bk = S->TxtFont.Colors.BkColor;
+  Canvas->FillRect({OX, OY, OX + OW, OY + OH}, Outer);
+  Canvas->FillRect({IX, IY, IX + IW, IY + IH}, {Bk.B, Bk.G, Bk.R, 255});
+  // The text blended over the inner box, centred on a height of TH - 2.
+  const int32_t TX = IX + (IW - TW) / 2, TY = IY + (IH - 2 - TH) / 2;
+  std::vector<TFColorA> Line(size_t(std::max(TW, 1)));
+  for (int32_t Y = 0; Y < TH; ++Y) {
+    if (TY + Y < 0 || TY + Y >= Canvas->Height) continue;
+    T->GetPixels32(Line, 0, 0, Y, TW);
+    TFColorA* Row = Canvas->Row32(TY + Y);
+    for (int32_t X = 0; X < TW; ++X) {
+      const int32_t DX = TX + X;
+      if (DX < 0 || DX >= Canvas->Width) continue;
+      const TFColorA& P = Line[size_t(X)];
+      auto Mix = [&](uint8_t Under, uint8_t Over) { return uint8_t((Over * P.A + Under * (255 - P.A) + 127) / 255); };
+      Row[DX] = {Mix(Row[DX].B, P.B), Mix(Row[DX].G, P.G), Mix(Row[DX].R, P.R), 255};
+    }
+  }
 }
 
 bool TJXListViewHelper::DropOutsideFiles(TStringList* Files, const TPoint& P) {

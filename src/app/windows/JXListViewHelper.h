@@ -17,6 +17,7 @@
 #include "base/Events.h"
 #include "base/Types.h"
 
+class TDirectBitmap;
 class TDragDropData;
 class TDrawFrame;
 class TFrameCaption;
@@ -33,6 +34,7 @@ inline constexpr int32_t CICONSPACE = 3;
 inline constexpr int32_t CJXHINTFONTSIZE = 15;
 inline constexpr int32_t CJXMAXDRAGLAYERS = 5;  // thumbnails stacked in a drag picture
 inline constexpr int32_t CJXDRAGLAYERSTEP = 5;  // pixels between two stacked thumbnails
+inline constexpr int32_t CJXBADGEFONTSIZE = 12;  // the number of dragged files
 
 class TJXListViewHelper : public TEventHandler {
 public:
@@ -80,7 +82,8 @@ public:
   void DoDragMove(TFrameFileListView* View, TMouseData* M, TDragDropData* Data);
   void DoDragEnd(TFrameFileListView* View, TMouseData* M, TDragDropData* Data, bool Dropped);
   // The drag picture: the dragged thumbnails (at most five) stacked five
-  // pixels apart, the one under the mouse on top, at 160/256 opacity.
+  // pixels apart, the one under the mouse on top, at 160/256 opacity, and
+  // for more than one file their number in a badge in the middle.
   void DoWriteDragDropPreview(TDragDropData* Data, TMouseData* M);
   // Window point P: items before the insertion index glide left, the
   // others right; the caret marks the index.
@@ -103,4 +106,5 @@ private:
   void CalcItemSizeProc(double Scale, const TSize& Base, TSize& Size);
   void FreeItemsOf(std::unordered_map<String, std::vector<TListViewItem*>>& Table);
   void ShowCaretAt(int32_t Index);
+  void DrawDragBadge(TDirectBitmap* Canvas, int32_t Count);
 };

@@ -80,9 +80,9 @@ TFrameShowViewer* TJXViewerPanel::GetViewer() {
   TControlStyles* S = GetControlStyles();
   if (GetDarkMode() && S) {
     const TFColorA C = GetDefHiderColor(S);
-    Viewer->SetHiderColor({C.R, C.G, C.B});
+    Viewer->SetHiderColor({C.B, C.G, C.R});
   } else {
-    Viewer->SetHiderColor({CCOLORVIEWERBKGND.R, CCOLORVIEWERBKGND.G, CCOLORVIEWERBKGND.B});
+    Viewer->SetHiderColor({CCOLORVIEWERBKGND.B, CCOLORVIEWERBKGND.G, CCOLORVIEWERBKGND.R});
   }
   return Viewer;
 }
@@ -104,7 +104,7 @@ void TJXViewerPanel::InitMediaPanel() {
     TFontParams F = PosText->GetControlFont();
     F.Size += 1.5f;
     F.Style = TFontStyleSet(F.Style | FontStyleBit(fs_Underline));
-    F.Colors.Color = {0xC8, 0x78, 0x28};  // a link's tone
+    F.Colors.Color = {0xC8, 0x78, 0x28};  // a link's blue (blue, green, red)
     PosText->SetNewFont(F, TFontParamSet(AllFontParams));
   }
   PosText->SetText(u"0:00:00.000");

@@ -368,6 +368,16 @@ TEST_F(SourceRowWindow, AMoveOffTheRowLetsTheItemsGlideBackAndARightReleaseAsksF
   EXPECT_NEAR(Middle.R, Grabbed.R, 2);
   EXPECT_NEAR(Middle.G, Grabbed.G, 2);
   EXPECT_NE(First.R, Grabbed.R);
+  // The badge in the middle: opaque, in the selection colour at its rim.
+  const int32_t CX = D->Preview->Width() / 2, CY = D->Preview->Height() / 2;
+  EXPECT_EQ(SourceRowPixel(D->Preview, CX, CY).A, 255);
+  int32_t Rim = CX;
+  while (Rim > 0 && SourceRowPixel(D->Preview, Rim - 1, CY).A == 255) --Rim;
+  const TFColorA RimColor = SourceRowPixel(D->Preview, Rim, CY);
+  EXPECT_NEAR(RimColor.R, Styles->SelFone.R, 1);
+  EXPECT_NEAR(RimColor.G, Styles->SelFone.G, 1);
+  EXPECT_NEAR(RimColor.B, Styles->SelFone.B, 1);
+  EXPECT_LT(CX - Rim, D->Preview->Width() / 4);
   Script.Button(false, Q.X + 8, Q.Y);
   Run(4);
   Helper->ListView->DeselectAll();
