@@ -1,0 +1,217 @@
+// The preview panel in a real window on the GL back end: a clip put into
+// the one-video project plays, pauses, stops back at the last pause and
+// reaches its end; the panel's paused pictures are probed against the
+// encoder's draw proxy picture of the same project and time (+-1/255).
+#include "app/windows/JXViewerPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "../../media/ffmpeg/TestClips.h"
+#include "../../slideshow/viewer/ViewerProxyFrame.h"
+#include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
+#include "files/MemoryStream.h"
+#include "ini/IniFile.h"
+#include "media/clips/ClipObjectsStartup.h"
+#include "media/ffmpeg/FFmpegStartup.h"
+#include "media/playback/MusicPlayer.h"
+#include "media/playback/PlaybackClock.h"
+#include "media/sources/FrameSourceStartup.h"
+#include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/ServiceForm.h"
+#include "slideshow/player/KivEngine.h"
+#include "slideshow/viewer/FrameShowViewer.h"
+#include "toolkit/controls/FrameMediaButton.h"
+#include "toolkit/controls/FrameMediaTracker.h"
+#include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/FrameCaption.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's audio buffers live until the process's sound device closes.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
+}
+#endif
+
+namespace {
+
+std::atomic<uint32_t> PreviewPanelNow{500000};
+uint32_t PreviewPanelTick() { return PreviewPanelNow.load(); }
+
+constexpr int32_t PanelW = 400, PanelH = 340;
+
+struct PreviewPanelWindow : testing::Test {
+  TDrawFormServices* Services = nullptr;
+  TSDLFormController* C = nullptr;
+  TJXViewerPanel* Panel = nullptr;
+  std::vector<uint32_t> Shown;
+  int32_t ShownW = 0, ShownH = 0;
+  static inline TDrawFrameForm* Keeper = nullptr;
+  static inline TTestClips* Clips = nullptr;
+  static inline std::string Clip;
+
+  static void SetUpTestSuite() {
+    InstallImageUnits();
+    InstallFontServices();
+    InstallToolkitControls();
+    sdltest::PrepareStyledWindowSuite();
+    InstallDrawFormServices();
+    Keeper = new TDrawFrameForm(ddm_Hardware);
+    ASSERT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+    InstallFFmpegMedia();
+    InstallFFmpegFrameSource();
+    InstallClipObjects();
+    Clips = new TTestClips;
+    Clip = Clips->Make("focused.mp4", TestSource("320x240", "25", "2") + " -c:v libx264 -pix_fmt yuv420p");
+    ASSERT_FALSE(Clip.empty());
+    // What the first show makes for the process is made outside the counts.
+    PreviewPanelWindow First;
+    First.SetUp();
+    First.OpenClip();
+    std::vector<uint32_t> Warm;
+    RenderViewerProxyFrame(First.ProjectText(), PanelW, PanelH - CJXMEDIABARHEIGHT, 0, Warm);
+    First.TearDown();
+  }
+  static void TearDownTestSuite() {
+    delete Clips;
+    TRefObject::Free(Keeper);
+    Keeper = nullptr;
+    sdltest::PumpSDL(2);
+  }
+  void TestBody() override {}
+
+  void SetUp() override {
+    PreviewPanelNow = 500000;
+    PlaybackTickFunc = &PreviewPanelTick;
+    MusicAlloc = nullptr;  // no sound: the engine runs on the tick
+    DefTimerMode = true;
+    Services = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
+    ASSERT_NE(Services, nullptr);
+    C = dynamic_cast<TSDLFormController*>(Services->Form->Controller);
+    Services->SetBoundsRect(Rect(40, 40, 40 + PanelW, 40 + PanelH));
+    Services->SetClientSize(PanelW, PanelH);
+    Panel = new TJXViewerPanel(Services->Root->AddFrame(), [] { return double(PreviewPanelTick()); });
+    DefTimerMode = false;
+    Panel->SetBoundsRect(Rect(0, 0, PanelW, PanelH));
+    Services->Show();
+    sdltest::PumpSDL(5);
+  }
+  void TearDown() override {
+    TRefObject::Free(Panel);
+    if (Services) Services->Free();
+    sdltest::PumpSDL(3);
+    PlaybackTickFunc = &TimeGetTime;
+  }
+  template <class F>
+  bool PumpUntil(F Cond, int Max = 600) {
+    for (int I = 0; I < Max && !Cond(); ++I) sdltest::PumpSDL(1);
+    return Cond();
+  }
+  TKivEngine* Engine() { return Panel->Viewer->GetEngine(); }
+  void OpenClip() {
+    Panel->OpenVideoFile(SysPathToString(Clip));
+    ASSERT_TRUE(Panel->IsInited());
+    ASSERT_NE(Engine(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Engine()->GetDrawn() && Engine()->ReadyPreload() && Panel->GetLength() > 0; }));
+  }
+  // The project the panel plays, as text without the byte-order mark.
+  std::string ProjectText() {
+    TRef<TStringStream> S = MakeRef<TStringStream>();
+    EXPECT_TRUE(Panel->SampleProject->SaveToStream(S.Get(), false));
+    std::string T = S->GetDataString();
+    if (T.rfind("\xEF\xBB\xBF", 0) == 0) T.erase(0, 3);
+    return T;
+  }
+  void Capture(const std::string& Name) {
+    sdltest::PumpSDL(4);
+    ASSERT_TRUE(CaptureViewPixels(C->View, ShownW, ShownH, Shown));
+    sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
+  }
+  // The viewer shows the draw proxy's picture of the project at T: probes
+  // over the clip's picture (the 4:3 clip placed into the 16:9 project,
+  // which the 4:3 viewer shows between bars of its own grey).
+  void ExpectViewerShows(int32_t T, const std::string& What) {
+    const int32_t VW = Panel->Viewer->Width, VH = Panel->Viewer->Height;
+    std::vector<uint32_t> Want;
+    ASSERT_TRUE(RenderViewerProxyFrame(ProjectText(), VW, VH, T, Want)) << What;
+    const TPoint Probes[] = {{VW / 2, VH / 2}, {VW / 3, VH / 2}, {2 * VW / 3, VH / 3 + 10}, {VW / 2, VH / 4 + 10},
+                             {VW / 4 + 10, 2 * VH / 3}, {VW / 2 + 37, VH / 2 + 53}};
+    for (const TPoint& P : Probes)
+      sdltest::ExpectPixelNear(Shown, ShownW, P.X, P.Y, Want[size_t(P.Y * VW + P.X)],
+                               What + " at " + std::to_string(T) + " ms");
+  }
+  // Runs the test clock in 35 ms steps until the panel reports at least T
+  // (steps that leave the clip's 40 ms frames unaligned, so a pause lands
+  // inside a frame rather than on the edge between two).
+  bool PlayUntil(int32_t T) {
+    for (int I = 0; I < 400 && Panel->CurrentPos < T; ++I) {
+      PreviewPanelNow += 35;
+      sdltest::PumpSDL(1);
+    }
+    return Panel->CurrentPos >= T;
+  }
+};
+
+TEST_F(PreviewPanelWindow, PlaysTheFocusedClipInTheSampleProject) {
+  OpenClip();
+  EXPECT_EQ(Panel->GetLength(), 2000);
+  EXPECT_TRUE(Panel->GetPaused());
+  EXPECT_EQ(Panel->PlayButton->BtnIndex, CJXGLYPH_PLAY);
+  EXPECT_EQ(Panel->PosText->GetText(), u"00:00.000");
+  EXPECT_EQ(Panel->LengthText->GetText(), u"00:02");
+  EXPECT_TRUE(Panel->Slider->GetEnabled());
+  EXPECT_EQ(Panel->SampleProject->ReadInteger(u"Times", u"opt_synchpos1", 0), 2000);
+  Capture("preview-panel-start.ppm");
+  ExpectViewerShows(0, "the clip's first frame");
+
+  // Playing on the clock, then paused: the picture is the project's at the
+  // reported time.
+  Panel->SetPaused(false);
+  EXPECT_EQ(Panel->PlayButton->BtnIndex, CJXGLYPH_PAUSE);
+  ASSERT_TRUE(PlayUntil(600));
+  Panel->SetPaused(true);
+  const int32_t At = Panel->CurrentPos;
+  ASSERT_NE(At % 40, 0) << At;
+  EXPECT_EQ(Panel->PausedPos, At);
+  ASSERT_TRUE(PumpUntil([&] { return Engine()->ReadyPreload(); }));
+  Capture("preview-panel-paused.ppm");
+  ExpectViewerShows(At, "paused while playing");
+
+  // Playing on and stopping goes back to the pause, paused.
+  Panel->SetPaused(false);
+  ASSERT_TRUE(PlayUntil(At + 400));
+  Panel->StopPlay();
+  EXPECT_TRUE(Panel->GetPaused());
+  ASSERT_TRUE(PumpUntil([&] { return Panel->CurrentPos == At && Engine()->ReadyPreload(); }));
+  EXPECT_EQ(Panel->PosText->GetText(), JXTimeText(At, true));
+
+  // Reaching the end pauses with the play glyph.
+  Panel->SetPaused(false);
+  ASSERT_TRUE(PlayUntil(2000));
+  sdltest::PumpSDL(3);
+  EXPECT_TRUE(Panel->GetPaused());
+  EXPECT_EQ(Panel->PlayButton->BtnIndex, CJXGLYPH_PLAY);
+  Capture("preview-panel-end.ppm");
+}
+
+TEST_F(PreviewPanelWindow, AFileThatIsNoVideoLeavesTheControlsDisabled) {
+  TTestClips Local;
+  const std::string Text = Local.Write("notes.txt", "no video here");
+  Panel->OpenVideoFile(SysPathToString(Text));
+  sdltest::PumpSDL(5);
+  EXPECT_EQ(Panel->GetLength() > 0, false);
+  EXPECT_FALSE(Panel->Slider->GetEnabled());
+  EXPECT_FALSE(Panel->PlayButton->GetEnabled());
+  EXPECT_EQ(Panel->PosText->GetText(), u"00:00.000");
+  EXPECT_EQ(Panel->LengthText->GetText(), u"00:00");
+}
+
+}  // namespace
