@@ -10,6 +10,7 @@
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "platform/formservices/FormServices.h"
+#include "toolkit/core/ControlEvents.h"
 #include "toolkit/services/FrameFormSaveDialog.h"
 #include "toolkit/services/FrameMessageBox.h"
 
@@ -44,10 +45,20 @@ private:
 
 }  // namespace
 
-TKivAudioExport::TKivAudioExport() { StartThread(); }
+class TAudioExportPanelWatch : public TEventHandler {
+public:
+  explicit TAudioExportPanelWatch(TKivAudioExport* AOwner) : Owner(AOwner) {}
+  TKivAudioExport* Owner;
+  void EventProc(TRefObject* Sender, int32_t EventID, TRefObject*) override {
+    if (EventID == CTRL_EVENT_DESTROY && Owner && Sender == Owner->FProgressPanel) Owner->FProgressPanel = nullptr;
+  }
+};
+
+TKivAudioExport::TKivAudioExport() : FPanelWatch(new TAudioExportPanelWatch(this)) { StartThread(); }
 
 void TKivAudioExport::Dispose() {
   FreeProgressPanel();
+  TRefObject::Free(std::exchange(FPanelWatch, nullptr));
   TRefObject::Free(std::exchange(FJobProject, nullptr));
   TAppPostMonitor::Dispose();
 }
@@ -93,7 +104,10 @@ bool TKivAudioExport::ExportAudio(TFormServices* AParent, int32_t ADuration, TFr
   ExtractInThread(Path, AProject, Output, Kbps * 1000);
   FreeProgressPanel();
   FProgressPanel = AllocProgressPanel(AProgressParent);
-  if (FProgressPanel) FProgressPanel->SetProgress(String(), 0);
+  if (FProgressPanel) {
+    FProgressPanel->GetEvents()->Add(CTRL_EVENT_DESTROY, FPanelWatch);
+    FProgressPanel->SetProgress(String(), 0);
+  }
   return true;
 }
 

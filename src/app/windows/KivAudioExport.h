@@ -16,6 +16,7 @@
 #include "ini/Forward.h"
 #include "media/soundtrack/SoundtrackExport.h"
 
+class TEventHandler;
 class TFormServices;
 class TFrameControl;
 class TProgressPanel;
@@ -55,6 +56,7 @@ private:
   void DoProgressFromThread(TRefObject* Sender, int32_t Position, int32_t Total, bool& Cancel);
   void OnFinished(TRefObject* Info);
   void FreeProgressPanel();
+  friend class TAudioExportPanelWatch;
 
   String FJobPath;
   TIniFile* FJobProject = nullptr;
@@ -63,6 +65,8 @@ private:
   bool FProgressPending = false;
   int32_t FPercent = 0;
   TProgressPanel* FProgressPanel = nullptr;
+  // Forgets the panel when its parent frees it before the job ends.
+  TEventHandler* FPanelWatch = nullptr;
   TFormServices* FParent = nullptr;
   bool FBusy = false;
   int32_t FLastResult = 0;

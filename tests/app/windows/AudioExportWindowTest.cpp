@@ -315,4 +315,28 @@ TEST_F(AudioExportWindowTest, ASoundlessProjectIsRefusedWithAMessageAndCancelSta
   EXPECT_FALSE(Export->IsBusy());
 }
 
+TEST_F(AudioExportWindowTest, ThePanelsParentFreedDuringTheJobLeavesTheExportWithoutAPanel) {
+  int32_t Length = 0;
+  TRef<TIniFile> Project = ClipProject(Length);
+  ASSERT_TRUE(Project);
+  Export = new TKivAudioExport;
+  TAudioExportSaveLog::Answer = SysPathToString(Clips.Path("gone.mp3"));
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    SDL_Window* W = NewestDialogWindow(OwnerID);
+    auto* Dlg = FindDialogControl<TFrameAudioExport>(DialogRootOf(W));
+    if (!Dlg) return false;
+    ClickDialogControl(W, Dlg->Buttons->GetItem(0));
+    return true;
+  });
+  Script.Start();
+  ASSERT_TRUE(Export->ExportAudio(Owner, Length, Body, u"", Project.Detach()));
+  ASSERT_NE(Export->GetProgressPanel(), nullptr);
+  Body->Free();
+  Body = nullptr;
+  EXPECT_EQ(Export->GetProgressPanel(), nullptr);
+  ASSERT_TRUE(WaitForExport());
+  EXPECT_GT(Export->GetLastResult(), 0);
+}
+
 }  // namespace
