@@ -49,7 +49,7 @@ struct AboutBoxWindowTest : appwindowstest::DialogWindowFixture {
     // for the process's life.
     AboutBoxWindowTest Warm;
     Warm.SetUp();
-    Warm.Run(true, true);
+    if (!HasFatalFailure()) Warm.Run(true, true);
     Warm.TearDown();
   }
   static void TearDownTestSuite() { FinishDialogSuite(); }

@@ -123,7 +123,7 @@ struct AudioExportWindowTest : appwindowstest::DialogWindowFixture {
     // pop-up looks) is made now.
     AudioExportWindowTest Warm;
     Warm.SetUp();
-    Warm.ExportBothKinds();
+    if (!HasFatalFailure()) Warm.ExportBothKinds();
     Warm.TearDown();
   }
   static void TearDownTestSuite() { FinishDialogSuite(); }

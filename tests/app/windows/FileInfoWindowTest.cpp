@@ -83,7 +83,7 @@ struct FileInfoWindowTest : appwindowstest::DialogWindowFixture {
     // edits' looks and the decoders' tables for the process's life.
     FileInfoWindowTest Warm;
     Warm.SetUp();
-    Warm.Show(Warm.MakeTaggedClip("warm.mp4"), ftVideo, true, "");
+    if (!HasFatalFailure()) Warm.Show(Warm.MakeTaggedClip("warm.mp4"), ftVideo, true, "");
     Warm.TearDown();
   }
   static void TearDownTestSuite() { FinishDialogSuite(); }
