@@ -21,9 +21,26 @@ constexpr const char16_t* CBuildText = u"Build 1";
 constexpr const char16_t* CBetaLabel = u"";
 
 // The credits of the about box.
+// The about box translates the three heading lines.
 constexpr const char* CThanksText =
-    "Thanks to everyone who tested the converter and reported problems,\n"
-    "to the FFmpeg developers, and to the authors of zlib, libjpeg-turbo and Little CMS.\n";
+    "Developed by:\n"
+    "The video converter team\n"
+    "Special thanks:\n"
+    "Everyone who tested the converter and reported problems\n"
+    "Built on these libraries:\n"
+    "FFmpeg (GNU LGPL 2.1 or later)\n"
+    "zlib (zlib licence)\n"
+    "libjpeg-turbo (IJG and BSD licences)\n"
+    "Little CMS (MIT licence)\n"
+    "SDL2 (zlib licence)\n"
+    "FreeType (FreeType licence)\n"
+    "HarfBuzz (MIT licence)\n"
+    "fontconfig (MIT licence)\n"
+    "libepoxy (MIT licence)\n"
+    "Mesa (MIT licence)\n"
+    "GoogleTest (BSD 3-clause licence, tests only)\n"
+    "Translators:\n"
+    "The translators of the language files\n";
 
 TProgramData* ProgSingleton = nullptr;
 
