@@ -1,0 +1,52 @@
+// The file list's thumbnail mode: the item view and its thumbnail cells.
+#include <utility>
+
+#include "toolkit/core/ControlEvents.h"
+#include "toolkit/lists/FrameFileListHelper.h"
+#include "toolkit/lists/FrameFileListView.h"
+#include "toolkit/lists/FrameSlideItem.h"
+#include "toolkit/lists/FrameTreeIcon.h"
+#include "toolkit/lists/ListViewItem.h"
+#include "toolkit/thumbnails/ImageTaskPool.h"
+
+void TFrameFileListHelper_::AllocListView() {
+  if (ViewType != flThumb || ListView) return;
+  ListView = new TFrameFileListView(AddFrame(), this);
+  ListView->AutoScrollActions = ListViewActions({lvaSelection});
+  ListView->SetBaseItemSize(BaseItemSize);
+  ListView->SetItemScale(ItemScale * 0.01);
+  ListView->SetMultiselect(true);
+  ListView->SetMultiline(true);
+  ListView->SetMargins({TreeScaled(this, CMRG.cx), TreeScaled(this, CMRG.cy), TreeScaled(this, CMRG.cx),
+                        TreeScaled(this, CMRG.cy)});
+  ListView->GetEvents()->AddEx({CTRL_EVENT_MOUSE, CTRL_EVENT_KEY, CTRL_EVENT_AFTER_SIZE}, this);
+  if (ListView->Container) ListView->Container->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
+  ListView->SetSize(Width, Height);
+}
+
+void TFrameFileListHelper_::FreeListView() {
+  if (TFrameFileListView* V = std::exchange(ListView, nullptr)) {
+    V->GetEvents()->RemoveAll(this);
+    if (V->Container) V->Container->GetEvents()->RemoveAll(this);
+    V->Free();
+  }
+}
+
+TFrameControl* TFrameFileListHelper_::AllocListViewItem(TFileItemData* Data, int32_t Index) {
+  if (!ListView) return nullptr;
+  TDrawFrame* F = ListView->InsertItem(Index);
+  TListViewItem* Cell = ListView->GetItems(Index);
+  auto* Slide = new TFrameSlideItem(ListView, F, nullptr);
+  const TSize S = ListView->GetItemSize();
+  Slide->SetSize(S.cx, S.cy);
+  Slide->SetItemName(Data->FileName);
+  Slide->SetCaption(Data->Caption.empty() ? Data->Name : Data->Caption);
+  if (Cell) Cell->SetControl(Slide);
+  if (Cell) Cell->SetName(Data->FileName);
+  return Cell;
+}
+
+void TFrameFileListHelper_::OnMoveListView() {
+  if (!ListView) return;
+  if (!IsUpdating()) RestoreOrigin = GetScrollOrigin();
+}

@@ -1,0 +1,231 @@
+#pragma once
+// The file pane of the file browser: the contents of one folder shown as
+// thumbnails (an item view), as rows of a list box, or as rows under a
+// three-column header (name, size, date).
+//
+// Listing never runs on the main thread: SetFolder asks the list's own
+// asynchronous folder reader for the folder under a fresh task identifier,
+// and the listing that comes back for the identifier last asked is merged
+// into the entries already shown (OnReadFolder): entries that did not change
+// keep their item and their row or thumbnail, vanished ones lose them, new
+// ones get them. Listings of superseded requests are ignored. A missing or
+// unreadable folder shows as empty. Every folder below another starts with
+// the ".." entry.
+//
+// The filter (attributes: hidden and system entries stay out unless
+// Attributes admits them; the compound file mask Mask applies to file names,
+// never to folders or "..") and the order (SortType, SortAscend; folders
+// always first, ".." never sorted) apply to the merged entries without a new
+// listing. A folder-change monitor on the shown folder (its own entries and
+// attribute changes) asks for a new listing, which keeps the current item
+// and the scroll position.
+//
+// Row icons and thumbnails load in the background through the list's image
+// pool; rows fill their cells only when first seen.
+//
+// Events for the host (performed on the list): 1 after each applied listing
+// and view switch, 116 the current item changed, 131 open the current file,
+// 132 the item scale or size changed. Main thread only.
+
+#include <cstdint>
+
+#include "base/BasicTypes.h"
+#include "base/ByteString.h"
+#include "base/Types.h"
+#include "files/FolderList.h"
+#include "toolkit/core/FrameControl.h"
+#include "toolkit/lists/FileItemData.h"
+
+class TAsyncFileBrowser;
+class TFolderChangeMonitor;
+class TFrameFileListItem;
+class TFrameFileListView;
+class TFrameHeader;
+class TFrameListBox;
+class THashList;
+class TImage;
+class TImageTaskPool;
+class TKeyboardData;
+class TList;
+class TMouseData;
+class TSpecialFolderItem;
+class TThreadFileList;
+class TThreadImageData;
+class TFileInfoEx;
+
+enum TFileListType : uint8_t { flThumb, flList, flTable };
+enum TSortType : uint8_t { stName, stExt, stSize, stDate, stExifDate };
+
+// Events the list performs on itself for its host.
+inline constexpr int32_t FILELIST_EVENT_ITEM_CHANGED = 116;
+inline constexpr int32_t FILELIST_EVENT_OPEN_FILE = 131;
+inline constexpr int32_t FILELIST_EVENT_ITEM_SCALE = 132;
+
+// The thumbnail view's margins, design pixels.
+inline constexpr TSize CMRG = {4, 4};
+// The thumbnail base size before scaling, design pixels.
+inline constexpr TSize CFileListBaseItemSize = {168, 112};
+// Buckets of the entries' hash by path.
+inline constexpr int32_t CFileListHashSize = 1237;
+// The image task of the generic folder picture and its size (design pixels).
+inline constexpr const char16_t* CSysFolderIconKey = u"self.sysfoldericon";
+inline constexpr int32_t CSysFolderIconSize = 128;
+// Watch flags of the shown folder: its own entries and attribute changes.
+inline constexpr uint8_t CFileListWatchFlags = 2;
+
+using TFileListTextToImage = TImage* (*)(const TFontParams& Font, const String& Text);
+using TFileListFolderRequest = TObjectMethod<TRefObject*, const String&>;
+using TFileListPopup = TObjectMethod<TRefObject*, TMouseData*>;
+using TFileListDragNotify = TObjectMethod<TRefObject*, bool>;
+
+class TFrameFileListHelper_ : public TFrameControl {
+public:
+  explicit TFrameFileListHelper_(TDrawFrame* AFrame);
+
+  String PrevFolder;
+  String Folder;
+  String Mask;
+  double ItemScale = 100;  // percent
+  TSize BaseItemSize = CFileListBaseItemSize;
+  TSortType SortType = stName;
+  bool SortAscend = true;
+  TPoint SavedOrigin{};
+  TPoint RestoreOrigin{};
+  TFileListType ViewType = flThumb;
+  TFrameFileListView* ListView = nullptr;  // thumbnail mode only
+  TFrameListBox* ListBox = nullptr;         // list modes only
+  TFrameHeader* Header = nullptr;           // table mode only
+  int32_t ColWidths[3] = {180, 60, 120};
+  int32_t UpdateCount = 0;
+  TByteString TaskID;  // the listing awaited
+  TImage* SysFolderIcon = nullptr;  // one reference, once delivered
+  String FolderIconID;
+  THashList* ItemHash = nullptr;    // entries by FileName (".." left out)
+  TSpecialFolderItem* SpecialFolder = nullptr;  // one reference
+  TAsyncFileBrowser* Browser = nullptr;
+  TFolderChangeMonitor* FolderMonitor = nullptr;
+  TImageTaskPool* ImagePool = nullptr;
+  TList* Items = nullptr;         // all entries, by name, ".." first; one reference each
+  TList* VisibleItems = nullptr;  // the filtered entries in display order; one reference each
+  TFileAttributes Attributes = 0;  // which of fa_Hidden and fa_System may show
+  bool RestoreSelection = false;
+  uint32_t SearchTime = 0;
+  String SearchText;
+  bool ShowCaption = true;
+  bool Renaming = false;
+  TFileListTextToImage OnTextToImage = nullptr;
+  TFileListFolderRequest OnFolderRequest;
+  TFileListPopup OnPopup;
+  TFileListDragNotify OnDragging;
+  TFileListDragNotify OnDragEnd;
+
+  // Presentation.
+  void SetViewType(TFileListType Value);
+  void SetItemScale(double Scale) { SetItemScaleEx(Scale, true); }
+  void SetItemScaleEx(double Scale, bool Apply);
+  void SetShowCaption(bool Show);
+  void SetColWidths(int32_t Index, int32_t Width);
+  int32_t GetColWidths(int32_t Index) const;
+  int32_t GetColCount() const { return 3; }
+  void SetItemFont(int32_t Index, const TFontParams& Font);
+  TSize GetBaseItemSizeEx() const { return BaseItemSize; }
+
+  // Contents; each does nothing when the value is unchanged.
+  void SetFolder(const String& Path);
+  // A text the mask parser rejects raises its exception before the shown
+  // entries change; the previous mask stays in force.
+  void SetMask(const String& Value);
+  void SetAttributes(TFileAttributes Value);
+  void SetSortType(TSortType Value);
+  void SetSortAscend(bool Value);
+  void AssignData(TFrameFileListHelper_* Source, bool CopyImages, bool Reload);
+  void ClearItems();
+  void ClearControls();
+  bool ReloadItem(int32_t Index, bool Force);
+
+  // State.
+  int32_t GetCount() const;
+  TFileItemData* GetItems(int32_t Index) const;
+  TFileItemData* FindItemData(const String& FileName) const;
+  // The folder has a parent (not "/"): the listing starts with "..".
+  bool IsRootFolder() const;
+  bool IsUpdating() const { return UpdateCount > 0; }
+  bool SlideRenaming() const { return Renaming; }
+
+  // Selection.
+  int32_t GetItemIndex();
+  void SetItemIndex(int32_t Index);
+  TFileItemData* GetActiveItem();
+  bool GetSelected(int32_t Index);
+  int32_t GetSelectedCount();
+  void SelectAll();
+  void SetFocusEx();
+
+  void BeginUpdate();
+  void EndUpdate();
+
+  // The order of entries: folders first, then by SortType (negated when
+  // descending; the folder rule never is).
+  int32_t CompareFileItemData(TFileItemData* A, TFileItemData* B);
+
+  // Receivers (public for the method pointers).
+  void OnReadFolder(int32_t EventID, TRefObject*& Data);
+  void OnLoadImageList(int32_t EventID, TRefObject*& Data);
+  void OnLoadImage(TThreadImageData* Result);
+  void EventChangeFolder(TRefObject* Sender);
+
+  // Rows and columns.
+  void DoLocalize();
+  void DoStoreWidths();
+  void DoHeaderColAlign();
+  // The image the row icon of Data has now (a new reference), or nil while
+  // its task waits.
+  TImage* DoAddIconTask(TFileItemData* Data, int32_t Size);
+  void OnMoveListBoxContainer();
+  void OnMouseWheel(TMouseData* Mouse);
+  void OnListItemMouse(TFrameFileListItem* Row, TMouseData* Mouse);
+  // Thumbnails.
+  void OnMoveListView();
+  void DoItemScale(int32_t Delta);
+
+  void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
+  void DoAfterSetSize() override;
+
+  // Hooks of the input handling (keys, mouse, search); empty until built.
+  virtual void OnKeyboardEvent(TRefObject* Sender, TKeyboardData* Key);
+  virtual void OnMouseEvent(TRefObject* Sender, TMouseData* Mouse);
+
+protected:
+  void Dispose() override;
+
+  void DoFolderRequest(TRefObject* Sender, bool Restore);
+  void DoMergeFileList(TThreadFileList* Listing);
+  void DoApplyFilter();
+  void DoReloadItems();
+  void DoRestoreOrigin();
+  void DoUpdateVisibleItems();
+  TFileItemData* CreateItemData(TFileInfoEx* Entry, const String& AFolder);
+  void UpdateItem(TFileItemData* Item, TFileInfoEx* Entry);
+  // Frees the item's control and unlinks it.
+  void FreeItemControl(TFileItemData* Item);
+  void DoSetItemIndex(TFileItemData* Item, int32_t Index);
+  void DoAllocItem(TFileItemData* Item, int32_t Index);
+  TPoint GetScrollOrigin();
+  void SetScrollOrigin(const TPoint& P);
+
+  // List modes.
+  void AllocListBox();
+  TFrameControl* AllocListBoxItem(TFileItemData* Data, int32_t Index);
+  void FreeListBox();
+  void OnListBoxViewSize();
+  // Thumbnail mode.
+  void AllocListView();
+  TFrameControl* AllocListViewItem(TFileItemData* Data, int32_t Index);
+  void FreeListView();
+
+private:
+  void SortVisible();
+  TFrameFileListItem* RowOf(TFileItemData* Item) const;
+};
+
+TFrameFileListHelper_* AllocFrameFileList(TDrawFrame* Frame, const String& Name);
