@@ -15,3 +15,5 @@ String GetRenameRefusal(const String& Text);
 String GetRenamedPath(const String& Path, const String& Text, bool IsFolder);
 // The edit's text for Path: the name without its extension; a folder's name.
 String GetRenameEditText(const String& Path, bool IsFolder);
+// Path without its trailing delimiters ("/" kept).
+String StripRenameDelimiter(const String& Path);
