@@ -56,13 +56,8 @@ void TFrameFileListHelper_::AllocListBox() {
     ListBox->SetAutoBars(false);
     ListBox->SetScrollBars(ScrollBarBit(orVertical));
     ListBox->Options = lboWheelLineStep;
-    {
-      // The line step is a row's height, measured on a sample row.
-      auto* Sample = new TFrameFileListItem(ListBox, -1, nullptr);
-      const int32_t Line = std::max(Sample->GetRequiredHeight(100), 1);
-      Sample->Free();
-      ListBox->SetVParams(ScrollParams(Line, ListBox->VParams.LargeChange));
-    }
+    // The line step is a row's height.
+    ListBox->SetVParams(ScrollParams(std::max(FileRowHeight(ListBox, this), 1), ListBox->VParams.LargeChange));
     ListBox->List->GetEvents()->AddEx({CTRL_EVENT_KEY, CTRL_EVENT_CLICK}, this);
     if (ListBox->ViewPanel) ListBox->ViewPanel->GetEvents()->AddEx({CTRL_EVENT_MOUSE, CTRL_EVENT_AFTER_SIZE}, this);
     if (ListBox->ContentPanel) ListBox->ContentPanel->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
@@ -207,9 +202,9 @@ void TFrameFileListHelper_::OnLoadImage(TThreadImageData* Result) {
   if (auto* Cell = dynamic_cast<TListViewItem*>(D->Control)) {
     auto* Slide = dynamic_cast<TFrameSlideItem*>(Cell->Content);
     if (Slide && Slide->GetItemName() == Result->Key) {
+      // The item takes the image over.
       TImage* Image = std::exchange(Result->Image, nullptr);
-      Slide->ReceiveImage(Image, Result->FitSize, Result->SourceSize, true);
-      Image->Free();
+      if (!Slide->ReceiveImage(Image, Result->FitSize, Result->SourceSize, true)) Image->Free();
     }
   } else if (TFrameFileListItem* Row = RowOf(D)) {
     Row->SetIcon(std::exchange(Result->Image, nullptr));

@@ -45,6 +45,16 @@ private:
 
 TFileItemData* FileItemAt(const TList* L, int32_t I) { return static_cast<TFileItemData*>(L->GetItems(I)); }
 
+// Sorts L from First on unless it is in order already (listings arrive
+// sorted by name, and a sort compares thousands of names).
+void SortFileItems(TList* L, int32_t First, const TListSortCompare2& Cmp) {
+  for (int32_t I = First + 1; I < L->GetCount(); ++I)
+    if (Cmp(L->GetItems(I - 1), L->GetItems(I)) > 0) {
+      L->SortEx(First, L->GetCount() - 1, Cmp);
+      return;
+    }
+}
+
 // Releases every entry of L (one reference each) and empties it.
 void ReleaseFileItems(TList* L) {
   for (int32_t I = 0; I < L->GetCount(); ++I) TRefObject::Free(L->GetItems(I));
@@ -404,11 +414,11 @@ void TFrameFileListHelper_::DoMergeFileList(TThreadFileList* Listing) {
     FreeItemControl(Up);
     Up->Free();
   }
-  auto Cmp = [this](TRefObject* A, TRefObject* B) {
+  const TListSortCompare2 Cmp = [this](TRefObject* A, TRefObject* B) {
     return CompareFileItemData(static_cast<TFileItemData*>(A), static_cast<TFileItemData*>(B));
   };
-  Work->Sort(Cmp);
-  Fresh->Sort(Cmp);
+  SortFileItems(Work.Get(), 0, Cmp);
+  SortFileItems(Fresh.Get(), 0, Cmp);
   int32_t I = 0, J = 0;
   while (I < Fresh->GetCount()) {
     TFileItemData* New = FileItemAt(Fresh.Get(), I);
@@ -467,7 +477,7 @@ void TFrameFileListHelper_::DoApplyFilter() {
 
 void TFrameFileListHelper_::SortVisible() {
   const int32_t First = VisibleItems->GetCount() > 0 && FileItemAt(VisibleItems, 0)->IsUpEntry() ? 1 : 0;
-  VisibleItems->SortEx(First, VisibleItems->GetCount() - 1, [this](TRefObject* A, TRefObject* B) {
+  SortFileItems(VisibleItems, First, [this](TRefObject* A, TRefObject* B) {
     return CompareFileItemData(static_cast<TFileItemData*>(A), static_cast<TFileItemData*>(B));
   });
 }
@@ -534,7 +544,23 @@ void TFrameFileListHelper_::AssignData(TFrameFileListHelper_* Source, bool CopyI
       VisibleItems->Add(D);
     }
   }
-  (void)CopyImages;  // pictures are asked for again by the new cells
+  if (CopyImages && ListView && Source->ListView) {
+    // Each visible copy gets its cell at once, with the picture the
+    // source's cell already shows.
+    for (int32_t I = 0; I < GetCount(); ++I) {
+      TFileItemData* D = GetItems(I);
+      if (!D->Control) DoAllocItem(D, I);
+      TFileItemData* From = Source->FindItemData(D->FileName);
+      auto* FromCell = From ? dynamic_cast<TListViewItem*>(From->Control) : nullptr;
+      auto* FromSlide = FromCell ? dynamic_cast<TFrameSlideItem*>(FromCell->Content) : nullptr;
+      auto* Cell = dynamic_cast<TListViewItem*>(D->Control);
+      auto* Slide = Cell ? dynamic_cast<TFrameSlideItem*>(Cell->Content) : nullptr;
+      if (!Slide || !FromSlide || !FromSlide->Image) continue;
+      TRefObject::AddRef(FromSlide->Image);
+      const TSize S{FromSlide->Image->Width(), FromSlide->Image->Height()};
+      if (!Slide->ReceiveImage(FromSlide->Image, S, FromSlide->SourceSize, true)) FromSlide->Image->Free();
+    }
+  }
   if (Reload) DoReloadItems();
   for (int32_t I = 0; I < GetCount() && I < Source->GetCount(); ++I)
     if (TFileItemData* D = GetItems(I); D && D->Control) {

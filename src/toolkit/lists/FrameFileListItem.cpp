@@ -69,11 +69,14 @@ bool TFrameFileListItem::IsDrawing() { return TFrameListBoxItem::IsDrawing(ListB
 
 int32_t TFrameFileListItem::GetIconSize() { return TreeScaled(this, CFileRowIconSize); }
 
+int32_t FileRowHeight(TFrameListBox* Box, TFrameControl* Control) {
+  if (Box && Box->List && Box->List->Theme) return Box->List->Theme->GetDefauleItemHeight(Box->List->Frame);
+  return TreeScaled(Control, CFileRowHeight);
+}
+
 int32_t TFrameFileListItem::GetRequiredHeight(int32_t W) {
   (void)W;
-  if (ListBox && ListBox->List && ListBox->List->Theme)
-    return ListBox->List->Theme->GetDefauleItemHeight(Frame);
-  return TreeScaled(this, CFileRowHeight);
+  return FileRowHeight(ListBox, this);
 }
 
 String TFrameFileListItem::DoGetLocalValue(const String& Id, const String& Default) {

@@ -27,6 +27,10 @@ inline constexpr int32_t CFileRowIconSize = 16;
 inline constexpr int32_t CFileRowIconGap = 5;
 inline constexpr int32_t CFileRowHeight = 25;  // without a list box
 
+// The height of a file row in Box: the list theme's default item height, or
+// CFileRowHeight (scaled for Control) without a themed list box.
+int32_t FileRowHeight(TFrameListBox* Box, TFrameControl* Control);
+
 class TFrameFileListItem : public TFrameListBoxItem {
 public:
   TFrameFileListItem(TFrameListBox* ABox, int32_t AIndex, TFileItemData* AData);

@@ -68,6 +68,16 @@ struct TSDLEventScript {
     E.motion.state = State;
     Push(E);
   }
+  // A move with the left button held that leaves the real pointer alone.
+  void HeldMotion(int X, int Y) const {
+    SDL_Event E{};
+    E.type = SDL_MOUSEMOTION;
+    E.motion.windowID = WindowID;
+    E.motion.x = X;
+    E.motion.y = Y;
+    E.motion.state = SDL_BUTTON_LMASK;
+    Push(E);
+  }
   void Button(bool Down, int X, int Y) const {
     SDL_Event E{};
     E.type = Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;

@@ -13,10 +13,14 @@
 #include <string>
 #include <thread>
 
+#include <sys/time.h>
+
+#include "AppPump.h"
 #include "ControlTestHost.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
 #include "base/Application.h"
+#include "base/HashList.h"
 #include "base/Localization.h"
 #include "base/UTF8.h"
 #include "files/FileMask.h"
@@ -94,19 +98,9 @@ protected:
 
   template <class F>
   bool PumpUntil(F&& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) {
-      App->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Done();
+    return toolkittest::PumpAppUntil(Done);
   }
-  void Settle() {
-    for (int I = 0; I < 30; ++I) {
-      App->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-  }
+  void Settle() { toolkittest::SettleApp(); }
   // Shows Path and waits for its listing.
   void Show(const String& Path) {
     const int Before = Spy->Changes;
@@ -120,6 +114,13 @@ protected:
       TFileItemData* D = List->GetItems(I);
       S += WideStringToUTF8(D->Name) + (D->IsFolder && !D->IsUpEntry() ? "/" : "") + "|";
     }
+    return S;
+  }
+  // The shown files alone, in order.
+  std::string FileNames() {
+    std::string S;
+    for (int32_t I = 0; I < List->GetCount(); ++I)
+      if (!List->GetItems(I)->IsFolder) S += WideStringToUTF8(List->GetItems(I)->Name) + "|";
     return S;
   }
   TFrameFileListItem* Row(int32_t I) { return dynamic_cast<TFrameFileListItem*>(List->GetItems(I)->Control); }
@@ -210,6 +211,24 @@ TEST_F(FileList, TheRootHasNoParentEntryAndMissingOrRefusedFoldersShowEmpty) {
   Show(Tmp.Path() + u"/Alpha/");
   EXPECT_EQ(Names(), "..|");
   EXPECT_EQ(List->GetItems(0)->FileName, Tmp.Path() + u"/");
+}
+
+TEST_F(FileList, EntriesAreFoundByTheirExactPath) {
+  WriteFile("Case.txt", 1);
+  WriteFile("case.txt", 2);
+  List->SetViewType(flList);
+  Show(Tmp.Path());
+  EXPECT_EQ(List->ItemHash->GetTableSize(), CFileListHashSize);
+  TFileItemData* Upper = List->FindItemData(Tmp.Path() + u"/Case.txt");
+  TFileItemData* Lower = List->FindItemData(Tmp.Path() + u"/case.txt");
+  ASSERT_TRUE(Upper && Lower);
+  EXPECT_NE(Upper, Lower);
+  EXPECT_EQ(Upper->Size, 1);
+  EXPECT_EQ(Lower->Size, 2);
+  EXPECT_EQ(List->FindItemData(Tmp.Path() + u"/CASE.txt"), nullptr);
+  // The parent entry is not hashed but found among the shown ones.
+  EXPECT_EQ(List->FindItemData(Tmp.Path() + u"/../"), nullptr);
+  EXPECT_EQ(List->FindItemData(List->GetItems(0)->FileName), List->GetItems(0));
 }
 
 TEST_F(FileList, AListingForAnOlderRequestIsIgnored) {
@@ -303,6 +322,47 @@ TEST_F(FileList, ARefreshKeepsUnchangedRowsAndTheCurrentItem) {
   EXPECT_EQ(List->GetActiveItem()->Name, u"setup.EXE");
 }
 
+// Sets a file's modification time to Seconds since the epoch.
+void FileListSetTime(const std::string& Path, time_t Seconds) {
+  const timeval Times[2] = {{Seconds, 0}, {Seconds, 0}};
+  ASSERT_EQ(utimes(Path.c_str(), Times), 0);
+}
+
+TEST_F(FileList, DatesSortNewestFirstAndCompareByDayOnRefresh) {
+  constexpr time_t Noon = 1588680000;  // 2020-05-05 12:00 UTC
+  FileListSetTime(Tmp.SysPath() + "/notes.txt", Noon);
+  FileListSetTime(Tmp.SysPath() + "/b9.txt", Noon - 86400 * 30);
+  FileListSetTime(Tmp.SysPath() + "/setup.EXE", Noon + 86400 * 30);
+  List->SetViewType(flList);
+  List->SetMask(u"*.txt;*.EXE");
+  Show(Tmp.Path());
+  List->SetSortType(stDate);
+  EXPECT_EQ(FileNames(), "setup.EXE|notes.txt|b9.txt|");
+  EXPECT_TRUE(List->GetItems(0)->IsUpEntry());
+  List->SetSortAscend(false);
+  EXPECT_EQ(FileNames(), "b9.txt|notes.txt|setup.EXE|");
+  EXPECT_TRUE(List->GetItems(0)->IsUpEntry() && List->GetItems(1)->IsFolder);
+
+  // An hour later on the same day: the entry keeps its row and its date.
+  const int32_t At = IndexOfName(u"notes.txt");
+  TFrameFileListItem* Before = Row(At);
+  TRef<TFrameControl> Keep = HoldControl(Before);  // its address stays its own
+  const TDateTime Shown = List->GetItems(At)->Date;
+  FileListSetTime(Tmp.SysPath() + "/notes.txt", Noon + 3600);
+  int Changes = Spy->Changes;
+  List->EventChangeFolder(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Spy->Changes > Changes; }));
+  EXPECT_EQ(Row(IndexOfName(u"notes.txt")), Before);
+  EXPECT_EQ(List->GetItems(IndexOfName(u"notes.txt"))->Date, Shown);
+  // Another day: a new row with the new date.
+  FileListSetTime(Tmp.SysPath() + "/notes.txt", Noon + 86400 * 2);
+  Changes = Spy->Changes;
+  List->EventChangeFolder(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Spy->Changes > Changes; }));
+  EXPECT_NE(Row(IndexOfName(u"notes.txt")), Before);
+  EXPECT_NE(List->GetItems(IndexOfName(u"notes.txt"))->Date, Shown);
+}
+
 TEST_F(FileList, GoingBackUpSelectsTheFolderJustLeft) {
   List->SetViewType(flList);
   Show(Tmp.Path() + u"/");
@@ -389,8 +449,7 @@ TEST_F(FileList, ExifDatesSortWithTheFileDateAsFallback) {
   FILELISTEXIFREADER = nullptr;
   // Newest first: the two dated by their files (names break the tie), then
   // the one the EXIF date puts in 2001.
-  const std::string N = Names();
-  EXPECT_EQ(N.substr(N.find("broken")), "broken.jpg|plain.jpg|old.jpg|");
+  EXPECT_EQ(FileNames(), "broken.jpg|plain.jpg|old.jpg|");
 }
 
 }  // namespace

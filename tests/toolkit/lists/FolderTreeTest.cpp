@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "AppPump.h"
 #include "ControlTestHost.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
@@ -81,23 +82,11 @@ protected:
     TRefObject::Free(App);
   }
 
-  // Main-loop passes until Done answers true (at most 20 s).
   template <class F>
   bool PumpUntil(F&& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) {
-      App->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Done();
+    return toolkittest::PumpAppUntil(Done);
   }
-  // A few more passes: what is on its way arrives.
-  void Settle() {
-    for (int I = 0; I < 30; ++I) {
-      App->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-  }
+  void Settle() { toolkittest::SettleApp(); }
   // The shown rows in list order: indentation by level, the caption, and
   // '+' collapsed, '-' expanded, '.' without an arrow.
   std::string Rows() {

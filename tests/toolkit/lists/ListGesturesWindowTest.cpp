@@ -130,23 +130,12 @@ struct ListGesturesWindowFixture : testing::Test, sdltest::TStyledTestWindow {
     E.key.keysym.mod = Down ? Mods : 0;
     SDL_PushEvent(&E);
   }
-  // A motion with the left button held, pushed without moving the real
-  // pointer (its echo would report no button held).
-  void HeldMotion(int X, int Y) {
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = Script.WindowID;
-    E.motion.x = X;
-    E.motion.y = Y;
-    E.motion.state = SDL_BUTTON_LMASK;
-    SDL_PushEvent(&E);
-  }
   // A left drag from P to Q in Steps moves, the button released at Q.
   void Drag(const TPoint& P, const TPoint& Q, int Steps, bool Release = true) {
     Script.Motion(P.X, P.Y, 0);
     sdltest::PumpSDL(2);
     Script.Button(true, P.X, P.Y);
-    for (int I = 1; I <= Steps; ++I) HeldMotion(P.X + (Q.X - P.X) * I / Steps, P.Y + (Q.Y - P.Y) * I / Steps);
+    for (int I = 1; I <= Steps; ++I) Script.HeldMotion(P.X + (Q.X - P.X) * I / Steps, P.Y + (Q.Y - P.Y) * I / Steps);
     sdltest::PumpSDL(3);
     if (Release) {
       Script.Button(false, Q.X, Q.Y);
