@@ -40,6 +40,7 @@
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/tabs/ToolkitTabs.h"
 #include "toolkit/editors/ToolkitEditors.h"
+#include "toolkit/browser/BrowserFileDialogs.h"
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/colors/ColorCache.h"
