@@ -40,7 +40,7 @@
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/tabs/ToolkitTabs.h"
 #include "toolkit/editors/ToolkitEditors.h"
-#include "toolkit/services/PlainFileDialogs.h"
+#include "toolkit/browser/BrowserFileDialogs.h"
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/colors/ColorCache.h"
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   InstallToolkitTabs();
   InstallToolkitEditors();
   InstallDrawFormServices();
-  InstallPlainFileDialogs();
+  InstallBrowserFileDialogs();
   InstallDrawnMenus();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).

@@ -18,6 +18,7 @@
 #include "toolkit/lists/FrameHeader.h"
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FrameListBox.h"
+#include "toolkit/lists/ItemSelectHelper.h"
 #include "toolkit/lists/FrameSlideItem.h"
 #include "toolkit/lists/FrameTreeIcon.h"
 #include "toolkit/lists/ListBoxItemHelper.h"
@@ -64,6 +65,7 @@ void TFrameFileListHelper_::AllocListBox() {
     ListBox->SetSize(Width, Height);
     new TMouseListBoxHelper(ListBox);  // joins the box's tags
     ListBox->GetTags()->Add(new TListBoxItemHelper(ListBox));
+    if (SelectHelper) SelectHelper->SetRootCtrl(ListBox->List);
   }
   if (ViewType == flTable && !Header) {
     TTopPanel* Top = ListBox->GetTopPanel();

@@ -6,6 +6,7 @@
 #include "toolkit/lists/FrameFileListView.h"
 #include "toolkit/lists/FrameSlideItem.h"
 #include "toolkit/lists/FrameTreeIcon.h"
+#include "toolkit/lists/ItemSelectHelper.h"
 #include "toolkit/lists/ListViewItem.h"
 #include "toolkit/thumbnails/ImageTaskPool.h"
 
@@ -22,6 +23,7 @@ void TFrameFileListHelper_::AllocListView() {
   ListView->GetEvents()->AddEx({CTRL_EVENT_MOUSE, CTRL_EVENT_KEY, CTRL_EVENT_AFTER_SIZE}, this);
   if (ListView->Container) ListView->Container->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
   ListView->SetSize(Width, Height);
+  if (SelectHelper) SelectHelper->SetRootCtrl(ListView->Container);
 }
 
 void TFrameFileListHelper_::FreeListView() {
@@ -30,23 +32,4 @@ void TFrameFileListHelper_::FreeListView() {
     if (V->Container) V->Container->GetEvents()->RemoveAll(this);
     V->Free();
   }
-}
-
-TFrameControl* TFrameFileListHelper_::AllocListViewItem(TFileItemData* Data, int32_t Index) {
-  if (!ListView) return nullptr;
-  TDrawFrame* F = ListView->InsertItem(Index);
-  TListViewItem* Cell = ListView->GetItems(Index);
-  auto* Slide = new TFrameSlideItem(ListView, F, nullptr);
-  const TSize S = ListView->GetItemSize();
-  Slide->SetSize(S.cx, S.cy);
-  Slide->SetItemName(Data->FileName);
-  Slide->SetCaption(Data->Caption.empty() ? Data->Name : Data->Caption);
-  if (Cell) Cell->SetControl(Slide);
-  if (Cell) Cell->SetName(Data->FileName);
-  return Cell;
-}
-
-void TFrameFileListHelper_::OnMoveListView() {
-  if (!ListView) return;
-  if (!IsUpdating()) RestoreOrigin = GetScrollOrigin();
 }

@@ -24,6 +24,7 @@
 #include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/FrameSlideItem.h"
 #include "toolkit/lists/FrameTreeIcon.h"
+#include "toolkit/lists/ItemSelectHelper.h"
 #include "toolkit/lists/ListViewItem.h"
 #include "toolkit/lists/SpecialFolderManager.h"
 #include "toolkit/thumbnails/ImageTaskPool.h"
@@ -68,6 +69,7 @@ TFrameFileListHelper_::TFrameFileListHelper_(TDrawFrame* AFrame) : TFrameControl
   ImagePool = AllocImagePool(MakeMethod<&TFrameFileListHelper_::OnLoadImageList>(this));
   ItemHash = new THashList(CFileListHashSize);
   GetFolderIconID(String(), FolderIconID);
+  SelectHelper = new TItemSelectHelper(AddFrame());
   if (ViewType == flThumb) AllocListView();
   const int32_t S = TreeScaled(this, CSysFolderIconSize);
   ImagePool->AddTask(CSysFolderIconKey, FolderIconID, {S, S}, false, false);
@@ -198,11 +200,6 @@ void TFrameFileListHelper_::SetFocusEx() {
     ListBox->List->SetFocus();
   else if (ListView)
     ListView->SetFocus();
-}
-
-void TFrameFileListHelper_::OnKeyboardEvent(TRefObject*, TKeyboardData*) {}
-void TFrameFileListHelper_::OnMouseEvent(TRefObject*, TMouseData* Mouse) {
-  if (Mouse && Mouse->Action == mWheel) OnMouseWheel(Mouse);
 }
 
 // ---- contents ----

@@ -45,6 +45,8 @@ class TFrameListBox;
 class THashList;
 class TImage;
 class TImageTaskPool;
+class TInputField;
+class TItemSelectHelper;
 class TKeyboardData;
 class TList;
 class TMouseData;
@@ -191,9 +193,48 @@ public:
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   void DoAfterSetSize() override;
 
-  // Hooks of the input handling (keys, mouse, search); empty until built.
+  // Input (FileListInput.cpp): key downs Ctrl+A (everything but ".."),
+  // Ctrl+N (next match), the menu key (OnPopup), F2 (rename the current
+  // entry) and Backspace (the parent folder); presses Return (open the
+  // current entry) and letters without modifiers (incremental search, a new
+  // text after 500 ms). Mouse: a secondary press in the list modes makes the
+  // row under it current, its release asks OnPopup, a primary double click
+  // opens, the wheel scrolls or (with Ctrl) scales.
   virtual void OnKeyboardEvent(TRefObject* Sender, TKeyboardData* Key);
   virtual void OnMouseEvent(TRefObject* Sender, TMouseData* Mouse);
+  // Appends Key (a character, 32 or more) to the search text and makes the
+  // next visible entry whose caption starts with it (case folded) current,
+  // from the top when none follows; 0 searches again with the same text.
+  void RuntimeSearch(uint16_t Key);
+  // Opens the current entry: OnEnter, else a folder becomes the shown one,
+  // else event 131. With Mouse (Pos in the device's coordinates) the point
+  // must hit the entry's control. Hidden special folders are never opened.
+  void DoEnterSelected(TMouseData* Mouse);
+  void DoPopup(TMouseData* Mouse);
+  // The row under Mouse (Pos in the device's coordinates) becomes current;
+  // unless checked it becomes the only checked row.
+  void DoSelectItemAtMouse(TMouseData* Mouse);
+  // The parent folder of Folder, when there is one.
+  void GoToParentFolder();
+  // Renaming in place (FileListRename.cpp): an edit over the entry's caption
+  // or name cell; Return renames (a refused name gets a message), Escape
+  // keeps the old name, leaving the edit accepts.
+  void RenameItem(int32_t Index);
+  void OnEditRenameKeyboard(TInputField* Edit, TKeyboardData* Key);
+  // Accept: renames the entry to the edit's text (its extension kept);
+  // a refused text is put back, with a message when AskOnRefusal. Cancel
+  // puts back the old name. True when the file was renamed.
+  bool AfterRenameItem(TInputField* Edit, bool Accept, bool AskOnRefusal);
+  // Thumbnails (FileListThumbs.cpp): the preview requests of the items and
+  // the visible items' tasks moved to the front, the first one first.
+  void DoAddPreviewTask(TFrameControl* Sender, const String& FileName, const TSize& Size);
+  void DoDelPreviewTask(TFrameControl* Sender, const String& FileName, const TSize& Size);
+  void UpVisiblePreviewTasks();
+
+  TItemSelectHelper* SelectHelper = nullptr;  // a child control
+  TInputField* RenameEdit = nullptr;          // the open rename edit
+  // The clock of the incremental search (TimeGetTime unless a test sets one).
+  uint32_t (*SearchClock)() = nullptr;
 
 protected:
   void Dispose() override;
@@ -226,6 +267,7 @@ protected:
   void FreeListView();
 
 private:
+  uint32_t SearchNow() const;
   void SortVisible();
   TFrameFileListItem* RowOf(TFileItemData* Item) const;
 };

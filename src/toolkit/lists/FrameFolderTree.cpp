@@ -12,6 +12,7 @@
 #include "files/NaturalOrder.h"
 #include "graphics/images/BitmapStore.h"
 #include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/HyperlinkHelper.h"
 #include "toolkit/core/FrameInput.h"
@@ -64,6 +65,10 @@ TImage* ShareImage(TImage* Image) {
 TFrameFolderTree::TFrameFolderTree(TDrawFrame* AFrame) : TFrameControl(AFrame) {
   Roots = new TList;
   Browsers = new TList;
+  // Behind the list box: in the dark style it rims a tree shorter than its
+  // view.
+  BorderPanel = AllocFramePanel(AddFrame(), u"BorderPanel");
+  BorderPanel->SetVisible(false);
   ListBox = AllocFrameListBox(AddFrame(), u"ListBox");
   ListBox->ListFillsContent = true;
   ListBox->FitContentWidth = true;
@@ -429,6 +434,19 @@ void TFrameFolderTree::OnChangeState(TTreeItem* Item) {
     DoReadFolderRequest(Node);
     for (int32_t I = 0; I < Node->GetCount(); ++I) DoFolderTreeRequests(Node->Child(I));
   }
+  UpdateBorderPanel();
+}
+
+void TFrameFolderTree::UpdateBorderPanel() {
+  if (!BorderPanel || !ListBox) return;
+  TControlStyles* S = GetControlStyles();
+  const bool Dark = S && S->GetDark();
+  const int32_t ContentH = ListBox->ContentPanel ? ListBox->ContentPanel->Height : 0;
+  const bool Show = Dark && ListBox->GetViewHeight() > ContentH;
+  if (S) BorderPanel->SetColor(S->Shadow3D);
+  if (BorderPanel->GetVisible() == Show) return;
+  BorderPanel->SetVisible(Show);
+  DoAfterSetSize();
 }
 
 // ---- selection ----
@@ -636,12 +654,16 @@ void TFrameFolderTree::DoAfterSetSize() {
     ListBottom = Height - H;
     AddRootButton->SetBoundsRect({0, ListBottom, Width, Height});
   }
-  ListBox->SetBoundsRect({0, 0, Width, ListBottom});
+  BorderPanel->SetBoundsRect({0, 0, Width, ListBottom});
+  // The rim shows one pixel wide around the list box.
+  const int32_t Rim = BorderPanel->GetVisible() ? std::max(1, TreeScaled(this, 1)) : 0;
+  ListBox->SetBoundsRect({Rim, Rim, Width - Rim, ListBottom - Rim});
   int32_t RowH = 0;
   if (ListBox->List->Theme) RowH = ListBox->List->Theme->GetDefauleItemHeight(ListBox->Frame);
   RowH += TreeScaled(this, 2);
   const int32_t Step = 3 * std::max(RowH, 1);
   ListBox->SetVParams({Step, std::max(ListBox->GetViewHeight() - std::min(10, Step), Step)});
+  UpdateBorderPanel();
 }
 
 TFrameFolderTree* AllocFrameFolderTree(TDrawFrame* Frame, const String& Name) {

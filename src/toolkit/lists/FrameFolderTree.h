@@ -32,6 +32,7 @@ class TAsyncFileBrowser;
 class TFolderTreeItem;
 class TFrameCaption;
 class TFrameListBox;
+class TFramePanel;
 class TImage;
 class TImageTaskPool;
 class TKeyboardData;
@@ -54,6 +55,9 @@ public:
   TFolderTreeItem* NetRoot = nullptr;  // owned; made on request
   TList* Browsers = nullptr;  // the roots' readers; owned
   TFrameListBox* ListBox = nullptr;
+  // In the border colour behind the list box; shown only in the dark style
+  // while the rows do not fill the view.
+  TFramePanel* BorderPanel = nullptr;
   TImageTaskPool* IconPool = nullptr;  // owned
   String Folder;
   String DefIconID;
@@ -98,6 +102,8 @@ public:
   void RuntimeSearch(char16_t Ch);
   // The selected row brought into view with its expanded children.
   void ItemToScreen();
+  // Shows or hides BorderPanel for the style and the rows' height.
+  void UpdateBorderPanel();
 
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   void DoAfterSetSize() override;

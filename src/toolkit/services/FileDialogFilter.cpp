@@ -1,6 +1,7 @@
 #include "toolkit/services/FileDialogFilter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/SysString.h"
 
@@ -16,9 +17,10 @@ String ReadFilterToken(const String& Text, int32_t& Pos, char16_t Sep) {
   return Text.substr(size_t(I), size_t(T - I));
 }
 
-TFilterItem ParseFilterItem(const String& Filter) {
+namespace {
+// The pair starting at Pos; Pos moves past it.
+TFilterItem ReadFilterPair(const String& Filter, int32_t& Pos) {
   TFilterItem R;
-  int32_t Pos = 1;
   R.Description = ReadFilterToken(Filter, Pos, u'|');
   const String Masks = ReadFilterToken(Filter, Pos, u'|');
   int32_t MPos = 1;
@@ -28,6 +30,23 @@ TFilterItem ParseFilterItem(const String& Filter) {
     if (!Ext.empty() && Ext[0] == u'.') Ext.erase(0, 1);
     if (Ext.empty()) break;
     R.Extensions.push_back(Ext);
+  }
+  return R;
+}
+}  // namespace
+
+TFilterItem ParseFilterItem(const String& Filter) {
+  int32_t Pos = 1;
+  return ReadFilterPair(Filter, Pos);
+}
+
+std::vector<TFilterItem> ParseFilterItems(const String& Filter) {
+  std::vector<TFilterItem> R;
+  int32_t Pos = 1;
+  while (Pos <= int32_t(Filter.size())) {
+    TFilterItem F = ReadFilterPair(Filter, Pos);
+    if (F.Description.empty() && F.Extensions.empty()) continue;
+    R.push_back(std::move(F));
   }
   return R;
 }

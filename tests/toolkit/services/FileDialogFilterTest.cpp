@@ -1,4 +1,4 @@
-// The file dialogs' filter texts and the plain chooser's folder listing.
+// The file dialogs' filter texts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +7,6 @@
 
 #include "TempFolder.h"
 #include "base/UTF8.h"
-#include "toolkit/services/FileChooserFrame.h"
 #include "toolkit/services/FileDialogFilter.h"
 
 namespace {
@@ -63,30 +62,19 @@ TEST(FileDialogFilterNamesTest, NamesPassByExtensionWithoutCase) {
   }
 }
 
-TEST(FileChooserListingTest, FoldersComeFirstThenTheFilteredFilesSortedWithoutCase) {
-  TTempFolder T;
-  ASSERT_FALSE(T.Path().empty());
-  for (const char* F : {"b.mp4", "A.MOV", "c.txt", ".hidden.mp4", "Zeta.mp4"})
-    std::ofstream(T.SysPath() + "/" + F) << "x";
-  for (const char* D : {"sub", "Alpha", ".git"}) std::filesystem::create_directory(T.SysPath() + "/" + D);
-  const auto Names = [](const std::vector<TFileChooserEntry>& E) {
-    std::vector<String> R;
-    for (const TFileChooserEntry& X : E) R.push_back(X.Name + (X.IsFolder ? u"/" : u""));
-    return R;
-  };
-  const TFilterItem Videos = ParseFilterItem(u"Videos|*.mp4;*.mov");
-  EXPECT_EQ(Names(ListChooserFolder(T.Path(), Videos, fch_Open)),
-            (std::vector<String>{u"../", u"Alpha/", u"sub/", u"A.MOV", u"b.mp4", u"Zeta.mp4"}));
-  EXPECT_EQ(Names(ListChooserFolder(T.Path(), ParseFilterItem(u"All|*.*"), fch_Save)),
-            (std::vector<String>{u"../", u"Alpha/", u"sub/", u"A.MOV", u"b.mp4", u"c.txt", u"Zeta.mp4"}));
-  EXPECT_EQ(Names(ListChooserFolder(T.Path(), Videos, fch_Folder)),
-            (std::vector<String>{u"../", u"Alpha/", u"sub/"}));
-  // The root has no parent entry; a folder that cannot be read lists only
-  // the way up.
-  const auto Root = ListChooserFolder(u"/", TFilterItem(), fch_Folder);
-  ASSERT_FALSE(Root.empty());
-  EXPECT_NE(Root[0].Name, u"..");
-  EXPECT_EQ(Names(ListChooserFolder(T / u"missing", TFilterItem(), fch_Open)), (std::vector<String>{u"../"}));
+TEST(FileDialogFilterPairsTest, EveryPairIsOfferedInOrder) {
+  const std::vector<TFilterItem> F =
+      ParseFilterItems(u"Videos (*.mp4, *.mov)|*.mp4;*.mov|Sound (*.wav)|*.wav|All files|*.*");
+  ASSERT_EQ(F.size(), 3u);
+  EXPECT_EQ(F[0].Description, u"Videos (*.mp4, *.mov)");
+  EXPECT_EQ(F[0].Extensions, (std::vector<String>{u"mp4", u"mov"}));
+  EXPECT_EQ(F[1].Description, u"Sound (*.wav)");
+  EXPECT_EQ(F[1].Extensions, (std::vector<String>{u"wav"}));
+  EXPECT_EQ(F[2].Description, u"All files");
+  EXPECT_EQ(F[2].Extensions, (std::vector<String>{u"*"}));
+  // A trailing description without masks is still a choice; nothing gives none.
+  EXPECT_EQ(ParseFilterItems(u"Videos|*.mp4|Other").size(), 2u);
+  EXPECT_TRUE(ParseFilterItems(u"").empty());
 }
 
 }  // namespace

@@ -1,0 +1,375 @@
+// The toolkit's file dialogs on the file browser, in real windows on the
+// test display and driven by mouse and key events pushed through SDL: an
+// open dialog with two files chosen, a save over an existing file that asks
+// first (Cancel keeps the file), the folder chooser and a switch of the file
+// type; each dialog object returns what the user chose.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "SDLInputSupport.h"
+#include "SDLModalScript.h"
+#include "SDLTestSupport.h"
+#include "StyledWindowTestSupport.h"
+#include "TempFolder.h"
+#include "base/StringList.h"
+#include "base/UTF8.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+#include "graphics/images/BitmapStore.h"
+#include "platform/forms/ViewWrapper.h"
+#include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/ServiceForm.h"
+#include "platform/sdl/SDLApplication.h"
+#include "platform/sdl/SDLFormController.h"
+#include "platform/sdl/SDLPlatform.h"
+#include "platform/sdl/SDLWindow.h"
+#include "TestPaths.h"
+#include "toolkit/browser/BrowserFileDialogs.h"
+#include "toolkit/browser/FileDialogFilePane.h"
+#include "toolkit/browser/FileDialogFrame.h"
+#include "toolkit/controls/FrameButton.h"
+#include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/IconUtils.h"
+#include "toolkit/editors/FrameEdit.h"
+#include "toolkit/editors/ToolkitEditors.h"
+#include "toolkit/lists/FileItemData.h"
+#include "toolkit/lists/FrameFileListHelper.h"
+#include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/services/FrameMessageBox.h"
+
+namespace {
+
+// The dialog in its modal run with its window shown, else nil.
+TFileDialogFrame* BrowserRunningDialog() {
+  TFileDialogFrame* F = TFileDialogFrame::GetRunning();
+  return F && F->FormServices && sdltest::FormWindowID(F->FormServices) != 0 ? F : nullptr;
+}
+
+SDL_Window* BrowserDialogWindow(TFileDialogFrame* F) {
+  return SDL_GetWindowFromID(sdltest::FormWindowID(F->FormServices));
+}
+
+// The shown entry of that name in the running dialog's list, else -1.
+int32_t BrowserEntryIndex(TFileDialogFrame* F, const String& Name) {
+  TFrameFileListHelper_* L = F->Pane->List;
+  for (int32_t I = 0; I < L->GetCount(); ++I)
+    if (TFileItemData* D = L->GetItems(I); D && D->Name == Name && D->Control) return I;
+  return -1;
+}
+
+// A click on the middle of a control of the dialog, with modifiers held.
+void BrowserClickControl(TFileDialogFrame* F, TFrameControl* C, uint16_t Mods = 0) {
+  SDL_Window* W = BrowserDialogWindow(F);
+  const TPoint P = sdltest::FormPoint(F->FormServices, C, C->Width / 2, C->Height / 2);
+  SDL_Event E{};
+  if (Mods) {
+    E.type = SDL_KEYDOWN;
+    E.key.windowID = SDL_GetWindowID(W);
+    E.key.state = SDL_PRESSED;
+    E.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+    E.key.keysym.sym = SDLK_LCTRL;
+    E.key.keysym.mod = Mods;
+    SDL_PushEvent(&E);
+  }
+  sdltest::PushClick(W, P.X, P.Y);
+  if (Mods) {
+    E.type = SDL_KEYUP;
+    E.key.state = SDL_RELEASED;
+    E.key.keysym.mod = 0;
+    SDL_PushEvent(&E);
+  }
+}
+
+// A step that waits until the dialog lists all of Names, then clicks the
+// first and Ctrl-clicks the others.
+std::function<bool()> BrowserPickEntries(std::vector<String> Names) {
+  return [Names] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    if (!F) return false;
+    for (const String& N : Names)
+      if (BrowserEntryIndex(F, N) < 0) return false;
+    for (size_t I = 0; I < Names.size(); ++I)
+      BrowserClickControl(F, F->Pane->List->GetItems(BrowserEntryIndex(F, Names[I]))->Control,
+                          I == 0 ? 0 : KMOD_LCTRL);
+    return true;
+  };
+}
+
+// Typed text as the platform's text input brings it, then Return.
+std::function<bool()> BrowserTypeAndReturn(const char* Text) {
+  return [Text] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    if (!F) return false;
+    SDL_Window* W = BrowserDialogWindow(F);
+    SDL_Event E{};
+    E.type = SDL_TEXTINPUT;
+    E.text.windowID = SDL_GetWindowID(W);
+    SDL_strlcpy(E.text.text, Text, sizeof(E.text.text));
+    SDL_PushEvent(&E);
+    sdltest::PushKey(W, SDL_SCANCODE_RETURN);
+    return true;
+  };
+}
+
+std::function<bool()> BrowserKeys(std::vector<SDL_Scancode> Keys) {
+  return [Keys] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    if (!F) return false;
+    for (SDL_Scancode K : Keys) sdltest::PushKey(BrowserDialogWindow(F), K);
+    return true;
+  };
+}
+
+std::function<bool()> BrowserClickOk() {
+  return [] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    if (!F) return false;
+    BrowserClickControl(F, F->OkButton);
+    return true;
+  };
+}
+
+std::string BrowserReadFile(const std::string& Path) {
+  std::ifstream In(Path);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+struct FileDialogsWindowFixture : testing::Test {
+  TTempFolder Temp;
+  TDrawFormServices* Owner = nullptr;
+  uint32_t OwnerID = 0;
+
+  static void SetUpTestSuite() {
+    InstallImageUnits();
+    InstallFontServices();
+    InstallToolkitControls();
+    InstallToolkitLists();
+    sdltest::PrepareFormServicesWindowSuite();
+    InstallToolkitEditors();
+    // The question before replacing shows a dialog icon; the icon container
+    // stays open for the process once read.
+    SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
+    TRefObject::Free(GetDlgIcon(dit_Warning).Image);
+    // What the first dialog of the process keeps for its life (styles,
+    // fonts, list themes, icons) is made now.
+    // The row icons of each extension group are kept for the process once
+    // made: the warm-up folder shows the groups the cases show.
+    TTempFolder Warm;
+    for (const char* N : {"w.mp4", "w.mov", "w.txt"}) std::ofstream(Warm.SysPath() + "/" + N) << "x";
+    if (TFileDialogFrame* F = AllocFileDialogFrame(fdm_Open, u"x", Warm.Path(), u"", u"All|*.*|Texts|*.txt")) {
+      F->FormServices->Show();
+      for (int32_t I = 0; I < 100 && BrowserEntryIndex(F, u"w.txt") < 0; ++I) sdltest::PumpSDL(1);
+      sdltest::PumpSDL(5);
+      // The type list's first opening makes its themes for the process.
+      BrowserClickControl(F, F->FilterButton);
+      sdltest::PumpSDL(5);
+      for (int32_t I = GetViewWrapperCount() - 1; I >= 0; --I) {
+        TSDLView* V = ViewOf(GetViewWrapper(I));
+        if (!V || !V->NativeWindow() || V->WindowID() == sdltest::FormWindowID(F->FormServices)) continue;
+        auto* W = static_cast<SDL_Window*>(V->NativeWindow());
+        if (!(SDL_GetWindowFlags(W) & SDL_WINDOW_SHOWN)) continue;
+        sdltest::PushKey(W, SDL_SCANCODE_DOWN);
+        sdltest::PushKey(W, SDL_SCANCODE_RETURN);
+        break;
+      }
+      sdltest::PumpSDL(5);
+      F->FormServices->Free();
+      sdltest::PumpSDL(2);
+    }
+  }
+  static void TearDownTestSuite() { SetDefIconsPath(String()); }
+  void SetUp() override {
+    InstallSDLPlatform();
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    InstallDrawFormServices();
+    InstallToolkitLists();
+    InstallToolkitEditors();
+    InstallBrowserFileDialogs();
+    ASSERT_FALSE(Temp.Path().empty());
+    for (const char* F : {"a.mp4", "b.mov", "c.txt"}) std::ofstream(Temp.SysPath() + "/" + F) << "old " << F;
+    std::filesystem::create_directory(Temp.SysPath() + "/sub");
+    Owner = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
+    ASSERT_NE(Owner, nullptr);
+    Owner->SetBoundsRect(Rect(40, 40, 640, 540));
+    Owner->Show();
+    sdltest::PumpSDL(4);
+    OwnerID = sdltest::FormWindowID(Owner);
+    ASSERT_NE(OwnerID, 0u);
+  }
+  void TearDown() override {
+    if (Owner) Owner->Free();
+    sdltest::PumpSDL(2);
+    ALLOCOPENDIALOG = nullptr;
+    ALLOCSAVEDIALOG = nullptr;
+    ALLOCFOLDERDIALOG = nullptr;
+    ALLOCFORMFUNC = nullptr;
+    TSDLApplication::OnSDLEvent = nullptr;
+    sdltest::TModalScript::Active = nullptr;
+    TRefObject::Free(App);
+  }
+};
+
+TEST_F(FileDialogsWindowFixture, AnOpenDialogReturnsTheTwoFilesChosenWithCtrl) {
+  TRef<TFrameFormOpenDialog> D = TRef<TFrameFormOpenDialog>::Adopt(ALLOCOPENDIALOG(Owner));
+  ASSERT_NE(D.Get(), nullptr);
+  D->InitialDir = Temp.Path();
+  D->Options = 1u << odo_AllowMultipleFiles;
+  D->Filter = u"Videos (*.mp4, *.mov)|*.mp4;*.mov";
+  sdltest::TModalScript Script;
+  Script.Steps.push_back(BrowserPickEntries({u"a.mp4", u"b.mov"}));
+  Script.Steps.push_back([] {
+    // The name edit shows both, quoted.
+    TFileDialogFrame* F = BrowserRunningDialog();
+    return F && F->GetNameText() == u"\"a.mp4\" \"b.mov\"";
+  });
+  Script.Steps.push_back(BrowserClickOk());
+  Script.Start();
+  EXPECT_TRUE(D->Execute());
+  EXPECT_TRUE(Script.Done());
+  ASSERT_EQ(D->Files->GetCount(), 2);
+  EXPECT_EQ(D->Files->GetString(0), Temp / u"a.mp4");
+  EXPECT_EQ(D->Files->GetString(1), Temp / u"b.mov");
+  EXPECT_EQ(D->FileName, Temp / u"a.mp4");
+  EXPECT_FALSE(Owner->IsModalLock());
+}
+
+TEST_F(FileDialogsWindowFixture, ASaveOverAnExistingFileAsksAndCancelKeepsIt) {
+  {
+    // OK asks; Escape answers no and the dialog stays; Escape then cancels
+    // the dialog: the name and the file are as they were.
+    TRef<TFrameFormSaveDialog> D = TRef<TFrameFormSaveDialog>::Adopt(ALLOCSAVEDIALOG(Owner));
+    D->FileName = Temp / u"a.mp4";
+    D->Options = 1u << sdo_PromptOverwrite;
+    uint32_t DialogID = 0, QuestionID = 0;
+    sdltest::TModalScript Script;
+    Script.Steps.push_back([&] {
+      TFileDialogFrame* F = BrowserRunningDialog();
+      if (!F) return false;
+      DialogID = sdltest::FormWindowID(F->FormServices);
+      BrowserClickControl(F, F->OkButton);
+      return true;
+    });
+    Script.Steps.push_back([&] {
+      // The question is the newest shown window other than the two.
+      for (int32_t I = GetViewWrapperCount() - 1; I >= 0; --I) {
+        TSDLView* V = ViewOf(GetViewWrapper(I));
+        if (!V || !V->NativeWindow() || V->WindowID() == OwnerID || V->WindowID() == DialogID) continue;
+        auto* W = static_cast<SDL_Window*>(V->NativeWindow());
+        if (!(SDL_GetWindowFlags(W) & SDL_WINDOW_SHOWN)) continue;
+        QuestionID = V->WindowID();
+        sdltest::PushKey(W, SDL_SCANCODE_ESCAPE);
+        return true;
+      }
+      return false;
+    });
+    Script.Steps.push_back([&] {
+      TFileDialogFrame* F = BrowserRunningDialog();
+      if (!F || QuestionID == 0) return false;
+      sdltest::PushKey(BrowserDialogWindow(F), SDL_SCANCODE_ESCAPE);
+      return true;
+    });
+    Script.Start();
+    EXPECT_FALSE(D->Execute());
+    EXPECT_TRUE(Script.Done());
+    EXPECT_NE(QuestionID, 0u);
+    EXPECT_EQ(D->FileName, Temp / u"a.mp4");
+    EXPECT_EQ(BrowserReadFile(Temp.SysPath() + "/a.mp4"), "old a.mp4");
+  }
+  {
+    // A typed name without extension gets the chosen type's; a new file
+    // needs no question.
+    TRef<TFrameFormSaveDialog> D = TRef<TFrameFormSaveDialog>::Adopt(ALLOCSAVEDIALOG(Owner));
+    D->InitialDir = Temp.Path();
+    D->DefaultExt = u"mkv";
+    D->Filter = u"MP4 video|*.mp4|Any|*.*";
+    sdltest::TModalScript Script;
+    Script.Steps.push_back([] {
+      TFileDialogFrame* F = BrowserRunningDialog();
+      if (!F) return false;
+      BrowserClickControl(F, F->NameEdit);
+      return true;
+    });
+    Script.Steps.push_back(BrowserTypeAndReturn("out"));
+    Script.Start();
+    EXPECT_TRUE(D->Execute());
+    EXPECT_EQ(D->FileName, Temp / u"out.mp4");
+  }
+}
+
+TEST_F(FileDialogsWindowFixture, TheFolderChooserListsFoldersAndReturnsTheChosenOne) {
+  std::ofstream(Temp.SysPath() + "/sub/inner.txt") << "x";
+  TRef<TFrameFormFolderDialog> D = TRef<TFrameFormFolderDialog>::Adopt(ALLOCFOLDERDIALOG(Owner));
+  ASSERT_NE(D.Get(), nullptr);
+  D->Folder = Temp.Path();
+  bool FilesListed = true;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    if (!F || BrowserEntryIndex(F, u"sub") < 0) return false;
+    FilesListed = BrowserEntryIndex(F, u"a.mp4") >= 0 || BrowserEntryIndex(F, u"c.txt") >= 0;
+    return true;
+  });
+  Script.Steps.push_back(BrowserPickEntries({u"sub"}));
+  Script.Steps.push_back([] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    return F && F->GetNameText() == u"sub";
+  });
+  Script.Steps.push_back(BrowserClickOk());
+  Script.Start();
+  EXPECT_TRUE(D->Execute());
+  EXPECT_TRUE(Script.Done());
+  EXPECT_FALSE(FilesListed);
+  EXPECT_EQ(D->Folder, Temp / u"sub");
+}
+
+TEST_F(FileDialogsWindowFixture, SwitchingTheFileTypeListsItsFilesAndOpensOneOfThem) {
+  TRef<TFrameFormOpenDialog> D = TRef<TFrameFormOpenDialog>::Adopt(ALLOCOPENDIALOG(Owner));
+  D->InitialDir = Temp.Path();
+  D->Filter = u"Videos|*.mp4;*.mov|Texts (*.txt)|*.txt";
+  bool TextBefore = true;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    if (!F || BrowserEntryIndex(F, u"a.mp4") < 0) return false;
+    TextBefore = BrowserEntryIndex(F, u"c.txt") >= 0;
+    // Down on the focused type choice steps to the next type.
+    F->FilterButton->SetFocus();
+    sdltest::PushKey(BrowserDialogWindow(F), SDL_SCANCODE_DOWN);
+    return true;
+  });
+  Script.Steps.push_back([] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    return F && F->FilterIndex == 1 && BrowserEntryIndex(F, u"a.mp4") < 0 && BrowserEntryIndex(F, u"c.txt") >= 0;
+  });
+  Script.Steps.push_back(BrowserPickEntries({u"c.txt"}));
+  Script.Steps.push_back(BrowserKeys({SDL_SCANCODE_RETURN}));
+  Script.Start();
+  EXPECT_TRUE(D->Execute());
+  EXPECT_TRUE(Script.Done());
+  EXPECT_FALSE(TextBefore);
+  ASSERT_EQ(D->Files->GetCount(), 1);
+  EXPECT_EQ(D->Files->GetString(0), Temp / u"c.txt");
+}
+
+TEST_F(FileDialogsWindowFixture, CancellingAnOpenDialogLeavesNothingChosen) {
+  TRef<TFrameFormOpenDialog> D = TRef<TFrameFormOpenDialog>::Adopt(ALLOCOPENDIALOG(Owner));
+  D->InitialDir = Temp.Path();
+  D->FileName = u"kept";
+  sdltest::TModalScript Script;
+  Script.Steps.push_back(BrowserPickEntries({u"a.mp4"}));
+  Script.Steps.push_back(BrowserKeys({SDL_SCANCODE_ESCAPE}));
+  Script.Start();
+  EXPECT_FALSE(D->Execute());
+  EXPECT_EQ(D->FileName, u"");
+  EXPECT_EQ(D->Files->GetCount(), 0);
+}
+
+}  // namespace
