@@ -73,10 +73,10 @@ bool ReadTaskInfoGUID(const String& Path, TGUID& GUID) {
   }
 }
 
-TTask::TTask(TPostBox* PostBox, int32_t ID, const String& Folder, bool Watch)
+TTask::TTask(TPostBox* PostBox, int32_t ID, const String& Folder, bool Watch, bool Listed)
     : FPostBox(PostBox), FID(ID), FFolder(AddPathDelimiter(Folder)), FData(new qzTaskData::TTaskData) {
   TRefObject::AddRef(FPostBox);
-  FFolderMissing = !FolderExists(FFolder);
+  FFolderMissing = !Listed && !FolderExists(FFolder);
   if (FPostBox && Watch && !FFolderMissing && App) {
     FWatch = ALLOCFOLDERCHANGEMONITOR(App);
     FWatch->OnChange = MakeMethod<&TTask::FolderChanged>(this);

@@ -38,7 +38,9 @@ public:
   // the task holds a reference on it. With a post box, an existing folder
   // and Watch, the task watches its folder at once; an owner that watches a
   // whole tasks folder passes Watch false and calls CheckChanged itself.
-  TTask(TPostBox* PostBox, int32_t ID, const String& Folder, bool Watch = true);
+  // Listed: the caller has just found the folder in a listing, so it is not
+  // looked up again.
+  TTask(TPostBox* PostBox, int32_t ID, const String& Folder, bool Watch = true, bool Listed = false);
 
   // Opens "task.info" for reading and writing (created when missing) and
   // loads it; the file stays open until Commit. False when the folder was

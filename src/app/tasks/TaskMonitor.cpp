@@ -29,6 +29,8 @@ void TTaskFileList::ReleaseTasks() {
   }
 }
 
+TByteString TTaskFileList::Fn2Id(const String& FileName) { return StringToByteString(FileName); }
+
 bool TTaskFileList::Filter(TFileInfo* Info) {
   return Info->Params.IsFolder && !Info->Params.Name.empty() && Info->Params.Name[0] != u'.';
 }
@@ -36,7 +38,7 @@ bool TTaskFileList::Filter(TFileInfo* Info) {
 bool TTaskFileList::IsItemChanged(TFileInfo*, TFileInfo*) { return false; }
 
 void TTaskFileList::AddItemNotify(TFileInfo* Info) {
-  auto* Task = new TTask(FOwner->FPostBox, MsgTaskChanged, FOwner->FFolder + Info->Params.Name, false);
+  auto* Task = new TTask(FOwner->FPostBox, MsgTaskChanged, FOwner->FFolder + Info->Params.Name, false, true);
   Info->Data = reinterpret_cast<uintptr_t>(Task);
   if (FOwner->OnTaskAdd) FOwner->OnTaskAdd(FOwner, Task);
 }

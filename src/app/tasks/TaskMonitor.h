@@ -41,6 +41,8 @@ public:
   void ReleaseTasks();
 
 protected:
+  // The exact name: task folders are told apart as the file system does.
+  TByteString Fn2Id(const String& FileName) override;
   // Folders whose names do not begin with ".".
   bool Filter(TFileInfo* Info) override;
   // An entry never changes: its task follows its record itself.
