@@ -3,7 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "app/core/EncoderSettings.h"
 #include "app/core/MarkerFile.h"
+#include "app/encoder/HTML5Page.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
 #include "files/FileStream.h"
@@ -119,6 +121,14 @@ bool TKivEncodingJob::Init(const String& Params) {
 void TKivEncodingJob::Finish() {
   FFinished = true;
   FSucceeded = FAllSucceeded && !FCancelled;
+  // Only a complete HTML5 output gets its page; a cancelled or failed job
+  // writes none.
+  const String PageOutput = FOutputs.empty() ? CurrentOutput() : FOutputs.front();
+  if (FSucceeded && FSettings.OutputType == vot_Html && FileExists(PageOutput)) {
+    TRef<THTML5Page> Page = MakeRef<THTML5Page>(FSettings, PageOutput);
+    if (Page->Create(HTML5Template.empty() ? HTML5TemplateFile() : HTML5Template)) FHTML5PageFile = Page->PageFile();
+    FHTML5Snippet = Page->Snippet();
+  }
   Stopped(false);
 }
 

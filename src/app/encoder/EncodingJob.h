@@ -41,6 +41,9 @@ public:
   // ends: an output another live process writes fails at once ("another
   // process writes <output>"), its files left as they are.
   String OutputMarkerFolder;
+  // The page template of HTML5 jobs; empty: "videohtml.ini" of the
+  // resources folder.
+  String HTML5Template;
 
   // Reads the string and starts the first file; false when it cannot start
   // (the stop handler has then been called with false).
@@ -74,6 +77,11 @@ public:
   int32_t CurrentFile() const { return FCurrentFile; }
   const String& CurrentOutput() const { return FSettings.OutputFile; }
   bool PreviewMode() const { return FSettings.PreviewLen > 0; }
+  // After a successful HTML5 job (output type 4): the page written beside
+  // the video (empty when it could not be saved) and the page's video
+  // element for the user to copy. Empty for every other job.
+  const String& HTML5PageFile() const { return FHTML5PageFile; }
+  const String& HTML5Snippet() const { return FHTML5Snippet; }
 
 protected:
   // Stops and frees the encoder, then removes the job's temporary files:
@@ -94,6 +102,8 @@ private:
   bool FCancelled = false;
   bool FAllSucceeded = true;
   String FError;
+  String FHTML5PageFile;
+  String FHTML5Snippet;
 
   TKivEncodeParams MakeParams() const;
   bool StartFile();

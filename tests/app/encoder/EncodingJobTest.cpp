@@ -180,6 +180,38 @@ TEST_F(EncodingJobTest, SpeedAndElapsedTimeFollowTheEncoderClock) {
   EXPECT_FALSE(Job->GetSucceeded());
 }
 
+TEST_F(EncodingJobTest, OnlyASucceededHtml5JobWritesItsPage) {
+  const String P1 = WriteSyntheticProject(T, 400, false, u"a.kiv");
+  const String Template = T / u"videohtml.ini";
+  std::ofstream(StringToSysPath(Template)) << "<video src=\"{{FileName}}\"{{#if_loop}} loop{{/if_loop}}></video>";
+  // Output type 4, page 320 x 180, flags 64 + 512 (loop).
+  const String Html5 = P1 + u"|4|" + T / u"Trip.final.mp4" +
+                       u"|320|180|||||64|64|aac|libx264|230|25|1|128|44100|0|576|-crf|-preset ultrafast|[64x64, 23]";
+  auto Job = MakeRef<TKivEncodingJob>();
+  Job->HTML5Template = Template;
+  ASSERT_TRUE(Job->Init(Html5));
+  RunJob(Job.Get());
+  ASSERT_TRUE(Job->GetSucceeded());
+  EXPECT_EQ(Job->HTML5PageFile(), T / u"Trip.final.html");
+  EXPECT_EQ(Job->HTML5Snippet(), u"<video src=\"Trip.final.mp4\" loop></video>");
+  EXPECT_TRUE(FileExists(T / u"Trip.final.html"));
+
+  // Cancelled: no page.
+  auto Cancelled = MakeRef<TKivEncodingJob>();
+  Cancelled->HTML5Template = Template;
+  Cancelled->AllocEncoder = [] { return SyntheticEncoder(1, -1); };
+  const String P2 = WriteSyntheticProject(T, 60000, false, u"b.kiv");
+  String Params = Html5;
+  Params.replace(0, P1.size(), P2);
+  Params.replace(Params.find(u"Trip.final.mp4"), 14, u"Cut.mp4");
+  ASSERT_TRUE(Cancelled->Init(Params));
+  Cancelled->Cancel();
+  RunJob(Cancelled.Get());
+  EXPECT_FALSE(Cancelled->GetSucceeded());
+  EXPECT_EQ(Cancelled->HTML5Snippet(), u"");
+  EXPECT_FALSE(FileExists(T / u"Cut.html"));
+}
+
 TEST_F(EncodingJobTest, TheHeadlessModeEndsWithTheExitCodeOfTheOutcome) {
   const String P1 = WriteSyntheticProject(T, 400, true);
   struct TCase {
