@@ -3,6 +3,7 @@
 #include "app/core/ProgramBody.h"
 #include "app/windows/FormDump.h"
 #include "app/windows/MainFrame.h"
+#include "app/windows/Translator.h"
 #include "base/OpenFiles.h"
 #include "base/StringList.h"
 #include "platform/formservices/FormServices.h"
@@ -44,6 +45,7 @@ void CreateWindowOrQueue(const String& TaskID, TStringList* Files) {
 
 void InstallConverterWindow(const TConverterPlatform& Platform) {
   ConverterPlatform = Platform;
+  InstallTranslator();
   if (CreateConverterWindow == &CreateWindowOrQueue) return;
   PreviousConverterHook = CreateConverterWindow;
   CreateConverterWindow = &CreateWindowOrQueue;
@@ -61,6 +63,7 @@ TMainFrame* ShowConverterWindow(const String& TaskID, TStringList* Files) {
   OnOpenFileCallback.Data = nullptr;
   OnOpenFileCallback.Code = &OnHandedOver;
   S->Show();
+  W->RememberPlacement();
   StartFormDump(ConverterPlatform.WindowId);
   return W;
 }

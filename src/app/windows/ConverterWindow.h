@@ -30,6 +30,7 @@ extern TConverterPlatform ConverterPlatform;
 // opens nothing.
 extern String ProductWebsite;
 
+// Also installs the windows' translation (Translator.h).
 void InstallConverterWindow(const TConverterPlatform& Platform);
 
 // Makes and shows the converter window (TaskID empty or a task; Files nil

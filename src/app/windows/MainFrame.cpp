@@ -15,6 +15,7 @@
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "platform/formservices/DragDropTarget.h"
+#include "platform/formservices/FormPlacement.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
@@ -139,6 +140,13 @@ void TMainFrame::DoAfterSetSize() {
   FHSplitter->SetOrigin(0, Height - PreviewHeight);
   FHSplitter->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
   HSplitterMove();
+  RememberPlacement();
+}
+
+void TMainFrame::RememberPlacement() {
+  // Kept while the window stands: at its closing the window is gone.
+  if (FInitialised && FormServices && FormServices->GetVisible())
+    FMainSettings->WriteString(u"Main", u"MainFormSizePos", GetFormPlacementStr(FormServices, TRect{0, 0, 0, 0}));
 }
 
 void TMainFrame::HSplitterMove() {
@@ -150,7 +158,12 @@ void TMainFrame::HSplitterMove() {
   FUpperPanel->SetBoundsRect({0, Top, Width, SplitY});
   FListPanel->SetBoundsRect({0, SplitY + FHSplitter->Height + 1, Width, std::max(SplitY + 1, Height - BottomH)});
   FVSplitter->GetEvents()->Remove(CTRL_EVENT_AFTER_ORIGIN, this);
-  FVSplitter->SetBoundsRect({FVSplitter->GetOrigin().X, Top, FVSplitter->GetOrigin().X + IScale(CSPLITSIZE.cx), SplitY});
+  // The place the splitter was given, not one a small window pushed it to
+  // for a while.
+  TSplitHelper_* VH = FVSplitter->SplitHelper;
+  const int32_t X = VH ? VH->ClampToRange(VH->SplitPosition.X) : FVSplitter->GetOrigin().X;
+  FVSplitter->SetBoundsRect({X, Top, X + IScale(CSPLITSIZE.cx), SplitY});
+  if (VH) VH->SplitPosition.X = std::max(VH->SplitPosition.X, X);
   FVSplitter->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
   FVSplitter->PerformEvent(CTRL_EVENT_AFTER_ORIGIN, nullptr);
 }
@@ -223,6 +236,9 @@ void TMainFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
   if (Sender && Sender == FormServices && EventID == 0) {
     SaveSettings();
     FSettingsSaved = true;
+    // The menu bar goes with the window's menu services: the helper lets
+    // them go first.
+    TRefObject::Free(std::exchange(FMenuHelper, nullptr));
     FormServices = nullptr;
     return;
   }

@@ -113,6 +113,8 @@ public:
   void DoShowWebsite();
   void LoadSettings();
   void SaveSettings();
+  // Notes the window's placement in the settings (a shown window only).
+  void RememberPlacement();
   // Whether the file has been written (the data folder must exist).
   bool SaveSettingsFile();
 
@@ -133,7 +135,7 @@ protected:
 private:
   void InitControls();
   void InitDropTarget();
-  void OnDropFiles(const TPoint& ClientPos);
+  void OnDropFiles(const TPoint& AbsPos);
   void OnGlobalResolutionControl(TFrameControl* Sender);
   void DoAfterChangeGlobalResolution();
   void FocusItem(int32_t Index);

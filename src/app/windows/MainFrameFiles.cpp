@@ -308,11 +308,10 @@ bool TMainFrame::DoShowFilePopup(int32_t Index, const TPoint* Pos) {
     const TRect R = FListView->GetItemRect(Index);
     P = {(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2};
   }
-  // Window pixels to the screen.
-  const TRect B = FormServices->GetBoundsRect();
+  // The controls' absolute coordinates are the screen's.
   FLastPopupTick = Now;
   FPopupShown = true;
-  return FormServices->TrackPopupMenu(Menu, B.Left + P.X, B.Top + P.Y, true);
+  return FormServices->TrackPopupMenu(Menu, P.X, P.Y, true);
 }
 
 void TMainFrame::ToolBarClick(TToolBarHelper* Bar, int32_t Index) {
@@ -330,22 +329,22 @@ void TMainFrame::InitDropTarget() {
     Mode = dm_Copy;
     return true;
   };
-  FDropTarget->OnDrop = [this](TRefObject*, const TPoint&, const TPoint& Pos, TShiftState, TDropModes,
+  FDropTarget->OnDrop = [this](TRefObject*, const TPoint& AbsPos, const TPoint&, TShiftState, TDropModes,
                                TDropMode& Mode) {
     Mode = dm_Copy;
-    OnDropFiles(Pos);
+    OnDropFiles(AbsPos);
     return true;
   };
 }
 
-void TMainFrame::OnDropFiles(const TPoint& ClientPos) {
+void TMainFrame::OnDropFiles(const TPoint& AbsPos) {
   auto Files = MakeRef<TStringList>();
   if (!FDropTarget || !FDropTarget->GetDataStrings(Files.Get())) return;
   // Outside drops come without hover phases: the files go in at the index
   // under the mouse (after the last item below the row's end).
   TItemBind Bind = ibNone;
   int32_t Index = FListView->GetCount();
-  const TPoint P = ClientPos;
+  const TPoint P = AbsPos;
   if (FListView->GetCount() > 0 && PtInRect(FListView->ViewportRect(), P)) {
     Index = FListView->MouseToItemEx(P, Bind);
     if (Bind == ibAfter) ++Index;

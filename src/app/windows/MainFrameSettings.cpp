@@ -159,11 +159,12 @@ void TMainFrame::LoadSettings() {
   FHSplitter->GetEvents()->Remove(CTRL_EVENT_AFTER_ORIGIN, this);
   FVSplitter->GetEvents()->Remove(CTRL_EVENT_AFTER_ORIGIN, this);
   const int32_t PreviewHeight = FMainSettings->ReadInteger(u"Main", u"PreviewHeight", IScale(240));
+  // Read before the areas are laid out: laying them out notes the splitters.
+  const int32_t PreviewWidth = FMainSettings->ReadInteger(u"Main", u"PreviewWidth", FVSplitter->GetOrigin().X);
   const String Placement = FMainSettings->ReadString(u"Main", u"MainFormSizePos", u"0,0,,,1");
   if (FormServices) SetFormPlacementStr(FormServices, Placement, TRect{0, 0, 0, 0}, IScale(1400), IScale(960));
   FHSplitter->SetOrigin(0, Height - PreviewHeight);
   HSplitterMove();
-  const int32_t PreviewWidth = FMainSettings->ReadInteger(u"Main", u"PreviewWidth", FVSplitter->GetOrigin().X);
   FVSplitter->SetOrigin(PreviewWidth, FVSplitter->GetOrigin().Y);
   VSplitterMove();
   FHSplitter->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
@@ -180,7 +181,8 @@ bool TMainFrame::SaveSettingsFile() {
   FMainSettings->WriteString(u"Main", u"PresetName", FMainSettings->ReadString(u"Main", u"PresetName", String()));
   FMainSettings->WriteInteger(u"Main", u"PreviewHeight", Height - FHSplitter->GetOrigin().Y);
   FMainSettings->WriteInteger(u"Main", u"PreviewWidth", FVSplitter->GetOrigin().X);
-  if (FormServices) FMainSettings->WriteString(u"Main", u"MainFormSizePos", GetFormPlacementStr(FormServices, TRect{0, 0, 0, 0}));
+  if (FormServices && FormServices->GetVisible())
+    FMainSettings->WriteString(u"Main", u"MainFormSizePos", GetFormPlacementStr(FormServices, TRect{0, 0, 0, 0}));
   return FMainSettings->SaveToFile(MainSettingsPath());
 }
 
