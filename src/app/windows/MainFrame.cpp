@@ -7,6 +7,8 @@
 #include "app/windows/AspectList.h"
 #include "app/windows/JXActions.h"
 #include "app/windows/JXBottomToolPanel.h"
+#include "app/windows/FrameFileListView.h"
+#include "app/windows/JXListViewHelper.h"
 #include "app/windows/TopToolPanel.h"
 #include "base/Application.h"
 #include "base/Clock.h"
@@ -88,13 +90,27 @@ void TMainFrame::InitControls() {
   FUpperPanel->SetColor(CLA_TRANSPARENT);
   FListPanel = AllocFramePanel(AddFrame(), u"ListPanel");
   FListPanel->SetColor(CLA_TRANSPARENT);
-  FListView = new TFrameListView(FListPanel->AddFrame());
+  FListHelper = new TJXListViewHelper(FListPanel);
+  FListHelper->OnGetSelectedFiles = [this](TStringList* Files) {
+    // Paths only: the presets stay the file list's.
+    auto L = MakeRef<TStringList>();
+    GetSelectedFileList(L.Get());
+    for (int32_t I = 0; I < L->GetCount(); ++I) Files->Add(L->GetString(I));
+  };
+  FListHelper->OnDrop = [this](int32_t Index, TDragDropData* Data, TMouseData*) { OnLVDragEnd(Index, Data); };
+  FListHelper->OnContext = [this](TFrameFileListView*, TMouseData* M) {
+    if (!M) return;
+    TItemBind Bind;
+    const int32_t I = FListView->MouseToItemEx(M->AbsPos, Bind);
+    if (FListView->ItemAtMouse(M->AbsPos, true)) {
+      const TPoint P = M->AbsPos;
+      DoShowFilePopup(I, &P);
+    }
+  };
+  FListView = FListHelper->ListView;
   FListView->SetName(u"FileListView");
-  FListView->SetMultiline(false);
   FListView->SetMultiselect(true);
   FListView->GetEvents()->Add(CTRL_EVENT_AFTER_ACTIVE_CHILD, this);
-  FListView->GetEvents()->Add(CTRL_EVENT_MOUSE, this);
-  FListPanel->GetEvents()->Add(CTRL_EVENT_AFTER_SIZE, this);
   // The property panel's place: filled with the preset's properties once
   // presets come to the window.
   FPropList = AllocFrameOptionsList(FUpperPanel);
@@ -264,9 +280,6 @@ void TMainFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
         VSplitterMove();
       }
       return;
-    case CTRL_EVENT_AFTER_SIZE:
-      if (C == FListPanel && FListView) FListView->SetBoundsRect({0, 0, FListPanel->Width, FListPanel->Height});
-      return;
     case CTRL_EVENT_CLICK:
       // The task list window comes with the task list process.
       return;
@@ -275,19 +288,6 @@ void TMainFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
       return;
     case CTRL_EVENT_AFTER_ACTIVE_CHILD:
       if (C == FListView) DoAfterActiveFileChange();
-      return;
-    case CTRL_EVENT_MOUSE:
-      if (C == FListView) {
-        auto* M = dynamic_cast<TMouseData*>(Data);
-        if (M && M->Action == mDown && M->Button == MOUSE_RIGHT) {
-          TItemBind Bind;
-          const int32_t I = FListView->MouseToItemEx(M->AbsPos, Bind);
-          if (FListView->ItemAtMouse(M->AbsPos, true)) {
-            const TPoint P = M->AbsPos;
-            DoShowFilePopup(I, &P);
-          }
-        }
-      }
       return;
     case CELL_EVENT_SELECTION:
       if (dynamic_cast<TListViewItem*>(Sender)) {
@@ -337,6 +337,8 @@ void TMainFrame::Dispose() {
     TRefObject::Free(std::exchange(FTopMenuList, nullptr));
     TRefObject::Free(std::exchange(FPopupList, nullptr));
     TRefObject::Free(std::exchange(FActions, nullptr));
+    TRefObject::Free(std::exchange(FListHelper, nullptr));
+    FListView = nullptr;
     TRefObject::Free(std::exchange(FCore, nullptr));
   }
   TFormComponent::Dispose();

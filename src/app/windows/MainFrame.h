@@ -35,6 +35,8 @@ class TFrameOptionsList;
 class TFramePanel;
 class TIniFile;
 class TIniSection;
+class TDragDropData;
+class TJXListViewHelper;
 class TJXBottomToolPanel;
 class TKeyboardData;
 class TMainMenuActionsHelper;
@@ -89,9 +91,12 @@ public:
   // Inserts Files (supported videos only) at Index of the list; the index of
   // the last one inserted, -1 for none.
   int32_t InsertFilesAt(int32_t Index, TStringList* Files);
-  // Reorders the list: the dragged files (the selected ones that exist)
-  // move before the item at DropIndex.
-  bool OnLVDragEnd(int32_t DropIndex);
+  // The end of a drag on the row at DropIndex. Data nil: files dropped from
+  // another program (the helper's drag list) go in there and every listed
+  // file stays; else the dragged files (the selected ones that exist) move
+  // there.
+  bool OnLVDragEnd(int32_t DropIndex, TDragDropData* Data);
+  TJXListViewHelper* GetListViewHelper() const { return FListHelper; }
   void AfterChangeFileList();
   int32_t GetFileList(TStringList* Files);
   int32_t GetSelectedFileList(TStringList* Files);
@@ -145,6 +150,7 @@ private:
   TConverterCore* FCore = nullptr;  // owns the file list and the presets
   TFramePanel* FUpperPanel = nullptr;
   TFramePanel* FListPanel = nullptr;
+  TJXListViewHelper* FListHelper = nullptr;  // owned
   TFrameListView* FListView = nullptr;
   bool FTaskEdit = false;
   TSplitterPanel* FHSplitter = nullptr;

@@ -8,6 +8,7 @@
 #include "app/tasks/ConverterCore.h"
 #include "app/windows/JXActions.h"
 #include "app/windows/JXBottomToolPanel.h"
+#include "app/windows/JXListViewHelper.h"
 #include "app/windows/MainFrame.h"
 #include "base/Clock.h"
 #include "base/Localization.h"
@@ -31,23 +32,6 @@
 #include "toolkit/toolbars/ToolBarHelper.h"
 
 namespace {
-
-// A thumbnail cell's content until pictures come: the file's name.
-TFrameControl* MakeSourceItemContent(TFrameListView* View, int32_t Index, const String& Path) {
-  TDrawFrame* F = View->InsertItem(Index);
-  TFrameCaption* C = AllocFrameCaption(F, String());
-  C->SetName(Path);
-  C->SetText(ExtractFileName(Path));
-  C->SetTextAlign(cta_Center);
-  C->SetEndEllipsis(true);
-  C->SetSize(View->IScale(120), View->IScale(90));
-  static_cast<TListViewItem*>(C->Parent)->SetControl(C);
-  return C;
-}
-
-String SourceItemPath(TListViewItem* Item) {
-  return Item && Item->Content ? Item->Content->GetName() : String();
-}
 
 // The frame rate with at most two decimals and no trailing zeros.
 String FrameRateText(double FPS) {
@@ -152,10 +136,19 @@ int32_t TMainFrame::InsertFilesAt(int32_t Index, TStringList* Files) {
   return Last;
 }
 
-bool TMainFrame::OnLVDragEnd(int32_t DropIndex) {
+bool TMainFrame::OnLVDragEnd(int32_t DropIndex, TDragDropData* Data) {
   TStringList* L = GetFiles();
-  auto Dragged = MakeRef<TStringList>();
-  GetSelectedFileList(Dragged.Get());
+  TStringList* Dragged = FListHelper->DragList;
+  if (!Data) {
+    // From another program: new files, every listed one stays.
+    auto Files = MakeRef<TStringList>();
+    if (Dragged) Files->Assign(Dragged);
+    if (Dragged) Dragged->ClearEx(false);
+    InsertFilesAt(DropIndex, Files.Get());
+    return true;
+  }
+  auto Moved = MakeRef<TStringList>();
+  GetSelectedFileList(Moved.Get());
   auto Order = MakeRef<TStringList>();
   std::vector<bool> Selected(size_t(L->GetCount()), false);
   for (int32_t I = 0; I < L->GetCount(); ++I) Selected[size_t(I)] = FListView->GetSelected(I);
@@ -164,10 +157,10 @@ bool TMainFrame::OnLVDragEnd(int32_t DropIndex) {
       if (!Selected[size_t(I)]) Order->AddEx(L->GetString(I), L->GetObject(I));
   };
   AddUnselected(0, DropIndex);
-  for (int32_t I = 0; I < Dragged->GetCount(); ++I) Order->AddEx(Dragged->GetString(I), Dragged->GetObject(I));
+  for (int32_t I = 0; I < Moved->GetCount(); ++I) Order->AddEx(Moved->GetString(I), Moved->GetObject(I));
   AddUnselected(DropIndex, L->GetCount());
-  // The presets move with their files: take them out without freeing,
-  // free those of files that leave the list.
+  // The presets move with their files: taken out without freeing; those of
+  // files that leave the list are freed.
   std::vector<TRefObject*> Kept;
   for (int32_t I = 0; I < Order->GetCount(); ++I) Kept.push_back(Order->GetObject(I));
   for (int32_t I = 0; I < L->GetCount(); ++I) {
@@ -177,6 +170,7 @@ bool TMainFrame::OnLVDragEnd(int32_t DropIndex) {
   }
   L->Clear();
   for (int32_t I = 0; I < Order->GetCount(); ++I) L->AddEx(Order->GetString(I), Order->GetObject(I));
+  if (Dragged) Dragged->ClearEx(false);
   AfterChangeFileList();
   return true;
 }
@@ -189,13 +183,10 @@ void TMainFrame::FocusItem(int32_t Index) {
 void TMainFrame::AfterChangeFileList() {
   TStringList* L = GetFiles();
   int32_t FocusIndex = FListView->GetItemIndex();
-  const String FocusPath = SourceItemPath(FListView->GetItems(FocusIndex));
-  // The row follows the list: items whose file stays keep their place in
-  // the order of the list.
-  FListView->BeginUpdate();
-  while (FListView->GetCount() > 0) FListView->DeleteItem(FListView->GetCount() - 1);
-  for (int32_t I = 0; I < L->GetCount(); ++I) MakeSourceItemContent(FListView, I, L->GetString(I));
-  FListView->EndUpdate();
+  const std::vector<String> Shown = FListHelper->GetItemPaths();
+  const String FocusPath = FocusIndex >= 0 && FocusIndex < int32_t(Shown.size()) ? Shown[size_t(FocusIndex)] : String();
+  // The row follows the list; items of files that stay keep their pictures.
+  FListHelper->SetFileList(L);
   FCore->UpdatePresetList();
   int32_t Selected = 0;
   for (int32_t I = 0; I < FListView->GetCount(); ++I) {
@@ -341,13 +332,6 @@ void TMainFrame::OnDropFiles(const TPoint& AbsPos) {
   auto Files = MakeRef<TStringList>();
   if (!FDropTarget || !FDropTarget->GetDataStrings(Files.Get())) return;
   // Outside drops come without hover phases: the files go in at the index
-  // under the mouse (after the last item below the row's end).
-  TItemBind Bind = ibNone;
-  int32_t Index = FListView->GetCount();
-  const TPoint P = AbsPos;
-  if (FListView->GetCount() > 0 && PtInRect(FListView->ViewportRect(), P)) {
-    Index = FListView->MouseToItemEx(P, Bind);
-    if (Bind == ibAfter) ++Index;
-  }
-  InsertFilesAt(Index, Files.Get());
+  // under the mouse.
+  FListHelper->DropOutsideFiles(Files.Get(), AbsPos);
 }

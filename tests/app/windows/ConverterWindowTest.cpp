@@ -472,16 +472,18 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
   std::string Text;
   for (int I = 0; I < 600; ++I) {  // up to 60 s under the sanitizers on busy cores
     Text = CwReadFile(File);
-    if (Text.find("\"a.mp4\"") != std::string::npos && Text.find("\"b.mp4\"") != std::string::npos) break;
+    if (Text.find(" \"a\" ") != std::string::npos && Text.find(" \"b\" ") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   kill(Pid, SIGTERM);
   int Status = 0;
   waitpid(Pid, &Status, 0);
   EXPECT_EQ(Text.rfind("form ", 0), 0u) << Text;
-  EXPECT_NE(Text.find("control TFrameCaption \"" + A + "\""), std::string::npos) << Text;
-  EXPECT_NE(Text.find("\"a.mp4\""), std::string::npos) << Text;
-  EXPECT_NE(Text.find("\"b.mp4\""), std::string::npos) << Text;
+  // The thumbnails are named by their paths and captioned with the names.
+  EXPECT_NE(Text.find("\"" + A + "\""), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\"" + B + "\""), std::string::npos) << Text;
+  EXPECT_NE(Text.find(" \"a\" "), std::string::npos) << Text;
+  EXPECT_NE(Text.find(" \"b\" "), std::string::npos) << Text;
   EXPECT_NE(Text.find("\"BtnAddFile\""), std::string::npos) << Text;
 }
 
