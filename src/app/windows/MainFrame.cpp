@@ -9,6 +9,7 @@
 #include "app/windows/JXBottomToolPanel.h"
 #include "app/windows/FrameFileListView.h"
 #include "app/windows/JXListViewHelper.h"
+#include "app/windows/ThreadJXFileInfo.h"
 #include "app/windows/TopToolPanel.h"
 #include "base/Application.h"
 #include "base/Clock.h"
@@ -52,6 +53,7 @@ TMainFrame::TMainFrame(TFormServices* Services, const String& TaskId)
   FLastValues = new TIniSection();
   // The window's settings are saved while its form still stands.
   Services->Events->Add(0, this);
+  FFileInfo = new TThreadJXFileInfo(1, MakeMethod<&TMainFrame::OnGetJXFileData>(this));
   Services->SetConstraints({IScale(800), IScale(600)});
   GetRoot()->GetEvents()->Add(CTRL_EVENT_KEY_AFTER, this);
   FMainSettings = new TIniFile();
@@ -337,6 +339,11 @@ void TMainFrame::Dispose() {
     TRefObject::Free(std::exchange(FTopMenuList, nullptr));
     TRefObject::Free(std::exchange(FPopupList, nullptr));
     TRefObject::Free(std::exchange(FActions, nullptr));
+    if (FFileInfo) {
+      FFileInfo->Abort();
+      FFileInfo->WaitCloseActivity();
+    }
+    TRefObject::Free(std::exchange(FFileInfo, nullptr));
     TRefObject::Free(std::exchange(FListHelper, nullptr));
     FListView = nullptr;
     TRefObject::Free(std::exchange(FCore, nullptr));

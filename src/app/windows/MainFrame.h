@@ -37,6 +37,7 @@ class TIniFile;
 class TIniSection;
 class TDragDropData;
 class TJXListViewHelper;
+class TThreadJXFileInfo;
 class TJXBottomToolPanel;
 class TKeyboardData;
 class TMainMenuActionsHelper;
@@ -103,6 +104,8 @@ public:
   String GetCurrentFile(TRefObject* Sender);
   void DoAfterActiveFileChange();
   void DoUpdateStatusBar();
+  // The file parameter reader's answer (a TJXFileData) for the status bar.
+  void OnGetJXFileData(int32_t EventID, TRefObject*& Data);
   // The context menu of the file at Index (mouse nil: at the item's centre).
   bool DoShowFilePopup(int32_t Index, const TPoint* ScreenPos);
   void ToolBarClick(TToolBarHelper* Bar, int32_t Index);
@@ -174,6 +177,7 @@ private:
   TIniSection* FLastValues = nullptr;
   int32_t FUpdateCount = 0;
   TDragDropTarget* FDropTarget = nullptr;
+  TThreadJXFileInfo* FFileInfo = nullptr;  // owned
   bool FDisposed = false;
   bool FSettingsSaved = false;
 };

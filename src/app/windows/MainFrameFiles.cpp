@@ -2,13 +2,13 @@
 // over, drops from other programs), removing, reordering, the status bar of
 // the focused file and the context menu of a thumbnail.
 #include <algorithm>
-#include <cstdio>
 
 #include "app/core/FileTypes.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/windows/JXActions.h"
 #include "app/windows/JXBottomToolPanel.h"
 #include "app/windows/JXListViewHelper.h"
+#include "app/windows/ThreadJXFileInfo.h"
 #include "app/windows/MainFrame.h"
 #include "base/Clock.h"
 #include "base/Localization.h"
@@ -32,16 +32,6 @@
 #include "toolkit/toolbars/ToolBarHelper.h"
 
 namespace {
-
-// The frame rate with at most two decimals and no trailing zeros.
-String FrameRateText(double FPS) {
-  char Buf[64];
-  std::snprintf(Buf, sizeof Buf, "%.2f", FPS);
-  std::string S = Buf;
-  while (!S.empty() && S.back() == '0') S.pop_back();
-  if (!S.empty() && S.back() == '.') S.pop_back();
-  return String(S.begin(), S.end());
-}
 
 String ReplaceTwoSharps(const String& Template, int32_t First, int32_t Second) {
   return ReplaceSharp2Value(ReplaceSharp2Value(Template, IntToStr(First)), IntToStr(Second));
@@ -268,19 +258,25 @@ void TMainFrame::DoUpdateStatusBar() {
     FBottomBar->SetStatusText(u"Status_Resolution", String(), 75);
     FBottomBar->SetStatusText(u"Status_Duration", String(), 90);
     FBottomBar->SetStatusText(u"Status_FPS", String(), 75);
-  } else {
-    const TVideoParams P = GetVideoFileParams(Path);
-    if (P.Size.cx > 0 && P.Size.cy > 0) {
-      FBottomBar->SetStatusText(u"Status_Resolution", IntToStr(P.Size.cx) + u"x" + IntToStr(P.Size.cy), 75);
-      FBottomBar->SetStatusText(u"Status_Duration", TimeFormat_HHMMSS(int64_t(P.GetDurationInMs())), 90);
-      FBottomBar->SetStatusText(u"Status_FPS", Lang(u"VideoOutput", u"FPS", u"FPS") + u" " + FrameRateText(P.FPS), 75);
-    } else {
-      FBottomBar->SetStatusText(u"Status_Resolution", String(), 75);
-      FBottomBar->SetStatusText(u"Status_Duration", String(), 90);
-      FBottomBar->SetStatusText(u"Status_FPS", String(), 75);
-    }
+  } else if (FFileInfo) {
+    // The details come from the reader's answer.
+    FFileInfo->SetTask(Path);
   }
   Bar->EndUpdate();
+  FBottomBar->DoReAlign();
+}
+
+void TMainFrame::OnGetJXFileData(int32_t, TRefObject*& Data) {
+  auto* D = dynamic_cast<TJXFileData*>(Data);
+  if (!D || !D->IsInited() || !FListView || FDisposed) return;
+  if (GetFiles()->GetCount() == 0 && FListView->GetItemIndex() < 0) return;
+  if (SelectedCount() >= 2 || !CompareFileNames(D->FileName, GetCurrentFile(this))) return;
+  FBottomBar->StatusBar->BeginUpdate();
+  const TVideoParams& P = D->Params;
+  FBottomBar->SetStatusText(u"Status_Resolution", IntToStr(P.Size.cx) + u"x" + IntToStr(P.Size.cy), 75);
+  FBottomBar->SetStatusText(u"Status_Duration", TimeFormat_HHMMSS(int64_t(P.GetDurationInMs())), 90);
+  FBottomBar->SetStatusText(u"Status_FPS", Lang(u"VideoOutput", u"FPS", u"FPS") + u" " + JXFrameRateText(P.FPS), 75);
+  FBottomBar->StatusBar->EndUpdate();
   FBottomBar->DoReAlign();
 }
 

@@ -253,7 +253,8 @@ TEST_F(ConverterWindowFixture, FilesNamedAtStartFillTheRowAndTheStatusBar) {
   ASSERT_EQ(W->GetFileListView()->GetCount(), 2);
   EXPECT_EQ(W->GetFileListView()->GetItemIndex(), 0);
   EXPECT_EQ(Status(u"Status_SelectCount"), u"File 1 from 2?");
-  EXPECT_EQ(Status(u"Status_Resolution"), u"320x240");
+  // The details come from the file parameter reader.
+  ASSERT_TRUE(PumpUntil([&] { return Status(u"Status_Resolution") == u"320x240"; }));
   EXPECT_EQ(Status(u"Status_Duration"), u"00:01");
   EXPECT_EQ(Status(u"Status_FPS"), u"FPS 29.97");
   EXPECT_EQ(Status(u"Status_FileName"), u"a.mp4");
