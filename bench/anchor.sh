@@ -53,6 +53,8 @@ cmake --build "$BUILD" -j "$JOBS" --target videoconverter vc_anchor_project vc_a
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
 PROGRAM=$(cd "$BUILD" && pwd)/bin/videoconverter
+# Every run of the program here is a window-less one.
+export VC_HEADLESS=1
 HELPER=$(cd "$BUILD" && pwd)/bench/vc_anchor_project
 PASSES=$(cd "$BUILD" && pwd)/bench/vc_anchor_passes
 RESOURCES=$(cd "$BUILD" && pwd)/share

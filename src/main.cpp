@@ -6,6 +6,7 @@
 #include "app/encoder/EncoderMode.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/tasks/TaskListMode.h"
+#include "app/windows/ConverterWindow.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
 #include "files/FileUtils.h"
@@ -30,6 +31,10 @@
 #include "platform/forms/FormController.h"
 #include "platform/forms/Launcher.h"
 #include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/ServiceForm.h"
+#include "platform/sdl/SDLApplication.h"
+#include "platform/sdl/SDLFormController.h"
+#include "platform/sdl/SDLWindow.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
@@ -50,6 +55,20 @@
 // the process's life is not ours to free: D-Bus, which SDL opens once a
 // display is there, SDL's own bookkeeping of the display (seen when other
 // windows share it) and fontconfig's caches.
+namespace {
+
+// The converter window is made only by a process whose application shows
+// windows (SDL video started; not VC_HEADLESS=1, not without a display).
+bool ProcessShowsWindows() { return dynamic_cast<TSDLApplication*>(App) != nullptr; }
+
+uint64_t FormX11Window(TFormServices* Form) {
+  auto* S = dynamic_cast<TDrawFormServices*>(Form);
+  auto* C = S && S->Form ? dynamic_cast<TSDLFormController*>(S->Form->Controller) : nullptr;
+  return C ? X11WindowOf(C->View) : 0;
+}
+
+}  // namespace
+
 extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:libfontconfig.so\n";
 }
@@ -97,6 +116,15 @@ int main(int argc, char** argv) {
   InstallProjectRenderer();
   InstallEncoderMode();
   InstallTaskList();
+  // After the task list: the window-less converter stays the hook's choice
+  // in processes without windows.
+  TConverterPlatform ConverterHost;
+  ConverterHost.ShowsWindows = &ProcessShowsWindows;
+  ConverterHost.HideApp = &HideThisApp;
+  ConverterHost.HideOtherApps = &HideOtherApps;
+  ConverterHost.ShowAllApps = &ShowAllApps;
+  ConverterHost.WindowId = &FormX11Window;
+  InstallConverterWindow(ConverterHost);
   InitCommandLine(argc, argv);
   TakeLaunchFiles(StartFolder);
   SetUpConsole();

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds the program (release) and runs it with the given arguments.
 #   tools/run.sh <video>...   converts each video to <name>.converted.mp4 beside it
-#   tools/run.sh -TaskListMode   works through the queued conversions
-#   tools/run.sh              without a display (or with VC_HEADLESS=1): converts
-#                             a sample clip made once in the build folder (tools/sample.sh)
+#                             (without a window: VC_HEADLESS=1 is set for it)
+#   tools/run.sh -TaskListMode   works through the queued conversions (without a window)
+#   tools/run.sh              with a display: opens the converter window; without one
+#                             (or with VC_HEADLESS=1): converts a sample clip made once
+#                             in the build folder (tools/sample.sh)
 set -euo pipefail
 START=$PWD
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +22,10 @@ case "$BUILD" in
   /*) ;;
   *) BUILD="$ROOT/$BUILD" ;;
 esac
+# The conversions of this script take the window-less road.
+if [ "$SAMPLE" = "1" ] || [ $# -gt 0 ]; then
+  export VC_HEADLESS=1
+fi
 if [ "$SAMPLE" = "1" ]; then
   exec tools/sample.sh "$BUILD/bin/videoconverter" "$BUILD"
 fi

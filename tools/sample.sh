@@ -38,7 +38,8 @@ fi
 # A converted file of an earlier run would make the program pick the next
 # free name; the sample's result keeps one name.
 rm -f "$OUTPUT"
-"$PROGRAM" "$CLIP"
+# Converted without a window, also where a display is.
+VC_HEADLESS=1 "$PROGRAM" "$CLIP"
 if [ ! -s "$OUTPUT" ]; then
   echo "sample: the conversion wrote no $OUTPUT" >&2
   exit 1

@@ -16,6 +16,7 @@
 #include "base/BasicTypes.h"
 #include "base/Events.h"
 #include "base/Types.h"
+#include "toolkit/lists/DialogTheme.h"  // CICONSPACE
 
 class TDirectBitmap;
 class TDragDropData;
@@ -30,7 +31,6 @@ class TListViewItem;
 class TMouseData;
 class TStringList;
 
-inline constexpr int32_t CICONSPACE = 3;
 inline constexpr int32_t CJXHINTFONTSIZE = 15;
 inline constexpr int32_t CJXMAXDRAGLAYERS = 5;  // thumbnails stacked in a drag picture
 inline constexpr int32_t CJXDRAGLAYERSTEP = 5;  // pixels between two stacked thumbnails

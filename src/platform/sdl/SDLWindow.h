@@ -111,3 +111,5 @@ bool ShowViewWithoutActivation(const TSDLView* View);
 // Gives the view's shown window the keyboard focus when no window manager
 // runs on the display, which would do that on a raise; nothing otherwise.
 void FocusViewWithoutWindowManager(const TSDLView* View);
+// The X11 window of the view; 0 when it has none (another video driver).
+uint64_t X11WindowOf(const TSDLView* View);

@@ -195,3 +195,9 @@ bool X11CopySubBuffer(const TSDLView* View, int32_t X, int32_t Y, int32_t W, int
   Copy(D, Win, X, Y, W, H);
   return true;
 }
+
+uint64_t X11WindowOf(const TSDLView* View) {
+  Display* D = nullptr;
+  Window W = 0;
+  return X11Of(View, D, W) ? uint64_t(W) : 0;
+}

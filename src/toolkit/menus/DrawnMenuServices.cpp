@@ -62,7 +62,9 @@ void TDrawnMenuServices::Dispose() {
   FreeRetired();
   if (TMenuBar* B = std::exchange(FBar, nullptr)) {
     B->Services = nullptr;
-    B->Free();
+    // A bar its window's root already let go of (its release deferred while
+    // the window closes) is the root's to finish.
+    if (!B->FreedByParent) B->Free();
   }
   FForm = nullptr;
   TMenuServices::Dispose();

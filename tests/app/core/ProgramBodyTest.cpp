@@ -47,7 +47,9 @@ protected:
     std::map<std::string, std::string> Env{{"XDG_DATA_HOME", Data()},
                                            {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
                                            {"VC_TEST_RESOURCES", StringToSysPath(AppFixtureDir("lang"))},
-                                           {"VC_TEST_LOG", Log()}};
+                                           {"VC_TEST_LOG", Log()},
+                                           // The window-less road: a display must not open a window.
+                                           {"VC_HEADLESS", "1"}};
     for (const auto& [K, V] : Extra) Env[K] = V;
     return RunChild(Program, Args, EnvironmentWith(Env), "/dev/null", Err());
   }

@@ -109,7 +109,8 @@ protected:
     }
     const std::string Out = Tmp.SysPath() + "/stdout.txt", Err = Tmp.SysPath() + "/stderr.txt";
     const int Rc = RunChild(VC_PROGRAM, {"-TaskListMode"},
-                            EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                            EnvironmentWith({{"VC_HEADLESS", "1"},
+                                           {"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
                                              {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
                             Out, Err, 240000);
     if (Rc != 0) {

@@ -78,7 +78,8 @@ TEST(TaskListEndToEnd, AQueuedClipIsRenderedAndEncoded) {
 
   const std::string Out = Tmp.SysPath() + "/stdout.txt", Err = Tmp.SysPath() + "/stderr.txt";
   const int Rc = RunChild(VC_PROGRAM, {"-TaskListMode"},
-                          EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                          EnvironmentWith({{"VC_HEADLESS", "1"},
+                                           {"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
                                            {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
                           Out, Err, 600000);
   ASSERT_EQ(Rc, 0) << ReadText(Err);

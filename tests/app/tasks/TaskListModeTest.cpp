@@ -28,7 +28,8 @@ protected:
   std::string Err() const { return Tmp.SysPath() + "/stderr.txt"; }
   int Run(const std::vector<std::string>& Args) {
     return RunChild(VC_PROGRAM, Args,
-                    EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                    EnvironmentWith({{"VC_HEADLESS", "1"},
+                                           {"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
                                      {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
                     Out(), Err(), 300000);
   }
@@ -189,7 +190,8 @@ TEST_F(TaskListModeRun, TwoQueuedTasksForOneSourceWriteTwoOutputs) {
     const std::string ErrLog = Tmp.SysPath() + "/err" + std::to_string(N) + ".txt";
     Runs.emplace_back([&, N, Log, ErrLog] {
       Codes[N] = RunChild(VC_PROGRAM, {Clip},
-                          EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                          EnvironmentWith({{"VC_HEADLESS", "1"},
+                                           {"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
                                            {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
                           Log, ErrLog, 300000);
     });

@@ -1,0 +1,129 @@
+#include "app/windows/FormDump.h"
+
+#include <cxxabi.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "base/BasicTypes.h"
+#include "base/Timers.h"
+#include "base/UTF8.h"
+#include "platform/forms/QzForm.h"
+#include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/ServiceForm.h"
+#include "toolkit/controls/FrameButton.h"
+#include "toolkit/controls/FrameCheckBox.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameControl.h"
+#include "toolkit/editors/FrameEdit.h"
+
+namespace {
+
+struct TFormDumpState {
+  std::string Path;
+  std::string Last;
+  uint64_t (*WindowId)(TFormServices*) = nullptr;
+  TTimerEvent* Timer = nullptr;
+  bool ExitHooked = false;
+};
+TFormDumpState* DumpState = nullptr;
+
+std::string ClassName(const TFrameControl* C) {
+  const char* Raw = typeid(*C).name();
+  int Status = 0;
+  std::unique_ptr<char, void (*)(void*)> D(abi::__cxa_demangle(Raw, nullptr, nullptr, &Status), std::free);
+  return Status == 0 && D ? std::string(D.get()) : std::string(Raw);
+}
+
+std::string Quoted(const String& S) {
+  std::string R = "\"";
+  for (char C : StringToSysPath(S)) {
+    if (C == '"' || C == '\\') R += '\\';
+    if (C == '\n' || C == '\r') C = ' ';
+    R += C;
+  }
+  return R + "\"";
+}
+
+std::string RectText(const TRect& R) {
+  return std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
+         std::to_string(R.Bottom);
+}
+
+String ControlCaption(TFrameControl* C) {
+  if (auto* Cap = dynamic_cast<TFrameCaption*>(C)) return Cap->GetText();
+  if (auto* B = dynamic_cast<TFrameButton*>(C)) return B->Caption ? B->Caption->GetText() : String();
+  if (auto* Cb = dynamic_cast<TFrameCheckBox*>(C)) return Cb->GetCaption() ? Cb->GetCaption()->GetText() : String();
+  if (auto* E = dynamic_cast<TFrameEdit*>(C)) return E->GetText();
+  return String();
+}
+
+void DumpControl(std::string& Out, TFrameControl* C) {
+  if (!C || !C->GetVisible()) return;
+  const TPoint P = C->ClientToAbsolute(0, 0);
+  auto* Cb = dynamic_cast<TFrameCheckBox*>(C);
+  Out += "control " + ClassName(C) + " " + Quoted(C->GetName()) + " " +
+         RectText({P.X, P.Y, P.X + C->Width, P.Y + C->Height}) + " " + Quoted(ControlCaption(C)) +
+         " enabled=" + (C->GetEnabled() ? "1" : "0") + " checked=" + (Cb && Cb->GetChecked() ? "1" : "0") +
+         " focused=" + (C->Focused ? "1" : "0") + "\n";
+  for (int32_t I = 0; I < C->Children.Count(); ++I) DumpControl(Out, C->Children.GetControl(I));
+}
+
+void OnDumpTimer(void*, TTimerEvent*) { UpdateFormDump(); }
+
+void RemoveDumpAtExit() {
+  if (DumpState) std::remove(DumpState->Path.c_str());
+}
+
+}  // namespace
+
+std::string FormDumpText() {
+  std::string Out;
+  for (TQzForm* F = GetFirstForm(); F; F = GetNextForm(F)) {
+    auto* SF = dynamic_cast<TServiceForm*>(F);
+    TDrawFormServices* S = SF ? SF->Services : nullptr;
+    if (!S || !S->GetVisible()) continue;
+    const uint64_t Id = DumpState && DumpState->WindowId ? DumpState->WindowId(S) : 0;
+    Out += "form " + std::to_string(Id) + " " + Quoted(S->GetCaption()) + " " + RectText(S->GetBoundsRect()) + "\n";
+    DumpControl(Out, S->Root);
+  }
+  return Out;
+}
+
+void UpdateFormDump() {
+  if (!DumpState) return;
+  std::string Text = FormDumpText();
+  if (Text == DumpState->Last) return;
+  const std::string Tmp = DumpState->Path + ".tmp";
+  if (FILE* F = std::fopen(Tmp.c_str(), "wb")) {
+    const bool Ok = std::fwrite(Text.data(), 1, Text.size(), F) == Text.size();
+    if (std::fclose(F) == 0 && Ok && std::rename(Tmp.c_str(), DumpState->Path.c_str()) == 0) {
+      DumpState->Last = std::move(Text);
+      return;
+    }
+  }
+  std::remove(Tmp.c_str());
+}
+
+void StartFormDump(uint64_t (*WindowId)(TFormServices* Form)) {
+  const char* Folder = std::getenv("VC_FORM_DUMP");
+  if (!Folder || !*Folder || DumpState) return;
+  DumpState = new TFormDumpState;
+  DumpState->Path = std::string(Folder) + "/forms-" + std::to_string(getpid()) + ".txt";
+  DumpState->WindowId = WindowId;
+  TTimerProc Proc;
+  Proc.Code = &OnDumpTimer;
+  DumpState->Timer = CreateTimerEvent(Proc, 200, 0);
+  std::atexit(&RemoveDumpAtExit);
+}
+
+void StopFormDump() {
+  if (!DumpState) return;
+  if (DumpState->Timer) ReleaseTimerEvent(DumpState->Timer);
+  std::remove(DumpState->Path.c_str());
+  delete std::exchange(DumpState, nullptr);
+}

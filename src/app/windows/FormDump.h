@@ -1,0 +1,27 @@
+#pragma once
+// The test seam of windowed processes: with VC_FORM_DUMP=<folder> in the
+// environment the process keeps a description of its shown windows in
+// <folder>/forms-<pid>.txt, rewritten at most every 200 ms and only when it
+// changed (written under a temporary name, then renamed), and removed at
+// exit. Each shown form gives one line
+//   form <window id> "<caption>" <left>,<top>,<right>,<bottom>
+// followed by one line per visible control
+//   control <class> "<name>" <left>,<top>,<right>,<bottom> "<caption>" enabled=<0|1> checked=<0|1> focused=<0|1>
+// (rectangles of controls in window pixels). It changes nothing in the
+// program. Main thread only.
+
+#include <cstdint>
+
+#include "base/Types.h"
+
+class TFormServices;
+
+// Starts the dump when the environment asks for it; WindowId gives a
+// form's system window identifier (nil: 0).
+void StartFormDump(uint64_t (*WindowId)(TFormServices* Form));
+// Writes the file now when its text changed (also used by the timer).
+void UpdateFormDump();
+// Stops the timer and removes the file.
+void StopFormDump();
+// The text the dump would write now.
+std::string FormDumpText();

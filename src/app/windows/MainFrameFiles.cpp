@@ -1,0 +1,333 @@
+// The converter window's source files: adding (open dialog, files handed
+// over, drops from other programs), removing, reordering, the status bar of
+// the focused file and the context menu of a thumbnail.
+#include <algorithm>
+
+#include "app/core/FileTypes.h"
+#include "app/tasks/ConverterCore.h"
+#include "app/windows/JXActions.h"
+#include "app/windows/JXBottomToolPanel.h"
+#include "app/windows/JXListViewHelper.h"
+#include "app/windows/ThreadJXFileInfo.h"
+#include "app/windows/MainFrame.h"
+#include "base/Clock.h"
+#include "base/Localization.h"
+#include "base/StringList.h"
+#include "base/SysString.h"
+#include "files/FileUtils.h"
+#include "ini/IniFile.h"
+#include "media/frames/VideoSource.h"
+#include "platform/formservices/DragDropTarget.h"
+#include "platform/formservices/FormServices.h"
+#include "platform/menus/MenuDesc.h"
+#include "project/format/ProjectTexts.h"
+#include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/FrameCaption.h"
+#include "base/DurationText.h"
+#include "toolkit/lists/FrameListView.h"
+#include "toolkit/lists/ListViewItem.h"
+#include "toolkit/menus/ActionsList.h"
+#include "toolkit/options/FrameOptionsList.h"
+#include "toolkit/services/FrameFormOpenDialog.h"
+#include "toolkit/toolbars/ToolBarHelper.h"
+
+namespace {
+
+String ReplaceTwoSharps(const String& Template, int32_t First, int32_t Second) {
+  return ReplaceSharp2Value(ReplaceSharp2Value(Template, IntToStr(First)), IntToStr(Second));
+}
+
+}  // namespace
+
+int32_t TMainFrame::AddNewFilesEx(TStringList* Files) {
+  if (!Files) return -1;
+  const int32_t Last = FCore->AddNewFilesEx(Files);
+  AfterChangeFileList();
+  return Last;
+}
+
+void TMainFrame::DoSystemFileOpen(const String& FileName) {
+  auto L = MakeRef<TStringList>();
+  L->Add(FileName);
+  if (!FilterSupportedFiles(L.Get()) || L->GetCount() == 0) return;
+  AddNewFilesEx(L.Get());
+}
+
+int32_t TMainFrame::AddNewVideo(TStringList* Files, int32_t Start, int32_t Count) {
+  int32_t Last = -1;
+  for (int32_t I = Start; Files && I < Start + Count && I < Files->GetCount(); ++I) {
+    if (I < 0) continue;
+    const String F = Files->GetString(I);
+    if (F.empty()) continue;
+    Last = GetFiles()->Add(F);
+  }
+  return Last;
+}
+
+void TMainFrame::DoAddNewFiles(TRefObject*) {
+  if (!ALLOCOPENDIALOG || !FormServices) return;
+  auto Dlg = TRef<TFrameFormOpenDialog>::Adopt(ALLOCOPENDIALOG(FormServices));
+  if (!Dlg) return;
+  const String Folder = FMainSettings->ReadString(u"Main", u"AddFileFolder", String());
+  if (!Folder.empty()) Dlg->InitialDir = AddPathDelimiter(Folder);
+  Dlg->Filter = GetDialogFilterList({dff_Video});
+  Dlg->FilterIndex = 1;
+  Dlg->Options = TOpenDialogOptions(1u << odo_AllowMultipleFiles);
+  if (!Dlg->Execute()) return;
+  const int32_t Last = AddNewVideo(Dlg->Files, 0, Dlg->Files->GetCount());
+  if (Last < 0) return;
+  AfterChangeFileList();
+  FListView->DeselectAll();
+  FListView->SetSelected(Last, true);
+  FocusItem(Last);
+  FMainSettings->WriteString(u"Main", u"AddFileFolder", ExtractFilePath(Dlg->Files->GetString(0), true));
+}
+
+bool TMainFrame::DoRemoveFile(const String& FileName) {
+  TStringList* L = GetFiles();
+  const int32_t I = L->IndexOf(FileName);
+  if (I < 0) return false;
+  TRefObject::Free(L->DeleteEx(I));
+  return true;
+}
+
+void TMainFrame::DoDeleteSelectedFiles() {
+  bool Removed = false;
+  for (int32_t I = FListView->GetCount() - 1; I >= 0; --I) {
+    if (!FListView->GetSelected(I)) continue;
+    TStringList* L = GetFiles();
+    if (I < L->GetCount()) {
+      TRefObject::Free(L->DeleteEx(I));
+      Removed = true;
+    }
+  }
+  if (Removed) AfterChangeFileList();
+}
+
+int32_t TMainFrame::InsertFilesAt(int32_t Index, TStringList* Files) {
+  if (!Files) return -1;
+  auto Videos = MakeRef<TStringList>();
+  Videos->Assign(Files);
+  if (!FilterSupportedFiles(Videos.Get()) || Videos->GetCount() == 0) return -1;
+  TStringList* L = GetFiles();
+  Index = std::clamp(Index, 0, L->GetCount());
+  int32_t Last = -1;
+  for (int32_t I = 0; I < Videos->GetCount(); ++I) {
+    const String F = Videos->GetString(I);
+    if (F.empty()) continue;
+    L->Insert(Index, F);
+    Last = Index++;
+  }
+  if (Last < 0) return -1;
+  AfterChangeFileList();
+  FListView->DeselectAll();
+  FListView->SetSelected(Last, true);
+  FocusItem(Last);
+  return Last;
+}
+
+bool TMainFrame::OnLVDragEnd(int32_t DropIndex, TDragDropData* Data) {
+  TStringList* L = GetFiles();
+  TStringList* Dragged = FListHelper->DragList;
+  if (!Data) {
+    // From another program: new files, every listed one stays.
+    auto Files = MakeRef<TStringList>();
+    if (Dragged) Files->Assign(Dragged);
+    if (Dragged) Dragged->ClearEx(false);
+    InsertFilesAt(DropIndex, Files.Get());
+    return true;
+  }
+  auto Moved = MakeRef<TStringList>();
+  GetSelectedFileList(Moved.Get());
+  auto Order = MakeRef<TStringList>();
+  std::vector<bool> Selected(size_t(L->GetCount()), false);
+  for (int32_t I = 0; I < L->GetCount(); ++I) Selected[size_t(I)] = FListView->GetSelected(I);
+  auto AddUnselected = [&](int32_t From, int32_t To) {
+    for (int32_t I = From; I < To && I < L->GetCount(); ++I)
+      if (!Selected[size_t(I)]) Order->AddEx(L->GetString(I), L->GetObject(I));
+  };
+  AddUnselected(0, DropIndex);
+  for (int32_t I = 0; I < Moved->GetCount(); ++I) Order->AddEx(Moved->GetString(I), Moved->GetObject(I));
+  AddUnselected(DropIndex, L->GetCount());
+  // The presets move with their files: taken out without freeing; those of
+  // files that leave the list are freed.
+  std::vector<TRefObject*> Kept;
+  for (int32_t I = 0; I < Order->GetCount(); ++I) Kept.push_back(Order->GetObject(I));
+  for (int32_t I = 0; I < L->GetCount(); ++I) {
+    TRefObject* O = L->GetObject(I);
+    if (O && std::find(Kept.begin(), Kept.end(), O) == Kept.end()) TRefObject::Free(O);
+    L->SetObject(I, nullptr);
+  }
+  L->Clear();
+  for (int32_t I = 0; I < Order->GetCount(); ++I) L->AddEx(Order->GetString(I), Order->GetObject(I));
+  if (Dragged) Dragged->ClearEx(false);
+  AfterChangeFileList();
+  return true;
+}
+
+void TMainFrame::FocusItem(int32_t Index) {
+  if (Index < 0 || Index >= FListView->GetCount()) return;
+  if (FListView->GetItemIndex() != Index) FListView->SetItemIndex(Index);
+}
+
+void TMainFrame::AfterChangeFileList() {
+  TStringList* L = GetFiles();
+  int32_t FocusIndex = FListView->GetItemIndex();
+  const std::vector<String> Shown = FListHelper->GetItemPaths();
+  const String FocusPath = FocusIndex >= 0 && FocusIndex < int32_t(Shown.size()) ? Shown[size_t(FocusIndex)] : String();
+  // The row follows the list; items of files that stay keep their pictures.
+  FListHelper->SetFileList(L);
+  FCore->UpdatePresetList();
+  int32_t Selected = 0;
+  for (int32_t I = 0; I < FListView->GetCount(); ++I) {
+    TListViewItem* Item = FListView->GetItems(I);
+    Item->GetEvents()->RemoveAll(this);
+    Item->GetEvents()->Add(CELL_EVENT_SELECTION, this);
+    if (Item->GetSelected()) ++Selected;
+  }
+  if (!FocusPath.empty() && (FocusIndex < 0 || FocusIndex >= L->GetCount() ||
+                             !CompareFileNames(L->GetString(FocusIndex), FocusPath))) {
+    const int32_t Found = L->IndexOf(FocusPath);
+    if (Found >= 0) FocusIndex = Found;
+  }
+  if (FocusIndex >= FListView->GetCount()) FocusIndex = FListView->GetCount() - 1;
+  if (FocusIndex < 0) FocusIndex = 0;
+  BeginUpdate();
+  FocusItem(FocusIndex);
+  EndUpdate();
+  FPropList->SetEnabled(L->GetCount() > 0);
+  if (Selected == 0 && FListView->GetCount() > 0) FListView->SetSelected(FListView->GetItemIndex(), true);
+  if (TFrameControl* B = FBottomBar->FindItem(u"BtnConvert")) B->SetEnabled(L->GetCount() > 0);
+  DoUpdateStatusBar();
+}
+
+int32_t TMainFrame::GetFileList(TStringList* Files) { return FCore->GetFileList(Files); }
+
+int32_t TMainFrame::GetSelectedFileList(TStringList* Files) {
+  TStringList* L = GetFiles();
+  int32_t N = 0;
+  for (int32_t I = 0; I < L->GetCount() && I < FListView->GetCount(); ++I) {
+    if (!FListView->GetSelected(I) || !FileExists(L->GetString(I))) continue;
+    Files->AddEx(L->GetString(I), L->GetObject(I));
+    ++N;
+  }
+  return N;
+}
+
+String TMainFrame::GetCurrentFile(TRefObject*) {
+  const int32_t I = FListView->GetItemIndex();
+  TStringList* L = GetFiles();
+  return I >= 0 && I < L->GetCount() ? L->GetString(I) : String();
+}
+
+void TMainFrame::DoAfterActiveFileChange() {
+  FPopupFile = GetCurrentFile(this);
+  DoUpdateStatusBar();
+  FRefreshTick = 0;
+}
+
+int32_t TMainFrame::SelectedCount() const {
+  int32_t S = 0;
+  for (int32_t I = 0; I < FListView->GetCount(); ++I)
+    if (FListView->GetSelected(I)) ++S;
+  return S;
+}
+
+void TMainFrame::DoUpdateStatusBar() {
+  if (!FBottomBar || !FListView) return;
+  TToolBarHelper* Bar = FBottomBar->StatusBar;
+  Bar->BeginUpdate();
+  TStringList* L = GetFiles();
+  const int32_t C = L->GetCount();
+  if (C == 0) {
+    for (const char16_t* Id :
+         {u"Status_SelectCount", u"Status_Resolution", u"Status_Duration", u"Status_FPS", u"Status_FileName"})
+      FBottomBar->SetStatusText(Id, String(), 0);
+    Bar->EndUpdate();
+    return;
+  }
+  const int32_t S = SelectedCount();
+  const int32_t Focus = FListView->GetItemIndex();
+  const String Count =
+      S > 1 ? ReplaceTwoSharps(Lang(u"StatusBar", u"Status_SelectCount", u"Selected ## from ##?"), S, C)
+            : ReplaceTwoSharps(Lang(u"StatusBar", u"Status_SelectCountN", u"File ## from ##?"), Focus + 1, C);
+  FBottomBar->SetStatusText(u"Status_SelectCount", Count, 100);
+  const String Path = GetCurrentFile(this);
+  if (Focus >= 0) FBottomBar->SetStatusText(u"Status_FileName", S <= 1 ? ExtractFileName(Path) : String(), 170);
+  if (S > 1 || Path.empty()) {
+    FBottomBar->SetStatusText(u"Status_Resolution", String(), 75);
+    FBottomBar->SetStatusText(u"Status_Duration", String(), 90);
+    FBottomBar->SetStatusText(u"Status_FPS", String(), 75);
+  } else if (FFileInfo) {
+    // The details come from the reader's answer.
+    FFileInfo->SetTask(Path);
+  }
+  Bar->EndUpdate();
+  FBottomBar->DoReAlign();
+}
+
+void TMainFrame::OnGetJXFileData(int32_t, TRefObject*& Data) {
+  auto* D = dynamic_cast<TJXFileData*>(Data);
+  if (!D || !D->IsInited() || !FListView || FDisposed) return;
+  if (GetFiles()->GetCount() == 0 && FListView->GetItemIndex() < 0) return;
+  if (SelectedCount() >= 2 || !CompareFileNames(D->FileName, GetCurrentFile(this))) return;
+  FBottomBar->StatusBar->BeginUpdate();
+  const TVideoParams& P = D->Params;
+  FBottomBar->SetStatusText(u"Status_Resolution", IntToStr(P.Size.cx) + u"x" + IntToStr(P.Size.cy), 75);
+  FBottomBar->SetStatusText(u"Status_Duration", TimeFormat_HHMMSS(int64_t(P.GetDurationInMs())), 90);
+  FBottomBar->SetStatusText(u"Status_FPS", Lang(u"VideoOutput", u"FPS", u"FPS") + u" " + JXFrameRateText(P.FPS), 75);
+  FBottomBar->StatusBar->EndUpdate();
+  FBottomBar->DoReAlign();
+}
+
+bool TMainFrame::DoShowFilePopup(int32_t Index, const TPoint* Pos) {
+  const uint32_t Now = TimeGetTime();
+  if (FPopupShown && Now - FLastPopupTick < 200) return false;
+  TStringList* L = GetFiles();
+  if (Index < 0 || Index >= L->GetCount() || !FPopupList || !FormServices) return false;
+  FPopupFile = L->GetString(Index);
+  TMenuDesc* Menu = FPopupList->MakeMenu();
+  if (!Menu) return false;
+  TPoint P;
+  if (Pos) {
+    P = *Pos;
+  } else {
+    const TRect R = FListView->GetItemRect(Index);
+    P = {(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2};
+  }
+  // The controls' absolute coordinates are the screen's.
+  FLastPopupTick = Now;
+  FPopupShown = true;
+  return FormServices->TrackPopupMenu(Menu, P.X, P.Y, true);
+}
+
+void TMainFrame::ToolBarClick(TToolBarHelper* Bar, int32_t Index) {
+  const String Id = Bar ? Bar->GetIds(Index) : String();
+  if (CompareString(Id, u"BtnAddFile", true) == 0) DoAddNewFiles(Bar);
+  // Convert comes with the presets and the encoder options.
+}
+
+void TMainFrame::InitDropTarget() {
+  if (!ALLOCDRAGDROPTARGET || !FormServices) return;
+  FDropTarget = ALLOCDRAGDROPTARGET(FormServices);
+  if (!FDropTarget) return;
+  FDropTarget->SetAcceptableModes(DropModeBit(dm_Copy));
+  FDropTarget->OnDragOver = [](TRefObject*, const TPoint&, const TPoint&, TShiftState, TDropModes, TDropMode& Mode) {
+    Mode = dm_Copy;
+    return true;
+  };
+  FDropTarget->OnDrop = [this](TRefObject*, const TPoint& AbsPos, const TPoint&, TShiftState, TDropModes,
+                               TDropMode& Mode) {
+    Mode = dm_Copy;
+    OnDropFiles(AbsPos);
+    return true;
+  };
+}
+
+void TMainFrame::OnDropFiles(const TPoint& AbsPos) {
+  auto Files = MakeRef<TStringList>();
+  if (!FDropTarget || !FDropTarget->GetDataStrings(Files.Get())) return;
+  // Outside drops come without hover phases: the files go in at the index
+  // under the mouse.
+  FListHelper->DropOutsideFiles(Files.Get(), AbsPos);
+}

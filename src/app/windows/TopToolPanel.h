@@ -1,0 +1,63 @@
+#pragma once
+// The converter window's top bar: the check box that puts every source into
+// one output, the output resolution (a caption, the aspect drop-down and,
+// for "Custom", a width and a height edit) and, at the right, the button
+// that shows the task list.
+//
+// The bar lays itself out on every size change and on a new aspect choice,
+// once the window has told it where the property panel's value column
+// starts (ValueColumn); before that its controls keep their creation
+// places. Main thread only.
+
+#include <cstdint>
+
+#include "base/Types.h"
+#include "toolkit/core/FramePanel.h"
+
+class TFrameButton;
+class TFrameCaption;
+class TFrameCheckBox;
+class TFrameEdit;
+class TStringList;
+
+class TTopToolPanel : public TFramePanel {
+public:
+  using TAspectLoader = TObjectMethod<TStringList*>;
+
+  explicit TTopToolPanel(TDrawFrame* AFrame);
+
+  TFrameCheckBox* CheckBoxUnit = nullptr;
+  TFrameCaption* ResolutionCaption = nullptr;
+  TFrameButton* GlobalAspect = nullptr;
+  TFrameEdit* GlobalWidth = nullptr;
+  TFrameCaption* XCaption = nullptr;
+  TFrameEdit* GlobalHeight = nullptr;
+  TFrameButton* BtnShowTasks = nullptr;
+  // Fills the aspect drop-down's list (captions; objects are the caller's).
+  TAspectLoader AspectLoader;
+  // The x of the property panel's value column in this bar's pixels; -1
+  // until the window knows it (no layout until then).
+  int32_t ValueColumn = -1;
+  // True while the bar writes the edits' first texts: their change events
+  // are no user's.
+  bool SettingEdits = false;
+
+  // Refills the aspect drop-down; the shown entry keeps its index (the
+  // first entry when nothing was shown).
+  void LoadAspects();
+  // The aspect drop-down's entries (owned by its combo helper).
+  TStringList* GetAspectItems();
+  int32_t GetAspectIndex();
+  void SetAspectIndex(int32_t Index);
+  void Localize();
+  void DoReAlign();
+  // Shows or hides the width edit, "x" and the height edit together.
+  void SetCustomAspect(bool Visible);
+
+  void DoAfterSetSize() override;
+  void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
+
+private:
+  bool FEditsSet = false;
+  int32_t FAspectIndex = -1;
+};
