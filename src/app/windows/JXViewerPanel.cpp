@@ -20,6 +20,7 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameInput.h"
 #include "toolkit/editors/FrameEditText.h"
 #include "toolkit/lists/DialogTheme.h"
 #include "toolkit/memo/FrameMemo.h"

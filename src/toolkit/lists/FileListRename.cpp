@@ -1,9 +1,11 @@
 #include "toolkit/lists/FileListRename.h"
 
+#include "base/List.h"
 #include "base/Localization.h"
 #include "files/FileUtils.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/lists/FileItemData.h"
