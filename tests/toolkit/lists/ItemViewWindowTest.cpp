@@ -20,6 +20,7 @@
 #include "ItemViewTestKit.h"
 #include "ItemViewWindowKit.h"
 #include "SDLTestSupport.h"
+#include "SolidBmpFile.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
 #include "base/Threads.h"
@@ -98,33 +99,7 @@ TFColorA LoaderPictureColor(int32_t I) {
 
 // A W x H 24-bit BMP file of one colour.
 bool WriteLoaderPictureBmp(const std::string& Path, int32_t W, int32_t H, const TFColorA& C) {
-  const int32_t Row = (W * 3 + 3) & ~3;
-  const uint32_t DataSize = uint32_t(Row * H), FileSize = 54 + DataSize;
-  std::vector<uint8_t> B(FileSize, 0);
-  auto Put32 = [&](size_t At, uint32_t V) {
-    for (int K = 0; K < 4; ++K) B[At + size_t(K)] = uint8_t(V >> (8 * K));
-  };
-  B[0] = 'B';
-  B[1] = 'M';
-  Put32(2, FileSize);
-  Put32(10, 54);
-  Put32(14, 40);
-  Put32(18, uint32_t(W));
-  Put32(22, uint32_t(H));
-  B[26] = 1;
-  B[28] = 24;
-  Put32(34, DataSize);
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t X = 0; X < W; ++X) {
-      uint8_t* P = &B[54 + size_t(Y * Row + X * 3)];
-      P[0] = C.B;
-      P[1] = C.G;
-      P[2] = C.R;
-    }
-  FILE* F = std::fopen(Path.c_str(), "wb");
-  if (!F) return false;
-  const bool Ok = std::fwrite(B.data(), 1, B.size(), F) == B.size();
-  return std::fclose(F) == 0 && Ok;
+  return testfiles::WriteSolidBmpFile(Path, W, H, C.R, C.G, C.B);
 }
 
 // The loader's pacing on a clock that sleeping moves on, so that a
