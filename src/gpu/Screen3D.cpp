@@ -101,6 +101,8 @@ void T3DScreen::Dispose() {
   if (FKilledMessenger) FKilledMessenger->Screen = nullptr;
   TRefObject::Free(std::exchange(FKilledMessenger, nullptr));
   for (TShader*& S : FShaders) TRefObject::Free(std::exchange(S, nullptr));
+  // Objects may outlive the screen: they keep nothing of its renderer.
+  if (Renderer) MarkObjectsInvalid();
   TRefObject::Free(std::exchange(Renderer, nullptr));
   TRefObject::Free(std::exchange(QuadBuffer, nullptr));
   TRefObject::Free(std::exchange(FringeBuffer, nullptr));
@@ -180,6 +182,10 @@ void T3DScreen::MarkObjectsInvalid() {
 }
 
 void T3DScreen::Clear3DObjects() {
+  // What the objects made on the renderer goes with it (they make it again
+  // on the next renderer when next used): a texture kept past its renderer
+  // would upload through a renderer that is gone, as after every resize.
+  if (Renderer) MarkObjectsInvalid();
   TRefObject::Free(std::exchange(Renderer, nullptr));
   SceneReady = false;
   RTStack->FreeItems();

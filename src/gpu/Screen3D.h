@@ -132,7 +132,8 @@ public:
   int32_t GetRTCount() const { return RTStack->GetCount(); }
   TRect GetRTRect();
   void MarkObjectsInvalid();
-  // Frees the renderer and the target stack and raises event 1.
+  // Has every object drop what it made on the renderer (when there is one),
+  // frees the renderer and the target stack and raises event 1.
   void Clear3DObjects();
   void DeviceKilledEvent();
   static TFColorA PremultColor(const TFColorA& C);

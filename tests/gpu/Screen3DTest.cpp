@@ -133,11 +133,16 @@ TEST_F(Screen3D, RebindingOnlyWhenTheDeviceChanged) {
   int Events = 0;
   auto E = MakeRef<TScreenEvent>(Screen.Get());
   E->OnEvent = [&](TRefObject*, int32_t Id, TRefObject*) { Events += Id; };
+  auto Tex = MakeRef<TPlainTexture>(Screen.Get());
+  Tex->SetSize({8, 8});
+  T3DTexture* FirstTexture = Tex->GetTexture();
+  ASSERT_NE(FirstTexture, nullptr);
   Screen->AssignDevice(Device.Get());
   Screen->BeginScene();
   Screen->EndScene(false);
   EXPECT_EQ(Screen->Renderer, First);
   EXPECT_EQ(Events, 0);
+  EXPECT_EQ(Tex->Texture, FirstTexture) << "kept with its renderer";
   Device->SetSize(300, 100);
   Screen->BeginScene();
   Screen->EndScene(false);
@@ -145,6 +150,12 @@ TEST_F(Screen3D, RebindingOnlyWhenTheDeviceChanged) {
   EXPECT_EQ(FakeEngine()->RenderersMade, 2);
   EXPECT_EQ(Events, 1);
   EXPECT_EQ(Screen->ScreenRect, Rect(0, 0, 300, 100));
+  // What was made on the first renderer went with it, and comes again from
+  // the new one on next use.
+  EXPECT_EQ(Tex->Texture, nullptr);
+  EXPECT_FALSE(Tex->Uploaded);
+  EXPECT_NE(Tex->GetTexture(), nullptr);
+  EXPECT_TRUE(Tex->Uploaded);
 }
 
 TEST_F(Screen3D, DeviceLossKeepsTheRendererUntilRebinding) {
@@ -361,9 +372,13 @@ TEST_F(Screen3D, DisposedObjectsLeaveTheirSlotToTheLast) {
   EXPECT_EQ(C->Index, Base);
   EXPECT_EQ(Screen->Objects->GetItems(Base), C.Get());
   EXPECT_EQ(Screen->Objects->GetCount(), Base + 2);
-  // Objects outliving the screen stop touching it.
+  B->SetSize({8, 8});
+  ASSERT_NE(B->GetTexture(), nullptr);
+  // Objects outliving the screen stop touching it and keep nothing of its
+  // renderer.
   Screen.Reset();
   EXPECT_EQ(B->Screen, nullptr);
+  EXPECT_EQ(B->Texture, nullptr);
   EXPECT_EQ(B->GetTexture(), nullptr);
 }
 

@@ -48,11 +48,16 @@ uint32_t QuarterColour(int32_t X, int32_t Y) {
   return X < 16 ? 0xFF0000FFu : 0xFFFFFFFFu;
 }
 
-TRef<TImage> MakeQuarterPicture() {
+// Variant 1 is the picture mirrored, variant 2 flipped upside down.
+uint32_t QuarterVariantColour(int32_t Variant, int32_t X, int32_t Y) {
+  return QuarterColour(Variant == 1 ? 31 - X : X, Variant == 2 ? 31 - Y : Y);
+}
+
+TRef<TImage> MakeQuarterPicture(int32_t Variant = 0) {
   TSysBitmap* B = AllocSysBitmap(32, 32, PF_BGRA8);
   for (int32_t Y = 0; Y < 32; ++Y)
     for (int32_t X = 0; X < 32; ++X) {
-      const uint32_t C = QuarterColour(X, Y);
+      const uint32_t C = QuarterVariantColour(Variant, X, Y);
       B->Pixels32(Y)[X] = {uint8_t(C), uint8_t(C >> 8), uint8_t(C >> 16), 255};
     }
   return TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"quarters"));
@@ -160,6 +165,47 @@ TEST_F(SDLDrawnFormFixture, FillsImagesPartialUpdatesResizeAndClose) {
 }
 
 }  // namespace
+
+// A resize by the window system gives the window's screen a new renderer:
+// pictures drawn before it are made again on the new one, and the tiles a
+// freed picture gave back to the drawer's pool are filled on the new one
+// when the next picture takes them.
+TEST_F(SDLDrawnFormFixture, PicturesDrawnAfterAResizeComeFromTheNewRenderer) {
+  auto Kept = MakeQuarterPicture(0);
+  auto Freed = MakeQuarterPicture(1);
+  TRef<TImage> Later;
+  Form->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
+    S->DrawImage(Kept.Get(), Rect(0, 0, 10000, 10000), 10, 10);
+    if (TImage* Second = Freed ? Freed.Get() : Later.Get()) S->DrawImage(Second, Rect(0, 0, 10000, 10000), 60, 10);
+  };
+  Form->SetBoundsRect(Rect(30, 30, 230, 180));
+  Form->Show();
+  Capture("sdl_drawn_form_before_resize.ppm");
+  ASSERT_EQ(ShownW, 200);
+  for (int32_t Y : {0, 31})
+    for (int32_t X : {0, 31}) {
+      Expect(10 + X, 10 + Y, QuarterColour(X, Y), "kept picture");
+      Expect(60 + X, 10 + Y, QuarterVariantColour(1, X, Y), "picture to be freed");
+    }
+
+  // The freed picture's tiles go back to the pool; the next picture of the
+  // same size takes them after the resize.
+  Freed.Reset();
+  Later = MakeQuarterPicture(2);
+  SDL_Window* Window = SDL_GetWindowFromID(C->View->WindowID());
+  ASSERT_NE(Window, nullptr);
+  SDL_SetWindowSize(Window, 300, 200);
+  Capture("sdl_drawn_form_after_resize.ppm");
+  ASSERT_EQ(ShownW, 300);
+  ASSERT_EQ(ShownH, 200);
+  for (int32_t Y : {0, 15, 16, 31})
+    for (int32_t X : {0, 15, 16, 31}) {
+      Expect(10 + X, 10 + Y, QuarterColour(X, Y), "kept picture after the resize");
+      Expect(60 + X, 10 + Y, QuarterVariantColour(2, X, Y), "new picture on given-back tiles");
+    }
+  Expect(299, 199, GreyPixel, "new far corner");
+}
 
 namespace {
 
