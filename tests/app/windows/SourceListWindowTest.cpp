@@ -289,10 +289,12 @@ TEST_F(SourceRowWindow, ADraggedThumbnailMovesWhileTheOthersGlideAside) {
   EXPECT_EQ(D->Preview->Width(), Before[0]->Width());
   EXPECT_EQ(D->Preview->Height(), Before[0]->Height());
   EXPECT_EQ(SourceRowPixel(D->Preview, D->Preview->Width() / 2, D->Preview->Height() / 2).A, (255 * 160) >> 8);
-  // Half-way through the glide item 1 moves left, item 2 right.
-  Run(1, 150);
+  // Items glide aside, they do not jump: item 1 moves left, item 2 right.
+  // The glide starts on the window's next pulse, which runs in real time,
+  // so the clock moves on in small steps until item 1 has left its place.
   TListViewItem* Cell1 = Helper->ListView->GetItems(1);
   TListViewItem* Cell2 = Helper->ListView->GetItems(2);
+  for (int I = 0; I < 200 && Cell1->GetOrigin().X == Rest1.Left; ++I) Run(1, 5);
   EXPECT_LT(Cell1->GetOrigin().X, Rest1.Left);
   EXPECT_GT(Cell1->GetOrigin().X, Rest1.Left - CBINDDISTANCE);
   Run(10, 40);
