@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <vector>
 
 #include "../../base/FakeApplication.h"
+#include "../../support/WorkerGate.h"
 #include "PresetTestTools.h"
 #include "base/Exception.h"
 #include "base/StringList.h"
@@ -16,11 +16,8 @@
 namespace {
 
 // The builds the worker asks for, gated by the test.
-struct TBuilds {
-  std::mutex M;
-  std::condition_variable C;
-  std::vector<std::string> Started;  // first file of each build
-  int Open = 0;                      // builds allowed to finish
+// Started holds the first file of each build.
+struct TBuilds : testsupport::TWorkerGate {
   bool ThrowNext = false;
   std::vector<int32_t> Pauses;
   std::vector<uint32_t> Clock;  // tick values handed out in order
@@ -32,29 +29,15 @@ struct TBuilds {
   }
   void Reset() {
     std::lock_guard<std::mutex> G(M);
-    Started.clear();
-    Open = 0;
+    ResetLocked();
     ThrowNext = false;
     Pauses.clear();
     Clock.clear();
     ClockAt = 0;
   }
-  void Allow(int N) {
-    std::lock_guard<std::mutex> G(M);
-    Open += N;
-    C.notify_all();
-  }
-  void WaitStarted(size_t N) {
-    std::unique_lock<std::mutex> G(M);
-    C.wait(G, [&] { return Started.size() >= N; });
-  }
   static TIniFile* Build(TKIVVideoPreset* Preset, TStringList* Files) {
     TBuilds& B = Get();
-    std::unique_lock<std::mutex> G(B.M);
-    B.Started.push_back(S(Files->GetString(0)));
-    B.C.notify_all();
-    B.C.wait(G, [&] { return B.Open > 0; });
-    --B.Open;
+    std::unique_lock<std::mutex> G = B.Enter(S(Files->GetString(0)));
     if (B.ThrowNext) {
       B.ThrowNext = false;
       throw TCommonException(u"broken template");

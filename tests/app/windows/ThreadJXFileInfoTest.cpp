@@ -4,50 +4,30 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "../../base/FakeApplication.h"
 #include "../../media/ffmpeg/TestClips.h"
+#include "../../support/WorkerGate.h"
 #include "base/UTF8.h"
 #include "media/sources/FrameSourceStartup.h"
 
 namespace {
 
 // Probes the worker asks for, each held until the test lets it finish.
-struct TFileInfoProbes {
-  std::mutex M;
-  std::condition_variable C;
-  std::vector<std::string> Started;
-  int Open = 0;
-
+struct TFileInfoProbes : testsupport::TWorkerGate {
   static TFileInfoProbes& Get() {
     static TFileInfoProbes P;
     return P;
   }
   void Reset() {
     std::lock_guard<std::mutex> G(M);
-    Started.clear();
-    Open = 0;
-  }
-  void Allow(int N) {
-    std::lock_guard<std::mutex> G(M);
-    Open += N;
-    C.notify_all();
-  }
-  void WaitStarted(size_t N) {
-    std::unique_lock<std::mutex> G(M);
-    C.wait(G, [&] { return Started.size() >= N; });
+    ResetLocked();
   }
   static TVideoParams Probe(const String& FileName) {
-    TFileInfoProbes& P = Get();
-    std::unique_lock<std::mutex> G(P.M);
-    P.Started.push_back(StringToSysPath(FileName));
-    P.C.notify_all();
-    P.C.wait(G, [&] { return P.Open > 0; });
-    --P.Open;
+    std::unique_lock<std::mutex> G = Get().Enter(StringToSysPath(FileName));
     if (FileName == u"broken") throw TCommonException(u"unreadable");
     TVideoParams R;
     R.Size = {640, 360};
