@@ -85,16 +85,8 @@ struct TrimRowWindowFixture : testing::Test, sdltest::TFormTestWindow {
     sdltest::PushButton(Window, true, P.X, P.Y);
     sdltest::PumpSDL(3);
   }
-  // A motion with the left button held, as the platform reports one during
-  // a drag (the real pointer stays where the press was).
   void MoveHeld(const TPoint& P) {
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = SDL_GetWindowID(Window);
-    E.motion.x = P.X;
-    E.motion.y = P.Y;
-    E.motion.state = SDL_BUTTON_LMASK;
-    SDL_PushEvent(&E);
+    sdltest::PushHeldMotion(Window, P.X, P.Y);
     sdltest::PumpSDL(3);
   }
   void Release(const TPoint& P) {

@@ -176,6 +176,14 @@ protected:
     Notices.push_back(ID);
   }
   String Fake(const std::string& Name) { return SysPathToString(Clips.Write(Name, "fake frames")); }
+  // A trim row of 10 s without time edits on Bench, for the fake file Name.
+  TTrimHelper* MakeRow(TControlBench& Bench, const std::string& Name) {
+    auto* Host = new TFrameControl(Bench.Root->AddFrame());
+    Host->SetBoundsRect({10, 300, 510, 325});
+    auto* Helper = new TTrimHelper(nullptr, Host, nullptr, nullptr, nullptr, nullptr, 0, 10000, 10000);
+    Helper->SetFilename(Fake(Name));
+    return Helper;
+  }
 };
 
 TEST_F(VideoFrameLoaderTest, WithoutAFileNothingIsAskedOrDecoded) {
@@ -265,10 +273,7 @@ TEST_F(VideoFrameLoaderTest, AFileThatCannotBeReadLeavesTheWorkerServing) {
 
 TEST_F(VideoFrameLoaderTest, TheLoaderOutlivesTheControllersWaitUntilItsWorkerReturns) {
   TControlBench Bench;
-  auto* Host = new TFrameControl(Bench.Root->AddFrame());
-  Host->SetBoundsRect({10, 300, 510, 325});
-  auto* Helper = new TTrimHelper(nullptr, Host, nullptr, nullptr, nullptr, nullptr, 0, 10000, 10000);
-  Helper->SetFilename(Fake("slow.fake"));
+  TTrimHelper* Helper = MakeRow(Bench, "slow.fake");
   Helper->ShowVideoFrame(3000, nullptr);
   ASSERT_NE(Helper->FramePicture, nullptr);
   // The fake's size: 8 by 4 fitted 250 wide.
@@ -292,10 +297,7 @@ TEST_F(VideoFrameLoaderTest, TheLoaderOutlivesTheControllersWaitUntilItsWorkerRe
 TEST_F(VideoFrameLoaderTest, AFrameReachesThePictureWithItsTime) {
   TFakeFrameGate::Get().Reset(false);
   TControlBench Bench;
-  auto* Host = new TFrameControl(Bench.Root->AddFrame());
-  Host->SetBoundsRect({10, 300, 510, 325});
-  auto* Helper = new TTrimHelper(nullptr, Host, nullptr, nullptr, nullptr, nullptr, 0, 10000, 10000);
-  Helper->SetFilename(Fake("shown.fake"));
+  TTrimHelper* Helper = MakeRow(Bench, "shown.fake");
   Helper->ShowVideoFrame(65005, nullptr);
   App->WaitScheduled(1);
   App->Deliver();
