@@ -137,6 +137,7 @@ void TTrimHelper::ShowVideoFrame(int32_t Time, TMouseData* M) {
       PH = int32_t(std::lround(H * Scale));
     }
     FramePicture->SetSize(PW, PH);
+    FramePicture->GetEvents()->Add(CTRL_EVENT_DESTROY, this);
   }
   // In the root's coordinates.
   const TPoint RootAt = Root->ClientToAbsolute(0, 0);
@@ -155,6 +156,7 @@ void TTrimHelper::ShowVideoFrame(int32_t Time, TMouseData* M) {
 }
 
 void TTrimHelper::CloseVideoFrame() {
+  if (FramePicture) FramePicture->GetEvents()->Remove(CTRL_EVENT_DESTROY, this);
   TRefObject::Free(std::exchange(FramePicture, nullptr));
   LastFrame = -1;
 }
@@ -198,6 +200,8 @@ void TTrimHelper::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Dat
     if (Sender == StartEdit) StartEdit = nullptr;
     if (Sender == LengthEdit) LengthEdit = nullptr;
     if (Sender == EndEdit) EndEdit = nullptr;
+    // The window's root went first.
+    if (Sender == FramePicture) FramePicture = nullptr;
     if (Sender == TrimControl) {
       CloseVideoFrame();
       TrimControl = nullptr;
