@@ -212,6 +212,7 @@ String TKivFrameEncoder::PlacementFile() const { return Prog()->DataFolder + u"/
 void TKivFrameEncoder::SavePlacement() {
   if (!KeepsPlacement || !FormServices) return;
   // A new file holding only the placement.
+  (void)ForceCreateFolder(Prog()->DataFolder);
   TRef<TIniFile> Ini = MakeRef<TIniFile>();
   Ini->WriteString(u"EncoderProgress", u"FormPlacement", GetFormPlacementStr(FormServices, TRect()));
   if (!Ini->SaveToFile(PlacementFile()) && Log) Log->Str(u"cannot save the window placement to " + PlacementFile());
@@ -248,6 +249,8 @@ bool TKivFrameEncoder::Init(const String& Params) {
   DoAfterSetSize();
   FStarted = Ok;
   if (!Ok) ReportCannotStart(FJob->CurrentOutput());
+  // The window may have been shown since the constructor asked.
+  else PulseAnimate();
   return Ok;
 }
 
