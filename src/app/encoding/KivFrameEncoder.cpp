@@ -345,6 +345,15 @@ void TKivFrameEncoder::FinishJob() {
   FFinished = true;
   FSucceeded = FJob->GetSucceeded();
   TotalBar->SetRate(100);
+  // The last figures and picture of the encode, which may have been too
+  // short for a refresh.
+  if (TKivEncoder* E = FJob->GetEncoder()) {
+    RefreshLabels(E->GetTotalProgress(), E->GetElapsedTime());
+    if (TImage* Img = E->GetPreview()) {
+      PreviewImage->SetImage(Img, true, ism_ResetTransformOnly);
+      FPreviewIsPlaceholder = false;
+    }
+  }
   const TEncoderJobSettings& S = FJob->Settings();
   if (S.OutputType == 5 && FSucceeded) {
     SetProgressText(EncoderText(u"ProgressLabel3", u"Making the disc:"));

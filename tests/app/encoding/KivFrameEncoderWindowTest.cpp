@@ -31,6 +31,7 @@
 #include "media/encode/KivEncoder.h"
 #include "media/ffmpeg/FFmpegInit.h"
 #include "media/ffmpeg/FFmpegStartup.h"
+#include "platform/forms/Launcher.h"
 #include "platform/formservices/FormPlacement.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameSmallProgress.h"
@@ -66,6 +67,12 @@ TFrameProducer* StallingSyntheticProducer() {
   auto* P = new TSyntheticProducer;
   P->StallAfter = EncoderStallAfter;
   return P;
+}
+
+std::vector<String> EncoderWebPages;
+bool RecordEncoderWebPage(const String& URL) {
+  EncoderWebPages.push_back(URL);
+  return true;
 }
 
 std::string ReadEncoderFile(const std::string& Path) {
@@ -153,6 +160,12 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
     return true;
   }
   void Click(TFrameControl* C) { appwindowstest::ClickDialogControl(Window, C); }
+  // A click on the start of a caption's text.
+  void ClickText(TFrameControl* C) {
+    const TPoint P = sdltest::FormPoint(Win, C, 6, C->Height / 2);
+    sdltest::PushMotion(Window, P.X, P.Y);
+    sdltest::PushClick(Window, P.X, P.Y);
+  }
   // The window's picture.
   void Capture(const std::string& Name) {
     sdltest::PumpSDL(4);
@@ -211,6 +224,24 @@ TEST_F(EncoderWindowTest, AFinishedJobShowsCloseAndPlayAndTheCheckAndPlayOpensTh
   Click(Enc->PlayButton);
   ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Opened()); }, 20));
   EXPECT_EQ(ReadEncoderFile(Opened()), "1\n" + StringToSysPath(Out) + "\n");
+  // So does the file label.
+  std::filesystem::remove(Opened());
+  ClickText(Enc->FileLabel);
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Opened()); }, 20));
+  EXPECT_EQ(ReadEncoderFile(Opened()), "1\n" + StringToSysPath(Out) + "\n");
+  // The link label opens web addresses only, through the launcher.
+  EncoderWebPages.clear();
+  const TOpenWebPageFunc SavedLauncher = std::exchange(OpenWebPage, &RecordEncoderWebPage);
+  Enc->LinkLabel->SetVisible(true);
+  for (const char16_t* Link : {u"file:///etc/passwd", u"https://example.org/v"}) {
+    Enc->LinkLabel->SetText(Link);
+    Enc->LinkLabel->SetSize(Enc->LinkLabel->GetRequiredWidth(), Enc->LinkLabel->GetRequiredHeight(0));
+    sdltest::PumpSDL(2);
+    ClickText(Enc->LinkLabel);
+    sdltest::PumpSDL(4);
+  }
+  OpenWebPage = SavedLauncher;
+  EXPECT_EQ(EncoderWebPages, std::vector<String>{u"https://example.org/v"});
 }
 
 TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminateFails) {
