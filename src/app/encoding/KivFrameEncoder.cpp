@@ -316,27 +316,33 @@ void TKivFrameEncoder::UpdateDisplay() {
                                           : EncoderText(u"ProgressLabel", u"Encoding:");
   if (Label != ProgressLabel->GetText()) SetProgressText(Label);
   const double P = E->GetTotalProgress();
-  if (std::fabs(P - FileBar->Rate) > 0.001) {
-    FileBar->SetRate(float(P));
-    TotalBar->SetRate(float((FShownFile * 100 + P) / FJob->FileCount()));
-    if (FormServices) FormServices->SetFormProgress(fps_Normal, 0.01f * TotalBar->Rate);
-  }
+  ShowProgress(P);
   const int32_t Elapsed = E->GetElapsedTime();
   if (Elapsed - FLastLabelRefresh >= EncLabelMs) RefreshLabels(P, Elapsed);
   if (Elapsed - FLastPreviewRefresh > EncPreviewMs) {
-    if (TImage* Img = E->GetPreview()) {
-      PreviewImage->SetImage(Img, true, ism_ResetTransformOnly);
-      FPreviewIsPlaceholder = false;
-      TransformImage();
-    }
+    if (TImage* Img = E->GetPreview()) ShowPreview(Img);
     FLastPreviewRefresh = Elapsed;
   }
+}
+
+void TKivFrameEncoder::ShowProgress(double P) {
+  if (std::fabs(P - FileBar->Rate) <= 0.001) return;
+  const int32_t Count = FJob && FJob->FileCount() > 0 ? FJob->FileCount() : 1;
+  FileBar->SetRate(float(P));
+  TotalBar->SetRate(float((FShownFile * 100 + P) / Count));
+  if (FormServices) FormServices->SetFormProgress(fps_Normal, 0.01f * TotalBar->Rate);
+}
+
+void TKivFrameEncoder::ShowPreview(TImage* Image) {
+  PreviewImage->SetImage(Image, true, ism_ResetTransformOnly);
+  FPreviewIsPlaceholder = false;
+  TransformImage();
 }
 
 void TKivFrameEncoder::RefreshLabels(double P, int32_t Elapsed) {
   TimeElapsedLabel->SetText(ElapsedText(Elapsed));
   TimeRemainingLabel->SetText(RemainingText(EncodeRemainingTime(P, Elapsed)));
-  FPSLabel->SetText(SpeedText(FJob->FPSProgress()));
+  FPSLabel->SetText(SpeedText(FJob ? FJob->FPSProgress() : 0));
   FLastLabelRefresh = Elapsed;
   AdjustProgressAndLabels();
 }
@@ -349,10 +355,7 @@ void TKivFrameEncoder::FinishJob() {
   // short for a refresh.
   if (TKivEncoder* E = FJob->GetEncoder()) {
     RefreshLabels(E->GetTotalProgress(), E->GetElapsedTime());
-    if (TImage* Img = E->GetPreview()) {
-      PreviewImage->SetImage(Img, true, ism_ResetTransformOnly);
-      FPreviewIsPlaceholder = false;
-    }
+    if (TImage* Img = E->GetPreview()) ShowPreview(Img);
   }
   const TEncoderJobSettings& S = FJob->Settings();
   if (S.OutputType == 5 && FSucceeded) {

@@ -122,6 +122,12 @@ public:
   // One display update now, whatever the throttle says (the pulse calls it
   // at most every 200 ms).
   void UpdateDisplay();
+  // The parts of an update: the bars at P percent of the current file, the
+  // time and speed labels after Elapsed ms, and a new preview picture
+  // (taken over) fitted into the preview area.
+  void ShowProgress(double P);
+  void RefreshLabels(double P, int32_t Elapsed);
+  void ShowPreview(TImage* Image);
   void DoAnimate() override;
   void DoAfterSetSize() override;
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
@@ -159,8 +165,6 @@ private:
   uint32_t Now() const;
   TFrameButton* MakeButton(const String& Name, const String& Text, bool Visible);
   void SetProgressText(const String& Text);
-  void RefreshLabels(double P, int32_t Elapsed);
-  void JobControl();
   void FinishJob();
   void ShowFinishedButtons(bool Succeeded);
   void ShowReadyCheck();
