@@ -272,6 +272,15 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
     EXPECT_NEAR(int((Got >> 8) & 255), Want[0].G, 2) << U << "," << V;
     EXPECT_NEAR(int(Got & 255), Want[0].B, 2) << U << "," << V;
   }
+  // Pause holds the encoding time and turns into Resume, and back.
+  Click(Enc->PauseButton);
+  sdltest::PumpSDL(4);
+  EXPECT_TRUE(Enc->Job()->GetEncoder()->GetPaused());
+  EXPECT_EQ(Enc->PauseButton->Caption->GetText(), u"Resume");
+  Click(Enc->PauseButton);
+  sdltest::PumpSDL(4);
+  EXPECT_FALSE(Enc->Job()->GetEncoder()->GetPaused());
+  EXPECT_EQ(Enc->PauseButton->Caption->GetText(), u"Pause");
   // Cancel asks; Terminate stops the job.
   bool BoxSeen = false;
   sdltest::TModalScript Script;
@@ -299,6 +308,30 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
   Click(Enc->PlayButton);
   sdltest::PumpSDL(10);
   EXPECT_FALSE(std::filesystem::exists(Opened()));
+}
+
+TEST_F(EncoderWindowTest, AJobThatCannotStartSaysSoAndReportsTheStop) {
+  const String Out = T / u"never.mp4";
+  std::vector<bool> Stops;
+  Enc = AllocFrameEncoder(Body);
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  String BoxText;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    SDL_Window* W = NewestDialogWindow(OwnerID);
+    TFrameButton* Terminate = ButtonWithText(DialogRootOf(W), u"Terminate");
+    if (!Terminate) return false;
+    appwindowstest::ClickDialogControl(W, Terminate);
+    return true;
+  });
+  Script.Start();
+  EXPECT_FALSE(Enc->Init(ParamStr(T / u"missing.kiv", 0, Out)));
+  EXPECT_TRUE(Script.Done());
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  EXPECT_NE(Enc->GetMessage().find(Out), String::npos);
+  EXPECT_FALSE(Enc->GetFinished());
+  EXPECT_FALSE(FileExists(Out));
+  Enc = nullptr;  // the owner window frees it
 }
 
 TEST_F(EncoderWindowTest, ThePlacementIsSavedOnCloseAndRestored) {
