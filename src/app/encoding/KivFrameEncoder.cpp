@@ -260,7 +260,18 @@ void TKivFrameEncoder::ReportCannotStart(const String& Output) {
   ShowFrameMessageBox(FormServices, EncoderText(u"MessageCantCreateFile", u"Cannot create the file") + u": " + Output,
                       Lang(u"CommonDialogs", u"Error", u"Error"), {Lang(u"Common", u"BtnTerminate", u"Terminate")}, 0,
                       GetDlgIcon(dit_Error), 0);
+  // Nothing runs: only Close is left to press.
+  for (TFrameButton* B : {PauseButton, CancelButton})
+    if (B) B->SetVisible(false);
+  if (!FButtonsHidden && CloseButton) CloseButton->SetVisible(true);
+  SetProgramResult(false);
   Stopped(false);
+}
+
+void TKivFrameEncoder::SetProgramResult(bool Succeeded) {
+  // The process of a window of its own ("-encoder") ends with 0 only for a
+  // complete output, as the window-less mode does.
+  if (KeepsPlacement) RunExitCode = Succeeded ? 0 : 1;
 }
 
 void TKivFrameEncoder::Stopped(bool CloseRequested) {
@@ -372,6 +383,7 @@ void TKivFrameEncoder::FinishJob() {
     SetProgressText(FMessage);
   }
   ShowFinishedButtons(FSucceeded);
+  SetProgramResult(FSucceeded);
   Stopped(FCloseRequested);
   if (FJob->PreviewMode() && FSucceeded) {
     if (!FPreviewOpened) {
@@ -417,6 +429,7 @@ void TKivFrameEncoder::Authorize() {
   FMessage = Error;
   SetProgressText(Error);
   ShowFinishedButtons(false);
+  SetProgramResult(false);
   Stopped(FCloseRequested);
 }
 
@@ -427,6 +440,7 @@ void TKivFrameEncoder::FinishAuthoring(TAuthoringMonitor* Sender) {
     SetProgressText(FMessage);
   }
   ShowFinishedButtons(FSucceeded);
+  SetProgramResult(FSucceeded);
   // The host learns of the end like that of any other job.
   Stopped(FCloseRequested);
   if (FCloseRequested && !OnEncodingStop && FormServices) FormServices->CloseForm(true);

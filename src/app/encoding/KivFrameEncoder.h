@@ -172,6 +172,7 @@ private:
   void FinishAuthoring(TAuthoringMonitor* Sender);
   void ReportCannotStart(const String& Output);
   void Stopped(bool CloseRequested);
+  void SetProgramResult(bool Succeeded);
   void StopJob();
   bool AskStop(const String& Yes, const String& No);
   void OpenOutput();

@@ -7,6 +7,7 @@
 // runs a fake muxer, and without one says so and writes nothing.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +38,10 @@
 #include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameImage.h"
+
+// The program's exit code (app/core/ProgramBody.h, whose FFmpeg constants
+// cannot meet the FFmpeg headers in one file).
+extern std::atomic<int32_t> RunExitCode;
 
 namespace {
 
@@ -112,8 +117,10 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
                               Opened() + "'\n");
     ReleaseAllTempDirs();
     SetTempRootBase(T.Path() + u"/tmproot");
+    SavedExitCode = RunExitCode;
   }
   void TearDown() override {
+    RunExitCode = SavedExitCode;
     CloseEncoderWindow();
     setenv("PATH", OldPath.c_str(), 1);
     ReleaseAllTempDirs();
@@ -189,6 +196,7 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
   SDL_Window* Window = nullptr;
   std::vector<uint32_t> Shown;
   int32_t ShownW = 0, ShownH = 0;
+  int32_t SavedExitCode = 0;
 };
 
 TEST_F(EncoderWindowTest, AFinishedJobShowsCloseAndPlayAndTheCheckAndPlayOpensTheOutput) {
@@ -202,6 +210,7 @@ TEST_F(EncoderWindowTest, AFinishedJobShowsCloseAndPlayAndTheCheckAndPlayOpensTh
   EXPECT_EQ(Win->GetCaption(), u"Encoding video [160x120, 23]");
   ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
   EXPECT_TRUE(Enc->GetSucceeded());
+  EXPECT_EQ(RunExitCode, 0) << "a complete output";
   EXPECT_TRUE(std::filesystem::exists(StringToSysPath(Out)));
   EXPECT_FALSE(Enc->PauseButton->GetVisible());
   EXPECT_FALSE(Enc->CancelButton->GetVisible());
@@ -331,6 +340,9 @@ TEST_F(EncoderWindowTest, AJobThatCannotStartSaysSoAndReportsTheStop) {
   EXPECT_NE(Enc->GetMessage().find(Out), String::npos);
   EXPECT_FALSE(Enc->GetFinished());
   EXPECT_FALSE(FileExists(Out));
+  EXPECT_FALSE(Enc->PauseButton->GetVisible());
+  EXPECT_FALSE(Enc->CancelButton->GetVisible());
+  EXPECT_TRUE(Enc->CloseButton->GetVisible());
   Enc = nullptr;  // the owner window frees it
 }
 
@@ -370,6 +382,7 @@ TEST_F(EncoderWindowTest, ADiscJobRunsTheMuxerAndWithoutOneSaysSoAndWritesNothin
   sdltest::PumpSDL(4);
   EXPECT_FALSE(Enc->GetSucceeded());
   EXPECT_NE(Enc->GetMessage().find(u"\"tsMuxeR\" was not found"), String::npos);
+  EXPECT_EQ(RunExitCode, 1) << "no disc";
   EXPECT_EQ(Enc->ProgressLabel->GetText(), Enc->GetMessage());
   EXPECT_FALSE(Enc->PlayButton->GetVisible());
   EXPECT_TRUE(Enc->CloseButton->GetVisible());
