@@ -240,7 +240,7 @@ bool TKivFrameEncoder::Init(const String& Params) {
   FShownFile = 0;
   FNoticeShown = (S.Flags & EncFlagNotice) != 0;
   if (FNoticeShown)
-    NoticeText->InsertString(0, EncoderText(u"NoHWLongText",
+    NoticeText->SetLines(0, EncoderText(u"NoHWLongText",
                                             u"The graphics card cannot help with this encode: it runs on the "
                                             u"processor and takes longer."));
   if (FormServices && KeepsPlacement) FormServices->SetCaption(CaptionOfType(S.OutputType) + u" " + S.Description);
@@ -376,7 +376,7 @@ void TKivFrameEncoder::FinishJob() {
   }
   if (FSucceeded && S.OutputType == 4 && !FJob->HTML5Snippet().empty()) {
     HTMLText->Clear();
-    HTMLText->InsertString(0, FJob->HTML5Snippet());
+    HTMLText->SetLines(0, FJob->HTML5Snippet());
   }
   if (!FSucceeded && !FCancelled) {
     FMessage = FJob->GetError().empty() ? String(u"The encoding failed.") : FJob->GetError();

@@ -38,6 +38,8 @@
 #include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameImage.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/memo/FrameMemo.h"
 
 // The program's exit code (app/core/ProgramBody.h, whose FFmpeg constants
 // cannot meet the FFmpeg headers in one file).
@@ -317,6 +319,43 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
   Click(Enc->PlayButton);
   sdltest::PumpSDL(10);
   EXPECT_FALSE(std::filesystem::exists(Opened()));
+}
+
+TEST_F(EncoderWindowTest, TwoFilesFillTheTotalBarAndAnHtml5JobShowsItsEscapedVideoElement) {
+  const String P1 = WriteSyntheticProject(T, 400, false, u"a.kiv"), P2 = WriteSyntheticProject(T, 400, false, u"b.kiv");
+  const String Template = T / u"videohtml.ini";
+  std::ofstream(StringToSysPath(Template)) << "<p>{{name}}</p><video src=\"{{FileName}}\"></video>";
+  const String O1 = T / u"Trip <&>.mp4", O2 = T / u"two.mp4";
+  Enc = AllocFrameEncoder(Body);
+  Enc->HideAllButtons();
+  Enc->Job()->HTML5Template = Template;
+  std::vector<bool> Stops;
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  ASSERT_TRUE(Enc->Init(ParamStr(P1 + u"?" + P2, 4, O1 + u"?" + O2)));
+  EXPECT_TRUE(Enc->TotalBar->GetVisible());
+  EXPECT_TRUE(Enc->TotalLabel->GetVisible());
+  bool SawSecond = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (Enc->FileLabel->GetText() == O2) SawSecond = true;
+    return Enc->GetFinished();
+  }));
+  EXPECT_TRUE(SawSecond) << "the file label follows the file being encoded";
+  EXPECT_TRUE(Enc->GetSucceeded());
+  EXPECT_FLOAT_EQ(Enc->TotalBar->Rate, 100);
+  EXPECT_TRUE(FileExists(O1));
+  EXPECT_TRUE(FileExists(O2));
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  // The page of the first output, its name escaped, and its video element
+  // shown over the preview for the user to copy.
+  EXPECT_EQ(ReadEncoderFile(T.SysPath() + "/Trip <&>.html"),
+            "<p>Trip &lt;&amp;&gt;</p><video src=\"Trip &lt;&amp;&gt;.mp4\"></video>");
+  ASSERT_EQ(Enc->HTMLText->GetCount(), 1);
+  EXPECT_EQ(Enc->HTMLText->GetLines(0), u"<video src=\"Trip &lt;&amp;&gt;.mp4\"></video>");
+  const TSize A = Enc->PreviewAreaSize();
+  EXPECT_EQ(Enc->HTMLText->GetOrigin().X, (A.cx - 600) / 2);
+  EXPECT_EQ(Enc->HTMLText->GetOrigin().Y, (A.cy - 100) / 2);
+  EXPECT_TRUE(Enc->HTMLHelpPanel->GetOrigin().X >= 0);
+  Enc = nullptr;  // the owner window frees it
 }
 
 TEST_F(EncoderWindowTest, AJobThatCannotStartSaysSoAndReportsTheStop) {
