@@ -385,6 +385,40 @@ TEST_F(EncoderWindowTest, AJobThatCannotStartSaysSoAndReportsTheStop) {
   Enc = nullptr;  // the owner window frees it
 }
 
+// Closing the window while the job runs asks; Yes stops the job and the
+// window goes once the encoder has closed its file.
+TEST_F(EncoderWindowTest, ClosingARunningJobAsksAndClosesOnceTheFileIsClosed) {
+  EncoderStallAfter = 5;
+  const String Project = WriteSyntheticProject(T, 2000, false);
+  Open(ParamStr(Project, 0, T / u"r.mp4"));
+  sdltest::TModalScript Script;
+  auto Answer = [&](const String& Text) {
+    Script.Steps.push_back([&, Text] {
+      SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
+      TFrameButton* B = ButtonWithText(DialogRootOf(W), Text);
+      if (!B) return false;
+      appwindowstest::ClickDialogControl(W, B);
+      return true;
+    });
+  };
+  Answer(u"No");
+  Script.Start();
+  bool CanClose = true;
+  Enc->CloseQuery(Win, &CanClose);
+  EXPECT_FALSE(CanClose);
+  EXPECT_FALSE(Enc->GetFinished());
+  Answer(u"Yes");
+  Script.Start();
+  CanClose = true;
+  Enc->CloseQuery(Win, &CanClose);
+  EXPECT_TRUE(Script.Done());
+  EXPECT_FALSE(CanClose) << "the file is still open";
+  ASSERT_TRUE(PumpUntil([&] { return !Win->GetVisible(); }, 30));
+  EXPECT_TRUE(Enc->GetFinished());
+  EXPECT_FALSE(Enc->GetSucceeded());
+  EXPECT_TRUE(FileExists(Prog()->DataFolder + u"/encoderprogress.ini"));
+}
+
 TEST_F(EncoderWindowTest, ThePlacementIsSavedOnCloseAndRestored) {
   const String Project = WriteSyntheticProject(T, 400, false);
   Open(ParamStr(Project, 0, T / u"a.mp4"));
