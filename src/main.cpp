@@ -4,6 +4,7 @@
 #include "app/core/KivProgram.h"
 #include "app/core/ProgramBody.h"
 #include "app/encoder/EncoderMode.h"
+#include "app/encoding/KivFrameEncoder.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/tasks/TaskListMode.h"
 #include "app/windows/ConverterWindow.h"
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
   InstallRenderThread();
   InstallProjectRenderer();
   InstallEncoderMode();
+  // In a process with windows "-encoder" shows the encoding window.
+  InstallEncoderWindow(&ProcessShowsWindows);
   InstallTaskList();
   // After the task list: the window-less converter stays the hook's choice
   // in processes without windows.

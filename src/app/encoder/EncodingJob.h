@@ -76,6 +76,8 @@ public:
   int32_t FileCount() const { return int32_t(FProjects.size()); }
   int32_t CurrentFile() const { return FCurrentFile; }
   const String& CurrentOutput() const { return FSettings.OutputFile; }
+  // Every output file of the job, in list order.
+  const TDynStringArray& Outputs() const { return FOutputs; }
   bool PreviewMode() const { return FSettings.PreviewLen > 0; }
   // After a successful HTML5 job (output type 4): the page written beside
   // the video (empty when it could not be saved) and the page's video

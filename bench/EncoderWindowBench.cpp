@@ -1,0 +1,52 @@
+// One update of the encoding window as its pulse makes it while a job runs:
+// the bars moved, the time and speed labels rebuilt and, with an argument
+// above 0, a new preview picture of that width (16:9) fitted into the
+// 800 x 480 preview area; then the window painted and presented. The goal
+// is at most 3 ms of CPU per update (the process's CPU time, the drawer's
+// threads included); the picture itself is made outside the measurement
+// (the encoder makes it on its own thread). Argument 0 is the update of the
+// four in five pulses that bring no new picture.
+#include "FormBenchTools.h"
+#include "app/encoding/KivFrameEncoder.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+#include "toolkit/controls/ToolkitControls.h"
+
+namespace {
+
+TImage* EncoderBenchPicture(int32_t N, int32_t W, int32_t H) {
+  TSysBitmap* B = AllocSysBitmap(W, H, PF_BGRA8);
+  B->FillRect(Rect(0, 0, W, H), FColorA(uint8_t(40 + N % 150), 90, 160, 255));
+  return AllocImageWrapper(B, true, u"EncoderPreview");
+}
+
+void BM_EncoderWindowUpdate(benchmark::State& State) {
+  if (!formbench::OpenFormBenchApp(State)) return;
+  InstallImageUnits();
+  InstallFontServices();
+  InstallToolkitControls();
+  formbench::TStyledBenchWindow W(800, 600);
+  TKivFrameEncoder* E = AllocFrameEncoder(W.Root);
+  W.Show();
+  int32_t N = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    TImage* Picture = State.range(0) ? EncoderBenchPicture(N, int32_t(State.range(0)), int32_t(State.range(0)) * 9 / 16) : nullptr;
+    State.ResumeTiming();
+    ++N;
+    const double P = (N % 1000) * 0.0999;
+    W.Form->EventEnter(1);
+    E->ShowProgress(P);
+    E->RefreshLabels(P, 1000 * N);
+    if (Picture) E->ShowPreview(Picture);
+    W.Form->EventLeave();  // update, paint, present
+    App->ProcessMessages();
+  }
+}
+BENCHMARK(BM_EncoderWindowUpdate)->Arg(1280)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

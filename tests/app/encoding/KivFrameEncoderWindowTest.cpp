@@ -1,0 +1,511 @@
+// The encoding window in real windows on the test display, driven by SDL
+// events through the real pump: a 2 s show's job (frames from the synthetic
+// producer, encoded by the real encoder) finishes with Close, Play and the
+// ready check; Play hands the output to a fake desktop opener; the preview
+// shows the encoder's picture; Cancel, then Terminate, leaves a failed job
+// without Play or HTML page; the placement is saved and restored; a disc job
+// runs a fake muxer, and without one says so and writes nothing.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../media/encode/SyntheticProducer.h"
+#include "AppTestTools.h"
+#include "DialogWindowFixture.h"
+#include "app/core/ProgramData.h"
+#include "app/encoder/AuthoringMonitor.h"
+#include "app/encoder/EncodingJob.h"
+#include "app/encoding/KivFrameEncoder.h"
+#include "files/FileUtils.h"
+#include "files/TempFolders.h"
+#include "graphics/core/Bitmap.h"
+#include "ini/IniFile.h"
+#include "media/encode/FrameProducer.h"
+#include "media/encode/KivEncoder.h"
+#include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegStartup.h"
+#include "platform/forms/Launcher.h"
+#include "platform/formservices/FormPlacement.h"
+#include "toolkit/controls/FrameButton.h"
+#include "toolkit/controls/FrameSmallProgress.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameImage.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/memo/FrameMemo.h"
+
+// The program's exit code (app/core/ProgramBody.h, whose FFmpeg constants
+// cannot meet the FFmpeg headers in one file).
+extern std::atomic<int32_t> RunExitCode;
+
+namespace {
+
+using appwindowstest::DialogRootOf;
+using appwindowstest::NewestDialogWindow;
+
+TEST(EncoderPreviewFit, PicturesKeepTheirAspectAndThePlaceholderIsStretched) {
+  struct TCase {
+    int32_t AW, AH, IW, IH;
+    bool Stretch;
+    float W, H, L, T;
+  } Cases[] = {{800, 600, 1920, 1080, false, 800, 450, 0, 75},
+               {800, 600, 600, 800, false, 450, 600, 175, 0},
+               {800, 600, 16, 16, true, 800, 600, 0, 0},
+               {0, 600, 16, 16, false, 0, 0, 0, 0}};
+  for (const TCase& C : Cases) {
+    const TPreviewFit F = FitPreviewImage(C.AW, C.AH, C.IW, C.IH, C.Stretch);
+    EXPECT_FLOAT_EQ(F.Width, C.W) << C.IW << "x" << C.IH;
+    EXPECT_FLOAT_EQ(F.Height, C.H) << C.IW << "x" << C.IH;
+    EXPECT_FLOAT_EQ(F.Left, C.L) << C.IW << "x" << C.IH;
+    EXPECT_FLOAT_EQ(F.Top, C.T) << C.IW << "x" << C.IH;
+  }
+}
+
+// The producer of every encode: StallAfter as the test says.
+int32_t EncoderStallAfter = -1;
+TFrameProducer* StallingSyntheticProducer() {
+  auto* P = new TSyntheticProducer;
+  P->StallAfter = EncoderStallAfter;
+  return P;
+}
+
+std::vector<String> EncoderWebPages;
+bool RecordEncoderWebPage(const String& URL) {
+  EncoderWebPages.push_back(URL);
+  return true;
+}
+
+std::string ReadEncoderFile(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+// The first button under C whose caption reads Text.
+TFrameButton* ButtonWithText(TFrameControl* C, const String& Text) {
+  if (!C) return nullptr;
+  if (auto* B = dynamic_cast<TFrameButton*>(C); B && B->Caption && B->Caption->GetText() == Text) return B;
+  for (TFrameControl* Child : C->Children.Items)
+    if (TFrameButton* Found = ButtonWithText(Child, Text)) return Found;
+  return nullptr;
+}
+
+struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
+  static void SetUpTestSuite() {
+    PrepareDialogSuite();
+    ASSERT_TRUE(FFmpegInit(0));
+    InstallFFmpegMedia();
+  }
+  static void TearDownTestSuite() { FinishDialogSuite(); }
+  void SetUp() override {
+    DialogWindowFixture::SetUp();
+    OldProducer = AllocFrameProducer;
+    AllocFrameProducer = &StallingSyntheticProducer;
+    EncoderStallAfter = -1;
+    const char* P = std::getenv("PATH");
+    OldPath = P ? P : "";
+    std::filesystem::create_directories(Bin.SysPath());
+    setenv("PATH", (Bin.SysPath() + ":" + OldPath).c_str(), 1);
+    // The desktop's opener records what it is given.
+    WriteTool("xdg-open", "printf '%s\\n' \"$#\" \"$@\" > '" + Opened() + ".tmp'; mv '" + Opened() + ".tmp' '" +
+                              Opened() + "'\n");
+    ReleaseAllTempDirs();
+    SetTempRootBase(T.Path() + u"/tmproot");
+    SavedExitCode = RunExitCode;
+  }
+  void TearDown() override {
+    RunExitCode = SavedExitCode;
+    CloseEncoderWindow();
+    setenv("PATH", OldPath.c_str(), 1);
+    ReleaseAllTempDirs();
+    SetTempRootBase(String());
+    AllocFrameProducer = OldProducer;
+    DialogWindowFixture::TearDown();
+  }
+
+  void WriteTool(const std::string& Name, const std::string& Body) {
+    const std::string Path = Bin.SysPath() + "/" + Name;
+    std::ofstream(Path) << "#!/bin/sh\n" << Body;
+    chmod(Path.c_str(), 0755);
+  }
+  std::string Opened() const { return T.SysPath() + "/opened.txt"; }
+
+  // The parameter string of a 160 x 120 H.264 job of one show.
+  static String ParamStr(const String& Project, int32_t Type, const String& Output, int32_t Flags = 64) {
+    return Project + u"|" + IntToStr(Type) + u"|" + Output + u"|||||||160|120|aac|libx264|230|25|1|128|44100|0|" +
+           IntToStr(Flags) + u"|-crf|-preset ultrafast|[160x120, 23]";
+  }
+
+  void Open(const String& Params) {
+    Enc = CreateEncoderWindow(Params, nullptr);
+    ASSERT_NE(Enc, nullptr);
+    Win = Enc->FormServices;
+    sdltest::PumpSDL(6);
+    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
+    ASSERT_NE(Window, nullptr);
+  }
+  void CloseEncoderWindow() {
+    if (!Win) return;
+    TRefObject::Free(std::exchange(Win, nullptr));
+    Enc = nullptr;
+    sdltest::PumpSDL(3);
+  }
+  // Pumps until Done or about Seconds have passed.
+  template <class F>
+  bool PumpUntil(F Done, int Seconds = 60) {
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+    while (!Done()) {
+      if (std::chrono::steady_clock::now() > End) return false;
+      sdltest::PumpSDL(1);
+    }
+    return true;
+  }
+  void Click(TFrameControl* C) { appwindowstest::ClickDialogControl(Window, C); }
+  // A click on the start of a caption's text.
+  void ClickText(TFrameControl* C) {
+    const TPoint P = sdltest::FormPoint(Win, C, 6, C->Height / 2);
+    sdltest::PushMotion(Window, P.X, P.Y);
+    sdltest::PushClick(Window, P.X, P.Y);
+  }
+  // The window's picture.
+  void Capture(const std::string& Name) {
+    sdltest::PumpSDL(4);
+    TSDLView* V = FindSDLView(SDL_GetWindowID(Window));
+    ASSERT_NE(V, nullptr);
+    ASSERT_TRUE(CaptureViewPixels(V, ShownW, ShownH, Shown));
+    sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
+  }
+  uint32_t ShownAt(TFrameControl* C, int32_t X, int32_t Y) {
+    const TPoint P = sdltest::FormPoint(Win, C, X, Y);
+    return Shown[size_t(P.Y) * size_t(ShownW) + size_t(P.X)];
+  }
+
+  TAppScratch Scratch;
+  TTempFolder T;
+  TTempFolder Bin;
+  std::string OldPath;
+  TFrameProducer* (*OldProducer)() = nullptr;
+  TKivFrameEncoder* Enc = nullptr;
+  TFormServices* Win = nullptr;
+  SDL_Window* Window = nullptr;
+  std::vector<uint32_t> Shown;
+  int32_t ShownW = 0, ShownH = 0;
+  int32_t SavedExitCode = 0;
+};
+
+TEST_F(EncoderWindowTest, AFinishedJobShowsCloseAndPlayAndTheCheckAndPlayOpensTheOutput) {
+  const String Project = WriteSyntheticProject(T, 2000, true);
+  const String Out = T / u"Trip -x.mp4";
+  Open(ParamStr(Project, 0, Out));
+  EXPECT_TRUE(Enc->PauseButton->GetVisible());
+  EXPECT_TRUE(Enc->CancelButton->GetVisible());
+  EXPECT_FALSE(Enc->TotalBar->GetVisible()) << "one file: no total bar";
+  EXPECT_EQ(Enc->FileLabel->GetText(), Out);
+  EXPECT_EQ(Win->GetCaption(), u"Encoding video [160x120, 23]");
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+  EXPECT_TRUE(Enc->GetSucceeded());
+  EXPECT_EQ(RunExitCode, 0) << "a complete output";
+  EXPECT_TRUE(std::filesystem::exists(StringToSysPath(Out)));
+  EXPECT_FALSE(Enc->PauseButton->GetVisible());
+  EXPECT_FALSE(Enc->CancelButton->GetVisible());
+  EXPECT_TRUE(Enc->CloseButton->GetVisible());
+  EXPECT_TRUE(Enc->PlayButton->GetVisible());
+  EXPECT_TRUE(Enc->ShowInFolderButton->GetVisible());
+  EXPECT_FALSE(Enc->TimeRemainingLabel->GetVisible());
+  EXPECT_FLOAT_EQ(Enc->FileBar->Rate, 100);
+  // The check mark in the middle of the preview: its green disc above the tick.
+  const TRect R = Enc->ReadyCheckRect();
+  EXPECT_EQ(Enc->ReadyCheck->GetOrigin().X, R.Left);
+  EXPECT_EQ(Enc->ReadyCheck->GetOrigin().Y, R.Top);
+  EXPECT_EQ(R.Right - R.Left, 64);
+  Capture("encoder_finished.ppm");
+  const uint32_t Disc = ShownAt(Enc->ReadyCheck, 32, 8);
+  EXPECT_NEAR(int((Disc >> 16) & 255), 46, 12);
+  EXPECT_NEAR(int((Disc >> 8) & 255), 160, 12);
+  EXPECT_NEAR(int(Disc & 255), 67, 12);
+  // Play hands the output, as one argument, to the desktop's opener.
+  Click(Enc->PlayButton);
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Opened()); }, 20));
+  EXPECT_EQ(ReadEncoderFile(Opened()), "1\n" + StringToSysPath(Out) + "\n");
+  // So does the file label.
+  std::filesystem::remove(Opened());
+  ClickText(Enc->FileLabel);
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Opened()); }, 20));
+  EXPECT_EQ(ReadEncoderFile(Opened()), "1\n" + StringToSysPath(Out) + "\n");
+  // The link label opens web addresses only, through the launcher.
+  EncoderWebPages.clear();
+  const TOpenWebPageFunc SavedLauncher = std::exchange(OpenWebPage, &RecordEncoderWebPage);
+  Enc->LinkLabel->SetVisible(true);
+  for (const char16_t* Link : {u"file:///etc/passwd", u"https://example.org/v"}) {
+    Enc->LinkLabel->SetText(Link);
+    Enc->LinkLabel->SetSize(Enc->LinkLabel->GetRequiredWidth(), Enc->LinkLabel->GetRequiredHeight(0));
+    sdltest::PumpSDL(2);
+    ClickText(Enc->LinkLabel);
+    sdltest::PumpSDL(4);
+  }
+  OpenWebPage = SavedLauncher;
+  EXPECT_EQ(EncoderWebPages, std::vector<String>{u"https://example.org/v"});
+}
+
+TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminateFails) {
+  // An HTML5 job that stalls after frame 20 and then is cancelled.
+  EncoderStallAfter = 20;
+  const String Project = WriteSyntheticProject(T, 2000, false);
+  const String Out = T / u"clip.mp4";
+  std::vector<bool> Stops;
+  Open(ParamStr(Project, 4, Out, 64 + 128));
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  ASSERT_TRUE(PumpUntil([&] {
+    TImage* I = Enc->PreviewPicture();
+    return I && I->Width() == 160;
+  }, 30));
+  Capture("encoder_preview.ppm");
+  TImage* Pic = Enc->PreviewPicture();
+  TBitmap* B = Pic->GetOriginalBitmap();
+  ASSERT_NE(B, nullptr);
+  // 160 x 120 fills the area's width or height, centred; probes at several
+  // places of the picture match it.
+  const TSize A = Enc->PreviewAreaSize();
+  const TPreviewFit F = FitPreviewImage(A.cx, A.cy, 160, 120, false);
+  for (const auto& [U, V] : {std::pair{0.5, 0.5}, {0.2, 0.3}, {0.8, 0.7}}) {
+    TFColorA Want[1];
+    B->GetPixels32(std::span<TFColorA>(Want), 0, int32_t(U * 160), int32_t(V * 120), 1);
+    const uint32_t Got = ShownAt(Enc->PreviewImage, int32_t(F.Left + U * F.Width), int32_t(F.Top + V * F.Height));
+    EXPECT_NEAR(int((Got >> 16) & 255), Want[0].R, 2) << U << "," << V;
+    EXPECT_NEAR(int((Got >> 8) & 255), Want[0].G, 2) << U << "," << V;
+    EXPECT_NEAR(int(Got & 255), Want[0].B, 2) << U << "," << V;
+  }
+  // Pause holds the encoding time and turns into Resume, and back.
+  Click(Enc->PauseButton);
+  sdltest::PumpSDL(4);
+  EXPECT_TRUE(Enc->Job()->GetEncoder()->GetPaused());
+  EXPECT_EQ(Enc->PauseButton->Caption->GetText(), u"Resume");
+  Click(Enc->PauseButton);
+  sdltest::PumpSDL(4);
+  EXPECT_FALSE(Enc->Job()->GetEncoder()->GetPaused());
+  EXPECT_EQ(Enc->PauseButton->Caption->GetText(), u"Pause");
+  // Cancel asks; Terminate stops the job.
+  bool BoxSeen = false;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
+    TFrameButton* Terminate = ButtonWithText(DialogRootOf(W), u"Terminate");
+    if (!Terminate) return false;
+    BoxSeen = true;
+    appwindowstest::ClickDialogControl(W, Terminate);
+    return true;
+  });
+  Script.Start();
+  Click(Enc->CancelButton);
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }, 30));
+  EXPECT_TRUE(BoxSeen);
+  EXPECT_TRUE(Enc->GetCancelled());
+  EXPECT_FALSE(Enc->GetSucceeded());
+  EXPECT_FALSE(Enc->PlayButton->GetVisible());
+  EXPECT_FALSE(Enc->ShowInFolderButton->GetVisible());
+  EXPECT_TRUE(Enc->CloseButton->GetVisible());
+  EXPECT_FALSE(std::filesystem::exists(StringToSysPath(T / u"clip.html"))) << "no page for a cancelled job";
+  // The stop handler: false from the cancel, then at the end.
+  EXPECT_EQ(Stops, (std::vector<bool>{false, false}));
+  // Play does nothing now.
+  Click(Enc->PlayButton);
+  sdltest::PumpSDL(10);
+  EXPECT_FALSE(std::filesystem::exists(Opened()));
+}
+
+TEST_F(EncoderWindowTest, TwoFilesFillTheTotalBarAndAnHtml5JobShowsItsEscapedVideoElement) {
+  const String P1 = WriteSyntheticProject(T, 400, false, u"a.kiv"), P2 = WriteSyntheticProject(T, 400, false, u"b.kiv");
+  const String Template = T / u"videohtml.ini";
+  std::ofstream(StringToSysPath(Template)) << "<p>{{name}}</p><video src=\"{{FileName}}\"></video>";
+  const String O1 = T / u"Trip <&>.mp4", O2 = T / u"two.mp4";
+  Enc = AllocFrameEncoder(Body);
+  Enc->HideAllButtons();
+  Enc->Job()->HTML5Template = Template;
+  std::vector<bool> Stops;
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  ASSERT_TRUE(Enc->Init(ParamStr(P1 + u"?" + P2, 4, O1 + u"?" + O2)));
+  EXPECT_TRUE(Enc->TotalBar->GetVisible());
+  EXPECT_TRUE(Enc->TotalLabel->GetVisible());
+  bool SawSecond = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (Enc->FileLabel->GetText() == O2) SawSecond = true;
+    return Enc->GetFinished();
+  }));
+  EXPECT_TRUE(SawSecond) << "the file label follows the file being encoded";
+  EXPECT_TRUE(Enc->GetSucceeded());
+  EXPECT_FLOAT_EQ(Enc->TotalBar->Rate, 100);
+  EXPECT_TRUE(FileExists(O1));
+  EXPECT_TRUE(FileExists(O2));
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  // The page of the first output, its name escaped, and its video element
+  // shown over the preview for the user to copy.
+  EXPECT_EQ(ReadEncoderFile(T.SysPath() + "/Trip <&>.html"),
+            "<p>Trip &lt;&amp;&gt;</p><video src=\"Trip &lt;&amp;&gt;.mp4\"></video>");
+  ASSERT_EQ(Enc->HTMLText->GetCount(), 1);
+  EXPECT_EQ(Enc->HTMLText->GetLines(0), u"<video src=\"Trip &lt;&amp;&gt;.mp4\"></video>");
+  const TSize A = Enc->PreviewAreaSize();
+  EXPECT_EQ(Enc->HTMLText->GetOrigin().X, (A.cx - 600) / 2);
+  EXPECT_EQ(Enc->HTMLText->GetOrigin().Y, (A.cy - 100) / 2);
+  EXPECT_TRUE(Enc->HTMLHelpPanel->GetOrigin().X >= 0);
+  Enc = nullptr;  // the owner window frees it
+}
+
+TEST_F(EncoderWindowTest, AJobThatCannotStartSaysSoAndReportsTheStop) {
+  const String Out = T / u"never.mp4";
+  std::vector<bool> Stops;
+  Enc = AllocFrameEncoder(Body);
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  String BoxText;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    SDL_Window* W = NewestDialogWindow(OwnerID);
+    TFrameButton* Terminate = ButtonWithText(DialogRootOf(W), u"Terminate");
+    if (!Terminate) return false;
+    appwindowstest::ClickDialogControl(W, Terminate);
+    return true;
+  });
+  Script.Start();
+  EXPECT_FALSE(Enc->Init(ParamStr(T / u"missing.kiv", 0, Out)));
+  EXPECT_TRUE(Script.Done());
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  EXPECT_NE(Enc->GetMessage().find(Out), String::npos);
+  EXPECT_FALSE(Enc->GetFinished());
+  EXPECT_FALSE(FileExists(Out));
+  EXPECT_FALSE(Enc->PauseButton->GetVisible());
+  EXPECT_FALSE(Enc->CancelButton->GetVisible());
+  EXPECT_TRUE(Enc->CloseButton->GetVisible());
+  Enc = nullptr;  // the owner window frees it
+}
+
+// Closing the window while the job runs asks; Yes stops the job and the
+// window goes once the encoder has closed its file.
+TEST_F(EncoderWindowTest, ClosingARunningJobAsksAndClosesOnceTheFileIsClosed) {
+  EncoderStallAfter = 5;
+  const String Project = WriteSyntheticProject(T, 2000, false);
+  Open(ParamStr(Project, 0, T / u"r.mp4"));
+  sdltest::TModalScript Script;
+  auto Answer = [&](const String& Text) {
+    Script.Steps.push_back([&, Text] {
+      SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
+      TFrameButton* B = ButtonWithText(DialogRootOf(W), Text);
+      if (!B) return false;
+      appwindowstest::ClickDialogControl(W, B);
+      return true;
+    });
+  };
+  Answer(u"No");
+  Script.Start();
+  bool CanClose = true;
+  Enc->CloseQuery(Win, &CanClose);
+  EXPECT_FALSE(CanClose);
+  EXPECT_FALSE(Enc->GetFinished());
+  Answer(u"Yes");
+  Script.Start();
+  CanClose = true;
+  Enc->CloseQuery(Win, &CanClose);
+  EXPECT_TRUE(Script.Done());
+  EXPECT_FALSE(CanClose) << "the file is still open";
+  ASSERT_TRUE(PumpUntil([&] { return !Win->GetVisible(); }, 30));
+  EXPECT_TRUE(Enc->GetFinished());
+  EXPECT_FALSE(Enc->GetSucceeded());
+  EXPECT_TRUE(FileExists(Prog()->DataFolder + u"/encoderprogress.ini"));
+}
+
+TEST_F(EncoderWindowTest, ThePlacementIsSavedOnCloseAndRestored) {
+  const String Project = WriteSyntheticProject(T, 400, false);
+  Open(ParamStr(Project, 0, T / u"a.mp4"));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+  Win->SetBoundsRect(Rect(60, 50, 760, 590));
+  sdltest::PumpSDL(4);
+  const TRect Before = Win->GetNormalPos();
+  Click(Enc->CloseButton);
+  sdltest::PumpSDL(6);
+  const String Ini = Prog()->DataFolder + u"/encoderprogress.ini";
+  ASSERT_TRUE(FileExists(Ini));
+  TRef<TIniFile> F = MakeRef<TIniFile>();
+  ASSERT_TRUE(F->LoadFromFile(Ini));
+  EXPECT_EQ(F->ReadString(u"EncoderProgress", u"FormPlacement", String()), GetFormPlacementStr(Win, TRect()));
+  CloseEncoderWindow();
+  Open(ParamStr(Project, 0, T / u"b.mp4"));
+  const TRect After = Win->GetNormalPos();
+  EXPECT_EQ(After.Right - After.Left, Before.Right - Before.Left);
+  EXPECT_EQ(After.Bottom - After.Top, Before.Bottom - Before.Top);
+  EXPECT_EQ(After.Left, Before.Left);
+  EXPECT_EQ(After.Top, Before.Top);
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+}
+
+TEST_F(EncoderWindowTest, ADiscJobRunsTheMuxerAndWithoutOneSaysSoAndWritesNothing) {
+  const String Project = WriteSyntheticProject(T, 400, false);
+  std::filesystem::create_directories(T.SysPath() + "/disc");
+  const String Out = T / u"disc/movie.mp4";
+  const std::string Record = T.SysPath() + "/muxer.txt";
+  // No muxer on PATH: the message, no Play, nothing beside the output.
+  setenv("PATH", Bin.SysPath().c_str(), 1);
+  Open(ParamStr(Project, 5, Out));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+  sdltest::PumpSDL(4);
+  EXPECT_FALSE(Enc->GetSucceeded());
+  EXPECT_NE(Enc->GetMessage().find(u"\"tsMuxeR\" was not found"), String::npos);
+  EXPECT_EQ(RunExitCode, 1) << "no disc";
+  EXPECT_EQ(Enc->ProgressLabel->GetText(), Enc->GetMessage());
+  EXPECT_FALSE(Enc->PlayButton->GetVisible());
+  EXPECT_TRUE(Enc->CloseButton->GetVisible());
+  EXPECT_FALSE(std::filesystem::exists(T.SysPath() + "/tmproot"));
+  size_t Entries = 0;
+  for ([[maybe_unused]] auto& E : std::filesystem::directory_iterator(T.SysPath() + "/disc")) ++Entries;
+  EXPECT_EQ(Entries, 1u) << "only the encoded file";
+  CloseEncoderWindow();
+  setenv("PATH", (Bin.SysPath() + ":" + OldPath).c_str(), 1);
+
+  // A muxer that records its arguments: the disc is made.
+  WriteTool("tsMuxeR", "printf '%s\\n' \"$#\" \"$1\" \"$2\" > '" + Record + "'\ncp \"$1\" '" + Record +
+                           ".meta'\nexit 0\n");
+  Open(ParamStr(Project, 5, Out, 64 + 128));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished() && Enc->PlayButton->GetVisible(); }));
+  EXPECT_TRUE(Enc->GetSucceeded());
+  const std::string Args = ReadEncoderFile(Record);
+  EXPECT_EQ(Args.substr(0, 2), "2\n");
+  EXPECT_NE(Args.find("/.meta\n" + T.SysPath() + "/disc\n"), std::string::npos) << Args;
+  EXPECT_EQ(ReadEncoderFile(Record + ".meta"), WideStringToUTF8(DiscMetaText({Out}, true)));
+  CloseEncoderWindow();
+
+  // A failing muxer: a failed job.
+  WriteTool("tsMuxeR", "exit 3\n");
+  Open(ParamStr(Project, 5, Out));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished() && Enc->CloseButton->GetVisible(); }));
+  EXPECT_FALSE(Enc->GetSucceeded());
+  EXPECT_NE(Enc->GetMessage().find(u"exit code 3"), String::npos);
+  EXPECT_FALSE(Enc->PlayButton->GetVisible());
+}
+
+TEST_F(EncoderWindowTest, WithItsButtonsHiddenThePreviewGrowsAndTheEndShowsNoButton) {
+  // Embedded in a host's window, as the task list does.
+  const String Project = WriteSyntheticProject(T, 400, false);
+  Enc = AllocFrameEncoder(Body);
+  const int32_t Before = Enc->PreviewAreaSize().cy;
+  Enc->HideAllButtons();
+  EXPECT_EQ(Enc->PreviewAreaSize().cy, Before + 2 * 8 + Enc->CancelButton->Height);
+  std::vector<bool> Stops;
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  ASSERT_TRUE(Enc->Init(ParamStr(Project, 0, T / u"e.mp4")));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+  EXPECT_TRUE(Enc->GetSucceeded());
+  for (TFrameButton* B : {Enc->PauseButton, Enc->CancelButton, Enc->CloseButton, Enc->PlayButton,
+                          Enc->ShowInFolderButton})
+    EXPECT_FALSE(B->GetVisible());
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  EXPECT_GT(Enc->FPSProgress(), 0);
+  EXPECT_FALSE(FileExists(Prog()->DataFolder + u"/encoderprogress.ini")) << "the host's placement is its own";
+  Enc = nullptr;  // the owner window frees it
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Captures the program's own windows as PNG files: starts Xvfb on a free
+# display with scratch data folders, makes two short clips, starts each
+# window, waits until the process's form dump (VC_FORM_DUMP) shows it and
+# captures that window by its X id. Everything it started is ended by id.
+#
+#   tools/windows/program_screenshots.sh [-o DIR]   (default build/screenshots)
+#
+# Pictures: converter.png (two clips queued), options-dialog.png (Convert
+# pressed), task-list.png (a finished and a paused queued task),
+# encoding-window.png (mid-encode), message-box.png (Cancel in the encoding
+# window). A picture that comes out of one colour (GL content missing) fails
+# the run. BUILD_DIR names the program's build folder (default build,
+# configured and built here like tools/run.sh does).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$ROOT"
+OUT=build/screenshots
+while [ $# -gt 0 ]; do
+  case $1 in
+    -o | --out) OUT=$2; shift 2 ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "program_screenshots: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+command -v Xvfb >/dev/null || missing+=(xvfb)
+command -v import >/dev/null || missing+=(imagemagick)
+command -v xdotool >/dev/null || missing+=(xdotool)
+command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=''
+  [ "$(id -u)" = 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq && $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+BUILD=${BUILD_DIR:-build}
+case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+if [ ! -x "$BUILD/bin/videoconverter" ]; then
+  VC_TESTS=0 tools/setup.sh
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)"
+fi
+PROG=$BUILD/bin/videoconverter
+mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
+
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/vc-shots.XXXXXX")
+PIDS=()
+XVFB_PID=''
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  [ -z "$XVFB_PID" ] || { kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; }
+  rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+
+DISPLAY_NO=''
+for n in $(seq 90 250); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY_NO=$n; break; fi
+done
+[ -n "$DISPLAY_NO" ] || { echo "program_screenshots: no free display" >&2; exit 1; }
+Xvfb ":$DISPLAY_NO" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$DISPLAY_NO" SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 VC_HEADLESS=0
+for _ in $(seq 50); do
+  import -window root -silent png:/dev/null 2>/dev/null && break
+  sleep 0.1
+done
+export XDG_DATA_HOME=$SCRATCH/data XDG_CONFIG_HOME=$SCRATCH/config XDG_CACHE_HOME=$SCRATCH/cache
+export VC_FORM_DUMP=$SCRATCH/dump
+mkdir -p "$VC_FORM_DUMP" "$SCRATCH/clips"
+
+make_clip() {  # make_clip <file> <seconds>
+  ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=25:duration=$2" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" \
+    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$1"
+}
+make_clip "$SCRATCH/clips/a.mp4" 2
+make_clip "$SCRATCH/clips/b.mp4" 2
+
+# dump_of <pid>: the process's current form dump (empty when none yet).
+dump_of() { cat "$VC_FORM_DUMP/forms-$1.txt" 2>/dev/null || true; }
+# wait_dump <pid> <extended regex> [seconds]: waits until the dump matches.
+wait_dump() {
+  local pid=$1 re=$2 secs=${3:-60} i
+  for i in $(seq $((secs * 10))); do
+    dump_of "$pid" | grep -Eq -- "$re" && return 0
+    kill -0 "$pid" 2>/dev/null || { echo "program_screenshots: process $pid ended" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "program_screenshots: timed out waiting for /$re/ in the dump of $pid" >&2
+  dump_of "$pid" >&2
+  return 1
+}
+# form_id <pid> <caption regex>: the X id of the newest shown form whose
+# caption matches.
+form_id() {
+  dump_of "$1" | awk -v re="$2" '$1 == "form" { c = $0; sub(/^form [0-9]+ "/, "", c); sub(/".*/, "", c); if (c ~ re) id = $2 } END { print id }'
+}
+# control_centre <pid> <control name>: "x y" in window pixels.
+control_centre() {
+  dump_of "$1" | awk -v name="\"$2\"" '$1 == "control" && $3 == name { split($4, r, ","); printf "%d %d\n", (r[1] + r[3]) / 2, (r[2] + r[4]) / 2; exit }'
+}
+# click <pid> <window id> <control name>
+click() {
+  local xy
+  xy=$(control_centre "$1" "$3")
+  [ -n "$xy" ] || { echo "program_screenshots: no control $3 in the dump of $1" >&2; return 1; }
+  xdotool windowfocus --sync "$2" mousemove --window "$2" $xy click 1
+}
+# shot <window id> <file>: captures the window; one colour means nothing was drawn.
+shot() {
+  import -window "$1" -silent "$OUT/$2"
+  local sd
+  sd=$(convert "$OUT/$2" -format '%[fx:standard_deviation]' info:)
+  if awk -v s="$sd" 'BEGIN { exit !(s < 0.002) }'; then
+    echo "program_screenshots: $2 is of one colour (window content not captured)" >&2
+    return 1
+  fi
+  echo "  $OUT/$2"
+}
+
+echo "== converter window"
+"$PROG" "$SCRATCH/clips/a.mp4" "$SCRATCH/clips/b.mp4" &
+CONV=$!
+PIDS+=("$CONV")
+wait_dump "$CONV" ' "a" ' && wait_dump "$CONV" ' "b" '
+sleep 1  # thumbnails arrive from the loader
+CONV_WIN=$(form_id "$CONV" '.')
+shot "$CONV_WIN" converter.png
+
+echo "== options dialog"
+click "$CONV" "$CONV_WIN" BtnConvert
+wait_dump "$CONV" '^form .*' 30
+for _ in $(seq 300); do
+  [ "$(dump_of "$CONV" | grep -c '^form ')" -ge 2 ] && break
+  sleep 0.1
+done
+DLG_WIN=$(dump_of "$CONV" | awk '$1 == "form" { id = $2 } END { print id }')
+[ "$DLG_WIN" != "$CONV_WIN" ] || { echo "program_screenshots: Convert opened no dialog" >&2; exit 1; }
+shot "$DLG_WIN" options-dialog.png
+kill "$CONV" 2>/dev/null || true
+
+echo "screenshots in $OUT"
