@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/presets/VideoPreset.h"
 #include "base/HashList.h"
@@ -73,6 +74,9 @@ TCheckBoxState JXCheckState(TJXPropItem* Prop, const TByteString& Value) {
 
 TJXPropItem* FindJXPropTag(TFrameControl* Control) { return Control ? Control->FindTag<TJXPropItem>() : nullptr; }
 
+void TJXTrimRowOwner::BeginUpdate() { Panel->BeginUpdate(); }
+void TJXTrimRowOwner::EndUpdate() { Panel->EndUpdate(); }
+
 TJXPropHelper::TJXPropHelper(TFrameOptionsList* AList) : List(AList) {
   Aspect = Data2ByteString(JXAutoResolution);
   if (List) {
@@ -83,6 +87,12 @@ TJXPropHelper::TJXPropHelper(TFrameOptionsList* AList) : List(AList) {
 }
 
 void TJXPropHelper::Dispose() {
+  // The trim row's line may outlive the panel: its controller must not call
+  // back into it.
+  if (TTrimHelper* T = std::exchange(TrimHelper, nullptr)) {
+    T->OnDestroy = {};
+    T->Owner = nullptr;
+  }
   if (RowIndex) {
     RowIndex->Clear(false);
     RowIndex->Free();
@@ -176,16 +186,14 @@ int32_t TJXPropHelper::AllocItemControls(TJXPropItem* Prop, int32_t Index) {
     case jxk_Color: Line = AllocJXPropColorLine(Prop, Index); break;
     case jxk_CheckBox: Line = AllocJXPropCheckBox(Prop, Index); break;
     case jxk_Time: Line = AllocJXPropTime(Prop, Index); break;
-    case jxk_Trim: Line = AllocJXPropTrim(Prop, Index - 3); break;
+    case jxk_Trim: Line = AllocJXPropTrim(Prop, Index); break;
     case jxk_Resolution: Line = AllocJXPropResolution(Prop, Index); break;
     case jxk_None: break;
   }
-  if (Line) {
-    bool Enabled = !(SelectedCount > 1 && JXSameText(Prop->PropParam(u"multiselect"), "No"));
-    // A resolution row stays disabled while the window's resolution rules.
-    if (Kind == jxk_Resolution && Line->EnableMode == em_Disable) Enabled = false;
-    Line->SetEnabled(Enabled);
-  }
+  // A row its builder disabled (the window's resolution, a trim row for
+  // several files) stays so.
+  if (Line && Line->EnableMode != em_Disable)
+    Line->SetEnabled(!(SelectedCount > 1 && JXSameText(Prop->PropParam(u"multiselect"), "No")));
   if (Group && Kind == jxk_None)
     for (TJXPropItem* Child : Prop->Items) AllocItemControls(Child, Start + (List->LineCount - Before));
   if (!Line) return -1;
@@ -450,4 +458,8 @@ TOptionsLine* TJXPropHelper::FindLine(const String& Name) {
   TKeyItem* K = nullptr;
   if (!RowIndex || !RowIndex->GetExistingKeyItem(Name, K) || !K) return nullptr;
   return static_cast<TOptionsLine*>(K->GetItems(0));
+}
+
+void TJXPropHelper::OnDestroyTrimHelper(TRefObject* Sender) {
+  if (Sender == TrimHelper) TrimHelper = nullptr;
 }

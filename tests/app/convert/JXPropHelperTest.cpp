@@ -15,7 +15,9 @@
 #include "ControlTestHost.h"
 #include "PanelTestPreset.h"
 #include "TempFolder.h"
+#include "app/convert/FrameTrimControl.h"
 #include "app/convert/JXPropHelper.h"
+#include "app/convert/TrimHelper.h"
 #include "app/presets/VideoPreset.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
@@ -137,7 +139,7 @@ struct PanelFixture : testing::Test {
 TEST_F(PanelFixture, BuildsGlobalRowsFirstThenHeadersAndRowsInOrder) {
   Build();
   const std::vector<std::string> Want = {"Resolution", "Title",   "Speed",     "Look",      "Logo",
-                                         "Back",       "#Fade in", "Fade",     "#Cut",      "Cut:Start",
+                                         "Back",       "#Fade in", "Fade",     "#Cut",      "Cut:trim",  "Cut:Start",
                                          "Cut:Length", "Cut:End",  "-"};
   EXPECT_EQ(Rows(), Want);
   // The window's own row above stays; only time rows are found by name.
@@ -248,7 +250,7 @@ TEST_F(PanelFixture, ChoiceRevealsTheRowsOfItsOptionAndNestedChoicesKeepCount) {
   Got = Rows();
   Got.resize(Want.size());
   EXPECT_EQ(Got, Want);
-  EXPECT_EQ(List->LineCount, 14);
+  EXPECT_EQ(List->LineCount, 15);
 }
 
 TEST_F(PanelFixture, CheckBoxRevealsTheRowsOfItsCheckedState) {
@@ -333,6 +335,34 @@ INSTANTIATE_TEST_SUITE_P(Total10s, PanelTimeTest,
                                          PanelTimeCase{"Cut:Start", 6000, 6000, 100, 6100},
                                          PanelTimeCase{"Cut:End", 8000, 2000, 6000, 8000},
                                          PanelTimeCase{"Cut:End", 50, 0, 50, 50}));
+
+TEST_F(PanelFixture, TrimRowSitsAboveItsTimeRowsAndFollowsThem) {
+  SetValue("Cut:Start", "2000");
+  Build();
+  TTrimHelper* Trim = Panel->GetTrimHelper();
+  ASSERT_NE(Trim, nullptr);
+  EXPECT_EQ(FindTrimHelper(Line("Cut:trim")), Trim);
+  // No length stored: the rest of the file, written into the length and
+  // end rows.
+  EXPECT_EQ(Value("Cut:Length"), "8000");
+  EXPECT_EQ(Value("Cut:End"), "10000");
+  EXPECT_EQ(Trim->TrimControl->GetTotalTime(), 10000);
+  EXPECT_EQ(Trim->TrimControl->GetStartTime(), 2000);
+  EXPECT_EQ(Trim->TrimControl->GetDuration(), 8000);
+  EXPECT_TRUE(Line("Cut:trim")->GetEnabled());
+  // A typed start moves the bar with the rows.
+  Time("Cut:Start")->SetMsTime(3000);
+  EXPECT_EQ(Trim->TrimControl->GetStartTime(), 3000);
+  EXPECT_EQ(Trim->TrimControl->GetDuration(), 7000);
+  // A rebuild frees the old controller, which lets go of the panel.
+  Build(2);
+  ASSERT_NE(Panel->GetTrimHelper(), nullptr);
+  EXPECT_FALSE(Line("Cut:trim")->GetEnabled());
+  EXPECT_FALSE(Line("Cut:Start")->GetEnabled());
+  EXPECT_FALSE(Line("Cut:End")->GetEnabled());
+  Panel->SetVideoPreset(nullptr, 1);
+  EXPECT_EQ(Panel->GetTrimHelper(), nullptr);
+}
 
 TEST_F(PanelFixture, TimeRowsWithoutTimeDataShowNothing) {
   SetValue("Cut:Start", "2000");
