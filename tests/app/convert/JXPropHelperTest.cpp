@@ -36,6 +36,7 @@
 #include "toolkit/options/FrameOptionsList.h"
 #include "toolkit/options/FrameTimeEdit.h"
 #include "toolkit/options/OptionsLine.h"
+#include "toolkit/services/FrameFormOpenDialog.h"
 
 namespace {
 
@@ -404,6 +405,34 @@ TEST_F(PanelFixture, ResizeRecomputesColumnsAndChoiceEndsWithTheResolutionEdits)
   EXPECT_EQ(Line("Title")->GetItemPos(3), 580);  // the edit reaches W - 20
   List->SetSize(500, 300);
   EXPECT_EQ(Line("Title")->GetItemPos(3), 480);
+}
+
+// The open dialog: records the filter it was given and "chooses" a file.
+String GPanelDialogFilter;
+struct PanelOpenDialog : TFrameFormOpenDialog {
+  using TFrameFormOpenDialog::TFrameFormOpenDialog;
+  bool DoExecute(TFrameControl*) override {
+    GPanelDialogFilter = Filter;
+    Files->Add(u"/data/logo.png");
+    return true;
+  }
+};
+TFrameFormOpenDialog* PanelAllocOpenDialog(TFormServices* Services) { return new PanelOpenDialog(Services, nullptr); }
+
+TEST_F(PanelFixture, OpenDialogOffersTheMaskAndPutsTheChosenFileIntoTheRow) {
+  Build();
+  ALLOCOPENDIALOG = &PanelAllocOpenDialog;
+  TFrameControl* Button = Line("Logo")->GetCtrl(3);
+  ASSERT_NE(Button, nullptr);
+  EXPECT_EQ(Button->GetName(), u"OpenDialogEdit");
+  Host.Update();
+  const TPoint P = Button->ClientToAbsolute(Button->Width / 2, Button->Height / 2);
+  Host.Click(P.X, P.Y);
+  ALLOCOPENDIALOG = nullptr;
+  EXPECT_EQ(GPanelDialogFilter, u"*.png|*.png");
+  EXPECT_EQ(Ctrl<TFrameEdit>("Logo", 2)->GetText(), u"/data/logo.png");
+  EXPECT_EQ(Value("Logo"), "/data/logo.png");
+  EXPECT_EQ(Changes.size(), 1u);
 }
 
 String PanelTranslate(const String& Section, const String& Id, const String& Default) {
