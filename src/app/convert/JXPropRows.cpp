@@ -212,9 +212,12 @@ TOptionsLine* TJXPropHelper::AllocJXPropCheckBox(TJXPropItem* Prop, int32_t Inde
   auto* Box = dynamic_cast<TFrameCheckBox*>(GetPropCtrl(Line->Add(AllocPropCheckBox, GetLocalValue(Title, Title), String())));
   if (!Box) return Line;
   JXAddLocalize(Box, Box->GetCaption(), Title);
-  if (SelectedCount > 1 && Prop->PropParam(u"multiselect").CompareFoldCase(Data2ByteString("No")) == 0)
+  if (SelectedCount > 1 && Prop->PropParam(u"multiselect").CompareFoldCase(Data2ByteString("No")) == 0) {
+    // No value shown is the neutral state, which writes nothing back: the
+    // files keep their own states.
     Line->SetEnabled(false);
-  else
+    Box->SetState(cbs_Neutral);
+  } else
     Box->SetState(JXCheckState(Prop, Prop->PropValue()));
   BindValueControl(Box, Prop, true);
   OnChangeCheckBox(Box, Prop);

@@ -157,6 +157,7 @@ TEST_F(PanelFixture, ShowsValuesDefaultsAndNoValueForNoDefine) {
   SetValue("Speed", "NoDefine");
   SetValue("Look", "Framed");
   SetValue("Logo", "/tmp/logo.png");
+  SetValue("Fade", "Yes");
   Build(2);
   EXPECT_EQ(Edit("Title")->GetText(), u"Hello");  // the default, also with two files
   EXPECT_EQ(Edit("Speed")->GetText(), u"");
@@ -167,6 +168,10 @@ TEST_F(PanelFixture, ShowsValuesDefaultsAndNoValueForNoDefine) {
   // Two files: the row that serves one file only is disabled.
   EXPECT_FALSE(Line("Title")->GetEnabled());
   EXPECT_TRUE(Line("Speed")->GetEnabled());
+  // A check box of one file only shows no state and writes nothing back.
+  EXPECT_FALSE(Line("Fade")->GetEnabled());
+  EXPECT_EQ(Box("Fade")->State, cbs_Neutral);
+  EXPECT_EQ(Value("Fade"), "Yes");
   // A choice with nothing stored shows nothing while several files differ.
   SetValue("Look", "NoDefine");
   Build(2);
