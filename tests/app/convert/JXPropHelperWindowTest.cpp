@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FormInputTestSupport.h"
 #include "PanelTestPreset.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
@@ -41,7 +42,7 @@ namespace {
 uint32_t GPanelWinNow = 100000;
 uint32_t PanelWinClock() { return GPanelWinNow; }
 
-struct PanelWindowFixture : testing::Test, sdltest::TFormTestWindow {
+struct PanelWindowFixture : testing::Test, sdltest::TFormInputTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -123,24 +124,6 @@ struct PanelWindowFixture : testing::Test, sdltest::TFormTestWindow {
     TOptionsLine* L = Line(Name);
     return L ? dynamic_cast<TFrameEdit*>(L->GetCtrl(2)) : nullptr;
   }
-  void ClickAt(TFrameControl* C, int32_t X, int32_t Y) {
-    const TPoint P = sdltest::FormPoint(Win, C, X, Y);
-    sdltest::PushMotion(Window, P.X, P.Y);
-    sdltest::PushClick(Window, P.X, P.Y);
-    sdltest::PumpSDL(4);
-  }
-  void Key(SDL_Scancode S, uint16_t Mods = 0) {
-    sdltest::PushKey(Window, S, Mods);
-    sdltest::PumpSDL(3);
-  }
-  void TypeText(const char* T) {
-    SDL_Event E{};
-    E.type = SDL_TEXTINPUT;
-    E.text.windowID = SDL_GetWindowID(Window);
-    SDL_strlcpy(E.text.text, T, sizeof(E.text.text));
-    SDL_PushEvent(&E);
-    sdltest::PumpSDL(3);
-  }
   // Focuses the edit with a click and types T over its whole text.
   void TypeInto(TFrameEdit* E, const char* T) {
     ASSERT_NE(E, nullptr);
@@ -155,23 +138,8 @@ struct PanelWindowFixture : testing::Test, sdltest::TFormTestWindow {
     ClickAt(B, 10, B->Height / 2);
     return FindComboHelper(B);
   }
-  // Clicks entry I of the open drop-down list.
-  void ChooseItem(int32_t I) {
-    TComboHelper* Combo = FindComboHelper(Line("Look")->GetCtrl(2));
-    ASSERT_NE(Combo, nullptr);
-    auto* M = dynamic_cast<TPopupMenu*>(Combo->PopupForm);
-    ASSERT_NE(M, nullptr);
-    auto* B = dynamic_cast<TFramePopupListBox*>(M->ListBox);
-    ASSERT_NE(B, nullptr);
-    TFrameControl* Row = B->List->GetItem(I);
-    ASSERT_NE(Row, nullptr);
-    SDL_Window* MenuWin = SDL_GetWindowFromID(sdltest::FormWindowID(M->FormServices));
-    ASSERT_NE(MenuWin, nullptr);
-    const TPoint P = sdltest::FormPoint(M->FormServices, Row, Row->Width / 2, Row->Height / 2);
-    sdltest::PushMotion(MenuWin, P.X, P.Y);
-    sdltest::PushClick(MenuWin, P.X, P.Y);
-    sdltest::PumpSDL(5);
-  }
+  // Clicks entry I of the open drop-down list of the look.
+  void ChooseItem(int32_t I) { ClickDropDownItem(FindComboHelper(Line("Look")->GetCtrl(2)), I); }
 };
 
 TEST_F(PanelWindowFixture, PerFileEditsRevealRowsAndTieTimes) {
