@@ -137,21 +137,26 @@ void TTrimHelper::ShowVideoFrame(int32_t Time, TMouseData* M) {
       PH = int32_t(std::lround(H * Scale));
     }
     FramePicture->SetSize(PW, PH);
+    FramePicture->GetEvents()->Add(CTRL_EVENT_DESTROY, this);
   }
-  const TPoint TrimAt = TrimControl->ClientToAbsolute(0, 0);
+  // In the root's coordinates.
+  const TPoint RootAt = Root->ClientToAbsolute(0, 0);
+  auto InRoot = [&RootAt](const TPoint& P) { return TPoint{P.X - RootAt.X, P.Y - RootAt.Y}; };
+  const TPoint TrimAt = InRoot(TrimControl->ClientToAbsolute(0, 0));
   int32_t MouseX = TrimAt.X;
-  if (M && TrimControl->Editor) MouseX = TrimControl->Editor->ClientToAbsolute(M->Pos.X, M->Pos.Y).X;
+  if (M && TrimControl->Editor) MouseX = InRoot(TrimControl->Editor->ClientToAbsolute(M->Pos.X, M->Pos.Y)).X;
   int32_t X = MouseX - FramePicture->Width / 2;
   const int32_t Lo = int32_t(std::lround(S));
   if (X < Lo) X = Lo;
   else X = std::min(X, TrimAt.X + TrimControl->Width - FramePicture->Width);
   TFrameControl* Row = TrimControl->Parent ? TrimControl->Parent : TrimControl;
-  const int32_t Y = Row->ClientToAbsolute(0, 0).Y - FramePicture->Height;
+  const int32_t Y = InRoot(Row->ClientToAbsolute(0, 0)).Y - FramePicture->Height;
   FramePicture->SetOrigin(X, Y);
   if (Loader) Loader->AddTask(Time);
 }
 
 void TTrimHelper::CloseVideoFrame() {
+  if (FramePicture) FramePicture->GetEvents()->Remove(CTRL_EVENT_DESTROY, this);
   TRefObject::Free(std::exchange(FramePicture, nullptr));
   LastFrame = -1;
 }
@@ -195,6 +200,8 @@ void TTrimHelper::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Dat
     if (Sender == StartEdit) StartEdit = nullptr;
     if (Sender == LengthEdit) LengthEdit = nullptr;
     if (Sender == EndEdit) EndEdit = nullptr;
+    // The window's root went first.
+    if (Sender == FramePicture) FramePicture = nullptr;
     if (Sender == TrimControl) {
       CloseVideoFrame();
       TrimControl = nullptr;

@@ -109,6 +109,16 @@ bool TVideoFrameLoader::EnsureSource(const String& File) {
 }
 
 void TVideoFrameLoader::LoadVideoFrame(int32_t Time, const String& Task, const String& File) {
+  try {
+    LoadVideoFrameInt(Time, Task, File);
+  } catch (...) {
+    // A file that cannot be read gives no frame; the next request, or the
+    // next file, is served as usual.
+    TRefObject::Free(std::exchange(FrameSource, nullptr));
+  }
+}
+
+void TVideoFrameLoader::LoadVideoFrameInt(int32_t Time, const String& Task, const String& File) {
   if (!EnsureSource(File)) return;
   const int32_t Index = FrameSource->GetFrameIndex(double(Time));
   TFrameInfo Info;
@@ -120,7 +130,8 @@ void TVideoFrameLoader::LoadVideoFrame(int32_t Time, const String& Task, const S
     TRefObject::Free(Bitmap);
     return;
   }
-  TImage* Image = ALLOCIMAGEFROMBITMAP(Bitmap, true, String());
+  TImage* Image = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(Bitmap, true, String()) : nullptr;
+  if (!ALLOCIMAGEFROMBITMAP) TRefObject::Free(Bitmap);
   if (!Image) return;
   Lock();
   if (!Result) Result = new TVideoFrameData;

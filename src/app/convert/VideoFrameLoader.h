@@ -68,7 +68,9 @@ private:
   void MainProc();
   // With the lock held: takes the waiting request; the file to use.
   bool GetTask(int32_t& Time, String& Task, String& File);
+  // A frame that fails, or a file that raises, gives no result.
   void LoadVideoFrame(int32_t Time, const String& Task, const String& File);
+  void LoadVideoFrameInt(int32_t Time, const String& Task, const String& File);
   // Opens File when the source reads another one (or none).
   bool EnsureSource(const String& File);
 };
