@@ -3,8 +3,8 @@
 // row is written into the file's property and reported, a click on a check
 // box reveals the rows of its checked state, an option chosen in a
 // drop-down's list reveals the rows of that option, a length typed into a
-// tied time row moves the end and the start, and a press on a caption
-// restores its default.
+// tied time row moves the end and the start, a dragged handle of the trim
+// bar writes the tied rows, and a press on a caption restores its default.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -16,11 +16,14 @@
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
+#include "app/convert/FrameTrimControl.h"
 #include "app/convert/JXPropHelper.h"
+#include "app/convert/TrimHelper.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
+#include "toolkit/controls/FrameSegmentEditor.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FramePanel.h"
@@ -175,6 +178,35 @@ TEST_F(PanelWindowFixture, PerFileEditsRevealRowsAndTieTimes) {
   EXPECT_EQ(Value("Cut:End"), "10000");
   EXPECT_EQ(Value("Cut:Start"), "1000");
   EXPECT_EQ(dynamic_cast<TFrameTimeEdit*>(Line("Cut:Start")->GetCtrl(2))->GetText(), u"1.0");
+}
+
+TEST_F(PanelWindowFixture, DraggedTrimHandleWritesTheTiedRows) {
+  TTrimHelper* Trim = Panel->GetTrimHelper();
+  ASSERT_NE(Trim, nullptr);
+  TFrameSegmentEditor* Bar = Trim->TrimControl->Editor;
+  EXPECT_EQ(Trim->TrimControl->GetStartTime(), 2000);
+  EXPECT_EQ(Trim->TrimControl->GetDuration(), 3000);
+  const TRect R = Bar->GetRect(TFrameSegmentEditor::PartStart);
+  const int32_t Y = (R.Top + R.Bottom) / 2;
+  const TPoint From = sdltest::FormPoint(Win, Bar, R.Left, Y);
+  const TPoint To = sdltest::FormPoint(Win, Bar, Bar->GetX(4000), Y);
+  sdltest::PushMotion(Window, From.X, From.Y);
+  sdltest::PumpSDL(4);
+  sdltest::PushButton(Window, true, From.X, From.Y);
+  sdltest::PumpSDL(3);
+  const int32_t Before = ChangeCount;
+  sdltest::PushHeldMotion(Window, To.X, To.Y);
+  sdltest::PumpSDL(3);
+  const int32_t A = Trim->TrimControl->GetStartTime();
+  EXPECT_NEAR(A, 4000, 100);
+  // The three rows are written, each told to the window, the end kept.
+  EXPECT_EQ(Value("Cut:Start"), std::to_string(A));
+  EXPECT_EQ(Value("Cut:Length"), std::to_string(5000 - A));
+  EXPECT_EQ(Value("Cut:End"), "5000");
+  EXPECT_GE(ChangeCount - Before, 3);
+  sdltest::PushButton(Window, false, To.X, To.Y);
+  sdltest::PumpSDL(3);
+  EXPECT_EQ(Trim->FramePicture, nullptr);
 }
 
 TEST_F(PanelWindowFixture, PressOnACaptionRestoresItsDefault) {
