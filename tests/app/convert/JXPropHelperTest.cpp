@@ -139,9 +139,10 @@ struct PanelFixture : testing::Test {
 
 TEST_F(PanelFixture, BuildsGlobalRowsFirstThenHeadersAndRowsInOrder) {
   Build();
-  const std::vector<std::string> Want = {"Resolution", "Title",   "Speed",     "Look",      "Logo",
-                                         "Back",       "#Fade in", "Fade",     "#Cut",      "Cut:trim",  "Cut:Start",
-                                         "Cut:Length", "Cut:End",  "-"};
+  // The two global properties first, in their order.
+  const std::vector<std::string> Want = {"Back",     "Resolution", "Title",     "Speed",      "Look",
+                                         "Logo",     "#Fade in",   "Fade",      "#Cut",       "Cut:trim",
+                                         "Cut:Start", "Cut:Length", "Cut:End", "-"};
   EXPECT_EQ(Rows(), Want);
   // The window's own row above stays; only time rows are found by name.
   EXPECT_EQ(Panel->FirstLine, 1);
@@ -240,7 +241,7 @@ TEST_F(PanelFixture, ChoiceRevealsTheRowsOfItsOptionAndNestedChoicesKeepCount) {
   Build();
   Choose("Look", u"Framed");
   EXPECT_EQ(Value("Look"), "Framed");
-  std::vector<std::string> Want = {"Resolution", "Title", "Speed", "Look", "#Framed", "Look:Framed:Width",
+  std::vector<std::string> Want = {"Back", "Resolution", "Title", "Speed", "Look", "#Framed", "Look:Framed:Width",
                                    "Look:Framed:Style", "Logo"};
   std::vector<std::string> Got = Rows();
   Got.resize(Want.size());
@@ -248,11 +249,11 @@ TEST_F(PanelFixture, ChoiceRevealsTheRowsOfItsOptionAndNestedChoicesKeepCount) {
   // The inner choice's option adds a row (no header below the second level).
   Choose("Look:Framed:Style", u"Double");
   Got = Rows();
-  Got.resize(8);
-  EXPECT_EQ(Got[7], "Look:Framed:Style:Double:Gap");
+  Got.resize(9);
+  EXPECT_EQ(Got[8], "Look:Framed:Style:Double:Gap");
   // Back to the plain look: every row of the framed look goes, and only those.
   Choose("Look", u"Plain");
-  Want = {"Resolution", "Title", "Speed", "Look", "Logo", "Back"};
+  Want = {"Back", "Resolution", "Title", "Speed", "Look", "Logo", "#Fade in"};
   Got = Rows();
   Got.resize(Want.size());
   EXPECT_EQ(Got, Want);

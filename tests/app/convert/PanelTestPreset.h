@@ -32,7 +32,7 @@ inline constexpr const char* CPanelPresetXML = R"(<?xml version="1.0" encoding="
         </prop>
       </prop>
       <prop guid="Logo" subtype="opendialog" caption="Logo file" filemask="*.png"/>
-      <prop guid="Back" subtype="color" caption="Background" default="0,0,255,255"/>
+      <prop guid="Back" subtype="color" caption="Background" default="0,0,255,255" global="Yes"/>
       <prop guid="Fade" subtype="checkbox" caption="Fade in" default="No" multiselect="No">
         <prop guid="NoFade" caption="Off"/>
         <prop guid="YesFade" caption="On">
