@@ -103,6 +103,19 @@ void TJXPropHelper::Dispose() {
 
 String TJXPropHelper::GetLocalValue(const String& Key, const String& Default) { return Lang(u"Property", Key, Default); }
 
+String TJXPropHelper::GetLocalItems(const String& Keys) {
+  String Items;
+  size_t From = 0;
+  for (;;) {
+    const size_t Bar = Keys.find(u'|', From);
+    const String Part = Keys.substr(From, Bar == String::npos ? String::npos : Bar - From);
+    if (From > 0) Items += u"|";
+    Items += GetLocalValue(Part, Part);
+    if (Bar == String::npos) return Items;
+    From = Bar + 1;
+  }
+}
+
 // ---- Line formats ---------------------------------------------------------------------------
 
 int32_t TJXPropHelper::FormatF1() {
@@ -423,17 +436,7 @@ void TJXPropHelper::DoLocalizeControl(TFrameControl* Ctrl, const String& Key) {
     }
     const String Shown = B->GetCaption()->GetText();
     const int32_t Was = GetItemIndex(Combo, B);
-    String Items;
-    size_t From = 0;
-    for (;;) {
-      const size_t Bar = Key.find(u'|', From);
-      const String Part = Key.substr(From, Bar == String::npos ? String::npos : Bar - From);
-      if (From > 0) Items += u"|";
-      Items += GetLocalValue(Part, Part);
-      if (Bar == String::npos) break;
-      From = Bar + 1;
-    }
-    if (auto* P = dynamic_cast<TOptionsProp*>(B->Parent)) P->SetText(Items);
+    if (auto* P = dynamic_cast<TOptionsProp*>(B->Parent)) P->SetText(GetLocalItems(Key));
     B->GetCaption()->SetText(Was >= 0 ? Combo->Items->GetString(Was) : Shown);
   }
 }

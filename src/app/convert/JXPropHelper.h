@@ -165,6 +165,8 @@ public:
   TByteString GetResolution(TOptionsLine* Line);
   // Lang of the section "Property".
   static String GetLocalValue(const String& Key, const String& Default);
+  // Each of the keys joined by "|" translated, joined the same way.
+  static String GetLocalItems(const String& Keys);
 
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 

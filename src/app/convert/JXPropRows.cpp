@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <limits>
 
 #include "app/convert/JXButtonRes.h"
 #include "app/convert/JXPropHelper.h"
@@ -134,17 +133,9 @@ TOptionsLine* TJXPropHelper::AllocJXPropEdit(TJXPropItem* Prop, int32_t Index) {
 TOptionsLine* TJXPropHelper::AllocJXPropEnum(TJXPropItem* Prop, int32_t Index) {
   TOptionsLine* Line = List->InsertNewLine(Index, FormatBase + 6);
   AddCaptionCells(Line, Prop);
-  String Keys, Items;
-  for (int32_t I = 0; I < Prop->GetCount(); ++I) {
-    const String Title = Prop->GetItems(I)->Title();
-    if (I > 0) {
-      Keys += u"|";
-      Items += u"|";
-    }
-    Keys += Title;
-    Items += GetLocalValue(Title, Title);
-  }
-  auto* Button = dynamic_cast<TFrameButton*>(GetPropCtrl(Line->Add(AllocPropComboBox, Items, String())));
+  String Keys;
+  for (int32_t I = 0; I < Prop->GetCount(); ++I) Keys += (I > 0 ? u"|" : u"") + Prop->GetItems(I)->Title();
+  auto* Button = dynamic_cast<TFrameButton*>(GetPropCtrl(Line->Add(AllocPropComboBox, GetLocalItems(Keys), String())));
   if (!Button) return Line;
   JXAddLocalize(Button, Button, Keys);
   TByteString V = Prop->PropValue();
