@@ -22,8 +22,9 @@
 // written back. Texts are translated through the language file's section
 // "Property" with the untranslated text as key and default.
 //
-// Main thread only; the window creates the panel once on its option list
-// and frees it before the list.
+// Main thread only. The window creates the panel once on its option list;
+// the panel may go before the list or after it (a trim row's controller that
+// outlives the panel is let go of it).
 
 #include <cstdint>
 
