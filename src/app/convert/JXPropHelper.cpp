@@ -328,6 +328,8 @@ void TJXPropHelper::RestoreDefItemValue(TFrameControl* Ctrl) {
     if (Def.IsEmpty()) continue;
     switch (GetJXPropKind(Prop)) {
       case jxk_Enum:
+        // The button reports its new caption as a change: the choice's rows
+        // and value follow as for a choice in its list.
         if (auto* B = dynamic_cast<TFrameButton*>(C)) {
           TJXPropItem* Child = Prop->FindItem(Def);
           const String Title = Child ? Child->Title() : Def.ToString();
@@ -411,6 +413,8 @@ void TJXPropHelper::RebuildDependentRows(TFrameControl* Ctrl, TJXPropItem* Child
 void TJXPropHelper::DoLocalize(TKIVVideoPreset* Preset) {
   (void)Preset;
   if (!List) return;
+  // Buttons report their new captions as changes: a translation is no edit.
+  BeginUpdate();
   for (int32_t R = 0; R < List->LineCount; ++R) {
     TOptionsLine* Line = List->GetLine(R);
     for (int32_t I = 0; Line && I < Line->Count; ++I) {
@@ -419,6 +423,7 @@ void TJXPropHelper::DoLocalize(TKIVVideoPreset* Preset) {
         if (auto* L = C ? C->FindTag<TLocalizeControl>() : nullptr) DoLocalizeControl(L->Control, L->Key);
     }
   }
+  EndUpdate();
   List->Realign(0);
 }
 

@@ -400,6 +400,15 @@ TEST_F(PanelFixture, PressOnCaptionRestoresTheDefault) {
   PressCaption("Logo");  // no default: nothing changes
   EXPECT_EQ(Value("Logo"), "/tmp/a.png");
   EXPECT_EQ(Changes.size(), 1u);
+  // A choice goes back to its default option, its rows and value with it.
+  Choose("Look", u"Framed");
+  ASSERT_NE(Line("Look:Framed:Width"), nullptr);
+  Changes.clear();
+  PressCaption("Look");
+  EXPECT_EQ(Choice("Look")->GetCaption()->GetText(), u"Plain");
+  EXPECT_EQ(Value("Look"), "Plain");
+  EXPECT_EQ(Line("Look:Framed:Width"), nullptr);
+  EXPECT_EQ(Changes.size(), 1u);
 }
 
 TEST_F(PanelFixture, ResizeRecomputesColumnsAndChoiceEndsWithTheResolutionEdits) {
@@ -446,20 +455,31 @@ String PanelTranslate(const String& Section, const String& Id, const String& Def
   if (Id == u"Look") return u"Aussehen";
   if (Id == u"Framed") return u"Gerahmt";
   if (Id == u"Plain") return u"Schlicht";
+  if (Id == u"Fade in") return u"Einblenden";
   return Default;
 }
 
 TEST_F(PanelFixture, LocalizeTranslatesCaptionsAndChoicesKeepingTheChoice) {
   SetValue("Look", "Framed");
+  SetValue("Fade", "NoDefine");
   Build();
+  const int32_t Rows = List->LineCount;
   Translate = &PanelTranslate;
   Panel->DoLocalize(Preset.Get());
   Translate = nullptr;
+  // A translation is no edit: nothing written, reported or rebuilt.
+  EXPECT_TRUE(Changes.empty());
+  EXPECT_EQ(Value("Fade"), "NoDefine");
+  EXPECT_EQ(List->LineCount, Rows);
   EXPECT_EQ(Ctrl<TFrameCaption>("Look", 0)->GetText(), u"Aussehen");
   EXPECT_EQ(Choice("Look")->GetCaption()->GetText(), u"Gerahmt");
   TComboHelper* Combo = FindComboHelper(Choice("Look"));
   ASSERT_NE(Combo, nullptr);
   EXPECT_EQ(Combo->Items->GetString(0), u"Schlicht");
+  // The group's header and the check box's own caption.
+  TOptionsLine* Header = List->GetLine(Line("Fade")->Index - 1);
+  EXPECT_EQ(Header->GetProp(0)->GetText(), u"Einblenden");
+  EXPECT_EQ(Box("Fade")->GetCaption()->GetText(), u"Einblenden");
   // The choice still reads as the same option.
   Edit("Title")->SetText(u"x");
   Choice("Look")->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
