@@ -700,27 +700,22 @@ TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
   W->GetFileListView()->SetSelected(1, true);
   W->GetFileListView()->SetItemIndex(1);
   sdltest::PumpSDL(2);
+  // The dialog shows the file it describes; it is closed with Escape.
   String Shown;
-  ASSERT_TRUE(RunAction(actFileInfo, [&](SDL_Window* D, TFrameControl* Root) {
+  const auto InfoShown = [&](SDL_Window* D, TFrameControl* Root) {
     auto* Info = appwindowstest::FindDialogControl<TKivFileInfo>(Root);
     if (!Info) return false;
     Shown = Info->FileName;
     appwindowstest::CaptureDialogWindow(D, "converter-window-file-info.ppm");
     sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
     return true;
-  })) << "File > Info showed no dialog";
+  };
+  ASSERT_TRUE(RunAction(actFileInfo, InfoShown)) << "File > Info showed no dialog";
   EXPECT_EQ(Shown, CwStr(CwClip("b.mp4")));
 
   // The audio of the focused file: the format question comes; cancelled,
   // nothing is written.
-  bool Asked = false;
-  ASSERT_TRUE(RunAction(actFileExtractAudio, [&](SDL_Window* D, TFrameControl* Root) {
-    if (!appwindowstest::FindDialogControl<TFrameAudioExport>(Root)) return false;
-    Asked = true;
-    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
-    return true;
-  }));
-  EXPECT_TRUE(Asked);
+  ASSERT_TRUE(RunAction(actFileExtractAudio, &CwCloseDialogOf<TFrameAudioExport>));
   ASSERT_NE(W->GetAudioExport(), nullptr);
   EXPECT_FALSE(W->GetAudioExport()->IsBusy());
 
@@ -728,13 +723,7 @@ TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
   EXPECT_TRUE(W->DoShowFilePopup(0, nullptr));
   sdltest::PumpSDL(2);
   dynamic_cast<TDrawnMenuServices*>(W->FormServices->GetMenu())->CloseMenus();
-  ASSERT_TRUE(RunAction(actPopupInfo, [&](SDL_Window* D, TFrameControl* Root) {
-    auto* Info = appwindowstest::FindDialogControl<TKivFileInfo>(Root);
-    if (!Info) return false;
-    Shown = Info->FileName;
-    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
-    return true;
-  }));
+  ASSERT_TRUE(RunAction(actPopupInfo, InfoShown));
   EXPECT_EQ(Shown, CwStr(CwClip("a.mp4")));
 
   // Two selected: information and extraction are off.
@@ -746,14 +735,7 @@ TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
 
 TEST_F(ConverterWindowFixture, HelpAboutOpensTheAboutBox) {
   Open();
-  bool Seen = false;
-  ASSERT_TRUE(RunAction(actHelpAbout, [&](SDL_Window* D, TFrameControl* Root) {
-    if (!appwindowstest::FindDialogControl<TKivAboutFrame>(Root)) return false;
-    Seen = true;
-    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
-    return true;
-  }));
-  EXPECT_TRUE(Seen);
+  EXPECT_TRUE(RunAction(actHelpAbout, &CwCloseDialogOf<TKivAboutFrame>));
 }
 
 // Every caption text under C that is shown.
