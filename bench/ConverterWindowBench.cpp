@@ -9,6 +9,8 @@
 // BM_SourceRowAddFiles. Needs a display (Xvfb); CPU time is the whole
 // process's, llvmpipe's threads included.
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "FormBenchTools.h"
 #include "TempFolder.h"
@@ -51,10 +53,13 @@ void BM_ConverterWindowAddFiles(benchmark::State& State) {
   TConverterPlatform Platform;
   Platform.ShowsWindows = [] { return true; };
   InstallConverterWindow(Platform);
-  // Scratch data folders; the source tree's resources (presets, texts).
+  // Scratch data and settings folders; the source tree's resources.
   TTempFolder Tmp;
-  for (const char* Var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-    setenv(Var, (Tmp.SysPath() + "/" + Var).c_str(), 1);
+  for (const char* Var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+    const std::string Folder = Tmp.SysPath() + "/" + Var;
+    std::filesystem::create_directories(Folder);
+    setenv(Var, Folder.c_str(), 1);
+  }
   ResourcesDirOverride = UTF8ToWideString(VC_BENCH_RESOURCES);
   FreeProg();
   Prog();
