@@ -27,7 +27,8 @@
 #include "platform/menus/MenuDesc.h"
 #include "project/format/IniQueries.h"
 #include "project/format/ProjectTexts.h"
-#include "slideshow/viewer/FrameShowViewer.h"
+#include "base/Exception.h"
+#include "toolkit/services/FrameMessageBox.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"
 #include "base/DurationText.h"
@@ -354,7 +355,15 @@ void TMainFrame::DoExtractAudio(int32_t Index) {
   auto One = MakeRef<TStringList>();
   One->Add(Path);
   auto Builder = MakeRef<TVideoConvertBuilder>(One.Get());
-  TIniFile* Project = Builder->GetKivIni(Preset.Get(), -1, INT32_MAX);
+  TIniFile* Project = nullptr;
+  try {
+    Project = Builder->GetKivIni(Preset.Get(), -1, INT32_MAX);
+  } catch (const Exception& E) {
+    // A listed file that is gone or unreadable: say so rather than nothing.
+    ShowFrameMessageBox(FormServices, E.Message(), Lang(u"Messages", u"Caption_Error", u"Error"),
+                        {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error), 0);
+    return;
+  }
   if (!Project) return;
   TIniSection* Times = Project->FindSection(u"Times");
   const int32_t Length = Times ? GetSlideTime(Times, 1) : 0;

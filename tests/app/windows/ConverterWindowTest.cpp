@@ -69,6 +69,7 @@
 #include "toolkit/menus/ActionsSet.h"
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/services/FrameFormOpenDialog.h"
+#include "toolkit/services/FrameMessageBox.h"
 #include "toolkit/toolbars/ToolBarHelper.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -167,6 +168,14 @@ std::vector<std::string> CwListed(TMainFrame* W) {
   for (int32_t I = 0; I < W->GetFiles()->GetCount(); ++I)
     R.push_back(std::filesystem::path(CwSys(W->GetFiles()->GetString(I))).filename().string());
   return R;
+}
+
+// Every caption text under C that is shown.
+void CwShownTexts(TFrameControl* C, std::vector<String>& Texts) {
+  if (!C || !C->GetVisible()) return;
+  if (auto* Cap = dynamic_cast<TFrameCaption*>(C)) Texts.push_back(Cap->GetText());
+  if (auto* Panel = dynamic_cast<TFramePanel*>(C)) Texts.push_back(Panel->Caption);
+  for (TFrameControl* Child : C->Children.Items) CwShownTexts(Child, Texts);
 }
 
 // Runs the action ID of window W as its menu entry does (refused when
@@ -726,6 +735,30 @@ TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
   ASSERT_TRUE(RunAction(actPopupInfo, InfoShown));
   EXPECT_EQ(Shown, CwStr(CwClip("a.mp4")));
 
+  // A listed file that is gone: the extraction says so.
+  const std::string Gone = Tmp.SysPath() + "/gone.mp4";
+  std::filesystem::copy_file(CwClip("a.mp4"), Gone);
+  auto L = MakeRef<TStringList>();
+  L->Add(CwStr(Gone));
+  W->AddNewFilesEx(L.Get());
+  std::filesystem::remove(Gone);
+  W->GetFileListView()->DeselectAll();
+  W->GetFileListView()->SetSelected(2, true);
+  W->GetFileListView()->SetItemIndex(2);
+  sdltest::PumpSDL(2);
+  String Said;
+  ASSERT_TRUE(RunAction(actFileExtractAudio, [&](SDL_Window* D, TFrameControl* Root) {
+    auto* Box = appwindowstest::FindDialogControl<TFrameMessageBox>(Root);
+    if (!Box) return false;
+    std::vector<String> Texts;
+    CwShownTexts(Box, Texts);
+    for (const String& T : Texts) Said += T + u"\n";
+    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
+    return true;
+  })) << "no message for a file that is gone";
+  EXPECT_NE(Said.find(u"gone.mp4"), String::npos) << CwSys(Said);
+  EXPECT_FALSE(W->GetAudioExport()->IsBusy());
+
   // Two selected: information and extraction are off.
   W->GetFileListView()->SelectAll();
   sdltest::PumpSDL(2);
@@ -736,14 +769,6 @@ TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
 TEST_F(ConverterWindowFixture, HelpAboutOpensTheAboutBox) {
   Open();
   EXPECT_TRUE(RunAction(actHelpAbout, &CwCloseDialogOf<TKivAboutFrame>));
-}
-
-// Every caption text under C that is shown.
-void CwShownTexts(TFrameControl* C, std::vector<String>& Texts) {
-  if (!C || !C->GetVisible()) return;
-  if (auto* Cap = dynamic_cast<TFrameCaption*>(C)) Texts.push_back(Cap->GetText());
-  if (auto* Panel = dynamic_cast<TFramePanel*>(C)) Texts.push_back(Panel->Caption);
-  for (TFrameControl* Child : C->Children.Items) CwShownTexts(Child, Texts);
 }
 
 // The language file the program ships: the window's texts instead of the
