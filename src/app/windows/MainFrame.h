@@ -35,6 +35,8 @@ class TFrameOptionsList;
 class TFramePanel;
 class TIniFile;
 class TIniSection;
+class TKivAudioExport;
+class TJXViewerPanel;
 class TDragDropData;
 class TJXListViewHelper;
 class TThreadJXFileInfo;
@@ -71,7 +73,9 @@ public:
   TSplitterPanel* GetHSplitter() const { return FHSplitter; }
   TSplitterPanel* GetVSplitter() const { return FVSplitter; }
   TFrameOptionsList* GetPropertyList() const { return FPropList; }
-  TFramePanel* GetPreviewPanel() const { return FPreview; }
+  // The preview panel right of the property panel (the upper area's
+  // child; its viewer is named "ViewerScreen").
+  TJXViewerPanel* ViewerPanel() const { return FViewerPanel; }
   TActionsList* GetPopupList() const { return FPopupList; }
   // The path the context menu was last opened for, or the focused file's.
   const String& GetPopupFile() const { return FPopupFile; }
@@ -109,6 +113,13 @@ public:
   // The context menu of the file at Index (mouse nil: at the item's centre).
   bool DoShowFilePopup(int32_t Index, const TPoint* ScreenPos);
   void ToolBarClick(TToolBarHelper* Bar, int32_t Index);
+  // The file information dialog of the file at Index, modal over the window.
+  void DoShowFileInfo(int32_t Index);
+  // Saves the sound of the file at Index (asked for format and target);
+  // nothing for an index outside the list.
+  void DoExtractAudio(int32_t Index);
+  // Made on the first audio extraction; nil before.
+  TKivAudioExport* GetAudioExport() const { return FAudioExport; }
   int32_t SelectedCount() const;
 
   // Settings, menus and keys.
@@ -147,6 +158,8 @@ private:
   void OnGlobalResolutionControl(TFrameControl* Sender);
   void DoAfterChangeGlobalResolution();
   void FocusItem(int32_t Index);
+  // Shows the focused file in the preview panel when it is not shown yet.
+  void PreviewFocusedFile();
   void SetPulse();
   double Scale();
 
@@ -159,7 +172,8 @@ private:
   TSplitterPanel* FHSplitter = nullptr;
   TSplitterPanel* FVSplitter = nullptr;
   TFrameOptionsList* FPropList = nullptr;
-  TFramePanel* FPreview = nullptr;
+  TJXViewerPanel* FViewerPanel = nullptr;
+  String FPreviewFile;  // the file the preview panel shows; empty for none
   TMainMenuActionsHelper* FMenuHelper = nullptr;
   TActionsSet* FActions = nullptr;
   TActionsList* FTopMenuList = nullptr;
@@ -178,6 +192,7 @@ private:
   int32_t FUpdateCount = 0;
   TDragDropTarget* FDropTarget = nullptr;
   TThreadJXFileInfo* FFileInfo = nullptr;  // owned
+  TKivAudioExport* FAudioExport = nullptr;  // owned; made on first use
   bool FDisposed = false;
   bool FSettingsSaved = false;
 };
