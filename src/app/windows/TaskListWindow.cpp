@@ -47,10 +47,7 @@ void CreateTaskListWindowOrRun() {
     if (PreviousTaskListHook) PreviousTaskListHook();
     return;
   }
-  TFormServices* S = AllocFrameForm(ffs_Sizeable, true);
-  if (!S) return;
-  new TTaskListWindow(S);
-  S->Show();
+  ShowTaskListWindow();
 }
 
 }  // namespace
@@ -61,6 +58,15 @@ void InstallTaskListWindow(bool (*ShowsWindows)()) {
   if (CreateTaskListWindow == &CreateTaskListWindowOrRun) return;
   PreviousTaskListHook = CreateTaskListWindow;
   CreateTaskListWindow = &CreateTaskListWindowOrRun;
+}
+
+TTaskListWindow* ShowTaskListWindow() {
+  TFormServices* S = AllocFrameForm(ffs_Sizeable, true);
+  if (!S) return nullptr;
+  auto* W = new TTaskListWindow(S);
+  S->Show();
+  W->RememberPlacement();
+  return W;
 }
 
 String TTaskListWindow::SettingsPath() { return AddPathDelimiter(Prog()->DataFolder) + u"TaskSettings.ini"; }
@@ -110,6 +116,9 @@ void TTaskListWindow::InitControls() {
   TaskPanel->OnProgress = [this](TFrameTaskPanel*) { OnConvertProgress(); };
   TaskPanel->OnTaskDone = [this](TFrameTaskPanel*, TTaskData* Done) { RunNextTask(Done); };
   TaskPanel->OnGetTaskData = [this](const String& Id) { return FindTaskData(Id); };
+  TaskPanel->OnPausedChange = [this] {
+    for (int32_t I = 0; I < TaskList->Count(); ++I) TaskList->Item(I)->InitControls();
+  };
   TaskPanel->OnCloseWindow = [this] {
     if (FormServices) FormServices->CloseForm(true);
   };
@@ -132,8 +141,14 @@ void TTaskListWindow::Realign() {
   TaskList->RealignShowHideButton();
 }
 
+void TTaskListWindow::RememberPlacement() {
+  if (FormServices && FormServices->GetVisible())
+    FPlacement = GetFormPlacementStr(FormServices, TRect{0, 0, 0, 0});
+}
+
 void TTaskListWindow::DoAfterSetSize() {
   TFormComponent::DoAfterSetSize();
+  RememberPlacement();
   if (!Splitter) return;
   if (FormServices && FormServices->GetMinimized()) return;
   Splitter->SplitHelper->SetMinSize(IScale(240), std::max(0, GetRequiredConverterWidth()));
@@ -160,8 +175,8 @@ void TTaskListWindow::LoadSettings() {
 
 void TTaskListWindow::SaveSettings() {
   if (!Settings) return;
-  if (FormServices && FormServices->GetVisible())
-    Settings->WriteString(u"Main", u"MainFormSizePos", GetFormPlacementStr(FormServices, TRect{0, 0, 0, 0}));
+  RememberPlacement();
+  if (!FPlacement.empty()) Settings->WriteString(u"Main", u"MainFormSizePos", FPlacement);
   if (Splitter) Settings->WriteInteger(u"Main", u"TaskListWidth", Splitter->GetOrigin().X);
   if (TaskList)
     if (TFrameTaskListItem* A = TaskList->GetActiveItem()) Settings->WriteString(u"Main", u"ActiveTask", A->TaskId());

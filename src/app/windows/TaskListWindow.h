@@ -24,6 +24,7 @@
 #include "platform/formservices/FormComponent.h"
 
 class TFolderChangeMonitor;
+class TTaskListWindow;
 class TFramePanel;
 class TFrameTaskListItem;
 class TFrameTaskPanel;
@@ -38,6 +39,8 @@ class TTaskRunner;
 // answers true when the hook runs) makes the task list window; otherwise
 // the hook it replaced runs (the list without windows).
 void InstallTaskListWindow(bool (*ShowsWindows)());
+// Makes and shows the task list window; its form owns it.
+TTaskListWindow* ShowTaskListWindow();
 
 class TTaskListWindow : public TFormComponent {
 public:
@@ -55,6 +58,8 @@ public:
   static String SettingsPath();
   void LoadSettings();
   void SaveSettings();
+  // Notes the window's placement for the settings (a shown window only).
+  void RememberPlacement();
   void DoAfterActiveTaskChange();
   void EditTask(TFrameTaskListItem* Sender);
   void RemoveTask(TFrameTaskListItem* Sender);
@@ -76,6 +81,7 @@ protected:
 
 private:
   bool FDisposed = false;
+  String FPlacement;
   void InitControls();
   void Realign();
 };

@@ -199,6 +199,7 @@ void TFrameTaskPanel::SetPaused(bool APaused) {
                                               : Lang(u"Common", u"BtnPaused", u"?Pause?"));
   UpdateButtons();
   RealignControls();
+  if (OnPausedChange) OnPausedChange();
 }
 
 void TFrameTaskPanel::UpdateButtons() {

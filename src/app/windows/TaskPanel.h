@@ -68,6 +68,8 @@ public:
   std::function<bool(const String& Text)> OnAskOverwrite;
   // Shows an error box (caption, text). Empty: a message box.
   std::function<void(const String& Caption, const String& Text)> OnError;
+  // After the paused flag changed (the items' state texts follow it).
+  std::function<void()> OnPausedChange;
   // Closes the window (the Close button, a close from the encoder).
   std::function<void()> OnCloseWindow;
 
