@@ -55,6 +55,14 @@
 #include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/ToolkitLists.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's audio buffers (the viewer's sound of a finished output) live until
+// the process's sound device closes.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
