@@ -310,16 +310,30 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
 
   Open();
   float Lowest = 101, Highest = -1;
+  bool Tried = false;
   const bool Done = PumpUntil(
       [&] {
         if (TTaskEncoderHost* E = W->TaskPanel->Encoder) {
           Lowest = std::min(Lowest, E->TotalBar->Rate);
           Highest = std::max(Highest, E->TotalBar->Rate);
+          if (!Tried) {
+            // While the clip encodes, the skipped task shown offers no
+            // Start: it would abandon the running encode.
+            Tried = true;
+            Click(Item(Ids[0]));
+            EXPECT_EQ(W->TaskPanel->Task.Get(), Item(Ids[0])->Entry->Task.Get());
+            EXPECT_FALSE(W->TaskPanel->StartButton->GetEnabled());
+            Click(W->TaskPanel->StartButton);
+            EXPECT_EQ(W->TaskPanel->Encoder, E);
+            EXPECT_EQ(StateText(Ids[0]), "Skipped");
+            Click(Item(Ids[1]));
+          }
         }
         return StateText(Ids[1]) == "Finished";
       },
       30000);
   ASSERT_TRUE(Done) << StateText(Ids[0]) << " " << StateText(Ids[1]);
+  EXPECT_TRUE(Tried);
   EXPECT_EQ(StateText(Ids[0]), "Skipped");
   // The bars moved while the clip encoded.
   EXPECT_LT(Lowest, 50);
