@@ -83,7 +83,6 @@ void TJXTaskList::UpdateTaskList() {
   // The runner's list re-reads the changed tasks and sorts them.
   Tasks->UpdateTaskList();
   bool FinishedSeen = false;
-  const bool ShowFinished = ShowHide->State == stsShow;
   int32_t At = 0;
   for (const TRef<TTaskListItem>& E : Tasks->Items) {
     TFrameTaskListItem* It;
@@ -100,9 +99,9 @@ void TJXTaskList::UpdateTaskList() {
       It->GetEvents()->Add(TaskItemDeleteEvent, this);
       It->InitControls();
     }
-    const bool Finished = E->Task->GetTotalTaskState() == tsFinished;
-    It->SetVisible(!Finished || ShowFinished);
-    if (Finished && It->GetVisible()) FinishedSeen = true;
+    // Items keep their visibility (new ones are shown): a task finished
+    // while the finished ones are hidden stays in view and shows them.
+    if (E->Task->GetTotalTaskState() == tsFinished && It->GetVisible()) FinishedSeen = true;
     ++At;
   }
   // Items whose folders or files are gone.

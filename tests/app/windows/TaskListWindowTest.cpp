@@ -347,6 +347,10 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   TFrameTaskPanel* P = W->TaskPanel;
   EXPECT_TRUE(P->ActiveTaskId.empty());
   ASSERT_EQ(W->TaskList->GetActiveItem(), Item(Ids[1]));
+  // It finished in view: the finished tasks are shown, the panel usable.
+  EXPECT_TRUE(Item(Ids[1])->GetVisible());
+  EXPECT_TRUE(W->TaskList->ShowHide->State == stsShow);
+  EXPECT_TRUE(P->GetEnabled());
   EXPECT_TRUE(P->Viewer->GetVisible());
   EXPECT_TRUE(P->Viewer->IsInited());
   EXPECT_EQ(S(P->Caption->GetText()), Output);
