@@ -246,33 +246,23 @@ void TFrameTaskPanel::UpdateTaskControls() {
   RealignControls();
 }
 
-void TFrameTaskPanel::ShowError(const String& CaptionKey, const String& CaptionDefault) {
+void TFrameTaskPanel::OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault) {
+  const String Output = Task ? Task->GetOutput(0) : String();
+  if (!Output.empty() && FileExists(Output)) {
+    if (Open) (void)Open(Output);
+    return;
+  }
   const String Caption_ = Lang(u"Messages", CaptionKey, CaptionDefault);
   const String Text = Lang(u"Messages", u"OutputFileDelete", u"File not exists?");
-  if (OnError) {
+  if (OnError)
     OnError(Caption_, Text);
-    return;
-  }
-  ShowFrameMessageBox(Form, Text, Caption_, {Lang(u"Common", u"BtnOK", u"OK?")}, 0, GetDlgIcon(dit_Error), 0);
+  else
+    ShowFrameMessageBox(Form, Text, Caption_, {Lang(u"Common", u"BtnOK", u"OK?")}, 0, GetDlgIcon(dit_Error), 0);
 }
 
-void TFrameTaskPanel::DoPlayFile() {
-  const String Output = Task ? Task->GetOutput(0) : String();
-  if (Output.empty() || !FileExists(Output)) {
-    ShowError(u"OutputPlay", u"Play File Error?");
-    return;
-  }
-  if (OpenFileWithSystem) (void)OpenFileWithSystem(Output);
-}
+void TFrameTaskPanel::DoPlayFile() { OpenOutput(OpenFileWithSystem, u"OutputPlay", u"Play File Error?"); }
 
-void TFrameTaskPanel::DoShowFileFolder() {
-  const String Output = Task ? Task->GetOutput(0) : String();
-  if (Output.empty() || !FileExists(Output)) {
-    ShowError(u"OutputExplorer", u"Explorer file error?");
-    return;
-  }
-  if (RevealFileInFolder) (void)RevealFileInFolder(Output);
-}
+void TFrameTaskPanel::DoShowFileFolder() { OpenOutput(RevealFileInFolder, u"OutputExplorer", u"Explorer file error?"); }
 
 void TFrameTaskPanel::DoCancelEncode() {
   if (Encoder) Encoder->Cancel();

@@ -19,6 +19,7 @@
 
 #include "base/RefObject.h"
 #include "base/Types.h"
+#include "platform/forms/Launcher.h"
 #include "toolkit/core/FrameControl.h"
 
 class TFrameButton;
@@ -109,5 +110,7 @@ private:
   void FreeEncoder();
   void RealignControls();
   void Pulse();
-  void ShowError(const String& CaptionKey, const String& CaptionDefault);
+  // Hands the first output to Open; a missing one shows the error box
+  // under the caption of CaptionKey.
+  void OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault);
 };

@@ -42,6 +42,7 @@
 #include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
+#include "platform/forms/Launcher.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/linux/LinuxFolderMonitor.h"
 #include "platform/linux/LinuxProcess.h"
@@ -77,24 +78,11 @@ std::string TlTask(const std::string& Source, int State) {
 }
 
 // Queues Source in a task as Convert does (the hosted encoder defaults).
-bool TlQueue(const std::string& TaskFolder, const std::string& DataFolder, const std::string& Source,
-             std::string& Id) {
-  const String Resources = U(std::string(TestDataDir()) + "/../../resources");
-  TRef<TConverterCore> Core = MakeRef<TConverterCore>(U(TaskFolder), U(DataFolder), Resources);
-  if (!Core->InitPreset()) return false;
+bool TlQueue(const std::string& DataFolder, const std::string& Source, std::string& Id) {
   TRef<TStringList> Files = MakeRef<TStringList>();
   Files->Add(U(Source));
-  Core->AddNewFilesEx(Files.Get());
-  String Error;
-  const bool Queued = Core->Convert(
-      [&](const String& ProjectFile, TIniFile* Project, const String& Folder, bool Single, TIniFile* Settings,
-          String& Out) {
-        return HostedDefaultEncoderOptions(Resources, ProjectFile, Project, Folder, Single, Settings, Out);
-      },
-      Error);
-  EXPECT_TRUE(Queued) << S(Error);
-  Id = S(Core->TaskID());
-  return Queued;
+  Id = QueueAsConvert(DataFolder, U(std::string(TestDataDir()) + "/../../resources"), Files.Get());
+  return !Id.empty();
 }
 
 struct TaskListWindowFixture : testing::Test {
@@ -137,11 +125,11 @@ struct TaskListWindowFixture : testing::Test {
     const std::string Gone = Warm.SysPath() + "/gone.mp4";
     std::filesystem::copy_file(Clip, Gone);
     std::string Id;
-    ASSERT_TRUE(TlQueue(S(Prog()->TaskFolder()), S(Prog()->DataFolder), Gone, Id));
+    ASSERT_TRUE(TlQueue(S(Prog()->DataFolder), Gone, Id));
     std::filesystem::remove(Gone);
     const auto Base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
     std::filesystem::last_write_time(S(Prog()->TaskFolder()) + "/" + Id + "/TaskData", Base);
-    ASSERT_TRUE(TlQueue(S(Prog()->TaskFolder()), S(Prog()->DataFolder), Clip, Id));
+    ASSERT_TRUE(TlQueue(S(Prog()->DataFolder), Clip, Id));
     if (TTaskListWindow* W = ShowTaskListWindow()) {
       for (int I = 0; I < 3000 && W->TaskList->FindItem(U(Id)) &&
                       W->TaskList->FindItem(U(Id))->Entry->Task->GetTotalTaskState() == tsQueue;
@@ -300,8 +288,8 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
                             .c_str()),
             0);
   std::vector<std::string> Ids(2);
-  ASSERT_TRUE(TlQueue(TaskFolder(), DataFolder(), Gone, Ids[0]));
-  ASSERT_TRUE(TlQueue(TaskFolder(), DataFolder(), Clip, Ids[1]));
+  ASSERT_TRUE(TlQueue(DataFolder(), Gone, Ids[0]));
+  ASSERT_TRUE(TlQueue(DataFolder(), Clip, Ids[1]));
   // The gone source's task is the older one: it comes first.
   const auto Base = fs::file_time_type::clock::now() - std::chrono::hours(1);
   fs::last_write_time(TaskFolder() + "/" + Ids[0] + "/TaskData", Base);
@@ -357,6 +345,24 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   EXPECT_EQ(S(P->TimeLabel->GetText()).rfind("?Convert time?: 00:0", 0), 0u) << S(P->TimeLabel->GetText());
   EXPECT_NE(S(P->FPSLabel->GetText()), "?Unknown?");
   EXPECT_TRUE(P->PlayButton->GetVisible());
+  // Play and Show in Folder hand the output to the desktop as it is.
+  static std::vector<std::string> Opened;
+  Opened.clear();
+  const auto SavedOpen = OpenFileWithSystem;
+  const auto SavedReveal = RevealFileInFolder;
+  OpenFileWithSystem = [](const String& Path) {
+    Opened.push_back("open " + S(Path));
+    return true;
+  };
+  RevealFileInFolder = [](const String& Path) {
+    Opened.push_back("reveal " + S(Path));
+    return true;
+  };
+  Click(P->PlayButton);
+  Click(P->ShowButton);
+  OpenFileWithSystem = SavedOpen;
+  RevealFileInFolder = SavedReveal;
+  EXPECT_EQ(Opened, (std::vector<std::string>{"open " + Output, "reveal " + Output}));
   sdltest::PumpSDL(20);
 }
 
