@@ -408,4 +408,54 @@ TEST_F(TaskListWindowFixture, EditAndNewStartTheProgramWithArgumentArrays) {
   SelfExecutable = Saved;
 }
 
+TEST_F(TaskListWindowFixture, StartOnAFinishedTaskAsksBeforeItsOutputIsOverwritten) {
+  const std::string Output = Tmp.SysPath() + "/f.converted.mp4";
+  WriteText(Output, "an earlier encode");
+  WriteTask("{F}",
+            IniText({"PresetMode=0", "PresetName=Main", "item1=/gone/f.mp4", "output1=" + Output, "[file1]", "State=1"}),
+            10);
+  WriteSettings(IniText({"[Main]", "ShowTasks=1", "[TaskList]", "item1={F}"}));
+  Open();
+  TFrameTaskPanel* P = W->TaskPanel;
+  Click(Item("{F}"));
+  std::vector<std::string> Asked;
+  bool Answer = false;
+  P->OnAskOverwrite = [&](const String& Text) {
+    Asked.push_back(S(Text));
+    return Answer;
+  };
+  Click(P->StartButton);
+  ASSERT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(Asked[0], "?Output video file already exists. Do you want to overwrite this file(-s)?\r\n\r\n"
+                      "f.converted.mp4");
+  // Cancelled: nothing changes.
+  EXPECT_EQ(StateText("{F}"), "Finished");
+  EXPECT_NE(ReadText(TaskFolder() + "/{F}/TaskData").find("State=1"), std::string::npos);
+  // Confirmed: the task is queued again and run; its source is gone, so the
+  // file ends skipped, the output untouched.
+  Answer = true;
+  Click(P->StartButton);
+  EXPECT_TRUE(PumpUntil([&] { return StateText("{F}") == "Skipped"; }));
+  EXPECT_NE(ReadText(TaskFolder() + "/{F}/TaskData").find("State=2"), std::string::npos);
+  EXPECT_EQ(ReadText(Output), "an earlier encode");
+  EXPECT_TRUE(P->ActiveTaskId.empty());
+}
+
+TEST_F(TaskListWindowFixture, ANewTaskWrittenWhilePausedLiftsThePause) {
+  WriteTask("{K}", TlTask("/gone/k.mp4", 2), 10);
+  WriteSettings(IniText({"[Main]", "Paused=1", "[TaskList]", "item1={K}"}));
+  Open();
+  EXPECT_TRUE(W->TaskPanel->GetPaused());
+  // A converter writes a task: the folder monitor reports it, the pause is
+  // lifted and the task runs (its source is gone: it ends skipped).
+  WriteText(TaskFolder() + "/{N}/TaskData", TlTask("/gone/n.mp4", 0));
+  EXPECT_TRUE(PumpUntil([&] { return StateText("{N}") == "Skipped"; }));
+  EXPECT_FALSE(W->TaskPanel->GetPaused());
+  EXPECT_EQ(S(W->TaskPanel->PauseButton->GetCaption()->GetText()), "?Pause?");
+  Close();
+  const std::string Saved = ReadText(DataFolder() + "/TaskSettings.ini");
+  EXPECT_NE(Saved.find("Paused=0\r\n"), std::string::npos) << Saved;
+  EXPECT_NE(Saved.find("{N}"), std::string::npos) << Saved;
+}
+
 }  // namespace
