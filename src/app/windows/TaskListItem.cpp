@@ -14,6 +14,7 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/IconUtils.h"
 
 String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent) {
   switch (TotalState) {
@@ -69,7 +70,11 @@ TFrameSpeedButton* TFrameTaskListItem::MakeButton(const String& Name, bool Edit)
     case 125: Png = Edit ? EDITICON_125_PNG : DELICON_125_PNG; break;
     default: Png = Edit ? EDITICON_100_PNG : DELICON_100_PNG; break;
   }
-  if (TImage* I = LoadImageFromStrRes(std::string(Png), Name + u".png")) B->GetCaption()->InsertImage(I, true);
+  if (TImage* I = LoadImageFromStrRes(std::string(Png), Name + u".png")) {
+    // Dark styles draw the icon with its colours inverted.
+    if (S && S->GetDark()) I = InvertIconImage(I);
+    B->GetCaption()->InsertImage(I, true);
+  }
   B->SetSize(std::max(B->GetRequiredWidth(), IScale(24)), std::max(B->GetRequiredHeight(0), IScale(24)));
   B->GetEvents()->Add(CTRL_EVENT_CLICK, this);
   return B;
