@@ -458,4 +458,25 @@ TEST_F(TaskListWindowFixture, ANewTaskWrittenWhilePausedLiftsThePause) {
   EXPECT_NE(Saved.find("{N}"), std::string::npos) << Saved;
 }
 
+TEST_F(TaskListWindowFixture, StopEndsTheEncodeAndSkipsTheFile) {
+  const std::string Clip = Tmp.SysPath() + "/stop.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                         "testsrc2=size=320x240:rate=25:duration=4 -c:v libx264 -pix_fmt yuv420p '" + Clip + "'")
+                            .c_str()),
+            0);
+  std::string Id;
+  ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
+  Open();
+  ASSERT_TRUE(PumpUntil([&] { return W->TaskPanel->Encoder != nullptr; }));
+  EXPECT_TRUE(W->TaskPanel->StopButton->GetVisible());
+  Click(W->TaskPanel->StopButton);
+  EXPECT_TRUE(PumpUntil([&] { return StateText(Id) == "Skipped"; }, 3000));
+  EXPECT_EQ(W->TaskPanel->Encoder, nullptr);
+  EXPECT_TRUE(W->TaskPanel->ActiveTaskId.empty());
+  EXPECT_NE(ReadText(TaskFolder() + "/" + Id + "/TaskData").find("State=2"), std::string::npos);
+  // A skipped task is not picked again by itself.
+  sdltest::PumpSDL(20);
+  EXPECT_EQ(W->TaskPanel->Encoder, nullptr);
+}
+
 }  // namespace
