@@ -8,6 +8,7 @@
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/tasks/TaskListMode.h"
 #include "app/windows/ConverterWindow.h"
+#include "app/windows/TaskListWindow.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
 #include "files/FileUtils.h"
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
   InstallSDLPlatform();
   // Web links of the windows open in the user's browser (http and https only).
   OpenWebPage = &LinuxOpenWebPage;
+  // Outputs are opened and shown through the desktop's opener, one argument
+  // each; a file that is a program is never run.
+  OpenFileWithSystem = [](const String& Path) { return ShellOpen(Path, String(), true); };
+  RevealFileInFolder = &ShellExplore;
   InstallImageUnits();
   InstallVideoPreviews();
   InstallThumbnailPictures();
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
   ConverterHost.ShowAllApps = &ShowAllApps;
   ConverterHost.WindowId = &FormX11Window;
   InstallConverterWindow(ConverterHost);
+  InstallTaskListWindow(&ProcessShowsWindows);
   InitCommandLine(argc, argv);
   TakeLaunchFiles(StartFolder);
   SetUpConsole();

@@ -23,9 +23,6 @@ TTaskEncoder* (*AllocTaskEncoder)() = nullptr;
 
 namespace {
 
-// The progress relay's period.
-constexpr int32_t ProgressPeriodMs = 400;
-
 String TwoDigits(int64_t V) { return IntToStrLen(int32_t(V), 2, u'0'); }
 
 }  // namespace
@@ -137,37 +134,46 @@ void TTaskRunner::RunActiveTask() {
     if (Task->GetTaskState(I) != tsQueue) continue;
     String Reason;
     const bool Finished = EncodeFile(Task.Get(), I, Reason);
-    String Output = Task->GetOutput(I);
-    if (Output.empty()) Output = Task->GetFiles(I);
-    bool Saved = false;
-    try {
-      Saved = Task->SetTaskState(I, Finished ? tsFinished : tsSkip);
-    } catch (const Exception& E) {
-      Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();
-    }
-    if (Finished) {
-      // A source cut short encodes what it holds and says where it ends.
-      const String Damage = SourceEndsEarlyNote(ProbeVideoFile(Task->GetFiles(I)));
-      Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")" +
-          (Damage.empty() ? String() : u"; " + Damage));
-    }
-    else
-      Log(Output + u": skipped: " + Reason);
-    if (OnFileEnd) OnFileEnd(Task.Get(), I, Finished, Reason);
     // A failed encode ends the task's run; so does a task that is gone.
-    if (!Finished || !Saved) return;
+    if (!EndFile(Task.Get(), I, Finished, Reason) || !Finished) return;
   }
 }
 
-bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
+bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reason) {
+  if (!FProject.empty()) {
+    if (FileExists(FProject)) FileDelete(FProject);
+    FProject.clear();
+  }
+  String Output = Task->GetOutput(I);
+  if (Output.empty()) Output = Task->GetFiles(I);
+  bool Saved = false;
+  try {
+    Saved = Task->SetTaskState(I, Finished ? tsFinished : tsSkip);
+  } catch (const Exception& E) {
+    Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();
+  }
+  if (Finished) {
+    // A source cut short encodes what it holds and says where it ends.
+    const String Damage = SourceEndsEarlyNote(ProbeVideoFile(Task->GetFiles(I)));
+    Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")" +
+        (Damage.empty() ? String() : u"; " + Damage));
+  }
+  else
+    Log(Output + u": skipped: " + Reason);
+  if (OnFileEnd) OnFileEnd(Task, I, Finished, Reason);
+  return Saved;
+}
+
+bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, String& Reason) {
   if (OnFileStart) OnFileStart(Task, Index);
-  String Params, Project;
+  String Project;
   try {
     Project = ProjectFolder() + ChangeFileExt(ExtractFileName(Task->GetFiles(Index)), u".kiv");
   } catch (const Exception& E) {
     Reason = u"cannot make the project folder: " + E.Message();
     return false;
   }
+  FProject = Project;
   try {
     Task->BuildKivFile(Project, Index);
     Params = Task->BuildTaskParams(Project, Index);
@@ -175,17 +181,17 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
     Reason = u"cannot build the project: " + E.Message();
     return false;
   }
-  struct TRemoveProject {
-    String P;
-    ~TRemoveProject() {
-      if (FileExists(P)) FileDelete(P);
-    }
-  } Remove{Project};
   if (!CheckTaskOutput(Task->GetOutput(Index), Reason)) return false;
   if (!OutputMarkerFolder.empty() && IsOutputMarkerHeld(OutputMarkerFolder, Task->GetOutput(Index))) {
     Reason = u"another process writes the output \"" + Task->GetOutput(Index) + u"\"";
     return false;
   }
+  return true;
+}
+
+bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
+  String Params;
+  if (!StartFile(Task, Index, Params, Reason)) return false;
   if (!AllocTaskEncoder) {
     Reason = u"this build has no encoder";
     return false;
@@ -200,7 +206,7 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
   Encoder->OnOutput = OnEncoderOutput;
   try {
     Encoder->Init(Params);
-    while (!Encoder->WaitForStop(ProgressPeriodMs)) {
+    while (!Encoder->WaitForStop(TaskProgressPeriodMs)) {
       OnConvertProgress();
       if (App) App->ProcessMessages();
     }

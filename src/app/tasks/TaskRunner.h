@@ -48,6 +48,9 @@ public:
   String OutputMarkerFolder;
 };
 
+// The period of the progress relay of a running encode.
+inline constexpr int32_t TaskProgressPeriodMs = 400;
+
 // A new encoder, or nil when this build has none. Filled at start-up.
 extern TTaskEncoder* (*AllocTaskEncoder)();
 
@@ -100,6 +103,18 @@ public:
   // "TaskEdit" marker).
   bool IsTaskEdited(const String& TaskId) const;
 
+  // The two ends of one file's encode, shared by every driver of an encoder
+  // (this runner's own loop and the task list window's panel).
+  // StartFile: builds the project of file Index (in the runner's temporary
+  // folder) and its parameter string, and checks the output; false with
+  // the reason when the file cannot be encoded. A project made is removed
+  // by EndFile.
+  bool StartFile(TTaskData* Task, int32_t Index, String& Params, String& Reason);
+  // EndFile: records the end of file Index (finished, or skipped with
+  // Reason), saves its state, logs its line and removes its project; false
+  // when the state could not be saved (the task is gone).
+  bool EndFile(TTaskData* Task, int32_t Index, bool Finished, String Reason);
+
 protected:
   void Dispose() override;
 
@@ -111,6 +126,8 @@ private:
   String ProjectFolder();
   String FTaskFolder;
   String FTempFolder;
+  // The project of the file between StartFile and EndFile.
+  String FProject;
   // Tasks run in this pass, with the change time they were left with.
   std::map<String, TDateTime> FRun;
 };

@@ -1,3 +1,5 @@
 #include "platform/forms/Launcher.h"
 
 TOpenWebPageFunc OpenWebPage = nullptr;
+TOpenFileFunc OpenFileWithSystem = nullptr;
+TOpenFileFunc RevealFileInFolder = nullptr;

@@ -10,3 +10,10 @@
 // The hook decides which addresses it accepts.
 using TOpenWebPageFunc = bool (*)(const String& URL);
 extern TOpenWebPageFunc OpenWebPage;
+
+// Opens a file with the desktop's default application (never runs it as a
+// program); false when nothing was opened.
+using TOpenFileFunc = bool (*)(const String& Path);
+extern TOpenFileFunc OpenFileWithSystem;
+// Shows the folder that holds a file; false when nothing was opened.
+extern TOpenFileFunc RevealFileInFolder;

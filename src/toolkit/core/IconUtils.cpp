@@ -290,3 +290,16 @@ void SwapImageColors(TImage*& Image) {
   }
   Image = ALLOCIMAGEFROMBITMAP(B, true, String());
 }
+
+TImage* InvertIconImage(TImage* Image) {
+  TBitmap* Src = Image ? Image->GetOriginalBitmap() : nullptr;
+  if (!Src) return Image;
+  auto* B = new TDirectBitmap(Src->Width, Src->Height, PF_BGRA8);
+  B->Assign(Src);
+  for (int32_t Y = 0; Y < B->Height; ++Y) {
+    TFColorA* P = B->Row32(Y);
+    for (int32_t X = 0; X < B->Width; ++X) P[X] = InvertFColorA(P[X]);
+  }
+  FreeImage(Image);
+  return ALLOCIMAGEFROMBITMAP(B, true, String());
+}

@@ -35,6 +35,11 @@ inline constexpr int32_t DEFICONSIZE = 32;
 extern String DEFICONSPATH;
 void SetDefIconsPath(const String& Path);
 
+// A new image with red, green and blue inverted and alpha kept (an icon
+// drawn for dark styles); Image is released. Image itself when it has no
+// bitmap.
+TImage* InvertIconImage(TImage* Image);
+
 enum TDlgIconType : uint8_t { dit_None, dit_Error, dit_Warning, dit_Question, dit_Information, dit_File, dit_Folder };
 
 struct TIconImage {

@@ -32,21 +32,6 @@ const std::string_view* const HintPictures[3][4] = {
 
 int32_t ClampHintIndex(int32_t I) { return std::clamp(I, 0, 3); }
 
-// A new image with red, green and blue inverted, alpha kept; Image is
-// released.
-TImage* InvertHintImage(TImage* Image) {
-  TBitmap* Src = Image->GetOriginalBitmap();
-  if (!Src) return Image;
-  auto* B = new TDirectBitmap(Src->Width, Src->Height, PF_BGRA8);
-  B->Assign(Src);
-  for (int32_t Y = 0; Y < B->Height; ++Y) {
-    TFColorA* P = B->Row32(Y);
-    for (int32_t X = 0; X < B->Width; ++X) P[X] = InvertFColorA(P[X]);
-  }
-  FreeImage(Image);
-  return ALLOCIMAGEFROMBITMAP(B, true, String());
-}
-
 }  // namespace
 
 int32_t HintIconScaleIndex(double ScaleX) {
@@ -106,7 +91,7 @@ TImage* TPopupHintHelper::GetImage(TControlState_Hint State) {
   if (State == cshReserved) return nullptr;
   TImage* I = LoadImageFromStrRes(std::string(*HintPictures[State][Index]), u".png");
   if (!I) return nullptr;
-  if (DARKMODE) I = InvertHintImage(I);
+  if (DARKMODE) I = InvertIconImage(I);
   SetIcon(State, Index, I);
   return I;
 }

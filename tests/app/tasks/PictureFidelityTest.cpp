@@ -91,21 +91,9 @@ protected:
     {
       auto Saved = ProbeVideoFile;
       ProbeVideoFile = &FFProbeVideoFile;
-      TRef<TConverterCore> Core = MakeRef<TConverterCore>(U(Data + "/TaksList"), U(Data), Resources);
-      EXPECT_TRUE(Core->InitPreset());
-      Core->AddNewFilesEx(Files.Get());
-      String Error;
-      const bool Queued = Core->Convert(
-          [&](const String& ProjectFile, TIniFile* Project, const String& Folder, bool Single, TIniFile* Settings,
-              String& Out) {
-            return HostedDefaultEncoderOptions(Resources, ProjectFile, Project, Folder, Single, Settings, Out);
-          },
-          Error);
+      const bool Queued = !QueueAsConvert(Data, Resources, Files.Get()).empty();
       ProbeVideoFile = Saved;
-      if (!Queued) {
-        ADD_FAILURE() << S(Error);
-        return {};
-      }
+      if (!Queued) return {};
     }
     const std::string Out = Tmp.SysPath() + "/stdout.txt", Err = Tmp.SysPath() + "/stderr.txt";
     const int Rc = RunChild(VC_PROGRAM, {"-TaskListMode"},

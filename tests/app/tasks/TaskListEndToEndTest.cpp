@@ -59,21 +59,11 @@ TEST(TaskListEndToEnd, AQueuedClipIsRenderedAndEncoded) {
   {
     auto Saved = ProbeVideoFile;
     ProbeVideoFile = &FFProbeVideoFile;
-    TRef<TConverterCore> Core = MakeRef<TConverterCore>(U(Data + "/TaksList"), U(Data), Resources);
-    ASSERT_TRUE(Core->InitPreset());
     TRef<TStringList> Files = MakeRef<TStringList>();
     Files->Add(U(Clip));
-    Core->AddNewFilesEx(Files.Get());
-    String Error;
-    const bool Queued = Core->Convert(
-        [&](const String& ProjectFile, TIniFile* Project, const String& Folder, bool Single, TIniFile* Settings,
-            String& Out) {
-          return HostedDefaultEncoderOptions(Resources, ProjectFile, Project, Folder, Single, Settings, Out);
-        },
-        Error);
+    Id = QueueAsConvert(Data, Resources, Files.Get());
     ProbeVideoFile = Saved;
-    ASSERT_TRUE(Queued) << S(Error);
-    Id = S(Core->TaskID());
+    ASSERT_FALSE(Id.empty());
   }
 
   const std::string Out = Tmp.SysPath() + "/stdout.txt", Err = Tmp.SysPath() + "/stderr.txt";

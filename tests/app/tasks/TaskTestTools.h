@@ -11,6 +11,8 @@
 
 #include "TempFolder.h"
 #include "app/presets/VideoConvertBuilder.h"
+#include "app/tasks/ConverterCore.h"
+#include "base/StringList.h"
 #include "base/Types.h"
 #include "base/UTF8.h"
 #include "media/frames/VideoSource.h"
@@ -79,3 +81,27 @@ public:
   }
   TTempFolder Tmp;
 };
+
+// Queues Files in a new task of <DataFolder>/TaksList as Convert does with
+// the hosted encoder defaults (the resources' default preset); the task id,
+// or empty with a failure added when nothing was queued.
+inline std::string QueueAsConvert(const std::string& DataFolder, const String& Resources, TStringList* Files) {
+  TRef<TConverterCore> Core = MakeRef<TConverterCore>(U(DataFolder + "/TaksList"), U(DataFolder), Resources);
+  if (!Core->InitPreset()) {
+    ADD_FAILURE() << "no preset in " << S(Resources);
+    return {};
+  }
+  Core->AddNewFilesEx(Files);
+  String Error;
+  const bool Queued = Core->Convert(
+      [&](const String& ProjectFile, TIniFile* Project, const String& Folder, bool Single, TIniFile* Settings,
+          String& Out) {
+        return HostedDefaultEncoderOptions(Resources, ProjectFile, Project, Folder, Single, Settings, Out);
+      },
+      Error);
+  if (!Queued) {
+    ADD_FAILURE() << S(Error);
+    return {};
+  }
+  return S(Core->TaskID());
+}

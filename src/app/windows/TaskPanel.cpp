@@ -1,0 +1,359 @@
+#include "app/windows/TaskPanel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/core/ProgramData.h"
+#include "app/tasks/TaskData.h"
+#include "app/tasks/TaskList.h"
+#include "app/tasks/TaskRunner.h"
+#include "app/windows/JXViewerPanel.h"
+#include "app/windows/TaskEncoderHost.h"
+#include "base/Clock.h"
+#include "base/Localization.h"
+#include "base/StringList.h"
+#include "files/FileUtils.h"
+#include "platform/forms/Launcher.h"
+#include "toolkit/controls/FrameButton.h"
+#include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/DrawFrame.h"
+#include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/core/IconUtils.h"
+#include "toolkit/services/FrameMessageBox.h"
+
+namespace {
+
+constexpr int32_t TaskPanelMaxListed = 5;
+
+}  // namespace
+
+String TaskOverwriteText(const String& Message, TStringList* Outputs) {
+  String T = Message + u"\r\n\r\n";
+  const int32_t N = Outputs ? Outputs->GetCount() : 0;
+  for (int32_t I = 0; I < N && I < TaskPanelMaxListed; ++I) T += ExtractFileName(Outputs->GetString(I)) + u"\r\n";
+  if (N > TaskPanelMaxListed)
+    T += u"...";
+  else if (T.size() >= 2)
+    T.resize(T.size() - 2);
+  return T;
+}
+
+TFrameTaskPanel::TFrameTaskPanel(TDrawFrame* AFrame, TTaskRunner* ARunner) : TFrameControl(AFrame), FRunner(ARunner) {
+  SetName(u"TFrameTaskPanel");
+  EncoderHost = AllocFramePanel(AddFrame(), u"EncoderHost");
+  EncoderHost->SetColor(CLA_TRANSPARENT);
+  Viewer = new TJXViewerPanel(AddFrame());
+  Viewer->SetName(u"TaskViewer");
+  Viewer->SetVisible(false);
+  Caption = AllocFrameCaption(AddFrame(), u"OutputCaption");
+  Caption->SetVisible(false);
+  StatusBar = AllocFramePanel(AddFrame(), u"StatusBar");
+  StatusBar->SetVisible(false);
+  TimeLabel = AllocFrameCaption(StatusBar->AddFrame(), u"TimeElapsed");
+  FPSLabel = AllocFrameCaption(StatusBar->AddFrame(), u"Status_FPS");
+  ButtonBar = AllocFramePanel(AddFrame(), u"ButtonBar");
+  ButtonBar->SetColor(CLA_TRANSPARENT);
+  StartButton = MakeButton(u"Start", Lang(u"Common", u"BtnStart", u"?Start?"), true);
+  ShowButton = MakeButton(u"ShowInFinder", Lang(u"Common", u"ShowInFinder", u"?ShowInFolder?"), false);
+  PlayButton = MakeButton(u"Play", Lang(u"VideoOutput", u"BtnPlay", u"?Play?"), false);
+  PauseButton = MakeButton(u"Pause", Lang(u"Common", u"BtnPaused", u"?Pause?"), false);
+  StopButton = MakeButton(u"Stop", Lang(u"Common", u"BtnStop", u"?Canceled?"), false);
+  // Made, laid out and handled, but no state shows it.
+  CloseButton = MakeButton(u"Close", Lang(u"Common", u"BtnClose", u"?Close?"), false);
+  UpdateButtons();
+  RealignControls();
+}
+
+TFrameButton* TFrameTaskPanel::MakeButton(const String& Name, const String& Text, bool Visible) {
+  if (!ALLOCFRAMEBUTTON) return nullptr;
+  TFrameButton* B = ALLOCFRAMEBUTTON(ButtonBar->AddFrame(), Name);
+  B->GetCaption()->SetText(Text);
+  B->SetHSizeMode(CSM_AUTO);
+  B->SetTabStop(false);
+  B->SetVisible(Visible);
+  B->GetEvents()->Add(CTRL_EVENT_CLICK, this);
+  return B;
+}
+
+void TFrameTaskPanel::Dispose() {
+  FreeEncoder();
+  Task.Reset();
+  TFrameControl::Dispose();
+}
+
+bool TFrameTaskPanel::IsEncoding() const { return Encoder != nullptr; }
+
+void TFrameTaskPanel::FreeEncoder() {
+  if (!Encoder) return;
+  TTaskEncoderHost* E = std::exchange(Encoder, nullptr);
+  E->Free();
+}
+
+void TFrameTaskPanel::Pulse() {
+  if (Frame && Frame->Handler) Frame->Handler->PulseAnimate();
+}
+
+void TFrameTaskPanel::SetTask(TTaskData* ATask) {
+  Task = TRef<TTaskData>::Share(ATask);
+  UpdateTaskControls();
+  UpdateButtons();
+  if (ActiveTaskId.empty() && Task && Task->GetTotalTaskState() == tsQueue) {
+    ActiveTaskId = Task->TaskId;
+    DoStartConvert(StartButton, false);
+  }
+}
+
+bool TFrameTaskPanel::DoStartConvert(TRefObject*, bool Ask) {
+  if (Paused) return false;
+  // A running encode is never dropped half-way.
+  if (Encoder) return false;
+  if (Ask && Task) {
+    if (Task->GetTotalTaskState() == tsFinished) {
+      TRef<TStringList> Existing = MakeRef<TStringList>();
+      for (int32_t I = 0; I < Task->GetTasksCount(); ++I)
+        if (FileExists(Task->GetOutput(I))) Existing->Add(Task->GetOutput(I));
+      if (Existing->GetCount() > 0) {
+        const String Text = TaskOverwriteText(
+            Lang(u"Messages", u"OutputFileExists",
+                 u"?Output video file already exists. Do you want to overwrite this file(-s)?"),
+            Existing.Get());
+        bool Go;
+        if (OnAskOverwrite)
+          Go = OnAskOverwrite(Text);
+        else
+          Go = ShowFrameMessageBox(Form, Text, Prog()->ProductName(),
+                                   {Lang(u"Common", u"BtnContinue", u"BtnContinue?"),
+                                    Lang(u"Common", u"BtnCancel", u"BtnCancel?")},
+                                   0, GetDlgIcon(dit_Question), 1) == 0;
+        if (!Go) return false;
+      }
+    }
+    for (int32_t I = 0; I < Task->GetFilesCount(); ++I) (void)Task->SetTaskState(I, tsQueue);
+    ActiveTaskId = Task->TaskId;
+  }
+  TTaskData* Active = OnGetTaskData ? OnGetTaskData(ActiveTaskId) : nullptr;
+  if (!Active || Active->GetTotalTaskState() != tsQueue) return false;
+  Viewer->StopPlay();
+  Viewer->SetVisible(false);
+  Caption->SetVisible(false);
+  StatusBar->SetVisible(false);
+  UpdateButtons();
+  int32_t Index = -1;
+  for (int32_t I = 0; I < Active->GetTasksCount(); ++I)
+    if (Active->GetTaskState(I) == tsQueue) {
+      Index = I;
+      break;
+    }
+  if (Index < 0) return false;
+  FFileIndex = Index;
+  String Params, Reason;
+  TRef<TTaskData> Keep = TRef<TTaskData>::Share(Active);
+  if (!Active->ReadProblem.empty()) {
+    Reason = Active->ReadProblem;
+  } else if (FRunner->StartFile(Active, Index, Params, Reason)) {
+    Encoder = new TTaskEncoderHost(EncoderHost->AddFrame());
+    Encoder->OutputMarkerFolder = FRunner->OutputMarkerFolder;
+    Encoder->SetBoundsRect({0, 0, EncoderHost->Width, EncoderHost->Height});
+    if (Encoder->Init(Params)) {
+      Encoder->SetPaused(Paused);
+      LastProgressTick = TimeGetTime();
+      UpdateButtons();
+      Pulse();
+      return true;
+    }
+    Reason = u"the encoder failed: " + Encoder->GetError();
+    FreeEncoder();
+  }
+  // The file cannot be encoded: it is skipped with its reason, as an
+  // encode that failed would be.
+  AfterStopEncoding(false, Reason);
+  return false;
+}
+
+void TFrameTaskPanel::AfterStopEncoding(bool Finished, const String& Reason) {
+  ++FEnds;
+  TRef<TTaskData> Active = TRef<TTaskData>::Share(OnGetTaskData ? OnGetTaskData(ActiveTaskId) : nullptr);
+  FreeEncoder();
+  if (Active && FFileIndex >= 0) {
+    const int32_t Index = std::exchange(FFileIndex, -1);
+    const bool Saved = FRunner->EndFile(Active.Get(), Index, Finished, Reason);
+    if (Finished && Saved) {
+      const int32_t Before = FEnds;
+      // Running the next file, or that file could not start and its end
+      // has been handled already.
+      if (DoStartConvert(this, false) || FEnds != Before) return;
+    }
+  }
+  ActiveTaskId.clear();
+  UpdateButtons();
+  UpdateTaskControls();
+  if (OnTaskDone) OnTaskDone(this, Active.Get());
+}
+
+void TFrameTaskPanel::SetPaused(bool APaused) {
+  Paused = APaused;
+  if (Encoder) Encoder->SetPaused(Paused);
+  if (PauseButton)
+    PauseButton->GetCaption()->SetText(Paused ? Lang(u"Common", u"BtnResume", u"?Resume?")
+                                              : Lang(u"Common", u"BtnPaused", u"?Pause?"));
+  UpdateButtons();
+  RealignControls();
+  if (OnPausedChange) OnPausedChange();
+}
+
+void TFrameTaskPanel::UpdateButtons() {
+  if (!StartButton) return;
+  if (!Task) {
+    StartButton->SetEnabled(false);
+    PlayButton->SetVisible(false);
+    ShowButton->SetVisible(false);
+    StopButton->SetVisible(false);
+    PauseButton->SetVisible(!ActiveTaskId.empty());
+    EncoderHost->SetVisible(false);
+    return;
+  }
+  const TTaskState S = Task->GetTotalTaskState();
+  const bool ShownActive = Task->TaskId == ActiveTaskId;
+  EncoderHost->SetVisible(S == tsQueue);
+  StartButton->SetEnabled(!Encoder && (ActiveTaskId.empty() || !ShownActive || Paused));
+  PlayButton->SetVisible(S == tsFinished);
+  ShowButton->SetVisible(S == tsFinished);
+  StopButton->SetVisible(S == tsQueue && ShownActive);
+  PauseButton->SetVisible(!ActiveTaskId.empty());
+  RealignControls();
+}
+
+void TFrameTaskPanel::UpdateTaskControls() {
+  if (!Task) return;
+  Viewer->StopPlay();
+  const bool Finished = Task->GetTotalTaskState() == tsFinished;
+  Viewer->SetVisible(Finished);
+  Caption->SetVisible(Finished);
+  StatusBar->SetVisible(Finished);
+  if (Finished) {
+    const String Output = Task->GetOutput(0);
+    if (FileExists(Output)) Viewer->OpenVideoFile(Output);
+    Caption->SetText(Output);
+    const String Unknown = Lang(u"StatusBar", u"Status_Unknown", u"?Unknown?");
+    TimeLabel->SetText(Lang(u"VideoOutput", u"TimeElapsed", u"?Convert time?") + u": " +
+                       (Task->TimeElapsed > 0 ? TaskTimeText(Task->TimeElapsed) : Unknown));
+    FPSLabel->SetText(Task->FPS > 0 ? FloatToStrEx(Task->FPS, 2, u'.') + u" " + Lang(u"VideoOutput", u"FPS", String())
+                                    : Unknown);
+  } else if (Viewer->IsInited()) {
+    Viewer->SetPaused(true);
+  }
+  RealignControls();
+}
+
+void TFrameTaskPanel::OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault) {
+  const String Output = Task ? Task->GetOutput(0) : String();
+  if (!Output.empty() && FileExists(Output)) {
+    if (Open) (void)Open(Output);
+    return;
+  }
+  const String Caption_ = Lang(u"Messages", CaptionKey, CaptionDefault);
+  const String Text = Lang(u"Messages", u"OutputFileDelete", u"File not exists?");
+  if (OnError)
+    OnError(Caption_, Text);
+  else
+    ShowFrameMessageBox(Form, Text, Caption_, {Lang(u"Common", u"BtnOK", u"OK?")}, 0, GetDlgIcon(dit_Error), 0);
+}
+
+void TFrameTaskPanel::DoPlayFile() { OpenOutput(OpenFileWithSystem, u"OutputPlay", u"Play File Error?"); }
+
+void TFrameTaskPanel::DoShowFileFolder() { OpenOutput(RevealFileInFolder, u"OutputExplorer", u"Explorer file error?"); }
+
+void TFrameTaskPanel::DoCancelEncode() {
+  if (Encoder) Encoder->Cancel();
+  Pulse();
+}
+
+void TFrameTaskPanel::DoCloseApp() {
+  if (Encoder) Encoder->Cancel();
+  if (OnCloseWindow) OnCloseWindow();
+}
+
+void TFrameTaskPanel::DoAnimate() {
+  TFrameControl::DoAnimate();
+  if (!Encoder) return;
+  Encoder->Update();
+  const uint32_t Now = TimeGetTime();
+  if (Now - LastProgressTick > uint32_t(TaskProgressPeriodMs) || Encoder->GetFinished()) {
+    LastProgressTick = Now;
+    if (OnProgress) OnProgress(this);
+  }
+  if (Encoder->GetFinished()) {
+    const bool Ok = Encoder->GetSucceeded();
+    String Reason = Ok ? String() : Encoder->GetError();
+    if (!Ok && Reason.empty()) Reason = u"the encode stopped";
+    AfterStopEncoding(Ok, Reason);
+    return;
+  }
+  Pulse();
+}
+
+void TFrameTaskPanel::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
+  TFrameControl::EventProc(Sender, EventID, Data);
+  if (EventID != CTRL_EVENT_CLICK) return;
+  if (Sender == StartButton) {
+    SetPaused(false);
+    DoStartConvert(StartButton, true);
+  } else if (Sender == PauseButton) {
+    SetPaused(!Paused);
+  } else if (Sender == StopButton) {
+    DoCancelEncode();
+  } else if (Sender == PlayButton) {
+    DoPlayFile();
+  } else if (Sender == ShowButton) {
+    DoShowFileFolder();
+  } else if (Sender == CloseButton) {
+    DoCloseApp();
+  }
+}
+
+void TFrameTaskPanel::DoAfterSetSize() {
+  TFrameControl::DoAfterSetSize();
+  RealignControls();
+}
+
+void TFrameTaskPanel::RealignControls() {
+  if (!ButtonBar) return;
+  const int32_t BarH = IScale(48);
+  ButtonBar->SetBoundsRect({0, Height - BarH, Width, Height});
+  EncoderHost->SetBoundsRect({0, 0, Width, Height - BarH});
+  if (Encoder) Encoder->SetBoundsRect({0, 0, EncoderHost->Width, EncoderHost->Height});
+  int32_t Bottom = Height - BarH - IScale(3);
+  if (StatusBar->GetVisible()) {
+    const int32_t H = IScale(23);
+    StatusBar->SetBoundsRect({IScale(4), Bottom - H, Width - IScale(16), Bottom});
+    const int32_t TW = std::max(IScale(170), TimeLabel->GetRequiredWidth());
+    TimeLabel->SetBoundsRect({IScale(5), IScale(2), IScale(5) + TW, H - IScale(2)});
+    const int32_t FX = IScale(5) + TW + IScale(30);
+    FPSLabel->SetBoundsRect({FX, IScale(2), FX + std::max(IScale(100), FPSLabel->GetRequiredWidth()), H - IScale(2)});
+    Bottom -= H + IScale(10);
+  }
+  int32_t ViewerBottom = Height - BarH;
+  if (Caption->GetVisible()) {
+    const int32_t H = Caption->GetRequiredHeight(Width - IScale(10));
+    Caption->SetBoundsRect({IScale(10), Bottom - H, Width, Bottom});
+    ViewerBottom = Bottom - H - IScale(3);
+  }
+  Viewer->SetBoundsRect({0, 0, Width, std::max(0, ViewerBottom)});
+  // The buttons, vertically centred in the bar, each at least 125 wide.
+  auto Place = [&](TFrameButton* B, int32_t X) {
+    if (!B) return 0;
+    const int32_t W = std::max(IScale(125), B->GetRequiredWidth());
+    const int32_t H = std::max(B->Height, B->GetRequiredHeight(W));
+    B->SetBoundsRect({X, (BarH - H) / 2, X + W, (BarH - H) / 2 + H});
+    return W;
+  };
+  const int32_t StartW = Place(StartButton, IScale(20));
+  Place(ShowButton, IScale(20) + StartW + IScale(10));
+  const auto Width_ = [&](TFrameButton* B) { return B ? std::max(IScale(125), B->GetRequiredWidth()) : 0; };
+  const int32_t StopX = Width - IScale(20) - Width_(StopButton);
+  Place(StopButton, StopX);
+  Place(CloseButton, Width - IScale(20) - Width_(CloseButton));
+  Place(PauseButton, StopX - IScale(10) - Width_(PauseButton));
+  Place(PlayButton, Width - IScale(20) - Width_(PlayButton));
+}

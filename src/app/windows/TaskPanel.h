@@ -1,0 +1,116 @@
+#pragma once
+// The right side of the task list window: it runs the active task one file
+// at a time and shows a finished task.
+//
+// For the next queued file of the active task the panel has the task runner
+// build the project and the parameter string (the runner's StartFile), then
+// encodes it in this process in its encoder host, relays progress on its
+// animation pulse at most every 400 ms, and when the encode ends has the
+// runner record the file finished or skipped (EndFile) and goes on with the
+// next file. A task with no queued file left goes back to the window
+// (OnTaskDone). A finished task shows its first output in the preview panel
+// with the encoding time and speed, and offers Play and Show in Folder.
+//
+// Start is offered only while no encode runs: starting another task would
+// abandon the running encode half-way. Main thread only.
+
+#include <cstdint>
+#include <functional>
+
+#include "base/RefObject.h"
+#include "base/Types.h"
+#include "platform/forms/Launcher.h"
+#include "toolkit/core/FrameControl.h"
+
+class TFrameButton;
+class TFrameCaption;
+class TFormServices;
+class TFramePanel;
+class TJXViewerPanel;
+class TStringList;
+class TTaskData;
+class TTaskEncoderHost;
+class TTaskRunner;
+
+// The question before an encode that overwrites finished outputs: the
+// message, two blank lines, then the names (no folder) of the first five
+// outputs, each on a line of its own, and "..." after the fifth when there
+// are more.
+String TaskOverwriteText(const String& Message, TStringList* Outputs);
+
+class TFrameTaskPanel : public TFrameControl {
+public:
+  // Runner: the task runner whose list the window shows (borrowed; it
+  // outlives the panel).
+  TFrameTaskPanel(TDrawFrame* AFrame, TTaskRunner* ARunner);
+
+  TTaskEncoderHost* Encoder = nullptr;  // child while a file is encoded
+  String ActiveTaskId;
+  TFramePanel* EncoderHost = nullptr;
+  TFramePanel* ButtonBar = nullptr;
+  TFrameButton *StartButton = nullptr, *PlayButton = nullptr, *ShowButton = nullptr, *PauseButton = nullptr,
+               *StopButton = nullptr, *CloseButton = nullptr;
+  TRef<TTaskData> Task;  // the task shown
+  bool Paused = false;
+  TJXViewerPanel* Viewer = nullptr;
+  TFrameCaption* Caption = nullptr;
+  TFramePanel* StatusBar = nullptr;
+  TFrameCaption* TimeLabel = nullptr;  // "TimeElapsed"
+  TFrameCaption* FPSLabel = nullptr;   // "Status_FPS"
+  uint32_t LastProgressTick = 0;
+  // The window the panel's message boxes belong to (nil: none).
+  TFormServices* Form = nullptr;
+
+  std::function<void(TFrameTaskPanel* Sender)> OnProgress;
+  std::function<void(TFrameTaskPanel* Sender, TTaskData* DoneTask)> OnTaskDone;
+  std::function<TTaskData*(const String& TaskId)> OnGetTaskData;
+  // Asks before finished outputs are overwritten; true to go on. Empty:
+  // a message box over the window.
+  std::function<bool(const String& Text)> OnAskOverwrite;
+  // Shows an error box (caption, text). Empty: a message box.
+  std::function<void(const String& Caption, const String& Text)> OnError;
+  // After the paused flag changed (the items' state texts follow it).
+  std::function<void()> OnPausedChange;
+  // Closes the window (the Close button, a close from the encoder).
+  std::function<void()> OnCloseWindow;
+
+  TTaskRunner* GetRunner() const { return FRunner; }
+  void SetTask(TTaskData* ATask);
+  // Starts the next queued file of the active task; true when an encode
+  // started. Ask: the user pressed Start (finished outputs are asked about
+  // and every file of the shown task is queued again).
+  bool DoStartConvert(TRefObject* Sender, bool Ask);
+  bool GetPaused() const { return Paused; }
+  void SetPaused(bool APaused);
+  bool IsEncoding() const;
+  // Records the end of the encode that just ended and goes on.
+  void AfterStopEncoding(bool Finished, const String& Reason);
+  void UpdateButtons();
+  void UpdateTaskControls();
+  void DoPlayFile();
+  void DoShowFileFolder();
+  void DoCancelEncode();
+  void DoCloseApp();
+
+  void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
+  void DoAnimate() override;
+  void DoAfterSetSize() override;
+
+protected:
+  void Dispose() override;
+
+private:
+  TTaskRunner* FRunner;
+  // The file being encoded.
+  int32_t FFileIndex = -1;
+  // Ends of encodes recorded so far.
+  int32_t FEnds = 0;
+
+  TFrameButton* MakeButton(const String& Name, const String& Text, bool Visible);
+  void FreeEncoder();
+  void RealignControls();
+  void Pulse();
+  // Hands the first output to Open; a missing one shows the error box
+  // under the caption of CaptionKey.
+  void OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault);
+};
