@@ -7,6 +7,7 @@
 #include "app/windows/AspectList.h"
 #include "app/windows/JXActions.h"
 #include "app/windows/JXBottomToolPanel.h"
+#include "app/windows/JXViewerPanel.h"
 #include "app/windows/FrameFileListView.h"
 #include "app/windows/JXListViewHelper.h"
 #include "app/windows/ThreadJXFileInfo.h"
@@ -44,6 +45,7 @@
 namespace {
 
 inline constexpr int32_t DefPreviewHeight = 240;  // design pixels of the lower area
+inline constexpr uint32_t PreviewRebuildDelay = 501;  // ms from the last change to the preview build
 
 }  // namespace
 
@@ -121,6 +123,7 @@ void TMainFrame::InitControls() {
   // The preview's place.
   FPreview = AllocFramePanel(FUpperPanel->AddFrame(), u"ViewerScreen");
   FPreview->SetColor(CLA_BLACK);
+  GetViewerPanel();
   FHSplitter = new TSplitterPanel(AddFrame(), orVertical);
   FHSplitter->SetName(u"HSplitter");
   FHSplitter->SetSize(Width, IScale(CSPLITSIZE.cy));
@@ -145,6 +148,7 @@ void TMainFrame::InitControls() {
   FBottomBar->ToolBar->OnClick = MakeMethod<&TMainFrame::ToolBarClick>(this);
   FHSplitter->PerformEvent(CTRL_EVENT_AFTER_ORIGIN, nullptr);
   FVSplitter->PerformEvent(CTRL_EVENT_AFTER_ORIGIN, nullptr);
+  InitPropList();
   InitDropTarget();
 }
 
@@ -191,6 +195,8 @@ void TMainFrame::VSplitterMove() {
   const int32_t X = FVSplitter->GetOrigin().X;
   FPropList->SetBoundsRect({0, 0, X, FUpperPanel->Height});
   FPreview->SetBoundsRect({X + FVSplitter->Width, 0, FUpperPanel->Width, FUpperPanel->Height});
+  if (FViewer) FViewer->SetBoundsRect({0, 0, FPreview->Width, FPreview->Height});
+  InitFormats();
   // The resolution caption ends just before the property panel's value
   // column (two spaces and a caption width in from the list's left).
   FTopBar->ValueColumn = FPropList->GetOrigin().X + 2 * IScale(CCTRLSPACE) + IScale(CCAPTIONWIDTH);
@@ -203,6 +209,7 @@ void TMainFrame::LocalizeInterface() {
   FTopBar->Localize();
   FBottomBar->Localize();
   DoUpdateStatusBar();
+  UpdateFixedProperties();
   DoLocalizeActions(FActions);
   if (FMenuHelper) FMenuHelper->Update();
   EndUpdate();
@@ -240,11 +247,6 @@ void TMainFrame::OnGlobalResolutionControl(TFrameControl* Sender) {
   if (!Text.empty()) FLastValues->SetString(Key, Text);
 }
 
-void TMainFrame::DoAfterChangeGlobalResolution() {
-  FTopBar->SetCustomAspect(GetGlobalAspectValue() == u"Custom");
-  if (FCore) FCore->GlobalResolution = GetGlobalResolution();
-}
-
 void TMainFrame::SetPulse() {
   if (Frame && Frame->Handler) Frame->Handler->PulseAnimate();
 }
@@ -267,7 +269,9 @@ void TMainFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
     case CTRL_EVENT_CHANGE:
       if (IsUpdating() || !C || FTopBar->SettingEdits) return;
       if (C == FTopBar->CheckBoxUnit) {
-        if (FCore) FCore->BuilderMode = FTopBar->CheckBoxUnit->GetChecked() ? bmAll2One : bmOne2One;
+        DoSetBuilderMode(FTopBar->CheckBoxUnit->GetChecked() ? bmAll2One : bmOne2One);
+      } else if (C == GetPresetCombo()) {
+        OnPresetComboChange();
       } else if (C == FTopBar->GlobalAspect || C == FTopBar->GlobalWidth || C == FTopBar->GlobalHeight) {
         OnGlobalResolutionControl(C);
       }
@@ -305,10 +309,15 @@ void TMainFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
 void TMainFrame::DoAnimate() {
   TFormComponent::DoAnimate();
   const uint32_t Now = TimeGetTime();
+  if (FRebuildTick != 0) {
+    if (Now - FRebuildTick < PreviewRebuildDelay) SetPulse();
+    else StartPreviewBuild();
+  }
   if (FRefreshTick != 0) {
     if (Now - FRefreshTick > 100) {
       FRefreshTick = 0;
       DoUpdateStatusBar();
+      DoLoadProperties();
     } else {
       SetPulse();
     }
@@ -344,6 +353,7 @@ void TMainFrame::Dispose() {
       FFileInfo->WaitCloseActivity();
     }
     TRefObject::Free(std::exchange(FFileInfo, nullptr));
+    FreePresetHelpers();
     TRefObject::Free(std::exchange(FListHelper, nullptr));
     FListView = nullptr;
     TRefObject::Free(std::exchange(FCore, nullptr));

@@ -185,6 +185,7 @@ void TMainFrame::AfterChangeFileList() {
     Item->GetEvents()->Add(CELL_EVENT_SELECTION, this);
     if (Item->GetSelected()) ++Selected;
   }
+  DoAfterChange(L, false);
   if (!FocusPath.empty() && (FocusIndex < 0 || FocusIndex >= L->GetCount() ||
                              !CompareFileNames(L->GetString(FocusIndex), FocusPath))) {
     const int32_t Found = L->IndexOf(FocusPath);
@@ -222,7 +223,11 @@ String TMainFrame::GetCurrentFile(TRefObject*) {
 
 void TMainFrame::DoAfterActiveFileChange() {
   FPopupFile = GetCurrentFile(this);
+  DoLoadProperties();
   DoUpdateStatusBar();
+  // The next preview starts at the focused file.
+  FRebuildPreview = true;
+  DoAfterChange(FListView, false);
   FRefreshTick = 0;
 }
 
