@@ -601,6 +601,9 @@ TEST_F(ConverterPresetsFixture, PresetListSwitchAndPerFileEdits) {
   for (int32_t I = 0; I < 3; ++I) EXPECT_EQ(FilePreset(I)->GetName(), u"Second");
   // Fresh copies; the selected files took the panel's values at once.
   EXPECT_EQ(Values(u"Mute"), (std::vector<std::string>{"0", "0", ""}));
+  // The settings name the preset in effect.
+  ASSERT_TRUE(W->SaveSettingsFile());
+  EXPECT_NE(CwReadFile(DataFolder() + "/MainSettings.ini").find("PresetName=Second\r\n"), std::string::npos);
   // A file added later starts from the preset in effect.
   CwDialogFiles = {CwClip("d.mp4")};
   W->DoAddNewFiles(nullptr);
