@@ -6,7 +6,7 @@ byte arrays:
       buttons of a task list item (16, 20, 24 and 32 pixels square), the
       show/hide arrow of the task list (24, 30, 36 and 48) and the program's
       icon of the about box (256)
-  src/app/windows/JXButtonRes.cpp  the open-file button: a BMP file of
+  src/app/convert/JXButtonRes.cpp  the open-file button: a BMP file of
       16 x 16 pixels, 32 bits with alpha (1078 bytes)
 
 Run it from anywhere after changing a picture; the output is deterministic.
@@ -90,9 +90,9 @@ def main():
                       "app/windows/JXIconRes.h", items, views=True)
     button = bmp32(open_button())
     assert len(button) == 1078
-    write_byte_arrays(os.path.join(ROOT, "src/app/windows/JXButtonRes.cpp"), GENERATOR,
+    write_byte_arrays(os.path.join(ROOT, "src/app/convert/JXButtonRes.cpp"), GENERATOR,
                       "The open-file button: a 16 x 16 BMP file, 32 bits.",
-                      "app/windows/JXRes.h", [("BTNOPEN_BMP", button)], views=True)
+                      "app/convert/JXButtonRes.h", [("BTNOPEN_BMP", button)], views=True)
 
 
 if __name__ == "__main__":
