@@ -37,6 +37,7 @@ class TIniFile;
 class TIniSection;
 class TDragDropData;
 class TFrameButton;
+class TJXPropHelper;
 class TJXViewerPanel;
 class TKIVVideoPreset;
 class TThreadJXBuilder;
@@ -163,6 +164,13 @@ public:
   void OnBuildIniFile(int32_t EventID, TRefObject*& Data);
   void DoLoadEmptyProject();
   TKIVVideoPreset* GetCurrentPreset() const;
+  // The property panel over the property list; nil until the first preset.
+  TJXPropHelper* GetPropHelper() const { return FPropHelper; }
+  // For the property panel: the preview's position and the focused file's
+  // duration in milliseconds (both 0 without a focused file), and the
+  // focused file's path.
+  void GetTimeData(TRefObject* Sender, int32_t& Position, int32_t& Duration);
+  void GetFocusedFile(TRefObject* Sender, String& FileName);
   TFrameButton* GetPresetCombo() const;
   TJXViewerPanel* GetViewerPanel();
   // The identifier of the newest preview request; empty before the first.
@@ -224,6 +232,7 @@ private:
   bool FSettingsSaved = false;
   // The preview: rebuilt on the window's pulse FRebuildTick + 501 ms.
   TThreadJXBuilder* FBuilder = nullptr;  // owned; made on the first build
+  TJXPropHelper* FPropHelper = nullptr;  // owned; made on the first properties
   TJXViewerPanel* FViewer = nullptr;
   String FLastBuildID;
   uint32_t FRebuildTick = 0;

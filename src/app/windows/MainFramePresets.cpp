@@ -7,6 +7,7 @@
 // panel.
 #include <algorithm>
 
+#include "app/convert/JXPropHelper.h"
 #include "app/presets/PresetValueMerge.h"
 #include "app/presets/ThreadJXBuilder.h"
 #include "app/presets/VideoPreset.h"
@@ -20,6 +21,7 @@
 #include "base/Localization.h"
 #include "base/StringList.h"
 #include "ini/IniFile.h"
+#include "media/frames/VideoSource.h"
 #include "project/format/IniQueries.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/viewer/FrameShowViewer.h"
@@ -164,8 +166,10 @@ void TMainFrame::UpdatePresetList() {
 }
 
 void TMainFrame::DoLoadProperties() {
-  if (!FPropList || !FCore) return;
+  if (!FPropList || !FCore || (FPropHelper && FPropHelper->IsUpdating())) return;
+  if (FPropHelper) FPropHelper->BeginUpdate();
   FPropList->ClearLines(2, FPropList->LineCount - 1);
+  if (FPropHelper) FPropHelper->EndUpdate();
   // The values of the selected files, merged: a property on which they
   // differ holds NoDefineValue.
   auto Merged = MakeRef<TIniSection>();
@@ -189,9 +193,32 @@ void TMainFrame::DoLoadProperties() {
   TKIVVideoPreset* Current = GetCurrentPreset();
   if (!Current) return;
   LoadValues(Current, Merged.Get(), false);
+  if (!FPropHelper) {
+    FPropHelper = new TJXPropHelper(FPropList);
+    FPropHelper->OnAfterChange = MakeMethod<&TMainFrame::DoAfterChange>(this);
+    FPropHelper->OnGetTimeData = MakeMethod<&TMainFrame::GetTimeData>(this);
+    FPropHelper->OnGetCurrentFile = MakeMethod<&TMainFrame::GetFocusedFile>(this);
+  }
+  FPropHelper->SetAspect(StringToByteString(GetGlobalResolution()));
+  FPropHelper->SetVideoPreset(Current, Selected);
   FPropList->SetEnabled(Selected > 0);
   FPropList->Realign(0);
 }
+
+void TMainFrame::GetTimeData(TRefObject*, int32_t& Position, int32_t& Duration) {
+  Position = Duration = 0;
+  const String Path = GetCurrentFile(this);
+  if (Path.empty()) return;
+  Position = FViewer ? FViewer->CurrentPos : 0;
+  try {
+    Duration = int32_t(GetDuration(GetVideoFileParams(Path)));
+  } catch (const Exception&) {
+    // A file that cannot be probed has no length to trim.
+    Duration = 0;
+  }
+}
+
+void TMainFrame::GetFocusedFile(TRefObject*, String& FileName) { FileName = GetCurrentFile(this); }
 
 void TMainFrame::DoAfterChange(TRefObject*, bool Apply) {
   if (IsUpdating() || FDisposed || !FCore) return;
@@ -228,6 +255,7 @@ void TMainFrame::UpdateFixedProperties() {
     if (TOptionsProp* P = Header->GetProp(0)) P->SetText(PresetSettingsText());
   if (TOptionsLine* Line = FPropList->GetLine(1))
     if (TOptionsProp* P = Line->GetProp(0)) P->SetText(PresetNameText());
+  if (FPropHelper) FPropHelper->DoLocalize(GetCurrentPreset());
   FPropList->Realign(0);
 }
 
@@ -311,6 +339,13 @@ void TMainFrame::DoLoadEmptyProject() {
 }
 
 void TMainFrame::FreePresetHelpers() {
+  // The panel goes before its option list.
+  if (FPropHelper) {
+    FPropHelper->OnAfterChange = {};
+    FPropHelper->OnGetTimeData = {};
+    FPropHelper->OnGetCurrentFile = {};
+  }
+  TRefObject::Free(std::exchange(FPropHelper, nullptr));
   if (FBuilder) {
     FBuilder->Abort();
     FBuilder->WaitCloseActivity();

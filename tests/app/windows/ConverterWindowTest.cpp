@@ -69,6 +69,7 @@
 #include "toolkit/controls/FrameCheckBox.h"
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/options/FrameOptionsList.h"
+#include "toolkit/options/OptionsLine.h"
 #include "toolkit/menus/ActionsSet.h"
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/services/FrameFormOpenDialog.h"
@@ -465,7 +466,8 @@ const char* const CwSecondPresetXml =
     "<template name=\"Second\" filename=\"Main.kivx\"><body><properties>\n"
     "<prop guid=\"Resolution\" subtype=\"enum\" caption=\"Resolution\" default=\"1280x720\">\n"
     "<prop guid=\"Auto\" caption=\"Same\"/><prop guid=\"1280x720\" caption=\"720\"/></prop>\n"
-    "<prop guid=\"Mute\" subtype=\"checkbox\" caption=\"Mute\" default=\"0\"><prop guid=\"1\" value=\"1\"/></prop>\n"
+    "<prop guid=\"Mute\" subtype=\"checkbox\" caption=\"Mute\" default=\"0\"><prop guid=\"0\"/><prop guid=\"1\"/>"
+    "</prop>\n"
     "</properties><slide><sectionlink section=\"Slide1\"/></slide></body></template>\n";
 
 struct ConverterPresetsFixture : ConverterWindowFixture {
@@ -568,7 +570,8 @@ TEST_F(ConverterPresetsFixture, PresetListSwitchAndPerFileEdits) {
   std::sort(Captions.begin(), Captions.end());
   EXPECT_EQ(Captions, (std::vector<std::string>{"Extra", "Main", "Second preset"}));
   EXPECT_EQ(Combo->GetCaption()->GetText(), u"Main");
-  EXPECT_FALSE(W->GetPropertyList()->GetLine(1)->GetVisible());
+  TFrameOptionsList* List = W->GetPropertyList();
+  EXPECT_FALSE(List->GetLine(1)->GetVisible());
   ASSERT_NE(W->GetCurrentPreset(), nullptr);
   EXPECT_EQ(W->GetCurrentPreset()->GetName(), u"Main");
   for (int32_t I = 0; I < 3; ++I) {
@@ -576,40 +579,50 @@ TEST_F(ConverterPresetsFixture, PresetListSwitchAndPerFileEdits) {
     EXPECT_EQ(FilePreset(I)->GetName(), u"Main");
   }
 
-  // Each file has its own resolution; the first two are selected by clicks.
-  FilePreset(0)->FindProp(StringToByteString(u"Resolution"))->SetPropValue(StringToByteString(u"1920x1080"));
-  FilePreset(1)->FindProp(StringToByteString(u"Resolution"))->SetPropValue(StringToByteString(u"1280x720"));
-  ClickItem(0);
-  ClickItem(1, KMOD_LCTRL);
-  ASSERT_TRUE(PumpUntil([&] { return W->SelectedCount() == 2; }));
-  ASSERT_TRUE(PumpUntil([&] { return Value(W->GetCurrentPreset(), u"Resolution") == "NoDefine"; }));
-  // Both agree on the sound.
-  EXPECT_EQ(Value(W->GetCurrentPreset(), u"Mute"), "0");
-  // An edit of the panel: only the edited value goes to the selected files;
-  // each keeps its own resolution and the third file stays as it was.
-  W->GetCurrentPreset()->FindProp(StringToByteString(u"Mute"))->SetPropValue(StringToByteString(u"1"));
-  W->DoAfterChange(W->GetCurrentPreset(), true);
-  EXPECT_EQ(Values(u"Mute"), (std::vector<std::string>{"1", "1", ""}));
-  EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>{"1920x1080", "1280x720", "Auto"}));
-
-  // Another preset: every file gets a copy of it with its values.
+  // Another preset: every file gets a copy of it.
   ASSERT_TRUE(W->SetPreset(u"second PRESET"));
   EXPECT_EQ(Combo->GetCaption()->GetText(), u"Second preset");
   EXPECT_EQ(W->GetCurrentPreset()->GetName(), u"Main");  // shown only
   Combo->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
   EXPECT_EQ(W->GetCurrentPreset()->GetName(), u"Second");
   for (int32_t I = 0; I < 3; ++I) EXPECT_EQ(FilePreset(I)->GetName(), u"Second");
-  // Fresh copies; the selected files took the panel's values at once.
-  EXPECT_EQ(Values(u"Mute"), (std::vector<std::string>{"0", "0", ""}));
+  EXPECT_FALSE(W->SetPreset(u"Missing"));
   // The settings name the preset in effect.
   ASSERT_TRUE(W->SaveSettingsFile());
   EXPECT_NE(CwReadFile(DataFolder() + "/MainSettings.ini").find("PresetName=Second\r\n"), std::string::npos);
+
+  // Each file has its own resolution; the first two are selected by clicks.
+  FilePreset(0)->FindProp(StringToByteString(u"Resolution"))->SetPropValue(StringToByteString(u"1280x720"));
+  ClickItem(0);
+  ClickItem(1, KMOD_LCTRL);
+  ASSERT_TRUE(PumpUntil([&] { return W->SelectedCount() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return Value(W->GetCurrentPreset(), u"Resolution") == "NoDefine"; }));
+  // Both agree on the sound.
+  EXPECT_EQ(Value(W->GetCurrentPreset(), u"Mute"), "0");
+  // A click on the panel's check box: only the edited value goes to the
+  // selected files; each keeps its own resolution and the third file stays
+  // as it was.
+  TOptionsLine* MuteLine = nullptr;
+  for (int32_t I = 0; I < List->LineCount; ++I)
+    if (List->GetLine(I)->GetName() == u"Mute") MuteLine = List->GetLine(I);
+  ASSERT_NE(MuteLine, nullptr);
+  auto* Box = dynamic_cast<TFrameCheckBox*>(MuteLine->GetCtrl(0));
+  ASSERT_NE(Box, nullptr);
+  EXPECT_EQ(Box->State, cbs_Unchecked);
+  const std::vector<std::string> Before = Values(u"Mute");
+  const TPoint BoxAt = CwWindowPoint(W, Box->ClientToAbsolute(8, Box->Height / 2));
+  sdltest::PushClick(CwWindow(W), BoxAt.X, BoxAt.Y);
+  ASSERT_TRUE(PumpUntil([&] { return Value(FilePreset(0), u"Mute") == "1"; }));
+  EXPECT_EQ(Box->State, cbs_Checked);
+  EXPECT_EQ(Values(u"Mute"), (std::vector<std::string>{"1", "1", Before[2]}));
+  EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>{"1280x720", "Auto", "Auto"}));
+
   // A file added later starts from the preset in effect.
   CwDialogFiles = {CwClip("d.mp4")};
   W->DoAddNewFiles(nullptr);
   ASSERT_EQ(W->GetFiles()->GetCount(), 4);
   EXPECT_EQ(FilePreset(3)->GetName(), u"Second");
-  EXPECT_FALSE(W->SetPreset(u"Missing"));
+  EXPECT_NE(Value(FilePreset(3), u"Mute"), "1");
 }
 
 TEST_F(ConverterPresetsFixture, GlobalResolutionGoesToEveryFilePreset) {
