@@ -625,6 +625,21 @@ TEST_F(ConverterPresetsFixture, PresetListSwitchAndPerFileEdits) {
   EXPECT_NE(Value(FilePreset(3), u"Mute"), "1");
 }
 
+TEST_F(ConverterPresetsFixture, ABrokenPresetLeavesTheWindowWithoutOne) {
+  CwWriteFile(Resources() + "/PresetList/Main.kivjx", "not an archive");
+  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  EXPECT_EQ(W->GetCurrentPreset(), nullptr);
+  EXPECT_EQ(W->GetPresetCombo()->GetCaption()->GetText(), u"Main");
+  EXPECT_EQ(FilePreset(0), nullptr);
+  // Only the fixed lines; the resolution is kept for the conversion.
+  EXPECT_EQ(W->GetPropertyList()->LineCount, 2);
+  W->GetTopBar()->SetAspectIndex(3);
+  W->GetTopBar()->GlobalAspect->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+  EXPECT_EQ(W->GetCore()->GlobalResolution, u"1280x720");
+  PumpFor(800, [] { return false; });
+  EXPECT_EQ(W->GetPreviewRequests(), 0);
+}
+
 TEST_F(ConverterPresetsFixture, GlobalResolutionGoesToEveryFilePreset) {
   Open({CwClip("a.mp4"), CwClip("b.mp4"), CwClip("c.mp4")});
   ASSERT_EQ(W->SelectedCount(), 1);
