@@ -152,7 +152,16 @@ void TJXViewerPanel::OpenVideoFile(const String& Path) {
   if (TIniSection* Slide = SampleProject->FindSection(u"Slide1")) ReplaceMainVideo(Slide, Path, Duration);
   SampleProject->WriteInteger(u"Times", u"opt_synchpos1", Duration);
   TRef<TFileAccessor> Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+  GetViewer()->SetVisible(true);
   Open(Accessor.Get(), SampleProject, 0, true);
+}
+
+void TJXViewerPanel::OpenEmptyProject() {
+  if (TRef<TIniFile> Empty = TRef<TIniFile>::Adopt(LoadJXTemplate(CEMPTY_KIV))) {
+    TRef<TFileAccessor> Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+    Open(Accessor.Get(), Empty.Get(), 0, true);
+  }
+  GetViewer()->SetVisible(false);
 }
 
 bool TJXViewerPanel::GetPaused() { return PlayButton->BtnIndex == CJXGLYPH_PLAY; }

@@ -52,6 +52,9 @@ public:
   void Open(TFileAccessor* Accessor, TIniFile* Ini, int32_t Start, bool Paused);
   // Previews one video file, paused at its start.
   void OpenVideoFile(const String& Path);
+  // Opens the empty project (which stops what played) and hides the viewer;
+  // OpenVideoFile shows it again.
+  void OpenEmptyProject();
   void StopPlay();
   bool GetPaused();
   void SetPaused(bool Paused);

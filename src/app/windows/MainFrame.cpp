@@ -7,9 +7,10 @@
 #include "app/windows/AspectList.h"
 #include "app/windows/JXActions.h"
 #include "app/windows/JXBottomToolPanel.h"
-#include "app/windows/JXViewerPanel.h"
 #include "app/windows/FrameFileListView.h"
 #include "app/windows/JXListViewHelper.h"
+#include "app/windows/JXViewerPanel.h"
+#include "app/windows/KivAudioExport.h"
 #include "app/windows/ThreadJXFileInfo.h"
 #include "app/windows/TopToolPanel.h"
 #include "base/Application.h"
@@ -18,6 +19,7 @@
 #include "base/StringList.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
+#include "slideshow/viewer/FrameShowViewer.h"
 #include "platform/formservices/DragDropTarget.h"
 #include "platform/formservices/FormPlacement.h"
 #include "platform/formservices/FormServices.h"
@@ -120,10 +122,9 @@ void TMainFrame::InitControls() {
   FPropList = AllocFrameOptionsList(FUpperPanel);
   FPropList->SetName(u"PropertyList");
   FPropList->SetEnabled(false);
-  // The preview's place.
-  FPreview = AllocFramePanel(FUpperPanel->AddFrame(), u"ViewerScreen");
-  FPreview->SetColor(CLA_BLACK);
-  GetViewerPanel();
+  FViewerPanel = new TJXViewerPanel(FUpperPanel->AddFrame());
+  FViewerPanel->SetName(u"ViewerPanel");
+  FViewerPanel->GetViewer()->SetName(u"ViewerScreen");
   FHSplitter = new TSplitterPanel(AddFrame(), orVertical);
   FHSplitter->SetName(u"HSplitter");
   FHSplitter->SetSize(Width, IScale(CSPLITSIZE.cy));
@@ -194,8 +195,9 @@ void TMainFrame::VSplitterMove() {
   if (!FPropList) return;
   const int32_t X = FVSplitter->GetOrigin().X;
   FPropList->SetBoundsRect({0, 0, X, FUpperPanel->Height});
-  FPreview->SetBoundsRect({X + FVSplitter->Width, 0, FUpperPanel->Width, FUpperPanel->Height});
-  if (FViewer) FViewer->SetBoundsRect({0, 0, FPreview->Width, FPreview->Height});
+  // Both in the upper panel's coordinates, whatever lies above the window's
+  // root (the drawn menu bar).
+  FViewerPanel->SetBoundsRect({X + FVSplitter->Width, 0, FUpperPanel->Width, FUpperPanel->Height});
   InitFormats();
   // The resolution caption ends just before the property panel's value
   // column (two spaces and a caption width in from the list's left).
@@ -356,6 +358,8 @@ void TMainFrame::Dispose() {
     FreePresetHelpers();
     TRefObject::Free(std::exchange(FListHelper, nullptr));
     FListView = nullptr;
+    // A running export ends here: its worker is told to stop and joined.
+    if (TKivAudioExport* E = std::exchange(FAudioExport, nullptr)) E->StopAndFree();
     TRefObject::Free(std::exchange(FCore, nullptr));
   }
   TFormComponent::Dispose();

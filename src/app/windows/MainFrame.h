@@ -35,6 +35,8 @@ class TFrameOptionsList;
 class TFramePanel;
 class TIniFile;
 class TIniSection;
+class TKivAudioExport;
+class TJXViewerPanel;
 class TDragDropData;
 class TFrameButton;
 class TJXPropHelper;
@@ -76,7 +78,9 @@ public:
   TSplitterPanel* GetHSplitter() const { return FHSplitter; }
   TSplitterPanel* GetVSplitter() const { return FVSplitter; }
   TFrameOptionsList* GetPropertyList() const { return FPropList; }
-  TFramePanel* GetPreviewPanel() const { return FPreview; }
+  // The preview panel right of the property panel (the upper area's
+  // child; its viewer is named "ViewerScreen").
+  TJXViewerPanel* ViewerPanel() const { return FViewerPanel; }
   TActionsList* GetPopupList() const { return FPopupList; }
   // The path the context menu was last opened for, or the focused file's.
   const String& GetPopupFile() const { return FPopupFile; }
@@ -114,6 +118,13 @@ public:
   // The context menu of the file at Index (mouse nil: at the item's centre).
   bool DoShowFilePopup(int32_t Index, const TPoint* ScreenPos);
   void ToolBarClick(TToolBarHelper* Bar, int32_t Index);
+  // The file information dialog of the file at Index, modal over the window.
+  void DoShowFileInfo(int32_t Index);
+  // Saves the sound of the file at Index (asked for format and target);
+  // nothing for an index outside the list.
+  void DoExtractAudio(int32_t Index);
+  // Made on the first audio extraction; nil before.
+  TKivAudioExport* GetAudioExport() const { return FAudioExport; }
   int32_t SelectedCount() const;
 
   // Settings, menus and keys.
@@ -172,7 +183,6 @@ public:
   void GetTimeData(TRefObject* Sender, int32_t& Position, int32_t& Duration);
   void GetFocusedFile(TRefObject* Sender, String& FileName);
   TFrameButton* GetPresetCombo() const;
-  TJXViewerPanel* GetViewerPanel();
   // The identifier of the newest preview request; empty before the first.
   const String& GetLastBuildID() const { return FLastBuildID; }
   // How many preview builds were requested and how many were shown.
@@ -197,6 +207,8 @@ private:
   void StartPreviewBuild();
   void FreePresetHelpers();
   void FocusItem(int32_t Index);
+  // Shows the focused file in the preview panel when it is not shown yet.
+  void PreviewFocusedFile();
   void SetPulse();
   double Scale();
 
@@ -209,7 +221,8 @@ private:
   TSplitterPanel* FHSplitter = nullptr;
   TSplitterPanel* FVSplitter = nullptr;
   TFrameOptionsList* FPropList = nullptr;
-  TFramePanel* FPreview = nullptr;
+  TJXViewerPanel* FViewerPanel = nullptr;
+  String FPreviewFile;  // the file the preview panel shows; empty for none
   TMainMenuActionsHelper* FMenuHelper = nullptr;
   TActionsSet* FActions = nullptr;
   TActionsList* FTopMenuList = nullptr;
@@ -228,12 +241,12 @@ private:
   int32_t FUpdateCount = 0;
   TDragDropTarget* FDropTarget = nullptr;
   TThreadJXFileInfo* FFileInfo = nullptr;  // owned
+  TKivAudioExport* FAudioExport = nullptr;  // owned; made on first use
   bool FDisposed = false;
   bool FSettingsSaved = false;
   // The preview: rebuilt on the window's pulse FRebuildTick + 501 ms.
   TThreadJXBuilder* FBuilder = nullptr;  // owned; made on the first build
   TJXPropHelper* FPropHelper = nullptr;  // owned; made on the first properties
-  TJXViewerPanel* FViewer = nullptr;
   String FLastBuildID;
   uint32_t FRebuildTick = 0;
   bool FRebuildPreview = false;

@@ -8,6 +8,11 @@
 #include "app/windows/JXActions.h"
 #include "app/windows/JXBottomToolPanel.h"
 #include "app/windows/JXListViewHelper.h"
+#include "app/windows/JXViewerPanel.h"
+#include "app/windows/KivAudioExport.h"
+#include "app/windows/KivFileInfo.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "app/presets/VideoPreset.h"
 #include "app/windows/ThreadJXFileInfo.h"
 #include "app/windows/MainFrame.h"
 #include "base/Clock.h"
@@ -20,7 +25,9 @@
 #include "platform/formservices/DragDropTarget.h"
 #include "platform/formservices/FormServices.h"
 #include "platform/menus/MenuDesc.h"
+#include "project/format/IniQueries.h"
 #include "project/format/ProjectTexts.h"
+#include "slideshow/viewer/FrameShowViewer.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"
 #include "base/DurationText.h"
@@ -200,6 +207,24 @@ void TMainFrame::AfterChangeFileList() {
   if (Selected == 0 && FListView->GetCount() > 0) FListView->SetSelected(FListView->GetItemIndex(), true);
   if (TFrameControl* B = FBottomBar->FindItem(u"BtnConvert")) B->SetEnabled(L->GetCount() > 0);
   DoUpdateStatusBar();
+  // The focused entry may now be another file without the focus moving.
+  PreviewFocusedFile();
+}
+
+void TMainFrame::PreviewFocusedFile() {
+  // With a preset in effect the preview shows the project built from it.
+  if (!FViewerPanel || GetCurrentPreset()) return;
+  const String Path = GetFiles()->GetCount() > 0 ? GetCurrentFile(this) : String();
+  if (Path == FPreviewFile && (Path.empty() || FViewerPanel->IsInited())) return;
+  FPreviewFile = Path;
+  if (!Path.empty()) {
+    FViewerPanel->SetEnabled(true);
+    FViewerPanel->OpenVideoFile(Path);
+    return;
+  }
+  // Nothing listed: the panel waits disabled.
+  FViewerPanel->OpenEmptyProject();
+  FViewerPanel->SetEnabled(false);
 }
 
 int32_t TMainFrame::GetFileList(TStringList* Files) { return FCore->GetFileList(Files); }
@@ -228,6 +253,7 @@ void TMainFrame::DoAfterActiveFileChange() {
   // The next preview starts at the focused file.
   FRebuildPreview = true;
   DoAfterChange(FListView, false);
+  PreviewFocusedFile();
   FRefreshTick = 0;
 }
 
@@ -310,6 +336,37 @@ void TMainFrame::ToolBarClick(TToolBarHelper* Bar, int32_t Index) {
   const String Id = Bar ? Bar->GetIds(Index) : String();
   if (CompareString(Id, u"BtnAddFile", true) == 0) DoAddNewFiles(Bar);
   // Convert comes with the presets and the encoder options.
+}
+
+void TMainFrame::DoShowFileInfo(int32_t Index) {
+  TStringList* L = GetFiles();
+  if (Index < 0 || Index >= L->GetCount()) return;
+  ShowKivFileInfoForm(L->GetString(Index), ftVideo, FormServices);
+}
+
+void TMainFrame::DoExtractAudio(int32_t Index) {
+  TStringList* L = GetFiles();
+  if (Index < 0 || Index >= L->GetCount() || !FormServices) return;
+  const String Path = L->GetString(Index);
+  // The preset in effect, or the default one when none was chosen yet.
+  if (!FCore->CurrentPreset && !FCore->InitPreset()) return;
+  // The preset's own values, not what the user set for the files.
+  auto Preset = TRef<TKIVVideoPreset>::Adopt(FCore->CurrentPreset->Duplicate());
+  if (!Preset) return;
+  {
+    auto Defaults = MakeRef<TIniSection>();
+    LoadValues(Preset.Get(), Defaults.Get(), false);
+  }
+  auto One = MakeRef<TStringList>();
+  One->Add(Path);
+  auto Builder = MakeRef<TVideoConvertBuilder>(One.Get());
+  TIniFile* Project = Builder->GetKivIni(Preset.Get(), -1, INT32_MAX);
+  if (!Project) return;
+  TIniSection* Times = Project->FindSection(u"Times");
+  const int32_t Length = Times ? GetSlideTime(Times, 1) : 0;
+  if (!FAudioExport) FAudioExport = new TKivAudioExport();
+  if (!FAudioExport->ExportAudio(FormServices, Length, FListView, ChangeFileExt(Path, u".mp3"), Project))
+    Project->Free();
 }
 
 void TMainFrame::InitDropTarget() {

@@ -12,7 +12,6 @@
 #include "app/presets/ThreadJXBuilder.h"
 #include "app/presets/VideoPreset.h"
 #include "app/tasks/ConverterCore.h"
-#include "app/windows/JXRes.h"
 #include "app/windows/JXViewerPanel.h"
 #include "app/windows/MainFrame.h"
 #include "app/windows/TopToolPanel.h"
@@ -52,14 +51,6 @@ TKIVVideoPreset* TMainFrame::GetCurrentPreset() const { return FCore ? FCore->Cu
 
 TFrameButton* TMainFrame::GetPresetCombo() const {
   return FPropList ? dynamic_cast<TFrameButton*>(FPropList->FindCtrl(PresetComboName)) : nullptr;
-}
-
-TJXViewerPanel* TMainFrame::GetViewerPanel() {
-  if (!FViewer && FPreview) {
-    FViewer = new TJXViewerPanel(FPreview->AddFrame());
-    FViewer->SetBoundsRect({0, 0, FPreview->Width, FPreview->Height});
-  }
-  return FViewer;
 }
 
 void TMainFrame::InitFormats() {
@@ -209,7 +200,7 @@ void TMainFrame::GetTimeData(TRefObject*, int32_t& Position, int32_t& Duration) 
   Position = Duration = 0;
   const String Path = GetCurrentFile(this);
   if (Path.empty()) return;
-  Position = FViewer ? FViewer->CurrentPos : 0;
+  Position = FViewerPanel ? FViewerPanel->CurrentPos : 0;
   try {
     Duration = int32_t(GetDuration(GetVideoFileParams(Path)));
   } catch (const Exception&) {
@@ -222,7 +213,7 @@ void TMainFrame::GetFocusedFile(TRefObject*, String& FileName) { FileName = GetC
 
 void TMainFrame::DoAfterChange(TRefObject*, bool Apply) {
   if (IsUpdating() || FDisposed || !FCore) return;
-  TJXViewerPanel* Panel = GetViewerPanel();
+  TJXViewerPanel* Panel = FViewerPanel;
   TStringList* L = GetFiles();
   if (L->GetCount() == 0) {
     DoLoadEmptyProject();
@@ -299,7 +290,7 @@ void TMainFrame::OnBuildIniFile(int32_t EventID, TRefObject*& Data) {
   auto* Ini = dynamic_cast<TIniFile*>(Data);
   if (EventID == CEVENT_BUILDERDATA && Ini && !FDisposed && Ini->GetName() == FLastBuildID &&
       !FLastBuildID.empty()) {
-    TJXViewerPanel* Panel = GetViewerPanel();
+    TJXViewerPanel* Panel = FViewerPanel;
     if (Panel) {
       int32_t Start = Panel->CurrentPos;
       if (FRebuildPreview) {
@@ -324,18 +315,8 @@ void TMainFrame::OnBuildIniFile(int32_t EventID, TRefObject*& Data) {
 }
 
 void TMainFrame::DoLoadEmptyProject() {
-  TJXViewerPanel* Panel = GetViewerPanel();
-  if (!Panel || !Panel->Viewer) return;
-  TRef<TIniFile> Empty = TRef<TIniFile>::Adopt(LoadJXTemplate(CEMPTY_KIV));
-  if (Empty) {
-    TRef<TFileAccessor> Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
-    try {
-      Panel->Viewer->Open(Accessor.Get(), Empty.Get(), 0);
-    } catch (const Exception&) {
-      // Nothing to show either way: the viewer is hidden below.
-    }
-  }
-  Panel->Viewer->SetVisible(false);
+  // What played stops; the viewer hides until the next project.
+  if (FViewerPanel) FViewerPanel->OpenEmptyProject();
 }
 
 void TMainFrame::FreePresetHelpers() {

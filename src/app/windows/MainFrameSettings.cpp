@@ -6,6 +6,8 @@
 #include "app/windows/ConverterWindow.h"
 #include "app/windows/JXActions.h"
 #include "app/presets/VideoPreset.h"
+#include "app/windows/JXViewerPanel.h"
+#include "app/windows/KivAboutFrame.h"
 #include "app/windows/MainFrame.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
@@ -13,6 +15,7 @@
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "platform/forms/Launcher.h"
+#include "platform/forms/Screen.h"
 #include "platform/formservices/FormPlacement.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/core/ControlEvents.h"
@@ -32,6 +35,29 @@ inline constexpr uint16_t KeyDelete = 46;
 inline constexpr uint16_t KeySpace = 32;
 
 String MainSettingsPath() { return AddPathDelimiter(Prog()->DataFolder) + u"MainSettings.ini"; }
+
+// The usable area of the monitor that shows most of R (the main one when
+// none does); empty without a screen.
+TRect WorkAreaFor(const TRect& R) {
+  TScreen* Sc = Screen();
+  TScreenMonitor* M = Sc ? Sc->FindSuperiorMonitor(R) : nullptr;
+  return M ? M->GetWorkAreaRect() : MainWorkArea();
+}
+
+// A window larger than its monitor's usable area shrinks to it (its
+// minimum size allowing) and moves wholly onto it; one that fits stays
+// where it is.
+void FitFormToWorkArea(TFormServices* S) {
+  const TRect B = S->GetBoundsRect();
+  const TRect WA = WorkAreaFor(B);
+  if (IsRectEmpty(WA)) return;
+  const int32_t W = std::min(RectWidth(B), RectWidth(WA)), H = std::min(RectHeight(B), RectHeight(WA));
+  if (W != RectWidth(B) || H != RectHeight(B)) {
+    const TRect Fitted{B.Left, B.Top, B.Left + W, B.Top + H};
+    S->SetBoundsRect(CenterRectOn(Fitted, WA));
+  }
+  S->ToNearestMonitor(false);
+}
 
 }  // namespace
 
@@ -83,8 +109,7 @@ void TMainFrame::OnUpdateMenu(TRefObject*, TAction* A) {
   if (CompareString(Name, u"Menu_File_ExtractAudio", true) == 0 || CompareString(Name, u"Menu_File_Info", true) == 0) {
     const int32_t Focus = FListView->GetItemIndex();
     const int32_t Selected = Focus >= 0 && FListView->GetSelected(Focus) ? SelectedCount() : 0;
-    // Information and audio export come with their dialogs.
-    A->Disabled = Selected != 1 || true;
+    A->Disabled = Selected != 1;
   }
 }
 
@@ -102,6 +127,21 @@ void TMainFrame::OnMenuExec(TRefObject*, TAction* A) {
       return;
     case actFileAdd:
       DoAddNewFiles(A);
+      return;
+    case actFileInfo:
+      DoShowFileInfo(FListView->GetItemIndex());
+      return;
+    case actFileExtractAudio:
+      DoExtractAudio(FListView->GetItemIndex());
+      return;
+    case actPopupInfo:
+      DoShowFileInfo(GetFiles()->IndexOf(FPopupFile));
+      return;
+    case actPopupExtractAudio:
+      DoExtractAudio(GetFiles()->IndexOf(FPopupFile));
+      return;
+    case actHelpAbout:
+      if (FormServices) ShowAboutWindow(FormServices);
       return;
     case actHelpWebsite:
       DoShowWebsite();
@@ -163,7 +203,14 @@ void TMainFrame::LoadSettings() {
   // Read before the areas are laid out: laying them out notes the splitters.
   const int32_t PreviewWidth = FMainSettings->ReadInteger(u"Main", u"PreviewWidth", FVSplitter->GetOrigin().X);
   const String Placement = FMainSettings->ReadString(u"Main", u"MainFormSizePos", u"0,0,,,1");
-  if (FormServices) SetFormPlacementStr(FormServices, Placement, TRect{0, 0, 0, 0}, IScale(1400), IScale(960));
+  if (FormServices) {
+    // The default size, and a stored one, as far as the screen has room.
+    const TRect WA = MainWorkArea();
+    const int32_t DefW = IsRectEmpty(WA) ? IScale(1400) : std::min(IScale(1400), RectWidth(WA));
+    const int32_t DefH = IsRectEmpty(WA) ? IScale(960) : std::min(IScale(960), RectHeight(WA));
+    SetFormPlacementStr(FormServices, Placement, TRect{0, 0, 0, 0}, DefW, DefH);
+    FitFormToWorkArea(FormServices);
+  }
   FHSplitter->SetOrigin(0, Height - PreviewHeight);
   HSplitterMove();
   FVSplitter->SetOrigin(PreviewWidth, FVSplitter->GetOrigin().Y);
@@ -202,7 +249,7 @@ void TMainFrame::DoKeyboardAfter(TKeyboardData* Data) {
       Data->Handled = true;
     }
   } else if (Data->Action == kPress && Data->Key == KeySpace) {
-    // The preview's pause toggles here once the preview plays clips.
+    if (FViewerPanel && FViewerPanel->IsInited()) FViewerPanel->SetPaused(!FViewerPanel->GetPaused());
     Data->Handled = true;
   }
 }

@@ -26,9 +26,11 @@ void TFrame3DPanel::Dispose() {
 
 TRect TFrame3DPanel::GetWindowRect() {
   const TPoint P = ClientToAbsolute(0, 0);
+  // The window's client origin: the root control need not sit there (a menu
+  // bar the window draws itself moves it down by the bar's height).
   TFrameControl* Root = GetRoot();
-  const TPoint O = Root && Root != this ? Root->ClientToAbsolute(0, 0) : TPoint{0, 0};
-  const int32_t X = P.X - O.X, Y = P.Y - O.Y;
+  const TPoint RootPos = Root->ClientToAbsolute(0, 0), RootOrigin = Root->GetOrigin();
+  const int32_t X = P.X - (RootPos.X - RootOrigin.X), Y = P.Y - (RootPos.Y - RootOrigin.Y);
   return {X, Y, X + Width, Y + Height};
 }
 

@@ -20,16 +20,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
-#include "TestPaths.h"
+#include "DialogWindowFixture.h"
 #include "SDLInputSupport.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "app/core/AppFolders.h"
 #include "app/core/ProgramData.h"
 #include "app/presets/ThreadJXBuilder.h"
@@ -39,8 +41,13 @@
 #include "app/windows/AspectList.h"
 #include "app/windows/ConverterWindow.h"
 #include "app/windows/JXActions.h"
+#include "app/windows/FrameAudioExport.h"
 #include "app/windows/JXBottomToolPanel.h"
 #include "app/windows/JXViewerPanel.h"
+#include "toolkit/controls/FrameMediaButton.h"
+#include "app/windows/KivAboutFrame.h"
+#include "app/windows/KivAudioExport.h"
+#include "app/windows/KivFileInfo.h"
 #include "app/windows/MainFrame.h"
 #include "app/windows/TopToolPanel.h"
 #include "files/TempFolders.h"
@@ -49,9 +56,13 @@
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "ini/IniFile.h"
+#include "media/clips/ClipObjectsStartup.h"
 #include "media/ffmpeg/FFmpegStartup.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/formservices/DrawFormServices.h"
+#include "platform/sdl/SDLWindow.h"
+#include "slideshow/player/KivEngine.h"
+#include "slideshow/viewer/FrameShowViewer.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/FrameCaption.h"
@@ -74,6 +85,16 @@
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/services/FrameFormOpenDialog.h"
 #include "toolkit/toolbars/ToolBarHelper.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The suppressions of every test executable, and SDL's per-thread storage
+// (current GL window and context, error text) of the preview's decoder
+// threads, which the process keeps to its end: glibc holds it in a thread
+// key block the leak checker does not scan.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
+}
+#endif
 
 namespace {
 
@@ -163,6 +184,35 @@ std::vector<std::string> CwListed(TMainFrame* W) {
   return R;
 }
 
+// Runs the action ID of window W as its menu entry does (refused when
+// disabled); a modal dialog it opens is handed to Seen, which closes it and
+// answers whether it has seen what it waited for.
+bool CwRunAction(TMainFrame* W, int32_t ID, const std::function<bool(SDL_Window*, TFrameControl*)>& Seen) {
+  TAction* A = W->GetActions()->GetAction(ID);
+  if (!A || !A->Update()) return false;
+  sdltest::TModalScript Script;
+  const uint32_t Main = sdltest::FormWindowID(W->FormServices);
+  Script.Steps.push_back([&] {
+    SDL_Window* D = appwindowstest::NewestDialogWindow(Main);
+    return D && Seen(D, appwindowstest::DialogRootOf(D));
+  });
+  Script.Start();
+  const bool Ran = A->Exec();
+  // A dialog that never came leaves the script waiting: pump it out.
+  for (int I = 0; I < 200 && !Script.Done(); ++I) sdltest::PumpSDL(1);
+  TSDLApplication::OnSDLEvent = nullptr;
+  sdltest::TModalScript::Active = nullptr;
+  return Ran && Script.Done();
+}
+
+// Closes the dialog in window D with Escape once a control of type T shows.
+template <class T>
+bool CwCloseDialogOf(SDL_Window* D, TFrameControl* Root) {
+  if (!appwindowstest::FindDialogControl<T>(Root)) return false;
+  sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
+  return true;
+}
+
 struct ConverterWindowFixture : testing::Test {
   TTempFolder Tmp;
   TMainFrame* W = nullptr;
@@ -180,6 +230,7 @@ struct ConverterWindowFixture : testing::Test {
     InstallFFmpegMedia();
     StartFFmpeg(0x3F);
     InstallFFmpegFrameSource();
+    InstallClipObjects();
     TConverterPlatform P;
     P.ShowsWindows = [] { return true; };
     InstallConverterWindow(P);
@@ -188,6 +239,7 @@ struct ConverterWindowFixture : testing::Test {
     // menu (the drawn popups' styles).
     TTempFolder Warm;
     setenv("XDG_DATA_HOME", Warm.SysPath().c_str(), 1);
+    ResourcesDirOverride = CwStr(std::string(TestDataDir()) + "/../../resources");
     FreeProg();
     auto L = MakeRef<TStringList>();
     L->Add(CwStr(CwClip("a.mp4")));
@@ -195,9 +247,15 @@ struct ConverterWindowFixture : testing::Test {
       sdltest::PumpSDL(6);
       W->DoShowFilePopup(0, nullptr);
       sdltest::PumpSDL(6);
+      dynamic_cast<TDrawnMenuServices*>(W->FormServices->GetMenu())->CloseMenus();
+      // And the dialogs the window opens, with their looks.
+      CwRunAction(W, actFileInfo, &CwCloseDialogOf<TKivFileInfo>);
+      CwRunAction(W, actFileExtractAudio, &CwCloseDialogOf<TFrameAudioExport>);
+      CwRunAction(W, actHelpAbout, &CwCloseDialogOf<TKivAboutFrame>);
       W->FormServices->CloseForm(true);
       sdltest::PumpSDL(4);
     }
+    ResourcesDirOverride.clear();
     FreeProg();
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
     SuiteReady = true;
@@ -228,6 +286,8 @@ struct ConverterWindowFixture : testing::Test {
   }
 
   void TearDown() override {
+    TSDLApplication::OnSDLEvent = nullptr;
+    sdltest::TModalScript::Active = nullptr;
     CloseWindow();
     if (!SavedCwd.empty()) {
       EXPECT_EQ(chdir(SavedCwd.c_str()), 0);
@@ -264,7 +324,71 @@ struct ConverterWindowFixture : testing::Test {
   }
 
   String Status(const char16_t* Id) { return W->GetBottomBar()->GetStatusText(Id); }
+
+  // The window's picture as the screen shows it.
+  std::vector<uint32_t> Capture(int32_t& Wd, int32_t& Ht, const std::string& Name = std::string()) {
+    std::vector<uint32_t> Px;
+    sdltest::PumpSDL(3);
+    TSDLView* V = FindSDLView(sdltest::FormWindowID(W->FormServices));
+    EXPECT_TRUE(V && CaptureViewPixels(V, Wd, Ht, Px));
+    if (!Name.empty()) sdltest::WritePortablePixmap(testing::TempDir() + Name, Wd, Ht, Px);
+    return Px;
+  }
+
+  // The space bar as a keyboard sends it: key down, the typed text, key up.
+  void PushSpace() {
+    SDL_Window* Win = CwWindow(W);
+    SDL_Event E{};
+    E.type = SDL_KEYDOWN;
+    E.key.windowID = SDL_GetWindowID(Win);
+    E.key.state = SDL_PRESSED;
+    E.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    E.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&E);
+    SDL_Event T{};
+    T.type = SDL_TEXTINPUT;
+    T.text.windowID = E.key.windowID;
+    T.text.text[0] = ' ';
+    SDL_PushEvent(&T);
+    E.type = SDL_KEYUP;
+    E.key.state = SDL_RELEASED;
+    SDL_PushEvent(&E);
+  }
+
+  bool RunAction(int32_t ID, const std::function<bool(SDL_Window*, TFrameControl*)>& Seen) {
+    return CwRunAction(W, ID, Seen);
+  }
 };
+
+// The rows of the viewer's centre column, top down, that differ from the
+// colour around the picture (the top row's): the first and the last.
+std::pair<int32_t, int32_t> CwPictureRows(const std::vector<uint32_t>& Px, int32_t Wd, const TRect& R) {
+  const int32_t X = (R.Left + R.Right) / 2;
+  const uint32_t Around = Px[size_t(R.Top + 1) * size_t(Wd) + size_t(X)] & 0xFFFFFF;
+  int32_t First = -1, Last = -1;
+  for (int32_t Y = R.Top + 1; Y < R.Bottom - 1; ++Y) {
+    if ((Px[size_t(Y) * size_t(Wd) + size_t(X)] & 0xFFFFFF) == Around) continue;
+    if (First < 0) First = Y;
+    Last = Y;
+  }
+  return {First, Last};
+}
+
+// The number of different colours in R (a picture, not a plain area).
+size_t CwColourCount(const std::vector<uint32_t>& Px, int32_t Wd, const TRect& R) {
+  std::set<uint32_t> C;
+  for (int32_t Y = R.Top; Y < R.Bottom; Y += 2)
+    for (int32_t X = R.Left; X < R.Right; X += 2) C.insert(Px[size_t(Y) * size_t(Wd) + size_t(X)] & 0xFFFFFF);
+  return C.size();
+}
+
+// The sum of the pixels of R: a probe that a picture changed.
+uint64_t CwAreaSum(const std::vector<uint32_t>& Px, int32_t Wd, const TRect& R) {
+  uint64_t S = 0;
+  for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
+    for (int32_t X = R.Left; X < R.Right; ++X) S = S * 31 + (Px[size_t(Y) * size_t(Wd) + size_t(X)] & 0xFFFFFF);
+  return S;
+}
 
 TEST_F(ConverterWindowFixture, FilesNamedAtStartFillTheRowAndTheStatusBar) {
   Open({CwClip("a.mp4"), CwClip("b.mp4")});
@@ -394,6 +518,42 @@ TEST_F(ConverterWindowFixture, MainSettingsAreWrittenAndReadByteForByte) {
   EXPECT_EQ(Again.rfind("\xEF\xBB\xBF[Main]\r\nPreviewHeight=300\r\nPreviewWidth=600\r\nPresetName=Main\r\nOther=1\r\n", 0), 0u)
       << Again;
   EXPECT_NE(Again.find("[AspectList]\r\nitem1=Auto\r\nitem2=640x480\r\n"), std::string::npos) << Again;
+}
+
+// The window on the test display's screen: the default size as far as the
+// usable area allows, centred; a stored placement that fits stays; one too
+// large shrinks onto the screen.
+TEST_F(ConverterWindowFixture, TheWindowFitsTheScreen) {
+  const TRect WA = MainWorkArea();
+  ASSERT_FALSE(IsRectEmpty(WA));
+  const auto Inside = [&](const TRect& B) {
+    return B.Left >= WA.Left && B.Top >= WA.Top && B.Right <= WA.Right && B.Bottom <= WA.Bottom;
+  };
+  Open();
+  TRect B = W->FormServices->GetBoundsRect();
+  EXPECT_TRUE(Inside(B)) << B.Left << "," << B.Top << "," << B.Right << "," << B.Bottom;
+  EXPECT_EQ(RectWidth(B), std::min(1400, RectWidth(WA)));
+  EXPECT_EQ(RectHeight(B), std::min(960, RectHeight(WA)));
+  EXPECT_NEAR((B.Left + B.Right) / 2, (WA.Left + WA.Right) / 2, 1);
+  CloseWindow();
+  ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+
+  CwWriteFile(DataFolder() + "/MainSettings.ini", "[Main]\r\nMainFormSizePos=-40,-30,900,700\r\n");
+  Open();
+  B = W->FormServices->GetBoundsRect();
+  EXPECT_EQ(RectWidth(B), 900);
+  EXPECT_EQ(RectHeight(B), 700);
+  EXPECT_EQ((B.Left + B.Right) / 2, (WA.Left + WA.Right) / 2 - 40);
+  EXPECT_EQ((B.Top + B.Bottom) / 2, (WA.Top + WA.Bottom) / 2 - 30);
+  CloseWindow();
+  ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+
+  CwWriteFile(DataFolder() + "/MainSettings.ini", "[Main]\r\nMainFormSizePos=500,0,3000,2000\r\n");
+  Open();
+  B = W->FormServices->GetBoundsRect();
+  EXPECT_TRUE(Inside(B)) << B.Left << "," << B.Top << "," << B.Right << "," << B.Bottom;
+  EXPECT_EQ(RectWidth(B), RectWidth(WA));
+  EXPECT_EQ(RectHeight(B), RectHeight(WA));
 }
 
 TEST_F(ConverterWindowFixture, ShortcutsComeFromTheDataFolderAndDefaultsWin) {
@@ -673,7 +833,7 @@ TEST_F(ConverterPresetsFixture, GlobalResolutionGoesToEveryFilePreset) {
 
 TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
   Open({CwClip("a.mp4"), CwClip("b.mp4"), CwClip("c.mp4")});
-  TJXViewerPanel* Panel = W->GetViewerPanel();
+  TJXViewerPanel* Panel = W->ViewerPanel();
   ASSERT_NE(Panel, nullptr);
   // The files' first preview, built in the background.
   ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() >= 1; }));
@@ -733,6 +893,196 @@ TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
   EXPECT_EQ(W->GetFiles()->GetCount(), 0);
   EXPECT_FALSE(Panel->GetEnabled());
   EXPECT_FALSE(Panel->Viewer->GetVisible());
+}
+
+TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPausesIt) {
+  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  TJXViewerPanel* P = W->ViewerPanel();
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->Viewer->GetName(), u"ViewerScreen");
+  // Right of the vertical splitter, down to the horizontal one.
+  const TRect PB = P->GetBounds();
+  EXPECT_EQ(PB.Left, W->GetVSplitter()->GetBounds().Right);
+  EXPECT_EQ(PB.Top, 0);
+  EXPECT_EQ(P->ClientToAbsolute(0, PB.Bottom - PB.Top).Y, W->GetHSplitter()->ClientToAbsolute(0, 0).Y);
+  EXPECT_EQ(P->ClientToAbsolute(0, 0).Y, W->GetTopBar()->ClientToAbsolute(0, W->GetTopBar()->Height).Y);
+  // The focused clip opens paused at its start.
+  ASSERT_TRUE(PumpUntil([&] {
+    TKivEngine* E = P->Viewer->GetEngine();
+    return P->IsInited() && P->GetLength() > 0 && E && E->GetDrawn() && E->ReadyPreload();
+  }));
+  EXPECT_TRUE(P->GetPaused());
+  EXPECT_EQ(P->LengthText->GetText(), u"00:01");
+
+  // The picture lies in the viewer's own rectangle under the menu bar: the
+  // 16:9 project in the taller viewer leaves bars of one colour above and
+  // below it, equally high.
+  const TPoint VA = CwWindowPoint(W, P->Viewer->ClientToAbsolute(0, 0));
+  const TRect VR{VA.X, VA.Y, VA.X + P->Viewer->Width, VA.Y + P->Viewer->Height};
+  int32_t Wd = 0, Ht = 0;
+  std::vector<uint32_t> First;
+  ASSERT_TRUE(PumpUntil([&] {
+    First = Capture(Wd, Ht, "converter-window-preview-panel.ppm");
+    const auto [Top, Bottom] = CwPictureRows(First, Wd, VR);
+    return Top > VR.Top + 10 && Bottom < VR.Bottom - 10;
+  })) << "no picture between bars in the viewer's rectangle " << VR.Top << ".." << VR.Bottom << " rows "
+       << CwPictureRows(First, Wd, VR).first << ".." << CwPictureRows(First, Wd, VR).second;
+  const auto [Top, Bottom] = CwPictureRows(First, Wd, VR);
+  ASSERT_GT(Top, 0);
+  EXPECT_NEAR(Top - VR.Top, VR.Bottom - 1 - Bottom, 3) << "picture " << Top << ".." << Bottom << " in " << VR.Top
+                                                        << ".." << VR.Bottom;
+  const TRect Picture{VR.Left + 20, Top + 4, VR.Right - 20, Bottom - 4};
+  EXPECT_GT(CwColourCount(First, Wd, Picture), 20u) << "the clip's frame is not shown";
+  const uint64_t Still = CwAreaSum(First, Wd, Picture);
+
+  // Space (its key press) plays; the picture moves on; Space pauses again.
+  // Playing, the preview's frame loop runs inside the pump round that
+  // started it and handles the window's events itself until it pauses: the
+  // script below runs inside that loop.
+  W->GetFileListView()->SetFocus();
+  bool Played = false;
+  uint64_t Moving = Still;
+  int32_t At = -1;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    if (P->GetPaused() || P->CurrentPos < 300) return false;
+    Played = true;
+    int32_t CW = 0, CH = 0;
+    Moving = CwAreaSum(Capture(CW, CH, "converter-window-playing.ppm"), CW, Picture);
+    PushSpace();
+    return true;
+  });
+  Script.Start();
+  PushSpace();
+  const auto Start = std::chrono::steady_clock::now();
+  // Bounded: the one-second clip ends the loop in any case.
+  ASSERT_TRUE(PumpUntil([&] { return Script.Done() && P->GetPaused(); })) << "Space did not play and pause";
+  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
+  TSDLApplication::OnSDLEvent = nullptr;
+  sdltest::TModalScript::Active = nullptr;
+  EXPECT_TRUE(Played);
+  EXPECT_NE(Moving, Still) << "the picture did not change while playing";
+  At = P->CurrentPos;
+  EXPECT_LT(At, P->GetLength()) << "paused by the end, not by Space";
+  // The pump comes back at once while paused, and the position holds.
+  const auto Again = std::chrono::steady_clock::now();
+  sdltest::PumpSDL(10);
+  EXPECT_LT(std::chrono::steady_clock::now() - Again, std::chrono::seconds(10));
+  EXPECT_EQ(P->CurrentPos, At);
+  EXPECT_EQ(P->PlayButton->BtnIndex, CJXGLYPH_PLAY);
+
+  // Another focused clip replaces the picture's file; removing every file
+  // leaves the panel disabled.
+  W->GetFileListView()->SetItemIndex(1);
+  ASSERT_TRUE(PumpUntil([&] { return P->IsInited() && P->CurrentPos == 0 && P->GetPaused(); }));
+  TByteString Project;
+  ASSERT_TRUE(P->SampleProject->SaveToValueString(Project));
+  EXPECT_NE(Project.View().find("b.mp4"), std::string_view::npos);
+  W->GetFileListView()->SelectAll();
+  W->DoDeleteSelectedFiles();
+  sdltest::PumpSDL(3);
+  EXPECT_FALSE(P->GetEnabled());
+  EXPECT_FALSE(P->Viewer->GetVisible());
+}
+
+TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
+  // The shipped presets: the extraction builds its project with one.
+  std::filesystem::copy(std::string(TestDataDir()) + "/../../resources/PresetList", Resources() + "/PresetList",
+                        std::filesystem::copy_options::recursive);
+  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  W->GetFileListView()->DeselectAll();
+  W->GetFileListView()->SetSelected(1, true);
+  W->GetFileListView()->SetItemIndex(1);
+  sdltest::PumpSDL(2);
+  String Shown;
+  ASSERT_TRUE(RunAction(actFileInfo, [&](SDL_Window* D, TFrameControl* Root) {
+    auto* Info = appwindowstest::FindDialogControl<TKivFileInfo>(Root);
+    if (!Info) return false;
+    Shown = Info->FileName;
+    appwindowstest::CaptureDialogWindow(D, "converter-window-file-info.ppm");
+    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
+    return true;
+  })) << "File > Info showed no dialog";
+  EXPECT_EQ(Shown, CwStr(CwClip("b.mp4")));
+
+  // The audio of the focused file: the format question comes; cancelled,
+  // nothing is written.
+  bool Asked = false;
+  ASSERT_TRUE(RunAction(actFileExtractAudio, [&](SDL_Window* D, TFrameControl* Root) {
+    if (!appwindowstest::FindDialogControl<TFrameAudioExport>(Root)) return false;
+    Asked = true;
+    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
+    return true;
+  }));
+  EXPECT_TRUE(Asked);
+  ASSERT_NE(W->GetAudioExport(), nullptr);
+  EXPECT_FALSE(W->GetAudioExport()->IsBusy());
+
+  // The context menu's twin asks about the file it was opened for.
+  EXPECT_TRUE(W->DoShowFilePopup(0, nullptr));
+  sdltest::PumpSDL(2);
+  dynamic_cast<TDrawnMenuServices*>(W->FormServices->GetMenu())->CloseMenus();
+  ASSERT_TRUE(RunAction(actPopupInfo, [&](SDL_Window* D, TFrameControl* Root) {
+    auto* Info = appwindowstest::FindDialogControl<TKivFileInfo>(Root);
+    if (!Info) return false;
+    Shown = Info->FileName;
+    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
+    return true;
+  }));
+  EXPECT_EQ(Shown, CwStr(CwClip("a.mp4")));
+
+  // Two selected: information and extraction are off.
+  W->GetFileListView()->SelectAll();
+  sdltest::PumpSDL(2);
+  EXPECT_FALSE(W->GetActions()->GetAction(actFileInfo)->Update());
+  EXPECT_FALSE(W->GetActions()->GetAction(actFileExtractAudio)->Update());
+}
+
+TEST_F(ConverterWindowFixture, HelpAboutOpensTheAboutBox) {
+  Open();
+  bool Seen = false;
+  ASSERT_TRUE(RunAction(actHelpAbout, [&](SDL_Window* D, TFrameControl* Root) {
+    if (!appwindowstest::FindDialogControl<TKivAboutFrame>(Root)) return false;
+    Seen = true;
+    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
+    return true;
+  }));
+  EXPECT_TRUE(Seen);
+}
+
+// Every caption text under C that is shown.
+void CwShownTexts(TFrameControl* C, std::vector<String>& Texts) {
+  if (!C || !C->GetVisible()) return;
+  if (auto* Cap = dynamic_cast<TFrameCaption*>(C)) Texts.push_back(Cap->GetText());
+  if (auto* Panel = dynamic_cast<TFramePanel*>(C)) Texts.push_back(Panel->Caption);
+  for (TFrameControl* Child : C->Children.Items) CwShownTexts(Child, Texts);
+}
+
+// The language file the program ships: the window's texts instead of the
+// keys and the "?" marks of missing ones.
+TEST_F(ConverterWindowFixture, TheShippedEnglishFileCaptionsTheWindowAndItsMenus) {
+  ResourcesDirOverride = CwStr(std::string(TestDataDir()) + "/../../resources");
+  FreeProg();
+  Prog();
+  ASSERT_GE(Prog()->Languages->IndexOf(u"English"), 0);
+  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  EXPECT_EQ(W->FormServices->GetCaption(), u"KIV Reelmill");
+  EXPECT_EQ(W->GetActions()->GetAction(actFile)->GetCaption(), u"File");
+  EXPECT_EQ(W->GetActions()->GetAction(actHelp)->GetCaption(), u"Help");
+  EXPECT_EQ(W->GetActions()->GetAction(actFileInfo)->GetCaption(), u"File Information...");
+  EXPECT_EQ(W->GetTopBar()->ResolutionCaption->GetText(), u"Resolution:");
+  EXPECT_EQ(Status(u"Status_SelectCount"), u"File 1 from 2");
+  std::vector<String> Texts;
+  CwShownTexts(W->FormServices->Root, Texts);
+  bool SawFile = false;
+  for (const String& T : Texts) {
+    EXPECT_TRUE(T.empty() || (T.front() != u'?' && T.back() != u'?')) << CwSys(T);
+    EXPECT_EQ(T.find(u"Menu_"), String::npos) << CwSys(T);
+    SawFile = SawFile || T == u"File";
+  }
+  EXPECT_TRUE(SawFile) << "the menu bar shows no \"File\"";
+  int32_t Wd = 0, Ht = 0;
+  Capture(Wd, Ht, "converter-window-english.ppm");
 }
 
 // The program itself under the display: the files named on its command line

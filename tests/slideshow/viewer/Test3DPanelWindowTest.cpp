@@ -74,4 +74,19 @@ TEST_F(Test3DPanelWindow, TheBandFramesAndDeeperRectanglesShowFromTheEdgeToTheCe
   Expect(MidX, MidY, PanelRgb(Panel->LastRandomColor) | 0xFF000000u, "the random colour in the middle");
 }
 
+// A menu bar the window draws itself moves the root control down by its
+// height: the picture follows the panel, not the root's corner.
+TEST_F(Test3DPanelWindow, ThePictureFollowsARootBelowTheWindowTop) {
+  constexpr int32_t Bar = 23;
+  PanelRoot->SetOrigin(0, Bar);
+  Panel->Refresh();
+  Capture("test3dpanel-root-moved.ppm");
+  const TRect R = Panel->GetWindowRect();
+  ASSERT_EQ(R, Rect(30, 20 + Bar, 330, 220 + Bar));
+  const int32_t MidX = (R.Left + R.Right) / 2;
+  Expect(MidX, R.Top, 0xFFFF00, "yellow band at the moved top edge");
+  Expect(MidX, R.Bottom - 1, 0xFFFF00, "yellow band at the moved bottom edge");
+  EXPECT_NE(ShownAt(MidX, R.Top - 1), 0xFFFF00u) << "the band is drawn above the panel";
+}
+
 }  // namespace
