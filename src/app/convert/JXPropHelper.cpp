@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/presets/VideoPreset.h"
 #include "base/HashList.h"
@@ -73,6 +74,9 @@ TCheckBoxState JXCheckState(TJXPropItem* Prop, const TByteString& Value) {
 
 TJXPropItem* FindJXPropTag(TFrameControl* Control) { return Control ? Control->FindTag<TJXPropItem>() : nullptr; }
 
+void TJXTrimRowOwner::BeginUpdate() { Panel->BeginUpdate(); }
+void TJXTrimRowOwner::EndUpdate() { Panel->EndUpdate(); }
+
 TJXPropHelper::TJXPropHelper(TFrameOptionsList* AList) : List(AList) {
   Aspect = Data2ByteString(JXAutoResolution);
   if (List) {
@@ -83,6 +87,12 @@ TJXPropHelper::TJXPropHelper(TFrameOptionsList* AList) : List(AList) {
 }
 
 void TJXPropHelper::Dispose() {
+  // The trim row's line may outlive the panel: its controller must not call
+  // back into it.
+  if (TTrimHelper* T = std::exchange(TrimHelper, nullptr)) {
+    T->OnDestroy = {};
+    T->Owner = nullptr;
+  }
   if (RowIndex) {
     RowIndex->Clear(false);
     RowIndex->Free();
@@ -92,6 +102,19 @@ void TJXPropHelper::Dispose() {
 }
 
 String TJXPropHelper::GetLocalValue(const String& Key, const String& Default) { return Lang(u"Property", Key, Default); }
+
+String TJXPropHelper::GetLocalItems(const String& Keys) {
+  String Items;
+  size_t From = 0;
+  for (;;) {
+    const size_t Bar = Keys.find(u'|', From);
+    const String Part = Keys.substr(From, Bar == String::npos ? String::npos : Bar - From);
+    if (From > 0) Items += u"|";
+    Items += GetLocalValue(Part, Part);
+    if (Bar == String::npos) return Items;
+    From = Bar + 1;
+  }
+}
 
 // ---- Line formats ---------------------------------------------------------------------------
 
@@ -176,16 +199,14 @@ int32_t TJXPropHelper::AllocItemControls(TJXPropItem* Prop, int32_t Index) {
     case jxk_Color: Line = AllocJXPropColorLine(Prop, Index); break;
     case jxk_CheckBox: Line = AllocJXPropCheckBox(Prop, Index); break;
     case jxk_Time: Line = AllocJXPropTime(Prop, Index); break;
-    case jxk_Trim: Line = AllocJXPropTrim(Prop, Index - 3); break;
+    case jxk_Trim: Line = AllocJXPropTrim(Prop, Index); break;
     case jxk_Resolution: Line = AllocJXPropResolution(Prop, Index); break;
     case jxk_None: break;
   }
-  if (Line) {
-    bool Enabled = !(SelectedCount > 1 && JXSameText(Prop->PropParam(u"multiselect"), "No"));
-    // A resolution row stays disabled while the window's resolution rules.
-    if (Kind == jxk_Resolution && Line->EnableMode == em_Disable) Enabled = false;
-    Line->SetEnabled(Enabled);
-  }
+  // A row its builder disabled (the window's resolution, a trim row for
+  // several files) stays so.
+  if (Line && Line->EnableMode != em_Disable)
+    Line->SetEnabled(!(SelectedCount > 1 && JXSameText(Prop->PropParam(u"multiselect"), "No")));
   if (Group && Kind == jxk_None)
     for (TJXPropItem* Child : Prop->Items) AllocItemControls(Child, Start + (List->LineCount - Before));
   if (!Line) return -1;
@@ -307,6 +328,8 @@ void TJXPropHelper::RestoreDefItemValue(TFrameControl* Ctrl) {
     if (Def.IsEmpty()) continue;
     switch (GetJXPropKind(Prop)) {
       case jxk_Enum:
+        // The button reports its new caption as a change: the choice's rows
+        // and value follow as for a choice in its list.
         if (auto* B = dynamic_cast<TFrameButton*>(C)) {
           TJXPropItem* Child = Prop->FindItem(Def);
           const String Title = Child ? Child->Title() : Def.ToString();
@@ -390,6 +413,8 @@ void TJXPropHelper::RebuildDependentRows(TFrameControl* Ctrl, TJXPropItem* Child
 void TJXPropHelper::DoLocalize(TKIVVideoPreset* Preset) {
   (void)Preset;
   if (!List) return;
+  // Buttons report their new captions as changes: a translation is no edit.
+  BeginUpdate();
   for (int32_t R = 0; R < List->LineCount; ++R) {
     TOptionsLine* Line = List->GetLine(R);
     for (int32_t I = 0; Line && I < Line->Count; ++I) {
@@ -398,6 +423,7 @@ void TJXPropHelper::DoLocalize(TKIVVideoPreset* Preset) {
         if (auto* L = C ? C->FindTag<TLocalizeControl>() : nullptr) DoLocalizeControl(L->Control, L->Key);
     }
   }
+  EndUpdate();
   List->Realign(0);
 }
 
@@ -415,17 +441,7 @@ void TJXPropHelper::DoLocalizeControl(TFrameControl* Ctrl, const String& Key) {
     }
     const String Shown = B->GetCaption()->GetText();
     const int32_t Was = GetItemIndex(Combo, B);
-    String Items;
-    size_t From = 0;
-    for (;;) {
-      const size_t Bar = Key.find(u'|', From);
-      const String Part = Key.substr(From, Bar == String::npos ? String::npos : Bar - From);
-      if (From > 0) Items += u"|";
-      Items += GetLocalValue(Part, Part);
-      if (Bar == String::npos) break;
-      From = Bar + 1;
-    }
-    if (auto* P = dynamic_cast<TOptionsProp*>(B->Parent)) P->SetText(Items);
+    if (auto* P = dynamic_cast<TOptionsProp*>(B->Parent)) P->SetText(GetLocalItems(Key));
     B->GetCaption()->SetText(Was >= 0 ? Combo->Items->GetString(Was) : Shown);
   }
 }
@@ -450,4 +466,8 @@ TOptionsLine* TJXPropHelper::FindLine(const String& Name) {
   TKeyItem* K = nullptr;
   if (!RowIndex || !RowIndex->GetExistingKeyItem(Name, K) || !K) return nullptr;
   return static_cast<TOptionsLine*>(K->GetItems(0));
+}
+
+void TJXPropHelper::OnDestroyTrimHelper(TRefObject* Sender) {
+  if (Sender == TrimHelper) TrimHelper = nullptr;
 }

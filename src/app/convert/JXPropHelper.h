@@ -22,8 +22,9 @@
 // written back. Texts are translated through the language file's section
 // "Property" with the untranslated text as key and default.
 //
-// Main thread only; the window creates the panel once on its option list
-// and frees it before the list.
+// Main thread only. The window creates the panel once on its option list;
+// the panel may go before the list or after it (a trim row's controller that
+// outlives the panel is let go of it).
 
 #include <cstdint>
 
@@ -32,17 +33,18 @@
 #include "base/CheckBoxState.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
+#include "app/convert/TrimHelper.h"
 #include "media/frames/VideoSource.h"
 #include "toolkit/core/FrameHandler.h"
 #include "toolkit/options/OptionsProp.h"
 
 class TFrameControl;
 class TFrameOptionsList;
+class TFrameTimeEdit;
 class THashList;
 class TJXPropItem;
 class TKIVVideoPreset;
 class TOptionsLine;
-class TTrimHelper;
 
 // A control with the untranslated text it shows, kept in the control's
 // tags so that DoLocalize can translate it again. For a drop-down button the
@@ -98,6 +100,20 @@ inline constexpr const char* JXNoDefineText = "NoDefine";
 // The resolution that follows the current file's own size.
 inline constexpr const char* JXAutoResolution = "Auto";
 
+class TJXPropHelper;
+
+// The panel as the trim row sees it: the row brackets its own writes into
+// the time edits with the panel's update pair.
+class TJXTrimRowOwner final : public TTrimRowOwner {
+public:
+  explicit TJXTrimRowOwner(TJXPropHelper* APanel) : Panel(APanel) {}
+  void BeginUpdate() override;
+  void EndUpdate() override;
+
+private:
+  TJXPropHelper* Panel;
+};
+
 class TJXPropHelper : public TFrameHandler {
 public:
   // Remembers the list (not owned), listens to its size changes, takes its
@@ -117,6 +133,7 @@ public:
   TJXAfterChangeEvent OnAfterChange;
   TJXGetTimeDataEvent OnGetTimeData;
   TJXGetCurrentFileEvent OnGetCurrentFile;
+  TJXTrimRowOwner TrimRowOwner{this};
 
   // Rebuilds the rows from FirstLine on for Preset (not kept) and Count
   // selected files.
@@ -149,6 +166,8 @@ public:
   TByteString GetResolution(TOptionsLine* Line);
   // Lang of the section "Property".
   static String GetLocalValue(const String& Key, const String& Default);
+  // Each of the keys joined by "|" translated, joined the same way.
+  static String GetLocalItems(const String& Keys);
 
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 
@@ -183,6 +202,11 @@ private:
   // The milliseconds of a time row's edit as text; empty when it shows none.
   static TByteString TimeRowValue(TFrameControl* Ctrl);
   static bool IsTimeRowControl(TFrameControl* Ctrl);
+  // The time edit of the row registered under Prop's full identifier.
+  TFrameTimeEdit* TimeEditOf(TJXPropItem* Prop);
+  // Sets Edit (when it differs or shows nothing) without the panel hearing
+  // it and stores what it shows as Prop's value.
+  void SetTimeSilently(TFrameTimeEdit* Edit, TJXPropItem* Prop, int64_t Ms);
   void DoOpenDialog(TFrameControl* Button);
   void RestoreDefItemValue(TFrameControl* Ctrl);
   void DoLocalizeControl(TFrameControl* Ctrl, const String& Key);

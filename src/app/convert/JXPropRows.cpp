@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <limits>
 
 #include "app/convert/JXButtonRes.h"
 #include "app/convert/JXPropHelper.h"
+#include "app/convert/TrimHelper.h"
+#include "app/convert/TrimTimes.h"
 #include "app/presets/VideoPreset.h"
 #include "base/Localization.h"
 #include "base/StrUtils.h"
@@ -18,6 +19,7 @@
 #include "toolkit/controls/StdControl.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FramePanel.h"
 #include "toolkit/core/HyperlinkHelper.h"
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/FrameEdit.h"
@@ -55,6 +57,14 @@ int64_t JXReadMs(const String& Text) {
   int64_t V = 0;
   const auto [End, Err] = std::from_chars(S.data(), S.data() + S.size(), V);
   return Err == std::errc() && End == S.data() + S.size() ? V : 0;
+}
+
+// The trim row's single cell: a transparent panel that hosts the trim bar.
+TOptionsProp* AllocJXTrimCell(TDrawFrame* AFrame) {
+  auto* Cell = new TJXOptionsPropProxy(AFrame);
+  TFramePanel* Host = AllocFramePanel(Cell->AddFrame(), String());
+  Cell->SetCtrl(Host, nullptr);
+  return Cell;
 }
 
 }  // namespace
@@ -123,17 +133,9 @@ TOptionsLine* TJXPropHelper::AllocJXPropEdit(TJXPropItem* Prop, int32_t Index) {
 TOptionsLine* TJXPropHelper::AllocJXPropEnum(TJXPropItem* Prop, int32_t Index) {
   TOptionsLine* Line = List->InsertNewLine(Index, FormatBase + 6);
   AddCaptionCells(Line, Prop);
-  String Keys, Items;
-  for (int32_t I = 0; I < Prop->GetCount(); ++I) {
-    const String Title = Prop->GetItems(I)->Title();
-    if (I > 0) {
-      Keys += u"|";
-      Items += u"|";
-    }
-    Keys += Title;
-    Items += GetLocalValue(Title, Title);
-  }
-  auto* Button = dynamic_cast<TFrameButton*>(GetPropCtrl(Line->Add(AllocPropComboBox, Items, String())));
+  String Keys;
+  for (int32_t I = 0; I < Prop->GetCount(); ++I) Keys += (I > 0 ? u"|" : u"") + Prop->GetItems(I)->Title();
+  auto* Button = dynamic_cast<TFrameButton*>(GetPropCtrl(Line->Add(AllocPropComboBox, GetLocalItems(Keys), String())));
   if (!Button) return Line;
   JXAddLocalize(Button, Button, Keys);
   TByteString V = Prop->PropValue();
@@ -201,9 +203,12 @@ TOptionsLine* TJXPropHelper::AllocJXPropCheckBox(TJXPropItem* Prop, int32_t Inde
   auto* Box = dynamic_cast<TFrameCheckBox*>(GetPropCtrl(Line->Add(AllocPropCheckBox, GetLocalValue(Title, Title), String())));
   if (!Box) return Line;
   JXAddLocalize(Box, Box->GetCaption(), Title);
-  if (SelectedCount > 1 && Prop->PropParam(u"multiselect").CompareFoldCase(Data2ByteString("No")) == 0)
+  if (SelectedCount > 1 && Prop->PropParam(u"multiselect").CompareFoldCase(Data2ByteString("No")) == 0) {
+    // No value shown is the neutral state, which writes nothing back: the
+    // files keep their own states.
     Line->SetEnabled(false);
-  else
+    Box->SetState(cbs_Neutral);
+  } else
     Box->SetState(JXCheckState(Prop, Prop->PropValue()));
   BindValueControl(Box, Prop, true);
   OnChangeCheckBox(Box, Prop);
@@ -278,12 +283,64 @@ TOptionsLine* TJXPropHelper::AllocJXPropResolution(TJXPropItem* Prop, int32_t In
 }
 
 TOptionsLine* TJXPropHelper::AllocJXPropTrim(TJXPropItem* Prop, int32_t Index) {
-  (void)Prop;
-  (void)Index;
-  return nullptr;
+  TJXPropItem* Parent = Prop->Parent;
+  auto Sibling = [Parent, Prop](const char16_t* Attr) -> TJXPropItem* {
+    const TByteString ID = Prop->PropParam(Attr);
+    return Parent && !ID.IsEmpty() ? Parent->FindItem(ID) : nullptr;
+  };
+  TJXPropItem *StartProp = Sibling(u"start"), *LengthProp = Sibling(u"duration"), *EndProp = Sibling(u"last");
+  // The row goes above the time rows of its own start, length and end that
+  // precede it (three in a preset's usual order), never into other rows.
+  if (Index < 0 || Index > List->LineCount) Index = List->LineCount;
+  for (int32_t Up = 0; Up < 3 && Index > FirstLine; ++Up) {
+    const String Above = List->GetLine(Index - 1)->GetName();
+    bool Own = false;
+    for (TJXPropItem* P : {StartProp, LengthProp, EndProp})
+      if (P && P->FullID().ToString() == Above) Own = true;
+    if (!Own) break;
+    --Index;
+  }
+  TOptionsLine* Line = List->InsertNewLine(Index, FormatBase + 3);
+  Line->SetName(Prop->FullID().ToString());
+  TFrameControl* Host = GetPropCtrl(Line->Add(AllocJXTrimCell, String(), String()));
+  int32_t Position = 0, Total = -1;
+  if (OnGetTimeData) OnGetTimeData(this, Position, Total);
+  const int32_t Start = StartProp ? int32_t(JXReadMs(JXShownValue(StartProp))) : 0;
+  int32_t Length = std::max(Total - Start, 0);
+  TFrameTimeEdit* LengthEdit = TimeEditOf(LengthProp);
+  if (LengthEdit) {
+    if (JXShownValue(LengthProp).empty()) SetTimeSilently(LengthEdit, LengthProp, Length);
+    else Length = int32_t(JXReadMs(JXShownValue(LengthProp)));
+  }
+  TFrameTimeEdit* EndEdit = TimeEditOf(EndProp);
+  if (EndEdit) SetTimeSilently(EndEdit, EndProp, int64_t(Start) + Length);
+  if (!Host) return Line;
+  TrimHelper = new TTrimHelper(&TrimRowOwner, Host, Prop, TimeEditOf(StartProp), LengthEdit, EndEdit, Start, Length, Total);
+  TrimHelper->OnDestroy = MakeMethod<&TJXPropHelper::OnDestroyTrimHelper>(this);
+  if (OnGetCurrentFile) {
+    String File;
+    OnGetCurrentFile(this, File);
+    TrimHelper->SetFilename(File);
+  }
+  TrimHelper->SetEnabled(SelectedCount == 1);
+  Line->GetTags()->Add(TrimHelper);
+  DoAddHashLine(Line);
+  return Line;
 }
 
 // ---- Tied time rows -------------------------------------------------------------------------
+
+TFrameTimeEdit* TJXPropHelper::TimeEditOf(TJXPropItem* Prop) {
+  TOptionsLine* L = Prop ? FindLine(Prop->FullID().ToString()) : nullptr;
+  return L ? dynamic_cast<TFrameTimeEdit*>(L->GetCtrl(2)) : nullptr;
+}
+
+void TJXPropHelper::SetTimeSilently(TFrameTimeEdit* Edit, TJXPropItem* Prop, int64_t Ms) {
+  Edit->GetEvents()->Remove(CTRL_EVENT_CHANGE, this);
+  if (Edit->GetMsTime() != Ms || Edit->GetText().empty()) Edit->SetMsTime(Ms);
+  Prop->SetPropValue(Int64ToByteString(Edit->GetMsTime()));
+  Edit->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
+}
 
 bool TJXPropHelper::IsTimeRowControl(TFrameControl* Ctrl) { return dynamic_cast<TFrameTimeEdit*>(Ctrl) != nullptr; }
 
@@ -304,48 +361,20 @@ void TJXPropHelper::OnChangeTime(TFrameControl* Ctrl, TJXPropItem* Prop) {
   if (!LengthProp) return;
   TJXPropItem* StartProp = Group->FindItem(LengthProp->PropParam(u"a"));
   TJXPropItem* EndProp = Group->FindItem(LengthProp->PropParam(u"b"));
-  auto EditOf = [this](TJXPropItem* P) -> TFrameTimeEdit* {
-    TOptionsLine* L = P ? FindLine(P->FullID().ToString()) : nullptr;
-    return L ? dynamic_cast<TFrameTimeEdit*>(L->GetCtrl(2)) : nullptr;
-  };
-  TFrameTimeEdit *StartEdit = EditOf(StartProp), *LengthEdit = EditOf(LengthProp), *EndEdit = EditOf(EndProp);
+  TFrameTimeEdit *StartEdit = TimeEditOf(StartProp), *LengthEdit = TimeEditOf(LengthProp), *EndEdit = TimeEditOf(EndProp);
   if (!StartEdit || !LengthEdit || !EndEdit) return;
-  int64_t Total = std::numeric_limits<int32_t>::max();
+  int64_t Total = -1;  // unknown: no upper limit
   if (OnGetTimeData) {
     int32_t Position = 0, Duration = 0;
     OnGetTimeData(this, Position, Duration);
     Total = Duration;
   }
-  int64_t A = StartEdit->GetMsTime(), C = LengthEdit->GetMsTime(), B = EndEdit->GetMsTime();
-  // Sets an edit without the panel hearing it, and stores what it shows.
-  auto SetSilently = [this](TFrameTimeEdit* Edit, TJXPropItem* P, int64_t V) {
-    if (Edit->GetMsTime() == V) return;
-    Edit->GetEvents()->Remove(CTRL_EVENT_CHANGE, this);
-    Edit->SetMsTime(V);
-    P->SetPropValue(Int64ToByteString(Edit->GetMsTime()));
-    Edit->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
-  };
-  if (Ctrl == LengthEdit) {
-    if (A + C <= Total) {
-      B = A + C;
-      SetSilently(EndEdit, EndProp, B);
-    } else {
-      B = Total;
-      SetSilently(EndEdit, EndProp, B);
-      A = std::max<int64_t>(B - C, 0);
-      SetSilently(StartEdit, StartProp, A);
-    }
-  } else if (Ctrl == StartEdit || Ctrl == EndEdit) {
-    if (Ctrl == StartEdit && A > B) {
-      // A start moved past the end pushes the end 100 ms beyond it.
-      B = std::min(A + 100, Total);
-      SetSilently(EndEdit, EndProp, B);
-    } else if (Ctrl == EndEdit && B < A) {
-      A = std::max<int64_t>(B - 100, 0);
-      SetSilently(StartEdit, StartProp, A);
-    }
-    // The length always follows, so that start + length = end holds.
-    C = std::max<int64_t>(B - A, 0);
-    SetSilently(LengthEdit, LengthProp, C);
-  }
+  TTrimTimes T{StartEdit->GetMsTime(), LengthEdit->GetMsTime(), EndEdit->GetMsTime()};
+  CoupleTrimTimes(T, Ctrl == StartEdit ? ttfStart : Ctrl == EndEdit ? ttfEnd : ttfLength, Total);
+  // The other rows follow without the panel hearing them.
+  SetTimeSilently(StartEdit, StartProp, T.Start);
+  SetTimeSilently(LengthEdit, LengthProp, T.Length);
+  SetTimeSilently(EndEdit, EndProp, T.End);
+  if (TrimHelper && Group->FindItem(Data2ByteString("trim")))
+    TrimHelper->UpdateTimes(int32_t(T.Start), int32_t(T.Length), int32_t(std::max<int64_t>(Total, 0)));
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/convert/JXPropHelper.h"
+#include "app/convert/TrimHelper.h"
 #include "app/presets/PresetValueMerge.h"
 #include "app/presets/ThreadJXBuilder.h"
 #include "app/presets/VideoPreset.h"
@@ -193,6 +194,9 @@ void TMainFrame::DoLoadProperties() {
   FPropHelper->SetAspect(StringToByteString(GetGlobalResolution()));
   FPropHelper->SetVideoPreset(Current, Selected);
   FPropList->SetEnabled(Selected > 0);
+  // The trim row shows the focused file's frames.
+  if (TTrimHelper* Trim = FPropHelper->GetTrimHelper(); Trim && Trim->GetEnabled())
+    Trim->SetFilename(GetCurrentFile(this));
   FPropList->Realign(0);
 }
 

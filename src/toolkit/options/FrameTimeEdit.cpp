@@ -114,6 +114,8 @@ TTimeComponents MsToTimeComponents(int64_t Ms) {
 
 String FormatTimeText(const TTimeComponents& T, bool Negative, uint8_t Flags, bool TrimZeros) {
   if (T.Milliseconds != 0) Flags |= TIMEFIELD_MSEC;
+  // Milliseconds alone would read back as seconds: they come after these.
+  if (Flags & TIMEFIELD_MSEC) Flags |= TIMEFIELD_SECOND;
   if (T.Hour != 0) Flags |= TIMEFIELD_HOURMINUTESECOND;
   else if (T.Minute != 0) Flags |= TIMEFIELD_MINUTE | TIMEFIELD_SECOND;
   else if (T.Second != 0) Flags |= TIMEFIELD_SECOND;
@@ -126,14 +128,10 @@ String FormatTimeText(const TTimeComponents& T, bool Negative, uint8_t Flags, bo
   if (Flags & TIMEFIELD_MINUTE) Part(T.Minute);
   if (Flags & TIMEFIELD_SECOND) Part(T.Second);
   if (Flags & TIMEFIELD_MSEC) {
-    if (R.empty()) {
-      R = IntToStr(T.Milliseconds);
-    } else {
-      R += u"." + IntToStrLen(T.Milliseconds, 3, u'0');
-      if (TrimZeros) {
-        while (R.back() == u'0') R.pop_back();
-        if (R.back() == u'.') R.push_back(u'0');
-      }
+    R += u"." + IntToStrLen(T.Milliseconds, 3, u'0');
+    if (TrimZeros) {
+      while (R.back() == u'0') R.pop_back();
+      if (R.back() == u'.') R.push_back(u'0');
     }
   }
   if (R.empty()) R = u"0";

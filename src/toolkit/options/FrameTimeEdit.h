@@ -13,7 +13,7 @@
 //
 // The text of a value (FormatTimeText): the fields of the format flags, plus
 // the milliseconds when not 0, plus every field from the highest non-zero
-// one down to the seconds; fields after the first padded to 2 digits, the
+// one down to the seconds, and the seconds whenever the milliseconds show; fields after the first padded to 2 digits, the
 // milliseconds to 3 after a "."; with trimming, trailing zeros of the
 // milliseconds dropped down to one digit ("1:05.5", "0.0").
 //

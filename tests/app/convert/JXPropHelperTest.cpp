@@ -15,7 +15,9 @@
 #include "ControlTestHost.h"
 #include "PanelTestPreset.h"
 #include "TempFolder.h"
+#include "app/convert/FrameTrimControl.h"
 #include "app/convert/JXPropHelper.h"
+#include "app/convert/TrimHelper.h"
 #include "app/presets/VideoPreset.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
@@ -34,6 +36,7 @@
 #include "toolkit/options/FrameOptionsList.h"
 #include "toolkit/options/FrameTimeEdit.h"
 #include "toolkit/options/OptionsLine.h"
+#include "toolkit/services/FrameFormOpenDialog.h"
 
 namespace {
 
@@ -136,9 +139,10 @@ struct PanelFixture : testing::Test {
 
 TEST_F(PanelFixture, BuildsGlobalRowsFirstThenHeadersAndRowsInOrder) {
   Build();
-  const std::vector<std::string> Want = {"Resolution", "Title",   "Speed",     "Look",      "Logo",
-                                         "Back",       "#Fade in", "Fade",     "#Cut",      "Cut:Start",
-                                         "Cut:Length", "Cut:End",  "-"};
+  // The two global properties first, in their order.
+  const std::vector<std::string> Want = {"Back",     "Resolution", "Title",     "Speed",      "Look",
+                                         "Logo",     "#Fade in",   "Fade",      "#Cut",       "Cut:trim",
+                                         "Cut:Start", "Cut:Length", "Cut:End", "-"};
   EXPECT_EQ(Rows(), Want);
   // The window's own row above stays; only time rows are found by name.
   EXPECT_EQ(Panel->FirstLine, 1);
@@ -154,6 +158,7 @@ TEST_F(PanelFixture, ShowsValuesDefaultsAndNoValueForNoDefine) {
   SetValue("Speed", "NoDefine");
   SetValue("Look", "Framed");
   SetValue("Logo", "/tmp/logo.png");
+  SetValue("Fade", "Yes");
   Build(2);
   EXPECT_EQ(Edit("Title")->GetText(), u"Hello");  // the default, also with two files
   EXPECT_EQ(Edit("Speed")->GetText(), u"");
@@ -164,6 +169,10 @@ TEST_F(PanelFixture, ShowsValuesDefaultsAndNoValueForNoDefine) {
   // Two files: the row that serves one file only is disabled.
   EXPECT_FALSE(Line("Title")->GetEnabled());
   EXPECT_TRUE(Line("Speed")->GetEnabled());
+  // A check box of one file only shows no state and writes nothing back.
+  EXPECT_FALSE(Line("Fade")->GetEnabled());
+  EXPECT_EQ(Box("Fade")->State, cbs_Neutral);
+  EXPECT_EQ(Value("Fade"), "Yes");
   // A choice with nothing stored shows nothing while several files differ.
   SetValue("Look", "NoDefine");
   Build(2);
@@ -232,7 +241,7 @@ TEST_F(PanelFixture, ChoiceRevealsTheRowsOfItsOptionAndNestedChoicesKeepCount) {
   Build();
   Choose("Look", u"Framed");
   EXPECT_EQ(Value("Look"), "Framed");
-  std::vector<std::string> Want = {"Resolution", "Title", "Speed", "Look", "#Framed", "Look:Framed:Width",
+  std::vector<std::string> Want = {"Back", "Resolution", "Title", "Speed", "Look", "#Framed", "Look:Framed:Width",
                                    "Look:Framed:Style", "Logo"};
   std::vector<std::string> Got = Rows();
   Got.resize(Want.size());
@@ -240,15 +249,15 @@ TEST_F(PanelFixture, ChoiceRevealsTheRowsOfItsOptionAndNestedChoicesKeepCount) {
   // The inner choice's option adds a row (no header below the second level).
   Choose("Look:Framed:Style", u"Double");
   Got = Rows();
-  Got.resize(8);
-  EXPECT_EQ(Got[7], "Look:Framed:Style:Double:Gap");
+  Got.resize(9);
+  EXPECT_EQ(Got[8], "Look:Framed:Style:Double:Gap");
   // Back to the plain look: every row of the framed look goes, and only those.
   Choose("Look", u"Plain");
-  Want = {"Resolution", "Title", "Speed", "Look", "Logo", "Back"};
+  Want = {"Back", "Resolution", "Title", "Speed", "Look", "Logo", "#Fade in"};
   Got = Rows();
   Got.resize(Want.size());
   EXPECT_EQ(Got, Want);
-  EXPECT_EQ(List->LineCount, 14);
+  EXPECT_EQ(List->LineCount, 15);
 }
 
 TEST_F(PanelFixture, CheckBoxRevealsTheRowsOfItsCheckedState) {
@@ -334,6 +343,34 @@ INSTANTIATE_TEST_SUITE_P(Total10s, PanelTimeTest,
                                          PanelTimeCase{"Cut:End", 8000, 2000, 6000, 8000},
                                          PanelTimeCase{"Cut:End", 50, 0, 50, 50}));
 
+TEST_F(PanelFixture, TrimRowSitsAboveItsTimeRowsAndFollowsThem) {
+  SetValue("Cut:Start", "2000");
+  Build();
+  TTrimHelper* Trim = Panel->GetTrimHelper();
+  ASSERT_NE(Trim, nullptr);
+  EXPECT_EQ(FindTrimHelper(Line("Cut:trim")), Trim);
+  // No length stored: the rest of the file, written into the length and
+  // end rows.
+  EXPECT_EQ(Value("Cut:Length"), "8000");
+  EXPECT_EQ(Value("Cut:End"), "10000");
+  EXPECT_EQ(Trim->TrimControl->GetTotalTime(), 10000);
+  EXPECT_EQ(Trim->TrimControl->GetStartTime(), 2000);
+  EXPECT_EQ(Trim->TrimControl->GetDuration(), 8000);
+  EXPECT_TRUE(Line("Cut:trim")->GetEnabled());
+  // A typed start moves the bar with the rows.
+  Time("Cut:Start")->SetMsTime(3000);
+  EXPECT_EQ(Trim->TrimControl->GetStartTime(), 3000);
+  EXPECT_EQ(Trim->TrimControl->GetDuration(), 7000);
+  // A rebuild frees the old controller, which lets go of the panel.
+  Build(2);
+  ASSERT_NE(Panel->GetTrimHelper(), nullptr);
+  EXPECT_FALSE(Line("Cut:trim")->GetEnabled());
+  EXPECT_FALSE(Line("Cut:Start")->GetEnabled());
+  EXPECT_FALSE(Line("Cut:End")->GetEnabled());
+  Panel->SetVideoPreset(nullptr, 1);
+  EXPECT_EQ(Panel->GetTrimHelper(), nullptr);
+}
+
 TEST_F(PanelFixture, TimeRowsWithoutTimeDataShowNothing) {
   SetValue("Cut:Start", "2000");
   Panel->OnGetTimeData = {};
@@ -363,6 +400,15 @@ TEST_F(PanelFixture, PressOnCaptionRestoresTheDefault) {
   PressCaption("Logo");  // no default: nothing changes
   EXPECT_EQ(Value("Logo"), "/tmp/a.png");
   EXPECT_EQ(Changes.size(), 1u);
+  // A choice goes back to its default option, its rows and value with it.
+  Choose("Look", u"Framed");
+  ASSERT_NE(Line("Look:Framed:Width"), nullptr);
+  Changes.clear();
+  PressCaption("Look");
+  EXPECT_EQ(Choice("Look")->GetCaption()->GetText(), u"Plain");
+  EXPECT_EQ(Value("Look"), "Plain");
+  EXPECT_EQ(Line("Look:Framed:Width"), nullptr);
+  EXPECT_EQ(Changes.size(), 1u);
 }
 
 TEST_F(PanelFixture, ResizeRecomputesColumnsAndChoiceEndsWithTheResolutionEdits) {
@@ -376,25 +422,64 @@ TEST_F(PanelFixture, ResizeRecomputesColumnsAndChoiceEndsWithTheResolutionEdits)
   EXPECT_EQ(Line("Title")->GetItemPos(3), 480);
 }
 
+// The open dialog: records the filter it was given and "chooses" a file.
+String GPanelDialogFilter;
+struct PanelOpenDialog : TFrameFormOpenDialog {
+  using TFrameFormOpenDialog::TFrameFormOpenDialog;
+  bool DoExecute(TFrameControl*) override {
+    GPanelDialogFilter = Filter;
+    Files->Add(u"/data/logo.png");
+    return true;
+  }
+};
+TFrameFormOpenDialog* PanelAllocOpenDialog(TFormServices* Services) { return new PanelOpenDialog(Services, nullptr); }
+
+TEST_F(PanelFixture, OpenDialogOffersTheMaskAndPutsTheChosenFileIntoTheRow) {
+  Build();
+  ALLOCOPENDIALOG = &PanelAllocOpenDialog;
+  TFrameControl* Button = Line("Logo")->GetCtrl(3);
+  ASSERT_NE(Button, nullptr);
+  EXPECT_EQ(Button->GetName(), u"OpenDialogEdit");
+  Host.Update();
+  const TPoint P = Button->ClientToAbsolute(Button->Width / 2, Button->Height / 2);
+  Host.Click(P.X, P.Y);
+  ALLOCOPENDIALOG = nullptr;
+  EXPECT_EQ(GPanelDialogFilter, u"*.png|*.png");
+  EXPECT_EQ(Ctrl<TFrameEdit>("Logo", 2)->GetText(), u"/data/logo.png");
+  EXPECT_EQ(Value("Logo"), "/data/logo.png");
+  EXPECT_EQ(Changes.size(), 1u);
+}
+
 String PanelTranslate(const String& Section, const String& Id, const String& Default) {
   if (Section != u"Property") return Default;
   if (Id == u"Look") return u"Aussehen";
   if (Id == u"Framed") return u"Gerahmt";
   if (Id == u"Plain") return u"Schlicht";
+  if (Id == u"Fade in") return u"Einblenden";
   return Default;
 }
 
 TEST_F(PanelFixture, LocalizeTranslatesCaptionsAndChoicesKeepingTheChoice) {
   SetValue("Look", "Framed");
+  SetValue("Fade", "NoDefine");
   Build();
+  const int32_t Rows = List->LineCount;
   Translate = &PanelTranslate;
   Panel->DoLocalize(Preset.Get());
   Translate = nullptr;
+  // A translation is no edit: nothing written, reported or rebuilt.
+  EXPECT_TRUE(Changes.empty());
+  EXPECT_EQ(Value("Fade"), "NoDefine");
+  EXPECT_EQ(List->LineCount, Rows);
   EXPECT_EQ(Ctrl<TFrameCaption>("Look", 0)->GetText(), u"Aussehen");
   EXPECT_EQ(Choice("Look")->GetCaption()->GetText(), u"Gerahmt");
   TComboHelper* Combo = FindComboHelper(Choice("Look"));
   ASSERT_NE(Combo, nullptr);
   EXPECT_EQ(Combo->Items->GetString(0), u"Schlicht");
+  // The group's header and the check box's own caption.
+  TOptionsLine* Header = List->GetLine(Line("Fade")->Index - 1);
+  EXPECT_EQ(Header->GetProp(0)->GetText(), u"Einblenden");
+  EXPECT_EQ(Box("Fade")->GetCaption()->GetText(), u"Einblenden");
   // The choice still reads as the same option.
   Edit("Title")->SetText(u"x");
   Choice("Look")->PerformEvent(CTRL_EVENT_CHANGE, nullptr);

@@ -3,23 +3,27 @@
 // row is written into the file's property and reported, a click on a check
 // box reveals the rows of its checked state, an option chosen in a
 // drop-down's list reveals the rows of that option, a length typed into a
-// tied time row moves the end and the start, and a press on a caption
-// restores its default.
+// tied time row moves the end and the start, a dragged handle of the trim
+// bar writes the tied rows, and a press on a caption restores its default.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "FormInputTestSupport.h"
 #include "PanelTestPreset.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
+#include "app/convert/FrameTrimControl.h"
 #include "app/convert/JXPropHelper.h"
+#include "app/convert/TrimHelper.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
+#include "toolkit/controls/FrameSegmentEditor.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FramePanel.h"
@@ -41,7 +45,7 @@ namespace {
 uint32_t GPanelWinNow = 100000;
 uint32_t PanelWinClock() { return GPanelWinNow; }
 
-struct PanelWindowFixture : testing::Test, sdltest::TFormTestWindow {
+struct PanelWindowFixture : testing::Test, sdltest::TFormInputTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -123,24 +127,6 @@ struct PanelWindowFixture : testing::Test, sdltest::TFormTestWindow {
     TOptionsLine* L = Line(Name);
     return L ? dynamic_cast<TFrameEdit*>(L->GetCtrl(2)) : nullptr;
   }
-  void ClickAt(TFrameControl* C, int32_t X, int32_t Y) {
-    const TPoint P = sdltest::FormPoint(Win, C, X, Y);
-    sdltest::PushMotion(Window, P.X, P.Y);
-    sdltest::PushClick(Window, P.X, P.Y);
-    sdltest::PumpSDL(4);
-  }
-  void Key(SDL_Scancode S, uint16_t Mods = 0) {
-    sdltest::PushKey(Window, S, Mods);
-    sdltest::PumpSDL(3);
-  }
-  void TypeText(const char* T) {
-    SDL_Event E{};
-    E.type = SDL_TEXTINPUT;
-    E.text.windowID = SDL_GetWindowID(Window);
-    SDL_strlcpy(E.text.text, T, sizeof(E.text.text));
-    SDL_PushEvent(&E);
-    sdltest::PumpSDL(3);
-  }
   // Focuses the edit with a click and types T over its whole text.
   void TypeInto(TFrameEdit* E, const char* T) {
     ASSERT_NE(E, nullptr);
@@ -155,23 +141,8 @@ struct PanelWindowFixture : testing::Test, sdltest::TFormTestWindow {
     ClickAt(B, 10, B->Height / 2);
     return FindComboHelper(B);
   }
-  // Clicks entry I of the open drop-down list.
-  void ChooseItem(int32_t I) {
-    TComboHelper* Combo = FindComboHelper(Line("Look")->GetCtrl(2));
-    ASSERT_NE(Combo, nullptr);
-    auto* M = dynamic_cast<TPopupMenu*>(Combo->PopupForm);
-    ASSERT_NE(M, nullptr);
-    auto* B = dynamic_cast<TFramePopupListBox*>(M->ListBox);
-    ASSERT_NE(B, nullptr);
-    TFrameControl* Row = B->List->GetItem(I);
-    ASSERT_NE(Row, nullptr);
-    SDL_Window* MenuWin = SDL_GetWindowFromID(sdltest::FormWindowID(M->FormServices));
-    ASSERT_NE(MenuWin, nullptr);
-    const TPoint P = sdltest::FormPoint(M->FormServices, Row, Row->Width / 2, Row->Height / 2);
-    sdltest::PushMotion(MenuWin, P.X, P.Y);
-    sdltest::PushClick(MenuWin, P.X, P.Y);
-    sdltest::PumpSDL(5);
-  }
+  // Clicks entry I of the open drop-down list of the look.
+  void ChooseItem(int32_t I) { ClickDropDownItem(FindComboHelper(Line("Look")->GetCtrl(2)), I); }
 };
 
 TEST_F(PanelWindowFixture, PerFileEditsRevealRowsAndTieTimes) {
@@ -207,6 +178,35 @@ TEST_F(PanelWindowFixture, PerFileEditsRevealRowsAndTieTimes) {
   EXPECT_EQ(Value("Cut:End"), "10000");
   EXPECT_EQ(Value("Cut:Start"), "1000");
   EXPECT_EQ(dynamic_cast<TFrameTimeEdit*>(Line("Cut:Start")->GetCtrl(2))->GetText(), u"1.0");
+}
+
+TEST_F(PanelWindowFixture, DraggedTrimHandleWritesTheTiedRows) {
+  TTrimHelper* Trim = Panel->GetTrimHelper();
+  ASSERT_NE(Trim, nullptr);
+  TFrameSegmentEditor* Bar = Trim->TrimControl->Editor;
+  EXPECT_EQ(Trim->TrimControl->GetStartTime(), 2000);
+  EXPECT_EQ(Trim->TrimControl->GetDuration(), 3000);
+  const TRect R = Bar->GetRect(TFrameSegmentEditor::PartStart);
+  const int32_t Y = (R.Top + R.Bottom) / 2;
+  const TPoint From = sdltest::FormPoint(Win, Bar, R.Left, Y);
+  const TPoint To = sdltest::FormPoint(Win, Bar, Bar->GetX(4000), Y);
+  sdltest::PushMotion(Window, From.X, From.Y);
+  sdltest::PumpSDL(4);
+  sdltest::PushButton(Window, true, From.X, From.Y);
+  sdltest::PumpSDL(3);
+  const int32_t Before = ChangeCount;
+  sdltest::PushHeldMotion(Window, To.X, To.Y);
+  sdltest::PumpSDL(3);
+  const int32_t A = Trim->TrimControl->GetStartTime();
+  EXPECT_NEAR(A, 4000, 100);
+  // The three rows are written, each told to the window, the end kept.
+  EXPECT_EQ(Value("Cut:Start"), std::to_string(A));
+  EXPECT_EQ(Value("Cut:Length"), std::to_string(5000 - A));
+  EXPECT_EQ(Value("Cut:End"), "5000");
+  EXPECT_GE(ChangeCount - Before, 3);
+  sdltest::PushButton(Window, false, To.X, To.Y);
+  sdltest::PumpSDL(3);
+  EXPECT_EQ(Trim->FramePicture, nullptr);
 }
 
 TEST_F(PanelWindowFixture, PressOnACaptionRestoresItsDefault) {

@@ -11,7 +11,8 @@
 #include "base/UTF8.h"
 
 // One property of each kind, a choice whose option holds a further choice,
-// a check box whose checked state holds a row, and a group of tied times.
+// a check box whose checked state holds a row, and a group of tied times
+// with a trim bar.
 inline constexpr const char* CPanelPresetXML = R"(<?xml version="1.0" encoding="utf-8"?>
 <template name="Panel">
   <body>
@@ -31,8 +32,8 @@ inline constexpr const char* CPanelPresetXML = R"(<?xml version="1.0" encoding="
         </prop>
       </prop>
       <prop guid="Logo" subtype="opendialog" caption="Logo file" filemask="*.png"/>
-      <prop guid="Back" subtype="color" caption="Background" default="0,0,255,255"/>
-      <prop guid="Fade" subtype="checkbox" caption="Fade in" default="No">
+      <prop guid="Back" subtype="color" caption="Background" default="0,0,255,255" global="Yes"/>
+      <prop guid="Fade" subtype="checkbox" caption="Fade in" default="No" multiselect="No">
         <prop guid="NoFade" caption="Off"/>
         <prop guid="YesFade" caption="On">
           <prop guid="FadeTime" subtype="edit" caption="Fade length" default="500"/>
@@ -43,6 +44,7 @@ inline constexpr const char* CPanelPresetXML = R"(<?xml version="1.0" encoding="
         <prop guid="Start" subtype="time" caption="Start"/>
         <prop guid="Length" subtype="time" caption="Length" a="Start" b="End"/>
         <prop guid="End" subtype="time" caption="End"/>
+        <prop guid="trim" subtype="trim" start="Start" duration="Length" last="End"/>
       </prop>
       <prop guid="Odd" subtype="slider" caption="Unknown kind"/>
     </properties>

@@ -34,6 +34,8 @@
 #include "TestPaths.h"
 #include "app/core/AppFolders.h"
 #include "app/core/ProgramData.h"
+#include "app/convert/JXPropHelper.h"
+#include "app/convert/TrimHelper.h"
 #include "app/presets/ThreadJXBuilder.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/presets/VideoConvertBuilder.h"
@@ -620,7 +622,8 @@ TEST_F(ConverterWindowFixture, CustomResolutionKeepsItsSizeAcrossResizes) {
 
 // ---- presets, properties and preview ----
 
-// A second preset beside the shipped "Main": another default resolution.
+// A second preset beside the shipped "Main": another default resolution, a
+// check box of two states and a trim bar.
 const char* const CwSecondPresetXml =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<template name=\"Second\" filename=\"Main.kivx\"><body><properties>\n"
@@ -628,6 +631,10 @@ const char* const CwSecondPresetXml =
     "<prop guid=\"Auto\" caption=\"Same\"/><prop guid=\"1280x720\" caption=\"720\"/></prop>\n"
     "<prop guid=\"Mute\" subtype=\"checkbox\" caption=\"Mute\" default=\"0\"><prop guid=\"0\"/><prop guid=\"1\"/>"
     "</prop>\n"
+    "<prop guid=\"Cut\" caption=\"Cut\" calc=\"Length\"><prop guid=\"Start\" subtype=\"time\" caption=\"Start\"/>"
+    "<prop guid=\"Length\" subtype=\"time\" caption=\"Length\" a=\"Start\" b=\"End\"/>"
+    "<prop guid=\"End\" subtype=\"time\" caption=\"End\"/>"
+    "<prop guid=\"trim\" subtype=\"trim\" start=\"Start\" duration=\"Length\" last=\"End\"/></prop>\n"
     "</properties><slide><sectionlink section=\"Slide1\"/></slide></body></template>\n";
 
 struct ConverterPresetsFixture : ConverterWindowFixture {
@@ -642,6 +649,10 @@ struct ConverterPresetsFixture : ConverterWindowFixture {
     Warm.SetUp();
     Warm.Open({CwClip("a.mp4")});
     Warm.PumpFor(20000, [&] { return Warm.W->GetPreviewsShown() >= 1; });
+    // The second preset's trim row, once.
+    Warm.W->SetPreset(u"Second preset");
+    Warm.W->GetPresetCombo()->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+    sdltest::PumpSDL(5);
     // The check box's checked picture is the style's, made once.
     Warm.W->GetTopBar()->CheckBoxUnit->SetChecked(true);
     sdltest::PumpSDL(3);
@@ -751,12 +762,20 @@ TEST_F(ConverterPresetsFixture, PresetListSwitchAndPerFileEdits) {
   ASSERT_TRUE(W->SaveSettingsFile());
   EXPECT_NE(CwReadFile(DataFolder() + "/MainSettings.ini").find("PresetName=Second\r\n"), std::string::npos);
 
+  // The trim row shows the focused file.
+  ASSERT_NE(W->GetPropHelper(), nullptr);
+  TTrimHelper* Trim = W->GetPropHelper()->GetTrimHelper();
+  ASSERT_NE(Trim, nullptr);
+  EXPECT_EQ(Trim->FileName, CwStr(CwClip("a.mp4")));
+
   // Each file has its own resolution; the first two are selected by clicks.
   FilePreset(0)->FindProp(StringToByteString(u"Resolution"))->SetPropValue(StringToByteString(u"1280x720"));
   ClickItem(0);
   ClickItem(1, KMOD_LCTRL);
   ASSERT_TRUE(PumpUntil([&] { return W->SelectedCount() == 2; }));
   ASSERT_TRUE(PumpUntil([&] { return Value(W->GetCurrentPreset(), u"Resolution") == "NoDefine"; }));
+  ASSERT_NE(W->GetPropHelper()->GetTrimHelper(), nullptr);
+  EXPECT_EQ(W->GetPropHelper()->GetTrimHelper()->FileName, CwStr(CwClip("b.mp4")));
   // Both agree on the sound.
   EXPECT_EQ(Value(W->GetCurrentPreset(), u"Mute"), "0");
   // A click on the panel's check box: only the edited value goes to the

@@ -33,6 +33,19 @@ inline void PushButton(SDL_Window* Window, bool Down, int X, int Y, uint8_t Butt
   SDL_PushEvent(&E);
 }
 
+// A motion with the left button held, as the platform reports one during a
+// drag; the real pointer stays where the press was, so that its own motion
+// (without buttons) cannot end the press.
+inline void PushHeldMotion(SDL_Window* Window, int X, int Y) {
+  SDL_Event E{};
+  E.type = SDL_MOUSEMOTION;
+  E.motion.windowID = SDL_GetWindowID(Window);
+  E.motion.x = X;
+  E.motion.y = Y;
+  E.motion.state = SDL_BUTTON_LMASK;
+  SDL_PushEvent(&E);
+}
+
 // A move to (X, Y), a left press and its release there.
 inline void PushClick(SDL_Window* Window, int X, int Y) {
   PushMotion(Window, X, Y);

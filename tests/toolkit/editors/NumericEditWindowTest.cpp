@@ -110,15 +110,7 @@ struct NumericEditWindowFixture : testing::Test, sdltest::TFormTestWindow {
   }
   // A motion with the left button held, as the platform reports one during
   // a drag (the real pointer stays where the press was).
-  void HeldMotion(const TPoint& P) {
-    SDL_Event E{};
-    E.type = SDL_MOUSEMOTION;
-    E.motion.windowID = SDL_GetWindowID(Window);
-    E.motion.x = P.X;
-    E.motion.y = P.Y;
-    E.motion.state = SDL_BUTTON_LMASK;
-    SDL_PushEvent(&E);
-  }
+  void HeldMotion(const TPoint& P) { sdltest::PushHeldMotion(Window, P.X, P.Y); }
   void Press(const TPoint& P, bool Down) {
     sdltest::PushButton(Window, Down, P.X, P.Y);
     sdltest::PumpSDL(3);

@@ -11,6 +11,7 @@
 
 #include <numbers>
 
+#include "FormInputTestSupport.h"
 #include "SDLInputSupport.h"
 #include "SDLModalScript.h"
 #include "SDLTestSupport.h"
@@ -69,7 +70,7 @@ struct OptFileStore : TIniOptionsStore {
   bool Loaded = false;
 };
 
-struct OptionsWindowFixture : testing::Test, sdltest::TFormTestWindow {
+struct OptionsWindowFixture : testing::Test, sdltest::TFormInputTestWindow {
   static void SetUpTestSuite() {
     InstallImageUnits();
     InstallFontServices();
@@ -132,24 +133,6 @@ struct OptionsWindowFixture : testing::Test, sdltest::TFormTestWindow {
     TOOLKITCLOCK = nullptr;
   }
 
-  void ClickAt(TFrameControl* C, int32_t X, int32_t Y) {
-    const TPoint P = sdltest::FormPoint(Win, C, X, Y);
-    sdltest::PushMotion(Window, P.X, P.Y);
-    sdltest::PushClick(Window, P.X, P.Y);
-    sdltest::PumpSDL(4);
-  }
-  void Key(SDL_Scancode S, uint16_t Mods = 0) {
-    sdltest::PushKey(Window, S, Mods);
-    sdltest::PumpSDL(3);
-  }
-  void TypeText(const char* T) {
-    SDL_Event E{};
-    E.type = SDL_TEXTINPUT;
-    E.text.windowID = SDL_GetWindowID(Window);
-    SDL_strlcpy(E.text.text, T, sizeof(E.text.text));
-    SDL_PushEvent(&E);
-    sdltest::PumpSDL(3);
-  }
   TFrameEdit* LevelEdit() { return dynamic_cast<TOptionsPropFloatEdit*>(Level)->Edit; }
   // Focuses the number edit, types T over its text and leaves it with Tab.
   void TypeNumber(const char* T) {
@@ -218,20 +201,7 @@ struct OptionsWindowFixture : testing::Test, sdltest::TFormTestWindow {
     sdltest::TModalScript::Active = nullptr;
   }
   TComboHelper* Combo() { return dynamic_cast<TComboProp*>(Quality)->Combo; }
-  void ChooseQuality(int32_t I) {
-    auto* M = dynamic_cast<TPopupMenu*>(Combo()->PopupForm);
-    ASSERT_NE(M, nullptr);
-    auto* B = dynamic_cast<TFramePopupListBox*>(M->ListBox);
-    ASSERT_NE(B, nullptr);
-    TFrameControl* Row = B->List->GetItem(I);
-    ASSERT_NE(Row, nullptr);
-    SDL_Window* MenuWin = SDL_GetWindowFromID(sdltest::FormWindowID(M->FormServices));
-    ASSERT_NE(MenuWin, nullptr);
-    const TPoint P = sdltest::FormPoint(M->FormServices, Row, Row->Width / 2, Row->Height / 2);
-    sdltest::PushMotion(MenuWin, P.X, P.Y);
-    sdltest::PushClick(MenuWin, P.X, P.Y);
-    sdltest::PumpSDL(5);
-  }
+  void ChooseQuality(int32_t I) { ClickDropDownItem(Combo(), I); }
 
   TFramePanel* Body = nullptr;
   TFrameOptionsList* List = nullptr;

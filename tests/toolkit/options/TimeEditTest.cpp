@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeTextCase{"NoTrimKeepsThreeDigits", 1500, 12, false, "1.500"},
                     TimeTextCase{"Negative", -1500, 12, true, "-1.5"},
                     TimeTextCase{"SecondsOnly", 7000, 4, false, "7"},
-                    TimeTextCase{"MillisecondsAlone", 5, 8, true, "5"},
+                    TimeTextCase{"MillisecondsComeAfterTheSeconds", 5, 8, true, "0.005"},
                     TimeTextCase{"NoFieldsAtZero", 0, 0, false, "0"}),
     [](const testing::TestParamInfo<TimeTextCase>& I) { return std::string(I.param.Name); });
 
