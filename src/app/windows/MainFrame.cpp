@@ -47,6 +47,7 @@
 namespace {
 
 inline constexpr int32_t DefPreviewHeight = 240;  // design pixels of the lower area
+inline constexpr uint32_t PreviewRebuildDelay = 501;  // ms from the last change to the preview build
 
 }  // namespace
 
@@ -148,6 +149,7 @@ void TMainFrame::InitControls() {
   FBottomBar->ToolBar->OnClick = MakeMethod<&TMainFrame::ToolBarClick>(this);
   FHSplitter->PerformEvent(CTRL_EVENT_AFTER_ORIGIN, nullptr);
   FVSplitter->PerformEvent(CTRL_EVENT_AFTER_ORIGIN, nullptr);
+  InitPropList();
   InitDropTarget();
 }
 
@@ -196,6 +198,7 @@ void TMainFrame::VSplitterMove() {
   // Both in the upper panel's coordinates, whatever lies above the window's
   // root (the drawn menu bar).
   FViewerPanel->SetBoundsRect({X + FVSplitter->Width, 0, FUpperPanel->Width, FUpperPanel->Height});
+  InitFormats();
   // The resolution caption ends just before the property panel's value
   // column (two spaces and a caption width in from the list's left).
   FTopBar->ValueColumn = FPropList->GetOrigin().X + 2 * IScale(CCTRLSPACE) + IScale(CCAPTIONWIDTH);
@@ -208,6 +211,7 @@ void TMainFrame::LocalizeInterface() {
   FTopBar->Localize();
   FBottomBar->Localize();
   DoUpdateStatusBar();
+  UpdateFixedProperties();
   DoLocalizeActions(FActions);
   if (FMenuHelper) FMenuHelper->Update();
   EndUpdate();
@@ -245,11 +249,6 @@ void TMainFrame::OnGlobalResolutionControl(TFrameControl* Sender) {
   if (!Text.empty()) FLastValues->SetString(Key, Text);
 }
 
-void TMainFrame::DoAfterChangeGlobalResolution() {
-  FTopBar->SetCustomAspect(GetGlobalAspectValue() == u"Custom");
-  if (FCore) FCore->GlobalResolution = GetGlobalResolution();
-}
-
 void TMainFrame::SetPulse() {
   if (Frame && Frame->Handler) Frame->Handler->PulseAnimate();
 }
@@ -272,7 +271,9 @@ void TMainFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
     case CTRL_EVENT_CHANGE:
       if (IsUpdating() || !C || FTopBar->SettingEdits) return;
       if (C == FTopBar->CheckBoxUnit) {
-        if (FCore) FCore->BuilderMode = FTopBar->CheckBoxUnit->GetChecked() ? bmAll2One : bmOne2One;
+        DoSetBuilderMode(FTopBar->CheckBoxUnit->GetChecked() ? bmAll2One : bmOne2One);
+      } else if (C == GetPresetCombo()) {
+        OnPresetComboChange();
       } else if (C == FTopBar->GlobalAspect || C == FTopBar->GlobalWidth || C == FTopBar->GlobalHeight) {
         OnGlobalResolutionControl(C);
       }
@@ -310,10 +311,15 @@ void TMainFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
 void TMainFrame::DoAnimate() {
   TFormComponent::DoAnimate();
   const uint32_t Now = TimeGetTime();
+  if (FRebuildTick != 0) {
+    if (Now - FRebuildTick < PreviewRebuildDelay) SetPulse();
+    else StartPreviewBuild();
+  }
   if (FRefreshTick != 0) {
     if (Now - FRefreshTick > 100) {
       FRefreshTick = 0;
       DoUpdateStatusBar();
+      DoLoadProperties();
     } else {
       SetPulse();
     }
@@ -349,6 +355,7 @@ void TMainFrame::Dispose() {
       FFileInfo->WaitCloseActivity();
     }
     TRefObject::Free(std::exchange(FFileInfo, nullptr));
+    FreePresetHelpers();
     TRefObject::Free(std::exchange(FListHelper, nullptr));
     FListView = nullptr;
     // A running export ends here: its worker is told to stop and joined.

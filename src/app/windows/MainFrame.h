@@ -38,6 +38,11 @@ class TIniSection;
 class TKivAudioExport;
 class TJXViewerPanel;
 class TDragDropData;
+class TFrameButton;
+class TJXPropHelper;
+class TJXViewerPanel;
+class TKIVVideoPreset;
+class TThreadJXBuilder;
 class TJXListViewHelper;
 class TThreadJXFileInfo;
 class TJXBottomToolPanel;
@@ -142,6 +147,47 @@ public:
   // The chosen aspect value ("Auto", "Custom" or W x H); empty for none.
   String GetGlobalAspectValue();
   String GetGlobalResolution();
+  void DoAfterChangeGlobalResolution();
+
+  // Presets, the property panel and the preview (MainFramePresets.cpp).
+  // The fixed lines of the property list (the group header, the hidden
+  // preset line "PresetComboList") and the preset in effect.
+  void InitPropList();
+  // The captions of the presets with their sections of "presetlist.data".
+  void DoInitPresetList(TStringList* List);
+  // Loads the preset Name (an archive's name without extension) and makes
+  // it current.
+  void DoAfterChangePreset(const String& Name);
+  // Shows the entry captioned Caption in the preset drop-down (nothing is
+  // loaded); false when there is none.
+  bool SetPreset(const String& Caption);
+  void UpdatePresetList();
+  // The merged values of the selected files into the current preset and the
+  // property panel.
+  void DoLoadProperties();
+  // An edit of the property panel or a change of the list or the mode: with
+  // Apply the current preset's values go to the selected and the focused
+  // files' presets; the preview is rebuilt 501 ms after the last change.
+  void DoAfterChange(TRefObject* Sender, bool Apply);
+  void UpdateFixedProperties();
+  void DoSetBuilderMode(TBuilderMode Mode);
+  // The preview builder's result (an INI tree named by its request).
+  void OnBuildIniFile(int32_t EventID, TRefObject*& Data);
+  void DoLoadEmptyProject();
+  TKIVVideoPreset* GetCurrentPreset() const;
+  // The property panel over the property list; nil until the first preset.
+  TJXPropHelper* GetPropHelper() const { return FPropHelper; }
+  // For the property panel: the preview's position and the focused file's
+  // duration in milliseconds (both 0 without a focused file), and the
+  // focused file's path.
+  void GetTimeData(TRefObject* Sender, int32_t& Position, int32_t& Duration);
+  void GetFocusedFile(TRefObject* Sender, String& FileName);
+  TFrameButton* GetPresetCombo() const;
+  // The identifier of the newest preview request; empty before the first.
+  const String& GetLastBuildID() const { return FLastBuildID; }
+  // How many preview builds were requested and how many were shown.
+  int32_t GetPreviewRequests() const { return FPreviewRequests; }
+  int32_t GetPreviewsShown() const { return FPreviewsShown; }
 
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   void DoAfterSetSize() override;
@@ -156,7 +202,10 @@ private:
   void InitDropTarget();
   void OnDropFiles(const TPoint& AbsPos);
   void OnGlobalResolutionControl(TFrameControl* Sender);
-  void DoAfterChangeGlobalResolution();
+  void InitFormats();
+  void OnPresetComboChange();
+  void StartPreviewBuild();
+  void FreePresetHelpers();
   void FocusItem(int32_t Index);
   // Shows the focused file in the preview panel when it is not shown yet.
   void PreviewFocusedFile();
@@ -195,4 +244,12 @@ private:
   TKivAudioExport* FAudioExport = nullptr;  // owned; made on first use
   bool FDisposed = false;
   bool FSettingsSaved = false;
+  // The preview: rebuilt on the window's pulse FRebuildTick + 501 ms.
+  TThreadJXBuilder* FBuilder = nullptr;  // owned; made on the first build
+  TJXPropHelper* FPropHelper = nullptr;  // owned; made on the first properties
+  String FLastBuildID;
+  uint32_t FRebuildTick = 0;
+  bool FRebuildPreview = false;
+  int32_t FPreviewRequests = 0;
+  int32_t FPreviewsShown = 0;
 };

@@ -193,6 +193,7 @@ void TMainFrame::AfterChangeFileList() {
     Item->GetEvents()->Add(CELL_EVENT_SELECTION, this);
     if (Item->GetSelected()) ++Selected;
   }
+  DoAfterChange(L, false);
   if (!FocusPath.empty() && (FocusIndex < 0 || FocusIndex >= L->GetCount() ||
                              !CompareFileNames(L->GetString(FocusIndex), FocusPath))) {
     const int32_t Found = L->IndexOf(FocusPath);
@@ -212,7 +213,8 @@ void TMainFrame::AfterChangeFileList() {
 }
 
 void TMainFrame::PreviewFocusedFile() {
-  if (!FViewerPanel) return;
+  // With a preset in effect the preview shows the project built from it.
+  if (!FViewerPanel || GetCurrentPreset()) return;
   const String Path = GetFiles()->GetCount() > 0 ? GetCurrentFile(this) : String();
   if (Path == FPreviewFile && (Path.empty() || FViewerPanel->IsInited())) return;
   FPreviewFile = Path;
@@ -247,7 +249,11 @@ String TMainFrame::GetCurrentFile(TRefObject*) {
 
 void TMainFrame::DoAfterActiveFileChange() {
   FPopupFile = GetCurrentFile(this);
+  DoLoadProperties();
   DoUpdateStatusBar();
+  // The next preview starts at the focused file.
+  FRebuildPreview = true;
+  DoAfterChange(FListView, false);
   PreviewFocusedFile();
   FRefreshTick = 0;
 }

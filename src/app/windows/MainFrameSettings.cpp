@@ -5,6 +5,7 @@
 #include "app/core/ProgramData.h"
 #include "app/windows/ConverterWindow.h"
 #include "app/windows/JXActions.h"
+#include "app/presets/VideoPreset.h"
 #include "app/windows/JXViewerPanel.h"
 #include "app/windows/KivAboutFrame.h"
 #include "app/windows/MainFrame.h"
@@ -216,7 +217,10 @@ void TMainFrame::LoadSettings() {
   VSplitterMove();
   FHSplitter->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
   FVSplitter->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
-  // The preset named here is chosen once presets come to the window.
+  // The preset drop-down shows the one named here (the preset in effect
+  // stays the one chosen at construction).
+  const String PresetName = FMainSettings->ReadString(u"Main", u"PresetName", String());
+  if (!PresetName.empty()) SetPreset(PresetName);
 }
 
 void TMainFrame::SaveSettings() {
@@ -225,7 +229,8 @@ void TMainFrame::SaveSettings() {
 }
 
 bool TMainFrame::SaveSettingsFile() {
-  FMainSettings->WriteString(u"Main", u"PresetName", FMainSettings->ReadString(u"Main", u"PresetName", String()));
+  // Without a preset in effect the name read stays.
+  if (TKIVVideoPreset* Current = GetCurrentPreset()) FMainSettings->WriteString(u"Main", u"PresetName", Current->GetName());
   FMainSettings->WriteInteger(u"Main", u"PreviewHeight", Height - FHSplitter->GetOrigin().Y);
   FMainSettings->WriteInteger(u"Main", u"PreviewWidth", FVSplitter->GetOrigin().X);
   if (FormServices && FormServices->GetVisible())

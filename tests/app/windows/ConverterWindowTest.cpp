@@ -4,14 +4,18 @@
 // start, files added through the open dialog and removed with Delete and
 // Backspace, files dropped from other programs, the context menu, the
 // settings file, the user's shortcuts, a language switch and the custom
-// resolution across a resize. A last case starts the program itself and
-// reads the windows it describes in its dump file.
+// resolution across a resize; the presets: the preset list, a preset
+// switch, per-file edits of the selected files, the global resolution given
+// to every file and the preview rebuilt in the background after a change. A
+// last case starts the program itself and reads the windows it describes in
+// its dump file.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +34,12 @@
 #include "TestPaths.h"
 #include "app/core/AppFolders.h"
 #include "app/core/ProgramData.h"
+#include "app/convert/JXPropHelper.h"
+#include "app/convert/TrimHelper.h"
+#include "app/presets/ThreadJXBuilder.h"
+#include "app/tasks/ConverterCore.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "app/presets/VideoPreset.h"
 #include "app/windows/AspectList.h"
 #include "app/windows/ConverterWindow.h"
 #include "app/windows/JXActions.h"
@@ -42,6 +52,7 @@
 #include "app/windows/KivFileInfo.h"
 #include "app/windows/MainFrame.h"
 #include "app/windows/TopToolPanel.h"
+#include "files/TempFolders.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "graphics/fonts/FontServices.h"
@@ -65,7 +76,13 @@
 #include "toolkit/menus/Action.h"
 #include "toolkit/menus/ActionsList.h"
 #include "platform/menus/MenuDesc.h"
+#include "project/format/IniQueries.h"
+#include "slideshow/viewer/FrameShowViewer.h"
+#include "toolkit/core/ControlEvents.h"
+#include "toolkit/controls/FrameCheckBox.h"
+#include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/options/FrameOptionsList.h"
+#include "toolkit/options/OptionsLine.h"
 #include "toolkit/menus/ActionsSet.h"
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/services/FrameFormOpenDialog.h"
@@ -252,7 +269,9 @@ struct ConverterWindowFixture : testing::Test {
     ResourcesDirOverride.clear();
     FreeProg();
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    SuiteReady = true;
   }
+  static inline bool SuiteReady = false;
 
   std::string Data() const { return Tmp.SysPath() + "/data"; }
   std::string DataFolder() const { return Data() + "/videoconverter//Versions/1.0"; }
@@ -608,6 +627,300 @@ TEST_F(ConverterWindowFixture, CustomResolutionKeepsItsSizeAcrossResizes) {
   W->LocalizeInterface();
   EXPECT_EQ(W->GetGlobalResolution(), u"1280x720");
   EXPECT_EQ(Bar->GlobalWidth->GetText(), u"1280");
+}
+
+// ---- presets, properties and preview ----
+
+// A second preset beside the shipped "Main": another default resolution, a
+// check box of two states and a trim bar.
+const char* const CwSecondPresetXml =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<template name=\"Second\" filename=\"Main.kivx\"><body><properties>\n"
+    "<prop guid=\"Resolution\" subtype=\"enum\" caption=\"Resolution\" default=\"1280x720\">\n"
+    "<prop guid=\"Auto\" caption=\"Same\"/><prop guid=\"1280x720\" caption=\"720\"/></prop>\n"
+    "<prop guid=\"Mute\" subtype=\"checkbox\" caption=\"Mute\" default=\"0\"><prop guid=\"0\"/><prop guid=\"1\"/>"
+    "</prop>\n"
+    "<prop guid=\"Cut\" caption=\"Cut\" calc=\"Length\"><prop guid=\"Start\" subtype=\"time\" caption=\"Start\"/>"
+    "<prop guid=\"Length\" subtype=\"time\" caption=\"Length\" a=\"Start\" b=\"End\"/>"
+    "<prop guid=\"End\" subtype=\"time\" caption=\"End\"/>"
+    "<prop guid=\"trim\" subtype=\"trim\" start=\"Start\" duration=\"Length\" last=\"End\"/></prop>\n"
+    "</properties><slide><sectionlink section=\"Slide1\"/></slide></body></template>\n";
+
+struct ConverterPresetsFixture : ConverterWindowFixture {
+  // The presets' unpacked folders live under a temporary root of the
+  // process's life (the cases' cache folders go with them); what the first
+  // preset and preview make for the process is made before a case counts.
+  static void SetUpTestSuite() {
+    if (!SuiteReady) ConverterWindowFixture::SetUpTestSuite();
+    ReleaseAllTempDirs();
+    SetTempRootBase(CwStr(CwClipFolder() + "/temp"));
+    ConverterPresetsFixture Warm;
+    Warm.SetUp();
+    Warm.Open({CwClip("a.mp4")});
+    Warm.PumpFor(20000, [&] { return Warm.W->GetPreviewsShown() >= 1; });
+    // The second preset's trim row, once.
+    Warm.W->SetPreset(u"Second preset");
+    Warm.W->GetPresetCombo()->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+    sdltest::PumpSDL(5);
+    // The check box's checked picture is the style's, made once.
+    Warm.W->GetTopBar()->CheckBoxUnit->SetChecked(true);
+    sdltest::PumpSDL(3);
+    Warm.W->GetTopBar()->CheckBoxUnit->SetChecked(false);
+    sdltest::PumpSDL(3);
+    Warm.TearDown();
+  }
+  void TestBody() override {}
+
+  void SetUp() override {
+    ConverterWindowFixture::SetUp();
+    WritePresets(Resources(), Tmp.SysPath());
+    FreeProg();
+    Prog();
+  }
+
+  static void WritePresets(const std::string& Resources, const std::string& Scratch) {
+    const std::string Shipped = std::string(TestDataDir()) + "/../../resources/PresetList";
+    const std::string Folder = Resources + "/PresetList";
+    std::filesystem::create_directories(Folder);
+    std::filesystem::copy_file(Shipped + "/Main.kivjx", Folder + "/Main.kivjx");
+    // "Second" is described and translated; "Extra" has no section.
+    CwWriteFile(Folder + "/presetlist.data",
+                "[Main]\r\nPresetName=Main\r\n[Second]\r\nPresetName=SecondTitle\r\n");
+    CwWriteFile(Resources + "/English.ini",
+                "[Common]\r\nProgName=Converter\r\n[PresetList]\r\nSecondTitle=Second preset\r\n");
+    const std::string Src = Scratch + "/second";
+    std::filesystem::create_directories(Src);
+    std::string Cmd = "cd '" + Src + "' && unzip -q -o '" + Folder + "/Main.kivjx' Main.kivx";
+    ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+    CwWriteFile(Src + "/preset.xml", CwSecondPresetXml);
+    for (const char* Name : {"Second", "Extra"}) {
+      Cmd = "cd '" + Src + "' && zip -q -X -r '" + Folder + "/" + Name + ".kivjx' .";
+      ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+    }
+  }
+
+  TKIVVideoPreset* FilePreset(int32_t I) { return static_cast<TKIVVideoPreset*>(W->GetFiles()->GetObject(I)); }
+  static std::string Value(TKIVVideoPreset* P, const char16_t* Path) {
+    TJXPropItem* Prop = P ? P->FindProp(StringToByteString(Path)) : nullptr;
+    return Prop ? StringToSysPath(Prop->OwnValue().ToString()) : "<none>";
+  }
+  std::vector<std::string> Values(const char16_t* Path) {
+    std::vector<std::string> R;
+    for (int32_t I = 0; I < W->GetFiles()->GetCount(); ++I) R.push_back(Value(FilePreset(I), Path));
+    return R;
+  }
+  // A click on the thumbnail of file I, with Mods held.
+  void ClickItem(int32_t I, SDL_Keymod Mods = KMOD_NONE) {
+    const TRect R = W->GetFileListView()->GetItemRect(I);
+    const TPoint P = CwWindowPoint(W, {(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    // The window keeps the modifiers its key events said.
+    auto Key = [&](bool Down) {
+      SDL_Event E{};
+      E.type = Down ? SDL_KEYDOWN : SDL_KEYUP;
+      E.key.windowID = SDL_GetWindowID(CwWindow(W));
+      E.key.state = Down ? SDL_PRESSED : SDL_RELEASED;
+      E.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+      E.key.keysym.sym = SDLK_LCTRL;
+      E.key.keysym.mod = uint16_t(Down ? Mods : KMOD_NONE);
+      SDL_PushEvent(&E);
+    };
+    if (Mods != KMOD_NONE) Key(true);
+    sdltest::PushClick(CwWindow(W), P.X, P.Y);
+    if (Mods != KMOD_NONE) Key(false);
+    sdltest::PumpSDL(3);
+  }
+  // Pumps until Done or Ms milliseconds passed.
+  template <class F>
+  bool PumpFor(uint32_t Ms, F Done) {
+    const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (!Done() && std::chrono::steady_clock::now() < End) sdltest::PumpSDL(1);
+    return Done();
+  }
+};
+
+TEST_F(ConverterPresetsFixture, PresetListSwitchAndPerFileEdits) {
+  Open({CwClip("a.mp4"), CwClip("b.mp4"), CwClip("c.mp4")});
+  // The list: one entry per archive, captions from the language file, the
+  // archive's name without a section; "Main" is in effect on a hidden line.
+  TFrameButton* Combo = W->GetPresetCombo();
+  ASSERT_NE(Combo, nullptr);
+  TStringList* Items = FindComboHelper(Combo)->Items;
+  std::vector<std::string> Captions;
+  for (int32_t I = 0; I < Items->GetCount(); ++I) Captions.push_back(CwSys(Items->GetString(I)));
+  std::sort(Captions.begin(), Captions.end());
+  EXPECT_EQ(Captions, (std::vector<std::string>{"Extra", "Main", "Second preset"}));
+  EXPECT_EQ(Combo->GetCaption()->GetText(), u"Main");
+  TFrameOptionsList* List = W->GetPropertyList();
+  EXPECT_FALSE(List->GetLine(1)->GetVisible());
+  ASSERT_NE(W->GetCurrentPreset(), nullptr);
+  EXPECT_EQ(W->GetCurrentPreset()->GetName(), u"Main");
+  for (int32_t I = 0; I < 3; ++I) {
+    ASSERT_NE(FilePreset(I), nullptr);
+    EXPECT_EQ(FilePreset(I)->GetName(), u"Main");
+  }
+
+  // Another preset: every file gets a copy of it.
+  ASSERT_TRUE(W->SetPreset(u"second PRESET"));
+  EXPECT_EQ(Combo->GetCaption()->GetText(), u"Second preset");
+  EXPECT_EQ(W->GetCurrentPreset()->GetName(), u"Main");  // shown only
+  Combo->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+  EXPECT_EQ(W->GetCurrentPreset()->GetName(), u"Second");
+  for (int32_t I = 0; I < 3; ++I) EXPECT_EQ(FilePreset(I)->GetName(), u"Second");
+  EXPECT_FALSE(W->SetPreset(u"Missing"));
+  // The settings name the preset in effect.
+  ASSERT_TRUE(W->SaveSettingsFile());
+  EXPECT_NE(CwReadFile(DataFolder() + "/MainSettings.ini").find("PresetName=Second\r\n"), std::string::npos);
+
+  // The trim row shows the focused file.
+  ASSERT_NE(W->GetPropHelper(), nullptr);
+  TTrimHelper* Trim = W->GetPropHelper()->GetTrimHelper();
+  ASSERT_NE(Trim, nullptr);
+  EXPECT_EQ(Trim->FileName, CwStr(CwClip("a.mp4")));
+
+  // Each file has its own resolution; the first two are selected by clicks.
+  FilePreset(0)->FindProp(StringToByteString(u"Resolution"))->SetPropValue(StringToByteString(u"1280x720"));
+  ClickItem(0);
+  ClickItem(1, KMOD_LCTRL);
+  ASSERT_TRUE(PumpUntil([&] { return W->SelectedCount() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return Value(W->GetCurrentPreset(), u"Resolution") == "NoDefine"; }));
+  ASSERT_NE(W->GetPropHelper()->GetTrimHelper(), nullptr);
+  EXPECT_EQ(W->GetPropHelper()->GetTrimHelper()->FileName, CwStr(CwClip("b.mp4")));
+  // Both agree on the sound.
+  EXPECT_EQ(Value(W->GetCurrentPreset(), u"Mute"), "0");
+  // A click on the panel's check box: only the edited value goes to the
+  // selected files; each keeps its own resolution and the third file stays
+  // as it was.
+  TOptionsLine* MuteLine = nullptr;
+  for (int32_t I = 0; I < List->LineCount; ++I)
+    if (List->GetLine(I)->GetName() == u"Mute") MuteLine = List->GetLine(I);
+  ASSERT_NE(MuteLine, nullptr);
+  auto* Box = dynamic_cast<TFrameCheckBox*>(MuteLine->GetCtrl(0));
+  ASSERT_NE(Box, nullptr);
+  EXPECT_EQ(Box->State, cbs_Unchecked);
+  const std::vector<std::string> Before = Values(u"Mute");
+  const TPoint BoxAt = CwWindowPoint(W, Box->ClientToAbsolute(8, Box->Height / 2));
+  sdltest::PushClick(CwWindow(W), BoxAt.X, BoxAt.Y);
+  ASSERT_TRUE(PumpUntil([&] { return Value(FilePreset(0), u"Mute") == "1"; }));
+  EXPECT_EQ(Box->State, cbs_Checked);
+  EXPECT_EQ(Values(u"Mute"), (std::vector<std::string>{"1", "1", Before[2]}));
+  EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>{"1280x720", "Auto", "Auto"}));
+
+  // A file added later starts from the preset in effect.
+  CwDialogFiles = {CwClip("d.mp4")};
+  W->DoAddNewFiles(nullptr);
+  ASSERT_EQ(W->GetFiles()->GetCount(), 4);
+  EXPECT_EQ(FilePreset(3)->GetName(), u"Second");
+  EXPECT_NE(Value(FilePreset(3), u"Mute"), "1");
+}
+
+TEST_F(ConverterPresetsFixture, ABrokenPresetLeavesTheWindowWithoutOne) {
+  CwWriteFile(Resources() + "/PresetList/Main.kivjx", "not an archive");
+  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  EXPECT_EQ(W->GetCurrentPreset(), nullptr);
+  EXPECT_EQ(W->GetPresetCombo()->GetCaption()->GetText(), u"Main");
+  EXPECT_EQ(FilePreset(0), nullptr);
+  // Only the fixed lines; the resolution is kept for the conversion.
+  EXPECT_EQ(W->GetPropertyList()->LineCount, 2);
+  W->GetTopBar()->SetAspectIndex(3);
+  W->GetTopBar()->GlobalAspect->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+  EXPECT_EQ(W->GetCore()->GlobalResolution, u"1280x720");
+  PumpFor(800, [] { return false; });
+  EXPECT_EQ(W->GetPreviewRequests(), 0);
+}
+
+TEST_F(ConverterPresetsFixture, GlobalResolutionGoesToEveryFilePreset) {
+  Open({CwClip("a.mp4"), CwClip("b.mp4"), CwClip("c.mp4")});
+  ASSERT_EQ(W->SelectedCount(), 1);
+  TTopToolPanel* Bar = W->GetTopBar();
+  // What the drop-down does when the user picks "1280x720" (entry 4).
+  auto Choose = [&](int32_t Index) {
+    Bar->SetAspectIndex(Index);
+    Bar->GlobalAspect->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+    sdltest::PumpSDL(2);
+  };
+  Choose(3);
+  EXPECT_EQ(W->GetGlobalResolution(), u"1280x720");
+  // Not only the selected file: every listed one, and the panel's preset.
+  EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>(3, "1280x720")));
+  EXPECT_EQ(Value(W->GetCurrentPreset(), u"Resolution"), "1280x720");
+  EXPECT_EQ(W->GetCore()->GlobalResolution, u"1280x720");
+  // "Custom": the edits show and their size is the resolution.
+  Choose(BuiltinAspectCount() - 1);
+  EXPECT_TRUE(Bar->GlobalWidth->GetVisible());
+  const String Custom = Bar->GlobalWidth->GetText() + u"x" + Bar->GlobalHeight->GetText();
+  EXPECT_EQ(W->GetGlobalResolution(), Custom);
+  EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>(3, CwSys(Custom))));
+  // Typing a new width applies it at once.
+  Bar->GlobalWidth->SetText(u"1000");
+  sdltest::PumpSDL(2);
+  EXPECT_EQ(Value(FilePreset(2), u"Resolution"), "1000x" + CwSys(Bar->GlobalHeight->GetText()));
+  Choose(0);
+  EXPECT_FALSE(Bar->GlobalWidth->GetVisible());
+  EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>(3, "Auto")));
+}
+
+TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
+  Open({CwClip("a.mp4"), CwClip("b.mp4"), CwClip("c.mp4")});
+  TJXViewerPanel* Panel = W->ViewerPanel();
+  ASSERT_NE(Panel, nullptr);
+  // The files' first preview, built in the background.
+  ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() >= 1; }));
+  EXPECT_TRUE(Panel->IsInited());
+  EXPECT_TRUE(Panel->GetPaused());
+  const int32_t Requests = W->GetPreviewRequests();
+  const String Before = W->GetLastBuildID();
+
+  // Rapid edits: one build, not before half a second has passed.
+  const auto Start = std::chrono::steady_clock::now();
+  W->DoAfterChange(W->GetCurrentPreset(), true);
+  W->DoAfterChange(W->GetCurrentPreset(), true);
+  PumpFor(200, [] { return false; });
+  if (std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(450)) {
+    EXPECT_EQ(W->GetPreviewRequests(), Requests);
+  }
+  ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() >= 2; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(500));
+  EXPECT_EQ(W->GetPreviewRequests(), Requests + 1);
+  EXPECT_NE(W->GetLastBuildID(), Before);
+
+  // A result of an older request is dropped.
+  auto Old = TRef<TIniFile>::Adopt(new TIniFile);
+  Old->SetName(Before);
+  TRefObject* Data = Old.Detach();
+  W->OnBuildIniFile(CEVENT_BUILDERDATA, Data);
+  EXPECT_EQ(Data, nullptr);
+  EXPECT_EQ(W->GetPreviewsShown(), 2);
+
+  // All files into one: a click on the check box; with the third file
+  // focused the preview opens 1 ms after the end of slide 2.
+  ClickItem(2);
+  ASSERT_TRUE(PumpUntil([&] { return W->GetFileListView()->GetItemIndex() == 2; }));
+  const int32_t Shown = W->GetPreviewsShown();
+  TFrameCheckBox* Unit = W->GetTopBar()->CheckBoxUnit;
+  const TPoint P = CwCenter(W, Unit);
+  sdltest::PushClick(CwWindow(W), P.X, P.Y);
+  ASSERT_TRUE(PumpUntil([&] { return W->GetBuilderMode() == bmAll2One; }));
+  ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() > Shown; }));
+  int32_t End2 = 0;
+  {
+    auto Files = MakeRef<TStringList>();
+    W->GetFileList(Files.Get());
+    auto Builder = MakeRef<TVideoConvertBuilder>(Files.Get());
+    auto Project = TRef<TIniFile>::Adopt(Builder->GetKivIni(W->GetCurrentPreset(), -1, INT32_MAX));
+    ASSERT_NE(Project.Get(), nullptr);
+    End2 = GetSlideStartTime(Project->FindSection(u"Times"), 2);
+  }
+  EXPECT_GT(End2, 0);
+  EXPECT_EQ(Panel->PausedPos, End2 + 1);
+  EXPECT_TRUE(Panel->GetPaused());
+
+  // No files left: the empty project, the panel disabled.
+  W->GetFileListView()->SetFocus();
+  W->GetFileListView()->SelectAll();
+  W->DoDeleteSelectedFiles();
+  EXPECT_EQ(W->GetFiles()->GetCount(), 0);
+  EXPECT_FALSE(Panel->GetEnabled());
+  EXPECT_FALSE(Panel->Viewer->GetVisible());
 }
 
 TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPausesIt) {
