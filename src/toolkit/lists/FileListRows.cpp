@@ -63,7 +63,10 @@ void TFrameFileListHelper_::AllocListBox() {
     if (ListBox->ContentPanel) ListBox->ContentPanel->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
     ListBox->GetTopPanel()->GetEvents()->Add(CTRL_EVENT_AFTER_SIZE, this);
     ListBox->SetSize(Width, Height);
-    new TMouseListBoxHelper(ListBox);  // joins the box's tags
+    auto* Mouse = new TMouseListBoxHelper(ListBox);  // joins the box's tags
+    Mouse->OnDragStart = MakeMethod<&TFrameFileListHelper_::DoListBoxStartDrag>(this);
+    Mouse->OnDragging = MakeMethod<&TFrameFileListHelper_::OnListBoxDragging>(this);
+    Mouse->OnDragEnd = MakeMethod<&TFrameFileListHelper_::OnListBoxDragEnd>(this);
     ListBox->GetTags()->Add(new TListBoxItemHelper(ListBox));
     if (SelectHelper) SelectHelper->SetRootCtrl(ListBox->List);
   }

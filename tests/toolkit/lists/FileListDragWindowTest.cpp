@@ -1,0 +1,257 @@
+// Dragging files out of the file list in a real window, driven by SDL
+// events through the platform's pump: a drag from a thumbnail or a row
+// carries the selected files' paths (folders left out) to a drop target of
+// the program's drag manager; a selection of folders alone does not drag
+// from the thumbnails. The thumbnail cell sizes by scale and caption.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SDLTestSupport.h"
+#include "StyledTestControls.h"
+#include "StyledWindowTestSupport.h"
+#include "TempFolder.h"
+#include "TestPaths.h"
+#include "VirtualListViewTestKit.h"
+#include "base/StringList.h"
+#include "base/UTF8.h"
+#include "files/Stream.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/formats/ImageUnits.h"
+#include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/IconUtils.h"
+#include "toolkit/lists/FrameFileListHelper.h"
+#include "toolkit/lists/FrameFileListItem.h"
+#include "toolkit/lists/FrameFileListView.h"
+#include "toolkit/lists/FrameSlideItem.h"
+#include "toolkit/lists/KivSelection.h"
+#include "toolkit/lists/ShadowCache.h"
+#include "toolkit/lists/ListViewItem.h"
+#include "toolkit/lists/SlideTheme.h"
+#include "toolkit/lists/SpecialFolderManager.h"
+#include "toolkit/lists/ToolkitLists.h"
+#include "toolkit/services/DragDropManager.h"
+
+namespace {
+
+using toolkittest::TStyledTestRoot;
+
+// A drop target that accepts everything and keeps the file names of what
+// was dropped on it.
+class TFileDropTarget : public TDragDropHelper {
+public:
+  using TDragDropHelper::TDragDropHelper;
+  int Drops = 0;
+  bool HadPreview = false;
+  std::vector<String> Names;
+  bool AcceptDragDrop(TDragDropData*, TMouseData*) override { return true; }
+  int32_t DragDropMove(TDragDropData* D, TMouseData*, TDragDropMoveAction) override {
+    HadPreview = HadPreview || D->Preview;
+    return 1;
+  }
+  void DragDropEnd(TDragDropData* D, TMouseData*, bool Cancel) override {
+    if (Cancel) return;
+    ++Drops;
+    const int32_t I = D->IndexOf(Data2ByteString(CDRAGPREFIX_FILELIST), dt_Files);
+    if (I < 0) return;
+    TStream* S = D->GetStream(I);
+    S->SetPosition(0);
+    TRef<TStringList> L = MakeRef<TStringList>();
+    ReadFileNames(S, L.Get());
+    for (int32_t K = 0; K < L->GetCount(); ++K) Names.push_back(L->GetString(K));
+  }
+};
+
+class TFileDragEnds : public TRefObject {
+public:
+  std::vector<bool> Ends;
+  void End(TRefObject*, bool Flag) { Ends.push_back(Flag); }
+};
+
+struct FileListDragWindow : testing::Test, sdltest::TStyledTestWindow {
+  TStyledTestRoot* RootCtl = nullptr;
+  TFrameFileListHelper_* List = nullptr;
+  TFrameControl* Target = nullptr;
+  TFileDropTarget* Drop = nullptr;  // a tag of Target
+  sdltest::TSDLEventScript Script;
+  TTempFolder Tmp;
+  TSpecialFolderManager* SavedRegistry = nullptr;
+  TRef<TFileDragEnds> Ends = MakeRef<TFileDragEnds>();
+
+  static void SetUpTestSuite() {
+    toolkittest::MakeDragManagerForProcess();
+    InstallImageUnits();
+    InstallFontServices();
+    InstallToolkitControls();
+    InstallToolkitLists();
+    sdltest::PrepareStyledWindowSuite();
+  }
+  void TestBody() override {}
+  void SetUp() override {
+    ASSERT_TRUE(OpenStyledWindow());
+    SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
+    SetIconUtils(new TDefIconUtils());
+    SavedRegistry = SetSpecialFolders(new TSpecialFolderManager);
+    std::filesystem::create_directories(Tmp.SysPath() + "/Folder");
+    for (const char* N : {"a.txt", "b.txt", "c.txt"}) std::ofstream(Tmp.SysPath() + "/" + N) << "x";
+    RootCtl = new TStyledTestRoot(Form->Root);
+    RootCtl->Styles = Styles;
+    Form->OnKeyboard = MakeMethod<&TStyledTestRoot::HandleKey>(RootCtl);
+    List = AllocFrameFileList(RootCtl->AddFrame(), u"files");
+    List->SetBoundsRect({10, 10, 390, 290});
+    List->OnDragEnd = MakeMethod<&TFileDragEnds::End>(Ends.Get());
+    Target = new TFrameControl(RootCtl->AddFrame());
+    Target->SetBoundsRect({420, 10, 520, 290});
+    Drop = new TFileDropTarget(DragManager(), Target);
+    Form->SetBoundsRect(Rect(60, 60, 600, 360));
+    RootCtl->SetSize(540, 300);
+    Form->Show();
+    sdltest::PumpSDL(10);
+    ASSERT_NE(C->View->NativeWindow(), nullptr);
+    Script = {static_cast<SDL_Window*>(C->View->NativeWindow()), C->View->WindowID()};
+  }
+  void TearDown() override {
+    DragManager()->EndDragDrop(nullptr, true);
+    if (Form) Form->OnKeyboard = {};
+    if (List) List->OnDragEnd = {};
+    TRefObject::Free(RootCtl);
+    CloseStyledWindow();
+    ReleaseShadowCache();
+    ReleaseKivSelectionTheme();
+    if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
+    SetIconUtils(nullptr);
+    SetDefIconsPath(String());
+    TRefObject::Free(App);
+  }
+  template <class F>
+  bool PumpUntil(F&& Done) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Done() && std::chrono::steady_clock::now() < Deadline) sdltest::PumpSDL(1);
+    return Done();
+  }
+  void Show(TFileListType Type) {
+    List->SetViewType(Type);
+    List->SetFolder(Tmp.Path());
+    ASSERT_TRUE(PumpUntil([&] { return List->GetCount() == 5; }));  // "..", Folder, a, b, c
+    sdltest::PumpSDL(5);
+  }
+  // A point of a control in window coordinates.
+  TPoint At(TFrameControl* Ctl, int32_t DX, int32_t DY) {
+    const TPoint P = Ctl->ClientToAbsolute(DX, DY);
+    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
+    return {P.X - R.X, P.Y - R.Y};
+  }
+  TFrameControl* Cell(int32_t I) { return List->ListView->SlideAt(I); }
+  TFrameControl* Row(int32_t I) { return dynamic_cast<TFrameFileListItem*>(List->GetItems(I)->Control); }
+  // Press at P, move in steps onto the target and release there.
+  void DragToTarget(const TPoint& P) {
+    Script.Motion(P.X, P.Y, 0);
+    sdltest::PumpSDL(2);
+    const TPoint T = At(Target, 50, 100);
+    // Press and moves in one pass: the form's watch of the real pointer
+    // (never pressed here) would end the press between passes.
+    Script.Button(true, P.X, P.Y);
+    for (int I = 1; I <= 8; ++I) Script.HeldMotion(P.X + (T.X - P.X) * I / 8, P.Y + (T.Y - P.Y) * I / 8);
+    sdltest::PumpSDL(3);
+    Script.HeldMotion(T.X, T.Y + 1);
+    sdltest::PumpSDL(2);
+    Script.Button(false, T.X, T.Y + 1);
+    sdltest::PumpSDL(3);
+  }
+  String Path(const char* Name) { return Tmp.Path() + u"/" + UTF8ToWideString(Name); }
+};
+
+TEST_F(FileListDragWindow, ThumbnailDragCarriesTheSelectedFilesButNoFolder) {
+  Show(flThumb);
+  ASSERT_NE(List->ListView, nullptr);
+  List->SetItemScale(50);  // every cell in view
+  sdltest::PumpSDL(3);
+  // Folder, a and b selected; the press on b drags them.
+  List->ListView->SetSelected(1, true);
+  List->ListView->SetSelected(2, true);
+  List->ListView->SetSelected(3, true);
+  const TPoint P = At(Cell(3), Cell(3)->Width / 2, Cell(3)->Height / 3);
+  DragToTarget(P);
+  ASSERT_EQ(Drop->Drops, 1);
+  EXPECT_EQ(Drop->Names, (std::vector<String>{Path("a.txt"), Path("b.txt")}));
+  EXPECT_FALSE(DragManager()->Dragging());
+  EXPECT_EQ(Ends->Ends, std::vector<bool>{true});  // not cancelled
+}
+
+TEST_F(FileListDragWindow, AThumbnailSelectionOfFoldersAloneDoesNotDrag) {
+  Show(flThumb);
+  List->SetItemScale(50);
+  sdltest::PumpSDL(3);
+  List->ListView->DeselectAll();
+  List->ListView->SetSelected(1, true);
+  const TPoint P = At(Cell(1), Cell(1)->Width / 2, Cell(1)->Height / 3);
+  DragToTarget(P);
+  EXPECT_EQ(Drop->Drops, 0);
+  EXPECT_TRUE(Ends->Ends.empty());
+}
+
+TEST_F(FileListDragWindow, RowDragCarriesTheCheckedFilesWithTheIconAsPicture) {
+  Show(flList);
+  ASSERT_NE(List->ListBox, nullptr);
+  // One row: the pressed file alone.
+  const TPoint B = At(Row(3), 30, Row(3)->Height / 2);
+  Script.Click(B.X, B.Y);
+  ASSERT_TRUE(PumpUntil([&] { return List->GetItemIndex() == 3; }));
+  DragToTarget(B);
+  ASSERT_EQ(Drop->Drops, 1);
+  EXPECT_EQ(Drop->Names, std::vector<String>{Path("b.txt")});
+  EXPECT_TRUE(Drop->HadPreview);
+  // Everything checked: the files in list order, the folders left out.
+  Drop->Names.clear();
+  List->SelectAll();
+  sdltest::PumpSDL(2);
+  DragToTarget(At(Row(4), 30, Row(4)->Height / 2));
+  ASSERT_EQ(Drop->Drops, 2);
+  EXPECT_EQ(Drop->Names, (std::vector<String>{Path("a.txt"), Path("b.txt"), Path("c.txt")}));
+  ASSERT_EQ(Ends->Ends.size(), 2u);
+  EXPECT_FALSE(Ends->Ends[1]);  // list modes report "cancelled"
+}
+
+TEST_F(FileListDragWindow, ThumbnailCellsSizeByScaleAndCaption) {
+  Show(flThumb);
+  TSlideTheme* Probe = DEFALLOCSLIDETHEME(List->GetControlStyles(), List->ListView->AddFrame());
+  const double S = Probe->StyleScale();
+  const int32_t Caption = int32_t(8 * S) + Probe->LineHeight();
+  Probe->Free();
+  const int32_t BX = int32_t(6 * S) * 2, BY = int32_t(8 * S) * 2;
+  struct Case {
+    double Scale;
+    TSize Base;
+  };
+  for (const Case& K : {Case{1.0, {168, 112}}, Case{0.5, {168, 112}}, Case{0.333, {168, 112}}, Case{2.25, {100, 50}}}) {
+    const TSize Pic{int32_t(K.Base.cx * S * K.Scale), int32_t(K.Base.cy * S * K.Scale)};
+    TSize R;
+    List->GetScaledItemSize(K.Scale, K.Base, R);
+    EXPECT_EQ(R.cx, Pic.cx + BX) << K.Scale;
+    EXPECT_EQ(R.cy, Pic.cy + BY + Caption) << K.Scale;
+    List->SetShowCaption(false);
+    List->GetScaledItemSize(K.Scale, K.Base, R);
+    EXPECT_EQ(R.cy, Pic.cy + BY) << K.Scale;
+    List->SetShowCaption(true);
+  }
+  if (S == 1.0) {
+    TSize R;
+    List->GetScaledItemSize(0.333, {168, 112}, R);
+    EXPECT_EQ(R.cx, 55 + 12);
+  }
+  // Hiding the captions shrinks every cell at once.
+  const int32_t H = Cell(2)->Height;
+  List->SetShowCaption(false);
+  EXPECT_EQ(Cell(2)->Height, H - Caption);
+  EXPECT_EQ(List->ListView->GetItemSize().cy, H - Caption);
+}
+
+}  // namespace
