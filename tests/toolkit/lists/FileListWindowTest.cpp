@@ -1,8 +1,9 @@
 // The file list in a real window: a folder shown as a table, driven by SDL
 // events through the platform's pump (a click makes a row current, the wheel
-// scrolls by rows, dragging a header divider resizes the name column), and
-// the icon of a row against the icon image composed over the list's
-// background on the CPU (+-1/255).
+// scrolls by rows, dragging a header divider resizes the name column), the
+// icon of a row against the icon image composed over the list's background
+// on the CPU (+-1/255), and a thumbnail cell's picture against the loaded
+// preview's own pixels.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,6 +18,7 @@
 #include "StyledTestControls.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
+#include "SolidBmpFile.h"
 #include "TestPaths.h"
 #include "base/UTF8.h"
 #include "graphics/core/Bitmap.h"
@@ -34,7 +36,11 @@
 #include "toolkit/lists/FrameFileListItem.h"
 #include "toolkit/lists/FrameHeader.h"
 #include "toolkit/lists/FrameList.h"
+#include "toolkit/lists/FrameFileListView.h"
 #include "toolkit/lists/FrameListBox.h"
+#include "toolkit/lists/FrameSlideItem.h"
+#include "toolkit/lists/KivSelection.h"
+#include "toolkit/lists/ShadowCache.h"
 #include "toolkit/lists/SpecialFolderManager.h"
 #include "toolkit/lists/ToolkitLists.h"
 
@@ -100,6 +106,8 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
     if (List) List->GetEvents()->RemoveAll(Spy.Get());
     TRefObject::Free(RootCtl);
     CloseStyledWindow();
+    ReleaseShadowCache();
+    ReleaseKivSelectionTheme();
     if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
     SetIconUtils(nullptr);
     SetDefIconsPath(String());
@@ -202,6 +210,44 @@ TEST_F(FileListWindow, ClicksWheelAndHeaderDragsWorkThroughTheWindow) {
       << H->GetWidth(0) << " " << List->GetColWidths(0) << " at " << D.X << "," << D.Y << " W0 " << W0;
   EXPECT_EQ(Row(4)->SizeLabel->GetOrigin().X, W0 - 40);
   Capture("file_list_resized.ppm");
+}
+
+TEST_F(FileListWindow, AThumbnailCellShowsItsPictureAsLoaded) {
+  const std::string Pics = Tmp.SysPath() + "/Folder";
+  ASSERT_TRUE(testfiles::WriteSolidBmpFile(Pics + "/pic.bmp", 96, 64, 200, 60, 30));
+  List->SetViewType(flThumb);
+  List->SetFolder(UTF8ToWideString(Pics));
+  ASSERT_TRUE(PumpUntil([&] { return List->GetCount() == 2; }));  // "..", pic.bmp
+  ASSERT_NE(List->ListView, nullptr);
+  auto* Cell = dynamic_cast<TFrameSlideItem*>(List->ListView->SlideAt(1));
+  ASSERT_NE(Cell, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Cell->Image && Cell->IsImageReady(); }));
+  List->ListView->DeselectAll();
+  sdltest::PumpSDL(5);
+  Capture("file_list_thumbnail.ppm");
+  TRef<TBitmap> Pixels = TRef<TBitmap>::Adopt(ConvertBitmap(Cell->Image->GetOriginalBitmap(), PF_BGRA8, nullptr));
+  ASSERT_TRUE(Pixels);
+  const TRect Fit = Cell->GetFitImageRect();
+  ASSERT_EQ(Fit.Right - Fit.Left, Cell->Image->Width());
+  ASSERT_EQ(Fit.Bottom - Fit.Top, Cell->Image->Height());
+  const TFColorA Bg = FColorToFColorA(Styles->TxtFone.Color(), 255);
+  int Probed = 0;
+  // Inside the picture (its outermost ring blends with the surroundings).
+  for (int32_t Y = 2; Y < Cell->Image->Height() - 2; Y += 5)
+    for (int32_t X = 2; X < Cell->Image->Width() - 2; X += 5) {
+      TFColorA P;
+      Pixels->GetPixels32({&P, 1}, 0, X, Y, 1);
+      const TPoint W = At(Cell, Fit.Left + X, Fit.Top + Y);
+      Expect(W.X, W.Y, FileListWindowOver(Bg, P), "thumbnail pixel " + std::to_string(X) + "," + std::to_string(Y));
+      ++Probed;
+    }
+  EXPECT_GT(Probed, 20);
+  // The picture is the loaded file's: its colour, not a placeholder.
+  TFColorA Mid;
+  Pixels->GetPixels32({&Mid, 1}, 0, Cell->Image->Width() / 2, Cell->Image->Height() / 2, 1);
+  EXPECT_NEAR(Mid.R, 200, 1);
+  EXPECT_NEAR(Mid.G, 60, 1);
+  EXPECT_NEAR(Mid.B, 30, 1);
 }
 
 TEST_F(FileListWindow, AListMadeSwitchedAndFreedDuringEventPassesGoesCleanly) {
