@@ -10,7 +10,11 @@
 // notification to the main thread. There, monitors with wf_SubTree are called
 // at once; for the others the watcher's rescan worker reads the folder's own
 // entries, compares them with its snapshot and posts only real differences,
-// which reach them on the main thread as well. When the kernel's event queue
+// which reach them on the main thread as well. The worker takes the first
+// snapshot itself, so a watch never reads the folder on the main thread; what
+// happens to the folder's entries meanwhile the reader keeps for the first
+// rescan, which reports it even when the snapshot already held the change.
+// When the kernel's event queue
 // overflows, the reader walks the whole tree again (watching what it missed)
 // and notifies, so no change goes unreported.
 //
@@ -147,5 +151,9 @@ private:
   int32_t FPrevCount = 0;
   int32_t FScanCount = 0;
   TFolderChangeFlagSet FChangeFlags = 0;
+  int32_t FStartDay = 0, FStartMs = 0;  // when the own-entry watch began (snapshot time terms)
   std::unique_ptr<TInotify> FNotify;
+  // Worker, after the first rescan's scan: what the entries went through
+  // between the start of the watch and that rescan (once; 0 afterwards).
+  TFolderChangeFlagSet TakeEarlyChanges();
 };
