@@ -12,7 +12,7 @@
 
 void TFrameFileListHelper_::AllocListView() {
   if (ViewType != flThumb || ListView) return;
-  ListView = new TFrameFileListView(AddFrame(), this);
+  ListView = new qzFileListView3::TFrameFileListView(AddFrame(), this);
   ListView->AutoScrollActions = ListViewActions({lvaSelection});
   ListView->OnCalcItemSize = MakeMethod<&TFrameFileListHelper_::GetScaledItemSize>(this);
   ListView->OnDragging = MakeMethod<&TFrameFileListHelper_::DoDragging>(this);
@@ -30,7 +30,7 @@ void TFrameFileListHelper_::AllocListView() {
 }
 
 void TFrameFileListHelper_::FreeListView() {
-  if (TFrameFileListView* V = std::exchange(ListView, nullptr)) {
+  if (qzFileListView3::TFrameFileListView* V = std::exchange(ListView, nullptr)) {
     V->OnCalcItemSize = {};
     V->OnDragging = {};
     V->OnDragEnd = {};

@@ -42,7 +42,9 @@ class TDragDropDataEx;
 class TBitmap;
 class TFolderChangeMonitor;
 class TFrameFileListItem;
+namespace qzFileListView3 {
 class TFrameFileListView;
+}
 class TFrameHeader;
 class TFrameListBox;
 class THashList;
@@ -97,7 +99,7 @@ public:
   TPoint SavedOrigin{};
   TPoint RestoreOrigin{};
   TFileListType ViewType = flThumb;
-  TFrameFileListView* ListView = nullptr;  // thumbnail mode only
+  qzFileListView3::TFrameFileListView* ListView = nullptr;  // thumbnail mode only
   TFrameListBox* ListBox = nullptr;         // list modes only
   TFrameHeader* Header = nullptr;           // table mode only
   int32_t ColWidths[3] = {180, 60, 120};

@@ -16,6 +16,8 @@
 #include "toolkit/lists/ListViewItem.h"
 #include "toolkit/services/DragDropManager.h"
 
+namespace qzFileListView3 {
+
 TFrameSlideItem* TFrameFileListView::SlideAt(int32_t I) const {
   TListViewItem* Cell = GetItems(I);
   return Cell ? dynamic_cast<TFrameSlideItem*>(Cell->Content) : nullptr;
@@ -133,3 +135,5 @@ void TFrameFileListView::Dispose() {
   if (TFrameControl* S = std::exchange(DragSource, nullptr)) DragManager()->EndDragDrop(S, true);
   TFrameListView::Dispose();
 }
+
+}  // namespace qzFileListView3

@@ -10,6 +10,9 @@
 // exactly over its thumbnail, at 160/256 of their opacity. Moves and the end
 // of the drag are passed to OnDragging and OnDragEnd (True when the drag was
 // not cancelled). Main thread only.
+//
+// The class lives in the namespace of its unit: the converter's window has
+// a thumbnail view of the same name.
 
 #include "toolkit/lists/FrameListView.h"
 
@@ -23,6 +26,8 @@ class TStringList;
 using TFileListDragFiles = TObjectMethod<TFrameControl*, TStringList*, bool&>;
 // (Sender, Flag)
 using TFileListViewDragNotify = TObjectMethod<TRefObject*, bool>;
+
+namespace qzFileListView3 {
 
 // The most layers of the drag picture and their offset, pixels.
 inline constexpr int32_t CFileDragMaxLayers = 5;
@@ -54,3 +59,5 @@ public:
 protected:
   void Dispose() override;
 };
+
+}  // namespace qzFileListView3

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileBrowserWindowKit.h"
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
 #include "StyledWindowTestSupport.h"
@@ -83,7 +84,7 @@ struct FileListDragWindow : testing::Test, sdltest::TStyledTestWindow {
   TFileDropTarget* Drop = nullptr;  // a tag of Target
   sdltest::TSDLEventScript Script;
   TTempFolder Tmp;
-  TSpecialFolderManager* SavedRegistry = nullptr;
+  browsertest::TBrowserIconsScope Icons;
   TRef<TFileDragEnds> Ends = MakeRef<TFileDragEnds>();
 
   static void SetUpTestSuite() {
@@ -97,9 +98,7 @@ struct FileListDragWindow : testing::Test, sdltest::TStyledTestWindow {
   void TestBody() override {}
   void SetUp() override {
     ASSERT_TRUE(OpenStyledWindow());
-    SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
-    SetIconUtils(new TDefIconUtils());
-    SavedRegistry = SetSpecialFolders(new TSpecialFolderManager);
+    Icons.Install();
     std::filesystem::create_directories(Tmp.SysPath() + "/Folder");
     for (const char* N : {"a.txt", "b.txt", "c.txt"}) std::ofstream(Tmp.SysPath() + "/" + N) << "x";
     RootCtl = new TStyledTestRoot(Form->Root);
@@ -126,16 +125,12 @@ struct FileListDragWindow : testing::Test, sdltest::TStyledTestWindow {
     CloseStyledWindow();
     ReleaseShadowCache();
     ReleaseKivSelectionTheme();
-    if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
-    SetIconUtils(nullptr);
-    SetDefIconsPath(String());
+    Icons.Release();
     TRefObject::Free(App);
   }
   template <class F>
   bool PumpUntil(F&& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) sdltest::PumpSDL(1);
-    return Done();
+    return browsertest::PumpUntil(std::forward<F>(Done));
   }
   void Show(TFileListType Type) {
     List->SetViewType(Type);
@@ -144,11 +139,7 @@ struct FileListDragWindow : testing::Test, sdltest::TStyledTestWindow {
     sdltest::PumpSDL(5);
   }
   // A point of a control in window coordinates.
-  TPoint At(TFrameControl* Ctl, int32_t DX, int32_t DY) {
-    const TPoint P = Ctl->ClientToAbsolute(DX, DY);
-    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
-    return {P.X - R.X, P.Y - R.Y};
-  }
+  TPoint At(TFrameControl* Ctl, int32_t DX, int32_t DY) { return browsertest::WindowPoint(RootCtl, Ctl, DX, DY); }
   TFrameControl* Cell(int32_t I) { return List->ListView->SlideAt(I); }
   TFrameControl* Row(int32_t I) { return dynamic_cast<TFrameFileListItem*>(List->GetItems(I)->Control); }
   // Press at P, move in steps onto the target and release there.

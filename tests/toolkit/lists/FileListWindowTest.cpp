@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "FileBrowserWindowKit.h"
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
 #include "StyledWindowTestSupport.h"
@@ -64,7 +65,7 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
   TFrameFileListHelper_* List = nullptr;
   sdltest::TSDLEventScript Script;
   TTempFolder Tmp;
-  TSpecialFolderManager* SavedRegistry = nullptr;
+  browsertest::TBrowserIconsScope Icons;
   TRef<TFileListWindowSpy> Spy = MakeRef<TFileListWindowSpy>();
 
   static void SetUpTestSuite() {
@@ -83,9 +84,7 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
   void TestBody() override {}
   void SetUp() override {
     ASSERT_TRUE(OpenStyledWindow());
-    SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
-    SetIconUtils(new TDefIconUtils());
-    SavedRegistry = SetSpecialFolders(new TSpecialFolderManager);
+    Icons.Install();
     std::filesystem::create_directories(Tmp.SysPath() + "/Folder");
     for (int I = 1; I <= 30; ++I) std::ofstream(Tmp.SysPath() + "/f" + std::to_string(I) + ".txt") << "x";
     RootCtl = new TStyledTestRoot(Form->Root);
@@ -108,16 +107,12 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
     CloseStyledWindow();
     ReleaseShadowCache();
     ReleaseKivSelectionTheme();
-    if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
-    SetIconUtils(nullptr);
-    SetDefIconsPath(String());
+    Icons.Release();
     TRefObject::Free(App);
   }
   template <class F>
   bool PumpUntil(F&& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) sdltest::PumpSDL(1);
-    return Done();
+    return browsertest::PumpUntil(std::forward<F>(Done));
   }
   TFrameFileListItem* Row(int32_t I) { return dynamic_cast<TFrameFileListItem*>(List->GetItems(I)->Control); }
   // Shows the scratch folder as a table and waits for the icons of the rows
@@ -130,11 +125,7 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
     sdltest::PumpSDL(5);
   }
   // A point of a control in window coordinates.
-  TPoint At(TFrameControl* Ctl, int32_t DX, int32_t DY) {
-    const TPoint P = Ctl->ClientToAbsolute(DX, DY);
-    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
-    return {P.X - R.X, P.Y - R.Y};
-  }
+  TPoint At(TFrameControl* Ctl, int32_t DX, int32_t DY) { return browsertest::WindowPoint(RootCtl, Ctl, DX, DY); }
   TFrameImage* IconControl(TFrameFileListItem* R) {
     for (int32_t I = 0; R->NameLabel && I < R->NameLabel->Children.Count(); ++I)
       if (auto* Img = dynamic_cast<TFrameImage*>(R->NameLabel->Children.GetControl(I))) return Img;
