@@ -191,6 +191,8 @@ public:
   void OnMoveListBoxContainer();
   void OnMouseWheel(TMouseData* Mouse);
   void OnListItemMouse(TFrameFileListItem* Row, TMouseData* Mouse);
+  // A row seen for the first time asks for its icon.
+  void OnRowFirstShow(TFrameFileListItem* Row);
   // Thumbnails.
   void OnMoveListView();
   void DoItemScale(int32_t Delta);
