@@ -2,7 +2,9 @@
 // events through the platform's pump: a drag from a thumbnail or a row
 // carries the selected files' paths (folders left out) to a drop target of
 // the program's drag manager; a selection of folders alone does not drag
-// from the thumbnails. The thumbnail cell sizes by scale and caption.
+// from the thumbnails. The drag picture of the thumbnails: a stack of up to
+// five of the selected files' pictures. The thumbnail cell sizes by scale
+// and caption.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -24,6 +26,10 @@
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/Stream.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
 #include "toolkit/controls/ToolkitControls.h"
@@ -243,6 +249,89 @@ TEST_F(FileListDragWindow, ThumbnailCellsSizeByScaleAndCaption) {
   List->SetShowCaption(false);
   EXPECT_EQ(Cell(2)->Height, H - Caption);
   EXPECT_EQ(List->ListView->GetItemSize().cy, H - Caption);
+}
+
+// A solid W x H picture of colour C.
+TImage* FileDragPicture(int32_t W, int32_t H, const TFColorA& C) {
+  auto* B = new TDirectBitmap(W, H, PF_BGRA8);
+  B->FillRect({0, 0, W, H}, C);
+  return ALLOCIMAGEFROMBITMAP(B, true, u"pic");
+}
+
+TFColorA FileDragColor(int32_t I) { return {uint8_t(20 * I), uint8_t(200 - 20 * I), uint8_t(40 + 10 * I), 255}; }
+
+TEST_F(FileListDragWindow, TheThumbnailDragPictureStacksUpToFiveSelectedPictures) {
+  const std::string Sub = Tmp.SysPath() + "/Folder";
+  for (int I = 1; I <= 8; ++I) std::ofstream(Sub + "/p" + std::to_string(I) + ".txt") << "x";
+  List->SetViewType(flThumb);
+  List->SetItemScale(50);
+  List->SetFolder(UTF8ToWideString(Sub));
+  ASSERT_TRUE(PumpUntil([&] { return List->GetCount() == 9; }));  // "..", p1 .. p8
+  sdltest::PumpSDL(10);
+  constexpr int32_t W = 40, H = 30;
+  for (int32_t I = 1; I <= 8; ++I) {
+    auto* Slide = List->ListView->SlideAt(I);
+    ASSERT_NE(Slide, nullptr);
+    Slide->OnAddTask = {};
+    Slide->OnDelTask = {};
+    ASSERT_TRUE(Slide->ReceiveImage(FileDragPicture(W, H, FileDragColor(I)), {W, H}, {W, H}, true));
+  }
+  const TFColorA Clear = Transparent(CLA_WHITE);
+  auto Pixel = [](TImage* Img, int32_t X, int32_t Y) {
+    TFColorA C;
+    Img->GetOriginalBitmap()->GetPixels32({&C, 1}, 0, X, Y, 1);
+    return C;
+  };
+  auto Faded = [](TFColorA C) {
+    C.A = uint8_t(C.A * 160 / 256);
+    return C;
+  };
+  struct Case {
+    std::vector<int32_t> Selected;  // entries; the last one is pressed
+    // Layers from the bottom: the entry shown at (5j, 5j).
+    std::vector<int32_t> Layers;
+  };
+  // Three files: three layers; eight: five, picked evenly among the others.
+  for (const Case& K : {Case{{1, 2, 3}, {1, 2, 3}}, Case{{1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 4, 6, 8}}}) {
+    SCOPED_TRACE(K.Selected.size());
+    List->ListView->DeselectAll();
+    for (int32_t I : K.Selected) List->ListView->SetSelected(I, true);
+    auto* Top = List->ListView->SlideAt(K.Selected.back());
+    const TRect Fit = Top->GetFitImageRect();
+    TRef<TMouseData> Press = MakeRef<TMouseData>();
+    Press->Pos = Top->ClientToAbsolute(Fit.Left + 3, Fit.Top + 4);
+    Press->AbsPos = {Press->Pos.X + 1000, Press->Pos.Y + 500};
+    TRef<TDragDropDataEx> Data = MakeRef<TDragDropDataEx>();
+    List->ListView->WriteDragDropPreview(Data.Get(), Press.Get());
+    ASSERT_NE(Data->Preview, nullptr);
+    const int32_t Extra = 5 * (int32_t(K.Layers.size()) - 1);
+    EXPECT_EQ(Data->Preview->Width(), W + Extra);
+    EXPECT_EQ(Data->Preview->Height(), H + Extra);
+    for (size_t J = 0; J < K.Layers.size(); ++J) {
+      const int32_t At = 5 * int32_t(J) + 2;
+      EXPECT_TRUE(Pixel(Data->Preview, At, At).IsEqual(Faded(FileDragColor(K.Layers[J])), false)) << "layer " << J;
+    }
+    // Outside every layer: clear.
+    EXPECT_TRUE(Pixel(Data->Preview, W + Extra - 1, 0).IsEqual(Clear, true));
+    // The top layer lies over the pressed picture: the press's screen
+    // point less its offset inside the picture, less the stack's offset.
+    EXPECT_EQ(Data->HotSpot.X, Press->AbsPos.X - 3 - Extra);
+    EXPECT_EQ(Data->HotSpot.Y, Press->AbsPos.Y - 4 - Extra);
+  }
+}
+
+TEST_F(FileListDragWindow, DrawBmpOnBmpCopiesIntoTheRectangleCutAtTheTargetsRightEdge) {
+  TRef<TDirectBitmap> Target = TRef<TDirectBitmap>::Adopt(new TDirectBitmap(8, 4, PF_BGRA8));
+  Target->FillRect({0, 0, 8, 4}, CLA_WHITE);
+  TRef<TDirectBitmap> Text = TRef<TDirectBitmap>::Adopt(new TDirectBitmap(6, 2, PF_BGRA8));
+  Text->FillRect({0, 0, 6, 2}, {10, 20, 30, 255});
+  DrawBmpOnBmp(Text.Get(), Target.Get(), {5, 1, 11, 3});
+  auto At = [&](int32_t X, int32_t Y) { return Target->Row32(Y)[X]; };
+  EXPECT_TRUE(At(5, 1).IsEqual({10, 20, 30, 255}, false));
+  EXPECT_TRUE(At(7, 2).IsEqual({10, 20, 30, 255}, false));
+  EXPECT_TRUE(At(4, 1).IsEqual(CLA_WHITE, false));
+  EXPECT_TRUE(At(5, 0).IsEqual(CLA_WHITE, false));
+  EXPECT_TRUE(At(5, 3).IsEqual(CLA_WHITE, false));
 }
 
 }  // namespace
