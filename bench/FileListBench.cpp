@@ -59,12 +59,19 @@ public:
   void EventProc(TRefObject*, int32_t EventID, TRefObject*) override { Changes += EventID == CTRL_EVENT_CHANGE; }
 };
 
-void BM_FileListFolder5000FirstPaint(benchmark::State& State) {
-  if (!formbench::OpenFormBenchApp(State)) return;
+// The application and the services a file list in a window needs; false
+// (the state told) without a display.
+bool OpenFileListBenchApp(benchmark::State& State) {
+  if (!formbench::OpenFormBenchApp(State)) return false;
   InstallImageUnits();
   InstallFontServices();
   InstallToolkitControls();
   InstallToolkitLists();
+  return true;
+}
+
+void BM_FileListFolder5000FirstPaint(benchmark::State& State) {
+  if (!OpenFileListBenchApp(State)) return;
   const String Folder = UTF8ToWideString(FileListBenchFolder());
   formbench::TStyledBenchWindow W(640, 720);
   W.Show();
@@ -137,11 +144,7 @@ const std::string& FileListBenchPictureFolder() {
 }
 
 void BM_FileListThumbnailPageScroll(benchmark::State& State) {
-  if (!formbench::OpenFormBenchApp(State)) return;
-  InstallImageUnits();
-  InstallFontServices();
-  InstallToolkitControls();
-  InstallToolkitLists();
+  if (!OpenFileListBenchApp(State)) return;
   const String Folder = UTF8ToWideString(FileListBenchPictureFolder());
   formbench::TStyledBenchWindow W(1280, 720);
   W.Show();

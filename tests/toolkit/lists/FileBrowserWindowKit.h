@@ -13,12 +13,15 @@
 #include "base/UTF8.h"
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/core/IconUtils.h"
+#include "toolkit/lists/KivSelection.h"
+#include "toolkit/lists/ShadowCache.h"
 #include "toolkit/lists/SpecialFolderManager.h"
 
 namespace browsertest {
 
-// The resources' icons and a registry of its own for one case; Release puts
-// back what Install found.
+// The resources' icons and a registry of its own for one case; Release,
+// after the case's window is closed, puts back what Install found and frees
+// what thumbnails made for the process (drop shadows, selection looks).
 struct TBrowserIconsScope {
   TSpecialFolderManager* SavedRegistry = nullptr;
   void Install() {
@@ -27,6 +30,8 @@ struct TBrowserIconsScope {
     SavedRegistry = SetSpecialFolders(new TSpecialFolderManager);
   }
   void Release() {
+    ReleaseShadowCache();
+    ReleaseKivSelectionTheme();
     if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
     SetIconUtils(nullptr);
     SetDefIconsPath(String());

@@ -39,8 +39,6 @@
 #include "toolkit/lists/FrameFileListItem.h"
 #include "toolkit/lists/FrameFileListView.h"
 #include "toolkit/lists/FrameSlideItem.h"
-#include "toolkit/lists/KivSelection.h"
-#include "toolkit/lists/ShadowCache.h"
 #include "toolkit/lists/ListViewItem.h"
 #include "toolkit/lists/SlideTheme.h"
 #include "toolkit/lists/SpecialFolderManager.h"
@@ -129,8 +127,6 @@ struct FileListDragWindow : testing::Test, sdltest::TStyledTestWindow {
     if (List) List->OnDragEnd = {};
     TRefObject::Free(RootCtl);
     CloseStyledWindow();
-    ReleaseShadowCache();
-    ReleaseKivSelectionTheme();
     Icons.Release();
     TRefObject::Free(App);
   }

@@ -40,8 +40,6 @@
 #include "toolkit/lists/FrameFileListView.h"
 #include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/FrameSlideItem.h"
-#include "toolkit/lists/KivSelection.h"
-#include "toolkit/lists/ShadowCache.h"
 #include "toolkit/lists/SpecialFolderManager.h"
 #include "toolkit/lists/ToolkitLists.h"
 
@@ -105,8 +103,6 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
     if (List) List->GetEvents()->RemoveAll(Spy.Get());
     TRefObject::Free(RootCtl);
     CloseStyledWindow();
-    ReleaseShadowCache();
-    ReleaseKivSelectionTheme();
     Icons.Release();
     TRefObject::Free(App);
   }
