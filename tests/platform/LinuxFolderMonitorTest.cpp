@@ -360,11 +360,11 @@ TEST_F(FolderMonitorFixture, OwnEntryMonitorsWatchTheFolderAlone) {
   EXPECT_EQ(TFolderWatcher::Count(), 0);
 }
 
-// The worker takes the first snapshot, so the watch starts without reading
-// the folder: changes made at once, while the worker still reads a large
-// folder, come out once each and of the right kind (an attribute change
-// only to the monitor that asks for attributes).
-TEST_F(FolderMonitorFixture, ChangesWhileTheFirstSnapshotIsTakenComeOutOnce) {
+// A watch starts without reading the folder (the first rescan takes the
+// snapshot): changes made at once in a large folder come out once each and
+// of the right kind (an attribute change only to the monitor that asks for
+// attributes), and later ones are the rescans' again.
+TEST_F(FolderMonitorFixture, ChangesBeforeTheFirstSnapshotComeOutOnce) {
   TTempFolder T;
   const std::string Root = T.SysPath();
   for (int I = 0; I < 3000; ++I) WriteMonitoredFile(Root + "/f" + std::to_string(I) + ".txt", "x");

@@ -219,9 +219,9 @@ void TFolderWatcher::AddMonitor(TLinuxFolderMonitor* Monitor) {
   Monitor->FNext = FMonitors;
   FMonitors = Monitor;
   if (!(Monitor->FFlags & WatchFlag(wf_SubTree)) && !FWorkerStarted && Watching()) {
-    // The worker takes the first snapshot, off the main thread; a change
-    // made meanwhile is kept by the reader (Early) and reported by the
-    // first rescan.
+    // The worker's first rescan takes the first snapshot, off the main
+    // thread; what the entries go through until then the reader keeps
+    // (Early) for that rescan to report.
     FWorkerStarted = StartThread();
   }
 }
@@ -488,9 +488,11 @@ TFolderChangeFlagSet TFolderWatcher::TakeEarlyChanges() {
 }
 
 void TFolderWatcher::ThreadProc() {
-  // The first snapshot; what changes while it is taken the reader keeps
-  // for the first rescan.
-  Scan();
+  // No snapshot is taken before the first rescan: until then the reader
+  // keeps what the folder's entries go through, the first rescan reports
+  // that alone (to its scan every entry is new) and its scan becomes the
+  // snapshot.
+  bool First = true;
   // The lock spans the wait: Await releases it while waiting.
   Lock();
   for (;;) {
@@ -499,6 +501,7 @@ void TFolderWatcher::ThreadProc() {
     if (GetAborted()) break;
     Unlock();
     Scan();
+    if (std::exchange(First, false)) FChangeFlags = 0;
     FChangeFlags |= TakeEarlyChanges();
     if (FChangeFlags != 0 && !GetAborted()) PostBox()->PostMessage(int32_t(FChangeFlags), nullptr);
     Lock();

@@ -10,10 +10,11 @@
 // notification to the main thread. There, monitors with wf_SubTree are called
 // at once; for the others the watcher's rescan worker reads the folder's own
 // entries, compares them with its snapshot and posts only real differences,
-// which reach them on the main thread as well. The worker takes the first
-// snapshot itself, so a watch never reads the folder on the main thread; what
-// happens to the folder's entries meanwhile the reader keeps for the first
-// rescan, which reports it even when the snapshot already held the change.
+// which reach them on the main thread as well. A watch starts without
+// reading the folder: until the worker's first rescan the reader keeps what
+// the folder's entries go through (attribute events of files tell an
+// attribute change from a write by the file's time against the watch's
+// start), the first rescan reports that, and its scan becomes the snapshot.
 // When the kernel's event queue
 // overflows, the reader walks the whole tree again (watching what it missed)
 // and notifies, so no change goes unreported.
