@@ -27,12 +27,15 @@
 inline constexpr int32_t CFileDragIconSize = 32;
 
 void TFrameFileListHelper_::GetScaledItemSize(double Scale, const TSize& Base, TSize& Result) {
-  TDrawFrame* F = ListView ? ListView->AddFrame() : AddFrame();
-  TSlideTheme* Theme = DEFALLOCSLIDETHEME(GetControlStyles(), F);
+  // The view's measuring theme, made once on the view (layouts ask often);
+  // without a view a temporary one.
+  TSlideTheme* Theme = ListView ? SizeTheme : nullptr;
+  if (!Theme) Theme = DEFALLOCSLIDETHEME(GetControlStyles(), ListView ? ListView->AddFrame() : AddFrame());
+  if (ListView) SizeTheme = Theme;
   Theme->ShowCaption = ShowCaption;
   const double S = Theme->StyleScale();
   Result = Theme->GetItemSizeByImageSize({int32_t(Base.cx * S * Scale), int32_t(Base.cy * S * Scale)});
-  Theme->Free();
+  if (Theme != SizeTheme) Theme->Free();
 }
 
 void TFrameFileListHelper_::DoAfterSetItemSize() {

@@ -32,6 +32,7 @@ void TFrameFileListHelper_::AllocListView() {
 void TFrameFileListHelper_::FreeListView() {
   if (qzFileListView3::TFrameFileListView* V = std::exchange(ListView, nullptr)) {
     V->OnCalcItemSize = {};
+    SizeTheme = nullptr;  // freed with the view
     V->OnDragging = {};
     V->OnDragEnd = {};
     V->GetEvents()->RemoveAll(this);

@@ -55,6 +55,7 @@ class TItemSelectHelper;
 class TKeyboardData;
 class TList;
 class TMouseData;
+class TSlideTheme;
 class TSpecialFolderItem;
 class TThreadFileList;
 class TThreadImageData;
@@ -259,6 +260,7 @@ public:
   void OnListBoxDragEnd(TFrameListBox* Sender, bool Canceled);
 
   TItemSelectHelper* SelectHelper = nullptr;  // a child control
+  TSlideTheme* SizeTheme = nullptr;           // on the thumbnail view, which frees it
   TInputField* RenameEdit = nullptr;          // the open rename edit
   // The clock of the incremental search (TimeGetTime unless a test sets one).
   uint32_t (*SearchClock)() = nullptr;
