@@ -48,10 +48,11 @@ String TFileInfo::GetExt() const {
   return Params.Name.substr(size_t(P - 1));
 }
 
-bool GetFileInfo(const String& Path, TFileParams& Params) {
-  struct stat St;
-  if (Path.empty() || stat(StringToSysPath(Path).c_str(), &St) != 0) return false;
-  Params.Name = ExtractFileName(Path);
+namespace {
+
+// Params of the entry Name from its status St.
+void FillFileParams(const struct stat& St, const String& Name, TFileParams& Params) {
+  Params.Name = Name;
   Params.ExtPos = LastDotPos(Params.Name);
   Params.Attributes = 0;
   if (S_ISDIR(St.st_mode)) Params.Attributes |= FileAttr(fa_Directory);
@@ -61,6 +62,14 @@ bool GetFileInfo(const String& Path, TFileParams& Params) {
   FileTime(St.st_ctim, Params.CreationTime);
   FileTime(St.st_atim, Params.LastAccessTime);
   FileTime(St.st_mtim, Params.LastWriteTime);
+}
+
+}  // namespace
+
+bool GetFileInfo(const String& Path, TFileParams& Params) {
+  struct stat St;
+  if (Path.empty() || stat(StringToSysPath(Path).c_str(), &St) != 0) return false;
+  FillFileParams(St, ExtractFileName(Path), Params);
   return true;
 }
 
@@ -99,12 +108,16 @@ int32_t ReadFolder(const String& Folder, TList* List) {
   TDirHandle D(opendir(StringToSysPath(Dir).c_str()));
   if (!D) return 0;
   int32_t Count = 0;
+  // Each entry's status relative to the open folder: no path is built or
+  // looked up again.
+  const int DirFd = dirfd(D.get());
   while (const dirent* E = readdir(D.get())) {
     ++Count;
     if (IsDotEntry(E->d_name)) continue;
     const String Name = SysPathToString(E->d_name);
     auto* Info = new TFileInfo;
-    (void)GetFileInfo(Dir + Name, Info->Params);
+    struct stat St;
+    if (fstatat(DirFd, E->d_name, &St, 0) == 0) FillFileParams(St, Name, Info->Params);
     Info->Params.Name = Name;
     List->Add(Info);
   }

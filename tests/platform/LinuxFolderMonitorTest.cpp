@@ -360,4 +360,49 @@ TEST_F(FolderMonitorFixture, OwnEntryMonitorsWatchTheFolderAlone) {
   EXPECT_EQ(TFolderWatcher::Count(), 0);
 }
 
+// A watch starts without reading the folder (the first rescan takes the
+// snapshot): changes made at once in a large folder come out once each and
+// of the right kind (an attribute change only to the monitor that asks for
+// attributes), and later ones are the rescans' again.
+TEST_F(FolderMonitorFixture, ChangesBeforeTheFirstSnapshotComeOutOnce) {
+  TTempFolder T;
+  const std::string Root = T.SysPath();
+  for (int I = 0; I < 3000; ++I) WriteMonitoredFile(Root + "/f" + std::to_string(I) + ".txt", "x");
+  {
+    TChangeCounter Attr, Plain;
+    auto MAttr = FolderMonitorFor(Attr, CountingDelay);
+    auto MPlain = FolderMonitorFor(Plain, CountingDelay);
+    ASSERT_TRUE(MAttr->StartWatch(T.Path(), WatchFlag(wf_Attributes)));
+    ASSERT_TRUE(MPlain->StartWatch(T.Path(), 0));
+    chmod((Root + "/f2999.txt").c_str(), 0444);
+    ASSERT_TRUE(PumpUntil([&] { return Attr.Calls >= 1; }));
+    PumpFor(MonitorQuietMs);
+    EXPECT_EQ(Attr.Calls, 1);
+    EXPECT_EQ(Plain.Calls, 0);
+    MAttr->StopWatch();
+    MPlain->StopWatch();
+  }
+  for (const char* What : {"made", "grown"}) {
+    SCOPED_TRACE(What);
+    TChangeCounter Plain;
+    auto M = FolderMonitorFor(Plain, CountingDelay);
+    ASSERT_TRUE(M->StartWatch(T.Path(), 0));
+    if (std::string(What) == "made")
+      WriteMonitoredFile(Root + "/new.txt", "y");
+    else
+      WriteMonitoredFile(Root + "/f0.txt", "longer");
+    ASSERT_TRUE(PumpUntil([&] { return Plain.Calls >= 1; }));
+    PumpFor(MonitorQuietMs);
+    EXPECT_EQ(Plain.Calls, 1);
+    // Later changes are the rescans' again.
+    std::remove((Root + "/new.txt").c_str());
+    if (std::string(What) == "made") {
+      ASSERT_TRUE(PumpUntil([&] { return Plain.Calls >= 2; }));
+      PumpFor(MonitorQuietMs);
+      EXPECT_EQ(Plain.Calls, 2);
+    }
+    M->StopWatch();
+  }
+}
+
 }  // namespace

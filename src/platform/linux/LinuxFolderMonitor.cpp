@@ -50,6 +50,13 @@ bool IsSubFolder(int DirFd, const dirent* E) {
   return fstatat(DirFd, E->d_name, &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(St.st_mode);
 }
 
+// A file time as the snapshot keeps it: UTC day number and milliseconds of that day.
+void SnapshotDayMs(int64_t Seconds, int64_t Nanos, int32_t& Day, int32_t& Ms) {
+  const int64_t Days = Seconds >= 0 ? Seconds / 86400 : (Seconds - 86399) / 86400;
+  Day = int32_t(UnixEpochDay + Days);
+  Ms = int32_t((Seconds - Days * 86400) * 1000 + Nanos / 1000000);
+}
+
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -68,6 +75,13 @@ struct TFolderWatcher::TInotify {
   std::mutex Lock;   // guards Paths (the reader and RescanTree)
   std::unordered_map<int, std::string> Paths;  // watch descriptor -> folder
   TReader* Reader = nullptr;
+  // From the start of an own-entry watch until the worker's first rescan:
+  // what the folder's own entries went through meanwhile, since the first
+  // snapshot (taken on the worker) may already hold those changes. Guarded
+  // by Lock.
+  bool Early = false;
+  TFolderChangeFlagSet EarlyFlags = 0;
+  std::vector<std::string> EarlyAttrNames;  // entries that had attribute events
 
   // Watches Folder and, with SubTree, every folder under it; adds them to
   // Paths. Lock held.
@@ -205,9 +219,9 @@ void TFolderWatcher::AddMonitor(TLinuxFolderMonitor* Monitor) {
   Monitor->FNext = FMonitors;
   FMonitors = Monitor;
   if (!(Monitor->FFlags & WatchFlag(wf_SubTree)) && !FWorkerStarted && Watching()) {
-    // The first snapshot is taken here, before the caller goes on: a change
-    // made right after StartWatch must differ from it.
-    Scan();
+    // The worker's first rescan takes the first snapshot, off the main
+    // thread; what the entries go through until then the reader keeps
+    // (Early) for that rescan to report.
     FWorkerStarted = StartThread();
   }
 }
@@ -237,6 +251,14 @@ bool TFolderWatcher::StartWatch() {
   }
   {
     std::lock_guard<std::mutex> G(N.Lock);
+    if (!FWorkerStarted && !FSubTree) {
+      N.Early = true;
+      N.EarlyFlags = 0;
+      N.EarlyAttrNames.clear();
+      const auto Now = std::chrono::system_clock::now().time_since_epoch();
+      const int64_t Ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Now).count();
+      SnapshotDayMs(Ns / 1000000000, Ns % 1000000000, FStartDay, FStartMs);
+    }
     N.WatchTree(N.Root, N.Paths);
     for (const auto& [Wd, Path] : N.Paths)
       if (Path == N.Root) N.RootWatch = Wd;
@@ -293,6 +315,8 @@ bool TFolderWatcher::HandleEvents(const char* Buffer, std::size_t Length) {
       // Events were lost: folders made meanwhile may be unwatched.
       RescanTree();
       Changed = true;
+      std::lock_guard<std::mutex> G(N.Lock);
+      if (N.Early) N.EarlyFlags |= FolderChange(fcf_Files);
       continue;
     }
     std::lock_guard<std::mutex> G(N.Lock);
@@ -303,6 +327,12 @@ bool TFolderWatcher::HandleEvents(const char* Buffer, std::size_t Length) {
       continue;
     }
     Changed = true;
+    if (N.Early && E.wd == N.RootWatch && E.len > 0) {
+      if ((E.mask & ChangeMask) == IN_ATTRIB)
+        N.EarlyAttrNames.emplace_back(Name, strnlen(Name, E.len));
+      else
+        N.EarlyFlags |= FolderChange(fcf_Files);
+    }
     if (!(E.mask & IN_ISDIR) || E.len == 0) continue;
     const auto Parent = N.Paths.find(E.wd);
     if (Parent == N.Paths.end()) continue;
@@ -400,10 +430,7 @@ bool TFolderWatcher::Scan() {
       // its name only.
       if (fstatat(DirFd, E->d_name, &St, 0) == 0) {
         Item.Size = int64_t(St.st_size);
-        const int64_t Seconds = int64_t(St.st_mtim.tv_sec);
-        const int64_t Days = Seconds >= 0 ? Seconds / 86400 : (Seconds - 86399) / 86400;
-        Item.Day = int32_t(UnixEpochDay + Days);
-        Item.Ms = int32_t((Seconds - Days * 86400) * 1000 + St.st_mtim.tv_nsec / 1000000);
+        SnapshotDayMs(int64_t(St.st_mtim.tv_sec), int64_t(St.st_mtim.tv_nsec), Item.Day, Item.Ms);
         if (S_ISDIR(St.st_mode)) Item.Attributes |= 8;
         if (!(St.st_mode & S_IWUSR)) Item.Attributes |= 1;
       }
@@ -433,7 +460,39 @@ bool TFolderWatcher::Scan() {
   return FChangeFlags != 0;
 }
 
+TFolderChangeFlagSet TFolderWatcher::TakeEarlyChanges() {
+  TInotify& N = *FNotify;
+  std::vector<std::string> Names;
+  TFolderChangeFlagSet Flags = 0;
+  {
+    std::lock_guard<std::mutex> G(N.Lock);
+    if (!N.Early) return 0;
+    N.Early = false;
+    Flags = N.EarlyFlags;
+    Names.swap(N.EarlyAttrNames);
+  }
+  // An attribute event also comes with new times: a file written since the
+  // watch began changed, one with an older time had its attributes changed.
+  // A folder's times and attributes alone are left to the scan.
+  for (const std::string& Name : Names) {
+    const String N16 = SysPathToString(Name);
+    const auto End = FSnapshot.begin() + std::min<std::ptrdiff_t>(FScanCount, std::ptrdiff_t(FSnapshot.size()));
+    const auto It = std::find_if(FSnapshot.begin(), End, [&](const TFileItem& F) { return F.Name == N16; });
+    if (It == End)
+      Flags |= FolderChange(fcf_Files);
+    else if (!(It->Attributes & 8))
+      Flags |= (It->Day > FStartDay || (It->Day == FStartDay && It->Ms > FStartMs)) ? FolderChange(fcf_Files)
+                                                                                  : FolderChange(fcf_Attr);
+  }
+  return Flags;
+}
+
 void TFolderWatcher::ThreadProc() {
+  // No snapshot is taken before the first rescan: until then the reader
+  // keeps what the folder's entries go through, the first rescan reports
+  // that alone (to its scan every entry is new) and its scan becomes the
+  // snapshot.
+  bool First = true;
   // The lock spans the wait: Await releases it while waiting.
   Lock();
   for (;;) {
@@ -441,7 +500,10 @@ void TFolderWatcher::ThreadProc() {
     FCheck = false;
     if (GetAborted()) break;
     Unlock();
-    if (Scan() && !GetAborted()) PostBox()->PostMessage(int32_t(FChangeFlags), nullptr);
+    Scan();
+    if (std::exchange(First, false)) FChangeFlags = 0;
+    FChangeFlags |= TakeEarlyChanges();
+    if (FChangeFlags != 0 && !GetAborted()) PostBox()->PostMessage(int32_t(FChangeFlags), nullptr);
     Lock();
   }
   Unlock();

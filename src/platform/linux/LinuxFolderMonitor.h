@@ -10,7 +10,12 @@
 // notification to the main thread. There, monitors with wf_SubTree are called
 // at once; for the others the watcher's rescan worker reads the folder's own
 // entries, compares them with its snapshot and posts only real differences,
-// which reach them on the main thread as well. When the kernel's event queue
+// which reach them on the main thread as well. A watch starts without
+// reading the folder: until the worker's first rescan the reader keeps what
+// the folder's entries go through (attribute events of files tell an
+// attribute change from a write by the file's time against the watch's
+// start), the first rescan reports that, and its scan becomes the snapshot.
+// When the kernel's event queue
 // overflows, the reader walks the whole tree again (watching what it missed)
 // and notifies, so no change goes unreported.
 //
@@ -147,5 +152,9 @@ private:
   int32_t FPrevCount = 0;
   int32_t FScanCount = 0;
   TFolderChangeFlagSet FChangeFlags = 0;
+  int32_t FStartDay = 0, FStartMs = 0;  // when the own-entry watch began (snapshot time terms)
   std::unique_ptr<TInotify> FNotify;
+  // Worker, after the first rescan's scan: what the entries went through
+  // between the start of the watch and that rescan (once; 0 afterwards).
+  TFolderChangeFlagSet TakeEarlyChanges();
 };

@@ -63,7 +63,10 @@ void TFrameFileListHelper_::AllocListBox() {
     if (ListBox->ContentPanel) ListBox->ContentPanel->GetEvents()->Add(CTRL_EVENT_AFTER_ORIGIN, this);
     ListBox->GetTopPanel()->GetEvents()->Add(CTRL_EVENT_AFTER_SIZE, this);
     ListBox->SetSize(Width, Height);
-    new TMouseListBoxHelper(ListBox);  // joins the box's tags
+    auto* Mouse = new TMouseListBoxHelper(ListBox);  // joins the box's tags
+    Mouse->OnDragStart = MakeMethod<&TFrameFileListHelper_::DoListBoxStartDrag>(this);
+    Mouse->OnDragging = MakeMethod<&TFrameFileListHelper_::OnListBoxDragging>(this);
+    Mouse->OnDragEnd = MakeMethod<&TFrameFileListHelper_::OnListBoxDragEnd>(this);
     ListBox->GetTags()->Add(new TListBoxItemHelper(ListBox));
     if (SelectHelper) SelectHelper->SetRootCtrl(ListBox->List);
   }
@@ -105,13 +108,23 @@ TFrameControl* TFrameFileListHelper_::AllocListBoxItem(TFileItemData* Data, int3
   Row->OnMouse = MakeMethod<&TFrameFileListHelper_::OnListItemMouse>(this);
   const int32_t S = Row->GetIconSize();
   if (Data->IconID != FolderIconID || !SysFolderIcon) {
-    if (TImage* I = DoAddIconTask(Data, S)) Row->SetIcon(I);
+    // A loaded icon of the kind at once; else it is asked for when the row
+    // is first seen, so a long listing queues the rows in view only.
+    if (TImage* Cached = ImagePool ? ImagePool->FindIcon(Data->IconID, {S, S}) : nullptr)
+      Row->SetIcon(ShareFileIcon(Cached));
+    else
+      Row->OnFirstShow = MakeMethod<&TFrameFileListHelper_::OnRowFirstShow>(this);
   } else if (SysFolderIcon->Width() == S && SysFolderIcon->Height() == S) {
     Row->SetIcon(ShareFileIcon(SysFolderIcon));
   } else {
     Row->SetIcon(GetResizedImage(SysFolderIcon, {S, S}));
   }
   return Row;
+}
+
+void TFrameFileListHelper_::OnRowFirstShow(TFrameFileListItem* Row) {
+  if (Row && !Row->Icon)
+    if (TImage* I = DoAddIconTask(Row->Data, Row->GetIconSize())) Row->SetIcon(I);
 }
 
 TImage* TFrameFileListHelper_::DoAddIconTask(TFileItemData* Data, int32_t Size) {

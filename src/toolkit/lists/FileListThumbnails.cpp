@@ -12,8 +12,11 @@
 
 void TFrameFileListHelper_::AllocListView() {
   if (ViewType != flThumb || ListView) return;
-  ListView = new TFrameFileListView(AddFrame(), this);
+  ListView = new qzFileListView3::TFrameFileListView(AddFrame(), this);
   ListView->AutoScrollActions = ListViewActions({lvaSelection});
+  ListView->OnCalcItemSize = MakeMethod<&TFrameFileListHelper_::GetScaledItemSize>(this);
+  ListView->OnDragging = MakeMethod<&TFrameFileListHelper_::DoDragging>(this);
+  ListView->OnDragEnd = MakeMethod<&TFrameFileListHelper_::DoDragEnd>(this);
   ListView->SetBaseItemSize(BaseItemSize);
   ListView->SetItemScale(ItemScale * 0.01);
   ListView->SetMultiselect(true);
@@ -27,7 +30,11 @@ void TFrameFileListHelper_::AllocListView() {
 }
 
 void TFrameFileListHelper_::FreeListView() {
-  if (TFrameFileListView* V = std::exchange(ListView, nullptr)) {
+  if (qzFileListView3::TFrameFileListView* V = std::exchange(ListView, nullptr)) {
+    V->OnCalcItemSize = {};
+    SizeTheme = nullptr;  // freed with the view
+    V->OnDragging = {};
+    V->OnDragEnd = {};
     V->GetEvents()->RemoveAll(this);
     if (V->Container) V->Container->GetEvents()->RemoveAll(this);
     V->Free();

@@ -698,7 +698,10 @@ void TFrameFileListHelper_::SetItemScaleEx(double Scale, bool Apply) {
   Scale = std::clamp(Scale, 30.0, 450.0);
   if (Scale == ItemScale) return;
   ItemScale = Scale;
-  if (ListView && Apply) ListView->SetItemScale(ItemScale * 0.01);
+  if (ListView && Apply) {
+    ListView->SetItemScale(ItemScale * 0.01);
+    DoAfterSetItemSize();
+  }
   PerformEvent(FILELIST_EVENT_ITEM_SCALE, nullptr);
 }
 
@@ -711,13 +714,20 @@ void TFrameFileListHelper_::DoItemScale(int32_t Delta) {
   S = std::max(S, 64.0);
   if (S == ItemScale) return;
   ItemScale = S;
-  if (ListView) ListView->SetItemScale(ItemScale * 0.01);
+  if (ListView) {
+    ListView->SetItemScale(ItemScale * 0.01);
+    DoAfterSetItemSize();
+  }
   PerformEvent(FILELIST_EVENT_ITEM_SCALE, nullptr);
 }
 
 void TFrameFileListHelper_::SetShowCaption(bool Show) {
   if (Show == ShowCaption) return;
   ShowCaption = Show;
+  if (!ListView) return;
+  // The cell size follows the caption line at once.
+  ListView->SetBaseItemSize(BaseItemSize);
+  DoAfterSetItemSize();
 }
 
 bool TFrameFileListHelper_::ReloadItem(int32_t Index, bool Force) {

@@ -37,9 +37,14 @@
 #include "toolkit/lists/FileItemData.h"
 
 class TAsyncFileBrowser;
+class TDirectBitmap;
+class TDragDropDataEx;
+class TBitmap;
 class TFolderChangeMonitor;
 class TFrameFileListItem;
+namespace qzFileListView3 {
 class TFrameFileListView;
+}
 class TFrameHeader;
 class TFrameListBox;
 class THashList;
@@ -50,6 +55,7 @@ class TItemSelectHelper;
 class TKeyboardData;
 class TList;
 class TMouseData;
+class TSlideTheme;
 class TSpecialFolderItem;
 class TThreadFileList;
 class TThreadImageData;
@@ -94,7 +100,7 @@ public:
   TPoint SavedOrigin{};
   TPoint RestoreOrigin{};
   TFileListType ViewType = flThumb;
-  TFrameFileListView* ListView = nullptr;  // thumbnail mode only
+  qzFileListView3::TFrameFileListView* ListView = nullptr;  // thumbnail mode only
   TFrameListBox* ListBox = nullptr;         // list modes only
   TFrameHeader* Header = nullptr;           // table mode only
   int32_t ColWidths[3] = {180, 60, 120};
@@ -186,6 +192,8 @@ public:
   void OnMoveListBoxContainer();
   void OnMouseWheel(TMouseData* Mouse);
   void OnListItemMouse(TFrameFileListItem* Row, TMouseData* Mouse);
+  // A row seen for the first time asks for its icon.
+  void OnRowFirstShow(TFrameFileListItem* Row);
   // Thumbnails.
   void OnMoveListView();
   void DoItemScale(int32_t Delta);
@@ -230,8 +238,29 @@ public:
   void DoAddPreviewTask(TFrameControl* Sender, const String& FileName, const TSize& Size);
   void DoDelPreviewTask(TFrameControl* Sender, const String& FileName, const TSize& Size);
   void UpVisiblePreviewTasks();
+  // The thumbnail cell's size for an item scale and base size (the view's
+  // OnCalcItemSize): the picture area of Base x the style scale x Scale
+  // (each truncated) with the thumbnail's borders and, when captions show,
+  // its caption line.
+  void GetScaledItemSize(double Scale, const TSize& Base, TSize& Result);
+  // Every thumbnail takes the view's item size; event 132.
+  void DoAfterSetItemSize();
+  // Dragging out (FileListDrag.cpp). List modes, the list box's drag start:
+  // the checked rows' files (folders left out) as a file-name list block,
+  // and, for a press on a row, the picture entry's 32 x 32 icon with its
+  // name (one checked row) or " <count> " centred over it as the preview.
+  // The picture entry is the last row in list order that is checked or
+  // under the press.
+  void DoListBoxStartDrag(TDragDropDataEx* Data, TMouseData* Mouse);
+  // Moves and the end of a drag from either view, passed to OnDragging
+  // and OnDragEnd with the list as sender.
+  void DoDragging(TRefObject* Sender, bool Flag);
+  void DoDragEnd(TRefObject* Sender, bool Flag);
+  void OnListBoxDragging(TFrameListBox* Sender, int32_t& Result);
+  void OnListBoxDragEnd(TFrameListBox* Sender, bool Canceled);
 
   TItemSelectHelper* SelectHelper = nullptr;  // a child control
+  TSlideTheme* SizeTheme = nullptr;           // on the thumbnail view, which frees it
   TInputField* RenameEdit = nullptr;          // the open rename edit
   // The clock of the incremental search (TimeGetTime unless a test sets one).
   uint32_t (*SearchClock)() = nullptr;
@@ -271,5 +300,9 @@ private:
   void SortVisible();
   TFrameFileListItem* RowOf(TFileItemData* Item) const;
 };
+
+// Source's pixels copied into Target's rectangle R from Source's origin
+// (R's right edge limited to Target's width), replacing what was there.
+void DrawBmpOnBmp(TBitmap* Source, TDirectBitmap* Target, const TRect& R);
 
 TFrameFileListHelper_* AllocFrameFileList(TDrawFrame* Frame, const String& Name);

@@ -125,6 +125,8 @@ void TFrameFileListItem::PlaceIcon() {
 
 void TFrameFileListItem::DoInitCaption() {
   if (Initialized || !Data) return;
+  if (TFileRowFirstShow F = std::exchange(OnFirstShow, {})) F(this);
+  if (Initialized || !Data) return;
   if (!NameLabel) NameLabel = AllocFrameCaption(AddFrame(), String());
   NameLabel->SetFont(Font, 0);
   NameLabel->SetText(Data->Caption.empty() ? Data->Name : Data->Caption);

@@ -21,6 +21,7 @@ class TMouseData;
 
 using TFileRowMouse = TObjectMethod<TFrameFileListItem*, TMouseData*>;
 using TFileRowMouseLeave = TObjectMethod<TFrameFileListItem*>;
+using TFileRowFirstShow = TObjectMethod<TFrameFileListItem*>;
 
 // Design pixels.
 inline constexpr int32_t CFileRowIconSize = 16;
@@ -46,6 +47,9 @@ public:
   TFontParams Font;
   TFileRowMouse OnMouse;
   TFileRowMouseLeave OnMouseLeave;
+  // Called once when the row is first seen, before its cells are placed:
+  // the host may give it its icon then.
+  TFileRowFirstShow OnFirstShow;
 
   void SetHeader(TFrameHeader* AHeader);
   // Takes over Image's reference.

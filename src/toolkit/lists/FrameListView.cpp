@@ -589,6 +589,7 @@ void TFrameListView::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* 
   TFrameControl::EventProc(Sender, EventID, Data);
   auto* Cell = dynamic_cast<TListViewItem*>(Sender);
   if (EventID == CTRL_EVENT_DESTROY && Cell) {
+    if (PressControl == Cell || PressControl == Cell->Content) PressControl = nullptr;
     if (const int32_t I = IndexOfItem(Cell); I >= 0) Items.erase(Items.begin() + I);
     return;
   }
@@ -629,6 +630,7 @@ void TFrameListView::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* 
       TMouseDataListView W;
       W.Assign(*M);
       W.Pos = C->ClientToAbsolute(M->Pos.X, M->Pos.Y);
+      if (M->Action == mDown) PressControl = C;
       TFrameControl::DoMouse(M);
       HandleMouse(&W);
     }

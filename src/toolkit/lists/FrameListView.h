@@ -109,6 +109,9 @@ public:
   TAllocSelection AllocItemSelection = nullptr;  // ALLOCSELECTION at construction
   TListViewActions AutoScrollActions = ListViewActions({lvaSelection, lvaDragDrop});
   TCalcItemSizeEvent OnCalcItemSize;
+  // The control that received the last left press (the view or one of its
+  // cells' controls): a drag started from that press follows its events.
+  TFrameControl* PressControl = nullptr;
 
   // ---- Items ----
   // A new frame of a new cell at AIndex (clamped); build the content on it

@@ -138,6 +138,7 @@ void TFrameListView::DoMouse(TMouseData* M) {
   TMouseDataListView W;
   W.Assign(*M);
   W.Pos = ClientToAbsolute(M->Pos.X, M->Pos.Y);
+  if (M->Action == mDown) PressControl = this;
   HandleMouse(&W);
 }
 

@@ -20,6 +20,7 @@
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/editors/FrameComboBox.h"
+#include "toolkit/lists/FrameList.h"
 #include "toolkit/options/ComboProp.h"
 #include "toolkit/options/FrameOptionsList.h"
 #include "toolkit/options/FrameRoundAngle.h"
@@ -89,6 +90,7 @@ void TKivShadowFrame::OnCreate() {
 }
 
 void TKivShadowFrame::Dispose() {
+  if (auto* Combo = dynamic_cast<TComboProp*>(SpreadProp); Combo && Combo->Combo) Combo->Combo->OnAllocListItem = {};
   for (TImage* I : SpreadImages)
     if (I) I->Free();
   SpreadImages.clear();
@@ -191,6 +193,9 @@ void TKivShadowFrame::CreateControls() {
   SpreadProp->SetID(u"::SpreadIndex:0");
   if (auto* Combo = dynamic_cast<TComboProp*>(SpreadProp); Combo && Combo->Button)
     Combo->Button->GetCaption()->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
+  // The drop-down's rows show the previews too.
+  if (auto* Combo = dynamic_cast<TComboProp*>(SpreadProp); Combo && Combo->Combo)
+    Combo->Combo->OnAllocListItem = MakeMethod<&TKivShadowFrame::AllocSpreadListItem>(this);
   UpdateBtnImage();
   // 7: presets.
   L = Row(0, nullptr);
@@ -324,19 +329,35 @@ void TKivShadowFrame::UpdateBtnImage() {
     if (!BlankSpreadImage) BlankSpreadImage = MakeBlankSpreadPreview();
     Image = BlankSpreadImage;
   }
-  TFrameCaption* Cap = Combo->Button->GetCaption();
-  BtnImage = Cap->InsertImage(Image, false, true);
-  // Shown as a square of the caption's text height, before the drop-down
-  // arrow.
-  const int32_t Side = IScaleY(PREVIEWSIDE);
-  if (BtnImage->Width > 0 && BtnImage->Width != Side) {
-    const float K = float(Side) / float(BtnImage->Width);
-    BtnImage->SetSize(Side, Side);
-    BtnImage->SetTransformation({0, 0}, {0, 0}, {K, 0}, {0, K});
-  }
-  BtnImage->SetIndex(0);
-  Cap->ReAlign();
+  BtnImage = InsertSpreadImage(Combo->Button->GetCaption(), Image);
   --SyncLock;
+}
+
+TFrameImage* TKivShadowFrame::InsertSpreadImage(TFrameCaption* Cap, TImage* Image) {
+  TFrameImage* Shown = Cap->InsertImage(Image, false, true);
+  // Shown as a square of the caption's text height, before its text.
+  const int32_t Side = IScaleY(PREVIEWSIDE);
+  if (Shown->Width > 0 && Shown->Width != Side) {
+    const float K = float(Side) / float(Shown->Width);
+    Shown->SetSize(Side, Side);
+    Shown->SetTransformation({0, 0}, {0, 0}, {K, 0}, {0, K});
+  }
+  Shown->SetIndex(0);
+  Cap->ReAlign();
+  return Shown;
+}
+
+void TKivShadowFrame::AllocSpreadListItem(TFrameList* List, int32_t Index, const String& Text,
+                                          TFrameControl** Control) {
+  TFrameListItem* Item = List->AddString(Text);
+  *Control = Item;
+  if (!Item || Index < 0 || Index >= int32_t(SpreadImages.size())) return;
+  TImage* Image = SpreadImages[size_t(Index)];
+  if (!Image) {
+    if (!BlankSpreadImage) BlankSpreadImage = MakeBlankSpreadPreview();
+    Image = BlankSpreadImage;
+  }
+  InsertSpreadImage(Item->GetCaption(), Image);
 }
 
 void TKivShadowFrame::PerformTrace() {

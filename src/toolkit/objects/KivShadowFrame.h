@@ -18,7 +18,9 @@
 #include "toolkit/services/FrameDialogForm.h"
 
 class TFormServices;
+class TFrameCaption;
 class TFrameCheckBox;
+class TFrameList;
 class TFrameImage;
 class TFrameOptionsList;
 class TFrameRoundAngle;
@@ -93,6 +95,11 @@ public:
   void SaveToIni(TIniList* Ini);
   void SaveToFields(TShadowFields& Fields);
   void UpdateBtnImage();
+  // The spread combo's drop-down row for spread Index: its caption with the
+  // spread's preview before it (the blank preview without curves).
+  void AllocSpreadListItem(TFrameList* List, int32_t Index, const String& Text, TFrameControl** Control);
+  // Image (not taken over) as a caption-high square before Cap's text.
+  TFrameImage* InsertSpreadImage(TFrameCaption* Cap, TImage* Image);
   void PerformTrace();
   // Angle in radians.
   void CircleAngleChange(double Angle);

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "FileBrowserWindowKit.h"
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
 #include "StyledWindowTestSupport.h"
@@ -48,7 +49,7 @@ struct FileListInputWindow : testing::Test, sdltest::TStyledTestWindow {
   TFrameFileListHelper_* List = nullptr;
   sdltest::TSDLEventScript Script;
   TTempFolder Tmp;
-  TSpecialFolderManager* SavedRegistry = nullptr;
+  browsertest::TBrowserIconsScope Icons;
 
   static void SetUpTestSuite() {
     InstallImageUnits();
@@ -63,9 +64,7 @@ struct FileListInputWindow : testing::Test, sdltest::TStyledTestWindow {
   void TestBody() override {}
   void SetUp() override {
     ASSERT_TRUE(OpenStyledWindow());
-    SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
-    SetIconUtils(new TDefIconUtils());
-    SavedRegistry = SetSpecialFolders(new TSpecialFolderManager);
+    Icons.Install();
     ALLOCINPUTFIELD = servicestest::AllocFakeInputField;
     for (const char* D : {"alpha", "beta"}) std::filesystem::create_directories(Tmp.SysPath() + "/" + D);
     for (const char* F : {"abc.txt", "abd.txt", "bcd.mp4", "Bce.mov", "clip.mp4"})
@@ -91,16 +90,12 @@ struct FileListInputWindow : testing::Test, sdltest::TStyledTestWindow {
     TRefObject::Free(RootCtl);
     CloseStyledWindow();
     ALLOCINPUTFIELD = nullptr;
-    if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
-    SetIconUtils(nullptr);
-    SetDefIconsPath(String());
+    Icons.Release();
     TRefObject::Free(App);
   }
   template <class F>
   bool PumpUntil(F&& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) sdltest::PumpSDL(1);
-    return Done();
+    return browsertest::PumpUntil(std::forward<F>(Done));
   }
   // Shows Path and waits for its listing ("..", two folders, five files).
   void ShowFolder(const String& Path) {

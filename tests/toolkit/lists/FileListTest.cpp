@@ -32,6 +32,8 @@
 #include "toolkit/lists/AsyncFileBrowser.h"
 #include "toolkit/lists/FileItemData.h"
 #include "toolkit/lists/FrameFileListItem.h"
+#include "toolkit/lists/KivSelection.h"
+#include "toolkit/lists/ShadowCache.h"
 #include "toolkit/lists/FrameFileListView.h"
 #include "toolkit/lists/FrameHeader.h"
 #include "toolkit/lists/FrameList.h"
@@ -89,6 +91,10 @@ protected:
     List->Free();
     List = nullptr;
     FOLDERBROWSERLISTER = &ListFolderForBrowser;
+    // The thumbnails' drop shadows are cached by size once their pictures
+    // arrive, which may come late: each case starts without them.
+    ReleaseShadowCache();
+    ReleaseKivSelectionTheme();
     TRefObject::Free(SetSpecialFolders(SavedRegistry));
     SetIconUtils(nullptr);
     SetDefIconsPath(String());

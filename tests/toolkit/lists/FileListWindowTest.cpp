@@ -1,8 +1,9 @@
 // The file list in a real window: a folder shown as a table, driven by SDL
 // events through the platform's pump (a click makes a row current, the wheel
-// scrolls by rows, dragging a header divider resizes the name column), and
-// the icon of a row against the icon image composed over the list's
-// background on the CPU (+-1/255).
+// scrolls by rows, dragging a header divider resizes the name column), the
+// icon of a row against the icon image composed over the list's background
+// on the CPU (+-1/255), and a thumbnail cell's picture against the loaded
+// preview's own pixels.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,10 +14,12 @@
 #include <string>
 #include <utility>
 
+#include "FileBrowserWindowKit.h"
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
+#include "SolidBmpFile.h"
 #include "TestPaths.h"
 #include "base/UTF8.h"
 #include "graphics/core/Bitmap.h"
@@ -34,7 +37,9 @@
 #include "toolkit/lists/FrameFileListItem.h"
 #include "toolkit/lists/FrameHeader.h"
 #include "toolkit/lists/FrameList.h"
+#include "toolkit/lists/FrameFileListView.h"
 #include "toolkit/lists/FrameListBox.h"
+#include "toolkit/lists/FrameSlideItem.h"
 #include "toolkit/lists/SpecialFolderManager.h"
 #include "toolkit/lists/ToolkitLists.h"
 
@@ -58,7 +63,7 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
   TFrameFileListHelper_* List = nullptr;
   sdltest::TSDLEventScript Script;
   TTempFolder Tmp;
-  TSpecialFolderManager* SavedRegistry = nullptr;
+  browsertest::TBrowserIconsScope Icons;
   TRef<TFileListWindowSpy> Spy = MakeRef<TFileListWindowSpy>();
 
   static void SetUpTestSuite() {
@@ -77,9 +82,7 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
   void TestBody() override {}
   void SetUp() override {
     ASSERT_TRUE(OpenStyledWindow());
-    SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
-    SetIconUtils(new TDefIconUtils());
-    SavedRegistry = SetSpecialFolders(new TSpecialFolderManager);
+    Icons.Install();
     std::filesystem::create_directories(Tmp.SysPath() + "/Folder");
     for (int I = 1; I <= 30; ++I) std::ofstream(Tmp.SysPath() + "/f" + std::to_string(I) + ".txt") << "x";
     RootCtl = new TStyledTestRoot(Form->Root);
@@ -100,16 +103,12 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
     if (List) List->GetEvents()->RemoveAll(Spy.Get());
     TRefObject::Free(RootCtl);
     CloseStyledWindow();
-    if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
-    SetIconUtils(nullptr);
-    SetDefIconsPath(String());
+    Icons.Release();
     TRefObject::Free(App);
   }
   template <class F>
   bool PumpUntil(F&& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) sdltest::PumpSDL(1);
-    return Done();
+    return browsertest::PumpUntil(std::forward<F>(Done));
   }
   TFrameFileListItem* Row(int32_t I) { return dynamic_cast<TFrameFileListItem*>(List->GetItems(I)->Control); }
   // Shows the scratch folder as a table and waits for the icons of the rows
@@ -122,11 +121,7 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
     sdltest::PumpSDL(5);
   }
   // A point of a control in window coordinates.
-  TPoint At(TFrameControl* Ctl, int32_t DX, int32_t DY) {
-    const TPoint P = Ctl->ClientToAbsolute(DX, DY);
-    const TPoint R = RootCtl->ClientToAbsolute(0, 0);
-    return {P.X - R.X, P.Y - R.Y};
-  }
+  TPoint At(TFrameControl* Ctl, int32_t DX, int32_t DY) { return browsertest::WindowPoint(RootCtl, Ctl, DX, DY); }
   TFrameImage* IconControl(TFrameFileListItem* R) {
     for (int32_t I = 0; R->NameLabel && I < R->NameLabel->Children.Count(); ++I)
       if (auto* Img = dynamic_cast<TFrameImage*>(R->NameLabel->Children.GetControl(I))) return Img;
@@ -202,6 +197,44 @@ TEST_F(FileListWindow, ClicksWheelAndHeaderDragsWorkThroughTheWindow) {
       << H->GetWidth(0) << " " << List->GetColWidths(0) << " at " << D.X << "," << D.Y << " W0 " << W0;
   EXPECT_EQ(Row(4)->SizeLabel->GetOrigin().X, W0 - 40);
   Capture("file_list_resized.ppm");
+}
+
+TEST_F(FileListWindow, AThumbnailCellShowsItsPictureAsLoaded) {
+  const std::string Pics = Tmp.SysPath() + "/Folder";
+  ASSERT_TRUE(testfiles::WriteSolidBmpFile(Pics + "/pic.bmp", 96, 64, 200, 60, 30));
+  List->SetViewType(flThumb);
+  List->SetFolder(UTF8ToWideString(Pics));
+  ASSERT_TRUE(PumpUntil([&] { return List->GetCount() == 2; }));  // "..", pic.bmp
+  ASSERT_NE(List->ListView, nullptr);
+  auto* Cell = dynamic_cast<TFrameSlideItem*>(List->ListView->SlideAt(1));
+  ASSERT_NE(Cell, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return Cell->Image && Cell->IsImageReady(); }));
+  List->ListView->DeselectAll();
+  sdltest::PumpSDL(5);
+  Capture("file_list_thumbnail.ppm");
+  TRef<TBitmap> Pixels = TRef<TBitmap>::Adopt(ConvertBitmap(Cell->Image->GetOriginalBitmap(), PF_BGRA8, nullptr));
+  ASSERT_TRUE(Pixels);
+  const TRect Fit = Cell->GetFitImageRect();
+  ASSERT_EQ(Fit.Right - Fit.Left, Cell->Image->Width());
+  ASSERT_EQ(Fit.Bottom - Fit.Top, Cell->Image->Height());
+  const TFColorA Bg = FColorToFColorA(Styles->TxtFone.Color(), 255);
+  int Probed = 0;
+  // Inside the picture (its outermost ring blends with the surroundings).
+  for (int32_t Y = 2; Y < Cell->Image->Height() - 2; Y += 5)
+    for (int32_t X = 2; X < Cell->Image->Width() - 2; X += 5) {
+      TFColorA P;
+      Pixels->GetPixels32({&P, 1}, 0, X, Y, 1);
+      const TPoint W = At(Cell, Fit.Left + X, Fit.Top + Y);
+      Expect(W.X, W.Y, FileListWindowOver(Bg, P), "thumbnail pixel " + std::to_string(X) + "," + std::to_string(Y));
+      ++Probed;
+    }
+  EXPECT_GT(Probed, 20);
+  // The picture is the loaded file's: its colour, not a placeholder.
+  TFColorA Mid;
+  Pixels->GetPixels32({&Mid, 1}, 0, Cell->Image->Width() / 2, Cell->Image->Height() / 2, 1);
+  EXPECT_NEAR(Mid.R, 200, 1);
+  EXPECT_NEAR(Mid.G, 60, 1);
+  EXPECT_NEAR(Mid.B, 30, 1);
 }
 
 TEST_F(FileListWindow, AListMadeSwitchedAndFreedDuringEventPassesGoesCleanly) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "FileBrowserWindowKit.h"
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
 #include "StyledWindowTestSupport.h"
@@ -51,7 +52,7 @@ struct FolderTreeWindow : testing::Test, sdltest::TStyledTestWindow {
   TFrameFolderTree* Tree = nullptr;
   sdltest::TSDLEventScript Script;
   TTempFolder Tmp;
-  TSpecialFolderManager* SavedRegistry = nullptr;
+  browsertest::TBrowserIconsScope Icons;
 
   static void SetUpTestSuite() {
     InstallImageUnits();
@@ -70,9 +71,7 @@ struct FolderTreeWindow : testing::Test, sdltest::TStyledTestWindow {
   void TestBody() override {}
   void SetUp() override {
     ASSERT_TRUE(OpenStyledWindow());
-    SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
-    SetIconUtils(new TDefIconUtils());
-    SavedRegistry = SetSpecialFolders(new TSpecialFolderManager);
+    Icons.Install();
     for (const char* D : {"Alpha/Inner/Deep", "Bravo", "Charlie/x"})
       std::filesystem::create_directories(Tmp.SysPath() + "/" + D);
     RootCtl = new TStyledTestRoot(Form->Root);
@@ -91,9 +90,7 @@ struct FolderTreeWindow : testing::Test, sdltest::TStyledTestWindow {
     if (Form) Form->OnKeyboard = {};
     TRefObject::Free(RootCtl);
     CloseStyledWindow();
-    if (SavedRegistry) TRefObject::Free(SetSpecialFolders(std::exchange(SavedRegistry, nullptr)));
-    SetIconUtils(nullptr);
-    SetDefIconsPath(String());
+    Icons.Release();
     TRefObject::Free(App);
   }
   // Opens the scratch root by a click on its arrow, then Alpha and Inner by
@@ -141,9 +138,7 @@ struct FolderTreeWindow : testing::Test, sdltest::TStyledTestWindow {
   }
   template <class F>
   bool PumpUntil(F&& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Done() && std::chrono::steady_clock::now() < Deadline) sdltest::PumpSDL(1);
-    return Done();
+    return browsertest::PumpUntil(std::forward<F>(Done));
   }
   // A point of Node's row in window coordinates.
   TPoint RowPoint(TFolderTreeItem* Node, int32_t DX, int32_t DY) {

@@ -2,7 +2,9 @@
 // events through the platform's pump while it runs modally over an owner
 // window: typed angle and distance, the colour picked in the colour dialog
 // with its pipette, and OK writes the object's keys; after edits, Cancel
-// writes nothing and tells the caller the old values once more.
+// writes nothing and tells the caller the old values once more. The spread
+// combo's drop-down shows each spread's preview in its row (probed against
+// the preview picture made on the CPU).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,10 @@
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
 #include "graphics/fonts/FontServices.h"
+#include "graphics/images/BitmapStore.h"
 #include "graphics/formats/ImageUnits.h"
 #include "ini/IniFile.h"
 #include "platform/forms/ViewWrapper.h"
@@ -35,6 +40,7 @@
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/objects/KivShadowFrame.h"
 #include "toolkit/options/ComboProp.h"
+#include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameImage.h"
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/lists/FrameList.h"
@@ -70,6 +76,8 @@ struct ShadowDialogWindow : testing::Test {
     Warm.SetUp();
     auto Ini = MakeRef<TIniList>();
     Warm.Run(Ini.Get(), true, true);
+    TSpreadShot Shot;
+    Warm.ShowSpreadDropDown(0, Shot);
     Warm.TearDown();
   }
   void TestBody() override {}
@@ -228,6 +236,101 @@ struct ShadowDialogWindow : testing::Test {
     return R;
   }
 
+  // The newest shown view other than the owner and the dialog.
+  TSDLView* NewestOtherView(uint32_t DialogID) {
+    const uint32_t Own = sdltest::FormWindowID(Win);
+    for (int32_t I = GetViewWrapperCount() - 1; I >= 0; --I) {
+      TSDLView* V = ViewOf(GetViewWrapper(I));
+      if (!V || !V->NativeWindow() || V->WindowID() == Own || V->WindowID() == DialogID) continue;
+      if (SDL_GetWindowFlags(static_cast<SDL_Window*>(V->NativeWindow())) & SDL_WINDOW_SHOWN) return V;
+    }
+    return nullptr;
+  }
+
+  // What the spread drop-down showed: its pixels, and where row Row's
+  // picture lies in them.
+  struct TSpreadShot {
+    std::vector<uint32_t> Px;
+    int32_t W = 0, H = 0;
+    TPoint ImageAt{};
+    TSize ImageSize{};
+    int32_t RowsWithImage = 0;
+    TRef<TImage> Preview;  // the dialog's preview of spread Row
+  };
+  // Opens the dialog with the fake spread curves, opens the spread combo's
+  // drop-down, takes its picture, closes it with Escape and cancels.
+  void ShowSpreadDropDown(int32_t Row, TSpreadShot& Shot) {
+    auto Ini = MakeRef<TIniList>();
+    SPREADCURVETABLE = &ShdWinSpreadTable;
+    TKivShadowFrame* Dlg = AllocKivShadowDialog(sot_Object);
+    SPREADCURVETABLE = nullptr;
+    ASSERT_NE(Dlg, nullptr);
+    auto* Combo = dynamic_cast<TComboProp*>(Dlg->SpreadProp);
+    ASSERT_TRUE(Combo && Combo->Combo && Combo->Button);
+    if (size_t(Row) < Dlg->SpreadImages.size()) Shot.Preview = TRef<TImage>::Share(Dlg->SpreadImages[size_t(Row)]);
+    SDL_Window* DW = nullptr;
+    TSDLView* Popup = nullptr;
+    sdltest::TModalScript Script;
+    Script.Steps.push_back([&] {
+      DW = SDL_GetWindowFromID(sdltest::FormWindowID(Dlg->FormServices));
+      return DW && (SDL_GetWindowFlags(DW) & SDL_WINDOW_SHOWN);
+    });
+    Script.Steps.push_back([&] {
+      const TPoint P = sdltest::FormPoint(Dlg->FormServices, Combo->Button, 30, Combo->Button->Height / 2);
+      sdltest::PushMotion(DW, P.X, P.Y);
+      sdltest::PushClick(DW, P.X, P.Y);
+      return true;
+    });
+    Script.Steps.push_back([&] { return (Popup = NewestOtherView(SDL_GetWindowID(DW))) != nullptr; });
+    Script.Steps.push_back([&] {
+      TFrameList* L = Combo->Combo->GetList();
+      if (!L || L->GetCount() != SPREADCOUNT) return false;
+      // Every row holds a picture before its caption.
+      Shot.RowsWithImage = 0;
+      TFrameImage* Img = nullptr;
+      for (int32_t I = 0; I < L->GetCount(); ++I) {
+        TFrameCaption* Cap = L->GetItem(I)->GetCaption();
+        for (int32_t K = 0; K < Cap->Children.Count(); ++K)
+          if (auto* F = dynamic_cast<TFrameImage*>(Cap->Children.GetControl(K))) {
+            ++Shot.RowsWithImage;
+            if (I == Row) Img = F;
+            break;
+          }
+      }
+      if (!Img) return false;
+      sdltest::PumpSDL(3);
+      if (!CaptureViewPixels(Popup, Shot.W, Shot.H, Shot.Px)) return false;
+      const TPoint A = Img->ClientToAbsolute(0, 0), R = GetRootControl(Img)->ClientToAbsolute(0, 0);
+      Shot.ImageAt = {A.X - R.X, A.Y - R.Y};
+      Shot.ImageSize = {Img->Width, Img->Height};
+      sdltest::PushKey(static_cast<SDL_Window*>(Popup->NativeWindow()), SDL_SCANCODE_ESCAPE);
+      return true;
+    });
+    Script.Steps.push_back([&] { return NewestOtherView(SDL_GetWindowID(DW)) == nullptr; });
+    Script.Steps.push_back([&] {
+      const TPoint P = sdltest::FormPoint(Dlg->FormServices, Dlg->CancelButton, 10, 8);
+      sdltest::PushMotion(DW, P.X, P.Y);
+      sdltest::PushClick(DW, P.X, P.Y);
+      return true;
+    });
+    for (size_t I = 0; I < Script.Steps.size(); ++I) {
+      Script.Steps[I] = [Step = Script.Steps[I], I, Tries = 0, Dlg]() mutable {
+        if (Step()) return true;
+        if (++Tries < 500) return false;
+        ADD_FAILURE() << "step " << I << " of the drop-down script never succeeded";
+        Dlg->FormServices->CloseForm(false);
+        return true;
+      };
+    }
+    Script.Start();
+    EXPECT_FALSE(RunKivShadowDialog(Dlg, Win, Ini.Get(), {}));
+    EXPECT_TRUE(Script.Done());
+    TSDLApplication::OnSDLEvent = nullptr;
+    sdltest::TModalScript::Active = nullptr;
+    Dlg->FormServices->Free();
+    sdltest::PumpSDL(3);
+  }
+
   TTempFolder* Tmp = nullptr;
   String SavedIni;
   TDrawFormServices* Win = nullptr;
@@ -273,4 +376,44 @@ TEST_F(ShadowDialogWindow, CancelWritesNothingAndReportsTheOldValues) {
   EXPECT_EQ(ShdWinKey(Ini.Get(), u"ShadowDistance"), "2");
   EXPECT_GT(Changes, 1);
   EXPECT_EQ(LastAngle, 30);
+}
+
+TEST_F(ShadowDialogWindow, TheSpreadDropDownShowsEachSpreadsPreviewInItsRow) {
+  constexpr int32_t Row = 6;
+  TSpreadShot Shot;
+  ShowSpreadDropDown(Row, Shot);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(Shot.RowsWithImage, SPREADCOUNT);
+  ASSERT_FALSE(Shot.Px.empty());
+  sdltest::WritePortablePixmap(testing::TempDir() + "shadow_spread_dropdown.ppm", Shot.W, Shot.H, Shot.Px);
+  // The row's picture against spread 6's preview: where the preview's pixel
+  // and its neighbours two pixels around agree (the picture is drawn
+  // smaller, from its half-size level), the shown pixel has their colour.
+  ASSERT_TRUE(Shot.Preview);
+  TRef<TBitmap> Src = TRef<TBitmap>::Adopt(ConvertBitmap(Shot.Preview->GetOriginalBitmap(), PF_BGRA8, nullptr));
+  ASSERT_TRUE(Src);
+  ASSERT_GT(Shot.ImageSize.cx, 0);
+  auto SrcAt = [&](int32_t X, int32_t Y) {
+    TFColorA C;
+    Src->GetPixels32({&C, 1}, 0, std::clamp(X, 0, 31), std::clamp(Y, 0, 31), 1);
+    return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B;
+  };
+  const double K = 32.0 / Shot.ImageSize.cx;
+  int Grey = 0, White = 0;
+  for (int32_t Y = 0; Y < Shot.ImageSize.cy; ++Y)
+    for (int32_t X = 0; X < Shot.ImageSize.cx; ++X) {
+      const int32_t SX = int32_t((X + 0.5) * K), SY = int32_t((Y + 0.5) * K);
+      const uint32_t Want = SrcAt(SX, SY);
+      bool Even = true;
+      for (int32_t DY = -2; DY <= 2; ++DY)
+        for (int32_t DX = -2; DX <= 2; ++DX) Even = Even && SrcAt(SX + DX, SY + DY) == Want;
+      if (!Even) continue;
+      sdltest::ExpectPixelNear(Shot.Px, Shot.W, Shot.ImageAt.X + X, Shot.ImageAt.Y + Y, Want,
+                               "preview pixel " + std::to_string(X) + "," + std::to_string(Y));
+      Grey += (Want & 0xFFFFFF) == 0x808080;
+      White += (Want & 0xFFFFFF) == 0xFFFFFF;
+    }
+  // Both the bars and the white ground were probed.
+  EXPECT_GT(Grey, 5);
+  EXPECT_GT(White, 5);
 }
