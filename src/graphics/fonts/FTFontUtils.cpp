@@ -150,11 +150,14 @@ void BlendGlyphMask(TDirectBitmap* Bmp, const TFontFaceData::TGlyphMask& M, int3
 TFontFace* TFTFontUtils::FaceOf(const TFontParams& Font, float& PixelSize) {
   const float Size = Font.Size == 0 ? 12.0f : Font.Size;
   PixelSize = Size * float(ScreenPPI()) / 96.0f;
-  String Name = Font.Name;
-  if ((Name.empty() || Name == u"default") && Font.Style != 0) Name = u"Helvetica";
-  TFontParams F = Font;
-  F.Name = Name;
-  return FindFontFace(F);
+  // The default family with a style is asked for as Helvetica; any other
+  // request goes as it stands, uncopied (it is made for every measure).
+  if ((Font.Name.empty() || Font.Name == u"default") && Font.Style != 0) {
+    TFontParams F = Font;
+    F.Name = u"Helvetica";
+    return FindFontFace(F);
+  }
+  return FindFontFace(Font);
 }
 
 void TFTFontUtils::GetDefFont(TFontParams& Font) {
