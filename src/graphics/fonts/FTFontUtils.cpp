@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -69,36 +70,54 @@ TLineMeasure MeasureLine(TFontFace* Face, float Size, const String& Sub, TTextLa
 // Any thread; emptied when it grows past its bound.
 class TLineMeasureCache {
 public:
-  bool Find(const TFontFace* Face, float Size, const String& Sub, TLineMeasure& M) {
+  bool Find(const TFontFace* Face, float Size, std::u16string_view Sub, TLineMeasure& M) {
     std::lock_guard<std::mutex> G(FLock);
-    auto It = FItems.find(TKey{Face, Size, Sub});
+    // Looked up by a view: a hit copies no text.
+    auto It = FItems.find(TKeyView{Face, Size, Sub});
     if (It == FItems.end()) return false;
     M = It->second;
     return true;
   }
-  void Add(const TFontFace* Face, float Size, const String& Sub, const TLineMeasure& M) {
+  void Add(const TFontFace* Face, float Size, std::u16string_view Sub, const TLineMeasure& M) {
     std::lock_guard<std::mutex> G(FLock);
     if (FItems.size() >= MaxItems) FItems.clear();
-    FItems.emplace(TKey{Face, Size, Sub}, M);
+    FItems.emplace(TKey{Face, Size, String(Sub)}, M);
   }
 
 private:
   static constexpr size_t MaxItems = 50000;
+  struct TKeyView {
+    const TFontFace* Face;
+    float Size;
+    std::u16string_view Text;
+  };
   struct TKey {
     const TFontFace* Face;
     float Size;
     String Text;
-    bool operator==(const TKey& O) const { return Face == O.Face && Size == O.Size && Text == O.Text; }
+    operator TKeyView() const { return {Face, Size, Text}; }
   };
   struct THashKey {
-    size_t operator()(const TKey& K) const {
-      const size_t H = std::hash<String>()(K.Text);
+    using is_transparent = void;
+    size_t operator()(const TKeyView& K) const {
+      const size_t H = std::hash<std::u16string_view>()(K.Text);
       return H ^ (std::hash<const void*>()(K.Face) + 0x9e3779b97f4a7c15ull + (H << 6) + (H >> 2)) ^
              std::hash<float>()(K.Size);
     }
+    size_t operator()(const TKey& K) const { return (*this)(TKeyView(K)); }
+  };
+  struct TEqualKey {
+    using is_transparent = void;
+    static TKeyView View(const TKeyView& K) { return K; }
+    static TKeyView View(const TKey& K) { return K; }
+    template <class A, class B>
+    bool operator()(const A& L, const B& R) const {
+      const TKeyView X = View(L), Y = View(R);
+      return X.Face == Y.Face && X.Size == Y.Size && X.Text == Y.Text;
+    }
   };
   std::mutex FLock;
-  std::unordered_map<TKey, TLineMeasure, THashKey> FItems;
+  std::unordered_map<TKey, TLineMeasure, THashKey, TEqualKey> FItems;
 };
 
 TLineMeasureCache& LineMeasures() {
@@ -131,11 +150,14 @@ void BlendGlyphMask(TDirectBitmap* Bmp, const TFontFaceData::TGlyphMask& M, int3
 TFontFace* TFTFontUtils::FaceOf(const TFontParams& Font, float& PixelSize) {
   const float Size = Font.Size == 0 ? 12.0f : Font.Size;
   PixelSize = Size * float(ScreenPPI()) / 96.0f;
-  String Name = Font.Name;
-  if ((Name.empty() || Name == u"default") && Font.Style != 0) Name = u"Helvetica";
-  TFontParams F = Font;
-  F.Name = Name;
-  return FindFontFace(F);
+  // The default family with a style is asked for as Helvetica; any other
+  // request goes as it stands, uncopied (it is made for every measure).
+  if ((Font.Name.empty() || Font.Name == u"default") && Font.Style != 0) {
+    TFontParams F = Font;
+    F.Name = u"Helvetica";
+    return FindFontFace(F);
+  }
+  return FindFontFace(Font);
 }
 
 void TFTFontUtils::GetDefFont(TFontParams& Font) {
@@ -164,7 +186,10 @@ int32_t TFTFontUtils::GetTextWidthEx(const TFontParams& Font, const String& Text
                                      int32_t& LeftBearing, int32_t& RightOverhang) {
   float Size = 0;
   TFontFace* Face = FaceOf(Font, Size);
-  const String Sub = TakeRange(Text, Start, Count);
+  // The whole text (the usual request) is measured as it stands, uncopied.
+  const bool Whole = Start <= 1 && Count >= int32_t(Text.size());
+  const String Part = Whole ? String() : TakeRange(Text, Start, Count);
+  const String& Sub = Whole ? Text : Part;
   TLineMeasure M;
   if (!LineMeasures().Find(Face, Size, Sub, M)) {
     TTextLayout Layout;

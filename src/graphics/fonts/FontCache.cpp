@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include FT_OUTLINE_H
@@ -25,7 +26,8 @@ namespace {
 struct TFontCacheState {
   FT_Library Library = nullptr;
   std::map<std::pair<std::string, int>, TFontFace*> ByFile;
-  std::map<std::tuple<String, bool, bool, bool>, TFontFace*> ByRequest;
+  // Looked up by a view of the family (std::less<>): a hit copies nothing.
+  std::map<std::tuple<String, bool, bool, bool>, TFontFace*, std::less<>> ByRequest;
   std::map<String, TFontFace*> ByPostScript;
   std::map<TFontFace*, FcFontSet*> Sorted;  // fallback order per face
   std::map<std::pair<TFontFace*, uint32_t>, TFontFace*> Fallbacks;
@@ -121,8 +123,10 @@ void SetFaceSize(TFontFaceData* D, float Size) {
 TFontFace* FindFontFace(const String& Family, bool Bold, bool Italic, bool StrictStyle) {
   TFontLock L;
   TFontCacheState& S = State();
+  if (auto It = S.ByRequest.find(std::make_tuple(std::u16string_view(Family), Bold, Italic, StrictStyle));
+      It != S.ByRequest.end())
+    return It->second;
   const auto Key = std::make_tuple(Family, Bold, Italic, StrictStyle);
-  if (auto It = S.ByRequest.find(Key); It != S.ByRequest.end()) return It->second;
   TPatternPtr P = RequestPattern(Family, Bold, Italic);
   FcResult R = FcResultNoMatch;
   TPatternPtr M(FcFontMatch(nullptr, P.get(), &R), &FcPatternDestroy);

@@ -1,7 +1,10 @@
 #include "media/previews/DirectYUVImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,6 +60,11 @@ bool TDirectYUVImage::UnLockTexture(TFrameComponent Component, TSysBitmap* Bitma
 }
 
 namespace {
+// Pixels a band of the YUV to BGRA conversion is worth a thread for, and
+// the most bands.
+constexpr int64_t YUVBandPixels = 256 * 1024;
+constexpr int32_t YUVMaxBands = 8;
+
 TYUVColorSpace MatrixSpace(TVideoMatrix M) {
   return M == vm_BT601 ? bt_601 : M == vm_BT2020 ? bt_2020 : bt_709;
 }
@@ -69,13 +77,37 @@ TDirectBitmap* TDirectYUVImage::GetBmp(bool Alpha, TVideoColorSpace ColorSpace) 
     Bmp->Assign(Planes[0]);
   } else {
     const TYUVColorSpace Space = MatrixSpace(Coding.Matrix);
-    for (int32_t Y = 0; Y < Height; ++Y) {
-      const uint8_t* PY = Planes[0]->Row8(Y);
-      const uint8_t* PU = Planes[1]->Row8(Y / 2);
-      const uint8_t* PV = Planes[2]->Row8(Y / 2);
-      TFColorA* Row = Bmp->Row32(Y);
-      for (int32_t X = 0; X < Width; ++X) Row[X] = TFColorA{PY[X], PU[X / 2], PV[X / 2], 255};
-      DecodeYUVLine(std::span<TFColorA>(Row, size_t(Width)), Space, Coding.FullRange);
+    const auto Rows = [&](int32_t Y0, int32_t Y1) {
+      for (int32_t Y = Y0; Y < Y1; ++Y) {
+        const uint8_t* PY = Planes[0]->Row8(Y);
+        const uint8_t* PU = Planes[1]->Row8(Y / 2);
+        const uint8_t* PV = Planes[2]->Row8(Y / 2);
+        TFColorA* Row = Bmp->Row32(Y);
+        for (int32_t X = 0; X < Width; ++X) Row[X] = TFColorA{PY[X], PU[X / 2], PV[X / 2], 255};
+        DecodeYUVLine(std::span<TFColorA>(Row, size_t(Width)), Space, Coding.FullRange);
+      }
+    };
+    // A full-size frame is millions of pixels and the preview waits for
+    // them: large pictures are converted in bands of rows on several
+    // threads (each row is independent of the others).
+    const int64_t Pixels = int64_t(Width) * Height;
+    const int32_t Bands = int32_t(std::clamp<int64_t>(
+        std::min<int64_t>(Pixels / YUVBandPixels, int64_t(std::thread::hardware_concurrency())), 1, YUVMaxBands));
+    if (Bands <= 1) {
+      Rows(0, Height);
+    } else {
+      std::vector<std::thread> Workers;
+      Workers.reserve(size_t(Bands - 1));
+      const auto BandStart = [&](int32_t B) { return int32_t(int64_t(Height) * B / Bands); };
+      try {
+        for (int32_t B = 1; B < Bands; ++B) Workers.emplace_back(Rows, BandStart(B), BandStart(B + 1));
+      } catch (const std::system_error&) {
+        // No thread to be had: the rest of the rows are done here.
+        const int32_t Done = int32_t(Workers.size());
+        Rows(BandStart(Done + 1), Height);
+      }
+      Rows(0, BandStart(1));
+      for (std::thread& W : Workers) W.join();
     }
   }
   if (DisplaySize.cx != Width || DisplaySize.cy != Height) {

@@ -1,6 +1,6 @@
 #include "toolkit/core/DeferredFree.h"
 
-#include <vector>
+#include <deque>
 
 #include "toolkit/core/FrameHandler.h"
 
@@ -9,12 +9,11 @@ namespace {
 int32_t GNesting = 0;
 int32_t GFloor = 0;
 
-std::vector<TFrameHandler*>& Queue() {
-  static std::vector<TFrameHandler*>* Q = [] {
-    auto* V = new std::vector<TFrameHandler*>;
-    V->reserve(64);
-    return V;
-  }();
+// A deque: releases take handlers from the front of the level (usually the
+// front of the queue), and a list of thousands (a long list's items going
+// together) must not shift the rest once per handler.
+std::deque<TFrameHandler*>& Queue() {
+  static auto* Q = new std::deque<TFrameHandler*>;
   return *Q;
 }
 

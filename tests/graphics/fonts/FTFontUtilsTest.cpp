@@ -85,6 +85,8 @@ TEST(FTFontUtilsMetrics, RepeatedMeasuresMatchAFreshLayoutPerFaceSizeAndText) {
       {u"DejaVu Sans", 12, FontStyleBit(fs_Bold), u"Item 1234", 1, 9},
       {u"Liberation Sans", 12, 0, u"Item 1234", 1, 9},   {u"DejaVu Sans", 12, 0, u"Item 1234", 1, 4},
       {u"DejaVu Sans", 12, 0, u"Item 12345", 1, 10},     {u"DejaVu Serif", 40, FontStyleBit(fs_Italic), u"f", 1, 1},
+      // A tail part and a count past the end (the whole text).
+      {u"DejaVu Sans", 12, 0, u"Item 12345", 3, 8},      {u"DejaVu Sans", 12, 0, u"Item 12345", 1, 400},
   };
   for (int Round = 0; Round < 2; ++Round)
     for (const TUtilsCase& C : Cases) {

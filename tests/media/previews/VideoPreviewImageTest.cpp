@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "graphics/formats/BmpLoader.h"
 #include "graphics/formats/GifLoader.h"
 #include "graphics/ops/BitmapOps.h"
+#include "media/color/FloatColorUtils.h"
 #include "media/previews/DirectYUVImage.h"
 #include "media/previews/PerforationRes.h"
 #include "media/previews/VideoPreviewPerforation.h"
@@ -92,6 +94,37 @@ TEST(DirectYUVImage, OddSizesConvertEveryPixelAndPlanesFollowTheFrameKind) {
   EXPECT_EQ(Rgb->Planes[1], nullptr);
   EXPECT_TRUE(Rgb->UnLockTexture(fc_alpha, Rgb->Textures[0]));
   EXPECT_FALSE(Rgb->UnLockTexture(fc_u, Rgb->Textures[0]));
+}
+
+// A frame large enough to be converted in bands on several threads gives
+// every row as the one-row conversion does, the rows at the band edges and
+// the odd last row included.
+TEST(DirectYUVImage, LargeFramesConvertedInBandsMatchTheRowConversion) {
+  TVideoParams P;
+  P.Size = {1283, 1079};
+  P.Coding = {vm_BT709, false};
+  TRef<TDirectYUVImage> Yuv = MakeRef<TDirectYUVImage>(P);
+  for (int32_t Y = 0; Y < P.Size.cy; ++Y)
+    for (int32_t X = 0; X < P.Size.cx; ++X) Yuv->Planes[0]->Row8(Y)[X] = uint8_t((X * 7 + Y * 13) & 255);
+  for (int I = 1; I < 3; ++I)
+    for (int32_t Y = 0; Y < Yuv->Planes[I]->Height; ++Y)
+      for (int32_t X = 0; X < Yuv->Planes[I]->Width; ++X)
+        Yuv->Planes[I]->Row8(Y)[X] = uint8_t((X * (I + 2) + Y * (5 - I)) & 255);
+  TRef<TDirectBitmap> Bmp = TRef<TDirectBitmap>::Adopt(Yuv->GetBmp(true, vcs_BT709));
+  ASSERT_EQ(Bmp->Height, P.Size.cy);
+  std::vector<TFColorA> Want(size_t(P.Size.cx));
+  int32_t Wrong = 0;
+  for (int32_t Y = 0; Y < P.Size.cy; ++Y) {
+    for (int32_t X = 0; X < P.Size.cx; ++X)
+      Want[size_t(X)] = TFColorA{Yuv->Planes[0]->Row8(Y)[X], Yuv->Planes[1]->Row8(Y / 2)[X / 2],
+                                 Yuv->Planes[2]->Row8(Y / 2)[X / 2], 255};
+    DecodeYUVLine(std::span<TFColorA>(Want), bt_709, false);
+    for (int32_t X = 0; X < P.Size.cx; ++X) {
+      const TFColorA C = Bmp->Row32(Y)[X], W = Want[size_t(X)];
+      if (C.R != W.R || C.G != W.G || C.B != W.B || C.A != 255) ++Wrong;
+    }
+  }
+  EXPECT_EQ(Wrong, 0);
 }
 
 // The strip picture as the perforation reads it.

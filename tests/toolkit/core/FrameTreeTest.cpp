@@ -33,6 +33,7 @@ public:
   bool ThrowInPulse = false;
   bool FreeSelfOnDown = false;
   bool* Gone = nullptr;
+  TTreeLog* Released = nullptr;  // the names of released probes, in order
 
   void DoRefresh(TPaintRgn& Rgn) override { Rgn.AddRect({0, 0, W, H}); }
   void DoPaint(TDrawSurface* S) override { S->FillRect({0, 0, W, H}, {uint8_t(Name[0]), 0, 0, 255}); }
@@ -63,6 +64,7 @@ public:
 protected:
   void Dispose() override {
     if (Gone) *Gone = true;
+    if (Released) Released->push_back(Name);
     TFrameHandler::Dispose();
   }
 };
@@ -291,6 +293,30 @@ TEST_F(FrameTreeFixture, AHandlerFreedInItsOwnEventLivesUntilTheOutermostUnlock)
   B->Gone = &BGone;
   B->Free();
   EXPECT_TRUE(BGone);
+}
+
+TEST_F(FrameTreeFixture, ManyHandlersFreedInOneEventGoInTheOrderTheyWereFreed) {
+  // A long list's items all go in one event: every one is held until the
+  // outermost unlock, then released first freed first.
+  constexpr int32_t Count = 3000;
+  TTreeLog Released, Want;
+  std::vector<TTreeProbe*> Items;
+  for (int32_t I = 0; I < Count; ++I) {
+    Items.push_back(Add(Root, "p" + std::to_string(I), 0, 0, 5, 5));
+    Items.back()->Released = &Released;
+  }
+  Probes.clear();
+  LockGarbage();
+  for (int32_t I = Count - 1; I >= 0; --I) {
+    Items[size_t(I)]->Free();
+    Want.push_back("p" + std::to_string(I));
+  }
+  EXPECT_EQ(GarbageCount(), Count);
+  EXPECT_TRUE(Released.empty());
+  UnlockGarbage();
+  EXPECT_EQ(Released, Want);
+  EXPECT_EQ(GarbageCount(), 0);
+  EXPECT_EQ(Root->ChildCount(), 0);
 }
 
 TEST_F(FrameTreeFixture, FreesBeforeAModalLoopWaitForTheEntryThatOpenedIt) {
