@@ -182,15 +182,20 @@ TEST_F(FormDrawerGL, FillsHiddenByLaterOpaqueDrawingAreNotDrawn) {
   };
   F->Show();
   auto B = F->Pixels();
-  ExpectPixel(B->Pixels32(2)[30], Black, 1, "bar above");
-  ExpectPixel(B->Pixels32(27)[30], Black, 1, "bar below");
-  ExpectPixel(B->Pixels32(15)[0], Black, 1, "bar left");
-  ExpectPixel(B->Pixels32(15)[63], Black, 1, "bar right");
-  ExpectPixel(B->Pixels32(5)[2], Green, 1, "picture top-left");
-  ExpectPixel(B->Pixels32(24)[61], Green, 1, "picture bottom-right");
-  ExpectPixel(B->Pixels32(15)[15], TFColorA{0, 127, 128, 255}, 2, "half red over the picture");
-  ExpectPixel(B->Pixels32(35)[30], Panel, 1, "panel");
-  ExpectPixel(B->Pixels32(44)[52], Grey, 1, "background under the transparent picture");
+  const struct {
+    int32_t X, Y;
+    TFColorA Want;
+    const char* What;
+  } Probes[] = {{30, 2, Black, "bar above"},
+                {30, 27, Black, "bar below"},
+                {0, 15, Black, "bar left"},
+                {63, 15, Black, "bar right"},
+                {2, 5, Green, "picture top-left"},
+                {61, 24, Green, "picture bottom-right"},
+                {15, 15, TFColorA{0, 127, 128, 255}, "half red over the picture"},
+                {30, 35, Panel, "panel"},
+                {52, 44, Grey, "background under the transparent picture"}};
+  for (const auto& P : Probes) ExpectPixel(B->Pixels32(P.Y)[P.X], P.Want, 2, P.What);
   // Each pixel filled once (the half red fill on top of that), not once per
   // layer: 64 x 48 visible fill pixels less the picture's 60 x 20.
   EXPECT_EQ(F->Drawer()->FilledPixels, FormW * FormH - 60 * 20 + 10 * 10);
