@@ -57,7 +57,8 @@ TImageTex* TImageTexStore::CreateTex(TTextureManager6* Manager, TImage* Image) {
   auto* T = new TImageTex(Manager, this);
   TSysBitmap* B = GetImageSysBitmap(Image, true, true, false);
   T->Opaque = IsBitmapOpaque(B);
-  if (B && !T->Opaque && !B->PixelFormat->Premultiplied) B = GetImageSysBitmap(Image, true, true, true);
+  if (B && B->PixelFormat && !T->Opaque && !B->PixelFormat->Premultiplied)
+    B = GetImageSysBitmap(Image, true, true, true);
   const bool Premul = B && B->PixelFormat && B->PixelFormat->Premultiplied;
   T->SetSource(B, false, Rect(0, 0, Image->Width(), Image->Height()), 1, 1, Premul, false);
   return T;
