@@ -8,6 +8,7 @@
 #include "base/Threads.h"
 #include "gpu/Device3DTypes.h"
 #include "gpu/Engine3D.h"
+#include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/ImageTexStore.h"
 #include "gpu/textures/TextureManager.h"
@@ -39,6 +40,22 @@ TRect CoveredPixels(const TDrawTransform& Transform, int32_t W, int32_t H, const
   TRect C;
   return IntersectRect(C, R, Clip) ? C : EmptyRect;
 }
+
+// Draws of an opaque source replace the target's pixels while it lives.
+class TOpaqueDrawing {
+public:
+  TOpaqueDrawing(T3DScreen* Screen, bool Opaque) : FRenderer(Opaque && Screen ? Screen->Renderer : nullptr) {
+    if (FRenderer) FRenderer->OpaqueDrawing = true;
+  }
+  ~TOpaqueDrawing() {
+    if (FRenderer) FRenderer->OpaqueDrawing = false;
+  }
+  TOpaqueDrawing(const TOpaqueDrawing&) = delete;
+  TOpaqueDrawing& operator=(const TOpaqueDrawing&) = delete;
+
+private:
+  T3DRenderer* FRenderer;
+};
 }  // namespace
 
 TDrawDevice2::TDrawDevice2(TDrawForm* AForm)
@@ -168,6 +185,7 @@ void TDev3DDrawer::DrawFill(const TRect& Rect, const TFColorA& Color) {
     return;
   }
   const auto L = float(Rect.Left), T = float(Rect.Top), R = float(Rect.Right), B = float(Rect.Bottom);
+  TOpaqueDrawing Opaque(Screen, Color.A == 255);
   Screen->Draw2Triangles(Color, Color, Color, Color, {L, T, 0}, {R, T, 0}, {L, B, 0}, {R, B, 0});
 }
 
@@ -179,7 +197,8 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   }
   TImageTex* T = Store->GetTex(GetManager(), Image);
   T->Opacity = int32_t(std::nearbyint(Transform.Opacity * 255.0f));
-  if (T->Opaque && T->Opacity >= 255) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
+  const bool Opaque = T->Opaque && T->Opacity >= 255;
+  if (Opaque) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
   FlushFills();
   SetClip(Rect);
   T->NearestFilter = Transform.Flag;
@@ -189,6 +208,7 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   T->AntialiasEdges = false;
   T->Colored = false;
   const float W = float(RectWidth(Rect)), H = float(RectHeight(Rect));
+  TOpaqueDrawing Replace(Screen, Opaque);
   T->DrawQuad(Transform.Origin, {0, 0}, {W * 0.5f, H * 0.5f, -H}, Transform.VX, Transform.VY);
 }
 

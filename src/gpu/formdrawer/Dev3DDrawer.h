@@ -16,6 +16,7 @@
 // (a window's background, its panels and a picture over them cost one layer
 // of pixels, not four). A picture is opaque when its level 0 has no alpha or
 // only 255 (TImageTex::Opaque) and it is drawn axis-aligned at full opacity.
+// Opaque fills and pictures replace the pixels under them (no blending).
 // Mip levels are made and sampled only for pictures drawn at less than half
 // their size: down to half, bilinear sampling of level 0 reads every texel.
 //
