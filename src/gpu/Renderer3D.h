@@ -23,6 +23,10 @@ public:
   TDrawDevice* Device = nullptr;  // nil once the device is gone
   TRenderState RenderState = rs_Ok;
   TRenderError LastError = re_OK;
+  // While set, draws replace the target's pixels instead of blending over
+  // them: for sources known to be opaque, where both give the same pixels
+  // and a software rasterizer is spared reading the target.
+  bool OpaqueDrawing = false;
   // Set by the owner of the renderer (the scene screen) to its release
   // routine; a back end that loses its device asks through it.
   TDestroyRequest OnDestroyRequest;

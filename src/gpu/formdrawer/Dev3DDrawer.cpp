@@ -1,5 +1,6 @@
 #include "gpu/formdrawer/Dev3DDrawer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -7,15 +8,54 @@
 #include "base/Threads.h"
 #include "gpu/Device3DTypes.h"
 #include "gpu/Engine3D.h"
+#include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/ImageTexStore.h"
 #include "gpu/textures/TextureManager.h"
+#include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/DrawForm.h"
 
 namespace {
 TAllocFormDrawer PrevAllocFormDrawer = nullptr;
 bool HardwareDrawerInstalled = false;
+
+// More held fills than this are drawn at once: cutting is quadratic.
+constexpr size_t MaxHeldFills = 32;
+
+// The pixels whose centres an axis-aligned W x H picture placed by
+// Transform covers, within Clip; empty when it is turned or slanted.
+TRect CoveredPixels(const TDrawTransform& Transform, int32_t W, int32_t H, const TRect& Clip) {
+  if (Transform.VX.Y != 0 || Transform.VY.X != 0) return EmptyRect;
+  const float X0 = Transform.Origin.X, X1 = X0 + Transform.VX.X * float(W);
+  const float Y0 = Transform.Origin.Y, Y1 = Y0 + Transform.VY.Y * float(H);
+  const auto Inward = [](float A, float B, int32_t& Lo, int32_t& Hi) {
+    // Pixel P is covered when its centre P + 0.5 lies in [min, max).
+    Lo = int32_t(std::ceil(std::min(A, B) - 0.5f));
+    Hi = int32_t(std::ceil(std::max(A, B) - 0.5f));
+  };
+  TRect R;
+  Inward(X0, X1, R.Left, R.Right);
+  Inward(Y0, Y1, R.Top, R.Bottom);
+  TRect C;
+  return IntersectRect(C, R, Clip) ? C : EmptyRect;
+}
+
+// Draws of an opaque source replace the target's pixels while it lives.
+class TOpaqueDrawing {
+public:
+  TOpaqueDrawing(T3DScreen* Screen, bool Opaque) : FRenderer(Opaque && Screen ? Screen->Renderer : nullptr) {
+    if (FRenderer) FRenderer->OpaqueDrawing = true;
+  }
+  ~TOpaqueDrawing() {
+    if (FRenderer) FRenderer->OpaqueDrawing = false;
+  }
+  TOpaqueDrawing(const TOpaqueDrawing&) = delete;
+  TOpaqueDrawing& operator=(const TOpaqueDrawing&) = delete;
+
+private:
+  T3DRenderer* FRenderer;
+};
 }  // namespace
 
 TDrawDevice2::TDrawDevice2(TDrawForm* AForm)
@@ -86,6 +126,7 @@ void TDev3DDrawer::BeginUpdate(const TRect& Rect) {
 }
 
 TRect TDev3DDrawer::EndUpdate() {
+  FlushFills();
   Screen->EndScene(false);
   return TDevDrawer::EndUpdate();
 }
@@ -97,27 +138,77 @@ bool TDev3DDrawer::Present(TRefreshParams* Params) {
 }
 
 void TDev3DDrawer::FillRect(const TRect& Rect, const TFColorA& Color) {
-  if (Color.A == 0) return;
+  if (Color.A == 0 || IsRectEmpty(Rect)) return;
+  if (Color.A < 255) {
+    FlushFills();
+    DrawFill(Rect, Color);
+    return;
+  }
+  HideUnder(Rect);
+  if (FHeld.size() >= MaxHeldFills) FlushFills();
+  FHeld.push_back({Rect, Color});
+}
+
+void TDev3DDrawer::HideUnder(const TRect& R) {
+  if (IsRectEmpty(R)) return;
+  std::vector<THeldFill> Kept;
+  Kept.reserve(FHeld.size() + 4);
+  for (const THeldFill& F : FHeld) {
+    const TRect& H = F.Rect;
+    TRect I;
+    if (!IntersectRect(I, H, R)) {
+      Kept.push_back(F);
+      continue;
+    }
+    // What is left of H: the bands above and below R, then the pieces
+    // left and right of it.
+    if (I.Top > H.Top) Kept.push_back({{H.Left, H.Top, H.Right, I.Top}, F.Color});
+    if (I.Left > H.Left) Kept.push_back({{H.Left, I.Top, I.Left, I.Bottom}, F.Color});
+    if (I.Right < H.Right) Kept.push_back({{I.Right, I.Top, H.Right, I.Bottom}, F.Color});
+    if (I.Bottom < H.Bottom) Kept.push_back({{H.Left, I.Bottom, H.Right, H.Bottom}, F.Color});
+  }
+  FHeld.swap(Kept);
+}
+
+void TDev3DDrawer::FlushFills() {
+  if (FHeld.empty()) return;
+  std::vector<THeldFill> Held;
+  Held.swap(FHeld);
+  for (const THeldFill& F : Held) DrawFill(F.Rect, F.Color);
+}
+
+void TDev3DDrawer::DrawFill(const TRect& Rect, const TFColorA& Color) {
+  FilledPixels += int64_t(RectWidth(Rect)) * RectHeight(Rect);
   if (!RectInRect(Clip, Rect)) ResetClip();
   if (Color.A == 255 && Rect.Left <= 0 && Rect.Top <= 0 && Rect.Right >= Size.cx && Rect.Bottom >= Size.cy) {
     Screen->ClearEx(Color, Rect);
     return;
   }
   const auto L = float(Rect.Left), T = float(Rect.Top), R = float(Rect.Right), B = float(Rect.Bottom);
+  TOpaqueDrawing Opaque(Screen, Color.A == 255);
   Screen->Draw2Triangles(Color, Color, Color, Color, {L, T, 0}, {R, T, 0}, {L, B, 0}, {R, B, 0});
 }
 
 void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransform& Transform) {
-  SetClip(Rect);
   TImageTexStore* Store = GetImageTexStore(Image);
-  if (!Store) return;
+  if (!Store) {
+    SetClip(Rect);
+    return;
+  }
   TImageTex* T = Store->GetTex(GetManager(), Image);
   T->Opacity = int32_t(std::nearbyint(Transform.Opacity * 255.0f));
+  const bool Opaque = T->Opaque && T->Opacity >= 255;
+  if (Opaque) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
+  FlushFills();
+  SetClip(Rect);
   T->NearestFilter = Transform.Flag;
-  T->MipMaps = true;
+  const auto Len = [](const TFlatVector& V) { return std::sqrt(V.X * V.X + V.Y * V.Y); };
+  constexpr float Half = 0.5f - 1e-3f;
+  T->MipMaps = Len(Transform.VX) < Half || Len(Transform.VY) < Half;
   T->AntialiasEdges = false;
   T->Colored = false;
   const float W = float(RectWidth(Rect)), H = float(RectHeight(Rect));
+  TOpaqueDrawing Replace(Screen, Opaque);
   T->DrawQuad(Transform.Origin, {0, 0}, {W * 0.5f, H * 0.5f, -H}, Transform.VX, Transform.VY);
 }
 

@@ -1,5 +1,7 @@
 #include "gpu/formdrawer/ImageTexStore.h"
 
+#include <cstring>
+
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
@@ -53,7 +55,10 @@ TImageTex* TImageTexStore::FindTex(TTextureManager6* Manager) {
 
 TImageTex* TImageTexStore::CreateTex(TTextureManager6* Manager, TImage* Image) {
   auto* T = new TImageTex(Manager, this);
-  TSysBitmap* B = GetImageSysBitmap(Image, true, true, true);
+  TSysBitmap* B = GetImageSysBitmap(Image, true, true, false);
+  T->Opaque = IsBitmapOpaque(B);
+  if (B && B->PixelFormat && !T->Opaque && !B->PixelFormat->Premultiplied)
+    B = GetImageSysBitmap(Image, true, true, true);
   const bool Premul = B && B->PixelFormat && B->PixelFormat->Premultiplied;
   T->SetSource(B, false, Rect(0, 0, Image->Width(), Image->Height()), 1, 1, Premul, false);
   return T;
@@ -64,6 +69,23 @@ void TImageTexStore::Dispose() {
     if (auto* T = static_cast<TImageTex*>(GetItems(I))) T->Store = nullptr;
   FreeItems();
   TList::Dispose();
+}
+
+bool IsBitmapOpaque(TSysBitmap* B) {
+  if (!B || !B->PixelFormat) return false;
+  if (!B->PixelFormat->HasAlpha) return true;
+  if (B->PixelFormat != PF_BGRA8 && B->PixelFormat != PF_PREMULBGRA8) return false;
+  for (int32_t Y = 0; Y < B->Height; ++Y) {
+    const uint8_t* Row = B->Pixels8(Y);
+    uint32_t All = 0xFFFFFFFFu;
+    for (int32_t X = 0; X < B->Width; ++X) {
+      uint32_t P;
+      std::memcpy(&P, Row + 4 * size_t(X), 4);
+      All &= P;
+    }
+    if ((All >> 24) != 0xFF) return false;
+  }
+  return true;
 }
 
 TImageTexStore* GetImageTexStore(TImage* Image) {

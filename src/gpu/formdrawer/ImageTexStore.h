@@ -15,6 +15,7 @@
 
 class TImage;
 class TImageTexStore;
+class TSysBitmap;
 class TTextureManager6;
 
 // One image as a tiled texture of one texture manager.
@@ -25,6 +26,7 @@ public:
 
   TImageTexStore* Store = nullptr;  // not owned; nil once unlisted
   int32_t Index = -1;               // position in Store
+  bool Opaque = false;              // level 0 has no alpha or only 255
 
 protected:
   // Leaves the store (the last entry takes its place).
@@ -35,7 +37,9 @@ protected:
 class TImageTexStore : public TList {
 public:
   // The texture of Manager, made from Image (level 0, untiled source) when
-  // there is none.
+  // there is none. An opaque level 0 is shown as it is; one with
+  // transparent pixels is premultiplied first, so that bilinear sampling
+  // does not darken its edges.
   TImageTex* GetTex(TTextureManager6* Manager, TImage* Image);
   // The texture of Manager or nil; drops entries whose manager has gone.
   TImageTex* FindTex(TTextureManager6* Manager);
@@ -46,6 +50,10 @@ public:
 protected:
   void Dispose() override;
 };
+
+// True when every pixel of B is opaque: a format without alpha, or alpha
+// 255 throughout.
+bool IsBitmapOpaque(TSysBitmap* B);
 
 // The texture store of Image, attached on first request; nil for nil.
 TImageTexStore* GetImageTexStore(TImage* Image);

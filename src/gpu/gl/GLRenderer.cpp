@@ -312,6 +312,10 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
 }
 
 void TGLRenderer::ApplyBlend(TSrcBlendFactor Blend) {
+  if (OpaqueDrawing) {
+    glDisable(GL_BLEND);
+    return;
+  }
   switch (Blend) {
     case bf_Alpha:
       glEnable(GL_BLEND);

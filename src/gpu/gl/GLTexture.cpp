@@ -16,6 +16,11 @@ TGLTextureFormat GLTextureFormat(TTextureType Type) {
   TGLTextureFormat F{GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, PF_BGRA8, PF_PREMULBGRA8, false};
   switch (Type) {
     case tt_RenderTarget:
+      // Unsized: the driver picks the byte order of the data (BGRA), the
+      // order of windows' pictures, so the copy of a window's back buffer to
+      // the window and readbacks move bytes as they are; software
+      // rasterizers swizzled every pixel of a sized RGBA8 target.
+      F.Internal = GL_RGBA;
       F.RenderTarget = true;
       F.ReadbackFormat = PF_BGRA8;
       break;

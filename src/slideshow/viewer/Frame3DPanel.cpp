@@ -42,6 +42,8 @@ void TFrame3DPanel::DoPaint(TDrawSurface* Surface) {
   const TRect R = GetWindowRect();
   TRect I;
   if (!IntersectRect(I, R, D->Clip)) return;
+  // What the drawer holds back lies under the scene.
+  D->FlushFills();
   T3DScreen* Screen = D->Screen;
   TScreenState Saved;
   Screen->StoreState(Saved);

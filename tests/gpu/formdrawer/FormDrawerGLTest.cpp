@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "../gl/GLTestDevice.h"
 #include "base/RefObject.h"
@@ -153,6 +154,89 @@ TEST_F(FormDrawerGL, TransformedImagesFollowTheirVectors) {
   const TFColorA P = ProbePictureAt(1, 0);
   const auto Mix = [](int32_t A, int32_t Bk) { return uint8_t((A * 128 + Bk * 127 + 127) / 255); };
   ExpectPixel(B->Pixels32(40)[21], TFColorA{Mix(P.B, 100), Mix(P.G, 100), Mix(P.R, 100), 255}, 2, "half opacity");
+}
+
+// A window's background, a panel and a black preview area under an opaque
+// picture drawn reduced with letterbox bars: only what shows is filled, and
+// the pixels are those of drawing every layer.
+TEST_F(FormDrawerGL, FillsHiddenByLaterOpaqueDrawingAreNotDrawn) {
+  constexpr TFColorA Panel{180, 180, 180, 255}, Black{0, 0, 0, 255}, HalfRed{0, 0, 255, 128};
+  TSysBitmap* PB = AllocSysBitmap(40, 20, PF_BGRA8);
+  PB->FillRect(Rect(0, 0, 40, 20), Green);
+  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(PB, true, u"opaque"));
+  TSysBitmap* HB = AllocSysBitmap(8, 8, PF_BGRA8);
+  HB->FillRect(Rect(0, 0, 8, 8), TFColorA{0, 0, 0, 0});  // wholly transparent
+  auto Clear = TRef<TImage>::Adopt(AllocImageWrapper(HB, true, u"transparent"));
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    S->FillRect(Rect(0, 0, FormW, 40), Panel);
+    S->FillRect(Rect(0, 0, FormW, 30), Black);
+    TDrawTransform T;
+    T.Reset();
+    T.Origin = {2, 5};
+    T.SetVectors({1.5f, 0}, {0, 1});  // 60 x 20 at (2, 5): bars above, below and at the sides
+    S->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+    S->FillRect(Rect(10, 10, 20, 20), HalfRed);  // blended over the picture
+    S->DrawImage(Clear.Get(), Rect(0, 0, FormW, FormH), 50, 40);  // hides nothing
+  };
+  F->Show();
+  auto B = F->Pixels();
+  const struct {
+    int32_t X, Y;
+    TFColorA Want;
+    const char* What;
+  } Probes[] = {{30, 2, Black, "bar above"},
+                {30, 27, Black, "bar below"},
+                {0, 15, Black, "bar left"},
+                {63, 15, Black, "bar right"},
+                {2, 5, Green, "picture top-left"},
+                {61, 24, Green, "picture bottom-right"},
+                {15, 15, TFColorA{0, 127, 128, 255}, "half red over the picture"},
+                {30, 35, Panel, "panel"},
+                {52, 44, Grey, "background under the transparent picture"}};
+  for (const auto& P : Probes) ExpectPixel(B->Pixels32(P.Y)[P.X], P.Want, 2, P.What);
+  // Each pixel filled once (the half red fill on top of that), not once per
+  // layer: 64 x 48 visible fill pixels less the picture's 60 x 20.
+  EXPECT_EQ(F->Drawer()->FilledPixels, FormW * FormH - 60 * 20 + 10 * 10);
+}
+
+TEST_F(FormDrawerGL, OpaquePicturesAreKnownAndMipLevelsServeOnlyReducedDrawing) {
+  TSysBitmap* A = AllocSysBitmap(3, 2, PF_BGRA8);
+  A->FillRect(Rect(0, 0, 3, 2), Green);
+  EXPECT_TRUE(IsBitmapOpaque(A));
+  A->Pixels32(1)[2].A = 254;
+  EXPECT_FALSE(IsBitmapOpaque(A));
+  TSysBitmap* P = AllocSysBitmap(3, 2, PF_PREMULBGRA8);
+  P->FillRect(Rect(0, 0, 3, 2), Green);
+  EXPECT_TRUE(IsBitmapOpaque(P));
+  TSysBitmap* C = AllocSysBitmap(3, 2, PF_BGR8);
+  EXPECT_TRUE(IsBitmapOpaque(C));
+  EXPECT_FALSE(IsBitmapOpaque(nullptr));
+  TRefObject::Free(A);
+  TRefObject::Free(P);
+  TRefObject::Free(C);
+
+  auto Picture = MakeProbePicture();
+  float Scale = 1;
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    TDrawTransform T;
+    T.Reset();
+    T.SetVectors({Scale, 0}, {0, Scale});
+    S->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+  };
+  F->Show();
+  TImageTexStore* Store = GetImageTexStore(Picture.Get());
+  ASSERT_NE(Store, nullptr);
+  ASSERT_EQ(Store->GetCount(), 1);
+  auto* Tex = static_cast<TImageTex*>(Store->GetItems(0));
+  EXPECT_TRUE(Tex->Opaque);
+  for (const auto& [S, Mips] : {std::pair{1.0f, false}, {0.6f, false}, {0.5f, false}, {0.3f, true}}) {
+    Scale = S;
+    F->Invalidate();
+    EXPECT_EQ(Tex->MipMaps, Mips) << S;
+  }
 }
 
 TEST_F(FormDrawerGL, ClipsMapScenePointsToDrawerPixels) {

@@ -63,6 +63,24 @@ TEST_F(GLScreen, ColourQuadLandsOnItsScenePixels) {
   ExpectPixel(B->Pixels32(3)[10], None, 0, "right");
 }
 
+// Opaque drawing replaces the target's pixels, alpha included; cleared, draws
+// blend again.
+TEST_F(GLScreen, OpaqueDrawingReplacesInsteadOfBlending) {
+  const TFColorA HalfBlue{255, 0, 0, 128};
+  const auto Quad = [&](const TFColorA& C, float X0, float X1) {
+    Screen->Draw2Triangles(C, C, C, C, {X0, 0, 0}, {X1, 0, 0}, {X0, 4, 0}, {X1, 4, 0});
+  };
+  Quad(ScreenRed, 0, 30);
+  Screen->Renderer->OpaqueDrawing = true;
+  Quad(HalfBlue, 10, 20);
+  Screen->Renderer->OpaqueDrawing = false;
+  Quad(HalfBlue, 20, 30);
+  auto B = Pixels();
+  EXPECT_EQ(B->Pixels32(1)[5].A, 255);
+  EXPECT_NEAR(B->Pixels32(1)[15].A, 128, 1) << "replaced";
+  ExpectPixel(B->Pixels32(1)[25], TFColorA{128, 0, 127, 255}, 2, "blended again");
+}
+
 TEST_F(GLScreen, TexturedQuadShowsTheUploadedPictureUpright) {
   auto T = MakeRef<TPictureTexture>(Screen);
   T->SetSize({5, 3});
