@@ -21,8 +21,12 @@ int32_t IntOr(const String& Text, int32_t Default) {
   return TextToInt32(Text, V) ? V : Default;
 }
 
-// A frame-rate choice's text ("25p") read from its first two characters.
-int32_t ChoiceFps(const String& Text) { return IntOr(Text.substr(0, 2), 30); }
+// A frame-rate choice's text ("25p", "100p", "8p"): its leading number.
+int32_t ChoiceFps(const String& Text) {
+  size_t Digits = 0;
+  while (Digits < Text.size() && Text[Digits] >= u'0' && Text[Digits] <= u'9') ++Digits;
+  return IntOr(Text.substr(0, Digits), 30);
+}
 
 TDynStringArray SplitFields(const String& S) {
   TDynStringArray Fields;

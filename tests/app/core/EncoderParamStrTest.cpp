@@ -66,6 +66,30 @@ TEST(EncoderParamStrTest, SimpleModeWithDefaultSettingValues) {
   EXPECT_EQ(F[22], u"[1920x1080, Normal]");
 }
 
+TEST(EncoderParamStrTest, FrameRateChoiceGivesItsLeadingNumber) {
+  // Rates of one, two and three digits, in simple and in custom mode.
+  struct {
+    const char16_t* Text;
+    bool Custom;
+    const char16_t* Num;
+    const char16_t* Den;
+  } Cases[] = {{u"8p", false, u"800", u"100"},     {u"25p", false, u"2500", u"100"},
+               {u"100p", false, u"10000", u"100"}, {u"120p", true, u"12000", u"100"},
+               {u"8p", true, u"800", u"100"},      {u"30p", false, u"30000", u"1001"}};
+  auto Empty = MakeRef<TIniFile>();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(WideStringToUTF8(Case.Text));
+    TEncoderParamChoices C = SimpleHD();
+    C.Custom = Case.Custom;
+    C.FPSText = Case.Text;
+    C.CustomFPSText = Case.Text;
+    const TDynStringArray F = Fields(GetParamStr(C, Empty.Get()));
+    ASSERT_EQ(F.size(), 23u);
+    EXPECT_EQ(F[14], Case.Num);
+    EXPECT_EQ(F[15], Case.Den);
+  }
+}
+
 TEST(EncoderParamStrTest, ShippedHDFileGivesCrf23AtMediumQuality) {
   auto Ini = LoadEncoderSettingFile(ResourcesDir(), vot_HD, false);
   const TDynStringArray F = Fields(GetParamStr(SimpleHD(), Ini.Get()));
