@@ -102,6 +102,9 @@ void TMainFrame::OnMenuExec(TRefObject*, TAction* A) {
     case actFileAdd:
       DoAddNewFiles(A);
       return;
+    case actFileConvert:
+      DoBtnConvert(A);
+      return;
     case actHelpWebsite:
       DoShowWebsite();
       return;
