@@ -23,6 +23,7 @@
 #include "project/model/MediaQueries.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
+#include "toolkit/controls/StdControl.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameBorder.h"
 #include "toolkit/core/FrameCaption.h"
@@ -109,6 +110,8 @@ TFrameButton* TKivEncoderOptionsFrame::MakeCombo(const char16_t* Name, int32_t W
   TFrameButton* B = ALLOCFRAMEBUTTON(GetContainer()->AddFrame(), Name);
   B->SetName(Name);
   GetComboButtonEx(this, B, true);
+  B->SetHSizeMode(CSM_USER);
+  B->SetVSizeMode(CSM_USER);
   B->SetSize(IScaleX(Width), IScaleY(Width == SmallComboW ? SmallComboH : ComboH));
   B->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
   return B;
@@ -118,6 +121,7 @@ TFrameEdit* TKivEncoderOptionsFrame::MakeSpin(const char16_t* Name, double Min, 
   TFrameEdit* E = AllocFrameEdit(GetContainer()->AddFrame(), Name);
   E->SetName(Name);
   auto* Spin = new TSpinEditHelper(E);
+  Spin->SetMode(semInt);
   Spin->SetMinMax(Min, Max);
   E->GetTags()->Add(Spin);
   E->SetSize(IScaleX(SmallComboW + 10), IScaleY(SmallComboH));
@@ -178,6 +182,8 @@ void TKivEncoderOptionsFrame::CreateControls() {
   BtnBrowse = ALLOCFRAMEBUTTON(C->AddFrame(), u"BtnBrowse");
   BtnBrowse->SetName(u"BtnBrowse");
   BtnBrowse->GetCaption()->SetText(u"...");
+  BtnBrowse->SetHSizeMode(CSM_USER);
+  BtnBrowse->SetVSizeMode(CSM_USER);
   BtnBrowse->GetEvents()->Add(CTRL_EVENT_CLICK, this);
 
   BtnPreview = ALLOCFRAMEBUTTON(C->AddFrame(), u"BtnPreview");
@@ -224,6 +230,8 @@ void TKivEncoderOptionsFrame::CreateControls() {
   MakeCaption(EditHeight, VO(u"Height", u"Height"));
   BtnLock = ALLOCFRAMEBUTTON(C->AddFrame(), u"BtnLock");
   BtnLock->SetName(u"BtnLock");
+  BtnLock->SetHSizeMode(CSM_USER);
+  BtnLock->SetVSizeMode(CSM_USER);
   BtnLock->GetEvents()->Add(CTRL_EVENT_CLICK, this);
   ComboFPSCust = MakeCombo(u"ComboFPSCust", SmallComboW);
   MakeCaption(ComboFPSCust, VO(u"FPS", u"FPS"));
@@ -312,6 +320,12 @@ void TKivEncoderOptionsFrame::ReadDefaultName() {
   TStringList* Rates = Items(ComboSampleRate);
   Rates->Clear();
   for (const String& R : EncoderMainList(FSettingFile.Get(), u"SampleRate")) Rates->Add(R);
+  // AV1 takes its file's rate; H.264 the remembered one.
+  const String Default = FSettingFile ? FSettingFile->ReadString(u"Defaults", u"SampleRate", u"") : String();
+  const String Section = Names.Section;
+  ComboSampleRate->GetCaption()->SetText(IsAV1() || !FArgs.Settings || Section.empty()
+                                             ? Default
+                                             : FArgs.Settings->ReadString(Section, u"SampleRate", Default));
 }
 
 void TKivEncoderOptionsFrame::ReadDefaults() {
@@ -652,13 +666,7 @@ void TKivEncoderOptionsFrame::LayoutControls() {
 void TKivEncoderOptionsFrame::OnFormatChange() {
   FFormatChanged = true;
   LoadSettingFile();
-  const String SampleRate = ComboSampleRate->GetCaption()->GetText();
   ReadDefaultName();
-  // The AV1 file's own sample rate; H.264 keeps the one shown.
-  if (IsAV1() && FSettingFile)
-    ComboSampleRate->GetCaption()->SetText(FSettingFile->ReadString(u"Defaults", u"SampleRate", u""));
-  else
-    ComboSampleRate->GetCaption()->SetText(SampleRate);
   UpdateVisibility();
 }
 
