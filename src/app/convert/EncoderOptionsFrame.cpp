@@ -846,15 +846,21 @@ bool TKivEncoderOptionsFrame::TrimVideo() {
   return Duration > 0;
 }
 
+void TKivEncoderOptionsFrame::Finish() {
+  if (FDisposed || !EditOutput) return;
+  FDisposed = true;
+  WriteSettings();
+  if (!FKeepProject && !FArgs.ProjectFile.empty() &&
+      ExtractFilePath(FArgs.ProjectFile, true) == GetTempFolder(true, false))
+    FileDelete(FArgs.ProjectFile);
+  // The caller's trees are not the dialog's to touch any more.
+  FArgs.Project = nullptr;
+  FArgs.Settings = nullptr;
+  FSettingFile.Reset();
+}
+
 void TKivEncoderOptionsFrame::Dispose() {
-  if (!FDisposed && EditOutput) {
-    FDisposed = true;
-    WriteSettings();
-    if (!FKeepProject && !FArgs.ProjectFile.empty() &&
-        ExtractFilePath(FArgs.ProjectFile, true) == GetTempFolder(true, false))
-      FileDelete(FArgs.ProjectFile);
-    FSettingFile.Reset();
-  }
+  Finish();
   FDisposed = true;
   TFrameDialogForm::Dispose();
 }
@@ -873,6 +879,8 @@ bool CreateEncoderOptions(const TEncoderOptionsArgs& Args, String& ParamStr) {
     S->ToScreenCenter();
   const bool R = S->ShowModal(Args.Owner);
   if (R) ParamStr = Dlg->GetParamString(false);
-  // Releasing the form disposes the dialog, which writes its choices.
+  // The form itself may go only once the events under way have ended: the
+  // choices are written now, while the caller's trees are there.
+  Dlg->Finish();
   return R;
 }

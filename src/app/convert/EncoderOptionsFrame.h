@@ -93,6 +93,10 @@ public:
   // The OK steps: questions, checks, the encoder start when not hosted.
   // True when the dialog closes with OK.
   bool DoOk();
+  // Writes the choices into the settings tree and the output name into the
+  // project, and deletes a temporary project unless OK kept it; then lets
+  // go of the caller's trees. Dispose does it when not done before.
+  void Finish();
   void DoPreview();
   void DoBrowse();
   bool TrimVideo();
