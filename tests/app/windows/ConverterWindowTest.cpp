@@ -28,6 +28,7 @@
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
 #include "app/core/AppFolders.h"
+#include "app/core/MarkerFile.h"
 #include "app/core/ProgramData.h"
 #include "app/convert/EncoderOptionsFrame.h"
 #include "app/windows/AspectList.h"
@@ -704,6 +705,59 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
   EXPECT_NE(Text.find(" \"a\" "), std::string::npos) << Text;
   EXPECT_NE(Text.find(" \"b\" "), std::string::npos) << Text;
   EXPECT_NE(Text.find("\"BtnAddFile\""), std::string::npos) << Text;
+}
+
+// The program itself with "-TaskEdit": the task's file and mode in the
+// window, and the task's marker held while the window edits it.
+TEST(ConverterWindowProcess, TaskEditShowsTheTaskAndHoldsItsMarker) {
+  TTempFolder Tmp;
+  const std::string Dump = Tmp.SysPath() + "/dump";
+  std::filesystem::create_directories(Dump);
+  const std::string A = Tmp.SysPath() + "/a.mp4";
+  std::filesystem::copy_file(CwClip("a.mp4"), A);
+  const std::string Id = "{6B1E2D3C-4A5F-4B6E-8C7D-9E0F1A2B3C4D}";
+  const std::string Task = Tmp.SysPath() + "/data/videoconverter/Versions/1.0/TaksList/" + Id;
+  CwWriteFile(Task + "/TaskData", "GUID=" + Id + "\r\nPresetName=Main\r\nPresetMode=0\r\nitem1=" + A + "\r\n[file1]\r\n");
+  const char* Display = std::getenv("DISPLAY");
+  ASSERT_NE(Display, nullptr) << "the window tests run under a display";
+  const auto Env = EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                                    {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
+                                    {"VC_HEADLESS", "0"},
+                                    {"VC_FORM_DUMP", Dump},
+                                    {"SDL_VIDEODRIVER", "x11"},
+                                    {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+  std::vector<std::string> EnvText;
+  for (const auto& [K, V] : Env) EnvText.push_back(K + "=" + V);
+  std::vector<char*> Envp, Argv;
+  for (auto& S : EnvText) Envp.push_back(S.data());
+  Envp.push_back(nullptr);
+  std::string Prog = VC_PROGRAM, Mode = "-TaskEdit", IdArg = Id;
+  Argv = {Prog.data(), Mode.data(), IdArg.data(), nullptr};
+  const pid_t Pid = fork();
+  ASSERT_GE(Pid, 0);
+  if (Pid == 0) {
+    execve(Prog.c_str(), Argv.data(), Envp.data());
+    _exit(127);
+  }
+  const std::string File = Dump + "/forms-" + std::to_string(Pid) + ".txt";
+  std::string Text;
+  for (int I = 0; I < 600; ++I) {  // up to 60 s under the sanitizers on busy cores
+    Text = CwReadFile(File);
+    if (Text.find(" \"a\" ") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const bool HeldWhileEditing = IsMarkerHeld(CwStr(Task + "/TaskEdit"));
+  kill(Pid, SIGTERM);
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  EXPECT_NE(Text.find("\"" + A + "\""), std::string::npos) << Text;
+  EXPECT_TRUE(HeldWhileEditing);
+  EXPECT_FALSE(IsMarkerHeld(CwStr(Task + "/TaskEdit")));
+  // Mode 0: the one-output box is ticked.
+  const size_t Box = Text.find("\"CheckBoxUnit\"");
+  ASSERT_NE(Box, std::string::npos) << Text;
+  const std::string Line = Text.substr(Box, Text.find('\n', Box) - Box);
+  EXPECT_NE(Line.find("checked=1"), std::string::npos) << Line;
 }
 
 }  // namespace
