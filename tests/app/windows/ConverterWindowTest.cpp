@@ -658,17 +658,9 @@ TEST_F(ConverterConvertFixture, TaskEditLoadsTheTaskAndItsMode) {
   EXPECT_TRUE(W->GetTopBar()->CheckBoxUnit->GetChecked());
 }
 
-// The program itself under the display: the files named on its command line
-// are the window's items, as its dump describes them.
-TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
-  TTempFolder Tmp;
-  const std::string Dump = Tmp.SysPath() + "/dump";
-  std::filesystem::create_directories(Dump);
-  const std::string A = Tmp.SysPath() + "/a.mp4", B = Tmp.SysPath() + "/b.mp4";
-  std::filesystem::copy_file(CwClip("a.mp4"), A);
-  std::filesystem::copy_file(CwClip("b.mp4"), B);
-  const char* Display = std::getenv("DISPLAY");
-  ASSERT_NE(Display, nullptr) << "the window tests run under a display";
+// Starts the program itself with Args in a window of the display, its data
+// and cache folders in Tmp and its form dump in Dump; the child's id.
+pid_t CwStartProgram(const TTempFolder& Tmp, const std::string& Dump, std::vector<std::string> Args) {
   const auto Env = EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
                                     {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
                                     {"VC_HEADLESS", "0"},
@@ -680,14 +672,30 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
   std::vector<char*> Envp, Argv;
   for (auto& S : EnvText) Envp.push_back(S.data());
   Envp.push_back(nullptr);
-  std::string Prog = VC_PROGRAM, ArgA = A, ArgB = B;
-  Argv = {Prog.data(), ArgA.data(), ArgB.data(), nullptr};
+  std::string Prog = VC_PROGRAM;
+  Argv.push_back(Prog.data());
+  for (auto& A : Args) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
   const pid_t Pid = fork();
-  ASSERT_GE(Pid, 0);
   if (Pid == 0) {
     execve(Prog.c_str(), Argv.data(), Envp.data());
     _exit(127);
   }
+  return Pid;
+}
+
+// The program itself under the display: the files named on its command line
+// are the window's items, as its dump describes them.
+TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
+  TTempFolder Tmp;
+  const std::string Dump = Tmp.SysPath() + "/dump";
+  std::filesystem::create_directories(Dump);
+  const std::string A = Tmp.SysPath() + "/a.mp4", B = Tmp.SysPath() + "/b.mp4";
+  std::filesystem::copy_file(CwClip("a.mp4"), A);
+  std::filesystem::copy_file(CwClip("b.mp4"), B);
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests run under a display";
+  const pid_t Pid = CwStartProgram(Tmp, Dump, {A, B});
+  ASSERT_GE(Pid, 0);
   const std::string File = Dump + "/forms-" + std::to_string(Pid) + ".txt";
   std::string Text;
   for (int I = 0; I < 600; ++I) {  // up to 60 s under the sanitizers on busy cores
@@ -718,27 +726,9 @@ TEST(ConverterWindowProcess, TaskEditShowsTheTaskAndHoldsItsMarker) {
   const std::string Id = "{6B1E2D3C-4A5F-4B6E-8C7D-9E0F1A2B3C4D}";
   const std::string Task = Tmp.SysPath() + "/data/videoconverter/Versions/1.0/TaksList/" + Id;
   CwWriteFile(Task + "/TaskData", "GUID=" + Id + "\r\nPresetName=Main\r\nPresetMode=0\r\nitem1=" + A + "\r\n[file1]\r\n");
-  const char* Display = std::getenv("DISPLAY");
-  ASSERT_NE(Display, nullptr) << "the window tests run under a display";
-  const auto Env = EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
-                                    {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
-                                    {"VC_HEADLESS", "0"},
-                                    {"VC_FORM_DUMP", Dump},
-                                    {"SDL_VIDEODRIVER", "x11"},
-                                    {"LIBGL_ALWAYS_SOFTWARE", "1"}});
-  std::vector<std::string> EnvText;
-  for (const auto& [K, V] : Env) EnvText.push_back(K + "=" + V);
-  std::vector<char*> Envp, Argv;
-  for (auto& S : EnvText) Envp.push_back(S.data());
-  Envp.push_back(nullptr);
-  std::string Prog = VC_PROGRAM, Mode = "-TaskEdit", IdArg = Id;
-  Argv = {Prog.data(), Mode.data(), IdArg.data(), nullptr};
-  const pid_t Pid = fork();
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests run under a display";
+  const pid_t Pid = CwStartProgram(Tmp, Dump, {"-TaskEdit", Id});
   ASSERT_GE(Pid, 0);
-  if (Pid == 0) {
-    execve(Prog.c_str(), Argv.data(), Envp.data());
-    _exit(127);
-  }
   const std::string File = Dump + "/forms-" + std::to_string(Pid) + ".txt";
   std::string Text;
   for (int I = 0; I < 600; ++I) {  // up to 60 s under the sanitizers on busy cores
