@@ -59,7 +59,6 @@ bool IntText(const String& S, int32_t& V) { return TextToInt32(S, V); }
 
 // Design metrics of the dialog.
 constexpr int32_t DlgWidth = 600;
-constexpr int32_t DlgHeight = 527;
 constexpr int32_t TrimShift = 50;
 constexpr int32_t Margin = 12;
 constexpr int32_t ComboW = 170;
@@ -117,8 +116,8 @@ TFrameButton* TKivEncoderOptionsFrame::MakeCombo(const char16_t* Name, int32_t W
   return B;
 }
 
-TFrameEdit* TKivEncoderOptionsFrame::MakeSpin(const char16_t* Name, double Min, double Max) {
-  TFrameEdit* E = AllocFrameEdit(GetContainer()->AddFrame(), Name);
+TFrameEdit* TKivEncoderOptionsFrame::MakeSpin(const char16_t* Name, double Min, double Max, TFrameControl* Parent) {
+  TFrameEdit* E = AllocFrameEdit((Parent ? Parent : GetContainer())->AddFrame(), Name);
   E->SetName(Name);
   auto* Spin = new TSpinEditHelper(E);
   Spin->SetMode(semInt);
@@ -185,13 +184,6 @@ void TKivEncoderOptionsFrame::CreateControls() {
   BtnBrowse->SetHSizeMode(CSM_USER);
   BtnBrowse->SetVSizeMode(CSM_USER);
   BtnBrowse->GetEvents()->Add(CTRL_EVENT_CLICK, this);
-
-  BtnPreview = ALLOCFRAMEBUTTON(C->AddFrame(), u"BtnPreview");
-  BtnPreview->SetName(u"BtnPreview");
-  BtnPreview->GetCaption()->SetText(VO(u"Preview", u"Preview"));
-  BtnPreview->GetEvents()->Add(CTRL_EVENT_CLICK, this);
-  EditPreviewLen = MakeSpin(u"EditPreviewLen", 1, 99);
-  Units[EditPreviewLen] = MakeCaption(nullptr, Common(u"Seconds1", u"seconds"));
 
   ComboSize = MakeCombo(u"ComboSize", ComboW);
   MakeCaption(ComboSize, VO(u"Size", u"Size"));
@@ -261,6 +253,16 @@ void TKivEncoderOptionsFrame::CreateControls() {
   if (BtnOk) BtnOk->SetDefaulted(true);
   BtnCancel = AddCancelBtn(Common(u"BtnCancel", u"Cancel"));
   if (BtnCancel) BtnCancel->SetCancel(true);
+  // Preview and its length at the left of the button row.
+  TFrameControl* Row = GetButtons();
+  BtnPreview = ALLOCFRAMEBUTTON(Row->AddFrame(), u"BtnPreview");
+  BtnPreview->SetName(u"BtnPreview");
+  BtnPreview->GetCaption()->SetText(VO(u"Preview", u"Preview"));
+  BtnPreview->GetEvents()->Add(CTRL_EVENT_CLICK, this);
+  EditPreviewLen = MakeSpin(u"EditPreviewLen", 1, 99, Row);
+  TFrameCaption* Seconds = AllocFrameCaption(Row->AddFrame(), u"");
+  Seconds->SetText(Common(u"Seconds1", u"seconds"));
+  Units[EditPreviewLen] = Seconds;
 
   if (FormServices) FormServices->SetCaption(VO(OutputTypeNames(T).CaptionKey, u"Encoder options"));
 }
@@ -301,8 +303,8 @@ void TKivEncoderOptionsFrame::Init() {
   --FEcho;
   FLoading = false;
   UpdateVisibility();
-  const int32_t H = DlgHeight + (FArgs.OutputType == vot_Trim ? TrimShift : 0);
-  SetContainerSize(IScaleX(DlgWidth), IScaleY(H) - (Buttons ? Buttons->GetRequiredHeight(0) : 0));
+  // The settings end at SettingsEndY; the button row follows.
+  SetContainerSize(IScaleX(DlgWidth), IScaleY(SettingsEndY + (FArgs.OutputType == vot_Trim ? TrimShift : 0)));
   LayoutControls();
 }
 
@@ -656,9 +658,14 @@ void TKivEncoderOptionsFrame::LayoutControls() {
   R(GroupOutput, Margin, Top + GroupOutputY - 10, 200, 20);
   R(EditOutput, Margin, Top + 432, DlgWidth - 2 * Margin - 31, 25);
   R(BtnBrowse, Right - 25, Top + 432, 25, 25);
-  // Preview at the bottom left, below the settings.
-  R(BtnPreview, Margin, Top + SettingsEndY, 90, 26);
-  L(EditPreviewLen, Margin + 96, Top + SettingsEndY + 1, 0, 50, SmallComboH);
+  // Preview at the left of the button row, centred in it.
+  if (Buttons && BtnPreview) {
+    const int32_t RowY = std::max(0, (Buttons->Height - IScaleY(26)) / 2);
+    BtnPreview->SetBoundsRect({IScaleX(Margin), RowY, IScaleX(Margin + 90), RowY + IScaleY(26)});
+    EditPreviewLen->SetBoundsRect({IScaleX(Margin + 96), RowY + IScaleY(1), IScaleX(Margin + 146), RowY + IScaleY(24)});
+    if (auto It = Units.find(EditPreviewLen); It != Units.end())
+      It->second->SetBoundsRect({IScaleX(Margin + 150), RowY + IScaleY(4), IScaleX(Margin + 230), RowY + IScaleY(22)});
+  }
 }
 
 // ---- reactions -------------------------------------------------------------------------
@@ -796,7 +803,14 @@ bool TKivEncoderOptionsFrame::DoOk() {
 }
 
 void TKivEncoderOptionsFrame::StartEncoder(bool Preview) {
-  const String Params = GetParamString(Preview);
+  String Params;
+  try {
+    Params = GetParamString(Preview);
+  } catch (const Exception& E) {
+    // No preview folder: the dialog says why and stays.
+    Ask(E.Message(), Lang(SecMessages, u"Caption_Error", u"Error"), dit_Error, {Common(u"BtnOK", u"OK")});
+    return;
+  }
   if (!StartProcess || !SelfExecutable) return;
   try {
     if (!StartProcess(SelfExecutable(), {u"-encoder", Params}) && Log) Log->Str(u"the encoder could not be started");

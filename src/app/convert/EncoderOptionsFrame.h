@@ -174,7 +174,7 @@ private:
   void StartEncoder(bool Preview);
   int32_t Ask(const String& Text, const String& Caption, int32_t IconType, const std::vector<String>& Buttons);
   TFrameButton* MakeCombo(const char16_t* Name, int32_t Width);
-  TFrameEdit* MakeSpin(const char16_t* Name, double Min, double Max);
+  TFrameEdit* MakeSpin(const char16_t* Name, double Min, double Max, TFrameControl* Parent = nullptr);
   TFrameCaption* MakeCaption(TFrameControl* For, const String& Text);
   TFrameCheckBox* MakeCheck(const char16_t* Name, const String& Text);
 

@@ -14,9 +14,11 @@
 #include "app/convert/EncoderOptionsFrame.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "base/ByteString.h"
+#include "base/ProcessStart.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/TempFolders.h"
 #include "ini/IniFile.h"
 #include "media/frames/VideoSource.h"
 #include "toolkit/controls/FrameButton.h"
@@ -385,6 +387,64 @@ TEST_F(EncoderOptionsWindowTest, SizeLockKeepsTheRatioOfTypedWidths) {
   EXPECT_EQ(ParamStr, u"");
   EXPECT_EQ(Settings->ReadString(u"EncoderOptions_HD", u"Width", u""), u"1280");
   EXPECT_EQ(Settings->ReadString(u"EncoderOptions_HD", u"Height", u""), u"720");
+}
+
+// What the dialog started: program and arguments of each start.
+std::vector<std::vector<String>> EncOptStarts;
+bool EncOptRecordStart(const String& Program, const std::vector<String>& Args) {
+  std::vector<String> Line{Program};
+  Line.insert(Line.end(), Args.begin(), Args.end());
+  EncOptStarts.push_back(Line);
+  return true;
+}
+String EncOptSelf() { return u"/opt/self/videoconverter"; }
+
+TEST_F(EncoderOptionsWindowTest, PreviewAndOkStartTheEncoderWhenNotHosted) {
+  Project->WriteString(u"Main", u"opt_vidmp4fn", Tmp / u"show.mp4");
+  auto SavedStart = StartProcess;
+  auto SavedSelf = SelfExecutable;
+  StartProcess = &EncOptRecordStart;
+  SelfExecutable = &EncOptSelf;
+  EncOptStarts.clear();
+  size_t AfterPreview = 0;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    if (!FindDialog()) return false;
+    ClickDialogControl(DlgWin, Dlg->BtnPreview);
+    return true;
+  });
+  Script.Steps.push_back([&] {
+    if (EncOptStarts.empty()) return false;
+    AfterPreview = EncOptStarts.size();
+    ClickDialogControl(DlgWin, Dlg->BtnOk);
+    return true;
+  });
+  Script.Start();
+  String ParamStr;
+  const bool R = CreateEncoderOptions(Args(false), ParamStr);
+  StartProcess = SavedStart;
+  SelfExecutable = SavedSelf;
+  ASSERT_TRUE(R);
+  ASSERT_TRUE(Script.Done());
+  EXPECT_EQ(AfterPreview, 1u);
+  ASSERT_EQ(EncOptStarts.size(), 2u);
+  // Two arguments each: the switch and the whole string, no shell.
+  for (const auto& Start : EncOptStarts) {
+    ASSERT_EQ(Start.size(), 3u);
+    EXPECT_EQ(Start[0], u"/opt/self/videoconverter");
+    EXPECT_EQ(Start[1], u"-encoder");
+  }
+  // The preview encodes its length into a temporary folder; OK the output.
+  const TDynStringArray P = EncOptFields(EncOptStarts[0][2]);
+  ASSERT_EQ(P.size(), 23u);
+  EXPECT_EQ(P[18], u"10");
+  EXPECT_NE(P[2], Tmp / u"show.mp4");
+  EXPECT_EQ(P[2].substr(P[2].size() - 11), u"preview.mp4");
+  // The preview's folder is the process's until it ends; given back here.
+  EXPECT_TRUE(ReleaseTempDir(ExtractFilePath(P[2], true)));
+  EXPECT_EQ(EncOptStarts[1][2], ParamStr);
+  EXPECT_EQ(EncOptFields(ParamStr).at(2), Tmp / u"show.mp4");
+  EXPECT_EQ(EncOptFields(ParamStr).at(18), u"0");
 }
 
 }  // namespace
