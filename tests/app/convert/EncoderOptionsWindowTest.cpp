@@ -48,17 +48,6 @@ TVideoParams EncOptFakeProbe(const String&) {
   return P;
 }
 
-TDynStringArray EncOptFields(const String& S) {
-  TDynStringArray F;
-  size_t Start = 0;
-  for (;;) {
-    const size_t Bar = S.find(u'|', Start);
-    F.push_back(S.substr(Start, Bar == String::npos ? String::npos : Bar - Start));
-    if (Bar == String::npos) return F;
-    Start = Bar + 1;
-  }
-}
-
 // Types Text into the focused control of window W.
 void EncOptType(SDL_Window* W, const std::string& Text) {
   for (char C : Text) {
@@ -265,7 +254,7 @@ TEST_F(EncoderOptionsWindowTest, HostedDialogInSimpleAndCustomMode) {
   EXPECT_FALSE(Seen.SizeInCustom);
   EXPECT_FALSE(Seen.QualityInCustom);
   // The string of an automatic frame rate at the source's size.
-  const TDynStringArray F = EncOptFields(ParamStr);
+  const TDynStringArray F = SplitParamStr(ParamStr);
   ASSERT_EQ(F.size(), 23u) << WideStringToUTF8(ParamStr);
   EXPECT_EQ(F[0], Tmp / u"src.kiv");
   EXPECT_EQ(F[1], u"0");
@@ -339,7 +328,7 @@ TEST_F(EncoderOptionsWindowTest, OkAsksAboutAnExistingOutputAndRefusesAnUnwritab
   EXPECT_TRUE(OpenAfterCancel);
   EXPECT_FALSE(SecondError.empty());
   EXPECT_TRUE(OpenAfterError);
-  EXPECT_EQ(EncOptFields(ParamStr).at(2), Tmp / u"new.mp4");
+  EXPECT_EQ(SplitParamStr(ParamStr).at(2), Tmp / u"new.mp4");
   // The old file is untouched and the probe left nothing.
   EXPECT_TRUE(FileExists(Existing));
   EXPECT_FALSE(FileExists(Tmp / u"missing"));
@@ -435,7 +424,7 @@ TEST_F(EncoderOptionsWindowTest, PreviewAndOkStartTheEncoderWhenNotHosted) {
     EXPECT_EQ(Start[1], u"-encoder");
   }
   // The preview encodes its length into a temporary folder; OK the output.
-  const TDynStringArray P = EncOptFields(EncOptStarts[0][2]);
+  const TDynStringArray P = SplitParamStr(EncOptStarts[0][2]);
   ASSERT_EQ(P.size(), 23u);
   EXPECT_EQ(P[18], u"10");
   EXPECT_NE(P[2], Tmp / u"show.mp4");
@@ -443,8 +432,8 @@ TEST_F(EncoderOptionsWindowTest, PreviewAndOkStartTheEncoderWhenNotHosted) {
   // The preview's folder is the process's until it ends; given back here.
   EXPECT_TRUE(ReleaseTempDir(ExtractFilePath(P[2], true)));
   EXPECT_EQ(EncOptStarts[1][2], ParamStr);
-  EXPECT_EQ(EncOptFields(ParamStr).at(2), Tmp / u"show.mp4");
-  EXPECT_EQ(EncOptFields(ParamStr).at(18), u"0");
+  EXPECT_EQ(SplitParamStr(ParamStr).at(2), Tmp / u"show.mp4");
+  EXPECT_EQ(SplitParamStr(ParamStr).at(18), u"0");
 }
 
 }  // namespace
