@@ -21,18 +21,11 @@ int32_t IntOr(const String& Text, int32_t Default) {
   return TextToInt32(Text, V) ? V : Default;
 }
 
-// A frame-rate choice's text ("25p") read from its first two characters.
-int32_t ChoiceFps(const String& Text) { return IntOr(Text.substr(0, 2), 30); }
-
-TDynStringArray SplitFields(const String& S) {
-  TDynStringArray Fields;
-  size_t Start = 0;
-  for (;;) {
-    const size_t Bar = S.find(u'|', Start);
-    Fields.push_back(S.substr(Start, Bar == String::npos ? String::npos : Bar - Start));
-    if (Bar == String::npos) return Fields;
-    Start = Bar + 1;
-  }
+// A frame-rate choice's text ("25p", "100p", "8p"): its leading number.
+int32_t ChoiceFps(const String& Text) {
+  size_t Digits = 0;
+  while (Digits < Text.size() && Text[Digits] >= u'0' && Text[Digits] <= u'9') ++Digits;
+  return IntOr(Text.substr(0, Digits), 30);
 }
 
 String JoinFields(const TDynStringArray& Fields) {
@@ -45,6 +38,17 @@ String JoinFields(const TDynStringArray& Fields) {
 }
 
 }  // namespace
+
+TDynStringArray SplitParamStr(const String& S) {
+  TDynStringArray Fields;
+  size_t Start = 0;
+  for (;;) {
+    const size_t Bar = S.find(u'|', Start);
+    Fields.push_back(S.substr(Start, Bar == String::npos ? String::npos : Bar - Start));
+    if (Bar == String::npos) return Fields;
+    Start = Bar + 1;
+  }
+}
 
 String GetParamStr(const TEncoderParamChoices& C, TIniFile* SettingFile) {
   int32_t Flags = SettingFile == nullptr || SettingFile->ReadBool(MainSection, u"CorrRGB", true) ? epf_CorrectRGB : 0;
@@ -154,7 +158,7 @@ void ReplaceParamsInParamsStr(String& S, const String& ProjectFile, const String
   // Fields are replaced where they stand: replacing their old texts wherever
   // they occur would also change other fields that happen to hold them (a
   // project path inside the output folder, a size inside a description).
-  TDynStringArray Fields = SplitFields(S);
+  TDynStringArray Fields = SplitParamStr(S);
   auto Set = [&](size_t Index, const String& Value) {
     if (Index < Fields.size()) Fields[Index] = Value;
   };

@@ -79,6 +79,9 @@ struct TEncoderParamChoices {
   String PreviewFolder;
 };
 
+// The fields of a parameter string, split at every "|" (empty ones kept).
+TDynStringArray SplitParamStr(const String& S);
+
 // The parameter string of Choices with SettingFile (nil reads as empty);
 // logs it as "paramsstr=" + the string.
 String GetParamStr(const TEncoderParamChoices& Choices, TIniFile* SettingFile);

@@ -6,6 +6,7 @@
 
 #include "app/core/EncoderParamStr.h"
 #include "app/core/EncoderSettings.h"
+#include "app/core/NumberText.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
@@ -233,6 +234,46 @@ String TConverterCore::TaskID() {
 }
 
 String TConverterCore::TaskFolder() const { return FTaskRoot; }
+
+bool TConverterCore::LoadTask(const String& TaskId, int32_t& Missing) {
+  Missing = 0;
+  const String Path = TaskFolderOf(FTaskRoot, TaskId) + TaskDataFileName;
+  if (!FileExists(Path)) return false;
+  FTaskID = TaskId;
+  TRef<TIniFile> Task = MakeRef<TIniFile>();
+  if (!Task->LoadFromFile(Path)) return false;
+  TIniSection* Top = Task->FindSection(String());
+  const String Name = Top ? Top->GetString(u"PresetName", String()) : String();
+  if (Name.empty()) return false;
+  FileList->ClearEx(true);
+  // The preset list's entry of that name: its file name, else the name the
+  // preset itself carries.
+  if (PresetList->GetCount() == 0) DoInitPresetList();
+  bool Found = false;
+  for (int32_t I = 0; I < PresetList->GetCount() && !Found; ++I)
+    if (auto* S = static_cast<TIniSection*>(PresetList->GetObject(I)); S && S->GetName() == Name)
+      Found = DoAfterChangePreset(Name);
+  for (int32_t I = 0; I < PresetList->GetCount() && !Found; ++I) {
+    auto* S = static_cast<TIniSection*>(PresetList->GetObject(I));
+    TRef<TKIVVideoPreset> P = S ? TRef<TKIVVideoPreset>::Adopt(LoadPreset(S->GetName(), PresetFolder())) : nullptr;
+    if (P && P->GetName() == Name) Found = DoAfterChangePreset(S->GetName());
+  }
+  int32_t Mode = 1;
+  if (!TextToInt32(Top->GetString(u"PresetMode", String()), Mode)) Mode = 1;
+  BuilderMode = Mode == 0 ? bmAll2One : bmOne2One;
+  for (int32_t N = 1; Top->FindIdent(NumKey(u"item", N)); ++N) {
+    const String File = Top->GetString(NumKey(u"item", N), String());
+    if (!FileExists(File) || !CurrentPreset) {
+      ++Missing;
+      continue;
+    }
+    TKIVVideoPreset* P = CurrentPreset->Duplicate();
+    if (TIniSection* Values = Task->FindSectionNum(u"file", N)) LoadValues(P, Values, true);
+    FileList->AddEx(File, P);
+  }
+  TaskEdit = true;
+  return true;
+}
 
 bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& Error) {
   Error.clear();

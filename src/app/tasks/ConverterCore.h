@@ -72,6 +72,15 @@ public:
   String TaskID();
   String TaskFolder() const;
 
+  // Reads the queued task TaskId back: it becomes the core's task, its
+  // preset (by "PresetName") the current one, "PresetMode" the builder mode
+  // (1 when missing or not a number), and each "item" N that still exists a
+  // source with a copy of the preset holding the values of section "file" N.
+  // False, changing nothing, when the task's "TaskData" is missing; false
+  // with the task taken but no files when it names no preset. Missing: the
+  // items whose files are gone. Sets TaskEdit on success.
+  bool LoadTask(const String& TaskId, int32_t& Missing);
+
   // Writes the task (see above). True when the task was written; false when
   // nothing was listed, the options were cancelled or a step failed (Error
   // then says why; empty for a cancel or no files).

@@ -79,6 +79,7 @@ TMainFrame::TMainFrame(TFormServices* Services, const String& TaskId)
   FTaskId = TaskId;
   DoAfterSetSize();
   LocalizeInterface();
+  if (!TaskId.empty()) LoadTask(TaskId);
   AfterChangeFileList();
 }
 
@@ -289,7 +290,7 @@ void TMainFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
       }
       return;
     case CTRL_EVENT_CLICK:
-      // The task list window comes with the task list process.
+      if (C == FTopBar->BtnShowTasks) DoBtnShowTaks(C);
       return;
     case CTRL_EVENT_KEY_AFTER:
       if (C == GetRoot()) DoKeyboardAfter(dynamic_cast<TKeyboardData*>(Data));

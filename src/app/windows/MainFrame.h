@@ -189,6 +189,19 @@ public:
   int32_t GetPreviewRequests() const { return FPreviewRequests; }
   int32_t GetPreviewsShown() const { return FPreviewsShown; }
 
+  // Conversion and task editing (MainFrameConvert.cpp).
+  // Convert: the task folder of the window's task with its "TaskData" from
+  // the encoder options dialog, then the task list started and the window
+  // closed half a second later. A failure shows its reason and the window
+  // stays.
+  void DoBtnConvert(TRefObject* Sender);
+  // Starts the task list process ("-TaskListMode"), not waiting for it.
+  void DoBtnShowTaks(TRefObject* Sender);
+  // Reads the queued task TaskId back into the window.
+  void LoadTask(const String& TaskId);
+  // Whether a task was loaded for editing.
+  bool IsTaskEdit() const { return FTaskEdit; }
+
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   void DoAfterSetSize() override;
   void DoAnimate() override;

@@ -336,7 +336,7 @@ bool TMainFrame::DoShowFilePopup(int32_t Index, const TPoint* Pos) {
 void TMainFrame::ToolBarClick(TToolBarHelper* Bar, int32_t Index) {
   const String Id = Bar ? Bar->GetIds(Index) : String();
   if (CompareString(Id, u"BtnAddFile", true) == 0) DoAddNewFiles(Bar);
-  // Convert comes with the presets and the encoder options.
+  else if (CompareString(Id, u"BtnConvert", true) == 0) DoBtnConvert(Bar);
 }
 
 void TMainFrame::DoShowFileInfo(int32_t Index) {

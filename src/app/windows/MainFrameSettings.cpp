@@ -143,6 +143,9 @@ void TMainFrame::OnMenuExec(TRefObject*, TAction* A) {
     case actHelpAbout:
       if (FormServices) ShowAboutWindow(FormServices);
       return;
+    case actFileConvert:
+      DoBtnConvert(A);
+      return;
     case actHelpWebsite:
       DoShowWebsite();
       return;

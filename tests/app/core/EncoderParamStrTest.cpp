@@ -19,17 +19,6 @@ TRef<TIniFile> ParamStrIni(const char* Text) {
 
 String ResourcesDir() { return UTF8ToWideString(TestDataDir()) + u"/../../resources"; }
 
-TDynStringArray Fields(const String& S) {
-  TDynStringArray F;
-  size_t Start = 0;
-  for (;;) {
-    const size_t Bar = S.find(u'|', Start);
-    F.push_back(S.substr(Start, Bar == String::npos ? String::npos : Bar - Start));
-    if (Bar == String::npos) return F;
-    Start = Bar + 1;
-  }
-}
-
 // The shipped files' settings for a 1080p H.264 encode in simple mode.
 TEncoderParamChoices SimpleHD() {
   TEncoderParamChoices C;
@@ -47,7 +36,7 @@ TEncoderParamChoices SimpleHD() {
 TEST(EncoderParamStrTest, SimpleModeWithDefaultSettingValues) {
   // Middle quality of an empty setting file: 71 -> 241 tenths, 192 kbit/s.
   auto Empty = MakeRef<TIniFile>();
-  const TDynStringArray F = Fields(GetParamStr(SimpleHD(), Empty.Get()));
+  const TDynStringArray F = SplitParamStr(GetParamStr(SimpleHD(), Empty.Get()));
   ASSERT_EQ(F.size(), 23u);
   EXPECT_EQ(F[0], u"/p/show.kivproj");
   EXPECT_EQ(F[1], u"0");
@@ -66,9 +55,33 @@ TEST(EncoderParamStrTest, SimpleModeWithDefaultSettingValues) {
   EXPECT_EQ(F[22], u"[1920x1080, Normal]");
 }
 
+TEST(EncoderParamStrTest, FrameRateChoiceGivesItsLeadingNumber) {
+  // Rates of one, two and three digits, in simple and in custom mode.
+  struct {
+    const char16_t* Text;
+    bool Custom;
+    const char16_t* Num;
+    const char16_t* Den;
+  } Cases[] = {{u"8p", false, u"800", u"100"},     {u"25p", false, u"2500", u"100"},
+               {u"100p", false, u"10000", u"100"}, {u"120p", true, u"12000", u"100"},
+               {u"8p", true, u"800", u"100"},      {u"30p", false, u"30000", u"1001"}};
+  auto Empty = MakeRef<TIniFile>();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(WideStringToUTF8(Case.Text));
+    TEncoderParamChoices C = SimpleHD();
+    C.Custom = Case.Custom;
+    C.FPSText = Case.Text;
+    C.CustomFPSText = Case.Text;
+    const TDynStringArray F = SplitParamStr(GetParamStr(C, Empty.Get()));
+    ASSERT_EQ(F.size(), 23u);
+    EXPECT_EQ(F[14], Case.Num);
+    EXPECT_EQ(F[15], Case.Den);
+  }
+}
+
 TEST(EncoderParamStrTest, ShippedHDFileGivesCrf23AtMediumQuality) {
   auto Ini = LoadEncoderSettingFile(ResourcesDir(), vot_HD, false);
-  const TDynStringArray F = Fields(GetParamStr(SimpleHD(), Ini.Get()));
+  const TDynStringArray F = SplitParamStr(GetParamStr(SimpleHD(), Ini.Get()));
   ASSERT_EQ(F.size(), 23u);
   EXPECT_EQ(F[11], u"aac");
   EXPECT_EQ(F[12], u"libx264");
@@ -98,7 +111,7 @@ TEST(EncoderParamStrTest, AutomaticFrameRateAndSizeWhenHosted) {
   C.AutoWidth = 1280;
   C.AutoHeight = 720;
   C.PanScan = false;
-  const TDynStringArray F = Fields(GetParamStr(C, nullptr));
+  const TDynStringArray F = SplitParamStr(GetParamStr(C, nullptr));
   EXPECT_EQ(F[9], u"1280");
   EXPECT_EQ(F[10], u"720");
   EXPECT_EQ(F[14], u"auto");
@@ -119,7 +132,7 @@ TEST(EncoderParamStrTest, CustomModes) {
   C.SampleRateText = u"48000";
   C.FastDec = C.FastDecPossible = true;
   C.HWAcc = true;
-  TDynStringArray F = Fields(GetParamStr(C, Ini.Get()));
+  TDynStringArray F = SplitParamStr(GetParamStr(C, Ini.Get()));
   EXPECT_EQ(F[9], u"1279");  // the writer keeps an odd width; the reader evens it
   EXPECT_EQ(F[10], u"1080");
   EXPECT_EQ(F[12], u"hwenc");
@@ -135,7 +148,7 @@ TEST(EncoderParamStrTest, CustomModes) {
   // Lossless drops the hardware prefix in custom mode and sets bit 5.
   C.LossLess = true;
   C.LossLessCaption = u"Lossless";
-  F = Fields(GetParamStr(C, Ini.Get()));
+  F = SplitParamStr(GetParamStr(C, Ini.Get()));
   EXPECT_EQ(F[12], u"libx264");
   EXPECT_EQ(F[19], u"99");
   EXPECT_EQ(F[22], u"[1279x1080, Lossless]");
@@ -146,14 +159,14 @@ TEST(EncoderParamStrTest, CustomModes) {
   C.RateModeBitrate = true;
   C.RateModeText = u"Bitrate";
   C.VidRateText = u"";
-  F = Fields(GetParamStr(C, Ini.Get()));
+  F = SplitParamStr(GetParamStr(C, Ini.Get()));
   EXPECT_EQ(F[13], u"1300");
   EXPECT_EQ(F[19], u"3");
   EXPECT_EQ(F[22], u"[1279x1080, Bitrate: 1300]");
 
   // Low compression: huffyuv, rate 0, no quality text.
   C.LowCompression = true;
-  F = Fields(GetParamStr(C, Ini.Get()));
+  F = SplitParamStr(GetParamStr(C, Ini.Get()));
   EXPECT_EQ(F[12], u"huffyuv");
   EXPECT_EQ(F[13], u"0");
   EXPECT_EQ(F[19], u"3");
@@ -169,7 +182,7 @@ TEST(EncoderParamStrTest, AviRateByFormulaAndPreview) {
   C.PreviewLenText = u"";
   C.PreviewFolder = u"/tmp/x/";
   auto Ini = ParamStrIni("[main]\nExt=avi\n");
-  const TDynStringArray F = Fields(GetParamStr(C, Ini.Get()));
+  const TDynStringArray F = SplitParamStr(GetParamStr(C, Ini.Get()));
   EXPECT_EQ(F[1], u"1");
   EXPECT_EQ(F[2], u"/tmp/x/preview.avi");
   EXPECT_EQ(F[13], u"11719");

@@ -155,6 +155,67 @@ TEST_F(ConverterCoreTest, OneOutputPerFileWritesTheTask) {
   EXPECT_EQ(S(T->GetOutput(1)), O + "b.converted.mp4");
 }
 
+TEST_F(ConverterCoreTest, LoadTaskReadsAWrittenTaskBack) {
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a"), Src("b")});
+  Core->BuilderMode = bmAll2One;
+  Core->SetGlobalResolution(u"1280x720");
+  String Error;
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|/out/x.mp4|x"), Error)) << S(Error);
+  const String Id = Core->TaskID();
+  // b's file went since.
+  std::filesystem::remove(Src("b"));
+  TRef<TConverterCore> Edit = MakeRef<TConverterCore>(Core->TaskFolder(), U(Tmp.SysPath() + "/data"),
+                                                      U(std::string(TestDataDir()) + "/../../resources"));
+  int32_t Missing = -1;
+  ASSERT_TRUE(Edit->LoadTask(Id, Missing));
+  EXPECT_EQ(Missing, 1);
+  EXPECT_TRUE(Edit->TaskEdit);
+  EXPECT_EQ(Edit->TaskID(), Id);
+  EXPECT_EQ(Edit->BuilderMode, bmAll2One);
+  ASSERT_TRUE(Edit->CurrentPreset);
+  EXPECT_EQ(S(Edit->CurrentPreset->GetName()), "Main");
+  ASSERT_EQ(Edit->FileList->GetCount(), 1);
+  EXPECT_EQ(S(Edit->FileList->GetString(0)), Src("a"));
+  // The file's own values came back with it.
+  auto* P = static_cast<TKIVVideoPreset*>(Edit->FileList->GetObject(0));
+  ASSERT_NE(P, nullptr);
+  TJXPropItem* R = P->FindProp(StringToByteString(u"Resolution"));
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->PropValue(), StringToByteString(u"1280x720"));
+}
+
+TEST_F(ConverterCoreTest, LoadTaskEdgeCases) {
+  struct {
+    const char* Name;
+    const char* Text;  // nullptr: no TaskData
+    bool Loaded;
+    bool TaskTaken;
+    TBuilderMode Mode;
+  } Cases[] = {
+      {"no task data", nullptr, false, false, bmOne2One},
+      {"no preset name", "PresetMode=0\r\n", false, true, bmOne2One},
+      {"mode missing", "PresetName=Main\r\n", true, true, bmOne2One},
+      {"mode not a number", "PresetName=Main\r\nPresetMode=x\r\n", true, true, bmOne2One},
+      {"mode 0", "PresetName=Main\r\nPresetMode=0\r\n", true, true, bmAll2One},
+  };
+  int N = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Id = "{00000000-0000-4000-8000-00000000000" + std::to_string(++N) + "}";
+    if (C.Text) WriteText(Tmp.SysPath() + "/TaksList/" + Id + "/TaskData", C.Text);
+    TRef<TConverterCore> Edit = MakeRef<TConverterCore>(U(Tmp.SysPath() + "/TaksList"), U(Tmp.SysPath() + "/data"),
+                                                        U(std::string(TestDataDir()) + "/../../resources"));
+    Edit->BuilderMode = bmOne2One;
+    int32_t Missing = -1;
+    EXPECT_EQ(Edit->LoadTask(U(Id), Missing), C.Loaded);
+    EXPECT_EQ(Edit->TaskEdit, C.Loaded);
+    EXPECT_EQ(Edit->TaskID() == U(Id), C.TaskTaken);
+    EXPECT_EQ(Edit->BuilderMode, C.Mode);
+    EXPECT_EQ(Edit->FileList->GetCount(), 0);
+  }
+}
+
 TEST_F(ConverterCoreTest, AllIntoOneWritesOutputAndTotalTime) {
   ASSERT_TRUE(Core->InitPreset());
   AddFiles({Src("a"), Src("b")});

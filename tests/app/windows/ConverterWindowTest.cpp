@@ -88,6 +88,9 @@
 #include "toolkit/services/FrameFormOpenDialog.h"
 #include "toolkit/services/FrameMessageBox.h"
 #include "toolkit/toolbars/ToolBarHelper.h"
+#include "app/core/MarkerFile.h"
+#include "app/convert/EncoderOptionsFrame.h"
+#include "base/ProcessStart.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The suppressions of every test executable, and SDL's per-thread storage
@@ -1111,17 +1114,222 @@ TEST_F(ConverterWindowFixture, TheShippedEnglishFileCaptionsTheWindowAndItsMenus
   Capture(Wd, Ht, "converter-window-english.ppm");
 }
 
-// The program itself under the display: the files named on its command line
-// are the window's items, as its dump describes them.
-TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
-  TTempFolder Tmp;
-  const std::string Dump = Tmp.SysPath() + "/dump";
-  std::filesystem::create_directories(Dump);
-  const std::string A = Tmp.SysPath() + "/a.mp4", B = Tmp.SysPath() + "/b.mp4";
+// ---- Convert and task editing ------------------------------------------------------
+
+// The program's stand-in for what the window starts: a script that writes
+// its arguments, one a line, next to itself.
+std::string CwSelfScript;
+String CwSelfExecutable() { return CwStr(CwSelfScript); }
+
+std::string CwArgvFile() { return CwSelfScript + ".argv"; }
+
+// The shipped presets and encoder setting files in the scratch resources.
+void CwCopyShippedResources(const std::string& Resources) {
+  const std::filesystem::path Shipped = std::filesystem::path(TestDataDir()) / "../../resources";
+  std::filesystem::copy(Shipped / "PresetList", Resources + "/PresetList",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  for (const char* F : {"encoder-hd.ini", "encoder-av1.ini"})
+    std::filesystem::copy_file(Shipped / F, Resources + "/" + F, std::filesystem::copy_options::overwrite_existing);
+}
+
+// The task folders under the data folder's task list.
+std::vector<std::string> CwTaskFolders(const std::string& DataFolder) {
+  std::vector<std::string> R;
+  std::error_code Ec;
+  for (const auto& E : std::filesystem::directory_iterator(DataFolder + "/TaksList", Ec))
+    if (E.is_directory()) R.push_back(E.path().string());
+  return R;
+}
+
+struct ConverterConvertFixture : ConverterWindowFixture {
+  decltype(SelfExecutable) SavedSelf = nullptr;
+
+  static void SetUpTestSuite() {
+    ConverterWindowFixture::SetUpTestSuite();
+    // What the first Convert of the process keeps for the process's life
+    // (the message boxes' icons, the drop-down and link looks of the
+    // encoder options) is made now: a Convert whose options are cancelled.
+    TRefObject::Free(GetDlgIcon(dit_Error).Image);
+    TRefObject::Free(GetDlgIcon(dit_Information).Image);
+    ConverterConvertFixture Warm;
+    Warm.SetUp();
+    Warm.Open({CwClip("a.mp4")});
+    sdltest::TModalScript Script;
+    Script.Steps.push_back([&] {
+      SDL_Window* D = appwindowstest::NewestDialogWindow(sdltest::FormWindowID(Warm.W->FormServices));
+      auto* Dlg = appwindowstest::FindDialogControl<TKivEncoderOptionsFrame>(appwindowstest::DialogRootOf(D));
+      if (!Dlg) return false;
+      appwindowstest::ClickDialogControl(D, Dlg->BtnCancel);
+      return true;
+    });
+    Warm.ClickConvert(Script);
+    Warm.PumpUntil([&] { return Script.Done(); });
+    Warm.TearDown();
+    // And the message box of a task whose file is gone, over no window yet.
+    ConverterConvertFixture WarmEdit;
+    WarmEdit.SetUp();
+    String Said;
+    WarmEdit.OpenTask("{00000000-0000-4000-8000-000000000001}", Said);
+    WarmEdit.TearDown();
+  }
+  void TestBody() override {}
+
+  void SetUp() override {
+    ConverterWindowFixture::SetUp();
+    // The temporary root is the process's: it stays while tests come and go.
+    setenv("XDG_CACHE_HOME", (CwClipFolder() + "/cache").c_str(), 1);
+    CwCopyShippedResources(Resources());
+    CwSelfScript = Tmp.SysPath() + "/self.sh";
+    CwWriteFile(CwSelfScript, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.argv\"\n");
+    std::filesystem::permissions(CwSelfScript, std::filesystem::perms::owner_all);
+    SavedSelf = SelfExecutable;
+    SelfExecutable = &CwSelfExecutable;
+  }
+  void TearDown() override {
+    SelfExecutable = SavedSelf;
+    ConverterWindowFixture::TearDown();
+  }
+
+  // Writes the task Id (mode 0, the clip a.mp4 and a file that is gone) and
+  // opens the window on it, answering the message about the gone file.
+  bool OpenTask(const std::string& Id, String& Said) {
+    CwWriteFile(DataFolder() + "/TaksList/" + Id + "/TaskData",
+                "GUID=" + Id + "\r\nPresetName=Main\r\nPresetMode=0\r\nGlobalAspect=Auto\r\nitem1=" +
+                    CwClip("a.mp4") + "\r\nitem2=" + Tmp.SysPath() + "/gone.mp4\r\n[file1]\r\n[file2]\r\n");
+    sdltest::TModalScript Script;
+    Script.Steps.push_back([&] {
+      SDL_Window* D = appwindowstest::NewestDialogWindow(0);
+      auto* Box = appwindowstest::FindDialogControl<TFrameMessageBox>(appwindowstest::DialogRootOf(D));
+      if (!Box || Box->Captions.empty()) return false;
+      for (TFrameCaption* C : Box->Captions) Said += C->GetText();
+      appwindowstest::ClickDialogControl(D, Box->GetBtn(0));
+      return true;
+    });
+    Script.Start();
+    W = ShowConverterWindow(CwStr(Id), nullptr);
+    sdltest::PumpSDL(6);
+    return W != nullptr && Script.Done();
+  }
+
+  // Clicks Convert on the bottom bar with Steps run in the dialogs it opens.
+  void ClickConvert(sdltest::TModalScript& Script) {
+    TFrameControl* B = W->GetBottomBar()->FindItem(u"BtnConvert");
+    ASSERT_NE(B, nullptr);
+    ASSERT_TRUE(B->GetEnabled());
+    Script.Start();
+    const TPoint P = CwCenter(W, B);
+    sdltest::PushMotion(CwWindow(W), P.X, P.Y);
+    sdltest::PushClick(CwWindow(W), P.X, P.Y);
+  }
+
+  // A step that confirms the encoder options dialog with OK.
+  std::function<bool()> ConfirmEncoderOptions(bool& Seen) {
+    return [this, &Seen] {
+      SDL_Window* D = appwindowstest::NewestDialogWindow(sdltest::FormWindowID(W->FormServices));
+      auto* Dlg = appwindowstest::FindDialogControl<TKivEncoderOptionsFrame>(appwindowstest::DialogRootOf(D));
+      if (!Dlg) return false;
+      Seen = true;
+      appwindowstest::ClickDialogControl(D, Dlg->BtnOk);
+      return true;
+    };
+  }
+};
+
+TEST_F(ConverterConvertFixture, ConvertWritesTheTaskAndStartsTheTaskList) {
+  const std::string A = Tmp.SysPath() + "/in1/a.mp4", B = Tmp.SysPath() + "/in2/a.mp4";
+  std::filesystem::create_directories(Tmp.SysPath() + "/in1");
+  std::filesystem::create_directories(Tmp.SysPath() + "/in2");
   std::filesystem::copy_file(CwClip("a.mp4"), A);
-  std::filesystem::copy_file(CwClip("b.mp4"), B);
-  const char* Display = std::getenv("DISPLAY");
-  ASSERT_NE(Display, nullptr) << "the window tests run under a display";
+  std::filesystem::copy_file(CwClip("a.mp4"), B);
+  // The first name is taken in the output folder: Convert numbers past it.
+  CwWriteFile(Tmp.SysPath() + "/in1/a.converted.mp4", "old");
+  Open({A, B});
+  TMainFrame* Window = W;
+  bool DialogSeen = false;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back(ConfirmEncoderOptions(DialogSeen));
+  ClickConvert(Script);
+  // The task list is started and the window closes itself half a second later.
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(CwArgvFile()) && GetConverterWindow() != Window; }));
+  W = nullptr;
+  EXPECT_TRUE(DialogSeen);
+  EXPECT_EQ(CwReadFile(CwArgvFile()), "-TaskListMode\n");
+  const std::vector<std::string> Tasks = CwTaskFolders(DataFolder());
+  ASSERT_EQ(Tasks.size(), 1u);
+  const std::string Id = std::filesystem::path(Tasks[0]).filename().string();
+  EXPECT_EQ(Id.size(), 38u);
+  // "src.kiv" went when the dialog closed.
+  EXPECT_FALSE(std::filesystem::exists(Tasks[0] + "/src.kiv"));
+  const std::string Text = CwReadFile(Tasks[0] + "/TaskData");
+  // The file-level keys byte for byte; the encoder string's own fields below.
+  const size_t ParamsAt = Text.find("Params=");
+  ASSERT_NE(ParamsAt, std::string::npos) << Text;
+  const size_t ParamsEnd = Text.find("\r\n", ParamsAt);
+  const std::string Params = Text.substr(ParamsAt + 7, ParamsEnd - ParamsAt - 7);
+  auto Preset = MakeRef<TIniFile>();
+  const std::string Head = "\xEF\xBB\xBFGUID=" + Id + "\r\nPresetName=Main\r\nPresetMode=1\r\nGlobalAspect=Auto\r\nitem1=" + A +
+                           "\r\nitem2=" + B + "\r\nParams=" + Params + "\r\noutput1=" + Tmp.SysPath() +
+                           "/in1/a.converted2.mp4\r\ntime1=1001\r\noutput2=" + Tmp.SysPath() +
+                           "/in1/a.converted3.mp4\r\ntime2=1001\r\n[file1]\r\n";
+  EXPECT_EQ(Text.substr(0, Head.size()), Head);
+  EXPECT_NE(Text.find("\r\n[file2]\r\n"), std::string::npos);
+  // The string: the task's project, the HD type, the output folder.
+  std::vector<std::string> Fields;
+  std::stringstream PS(Params);
+  for (std::string F; std::getline(PS, F, '|');) Fields.push_back(F);
+  ASSERT_GE(Fields.size(), 21u) << Params;
+  EXPECT_EQ(Fields[0], Tasks[0] + "/src.kiv");
+  EXPECT_EQ(Fields[1], "0");
+  EXPECT_EQ(Fields[2], Tmp.SysPath() + "/in1/");
+  // The dialog's choices were saved for the next time.
+  const std::string Settings = CwReadFile(DataFolder() + "/EncoderSettings.ini");
+  EXPECT_NE(Settings.find("[EncoderOptions_HD]"), std::string::npos);
+}
+
+TEST_F(ConverterConvertFixture, FailedConvertSaysWhyAndTheWindowStays) {
+  // The remembered choices cannot be saved where a folder takes their name.
+  std::filesystem::create_directories(DataFolder() + "/EncoderSettings.ini");
+  Open({CwClip("a.mp4")});
+  bool DialogSeen = false;
+  String Said;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back(ConfirmEncoderOptions(DialogSeen));
+  Script.Steps.push_back([&] {
+    SDL_Window* D = appwindowstest::NewestDialogWindow(sdltest::FormWindowID(W->FormServices));
+    auto* Box = appwindowstest::FindDialogControl<TFrameMessageBox>(appwindowstest::DialogRootOf(D));
+    if (!Box || Box->Captions.empty()) return false;
+    for (TFrameCaption* C : Box->Captions) Said += C->GetText();
+    appwindowstest::ClickDialogControl(D, Box->GetBtn(0));
+    return true;
+  });
+  ClickConvert(Script);
+  ASSERT_TRUE(PumpUntil([&] { return Script.Done(); }));
+  // More than the close delay later the window is still there.
+  const uint32_t Start = SDL_GetTicks();
+  while (SDL_GetTicks() - Start < 800) sdltest::PumpSDL(1);
+  EXPECT_TRUE(DialogSeen);
+  EXPECT_NE(Said.find(u"EncoderSettings.ini"), String::npos) << WideStringToUTF8(Said);
+  EXPECT_EQ(GetConverterWindow(), W);
+  EXPECT_FALSE(std::filesystem::exists(CwArgvFile()));
+  // Nothing of the attempt is left.
+  EXPECT_TRUE(CwTaskFolders(DataFolder()).empty());
+}
+
+TEST_F(ConverterConvertFixture, TaskEditLoadsTheTaskAndItsMode) {
+  const std::string Id = "{0F6A3C2E-5B7D-4E8F-9A1B-2C3D4E5F6A7B}";
+  String Said;
+  ASSERT_TRUE(OpenTask(Id, Said));
+  // The missing file is dropped with the message; the mode shows in the box.
+  EXPECT_EQ(Said, u"?TaskFilesRemoved?");
+  EXPECT_EQ(CwListed(W), (std::vector<std::string>{"a.mp4"}));
+  EXPECT_TRUE(W->IsTaskEdit());
+  EXPECT_EQ(W->GetBuilderMode(), bmAll2One);
+  EXPECT_TRUE(W->GetTopBar()->CheckBoxUnit->GetChecked());
+}
+
+// Starts the program itself with Args in a window of the display, its data
+// and cache folders in Tmp and its form dump in Dump; the child's id.
+pid_t CwStartProgram(const TTempFolder& Tmp, const std::string& Dump, std::vector<std::string> Args) {
   const auto Env = EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
                                     {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
                                     {"VC_HEADLESS", "0"},
@@ -1133,14 +1341,30 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
   std::vector<char*> Envp, Argv;
   for (auto& S : EnvText) Envp.push_back(S.data());
   Envp.push_back(nullptr);
-  std::string Prog = VC_PROGRAM, ArgA = A, ArgB = B;
-  Argv = {Prog.data(), ArgA.data(), ArgB.data(), nullptr};
+  std::string Prog = VC_PROGRAM;
+  Argv.push_back(Prog.data());
+  for (auto& A : Args) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
   const pid_t Pid = fork();
-  ASSERT_GE(Pid, 0);
   if (Pid == 0) {
     execve(Prog.c_str(), Argv.data(), Envp.data());
     _exit(127);
   }
+  return Pid;
+}
+
+// The program itself under the display: the files named on its command line
+// are the window's items, as its dump describes them.
+TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
+  TTempFolder Tmp;
+  const std::string Dump = Tmp.SysPath() + "/dump";
+  std::filesystem::create_directories(Dump);
+  const std::string A = Tmp.SysPath() + "/a.mp4", B = Tmp.SysPath() + "/b.mp4";
+  std::filesystem::copy_file(CwClip("a.mp4"), A);
+  std::filesystem::copy_file(CwClip("b.mp4"), B);
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests run under a display";
+  const pid_t Pid = CwStartProgram(Tmp, Dump, {A, B});
+  ASSERT_GE(Pid, 0);
   const std::string File = Dump + "/forms-" + std::to_string(Pid) + ".txt";
   std::string Text;
   for (int I = 0; I < 600; ++I) {  // up to 60 s under the sanitizers on busy cores
@@ -1158,6 +1382,41 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
   EXPECT_NE(Text.find(" \"a\" "), std::string::npos) << Text;
   EXPECT_NE(Text.find(" \"b\" "), std::string::npos) << Text;
   EXPECT_NE(Text.find("\"BtnAddFile\""), std::string::npos) << Text;
+}
+
+// The program itself with "-TaskEdit": the task's file and mode in the
+// window, and the task's marker held while the window edits it.
+TEST(ConverterWindowProcess, TaskEditShowsTheTaskAndHoldsItsMarker) {
+  TTempFolder Tmp;
+  const std::string Dump = Tmp.SysPath() + "/dump";
+  std::filesystem::create_directories(Dump);
+  const std::string A = Tmp.SysPath() + "/a.mp4";
+  std::filesystem::copy_file(CwClip("a.mp4"), A);
+  const std::string Id = "{6B1E2D3C-4A5F-4B6E-8C7D-9E0F1A2B3C4D}";
+  const std::string Task = Tmp.SysPath() + "/data/videoconverter/Versions/1.0/TaksList/" + Id;
+  CwWriteFile(Task + "/TaskData", "GUID=" + Id + "\r\nPresetName=Main\r\nPresetMode=0\r\nitem1=" + A + "\r\n[file1]\r\n");
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests run under a display";
+  const pid_t Pid = CwStartProgram(Tmp, Dump, {"-TaskEdit", Id});
+  ASSERT_GE(Pid, 0);
+  const std::string File = Dump + "/forms-" + std::to_string(Pid) + ".txt";
+  std::string Text;
+  for (int I = 0; I < 600; ++I) {  // up to 60 s under the sanitizers on busy cores
+    Text = CwReadFile(File);
+    if (Text.find(" \"a\" ") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const bool HeldWhileEditing = IsMarkerHeld(CwStr(Task + "/TaskEdit"));
+  kill(Pid, SIGTERM);
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  EXPECT_NE(Text.find("\"" + A + "\""), std::string::npos) << Text;
+  EXPECT_TRUE(HeldWhileEditing);
+  EXPECT_FALSE(IsMarkerHeld(CwStr(Task + "/TaskEdit")));
+  // Mode 0: the one-output box is ticked.
+  const size_t Box = Text.find("\"CheckBoxUnit\"");
+  ASSERT_NE(Box, std::string::npos) << Text;
+  const std::string Line = Text.substr(Box, Text.find('\n', Box) - Box);
+  EXPECT_NE(Line.find("checked=1"), std::string::npos) << Line;
 }
 
 }  // namespace

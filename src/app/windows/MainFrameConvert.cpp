@@ -1,0 +1,93 @@
+// The converter window's conversion: Convert hands the sources over to the
+// task list through a task folder, with the encoder options asked in their
+// dialog; "-TaskEdit" reads a queued task back into the window.
+#include <algorithm>
+
+#include "app/convert/EncoderOptionsFrame.h"
+#include "app/core/ProgramData.h"
+#include "app/tasks/ConverterCore.h"
+#include "app/windows/MainFrame.h"
+#include "app/windows/TopToolPanel.h"
+#include "base/BasicTypes.h"
+#include "base/Clock.h"
+#include "base/Exception.h"
+#include "base/Localization.h"
+#include "base/ProcessStart.h"
+#include "base/StringList.h"
+#include "files/FileUtils.h"
+#include "files/Log.h"
+#include "platform/formservices/FormServices.h"
+#include "toolkit/controls/FrameCheckBox.h"
+#include "toolkit/core/IconUtils.h"
+#include "toolkit/services/FrameMessageBox.h"
+
+void TMainFrame::DoBtnConvert(TRefObject*) {
+  // A Convert that succeeded is closing the window.
+  if (!FCore || FCloseTick != 0) return;
+  // The presets come on first need when the window has none yet.
+  if (!FCore->CurrentPreset) FCore->InitPreset();
+  TRef<TStringList> Files = MakeRef<TStringList>();
+  FCore->GetFileList(Files.Get());
+  const String Resources = AddPathDelimiter(Prog()->ResourcesFolder);
+  // Outputs must not go into a folder of this made-up path.
+  const String WorkPath = AddPathDelimiter(GUID2Str(CreateGUID())) + GUID2Str(CreateGUID()) + u"kiv";
+  const String Caption = Prog()->ProductName();
+  String Error;
+  const bool Written = FCore->Convert(
+      [&](const String& ProjectFile, TIniFile* Project, const String& SourceFolder, bool SingleOutput,
+          TIniFile* Settings, String& ParamStr) {
+        TEncoderOptionsArgs A;
+        A.Owner = FormServices;
+        A.OutputType = vot_HD;
+        A.ProjectFile = ProjectFile;
+        A.SourceFolder = SourceFolder;
+        A.SettingFolder = Resources;
+        A.WorkPath = WorkPath;
+        A.Caption = Caption;
+        A.MotionBlurAllowed = true;
+        A.Project = Project;
+        A.Settings = Settings;
+        A.Hosted = true;
+        A.SingleFile = SingleOutput;
+        A.Sources = Files.Get();
+        return CreateEncoderOptions(A, ParamStr);
+      },
+      Error);
+  if (!Written) {
+    // A cancel or no files say nothing; a failure says why and the window
+    // stays as it was.
+    if (!Error.empty())
+      ShowFrameMessageBox(FormServices, Error, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error),
+                          0);
+    return;
+  }
+  DoBtnShowTaks(nullptr);
+  FCloseTick = std::max<uint32_t>(1, TimeGetTime());
+  SetPulse();
+}
+
+void TMainFrame::DoBtnShowTaks(TRefObject*) {
+  if (!StartProcess || !SelfExecutable) return;
+  try {
+    if (!StartProcess(SelfExecutable(), {u"-TaskListMode"}) && Log) Log->Str(u"the task list could not be started");
+  } catch (const Exception& E) {
+    if (Log) Log->Str(u"the task list could not be started: " + E.Message());
+  }
+}
+
+void TMainFrame::LoadTask(const String& TaskId) {
+  if (!FCore) return;
+  int32_t Missing = 0;
+  if (!FCore->LoadTask(TaskId, Missing)) return;
+  FTaskId = TaskId;
+  // The one-output box shows the task's mode, so that a new Convert keeps it.
+  BeginUpdate();
+  FTopBar->CheckBoxUnit->SetChecked(FCore->BuilderMode == bmAll2One);
+  EndUpdate();
+  AfterChangeFileList();
+  if (Missing > 0)
+    ShowFrameMessageBox(FormServices, Lang(u"Messages", u"TaskFilesRemoved", u"?TaskFilesRemoved?"),
+                        Prog()->ProductName(), {Lang(u"Common", u"BtnOK", String())}, 0,
+                        GetDlgIcon(dit_Information), 0);
+  FTaskEdit = true;
+}
