@@ -343,11 +343,14 @@ TEST_F(DeviceWrapper, PlanarReadNeedsAProgressiveUnblurredFrame) {
 // What a frame costs the device, in pixels drawn: the packed road composes
 // the frame and runs the output program over it; the planar road composes it
 // and converts it into a target of a quarter of 1.5 frames (four bytes a
-// fragment).
+// fragment). A new frame target is cleared once, before its first frame.
 TEST_F(DeviceWrapper, PlanarFramesDrawFewerPixels) {
   Open(64, 32, false, false, false, true, false);
   T3DRenderer* R = Wrapper->OwnScreen->Renderer;
   const TPixels P = RandomPixels(W * H, 9);
+  R->StartPixelCount();
+  ASSERT_TRUE(Draw(P));
+  EXPECT_EQ(R->PixelCount(), 3 * W * H) << "first frame";
   R->StartPixelCount();
   ASSERT_TRUE(Draw(P));
   EXPECT_EQ(R->PixelCount(), 2 * W * H) << "packed";
