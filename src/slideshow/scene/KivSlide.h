@@ -51,9 +51,10 @@ public:
   // Objects of other slides drawn with the backgrounds: those before their
   // slide's first splitter (not owned; their slides must outlive the use).
   std::vector<TKivObject*> AdditionalBgItems1, AdditionalBgItems2;
-  // Set by a renderer just before a draw in which the children cover the
-  // whole slide opaquely: that draw leaves out the backgrounds (the
-  // children's pixels replace them). Each draw clears it.
+  // Set by a renderer for one draw in which the one child covers the whole
+  // slide opaquely, and cleared after it: that draw leaves out the
+  // backgrounds (the child's pixels replace them) and the child may write
+  // its pixels without blending.
   bool BackgroundHidden = false;
   // Called between the background and the children when set.
   std::function<void(T3DDrawer*)> OnAfterBackground;

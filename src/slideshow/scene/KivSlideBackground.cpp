@@ -217,7 +217,7 @@ void TKivSlide::DrawTo(T3DDrawer* Drawer) {
   }
   TScreenState Saved;
   Drawer->Screen->StoreState(Saved);
-  if (std::exchange(BackgroundHidden, false) && AdditionalBgItems1.empty() && AdditionalBgItems2.empty()) {
+  if (BackgroundHidden && AdditionalBgItems1.empty() && AdditionalBgItems2.empty()) {
     DrawChildren(Drawer, Saved);
     return;
   }
