@@ -400,6 +400,41 @@ TEST_F(VideoFrames, OpacityCropAndAntialiasedEdges) {
   EXPECT_LT(Edge, 255);
 }
 
+// A frame marked opaque (it covers the whole target alone) replaces what the
+// target held, edge pixels included, with the pixels a blend over nothing
+// gives; below full opacity it still blends.
+TEST_F(VideoFrames, AnOpaqueFrameReplacesWhatLiesBelow) {
+  const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}};
+  auto S = Open(Clips->Make("bars.mkv", ClipArgs(Bars)));
+  ASSERT_TRUE(S);
+  OpenFor(96, 64);
+  auto F = Frame(S.Get());
+  TDrawParams P;
+  auto Full = DrawFull(F.Get(), P);
+  const auto OverRed = [&](const TDrawParams& Q) {
+    Screen->SetRenderTarget(nullptr, 0, 0, false);
+    Screen->SetRenderTarget(Target, 0, 0, false);
+    Screen->ClearEx({0, 0, 255, 128}, Rect(0, 0, 96, 64));
+    F->DrawEx(nullptr, {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, Q);
+    return Pixels();
+  };
+  P.Opaque = true;
+  P.Antialiased = true;
+  auto Opaque = OverRed(P);
+  int32_t Differ = 0;
+  for (int32_t Y = 0; Y < 64; ++Y)
+    for (int32_t X = 0; X < 96; ++X) {
+      const TFColorA A = Opaque->Pixels32(Y)[X], B = Full->Pixels32(Y)[X];
+      Differ += A.B != B.B || A.G != B.G || A.R != B.R || A.A != B.A;
+    }
+  EXPECT_EQ(Differ, 0);
+  P.Opacity = 50;
+  auto Half = OverRed(P);
+  const TFColorA H = Half->Pixels32(10)[10];
+  EXPECT_GT(H.A, 128);
+  EXPECT_LT(H.A, 255);
+}
+
 TEST_F(VideoFrames, TheExtractorFillsGPUFramesOnItsThread) {
   // A clip that turns from one flat colour to another after 1 s.
   const std::string Path = Clips->Make(
