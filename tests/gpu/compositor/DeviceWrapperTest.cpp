@@ -294,15 +294,17 @@ TEST(PlanarOutput, PlaneSizes) {
 
 // The frame converted in one pass and read back as planar 4:2:0 matches the
 // CPU conversion within one level, for both matrices and ranges, and even
-// and odd sizes; the composed frame stays in place, so a second read in
-// another coding needs no new drawing.
+// and odd sizes (one whose rows and planes end inside a texel, large enough
+// that every byte's place is found by the program's quotient); the composed
+// frame stays in place, so a second read in another coding needs no new
+// drawing.
 TEST_F(DeviceWrapper, PlanarReadMatchesTheCPUConversion) {
   struct TCoding {
     TVideoYUVCoding Coding;
     double Kr, Kb;
     const char* Name;
   };
-  for (const TSize Size : {TSize{16, 8}, TSize{17, 9}}) {
+  for (const TSize Size : {TSize{16, 8}, TSize{17, 9}, TSize{643, 361}}) {
     Open(Size.cx, Size.cy, false, false, false, true, false);
     ASSERT_TRUE(Wrapper->CanReadPlanes());
     Wrapper->PlanarOutput = true;
