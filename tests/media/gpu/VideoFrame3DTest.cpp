@@ -150,6 +150,11 @@ protected:
     EXPECT_TRUE(S->Seek(0, Info));
     return S;
   }
+  // The 96 x 64 BT.709 bars clip, opened at its first frame.
+  TRef<TFrameSource> OpenBars() {
+    const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}};
+    return Open(Clips->Make("bars.mkv", ClipArgs(Bars)));
+  }
   void OpenFor(int32_t AW, int32_t AH) {
     OpenScreen(AW, AH);
     TScreenState St;
@@ -351,8 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 
 TEST_F(VideoFrames, OpacityCropAndAntialiasedEdges) {
-  const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}};
-  auto S = Open(Clips->Make("bars.mkv", ClipArgs(Bars)));
+  auto S = OpenBars();
   ASSERT_TRUE(S);
   OpenFor(96, 64);
   auto F = Frame(S.Get());
@@ -404,8 +408,7 @@ TEST_F(VideoFrames, OpacityCropAndAntialiasedEdges) {
 // target held, edge pixels included, with the pixels a blend over nothing
 // gives; below full opacity it still blends.
 TEST_F(VideoFrames, AnOpaqueFrameReplacesWhatLiesBelow) {
-  const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}};
-  auto S = Open(Clips->Make("bars.mkv", ClipArgs(Bars)));
+  auto S = OpenBars();
   ASSERT_TRUE(S);
   OpenFor(96, 64);
   auto F = Frame(S.Get());
