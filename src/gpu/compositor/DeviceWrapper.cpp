@@ -92,6 +92,7 @@ void T3DWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFie
   if (!CanUseShader()) return;
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
   TRefObject::Free(std::exchange(PlanarTarget, nullptr));
+  ClearedFirst = ClearedSecond = nullptr;
   // The frame is drawn and read whole: its targets have the output's own
   // size, not the next power of two. They hold half floats: a video's
   // Y'CbCr outside the RGB cube (saturated colours coded with another
@@ -127,6 +128,14 @@ bool T3DWrapper::Draw(TDrawItem* Item) {
   try {
     OwnScreen->SetRenderTarget(T, 0, 0, false);
     try {
+      // A new texture holds whatever its memory held: black before its first
+      // frame, since a slide hidden under its clip draws no background and
+      // blending reads what lies below.
+      T3DTexture*& Cleared = Field == SecondTarget ? ClearedSecond : ClearedFirst;
+      if (Cleared != T) {
+        OwnScreen->Clear(CLA_BLACK, false);
+        Cleared = T;
+      }
       Drawer->DrawItem(Item, ScreenState);
     } catch (...) {
       OwnScreen->SetRenderTarget(nullptr, 0, 0, false);

@@ -25,6 +25,7 @@ class TDrawItem;
 class TRenderTargetTexture;
 class TSysBitmap;
 class T3DScreen;
+class T3DTexture;
 
 class TDeviceWrapper : public TRefObject {
 public:
@@ -117,4 +118,10 @@ public:
 
 protected:
   void Dispose() override;
+
+private:
+  // The field targets' textures last cleared (compared only, never used):
+  // each new texture is cleared once before its first draw.
+  T3DTexture* ClearedFirst = nullptr;
+  T3DTexture* ClearedSecond = nullptr;
 };

@@ -49,23 +49,38 @@ struct TOutputText {
 // target's width in texels. A chroma sample is made from its 2 x 2 block's
 // left column, the rounded average of its two rows' bytes (the encoder's rule
 // for packed pictures): chroma drawn at its left siting keeps the source's
-// sample there.
-constexpr const char* Planar420 = R"(float PlanarByte(int n) {
+// sample there. Positions come from a float quotient corrected by whole steps: integer
+// division has no vector instruction, and a software device divides lane by
+// lane. Both planes' paths are computed and one is chosen, as a device that
+// runs both sides of a branch would anyway.
+constexpr const char* Planar420 = R"(ivec2 ColumnRow(int m, int pw) {
+  int r = int(float(m) / float(pw));
+  int c = m - r * pw;
+  for (int i = 0; i < 2; ++i) {
+    r += c < 0 ? -1 : c >= pw ? 1 : 0;
+    c = m - r * pw;
+  }
+  return ivec2(c, r);
+}
+float PlanarByte(int n) {
   int w = int(u0.x), h = int(u0.y), cw = int(u0.z), ch = int(u0.w);
   vec3 k = vec3(u1.x, 1.0 - u1.x - u1.y, u1.y);
-  if (n < w * h) return dot(texelFetch(texture0, ivec2(n % w, n / w), 0).rgb, k) * u1.z + u1.w;
-  n -= w * h;
-  bool red = n >= cw * ch;
-  if (red) n -= cw * ch;
-  if (n >= cw * ch) return 0.0;
-  ivec2 p = ivec2(2 * (n % cw), 2 * (n / cw));
+  bool luma = n < w * h;
+  int m = luma ? n : n - w * h;
+  bool red = !luma && m >= cw * ch;
+  m = red ? m - cw * ch : m;
+  bool past = !luma && m >= cw * ch;
+  ivec2 q = ColumnRow(m, luma ? w : cw);
+  // Bytes past the planes read a texel inside the frame and give 0.
+  ivec2 p = min(luma ? q : 2 * q, ivec2(w - 1, h - 1));
   vec3 a = texelFetch(texture0, p, 0).rgb;
+  if (luma) return dot(a, k) * u1.z + u1.w;
   vec3 b = texelFetch(texture0, ivec2(p.x, min(p.y + 1, h - 1)), 0).rgb;
   float s = 1.0 / (2.0 - 2.0 * (red ? u1.x : u1.y));
   float ca = ((red ? a.r : a.b) - dot(a, k)) * s, cb = ((red ? b.r : b.b) - dot(b, k)) * s;
   float qa = floor(clamp(ca * u2.x + u2.y, 0.0, 1.0) * 255.0 + 0.5);
   float qb = floor(clamp(cb * u2.x + u2.y, 0.0, 1.0) * 255.0 + 0.5);
-  return floor((qa + qb + 1.0) * 0.5) / 255.0;
+  return past ? 0.0 : floor((qa + qb + 1.0) * 0.5) / 255.0;
 }
 void main() {
   ivec2 f = ivec2(gl_FragCoord.xy);

@@ -291,6 +291,8 @@ void TKivVideo::InternalDraw(T3DDrawer* Drawer) {
   P.Grade = IsColorisationInheritable() ? DEFCOLORGRADEPARAMS : GetColorGrade(Drawer);
   P.ColorSpace = Source->Params.ColorSpace;
   P.Interp = L;
+  // The renderer found this clip covering the output alone.
+  if (TKivSlide* Slide = GetSlide()) P.Opaque = Slide->BackgroundHidden;
 
   const TFloatSize Natural = CropSizeWithBorder;
   const float SX = Natural.cx > 0 ? Size.cx / Natural.cx : 1;

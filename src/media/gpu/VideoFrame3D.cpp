@@ -157,6 +157,12 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
   // A plain frame without a grade skips the two identity lookups.
   const bool Plain = !Cubes && Program == Factory->ShVideo && Factory->ShVideoPlain;
   if (Plain) Program = Factory->ShVideoPlain;
+  // An opaque frame over the whole target replaces what lies below: no
+  // blend reads the target, and its edges lie on the target's.
+  if (Plain && Params.Opaque && Colour.A == 255 && Factory->ShVideoOpaque) {
+    Program = Factory->ShVideoOpaque;
+    AA = nullptr;
+  }
   SetProgram(R, Program);
   if (!Plain) SetTables(R, L, T1, T2);
   // The planes' own matrix and range, as the source that filled them knows them.

@@ -20,6 +20,7 @@ TShader* VideoProgram(T3DScreen* Screen, const char* Name, int32_t Registers) {
 TVideoFrameFactory3D::TVideoFrameFactory3D(T3DScreen* AScreen, bool FullSet) : Screen(AScreen) {
   ShVideo = VideoProgram(Screen, "COLORGRADEVIDEO", 2);
   ShVideoPlain = VideoProgram(Screen, "YUVVIDEO", 2);
+  ShVideoOpaque = new TShader(Screen, Data2ByteString("YUVVIDEO"), bf_Bokeh, 2);
   if (FullSet) {
     ShVideo2 = VideoProgram(Screen, "COLORGRADEVIDEO2", 2);
     ShDeinter = VideoProgram(Screen, "COLORGRADEDEINTER", 3);
@@ -48,6 +49,7 @@ void TVideoFrameFactory3D::Dispose() {
   TVideoFrameFactory::Dispose();
   for (TCustomColorGradeTexture** T : {&DefGrade1, &DefGrade2, &IdentityGrade})
     TRefObject::Free(std::exchange(*T, nullptr));
-  for (TShader** S : {&ShGrading, &ShGradeLinear, &ShVideo, &ShVideoPlain, &ShVideo2, &ShDeinter, &ShChromaKey})
+  for (TShader** S :
+       {&ShGrading, &ShGradeLinear, &ShVideo, &ShVideoPlain, &ShVideoOpaque, &ShVideo2, &ShDeinter, &ShChromaKey})
     TRefObject::Free(std::exchange(*S, nullptr));
 }

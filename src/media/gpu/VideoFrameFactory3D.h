@@ -18,6 +18,7 @@ public:
   T3DScreen* Screen = nullptr;  // not owned
   TShader* ShVideo = nullptr;   // all owned; nil when not made
   TShader* ShVideoPlain = nullptr;  // no grade: no lookups
+  TShader* ShVideoOpaque = nullptr;  // the same without blending
   TShader* ShDeinter = nullptr;
   TShader* ShChromaKey = nullptr;
   TShader* ShVideo2 = nullptr;       // two frames blended

@@ -41,6 +41,10 @@ struct TVideoExtParams {
   TVideoColorSpace ColorSpace = vcs_BT709;  // picks the colour-grade profile; the
                                             // frame's own parameters give its matrix
   double Interp = 0;  // blend towards the next frame, 0..1
+  // The frame covers the whole target opaquely, over nothing that shows: a
+  // plain frame at full opacity is written without blending or edge
+  // antialiasing, its pixels the same as blended ones.
+  bool Opaque = false;
 };
 
 using TVec4 = std::array<float, 4>;

@@ -18,3 +18,18 @@ TDirectRefusal DirectFrameRefusal(const TDirectFrameState& S) {
   if (S.Rotation % 360 != 0) return dfr_Rotation;
   return dfr_None;
 }
+
+bool VideoHidesBackground(const TDirectFrameState& S) {
+  switch (DirectFrameRefusal(S)) {
+    case dfr_None:
+    case dfr_Overlay:
+    case dfr_FrameBlend:
+    case dfr_Deinterlaced:
+    case dfr_Rotation:
+      break;
+    default:
+      return false;
+  }
+  // The refusal names only the first condition: the ones after it must hold too.
+  return !S.InTransition && S.MotionBlurFrames <= 1 && !S.Sharpened && !S.Interlaced;
+}

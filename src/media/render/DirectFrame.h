@@ -52,3 +52,10 @@ enum TDirectRefusal : uint8_t {
 // (a turned clip is drawn turned and the output carries no turn of its own),
 // which the scaler cannot do.
 TDirectRefusal DirectFrameRefusal(const TDirectFrameState& S);
+
+// Whether a frame drawn on the GPU may leave out its slide's background: the
+// one clip is opaque, unfiltered, uncropped and fills the whole output, so
+// no background pixel would show. Logos, overlays and the clip's own turn,
+// deinterlacing or frame blending keep the clip opaque and whole; a
+// transition, motion blur, sharpening or a second field draw otherwise.
+bool VideoHidesBackground(const TDirectFrameState& S);

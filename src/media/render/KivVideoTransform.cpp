@@ -178,7 +178,20 @@ bool TKivVideoTransform::RenderFrame(double T) {
   if (!FCache) return false;
   EnsureDevice();
   FTiming->Time = T;
-  const bool R = FProxy->Draw(FCache->Items, FCache->Count, FOverlay);
+  // A clip that covers the output opaquely hides its slide's background:
+  // that full-frame fill is left out of this draw (the flag lasts one draw).
+  TDirectFrameState S;
+  TKivVideo* Video = GatherDirectState(S);
+  TKivSlide* Slide = Video && VideoHidesBackground(S) ? Video->GetSlide() : nullptr;
+  if (Slide) Slide->BackgroundHidden = true;
+  bool R = false;
+  try {
+    R = FProxy->Draw(FCache->Items, FCache->Count, FOverlay);
+  } catch (...) {
+    if (Slide) Slide->BackgroundHidden = false;
+    throw;
+  }
+  if (Slide) Slide->BackgroundHidden = false;
   if (R) ++DrawCount;
   return R;
 }

@@ -51,6 +51,11 @@ public:
   // Objects of other slides drawn with the backgrounds: those before their
   // slide's first splitter (not owned; their slides must outlive the use).
   std::vector<TKivObject*> AdditionalBgItems1, AdditionalBgItems2;
+  // Set by a renderer for one draw in which the one child covers the whole
+  // slide opaquely, and cleared after it: that draw leaves out the
+  // backgrounds (the child's pixels replace them) and the child may write
+  // its pixels without blending.
+  bool BackgroundHidden = false;
   // Called between the background and the children when set.
   std::function<void(T3DDrawer*)> OnAfterBackground;
   // The colour lookup from the texture's profile into the host's (owned);
@@ -140,4 +145,6 @@ private:
   TImage* LoadTexture(const TBackgroundParams& Params, const String& Key, double& TexW, double& TexH);
   void DrawTexture(T3DDrawer* Drawer, const TFloatPoint (&Corners)[4], const TBackgroundParams& Params,
                    uint8_t Alpha);
+  // The children over whatever the backgrounds left, in State.
+  void DrawChildren(T3DDrawer* Drawer, const TScreenState& State);
 };

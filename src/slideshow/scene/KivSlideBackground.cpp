@@ -215,10 +215,14 @@ void TKivSlide::DrawTo(T3DDrawer* Drawer) {
     TKivObject::DrawTo(nullptr);
     return;
   }
-  TFloatPoint Corners[4];
-  GetARoundBoxFlat(0, Corners, 3);
   TScreenState Saved;
   Drawer->Screen->StoreState(Saved);
+  if (BackgroundHidden && AdditionalBgItems1.empty() && AdditionalBgItems2.empty()) {
+    DrawChildren(Drawer, Saved);
+    return;
+  }
+  TFloatPoint Corners[4];
+  GetARoundBoxFlat(0, Corners, 3);
   const uint8_t K = uint8_t(int32_t(std::trunc((1 - Background2Opacity) * 255)) & 0xFF);
   TCustomTexture* Target = nullptr;
   if (!AdditionalBgItems2.empty()) {
@@ -251,7 +255,11 @@ void TKivSlide::DrawTo(T3DDrawer* Drawer) {
     Drawer->DrawTargetWithAlpha(Target, uint8_t(255 - K), Saved);
   else
     Draw1Fone(Drawer, Corners, Background2, uint8_t(255 - K));
+  DrawChildren(Drawer, Saved);
+}
+
+void TKivSlide::DrawChildren(T3DDrawer* Drawer, const TScreenState& State) {
   if (OnAfterBackground) OnAfterBackground(Drawer);
   ResetModifiedFlags(false);
-  for (int32_t I = 0; I < GetCount(); ++I) Drawer->DrawItem(GetItem(I), Saved);
+  for (int32_t I = 0; I < GetCount(); ++I) Drawer->DrawItem(GetItem(I), State);
 }

@@ -294,15 +294,17 @@ TEST(PlanarOutput, PlaneSizes) {
 
 // The frame converted in one pass and read back as planar 4:2:0 matches the
 // CPU conversion within one level, for both matrices and ranges, and even
-// and odd sizes; the composed frame stays in place, so a second read in
-// another coding needs no new drawing.
+// and odd sizes (one whose rows and planes end inside a texel, large enough
+// that every byte's place is found by the program's quotient); the composed
+// frame stays in place, so a second read in another coding needs no new
+// drawing.
 TEST_F(DeviceWrapper, PlanarReadMatchesTheCPUConversion) {
   struct TCoding {
     TVideoYUVCoding Coding;
     double Kr, Kb;
     const char* Name;
   };
-  for (const TSize Size : {TSize{16, 8}, TSize{17, 9}}) {
+  for (const TSize Size : {TSize{16, 8}, TSize{17, 9}, TSize{643, 361}}) {
     Open(Size.cx, Size.cy, false, false, false, true, false);
     ASSERT_TRUE(Wrapper->CanReadPlanes());
     Wrapper->PlanarOutput = true;
@@ -343,11 +345,14 @@ TEST_F(DeviceWrapper, PlanarReadNeedsAProgressiveUnblurredFrame) {
 // What a frame costs the device, in pixels drawn: the packed road composes
 // the frame and runs the output program over it; the planar road composes it
 // and converts it into a target of a quarter of 1.5 frames (four bytes a
-// fragment).
+// fragment). A new frame target is cleared once, before its first frame.
 TEST_F(DeviceWrapper, PlanarFramesDrawFewerPixels) {
   Open(64, 32, false, false, false, true, false);
   T3DRenderer* R = Wrapper->OwnScreen->Renderer;
   const TPixels P = RandomPixels(W * H, 9);
+  R->StartPixelCount();
+  ASSERT_TRUE(Draw(P));
+  EXPECT_EQ(R->PixelCount(), 3 * W * H) << "first frame";
   R->StartPixelCount();
   ASSERT_TRUE(Draw(P));
   EXPECT_EQ(R->PixelCount(), 2 * W * H) << "packed";

@@ -150,6 +150,11 @@ protected:
     EXPECT_TRUE(S->Seek(0, Info));
     return S;
   }
+  // The 96 x 64 BT.709 bars clip, opened at its first frame.
+  TRef<TFrameSource> OpenBars() {
+    const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}};
+    return Open(Clips->Make("bars.mkv", ClipArgs(Bars)));
+  }
   void OpenFor(int32_t AW, int32_t AH) {
     OpenScreen(AW, AH);
     TScreenState St;
@@ -351,8 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 
 TEST_F(VideoFrames, OpacityCropAndAntialiasedEdges) {
-  const TClipCase Bars{"bars", 96, 64, "-pix_fmt yuv420p -colorspace bt709", vcs_BT709, {vm_BT709, false}};
-  auto S = Open(Clips->Make("bars.mkv", ClipArgs(Bars)));
+  auto S = OpenBars();
   ASSERT_TRUE(S);
   OpenFor(96, 64);
   auto F = Frame(S.Get());
@@ -398,6 +402,40 @@ TEST_F(VideoFrames, OpacityCropAndAntialiasedEdges) {
   const uint8_t Edge = AA->Pixels32(40)[7].A;
   EXPECT_GT(Edge, 0);
   EXPECT_LT(Edge, 255);
+}
+
+// A frame marked opaque (it covers the whole target alone) replaces what the
+// target held, edge pixels included, with the pixels a blend over nothing
+// gives; below full opacity it still blends.
+TEST_F(VideoFrames, AnOpaqueFrameReplacesWhatLiesBelow) {
+  auto S = OpenBars();
+  ASSERT_TRUE(S);
+  OpenFor(96, 64);
+  auto F = Frame(S.Get());
+  TDrawParams P;
+  auto Full = DrawFull(F.Get(), P);
+  const auto OverRed = [&](const TDrawParams& Q) {
+    Screen->SetRenderTarget(nullptr, 0, 0, false);
+    Screen->SetRenderTarget(Target, 0, 0, false);
+    Screen->ClearEx({0, 0, 255, 128}, Rect(0, 0, 96, 64));
+    F->DrawEx(nullptr, {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, Q);
+    return Pixels();
+  };
+  P.Opaque = true;
+  P.Antialiased = true;
+  auto Opaque = OverRed(P);
+  int32_t Differ = 0;
+  for (int32_t Y = 0; Y < 64; ++Y)
+    for (int32_t X = 0; X < 96; ++X) {
+      const TFColorA A = Opaque->Pixels32(Y)[X], B = Full->Pixels32(Y)[X];
+      Differ += A.B != B.B || A.G != B.G || A.R != B.R || A.A != B.A;
+    }
+  EXPECT_EQ(Differ, 0);
+  P.Opacity = 50;
+  auto Half = OverRed(P);
+  const TFColorA H = Half->Pixels32(10)[10];
+  EXPECT_GT(H.A, 128);
+  EXPECT_LT(H.A, 255);
 }
 
 TEST_F(VideoFrames, TheExtractorFillsGPUFramesOnItsThread) {

@@ -52,4 +52,41 @@ TEST(DirectFrameDecision, EachConditionAloneKeepsTheFrameOnTheGPU) {
   EXPECT_EQ(DirectFrameRefusal(One), dfr_None);
 }
 
+// The drawn road leaves out the slide's background only while the one clip
+// covers the output opaquely and each draw is a single plain pass.
+TEST(DirectFrameDecision, TheBackgroundIsLeftOutOnlyUnderAnOpaqueCoveringClip) {
+  EXPECT_TRUE(VideoHidesBackground(TDirectFrameState{}));
+  struct TCase {
+    const char* Name;
+    std::function<void(TDirectFrameState&)> Set;
+    bool Hides;
+  } const Cases[] = {
+      {"a logo, text or hider", [](auto& S) { S.OverlayVisible = true; }, true},
+      {"frame blending", [](auto& S) { S.FrameBlend = true; }, true},
+      {"deinterlacing", [](auto& S) { S.Deinterlaced = true; }, true},
+      {"a quarter turn", [](auto& S) { S.Rotation = 90; }, true},
+      {"a second slide", [](auto& S) { S.VisibleSlides = 2; }, false},
+      {"a second object", [](auto& S) { S.VisibleObjects = 2; }, false},
+      {"a picture, not a clip", [](auto& S) { S.IsVideo = false; }, false},
+      {"opacity 99", [](auto& S) { S.Opacity = 99; }, false},
+      {"a grade, key or blur", [](auto& S) { S.Graded = true; }, false},
+      {"a crop or border", [](auto& S) { S.Cropped = true; }, false},
+      {"bars, pan or zoom", [](auto& S) { S.CoversOutput = false; }, false},
+      {"a transition", [](auto& S) { S.InTransition = true; }, false},
+      {"motion blur", [](auto& S) { S.MotionBlurFrames = 4; }, false},
+      {"unsharp masking", [](auto& S) { S.Sharpened = true; }, false},
+      {"interlaced output", [](auto& S) { S.Interlaced = true; }, false},
+      // Conditions the refusal names after the overlay still count.
+      {"a logo in a transition", [](auto& S) { S.OverlayVisible = S.InTransition = true; }, false},
+      {"a logo with motion blur", [](auto& S) { S.OverlayVisible = true; S.MotionBlurFrames = 2; }, false},
+      {"a logo, sharpened", [](auto& S) { S.OverlayVisible = S.Sharpened = true; }, false},
+      {"a logo, interlaced", [](auto& S) { S.OverlayVisible = S.Interlaced = true; }, false},
+  };
+  for (const TCase& C : Cases) {
+    TDirectFrameState S;
+    C.Set(S);
+    EXPECT_EQ(VideoHidesBackground(S), C.Hides) << C.Name;
+  }
+}
+
 }  // namespace

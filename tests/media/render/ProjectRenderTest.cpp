@@ -22,6 +22,7 @@
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/presets/VideoPreset.h"
 #include "base/StringList.h"
+#include "gpu/Renderer3D.h"
 #include "gpu/compositor/DeviceWrapper.h"
 #include "gpu/gl/GLContext.h"
 #include "graphics/core/PixelFormat.h"
@@ -509,4 +510,48 @@ TEST_F(ProjectRenderTest, APlainEncodeMakesNoGLContext) {
   EXPECT_EQ(EndDrawCount, 0);
   EXPECT_FALSE(EndDeviceMade);
   EXPECT_EQ(GLContextsMade(), Before);
+}
+
+// A clip that covers the output opaquely under a logo is drawn without its
+// slide's background: one full-frame fill less per frame, and the picture
+// (edges included) is the one drawn over a vivid background, which a clip
+// at 99 % opacity lets through by at most three levels.
+TEST_F(ProjectRenderTest, ALogoFrameLeavesOutTheBackgroundTheClipHides) {
+  const std::string Logo = Clips->Make("logo-bg.png", "-f lavfi -i color=blue:size=8x8 -frames:v 1");
+  const std::string Main = "opt_bstyle=1\nopt_bcolor=255\nopt_logo=1\nopt_logo_fn=" + Logo + "\n";
+  const TSize Size{64, 36};
+  struct TDrawn {
+    std::vector<uint8_t> Planes;
+    int64_t Pixels = 0;
+  } Drawn[2];
+  for (int32_t I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I == 0 ? "opaque" : "99 %");
+    const String Path = ProjectVariant(
+        I == 0 ? "bg-opaque" : "bg-99",
+        I == 0 ? "" : "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=99\n    end\n", Main);
+    TRef<TIniFile> Ini;
+    TRef<TKivVideoTransform> R;
+    OpenForSize(Path, Size, Ini, R);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(VideoHidesBackground(R->DirectStateAt(480)), I == 0);
+    std::vector<uint8_t>& Planes = Drawn[I].Planes;
+    Planes.assign(Planes420Bytes(Size), 0);
+    // The first frame makes the device; the second is counted.
+    ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
+    T3DRenderer* GL = R->GetRenderer();
+    ASSERT_NE(GL, nullptr);
+    GL->StartPixelCount();
+    ASSERT_TRUE(R->RenderPlanes(520, Planes.data(), TVideoYUVCoding{vm_BT709, false}));
+    Drawn[I].Pixels = GL->PixelCount();
+    R->CloseProject();
+  }
+  const int64_t Frame = int64_t(Size.cx) * Size.cy;
+  std::printf("pixels drawn: %lld hidden, %lld shown (frame %lld)\n", (long long)Drawn[0].Pixels,
+              (long long)Drawn[1].Pixels, (long long)Frame);
+  EXPECT_GE(Drawn[1].Pixels - Drawn[0].Pixels, Frame);
+  EXPECT_LT(Drawn[0].Pixels, Frame * 3 / 2);
+  int Worst = 0;
+  for (size_t B = 0; B < Drawn[0].Planes.size(); ++B)
+    Worst = std::max(Worst, std::abs(int(Drawn[0].Planes[B]) - int(Drawn[1].Planes[B])));
+  EXPECT_LE(Worst, 3);
 }
