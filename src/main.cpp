@@ -1,5 +1,7 @@
 // Program entry: installs the platform and the command line, then runs the
 // program body in the mode the first argument chooses.
+#include <utility>
+
 #include "app/core/CommandLine.h"
 #include "app/core/KivProgram.h"
 #include "app/core/ProgramBody.h"
@@ -8,6 +10,7 @@
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/tasks/TaskListMode.h"
 #include "app/windows/ConverterWindow.h"
+#include "app/windows/FormDump.h"
 #include "app/windows/TaskListWindow.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
@@ -67,6 +70,22 @@ uint64_t FormX11Window(TFormServices* Form) {
   auto* S = dynamic_cast<TDrawFormServices*>(Form);
   auto* C = S && S->Form ? dynamic_cast<TSDLFormController*>(S->Form->Controller) : nullptr;
   return C ? X11WindowOf(C->View) : 0;
+}
+
+// The test seam's form dump (VC_FORM_DUMP) in every process with windows:
+// the converter window starts it itself, the task list and the encoding
+// window once their window is made.
+void (*TaskListWindowOfMode)() = nullptr;
+void (*EncoderWindowOfMode)(const String& ParamStr) = nullptr;
+
+void TaskListWindowWithDump() {
+  TaskListWindowOfMode();
+  if (ProcessShowsWindows()) StartFormDump(&FormX11Window);
+}
+
+void EncoderWindowWithDump(const String& ParamStr) {
+  EncoderWindowOfMode(ParamStr);
+  if (ProcessShowsWindows()) StartFormDump(&FormX11Window);
 }
 
 }  // namespace
@@ -134,6 +153,12 @@ int main(int argc, char** argv) {
   ConverterHost.WindowId = &FormX11Window;
   InstallConverterWindow(ConverterHost);
   InstallTaskListWindow(&ProcessShowsWindows);
+  if (CreateTaskListWindow) {
+    TaskListWindowOfMode = std::exchange(CreateTaskListWindow, &TaskListWindowWithDump);
+  }
+  if (CreateEncoderProgress) {
+    EncoderWindowOfMode = std::exchange(CreateEncoderProgress, &EncoderWindowWithDump);
+  }
   InitCommandLine(argc, argv);
   TakeLaunchFiles(StartFolder);
   SetUpConsole();

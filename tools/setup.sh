@@ -25,6 +25,8 @@ PACKAGES=(
   # The desktop's opener (xdg-open): output files, folders and web pages are
   # handed to it.
   xdg-utils
+  # The end-to-end test drives the program's windows by synthesized X input.
+  xdotool
   # Test pictures made at test time by the graphics tests, and the reference
   # decoders they compare with (libpng and giflib are linked into the tests
   # and benchmarks only).

@@ -101,7 +101,7 @@ wait_dump() {
 form_id() {
   dump_of "$1" | awk -v re="$2" '$1 == "form" { c = $0; sub(/^form [0-9]+ "/, "", c); sub(/".*/, "", c); if (c ~ re) id = $2 } END { print id }'
 }
-# control_centre <pid> <control name>: "x y" in window pixels.
+# control_centre <pid> <control name>: "x y" in screen pixels.
 control_centre() {
   dump_of "$1" | awk -v name="\"$2\"" '$1 == "control" && $3 == name { split($4, r, ","); printf "%d %d\n", (r[1] + r[3]) / 2, (r[2] + r[4]) / 2; exit }'
 }
@@ -110,7 +110,7 @@ click() {
   local xy
   xy=$(control_centre "$1" "$3")
   [ -n "$xy" ] || { echo "program_screenshots: no control $3 in the dump of $1" >&2; return 1; }
-  xdotool windowfocus --sync "$2" mousemove --window "$2" $xy click 1
+  xdotool windowfocus --sync "$2" mousemove --sync $xy click 1
 }
 # shot <window id> <file>: captures the window; one colour means nothing was drawn.
 shot() {
