@@ -351,6 +351,7 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   EXPECT_EQ(S(P->TimeLabel->GetText()).rfind("Time elapsed: 00:0", 0), 0u) << S(P->TimeLabel->GetText());
   EXPECT_NE(S(P->FPSLabel->GetText()), "Unknown");
   EXPECT_TRUE(P->PlayButton->GetVisible());
+  appwindowstest::CaptureDialogWindow(Window(), "task-list-finished.ppm");
   // Play and Show in Folder hand the output to the desktop as it is.
   static std::vector<std::string> Opened;
   Opened.clear();
