@@ -197,8 +197,10 @@ void TFrameTaskPanel::BeforeStopEncoding(bool CloseRequested) {
 
 void TFrameTaskPanel::HandleReportedStop() {
   if (FCloseReported) {
-    // The file stays queued: the next run of the list encodes it again.
+    // The file stays queued: the next run of the list encodes it again;
+    // nothing more is recorded while the window goes.
     FCloseReported = false;
+    FStopReported = false;
     if (OnCloseWindow) OnCloseWindow();
     return;
   }

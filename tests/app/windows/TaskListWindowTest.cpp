@@ -2,8 +2,10 @@
 // scratch data folder and driven by SDL events through the platform's pump:
 // the items' texts and the panel's buttons, "TaskSettings.ini", a clip made
 // at test time encoded in the process (after a task whose source is gone is
-// skipped), Remove with a link planted in the task folder, and Edit and New
-// starting a fake program that records its arguments.
+// skipped) in the embedded encoding window, Stop and the window's close
+// asking before the encode is given up, the shipped English texts, Remove
+// with a link planted in the task folder, and Edit and New starting a fake
+// program that records its arguments.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -557,6 +559,42 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
   // A skipped task is not picked again by itself.
   sdltest::PumpSDL(20);
   EXPECT_EQ(P->Encoder, nullptr);
+}
+
+// Closing the window while a file is encoded asks; No keeps it, Yes stops
+// the encode and the window goes once the output file is closed, the file
+// left queued for the next run.
+TEST_F(TaskListWindowFixture, ClosingWhileEncodingAsksAndLeavesTheFileQueued) {
+  const std::string Clip = Tmp.SysPath() + "/close.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                         "testsrc2=size=320x240:rate=25:duration=8 -c:v libx264 -pix_fmt yuv420p '" + Clip + "'")
+                            .c_str()),
+            0);
+  std::string Id;
+  ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
+  Open();
+  TFrameTaskPanel* P = W->TaskPanel;
+  ASSERT_TRUE(PumpUntil([&] { return P->Encoder != nullptr; }, 3000));
+  const uint32_t Main = sdltest::FormWindowID(W->FormServices);
+  sdltest::TModalScript Script;
+  bool Seen = false;
+  TlAnswer(Script, Main, u"No", Seen);
+  W->FormServices->CloseForm(true);
+  EXPECT_TRUE(Seen);
+  sdltest::PumpSDL(6);
+  ASSERT_NE(SDL_GetWindowFromID(Main), nullptr);
+  ASSERT_TRUE(W->FormServices->GetVisible());
+  ASSERT_NE(P->Encoder, nullptr);
+  Seen = false;
+  TlAnswer(Script, Main, u"Yes", Seen);
+  W->FormServices->CloseForm(true);
+  EXPECT_TRUE(Seen);
+  TSDLApplication::OnSDLEvent = nullptr;
+  W = nullptr;  // freed with its window
+  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowFromID(Main) == nullptr; }, 3000));
+  const std::string Task = ReadText(TaskFolder() + "/" + Id + "/TaskData");
+  EXPECT_EQ(Task.find("State=1"), std::string::npos) << Task;
+  EXPECT_EQ(Task.find("State=2"), std::string::npos) << Task;
 }
 
 }  // namespace
