@@ -461,6 +461,11 @@ void TKivFrameEncoder::StopJob() {
 void TKivFrameEncoder::CancelClick() {
   if (FFinished || FCancelled) return;
   if (!AskStop(Lang(u"Common", u"BtnTerminate", u"Terminate"), Lang(u"Common", u"BtnContinue", u"Continue"))) return;
+  Terminate();
+}
+
+void TKivFrameEncoder::Terminate() {
+  if (FFinished || FCancelled) return;
   for (TFrameControl* C : {static_cast<TFrameControl*>(ProgressLabel), static_cast<TFrameControl*>(TotalLabel),
                            static_cast<TFrameControl*>(FileBar), static_cast<TFrameControl*>(TotalBar),
                            static_cast<TFrameControl*>(TimeElapsedLabel),

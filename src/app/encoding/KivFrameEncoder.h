@@ -91,6 +91,9 @@ public:
   void HideAllButtons();
   // Cancel asks whether to stop the job; Close asks while the job runs.
   void CancelClick();
+  // What Cancel's Terminate answer does, without asking: the job stops and
+  // the stop handler hears of it (for a host that asked already).
+  void Terminate();
   void CloseClick();
   // The window's close query: false keeps it open.
   void CloseQuery(TFormServices* Services, bool* CanClose);

@@ -7,12 +7,13 @@
 #include "app/core/MarkerFile.h"
 #include "app/core/ProgramBody.h"
 #include "app/core/ProgramData.h"
+#include "app/encoder/EncodingJob.h"
+#include "app/encoding/KivFrameEncoder.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "app/tasks/TaskRunner.h"
 #include "app/windows/JXViewerPanel.h"
 #include "app/windows/TaskListItem.h"
-#include "app/windows/TaskEncoderHost.h"
 #include "app/windows/TaskListView.h"
 #include "app/windows/TaskPanel.h"
 #include "app/windows/TaskShowHideControl.h"
@@ -210,7 +211,7 @@ void TTaskListWindow::RemoveTask(TFrameTaskListItem* Sender) {
   if (!Sender) return;
   const String Id = Sender->TaskId();
   KnownIds.erase(Id);
-  if (Id == TaskPanel->ActiveTaskId && TaskPanel->IsEncoding()) TaskPanel->DoCancelEncode();
+  if (Id == TaskPanel->ActiveTaskId && TaskPanel->IsEncoding()) TaskPanel->StopEncoding();
   // The next item, the previous one for the last, none for the only one.
   const int32_t I = Sender->ItemIndex;
   TFrameTaskListItem* Next = I + 1 < TaskList->Count() ? TaskList->Item(I + 1) : I > 0 ? TaskList->Item(I - 1) : nullptr;
@@ -274,11 +275,11 @@ void TTaskListWindow::CheckNewTasks() {
 }
 
 void TTaskListWindow::OnConvertProgress() {
-  TTaskEncoderHost* E = TaskPanel->Encoder;
-  if (!E) return;
+  TKivFrameEncoder* E = TaskPanel->Encoder;
+  if (!E || !E->Job()) return;
   TFrameTaskListItem* It = TaskList->FindItem(TaskPanel->ActiveTaskId);
   if (!It) return;
-  It->SetCurrentProgress(int32_t(E->TotalProgress()));
+  It->SetCurrentProgress(int32_t(E->Job()->TotalProgress()));
   It->Entry->Task->FPS = E->FPSProgress();
   It->Entry->Task->TimeElapsed = E->ElapsedTime();
 }

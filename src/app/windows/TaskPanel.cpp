@@ -4,15 +4,18 @@
 #include <utility>
 
 #include "app/core/ProgramData.h"
+#include "app/encoder/EncodingJob.h"
+#include "app/encoding/KivFrameEncoder.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "app/tasks/TaskRunner.h"
 #include "app/windows/JXViewerPanel.h"
-#include "app/windows/TaskEncoderHost.h"
 #include "base/Clock.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
 #include "files/FileUtils.h"
+#include "media/encode/KivEncoder.h"
+#include "platform/formservices/FormServices.h"
 #include "platform/forms/Launcher.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/core/ControlEvents.h"
@@ -85,8 +88,13 @@ void TFrameTaskPanel::Dispose() {
 bool TFrameTaskPanel::IsEncoding() const { return Encoder != nullptr; }
 
 void TFrameTaskPanel::FreeEncoder() {
+  FStopReported = false;
+  FCloseReported = false;
   if (!Encoder) return;
-  TTaskEncoderHost* E = std::exchange(Encoder, nullptr);
+  TKivFrameEncoder* E = std::exchange(Encoder, nullptr);
+  // The window's close query was the encoding window's while it lived.
+  if (Form && Form->OnCloseQuery == MakeMethod<&TFrameTaskPanel::EncoderCloseQuery>(this)) Form->OnCloseQuery = {};
+  E->OnEncodingStop = {};
   E->Free();
 }
 
@@ -152,23 +160,60 @@ bool TFrameTaskPanel::DoStartConvert(TRefObject*, bool Ask) {
   if (!Active->ReadProblem.empty()) {
     Reason = Active->ReadProblem;
   } else if (FRunner->StartFile(Active, Index, Params, Reason)) {
-    Encoder = new TTaskEncoderHost(EncoderHost->AddFrame());
-    Encoder->OutputMarkerFolder = FRunner->OutputMarkerFolder;
+    Encoder = new TKivFrameEncoder(EncoderHost, false, false, false);
+    Encoder->Job()->OutputMarkerFolder = FRunner->OutputMarkerFolder;
+    Encoder->OnEncodingStop = [this](bool CloseRequested) { BeforeStopEncoding(CloseRequested); };
+    // The window's close goes to the encoding window (it asks, stops the
+    // encode and has the window closed once the output file is closed),
+    // through the panel, which keeps it alive over its question.
+    if (Form) Form->OnCloseQuery = MakeMethod<&TFrameTaskPanel::EncoderCloseQuery>(this);
+    const bool Started = Encoder->Init(Params);
+    Encoder->HideAllButtons();
     Encoder->SetBoundsRect({0, 0, EncoderHost->Width, EncoderHost->Height});
-    if (Encoder->Init(Params)) {
-      Encoder->SetPaused(Paused);
+    if (Started) {
+      if (TKivEncoder* E = Encoder->Job()->GetEncoder()) E->SetPaused(Paused);
       LastProgressTick = TimeGetTime();
       UpdateButtons();
       Pulse();
       return true;
     }
-    Reason = u"the encoder failed: " + Encoder->GetError();
+    Reason = Encoder->GetMessage().empty() ? String(u"the encode could not start")
+                                           : u"the encoder failed: " + Encoder->GetMessage();
     FreeEncoder();
   }
   // The file cannot be encoded: it is skipped with its reason, as an
   // encode that failed would be.
   AfterStopEncoding(false, Reason);
   return false;
+}
+
+void TFrameTaskPanel::BeforeStopEncoding(bool CloseRequested) {
+  // A cancelled encode reports twice: when it is given up and when its file
+  // is closed; only the first counts, and a close request wins.
+  if (CloseRequested) FCloseReported = true;
+  FStopReported = true;
+  Pulse();
+}
+
+void TFrameTaskPanel::HandleReportedStop() {
+  if (FCloseReported) {
+    // The file stays queued: the next run of the list encodes it again;
+    // nothing more is recorded while the window goes.
+    FCloseReported = false;
+    FStopReported = false;
+    if (OnCloseWindow) OnCloseWindow();
+    return;
+  }
+  TKivEncodingJob* Job = Encoder->Job();
+  const bool Ok = Encoder->GetFinished() && Encoder->GetSucceeded() && !Encoder->GetCancelled();
+  String Reason;
+  if (!Ok) {
+    if (Encoder->GetCancelled()) Reason = u"the encode was stopped";
+    else if (!Encoder->GetMessage().empty()) Reason = Encoder->GetMessage();
+    else if (Job && !Job->GetError().empty()) Reason = Job->GetError();
+    else Reason = u"the encode stopped";
+  }
+  AfterStopEncoding(Ok, Reason);
 }
 
 void TFrameTaskPanel::AfterStopEncoding(bool Finished, const String& Reason) {
@@ -193,7 +238,7 @@ void TFrameTaskPanel::AfterStopEncoding(bool Finished, const String& Reason) {
 
 void TFrameTaskPanel::SetPaused(bool APaused) {
   Paused = APaused;
-  if (Encoder) Encoder->SetPaused(Paused);
+  if (TKivEncoder* E = Encoder && Encoder->Job() ? Encoder->Job()->GetEncoder() : nullptr) E->SetPaused(Paused);
   if (PauseButton)
     PauseButton->GetCaption()->SetText(Paused ? Lang(u"Common", u"BtnResume", u"?Resume?")
                                               : Lang(u"Common", u"BtnPaused", u"?Pause?"));
@@ -264,30 +309,42 @@ void TFrameTaskPanel::DoPlayFile() { OpenOutput(OpenFileWithSystem, u"OutputPlay
 
 void TFrameTaskPanel::DoShowFileFolder() { OpenOutput(RevealFileInFolder, u"OutputExplorer", u"Explorer file error?"); }
 
+// The encoding window's questions run a modal loop whose pulses may end the
+// encode and free the window: a reference keeps it alive until they return.
 void TFrameTaskPanel::DoCancelEncode() {
-  if (Encoder) Encoder->Cancel();
+  if (TRef<TKivFrameEncoder> E = TRef<TKivFrameEncoder>::Share(Encoder)) E->CancelClick();
+  Pulse();
+}
+
+void TFrameTaskPanel::StopEncoding() {
+  if (Encoder) Encoder->Terminate();
   Pulse();
 }
 
 void TFrameTaskPanel::DoCloseApp() {
-  if (Encoder) Encoder->Cancel();
+  if (TRef<TKivFrameEncoder> E = TRef<TKivFrameEncoder>::Share(Encoder); E && !E->GetFinished()) E->CancelClick();
   if (OnCloseWindow) OnCloseWindow();
+}
+
+void TFrameTaskPanel::EncoderCloseQuery(TFormServices* Services, bool* CanClose) {
+  if (TRef<TKivFrameEncoder> E = TRef<TKivFrameEncoder>::Share(Encoder)) E->CloseQuery(Services, CanClose);
 }
 
 void TFrameTaskPanel::DoAnimate() {
   TFrameControl::DoAnimate();
   if (!Encoder) return;
-  Encoder->Update();
+  TKivEncodingJob* Job = Encoder->Job();
+  // The last figures once the job is over, else every 400 ms.
+  const bool Over = Encoder->GetFinished() || !Job || Job->GetFinished();
   const uint32_t Now = TimeGetTime();
-  if (Now - LastProgressTick > uint32_t(TaskProgressPeriodMs) || Encoder->GetFinished()) {
+  if (Now - LastProgressTick > uint32_t(TaskProgressPeriodMs) || Over) {
     LastProgressTick = Now;
     if (OnProgress) OnProgress(this);
   }
-  if (Encoder->GetFinished()) {
-    const bool Ok = Encoder->GetSucceeded();
-    String Reason = Ok ? String() : Encoder->GetError();
-    if (!Ok && Reason.empty()) Reason = u"the encode stopped";
-    AfterStopEncoding(Ok, Reason);
+  // A stop is acted on once the job has ended (a cancelled one reports
+  // before its encoder has let go of the output) or the close was asked.
+  if (FCloseReported || (FStopReported && Over)) {
+    HandleReportedStop();
     return;
   }
   Pulse();

@@ -4,10 +4,13 @@
 //
 // For the next queued file of the active task the panel has the task runner
 // build the project and the parameter string (the runner's StartFile), then
-// encodes it in this process in its encoder host, relays progress on its
-// animation pulse at most every 400 ms, and when the encode ends has the
-// runner record the file finished or skipped (EndFile) and goes on with the
-// next file. A task with no queued file left goes back to the window
+// encodes it in this process in an encoding window embedded in its encoder
+// host (its own buttons hidden: the panel's serve), relays progress on its
+// animation pulse at most every 400 ms, and when the encoding window reports
+// the stop has the runner record the file finished or skipped (EndFile) and
+// goes on with the next file. Stop asks before the file is given up; a close
+// of the window while a file is encoded asks too, stops the encode and
+// closes the window once the output file is closed (the file stays queued). A task with no queued file left goes back to the window
 // (OnTaskDone). A finished task shows its first output in the preview panel
 // with the encoding time and speed, and offers Play and Show in Folder.
 //
@@ -29,7 +32,7 @@ class TFramePanel;
 class TJXViewerPanel;
 class TStringList;
 class TTaskData;
-class TTaskEncoderHost;
+class TKivFrameEncoder;
 class TTaskRunner;
 
 // The question before an encode that overwrites finished outputs: the
@@ -44,7 +47,7 @@ public:
   // outlives the panel).
   TFrameTaskPanel(TDrawFrame* AFrame, TTaskRunner* ARunner);
 
-  TTaskEncoderHost* Encoder = nullptr;  // child while a file is encoded
+  TKivFrameEncoder* Encoder = nullptr;  // child while a file is encoded
   String ActiveTaskId;
   TFramePanel* EncoderHost = nullptr;
   TFramePanel* ButtonBar = nullptr;
@@ -83,14 +86,23 @@ public:
   bool GetPaused() const { return Paused; }
   void SetPaused(bool APaused);
   bool IsEncoding() const;
+  // The encoding window's stop notification; the end is recorded on the
+  // next pulse, once the window is off the call stack and its job has ended.
+  void BeforeStopEncoding(bool CloseRequested);
   // Records the end of the encode that just ended and goes on.
   void AfterStopEncoding(bool Finished, const String& Reason);
   void UpdateButtons();
   void UpdateTaskControls();
   void DoPlayFile();
   void DoShowFileFolder();
+  // Stop: the encoding window asks whether to give the file up.
   void DoCancelEncode();
+  // Gives the running file up without asking (its task is being removed).
+  void StopEncoding();
   void DoCloseApp();
+  // The window's close query while a file is encoded: the encoding
+  // window's.
+  void EncoderCloseQuery(TFormServices* Services, bool* CanClose);
 
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   void DoAnimate() override;
@@ -105,9 +117,15 @@ private:
   int32_t FFileIndex = -1;
   // Ends of encodes recorded so far.
   int32_t FEnds = 0;
+  // The encoding window has reported its stop; the close of the window was
+  // asked for.
+  bool FStopReported = false;
+  bool FCloseReported = false;
 
   TFrameButton* MakeButton(const String& Name, const String& Text, bool Visible);
   void FreeEncoder();
+  // The recorded end of a reported stop, or the close it asked for.
+  void HandleReportedStop();
   void RealignControls();
   void Pulse();
   // Hands the first output to Open; a missing one shows the error box

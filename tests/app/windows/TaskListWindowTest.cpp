@@ -2,8 +2,10 @@
 // scratch data folder and driven by SDL events through the platform's pump:
 // the items' texts and the panel's buttons, "TaskSettings.ini", a clip made
 // at test time encoded in the process (after a task whose source is gone is
-// skipped), Remove with a link planted in the task folder, and Edit and New
-// starting a fake program that records its arguments.
+// skipped) in the embedded encoding window, Stop and the window's close
+// asking before the encode is given up, the shipped English texts, Remove
+// with a link planted in the task folder, and Edit and New starting a fake
+// program that records its arguments.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 
 #include "SDLInputSupport.h"
 #include "StyledWindowTestSupport.h"
+#include "DialogWindowFixture.h"
 #include "TaskTestTools.h"
 #include "TestPaths.h"
 #include "app/core/AppFolders.h"
@@ -25,7 +28,9 @@
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "app/windows/JXViewerPanel.h"
-#include "app/windows/TaskEncoderHost.h"
+#include "app/encoder/EncodingJob.h"
+#include "app/encoding/KivFrameEncoder.h"
+#include "media/encode/KivEncoder.h"
 #include "app/windows/TaskListItem.h"
 #include "app/windows/TaskListView.h"
 #include "app/windows/TaskListWindow.h"
@@ -108,6 +113,8 @@ struct TaskListWindowFixture : testing::Test {
     if (!StartProcess) StartProcess = &SpawnProcessReaped;
     ALLOCFOLDERCHANGEMONITOR = &AllocLinuxFolderMonitor;
     InstallTaskListWindow([] { return true; });
+    // The message boxes' icon container stays open for the process once read.
+    TRefObject::Free(GetDlgIcon(dit_Information).Image);
     // What lives for the process is made before the first case counts its
     // objects: a window with an item and its panel.
     TTempFolder Warm;
@@ -241,7 +248,7 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
   EXPECT_TRUE(Item("{B}")->GetVisible());
 
   TFrameTaskPanel* P = W->TaskPanel;
-  EXPECT_EQ(S(P->PauseButton->GetCaption()->GetText()), "?Resume?");
+  EXPECT_EQ(S(P->PauseButton->GetCaption()->GetText()), "Resume");
   // The finished task: Play and Show in Folder, Start offered.
   Click(Item("{B}"));
   ASSERT_EQ(W->TaskList->GetActiveItem(), Item("{B}"));
@@ -254,7 +261,8 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
   P->OnError = [&](const String& Caption, const String& Text) { Errors.push_back(S(Caption) + "|" + S(Text)); };
   Click(P->PlayButton);
   Click(P->ShowButton);
-  EXPECT_EQ(Errors, (std::vector<std::string>{"Play File Error?|File not exists?", "Explorer file error?|File not exists?"}));
+  EXPECT_EQ(Errors, (std::vector<std::string>{"Cannot play the file|The file does not exist.",
+                                              "Cannot show the file in its folder|The file does not exist."}));
   // The queued task while paused is made the active one without a start.
   Click(Item("{A}"));
   EXPECT_EQ(S(P->ActiveTaskId), "{A}");
@@ -301,7 +309,7 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   bool Tried = false;
   const bool Done = PumpUntil(
       [&] {
-        if (TTaskEncoderHost* E = W->TaskPanel->Encoder) {
+        if (TKivFrameEncoder* E = W->TaskPanel->Encoder) {
           Lowest = std::min(Lowest, E->TotalBar->Rate);
           Highest = std::max(Highest, E->TotalBar->Rate);
           if (!Tried) {
@@ -342,9 +350,10 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   EXPECT_TRUE(P->Viewer->GetVisible());
   EXPECT_TRUE(P->Viewer->IsInited());
   EXPECT_EQ(S(P->Caption->GetText()), Output);
-  EXPECT_EQ(S(P->TimeLabel->GetText()).rfind("?Convert time?: 00:0", 0), 0u) << S(P->TimeLabel->GetText());
-  EXPECT_NE(S(P->FPSLabel->GetText()), "?Unknown?");
+  EXPECT_EQ(S(P->TimeLabel->GetText()).rfind("Time elapsed: 00:0", 0), 0u) << S(P->TimeLabel->GetText());
+  EXPECT_NE(S(P->FPSLabel->GetText()), "Unknown");
   EXPECT_TRUE(P->PlayButton->GetVisible());
+  appwindowstest::CaptureDialogWindow(Window(), "task-list-finished.ppm");
   // Play and Show in Folder hand the output to the desktop as it is.
   static std::vector<std::string> Opened;
   Opened.clear();
@@ -426,7 +435,7 @@ TEST_F(TaskListWindowFixture, StartOnAFinishedTaskAsksBeforeItsOutputIsOverwritt
   };
   Click(P->StartButton);
   ASSERT_EQ(Asked.size(), 1u);
-  EXPECT_EQ(Asked[0], "?Output video file already exists. Do you want to overwrite this file(-s)?\r\n\r\n"
+  EXPECT_EQ(Asked[0], "Output video file already exists. Do you want to overwrite this file(-s)?\r\n\r\n"
                       "f.converted.mp4");
   // Cancelled: nothing changes.
   EXPECT_EQ(StateText("{F}"), "Finished");
@@ -451,32 +460,141 @@ TEST_F(TaskListWindowFixture, ANewTaskWrittenWhilePausedLiftsThePause) {
   WriteText(TaskFolder() + "/{N}/TaskData", TlTask("/gone/n.mp4", 0));
   EXPECT_TRUE(PumpUntil([&] { return StateText("{N}") == "Skipped"; }));
   EXPECT_FALSE(W->TaskPanel->GetPaused());
-  EXPECT_EQ(S(W->TaskPanel->PauseButton->GetCaption()->GetText()), "?Pause?");
+  EXPECT_EQ(S(W->TaskPanel->PauseButton->GetCaption()->GetText()), "Pause");
   Close();
   const std::string Saved = ReadText(DataFolder() + "/TaskSettings.ini");
   EXPECT_NE(Saved.find("Paused=0\r\n"), std::string::npos) << Saved;
   EXPECT_NE(Saved.find("{N}"), std::string::npos) << Saved;
 }
 
-TEST_F(TaskListWindowFixture, StopEndsTheEncodeAndSkipsTheFile) {
+// Every caption under C, shown or not (a hidden one shows in some state).
+void TlCaptions(TFrameControl* C, std::vector<String>& Texts) {
+  if (!C) return;
+  if (auto* Cap = dynamic_cast<TFrameCaption*>(C)) Texts.push_back(Cap->GetText());
+  for (TFrameControl* Child : C->Children.Items) TlCaptions(Child, Texts);
+}
+
+// Answers the message box the next modal run shows with its button Text.
+void TlAnswer(sdltest::TModalScript& Script, uint32_t Main, const String& Text, bool& Seen) {
+  Script.Steps.push_back([Main, Text, &Seen] {
+    SDL_Window* D = appwindowstest::NewestDialogWindow(Main);
+    TFrameControl* Root = appwindowstest::DialogRootOf(D);
+    for (TFrameButton* B = nullptr; Root;) {
+      std::vector<TFrameControl*> Stack{Root};
+      while (!Stack.empty() && !B) {
+        TFrameControl* C = Stack.back();
+        Stack.pop_back();
+        if (auto* Btn = dynamic_cast<TFrameButton*>(C); Btn && Btn->GetCaption()->GetText() == Text) B = Btn;
+        for (TFrameControl* Child : C->Children.Items) Stack.push_back(Child);
+      }
+      if (!B) return false;
+      Seen = true;
+      appwindowstest::ClickDialogControl(D, B);
+      return true;
+    }
+    return false;
+  });
+  Script.Start();
+}
+
+TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShowsItsEnglishTexts) {
   const std::string Clip = Tmp.SysPath() + "/stop.mp4";
   ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                         "testsrc2=size=320x240:rate=25:duration=4 -c:v libx264 -pix_fmt yuv420p '" + Clip + "'")
+                         "testsrc2=size=320x240:rate=25:duration=8 -c:v libx264 -pix_fmt yuv420p '" + Clip + "'")
                             .c_str()),
             0);
   std::string Id;
   ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
   Open();
-  ASSERT_TRUE(PumpUntil([&] { return W->TaskPanel->Encoder != nullptr; }));
-  EXPECT_TRUE(W->TaskPanel->StopButton->GetVisible());
-  Click(W->TaskPanel->StopButton);
-  EXPECT_TRUE(PumpUntil([&] { return StateText(Id) == "Skipped"; }, 3000));
-  EXPECT_EQ(W->TaskPanel->Encoder, nullptr);
-  EXPECT_TRUE(W->TaskPanel->ActiveTaskId.empty());
+  TFrameTaskPanel* P = W->TaskPanel;
+  ASSERT_TRUE(PumpUntil([&] { return P->Encoder && P->Encoder->FileBar->Rate > 0; }, 3000));
+  // Held still while the window is looked at and asked.
+  Click(P->PauseButton);
+  ASSERT_TRUE(P->GetPaused());
+  TKivFrameEncoder* E = P->Encoder;
+  ASSERT_NE(E, nullptr);
+  EXPECT_TRUE(E->Job()->GetEncoder()->GetPaused());
+  EXPECT_TRUE(E->GetButtonsHidden());
+  EXPECT_TRUE(P->StopButton->GetVisible());
+  EXPECT_FALSE(P->StartButton->GetEnabled());
+  // The shipped English file captions the list, the panel and the embedded
+  // encoding window: no key's "?" marks.
+  std::vector<String> Texts;
+  TlCaptions(W->FormServices->Root, Texts);
+  bool SawEncoding = false;
+  for (const String& T : Texts) {
+    EXPECT_TRUE(T.empty() || (T.front() != u'?' && T.back() != u'?')) << S(T);
+    SawEncoding = SawEncoding || T == u"Encoding:";
+  }
+  EXPECT_TRUE(SawEncoding);
+  EXPECT_EQ(S(P->StopButton->GetCaption()->GetText()), "Stop");
+  EXPECT_EQ(S(W->TaskList->NewButton->GetCaption()->GetText()), "New Task");
+  EXPECT_EQ(S(E->TimeElapsedLabel->GetText()).rfind("Time elapsed: ", 0), 0u) << S(E->TimeElapsedLabel->GetText());
+  appwindowstest::CaptureDialogWindow(Window(), "task-list-encoding.ppm");
+
+  // Stop asks; Continue keeps the encode.
+  const uint32_t Main = sdltest::FormWindowID(W->FormServices);
+  sdltest::TModalScript Script;
+  bool Seen = false;
+  TlAnswer(Script, Main, u"Continue", Seen);
+  Click(P->StopButton);
+  EXPECT_TRUE(Seen);
+  sdltest::PumpSDL(10);
+  EXPECT_EQ(P->Encoder, E);
+  EXPECT_FALSE(E->GetCancelled());
+  EXPECT_NE(StateText(Id), "Skipped");
+  // Terminate, the encode running again, gives the file up: skipped, the
+  // encoding window gone.
+  Click(P->PauseButton);
+  EXPECT_FALSE(E->Job()->GetEncoder()->GetPaused());
+  Seen = false;
+  TlAnswer(Script, Main, u"Terminate", Seen);
+  Click(P->StopButton);
+  EXPECT_TRUE(Seen);
+  TSDLApplication::OnSDLEvent = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return StateText(Id) == "Skipped"; }, 3000)) << StateText(Id);
+  EXPECT_EQ(P->Encoder, nullptr);
+  EXPECT_TRUE(P->ActiveTaskId.empty());
   EXPECT_NE(ReadText(TaskFolder() + "/" + Id + "/TaskData").find("State=2"), std::string::npos);
   // A skipped task is not picked again by itself.
   sdltest::PumpSDL(20);
-  EXPECT_EQ(W->TaskPanel->Encoder, nullptr);
+  EXPECT_EQ(P->Encoder, nullptr);
+}
+
+// Closing the window while a file is encoded asks; No keeps it, Yes stops
+// the encode and the window goes once the output file is closed, the file
+// left queued for the next run.
+TEST_F(TaskListWindowFixture, ClosingWhileEncodingAsksAndLeavesTheFileQueued) {
+  const std::string Clip = Tmp.SysPath() + "/close.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                         "testsrc2=size=320x240:rate=25:duration=8 -c:v libx264 -pix_fmt yuv420p '" + Clip + "'")
+                            .c_str()),
+            0);
+  std::string Id;
+  ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
+  Open();
+  TFrameTaskPanel* P = W->TaskPanel;
+  ASSERT_TRUE(PumpUntil([&] { return P->Encoder != nullptr; }, 3000));
+  const uint32_t Main = sdltest::FormWindowID(W->FormServices);
+  sdltest::TModalScript Script;
+  bool Seen = false;
+  TlAnswer(Script, Main, u"No", Seen);
+  W->FormServices->CloseForm(true);
+  EXPECT_TRUE(Seen);
+  sdltest::PumpSDL(6);
+  ASSERT_NE(SDL_GetWindowFromID(Main), nullptr);
+  ASSERT_TRUE(W->FormServices->GetVisible());
+  ASSERT_NE(P->Encoder, nullptr);
+  Seen = false;
+  TlAnswer(Script, Main, u"Yes", Seen);
+  W->FormServices->CloseForm(true);
+  EXPECT_TRUE(Seen);
+  TSDLApplication::OnSDLEvent = nullptr;
+  W = nullptr;  // freed with its window
+  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowFromID(Main) == nullptr; }, 3000));
+  const std::string Task = ReadText(TaskFolder() + "/" + Id + "/TaskData");
+  EXPECT_EQ(Task.find("State=1"), std::string::npos) << Task;
+  EXPECT_EQ(Task.find("State=2"), std::string::npos) << Task;
 }
 
 }  // namespace
