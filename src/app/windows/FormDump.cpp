@@ -17,6 +17,7 @@
 #include "platform/formservices/ServiceForm.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
+#include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/editors/FrameEdit.h"
@@ -59,6 +60,7 @@ String ControlCaption(TFrameControl* C) {
   if (auto* B = dynamic_cast<TFrameButton*>(C)) return B->Caption ? B->Caption->GetText() : String();
   if (auto* Cb = dynamic_cast<TFrameCheckBox*>(C)) return Cb->GetCaption() ? Cb->GetCaption()->GetText() : String();
   if (auto* E = dynamic_cast<TFrameEdit*>(C)) return E->GetText();
+  if (auto* P = dynamic_cast<TFrameSmallProgress*>(C)) return P->GetDisplayText();
   return String();
 }
 

@@ -7,8 +7,9 @@
 //   form <window id> "<caption>" <left>,<top>,<right>,<bottom>
 // followed by one line per visible control
 //   control <class> "<name>" <left>,<top>,<right>,<bottom> "<caption>" enabled=<0|1> checked=<0|1> focused=<0|1>
-// (rectangles of controls in window pixels). It changes nothing in the
-// program. Main thread only.
+// (rectangles in screen pixels; a control's caption is the text of a
+// caption, button, check box or edit, or what a small progress bar shows).
+// It changes nothing in the program. Main thread only.
 
 #include <cstdint>
 
