@@ -5,6 +5,11 @@
 # frames are dropped. The folder with the pictures is printed at the end.
 #
 #   tools/screenshots.sh [options] [executable ...]
+#   tools/screenshots.sh --program [-o DIR]
+#
+#   --program          the program's own windows instead (converter, options
+#                      dialog, task list) into build/screenshots/ or DIR:
+#                      tools/windows/program_screenshots.sh
 #
 #   executable         a name (platform_sdl_tests) or a path; default: every
 #                      test executable of the build folder that links SDL2
@@ -21,12 +26,16 @@ FILTER='*'
 OUT=''
 INTERVAL=0.2
 EXES=()
+if [ "${1:-}" = "--program" ]; then
+  shift
+  exec tools/windows/program_screenshots.sh "$@"
+fi
 while [ $# -gt 0 ]; do
   case $1 in
     -f | --filter) FILTER=$2; shift 2 ;;
     -o | --out) OUT=$2; shift 2 ;;
     -i | --interval) INTERVAL=$2; shift 2 ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "screenshots: unknown option $1" >&2; exit 2 ;;
     *) EXES+=("$1"); shift ;;
   esac

@@ -7,9 +7,7 @@
 #   tools/windows/program_screenshots.sh [-o DIR]   (default build/screenshots)
 #
 # Pictures: converter.png (two clips queued), options-dialog.png (Convert
-# pressed), task-list.png (a finished and a paused queued task),
-# encoding-window.png (mid-encode), message-box.png (Cancel in the encoding
-# window). A picture that comes out of one colour (GL content missing) fails
+# pressed), task-list.png (the two clips' task finished). A picture that comes out of one colour (GL content missing) fails
 # the run. BUILD_DIR names the program's build folder (default build,
 # configured and built here like tools/run.sh does).
 set -euo pipefail
@@ -77,7 +75,7 @@ mkdir -p "$VC_FORM_DUMP" "$SCRATCH/clips"
 make_clip() {  # make_clip <file> <seconds>
   ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=25:duration=$2" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" \
-    -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$1"
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$1"
 }
 make_clip "$SCRATCH/clips/a.mp4" 2
 make_clip "$SCRATCH/clips/b.mp4" 2
@@ -135,14 +133,42 @@ shot "$CONV_WIN" converter.png
 
 echo "== options dialog"
 click "$CONV" "$CONV_WIN" BtnConvert
-wait_dump "$CONV" '^form .*' 30
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   [ "$(dump_of "$CONV" | grep -c '^form ')" -ge 2 ] && break
   sleep 0.1
 done
-DLG_WIN=$(dump_of "$CONV" | awk '$1 == "form" { id = $2 } END { print id }')
-[ "$DLG_WIN" != "$CONV_WIN" ] || { echo "program_screenshots: Convert opened no dialog" >&2; exit 1; }
+DLG_WIN=$(dump_of "$CONV" | awk '$1 == "form" { id = $2; exit } END { print id }')
+[ -n "$DLG_WIN" ] && [ "$DLG_WIN" != "$CONV_WIN" ] || { echo "program_screenshots: Convert opened no dialog" >&2; exit 1; }
+sleep 1
 shot "$DLG_WIN" options-dialog.png
-kill "$CONV" 2>/dev/null || true
+# OK (Return) hands the task over: the converter starts the task list and ends.
+for _ in $(seq 10); do
+  xdotool windowfocus --sync "$DLG_WIN"
+  sleep 1
+  xdotool key Return
+  for _ in $(seq 100); do dump_of "$CONV" | grep -q "^form $DLG_WIN " || break; sleep 0.1; done
+  dump_of "$CONV" | grep -q "^form $DLG_WIN " || break
+done
+
+echo "== task list"
+# The task list is the converter's child and outlives it: its dump is the
+# one no process above started.
+task_list_pid() {
+  local f p
+  for f in "$VC_FORM_DUMP"/forms-*.txt; do
+    [ -e "$f" ] || continue
+    p=${f##*/forms-}; p=${p%.txt}
+    [ "$p" != "$CONV" ] && { echo "$p"; return 0; }
+  done
+  return 1
+}
+TL=''
+for _ in $(seq 600); do TL=$(task_list_pid) && break; sleep 0.1; done
+[ -n "$TL" ] || { echo "program_screenshots: no task list window" >&2; exit 1; }
+PIDS+=("$TL")
+wait_dump "$TL" '"Finished"' 300
+sleep 1
+TL_WIN=$(form_id "$TL" '.')
+shot "$TL_WIN" task-list.png
 
 echo "screenshots in $OUT"
