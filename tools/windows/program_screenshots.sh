@@ -86,7 +86,9 @@ dump_of() { cat "$VC_FORM_DUMP/forms-$1.txt" 2>/dev/null || true; }
 wait_dump() {
   local pid=$1 re=$2 secs=${3:-60} i
   for i in $(seq $((secs * 10))); do
-    dump_of "$pid" | grep -Eq -- "$re" && return 0
+    # grep reads the whole dump (with -q it could end the pipe early, which
+    # pipefail reports as a failure)
+    dump_of "$pid" | grep -E -- "$re" >/dev/null && return 0
     kill -0 "$pid" 2>/dev/null || { echo "program_screenshots: process $pid ended" >&2; return 1; }
     sleep 0.1
   done
