@@ -45,14 +45,18 @@ void TTaskData::Dispose() {
   TRefObject::Free(std::exchange(Outputs, nullptr));
   if (Files) Files->ClearEx(true);
   TRefObject::Free(std::exchange(Files, nullptr));
+  FIni.Reset();
   TRefObject::Dispose();
 }
 
 String TTaskData::Folder() const { return TaskFolderOf(FTaskFolder, TaskId); }
 String TTaskData::FileName() const { return Folder() + TaskDataFileName; }
 
+TTaskData::~TTaskData() = default;
+
 void TTaskData::InitTaskData() {
-  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  FIni = MakeRef<TIniFile>();
+  TIniFile* Ini = FIni.Get();
   ReadProblem.clear();
   if (!Ini->LoadFromFile(FileName())) {
     Ini->Clear();
@@ -134,8 +138,10 @@ String TTaskData::GetParamsStr() const { return Params.Str.ToString(); }
 
 bool TTaskData::UpdateChangeTime() { return GetFileInfo(FileName(), ChangeParams) && !ChangeParams.IsFolder; }
 
-TIniFile* TTaskData::BuildIni() const {
-  auto* Ini = new TIniFile;
+TIniFile* TTaskData::UpdateIni() {
+  // Keys missing from the file are added in this order; keys present keep
+  // their place, so the converter's "GUID" and "time"N survive.
+  TIniFile* Ini = FIni.Get();
   TIniSection* Top = Ini->FindSection(String());
   Top->GetIdent(u"PresetMode")->SetInt(PresetMode ? 1 : 0);
   Top->GetIdent(u"PresetName")->SetValue(PresetName);
@@ -157,8 +163,7 @@ TIniFile* TTaskData::BuildIni() const {
 bool TTaskData::SaveTaskData() {
   // A task removed meanwhile stays removed.
   if (!FileExists(FileName())) return false;
-  TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(BuildIni());
-  if (!Ini->SaveToFile(FileName())) throw ETaskError(u"could not write " + FileName());
+  if (!UpdateIni()->SaveToFile(FileName())) throw ETaskError(u"could not write " + FileName());
   return true;
 }
 

@@ -50,6 +50,7 @@ public:
   // trailing '/'). A missing or unreadable file gives a task without files,
   // mode 0, preset "Default", empty parameters and one empty output.
   TTaskData(const String& TaskFolder, const String& TaskId);
+  ~TTaskData() override;
 
   int32_t TimeElapsed = 0;  // ms
   double FPS = 0;
@@ -95,8 +96,11 @@ public:
   TDateTime GetFolderTime() const { return ChangeParams.LastWriteTime; }
   // Re-reads the file's parameters; false when the file does not exist.
   bool UpdateChangeTime();
-  // Rewrites the file from the fields (only while it exists); true when
-  // written. A failing write raises.
+  // Writes the fields back into the file as read (only while it exists):
+  // the keys and sections the task owns are updated where they stand, new
+  // ones follow in the task list's order, and everything else the file held
+  // ("GUID", the converter's "time"N, keys of other versions) stays as it
+  // was. True when written; a failing write raises.
   bool SaveTaskData();
 
   // The preset folder BuildKivFile loads from, with a trailing '/'; by
@@ -116,8 +120,11 @@ protected:
 
 private:
   void InitTaskData();
-  TIniFile* BuildIni() const;
+  // The tree as read with the fields written into it.
+  TIniFile* UpdateIni();
   String FTaskFolder;
+  // The TaskData file as last read (empty when it could not be read).
+  TRef<TIniFile> FIni;
 };
 
 // Folder of a task: TaskFolder with '/', TaskId and '/'.

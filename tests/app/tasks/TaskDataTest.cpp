@@ -110,7 +110,7 @@ const std::string ConverterWritten =
              "output1=/o/a.converted.mp4", "time1=2000", "output2=/o/b.converted.mp4", "time2=3000", "",
              "[file1]", "object Resolution:Prop", "  value=1280x720", "end", "", "[file2]"});
 
-TEST(TaskData, SettingAStateRewritesTheTaskInTheListsOrder) {
+TEST(TaskData, SavingUpdatesTheOwnedKeysInPlaceAndKeepsTheRest) {
   TTaskFolder F;
   TFakeClips Clips;
   F.Write(Id, ConverterWritten);
@@ -119,35 +119,48 @@ TEST(TaskData, SettingAStateRewritesTheTaskInTheListsOrder) {
   T->FPS = 29.971;
   T->TimeElapsed = 1234;
   ASSERT_TRUE(T->SetTaskState(0, tsFinished));
-  const std::string Head =
-      IniText({"PresetMode=1", "PresetName=Main", "Params=/t/src.kiv|0|/o/|||||||1280|720|aac|libx264|241|auto|auto",
-               "GlobalAspect=1280x720", "FPS=29.97", "TimeElapsed=1234", "output1=/o/a.converted.mp4",
-               "output2=/o/b.converted.mp4", "item1=/v/a.mp4", "item2=/v/b.mp4", "[file1]"});
-  const std::string Text = ReadText(F.TaskFile(Id));
-  EXPECT_EQ(Text.substr(0, Head.size()), Head);
-  // The file's values stay, with its state; file2 has none.
-  const size_t File2 = Text.find("[file2]");
-  ASSERT_NE(File2, std::string::npos);
-  EXPECT_NE(Text.find("State=1\r\n"), std::string::npos);
-  EXPECT_LT(Text.find("  value=1280x720\r\n"), File2);
-  EXPECT_EQ(Text.find("State", File2), std::string::npos);
+  // "GUID" and the converter's times stay where they were; the speed and
+  // time the file lacked follow the keys it had; file1 gets its state
+  // beside its values, file2 none.
+  const std::string Saved =
+      IniText({"GUID=" + std::string(Id), "PresetName=Main", "PresetMode=1", "GlobalAspect=1280x720",
+               "item1=/v/a.mp4", "item2=/v/b.mp4", "Params=/t/src.kiv|0|/o/|||||||1280|720|aac|libx264|241|auto|auto",
+               "output1=/o/a.converted.mp4", "time1=2000", "output2=/o/b.converted.mp4", "time2=3000", "FPS=29.97",
+               "TimeElapsed=1234", "", "[file1]", "State=1", "object Resolution:Prop", "  value=1280x720", "end", "",
+               "[file2]"});
+  EXPECT_EQ(ReadText(F.TaskFile(Id)), Saved);
   // The own write is the remembered change.
   TFileParams P;
   ASSERT_TRUE(GetFileInfo(T->FileName(), P));
   EXPECT_TRUE(P.LastWriteTime == T->GetFolderTime());
 
-  // Read back: the same task, without GUID and times; whole FPS lose the
-  // point.
+  // Read back: the same task; the trimmed lengths still come from the
+  // converter's times; whole FPS lose the point.
   TRef<TTaskData> Again = MakeRef<TTaskData>(F.RootU(), U(Id));
   EXPECT_EQ(Again->GetTaskState(0), tsFinished);
   EXPECT_EQ(Again->GetTaskState(1), tsQueue);
+  EXPECT_EQ(Again->GetTaskTime(1), 3000);
   EXPECT_DOUBLE_EQ(Again->FPS, 29.97);
   EXPECT_EQ(Again->TimeElapsed, 1234);
   Again->FPS = 25;
   ASSERT_TRUE(Again->SetTaskState(1, tsSkip));
-  EXPECT_NE(ReadText(F.TaskFile(Id)).find("\r\nFPS=25\r\n"), std::string::npos);
-  EXPECT_EQ(ReadText(F.TaskFile(Id)).find("GUID"), std::string::npos);
+  const std::string Text = ReadText(F.TaskFile(Id));
+  EXPECT_NE(Text.find("\r\ntime2=3000\r\nFPS=25\r\nTimeElapsed=1234\r\n"), std::string::npos) << Text;
+  EXPECT_EQ(Text.rfind(IniText({"GUID=" + std::string(Id)}), 0), 0u) << Text;
   EXPECT_EQ(MakeRef<TTaskData>(F.RootU(), U(Id))->GetTotalTaskState(), tsSkip);
+}
+
+TEST(TaskData, AFileWithoutTheListsKeysGetsThemInTheListsOrder) {
+  // A task file that only names its sources: every owned key is new and
+  // comes in the task list's order, before the sections.
+  TTaskFolder F;
+  TFakeClips Clips;
+  F.Write(Id, IniText({"item1=/v/a.mp4", "[file1]", "Mute=1", "[Later]", "Note=kept"}));
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  ASSERT_TRUE(T->SetTaskState(0, tsSkip));
+  EXPECT_EQ(ReadText(F.TaskFile(Id)),
+            IniText({"item1=/v/a.mp4", "PresetMode=0", "PresetName=Default", "Params=", "GlobalAspect=", "FPS=0",
+                     "TimeElapsed=0", "output1=", "[file1]", "Mute=1", "State=2", "[Later]", "Note=kept"}));
 }
 
 TEST(TaskData, TheSameStateLeavesTheFileAlone) {
@@ -157,7 +170,7 @@ TEST(TaskData, TheSameStateLeavesTheFileAlone) {
   TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
   ASSERT_EQ(T->GetTaskState(1), tsSkip);
   EXPECT_TRUE(T->SetTaskState(1, tsSkip));
-  // A rewrite would have dropped the GUID.
+  // Not even rewritten in place.
   EXPECT_EQ(ReadText(F.TaskFile(Id)), ConverterWritten + IniText({"State=2"}).substr(3));
 }
 

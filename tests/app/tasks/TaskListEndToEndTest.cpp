@@ -78,7 +78,10 @@ TEST(TaskListEndToEnd, AQueuedClipIsRenderedAndEncoded) {
 
   const std::string Task = ReadText(Data + "/TaksList/" + Id + "/TaskData");
   EXPECT_NE(Task.find("State=1"), std::string::npos) << Task;
-  EXPECT_EQ(Task.find("GUID"), std::string::npos);
+  // What the converter wrote beside the task list's keys stays: the id in
+  // its place and the project's length.
+  EXPECT_EQ(Task.rfind("\xEF\xBB\xBFGUID=" + Id + "\r\n", 0), 0u) << Task;
+  EXPECT_NE(Task.find("\r\ntime1=2000\r\n"), std::string::npos) << Task;
   TFakeClips NoProbe;
   TRef<TTaskData> T = MakeRef<TTaskData>(U(Data + "/TaksList"), U(Id));
   EXPECT_EQ(T->GetTaskState(0), tsFinished);

@@ -149,6 +149,23 @@ TEST_F(TaskRunnerRun, EncodesEveryQueuedFileAndRecordsTheLastRelay) {
   EXPECT_FALSE(std::filesystem::exists(Log.Params[1].substr(0, Log.Params[1].find('|'))));
 }
 
+TEST_F(TaskRunnerRun, TheEndOfAFileKeepsWhatTheTaskFileHeldBesideItsOwnKeys) {
+  // As the converter wrote it, with keys and a section no version of the
+  // task list knows.
+  const std::string Id = RunnerTaskId('a');
+  const std::string Params = "Params=/t/src.kiv|0|/o/|||||||1920|1080|aac|libx264|241|auto|auto|128|44100|0|67";
+  F.Write(Id, IniText({"GUID=" + Id, "PresetName=Main", "PresetMode=1", "GlobalAspect=Auto", "item1=" + Src("a"),
+                       Params, "output1=" + Out("a"), "time0=17", "time1=1500", "Extra=kept", "", "[file1]",
+                       "Mute=1", "", "[Notes]", "Line=1"}));
+  TRef<TTaskRunner> R = Runner();
+  R->Run();
+  ASSERT_EQ(R->EncodeCount, 1);
+  EXPECT_EQ(ReadText(F.TaskFile(Id)),
+            IniText({"GUID=" + Id, "PresetName=Main", "PresetMode=1", "GlobalAspect=Auto", "item1=" + Src("a"),
+                     Params, "output1=" + Out("a"), "time0=17", "time1=1500", "Extra=kept", "FPS=30.46",
+                     "TimeElapsed=3000", "", "[file1]", "Mute=1", "State=1", "", "[Notes]", "Line=1"}));
+}
+
 TEST_F(TaskRunnerRun, AFailedEncodeSkipsItsFileAndEndsTheTask) {
   Write('a', {Src("a"), Src("b"), Src("c")}, 0);
   Write('b', {Src("c")}, 10);
