@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   OpenWebPage = &LinuxOpenWebPage;
   // Outputs are opened and shown through the desktop's opener, one argument
   // each; a file that is a program is never run.
-  OpenFileWithSystem = [](const String& Path) { return ShellOpen(Path, String(), true); };
+  OpenFileWithSystem = &LinuxOpenFile;
   RevealFileInFolder = &ShellExplore;
   InstallImageUnits();
   InstallVideoPreviews();

@@ -254,6 +254,10 @@ TEST(LinuxLauncher, ProgramFilesAreRefusedWhenAsked) {
   EXPECT_FALSE(ShellOpen(u"", u"", false));
   ASSERT_TRUE(ShellOpen(SysPathToString(Clip), u"", true));
   EXPECT_EQ(Env.NextCall(), (TLauncherArgs{"xdg-open", Clip}));
+  // The program's hook for opening outputs refuses them too.
+  EXPECT_FALSE(LinuxOpenFile(SysPathToString(Tool)));
+  ASSERT_TRUE(LinuxOpenFile(SysPathToString(Clip)));
+  EXPECT_EQ(Env.NextCall(), (TLauncherArgs{"xdg-open", Clip}));
   // Without the refusal the opener decides (it gets the file, it does not run it).
   ASSERT_TRUE(ShellOpen(SysPathToString(Tool), u"", false));
   EXPECT_EQ(Env.NextCall(), (TLauncherArgs{"xdg-open", Tool}));

@@ -20,10 +20,10 @@
 #include "graphics/images/SysImage.h"
 #include "ini/IniFile.h"
 #include "media/encode/KivEncoder.h"
+#include "platform/forms/Launcher.h"
 #include "platform/forms/Screen.h"
 #include "platform/formservices/FormPlacement.h"
 #include "platform/formservices/FormServices.h"
-#include "platform/linux/LinuxLauncher.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/StdControl.h"
 #include "toolkit/controls/FrameSmallProgress.h"
@@ -388,7 +388,7 @@ void TKivFrameEncoder::FinishJob() {
   if (FJob->PreviewMode() && FSucceeded) {
     if (!FPreviewOpened) {
       FPreviewOpened = true;
-      OpenOutput();
+      OpenOutput(false);
     }
   } else if (FCloseRequested && !OnEncodingStop && FormServices) {
     FormServices->CloseForm(true);
@@ -506,10 +506,13 @@ void TKivFrameEncoder::CloseQuery(TFormServices*, bool* CanClose) {
   if (CanClose) *CanClose = !Running;
 }
 
-void TKivFrameEncoder::OpenOutput() {
+void TKivFrameEncoder::OpenOutput(bool Reveal) {
+  // Through the launcher hooks, as the task list's Play and Show in Folder.
   const TDynStringArray& Outputs = FJob->Outputs();
   const String First = Outputs.empty() ? FJob->CurrentOutput() : Outputs.front();
-  if (!ShellOpen(First, String(), true) && Log) Log->Str(u"cannot open " + First);
+  const TOpenFileFunc Open = Reveal ? RevealFileInFolder : OpenFileWithSystem;
+  if (First.empty() || (Open && Open(First))) return;
+  if (Log) Log->Str((Reveal ? u"cannot show the folder of " : u"cannot open ") + First);
 }
 
 void TKivFrameEncoder::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
@@ -527,11 +530,9 @@ void TKivFrameEncoder::EventProc(TRefObject* Sender, int32_t EventID, TRefObject
   } else if (Sender == CloseButton) {
     CloseClick();
   } else if (Sender == PlayButton || Sender == FileLabel) {
-    if (FSucceeded && !(Sender == FileLabel && FJob->PreviewMode())) OpenOutput();
+    if (FSucceeded && !(Sender == FileLabel && FJob->PreviewMode())) OpenOutput(false);
   } else if (Sender == ShowInFolderButton) {
-    const TDynStringArray& Outputs = FJob->Outputs();
-    if (FSucceeded && !Outputs.empty() && !ShellExplore(Outputs.front()) && Log)
-      Log->Str(u"cannot show the folder of " + Outputs.front());
+    if (FSucceeded && !FJob->Outputs().empty()) OpenOutput(true);
   }
 }
 

@@ -178,7 +178,9 @@ private:
   void SetProgramResult(bool Succeeded);
   void StopJob();
   bool AskStop(const String& Yes, const String& No);
-  void OpenOutput();
+  // Hands the first output to the desktop: opened with its application, or
+  // (Reveal) its folder shown.
+  void OpenOutput(bool Reveal);
 };
 
 // A new encoding window control on Parent, following its size.

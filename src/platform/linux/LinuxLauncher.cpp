@@ -181,3 +181,5 @@ bool IsOpenableWebAddress(const String& URL) {
 }
 
 bool LinuxOpenWebPage(const String& URL) { return IsOpenableWebAddress(URL) && StartOpener(URL); }
+
+bool LinuxOpenFile(const String& Path) { return ShellOpen(Path, String(), true); }

@@ -75,3 +75,8 @@ bool RunAppWait(const String& CommandLine, int32_t& ExitCode);
 bool LinuxOpenWebPage(const String& URL);
 // The check of LinuxOpenWebPage alone.
 bool IsOpenableWebAddress(const String& URL);
+// Opens a file with its default application through the desktop's opener,
+// as one argument; a file that is a program is refused (ShellOpen with
+// RefuseApplications). What main puts in the OpenFileWithSystem hook, with
+// ShellExplore in RevealFileInFolder.
+bool LinuxOpenFile(const String& Path);

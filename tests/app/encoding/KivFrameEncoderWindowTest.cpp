@@ -1,7 +1,9 @@
 // The encoding window in real windows on the test display, driven by SDL
 // events through the real pump: a 2 s show's job (frames from the synthetic
 // producer, encoded by the real encoder) finishes with Close, Play and the
-// ready check; Play hands the output to a fake desktop opener; the preview
+// ready check; Play, the file label and Show in Folder hand the output to
+// the launcher hooks, and the program's own hook to the desktop's opener as
+// one argument; the preview
 // shows the encoder's picture; Cancel, then Terminate, leaves a failed job
 // without Play or HTML page; the placement is saved and restored; a disc job
 // runs a fake muxer, and without one says so and writes nothing.
@@ -34,6 +36,7 @@
 #include "media/ffmpeg/FFmpegStartup.h"
 #include "platform/forms/Launcher.h"
 #include "platform/formservices/FormPlacement.h"
+#include "platform/linux/LinuxLauncher.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/core/FrameCaption.h"
@@ -82,6 +85,17 @@ bool RecordEncoderWebPage(const String& URL) {
   return true;
 }
 
+// What the launcher hooks were given: "open <path>" or "reveal <path>".
+std::vector<std::string> EncoderLaunches;
+bool RecordEncoderOpen(const String& Path) {
+  EncoderLaunches.push_back("open " + StringToSysPath(Path));
+  return true;
+}
+bool RecordEncoderReveal(const String& Path) {
+  EncoderLaunches.push_back("reveal " + StringToSysPath(Path));
+  return true;
+}
+
 std::string ReadEncoderFile(const std::string& Path) {
   std::ifstream F(Path, std::ios::binary);
   std::stringstream S;
@@ -114,9 +128,9 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
     OldPath = P ? P : "";
     std::filesystem::create_directories(Bin.SysPath());
     setenv("PATH", (Bin.SysPath() + ":" + OldPath).c_str(), 1);
-    // The desktop's opener records what it is given.
-    WriteTool("xdg-open", "printf '%s\\n' \"$#\" \"$@\" > '" + Opened() + ".tmp'; mv '" + Opened() + ".tmp' '" +
-                              Opened() + "'\n");
+    EncoderLaunches.clear();
+    SavedOpen = std::exchange(OpenFileWithSystem, &RecordEncoderOpen);
+    SavedReveal = std::exchange(RevealFileInFolder, &RecordEncoderReveal);
     ReleaseAllTempDirs();
     SetTempRootBase(T.Path() + u"/tmproot");
     SavedExitCode = RunExitCode;
@@ -124,6 +138,8 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
   void TearDown() override {
     RunExitCode = SavedExitCode;
     CloseEncoderWindow();
+    OpenFileWithSystem = SavedOpen;
+    RevealFileInFolder = SavedReveal;
     setenv("PATH", OldPath.c_str(), 1);
     ReleaseAllTempDirs();
     SetTempRootBase(String());
@@ -192,6 +208,7 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
   TTempFolder T;
   TTempFolder Bin;
   std::string OldPath;
+  TOpenFileFunc SavedOpen = nullptr, SavedReveal = nullptr;
   TFrameProducer* (*OldProducer)() = nullptr;
   TKivFrameEncoder* Enc = nullptr;
   TFormServices* Win = nullptr;
@@ -231,15 +248,24 @@ TEST_F(EncoderWindowTest, AFinishedJobShowsCloseAndPlayAndTheCheckAndPlayOpensTh
   EXPECT_NEAR(int((Disc >> 16) & 255), 46, 12);
   EXPECT_NEAR(int((Disc >> 8) & 255), 160, 12);
   EXPECT_NEAR(int(Disc & 255), 67, 12);
-  // Play hands the output, as one argument, to the desktop's opener.
+  // Play and the file label open the output through the launcher hook, Show
+  // in Folder reveals it through the other.
+  Click(Enc->PlayButton);
+  sdltest::PumpSDL(4);
+  ClickText(Enc->FileLabel);
+  sdltest::PumpSDL(4);
+  Click(Enc->ShowInFolderButton);
+  sdltest::PumpSDL(4);
+  const std::string OutSys = StringToSysPath(Out);
+  EXPECT_EQ(EncoderLaunches, (std::vector<std::string>{"open " + OutSys, "open " + OutSys, "reveal " + OutSys}));
+  // With the program's own hook the output reaches the desktop's opener as
+  // one argument, blank and all.
+  WriteTool("xdg-open", "printf '%s\\n' \"$#\" \"$@\" > '" + Opened() + ".tmp'; mv '" + Opened() + ".tmp' '" +
+                            Opened() + "'\n");
+  OpenFileWithSystem = &LinuxOpenFile;
   Click(Enc->PlayButton);
   ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Opened()); }, 20));
-  EXPECT_EQ(ReadEncoderFile(Opened()), "1\n" + StringToSysPath(Out) + "\n");
-  // So does the file label.
-  std::filesystem::remove(Opened());
-  ClickText(Enc->FileLabel);
-  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Opened()); }, 20));
-  EXPECT_EQ(ReadEncoderFile(Opened()), "1\n" + StringToSysPath(Out) + "\n");
+  EXPECT_EQ(ReadEncoderFile(Opened()), "1\n" + OutSys + "\n");
   // The link label opens web addresses only, through the launcher.
   EncoderWebPages.clear();
   const TOpenWebPageFunc SavedLauncher = std::exchange(OpenWebPage, &RecordEncoderWebPage);
@@ -318,7 +344,7 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
   // Play does nothing now.
   Click(Enc->PlayButton);
   sdltest::PumpSDL(10);
-  EXPECT_FALSE(std::filesystem::exists(Opened()));
+  EXPECT_TRUE(EncoderLaunches.empty());
 }
 
 TEST_F(EncoderWindowTest, TwoFilesFillTheTotalBarAndAnHtml5JobShowsItsEscapedVideoElement) {
