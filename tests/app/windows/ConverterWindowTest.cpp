@@ -862,6 +862,132 @@ TEST_F(ConverterPresetsFixture, GlobalResolutionGoesToEveryFilePreset) {
   EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>(3, "Auto")));
 }
 
+// The first frame of a clip as ffmpeg decodes it, scaled to W x H, as
+// 0x00RRGGBB pixels; empty when ffmpeg fails.
+std::vector<uint32_t> CwDecodedFrame(const std::string& Clip, int32_t W, int32_t H, const std::string& Scratch) {
+  const std::string Raw = Scratch + "/frame.rgb";
+  const std::string Cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip + "' -frames:v 1 -vf scale=" +
+                          std::to_string(W) + ":" + std::to_string(H) + " -f rawvideo -pix_fmt rgb24 '" + Raw + "'";
+  if (std::system(Cmd.c_str()) != 0) return {};
+  std::ifstream F(Raw, std::ios::binary);
+  const std::string B((std::istreambuf_iterator<char>(F)), {});
+  if (B.size() != size_t(W) * size_t(H) * 3) return {};
+  std::vector<uint32_t> Px(size_t(W) * size_t(H));
+  for (size_t I = 0; I < Px.size(); ++I)
+    Px[I] = uint32_t(uint8_t(B[3 * I])) << 16 | uint32_t(uint8_t(B[3 * I + 1])) << 8 | uint8_t(B[3 * I + 2]);
+  return Px;
+}
+
+// The mean difference per channel between R of the screen and Frame (R's
+// size), leaving out a margin of 3 pixels where scaling filters differ.
+double CwMeanDifference(const std::vector<uint32_t>& Px, int32_t Wd, const TRect& R, const std::vector<uint32_t>& Frame) {
+  const int32_t W = R.Right - R.Left, H = R.Bottom - R.Top;
+  double Sum = 0;
+  int64_t N = 0;
+  for (int32_t Y = 3; Y < H - 3; ++Y)
+    for (int32_t X = 3; X < W - 3; ++X) {
+      const uint32_t A = Px[size_t(R.Top + Y) * size_t(Wd) + size_t(R.Left + X)], B = Frame[size_t(Y) * size_t(W) + size_t(X)];
+      for (int Shift : {0, 8, 16}) Sum += std::abs(int((A >> Shift) & 255) - int((B >> Shift) & 255));
+      N += 3;
+    }
+  return N ? Sum / double(N) : 255;
+}
+
+// Size fitted into Box, centred: the rectangle the viewer shows a project
+// of that size in, or the project shows a clip of that size in.
+TRect CwFitInto(const TRect& Box, int32_t W, int32_t H) {
+  const double BW = Box.Right - Box.Left, BH = Box.Bottom - Box.Top;
+  const double K = std::min(BW / W, BH / H);
+  const int32_t FW = int32_t(std::lround(W * K)), FH = int32_t(std::lround(H * K));
+  const int32_t L = Box.Left + int32_t(std::lround((BW - FW) / 2)), T = Box.Top + int32_t(std::lround((BH - FH) / 2));
+  return {L, T, L + FW, T + FH};
+}
+
+// The first and last pixel along a line from From in steps of Step (N of
+// them) whose colour is not Around.
+std::pair<int32_t, int32_t> CwExtent(const std::vector<uint32_t>& Px, int32_t Wd, TPoint From, TPoint Step, int32_t N,
+                                     uint32_t Around) {
+  int32_t First = -1, Last = -1;
+  for (int32_t I = 0; I < N; ++I) {
+    const TPoint P{From.X + I * Step.X, From.Y + I * Step.Y};
+    if ((Px[size_t(P.Y) * size_t(Wd) + size_t(P.X)] & 0xFFFFFF) == (Around & 0xFFFFFF)) continue;
+    if (First < 0) First = I;
+    Last = I;
+  }
+  return {First, Last};
+}
+
+TEST_F(ConverterPresetsFixture, PresetPreviewShowsTheWholeClipAtTheProjectsSize) {
+  // A 4:3 clip; the project's size is the preset's resolution, "Auto" the
+  // clip's own; the viewer shows the project whole and centred with bars of
+  // its background colour, the project the clip whole with bars of its own.
+  const std::string Clip = CwClip("a.mp4");
+  Open({Clip});
+  TJXViewerPanel* Panel = W->ViewerPanel();
+  ASSERT_NE(Panel, nullptr);
+  TTopToolPanel* Bar = W->GetTopBar();
+  struct TCase {
+    int32_t Aspect;            // entry of the global resolution
+    int32_t ProjectW, ProjectH;
+  };
+  for (const TCase& C : {TCase{0, 320, 240}, TCase{3, 1280, 720}, TCase{0, 320, 240}}) {
+    SCOPED_TRACE(C.ProjectW);
+    const int32_t Shown = W->GetPreviewsShown();
+    if (Bar->GetAspectIndex() != C.Aspect) {
+      Bar->SetAspectIndex(C.Aspect);
+      Bar->GlobalAspect->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+    }
+    ASSERT_TRUE(PumpFor(20000, [&] {
+      TKivEngine* E = Panel->Viewer->GetEngine();
+      return W->GetPreviewsShown() > Shown && Panel->IsInited() && E && E->GetDrawn() &&
+             E->ReadyPreload();
+    }));
+    sdltest::PumpSDL(6);
+    const TPoint VA = CwWindowPoint(W, Panel->Viewer->ClientToAbsolute(0, 0));
+    const TRect VR{VA.X, VA.Y, VA.X + Panel->Viewer->Width, VA.Y + Panel->Viewer->Height};
+    const TRect Project = CwFitInto(VR, C.ProjectW, C.ProjectH);
+    const TRect Picture = CwFitInto(Project, 320, 240);
+    int32_t Wd = 0, Ht = 0;
+    const std::vector<uint32_t> Px = Capture(Wd, Ht, "converter-preset-preview-" + std::to_string(C.ProjectW) + ".ppm");
+    ASSERT_LE(VR.Right, Wd);
+    ASSERT_LE(VR.Bottom, Ht);
+    // The project's bars, in the viewer's background colour: the viewer is
+    // not of the project's aspect, so there are some.
+    const bool Pillar = Project.Left - VR.Left > Project.Top - VR.Top;
+    ASSERT_GE(std::max(Project.Left - VR.Left, Project.Top - VR.Top), 4) << "a viewer of the project's aspect";
+    const uint32_t Around = Px[size_t(VR.Top + 1) * size_t(Wd) + size_t(VR.Left + 1)] & 0xFFFFFF;
+    // Along the middle across the bars, and across the other way.
+    const int32_t MidX = (Picture.Left + Picture.Right) / 2, MidY = (Picture.Top + Picture.Bottom) / 2;
+    const auto [L, R] = CwExtent(Px, Wd, {VR.Left, MidY}, {1, 0}, VR.Right - VR.Left, Around);
+    const auto [T, B] = CwExtent(Px, Wd, {MidX, VR.Top}, {0, 1}, VR.Bottom - VR.Top, Around);
+    if (Pillar) {
+      EXPECT_NEAR(VR.Left + L, Project.Left, 2);
+      EXPECT_NEAR(VR.Left + R + 1, Project.Right, 2);
+    } else {
+      EXPECT_NEAR(VR.Top + T, Project.Top, 2);
+      EXPECT_NEAR(VR.Top + B + 1, Project.Bottom, 2);
+    }
+    // The clip: its first frame, whole, at its place in the project.
+    const std::vector<uint32_t> Frame =
+        CwDecodedFrame(Clip, Picture.Right - Picture.Left, Picture.Bottom - Picture.Top, Tmp.SysPath());
+    ASSERT_FALSE(Frame.empty());
+    EXPECT_LT(CwMeanDifference(Px, Wd, Picture, Frame), 12.0)
+        << "viewer " << VR.Left << "," << VR.Top << "," << VR.Right << "," << VR.Bottom << " picture expected at "
+        << Picture.Left << "," << Picture.Top << "," << Picture.Right << "," << Picture.Bottom;
+    // A wider project pillarboxes the clip: both bars of one colour, the
+    // project's background, up to the clip's edges.
+    if (Picture.Left - Project.Left > 4) {
+      const uint32_t Inside = Px[size_t(MidY) * size_t(Wd) + size_t(Project.Left + 2)] & 0xFFFFFF;
+      EXPECT_NE(Inside, Around);
+      int32_t Other = 0;
+      for (int32_t Y = Project.Top + 2; Y < Project.Bottom - 2; Y += 2)
+        for (const auto& [From, To] : {std::pair{Project.Left + 1, Picture.Left - 2}, {Picture.Right + 2, Project.Right - 1}})
+          for (int32_t X = From; X < To; ++X) Other += (Px[size_t(Y) * size_t(Wd) + size_t(X)] & 0xFFFFFF) != Inside;
+      EXPECT_EQ(Other, 0) << "the pillarbox bars hold more than the background";
+    }
+  }
+}
+
 TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
   Open({CwClip("a.mp4"), CwClip("b.mp4"), CwClip("c.mp4")});
   TJXViewerPanel* Panel = W->ViewerPanel();
