@@ -92,6 +92,9 @@ void T3DWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFie
   if (!CanUseShader()) return;
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
   TRefObject::Free(std::exchange(PlanarTarget, nullptr));
+  TRefObject::Free(std::exchange(OverlayTarget, nullptr));
+  Deferred.Release();
+  FusedFrame = false;
   ClearedFirst = ClearedSecond = nullptr;
   // The frame is drawn and read whole: its targets have the output's own
   // size, not the next power of two. They hold half floats: a video's
@@ -121,6 +124,8 @@ bool T3DWrapper::Draw(TDrawItem* Item) {
     return true;
   }
   if (!Ready) return false;
+  if (PlanarOutput && FuseCoveringVideo && WrapperMode == 0 && CanFuse() && DrawFused(Item)) return true;
+  FusedFrame = false;
   TRenderTargetTexture* Field = WrapperMode == 2 ? SecondTarget : FirstTarget;
   T3DTexture* T = Field ? Field->GetTexture() : nullptr;
   if (!T) return false;
@@ -156,6 +161,58 @@ bool T3DWrapper::Draw(TDrawItem* Item) {
                                           : ImplementShader(FirstTarget, SecondTarget, Size);
   if (Result && Bitmap) return Drawer->GetBuffer(Bitmap);
   return Result;
+}
+
+bool T3DWrapper::DrawFused(TDrawItem* Item) {
+  T3DRenderer* R = OwnScreen->Renderer;
+  if (!R) return false;
+  if (!OverlayTarget) {
+    OverlayTarget = new TRenderTargetTexture(OwnScreen, OutputSize, tt_RTFloat);
+    // A new texture holds whatever its memory held.
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+  }
+  T3DTexture* T = OverlayTarget->GetTexture();
+  if (!T) return false;
+  Deferred.Release();
+  Deferred.Wanted = true;
+  Deferred.OutputMatrix = FuseMatrix;
+  Deferred.Target = OutputSize;
+  // Where this frame draws, so that the next one clears only that.
+  TDrawCapture Drawn;
+  bool Cleared = false;
+  OwnScreen->BeginScene();
+  try {
+    OwnScreen->SetRenderTarget(T, 0, 0, false);
+    try {
+      Cleared = R->ClearTargetRect(OverlayDrawn, TFColorA{0, 0, 0, 0});
+      R->Capture = &Drawn;
+      Drawer->DrawItem(Item, ScreenState);
+      R->Capture = nullptr;
+    } catch (...) {
+      R->Capture = nullptr;
+      OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
+      throw;
+    }
+    OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
+  } catch (...) {
+    OwnScreen->EndScene(false);
+    Deferred.Wanted = false;
+    Deferred.Release();
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+    throw;
+  }
+  OwnScreen->EndScene(false);
+  Deferred.Wanted = false;
+  // A margin of a pixel for the rasterizer's rounding at the edges.
+  OverlayDrawn = Drawn.PixelBounds(OutputSize, 1);
+  if (!Cleared) {
+    // The old drawing is still there: nothing fused, and all of it goes next time.
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+    Deferred.Release();
+  }
+  FusedFrame = Deferred.Taken;
+  if (FusedFrame) ++FusedFrames;
+  return FusedFrame;
 }
 
 bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTexture* Second, const TSize& Size) {
@@ -194,7 +251,17 @@ bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTextu
   return R->SetShader(nullptr) && Ok;
 }
 
+T3DTexture* T3DWrapper::PlanarTexture() {
+  const TSize TS = Planes420TargetSize(OutputSize);
+  if (!PlanarTarget || !(PlanarTarget->Size == TS)) {
+    TRefObject::Free(std::exchange(PlanarTarget, nullptr));
+    PlanarTarget = new TRenderTargetTexture(OwnScreen, TS, false, false, false, true);
+  }
+  return PlanarTarget->GetTexture();
+}
+
 bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
+  if (FusedFrame) return ReadFused(Dest, Coding);
   if (!Dest || !CanReadPlanes() || !FirstTarget) return false;
   const TSize Size = OutputSize;
   const TSize TS = Planes420TargetSize(Size);
@@ -202,12 +269,8 @@ bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   T3DScreen* S = OwnScreen;
   T3DRenderer* R = S->Renderer;
   if (!R) return false;
-  if (!PlanarTarget || !(PlanarTarget->Size == TS)) {
-    TRefObject::Free(std::exchange(PlanarTarget, nullptr));
-    PlanarTarget = new TRenderTargetTexture(S, TS, false, false, false, true);
-  }
   if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
-  T3DTexture* Target = PlanarTarget->GetTexture();
+  T3DTexture* Target = PlanarTexture();
   if (!Target || !PlanarOperator) return false;
   S->BeginScene();
   bool Ok = true;
@@ -240,7 +303,84 @@ bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   return Surface && Surface->ReadBytes(Dest, Planes420Bytes(Size));
 }
 
+bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
+  if (!Dest || !CanFuse() || !Deferred.Taken || !OverlayTarget || Coding.Matrix != FuseMatrix) return false;
+  T3DScreen* S = OwnScreen;
+  T3DRenderer* R = S->Renderer;
+  if (!R) return false;
+  if (!FusedLuma) FusedLuma = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANARVIDEOY"), bf_Bokeh, 5);
+  if (!FusedChroma) FusedChroma = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANARVIDEOC"), bf_Bokeh, 5);
+  T3DTexture* Target = PlanarTexture();
+  if (!Target || !FusedLuma || !FusedChroma) return false;
+  const TSize Size = OutputSize, TS = Planes420TargetSize(Size);
+  const int64_t Luma = int64_t(Size.cx) * Size.cy, Chroma = int64_t((Size.cx + 1) / 2) * ((Size.cy + 1) / 2);
+  const TPlanarConstants C = PlanarConstants(Size, Coding);
+  const float Kr = C.U1[0], Kb = C.U1[1], Kg = 1 - Kr - Kb, YS = C.U1[2], CS = C.U2[0];
+  const float* Map = Deferred.Map;
+  // One draw a plane, over the rows of the target that hold it: Y, Cb, Cr.
+  struct TPlaneDraw {
+    TDrawOperator* Op;
+    TCustomTexture* Plane;
+    int64_t First, Bytes;
+    float Weights[4], Sample[2];
+  };
+  const float H = 128.0f / 255, Half = 0.50196f;  // the video programs' chroma zero
+  const float SB = CS / (2 - 2 * Kb), SR = CS / (2 - 2 * Kr);
+  const float* Q = Deferred.Coefficients;
+  const TPlaneDraw Draws[3] = {
+      {FusedLuma, Deferred.Planes[0], 0, Luma, {Kr * YS, Kg * YS, Kb * YS, C.U1[3]},
+       {YS * Deferred.Luma[0], -YS * Deferred.Luma[0] * Deferred.Luma[1]}},
+      {FusedChroma, Deferred.Planes[1], Luma, Chroma, {-Kr * SB, -Kg * SB, (1 - Kb) * SB, H},
+       {Q[3] * SB, -Half * Q[3] * SB}},
+      {FusedChroma, Deferred.Planes[2], Luma + Chroma, Chroma, {(1 - Kr) * SR, -Kg * SR, -Kb * SR, H},
+       {Q[0] * SR, -Half * Q[0] * SR}},
+  };
+  const int64_t RowBytes = int64_t(TS.cx) * 4;
+  S->BeginScene();
+  bool Ok = true;
+  try {
+    S->SetRenderTarget(Target, 0, 0, false);
+    TScreenState State;
+    State.ViewRect = TRect{0, 0, TS.cx, TS.cy};
+    State.SceneRect = {0, 0, float(TS.cx), float(TS.cy)};
+    State.SceneSize = {float(TS.cx), float(TS.cy)};
+    S->SetScreenState(State);
+    for (const TPlaneDraw& D : Draws) {
+      if (!Ok) break;
+      const float U0[4] = {C.U0[0], C.U0[1], C.U0[2], C.U0[3]};
+      const float U1[4] = {Map[0], Map[1], Map[2], float(TS.cx)};
+      const float U2[4] = {Map[3], Map[4], Map[5], float(D.First)};
+      const float U4[4] = {D.Sample[0], D.Sample[1], 0, 0};
+      // Constants after the target: a new target forgets them.
+      Ok = R->SetShader(D.Op) && R->SetShaderConstantF(0, U0, 4, false) && R->SetShaderConstantF(1, U1, 4, false) &&
+           R->SetShaderConstantF(2, U2, 4, false) && R->SetShaderConstantF(3, D.Weights, 4, false) &&
+           R->SetShaderConstantF(4, U4, 4, false);
+      if (!Ok) break;
+      const float Top = float(D.First / RowBytes), Bottom = float((D.First + D.Bytes + RowBytes - 1) / RowBytes);
+      TCustomTexture* const Tex[] = {OverlayTarget, D.Plane};
+      const TFloatRect Rect{0, Top, float(TS.cx), Bottom};
+      const TFloatRect Rs[] = {Rect, Rect};
+      S->DrawColoredQuad(Tex, 2, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, Rs, CLA_WHITE, CLA_WHITE,
+                         CLA_WHITE, CLA_WHITE);
+    }
+    Ok = R->SetShader(nullptr) && Ok;
+    S->SetRenderTarget(nullptr, 0, 0, false);
+  } catch (...) {
+    R->SetShader(nullptr);
+    S->EndScene(false);
+    throw;
+  }
+  S->EndScene(false);
+  if (!Ok) return false;
+  T3DSurface* Surface = Target->GetSurface(0);
+  return Surface && Surface->ReadBytes(Dest, Planes420Bytes(Size));
+}
+
 void T3DWrapper::Dispose() {
+  Deferred.Release();
+  TRefObject::Free(std::exchange(FusedLuma, nullptr));
+  TRefObject::Free(std::exchange(FusedChroma, nullptr));
+  TRefObject::Free(std::exchange(OverlayTarget, nullptr));
   TRefObject::Free(std::exchange(PlanarOperator, nullptr));
   TRefObject::Free(std::exchange(PlanarTarget, nullptr));
   TRefObject::Free(std::exchange(DrawOperator, nullptr));
