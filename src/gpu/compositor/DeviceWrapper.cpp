@@ -260,36 +260,26 @@ T3DTexture* T3DWrapper::PlanarTexture() {
   return PlanarTarget->GetTexture();
 }
 
-bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
-  if (FusedFrame) return ReadFused(Dest, Coding);
-  if (!Dest || !CanReadPlanes() || !FirstTarget) return false;
-  const TSize Size = OutputSize;
-  const TSize TS = Planes420TargetSize(Size);
-  if (TS.cx <= 0 || TS.cy <= 0 || Size.cx > FirstTarget->TexWidth || Size.cy > FirstTarget->TexHeight) return false;
-  T3DScreen* S = OwnScreen;
+namespace {
+
+// Runs Draws (the conversion's programs and quads, over a scene of one unit
+// a texel) into Target, the planar target of a picture of Size, and reads
+// the picture's planes back into Dest through a pixel buffer object.
+template <class F>
+bool DrawIntoPlanes(T3DScreen* S, T3DTexture* Target, const TSize& Size, uint8_t* Dest, F Draws) {
   T3DRenderer* R = S->Renderer;
-  if (!R) return false;
-  if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
-  T3DTexture* Target = PlanarTexture();
-  if (!Target || !PlanarOperator) return false;
+  const TSize TS = Planes420TargetSize(Size);
   S->BeginScene();
   bool Ok = true;
   try {
     S->SetRenderTarget(Target, 0, 0, false);
+    TScreenState State;
+    State.ViewRect = TRect{0, 0, TS.cx, TS.cy};
+    State.SceneRect = {0, 0, float(TS.cx), float(TS.cy)};
+    State.SceneSize = {float(TS.cx), float(TS.cy)};
+    S->SetScreenState(State);
     // Constants after the target: a new target forgets them.
-    Ok = R->SetShader(PlanarOperator);
-    const TPlanarConstants C = PlanarConstants(Size, Coding);
-    Ok = Ok && R->SetShaderConstantF(0, C.U0, 4, false) && R->SetShaderConstantF(1, C.U1, 4, false) &&
-         R->SetShaderConstantF(2, C.U2, 4, false);
-    if (Ok) {
-      TScreenState State;
-      State.ViewRect = TRect{0, 0, TS.cx, TS.cy};
-      State.SceneRect = {0, 0, float(TS.cx), float(TS.cy)};
-      State.SceneSize = {float(TS.cx), float(TS.cy)};
-      S->SetScreenState(State);
-      S->DrawQuad(FirstTarget, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
-                  TFloatRect{0, 0, float(TS.cx), float(TS.cy)});
-    }
+    Ok = Draws(TS);
     Ok = R->SetShader(nullptr) && Ok;
     S->SetRenderTarget(nullptr, 0, 0, false);
   } catch (...) {
@@ -301,6 +291,30 @@ bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   if (!Ok) return false;
   T3DSurface* Surface = Target->GetSurface(0);
   return Surface && Surface->ReadBytes(Dest, Planes420Bytes(Size));
+}
+
+}  // namespace
+
+bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
+  if (FusedFrame) return ReadFused(Dest, Coding);
+  if (!Dest || !CanReadPlanes() || !FirstTarget) return false;
+  const TSize Size = OutputSize;
+  const TSize TS = Planes420TargetSize(Size);
+  if (TS.cx <= 0 || TS.cy <= 0 || Size.cx > FirstTarget->TexWidth || Size.cy > FirstTarget->TexHeight) return false;
+  T3DRenderer* R = OwnScreen->Renderer;
+  if (!R) return false;
+  if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
+  T3DTexture* Target = PlanarTexture();
+  if (!Target || !PlanarOperator) return false;
+  return DrawIntoPlanes(OwnScreen, Target, Size, Dest, [&](const TSize& T) {
+    const TPlanarConstants C = PlanarConstants(Size, Coding);
+    if (!R->SetShader(PlanarOperator) || !R->SetShaderConstantF(0, C.U0, 4, false) ||
+        !R->SetShaderConstantF(1, C.U1, 4, false) || !R->SetShaderConstantF(2, C.U2, 4, false))
+      return false;
+    OwnScreen->DrawQuad(FirstTarget, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
+                        TFloatRect{0, 0, float(T.cx), float(T.cy)});
+    return true;
+  });
 }
 
 bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
@@ -336,26 +350,16 @@ bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
        {Q[0] * SR, -Half * Q[0] * SR}},
   };
   const int64_t RowBytes = int64_t(TS.cx) * 4;
-  S->BeginScene();
-  bool Ok = true;
-  try {
-    S->SetRenderTarget(Target, 0, 0, false);
-    TScreenState State;
-    State.ViewRect = TRect{0, 0, TS.cx, TS.cy};
-    State.SceneRect = {0, 0, float(TS.cx), float(TS.cy)};
-    State.SceneSize = {float(TS.cx), float(TS.cy)};
-    S->SetScreenState(State);
+  return DrawIntoPlanes(S, Target, Size, Dest, [&](const TSize&) {
     for (const TPlaneDraw& D : Draws) {
-      if (!Ok) break;
       const float U0[4] = {C.U0[0], C.U0[1], C.U0[2], C.U0[3]};
       const float U1[4] = {Map[0], Map[1], Map[2], float(TS.cx)};
       const float U2[4] = {Map[3], Map[4], Map[5], float(D.First)};
       const float U4[4] = {D.Sample[0], D.Sample[1], 0, 0};
-      // Constants after the target: a new target forgets them.
-      Ok = R->SetShader(D.Op) && R->SetShaderConstantF(0, U0, 4, false) && R->SetShaderConstantF(1, U1, 4, false) &&
-           R->SetShaderConstantF(2, U2, 4, false) && R->SetShaderConstantF(3, D.Weights, 4, false) &&
-           R->SetShaderConstantF(4, U4, 4, false);
-      if (!Ok) break;
+      if (!R->SetShader(D.Op) || !R->SetShaderConstantF(0, U0, 4, false) || !R->SetShaderConstantF(1, U1, 4, false) ||
+          !R->SetShaderConstantF(2, U2, 4, false) || !R->SetShaderConstantF(3, D.Weights, 4, false) ||
+          !R->SetShaderConstantF(4, U4, 4, false))
+        return false;
       const float Top = float(D.First / RowBytes), Bottom = float((D.First + D.Bytes + RowBytes - 1) / RowBytes);
       TCustomTexture* const Tex[] = {OverlayTarget, D.Plane};
       const TFloatRect Rect{0, Top, float(TS.cx), Bottom};
@@ -363,17 +367,8 @@ bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
       S->DrawColoredQuad(Tex, 2, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, Rs, CLA_WHITE, CLA_WHITE,
                          CLA_WHITE, CLA_WHITE);
     }
-    Ok = R->SetShader(nullptr) && Ok;
-    S->SetRenderTarget(nullptr, 0, 0, false);
-  } catch (...) {
-    R->SetShader(nullptr);
-    S->EndScene(false);
-    throw;
-  }
-  S->EndScene(false);
-  if (!Ok) return false;
-  T3DSurface* Surface = Target->GetSurface(0);
-  return Surface && Surface->ReadBytes(Dest, Planes420Bytes(Size));
+    return true;
+  });
 }
 
 void T3DWrapper::Dispose() {
