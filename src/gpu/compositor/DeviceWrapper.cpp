@@ -1,5 +1,6 @@
 #include "gpu/compositor/DeviceWrapper.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "gpu/DevShader.h"
@@ -322,10 +323,13 @@ bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   T3DScreen* S = OwnScreen;
   T3DRenderer* R = S->Renderer;
   if (!R) return false;
-  if (!FusedLuma) FusedLuma = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANARVIDEOY"), bf_Bokeh, 5);
-  if (!FusedChroma) FusedChroma = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANARVIDEOC"), bf_Bokeh, 5);
+  const char* const Names[4] = {"PLANARVIDEOY", "PLANARVIDEOC", "PLANARVIDEOY0", "PLANARVIDEOC0"};
+  for (int32_t I = 0; I < 4; ++I) {
+    if (!FusedOps[I]) FusedOps[I] = T3DRenderer::CreateDrawOperator(R, Data2ByteString(Names[I]), bf_Bokeh, 5);
+    if (!FusedOps[I]) return false;
+  }
   T3DTexture* Target = PlanarTexture();
-  if (!Target || !FusedLuma || !FusedChroma) return false;
+  if (!Target) return false;
   const TSize Size = OutputSize, TS = Planes420TargetSize(Size);
   const int64_t Luma = int64_t(Size.cx) * Size.cy, Chroma = int64_t((Size.cx + 1) / 2) * ((Size.cy + 1) / 2);
   const TPlanarConstants C = PlanarConstants(Size, Coding);
@@ -333,7 +337,7 @@ bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   const float* Map = Deferred.Map;
   // One draw a plane, over the rows of the target that hold it: Y, Cb, Cr.
   struct TPlaneDraw {
-    TDrawOperator* Op;
+    bool Chroma;
     TCustomTexture* Plane;
     int64_t First, Bytes;
     float Weights[4], Sample[2];
@@ -342,30 +346,47 @@ bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   const float SB = CS / (2 - 2 * Kb), SR = CS / (2 - 2 * Kr);
   const float* Q = Deferred.Coefficients;
   const TPlaneDraw Draws[3] = {
-      {FusedLuma, Deferred.Planes[0], 0, Luma, {Kr * YS, Kg * YS, Kb * YS, C.U1[3]},
+      {false, Deferred.Planes[0], 0, Luma, {Kr * YS, Kg * YS, Kb * YS, C.U1[3]},
        {YS * Deferred.Luma[0], -YS * Deferred.Luma[0] * Deferred.Luma[1]}},
-      {FusedChroma, Deferred.Planes[1], Luma, Chroma, {-Kr * SB, -Kg * SB, (1 - Kb) * SB, H},
+      {true, Deferred.Planes[1], Luma, Chroma, {-Kr * SB, -Kg * SB, (1 - Kb) * SB, H},
        {Q[3] * SB, -Half * Q[3] * SB}},
-      {FusedChroma, Deferred.Planes[2], Luma + Chroma, Chroma, {(1 - Kr) * SR, -Kg * SR, -Kb * SR, H},
+      {true, Deferred.Planes[2], Luma + Chroma, Chroma, {(1 - Kr) * SR, -Kg * SR, -Kb * SR, H},
        {Q[0] * SR, -Half * Q[0] * SR}},
   };
   const int64_t RowBytes = int64_t(TS.cx) * 4;
+  const TRect& O = OverlayDrawn;
+  const bool Overlay = O.Right > O.Left && O.Bottom > O.Top;
   return DrawIntoPlanes(S, Target, Size, Dest, [&](const TSize&) {
     for (const TPlaneDraw& D : Draws) {
       const float U0[4] = {C.U0[0], C.U0[1], C.U0[2], C.U0[3]};
       const float U1[4] = {Map[0], Map[1], Map[2], float(TS.cx)};
       const float U2[4] = {Map[3], Map[4], Map[5], float(D.First)};
       const float U4[4] = {D.Sample[0], D.Sample[1], 0, 0};
-      if (!R->SetShader(D.Op) || !R->SetShaderConstantF(0, U0, 4, false) || !R->SetShaderConstantF(1, U1, 4, false) ||
-          !R->SetShaderConstantF(2, U2, 4, false) || !R->SetShaderConstantF(3, D.Weights, 4, false) ||
-          !R->SetShaderConstantF(4, U4, 4, false))
-        return false;
-      const float Top = float(D.First / RowBytes), Bottom = float((D.First + D.Bytes + RowBytes - 1) / RowBytes);
-      TCustomTexture* const Tex[] = {OverlayTarget, D.Plane};
-      const TFloatRect Rect{0, Top, float(TS.cx), Bottom};
-      const TFloatRect Rs[] = {Rect, Rect};
-      S->DrawColoredQuad(Tex, 2, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, Rs, CLA_WHITE, CLA_WHITE,
-                         CLA_WHITE, CLA_WHITE);
+      // The target's rows of the plane, and among them those of the plane's
+      // rows the overlay reaches (a chroma row takes two picture rows).
+      const int64_t PlaneTop = D.First / RowBytes, PlaneBottom = (D.First + D.Bytes + RowBytes - 1) / RowBytes;
+      const int64_t Width = D.Chroma ? (Size.cx + 1) / 2 : Size.cx;
+      const int64_t R0 = D.Chroma ? O.Top / 2 : O.Top, R1 = D.Chroma ? (O.Bottom + 1) / 2 : O.Bottom;
+      const int64_t OverTop = Overlay ? std::clamp((D.First + R0 * Width) / RowBytes, PlaneTop, PlaneBottom) : PlaneTop;
+      const int64_t OverBottom =
+          Overlay ? std::clamp((D.First + R1 * Width + RowBytes - 1) / RowBytes, OverTop, PlaneBottom) : PlaneTop;
+      const struct {
+        int64_t Top, Bottom;
+        bool Over;
+      } Pieces[3] = {{PlaneTop, OverTop, false}, {OverTop, OverBottom, true}, {OverBottom, PlaneBottom, false}};
+      for (const auto& P : Pieces) {
+        if (P.Bottom <= P.Top) continue;
+        if (!R->SetShader(FusedOps[(P.Over ? 0 : 2) + (D.Chroma ? 1 : 0)]) ||
+            !R->SetShaderConstantF(0, U0, 4, false) || !R->SetShaderConstantF(1, U1, 4, false) ||
+            !R->SetShaderConstantF(2, U2, 4, false) || !R->SetShaderConstantF(3, D.Weights, 4, false) ||
+            !R->SetShaderConstantF(4, U4, 4, false))
+          return false;
+        TCustomTexture* const Tex[] = {OverlayTarget, D.Plane};
+        const TFloatRect Rect{0, float(P.Top), float(TS.cx), float(P.Bottom)};
+        const TFloatRect Rs[] = {Rect, Rect};
+        S->DrawColoredQuad(Tex, 2, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, Rs, CLA_WHITE, CLA_WHITE,
+                           CLA_WHITE, CLA_WHITE);
+      }
     }
     return true;
   });
@@ -373,8 +394,7 @@ bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
 
 void T3DWrapper::Dispose() {
   Deferred.Release();
-  TRefObject::Free(std::exchange(FusedLuma, nullptr));
-  TRefObject::Free(std::exchange(FusedChroma, nullptr));
+  for (TDrawOperator*& Op : FusedOps) TRefObject::Free(std::exchange(Op, nullptr));
   TRefObject::Free(std::exchange(OverlayTarget, nullptr));
   TRefObject::Free(std::exchange(PlanarOperator, nullptr));
   TRefObject::Free(std::exchange(PlanarTarget, nullptr));

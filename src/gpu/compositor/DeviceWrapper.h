@@ -141,8 +141,9 @@ protected:
   void Dispose() override;
 
 private:
-  TDrawOperator* FusedLuma = nullptr;    // owned, made at the first fused read
-  TDrawOperator* FusedChroma = nullptr;  // likewise
+  // The fused pass's programs, owned, made at the first fused read: luma and
+  // chroma over the overlay, then luma and chroma where it is transparent.
+  TDrawOperator* FusedOps[4] = {};
   TRect OverlayDrawn;  // what the last fused frame drew into OverlayTarget
 
   // Draws Item fused; false (nothing fused) when no covering video was taken.

@@ -104,7 +104,8 @@ void main() {
 // row and the first byte of the plane drawn; u3: the plane's weights of the
 // overlay's premultiplied colour and its offset; u4: the scale and offset of
 // a source sample, times the overlay's uncovered part. Texture 1 is the
-// source plane of the output plane drawn.
+// source plane of the output plane drawn. The programs without overlay
+// ("...0") serve the rows where the overlay target is transparent.
 constexpr const char* PlanarVideoHead = R"(layout(std140) uniform FragmentBuffer3 { vec4 u3; };
 layout(std140) uniform FragmentBuffer4 { vec4 u4; };
 vec2 SourceAt(ivec2 px) {
@@ -112,8 +113,12 @@ vec2 SourceAt(ivec2 px) {
   return vec2(dot(u1.xyz, q), dot(u2.xyz, q));
 }
 float Coded(float s, ivec2 px) {
+#if VC_OVERLAY
   vec4 o = texelFetch(texture0, px, 0);
   return dot(u3.rgb, o.rgb) + (1.0 - o.a) * (s * u4.x + u4.y) + u3.w;
+#else
+  return s * u4.x + u4.y + u3.w;
+#endif
 }
 )";
 
@@ -161,9 +166,11 @@ struct TPlanarVideoText {
   bool Chroma;
 };
 
-constexpr std::array<TPlanarVideoText, 2> PlanarVideoTexts{{
+constexpr std::array<TPlanarVideoText, 4> PlanarVideoTexts{{
     {"PLANARVIDEOY", PlanarVideoLuma, false},
     {"PLANARVIDEOC", PlanarVideoChroma, true},
+    {"PLANARVIDEOY0", PlanarVideoLuma, false},
+    {"PLANARVIDEOC0", PlanarVideoChroma, true},
 }};
 
 constexpr std::array<TOutputText, 11> OutputTexts{{
@@ -209,7 +216,9 @@ struct TOutputBuilt {
     for (size_t I = 0; I < PlanarVideoTexts.size(); ++I) {
       const TPlanarVideoText& E = PlanarVideoTexts[I];
       const size_t K = OutputTexts.size() + I;
-      Texts[K] = std::string(OutputHead) + PlanarVideoHead + (E.Chroma ? VideoChromaSample : "") + E.Body + "#endif\n";
+      const char* Overlay = E.Name.back() == '0' ? "#define VC_OVERLAY 0\n" : "#define VC_OVERLAY 1\n";
+      Texts[K] = std::string(OutputHead) + Overlay + PlanarVideoHead + (E.Chroma ? VideoChromaSample : "") + E.Body +
+                 "#endif\n";
       Entries[K] = {E.Name, Texts[K], TGLOwnSampler::Linear};
     }
   }
