@@ -564,41 +564,53 @@ TEST_F(ProjectRenderTest, ALogoFrameLeavesOutTheBackgroundTheClipHides) {
 // the clip's planes, the logo blended in the same pass, with less than half
 // a frame of pixels drawn (no full-frame pass): its planes are the CPU
 // conversion of the same frame's RGB picture (composed and read back as RGB)
-// within one level, one to one and scaled, in either range. An output of
-// another matrix than the clip's is composed and converted as before.
+// within one level, one to one, scaled and turned, in either range. An
+// output of another matrix than the clip's is composed and converted as
+// before.
 TEST_F(ProjectRenderTest, AFusedFrameIsTheCPUConversionOfItsPicture) {
   const std::string Logo = Clips->Make("logo-fused.png", "-f lavfi -i testsrc=size=40x24 -frames:v 1");
   // A smooth picture well inside the RGB cube: the RGB picture keeps it.
-  const String Clip = MakeProject(
-      "fused",
-      "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='120+50*sin(X/5+T)*cos(Y/7)':"
-      "cb='128+20*sin(X/9)':cr='128+20*cos(Y/6+T)'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 "
-      "-c:v libx264 -crf 0",
-      1000);
-  auto Project = MakeRef<TIniFile>();
-  ASSERT_TRUE(Project->LoadFromFile(Clip));
-  Project->WriteString(u"Main", u"opt_logo", u"1");
-  Project->WriteString(u"Main", u"opt_logo_fn", SysPathToString(Logo));
-  const String Path = SysPathToString(Clips->Path("fused-logo.kivx"));
-  ASSERT_TRUE(Project->SaveToFile(Path));
+  const auto Smooth = [](const char* Size) {
+    return std::string("-f lavfi -i \"nullsrc=size=") + Size +
+           ":rate=25:duration=1,format=yuv420p,geq=lum='120+50*sin(X/5+T)*cos(Y/7)':cb='128+20*sin(X/9)':"
+           "cr='128+20*cos(Y/6+T)'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -crf 0";
+  };
+  // The clip's project with the logo on.
+  const auto WithLogo = [&](const char* Name, const std::string& Args) {
+    const String Clip = MakeProject(Name, Args, 1000);
+    auto Project = MakeRef<TIniFile>();
+    EXPECT_TRUE(Project->LoadFromFile(Clip));
+    Project->WriteString(u"Main", u"opt_logo", u"1");
+    Project->WriteString(u"Main", u"opt_logo_fn", SysPathToString(Logo));
+    const String Path = SysPathToString(Clips->Path(std::string(Name) + "-logo.kivx"));
+    EXPECT_TRUE(Project->SaveToFile(Path));
+    return Path;
+  };
+  const String Plain = WithLogo("fused", Smooth("64x36"));
+  // A quarter turn: the planes are sampled across.
+  const std::string Upright = Clips->Make("fused-upright.mp4", Smooth("64x48"));
+  const String Turned = WithLogo("fused-turned", "-i '" + Upright + "' -c copy -metadata:s:v:0 rotate=90");
+  if (HasFailure()) return;
   const struct TCase {
     const char* Name;
+    const String* Path;
     TSize Size;
     TVideoYUVCoding Coding;
     double Kr, Kb;
     bool Fused;
   } Cases[] = {
-      {"1:1 BT.709 limited", {64, 36}, {vm_BT709, false}, 0.2126, 0.0722, true},
-      {"1:1 BT.709 full", {64, 36}, {vm_BT709, true}, 0.2126, 0.0722, true},
-      {"scaled BT.709 limited", {96, 54}, {vm_BT709, false}, 0.2126, 0.0722, true},
-      {"1:1 BT.601 limited", {64, 36}, {vm_BT601, false}, 0.299, 0.114, false},
+      {"1:1 BT.709 limited", &Plain, {64, 36}, {vm_BT709, false}, 0.2126, 0.0722, true},
+      {"1:1 BT.709 full", &Plain, {64, 36}, {vm_BT709, true}, 0.2126, 0.0722, true},
+      {"scaled BT.709 limited", &Plain, {96, 54}, {vm_BT709, false}, 0.2126, 0.0722, true},
+      {"quarter turn", &Turned, {48, 64}, {vm_BT709, false}, 0.2126, 0.0722, true},
+      {"1:1 BT.601 limited", &Plain, {64, 36}, {vm_BT601, false}, 0.299, 0.114, false},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const int32_t W = C.Size.cx, H = C.Size.cy;
     TRef<TIniFile> Ini;
     TRef<TKivVideoTransform> R;
-    OpenForSize(Path, C.Size, Ini, R);
+    OpenForSize(*C.Path, C.Size, Ini, R);
     if (HasFatalFailure()) return;
     std::vector<uint8_t> Planes(Planes420Bytes(C.Size) + 1, 0x5A);
     // The first frame makes the device; the second is counted.
@@ -619,7 +631,7 @@ TEST_F(ProjectRenderTest, AFusedFrameIsTheCPUConversionOfItsPicture) {
     // The same frame as RGB.
     TRef<TIniFile> RGBIni;
     TRef<TKivVideoTransform> RGB;
-    OpenForSize(Path, C.Size, RGBIni, RGB, true);
+    OpenForSize(*C.Path, C.Size, RGBIni, RGB, true);
     if (HasFatalFailure()) return;
     auto Picture = TRef<TSysBitmap>::Adopt(AllocSysBitmap(C.Size, PF_BGRA8));
     ASSERT_TRUE(RGB->Render(520, 0, Picture.Get()));
