@@ -95,7 +95,7 @@ void T3DWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFie
   TRefObject::Free(std::exchange(PlanarTarget, nullptr));
   TRefObject::Free(std::exchange(OverlayTarget, nullptr));
   Deferred.Release();
-  FusedFrame = false;
+  FusedFrame = ComposedInOverlay = false;
   ClearedFirst = ClearedSecond = nullptr;
   // The frame is drawn and read whole: its targets have the output's own
   // size, not the next power of two. They hold half floats: a video's
@@ -126,7 +126,7 @@ bool T3DWrapper::Draw(TDrawItem* Item) {
   }
   if (!Ready) return false;
   if (PlanarOutput && FuseCoveringVideo && WrapperMode == 0 && CanFuse() && DrawFused(Item)) return true;
-  FusedFrame = false;
+  FusedFrame = ComposedInOverlay = false;
   TRenderTargetTexture* Field = WrapperMode == 2 ? SecondTarget : FirstTarget;
   T3DTexture* T = Field ? Field->GetTexture() : nullptr;
   if (!T) return false;
@@ -207,13 +207,19 @@ bool T3DWrapper::DrawFused(TDrawItem* Item) {
   // A margin of a pixel for the rasterizer's rounding at the edges.
   OverlayDrawn = Drawn.PixelBounds(OutputSize, 1);
   if (!Cleared) {
-    // The old drawing is still there: nothing fused, and all of it goes next time.
+    // The old drawing is still there: drawn again the usual way, and all
+    // of it goes next time.
     OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
     Deferred.Release();
+    return false;
   }
+  // A frame whose video was drawn after all lies whole in the target: the
+  // covering video replaced every pixel (everything else there was
+  // transparent), so it is the frame the usual way composes.
   FusedFrame = Deferred.Taken;
+  ComposedInOverlay = !FusedFrame;
   if (FusedFrame) ++FusedFrames;
-  return FusedFrame;
+  return true;
 }
 
 bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTexture* Second, const TSize& Size) {
@@ -298,10 +304,11 @@ bool DrawIntoPlanes(T3DScreen* S, T3DTexture* Target, const TSize& Size, uint8_t
 
 bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   if (FusedFrame) return ReadFused(Dest, Coding);
-  if (!Dest || !CanReadPlanes() || !FirstTarget) return false;
+  TRenderTargetTexture* Composed = ComposedInOverlay ? OverlayTarget : FirstTarget;
+  if (!Dest || !CanReadPlanes() || !Composed) return false;
   const TSize Size = OutputSize;
   const TSize TS = Planes420TargetSize(Size);
-  if (TS.cx <= 0 || TS.cy <= 0 || Size.cx > FirstTarget->TexWidth || Size.cy > FirstTarget->TexHeight) return false;
+  if (TS.cx <= 0 || TS.cy <= 0 || Size.cx > Composed->TexWidth || Size.cy > Composed->TexHeight) return false;
   T3DRenderer* R = OwnScreen->Renderer;
   if (!R) return false;
   if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
@@ -312,7 +319,7 @@ bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
     if (!R->SetShader(PlanarOperator) || !R->SetShaderConstantF(0, C.U0, 4, false) ||
         !R->SetShaderConstantF(1, C.U1, 4, false) || !R->SetShaderConstantF(2, C.U2, 4, false))
       return false;
-    OwnScreen->DrawQuad(FirstTarget, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
+    OwnScreen->DrawQuad(Composed, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
                         TFloatRect{0, 0, float(T.cx), float(T.cy)});
     return true;
   });

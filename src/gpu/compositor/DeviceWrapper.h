@@ -132,6 +132,9 @@ public:
   TDeferredVideo Deferred;
   TRenderTargetTexture* OverlayTarget = nullptr;  // owned, made at the first fused frame
   bool FusedFrame = false;   // the last frame drawn was fused
+  // The last frame was drawn whole into OverlayTarget (its video not taken):
+  // the planar read converts it from there.
+  bool ComposedInOverlay = false;
   int32_t FusedFrames = 0;   // counted, for the tests
   // Whether frames can be fused: planar output of a width that is a
   // multiple of eight (each texel of the planes holds four neighbours).
@@ -146,7 +149,8 @@ private:
   TDrawOperator* FusedOps[4] = {};
   TRect OverlayDrawn;  // what the last fused frame drew into OverlayTarget
 
-  // Draws Item fused; false (nothing fused) when no covering video was taken.
+  // Draws Item into OverlayTarget, fused when its covering video is taken,
+  // else composed there whole; false when it could not be drawn there.
   bool DrawFused(TDrawItem* Item);
   // The planar target, made for the output size; nil when the device fails.
   T3DTexture* PlanarTexture();

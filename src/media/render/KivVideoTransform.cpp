@@ -189,7 +189,7 @@ bool TKivVideoTransform::RenderFrame(double T) {
   if (Slide) Slide->BackgroundHidden = true;
   // Such a clip of a planar frame, coded with the output's matrix and drawn
   // by a plain program (no field of its own), is coded straight into the
-  // planes; the others would be drawn twice.
+  // planes; the others are composed as before.
   if (auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper)) {
     TFrameSource* Source = Slide ? Video->GetSource() : nullptr;
     W3->FuseCoveringVideo = Source && W3->PlanarOutput && !S.Deinterlaced &&

@@ -308,6 +308,29 @@ TEST_F(DeviceWrapper, PlanarReadMatchesTheCPUConversion) {
   }
 }
 
+// A frame offered for fusing whose picture no video frame takes is composed
+// whole in the overlay target and converted from there: each frame the CPU
+// conversion of its own picture (the second one over what the first drew),
+// and no frame counted as fused.
+TEST_F(DeviceWrapper, AFrameWithoutACoveringVideoIsConvertedFromTheOverlayTarget) {
+  Open(64, 8, false, false, false, true, false);
+  ASSERT_TRUE(Wrapper->CanFuse());
+  Wrapper->PlanarOutput = true;
+  Wrapper->FuseCoveringVideo = true;
+  for (uint32_t Seed : {3u, 4u}) {
+    const TPixels P = RandomPixels(W * H, Seed);
+    ASSERT_TRUE(Draw(P));
+    EXPECT_TRUE(Wrapper->ComposedInOverlay);
+    const std::vector<uint8_t> Want = PlanarReference(P, W, H, 0.2126, 0.0722, false);
+    std::vector<uint8_t> Got(Want.size());
+    ASSERT_TRUE(Wrapper->ReadPlanes420(Got.data(), {vm_BT709, false}));
+    int Worst = 0;
+    for (size_t I = 0; I < Want.size(); ++I) Worst = std::max(Worst, std::abs(int(Got[I]) - int(Want[I])));
+    EXPECT_LE(Worst, 1) << "frame " << Seed;
+  }
+  EXPECT_EQ(Wrapper->FusedFrames, 0);
+}
+
 TEST_F(DeviceWrapper, PlanarReadNeedsAProgressiveUnblurredFrame) {
   std::vector<uint8_t> Buf(Planes420Bytes({16, 8}), 7);
   for (const auto& [Interlace, Blur] : {std::pair{true, false}, std::pair{false, true}}) {
