@@ -380,8 +380,8 @@ bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
       const struct {
         int64_t Top, Bottom;
         bool Over;
-      } Pieces[3] = {{PlaneTop, OverTop, false}, {OverTop, OverBottom, true}, {OverBottom, PlaneBottom, false}};
-      for (const auto& P : Pieces) {
+      } Bands[3] = {{PlaneTop, OverTop, false}, {OverTop, OverBottom, true}, {OverBottom, PlaneBottom, false}};
+      for (const auto& P : Bands) {
         if (P.Bottom <= P.Top) continue;
         if (!R->SetShader(FusedOps[(P.Over ? 0 : 2) + (D.Chroma ? 1 : 0)]) ||
             !R->SetShaderConstantF(0, U0, 4, false) || !R->SetShaderConstantF(1, U1, 4, false) ||
