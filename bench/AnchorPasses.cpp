@@ -6,8 +6,10 @@
 //
 //   packed: composed, output program into the device's surface, 32-bit
 //           readback (the picture the render pool takes today);
-//   planar: composed, converted to planar 4:2:0 in one pass and read back
-//           through a pixel buffer object.
+//   planar: planar 4:2:0 read back through a pixel buffer object; a frame
+//           whose clip covers the output is coded straight from the clip's
+//           planes with the logo blended in (a pass of a quarter of 1.5
+//           frames), any other is composed and converted in one pass.
 //
 // With a picture file as third argument, the project shows it as its logo
 // on every frame (the GPU road's bench job).

@@ -15,6 +15,28 @@
 #include "gpu/Device3DTypes.h"
 #include "gpu/Forward.h"
 
+// What draws put into a target, as the renderer's owner wants to know it
+// (see T3DRenderer::Capture): the target-pixel bounds of every vertex (and
+// of every clear), and the first vertices in target pixels (x right, y down
+// from the target's first row) with their stage-0 texture coordinates.
+struct TDrawCapture {
+  // Draws go on as usual (only their bounds are wanted); when false they
+  // are recorded and not drawn.
+  bool Draw = true;
+  int32_t Vertices = 0;  // recorded over all draws
+  float Pixel[4][2] = {};
+  float Tex[4][2] = {};
+  // Left, top, right, bottom; empty (left above right) until a draw.
+  float Bounds[4] = {1, 1, 0, 0};
+  // Adds one vertex at target pixel (X, Y) with its coordinates (U, V).
+  void Add(float X, float Y, float U, float V);
+  // Adds a target rectangle (a clear).
+  void AddRect(const TRect& R);
+  // The bounds as whole pixels, grown by Margin and kept within Size;
+  // empty when nothing was drawn.
+  TRect PixelBounds(const TSize& Size, int32_t Margin) const;
+};
+
 class T3DRenderer : public TRefObject {
 public:
   // Appends itself to Device's renderers.
@@ -30,6 +52,10 @@ public:
   // Set by the owner of the renderer (the scene screen) to its release
   // routine; a back end that loses its device asks through it.
   TDestroyRequest OnDestroyRequest;
+  // While set (not owned), every draw and clear adds to it; with its Draw
+  // off, draws are recorded in it and not made. Back ends that cannot
+  // record leave it untouched.
+  TDrawCapture* Capture = nullptr;
 
   // Compiles Source into a shader and answers its operator for this renderer
   // (new reference), nil without an engine or operator. Nil-safe.
@@ -42,6 +68,10 @@ public:
   // The pixels drawn since StartPixelCount (waits for the device); -1 when
   // the back end cannot count or no count was started.
   virtual int64_t PixelCount() { return -1; }
+  // Sets every pixel of Rect (target pixels, rows top first) of the current
+  // target to Color, alpha included and without blending; false when the
+  // back end cannot.
+  virtual bool ClearTargetRect(const TRect&, const TFColorA&) { return false; }
 
   virtual bool GetSwapBuffers() { return true; }
   virtual void ReInit() = 0;

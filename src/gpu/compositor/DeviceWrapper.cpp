@@ -1,5 +1,6 @@
 #include "gpu/compositor/DeviceWrapper.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "gpu/DevShader.h"
@@ -92,6 +93,9 @@ void T3DWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFie
   if (!CanUseShader()) return;
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
   TRefObject::Free(std::exchange(PlanarTarget, nullptr));
+  TRefObject::Free(std::exchange(OverlayTarget, nullptr));
+  Deferred.Release();
+  FusedFrame = ComposedInOverlay = false;
   ClearedFirst = ClearedSecond = nullptr;
   // The frame is drawn and read whole: its targets have the output's own
   // size, not the next power of two. They hold half floats: a video's
@@ -121,6 +125,8 @@ bool T3DWrapper::Draw(TDrawItem* Item) {
     return true;
   }
   if (!Ready) return false;
+  if (PlanarOutput && FuseCoveringVideo && WrapperMode == 0 && CanFuse() && DrawFused(Item)) return true;
+  FusedFrame = ComposedInOverlay = false;
   TRenderTargetTexture* Field = WrapperMode == 2 ? SecondTarget : FirstTarget;
   T3DTexture* T = Field ? Field->GetTexture() : nullptr;
   if (!T) return false;
@@ -156,6 +162,64 @@ bool T3DWrapper::Draw(TDrawItem* Item) {
                                           : ImplementShader(FirstTarget, SecondTarget, Size);
   if (Result && Bitmap) return Drawer->GetBuffer(Bitmap);
   return Result;
+}
+
+bool T3DWrapper::DrawFused(TDrawItem* Item) {
+  T3DRenderer* R = OwnScreen->Renderer;
+  if (!R) return false;
+  if (!OverlayTarget) {
+    OverlayTarget = new TRenderTargetTexture(OwnScreen, OutputSize, tt_RTFloat);
+    // A new texture holds whatever its memory held.
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+  }
+  T3DTexture* T = OverlayTarget->GetTexture();
+  if (!T) return false;
+  Deferred.Release();
+  Deferred.Wanted = true;
+  Deferred.OutputMatrix = FuseMatrix;
+  Deferred.Target = OutputSize;
+  // Where this frame draws, so that the next one clears only that.
+  TDrawCapture Drawn;
+  bool Cleared = false;
+  OwnScreen->BeginScene();
+  try {
+    OwnScreen->SetRenderTarget(T, 0, 0, false);
+    try {
+      Cleared = R->ClearTargetRect(OverlayDrawn, TFColorA{0, 0, 0, 0});
+      R->Capture = &Drawn;
+      Drawer->DrawItem(Item, ScreenState);
+      R->Capture = nullptr;
+    } catch (...) {
+      R->Capture = nullptr;
+      OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
+      throw;
+    }
+    OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
+  } catch (...) {
+    OwnScreen->EndScene(false);
+    Deferred.Wanted = false;
+    Deferred.Release();
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+    throw;
+  }
+  OwnScreen->EndScene(false);
+  Deferred.Wanted = false;
+  // A margin of a pixel for the rasterizer's rounding at the edges.
+  OverlayDrawn = Drawn.PixelBounds(OutputSize, 1);
+  if (!Cleared) {
+    // The old drawing is still there: drawn again the usual way, and all
+    // of it goes next time.
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+    Deferred.Release();
+    return false;
+  }
+  // A frame whose video was drawn after all lies whole in the target: the
+  // covering video replaced every pixel (everything else there was
+  // transparent), so it is the frame the usual way composes.
+  FusedFrame = Deferred.Taken;
+  ComposedInOverlay = !FusedFrame;
+  if (FusedFrame) ++FusedFrames;
+  return true;
 }
 
 bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTexture* Second, const TSize& Size) {
@@ -194,39 +258,35 @@ bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTextu
   return R->SetShader(nullptr) && Ok;
 }
 
-bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
-  if (!Dest || !CanReadPlanes() || !FirstTarget) return false;
-  const TSize Size = OutputSize;
-  const TSize TS = Planes420TargetSize(Size);
-  if (TS.cx <= 0 || TS.cy <= 0 || Size.cx > FirstTarget->TexWidth || Size.cy > FirstTarget->TexHeight) return false;
-  T3DScreen* S = OwnScreen;
-  T3DRenderer* R = S->Renderer;
-  if (!R) return false;
+T3DTexture* T3DWrapper::PlanarTexture() {
+  const TSize TS = Planes420TargetSize(OutputSize);
   if (!PlanarTarget || !(PlanarTarget->Size == TS)) {
     TRefObject::Free(std::exchange(PlanarTarget, nullptr));
-    PlanarTarget = new TRenderTargetTexture(S, TS, false, false, false, true);
+    PlanarTarget = new TRenderTargetTexture(OwnScreen, TS, false, false, false, true);
   }
-  if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
-  T3DTexture* Target = PlanarTarget->GetTexture();
-  if (!Target || !PlanarOperator) return false;
+  return PlanarTarget->GetTexture();
+}
+
+namespace {
+
+// Runs Draws (the conversion's programs and quads, over a scene of one unit
+// a texel) into Target, the planar target of a picture of Size, and reads
+// the picture's planes back into Dest through a pixel buffer object.
+template <class F>
+bool DrawIntoPlanes(T3DScreen* S, T3DTexture* Target, const TSize& Size, uint8_t* Dest, F Draws) {
+  T3DRenderer* R = S->Renderer;
+  const TSize TS = Planes420TargetSize(Size);
   S->BeginScene();
   bool Ok = true;
   try {
     S->SetRenderTarget(Target, 0, 0, false);
+    TScreenState State;
+    State.ViewRect = TRect{0, 0, TS.cx, TS.cy};
+    State.SceneRect = {0, 0, float(TS.cx), float(TS.cy)};
+    State.SceneSize = {float(TS.cx), float(TS.cy)};
+    S->SetScreenState(State);
     // Constants after the target: a new target forgets them.
-    Ok = R->SetShader(PlanarOperator);
-    const TPlanarConstants C = PlanarConstants(Size, Coding);
-    Ok = Ok && R->SetShaderConstantF(0, C.U0, 4, false) && R->SetShaderConstantF(1, C.U1, 4, false) &&
-         R->SetShaderConstantF(2, C.U2, 4, false);
-    if (Ok) {
-      TScreenState State;
-      State.ViewRect = TRect{0, 0, TS.cx, TS.cy};
-      State.SceneRect = {0, 0, float(TS.cx), float(TS.cy)};
-      State.SceneSize = {float(TS.cx), float(TS.cy)};
-      S->SetScreenState(State);
-      S->DrawQuad(FirstTarget, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
-                  TFloatRect{0, 0, float(TS.cx), float(TS.cy)});
-    }
+    Ok = Draws(TS);
     Ok = R->SetShader(nullptr) && Ok;
     S->SetRenderTarget(nullptr, 0, 0, false);
   } catch (...) {
@@ -240,7 +300,109 @@ bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   return Surface && Surface->ReadBytes(Dest, Planes420Bytes(Size));
 }
 
+}  // namespace
+
+bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
+  if (FusedFrame) return ReadFused(Dest, Coding);
+  TRenderTargetTexture* Composed = ComposedInOverlay ? OverlayTarget : FirstTarget;
+  if (!Dest || !CanReadPlanes() || !Composed) return false;
+  const TSize Size = OutputSize;
+  const TSize TS = Planes420TargetSize(Size);
+  if (TS.cx <= 0 || TS.cy <= 0 || Size.cx > Composed->TexWidth || Size.cy > Composed->TexHeight) return false;
+  T3DRenderer* R = OwnScreen->Renderer;
+  if (!R) return false;
+  if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
+  T3DTexture* Target = PlanarTexture();
+  if (!Target || !PlanarOperator) return false;
+  return DrawIntoPlanes(OwnScreen, Target, Size, Dest, [&](const TSize& T) {
+    const TPlanarConstants C = PlanarConstants(Size, Coding);
+    if (!R->SetShader(PlanarOperator) || !R->SetShaderConstantF(0, C.U0, 4, false) ||
+        !R->SetShaderConstantF(1, C.U1, 4, false) || !R->SetShaderConstantF(2, C.U2, 4, false))
+      return false;
+    OwnScreen->DrawQuad(Composed, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
+                        TFloatRect{0, 0, float(T.cx), float(T.cy)});
+    return true;
+  });
+}
+
+bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
+  if (!Dest || !CanFuse() || !Deferred.Taken || !OverlayTarget || Coding.Matrix != FuseMatrix) return false;
+  T3DScreen* S = OwnScreen;
+  T3DRenderer* R = S->Renderer;
+  if (!R) return false;
+  const char* const Names[4] = {"PLANARVIDEOY", "PLANARVIDEOC", "PLANARVIDEOY0", "PLANARVIDEOC0"};
+  for (int32_t I = 0; I < 4; ++I) {
+    if (!FusedOps[I]) FusedOps[I] = T3DRenderer::CreateDrawOperator(R, Data2ByteString(Names[I]), bf_Bokeh, 5);
+    if (!FusedOps[I]) return false;
+  }
+  T3DTexture* Target = PlanarTexture();
+  if (!Target) return false;
+  const TSize Size = OutputSize, TS = Planes420TargetSize(Size);
+  const int64_t Luma = int64_t(Size.cx) * Size.cy, Chroma = int64_t((Size.cx + 1) / 2) * ((Size.cy + 1) / 2);
+  const TPlanarConstants C = PlanarConstants(Size, Coding);
+  const float Kr = C.U1[0], Kb = C.U1[1], Kg = 1 - Kr - Kb, YS = C.U1[2], CS = C.U2[0];
+  const float* Map = Deferred.Map;
+  // One draw a plane, over the rows of the target that hold it: Y, Cb, Cr.
+  struct TPlaneDraw {
+    bool Chroma;
+    TCustomTexture* Plane;
+    int64_t First, Bytes;
+    float Weights[4], Sample[2];
+  };
+  const float H = 128.0f / 255, Half = 0.50196f;  // the video programs' chroma zero
+  const float SB = CS / (2 - 2 * Kb), SR = CS / (2 - 2 * Kr);
+  const float* Q = Deferred.Coefficients;
+  const TPlaneDraw Draws[3] = {
+      {false, Deferred.Planes[0], 0, Luma, {Kr * YS, Kg * YS, Kb * YS, C.U1[3]},
+       {YS * Deferred.Luma[0], -YS * Deferred.Luma[0] * Deferred.Luma[1]}},
+      {true, Deferred.Planes[1], Luma, Chroma, {-Kr * SB, -Kg * SB, (1 - Kb) * SB, H},
+       {Q[3] * SB, -Half * Q[3] * SB}},
+      {true, Deferred.Planes[2], Luma + Chroma, Chroma, {(1 - Kr) * SR, -Kg * SR, -Kb * SR, H},
+       {Q[0] * SR, -Half * Q[0] * SR}},
+  };
+  const int64_t RowBytes = int64_t(TS.cx) * 4;
+  const TRect& O = OverlayDrawn;
+  const bool Overlay = O.Right > O.Left && O.Bottom > O.Top;
+  return DrawIntoPlanes(S, Target, Size, Dest, [&](const TSize&) {
+    for (const TPlaneDraw& D : Draws) {
+      const float U0[4] = {C.U0[0], C.U0[1], C.U0[2], C.U0[3]};
+      const float U1[4] = {Map[0], Map[1], Map[2], float(TS.cx)};
+      const float U2[4] = {Map[3], Map[4], Map[5], float(D.First)};
+      const float U4[4] = {D.Sample[0], D.Sample[1], 0, 0};
+      // The target's rows of the plane, and among them those of the plane's
+      // rows the overlay reaches (a chroma row takes two picture rows).
+      const int64_t PlaneTop = D.First / RowBytes, PlaneBottom = (D.First + D.Bytes + RowBytes - 1) / RowBytes;
+      const int64_t Width = D.Chroma ? (Size.cx + 1) / 2 : Size.cx;
+      const int64_t R0 = D.Chroma ? O.Top / 2 : O.Top, R1 = D.Chroma ? (O.Bottom + 1) / 2 : O.Bottom;
+      const int64_t OverTop = Overlay ? std::clamp((D.First + R0 * Width) / RowBytes, PlaneTop, PlaneBottom) : PlaneTop;
+      const int64_t OverBottom =
+          Overlay ? std::clamp((D.First + R1 * Width + RowBytes - 1) / RowBytes, OverTop, PlaneBottom) : PlaneTop;
+      const struct {
+        int64_t Top, Bottom;
+        bool Over;
+      } Bands[3] = {{PlaneTop, OverTop, false}, {OverTop, OverBottom, true}, {OverBottom, PlaneBottom, false}};
+      for (const auto& P : Bands) {
+        if (P.Bottom <= P.Top) continue;
+        if (!R->SetShader(FusedOps[(P.Over ? 0 : 2) + (D.Chroma ? 1 : 0)]) ||
+            !R->SetShaderConstantF(0, U0, 4, false) || !R->SetShaderConstantF(1, U1, 4, false) ||
+            !R->SetShaderConstantF(2, U2, 4, false) || !R->SetShaderConstantF(3, D.Weights, 4, false) ||
+            !R->SetShaderConstantF(4, U4, 4, false))
+          return false;
+        TCustomTexture* const Tex[] = {OverlayTarget, D.Plane};
+        const TFloatRect Rect{0, float(P.Top), float(TS.cx), float(P.Bottom)};
+        const TFloatRect Rs[] = {Rect, Rect};
+        S->DrawColoredQuad(Tex, 2, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, Rs, CLA_WHITE, CLA_WHITE,
+                           CLA_WHITE, CLA_WHITE);
+      }
+    }
+    return true;
+  });
+}
+
 void T3DWrapper::Dispose() {
+  Deferred.Release();
+  for (TDrawOperator*& Op : FusedOps) TRefObject::Free(std::exchange(Op, nullptr));
+  TRefObject::Free(std::exchange(OverlayTarget, nullptr));
   TRefObject::Free(std::exchange(PlanarOperator, nullptr));
   TRefObject::Free(std::exchange(PlanarTarget, nullptr));
   TRefObject::Free(std::exchange(DrawOperator, nullptr));

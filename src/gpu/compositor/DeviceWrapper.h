@@ -18,6 +18,7 @@
 #include "gpu/Device3DTypes.h"
 #include "gpu/compositor/Drawer3D.h"
 #include "graphics/core/VideoColorSpace.h"
+#include "media/gpu/DeferredVideo.h"
 
 class TDrawDevice;
 class TDrawOperator;
@@ -116,10 +117,45 @@ public:
   // set-up cannot give planes or the device fails.
   bool ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding);
 
+  // The fused road of planar output. With FuseCoveringVideo set for the next
+  // draw (by the renderer's owner, for a frame whose one clip covers the
+  // output opaquely), a covering video frame coded with FuseMatrix is not
+  // drawn: it leaves its planes in Deferred (offered to the video frames
+  // through their factory), what lies above it is drawn into OverlayTarget,
+  // transparent elsewhere, and ReadPlanes420 makes every output byte from
+  // the planes and that target in one pass of a quarter of 1.5 frames. No
+  // full-frame pass, clear or composed frame: only the pixels the last
+  // frame drew into OverlayTarget are cleared. A frame whose video is not
+  // taken is drawn the usual way.
+  bool FuseCoveringVideo = false;
+  TVideoMatrix FuseMatrix = vm_BT709;
+  TDeferredVideo Deferred;
+  TRenderTargetTexture* OverlayTarget = nullptr;  // owned, made at the first fused frame
+  bool FusedFrame = false;   // the last frame drawn was fused
+  // The last frame was drawn whole into OverlayTarget (its video not taken):
+  // the planar read converts it from there.
+  bool ComposedInOverlay = false;
+  int32_t FusedFrames = 0;   // counted, for the tests
+  // Whether frames can be fused: planar output of a width that is a
+  // multiple of eight (each texel of the planes holds four neighbours).
+  bool CanFuse() const { return CanReadPlanes() && OutputSize.cx > 0 && OutputSize.cx % 8 == 0 && OutputSize.cy > 0; }
+
 protected:
   void Dispose() override;
 
 private:
+  // The fused pass's programs, owned, made at the first fused read: luma and
+  // chroma over the overlay, then luma and chroma where it is transparent.
+  TDrawOperator* FusedOps[4] = {};
+  TRect OverlayDrawn;  // what the last fused frame drew into OverlayTarget
+
+  // Draws Item into OverlayTarget, fused when its covering video is taken,
+  // else composed there whole; false when it could not be drawn there.
+  bool DrawFused(TDrawItem* Item);
+  // The planar target, made for the output size; nil when the device fails.
+  T3DTexture* PlanarTexture();
+  bool ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding);
+
   // The field targets' textures last cleared (compared only, never used):
   // each new texture is cleared once before its first draw.
   T3DTexture* ClearedFirst = nullptr;

@@ -471,3 +471,5 @@ std::vector<std::string_view> EffectProgramNames() {
   for (const TProgramText& P : Programs) Names.push_back(P.Name);
   return Names;
 }
+
+const char* const VideoChromaSample = ChromaSample;

@@ -18,3 +18,7 @@
 const TGLProgramText* FindEffectProgram(std::string_view Name);
 // Every name, in table order.
 std::vector<std::string_view> EffectProgramNames();
+
+// The video programs' chroma sampling (`float ChromaAt(sampler2D, vec2)`),
+// for programs of other tables that sample video planes the same way.
+extern const char* const VideoChromaSample;

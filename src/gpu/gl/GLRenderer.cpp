@@ -94,6 +94,10 @@ struct TGLRenderer::TImpl {
   TGLSamplerKey Stage0;
   std::map<TGLSamplerKey, GLuint> Samplers;
   TSize TargetSize;
+  // The matrix the vertex stage holds (the last one uploaded) and the
+  // viewport, for draws recorded instead of drawn.
+  TMat4 DrawMatrix;
+  TRect Viewport;
   bool Encoding = false;
   // The window's drawable holds the whole picture of the last present (it
   // was shown by rectangle copies, never swapped since), at these sizes:
@@ -211,6 +215,8 @@ void TGLRenderer::StartEncoder(TGLTex* const* Targets, int32_t Count) {
   glDrawBuffers(std::max(N, 1), Buffers);
   FImpl->TargetSize = N > 0 && Targets[0] ? Targets[0]->AllocSize : TSize{0, 0};
   glViewport(0, 0, FImpl->TargetSize.cx, FImpl->TargetSize.cy);
+  FImpl->Viewport = {0, 0, FImpl->TargetSize.cx, FImpl->TargetSize.cy};
+  FImpl->DrawMatrix = TMat4();
   glDepthRange(0, 1);
   glDisable(GL_CULL_FACE);
   FImpl->Valid = 0;
@@ -372,6 +378,10 @@ bool TGLRenderer::Clear(std::span<const TRect> Rects, int32_t Count, const TFCol
   const float C[4] = {Color.R / 255.0f, Color.G / 255.0f, Color.B / 255.0f, Color.A / 255.0f};
   for (int32_t I = 0; I < Count && size_t(I) < Rects.size(); ++I) {
     const TRect& R = Rects[size_t(I)];
+    // Only the part on the target (a hider's bars lie just beyond it).
+    if (Capture)
+      Capture->AddRect({std::max(R.Left, 0), std::max(R.Top, 0), std::min(R.Right, FImpl->TargetSize.cx),
+                        std::min(R.Bottom, FImpl->TargetSize.cy)});
     // Flat positions run upward from the viewport's centre: the rectangle's
     // top row lies H/2 - (Top - T0) above it.
     const float X0 = R.Left - L0 - W / 2, X1 = R.Right - L0 - W / 2;
@@ -446,6 +456,7 @@ bool TGLRenderer::SetClipCube(const TRect& Rect, float MinZ, float MaxZ) {
   if (!FImpl->Encoding) return true;
   Context->MakeCurrent();
   glViewport(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+  FImpl->Viewport = Rect;
   glDepthRange(MinZ, MaxZ);
   return true;
 }
@@ -459,6 +470,10 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
   TGLOperator* Op = ForcedOperator ? ForcedOperator : dynamic_cast<TGLOperator*>(Operator);
   if (!Op) return false;
   Context->MakeCurrent();
+  if (Capture) {
+    CaptureVertices(List->Items, TextureCount > 0);
+    if (!Capture->Draw) return true;
+  }
   const GLuint Program = Op->GLShader->MakePipeline(TargetIs64, TargetCount);
   const size_t N = List->Items.size();
   std::vector<TGPUVertex> GPU(N);
@@ -502,6 +517,48 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(N * sizeof(TGPUVertex)), GPU.data(), GL_STREAM_DRAW);
     glDrawArrays(PrimitiveOf(List->PrimitiveType), 0, GLsizei(N));
   }
+  return true;
+}
+
+void TGLRenderer::CaptureVertices(std::span<const TVertexParams> Items, bool Textured) {
+  // The vertex stage's arithmetic: clip position by the column-major matrix,
+  // then the viewport, whose first row is the target's first (the stage
+  // flips y for that, or clip control does).
+  const float* M = FImpl->DrawMatrix.M;
+  const TRect& V = FImpl->Viewport;
+  const float VW = float(V.Right - V.Left), VH = float(V.Bottom - V.Top);
+  for (const TVertexParams& P : Items) {
+    const float In[4] = {P.Pos.X, P.Pos.Y, P.Pos.Z, 1};
+    float C[4] = {};
+    for (int32_t R = 0; R < 4; ++R)
+      for (int32_t K = 0; K < 4; ++K) C[R] += M[4 * K + R] * In[K];
+    const float U = Textured ? P.Tex[0].X : 0, T = Textured ? P.Tex[0].Y : 0;
+    if (!(C[3] > 1e-6f) || !std::isfinite(C[0]) || !std::isfinite(C[1])) {
+      // Behind the eye: its triangle may reach anywhere on the target.
+      Capture->Add(-1e9f, -1e9f, U, T);
+      Capture->Add(1e9f, 1e9f, U, T);
+      continue;
+    }
+    const float X = C[0] / C[3], Y = C[1] / C[3];
+    Capture->Add(float(V.Left) + (X + 1) * 0.5f * VW, float(V.Top) + (1 - Y) * 0.5f * VH, U, T);
+  }
+}
+
+bool TGLRenderer::ClearTargetRect(const TRect& R, const TFColorA& Color) {
+  if (!Context || !FImpl->Encoding) return false;
+  const TRect C{std::max(R.Left, 0), std::max(R.Top, 0), std::min(R.Right, FImpl->TargetSize.cx),
+                std::min(R.Bottom, FImpl->TargetSize.cy)};
+  if (C.Right <= C.Left || C.Bottom <= C.Top) return true;
+  Context->MakeCurrent();
+  // Rows of the target run from its first row up in GL's terms, as the
+  // viewport's do.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(C.Left, C.Top, C.Right - C.Left, C.Bottom - C.Top);
+  glClearColor(Color.R / 255.0f, Color.G / 255.0f, Color.B / 255.0f, Color.A / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  FImpl->CountClear({C.Right - C.Left, C.Bottom - C.Top});
+  if (Capture) Capture->AddRect(C);
   return true;
 }
 
@@ -604,6 +661,7 @@ bool TGLRenderer::SetMatrix(TMatrixType Kind, const TTransformMatrix& M) {
   if (Kind == mt_Projection && FImpl->Encoding) {
     Context->MakeCurrent();
     UploadBuffer(2, Matrix.M, sizeof(Matrix.M));
+    FImpl->DrawMatrix = Matrix;
   }
   return true;
 }

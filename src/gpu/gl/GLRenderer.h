@@ -85,6 +85,7 @@ public:
   // Rows of Dst lie RowLength texels apart; 0: W.
   void StartPixelCount() override;
   int64_t PixelCount() override;
+  bool ClearTargetRect(const TRect& R, const TFColorA& Color) override;
   bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength = 0);
   // The first Count bytes of Tex's level 0 (rows of its allocated width, no
   // padding) through one pixel buffer object kept for the renderer's life
@@ -105,6 +106,8 @@ private:
   // Binds the targets as a new encoder (see the class comment).
   void StartEncoder(TGLTex* const* Targets, int32_t Count);
   void DisplayRT(TGLTex* Tex);
+  // Adds the vertices' target pixels and stage-0 coordinates to Capture.
+  void CaptureVertices(std::span<const TVertexParams> Items, bool Textured);
   void DrawFlat(TGLOperator* Op, const float* Vertices, int32_t W, int32_t H, TGLTex* Texture);
   void ApplyBlend(TSrcBlendFactor Blend);
   void BindBuffers(uint32_t Program);

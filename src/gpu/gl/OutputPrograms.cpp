@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "gpu/gl/EffectPrograms.h"
+
 namespace {
 
 constexpr const char* OutputHead = R"(
@@ -90,6 +92,87 @@ void main() {
 }
 )";
 
+// The fused planar pass of a frame whose covering video was not drawn: each
+// output byte is made from the video's planes and the transparent target of
+// what lies above the clip (texture 0, premultiplied), for pictures whose
+// width is a multiple of eight, so that a texel's four bytes are four
+// neighbours in one row of one plane. The video is coded with the output's
+// matrix: each output plane follows from its own source plane alone, and the
+// blend over it is linear, so no colour is made in between. u0: the picture's
+// and the chroma planes' sizes; u1: the map of the planes' coordinates at a
+// target point (x row) and the planar target's width in texels; u2: its y
+// row and the first byte of the plane drawn; u3: the plane's weights of the
+// overlay's premultiplied colour and its offset; u4: the scale and offset of
+// a source sample, times the overlay's uncovered part. Texture 1 is the
+// source plane of the output plane drawn. The programs without overlay
+// ("...0") serve the rows where the overlay target is transparent.
+constexpr const char* PlanarVideoHead = R"(layout(std140) uniform FragmentBuffer3 { vec4 u3; };
+layout(std140) uniform FragmentBuffer4 { vec4 u4; };
+vec2 SourceAt(ivec2 px) {
+  vec3 q = vec3(vec2(px) + 0.5, 1.0);
+  return vec2(dot(u1.xyz, q), dot(u2.xyz, q));
+}
+float Coded(float s, ivec2 px) {
+#if VC_OVERLAY
+  vec4 o = texelFetch(texture0, px, 0);
+  return dot(u3.rgb, o.rgb) + (1.0 - o.a) * (s * u4.x + u4.y) + u3.w;
+#else
+  return s * u4.x + u4.y + u3.w;
+#endif
+}
+)";
+
+constexpr const char* PlanarVideoLuma = R"(void main() {
+  ivec2 f = ivec2(gl_FragCoord.xy);
+  ivec2 px = ivec2(4 * f.x, f.y);
+  vec4 b;
+  for (int i = 0; i < 4; ++i) {
+    ivec2 p = px + ivec2(i, 0);
+    b[i] = Coded(texture(texture1, SourceAt(p)).r, p);
+  }
+  // Read back as B, G, R, A.
+  fragColor = vec4(b.z, b.y, b.x, b.w);
+}
+)";
+
+// A chroma byte: its 2 x 2 block's left column, each row coded and rounded
+// to a byte, the rounded average of the two (the bottom row repeated past
+// an odd height), as the planar read of a composed frame makes it.
+constexpr const char* PlanarVideoChroma = R"(void main() {
+  ivec2 f = ivec2(gl_FragCoord.xy);
+  int h = int(u0.y), cw = int(u0.z), ch = int(u0.w);
+  int n = 4 * (f.y * int(u1.w) + f.x) - int(u2.w);
+  if (n < 0 || n >= cw * ch) discard;
+  // The row by a float quotient and one whole step of correction (see
+  // PLANAR420).
+  int r = int(float(n) / float(cw));
+  r += n - r * cw < 0 ? -1 : n - r * cw >= cw ? 1 : 0;
+  int c = n - r * cw;
+  vec4 b;
+  for (int i = 0; i < 4; ++i) {
+    ivec2 pa = ivec2(2 * (c + i), 2 * r), pb = ivec2(pa.x, min(pa.y + 1, h - 1));
+    float qa = floor(clamp(Coded(ChromaAt(texture1, SourceAt(pa)), pa), 0.0, 1.0) * 255.0 + 0.5);
+    float qb = floor(clamp(Coded(ChromaAt(texture1, SourceAt(pb)), pb), 0.0, 1.0) * 255.0 + 0.5);
+    b[i] = floor((qa + qb + 1.0) * 0.5) / 255.0;
+  }
+  fragColor = vec4(b.z, b.y, b.x, b.w);
+}
+)";
+
+// Chroma programs sample the planes as the video programs do.
+struct TPlanarVideoText {
+  std::string_view Name;
+  const char* Body;
+  bool Chroma;
+};
+
+constexpr std::array<TPlanarVideoText, 4> PlanarVideoTexts{{
+    {"PLANARVIDEOY", PlanarVideoLuma, false},
+    {"PLANARVIDEOC", PlanarVideoChroma, true},
+    {"PLANARVIDEOY0", PlanarVideoLuma, false},
+    {"PLANARVIDEOC0", PlanarVideoChroma, true},
+}};
+
 constexpr std::array<TOutputText, 11> OutputTexts{{
     {"PLANAR420", Planar420},
     {"EMPTYSHADER", "void main() { fragColor = texture(texture0, vTexpos.xy); }\n"},
@@ -120,13 +203,23 @@ constexpr std::array<TOutputText, 11> OutputTexts{{
 )"},
 }};
 
+constexpr size_t OutputCount = OutputTexts.size() + PlanarVideoTexts.size();
+
 struct TOutputBuilt {
-  std::array<std::string, OutputTexts.size()> Texts;
-  std::array<TGLProgramText, OutputTexts.size()> Entries;
+  std::array<std::string, OutputCount> Texts;
+  std::array<TGLProgramText, OutputCount> Entries;
   TOutputBuilt() {
     for (size_t I = 0; I < OutputTexts.size(); ++I) {
       Texts[I] = std::string(OutputHead) + OutputTexts[I].Body + "#endif\n";
       Entries[I] = {OutputTexts[I].Name, Texts[I], TGLOwnSampler::Linear};
+    }
+    for (size_t I = 0; I < PlanarVideoTexts.size(); ++I) {
+      const TPlanarVideoText& E = PlanarVideoTexts[I];
+      const size_t K = OutputTexts.size() + I;
+      const char* Overlay = E.Name.back() == '0' ? "#define VC_OVERLAY 0\n" : "#define VC_OVERLAY 1\n";
+      Texts[K] = std::string(OutputHead) + Overlay + PlanarVideoHead + (E.Chroma ? VideoChromaSample : "") + E.Body +
+                 "#endif\n";
+      Entries[K] = {E.Name, Texts[K], TGLOwnSampler::Linear};
     }
   }
 };
@@ -145,5 +238,6 @@ const TGLProgramText* FindOutputProgram(std::string_view Name) {
 std::vector<std::string_view> OutputProgramNames() {
   std::vector<std::string_view> Names;
   for (const TOutputText& P : OutputTexts) Names.push_back(P.Name);
+  for (const TPlanarVideoText& P : PlanarVideoTexts) Names.push_back(P.Name);
   return Names;
 }

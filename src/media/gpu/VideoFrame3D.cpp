@@ -9,6 +9,7 @@
 #include "gpu/Shader.h"
 #include "gpu/Texture3D.h"
 #include "gpu/textures/ColorGradeTexture.h"
+#include "media/gpu/DeferredVideo.h"
 #include "media/gpu/VideoFrameFactory3D.h"
 #include "media/gpu/YUV3D.h"
 
@@ -162,6 +163,7 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
   if (Plain && Params.Opaque && Colour.A == 255 && Factory->ShVideoOpaque) {
     Program = Factory->ShVideoOpaque;
     AA = nullptr;
+    if (Defer(Origin, Centre, X, Y, Rect, Colour)) return;
   }
   SetProgram(R, Program);
   if (!Plain) SetTables(R, L, T1, T2);
@@ -186,6 +188,34 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
   DrawPlanes(Screen, std::span(Tex, size_t(Count)), Origin, Centre, X, Y, Rect, Colour, AA);
   SetProgram(R, nullptr);
   if (!Plain) ClearTables(R, L);
+}
+
+bool TVideoFrame3D::Defer(const T3DPoint& Origin, const TFloatPoint& Centre, const T3DVector& X, const T3DVector& Y,
+                          const TFloatRect& Rect, const TFColorA& Colour) {
+  TDeferredVideo* D = Factory ? Factory->Deferred : nullptr;
+  T3DRenderer* R = Screen->Renderer;
+  const TVideoYUVCoding Coding = TVideoFrame::Params.Coding;
+  if (!D || !D->Wanted || D->Taken || Coding.Matrix != D->OutputMatrix) return false;
+  // The quad the frame would draw, recorded and not drawn: where it lands
+  // and how it samples the planes.
+  TDrawCapture Capture;
+  Capture.Draw = false;
+  TDrawCapture* const Kept = std::exchange(R->Capture, &Capture);
+  try {
+    TCustomTexture* const Tex[] = {YUV->TexY, YUV->TexU, YUV->TexV};
+    DrawPlanes(Screen, Tex, Origin, Centre, X, Y, Rect, Colour, nullptr);
+  } catch (...) {
+    R->Capture = Kept;
+    throw;
+  }
+  R->Capture = Kept;
+  if (!CoveringMap(Capture, D->Target, D->Map)) return false;
+  const VideoFrameUtils::TVec4 C = VideoFrameUtils::VideoCoefficients(Coding), L = VideoFrameUtils::LumaConstant(Coding);
+  for (int32_t I = 0; I < 4; ++I) D->Coefficients[I] = C[size_t(I)];
+  D->Luma[0] = L[0];
+  D->Luma[1] = L[1];
+  D->Take(YUV->TexY, YUV->TexU, YUV->TexV);
+  return true;
 }
 
 void TVideoFrame3D::Draw(const T3DPoint& Origin, const TFloatPoint& Centre, const T3DVector& X, const T3DVector& Y,

@@ -48,5 +48,11 @@ protected:
   void Dispose() override;
 
 private:
-  bool FUploadPending = false;  // the kept picture is not in the textures yet
+  bool FUploadPending = false;
+
+  // A plain, opaque frame covering the whole target, coded with the output's
+  // matrix, is handed to the factory's deferred record instead of drawn when
+  // the record wants one; true when it was.
+  bool Defer(const T3DPoint& Origin, const TFloatPoint& Centre, const T3DVector& X, const T3DVector& Y,
+             const TFloatRect& Rect, const TFColorA& Colour);  // the kept picture is not in the textures yet
 };

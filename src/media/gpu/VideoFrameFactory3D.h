@@ -7,6 +7,7 @@
 
 class T3DScreen;
 class TCustomColorGradeTexture;
+struct TDeferredVideo;
 class TShader;
 
 class TVideoFrameFactory3D : public TVideoFrameFactory {
@@ -29,6 +30,9 @@ public:
   TCustomColorGradeTexture* DefGrade2 = nullptr;
   // The identity table, standing in for a grade that brings no tables.
   TCustomColorGradeTexture* IdentityGrade = nullptr;
+  // Where a covering frame may leave its drawing to the output pass (not
+  // owned; set by the owner of the output wrapper, nil: every frame draws).
+  TDeferredVideo* Deferred = nullptr;
 
   // A TVideoFrame3D on the factory's screen.
   TVideoFrame* AllocVideoFrame(TVideoSource* Source) override;

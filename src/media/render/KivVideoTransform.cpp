@@ -81,6 +81,9 @@ bool OverlayDraws(const TThirdSlide* Overlay) {
 TKivVideoTransform::TKivVideoTransform(const TFrameRendererOptions& AOptions) : Options(AOptions) {
   FProxy = ALLOCPROXY();
   FFactory = new TVideoFrameFactory3D(FProxy->Wrapper->Drawer->Screen, true);
+  // A covering clip of a planar frame may leave its drawing to the output
+  // pass (the wrapper outlives the factory).
+  if (auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper)) FFactory->Deferred = &W3->Deferred;
   // Frames of the direct road come from the decoded pictures themselves.
   FFactory->KeepPictures = !Options.Interlaced && !Options.MotionBlur;
 }
@@ -184,6 +187,15 @@ bool TKivVideoTransform::RenderFrame(double T) {
   TKivVideo* Video = GatherDirectState(S);
   TKivSlide* Slide = Video && VideoHidesBackground(S) ? Video->GetSlide() : nullptr;
   if (Slide) Slide->BackgroundHidden = true;
+  // Such a clip of a planar frame, coded with the output's matrix and drawn
+  // by a plain program (no field of its own), is coded straight into the
+  // planes; the others are composed as before.
+  if (auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper)) {
+    TFrameSource* Source = Slide ? Video->GetSource() : nullptr;
+    W3->FuseCoveringVideo = Source && W3->PlanarOutput && !S.Deinterlaced &&
+                            Source->Params.Coding.Matrix == FPlanarMatrix;
+    W3->FuseMatrix = FPlanarMatrix;
+  }
   bool R = false;
   try {
     R = FProxy->Draw(FCache->Items, FCache->Count, FOverlay);
@@ -240,10 +252,11 @@ bool TKivVideoTransform::CanRenderPlanes() const {
 bool TKivVideoTransform::RenderPlanes(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) {
   if (!FCache || !Planes || !CanRenderPlanes()) return false;
   auto* W = static_cast<T3DWrapper*>(FProxy->Wrapper);
-  if (!W->PlanarOutput) {
+  if (!W->PlanarOutput || Coding.Matrix != FPlanarMatrix) {
     // The composed frame of a packed render went through the output program
-    // only: compose it again.
+    // only, and a fused frame is coded for one matrix: compose it again.
     W->PlanarOutput = true;
+    FPlanarMatrix = Coding.Matrix;
     FLastResult = false;
   }
   W->Bitmap = nullptr;

@@ -95,6 +95,7 @@ private:
   bool FLastResult = false;
   TFloatRect FViewport;
   TFFPlanarScaler* FScaler = nullptr;  // owned, made on the direct road's first frame
+  TVideoMatrix FPlanarMatrix = vm_BT709;  // the matrix of the last planar frames
   bool FDeviceStale = false;  // Init asked for the device; made before the next draw
   bool FDeviceMade = false;
 

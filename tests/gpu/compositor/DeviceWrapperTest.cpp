@@ -13,6 +13,7 @@
 
 #include "../gl/GLTestDevice.h"
 #include "OffscreenOutput.h"
+#include "PlanarReference.h"
 #include "TempFolder.h"
 #include "gpu/CustomTexture.h"
 #include "gpu/Renderer3D.h"
@@ -254,31 +255,6 @@ TEST_F(DeviceWrapper, YUVOutputMatchesTheReferenceConversionOfColourBars) {
   }
 }
 
-// The planar read's reference: Y'CbCr by the matrix's Kr and Kb, in
-// limited or full range, rounded to bytes; each chroma sample the rounded
-// average of its 2 x 2 block's left column (the bottom row repeated past an
-// odd height).
-std::vector<uint8_t> PlanarReference(const TPixels& P, int32_t W, int32_t H, double Kr, double Kb, bool Full) {
-  const double Kg = 1 - Kr - Kb;
-  auto Byte = [](double V) { return int(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
-  auto Y = [&](TFColorA C) { return (Kr * C.R + Kg * C.G + Kb * C.B) / 255; };
-  auto Chroma = [&](TFColorA C, bool Red) {
-    const double D = (Red ? C.R / 255.0 : C.B / 255.0) - Y(C);
-    const double V = D / (2 - 2 * (Red ? Kr : Kb));
-    return Byte(V * (Full ? 1 : 224 / 255.0) + 128 / 255.0);
-  };
-  const int32_t CW = (W + 1) / 2, CH = (H + 1) / 2;
-  std::vector<uint8_t> Out;
-  for (int32_t I = 0; I < W * H; ++I) Out.push_back(uint8_t(Byte(Y(P[size_t(I)]) * (Full ? 1 : 219 / 255.0) + (Full ? 0 : 16 / 255.0))));
-  for (bool Red : {false, true})
-    for (int32_t CY = 0; CY < CH; ++CY)
-      for (int32_t CX = 0; CX < CW; ++CX) {
-        const TFColorA A = P[size_t(2 * CY * W + 2 * CX)], B = P[size_t(std::min(2 * CY + 1, H - 1) * W + 2 * CX)];
-        Out.push_back(uint8_t((Chroma(A, Red) + Chroma(B, Red) + 1) >> 1));
-      }
-  return Out;
-}
-
 TEST(PlanarOutput, PlaneSizes) {
   struct TCase {
     TSize Size;
@@ -330,6 +306,29 @@ TEST_F(DeviceWrapper, PlanarReadMatchesTheCPUConversion) {
       EXPECT_EQ(Got[1], C.Coding.FullRange ? 255 : 235) << C.Name;
     }
   }
+}
+
+// A frame offered for fusing whose picture no video frame takes is composed
+// whole in the overlay target and converted from there: each frame the CPU
+// conversion of its own picture (the second one over what the first drew),
+// and no frame counted as fused.
+TEST_F(DeviceWrapper, AFrameWithoutACoveringVideoIsConvertedFromTheOverlayTarget) {
+  Open(64, 8, false, false, false, true, false);
+  ASSERT_TRUE(Wrapper->CanFuse());
+  Wrapper->PlanarOutput = true;
+  Wrapper->FuseCoveringVideo = true;
+  for (uint32_t Seed : {3u, 4u}) {
+    const TPixels P = RandomPixels(W * H, Seed);
+    ASSERT_TRUE(Draw(P));
+    EXPECT_TRUE(Wrapper->ComposedInOverlay);
+    const std::vector<uint8_t> Want = PlanarReference(P, W, H, 0.2126, 0.0722, false);
+    std::vector<uint8_t> Got(Want.size());
+    ASSERT_TRUE(Wrapper->ReadPlanes420(Got.data(), {vm_BT709, false}));
+    int Worst = 0;
+    for (size_t I = 0; I < Want.size(); ++I) Worst = std::max(Worst, std::abs(int(Got[I]) - int(Want[I])));
+    EXPECT_LE(Worst, 1) << "frame " << Seed;
+  }
+  EXPECT_EQ(Wrapper->FusedFrames, 0);
 }
 
 TEST_F(DeviceWrapper, PlanarReadNeedsAProgressiveUnblurredFrame) {

@@ -144,3 +144,49 @@ TEST_F(GLScreen, BoxCornerColoursInterpolate) {
   ExpectPixel(B->Pixels32(10)[15], TFColorA{uint8_t(std::lround(255 * T)), 0, uint8_t(std::lround(255 * (1 - T))), 255},
               2, "middle");
 }
+
+// A capture records where draws land, in target pixels with the rows from
+// the top, and their stage-0 coordinates; with its Draw off nothing is
+// drawn, else the draws are made and their bounds kept, through the
+// perspective divide too.
+TEST_F(GLScreen, CapturedDrawsLandWhereTheyWouldBeDrawn) {
+  auto T = MakeRef<TPictureTexture>(Screen);
+  T->SetSize({5, 3});
+  TDrawCapture Recorded;
+  Recorded.Draw = false;
+  Screen->Renderer->Capture = &Recorded;
+  Screen->DrawQuad(T.Get(), {4, 2, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 5, 3});
+  Screen->Renderer->Capture = nullptr;
+  ExpectPixel(Pixels()->Pixels32(3)[5], None, 0, "recorded, not drawn");
+  ASSERT_GE(Recorded.Vertices, 3);
+  EXPECT_EQ(Recorded.PixelBounds({W, H}, 0), Rect(4, 2, 9, 5));
+  for (int32_t I = 0; I < 3; ++I) {
+    // Each corner's coordinates are its place in the picture.
+    const float X = Recorded.Pixel[I][0] - 4, Y = Recorded.Pixel[I][1] - 2;
+    EXPECT_NEAR(Recorded.Tex[I][0] * float(T->TexWidth), X, 1e-3) << I;
+    EXPECT_NEAR(Recorded.Tex[I][1] * float(T->TexHeight), Y, 1e-3) << I;
+  }
+  TDrawCapture Bounds;
+  Screen->Renderer->Capture = &Bounds;
+  Screen->Draw2Triangles(ScreenRed, ScreenRed, ScreenRed, ScreenRed, {0, 0, 32}, {32, 0, 32}, {0, 32, 32}, {32, 32, 32});
+  Screen->Renderer->Capture = nullptr;
+  ExpectPixel(Pixels()->Pixels32(16)[16], ScreenRed, 0, "drawn");
+  const double K = 1 / (1 + DEPTHCOEFF), Lo = 16 - 16 * K, Hi = 16 + 16 * K;
+  EXPECT_NEAR(Bounds.Bounds[0], Lo, 1e-3);
+  EXPECT_NEAR(Bounds.Bounds[1], Lo, 1e-3);
+  EXPECT_NEAR(Bounds.Bounds[2], Hi, 1e-3);
+  EXPECT_NEAR(Bounds.Bounds[3], Hi, 1e-3);
+}
+
+// A target rectangle cleared exactly: colour and alpha replaced, nothing
+// around it touched, rows from the top.
+TEST_F(GLScreen, TargetRectangleClearReplacesOnlyItsPixels) {
+  Screen->ClearEx(ScreenRed, Rect(0, 0, W, H));
+  ASSERT_TRUE(Screen->Renderer->ClearTargetRect(Rect(2, 1, 6, 3), None));
+  auto B = Pixels();
+  ExpectPixel(B->Pixels32(1)[2], None, 0, "first pixel");
+  ExpectPixel(B->Pixels32(2)[5], None, 0, "last pixel");
+  ExpectPixel(B->Pixels32(0)[2], ScreenRed, 0, "above");
+  ExpectPixel(B->Pixels32(3)[5], ScreenRed, 0, "below");
+  ExpectPixel(B->Pixels32(1)[6], ScreenRed, 0, "right");
+}

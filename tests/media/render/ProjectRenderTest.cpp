@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandOutput.h"
+#include "PlanarReference.h"
 
 #include <algorithm>
 #include <climits>
@@ -148,7 +149,9 @@ protected:
   }
 
   // The project at Path opened for drawing Size (the project's shape) by R.
-  static void OpenForSize(const String& Path, const TSize& Size, TRef<TIniFile>& Ini, TRef<TKivVideoTransform>& R) {
+  // RGB: pictures drawn as RGB (no output coding) rather than Y'CbCr.
+  static void OpenForSize(const String& Path, const TSize& Size, TRef<TIniFile>& Ini, TRef<TKivVideoTransform>& R,
+                          bool RGB = false) {
     Ini = MakeRef<TIniFile>();
     ASSERT_TRUE(Ini->LoadFromFile(Path));
     const TRenderPlacement P = PlaceShowInFrame(
@@ -156,7 +159,8 @@ protected:
         false);
     ASSERT_EQ(P.RenderSize, Size);
     TFrameRendererOptions O;
-    O.CorrectRGB = true;
+    O.CorrectRGB = !RGB;
+    O.YUVOutput = !RGB;
     R = MakeRef<TKivVideoTransform>(O);
     ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
   }
@@ -554,4 +558,95 @@ TEST_F(ProjectRenderTest, ALogoFrameLeavesOutTheBackgroundTheClipHides) {
   for (size_t B = 0; B < Drawn[0].Planes.size(); ++B)
     Worst = std::max(Worst, std::abs(int(Drawn[0].Planes[B]) - int(Drawn[1].Planes[B])));
   EXPECT_LE(Worst, 3);
+}
+
+// A frame whose clip covers the output under a logo is coded straight from
+// the clip's planes, the logo blended in the same pass, with less than half
+// a frame of pixels drawn (no full-frame pass): its planes are the CPU
+// conversion of the same frame's RGB picture (composed and read back as RGB)
+// within one level, one to one, scaled and turned, in either range. An
+// output of another matrix than the clip's is composed and converted as
+// before.
+TEST_F(ProjectRenderTest, AFusedFrameIsTheCPUConversionOfItsPicture) {
+  const std::string Logo = Clips->Make("logo-fused.png", "-f lavfi -i testsrc=size=40x24 -frames:v 1");
+  // A smooth picture well inside the RGB cube: the RGB picture keeps it.
+  const auto Smooth = [](const char* Size) {
+    return std::string("-f lavfi -i \"nullsrc=size=") + Size +
+           ":rate=25:duration=1,format=yuv420p,geq=lum='120+50*sin(X/5+T)*cos(Y/7)':cb='128+20*sin(X/9)':"
+           "cr='128+20*cos(Y/6+T)'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -crf 0";
+  };
+  // The clip's project with the logo on.
+  const auto WithLogo = [&](const char* Name, const std::string& Args) {
+    const String Clip = MakeProject(Name, Args, 1000);
+    auto Project = MakeRef<TIniFile>();
+    EXPECT_TRUE(Project->LoadFromFile(Clip));
+    Project->WriteString(u"Main", u"opt_logo", u"1");
+    Project->WriteString(u"Main", u"opt_logo_fn", SysPathToString(Logo));
+    const String Path = SysPathToString(Clips->Path(std::string(Name) + "-logo.kivx"));
+    EXPECT_TRUE(Project->SaveToFile(Path));
+    return Path;
+  };
+  const String Plain = WithLogo("fused", Smooth("64x36"));
+  // A quarter turn: the planes are sampled across.
+  const std::string Upright = Clips->Make("fused-upright.mp4", Smooth("64x48"));
+  const String Turned = WithLogo("fused-turned", "-i '" + Upright + "' -c copy -metadata:s:v:0 rotate=90");
+  if (HasFailure()) return;
+  const struct TCase {
+    const char* Name;
+    const String* Path;
+    TSize Size;
+    TVideoYUVCoding Coding;
+    double Kr, Kb;
+    bool Fused;
+  } Cases[] = {
+      {"1:1 BT.709 limited", &Plain, {64, 36}, {vm_BT709, false}, 0.2126, 0.0722, true},
+      {"1:1 BT.709 full", &Plain, {64, 36}, {vm_BT709, true}, 0.2126, 0.0722, true},
+      {"scaled BT.709 limited", &Plain, {96, 54}, {vm_BT709, false}, 0.2126, 0.0722, true},
+      {"quarter turn", &Turned, {48, 64}, {vm_BT709, false}, 0.2126, 0.0722, true},
+      {"1:1 BT.601 limited", &Plain, {64, 36}, {vm_BT601, false}, 0.299, 0.114, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int32_t W = C.Size.cx, H = C.Size.cy;
+    TRef<TIniFile> Ini;
+    TRef<TKivVideoTransform> R;
+    OpenForSize(*C.Path, C.Size, Ini, R);
+    if (HasFatalFailure()) return;
+    std::vector<uint8_t> Planes(Planes420Bytes(C.Size) + 1, 0x5A);
+    // The first frame makes the device; the second is counted.
+    ASSERT_TRUE(R->RenderPlanes(480, Planes.data(), C.Coding));
+    T3DRenderer* GL = R->GetRenderer();
+    ASSERT_NE(GL, nullptr);
+    GL->StartPixelCount();
+    ASSERT_TRUE(R->RenderPlanes(520, Planes.data(), C.Coding));
+    const int64_t Pixels = GL->PixelCount();
+    EXPECT_EQ(Planes.back(), 0x5A) << "written past the planes";
+    Planes.pop_back();
+    std::printf("%s: %.2f frames of pixels drawn\n", C.Name, double(Pixels) / (W * H));
+    if (C.Fused)
+      EXPECT_LT(Pixels, int64_t(W) * H / 2);
+    else
+      EXPECT_GE(Pixels, int64_t(W) * H);
+    R->CloseProject();
+    // The same frame as RGB.
+    TRef<TIniFile> RGBIni;
+    TRef<TKivVideoTransform> RGB;
+    OpenForSize(*C.Path, C.Size, RGBIni, RGB, true);
+    if (HasFatalFailure()) return;
+    auto Picture = TRef<TSysBitmap>::Adopt(AllocSysBitmap(C.Size, PF_BGRA8));
+    ASSERT_TRUE(RGB->Render(520, 0, Picture.Get()));
+    RGB->CloseProject();
+    std::vector<TFColorA> Pixels32;
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) Pixels32.push_back(Picture->Pixels32(Y)[X]);
+    const std::vector<uint8_t> Want = PlanarReference(Pixels32, W, H, C.Kr, C.Kb, C.Coding.FullRange);
+    ASSERT_EQ(Want.size(), Planes.size());
+    int Worst = 0;
+    for (size_t I = 0; I < Want.size(); ++I) {
+      const int D = std::abs(int(Want[I]) - int(Planes[I]));
+      if (D > 1 && Worst <= 1) ADD_FAILURE() << "byte " << I << ": " << int(Planes[I]) << " against " << int(Want[I]);
+      Worst = std::max(Worst, D);
+    }
+    EXPECT_LE(Worst, 1);
+  }
 }
