@@ -643,17 +643,6 @@ TEST(EncoderOptionsTexts, TheShippedEnglishFileHasTheHelpTexts) {
     EXPECT_GT(English->ReadString(u"VideoOutput", Key, u"").size(), 20u) << WideStringToUTF8(Key);
 }
 
-// A motion with the left button held, as the platform reports a drag.
-void EncOptHeldMotion(SDL_Window* W, int32_t X, int32_t Y) {
-  SDL_Event E{};
-  E.type = SDL_MOUSEMOTION;
-  E.motion.windowID = SDL_GetWindowID(W);
-  E.motion.x = X;
-  E.motion.y = Y;
-  E.motion.state = SDL_BUTTON_LMASK;
-  SDL_PushEvent(&E);
-}
-
 TEST_F(EncoderOptionsWindowTest, QualityIsASliderEditFrom0To150) {
   Settings->WriteBool(u"EncoderOptions_HD", u"ShowCustom", true);
   Settings->WriteInteger(u"EncoderOptions_HD", u"ModeIdx", 0);
@@ -695,8 +684,8 @@ TEST_F(EncoderOptionsWindowTest, QualityIsASliderEditFrom0To150) {
     const TPoint To = sdltest::FormPoint(F, S, S->Width + 20, S->Height / 2);
     sdltest::PushMotion(PW, From.X, From.Y);
     sdltest::PushButton(PW, true, From.X, From.Y);
-    EncOptHeldMotion(PW, (From.X + To.X) / 2, To.Y);
-    EncOptHeldMotion(PW, To.X, To.Y);
+    sdltest::PushHeldMotion(PW, (From.X + To.X) / 2, To.Y);
+    sdltest::PushHeldMotion(PW, To.X, To.Y);
     sdltest::PushButton(PW, false, To.X, To.Y);
     return true;
   });
