@@ -575,6 +575,7 @@ TEST_F(EncoderOptionsWindowTest, InformationIconsFollowTheirBoxesAndShowTheirHel
     TFrameMessageBox* Box = MessageBox(BoxWin);
     if (!Box || Box->Captions.empty()) return false;
     for (TFrameCaption* C : Box->Captions) Text += C->GetText();
+    appwindowstest::CaptureDialogWindow(BoxWin, "encoder_options_help_box.ppm");
     ClickDialogControl(BoxWin, Box->GetBtn(0));
     return true;
   };
