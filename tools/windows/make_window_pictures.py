@@ -6,8 +6,10 @@ byte arrays:
       buttons of a task list item (16, 20, 24 and 32 pixels square), the
       show/hide arrow of the task list (24, 30, 36 and 48) and the program's
       icon of the about box (256)
-  src/app/convert/JXButtonRes.cpp  the open-file button: a BMP file of
-      16 x 16 pixels, 32 bits with alpha (1078 bytes)
+  src/app/convert/JXButtonRes.cpp  the open-file button of the property
+      panel, the save button (a disk) and the size lock (a padlock) of the
+      encoder options dialog: BMP files of 16 x 16 pixels, 32 bits with
+      alpha (1078 bytes each)
 
 Run it from anywhere after changing a picture; the output is deterministic.
 Shapes are drawn in unit coordinates scaled to each size, with 4 x 4 samples
@@ -21,8 +23,8 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "controls"))
 sys.path.insert(0, os.path.join(HERE, "..", "icons"))
 from picture_canvas import Canvas, polygon, write_byte_arrays  # noqa: E402
-from make_pictures import bmp32, round_rect  # noqa: E402
-from make_icons import disc, png, stroke  # noqa: E402
+from make_pictures import bmp32, rect, round_rect  # noqa: E402
+from make_icons import disc, png, ring, stroke  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 GENERATOR = "tools/windows/make_window_pictures.py"
@@ -78,6 +80,31 @@ def open_button():
     return c
 
 
+def save_button():
+    """A disk: a blue body with a grey shutter at the top and a white label
+    below it."""
+    c = Canvas(16, 16)
+    c.shape(polygon([(1, 1), (12.5, 1), (15, 3.5), (15, 15), (1, 15)]), lambda x, y: (44, 98, 170, 255))
+    c.shape(rect(4, 1, 11, 5.5), lambda x, y: (198, 204, 214, 255))
+    c.shape(rect(8.5, 2, 10, 4.5), lambda x, y: (44, 98, 170, 255))
+    c.shape(round_rect(3, 8, 13, 15, 1), lambda x, y: (250, 250, 250, 255))
+    c.shape(rect(5, 10, 11, 10.75), lambda x, y: (160, 170, 186, 255))
+    c.shape(rect(5, 12, 11, 12.75), lambda x, y: (160, 170, 186, 255))
+    return c
+
+
+def lock_icon():
+    """A padlock: a grey shackle over a solid golden body. The body is kept
+    plain (no keyhole) so that it stays one colour at the 10-pixel size the
+    dialog draws it."""
+    c = Canvas(16, 16)
+    c.shape(lambda x, y: y <= 8 and ring(8, 6.5, 4.6, 1.8)(x, y), lambda x, y: (112, 118, 128, 255))
+    c.shape(rect(3.4, 6.5, 5.2, 8.5), lambda x, y: (112, 118, 128, 255))
+    c.shape(rect(10.8, 6.5, 12.6, 8.5), lambda x, y: (112, 118, 128, 255))
+    c.shape(round_rect(1.5, 7.5, 14.5, 15.5, 1.5), lambda x, y: (214, 158, 46, 255))
+    return c
+
+
 def main():
     scales = ((100, 1.0), (125, 1.25), (150, 1.5), (200, 2.0))
     items = []
@@ -88,11 +115,13 @@ def main():
     write_byte_arrays(os.path.join(ROOT, "src/app/windows/JXIconRes.cpp"), GENERATOR,
                       "The icons of the task list and the about box: PNG files, 8-bit RGBA.",
                       "app/windows/JXIconRes.h", items, views=True)
-    button = bmp32(open_button())
-    assert len(button) == 1078
+    buttons = [("BTNOPEN_BMP", bmp32(open_button())), ("BTNSAVE_BMP", bmp32(save_button())),
+               ("LOCK_BMP", bmp32(lock_icon()))]
+    for _, data in buttons:
+        assert len(data) == 1078
     write_byte_arrays(os.path.join(ROOT, "src/app/convert/JXButtonRes.cpp"), GENERATOR,
-                      "The open-file button: a 16 x 16 BMP file, 32 bits.",
-                      "app/convert/JXButtonRes.h", [("BTNOPEN_BMP", button)], views=True)
+                      "The buttons' pictures: 16 x 16 BMP files, 32 bits.",
+                      "app/convert/JXButtonRes.h", buttons, views=True)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "app/convert/EncoderOutputCheck.h"
+#include "app/convert/JXButtonRes.h"
 #include "app/core/EncoderValues.h"
 #include "app/core/FileTypes.h"
 #include "app/core/NumberText.h"
@@ -17,6 +20,7 @@
 #include "files/Log.h"
 #include "files/SystemFolders.h"
 #include "files/TempFolders.h"
+#include "graphics/images/ImageLoaders.h"
 #include "ini/IniFile.h"
 #include "media/frames/VideoSource.h"
 #include "platform/formservices/FormServices.h"
@@ -27,16 +31,19 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameBorder.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameImage.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/core/HyperlinkHelper.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/FrameEdit.h"
+#include "toolkit/editors/SliderPopupHelper.h"
 #include "toolkit/editors/SpinEditHelper.h"
 #include "toolkit/services/ButtonsPanel.h"
 #include "toolkit/services/FrameFormFolderDialog.h"
 #include "toolkit/services/FrameFormSaveDialog.h"
 #include "toolkit/services/FrameMessageBox.h"
+#include "toolkit/services/PopupHintHelper.h"
 
 namespace {
 
@@ -70,6 +77,17 @@ constexpr int32_t GroupVideoY = 217;
 constexpr int32_t GroupAudioY = 352;
 constexpr int32_t GroupOutputY = 417;
 constexpr int32_t SettingsEndY = 477;
+constexpr int32_t BrowseSize = 25;
+constexpr int32_t LockSize = 10;
+// The quality edit's range.
+constexpr int32_t QualityMin = 0;
+constexpr int32_t QualityMax = 150;
+// The lock picture while the lock is off.
+constexpr float LockOffOpacity = 0.35f;
+
+// A button picture embedded in the program (a BMP file); nil when it does
+// not decode.
+TImage* EncOptPicture(std::string_view Bytes) { return LoadImageFromStrRes(std::string(Bytes), u".bmp"); }
 
 }  // namespace
 
@@ -144,6 +162,44 @@ TFrameCheckBox* TKivEncoderOptionsFrame::MakeCheck(const char16_t* Name, const S
   return B;
 }
 
+TFramePanel* TKivEncoderOptionsFrame::MakeInfoIcon(TFrameCheckBox* Box, const String& Hint) {
+  TFramePanel* P = AllocFramePanel(GetContainer()->AddFrame(), u"");
+  P->SetName(Box->GetName() + u"Info");
+  // A press on the icon clicks the panel, which shows the help text.
+  P->SetMouseMode(cmm_Click);
+  TPopupHintHelper* Help = GetHintPopupHelper(P);
+  Help->GetText()->Add(Hint);
+  if (Help->IconImage) P->SetSize(Help->IconImage->Width, Help->IconImage->Height);
+  Infos[Box] = P;
+  return P;
+}
+
+TFrameEdit* TKivEncoderOptionsFrame::MakeSliderEdit(const char16_t* Name, double Min, double Max) {
+  TFrameEdit* E = AllocFrameEdit(GetContainer()->AddFrame(), Name);
+  E->SetName(Name);
+  TSliderPopupHelper* Slider = GetScrollEditButtonEx(nullptr, E);
+  Slider->Min = Min;
+  Slider->Max = Max;
+  Slider->LiveUpdate = true;
+  // Whole numbers: a typed fraction loses its digits when the edit is left.
+  Slider->CheckInput = true;
+  E->SetSize(IScaleX(SmallComboW + 10), IScaleY(SmallComboH));
+  E->GetEvents()->AddEx({CTRL_EVENT_CHANGE, CTRL_EVENT_FOCUS}, this);
+  return E;
+}
+
+void TKivEncoderOptionsFrame::ShowLockState() {
+  if (BtnLock) BtnLock->SetPressed(FSizeLock);
+  if (LockPicture) LockPicture->SetOpacity(FSizeLock ? 1.0f : LockOffOpacity);
+}
+
+String TKivEncoderOptionsFrame::QualityText() {
+  const String Text = EditQuality ? EditQuality->GetText() : String();
+  int32_t V = 0;
+  if (!IntText(Text, V)) return Text;
+  return IntToStr(std::clamp(V, QualityMin, QualityMax));
+}
+
 void TKivEncoderOptionsFrame::CreateControls() {
   const TVideoOutputType T = FArgs.OutputType;
   TFramePanel* C = GetContainer();
@@ -180,9 +236,10 @@ void TKivEncoderOptionsFrame::CreateControls() {
   EditOutput->SetName(u"EditOutput");
   BtnBrowse = ALLOCFRAMEBUTTON(C->AddFrame(), u"BtnBrowse");
   BtnBrowse->SetName(u"BtnBrowse");
-  BtnBrowse->GetCaption()->SetText(u"...");
   BtnBrowse->SetHSizeMode(CSM_USER);
   BtnBrowse->SetVSizeMode(CSM_USER);
+  BtnBrowse->SetTabStop(false);
+  if (TImage* Save = EncOptPicture(BTNSAVE_BMP)) BtnBrowse->GetCaption()->InsertImage(Save, true, true);
   BtnBrowse->GetEvents()->Add(CTRL_EVENT_CLICK, this);
 
   ComboSize = MakeCombo(u"ComboSize", ComboW);
@@ -224,18 +281,25 @@ void TKivEncoderOptionsFrame::CreateControls() {
   BtnLock->SetName(u"BtnLock");
   BtnLock->SetHSizeMode(CSM_USER);
   BtnLock->SetVSizeMode(CSM_USER);
+  BtnLock->SetTabStop(false);
   BtnLock->GetEvents()->Add(CTRL_EVENT_CLICK, this);
+  // The picture covers the whole button, scaled to it in the layout; the
+  // mouse goes through it to the button.
+  LockPicture = AllocFrameImage(BtnLock->AddFrame());
+  LockPicture->SetImage(EncOptPicture(LOCK_BMP), true, ism_ResetTransformAndAutoSize);
   ComboFPSCust = MakeCombo(u"ComboFPSCust", SmallComboW);
   MakeCaption(ComboFPSCust, VO(u"FPS", u"FPS"));
   ComboRateMode = MakeCombo(u"ComboRateMode", SmallComboW);
   MakeCaption(ComboRateMode, VO(u"Mode", u"Mode"));
   Items(ComboRateMode)->Add(VO(u"Quality", u"Quality"));
   Items(ComboRateMode)->Add(Common(u"Bitrate", u"Bitrate"));
-  EditQuality = MakeSpin(u"EditQuality", 0, 150);
+  EditQuality = MakeSliderEdit(u"EditQuality", QualityMin, QualityMax);
   MakeCaption(EditQuality, VO(u"Quality", u"Quality"));
   EditVidRate = MakeSpin(u"EditVidRate", 100, 99999);
   MakeCaption(EditVidRate, Common(u"Bitrate", u"Bitrate"));
   CheckLossless = MakeCheck(u"CheckLossless", VO(u"LossLessCheck", u"Lossless"));
+  InfoLossless = MakeInfoIcon(CheckLossless, VO(u"LossLessEncHint", u"Lossless encoding keeps every detail of the "
+                                                                  u"picture. The files become very large."));
   CheckMotionBlur = MakeCheck(u"CheckMotionBlur", VO(u"CheckBoxMotionBlur", u"Motion blur"));
   EditMBFreq = MakeSpin(u"EditMBFreq", 2, 40);
   MakeCaption(EditMBFreq, VO(u"MotionFreq", u"Frames"));
@@ -243,6 +307,8 @@ void TKivEncoderOptionsFrame::CreateControls() {
   MakeCaption(EditMBDecay, VO(u"MotionDecay", u"Decay"));
   Units[EditMBDecay] = MakeCaption(nullptr, Common(u"Milliseconds1", u"ms"));
   CheckHW = MakeCheck(u"CheckHW", VO(u"CheckBoxHWEnc", u"Hardware encoding"));
+  InfoHW = MakeInfoIcon(CheckHW, VO(u"CheckBoxHWEncHint", u"Hardware encoding lets the graphics card encode, "
+                                                         u"which is faster where the card supports it."));
   CheckFastDec = MakeCheck(u"CheckFastDec", VO(u"CheckBoxFastDec", u"Fast decoding"));
   ComboAudRate = MakeCombo(u"ComboAudRate", SmallComboW);
   MakeCaption(ComboAudRate, Common(u"Bitrate", u"Bitrate"));
@@ -356,7 +422,7 @@ void TKivEncoderOptionsFrame::ReadDefaults() {
   FPanScan = S.PanScan;
   SetItemIndex(ComboPanScan, FPanScan ? 0 : 1);
   FSizeLock = S.SizeLock;
-  if (BtnLock) BtnLock->SetPressed(FSizeLock);
+  ShowLockState();
   SetItemIndex(ComboFPSCust, S.FPSCustIdx);
   SetItemIndex(ComboRateMode, S.ModeIdx);
   EditQuality->SetText(S.Quality);
@@ -393,7 +459,7 @@ void TKivEncoderOptionsFrame::WriteSettings() {
   S.ShowCustom = FCustom;
   S.Width = EditWidth->GetText();
   S.Height = EditHeight->GetText();
-  S.Quality = EditQuality->GetText();
+  S.Quality = QualityText();
   S.VidRate = EditVidRate->GetText();
   S.AudRate = ComboAudRate->GetCaption()->GetText();
   S.SampleRate = ComboSampleRate->GetCaption()->GetText();
@@ -487,7 +553,7 @@ TEncoderParamChoices TKivEncoderOptionsFrame::GetChoices(bool Preview) {
   C.RateModeBitrate = ItemIndex(ComboRateMode) == Items(ComboRateMode)->GetCount() - 1;
   C.RateModeText = ComboRateMode->GetCaption()->GetText();
   C.VidRateText = EditVidRate->GetText();
-  C.QualityEditText = EditQuality->GetText();
+  C.QualityEditText = QualityText();
   C.AudRateText = ComboAudRate->GetCaption()->GetText();
   C.SampleRateText = ComboSampleRate->GetCaption()->GetText();
   C.TrimNum = FTrimNum;
@@ -558,6 +624,7 @@ void TKivEncoderOptionsFrame::UpdateVisibility() {
     C->SetVisible(V);
     if (auto It = Captions.find(C); It != Captions.end()) It->second->SetVisible(V);
     if (auto It = Units.find(C); It != Units.end()) It->second->SetVisible(V);
+    if (auto It = Infos.find(C); It != Infos.end()) It->second->SetVisible(V);
   };
   Show(BtnTrim, Trim);
   Show(TrimInfo, Trim);
@@ -636,17 +703,21 @@ void TKivEncoderOptionsFrame::LayoutControls() {
   L(ComboMotionBlur, 310, Top + 152, 108, ComboW, ComboH);
   R(ComboCodecMode, 310, Top + 184, ComboW, ComboH);
   R(LinkCustom, Margin, Top + 188, 250, 20);
-  R(CheckHW, 310, Top + 188, 250, 22);
+  R(CheckHW, 310, Top + 188, 230, 22);
   // Custom mode.
   R(GroupVideo, Margin, Top + GroupVideoY - 10, 200, 20);
   L(EditWidth, Margin, Top + 230, 60, 80, SmallComboH);
   L(EditHeight, 170, Top + 230, 60, 80, SmallComboH);
-  R(BtnLock, 155, Top + 236, 10, 10);
+  R(BtnLock, 155, Top + 236, LockSize, LockSize);
+  if (LockPicture && LockPicture->Image) {
+    LockPicture->SetBoundsRect({0, 0, BtnLock->Width, BtnLock->Height});
+    LockPicture->ScaleImage(float(BtnLock->Width) / float(LockPicture->Image->Width()), 0.5f, 0.5f);
+  }
   L(ComboFPSCust, 330, Top + 230, 60, SmallComboW, SmallComboH);
   L(ComboRateMode, Margin, Top + 262, 60, SmallComboW, SmallComboH);
   L(EditQuality, 170, Top + 262, 60, 80, SmallComboH);
   L(EditVidRate, 170, Top + 262, 60, 80, SmallComboH);
-  R(CheckLossless, 330, Top + 264, 250, 22);
+  R(CheckLossless, 330, Top + 264, 230, 22);
   R(CheckMotionBlur, Margin, Top + 294, 150, 22);
   L(EditMBFreq, 170, Top + 294, 60, 80, SmallComboH);
   L(EditMBDecay, 330, Top + 294, 60, 80, SmallComboH);
@@ -656,8 +727,13 @@ void TKivEncoderOptionsFrame::LayoutControls() {
   L(ComboSampleRate, 170, Top + 365, 90, SmallComboW, SmallComboH);
   // The output.
   R(GroupOutput, Margin, Top + GroupOutputY - 10, 200, 20);
-  R(EditOutput, Margin, Top + 432, DlgWidth - 2 * Margin - 31, 25);
-  R(BtnBrowse, Right - 25, Top + 432, 25, 25);
+  R(EditOutput, Margin, Top + 432, DlgWidth - 2 * Margin - BrowseSize - 6, 25);
+  R(BtnBrowse, Right - BrowseSize, Top + 432, BrowseSize, BrowseSize);
+  // An information icon right of its box, centred on it.
+  for (const auto& [Box, Icon] : Infos) {
+    const TRect B = Box->GetBounds();
+    Icon->SetOrigin(B.Right + IScaleX(4), B.Top + (B.Bottom - B.Top - Icon->Height) / 2);
+  }
   // Preview at the left of the button row, centred in it.
   if (Buttons && BtnPreview) {
     const int32_t RowY = std::max(0, (Buttons->Height - IScaleY(26)) / 2);
@@ -692,7 +768,7 @@ void TKivEncoderOptionsFrame::EventProc(TRefObject* Sender, int32_t EventID, TRe
       ShowCustLinkChange(!FCustom);
     } else if (Sender == BtnLock) {
       FSizeLock = !FSizeLock;
-      BtnLock->SetPressed(FSizeLock);
+      ShowLockState();
       int32_t W = 1920, H = 1080;
       if (!IntText(EditWidth->GetText(), W)) W = 1920;
       if (!IntText(EditHeight->GetText(), H) || H == 0) H = 1080;
@@ -704,6 +780,10 @@ void TKivEncoderOptionsFrame::EventProc(TRefObject* Sender, int32_t EventID, TRe
     } else if (Sender == BtnTrim) {
       TrimVideo();
     }
+  } else if (EventID == CTRL_EVENT_FOCUS && Sender == EditQuality && !EditQuality->Focused) {
+    // A typed quality outside the slider's range is brought into it.
+    const String Kept = QualityText();
+    if (Kept != EditQuality->GetText()) SetEditQuiet(EditQuality, Kept);
   } else if (EventID == CTRL_EVENT_CHANGE && FEcho == 0) {
     if (Sender == ComboCodecMode || Sender == ComboRateMode || Sender == CheckMotionBlur || Sender == CheckHW) {
       UpdateVisibility();

@@ -21,8 +21,12 @@
 // the frame-rate choices start with "Auto", the automatic resolution is the
 // source video's, and OK only closes the dialog. Otherwise Preview and OK
 // start the program again with "-encoder" and the string as two arguments.
-// The hardware-encoding box stays hidden until the format changes.
-// Main thread only.
+// The hardware-encoding box stays hidden until the format changes; the
+// lossless and hardware boxes each have an information icon beside them
+// that follows the box's visibility and shows its help text when clicked.
+// The quality is a slider edit (0 to 150); the browse button shows the
+// save picture and the size lock is a toggle button with the lock picture,
+// dimmed while the lock is off. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +44,8 @@ class TFrameCaption;
 class TFrameCheckBox;
 class TFrameControl;
 class TFrameEdit;
+class TFrameImage;
+class TFramePanel;
 class TIniFile;
 class TIniObject;
 class TStringList;
@@ -139,6 +145,10 @@ public:
   TFrameEdit* EditMBDecay = nullptr;
   TFrameCheckBox* CheckHW = nullptr;
   TFrameCheckBox* CheckFastDec = nullptr;
+  // The information icons of the lossless and hardware boxes.
+  TFramePanel* InfoLossless = nullptr;
+  TFramePanel* InfoHW = nullptr;
+  TFrameImage* LockPicture = nullptr;  // the lock picture on BtnLock
   TFrameButton* ComboAudRate = nullptr;
   TFrameButton* ComboSampleRate = nullptr;
   TFrameButton* BtnOk = nullptr;
@@ -146,6 +156,8 @@ public:
   // The caption (and unit caption) of a labelled control.
   std::map<TFrameControl*, TFrameCaption*> Captions;
   std::map<TFrameControl*, TFrameCaption*> Units;
+  // The information icon of a check box; it is shown exactly when its box is.
+  std::map<TFrameControl*, TFrameControl*> Infos;
   TFrameCaption* GroupPreset = nullptr;
   TFrameCaption* GroupVideo = nullptr;
   TFrameCaption* GroupAudio = nullptr;
@@ -177,6 +189,12 @@ private:
   TFrameEdit* MakeSpin(const char16_t* Name, double Min, double Max, TFrameControl* Parent = nullptr);
   TFrameCaption* MakeCaption(TFrameControl* For, const String& Text);
   TFrameCheckBox* MakeCheck(const char16_t* Name, const String& Text);
+  TFramePanel* MakeInfoIcon(TFrameCheckBox* Box, const String& Hint);
+  TFrameEdit* MakeSliderEdit(const char16_t* Name, double Min, double Max);
+  void ShowLockState();
+  // The quality edit's number kept within 0..150; a text that is no number
+  // is left for the parameter string's default.
+  String QualityText();
 
   TEncoderOptionsArgs FArgs;
   TRef<TIniFile> FSettingFile;

@@ -1,9 +1,9 @@
 #pragma once
 // The data the application windows carry in the program itself: the two
 // project templates of the preview (kept with the project layout they follow,
-// CEMPTY_KIV and CVIDEOSAMPLE_KIV); the property panel's open-file button
-// lives with the panel (app/convert/JXButtonRes.h). All are read-only for the
-// process's life.
+// CEMPTY_KIV and CVIDEOSAMPLE_KIV); the button pictures of the property
+// panel and the encoder options dialog live with them
+// (app/convert/JXButtonRes.h). All are read-only for the process's life.
 
 #include <string_view>
 

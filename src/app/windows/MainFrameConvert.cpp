@@ -6,6 +6,7 @@
 #include "app/convert/EncoderOptionsFrame.h"
 #include "app/core/ProgramData.h"
 #include "app/tasks/ConverterCore.h"
+#include "app/windows/JXViewerPanel.h"
 #include "app/windows/MainFrame.h"
 #include "app/windows/TopToolPanel.h"
 #include "base/BasicTypes.h"
@@ -24,6 +25,10 @@
 void TMainFrame::DoBtnConvert(TRefObject*) {
   // A Convert that succeeded is closing the window.
   if (!FCore || FCloseTick != 0) return;
+  // The preview holds still while the options are asked and the task is
+  // written: a playing show would go on behind the modal dialog. Nothing
+  // resumes it; a preview built meanwhile opens paused as well.
+  if (FViewerPanel) FViewerPanel->SetPaused(true);
   // The presets come on first need when the window has none yet.
   if (!FCore->CurrentPreset) FCore->InitPreset();
   TRef<TStringList> Files = MakeRef<TStringList>();

@@ -3,17 +3,23 @@
 // mode (what shows, the format switch and the hardware box, the string OK
 // gives and the choices written back), the OK rules (an existing output
 // asked about, an unwritable folder refused, the dialog open meanwhile) and
-// the size lock of the custom width and height typed through the keyboard.
+// the size lock of the custom width and height typed through the keyboard;
+// the save and lock pictures probed on screen, the information icons of the
+// lossless and hardware boxes (following their boxes, their help texts
+// shown on a click) and the quality as a slider edit of 0 to 150.
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "ButtonPicturePixels.h"
 #include "DialogWindowFixture.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
 #include "app/convert/EncoderOptionsFrame.h"
+#include "app/convert/JXButtonRes.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "base/ByteString.h"
+#include "base/Localization.h"
 #include "base/ProcessStart.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
@@ -23,12 +29,18 @@
 #include "media/frames/VideoSource.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
+#include "toolkit/controls/FrameMediaTracker.h"
+#include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameImage.h"
+#include "toolkit/core/FramePanel.h"
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/FrameEdit.h"
+#include "toolkit/editors/SliderPopupHelper.h"
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FramePopupListBox.h"
 #include "toolkit/services/FrameMessageBox.h"
+#include "toolkit/services/PopupForm.h"
 #include "toolkit/services/PopupMenu.h"
 
 namespace {
@@ -434,6 +446,299 @@ TEST_F(EncoderOptionsWindowTest, PreviewAndOkStartTheEncoderWhenNotHosted) {
   EXPECT_EQ(EncOptStarts[1][2], ParamStr);
   EXPECT_EQ(SplitParamStr(ParamStr).at(2), Tmp / u"show.mp4");
   EXPECT_EQ(SplitParamStr(ParamStr).at(18), u"0");
+}
+
+// ---- pictures, information icons, quality slider ----------------------------------------
+
+// What a window shows: BGRA pixels as 0xAARRGGBB words, top row first.
+struct TEncOptShot {
+  int32_t W = 0, H = 0;
+  std::vector<uint32_t> Px;
+};
+
+bool EncOptCapture(SDL_Window* Win, TEncOptShot& Shot) {
+  TSDLView* V = Win ? FindSDLView(SDL_GetWindowID(Win)) : nullptr;
+  return V && CaptureViewPixels(V, Shot.W, Shot.H, Shot.Px);
+}
+
+// Pixel (X, Y) of the shot is colour C within 2 of 255 per channel.
+bool EncOptPixelIs(const TEncOptShot& Shot, int32_t X, int32_t Y, const TFColorA& C) {
+  if (X < 0 || Y < 0 || X >= Shot.W || Y >= Shot.H) return false;
+  const uint32_t P = Shot.Px[size_t(Y) * size_t(Shot.W) + size_t(X)];
+  return std::abs(int32_t((P >> 16) & 255) - C.R) <= 2 && std::abs(int32_t((P >> 8) & 255) - C.G) <= 2 &&
+         std::abs(int32_t(P & 255) - C.B) <= 2;
+}
+
+// The opaque pixels of Pic show, unscaled, at one place inside control C.
+bool EncOptShowsPicture(const TEncOptShot& Shot, TFrameControl* C, const converttest::TButtonPicture& Pic) {
+  const TPoint TL = sdltest::FormPoint(FindFormServices(C), C, 0, 0);
+  for (int32_t OY = TL.Y; OY + Pic.Height <= TL.Y + C->Height; ++OY)
+    for (int32_t OX = TL.X; OX + Pic.Width <= TL.X + C->Width; ++OX) {
+      bool All = true;
+      for (int32_t Y = 0; All && Y < Pic.Height; ++Y)
+        for (int32_t X = 0; All && X < Pic.Width; ++X)
+          if (Pic.At(X, Y).A == 255) All = EncOptPixelIs(Shot, OX + X, OY + Y, Pic.At(X, Y));
+      if (All) return true;
+    }
+  return false;
+}
+
+// Some pixel inside control C shows colour Want.
+bool EncOptShowsColour(const TEncOptShot& Shot, TFrameControl* C, const TFColorA& Want) {
+  const TPoint TL = sdltest::FormPoint(FindFormServices(C), C, 0, 0);
+  for (int32_t Y = TL.Y; Y < TL.Y + C->Height; ++Y)
+    for (int32_t X = TL.X; X < TL.X + C->Width; ++X)
+      if (EncOptPixelIs(Shot, X, Y, Want)) return true;
+  return false;
+}
+
+// A step's wait that gives up after about four seconds, so that a fault
+// fails the test instead of holding the modal run.
+bool EncOptWaited(bool Reached, int32_t& Tries) { return Reached || ++Tries > 200; }
+
+TEST_F(EncoderOptionsWindowTest, BrowseAndLockButtonsDrawTheirPictures) {
+  Settings->WriteBool(u"EncoderOptions_HD", u"ShowCustom", true);
+  Project->WriteString(u"Main", u"opt_vidmp4fn", Tmp / u"show.mp4");
+  const converttest::TButtonPicture Save = converttest::DecodeButtonPicture(BTNSAVE_BMP);
+  const converttest::TButtonPicture Lock = converttest::DecodeButtonPicture(LOCK_BMP);
+  ASSERT_EQ(Save.Width, 16);
+  ASSERT_EQ(Lock.Width, 16);
+  // The padlock's body: one colour over many pixels, so that it keeps its
+  // colour at the button's 10 x 10.
+  const TFColorA Body = Lock.At(8, 12);
+  ASSERT_EQ(Body.A, 255);
+  bool SaveShown = false, LockedShown = false, UnlockedShown = true, LockOff = false;
+  double Scale = 0;
+  String BrowseText = u"?";
+  TSize LockSize;
+  int32_t Tries = 0;
+  TEncOptShot Shot;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    if (!FindDialog() || !Dlg->BtnLock->GetVisible() || !EncOptCapture(DlgWin, Shot)) return false;
+    SaveShown = EncOptShowsPicture(Shot, Dlg->BtnBrowse, Save);
+    LockedShown = EncOptShowsColour(Shot, Dlg->BtnLock, Body);
+    if (!EncOptWaited(SaveShown && LockedShown, Tries)) return false;
+    Scale = Dlg->GetControlStyles()->ScaleX;
+    BrowseText = Dlg->BtnBrowse->GetCaption()->GetText();
+    LockSize = {Dlg->BtnLock->Width, Dlg->BtnLock->Height};
+    appwindowstest::CaptureDialogWindow(DlgWin, "encoder_options_pictures.ppm");
+    Tries = 0;
+    ClickDialogControl(DlgWin, Dlg->BtnLock);
+    return true;
+  });
+  // A click turns the lock off: the picture is dimmed.
+  Script.Steps.push_back([&] {
+    if (Dlg->SizeLock() || !EncOptCapture(DlgWin, Shot)) return false;
+    UnlockedShown = EncOptShowsColour(Shot, Dlg->BtnLock, Body);
+    if (!EncOptWaited(!UnlockedShown, Tries)) return false;
+    LockOff = true;
+    ClickDialogControl(DlgWin, Dlg->BtnCancel);
+    return true;
+  });
+  Script.Start();
+  String ParamStr;
+  EXPECT_FALSE(CreateEncoderOptions(Args(false), ParamStr));
+  ASSERT_TRUE(Script.Done()) << "steps done: " << Script.Next;
+  ASSERT_EQ(Scale, 1.0);
+  EXPECT_EQ(BrowseText, u"");
+  EXPECT_TRUE(SaveShown) << "the browse button does not show the save picture";
+  EXPECT_EQ(LockSize.cx, 10);
+  EXPECT_EQ(LockSize.cy, 10);
+  EXPECT_TRUE(LockedShown) << "the lock button does not show the padlock";
+  EXPECT_TRUE(LockOff);
+  EXPECT_FALSE(UnlockedShown) << "the padlock is not dimmed while the lock is off";
+}
+
+// Answers the help texts' keys as "Section/Key", everything else with its
+// default.
+String EncOptHintKeys(const String& Section, const String& Id, const String& Default) {
+  const String Tail = u"Hint";
+  if (Id.size() > Tail.size() && Id.compare(Id.size() - Tail.size(), Tail.size(), Tail) == 0)
+    return Section + u"/" + Id;
+  return Default;
+}
+
+TEST_F(EncoderOptionsWindowTest, InformationIconsFollowTheirBoxesAndShowTheirHelp) {
+  Settings->WriteBool(u"EncoderOptions_HD", u"ShowCustom", true);
+  Project->WriteString(u"Main", u"opt_vidmp4fn", Tmp / u"show.mp4");
+  const TTranslateProc SavedTranslate = Translate;
+  Translate = &EncOptHintKeys;
+  struct {
+    bool LosslessAtStart = false, HWIconAtStart = true, Beside = false, LosslessIconAV1 = true, HWIconAV1 = true,
+         HWIconH264 = false, LosslessIconH264 = false;
+    String LosslessHelp, HWHelp;
+  } Seen;
+  SDL_Window* BoxWin = nullptr;
+  // The text of the message box over the dialog; closes it.
+  auto ReadHelp = [&](String& Text) {
+    TFrameMessageBox* Box = MessageBox(BoxWin);
+    if (!Box || Box->Captions.empty()) return false;
+    for (TFrameCaption* C : Box->Captions) Text += C->GetText();
+    appwindowstest::CaptureDialogWindow(BoxWin, "encoder_options_help_box.ppm");
+    ClickDialogControl(BoxWin, Box->GetBtn(0));
+    return true;
+  };
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    if (!FindDialog()) return false;
+    Seen.LosslessAtStart = Dlg->CheckLossless->GetVisible() && Dlg->InfoLossless->GetVisible();
+    Seen.HWIconAtStart = Dlg->CheckHW->GetVisible() || Dlg->InfoHW->GetVisible();
+    const TRect Box = Dlg->CheckLossless->GetBounds(), Icon = Dlg->InfoLossless->GetBounds();
+    Seen.Beside = Icon.Left >= Box.Right && Icon.Top < Box.Bottom && Icon.Bottom > Box.Top;
+    ClickDialogControl(DlgWin, Dlg->InfoLossless);
+    return true;
+  });
+  Script.Steps.push_back([&] { return ReadHelp(Seen.LosslessHelp); });
+  Script.Steps.push_back([&] {
+    if (MessageBox(BoxWin)) return false;
+    ClickDialogControl(DlgWin, Dlg->ComboFormat);
+    return true;
+  });
+  Script.Steps.push_back([&] { return PickItem(Dlg->ComboFormat, 1); });
+  Script.Steps.push_back([&] {
+    if (!Dlg->IsAV1()) return false;
+    Seen.LosslessIconAV1 = Dlg->InfoLossless->GetVisible();
+    Seen.HWIconAV1 = Dlg->InfoHW->GetVisible();
+    // Back to H.264 as the drop-down writes a choice.
+    Dlg->ComboFormat->GetCaption()->SetText(TKivEncoderOptionsFrame::Items(Dlg->ComboFormat)->GetString(0));
+    return true;
+  });
+  Script.Steps.push_back([&] {
+    if (Dlg->IsAV1()) return false;
+    Seen.HWIconH264 = Dlg->CheckHW->GetVisible() && Dlg->InfoHW->GetVisible();
+    Seen.LosslessIconH264 = Dlg->InfoLossless->GetVisible();
+    appwindowstest::CaptureDialogWindow(DlgWin, "encoder_options_info_icons.ppm");
+    ClickDialogControl(DlgWin, Dlg->InfoHW);
+    return true;
+  });
+  Script.Steps.push_back([&] { return ReadHelp(Seen.HWHelp); });
+  Script.Steps.push_back([&] {
+    if (MessageBox(BoxWin)) return false;
+    ClickDialogControl(DlgWin, Dlg->BtnCancel);
+    return true;
+  });
+  Script.Start();
+  String ParamStr;
+  const bool R = CreateEncoderOptions(Args(true), ParamStr);
+  Translate = SavedTranslate;
+  EXPECT_FALSE(R);
+  ASSERT_TRUE(Script.Done()) << "steps done: " << Script.Next;
+  EXPECT_TRUE(Seen.LosslessAtStart);
+  EXPECT_TRUE(Seen.Beside);
+  EXPECT_EQ(Seen.LosslessHelp, u"VideoOutput/LossLessEncHint");
+  // The hardware box and its icon: hidden at opening and for AV1, shown
+  // for H.264 after the change; the lossless icon goes with its box.
+  EXPECT_FALSE(Seen.HWIconAtStart);
+  EXPECT_FALSE(Seen.LosslessIconAV1);
+  EXPECT_FALSE(Seen.HWIconAV1);
+  EXPECT_TRUE(Seen.HWIconH264);
+  EXPECT_TRUE(Seen.LosslessIconH264);
+  EXPECT_EQ(Seen.HWHelp, u"VideoOutput/CheckBoxHWEncHint");
+}
+
+TEST(EncoderOptionsTexts, TheShippedEnglishFileHasTheHelpTexts) {
+  auto English = MakeRef<TIniFile>();
+  ASSERT_TRUE(English->LoadFromFile(UTF8ToWideString(TestDataDir()) + u"/../../resources/English.ini"));
+  for (const char16_t* Key : {u"LossLessEncHint", u"CheckBoxHWEncHint"})
+    EXPECT_GT(English->ReadString(u"VideoOutput", Key, u"").size(), 20u) << WideStringToUTF8(Key);
+}
+
+TEST_F(EncoderOptionsWindowTest, QualityIsASliderEditFrom0To150) {
+  Settings->WriteBool(u"EncoderOptions_HD", u"ShowCustom", true);
+  Settings->WriteInteger(u"EncoderOptions_HD", u"ModeIdx", 0);
+  Settings->WriteString(u"EncoderOptions_HD", u"Quality", u"60");
+  Project->WriteString(u"Main", u"opt_vidmp4fn", Tmp / u"show.mp4");
+  TSliderPopupHelper* Helper = nullptr;
+  double Min = -1, Max = -1;
+  float SliderAt = -1;
+  String AfterDrag, Typed, AfterLeaving;
+  int32_t Tries = 0;
+  auto PopupShown = [&] {
+    return Helper && Helper->PopupForm && Helper->PopupForm->FormServices &&
+           Helper->PopupForm->FormServices->GetVisible() && Helper->GetSlider();
+  };
+  sdltest::TModalScript Script;
+  // A click on the edit's drop-down button opens the slider.
+  Script.Steps.push_back([&] {
+    if (!FindDialog() || !Dlg->EditQuality->GetVisible()) return false;
+    Helper = FindScrollHelper(Dlg->EditQuality);
+    if (!Helper) return true;
+    Min = Helper->Min;
+    Max = Helper->Max;
+    const TPoint P = sdltest::FormPoint(FindFormServices(Dlg->EditQuality), Dlg->EditQuality,
+                                        Dlg->EditQuality->Width - 8, Dlg->EditQuality->Height / 2);
+    sdltest::PushMotion(DlgWin, P.X, P.Y);
+    sdltest::PushClick(DlgWin, P.X, P.Y);
+    return true;
+  });
+  // The thumb dragged past the right end.
+  Script.Steps.push_back([&] {
+    if (!EncOptWaited(PopupShown(), Tries)) return false;
+    Tries = 0;
+    if (!PopupShown()) return true;
+    TFrameMediaTracker* S = Helper->GetSlider();
+    SliderAt = S->Pos;
+    TFormServices* F = Helper->PopupForm->FormServices;
+    SDL_Window* PW = SDL_GetWindowFromID(sdltest::FormWindowID(F));
+    const TPoint From = sdltest::FormPoint(F, S, int32_t(S->Pos2X(S->Pos)), S->Height / 2);
+    const TPoint To = sdltest::FormPoint(F, S, S->Width + 20, S->Height / 2);
+    sdltest::PushMotion(PW, From.X, From.Y);
+    sdltest::PushButton(PW, true, From.X, From.Y);
+    sdltest::PushHeldMotion(PW, (From.X + To.X) / 2, To.Y);
+    sdltest::PushHeldMotion(PW, To.X, To.Y);
+    sdltest::PushButton(PW, false, To.X, To.Y);
+    return true;
+  });
+  // A click on the edit's text closes the slider; 200 typed.
+  Script.Steps.push_back([&] {
+    if (!EncOptWaited(Dlg->EditQuality->GetText() == u"150", Tries)) return false;
+    Tries = 0;
+    AfterDrag = Dlg->EditQuality->GetText();
+    const TPoint P = sdltest::FormPoint(FindFormServices(Dlg->EditQuality), Dlg->EditQuality, 8,
+                                        Dlg->EditQuality->Height / 2);
+    sdltest::PushMotion(DlgWin, P.X, P.Y);
+    sdltest::PushClick(DlgWin, P.X, P.Y);
+    return true;
+  });
+  Script.Steps.push_back([&] {
+    if (!EncOptWaited(!Helper->PoppedUp && Dlg->EditQuality->Focused, Tries)) return false;
+    Tries = 0;
+    sdltest::PushKey(DlgWin, SDL_SCANCODE_A, KMOD_CTRL);
+    EncOptType(DlgWin, "200");
+    return true;
+  });
+  // Leaving the edit brings the number into the range.
+  Script.Steps.push_back([&] {
+    if (!EncOptWaited(Dlg->EditQuality->GetText() == u"200", Tries)) return false;
+    Tries = 0;
+    Typed = Dlg->EditQuality->GetText();
+    ClickDialogControl(DlgWin, Dlg->EditOutput);
+    return true;
+  });
+  Script.Steps.push_back([&] {
+    if (!EncOptWaited(!Dlg->EditQuality->Focused, Tries)) return false;
+    AfterLeaving = Dlg->EditQuality->GetText();
+    ClickDialogControl(DlgWin, Dlg->BtnOk);
+    return true;
+  });
+  Script.Start();
+  String ParamStr;
+  const bool R = CreateEncoderOptions(Args(true), ParamStr);
+  ASSERT_TRUE(Script.Done()) << "steps done: " << Script.Next;
+  EXPECT_TRUE(R);
+  ASSERT_NE(Helper, nullptr) << "the quality edit has no slider";
+  EXPECT_EQ(Min, 0);
+  EXPECT_EQ(Max, 150);
+  // The slider opened at the stored 60 of 150.
+  EXPECT_NEAR(SliderAt, 0.4f, 0.01f);
+  EXPECT_EQ(AfterDrag, u"150");
+  EXPECT_EQ(Typed, u"200");
+  EXPECT_EQ(AfterLeaving, u"150");
+  const TDynStringArray F = SplitParamStr(ParamStr);
+  ASSERT_EQ(F.size(), 23u);
+  EXPECT_NE(F[22].find(u", Quality: 150"), String::npos) << WideStringToUTF8(F[22]);
+  EXPECT_EQ(Settings->ReadString(u"EncoderOptions_HD", u"Quality", u""), u"150");
 }
 
 }  // namespace

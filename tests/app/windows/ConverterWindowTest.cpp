@@ -6,7 +6,8 @@
 // settings file, the user's shortcuts, a language switch and the custom
 // resolution across a resize; the presets: the preset list, a preset
 // switch, per-file edits of the selected files, the global resolution given
-// to every file and the preview rebuilt in the background after a change. A
+// to every file and the preview rebuilt in the background after a change;
+// Convert, which pauses a playing preview while the options are asked. A
 // last case starts the program itself and reads the windows it describes in
 // its dump file.
 #include <SDL.h>
@@ -334,6 +335,13 @@ struct ConverterWindowFixture : testing::Test {
       if (Done()) return true;
       sdltest::PumpSDL(1);
     }
+    return Done();
+  }
+  // Pumps until Done or Ms milliseconds passed.
+  template <class F>
+  bool PumpFor(uint32_t Ms, F Done) {
+    const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (!Done() && std::chrono::steady_clock::now() < End) sdltest::PumpSDL(1);
     return Done();
   }
 
@@ -731,13 +739,6 @@ struct ConverterPresetsFixture : ConverterWindowFixture {
     sdltest::PushClick(CwWindow(W), P.X, P.Y);
     if (Mods != KMOD_NONE) Key(false);
     sdltest::PumpSDL(3);
-  }
-  // Pumps until Done or Ms milliseconds passed.
-  template <class F>
-  bool PumpFor(uint32_t Ms, F Done) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-    while (!Done() && std::chrono::steady_clock::now() < End) sdltest::PumpSDL(1);
-    return Done();
   }
 };
 
@@ -1439,6 +1440,68 @@ TEST_F(ConverterConvertFixture, FailedConvertSaysWhyAndTheWindowStays) {
   EXPECT_FALSE(std::filesystem::exists(CwArgvFile()));
   // Nothing of the attempt is left.
   EXPECT_TRUE(CwTaskFolders(DataFolder()).empty());
+}
+
+TEST_F(ConverterConvertFixture, ConvertPausesThePreviewWhileTheOptionsAreAsked) {
+  Open({CwClip("a.mp4")});
+  TJXViewerPanel* P = W->ViewerPanel();
+  ASSERT_NE(P, nullptr);
+  // The preview, built in the background, opens paused.
+  ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() >= 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return P->IsInited() && P->GetLength() > 0 && P->GetPaused(); }));
+  W->GetFileListView()->SetFocus();
+  TFrameControl* Convert = W->GetBottomBar()->FindItem(u"BtnConvert");
+  ASSERT_NE(Convert, nullptr);
+  bool Played = false, PausedInDialog = false, HeldInDialog = false, RebuiltPaused = false;
+  int32_t AtDialog = -1, ShownBefore = 0, Tries = 0;
+  SDL_Window* DlgWin = nullptr;
+  TKivEncoderOptionsFrame* Dlg = nullptr;
+  sdltest::TModalScript Script;
+  // Space plays; the preview's frame loop runs the steps while it plays.
+  // Playing, Convert is clicked.
+  Script.Steps.push_back([&] {
+    if (P->GetPaused()) return false;
+    Played = true;
+    const TPoint C = CwCenter(W, Convert);
+    sdltest::PushMotion(CwWindow(W), C.X, C.Y);
+    sdltest::PushClick(CwWindow(W), C.X, C.Y);
+    return true;
+  });
+  // The options are asked: the preview stands still. A change asks for a
+  // new preview meanwhile.
+  Script.Steps.push_back([&] {
+    DlgWin = appwindowstest::NewestDialogWindow(sdltest::FormWindowID(W->FormServices));
+    Dlg = appwindowstest::FindDialogControl<TKivEncoderOptionsFrame>(appwindowstest::DialogRootOf(DlgWin));
+    if (!Dlg) return false;
+    PausedInDialog = P->GetPaused();
+    AtDialog = P->CurrentPos;
+    ShownBefore = W->GetPreviewsShown();
+    W->DoAfterChange(W->GetCurrentPreset(), false);
+    return true;
+  });
+  // The new preview opens paused, still behind the dialog; then Cancel.
+  Script.Steps.push_back([&] {
+    if (W->GetPreviewsShown() == ShownBefore && ++Tries < 750) return false;
+    RebuiltPaused = W->GetPreviewsShown() > ShownBefore && P->GetPaused();
+    HeldInDialog = P->GetPaused() && P->CurrentPos == AtDialog;
+    appwindowstest::ClickDialogControl(DlgWin, Dlg->BtnCancel);
+    return true;
+  });
+  Script.Start();
+  PushSpace();
+  ASSERT_TRUE(PumpFor(30000, [&] { return Script.Done(); })) << "steps done: " << Script.Next;
+  TSDLApplication::OnSDLEvent = nullptr;
+  sdltest::TModalScript::Active = nullptr;
+  EXPECT_TRUE(Played);
+  EXPECT_TRUE(PausedInDialog) << "the preview played on behind the options";
+  EXPECT_TRUE(RebuiltPaused) << "the preview built while the options were asked did not open paused";
+  EXPECT_TRUE(HeldInDialog);
+  // Cancelled: the window stays, and so does the pause.
+  EXPECT_EQ(GetConverterWindow(), W);
+  const int32_t After = P->CurrentPos;
+  sdltest::PumpSDL(10);
+  EXPECT_TRUE(P->GetPaused());
+  EXPECT_EQ(P->CurrentPos, After);
 }
 
 TEST_F(ConverterConvertFixture, TaskEditLoadsTheTaskAndItsMode) {
