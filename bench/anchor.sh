@@ -24,8 +24,8 @@
 # own, the converter started with the source, Convert clicked by xdotool and
 # Return pressed in the options dialog, the task list window encoding the task;
 # timed from the converter's start until the task's TaskData says State 1, with
-# the CPU time of both processes. Its ratios are taken against the whole road
-# (goal: wall x1.05 at most).
+# the CPU time of both processes (WORK/ui.log splits it between them). Its
+# ratios are taken against the whole road (goal: wall x1.05 at most).
 #
 # The row "ffmpeg 1080p" is the whole road's own output (1080p, the same x264
 # and AAC settings) made by the ffmpeg command line: the whole road's ratios

@@ -13,8 +13,9 @@ converter's start until the task's TaskData says State 1 (the output is
 complete). Written to the time file in /usr/bin/time's '%e %M %U %S' form:
 wall seconds, peak RSS in KiB of the larger process, user and system CPU
 seconds of the converter (ended by then) and the task list (read from /proc
-at that moment). The task list is then asked to quit (Ctrl+Q) and
-everything started is ended by id. Exit code 1 when the road failed.
+at that moment); a line on standard output tells the two apart. The task
+list is then asked to quit (Ctrl+Q) and everything started is ended by id.
+Exit code 1 when the road failed.
 """
 import os
 import shutil
@@ -38,11 +39,14 @@ def main():
     driver = ProgramDriver(prog, scratch, display)
     try:
         started_at = driver.convert(clip, dialog_settle=0.3)
+        handed_over = time.monotonic() - started_at
         if not wait_for(3600, driver.task_done, period=0.05):
             raise DriveError("the task did not finish")
         wall = time.monotonic() - started_at
         conv = driver.reaper.usage[driver.converter]
         user, system = process_cpu_seconds(driver.task_list)
+        print(f"ui road: {wall:.2f} s; converter {conv.ru_utime + conv.ru_stime:.2f} CPU-s, ended and the task list "
+              f"window shown {handed_over:.2f} s after the start; task list {user + system:.2f} CPU-s")
         user += conv.ru_utime
         system += conv.ru_stime
         rss = max(conv.ru_maxrss, process_peak_rss_kib(driver.task_list))

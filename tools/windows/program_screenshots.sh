@@ -213,8 +213,10 @@ wait "$LONG_CLIP"
 VC_HEADLESS=1 "$PROG" "$SCRATCH/clips/long.mp4" >"$SCRATCH/queue.log" 2>&1 &
 QUEUER=$!
 PIDS+=("$QUEUER")
-# Pause takes once the encode runs: pressed after the progress has moved.
+# Pause takes once the encode runs: pressed after the progress has moved
+# and the panel's time has come off zero.
 wait_dump "$TL" "$MOVED_BAR" 300
+wait_dump "$TL" '"encoder_elapsed" [-0-9,]+ "[^"]*[1-9]' 300
 paused=''
 for _ in $(seq 5); do
   click "$TL" "$TL_WIN" Pause
