@@ -24,7 +24,7 @@
 # own, the converter started with the source, Convert clicked by xdotool and
 # Return pressed in the options dialog, the task list window encoding the task;
 # timed from the converter's start until the task's TaskData says State 1, with
-# the CPU time of both processes (WORK/ui.log splits it between them). Its
+# the CPU time of both processes (WORK/ui-<run>.log splits it between them). Its
 # ratios are taken against the whole road (goal: wall x1.05 at most).
 #
 # The row "ffmpeg 1080p" is the whole road's own output (1080p, the same x264
@@ -162,7 +162,7 @@ for ((i = 1; i <= RUNS; i++)); do
     rm -f "$f"
     if [ "$t" = ui ]; then
       # It times its own processes (the clock stops when the output is complete).
-      python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui.log" 2>&1 || rc=$?
+      python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui-$i.log" 2>&1 || rc=$?
       [ -s "$f" ] || echo "0 0 0 0" >"$f"
     else
       /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
@@ -240,6 +240,19 @@ for t in "${TOOLS[@]}"; do
     echo
   fi
 done
+# The UI road's options dialog against the whole road's hosted defaults: the
+# two rows time the same encode only when these agree.
+if [[ " ${TOOLS[*]} " == *" ui "* && " ${TOOLS[*]} " == *" whole "* ]]; then
+  W=$(x264_settings "$WORK/whole/source.converted.mp4")
+  S=$(x264_settings "$WORK/out-ui.mp4")
+  if [ "$S" = "$W" ]; then
+    echo "ui: same as the whole road's"
+  else
+    echo "ui: differs from the whole road's"
+    diff <(echo "$W" | tr ' ' '\n') <(echo "$S" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' ' || true
+    echo
+  fi
+fi
 
 # Start-up: each process of the program given an input it refuses at once,
 # in a scratch data folder, against a bare process start (/bin/true); the

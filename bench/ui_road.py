@@ -14,7 +14,8 @@ complete). Written to the time file in /usr/bin/time's '%e %M %U %S' form:
 wall seconds, peak RSS in KiB of the larger process, user and system CPU
 seconds of the converter (ended by then) and the task list (read from /proc
 at that moment); a line on standard output tells the two apart. The task
-list is then asked to quit (Ctrl+Q) and everything started is ended by id.
+list is then asked to quit (Ctrl+Q) and everything started is ended by id;
+the output is kept as <work folder>/out-ui.mp4.
 Exit code 1 when the road failed.
 """
 import os
@@ -55,6 +56,8 @@ def main():
             raise DriveError(f"the output {out} is missing")
         with open(time_file, "w") as f:
             f.write(f"{wall:.2f} {rss} {user:.2f} {system:.2f}\n")
+        # Kept for the bench's comparison of the x264 settings with the whole road's.
+        shutil.move(out, os.path.join(work, "out-ui.mp4"))
         if driver.quit_task_list() != 0:
             raise DriveError("the task list did not end with 0 on Ctrl+Q")
     except DriveError as e:

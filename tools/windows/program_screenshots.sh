@@ -92,7 +92,7 @@ make_clip() {  # make_clip <file> <seconds>
 }
 make_clip "$SCRATCH/clips/a.mp4" 2
 make_clip "$SCRATCH/clips/b.mp4" 2
-# The long clip whose task is paused half-way, made meanwhile.
+# The long clip whose task is paused while it encodes, made meanwhile.
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=120" \
   -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=120" \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$SCRATCH/clips/long.mp4" &
@@ -232,12 +232,13 @@ kill "$QUEUER" 2>/dev/null || true
 echo "== encoding window"
 # The paused task's job in a window of its own: its stored parameter string
 # with the project the task list built for it (copied) and a scratch output.
-TASK_DATA=$(grep -l 'long\.mp4' "$XDG_DATA_HOME"/videoconverter/Versions/1.0/TaksList/*/TaskData | head -n 1)
+TASK_DATA=$(grep -l 'long\.mp4' "$XDG_DATA_HOME"/videoconverter/Versions/1.0/TaksList/*/TaskData | head -n 1 || true)
 PROJECT=$(find "$XDG_CACHE_HOME" -name long.kiv | head -n 1)
 [ -n "$TASK_DATA" ] && [ -n "$PROJECT" ] || { echo "program_screenshots: the paused task's data is missing" >&2; exit 1; }
 mkdir -p "$SCRATCH/encoder"
 cp "$PROJECT" "$SCRATCH/encoder/long.kiv"
-PARAMS=$(sed -n 's/^Params=//p' "$TASK_DATA" | head -n 1 |
+# (TaskData's lines end in CR LF.)
+PARAMS=$(tr -d '\r' <"$TASK_DATA" | sed -n 's/^Params=//p' | head -n 1 |
   awk -F'|' -v OFS='|' -v p="$SCRATCH/encoder/long.kiv" -v o="$SCRATCH/encoder/long-out.mp4" '{ $1 = p; $3 = o; print }')
 "$PROG" -encoder "$PARAMS" >"$SCRATCH/encoder.log" 2>&1 &
 ENC=$!
