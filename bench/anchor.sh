@@ -224,6 +224,17 @@ x264_settings() {
   strings -n 20 "$1" | grep -m1 -o 'options: .*' | tr ' ' '\n' |
     grep -Ev '^(options:|threads|lookahead_threads|sliced_threads|decimate|nr)=?' | sort | tr '\n' ' '
 }
+# compare_settings <row> <reference settings> <settings> [what]: "same" or
+# "differs" with the fields that differ.
+compare_settings() {
+  if [ "$3" = "$2" ]; then
+    echo "$1: same${4:+ as $4}"
+  else
+    echo "$1: differs${4:+ from $4}"
+    diff <(echo "$2" | tr ' ' '\n') <(echo "$3" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' ' || true
+    echo
+  fi
+}
 REF=$(x264_settings "$WORK/out-ffmpeg.mp4")
 echo "== x264 settings against ffmpeg's"
 for t in "${TOOLS[@]}"; do
@@ -231,27 +242,13 @@ for t in "${TOOLS[@]}"; do
   out=$WORK/out-$t.mp4
   [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
   [ "$t" = gpu ] && out=$WORK/out-vc-logo.mp4
-  S=$(x264_settings "$out")
-  if [ "$S" = "$REF" ]; then
-    echo "$t: same"
-  else
-    echo "$t: differs"
-    diff <(echo "$REF" | tr ' ' '\n') <(echo "$S" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' ' || true
-    echo
-  fi
+  compare_settings "$t" "$REF" "$(x264_settings "$out")"
 done
 # The UI road's options dialog against the whole road's hosted defaults: the
 # two rows time the same encode only when these agree.
 if [[ " ${TOOLS[*]} " == *" ui "* && " ${TOOLS[*]} " == *" whole "* ]]; then
-  W=$(x264_settings "$WORK/whole/source.converted.mp4")
-  S=$(x264_settings "$WORK/out-ui.mp4")
-  if [ "$S" = "$W" ]; then
-    echo "ui: same as the whole road's"
-  else
-    echo "ui: differs from the whole road's"
-    diff <(echo "$W" | tr ' ' '\n') <(echo "$S" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' ' || true
-    echo
-  fi
+  compare_settings ui "$(x264_settings "$WORK/whole/source.converted.mp4")" "$(x264_settings "$WORK/out-ui.mp4")" \
+    "the whole road's"
 fi
 
 # Start-up: each process of the program given an input it refuses at once,
