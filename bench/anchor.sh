@@ -19,6 +19,14 @@
 # size (1080p), so its output is not the anchor's 720p and its x264 settings
 # are not compared.
 #
+# The row "UI road" is the same conversion made in the program's windows
+# (bench/ui_road.py, the end-to-end test's driving): on an Xvfb display of its
+# own, the converter started with the source, Convert clicked by xdotool and
+# Return pressed in the options dialog, the task list window encoding the task;
+# timed from the converter's start until the task's TaskData says State 1, with
+# the CPU time of both processes (WORK/ui-<run>.log splits it between them). Its
+# ratios are taken against the whole road (goal: wall x1.05 at most).
+#
 # The row "ffmpeg 1080p" is the whole road's own output (1080p, the same x264
 # and AAC settings) made by the ffmpeg command line: the whole road's ratios
 # are taken against it when it ran (else against the 720p anchor).
@@ -35,7 +43,7 @@
 # the planar 4:2:0 readback, without and with the logo.
 #
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
-#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole" chooses rows;
+#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui" chooses rows;
 #                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720)
 #
 # On a shared machine run it on the cores it may use, e.g.
@@ -132,16 +140,16 @@ run_whole() {
   [ -s "$WORK/whole/source.converted.mp4" ]
 }
 
-TOOLS=(ffmpeg videoconverter gpu whole)
-command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter gpu whole)
+TOOLS=(ffmpeg videoconverter gpu whole ui)
+command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter gpu whole ui)
 if [ -n "${ANCHOR_TOOLS:-}" ]; then
   read -r -a TOOLS <<<"$ANCHOR_TOOLS"
 fi
 declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [gpu]="GPU road (logo)"
   [whole]="whole road" [ffmpeg1080]="ffmpeg 1080p" [ffmpeg4k]="ffmpeg 4K" [vc4k]="4K -> 1080p" [ffmpeg720]="ffmpeg 720p"
-  [vc720]="720p -> 720p")
+  [vc720]="720p -> 720p" [ui]="UI road")
 # The row each row's ratios are taken against, when it ran.
-declare -A BASE=([whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
+declare -A BASE=([ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
   [ffmpeg1080]=ffmpeg1080)
 declare -A WALL RSS CPU STATUS
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -151,7 +159,14 @@ for ((i = 1; i <= RUNS; i++)); do
     fn=run_$t
     [ "$t" = videoconverter ] && fn=run_vc
     rc=0
-    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
+    rm -f "$f"
+    if [ "$t" = ui ]; then
+      # It times its own processes (the clock stops when the output is complete).
+      python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui-$i.log" 2>&1 || rc=$?
+      [ -s "$f" ] || echo "0 0 0 0" >"$f"
+    else
+      /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
+    fi
     read -r w m u k < <(tail -1 "$f")
     c=$(echo "$u + $k" | bc -l)
     WALL[$t]+="$w "
@@ -209,6 +224,17 @@ x264_settings() {
   strings -n 20 "$1" | grep -m1 -o 'options: .*' | tr ' ' '\n' |
     grep -Ev '^(options:|threads|lookahead_threads|sliced_threads|decimate|nr)=?' | sort | tr '\n' ' '
 }
+# compare_settings <row> <reference settings> <settings> [what]: "same" or
+# "differs" with the fields that differ.
+compare_settings() {
+  if [ "$3" = "$2" ]; then
+    echo "$1: same${4:+ as $4}"
+  else
+    echo "$1: differs${4:+ from $4}"
+    diff <(echo "$2" | tr ' ' '\n') <(echo "$3" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' ' || true
+    echo
+  fi
+}
 REF=$(x264_settings "$WORK/out-ffmpeg.mp4")
 echo "== x264 settings against ffmpeg's"
 for t in "${TOOLS[@]}"; do
@@ -216,15 +242,14 @@ for t in "${TOOLS[@]}"; do
   out=$WORK/out-$t.mp4
   [ "$t" = videoconverter ] && out=$WORK/out-vc.mp4
   [ "$t" = gpu ] && out=$WORK/out-vc-logo.mp4
-  S=$(x264_settings "$out")
-  if [ "$S" = "$REF" ]; then
-    echo "$t: same"
-  else
-    echo "$t: differs"
-    diff <(echo "$REF" | tr ' ' '\n') <(echo "$S" | tr ' ' '\n') | grep '^[<>]' | tr '\n' ' ' || true
-    echo
-  fi
+  compare_settings "$t" "$REF" "$(x264_settings "$out")"
 done
+# The UI road's options dialog against the whole road's hosted defaults: the
+# two rows time the same encode only when these agree.
+if [[ " ${TOOLS[*]} " == *" ui "* && " ${TOOLS[*]} " == *" whole "* ]]; then
+  compare_settings ui "$(x264_settings "$WORK/whole/source.converted.mp4")" "$(x264_settings "$WORK/out-ui.mp4")" \
+    "the whole road's"
+fi
 
 # Start-up: each process of the program given an input it refuses at once,
 # in a scratch data folder, against a bare process start (/bin/true); the

@@ -8,7 +8,8 @@
 #   tools/screenshots.sh --program [-o DIR]
 #
 #   --program          the program's own windows instead (converter, options
-#                      dialog, task list) into build/screenshots/ or DIR:
+#                      dialog, task list, encoding window, its question) into
+#                      build/screenshots/ or DIR:
 #                      tools/windows/program_screenshots.sh
 #
 #   executable         a name (platform_sdl_tests) or a path; default: every
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
     -f | --filter) FILTER=$2; shift 2 ;;
     -o | --out) OUT=$2; shift 2 ;;
     -i | --interval) INTERVAL=$2; shift 2 ;;
-    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "screenshots: unknown option $1" >&2; exit 2 ;;
     *) EXES+=("$1"); shift ;;
   esac

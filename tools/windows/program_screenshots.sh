@@ -7,9 +7,13 @@
 #   tools/windows/program_screenshots.sh [-o DIR]   (default build/screenshots)
 #
 # Pictures: converter.png (two clips queued), options-dialog.png (Convert
-# pressed), task-list.png (the two clips' task finished). A picture that comes out of one colour (GL content missing) fails
-# the run. BUILD_DIR names the program's build folder (default build,
-# configured and built here like tools/run.sh does).
+# pressed), task-list.png (the two clips' task finished, a long clip's task
+# queued and paused by the task panel's Pause), encoding-window.png (the
+# paused task's job in a "-encoder" window, mid-encode) and message-box.png
+# (Cancel pressed in that window: its question). A picture that comes out of
+# one colour (GL content missing) fails the run. BUILD_DIR names the
+# program's build folder (default build, configured and built here like
+# tools/run.sh does).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$ROOT"
@@ -17,7 +21,7 @@ OUT=build/screenshots
 while [ $# -gt 0 ]; do
   case $1 in
     -o | --out) OUT=$2; shift 2 ;;
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "program_screenshots: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -47,9 +51,18 @@ OUT=$(cd "$OUT" && pwd)
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/vc-shots.XXXXXX")
 PIDS=()
 XVFB_PID=''
+# A window may answer a termination request with a question (an encode that
+# runs): what has not ended after a few seconds is killed.
 cleanup() {
-  local p
+  local p i alive
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for i in $(seq 50); do
+    alive=''
+    for p in "${PIDS[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ -n "$alive" ] || break
+    sleep 0.1
+  done
+  for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
   [ -z "$XVFB_PID" ] || { kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; }
   rm -rf "$SCRATCH"
@@ -79,22 +92,45 @@ make_clip() {  # make_clip <file> <seconds>
 }
 make_clip "$SCRATCH/clips/a.mp4" 2
 make_clip "$SCRATCH/clips/b.mp4" 2
+# The long clip whose task is paused while it encodes, made meanwhile.
+ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=120" \
+  -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=120" \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$SCRATCH/clips/long.mp4" &
+LONG_CLIP=$!
+PIDS+=("$LONG_CLIP")
 
 # dump_of <pid>: the process's current form dump (empty when none yet).
 dump_of() { cat "$VC_FORM_DUMP/forms-$1.txt" 2>/dev/null || true; }
-# wait_dump <pid> <extended regex> [seconds]: waits until the dump matches.
+# dump_has <pid> <extended regex>: whether the dump matches now.
+dump_has() {
+  # grep reads the whole dump (with -q it could end the pipe early, which
+  # pipefail reports as a failure)
+  dump_of "$1" | grep -E -- "$2" >/dev/null
+}
+# wait_dump <pid> <extended regex> [seconds] [quiet]: waits until the dump
+# matches; says why when it does not, unless quiet.
 wait_dump() {
-  local pid=$1 re=$2 secs=${3:-60} i
+  local pid=$1 re=$2 secs=${3:-60} quiet=${4:-} i
   for i in $(seq $((secs * 10))); do
-    # grep reads the whole dump (with -q it could end the pipe early, which
-    # pipefail reports as a failure)
-    dump_of "$pid" | grep -E -- "$re" >/dev/null && return 0
+    dump_has "$pid" "$re" && return 0
     kill -0 "$pid" 2>/dev/null || { echo "program_screenshots: process $pid ended" >&2; return 1; }
     sleep 0.1
   done
+  [ -n "$quiet" ] && return 1
   echo "program_screenshots: timed out waiting for /$re/ in the dump of $pid" >&2
   dump_of "$pid" >&2
   return 1
+}
+# A progress bar (a task item's or an encoding window's) past its start.
+MOVED_BAR='^control TFrameSmallProgress "[^"]*" [-0-9,]+ "([1-9][0-9]*(\.[0-9])?|0\.[1-9])%"'
+# other_form <pid> <window id>: the X id of a shown form other than that one.
+other_form() {
+  dump_of "$1" | awk -v own="$2" '$1 == "form" && $2 != own { print $2; exit }'
+}
+# first_button_centre <pid> <window id>: "x y" of the first button of that form.
+first_button_centre() {
+  dump_of "$1" | awk -v id="$2" '$1 == "form" { inside = ($2 == id); next }
+    inside && $1 == "control" && $2 ~ /Button$/ { split($4, r, ","); printf "%d %d\n", (r[1] + r[3]) / 2, (r[2] + r[4]) / 2; exit }'
 }
 # form_id <pid> <caption regex>: the X id of the newest shown form whose
 # caption matches.
@@ -125,7 +161,7 @@ shot() {
 }
 
 echo "== converter window"
-"$PROG" "$SCRATCH/clips/a.mp4" "$SCRATCH/clips/b.mp4" &
+"$PROG" "$SCRATCH/clips/a.mp4" "$SCRATCH/clips/b.mp4" >"$SCRATCH/converter.log" 2>&1 &
 CONV=$!
 PIDS+=("$CONV")
 wait_dump "$CONV" ' "a" ' && wait_dump "$CONV" ' "b" '
@@ -169,8 +205,64 @@ for _ in $(seq 600); do TL=$(task_list_pid) && break; sleep 0.1; done
 [ -n "$TL" ] || { echo "program_screenshots: no task list window" >&2; exit 1; }
 PIDS+=("$TL")
 wait_dump "$TL" '"Finished"' 300
-sleep 1
 TL_WIN=$(form_id "$TL" '.')
+
+# The long clip is queued from the command line: the task list window holds
+# the list's marker, so the task lands in its folder and the window starts it.
+wait "$LONG_CLIP"
+VC_HEADLESS=1 "$PROG" "$SCRATCH/clips/long.mp4" >"$SCRATCH/queue.log" 2>&1 &
+QUEUER=$!
+PIDS+=("$QUEUER")
+# Pause takes once the encode runs: pressed after the progress has moved
+# and the panel's time has come off zero.
+wait_dump "$TL" "$MOVED_BAR" 300
+wait_dump "$TL" '"encoder_elapsed" [-0-9,]+ "[^"]*[1-9]' 300
+paused=''
+for _ in $(seq 5); do
+  click "$TL" "$TL_WIN" Pause
+  if wait_dump "$TL" '^control [^ ]+ "Pause" [-0-9,]+ "[^"]*Resume' 10 quiet; then paused=1; break; fi
+done
+[ -n "$paused" ] || { echo "program_screenshots: Pause did not take" >&2; dump_of "$TL" >&2; exit 1; }
+wait_dump "$TL" '"Paused"' 30
+sleep 1
 shot "$TL_WIN" task-list.png
+# The queuing process waits for the task; it is not needed any more.
+kill "$QUEUER" 2>/dev/null || true
+
+echo "== encoding window"
+# The paused task's job in a window of its own: its stored parameter string
+# with the project the task list built for it (copied) and a scratch output.
+TASK_DATA=$(grep -l 'long\.mp4' "$XDG_DATA_HOME"/videoconverter/Versions/1.0/TaksList/*/TaskData | head -n 1 || true)
+PROJECT=$(find "$XDG_CACHE_HOME" -name long.kiv | head -n 1)
+[ -n "$TASK_DATA" ] && [ -n "$PROJECT" ] || { echo "program_screenshots: the paused task's data is missing" >&2; exit 1; }
+mkdir -p "$SCRATCH/encoder"
+cp "$PROJECT" "$SCRATCH/encoder/long.kiv"
+# (TaskData's lines end in CR LF.)
+PARAMS=$(tr -d '\r' <"$TASK_DATA" | sed -n 's/^Params=//p' | head -n 1 |
+  awk -F'|' -v OFS='|' -v p="$SCRATCH/encoder/long.kiv" -v o="$SCRATCH/encoder/long-out.mp4" '{ $1 = p; $3 = o; print }')
+"$PROG" -encoder "$PARAMS" >"$SCRATCH/encoder.log" 2>&1 &
+ENC=$!
+PIDS+=("$ENC")
+wait_dump "$ENC" '"encoder_cancel"' 60
+wait_dump "$ENC" "$MOVED_BAR" 300
+sleep 1  # the preview shows the encoder's picture twice a second
+ENC_WIN=$(form_id "$ENC" '.')
+shot "$ENC_WIN" encoding-window.png
+
+echo "== message box"
+click "$ENC" "$ENC_WIN" encoder_cancel
+MSG_WIN=''
+for _ in $(seq 300); do MSG_WIN=$(other_form "$ENC" "$ENC_WIN") && [ -n "$MSG_WIN" ] && break; sleep 0.1; done
+[ -n "$MSG_WIN" ] || { echo "program_screenshots: Cancel asked nothing" >&2; dump_of "$ENC" >&2; exit 1; }
+sleep 1
+shot "$MSG_WIN" message-box.png
+# Its first button stops the encode; the window then offers Close.
+xy=$(first_button_centre "$ENC" "$MSG_WIN")
+[ -n "$xy" ] || { echo "program_screenshots: the question has no button" >&2; exit 1; }
+xdotool windowfocus --sync "$MSG_WIN" mousemove --sync $xy click 1
+wait_dump "$ENC" '"encoder_close"' 60
+click "$ENC" "$ENC_WIN" encoder_close
+for _ in $(seq 100); do kill -0 "$ENC" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$ENC" 2>/dev/null && echo "program_screenshots: the encoding window stayed after Close" >&2
 
 echo "screenshots in $OUT"

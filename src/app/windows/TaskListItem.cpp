@@ -119,7 +119,8 @@ void TFrameTaskListItem::SetCurrentProgress(int32_t Percent) {
   if (!Entry) return;
   Entry->SetCurrentProgress(Percent);
   if (!Progress) return;
-  Progress->SetAltText(String());
+  int32_t Unused = 0;
+  Progress->SetAltText(OnIsEncoderPaused && OnIsEncoderPaused() ? TaskItemStateText(tsQueue, true, Unused) : String());
   Progress->SetRate(float(Entry->Progress));
 }
 

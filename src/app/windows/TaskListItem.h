@@ -45,7 +45,8 @@ public:
   void InitControls();
   void RealignControls();
   // The bar of a running task: the entry's progress with Percent of the
-  // running encode done; no state text.
+  // running encode done; no state text, except "Paused" while the panel is
+  // paused (the relay goes on then, and the item keeps saying why it stands).
   void SetCurrentProgress(int32_t Percent);
 
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;

@@ -514,6 +514,16 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
   TKivFrameEncoder* E = P->Encoder;
   ASSERT_NE(E, nullptr);
   EXPECT_TRUE(E->Job()->GetEncoder()->GetPaused());
+  // The progress relay goes on while paused; the item keeps saying "Paused".
+  int Relayed = 0;
+  const auto Relay = P->OnProgress;
+  P->OnProgress = [&](TFrameTaskPanel* Sender) {
+    ++Relayed;
+    Relay(Sender);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return Relayed >= 2; }, 500));
+  P->OnProgress = Relay;
+  EXPECT_EQ(StateText(Id), "Paused");
   EXPECT_TRUE(E->GetButtonsHidden());
   EXPECT_TRUE(P->StopButton->GetVisible());
   EXPECT_FALSE(P->StartButton->GetEnabled());
@@ -547,6 +557,7 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
   // encoding window gone.
   Click(P->PauseButton);
   EXPECT_FALSE(E->Job()->GetEncoder()->GetPaused());
+  EXPECT_NE(StateText(Id), "Paused");
   Seen = false;
   TlAnswer(Script, Main, u"Terminate", Seen);
   Click(P->StopButton);
