@@ -150,20 +150,15 @@ void TDev3DDrawer::FillRect(const TRect& Rect, const TFColorA& Color) {
   Hold(std::move(D));
 }
 
-TRect TDev3DDrawer::HiddenPart(const THeldDraw& D, const TRect& R) {
-  // Only a picture drawn axis-aligned shows as a rectangle of pixels. The
+TRect TDev3DDrawer::InnerPixels(const TDrawTransform& Transform, const TSize& ImageSize, const TRect& Clip) {
+  // Only a picture drawn axis-aligned shows as a rectangle of pixels. A
   // hole keeps off its edge pixels: the pieces around it then have the
   // picture's own edges outside and whole pixel edges inside, and cover
   // exactly the pixels the whole picture covers outside the hole.
-  if (D.VX.Y != 0 || D.VY.X != 0 || D.VX.X == 0 || D.VY.Y == 0) return EmptyRect;
-  TDrawTransform T;
-  T.Reset();
-  T.Origin = D.Origin;
-  T.SetVectors(D.VX, D.VY);
-  const TRect Shown = CoveredPixels(T, D.ImageSize.cx, D.ImageSize.cy, D.Rect);
-  TRect Inner{Shown.Left + 1, Shown.Top + 1, Shown.Right - 1, Shown.Bottom - 1}, H;
-  if (IsRectEmpty(Inner) || !IntersectRect(H, R, Inner)) return EmptyRect;
-  return H;
+  const TRect Shown = CoveredPixels(Transform, ImageSize.cx, ImageSize.cy, Clip);
+  if (IsRectEmpty(Shown) || Transform.VX.X == 0 || Transform.VY.Y == 0) return EmptyRect;
+  const TRect Inner{Shown.Left + 1, Shown.Top + 1, Shown.Right - 1, Shown.Bottom - 1};
+  return IsRectEmpty(Inner) ? EmptyRect : Inner;
 }
 
 void TDev3DDrawer::Hold(THeldDraw&& D) {
@@ -173,17 +168,21 @@ void TDev3DDrawer::Hold(THeldDraw&& D) {
 
 void TDev3DDrawer::HideUnder(const TRect& R) {
   if (IsRectEmpty(R)) return;
+  bool Cuts = false;
+  for (THeldDraw& F : FHeld) {
+    TRect I;
+    if (!F.Tex)
+      Cuts = Cuts || IsIntersectRect(F.Rect, R);
+    else if (IsRectEmpty(F.Hole) && IntersectRect(I, R, F.Inner))
+      F.Hole = I;
+  }
+  if (!Cuts) return;
   std::vector<THeldDraw> Kept;
   Kept.reserve(FHeld.size() + 4);
   for (THeldDraw& F : FHeld) {
     const TRect H = F.Rect;
     TRect I;
-    if (F.Tex) {
-      if (IsRectEmpty(F.Hole)) F.Hole = HiddenPart(F, R);
-      Kept.push_back(std::move(F));
-      continue;
-    }
-    if (!IntersectRect(I, H, R)) {
+    if (F.Tex || !IntersectRect(I, H, R)) {
       Kept.push_back(std::move(F));
       continue;
     }
@@ -339,6 +338,7 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   D.Opaque = T->Opaque && D.Opacity >= 255;
   D.Nearest = Transform.Flag;
   D.ImageSize = {Image->Width(), Image->Height()};
+  D.Inner = InnerPixels(Transform, D.ImageSize, Rect);
   if (!IntersectRect(D.Box, Transform.GetAroundBox(Image->Width(), Image->Height()), Rect)) D.Box = EmptyRect;
   const auto Len = [](const TFlatVector& V) { return std::sqrt(V.X * V.X + V.Y * V.Y); };
   constexpr float Half = 0.5f - 1e-3f;

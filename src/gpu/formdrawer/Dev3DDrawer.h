@@ -93,7 +93,8 @@ private:
     int32_t Opacity = 255;
     bool Nearest = false, MipMaps = false, Opaque = false;
     TSize ImageSize;
-    TRect Hole = EmptyRect;  // drawer pixels a later opaque draw covers
+    TRect Inner = EmptyRect;  // the pixels inside its edge pixels when axis-aligned
+    TRect Hole = EmptyRect;   // the part of Inner a later opaque draw covers
     TRect Box;               // the pixels the draw may change
   };
   std::vector<THeldDraw> FHeld;
@@ -101,9 +102,9 @@ private:
   // Cuts R out of the held fills.
   void HideUnder(const TRect& R);
   void Hold(THeldDraw&& D);
-  // The part of R hiding the inside of held picture D (empty when D is not
-  // axis-aligned or R misses it).
-  static TRect HiddenPart(const THeldDraw& D, const TRect& R);
+  // The pixels a picture covers inside its edge pixels, within Clip; empty
+  // when it is turned or slanted.
+  static TRect InnerPixels(const TDrawTransform& Transform, const TSize& ImageSize, const TRect& Clip);
   void DrawFill(const TRect& Rect, const TFColorA& Color);
   // Fills that blend alike, in one draw.
   void DrawFills(std::span<const THeldDraw> Fills);
