@@ -14,6 +14,12 @@
 
 const double DEPTHCOEFF = 0.5773502691896258;  // tan (30 degrees)
 
+namespace {
+// Untextured quads of FillRects go to the device this many triangles at a
+// time.
+constexpr int32_t QuadBatchTriangles = 256;
+}  // namespace
+
 T3DEngine* D3D() { return _3DEngine(); }
 
 TVendorType VendorID() {
@@ -216,7 +222,7 @@ bool T3DScreen::BeginScene() {
   SceneReady = Inited;
   if (!SceneReady) return false;
   Renderer->ReverseTrianglesSwitch(true);
-  QuadBuffer->SetCount(2, 2);
+  QuadBuffer->SetCount(QuadBatchTriangles, 2);
   FringeBuffer->SetCount(18, 2);
   const bool Ok = Renderer->BeginScene();
   if (RTStack->GetCount() == 0) PushCurrentTarget();

@@ -148,6 +148,9 @@ public:
   TFloatPoint ProjectPoint(const T3DPoint& P, const T3DPoint& Eye);
   void Draw2Triangles(const TFColorA& C1, const TFColorA& C2, const TFColorA& C3, const TFColorA& C4,
                       const T3DPoint& P1, const T3DPoint& P2, const T3DPoint& P3, const T3DPoint& P4);
+  // Fills Rects[i] (scene points, z 0) with Colors[i], in their order, in as
+  // few draws as the quad buffer allows.
+  void FillRects(std::span<const TRect> Rects, std::span<const TFColorA> Colors);
   void DrawColoredQuad(std::span<TCustomTexture* const> Textures, int32_t Count, const T3DPoint& AOrigin,
                        const TFloatPoint& Center, const T3DVector& XAxis, const T3DVector& YAxis,
                        std::span<const TFloatRect> Rects, const TFColorA& CLB, const TFColorA& CLT,

@@ -48,6 +48,23 @@ void T3DScreen::Draw2Triangles(const TFColorA& C1, const TFColorA& C2, const TFC
   QuadBuffer->EndPaint();
 }
 
+void T3DScreen::FillRects(std::span<const TRect> Rects, std::span<const TFColorA> Colors) {
+  QuadBuffer->BeginPaint({}, 0);
+  try {
+    for (size_t I = 0; I < Rects.size() && I < Colors.size(); ++I) {
+      const TRect& R = Rects[I];
+      const TFColorA& C = Colors[I];
+      const auto L = float(R.Left), T = float(R.Top), Rt = float(R.Right), B = float(R.Bottom);
+      QuadBuffer->AddSlicedTriangle({L, T, 0}, {Rt, T, 0}, {L, B, 0}, {}, {}, {}, C, C, C, 0);
+      QuadBuffer->AddSlicedTriangle({Rt, T, 0}, {Rt, B, 0}, {L, B, 0}, {}, {}, {}, C, C, C, 0);
+    }
+  } catch (...) {
+    QuadBuffer->EndPaint();
+    throw;
+  }
+  QuadBuffer->EndPaint();
+}
+
 namespace {
 
 T3DPoint PlanePoint(const T3DPoint& O, const T3DVector& X, const T3DVector& Y, double U, double V) {

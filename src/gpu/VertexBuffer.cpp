@@ -1,5 +1,7 @@
 #include "gpu/VertexBuffer.h"
 
+#include <algorithm>
+
 #include "gpu/CustomTexture.h"
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
@@ -30,11 +32,17 @@ void TVertexBuffer::SetCount(int32_t Triangles, int32_t Stages) {
 }
 
 void TVertexBuffer::BeginPaint(std::span<TCustomTexture* const> ATextures, int32_t Stages) {
+  const size_t N = std::min<size_t>(size_t(std::max(Stages, 0)), ATextures.size());
+  if (Hold && Count > 0 && !Colored && Stages == StageCount && Textures.size() == N &&
+      std::equal(Textures.begin(), Textures.end(), ATextures.begin()))
+    return;
   if (!Vertices)
     SetCount(Capacity == 0 ? 1024 : Capacity, Stages);
   else
-    EndPaint();
-  Items.assign(size_t(3 * Capacity), TVertexParams{});
+    Flush();
+  // Triangles are added behind EnsureRoom, which makes zeroed room.
+  Items.clear();
+  Items.reserve(size_t(3 * Capacity));
   Textures.assign(ATextures.begin(), ATextures.begin() + std::min<size_t>(size_t(std::max(Stages, 0)), ATextures.size()));
   StageCount = Stages;
   if (Textures.size() == 1 && Textures[0]) UseTextureAlpha = UseTextureAlpha || Textures[0]->Opacity < 255;
@@ -51,7 +59,7 @@ void TVertexBuffer::AddTriangle3D2(const T3DPoint& A, const T3DPoint& B, const T
   if (StageCount <= 1 && Count >= BatchSize) {
     const std::vector<TCustomTexture*> Saved = Textures;
     const int32_t Stages = StageCount;
-    EndPaint();
+    Flush();
     BeginPaint(Saved, Stages);
   }
   EnsureRoom();
@@ -101,6 +109,10 @@ void TVertexBuffer::AddSlicedTriangle(const T3DPoint& A, const T3DPoint& B, cons
 }
 
 void TVertexBuffer::EndPaint() {
+  if (!Hold) Flush();
+}
+
+void TVertexBuffer::Flush() {
   const auto Reset = [&] {
     Textures.clear();
     Items.clear();

@@ -23,6 +23,11 @@ public:
   std::vector<TVertexParams> Items;
   bool UseTextureAlpha = true;
   bool Colored = false;
+  // While set, EndPaint keeps the batch, and a BeginPaint with the same
+  // textures (Colored clear) adds to it: runs of quads of one texture go to the
+  // device in one draw. Flush draws what is kept (the caller clears Hold
+  // and flushes before anything else draws).
+  bool Hold = false;
 
   void Clear3DObjects() override;
   void SetCount(int32_t Triangles, int32_t Stages);
@@ -37,8 +42,10 @@ public:
   void AddSlicedTriangle(const T3DPoint& A, const T3DPoint& B, const T3DPoint& C, std::span<const TFloatPoint> TA,
                          std::span<const TFloatPoint> TB, std::span<const TFloatPoint> TC, const TFColorA& ColA,
                          const TFColorA& ColB, const TFColorA& ColC, int32_t Stages);
-  // Draws the pending batch.
+  // Draws the pending batch (keeps it while Hold is set).
   void EndPaint();
+  // Draws the pending batch.
+  void Flush();
 
 private:
   void EnsureRoom();

@@ -10,6 +10,7 @@
 #include "gpu/Engine3D.h"
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
+#include "gpu/VertexBuffer.h"
 #include "gpu/formdrawer/ImageTexStore.h"
 #include "gpu/textures/TextureManager.h"
 #include "graphics/images/SysImage.h"
@@ -20,8 +21,8 @@ namespace {
 TAllocFormDrawer PrevAllocFormDrawer = nullptr;
 bool HardwareDrawerInstalled = false;
 
-// More held fills than this are drawn at once: cutting is quadratic.
-constexpr size_t MaxHeldFills = 32;
+// More held draws than this are drawn at once: cutting is quadratic.
+constexpr size_t MaxHeldDraws = 1024;
 
 // The pixels whose centres an axis-aligned W x H picture placed by
 // Transform covers, within Clip; empty when it is turned or slanted.
@@ -66,6 +67,8 @@ TDev3DDrawer::TDev3DDrawer(TDrawDevice* ADevice) : Device(ADevice), Screen(new T
 }
 
 void TDev3DDrawer::Dispose() {
+  for (THeldDraw& D : FHeld) TRefObject::Free(std::exchange(D.Tex, nullptr));
+  FHeld.clear();
   // The images' textures made for this window go with it: an image often
   // lives on (styles' pictures for the process) and would keep them, tiles
   // and all, until it is next drawn somewhere else.
@@ -139,42 +142,172 @@ bool TDev3DDrawer::Present(TRefreshParams* Params) {
 
 void TDev3DDrawer::FillRect(const TRect& Rect, const TFColorA& Color) {
   if (Color.A == 0 || IsRectEmpty(Rect)) return;
-  if (Color.A < 255) {
-    FlushFills();
-    DrawFill(Rect, Color);
-    return;
-  }
-  HideUnder(Rect);
-  if (FHeld.size() >= MaxHeldFills) FlushFills();
-  FHeld.push_back({Rect, Color});
+  if (Color.A == 255) HideUnder(Rect);
+  THeldDraw D;
+  D.Rect = Rect;
+  D.Box = Rect;
+  D.Color = Color;
+  Hold(std::move(D));
+}
+
+TRect TDev3DDrawer::InnerPixels(const TDrawTransform& Transform, const TSize& ImageSize, const TRect& Clip) {
+  // Only a picture drawn axis-aligned shows as a rectangle of pixels. A
+  // hole keeps off its edge pixels: the pieces around it then have the
+  // picture's own edges outside and whole pixel edges inside, and cover
+  // exactly the pixels the whole picture covers outside the hole.
+  const TRect Shown = CoveredPixels(Transform, ImageSize.cx, ImageSize.cy, Clip);
+  if (IsRectEmpty(Shown) || Transform.VX.X == 0 || Transform.VY.Y == 0) return EmptyRect;
+  const TRect Inner{Shown.Left + 1, Shown.Top + 1, Shown.Right - 1, Shown.Bottom - 1};
+  return IsRectEmpty(Inner) ? EmptyRect : Inner;
+}
+
+void TDev3DDrawer::Hold(THeldDraw&& D) {
+  if (FHeld.size() >= MaxHeldDraws) FlushFills();
+  FHeld.push_back(std::move(D));
 }
 
 void TDev3DDrawer::HideUnder(const TRect& R) {
   if (IsRectEmpty(R)) return;
-  std::vector<THeldFill> Kept;
-  Kept.reserve(FHeld.size() + 4);
-  for (const THeldFill& F : FHeld) {
-    const TRect& H = F.Rect;
+  bool Cuts = false;
+  for (THeldDraw& F : FHeld) {
     TRect I;
-    if (!IntersectRect(I, H, R)) {
-      Kept.push_back(F);
+    if (!F.Tex)
+      Cuts = Cuts || IsIntersectRect(F.Rect, R);
+    else if (IsRectEmpty(F.Hole) && IntersectRect(I, R, F.Inner))
+      F.Hole = I;
+  }
+  if (!Cuts) return;
+  std::vector<THeldDraw> Kept;
+  Kept.reserve(FHeld.size() + 4);
+  for (THeldDraw& F : FHeld) {
+    const TRect H = F.Rect;
+    TRect I;
+    if (F.Tex || !IntersectRect(I, H, R)) {
+      Kept.push_back(std::move(F));
       continue;
     }
-    // What is left of H: the bands above and below R, then the pieces
+    // What is left of a fill: the bands above and below R, then the pieces
     // left and right of it.
-    if (I.Top > H.Top) Kept.push_back({{H.Left, H.Top, H.Right, I.Top}, F.Color});
-    if (I.Left > H.Left) Kept.push_back({{H.Left, I.Top, I.Left, I.Bottom}, F.Color});
-    if (I.Right < H.Right) Kept.push_back({{I.Right, I.Top, H.Right, I.Bottom}, F.Color});
-    if (I.Bottom < H.Bottom) Kept.push_back({{H.Left, I.Bottom, H.Right, H.Bottom}, F.Color});
+    const auto Piece = [&](const TRect& P) {
+      THeldDraw D;
+      D.Rect = D.Box = P;
+      D.Color = F.Color;
+      Kept.push_back(D);
+    };
+    if (I.Top > H.Top) Piece({H.Left, H.Top, H.Right, I.Top});
+    if (I.Left > H.Left) Piece({H.Left, I.Top, I.Left, I.Bottom});
+    if (I.Right < H.Right) Piece({I.Right, I.Top, H.Right, I.Bottom});
+    if (I.Bottom < H.Bottom) Piece({H.Left, I.Bottom, H.Right, H.Bottom});
   }
   FHeld.swap(Kept);
 }
 
 void TDev3DDrawer::FlushFills() {
   if (FHeld.empty()) return;
-  std::vector<THeldFill> Held;
+  std::vector<THeldDraw> Held;
   Held.swap(FHeld);
-  for (const THeldFill& F : Held) DrawFill(F.Rect, F.Color);
+  const auto FreeAll = [&] {
+    for (THeldDraw& D : Held) TRefObject::Free(std::exchange(D.Tex, nullptr));
+  };
+  TVertexBuffer* Quads = Screen->QuadBuffer;
+  try {
+    const std::vector<size_t> Order = DrawOrder(Held);
+    std::vector<THeldDraw> Fills;
+    for (size_t I = 0; I < Order.size();) {
+      const THeldDraw& D = Held[Order[I]];
+      size_t J = I + 1;
+      if (!D.Tex) {
+        // Fills in a row (the pieces of a cut fill among them) go in one
+        // draw when they blend alike.
+        const bool Opaque = D.Color.A == 255;
+        while (J < Order.size() && !Held[Order[J]].Tex && (Held[Order[J]].Color.A == 255) == Opaque) ++J;
+        Fills.clear();
+        for (size_t K = I; K < J; ++K) Fills.push_back(Held[Order[K]]);
+        DrawFills(Fills);
+        I = J;
+        continue;
+      }
+      while (J < Order.size() && SameRun(D, Held[Order[J]])) ++J;
+      TOpaqueDrawing Replace(Screen, D.Opaque);
+      if (Quads) Quads->Hold = J - I > 1;
+      for (size_t K = I; K < J; ++K) DrawHeldImage(Held[Order[K]]);
+      if (Quads) {
+        Quads->Hold = false;
+        Quads->Flush();
+      }
+      I = J;
+    }
+  } catch (...) {
+    if (Quads) {
+      Quads->Hold = false;
+      Quads->Flush();
+    }
+    FreeAll();
+    throw;
+  }
+  FreeAll();
+}
+
+bool TDev3DDrawer::SameRun(const THeldDraw& A, const THeldDraw& B) {
+  return A.Tex && B.Tex == A.Tex && B.Rect == A.Rect && B.Opacity == A.Opacity && B.Opaque == A.Opaque &&
+         B.Nearest == A.Nearest && B.MipMaps == A.MipMaps;
+}
+
+std::vector<size_t> TDev3DDrawer::DrawOrder(const std::vector<THeldDraw>& Held) {
+  struct TGroup {
+    size_t Lead;
+    TRect Box;  // around every member's pixels
+    std::vector<size_t> Members;
+  };
+  std::vector<TGroup> Groups;
+  for (size_t I = 0; I < Held.size(); ++I) {
+    const THeldDraw& D = Held[I];
+    TGroup* Into = nullptr;
+    if (D.Tex)
+      for (size_t G = Groups.size(); G-- > 0;) {
+        if (SameRun(Held[Groups[G].Lead], D)) {
+          Into = &Groups[G];
+          break;
+        }
+        if (IsIntersectRect(Groups[G].Box, D.Box)) break;
+      }
+    if (!Into) {
+      Groups.push_back({I, D.Box, {}});
+      Into = &Groups.back();
+    } else if (!IsRectEmpty(D.Box)) {
+      if (IsRectEmpty(Into->Box))
+        Into->Box = D.Box;
+      else
+        UnionRect(Into->Box, Into->Box, D.Box);
+    }
+    Into->Members.push_back(I);
+  }
+  std::vector<size_t> Order;
+  Order.reserve(Held.size());
+  for (const TGroup& G : Groups) Order.insert(Order.end(), G.Members.begin(), G.Members.end());
+  return Order;
+}
+
+void TDev3DDrawer::DrawFills(std::span<const THeldDraw> Fills) {
+  if (Fills.empty()) return;
+  if (Fills.size() == 1) {
+    DrawFill(Fills[0].Rect, Fills[0].Color);
+    return;
+  }
+  std::vector<TRect> Rects;
+  std::vector<TFColorA> Colors;
+  Rects.reserve(Fills.size());
+  Colors.reserve(Fills.size());
+  bool Inside = true;
+  for (const THeldDraw& F : Fills) {
+    FilledPixels += int64_t(RectWidth(F.Rect)) * RectHeight(F.Rect);
+    Inside = Inside && RectInRect(Clip, F.Rect);
+    Rects.push_back(F.Rect);
+    Colors.push_back(F.Color);
+  }
+  if (!Inside) ResetClip();
+  TOpaqueDrawing Opaque(Screen, Fills[0].Color.A == 255);
+  Screen->FillRects(Rects, Colors);
 }
 
 void TDev3DDrawer::DrawFill(const TRect& Rect, const TFColorA& Color) {
@@ -196,20 +329,59 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
     return;
   }
   TImageTex* T = Store->GetTex(GetManager(), Image);
-  T->Opacity = int32_t(std::nearbyint(Transform.Opacity * 255.0f));
-  const bool Opaque = T->Opaque && T->Opacity >= 255;
-  if (Opaque) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
-  FlushFills();
-  SetClip(Rect);
-  T->NearestFilter = Transform.Flag;
+  THeldDraw D;
+  D.Rect = Rect;
+  D.Origin = Transform.Origin;
+  D.VX = Transform.VX;
+  D.VY = Transform.VY;
+  D.Opacity = int32_t(std::nearbyint(Transform.Opacity * 255.0f));
+  D.Opaque = T->Opaque && D.Opacity >= 255;
+  D.Nearest = Transform.Flag;
+  D.ImageSize = {Image->Width(), Image->Height()};
+  D.Inner = InnerPixels(Transform, D.ImageSize, Rect);
+  if (!IntersectRect(D.Box, Transform.GetAroundBox(Image->Width(), Image->Height()), Rect)) D.Box = EmptyRect;
   const auto Len = [](const TFlatVector& V) { return std::sqrt(V.X * V.X + V.Y * V.Y); };
   constexpr float Half = 0.5f - 1e-3f;
-  T->MipMaps = Len(Transform.VX) < Half || Len(Transform.VY) < Half;
+  D.MipMaps = Len(Transform.VX) < Half || Len(Transform.VY) < Half;
+  // Uploaded now: the image (and the pixels the texture reads) may go
+  // before the held draw is drawn.
+  T->MipMaps = D.MipMaps;
+  T->UploadNow();
+  if (D.Opaque) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
+  TRefObject::AddRef(T);
+  D.Tex = T;
+  Hold(std::move(D));
+}
+
+void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
+  TImageTex* T = D.Tex;
+  SetClip(D.Rect);
+  T->Opacity = D.Opacity;
+  T->NearestFilter = D.Nearest;
+  T->MipMaps = D.MipMaps;
   T->AntialiasEdges = false;
   T->Colored = false;
-  const float W = float(RectWidth(Rect)), H = float(RectHeight(Rect));
-  TOpaqueDrawing Replace(Screen, Opaque);
-  T->DrawQuad(Transform.Origin, {0, 0}, {W * 0.5f, H * 0.5f, -H}, Transform.VX, Transform.VY);
+  const float W = float(RectWidth(D.Rect)), H = float(RectHeight(D.Rect));
+  const T3DPoint Eye{W * 0.5f, H * 0.5f, -H};
+  const auto Area = [](const TRect& R) { return IsRectEmpty(R) ? 0 : int64_t(RectWidth(R)) * RectHeight(R); };
+  PicturePixels += Area(D.Box) - Area(D.Hole);
+  if (IsRectEmpty(D.Hole)) {
+    T->DrawQuad(D.Origin, {0, 0}, Eye, D.VX, D.VY);
+    return;
+  }
+  // The picture around the hole, in image pixels: the bands above and below
+  // it, then the pieces left and right of it.
+  const float IW = float(D.ImageSize.cx), IH = float(D.ImageSize.cy);
+  const float X0 = (float(D.Hole.Left) - D.Origin.X) / D.VX.X, X1 = (float(D.Hole.Right) - D.Origin.X) / D.VX.X;
+  const float Y0 = (float(D.Hole.Top) - D.Origin.Y) / D.VY.Y, Y1 = (float(D.Hole.Bottom) - D.Origin.Y) / D.VY.Y;
+  const TFloatRect Hole{std::max(0.0f, std::min(X0, X1)), std::max(0.0f, std::min(Y0, Y1)),
+                        std::min(IW, std::max(X0, X1)), std::min(IH, std::max(Y0, Y1))};
+  const TFloatRect Parts[] = {{0, 0, IW, Hole.Top},
+                              {0, Hole.Bottom, IW, IH},
+                              {0, Hole.Top, Hole.Left, Hole.Bottom},
+                              {Hole.Right, Hole.Top, IW, Hole.Bottom}};
+  for (const TFloatRect& P : Parts)
+    if (P.Right > P.Left && P.Bottom > P.Top) T->DrawQuadPart(D.Origin, {0, 0}, Eye, D.VX, D.VY, P);
 }
 
 bool AllocDev3DFormDrawer(TDrawForm* Form, TDevDrawMode Mode) {

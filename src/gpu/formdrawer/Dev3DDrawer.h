@@ -11,12 +11,19 @@
 // 3-D scenes into Screen during a paint, saving and restoring its state; it
 // calls FlushFills first.
 //
-// Opaque fills are held back until something else is drawn: the part of a
-// held fill that a later opaque fill or opaque picture hides is never drawn
-// (a window's background, its panels and a picture over them cost one layer
-// of pixels, not four). A picture is opaque when its level 0 has no alpha or
-// only 255 (TImageTex::Opaque) and it is drawn axis-aligned at full opacity.
-// Opaque fills and pictures replace the pixels under them (no blending).
+// Fills and pictures are held back and drawn in their order when the paint
+// ends (or FlushFills is called): the part of a held fill that a later
+// opaque fill or opaque picture hides is never drawn (a window's background,
+// its panels and the pictures over them cost one layer of pixels, not
+// several, also where translucent pictures such as shadows lie between
+// them). Held pictures of one texture are drawn together where nothing
+// drawn between them overlaps them. A held picture keeps out of the first such hidden rectangle (a
+// thumbnail's shadow is drawn only around the thumbnail). A picture is
+// opaque when its level 0 has no alpha or only 255
+// (TImageTex::Opaque) and it is drawn axis-aligned at full opacity. Opaque
+// fills and pictures replace the pixels under them (no blending). A held
+// picture's texture is uploaded when it is drawn and held by reference, so
+// the image may go before the paint ends.
 // Mip levels are made and sampled only for pictures drawn at less than half
 // their size: down to half, bilinear sampling of level 0 reads every texel.
 //
@@ -24,13 +31,16 @@
 // (ALLOCFORMDRAWER, chained to the previous hook). Painting thread only.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "gpu/DrawDevice.h"
+#include "graphics/geometry/FloatTypes.h"
 #include "platform/forms/DevDrawer.h"
 
 class T3DScreen;
 class TDrawForm;
+class TImageTex;
 class TTextureManager6;
 
 // The device of one form: the form's window handle.
@@ -51,6 +61,7 @@ public:
   TRect Clip = NullRect;                      // the clip last applied to Screen
   TRect LastPresent = NullRect;               // the rectangle the last present was asked for
   int64_t FilledPixels = 0;                   // pixels of the fills drawn so far
+  int64_t PicturePixels = 0;  // pixels of the pictures' boxes drawn so far, hidden parts left out
 
   TDevDrawMode GetDrawMode() override { return ddm_Hardware; }
   void SetDevParams(uint64_t AHandle, const TRect& Rect) override;
@@ -65,22 +76,47 @@ public:
   // EmptyRect) when nothing of it is inside.
   bool SetClip(const TRect& Rect);
   bool ResetClip() { return SetClip(SizeToRect(Size)); }
-  // Draws the held fills, in their order.
+  // Draws the held fills and pictures, in their order.
   void FlushFills();
 
 protected:
   void Dispose() override;
 
 private:
-  struct THeldFill {
-    TRect Rect;
+  // A fill (Tex nil) or a picture held back.
+  struct THeldDraw {
+    TRect Rect;  // the fill, or the picture's clip
     TFColorA Color;
+    TImageTex* Tex = nullptr;  // one reference
+    TFloatPoint Origin;
+    TFlatVector VX, VY;
+    int32_t Opacity = 255;
+    bool Nearest = false, MipMaps = false, Opaque = false;
+    TSize ImageSize;
+    TRect Inner = EmptyRect;  // the pixels inside its edge pixels when axis-aligned
+    TRect Hole = EmptyRect;   // the part of Inner a later opaque draw covers
+    TRect Box;               // the pixels the draw may change
   };
-  std::vector<THeldFill> FHeld;
+  std::vector<THeldDraw> FHeld;
 
   // Cuts R out of the held fills.
   void HideUnder(const TRect& R);
+  void Hold(THeldDraw&& D);
+  // The pixels a picture covers inside its edge pixels, within Clip; empty
+  // when it is turned or slanted.
+  static TRect InnerPixels(const TDrawTransform& Transform, const TSize& ImageSize, const TRect& Clip);
   void DrawFill(const TRect& Rect, const TFColorA& Color);
+  // Fills that blend alike, in one draw.
+  void DrawFills(std::span<const THeldDraw> Fills);
+  // Without the opaque-drawing switch: the caller sets it.
+  void DrawHeldImage(const THeldDraw& D);
+  // Whether B may go in one batch after A (same texture and state).
+  static bool SameRun(const THeldDraw& A, const THeldDraw& B);
+  // The order to draw Held in: each picture moves back to the last one of
+  // its texture and state when nothing drawn between them touches its
+  // pixels, so that runs of one texture (the shadows of a view's
+  // thumbnails) go to the device together.
+  static std::vector<size_t> DrawOrder(const std::vector<THeldDraw>& Held);
 };
 
 // Attaches a GPU drawer and its surface to Form when 3-D drawing is

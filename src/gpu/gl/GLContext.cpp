@@ -32,12 +32,14 @@ bool ClipControlAllowed = true;
 std::atomic<const TGLWindowSystem*> WindowSystem{nullptr};
 std::atomic<bool> DeviceHidden{false};
 std::atomic<uint64_t> ContextsMade{0};
+std::atomic<uint64_t> ObjectDeletions{0};
 
 std::mutex PendingLock;
 std::vector<std::pair<TGLObjectKind, uint32_t>> Pending;
 std::vector<GLsync> PendingSyncs;
 
 void DeleteNow(TGLObjectKind Kind, GLuint Name) {
+  if (Kind != TGLObjectKind::Buffer) ++ObjectDeletions;
   switch (Kind) {
     case TGLObjectKind::Texture: glDeleteTextures(1, &Name); break;
     case TGLObjectKind::Sampler: glDeleteSamplers(1, &Name); break;
@@ -266,6 +268,8 @@ size_t PendingGLObjectCount() {
 }
 
 uint64_t GLContextsMade() { return ContextsMade.load(std::memory_order_relaxed); }
+
+uint64_t GLObjectDeletions() { return ObjectDeletions.load(std::memory_order_relaxed); }
 
 void SetGLClipControlAllowed(bool Allowed) { ClipControlAllowed = Allowed; }
 void SetGLDeviceHidden(bool Hidden) { DeviceHidden = Hidden; }

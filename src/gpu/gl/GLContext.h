@@ -116,6 +116,10 @@ void ReleaseGLSync(void* Sync);
 void DeletePendingGLObjects();
 // How many names and fences wait in the queue (for tests).
 size_t PendingGLObjectCount();
+// How many textures, samplers and programs the process deleted so far: a
+// renderer that remembers what it bound forgets that when this changes (a
+// new object may get a deleted one's name).
+uint64_t GLObjectDeletions();
 
 // How many contexts this process made so far (a conversion whose frames
 // all skip the GPU makes none).

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -13,8 +14,6 @@
 #include "gpu/gl/GLTexture.h"
 #include "platform/forms/ViewWrapper.h"
 
-namespace {
-
 // The vertex every program reads: position (x, y, z, 1), texture points of
 // stages 0 and 1, colour (r, g, b, a) in 0..1.
 struct TGPUVertex {
@@ -23,6 +22,8 @@ struct TGPUVertex {
   float Color[4];
 };
 static_assert(sizeof(TGPUVertex) == 48);
+
+namespace {
 
 constexpr int32_t BufferBindings = 32;  // vertex stage 0..15, fragment stage 16..31
 
@@ -46,13 +47,7 @@ void BindForUpload(GLenum Target, GLuint Name) {
   glBindTexture(Target, Name);
 }
 
-// A stage holds one texture, plane or volume; nil empties it.
-void BindStage(int32_t Stage, const TGLTex* T) {
-  glActiveTexture(GLenum(GL_TEXTURE0 + Stage));
-  const bool Volume = T && T->Volume;
-  glBindTexture(GL_TEXTURE_2D, T && !Volume ? T->Name : 0);
-  glBindTexture(GL_TEXTURE_3D, Volume ? T->Name : 0);
-}
+constexpr GLuint UnknownBinding = ~0u;
 
 GLenum PrimitiveOf(T3DPrimitiveType T) {
   switch (T) {
@@ -106,6 +101,66 @@ struct TGLRenderer::TImpl {
   bool WindowRetained = false;
   bool NoRectPresent = false;
   TSize WindowSize, PictureSize;
+  // What the context has bound, so that a draw changes only what differs
+  // (the driver revalidates whatever is bound anew, the same object
+  // included). UnknownBinding: not known. Texture, sampler and program
+  // bindings are forgotten whenever the process deletes such objects: a new
+  // one may get a deleted one's name.
+  GLuint BoundProgram = UnknownBinding;
+  GLuint BoundTex2D[StageCount], BoundTex3D[StageCount], BoundSampler[StageCount];
+  GLuint BoundBuffer[BufferBindings];
+  int32_t BoundBlend = -1;  // 0 off, 1 + TSrcBlendFactor on
+  uint64_t Deletions = 0;
+  std::vector<TGPUVertex> Vertices;  // kept for its storage
+
+  TImpl() { Forget(); }
+  void Forget() {
+    BoundProgram = UnknownBinding;
+    std::fill(std::begin(BoundTex2D), std::end(BoundTex2D), UnknownBinding);
+    std::fill(std::begin(BoundTex3D), std::end(BoundTex3D), UnknownBinding);
+    std::fill(std::begin(BoundSampler), std::end(BoundSampler), UnknownBinding);
+    std::fill(std::begin(BoundBuffer), std::end(BoundBuffer), UnknownBinding);
+    BoundBlend = -1;
+  }
+  void CheckDeletions() {
+    const uint64_t D = GLObjectDeletions();
+    if (D == Deletions) return;
+    Deletions = D;
+    const uint32_t Blend = uint32_t(BoundBlend);
+    std::array<GLuint, BufferBindings> Buffers;
+    std::copy(std::begin(BoundBuffer), std::end(BoundBuffer), Buffers.begin());
+    Forget();
+    // The renderer's own buffers outlive every deletion of other objects.
+    std::copy(Buffers.begin(), Buffers.end(), std::begin(BoundBuffer));
+    BoundBlend = int32_t(Blend);
+  }
+  // A stage holds one texture, plane or volume; nil empties it.
+  void BindStage(int32_t Stage, const TGLTex* T) {
+    const bool Volume = T && T->Volume;
+    const GLuint Plane = T && !Volume ? T->Name : 0, Vol = Volume ? T->Name : 0;
+    if (BoundTex2D[Stage] == Plane && BoundTex3D[Stage] == Vol) return;
+    glActiveTexture(GLenum(GL_TEXTURE0 + Stage));
+    if (BoundTex2D[Stage] != Plane) glBindTexture(GL_TEXTURE_2D, Plane);
+    if (BoundTex3D[Stage] != Vol) glBindTexture(GL_TEXTURE_3D, Vol);
+    BoundTex2D[Stage] = Plane;
+    BoundTex3D[Stage] = Vol;
+  }
+  void BindSampler(int32_t Stage, GLuint Sampler) {
+    if (BoundSampler[Stage] == Sampler) return;
+    glBindSampler(GLuint(Stage), Sampler);
+    BoundSampler[Stage] = Sampler;
+  }
+  void UseProgram(GLuint Program) {
+    if (BoundProgram == Program) return;
+    glUseProgram(Program);
+    BoundProgram = Program;
+  }
+  // The shared sampler of Key's settings (made on first use).
+  GLuint SamplerFor(const TGLSamplerKey& Key) {
+    GLuint& S = Samplers[Key];
+    if (!S) S = MakeGLSampler(Key);
+    return S;
+  }
 };
 
 // ---- Vertex lists --------------------------------------------------------------------
@@ -157,6 +212,7 @@ void TGLRenderer::Init() {
   const std::vector<uint8_t> Zeros(1024, 0);
   glBindBuffer(GL_UNIFORM_BUFFER, FImpl->ZeroBuffer);
   glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(Zeros.size()), Zeros.data(), GL_STATIC_DRAW);
+  FImpl->Deletions = GLObjectDeletions();
   glGenSamplers(1, &FImpl->OwnLinear);
   glSamplerParameteri(FImpl->OwnLinear, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glSamplerParameteri(FImpl->OwnLinear, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -318,6 +374,9 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
 }
 
 void TGLRenderer::ApplyBlend(TSrcBlendFactor Blend) {
+  const int32_t State = OpaqueDrawing || Blend == bf_Bokeh ? 0 : 1 + int32_t(Blend);
+  if (State == FImpl->BoundBlend) return;
+  FImpl->BoundBlend = State;
   if (OpaqueDrawing) {
     glDisable(GL_BLEND);
     return;
@@ -347,21 +406,25 @@ void TGLRenderer::UploadBuffer(int32_t Binding, const void* Data, size_t Bytes) 
 }
 
 void TGLRenderer::BindBuffers(uint32_t) {
-  for (int32_t I = 0; I < BufferBindings; ++I)
-    glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(I), (FImpl->Valid >> I) & 1 ? FImpl->Buffers[I] : FImpl->ZeroBuffer);
+  for (int32_t I = 0; I < BufferBindings; ++I) {
+    const GLuint B = (FImpl->Valid >> I) & 1 ? FImpl->Buffers[I] : FImpl->ZeroBuffer;
+    if (FImpl->BoundBuffer[I] == B) continue;
+    glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(I), B);
+    FImpl->BoundBuffer[I] = B;
+  }
 }
 
 void TGLRenderer::DrawFlat(TGLOperator* Op, const float* Vertices, int32_t W, int32_t H, TGLTex* Texture) {
   if (!Op) return;
   const GLuint Program = Op->GLShader->MakePipeline(TargetIs64, TargetCount);
-  glUseProgram(Program);
+  FImpl->CheckDeletions();
+  FImpl->UseProgram(Program);
   const uint32_t Size[2] = {uint32_t(W), uint32_t(H)};
   UploadBuffer(1, Size, sizeof(Size));
   BindBuffers(Program);
   if (Texture) {
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, Texture->Name);
-    glBindSampler(0, FImpl->OwnLinear);
+    FImpl->BindStage(0, Texture);
+    FImpl->BindSampler(0, FImpl->OwnLinear);
   }
   ApplyBlend(Op->Shader->Blend);
   glBindVertexArray(FImpl->VAO);
@@ -376,6 +439,21 @@ bool TGLRenderer::Clear(std::span<const TRect> Rects, int32_t Count, const TFCol
   const float W = float(ClipRect.Right - ClipRect.Left), H = float(ClipRect.Bottom - ClipRect.Top);
   const float L0 = float(ClipRect.Left), T0 = float(ClipRect.Top);
   const float C[4] = {Color.R / 255.0f, Color.G / 255.0f, Color.B / 255.0f, Color.A / 255.0f};
+  if (Color.A == 255) {
+    // An opaque colour replaces the pixels: the same ones as the blended
+    // quad, without shading them one by one.
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(C[0], C[1], C[2], C[3]);
+    for (int32_t I = 0; I < Count && size_t(I) < Rects.size(); ++I) {
+      TRect R;
+      if (!IntersectRect(R, Rects[size_t(I)], ClipRect)) continue;
+      glScissor(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+      glClear(GL_COLOR_BUFFER_BIT);
+      FImpl->CountClear({R.Right - R.Left, R.Bottom - R.Top});
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+  }
   for (int32_t I = 0; I < Count && size_t(I) < Rects.size(); ++I) {
     const TRect& R = Rects[size_t(I)];
     // Only the part on the target (a hider's bars lie just beyond it).
@@ -475,8 +553,10 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
     if (!Capture->Draw) return true;
   }
   const GLuint Program = Op->GLShader->MakePipeline(TargetIs64, TargetCount);
+  FImpl->CheckDeletions();
   const size_t N = List->Items.size();
-  std::vector<TGPUVertex> GPU(N);
+  std::vector<TGPUVertex>& GPU = FImpl->Vertices;
+  GPU.resize(N);
   for (size_t I = 0; I < N; ++I) {
     const TVertexParams& P = List->Items[I];
     const bool Tex = TextureCount > 0;
@@ -487,7 +567,7 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
   for (int32_t I = 0; I < TextureCount; ++I) {
     auto* T = static_cast<TGLTex*>(Textures[size_t(I)]);
     WaitForUpload(T);
-    BindStage(I, T);
+    FImpl->BindStage(I, T);
   }
   if (TextureCount > 0) FImpl->Stage0 = static_cast<TGLTex*>(Textures[0])->SamplerKey();
   // Programs without their own sampler sample every stage, those bound apart
@@ -498,17 +578,13 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
     case TGLOwnSampler::Linear: Sampler = FImpl->OwnLinear; break;
     case TGLOwnSampler::LinearMip: Sampler = FImpl->OwnLinearMip; break;
     case TGLOwnSampler::None:
-      if (TextureCount > 0) {
-        Sampler = static_cast<TGLTex*>(Textures[0])->GetSamplerState();
-      } else {
-        GLuint& S = FImpl->Samplers[FImpl->Stage0];
-        if (!S) S = MakeGLSampler(FImpl->Stage0);
-        Sampler = S;
-      }
+      // One sampler object per set of settings: draws of textures sampled
+      // alike keep the bound samplers.
+      Sampler = FImpl->SamplerFor(FImpl->Stage0);
       break;
   }
-  for (int32_t I = 0; I < StageCount; ++I) glBindSampler(GLuint(I), Sampler);
-  glUseProgram(Program);
+  for (int32_t I = 0; I < StageCount; ++I) FImpl->BindSampler(I, Sampler);
+  FImpl->UseProgram(Program);
   BindBuffers(Program);
   ApplyBlend(Op->Shader->Blend);
   if (List->PrimitiveType != pt_TriangleFan && N > 0) {
@@ -568,7 +644,8 @@ bool TGLRenderer::SetTextureOnStage(int32_t Stage, T3DTexture* Texture) {
   if (Texture && (!T || !T->Name)) return false;
   Context->MakeCurrent();
   if (T) WaitForUpload(T);
-  BindStage(Stage, T);
+  FImpl->CheckDeletions();
+  FImpl->BindStage(Stage, T);
   if (T && Stage == 0) FImpl->Stage0 = T->SamplerKey();
   // Nil empties the stage but answers False, as the device's contract has it
   // (True means a texture is bound).

@@ -84,12 +84,16 @@ GLuint LinkProgram(const std::string& VertexText, const std::string& FragmentTex
     Block = glGetUniformBlockIndex(P, F.c_str());
     if (Block != GL_INVALID_INDEX) glUniformBlockBinding(P, Block, GLuint(16 + I));
   }
+  // The program in use stays in use: renderers remember what they bound.
+  GLint Current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &Current);
   glUseProgram(P);
   for (int I = 0; I < 8; ++I) {
     const std::string Name = "texture" + std::to_string(I);
     const GLint Loc = glGetUniformLocation(P, Name.c_str());
     if (Loc >= 0) glUniform1i(Loc, I);
   }
+  glUseProgram(GLuint(Current));
   return P;
 }
 

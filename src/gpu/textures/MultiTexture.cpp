@@ -131,6 +131,15 @@ void TMultiTexture6::UpdateFast() {
     }
 }
 
+void TMultiTexture6::UploadNow() {
+  UpdateFast();
+  std::lock_guard Guard(*Lock);
+  for (TTextureTile* T : Tiles) try {
+      T->GetTexture();
+    } catch (const Exception&) {
+    }
+}
+
 void TMultiTexture6::Preload() {
   std::lock_guard Guard(*Lock);
   if (Tiles.empty()) AllocTiles();
@@ -154,11 +163,17 @@ void TMultiTexture6::UpdateTilesAlpha() {
 
 void TMultiTexture6::DrawQuad(const TFloatPoint& Origin, const TFloatPoint& Center, const T3DPoint& Eye,
                               const TFlatVector& XAxis, const TFlatVector& YAxis) {
+  DrawQuadPart(Origin, Center, Eye, XAxis, YAxis,
+               TFloatRect{0, 0, float(SourceRect.Right - SourceRect.Left), float(SourceRect.Bottom - SourceRect.Top)});
+}
+
+void TMultiTexture6::DrawQuadPart(const TFloatPoint& Origin, const TFloatPoint& Center, const T3DPoint& Eye,
+                                  const TFlatVector& XAxis, const TFlatVector& YAxis, const TFloatRect& Part) {
   T3DBasis B;
   _3DInitBasis(B, {Origin.X, Origin.Y, 0}, {XAxis.X, XAxis.Y, 0}, {YAxis.X, YAxis.Y, 0},
                {0, 0, XAxis.X * YAxis.Y - XAxis.Y * YAxis.X});
-  DrawQuad3DEx(B, Center, Eye, TFloatRect{float(SourceRect.Left), float(SourceRect.Top), float(SourceRect.Right),
-                                          float(SourceRect.Bottom)});
+  const auto L = float(SourceRect.Left), T = float(SourceRect.Top);
+  DrawQuad3DEx(B, Center, Eye, TFloatRect{L + Part.Left, T + Part.Top, L + Part.Right, T + Part.Bottom});
 }
 
 void TMultiTexture6::DrawQuad3D(const T3DBasis& Basis, const TFloatPoint& Center, const T3DPoint& Eye) {

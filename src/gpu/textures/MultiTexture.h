@@ -65,6 +65,10 @@ public:
   void AllocTiles();
   // Uploads the tiles that need it now.
   void UpdateFast();
+  // UpdateFast, and every tile's pixels on the device now, also those a
+  // draw would upload only when it comes (screen's thread only): the source
+  // may go before the draw.
+  void UploadNow();
   // Allocates and uploads every tile. From another thread than the screen's,
   // the device work runs on that thread's own context of the share group and
   // is finished before this returns.
@@ -75,6 +79,10 @@ public:
 
   void DrawQuad(const TFloatPoint& Origin, const TFloatPoint& Center, const T3DPoint& Eye, const TFlatVector& XAxis,
                 const TFlatVector& YAxis);
+  // Draws Part of the image (image pixels) placed as DrawQuad places the
+  // whole image.
+  void DrawQuadPart(const TFloatPoint& Origin, const TFloatPoint& Center, const T3DPoint& Eye,
+                    const TFlatVector& XAxis, const TFlatVector& YAxis, const TFloatRect& Part);
   void DrawQuad3D(const T3DBasis& Basis, const TFloatPoint& Center, const T3DPoint& Eye);
   // Draws Rect of the image (image pixels) with image pixel Center at the
   // basis origin.

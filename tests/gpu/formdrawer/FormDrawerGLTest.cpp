@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -199,6 +200,67 @@ TEST_F(FormDrawerGL, FillsHiddenByLaterOpaqueDrawingAreNotDrawn) {
   // Each pixel filled once (the half red fill on top of that), not once per
   // layer: 64 x 48 visible fill pixels less the picture's 60 x 20.
   EXPECT_EQ(F->Drawer()->FilledPixels, FormW * FormH - 60 * 20 + 10 * 10);
+}
+
+// Thumbnails as an item view draws them: over the window's background, per
+// cell a translucent shadow, an opaque picture inside it and a translucent
+// caption below. Held until the paint ends, the shadows go together and
+// around their pictures, the background only where it shows, and a picture
+// whose image goes before the paint ends is still drawn; the pixels are those
+// of drawing every layer in order.
+TEST_F(FormDrawerGL, HeldThumbnailLayersDrawOnlyWhatShows) {
+  const auto Solid = [](int32_t W, int32_t H, TFColorA C, TPixelFormat* PF, const char16_t* Name) {
+    TSysBitmap* B = AllocSysBitmap(W, H, PF);
+    B->FillRect(Rect(0, 0, W, H), C);
+    return TRef<TImage>::Adopt(AllocImageWrapper(B, true, Name));
+  };
+  constexpr TFColorA ShadowPremul{0, 0, 0, 64}, CaptionColor{255, 255, 255, 128};
+  auto Shadow = Solid(16, 14, ShadowPremul, PF_PREMULBGRA8, u"shadow");
+  auto Caption = Solid(14, 4, CaptionColor, PF_BGRA8, u"caption");
+  const TFColorA PictureColors[] = {Red, Green, TFColorA{200, 40, 10, 255}};
+  constexpr int32_t Cells[] = {4, 24, 44};
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    const TRect All = Rect(0, 0, FormW, FormH);
+    for (int32_t I = 0; I < 3; ++I) {
+      const int32_t X = Cells[I];
+      S->DrawImage(Shadow.Get(), All, X, 8);
+      auto Picture = Solid(10, 8, PictureColors[I], PF_BGRA8, u"picture");
+      S->DrawImage(Picture.Get(), All, X + 3, 10);  // the image goes right after
+      S->DrawImage(Caption.Get(), All, X + 1, 30);
+    }
+  };
+  F->Show();
+  const int64_t Filled = F->Drawer()->FilledPixels, Pictures = F->Drawer()->PicturePixels;
+  F->Invalidate();
+  // The background less the pictures; the shadows less the pictures, the
+  // pictures and the captions: each pixel once where nothing translucent
+  // lies over it.
+  EXPECT_EQ(F->Drawer()->FilledPixels - Filled, FormW * FormH - 3 * 10 * 8);
+  EXPECT_EQ(F->Drawer()->PicturePixels - Pictures, 3 * (16 * 14 - 10 * 8) + 3 * 10 * 8 + 3 * 14 * 4);
+  auto B = F->Pixels();
+  const auto Over = [](const TFColorA& Top, uint8_t Alpha, bool Premultiplied, const TFColorA& Under) {
+    const auto Mix = [&](uint8_t T, uint8_t U) {
+      const double Src = Premultiplied ? T : T * Alpha / 255.0;
+      return uint8_t(std::lround(Src + U * (255 - Alpha) / 255.0));
+    };
+    return TFColorA{Mix(Top.B, Under.B), Mix(Top.G, Under.G), Mix(Top.R, Under.R), 255};
+  };
+  const TFColorA ShadowOverGrey = Over(ShadowPremul, 64, true, Grey);
+  const TFColorA CaptionOverGrey = Over(CaptionColor, 128, false, Grey);
+  for (int32_t Y = 0; Y < FormH; ++Y)
+    for (int32_t X = 0; X < FormW; ++X) {
+      TFColorA Want = Grey;
+      for (int32_t I = 0; I < 3; ++I) {
+        const int32_t L = Cells[I];
+        if (X >= L && X < L + 16 && Y >= 8 && Y < 22) Want = ShadowOverGrey;
+        if (X >= L + 3 && X < L + 13 && Y >= 10 && Y < 18) Want = PictureColors[I];
+        if (X >= L + 1 && X < L + 15 && Y >= 30 && Y < 34) Want = CaptionOverGrey;
+      }
+      ExpectPixel(B->Pixels32(Y)[X], Want, 2, "layered thumbnails");
+      if (HasFailure()) return;
+    }
 }
 
 TEST_F(FormDrawerGL, OpaquePicturesAreKnownAndMipLevelsServeOnlyReducedDrawing) {

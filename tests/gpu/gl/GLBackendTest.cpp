@@ -357,6 +357,27 @@ TEST_P(GLBackend, MakingAndFillingTexturesKeepsTheStagesAndNilEmptiesOne) {
   EXPECT_FALSE(R()->SetTextureOnStage(-1, nullptr));
 }
 
+// The renderer rebinds only what changed between draws: a texture made
+// after another was freed (its name and storage may come back) is the one
+// drawn, and so is each of two textures drawn in turn.
+TEST_P(GLBackend, EachDrawSamplesItsOwnTextureWhateverWasBoundBefore) {
+  auto T = Target();
+  auto Op = Operator(R(), "BASE1", bf_Bokeh);
+  const auto DrawWith = [&](T3DTexture* Tex) {
+    T3DTexture* Stage[] = {Tex};
+    EXPECT_TRUE(R()->DrawPrimitive(Stage, 1, QuadList(R(), Rect(0, 0, W, H)).Get(), Op.Get()));
+    return ReadBack(T->GetSurface(0), 1, 1)->Pixels32(0)[0];
+  };
+  T3DTexture* First = MakeTexture(R(), tt_Managed, 1, 1, {Red});
+  ExpectPixel(DrawWith(First), Red, 0, "first texture");
+  TRefObject::Free(First);
+  auto Second = TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 1, 1, {Blue}));
+  ExpectPixel(DrawWith(Second.Get()), Blue, 0, "a texture made after the first went");
+  auto Third = TRef<T3DTexture>::Adopt(MakeTexture(R(), tt_Managed, 1, 1, {Green}));
+  ExpectPixel(DrawWith(Third.Get()), Green, 0, "another texture");
+  ExpectPixel(DrawWith(Second.Get()), Blue, 0, "the earlier texture again");
+}
+
 INSTANTIATE_TEST_SUITE_P(ClipConventions, GLBackend, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& I) { return I.param ? "ClipControl" : "FlipY"; });
 
