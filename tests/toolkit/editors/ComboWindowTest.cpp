@@ -4,9 +4,9 @@
 // the text highlighted, typing moves the highlight, choosing an entry writes
 // it, Escape puts back the text of the opening, Alt+Down opens and closes,
 // a second click on a button closes without reopening, the reopen guard runs
-// on a fake clock, the wheel, Up and Down step the text without opening,
-// and a button's list in a modal window opens again and again without
-// ending the window's run.
+// on a fake clock, the wheel, Up and Down step the text without opening, a
+// kept list forgets the row an earlier opening chose, and a button's list in
+// a modal window opens again and again without ending the window's run.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -291,6 +291,33 @@ TEST_F(ComboWindowFixture, TheInputBoxChoiceOpensItsListAndReportsTheChoice) {
   EXPECT_EQ(F->GetText(), u"VP9");
   EXPECT_GT(Changes, 0);
   Counter->Free();
+}
+
+// A list built once and kept: each opening's close stands on its own, so
+// Escape on a later opening puts back that opening's text, not the row an
+// earlier opening chose.
+TEST_F(ComboWindowFixture, AKeptListForgetsTheRowChosenAtAnEarlierOpening) {
+  Helper->RefillOnPopup = false;
+  ClickDropDownButton();
+  ASSERT_EQ(Helper->ActiveControl, Box);
+  ChooseEntry(Helper, 4);
+  ASSERT_EQ(Box->GetText(), u"Pear");
+  GComboWinNow += 1000;
+  Box->SetText(u"ab");
+  ClickDropDownButton();
+  ASSERT_EQ(Helper->ActiveControl, Box);
+  EXPECT_EQ(Menu(Helper)->GetSelIndex(), 1);
+  Key(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(Helper->ActiveControl, nullptr);
+  EXPECT_TRUE(Menu(Helper)->Cancelled);
+  EXPECT_EQ(Box->GetText(), u"ab");
+  // A click elsewhere in the window cancels as well.
+  GComboWinNow += 1000;
+  ClickDropDownButton();
+  ASSERT_EQ(Helper->ActiveControl, Box);
+  ClickAt(Body, 300, 200);
+  EXPECT_EQ(Helper->ActiveControl, nullptr);
+  EXPECT_EQ(Box->GetText(), u"ab");
 }
 
 // A drop-down in a modal window opens again and again, each opening's list
