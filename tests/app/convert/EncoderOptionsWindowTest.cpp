@@ -94,12 +94,7 @@ struct EncoderOptionsWindowTest : appwindowstest::DialogWindowFixture {
 
   void OpenADropDown() {
     sdltest::TModalScript Script;
-    Script.Steps.push_back([&] {
-      if (!FindDialog()) return false;
-      ClickDialogControl(DlgWin, Dlg->ComboFormat);
-      return true;
-    });
-    Script.Steps.push_back([&] { return PickItem(Dlg->ComboFormat, 1); });
+    AddFirstFormatPick(Script);
     Script.Steps.push_back([&] {
       if (!Dlg->IsAV1()) return false;
       ClickLink(DlgWin, Dlg->LinkCustom);
@@ -115,6 +110,17 @@ struct EncoderOptionsWindowTest : appwindowstest::DialogWindowFixture {
     EXPECT_FALSE(CreateEncoderOptions(Args(true), ParamStr));
   }
   static void TearDownTestSuite() { FinishDialogSuite(); }
+
+  // The steps that find the dialog, open the format drop-down and pick its
+  // second row (AV1).
+  void AddFirstFormatPick(sdltest::TModalScript& Script) {
+    Script.Steps.push_back([this] {
+      if (!FindDialog()) return false;
+      ClickDialogControl(DlgWin, Dlg->ComboFormat);
+      return true;
+    });
+    Script.Steps.push_back([this] { return PickItem(Dlg->ComboFormat, 1); });
+  }
 
   TTempFolder Tmp;
   TRef<TIniFile> Project = MakeRef<TIniFile>();
@@ -303,12 +309,7 @@ TEST_F(EncoderOptionsWindowTest, TheFormatDropDownOpensAgainAndAgainWithoutClosi
   bool OpenAfterSecond = false, OpenAfterThird = false;
   String SecondText, AV1Text;
   sdltest::TModalScript Script;
-  Script.Steps.push_back([&] {
-    if (!FindDialog()) return false;
-    ClickDialogControl(DlgWin, Dlg->ComboFormat);
-    return true;
-  });
-  Script.Steps.push_back([&] { return PickItem(Dlg->ComboFormat, 1); });
+  AddFirstFormatPick(Script);
   Script.Steps.push_back([&] {
     if (!Dlg->IsAV1()) return false;
     ClosedAt = SDL_GetTicks();
