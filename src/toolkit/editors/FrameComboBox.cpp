@@ -295,7 +295,8 @@ void TComboHelper::Popup(TComboData* Data) {
   }
   ActiveControl = Data->Control;
   if (OnPopup) OnPopup(ActiveControl);
-  TPopupMenu* M = GetDropDownList(RefillOnPopup);
+  // A kept list is still built at the first opening.
+  TPopupMenu* M = GetDropDownList(RefillOnPopup || !Menu);
   M->UpdateSize(Data->Control->Width);
   if (Data->ReadData) {
     const String T = Data->ReadData(Data->Provider);

@@ -56,6 +56,10 @@ void TPopupMenu::UpdateSize(int32_t AWidth) {
 void TPopupMenu::DoClose() {
   if (ListBox) ListBox->SetActiveItem(SelItem);
   Cancelled = SelItem == nullptr;
+  // The choice belongs to this opening: a later one that ends without a
+  // click on an item is cancelled, also when its items were kept.
+  if (SelItem && SelItem->Events) SelItem->Events->Remove(CTRL_EVENT_DESTROY, this);
+  SelItem = nullptr;
   TPopupForm::DoClose();
 }
 

@@ -15,7 +15,7 @@ public:
 
   TFormServices* OwnerServices = nullptr;
   TPopupListBox* ListBox = nullptr;   // nil without a list box allocator
-  TFrameControl* SelItem = nullptr;   // the item chosen by a click
+  TFrameControl* SelItem = nullptr;   // the item chosen by a click, until the close
   int32_t MaxHeight = 0;              // the main work area's height - 2
   bool Cancelled = false;
 

@@ -6,7 +6,9 @@
 // the size lock of the custom width and height typed through the keyboard;
 // the save and lock pictures probed on screen, the information icons of the
 // lossless and hardware boxes (following their boxes, their help texts
-// shown on a click) and the quality as a slider edit of 0 to 150.
+// shown on a click), the quality as a slider edit of 0 to 150, and the
+// format drop-down opened three times in one run (a row, Escape, a row)
+// with the dialog open throughout.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,12 +94,7 @@ struct EncoderOptionsWindowTest : appwindowstest::DialogWindowFixture {
 
   void OpenADropDown() {
     sdltest::TModalScript Script;
-    Script.Steps.push_back([&] {
-      if (!FindDialog()) return false;
-      ClickDialogControl(DlgWin, Dlg->ComboFormat);
-      return true;
-    });
-    Script.Steps.push_back([&] { return PickItem(Dlg->ComboFormat, 1); });
+    AddFirstFormatPick(Script);
     Script.Steps.push_back([&] {
       if (!Dlg->IsAV1()) return false;
       ClickLink(DlgWin, Dlg->LinkCustom);
@@ -113,6 +110,17 @@ struct EncoderOptionsWindowTest : appwindowstest::DialogWindowFixture {
     EXPECT_FALSE(CreateEncoderOptions(Args(true), ParamStr));
   }
   static void TearDownTestSuite() { FinishDialogSuite(); }
+
+  // The steps that find the dialog, open the format drop-down and pick its
+  // second row (AV1).
+  void AddFirstFormatPick(sdltest::TModalScript& Script) {
+    Script.Steps.push_back([this] {
+      if (!FindDialog()) return false;
+      ClickDialogControl(DlgWin, Dlg->ComboFormat);
+      return true;
+    });
+    Script.Steps.push_back([this] { return PickItem(Dlg->ComboFormat, 1); });
+  }
 
   TTempFolder Tmp;
   TRef<TIniFile> Project = MakeRef<TIniFile>();
@@ -287,6 +295,66 @@ TEST_F(EncoderOptionsWindowTest, HostedDialogInSimpleAndCustomMode) {
   ASSERT_TRUE(Written->LoadFromFile(Tmp / u"src.kiv"));
   EXPECT_EQ(Written->ReadString(u"Main", u"opt_motion_blur_frames", u"?"), u"0");
   EXPECT_EQ(Written->ReadString(u"Main", u"opt_motion_blur_fade", u"?"), u"0");
+}
+
+TEST_F(EncoderOptionsWindowTest, TheFormatDropDownOpensAgainAndAgainWithoutClosingTheDialog) {
+  // Past the drop-down's reopen guard of its last close.
+  uint32_t ClosedAt = 0;
+  const auto GuardOver = [&] { return SDL_GetTicks() - ClosedAt > 2 * POPUP_REOPEN_GUARD_MS; };
+  const auto MenuOpen = [&] {
+    TComboHelper* H = FindComboHelper(Dlg->ComboFormat);
+    auto* M = H ? dynamic_cast<TPopupMenu*>(H->PopupForm) : nullptr;
+    return M && H->ActiveControl == Dlg->ComboFormat && M->FormServices && M->FormServices->GetVisible();
+  };
+  bool OpenAfterSecond = false, OpenAfterThird = false;
+  String SecondText, AV1Text;
+  sdltest::TModalScript Script;
+  AddFirstFormatPick(Script);
+  Script.Steps.push_back([&] {
+    if (!Dlg->IsAV1()) return false;
+    ClosedAt = SDL_GetTicks();
+    AV1Text = TKivEncoderOptionsFrame::Items(Dlg->ComboFormat)->GetString(1);
+    return true;
+  });
+  // The second opening ends with Escape: the choice stays.
+  Script.Steps.push_back([&] {
+    if (!GuardOver()) return false;
+    ClickDialogControl(DlgWin, Dlg->ComboFormat);
+    return true;
+  });
+  Script.Steps.push_back([&] {
+    if (!MenuOpen()) return false;
+    // The keys go to the dialog's window, which keeps the keyboard.
+    sdltest::PushKey(DlgWin, SDL_SCANCODE_ESCAPE);
+    return true;
+  });
+  Script.Steps.push_back([&] {
+    if (MenuOpen()) return false;
+    ClosedAt = SDL_GetTicks();
+    OpenAfterSecond = SDL_GetWindowFlags(DlgWin) & SDL_WINDOW_SHOWN;
+    SecondText = Dlg->ComboFormat->GetCaption()->GetText();
+    return true;
+  });
+  // The third opening picks the first format again.
+  Script.Steps.push_back([&] {
+    if (!GuardOver()) return false;
+    ClickDialogControl(DlgWin, Dlg->ComboFormat);
+    return true;
+  });
+  Script.Steps.push_back([&] { return PickItem(Dlg->ComboFormat, 0); });
+  Script.Steps.push_back([&] {
+    if (Dlg->IsAV1()) return false;
+    OpenAfterThird = SDL_GetWindowFlags(DlgWin) & SDL_WINDOW_SHOWN;
+    ClickDialogControl(DlgWin, Dlg->BtnCancel);
+    return true;
+  });
+  Script.Start();
+  String ParamStr;
+  EXPECT_FALSE(CreateEncoderOptions(Args(true), ParamStr));
+  ASSERT_TRUE(Script.Done()) << "the dialog closed after step " << Script.Next;
+  EXPECT_TRUE(OpenAfterSecond);
+  EXPECT_TRUE(OpenAfterThird);
+  EXPECT_EQ(SecondText, AV1Text);
 }
 
 TEST_F(EncoderOptionsWindowTest, OkAsksAboutAnExistingOutputAndRefusesAnUnwritableFolder) {

@@ -4,13 +4,17 @@
 // the text highlighted, typing moves the highlight, choosing an entry writes
 // it, Escape puts back the text of the opening, Alt+Down opens and closes,
 // a second click on a button closes without reopening, the reopen guard runs
-// on a fake clock, and the wheel, Up and Down step the text without opening.
+// on a fake clock, the wheel, Up and Down step the text without opening, a
+// kept list forgets the row an earlier opening chose, and a button's list in
+// a modal window opens again and again without ending the window's run.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "SDLInputSupport.h"
+#include "SDLModalScript.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
 #include "base/StringList.h"
@@ -287,6 +291,109 @@ TEST_F(ComboWindowFixture, TheInputBoxChoiceOpensItsListAndReportsTheChoice) {
   EXPECT_EQ(F->GetText(), u"VP9");
   EXPECT_GT(Changes, 0);
   Counter->Free();
+}
+
+// A list built once and kept: each opening's close stands on its own, so
+// Escape on a later opening puts back that opening's text, not the row an
+// earlier opening chose.
+TEST_F(ComboWindowFixture, AKeptListForgetsTheRowChosenAtAnEarlierOpening) {
+  Helper->RefillOnPopup = false;
+  ClickDropDownButton();
+  ASSERT_EQ(Helper->ActiveControl, Box);
+  ChooseEntry(Helper, 4);
+  ASSERT_EQ(Box->GetText(), u"Pear");
+  GComboWinNow += 1000;
+  Box->SetText(u"ab");
+  ClickDropDownButton();
+  ASSERT_EQ(Helper->ActiveControl, Box);
+  EXPECT_EQ(Menu(Helper)->GetSelIndex(), 1);
+  Key(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(Helper->ActiveControl, nullptr);
+  EXPECT_TRUE(Menu(Helper)->Cancelled);
+  EXPECT_EQ(Box->GetText(), u"ab");
+  // A click elsewhere in the window cancels as well.
+  GComboWinNow += 1000;
+  ClickDropDownButton();
+  ASSERT_EQ(Helper->ActiveControl, Box);
+  ClickAt(Body, 300, 200);
+  EXPECT_EQ(Helper->ActiveControl, nullptr);
+  EXPECT_EQ(Box->GetText(), u"ab");
+}
+
+// A drop-down in a modal window opens again and again, each opening's list
+// shown over the window, and ends by a chosen row, Escape or a second click
+// on the button; the modal run goes on until the window itself closes.
+TEST_F(ComboWindowFixture, ADropDownInAModalWindowOpensAgainWithoutEndingTheRun) {
+  TRef<TFormServices> Dlg = TRef<TFormServices>::Adopt(AllocFrameForm(ffs_Dialog, false));
+  ASSERT_TRUE(Dlg);
+  Dlg->CloseMode = fcm_Hide;
+  Dlg->SetBoundsRect(Rect(140, 140, 440, 340));
+  TFrameButton* Combo = ALLOCFRAMEBUTTON(Dlg->Root->AddFrame(), u"");
+  Combo->SetBoundsRect({20, 20, 180, 48});
+  Combo->GetCaption()->SetText(u"Low");
+  TComboHelper* H = GetComboButton(Dlg.Get(), Combo, true);
+  H->AddItems({u"Low", u"Medium", u"High"}, -1);
+  SDL_Window* DlgWin = nullptr;
+  std::vector<String> Seen;
+  const auto ClickCombo = [&] {
+    const TPoint P = sdltest::FormPoint(Dlg.Get(), Combo, 10, Combo->Height / 2);
+    sdltest::PushMotion(DlgWin, P.X, P.Y);
+    sdltest::PushClick(DlgWin, P.X, P.Y);
+  };
+  const auto Shown = [&] { return H->ActiveControl == Combo && MenuShown(H); };
+  // Clicks row I of the open list; false while it is not open yet.
+  const auto Pick = [&](int32_t I) {
+    if (!Shown()) return false;
+    TFrameControl* Row = MenuList(H)->GetItem(I);
+    SDL_Window* MenuWin = SDL_GetWindowFromID(sdltest::FormWindowID(Menu(H)->FormServices));
+    const TPoint P = sdltest::FormPoint(Menu(H)->FormServices, Row, Row->Width / 2, Row->Height / 2);
+    sdltest::PushMotion(MenuWin, P.X, P.Y);
+    sdltest::PushClick(MenuWin, P.X, P.Y);
+    return true;
+  };
+  // Once a list has closed: what the button shows, the clock past the guard,
+  // and the next opening.
+  const auto Reopen = [&] {
+    if (H->ActiveControl || MenuShown(H)) return false;
+    Seen.push_back(Combo->GetCaption()->GetText());
+    GComboWinNow += 1000;
+    ClickCombo();
+    return true;
+  };
+  sdltest::TModalScript Script;
+  Script.Steps = {
+      [&] {
+        DlgWin = SDL_GetWindowFromID(sdltest::FormWindowID(Dlg.Get()));
+        if (!DlgWin || !(SDL_GetWindowFlags(DlgWin) & SDL_WINDOW_SHOWN)) return false;
+        ClickCombo();
+        return true;
+      },
+      [&] { return Pick(1); },
+      Reopen,
+      [&] {
+        if (!Shown()) return false;
+        sdltest::PushKey(DlgWin, SDL_SCANCODE_ESCAPE);
+        return true;
+      },
+      Reopen,
+      [&] {
+        if (!Shown()) return false;
+        ClickCombo();
+        return true;
+      },
+      Reopen,
+      [&] { return Pick(2); },
+      [&] {
+        if (H->ActiveControl || MenuShown(H)) return false;
+        Seen.push_back(Combo->GetCaption()->GetText());
+        Dlg->CloseForm(true);
+        return true;
+      },
+  };
+  Script.Start();
+  EXPECT_TRUE(Dlg->ShowModal(Win));
+  EXPECT_TRUE(Script.Done()) << "the run ended after step " << Script.Next;
+  EXPECT_EQ(Seen, (std::vector<String>{u"Medium", u"Medium", u"Medium", u"High"}));
 }
 
 }  // namespace
