@@ -78,12 +78,17 @@ bool IsAlphaTarget(TTextureType T) { return T == tt_AlphaRenderTarget || T == tt
 struct TGLRenderer::TImpl {
   GLuint VAO = 0, VBO = 0, DrawFBO = 0, ReadFBO = 0;
   // Readbacks through pixel buffer objects: one per read in flight, each
-  // with the fence of its transfer, reused once its bytes are taken.
+  // with the fence of the pass that drew its texture and what to read,
+  // reused once its bytes are taken.
   struct TPackBuffer {
     GLuint Name = 0;
     size_t Size = 0;
     GLsync Fence = nullptr;
     bool Busy = false;
+    GLuint Texture = 0;
+    GLsizei Width = 0, Rows = 0;
+    GLenum Format = 0, Type = 0;
+    size_t RowBytes = 0;
   };
   std::vector<TPackBuffer> Packs;
   // The fence of the newest read in flight; another thread's upload waits
@@ -762,30 +767,22 @@ int32_t TGLRenderer::QueueTextureBytes(TGLTex* Tex, size_t Count) {
   const size_t Row = size_t(Tex->AllocSize.cx) * size_t(F.BytesPerPixel);
   if (Row == 0 || Count == 0 || Count > Row * size_t(Tex->AllocSize.cy)) return -1;
   Context->MakeCurrent();
-  const auto Rows = GLsizei((Count + Row - 1) / Row);
-  const size_t Bytes = Row * size_t(Rows);
   auto& Packs = FImpl->Packs;
   size_t Index = 0;
   while (Index < Packs.size() && Packs[Index].Busy) ++Index;
   if (Index == Packs.size()) Packs.emplace_back();
   TImpl::TPackBuffer& P = Packs[Index];
-  if (!P.Name) glGenBuffers(1, &P.Name);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, P.Name);
-  if (P.Size < Bytes) {
-    glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(Bytes), nullptr, GL_STREAM_READ);
-    P.Size = Bytes;
-  }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Tex->Name, 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(0, 0, Tex->AllocSize.cx, Rows, F.Format, F.Type, nullptr);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  if (glGetError() != GL_NO_ERROR) return -1;
+  P.Texture = Tex->Name;
+  P.Width = Tex->AllocSize.cx;
+  P.Rows = GLsizei((Count + Row - 1) / Row);
+  P.Format = F.Format;
+  P.Type = F.Type;
+  P.RowBytes = Row;
   P.Fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  // Started now, so that the transfer runs while the next frame is drawn.
+  if (!P.Fence) return -1;
+  // The pass runs now, on the rasterizer's threads, while the next frame is
+  // set up; its pixels are copied out when they are taken (a copy asked for
+  // now would wait for the pass on a software rasterizer).
   glFlush();
   P.Busy = true;
   {
@@ -799,10 +796,10 @@ bool TGLRenderer::TakeTextureBytes(int32_t Read, uint8_t* Dst, size_t Count) {
   if (!Context || Read < 0 || size_t(Read) >= FImpl->Packs.size() || !FImpl->Packs[size_t(Read)].Busy) return false;
   TImpl::TPackBuffer& P = FImpl->Packs[size_t(Read)];
   Context->MakeCurrent();
-  bool Ok = Count <= P.Size;
+  const size_t Bytes = P.RowBytes * size_t(P.Rows);
+  bool Ok = Count <= Bytes;
   if (P.Fence) {
-    // The transfer is finished before the bytes are mapped: a wait here
-    // takes only what is left of it.
+    // Only what is left of the pass is waited for.
     const GLenum Wait = glClientWaitSync(P.Fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
     Ok = Ok && Wait != GL_WAIT_FAILED;
     std::lock_guard<std::mutex> Guard(FImpl->PackLock);
@@ -811,8 +808,20 @@ bool TGLRenderer::TakeTextureBytes(int32_t Read, uint8_t* Dst, size_t Count) {
   }
   P.Busy = false;
   if (!Dst || Count == 0) return Ok && !Dst;
-  if (!Ok) return false;
+  if (!Ok || !glIsTexture(P.Texture)) return false;
+  if (!P.Name) glGenBuffers(1, &P.Name);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, P.Name);
+  if (P.Size < Bytes) {
+    glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(Bytes), nullptr, GL_STREAM_READ);
+    P.Size = Bytes;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, P.Texture, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, P.Width, P.Rows, P.Format, P.Type, nullptr);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   Ok = false;
   if (const void* M = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(Count), GL_MAP_READ_BIT)) {
     std::memcpy(Dst, M, Count);

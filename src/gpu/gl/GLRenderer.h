@@ -92,12 +92,14 @@ public:
   // grown only when a larger read comes: QueueTextureBytes then
   // TakeTextureBytes.
   bool ReadTextureBytes(TGLTex* Tex, uint8_t* Dst, size_t Count);
-  // Starts that transfer into a pixel buffer object of its own, fenced, and
-  // answers the read's number (-1 when it cannot start). Drawing goes on
-  // while it runs; each queued read is taken once.
+  // Fences what was drawn into Tex so far, sends it to the rasterizer and
+  // answers the read's number (-1 when it cannot). Drawing goes on while
+  // the pass runs; each queued read is taken once, while Tex lives and
+  // before anything else is drawn into it.
   int32_t QueueTextureBytes(TGLTex* Tex, size_t Count);
-  // Waits for read Read's fence and copies its first Count bytes into Dst;
-  // a nil Dst only ends the read. The buffer serves the next queued read.
+  // Waits for read Read's fence and copies Tex's first Count bytes into Dst
+  // through a pixel buffer object of the read's own; a nil Dst only ends
+  // the read. The buffer serves a later read.
   bool TakeTextureBytes(int32_t Read, uint8_t* Dst, size_t Count);
   // Reads queued and not taken.
   int32_t ReadsInFlight() const;
