@@ -279,9 +279,9 @@ bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
 }
 
 bool T3DWrapper::TakePlanes420(int32_t Read, uint8_t* Dest) {
-  if (Read < 0 || Read >= MaxPlanesInFlight) return false;
-  TPlanarRead& P = PlanarReads[Read];
-  if (P.Read < 0 || !P.Target) return false;
+  if (Read < 0) return false;
+  TPlanarRead& P = PlanarReads[Read % MaxPlanesInFlight];
+  if (P.Read < 0 || !P.Target || P.Serial != Read / MaxPlanesInFlight) return false;
   T3DSurface* Surface = P.Target->GetTexture() ? P.Target->GetTexture()->GetSurface(0) : nullptr;
   const bool Ok = Surface && Surface->TakeReadBytes(P.Read, Dest, Dest ? P.Bytes : 0);
   P.Read = -1;
@@ -289,8 +289,8 @@ bool T3DWrapper::TakePlanes420(int32_t Read, uint8_t* Dest) {
 }
 
 void T3DWrapper::DropPlanes420() {
-  for (int32_t I = 0; I < MaxPlanesInFlight; ++I)
-    if (PlanarReads[I].Read >= 0) (void)TakePlanes420(I, nullptr);
+  for (const TPlanarRead& P : PlanarReads)
+    if (P.Read >= 0) (void)TakePlanes420(P.Serial * MaxPlanesInFlight + int32_t(&P - PlanarReads), nullptr);
 }
 
 int32_t T3DWrapper::PlanesInFlight() const {
@@ -343,7 +343,11 @@ int32_t T3DWrapper::QueuePlanes420(const TVideoYUVCoding& Coding) {
   if (Queued < 0) return -1;
   Slot->Read = Queued;
   Slot->Bytes = Planes420Bytes(OutputSize);
-  return int32_t(Slot - PlanarReads);
+  // The number tells the queue too, so a number whose read was dropped (a
+  // device set up again) never takes a later frame's planes.
+  ReadSerial = (ReadSerial + 1) & 0xFFFFFF;
+  Slot->Serial = ReadSerial;
+  return int32_t(ReadSerial * MaxPlanesInFlight + (Slot - PlanarReads));
 }
 
 int32_t T3DWrapper::QueueComposed(TPlanarRead& Slot, const TVideoYUVCoding& Coding) {

@@ -165,8 +165,10 @@ private:
     TRenderTargetTexture* Target = nullptr;
     int32_t Read = -1;
     size_t Bytes = 0;
+    int32_t Serial = 0;  // of the queued read
   };
   TPlanarRead PlanarReads[MaxPlanesInFlight];
+  int32_t ReadSerial = 0;  // of the last read queued
 
   // Draws Item into OverlayTarget, fused when its covering video is taken,
   // else composed there whole; false when it could not be drawn there.

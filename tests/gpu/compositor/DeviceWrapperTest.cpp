@@ -403,7 +403,15 @@ TEST_F(DeviceWrapper, QueuedPlanarReadsKeepTheirOwnFrames) {
   for (int32_t I = 0; I < 3; ++I) ASSERT_GE(Wrapper->QueuePlanes420(Coding), 0);
   Wrapper->DropPlanes420();
   EXPECT_EQ(Wrapper->PlanesInFlight(), 0);
-  ASSERT_TRUE(Wrapper->ReadPlanes420(Got.data(), Coding));
+  // A dropped read's number does not take the frame queued after it into
+  // the same target.
+  const int32_t Dropped = Wrapper->QueuePlanes420(Coding);
+  ASSERT_GE(Dropped, 0);
+  Wrapper->DropPlanes420();
+  const int32_t Later = Wrapper->QueuePlanes420(Coding);
+  ASSERT_GE(Later, 0);
+  EXPECT_FALSE(Wrapper->TakePlanes420(Dropped, Got.data()));
+  ASSERT_TRUE(Wrapper->TakePlanes420(Later, Got.data()));
   EXPECT_EQ(Got, Want[2]);
 }
 
