@@ -53,6 +53,12 @@ public:
   // byte a texel gives planes laid out row after row). False, Dst untouched,
   // when the surface holds fewer bytes or cannot be read so.
   virtual bool ReadBytes(uint8_t*, size_t) { return false; }
+  // ReadBytes in two steps: QueueReadBytes starts the copy of the first
+  // Count bytes and answers its number (-1: cannot, ReadBytes serves),
+  // drawing may go on, and TakeReadBytes waits for it and fills Dst (nil:
+  // drops it). Every queued read is taken once.
+  virtual int32_t QueueReadBytes(size_t) { return -1; }
+  virtual bool TakeReadBytes(int32_t, uint8_t*, size_t) { return false; }
 };
 
 class TVolumeSurface : public T3DSurface {

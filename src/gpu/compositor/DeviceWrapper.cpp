@@ -92,7 +92,8 @@ void T3DWrapper::Init(const TSize& Size, bool Interlace, bool Blur, bool SwapFie
   TDeviceWrapper::Init(Size, Interlace, Blur, SwapFields, YUVOutput, CorrectRGB);
   if (!CanUseShader()) return;
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
-  TRefObject::Free(std::exchange(PlanarTarget, nullptr));
+  DropPlanes420();
+  for (TPlanarRead& P : PlanarReads) TRefObject::Free(std::exchange(P.Target, nullptr));
   TRefObject::Free(std::exchange(OverlayTarget, nullptr));
   Deferred.Release();
   FusedFrame = ComposedInOverlay = false;
@@ -258,22 +259,54 @@ bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTextu
   return R->SetShader(nullptr) && Ok;
 }
 
-T3DTexture* T3DWrapper::PlanarTexture() {
+T3DWrapper::TPlanarRead* T3DWrapper::FreePlanarRead() {
   const TSize TS = Planes420TargetSize(OutputSize);
-  if (!PlanarTarget || !(PlanarTarget->Size == TS)) {
-    TRefObject::Free(std::exchange(PlanarTarget, nullptr));
-    PlanarTarget = new TRenderTargetTexture(OwnScreen, TS, false, false, false, true);
+  for (TPlanarRead& P : PlanarReads) {
+    if (P.Read >= 0) continue;
+    if (!P.Target || !(P.Target->Size == TS)) {
+      TRefObject::Free(std::exchange(P.Target, nullptr));
+      P.Target = new TRenderTargetTexture(OwnScreen, TS, false, false, false, true);
+    }
+    return P.Target->GetTexture() ? &P : nullptr;
   }
-  return PlanarTarget->GetTexture();
+  return nullptr;
+}
+
+bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
+  if (!Dest) return false;
+  const int32_t Read = QueuePlanes420(Coding);
+  return Read >= 0 && TakePlanes420(Read, Dest);
+}
+
+bool T3DWrapper::TakePlanes420(int32_t Read, uint8_t* Dest) {
+  if (Read < 0) return false;
+  TPlanarRead& P = PlanarReads[Read % MaxPlanesInFlight];
+  if (P.Read < 0 || !P.Target || P.Serial != Read / MaxPlanesInFlight) return false;
+  T3DSurface* Surface = P.Target->GetTexture() ? P.Target->GetTexture()->GetSurface(0) : nullptr;
+  const bool Ok = Surface && Surface->TakeReadBytes(P.Read, Dest, Dest ? P.Bytes : 0);
+  P.Read = -1;
+  return Ok && Dest;
+}
+
+void T3DWrapper::DropPlanes420() {
+  for (const TPlanarRead& P : PlanarReads)
+    if (P.Read >= 0) (void)TakePlanes420(P.Serial * MaxPlanesInFlight + int32_t(&P - PlanarReads), nullptr);
+}
+
+int32_t T3DWrapper::PlanesInFlight() const {
+  int32_t N = 0;
+  for (const TPlanarRead& P : PlanarReads) N += P.Read >= 0 ? 1 : 0;
+  return N;
 }
 
 namespace {
 
 // Runs Draws (the conversion's programs and quads, over a scene of one unit
-// a texel) into Target, the planar target of a picture of Size, and reads
-// the picture's planes back into Dest through a pixel buffer object.
+// a texel) into Target, the planar target of a picture of Size, and starts
+// the transfer of the picture's planes into a pixel buffer object: the
+// read's number, -1 when drawing or the transfer failed.
 template <class F>
-bool DrawIntoPlanes(T3DScreen* S, T3DTexture* Target, const TSize& Size, uint8_t* Dest, F Draws) {
+int32_t DrawIntoPlanes(T3DScreen* S, T3DTexture* Target, const TSize& Size, F Draws) {
   T3DRenderer* R = S->Renderer;
   const TSize TS = Planes420TargetSize(Size);
   S->BeginScene();
@@ -295,26 +328,39 @@ bool DrawIntoPlanes(T3DScreen* S, T3DTexture* Target, const TSize& Size, uint8_t
     throw;
   }
   S->EndScene(false);
-  if (!Ok) return false;
+  if (!Ok) return -1;
   T3DSurface* Surface = Target->GetSurface(0);
-  return Surface && Surface->ReadBytes(Dest, Planes420Bytes(Size));
+  return Surface ? Surface->QueueReadBytes(Planes420Bytes(Size)) : -1;
 }
 
 }  // namespace
 
-bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
-  if (FusedFrame) return ReadFused(Dest, Coding);
+int32_t T3DWrapper::QueuePlanes420(const TVideoYUVCoding& Coding) {
+  if (!CanReadPlanes()) return -1;
+  TPlanarRead* Slot = FreePlanarRead();
+  if (!Slot) return -1;
+  const int32_t Queued = FusedFrame ? QueueFused(*Slot, Coding) : QueueComposed(*Slot, Coding);
+  if (Queued < 0) return -1;
+  Slot->Read = Queued;
+  Slot->Bytes = Planes420Bytes(OutputSize);
+  // The number tells the queue too, so a number whose read was dropped (a
+  // device set up again) never takes a later frame's planes.
+  ReadSerial = (ReadSerial + 1) & 0xFFFFFF;
+  Slot->Serial = ReadSerial;
+  return int32_t(ReadSerial * MaxPlanesInFlight + (Slot - PlanarReads));
+}
+
+int32_t T3DWrapper::QueueComposed(TPlanarRead& Slot, const TVideoYUVCoding& Coding) {
   TRenderTargetTexture* Composed = ComposedInOverlay ? OverlayTarget : FirstTarget;
-  if (!Dest || !CanReadPlanes() || !Composed) return false;
   const TSize Size = OutputSize;
   const TSize TS = Planes420TargetSize(Size);
-  if (TS.cx <= 0 || TS.cy <= 0 || Size.cx > Composed->TexWidth || Size.cy > Composed->TexHeight) return false;
+  if (!Composed || TS.cx <= 0 || TS.cy <= 0 || Size.cx > Composed->TexWidth || Size.cy > Composed->TexHeight)
+    return -1;
   T3DRenderer* R = OwnScreen->Renderer;
-  if (!R) return false;
+  if (!R) return -1;
   if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
-  T3DTexture* Target = PlanarTexture();
-  if (!Target || !PlanarOperator) return false;
-  return DrawIntoPlanes(OwnScreen, Target, Size, Dest, [&](const TSize& T) {
+  if (!PlanarOperator) return -1;
+  return DrawIntoPlanes(OwnScreen, Slot.Target->GetTexture(), Size, [&](const TSize& T) {
     const TPlanarConstants C = PlanarConstants(Size, Coding);
     if (!R->SetShader(PlanarOperator) || !R->SetShaderConstantF(0, C.U0, 4, false) ||
         !R->SetShaderConstantF(1, C.U1, 4, false) || !R->SetShaderConstantF(2, C.U2, 4, false))
@@ -325,18 +371,17 @@ bool T3DWrapper::ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   });
 }
 
-bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
-  if (!Dest || !CanFuse() || !Deferred.Taken || !OverlayTarget || Coding.Matrix != FuseMatrix) return false;
+int32_t T3DWrapper::QueueFused(TPlanarRead& Slot, const TVideoYUVCoding& Coding) {
+  if (!CanFuse() || !Deferred.Taken || !OverlayTarget || Coding.Matrix != FuseMatrix) return -1;
   T3DScreen* S = OwnScreen;
   T3DRenderer* R = S->Renderer;
-  if (!R) return false;
+  if (!R) return -1;
   const char* const Names[4] = {"PLANARVIDEOY", "PLANARVIDEOC", "PLANARVIDEOY0", "PLANARVIDEOC0"};
   for (int32_t I = 0; I < 4; ++I) {
     if (!FusedOps[I]) FusedOps[I] = T3DRenderer::CreateDrawOperator(R, Data2ByteString(Names[I]), bf_Bokeh, 5);
-    if (!FusedOps[I]) return false;
+    if (!FusedOps[I]) return -1;
   }
-  T3DTexture* Target = PlanarTexture();
-  if (!Target) return false;
+  T3DTexture* Target = Slot.Target->GetTexture();
   const TSize Size = OutputSize, TS = Planes420TargetSize(Size);
   const int64_t Luma = int64_t(Size.cx) * Size.cy, Chroma = int64_t((Size.cx + 1) / 2) * ((Size.cy + 1) / 2);
   const TPlanarConstants C = PlanarConstants(Size, Coding);
@@ -363,7 +408,7 @@ bool T3DWrapper::ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding) {
   const int64_t RowBytes = int64_t(TS.cx) * 4;
   const TRect& O = OverlayDrawn;
   const bool Overlay = O.Right > O.Left && O.Bottom > O.Top;
-  return DrawIntoPlanes(S, Target, Size, Dest, [&](const TSize&) {
+  return DrawIntoPlanes(S, Target, Size, [&](const TSize&) {
     for (const TPlaneDraw& D : Draws) {
       const float U0[4] = {C.U0[0], C.U0[1], C.U0[2], C.U0[3]};
       const float U1[4] = {Map[0], Map[1], Map[2], float(TS.cx)};
@@ -403,8 +448,9 @@ void T3DWrapper::Dispose() {
   Deferred.Release();
   for (TDrawOperator*& Op : FusedOps) TRefObject::Free(std::exchange(Op, nullptr));
   TRefObject::Free(std::exchange(OverlayTarget, nullptr));
+  DropPlanes420();
+  for (TPlanarRead& P : PlanarReads) TRefObject::Free(std::exchange(P.Target, nullptr));
   TRefObject::Free(std::exchange(PlanarOperator, nullptr));
-  TRefObject::Free(std::exchange(PlanarTarget, nullptr));
   TRefObject::Free(std::exchange(DrawOperator, nullptr));
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
   TRefObject::Free(std::exchange(SecondTarget, nullptr));

@@ -105,8 +105,7 @@ public:
   // FirstTarget) and read with ReadPlanes420; no output program runs and
   // Bitmap is not filled.
   bool PlanarOutput = false;
-  TRenderTargetTexture* PlanarTarget = nullptr;  // owned, made at the first planar read
-  TDrawOperator* PlanarOperator = nullptr;       // owned, likewise
+  TDrawOperator* PlanarOperator = nullptr;  // owned, made at the first planar read
   // Whether the set-up can give planar pictures: progressive and unblurred.
   bool CanReadPlanes() const { return Ready && !Option1 && !Option2; }
   // Converts the last composed frame (OutputSize, drawn with PlanarOutput
@@ -116,6 +115,18 @@ public:
   // pixel buffer object. False (Dest untouched or incomplete) when the
   // set-up cannot give planes or the device fails.
   bool ReadPlanes420(uint8_t* Dest, const TVideoYUVCoding& Coding);
+  // ReadPlanes420 in two steps, so that the next frame is drawn while the
+  // planes come back: QueuePlanes420 runs the pass into a planar target of
+  // its own and starts its transfer (answers the read's number, -1 when it
+  // cannot), TakePlanes420 waits for that transfer and fills Dest (nil:
+  // drops the read). Up to `MaxPlanesInFlight` reads may be queued; each is
+  // taken once, in any order.
+  static constexpr int32_t MaxPlanesInFlight = 3;
+  int32_t QueuePlanes420(const TVideoYUVCoding& Coding);
+  bool TakePlanes420(int32_t Read, uint8_t* Dest);
+  // Drops every queued read.
+  void DropPlanes420();
+  int32_t PlanesInFlight() const;
 
   // The fused road of planar output. With FuseCoveringVideo set for the next
   // draw (by the renderer's owner, for a frame whose one clip covers the
@@ -148,13 +159,27 @@ private:
   // chroma over the overlay, then luma and chroma where it is transparent.
   TDrawOperator* FusedOps[4] = {};
   TRect OverlayDrawn;  // what the last fused frame drew into OverlayTarget
+  // The planar targets: one per read in flight, made at their first use,
+  // owned; Reads holds each one's queued transfer (-1: free).
+  struct TPlanarRead {
+    TRenderTargetTexture* Target = nullptr;
+    int32_t Read = -1;
+    size_t Bytes = 0;
+    int32_t Serial = 0;  // of the queued read
+  };
+  TPlanarRead PlanarReads[MaxPlanesInFlight];
+  int32_t ReadSerial = 0;  // of the last read queued
 
   // Draws Item into OverlayTarget, fused when its covering video is taken,
   // else composed there whole; false when it could not be drawn there.
   bool DrawFused(TDrawItem* Item);
-  // The planar target, made for the output size; nil when the device fails.
-  T3DTexture* PlanarTexture();
-  bool ReadFused(uint8_t* Dest, const TVideoYUVCoding& Coding);
+  // A free planar read slot with its target made for the output size; nil
+  // when every slot is in flight or the device fails.
+  TPlanarRead* FreePlanarRead();
+  // The planar pass of a fused frame and of a composed one into Slot's
+  // target, its transfer started: the surface's read number, or -1.
+  int32_t QueueFused(TPlanarRead& Slot, const TVideoYUVCoding& Coding);
+  int32_t QueueComposed(TPlanarRead& Slot, const TVideoYUVCoding& Coding);
 
   // The field targets' textures last cleared (compared only, never used):
   // each new texture is cleared once before its first draw.

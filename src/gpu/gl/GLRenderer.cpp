@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "gpu/DrawDevice.h"
 #include "gpu/gl/GLContext.h"
@@ -70,8 +72,25 @@ bool IsAlphaTarget(TTextureType T) { return T == tt_AlphaRenderTarget || T == tt
 
 struct TGLRenderer::TImpl {
   GLuint VAO = 0, VBO = 0, DrawFBO = 0, ReadFBO = 0;
-  GLuint PackBuffer = 0;  // readbacks through a pixel buffer object
-  size_t PackBufferSize = 0;
+  // Readbacks through pixel buffer objects: one per read in flight, each
+  // with the fence of the pass that drew its texture and what to read,
+  // reused once its bytes are taken.
+  struct TPackBuffer {
+    GLuint Name = 0;
+    size_t Size = 0;
+    GLsync Fence = nullptr;
+    bool Busy = false;
+    GLuint Texture = 0;
+    GLsizei Width = 0, Rows = 0;
+    GLenum Format = 0, Type = 0;
+    size_t RowBytes = 0;
+  };
+  std::vector<TPackBuffer> Packs;
+  // The fence of the newest read in flight; another thread's upload waits
+  // for it, so that no texture a queued pass still samples is overwritten
+  // before the pass ran. Guarded by PackLock.
+  std::mutex PackLock;
+  GLsync NewestPack = nullptr;
   // Pixel counting: an occlusion query running while counting, the
   // fragments of finished queries and the pixels of clears.
   GLuint CountQuery = 0;
@@ -245,7 +264,12 @@ void TGLRenderer::Dispose() {
     glDeleteBuffers(1, &FImpl->VBO);
     glDeleteFramebuffers(1, &FImpl->DrawFBO);
     glDeleteFramebuffers(1, &FImpl->ReadFBO);
-    if (FImpl->PackBuffer) glDeleteBuffers(1, &FImpl->PackBuffer);
+    for (TImpl::TPackBuffer& P : FImpl->Packs) {
+      if (P.Fence) glDeleteSync(P.Fence);
+      glDeleteBuffers(1, &P.Name);
+    }
+    FImpl->Packs.clear();
+    FImpl->NewestPack = nullptr;
     if (FImpl->Counting) glEndQuery(GL_SAMPLES_PASSED);
     if (FImpl->CountQuery) glDeleteQueries(1, &FImpl->CountQuery);
     glDeleteBuffers(BufferBindings, FImpl->Buffers);
@@ -809,38 +833,96 @@ int64_t TGLRenderer::PixelCount() {
 }
 
 bool TGLRenderer::ReadTextureBytes(TGLTex* Tex, uint8_t* Dst, size_t Count) {
-  if (!Context || !Tex || Tex->Volume || !Dst) return false;
+  if (!Dst) return false;
+  const int32_t Read = QueueTextureBytes(Tex, Count);
+  return Read >= 0 && TakeTextureBytes(Read, Dst, Count);
+}
+
+int32_t TGLRenderer::QueueTextureBytes(TGLTex* Tex, size_t Count) {
+  if (!Context || !Tex || Tex->Volume) return -1;
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
   const size_t Row = size_t(Tex->AllocSize.cx) * size_t(F.BytesPerPixel);
-  if (Row == 0 || Count == 0 || Count > Row * size_t(Tex->AllocSize.cy)) return false;
+  if (Row == 0 || Count == 0 || Count > Row * size_t(Tex->AllocSize.cy)) return -1;
   Context->MakeCurrent();
-  const auto Rows = GLsizei((Count + Row - 1) / Row);
-  const size_t Bytes = Row * size_t(Rows);
-  if (!FImpl->PackBuffer) glGenBuffers(1, &FImpl->PackBuffer);
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, FImpl->PackBuffer);
-  if (FImpl->PackBufferSize < Bytes) {
+  auto& Packs = FImpl->Packs;
+  size_t Index = 0;
+  while (Index < Packs.size() && Packs[Index].Busy) ++Index;
+  if (Index == Packs.size()) Packs.emplace_back();
+  TImpl::TPackBuffer& P = Packs[Index];
+  P.Texture = Tex->Name;
+  P.Width = Tex->AllocSize.cx;
+  P.Rows = GLsizei((Count + Row - 1) / Row);
+  P.Format = F.Format;
+  P.Type = F.Type;
+  P.RowBytes = Row;
+  P.Fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (!P.Fence) return -1;
+  // The pass runs now, on the rasterizer's threads, while the next frame is
+  // set up; its pixels are copied out when they are taken (a copy asked for
+  // now would wait for the pass on a software rasterizer).
+  glFlush();
+  P.Busy = true;
+  {
+    std::lock_guard<std::mutex> Guard(FImpl->PackLock);
+    FImpl->NewestPack = P.Fence;
+  }
+  return int32_t(Index);
+}
+
+bool TGLRenderer::TakeTextureBytes(int32_t Read, uint8_t* Dst, size_t Count) {
+  if (!Context || Read < 0 || size_t(Read) >= FImpl->Packs.size() || !FImpl->Packs[size_t(Read)].Busy) return false;
+  TImpl::TPackBuffer& P = FImpl->Packs[size_t(Read)];
+  Context->MakeCurrent();
+  const size_t Bytes = P.RowBytes * size_t(P.Rows);
+  bool Ok = Count <= Bytes;
+  if (P.Fence) {
+    // Only what is left of the pass is waited for.
+    const GLenum Wait = glClientWaitSync(P.Fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+    Ok = Ok && Wait != GL_WAIT_FAILED;
+    std::lock_guard<std::mutex> Guard(FImpl->PackLock);
+    if (FImpl->NewestPack == P.Fence) FImpl->NewestPack = nullptr;
+    glDeleteSync(std::exchange(P.Fence, nullptr));
+  }
+  P.Busy = false;
+  if (!Dst || Count == 0) return Ok && !Dst;
+  if (!Ok || !glIsTexture(P.Texture)) return false;
+  if (!P.Name) glGenBuffers(1, &P.Name);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, P.Name);
+  if (P.Size < Bytes) {
     glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(Bytes), nullptr, GL_STREAM_READ);
-    FImpl->PackBufferSize = Bytes;
+    P.Size = Bytes;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Tex->Name, 0);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, P.Texture, 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(0, 0, Tex->AllocSize.cx, Rows, F.Format, F.Type, nullptr);
+  glReadPixels(0, 0, P.Width, P.Rows, P.Format, P.Type, nullptr);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  bool Ok = false;
-  if (const void* P = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(Count), GL_MAP_READ_BIT)) {
-    std::memcpy(Dst, P, Count);
+  Ok = false;
+  if (const void* M = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(Count), GL_MAP_READ_BIT)) {
+    std::memcpy(Dst, M, Count);
     Ok = glUnmapBuffer(GL_PIXEL_PACK_BUFFER) == GL_TRUE;
   }
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   return Ok && glGetError() == GL_NO_ERROR;
 }
 
+int32_t TGLRenderer::ReadsInFlight() const {
+  int32_t N = 0;
+  for (const TImpl::TPackBuffer& P : FImpl->Packs) N += P.Busy ? 1 : 0;
+  return N;
+}
+
+void TGLRenderer::WaitForReadbacks() {
+  std::lock_guard<std::mutex> Guard(FImpl->PackLock);
+  if (FImpl->NewestPack) glWaitSync(FImpl->NewestPack, 0, GL_TIMEOUT_IGNORED);
+}
+
 void TGLRenderer::UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F,
                                 const uint8_t* Src, int32_t RowLength) {
   TGLContext* Used = ContextForThisThread();
+  if (Used != Context) WaitForReadbacks();
   BindForUpload(GL_TEXTURE_2D, Tex->Name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, RowLength);
@@ -852,6 +934,7 @@ void TGLRenderer::UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, c
 
 void TGLRenderer::UploadVolume(TGLTex* Tex, const int32_t Box[6], const uint8_t* Src) {
   TGLContext* Used = ContextForThisThread();
+  if (Used != Context) WaitForReadbacks();
   BindForUpload(GL_TEXTURE_3D, Tex->Name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage3D(GL_TEXTURE_3D, 0, Box[0], Box[1], Box[2], Box[3] - Box[0], Box[4] - Box[1], Box[5] - Box[2], GL_BGRA,

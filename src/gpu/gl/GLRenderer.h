@@ -88,9 +88,21 @@ public:
   bool ClearTargetRect(const TRect& R, const TFColorA& Color) override;
   bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength = 0);
   // The first Count bytes of Tex's level 0 (rows of its allocated width, no
-  // padding) through one pixel buffer object kept for the renderer's life
-  // and grown only when a larger read comes.
+  // padding) through a pixel buffer object kept for the renderer's life and
+  // grown only when a larger read comes: QueueTextureBytes then
+  // TakeTextureBytes.
   bool ReadTextureBytes(TGLTex* Tex, uint8_t* Dst, size_t Count);
+  // Fences what was drawn into Tex so far, sends it to the rasterizer and
+  // answers the read's number (-1 when it cannot). Drawing goes on while
+  // the pass runs; each queued read is taken once, while Tex lives and
+  // before anything else is drawn into it.
+  int32_t QueueTextureBytes(TGLTex* Tex, size_t Count);
+  // Waits for read Read's fence and copies Tex's first Count bytes into Dst
+  // through a pixel buffer object of the read's own; a nil Dst only ends
+  // the read. The buffer serves a later read.
+  bool TakeTextureBytes(int32_t Read, uint8_t* Dst, size_t Count);
+  // Reads queued and not taken.
+  int32_t ReadsInFlight() const;
   // Rows of Src lie RowLength texels apart; 0: Rect's width.
   void UploadTexture(TGLTex* Tex, int32_t Level, const TRect& Rect, const TGLTextureFormat& F, const uint8_t* Src,
                      int32_t RowLength = 0);
@@ -118,4 +130,7 @@ private:
   // After an upload on another context: a fence the next draw waits on.
   void FenceUpload(TGLContext* Used, TGLTex* Tex);
   void WaitForUpload(TGLTex* Tex);
+  // Makes this thread's context wait for the newest queued read (and so for
+  // every pass drawn before it) before it writes a texture.
+  void WaitForReadbacks();
 };

@@ -238,6 +238,17 @@ bool TGLSurface::ReadBytes(uint8_t* Dst, size_t Count) {
   return true;
 }
 
+int32_t TGLSurface::QueueReadBytes(size_t Count) {
+  if (!Tex || !Tex->Name || !Tex->Renderer || Tex->Volume || Level != 0) return -1;
+  const int32_t Read = Tex->Renderer->QueueTextureBytes(Tex, Count);
+  if (Read >= 0) Tex->Rendered = false;
+  return Read;
+}
+
+bool TGLSurface::TakeReadBytes(int32_t Read, uint8_t* Dst, size_t Count) {
+  return Tex && Tex->Renderer && Tex->Renderer->TakeTextureBytes(Read, Dst, Count);
+}
+
 TSysBitmap* TGLSurface::Lock(const TRect& Rect, bool) {
   if (!Tex || IsRectEmpty(Rect)) return nullptr;
   LockRect = Rect;

@@ -111,6 +111,8 @@ public:
   bool WriteRows(const TRect& Rect, const uint8_t* Rows, int32_t Stride) override;
   // Through the renderer's pixel buffer object.
   bool ReadBytes(uint8_t* Dst, size_t Count) override;
+  int32_t QueueReadBytes(size_t Count) override;
+  bool TakeReadBytes(int32_t Read, uint8_t* Dst, size_t Count) override;
 };
 
 class TGLVolumeSurface : public TVolumeSurface {

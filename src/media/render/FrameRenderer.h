@@ -44,6 +44,15 @@ public:
   // cannot give planes (interlaced or blurred output: Render serves those).
   // Never raises.
   [[nodiscard]] virtual bool RenderPlanes(double, uint8_t*, const TVideoYUVCoding&) { return false; }
+  // RenderPlanes in two steps, so that the next frame is drawn while this
+  // one's planes come back: QueuePlanes draws the show at T and starts the
+  // transfer (answers its number, -1 when drawing failed or the renderer
+  // cannot queue: RenderPlanes serves), TakePlanes waits for that transfer
+  // and fills Planes (nil: drops it). Up to MaxPlanesInFlight() reads may be
+  // queued; each is taken once. Never raise.
+  [[nodiscard]] virtual int32_t QueuePlanes(double, const TVideoYUVCoding&) { return -1; }
+  [[nodiscard]] virtual bool TakePlanes(int32_t, uint8_t*) { return false; }
+  virtual int32_t MaxPlanesInFlight() const { return 0; }
   // The direct road: when the show's frame at T is exactly one clip's
   // decoded picture drawn unchanged over the whole output, scales that
   // picture into Planes (RenderPlanes' layout and coding, limited range)

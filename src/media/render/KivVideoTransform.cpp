@@ -250,7 +250,26 @@ bool TKivVideoTransform::CanRenderPlanes() const {
 }
 
 bool TKivVideoTransform::RenderPlanes(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) {
-  if (!FCache || !Planes || !CanRenderPlanes()) return false;
+  if (!Planes) return false;
+  const int32_t Read = QueuePlanes(T, Coding);
+  return Read >= 0 && TakePlanes(Read, Planes);
+}
+
+bool TKivVideoTransform::TakePlanes(int32_t Read, uint8_t* Planes) {
+  auto* W = dynamic_cast<T3DWrapper*>(FProxy->Wrapper);
+  try {
+    return W && W->TakePlanes420(Read, Planes);
+  } catch (...) {
+    return false;
+  }
+}
+
+int32_t TKivVideoTransform::MaxPlanesInFlight() const {
+  return CanRenderPlanes() ? T3DWrapper::MaxPlanesInFlight : 0;
+}
+
+int32_t TKivVideoTransform::QueuePlanes(double T, const TVideoYUVCoding& Coding) {
+  if (!FCache || !CanRenderPlanes()) return -1;
   auto* W = static_cast<T3DWrapper*>(FProxy->Wrapper);
   if (!W->PlanarOutput || Coding.Matrix != FPlanarMatrix) {
     // The composed frame of a packed render went through the output program
@@ -263,9 +282,9 @@ bool TKivVideoTransform::RenderPlanes(double T, uint8_t* Planes, const TVideoYUV
   try {
     // An unchanged picture is not drawn again; its composed frame is still
     // in place for the read.
-    return DrawFrame(T, 0) && CanRenderPlanes() && W->ReadPlanes420(Planes, Coding);
+    return DrawFrame(T, 0) && CanRenderPlanes() ? W->QueuePlanes420(Coding) : -1;
   } catch (...) {
-    return false;
+    return -1;
   }
 }
 

@@ -64,6 +64,9 @@ public:
   bool RenderFrame(double T);
   bool Render(double T1, double T2, TSysBitmap* Bitmap) override;
   bool RenderPlanes(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) override;
+  int32_t QueuePlanes(double T, const TVideoYUVCoding& Coding) override;
+  bool TakePlanes(int32_t Read, uint8_t* Planes) override;
+  int32_t MaxPlanesInFlight() const override;
   bool CanRenderPlanes() const override;
   bool RenderDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) override;
   // The show's state at T as the direct road sees it (the clock moves to T).

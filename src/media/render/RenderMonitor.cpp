@@ -118,6 +118,7 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   FPlanar = !FInterlaced && FTransform->CanRenderPlanes() && FPlacement.RenderSize == Params.FrameSize &&
             FPlacement.DestRect == Rect(0, 0, Params.FrameSize.cx, Params.FrameSize.cy);
   FPlanarCoding = TVideoYUVCoding{FBT601Output ? vm_BT601 : vm_BT709, false};
+  FLastFrame = int32_t(std::trunc(0.001 * FDuration * FFrameRate));
   FPool = new TThreadRenderPool(Params.FrameSize, 3);
   return StartActivity(MakeMethod<&TRenderMonitor::RenderLoop>(this), false);
 }
@@ -137,7 +138,7 @@ void TRenderMonitor::RenderLoop() {
   Lock();
   FCurrentFrame = 0;
   Unlock();
-  const int32_t LastFrame = int32_t(std::trunc(0.001 * FDuration * FFrameRate));
+  const int32_t LastFrame = FLastFrame;
   for (;;) {
     Lock();
     const int32_t Current = FCurrentFrame;
@@ -202,8 +203,7 @@ void TRenderMonitor::RenderLoop() {
   (void)FPostBox->PostMessage(0, nullptr);
 }
 
-void TRenderMonitor::FrameTimes(double& T1, double& T2) {
-  const int32_t Current = GetCurrentFrame();
+void TRenderMonitor::FrameTimes(int32_t Current, double& T1, double& T2) {
   const double Length = 1000 / FFrameRate;
   const double Duration = FDuration;
   T1 = std::clamp(Current * Length, 0.0, Duration);
@@ -213,7 +213,7 @@ void TRenderMonitor::FrameTimes(double& T1, double& T2) {
 void TRenderMonitor::RenderInt() {
   if (!FTransform || !FTarget) return;
   double T1, T2;
-  FrameTimes(T1, T2);
+  FrameTimes(GetCurrentFrame(), T1, T2);
   const bool Ok = FTransform->Render(T1, T2, FTarget);
   Lock();
   if (Ok) {
@@ -241,15 +241,12 @@ bool TRenderMonitor::RenderIntoSlot(uint8_t* Slot) {
 void TRenderMonitor::RenderPlanesInt() {
   Lock();
   uint8_t* Out = FPlanesOut;
+  const int32_t Frame = FCurrentFrame;
   Unlock();
   if (!FTransform || !Out) return;
-  double T1, T2;
-  FrameTimes(T1, T2);
   // The render thread waits while the slot is written, so the slot stays
-  // its own and free until the request is answered. A frame that is one
-  // clip's picture unchanged is scaled from the decoded picture; the others
-  // are drawn.
-  const bool Ok = FTransform->RenderDirect(T1, Out, FPlanarCoding) || FTransform->RenderPlanes(T1, Out, FPlanarCoding);
+  // its own and free until the request is answered.
+  const bool Ok = ProducePlanes(Frame, Out);
   Lock();
   if (Ok) {
     FRendered = true;
@@ -260,8 +257,65 @@ void TRenderMonitor::RenderPlanesInt() {
   Unlock();
 }
 
+bool TRenderMonitor::ProducePlanes(int32_t Frame, uint8_t* Out) {
+  // A frame out of the sequence (a seek) finds nothing drawn for it.
+  if (!FAhead.empty() && FAhead.front().Frame != Frame) DropAhead();
+  double T1, T2;
+  if (FAhead.empty()) {
+    // A frame that is one clip's picture unchanged is scaled from the
+    // decoded picture; the others are drawn.
+    FrameTimes(Frame, T1, T2);
+    if (FTransform->RenderDirect(T1, Out, FPlanarCoding)) return true;
+    const int32_t Read = FTransform->QueuePlanes(T1, FPlanarCoding);
+    // A renderer that cannot queue draws and reads each frame at once.
+    if (Read < 0) return FTransform->RenderPlanes(T1, Out, FPlanarCoding);
+    FAhead.push_back(TAheadFrame{Frame, Read, {}});
+  }
+  // The next frames are drawn while this one's planes come back.
+  const auto Depth = size_t(std::clamp(std::min(FPipelineDepth, FTransform->MaxPlanesInFlight()), 1, 3));
+  while (FAhead.size() < Depth && FAhead.back().Read >= 0 && FAhead.back().Frame < FLastFrame &&
+         DrawAhead(FAhead.back().Frame + 1)) {
+  }
+  TAheadFrame& A = FAhead.front();
+  bool Ok = true;
+  if (A.Read >= 0) {
+    Ok = FTransform->TakePlanes(A.Read, Out);
+  } else {
+    std::copy(A.Direct.begin(), A.Direct.end(), Out);
+    FDirectSpare = std::move(A.Direct);
+  }
+  FAhead.erase(FAhead.begin());
+  if (!Ok) DropAhead();
+  return Ok;
+}
+
+bool TRenderMonitor::DrawAhead(int32_t Frame) {
+  double T1, T2;
+  FrameTimes(Frame, T1, T2);
+  // A direct frame among drawn ones (the end of a transition, a logo gone)
+  // waits in a buffer of its own, and the look-ahead stops there.
+  FDirectSpare.resize(size_t(TRenderPool::SlotBytes(FPool->GetSize())));
+  if (FTransform->RenderDirect(T1, FDirectSpare.data(), FPlanarCoding)) {
+    FAhead.push_back(TAheadFrame{Frame, -1, std::move(FDirectSpare)});
+    return true;
+  }
+  const int32_t Read = FTransform->QueuePlanes(T1, FPlanarCoding);
+  if (Read < 0) return false;
+  FAhead.push_back(TAheadFrame{Frame, Read, {}});
+  return true;
+}
+
+void TRenderMonitor::DropAhead() {
+  for (TAheadFrame& A : FAhead)
+    if (A.Read >= 0 && FTransform) (void)FTransform->TakePlanes(A.Read, nullptr);
+  FAhead.clear();
+}
+
 void TRenderMonitor::OnPost(int32_t EventID, TRefObject*&) {
   if (EventID == 0) {
+    // The loop has ended (done, stopped or failed): what was drawn ahead is
+    // not wanted any more.
+    DropAhead();
     if (OnFinish) OnFinish(this);
   } else if (EventID == 1) {
     RenderInt();
@@ -314,6 +368,7 @@ bool TRenderMonitor::OnTrfProgress(double Progress, TSysBitmap* Bitmap) {
 void TRenderMonitor::Close() {
   if (FPostBox) FPostBox->Close();
   TFrameProducer::Close();
+  DropAhead();
   TRefObject::Free(std::exchange(FTarget, nullptr));
   TRefObject::Free(std::exchange(FRecoded, nullptr));
   TRefObject::Free(std::exchange(FTransform, nullptr));

@@ -9,7 +9,12 @@
 // puts the bitmap into the pool. When the picture fills the whole frame and
 // the renderer can give planar 4:2:0, the thread first takes a free slot and
 // the main thread renders the frame straight into it (no packed picture and
-// no conversion on the CPU).
+// no conversion on the CPU). There the main thread draws ahead: while frame
+// N's planes come back from the GPU, frames N + 1 ... N + depth - 1 are
+// already drawn and their transfers started; frame N goes into its slot
+// when its own transfer is done. The frames and their bytes are those of
+// the one-at-a-time road; a seek drops the frames drawn ahead, the last
+// frame ends the look-ahead, and the end of the encode drops what is left.
 //
 // The monitor's lock guards the current frame and the rendered flag. A frame
 // that cannot be drawn ends the loop and marks the producer failed, so the
@@ -56,6 +61,10 @@ public:
   TFrameRenderer* Renderer() const { return FTransform; }
   // Whether frames go straight into the pool's slots as planes (after Open).
   bool RendersPlanes() const { return FPlanar; }
+  // Frames in flight on the planar road (1: each frame is read back before
+  // the next is drawn); capped by the renderer. Set before Open.
+  void SetPipelineDepth(int32_t Depth) { FPipelineDepth = Depth; }
+  static constexpr int32_t DefaultPipelineDepth = 3;
   int32_t GetCurrentFrame();
 
 protected:
@@ -73,6 +82,17 @@ private:
   bool FPlanar = false;
   TVideoYUVCoding FPlanarCoding;
   uint8_t* FPlanesOut = nullptr;  // the slot being written, while a planar render runs
+  int32_t FPipelineDepth = DefaultPipelineDepth;
+  int32_t FLastFrame = 0;
+  // Frames drawn ahead on the planar road, oldest first (main thread only):
+  // a queued transfer of the renderer, or a directly scaled picture.
+  struct TAheadFrame {
+    int32_t Frame = 0;
+    int32_t Read = -1;
+    std::vector<uint8_t> Direct;
+  };
+  std::vector<TAheadFrame> FAhead;
+  std::vector<uint8_t> FDirectSpare;  // the buffer of the next direct frame drawn ahead
   int32_t FCurrentFrame = 0;
   bool FRendered = false;
   bool FRenderFailed = false;
@@ -84,11 +104,17 @@ private:
   void RenderLoop();
   void RenderInt();
   void RenderPlanesInt();
+  // Fills Out with frame Frame on the planar road, drawing ahead.
+  bool ProducePlanes(int32_t Frame, uint8_t* Out);
+  // Draws Frame ahead (direct into a buffer of its own or queued); false when
+  // it is not in flight.
+  bool DrawAhead(int32_t Frame);
+  void DropAhead();
   // Renders the current frame into Slot on the main thread and waits for it;
   // false when it failed or the encode was stopped meanwhile.
   bool RenderIntoSlot(uint8_t* Slot);
-  // Frame times of the current frame.
-  void FrameTimes(double& T1, double& T2);
+  // Frame times of Frame.
+  void FrameTimes(int32_t Frame, double& T1, double& T2);
   void StabilizationPass();
   bool OnTrfProgress(double Progress, TSysBitmap* Bitmap);
 };

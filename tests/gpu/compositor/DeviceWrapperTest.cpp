@@ -365,4 +365,54 @@ TEST_F(DeviceWrapper, PlanarFramesDrawFewerPixels) {
   EXPECT_EQ(T.cx * T.cy * 8, W * H * 3);
 }
 
+// Frames drawn while earlier frames' planes are still on their way back:
+// each read, taken late and in any order, holds the planes of the frame it
+// was queued after, byte for byte those of a read taken at once. A fourth
+// read waits for a free target; a dropped read frees its target.
+TEST_F(DeviceWrapper, QueuedPlanarReadsKeepTheirOwnFrames) {
+  Open(64, 8, false, false, false, true, false);
+  Wrapper->PlanarOutput = true;
+  const TVideoYUVCoding Coding{vm_BT709, false};
+  const size_t Bytes = Planes420Bytes({W, H});
+  std::vector<std::vector<uint8_t>> Want;
+  for (uint32_t Seed : {11u, 12u, 13u}) {
+    ASSERT_TRUE(Draw(RandomPixels(W * H, Seed)));
+    Want.emplace_back(Bytes);
+    ASSERT_TRUE(Wrapper->ReadPlanes420(Want.back().data(), Coding));
+  }
+  ASSERT_NE(Want[0], Want[1]);
+  int32_t Reads[3];
+  for (int32_t I = 0; I < 3; ++I) {
+    ASSERT_TRUE(Draw(RandomPixels(W * H, 11u + uint32_t(I))));
+    Reads[I] = Wrapper->QueuePlanes420(Coding);
+    ASSERT_GE(Reads[I], 0) << I;
+  }
+  EXPECT_EQ(Wrapper->PlanesInFlight(), 3);
+  EXPECT_LT(Wrapper->QueuePlanes420(Coding), 0) << "every target is in flight";
+  for (int32_t I : {1, 0, 2}) {
+    std::vector<uint8_t> Got(Bytes + 1, 0xA5);
+    ASSERT_TRUE(Wrapper->TakePlanes420(Reads[I], Got.data())) << I;
+    EXPECT_EQ(Got.back(), 0xA5) << I;
+    Got.pop_back();
+    EXPECT_EQ(Got, Want[size_t(I)]) << "frame " << I;
+  }
+  EXPECT_EQ(Wrapper->PlanesInFlight(), 0);
+  std::vector<uint8_t> Got(Bytes);
+  EXPECT_FALSE(Wrapper->TakePlanes420(Reads[0], Got.data())) << "taken once";
+  // Dropped reads free their targets for the next frames.
+  for (int32_t I = 0; I < 3; ++I) ASSERT_GE(Wrapper->QueuePlanes420(Coding), 0);
+  Wrapper->DropPlanes420();
+  EXPECT_EQ(Wrapper->PlanesInFlight(), 0);
+  // A dropped read's number does not take the frame queued after it into
+  // the same target.
+  const int32_t Dropped = Wrapper->QueuePlanes420(Coding);
+  ASSERT_GE(Dropped, 0);
+  Wrapper->DropPlanes420();
+  const int32_t Later = Wrapper->QueuePlanes420(Coding);
+  ASSERT_GE(Later, 0);
+  EXPECT_FALSE(Wrapper->TakePlanes420(Dropped, Got.data()));
+  ASSERT_TRUE(Wrapper->TakePlanes420(Later, Got.data()));
+  EXPECT_EQ(Got, Want[2]);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "gpu/VectorMath.h"
 #include "gpu/gl/GLContext.h"
 #include "gpu/gl/GLPrograms.h"
+#include "gpu/gl/GLRenderer.h"
 #include "gpu/gl/GLShader.h"
 #include "gpu/gl/GLTexture.h"
 
@@ -162,6 +163,47 @@ TEST_P(GLBackend, TargetSwitchClearsOnlyAlphaTargetsWithoutKeep) {
     auto B = ReadBack(T->GetSurface(0), 4, 4);
     ExpectPixel(B->Pixels32(1)[1], C.Want, 0, "after switching back");
   }
+}
+
+// A read queued after a pass is taken later, after another target was drawn:
+// it holds its own target's pixels, those a read at once gives. Each read is
+// taken once; a nil destination drops it.
+TEST_P(GLBackend, QueuedReadsAreTakenLaterWithTheirOwnPixels) {
+  auto* GL = dynamic_cast<TGLRenderer*>(R());
+  ASSERT_NE(GL, nullptr);
+  auto Op = Operator(R(), "BASE4", bf_Bokeh);
+  const size_t Bytes = size_t(W) * size_t(H) * 4 - 5;  // ends inside the last row
+  TRef<T3DTexture> Targets[2];
+  int32_t Reads[2];
+  const TFColorA Colors[2] = {Green, Red};
+  for (int32_t I = 0; I < 2; ++I) {
+    Targets[I] = Target(tt_RenderTarget);
+    ASSERT_TRUE(R()->DrawPrimitive({}, 0, QuadList(R(), Rect(0, 0, W, H), Colors[I]).Get(), Op.Get()));
+    Reads[I] = Targets[I]->GetSurface(0)->QueueReadBytes(Bytes);
+    ASSERT_GE(Reads[I], 0);
+  }
+  EXPECT_EQ(GL->ReadsInFlight(), 2);
+  std::vector<uint8_t> Got[2];
+  for (int32_t I : {1, 0}) {
+    Got[I].assign(Bytes + 1, 0xA5);
+    ASSERT_TRUE(Targets[I]->GetSurface(0)->TakeReadBytes(Reads[I], Got[I].data(), Bytes)) << I;
+    EXPECT_EQ(Got[I].back(), 0xA5) << "past the count";
+    Got[I].pop_back();
+  }
+  EXPECT_EQ(GL->ReadsInFlight(), 0);
+  EXPECT_NE(Got[0], Got[1]);
+  for (int32_t I = 0; I < 2; ++I) {
+    std::vector<uint8_t> Want(Bytes);
+    ASSERT_TRUE(Targets[I]->GetSurface(0)->ReadBytes(Want.data(), Bytes));
+    EXPECT_EQ(Got[I], Want) << I;
+  }
+  std::vector<uint8_t> Again(Bytes);
+  EXPECT_FALSE(Targets[0]->GetSurface(0)->TakeReadBytes(Reads[0], Again.data(), Bytes)) << "taken once";
+  const int32_t Dropped = Targets[0]->GetSurface(0)->QueueReadBytes(Bytes);
+  ASSERT_GE(Dropped, 0);
+  EXPECT_TRUE(Targets[0]->GetSurface(0)->TakeReadBytes(Dropped, nullptr, 0));
+  EXPECT_EQ(GL->ReadsInFlight(), 0);
+  EXPECT_LT(Targets[0]->GetSurface(0)->QueueReadBytes(size_t(W) * H * 4 + 1), 0) << "more than the texture";
 }
 
 TEST_P(GLBackend, ClearBlendsAColourQuadOverTheRectangle) {

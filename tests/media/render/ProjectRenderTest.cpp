@@ -171,6 +171,7 @@ protected:
   TRef<TKivEncoder> Encode(int32_t PreviewSeconds, const String& Other = String(), bool Lossless = false) {
     auto E = MakeRef<TKivEncoder>();
     auto* R = new TRenderMonitor;
+    R->SetPipelineDepth(PipelineDepth);
     R->OnFinish = MakeMethod<&ProjectRenderTest::Finished>(this);
     E->SetProducer(R);
     TKivEncodeParams Params;
@@ -202,6 +203,7 @@ protected:
   bool RenderEnded = false;
   int32_t EndDirectCount = -1, EndDrawCount = -1;
   bool EndDeviceMade = false;
+  int32_t PipelineDepth = TRenderMonitor::DefaultPipelineDepth;
 };
 
 TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyPictures) {
@@ -502,6 +504,29 @@ TEST_F(ProjectRenderTest, AnEncodeDrawsOnlyTheFramesThatNeedIt) {
   EXPECT_GE(EndDrawCount, 9);
   EXPECT_LE(EndDrawCount, 10);
   EXPECT_TRUE(EndDeviceMade);
+}
+
+// Frames drawn ahead of their readback on the real device (a logo on every
+// frame, so each is drawn and fused): the output's pictures are byte for
+// byte those of an encode that reads each frame back before drawing the
+// next, and every frame arrives.
+TEST_F(ProjectRenderTest, FramesDrawnAheadGiveTheSamePictures) {
+  const std::string Logo = Clips->Make("logo-ahead.png", "-f lavfi -i testsrc=size=16x8 -frames:v 1");
+  const String Path = ProjectVariant("logo-ahead", "", "opt_logo=1\nopt_logo_fn=" + Logo + "\n");
+  std::string Coded[2];
+  for (int32_t Depth : {1, 3}) {
+    SCOPED_TRACE(Depth);
+    PipelineDepth = Depth;
+    TRef<TKivEncoder> E = Encode(1, Path, true);
+    EXPECT_TRUE(E->GetFinished());
+    E->CloseProducer();
+    EXPECT_EQ(EndDirectCount, 0);
+    EXPECT_EQ(EndDrawCount, 26);
+    Coded[Depth == 1 ? 0 : 1] = CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" +
+                                              Clips->Path("out.mp4") + "' -f rawvideo -pix_fmt yuv420p -");
+  }
+  ASSERT_EQ(Coded[0].size(), size_t(25 * 64 * 36 * 3 / 2));
+  EXPECT_TRUE(Coded[0] == Coded[1]);
 }
 
 // A conversion whose every frame takes the direct road never starts the GPU:

@@ -5,6 +5,7 @@
 #include "CommandOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -74,6 +75,43 @@ public:
 };
 
 TFrameRenderer* AllocFakePlanar(const TFrameRendererOptions&) { return new TFakePlanarRenderer; }
+
+// The planar fake in two steps, as a GPU renderer gives them: a queued frame
+// is painted into one of three buffers in flight and copied out when taken.
+// The log tells the order: "d<frame>" when a frame is drawn, "t<frame>"
+// when it is taken ("x<frame>" dropped).
+class TFakeQueuedRenderer : public TFakePlanarRenderer {
+public:
+  static inline std::vector<std::string> Events;
+  static inline int32_t Peak = 0;
+  int32_t QueuePlanes(double T, const TVideoYUVCoding& Coding) override {
+    for (int32_t I = 0; I < 3; ++I) {
+      if (Busy[I]) continue;
+      const size_t Bytes = size_t(OpenedSize.cx) * size_t(OpenedSize.cy) * 3 / 2;
+      Pending[I].resize(Bytes);
+      if (!RenderPlanes(T, Pending[I].data(), Coding)) return -1;
+      Busy[I] = true;
+      Frame[I] = int32_t(std::lround(T / 40));
+      Events.push_back("d" + std::to_string(Frame[I]));
+      Peak = std::max(Peak, int32_t(Busy[0]) + Busy[1] + Busy[2]);
+      return I;
+    }
+    return -1;
+  }
+  bool TakePlanes(int32_t Read, uint8_t* Planes) override {
+    if (Read < 0 || Read > 2 || !Busy[Read]) return false;
+    Busy[Read] = false;
+    Events.push_back((Planes ? "t" : "x") + std::to_string(Frame[Read]));
+    if (Planes) std::copy(Pending[Read].begin(), Pending[Read].end(), Planes);
+    return Planes != nullptr;
+  }
+  int32_t MaxPlanesInFlight() const override { return 3; }
+  std::vector<uint8_t> Pending[3];
+  bool Busy[3] = {};
+  int32_t Frame[3] = {};
+};
+
+TFrameRenderer* AllocFakeQueued(const TFrameRendererOptions&) { return new TFakeQueuedRenderer; }
 
 class RenderMonitorTest : public testing::Test {
 protected:
@@ -236,6 +274,49 @@ TEST_F(RenderMonitorTest, AWholeFramePictureIsRenderedStraightIntoThePoolAsPlane
   }
 }
 
+// Frames drawn ahead: while frame N's planes come back, frames N + 1 and
+// N + 2 are drawn already; the output holds the same pictures, byte for
+// byte, as with each frame read back before the next is drawn, and every
+// frame drawn is taken, the last ones at the end of the show.
+TEST_F(RenderMonitorTest, PlanarFramesAreDrawnAheadOfTheirReadback) {
+  AllocFrameRenderer = AllocFakeQueued;
+  std::string Coded[2];
+  for (int32_t Depth : {1, 3}) {
+    SCOPED_TRACE(Depth);
+    TFakeRenderer::Times.clear();
+    TFakeQueuedRenderer::Events.clear();
+    TFakeQueuedRenderer::Peak = 0;
+    const String Out = T / (Depth == 1 ? u"depth1.mp4" : u"depth3.mp4");
+    TRef<TKivEncoder> E = MakeEncoder();
+    Monitor->SetPipelineDepth(Depth);
+    TKivEncodeParams P = Params(Project(2000, 64, 48), Out);
+    P.VideoCmdLine = u"-preset ultrafast -qp 0";
+    ASSERT_TRUE(E->Encode(P));
+    ASSERT_TRUE(Monitor->RendersPlanes());
+    Pump(E.Get());
+    ASSERT_TRUE(E->GetFinished());
+    EXPECT_FALSE(E->GetFailed());
+    // Frames 0..50, each drawn once, in order.
+    ASSERT_EQ(TFakeRenderer::Times.size(), 51u);
+    for (size_t I = 0; I < 51; ++I) ASSERT_DOUBLE_EQ(TFakeRenderer::Times[I], I * 40.0);
+    const auto& Ev = TFakeQueuedRenderer::Events;
+    ASSERT_EQ(Ev.size(), 102u);
+    EXPECT_EQ(TFakeQueuedRenderer::Peak, Depth);
+    if (Depth == 1) {
+      for (size_t I = 0; I < 51; ++I) ASSERT_EQ(Ev[2 * I] + Ev[2 * I + 1], "d" + std::to_string(I) + "t" + std::to_string(I));
+    } else {
+      // d0 d1 d2 t0 d3 t1 ... d50 t48 t49 t50: the last frames flushed.
+      EXPECT_EQ(Ev[0] + Ev[1] + Ev[2] + Ev[3], "d0d1d2t0");
+      for (size_t I = 1; I <= 48; ++I)
+        ASSERT_EQ(Ev[2 + 2 * I] + Ev[3 + 2 * I], "d" + std::to_string(I + 2) + "t" + std::to_string(I));
+      EXPECT_EQ(Ev[100] + Ev[101], "t49t50");
+    }
+    Coded[Depth == 1 ? 0 : 1] = RenderedPlanes(Out);
+  }
+  ASSERT_EQ(Coded[0].size(), size_t(50 * 64 * 48 * 3 / 2));
+  EXPECT_TRUE(Coded[0] == Coded[1]);
+}
+
 TEST_F(RenderMonitorTest, AFailedRenderEndsTheEncodeAsFailed) {
   TFakeRenderer::FailFrom = 400;
   TRef<TKivEncoder> E = MakeEncoder();
@@ -255,6 +336,20 @@ TEST_F(RenderMonitorTest, AFailedRenderEndsTheEncodeAsFailed) {
   EXPECT_FALSE(E2->GetFinished());
   EXPECT_TRUE(E2->GetFailed());
   EXPECT_EQ(TFakeRenderer::Times.size(), 10u);
+
+  // Drawing ahead: the frames drawn before the failure are dropped, none
+  // is left in flight.
+  AllocFrameRenderer = AllocFakeQueued;
+  TFakeRenderer::Times.clear();
+  TFakeQueuedRenderer::Events.clear();
+  TRef<TKivEncoder> E3 = MakeEncoder();
+  ASSERT_TRUE(E3->Encode(Params(Project(10000, 64, 48), T / u"failqueued.mp4")));
+  Pump(E3.Get());
+  EXPECT_TRUE(E3->GetFailed());
+  EXPECT_EQ(TFakeRenderer::Times.size(), 10u);
+  const auto& Ev = TFakeQueuedRenderer::Events;
+  EXPECT_EQ(std::count_if(Ev.begin(), Ev.end(), [](const std::string& S) { return S[0] == 'd'; }), 10);
+  EXPECT_EQ(std::count_if(Ev.begin(), Ev.end(), [](const std::string& S) { return S[0] != 'd'; }), 10);
 }
 
 TEST_F(RenderMonitorTest, APreviewIsLimitedAndAnUnreadableProjectIsRefused) {
