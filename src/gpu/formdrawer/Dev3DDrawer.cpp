@@ -11,6 +11,7 @@
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/ImageTexStore.h"
+#include "gpu/textures/PictureTexture.h"
 #include "gpu/textures/TextureManager.h"
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
@@ -207,6 +208,14 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   T->MipMaps = Len(Transform.VX) < Half || Len(Transform.VY) < Half;
   T->AntialiasEdges = false;
   T->Colored = false;
+  if (TPictureTexture* P = T->Whole) {
+    P->Opacity = uint8_t(std::clamp(T->Opacity, 0, 255));
+    P->NearestFilter = T->NearestFilter;
+    P->SetAnisotropic(T->MipMaps);
+    TOpaqueDrawing Replace(Screen, Opaque);
+    P->DrawQuad(Transform.Origin, Transform.VX, Transform.VY, Opaque);
+    return;
+  }
   const float W = float(RectWidth(Rect)), H = float(RectHeight(Rect));
   TOpaqueDrawing Replace(Screen, Opaque);
   T->DrawQuad(Transform.Origin, {0, 0}, {W * 0.5f, H * 0.5f, -H}, Transform.VX, Transform.VY);

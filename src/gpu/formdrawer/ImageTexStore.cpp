@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "gpu/textures/PictureTexture.h"
+#include "gpu/textures/TextureManager.h"
+#include "gpu/textures/TileLayout.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
@@ -20,6 +23,7 @@ void TImageTex::Dispose() {
       S->Delete(Last);
     }
   }
+  TRefObject::Free(std::exchange(Whole, nullptr));
   TMultiTexture6::Dispose();
 }
 
@@ -57,6 +61,12 @@ TImageTex* TImageTexStore::CreateTex(TTextureManager6* Manager, TImage* Image) {
   auto* T = new TImageTex(Manager, this);
   TSysBitmap* B = GetImageSysBitmap(Image, true, true, false);
   T->Opaque = IsBitmapOpaque(B);
+  if (T->Opaque && PlanTiles(Image->Width(), Image->Height()).size() > 1 &&
+      TPictureTexture::Suits(B, Manager->Screen)) {
+    T->Whole = new TPictureTexture(Manager->Screen);
+    T->Whole->SetPicture(B);
+    return T;
+  }
   if (B && B->PixelFormat && !T->Opaque && !B->PixelFormat->Premultiplied)
     B = GetImageSysBitmap(Image, true, true, true);
   const bool Premul = B && B->PixelFormat && B->PixelFormat->Premultiplied;

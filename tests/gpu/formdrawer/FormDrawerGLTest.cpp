@@ -13,6 +13,7 @@
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "gpu/formdrawer/ImageTexStore.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/FastDIB.h"
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/DrawForm.h"
@@ -305,4 +306,95 @@ TEST_F(FormDrawerGL, SoftwareRequestsGetTheGPUDrawer) {
   auto F = TRef<TProbeForm>::Adopt(new TProbeForm(ddm_Software, &AllocSmallHeadlessController));
   EXPECT_EQ(F->GetDrawMode(), ddm_Hardware);
   EXPECT_NE(F->Drawer(), nullptr);
+}
+
+// A picture wider than the largest tile. R runs left to right and G top to
+// bottom; B changes from pixel to pixel, so a shift, flip or mirror shows.
+constexpr int32_t WidePW = 600, WidePH = 40;
+TFColorA WidePictureAt(int32_t X, int32_t Y) {
+  return {uint8_t((X * 7 + Y * 13) & 255), uint8_t(Y * 6), uint8_t(X * 255 / (WidePW - 1)), 255};
+}
+
+// An opaque picture that tiles would cut goes whole into one texture,
+// whatever its rows' order and pixel size, and lands on the pixels the tiles
+// gave: 1:1, reduced (bilinear, and from mip levels), mirrored and half
+// transparent. One with transparent pixels keeps its tiles.
+TEST_F(FormDrawerGL, LargeOpaquePicturesAreDrawnWholeFromOneTexture) {
+  auto Src = TRef<TSysBitmap>::Adopt(AllocDirectSysBitmap(WidePW, WidePH, PF_BGRA8));
+  for (int32_t Y = 0; Y < WidePH; ++Y)
+    for (int32_t X = 0; X < WidePW; ++X) Src->Pixels32(Y)[X] = WidePictureAt(X, Y);
+  struct TCase {
+    TSysBitmap* (*Alloc)(int32_t, int32_t, TPixelFormat*);
+    TPixelFormat* Format;
+    const char* What;
+  } Cases[] = {{&AllocDirectSysBitmap, PF_BGRA8, "top-down 32-bit"},
+               {&AllocDIBBitmap, PF_BGRA8, "bottom-up 32-bit"},
+               {&AllocDIBBitmap, PF_BGR8, "bottom-up 24-bit"},
+               {&AllocDirectSysBitmap, PF_PREMULBGRA8, "top-down premultiplied"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TSysBitmap* B = C.Alloc(WidePW, WidePH, C.Format);
+    ASSERT_NE(B, nullptr);
+    B->Assign(Src.Get());
+    auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"wide"));
+    auto F = NewForm();
+    F->Paint = [&](TDevDrawSurface* S) {
+      S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+      TDrawTransform T;
+      T.Reset();
+      T.Origin = {-300, 0};  // columns 300..363, rows 0..19 at the top
+      T.SetVectors({1, 0}, {0, 1});
+      S->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, 20), T);
+      T.Origin = {0, 20};  // reduced to three quarters: 450 x 30 from y = 20
+      T.SetVectors({0.75f, 0}, {0, 0.75f});
+      S->DrawImageEx(Picture.Get(), Rect(0, 20, 32, 48), T);
+      T.Origin = {-30, 20};  // a fifth: from the mip levels
+      T.SetVectors({0.2f, 0}, {0, 0.2f});
+      S->DrawImageEx(Picture.Get(), Rect(32, 20, 48, 28), T);
+      T.Origin = {64 + 300, 40};  // mirrored at half opacity
+      T.SetVectors({-1, 0}, {0, 1});
+      T.Opacity = 0.5f;
+      S->DrawImageEx(Picture.Get(), Rect(48, 40, 64, 48), T);
+    };
+    F->Show();
+    TImageTexStore* Store = GetImageTexStore(Picture.Get());
+    ASSERT_NE(Store, nullptr);
+    ASSERT_EQ(Store->GetCount(), 1);
+    auto* Tex = static_cast<TImageTex*>(Store->GetItems(0));
+    EXPECT_NE(Tex->Whole, nullptr);
+    EXPECT_EQ(Tex->GetCount(), 0) << "no tiles";
+    auto P = F->Pixels();
+    for (int32_t Y = 0; Y < 20; ++Y)
+      for (int32_t X = 0; X < FormW; ++X) ExpectPixel(P->Pixels32(Y)[X], WidePictureAt(300 + X, Y), 1, "1:1");
+    // Reduced: the picture point under each pixel's centre; R and G run
+    // linearly, so bilinear sampling keeps their values there.
+    for (const auto& [X, Y] : {std::pair{2, 21}, {15, 30}, {31, 45}}) {
+      const double SX = (X + 0.5) / 0.75 - 0.5, SY = (Y - 20 + 0.5) / 0.75 - 0.5;
+      EXPECT_NEAR(P->Pixels32(Y)[X].R, SX * 255 / (WidePW - 1), 2) << X << "," << Y;
+      EXPECT_NEAR(P->Pixels32(Y)[X].G, SY * 6, 2) << X << "," << Y;
+    }
+    for (const auto& [X, Y] : {std::pair{36, 22}, {44, 25}}) {
+      const double SX = (X + 30 + 0.5) / 0.2 - 0.5, SY = (Y - 20 + 0.5) / 0.2 - 0.5;
+      EXPECT_NEAR(P->Pixels32(Y)[X].R, SX * 255 / (WidePW - 1), 3) << X << "," << Y;
+      EXPECT_NEAR(P->Pixels32(Y)[X].G, SY * 6, 4) << X << "," << Y;
+    }
+    const auto Mix = [](int32_t A, int32_t Bk) { return uint8_t((A * 128 + Bk * 127 + 127) / 255); };
+    for (int32_t X = 48; X < FormW; ++X) {
+      const TFColorA W = WidePictureAt(363 - X, 2);
+      ExpectPixel(P->Pixels32(42)[X], TFColorA{Mix(W.B, 100), Mix(W.G, 100), Mix(W.R, 100), 255}, 2, "mirrored, half");
+    }
+  }
+  // Transparent pixels: tiles, as before.
+  TSysBitmap* B = AllocDirectSysBitmap(WidePW, WidePH, PF_BGRA8);
+  B->Assign(Src.Get());
+  B->Pixels32(0)[0].A = 0;
+  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"wide, with a hole"));
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) { S->DrawImage(Picture.Get(), Rect(0, 0, FormW, FormH), -300, 0); };
+  F->Show();
+  auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
+  EXPECT_EQ(Tex->Whole, nullptr);
+  EXPECT_GT(Tex->GetCount(), 1);
+  auto P = F->Pixels();
+  ExpectPixel(P->Pixels32(5)[7], WidePictureAt(307, 5), 1, "tiled");
 }
