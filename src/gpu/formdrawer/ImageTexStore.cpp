@@ -85,15 +85,20 @@ bool IsBitmapOpaque(TSysBitmap* B) {
   if (!B || !B->PixelFormat) return false;
   if (!B->PixelFormat->HasAlpha) return true;
   if (B->PixelFormat != PF_BGRA8 && B->PixelFormat != PF_PREMULBGRA8) return false;
+  // Two pixels a step: their alpha bytes, ANDed over the row, stay 255 only
+  // when every one is.
+  constexpr uint64_t Alphas = 0xFF000000FF000000ull;
+  const size_t Pairs = size_t(B->Width) / 2;
   for (int32_t Y = 0; Y < B->Height; ++Y) {
     const uint8_t* Row = B->Pixels8(Y);
-    uint32_t All = 0xFFFFFFFFu;
-    for (int32_t X = 0; X < B->Width; ++X) {
-      uint32_t P;
-      std::memcpy(&P, Row + 4 * size_t(X), 4);
+    uint64_t All = ~uint64_t(0);
+    for (size_t I = 0; I < Pairs; ++I) {
+      uint64_t P;
+      std::memcpy(&P, Row + 8 * I, 8);
       All &= P;
     }
-    if ((All >> 24) != 0xFF) return false;
+    if (B->Width % 2 && Row[4 * size_t(B->Width) - 1] != 0xFF) return false;
+    if ((All & Alphas) != Alphas) return false;
   }
   return true;
 }

@@ -206,7 +206,10 @@ TEST_F(FormDrawerGL, OpaquePicturesAreKnownAndMipLevelsServeOnlyReducedDrawing) 
   TSysBitmap* A = AllocSysBitmap(3, 2, PF_BGRA8);
   A->FillRect(Rect(0, 0, 3, 2), Green);
   EXPECT_TRUE(IsBitmapOpaque(A));
-  A->Pixels32(1)[2].A = 254;
+  A->Pixels32(1)[2].A = 254;  // the odd pixel at a row's end
+  EXPECT_FALSE(IsBitmapOpaque(A));
+  A->Pixels32(1)[2].A = 255;
+  A->Pixels32(0)[1].A = 0;  // within the row's pairs
   EXPECT_FALSE(IsBitmapOpaque(A));
   TSysBitmap* P = AllocSysBitmap(3, 2, PF_PREMULBGRA8);
   P->FillRect(Rect(0, 0, 3, 2), Green);
