@@ -25,19 +25,20 @@ bool HardwareDrawerInstalled = false;
 constexpr size_t MaxHeldFills = 32;
 
 // The pixels whose centres an axis-aligned W x H picture placed by
-// Transform covers, within Clip; empty when it is turned or slanted.
+// Transform covers, within Clip; empty when it is turned or slanted. As the
+// device decides a centre on an edge: the left and the bottom edge take it
+// (GL's rule on rows that run bottom-up), the right and the top do not.
 TRect CoveredPixels(const TDrawTransform& Transform, int32_t W, int32_t H, const TRect& Clip) {
   if (Transform.VX.Y != 0 || Transform.VY.X != 0) return EmptyRect;
   const float X0 = Transform.Origin.X, X1 = X0 + Transform.VX.X * float(W);
   const float Y0 = Transform.Origin.Y, Y1 = Y0 + Transform.VY.Y * float(H);
-  const auto Inward = [](float A, float B, int32_t& Lo, int32_t& Hi) {
-    // Pixel P is covered when its centre P + 0.5 lies in [min, max).
-    Lo = int32_t(std::ceil(std::min(A, B) - 0.5f));
-    Hi = int32_t(std::ceil(std::max(A, B) - 0.5f));
-  };
   TRect R;
-  Inward(X0, X1, R.Left, R.Right);
-  Inward(Y0, Y1, R.Top, R.Bottom);
+  // Column P when its centre P + 0.5 lies in [min, max).
+  R.Left = int32_t(std::ceil(std::min(X0, X1) - 0.5f));
+  R.Right = int32_t(std::ceil(std::max(X0, X1) - 0.5f));
+  // Row P when its centre lies in (min, max].
+  R.Top = int32_t(std::floor(std::min(Y0, Y1) - 0.5f)) + 1;
+  R.Bottom = int32_t(std::floor(std::max(Y0, Y1) - 0.5f)) + 1;
   TRect C;
   return IntersectRect(C, R, Clip) ? C : EmptyRect;
 }
@@ -213,7 +214,11 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
     P->NearestFilter = T->NearestFilter;
     P->SetAnisotropic(T->MipMaps);
     TOpaqueDrawing Replace(Screen, Opaque);
-    P->DrawQuad(Transform.Origin, Transform.VX, Transform.VY, Opaque);
+    if (Opaque && !T->NearestFilter && TPictureTexture::ReducesOnCPU(Transform.VX, Transform.VY))
+      P->DrawReduced(Transform.Origin, Transform.VX.X, Transform.VY.Y,
+                     CoveredPixels(Transform, Image->Width(), Image->Height(), SizeToRect(Size)));
+    else
+      P->DrawQuad(Transform.Origin, Transform.VX, Transform.VY, Opaque);
     return;
   }
   const float W = float(RectWidth(Rect)), H = float(RectHeight(Rect));

@@ -1,8 +1,12 @@
 #include "gpu/textures/PictureTexture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
@@ -61,17 +65,24 @@ void TPictureTexture::SetPicture(TSysBitmap* Bitmap) {
   if (Bitmap) AddRef(Bitmap);
   TRefObject::Free(std::exchange(FPicture, Bitmap));
   FFlipped = Bitmap && EvenRowStep(Bitmap) < 0;
+  FReduced = false;
   SetExactSize(Bitmap ? TSize{Bitmap->Width, Bitmap->Height} : TSize{0, 0});
   Uploaded = false;
 }
 
 TFloatPoint TPictureTexture::TexPos(float X, float Y) const {
   const float U = float(X * InvTexWidth), V = float(Y * InvTexHeight);
-  return {U, FFlipped ? 1.0f - V : V};
+  return {U, FFlipped && !FReduced ? 1.0f - V : V};
 }
 
 void TPictureTexture::DoUpdateTexture(TSysBitmap* Bitmap) {
   if (!FPicture) return;
+  if (FReduced) {
+    const int32_t Step = Bitmap->DownStride(0, Size.cy);
+    if (Step && Bitmap->PixelSize() == 4 && Bitmap->Width >= Size.cx && Bitmap->Height >= Size.cy)
+      Reduce(Bitmap->Pixels8(0), Step);
+    return;
+  }
   const int32_t H = std::min(Bitmap->Height, FPicture->Height), W = std::min(Bitmap->Width, FPicture->Width);
   for (int32_t Y = 0; Y < H; ++Y) {
     const int32_t From = FFlipped ? FPicture->Height - 1 - Y : Y;
@@ -91,6 +102,11 @@ bool TPictureTexture::WriteRowsDirect() {
   if (!FPicture || TextureType != tt_Picture) return false;
   T3DSurface* S = Texture->GetSurface(0);
   if (!S || S->GetPixelFormat() != PF_BGRA8) return false;
+  if (FReduced) {
+    FWide.resize(size_t(Size.cx) * size_t(Size.cy) * 4);
+    Reduce(FWide.data(), int64_t(Size.cx) * 4);
+    return S->WriteRows(Rect(0, 0, Size.cx, Size.cy), FWide.data(), Size.cx * 4);
+  }
   const int64_t Step = EvenRowStep(FPicture);
   const int32_t W = FPicture->Width, H = FPicture->Height;
   if (!Step || W != Size.cx || H != Size.cy) return false;
@@ -115,6 +131,12 @@ bool TPictureTexture::WriteRowsDirect() {
 
 void TPictureTexture::DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX, const TFlatVector& VY, bool Plain) {
   if (Opacity == 0 || !FPicture || !Screen || !Screen->GetInited()) return;
+  if (FReduced) {
+    // The whole picture again.
+    FReduced = false;
+    SetExactSize({FPicture->Width, FPicture->Height});
+    Uploaded = false;
+  }
   const float W = float(Size.cx), H = float(Size.cy);
   const auto Corner = [&](float X, float Y) {
     return T3DPoint{Origin.X + VX.X * X + VY.X * Y, Origin.Y + VX.Y * X + VY.Y * Y, 0};
@@ -128,4 +150,129 @@ void TPictureTexture::DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX,
   Q->AddTriangle3D2(LB, LT, RB, TexPos(0, H), TexPos(0, 0), TexPos(W, H), K, K, K, 0);
   Q->AddTriangle3D2(RB, LT, RT, TexPos(W, H), TexPos(0, 0), TexPos(W, 0), K, K, K, 0);
   Q->EndPaint();
+}
+
+bool TPictureTexture::ReducesOnCPU(const TFlatVector& VX, const TFlatVector& VY) {
+  return VX.Y == 0 && VY.X == 0 && VX.X >= 0.5f && VX.X < 1 && VY.Y >= 0.5f && VY.Y < 1;
+}
+
+void TPictureTexture::DrawReduced(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered) {
+  if (Opacity == 0 || !FPicture || !Screen || !Screen->GetInited() || IsRectEmpty(Covered)) return;
+  if (!FReduced || FReducedOrigin.X != Origin.X || FReducedOrigin.Y != Origin.Y || FReducedSX != SX ||
+      FReducedSY != SY || FCovered != Covered) {
+    FReduced = true;
+    FReducedOrigin = Origin;
+    FReducedSX = SX;
+    FReducedSY = SY;
+    FCovered = Covered;
+    SetExactSize({RectWidth(Covered), RectHeight(Covered)});
+    Uploaded = false;
+  }
+  const float L = float(Covered.Left), T = float(Covered.Top), R = float(Covered.Right), B = float(Covered.Bottom);
+  const TFColorA K{255, 255, 255, Opacity};
+  TVertexBuffer* Q = Screen->QuadBuffer;
+  TCustomTexture* Self = this;
+  // Texel centres on pixel centres: nearest sampling reads each texel once.
+  NearestFilter = true;
+  TPlainBatch Batch(Q, true);
+  Q->BeginPaint({&Self, 1}, 1);
+  Q->AddTriangle3D2({L, B, 0}, {L, T, 0}, {R, B, 0}, {0, 1}, {0, 0}, {1, 1}, K, K, K, 0);
+  Q->AddTriangle3D2({R, B, 0}, {L, T, 0}, {R, T, 0}, {1, 1}, {0, 0}, {1, 0}, K, K, K, 0);
+  Q->EndPaint();
+}
+
+namespace {
+
+// A picture coordinate's two neighbouring pixels (clamped to the picture, as
+// edge clamping samples) and the weight of the second, 0 to 256.
+struct TReduceTap {
+  int32_t A, B;
+  uint32_t W;
+};
+
+TReduceTap ReduceTapAt(double P, int32_t Count) {
+  double F = std::floor(P);
+  int32_t W = int32_t(std::lround((P - F) * 256));
+  if (W == 256) {
+    W = 0;
+    F += 1;
+  }
+  const auto I = int32_t(F);
+  return {std::clamp(I, 0, Count - 1), std::clamp(I + 1, 0, Count - 1), uint32_t(W)};
+}
+
+// B, G, R, A of a 32-bit pixel in four 16-bit lanes, and back.
+uint64_t SpreadPixel(uint32_t P) {
+  uint64_t X = P;
+  X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
+  return (X | (X << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+uint32_t GatherPixel(uint64_t X) {
+  X = (X | (X >> 8)) & 0x0000FFFF0000FFFFull;
+  return uint32_t(X | (X >> 16));
+}
+
+// A + (B - A) * W / 256 per lane, rounded; no lane exceeds 16 bits on the way.
+uint64_t MixLanes(uint64_t A, uint64_t B, uint32_t W) {
+  return ((A * (256 - W) + B * W + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
+}
+
+}  // namespace
+
+void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride) {
+  const int32_t PW = FPicture->Width, PH = FPicture->Height, PS = FPicture->PixelSize();
+  const int32_t W = Size.cx, H = Size.cy;
+  if (W < 1 || H < 1) return;
+  // The picture point under each pixel centre, as the device samples it;
+  // columns as byte offsets into the mixed row.
+  std::vector<TReduceTap> Columns(static_cast<size_t>(W));
+  for (int32_t X = 0; X < W; ++X)
+    Columns[size_t(X)] = ReduceTapAt((FCovered.Left + X + 0.5 - FReducedOrigin.X) / FReducedSX - 0.5, PW);
+  const int32_t First = Columns.front().A, Last = Columns.back().B;
+  for (TReduceTap& C : Columns) {
+    C.A = (C.A - First) * PS;
+    C.B = (C.B - First) * PS;
+  }
+  const size_t Bytes = size_t(Last - First + 1) * size_t(PS);
+  FMixed.resize(Bytes + 4);  // a 24-bit pixel is read as four bytes
+  const uint32_t Alpha = PS == 3 ? 0xFF000000u : 0;
+  for (int32_t Y = 0; Y < H; ++Y) {
+    const TReduceTap Row = ReduceTapAt((FCovered.Top + Y + 0.5 - FReducedOrigin.Y) / FReducedSY - 0.5, PH);
+    // The two picture rows mixed over the columns in use.
+    const uint8_t* RA = FPicture->Pixels8(Row.A) + size_t(First) * size_t(PS);
+    const uint8_t* RB = FPicture->Pixels8(Row.B) + size_t(First) * size_t(PS);
+    uint8_t* M = FMixed.data();
+    const uint32_t WB = Row.W, WA = 256 - Row.W;
+    for (size_t I = 0; I < Bytes; ++I) M[I] = uint8_t((RA[I] * WA + RB[I] * WB + 128) >> 8);
+    uint8_t* D = Out + Stride * Y;
+    const auto Pixel = [&](int32_t Offset) {
+      uint32_t P;
+      std::memcpy(&P, M + Offset, 4);
+      return P;
+    };
+    int32_t X = 0;
+#if defined(__SSE2__)
+    // Two pixels a step, each channel in a 16-bit lane.
+    const __m128i Zero = _mm_setzero_si128(), Round = _mm_set1_epi16(128), Full = _mm_set1_epi16(256);
+    const uint64_t Alphas = uint64_t(Alpha) << 32 | Alpha;
+    for (; X + 2 <= W; X += 2, D += 8) {
+      const TReduceTap& C0 = Columns[size_t(X)];
+      const TReduceTap& C1 = Columns[size_t(X) + 1];
+      const __m128i A = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(Pixel(C1.A)), int(Pixel(C0.A))), Zero);
+      const __m128i B = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(Pixel(C1.B)), int(Pixel(C0.B))), Zero);
+      const __m128i WBs = _mm_set_epi16(short(C1.W), short(C1.W), short(C1.W), short(C1.W), short(C0.W),
+                                        short(C0.W), short(C0.W), short(C0.W));
+      const __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(A, _mm_sub_epi16(Full, WBs)), _mm_mullo_epi16(B, WBs));
+      const __m128i Mixed = _mm_srli_epi16(_mm_add_epi16(Sum, Round), 8);
+      const uint64_t Two = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(Mixed, Mixed))) | Alphas;
+      std::memcpy(D, &Two, 8);
+    }
+#endif
+    for (; X < W; ++X, D += 4) {
+      const TReduceTap& C = Columns[size_t(X)];
+      const uint32_t P = GatherPixel(MixLanes(SpreadPixel(Pixel(C.A)), SpreadPixel(Pixel(C.B)), C.W)) | Alpha;
+      std::memcpy(D, &P, 4);
+    }
+  }
 }

@@ -12,7 +12,15 @@
 // level goes through the locked levels instead (same orientation).
 //
 // Drawn with edge clamping, which repeats the picture's edge pixels as the
-// tiles' borders do. Painting thread only.
+// tiles' borders do.
+//
+// A picture drawn reduced to between a half and its full size, upright, is
+// reduced on the CPU instead (DrawReduced): the texture then holds the
+// bilinear samples the device would take at the centres of the drawer
+// pixels the picture covers, made once per picture and placement, and is
+// drawn 1:1. A software rasterizer filters every pixel of every repaint
+// several times slower than this one pass over the picture's rows, and the
+// smaller texture is a smaller upload. Painting thread only.
 
 #include <cstdint>
 #include <vector>
@@ -42,6 +50,16 @@ public:
   // (an opaque picture at full opacity) samples the texture alone, which a
   // software rasterizer runs on its fast path.
   void DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX, const TFlatVector& VY, bool Plain);
+  // Whether a draw along VX and VY reduces upright to between a half and
+  // the full size (and is drawn with DrawReduced).
+  static bool ReducesOnCPU(const TFlatVector& VX, const TFlatVector& VY);
+  // Draws the picture reduced by SX x SY with its pixel (0, 0) at Origin,
+  // as the drawer pixels Covered (those whose centres it covers, within the
+  // drawer) from the reduced copy; the copy is made again when the picture
+  // or its placement changed.
+  void DrawReduced(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered);
+  // The texture holds a reduced copy, for Covered.
+  bool GetReduced() const { return FReduced; }
 
   // Rows in the texture's orientation, converted into the locked level.
   void DoUpdateTexture(TSysBitmap* Bitmap) override;
@@ -53,7 +71,16 @@ protected:
 private:
   TSysBitmap* FPicture = nullptr;  // one reference
   bool FFlipped = false;
-  std::vector<uint8_t> FWide;  // 24-bit rows widened to 32 bits
+  std::vector<uint8_t> FWide;  // 24-bit rows widened to 32 bits, or the reduced copy
+  // The reduced copy's placement.
+  bool FReduced = false;
+  TFloatPoint FReducedOrigin;
+  float FReducedSX = 0, FReducedSY = 0;
+  TRect FCovered;
+  std::vector<uint8_t> FMixed;  // one row mixed from two picture rows
+
+  // Writes the reduced copy, top row first, rows Stride bytes apart.
+  void Reduce(uint8_t* Out, int64_t Stride);
 
   // Sends the rows straight to level 0; false when they cannot go so.
   bool WriteRowsDirect();

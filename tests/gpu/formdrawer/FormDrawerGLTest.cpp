@@ -387,17 +387,34 @@ TEST_F(FormDrawerGL, LargeOpaquePicturesAreDrawnWholeFromOneTexture) {
       ExpectPixel(P->Pixels32(42)[X], TFColorA{Mix(W.B, 100), Mix(W.G, 100), Mix(W.R, 100), 255}, 2, "mirrored, half");
     }
   }
-  // Transparent pixels: tiles, as before.
+  // Transparent pixels: tiles, as before, sampled by the device. Reduced,
+  // they give the pixels of the opaque picture's copy reduced on the CPU
+  // (the hole is far from the part compared).
   TSysBitmap* B = AllocDirectSysBitmap(WidePW, WidePH, PF_BGRA8);
   B->Assign(Src.Get());
   B->Pixels32(0)[0].A = 0;
-  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"wide, with a hole"));
-  auto F = NewForm();
-  F->Paint = [&](TDevDrawSurface* S) { S->DrawImage(Picture.Get(), Rect(0, 0, FormW, FormH), -300, 0); };
-  F->Show();
-  auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
-  EXPECT_EQ(Tex->Whole, nullptr);
-  EXPECT_GT(Tex->GetCount(), 1);
-  auto P = F->Pixels();
-  ExpectPixel(P->Pixels32(5)[7], WidePictureAt(307, 5), 1, "tiled");
+  auto Holed = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"wide, with a hole"));
+  TSysBitmap* OB = AllocDirectSysBitmap(WidePW, WidePH, PF_BGRA8);
+  OB->Assign(Src.Get());
+  auto Opaque = TRef<TImage>::Adopt(AllocImageWrapper(OB, true, u"wide"));
+  const auto Reduced = [&](TImage* Picture) {
+    auto F = NewForm();
+    F->Paint = [&](TDevDrawSurface* S) {
+      S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+      TDrawTransform T;
+      T.Reset();
+      T.Origin = {-380.5f, 3.5f};  // edges on pixel centres: the right one (x = 39.5), the top
+      T.SetVectors({0.7f, 0}, {0, 0.9f});
+      S->DrawImageEx(Picture, Rect(0, 0, FormW, FormH), T);
+    };
+    F->Show();
+    auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture)->GetItems(0));
+    EXPECT_EQ(Tex->Whole != nullptr, Picture == Opaque.Get());
+    return F->Pixels();
+  };
+  auto ByDevice = Reduced(Holed.Get()), ByCPU = Reduced(Opaque.Get());
+  for (int32_t Y = 0; Y < FormH; ++Y)
+    for (int32_t X = 0; X < FormW; ++X) ExpectPixel(ByCPU->Pixels32(Y)[X], ByDevice->Pixels32(Y)[X], 2, "reduced");
+  ExpectPixel(ByCPU->Pixels32(3)[10], Grey, 0, "above the picture");
+  ExpectPixel(ByCPU->Pixels32(20)[39], Grey, 0, "right of the picture");
 }
