@@ -212,9 +212,10 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   if (TPictureTexture* P = T->Whole) {
     P->Opacity = uint8_t(std::clamp(T->Opacity, 0, 255));
     P->NearestFilter = T->NearestFilter;
-    P->SetAnisotropic(T->MipMaps);
+    const bool OnCPU = Opaque && !T->NearestFilter && TPictureTexture::ReducesOnCPU(Transform.VX, Transform.VY);
+    P->SetAnisotropic(T->MipMaps && !OnCPU);
     TOpaqueDrawing Replace(Screen, Opaque);
-    if (Opaque && !T->NearestFilter && TPictureTexture::ReducesOnCPU(Transform.VX, Transform.VY))
+    if (OnCPU)
       P->DrawReduced(Transform.Origin, Transform.VX.X, Transform.VY.Y,
                      CoveredPixels(Transform, Image->Width(), Image->Height(), SizeToRect(Size)));
     else

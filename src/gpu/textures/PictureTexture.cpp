@@ -153,7 +153,7 @@ void TPictureTexture::DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX,
 }
 
 bool TPictureTexture::ReducesOnCPU(const TFlatVector& VX, const TFlatVector& VY) {
-  return VX.Y == 0 && VY.X == 0 && VX.X >= 0.5f && VX.X < 1 && VY.Y >= 0.5f && VY.Y < 1;
+  return VX.Y == 0 && VY.X == 0 && VX.X >= 0.25f && VX.X < 1 && VY.Y >= 0.25f && VY.Y < 1;
 }
 
 void TPictureTexture::DrawReduced(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered) {
@@ -224,12 +224,24 @@ void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride) {
   const int32_t PW = FPicture->Width, PH = FPicture->Height, PS = FPicture->PixelSize();
   const int32_t W = Size.cx, H = Size.cy;
   if (W < 1 || H < 1) return;
-  // The picture point under each pixel centre, as the device samples it;
-  // columns as byte offsets into the mixed row.
+  // Below half the size along an axis the samples come from the picture
+  // halved along it (pairs of pixels averaged), as the device samples its
+  // first mip level there.
+  const bool HX = FReducedSX < 0.5f && PW > 1, HY = FReducedSY < 0.5f && PH > 1;
+  const int32_t NX = HX ? PW / 2 : PW, NY = HY ? PH / 2 : PH;
+  // The point under each pixel centre in the sampled level; columns as the
+  // byte offsets into the mixed row of the (first) picture pixel of a tap.
   std::vector<TReduceTap> Columns(static_cast<size_t>(W));
-  for (int32_t X = 0; X < W; ++X)
-    Columns[size_t(X)] = ReduceTapAt((FCovered.Left + X + 0.5 - FReducedOrigin.X) / FReducedSX - 0.5, PW);
-  const int32_t First = Columns.front().A, Last = Columns.back().B;
+  for (int32_t X = 0; X < W; ++X) {
+    const double P = (FCovered.Left + X + 0.5 - FReducedOrigin.X) / FReducedSX;
+    TReduceTap& C = Columns[size_t(X)];
+    C = ReduceTapAt(P * NX / PW - 0.5, NX);
+    if (HX) {
+      C.A *= 2;
+      C.B *= 2;
+    }
+  }
+  const int32_t First = Columns.front().A, Last = Columns.back().B + (HX ? 1 : 0);
   for (TReduceTap& C : Columns) {
     C.A = (C.A - First) * PS;
     C.B = (C.B - First) * PS;
@@ -237,14 +249,22 @@ void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride) {
   const size_t Bytes = size_t(Last - First + 1) * size_t(PS);
   FMixed.resize(Bytes + 4);  // a 24-bit pixel is read as four bytes
   const uint32_t Alpha = PS == 3 ? 0xFF000000u : 0;
+  const int32_t Pair = HX ? PS : 0;
   for (int32_t Y = 0; Y < H; ++Y) {
-    const TReduceTap Row = ReduceTapAt((FCovered.Top + Y + 0.5 - FReducedOrigin.Y) / FReducedSY - 0.5, PH);
-    // The two picture rows mixed over the columns in use.
-    const uint8_t* RA = FPicture->Pixels8(Row.A) + size_t(First) * size_t(PS);
-    const uint8_t* RB = FPicture->Pixels8(Row.B) + size_t(First) * size_t(PS);
+    const double P = (FCovered.Top + Y + 0.5 - FReducedOrigin.Y) / FReducedSY;
+    const TReduceTap Row = ReduceTapAt(P * NY / PH - 0.5, NY);
+    // The two rows (or pairs of rows) mixed over the columns in use.
+    const auto Line = [&](int32_t R) { return FPicture->Pixels8(R) + size_t(First) * size_t(PS); };
     uint8_t* M = FMixed.data();
     const uint32_t WB = Row.W, WA = 256 - Row.W;
-    for (size_t I = 0; I < Bytes; ++I) M[I] = uint8_t((RA[I] * WA + RB[I] * WB + 128) >> 8);
+    if (!HY) {
+      const uint8_t *RA = Line(Row.A), *RB = Line(Row.B);
+      for (size_t I = 0; I < Bytes; ++I) M[I] = uint8_t((RA[I] * WA + RB[I] * WB + 128) >> 8);
+    } else {
+      const uint8_t *RA = Line(2 * Row.A), *RA2 = Line(2 * Row.A + 1), *RB = Line(2 * Row.B), *RB2 = Line(2 * Row.B + 1);
+      for (size_t I = 0; I < Bytes; ++I)
+        M[I] = uint8_t((uint32_t(RA[I] + RA2[I] + 1) / 2 * WA + uint32_t(RB[I] + RB2[I] + 1) / 2 * WB + 128) >> 8);
+    }
     uint8_t* D = Out + Stride * Y;
     const auto Pixel = [&](int32_t Offset) {
       uint32_t P;
@@ -253,14 +273,19 @@ void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride) {
     };
     int32_t X = 0;
 #if defined(__SSE2__)
-    // Two pixels a step, each channel in a 16-bit lane.
+    // Two pixels a step, each channel in a 16-bit lane; pairs of pixels
+    // averaged first.
     const __m128i Zero = _mm_setzero_si128(), Round = _mm_set1_epi16(128), Full = _mm_set1_epi16(256);
     const uint64_t Alphas = uint64_t(Alpha) << 32 | Alpha;
+    const auto Taps = [&](int32_t O0, int32_t O1) {
+      const __m128i T = _mm_set_epi32(0, 0, int(Pixel(O1)), int(Pixel(O0)));
+      const __m128i U = _mm_set_epi32(0, 0, int(Pixel(O1 + Pair)), int(Pixel(O0 + Pair)));
+      return _mm_unpacklo_epi8(_mm_avg_epu8(T, U), Zero);
+    };
     for (; X + 2 <= W; X += 2, D += 8) {
       const TReduceTap& C0 = Columns[size_t(X)];
       const TReduceTap& C1 = Columns[size_t(X) + 1];
-      const __m128i A = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(Pixel(C1.A)), int(Pixel(C0.A))), Zero);
-      const __m128i B = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(Pixel(C1.B)), int(Pixel(C0.B))), Zero);
+      const __m128i A = Taps(C0.A, C1.A), B = Taps(C0.B, C1.B);
       const __m128i WBs = _mm_set_epi16(short(C1.W), short(C1.W), short(C1.W), short(C1.W), short(C0.W),
                                         short(C0.W), short(C0.W), short(C0.W));
       const __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(A, _mm_sub_epi16(Full, WBs)), _mm_mullo_epi16(B, WBs));
@@ -269,9 +294,15 @@ void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride) {
       std::memcpy(D, &Two, 8);
     }
 #endif
+    const auto Tap = [&](int32_t O) {
+      // The rounded mean of a pair, lane by lane (a pixel with itself when
+      // nothing is halved).
+      return ((SpreadPixel(Pixel(O)) + SpreadPixel(Pixel(O + Pair)) + 0x0001000100010001ull) >> 1) &
+             0x00FF00FF00FF00FFull;
+    };
     for (; X < W; ++X, D += 4) {
       const TReduceTap& C = Columns[size_t(X)];
-      const uint32_t P = GatherPixel(MixLanes(SpreadPixel(Pixel(C.A)), SpreadPixel(Pixel(C.B)), C.W)) | Alpha;
+      const uint32_t P = GatherPixel(MixLanes(Tap(C.A), Tap(C.B), C.W)) | Alpha;
       std::memcpy(D, &P, 4);
     }
   }

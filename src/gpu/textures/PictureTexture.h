@@ -14,11 +14,12 @@
 // Drawn with edge clamping, which repeats the picture's edge pixels as the
 // tiles' borders do.
 //
-// A picture drawn reduced to between a half and its full size, upright, is
-// reduced on the CPU instead (DrawReduced): the texture then holds the
+// A picture drawn reduced to between a quarter and its full size, upright,
+// is reduced on the CPU instead (DrawReduced): the texture then holds the
 // bilinear samples the device would take at the centres of the drawer
-// pixels the picture covers, made once per picture and placement, and is
-// drawn 1:1. A software rasterizer filters every pixel of every repaint
+// pixels the picture covers (below half the size, from the picture halved
+// by averaging pairs of pixels, as from a first mip level), made once per
+// picture and placement, and is drawn 1:1. A software rasterizer filters every pixel of every repaint
 // several times slower than this one pass over the picture's rows, and the
 // smaller texture is a smaller upload. Painting thread only.
 
@@ -50,7 +51,7 @@ public:
   // (an opaque picture at full opacity) samples the texture alone, which a
   // software rasterizer runs on its fast path.
   void DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX, const TFlatVector& VY, bool Plain);
-  // Whether a draw along VX and VY reduces upright to between a half and
+  // Whether a draw along VX and VY reduces upright to between a quarter and
   // the full size (and is drawn with DrawReduced).
   static bool ReducesOnCPU(const TFlatVector& VX, const TFlatVector& VY);
   // Draws the picture reduced by SX x SY with its pixel (0, 0) at Origin,

@@ -329,8 +329,8 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
   EXPECT_FALSE(std::filesystem::exists(Opened()));
 }
 
-// A picture larger than the preview area is reduced into it whatever its
-// size (below half: from mip levels; above: reduced on the CPU), rows' order
+// A picture larger than the preview area is reduced into it (on the CPU,
+// below half the size from the picture halved) whatever its rows' order
 // and pixel size: probes across the window match the picture, whose channels
 // run linearly across it, at the picture point under each probe's centre
 // (any filter that averages neighbours keeps that value).
@@ -369,12 +369,12 @@ TEST_F(EncoderWindowTest, LargePicturesAreFittedIntoThePreviewAsTheyAre) {
     Capture("encoder_large_picture.ppm");
     const TSize A = Enc->PreviewAreaSize();
     const TPreviewFit F = FitPreviewImage(A.cx, A.cy, PW, PH, false);
-    // Drawn whole from one texture, reduced on the CPU from half the size up.
+    // Drawn whole from one texture, reduced on the CPU.
     TImageTexStore* Store = GetImageTexStore(Enc->PreviewPicture());
     ASSERT_TRUE(Store && Store->GetCount() == 1) << C.What;
     TPictureTexture* Whole = static_cast<TImageTex*>(Store->GetItems(0))->Whole;
     ASSERT_NE(Whole, nullptr) << C.What;
-    EXPECT_EQ(Whole->GetReduced(), F.Width >= PW * 0.5f) << C.What;
+    EXPECT_TRUE(Whole->GetReduced()) << C.What;
     for (const auto& [U, V] : {std::pair{0.03, 0.04}, {0.5, 0.5}, {0.3, 0.8}, {0.96, 0.95}}) {
       const int32_t X = int32_t(F.Left + U * F.Width), Y = int32_t(F.Top + V * F.Height);
       const TFColorA W = Want((X + 0.5 - F.Left) * PW / F.Width - 0.5, (Y + 0.5 - F.Top) * PH / F.Height - 0.5);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "gpu/formdrawer/ImageTexStore.h"
+#include "gpu/textures/PictureTexture.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/FastDIB.h"
 #include "graphics/images/SysImage.h"
@@ -417,4 +419,47 @@ TEST_F(FormDrawerGL, LargeOpaquePicturesAreDrawnWholeFromOneTexture) {
     for (int32_t X = 0; X < FormW; ++X) ExpectPixel(ByCPU->Pixels32(Y)[X], ByDevice->Pixels32(Y)[X], 2, "reduced");
   ExpectPixel(ByCPU->Pixels32(3)[10], Grey, 0, "above the picture");
   ExpectPixel(ByCPU->Pixels32(20)[39], Grey, 0, "right of the picture");
+}
+
+// Below half the size a picture is sampled as halved: each pair of pixels
+// averaged, then bilinear between the pairs. Pairs of one of three levels,
+// their second pixel 30 above the first, make the pairs' means known (a pair
+// taken one pixel off mixes two levels); every pixel drawn matches a
+// reference computed here (+-2/255).
+TEST_F(FormDrawerGL, PicturesReducedBelowHalfSampleThePictureHalved) {
+  const auto Level = [](int32_t Pair) { return (Pair % 3) * 100; };
+  TSysBitmap* B = AllocDIBBitmap(WidePW, WidePH, PF_BGR8);
+  for (int32_t Y = 0; Y < WidePH; ++Y)
+    for (int32_t X = 0; X < WidePW; ++X)
+      B->Pixels24(Y)[X] = TFColor{90, uint8_t(Level(Y / 2) + Y % 2 * 30), uint8_t(Level(X / 2) + X % 2 * 30)};
+  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"blocks"));
+  constexpr float OX = -100.3f, OY = 2.2f, S = 0.4f;
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* Surface) {
+    Surface->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    TDrawTransform T;
+    T.Reset();
+    T.Origin = {OX, OY};
+    T.SetVectors({S, 0}, {0, S});
+    Surface->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+  };
+  F->Show();
+  auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
+  ASSERT_NE(Tex->Whole, nullptr);
+  EXPECT_TRUE(Tex->Whole->GetReduced());
+  // Bilinear between the pairs' levels at a drawer pixel's centre.
+  const auto Want = [&](double Centre, float Origin, int32_t Pairs) {
+    const double P = ((Centre - Origin) / S) / 2 - 0.5;
+    const double F0 = std::floor(P);
+    const auto At = [&](double I) { return Level(std::clamp(int32_t(I), 0, Pairs - 1)) + 15; };
+    return At(F0) + (At(F0 + 1) - At(F0)) * (P - F0);
+  };
+  auto P = F->Pixels();
+  for (int32_t Y = 2; Y < 18; ++Y)
+    for (int32_t X = 0; X < FormW; ++X) {
+      ASSERT_NEAR(P->Pixels32(Y)[X].R, Want(X + 0.5, OX, WidePW / 2), 2) << X << "," << Y;
+      ASSERT_NEAR(P->Pixels32(Y)[X].G, Want(Y + 0.5, OY, WidePH / 2), 2) << X << "," << Y;
+      ASSERT_EQ(P->Pixels32(Y)[X].B, 90) << X << "," << Y;
+    }
+  ExpectPixel(P->Pixels32(18)[5], Grey, 0, "below the picture");
 }
