@@ -6,7 +6,8 @@
 // threads included); the picture itself is made outside the measurement
 // (the encoder makes it on its own thread). Argument 0 is the update of the
 // four in five pulses that bring no new picture. BM_EncoderWindowUpdate24
-// shows the encoder's own 24-bit pictures instead of 32-bit ones.
+// shows the encoder's own 24-bit pictures instead of 32-bit ones, also
+// 1920 wide (reduced below half its size into the area).
 #include "FormBenchTools.h"
 #include "app/encoding/KivFrameEncoder.h"
 #include "graphics/core/PixelFormat.h"
@@ -53,6 +54,6 @@ void EncoderWindowUpdates(benchmark::State& State, TPixelFormat* Format) {
 void BM_EncoderWindowUpdate(benchmark::State& State) { EncoderWindowUpdates(State, PF_BGRA8); }
 void BM_EncoderWindowUpdate24(benchmark::State& State) { EncoderWindowUpdates(State, PF_BGR8); }
 BENCHMARK(BM_EncoderWindowUpdate)->Arg(1280)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncoderWindowUpdate24)->Arg(1280)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncoderWindowUpdate24)->Arg(1280)->Arg(1920)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
