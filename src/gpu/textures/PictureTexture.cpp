@@ -31,6 +31,15 @@ int64_t EvenRowStep(const TSysBitmap* B) {
   return Step;
 }
 
+// The block the rows made for an upload (widened or reduced) are written
+// into, kept for the next picture of the painting thread: a new block of a
+// picture's size costs the system's page faults every time.
+std::vector<uint8_t>& PictureUploadBlock(size_t Bytes) {
+  thread_local std::vector<uint8_t> Block;
+  if (Block.size() < Bytes) Block.resize(Bytes);
+  return Block;
+}
+
 bool IsWholeFormat(const TPixelFormat* F) { return F == PF_BGRA8 || F == PF_PREMULBGRA8 || F == PF_BGR8; }
 
 // Restores the quad buffer's program choice however the draw ends.
@@ -103,9 +112,9 @@ bool TPictureTexture::WriteRowsDirect() {
   T3DSurface* S = Texture->GetSurface(0);
   if (!S || S->GetPixelFormat() != PF_BGRA8) return false;
   if (FReduced) {
-    FWide.resize(size_t(Size.cx) * size_t(Size.cy) * 4);
-    Reduce(FWide.data(), int64_t(Size.cx) * 4);
-    return S->WriteRows(Rect(0, 0, Size.cx, Size.cy), FWide.data(), Size.cx * 4);
+    std::vector<uint8_t>& Copy = PictureUploadBlock(size_t(Size.cx) * size_t(Size.cy) * 4);
+    Reduce(Copy.data(), int64_t(Size.cx) * 4);
+    return S->WriteRows(Rect(0, 0, Size.cx, Size.cy), Copy.data(), Size.cx * 4);
   }
   const int64_t Step = EvenRowStep(FPicture);
   const int32_t W = FPicture->Width, H = FPicture->Height;
@@ -115,8 +124,8 @@ bool TPictureTexture::WriteRowsDirect() {
   const int64_t Stride = Step < 0 ? -Step : Step;
   if (FPicture->PixelFormat != PF_BGR8) return S->WriteRows(Rect(0, 0, W, H), First, int32_t(Stride));
   // Opaque 24-bit rows: widened once into a block the upload takes whole.
-  FWide.resize(size_t(W) * size_t(H) * 4);
-  uint8_t* Out = FWide.data();
+  std::vector<uint8_t>& Wide = PictureUploadBlock(size_t(W) * size_t(H) * 4);
+  uint8_t* Out = Wide.data();
   for (int32_t Y = 0; Y < H; ++Y) {
     const uint8_t* In = First + Stride * Y;
     for (int32_t X = 0; X < W; ++X, In += 3, Out += 4) {
@@ -126,7 +135,7 @@ bool TPictureTexture::WriteRowsDirect() {
       Out[3] = 255;
     }
   }
-  return S->WriteRows(Rect(0, 0, W, H), FWide.data(), W * 4);
+  return S->WriteRows(Rect(0, 0, W, H), Wide.data(), W * 4);
 }
 
 void TPictureTexture::DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX, const TFlatVector& VY, bool Plain) {

@@ -8,8 +8,8 @@
 // upside down (texture row 0 is the picture's bottom row, the lowest in
 // memory), and TexPos flips the vertical texture position to match, so a
 // draw samples the same texels either way. 24-bit rows are widened into one
-// block kept for the next picture of the same size. With mip levels every
-// level goes through the locked levels instead (same orientation).
+// block first (kept for the next picture). With mip levels every level goes
+// through the locked levels instead (same orientation).
 //
 // Drawn with edge clamping, which repeats the picture's edge pixels as the
 // tiles' borders do.
@@ -72,7 +72,6 @@ protected:
 private:
   TSysBitmap* FPicture = nullptr;  // one reference
   bool FFlipped = false;
-  std::vector<uint8_t> FWide;  // 24-bit rows widened to 32 bits, or the reduced copy
   // The reduced copy's placement.
   bool FReduced = false;
   TFloatPoint FReducedOrigin;
