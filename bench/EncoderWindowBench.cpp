@@ -5,7 +5,9 @@
 // is at most 3 ms of CPU per update (the process's CPU time, the drawer's
 // threads included); the picture itself is made outside the measurement
 // (the encoder makes it on its own thread). Argument 0 is the update of the
-// four in five pulses that bring no new picture.
+// four in five pulses that bring no new picture. BM_EncoderWindowUpdate24
+// shows the encoder's own 24-bit pictures instead of 32-bit ones, also
+// 1920 wide (reduced below half its size into the area).
 #include "FormBenchTools.h"
 #include "app/encoding/KivFrameEncoder.h"
 #include "graphics/core/PixelFormat.h"
@@ -18,13 +20,13 @@
 
 namespace {
 
-TImage* EncoderBenchPicture(int32_t N, int32_t W, int32_t H) {
-  TSysBitmap* B = AllocSysBitmap(W, H, PF_BGRA8);
+TImage* EncoderBenchPicture(int32_t N, int32_t W, int32_t H, TPixelFormat* Format) {
+  TSysBitmap* B = AllocSysBitmap(W, H, Format);
   B->FillRect(Rect(0, 0, W, H), FColorA(uint8_t(40 + N % 150), 90, 160, 255));
   return AllocImageWrapper(B, true, u"EncoderPreview");
 }
 
-void BM_EncoderWindowUpdate(benchmark::State& State) {
+void EncoderWindowUpdates(benchmark::State& State, TPixelFormat* Format) {
   if (!formbench::OpenFormBenchApp(State)) return;
   InstallImageUnits();
   InstallFontServices();
@@ -35,7 +37,8 @@ void BM_EncoderWindowUpdate(benchmark::State& State) {
   int32_t N = 0;
   for (auto _ : State) {
     State.PauseTiming();
-    TImage* Picture = State.range(0) ? EncoderBenchPicture(N, int32_t(State.range(0)), int32_t(State.range(0)) * 9 / 16) : nullptr;
+    const auto PW = int32_t(State.range(0));
+    TImage* Picture = PW ? EncoderBenchPicture(N, PW, PW * 9 / 16, Format) : nullptr;
     State.ResumeTiming();
     ++N;
     const double P = (N % 1000) * 0.0999;
@@ -47,6 +50,10 @@ void BM_EncoderWindowUpdate(benchmark::State& State) {
     App->ProcessMessages();
   }
 }
+
+void BM_EncoderWindowUpdate(benchmark::State& State) { EncoderWindowUpdates(State, PF_BGRA8); }
+void BM_EncoderWindowUpdate24(benchmark::State& State) { EncoderWindowUpdates(State, PF_BGR8); }
 BENCHMARK(BM_EncoderWindowUpdate)->Arg(1280)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncoderWindowUpdate24)->Arg(1280)->Arg(1920)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

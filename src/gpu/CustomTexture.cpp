@@ -98,7 +98,8 @@ T3DTexture* TCustomTexture::GetTexture() {
         std::lock_guard Guard(*Screen->ObjectsLock);
         for (int32_t I = 0; I < Screen->Objects->GetCount(); ++I) {
           auto* T = dynamic_cast<TCustomTexture*>(static_cast<TRefObject*>(Screen->Objects->GetItems(I)));
-          if (T && T != this && (T->TextureType == tt_Managed || T->TextureType == tt_8bit)) L.push_back(T);
+          if (T && T != this && (T->TextureType == tt_Managed || T->TextureType == tt_Picture || T->TextureType == tt_8bit))
+            L.push_back(T);
         }
       }
       const int32_t N = int32_t(L.size());

@@ -32,7 +32,10 @@ enum TTextureType : uint8_t {
   tt_16bitAlpha,
   // A render target of half floats: colours beyond 0..1 (a video's Y'CbCr
   // outside the RGB cube) survive until an output program converts them back.
-  tt_RTFloat
+  tt_RTFloat,
+  // A managed texture stored in the byte order of its BGRA rows, so that an
+  // upload is a copy (a whole picture replaced often).
+  tt_Picture
 };
 enum TTextureAddressMode : uint8_t { tam_Wrap, tam_Clamp, tam_Mirror };
 enum TTextureFiltering : uint8_t { tf_Nearest, tf_Bilinear };

@@ -49,6 +49,8 @@ public:
   // them: for sources known to be opaque, where both give the same pixels
   // and a software rasterizer is spared reading the target.
   bool OpaqueDrawing = false;
+  // The largest side of a 2-D texture the device makes; 0 while unknown.
+  int32_t MaxTextureSize = 0;
   // Set by the owner of the renderer (the scene screen) to its release
   // routine; a back end that loses its device asks through it.
   TDestroyRequest OnDestroyRequest;

@@ -393,3 +393,8 @@ TShader* T3DScreen::GetShader(TDrawFlags Flags, std::span<T3DTexture* const> Tex
   if (!FShaders[C.Slot]) FShaders[C.Slot] = new TShader(this, Data2ByteString(C.Name), C.Blend, 1);
   return FShaders[C.Slot];
 }
+
+TShader* T3DScreen::GetPlainShader() {
+  if (!FShaders[7]) FShaders[7] = new TShader(this, Data2ByteString(BASEPLAIN), bf_Alpha, 1);
+  return FShaders[7];
+}

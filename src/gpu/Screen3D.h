@@ -143,6 +143,9 @@ public:
   // The base program for a draw (cached; not a new reference), nil for other
   // flag sets.
   TShader* GetShader(TDrawFlags Flags, std::span<T3DTexture* const> Textures, int32_t Count);
+  // The base program that draws stage 0 as it is (cached; not a new
+  // reference).
+  TShader* GetPlainShader();
 
   // Drawing (nothing while the screen is not inited).
   TFloatPoint ProjectPoint(const T3DPoint& P, const T3DPoint& Eye);
@@ -169,7 +172,7 @@ protected:
 private:
   class TDeviceKilledMessenger;
   TDeviceKilledMessenger* FKilledMessenger = nullptr;
-  TShader* FShaders[7] = {};
+  TShader* FShaders[8] = {};
   static TRect DeviceRect(const TDrawDevice* D);
   void ReassignDevice();
   void PushCurrentTarget();

@@ -11,6 +11,7 @@ const char* const BASE4 = "BASE4";
 const char* const BASEPREM1 = "BASEPREM1";
 const char* const BASEPREM2 = "BASEPREM2";
 const char* const BASEPREM3 = "BASEPREM3";
+const char* const BASEPLAIN = "BASEPLAIN";
 
 TShader::TShader(T3DScreen* AScreen, TDevShader* ADevShader) : T3DObject(AScreen), DevShader(ADevShader) {
   GetOperator();

@@ -29,7 +29,7 @@ protected:
 
 // The names of the screen's base programs, resolved by the back end: colour
 // times stage 0 (1, 3), stage 0 with vertex alpha (2), colour only (4), and
-// the premultiplied variants of 1 to 3.
+// the premultiplied variants of 1 to 3; stage 0 as it is (PLAIN).
 extern const char* const BASE1;
 extern const char* const BASE2;
 extern const char* const BASE3;
@@ -37,3 +37,4 @@ extern const char* const BASE4;
 extern const char* const BASEPREM1;
 extern const char* const BASEPREM2;
 extern const char* const BASEPREM3;
+extern const char* const BASEPLAIN;

@@ -141,7 +141,9 @@ void TVertexBuffer::Flush() {
   }
   TShader* Program;
   if (StageCount > 0) {
-    if (AnyPrem || Colored)
+    if (Plain && StageCount == 1 && !Colored)
+      Program = Screen->GetPlainShader();
+    else if (AnyPrem || Colored)
       Program = Screen->GetShader(df_Textures | df_Color | df_Alpha, Dev, StageCount);
     else if (StageCount == 1 && UseTextureAlpha)
       Program = Screen->GetShader(df_Textures | df_Alpha, Dev, StageCount);

@@ -28,6 +28,10 @@ public:
   // device in one draw. Flush draws what is kept (the caller clears Hold
   // and flushes before anything else draws).
   bool Hold = false;
+  // The next batch's one texture is drawn as it is, vertex colour and alpha
+  // unused (an opaque picture at full opacity): the screen's plain program,
+  // which software rasterizers run on their fast path. The caller resets it.
+  bool Plain = false;
 
   void Clear3DObjects() override;
   void SetCount(int32_t Triangles, int32_t Stages);

@@ -314,6 +314,14 @@ TEST_F(Screen3D, BatchesFlushAtTheirSizeAndPickTheirProgram) {
   Buf->AddSlicedTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, P, P, P, {}, {}, {}, 1);
   Buf->EndPaint();
   EXPECT_EQ(R()->Draws.back().Program.View(), "BASEPREM1");
+  // A plain batch samples its one texture alone, whatever its alpha.
+  Buf->BeginPaint(Stage, 1);
+  Buf->Plain = true;
+  Buf->AddSlicedTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, P, P, P, {}, {}, {}, 1);
+  Buf->EndPaint();
+  Buf->Plain = false;
+  EXPECT_EQ(R()->Draws.back().Program.View(), "BASEPLAIN");
+  EXPECT_EQ(Screen->GetPlainShader(), Screen->GetPlainShader()) << "cached";
   Screen->EndScene(false);
 }
 

@@ -12,6 +12,7 @@
 #include "gpu/Screen3D.h"
 #include "gpu/VertexBuffer.h"
 #include "gpu/formdrawer/ImageTexStore.h"
+#include "gpu/textures/PictureTexture.h"
 #include "gpu/textures/TextureManager.h"
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
@@ -25,19 +26,20 @@ bool HardwareDrawerInstalled = false;
 constexpr size_t MaxHeldDraws = 1024;
 
 // The pixels whose centres an axis-aligned W x H picture placed by
-// Transform covers, within Clip; empty when it is turned or slanted.
+// Transform covers, within Clip; empty when it is turned or slanted. As the
+// device decides a centre on an edge: the left and the bottom edge take it
+// (GL's rule on rows that run bottom-up), the right and the top do not.
 TRect CoveredPixels(const TDrawTransform& Transform, int32_t W, int32_t H, const TRect& Clip) {
   if (Transform.VX.Y != 0 || Transform.VY.X != 0) return EmptyRect;
   const float X0 = Transform.Origin.X, X1 = X0 + Transform.VX.X * float(W);
   const float Y0 = Transform.Origin.Y, Y1 = Y0 + Transform.VY.Y * float(H);
-  const auto Inward = [](float A, float B, int32_t& Lo, int32_t& Hi) {
-    // Pixel P is covered when its centre P + 0.5 lies in [min, max).
-    Lo = int32_t(std::ceil(std::min(A, B) - 0.5f));
-    Hi = int32_t(std::ceil(std::max(A, B) - 0.5f));
-  };
   TRect R;
-  Inward(X0, X1, R.Left, R.Right);
-  Inward(Y0, Y1, R.Top, R.Bottom);
+  // Column P when its centre P + 0.5 lies in [min, max).
+  R.Left = int32_t(std::ceil(std::min(X0, X1) - 0.5f));
+  R.Right = int32_t(std::ceil(std::max(X0, X1) - 0.5f));
+  // Row P when its centre lies in (min, max].
+  R.Top = int32_t(std::floor(std::min(Y0, Y1) - 0.5f)) + 1;
+  R.Bottom = int32_t(std::floor(std::max(Y0, Y1) - 0.5f)) + 1;
   TRect C;
   return IntersectRect(C, R, Clip) ? C : EmptyRect;
 }
@@ -229,7 +231,8 @@ void TDev3DDrawer::FlushFills() {
       }
       while (J < Order.size() && SameRun(D, Held[Order[J]])) ++J;
       TOpaqueDrawing Replace(Screen, D.Opaque);
-      if (Quads) Quads->Hold = J - I > 1;
+      // A whole picture draws from its own texture, outside the quad batch.
+      if (Quads) Quads->Hold = J - I > 1 && !D.Tex->Whole;
       for (size_t K = I; K < J; ++K) DrawHeldImage(Held[Order[K]]);
       if (Quads) {
         Quads->Hold = false;
@@ -346,7 +349,7 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   // Uploaded now: the image (and the pixels the texture reads) may go
   // before the held draw is drawn.
   T->MipMaps = D.MipMaps;
-  T->UploadNow();
+  if (!T->Whole) T->UploadNow();
   if (D.Opaque) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
   TRefObject::AddRef(T);
   D.Tex = T;
@@ -364,6 +367,26 @@ void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
   const float W = float(RectWidth(D.Rect)), H = float(RectHeight(D.Rect));
   const T3DPoint Eye{W * 0.5f, H * 0.5f, -H};
   const auto Area = [](const TRect& R) { return IsRectEmpty(R) ? 0 : int64_t(RectWidth(R)) * RectHeight(R); };
+  if (TPictureTexture* P = T->Whole) {
+    // One texture of the picture's size: drawn whole (a hole only saves
+    // pixels that a later opaque draw covers anyway).
+    PicturePixels += Area(D.Box);
+    P->Opacity = uint8_t(std::clamp(D.Opacity, 0, 255));
+    P->NearestFilter = D.Nearest;
+    const bool OnCPU = D.Opaque && !D.Nearest && TPictureTexture::ReducesOnCPU(D.VX, D.VY);
+    P->SetAnisotropic(D.MipMaps && !OnCPU);
+    if (OnCPU) {
+      TDrawTransform Placed;
+      Placed.Origin = D.Origin;
+      Placed.VX = D.VX;
+      Placed.VY = D.VY;
+      P->DrawReduced(D.Origin, D.VX.X, D.VY.Y,
+                     CoveredPixels(Placed, D.ImageSize.cx, D.ImageSize.cy, SizeToRect(Size)));
+    } else {
+      P->DrawQuad(D.Origin, D.VX, D.VY, D.Opaque);
+    }
+    return;
+  }
   PicturePixels += Area(D.Box) - Area(D.Hole);
   if (IsRectEmpty(D.Hole)) {
     T->DrawQuad(D.Origin, {0, 0}, Eye, D.VX, D.VY);

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "gpu/textures/PictureTexture.h"
+#include "gpu/textures/TextureManager.h"
+#include "gpu/textures/TileLayout.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
@@ -20,6 +23,7 @@ void TImageTex::Dispose() {
       S->Delete(Last);
     }
   }
+  TRefObject::Free(std::exchange(Whole, nullptr));
   TMultiTexture6::Dispose();
 }
 
@@ -57,6 +61,12 @@ TImageTex* TImageTexStore::CreateTex(TTextureManager6* Manager, TImage* Image) {
   auto* T = new TImageTex(Manager, this);
   TSysBitmap* B = GetImageSysBitmap(Image, true, true, false);
   T->Opaque = IsBitmapOpaque(B);
+  if (T->Opaque && PlanTiles(Image->Width(), Image->Height()).size() > 1 &&
+      TPictureTexture::Suits(B, Manager->Screen)) {
+    T->Whole = new TPictureTexture(Manager->Screen);
+    T->Whole->SetPicture(B);
+    return T;
+  }
   if (B && B->PixelFormat && !T->Opaque && !B->PixelFormat->Premultiplied)
     B = GetImageSysBitmap(Image, true, true, true);
   const bool Premul = B && B->PixelFormat && B->PixelFormat->Premultiplied;
@@ -75,15 +85,20 @@ bool IsBitmapOpaque(TSysBitmap* B) {
   if (!B || !B->PixelFormat) return false;
   if (!B->PixelFormat->HasAlpha) return true;
   if (B->PixelFormat != PF_BGRA8 && B->PixelFormat != PF_PREMULBGRA8) return false;
+  // Two pixels a step: their alpha bytes, ANDed over the row, stay 255 only
+  // when every one is.
+  constexpr uint64_t Alphas = 0xFF000000FF000000ull;
+  const size_t Pairs = size_t(B->Width) / 2;
   for (int32_t Y = 0; Y < B->Height; ++Y) {
     const uint8_t* Row = B->Pixels8(Y);
-    uint32_t All = 0xFFFFFFFFu;
-    for (int32_t X = 0; X < B->Width; ++X) {
-      uint32_t P;
-      std::memcpy(&P, Row + 4 * size_t(X), 4);
+    uint64_t All = ~uint64_t(0);
+    for (size_t I = 0; I < Pairs; ++I) {
+      uint64_t P;
+      std::memcpy(&P, Row + 8 * I, 8);
       All &= P;
     }
-    if ((All >> 24) != 0xFF) return false;
+    if (B->Width % 2 && Row[4 * size_t(B->Width) - 1] != 0xFF) return false;
+    if ((All & Alphas) != Alphas) return false;
   }
   return true;
 }

@@ -18,7 +18,10 @@ class TImageTexStore;
 class TSysBitmap;
 class TTextureManager6;
 
-// One image as a tiled texture of one texture manager.
+class TPictureTexture;
+
+// One image as a tiled texture of one texture manager, or, for a large
+// opaque picture, as one texture of its size (Whole; no tiles then).
 class TImageTex : public TMultiTexture6 {
 public:
   // Listed in AStore when given.
@@ -27,6 +30,7 @@ public:
   TImageTexStore* Store = nullptr;  // not owned; nil once unlisted
   int32_t Index = -1;               // position in Store
   bool Opaque = false;              // level 0 has no alpha or only 255
+  TPictureTexture* Whole = nullptr;  // owned
 
 protected:
   // Leaves the store (the last entry takes its place).
@@ -39,7 +43,10 @@ public:
   // The texture of Manager, made from Image (level 0, untiled source) when
   // there is none. An opaque level 0 is shown as it is; one with
   // transparent pixels is premultiplied first, so that bilinear sampling
-  // does not darken its edges.
+  // does not darken its edges. An opaque picture that would need more than
+  // one tile and that one texture can hold (TPictureTexture::Suits) goes
+  // whole into one texture: its rows are uploaded as they lie and it is
+  // drawn in one quad.
   TImageTex* GetTex(TTextureManager6* Manager, TImage* Image);
   // The texture of Manager or nil; drops entries whose manager has gone.
   TImageTex* FindTex(TTextureManager6* Manager);

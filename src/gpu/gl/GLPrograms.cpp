@@ -112,6 +112,14 @@ void main() {
 #endif
 )";
 
+// Stage 0 as it is: no vertex input besides the texture position, which
+// software rasterizers run on their fast path for textured rectangles.
+constexpr std::string_view BasePlainFragment = R"(
+#ifdef FRAGMENT_SHADER
+void main() { fragColor = texture(texture0, vTexpos.xy); }
+#endif
+)";
+
 constexpr std::string_view Base4Fragment = R"(
 #ifdef FRAGMENT_SHADER
 void main() { fragColor = vColor; }
@@ -164,6 +172,7 @@ constexpr auto FlatTextureJ = Join<2048>(FlatVertex, FlatTextureFragment);
 constexpr auto Base1J = Join<2048>(BaseVertex, Base1Fragment);
 constexpr auto Base2J = Join<2048>(BaseVertex, Base2Fragment);
 constexpr auto Base4J = Join<2048>(BaseVertex, Base4Fragment);
+constexpr auto BasePlainJ = Join<2048>(BaseVertex, BasePlainFragment);
 constexpr auto BasePrem1J = Join<2048>(BaseVertex, BasePrem1Fragment);
 constexpr auto BasePrem2J = Join<2048>(BaseVertex, BasePrem2Fragment);
 
@@ -176,6 +185,7 @@ const TGLProgramText BaseProgramTexts[] = {
     {"BASE2", Base2J.View(), TGLOwnSampler::None},
     {"BASE3", Base1J.View(), TGLOwnSampler::None},
     {"BASE4", Base4J.View(), TGLOwnSampler::None},
+    {"BASEPLAIN", BasePlainJ.View(), TGLOwnSampler::None},
     {"BASEPREM1", BasePrem1J.View(), TGLOwnSampler::None},
     {"BASEPREM2", BasePrem2J.View(), TGLOwnSampler::None},
     {"BASEPREM3", BasePrem1J.View(), TGLOwnSampler::None},

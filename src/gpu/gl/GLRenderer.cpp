@@ -244,6 +244,9 @@ void TGLRenderer::Init() {
   glSamplerParameteri(FImpl->OwnLinearMip, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
+  GLint MaxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &MaxSize);
+  MaxTextureSize = MaxSize;
   // Front faces run clockwise on the picture (y down); in GL's winding terms
   // that is clockwise under clip control and counter-clockwise with the y
   // flip of the vertex stage.

@@ -15,6 +15,11 @@
 TGLTextureFormat GLTextureFormat(TTextureType Type) {
   TGLTextureFormat F{GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, PF_BGRA8, PF_PREMULBGRA8, false};
   switch (Type) {
+    case tt_Picture:
+      // Unsized for the same reason: uploads of BGRA rows are copied as
+      // they are instead of swizzled pixel by pixel.
+      F.Internal = GL_RGBA;
+      break;
     case tt_RenderTarget:
       // Unsized: the driver picks the byte order of the data (BGRA), the
       // order of windows' pictures, so the copy of a window's back buffer to

@@ -9,7 +9,9 @@
 // runs a fake muxer, and without one says so and writes nothing.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +30,12 @@
 #include "app/encoding/KivFrameEncoder.h"
 #include "files/FileUtils.h"
 #include "files/TempFolders.h"
+#include "gpu/formdrawer/ImageTexStore.h"
+#include "gpu/textures/PictureTexture.h"
 #include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/SysImage.h"
 #include "ini/IniFile.h"
 #include "media/encode/FrameProducer.h"
 #include "media/encode/KivEncoder.h"
@@ -37,6 +44,7 @@
 #include "platform/forms/Launcher.h"
 #include "platform/formservices/FormPlacement.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/formservices/FormServices.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/core/FrameCaption.h"
@@ -345,6 +353,63 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
   Click(Enc->PlayButton);
   sdltest::PumpSDL(10);
   EXPECT_TRUE(EncoderLaunches.empty());
+}
+
+// A picture larger than the preview area is reduced into it (on the CPU,
+// below half the size from the picture halved) whatever its rows' order
+// and pixel size: probes across the window match the picture, whose channels
+// run linearly across it, at the picture point under each probe's centre
+// (any filter that averages neighbours keeps that value).
+TEST_F(EncoderWindowTest, LargePicturesAreFittedIntoThePreviewAsTheyAre) {
+  HWACCELERATED = false;
+  Win = AllocFrameForm(ffs_Standard, true);
+  ASSERT_NE(Win, nullptr);
+  Enc = AllocFrameEncoder(Win->Root);
+  Win->Show();
+  sdltest::PumpSDL(6);
+  Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
+  ASSERT_NE(Window, nullptr);
+  struct TCase {
+    int32_t W, H;
+    TSysBitmap* (*Alloc)(int32_t, int32_t, TPixelFormat*);
+    TPixelFormat* Format;
+    const char* What;
+  } Cases[] = {{1920, 1080, &AllocSysBitmap, PF_BGR8, "1920 x 1080 bottom-up 24-bit"},
+               {1920, 1080, &AllocSysBitmap, PF_BGRA8, "1920 x 1080 bottom-up 32-bit"},
+               {1920, 1080, &AllocDirectSysBitmap, PF_BGRA8, "1920 x 1080 top-down 32-bit"},
+               {1280, 720, &AllocSysBitmap, PF_BGR8, "1280 x 720 bottom-up 24-bit"},
+               {1280, 720, &AllocDirectSysBitmap, PF_BGRA8, "1280 x 720 top-down 32-bit"}};
+  for (const TCase& C : Cases) {
+    const int32_t PW = C.W, PH = C.H;
+    const auto Want = [&](double X, double Y) {
+      return TFColorA{uint8_t(std::lround(255 - (X + Y) * 255 / (PW + PH - 2))),
+                      uint8_t(std::lround(Y * 255 / (PH - 1))), uint8_t(std::lround(X * 255 / (PW - 1))), 255};
+    };
+    auto Src = TRef<TSysBitmap>::Adopt(AllocDirectSysBitmap(PW, PH, PF_BGRA8));
+    for (int32_t Y = 0; Y < PH; ++Y)
+      for (int32_t X = 0; X < PW; ++X) Src->Pixels32(Y)[X] = Want(X, Y);
+    TSysBitmap* B = C.Alloc(PW, PH, C.Format);
+    ASSERT_NE(B, nullptr);
+    B->Assign(Src.Get());
+    Enc->ShowPreview(AllocImageWrapper(B, true, u"EncoderPreview"));
+    Capture("encoder_large_picture.ppm");
+    const TSize A = Enc->PreviewAreaSize();
+    const TPreviewFit F = FitPreviewImage(A.cx, A.cy, PW, PH, false);
+    // Drawn whole from one texture, reduced on the CPU.
+    TImageTexStore* Store = GetImageTexStore(Enc->PreviewPicture());
+    ASSERT_TRUE(Store && Store->GetCount() == 1) << C.What;
+    TPictureTexture* Whole = static_cast<TImageTex*>(Store->GetItems(0))->Whole;
+    ASSERT_NE(Whole, nullptr) << C.What;
+    EXPECT_TRUE(Whole->GetReduced()) << C.What;
+    for (const auto& [U, V] : {std::pair{0.03, 0.04}, {0.5, 0.5}, {0.3, 0.8}, {0.96, 0.95}}) {
+      const int32_t X = int32_t(F.Left + U * F.Width), Y = int32_t(F.Top + V * F.Height);
+      const TFColorA W = Want((X + 0.5 - F.Left) * PW / F.Width - 0.5, (Y + 0.5 - F.Top) * PH / F.Height - 0.5);
+      const uint32_t Got = ShownAt(Enc->PreviewImage, X, Y);
+      EXPECT_NEAR(int((Got >> 16) & 255), W.R, 2) << C.What << " " << U << "," << V;
+      EXPECT_NEAR(int((Got >> 8) & 255), W.G, 2) << C.What << " " << U << "," << V;
+      EXPECT_NEAR(int(Got & 255), W.B, 2) << C.What << " " << U << "," << V;
+    }
+  }
 }
 
 TEST_F(EncoderWindowTest, TwoFilesFillTheTotalBarAndAnHtml5JobShowsItsEscapedVideoElement) {

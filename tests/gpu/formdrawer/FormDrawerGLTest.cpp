@@ -13,7 +13,9 @@
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
 #include "gpu/formdrawer/ImageTexStore.h"
+#include "gpu/textures/PictureTexture.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/FastDIB.h"
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/DrawForm.h"
@@ -267,7 +269,10 @@ TEST_F(FormDrawerGL, OpaquePicturesAreKnownAndMipLevelsServeOnlyReducedDrawing) 
   TSysBitmap* A = AllocSysBitmap(3, 2, PF_BGRA8);
   A->FillRect(Rect(0, 0, 3, 2), Green);
   EXPECT_TRUE(IsBitmapOpaque(A));
-  A->Pixels32(1)[2].A = 254;
+  A->Pixels32(1)[2].A = 254;  // the odd pixel at a row's end
+  EXPECT_FALSE(IsBitmapOpaque(A));
+  A->Pixels32(1)[2].A = 255;
+  A->Pixels32(0)[1].A = 0;  // within the row's pairs
   EXPECT_FALSE(IsBitmapOpaque(A));
   TSysBitmap* P = AllocSysBitmap(3, 2, PF_PREMULBGRA8);
   P->FillRect(Rect(0, 0, 3, 2), Green);
@@ -367,4 +372,155 @@ TEST_F(FormDrawerGL, SoftwareRequestsGetTheGPUDrawer) {
   auto F = TRef<TProbeForm>::Adopt(new TProbeForm(ddm_Software, &AllocSmallHeadlessController));
   EXPECT_EQ(F->GetDrawMode(), ddm_Hardware);
   EXPECT_NE(F->Drawer(), nullptr);
+}
+
+// A picture wider than the largest tile. R runs left to right and G top to
+// bottom; B changes from pixel to pixel, so a shift, flip or mirror shows.
+constexpr int32_t WidePW = 600, WidePH = 40;
+TFColorA WidePictureAt(int32_t X, int32_t Y) {
+  return {uint8_t((X * 7 + Y * 13) & 255), uint8_t(Y * 6), uint8_t(X * 255 / (WidePW - 1)), 255};
+}
+
+// An opaque picture that tiles would cut goes whole into one texture,
+// whatever its rows' order and pixel size, and lands on the pixels the tiles
+// gave: 1:1, reduced (bilinear, and from mip levels), mirrored and half
+// transparent. One with transparent pixels keeps its tiles.
+TEST_F(FormDrawerGL, LargeOpaquePicturesAreDrawnWholeFromOneTexture) {
+  auto Src = TRef<TSysBitmap>::Adopt(AllocDirectSysBitmap(WidePW, WidePH, PF_BGRA8));
+  for (int32_t Y = 0; Y < WidePH; ++Y)
+    for (int32_t X = 0; X < WidePW; ++X) Src->Pixels32(Y)[X] = WidePictureAt(X, Y);
+  struct TCase {
+    TSysBitmap* (*Alloc)(int32_t, int32_t, TPixelFormat*);
+    TPixelFormat* Format;
+    const char* What;
+  } Cases[] = {{&AllocDirectSysBitmap, PF_BGRA8, "top-down 32-bit"},
+               {&AllocDIBBitmap, PF_BGRA8, "bottom-up 32-bit"},
+               {&AllocDIBBitmap, PF_BGR8, "bottom-up 24-bit"},
+               {&AllocDirectSysBitmap, PF_PREMULBGRA8, "top-down premultiplied"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TSysBitmap* B = C.Alloc(WidePW, WidePH, C.Format);
+    ASSERT_NE(B, nullptr);
+    B->Assign(Src.Get());
+    auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"wide"));
+    auto F = NewForm();
+    F->Paint = [&](TDevDrawSurface* S) {
+      S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+      TDrawTransform T;
+      T.Reset();
+      T.Origin = {-300, 0};  // columns 300..363, rows 0..19 at the top
+      T.SetVectors({1, 0}, {0, 1});
+      S->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, 20), T);
+      T.Origin = {0, 20};  // reduced to three quarters: 450 x 30 from y = 20
+      T.SetVectors({0.75f, 0}, {0, 0.75f});
+      S->DrawImageEx(Picture.Get(), Rect(0, 20, 32, 48), T);
+      T.Origin = {-30, 20};  // a fifth: from the mip levels
+      T.SetVectors({0.2f, 0}, {0, 0.2f});
+      S->DrawImageEx(Picture.Get(), Rect(32, 20, 48, 28), T);
+      T.Origin = {64 + 300, 40};  // mirrored at half opacity
+      T.SetVectors({-1, 0}, {0, 1});
+      T.Opacity = 0.5f;
+      S->DrawImageEx(Picture.Get(), Rect(48, 40, 64, 48), T);
+    };
+    F->Show();
+    TImageTexStore* Store = GetImageTexStore(Picture.Get());
+    ASSERT_NE(Store, nullptr);
+    ASSERT_EQ(Store->GetCount(), 1);
+    auto* Tex = static_cast<TImageTex*>(Store->GetItems(0));
+    EXPECT_NE(Tex->Whole, nullptr);
+    EXPECT_EQ(Tex->GetCount(), 0) << "no tiles";
+    auto P = F->Pixels();
+    for (int32_t Y = 0; Y < 20; ++Y)
+      for (int32_t X = 0; X < FormW; ++X) ExpectPixel(P->Pixels32(Y)[X], WidePictureAt(300 + X, Y), 1, "1:1");
+    // Reduced: the picture point under each pixel's centre; R and G run
+    // linearly, so bilinear sampling keeps their values there.
+    for (const auto& [X, Y] : {std::pair{2, 21}, {15, 30}, {31, 45}}) {
+      const double SX = (X + 0.5) / 0.75 - 0.5, SY = (Y - 20 + 0.5) / 0.75 - 0.5;
+      EXPECT_NEAR(P->Pixels32(Y)[X].R, SX * 255 / (WidePW - 1), 2) << X << "," << Y;
+      EXPECT_NEAR(P->Pixels32(Y)[X].G, SY * 6, 2) << X << "," << Y;
+    }
+    for (const auto& [X, Y] : {std::pair{36, 22}, {44, 25}}) {
+      const double SX = (X + 30 + 0.5) / 0.2 - 0.5, SY = (Y - 20 + 0.5) / 0.2 - 0.5;
+      EXPECT_NEAR(P->Pixels32(Y)[X].R, SX * 255 / (WidePW - 1), 3) << X << "," << Y;
+      EXPECT_NEAR(P->Pixels32(Y)[X].G, SY * 6, 4) << X << "," << Y;
+    }
+    const auto Mix = [](int32_t A, int32_t Bk) { return uint8_t((A * 128 + Bk * 127 + 127) / 255); };
+    for (int32_t X = 48; X < FormW; ++X) {
+      const TFColorA W = WidePictureAt(363 - X, 2);
+      ExpectPixel(P->Pixels32(42)[X], TFColorA{Mix(W.B, 100), Mix(W.G, 100), Mix(W.R, 100), 255}, 2, "mirrored, half");
+    }
+  }
+  // Transparent pixels: tiles, as before, sampled by the device. Reduced,
+  // they give the pixels of the opaque picture's copy reduced on the CPU
+  // (the hole is far from the part compared).
+  TSysBitmap* B = AllocDirectSysBitmap(WidePW, WidePH, PF_BGRA8);
+  B->Assign(Src.Get());
+  B->Pixels32(0)[0].A = 0;
+  auto Holed = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"wide, with a hole"));
+  TSysBitmap* OB = AllocDirectSysBitmap(WidePW, WidePH, PF_BGRA8);
+  OB->Assign(Src.Get());
+  auto Opaque = TRef<TImage>::Adopt(AllocImageWrapper(OB, true, u"wide"));
+  const auto Reduced = [&](TImage* Picture) {
+    auto F = NewForm();
+    F->Paint = [&](TDevDrawSurface* S) {
+      S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+      TDrawTransform T;
+      T.Reset();
+      T.Origin = {-380.5f, 3.5f};  // edges on pixel centres: the right one (x = 39.5), the top
+      T.SetVectors({0.7f, 0}, {0, 0.9f});
+      S->DrawImageEx(Picture, Rect(0, 0, FormW, FormH), T);
+    };
+    F->Show();
+    auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture)->GetItems(0));
+    EXPECT_EQ(Tex->Whole != nullptr, Picture == Opaque.Get());
+    return F->Pixels();
+  };
+  auto ByDevice = Reduced(Holed.Get()), ByCPU = Reduced(Opaque.Get());
+  for (int32_t Y = 0; Y < FormH; ++Y)
+    for (int32_t X = 0; X < FormW; ++X) ExpectPixel(ByCPU->Pixels32(Y)[X], ByDevice->Pixels32(Y)[X], 2, "reduced");
+  ExpectPixel(ByCPU->Pixels32(3)[10], Grey, 0, "above the picture");
+  ExpectPixel(ByCPU->Pixels32(20)[39], Grey, 0, "right of the picture");
+}
+
+// Below half the size a picture is sampled as halved: each pair of pixels
+// averaged, then bilinear between the pairs. Pairs of one of three levels,
+// their second pixel 30 above the first, make the pairs' means known (a pair
+// taken one pixel off mixes two levels); every pixel drawn matches a
+// reference computed here (+-2/255).
+TEST_F(FormDrawerGL, PicturesReducedBelowHalfSampleThePictureHalved) {
+  const auto Level = [](int32_t Pair) { return (Pair % 3) * 100; };
+  TSysBitmap* B = AllocDIBBitmap(WidePW, WidePH, PF_BGR8);
+  for (int32_t Y = 0; Y < WidePH; ++Y)
+    for (int32_t X = 0; X < WidePW; ++X)
+      B->Pixels24(Y)[X] = TFColor{90, uint8_t(Level(Y / 2) + Y % 2 * 30), uint8_t(Level(X / 2) + X % 2 * 30)};
+  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"blocks"));
+  constexpr float OX = -100.3f, OY = 2.2f, S = 0.4f;
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* Surface) {
+    Surface->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    TDrawTransform T;
+    T.Reset();
+    T.Origin = {OX, OY};
+    T.SetVectors({S, 0}, {0, S});
+    Surface->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+  };
+  F->Show();
+  auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
+  ASSERT_NE(Tex->Whole, nullptr);
+  EXPECT_TRUE(Tex->Whole->GetReduced());
+  // Bilinear between the pairs' levels at a drawer pixel's centre.
+  const auto Want = [&](double Centre, float Origin, int32_t Pairs) {
+    const double P = ((Centre - Origin) / S) / 2 - 0.5;
+    const double F0 = std::floor(P);
+    const auto At = [&](double I) { return Level(std::clamp(int32_t(I), 0, Pairs - 1)) + 15; };
+    return At(F0) + (At(F0 + 1) - At(F0)) * (P - F0);
+  };
+  auto P = F->Pixels();
+  for (int32_t Y = 2; Y < 18; ++Y)
+    for (int32_t X = 0; X < FormW; ++X) {
+      ASSERT_NEAR(P->Pixels32(Y)[X].R, Want(X + 0.5, OX, WidePW / 2), 2) << X << "," << Y;
+      ASSERT_NEAR(P->Pixels32(Y)[X].G, Want(Y + 0.5, OY, WidePH / 2), 2) << X << "," << Y;
+      ASSERT_EQ(P->Pixels32(Y)[X].B, 90) << X << "," << Y;
+    }
+  ExpectPixel(P->Pixels32(18)[5], Grey, 0, "below the picture");
 }
