@@ -314,9 +314,13 @@ TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const S
     return D;
   }
   const TFileParams& P = Entry->Params;
-  D->FileName = AddPathDelimiter(AFolder) + P.Name;
+  // The folder's path ends in '/' already (the merge passes it so): no copy
+  // per entry.
+  D->FileName = !AFolder.empty() && AFolder.back() == u'/' ? AFolder + P.Name : AddPathDelimiter(AFolder) + P.Name;
   // An entry listed from elsewhere (a host's own listing) keeps its path.
-  D->OwnPath = !Entry->Path.empty() && Entry->Path != D->FileName && Entry->Path != AddPathDelimiter(D->FileName);
+  D->OwnPath = !Entry->Path.empty() && Entry->Path != D->FileName &&
+               !(Entry->Path.size() == D->FileName.size() + 1 && Entry->Path.back() == u'/' &&
+                 Entry->Path.compare(0, D->FileName.size(), D->FileName) == 0);
   if (D->OwnPath) D->FileName = Entry->Path;
   if (P.IsFolder) D->FileName = AddPathDelimiter(D->FileName);
   D->Name = P.Name;
@@ -400,16 +404,20 @@ void TFrameFileListHelper_::DoMergeFileList(TThreadFileList* Listing) {
     }
   } Restore{this, SavedType, SavedAscend};
 
-  TRef<TList> Fresh = TRef<TList>::Adopt(new TList);
-  std::unordered_map<TFileItemData*, TFileInfoEx*> EntryOf;
-  for (int32_t I = 0; I < Listing->GetCount(); ++I)
-    if (TFileInfoEx* E = Listing->Info(I)) {
-      TFileItemData* D = CreateItemData(E, Folder);
-      EntryOf[D] = E;
-      Fresh->Add(D);
-    }
   TRef<TList> Work = TRef<TList>::Adopt(new TList);
   for (int32_t I = 0; I < Items->GetCount(); ++I) Work->Add(Items->GetItems(I));
+  // The entry of each fresh item, for updating a kept one: a first listing
+  // keeps none.
+  const bool Keeps = Work->GetCount() > 0;
+  TRef<TList> Fresh = TRef<TList>::Adopt(new TList);
+  std::unordered_map<TFileItemData*, TFileInfoEx*> EntryOf;
+  const String Prefix = AddPathDelimiter(Folder);
+  for (int32_t I = 0; I < Listing->GetCount(); ++I)
+    if (TFileInfoEx* E = Listing->Info(I)) {
+      TFileItemData* D = CreateItemData(E, Prefix);
+      if (Keeps) EntryOf[D] = E;
+      Fresh->Add(D);
+    }
   Items->Clear();
   ItemHash->Clear(false);
   ReleaseFileItems(VisibleItems);

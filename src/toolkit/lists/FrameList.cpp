@@ -86,6 +86,7 @@ void TFrameList::Clear() {
       It->ItemIndex = -1;
     }
     Items->Clear();
+    ++OrderStamp;
     DoChange(nullptr);
   }
   TFrameControl::Clear();
@@ -133,6 +134,7 @@ bool TFrameList::InsertItem(TFrameListItem* Item, int32_t Index) {
     Item->List = this;
     Renumber(Items, Index, Items->GetCount() - 1);
   }
+  ++OrderStamp;
   DoChange(nullptr);
   return true;
 }
@@ -155,6 +157,7 @@ void TFrameList::RemoveItem(TFrameListItem* Item) {
   }
   Renumber(Items, At, Items->GetCount() - 1);
   Item->ItemIndex = -1;
+  ++OrderStamp;
   ChildResize(Item, true);
   DoChange(nullptr);
 }
