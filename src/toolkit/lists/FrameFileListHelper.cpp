@@ -486,9 +486,13 @@ void TFrameFileListHelper_::DoApplyFilter() {
       FreeItemControl(D);
     }
   }
+  FVisibleByName = true;
 }
 
 void TFrameFileListHelper_::SortVisible() {
+  const bool ByName = SortType == stName && SortAscend;
+  if (ByName && FVisibleByName) return;
+  FVisibleByName = ByName;
   const int32_t First = VisibleItems->GetCount() > 0 && FileItemAt(VisibleItems, 0)->IsUpEntry() ? 1 : 0;
   SortFileItems(VisibleItems, First, [this](TRefObject* A, TRefObject* B) {
     return CompareFileItemData(static_cast<TFileItemData*>(A), static_cast<TFileItemData*>(B));
@@ -557,6 +561,7 @@ void TFrameFileListHelper_::AssignData(TFrameFileListHelper_* Source, bool CopyI
       VisibleItems->Add(D);
     }
   }
+  FVisibleByName = true;
   if (CopyImages && ListView && Source->ListView) {
     // Each visible copy gets its cell at once, with the picture the
     // source's cell already shows.

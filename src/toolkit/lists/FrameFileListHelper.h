@@ -296,6 +296,10 @@ protected:
   void FreeListView();
 
 private:
+  // VisibleItems keep the order of Items (folders first, then names
+  // ascending, the order every merge leaves): a sort by name finds them
+  // in order without comparing.
+  bool FVisibleByName = true;
   uint32_t SearchNow() const;
   void SortVisible();
   TFrameFileListItem* RowOf(TFileItemData* Item) const;
