@@ -134,7 +134,8 @@ private:
   };
   void MainProc();
   void ScanRootItem(const String& Key, TRefObject* AData);
-  TFileInfoEx* MakeEntry(const TFileInfo& Info, const String& Folder, TRefObject* AData, bool CheckFolder);
+  // Takes Info's parameters over.
+  TFileInfoEx* MakeEntry(TFileInfo& Info, const String& Folder, TRefObject* AData, bool CheckFolder);
   void ClearTasks();
 
   TAppPostBox* FPostBox = nullptr;
