@@ -137,7 +137,22 @@ TFileItemData* TFrameFileListHelper_::GetItems(int32_t Index) const {
   return Index >= 0 && Index < GetCount() ? FileItemAt(VisibleItems, Index) : nullptr;
 }
 
+void TFrameFileListHelper_::IndexItems() const {
+  FHashStale = false;
+  if (!ItemHash || !Items) return;
+  ItemHash->Clear(false);
+  for (int32_t K = 0; K < Items->GetCount(); ++K)
+    if (TFileItemData* D = FileItemAt(Items, K); !(K == 0 && D->IsUpEntry())) ItemHash->GetKeyItem(D->FileName)->Add(D);
+}
+
 TFileItemData* TFrameFileListHelper_::FindItemData(const String& FileName) const {
+  if (FHashStale && FStaleLookups++ > 0) IndexItems();
+  if (FHashStale) {
+    // The index's answer without the index: the first listed entry of that
+    // path, ".." left out.
+    for (int32_t I = 0; I < Items->GetCount(); ++I)
+      if (TFileItemData* D = FileItemAt(Items, I); !(I == 0 && D->IsUpEntry()) && D->FileName == FileName) return D;
+  }
   TKeyItem* K = nullptr;
   if (ItemHash && ItemHash->GetExistingKeyItem(FileName, K) && K->GetCount() > 0)
     return static_cast<TFileItemData*>(K->GetItems(0));
@@ -459,10 +474,8 @@ void TFrameFileListHelper_::DoMergeFileList(TThreadFileList* Listing) {
     }
   for (int32_t K = 0; K < Fresh->GetCount(); ++K) FileItemAt(Fresh.Get(), K)->Free();
   Fresh->Clear();
-  for (int32_t K = 0; K < Items->GetCount(); ++K) {
-    TFileItemData* D = FileItemAt(Items, K);
-    ItemHash->GetKeyItem(D->FileName)->Add(D);
-  }
+  FHashStale = true;
+  FStaleLookups = 0;
   if (IsRootFolder()) Items->Insert(0, CreateItemData(nullptr, Folder));
 }
 
@@ -529,6 +542,7 @@ void TFrameFileListHelper_::ClearItems() {
   TFileListBatch Batch(this);
   ReleaseFileItems(VisibleItems);
   ItemHash->Clear(false);
+  FHashStale = false;
   for (int32_t I = 0; I < Items->GetCount(); ++I) FileItemAt(Items, I)->SetControl(nullptr);
   ReleaseFileItems(Items);
   if (ListView) ListView->Clear();
