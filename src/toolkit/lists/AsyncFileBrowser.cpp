@@ -282,6 +282,9 @@ TThreadFileList* TAsyncFileBrowser::ScanFolder(const String& Key, TRefObject* AD
     }
     Result->Pack();
     Result->Sort(&CompareFileInfo);
+    Result->InNameOrder = true;
+    for (int32_t I = 0; I < Result->GetCount() && Result->InNameOrder; ++I)
+      Result->InNameOrder = !Result->Info(I)->HasLocalName;
   } catch (...) {
     Result->Free();
     throw;

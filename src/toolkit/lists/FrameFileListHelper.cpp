@@ -318,7 +318,7 @@ int32_t TFrameFileListHelper_::CompareFileItemData(TFileItemData* A, TFileItemDa
   return SortAscend ? R : -R;
 }
 
-TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const String& AFolder) {
+TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const String& AFolder, bool TakeOver) {
   auto* D = new TFileItemData(this);
   if (!Entry) {
     D->FileName = ExtractFilePath(AFolder, true);
@@ -329,18 +329,26 @@ TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const S
     return D;
   }
   const TFileParams& P = Entry->Params;
-  // The folder's path ends in '/' already (the merge passes it so): no copy
-  // per entry.
-  D->FileName = !AFolder.empty() && AFolder.back() == u'/' ? AFolder + P.Name : AddPathDelimiter(AFolder) + P.Name;
-  // An entry listed from elsewhere (a host's own listing) keeps its path.
-  D->OwnPath = !Entry->Path.empty() && Entry->Path != D->FileName &&
-               !(Entry->Path.size() == D->FileName.size() + 1 && Entry->Path.back() == u'/' &&
-                 Entry->Path.compare(0, D->FileName.size(), D->FileName) == 0);
-  if (D->OwnPath) D->FileName = Entry->Path;
-  if (P.IsFolder) D->FileName = AddPathDelimiter(D->FileName);
+  const bool Delimited = !AFolder.empty() && AFolder.back() == u'/';
+  String& Listed = Entry->Path;
+  if (TakeOver && Delimited && !P.IsFolder && Listed.size() == AFolder.size() + P.Name.size() &&
+      Listed.compare(0, AFolder.size(), AFolder) == 0 && Listed.compare(AFolder.size(), String::npos, P.Name) == 0) {
+    // The reader's path is the item's own.
+    D->FileName = std::move(Listed);
+  } else {
+    // The folder's path ends in '/' already (the merge passes it so): no
+    // copy per entry.
+    D->FileName = Delimited ? AFolder + P.Name : AddPathDelimiter(AFolder) + P.Name;
+    // An entry listed from elsewhere (a host's own listing) keeps its path.
+    D->OwnPath = !Listed.empty() && Listed != D->FileName &&
+                 !(Listed.size() == D->FileName.size() + 1 && Listed.back() == u'/' &&
+                   Listed.compare(0, D->FileName.size(), D->FileName) == 0);
+    if (D->OwnPath) D->FileName = Listed;
+    if (P.IsFolder) D->FileName = AddPathDelimiter(D->FileName);
+  }
   D->Name = P.Name;
   D->IsFolder = P.IsFolder;
-  D->IconID = Entry->IconID;
+  D->IconID = TakeOver ? std::move(Entry->IconID) : Entry->IconID;
   D->Attributes = P.Attributes;
   D->Size = P.Size;
   D->Date = P.LastWriteTime;
@@ -429,7 +437,7 @@ void TFrameFileListHelper_::DoMergeFileList(TThreadFileList* Listing) {
   const String Prefix = AddPathDelimiter(Folder);
   for (int32_t I = 0; I < Listing->GetCount(); ++I)
     if (TFileInfoEx* E = Listing->Info(I)) {
-      TFileItemData* D = CreateItemData(E, Prefix);
+      TFileItemData* D = CreateItemData(E, Prefix, !Keeps);
       if (Keeps) EntryOf[D] = E;
       Fresh->Add(D);
     }
@@ -446,7 +454,7 @@ void TFrameFileListHelper_::DoMergeFileList(TThreadFileList* Listing) {
     return CompareFileItemData(static_cast<TFileItemData*>(A), static_cast<TFileItemData*>(B));
   };
   SortFileItems(Work.Get(), 0, Cmp);
-  SortFileItems(Fresh.Get(), 0, Cmp);
+  if (!Listing->InNameOrder) SortFileItems(Fresh.Get(), 0, Cmp);
   int32_t I = 0, J = 0;
   while (I < Fresh->GetCount()) {
     TFileItemData* New = FileItemAt(Fresh.Get(), I);

@@ -274,7 +274,9 @@ protected:
   void DoReloadItems();
   void DoRestoreOrigin();
   void DoUpdateVisibleItems();
-  TFileItemData* CreateItemData(TFileInfoEx* Entry, const String& AFolder);
+  // With TakeOver the entry's path and icon identifier move to the item
+  // (the listing is not read again).
+  TFileItemData* CreateItemData(TFileInfoEx* Entry, const String& AFolder, bool TakeOver = false);
   void UpdateItem(TFileItemData* Item, TFileInfoEx* Entry);
   // The entry's local name, or the registry's caption for it.
   String CaptionOf(TFileInfoEx* Entry) const;
