@@ -261,6 +261,7 @@ void TFrameList::Unlock() {
 }
 
 void TFrameList::ReAlign() {
+  FAlignedWidth = Width;
   int32_t Y = 0;
   for (int32_t I = 0; I < GetCount(); ++I) {
     TFrameListItem* It = GetItem(I);
@@ -308,10 +309,13 @@ void TFrameList::DoPaint(TDrawSurface* Surface) {
 }
 
 void TFrameList::DoAfterSetSize() {
-  if (LockCount == 0)
-    ReAlign();
-  else
+  // The items are laid out by the width alone: a list that only grew or
+  // shrank to its content (the list box fits it after each change) keeps
+  // its layout.
+  if (LockCount > 0)
     RealignPending = true;
+  else if (Width != FAlignedWidth)
+    ReAlign();
   TFrameControl::DoAfterSetSize();
 }
 

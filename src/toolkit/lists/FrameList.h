@@ -196,6 +196,7 @@ protected:
   void Dispose() override;
 
 private:
+  int32_t FAlignedWidth = -1;  // the width the items were last laid out at
   void ApplySelection();
 };
 
