@@ -146,7 +146,7 @@ void TFrameFileListHelper_::IndexItems() const {
 }
 
 TFileItemData* TFrameFileListHelper_::FindItemData(const String& FileName) const {
-  if (FHashStale && FStaleLookups++ > 0) IndexItems();
+  if (FHashStale && FStaleLookups++ >= 2) IndexItems();
   if (FHashStale) {
     // The index's answer without the index: the first listed entry of that
     // path, ".." left out.

@@ -108,7 +108,7 @@ public:
   TByteString TaskID;  // the listing awaited
   TImage* SysFolderIcon = nullptr;  // one reference, once delivered
   String FolderIconID;
-  THashList* ItemHash = nullptr;    // entries by FileName (".." left out); filled at the first look-up after a listing
+  THashList* ItemHash = nullptr;    // entries by FileName (".." left out); filled at the third look-up after a listing
   TSpecialFolderItem* SpecialFolder = nullptr;  // one reference
   TAsyncFileBrowser* Browser = nullptr;
   TFolderChangeMonitor* FolderMonitor = nullptr;
@@ -303,8 +303,9 @@ private:
   // in order without comparing.
   bool FVisibleByName = true;
   // ItemHash waits for look-ups after a listing: a folder is shown before
-  // thousands of paths are hashed. The first look-up (the kept or restored
-  // current entry) scans the entries; the second builds the index.
+  // thousands of paths are hashed. The first two look-ups (the kept or
+  // restored current entry, a folder's path with and without its '/') scan
+  // the entries; the third builds the index.
   mutable bool FHashStale = false;
   mutable int32_t FStaleLookups = 0;
   void IndexItems() const;
