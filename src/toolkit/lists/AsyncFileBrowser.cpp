@@ -221,19 +221,20 @@ void TAsyncFileBrowser::MainProc() {
   }
 }
 
-TFileInfoEx* TAsyncFileBrowser::MakeEntry(const TFileInfo& Info, const String& Folder, TRefObject* AData,
+TFileInfoEx* TAsyncFileBrowser::MakeEntry(TFileInfo& Info, const String& Folder, TRefObject* AData,
                                           bool CheckFolder) {
   auto* E = new TFileInfoEx;
   try {
     E->CheckSubfolders = CheckFolder && FCheckPermission
                              ? !FCheckPermission(AData, StringToByteString(Info.Params.Name))
                              : CheckFolder;
-    E->AssignFileInfo(Info);
+    const String Ext = Info.Params.IsFolder ? String() : Info.GetExt();
+    // The listing's record goes right after: its parameters move over.
+    E->Params = std::move(Info.Params);
     const String Full = Folder + E->Params.Name;
     if (E->Params.IsFolder) {
       GetFolderIconID(Full, E->IconID);
     } else {
-      const String Ext = Info.GetExt();
       E->IconID = IsProgramExt(Ext) ? GetFileIconID(Full) : GetTypeIconID(Ext);
     }
     try {
@@ -281,6 +282,9 @@ TThreadFileList* TAsyncFileBrowser::ScanFolder(const String& Key, TRefObject* AD
     }
     Result->Pack();
     Result->Sort(&CompareFileInfo);
+    Result->InNameOrder = true;
+    for (int32_t I = 0; I < Result->GetCount() && Result->InNameOrder; ++I)
+      Result->InNameOrder = !Result->Info(I)->HasLocalName;
   } catch (...) {
     Result->Free();
     throw;

@@ -62,6 +62,9 @@ public:
   String Root;    // the browser's root when the task ran
   String Folder;  // the task's folder, relative to Root
   String ID;      // the task's identifier
+  // Set by the reader when no folder carries a caption of its own: the
+  // order is then folders first and names alone, as the file list sorts.
+  bool InNameOrder = false;
 
   TFileInfoEx* Info(int32_t Index) const { return static_cast<TFileInfoEx*>(GetItems(Index)); }
 
@@ -134,7 +137,8 @@ private:
   };
   void MainProc();
   void ScanRootItem(const String& Key, TRefObject* AData);
-  TFileInfoEx* MakeEntry(const TFileInfo& Info, const String& Folder, TRefObject* AData, bool CheckFolder);
+  // Takes Info's parameters over.
+  TFileInfoEx* MakeEntry(TFileInfo& Info, const String& Folder, TRefObject* AData, bool CheckFolder);
   void ClearTasks();
 
   TAppPostBox* FPostBox = nullptr;

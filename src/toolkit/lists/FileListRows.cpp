@@ -226,8 +226,12 @@ void TFrameFileListHelper_::OnLoadImage(TThreadImageData* Result) {
 
 void TFrameFileListHelper_::OnMoveListBoxContainer() {
   if (!ListBox || !ListBox->List) return;
+  // Only rows in view can be drawing: the list box's row helper finds them
+  // by bisection, so a long listing is not walked row by row.
+  int32_t First = 0, Last = ListBox->List->GetCount() - 1;
+  if (auto* Rows = ListBox->FindTag<TListBoxItemHelper>(); Rows && !Rows->GetVisibleRange(First, Last)) Last = -1;
   if (ImagePool)
-    for (int32_t I = ListBox->List->GetCount() - 1; I >= 0; --I)
+    for (int32_t I = Last; I >= First; --I)
       if (auto* Row = dynamic_cast<TFrameFileListItem*>(ListBox->List->GetItem(I)); Row && Row->IsDrawing())
         ImagePool->UpTask(Row->GetName());
   if (!IsUpdating()) RestoreOrigin = GetScrollOrigin();

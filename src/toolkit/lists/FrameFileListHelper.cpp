@@ -137,7 +137,22 @@ TFileItemData* TFrameFileListHelper_::GetItems(int32_t Index) const {
   return Index >= 0 && Index < GetCount() ? FileItemAt(VisibleItems, Index) : nullptr;
 }
 
+void TFrameFileListHelper_::IndexItems() const {
+  FHashStale = false;
+  if (!ItemHash || !Items) return;
+  ItemHash->Clear(false);
+  for (int32_t K = 0; K < Items->GetCount(); ++K)
+    if (TFileItemData* D = FileItemAt(Items, K); !(K == 0 && D->IsUpEntry())) ItemHash->GetKeyItem(D->FileName)->Add(D);
+}
+
 TFileItemData* TFrameFileListHelper_::FindItemData(const String& FileName) const {
+  if (FHashStale && FStaleLookups++ >= 2) IndexItems();
+  if (FHashStale) {
+    // The index's answer without the index: the first listed entry of that
+    // path, ".." left out.
+    for (int32_t I = 0; I < Items->GetCount(); ++I)
+      if (TFileItemData* D = FileItemAt(Items, I); !(I == 0 && D->IsUpEntry()) && D->FileName == FileName) return D;
+  }
   TKeyItem* K = nullptr;
   if (ItemHash && ItemHash->GetExistingKeyItem(FileName, K) && K->GetCount() > 0)
     return static_cast<TFileItemData*>(K->GetItems(0));
@@ -303,7 +318,7 @@ int32_t TFrameFileListHelper_::CompareFileItemData(TFileItemData* A, TFileItemDa
   return SortAscend ? R : -R;
 }
 
-TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const String& AFolder) {
+TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const String& AFolder, bool TakeOver) {
   auto* D = new TFileItemData(this);
   if (!Entry) {
     D->FileName = ExtractFilePath(AFolder, true);
@@ -314,14 +329,26 @@ TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const S
     return D;
   }
   const TFileParams& P = Entry->Params;
-  D->FileName = AddPathDelimiter(AFolder) + P.Name;
-  // An entry listed from elsewhere (a host's own listing) keeps its path.
-  D->OwnPath = !Entry->Path.empty() && Entry->Path != D->FileName && Entry->Path != AddPathDelimiter(D->FileName);
-  if (D->OwnPath) D->FileName = Entry->Path;
-  if (P.IsFolder) D->FileName = AddPathDelimiter(D->FileName);
+  const bool Delimited = !AFolder.empty() && AFolder.back() == u'/';
+  String& Listed = Entry->Path;
+  if (TakeOver && Delimited && !P.IsFolder && Listed.size() == AFolder.size() + P.Name.size() &&
+      Listed.compare(0, AFolder.size(), AFolder) == 0 && Listed.compare(AFolder.size(), String::npos, P.Name) == 0) {
+    // The reader's path is the item's own.
+    D->FileName = std::move(Listed);
+  } else {
+    // The folder's path ends in '/' already (the merge passes it so): no
+    // copy per entry.
+    D->FileName = Delimited ? AFolder + P.Name : AddPathDelimiter(AFolder) + P.Name;
+    // An entry listed from elsewhere (a host's own listing) keeps its path.
+    D->OwnPath = !Listed.empty() && Listed != D->FileName &&
+                 !(Listed.size() == D->FileName.size() + 1 && Listed.back() == u'/' &&
+                   Listed.compare(0, D->FileName.size(), D->FileName) == 0);
+    if (D->OwnPath) D->FileName = Listed;
+    if (P.IsFolder) D->FileName = AddPathDelimiter(D->FileName);
+  }
   D->Name = P.Name;
   D->IsFolder = P.IsFolder;
-  D->IconID = Entry->IconID;
+  D->IconID = TakeOver ? std::move(Entry->IconID) : Entry->IconID;
   D->Attributes = P.Attributes;
   D->Size = P.Size;
   D->Date = P.LastWriteTime;
@@ -400,16 +427,20 @@ void TFrameFileListHelper_::DoMergeFileList(TThreadFileList* Listing) {
     }
   } Restore{this, SavedType, SavedAscend};
 
-  TRef<TList> Fresh = TRef<TList>::Adopt(new TList);
-  std::unordered_map<TFileItemData*, TFileInfoEx*> EntryOf;
-  for (int32_t I = 0; I < Listing->GetCount(); ++I)
-    if (TFileInfoEx* E = Listing->Info(I)) {
-      TFileItemData* D = CreateItemData(E, Folder);
-      EntryOf[D] = E;
-      Fresh->Add(D);
-    }
   TRef<TList> Work = TRef<TList>::Adopt(new TList);
   for (int32_t I = 0; I < Items->GetCount(); ++I) Work->Add(Items->GetItems(I));
+  // The entry of each fresh item, for updating a kept one: a first listing
+  // keeps none.
+  const bool Keeps = Work->GetCount() > 0;
+  TRef<TList> Fresh = TRef<TList>::Adopt(new TList);
+  std::unordered_map<TFileItemData*, TFileInfoEx*> EntryOf;
+  const String Prefix = AddPathDelimiter(Folder);
+  for (int32_t I = 0; I < Listing->GetCount(); ++I)
+    if (TFileInfoEx* E = Listing->Info(I)) {
+      TFileItemData* D = CreateItemData(E, Prefix, !Keeps);
+      if (Keeps) EntryOf[D] = E;
+      Fresh->Add(D);
+    }
   Items->Clear();
   ItemHash->Clear(false);
   ReleaseFileItems(VisibleItems);
@@ -423,7 +454,7 @@ void TFrameFileListHelper_::DoMergeFileList(TThreadFileList* Listing) {
     return CompareFileItemData(static_cast<TFileItemData*>(A), static_cast<TFileItemData*>(B));
   };
   SortFileItems(Work.Get(), 0, Cmp);
-  SortFileItems(Fresh.Get(), 0, Cmp);
+  if (!Listing->InNameOrder) SortFileItems(Fresh.Get(), 0, Cmp);
   int32_t I = 0, J = 0;
   while (I < Fresh->GetCount()) {
     TFileItemData* New = FileItemAt(Fresh.Get(), I);
@@ -451,10 +482,8 @@ void TFrameFileListHelper_::DoMergeFileList(TThreadFileList* Listing) {
     }
   for (int32_t K = 0; K < Fresh->GetCount(); ++K) FileItemAt(Fresh.Get(), K)->Free();
   Fresh->Clear();
-  for (int32_t K = 0; K < Items->GetCount(); ++K) {
-    TFileItemData* D = FileItemAt(Items, K);
-    ItemHash->GetKeyItem(D->FileName)->Add(D);
-  }
+  FHashStale = true;
+  FStaleLookups = 0;
   if (IsRootFolder()) Items->Insert(0, CreateItemData(nullptr, Folder));
 }
 
@@ -478,9 +507,13 @@ void TFrameFileListHelper_::DoApplyFilter() {
       FreeItemControl(D);
     }
   }
+  FVisibleByName = true;
 }
 
 void TFrameFileListHelper_::SortVisible() {
+  const bool ByName = SortType == stName && SortAscend;
+  if (ByName && FVisibleByName) return;
+  FVisibleByName = ByName;
   const int32_t First = VisibleItems->GetCount() > 0 && FileItemAt(VisibleItems, 0)->IsUpEntry() ? 1 : 0;
   SortFileItems(VisibleItems, First, [this](TRefObject* A, TRefObject* B) {
     return CompareFileItemData(static_cast<TFileItemData*>(A), static_cast<TFileItemData*>(B));
@@ -517,6 +550,7 @@ void TFrameFileListHelper_::ClearItems() {
   TFileListBatch Batch(this);
   ReleaseFileItems(VisibleItems);
   ItemHash->Clear(false);
+  FHashStale = false;
   for (int32_t I = 0; I < Items->GetCount(); ++I) FileItemAt(Items, I)->SetControl(nullptr);
   ReleaseFileItems(Items);
   if (ListView) ListView->Clear();
@@ -549,6 +583,7 @@ void TFrameFileListHelper_::AssignData(TFrameFileListHelper_* Source, bool CopyI
       VisibleItems->Add(D);
     }
   }
+  FVisibleByName = true;
   if (CopyImages && ListView && Source->ListView) {
     // Each visible copy gets its cell at once, with the picture the
     // source's cell already shows.

@@ -108,7 +108,7 @@ public:
   TByteString TaskID;  // the listing awaited
   TImage* SysFolderIcon = nullptr;  // one reference, once delivered
   String FolderIconID;
-  THashList* ItemHash = nullptr;    // entries by FileName (".." left out)
+  THashList* ItemHash = nullptr;    // entries by FileName (".." left out); filled at the third look-up after a listing
   TSpecialFolderItem* SpecialFolder = nullptr;  // one reference
   TAsyncFileBrowser* Browser = nullptr;
   TFolderChangeMonitor* FolderMonitor = nullptr;
@@ -274,7 +274,9 @@ protected:
   void DoReloadItems();
   void DoRestoreOrigin();
   void DoUpdateVisibleItems();
-  TFileItemData* CreateItemData(TFileInfoEx* Entry, const String& AFolder);
+  // With TakeOver the entry's path and icon identifier move to the item
+  // (the listing is not read again).
+  TFileItemData* CreateItemData(TFileInfoEx* Entry, const String& AFolder, bool TakeOver = false);
   void UpdateItem(TFileItemData* Item, TFileInfoEx* Entry);
   // The entry's local name, or the registry's caption for it.
   String CaptionOf(TFileInfoEx* Entry) const;
@@ -296,6 +298,17 @@ protected:
   void FreeListView();
 
 private:
+  // VisibleItems keep the order of Items (folders first, then names
+  // ascending, the order every merge leaves): a sort by name finds them
+  // in order without comparing.
+  bool FVisibleByName = true;
+  // ItemHash waits for look-ups after a listing: a folder is shown before
+  // thousands of paths are hashed. The first two look-ups (the kept or
+  // restored current entry, a folder's path with and without its '/') scan
+  // the entries; the third builds the index.
+  mutable bool FHashStale = false;
+  mutable int32_t FStaleLookups = 0;
+  void IndexItems() const;
   uint32_t SearchNow() const;
   void SortVisible();
   TFrameFileListItem* RowOf(TFileItemData* Item) const;

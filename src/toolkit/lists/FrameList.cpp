@@ -86,6 +86,7 @@ void TFrameList::Clear() {
       It->ItemIndex = -1;
     }
     Items->Clear();
+    ++OrderStamp;
     DoChange(nullptr);
   }
   TFrameControl::Clear();
@@ -133,6 +134,7 @@ bool TFrameList::InsertItem(TFrameListItem* Item, int32_t Index) {
     Item->List = this;
     Renumber(Items, Index, Items->GetCount() - 1);
   }
+  ++OrderStamp;
   DoChange(nullptr);
   return true;
 }
@@ -155,6 +157,7 @@ void TFrameList::RemoveItem(TFrameListItem* Item) {
   }
   Renumber(Items, At, Items->GetCount() - 1);
   Item->ItemIndex = -1;
+  ++OrderStamp;
   ChildResize(Item, true);
   DoChange(nullptr);
 }
@@ -258,6 +261,7 @@ void TFrameList::Unlock() {
 }
 
 void TFrameList::ReAlign() {
+  FAlignedWidth = Width;
   int32_t Y = 0;
   for (int32_t I = 0; I < GetCount(); ++I) {
     TFrameListItem* It = GetItem(I);
@@ -305,10 +309,13 @@ void TFrameList::DoPaint(TDrawSurface* Surface) {
 }
 
 void TFrameList::DoAfterSetSize() {
-  if (LockCount == 0)
-    ReAlign();
-  else
+  // The items are laid out by the width alone: a list that only grew or
+  // shrank to its content (the list box fits it after each change) keeps
+  // its layout.
+  if (LockCount > 0)
     RealignPending = true;
+  else if (Width != FAlignedWidth)
+    ReAlign();
   TFrameControl::DoAfterSetSize();
 }
 

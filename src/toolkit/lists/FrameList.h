@@ -119,6 +119,9 @@ public:
   bool ChangePending = false, RealignPending = false;
   int32_t ContentHeight = 0;
   int32_t CacheStamp = 0;
+  // Counts the changes of the item order (items in, out or moved): helpers
+  // that link every item redo it only when the order changed.
+  int32_t OrderStamp = 0;
   bool HotChange = false;  // an activation by mouse movement in HotTrack mode runs
   TFrameListItem* AnchorItem = nullptr;
   int32_t SelMode = lsmPlain;
@@ -193,6 +196,7 @@ protected:
   void Dispose() override;
 
 private:
+  int32_t FAlignedWidth = -1;  // the width the items were last laid out at
   void ApplySelection();
 };
 

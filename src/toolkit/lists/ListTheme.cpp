@@ -98,5 +98,10 @@ int32_t TListTheme::GetDefauleItemHeight(TDrawFrame* Frame) {
   if (!Frame || !Styles) return 0;
   TFontParams Font = Styles->TxtFont;
   GetFont(true, true, 0, Font);
-  return Frame->GetFontSize(Font).Height + Margins.Top + Margins.Bottom;
+  if (FLineHeight < 0 || FLineDevice != Frame->Device || !IsEqualFonts(FLineFont, Font)) {
+    FLineHeight = Frame->GetFontSize(Font).Height;
+    FLineDevice = Frame->Device;
+    FLineFont = Font;
+  }
+  return FLineHeight + Margins.Top + Margins.Bottom;
 }

@@ -15,6 +15,7 @@
 
 class TControlStyles;
 class TDrawFrame;
+class TFrameDevice;
 class TDrawSurface;
 
 enum TListItemFlag : uint8_t { lif_Selected, lif_Checked };
@@ -42,11 +43,18 @@ public:
   // item paints no background.
   bool GetItemParams(bool Focused, bool Enabled, TListItemFlagSet Flags, TFontParams& Font, TFColorA& AFrameColor);
   // The height of one plain text item measured on Frame: the line height
-  // plus the unscaled top and bottom margins; 0 for a nil frame.
+  // plus the unscaled top and bottom margins; 0 for a nil frame. Lists ask
+  // once per item and layout pass: the line height of the last device and
+  // font is kept.
   int32_t GetDefauleItemHeight(TDrawFrame* Frame);
 
 protected:
   void Dispose() override;
+
+private:
+  TFrameDevice* FLineDevice = nullptr;  // not counted: compared only
+  TFontParams FLineFont;
+  int32_t FLineHeight = -1;
 };
 
 using TAllocListTheme = TListTheme* (*)(TControlStyles* Styles);

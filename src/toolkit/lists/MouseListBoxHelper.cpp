@@ -69,6 +69,7 @@ void TMouseListBoxHelper::Dispose() {
 
 void TMouseListBoxHelper::RegItems() {
   TFrameList* L = ListBox ? ListBox->List : nullptr;
+  if (L) FRegStamp = L->OrderStamp;
   for (int32_t I = 0; L && I < L->GetCount(); ++I) L->GetItem(I)->GetEvents()->Add(CTRL_EVENT_MOUSE, this);
 }
 
@@ -119,7 +120,9 @@ void TMouseListBoxHelper::EventProc(TRefObject* Sender, int32_t EventID, TRefObj
       }
       break;
     case CTRL_EVENT_CHANGE:
-      if (Sender == ListBox->List) {
+      // Checks and focus change the list too; its items are linked already
+      // unless the order changed.
+      if (Sender == ListBox->List && ListBox->List->OrderStamp != FRegStamp) {
         UnRegItems();
         RegItems();
       }

@@ -64,6 +64,7 @@ protected:
   void Dispose() override;
 
 private:
+  int32_t FRegStamp = -1;  // the list's order stamp when its items were last linked
   void RegItems();
   void UnRegItems();
   void DoMouse(TFrameControl* Sender, TMouseData* M);

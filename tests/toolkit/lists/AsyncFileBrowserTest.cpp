@@ -215,6 +215,8 @@ TEST_F(AsyncFolderReader, FilesFollowFoldersWithTheirIcons) {
   const std::vector<std::string> Files{"b9", "b10", "notes.txt", "self", "setup.EXE"};
   ASSERT_GE(Names.size(), Files.size());
   EXPECT_EQ(std::vector<std::string>(Names.end() - Files.size(), Names.end()), Files);
+  // No folder shows a caption of its own: the list keeps this order.
+  EXPECT_TRUE(L->InNameOrder);
   EXPECT_EQ(Find(L, "setup.EXE")->IconID, u"own:setup.EXE");
   EXPECT_EQ(Find(L, "notes.txt")->IconID, u"type:.txt");
   EXPECT_EQ(Find(L, "b9")->IconID, u"type:");

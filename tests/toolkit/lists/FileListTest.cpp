@@ -382,6 +382,37 @@ TEST_F(FileList, GoingBackUpSelectsTheFolderJustLeft) {
   EXPECT_EQ(List->GetActiveItem()->Name, u"b10");
 }
 
+// Look-ups by path answer the shown entries before and after the index is
+// built, and after a new listing dropped or added entries; ".." is never
+// found by its path.
+TEST_F(FileList, LookUpsByPathFollowEachListing) {
+  List->SetViewType(flList);
+  Show(Tmp.Path());
+  const String Notes = Tmp.Path() + u"/notes.txt";
+  const String Fresh = Tmp.Path() + u"/fresh.txt";
+  for (int Round = 0; Round < 3; ++Round) {
+    EXPECT_EQ(List->FindItemData(Notes), List->GetItems(IndexOfName(u"notes.txt"))) << Round;
+    EXPECT_EQ(List->FindItemData(Tmp.Path() + u"/b9/"), List->GetItems(IndexOfName(u"b9"))) << Round;
+    EXPECT_EQ(List->FindItemData(Fresh), nullptr) << Round;
+  }
+  fs::remove(Tmp.SysPath() + "/notes.txt");
+  WriteFile("fresh.txt", 5);
+  for (int Round = 0; Round < 2; ++Round) {
+    const int Changes = Spy->Changes;
+    List->EventChangeFolder(nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Spy->Changes > Changes; }));
+    ASSERT_EQ(IndexOfName(u"notes.txt"), -1);
+    for (int Look = 0; Look < 3; ++Look) {
+      EXPECT_EQ(List->FindItemData(Notes), nullptr) << Round << Look;
+      EXPECT_EQ(List->FindItemData(Fresh), List->GetItems(IndexOfName(u"fresh.txt"))) << Round << Look;
+    }
+  }
+  TFileItemData* Up = List->GetItems(0);
+  ASSERT_TRUE(Up->IsUpEntry());
+  // Only the fall-back walk of the shown entries meets "..".
+  EXPECT_EQ(List->FindItemData(Up->FileName), Up);
+}
+
 TEST_F(FileList, AFileCreatedInTheShownFolderAppearsOnce) {
   List->SetViewType(flList);
   Show(Tmp.Path());

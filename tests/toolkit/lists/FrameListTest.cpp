@@ -200,6 +200,24 @@ TEST(FrameListBatch, OneChangeEventPerLockAndRealignOnlyWhenHeightChanged) {
   EXPECT_EQ(R.Log->Changes, 3);
 }
 
+// Outside a lock a new width lays the items out at once; a new height alone
+// (the list box fitting the list to its content) leaves them in place.
+TEST(FrameListBatch, ResizesRelayTheItemsOnlyForANewWidth) {
+  TFrameListRig R({"a", "b", "c"});
+  const int32_t H = R.L->GetItem(0)->Height;
+  R.L->SetSize(120, 500);
+  EXPECT_EQ(R.L->GetItem(2)->Width, 120);
+  EXPECT_EQ(R.L->GetItem(2)->GetOrigin().Y, 2 * H);
+  // An item moved by hand stays where it was put while only the height
+  // changes, and goes back into the stack with the next width.
+  R.L->GetItem(1)->SetOrigin(40, 7);
+  R.L->SetSize(120, 3 * H);
+  EXPECT_EQ(R.L->GetItem(1)->GetOrigin(), (TPoint{40, 7}));
+  R.L->SetSize(90, 3 * H);
+  EXPECT_EQ(R.L->GetItem(1)->GetOrigin(), (TPoint{0, H}));
+  EXPECT_EQ(R.L->GetItem(1)->Width, 90);
+}
+
 TEST(FrameListSizes, CachedWidthAndHeightFollowTheCaption) {
   TFrameListRig R({"abc"});
   TFrameListItem* It = R.L->GetItem(0);

@@ -162,6 +162,46 @@ TEST(DarkListTheme, DefaultItemHeightIsLineHeightPlusMargins) {
   Dev->Free();
 }
 
+// A device whose lines are Factor times the font size high.
+class TScaledFontDevice : public toolkittest::TRecordingFrameDevice {
+public:
+  explicit TScaledFontDevice(int32_t AFactor) : Factor(AFactor) {}
+  int32_t Factor;
+  int32_t Asked = 0;
+  TFontSize GetFontSize(const TFontParams& F) override {
+    ++Asked;
+    TFontSize S;
+    S.Height = int32_t(F.Size) * Factor;
+    return S;
+  }
+};
+
+// The line height is kept between questions; a new text font or another
+// device is measured again.
+TEST(DarkListTheme, DefaultItemHeightFollowsTheFontAndTheDevice) {
+  TThemeStoreFixture Dark(true);
+  TListTheme* T = GetListTheme(Dark.Styles);
+  auto* DevA = new TScaledFontDevice(1);
+  auto* DevB = new TScaledFontDevice(2);
+  TDrawFrame* RootA = DevA->AllocRootFrame();
+  TDrawFrame* RootB = DevB->AllocRootFrame();
+  const TFontParams Saved = Dark.Styles->TxtFont;
+  const int32_t Size = int32_t(Saved.Size);
+  EXPECT_EQ(T->GetDefauleItemHeight(RootA), Size + 6);
+  EXPECT_EQ(T->GetDefauleItemHeight(RootA), Size + 6);
+  EXPECT_EQ(DevA->Asked, 1);
+  EXPECT_EQ(T->GetDefauleItemHeight(RootB), 2 * Size + 6);
+  Dark.Styles->TxtFont.Size = Saved.Size + 10;
+  EXPECT_EQ(T->GetDefauleItemHeight(RootB), 2 * (Size + 10) + 6);
+  EXPECT_EQ(T->GetDefauleItemHeight(RootA), Size + 10 + 6);
+  Dark.Styles->TxtFont = Saved;
+  EXPECT_EQ(T->GetDefauleItemHeight(RootA), Size + 6);
+  RootA->Free();
+  RootB->Free();
+  DevA->Free();
+  DevB->Free();
+}
+
 // Light theme colours: focused in colour, unfocused grey at half the alpha;
 // the active item opaque, a checked one half transparent.
 TEST(LightListTheme, ItemColoursFollowFocusAndActivity) {
