@@ -21,7 +21,9 @@ usable_cores() {
   echo $(( cores > 0 ? cores : 1 ))
 }
 JOBS=${JOBS:-$(usable_cores)}
-TEST_JOBS=${TEST_JOBS:-$JOBS}
+# Test processes wait much of their time (for windows, timers, their child
+# processes): twice as many test jobs as cores keep the cores busy.
+TEST_JOBS=${TEST_JOBS:-$((JOBS * 2))}
 
 # CI (CI=true, as .ci/run and most CI services set it) keeps only line tables
 # as debug information: sanitizer reports still name files and lines, and
