@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/PostBox.h"
@@ -28,6 +31,21 @@ class TLeakListener : public testing::EmptyTestEventListener {
   }
   int FLive = 0;
 };
+
+// Under CTest with a display per job (tools/test.sh), a window test entry is
+// given one as the resource "id:<number>,slots:1"; its windows and the
+// processes it starts go there. Run by hand (or given the display "given"),
+// DISPLAY stays as it is.
+void UseAllocatedDisplay() {
+  const char* Group = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAY");
+  if (!Group) return;
+  std::string_view Id(Group);
+  if (!Id.starts_with("id:")) return;
+  Id.remove_prefix(3);
+  Id = Id.substr(0, Id.find(','));
+  if (Id.empty() || Id.find_first_not_of("0123456789") != std::string_view::npos) return;
+  setenv("DISPLAY", (":" + std::string(Id)).c_str(), 1);
+}
 
 }  // namespace
 
@@ -63,6 +81,7 @@ extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan
 #endif
 
 int main(int argc, char** argv) {
+  UseAllocatedDisplay();
   InstallLinuxPlatform();
   InstallGLBackend();
   // The exit report would list the objects kept for the process's life; the

@@ -21,6 +21,9 @@ usable_cores() {
   echo $(( cores > 0 ? cores : 1 ))
 }
 JOBS=${JOBS:-$(usable_cores)}
+# Test processes wait much of their time (for windows, timers, their child
+# processes): twice as many test jobs as cores keep the cores busy.
+TEST_JOBS=${TEST_JOBS:-$((JOBS * 2))}
 
 # CI (CI=true, as .ci/run and most CI services set it) keeps only line tables
 # as debug information: sanitizer reports still name files and lines, and
@@ -95,32 +98,53 @@ configure() {
     -DVC_LINE_DEBUG_INFO=$LINE_DEBUG >/dev/null
 }
 run_tests() {
-  ctest --test-dir "$BUILD" --output-on-failure --test-output-size-failed 1048576 -j "$JOBS" && return
+  ctest --test-dir "$BUILD" --output-on-failure --test-output-size-failed 1048576 -j "$TEST_JOBS" \
+    --resource-spec-file "$DISPLAYS_FILE" && return
   local rc=$?
   echo "== failing test cases"
   failed_cases
   return $rc
 }
 
-# The UI tests open real windows: an Xvfb display of their own (a free
-# number), SDL on X11 and Mesa's software GL. Every other process keeps the
+# The UI tests open real windows: one Xvfb display per test job (each a free
+# number), SDL on X11 and Mesa's software GL. CTest hands the displays out
+# as resources (the file written here), so window tests run side by side,
+# each on a display of its own, and the test main (or the end-to-end script)
+# takes DISPLAY from the one it was given. Every other process keeps the
 # window-less modes (VC_HEADLESS=1); the UI tests start SDL themselves.
-start_display() {
-  local fd_file
-  fd_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
-  XVFB_PID=$!
-  for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
-  [ -s "$fd_file" ] || { echo "Xvfb did not start"; rm -f "$fd_file"; return 1; }
-  export DISPLAY=":$(head -n1 "$fd_file")" SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 VC_HEADLESS=1
-  rm -f "$fd_file"
-  trap 'kill $XVFB_PID 2>/dev/null; summary' EXIT
+XVFB_PIDS=()
+stop_displays() {
+  local pid
+  for pid in "${XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+start_displays() {
+  local n fd_files=() numbers=() entries=()
+  trap 'stop_displays; summary' EXIT
+  for ((n = 0; n < TEST_JOBS; n++)); do
+    fd_files+=("$(mktemp)")
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"${fd_files[n]}" 2>/dev/null &
+    XVFB_PIDS+=($!)
+  done
+  for ((n = 0; n < TEST_JOBS; n++)); do
+    for _ in $(seq 100); do [ -s "${fd_files[n]}" ] && break; sleep 0.1; done
+    [ -s "${fd_files[n]}" ] || { echo "Xvfb did not start"; rm -f "${fd_files[@]}"; return 1; }
+    numbers+=("$(head -n1 "${fd_files[n]}")")
+    entries+=("{ \"id\": \"${numbers[n]}\", \"slots\": 1 }")
+  done
+  rm -f "${fd_files[@]}"
+  DISPLAYS_FILE=$BUILD/Testing/displays.json
+  [[ $DISPLAYS_FILE == /* ]] || DISPLAYS_FILE=$PWD/$DISPLAYS_FILE
+  mkdir -p "${DISPLAYS_FILE%/*}"
+  local IFS=,
+  printf '{ "version": { "major": 1, "minor": 0 },\n  "local": [ { "display": [ %s ] } ] }\n' \
+    "${entries[*]}" >"$DISPLAYS_FILE"
+  export DISPLAY=":${numbers[0]}" SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 VC_HEADLESS=1
 }
 
 step set-up tools/setup.sh
 step configure configure
 step build cmake --build "$BUILD" -j "$JOBS"
-step display start_display
+step display start_displays
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # Mesa writes its shader cache from threads of the lowest priority, and a
 # process that ends joins them: while the parallel tests keep every core

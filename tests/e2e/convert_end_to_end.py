@@ -7,11 +7,13 @@ the clip in its window, and a quit request ending it with 0.
 
     convert_end_to_end.py <videoconverter>
 
-Needs DISPLAY (tools/test.sh starts Xvfb), xdotool, ffmpeg and ffprobe. The
+Needs DISPLAY (tools/test.sh starts Xvfb and CTest names the display in
+CTEST_RESOURCE_GROUP_0_DISPLAY), xdotool, ffmpeg and ffprobe. The
 driving is tools/windows/program_driver.py's, which the anchor bench's UI
 road shares. Every wait is bounded; processes are ended by their ids.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -28,8 +30,17 @@ def fail(text, driver=None):
     raise SystemExit(1)
 
 
+def use_allocated_display():
+    """Under CTest with a display per job (tools/test.sh) the display this run
+    was given ("id:<number>,slots:1"); run by hand, DISPLAY stays as it is."""
+    match = re.match(r"id:(\d+)(,|$)", os.environ.get("CTEST_RESOURCE_GROUP_0_DISPLAY", ""))
+    if match:
+        os.environ["DISPLAY"] = ":" + match.group(1)
+
+
 def main():
     prog = sys.argv[1]
+    use_allocated_display()
     if not os.environ.get("DISPLAY"):
         fail("no DISPLAY")
     for tool in ("xdotool", "ffmpeg", "ffprobe"):
