@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/Clock.h"
 #include "base/List.h"
+#include "base/LocalZoneCache.h"
 #include "base/UTF8.h"
 #include "files/FileAPI.h"
 #include "files/FileMask.h"
@@ -18,9 +20,14 @@ namespace {
 
 constexpr int64_t kUnixEpochSeconds = 62135683200;
 
-void FileTime(const timespec& T, TDateTime& DT) {
+// Zone asks per file (three times) cost more than the status read itself on
+// large folders; listings convert through one cache, a single file directly.
+void FileTime(const timespec& T, TLocalZoneCache* Zone, TDateTime& DT) {
   DT = TDateTime{};
-  UnixTimeToDateTime(int64_t(T.tv_sec), DT, true);
+  if (Zone)
+    Zone->ToLocal(int64_t(T.tv_sec), DT);
+  else
+    UnixTimeToDateTime(int64_t(T.tv_sec), DT, true);
   DT.Milliseconds = uint16_t(T.tv_nsec / 1000000);
 }
 
@@ -50,18 +57,25 @@ String TFileInfo::GetExt() const {
 
 namespace {
 
-// Params of the entry Name from its status St.
-void FillFileParams(const struct stat& St, const String& Name, TFileParams& Params) {
-  Params.Name = Name;
+// Params of the entry named Params.Name from its status St; Zone may be nil.
+void FillFileParams(const struct stat& St, TLocalZoneCache* Zone, TFileParams& Params) {
   Params.ExtPos = LastDotPos(Params.Name);
   Params.Attributes = 0;
   if (S_ISDIR(St.st_mode)) Params.Attributes |= FileAttr(fa_Directory);
   if (!Params.Name.empty() && Params.Name[0] == u'.') Params.Attributes |= FileAttr(fa_Hidden);
   Params.IsFolder = S_ISDIR(St.st_mode);
   Params.Size = St.st_size;
-  FileTime(St.st_ctim, Params.CreationTime);
-  FileTime(St.st_atim, Params.LastAccessTime);
-  FileTime(St.st_mtim, Params.LastWriteTime);
+  FileTime(St.st_ctim, Zone, Params.CreationTime);
+  FileTime(St.st_atim, Zone, Params.LastAccessTime);
+  FileTime(St.st_mtim, Zone, Params.LastWriteTime);
+}
+
+// The params of the entry Name of the open folder DirFd; an entry whose status
+// cannot be read (a dangling link) keeps only its name.
+void ReadEntryParams(int DirFd, const char* SysName, String&& Name, TLocalZoneCache& Zone, TFileParams& Params) {
+  Params.Name = std::move(Name);
+  struct stat St;
+  if (fstatat(DirFd, SysName, &St, 0) == 0) FillFileParams(St, &Zone, Params);
 }
 
 }  // namespace
@@ -69,7 +83,8 @@ void FillFileParams(const struct stat& St, const String& Name, TFileParams& Para
 bool GetFileInfo(const String& Path, TFileParams& Params) {
   struct stat St;
   if (Path.empty() || stat(StringToSysPath(Path).c_str(), &St) != 0) return false;
-  FillFileParams(St, ExtractFileName(Path), Params);
+  Params.Name = ExtractFileName(Path);
+  FillFileParams(St, nullptr, Params);
   return true;
 }
 
@@ -83,15 +98,14 @@ int32_t ReadFiles(TRefObject* Sender, const String& Folder, const String& Mask, 
   TDirHandle D(opendir(StringToSysPath(Dir).c_str()));
   if (!D) return 0;
   int32_t Count = 0;
+  const int DirFd = dirfd(D.get());
+  TLocalZoneCache Zone;
   while (const dirent* E = readdir(D.get())) {
     if (IsDotEntry(E->d_name)) continue;
-    const String Name = SysPathToString(E->d_name);
-    TFileParams P;
-    if (!GetFileInfo(Dir + Name, P)) {
-      P = TFileParams{};
-      P.Name = Name;
-    }
+    String Name = SysPathToString(E->d_name);
     if (Filter && !Filter->Check(Name)) continue;
+    TFileParams P;
+    ReadEntryParams(DirFd, E->d_name, std::move(Name), Zone, P);
     if (OnReadFile) {
       bool Cancel = false;
       if (OnReadFile(Sender, Count, P, Cancel)) ++Count;
@@ -111,14 +125,12 @@ int32_t ReadFolder(const String& Folder, TList* List) {
   // Each entry's status relative to the open folder: no path is built or
   // looked up again.
   const int DirFd = dirfd(D.get());
+  TLocalZoneCache Zone;
   while (const dirent* E = readdir(D.get())) {
     ++Count;
     if (IsDotEntry(E->d_name)) continue;
-    const String Name = SysPathToString(E->d_name);
     auto* Info = new TFileInfo;
-    struct stat St;
-    if (fstatat(DirFd, E->d_name, &St, 0) == 0) FillFileParams(St, Name, Info->Params);
-    Info->Params.Name = Name;
+    ReadEntryParams(DirFd, E->d_name, SysPathToString(E->d_name), Zone, Info->Params);
     List->Add(Info);
   }
   return Count;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -190,6 +191,55 @@ TEST_F(FolderListing, FileTimesUseTheOffsetOfTheirOwnDate) {
     EXPECT_EQ(P.LastAccessTime, C.Local);
   }
   EXPECT_FALSE(SetFileTimes(Dir / u"missing", Cases[0].Local, Cases[0].Local, Cases[0].Local));
+
+  if (OldTz)
+    setenv("TZ", Saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(FolderListing, ListedTimesOnBothSidesOfClockChanges) {
+  // Central Europe in 2024: summer time from 03-31 01:00 UTC to 10-27 01:00
+  // UTC. Each file's access and write times sit on either side of a change.
+  const char* OldTz = getenv("TZ");
+  const std::string Saved = OldTz ? OldTz : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+
+  struct Case {
+    const char16_t* Name;
+    int64_t Access, Write;
+    TDateTime LocalAccess, LocalWrite;
+  } Cases[] = {
+      {u"spring.txt", 1711846799, 1711846800, {{2024, 3, 0, 31}, {1, 59, 59, 0}}, {{2024, 3, 0, 31}, {3, 0, 0, 0}}},
+      {u"autumn.txt", 1729990799, 1729990800, {{2024, 10, 0, 27}, {2, 59, 59, 0}}, {{2024, 10, 0, 27}, {2, 0, 0, 0}}},
+      {u"winter.txt", 1705316400, 1721037600, {{2024, 1, 0, 15}, {12, 0, 0, 0}}, {{2024, 7, 0, 15}, {12, 0, 0, 0}}},
+      {u"old.txt", -86400 - 1, 0, {{1969, 12, 0, 31}, {0, 59, 59, 0}}, {{1970, 1, 0, 1}, {1, 0, 0, 0}}},
+  };
+  for (const Case& C : Cases) {
+    Put(Dir / C.Name);
+    const timespec Times[2] = {{time_t(C.Access), 0}, {time_t(C.Write), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, StringToSysPath(Dir / C.Name).c_str(), Times, 0), 0);
+  }
+  TList* L = new TList;
+  ReadFolder(Dir.Path(), L);
+  const std::map<String, TFileParams> Seen = Collect(u"*.txt");
+  int Found = 0;
+  for (int32_t I = 0; I < L->GetCount(); ++I) {
+    const TFileParams& P = static_cast<TFileInfo*>(L->GetItems(I))->Params;
+    for (const Case& C : Cases) {
+      if (P.Name != C.Name) continue;
+      ++Found;
+      EXPECT_EQ(P.LastAccessTime, C.LocalAccess);
+      EXPECT_EQ(P.LastWriteTime, C.LocalWrite);
+      ASSERT_EQ(Seen.count(P.Name), 1u);
+      EXPECT_EQ(Seen.at(P.Name).LastAccessTime, C.LocalAccess);
+      EXPECT_EQ(Seen.at(P.Name).LastWriteTime, C.LocalWrite);
+    }
+  }
+  EXPECT_EQ(Found, 4);
+  FreeList(L);
 
   if (OldTz)
     setenv("TZ", Saved.c_str(), 1);
