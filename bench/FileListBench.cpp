@@ -3,7 +3,8 @@
 // a plain readdir and stat walk of the same folder sorted with the same
 // natural order. The goal: the list at most 1.3 times the walk plus 25 ms
 // (median of --benchmark_repetitions=5, wall time: the listing runs on the
-// reader's thread). BM_FileListThumbnailPageScroll: the thumbnail view of a
+// reader's thread). BM_FileListReadFolder5000: the folder reader's own share
+// (ReadFolder alone). BM_FileListThumbnailPageScroll: the thumbnail view of a
 // folder of 1,000 small pictures (previews made by the list's image pool)
 // scrolled by one page back and forth in FileListBenchPulses steps; each
 // iteration is one pulse: the step, the update pass, the repaint and the
@@ -23,7 +24,9 @@
 
 #include "FormBenchTools.h"
 #include "SolidBmpFile.h"
+#include "base/List.h"
 #include "base/UTF8.h"
+#include "files/FolderList.h"
 #include "files/NaturalOrder.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
@@ -123,6 +126,22 @@ void BM_FileListPlainWalk5000(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_FileListPlainWalk5000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The list's reader alone: ReadFolder of the same folder, names, statuses and
+// the three local file times of every entry, without sort or paint.
+void BM_FileListReadFolder5000(benchmark::State& State) {
+  const String Folder = UTF8ToWideString(FileListBenchFolder());
+  TList* L = new TList;
+  for (auto _ : State) {
+    ReadFolder(Folder, L);
+    State.PauseTiming();
+    if (L->GetCount() != FileListBenchCount + 10) State.SkipWithError("the listing is incomplete");
+    L->FreeItems();
+    State.ResumeTiming();
+  }
+  L->Free();
+}
+BENCHMARK(BM_FileListReadFolder5000)->Unit(benchmark::kMillisecond);
 
 constexpr int FileListBenchPictures = 1000;
 // The pulses of one page of smooth scrolling.
