@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "DateTimeTestTools.h"
+#include "ScopedTimeZone.h"
 
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 
 #include "base/StrUtils.h"
@@ -25,21 +25,8 @@ std::string ShowClockTime(const TDateTime& T) {
 // Zones are given as POSIX rules so no zone database is needed.
 class ClockZone : public ::testing::Test {
 protected:
-  void SetUp() override {
-    if (const char* Old = getenv("TZ")) Saved = Old;
-  }
-  void TearDown() override {
-    if (Saved)
-      setenv("TZ", Saved->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  static void UseZone(const char* Rule) {
-    setenv("TZ", Rule, 1);
-    tzset();
-  }
-  std::optional<std::string> Saved;
+  static void UseZone(const char* Rule) { TScopedTimeZone::Use(Rule); }
+  TScopedTimeZone Zone;
 };
 
 // Central Europe: UTC+1, summer UTC+2 from the last Sunday of March 01:00 UTC

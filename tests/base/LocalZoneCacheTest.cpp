@@ -3,33 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "ScopedTimeZone.h"
 #include "base/Clock.h"
 
 namespace {
 
-// Runs a test in given zones and puts the process's zone back afterwards.
-// Zones are POSIX rules, so no zone database is needed.
+// Runs a test in given zones (POSIX rules) and puts the process's zone back
+// afterwards.
 class LocalZoneCacheTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    if (const char* Old = getenv("TZ")) Saved = Old;
-  }
-  void TearDown() override {
-    if (Saved)
-      setenv("TZ", Saved->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  static void UseZone(const char* Rule) {
-    setenv("TZ", Rule, 1);
-    tzset();
-  }
+  static void UseZone(const char* Rule) { TScopedTimeZone::Use(Rule); }
   // Every time through one cache, against the library's own conversion.
   static void ExpectSameAsLibrary(const std::vector<int64_t>& Times) {
     TLocalZoneCache Zone;
@@ -41,7 +26,7 @@ protected:
       ASSERT_EQ(Zone.OffsetAt(T), SecondsFromGMTAt(T)) << "at Unix time " << T;
     }
   }
-  std::optional<std::string> Saved;
+  TScopedTimeZone Zone;
 };
 
 // 2024 changes of central Europe: 03-31 01:00 UTC and 10-27 01:00 UTC.

@@ -18,6 +18,7 @@
 #include "files/FolderList.h"
 #include "files/NaturalOrder.h"
 #include "files/SystemFolders.h"
+#include "ScopedTimeZone.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -165,10 +166,7 @@ TEST_F(FolderListing, SetFileAttributesMakesToolsExecutableOnly) {
 TEST_F(FolderListing, FileTimesUseTheOffsetOfTheirOwnDate) {
   // A zone with daylight saving: a winter and a summer date have different
   // offsets, whatever the date of the test run.
-  const char* OldTz = getenv("TZ");
-  const std::string Saved = OldTz ? OldTz : "";
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  const TScopedTimeZone Zone("CET-1CEST,M3.5.0,M10.5.0/3");
 
   struct Case {
     TDateTime Local;
@@ -191,21 +189,12 @@ TEST_F(FolderListing, FileTimesUseTheOffsetOfTheirOwnDate) {
     EXPECT_EQ(P.LastAccessTime, C.Local);
   }
   EXPECT_FALSE(SetFileTimes(Dir / u"missing", Cases[0].Local, Cases[0].Local, Cases[0].Local));
-
-  if (OldTz)
-    setenv("TZ", Saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 TEST_F(FolderListing, ListedTimesOnBothSidesOfClockChanges) {
   // Central Europe in 2024: summer time from 03-31 01:00 UTC to 10-27 01:00
   // UTC. Each file's access and write times sit on either side of a change.
-  const char* OldTz = getenv("TZ");
-  const std::string Saved = OldTz ? OldTz : "";
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  const TScopedTimeZone Zone("CET-1CEST,M3.5.0,M10.5.0/3");
 
   struct Case {
     const char16_t* Name;
@@ -240,12 +229,6 @@ TEST_F(FolderListing, ListedTimesOnBothSidesOfClockChanges) {
   }
   EXPECT_EQ(Found, 4);
   FreeList(L);
-
-  if (OldTz)
-    setenv("TZ", Saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 TEST(NaturalOrder, ReadsDigitRunsByValue) {
