@@ -65,10 +65,8 @@ fi
 [ ${#EXES[@]} -gt 0 ] || { echo "screenshots: no UI test executable in $BUILD/tests" >&2; exit 1; }
 
 # A display nobody holds.
-DISPLAY_NO=''
-for n in $(seq 90 250); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY_NO=$n; break; fi
-done
+. tools/free_display.sh
+DISPLAY_NO=$(free_display) || DISPLAY_NO=''
 [ -n "$DISPLAY_NO" ] || { echo "screenshots: no free display between :90 and :250" >&2; exit 1; }
 Xvfb ":$DISPLAY_NO" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB_PID=$!

@@ -69,10 +69,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-DISPLAY_NO=''
-for n in $(seq 90 250); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then DISPLAY_NO=$n; break; fi
-done
+. "$ROOT/tools/free_display.sh"
+DISPLAY_NO=$(free_display) || DISPLAY_NO=''
 [ -n "$DISPLAY_NO" ] || { echo "program_screenshots: no free display" >&2; exit 1; }
 Xvfb ":$DISPLAY_NO" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB_PID=$!

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FormInputTestSupport.h"
+#include "OptionsListWindowKit.h"
 #include "PanelTestPreset.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
@@ -81,11 +82,7 @@ struct PanelWindowFixture : testing::Test, sdltest::TFormInputTestWindow {
     // The window's close resets the pop-up list hook.
     InstallToolkitLists();
     ASSERT_TRUE(OpenFormTestWindow(Rect(40, 40, 560, 700)));
-    Body = new TFramePanel(Win->Root->AddFrame());
-    Body->SetBoundsRect({0, 0, 520, 660});
-    if (TControlStyles* St = Win->Root->GetControlStyles()) Body->SetColor(St->DlgFone);
-    List = AllocFrameOptionsList(Body);
-    List->SetBoundsRect({0, 0, 520, 660});
+    List = sdltest::OpenOptionsListBody(Win, 520, 660, Body);
     TOptionsLineFormat* F = List->GetFormat(1);
     F->Add(List->IScaleX(20));
     F->Add(List->IScaleX(260));

@@ -90,6 +90,13 @@ bool TlQueue(const std::string& DataFolder, const std::string& Source, std::stri
   return !Id.empty();
 }
 
+// A silent 320 x 240 H.264 clip of Seconds at 25 frames a second.
+bool MakeSilentClip(const std::string& Path, int Seconds) {
+  return std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25:"
+                      "duration=" + std::to_string(Seconds) + " -c:v libx264 -pix_fmt yuv420p '" + Path + "'")
+                         .c_str()) == 0;
+}
+
 struct TaskListWindowFixture : testing::Test {
   TTempFolder Tmp;
   TTaskListWindow* W = nullptr;
@@ -499,10 +506,7 @@ void TlAnswer(sdltest::TModalScript& Script, uint32_t Main, const String& Text, 
 
 TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShowsItsEnglishTexts) {
   const std::string Clip = Tmp.SysPath() + "/stop.mp4";
-  ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                         "testsrc2=size=320x240:rate=25:duration=8 -c:v libx264 -pix_fmt yuv420p '" + Clip + "'")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(MakeSilentClip(Clip, 8));
   std::string Id;
   ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
   Open();
@@ -577,10 +581,7 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
 // left queued for the next run.
 TEST_F(TaskListWindowFixture, ClosingWhileEncodingAsksAndLeavesTheFileQueued) {
   const std::string Clip = Tmp.SysPath() + "/close.mp4";
-  ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                         "testsrc2=size=320x240:rate=25:duration=8 -c:v libx264 -pix_fmt yuv420p '" + Clip + "'")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(MakeSilentClip(Clip, 8));
   std::string Id;
   ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
   Open();

@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "FormInputTestSupport.h"
+#include "OptionsListWindowKit.h"
 #include "SDLInputSupport.h"
 #include "SDLModalScript.h"
 #include "SDLTestSupport.h"
@@ -101,11 +102,7 @@ struct OptionsWindowFixture : testing::Test, sdltest::TFormInputTestWindow {
     TOOLKITCLOCK = &OptWinClock;
     InstallToolkitLists();
     ASSERT_TRUE(OpenFormTestWindow(Rect(40, 40, 840, 640)));
-    Body = new TFramePanel(Win->Root->AddFrame());
-    Body->SetBoundsRect({0, 0, 800, 600});
-    if (TControlStyles* St = Win->Root->GetControlStyles()) Body->SetColor(St->DlgFone);
-    List = AllocFrameOptionsList(Body);
-    List->SetBoundsRect({0, 0, 800, 600});
+    List = sdltest::OpenOptionsListBody(Win, 800, 600, Body);
     TOptionsLineFormat* F = List->GetFormat(1);
     F->Add(List->IScaleX(12));
     F->Add(List->IScaleX(160));

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "OptionsListWindowKit.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
@@ -42,11 +43,7 @@ struct TimeEditWindowFixture : testing::Test, sdltest::TFormTestWindow {
   void SetUp() override {
     InstallToolkitLists();
     ASSERT_TRUE(OpenFormTestWindow(Rect(40, 40, 440, 240)));
-    Body = new TFramePanel(Win->Root->AddFrame());
-    Body->SetBoundsRect({0, 0, 400, 200});
-    if (TControlStyles* St = Win->Root->GetControlStyles()) Body->SetColor(St->DlgFone);
-    List = AllocFrameOptionsList(Body);
-    List->SetBoundsRect({0, 0, 400, 200});
+    List = sdltest::OpenOptionsListBody(Win, 400, 200, Body);
     TOptionsLineFormat* F = List->GetFormat(1);
     F->Add(List->IScaleX(12));
     F->Add(List->IScaleX(140));
