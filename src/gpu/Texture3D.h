@@ -59,6 +59,11 @@ public:
   // drops it). Every queued read is taken once.
   virtual int32_t QueueReadBytes(size_t) { return -1; }
   virtual bool TakeReadBytes(int32_t, uint8_t*, size_t) { return false; }
+  // Rect of the surface (row 0 its first row) as four floats a texel, red,
+  // green, blue, alpha, top row first, rows tightly packed, into Dst. False
+  // when the rectangle does not lie within the surface or it cannot be read
+  // so.
+  virtual bool ReadRectFloats(const TRect&, float*) { return false; }
 };
 
 class TVolumeSurface : public T3DSurface {

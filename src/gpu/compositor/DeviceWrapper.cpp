@@ -1,6 +1,7 @@
 #include "gpu/compositor/DeviceWrapper.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "gpu/DevShader.h"
@@ -73,6 +74,14 @@ TPlanarConstants PlanarConstants(const TSize& Size, const TVideoYUVCoding& Codin
   C.U2[1] = 128.0f / 255;
   C.U2[2] = float(Planes420TargetSize(Size).cx);
   return C;
+}
+
+TOverlayCoding OverlayCoding(const TVideoYUVCoding& Coding) {
+  const TPlanarConstants C = PlanarConstants(TSize{2, 2}, Coding);
+  const float Kr = C.U1[0], Kb = C.U1[1], Kg = 1 - Kr - Kb, YS = C.U1[2], CS = C.U2[0];
+  const float SB = CS / (2 - 2 * Kb), SR = CS / (2 - 2 * Kr);
+  return {{{Kr * YS, Kg * YS, Kb * YS}, {-Kr * SB, -Kg * SB, (1 - Kb) * SB}, {(1 - Kr) * SR, -Kg * SR, -Kb * SR}},
+          {C.U1[3], C.U2[1], C.U2[1]}};
 }
 
 T3DWrapper::T3DWrapper() {
@@ -221,6 +230,59 @@ bool T3DWrapper::DrawFused(TDrawItem* Item) {
   ComposedInOverlay = !FusedFrame;
   if (FusedFrame) ++FusedFrames;
   return true;
+}
+
+bool T3DWrapper::DrawAlone(TDrawItem* Item, TRect& Drawn, std::vector<float>& Pixels) {
+  Drawn = TRect{0, 0, 0, 0};
+  T3DRenderer* R = OwnScreen->Renderer;
+  if (!Ready || !R || !Item || WrapperMode != 0) return false;
+  if (!OverlayTarget) {
+    OverlayTarget = new TRenderTargetTexture(OwnScreen, OutputSize, tt_RTFloat);
+    // A new texture holds whatever its memory held.
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+  }
+  T3DTexture* T = OverlayTarget->GetTexture();
+  if (!T) return false;
+  Deferred.Release();
+  // What the target holds is no composed frame any more.
+  FusedFrame = ComposedInOverlay = false;
+  TDrawCapture Capture;
+  bool Cleared = false;
+  OwnScreen->BeginScene();
+  try {
+    OwnScreen->SetRenderTarget(T, 0, 0, false);
+    try {
+      Cleared = R->ClearTargetRect(OverlayDrawn, TFColorA{0, 0, 0, 0});
+      R->Capture = &Capture;
+      if (Cleared) Drawer->DrawItem(Item, ScreenState);
+      R->Capture = nullptr;
+    } catch (...) {
+      R->Capture = nullptr;
+      OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
+      throw;
+    }
+    OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
+  } catch (...) {
+    OwnScreen->EndScene(false);
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+    throw;
+  }
+  OwnScreen->EndScene(false);
+  if (!Cleared) {
+    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+    return false;
+  }
+  // A margin of a pixel for the rasterizer's rounding at the edges.
+  OverlayDrawn = Capture.PixelBounds(OutputSize, 1);
+  Drawn = OverlayDrawn;
+  if (Drawn.Right <= Drawn.Left || Drawn.Bottom <= Drawn.Top) {
+    Drawn = TRect{0, 0, 0, 0};
+    Pixels.clear();
+    return true;
+  }
+  Pixels.resize(size_t(Drawn.Right - Drawn.Left) * size_t(Drawn.Bottom - Drawn.Top) * 4);
+  T3DSurface* Surface = T->GetSurface(0);
+  return Surface && Surface->ReadRectFloats(Drawn, Pixels.data());
 }
 
 bool T3DWrapper::ImplementShader(TRenderTargetTexture* First, TRenderTargetTexture* Second, const TSize& Size) {
@@ -385,25 +447,27 @@ int32_t T3DWrapper::QueueFused(TPlanarRead& Slot, const TVideoYUVCoding& Coding)
   const TSize Size = OutputSize, TS = Planes420TargetSize(Size);
   const int64_t Luma = int64_t(Size.cx) * Size.cy, Chroma = int64_t((Size.cx + 1) / 2) * ((Size.cy + 1) / 2);
   const TPlanarConstants C = PlanarConstants(Size, Coding);
-  const float Kr = C.U1[0], Kb = C.U1[1], Kg = 1 - Kr - Kb, YS = C.U1[2], CS = C.U2[0];
+  const float YS = C.U1[2];
+  const TOverlayCoding O3 = OverlayCoding(Coding);
   const float* Map = Deferred.Map;
   // One draw a plane, over the rows of the target that hold it: Y, Cb, Cr.
   struct TPlaneDraw {
     bool Chroma;
     TCustomTexture* Plane;
     int64_t First, Bytes;
-    float Weights[4], Sample[2];
+    std::array<float, 4> Weights;
+    float Sample[2];
   };
-  const float H = 128.0f / 255, Half = 0.50196f;  // the video programs' chroma zero
-  const float SB = CS / (2 - 2 * Kb), SR = CS / (2 - 2 * Kr);
+  const float Half = 0.50196f;  // the video programs' chroma zero
+  const float SB = C.U2[0] / (2 - 2 * C.U1[1]), SR = C.U2[0] / (2 - 2 * C.U1[0]);
   const float* Q = Deferred.Coefficients;
+  const auto W = [&O3](int32_t P) {
+    return std::array<float, 4>{O3.Rgb[P][0], O3.Rgb[P][1], O3.Rgb[P][2], O3.Offset[P]};
+  };
   const TPlaneDraw Draws[3] = {
-      {false, Deferred.Planes[0], 0, Luma, {Kr * YS, Kg * YS, Kb * YS, C.U1[3]},
-       {YS * Deferred.Luma[0], -YS * Deferred.Luma[0] * Deferred.Luma[1]}},
-      {true, Deferred.Planes[1], Luma, Chroma, {-Kr * SB, -Kg * SB, (1 - Kb) * SB, H},
-       {Q[3] * SB, -Half * Q[3] * SB}},
-      {true, Deferred.Planes[2], Luma + Chroma, Chroma, {(1 - Kr) * SR, -Kg * SR, -Kb * SR, H},
-       {Q[0] * SR, -Half * Q[0] * SR}},
+      {false, Deferred.Planes[0], 0, Luma, W(0), {YS * Deferred.Luma[0], -YS * Deferred.Luma[0] * Deferred.Luma[1]}},
+      {true, Deferred.Planes[1], Luma, Chroma, W(1), {Q[3] * SB, -Half * Q[3] * SB}},
+      {true, Deferred.Planes[2], Luma + Chroma, Chroma, W(2), {Q[0] * SR, -Half * Q[0] * SR}},
   };
   const int64_t RowBytes = int64_t(TS.cx) * 4;
   const TRect& O = OverlayDrawn;

@@ -12,6 +12,7 @@
 // one frame.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
@@ -82,6 +83,15 @@ struct TPlanarConstants {
 };
 TPlanarConstants PlanarConstants(const TSize& Size, const TVideoYUVCoding& Coding);
 
+// How each output plane (Y, Cb, Cr) codes a premultiplied colour drawn over
+// the video: the plane's value is Rgb . (r, g, b) + Offset + (1 - a) (v -
+// Offset), v the video's own coded value there (all in 0..1).
+struct TOverlayCoding {
+  float Rgb[3][3];
+  float Offset[3];
+};
+TOverlayCoding OverlayCoding(const TVideoYUVCoding& Coding);
+
 class T3DWrapper : public TDeviceWrapper {
 public:
   T3DWrapper();
@@ -150,6 +160,13 @@ public:
   // Whether frames can be fused: planar output of a width that is a
   // multiple of eight (each texel of the planes holds four neighbours).
   bool CanFuse() const { return CanReadPlanes() && OutputSize.cx > 0 && OutputSize.cx % 8 == 0 && OutputSize.cy > 0; }
+
+  // Draws Item alone (no frame under it) into OverlayTarget, transparent
+  // elsewhere, and reads back the rectangle it drew (a pixel's margin, within
+  // the output) as premultiplied RGBA floats, top row first: Drawn is empty
+  // when it drew nothing. The overlays of a frame whose video is scaled
+  // without the GPU. False when it could not be drawn or read.
+  bool DrawAlone(TDrawItem* Item, TRect& Drawn, std::vector<float>& Pixels);
 
 protected:
   void Dispose() override;

@@ -813,6 +813,22 @@ bool TGLRenderer::ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, i
   return glGetError() == GL_NO_ERROR;
 }
 
+bool TGLRenderer::ReadTextureRectFloats(TGLTex* Tex, const TRect& Rect, float* Dst) {
+  if (!Context || Tex->Volume || !Dst) return false;
+  if (Rect.Left < 0 || Rect.Top < 0 || Rect.Right > Tex->AllocSize.cx || Rect.Bottom > Tex->AllocSize.cy ||
+      Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top)
+    return false;
+  Context->MakeCurrent();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Tex->Name, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, GL_RGBA, GL_FLOAT, Dst);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  return glGetError() == GL_NO_ERROR;
+}
+
 void TGLRenderer::StartPixelCount() {
   if (!Context) return;
   Context->MakeCurrent();

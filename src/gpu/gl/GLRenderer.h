@@ -87,6 +87,9 @@ public:
   int64_t PixelCount() override;
   bool ClearTargetRect(const TRect& R, const TFColorA& Color) override;
   bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength = 0);
+  // Rect of Tex's level 0 as RGBA floats, its first row first, rows tightly
+  // packed; false when Rect is empty or leaves the texture.
+  bool ReadTextureRectFloats(TGLTex* Tex, const TRect& Rect, float* Dst);
   // The first Count bytes of Tex's level 0 (rows of its allocated width, no
   // padding) through a pixel buffer object kept for the renderer's life and
   // grown only when a larger read comes: QueueTextureBytes then

@@ -254,6 +254,11 @@ bool TGLSurface::TakeReadBytes(int32_t Read, uint8_t* Dst, size_t Count) {
   return Tex && Tex->Renderer && Tex->Renderer->TakeTextureBytes(Read, Dst, Count);
 }
 
+bool TGLSurface::ReadRectFloats(const TRect& Rect, float* Dst) {
+  if (!Tex || !Tex->Name || !Tex->Renderer || !Dst || Tex->Volume || Level != 0) return false;
+  return Tex->Renderer->ReadTextureRectFloats(Tex, Rect, Dst);
+}
+
 TSysBitmap* TGLSurface::Lock(const TRect& Rect, bool) {
   if (!Tex || IsRectEmpty(Rect)) return nullptr;
   LockRect = Rect;

@@ -113,6 +113,7 @@ public:
   bool ReadBytes(uint8_t* Dst, size_t Count) override;
   int32_t QueueReadBytes(size_t Count) override;
   bool TakeReadBytes(int32_t Read, uint8_t* Dst, size_t Count) override;
+  bool ReadRectFloats(const TRect& Rect, float* Dst) override;
 };
 
 class TGLVolumeSurface : public TVolumeSurface {

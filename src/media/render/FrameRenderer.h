@@ -59,6 +59,14 @@ public:
   // without drawing, and answers true. False, nothing written, when the frame
   // needs drawing (RenderPlanes then serves it). Never raises.
   [[nodiscard]] virtual bool RenderDirect(double, uint8_t*, const TVideoYUVCoding&) { return false; }
+  // The direct road under overlays: when the frame at T is such a clip's
+  // picture with only overlays (a logo, pictures, boxes) drawn above it,
+  // scales the picture into Planes as RenderDirect does, draws the overlays
+  // alone on the GPU and blends the rectangle they cover into the planes on
+  // the CPU; true then. False for any other frame, or when the overlays
+  // could not be drawn (the planes may hold the picture then: the drawing
+  // road serves the frame). Never raises.
+  [[nodiscard]] virtual bool RenderOverlaid(double, uint8_t*, const TVideoYUVCoding&) { return false; }
   // Whether RenderPlanes can serve the options the renderer was made with.
   virtual bool CanRenderPlanes() const { return false; }
   // The show's effect manager, nil before OpenProject.

@@ -15,6 +15,7 @@
 #include "media/ffmpeg/FrameConversion.h"
 #include "media/sources/VideoFrameExtractor.h"
 #include "media/gpu/VideoFrameFactory3D.h"
+#include "media/render/OverlayBlend.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/engine/DrawProxy.h"
 #include "slideshow/engine/KivSource.h"
@@ -355,27 +356,34 @@ TDirectFrameState TKivVideoTransform::DirectStateAt(double T) {
   return S;
 }
 
+TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding, bool Overlays) {
+  if (!FCache || !Planes || Coding.FullRange || Options.Interlaced) return nullptr;
+  (void)FCache->Update(T);
+  if (!SetTime(T)) return nullptr;
+  TDirectFrameState S;
+  TKivVideo* Video = GatherDirectState(S);
+  if (!Video || (Overlays && !S.OverlayVisible)) return nullptr;
+  if (Overlays) S.OverlayVisible = false;
+  if (DirectFrameRefusal(S) != dfr_None) return nullptr;
+  // The clip's extractor to the frame of T, as a draw would put it.
+  Video->InternalDraw(nullptr);
+  TVideoFrameExtractor* E = Video->GetExtractor();
+  if (!E || E->CurrentFrames.empty()) return nullptr;
+  S.FrameBlend = E->Interp && E->CurrentFrames.size() >= 2 && E->Lerp > 0;
+  if (DirectFrameRefusal(S) != dfr_None) return nullptr;
+  TVideoFrame* F = E->GetFrame(0);
+  auto* Ref = F ? dynamic_cast<TFFPictureRef*>(F->Picture) : nullptr;
+  if (!Ref || !Ref->Picture()) return nullptr;
+  if (!FScaler) FScaler = new TFFPlanarScaler;
+  const TPlanarPicture Out = PlanarPictureOver(Planes, FRenderSize);
+  if (!FScaler->Scale(Ref->Picture(), Ref->Format(), Out.Plane, Out.Stride, Out.Width, Out.Height, Coding.Matrix))
+    return nullptr;
+  return Video;
+}
+
 bool TKivVideoTransform::RenderDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) {
-  if (!FCache || !Planes || Coding.FullRange || Options.Interlaced) return false;
   try {
-    (void)FCache->Update(T);
-    if (!SetTime(T)) return false;
-    TDirectFrameState S;
-    TKivVideo* Video = GatherDirectState(S);
-    if (!Video || DirectFrameRefusal(S) != dfr_None) return false;
-    // The clip's extractor to the frame of T, as a draw would put it.
-    Video->InternalDraw(nullptr);
-    TVideoFrameExtractor* E = Video->GetExtractor();
-    if (!E || E->CurrentFrames.empty()) return false;
-    S.FrameBlend = E->Interp && E->CurrentFrames.size() >= 2 && E->Lerp > 0;
-    if (DirectFrameRefusal(S) != dfr_None) return false;
-    TVideoFrame* F = E->GetFrame(0);
-    auto* Ref = F ? dynamic_cast<TFFPictureRef*>(F->Picture) : nullptr;
-    if (!Ref || !Ref->Picture()) return false;
-    if (!FScaler) FScaler = new TFFPlanarScaler;
-    const TPlanarPicture Out = PlanarPictureOver(Planes, FRenderSize);
-    if (!FScaler->Scale(Ref->Picture(), Ref->Format(), Out.Plane, Out.Stride, Out.Width, Out.Height, Coding.Matrix))
-      return false;
+    if (!ScaleDirect(T, Planes, Coding, false)) return false;
   } catch (...) {
     // The drawing road tells the failure.
     FLastResult = false;
@@ -384,6 +392,27 @@ bool TKivVideoTransform::RenderDirect(double T, uint8_t* Planes, const TVideoYUV
   // The next drawn frame is composed again: the last composed one is older.
   FLastResult = false;
   ++DirectCount;
+  return true;
+}
+
+bool TKivVideoTransform::RenderOverlaid(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) {
+  auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper);
+  if (!W3 || !FOverlay || !CanRenderPlanes()) return false;
+  try {
+    if (!ScaleDirect(T, Planes, Coding, true)) return false;
+    // The planes hold the picture now: a failure below is the drawing road's
+    // to tell, and its frame overwrites them.
+    FLastResult = false;
+    EnsureDevice();
+    TRect Drawn;
+    if (!W3->CanReadPlanes() || !W3->DrawAlone(FOverlay, Drawn, FOverlayPixels)) return false;
+    if (Drawn.Right > Drawn.Left)
+      BlendOverlay420(Planes, FRenderSize, Drawn, FOverlayPixels.data(), OverlayCoding(Coding));
+  } catch (...) {
+    FLastResult = false;
+    return false;
+  }
+  ++OverlaidCount;
   return true;
 }
 

@@ -9,6 +9,7 @@
 // GPU device (the main thread).
 
 #include <cstdint>
+#include <vector>
 
 #include "base/BasicTypes.h"
 #include "graphics/geometry/FloatTypes.h"
@@ -69,12 +70,14 @@ public:
   int32_t MaxPlanesInFlight() const override;
   bool CanRenderPlanes() const override;
   bool RenderDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) override;
+  bool RenderOverlaid(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) override;
   // The show's state at T as the direct road sees it (the clock moves to T).
   TDirectFrameState DirectStateAt(double T);
 
   TFrameRendererOptions Options;
   int32_t DrawCount = 0;    // frames really drawn, for the tests
   int32_t DirectCount = 0;  // frames served by the direct road, for the tests
+  int32_t OverlaidCount = 0;  // frames served by the direct road under overlays, for the tests
 
 protected:
   void Dispose() override;
@@ -102,8 +105,14 @@ private:
   bool FDeviceStale = false;  // Init asked for the device; made before the next draw
   bool FDeviceMade = false;
 
+  std::vector<float> FOverlayPixels;  // the overlays' rectangle of the last overlaid frame
+
   // Makes the device Init asked for, when it did.
   void EnsureDevice();
+  // The direct road's picture of the frame at T: the one clip's decoded
+  // picture, when the frame is that picture unchanged (overlays aside when
+  // Overlays), scaled into Planes; the clip, else nil (nothing written).
+  TKivVideo* ScaleDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding, bool Overlays);
 
   // Fills S from the show's state at the clock's current time; the one
   // visible clip when there is one.

@@ -266,6 +266,7 @@ bool TRenderMonitor::ProducePlanes(int32_t Frame, uint8_t* Out) {
     // decoded picture; the others are drawn.
     FrameTimes(Frame, T1, T2);
     if (FTransform->RenderDirect(T1, Out, FPlanarCoding)) return true;
+    if (FOverlayRoad && FTransform->RenderOverlaid(T1, Out, FPlanarCoding)) return true;
     const int32_t Read = FTransform->QueuePlanes(T1, FPlanarCoding);
     // A renderer that cannot queue draws and reads each frame at once.
     if (Read < 0) return FTransform->RenderPlanes(T1, Out, FPlanarCoding);
@@ -295,7 +296,8 @@ bool TRenderMonitor::DrawAhead(int32_t Frame) {
   // A direct frame among drawn ones (the end of a transition, a logo gone)
   // waits in a buffer of its own, and the look-ahead stops there.
   FDirectSpare.resize(size_t(TRenderPool::SlotBytes(FPool->GetSize())));
-  if (FTransform->RenderDirect(T1, FDirectSpare.data(), FPlanarCoding)) {
+  if (FTransform->RenderDirect(T1, FDirectSpare.data(), FPlanarCoding) ||
+      (FOverlayRoad && FTransform->RenderOverlaid(T1, FDirectSpare.data(), FPlanarCoding))) {
     FAhead.push_back(TAheadFrame{Frame, -1, std::move(FDirectSpare)});
     return true;
   }

@@ -65,6 +65,11 @@ public:
   // the next is drawn); capped by the renderer. Set before Open.
   void SetPipelineDepth(int32_t Depth) { FPipelineDepth = Depth; }
   static constexpr int32_t DefaultPipelineDepth = 3;
+  // Whether a frame whose one clip is drawn unchanged under overlays only
+  // (a logo) is scaled without the GPU, the overlays alone drawn and
+  // blended in (on by default; off: such frames are drawn whole). Set
+  // before Open.
+  void SetOverlayRoad(bool On) { FOverlayRoad = On; }
   int32_t GetCurrentFrame();
 
 protected:
@@ -83,6 +88,7 @@ private:
   TVideoYUVCoding FPlanarCoding;
   uint8_t* FPlanesOut = nullptr;  // the slot being written, while a planar render runs
   int32_t FPipelineDepth = DefaultPipelineDepth;
+  bool FOverlayRoad = true;
   int32_t FLastFrame = 0;
   // Frames drawn ahead on the planar road, oldest first (main thread only):
   // a queued transfer of the renderer, or a directly scaled picture.

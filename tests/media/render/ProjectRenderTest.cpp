@@ -54,6 +54,7 @@ public:
     auto* M = dynamic_cast<TRenderMonitor*>(Sender);
     if (auto* T = M ? dynamic_cast<TKivVideoTransform*>(M->Renderer()) : nullptr) {
       EndDirectCount = T->DirectCount;
+      EndOverlaidCount = T->OverlaidCount;
       EndDrawCount = T->DrawCount;
       EndDeviceMade = T->DeviceMade();
     }
@@ -172,6 +173,7 @@ protected:
     auto E = MakeRef<TKivEncoder>();
     auto* R = new TRenderMonitor;
     R->SetPipelineDepth(PipelineDepth);
+    R->SetOverlayRoad(OverlayRoad);
     R->OnFinish = MakeMethod<&ProjectRenderTest::Finished>(this);
     E->SetProducer(R);
     TKivEncodeParams Params;
@@ -201,9 +203,10 @@ protected:
   static inline String* Project = nullptr;
   TFakeApp* A = new TFakeApp;
   bool RenderEnded = false;
-  int32_t EndDirectCount = -1, EndDrawCount = -1;
+  int32_t EndDirectCount = -1, EndDrawCount = -1, EndOverlaidCount = -1;
   bool EndDeviceMade = false;
   int32_t PipelineDepth = TRenderMonitor::DefaultPipelineDepth;
+  bool OverlayRoad = true;
 };
 
 TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyPictures) {
@@ -514,6 +517,8 @@ TEST_F(ProjectRenderTest, FramesDrawnAheadGiveTheSamePictures) {
   const std::string Logo = Clips->Make("logo-ahead.png", "-f lavfi -i testsrc=size=16x8 -frames:v 1");
   const String Path = ProjectVariant("logo-ahead", "", "opt_logo=1\nopt_logo_fn=" + Logo + "\n");
   std::string Coded[2];
+  // Drawn whole, not scaled under the logo.
+  OverlayRoad = false;
   for (int32_t Depth : {1, 3}) {
     SCOPED_TRACE(Depth);
     PipelineDepth = Depth;
@@ -674,4 +679,112 @@ TEST_F(ProjectRenderTest, AFusedFrameIsTheCPUConversionOfItsPicture) {
     }
     EXPECT_LE(Worst, 1);
   }
+}
+
+// A frame whose one clip lies unchanged under a logo: the clip's decoded
+// picture scaled without the GPU, the logo alone drawn there and blended in,
+// gives the drawn frame: one to one within a level (the picture's edge
+// aside), scaled within 45 dB, in either output matrix. Frames that need
+// more than the logo drawn are left to the GPU, and a plain frame to the
+// direct road.
+TEST_F(ProjectRenderTest, ALogoOverAnUnchangedClipIsBlendedIntoTheScaledPicture) {
+  const std::string Logo = Clips->Make("logo-blend.png", "-f lavfi -i testsrc=size=40x24 -frames:v 1");
+  const String Smooth = MakeProject(
+      "blend",
+      "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='120+50*sin(X/5+T)*cos(Y/7)':"
+      "cb='128+20*sin(X/9)':cr='128+20*cos(Y/6+T)'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 "
+      "-c:v libx264 -crf 0",
+      1000);
+  auto Project = MakeRef<TIniFile>();
+  ASSERT_TRUE(Project->LoadFromFile(Smooth));
+  Project->WriteString(u"Main", u"opt_logo", u"1");
+  Project->WriteString(u"Main", u"opt_logo_fn", SysPathToString(Logo));
+  // Large and see-through: the clip shows through the logo.
+  Project->WriteString(u"Main", u"opt_logo_size", u"50");
+  Project->WriteString(u"Main", u"opt_logo_opacity", u"60");
+  const String WithLogo = SysPathToString(Clips->Path("blend-logo.kivx"));
+  ASSERT_TRUE(Project->SaveToFile(WithLogo));
+  // One to one in the clip's own matrix: the scaled picture is the decoded
+  // one (another matrix is converted by other filters on the two roads).
+  const struct TCase {
+    const char* Name;
+    TSize Size;
+    TVideoMatrix Matrix;
+    bool OneToOne;
+  } Cases[] = {
+      {"1:1", {64, 36}, vm_BT709, true},
+      {"1:1 BT.601 output", {64, 36}, vm_BT601, false},
+      {"scaled", {96, 54}, vm_BT709, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TVideoYUVCoding Coding{C.Matrix, false};
+    TRef<TIniFile> Ini;
+    TRef<TKivVideoTransform> R;
+    OpenForSize(WithLogo, C.Size, Ini, R);
+    if (HasFatalFailure()) return;
+    const size_t Bytes = Planes420Bytes(C.Size);
+    std::vector<uint8_t> Blended(Bytes + 1, 0x5A), Drawn(Bytes, 0);
+    EXPECT_FALSE(R->RenderDirect(480, Blended.data(), Coding));
+    ASSERT_TRUE(R->RenderOverlaid(480, Blended.data(), Coding));
+    EXPECT_EQ(Blended.back(), 0x5A) << "written past the planes";
+    Blended.pop_back();
+    EXPECT_EQ(R->OverlaidCount, 1);
+    EXPECT_EQ(R->DrawCount, 0);
+    ASSERT_TRUE(R->RenderPlanes(480, Drawn.data(), Coding));
+    // The logo is there: the picture differs from the clip's own.
+    std::vector<uint8_t> Plain(Bytes, 0);
+    TRef<TIniFile> PlainIni;
+    TRef<TKivVideoTransform> PlainR;
+    OpenForSize(Smooth, C.Size, PlainIni, PlainR);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PlainR->RenderDirect(480, Plain.data(), Coding));
+    EXPECT_FALSE(PlainR->RenderOverlaid(480, Plain.data(), Coding)) << "a plain frame is the direct road's";
+    int LogoBytes = 0;
+    for (size_t I = 0; I < Bytes; ++I) LogoBytes += std::abs(int(Blended[I]) - int(Plain[I])) > 8 ? 1 : 0;
+    EXPECT_GT(LogoBytes, C.Size.cx * C.Size.cy / 10);
+    const double Db = DirectRoadPSNR(Blended, Drawn);
+    std::printf("%s: blended against drawn %.1f dB, %d bytes of logo\n", C.Name, Db, LogoBytes);
+    EXPECT_GE(Db, 45.0);
+    if (!C.OneToOne) continue;
+    const int32_t W = C.Size.cx, H = C.Size.cy, CW = W / 2, CH = H / 2;
+    int Worst = 0;
+    for (int32_t Y = 1; Y < H - 1; ++Y)
+      for (int32_t X = 1; X < W - 1; ++X)
+        Worst = std::max(Worst, std::abs(int(Blended[size_t(Y * W + X)]) - int(Drawn[size_t(Y * W + X)])));
+    for (int32_t P = 0; P < 2; ++P)
+      for (int32_t Y = 1; Y < CH - 1; ++Y)
+        for (int32_t X = 1; X < CW - 1; ++X) {
+          const size_t I = size_t(W * H + P * CW * CH + Y * CW + X);
+          Worst = std::max(Worst, std::abs(int(Blended[I]) - int(Drawn[I])));
+        }
+    EXPECT_LE(Worst, 1);
+  }
+  // A graded or turned clip under the logo is drawn whole.
+  for (const char* Keys : {"    object KeyPoint1:KeyPoint\n      Time=0\n      grps=64\n      object Invert:Filter\n"
+                           "      end\n    end\n",
+                           "    VideoRotateAngle=180\n"}) {
+    const String Path = ProjectVariant("blend-refused", Keys, "opt_logo=1\nopt_logo_fn=" + Logo + "\n");
+    TRef<TIniFile> Ini;
+    TRef<TKivVideoTransform> R;
+    OpenForSize(Path, TSize{64, 36}, Ini, R);
+    if (HasFatalFailure()) return;
+    std::vector<uint8_t> Planes(Planes420Bytes(TSize{64, 36}));
+    EXPECT_FALSE(R->RenderOverlaid(480, Planes.data(), TVideoYUVCoding{vm_BT709, false})) << Keys;
+    EXPECT_EQ(R->OverlaidCount, 0);
+  }
+}
+
+// An encode with a logo on every frame over an unchanged clip: no frame is
+// drawn whole; each is scaled and gets its logo blended in.
+TEST_F(ProjectRenderTest, AnEncodeWithALogoDrawsOnlyTheLogo) {
+  const std::string Logo = Clips->Make("logo-encode.png", "-f lavfi -i testsrc=size=16x8 -frames:v 1");
+  const String Path = ProjectVariant("logo-encode", "", "opt_logo=1\nopt_logo_fn=" + Logo + "\n");
+  TRef<TKivEncoder> E = Encode(1, Path);
+  EXPECT_TRUE(E->GetFinished());
+  E->CloseProducer();
+  EXPECT_EQ(EndOverlaidCount, 26);
+  EXPECT_EQ(EndDirectCount, 0);
+  EXPECT_EQ(EndDrawCount, 0);
+  EXPECT_TRUE(EndDeviceMade);
 }
