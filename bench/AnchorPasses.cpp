@@ -9,7 +9,10 @@
 //   planar: planar 4:2:0 read back through a pixel buffer object; a frame
 //           whose clip covers the output is coded straight from the clip's
 //           planes with the logo blended in (a pass of a quarter of 1.5
-//           frames), any other is composed and converted in one pass.
+//           frames), any other is composed and converted in one pass;
+//   overlaid (with a logo): the clip's decoded picture scaled on the CPU,
+//           the logo alone drawn and its rectangle read back and blended
+//           into the planes (a frame the road refuses is drawn planar).
 //
 // With a picture file as third argument, the project shows it as its logo
 // on every frame (the GPU road's bench job).
@@ -93,16 +96,22 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> Planes(Planes420Bytes(P.RenderSize));
   // The renderer makes its device on the first frame it draws.
   T3DRenderer* GL = nullptr;
-  const auto Road = [&](bool Planar) {
+  enum TRoad { rd_Packed, rd_Planar, rd_Overlaid };
+  // First: the first frame drawn; the overlaid road takes frames no road
+  // drew before (a drawn frame's decoded picture is let go once uploaded).
+  const auto Road = [&](TRoad Which, int32_t First) {
     TRoadFigures F;
     int64_t Drawn = 0;
     double Ms = 0;
     for (int32_t I = 0; I < Frames; ++I) {
-      const double T = I * 1000 / FrameRate;
+      const double T = (First + I) * 1000 / FrameRate;
       if (GL) GL->StartPixelCount();
       const auto Start = std::chrono::steady_clock::now();
-      const bool Ok = Planar ? R->RenderPlanes(T, Planes.data(), TVideoYUVCoding{vm_BT709, false})
-                             : R->Render(T, 0, Packed.Get());
+      const TVideoYUVCoding Coding{vm_BT709, false};
+      const bool Ok = Which == rd_Packed ? R->Render(T, 0, Packed.Get())
+                      : Which == rd_Overlaid && R->RenderOverlaid(T, Planes.data(), Coding)
+                          ? true
+                          : R->RenderPlanes(T, Planes.data(), Coding);
       Ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
       F.Ok = F.Ok && Ok;
       if (GL) Drawn += GL->PixelCount();
@@ -114,14 +123,18 @@ int main(int argc, char** argv) {
   // The first frames start decoding: one warm-up frame on each road.
   (void)R->Render(0, 0, Packed.Get());
   GL = R->GetRenderer();
-  const TRoadFigures A = Road(false);
-  const TRoadFigures B = Road(true);
+  const TRoadFigures A = Road(rd_Packed, 0);
+  const TRoadFigures B = Road(rd_Planar, 0);
+  const TRoadFigures C = argc == 4 ? Road(rd_Overlaid, Frames) : TRoadFigures{};
   std::printf("full-frame passes per frame%s (%dx%d, %d frames):\n", argc == 4 ? " with a logo" : "",
               P.RenderSize.cx, P.RenderSize.cy, Frames);
   std::printf("  packed 32-bit readback: %.2f passes, %.1f ms a frame%s\n", A.Passes, A.Ms, A.Ok ? "" : " (failed)");
   std::printf("  planar 4:2:0 readback:  %.2f passes, %.1f ms a frame%s\n", B.Passes, B.Ms, B.Ok ? "" : " (failed)");
+  if (argc == 4)
+    std::printf("  scaled, logo blended:   %.2f passes, %.1f ms a frame (%d of %d frames)%s\n", C.Passes, C.Ms,
+                R->OverlaidCount, Frames, C.Ok ? "" : " (failed)");
   R->CloseProject();
   R.Reset();
   StopFFmpeg();
-  return A.Ok && B.Ok ? 0 : 1;
+  return A.Ok && B.Ok && C.Ok ? 0 : 1;
 }
