@@ -174,7 +174,7 @@ bool T3DWrapper::Draw(TDrawItem* Item) {
   return Result;
 }
 
-bool T3DWrapper::DrawFused(TDrawItem* Item) {
+bool T3DWrapper::DrawOverTransparency(TDrawItem* Item) {
   T3DRenderer* R = OwnScreen->Renderer;
   if (!R) return false;
   if (!OverlayTarget) {
@@ -184,11 +184,7 @@ bool T3DWrapper::DrawFused(TDrawItem* Item) {
   }
   T3DTexture* T = OverlayTarget->GetTexture();
   if (!T) return false;
-  Deferred.Release();
-  Deferred.Wanted = true;
-  Deferred.OutputMatrix = FuseMatrix;
-  Deferred.Target = OutputSize;
-  // Where this frame draws, so that the next one clears only that.
+  // Where this draw lands, so that the next one clears only that.
   TDrawCapture Drawn;
   bool Cleared = false;
   OwnScreen->BeginScene();
@@ -207,19 +203,36 @@ bool T3DWrapper::DrawFused(TDrawItem* Item) {
     OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
   } catch (...) {
     OwnScreen->EndScene(false);
-    Deferred.Wanted = false;
-    Deferred.Release();
     OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
     throw;
   }
   OwnScreen->EndScene(false);
-  Deferred.Wanted = false;
   // A margin of a pixel for the rasterizer's rounding at the edges.
   OverlayDrawn = Drawn.PixelBounds(OutputSize, 1);
   if (!Cleared) {
-    // The old drawing is still there: drawn again the usual way, and all
-    // of it goes next time.
+    // The old drawing is still there: all of it goes next time.
     OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
+    return false;
+  }
+  return true;
+}
+
+bool T3DWrapper::DrawFused(TDrawItem* Item) {
+  Deferred.Release();
+  Deferred.Wanted = true;
+  Deferred.OutputMatrix = FuseMatrix;
+  Deferred.Target = OutputSize;
+  bool Drawn = false;
+  try {
+    Drawn = DrawOverTransparency(Item);
+  } catch (...) {
+    Deferred.Wanted = false;
+    Deferred.Release();
+    throw;
+  }
+  Deferred.Wanted = false;
+  if (!Drawn) {
+    // Drawn again the usual way.
     Deferred.Release();
     return false;
   }
@@ -234,54 +247,18 @@ bool T3DWrapper::DrawFused(TDrawItem* Item) {
 
 bool T3DWrapper::DrawAlone(TDrawItem* Item, TRect& Drawn, std::vector<float>& Pixels) {
   Drawn = TRect{0, 0, 0, 0};
-  T3DRenderer* R = OwnScreen->Renderer;
-  if (!Ready || !R || !Item || WrapperMode != 0) return false;
-  if (!OverlayTarget) {
-    OverlayTarget = new TRenderTargetTexture(OwnScreen, OutputSize, tt_RTFloat);
-    // A new texture holds whatever its memory held.
-    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
-  }
-  T3DTexture* T = OverlayTarget->GetTexture();
-  if (!T) return false;
+  if (!Ready || !Item || WrapperMode != 0) return false;
   Deferred.Release();
   // What the target holds is no composed frame any more.
   FusedFrame = ComposedInOverlay = false;
-  TDrawCapture Capture;
-  bool Cleared = false;
-  OwnScreen->BeginScene();
-  try {
-    OwnScreen->SetRenderTarget(T, 0, 0, false);
-    try {
-      Cleared = R->ClearTargetRect(OverlayDrawn, TFColorA{0, 0, 0, 0});
-      R->Capture = &Capture;
-      if (Cleared) Drawer->DrawItem(Item, ScreenState);
-      R->Capture = nullptr;
-    } catch (...) {
-      R->Capture = nullptr;
-      OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
-      throw;
-    }
-    OwnScreen->SetRenderTarget(nullptr, 0, 0, false);
-  } catch (...) {
-    OwnScreen->EndScene(false);
-    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
-    throw;
-  }
-  OwnScreen->EndScene(false);
-  if (!Cleared) {
-    OverlayDrawn = {0, 0, OutputSize.cx, OutputSize.cy};
-    return false;
-  }
-  // A margin of a pixel for the rasterizer's rounding at the edges.
-  OverlayDrawn = Capture.PixelBounds(OutputSize, 1);
-  Drawn = OverlayDrawn;
-  if (Drawn.Right <= Drawn.Left || Drawn.Bottom <= Drawn.Top) {
-    Drawn = TRect{0, 0, 0, 0};
+  if (!DrawOverTransparency(Item)) return false;
+  if (OverlayDrawn.Right <= OverlayDrawn.Left || OverlayDrawn.Bottom <= OverlayDrawn.Top) {
     Pixels.clear();
     return true;
   }
+  Drawn = OverlayDrawn;
   Pixels.resize(size_t(Drawn.Right - Drawn.Left) * size_t(Drawn.Bottom - Drawn.Top) * 4);
-  T3DSurface* Surface = T->GetSurface(0);
+  T3DSurface* Surface = OverlayTarget->GetTexture()->GetSurface(0);
   return Surface && Surface->ReadRectFloats(Drawn, Pixels.data());
 }
 

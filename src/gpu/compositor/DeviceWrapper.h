@@ -190,6 +190,11 @@ private:
   // Draws Item into OverlayTarget, fused when its covering video is taken,
   // else composed there whole; false when it could not be drawn there.
   bool DrawFused(TDrawItem* Item);
+  // Draws Item into OverlayTarget (made at its first use) over transparency,
+  // having cleared what the last such draw covered; OverlayDrawn becomes
+  // what this one covers. False when the target could not be made or
+  // cleared (all of it is cleared next time).
+  bool DrawOverTransparency(TDrawItem* Item);
   // A free planar read slot with its target made for the output size; nil
   // when every slot is in flight or the device fails.
   TPlanarRead* FreePlanarRead();
