@@ -414,6 +414,23 @@ double DirectRoadPSNR(const std::vector<uint8_t>& A, const std::vector<uint8_t>&
   return 10 * std::log10(255.0 * 255.0 / (Sum / double(A.size())));
 }
 
+// The largest difference of two planar 4:2:0 pictures of Size (even) away
+// from their planes' outer rows and columns (the clip's antialiased edges).
+int WorstInnerDifference(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, const TSize& Size) {
+  const int32_t W = Size.cx, H = Size.cy, CW = W / 2, CH = H / 2;
+  int Worst = 0;
+  for (int32_t Y = 1; Y < H - 1; ++Y)
+    for (int32_t X = 1; X < W - 1; ++X)
+      Worst = std::max(Worst, std::abs(int(A[size_t(Y * W + X)]) - int(B[size_t(Y * W + X)])));
+  for (int32_t P = 0; P < 2; ++P)
+    for (int32_t Y = 1; Y < CH - 1; ++Y)
+      for (int32_t X = 1; X < CW - 1; ++X) {
+        const size_t I = size_t(W * H + P * CW * CH + Y * CW + X);
+        Worst = std::max(Worst, std::abs(int(A[I]) - int(B[I])));
+      }
+  return Worst;
+}
+
 }  // namespace
 
 // The decoded picture scaled straight into the planes against the drawn
@@ -477,18 +494,7 @@ TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
       }));
     }
     if (!C.OneToOne) continue;
-    const int32_t W = Frame.cx, H = Frame.cy, CW = W / 2, CH = H / 2;
-    int Worst = 0;
-    for (int32_t Y = 1; Y < H - 1; ++Y)
-      for (int32_t X = 1; X < W - 1; ++X)
-        Worst = std::max(Worst, std::abs(int(Direct[size_t(Y * W + X)]) - int(Drawn[size_t(Y * W + X)])));
-    for (int32_t P = 0; P < 2; ++P)
-      for (int32_t Y = 1; Y < CH - 1; ++Y)
-        for (int32_t X = 1; X < CW - 1; ++X) {
-          const size_t I = size_t(W * H + P * CW * CH + Y * CW + X);
-          Worst = std::max(Worst, std::abs(int(Direct[I]) - int(Drawn[I])));
-        }
-    EXPECT_LE(Worst, 1);
+    EXPECT_LE(WorstInnerDifference(Direct, Drawn, Frame), 1);
   }
 }
 
@@ -747,18 +753,7 @@ TEST_F(ProjectRenderTest, ALogoOverAnUnchangedClipIsBlendedIntoTheScaledPicture)
     std::printf("%s: blended against drawn %.1f dB, %d bytes of logo\n", C.Name, Db, LogoBytes);
     EXPECT_GE(Db, 45.0);
     if (!C.OneToOne) continue;
-    const int32_t W = C.Size.cx, H = C.Size.cy, CW = W / 2, CH = H / 2;
-    int Worst = 0;
-    for (int32_t Y = 1; Y < H - 1; ++Y)
-      for (int32_t X = 1; X < W - 1; ++X)
-        Worst = std::max(Worst, std::abs(int(Blended[size_t(Y * W + X)]) - int(Drawn[size_t(Y * W + X)])));
-    for (int32_t P = 0; P < 2; ++P)
-      for (int32_t Y = 1; Y < CH - 1; ++Y)
-        for (int32_t X = 1; X < CW - 1; ++X) {
-          const size_t I = size_t(W * H + P * CW * CH + Y * CW + X);
-          Worst = std::max(Worst, std::abs(int(Blended[I]) - int(Drawn[I])));
-        }
-    EXPECT_LE(Worst, 1);
+    EXPECT_LE(WorstInnerDifference(Blended, Drawn, C.Size), 1);
   }
   // A graded or turned clip under the logo is drawn whole.
   for (const char* Keys : {"    object KeyPoint1:KeyPoint\n      Time=0\n      grps=64\n      object Invert:Filter\n"
