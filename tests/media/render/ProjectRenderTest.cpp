@@ -771,15 +771,52 @@ TEST_F(ProjectRenderTest, ALogoOverAnUnchangedClipIsBlendedIntoTheScaledPicture)
 }
 
 // An encode with a logo on every frame over an unchanged clip: no frame is
-// drawn whole; each is scaled and gets its logo blended in.
+// drawn whole; each is scaled and gets its logo blended in. Under a clip
+// that fades in over its first 400 ms, the faded frames are drawn (ahead of
+// their readback) and the later ones blended, every frame arriving.
 TEST_F(ProjectRenderTest, AnEncodeWithALogoDrawsOnlyTheLogo) {
   const std::string Logo = Clips->Make("logo-encode.png", "-f lavfi -i testsrc=size=16x8 -frames:v 1");
-  const String Path = ProjectVariant("logo-encode", "", "opt_logo=1\nopt_logo_fn=" + Logo + "\n");
-  TRef<TKivEncoder> E = Encode(1, Path);
-  EXPECT_TRUE(E->GetFinished());
-  E->CloseProducer();
-  EXPECT_EQ(EndOverlaidCount, 26);
-  EXPECT_EQ(EndDirectCount, 0);
-  EXPECT_EQ(EndDrawCount, 0);
-  EXPECT_TRUE(EndDeviceMade);
+  const std::string Main = "opt_logo=1\nopt_logo_fn=" + Logo + "\n";
+  const std::string FadeIn =
+      "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=0\n    end\n"
+      "    object KeyPoint2:KeyPoint\n      Time=400\n      grps=1\n      Opacity=100\n    end\n";
+  const struct TCase {
+    const char* Name;
+    std::string ClipKeys;
+    int32_t Overlaid, LeastDrawn, MostDrawn;
+  } Cases[] = {
+      {"logo-encode", "", 26, 0, 0},
+      {"logo-fade-encode", FadeIn, 16, 9, 10},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const String Path = ProjectVariant(C.Name, C.ClipKeys, Main);
+    // Each frame's picture against the one drawn whole, frame by frame.
+    std::vector<uint8_t> Coded[2];
+    for (const bool Road : {false, true}) {
+      OverlayRoad = Road;
+      TRef<TKivEncoder> E = Encode(1, Path, true);
+      EXPECT_TRUE(E->GetFinished());
+      E->CloseProducer();
+      const std::string Raw = CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" +
+                                            Clips->Path("out.mp4") + "' -f rawvideo -pix_fmt yuv420p -");
+      Coded[Road ? 1 : 0].assign(Raw.begin(), Raw.end());
+    }
+    EXPECT_EQ(EndOverlaidCount, C.Overlaid);
+    EXPECT_EQ(EndDirectCount, 0);
+    EXPECT_GE(EndDrawCount, C.LeastDrawn);
+    EXPECT_LE(EndDrawCount, C.MostDrawn);
+    EXPECT_TRUE(EndDeviceMade);
+    const size_t Frame = 64 * 36 * 3 / 2;
+    ASSERT_EQ(Coded[1].size(), 25 * Frame);
+    ASSERT_EQ(Coded[0].size(), 25 * Frame);
+    // One to one, each frame's luma is its drawn frame's within a level
+    // (the clip's sharp colour edges make the two roads' chroma filters
+    // differ): every frame arrives in its place.
+    int Worst = 0;
+    for (size_t F = 0; F < 25; ++F)
+      for (size_t I = 0; I < 64 * 36; ++I)
+        Worst = std::max(Worst, std::abs(int(Coded[0][F * Frame + I]) - int(Coded[1][F * Frame + I])));
+    EXPECT_LE(Worst, 1);
+  }
 }
