@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "GLTestDevice.h"
 #include "gpu/BoxAntialiaser.h"
@@ -189,4 +190,20 @@ TEST_F(GLScreen, TargetRectangleClearReplacesOnlyItsPixels) {
   ExpectPixel(B->Pixels32(0)[2], ScreenRed, 0, "above");
   ExpectPixel(B->Pixels32(3)[5], ScreenRed, 0, "below");
   ExpectPixel(B->Pixels32(1)[6], ScreenRed, 0, "right");
+}
+
+// A rectangle of a target read back as RGBA floats, its first row first; a
+// rectangle leaving the target is refused.
+TEST_F(GLScreen, ARectangleReadsBackAsFloatsFromItsFirstRow) {
+  Screen->ClearEx(ScreenRed, Rect(0, 0, W, H));
+  ASSERT_TRUE(Screen->Renderer->ClearTargetRect(Rect(2, 1, 6, 3), None));
+  std::vector<float> Read(2 * 3 * 4, -1);
+  ASSERT_TRUE(Target->GetSurface(0)->ReadRectFloats(Rect(1, 1, 3, 4), Read.data()));
+  const float Red[4] = {1, 0, 0, 1}, Clear[4] = {0, 0, 0, 0};
+  // Rows 1 to 3, columns 1 and 2: column 2 is cleared on rows 1 and 2.
+  const float* Want[6] = {Red, Clear, Red, Clear, Red, Red};
+  for (size_t P = 0; P < 6; ++P)
+    for (size_t C = 0; C < 4; ++C) EXPECT_FLOAT_EQ(Read[P * 4 + C], Want[P][C]) << "pixel " << P << " channel " << C;
+  for (const TRect& Outside : {Rect(30, 0, 33, 2), Rect(-1, 0, 2, 2), Rect(3, 3, 3, 5)})
+    EXPECT_FALSE(Target->GetSurface(0)->ReadRectFloats(Outside, Read.data()));
 }
