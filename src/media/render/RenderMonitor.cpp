@@ -263,7 +263,8 @@ bool TRenderMonitor::ProducePlanes(int32_t Frame, uint8_t* Out) {
   double T1, T2;
   if (FAhead.empty()) {
     // A frame that is one clip's picture unchanged is scaled from the
-    // decoded picture; the others are drawn.
+    // decoded picture (under a logo, only the logo is drawn); the others
+    // are drawn.
     FrameTimes(Frame, T1, T2);
     if (FTransform->RenderDirect(T1, Out, FPlanarCoding)) return true;
     if (FOverlayRoad && FTransform->RenderOverlaid(T1, Out, FPlanarCoding)) return true;
