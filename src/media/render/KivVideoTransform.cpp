@@ -127,6 +127,10 @@ bool TKivVideoTransform::OpenProject(const TFloatRect& Viewport, TFileAccessor* 
   FSource->FixedRandom = true;
   auto* Producer = new TSlideProducer(FSource, true, true, nullptr, {}, [this] { return GetFactory(); });
   FCache = new TSlideCache(Producer, true, 2);
+  // Played once, the show never reaches a second pass: its last slide
+  // preloads nothing after it (a copy of the first slide would open every
+  // clip of that slide a second time, decoders and all).
+  if (FSource->RepMode != TRepMode::rm_Repeat && FSource->SlidesCount > 0) FCache->LastIndex = FSource->SlidesCount - 1;
   FTiming = new TTiming;
   Producer->SetTiming(FTiming);
   FRenderSize = RenderSize;

@@ -96,13 +96,9 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   if (!Params.FrameServer) Prog->InitPathModifiersForVideo(FIni);
   const TSize ProjectSize{FIni->ReadInteger(u"Main", u"opt_scr_width", 0), FIni->ReadInteger(u"Main", u"opt_scr_height", 0)};
   FDuration = ShowDuration(FIni, Params.PreviewSeconds);
-  // The readback's own layout (four bytes a pixel), so that the frame comes
-  // back straight into it.
-  FTarget = AllocSysBitmap(Params.FrameSize, PF_BGRA8);
-  if (FBT601Output) FRecoded = AllocSysBitmap(Params.FrameSize, PF_BGR8);
   FFrameRate = Params.FrameRate;
   FPlacement = PlaceShowInFrame(ProjectSize, Params.FrameSize, Params.FillFrame);
-  if (!AllocFrameRenderer || !FTarget) return false;
+  if (!AllocFrameRenderer) return false;
   TFrameRendererOptions O;
   O.Interlaced = Params.Interlaced;
   O.MotionBlur = Params.MotionBlur;
@@ -118,6 +114,14 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   FPlanar = !FInterlaced && FTransform->CanRenderPlanes() && FPlacement.RenderSize == Params.FrameSize &&
             FPlacement.DestRect == Rect(0, 0, Params.FrameSize.cx, Params.FrameSize.cy);
   FPlanarCoding = TVideoYUVCoding{FBT601Output ? vm_BT601 : vm_BT709, false};
+  if (!FPlanar) {
+    // The packed road's target, in the readback's own layout (four bytes a
+    // pixel) so that the frame comes back straight into it; the planar road
+    // writes into the pool's slots and needs none.
+    FTarget = AllocSysBitmap(Params.FrameSize, PF_BGRA8);
+    if (!FTarget) return false;
+    if (FBT601Output) FRecoded = AllocSysBitmap(Params.FrameSize, PF_BGR8);
+  }
   FLastFrame = int32_t(std::trunc(0.001 * FDuration * FFrameRate));
   FPool = new TThreadRenderPool(Params.FrameSize, 3);
   return StartActivity(MakeMethod<&TRenderMonitor::RenderLoop>(this), false);

@@ -56,6 +56,7 @@ public:
   TNotifyEvent OnFinish;
 
   const TRenderPlacement& Placement() const { return FPlacement; }
+  // The packed road's target; nil on the planar road.
   TSysBitmap* Target() const { return FTarget; }
   // The project renderer, nil before Open and after Close.
   TFrameRenderer* Renderer() const { return FTransform; }

@@ -9,6 +9,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
+#include "media/frames/DecodedPicture.h"
 
 // ---- TVideoFrame ------------------------------------------------------------------------
 
@@ -58,6 +59,14 @@ TVideoFrameExtractor::TVideoFrameExtractor(TVideoFrameFactory* AFactory, TVideoS
 }
 
 int32_t TVideoFrameExtractor::NextId(int32_t Id) { return Id >= 0x7FFFFFFF || Id < 0 ? 1 : Id + 1; }
+
+void TVideoFrameExtractor::Recycle(TVideoFrame* F) {
+  // A frame back in the pool shows nothing any more: its decoded picture
+  // goes back to the decoder now, not when the frame is filled again, so
+  // the decoder's own pool of pictures stays as small as the frames in use.
+  if (F->Picture) F->Picture->Release();
+  FreeFrames.push_back(F);
+}
 
 TVideoFrame* TVideoFrameExtractor::TakeFreeFrame() {
   if (FreeFrames.size() < 2) return nullptr;
@@ -126,14 +135,14 @@ void TVideoFrameExtractor::ExtractLoop() {
         PushReady(Held);
       } else {
         // The new frame still starts at or before the target: it takes over.
-        FreeFrames.push_back(Held);
+        Recycle(Held);
         Cur->SeekFlag = true;
       }
       Held = nullptr;
     }
     if (Cur) {
       if (!Ok)
-        FreeFrames.push_back(Cur);
+        Recycle(Cur);
       else if (!Cur->SeekFlag || EndReached)
         PushReady(Cur);
       else
@@ -241,7 +250,7 @@ void TVideoFrameExtractor::Seek(double Time) {
     EndReached = false;
     const size_t Keep = Interp && CurrentFrames.size() >= 2 && Lerp > 0 ? 2 : 1;
     while (CurrentFrames.size() > Keep) {
-      FreeFrames.push_back(CurrentFrames.back());
+      Recycle(CurrentFrames.back());
       CurrentFrames.pop_back();
     }
   }
@@ -257,11 +266,11 @@ float TVideoFrameExtractor::SetPlayTime(double Time) {
     TVideoFrame* F = ReadyFrames.front();
     ReadyFrames.pop_front();
     if (F->Generation != SeekGeneration && !F->SeekFlag) {
-      FreeFrames.push_back(F);
+      Recycle(F);
       continue;
     }
     if (F->SeekFlag) {
-      FreeFrames.insert(FreeFrames.end(), CurrentFrames.begin(), CurrentFrames.end());
+      for (TVideoFrame* C : CurrentFrames) Recycle(C);
       CurrentFrames.clear();
     }
     if (!CurrentFrames.empty()) CurrentFrames.back()->Info.EndTime = F->Info.StartTime;
@@ -272,7 +281,7 @@ float TVideoFrameExtractor::SetPlayTime(double Time) {
   for (size_t I = 0; CurrentFrames.size() > 1 && I < CurrentFrames.size();) {
     TVideoFrame* F = CurrentFrames[I];
     if (F->Info.EndTime <= PlayTime || F->Generation != SeekGeneration) {
-      FreeFrames.push_back(F);
+      Recycle(F);
       CurrentFrames.erase(CurrentFrames.begin() + std::ptrdiff_t(I));
     } else {
       ++I;

@@ -108,6 +108,8 @@ private:
   friend class TVideoFrameFactory;
   void ExtractLoop();
   TVideoFrame* TakeFreeFrame();
+  // Puts F back into the pool, letting go of its decoded picture; lock held.
+  void Recycle(TVideoFrame* F);
   // Frees the frames of every queue; the activity has ended.
   void ReleaseAllFrames();
   bool FKeepPictures = false;  // the factory's KeepPictures when opened

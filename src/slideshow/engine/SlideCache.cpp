@@ -46,8 +46,9 @@ void TSlideCache::DoPreload(TDrawContainer* Item) {
 bool TSlideCache::Update(double T) {
   int32_t NewFirst = 0, NewLast = 0;
   Producer->GetVisibleInterval(T, NewFirst, NewLast);
-  const int32_t Want = std::min(std::max(NewLast - NewFirst + 1, MaxCount), MaxItems);
-  NewLast = NewFirst + Want - 1;
+  NewLast = NewFirst + std::min(std::max(NewLast - NewFirst + 1, MaxCount), MaxItems) - 1;
+  if (NewFirst <= LastIndex) NewLast = std::min(NewLast, LastIndex);
+  const int32_t Want = NewLast - NewFirst + 1;
   if (First == NewFirst && Count == Want) return false;
 
   const int64_t OldFirst = First, OldLast = int64_t(First) + Count - 1;
@@ -81,7 +82,8 @@ bool TSlideCache::Update(double T) {
 bool TSlideCache::UpdateOne(double T) {
   int32_t NewFirst = 0, NewLast = 0;
   Producer->GetVisibleInterval(T, NewFirst, NewLast);
-  const int32_t WantLast = NewFirst + MaxCount - 1;
+  int32_t WantLast = NewFirst + MaxCount - 1;
+  if (NewFirst <= LastIndex) WantLast = std::min(WantLast, LastIndex);
 
   // Containers that left the window go one by one; one always stays, so the
   // drawing side keeps a slide until the new one is there.

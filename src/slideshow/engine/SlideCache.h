@@ -37,6 +37,12 @@ public:
   int32_t Count = 0;
   TDrawContainer* Items[MaxItems] = {};  // owned, ascending by index
   int32_t MaxCount = 1;
+  // The last slide index that is ever shown (a show that does not repeat
+  // ends with its last slide): slides after it are neither held nor
+  // preloaded, so the end of the show opens no second copy of its first
+  // slide. Unset: every index may come.
+  int32_t LastIndex = NoLast;
+  static constexpr int32_t NoLast = 2147483647;
   uint32_t LastRefresh = 0;  // tick of the last size refresh of UpdateOne
   int32_t RefreshPause = 50;  // milliseconds UpdateOne rests after each reload
   TOnPreload OnPreload;

@@ -38,6 +38,7 @@
 #include "media/render/KivVideoTransform.h"
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
+#include "media/sources/VideoFrameExtractor.h"
 #include "project/convert/KivProjectConverter1.h"
 
 namespace {
@@ -550,6 +551,52 @@ TEST_F(ProjectRenderTest, APlainEncodeMakesNoGLContext) {
   EXPECT_EQ(EndDrawCount, 0);
   EXPECT_FALSE(EndDeviceMade);
   EXPECT_EQ(GLContextsMade(), Before);
+}
+
+// A show played once preloads nothing after its last slide: its one clip
+// is opened once, also at the end of the show, and never a second time for
+// a pass that does not come (a second decoder, its threads and frames).
+TEST_F(ProjectRenderTest, AOneSlideShowOpensItsClipOnce) {
+  TRef<TIniFile> Ini;
+  TRef<TKivVideoTransform> R;
+  OpenForSize(*Project, {64, 36}, Ini, R);
+  std::vector<uint8_t> Planes(64 * 36 * 3 / 2);
+  for (double T : {0.0, 480.0, 9960.0, 10000.0}) {
+    (void)R->RenderDirect(T, Planes.data(), TVideoYUVCoding{vm_BT709, false});
+    EXPECT_EQ(R->GetFactory()->Extractors.size(), 1u) << T;
+  }
+  EXPECT_GE(R->DirectCount, 3);
+}
+
+// The GPU device is made at the first frame that needs drawing (the clip
+// fades out from 600 ms on); a system without one fails the encode there,
+// reported as a failed encode with the frames before it passed, not a crash.
+TEST_F(ProjectRenderTest, TheDeviceIsMadeAtTheFirstFrameThatNeedsIt) {
+  const String Path = ProjectVariant("fadeout",
+                                     "    object KeyPoint1:KeyPoint\n      Time=600\n      grps=1\n      Opacity=100\n"
+                                     "    end\n"
+                                     "    object KeyPoint2:KeyPoint\n      Time=1000\n      grps=1\n      Opacity=0\n"
+                                     "    end\n",
+                                     "");
+  const uint64_t Before = GLContextsMade();
+  {
+    TRef<TKivEncoder> E = Encode(1, Path);
+    E->CloseProducer();
+    EXPECT_TRUE(E->GetFinished());
+    // Frames 0 to 15 lie before 600 ms.
+    EXPECT_EQ(EndDirectCount, 16);
+    EXPECT_TRUE(EndDeviceMade);
+    EXPECT_GT(GLContextsMade(), Before);
+  }
+  SetGLDeviceHidden(true);
+  TRef<TKivEncoder> E = Encode(1, Path);
+  SetGLDeviceHidden(false);
+  E->CloseProducer();
+  EXPECT_FALSE(E->GetFinished());
+  EXPECT_TRUE(E->GetFailed());
+  EXPECT_FALSE(E->GetError().empty());
+  EXPECT_EQ(EndDirectCount, 16);
+  EXPECT_EQ(EndDrawCount, 0);
 }
 
 // A clip that covers the output opaquely under a logo is drawn without its

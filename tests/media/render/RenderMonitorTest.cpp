@@ -252,6 +252,8 @@ TEST_F(RenderMonitorTest, AWholeFramePictureIsRenderedStraightIntoThePoolAsPlane
     }
     ASSERT_TRUE(E->Encode(P));
     EXPECT_EQ(Monitor->RendersPlanes(), C.Planar);
+    // Only the packed road draws into a frame-sized target of its own.
+    EXPECT_EQ(Monitor->Target() != nullptr, !C.Planar);
     Pump(E.Get());
     ASSERT_TRUE(E->GetFinished());
     EXPECT_FALSE(E->GetFailed());

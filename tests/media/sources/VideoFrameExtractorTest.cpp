@@ -97,6 +97,32 @@ TEST(VideoFrameExtractor, StartTimeSeeksAndCoveredSeeksKeepDecoding) {
   EXPECT_DOUBLE_EQ(F.E->GetFrame(0)->Info.StartTime, 480);
 }
 
+// Frames back in the pool let go of their decoded pictures at once, so the
+// decoder has its buffers back while they wait to be filled again: only
+// frames on show, queued or being decoded hold one.
+TEST(VideoFrameExtractor, FramesBackInThePoolHoldNoPicture) {
+  auto Factory = MakeRef<TVideoFrameFactory>();
+  Factory->KeepPictures = true;
+  auto* Source = new TFakeFrameSource(8, 6, 25, 100);
+  Source->KeepsPictures = true;
+  const auto Held = Source->HeldPictures;
+  TVideoFrameExtractor* E = Factory->Open(Source, 0);
+  ASSERT_NE(E, nullptr);
+  for (double T = 0; T < 2000; T += 40) {
+    E->SetPlayTime(T);
+    ASSERT_TRUE(E->WaitPlayReady()) << T;
+    TVideoFrame* V = E->GetFrame(0);
+    ASSERT_TRUE(V && V->Picture && V->Picture->Holds()) << T;
+    E->Lock();
+    for (TVideoFrame* F : E->FreeFrames) EXPECT_FALSE(F->Picture && F->Picture->Holds()) << T;
+    EXPECT_LE(Held->load(), TVideoFrameExtractor::PoolSize - int32_t(E->FreeFrames.size())) << T;
+    E->Unlock();
+  }
+  E->Close();
+  Factory.Reset();
+  EXPECT_EQ(Held->load(), 0);
+}
+
 TEST(VideoFrameExtractor, InterpolationBlendsBetweenVisibleAndNextFrame) {
   TExtractorFixture F;
   F.E->SetInterp(true);

@@ -116,6 +116,32 @@ TEST_F(SlideCacheFixture, MaxCountIsClampedAndReachesAhead) {
   EXPECT_EQ(Cache->First, TSlideCache::NoFirst);
 }
 
+// A show that plays once ends with its last slide: nothing after it is held
+// or preloaded, neither by the encoder's window nor by the loader's steps,
+// also at the very end where the next pass would begin.
+TEST_F(SlideCacheFixture, NothingAfterTheLastSlideOfAShowPlayedOnce) {
+  Make(2);
+  Cache->LastIndex = 1;
+  const struct {
+    double T;
+    std::vector<int32_t> Held;
+  } Cases[] = {{0, {-1, 0}}, {2000, {0, 1}}, {5500, {0, 1}}, {6100, {1}}, {9999, {1}}, {10000, {1}}};
+  for (const auto& C : Cases) {
+    Cache->Update(C.T);
+    EXPECT_EQ(Held(), C.Held) << C.T;
+  }
+  EXPECT_FALSE(Cache->Update(10000));
+  EXPECT_EQ(Preloaded, (std::vector<int32_t>{-1, 0, 1}));
+  Make(2);
+  Cache->LastIndex = 1;
+  Preloaded.clear();
+  EXPECT_TRUE(Cache->UpdateOne(6100));
+  EXPECT_EQ(Held(), (std::vector<int32_t>{1}));
+  Cache->LastRefresh = TimeGetTime();
+  EXPECT_FALSE(Cache->UpdateOne(10000));
+  EXPECT_EQ(Preloaded, (std::vector<int32_t>{1}));
+}
+
 // The loader's steps: one slide per call, old ones dropped one by one while
 // one always stays, then reloads of slides made for another output size.
 TEST_F(SlideCacheFixture, UpdateOneDoesOneStepPerCall) {
