@@ -75,14 +75,13 @@ TAtlasPage* TPictureAtlas::Place(TImageTex* Tex, TPoint& Origin) {
   const int32_t W = Src->Width, H = Src->Height;
   if (W < 1 || H < 1 || W > MaxPictureSide || H > MaxPictureSide) return nullptr;
   std::lock_guard G(*Lock);
+  for (TAtlasPage* P : FPages)
+    if (P->Lost) ForgetPage(P);
   if (Tex->Atlas == this) {
     TCell& C = FCells[size_t(Tex->AtlasCell)];
-    if (!C.Page->Lost) {
-      C.LastUse = FSerial;
-      Origin = {C.Rect.Left + 1, C.Rect.Top + 1};
-      return C.Page;
-    }
-    ForgetPage(C.Page);
+    C.LastUse = FSerial;
+    Origin = {C.Rect.Left + 1, C.Rect.Top + 1};
+    return C.Page;
   }
   const int32_t I = TakeCell(RoundUpToCellStep(W + 2), RoundUpToCellStep(H + 2), Tex->Premultiplied);
   if (I < 0) return nullptr;
@@ -122,7 +121,7 @@ bool TPictureAtlas::Upload(TImageTex* Tex, const TCell& C) {
 
 int32_t TPictureAtlas::FreeCellOf(int32_t CW, int32_t CH, bool Premultiplied) const {
   for (const TShelf& S : FShelves) {
-    if (S.CellW != CW || S.CellH != CH || S.Page->Premultiplied != Premultiplied || S.Page->Lost) continue;
+    if (S.CellW != CW || S.CellH != CH || S.Page->Premultiplied != Premultiplied) continue;
     for (int32_t I : S.Cells)
       if (!FCells[size_t(I)].Owner) return I;
   }
@@ -189,7 +188,7 @@ int32_t TPictureAtlas::TakeCell(int32_t CW, int32_t CH, bool Premultiplied) {
   if (int32_t I = FreeCellOf(CW, CH, Premultiplied); I >= 0) return I;
   // A new shelf on a page of the kind with room left, or on a new page.
   for (TAtlasPage* P : FPages)
-    if (P->Premultiplied == Premultiplied && !P->Lost && CW <= P->Side && P->Side - P->UsedHeight >= CH)
+    if (P->Premultiplied == Premultiplied && CW <= P->Side && P->Side - P->UsedHeight >= CH)
       return AddShelf(P, CW, CH, CH);
   const int32_t Kind = int32_t(std::count_if(FPages.begin(), FPages.end(),
                                              [&](TAtlasPage* P) { return P->Premultiplied == Premultiplied; }));

@@ -16,7 +16,8 @@
 // takes back the cell that was drawn longest ago (never one used since the
 // last NextSerial: a held draw may still read it), or a whole shelf of such
 // cells for a picture of another cell size. A page the device dropped loses
-// its cells; their pictures are uploaded again on their next draw.
+// its cells at the next Place; their pictures are uploaded again on their
+// next draw.
 //
 // Painting thread only, but for ReleaseCell: a picture's texture may go with
 // its picture on any thread, and the cell table is changed under Lock.
@@ -74,6 +75,7 @@ public:
   void ReleaseCellLocked(TImageTex* Tex);
 
   int32_t PageCount() const { return int32_t(FPages.size()); }
+  TAtlasPage* GetPage(int32_t I) const { return FPages[size_t(I)]; }
   int32_t CellsInUse() const;
 
 protected:

@@ -725,6 +725,32 @@ TEST_F(FormDrawerGL, AFullAtlasTakesBackTheCellDrawnLongestAgo) {
   ExpectPixel(F->Pixels()->Pixels32(4)[20], Red, 1, "wide picture");
 }
 
+// A page whose device texture went (the device's memory ran short) loses its
+// cells: the pictures on it are written again when next drawn.
+TEST_F(FormDrawerGL, PicturesOfALostAtlasPageAreWrittenAgain) {
+  auto RedPicture = AtlasSolidPicture(5, 5, Red, PF_BGRA8, u"red");
+  auto GreenPicture = AtlasSolidPicture(5, 5, Green, PF_BGRA8, u"green");
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    S->DrawImage(RedPicture.Get(), Rect(0, 0, FormW, FormH), 4, 4);
+    S->DrawImage(GreenPicture.Get(), Rect(0, 0, FormW, FormH), 20, 4);
+  };
+  F->Show();
+  TPictureAtlas* A = F->Drawer()->Atlas;
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->Uploads, 2u);
+  F->Invalidate();
+  EXPECT_EQ(A->Uploads, 2u) << "kept while the page lives";
+  A->GetPage(0)->Clear3DObjects();
+  F->Invalidate();
+  EXPECT_EQ(A->Uploads, 4u);
+  EXPECT_EQ(A->CellsInUse(), 2);
+  auto P = F->Pixels();
+  ExpectPixel(P->Pixels32(6)[6], Red, 1, "red again");
+  ExpectPixel(P->Pixels32(6)[22], Green, 1, "green again");
+}
+
 // Atlas neighbours in contrasting colours, enlarged with bilinear sampling:
 // each picture's edge pixels show its own colour only.
 TEST_F(FormDrawerGL, AtlasCellsDoNotBleedIntoTheirNeighbours) {
