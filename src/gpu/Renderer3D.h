@@ -24,6 +24,7 @@ struct TDrawCapture {
   // are recorded and not drawn.
   bool Draw = true;
   int32_t Vertices = 0;  // recorded over all draws
+  int32_t Draws = 0;     // vertex-list draws seen
   float Pixel[4][2] = {};
   float Tex[4][2] = {};
   // Left, top, right, bottom; empty (left above right) until a draw.

@@ -12,6 +12,7 @@
 #include "gpu/Screen3D.h"
 #include "gpu/VertexBuffer.h"
 #include "gpu/formdrawer/ImageTexStore.h"
+#include "gpu/formdrawer/PictureAtlas.h"
 #include "gpu/textures/PictureTexture.h"
 #include "gpu/textures/TextureManager.h"
 #include "graphics/images/SysImage.h"
@@ -71,6 +72,7 @@ TDev3DDrawer::TDev3DDrawer(TDrawDevice* ADevice) : Device(ADevice), Screen(new T
 void TDev3DDrawer::Dispose() {
   for (THeldDraw& D : FHeld) TRefObject::Free(std::exchange(D.Tex, nullptr));
   FHeld.clear();
+  TRefObject::Free(std::exchange(Atlas, nullptr));
   // The images' textures made for this window go with it: an image often
   // lives on (styles' pictures for the process) and would keep them, tiles
   // and all, until it is next drawn somewhere else.
@@ -102,6 +104,11 @@ void TDev3DDrawer::SetDevParams(uint64_t AHandle, const TRect& Rect) {
 TTextureManager6* TDev3DDrawer::GetManager() {
   if (!TextureManager) TextureManager = new TTextureManager6(Screen);
   return TextureManager;
+}
+
+TPictureAtlas* TDev3DDrawer::GetAtlas() {
+  if (!Atlas) Atlas = new TPictureAtlas(Screen);
+  return Atlas;
 }
 
 bool TDev3DDrawer::SetClip(const TRect& Rect) {
@@ -232,7 +239,7 @@ void TDev3DDrawer::FlushFills() {
       while (J < Order.size() && SameRun(D, Held[Order[J]])) ++J;
       TOpaqueDrawing Replace(Screen, D.Opaque);
       // A whole picture draws from its own texture, outside the quad batch.
-      if (Quads) Quads->Hold = J - I > 1 && !D.Tex->Whole;
+      if (Quads) Quads->Hold = J - I > 1 && (D.Page || !D.Tex->Whole);
       for (size_t K = I; K < J; ++K) DrawHeldImage(Held[Order[K]]);
       if (Quads) {
         Quads->Hold = false;
@@ -246,21 +253,45 @@ void TDev3DDrawer::FlushFills() {
       Quads->Flush();
     }
     FreeAll();
+    if (Atlas) Atlas->NextSerial();
     throw;
   }
   FreeAll();
+  // What was held is drawn: the atlas may reuse the cells it read.
+  if (Atlas) Atlas->NextSerial();
 }
 
 bool TDev3DDrawer::SameRun(const THeldDraw& A, const THeldDraw& B) {
-  return A.Tex && B.Tex == A.Tex && B.Rect == A.Rect && B.Opacity == A.Opacity && B.Opaque == A.Opaque &&
+  return A.Tex && B.Tex && (A.Page ? B.Page == A.Page : B.Tex == A.Tex && !B.Page) && B.Rect == A.Rect && B.Opacity == A.Opacity && B.Opaque == A.Opaque &&
          B.Nearest == A.Nearest && B.MipMaps == A.MipMaps;
 }
 
 std::vector<size_t> TDev3DDrawer::DrawOrder(const std::vector<THeldDraw>& Held) {
+  // A group's pixels are kept as a few boxes: a member's box widens the last
+  // one when both lie in one row band (a row of a view's items) or when the
+  // union covers nothing more than the two, else starts a new box, so the
+  // space between a view's rows never blocks a draw.
   struct TGroup {
     size_t Lead;
-    TRect Box;  // around every member's pixels
+    std::vector<TRect> Boxes;  // around every member's pixels
     std::vector<size_t> Members;
+    bool Touches(const TRect& R) const {
+      return std::any_of(Boxes.begin(), Boxes.end(), [&](const TRect& B) { return IsIntersectRect(B, R); });
+    }
+    void Add(const TRect& R) {
+      if (IsRectEmpty(R)) return;
+      if (!Boxes.empty()) {
+        TRect& Last = Boxes.back();
+        TRect U;
+        UnionRect(U, Last, R);
+        const auto Area = [](const TRect& A) { return int64_t(RectWidth(A)) * RectHeight(A); };
+        if (RectHeight(U) <= std::max(RectHeight(Last), RectHeight(R)) || Area(U) <= Area(Last) + Area(R)) {
+          Last = U;
+          return;
+        }
+      }
+      Boxes.push_back(R);
+    }
   };
   std::vector<TGroup> Groups;
   for (size_t I = 0; I < Held.size(); ++I) {
@@ -272,17 +303,13 @@ std::vector<size_t> TDev3DDrawer::DrawOrder(const std::vector<THeldDraw>& Held) 
           Into = &Groups[G];
           break;
         }
-        if (IsIntersectRect(Groups[G].Box, D.Box)) break;
+        if (Groups[G].Touches(D.Box)) break;
       }
     if (!Into) {
-      Groups.push_back({I, D.Box, {}});
+      Groups.push_back({I, {}, {}});
       Into = &Groups.back();
-    } else if (!IsRectEmpty(D.Box)) {
-      if (IsRectEmpty(Into->Box))
-        Into->Box = D.Box;
-      else
-        UnionRect(Into->Box, Into->Box, D.Box);
     }
+    Into->Add(D.Box);
     Into->Members.push_back(I);
   }
   std::vector<size_t> Order;
@@ -349,7 +376,8 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   // Uploaded now: the image (and the pixels the texture reads) may go
   // before the held draw is drawn.
   T->MipMaps = D.MipMaps;
-  if (!T->Whole) T->UploadNow();
+  if (!T->Whole && !D.MipMaps && UseAtlas) D.Page = GetAtlas()->Place(T, D.Cell);
+  if (!T->Whole && !D.Page) T->UploadNow();
   if (D.Opaque) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
   TRefObject::AddRef(T);
   D.Tex = T;
@@ -359,13 +387,6 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
 void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
   TImageTex* T = D.Tex;
   SetClip(D.Rect);
-  T->Opacity = D.Opacity;
-  T->NearestFilter = D.Nearest;
-  T->MipMaps = D.MipMaps;
-  T->AntialiasEdges = false;
-  T->Colored = false;
-  const float W = float(RectWidth(D.Rect)), H = float(RectHeight(D.Rect));
-  const T3DPoint Eye{W * 0.5f, H * 0.5f, -H};
   const auto Area = [](const TRect& R) { return IsRectEmpty(R) ? 0 : int64_t(RectWidth(R)) * RectHeight(R); };
   if (TPictureTexture* P = T->Whole) {
     // One texture of the picture's size: drawn whole (a hole only saves
@@ -387,14 +408,27 @@ void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
     }
     return;
   }
+  if (D.Page && D.Opacity == 0) return;
   PicturePixels += Area(D.Box) - Area(D.Hole);
+  const float W = float(RectWidth(D.Rect)), H = float(RectHeight(D.Rect));
+  const T3DPoint Eye{W * 0.5f, H * 0.5f, -H};
+  if (!D.Page) {
+    T->Opacity = D.Opacity;
+    T->NearestFilter = D.Nearest;
+    T->MipMaps = D.MipMaps;
+    T->AntialiasEdges = false;
+    T->Colored = false;
+  }
+  const float IW = float(D.ImageSize.cx), IH = float(D.ImageSize.cy);
   if (IsRectEmpty(D.Hole)) {
-    T->DrawQuad(D.Origin, {0, 0}, Eye, D.VX, D.VY);
+    if (D.Page)
+      DrawAtlasPart(D, {0, 0, IW, IH});
+    else
+      T->DrawQuad(D.Origin, {0, 0}, Eye, D.VX, D.VY);
     return;
   }
   // The picture around the hole, in image pixels: the bands above and below
   // it, then the pieces left and right of it.
-  const float IW = float(D.ImageSize.cx), IH = float(D.ImageSize.cy);
   const float X0 = (float(D.Hole.Left) - D.Origin.X) / D.VX.X, X1 = (float(D.Hole.Right) - D.Origin.X) / D.VX.X;
   const float Y0 = (float(D.Hole.Top) - D.Origin.Y) / D.VY.Y, Y1 = (float(D.Hole.Bottom) - D.Origin.Y) / D.VY.Y;
   const TFloatRect Hole{std::max(0.0f, std::min(X0, X1)), std::max(0.0f, std::min(Y0, Y1)),
@@ -403,8 +437,43 @@ void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
                               {0, Hole.Bottom, IW, IH},
                               {0, Hole.Top, Hole.Left, Hole.Bottom},
                               {Hole.Right, Hole.Top, IW, Hole.Bottom}};
-  for (const TFloatRect& P : Parts)
-    if (P.Right > P.Left && P.Bottom > P.Top) T->DrawQuadPart(D.Origin, {0, 0}, Eye, D.VX, D.VY, P);
+  for (const TFloatRect& P : Parts) {
+    if (P.Right <= P.Left || P.Bottom <= P.Top) continue;
+    if (D.Page)
+      DrawAtlasPart(D, P);
+    else
+      T->DrawQuadPart(D.Origin, {0, 0}, Eye, D.VX, D.VY, P);
+  }
+}
+
+void TDev3DDrawer::DrawAtlasPart(const THeldDraw& D, const TFloatRect& Part) {
+  TVertexBuffer* Q = Screen->QuadBuffer;
+  if (!Q || !Screen->GetInited()) return;
+  // Placed as the picture's own tile places it: image pixel (x, y) at
+  // Origin + x VX + y VY, sampled at the page texel Cell + (x, y).
+  T3DBasis B;
+  _3DInitBasis(B, {D.Origin.X, D.Origin.Y, 0}, {D.VX.X, D.VX.Y, 0}, {D.VY.X, D.VY.Y, 0},
+               {0, 0, D.VX.X * D.VY.Y - D.VX.Y * D.VY.X});
+  const auto Corner = [&](double DX, double DY) {
+    return T3DPoint{float(B.Origin.X + B.XAxis.X * DX + B.YAxis.X * DY),
+                    float(B.Origin.Y + B.XAxis.Y * DX + B.YAxis.Y * DY),
+                    float(B.Origin.Z + B.XAxis.Z * DX + B.YAxis.Z * DY)};
+  };
+  const float CX = float(D.Cell.X), CY = float(D.Cell.Y);
+  const TFloatPoint TLB{CX + Part.Left, CY + Part.Bottom}, TLT{CX + Part.Left, CY + Part.Top},
+      TRB{CX + Part.Right, CY + Part.Bottom}, TRT{CX + Part.Right, CY + Part.Top};
+  const T3DPoint LB = Corner(Part.Left, Part.Bottom), LT = Corner(Part.Left, Part.Top),
+                 RB = Corner(Part.Right, Part.Bottom), RT = Corner(Part.Right, Part.Top);
+  TAtlasPage* Page = D.Page;
+  Page->Opacity = uint8_t(D.Opacity);
+  Page->NearestFilter = D.Nearest;
+  const TFColorA K{255, 255, 255, uint8_t(D.Opacity)};
+  TCustomTexture* Tex = Page;
+  Q->Colored = false;
+  Q->BeginPaint({&Tex, 1}, 1);
+  Q->AddSlicedTriangle(LB, LT, RB, {&TLB, 1}, {&TLT, 1}, {&TRB, 1}, K, K, K, 1);
+  Q->AddSlicedTriangle(RB, LT, RT, {&TRB, 1}, {&TLT, 1}, {&TRT, 1}, K, K, K, 1);
+  Q->EndPaint();
 }
 
 bool AllocDev3DFormDrawer(TDrawForm* Form, TDevDrawMode Mode) {

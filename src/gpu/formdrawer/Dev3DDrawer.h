@@ -26,6 +26,10 @@
 // the image may go before the paint ends.
 // Mip levels are made and sampled only for pictures drawn at less than half
 // their size: down to half, bilinear sampling of level 0 reads every texel.
+// Small pictures drawn without mip levels come from the drawer's atlas
+// (PictureAtlas.h) instead of textures of their own, so the held pictures
+// of one atlas page go to the device in one batch, whichever pictures they
+// are.
 //
 // InstallHardwareFormDrawer makes this the drawer of every form
 // (ALLOCFORMDRAWER, chained to the previous hook). Painting thread only.
@@ -39,8 +43,10 @@
 #include "platform/forms/DevDrawer.h"
 
 class T3DScreen;
+class TAtlasPage;
 class TDrawForm;
 class TImageTex;
+class TPictureAtlas;
 class TTextureManager6;
 
 // The device of one form: the form's window handle.
@@ -58,6 +64,8 @@ public:
   TDrawDevice* Device = nullptr;              // owned
   T3DScreen* Screen = nullptr;                // owned, bound to Device
   TTextureManager6* TextureManager = nullptr;  // owned, made by GetManager
+  TPictureAtlas* Atlas = nullptr;              // owned, made by GetAtlas
+  bool UseAtlas = true;  // small pictures from the atlas; off: each from its own texture
   TRect Clip = NullRect;                      // the clip last applied to Screen
   TRect LastPresent = NullRect;               // the rectangle the last present was asked for
   int64_t FilledPixels = 0;                   // pixels of the fills drawn so far
@@ -72,6 +80,7 @@ public:
   bool Present(TRefreshParams* Params) override;
 
   TTextureManager6* GetManager();
+  TPictureAtlas* GetAtlas();
   // Limits drawing to Rect within the drawer; false (state untouched, Clip
   // EmptyRect) when nothing of it is inside.
   bool SetClip(const TRect& Rect);
@@ -88,6 +97,8 @@ private:
     TRect Rect;  // the fill, or the picture's clip
     TFColorA Color;
     TImageTex* Tex = nullptr;  // one reference
+    TAtlasPage* Page = nullptr;  // the atlas page Tex's picture is drawn from, or nil
+    TPoint Cell;                 // the page texel of the picture's pixel (0, 0)
     TFloatPoint Origin;
     TFlatVector VX, VY;
     int32_t Opacity = 255;
@@ -110,7 +121,10 @@ private:
   void DrawFills(std::span<const THeldDraw> Fills);
   // Without the opaque-drawing switch: the caller sets it.
   void DrawHeldImage(const THeldDraw& D);
-  // Whether B may go in one batch after A (same texture and state).
+  // A held picture of the atlas: Part (image pixels) as one quad.
+  void DrawAtlasPart(const THeldDraw& D, const TFloatRect& Part);
+  // Whether B may go in one batch after A (same texture, or atlas page, and
+  // state).
   static bool SameRun(const THeldDraw& A, const THeldDraw& B);
   // The order to draw Held in: each picture moves back to the last one of
   // its texture and state when nothing drawn between them touches its

@@ -1,7 +1,10 @@
 #include "gpu/formdrawer/ImageTexStore.h"
 
 #include <cstring>
+#include <mutex>
 
+#include "base/Threads.h"
+#include "gpu/formdrawer/PictureAtlas.h"
 #include "gpu/textures/PictureTexture.h"
 #include "gpu/textures/TextureManager.h"
 #include "gpu/textures/TileLayout.h"
@@ -15,6 +18,13 @@ TImageTex::TImageTex(TTextureManager6* Manager, TImageTexStore* AStore) : TMulti
 }
 
 void TImageTex::Dispose() {
+  if (TCriticalSection* L = std::exchange(AtlasLock, nullptr)) {
+    {
+      std::lock_guard G(*L);
+      if (Atlas) Atlas->ReleaseCellLocked(this);
+    }
+    TRefObject::Free(L);
+  }
   if (TImageTexStore* S = std::exchange(Store, nullptr)) {
     const int32_t Last = S->GetCount() - 1;
     if (Index >= 0 && Index <= Last) {
@@ -28,7 +38,12 @@ void TImageTex::Dispose() {
 }
 
 TImageTex* TImageTexStore::GetTex(TTextureManager6* Manager, TImage* Image) {
-  if (TImageTex* T = FindTex(Manager)) return T;
+  if (TImageTex* T = FindTex(Manager)) {
+    if (T->Version == Image->Store->GetVersion()) return T;
+    // Changed in place: drawn from a texture made anew (a held draw keeps
+    // its reference to the old one).
+    ReleaseTex(T);
+  }
   return CreateTex(Manager, Image);
 }
 
@@ -59,6 +74,7 @@ TImageTex* TImageTexStore::FindTex(TTextureManager6* Manager) {
 
 TImageTex* TImageTexStore::CreateTex(TTextureManager6* Manager, TImage* Image) {
   auto* T = new TImageTex(Manager, this);
+  T->Version = Image->Store->GetVersion();
   TSysBitmap* B = GetImageSysBitmap(Image, true, true, false);
   T->Opaque = IsBitmapOpaque(B);
   if (T->Opaque && PlanTiles(Image->Width(), Image->Height()).size() > 1 &&

@@ -13,8 +13,10 @@
 #include "base/List.h"
 #include "gpu/textures/MultiTexture.h"
 
+class TCriticalSection;
 class TImage;
 class TImageTexStore;
+class TPictureAtlas;
 class TSysBitmap;
 class TTextureManager6;
 
@@ -31,6 +33,12 @@ public:
   int32_t Index = -1;               // position in Store
   bool Opaque = false;              // level 0 has no alpha or only 255
   TPictureTexture* Whole = nullptr;  // owned
+  uint32_t Version = 0;              // the picture's version the texture shows
+  // The atlas cell holding the picture (TPictureAtlas::Place), or none: the
+  // atlas sets and clears these under AtlasLock.
+  TPictureAtlas* Atlas = nullptr;          // not owned; nil without a cell
+  int32_t AtlasCell = -1;
+  TCriticalSection* AtlasLock = nullptr;  // one reference held once placed
 
 protected:
   // Leaves the store (the last entry takes its place).
@@ -41,7 +49,8 @@ protected:
 class TImageTexStore : public TList {
 public:
   // The texture of Manager, made from Image (level 0, untiled source) when
-  // there is none. An opaque level 0 is shown as it is; one with
+  // there is none or when the one there shows an older version of the
+  // picture (TBitmapStore::PixelsChanged). An opaque level 0 is shown as it is; one with
   // transparent pixels is premultiplied first, so that bilinear sampling
   // does not darken its edges. An opaque picture that would need more than
   // one tile and that one texture can hold (TPictureTexture::Suits) goes

@@ -576,6 +576,7 @@ bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t T
   if (!Op) return false;
   Context->MakeCurrent();
   if (Capture) {
+    ++Capture->Draws;
     CaptureVertices(List->Items, TextureCount > 0);
     if (!Capture->Draw) return true;
   }

@@ -19,9 +19,8 @@ TCriticalSection* ShareLock(TCriticalSection* Lock) {
 
 T3DScreen* ScreenOf(TTileManager* Manager) { return Manager && Manager->Owner ? Manager->Owner->Screen : nullptr; }
 
-// Repeats the edge pixels of R outward over the whole bitmap: left and right
-// within R's rows, then R's top and bottom rows up and down. Progress is
-// asked before each row; a false answer stops.
+}  // namespace
+
 void ExtendBorders(TSysBitmap* B, const TRect& R) {
   const int32_t PS = B->PixelSize();
   int32_t Done = 0;
@@ -41,8 +40,6 @@ void ExtendBorders(TSysBitmap* B, const TRect& R) {
     std::copy_n(B->Pixels8(R.Bottom - 1), size_t(B->Width) * size_t(PS), B->Pixels8(Y));
   }
 }
-
-}  // namespace
 
 // --- TTextureTile ---
 

@@ -31,6 +31,12 @@ class TMultiTexture6;
 enum TTextureBorderMode : uint8_t { tbm_Antialiase, tbm_RepeatLast };
 class TTileManager;
 
+// Repeats the edge pixels of R outward over the whole bitmap: left and right
+// within R's rows, then R's top and bottom rows up and down (a tile's
+// border, so bilinear sampling at the image's edges reads the edge pixels).
+// Progress is asked before each row; a false answer stops.
+void ExtendBorders(TSysBitmap* B, const TRect& R);
+
 class TTextureTile : public TCustomTexture {
 public:
   // A texture of the manager's tile size on the screen of its owner.

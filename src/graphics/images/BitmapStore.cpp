@@ -4,6 +4,7 @@
 
 #include "base/List.h"
 #include "graphics/color/ColorProfile.h"
+#include "graphics/core/SysBitmap.h"
 
 TBitmap* TBitmapStore::GetBitmap(int32_t Level, TPixelFormat* PF, TBitmapClass AClass) {
   if (Level < 0) return nullptr;
@@ -41,6 +42,24 @@ TBitmap* TBitmapStore::GetContainBitmapIfAvailable(TBitmap* Bitmap, TBitmapClass
 int32_t TBitmapStore::CachedCount(int32_t Level) {
   std::lock_guard G(FLevelLock);
   return Level >= 0 && size_t(Level) < FLevels.size() ? int32_t(FLevels[size_t(Level)].Bitmaps.size()) : 0;
+}
+
+void TBitmapStore::PixelsChanged() {
+  {
+    std::lock_guard G(FLevelLock);
+    if (!FLevels.empty() && !FLevels[0].Bitmaps.empty()) {
+      std::vector<TBitmap*>& L = FLevels[0].Bitmaps;
+      TBitmap* Base = L[0];
+      for (size_t I = 1; I < L.size(); ++I) {
+        const TRect All = Rect(0, 0, L[I]->Width, L[I]->Height);
+        if (auto* S = dynamic_cast<TSysBitmap*>(L[I]))
+          S->AssignPixels(All, Base, {0, 0}, 0);
+        else if (auto* D = dynamic_cast<TDirectBitmap*>(L[I]))
+          D->AssignPixels(All, Base, {0, 0});
+      }
+    }
+  }
+  FVersion.fetch_add(1, std::memory_order_acq_rel);
 }
 
 TList* TBitmapStore::Lock(bool CreateTags) {

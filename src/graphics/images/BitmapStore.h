@@ -10,6 +10,7 @@
 // holds a picture by; stores and images carry separate tag lists where other
 // subsystems cache what they derived from a picture.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -76,6 +77,15 @@ public:
   // Number of bitmaps cached for Level (tests and diagnostics).
   int32_t CachedCount(int32_t Level);
 
+  // Counts the in-place changes of the picture: what others derived from it
+  // (device textures, for instance) is stale when made at another version.
+  uint32_t GetVersion() const { return FVersion.load(std::memory_order_acquire); }
+  // Tells the store that level 0's base bitmap was changed in place: the
+  // conversions of level 0 it keeps are made again from the base (in the
+  // same bitmaps, so pointers handed out stay valid) and the version moves
+  // on. Levels below 0 are not made again.
+  void PixelsChanged();
+
 protected:
   // The level's base bitmap, made anew.
   virtual TMipLevelResult GetMipLevel(int32_t Level, TPixelFormat* PF, TBitmapClass AClass) = 0;
@@ -91,6 +101,7 @@ private:
   std::recursive_mutex FTagLock;
   std::vector<TLevelCache> FLevels;
   TList* FTags = nullptr;
+  std::atomic<uint32_t> FVersion{0};
 };
 
 class TImage : public TRefObject {

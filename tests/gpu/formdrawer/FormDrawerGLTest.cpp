@@ -12,7 +12,9 @@
 #include "base/RefObject.h"
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
+#include "gpu/Renderer3D.h"
 #include "gpu/formdrawer/ImageTexStore.h"
+#include "gpu/formdrawer/PictureAtlas.h"
 #include "gpu/textures/PictureTexture.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/FastDIB.h"
@@ -523,4 +525,291 @@ TEST_F(FormDrawerGL, PicturesReducedBelowHalfSampleThePictureHalved) {
       ASSERT_EQ(P->Pixels32(Y)[X].B, 90) << X << "," << Y;
     }
   ExpectPixel(P->Pixels32(18)[5], Grey, 0, "below the picture");
+}
+
+namespace {
+
+TRef<TImage> AtlasSolidPicture(int32_t W, int32_t H, TFColorA C, TPixelFormat* PF, const char16_t* Name) {
+  TSysBitmap* B = AllocSysBitmap(W, H, PF);
+  B->FillRect(Rect(0, 0, W, H), C);
+  return TRef<TImage>::Adopt(AllocImageWrapper(B, true, Name));
+}
+
+// A picture whose every pixel differs: R across, G down, B mixed.
+TRef<TImage> AtlasGradientPicture(int32_t W, int32_t H, uint8_t Alpha) {
+  TSysBitmap* B = AllocSysBitmap(W, H, PF_BGRA8);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X)
+      B->Pixels32(Y)[X] = {uint8_t((X * 37 + Y * 11) & 255), uint8_t(Y * 255 / std::max(H - 1, 1)),
+                           uint8_t(X * 255 / std::max(W - 1, 1)), Alpha};
+  return TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"gradient"));
+}
+
+TImageTex* AtlasTexOf(TImage* Picture) {
+  TImageTexStore* S = GetImageTexStore(Picture);
+  return S && S->GetCount() == 1 ? static_cast<TImageTex*>(S->GetItems(0)) : nullptr;
+}
+
+}  // namespace
+
+// Small pictures, opaque and translucent, 1:1, enlarged, reduced (above
+// half), mirrored, half transparent and holed by a later opaque picture, are
+// drawn from the drawer's atlas with the pixels their own textures give,
+// and a view of such pictures costs a few draws, not one per picture.
+TEST_F(FormDrawerGL, SmallPicturesComeFromTheAtlasWithTheirOwnPixels) {
+  auto Opaque = AtlasGradientPicture(9, 7, 255);
+  auto Translucent = AtlasGradientPicture(11, 5, 140);
+  auto Premul = AtlasSolidPicture(8, 8, TFColorA{0, 0, 0, 64}, PF_PREMULBGRA8, u"shadow");
+  const auto Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    const TRect All = Rect(0, 0, FormW, FormH);
+    S->DrawImage(Premul.Get(), All, 1, 1);
+    S->DrawImage(Opaque.Get(), All, 3, 3);  // holes the shadow
+    S->DrawImage(Translucent.Get(), All, 14, 2);
+    TDrawTransform T;
+    T.Reset();
+    const struct {
+      TFloatPoint Origin;
+      TFlatVector VX, VY;
+      float Opacity;
+    } Placements[] = {{{2.3f, 14.6f}, {1.7f, 0}, {0, 2.2f}, 1},
+                      {{22.5f, 13.25f}, {0.6f, 0}, {0, 0.8f}, 1},
+                      {{50, 14}, {-1, 0}, {0, 1}, 1},
+                      {{30, 30}, {1.3f, 0}, {0, 1.3f}, 0.5f}};
+    for (const auto& P : Placements) {
+      T.Origin = P.Origin;
+      T.SetVectors(P.VX, P.VY);
+      T.Opacity = P.Opacity;
+      S->DrawImageEx(Opaque.Get(), All, T);
+      T.Origin = {P.Origin.X + 2, P.Origin.Y + 12};
+      S->DrawImageEx(Translucent.Get(), All, T);
+    }
+  };
+  auto WithAtlas = NewForm(), Own = NewForm();
+  Own->Drawer()->UseAtlas = false;
+  WithAtlas->Paint = Own->Paint = Paint;
+  WithAtlas->Show();
+  Own->Show();
+  ASSERT_NE(WithAtlas->Drawer()->Atlas, nullptr);
+  EXPECT_EQ(WithAtlas->Drawer()->Atlas->CellsInUse(), 3);
+  EXPECT_EQ(WithAtlas->Drawer()->Atlas->PageCount(), 2) << "a straight and a premultiplied page";
+  EXPECT_EQ(Own->Drawer()->Atlas, nullptr);
+  auto A = WithAtlas->Pixels(), O = Own->Pixels();
+  for (int32_t Y = 0; Y < FormH; ++Y)
+    for (int32_t X = 0; X < FormW; ++X) {
+      ExpectPixel(A->Pixels32(Y)[X], O->Pixels32(Y)[X], 1, "atlas against own texture");
+      if (HasFailure()) return;
+    }
+  for (int32_t Y = 0; Y < 7; ++Y)
+    for (int32_t X = 0; X < 9; ++X)
+      ExpectPixel(A->Pixels32(3 + Y)[3 + X], TFColorA{uint8_t((X * 37 + Y * 11) & 255), uint8_t(Y * 255 / 6),
+                                                       uint8_t(X * 255 / 8), 255},
+                  1, "1:1");
+
+  // A view's worth of thumbnails, each a picture of its own with a shadow
+  // and a caption: one draw for the background, one per atlas page.
+  std::vector<TRef<TImage>> Pictures, Captions;
+  for (int32_t I = 0; I < 24; ++I) {
+    Pictures.push_back(AtlasSolidPicture(6, 4, TFColorA{uint8_t(I * 10), 80, 200, 255}, PF_BGR8, u"thumbnail"));
+    Captions.push_back(AtlasSolidPicture(6, 2, TFColorA{255, 255, uint8_t(I * 10), 128}, PF_BGRA8, u"caption"));
+  }
+  auto View = NewForm();
+  View->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    const TRect All = Rect(0, 0, FormW, FormH);
+    for (int32_t I = 0; I < 24; ++I) {
+      const int32_t X = I % 6 * 10, Y = I / 6 * 12;
+      S->DrawImage(Premul.Get(), All, X, Y);
+      S->DrawImage(Pictures[size_t(I)].Get(), All, X + 1, Y + 1);
+      S->DrawImage(Captions[size_t(I)].Get(), All, X + 1, Y + 9);
+    }
+  };
+  View->Show();
+  TDrawCapture Capture;
+  View->Drawer()->Screen->Renderer->Capture = &Capture;
+  View->Invalidate();
+  View->Drawer()->Screen->Renderer->Capture = nullptr;
+  EXPECT_LE(Capture.Draws, 3);
+  auto V = View->Pixels();
+  for (int32_t I = 0; I < 24; ++I) {
+    const int32_t X = I % 6 * 10, Y = I / 6 * 12;
+    ExpectPixel(V->Pixels32(Y + 2)[X + 2], TFColorA{uint8_t(I * 10), 80, 200, 255}, 1, "thumbnail");
+  }
+}
+
+// A picture changed in place and announced (TBitmapStore::PixelsChanged) is
+// drawn with its new pixels, from a new cell; its bitmaps stay the same.
+TEST_F(FormDrawerGL, PicturesChangedInPlaceAreDrawnWithTheirNewPixels) {
+  TSysBitmap* B = AllocSysBitmap(6, 6, PF_BGRA8);
+  B->FillRect(Rect(0, 0, 6, 6), TFColorA{0, 0, 255, 200});  // translucent: premultiplied conversion cached
+  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"changing"));
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    S->DrawImage(Picture.Get(), Rect(0, 0, FormW, FormH), 10, 10);
+  };
+  F->Show();
+  TImageTex* First = AtlasTexOf(Picture.Get());
+  ASSERT_NE(First, nullptr);
+  EXPECT_NE(First->Atlas, nullptr);
+  const uint32_t Version = Picture->Store->GetVersion();
+  ExpectPixel(F->Pixels()->Pixels32(12)[12], TFColorA{22, 22, 222, 255}, 2, "red, mostly");
+  B->FillRect(Rect(0, 0, 6, 6), TFColorA{255, 0, 0, 255});
+  Picture->Store->PixelsChanged();
+  EXPECT_EQ(Picture->Store->GetVersion(), Version + 1);
+  F->Invalidate();
+  TImageTex* Second = AtlasTexOf(Picture.Get());
+  ASSERT_NE(Second, nullptr);
+  EXPECT_EQ(Second->Version, Version + 1);
+  EXPECT_NE(Second->Atlas, nullptr);
+  auto P = F->Pixels();
+  ExpectPixel(P->Pixels32(12)[12], TFColorA{255, 0, 0, 255}, 1, "blue now");
+  ExpectPixel(P->Pixels32(15)[15], TFColorA{255, 0, 0, 255}, 1, "blue now, far corner");
+  EXPECT_EQ(F->Drawer()->Atlas->CellsInUse(), 1) << "the old cell went with the old texture";
+}
+
+// A full atlas takes back the cell drawn longest ago, never one a held draw
+// still reads (that picture takes its own texture instead); the pictures
+// drawn land on their pixels either way.
+TEST_F(FormDrawerGL, AFullAtlasTakesBackTheCellDrawnLongestAgo) {
+  std::vector<TRef<TImage>> Pictures;
+  std::vector<TFColorA> Colors;
+  for (int32_t I = 0; I < 6; ++I) {
+    Colors.push_back(TFColorA{uint8_t(40 * I), uint8_t(255 - 40 * I), 128, 255});
+    Pictures.push_back(AtlasSolidPicture(12, 12, Colors.back(), PF_BGRA8, u"cell"));
+  }
+  std::vector<int32_t> Drawn;
+  auto F = NewForm();
+  TDev3DDrawer* D = F->Drawer();
+  // One straight page of 32 x 32: four 16 x 16 cells.
+  D->Atlas = new TPictureAtlas(D->Screen, 32, 32, 1);
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    for (int32_t I : Drawn) S->DrawImage(Pictures[size_t(I)].Get(), Rect(0, 0, FormW, FormH), I * 10, 20);
+  };
+  const auto Check = [&](const char* What) {
+    SCOPED_TRACE(What);
+    auto P = F->Pixels();
+    for (int32_t I : Drawn) ExpectPixel(P->Pixels32(25)[I * 10 + 5], Colors[size_t(I)], 1, "picture");
+  };
+  Drawn = {0, 1, 2, 3};
+  F->Show();
+  Check("filled");
+  EXPECT_EQ(D->Atlas->CellsInUse(), 4);
+  EXPECT_EQ(D->Atlas->Evictions, 0u);
+  // All four are read by this paint's held draws: the fifth draws apart.
+  Drawn = {0, 1, 2, 3, 4};
+  F->Invalidate();
+  Check("one more in the same paint");
+  EXPECT_EQ(AtlasTexOf(Pictures[4].Get())->Atlas, nullptr);
+  EXPECT_GT(AtlasTexOf(Pictures[4].Get())->GetCount(), 0) << "its own tiles";
+  // Next paint: 1 and 3 again, then 5 takes the cell of 0 or 2 (drawn
+  // longest ago), 4 the other.
+  Drawn = {1, 3};
+  F->Invalidate();
+  Drawn = {1, 3, 5, 4};
+  F->Invalidate();
+  Check("taken back");
+  EXPECT_EQ(D->Atlas->Evictions, 2u);
+  EXPECT_EQ(AtlasTexOf(Pictures[0].Get())->Atlas, nullptr);
+  EXPECT_EQ(AtlasTexOf(Pictures[2].Get())->Atlas, nullptr);
+  for (int32_t I : {1, 3, 4, 5}) EXPECT_EQ(AtlasTexOf(Pictures[size_t(I)].Get())->Atlas, D->Atlas) << I;
+  // A picture of another cell size takes a whole shelf drawn longest ago.
+  auto Wide = AtlasSolidPicture(28, 6, Red, PF_BGRA8, u"wide");
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    S->DrawImage(Wide.Get(), Rect(0, 0, FormW, FormH), 2, 2);
+  };
+  F->Invalidate();
+  EXPECT_EQ(AtlasTexOf(Wide.Get())->Atlas, D->Atlas);
+  ExpectPixel(F->Pixels()->Pixels32(4)[20], Red, 1, "wide picture");
+}
+
+// A page whose device texture went (the device's memory ran short) loses its
+// cells: the pictures on it are written again when next drawn.
+TEST_F(FormDrawerGL, PicturesOfALostAtlasPageAreWrittenAgain) {
+  auto RedPicture = AtlasSolidPicture(5, 5, Red, PF_BGRA8, u"red");
+  auto GreenPicture = AtlasSolidPicture(5, 5, Green, PF_BGRA8, u"green");
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    S->DrawImage(RedPicture.Get(), Rect(0, 0, FormW, FormH), 4, 4);
+    S->DrawImage(GreenPicture.Get(), Rect(0, 0, FormW, FormH), 20, 4);
+  };
+  F->Show();
+  TPictureAtlas* A = F->Drawer()->Atlas;
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->Uploads, 2u);
+  F->Invalidate();
+  EXPECT_EQ(A->Uploads, 2u) << "kept while the page lives";
+  A->GetPage(0)->Clear3DObjects();
+  F->Invalidate();
+  EXPECT_EQ(A->Uploads, 4u);
+  EXPECT_EQ(A->CellsInUse(), 2);
+  auto P = F->Pixels();
+  ExpectPixel(P->Pixels32(6)[6], Red, 1, "red again");
+  ExpectPixel(P->Pixels32(6)[22], Green, 1, "green again");
+}
+
+// Atlas neighbours in contrasting colours, enlarged with bilinear sampling:
+// each picture's edge pixels show its own colour only.
+TEST_F(FormDrawerGL, AtlasCellsDoNotBleedIntoTheirNeighbours) {
+  auto RedPicture = AtlasSolidPicture(6, 6, Red, PF_BGRA8, u"red");
+  auto GreenPicture = AtlasSolidPicture(6, 6, Green, PF_BGRA8, u"green");
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    TDrawTransform T;
+    T.Reset();
+    T.SetVectors({3.5f, 0}, {0, 3.5f});
+    T.Origin = {1.25f, 1.25f};
+    S->DrawImageEx(RedPicture.Get(), Rect(0, 0, FormW, FormH), T);
+    T.Origin = {30.25f, 1.25f};
+    S->DrawImageEx(GreenPicture.Get(), Rect(0, 0, FormW, FormH), T);
+  };
+  F->Show();
+  TImageTex* R = AtlasTexOf(RedPicture.Get());
+  TImageTex* G = AtlasTexOf(GreenPicture.Get());
+  ASSERT_TRUE(R && G && R->Atlas && G->Atlas);
+  auto P = F->Pixels();
+  // The covered pixels: 1.25 .. 22.25 each way from each origin.
+  for (int32_t Y = 1; Y < 22; ++Y)
+    for (int32_t X = 1; X < 22; ++X) {
+      ExpectPixel(P->Pixels32(Y)[X], Red, 0, "red picture");
+      ExpectPixel(P->Pixels32(Y)[X + 29], Green, 0, "green picture");
+      if (HasFailure()) return;
+    }
+}
+
+// Pictures larger than a cell may be, and pictures reduced below half (mip
+// levels), keep textures of their own.
+TEST_F(FormDrawerGL, LargeAndMipmappedPicturesKeepTheirOwnTextures) {
+  auto Large = AtlasSolidPicture(TPictureAtlas::MaxPictureSide + 1, 4, Green, PF_BGRA8, u"large");
+  auto Reduced = AtlasGradientPicture(40, 40, 255);
+  auto Small = AtlasSolidPicture(TPictureAtlas::MaxPictureSide, 4, Red, PF_BGRA8, u"largest in the atlas");
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, FormW, FormH), Grey);
+    S->DrawImage(Large.Get(), Rect(0, 0, FormW, FormH), -100, 2);
+    S->DrawImage(Small.Get(), Rect(0, 0, FormW, FormH), -100, 8);
+    TDrawTransform T;
+    T.Reset();
+    T.Origin = {4, 20};
+    T.SetVectors({0.3f, 0}, {0, 0.3f});
+    S->DrawImageEx(Reduced.Get(), Rect(0, 0, FormW, FormH), T);
+  };
+  F->Show();
+  TImageTex* L = AtlasTexOf(Large.Get());
+  TImageTex* M = AtlasTexOf(Reduced.Get());
+  TImageTex* A = AtlasTexOf(Small.Get());
+  ASSERT_TRUE(L && M && A);
+  EXPECT_EQ(L->Atlas, nullptr);
+  EXPECT_GT(L->GetCount(), 0);
+  EXPECT_EQ(M->Atlas, nullptr);
+  EXPECT_TRUE(M->MipMaps);
+  EXPECT_NE(A->Atlas, nullptr);
+  EXPECT_EQ(A->GetCount(), 0) << "no tiles";
+  auto P = F->Pixels();
+  ExpectPixel(P->Pixels32(3)[10], Green, 1, "large");
+  ExpectPixel(P->Pixels32(9)[10], Red, 1, "largest in the atlas");
 }

@@ -74,6 +74,34 @@ TEST(BitmapStore, CachesPerLevelFormatAndClass) {
   TRefObject::Free(S);
 }
 
+// Level 0 changed in place: the conversions cached for it are made again in
+// the bitmaps already handed out, and the version moves on.
+TEST(BitmapStore, PixelsChangedRemakesLevelZeroConversionsInPlace) {
+  TDirectBitmap* Base = Filled(4, 3, PF_BGRA8, {10, 20, 30, 255});
+  auto* S = new TTestStore(Base);
+  EXPECT_EQ(S->GetVersion(), 0u);
+  S->PixelsChanged();  // nothing cached yet
+  EXPECT_EQ(S->GetVersion(), 1u);
+  TBitmap* Own = S->GetBitmap(0, nullptr, nullptr);
+  auto* Premul = dynamic_cast<TSysBitmap*>(S->GetBitmap(0, PF_PREMULBGRA8, TSysBitmap::Class()));
+  auto* Packed = dynamic_cast<TSysBitmap*>(S->GetBitmap(0, PF_BGR8, TSysBitmap::Class()));
+  ASSERT_TRUE(Own && Premul && Packed);
+  Base->FillRect(Rect(0, 0, 4, 3), {200, 100, 50, 128});
+  S->PixelsChanged();
+  EXPECT_EQ(S->GetVersion(), 2u);
+  EXPECT_EQ(S->GetBitmap(0, PF_PREMULBGRA8, TSysBitmap::Class()), Premul);
+  EXPECT_EQ(S->CachedCount(0), 3);
+  const TFColorA P = Premul->Pixels32(2)[3];
+  EXPECT_NEAR(P.B, 100, 1);  // 200 x 128 / 255
+  EXPECT_NEAR(P.G, 50, 1);
+  EXPECT_NEAR(P.R, 25, 1);
+  EXPECT_EQ(P.A, 128);
+  const TFColor C = Packed->Pixels24(0)[0];
+  EXPECT_EQ(C.B, 200);
+  EXPECT_EQ(C.R, 50);
+  TRefObject::Free(S);
+}
+
 TEST(BitmapStore, DerivedLevelsHalveAndStayPremultipliedInTheCache) {
   auto* S = new TTestStore(Filled(11, 7, PF_BGRA8, {200, 100, 50, 128}));
   TBitmap* L2 = S->GetBitmap(2, PF_BGRA8, nullptr);
