@@ -58,3 +58,57 @@ int32_t CmpStrNum(const String& A, const String& B, int32_t Mode) {
 }
 
 int32_t CmpNames(const String& A, const String& B) { return CmpStrNum(A, B, 0); }
+
+namespace {
+
+// Key units. A text run is its folded units, a run end, then its own units
+// (the tie-break of runs that differ only in letter case); character units
+// are moved up by KeyUnitShift so the run end sorts below all of them. A
+// digit run is a mark that sorts as a digit against text (no text unit folds
+// to a digit), the count of its significant digits, those digits, and
+// KeyZerosBase minus its length (more leading zeros first).
+constexpr char16_t KeyRunEnd = 1;
+constexpr char16_t KeyUnitShift = 2;
+constexpr char16_t KeyDigitRun = u'0' + KeyUnitShift;
+constexpr char16_t KeyZerosBase = 0xFFFF;
+constexpr size_t KeyMaxDigits = 65000;
+
+bool IsKeyUnit(int32_t U) { return U < 0xD800 || (U > 0xDFFF && U <= 0xFFFF - KeyUnitShift); }
+
+bool AppendTextRunKey(const String& Name, size_t I, size_t E, String& Keys) {
+  for (size_t K = I; K < E; ++K) {
+    if (!IsKeyUnit(Name[K])) return false;
+    const int32_t F = FoldCodePoint(Name[K]);
+    if (!IsKeyUnit(F) || IsDigit(char16_t(F))) return false;
+    Keys += char16_t(F + KeyUnitShift);
+  }
+  Keys += KeyRunEnd;
+  for (size_t K = I; K < E; ++K) Keys += char16_t(Name[K] + KeyUnitShift);
+  return true;
+}
+
+}  // namespace
+
+bool AppendNaturalSortKey(const String& Name, String& Keys) {
+  const size_t Start = Keys.size();
+  for (size_t I = 0; I < Name.size();) {
+    const size_t E = RunEnd(Name, I);
+    if (IsDigit(Name[I])) {
+      size_t Z = I;
+      while (Z < E && Name[Z] == u'0') ++Z;
+      if (E - I >= KeyMaxDigits) {
+        Keys.resize(Start);
+        return false;
+      }
+      Keys += KeyDigitRun;
+      Keys += char16_t(E - Z);
+      Keys.append(Name, Z, E - Z);
+      Keys += char16_t(KeyZerosBase - (E - I));
+    } else if (!AppendTextRunKey(Name, I, E, Keys)) {
+      Keys.resize(Start);
+      return false;
+    }
+    I = E;
+  }
+  return true;
+}

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/ByteStringList.h"
 #include "base/SysString.h"
@@ -81,6 +84,37 @@ int32_t CompareFileInfo(TRefObject* Item1, TRefObject* Item2) {
     if (R != 0) return R;
   }
   return CmpNames(A->Params.Name, B->Params.Name);
+}
+
+void SortFileInfoList(TList* List) {
+  // Each entry's natural-order key is made once, into one buffer: a
+  // comparison is then a plain compare of code units. Folders with a caption
+  // of their own, and names without a key, compare as CompareFileInfo does;
+  // keys give the same sign, so the two kinds mix in one order.
+  struct TSortEntry {
+    TFileInfoEx* Info;
+    std::u16string_view Key;  // empty without a key
+  };
+  const int32_t N = List->GetCount();
+  std::vector<TSortEntry> Entries(size_t(std::max(N, 0)));
+  std::vector<std::pair<size_t, size_t>> Spans(Entries.size());
+  String Keys;
+  Keys.reserve(Entries.size() * 24);
+  for (int32_t I = 0; I < N; ++I) {
+    auto* Info = static_cast<TFileInfoEx*>(List->GetItems(I));
+    Entries[size_t(I)].Info = Info;
+    const size_t Start = Keys.size();
+    if (Info && !Info->HasLocalName && AppendNaturalSortKey(Info->Params.Name, Keys))
+      Spans[size_t(I)] = {Start, Keys.size() - Start};
+  }
+  for (size_t I = 0; I < Entries.size(); ++I)
+    if (Spans[I].second > 0) Entries[I].Key = std::u16string_view(Keys).substr(Spans[I].first, Spans[I].second);
+  std::sort(Entries.begin(), Entries.end(), [](const TSortEntry& A, const TSortEntry& B) {
+    if (!A.Info || !B.Info) return A.Info && !B.Info;
+    if (!A.Key.empty() && !B.Key.empty() && A.Info->Params.IsFolder == B.Info->Params.IsFolder) return A.Key < B.Key;
+    return CompareFileInfo(A.Info, B.Info) < 0;
+  });
+  for (int32_t I = 0; I < N; ++I) List->SetItems(I, Entries[size_t(I)].Info);
 }
 
 // ---- TAsyncFileBrowser ----
@@ -281,7 +315,7 @@ TThreadFileList* TAsyncFileBrowser::ScanFolder(const String& Key, TRefObject* AD
       TRefObject::Free(Info);
     }
     Result->Pack();
-    Result->Sort(&CompareFileInfo);
+    SortFileInfoList(Result);
     Result->InNameOrder = true;
     for (int32_t I = 0; I < Result->GetCount() && Result->InNameOrder; ++I)
       Result->InNameOrder = !Result->Info(I)->HasLocalName;

@@ -90,6 +90,8 @@ void ListFolderForBrowser(const String& Folder, TList* List);
 
 // Folders first, then the natural order of captions and names.
 int32_t CompareFileInfo(TRefObject* Item1, TRefObject* Item2);
+// Sorts a list of TFileInfoEx items (nil ones last) by CompareFileInfo.
+void SortFileInfoList(TList* List);
 
 class TAsyncFileBrowser : public TActiveMonitor {
 public:

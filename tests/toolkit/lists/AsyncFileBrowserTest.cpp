@@ -351,4 +351,37 @@ TEST(AsyncFolderReaderOrder, FoldersFirstThenNaturalOrder) {
   }
 }
 
+// The listing's sort (keys made once per entry) leaves the order that
+// sorting by CompareFileInfo leaves, with folders that have captions and
+// names without a key (a lone surrogate, an empty name) among keyed ones.
+TEST(AsyncFolderReaderOrder, KeyedSortMatchesCompareFileInfo) {
+  const char16_t* Names[] = {u"b10", u"B9", u"b9", u"a", u"A", u"img_010", u"img_10", u"img_9", u"IMG_1.txt",
+                             u"z", u"\u00E9t\u00E9", u"\u00C9T\u00C9", u"x.y", u"x_y", u"", u"~", u"0", u"00"};
+  auto Fill = [&](TList* L) {
+    int K = 0;
+    for (const char16_t* N : Names)
+      for (bool Folder : {false, true}) {
+        auto* E = new TFileInfoEx;
+        E->Params.Name = String(N) + (Folder ? u"d" : u"");
+        E->Params.IsFolder = Folder;
+        if (Folder && ++K % 4 == 0) E->SetLocalName(String(Names[size_t(K) % std::size(Names)]) + u"c");
+        L->Add(E);
+      }
+    auto* Odd = new TFileInfoEx;
+    Odd->Params.Name = String{u'm', char16_t(0xDC00)};
+    L->Add(Odd);
+  };
+  TRef<TThreadFileList> Keyed = TRef<TThreadFileList>::Adopt(new TThreadFileList);
+  TRef<TThreadFileList> Plain = TRef<TThreadFileList>::Adopt(new TThreadFileList);
+  Fill(Keyed.Get());
+  Fill(Plain.Get());
+  SortFileInfoList(Keyed.Get());
+  Plain->Sort(&CompareFileInfo);
+  ASSERT_EQ(Keyed->GetCount(), Plain->GetCount());
+  for (int32_t I = 0; I < Keyed->GetCount(); ++I) {
+    EXPECT_EQ(Keyed->Info(I)->Params.Name, Plain->Info(I)->Params.Name) << I;
+    EXPECT_EQ(Keyed->Info(I)->Params.IsFolder, Plain->Info(I)->Params.IsFolder) << I;
+  }
+}
+
 }  // namespace
