@@ -75,21 +75,28 @@ constexpr size_t KeyMaxDigits = 65000;
 
 bool IsKeyUnit(int32_t U) { return U < 0xD800 || (U > 0xDFFF && U <= 0xFFFF - KeyUnitShift); }
 
-bool AppendTextRunKey(const String& Name, size_t I, size_t E, String& Keys) {
+// Units go in high byte first: bytes compared in order then compare as the
+// units do.
+void PutKeyUnit(std::string& Keys, uint32_t U) {
+  Keys += char(U >> 8);
+  Keys += char(U & 0xFF);
+}
+
+bool AppendTextRunKey(const String& Name, size_t I, size_t E, std::string& Keys) {
   for (size_t K = I; K < E; ++K) {
     if (!IsKeyUnit(Name[K])) return false;
     const int32_t F = FoldCodePoint(Name[K]);
     if (!IsKeyUnit(F) || IsDigit(char16_t(F))) return false;
-    Keys += char16_t(F + KeyUnitShift);
+    PutKeyUnit(Keys, uint32_t(F + KeyUnitShift));
   }
-  Keys += KeyRunEnd;
-  for (size_t K = I; K < E; ++K) Keys += char16_t(Name[K] + KeyUnitShift);
+  PutKeyUnit(Keys, KeyRunEnd);
+  for (size_t K = I; K < E; ++K) PutKeyUnit(Keys, uint32_t(Name[K] + KeyUnitShift));
   return true;
 }
 
 }  // namespace
 
-bool AppendNaturalSortKey(const String& Name, String& Keys) {
+bool AppendNaturalSortKey(const String& Name, std::string& Keys) {
   const size_t Start = Keys.size();
   for (size_t I = 0; I < Name.size();) {
     const size_t E = RunEnd(Name, I);
@@ -100,10 +107,10 @@ bool AppendNaturalSortKey(const String& Name, String& Keys) {
         Keys.resize(Start);
         return false;
       }
-      Keys += KeyDigitRun;
-      Keys += char16_t(E - Z);
-      Keys.append(Name, Z, E - Z);
-      Keys += char16_t(KeyZerosBase - (E - I));
+      PutKeyUnit(Keys, KeyDigitRun);
+      PutKeyUnit(Keys, uint32_t(E - Z));
+      for (size_t K = Z; K < E; ++K) PutKeyUnit(Keys, Name[K]);
+      PutKeyUnit(Keys, uint32_t(KeyZerosBase - (E - I)));
     } else if (!AppendTextRunKey(Name, I, E, Keys)) {
       Keys.resize(Start);
       return false;

@@ -262,10 +262,10 @@ TEST(NaturalOrder, ReadsDigitRunsByValue) {
 }
 
 int NaturalKeySign(const String& A, const String& B) {
-  String KA, KB;
+  std::string KA, KB;
   EXPECT_TRUE(AppendNaturalSortKey(A, KA)) << StringToSysPath(A);
   EXPECT_TRUE(AppendNaturalSortKey(B, KB)) << StringToSysPath(B);
-  const int R = std::u16string_view(KA).compare(KB);
+  const int R = std::string_view(KA).compare(KB);
   return (R > 0) - (R < 0);
 }
 
@@ -308,12 +308,12 @@ TEST(NaturalOrder, SortKeysOrderAsCmpNames) {
 }
 
 TEST(NaturalOrder, SortKeysRefuseWhatTheyCannotExpress) {
-  String Keys = u"kept";
+  std::string Keys = "kept";
   const String Refused[] = {String{u'a', char16_t(0xD83D), char16_t(0xDE00)}, String{char16_t(0xDE00)}, u"b\uFFFF",
                             u"1" + String(70000, u'2')};
   for (const String& Name : Refused) {
     EXPECT_FALSE(AppendNaturalSortKey(Name, Keys)) << Name.size();
-    EXPECT_EQ(Keys, u"kept");
+    EXPECT_EQ(Keys, "kept");
   }
   // Keys of several names follow one another in one buffer.
   EXPECT_TRUE(AppendNaturalSortKey(u"a", Keys));

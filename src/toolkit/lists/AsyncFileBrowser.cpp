@@ -32,6 +32,17 @@ private:
 };
 
 bool IsProgramExt(const String& Ext) {
+  // Plain ASCII (nearly every extension) folds and composes to itself, so
+  // it is compared here; any other text goes through the Unicode compare,
+  // where a long s folds to "s".
+  bool Ascii = true;
+  for (char16_t C : Ext) Ascii = Ascii && C < 0x80;
+  if (Ascii) {
+    if (Ext.size() != 4) return false;
+    char L[4];
+    for (size_t I = 0; I < 4; ++I) L[I] = char(Ext[I] >= u'A' && Ext[I] <= u'Z' ? Ext[I] + 32 : Ext[I]);
+    return std::string_view(L, 4) == ".exe" || std::string_view(L, 4) == ".scr";
+  }
   return CompareString(Ext, u".exe", true) == 0 || CompareString(Ext, u".scr", true) == 0;
 }
 
@@ -44,8 +55,8 @@ void TFileInfoEx::SetLocalName(const String& Value) {
   HasLocalName = true;
 }
 
-void TFileInfoEx::SetPath(const String& Value) {
-  Path = Value;
+void TFileInfoEx::SetPath(String Value) {
+  Path = std::move(Value);
   if (!CheckSubfolders) return;
   NoSubfolders = true;
   try {
@@ -93,13 +104,13 @@ void SortFileInfoList(TList* List) {
   // keys give the same sign, so the two kinds mix in one order.
   struct TSortEntry {
     TFileInfoEx* Info;
-    std::u16string_view Key;  // empty without a key
+    std::string_view Key;  // empty without a key
   };
   const int32_t N = List->GetCount();
   std::vector<TSortEntry> Entries(size_t(std::max(N, 0)));
   std::vector<std::pair<size_t, size_t>> Spans(Entries.size());
-  String Keys;
-  Keys.reserve(Entries.size() * 24);
+  std::string Keys;
+  Keys.reserve(Entries.size() * 48);
   for (int32_t I = 0; I < N; ++I) {
     auto* Info = static_cast<TFileInfoEx*>(List->GetItems(I));
     Entries[size_t(I)].Info = Info;
@@ -108,7 +119,7 @@ void SortFileInfoList(TList* List) {
       Spans[size_t(I)] = {Start, Keys.size() - Start};
   }
   for (size_t I = 0; I < Entries.size(); ++I)
-    if (Spans[I].second > 0) Entries[I].Key = std::u16string_view(Keys).substr(Spans[I].first, Spans[I].second);
+    if (Spans[I].second > 0) Entries[I].Key = std::string_view(Keys).substr(Spans[I].first, Spans[I].second);
   std::sort(Entries.begin(), Entries.end(), [](const TSortEntry& A, const TSortEntry& B) {
     if (!A.Info || !B.Info) return A.Info && !B.Info;
     if (!A.Key.empty() && !B.Key.empty() && A.Info->Params.IsFolder == B.Info->Params.IsFolder) return A.Key < B.Key;
@@ -265,21 +276,25 @@ TFileInfoEx* TAsyncFileBrowser::MakeEntry(TFileInfo& Info, const String& Folder,
     const String Ext = Info.Params.IsFolder ? String() : Info.GetExt();
     // The listing's record goes right after: its parameters move over.
     E->Params = std::move(Info.Params);
-    const String Full = Folder + E->Params.Name;
+    String Full;
+    Full.reserve(Folder.size() + E->Params.Name.size());
+    Full += Folder;
+    Full += E->Params.Name;
     if (E->Params.IsFolder) {
       GetFolderIconID(Full, E->IconID);
     } else {
       E->IconID = IsProgramExt(Ext) ? GetFileIconID(Full) : GetTypeIconID(Ext);
     }
-    try {
-      E->SetPath(Full);
-    } catch (...) {
-      // The entry stays without its probe.
-    }
     const TFileAttributes Special = FileAttr(fa_ReadOnly) | FileAttr(fa_System);
     String Caption;
     if (E->Params.IsFolder && (E->Params.Attributes & Special) != 0 && GetFolderCaption(Full, Caption))
       E->SetLocalName(Caption);
+    try {
+      // The path moves to the entry last: the lookups above read it.
+      E->SetPath(std::move(Full));
+    } catch (...) {
+      // The entry stays without its probe.
+    }
   } catch (...) {
     E->Free();
     return nullptr;

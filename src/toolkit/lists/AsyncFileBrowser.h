@@ -53,7 +53,7 @@ public:
   void SetLocalName(const String& Value);
   void AssignFileInfo(const TFileInfo& Info) { Params = Info.Params; }
   // Stores Path and, with CheckSubfolders, probes it (hidden entries count).
-  void SetPath(const String& Value);
+  void SetPath(String Value);
 };
 
 // The sorted result of one task; owns its TFileInfoEx items.

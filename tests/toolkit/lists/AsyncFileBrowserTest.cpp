@@ -224,6 +224,31 @@ TEST_F(AsyncFolderReader, FilesFollowFoldersWithTheirIcons) {
   EXPECT_FALSE(Find(L, "Empty")->NoSubfolders);  // no probe ran
 }
 
+// Program files get their own icon lookup; the extension compares without
+// case, under full folding (a long s is an s), and as a whole.
+TEST_F(AsyncFolderReader, ProgramExtensionsAskForTheFileIcon) {
+  const std::string Sub = Tmp.SysPath() + "/programs";
+  fs::create_directories(Sub);
+  struct TProgramCase {
+    const char* Name;
+    bool Program;
+  } Cases[] = {{"a.exe", true},         {"b.ScR", true},           {"c.EXE", true},
+               {"d.exes", false},       {"e.ex", false},           {"f.sc r", false},
+               {"g.\xC5\xBF" "cr", true}, {"h.\xC3\xA9xe", false},    {"i", false},
+               {"j.e\xCC\x81xe", false}};
+  for (const TProgramCase& C : Cases) std::ofstream(Sub + "/" + C.Name) << "x";
+  TAsyncFileBrowser* B = MakeBrowser(String());
+  B->SetOnlyFolder(false);
+  TRef<TThreadFileList> L = TRef<TThreadFileList>::Adopt(B->ScanFolder(u"id|" + UTF8ToWideString(Sub), nullptr));
+  ASSERT_TRUE(L);
+  for (const TProgramCase& C : Cases) {
+    const TFileInfoEx* E = Find(L.Get(), C.Name);
+    ASSERT_TRUE(E) << C.Name;
+    EXPECT_EQ(E->IconID.starts_with(u"own:"), C.Program) << C.Name;
+    EXPECT_EQ(E->Path, UTF8ToWideString(Sub + "/" + C.Name));
+  }
+}
+
 TEST_F(AsyncFolderReader, RootAndFolderMakeThePathListed) {
   TAsyncFileBrowser* Rooted = MakeBrowser(Tmp.Path());
   Rooted->AddTask(nullptr, TByteString(), BS("Photos/"), false, nullptr);
