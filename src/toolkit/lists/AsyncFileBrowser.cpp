@@ -80,7 +80,7 @@ void TThreadFileList::Dispose() {
 // ---- listing ----
 
 void ListFolderForBrowser(const String& Folder, TList* List) {
-  if (ReadFolder(Folder, List) > 0) return;
+  if (ReadFolder(Folder, List, [] { return static_cast<TFileInfo*>(new TFileInfoEx); }) > 0) return;
   // ReadFolder answers 0 for a folder it could not open; tell a refusal apart
   // from a folder that cannot be read for other reasons (listed as empty).
   if (access(StringToSysPath(Folder).c_str(), R_OK | X_OK) != 0 && errno == EACCES) throw EFolderAccessDenied();
@@ -266,16 +266,12 @@ void TAsyncFileBrowser::MainProc() {
   }
 }
 
-TFileInfoEx* TAsyncFileBrowser::MakeEntry(TFileInfo& Info, const String& Folder, TRefObject* AData,
-                                          bool CheckFolder) {
-  auto* E = new TFileInfoEx;
+bool TAsyncFileBrowser::CompleteEntry(TFileInfoEx* E, const String& Folder, TRefObject* AData, bool CheckFolder) {
   try {
     E->CheckSubfolders = CheckFolder && FCheckPermission
-                             ? !FCheckPermission(AData, StringToByteString(Info.Params.Name))
+                             ? !FCheckPermission(AData, StringToByteString(E->Params.Name))
                              : CheckFolder;
-    const String Ext = Info.Params.IsFolder ? String() : Info.GetExt();
-    // The listing's record goes right after: its parameters move over.
-    E->Params = std::move(Info.Params);
+    const String Ext = E->Params.IsFolder ? String() : E->GetExt();
     String Full;
     Full.reserve(Folder.size() + E->Params.Name.size());
     Full += Folder;
@@ -296,10 +292,9 @@ TFileInfoEx* TAsyncFileBrowser::MakeEntry(TFileInfo& Info, const String& Folder,
       // The entry stays without its probe.
     }
   } catch (...) {
-    E->Free();
-    return nullptr;
+    return false;
   }
-  return E;
+  return true;
 }
 
 TThreadFileList* TAsyncFileBrowser::ScanFolder(const String& Key, TRefObject* AData) {
@@ -326,8 +321,22 @@ TThreadFileList* TAsyncFileBrowser::ScanFolder(const String& Key, TRefObject* AD
     for (int32_t I = 0; I < Result->GetCount(); ++I) {
       auto* Info = static_cast<TFileInfo*>(Result->GetItems(I));
       Result->SetItems(I, nullptr);
-      if (Info && (!OnlyFolder || Info->Params.IsFolder)) Result->SetItems(I, MakeEntry(*Info, Folder, AData, CheckFolder));
-      TRefObject::Free(Info);
+      if (!Info || (OnlyFolder && !Info->Params.IsFolder)) {
+        TRefObject::Free(Info);
+        continue;
+      }
+      auto* E = dynamic_cast<TFileInfoEx*>(Info);
+      if (!E) {
+        // A lister of plain records: each becomes an entry, its parameters
+        // moved over.
+        E = new TFileInfoEx;
+        E->Params = std::move(Info->Params);
+        Info->Free();
+      }
+      if (CompleteEntry(E, Folder, AData, CheckFolder))
+        Result->SetItems(I, E);
+      else
+        E->Free();
     }
     Result->Pack();
     SortFileInfoList(Result);

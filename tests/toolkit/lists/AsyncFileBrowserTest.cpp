@@ -249,6 +249,34 @@ TEST_F(AsyncFolderReader, ProgramExtensionsAskForTheFileIcon) {
   }
 }
 
+// A lister of plain records (a host's or a test's) gives the entries the
+// reader's own listing makes in place.
+void PlainRecordLister(const String& Folder, TList* List) { ReadFolder(Folder, List); }
+
+TEST_F(AsyncFolderReader, PlainRecordsBecomeTheSameEntries) {
+  TAsyncFileBrowser* B = MakeBrowser(String());
+  B->SetOnlyFolder(false);
+  const String Key = u"id|" + Tmp.Path();
+  TRef<TThreadFileList> Own = TRef<TThreadFileList>::Adopt(B->ScanFolder(Key, nullptr));
+  FOLDERBROWSERLISTER = &PlainRecordLister;
+  TRef<TThreadFileList> Plain = TRef<TThreadFileList>::Adopt(B->ScanFolder(Key, nullptr));
+  ASSERT_TRUE(Own && Plain);
+  ASSERT_EQ(Own->GetCount(), Plain->GetCount());
+  ASSERT_GT(Own->GetCount(), 10);
+  for (int32_t I = 0; I < Own->GetCount(); ++I) {
+    const TFileInfoEx* A = Own->Info(I);
+    const TFileInfoEx* P = Plain->Info(I);
+    EXPECT_EQ(A->Params.Name, P->Params.Name) << I;
+    EXPECT_EQ(A->Params.IsFolder, P->Params.IsFolder) << I;
+    EXPECT_EQ(A->Params.Size, P->Params.Size) << I;
+    EXPECT_EQ(A->Params.LastWriteTime, P->Params.LastWriteTime) << I;
+    EXPECT_EQ(A->Path, P->Path) << I;
+    EXPECT_EQ(A->IconID, P->IconID) << I;
+    EXPECT_EQ(A->CheckSubfolders, P->CheckSubfolders) << I;
+    EXPECT_EQ(A->NoSubfolders, P->NoSubfolders) << I;
+  }
+}
+
 TEST_F(AsyncFolderReader, RootAndFolderMakeThePathListed) {
   TAsyncFileBrowser* Rooted = MakeBrowser(Tmp.Path());
   Rooted->AddTask(nullptr, TByteString(), BS("Photos/"), false, nullptr);
