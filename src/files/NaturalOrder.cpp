@@ -75,22 +75,27 @@ constexpr size_t KeyMaxDigits = 65000;
 
 bool IsKeyUnit(int32_t U) { return U < 0xD800 || (U > 0xDFFF && U <= 0xFFFF - KeyUnitShift); }
 
-// Units go in high byte first: bytes compared in order then compare as the
-// units do.
-void PutKeyUnit(std::string& Keys, uint32_t U) {
-  Keys += char(U >> 8);
-  Keys += char(U & 0xFF);
-}
+// Writes key units at P, high byte first: bytes compared in order then
+// compare as the units do.
+class TKeyWriter {
+public:
+  explicit TKeyWriter(char* At) : P(At) {}
+  void Put(uint32_t U) {
+    *P++ = char(U >> 8);
+    *P++ = char(U & 0xFF);
+  }
+  char* P;
+};
 
-bool AppendTextRunKey(const String& Name, size_t I, size_t E, std::string& Keys) {
+bool PutTextRunKey(const String& Name, size_t I, size_t E, TKeyWriter& W) {
   for (size_t K = I; K < E; ++K) {
     if (!IsKeyUnit(Name[K])) return false;
     const int32_t F = FoldCodePoint(Name[K]);
     if (!IsKeyUnit(F) || IsDigit(char16_t(F))) return false;
-    PutKeyUnit(Keys, uint32_t(F + KeyUnitShift));
+    W.Put(uint32_t(F + KeyUnitShift));
   }
-  PutKeyUnit(Keys, KeyRunEnd);
-  for (size_t K = I; K < E; ++K) PutKeyUnit(Keys, uint32_t(Name[K] + KeyUnitShift));
+  W.Put(KeyRunEnd);
+  for (size_t K = I; K < E; ++K) W.Put(uint32_t(Name[K] + KeyUnitShift));
   return true;
 }
 
@@ -98,6 +103,11 @@ bool AppendTextRunKey(const String& Name, size_t I, size_t E, std::string& Keys)
 
 bool AppendNaturalSortKey(const String& Name, std::string& Keys) {
   const size_t Start = Keys.size();
+  // Room for the longest key: a text run takes one unit more than twice its
+  // length, a digit run three more than its length; one-unit runs of digits
+  // give four units per unit of the name.
+  Keys.resize(Start + 4 * Name.size() * 2);
+  TKeyWriter W(Keys.data() + Start);
   for (size_t I = 0; I < Name.size();) {
     const size_t E = RunEnd(Name, I);
     if (IsDigit(Name[I])) {
@@ -107,15 +117,16 @@ bool AppendNaturalSortKey(const String& Name, std::string& Keys) {
         Keys.resize(Start);
         return false;
       }
-      PutKeyUnit(Keys, KeyDigitRun);
-      PutKeyUnit(Keys, uint32_t(E - Z));
-      for (size_t K = Z; K < E; ++K) PutKeyUnit(Keys, Name[K]);
-      PutKeyUnit(Keys, uint32_t(KeyZerosBase - (E - I)));
-    } else if (!AppendTextRunKey(Name, I, E, Keys)) {
+      W.Put(KeyDigitRun);
+      W.Put(uint32_t(E - Z));
+      for (size_t K = Z; K < E; ++K) W.Put(Name[K]);
+      W.Put(uint32_t(KeyZerosBase - (E - I)));
+    } else if (!PutTextRunKey(Name, I, E, W)) {
       Keys.resize(Start);
       return false;
     }
     I = E;
   }
+  Keys.resize(size_t(W.P - Keys.data()));
   return true;
 }

@@ -278,7 +278,8 @@ TEST(NaturalOrder, SortKeysOrderAsCmpNames) {
       u"ab1", u"abc1", u"Ab", u"aB", u"ab", u"0", u"00", u"000", u"007", u"7", u"10", u"9", u"1a", u"1A", u"01a",
       u"img0", u"IMG_1.txt", u"img_1.txt", u"IMG_10.txt", u"IMG_2.TXT", u"v1.10", u"v1.9", u"x007y", u"x7y",
       u"\u00C9t\u00E9", u"\u00E9T\u00C9", u"\u00E9t\u00E9", u"stra\u00DFe", u"STRASSE", u"\u212A", u"k", u"K",
-      u"\u0001", u"\u0001a", u"a\u0001", u"[", u"`", u"@", u"/", u":9", u"9:", u"\uFFFD", u"a\uFF10"};
+      u"\u0001", u"\u0001a", u"a\u0001", u"[", u"`", u"@", u"/", u":9", u"9:", u"\uFFFD", u"a\uFF10",
+      u"1a1a1a1a1a1", u"1.2.3.4.5.6", u"1.2.3.4.5.7"};
   for (const String& A : Names)
     for (const String& B : Names) {
       const int32_t R = CmpNames(A, B);
