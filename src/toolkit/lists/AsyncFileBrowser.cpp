@@ -99,7 +99,7 @@ int32_t CompareFileInfo(TRefObject* Item1, TRefObject* Item2) {
 
 void SortFileInfoList(TList* List) {
   // Each entry's natural-order key is made once, into one buffer: a
-  // comparison is then a plain compare of code units. Folders with a caption
+  // comparison is then a plain compare of bytes. Folders with a caption
   // of their own, and names without a key, compare as CompareFileInfo does;
   // keys give the same sign, so the two kinds mix in one order.
   struct TSortEntry {
