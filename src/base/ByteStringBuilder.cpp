@@ -77,7 +77,18 @@ int32_t TByteStringBuilder::InsertString(int32_t Pos, const String& S, int32_t S
   if (Start < 1) Start = 1;
   if (Start > Len || Count <= 0) Count = 0;
   else if (Count > Len - Start + 1) Count = Len - Start + 1;
-  const int32_t Size = Count ? UTF8SizeEx(S, Start, Count) : 0;
+  // Plain ASCII (paths, names, keys) is its own UTF-8: one byte per unit,
+  // copied without the encoder's two passes.
+  const char16_t* From = Count ? S.data() + (Start - 1) : nullptr;
+  char16_t Or = 0;
+  for (int32_t I = 0; I < Count; ++I) Or |= From[I];
+  if (Or < 0x80) {
+    const int32_t At = Allocate(Pos, Count, -1);
+    uint8_t* To = Count ? FData->Bytes() + At : nullptr;
+    for (int32_t I = 0; I < Count; ++I) To[I] = uint8_t(From[I]);
+    return At;
+  }
+  const int32_t Size = UTF8SizeEx(S, Start, Count);
   const int32_t At = Allocate(Pos, Size, -1);
   if (Size > 0) {
     int P = At;

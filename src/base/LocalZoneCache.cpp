@@ -31,5 +31,19 @@ int32_t TLocalZoneCache::OffsetAt(int64_t UnixTime) {
 }
 
 void TLocalZoneCache::ToLocal(int64_t UnixTime, TDateTime& DT) {
-  SecondsToDateTime(DT, UnixTime + OffsetAt(UnixTime) + UnixEpochSeconds);
+  // SecondsToDateTime, with the calendar date of the last local day kept:
+  // the three times of a file, and the files of a folder, mostly share days.
+  int64_t Seconds = UnixTime + OffsetAt(UnixTime) + UnixEpochSeconds;
+  if (Seconds < kSecondsPerDay) Seconds = kSecondsPerDay;
+  DT.Second = uint16_t(Seconds % 60);
+  DT.Minute = uint16_t(Seconds / 60 % 60);
+  DT.Hour = uint16_t(Seconds / 3600 % 24);
+  const int64_t Day = Seconds / kSecondsPerDay;
+  if (Day != FDateDay) {
+    FDateDay = Day;
+    DayNum2Date(Day > INT32_MAX ? INT32_MAX : int32_t(Day), FYear, FMonth, FDay);
+  }
+  DT.Year = FYear;
+  DT.Month = FMonth;
+  DT.Day = FDay;
 }

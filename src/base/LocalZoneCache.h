@@ -31,4 +31,7 @@ private:
   };
   static constexpr int kSlots = 8;  // ctime, atime and mtime seldom share a day
   TDaySlot FSlots[kSlots];
+  // The calendar date of the local day last converted.
+  int64_t FDateDay = -1;
+  uint16_t FYear = 0, FMonth = 0, FDay = 0;
 };

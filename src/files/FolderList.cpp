@@ -117,7 +117,7 @@ int32_t ReadFiles(TRefObject* Sender, const String& Folder, const String& Mask, 
   return Count;
 }
 
-int32_t ReadFolder(const String& Folder, TList* List) {
+int32_t ReadFolder(const String& Folder, TList* List, TFileInfoMaker Make) {
   const String Dir = AddPathDelimiter(Folder);
   TDirHandle D(opendir(StringToSysPath(Dir).c_str()));
   if (!D) return 0;
@@ -129,7 +129,7 @@ int32_t ReadFolder(const String& Folder, TList* List) {
   while (const dirent* E = readdir(D.get())) {
     ++Count;
     if (IsDotEntry(E->d_name)) continue;
-    auto* Info = new TFileInfo;
+    TFileInfo* Info = Make ? Make() : new TFileInfo;
     ReadEntryParams(DirFd, E->d_name, SysPathToString(E->d_name), Zone, Info->Params);
     List->Add(Info);
   }

@@ -77,10 +77,14 @@ VC_DECLARE_EXCEPTION(EFolderNotFound, EFolderError);
 // cannot be opened. Raises EFileMaskParsing for a bad mask; exceptions of the
 // callback pass through.
 int32_t ReadFiles(TRefObject* Sender, const String& Folder, const String& Mask, const TOnReadFile& OnReadFile);
-// Appends a new TFileInfo per entry to List (the caller owns them). Returns the
-// number of directory entries read, "." and ".." included, so any folder that
-// opens gives at least 2; 0 when it cannot be opened.
-int32_t ReadFolder(const String& Folder, TList* List);
+// Makes the item of one listed entry: a new TFileInfo or a descendant.
+using TFileInfoMaker = TFileInfo* (*)();
+// Appends a new TFileInfo per entry to List (the caller owns them); with Make,
+// the items it makes, so a reader can list straight into its own kind of
+// entry. Returns the number of directory entries read, "." and ".."
+// included, so any folder that opens gives at least 2; 0 when it cannot be
+// opened.
+int32_t ReadFolder(const String& Folder, TList* List, TFileInfoMaker Make = nullptr);
 // ReadFolder, then removes and frees every entry of List (older ones
 // included) whose name the compound mask rejects; returns List's count.
 int32_t ReadFolderEx(const String& Folder, const String& Mask, TList* List);

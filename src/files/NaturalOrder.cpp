@@ -58,3 +58,75 @@ int32_t CmpStrNum(const String& A, const String& B, int32_t Mode) {
 }
 
 int32_t CmpNames(const String& A, const String& B) { return CmpStrNum(A, B, 0); }
+
+namespace {
+
+// Key units. A text run is its folded units, a run end, then its own units
+// (the tie-break of runs that differ only in letter case); character units
+// are moved up by KeyUnitShift so the run end sorts below all of them. A
+// digit run is a mark that sorts as a digit against text (no text unit folds
+// to a digit), the count of its significant digits, those digits, and
+// KeyZerosBase minus its length (more leading zeros first).
+constexpr char16_t KeyRunEnd = 1;
+constexpr char16_t KeyUnitShift = 2;
+constexpr char16_t KeyDigitRun = u'0' + KeyUnitShift;
+constexpr char16_t KeyZerosBase = 0xFFFF;
+constexpr size_t KeyMaxDigits = 65000;
+
+bool IsKeyUnit(int32_t U) { return U < 0xD800 || (U > 0xDFFF && U <= 0xFFFF - KeyUnitShift); }
+
+// Writes key units at P, high byte first: bytes compared in order then
+// compare as the units do.
+class TKeyWriter {
+public:
+  explicit TKeyWriter(char* At) : P(At) {}
+  void Put(uint32_t U) {
+    *P++ = char(U >> 8);
+    *P++ = char(U & 0xFF);
+  }
+  char* P;
+};
+
+bool PutTextRunKey(const String& Name, size_t I, size_t E, TKeyWriter& W) {
+  for (size_t K = I; K < E; ++K) {
+    if (!IsKeyUnit(Name[K])) return false;
+    const int32_t F = FoldCodePoint(Name[K]);
+    if (!IsKeyUnit(F) || IsDigit(char16_t(F))) return false;
+    W.Put(uint32_t(F + KeyUnitShift));
+  }
+  W.Put(KeyRunEnd);
+  for (size_t K = I; K < E; ++K) W.Put(uint32_t(Name[K] + KeyUnitShift));
+  return true;
+}
+
+}  // namespace
+
+bool AppendNaturalSortKey(const String& Name, std::string& Keys) {
+  const size_t Start = Keys.size();
+  // Room for the longest key: a text run takes one unit more than twice its
+  // length, a digit run three more than its length; one-unit runs of digits
+  // give four units per unit of the name.
+  Keys.resize(Start + 4 * Name.size() * 2);
+  TKeyWriter W(Keys.data() + Start);
+  for (size_t I = 0; I < Name.size();) {
+    const size_t E = RunEnd(Name, I);
+    if (IsDigit(Name[I])) {
+      size_t Z = I;
+      while (Z < E && Name[Z] == u'0') ++Z;
+      if (E - I >= KeyMaxDigits) {
+        Keys.resize(Start);
+        return false;
+      }
+      W.Put(KeyDigitRun);
+      W.Put(uint32_t(E - Z));
+      for (size_t K = Z; K < E; ++K) W.Put(Name[K]);
+      W.Put(uint32_t(KeyZerosBase - (E - I)));
+    } else if (!PutTextRunKey(Name, I, E, W)) {
+      Keys.resize(Start);
+      return false;
+    }
+    I = E;
+  }
+  Keys.resize(size_t(W.P - Keys.data()));
+  return true;
+}

@@ -3,6 +3,7 @@
 // value (file9 < file10), text runs ignore letter case.
 
 #include <cstdint>
+#include <string>
 
 #include "base/Types.h"
 
@@ -12,3 +13,11 @@
 int32_t CmpStrNum(const String& A, const String& B, int32_t Mode);
 // CmpStrNum(A, B, 0).
 int32_t CmpNames(const String& A, const String& B);
+
+// Appends to Keys the sort key of Name: two keys compared byte by byte as
+// unsigned (memcmp, std::string_view::compare) give the sign of CmpNames of
+// their names, so a long listing sorts without folding case on every
+// comparison. False, with Keys as it was, for a name the key cannot express
+// (surrogates, code units from U+FFFE, runs of 65,000 digits or more): such
+// names compare with CmpNames.
+[[nodiscard]] bool AppendNaturalSortKey(const String& Name, std::string& Keys);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/ByteStringBuilder.h"
+#include "base/UTF8.h"
 
 namespace {
 
@@ -570,6 +572,24 @@ TEST(ByteStringBuilder, InsertStringEncodesInPlace) {
   B.InsertString(-1, u"abc", 0, 2);  // start below 1 taken as 1
   B.InsertString(-1, u"abc", 4, 2);  // nothing left
   EXPECT_EQ(B.ToString(), u"<\u00e9\U0001F600>ab");
+}
+
+// ASCII text takes a copying path of its own: it must give the encoder's
+// bytes, also for ranges that stop just before or start just after other
+// text, for control characters and for DEL, the last ASCII unit.
+TEST(ByteStringBuilder, InsertStringOfAsciiRangesMatchesTheEncoder) {
+  const String S = u"/tmp/IMG_1.txt\u00e9\u007f\u0001z\u0080";
+  for (int32_t Start = 0; Start <= int32_t(S.size()) + 1; ++Start)
+    for (int32_t Count = 0; Count <= int32_t(S.size()) + 1; ++Count) {
+      TByteStringBuilder B;
+      B.InsertBytes(-1, "[]", 2);
+      B.InsertString(1, S, Start, Count);
+      const int32_t From = std::max(Start, 1);
+      const String Part = From > int32_t(S.size()) ? String() : S.substr(size_t(From - 1), size_t(std::max(Count, 0)));
+      EXPECT_EQ(B.ToString(), u"[" + Part + u"]") << Start << " " << Count;
+      EXPECT_EQ(B.GetLen(), 2 + int32_t(WideStringToUTF8(Part).size())) << Start << " " << Count;
+    }
+  EXPECT_EQ(Text(StringToByteString(u"IMG_0001.JPG")), "IMG_0001.JPG");
 }
 
 TEST(ByteStringBuilder, CopiesAreIndependent) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "base/List.h"
 #include "files/FileMask.h"
@@ -257,6 +259,66 @@ TEST(NaturalOrder, ReadsDigitRunsByValue) {
     const int32_t Back = CmpStrNum(C.B, C.A, C.Mode);
     EXPECT_EQ((Back > 0) - (Back < 0), -C.Sign);
   }
+}
+
+int NaturalKeySign(const String& A, const String& B) {
+  std::string KA, KB;
+  EXPECT_TRUE(AppendNaturalSortKey(A, KA)) << StringToSysPath(A);
+  EXPECT_TRUE(AppendNaturalSortKey(B, KB)) << StringToSysPath(B);
+  const int R = std::string_view(KA).compare(KB);
+  return (R > 0) - (R < 0);
+}
+
+// Keys must order every pair exactly as CmpNames does: case ties, leading
+// zeros, digit runs against text on both sides of the digits, runs that are
+// prefixes of others, accented and folded letters, control characters.
+TEST(NaturalOrder, SortKeysOrderAsCmpNames) {
+  const std::vector<String> Names = {
+      u"", u"a", u"A", u"a1", u"a01", u"a001", u"a10", u"a9", u"a 1", u"a.1", u"a_1", u"A_1", u"a~1", u"a/1",
+      u"ab1", u"abc1", u"Ab", u"aB", u"ab", u"0", u"00", u"000", u"007", u"7", u"10", u"9", u"1a", u"1A", u"01a",
+      u"img0", u"IMG_1.txt", u"img_1.txt", u"IMG_10.txt", u"IMG_2.TXT", u"v1.10", u"v1.9", u"x007y", u"x7y",
+      u"\u00C9t\u00E9", u"\u00E9T\u00C9", u"\u00E9t\u00E9", u"stra\u00DFe", u"STRASSE", u"\u212A", u"k", u"K",
+      u"\u0001", u"\u0001a", u"a\u0001", u"[", u"`", u"@", u"/", u":9", u"9:", u"\uFFFD", u"a\uFF10",
+      u"1a1a1a1a1a1", u"1.2.3.4.5.6", u"1.2.3.4.5.7"};
+  for (const String& A : Names)
+    for (const String& B : Names) {
+      const int32_t R = CmpNames(A, B);
+      EXPECT_EQ(NaturalKeySign(A, B), (R > 0) - (R < 0)) << StringToSysPath(A) << " vs " << StringToSysPath(B);
+    }
+
+  // Random names over an alphabet rich in the cases above, against each
+  // other and sorted both ways.
+  const char16_t Alphabet[] = u"aAbB_. 0019zZ\u00E4\u00C4~";
+  uint32_t Seed = 12345;
+  auto Next = [&Seed] { return (Seed = Seed * 1103515245u + 12345u) >> 16; };
+  std::vector<String> Random;
+  for (int I = 0; I < 600; ++I) {
+    String S;
+    for (uint32_t N = Next() % 7; N > 0; --N) S += Alphabet[Next() % (std::size(Alphabet) - 1)];
+    Random.push_back(S);
+  }
+  std::vector<String> ByCmp = Random, ByKey = Random;
+  std::stable_sort(ByCmp.begin(), ByCmp.end(), [](const String& A, const String& B) { return CmpNames(A, B) < 0; });
+  std::stable_sort(ByKey.begin(), ByKey.end(), [](const String& A, const String& B) { return NaturalKeySign(A, B) < 0; });
+  EXPECT_EQ(ByKey, ByCmp);
+  for (size_t I = 0; I + 1 < Random.size(); ++I) {
+    const int32_t R = CmpNames(Random[I], Random[I + 1]);
+    ASSERT_EQ(NaturalKeySign(Random[I], Random[I + 1]), (R > 0) - (R < 0))
+        << StringToSysPath(Random[I]) << " vs " << StringToSysPath(Random[I + 1]);
+  }
+}
+
+TEST(NaturalOrder, SortKeysRefuseWhatTheyCannotExpress) {
+  std::string Keys = "kept";
+  const String Refused[] = {String{u'a', char16_t(0xD83D), char16_t(0xDE00)}, String{char16_t(0xDE00)}, u"b\uFFFF",
+                            u"1" + String(70000, u'2')};
+  for (const String& Name : Refused) {
+    EXPECT_FALSE(AppendNaturalSortKey(Name, Keys)) << Name.size();
+    EXPECT_EQ(Keys, "kept");
+  }
+  // Keys of several names follow one another in one buffer.
+  EXPECT_TRUE(AppendNaturalSortKey(u"a", Keys));
+  EXPECT_GT(Keys.size(), 4u);
 }
 
 class SystemFoldersTest : public testing::Test {

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/ByteStringList.h"
 #include "base/SysString.h"
@@ -29,6 +32,17 @@ private:
 };
 
 bool IsProgramExt(const String& Ext) {
+  // Plain ASCII (nearly every extension) folds and composes to itself, so
+  // it is compared here; any other text goes through the Unicode compare,
+  // where a long s folds to "s".
+  bool Ascii = true;
+  for (char16_t C : Ext) Ascii = Ascii && C < 0x80;
+  if (Ascii) {
+    if (Ext.size() != 4) return false;
+    char L[4];
+    for (size_t I = 0; I < 4; ++I) L[I] = char(Ext[I] >= u'A' && Ext[I] <= u'Z' ? Ext[I] + 32 : Ext[I]);
+    return std::string_view(L, 4) == ".exe" || std::string_view(L, 4) == ".scr";
+  }
   return CompareString(Ext, u".exe", true) == 0 || CompareString(Ext, u".scr", true) == 0;
 }
 
@@ -41,8 +55,8 @@ void TFileInfoEx::SetLocalName(const String& Value) {
   HasLocalName = true;
 }
 
-void TFileInfoEx::SetPath(const String& Value) {
-  Path = Value;
+void TFileInfoEx::SetPath(String Value) {
+  Path = std::move(Value);
   if (!CheckSubfolders) return;
   NoSubfolders = true;
   try {
@@ -66,7 +80,7 @@ void TThreadFileList::Dispose() {
 // ---- listing ----
 
 void ListFolderForBrowser(const String& Folder, TList* List) {
-  if (ReadFolder(Folder, List) > 0) return;
+  if (ReadFolder(Folder, List, [] { return static_cast<TFileInfo*>(new TFileInfoEx); }) > 0) return;
   // ReadFolder answers 0 for a folder it could not open; tell a refusal apart
   // from a folder that cannot be read for other reasons (listed as empty).
   if (access(StringToSysPath(Folder).c_str(), R_OK | X_OK) != 0 && errno == EACCES) throw EFolderAccessDenied();
@@ -81,6 +95,37 @@ int32_t CompareFileInfo(TRefObject* Item1, TRefObject* Item2) {
     if (R != 0) return R;
   }
   return CmpNames(A->Params.Name, B->Params.Name);
+}
+
+void SortFileInfoList(TList* List) {
+  // Each entry's natural-order key is made once, into one buffer: a
+  // comparison is then a plain compare of bytes. Folders with a caption
+  // of their own, and names without a key, compare as CompareFileInfo does;
+  // keys give the same sign, so the two kinds mix in one order.
+  struct TSortEntry {
+    TFileInfoEx* Info;
+    std::string_view Key;  // empty without a key
+  };
+  const int32_t N = List->GetCount();
+  std::vector<TSortEntry> Entries(size_t(std::max(N, 0)));
+  std::vector<std::pair<size_t, size_t>> Spans(Entries.size());
+  std::string Keys;
+  Keys.reserve(Entries.size() * 48);
+  for (int32_t I = 0; I < N; ++I) {
+    auto* Info = static_cast<TFileInfoEx*>(List->GetItems(I));
+    Entries[size_t(I)].Info = Info;
+    const size_t Start = Keys.size();
+    if (Info && !Info->HasLocalName && AppendNaturalSortKey(Info->Params.Name, Keys))
+      Spans[size_t(I)] = {Start, Keys.size() - Start};
+  }
+  for (size_t I = 0; I < Entries.size(); ++I)
+    if (Spans[I].second > 0) Entries[I].Key = std::string_view(Keys).substr(Spans[I].first, Spans[I].second);
+  std::sort(Entries.begin(), Entries.end(), [](const TSortEntry& A, const TSortEntry& B) {
+    if (!A.Info || !B.Info) return A.Info && !B.Info;
+    if (!A.Key.empty() && !B.Key.empty() && A.Info->Params.IsFolder == B.Info->Params.IsFolder) return A.Key < B.Key;
+    return CompareFileInfo(A.Info, B.Info) < 0;
+  });
+  for (int32_t I = 0; I < N; ++I) List->SetItems(I, Entries[size_t(I)].Info);
 }
 
 // ---- TAsyncFileBrowser ----
@@ -221,36 +266,35 @@ void TAsyncFileBrowser::MainProc() {
   }
 }
 
-TFileInfoEx* TAsyncFileBrowser::MakeEntry(TFileInfo& Info, const String& Folder, TRefObject* AData,
-                                          bool CheckFolder) {
-  auto* E = new TFileInfoEx;
+bool TAsyncFileBrowser::CompleteEntry(TFileInfoEx* E, const String& Folder, TRefObject* AData, bool CheckFolder) {
   try {
     E->CheckSubfolders = CheckFolder && FCheckPermission
-                             ? !FCheckPermission(AData, StringToByteString(Info.Params.Name))
+                             ? !FCheckPermission(AData, StringToByteString(E->Params.Name))
                              : CheckFolder;
-    const String Ext = Info.Params.IsFolder ? String() : Info.GetExt();
-    // The listing's record goes right after: its parameters move over.
-    E->Params = std::move(Info.Params);
-    const String Full = Folder + E->Params.Name;
+    const String Ext = E->Params.IsFolder ? String() : E->GetExt();
+    String Full;
+    Full.reserve(Folder.size() + E->Params.Name.size());
+    Full += Folder;
+    Full += E->Params.Name;
     if (E->Params.IsFolder) {
       GetFolderIconID(Full, E->IconID);
     } else {
       E->IconID = IsProgramExt(Ext) ? GetFileIconID(Full) : GetTypeIconID(Ext);
     }
-    try {
-      E->SetPath(Full);
-    } catch (...) {
-      // The entry stays without its probe.
-    }
     const TFileAttributes Special = FileAttr(fa_ReadOnly) | FileAttr(fa_System);
     String Caption;
     if (E->Params.IsFolder && (E->Params.Attributes & Special) != 0 && GetFolderCaption(Full, Caption))
       E->SetLocalName(Caption);
+    try {
+      // The path moves to the entry last: the lookups above read it.
+      E->SetPath(std::move(Full));
+    } catch (...) {
+      // The entry stays without its probe.
+    }
   } catch (...) {
-    E->Free();
-    return nullptr;
+    return false;
   }
-  return E;
+  return true;
 }
 
 TThreadFileList* TAsyncFileBrowser::ScanFolder(const String& Key, TRefObject* AData) {
@@ -277,11 +321,25 @@ TThreadFileList* TAsyncFileBrowser::ScanFolder(const String& Key, TRefObject* AD
     for (int32_t I = 0; I < Result->GetCount(); ++I) {
       auto* Info = static_cast<TFileInfo*>(Result->GetItems(I));
       Result->SetItems(I, nullptr);
-      if (Info && (!OnlyFolder || Info->Params.IsFolder)) Result->SetItems(I, MakeEntry(*Info, Folder, AData, CheckFolder));
-      TRefObject::Free(Info);
+      if (!Info || (OnlyFolder && !Info->Params.IsFolder)) {
+        TRefObject::Free(Info);
+        continue;
+      }
+      auto* E = dynamic_cast<TFileInfoEx*>(Info);
+      if (!E) {
+        // A lister of plain records: each becomes an entry, its parameters
+        // moved over.
+        E = new TFileInfoEx;
+        E->Params = std::move(Info->Params);
+        Info->Free();
+      }
+      if (CompleteEntry(E, Folder, AData, CheckFolder))
+        Result->SetItems(I, E);
+      else
+        E->Free();
     }
     Result->Pack();
-    Result->Sort(&CompareFileInfo);
+    SortFileInfoList(Result);
     Result->InNameOrder = true;
     for (int32_t I = 0; I < Result->GetCount() && Result->InNameOrder; ++I)
       Result->InNameOrder = !Result->Info(I)->HasLocalName;

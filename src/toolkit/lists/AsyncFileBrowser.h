@@ -36,10 +36,10 @@ inline constexpr int32_t FolderMissingMessage = 611;
 // Between the ID and the folder of a task key.
 inline constexpr char16_t CDelimitor = u'|';
 
-// One listed entry.
-class TFileInfoEx : public TRefObject {
+// One listed entry. The reader lists straight into these (Number and Data
+// stay unused).
+class TFileInfoEx : public TFileInfo {
 public:
-  TFileParams Params;
   String Path;         // folder of the task + file name
   String LocalName;    // a folder's display caption, when one was found
   bool HasLocalName = false;
@@ -53,7 +53,7 @@ public:
   void SetLocalName(const String& Value);
   void AssignFileInfo(const TFileInfo& Info) { Params = Info.Params; }
   // Stores Path and, with CheckSubfolders, probes it (hidden entries count).
-  void SetPath(const String& Value);
+  void SetPath(String Value);
 };
 
 // The sorted result of one task; owns its TFileInfoEx items.
@@ -79,8 +79,9 @@ using TOnAddTask = TObjectMethod<TRefObject*, const TByteString&, const TByteStr
 // protected and must not be looked into. Runs on the worker thread.
 using TCheckFolderPermissionFunction = bool (*)(TRefObject* AObject, const TByteString& ASubFolder);
 
-// Lists Folder (ending in '/') into List as TFileInfo items, "." and ".."
-// left out. Raises EFolderAccessDenied when the folder may not be read.
+// Lists Folder (ending in '/') into List as TFileInfo items (TFileInfoEx ones
+// are completed in place, others converted), "." and ".." left out. Raises
+// EFolderAccessDenied when the folder may not be read.
 using TFolderBrowserLister = void (*)(const String& Folder, TList* List);
 // The listing every browser uses: ReadFolder, with a folder that exists but
 // cannot be opened for want of permission reported as access denied. Tests
@@ -90,6 +91,8 @@ void ListFolderForBrowser(const String& Folder, TList* List);
 
 // Folders first, then the natural order of captions and names.
 int32_t CompareFileInfo(TRefObject* Item1, TRefObject* Item2);
+// Sorts a list of TFileInfoEx items (nil ones last) by CompareFileInfo.
+void SortFileInfoList(TList* List);
 
 class TAsyncFileBrowser : public TActiveMonitor {
 public:
@@ -137,8 +140,8 @@ private:
   };
   void MainProc();
   void ScanRootItem(const String& Key, TRefObject* AData);
-  // Takes Info's parameters over.
-  TFileInfoEx* MakeEntry(TFileInfo& Info, const String& Folder, TRefObject* AData, bool CheckFolder);
+  // E's listed parameters given, fills the rest in; false when that failed.
+  bool CompleteEntry(TFileInfoEx* E, const String& Folder, TRefObject* AData, bool CheckFolder);
   void ClearTasks();
 
   TAppPostBox* FPostBox = nullptr;

@@ -1,6 +1,7 @@
 #include "toolkit/lists/FrameFileListHelper.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -331,8 +332,12 @@ TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const S
   const TFileParams& P = Entry->Params;
   const bool Delimited = !AFolder.empty() && AFolder.back() == u'/';
   String& Listed = Entry->Path;
+  // Equality of code units only: compared as bytes.
+  auto SameUnits = [](const char16_t* A, const String& B) {
+    return std::memcmp(A, B.data(), B.size() * sizeof(char16_t)) == 0;
+  };
   if (TakeOver && Delimited && !P.IsFolder && Listed.size() == AFolder.size() + P.Name.size() &&
-      Listed.compare(0, AFolder.size(), AFolder) == 0 && Listed.compare(AFolder.size(), String::npos, P.Name) == 0) {
+      SameUnits(Listed.data(), AFolder) && SameUnits(Listed.data() + AFolder.size(), P.Name)) {
     // The reader's path is the item's own.
     D->FileName = std::move(Listed);
   } else {

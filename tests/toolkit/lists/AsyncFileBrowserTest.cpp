@@ -224,6 +224,59 @@ TEST_F(AsyncFolderReader, FilesFollowFoldersWithTheirIcons) {
   EXPECT_FALSE(Find(L, "Empty")->NoSubfolders);  // no probe ran
 }
 
+// Program files get their own icon lookup; the extension compares without
+// case, under full folding (a long s is an s), and as a whole.
+TEST_F(AsyncFolderReader, ProgramExtensionsAskForTheFileIcon) {
+  const std::string Sub = Tmp.SysPath() + "/programs";
+  fs::create_directories(Sub);
+  struct TProgramCase {
+    const char* Name;
+    bool Program;
+  } Cases[] = {{"a.exe", true},         {"b.ScR", true},           {"c.EXE", true},
+               {"d.exes", false},       {"e.ex", false},           {"f.sc r", false},
+               {"g.\xC5\xBF" "cr", true}, {"h.\xC3\xA9xe", false},    {"i", false},
+               {"j.e\xCC\x81xe", false}};
+  for (const TProgramCase& C : Cases) std::ofstream(Sub + "/" + C.Name) << "x";
+  TAsyncFileBrowser* B = MakeBrowser(String());
+  B->SetOnlyFolder(false);
+  TRef<TThreadFileList> L = TRef<TThreadFileList>::Adopt(B->ScanFolder(u"id|" + UTF8ToWideString(Sub), nullptr));
+  ASSERT_TRUE(L);
+  for (const TProgramCase& C : Cases) {
+    const TFileInfoEx* E = Find(L.Get(), C.Name);
+    ASSERT_TRUE(E) << C.Name;
+    EXPECT_EQ(E->IconID.starts_with(u"own:"), C.Program) << C.Name;
+    EXPECT_EQ(E->Path, UTF8ToWideString(Sub + "/" + C.Name));
+  }
+}
+
+// A lister of plain records (a host's or a test's) gives the entries the
+// reader's own listing makes in place.
+void PlainRecordLister(const String& Folder, TList* List) { ReadFolder(Folder, List); }
+
+TEST_F(AsyncFolderReader, PlainRecordsBecomeTheSameEntries) {
+  TAsyncFileBrowser* B = MakeBrowser(String());
+  B->SetOnlyFolder(false);
+  const String Key = u"id|" + Tmp.Path();
+  TRef<TThreadFileList> Own = TRef<TThreadFileList>::Adopt(B->ScanFolder(Key, nullptr));
+  FOLDERBROWSERLISTER = &PlainRecordLister;
+  TRef<TThreadFileList> Plain = TRef<TThreadFileList>::Adopt(B->ScanFolder(Key, nullptr));
+  ASSERT_TRUE(Own && Plain);
+  ASSERT_EQ(Own->GetCount(), Plain->GetCount());
+  ASSERT_GT(Own->GetCount(), 10);
+  for (int32_t I = 0; I < Own->GetCount(); ++I) {
+    const TFileInfoEx* A = Own->Info(I);
+    const TFileInfoEx* P = Plain->Info(I);
+    EXPECT_EQ(A->Params.Name, P->Params.Name) << I;
+    EXPECT_EQ(A->Params.IsFolder, P->Params.IsFolder) << I;
+    EXPECT_EQ(A->Params.Size, P->Params.Size) << I;
+    EXPECT_EQ(A->Params.LastWriteTime, P->Params.LastWriteTime) << I;
+    EXPECT_EQ(A->Path, P->Path) << I;
+    EXPECT_EQ(A->IconID, P->IconID) << I;
+    EXPECT_EQ(A->CheckSubfolders, P->CheckSubfolders) << I;
+    EXPECT_EQ(A->NoSubfolders, P->NoSubfolders) << I;
+  }
+}
+
 TEST_F(AsyncFolderReader, RootAndFolderMakeThePathListed) {
   TAsyncFileBrowser* Rooted = MakeBrowser(Tmp.Path());
   Rooted->AddTask(nullptr, TByteString(), BS("Photos/"), false, nullptr);
@@ -348,6 +401,39 @@ TEST(AsyncFolderReaderOrder, FoldersFirstThenNaturalOrder) {
   for (const TOrderCase& C : Cases) {
     const int32_t R = CompareFileInfo(C.A.Get(), C.B.Get());
     EXPECT_EQ((R > 0) - (R < 0), C.Sign) << WideStringToUTF8(C.A->Params.Name);
+  }
+}
+
+// The listing's sort (keys made once per entry) leaves the order that
+// sorting by CompareFileInfo leaves, with folders that have captions and
+// names without a key (a lone surrogate, an empty name) among keyed ones.
+TEST(AsyncFolderReaderOrder, KeyedSortMatchesCompareFileInfo) {
+  const char16_t* Names[] = {u"b10", u"B9", u"b9", u"a", u"A", u"img_010", u"img_10", u"img_9", u"IMG_1.txt",
+                             u"z", u"\u00E9t\u00E9", u"\u00C9T\u00C9", u"x.y", u"x_y", u"", u"~", u"0", u"00"};
+  auto Fill = [&](TList* L) {
+    int K = 0;
+    for (const char16_t* N : Names)
+      for (bool Folder : {false, true}) {
+        auto* E = new TFileInfoEx;
+        E->Params.Name = String(N) + (Folder ? u"d" : u"");
+        E->Params.IsFolder = Folder;
+        if (Folder && ++K % 4 == 0) E->SetLocalName(String(Names[size_t(K) % std::size(Names)]) + u"c");
+        L->Add(E);
+      }
+    auto* Odd = new TFileInfoEx;
+    Odd->Params.Name = String{u'm', char16_t(0xDC00)};
+    L->Add(Odd);
+  };
+  TRef<TThreadFileList> Keyed = TRef<TThreadFileList>::Adopt(new TThreadFileList);
+  TRef<TThreadFileList> Plain = TRef<TThreadFileList>::Adopt(new TThreadFileList);
+  Fill(Keyed.Get());
+  Fill(Plain.Get());
+  SortFileInfoList(Keyed.Get());
+  Plain->Sort(&CompareFileInfo);
+  ASSERT_EQ(Keyed->GetCount(), Plain->GetCount());
+  for (int32_t I = 0; I < Keyed->GetCount(); ++I) {
+    EXPECT_EQ(Keyed->Info(I)->Params.Name, Plain->Info(I)->Params.Name) << I;
+    EXPECT_EQ(Keyed->Info(I)->Params.IsFolder, Plain->Info(I)->Params.IsFolder) << I;
   }
 }
 
