@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "../gl/GLTestDevice.h"
@@ -523,4 +524,94 @@ TEST_F(FormDrawerGL, PicturesReducedBelowHalfSampleThePictureHalved) {
       ASSERT_EQ(P->Pixels32(Y)[X].B, 90) << X << "," << Y;
     }
   ExpectPixel(P->Pixels32(18)[5], Grey, 0, "below the picture");
+}
+
+namespace {
+
+// Bytes with no pattern a reduction could average away.
+uint8_t NoiseByte(int32_t X, int32_t Y, int32_t C) {
+  uint32_t H = uint32_t(X) * 73856093u ^ uint32_t(Y) * 19349663u ^ uint32_t(C) * 83492791u;
+  H ^= H >> 13;
+  H *= 0x5bd1e995u;
+  return uint8_t(H >> 24);
+}
+
+// What a picture reduced on the CPU shows at drawer pixel (X, Y): from the
+// picture halved along an axis reduced below half (pairs averaged, rounded
+// up), the two rows under the pixel's centre mixed with 8-bit weights and
+// rounded, then the two columns the same way.
+uint8_t ReducedReference(TSysBitmap* B, int32_t C, float OX, float OY, float SX, float SY, int32_t X, int32_t Y) {
+  const bool HX = SX < 0.5f, HY = SY < 0.5f;
+  const auto Tap = [](double Centre, float Origin, float Scale, int32_t Count, int32_t Levels) {
+    const double P = (Centre - Origin) / Scale * Levels / Count - 0.5;
+    double F = std::floor(P);
+    int32_t W = int32_t(std::lround((P - F) * 256));
+    if (W == 256) {
+      W = 0;
+      F += 1;
+    }
+    return std::tuple{std::clamp(int32_t(F), 0, Levels - 1), std::clamp(int32_t(F) + 1, 0, Levels - 1), W};
+  };
+  const auto Byte = [&](int32_t PX, int32_t PY) { return int32_t(B->Pixels8(PY)[PX * B->PixelSize() + C]); };
+  const auto Level = [&](int32_t PX, int32_t R) {
+    return HY ? (Byte(PX, 2 * R) + Byte(PX, 2 * R + 1) + 1) / 2 : Byte(PX, R);
+  };
+  const auto [RA, RB, WY] = Tap(Y + 0.5, OY, SY, B->Height, HY ? B->Height / 2 : B->Height);
+  const auto Row = [&](int32_t PX) { return (Level(PX, RA) * (256 - WY) + Level(PX, RB) * WY + 128) >> 8; };
+  const auto Column = [&](int32_t I) { return HX ? (Row(2 * I) + Row(2 * I + 1) + 1) / 2 : Row(I); };
+  const auto [CA, CB, WX] = Tap(X + 0.5, OX, SX, B->Width, HX ? B->Width / 2 : B->Width);
+  return uint8_t((Column(CA) * (256 - WX) + Column(CB) * WX + 128) >> 8);
+}
+
+}  // namespace
+
+// The CPU reduction is exact to its definition at every pixel, whatever
+// the row length and the number of pixels drawn (runs of several pixels at
+// a time and the pixels left over), for 32-bit and 24-bit rows, reduced
+// above half, below half and each along one axis.
+TEST_F(FormDrawerGL, PicturesReducedOnTheCPUMatchTheirDefinitionExactly) {
+  struct TScale {
+    float SX, SY;
+  } Scales[] = {{0.7f, 0.9f}, {0.3f, 0.45f}, {0.26f, 0.8f}, {0.62f, 0.33f}};
+  for (TPixelFormat* Format : {PF_BGRA8, PF_BGR8})
+    for (const TScale& S : Scales) {
+      SCOPED_TRACE(testing::Message() << (Format == PF_BGR8 ? "24-bit " : "32-bit ") << S.SX << " x " << S.SY);
+      // 603 x 161: odd sides, rows of no round length, more than one tile.
+      TSysBitmap* B = AllocDirectSysBitmap(603, 161, Format);
+      for (int32_t Y = 0; Y < B->Height; ++Y)
+        for (int32_t X = 0; X < B->Width * B->PixelSize(); ++X)
+          B->Pixels8(Y)[X] = Format == PF_BGRA8 && X % 4 == 3 ? 255 : NoiseByte(X, Y, 0);
+      auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
+      constexpr float OX = -13.3f, OY = -7.6f;
+      constexpr int32_t DrawnW = 61, DrawnH = 43;  // 61 = 4 * 15 + 1
+      auto F = NewForm();
+      F->Paint = [&](TDevDrawSurface* Surface) {
+        Surface->FillRect(Rect(0, 0, FormW, FormH), Grey);
+        TDrawTransform T;
+        T.Reset();
+        T.Origin = {OX, OY};
+        T.SetVectors({S.SX, 0}, {0, S.SY});
+        Surface->DrawImageEx(Picture.Get(), Rect(0, 0, DrawnW, DrawnH), T);
+      };
+      F->Show();
+      auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
+      ASSERT_NE(Tex->Whole, nullptr);
+      EXPECT_TRUE(Tex->Whole->GetReduced());
+      auto P = F->Pixels();
+      int32_t Wrong = 0;
+      for (int32_t Y = 0; Y < DrawnH; ++Y)
+        for (int32_t X = 0; X < DrawnW; ++X) {
+          const TFColorA Got = P->Pixels32(Y)[X];
+          const uint8_t Want[] = {ReducedReference(B, 0, OX, OY, S.SX, S.SY, X, Y),
+                                  ReducedReference(B, 1, OX, OY, S.SX, S.SY, X, Y),
+                                  ReducedReference(B, 2, OX, OY, S.SX, S.SY, X, Y)};
+          if ((Got.B != Want[0] || Got.G != Want[1] || Got.R != Want[2] || Got.A != 255) && ++Wrong <= 5)
+            ADD_FAILURE() << "at " << X << "," << Y << ": " << int(Got.B) << " " << int(Got.G) << " " << int(Got.R)
+                          << " " << int(Got.A) << ", want " << int(Want[0]) << " " << int(Want[1]) << " "
+                          << int(Want[2]);
+        }
+      EXPECT_EQ(Wrong, 0);
+      ExpectPixel(P->Pixels32(DrawnH)[5], Grey, 0, "below the drawn part");
+      ExpectPixel(P->Pixels32(5)[DrawnW], Grey, 0, "right of the drawn part");
+    }
 }
