@@ -615,3 +615,20 @@ TEST_F(FormDrawerGL, PicturesReducedOnTheCPUMatchTheirDefinitionExactly) {
       ExpectPixel(P->Pixels32(5)[DrawnW], Grey, 0, "right of the drawn part");
     }
 }
+
+// Rows are looked at in runs of pixels and the pixels left over: one pixel
+// short of opaque is found wherever it lies in a row of any length, and
+// colour bytes of 0 do not count.
+TEST(BitmapOpacity, OnePixelShortOfOpaqueIsFoundAnywhere) {
+  for (int32_t W : {1, 3, 4, 15, 16, 17, 33, 37}) {
+    auto B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(W, 3, PF_BGRA8));
+    B->FillRect(Rect(0, 0, W, 3), TFColorA{0, 0, 0, 255});
+    EXPECT_TRUE(IsBitmapOpaque(B.Get())) << W;
+    for (int32_t Y = 0; Y < 3; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        B->Pixels32(Y)[X].A = 254;
+        EXPECT_FALSE(IsBitmapOpaque(B.Get())) << W << ": " << X << "," << Y;
+        B->Pixels32(Y)[X].A = 255;
+      }
+  }
+}
