@@ -380,8 +380,8 @@ void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
       Placed.Origin = D.Origin;
       Placed.VX = D.VX;
       Placed.VY = D.VY;
-      P->DrawReduced(D.Origin, D.VX.X, D.VY.Y,
-                     CoveredPixels(Placed, D.ImageSize.cx, D.ImageSize.cy, SizeToRect(Size)));
+      const TRect Covered = CoveredPixels(Placed, D.ImageSize.cx, D.ImageSize.cy, SizeToRect(Size));
+      if (!WriteReducedPicture(P, D, Covered)) P->DrawReduced(D.Origin, D.VX.X, D.VY.Y, Covered);
     } else {
       P->DrawQuad(D.Origin, D.VX, D.VY, D.Opaque);
     }
@@ -405,6 +405,18 @@ void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
                               {Hole.Right, Hole.Top, IW, Hole.Bottom}};
   for (const TFloatRect& P : Parts)
     if (P.Right > P.Left && P.Bottom > P.Top) T->DrawQuadPart(D.Origin, {0, 0}, Eye, D.VX, D.VY, P);
+}
+
+bool TDev3DDrawer::WriteReducedPicture(TPictureTexture* P, const THeldDraw& D, const TRect& Covered) {
+  // Only into the drawer's own back buffer, whose pixels are the drawer's;
+  // what is queued for the device is drawn first.
+  T3DRenderer* R = Screen->Renderer;
+  T3DSurface* Target = nullptr;
+  if (!R || !R->GetBackBuffer(Target) || !Target || R->GetRenderTarget() != Target) return false;
+  TRect Part;
+  if (!IntersectRect(Part, D.Rect, SizeToRect(Size))) return true;
+  if (Screen->QuadBuffer) Screen->QuadBuffer->Flush();
+  return P->WriteReduced(Target, D.Origin, D.VX.X, D.VY.Y, Covered, Part);
 }
 
 bool AllocDev3DFormDrawer(TDrawForm* Form, TDevDrawMode Mode) {

@@ -26,6 +26,8 @@
 // the image may go before the paint ends.
 // Mip levels are made and sampled only for pictures drawn at less than half
 // their size: down to half, bilinear sampling of level 0 reads every texel.
+// A whole picture reduced on the CPU is written straight into the back
+// buffer (rows copied, no texture drawn) when that is the target.
 //
 // InstallHardwareFormDrawer makes this the drawer of every form
 // (ALLOCFORMDRAWER, chained to the previous hook). Painting thread only.
@@ -41,6 +43,7 @@
 class T3DScreen;
 class TDrawForm;
 class TImageTex;
+class TPictureTexture;
 class TTextureManager6;
 
 // The device of one form: the form's window handle.
@@ -110,6 +113,9 @@ private:
   void DrawFills(std::span<const THeldDraw> Fills);
   // Without the opaque-drawing switch: the caller sets it.
   void DrawHeldImage(const THeldDraw& D);
+  // A picture reduced on the CPU, its pixels of Covered written straight
+  // into the back buffer when that is the target; false when it is not.
+  bool WriteReducedPicture(TPictureTexture* P, const THeldDraw& D, const TRect& Covered);
   // Whether B may go in one batch after A (same texture and state).
   static bool SameRun(const THeldDraw& A, const THeldDraw& B);
   // The order to draw Held in: each picture moves back to the last one of

@@ -75,6 +75,7 @@ void TPictureTexture::SetPicture(TSysBitmap* Bitmap) {
   TRefObject::Free(std::exchange(FPicture, Bitmap));
   FFlipped = Bitmap && EvenRowStep(Bitmap) < 0;
   FReduced = false;
+  FRowsMade = false;
   SetExactSize(Bitmap ? TSize{Bitmap->Width, Bitmap->Height} : TSize{0, 0});
   Uploaded = false;
 }
@@ -89,7 +90,7 @@ void TPictureTexture::DoUpdateTexture(TSysBitmap* Bitmap) {
   if (FReduced) {
     const int32_t Step = Bitmap->DownStride(0, Size.cy);
     if (Step && Bitmap->PixelSize() == 4 && Bitmap->Width >= Size.cx && Bitmap->Height >= Size.cy)
-      Reduce(Bitmap->Pixels8(0), Step);
+      Reduce(Bitmap->Pixels8(0), Step, Size.cx, Size.cy);
     return;
   }
   const int32_t H = std::min(Bitmap->Height, FPicture->Height), W = std::min(Bitmap->Width, FPicture->Width);
@@ -113,7 +114,7 @@ bool TPictureTexture::WriteRowsDirect() {
   if (!S || S->GetPixelFormat() != PF_BGRA8) return false;
   if (FReduced) {
     std::vector<uint8_t>& Copy = PictureUploadBlock(size_t(Size.cx) * size_t(Size.cy) * 4);
-    Reduce(Copy.data(), int64_t(Size.cx) * 4);
+    Reduce(Copy.data(), int64_t(Size.cx) * 4, Size.cx, Size.cy);
     return S->WriteRows(Rect(0, 0, Size.cx, Size.cy), Copy.data(), Size.cx * 4);
   }
   const int64_t Step = EvenRowStep(FPicture);
@@ -140,6 +141,7 @@ bool TPictureTexture::WriteRowsDirect() {
 
 void TPictureTexture::DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX, const TFlatVector& VY, bool Plain) {
   if (Opacity == 0 || !FPicture || !Screen || !Screen->GetInited()) return;
+  FShownReduced = false;
   if (FReduced) {
     // The whole picture again.
     FReduced = false;
@@ -161,19 +163,46 @@ void TPictureTexture::DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX,
   Q->EndPaint();
 }
 
+bool TPictureTexture::Place(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered) {
+  if (FReducedOrigin.X == Origin.X && FReducedOrigin.Y == Origin.Y && FReducedSX == SX && FReducedSY == SY &&
+      FCovered == Covered)
+    return false;
+  FReducedOrigin = Origin;
+  FReducedSX = SX;
+  FReducedSY = SY;
+  FCovered = Covered;
+  FReduced = false;
+  FRowsMade = false;
+  return true;
+}
+
+bool TPictureTexture::WriteReduced(T3DSurface* Target, const TFloatPoint& Origin, float SX, float SY,
+                                   const TRect& Covered, const TRect& Part) {
+  if (!Target || Target->GetPixelFormat() != PF_BGRA8) return false;
+  TRect Shown;
+  if (Opacity == 0 || !FPicture || IsRectEmpty(Covered) || !IntersectRect(Shown, Covered, Part)) return true;
+  Place(Origin, SX, SY, Covered);
+  FShownReduced = true;
+  const int32_t W = RectWidth(Covered), H = RectHeight(Covered);
+  if (!FRowsMade) {
+    FReducedRows.resize(size_t(W) * size_t(H) * 4);
+    Reduce(FReducedRows.data(), int64_t(W) * 4, W, H);
+    FRowsMade = true;
+  }
+  const uint8_t* First =
+      FReducedRows.data() + (size_t(Shown.Top - Covered.Top) * size_t(W) + size_t(Shown.Left - Covered.Left)) * 4;
+  return Target->WriteRows(Shown, First, W * 4);
+}
+
 bool TPictureTexture::ReducesOnCPU(const TFlatVector& VX, const TFlatVector& VY) {
   return VX.Y == 0 && VY.X == 0 && VX.X >= 0.25f && VX.X < 1 && VY.Y >= 0.25f && VY.Y < 1;
 }
 
 void TPictureTexture::DrawReduced(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered) {
   if (Opacity == 0 || !FPicture || !Screen || !Screen->GetInited() || IsRectEmpty(Covered)) return;
-  if (!FReduced || FReducedOrigin.X != Origin.X || FReducedOrigin.Y != Origin.Y || FReducedSX != SX ||
-      FReducedSY != SY || FCovered != Covered) {
+  FShownReduced = true;
+  if (Place(Origin, SX, SY, Covered) || !FReduced) {
     FReduced = true;
-    FReducedOrigin = Origin;
-    FReducedSX = SX;
-    FReducedSY = SY;
-    FCovered = Covered;
     SetExactSize({RectWidth(Covered), RectHeight(Covered)});
     Uploaded = false;
   }
@@ -328,9 +357,8 @@ void ReduceColumns(const uint8_t* M, const std::vector<TReduceTap>& Columns, con
 
 }  // namespace
 
-void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride) {
+void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H) {
   const int32_t PW = FPicture->Width, PH = FPicture->Height, PS = FPicture->PixelSize();
-  const int32_t W = Size.cx, H = Size.cy;
   if (W < 1 || H < 1) return;
   // Below half the size along an axis the samples come from the picture
   // halved along it (pairs of pixels averaged), as the device samples its

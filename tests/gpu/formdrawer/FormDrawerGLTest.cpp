@@ -632,3 +632,54 @@ TEST(BitmapOpacity, OnePixelShortOfOpaqueIsFoundAnywhere) {
       }
   }
 }
+
+// A picture reduced on the CPU lands only inside its clip, and a later
+// partial repaint of the same picture and placement redraws its part from
+// the copy kept (the copy is not made again) on the pixels the whole paint
+// gave; the rest of the window is kept.
+TEST_F(FormDrawerGL, ReducedPicturesKeepToTheirClipAndRepaintInPart) {
+  TSysBitmap* B = AllocDirectSysBitmap(603, 161, PF_BGR8);
+  for (int32_t Y = 0; Y < B->Height; ++Y)
+    for (int32_t X = 0; X < B->Width * 3; ++X) B->Pixels8(Y)[X] = NoiseByte(X, Y, 1);
+  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
+  const TRect Clip = Rect(5, 3, 50, 40);
+  TFColorA Back = Grey;
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* Surface) {
+    Surface->FillRect(Rect(0, 0, FormW, FormH), Back);
+    TDrawTransform T;
+    T.Reset();
+    T.Origin = {-20.5f, -10.25f};
+    T.SetVectors({0.6f, 0}, {0, 0.6f});
+    Surface->DrawImageEx(Picture.Get(), Clip, T);
+  };
+  F->Show();
+  auto Whole = F->Pixels();
+  for (int32_t Y = 0; Y < FormH; ++Y)
+    for (int32_t X = 0; X < FormW; ++X)
+      if (!PtInRect(Clip, {X, Y})) ExpectPixel(Whole->Pixels32(Y)[X], Grey, 0, "outside the clip");
+  ExpectPixel(Whole->Pixels32(3)[5], TFColorA{ReducedReference(B, 0, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3),
+                                             ReducedReference(B, 1, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3),
+                                             ReducedReference(B, 2, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3), 255},
+              0, "the clip's first pixel");
+  // Repainted in part, over a new background: the picture's part again,
+  // the background only around it.
+  // A copy made again would show this at drawer pixels near (30, 20).
+  for (int32_t Y = 50; Y < 54; ++Y)
+    for (int32_t X = 83 * 3; X < 88 * 3; ++X) B->Pixels8(Y)[X] ^= 0xFF;
+  Back = Green;
+  const TRect Part = Rect(20, 10, 60, 30);
+  F->Surface->Refresh(Part);
+  auto P = F->Pixels();
+  for (int32_t Y = 0; Y < FormH; ++Y)
+    for (int32_t X = 0; X < FormW; ++X) {
+      const TFColorA Got = P->Pixels32(Y)[X];
+      if (PtInRect(Clip, {X, Y}))
+        ExpectPixel(Got, Whole->Pixels32(Y)[X], 0, "the picture");
+      else
+        ExpectPixel(Got, PtInRect(Part, {X, Y}) ? Green : Grey, 0, "around the picture");
+    }
+  auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
+  ASSERT_NE(Tex->Whole, nullptr);
+  EXPECT_TRUE(Tex->Whole->GetReduced());
+}
