@@ -257,8 +257,11 @@ uint64_t MixLanes(uint64_t A, uint64_t B, uint32_t W) {
 }
 
 // One row mixed from rows A and B, byte by byte: A + (B - A) * WB / 256,
-// rounded (WB 0 to 256).
-void MixRows(const uint8_t* A, const uint8_t* B, uint32_t WB, uint8_t* M, size_t Bytes) {
+// rounded (WB 0 to 256). Paired, A and B are first the rounded means of
+// rows A and A2 and of rows B and B2.
+template <bool Paired>
+void MixRows(const uint8_t* A, const uint8_t* A2, const uint8_t* B, const uint8_t* B2, uint32_t WB, uint8_t* M,
+             size_t Bytes) {
   const uint32_t WA = 256 - WB;
   size_t I = 0;
 #if defined(__SSE2__)
@@ -268,40 +271,23 @@ void MixRows(const uint8_t* A, const uint8_t* B, uint32_t WB, uint8_t* M, size_t
   const auto Half = [&](__m128i X, __m128i Y) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(X, VA), _mm_mullo_epi16(Y, VB)), Round), 8);
   };
-  for (; I + 16 <= Bytes; I += 16) {
-    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
-    const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
-    const __m128i Lo = Half(_mm_unpacklo_epi8(X, Zero), _mm_unpacklo_epi8(Y, Zero));
-    const __m128i Hi = Half(_mm_unpackhi_epi8(X, Zero), _mm_unpackhi_epi8(Y, Zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(M + I), _mm_packus_epi16(Lo, Hi));
-  }
-#endif
-  for (; I < Bytes; ++I) M[I] = uint8_t((A[I] * WA + B[I] * WB + 128) >> 8);
-}
-
-// The rounded means of rows A and A2 (and of B and B2) byte by byte, then
-// mixed as MixRows does.
-void MixRowPairs(const uint8_t* A, const uint8_t* A2, const uint8_t* B, const uint8_t* B2, uint32_t WB, uint8_t* M,
-                 size_t Bytes) {
-  const uint32_t WA = 256 - WB;
-  size_t I = 0;
-#if defined(__SSE2__)
-  const __m128i Zero = _mm_setzero_si128(), Round = _mm_set1_epi16(128);
-  const __m128i VA = _mm_set1_epi16(short(WA)), VB = _mm_set1_epi16(short(WB));
-  const auto Half = [&](__m128i X, __m128i Y) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(X, VA), _mm_mullo_epi16(Y, VB)), Round), 8);
+  const auto Load = [&](const uint8_t* P, const uint8_t* P2) {
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    if constexpr (!Paired) return X;
+    return _mm_avg_epu8(X, _mm_loadu_si128(reinterpret_cast<const __m128i*>(P2 + I)));
   };
-  const auto Load = [](const uint8_t* P) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)); };
   for (; I + 16 <= Bytes; I += 16) {
-    const __m128i X = _mm_avg_epu8(Load(A + I), Load(A2 + I));
-    const __m128i Y = _mm_avg_epu8(Load(B + I), Load(B2 + I));
+    const __m128i X = Load(A, A2), Y = Load(B, B2);
     const __m128i Lo = Half(_mm_unpacklo_epi8(X, Zero), _mm_unpacklo_epi8(Y, Zero));
     const __m128i Hi = Half(_mm_unpackhi_epi8(X, Zero), _mm_unpackhi_epi8(Y, Zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(M + I), _mm_packus_epi16(Lo, Hi));
   }
 #endif
-  for (; I < Bytes; ++I)
-    M[I] = uint8_t((uint32_t(A[I] + A2[I] + 1) / 2 * WA + uint32_t(B[I] + B2[I] + 1) / 2 * WB + 128) >> 8);
+  const auto Byte = [&](const uint8_t* P, const uint8_t* P2) {
+    if constexpr (!Paired) return uint32_t(P[I]);
+    return uint32_t(P[I] + P2[I] + 1) / 2;
+  };
+  for (; I < Bytes; ++I) M[I] = uint8_t((Byte(A, A2) * WA + Byte(B, B2) * WB + 128) >> 8);
 }
 
 // The output row from a mixed row M: each pixel X between its column's two
@@ -399,10 +385,10 @@ void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H)
     if (!HY && Row.W == 0 && PS == 4)
       M = Line(Row.A);
     else if (!HY)
-      MixRows(Line(Row.A), Line(Row.B), Row.W, FMixed.data(), Bytes);
+      MixRows<false>(Line(Row.A), nullptr, Line(Row.B), nullptr, Row.W, FMixed.data(), Bytes);
     else
-      MixRowPairs(Line(2 * Row.A), Line(2 * Row.A + 1), Line(2 * Row.B), Line(2 * Row.B + 1), Row.W, FMixed.data(),
-                  Bytes);
+      MixRows<true>(Line(2 * Row.A), Line(2 * Row.A + 1), Line(2 * Row.B), Line(2 * Row.B + 1), Row.W, FMixed.data(),
+                    Bytes);
     uint8_t* D = Out + Stride * Y;
     if (HX)
       ReduceColumns<true>(M, Columns, Weights, Pair, Alpha, D);

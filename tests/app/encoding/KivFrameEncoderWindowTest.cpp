@@ -176,6 +176,17 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
     Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
     ASSERT_NE(Window, nullptr);
   }
+  // An encoding window control on a plain window of its own, with no job.
+  void OpenWithoutJob() {
+    HWACCELERATED = false;
+    Win = AllocFrameForm(ffs_Standard, true);
+    ASSERT_NE(Win, nullptr);
+    Enc = AllocFrameEncoder(Win->Root);
+    Win->Show();
+    sdltest::PumpSDL(6);
+    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
+    ASSERT_NE(Window, nullptr);
+  }
   void CloseEncoderWindow() {
     if (!Win) return;
     TRefObject::Free(std::exchange(Win, nullptr));
@@ -361,14 +372,7 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
 // run linearly across it, at the picture point under each probe's centre
 // (any filter that averages neighbours keeps that value).
 TEST_F(EncoderWindowTest, LargePicturesAreFittedIntoThePreviewAsTheyAre) {
-  HWACCELERATED = false;
-  Win = AllocFrameForm(ffs_Standard, true);
-  ASSERT_NE(Win, nullptr);
-  Enc = AllocFrameEncoder(Win->Root);
-  Win->Show();
-  sdltest::PumpSDL(6);
-  Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
-  ASSERT_NE(Window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutJob());
   struct TCase {
     int32_t W, H;
     TSysBitmap* (*Alloc)(int32_t, int32_t, TPixelFormat*);
@@ -416,14 +420,7 @@ TEST_F(EncoderWindowTest, LargePicturesAreFittedIntoThePreviewAsTheyAre) {
 // and the labels as they were shown, a new picture leaves the bars, and an
 // expose shows the same window again.
 TEST_F(EncoderWindowTest, UpdatesRepaintTheirPartsAndKeepTheRest) {
-  HWACCELERATED = false;
-  Win = AllocFrameForm(ffs_Standard, true);
-  ASSERT_NE(Win, nullptr);
-  Enc = AllocFrameEncoder(Win->Root);
-  Win->Show();
-  sdltest::PumpSDL(6);
-  Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
-  ASSERT_NE(Window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutJob());
   const auto Picture = [](int32_t Shade) {
     TSysBitmap* B = AllocSysBitmap(1280, 720, PF_BGR8);
     for (int32_t Y = 0; Y < 720; ++Y)

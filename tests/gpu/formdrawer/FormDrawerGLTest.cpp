@@ -378,6 +378,18 @@ TEST_F(FormDrawerGL, SoftwareRequestsGetTheGPUDrawer) {
 // A picture wider than the largest tile. R runs left to right and G top to
 // bottom; B changes from pixel to pixel, so a shift, flip or mirror shows.
 constexpr int32_t WidePW = 600, WidePH = 40;
+
+// A paint of Back over the drawer and Picture placed at Origin, scaled by
+// SX x SY, drawn within Clip.
+void PaintScaled(TDevDrawSurface* Surface, TImage* Picture, TFloatPoint Origin, float SX, float SY, const TRect& Clip,
+                 const TFColorA& Back = Grey) {
+  Surface->FillRect(Rect(0, 0, FormW, FormH), Back);
+  TDrawTransform T;
+  T.Reset();
+  T.Origin = Origin;
+  T.SetVectors({SX, 0}, {0, SY});
+  Surface->DrawImageEx(Picture, Clip, T);
+}
 TFColorA WidePictureAt(int32_t X, int32_t Y) {
   return {uint8_t((X * 7 + Y * 13) & 255), uint8_t(Y * 6), uint8_t(X * 255 / (WidePW - 1)), 255};
 }
@@ -498,12 +510,7 @@ TEST_F(FormDrawerGL, PicturesReducedBelowHalfSampleThePictureHalved) {
   constexpr float OX = -100.3f, OY = 2.2f, S = 0.4f;
   auto F = NewForm();
   F->Paint = [&](TDevDrawSurface* Surface) {
-    Surface->FillRect(Rect(0, 0, FormW, FormH), Grey);
-    TDrawTransform T;
-    T.Reset();
-    T.Origin = {OX, OY};
-    T.SetVectors({S, 0}, {0, S});
-    Surface->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+    PaintScaled(Surface, Picture.Get(), {OX, OY}, S, S, Rect(0, 0, FormW, FormH));
   };
   F->Show();
   auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
@@ -586,12 +593,7 @@ TEST_F(FormDrawerGL, PicturesReducedOnTheCPUMatchTheirDefinitionExactly) {
       constexpr int32_t DrawnW = 61, DrawnH = 43;  // 61 = 4 * 15 + 1
       auto F = NewForm();
       F->Paint = [&](TDevDrawSurface* Surface) {
-        Surface->FillRect(Rect(0, 0, FormW, FormH), Grey);
-        TDrawTransform T;
-        T.Reset();
-        T.Origin = {OX, OY};
-        T.SetVectors({S.SX, 0}, {0, S.SY});
-        Surface->DrawImageEx(Picture.Get(), Rect(0, 0, DrawnW, DrawnH), T);
+        PaintScaled(Surface, Picture.Get(), {OX, OY}, S.SX, S.SY, Rect(0, 0, DrawnW, DrawnH));
       };
       F->Show();
       auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
@@ -646,12 +648,7 @@ TEST_F(FormDrawerGL, ReducedPicturesKeepToTheirClipAndRepaintInPart) {
   TFColorA Back = Grey;
   auto F = NewForm();
   F->Paint = [&](TDevDrawSurface* Surface) {
-    Surface->FillRect(Rect(0, 0, FormW, FormH), Back);
-    TDrawTransform T;
-    T.Reset();
-    T.Origin = {-20.5f, -10.25f};
-    T.SetVectors({0.6f, 0}, {0, 0.6f});
-    Surface->DrawImageEx(Picture.Get(), Clip, T);
+    PaintScaled(Surface, Picture.Get(), {-20.5f, -10.25f}, 0.6f, 0.6f, Clip, Back);
   };
   F->Show();
   auto Whole = F->Pixels();
