@@ -401,8 +401,8 @@ void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
       Placed.Origin = D.Origin;
       Placed.VX = D.VX;
       Placed.VY = D.VY;
-      P->DrawReduced(D.Origin, D.VX.X, D.VY.Y,
-                     CoveredPixels(Placed, D.ImageSize.cx, D.ImageSize.cy, SizeToRect(Size)));
+      const TRect Covered = CoveredPixels(Placed, D.ImageSize.cx, D.ImageSize.cy, SizeToRect(Size));
+      if (!WriteReducedPicture(P, D, Covered)) P->DrawReduced(D.Origin, D.VX.X, D.VY.Y, Covered);
     } else {
       P->DrawQuad(D.Origin, D.VX, D.VY, D.Opaque);
     }
@@ -474,6 +474,18 @@ void TDev3DDrawer::DrawAtlasPart(const THeldDraw& D, const TFloatRect& Part) {
   Q->AddSlicedTriangle(LB, LT, RB, {&TLB, 1}, {&TLT, 1}, {&TRB, 1}, K, K, K, 1);
   Q->AddSlicedTriangle(RB, LT, RT, {&TRB, 1}, {&TLT, 1}, {&TRT, 1}, K, K, K, 1);
   Q->EndPaint();
+}
+
+bool TDev3DDrawer::WriteReducedPicture(TPictureTexture* P, const THeldDraw& D, const TRect& Covered) {
+  // Only into the drawer's own back buffer, whose pixels are the drawer's;
+  // what is queued for the device is drawn first.
+  T3DRenderer* R = Screen->Renderer;
+  T3DSurface* Target = nullptr;
+  if (!R || !R->GetBackBuffer(Target) || !Target || R->GetRenderTarget() != Target) return false;
+  TRect Part;
+  if (!IntersectRect(Part, D.Rect, SizeToRect(Size))) return true;
+  if (Screen->QuadBuffer) Screen->QuadBuffer->Flush();
+  return P->WriteReduced(Target, D.Origin, D.VX.X, D.VY.Y, Covered, Part);
 }
 
 bool AllocDev3DFormDrawer(TDrawForm* Form, TDevDrawMode Mode) {

@@ -30,6 +30,8 @@
 // (PictureAtlas.h) instead of textures of their own, so the held pictures
 // of one atlas page go to the device in one batch, whichever pictures they
 // are.
+// A whole picture reduced on the CPU is written straight into the back
+// buffer (rows copied, no texture drawn) when that is the target.
 //
 // InstallHardwareFormDrawer makes this the drawer of every form
 // (ALLOCFORMDRAWER, chained to the previous hook). Painting thread only.
@@ -47,6 +49,7 @@ class TAtlasPage;
 class TDrawForm;
 class TImageTex;
 class TPictureAtlas;
+class TPictureTexture;
 class TTextureManager6;
 
 // The device of one form: the form's window handle.
@@ -123,6 +126,9 @@ private:
   void DrawHeldImage(const THeldDraw& D);
   // A held picture of the atlas: Part (image pixels) as one quad.
   void DrawAtlasPart(const THeldDraw& D, const TFloatRect& Part);
+  // A picture reduced on the CPU, its pixels of Covered written straight
+  // into the back buffer when that is the target; false when it is not.
+  bool WriteReducedPicture(TPictureTexture* P, const THeldDraw& D, const TRect& Covered);
   // Whether B may go in one batch after A (same texture, or atlas page, and
   // state).
   static bool SameRun(const THeldDraw& A, const THeldDraw& B);

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/Threads.h"
 #include "gpu/formdrawer/PictureAtlas.h"
@@ -101,20 +104,24 @@ bool IsBitmapOpaque(TSysBitmap* B) {
   if (!B || !B->PixelFormat) return false;
   if (!B->PixelFormat->HasAlpha) return true;
   if (B->PixelFormat != PF_BGRA8 && B->PixelFormat != PF_PREMULBGRA8) return false;
-  // Two pixels a step: their alpha bytes, ANDed over the row, stay 255 only
-  // when every one is.
-  constexpr uint64_t Alphas = 0xFF000000FF000000ull;
-  const size_t Pairs = size_t(B->Width) / 2;
+  const size_t Bytes = size_t(B->Width) * 4;
   for (int32_t Y = 0; Y < B->Height; ++Y) {
     const uint8_t* Row = B->Pixels8(Y);
-    uint64_t All = ~uint64_t(0);
-    for (size_t I = 0; I < Pairs; ++I) {
-      uint64_t P;
-      std::memcpy(&P, Row + 8 * I, 8);
-      All &= P;
-    }
-    if (B->Width % 2 && Row[4 * size_t(B->Width) - 1] != 0xFF) return false;
-    if ((All & Alphas) != Alphas) return false;
+    size_t I = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels a step: the bytes ANDed, whose alpha bytes stay 255
+    // only when every pixel's are.
+    __m128i All = _mm_set1_epi8(-1);
+    const auto Load = [&](size_t At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + At)); };
+    for (; I + 64 <= Bytes; I += 64)
+      All = _mm_and_si128(All, _mm_and_si128(_mm_and_si128(Load(I), Load(I + 16)),
+                                             _mm_and_si128(Load(I + 32), Load(I + 48))));
+    for (; I + 16 <= Bytes; I += 16) All = _mm_and_si128(All, Load(I));
+    const __m128i Alphas = _mm_set1_epi32(int32_t(0xFF000000u));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(All, Alphas), Alphas)) != 0xFFFF) return false;
+#endif
+    for (I += 3; I < Bytes; I += 4)
+      if (Row[I] != 0xFF) return false;
   }
   return true;
 }

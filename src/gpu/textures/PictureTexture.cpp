@@ -75,6 +75,7 @@ void TPictureTexture::SetPicture(TSysBitmap* Bitmap) {
   TRefObject::Free(std::exchange(FPicture, Bitmap));
   FFlipped = Bitmap && EvenRowStep(Bitmap) < 0;
   FReduced = false;
+  FRowsMade = false;
   SetExactSize(Bitmap ? TSize{Bitmap->Width, Bitmap->Height} : TSize{0, 0});
   Uploaded = false;
 }
@@ -89,7 +90,7 @@ void TPictureTexture::DoUpdateTexture(TSysBitmap* Bitmap) {
   if (FReduced) {
     const int32_t Step = Bitmap->DownStride(0, Size.cy);
     if (Step && Bitmap->PixelSize() == 4 && Bitmap->Width >= Size.cx && Bitmap->Height >= Size.cy)
-      Reduce(Bitmap->Pixels8(0), Step);
+      Reduce(Bitmap->Pixels8(0), Step, Size.cx, Size.cy);
     return;
   }
   const int32_t H = std::min(Bitmap->Height, FPicture->Height), W = std::min(Bitmap->Width, FPicture->Width);
@@ -113,7 +114,7 @@ bool TPictureTexture::WriteRowsDirect() {
   if (!S || S->GetPixelFormat() != PF_BGRA8) return false;
   if (FReduced) {
     std::vector<uint8_t>& Copy = PictureUploadBlock(size_t(Size.cx) * size_t(Size.cy) * 4);
-    Reduce(Copy.data(), int64_t(Size.cx) * 4);
+    Reduce(Copy.data(), int64_t(Size.cx) * 4, Size.cx, Size.cy);
     return S->WriteRows(Rect(0, 0, Size.cx, Size.cy), Copy.data(), Size.cx * 4);
   }
   const int64_t Step = EvenRowStep(FPicture);
@@ -140,6 +141,7 @@ bool TPictureTexture::WriteRowsDirect() {
 
 void TPictureTexture::DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX, const TFlatVector& VY, bool Plain) {
   if (Opacity == 0 || !FPicture || !Screen || !Screen->GetInited()) return;
+  FShownReduced = false;
   if (FReduced) {
     // The whole picture again.
     FReduced = false;
@@ -161,19 +163,46 @@ void TPictureTexture::DrawQuad(const TFloatPoint& Origin, const TFlatVector& VX,
   Q->EndPaint();
 }
 
+bool TPictureTexture::Place(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered) {
+  if (FReducedOrigin.X == Origin.X && FReducedOrigin.Y == Origin.Y && FReducedSX == SX && FReducedSY == SY &&
+      FCovered == Covered)
+    return false;
+  FReducedOrigin = Origin;
+  FReducedSX = SX;
+  FReducedSY = SY;
+  FCovered = Covered;
+  FReduced = false;
+  FRowsMade = false;
+  return true;
+}
+
+bool TPictureTexture::WriteReduced(T3DSurface* Target, const TFloatPoint& Origin, float SX, float SY,
+                                   const TRect& Covered, const TRect& Part) {
+  if (!Target || Target->GetPixelFormat() != PF_BGRA8) return false;
+  TRect Shown;
+  if (Opacity == 0 || !FPicture || IsRectEmpty(Covered) || !IntersectRect(Shown, Covered, Part)) return true;
+  Place(Origin, SX, SY, Covered);
+  FShownReduced = true;
+  const int32_t W = RectWidth(Covered), H = RectHeight(Covered);
+  if (!FRowsMade) {
+    FReducedRows.resize(size_t(W) * size_t(H) * 4);
+    Reduce(FReducedRows.data(), int64_t(W) * 4, W, H);
+    FRowsMade = true;
+  }
+  const uint8_t* First =
+      FReducedRows.data() + (size_t(Shown.Top - Covered.Top) * size_t(W) + size_t(Shown.Left - Covered.Left)) * 4;
+  return Target->WriteRows(Shown, First, W * 4);
+}
+
 bool TPictureTexture::ReducesOnCPU(const TFlatVector& VX, const TFlatVector& VY) {
   return VX.Y == 0 && VY.X == 0 && VX.X >= 0.25f && VX.X < 1 && VY.Y >= 0.25f && VY.Y < 1;
 }
 
 void TPictureTexture::DrawReduced(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered) {
   if (Opacity == 0 || !FPicture || !Screen || !Screen->GetInited() || IsRectEmpty(Covered)) return;
-  if (!FReduced || FReducedOrigin.X != Origin.X || FReducedOrigin.Y != Origin.Y || FReducedSX != SX ||
-      FReducedSY != SY || FCovered != Covered) {
+  FShownReduced = true;
+  if (Place(Origin, SX, SY, Covered) || !FReduced) {
     FReduced = true;
-    FReducedOrigin = Origin;
-    FReducedSX = SX;
-    FReducedSY = SY;
-    FCovered = Covered;
     SetExactSize({RectWidth(Covered), RectHeight(Covered)});
     Uploaded = false;
   }
@@ -227,11 +256,95 @@ uint64_t MixLanes(uint64_t A, uint64_t B, uint32_t W) {
   return ((A * (256 - W) + B * W + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
 }
 
+// One row mixed from rows A and B, byte by byte: A + (B - A) * WB / 256,
+// rounded (WB 0 to 256). Paired, A and B are first the rounded means of
+// rows A and A2 and of rows B and B2.
+template <bool Paired>
+void MixRows(const uint8_t* A, const uint8_t* A2, const uint8_t* B, const uint8_t* B2, uint32_t WB, uint8_t* M,
+             size_t Bytes) {
+  const uint32_t WA = 256 - WB;
+  size_t I = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step in 16-bit lanes: 255 * 256 + 128 still fits.
+  const __m128i Zero = _mm_setzero_si128(), Round = _mm_set1_epi16(128);
+  const __m128i VA = _mm_set1_epi16(short(WA)), VB = _mm_set1_epi16(short(WB));
+  const auto Half = [&](__m128i X, __m128i Y) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(X, VA), _mm_mullo_epi16(Y, VB)), Round), 8);
+  };
+  const auto Load = [&](const uint8_t* P, const uint8_t* P2) {
+    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    if constexpr (!Paired) return X;
+    return _mm_avg_epu8(X, _mm_loadu_si128(reinterpret_cast<const __m128i*>(P2 + I)));
+  };
+  for (; I + 16 <= Bytes; I += 16) {
+    const __m128i X = Load(A, A2), Y = Load(B, B2);
+    const __m128i Lo = Half(_mm_unpacklo_epi8(X, Zero), _mm_unpacklo_epi8(Y, Zero));
+    const __m128i Hi = Half(_mm_unpackhi_epi8(X, Zero), _mm_unpackhi_epi8(Y, Zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(M + I), _mm_packus_epi16(Lo, Hi));
+  }
+#endif
+  const auto Byte = [&](const uint8_t* P, const uint8_t* P2) {
+    if constexpr (!Paired) return uint32_t(P[I]);
+    return uint32_t(P[I] + P2[I] + 1) / 2;
+  };
+  for (; I < Bytes; ++I) M[I] = uint8_t((Byte(A, A2) * WA + Byte(B, B2) * WB + 128) >> 8);
+}
+
+// The output row from a mixed row M: each pixel X between its column's two
+// taps (byte offsets into M; with Pair, each tap the rounded mean of the
+// pixel there and the one Pair bytes on), Alpha ORed in.
+template <bool Paired>
+void ReduceColumns(const uint8_t* M, const std::vector<TReduceTap>& Columns, const std::vector<uint16_t>& Weights,
+                   int32_t Pair, uint32_t Alpha, uint8_t* D) {
+  const auto Pixel = [&](int32_t Offset) {
+    uint32_t P;
+    std::memcpy(&P, M + Offset, 4);
+    return P;
+  };
+  const auto W = int32_t(Columns.size());
+  int32_t X = 0;
+#if defined(__SSE2__)
+  // Four pixels a step, each channel in a 16-bit lane.
+  const __m128i Zero = _mm_setzero_si128(), Round = _mm_set1_epi16(128), Full = _mm_set1_epi16(256);
+  const __m128i Alphas = _mm_set1_epi32(int(Alpha));
+  const auto Gather = [&](int32_t O0, int32_t O1, int32_t O2, int32_t O3) {
+    const __m128i T = _mm_set_epi32(int(Pixel(O3)), int(Pixel(O2)), int(Pixel(O1)), int(Pixel(O0)));
+    if constexpr (!Paired) return T;
+    const __m128i U = _mm_set_epi32(int(Pixel(O3 + Pair)), int(Pixel(O2 + Pair)), int(Pixel(O1 + Pair)),
+                                    int(Pixel(O0 + Pair)));
+    return _mm_avg_epu8(T, U);
+  };
+  const auto Mix = [&](__m128i A, __m128i B, __m128i WB) {
+    const __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(A, _mm_sub_epi16(Full, WB)), _mm_mullo_epi16(B, WB));
+    return _mm_srli_epi16(_mm_add_epi16(Sum, Round), 8);
+  };
+  for (; X + 4 <= W; X += 4, D += 16) {
+    const TReduceTap* C = Columns.data() + X;
+    const __m128i A = Gather(C[0].A, C[1].A, C[2].A, C[3].A), B = Gather(C[0].B, C[1].B, C[2].B, C[3].B);
+    const __m128i W01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Weights.data() + 4 * size_t(X)));
+    const __m128i W23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Weights.data() + 4 * size_t(X) + 8));
+    const __m128i Lo = Mix(_mm_unpacklo_epi8(A, Zero), _mm_unpacklo_epi8(B, Zero), W01);
+    const __m128i Hi = Mix(_mm_unpackhi_epi8(A, Zero), _mm_unpackhi_epi8(B, Zero), W23);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_or_si128(_mm_packus_epi16(Lo, Hi), Alphas));
+  }
+#endif
+  const auto Tap = [&](int32_t O) {
+    // The rounded mean of a pair, lane by lane.
+    if constexpr (!Paired) return SpreadPixel(Pixel(O));
+    return uint64_t(((SpreadPixel(Pixel(O)) + SpreadPixel(Pixel(O + Pair)) + 0x0001000100010001ull) >> 1) &
+                    0x00FF00FF00FF00FFull);
+  };
+  for (; X < W; ++X, D += 4) {
+    const TReduceTap& C = Columns[size_t(X)];
+    const uint32_t P = GatherPixel(MixLanes(Tap(C.A), Tap(C.B), C.W)) | Alpha;
+    std::memcpy(D, &P, 4);
+  }
+}
+
 }  // namespace
 
-void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride) {
+void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H) {
   const int32_t PW = FPicture->Width, PH = FPicture->Height, PS = FPicture->PixelSize();
-  const int32_t W = Size.cx, H = Size.cy;
   if (W < 1 || H < 1) return;
   // Below half the size along an axis the samples come from the picture
   // halved along it (pairs of pixels averaged), as the device samples its
@@ -257,62 +370,29 @@ void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride) {
   }
   const size_t Bytes = size_t(Last - First + 1) * size_t(PS);
   FMixed.resize(Bytes + 4);  // a 24-bit pixel is read as four bytes
+  std::vector<uint16_t> Weights(4 * size_t(W));
+  for (size_t X = 0; X < size_t(W); ++X)
+    std::fill_n(Weights.data() + 4 * X, 4, uint16_t(Columns[X].W));
   const uint32_t Alpha = PS == 3 ? 0xFF000000u : 0;
   const int32_t Pair = HX ? PS : 0;
+  const auto Line = [&](int32_t R) { return FPicture->Pixels8(R) + size_t(First) * size_t(PS); };
   for (int32_t Y = 0; Y < H; ++Y) {
     const double P = (FCovered.Top + Y + 0.5 - FReducedOrigin.Y) / FReducedSY;
     const TReduceTap Row = ReduceTapAt(P * NY / PH - 0.5, NY);
-    // The two rows (or pairs of rows) mixed over the columns in use.
-    const auto Line = [&](int32_t R) { return FPicture->Pixels8(R) + size_t(First) * size_t(PS); };
-    uint8_t* M = FMixed.data();
-    const uint32_t WB = Row.W, WA = 256 - Row.W;
-    if (!HY) {
-      const uint8_t *RA = Line(Row.A), *RB = Line(Row.B);
-      for (size_t I = 0; I < Bytes; ++I) M[I] = uint8_t((RA[I] * WA + RB[I] * WB + 128) >> 8);
-    } else {
-      const uint8_t *RA = Line(2 * Row.A), *RA2 = Line(2 * Row.A + 1), *RB = Line(2 * Row.B), *RB2 = Line(2 * Row.B + 1);
-      for (size_t I = 0; I < Bytes; ++I)
-        M[I] = uint8_t((uint32_t(RA[I] + RA2[I] + 1) / 2 * WA + uint32_t(RB[I] + RB2[I] + 1) / 2 * WB + 128) >> 8);
-    }
+    // The two rows (or pairs of rows) mixed over the columns in use; a
+    // 32-bit row that needs no mixing is read where it lies.
+    const uint8_t* M = FMixed.data();
+    if (!HY && Row.W == 0 && PS == 4)
+      M = Line(Row.A);
+    else if (!HY)
+      MixRows<false>(Line(Row.A), nullptr, Line(Row.B), nullptr, Row.W, FMixed.data(), Bytes);
+    else
+      MixRows<true>(Line(2 * Row.A), Line(2 * Row.A + 1), Line(2 * Row.B), Line(2 * Row.B + 1), Row.W, FMixed.data(),
+                    Bytes);
     uint8_t* D = Out + Stride * Y;
-    const auto Pixel = [&](int32_t Offset) {
-      uint32_t P;
-      std::memcpy(&P, M + Offset, 4);
-      return P;
-    };
-    int32_t X = 0;
-#if defined(__SSE2__)
-    // Two pixels a step, each channel in a 16-bit lane; pairs of pixels
-    // averaged first.
-    const __m128i Zero = _mm_setzero_si128(), Round = _mm_set1_epi16(128), Full = _mm_set1_epi16(256);
-    const uint64_t Alphas = uint64_t(Alpha) << 32 | Alpha;
-    const auto Taps = [&](int32_t O0, int32_t O1) {
-      const __m128i T = _mm_set_epi32(0, 0, int(Pixel(O1)), int(Pixel(O0)));
-      const __m128i U = _mm_set_epi32(0, 0, int(Pixel(O1 + Pair)), int(Pixel(O0 + Pair)));
-      return _mm_unpacklo_epi8(_mm_avg_epu8(T, U), Zero);
-    };
-    for (; X + 2 <= W; X += 2, D += 8) {
-      const TReduceTap& C0 = Columns[size_t(X)];
-      const TReduceTap& C1 = Columns[size_t(X) + 1];
-      const __m128i A = Taps(C0.A, C1.A), B = Taps(C0.B, C1.B);
-      const __m128i WBs = _mm_set_epi16(short(C1.W), short(C1.W), short(C1.W), short(C1.W), short(C0.W),
-                                        short(C0.W), short(C0.W), short(C0.W));
-      const __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(A, _mm_sub_epi16(Full, WBs)), _mm_mullo_epi16(B, WBs));
-      const __m128i Mixed = _mm_srli_epi16(_mm_add_epi16(Sum, Round), 8);
-      const uint64_t Two = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(Mixed, Mixed))) | Alphas;
-      std::memcpy(D, &Two, 8);
-    }
-#endif
-    const auto Tap = [&](int32_t O) {
-      // The rounded mean of a pair, lane by lane (a pixel with itself when
-      // nothing is halved).
-      return ((SpreadPixel(Pixel(O)) + SpreadPixel(Pixel(O + Pair)) + 0x0001000100010001ull) >> 1) &
-             0x00FF00FF00FF00FFull;
-    };
-    for (; X < W; ++X, D += 4) {
-      const TReduceTap& C = Columns[size_t(X)];
-      const uint32_t P = GatherPixel(MixLanes(Tap(C.A), Tap(C.B), C.W)) | Alpha;
-      std::memcpy(D, &P, 4);
-    }
+    if (HX)
+      ReduceColumns<true>(M, Columns, Weights, Pair, Alpha, D);
+    else
+      ReduceColumns<false>(M, Columns, Weights, Pair, Alpha, D);
   }
 }

@@ -59,8 +59,17 @@ public:
   // drawer) from the reduced copy; the copy is made again when the picture
   // or its placement changed.
   void DrawReduced(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered);
-  // The texture holds a reduced copy, for Covered.
-  bool GetReduced() const { return FReduced; }
+  // The last draw showed the reduced copy (DrawReduced or WriteReduced).
+  bool GetReduced() const { return FShownReduced; }
+  // The same pixels DrawReduced draws, for those of Covered within Part,
+  // written straight into Target (a BGRA surface of drawer pixels, the
+  // drawer's own back buffer) in place of a texture drawn 1:1: a software
+  // rasterizer then copies rows instead of sampling every pixel. The
+  // reduced copy is kept in memory for the next repaint of the same
+  // picture and placement. False when Target cannot take the rows (nothing
+  // written).
+  bool WriteReduced(T3DSurface* Target, const TFloatPoint& Origin, float SX, float SY, const TRect& Covered,
+                    const TRect& Part);
 
   // Rows in the texture's orientation, converted into the locked level.
   void DoUpdateTexture(TSysBitmap* Bitmap) override;
@@ -78,9 +87,18 @@ private:
   float FReducedSX = 0, FReducedSY = 0;
   TRect FCovered;
   std::vector<uint8_t> FMixed;  // one row mixed from two picture rows
+  // WriteReduced's copy (rows of FCovered's width) and whether it is made
+  // for the reduced placement above.
+  std::vector<uint8_t> FReducedRows;
+  bool FRowsMade = false;
+  bool FShownReduced = false;
 
-  // Writes the reduced copy, top row first, rows Stride bytes apart.
-  void Reduce(uint8_t* Out, int64_t Stride);
+  // Takes a new placement; false when it is the one held.
+  bool Place(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered);
+
+  // Writes the reduced copy (W x H pixels from FCovered's top-left), top
+  // row first, rows Stride bytes apart.
+  void Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H);
 
   // Sends the rows straight to level 0; false when they cannot go so.
   bool WriteRowsDirect();

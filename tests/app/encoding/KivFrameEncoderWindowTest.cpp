@@ -176,6 +176,17 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
     Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
     ASSERT_NE(Window, nullptr);
   }
+  // An encoding window control on a plain window of its own, with no job.
+  void OpenWithoutJob() {
+    HWACCELERATED = false;
+    Win = AllocFrameForm(ffs_Standard, true);
+    ASSERT_NE(Win, nullptr);
+    Enc = AllocFrameEncoder(Win->Root);
+    Win->Show();
+    sdltest::PumpSDL(6);
+    Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
+    ASSERT_NE(Window, nullptr);
+  }
   void CloseEncoderWindow() {
     if (!Win) return;
     TRefObject::Free(std::exchange(Win, nullptr));
@@ -361,14 +372,7 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
 // run linearly across it, at the picture point under each probe's centre
 // (any filter that averages neighbours keeps that value).
 TEST_F(EncoderWindowTest, LargePicturesAreFittedIntoThePreviewAsTheyAre) {
-  HWACCELERATED = false;
-  Win = AllocFrameForm(ffs_Standard, true);
-  ASSERT_NE(Win, nullptr);
-  Enc = AllocFrameEncoder(Win->Root);
-  Win->Show();
-  sdltest::PumpSDL(6);
-  Window = SDL_GetWindowFromID(sdltest::FormWindowID(Win));
-  ASSERT_NE(Window, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutJob());
   struct TCase {
     int32_t W, H;
     TSysBitmap* (*Alloc)(int32_t, int32_t, TPixelFormat*);
@@ -410,6 +414,57 @@ TEST_F(EncoderWindowTest, LargePicturesAreFittedIntoThePreviewAsTheyAre) {
       EXPECT_NEAR(int(Got & 255), W.B, 2) << C.What << " " << U << "," << V;
     }
   }
+}
+
+// The window repaints only what changed: moving the bars leaves the preview
+// and the labels as they were shown, a new picture leaves the bars, and an
+// expose shows the same window again.
+TEST_F(EncoderWindowTest, UpdatesRepaintTheirPartsAndKeepTheRest) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithoutJob());
+  const auto Picture = [](int32_t Shade) {
+    TSysBitmap* B = AllocSysBitmap(1280, 720, PF_BGR8);
+    for (int32_t Y = 0; Y < 720; ++Y)
+      for (int32_t X = 0; X < 1280; ++X) B->Pixels24(Y)[X] = TFColor{uint8_t(Shade), uint8_t(Y / 3), uint8_t(X / 5)};
+    return AllocImageWrapper(B, true, u"EncoderPreview");
+  };
+  Enc->ShowProgress(10);
+  Enc->RefreshLabels(10, 4000);
+  Enc->ShowPreview(Picture(40));
+  Capture("encoder_update_first.ppm");
+  const std::vector<uint32_t> First = Shown;
+  // Every pixel of C's rectangle the same in A and B.
+  const auto Same = [&](const std::vector<uint32_t>& A, const std::vector<uint32_t>& B, TFrameControl* C) {
+    const TPoint P = sdltest::FormPoint(Win, C, 0, 0);
+    int32_t Differ = 0;
+    for (int32_t Y = std::max(P.Y, 0); Y < std::min(P.Y + C->Height, ShownH); ++Y)
+      for (int32_t X = std::max(P.X, 0); X < std::min(P.X + C->Width, ShownW); ++X)
+        Differ += A[size_t(Y) * size_t(ShownW) + size_t(X)] != B[size_t(Y) * size_t(ShownW) + size_t(X)];
+    return Differ == 0;
+  };
+  Enc->ShowProgress(70);
+  Capture("encoder_update_bars.ppm");
+  const std::vector<uint32_t> Bars = Shown;
+  EXPECT_FALSE(Same(First, Bars, Enc->FileBar)) << "the bar moved";
+  EXPECT_TRUE(Same(First, Bars, Enc->PreviewPanel)) << "the preview as it was";
+  EXPECT_TRUE(Same(First, Bars, Enc->TimeElapsedLabel)) << "the label as it was";
+  Enc->ShowPreview(Picture(200));
+  Capture("encoder_update_picture.ppm");
+  const std::vector<uint32_t> Next = Shown;
+  EXPECT_TRUE(Same(Bars, Next, Enc->FileBar)) << "the bar as it was";
+  EXPECT_TRUE(Same(Bars, Next, Enc->TimeElapsedLabel)) << "the label as it was";
+  const TSize A = Enc->PreviewAreaSize();
+  const TPreviewFit F = FitPreviewImage(A.cx, A.cy, 1280, 720, false);
+  for (const auto& [U, V] : {std::pair{0.1, 0.1}, {0.5, 0.5}, {0.9, 0.8}}) {
+    const int32_t X = int32_t(F.Left + U * F.Width), Y = int32_t(F.Top + V * F.Height);
+    EXPECT_NEAR(int(ShownAt(Enc->PreviewImage, X, Y) & 255), 200, 1) << U << "," << V;
+  }
+  SDL_Event E{};
+  E.type = SDL_WINDOWEVENT;
+  E.window.windowID = SDL_GetWindowID(Window);
+  E.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&E);
+  Capture("encoder_update_exposed.ppm");
+  EXPECT_TRUE(Shown == Next) << "an expose shows the same window";
 }
 
 TEST_F(EncoderWindowTest, TwoFilesFillTheTotalBarAndAnHtml5JobShowsItsEscapedVideoElement) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "../gl/GLTestDevice.h"
@@ -379,6 +380,18 @@ TEST_F(FormDrawerGL, SoftwareRequestsGetTheGPUDrawer) {
 // A picture wider than the largest tile. R runs left to right and G top to
 // bottom; B changes from pixel to pixel, so a shift, flip or mirror shows.
 constexpr int32_t WidePW = 600, WidePH = 40;
+
+// A paint of Back over the drawer and Picture placed at Origin, scaled by
+// SX x SY, drawn within Clip.
+void PaintScaled(TDevDrawSurface* Surface, TImage* Picture, TFloatPoint Origin, float SX, float SY, const TRect& Clip,
+                 const TFColorA& Back = Grey) {
+  Surface->FillRect(Rect(0, 0, FormW, FormH), Back);
+  TDrawTransform T;
+  T.Reset();
+  T.Origin = Origin;
+  T.SetVectors({SX, 0}, {0, SY});
+  Surface->DrawImageEx(Picture, Clip, T);
+}
 TFColorA WidePictureAt(int32_t X, int32_t Y) {
   return {uint8_t((X * 7 + Y * 13) & 255), uint8_t(Y * 6), uint8_t(X * 255 / (WidePW - 1)), 255};
 }
@@ -499,12 +512,7 @@ TEST_F(FormDrawerGL, PicturesReducedBelowHalfSampleThePictureHalved) {
   constexpr float OX = -100.3f, OY = 2.2f, S = 0.4f;
   auto F = NewForm();
   F->Paint = [&](TDevDrawSurface* Surface) {
-    Surface->FillRect(Rect(0, 0, FormW, FormH), Grey);
-    TDrawTransform T;
-    T.Reset();
-    T.Origin = {OX, OY};
-    T.SetVectors({S, 0}, {0, S});
-    Surface->DrawImageEx(Picture.Get(), Rect(0, 0, FormW, FormH), T);
+    PaintScaled(Surface, Picture.Get(), {OX, OY}, S, S, Rect(0, 0, FormW, FormH));
   };
   F->Show();
   auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
@@ -548,6 +556,41 @@ TRef<TImage> AtlasGradientPicture(int32_t W, int32_t H, uint8_t Alpha) {
 TImageTex* AtlasTexOf(TImage* Picture) {
   TImageTexStore* S = GetImageTexStore(Picture);
   return S && S->GetCount() == 1 ? static_cast<TImageTex*>(S->GetItems(0)) : nullptr;
+}
+
+// Bytes with no pattern a reduction could average away.
+uint8_t NoiseByte(int32_t X, int32_t Y, int32_t C) {
+  uint32_t H = uint32_t(X) * 73856093u ^ uint32_t(Y) * 19349663u ^ uint32_t(C) * 83492791u;
+  H ^= H >> 13;
+  H *= 0x5bd1e995u;
+  return uint8_t(H >> 24);
+}
+
+// What a picture reduced on the CPU shows at drawer pixel (X, Y): from the
+// picture halved along an axis reduced below half (pairs averaged, rounded
+// up), the two rows under the pixel's centre mixed with 8-bit weights and
+// rounded, then the two columns the same way.
+uint8_t ReducedReference(TSysBitmap* B, int32_t C, float OX, float OY, float SX, float SY, int32_t X, int32_t Y) {
+  const bool HX = SX < 0.5f, HY = SY < 0.5f;
+  const auto Tap = [](double Centre, float Origin, float Scale, int32_t Count, int32_t Levels) {
+    const double P = (Centre - Origin) / Scale * Levels / Count - 0.5;
+    double F = std::floor(P);
+    int32_t W = int32_t(std::lround((P - F) * 256));
+    if (W == 256) {
+      W = 0;
+      F += 1;
+    }
+    return std::tuple{std::clamp(int32_t(F), 0, Levels - 1), std::clamp(int32_t(F) + 1, 0, Levels - 1), W};
+  };
+  const auto Byte = [&](int32_t PX, int32_t PY) { return int32_t(B->Pixels8(PY)[PX * B->PixelSize() + C]); };
+  const auto Level = [&](int32_t PX, int32_t R) {
+    return HY ? (Byte(PX, 2 * R) + Byte(PX, 2 * R + 1) + 1) / 2 : Byte(PX, R);
+  };
+  const auto [RA, RB, WY] = Tap(Y + 0.5, OY, SY, B->Height, HY ? B->Height / 2 : B->Height);
+  const auto Row = [&](int32_t PX) { return (Level(PX, RA) * (256 - WY) + Level(PX, RB) * WY + 128) >> 8; };
+  const auto Column = [&](int32_t I) { return HX ? (Row(2 * I) + Row(2 * I + 1) + 1) / 2 : Row(I); };
+  const auto [CA, CB, WX] = Tap(X + 0.5, OX, SX, B->Width, HX ? B->Width / 2 : B->Width);
+  return uint8_t((Column(CA) * (256 - WX) + Column(CB) * WX + 128) >> 8);
 }
 
 }  // namespace
@@ -812,4 +855,113 @@ TEST_F(FormDrawerGL, LargeAndMipmappedPicturesKeepTheirOwnTextures) {
   auto P = F->Pixels();
   ExpectPixel(P->Pixels32(3)[10], Green, 1, "large");
   ExpectPixel(P->Pixels32(9)[10], Red, 1, "largest in the atlas");
+}
+
+// The CPU reduction is exact to its definition at every pixel, whatever
+// the row length and the number of pixels drawn (runs of several pixels at
+// a time and the pixels left over), for 32-bit and 24-bit rows, reduced
+// above half, below half and each along one axis.
+TEST_F(FormDrawerGL, PicturesReducedOnTheCPUMatchTheirDefinitionExactly) {
+  struct TScale {
+    float SX, SY;
+  } Scales[] = {{0.7f, 0.9f}, {0.3f, 0.45f}, {0.26f, 0.8f}, {0.62f, 0.33f}};
+  for (TPixelFormat* Format : {PF_BGRA8, PF_BGR8})
+    for (const TScale& S : Scales) {
+      SCOPED_TRACE(testing::Message() << (Format == PF_BGR8 ? "24-bit " : "32-bit ") << S.SX << " x " << S.SY);
+      // 603 x 161: odd sides, rows of no round length, more than one tile.
+      TSysBitmap* B = AllocDirectSysBitmap(603, 161, Format);
+      for (int32_t Y = 0; Y < B->Height; ++Y)
+        for (int32_t X = 0; X < B->Width * B->PixelSize(); ++X)
+          B->Pixels8(Y)[X] = Format == PF_BGRA8 && X % 4 == 3 ? 255 : NoiseByte(X, Y, 0);
+      auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
+      constexpr float OX = -13.3f, OY = -7.6f;
+      constexpr int32_t DrawnW = 61, DrawnH = 43;  // 61 = 4 * 15 + 1
+      auto F = NewForm();
+      F->Paint = [&](TDevDrawSurface* Surface) {
+        PaintScaled(Surface, Picture.Get(), {OX, OY}, S.SX, S.SY, Rect(0, 0, DrawnW, DrawnH));
+      };
+      F->Show();
+      auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
+      ASSERT_NE(Tex->Whole, nullptr);
+      EXPECT_TRUE(Tex->Whole->GetReduced());
+      auto P = F->Pixels();
+      int32_t Wrong = 0;
+      for (int32_t Y = 0; Y < DrawnH; ++Y)
+        for (int32_t X = 0; X < DrawnW; ++X) {
+          const TFColorA Got = P->Pixels32(Y)[X];
+          const uint8_t Want[] = {ReducedReference(B, 0, OX, OY, S.SX, S.SY, X, Y),
+                                  ReducedReference(B, 1, OX, OY, S.SX, S.SY, X, Y),
+                                  ReducedReference(B, 2, OX, OY, S.SX, S.SY, X, Y)};
+          if ((Got.B != Want[0] || Got.G != Want[1] || Got.R != Want[2] || Got.A != 255) && ++Wrong <= 5)
+            ADD_FAILURE() << "at " << X << "," << Y << ": " << int(Got.B) << " " << int(Got.G) << " " << int(Got.R)
+                          << " " << int(Got.A) << ", want " << int(Want[0]) << " " << int(Want[1]) << " "
+                          << int(Want[2]);
+        }
+      EXPECT_EQ(Wrong, 0);
+      ExpectPixel(P->Pixels32(DrawnH)[5], Grey, 0, "below the drawn part");
+      ExpectPixel(P->Pixels32(5)[DrawnW], Grey, 0, "right of the drawn part");
+    }
+}
+
+// Rows are looked at in runs of pixels and the pixels left over: one pixel
+// short of opaque is found wherever it lies in a row of any length, and
+// colour bytes of 0 do not count.
+TEST(BitmapOpacity, OnePixelShortOfOpaqueIsFoundAnywhere) {
+  for (int32_t W : {1, 3, 4, 15, 16, 17, 33, 37}) {
+    auto B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(W, 3, PF_BGRA8));
+    B->FillRect(Rect(0, 0, W, 3), TFColorA{0, 0, 0, 255});
+    EXPECT_TRUE(IsBitmapOpaque(B.Get())) << W;
+    for (int32_t Y = 0; Y < 3; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        B->Pixels32(Y)[X].A = 254;
+        EXPECT_FALSE(IsBitmapOpaque(B.Get())) << W << ": " << X << "," << Y;
+        B->Pixels32(Y)[X].A = 255;
+      }
+  }
+}
+
+// A picture reduced on the CPU lands only inside its clip, and a later
+// partial repaint of the same picture and placement redraws its part from
+// the copy kept (the copy is not made again) on the pixels the whole paint
+// gave; the rest of the window is kept.
+TEST_F(FormDrawerGL, ReducedPicturesKeepToTheirClipAndRepaintInPart) {
+  TSysBitmap* B = AllocDirectSysBitmap(603, 161, PF_BGR8);
+  for (int32_t Y = 0; Y < B->Height; ++Y)
+    for (int32_t X = 0; X < B->Width * 3; ++X) B->Pixels8(Y)[X] = NoiseByte(X, Y, 1);
+  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
+  const TRect Clip = Rect(5, 3, 50, 40);
+  TFColorA Back = Grey;
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* Surface) {
+    PaintScaled(Surface, Picture.Get(), {-20.5f, -10.25f}, 0.6f, 0.6f, Clip, Back);
+  };
+  F->Show();
+  auto Whole = F->Pixels();
+  for (int32_t Y = 0; Y < FormH; ++Y)
+    for (int32_t X = 0; X < FormW; ++X)
+      if (!PtInRect(Clip, {X, Y})) ExpectPixel(Whole->Pixels32(Y)[X], Grey, 0, "outside the clip");
+  ExpectPixel(Whole->Pixels32(3)[5], TFColorA{ReducedReference(B, 0, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3),
+                                             ReducedReference(B, 1, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3),
+                                             ReducedReference(B, 2, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3), 255},
+              0, "the clip's first pixel");
+  // Repainted in part, over a new background: the picture's part again,
+  // the background only around it.
+  // A copy made again would show this at drawer pixels near (30, 20).
+  for (int32_t Y = 50; Y < 54; ++Y)
+    for (int32_t X = 83 * 3; X < 88 * 3; ++X) B->Pixels8(Y)[X] ^= 0xFF;
+  Back = Green;
+  const TRect Part = Rect(20, 10, 60, 30);
+  F->Surface->Refresh(Part);
+  auto P = F->Pixels();
+  for (int32_t Y = 0; Y < FormH; ++Y)
+    for (int32_t X = 0; X < FormW; ++X) {
+      const TFColorA Got = P->Pixels32(Y)[X];
+      if (PtInRect(Clip, {X, Y}))
+        ExpectPixel(Got, Whole->Pixels32(Y)[X], 0, "the picture");
+      else
+        ExpectPixel(Got, PtInRect(Part, {X, Y}) ? Green : Grey, 0, "around the picture");
+    }
+  auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
+  ASSERT_NE(Tex->Whole, nullptr);
+  EXPECT_TRUE(Tex->Whole->GetReduced());
 }
