@@ -11,6 +11,7 @@
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/StylesStore.h"
+#include "toolkit/lists/FrameListBox.h"
 
 namespace {
 
@@ -260,14 +261,16 @@ void TFrameList::Unlock() {
   }
 }
 
-void TFrameList::ReAlign() {
-  FAlignedWidth = Width;
+void TFrameList::ReAlign() { ReAlignAt(Width); }
+
+void TFrameList::ReAlignAt(int32_t W) {
+  FAlignedWidth = W;
   int32_t Y = 0;
   for (int32_t I = 0; I < GetCount(); ++I) {
     TFrameListItem* It = GetItem(I);
     if (!It->GetVisible()) continue;
     It->SetOrigin(0, Y);
-    It->Format(Width);
+    It->Format(W);
     Y += It->Height;
   }
   ContentHeight = Y;
@@ -331,8 +334,12 @@ void TFrameList::DoChange(TRefObject* Sender) {
     return;
   }
   TRef<TFrameControl> Self = HoldControl(this);
-  ReAlign();
+  // The items are laid out at the width the host is about to give the
+  // list, so that its fit does not lay them out again.
+  ReAlignAt(LayoutHost ? LayoutHost->GetListWidthToFit() : Width);
   TFrameControl::DoChange(nullptr);
+  // A host that did not come to size the list leaves it at its own width.
+  if (FAlignedWidth != Width) ReAlign();
 }
 
 namespace {

@@ -24,6 +24,7 @@
 
 class TFrameCaption;
 class TFrameList;
+class TFrameListBox;
 class TList;
 
 // The selection gesture of the activation under way.
@@ -131,6 +132,10 @@ public:
   bool CycleSelect = false;
   bool MultiSelect = false;
   bool CheckSelected = true;
+  // The list box that hosts the list (set by it): a change lays the items
+  // out at the width the host's fit will give the list, once, instead of at
+  // the old width and again at the new one.
+  TFrameListBox* LayoutHost = nullptr;
 
   virtual void SelectAll();
   virtual void DeSelectAll();
@@ -198,6 +203,7 @@ protected:
 private:
   int32_t FAlignedWidth = -1;  // the width the items were last laid out at
   void ApplySelection();
+  void ReAlignAt(int32_t W);
 };
 
 TFrameList* AllocFrameList(TDrawFrame* Frame, const String& Name);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ControlTestHost.h"
+#include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/FramePanel.h"
@@ -94,6 +95,58 @@ TEST(FrameListBoxSize, WideListsAndLineSteps) {
   R.L->AddString(u"b");
   EXPECT_EQ(R.B->VParams.SmallChange, R.B->ContentPanel->Height / 2);
   EXPECT_EQ(R.B->VParams.LargeChange, R.B->ViewPanel->Height);
+}
+
+// Counts the size changes of the controls it listens to.
+class TListBoxResizeSpy : public TEventHandler {
+public:
+  int Resizes = 0;
+  void EventProc(TRefObject*, int32_t EventID, TRefObject*) override { Resizes += EventID == CTRL_EVENT_AFTER_SIZE; }
+};
+
+// Whatever the box's width rules, a filled list ends at the box's width for
+// it with its items stacked at that width; each item is sized once by the
+// fill (not at the list's old width first). The view keeps its width: no
+// vertical scroll bar comes.
+TEST(FrameListBoxSize, AFillLaysTheItemsOutOnceAtTheWidthTheBoxGives) {
+  struct TCase {
+    bool FillsContent, FitWidth;
+    const char16_t* Text;
+  };
+  const TCase Cases[] = {
+      {false, false, u"short"},
+      {false, false, u"a rather long item text that does not fit in the view"},
+      {true, false, u"short"},
+      {false, true, u"a rather long item text that does not fit in the view"},
+      {true, true, u"short"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.FillsContent << C.FitWidth << " " << String(C.Text).size());
+    TListBoxRig R(0, 120, 400);  // tall enough for no vertical scroll bar
+    R.B->ListFillsContent = C.FillsContent;
+    R.B->FitContentWidth = C.FitWidth;
+    R.B->UpdateSize();
+    TListBoxResizeSpy Spy;
+    R.L->Lock();
+    for (int32_t I = 0; I < 5; ++I) R.L->AddString(C.Text)->GetEvents()->Add(CTRL_EVENT_AFTER_SIZE, &Spy);
+    R.L->Unlock();
+    EXPECT_EQ(Spy.Resizes, 5);
+    // The box's own fit keeps what the fill laid out.
+    const int32_t Width = R.L->Width;
+    R.B->UpdateSize();
+    EXPECT_EQ(R.L->Width, Width);
+    EXPECT_EQ(Spy.Resizes, 5);
+    int32_t Y = 0;
+    for (int32_t I = 0; I < R.L->GetCount(); ++I) {
+      const TRect B = R.L->GetItem(I)->GetBounds();
+      EXPECT_EQ(B.Left, 0);
+      EXPECT_EQ(B.Right, R.L->Width);
+      EXPECT_EQ(B.Top, Y);
+      Y = B.Bottom;
+    }
+    EXPECT_EQ(R.L->Height, Y);
+    for (int32_t I = 0; I < R.L->GetCount(); ++I) R.L->GetItem(I)->GetEvents()->RemoveAll(&Spy);
+  }
 }
 
 TEST(FrameListBoxScroll, ActiveItemIsKeptInView) {
