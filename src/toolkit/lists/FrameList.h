@@ -193,6 +193,10 @@ public:
   int32_t HitTest(int32_t X, int32_t Y) override;
   int32_t GetRequiredWidth() override;
   int32_t GetRequiredHeight(int32_t W) override;
+  // The rows about R (list coordinates) with a row to spare on each side,
+  // while the frame's children are the items in their order, visible and
+  // stacked top-down with their own children inside them; else false.
+  bool GetChildrenInRect(const TRect& R, int32_t& First, int32_t& Last) override;
 
   // Whether items paint as in a focused list.
   bool PaintFocused() const { return Focused || AlwaysFocused; }

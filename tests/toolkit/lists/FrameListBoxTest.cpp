@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ControlTestHost.h"
+#include "RecordingSurface.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameInput.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using toolkittest::TControlTestHost;
+using toolkittest::TDrawOp;
 
 // A list box at (0, 0) of the host's root holding N items "item <i>".
 struct TListBoxRig {
@@ -146,6 +148,62 @@ TEST(FrameListBoxSize, AFillLaysTheItemsOutOnceAtTheWidthTheBoxGives) {
     }
     EXPECT_EQ(R.L->Height, Y);
     for (int32_t I = 0; I < R.L->GetCount(); ++I) R.L->GetItem(I)->GetEvents()->RemoveAll(&Spy);
+  }
+}
+
+// The paint operations that show: those inside their clip.
+std::vector<TDrawOp> ShownOps(const std::vector<TDrawOp>& Ops) {
+  std::vector<TDrawOp> R;
+  for (const TDrawOp& Op : Ops) {
+    TRect V;
+    if (IntersectRect(V, Op.Rect, Op.Clip)) R.push_back(Op);
+  }
+  return R;
+}
+
+int32_t CountTexts(const std::vector<TDrawOp>& Ops) {
+  int32_t N = 0;
+  for (const TDrawOp& Op : Ops) N += Op.Kind == "text";
+  return N;
+}
+
+// A long list lays out and paints only the rows about the view (one to
+// spare on each side), also after a scroll, and shows exactly what a walk
+// over every row shows: the twin list walks them all, as its hidden last
+// row (below the others, so the layouts match) turns the row ranges off.
+TEST(FrameListBoxRows, ALongListPaintsOnlyTheRowsAboutTheView) {
+  TListBoxRig R(500, 200, 100);
+  TListBoxRig Twin(501, 200, 100);
+  Twin.L->GetItem(500)->SetVisible(false);
+  ASSERT_GT(R.ItemH, 0);
+  const int32_t InView = 100 / R.ItemH + 1;
+  for (int32_t Pass = 0; Pass < 2; ++Pass) {
+    SCOPED_TRACE(Pass);
+    const std::vector<TDrawOp> Ops = R.H.PaintAll();
+    const std::vector<TDrawOp> Full = Twin.H.PaintAll();
+    EXPECT_LE(CountTexts(Ops), InView + 3);
+    const std::vector<TDrawOp> A = ShownOps(Ops), B = ShownOps(Full);
+    ASSERT_EQ(A.size(), B.size());
+    for (size_t I = 0; I < A.size(); ++I) {
+      EXPECT_EQ(A[I].Kind, B[I].Kind) << I;
+      EXPECT_EQ(A[I].Rect, B[I].Rect) << I;
+      EXPECT_EQ(A[I].Clip, B[I].Clip) << I;
+      EXPECT_TRUE(IsEqualColorsA(A[I].Color, B[I].Color, true)) << I;
+    }
+    const int32_t Top = R.B->GetViewTop() / R.ItemH;
+    EXPECT_TRUE(R.L->GetItem(Top)->Frame->IsLaidOut());
+    EXPECT_FALSE(R.L->GetItem(Top + InView + 5)->Frame->IsLaidOut());
+    EXPECT_TRUE(Twin.L->GetItem(Top + InView + 5)->Frame->IsLaidOut());
+    if (Pass == 0) {
+      EXPECT_FALSE(R.L->GetItem(300)->Frame->IsLaidOut());
+      // Scrolled to row 300: the rows left behind lose their place.
+      R.L->SetActiveChild(R.L->GetItem(300));
+      Twin.L->SetActiveChild(Twin.L->GetItem(300));
+      ASSERT_EQ(R.B->GetViewTop(), Twin.B->GetViewTop());
+    } else {
+      EXPECT_TRUE(R.L->GetItem(300)->Frame->IsLaidOut());
+      EXPECT_FALSE(R.L->GetItem(0)->Frame->IsLaidOut());
+    }
   }
 }
 
