@@ -27,16 +27,21 @@ bool TBitmap::ClipRun(int32_t X, int32_t Y, int32_t& Count) const {
 
 // ---- TDirectBitmap ----------------------------------------------------------------------
 
-TDirectBitmap::TDirectBitmap(int32_t W, int32_t H, TPixelFormat* PF) {
+TDirectBitmap::TDirectBitmap(int32_t W, int32_t H, TPixelFormat* PF) { Allocate(W, H, PF, true); }
+
+TDirectBitmap::TDirectBitmap(int32_t W, int32_t H, TPixelFormat* PF, TUnfilled) { Allocate(W, H, PF, false); }
+
+void TDirectBitmap::Allocate(int32_t W, int32_t H, TPixelFormat* PF, bool Zeroed) {
   Width = std::max(W, 0);
   Height = std::max(H, 0);
   PixelFormat = PF;
   const size_t Bpp = size_t(PF ? PF->BytesPerPixel : 1);
   const size_t RowBytes = size_t(Width) * Bpp;
   if (Height && RowBytes > (size_t(1) << 46) / size_t(Height)) throw std::bad_alloc();
-  FData.assign(RowBytes * size_t(Height), 0);
+  const size_t Bytes = RowBytes * size_t(Height);
+  FData.reset(Zeroed ? new uint8_t[Bytes]() : new uint8_t[Bytes]);
   FRows.resize(size_t(Height));
-  for (size_t Y = 0; Y < size_t(Height); ++Y) FRows[Y] = FData.data() + Y * RowBytes;
+  for (size_t Y = 0; Y < size_t(Height); ++Y) FRows[Y] = FData.get() + Y * RowBytes;
 }
 
 int32_t TDirectBitmap::GetPixels(std::span<uint8_t> Dst, int32_t DstOffset, int32_t X, int32_t Y, int32_t Count) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -88,6 +89,10 @@ public:
 
   // Negative sizes count as 0.
   TDirectBitmap(int32_t W, int32_t H, TPixelFormat* PF);
+  // The same with the pixels left unset, for a caller that writes every one
+  // of them before anything reads them (a large picture skips a pass).
+  struct TUnfilled {};
+  TDirectBitmap(int32_t W, int32_t H, TPixelFormat* PF, TUnfilled);
 
   uint8_t* Row(int32_t Y) const { return FRows[size_t(Y)]; }
   uint8_t* Row8(int32_t Y) const { return FRows[size_t(Y)]; }
@@ -121,7 +126,8 @@ public:
 private:
   template <class T>
   void CopyTyped(std::span<T> Dst, int32_t DstIndex, int32_t X, int32_t Y, int32_t Count);
-  std::vector<uint8_t> FData;
+  void Allocate(int32_t W, int32_t H, TPixelFormat* PF, bool Zeroed);
+  std::unique_ptr<uint8_t[]> FData;
   std::vector<uint8_t*> FRows;
 };
 

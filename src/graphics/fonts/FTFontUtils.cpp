@@ -147,17 +147,40 @@ void BlendGlyphMask(TDirectBitmap* Bmp, const TFontFaceData::TGlyphMask& M, int3
 
 }  // namespace
 
+namespace {
+
+// The face of this thread's last request: a list measures thousands of
+// texts in one font, and faces live as long as the process, so the same
+// family and style skip the font cache's lookup and lock.
+struct TLastFaceRequest {
+  String Name;
+  TFontStyleSet Style = 0;
+  TFontFace* Face = nullptr;
+};
+thread_local TLastFaceRequest LastFaceRequest;
+
+}  // namespace
+
 TFontFace* TFTFontUtils::FaceOf(const TFontParams& Font, float& PixelSize) {
   const float Size = Font.Size == 0 ? 12.0f : Font.Size;
   PixelSize = Size * float(ScreenPPI()) / 96.0f;
+  TLastFaceRequest& Last = LastFaceRequest;
+  if (Last.Face && Last.Style == Font.Style && Last.Name == Font.Name) return Last.Face;
+  TFontFace* Face;
   // The default family with a style is asked for as Helvetica; any other
   // request goes as it stands, uncopied (it is made for every measure).
   if ((Font.Name.empty() || Font.Name == u"default") && Font.Style != 0) {
     TFontParams F = Font;
     F.Name = u"Helvetica";
-    return FindFontFace(F);
+    Face = FindFontFace(F);
+  } else {
+    Face = FindFontFace(Font);
   }
-  return FindFontFace(Font);
+  Last.Face = nullptr;  // a throwing copy leaves no half-made request
+  Last.Name = Font.Name;
+  Last.Style = Font.Style;
+  Last.Face = Face;
+  return Face;
 }
 
 void TFTFontUtils::GetDefFont(TFontParams& Font) {

@@ -263,6 +263,21 @@ void DecodeYUVLine(std::span<TFColorA> Line, TYUVColorSpace Space, bool FullRang
   DecodeYUVPixels(Line, Space, FullRange);
 }
 
+void DecodeYUVRow(const uint8_t* Y, const uint8_t* U, const uint8_t* V, std::span<TFColorA> Out,
+                  TYUVColorSpace Space, bool FullRange) {
+  const TYUVDecodeTable& T = YUVDecodeTable(Space, FullRange);
+  const size_t N = Out.size();
+  for (size_t X = 0; X < N; ++X) {
+    const float L = T.Y[Y[X]];
+    const uint8_t Cb = U[X / 2], Cr = V[X / 2];
+    uint8_t* B = Out[X].Bytes();
+    B[0] = PackDecoded(L + T.BlueU[Cb]);
+    B[1] = PackDecoded(L - T.GreenV[Cr] - T.GreenU[Cb]);
+    B[2] = PackDecoded(L + T.RedV[Cr]);
+    B[3] = 255;
+  }
+}
+
 TYUVPixelConverter* GetYUVConverter(TYUVColorSpace Space) {
   static const bool Made = [] {
     YUVConverters[bt_601] = new TYUVPixelConverter(0.114f, 0.299f);

@@ -111,6 +111,11 @@ TYUVPixelConverter* GetYUVConverter(TYUVColorSpace Space);
 TFloatColor UnpackYUV(const uint8_t* Bytes, bool FullRange);
 void DecodeYUVLine(std::span<TFColor> Line, TYUVColorSpace Space, bool FullRange);
 void DecodeYUVLine(std::span<TFColorA> Line, TYUVColorSpace Space, bool FullRange);
+// One row of a picture with chroma halved across (4:2:0 or 4:2:2) decoded
+// in one pass: pixel X of Out takes Y[X], U[X / 2], V[X / 2] and alpha 255,
+// with the very bytes DecodeYUVLine gives for {Y, U, V, 255}.
+void DecodeYUVRow(const uint8_t* Y, const uint8_t* U, const uint8_t* V, std::span<TFColorA> Out,
+                  TYUVColorSpace Space, bool FullRange);
 // False: the power gamma 2.2; true: the sRGB curve.
 FloatColorUtils::TPixelConverter* GetGammaConverter(bool SRGB);
 

@@ -281,8 +281,12 @@ AVCodecContext* TFFMpegVideo::OpenVideoDecoder(int32_t Index) {
   FThreadCount = std::clamp(Threads, 1, 16);
   C->thread_count = HW ? 1 : FThreadCount;
   // Frame threads keep every core busy on sources of one slice a picture
-  // (most cameras and encoders write one); slice threads serve the rest.
-  if (C->thread_count > 1) C->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  // (most cameras and encoders write one); slice threads serve the rest. A
+  // caller after one picture near its key frame keeps to slice threads:
+  // frame threads would decode pictures it never takes, and closing waits
+  // for them.
+  if (C->thread_count > 1)
+    C->thread_type = OnePicture && !FPictureThreads ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (FCodecCtx) FF.avcodec_free_context(&FCodecCtx);
   const AVCodec* Decoder = C->codec_id == AV_CODEC_ID_AV1 && HW ? FF.avcodec_find_decoder_by_name("av1")
                                                                  : FF.avcodec_find_decoder(C->codec_id);
@@ -550,7 +554,59 @@ bool TFFMpegVideo::SeekKeyFrameBeforeTime(int64_t Position) {
   return Ok;
 }
 
+int32_t TFFMpegVideo::PicturesPastKeyFrame(int64_t PositionUs) const {
+  AVFormatContext* Ctx = FAVStream->FormatCtx();
+  if (!Ctx || FSeekStreamIndex < 0 || FSeekStreamIndex >= int32_t(Ctx->nb_streams) ||
+      !FF.avformat_index_get_entries_count || FFrameRate.Num <= 0 || FFrameRate.Den <= 0)
+    return -1;
+  ::AVStream* S = Ctx->streams[FSeekStreamIndex];
+  // The seek's own reckoning of the time (TFFAVStream::Seek).
+  const int64_t T = FF.av_rescale_q(PositionUs, AV_TIME_BASE_Q, S->time_base);
+  const int Count = FF.avformat_index_get_entries_count(S);
+  // The last entry at or before T (the index is in time order), then back
+  // to the key frame.
+  int Lo = 0, Hi = Count - 1, At = -1;
+  while (Lo <= Hi) {
+    const int Mid = Lo + (Hi - Lo) / 2;
+    const AVIndexEntry* E = FF.avformat_index_get_entry(S, Mid);
+    if (!E) return -1;
+    if (E->timestamp <= T) {
+      At = Mid;
+      Lo = Mid + 1;
+    } else {
+      Hi = Mid - 1;
+    }
+  }
+  for (; At >= 0; --At) {
+    const AVIndexEntry* E = FF.avformat_index_get_entry(S, At);
+    if (!E) return -1;
+    if (!(E->flags & AVINDEX_KEYFRAME)) continue;
+    // Counted by the picture rate: an index of key frames only counts alike.
+    const double Seconds = double(T - E->timestamp) * S->time_base.num / S->time_base.den;
+    return int32_t(std::min(Seconds * FFrameRate.Num / FFrameRate.Den, 1e6));
+  }
+  return -1;
+}
+
+void TFFMpegVideo::ChooseThreadsForOnePicture(int64_t PositionUs) {
+  FThreadsChosen = true;
+  if (FThreadCount <= 1 || !FCodecCtx) return;
+  const int32_t N = PicturesPastKeyFrame(PositionUs);
+  if (N >= 0 && N <= 2) return;
+  // Far from its key frame (or not known): the decoder opens again with a
+  // picture on each thread at the next decode.
+  FPictureThreads = true;
+  TPacketStream& P = FAVStream->Packets;
+  FAVStream->ReleasePacket(P);
+  ResetPicture();
+  FreeFilters();
+  FF.avcodec_free_context(&FCodecCtx);
+  P.CodecCtx = nullptr;
+  P.Initialized = false;
+}
+
 bool TFFMpegVideo::Seek(int64_t Position, TSeekFlags) {
+  if (OnePicture && !FThreadsChosen) ChooseThreadsForOnePicture(Position);
   if (!SeekKeyFrameBeforeTime(Position)) return false;
   const int64_t D = FrameCount < 1 ? 1 : int64_t(uint32_t(Duration / FrameCount));
   const int64_t H = D >> 1;

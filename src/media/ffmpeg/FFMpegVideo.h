@@ -95,6 +95,11 @@ public:
   // Requests, set after Open and before the first DecodeFrame.
   bool UseHardware = false;
   int32_t Threads = 1;
+  // One picture is taken after the first seek (TVideoExtParams::OnePicture):
+  // the decoder opens with threads sharing each picture, and the first seek
+  // reopens it with a picture on each thread when its picture lies more than
+  // a few pictures past the key frame before it.
+  bool OnePicture = false;
   String FilterGraphText;  // empty: no filter graph
 
   int32_t StreamCount = 0;
@@ -161,11 +166,17 @@ private:
   void UpdateFrameInfo(const AVFrame& Decoded);
   void ResetPicture();
   void FixUseHW();
+  // The pictures from the key frame at or before PositionUs up to it, by the
+  // stream's index and picture rate; -1 when the index does not tell.
+  int32_t PicturesPastKeyFrame(int64_t PositionUs) const;
+  void ChooseThreadsForOnePicture(int64_t PositionUs);
 
   TFFAVStream* FAVStream;
   bool FUseHW = false;
   bool FUseHWFixed = false;
   int32_t FThreadCount = 1;
+  bool FPictureThreads = false;   // OnePicture: threads decode pictures of their own
+  bool FThreadsChosen = false;    // OnePicture: the first seek chose the threads
   int32_t FVideoStreamIndex = -1;
   int32_t FSeekStreamIndex = -1;
   TRational32 FFrameRate{0, 0};

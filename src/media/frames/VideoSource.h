@@ -72,6 +72,11 @@ struct TVideoExtParams {
   // undecoded: for callers that go straight to another frame (a preview's
   // middle frame). Interlacing stays unknown (false) until a frame is decoded.
   bool SkipFirstDecode = false;
+  // The caller takes one picture after a seek and closes (a preview). With
+  // UseThreads, a picture at or next to its key frame is decoded by threads
+  // sharing it, so that no pictures past it are in flight and closing waits
+  // for none; one further on is reached with a picture on each thread.
+  bool OnePicture = false;
 };
 
 extern const TVideoExtParams DefVideoExtParams;

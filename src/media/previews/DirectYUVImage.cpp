@@ -72,20 +72,18 @@ TYUVColorSpace MatrixSpace(TVideoMatrix M) {
 
 TDirectBitmap* TDirectYUVImage::GetBmp(bool Alpha, TVideoColorSpace ColorSpace) {
   if (Width < 1 || Height < 1 || !Planes[0]) return nullptr;
-  auto* Bmp = new TDirectBitmap(Width, Height, PF_BGRA8);
+  TDirectBitmap* Bmp;
   if (IsRGBA) {
+    Bmp = new TDirectBitmap(Width, Height, PF_BGRA8);
     Bmp->Assign(Planes[0]);
   } else {
+    // Every pixel is written below: the picture skips the zero fill.
+    Bmp = new TDirectBitmap(Width, Height, PF_BGRA8, TDirectBitmap::TUnfilled{});
     const TYUVColorSpace Space = MatrixSpace(Coding.Matrix);
     const auto Rows = [&](int32_t Y0, int32_t Y1) {
-      for (int32_t Y = Y0; Y < Y1; ++Y) {
-        const uint8_t* PY = Planes[0]->Row8(Y);
-        const uint8_t* PU = Planes[1]->Row8(Y / 2);
-        const uint8_t* PV = Planes[2]->Row8(Y / 2);
-        TFColorA* Row = Bmp->Row32(Y);
-        for (int32_t X = 0; X < Width; ++X) Row[X] = TFColorA{PY[X], PU[X / 2], PV[X / 2], 255};
-        DecodeYUVLine(std::span<TFColorA>(Row, size_t(Width)), Space, Coding.FullRange);
-      }
+      for (int32_t Y = Y0; Y < Y1; ++Y)
+        DecodeYUVRow(Planes[0]->Row8(Y), Planes[1]->Row8(Y / 2), Planes[2]->Row8(Y / 2),
+                     std::span<TFColorA>(Bmp->Row32(Y), size_t(Width)), Space, Coding.FullRange);
     };
     // A full-size frame is millions of pixels and the preview waits for
     // them: large pictures are converted in bands of rows on several

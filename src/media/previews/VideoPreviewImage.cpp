@@ -92,6 +92,7 @@ TBitmapStore* LoadVideoPreviewStore(TStream* Src, const String& FN, bool TakeOwn
   TVideoExtParams Ext = DefVideoExtParams;
   Ext.UseThreads = true;
   Ext.SkipFirstDecode = true;  // the middle frame is decoded after a seek anyway
+  Ext.OnePicture = true;       // no pictures decoded past the one taken
   TFrameSource* Source = nullptr;
   try {
     Source = OpenVideoEx(Src, false, FN, Ext);

@@ -144,7 +144,8 @@ TVideoSource2::TVideoSource2(TStream* AStream, bool AOwnStream, const String& AF
       DenoiseStrength(Ext.DenoiseStrength),
       Zoom(Ext.Zoom),
       UseThreads(Ext.UseThreads),
-      SkipFirstDecode(Ext.SkipFirstDecode) {
+      SkipFirstDecode(Ext.SkipFirstDecode),
+      OnePicture(Ext.OnePicture) {
   StreamStart = Stream ? Stream->GetPosition() : 0;
   if (Ext.UseHWDecoder && !Stabilize && !Denoise && Filter.empty()) {
     if (HWSlots.fetch_add(1) + 1 <= kMaxHWSlots)
@@ -237,6 +238,7 @@ bool TVideoSource2::OpenInt() {
     // One decoding thread per core the process may use (frame threads keep
     // them all busy).
     Decoder->Threads = GetCoresCount();
+    Decoder->OnePicture = OnePicture;
   } else {
     Decoder->Threads = 1;
   }

@@ -42,6 +42,7 @@ public:
   int32_t FailCount = 0;
   bool UseThreads = false;
   bool SkipFirstDecode = false;  // the open leaves the first frame undecoded
+  bool OnePicture = false;        // the caller takes one picture after a seek
   TFFMpegVideo* Decoder = nullptr;  // owned
   double FrameTimeUs = 0;
   double FramesPerUs = 0;

@@ -1,5 +1,6 @@
 #include "platform/forms/Screen.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -13,7 +14,9 @@ TAllocScreen ALLOCSCREEN = nullptr;
 
 namespace {
 TSysLock ScreenLock;
-TScreen* TheScreen = nullptr;
+// Made once and kept for the process: every text measure asks for it, so
+// the lock is taken only until it exists.
+std::atomic<TScreen*> TheScreen{nullptr};
 
 int64_t CommonArea(const TRect& A, const TRect& B) {
   TRect C;
@@ -26,9 +29,14 @@ int32_t RoundHalfEven(double V) { return int32_t(std::nearbyint(V)); }
 }  // namespace
 
 TScreen* Screen() {
+  if (TScreen* S = TheScreen.load(std::memory_order_acquire)) return S;
   std::lock_guard Guard(ScreenLock);
-  if (!TheScreen && ALLOCSCREEN) TheScreen = static_cast<TScreen*>(KeepForProcessLife(ALLOCSCREEN()));
-  return TheScreen;
+  TScreen* S = TheScreen.load(std::memory_order_relaxed);
+  if (!S && ALLOCSCREEN) {
+    S = static_cast<TScreen*>(KeepForProcessLife(ALLOCSCREEN()));
+    TheScreen.store(S, std::memory_order_release);
+  }
+  return S;
 }
 
 int32_t FindSuperiorMonitorIndex(const TRect& R) {
@@ -38,13 +46,7 @@ int32_t FindSuperiorMonitorIndex(const TRect& R) {
   return I < 0 ? 0 : I;
 }
 
-double TScreen::RetinaScale() {
-  for (int32_t I = 0; I < GetViewWrapperCount(); ++I) {
-    TViewWrapper* W = GetViewWrapper(I);
-    if (W && W->NativeWindow) return W->GetScaleX();
-  }
-  return 1.0;
-}
+double TScreen::RetinaScale() { return FirstNativeWindowScaleX(); }
 
 TSize TScreen::GetPPI() {
   const int32_t P = RoundHalfEven(RetinaScale() * DEFAULTPPI.cx);

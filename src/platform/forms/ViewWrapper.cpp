@@ -34,3 +34,10 @@ int32_t GetViewWrapperCount() {
   std::lock_guard Guard(ListLock);
   return int32_t(FormList().size());
 }
+
+double FirstNativeWindowScaleX() {
+  std::lock_guard Guard(ListLock);
+  for (const TViewWrapper* W : FormList())
+    if (W && W->NativeWindow) return W->GetScaleX();
+  return 1.0;
+}

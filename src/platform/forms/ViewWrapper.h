@@ -28,3 +28,6 @@ TViewWrapper* AddViewWrapper(void* NativeWindow);
 // The record of a handle; nil for a handle that names no window.
 TViewWrapper* GetViewWrapper(int64_t Handle);
 int32_t GetViewWrapperCount();
+// The horizontal scale of the first record with a native window, 1 without
+// one (one pass under the list's lock).
+double FirstNativeWindowScaleX();

@@ -1,5 +1,7 @@
 #include "toolkit/core/DrawFrame.h"
 
+#include <algorithm>
+
 #include "platform/forms/DrawSurface.h"
 #include "toolkit/core/FrameDevice.h"
 #include "toolkit/core/FrameHandler.h"
@@ -257,11 +259,26 @@ void TDrawFrame::UpdateFrame(TUpdateContext& C, bool Forced) {
   } else if (ClipRef != C.Clip) {
     SetClipRef(ClipRef, C.Clip);  // an equal rectangle: share it
   }
-  if (ChangedPlace) {
-    for (size_t I = 0; I < Children.size(); ++I) Children[I]->UpdateFrame(C, Forced);
-  } else if (Flags.Has(dff_Changed)) {
-    for (size_t I = 0; I < Children.size(); ++I)
-      if (Children[I]->Flags.Has(dff_Changed)) Children[I]->UpdateFrame(C, Forced);
+  if (ChangedPlace || Flags.Has(dff_Changed)) {
+    // Children the handler places wholly outside the clip are hidden as a
+    // clipped frame is: no place, no paint region.
+    size_t First = 0, Last = Children.size();
+    if (Handler && !Children.empty()) {
+      TRect Own = C.Clip->Rect;
+      OffsetRect(Own, -C.Origin.X, -C.Origin.Y);
+      int32_t F = 0, L = 0;
+      if (Handler->GetChildrenInRect(Own, F, L)) {
+        First = size_t(std::clamp<int32_t>(F, 0, int32_t(Children.size())));
+        Last = size_t(std::clamp<int32_t>(L, int32_t(First), int32_t(Children.size())));
+      }
+    }
+    for (size_t I = 0; I < Children.size(); ++I) {
+      TDrawFrame* Child = Children[I];
+      if (I < First || I >= Last)
+        Child->ResetHidden();
+      else if (ChangedPlace || Child->Flags.Has(dff_Changed))
+        Child->UpdateFrame(C, Forced);
+    }
   }
   Flags.Exclude(dff_Changed);
   Flags.Exclude(dff_Refreshed);
@@ -299,6 +316,7 @@ void TDrawFrame::Paint(TDrawSurfaceEx* Surface) {
     Surface->ClipRect = C;
   }
   Surface->Origin = O;
+  size_t First = 0, Last = Children.size();
   if (Handler) {
     TPaintRgn R = PaintRgn;
     if (Flags.Has(dff_Refreshed)) {
@@ -306,8 +324,17 @@ void TDrawFrame::Paint(TDrawSurfaceEx* Surface) {
       Handler->DoRefresh(R);
     }
     if (Surface->IsRectVisible(R.Rect)) Handler->DoPaint(Surface);
+    if (!Children.empty()) {
+      TRect Own = Surface->ClipRect;
+      OffsetRect(Own, -O.X, -O.Y);
+      int32_t F = 0, L = 0;
+      if (Handler->GetChildrenInRect(Own, F, L)) {
+        First = size_t(std::clamp<int32_t>(F, 0, int32_t(Children.size())));
+        Last = size_t(std::clamp<int32_t>(L, int32_t(First), int32_t(Children.size())));
+      }
+    }
   }
-  for (size_t I = 0; I < Children.size(); ++I) Children[I]->Paint(Surface);
+  for (size_t I = First; I < Last; ++I) Children[I]->Paint(Surface);
 }
 
 // ---- Mouse and positions -------------------------------------------------------------

@@ -39,6 +39,16 @@ public:
   virtual void DoMouseLeave() {}
   // The animation pulse.
   virtual void PerformAnimate() {}
+  // The children of the frame that can paint into R (frame coordinates):
+  // indices First up to Last - 1, the others lie wholly outside R. False
+  // (the default): any child can. A frame whose children stack as rows
+  // (a long list) lets the passes skip the rows out of view.
+  virtual bool GetChildrenInRect(const TRect& R, int32_t& First, int32_t& Last) {
+    (void)R;
+    (void)First;
+    (void)Last;
+    return false;
+  }
 
   // Binds the handler to Frame (nil unbinds); see the frame tree.
   void SetFrame(TDrawFrame* AFrame);

@@ -11,6 +11,7 @@
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/StylesStore.h"
+#include "toolkit/lists/FrameListBox.h"
 
 namespace {
 
@@ -260,14 +261,16 @@ void TFrameList::Unlock() {
   }
 }
 
-void TFrameList::ReAlign() {
-  FAlignedWidth = Width;
+void TFrameList::ReAlign() { ReAlignAt(Width); }
+
+void TFrameList::ReAlignAt(int32_t W) {
+  FAlignedWidth = W;
   int32_t Y = 0;
   for (int32_t I = 0; I < GetCount(); ++I) {
     TFrameListItem* It = GetItem(I);
     if (!It->GetVisible()) continue;
     It->SetOrigin(0, Y);
-    It->Format(Width);
+    It->Format(W);
     Y += It->Height;
   }
   ContentHeight = Y;
@@ -331,8 +334,12 @@ void TFrameList::DoChange(TRefObject* Sender) {
     return;
   }
   TRef<TFrameControl> Self = HoldControl(this);
-  ReAlign();
+  // The items are laid out at the width the host is about to give the
+  // list, so that its fit does not lay them out again.
+  ReAlignAt(LayoutHost ? LayoutHost->GetListWidthToFit() : Width);
   TFrameControl::DoChange(nullptr);
+  // A host that did not come to size the list leaves it at its own width.
+  if (FAlignedWidth != Width) ReAlign();
 }
 
 namespace {
@@ -465,6 +472,50 @@ void TFrameList::DoKeyboard(TKeyboardData* D) {
 }
 
 int32_t TFrameList::HitTest(int32_t, int32_t) { return 0; }
+
+bool TFrameList::GetChildrenInRect(const TRect& R, int32_t& First, int32_t& Last) {
+  // Short lists are walked whole.
+  constexpr int32_t MinRows = 64;
+  const int32_t N = GetCount();
+  if (!Frame || N < MinRows || Frame->ChildCount() != N) return false;
+  // A scan of plain loads: the rows must be the frame's children in order,
+  // shown, stacked without overlap, each holding its controls within its
+  // own height. Anything else (hidden rows, moved frames, other children)
+  // walks every child.
+  int32_t Bottom = INT32_MIN;
+  for (int32_t I = 0; I < N; ++I) {
+    TFrameListItem* It = GetItem(I);
+    if (!It->Frame || Frame->Children[size_t(I)] != It->Frame || !It->Frame->GetVisible()) return false;
+    const int32_t Top = It->Frame->Origin.Y;
+    if (Top < Bottom) return false;
+    Bottom = Top + It->Height;
+    for (int32_t K = 0; K < It->Children.Count(); ++K) {
+      const TFrameControl* C = It->Children.GetControl(K);
+      const int32_t CTop = C->Frame ? C->Frame->Origin.Y : 0;
+      if (CTop < 0 || CTop + C->Height > It->Height) return false;
+    }
+  }
+  // The first row whose bottom passes R's top, the first whose top reaches
+  // R's bottom (tops and bottoms grow with the index).
+  const auto RowTop = [this](int32_t I) { return GetItem(I)->Frame->Origin.Y; };
+  const auto RowBottom = [this](int32_t I) { return GetItem(I)->Frame->Origin.Y + GetItem(I)->Height; };
+  int32_t Lo = 0, Hi = N;
+  while (Lo < Hi) {
+    const int32_t Mid = Lo + (Hi - Lo) / 2;
+    if (RowBottom(Mid) > R.Top) Hi = Mid; else Lo = Mid + 1;
+  }
+  const int32_t A = Lo;
+  Hi = N;
+  while (Lo < Hi) {
+    const int32_t Mid = Lo + (Hi - Lo) / 2;
+    if (RowTop(Mid) >= R.Bottom) Hi = Mid; else Lo = Mid + 1;
+  }
+  // A row to spare on each side: a glyph that reaches past its row's edge
+  // still paints.
+  First = std::max(A - 1, 0);
+  Last = std::min(Lo + 1, N);
+  return true;
+}
 
 int32_t TFrameList::GetRequiredWidth() {
   int32_t W = 0;

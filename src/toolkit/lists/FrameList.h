@@ -24,6 +24,7 @@
 
 class TFrameCaption;
 class TFrameList;
+class TFrameListBox;
 class TList;
 
 // The selection gesture of the activation under way.
@@ -131,6 +132,10 @@ public:
   bool CycleSelect = false;
   bool MultiSelect = false;
   bool CheckSelected = true;
+  // The list box that hosts the list (set by it): a change lays the items
+  // out at the width the host's fit will give the list, once, instead of at
+  // the old width and again at the new one.
+  TFrameListBox* LayoutHost = nullptr;
 
   virtual void SelectAll();
   virtual void DeSelectAll();
@@ -188,6 +193,10 @@ public:
   int32_t HitTest(int32_t X, int32_t Y) override;
   int32_t GetRequiredWidth() override;
   int32_t GetRequiredHeight(int32_t W) override;
+  // The rows about R (list coordinates) with a row to spare on each side,
+  // while the frame's children are the items in their order, visible and
+  // stacked top-down with their own children inside them; else false.
+  bool GetChildrenInRect(const TRect& R, int32_t& First, int32_t& Last) override;
 
   // Whether items paint as in a focused list.
   bool PaintFocused() const { return Focused || AlwaysFocused; }
@@ -198,6 +207,7 @@ protected:
 private:
   int32_t FAlignedWidth = -1;  // the width the items were last laid out at
   void ApplySelection();
+  void ReAlignAt(int32_t W);
 };
 
 TFrameList* AllocFrameList(TDrawFrame* Frame, const String& Name);

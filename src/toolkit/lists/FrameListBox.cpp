@@ -26,6 +26,7 @@ void TFrameListBox::InitList() {
   if (TControlStyles* S = GetControlStyles()) ViewPanel->SetColor(S->TxtFone);
   List = AllocList(AddFrame());
   List->SetName(u"list");
+  List->LayoutHost = this;
   ListFillsContent = false;
   List->SetBkColor(CLA_TRANSPARENT);
   List->GetEvents()->AddEx(
@@ -33,9 +34,25 @@ void TFrameListBox::InitList() {
   UpdateSize();
 }
 
+void TFrameListBox::Dispose() {
+  // The list's changes while its items go hear of no half-freed host.
+  if (List && List->LayoutHost == this) List->LayoutHost = nullptr;
+  TFrameScrollBox::Dispose();
+}
+
 int32_t TFrameListBox::GetViewHeight() const { return ViewPanel ? ViewPanel->Height : 0; }
 
 int32_t TFrameListBox::GetViewTop() const { return ContentPanel ? -ContentPanel->GetOrigin().Y : 0; }
+
+int32_t TFrameListBox::GetListWidthToFit() {
+  if (!List || !ContentPanel || !ViewPanel || FUpdating) return List ? List->Width : 0;
+  // UpdateSize's widths, on the content panel as it sizes to W.
+  const int32_t W = List->GetRequiredWidth(), VW = ViewPanel->Width;
+  const bool Fit = W < VW || (FitContentWidth && W > VW);
+  const int32_t ContentW = Fit ? VW : W;
+  if (ListFillsContent) return ContentW;
+  return Fit && W > VW ? ContentW : W;
+}
 
 void TFrameListBox::UpdateSize() {
   if (!List || !ContentPanel || !ViewPanel || FUpdating) return;

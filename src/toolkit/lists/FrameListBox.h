@@ -34,6 +34,9 @@ public:
 
   // Fits the content panel and the list to the list's required size.
   void UpdateSize();
+  // The width UpdateSize would give the list now (its own width while the
+  // box cannot fit it).
+  int32_t GetListWidthToFit();
   // Scrolls vertically so that R (list coordinates) is visible.
   void ToScreen(const TRect& R);
   void ItemToScreen(TFrameControl* Item);
@@ -49,6 +52,7 @@ public:
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 
 protected:
+  void Dispose() override;
   struct TDeferList {};
   TFrameListBox(TDrawFrame* AFrame, TDeferList);
   void InitList();

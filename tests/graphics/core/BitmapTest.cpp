@@ -209,6 +209,21 @@ TEST(DirectBitmap, FillsByPixelSize) {
   EXPECT_EQ(W->Row64(0)[1], (TFColor16{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
 }
 
+// A bitmap made unfilled has the zero-filled one's layout: rows one stride
+// apart in one block, negative sizes as 0; what is written is read back.
+TEST(DirectBitmap, UnfilledKeepsTheLayout) {
+  auto Z = MakeRef<TDirectBitmap>(5, 3, PF_BGR8);
+  auto U = MakeRef<TDirectBitmap>(5, 3, PF_BGR8, TDirectBitmap::TUnfilled{});
+  EXPECT_EQ(U->Width, Z->Width);
+  EXPECT_EQ(U->Height, Z->Height);
+  for (int32_t Y = 1; Y < 3; ++Y) EXPECT_EQ(U->Row8(Y) - U->Row8(Y - 1), Z->Row8(Y) - Z->Row8(Y - 1));
+  U->FillRect(Rect(0, 0, 5, 3), FColorA(9, 8, 7, 255));
+  EXPECT_EQ(U->Row24(2)[4], (TFColor{7, 8, 9}));  // bytes B, G, R
+  auto E = MakeRef<TDirectBitmap>(-2, 4, PF_BGRA8, TDirectBitmap::TUnfilled{});
+  EXPECT_EQ(E->Width, 0);
+  EXPECT_EQ(E->Height, 4);
+}
+
 TEST(DirectBitmap, GetPixelsStaysInside) {
   auto B = MakeRef<TDirectBitmap>(4, 2, PF_BGR8);
   B->FillRect(Rect(0, 0, 4, 2), CLA_WHITE);

@@ -73,6 +73,34 @@ TEST(YUVLineDecode, EqualsThePixelRouteForEveryLumaAndAChromaGrid) {
     }
 }
 
+// The row decode from separate planes (chroma shared by pixel pairs) gives
+// the line decode's bytes with alpha 255, in every space and both ranges,
+// over every luma against a spread of chroma pairs and an odd width.
+TEST(YUVLineDecode, RowsFromPlanesEqualTheLineDecode) {
+  std::vector<uint8_t> Y, U, V;
+  for (int K = 0; K < 4; ++K)
+    for (int L = 0; L < 256; ++L) Y.push_back(uint8_t(L));
+  Y.push_back(200);  // odd width: the last pixel has chroma of its own
+  for (size_t X = 0; X < (Y.size() + 1) / 2; ++X) {
+    U.push_back(uint8_t(X * 37 % 256));
+    V.push_back(uint8_t(255 - X * 53 % 256));
+  }
+  for (TYUVColorSpace Space : {bt_601, bt_709, bt_2020})
+    for (bool Full : {false, true}) {
+      std::vector<TFColorA> Want;
+      for (size_t X = 0; X < Y.size(); ++X) Want.push_back({Y[X], U[X / 2], V[X / 2], 255});
+      DecodeYUVLine(Want, Space, Full);
+      std::vector<TFColorA> Got(Y.size(), TFColorA{1, 2, 3, 4});
+      DecodeYUVRow(Y.data(), U.data(), V.data(), Got, Space, Full);
+      size_t Diffs = 0;
+      for (size_t I = 0; I < Got.size(); ++I)
+        if (!(Got[I].B == Want[I].B && Got[I].G == Want[I].G && Got[I].R == Want[I].R && Got[I].A == 255) &&
+            ++Diffs <= 3)
+          ADD_FAILURE() << "space " << int(Space) << (Full ? " full" : " limited") << " pixel " << I;
+      EXPECT_EQ(Diffs, 0u);
+    }
+}
+
 TEST(FloatColor, LimitedRangePackAndUnpackAreInverse) {
   EXPECT_EQ((TFloatColor{0, 0, 0}.ToFColorYUV()), (TFColor{16, 128, 128}));
   EXPECT_EQ((TFloatColor{1, 0.5f, 0.5f}.ToFColorYUV()), (TFColor{235, 240, 240}));

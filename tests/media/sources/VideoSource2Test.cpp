@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -108,8 +109,12 @@ TEST_F(FFmpegFrameSource, AnOpenWithoutTheFirstDecodeServesTheSameFrames) {
   TVideoExtParams Ext = DefVideoExtParams;
   Ext.SkipFirstDecode = true;
   Ext.UseThreads = true;
-  for (int32_t First : {25, 0, 1, 49}) {
-    SCOPED_TRACE(First);
+  // The preview's open (one picture: threads on it near its key frame, a
+  // picture on each further on) serves them alike.
+  for (int32_t First : {25, 0, 1, 49, -1, -25, -49}) {
+    Ext.OnePicture = First < 0;
+    First = std::abs(First);
+    SCOPED_TRACE(testing::Message() << First << (Ext.OnePicture ? " one picture" : ""));
     auto S = Open(H264, Ext);
     ASSERT_TRUE(S);
     // Nothing decoded yet: no frame to hand out.

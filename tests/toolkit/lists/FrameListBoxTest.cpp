@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ControlTestHost.h"
+#include "RecordingSurface.h"
+#include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/FramePanel.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using toolkittest::TControlTestHost;
+using toolkittest::TDrawOp;
 
 // A list box at (0, 0) of the host's root holding N items "item <i>".
 struct TListBoxRig {
@@ -94,6 +97,114 @@ TEST(FrameListBoxSize, WideListsAndLineSteps) {
   R.L->AddString(u"b");
   EXPECT_EQ(R.B->VParams.SmallChange, R.B->ContentPanel->Height / 2);
   EXPECT_EQ(R.B->VParams.LargeChange, R.B->ViewPanel->Height);
+}
+
+// Counts the size changes of the controls it listens to.
+class TListBoxResizeSpy : public TEventHandler {
+public:
+  int Resizes = 0;
+  void EventProc(TRefObject*, int32_t EventID, TRefObject*) override { Resizes += EventID == CTRL_EVENT_AFTER_SIZE; }
+};
+
+// Whatever the box's width rules, a filled list ends at the box's width for
+// it with its items stacked at that width; each item is sized once by the
+// fill (not at the list's old width first). The view keeps its width: no
+// vertical scroll bar comes.
+TEST(FrameListBoxSize, AFillLaysTheItemsOutOnceAtTheWidthTheBoxGives) {
+  struct TCase {
+    bool FillsContent, FitWidth;
+    const char16_t* Text;
+  };
+  const TCase Cases[] = {
+      {false, false, u"short"},
+      {false, false, u"a rather long item text that does not fit in the view"},
+      {true, false, u"short"},
+      {false, true, u"a rather long item text that does not fit in the view"},
+      {true, true, u"short"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.FillsContent << C.FitWidth << " " << String(C.Text).size());
+    TListBoxRig R(0, 120, 400);  // tall enough for no vertical scroll bar
+    R.B->ListFillsContent = C.FillsContent;
+    R.B->FitContentWidth = C.FitWidth;
+    R.B->UpdateSize();
+    TListBoxResizeSpy Spy;
+    R.L->Lock();
+    for (int32_t I = 0; I < 5; ++I) R.L->AddString(C.Text)->GetEvents()->Add(CTRL_EVENT_AFTER_SIZE, &Spy);
+    R.L->Unlock();
+    EXPECT_EQ(Spy.Resizes, 5);
+    // The box's own fit keeps what the fill laid out.
+    const int32_t Width = R.L->Width;
+    R.B->UpdateSize();
+    EXPECT_EQ(R.L->Width, Width);
+    EXPECT_EQ(Spy.Resizes, 5);
+    int32_t Y = 0;
+    for (int32_t I = 0; I < R.L->GetCount(); ++I) {
+      const TRect B = R.L->GetItem(I)->GetBounds();
+      EXPECT_EQ(B.Left, 0);
+      EXPECT_EQ(B.Right, R.L->Width);
+      EXPECT_EQ(B.Top, Y);
+      Y = B.Bottom;
+    }
+    EXPECT_EQ(R.L->Height, Y);
+    for (int32_t I = 0; I < R.L->GetCount(); ++I) R.L->GetItem(I)->GetEvents()->RemoveAll(&Spy);
+  }
+}
+
+// The paint operations that show: those inside their clip.
+std::vector<TDrawOp> ShownOps(const std::vector<TDrawOp>& Ops) {
+  std::vector<TDrawOp> R;
+  for (const TDrawOp& Op : Ops) {
+    TRect V;
+    if (IntersectRect(V, Op.Rect, Op.Clip)) R.push_back(Op);
+  }
+  return R;
+}
+
+int32_t CountTexts(const std::vector<TDrawOp>& Ops) {
+  int32_t N = 0;
+  for (const TDrawOp& Op : Ops) N += Op.Kind == "text";
+  return N;
+}
+
+// A long list lays out and paints only the rows about the view (one to
+// spare on each side), also after a scroll, and shows exactly what a walk
+// over every row shows: the twin list walks them all, as its hidden last
+// row (below the others, so the layouts match) turns the row ranges off.
+TEST(FrameListBoxRows, ALongListPaintsOnlyTheRowsAboutTheView) {
+  TListBoxRig R(500, 200, 100);
+  TListBoxRig Twin(501, 200, 100);
+  Twin.L->GetItem(500)->SetVisible(false);
+  ASSERT_GT(R.ItemH, 0);
+  const int32_t InView = 100 / R.ItemH + 1;
+  for (int32_t Pass = 0; Pass < 2; ++Pass) {
+    SCOPED_TRACE(Pass);
+    const std::vector<TDrawOp> Ops = R.H.PaintAll();
+    const std::vector<TDrawOp> Full = Twin.H.PaintAll();
+    EXPECT_LE(CountTexts(Ops), InView + 3);
+    const std::vector<TDrawOp> A = ShownOps(Ops), B = ShownOps(Full);
+    ASSERT_EQ(A.size(), B.size());
+    for (size_t I = 0; I < A.size(); ++I) {
+      EXPECT_EQ(A[I].Kind, B[I].Kind) << I;
+      EXPECT_EQ(A[I].Rect, B[I].Rect) << I;
+      EXPECT_EQ(A[I].Clip, B[I].Clip) << I;
+      EXPECT_TRUE(IsEqualColorsA(A[I].Color, B[I].Color, true)) << I;
+    }
+    const int32_t Top = R.B->GetViewTop() / R.ItemH;
+    EXPECT_TRUE(R.L->GetItem(Top)->Frame->IsLaidOut());
+    EXPECT_FALSE(R.L->GetItem(Top + InView + 5)->Frame->IsLaidOut());
+    EXPECT_TRUE(Twin.L->GetItem(Top + InView + 5)->Frame->IsLaidOut());
+    if (Pass == 0) {
+      EXPECT_FALSE(R.L->GetItem(300)->Frame->IsLaidOut());
+      // Scrolled to row 300: the rows left behind lose their place.
+      R.L->SetActiveChild(R.L->GetItem(300));
+      Twin.L->SetActiveChild(Twin.L->GetItem(300));
+      ASSERT_EQ(R.B->GetViewTop(), Twin.B->GetViewTop());
+    } else {
+      EXPECT_TRUE(R.L->GetItem(300)->Frame->IsLaidOut());
+      EXPECT_FALSE(R.L->GetItem(0)->Frame->IsLaidOut());
+    }
+  }
 }
 
 TEST(FrameListBoxScroll, ActiveItemIsKeptInView) {
