@@ -207,9 +207,10 @@ class ProgramDriver:
         # window has the focus, which the dump tells (active=1). A Return that
         # went astray all the same is given again.
         for _ in range(10):
-            self.xdotool("windowfocus", "--sync", dialog_win)
-            if not wait_for(10, lambda: self.form_active(conv, dialog_win)):
-                continue
+            if not self.form_active(conv, dialog_win):
+                self.xdotool("windowfocus", "--sync", dialog_win)
+                if not wait_for(10, lambda: self.form_active(conv, dialog_win)):
+                    continue
             trace("the dump shows the dialog focused")
             self.xdotool("key", "Return")
             trace("Return given")
