@@ -43,7 +43,8 @@ def main():
     try:
         started_at = driver.convert(clip)
         handed_over = time.monotonic() - started_at
-        if not wait_for(3600, driver.task_done):
+        # Every 20 ms over the encode: the driver's reads stay light beside it.
+        if not wait_for(3600, driver.task_done, period=0.02):
             raise DriveError("the task did not finish")
         trace("TaskData says State 1")
         wall = time.monotonic() - started_at
