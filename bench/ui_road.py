@@ -16,6 +16,8 @@ seconds of the converter (ended by then) and the task list (read from /proc
 at that moment); a line on standard output tells the two apart. The task
 list is then asked to quit (Ctrl+Q) and everything started is ended by id;
 the output is kept as <work folder>/out-ui.mp4.
+With VC_TRACE=1 the programs and the driver write their timelines to standard
+error on one monotonic clock (see README.md).
 Exit code 1 when the road failed.
 """
 import os
@@ -25,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "windows"))
 from program_driver import (DriveError, ProgramDriver, become_subreaper, process_cpu_seconds,  # noqa: E402
-                            process_peak_rss_kib, start_display, wait_for)
+                            process_peak_rss_kib, start_display, trace, wait_for)
 
 
 def main():
@@ -39,10 +41,12 @@ def main():
     xvfb, display = start_display()
     driver = ProgramDriver(prog, scratch, display)
     try:
-        started_at = driver.convert(clip, dialog_settle=0.3)
+        started_at = driver.convert(clip)
         handed_over = time.monotonic() - started_at
-        if not wait_for(3600, driver.task_done, period=0.05):
+        # Every 20 ms over the encode: the driver's reads stay light beside it.
+        if not wait_for(3600, driver.task_done, period=0.02):
             raise DriveError("the task did not finish")
+        trace("TaskData says State 1")
         wall = time.monotonic() - started_at
         conv = driver.reaper.usage[driver.converter]
         user, system = process_cpu_seconds(driver.task_list)

@@ -14,6 +14,7 @@
 #include "app/windows/TaskListWindow.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
+#include "base/TraceMark.h"
 #include "files/FileUtils.h"
 #include "files/SystemFolders.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
@@ -95,6 +96,7 @@ extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan
 }
 
 int main(int argc, char** argv) {
+  TraceMark(argc > 1 && argv[1][0] == '-' ? argv[1] : "start");
   // The leak report is for development runs; the program switches it off first.
   DisableShowLeaks = true;
   AppBundleIdentifier = u"videoconverter";
@@ -175,5 +177,6 @@ int main(int argc, char** argv) {
   ReleaseWaveCache(true);
   SetWaveOut(nullptr);
   ReleaseIconUtils();
+  TraceMark("exit");
   return Result;
 }

@@ -17,9 +17,13 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import time
 
 PR_SET_CHILD_SUBREAPER = 36
+# How often a wait looks again: the form dumps change within a frame or two
+# (VC_FORM_DUMP), so the road is not timed in steps of the driver's own.
+POLL = 0.01
 
 
 class DriveError(Exception):
@@ -32,7 +36,13 @@ def become_subreaper():
         raise DriveError("cannot become a subreaper")
 
 
-def wait_for(seconds, test, period=0.1):
+def trace(what):
+    """A step of the driver beside the program's own (VC_TRACE), on the same monotonic clock."""
+    if os.environ.get("VC_TRACE", "0") not in ("", "0"):
+        print(f"vc-trace driver {time.monotonic():.6f} {what}", file=sys.stderr, flush=True)
+
+
+def wait_for(seconds, test, period=POLL):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         value = test()
@@ -97,7 +107,7 @@ def start_display():
     env = dict(os.environ, DISPLAY=f":{n}")
     ready = lambda: xvfb.poll() is not None or subprocess.run(  # noqa: E731
         ["xdotool", "getmouselocation"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-    if not wait_for(10, ready) or xvfb.poll() is not None:
+    if not wait_for(10, ready, period=0.05) or xvfb.poll() is not None:
         xvfb.kill()
         xvfb.wait()
         raise DriveError(f"Xvfb did not take clients on :{n}")
@@ -145,6 +155,11 @@ class ProgramDriver:
     def forms(self, pid):
         return [line.split()[1] for line in self.dump_of(pid).splitlines() if line.startswith("form ")]
 
+    def form_active(self, pid, win):
+        """True when the dump says the window has the keyboard focus (its keys reach it)."""
+        return any(line.startswith(f"form {win} ") and line.endswith(" active=1")
+                   for line in self.dump_of(pid).splitlines())
+
     def control_centre(self, pid, name):
         """(x, y) of the named control in screen pixels, as the dump gives them."""
         for line in self.dump_of(pid).splitlines():
@@ -162,11 +177,12 @@ class ProgramDriver:
         self.started.append(pid)
         return pid
 
-    def convert(self, clip, dialog_settle=1.0):
+    def convert(self, clip):
         """Starts the converter with the clip, clicks Convert, confirms the options with
         Return and waits until the converter has ended with 0 and the task list shows
         its window. Returns the monotonic time the converter was started at."""
         started_at = time.monotonic()
+        trace("converter exec")
         conv = self.converter = self.start(clip)
         name = os.path.splitext(os.path.basename(clip))[0]
 
@@ -175,26 +191,36 @@ class ProgramDriver:
             raise DriveError(f'the converter shows no item "{name}"')
         if not wait_for(60, lambda: re.search(r'"BtnConvert" .* enabled=1', self.dump_of(conv))):
             raise DriveError("Convert is not enabled")
+        trace("the dump shows the item, Convert enabled")
         conv_win = self.forms(conv)[-1]
         x, y = self.control_centre(conv, "BtnConvert")
         self.xdotool("windowfocus", "--sync", conv_win, "mousemove", "--sync", str(x), str(y), "click", "1")
 
         # 2. The options dialog: Return presses OK.
-        if not wait_for(60, lambda: len(self.forms(conv)) >= 2):
+        # The dialog is the form that is not the converter window (the dump
+        # lists forms in no set order).
+        dialog_win = wait_for(60, lambda: next((f for f in self.forms(conv) if f != conv_win), None))
+        if not dialog_win:
             raise DriveError("Convert opened no options dialog")
-        dialog_win = self.forms(conv)[-1]
+        trace("the dump shows the dialog")
         # The dialog is described once it shows; its buttons take keys once its
-        # window has the focus. A Return that came too early is given again.
+        # window has the focus, which the dump tells (active=1). A Return that
+        # went astray all the same is given again.
         for _ in range(10):
-            self.xdotool("windowfocus", "--sync", dialog_win)
-            time.sleep(dialog_settle)
+            if not self.form_active(conv, dialog_win):
+                self.xdotool("windowfocus", "--sync", dialog_win)
+                if not wait_for(10, lambda: self.form_active(conv, dialog_win)):
+                    continue
+            trace("the dump shows the dialog focused")
             self.xdotool("key", "Return")
-            if wait_for(10, lambda: dialog_win not in self.forms(conv)):
+            trace("Return given")
+            if wait_for(5, lambda: dialog_win not in self.forms(conv)):
                 break
 
         # 3. The converter hands over and ends with 0.
         if not wait_for(60, lambda: self.reaper.ended(conv)):
             raise DriveError("the converter did not end after Convert")
+        trace("the converter ended")
         if self.reaper.codes[conv] != 0:
             raise DriveError(f"the converter ended with {self.reaper.codes[conv]}")
 
@@ -209,6 +235,7 @@ class ProgramDriver:
         self.task_list = wait_for(60, task_list_pid)
         if not self.task_list:
             raise DriveError("no task list window appeared")
+        trace("the task list's dump seen")
         self.started.append(self.task_list)
         return started_at
 

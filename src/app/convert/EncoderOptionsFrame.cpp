@@ -13,6 +13,7 @@
 #include "app/presets/VideoConvertBuilder.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
+#include "base/TraceMark.h"
 #include "base/Localization.h"
 #include "base/ProcessStart.h"
 #include "base/StringList.h"
@@ -971,7 +972,9 @@ bool CreateEncoderOptions(const TEncoderOptionsArgs& Args, String& ParamStr) {
     S->ToCenterOf(GetFormBounds(Args.Owner));
   else
     S->ToScreenCenter();
+  TraceMark("options dialog made");
   const bool R = S->ShowModal(Args.Owner);
+  TraceMark(R ? "options dialog OK" : "options dialog cancelled");
   if (R) ParamStr = Dlg->GetParamString(false);
   // The form itself may go only once the events under way have ended: the
   // choices are written now, while the caller's trees are there.

@@ -20,6 +20,7 @@
 #include "base/RefObject.h"
 #include "base/StringList.h"
 #include "base/Threads.h"
+#include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
@@ -263,7 +264,9 @@ int32_t RunProgram(const TProgramOptions& Options) {
   TRunState St;
   try {
     StartUp(St, Options);
+    TraceMark("started up");
     ChooseMode(St);
+    TraceMark("mode made");
     if (St.Started) {
       const String Title = Prog()->BaseProductName();
       StdDebugOut(Title);

@@ -298,7 +298,11 @@ void TKivFrameEncoder::DoAnimate() {
   TFormComponent::DoAnimate();
   if (!FJob || !FStarted || FFinished) return;
   const uint32_t T = Now();
-  if (T - FLastUpdateTick >= EncUpdateMs) {
+  // A file whose output has just been closed is taken up at once (the job
+  // ends or starts the next file): its end does not wait for the display's
+  // period. Otherwise a pulse reads the tick and one flag.
+  TKivEncoder* E = FJob->GetEncoder();
+  if (T - FLastUpdateTick >= EncUpdateMs || (E && E->GetFileClosed())) {
     FLastUpdateTick = T;
     UpdateDisplay();
   }

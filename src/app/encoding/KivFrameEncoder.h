@@ -123,7 +123,8 @@ public:
   void RestorePlacement();
 
   // One display update now, whatever the throttle says (the pulse calls it
-  // at most every 200 ms).
+  // at most every 200 ms, and at once when the current file's output has
+  // been closed).
   void UpdateDisplay();
   // The parts of an update: the bars at P percent of the current file, the
   // time and speed labels after Elapsed ms, and a new preview picture

@@ -11,6 +11,7 @@
 #include "base/Application.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
+#include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
@@ -149,6 +150,7 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
   bool Saved = false;
   try {
     Saved = Task->SetTaskState(I, Finished ? tsFinished : tsSkip);
+    TraceMark("task state written");
   } catch (const Exception& E) {
     Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();
   }
@@ -205,6 +207,7 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
   Encoder->OutputMarkerFolder = OutputMarkerFolder;
   Encoder->OnOutput = OnEncoderOutput;
   try {
+    TraceMark("encode starting");
     Encoder->Init(Params);
     while (!Encoder->WaitForStop(TaskProgressPeriodMs)) {
       OnConvertProgress();

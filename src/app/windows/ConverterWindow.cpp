@@ -6,6 +6,7 @@
 #include "app/windows/Translator.h"
 #include "base/OpenFiles.h"
 #include "base/StringList.h"
+#include "base/TraceMark.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/core/ControlEvents.h"
 
@@ -63,6 +64,7 @@ TMainFrame* ShowConverterWindow(const String& TaskID, TStringList* Files) {
   OnOpenFileCallback.Data = nullptr;
   OnOpenFileCallback.Code = &OnHandedOver;
   S->Show();
+  TraceMark("converter shown");
   W->RememberPlacement();
   StartFormDump(ConverterPlatform.WindowId);
   return W;

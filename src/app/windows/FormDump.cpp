@@ -11,6 +11,7 @@
 
 #include "base/BasicTypes.h"
 #include "base/Timers.h"
+#include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "platform/forms/QzForm.h"
 #include "platform/formservices/DrawFormServices.h"
@@ -23,6 +24,10 @@
 #include "toolkit/editors/FrameEdit.h"
 
 namespace {
+
+// How often the dump is compared with the windows: short, so a driver sees a
+// window, a dialog or a change of the keyboard focus within a frame or two.
+constexpr int32_t FormDumpPeriodMs = 15;
 
 struct TFormDumpState {
   std::string Path;
@@ -90,7 +95,8 @@ std::string FormDumpText() {
     TDrawFormServices* S = SF ? SF->Services : nullptr;
     if (!S || !S->GetVisible()) continue;
     const uint64_t Id = DumpState && DumpState->WindowId ? DumpState->WindowId(S) : 0;
-    Out += "form " + std::to_string(Id) + " " + Quoted(S->GetCaption()) + " " + RectText(S->GetBoundsRect()) + "\n";
+    Out += "form " + std::to_string(Id) + " " + Quoted(S->GetCaption()) + " " + RectText(S->GetBoundsRect()) +
+           " active=" + (S->GetActive() ? "1" : "0") + "\n";
     DumpControl(Out, S->Root);
   }
   return Out;
@@ -105,6 +111,7 @@ void UpdateFormDump() {
     const bool Ok = std::fwrite(Text.data(), 1, Text.size(), F) == Text.size();
     if (std::fclose(F) == 0 && Ok && std::rename(Tmp.c_str(), DumpState->Path.c_str()) == 0) {
       DumpState->Last = std::move(Text);
+      TraceMark("form dump written");
       return;
     }
   }
@@ -119,8 +126,10 @@ void StartFormDump(uint64_t (*WindowId)(TFormServices* Form)) {
   DumpState->WindowId = WindowId;
   TTimerProc Proc;
   Proc.Code = &OnDumpTimer;
-  DumpState->Timer = CreateTimerEvent(Proc, 200, 0);
+  DumpState->Timer = CreateTimerEvent(Proc, FormDumpPeriodMs, 0);
   std::atexit(&RemoveDumpAtExit);
+  // The windows shown so far are described at once, not a period later.
+  UpdateFormDump();
 }
 
 void StopFormDump() {

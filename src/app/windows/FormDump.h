@@ -1,13 +1,14 @@
 #pragma once
 // The test seam of windowed processes: with VC_FORM_DUMP=<folder> in the
 // environment the process keeps a description of its shown windows in
-// <folder>/forms-<pid>.txt, rewritten at most every 200 ms and only when it
-// changed (written under a temporary name, then renamed), and removed at
-// exit. Each shown form gives one line
-//   form <window id> "<caption>" <left>,<top>,<right>,<bottom>
+// <folder>/forms-<pid>.txt, written when the dump starts, then rewritten at
+// most every 15 ms and only when it changed (written under a temporary name,
+// then renamed), and removed at exit. Each shown form gives one line
+//   form <window id> "<caption>" <left>,<top>,<right>,<bottom> active=<0|1>
 // followed by one line per visible control
 //   control <class> "<name>" <left>,<top>,<right>,<bottom> "<caption>" enabled=<0|1> checked=<0|1> focused=<0|1>
-// (rectangles in screen pixels; a control's caption is the text of a
+// (rectangles in screen pixels; active=1 when the window has the keyboard
+// focus, so its keys reach it; a control's caption is the text of a
 // caption, button, check box or edit, or what a small progress bar shows).
 // It changes nothing in the program. Main thread only.
 

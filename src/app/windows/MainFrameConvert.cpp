@@ -15,6 +15,7 @@
 #include "base/Localization.h"
 #include "base/ProcessStart.h"
 #include "base/StringList.h"
+#include "base/TraceMark.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "platform/formservices/FormServices.h"
@@ -25,6 +26,7 @@
 void TMainFrame::DoBtnConvert(TRefObject*) {
   // A Convert that succeeded is closing the window.
   if (!FCore || FCloseTick != 0) return;
+  TraceMark("convert clicked");
   // The preview holds still while the options are asked and the task is
   // written: a playing show would go on behind the modal dialog. Nothing
   // resumes it; a preview built meanwhile opens paused as well.
@@ -66,7 +68,9 @@ void TMainFrame::DoBtnConvert(TRefObject*) {
                           0);
     return;
   }
+  TraceMark("task written");
   DoBtnShowTaks(nullptr);
+  TraceMark("task list started");
   FCloseTick = std::max<uint32_t>(1, TimeGetTime());
   SetPulse();
 }

@@ -21,6 +21,7 @@
 #include "base/Application.h"
 #include "base/Localization.h"
 #include "base/ProcessStart.h"
+#include "base/TraceMark.h"
 #include "files/FileUtils.h"
 #include "files/FolderChangeMonitor.h"
 #include "ini/IniFile.h"
@@ -65,7 +66,9 @@ TTaskListWindow* ShowTaskListWindow() {
   TFormServices* S = AllocFrameForm(ffs_Sizeable, true);
   if (!S) return nullptr;
   auto* W = new TTaskListWindow(S);
+  TraceMark("task list window made");
   S->Show();
+  TraceMark("task list window shown");
   W->RememberPlacement();
   return W;
 }

@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
+#include "base/TraceMark.h"
 #include "files/FileUtils.h"
 #include "media/encode/KivEncoder.h"
 #include "platform/formservices/FormServices.h"
@@ -167,7 +168,9 @@ bool TFrameTaskPanel::DoStartConvert(TRefObject*, bool Ask) {
     // encode and has the window closed once the output file is closed),
     // through the panel, which keeps it alive over its question.
     if (Form) Form->OnCloseQuery = MakeMethod<&TFrameTaskPanel::EncoderCloseQuery>(this);
+    TraceMark("encode starting");
     const bool Started = Encoder->Init(Params);
+    TraceMark("encode started");
     Encoder->HideAllButtons();
     Encoder->SetBoundsRect({0, 0, EncoderHost->Width, EncoderHost->Height});
     if (Started) {
@@ -217,6 +220,7 @@ void TFrameTaskPanel::HandleReportedStop() {
 }
 
 void TFrameTaskPanel::AfterStopEncoding(bool Finished, const String& Reason) {
+  TraceMark("encode ended");
   ++FEnds;
   TRef<TTaskData> Active = TRef<TTaskData>::Share(OnGetTaskData ? OnGetTaskData(ActiveTaskId) : nullptr);
   FreeEncoder();

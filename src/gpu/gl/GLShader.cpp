@@ -49,15 +49,35 @@ std::unordered_map<std::string, GLuint>& ProgramCache() {
   return *Cache;
 }
 
-GLuint LinkProgram(const std::string& VertexText, const std::string& FragmentText) {
-  GLuint VS = CompileStage(GL_VERTEX_SHADER, VertexText);
-  GLuint FS = 0;
+// The two stages of a program compiled and not linked yet.
+struct TGLCompiledStages {
+  GLuint Vertex = 0, Fragment = 0;
+};
+
+// Stages compiled by GetOperator, by program key (under ProgramCacheLock):
+// each is linked by the first draw of its program, and stays compiled for
+// the process when nothing draws it.
+std::unordered_map<std::string, TGLCompiledStages>& CompiledStages() {
+  static auto* Stages = new std::unordered_map<std::string, TGLCompiledStages>;
+  return *Stages;
+}
+
+TGLCompiledStages CompileStages(const std::string& VertexText, const std::string& FragmentText) {
+  TGLCompiledStages S;
+  S.Vertex = CompileStage(GL_VERTEX_SHADER, VertexText);
   try {
-    FS = CompileStage(GL_FRAGMENT_SHADER, FragmentText);
+    S.Fragment = CompileStage(GL_FRAGMENT_SHADER, FragmentText);
   } catch (...) {
-    glDeleteShader(VS);
+    glDeleteShader(S.Vertex);
     throw;
   }
+  return S;
+}
+
+// Links the compiled stages (deleted after) into a program set up for the
+// renderer's buffer and texture bindings.
+GLuint LinkStages(const TGLCompiledStages& Stages) {
+  const GLuint VS = Stages.Vertex, FS = Stages.Fragment;
   GLuint P = glCreateProgram();
   glAttachShader(P, VS);
   glAttachShader(P, FS);
@@ -110,38 +130,66 @@ bool TGLShader::SetSource(TShaderCodeType CodeType, const TByteString& Source) {
 
 TDrawOperator* TGLShader::GetOperator(T3DRenderer* Renderer) {
   if (!Renderer) return nullptr;
-  MakePipeline(PipelineIs64, PipelineTargetCount);
+  CompilePipeline();
   return new TGLOperator(this, Renderer);
 }
 
-uint32_t TGLShader::MakePipeline(bool Is64, int32_t Count) {
+bool TGLShader::Current() const {
   TGLContext* Ctx = TGLContext::SharedContext();
   GLFatal(!Ctx, "no current context");
-  PipelineIs64 = Is64;
-  PipelineTargetCount = Count;
-  if (FProgram && !Dirty && FProgramClipControl == Ctx->HasClipControl()) return FProgram;
-  Dirty = false;
-  FProgram = 0;
+  return FProgram && !Dirty && FProgramClipControl == Ctx->HasClipControl();
+}
+
+std::string TGLShader::ProgramKey(std::string& Vertex, std::string& Fragment) {
   TGLOwnSampler VSampler = TGLOwnSampler::None, FSampler = TGLOwnSampler::None;
   const std::string_view VText = ProgramText(VertexSource, VSampler);
   const std::string_view FText = ProgramText(FragmentSource, FSampler);
   FOwnSampler = FSampler;
-  const bool Clip = Ctx->HasClipControl();
-  const std::string V = BuildGLStageSource(VText, true, Clip), F = BuildGLStageSource(FText, false, Clip);
+  const bool Clip = TGLContext::SharedContext()->HasClipControl();
+  Vertex = BuildGLStageSource(VText, true, Clip);
+  Fragment = BuildGLStageSource(FText, false, Clip);
   std::string Key;
-  Key.reserve(V.size() + F.size() + 1);
-  Key.append(V).append(1, '\0').append(F);
+  Key.reserve(Vertex.size() + Fragment.size() + 1);
+  Key.append(Vertex).append(1, '\0').append(Fragment);
+  return Key;
+}
+
+void TGLShader::CompilePipeline() {
+  if (Current()) return;
+  std::string V, F;
+  std::string Key = ProgramKey(V, F);
+  std::lock_guard Guard(ProgramCacheLock);
+  if (ProgramCache().count(Key) || CompiledStages().count(Key)) return;
+  CompiledStages().emplace(std::move(Key), CompileStages(V, F));
+}
+
+uint32_t TGLShader::MakePipeline(bool Is64, int32_t Count) {
+  PipelineIs64 = Is64;
+  PipelineTargetCount = Count;
+  if (Current()) return FProgram;
+  Dirty = false;
+  FProgram = 0;
+  std::string V, F;
+  std::string Key = ProgramKey(V, F);
   {
     std::lock_guard Guard(ProgramCacheLock);
     auto It = ProgramCache().find(Key);
     if (It != ProgramCache().end()) {
       FProgram = It->second;
     } else {
-      FProgram = LinkProgram(V, F);
+      auto Compiled = CompiledStages().find(Key);
+      TGLCompiledStages Stages;
+      if (Compiled != CompiledStages().end()) {
+        Stages = Compiled->second;
+        CompiledStages().erase(Compiled);
+      } else {
+        Stages = CompileStages(V, F);
+      }
+      FProgram = LinkStages(Stages);
       ProgramCache().emplace(std::move(Key), FProgram);
     }
   }
-  FProgramClipControl = Clip;
+  FProgramClipControl = TGLContext::SharedContext()->HasClipControl();
   ++FBuilds;
   return FProgram;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/Threads.h"
+#include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/Log.h"
@@ -333,6 +334,7 @@ void TKivEncoder::Loop() {
   Lock();
   FFileClosed = true;
   Unlock();
+  TraceMark("output closed");
 }
 
 void TKivEncoder::SetFailed(const String& Reason) {
@@ -400,7 +402,9 @@ bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
     Unlock();
     FReader.Owner = this;
     FReader.Frame = &Frame;
+    if (Index == 0) TraceMark("first frame asked");
     const bool Got = FProducer->GetFromPool(Index, FReader);
+    if (Index == 0) TraceMark("first frame produced");
     if (Got && !GetAborted()) return true;
     Lock();
     const bool Failed = !GetAborted();

@@ -233,6 +233,7 @@ void TVideoFrame3D::Draw(const T3DPoint& Origin, const TFloatPoint& Centre, cons
   }
   if (!YUV->TexY || !YUV->TexU || !YUV->TexV) return;
   SetProgram(R, Factory->ShVideo);
+  Factory->PrepareDefaultGrades();
   SetTables(R, 3, Factory->DefGrade1, Factory->DefGrade2);
   SetConstant(R, 0, VideoFrameUtils::VideoCoefficients(Params.Coding));
   SetConstant(R, 1, {0, 0, 0, 0});

@@ -28,12 +28,19 @@ TVideoFrameFactory3D::TVideoFrameFactory3D(T3DScreen* AScreen, bool FullSet) : S
     ShGrading = VideoProgram(Screen, "COLORGRADING", 1);
     ShGradeLinear = VideoProgram(Screen, "COLORGRADELINEAR", 1);
   }
-  TSysBitmap* BT2020 = GetIdentityVideoProfile(false, SRGB, vcs_BT2020);
   DefGrade1 = new TCustomColorGradeTexture(Screen, ctt_Volume);
-  DefGrade1->SetProfile(BT2020, false);
   DefGrade2 = new TCustomColorGradeTexture(Screen, ctt_Volume);
-  DefGrade2->SetProfile(BT2020, false);
   IdentityGrade = new TCustomColorGradeTexture(Screen, ctt_Volume);
+}
+
+void TVideoFrameFactory3D::PrepareDefaultGrades() {
+  if (FDefaultGradesSet) return;
+  FDefaultGradesSet = true;
+  // The colour-managed table takes a colour transform over every entry:
+  // made for the first plain draw, not for every screen's factory.
+  TSysBitmap* BT2020 = GetIdentityVideoProfile(false, SRGB, vcs_BT2020);
+  DefGrade1->SetProfile(BT2020, false);
+  DefGrade2->SetProfile(BT2020, false);
 }
 
 TVideoFrame* TVideoFrameFactory3D::AllocVideoFrame(TVideoSource* Source) {

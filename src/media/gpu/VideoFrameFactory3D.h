@@ -25,7 +25,8 @@ public:
   TShader* ShVideo2 = nullptr;       // two frames blended
   TShader* ShGrading = nullptr;      // pictures with alpha, cube grade
   TShader* ShGradeLinear = nullptr;  // pictures with alpha, per-channel grade
-  // BT.2020 video to sRGB, for Draw.
+  // BT.2020 video to sRGB, for Draw; their table is given to them by
+  // PrepareDefaultGrades.
   TCustomColorGradeTexture* DefGrade1 = nullptr;
   TCustomColorGradeTexture* DefGrade2 = nullptr;
   // The identity table, standing in for a grade that brings no tables.
@@ -36,7 +37,13 @@ public:
 
   // A TVideoFrame3D on the factory's screen.
   TVideoFrame* AllocVideoFrame(TVideoSource* Source) override;
+  // Gives DefGrade1 and DefGrade2 their BT.2020 table, once (the first
+  // Draw of a frame; on the screen's thread).
+  void PrepareDefaultGrades();
 
 protected:
   void Dispose() override;
+
+private:
+  bool FDefaultGradesSet = false;
 };

@@ -504,6 +504,22 @@ TEST_F(EncoderWindowTest, TwoFilesFillTheTotalBarAndAnHtml5JobShowsItsEscapedVid
   Enc = nullptr;  // the owner window frees it
 }
 
+// The display's period is a tick apart from the job's end: with the tick held
+// still after the first update, the closed output is still taken up by the
+// next pulse and the job finishes complete.
+uint32_t EncoderStillClock() { return 1000; }
+
+TEST_F(EncoderWindowTest, TheClosedOutputIsTakenUpWithoutWaitingForTheDisplaysPeriod) {
+  const String Project = WriteSyntheticProject(T, 2000, true);
+  const String Out = T / u"still.mp4";
+  Open(ParamStr(Project, 0, Out));
+  Enc->Clock = &EncoderStillClock;
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+  EXPECT_TRUE(Enc->GetSucceeded());
+  EXPECT_TRUE(std::filesystem::exists(StringToSysPath(Out)));
+  EXPECT_TRUE(Enc->CloseButton->GetVisible());
+}
+
 TEST_F(EncoderWindowTest, AJobThatCannotStartSaysSoAndReportsTheStop) {
   const String Out = T / u"never.mp4";
   std::vector<bool> Stops;

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1565,6 +1566,9 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
   int Status = 0;
   waitpid(Pid, &Status, 0);
   EXPECT_EQ(Text.rfind("form ", 0), 0u) << Text;
+  // The form's line ends with whether the window has the keyboard focus.
+  const std::string FormLine = Text.substr(0, Text.find('\n'));
+  EXPECT_TRUE(std::regex_match(FormLine, std::regex(R"(form \d+ ".*" -?\d+,-?\d+,\d+,\d+ active=[01])"))) << FormLine;
   // The thumbnails are named by their paths and captioned with the names.
   EXPECT_NE(Text.find("\"" + A + "\""), std::string::npos) << Text;
   EXPECT_NE(Text.find("\"" + B + "\""), std::string::npos) << Text;

@@ -270,6 +270,28 @@ TEST_P(GLBackend, ForcedShaderOverridesAndNilRestores) {
   ExpectPixel(B->Pixels32(0)[4], TFColorA{0, 0, uint8_t(std::lround(100 * 100 / 255.0)), 100}, 2, "blended");
 }
 
+// An operator compiles its program's stages and the first draw links them
+// (a screen gives every shader an operator and draws few of them); another
+// shader of the same text draws with the same program.
+TEST_P(GLBackend, OperatorsCompileTheirStagesAndTheFirstDrawLinksTheProgram) {
+  static int Made = 0;
+  // A text no other shader of the process has, so no cached program serves it.
+  const std::string Text = std::string(FindGLProgram("BASE4")->Text) + "\n// program " + std::to_string(++Made) + "\n";
+  auto T = Target();
+  auto Op = Operator(R(), Text.c_str(), bf_Alpha);
+  auto* S = static_cast<TGLShader*>(Op->Shader);
+  EXPECT_EQ(S->BuildCount(), 0) << "nothing linked before a draw";
+  ASSERT_TRUE(R()->DrawPrimitive({}, 0, QuadList(R(), Rect(0, 0, 8, 8), Red).Get(), Op.Get()));
+  EXPECT_EQ(S->BuildCount(), 1);
+  auto Op2 = Operator(R(), Text.c_str(), bf_Alpha);
+  ASSERT_TRUE(R()->DrawPrimitive({}, 0, QuadList(R(), Rect(8, 0, 16, 8), Green).Get(), Op2.Get()));
+  EXPECT_EQ(static_cast<TGLShader*>(Op2->Shader)->MakePipeline(false, 1), S->MakePipeline(false, 1));
+  auto B = ReadBack(T->GetSurface(0), W, H);
+  ExpectPixel(B->Pixels32(4)[4], Red, 0, "the first shader's quad");
+  ExpectPixel(B->Pixels32(4)[12], Green, 0, "the second shader's quad");
+  ExpectPixel(B->Pixels32(20)[20], Clear0, 0, "outside");
+}
+
 TEST_P(GLBackend, TargetSwitchForgetsTheMatrix) {
   auto T = Target();
   auto T2 = TRef<T3DTexture>::Adopt(R()->CreateTexture(tt_AlphaRenderTargetTransparent, {W, H}, {W, H}, false));
