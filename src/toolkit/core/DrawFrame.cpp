@@ -263,6 +263,7 @@ void TDrawFrame::UpdateFrame(TUpdateContext& C, bool Forced) {
     // Children the handler places wholly outside the clip are hidden as a
     // clipped frame is: no place, no paint region.
     size_t First = 0, Last = Children.size();
+    bool Ranged = false;
     if (Handler && !Children.empty()) {
       TRect Own = C.Clip->Rect;
       OffsetRect(Own, -C.Origin.X, -C.Origin.Y);
@@ -270,13 +271,16 @@ void TDrawFrame::UpdateFrame(TUpdateContext& C, bool Forced) {
       if (Handler->GetChildrenInRect(Own, F, L)) {
         First = size_t(std::clamp<int32_t>(F, 0, int32_t(Children.size())));
         Last = size_t(std::clamp<int32_t>(L, int32_t(First), int32_t(Children.size())));
+        Ranged = true;
       }
     }
     for (size_t I = 0; I < Children.size(); ++I) {
       TDrawFrame* Child = Children[I];
+      // A child left out of an earlier range has no place, so its moves
+      // marked nothing: it is laid out as soon as it is named again.
       if (I < First || I >= Last)
         Child->ResetHidden();
-      else if (ChangedPlace || Child->Flags.Has(dff_Changed))
+      else if (ChangedPlace || Child->Flags.Has(dff_Changed) || (Ranged && !Child->ClipRef))
         Child->UpdateFrame(C, Forced);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/forms/DrawSurface.h"
@@ -33,6 +34,17 @@ bool RectInside(const TRect& Inner, const TRect& Outer) {
 
 int32_t RoundHalfEvenLV(double V) { return int32_t(std::nearbyint(V)); }
 
+// The view's cell container: the update and paint passes visit only the
+// cells about the rectangle they work on.
+class TCellContainer : public TFrameTransparentControl {
+public:
+  TCellContainer(TDrawFrame* AFrame, TFrameListView* AView) : TFrameTransparentControl(AFrame), View(AView) {}
+  TFrameListView* View;
+  bool GetChildrenInRect(const TRect& R, int32_t& First, int32_t& Last) override {
+    return View && View->GetCellsInRect(R, First, Last);
+  }
+};
+
 }  // namespace
 
 // ---- Life -------------------------------------------------------------------------------
@@ -41,7 +53,7 @@ TFrameListView::TFrameListView(TDrawFrame* AFrame) : TFrameControl(AFrame), Allo
   TabStop = true;
   Viewport = new TFrameTransparentControl(TFrameControl::AddFrame());
   Viewport->SetName(u"clip");
-  Container = new TFrameTransparentControl(Viewport->AddFrame());
+  Container = new TCellContainer(Viewport->AddFrame(), this);
   Container->SetName(u"container");
   Container->GetEvents()->AddEx({CTRL_EVENT_BEFORE_ACTIVE_CHILD, CTRL_EVENT_AFTER_ACTIVE_CHILD}, this);
   PressData = new TMouseDataListView;
@@ -64,6 +76,7 @@ void TFrameListView::Dispose() {
   Items.clear();
   for (auto It = Old.rbegin(); It != Old.rend(); ++It) (*It)->Free();
   if (Container) Container->GetEvents()->RemoveAll(this);
+  if (auto* C = dynamic_cast<TCellContainer*>(Container)) C->View = nullptr;
   TRefObject::Free(std::exchange(PressData, nullptr));
   TRefObject::Free(std::exchange(LastMouse, nullptr));
   --UpdateCount;
@@ -352,6 +365,56 @@ void TFrameListView::DoRealign() {
     ScrollToItem(Focus);
     ScrollToItemTime = Keep;
   }
+}
+
+bool TFrameListView::GetCellsInRect(const TRect& R, int32_t& First, int32_t& Last) {
+  // Short views are walked whole.
+  constexpr int32_t MinCells = 64;
+  const int32_t N = GetCount();
+  TDrawFrame* F = Container ? Container->Frame : nullptr;
+  if (!F || N < MinCells || F->ChildCount() != N) return false;
+  // The axis the cells run along: down the rows of the grid, along the one
+  // row. A scan of plain loads: the cells must be the container's children
+  // in the items' order, shown, their starts and ends growing with the
+  // index (a layout, also one gliding to another, keeps them so); how far
+  // any cell's controls reach past it widens the spare.
+  const bool Down = Multiline;
+  const auto Start = [Down](const TListViewItem* C) { return Down ? C->Frame->Origin.Y : C->Frame->Origin.X; };
+  const auto End = [Down, &Start](const TListViewItem* C) { return Start(C) + (Down ? C->Height : C->Width); };
+  int32_t PrevStart = INT32_MIN, PrevEnd = INT32_MIN, Extent = 0, Reach = 0;
+  for (int32_t I = 0; I < N; ++I) {
+    const TListViewItem* C = Items[size_t(I)];
+    if (!C->Frame || F->Children[size_t(I)] != C->Frame || !C->Frame->GetVisible()) return false;
+    const int32_t S = Start(C), E = End(C);
+    if (S < PrevStart || E < PrevEnd) return false;
+    PrevStart = S, PrevEnd = E;
+    Extent = std::max(Extent, E - S);
+    for (int32_t K = 0; K < C->Children.Count(); ++K) {
+      const TFrameControl* Ch = C->Children.GetControl(K);
+      if (!Ch->Frame) continue;
+      const int32_t CS = Down ? Ch->Frame->Origin.Y : Ch->Frame->Origin.X;
+      const int32_t CE = CS + (Down ? Ch->Height : Ch->Width);
+      Reach = std::max({Reach, -CS, CE - (E - S)});
+    }
+  }
+  // A row to spare on each side, for selection frames and shadows that
+  // reach past their cells.
+  const int64_t Spare = int64_t(Extent) + Spacing() + Reach;
+  const int64_t Lo = int64_t(Down ? R.Top : R.Left) - Spare, Hi = int64_t(Down ? R.Bottom : R.Right) + Spare;
+  // The first cell ending past Lo, the first starting at or after Hi.
+  int32_t A = 0, B = N;
+  while (A < B) {
+    const int32_t M = A + (B - A) / 2;
+    if (End(Items[size_t(M)]) > Lo) B = M; else A = M + 1;
+  }
+  First = A;
+  B = N;
+  while (A < B) {
+    const int32_t M = A + (B - A) / 2;
+    if (Start(Items[size_t(M)]) >= Hi) B = M; else A = M + 1;
+  }
+  Last = A;
+  return true;
 }
 
 void TFrameListView::DoSetItemOrigin(TListViewItem* Cell, const TPoint& P) {

@@ -152,6 +152,12 @@ public:
   void DoUpdateClipRect();
   void DoUpdateScroll();
   void DoChangeScroll(double Position, TOrientation O);
+  // The cells (indices First up to Last - 1 of the container's children)
+  // that can paint into R (container coordinates), a row or column to spare
+  // on each side; false when the cells are not laid out in order (few
+  // cells, cells out of the items' order, hidden cells, other children):
+  // then any of them can.
+  bool GetCellsInRect(const TRect& R, int32_t& First, int32_t& Last);
 
   // ---- Scrolling ----
   void ScrollToItem(int32_t I);

@@ -1,11 +1,13 @@
 // Item view geometry: cell layout in the grid and in one row, item size
 // rules, content size and scroll bar state, point-to-cell mapping with drop
-// binds, the required size, and timed re-layout with gliding cells.
+// binds, the required size, timed re-layout with gliding cells, and the
+// passes of long views that visit only the cells about the view.
 #include <gtest/gtest.h>
 
 #include "ItemViewTestKit.h"
 #include "toolkit/core/FrameScrollBar.h"
 #include "toolkit/lists/AnimationHelper.h"
+#include "toolkit/lists/VirtualSelection.h"
 
 using namespace toolkittest;
 
@@ -151,6 +153,149 @@ TEST(ItemViewLayout, TimedEndUpdateGlidesCellsAndAPlainRealignPlacesThem) {
   B.View->SetItemScale(0.5);
   EXPECT_EQ(FindMoveHelper(Moved), nullptr);
   EXPECT_EQ(B.View->GetItems(1)->GetOrigin().X, 60);
+}
+
+// A selection frame with a glow reaching GlowReach pixels round its cell,
+// painted as one fill while the cell is selected.
+constexpr int32_t GlowReach = 30;
+
+class TGlowSelection : public TVirtualSelection {
+public:
+  using TVirtualSelection::TVirtualSelection;
+  TRect Glow() const { return {-GlowReach, -GlowReach, Width + GlowReach, Height + GlowReach}; }
+  void DoRefresh(TPaintRgn& Rgn) override { Rgn.AddRect(Glow()); }
+  void DoPaint(TDrawSurface* Surface) override {
+    if (Shown) Surface->FillRect(Glow(), {10, 20, 30, 255});
+  }
+};
+
+TVirtualSelection* AllocGlowSelection(TDrawFrame* F, const TPoint& Origin, const TSize& Size) {
+  auto* S = new TGlowSelection(F);
+  S->SetOriginProp(Origin);
+  S->SetSize(Size.cx, Size.cy);
+  return S;
+}
+
+// A view of N selected cells with glowing selection frames; FullWalk puts a
+// bare frame among the cells, so the passes walk every cell.
+struct TItemViewRangeRig {
+  TItemViewBench B{0, true};
+  TItemViewRangeRig(int32_t N, bool Multiline, bool FullWalk) {
+    B.View->SetMultiline(Multiline);
+    B.View->AllocItemSelection = AllocGlowSelection;
+    B.View->BeginUpdate();
+    for (int32_t I = 0; I < N; ++I) B.AddCell(I);
+    B.View->EndUpdate();
+    B.View->SelectAll();
+    if (FullWalk) B.View->Container->AddFrame();
+  }
+  TFrameScrollBar* Bar() { return B.View->Multiline ? B.View->VBar : B.View->HBar; }
+  // What shows of the paint pass: the operations inside their clip.
+  std::vector<TDrawOp> Shown() {
+    B.Update();
+    TRecordingSurface S;
+    B.Device->Paint(&S, B.RootFrame, {0, 0}, {0, 0, 800, 600});
+    std::vector<TDrawOp> R;
+    for (const TDrawOp& Op : S.Ops) {
+      TRect V;
+      if (IntersectRect(V, Op.Rect, Op.Clip)) R.push_back(Op);
+    }
+    return R;
+  }
+};
+
+// Both views show the same, every cell meeting the view is laid out, and
+// the long view leaves the cells far from the view without a place.
+void ExpectSameAsFullWalk(TItemViewRangeRig& R, TItemViewRangeRig& Full) {
+  const std::vector<TDrawOp> A = R.Shown(), W = Full.Shown();
+  ASSERT_EQ(A.size(), W.size());
+  EXPECT_FALSE(A.empty());
+  for (size_t I = 0; I < A.size(); ++I) {
+    EXPECT_EQ(A[I].Kind, W[I].Kind) << I;
+    EXPECT_EQ(A[I].Rect, W[I].Rect) << I;
+    EXPECT_EQ(A[I].Clip, W[I].Clip) << I;
+  }
+  const TRect V = R.B.View->ViewportRect();
+  int32_t Far = 0;
+  for (int32_t I = 0; I < R.B.View->GetCount(); ++I) {
+    const TRect C = R.B.View->GetItemRect(I);
+    TRect X;
+    if (IntersectRect(X, C, V)) {
+      EXPECT_TRUE(R.B.View->GetItems(I)->Frame->IsLaidOut()) << I;
+    }
+    const bool IsFar = R.B.View->Multiline ? C.Bottom < V.Top - 200 || C.Top > V.Bottom + 200
+                                           : C.Right < V.Left - 300 || C.Left > V.Right + 300;
+    if (IsFar) {
+      ++Far;
+      EXPECT_FALSE(R.B.View->GetItems(I)->Frame->IsLaidOut()) << I;
+      EXPECT_TRUE(Full.B.View->GetItems(I)->Frame->IsLaidOut()) << I;
+    }
+  }
+  EXPECT_GT(Far, 0);
+}
+
+TEST(ItemViewCellRange, AGridShowsWhatAFullWalkShowsWhileScrollingAndChanging) {
+  TItemViewRangeRig R(200, true, false), Full(200, true, true);
+  // 3 columns, 67 rows of 80 with 4 between: 5624 high against 300.
+  ASSERT_EQ(R.B.View->Container->Height, 5624);
+  for (TItemViewRangeRig* G : {&R, &Full}) G->Bar()->SetParams(0.5f, G->Bar()->PageSize, true);
+  ExpectSameAsFullWalk(R, Full);
+  // Steps of a smooth scroll.
+  for (int32_t K = 1; K <= 3; ++K) {
+    SCOPED_TRACE(K);
+    for (TItemViewRangeRig* G : {&R, &Full}) G->Bar()->SetParams(0.5f + 0.01f * K, G->Bar()->PageSize, true);
+    ExpectSameAsFullWalk(R, Full);
+  }
+  // Row 30 ends 10 pixels above the view: its glow reaches 20 pixels in.
+  const int32_t Top = 30 * 84 + 80 + 10;
+  for (TItemViewRangeRig* G : {&R, &Full}) G->Bar()->SetParams(float(Top / 5324.0), G->Bar()->PageSize, true);
+  ASSERT_EQ(R.B.View->Container->GetOrigin().Y, -Top);
+  ExpectSameAsFullWalk(R, Full);
+  const int32_t ViewTop = R.B.View->ViewportRect().Top;
+  int32_t Glows = 0;
+  for (const TDrawOp& Op : R.Shown()) Glows += Op.Kind == "fill" && Op.Rect.Bottom == ViewTop + 20;
+  EXPECT_EQ(Glows, 3);
+  // At the top, the first two rows go in one batch: the cells of row 5,
+  // beyond the spare row, move into the view's last row while the
+  // container stays; they are laid out and shown.
+  for (TItemViewRangeRig* G : {&R, &Full}) {
+    G->Bar()->SetParams(0.0f, G->Bar()->PageSize, true);
+    G->Shown();
+    G->B.View->BeginUpdate();
+    for (int32_t I = 0; I < 6; ++I) ASSERT_TRUE(G->B.View->DeleteItem(0));
+    G->B.View->EndUpdate();
+  }
+  ExpectSameAsFullWalk(R, Full);
+  // A new scale lays every cell out anew.
+  for (TItemViewRangeRig* G : {&R, &Full}) G->B.View->SetItemScale(0.5);
+  ExpectSameAsFullWalk(R, Full);
+}
+
+TEST(ItemViewCellRange, ARowShowsWhatAFullWalkShows) {
+  TItemViewRangeRig R(200, false, false), Full(200, false, true);
+  for (const float P : {0.0f, 0.3f, 0.305f, 1.0f}) {
+    SCOPED_TRACE(P);
+    for (TItemViewRangeRig* G : {&R, &Full}) G->Bar()->SetParams(P, G->Bar()->PageSize, true);
+    ExpectSameAsFullWalk(R, Full);
+  }
+}
+
+TEST(ItemViewCellRange, ShortOrReorderedViewsWalkEveryCell) {
+  TItemViewBench B(20, true);
+  int32_t F = 0, L = 0;
+  EXPECT_FALSE(B.View->GetCellsInRect({0, 0, 400, 300}, F, L));
+  for (int32_t I = 20; I < 100; ++I) B.AddCell(I);
+  ASSERT_TRUE(B.View->GetCellsInRect({0, 0, 384, 300}, F, L));
+  // Rows 0 to 3 meet the rectangle, a row to spare below: cells 0 to 14.
+  EXPECT_EQ(F, 0);
+  EXPECT_EQ(L, 15);
+  ASSERT_TRUE(B.View->GetCellsInRect({0, 1000, 384, 1100}, F, L));
+  // Rows 11 to 13 (tops 924 to 1092), a row to spare on each side.
+  EXPECT_EQ(F, 30);
+  EXPECT_EQ(L, 45);
+  // A cell whose frame is not at its item's place among the children.
+  B.AddCell(0);
+  EXPECT_FALSE(B.View->GetCellsInRect({0, 0, 384, 300}, F, L));
 }
 
 }  // namespace

@@ -395,6 +395,42 @@ TEST_F(ItemViewWindow, SelectionFrameAndShadowPixelsMatchTheirImages) {
   Expect(Pic.X + PW + 2, Pic.Y + PH / 2, OverBackground(T->Shadow.Image, 8 + PW + 2, 8 + PH / 2), "shadow right");
 }
 
+// A long view draws only the cells about the view: scrolled by steps of a
+// smooth scroll and by a page, the window shows exactly what it shows when
+// every cell is walked (a bare frame among the cells turns the ranges
+// off), the selection frames and shadows of cells at the view's edges
+// included.
+TEST_F(ItemViewWindow, ALongViewShowsWhatAWalkOverEveryCellShows) {
+  Open(150);
+  for (int32_t I = 0; I < 150; I += 4) View->SetSelected(I, true);
+  TFrameScrollBar* Bar = View->VBar;
+  ASSERT_NE(Bar, nullptr);
+  const auto ScrollTo = [&](float P) {
+    Bar->SetParams(P, Bar->PageSize, true);
+    Pump(2);
+    Host.Deliver();
+    Pump(2);
+  };
+  for (const float P : {0.31f, 0.3125f, 0.7f}) {
+    SCOPED_TRACE(P);
+    ScrollTo(P);
+    int32_t F = 0, L = 0;
+    ASSERT_TRUE(View->GetCellsInRect({0, 0, View->Container->Width, View->Container->Height}, F, L));
+    Capture("itemview_range.ppm");
+    const std::vector<uint32_t> Ranged = Shown;
+    TDrawFrame* Bare = View->Container->AddFrame();
+    ASSERT_FALSE(View->GetCellsInRect({0, 0, 10, 10}, F, L));
+    ScrollTo(0.0f);
+    ScrollTo(P);
+    Capture("itemview_walk.ppm");
+    ASSERT_EQ(Shown.size(), Ranged.size());
+    int32_t Differ = 0;
+    for (size_t I = 0; I < Shown.size(); ++I) Differ += Shown[I] != Ranged[I];
+    EXPECT_EQ(Differ, 0);
+    Bare->Free();
+  }
+}
+
 TEST_F(ItemViewWindow, FiftyPicturesFromTheThumbnailLoaderArriveAndAreDrawnWhileScrolled) {
   TLoaderThumbHost& L = LoaderHost;
   MakeLoaderPictures(L, 50);
