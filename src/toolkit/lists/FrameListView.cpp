@@ -376,8 +376,8 @@ bool TFrameListView::GetCellsInRect(const TRect& R, int32_t& First, int32_t& Las
   // The axis the cells run along: down the rows of the grid, along the one
   // row. A scan of plain loads: the cells must be the container's children
   // in the items' order, shown, their starts and ends growing with the
-  // index (a layout, also one gliding to another, keeps them so); how far
-  // any cell's controls reach past it widens the spare.
+  // index (a layout, also one gliding to another, keeps them so); a
+  // content larger than its cell widens the spare.
   const bool Down = Multiline;
   const auto Start = [Down](const TListViewItem* C) { return Down ? C->Frame->Origin.Y : C->Frame->Origin.X; };
   const auto End = [Down, &Start](const TListViewItem* C) { return Start(C) + (Down ? C->Height : C->Width); };
@@ -389,13 +389,9 @@ bool TFrameListView::GetCellsInRect(const TRect& R, int32_t& First, int32_t& Las
     if (S < PrevStart || E < PrevEnd) return false;
     PrevStart = S, PrevEnd = E;
     Extent = std::max(Extent, E - S);
-    for (int32_t K = 0; K < C->Children.Count(); ++K) {
-      const TFrameControl* Ch = C->Children.GetControl(K);
-      if (!Ch->Frame) continue;
-      const int32_t CS = Down ? Ch->Frame->Origin.Y : Ch->Frame->Origin.X;
-      const int32_t CE = CS + (Down ? Ch->Height : Ch->Width);
-      Reach = std::max({Reach, -CS, CE - (E - S)});
-    }
+    // The content is centred, never left or above the cell: a larger one
+    // reaches past the cell's end by the difference.
+    if (const TFrameControl* Ct = C->Content) Reach = std::max(Reach, (Down ? Ct->Height : Ct->Width) - (E - S));
   }
   // A row to spare on each side, for selection frames and shadows that
   // reach past their cells.
