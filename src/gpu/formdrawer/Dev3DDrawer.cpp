@@ -366,7 +366,13 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   D.VY = Transform.VY;
   D.Opacity = int32_t(std::nearbyint(Transform.Opacity * 255.0f));
   D.Opaque = T->Opaque && D.Opacity >= 255;
-  D.Nearest = Transform.Flag;
+  // A picture placed pixel for pixel (scale 1, whole-pixel origin) is
+  // sampled at its texels' centres, where filtering gives the texel itself:
+  // it is read once, the nearest texel, instead of four times.
+  const bool PixelForPixel = Transform.VX.X == 1 && Transform.VX.Y == 0 && Transform.VY.X == 0 &&
+                             Transform.VY.Y == 1 && Transform.Origin.X == std::floor(Transform.Origin.X) &&
+                             Transform.Origin.Y == std::floor(Transform.Origin.Y);
+  D.Nearest = Transform.Flag || PixelForPixel;
   D.ImageSize = {Image->Width(), Image->Height()};
   D.Inner = InnerPixels(Transform, D.ImageSize, Rect);
   if (!IntersectRect(D.Box, Transform.GetAroundBox(Image->Width(), Image->Height()), Rect)) D.Box = EmptyRect;

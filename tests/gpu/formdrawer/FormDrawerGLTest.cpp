@@ -965,3 +965,48 @@ TEST_F(FormDrawerGL, ReducedPicturesKeepToTheirClipAndRepaintInPart) {
   ASSERT_NE(Tex->Whole, nullptr);
   EXPECT_TRUE(Tex->Whole->GetReduced());
 }
+
+// Pictures placed pixel for pixel (scale 1 at a whole-pixel origin) show
+// exactly their own texels, from the atlas and from textures of their own,
+// opaque and blended; half a pixel off, neighbouring texels still mix.
+TEST_F(FormDrawerGL, PicturesPlacedPixelForPixelShowTheirTexels) {
+  auto Opaque = AtlasGradientPicture(9, 7, 255);
+  auto Translucent = AtlasGradientPicture(11, 5, 128);
+  const auto Texel = [](int32_t X, int32_t Y, int32_t W, int32_t H) {
+    return TFColorA{uint8_t((X * 37 + Y * 11) & 255), uint8_t(Y * 255 / (H - 1)), uint8_t(X * 255 / (W - 1)), 255};
+  };
+  for (const bool UseAtlas : {true, false}) {
+    SCOPED_TRACE(UseAtlas);
+    auto F = NewForm();
+    F->Drawer()->UseAtlas = UseAtlas;
+    F->Paint = [&](TDevDrawSurface* S) {
+      const TRect All = Rect(0, 0, FormW, FormH);
+      S->FillRect(All, Grey);
+      S->DrawImage(Opaque.Get(), All, 5, 3);
+      S->DrawImage(Translucent.Get(), All, 20, 4);
+      TDrawTransform T;
+      T.Reset();
+      T.Origin = {40.5f, 20};
+      S->DrawImageEx(Opaque.Get(), All, T);
+    };
+    F->Show();
+    auto B = F->Pixels();
+    for (int32_t Y = 0; Y < 7; ++Y)
+      for (int32_t X = 0; X < 9; ++X) ExpectPixel(B->Pixels32(3 + Y)[5 + X], Texel(X, Y, 9, 7), 0, "opaque texel");
+    const auto Over = [](uint8_t C) { return uint8_t((C * 128 + 100 * 127 + 127) / 255); };
+    for (int32_t Y = 0; Y < 5; ++Y)
+      for (int32_t X = 0; X < 11; ++X) {
+        const TFColorA T = Texel(X, Y, 11, 5);
+        ExpectPixel(B->Pixels32(4 + Y)[20 + X], TFColorA{Over(T.B), Over(T.G), Over(T.R), 255}, 1, "blended texel");
+      }
+    // Pixel 41 + X samples between texels X and X + 1.
+    for (int32_t Y = 0; Y < 7; ++Y)
+      for (int32_t X = 0; X < 8; ++X) {
+        const TFColorA L = Texel(X, Y, 9, 7), R = Texel(X + 1, Y, 9, 7);
+        const auto Mid = [](uint8_t A, uint8_t C) { return uint8_t((A + C + 1) / 2); };
+        ExpectPixel(B->Pixels32(20 + Y)[41 + X], TFColorA{Mid(L.B, R.B), Mid(L.G, R.G), Mid(L.R, R.R), 255}, 1,
+                    "half a pixel off");
+      }
+    if (HasFailure()) return;
+  }
+}
