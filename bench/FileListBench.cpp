@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FormBenchTools.h"
@@ -40,6 +41,8 @@
 namespace {
 
 constexpr int FileListBenchCount = 5000;
+// Longer than the screen's frame interval (15 ms at 60 Hz and below).
+constexpr auto FileListBenchFrameGap = std::chrono::milliseconds(20);
 
 // The bench folder, made once per process: 5,000 small files named as a
 // camera would, plus a few folders.
@@ -99,6 +102,9 @@ void BM_FileListFolder5000FirstPaint(benchmark::State& State) {
     List->Free();
     W.Form->EventLeave();
     App->ProcessMessages();
+    // The window's screen presents at most once per frame interval: the
+    // next iteration's first present must not sleep for this teardown's.
+    std::this_thread::sleep_for(FileListBenchFrameGap);
     State.ResumeTiming();
   }
 }

@@ -4,9 +4,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/Clock.h"
 #include "base/List.h"
@@ -117,22 +123,75 @@ int32_t ReadFiles(TRefObject* Sender, const String& Folder, const String& Mask, 
   return Count;
 }
 
+namespace {
+
+// Large folders have their entries' statuses read on several threads: the
+// status reads are nearly all of a listing's time, and each is independent
+// of the others. Below FolderBandEntries per band one thread reads them all.
+constexpr size_t FolderBandEntries = 1024;
+constexpr size_t FolderMaxBands = 4;
+
+// The entries Names[From, To) of the open folder DirFd into Infos[From, To),
+// each made by Make; an entry made stays in Infos also when a later one
+// raises.
+void ReadFolderBand(int DirFd, const std::vector<std::string>& Names, size_t From, size_t To, TFileInfoMaker Make,
+                    std::vector<TFileInfo*>& Infos) {
+  TLocalZoneCache Zone;
+  for (size_t I = From; I < To; ++I) {
+    TFileInfo* Info = Make ? Make() : new TFileInfo;
+    Infos[I] = Info;
+    ReadEntryParams(DirFd, Names[I].c_str(), SysPathToString(Names[I]), Zone, Info->Params);
+  }
+}
+
+size_t FolderBands(size_t Entries) {
+  const size_t Cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
+  return std::clamp<size_t>(std::min(Entries / FolderBandEntries, Cores), 1, FolderMaxBands);
+}
+
+}  // namespace
+
 int32_t ReadFolder(const String& Folder, TList* List, TFileInfoMaker Make) {
   const String Dir = AddPathDelimiter(Folder);
   TDirHandle D(opendir(StringToSysPath(Dir).c_str()));
   if (!D) return 0;
+  // The names first, in the folder's order; then each entry's status,
+  // relative to the open folder: no path is built or looked up again.
   int32_t Count = 0;
-  // Each entry's status relative to the open folder: no path is built or
-  // looked up again.
-  const int DirFd = dirfd(D.get());
-  TLocalZoneCache Zone;
+  std::vector<std::string> Names;
   while (const dirent* E = readdir(D.get())) {
     ++Count;
-    if (IsDotEntry(E->d_name)) continue;
-    TFileInfo* Info = Make ? Make() : new TFileInfo;
-    ReadEntryParams(DirFd, E->d_name, SysPathToString(E->d_name), Zone, Info->Params);
-    List->Add(Info);
+    if (!IsDotEntry(E->d_name)) Names.emplace_back(E->d_name);
   }
+  const int DirFd = dirfd(D.get());
+  std::vector<TFileInfo*> Infos(Names.size(), nullptr);
+  const size_t Bands = FolderBands(Names.size());
+  std::vector<std::exception_ptr> Errors(Bands);
+  const auto BandStart = [&](size_t B) { return Names.size() * B / Bands; };
+  const auto RunBand = [&](size_t B) {
+    try {
+      ReadFolderBand(DirFd, Names, BandStart(B), BandStart(B + 1), Make, Infos);
+    } catch (...) {
+      Errors[B] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> Workers;
+  Workers.reserve(Bands - 1);
+  size_t Started = 1;
+  try {
+    for (; Started < Bands; ++Started) Workers.emplace_back(RunBand, Started);
+  } catch (const std::system_error&) {
+    // No further thread to be had: the bands left are read here.
+  }
+  RunBand(0);
+  for (size_t B = Started; B < Bands; ++B) RunBand(B);
+  for (std::thread& W : Workers) W.join();
+  for (const std::exception_ptr& Error : Errors)
+    if (Error) {
+      for (TFileInfo* Info : Infos) TRefObject::Free(Info);
+      std::rethrow_exception(Error);
+    }
+  for (TFileInfo* Info : Infos) List->Add(Info);
   return Count;
 }
 

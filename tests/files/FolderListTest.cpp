@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,14 +8,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/List.h"
+#include "base/UTF8.h"
 #include "files/FileMask.h"
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
@@ -134,6 +139,66 @@ TEST_F(FolderListing, ReadFolderListsEverythingAndCountsDotEntries) {
   EXPECT_EQ(ReadFolder(Empty.Path(), L), 2);
   EXPECT_EQ(L->GetCount(), 0);
   EXPECT_EQ(ReadFolder(Empty / u"missing", L), 0);
+  FreeList(L);
+}
+
+// A folder large enough to be read on several threads: every entry once, in
+// the folder's own order, with its own status.
+TEST_F(FolderListing, LargeFolderListsEveryEntryInFolderOrder) {
+  TTempFolder Big;
+  constexpr int Files = 4500;
+  for (int I = 0; I < Files; ++I)
+    std::ofstream(StringToSysPath(Big / (u"f" + UTF8ToWideString(std::to_string(I))))) << std::string(size_t(I % 97), 'x');
+  fs::create_directory(StringToSysPath(Big / u"sub"));
+  fs::create_symlink(StringToSysPath(Big / u"gone"), StringToSysPath(Big / u"dangling"));
+
+  std::vector<std::string> Order;
+  DIR* D = opendir(StringToSysPath(Big.Path()).c_str());
+  ASSERT_NE(D, nullptr);
+  while (const dirent* E = readdir(D))
+    if (std::string_view(E->d_name) != "." && std::string_view(E->d_name) != "..") Order.emplace_back(E->d_name);
+  closedir(D);
+
+  TList* L = new TList;
+  auto* Old = new TFileInfo;
+  Old->Params.Name = u"kept";
+  L->Add(Old);
+  EXPECT_EQ(ReadFolder(Big.Path(), L), int32_t(Order.size()) + 2);
+  ASSERT_EQ(L->GetCount(), int32_t(Order.size()) + 1);
+  EXPECT_EQ(L->GetItems(0), Old);
+  for (int32_t I = 1; I < L->GetCount(); ++I) {
+    const TFileParams& P = static_cast<TFileInfo*>(L->GetItems(I))->Params;
+    const std::string& Name = Order[size_t(I - 1)];
+    ASSERT_EQ(P.Name, UTF8ToWideString(Name)) << I;
+    if (Name == "sub") {
+      EXPECT_TRUE(P.IsFolder);
+    } else if (Name == "dangling") {
+      EXPECT_EQ(P.ExtPos, 0);  // only the name is set
+    } else {
+      EXPECT_FALSE(P.IsFolder);
+      EXPECT_EQ(P.Size, std::stoi(Name.substr(1)) % 97) << Name;
+    }
+  }
+  FreeList(L);
+}
+
+// An entry maker that fails part-way: the failure reaches the caller, the
+// entries made before it are released, the list keeps what it held.
+namespace {
+std::atomic<int> FolderListMade{0};
+TFileInfo* FailingFolderEntryMaker() {
+  if (FolderListMade.fetch_add(1) == 3000) throw std::bad_alloc();
+  return new TFileInfo;
+}
+}  // namespace
+
+TEST_F(FolderListing, LargeFolderMakerFailureLeavesTheList) {
+  TTempFolder Big;
+  for (int I = 0; I < 4200; ++I) std::ofstream(StringToSysPath(Big / (u"f" + UTF8ToWideString(std::to_string(I)))));
+  TList* L = new TList;
+  FolderListMade = 0;
+  EXPECT_THROW(ReadFolder(Big.Path(), L, &FailingFolderEntryMaker), std::bad_alloc);
+  EXPECT_EQ(L->GetCount(), 0);
   FreeList(L);
 }
 

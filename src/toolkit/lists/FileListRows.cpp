@@ -117,7 +117,12 @@ TFrameControl* TFrameFileListHelper_::AllocListBoxItem(TFileItemData* Data, int3
   } else if (SysFolderIcon->Width() == S && SysFolderIcon->Height() == S) {
     Row->SetIcon(ShareFileIcon(SysFolderIcon));
   } else {
-    Row->SetIcon(GetResizedImage(SysFolderIcon, {S, S}));
+    // One reduced copy serves every folder row of that size.
+    if (!FFolderRowIcon || FFolderRowIcon->Width() != S || FFolderRowIcon->Height() != S) {
+      FreeImage(FFolderRowIcon);
+      FFolderRowIcon = GetResizedImage(SysFolderIcon, {S, S});
+    }
+    Row->SetIcon(ShareFileIcon(FFolderRowIcon));
   }
   return Row;
 }
@@ -206,6 +211,7 @@ void TFrameFileListHelper_::OnLoadImageList(int32_t, TRefObject*& Data) {
 void TFrameFileListHelper_::OnLoadImage(TThreadImageData* Result) {
   if (!Result) return;
   if (Result->Key == CSysFolderIconKey) {
+    FreeImage(FFolderRowIcon);
     FreeImage(SysFolderIcon);
     SysFolderIcon = Result->Image ? Result->Image->Duplicate() : nullptr;
   }

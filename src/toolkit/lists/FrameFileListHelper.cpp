@@ -100,6 +100,7 @@ void TFrameFileListHelper_::Dispose() {
   }
   TRefObject::Free(std::exchange(Items, nullptr));
   TRefObject::Free(std::exchange(VisibleItems, nullptr));
+  FreeImage(FFolderRowIcon);
   FreeImage(SysFolderIcon);
   TFrameControl::Dispose();
 }
@@ -351,7 +352,6 @@ TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const S
     if (D->OwnPath) D->FileName = Listed;
     if (P.IsFolder) D->FileName = AddPathDelimiter(D->FileName);
   }
-  D->Name = P.Name;
   D->IsFolder = P.IsFolder;
   D->IconID = TakeOver ? std::move(Entry->IconID) : Entry->IconID;
   D->Attributes = P.Attributes;
@@ -359,6 +359,11 @@ TFileItemData* TFrameFileListHelper_::CreateItemData(TFileInfoEx* Entry, const S
   D->Date = P.LastWriteTime;
   D->Ext = ExtractFileExt(P.Name);
   D->Caption = CaptionOf(Entry);
+  // The caption was read from the name: a taken-over name moves last.
+  if (TakeOver)
+    D->Name = std::move(Entry->Params.Name);
+  else
+    D->Name = P.Name;
   return D;
 }
 

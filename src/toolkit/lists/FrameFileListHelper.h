@@ -307,6 +307,7 @@ private:
   // restored current entry, a folder's path with and without its '/') scan
   // the entries; the third builds the index.
   mutable bool FHashStale = false;
+  TImage* FFolderRowIcon = nullptr;  // SysFolderIcon reduced to the rows' icon size, one reference
   mutable int32_t FStaleLookups = 0;
   void IndexItems() const;
   uint32_t SearchNow() const;

@@ -75,9 +75,11 @@ void TMouseListBoxHelper::RegItems() {
 
 void TMouseListBoxHelper::UnRegItems() {
   TFrameList* L = ListBox ? ListBox->List : nullptr;
+  // Items without an event list (new ones) hold no link.
   for (int32_t I = 0; L && I < L->GetCount(); ++I)
-    while (L->GetItem(I)->GetEvents()->Remove(CTRL_EVENT_MOUSE, this)) {
-    }
+    if (TFrameListItem* It = L->GetItem(I); It->Events)
+      while (It->Events->Remove(CTRL_EVENT_MOUSE, this)) {
+      }
 }
 
 void TMouseListBoxHelper::StoreItemSelection() {

@@ -39,6 +39,9 @@
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/SpecialFolderManager.h"
+#include "toolkit/thumbnails/ThreadImageLoader.h"
+#include "toolkit/thumbnails/ThumbnailImages.h"
+#include "graphics/images/SysImage.h"
 
 namespace {
 
@@ -425,6 +428,38 @@ TEST_F(FileList, AFileCreatedInTheShownFolderAppearsOnce) {
   for (int32_t I = 0; I < List->GetCount(); ++I) Count += List->GetItems(I)->Name == u"fresh.txt";
   EXPECT_EQ(Count, 1);
   EXPECT_EQ(List->ListBox->List->GetCount(), List->GetCount());
+}
+
+// Folder rows show the folder picture reduced to their icon size: one
+// reduced copy serves them all, and a new folder picture makes a new one.
+TEST_F(FileList, FolderRowsShareOneReducedFolderPicture) {
+  List->SetViewType(flList);
+  ASSERT_TRUE(PumpUntil([&] { return List->SysFolderIcon != nullptr; }));
+  Show(Tmp.Path());
+  TFrameFileListItem* B9 = Row(IndexOfName(u"b9"));
+  TFrameFileListItem* B10 = Row(IndexOfName(u"b10"));
+  ASSERT_TRUE(B9 && B10);
+  const int32_t S = B9->GetIconSize();
+  ASSERT_NE(List->SysFolderIcon->Width(), S);
+  TImage* Shared = B9->Icon;
+  ASSERT_NE(Shared, nullptr);
+  EXPECT_EQ(B10->Icon, Shared);
+  EXPECT_EQ(Shared->Width(), S);
+  EXPECT_EQ(Shared->Height(), S);
+  TRefObject::AddRef(Shared);  // its address stays its own
+
+  TRef<TThreadImageData> Result = TRef<TThreadImageData>::Adopt(new TThreadImageData);
+  Result->Key = CSysFolderIconKey;
+  Result->Image = GetResizedImage(List->SysFolderIcon, {S * 3, S * 3});
+  List->OnLoadImage(Result.Get());
+  List->SetViewType(flTable);  // the rows are made again
+  B9 = Row(IndexOfName(u"b9"));
+  B10 = Row(IndexOfName(u"b10"));
+  ASSERT_TRUE(B9 && B10 && B9->Icon);
+  EXPECT_NE(B9->Icon, Shared);
+  EXPECT_EQ(B10->Icon, B9->Icon);
+  EXPECT_EQ(B9->Icon->Width(), S);
+  Shared->Free();
 }
 
 TEST_F(FileList, SwitchingViewsKeepsTheEntries) {
