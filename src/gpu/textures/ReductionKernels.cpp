@@ -47,6 +47,14 @@ void MixColumnsRun(const uint8_t* S, const int32_t* Taps, const uint16_t* Weight
   }
 }
 
+bool AlphasFullRun(const uint8_t* S, int32_t From, int32_t Count) {
+  for (int32_t I = From; I < Count; ++I)
+    if (S[4 * size_t(I) + 3] != 0xFF) return false;
+  return true;
+}
+
+bool AlphasFullPlain(const uint8_t* S, int32_t Count) { return AlphasFullRun(S, 0, Count); }
+
 void MeanRowsPlain(const uint8_t* A, const uint8_t* B, uint8_t* D, size_t Bytes) { MeanBytesRun(A, B, D, 0, Bytes); }
 
 void MixRowsPlain(const uint8_t* A, const uint8_t* B, uint32_t W, uint8_t* D, size_t Bytes) {
@@ -169,6 +177,21 @@ void MixColumnsSSE2(const uint8_t* S, const int32_t* Taps, const uint16_t* Weigh
   MixColumnsRun(S, Taps, Weights, Alpha, D, X, W);
 }
 
+bool AlphasFullSSE2(const uint8_t* S, int32_t Count) {
+  // Sixteen pixels a step: the bytes ANDed, whose alpha bytes stay 255
+  // only when every pixel's are.
+  const __m128i Alphas = _mm_set1_epi32(int32_t(0xFF000000u));
+  __m128i All = _mm_set1_epi8(-1);
+  int32_t I = 0;
+  for (; I + 16 <= Count; I += 16) {
+    const uint8_t* P = S + 4 * size_t(I);
+    All = _mm_and_si128(All, _mm_and_si128(_mm_and_si128(Load16(P), Load16(P + 16)),
+                                           _mm_and_si128(Load16(P + 32), Load16(P + 48))));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(All, Alphas), Alphas)) != 0xFFFF) return false;
+  return AlphasFullRun(S, I, Count);
+}
+
 // ---- AVX2: thirty-two bytes, eight pixels a step; the rest as SSE2 ----
 
 #define VC_AVX2 __attribute__((target("avx2")))
@@ -286,15 +309,30 @@ VC_AVX2 void MixColumnsAVX2(const uint8_t* S, const int32_t* Taps, const uint16_
   MixColumnsSSE2(S, Taps + X, Weights + 4 * size_t(X), Alpha, D + 4 * size_t(X), W - X);
 }
 
+VC_AVX2 bool AlphasFullAVX2(const uint8_t* S, int32_t Count) {
+  const __m256i Alphas = _mm256_set1_epi32(int32_t(0xFF000000u));
+  __m256i All = _mm256_set1_epi8(-1);
+  int32_t I = 0;
+  for (; I + 32 <= Count; I += 32) {
+    const uint8_t* P = S + 4 * size_t(I);
+    All = _mm256_and_si256(All, _mm256_and_si256(_mm256_and_si256(Load32(P), Load32(P + 32)),
+                                                 _mm256_and_si256(Load32(P + 64), Load32(P + 96))));
+  }
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(All, Alphas), Alphas)) != -1) return false;
+  return AlphasFullSSE2(S + 4 * size_t(I), Count - I);
+}
+
 #undef VC_AVX2
 
 #endif
 
-const TReductionKernels PlainKernels = {MeanRowsPlain, MixRowsPlain, HalvePixelsPlain, WidenPixelsPlain,
-                                        MixColumnsPlain};
+const TReductionKernels PlainKernels = {MeanRowsPlain,    MixRowsPlain,    HalvePixelsPlain,
+                                        WidenPixelsPlain, MixColumnsPlain, AlphasFullPlain};
 #if defined(__x86_64__)
-const TReductionKernels SSE2Kernels = {MeanRowsSSE2, MixRowsSSE2, HalvePixelsSSE2, WidenPixelsSSE2, MixColumnsSSE2};
-const TReductionKernels AVX2Kernels = {MeanRowsAVX2, MixRowsAVX2, HalvePixelsAVX2, WidenPixelsAVX2, MixColumnsAVX2};
+const TReductionKernels SSE2Kernels = {MeanRowsSSE2,    MixRowsSSE2,    HalvePixelsSSE2,
+                                       WidenPixelsSSE2, MixColumnsSSE2, AlphasFullSSE2};
+const TReductionKernels AVX2Kernels = {MeanRowsAVX2,    MixRowsAVX2,    HalvePixelsAVX2,
+                                       WidenPixelsAVX2, MixColumnsAVX2, AlphasFullAVX2};
 #endif
 
 TReductionPath WidestReductionPath() {

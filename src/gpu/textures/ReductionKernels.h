@@ -1,7 +1,8 @@
 #pragma once
 // The row passes of a picture reduced on the CPU (TPictureTexture): rows
 // averaged and mixed byte by byte, pixels halved or widened into 4-byte
-// pixels, and the output pixels mixed from pairs of neighbouring pixels.
+// pixels, the output pixels mixed from pairs of neighbouring pixels, and
+// the opacity scan of 32-bit rows.
 // Each pass exists in plain C++ and in the vector instructions of the
 // processor; every path writes the same bytes. The widest path the
 // processor runs is chosen once; tests may choose another.
@@ -28,6 +29,9 @@ struct TReductionKernels {
   // Alpha ORed in. Weights holds each pixel's weight (0 to 256) four times.
   void (*MixColumns)(const uint8_t* S, const int32_t* Taps, const uint16_t* Weights, uint32_t Alpha, uint8_t* D,
                      int32_t W);
+  // Whether the fourth byte of each of Count 4-byte pixels is 255 (whether
+  // a picture's row is opaque, which decides whether it may be reduced).
+  bool (*AlphasFull)(const uint8_t* S, int32_t Count);
 };
 
 // Whether this processor runs Path.

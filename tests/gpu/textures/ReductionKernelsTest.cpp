@@ -122,6 +122,24 @@ TEST_P(ReductionKernelPaths, ColumnsAreMixedFromNeighbouringPixels) {
   }
 }
 
+// One alpha byte short of 255 is found wherever it lies in a row of any
+// length (the runs of 16 and 32 pixels and those left over), and colour
+// bytes of 0 do not count.
+TEST_P(ReductionKernelPaths, OnePixelShortOfOpaqueIsFoundAnywhere) {
+  for (int32_t Count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100}) {
+    std::vector<uint8_t> Row(4 * size_t(Count), 0);
+    for (int32_t I = 0; I < Count; ++I) Row[4 * size_t(I) + 3] = 255;
+    TExactBlock Opaque(Row);
+    EXPECT_TRUE(K->AlphasFull(Opaque.Data, Count)) << Count;
+    for (int32_t I = 0; I < Count; ++I) {
+      Row[4 * size_t(I) + 3] = 254;
+      TExactBlock Short(Row);
+      ASSERT_FALSE(K->AlphasFull(Short.Data, Count)) << Count << ": " << I;
+      Row[4 * size_t(I) + 3] = 255;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ReductionKernelPaths,
                          testing::Values(TReductionPath::Plain, TReductionPath::SSE2, TReductionPath::AVX2),
                          [](const testing::TestParamInfo<TReductionPath>& I) {
