@@ -2,13 +2,11 @@
 
 #include <cstring>
 #include <mutex>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/Threads.h"
 #include "gpu/formdrawer/PictureAtlas.h"
 #include "gpu/textures/PictureTexture.h"
+#include "gpu/textures/ReductionKernels.h"
 #include "gpu/textures/TextureManager.h"
 #include "gpu/textures/TileLayout.h"
 #include "graphics/core/PixelFormat.h"
@@ -104,25 +102,9 @@ bool IsBitmapOpaque(TSysBitmap* B) {
   if (!B || !B->PixelFormat) return false;
   if (!B->PixelFormat->HasAlpha) return true;
   if (B->PixelFormat != PF_BGRA8 && B->PixelFormat != PF_PREMULBGRA8) return false;
-  const size_t Bytes = size_t(B->Width) * 4;
-  for (int32_t Y = 0; Y < B->Height; ++Y) {
-    const uint8_t* Row = B->Pixels8(Y);
-    size_t I = 0;
-#if defined(__SSE2__)
-    // Sixteen pixels a step: the bytes ANDed, whose alpha bytes stay 255
-    // only when every pixel's are.
-    __m128i All = _mm_set1_epi8(-1);
-    const auto Load = [&](size_t At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + At)); };
-    for (; I + 64 <= Bytes; I += 64)
-      All = _mm_and_si128(All, _mm_and_si128(_mm_and_si128(Load(I), Load(I + 16)),
-                                             _mm_and_si128(Load(I + 32), Load(I + 48))));
-    for (; I + 16 <= Bytes; I += 16) All = _mm_and_si128(All, Load(I));
-    const __m128i Alphas = _mm_set1_epi32(int32_t(0xFF000000u));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(All, Alphas), Alphas)) != 0xFFFF) return false;
-#endif
-    for (I += 3; I < Bytes; I += 4)
-      if (Row[I] != 0xFF) return false;
-  }
+  const TReductionKernels& K = ReductionKernels(CurrentReductionPath());
+  for (int32_t Y = 0; Y < B->Height; ++Y)
+    if (!K.AlphasFull(B->Pixels8(Y), B->Width)) return false;
   return true;
 }
 

@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/Texture3D.h"
 #include "gpu/VertexBuffer.h"
+#include "gpu/textures/ReductionKernels.h"
 #include "graphics/core/PixelFormat.h"
 
 namespace {
@@ -239,160 +237,91 @@ TReduceTap ReduceTapAt(double P, int32_t Count) {
   return {std::clamp(I, 0, Count - 1), std::clamp(I + 1, 0, Count - 1), uint32_t(W)};
 }
 
-// B, G, R, A of a 32-bit pixel in four 16-bit lanes, and back.
-uint64_t SpreadPixel(uint32_t P) {
-  uint64_t X = P;
-  X = (X | (X << 16)) & 0x0000FFFF0000FFFFull;
-  return (X | (X << 8)) & 0x00FF00FF00FF00FFull;
-}
-
-uint32_t GatherPixel(uint64_t X) {
-  X = (X | (X >> 8)) & 0x0000FFFF0000FFFFull;
-  return uint32_t(X | (X >> 16));
-}
-
-// A + (B - A) * W / 256 per lane, rounded; no lane exceeds 16 bits on the way.
-uint64_t MixLanes(uint64_t A, uint64_t B, uint32_t W) {
-  return ((A * (256 - W) + B * W + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
-}
-
-// One row mixed from rows A and B, byte by byte: A + (B - A) * WB / 256,
-// rounded (WB 0 to 256). Paired, A and B are first the rounded means of
-// rows A and A2 and of rows B and B2.
-template <bool Paired>
-void MixRows(const uint8_t* A, const uint8_t* A2, const uint8_t* B, const uint8_t* B2, uint32_t WB, uint8_t* M,
-             size_t Bytes) {
-  const uint32_t WA = 256 - WB;
-  size_t I = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes a step in 16-bit lanes: 255 * 256 + 128 still fits.
-  const __m128i Zero = _mm_setzero_si128(), Round = _mm_set1_epi16(128);
-  const __m128i VA = _mm_set1_epi16(short(WA)), VB = _mm_set1_epi16(short(WB));
-  const auto Half = [&](__m128i X, __m128i Y) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(X, VA), _mm_mullo_epi16(Y, VB)), Round), 8);
-  };
-  const auto Load = [&](const uint8_t* P, const uint8_t* P2) {
-    const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-    if constexpr (!Paired) return X;
-    return _mm_avg_epu8(X, _mm_loadu_si128(reinterpret_cast<const __m128i*>(P2 + I)));
-  };
-  for (; I + 16 <= Bytes; I += 16) {
-    const __m128i X = Load(A, A2), Y = Load(B, B2);
-    const __m128i Lo = Half(_mm_unpacklo_epi8(X, Zero), _mm_unpacklo_epi8(Y, Zero));
-    const __m128i Hi = Half(_mm_unpackhi_epi8(X, Zero), _mm_unpackhi_epi8(Y, Zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(M + I), _mm_packus_epi16(Lo, Hi));
-  }
-#endif
-  const auto Byte = [&](const uint8_t* P, const uint8_t* P2) {
-    if constexpr (!Paired) return uint32_t(P[I]);
-    return uint32_t(P[I] + P2[I] + 1) / 2;
-  };
-  for (; I < Bytes; ++I) M[I] = uint8_t((Byte(A, A2) * WA + Byte(B, B2) * WB + 128) >> 8);
-}
-
-// The output row from a mixed row M: each pixel X between its column's two
-// taps (byte offsets into M; with Pair, each tap the rounded mean of the
-// pixel there and the one Pair bytes on), Alpha ORed in.
-template <bool Paired>
-void ReduceColumns(const uint8_t* M, const std::vector<TReduceTap>& Columns, const std::vector<uint16_t>& Weights,
-                   int32_t Pair, uint32_t Alpha, uint8_t* D) {
-  const auto Pixel = [&](int32_t Offset) {
-    uint32_t P;
-    std::memcpy(&P, M + Offset, 4);
-    return P;
-  };
-  const auto W = int32_t(Columns.size());
-  int32_t X = 0;
-#if defined(__SSE2__)
-  // Four pixels a step, each channel in a 16-bit lane.
-  const __m128i Zero = _mm_setzero_si128(), Round = _mm_set1_epi16(128), Full = _mm_set1_epi16(256);
-  const __m128i Alphas = _mm_set1_epi32(int(Alpha));
-  const auto Gather = [&](int32_t O0, int32_t O1, int32_t O2, int32_t O3) {
-    const __m128i T = _mm_set_epi32(int(Pixel(O3)), int(Pixel(O2)), int(Pixel(O1)), int(Pixel(O0)));
-    if constexpr (!Paired) return T;
-    const __m128i U = _mm_set_epi32(int(Pixel(O3 + Pair)), int(Pixel(O2 + Pair)), int(Pixel(O1 + Pair)),
-                                    int(Pixel(O0 + Pair)));
-    return _mm_avg_epu8(T, U);
-  };
-  const auto Mix = [&](__m128i A, __m128i B, __m128i WB) {
-    const __m128i Sum = _mm_add_epi16(_mm_mullo_epi16(A, _mm_sub_epi16(Full, WB)), _mm_mullo_epi16(B, WB));
-    return _mm_srli_epi16(_mm_add_epi16(Sum, Round), 8);
-  };
-  for (; X + 4 <= W; X += 4, D += 16) {
-    const TReduceTap* C = Columns.data() + X;
-    const __m128i A = Gather(C[0].A, C[1].A, C[2].A, C[3].A), B = Gather(C[0].B, C[1].B, C[2].B, C[3].B);
-    const __m128i W01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Weights.data() + 4 * size_t(X)));
-    const __m128i W23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Weights.data() + 4 * size_t(X) + 8));
-    const __m128i Lo = Mix(_mm_unpacklo_epi8(A, Zero), _mm_unpacklo_epi8(B, Zero), W01);
-    const __m128i Hi = Mix(_mm_unpackhi_epi8(A, Zero), _mm_unpackhi_epi8(B, Zero), W23);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(D), _mm_or_si128(_mm_packus_epi16(Lo, Hi), Alphas));
-  }
-#endif
-  const auto Tap = [&](int32_t O) {
-    // The rounded mean of a pair, lane by lane.
-    if constexpr (!Paired) return SpreadPixel(Pixel(O));
-    return uint64_t(((SpreadPixel(Pixel(O)) + SpreadPixel(Pixel(O + Pair)) + 0x0001000100010001ull) >> 1) &
-                    0x00FF00FF00FF00FFull);
-  };
-  for (; X < W; ++X, D += 4) {
-    const TReduceTap& C = Columns[size_t(X)];
-    const uint32_t P = GatherPixel(MixLanes(Tap(C.A), Tap(C.B), C.W)) | Alpha;
-    std::memcpy(D, &P, 4);
-  }
-}
-
 }  // namespace
 
 void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H) {
   const int32_t PW = FPicture->Width, PH = FPicture->Height, PS = FPicture->PixelSize();
   if (W < 1 || H < 1) return;
+  const TReductionKernels& K = ReductionKernels(CurrentReductionPath());
   // Below half the size along an axis the samples come from the picture
   // halved along it (pairs of pixels averaged), as the device samples its
-  // first mip level there.
+  // first mip level there: the sampled level.
   const bool HX = FReducedSX < 0.5f && PW > 1, HY = FReducedSY < 0.5f && PH > 1;
   const int32_t NX = HX ? PW / 2 : PW, NY = HY ? PH / 2 : PH;
-  // The point under each pixel centre in the sampled level; columns as the
-  // byte offsets into the mixed row of the (first) picture pixel of a tap.
-  std::vector<TReduceTap> Columns(static_cast<size_t>(W));
-  for (int32_t X = 0; X < W; ++X) {
+  // The level's point under each pixel centre.
+  const auto ColumnTap = [&](int32_t X) {
     const double P = (FCovered.Left + X + 0.5 - FReducedOrigin.X) / FReducedSX;
-    TReduceTap& C = Columns[size_t(X)];
-    C = ReduceTapAt(P * NX / PW - 0.5, NX);
-    if (HX) {
-      C.A *= 2;
-      C.B *= 2;
+    return ReduceTapAt(P * NX / PW - 0.5, NX);
+  };
+  // The level's pixels in use, from First; the taps grow with X.
+  const int32_t First = ColumnTap(0).A, Count = ColumnTap(W - 1).B - First + 1;
+  // 32-bit rows of a level of the picture's width are sampled where they
+  // lie (mixed or not); others are first made 4-byte pixels of the level,
+  // one more (never weighed) for a level of one pixel.
+  const bool InPlace = PS == 4 && !HX && Count >= 2;
+  FTaps.resize(size_t(W));
+  FWeights.resize(4 * size_t(W));
+  for (int32_t X = 0; X < W; ++X) {
+    // Each output pixel mixes the pixel at its tap and the next one.
+    const TReduceTap C = ColumnTap(X);
+    int32_t A = C.A - First;
+    uint32_t Weight = C.W;
+    if (C.B == C.A || Weight == 0) {
+      // The pixel at A alone: the next one weighs nothing, or the last
+      // pixel in place weighs all as the second of a pair.
+      Weight = 0;
+      if (A + 1 >= Count && InPlace) {
+        A -= 1;
+        Weight = 256;
+      }
     }
+    FTaps[size_t(X)] = A;
+    std::fill_n(FWeights.data() + 4 * size_t(X), 4, uint16_t(Weight));
   }
-  const int32_t First = Columns.front().A, Last = Columns.back().B + (HX ? 1 : 0);
-  for (TReduceTap& C : Columns) {
-    C.A = (C.A - First) * PS;
-    C.B = (C.B - First) * PS;
+  // The picture's bytes read from each row.
+  const int32_t PFirst = HX ? 2 * First : First, PCount = HX ? 2 * Count : Count;
+  const size_t Bytes = size_t(PCount) * size_t(PS);
+  FMixed.resize(Bytes);
+  if (!InPlace) FSampled.resize(4 * (size_t(Count) + 1));
+  const auto Line = [&](int32_t R) { return FPicture->Pixels8(R) + size_t(PFirst) * size_t(PS); };
+  // Rows of the level: the picture's own, or (halved) the means of row
+  // pairs, the last two kept, as the output rows step down the level.
+  for (TLevelRow& L : FLevelRows) {
+    L.Row = -1;
+    if (HY) L.Bytes.resize(Bytes);
   }
-  const size_t Bytes = size_t(Last - First + 1) * size_t(PS);
-  FMixed.resize(Bytes + 4);  // a 24-bit pixel is read as four bytes
-  std::vector<uint16_t> Weights(4 * size_t(W));
-  for (size_t X = 0; X < size_t(W); ++X)
-    std::fill_n(Weights.data() + 4 * X, 4, uint16_t(Columns[X].W));
+  const auto LevelRow = [&](int32_t R, int32_t Keep) -> const uint8_t* {
+    if (!HY) return Line(R);
+    for (TLevelRow& L : FLevelRows)
+      if (L.Row == R) return L.Bytes.data();
+    TLevelRow& L = FLevelRows[0].Row == Keep ? FLevelRows[1] : FLevelRows[0];
+    K.MeanRows(Line(2 * R), Line(2 * R + 1), L.Bytes.data(), Bytes);
+    L.Row = R;
+    return L.Bytes.data();
+  };
   const uint32_t Alpha = PS == 3 ? 0xFF000000u : 0;
-  const int32_t Pair = HX ? PS : 0;
-  const auto Line = [&](int32_t R) { return FPicture->Pixels8(R) + size_t(First) * size_t(PS); };
   for (int32_t Y = 0; Y < H; ++Y) {
     const double P = (FCovered.Top + Y + 0.5 - FReducedOrigin.Y) / FReducedSY;
     const TReduceTap Row = ReduceTapAt(P * NY / PH - 0.5, NY);
-    // The two rows (or pairs of rows) mixed over the columns in use; a
-    // 32-bit row that needs no mixing is read where it lies.
-    const uint8_t* M = FMixed.data();
-    if (!HY && Row.W == 0 && PS == 4)
-      M = Line(Row.A);
-    else if (!HY)
-      MixRows<false>(Line(Row.A), nullptr, Line(Row.B), nullptr, Row.W, FMixed.data(), Bytes);
-    else
-      MixRows<true>(Line(2 * Row.A), Line(2 * Row.A + 1), Line(2 * Row.B), Line(2 * Row.B + 1), Row.W, FMixed.data(),
-                    Bytes);
-    uint8_t* D = Out + Stride * Y;
+    // The two level rows mixed over the pixels in use; one row alone when
+    // the other weighs nothing or is the same.
+    const uint8_t* M = nullptr;
+    if (Row.W == 0 || Row.A == Row.B) {
+      M = LevelRow(Row.A, -1);
+    } else {
+      const uint8_t* A = LevelRow(Row.A, Row.B);
+      const uint8_t* B = LevelRow(Row.B, Row.A);
+      K.MixRows(A, B, Row.W, FMixed.data(), Bytes);
+      M = FMixed.data();
+    }
+    const uint8_t* S = M;
     if (HX)
-      ReduceColumns<true>(M, Columns, Weights, Pair, Alpha, D);
-    else
-      ReduceColumns<false>(M, Columns, Weights, Pair, Alpha, D);
+      K.HalvePixels(M, PS, FSampled.data(), Count);
+    else if (PS == 3)
+      K.WidenPixels(M, FSampled.data(), Count);
+    else if (!InPlace)
+      std::memcpy(FSampled.data(), M, 4 * size_t(Count));
+    if (!InPlace) S = FSampled.data();
+    K.MixColumns(S, FTaps.data(), FWeights.data(), Alpha, Out + Stride * Y, W);
   }
 }

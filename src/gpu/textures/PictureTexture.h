@@ -21,7 +21,11 @@
 // by averaging pairs of pixels, as from a first mip level), made once per
 // picture and placement, and is drawn 1:1. A software rasterizer filters every pixel of every repaint
 // several times slower than this one pass over the picture's rows, and the
-// smaller texture is a smaller upload. Painting thread only.
+// smaller texture is a smaller upload. The pass goes row by row: the rows
+// of the sampled level (halved rows made once each), the two under an
+// output row mixed, that row's pixels in use as 4-byte pixels (halved or
+// widened) and each output pixel mixed from a pixel and the next one
+// (ReductionKernels.h). Painting thread only.
 
 #include <cstdint>
 #include <vector>
@@ -86,7 +90,17 @@ private:
   TFloatPoint FReducedOrigin;
   float FReducedSX = 0, FReducedSY = 0;
   TRect FCovered;
-  std::vector<uint8_t> FMixed;  // one row mixed from two picture rows
+  // Reduce's rows: one mixed from two level rows, the level's pixels in
+  // use as 4-byte pixels, and the last two rows of a halved level.
+  std::vector<uint8_t> FMixed, FSampled;
+  struct TLevelRow {
+    int32_t Row = -1;
+    std::vector<uint8_t> Bytes;
+  };
+  TLevelRow FLevelRows[2];
+  // Each output pixel's first level pixel and its weight (four times).
+  std::vector<int32_t> FTaps;
+  std::vector<uint16_t> FWeights;
   // WriteReduced's copy (rows of FCovered's width) and whether it is made
   // for the reduced placement above.
   std::vector<uint8_t> FReducedRows;

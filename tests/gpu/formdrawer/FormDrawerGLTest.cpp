@@ -17,6 +17,7 @@
 #include "gpu/formdrawer/ImageTexStore.h"
 #include "gpu/formdrawer/PictureAtlas.h"
 #include "gpu/textures/PictureTexture.h"
+#include "gpu/textures/ReductionKernels.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/FastDIB.h"
 #include "graphics/images/SysImage.h"
@@ -901,6 +902,62 @@ TEST_F(FormDrawerGL, PicturesReducedOnTheCPUMatchTheirDefinitionExactly) {
       ExpectPixel(P->Pixels32(DrawnH)[5], Grey, 0, "below the drawn part");
       ExpectPixel(P->Pixels32(5)[DrawnW], Grey, 0, "right of the drawn part");
     }
+}
+
+// Every row path of the reduction the processor runs gives the same exact
+// pixels, also at the picture's edges (taps clamped to its first and last
+// pixels, the last one read where it lies) and for one drawn column at the
+// right edge (a sampled level of one pixel).
+TEST_F(FormDrawerGL, EveryReductionPathGivesTheExactPixelsUpToThePictureEdges) {
+  struct TEdgeCase {
+    float SX, SY, OX, OY;
+  } Cases[] = {{0.55f, 0.6f, -240.3f, 2.7f}, {0.3f, 0.45f, -110.6f, 3.2f}, {0.8f, 0.27f, -390.2f, 1.1f}};
+  constexpr int32_t PW = 520, PH = 70;  // wider than one tile: drawn whole
+  const TReductionPath Was = CurrentReductionPath();
+  for (TReductionPath Path : {TReductionPath::Plain, TReductionPath::SSE2, TReductionPath::AVX2}) {
+    if (!ChooseReductionPath(Path)) continue;
+    for (TPixelFormat* Format : {PF_BGRA8, PF_BGR8})
+      for (const TEdgeCase& S : Cases) {
+        // The last column whose centre the picture covers.
+        const auto Last = int32_t(std::ceil(S.OX + PW * S.SX - 0.5f)) - 1;
+        for (const TRect& Clip : {Rect(0, 0, FormW, FormH), Rect(Last, 0, Last + 1, FormH)}) {
+          SCOPED_TRACE(testing::Message() << "path " << int(Path) << (Format == PF_BGR8 ? ", 24-bit " : ", 32-bit ")
+                                          << S.SX << " x " << S.SY << ", columns from " << Clip.Left);
+          TSysBitmap* B = AllocDirectSysBitmap(PW, PH, Format);
+          for (int32_t Y = 0; Y < PH; ++Y)
+            for (int32_t X = 0; X < PW * B->PixelSize(); ++X)
+              B->Pixels8(Y)[X] = Format == PF_BGRA8 && X % 4 == 3 ? 255 : NoiseByte(X, Y, 2);
+          auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
+          auto F = NewForm();
+          F->Paint = [&](TDevDrawSurface* Surface) {
+            PaintScaled(Surface, Picture.Get(), {S.OX, S.OY}, S.SX, S.SY, Clip);
+          };
+          F->Show();
+          auto* Tex = static_cast<TImageTex*>(GetImageTexStore(Picture.Get())->GetItems(0));
+          ASSERT_NE(Tex->Whole, nullptr);
+          EXPECT_TRUE(Tex->Whole->GetReduced());
+          auto P = F->Pixels();
+          int32_t Wrong = 0;
+          for (int32_t Y = 0; Y < FormH; ++Y)
+            for (int32_t X = 0; X < FormW; ++X) {
+              const bool Covered = PtInRect(Clip, {X, Y}) && X + 0.5f < S.OX + PW * S.SX && Y + 0.5f > S.OY &&
+                                   Y + 0.5f < S.OY + PH * S.SY;
+              TFColorA Want = Grey;
+              if (Covered)
+                Want = {ReducedReference(B, 0, S.OX, S.OY, S.SX, S.SY, X, Y),
+                        ReducedReference(B, 1, S.OX, S.OY, S.SX, S.SY, X, Y),
+                        ReducedReference(B, 2, S.OX, S.OY, S.SX, S.SY, X, Y), 255};
+              const TFColorA Got = P->Pixels32(Y)[X];
+              if ((Got.B != Want.B || Got.G != Want.G || Got.R != Want.R || Got.A != 255) && ++Wrong <= 5)
+                ADD_FAILURE() << "at " << X << "," << Y << ": " << int(Got.B) << " " << int(Got.G) << " "
+                              << int(Got.R) << " " << int(Got.A) << ", want " << int(Want.B) << " " << int(Want.G)
+                              << " " << int(Want.R);
+            }
+          EXPECT_EQ(Wrong, 0);
+        }
+      }
+  }
+  EXPECT_TRUE(ChooseReductionPath(Was));
 }
 
 // Rows are looked at in runs of pixels and the pixels left over: one pixel
