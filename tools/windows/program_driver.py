@@ -194,14 +194,7 @@ class ProgramDriver:
         trace("the dump shows the item, Convert enabled")
         conv_win = self.forms(conv)[-1]
         x, y = self.control_centre(conv, "BtnConvert")
-        # xdotool's waits (--sync) poll every 30 ms or so: the focus is asked
-        # for only when the dump says the window lacks it, and the pointer's
-        # move needs no wait, since the X server takes the move and the click
-        # of one client in order.
-        if not self.form_active(conv, conv_win):
-            self.xdotool("windowfocus", "--sync", conv_win)
-        # A click sleeps 100 ms after the button is up unless told otherwise.
-        self.xdotool("mousemove", str(x), str(y), "click", "--delay", "0", "1")
+        self.xdotool("windowfocus", "--sync", conv_win, "mousemove", "--sync", str(x), str(y), "click", "1")
         trace("Convert clicked")
 
         # 2. The options dialog: Return presses OK.
