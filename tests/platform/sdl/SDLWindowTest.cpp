@@ -28,6 +28,19 @@ struct TWindowTestClient : TSDLViewClient {
   void HandleViewClose() override { ++Closes; }
 };
 
+// Shows the view's native window at Bounds and makes a device and a
+// renderer of the window's size for it.
+void OpenTestWindow(TViewWrapper* Wrapper, TSDLView* View, const TRect& Bounds, const String& Caption,
+                    TDrawDevice*& Device, T3DRenderer*& Renderer) {
+  ASSERT_TRUE(View->MakeNativeWindow(Bounds, {}, Caption));
+  SDL_ShowWindow(static_cast<SDL_Window*>(View->NativeWindow()));
+  sdltest::PumpSDL(10);
+  Device = new TDrawDevice(uint32_t(Wrapper->Index));
+  Device->SetParams(Rect(0, 0, Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top), {0, 0}, false);
+  Renderer = _3DEngine()->CreateRenderer(Device, {});
+  ASSERT_NE(Renderer, nullptr);
+}
+
 struct SDLWindowFixture : testing::Test {
   TWindowTestClient Client;
   TViewWrapper* Wrapper = nullptr;
@@ -52,13 +65,8 @@ struct SDLWindowFixture : testing::Test {
     TRefObject::Free(App);
   }
   void OpenWindow() {
-    ASSERT_TRUE(View->MakeNativeWindow(Rect(40, 40, 40 + W, 40 + H), {}, u"Window test"));
-    SDL_ShowWindow(static_cast<SDL_Window*>(View->NativeWindow()));
-    sdltest::PumpSDL(10);
-    Device = new TDrawDevice(uint32_t(Wrapper->Index));
-    Device->SetParams(Rect(0, 0, W, H), {0, 0}, false);
-    Renderer = _3DEngine()->CreateRenderer(Device, {});
-    ASSERT_NE(Renderer, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        OpenTestWindow(Wrapper, View, Rect(40, 40, 40 + W, 40 + H), u"Window test", Device, Renderer));
   }
   // Red top-left quarter, green bottom band, blue elsewhere: no symmetry.
   void DrawAsymmetric() {
@@ -181,13 +189,8 @@ struct TSecondWindow {
     TViewWrapper* Wrapper = GetSDLWrapper(&Client, true);
     View = ViewOf(Wrapper);
     ASSERT_NE(View, nullptr);
-    ASSERT_TRUE(View->MakeNativeWindow(Rect(260, 40, 260 + W, 40 + H), {}, u"Second window"));
-    SDL_ShowWindow(static_cast<SDL_Window*>(View->NativeWindow()));
-    sdltest::PumpSDL(10);
-    Device = new TDrawDevice(uint32_t(Wrapper->Index));
-    Device->SetParams(Rect(0, 0, W, H), {0, 0}, false);
-    Renderer = _3DEngine()->CreateRenderer(Device, {});
-    ASSERT_NE(Renderer, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        OpenTestWindow(Wrapper, View, Rect(260, 40, 260 + W, 40 + H), u"Second window", Device, Renderer));
   }
   void Close() {
     TRefObject::Free(std::exchange(Renderer, nullptr));
