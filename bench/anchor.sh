@@ -42,6 +42,15 @@
 # (full-frame passes and time per frame) with the packed readback and with
 # the planar 4:2:0 readback, without and with the logo.
 #
+# Mesa's shader cache: every run of the program here, in every row alike,
+# keeps the GL driver's compiled shaders in one folder of the work folder
+# (MESA_SHADER_CACHE_DIR=WORK/mesa-shader-cache), as a user's machine does
+# after the program's first start (the scratch XDG folders of the whole and
+# UI roads would otherwise make every run start cold). The folder is emptied
+# when the bench starts and warmed by one untimed run of each of the
+# program's rows; those first (cold) times are printed apart, and the
+# medians are of warm runs.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui" chooses rows;
 #                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720)
@@ -152,23 +161,38 @@ declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoco
 declare -A BASE=([ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
   [ffmpeg1080]=ffmpeg1080)
 declare -A WALL RSS CPU STATUS
+# run_row <row> <run>: one run of the row timed into WORK/time-<row>-<run>.txt;
+# sets rc, w (wall seconds), m (peak RSS KiB) and c (CPU seconds).
+run_row() {
+  local t=$1 i=$2 u k
+  f=$WORK/time-$t-$i.txt
+  fn=run_$t
+  [ "$t" = videoconverter ] && fn=run_vc
+  rc=0
+  rm -f "$f"
+  if [ "$t" = ui ]; then
+    # It times its own processes (the clock stops when the output is complete).
+    python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui-$i.log" 2>&1 || rc=$?
+    [ -s "$f" ] || echo "0 0 0 0" >"$f"
+  else
+    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
+  fi
+  read -r w m u k < <(tail -1 "$f")
+  c=$(echo "$u + $k" | bc -l)
+}
+# The driver's shader cache, kept across the runs below (see the header).
+export MESA_SHADER_CACHE_DIR=$WORK/mesa-shader-cache
+rm -rf "$MESA_SHADER_CACHE_DIR"
+mkdir -p "$MESA_SHADER_CACHE_DIR"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for t in "${TOOLS[@]}"; do
+  case $t in videoconverter | gpu | whole | ui | vc4k | vc720) ;; *) continue ;; esac
+  run_row "$t" cold
+  echo "cold run $t (shader cache empty, not in the medians): ${w} s, CPU ${c} s, $((m / 1024)) MiB$([ "$rc" -eq 0 ] || echo " (exit $rc)")"
+done
 for ((i = 1; i <= RUNS; i++)); do
   for t in "${TOOLS[@]}"; do
-    f=$WORK/time-$t-$i.txt
-    fn=run_$t
-    [ "$t" = videoconverter ] && fn=run_vc
-    rc=0
-    rm -f "$f"
-    if [ "$t" = ui ]; then
-      # It times its own processes (the clock stops when the output is complete).
-      python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui-$i.log" 2>&1 || rc=$?
-      [ -s "$f" ] || echo "0 0 0 0" >"$f"
-    else
-      /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
-    fi
-    read -r w m u k < <(tail -1 "$f")
-    c=$(echo "$u + $k" | bc -l)
+    run_row "$t" "$i"
     WALL[$t]+="$w "
     RSS[$t]+="$m "
     CPU[$t]+="$c "

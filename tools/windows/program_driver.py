@@ -195,6 +195,7 @@ class ProgramDriver:
         conv_win = self.forms(conv)[-1]
         x, y = self.control_centre(conv, "BtnConvert")
         self.xdotool("windowfocus", "--sync", conv_win, "mousemove", "--sync", str(x), str(y), "click", "1")
+        trace("Convert clicked")
 
         # 2. The options dialog: Return presses OK.
         # The dialog is the form that is not the converter window (the dump

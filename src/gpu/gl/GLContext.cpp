@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,27 @@ std::atomic<const TGLWindowSystem*> WindowSystem{nullptr};
 std::atomic<bool> DeviceHidden{false};
 std::atomic<uint64_t> ContextsMade{0};
 std::atomic<uint64_t> ObjectDeletions{0};
+
+// The TGLContext that last drew with each window-system context, which
+// several of them may share.
+std::mutex UsersLock;
+std::unordered_map<void*, const TGLContext*>& SystemContextUsers() {
+  static auto* Users = new std::unordered_map<void*, const TGLContext*>;
+  return *Users;
+}
+
+// Records User as the one drawing with SystemContext; true when another one
+// drew with it since User last did (or User never did).
+bool ClaimSystemContext(void* SystemContext, const TGLContext* User) {
+  std::lock_guard G(UsersLock);
+  return std::exchange(SystemContextUsers()[SystemContext], User) != User;
+}
+
+void LeaveSystemContext(void* SystemContext, const TGLContext* User) {
+  std::lock_guard G(UsersLock);
+  auto It = SystemContextUsers().find(SystemContext);
+  if (It != SystemContextUsers().end() && It->second == User) SystemContextUsers().erase(It);
+}
 
 std::mutex PendingLock;
 std::vector<std::pair<TGLObjectKind, uint32_t>> Pending;
@@ -96,6 +118,8 @@ struct TGLContext::TImpl {
   // A context of the installed window system instead of EGL.
   const TGLWindowSystem* System = nullptr;
   void* SystemContext = nullptr;
+  void (*StateLost)(void*) = nullptr;
+  void* StateLostArg = nullptr;
   bool ClipControl = false;
 };
 
@@ -141,7 +165,10 @@ TGLContext::~TGLContext() {
       FImpl->System->MakeCurrent(nullptr, nullptr);
       CurrentContext = nullptr;
     }
-    if (FImpl->SystemContext) FImpl->System->DestroyContext(FImpl->SystemContext);
+    if (FImpl->SystemContext) {
+      LeaveSystemContext(FImpl->SystemContext, this);
+      FImpl->System->DestroyContext(FImpl->SystemContext);
+    }
     return;
   }
   if (CurrentContext == this) {
@@ -197,20 +224,27 @@ bool TGLContext::TryMakeCurrent() {
   } else if (!eglMakeCurrent(Group.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, FImpl->Context)) {
     return false;
   }
+  BecameCurrent();
+  return true;
+}
+
+void TGLContext::BecameCurrent() {
   CurrentContext = this;
   FOwner = &ThreadTag;
   DeleteQueued();
-  return true;
+  if (FImpl->System && ClaimSystemContext(FImpl->SystemContext, this) && FImpl->StateLost)
+    FImpl->StateLost(FImpl->StateLostArg);
+}
+
+void TGLContext::SetStateLostHook(void (*Hook)(void* Arg), void* Arg) {
+  FImpl->StateLost = Hook;
+  FImpl->StateLostArg = Arg;
 }
 
 bool TGLContext::BindWindowDrawable(int32_t& Width, int32_t& Height) {
   if (!FImpl->System || !FNativeWindow) return false;
   if (!FImpl->System->BindDrawable(FImpl->SystemContext, FNativeWindow, Width, Height)) return false;
-  if (CurrentContext != this) {
-    CurrentContext = this;
-    FOwner = &ThreadTag;
-    DeleteQueued();
-  }
+  if (CurrentContext != this) BecameCurrent();
   return true;
 }
 

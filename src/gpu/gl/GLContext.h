@@ -4,7 +4,11 @@
 // Each renderer owns one TGLContext; a thread has one current context, the
 // last one made current on it. Every context belongs to one process-wide share
 // group, so textures, samplers, buffers and programs made on one renderer are
-// usable on every other; framebuffers and vertex arrays are per context.
+// usable on every other; framebuffers and vertex arrays are per context. A
+// window system may give several TGLContexts one context of its own (the
+// windows' renderers draw with one, so that the driver's machine code of
+// their programs is made once): each then restores its own bindings when it
+// takes its turn (SetStateLostHook).
 //
 // The window-system side stays inside this class. Headless processes make
 // EGL surfaceless (Mesa) contexts; a process with windows installs its window
@@ -44,6 +48,12 @@ public:
   // current context, else one made for the thread (kept until it ends).
   static TGLContext* UploadContext();
   bool HasView() const { return FNativeWindow != nullptr; }
+  // The window system may hand several of these one context of its own (the
+  // renderers of all windows draw with one). Hook is called when this one is
+  // made current on the calling thread after another drew with that context
+  // meanwhile (or after it went): what its owner keeps bound there (vertex
+  // arrays, framebuffers, program, blending) must be bound again.
+  void SetStateLostHook(void (*Hook)(void* Arg), void* Arg);
 
   // Whether clip space is top-down with 0..1 depth (ARB_clip_control);
   // otherwise the shared vertex stage flips y and remaps depth.
@@ -67,6 +77,8 @@ private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   void* FNativeWindow = nullptr;
+  // Bookkeeping once made current on the calling thread.
+  void BecameCurrent();
   std::atomic<const void*> FOwner{nullptr};
 };
 
@@ -75,6 +87,8 @@ private:
 // NativeWindow a context was made for (nil: offscreen).
 struct TGLWindowSystem {
   // A GL 3.3 core context in the window system's one share group, or nil.
+  // The same context may serve several callers (DestroyContext once each):
+  // their TGLContexts then rebind their state when they take turns.
   void* (*CreateContext)(void* View) = nullptr;
   void (*DestroyContext)(void* Context) = nullptr;
   // Makes Context current on the calling thread: on the view's drawable when

@@ -112,6 +112,8 @@ struct TGLRenderer::TImpl {
   // viewport, for draws recorded instead of drawn.
   TMat4 DrawMatrix;
   TRect Viewport;
+  float DepthMin = 0, DepthMax = 1;
+  bool Culling = false;
   bool Encoding = false;
   // The window's drawable holds the whole picture of the last present (it
   // was shown by rectangle copies, never swapped since), at these sizes:
@@ -251,6 +253,7 @@ void TGLRenderer::Init() {
   // that is clockwise under clip control and counter-clockwise with the y
   // flip of the vertex stage.
   glFrontFace(Context->HasClipControl() ? GL_CW : GL_CCW);
+  Context->SetStateLostHook(&TGLRenderer::BindingsLost, this);
   FlatTextureOperator =
       static_cast<TGLOperator*>(CreateDrawOperator(this, Data2ByteString("FLATTEXTURE"), bf_Alpha, 1));
   FlatColorOperator = static_cast<TGLOperator*>(CreateDrawOperator(this, Data2ByteString("FLATCOLOR"), bf_Alpha, 1));
@@ -285,6 +288,30 @@ void TGLRenderer::Dispose() {
   T3DRenderer::Dispose();
 }
 
+void TGLRenderer::BindingsLost(void* Renderer) { static_cast<TGLRenderer*>(Renderer)->RestoreBindings(); }
+
+void TGLRenderer::RestoreBindings() {
+  // Called with the context current. Encoder state comes back as it was, so
+  // a scene may go on after another window's paint; the rest is bound anew
+  // by the next draw.
+  FImpl->Forget();
+  glBindVertexArray(FImpl->VAO);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glFrontFace(Context->HasClipControl() ? GL_CW : GL_CCW);
+  if (FImpl->Culling) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  if (!FImpl->Encoding) return;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FImpl->DrawFBO);
+  const TRect& V = FImpl->Viewport;
+  glViewport(V.Left, V.Top, V.Right - V.Left, V.Bottom - V.Top);
+  glDepthRange(FImpl->DepthMin, FImpl->DepthMax);
+}
+
 void TGLRenderer::StartEncoder(TGLTex* const* Targets, int32_t Count) {
   Context->MakeCurrent();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FImpl->DrawFBO);
@@ -301,7 +328,10 @@ void TGLRenderer::StartEncoder(TGLTex* const* Targets, int32_t Count) {
   FImpl->Viewport = {0, 0, FImpl->TargetSize.cx, FImpl->TargetSize.cy};
   FImpl->DrawMatrix = TMat4();
   glDepthRange(0, 1);
+  FImpl->DepthMin = 0;
+  FImpl->DepthMax = 1;
   glDisable(GL_CULL_FACE);
+  FImpl->Culling = false;
   FImpl->Valid = 0;
   Matrix = TMat4();
   FImpl->Encoding = true;
@@ -563,6 +593,8 @@ bool TGLRenderer::SetClipCube(const TRect& Rect, float MinZ, float MaxZ) {
   glViewport(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
   FImpl->Viewport = Rect;
   glDepthRange(MinZ, MaxZ);
+  FImpl->DepthMin = MinZ;
+  FImpl->DepthMax = MaxZ;
   return true;
 }
 
@@ -774,6 +806,7 @@ bool TGLRenderer::SetMatrix(TMatrixType Kind, const TTransformMatrix& M) {
 bool TGLRenderer::ReverseTrianglesSwitch(bool Reverse) {
   if (!Context) return false;
   Context->MakeCurrent();
+  FImpl->Culling = !Reverse;
   if (Reverse)
     glDisable(GL_CULL_FACE);
   else {

@@ -118,6 +118,10 @@ private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   void Init();
+  // Binds again what the renderer keeps bound on its context, after another
+  // renderer drew with the same context (the windows share one).
+  void RestoreBindings();
+  static void BindingsLost(void* Renderer);
   // Binds the targets as a new encoder (see the class comment).
   void StartEncoder(TGLTex* const* Targets, int32_t Count);
   void DisplayRT(TGLTex* Tex);

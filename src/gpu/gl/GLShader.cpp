@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -76,8 +77,11 @@ TGLCompiledStages CompileStages(const std::string& VertexText, const std::string
 
 // Links the compiled stages (deleted after) into a program set up for the
 // renderer's buffer and texture bindings.
+std::atomic<uint64_t> ProgramLinks{0};
+
 GLuint LinkStages(const TGLCompiledStages& Stages) {
   const GLuint VS = Stages.Vertex, FS = Stages.Fragment;
+  ProgramLinks.fetch_add(1, std::memory_order_relaxed);
   GLuint P = glCreateProgram();
   glAttachShader(P, VS);
   glAttachShader(P, FS);
@@ -193,6 +197,8 @@ uint32_t TGLShader::MakePipeline(bool Is64, int32_t Count) {
   ++FBuilds;
   return FProgram;
 }
+
+uint64_t GLProgramsLinked() { return ProgramLinks.load(std::memory_order_relaxed); }
 
 void TGLShader::Dispose() {
   // The program stays in the process's cache.

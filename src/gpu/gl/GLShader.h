@@ -51,6 +51,10 @@ private:
   int32_t FBuilds = 0;
 };
 
+// How many programs the process linked so far: every renderer, window or
+// offscreen, draws with the programs of the one share group (tests).
+uint64_t GLProgramsLinked();
+
 class TGLOperator : public TDrawOperator {
 public:
   TGLOperator(TGLShader* Shader, T3DRenderer* Renderer) : TDrawOperator(Shader, Renderer), GLShader(Shader) {}

@@ -42,8 +42,17 @@ std::vector<SDL_GLContext>& IdleContexts() {
 }
 constexpr size_t MaxIdleContexts = 4;
 
-void* CreateContext(void* View) {
-  std::lock_guard G(CreateLock);
+// The one context the renderers of every window draw with, for the same
+// reason: a dialog opened over a window draws with the machine code the
+// window's draws compiled. Windows draw on the main thread only, so one
+// context serves them all; it is made current on each window's drawable in
+// turn (every window has the same pixel format). Guarded by CreateLock,
+// with the number of renderers that hold it.
+SDL_GLContext WindowContext = nullptr;
+int32_t WindowContextUsers = 0;
+uint64_t ContextsCreated = 0;
+
+SDL_GLContext NewContext(void* View) {
   while (!IdleContexts().empty()) {
     SDL_GLContext C = IdleContexts().back();
     IdleContexts().pop_back();
@@ -60,13 +69,37 @@ void* CreateContext(void* View) {
     SDL_GL_MakeCurrent(nullptr, nullptr);
     return nullptr;
   }
+  ++ContextsCreated;
   // Made current by its creation: swap without waiting for the display.
   SDL_GL_SetSwapInterval(0);
   return C;
 }
 
+void* CreateContext(void* View) {
+  std::lock_guard G(CreateLock);
+  // A window's renderer made on another thread than the one the windows'
+  // context is current on gets a context of its own.
+  if (View && WindowContext && SDL_GL_MakeCurrent(DrawableOf(View), WindowContext) == 0) {
+    ++WindowContextUsers;
+    return WindowContext;
+  }
+  SDL_GLContext C = NewContext(View);
+  if (C && View && !WindowContext) {
+    WindowContext = C;
+    WindowContextUsers = 1;
+  }
+  return C;
+}
+
 void DestroyContext(void* Context) {
   auto* C = static_cast<SDL_GLContext>(Context);
+  {
+    std::lock_guard G(CreateLock);
+    // Other windows still draw with it: it stays, current or not (their
+    // renderers bind what they use again when they come back to it).
+    if (C == WindowContext && --WindowContextUsers > 0) return;
+    if (C == WindowContext) WindowContext = nullptr;
+  }
   if (SDL_GL_GetCurrentContext() == C) SDL_GL_MakeCurrent(nullptr, nullptr);
   std::lock_guard G(CreateLock);
   if (IdleContexts().size() < MaxIdleContexts) {
@@ -180,6 +213,11 @@ bool SDLVideoStarted() {
 }
 
 void* SDLHiddenWindow() { return Hidden; }
+
+uint64_t SDLGLContextsCreated() {
+  std::lock_guard G(CreateLock);
+  return ContextsCreated;
+}
 
 void SDLReleaseWindowDrawable(void* Window) {
   if (Window && SDL_GL_GetCurrentWindow() == Window) {

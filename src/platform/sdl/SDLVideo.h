@@ -7,7 +7,8 @@
 // that roots the one GL share group and installs the contexts of the GPU back
 // end on it: from then on every GL context of the process, window or
 // offscreen, is an SDL context in that group, with swap interval 0 (callers
-// pace their frames).
+// pace their frames). The renderers of all windows draw with one context of
+// the group, made current on each window's drawable in turn.
 
 #include <cstdint>
 
@@ -20,6 +21,10 @@ bool SDLVideoStarted();
 
 // The hidden window of the share group (an SDL_Window), nil before the start.
 void* SDLHiddenWindow();
+
+// How many GL contexts the process made so far (contexts handed on from
+// renderers that went and the windows' shared one counted once).
+uint64_t SDLGLContextsCreated();
 
 // Before a native window goes: a context current on it on the calling thread
 // moves to the hidden window.
