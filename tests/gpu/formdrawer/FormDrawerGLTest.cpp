@@ -594,6 +594,21 @@ uint8_t ReducedReference(TSysBitmap* B, int32_t C, float OX, float OY, float SX,
   return uint8_t((Column(CA) * (256 - WX) + Column(CB) * WX + 128) >> 8);
 }
 
+// Noise of one seed in every colour byte; 32-bit pictures opaque.
+TSysBitmap* NoiseBitmap(int32_t W, int32_t H, TPixelFormat* Format, int32_t Seed) {
+  TSysBitmap* B = AllocDirectSysBitmap(W, H, Format);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W * B->PixelSize(); ++X)
+      B->Pixels8(Y)[X] = Format == PF_BGRA8 && X % 4 == 3 ? 255 : NoiseByte(X, Y, Seed);
+  return B;
+}
+
+// The opaque pixel a picture reduced on the CPU shows at (X, Y).
+TFColorA ReducedPixel(TSysBitmap* B, float OX, float OY, float SX, float SY, int32_t X, int32_t Y) {
+  return {ReducedReference(B, 0, OX, OY, SX, SY, X, Y), ReducedReference(B, 1, OX, OY, SX, SY, X, Y),
+          ReducedReference(B, 2, OX, OY, SX, SY, X, Y), 255};
+}
+
 }  // namespace
 
 // Small pictures, opaque and translucent, 1:1, enlarged, reduced (above
@@ -870,10 +885,7 @@ TEST_F(FormDrawerGL, PicturesReducedOnTheCPUMatchTheirDefinitionExactly) {
     for (const TScale& S : Scales) {
       SCOPED_TRACE(testing::Message() << (Format == PF_BGR8 ? "24-bit " : "32-bit ") << S.SX << " x " << S.SY);
       // 603 x 161: odd sides, rows of no round length, more than one tile.
-      TSysBitmap* B = AllocDirectSysBitmap(603, 161, Format);
-      for (int32_t Y = 0; Y < B->Height; ++Y)
-        for (int32_t X = 0; X < B->Width * B->PixelSize(); ++X)
-          B->Pixels8(Y)[X] = Format == PF_BGRA8 && X % 4 == 3 ? 255 : NoiseByte(X, Y, 0);
+      TSysBitmap* B = NoiseBitmap(603, 161, Format, 0);
       auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
       constexpr float OX = -13.3f, OY = -7.6f;
       constexpr int32_t DrawnW = 61, DrawnH = 43;  // 61 = 4 * 15 + 1
@@ -890,13 +902,11 @@ TEST_F(FormDrawerGL, PicturesReducedOnTheCPUMatchTheirDefinitionExactly) {
       for (int32_t Y = 0; Y < DrawnH; ++Y)
         for (int32_t X = 0; X < DrawnW; ++X) {
           const TFColorA Got = P->Pixels32(Y)[X];
-          const uint8_t Want[] = {ReducedReference(B, 0, OX, OY, S.SX, S.SY, X, Y),
-                                  ReducedReference(B, 1, OX, OY, S.SX, S.SY, X, Y),
-                                  ReducedReference(B, 2, OX, OY, S.SX, S.SY, X, Y)};
-          if ((Got.B != Want[0] || Got.G != Want[1] || Got.R != Want[2] || Got.A != 255) && ++Wrong <= 5)
+          const TFColorA Want = ReducedPixel(B, OX, OY, S.SX, S.SY, X, Y);
+          if ((Got.B != Want.B || Got.G != Want.G || Got.R != Want.R || Got.A != 255) && ++Wrong <= 5)
             ADD_FAILURE() << "at " << X << "," << Y << ": " << int(Got.B) << " " << int(Got.G) << " " << int(Got.R)
-                          << " " << int(Got.A) << ", want " << int(Want[0]) << " " << int(Want[1]) << " "
-                          << int(Want[2]);
+                          << " " << int(Got.A) << ", want " << int(Want.B) << " " << int(Want.G) << " "
+                          << int(Want.R);
         }
       EXPECT_EQ(Wrong, 0);
       ExpectPixel(P->Pixels32(DrawnH)[5], Grey, 0, "below the drawn part");
@@ -923,10 +933,7 @@ TEST_F(FormDrawerGL, EveryReductionPathGivesTheExactPixelsUpToThePictureEdges) {
         for (const TRect& Clip : {Rect(0, 0, FormW, FormH), Rect(Last, 0, Last + 1, FormH)}) {
           SCOPED_TRACE(testing::Message() << "path " << int(Path) << (Format == PF_BGR8 ? ", 24-bit " : ", 32-bit ")
                                           << S.SX << " x " << S.SY << ", columns from " << Clip.Left);
-          TSysBitmap* B = AllocDirectSysBitmap(PW, PH, Format);
-          for (int32_t Y = 0; Y < PH; ++Y)
-            for (int32_t X = 0; X < PW * B->PixelSize(); ++X)
-              B->Pixels8(Y)[X] = Format == PF_BGRA8 && X % 4 == 3 ? 255 : NoiseByte(X, Y, 2);
+          TSysBitmap* B = NoiseBitmap(PW, PH, Format, 2);
           auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
           auto F = NewForm();
           F->Paint = [&](TDevDrawSurface* Surface) {
@@ -943,10 +950,7 @@ TEST_F(FormDrawerGL, EveryReductionPathGivesTheExactPixelsUpToThePictureEdges) {
               const bool Covered = PtInRect(Clip, {X, Y}) && X + 0.5f < S.OX + PW * S.SX && Y + 0.5f > S.OY &&
                                    Y + 0.5f < S.OY + PH * S.SY;
               TFColorA Want = Grey;
-              if (Covered)
-                Want = {ReducedReference(B, 0, S.OX, S.OY, S.SX, S.SY, X, Y),
-                        ReducedReference(B, 1, S.OX, S.OY, S.SX, S.SY, X, Y),
-                        ReducedReference(B, 2, S.OX, S.OY, S.SX, S.SY, X, Y), 255};
+              if (Covered) Want = ReducedPixel(B, S.OX, S.OY, S.SX, S.SY, X, Y);
               const TFColorA Got = P->Pixels32(Y)[X];
               if ((Got.B != Want.B || Got.G != Want.G || Got.R != Want.R || Got.A != 255) && ++Wrong <= 5)
                 ADD_FAILURE() << "at " << X << "," << Y << ": " << int(Got.B) << " " << int(Got.G) << " "
@@ -982,9 +986,7 @@ TEST(BitmapOpacity, OnePixelShortOfOpaqueIsFoundAnywhere) {
 // the copy kept (the copy is not made again) on the pixels the whole paint
 // gave; the rest of the window is kept.
 TEST_F(FormDrawerGL, ReducedPicturesKeepToTheirClipAndRepaintInPart) {
-  TSysBitmap* B = AllocDirectSysBitmap(603, 161, PF_BGR8);
-  for (int32_t Y = 0; Y < B->Height; ++Y)
-    for (int32_t X = 0; X < B->Width * 3; ++X) B->Pixels8(Y)[X] = NoiseByte(X, Y, 1);
+  TSysBitmap* B = NoiseBitmap(603, 161, PF_BGR8, 1);
   auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
   const TRect Clip = Rect(5, 3, 50, 40);
   TFColorA Back = Grey;
@@ -997,10 +999,7 @@ TEST_F(FormDrawerGL, ReducedPicturesKeepToTheirClipAndRepaintInPart) {
   for (int32_t Y = 0; Y < FormH; ++Y)
     for (int32_t X = 0; X < FormW; ++X)
       if (!PtInRect(Clip, {X, Y})) ExpectPixel(Whole->Pixels32(Y)[X], Grey, 0, "outside the clip");
-  ExpectPixel(Whole->Pixels32(3)[5], TFColorA{ReducedReference(B, 0, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3),
-                                             ReducedReference(B, 1, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3),
-                                             ReducedReference(B, 2, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3), 255},
-              0, "the clip's first pixel");
+  ExpectPixel(Whole->Pixels32(3)[5], ReducedPixel(B, -20.5f, -10.25f, 0.6f, 0.6f, 5, 3), 0, "the clip's first pixel");
   // Repainted in part, over a new background: the picture's part again,
   // the background only around it.
   // A copy made again would show this at drawer pixels near (30, 20).
