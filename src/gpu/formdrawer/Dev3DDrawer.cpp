@@ -221,8 +221,29 @@ void TDev3DDrawer::FlushFills() {
   TVertexBuffer* Quads = Screen->QuadBuffer;
   try {
     const std::vector<size_t> Order = DrawOrder(Held);
+    // Pictures whose pixels the CPU writes go first when nothing drawn
+    // before them touches their pixels: written before the device has
+    // anything queued for the back buffer, the write waits for no drawing.
+    std::vector<bool> Early(Order.size(), false);
+    for (size_t I = 0; I < Order.size(); ++I) {
+      const THeldDraw& D = Held[Order[I]];
+      if (!WritesOnCPU(D)) continue;
+      TRect Written;
+      if (!IntersectRect(Written, CPUWrittenPixels(D), D.Rect)) Written = EmptyRect;
+      bool Touched = false;
+      for (size_t K = 0; K < I && !Touched; ++K) Touched = !Early[K] && IsIntersectRect(Held[Order[K]].Box, Written);
+      if (Touched) continue;
+      Early[I] = true;
+      if (I > 0) ++PicturesWrittenFirst;
+      TOpaqueDrawing Replace(Screen, true);
+      DrawHeldImage(D);
+    }
     std::vector<THeldDraw> Fills;
     for (size_t I = 0; I < Order.size();) {
+      if (Early[I]) {
+        ++I;
+        continue;
+      }
       const THeldDraw& D = Held[Order[I]];
       size_t J = I + 1;
       if (!D.Tex) {
@@ -236,7 +257,7 @@ void TDev3DDrawer::FlushFills() {
         I = J;
         continue;
       }
-      while (J < Order.size() && SameRun(D, Held[Order[J]])) ++J;
+      while (J < Order.size() && !Early[J] && SameRun(D, Held[Order[J]])) ++J;
       TOpaqueDrawing Replace(Screen, D.Opaque);
       // A whole picture draws from its own texture, outside the quad batch.
       if (Quads) Quads->Hold = J - I > 1 && (D.Page || !D.Tex->Whole);
@@ -259,6 +280,18 @@ void TDev3DDrawer::FlushFills() {
   FreeAll();
   // What was held is drawn: the atlas may reuse the cells it read.
   if (Atlas) Atlas->NextSerial();
+}
+
+TRect TDev3DDrawer::CPUWrittenPixels(const THeldDraw& D) const {
+  TDrawTransform Placed;
+  Placed.Origin = D.Origin;
+  Placed.VX = D.VX;
+  Placed.VY = D.VY;
+  return CoveredPixels(Placed, D.ImageSize.cx, D.ImageSize.cy, SizeToRect(Size));
+}
+
+bool TDev3DDrawer::WritesOnCPU(const THeldDraw& D) {
+  return D.Tex && D.Tex->Whole && !D.Page && D.Opaque && !D.Nearest && TPictureTexture::ReducesOnCPU(D.VX, D.VY);
 }
 
 bool TDev3DDrawer::SameRun(const THeldDraw& A, const THeldDraw& B) {
@@ -400,14 +433,10 @@ void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
     PicturePixels += Area(D.Box);
     P->Opacity = uint8_t(std::clamp(D.Opacity, 0, 255));
     P->NearestFilter = D.Nearest;
-    const bool OnCPU = D.Opaque && !D.Nearest && TPictureTexture::ReducesOnCPU(D.VX, D.VY);
+    const bool OnCPU = WritesOnCPU(D);
     P->SetAnisotropic(D.MipMaps && !OnCPU);
     if (OnCPU) {
-      TDrawTransform Placed;
-      Placed.Origin = D.Origin;
-      Placed.VX = D.VX;
-      Placed.VY = D.VY;
-      const TRect Covered = CoveredPixels(Placed, D.ImageSize.cx, D.ImageSize.cy, SizeToRect(Size));
+      const TRect Covered = CPUWrittenPixels(D);
       if (!WriteReducedPicture(P, D, Covered)) P->DrawReduced(D.Origin, D.VX.X, D.VY.Y, Covered);
     } else {
       P->DrawQuad(D.Origin, D.VX, D.VY, D.Opaque);

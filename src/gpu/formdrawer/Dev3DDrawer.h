@@ -73,6 +73,7 @@ public:
   TRect LastPresent = NullRect;               // the rectangle the last present was asked for
   int64_t FilledPixels = 0;                   // pixels of the fills drawn so far
   int64_t PicturePixels = 0;  // pixels of the pictures' boxes drawn so far, hidden parts left out
+  int64_t PicturesWrittenFirst = 0;  // pictures written on the CPU ahead of the draws held before them
 
   TDevDrawMode GetDrawMode() override { return ddm_Hardware; }
   void SetDevParams(uint64_t AHandle, const TRect& Rect) override;
@@ -124,6 +125,10 @@ private:
   void DrawFills(std::span<const THeldDraw> Fills);
   // Without the opaque-drawing switch: the caller sets it.
   void DrawHeldImage(const THeldDraw& D);
+  // A whole picture reduced on the CPU and written into the back buffer.
+  static bool WritesOnCPU(const THeldDraw& D);
+  // The pixels of the back buffer such a picture covers (its clip aside).
+  TRect CPUWrittenPixels(const THeldDraw& D) const;
   // A held picture of the atlas: Part (image pixels) as one quad.
   void DrawAtlasPart(const THeldDraw& D, const TFloatRect& Part);
   // A picture reduced on the CPU, its pixels of Covered written straight

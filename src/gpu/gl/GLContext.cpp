@@ -30,6 +30,7 @@ struct TShareGroup {
 TSysLock GroupLock;
 TShareGroup Group;
 bool ClipControlAllowed = true;
+std::atomic<bool> WindowPixelsAllowed{true};
 std::atomic<const TGLWindowSystem*> WindowSystem{nullptr};
 std::atomic<bool> DeviceHidden{false};
 std::atomic<uint64_t> ContextsMade{0};
@@ -257,7 +258,21 @@ bool TGLContext::PresentWindowRect(int32_t X, int32_t Y, int32_t W, int32_t H) {
   return FImpl->System->PresentRect(FNativeWindow, X, Y, W, H);
 }
 
+uint8_t* TGLContext::WindowPixelBuffer(int32_t Width, int32_t Height, int32_t& Stride) {
+  if (!WindowPixelsAllowed || !FImpl->System || !FNativeWindow || !FImpl->System->PixelBuffer ||
+      !FImpl->System->PutPixels)
+    return nullptr;
+  return FImpl->System->PixelBuffer(FNativeWindow, Width, Height, Stride);
+}
+
+bool TGLContext::PutWindowPixels(int32_t X, int32_t Y, int32_t W, int32_t H) {
+  if (!FImpl->System || !FNativeWindow || !FImpl->System->PutPixels) return false;
+  return FImpl->System->PutPixels(FNativeWindow, X, Y, W, H);
+}
+
 void SetGLWindowSystem(const TGLWindowSystem* System) { WindowSystem = System; }
+
+void SetGLWindowPixelsAllowed(bool Allowed) { WindowPixelsAllowed = Allowed; }
 
 bool TGLContext::IsOwnedByThisThread() const { return FOwner.load() == &ThreadTag; }
 

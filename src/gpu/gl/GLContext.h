@@ -72,6 +72,11 @@ public:
   // back buffer keeps its content for the next partial update. False (and
   // nothing shown) when the window system cannot; then SwapWindow shows it.
   bool PresentWindowRect(int32_t X, int32_t Y, int32_t W, int32_t H);
+  // The window system's pixel buffer of the window (see TGLWindowSystem),
+  // nil when it has none; PutWindowPixels shows a rectangle of it (top-left
+  // coordinates), false when nothing was shown.
+  uint8_t* WindowPixelBuffer(int32_t Width, int32_t Height, int32_t& Stride);
+  bool PutWindowPixels(int32_t X, int32_t Y, int32_t W, int32_t H);
 
 private:
   struct TImpl;
@@ -102,10 +107,20 @@ struct TGLWindowSystem {
   // window coordinates) and keeps the back buffer as it is; false when the
   // window system has no such copy. Optional.
   bool (*PresentRect)(void* View, int32_t X, int32_t Y, int32_t W, int32_t H) = nullptr;
+  // Pixels the window system shows itself, without a GL pass: a buffer of
+  // Width x Height pixels (the drawable's size), top row first, Stride bytes
+  // a row, 4 bytes a pixel in B, G, R, unused order, that the caller fills;
+  // nil when the window system has none for the view now. PutPixels shows a
+  // rectangle of it (top-left coordinates). Optional.
+  uint8_t* (*PixelBuffer)(void* View, int32_t Width, int32_t Height, int32_t& Stride) = nullptr;
+  bool (*PutPixels)(void* View, int32_t X, int32_t Y, int32_t W, int32_t H) = nullptr;
 };
 // Installs (or with nil removes) the window system for contexts made later.
 // Not owned: it must outlive them.
 void SetGLWindowSystem(const TGLWindowSystem* System);
+// Whether windows may be shown through the window system's pixel buffer
+// (on by default); off, GL copies every present (for tests).
+void SetGLWindowPixelsAllowed(bool Allowed);
 
 // Puts the calling thread's current context back to the state a new
 // context starts in (bindings, pixel storage, capabilities, blending), so

@@ -360,6 +360,26 @@ bool TGLRenderer::EndScene() {
   return true;
 }
 
+bool TGLRenderer::PresentPixels(TRect Part, int32_t W, int32_t H) {
+  // The window system's own buffer of the window: the rectangle read into
+  // it and put on the window by the window system, without a GL pass (the
+  // picture's top row, row 0 of the back buffer, is the window's top row).
+  if (!IntersectRect(Part, Part, Rect(0, 0, W, H))) return true;
+  int32_t Stride = 0;
+  uint8_t* Pixels = Context->WindowPixelBuffer(W, H, Stride);
+  if (!Pixels || Stride < 4 * W || Stride % 4) return false;
+  uint8_t* First = Pixels + size_t(Part.Top) * size_t(Stride) + size_t(Part.Left) * 4;
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, Stride / 4);
+  glReadPixels(Part.Left, Part.Top, RectWidth(Part), RectHeight(Part), GL_BGRA, GL_UNSIGNED_BYTE, First);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  if (glGetError() != GL_NO_ERROR) return false;
+  if (!Context->PutWindowPixels(Part.Left, Part.Top, RectWidth(Part), RectHeight(Part))) return false;
+  ++PixelPresents;
+  return true;
+}
+
 void TGLRenderer::DisplayRT(TGLTex* Tex) {
   if (!Context || !Tex) return;
   Tex->Rendered = true;
@@ -397,6 +417,18 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackBuffer->Name, 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
+  if ((Retained || (SW >= W && SH >= H)) && PresentPixels(Part, W, H)) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (Retained) {
+      ++PartialPresents;
+      LastPartialPresent = Part;
+    }
+    FImpl->WindowRetained = true;
+    FImpl->WindowSize = {W, H};
+    FImpl->PictureSize = {SW, SH};
+    FImpl->Encoding = false;
+    return true;
+  }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDrawBuffer(GL_BACK);
   glDisable(GL_SCISSOR_TEST);

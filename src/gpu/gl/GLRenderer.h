@@ -52,6 +52,8 @@ public:
   // rectangle, in picture coordinates.
   int64_t PartialPresents = 0;
   TRect LastPartialPresent;
+  // Presents the window system put from its pixel buffer, without GL.
+  int64_t PixelPresents = 0;
 
   bool GetSwapBuffers() override { return false; }
   void ReInit() override {}
@@ -125,6 +127,9 @@ private:
   // Binds the targets as a new encoder (see the class comment).
   void StartEncoder(TGLTex* const* Targets, int32_t Count);
   void DisplayRT(TGLTex* Tex);
+  // Shows Part of the back buffer through the window system's pixel buffer;
+  // false when it has none (the GL copy then shows it).
+  bool PresentPixels(TRect Part, int32_t W, int32_t H);
   // Adds the vertices' target pixels and stage-0 coordinates to Capture.
   void CaptureVertices(std::span<const TVertexParams> Items, bool Textured);
   void DrawFlat(TGLOperator* Op, const float* Vertices, int32_t W, int32_t H, TGLTex* Texture);

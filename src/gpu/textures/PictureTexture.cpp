@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "gpu/Renderer3D.h"
@@ -38,6 +39,31 @@ std::vector<uint8_t>& PictureUploadBlock(size_t Bytes) {
   return Block;
 }
 
+// The reduced rows of the last picture to go, kept for the next one: a
+// window showing a stream of pictures (a preview) reduces each into memory
+// already mapped and of its size, instead of a new block that is zeroed and
+// faulted in page by page.
+std::mutex SpareRowsLock;
+std::vector<uint8_t>& SpareRows() {
+  static auto* Spare = new std::vector<uint8_t>;
+  return *Spare;
+}
+
+void KeepSpareRows(std::vector<uint8_t>& Rows) {
+  std::lock_guard Guard(SpareRowsLock);
+  if (Rows.capacity() > SpareRows().capacity()) SpareRows().swap(Rows);
+  Rows = {};
+}
+
+// Rows sized Bytes, from the spare block when it is large enough.
+void SizeRows(std::vector<uint8_t>& Rows, size_t Bytes) {
+  if (Rows.capacity() < Bytes) {
+    std::lock_guard Guard(SpareRowsLock);
+    if (SpareRows().capacity() >= Bytes) Rows.swap(SpareRows());
+  }
+  Rows.resize(Bytes);
+}
+
 bool IsWholeFormat(const TPixelFormat* F) { return F == PF_BGRA8 || F == PF_PREMULBGRA8 || F == PF_BGR8; }
 
 // Restores the quad buffer's program choice however the draw ends.
@@ -57,6 +83,7 @@ private:
 TPictureTexture::TPictureTexture(T3DScreen* AScreen) : TCustomTexture(AScreen) { TextureType = tt_Picture; }
 
 void TPictureTexture::Dispose() {
+  KeepSpareRows(FReducedRows);
   TRefObject::Free(std::exchange(FPicture, nullptr));
   TCustomTexture::Dispose();
 }
@@ -183,7 +210,7 @@ bool TPictureTexture::WriteReduced(T3DSurface* Target, const TFloatPoint& Origin
   FShownReduced = true;
   const int32_t W = RectWidth(Covered), H = RectHeight(Covered);
   if (!FRowsMade) {
-    FReducedRows.resize(size_t(W) * size_t(H) * 4);
+    SizeRows(FReducedRows, size_t(W) * size_t(H) * 4);
     Reduce(FReducedRows.data(), int64_t(W) * 4, W, H);
     FRowsMade = true;
   }

@@ -215,14 +215,21 @@ VC_AVX2 __m256i MixLanes16x2(__m256i A, __m256i B, __m256i WA, __m256i WB) {
 }
 
 VC_AVX2 void MixRowsAVX2(const uint8_t* A, const uint8_t* B, uint32_t W, uint8_t* D, size_t Bytes) {
-  const __m256i Zero = _mm256_setzero_si256();
-  const __m256i VA = _mm256_set1_epi16(short(256 - W)), VB = _mm256_set1_epi16(short(W));
+  if (W >= 256) {
+    std::memcpy(D, B, Bytes);
+    return;
+  }
+  // (A (256 - W) + B W + 128) / 256 is A + ((B - A) W + 128) / 256 (A 256
+  // divides evenly), and the rounding multiply of B - A by W * 128 gives
+  // that quotient exactly: ((B - A) W 128 + 2^14) / 2^15.
+  const __m256i Zero = _mm256_setzero_si256(), VB = _mm256_set1_epi16(short(W << 7));
   size_t I = 0;
   for (; I + 32 <= Bytes; I += 32) {
     const __m256i X = Load32(A + I), Y = Load32(B + I);
     // Unpacked and packed within each half: the byte order is kept.
-    const __m256i Lo = MixLanes16x2(_mm256_unpacklo_epi8(X, Zero), _mm256_unpacklo_epi8(Y, Zero), VA, VB);
-    const __m256i Hi = MixLanes16x2(_mm256_unpackhi_epi8(X, Zero), _mm256_unpackhi_epi8(Y, Zero), VA, VB);
+    const __m256i XL = _mm256_unpacklo_epi8(X, Zero), XH = _mm256_unpackhi_epi8(X, Zero);
+    const __m256i Lo = _mm256_add_epi16(XL, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(Y, Zero), XL), VB));
+    const __m256i Hi = _mm256_add_epi16(XH, _mm256_mulhrs_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(Y, Zero), XH), VB));
     Store32(D + I, _mm256_packus_epi16(Lo, Hi));
   }
   MixRowsSSE2(A + I, B + I, W, D + I, Bytes - I);

@@ -141,8 +141,16 @@ bool PresentRect(void* View, int32_t X, int32_t Y, int32_t W, int32_t H) {
   return X11CopySubBuffer(static_cast<TSDLView*>(View), X, Y, W, H);
 }
 
-const TGLWindowSystem SDLWindowSystem = {CreateContext, DestroyContext, MakeCurrent, BindDrawable, SwapBuffers,
-                                         PresentRect};
+uint8_t* PixelBuffer(void* View, int32_t Width, int32_t Height, int32_t& Stride) {
+  return X11PixelBuffer(static_cast<TSDLView*>(View), Width, Height, Stride);
+}
+
+bool PutPixels(void* View, int32_t X, int32_t Y, int32_t W, int32_t H) {
+  return X11PutPixelBuffer(static_cast<TSDLView*>(View), X, Y, W, H);
+}
+
+const TGLWindowSystem SDLWindowSystem = {CreateContext, DestroyContext, MakeCurrent, BindDrawable,
+                                         SwapBuffers,   PresentRect,    PixelBuffer, PutPixels};
 
 bool EnvironmentSet(const char* Name) {
   const char* V = std::getenv(Name);

@@ -48,6 +48,7 @@ void TSDLView::DestroyNativeWindow() {
   if (!FWindow) return;
   auto* Win = static_cast<SDL_Window*>(FWindow);
   SDLReleaseWindowDrawable(Win);
+  X11ReleasePixelBuffer(this);
   SDL_SetWindowData(Win, ViewKey, nullptr);
   FWindow = nullptr;
   FWindowID = 0;

@@ -92,6 +92,21 @@ bool CaptureViewPixels(const TSDLView* View, int32_t& Width, int32_t& Height, st
 // shown) without a native window, an X11 driver or GLX's sub-buffer copy.
 bool X11CopySubBuffer(const TSDLView* View, int32_t X, int32_t Y, int32_t W, int32_t H);
 
+// Pixels put on the view's window by the X server itself, without a GL pass:
+// a buffer in memory shared with the server (MIT-SHM), Width x Height pixels,
+// top row first, Stride bytes a row, 4 bytes a pixel in B, G, R, unused
+// order. It stays while the size stays; made anew when the size changes.
+// Nil without a native window, an X11 driver, the shared-memory extension
+// (a remote display) or a 24-bit true-colour window. The buffer may be
+// written again once X11PutPixelBuffer returned: a put still read by the
+// server is waited for first.
+uint8_t* X11PixelBuffer(const TSDLView* View, int32_t Width, int32_t Height, int32_t& Stride);
+// Shows the rectangle X, Y, W x H (top-left origin) of the view's pixel
+// buffer on its window. False (nothing shown) without a buffer.
+bool X11PutPixelBuffer(const TSDLView* View, int32_t X, int32_t Y, int32_t W, int32_t H);
+// Lets go of the view's pixel buffer (the window goes).
+void X11ReleasePixelBuffer(const TSDLView* View);
+
 // The theme variant the window manager draws the view's frame with: "dark"
 // or none (the desktop's own). False when the view has no native window or
 // the video driver is not X11.

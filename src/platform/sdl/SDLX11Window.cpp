@@ -8,10 +8,15 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -200,4 +205,146 @@ uint64_t X11WindowOf(const TSDLView* View) {
   Display* D = nullptr;
   Window W = 0;
   return X11Of(View, D, W) ? uint64_t(W) : 0;
+}
+
+namespace {
+
+// A view's image in memory shared with the X server. Windows draw on the
+// main thread only, so the images are too.
+struct TX11PixelBuffer {
+  Display* D = nullptr;
+  Window W = 0;
+  GC Gc = nullptr;
+  XImage* Image = nullptr;
+  XShmSegmentInfo Shm{};
+  // A put the server may still be reading.
+  bool Pending = false;
+};
+
+std::unordered_map<const TSDLView*, TX11PixelBuffer>& PixelBuffers() {
+  static auto* Buffers = new std::unordered_map<const TSDLView*, TX11PixelBuffer>;
+  return *Buffers;
+}
+
+// Set for the process once the server could not attach a segment (a display
+// on another machine): no more tries.
+bool ShmRefused = false;
+bool AttachFailed = false;
+
+int NoteAttachError(Display*, XErrorEvent*) {
+  AttachFailed = true;
+  return 0;
+}
+
+void FreePixelBuffer(TX11PixelBuffer& B) {
+  if (B.Image) {
+    // The server lets go of the segment before it goes.
+    XShmDetach(B.D, &B.Shm);
+    XSync(B.D, False);
+    shmdt(B.Shm.shmaddr);
+    B.Image->data = nullptr;
+    XDestroyImage(B.Image);
+    B.Image = nullptr;
+  }
+  if (B.Gc) XFreeGC(B.D, B.Gc);
+  B.Gc = nullptr;
+  B.Pending = false;
+}
+
+// A shared image of the window's visual, Width x Height, whose pixels are
+// B, G, R, unused bytes; false when the window or the server cannot have one.
+bool MakePixelBuffer(TX11PixelBuffer& B, int32_t Width, int32_t Height) {
+  XWindowAttributes A;
+  if (!XGetWindowAttributes(B.D, B.W, &A) || !A.visual) return false;
+  const Visual* V = A.visual;
+  // GL draws the window's pixels with the same visual: a direct-colour one
+  // (as GLX's may be) shows the same pixel values alike.
+  if (A.depth != 24 || (V->c_class != TrueColor && V->c_class != DirectColor) || V->red_mask != 0xFF0000 || V->green_mask != 0xFF00 ||
+      V->blue_mask != 0xFF)
+    return false;
+  if (!XShmQueryExtension(B.D)) {
+    ShmRefused = true;
+    return false;
+  }
+  XImage* I = XShmCreateImage(B.D, A.visual, 24, ZPixmap, nullptr, &B.Shm, unsigned(Width), unsigned(Height));
+  if (!I) return false;
+  if (I->bits_per_pixel != 32 || I->byte_order != LSBFirst) {
+    XDestroyImage(I);
+    return false;
+  }
+  B.Shm.shmid = shmget(IPC_PRIVATE, size_t(I->bytes_per_line) * size_t(Height), IPC_CREAT | 0600);
+  if (B.Shm.shmid < 0) {
+    XDestroyImage(I);
+    return false;
+  }
+  void* Addr = shmat(B.Shm.shmid, nullptr, 0);
+  if (Addr == reinterpret_cast<void*>(-1)) {
+    shmctl(B.Shm.shmid, IPC_RMID, nullptr);
+    XDestroyImage(I);
+    return false;
+  }
+  B.Shm.shmaddr = I->data = static_cast<char*>(Addr);
+  B.Shm.readOnly = False;
+  // The server attaches it now or reports why not (a remote display).
+  XSync(B.D, False);
+  AttachFailed = false;
+  auto* Prev = XSetErrorHandler(NoteAttachError);
+  XShmAttach(B.D, &B.Shm);
+  XSync(B.D, False);
+  XSetErrorHandler(Prev);
+  // Gone once both sides let go of it.
+  shmctl(B.Shm.shmid, IPC_RMID, nullptr);
+  if (AttachFailed) {
+    ShmRefused = true;
+    shmdt(Addr);
+    I->data = nullptr;
+    XDestroyImage(I);
+    return false;
+  }
+  B.Image = I;
+  B.Gc = XCreateGC(B.D, B.W, 0, nullptr);
+  return true;
+}
+
+}  // namespace
+
+uint8_t* X11PixelBuffer(const TSDLView* View, int32_t Width, int32_t Height, int32_t& Stride) {
+  Display* D = nullptr;
+  Window W = 0;
+  if (ShmRefused || Width < 1 || Height < 1 || !X11Of(View, D, W)) return nullptr;
+  TX11PixelBuffer& B = PixelBuffers()[View];
+  if (B.Image && (B.D != D || B.W != W || B.Image->width != Width || B.Image->height != Height))
+    FreePixelBuffer(B);
+  if (!B.Image) {
+    B.D = D;
+    B.W = W;
+    if (!MakePixelBuffer(B, Width, Height)) {
+      PixelBuffers().erase(View);
+      return nullptr;
+    }
+  }
+  if (B.Pending) {
+    // The server has read what the last put showed once it answers.
+    XSync(D, False);
+    B.Pending = false;
+  }
+  Stride = B.Image->bytes_per_line;
+  return reinterpret_cast<uint8_t*>(B.Image->data);
+}
+
+bool X11PutPixelBuffer(const TSDLView* View, int32_t X, int32_t Y, int32_t W, int32_t H) {
+  auto It = PixelBuffers().find(View);
+  if (It == PixelBuffers().end() || !It->second.Image) return false;
+  TX11PixelBuffer& B = It->second;
+  XShmPutImage(B.D, B.W, B.Gc, B.Image, X, Y, X, Y, unsigned(W), unsigned(H), False);
+  XFlush(B.D);
+  B.Pending = true;
+  return true;
+}
+
+void X11ReleasePixelBuffer(const TSDLView* View) {
+  auto It = PixelBuffers().find(View);
+  if (It == PixelBuffers().end()) return;
+  FreePixelBuffer(It->second);
+  PixelBuffers().erase(It);
 }

@@ -1022,6 +1022,41 @@ TEST_F(FormDrawerGL, ReducedPicturesKeepToTheirClipAndRepaintInPart) {
   EXPECT_TRUE(Tex->Whole->GetReduced());
 }
 
+// A picture reduced on the CPU is written before the draws held ahead of it
+// when none of them touches its pixels (the device then has nothing queued
+// for the back buffer), else in its place; either way what is drawn after
+// it stays on top and what was under it is covered.
+TEST_F(FormDrawerGL, PicturesReducedOnTheCPUGoFirstOnlyWhenNothingBeforeTouchesThem) {
+  TSysBitmap* B = NoiseBitmap(603, 161, PF_BGR8, 2);
+  auto Picture = TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"noise"));
+  auto Translucent = AtlasGradientPicture(11, 5, 128);
+  const TRect Clip = Rect(5, 3, 50, 40), Over = Rect(30, 20, 40, 30);
+  for (const bool Touching : {false, true}) {
+    SCOPED_TRACE(Touching ? "a translucent picture under it" : "a translucent picture beside it");
+    auto F = NewForm();
+    F->Paint = [&](TDevDrawSurface* Surface) {
+      Surface->FillRect(Rect(0, 0, FormW, FormH), Grey);
+      TDrawTransform T;
+      T.Reset();
+      T.Origin = Touching ? TFloatPoint{8, 6} : TFloatPoint{52, 41};
+      Surface->DrawImageEx(Translucent.Get(), Rect(0, 0, FormW, FormH), T);
+      T.Origin = {-20.5f, -10.25f};
+      T.SetVectors({0.6f, 0}, {0, 0.6f});
+      Surface->DrawImageEx(Picture.Get(), Clip, T);
+      Surface->FillRect(Over, Red);
+    };
+    F->Show();
+    EXPECT_EQ(F->Drawer()->PicturesWrittenFirst, Touching ? 0 : 1);
+    auto P = F->Pixels();
+    for (int32_t Y = Clip.Top; Y < Clip.Bottom; ++Y)
+      for (int32_t X = Clip.Left; X < Clip.Right; ++X)
+        ExpectPixel(P->Pixels32(Y)[X],
+                    PtInRect(Over, {X, Y}) ? Red : ReducedPixel(B, -20.5f, -10.25f, 0.6f, 0.6f, X, Y), 0,
+                    "the picture, the fill over it");
+    ExpectPixel(P->Pixels32(1)[1], Grey, 0, "the background");
+  }
+}
+
 // Pictures placed pixel for pixel (scale 1 at a whole-pixel origin) show
 // exactly their own texels, from the atlas and from textures of their own,
 // opaque and blended; half a pixel off, neighbouring texels still mix.

@@ -67,6 +67,22 @@ TEST_P(ReductionKernelPaths, RowsAreMeanedAndMixedByteByByte) {
   }
 }
 
+// Every pair of bytes under every weight, 0 and 256 included, gives the
+// mix's definition exactly.
+TEST_P(ReductionKernelPaths, EveryBytePairMixesExactlyUnderEveryWeight) {
+  std::vector<uint8_t> A(65536), B(65536), D(65536);
+  for (size_t I = 0; I < A.size(); ++I) {
+    A[I] = uint8_t(I >> 8);
+    B[I] = uint8_t(I);
+  }
+  for (uint32_t W = 0; W <= 256; ++W) {
+    K->MixRows(A.data(), B.data(), W, D.data(), D.size());
+    for (size_t I = 0; I < D.size(); ++I)
+      if (D[I] != uint8_t((A[I] * (256 - W) + B[I] * W + 128) >> 8))
+        FAIL() << "weight " << W << ": " << int(A[I]) << " and " << int(B[I]) << " gave " << int(D[I]);
+  }
+}
+
 // Pairs of 3- and 4-byte pixels halved into 4-byte pixels, and 3-byte
 // pixels widened, read from blocks that end at the last pixel read.
 TEST_P(ReductionKernelPaths, PixelsAreHalvedAndWidenedWithinTheirRow) {

@@ -10,6 +10,7 @@
 #include "SDLTestSupport.h"
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
+#include "gpu/gl/GLContext.h"
 #include "gpu/gl/GLRenderer.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
@@ -92,6 +93,7 @@ struct SDLDrawnFormFixture : testing::Test {
     sdltest::WritePortablePixmap(testing::TempDir() + Name, ShownW, ShownH, Shown);
   }
   uint32_t At(int32_t X, int32_t Y) const { return Shown[size_t(Y) * size_t(ShownW) + size_t(X)]; }
+  void CheckPartialPresents(bool PixelBuffer);
   void Expect(int32_t X, int32_t Y, uint32_t Want, const char* What) {
     const uint32_t Got = At(X, Y);
     for (int S = 0; S < 24; S += 8)
@@ -275,8 +277,14 @@ TGLRenderer* PartialPresentRenderer(TDrawForm* F) {
 
 // Updates of a rectangle reach the window as that rectangle alone: every
 // other pixel keeps what earlier presents showed, the rectangle shows what a
-// repaint of the whole window shows, also after a resize.
-TEST_F(SDLDrawnFormFixture, PartialPresentsCopyOnlyTheUpdatedRectangle) {
+// repaint of the whole window shows, also after a resize. Under Xvfb the
+// window system puts the pixels itself (shared memory); without that, GL
+// copies the rectangle.
+void SDLDrawnFormFixture::CheckPartialPresents(bool PixelBuffer) {
+  SetGLWindowPixelsAllowed(PixelBuffer);
+  struct TAllowAgain {
+    ~TAllowAgain() { SetGLWindowPixelsAllowed(true); }
+  } AllowAgain;
   int32_t Step = 0;
   Form->Paint = [&](TDevDrawSurface* S) { PaintPartialPresentPattern(S, Step, 260, 200); };
   Form->SetBoundsRect(Rect(30, 30, 250, 190));
@@ -310,6 +318,7 @@ TEST_F(SDLDrawnFormFixture, PartialPresentsCopyOnlyTheUpdatedRectangle) {
   }
   // Under Xvfb the window system copies rectangles: the updates went as such.
   EXPECT_EQ(R->PartialPresents - Before, 4);
+  EXPECT_EQ(R->PixelPresents > 0, PixelBuffer);
   EXPECT_EQ(R->LastPartialPresent, Rect(0, 0, 5, 5));
   // The whole window repainted at the last step matches, pixel for pixel.
   Form->Surface->Refresh(Rect(0, 0, 220, 160));
@@ -337,3 +346,7 @@ TEST_F(SDLDrawnFormFixture, PartialPresentsCopyOnlyTheUpdatedRectangle) {
   EXPECT_EQ(At(239, 175) & 0xFFFFFFu, PartialPresentPattern(Step - 1, 239, 175) & 0xFFFFFFu);
   EXPECT_EQ(At(0, 0) & 0xFFFFFFu, PartialPresentPattern(Step - 1, 0, 0) & 0xFFFFFFu);
 }
+
+TEST_F(SDLDrawnFormFixture, PartialPresentsPutOnlyTheUpdatedRectangle) { CheckPartialPresents(true); }
+
+TEST_F(SDLDrawnFormFixture, PartialPresentsCopyOnlyTheUpdatedRectangleThroughGL) { CheckPartialPresents(false); }
