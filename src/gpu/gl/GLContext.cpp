@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -273,6 +274,14 @@ bool TGLContext::PutWindowPixels(int32_t X, int32_t Y, int32_t W, int32_t H) {
 void SetGLWindowSystem(const TGLWindowSystem* System) { WindowSystem = System; }
 
 void SetGLWindowPixelsAllowed(bool Allowed) { WindowPixelsAllowed = Allowed; }
+
+bool GLDrawsOnCPU() {
+  static const bool OnCPU = [] {
+    const auto* R = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return R && (std::strstr(R, "llvmpipe") || std::strstr(R, "softpipe"));
+  }();
+  return OnCPU;
+}
 
 bool TGLContext::IsOwnedByThisThread() const { return FOwner.load() == &ThreadTag; }
 

@@ -118,6 +118,10 @@ struct TGLWindowSystem {
 // Installs (or with nil removes) the window system for contexts made later.
 // Not owned: it must outlive them.
 void SetGLWindowSystem(const TGLWindowSystem* System);
+// Whether the process's GL driver draws on the CPU (Mesa's software
+// rasterisers), its pictures in memory. Asked once, with a context current;
+// every context of the process is on one driver.
+bool GLDrawsOnCPU();
 // Whether windows may be shown through the window system's pixel buffer
 // (on by default); off, GL copies every present (for tests).
 void SetGLWindowPixelsAllowed(bool Allowed);

@@ -169,9 +169,7 @@ namespace {
 // sampler's context; every context of the process is on one driver.
 bool GLAnisotropyUsable() {
   static const bool Usable = [] {
-    if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) return false;
-    const auto* R = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    return !R || (!std::strstr(R, "llvmpipe") && !std::strstr(R, "softpipe"));
+    return epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") && !GLDrawsOnCPU();
   }();
   return Usable;
 }
