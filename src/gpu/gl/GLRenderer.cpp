@@ -420,8 +420,8 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
   // A driver that draws on the CPU holds the picture in memory: the window
   // system shows the rectangle read from it without a GL pass (a GPU would
   // stall on the read, and copies on its own).
-  if (GLDrawsOnCPU() && (Retained || (SW >= W && SH >= H)) && PresentPixels(Part, W, H)) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // The window shows the retained picture now, Part of it just sent.
+  const auto Shows = [&] {
     if (Retained) {
       ++PartialPresents;
       LastPartialPresent = Part;
@@ -429,6 +429,10 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
     FImpl->WindowRetained = true;
     FImpl->WindowSize = {W, H};
     FImpl->PictureSize = {SW, SH};
+  };
+  if (GLDrawsOnCPU() && (Retained || (SW >= W && SH >= H)) && PresentPixels(Part, W, H)) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    Shows();
     FImpl->Encoding = false;
     return true;
   }
@@ -446,13 +450,7 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
   const TRect Shown = Retained ? Part : Rect(0, 0, W, H);
   if (!FImpl->NoRectPresent && Context->PresentWindowRect(Shown.Left, H - Shown.Bottom, Shown.Right - Shown.Left,
                                                           Shown.Bottom - Shown.Top)) {
-    if (Retained) {
-      ++PartialPresents;
-      LastPartialPresent = Part;
-    }
-    FImpl->WindowRetained = true;
-    FImpl->WindowSize = {W, H};
-    FImpl->PictureSize = {SW, SH};
+    Shows();
   } else {
     // No rectangle copy: the back buffer is undefined after the swap, so
     // every present sends the whole picture.
