@@ -34,12 +34,16 @@
 #include "toolkit/browser/FileDialogFilePane.h"
 #include "toolkit/browser/FileDialogFrame.h"
 #include "toolkit/controls/FrameButton.h"
+#include "toolkit/controls/StyledScrollBar.h"
 #include "toolkit/controls/ToolkitControls.h"
+#include "toolkit/core/FramePanel.h"
+#include "toolkit/core/FrameScrollBar.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/editors/FrameEdit.h"
 #include "toolkit/editors/ToolkitEditors.h"
 #include "toolkit/lists/FileItemData.h"
 #include "toolkit/lists/FrameFileListHelper.h"
+#include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/services/FrameMessageBox.h"
 
@@ -135,6 +139,21 @@ std::function<bool()> BrowserClickOk() {
   };
 }
 
+// Draws the bar B of the dialog F with its arrows under the mouse, then
+// again with the mouse elsewhere.
+void BrowserHoverScrollArrows(TFileDialogFrame* F, TStyledScrollBar* B) {
+  SDL_Window* W = BrowserDialogWindow(F);
+  const TRect R = B->GetPartRect(1);
+  TPoint P = sdltest::FormPoint(F->FormServices, B, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+  sdltest::PushMotion(W, P.X, P.Y);
+  for (int32_t I = 0; I < 100 && !B->PaintedHot; ++I) sdltest::PumpSDL(1);
+  EXPECT_TRUE(B->PaintedHot) << "the arrows were not drawn under the mouse";
+  P = sdltest::FormPoint(F->FormServices, F->NameLabel, 2, 2);
+  sdltest::PushMotion(W, P.X, P.Y);
+  for (int32_t I = 0; I < 100 && B->PaintedHot; ++I) sdltest::PumpSDL(1);
+  EXPECT_FALSE(B->PaintedHot) << "the arrows were not drawn again without the mouse";
+}
+
 std::string BrowserReadFile(const std::string& Path) {
   std::ifstream In(Path);
   std::stringstream S;
@@ -154,6 +173,10 @@ struct FileDialogsWindowFixture : testing::Test {
     InstallToolkitLists();
     sdltest::PrepareFormServicesWindowSuite();
     InstallToolkitEditors();
+    // The warm-up dialog needs an application that runs (closing the suite's
+    // first window ended the one made above): else the folder listings
+    // posted to it never arrive and its list stays empty.
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
     // The question before replacing shows a dialog icon; the icon container
     // stays open for the process once read.
     SetDefIconsPath(UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/Resources/icons.qzres"));
@@ -162,12 +185,39 @@ struct FileDialogsWindowFixture : testing::Test {
     // fonts, list themes, icons) is made now.
     // The row icons of each extension group are kept for the process once
     // made: the warm-up folder shows the groups the cases show.
+    // More rows than the list shows, so that its scroll bar can be used.
     TTempFolder Warm;
     for (const char* N : {"w.mp4", "w.mov", "w.txt"}) std::ofstream(Warm.SysPath() + "/" + N) << "x";
+    for (int32_t I = 0; I < 40; ++I) std::ofstream(Warm.SysPath() + "/w" + std::to_string(100 + I) + ".txt") << "x";
     if (TFileDialogFrame* F = AllocFileDialogFrame(fdm_Open, u"x", Warm.Path(), u"", u"All|*.*|Texts|*.txt")) {
       F->FormServices->Show();
       for (int32_t I = 0; I < 100 && BrowserEntryIndex(F, u"w.txt") < 0; ++I) sdltest::PumpSDL(1);
       sdltest::PumpSDL(5);
+      // The shared scroll look keeps the arrow pictures of its bars for the
+      // process once drawn, with what drawing adds to them: the arrows of
+      // both orientations, under the mouse and not. A case may show any of
+      // them, not only a bar under the mouse: the folder tree may show a
+      // horizontal one for a moment while a big listing (the shared
+      // temporary folder's) fills it in, and a case that paints then makes
+      // those arrows.
+      TFrameListBox* Box = F->Pane->List->ListBox;
+      auto* VBar = Box ? dynamic_cast<TStyledScrollBar*>(Box->VScrollBar) : nullptr;
+      if (VBar && VBar->GetVisible() && VBar->GetEnabled())
+        BrowserHoverScrollArrows(F, VBar);
+      else
+        ADD_FAILURE() << "the warm-up list shows no usable scroll bar";
+      // The horizontal arrows on a bar of the dialog's own look for a moment.
+      TFrameScrollBar* H = AllocFrameHScrollBar(F->GetContainer()->AddFrame(), u"");
+      if (auto* HBar = dynamic_cast<TStyledScrollBar*>(H)) {
+        HBar->SetBoundsRect({10, 10, 210, 10 + HBar->ArrowSize()});
+        HBar->SetParams(0, 0.25f, false);
+        sdltest::PumpSDL(2);
+        BrowserHoverScrollArrows(F, HBar);
+      } else {
+        ADD_FAILURE() << "no styled horizontal scroll bar";
+      }
+      TRefObject::Free(H);
+      sdltest::PumpSDL(2);
       // The type list's first opening makes its themes for the process.
       BrowserClickControl(F, F->FilterButton);
       sdltest::PumpSDL(5);
