@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "gpu/Renderer3D.h"
@@ -39,31 +38,6 @@ std::vector<uint8_t>& PictureUploadBlock(size_t Bytes) {
   return Block;
 }
 
-// The reduced rows of the last picture to go, kept for the next one: a
-// window showing a stream of pictures (a preview) reduces each into memory
-// already mapped and of its size, instead of a new block that is zeroed and
-// faulted in page by page.
-std::mutex SpareRowsLock;
-std::vector<uint8_t>& SpareRows() {
-  static auto* Spare = new std::vector<uint8_t>;
-  return *Spare;
-}
-
-void KeepSpareRows(std::vector<uint8_t>& Rows) {
-  std::lock_guard Guard(SpareRowsLock);
-  if (Rows.capacity() > SpareRows().capacity()) SpareRows().swap(Rows);
-  Rows = {};
-}
-
-// Rows sized Bytes, from the spare block when it is large enough.
-void SizeRows(std::vector<uint8_t>& Rows, size_t Bytes) {
-  if (Rows.capacity() < Bytes) {
-    std::lock_guard Guard(SpareRowsLock);
-    if (SpareRows().capacity() >= Bytes) Rows.swap(SpareRows());
-  }
-  Rows.resize(Bytes);
-}
-
 bool IsWholeFormat(const TPixelFormat* F) { return F == PF_BGRA8 || F == PF_PREMULBGRA8 || F == PF_BGR8; }
 
 // Restores the quad buffer's program choice however the draw ends.
@@ -83,7 +57,6 @@ private:
 TPictureTexture::TPictureTexture(T3DScreen* AScreen) : TCustomTexture(AScreen) { TextureType = tt_Picture; }
 
 void TPictureTexture::Dispose() {
-  KeepSpareRows(FReducedRows);
   TRefObject::Free(std::exchange(FPicture, nullptr));
   TCustomTexture::Dispose();
 }
@@ -100,7 +73,6 @@ void TPictureTexture::SetPicture(TSysBitmap* Bitmap) {
   TRefObject::Free(std::exchange(FPicture, Bitmap));
   FFlipped = Bitmap && EvenRowStep(Bitmap) < 0;
   FReduced = false;
-  FRowsMade = false;
   SetExactSize(Bitmap ? TSize{Bitmap->Width, Bitmap->Height} : TSize{0, 0});
   Uploaded = false;
 }
@@ -115,7 +87,7 @@ void TPictureTexture::DoUpdateTexture(TSysBitmap* Bitmap) {
   if (FReduced) {
     const int32_t Step = Bitmap->DownStride(0, Size.cy);
     if (Step && Bitmap->PixelSize() == 4 && Bitmap->Width >= Size.cx && Bitmap->Height >= Size.cy)
-      Reduce(Bitmap->Pixels8(0), Step, Size.cx, Size.cy);
+      Reduce(Bitmap->Pixels8(0), Step, Size.cx, 0, Size.cy);
     return;
   }
   const int32_t H = std::min(Bitmap->Height, FPicture->Height), W = std::min(Bitmap->Width, FPicture->Width);
@@ -139,7 +111,7 @@ bool TPictureTexture::WriteRowsDirect() {
   if (!S || S->GetPixelFormat() != PF_BGRA8) return false;
   if (FReduced) {
     std::vector<uint8_t>& Copy = PictureUploadBlock(size_t(Size.cx) * size_t(Size.cy) * 4);
-    Reduce(Copy.data(), int64_t(Size.cx) * 4, Size.cx, Size.cy);
+    Reduce(Copy.data(), int64_t(Size.cx) * 4, Size.cx, 0, Size.cy);
     return S->WriteRows(Rect(0, 0, Size.cx, Size.cy), Copy.data(), Size.cx * 4);
   }
   const int64_t Step = EvenRowStep(FPicture);
@@ -197,7 +169,6 @@ bool TPictureTexture::Place(const TFloatPoint& Origin, float SX, float SY, const
   FReducedSY = SY;
   FCovered = Covered;
   FReduced = false;
-  FRowsMade = false;
   return true;
 }
 
@@ -208,15 +179,23 @@ bool TPictureTexture::WriteReduced(T3DSurface* Target, const TFloatPoint& Origin
   if (Opacity == 0 || !FPicture || IsRectEmpty(Covered) || !IntersectRect(Shown, Covered, Part)) return true;
   Place(Origin, SX, SY, Covered);
   FShownReduced = true;
-  const int32_t W = RectWidth(Covered), H = RectHeight(Covered);
-  if (!FRowsMade) {
-    SizeRows(FReducedRows, size_t(W) * size_t(H) * 4);
-    Reduce(FReducedRows.data(), int64_t(W) * 4, W, H);
-    FRowsMade = true;
-  }
-  const uint8_t* First =
-      FReducedRows.data() + (size_t(Shown.Top - Covered.Top) * size_t(W) + size_t(Shown.Left - Covered.Left)) * 4;
-  return Target->WriteRows(Shown, First, W * 4);
+  // Reduced a band of rows at a time into a block that stays in the cache
+  // on its way to the target; only the rows shown.
+  const int32_t W = RectWidth(Covered);
+  constexpr int32_t BandRows = 32;
+  std::vector<uint8_t>& Block = PictureUploadBlock(size_t(W) * 4 * BandRows);
+  const uint8_t* First = Block.data() + size_t(Shown.Left - Covered.Left) * 4;
+  struct TSink {
+    T3DSurface* Target;
+    const TRect& Shown;
+    int32_t Top, W;
+    const uint8_t* First;
+  } Sink{Target, Shown, Covered.Top, W, First};
+  const TBandSink Write = [](void* Arg, int32_t Y0, int32_t Y1) {
+    const auto& S = *static_cast<TSink*>(Arg);
+    return S.Target->WriteRows({S.Shown.Left, S.Top + Y0, S.Shown.Right, S.Top + Y1}, S.First, S.W * 4);
+  };
+  return Reduce(Block.data(), int64_t(W) * 4, W, Shown.Top - Covered.Top, RectHeight(Shown), BandRows, Write, &Sink);
 }
 
 bool TPictureTexture::ReducesOnCPU(const TFlatVector& VX, const TFlatVector& VY) {
@@ -266,9 +245,10 @@ TReduceTap ReduceTapAt(double P, int32_t Count) {
 
 }  // namespace
 
-void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H) {
+bool TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t From, int32_t H, int32_t Rows,
+                             TBandSink Band, void* BandArg) {
   const int32_t PW = FPicture->Width, PH = FPicture->Height, PS = FPicture->PixelSize();
-  if (W < 1 || H < 1) return;
+  if (W < 1 || H < 1) return true;
   const TReductionKernels& K = ReductionKernels(CurrentReductionPath());
   // Below half the size along an axis the samples come from the picture
   // halved along it (pairs of pixels averaged), as the device samples its
@@ -327,7 +307,8 @@ void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H)
     return L.Bytes.data();
   };
   const uint32_t Alpha = PS == 3 ? 0xFF000000u : 0;
-  for (int32_t Y = 0; Y < H; ++Y) {
+  int32_t BandTop = From;
+  for (int32_t Y = From; Y < From + H; ++Y) {
     const double P = (FCovered.Top + Y + 0.5 - FReducedOrigin.Y) / FReducedSY;
     const TReduceTap Row = ReduceTapAt(P * NY / PH - 0.5, NY);
     // The two level rows mixed over the pixels in use; one row alone when
@@ -349,6 +330,11 @@ void TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H)
     else if (!InPlace)
       std::memcpy(FSampled.data(), M, 4 * size_t(Count));
     if (!InPlace) S = FSampled.data();
-    K.MixColumns(S, FTaps.data(), FWeights.data(), Alpha, Out + Stride * Y, W);
+    K.MixColumns(S, FTaps.data(), FWeights.data(), Alpha, Out + Stride * (Band ? Y - BandTop : Y - From), W);
+    if (Band && (Y + 1 - BandTop == Rows || Y + 1 == From + H)) {
+      if (!Band(BandArg, BandTop, Y + 1)) return false;
+      BandTop = Y + 1;
+    }
   }
+  return true;
 }

@@ -68,10 +68,10 @@ public:
   // The same pixels DrawReduced draws, for those of Covered within Part,
   // written straight into Target (a BGRA surface of drawer pixels, the
   // drawer's own back buffer) in place of a texture drawn 1:1: a software
-  // rasterizer then copies rows instead of sampling every pixel. The
-  // reduced copy is kept in memory for the next repaint of the same
-  // picture and placement. False when Target cannot take the rows (nothing
-  // written).
+  // rasterizer then copies rows instead of sampling every pixel. The rows
+  // are reduced a band at a time on their way, each repaint from the
+  // picture. False when Target cannot take the rows (the rows of earlier
+  // bands may be written).
   bool WriteReduced(T3DSurface* Target, const TFloatPoint& Origin, float SX, float SY, const TRect& Covered,
                     const TRect& Part);
 
@@ -101,18 +101,19 @@ private:
   // Each output pixel's first level pixel and its weight (four times).
   std::vector<int32_t> FTaps;
   std::vector<uint16_t> FWeights;
-  // WriteReduced's copy (rows of FCovered's width) and whether it is made
-  // for the reduced placement above.
-  std::vector<uint8_t> FReducedRows;
-  bool FRowsMade = false;
   bool FShownReduced = false;
 
   // Takes a new placement; false when it is the one held.
   bool Place(const TFloatPoint& Origin, float SX, float SY, const TRect& Covered);
 
-  // Writes the reduced copy (W x H pixels from FCovered's top-left), top
-  // row first, rows Stride bytes apart.
-  void Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t H);
+  // Writes rows From to From + H - 1 of the reduced copy (W pixels from
+  // FCovered's left), top row first, rows Stride bytes apart. With Band set
+  // they go Rows at a time into Out, each group from Out's top, and Band
+  // takes each group (its first and end row) before the next; false from
+  // Band stops the reduction and is answered.
+  using TBandSink = bool (*)(void* Arg, int32_t FirstRow, int32_t EndRow);
+  bool Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t From, int32_t H, int32_t Rows = 0,
+              TBandSink Band = nullptr, void* BandArg = nullptr);
 
   // Sends the rows straight to level 0; false when they cannot go so.
   bool WriteRowsDirect();
