@@ -609,6 +609,20 @@ TFColorA ReducedPixel(TSysBitmap* B, float OX, float OY, float SX, float SY, int
           ReducedReference(B, 2, OX, OY, SX, SY, X, Y), 255};
 }
 
+// How many of the W x H pixels of P differ from Want's colour or are not
+// opaque; the first few are reported.
+int32_t WrongOpaquePixels(TSysBitmap* P, int32_t W, int32_t H, const std::function<TFColorA(int32_t, int32_t)>& Want) {
+  int32_t Wrong = 0;
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const TFColorA Got = P->Pixels32(Y)[X], C = Want(X, Y);
+      if ((Got.B != C.B || Got.G != C.G || Got.R != C.R || Got.A != 255) && ++Wrong <= 5)
+        ADD_FAILURE() << "at " << X << "," << Y << ": " << int(Got.B) << " " << int(Got.G) << " " << int(Got.R) << " "
+                      << int(Got.A) << ", want " << int(C.B) << " " << int(C.G) << " " << int(C.R);
+    }
+  return Wrong;
+}
+
 }  // namespace
 
 // Small pictures, opaque and translucent, 1:1, enlarged, reduced (above
@@ -898,17 +912,9 @@ TEST_F(FormDrawerGL, PicturesReducedOnTheCPUMatchTheirDefinitionExactly) {
       ASSERT_NE(Tex->Whole, nullptr);
       EXPECT_TRUE(Tex->Whole->GetReduced());
       auto P = F->Pixels();
-      int32_t Wrong = 0;
-      for (int32_t Y = 0; Y < DrawnH; ++Y)
-        for (int32_t X = 0; X < DrawnW; ++X) {
-          const TFColorA Got = P->Pixels32(Y)[X];
-          const TFColorA Want = ReducedPixel(B, OX, OY, S.SX, S.SY, X, Y);
-          if ((Got.B != Want.B || Got.G != Want.G || Got.R != Want.R || Got.A != 255) && ++Wrong <= 5)
-            ADD_FAILURE() << "at " << X << "," << Y << ": " << int(Got.B) << " " << int(Got.G) << " " << int(Got.R)
-                          << " " << int(Got.A) << ", want " << int(Want.B) << " " << int(Want.G) << " "
-                          << int(Want.R);
-        }
-      EXPECT_EQ(Wrong, 0);
+      EXPECT_EQ(WrongOpaquePixels(P.Get(), DrawnW, DrawnH,
+                                  [&](int32_t X, int32_t Y) { return ReducedPixel(B, OX, OY, S.SX, S.SY, X, Y); }),
+                0);
       ExpectPixel(P->Pixels32(DrawnH)[5], Grey, 0, "below the drawn part");
       ExpectPixel(P->Pixels32(5)[DrawnW], Grey, 0, "right of the drawn part");
     }
@@ -944,20 +950,13 @@ TEST_F(FormDrawerGL, EveryReductionPathGivesTheExactPixelsUpToThePictureEdges) {
           ASSERT_NE(Tex->Whole, nullptr);
           EXPECT_TRUE(Tex->Whole->GetReduced());
           auto P = F->Pixels();
-          int32_t Wrong = 0;
-          for (int32_t Y = 0; Y < FormH; ++Y)
-            for (int32_t X = 0; X < FormW; ++X) {
-              const bool Covered = PtInRect(Clip, {X, Y}) && X + 0.5f < S.OX + PW * S.SX && Y + 0.5f > S.OY &&
-                                   Y + 0.5f < S.OY + PH * S.SY;
-              TFColorA Want = Grey;
-              if (Covered) Want = ReducedPixel(B, S.OX, S.OY, S.SX, S.SY, X, Y);
-              const TFColorA Got = P->Pixels32(Y)[X];
-              if ((Got.B != Want.B || Got.G != Want.G || Got.R != Want.R || Got.A != 255) && ++Wrong <= 5)
-                ADD_FAILURE() << "at " << X << "," << Y << ": " << int(Got.B) << " " << int(Got.G) << " "
-                              << int(Got.R) << " " << int(Got.A) << ", want " << int(Want.B) << " " << int(Want.G)
-                              << " " << int(Want.R);
-            }
-          EXPECT_EQ(Wrong, 0);
+          EXPECT_EQ(WrongOpaquePixels(P.Get(), FormW, FormH,
+                                      [&](int32_t X, int32_t Y) {
+                                        const bool Covered = PtInRect(Clip, {X, Y}) && X + 0.5f < S.OX + PW * S.SX &&
+                                                             Y + 0.5f > S.OY && Y + 0.5f < S.OY + PH * S.SY;
+                                        return Covered ? ReducedPixel(B, S.OX, S.OY, S.SX, S.SY, X, Y) : Grey;
+                                      }),
+                    0);
         }
       }
   }
