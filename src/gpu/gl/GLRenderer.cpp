@@ -417,9 +417,6 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackBuffer->Name, 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
-  // A driver that draws on the CPU holds the picture in memory: the window
-  // system shows the rectangle read from it without a GL pass (a GPU would
-  // stall on the read, and copies on its own).
   // The window shows the retained picture now, Part of it just sent.
   const auto Shows = [&] {
     if (Retained) {
@@ -430,6 +427,9 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
     FImpl->WindowSize = {W, H};
     FImpl->PictureSize = {SW, SH};
   };
+  // A driver that draws on the CPU holds the picture in memory: the window
+  // system shows the rectangle read from it without a GL pass (a GPU would
+  // stall on the read, and copies on its own).
   if (GLDrawsOnCPU() && (Retained || (SW >= W && SH >= H)) && PresentPixels(Part, W, H)) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     Shows();
