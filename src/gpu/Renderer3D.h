@@ -75,6 +75,10 @@ public:
   // target to Color, alpha included and without blending; false when the
   // back end cannot.
   virtual bool ClearTargetRect(const TRect&, const TFColorA&) { return false; }
+  // Rect of the back buffer was written from the window's own rows
+  // (T3DSurface::WindowRows) and nothing has drawn over it since: the next
+  // present shows those rows as they are instead of reading them back.
+  virtual void WrittenRowsShown(const TRect&) {}
 
   virtual bool GetSwapBuffers() { return true; }
   virtual void ReInit() = 0;

@@ -48,6 +48,12 @@ public:
   // further row lies Stride bytes after the one above. False (nothing
   // written) when the surface cannot take rows so; the caller then locks.
   virtual bool WriteRows(const TRect&, const uint8_t*, int32_t) { return false; }
+  // For the back buffer of a window the window system shows from memory:
+  // where that memory holds Rect's pixels (the top row; Stride set), nil
+  // when there is no such memory. Rows written there and then passed to
+  // WriteRows need not be read back for the present when nothing draws over
+  // them before it (T3DRenderer::WrittenRowsShown). Good until the present.
+  virtual uint8_t* WindowRows(const TRect&, int32_t&) { return nullptr; }
   // Copies the first Count bytes of the surface's texels, rows of its whole
   // width top row first with nothing between them, into Dst (a surface of one
   // byte a texel gives planes laid out row after row). False, Dst untouched,

@@ -138,7 +138,7 @@ void TDev3DDrawer::BeginUpdate(const TRect& Rect) {
 }
 
 TRect TDev3DDrawer::EndUpdate() {
-  FlushFills();
+  FlushFills(true);
   Screen->EndScene(false);
   return TDevDrawer::EndUpdate();
 }
@@ -211,7 +211,7 @@ void TDev3DDrawer::HideUnder(const TRect& R) {
   FHeld.swap(Kept);
 }
 
-void TDev3DDrawer::FlushFills() {
+void TDev3DDrawer::FlushFills(bool FrameEnd) {
   if (FHeld.empty()) return;
   std::vector<THeldDraw> Held;
   Held.swap(FHeld);
@@ -224,7 +224,7 @@ void TDev3DDrawer::FlushFills() {
     // Pictures whose pixels the CPU writes go first when nothing drawn
     // before them touches their pixels: written before the device has
     // anything queued for the back buffer, the write waits for no drawing.
-    std::vector<bool> Early(Order.size(), false);
+    std::vector<bool> Early(Order.size(), false), OnCPU(Order.size(), false);
     for (size_t I = 0; I < Order.size(); ++I) {
       const THeldDraw& D = Held[Order[I]];
       if (!WritesOnCPU(D)) continue;
@@ -236,7 +236,19 @@ void TDev3DDrawer::FlushFills() {
       Early[I] = true;
       if (I > 0) ++PicturesWrittenFirst;
       TOpaqueDrawing Replace(Screen, true);
+      FWroteOnCPU = false;
       DrawHeldImage(D);
+      OnCPU[I] = FWroteOnCPU;
+    }
+    // At the frame's end, a picture written first that nothing drawn after
+    // it touches shows at the present as written.
+    for (size_t I = 0; FrameEnd && Screen->Renderer && I < Order.size(); ++I) {
+      TRect Pixels;
+      if (!OnCPU[I] || !IntersectRect(Pixels, CPUWrittenPixels(Held[Order[I]]), Held[Order[I]].Rect)) continue;
+      bool Touched = false;
+      for (size_t K = 0; K < Order.size() && !Touched; ++K)
+        Touched = K != I && (!Early[K] || K > I) && IsIntersectRect(Held[Order[K]].Box, Pixels);
+      if (!Touched) Screen->Renderer->WrittenRowsShown(Pixels);
     }
     std::vector<THeldDraw> Fills;
     for (size_t I = 0; I < Order.size();) {
@@ -437,7 +449,8 @@ void TDev3DDrawer::DrawHeldImage(const THeldDraw& D) {
     P->SetAnisotropic(D.MipMaps && !OnCPU);
     if (OnCPU) {
       const TRect Covered = CPUWrittenPixels(D);
-      if (!WriteReducedPicture(P, D, Covered)) P->DrawReduced(D.Origin, D.VX.X, D.VY.Y, Covered);
+      FWroteOnCPU = WriteReducedPicture(P, D, Covered);
+      if (!FWroteOnCPU) P->DrawReduced(D.Origin, D.VX.X, D.VY.Y, Covered);
     } else {
       P->DrawQuad(D.Origin, D.VX, D.VY, D.Opaque);
     }

@@ -89,8 +89,9 @@ public:
   // EmptyRect) when nothing of it is inside.
   bool SetClip(const TRect& Rect);
   bool ResetClip() { return SetClip(SizeToRect(Size)); }
-  // Draws the held fills and pictures, in their order.
-  void FlushFills();
+  // Draws the held fills and pictures, in their order. FrameEnd: the last
+  // drawing before the present (nothing else draws after it).
+  void FlushFills(bool FrameEnd = false);
 
 protected:
   void Dispose() override;
@@ -113,6 +114,8 @@ private:
     TRect Box;               // the pixels the draw may change
   };
   std::vector<THeldDraw> FHeld;
+  // The last picture DrawHeldImage drew was written on the CPU.
+  bool FWroteOnCPU = false;
 
   // Cuts R out of the held fills.
   void HideUnder(const TRect& R);

@@ -122,6 +122,13 @@ struct TGLRenderer::TImpl {
   bool WindowRetained = false;
   bool NoRectPresent = false;
   TSize WindowSize, PictureSize;
+  // The last present went through the window system's pixel buffer.
+  bool PixelRoad = false;
+  // Until the next present: the pixel buffer handed out by WindowRows, the
+  // bounds of the rows handed out, and the part of them written into the
+  // back buffer and not drawn over (WrittenRowsShown).
+  uint8_t* RowsBuffer = nullptr;
+  TRect RowsOut = EmptyRect, RowsShown = EmptyRect;
   // What the context has bound, so that a draw changes only what differs
   // (the driver revalidates whatever is bound anew, the same object
   // included). UnknownBinding: not known. Texture, sampler and program
@@ -350,6 +357,7 @@ bool TGLRenderer::BeginScene() {
   }
   TargetIs64 = false;
   TargetCount = 1;
+  ForgetWindowRows();
   StartEncoder(&BackBuffer, 1);
   return true;
 }
@@ -368,16 +376,67 @@ bool TGLRenderer::PresentPixels(TRect Part, int32_t W, int32_t H) {
   int32_t Stride = 0;
   uint8_t* Pixels = Context->WindowPixelBuffer(W, H, Stride);
   if (!Pixels || Stride < 4 * W || Stride % 4) return false;
-  uint8_t* First = Pixels + size_t(Part.Top) * size_t(Stride) + size_t(Part.Left) * 4;
+  // Rows written into this buffer and the back buffer alike are not read
+  // back: what lies around them is, in up to four strips.
+  TRect Kept = EmptyRect;
+  if (Pixels != FImpl->RowsBuffer || !IntersectRect(Kept, FImpl->RowsShown, Part)) Kept = EmptyRect;
+  TRect Strips[4] = {Part, EmptyRect, EmptyRect, EmptyRect};
+  if (!IsRectEmpty(Kept)) {
+    Strips[0] = {Part.Left, Part.Top, Part.Right, Kept.Top};
+    Strips[1] = {Part.Left, Kept.Bottom, Part.Right, Part.Bottom};
+    Strips[2] = {Part.Left, Kept.Top, Kept.Left, Kept.Bottom};
+    Strips[3] = {Kept.Right, Kept.Top, Part.Right, Kept.Bottom};
+  }
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, Stride / 4);
-  glReadPixels(Part.Left, Part.Top, RectWidth(Part), RectHeight(Part), GL_BGRA, GL_UNSIGNED_BYTE, First);
+  for (const TRect& S : Strips) {
+    if (IsRectEmpty(S)) continue;
+    uint8_t* First = Pixels + size_t(S.Top) * size_t(Stride) + size_t(S.Left) * 4;
+    glReadPixels(S.Left, S.Top, RectWidth(S), RectHeight(S), GL_BGRA, GL_UNSIGNED_BYTE, First);
+  }
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  ForgetWindowRows();
   if (glGetError() != GL_NO_ERROR) return false;
   if (!Context->PutWindowPixels(Part.Left, Part.Top, RectWidth(Part), RectHeight(Part))) return false;
   ++PixelPresents;
+  if (!IsRectEmpty(Kept)) ++WrittenRowPresents;
   return true;
+}
+
+uint8_t* TGLRenderer::WindowRows(const TRect& R, int32_t& Stride) {
+  // Only while presents go through the pixel buffer and the window, the
+  // buffer and the back buffer have one size: the buffer's pixel (x, y) is
+  // then the back buffer's.
+  if (!FImpl->PixelRoad || !FImpl->WindowRetained || !BackBuffer || !Context) return nullptr;
+  const TSize S = FImpl->WindowSize;
+  if (BackBuffer->AllocSize != S || FImpl->PictureSize != S || !GLDrawsOnCPU()) return nullptr;
+  if (IsRectEmpty(R) || R.Left < 0 || R.Top < 0 || R.Right > S.cx || R.Bottom > S.cy) return nullptr;
+  int32_t RS = 0;
+  uint8_t* Pixels = Context->WindowPixelBuffer(S.cx, S.cy, RS);
+  if (!Pixels || RS < 4 * S.cx || RS % 4) return nullptr;
+  if (Pixels != FImpl->RowsBuffer) FImpl->RowsOut = FImpl->RowsShown = EmptyRect;
+  FImpl->RowsBuffer = Pixels;
+  if (IsRectEmpty(FImpl->RowsOut))
+    FImpl->RowsOut = R;
+  else
+    UnionRect(FImpl->RowsOut, FImpl->RowsOut, R);
+  Stride = RS;
+  return Pixels + size_t(R.Top) * size_t(RS) + size_t(R.Left) * 4;
+}
+
+void TGLRenderer::WrittenRowsShown(const TRect& R) {
+  TRect In;
+  if (!FImpl->RowsBuffer || !IntersectRect(In, R, FImpl->RowsOut) || In != R) return;
+  // One rectangle is kept: the larger.
+  if (RectWidth(R) * int64_t(RectHeight(R)) >
+      RectWidth(FImpl->RowsShown) * int64_t(RectHeight(FImpl->RowsShown)))
+    FImpl->RowsShown = R;
+}
+
+void TGLRenderer::ForgetWindowRows() {
+  FImpl->RowsBuffer = nullptr;
+  FImpl->RowsOut = FImpl->RowsShown = EmptyRect;
 }
 
 void TGLRenderer::DisplayRT(TGLTex* Tex) {
@@ -433,9 +492,12 @@ bool TGLRenderer::Present(std::span<const TRect> Rects, std::span<const TRect>, 
   if (GLDrawsOnCPU() && (Retained || (SW >= W && SH >= H)) && PresentPixels(Part, W, H)) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     Shows();
+    FImpl->PixelRoad = true;
     FImpl->Encoding = false;
     return true;
   }
+  FImpl->PixelRoad = false;
+  ForgetWindowRows();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDrawBuffer(GL_BACK);
   glDisable(GL_SCISSOR_TEST);

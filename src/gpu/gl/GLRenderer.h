@@ -52,8 +52,9 @@ public:
   // rectangle, in picture coordinates.
   int64_t PartialPresents = 0;
   TRect LastPartialPresent;
-  // Presents the window system put from its pixel buffer, without GL.
-  int64_t PixelPresents = 0;
+  // Presents the window system put from its pixel buffer, without GL, and
+  // those of them that showed rows written there (WindowRows) unread.
+  int64_t PixelPresents = 0, WrittenRowPresents = 0;
 
   bool GetSwapBuffers() override { return false; }
   void ReInit() override {}
@@ -88,6 +89,10 @@ public:
   void StartPixelCount() override;
   int64_t PixelCount() override;
   bool ClearTargetRect(const TRect& R, const TFColorA& Color) override;
+  void WrittenRowsShown(const TRect& R) override;
+  // The back buffer's T3DSurface::WindowRows: the window system's pixel
+  // buffer while presents go through it at the back buffer's size.
+  uint8_t* WindowRows(const TRect& R, int32_t& Stride);
   bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength = 0);
   // Rect of Tex's level 0 as RGBA floats, its first row first, rows tightly
   // packed; false when Rect is empty or leaves the texture.
@@ -130,6 +135,7 @@ private:
   // Shows Part of the back buffer through the window system's pixel buffer;
   // false when it has none (the GL copy then shows it).
   bool PresentPixels(TRect Part, int32_t W, int32_t H);
+  void ForgetWindowRows();
   // Adds the vertices' target pixels and stage-0 coordinates to Capture.
   void CaptureVertices(std::span<const TVertexParams> Items, bool Textured);
   void DrawFlat(TGLOperator* Op, const float* Vertices, int32_t W, int32_t H, TGLTex* Texture);

@@ -292,6 +292,11 @@ bool TGLSurface::WriteRows(const TRect& Rect, const uint8_t* Rows, int32_t Strid
   return true;
 }
 
+uint8_t* TGLSurface::WindowRows(const TRect& Rect, int32_t& Stride) {
+  if (!Tex || !Tex->Renderer || Level != 0 || Tex != Tex->Renderer->BackBuffer) return nullptr;
+  return Tex->Renderer->WindowRows(Rect, Stride);
+}
+
 // ---- Volume surfaces ---------------------------------------------------------------
 
 TPixelFormat* TGLVolumeSurface::GetPixelFormat() { return PF_BGRA8; }

@@ -179,23 +179,35 @@ bool TPictureTexture::WriteReduced(T3DSurface* Target, const TFloatPoint& Origin
   if (Opacity == 0 || !FPicture || IsRectEmpty(Covered) || !IntersectRect(Shown, Covered, Part)) return true;
   Place(Origin, SX, SY, Covered);
   FShownReduced = true;
-  // Reduced a band of rows at a time into a block that stays in the cache
-  // on its way to the target; only the rows shown.
+  // Reduced a band of rows at a time on its way to the target, only the
+  // rows shown: where the window shows them when the target is a window's
+  // back buffer in memory (each band then goes from there), else into a
+  // block that stays in the cache.
   const int32_t W = RectWidth(Covered);
   constexpr int32_t BandRows = 32;
-  std::vector<uint8_t>& Block = PictureUploadBlock(size_t(W) * 4 * BandRows);
-  const uint8_t* First = Block.data() + size_t(Shown.Left - Covered.Left) * 4;
+  const int32_t From = Shown.Top - Covered.Top;
+  int32_t Stride = 0;
+  // (The window's rows take the picture's whole width, its clip aside:
+  // pixels outside the clip are read back over by the present.)
+  uint8_t* Rows = Target->WindowRows({Covered.Left, Shown.Top, Covered.Right, Shown.Bottom}, Stride);
+  uint8_t* Out = Rows;
+  if (!Rows) {
+    Stride = W * 4;
+    Out = PictureUploadBlock(size_t(W) * 4 * BandRows).data();
+  }
   struct TSink {
     T3DSurface* Target;
     const TRect& Shown;
-    int32_t Top, W;
+    int32_t Top, From, Stride;
     const uint8_t* First;
-  } Sink{Target, Shown, Covered.Top, W, First};
+    bool InPlace;
+  } Sink{Target, Shown, Covered.Top, From, Stride, Out + size_t(Shown.Left - Covered.Left) * 4, Rows != nullptr};
   const TBandSink Write = [](void* Arg, int32_t Y0, int32_t Y1) {
     const auto& S = *static_cast<TSink*>(Arg);
-    return S.Target->WriteRows({S.Shown.Left, S.Top + Y0, S.Shown.Right, S.Top + Y1}, S.First, S.W * 4);
+    const uint8_t* First = S.First + (S.InPlace ? size_t(Y0 - S.From) * size_t(S.Stride) : 0);
+    return S.Target->WriteRows({S.Shown.Left, S.Top + Y0, S.Shown.Right, S.Top + Y1}, First, S.Stride);
   };
-  return Reduce(Block.data(), int64_t(W) * 4, W, Shown.Top - Covered.Top, RectHeight(Shown), BandRows, Write, &Sink);
+  return Reduce(Out, Stride, W, From, RectHeight(Shown), BandRows, Write, &Sink, Rows != nullptr);
 }
 
 bool TPictureTexture::ReducesOnCPU(const TFlatVector& VX, const TFlatVector& VY) {
@@ -246,7 +258,7 @@ TReduceTap ReduceTapAt(double P, int32_t Count) {
 }  // namespace
 
 bool TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t From, int32_t H, int32_t Rows,
-                             TBandSink Band, void* BandArg) {
+                             TBandSink Band, void* BandArg, bool BandsInPlace) {
   const int32_t PW = FPicture->Width, PH = FPicture->Height, PS = FPicture->PixelSize();
   if (W < 1 || H < 1) return true;
   const TReductionKernels& K = ReductionKernels(CurrentReductionPath());
@@ -330,7 +342,8 @@ bool TPictureTexture::Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t Fr
     else if (!InPlace)
       std::memcpy(FSampled.data(), M, 4 * size_t(Count));
     if (!InPlace) S = FSampled.data();
-    K.MixColumns(S, FTaps.data(), FWeights.data(), Alpha, Out + Stride * (Band ? Y - BandTop : Y - From), W);
+    K.MixColumns(S, FTaps.data(), FWeights.data(), Alpha, Out + Stride * (Band && !BandsInPlace ? Y - BandTop : Y - From),
+                 W);
     if (Band && (Y + 1 - BandTop == Rows || Y + 1 == From + H)) {
       if (!Band(BandArg, BandTop, Y + 1)) return false;
       BandTop = Y + 1;

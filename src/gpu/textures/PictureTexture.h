@@ -108,12 +108,13 @@ private:
 
   // Writes rows From to From + H - 1 of the reduced copy (W pixels from
   // FCovered's left), top row first, rows Stride bytes apart. With Band set
-  // they go Rows at a time into Out, each group from Out's top, and Band
-  // takes each group (its first and end row) before the next; false from
-  // Band stops the reduction and is answered.
+  // they go Rows at a time into Out, each group from Out's top (or, with
+  // BandsInPlace, each row where it lies from Out, as without Band), and
+  // Band takes each group (its first and end row) before the next; false
+  // from Band stops the reduction and is answered.
   using TBandSink = bool (*)(void* Arg, int32_t FirstRow, int32_t EndRow);
   bool Reduce(uint8_t* Out, int64_t Stride, int32_t W, int32_t From, int32_t H, int32_t Rows = 0,
-              TBandSink Band = nullptr, void* BandArg = nullptr);
+              TBandSink Band = nullptr, void* BandArg = nullptr, bool BandsInPlace = false);
 
   // Sends the rows straight to level 0; false when they cannot go so.
   bool WriteRowsDirect();

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <functional>
 
 #include "SDLTestSupport.h"
@@ -350,3 +351,85 @@ void SDLDrawnFormFixture::CheckPartialPresents(bool PixelBuffer) {
 TEST_F(SDLDrawnFormFixture, PartialPresentsPutOnlyTheUpdatedRectangle) { CheckPartialPresents(true); }
 
 TEST_F(SDLDrawnFormFixture, PartialPresentsCopyOnlyTheUpdatedRectangleThroughGL) { CheckPartialPresents(false); }
+
+namespace {
+
+// 800 x 600, 24-bit: four solid quarters whose colours change with Variant.
+TRef<TImage> MakeQuarterPhoto(int32_t Variant) {
+  TSysBitmap* B = AllocSysBitmap(800, 600, PF_BGR8);
+  for (int32_t Y = 0; Y < 600; ++Y)
+    for (int32_t X = 0; X < 800; ++X) {
+      const uint32_t C = QuarterVariantColour(Variant, X * 32 / 800, Y * 32 / 600);
+      uint8_t* P = B->Pixels8(Y) + X * 3;
+      P[0] = uint8_t(C);
+      P[1] = uint8_t(C >> 8);
+      P[2] = uint8_t(C >> 16);
+    }
+  return TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"quarters"));
+}
+
+}  // namespace
+
+// A large picture reduced on the CPU is written where the window shows it
+// as well as into the back buffer: the present puts those rows without
+// reading them back, unless something is drawn over them after them.
+TEST_F(SDLDrawnFormFixture, ReducedPicturesShowWithoutBeingReadBack) {
+  auto Photos = std::array{MakeQuarterPhoto(0), MakeQuarterPhoto(1)};
+  int32_t Variant = 0;
+  bool Covered = false;
+  const TRect Over = Rect(40, 30, 80, 60);
+  Form->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
+    TDrawTransform T;
+    T.Reset();
+    T.Origin = {10, 10};
+    T.SetVectors({0.25f, 0}, {0, 0.25f});
+    S->DrawImageEx(Photos[size_t(Variant)].Get(), Rect(10, 10, 210, 150), T);
+    if (Covered) S->FillRect(Over, YellowFill);
+  };
+  Form->SetBoundsRect(Rect(30, 30, 250, 190));
+  Form->Show();
+  TGLRenderer* R = PartialPresentRenderer(Form);
+  ASSERT_NE(R, nullptr);
+  // The colour of picture variant V at window pixel P (inside a quarter).
+  const auto Photo = [](int32_t V, TPoint P) {
+    return QuarterVariantColour(V, (P.X - 10) * 4 * 32 / 800, (P.Y - 10) * 4 * 32 / 600);
+  };
+  const TPoint Probes[] = {{50, 40}, {170, 40}, {50, 120}, {170, 120}, {60, 45}};
+  // Each probe shows New where Updated lies, else Old; the fill over it
+  // when Covered; grey outside the picture's clip.
+  const auto Check = [&](const char* What, const TRect& Updated, int32_t New, int32_t Old) {
+    Capture("sdl_reduced_picture.ppm");
+    ASSERT_EQ(ShownW, 220);
+    for (const TPoint P : Probes)
+      Expect(P.X, P.Y, Covered && PtInRect(Over, P) ? YellowPixel : Photo(PtInRect(Updated, P) ? New : Old, P), What);
+    Expect(5, 5, GreyPixel, What);
+    Expect(215, 155, GreyPixel, What);
+  };
+  const TRect Whole = Rect(0, 0, 220, 160);
+  Check("first paint", Whole, 0, 0);
+  ASSERT_GT(R->PixelPresents, 0) << "the window system shows no pixel buffer";
+
+  int64_t Unread = R->WrittenRowPresents;
+  Variant = 1;
+  Form->Surface->Refresh(Whole);
+  Check("a new picture", Whole, 1, 1);
+  EXPECT_EQ(R->WrittenRowPresents, Unread + 1) << "the picture's rows were read back";
+
+  // Drawn over after it: the rows are read back, the fill with them.
+  Unread = R->WrittenRowPresents;
+  Variant = 0;
+  Covered = true;
+  Form->Surface->Refresh(Whole);
+  Check("a fill over the picture", Whole, 0, 0);
+  EXPECT_EQ(R->WrittenRowPresents, Unread);
+
+  // Part of the window: the rest keeps what it showed, the fill too.
+  Unread = R->WrittenRowPresents;
+  Covered = false;
+  Variant = 1;
+  Form->Surface->Refresh(Rect(0, 0, 110, 160));
+  Capture("sdl_reduced_picture_part.ppm");
+  for (const TPoint P : Probes) Expect(P.X, P.Y, Photo(P.X < 110 ? 1 : 0, P), "half updated");
+  EXPECT_EQ(R->WrittenRowPresents, Unread + 1);
+}
