@@ -7,7 +7,11 @@
 // (the encoder makes it on its own thread). Argument 0 is the update of the
 // four in five pulses that bring no new picture. BM_EncoderWindowUpdate24
 // shows the encoder's own 24-bit pictures instead of 32-bit ones, also
-// 1920 wide (reduced below half its size into the area).
+// 1920 wide (reduced below half its size into the area). The counter
+// ui_thread_ms is the CPU of the window's own thread alone: without the
+// threads of a software GL driver, which draw on the CPU what a GPU draws.
+#include <time.h>
+
 #include "FormBenchTools.h"
 #include "app/encoding/KivFrameEncoder.h"
 #include "graphics/core/PixelFormat.h"
@@ -19,6 +23,12 @@
 #include "toolkit/controls/ToolkitControls.h"
 
 namespace {
+
+double ThreadCPUms() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+}
 
 TImage* EncoderBenchPicture(int32_t N, int32_t W, int32_t H, TPixelFormat* Format) {
   TSysBitmap* B = AllocSysBitmap(W, H, Format);
@@ -35,11 +45,13 @@ void EncoderWindowUpdates(benchmark::State& State, TPixelFormat* Format) {
   TKivFrameEncoder* E = AllocFrameEncoder(W.Root);
   W.Show();
   int32_t N = 0;
+  double UIThread = 0;
   for (auto _ : State) {
     State.PauseTiming();
     const auto PW = int32_t(State.range(0));
     TImage* Picture = PW ? EncoderBenchPicture(N, PW, PW * 9 / 16, Format) : nullptr;
     State.ResumeTiming();
+    const double Start = ThreadCPUms();
     ++N;
     const double P = (N % 1000) * 0.0999;
     W.Form->EventEnter(1);
@@ -48,7 +60,9 @@ void EncoderWindowUpdates(benchmark::State& State, TPixelFormat* Format) {
     if (Picture) E->ShowPreview(Picture);
     W.Form->EventLeave();  // update, paint, present
     App->ProcessMessages();
+    UIThread += ThreadCPUms() - Start;
   }
+  State.counters["ui_thread_ms"] = benchmark::Counter(UIThread / double(std::max<int64_t>(N, 1)));
 }
 
 void BM_EncoderWindowUpdate(benchmark::State& State) { EncoderWindowUpdates(State, PF_BGRA8); }

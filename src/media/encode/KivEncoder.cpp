@@ -433,21 +433,17 @@ bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
 void TKivEncoder::TPictureReader::ReadSlot(const TPlanarPicture& Slot) {
   CopyPlanesToPicture(Slot, *Frame, Owner->FRotate);
   Owner->Lock();
-  const bool Wanted = !Owner->FPlanesReady;
+  const bool Wanted = !Owner->FPreviewWaiting;
   Owner->Unlock();
   if (!Wanted) return;
-  // The preview's copy: only while the last one has been taken, so an
-  // encode nobody watches copies one picture.
-  const size_t Bytes = size_t(TRenderPool::SlotBytes(TSize{Slot.Width, Slot.Height}));
-  if (Owner->FPreviewPlanes.size() != Bytes) Owner->FPreviewPlanes.resize(Bytes);
-  const TPlanarPicture P = PlanarPictureOver(Owner->FPreviewPlanes.data(), TSize{Slot.Width, Slot.Height});
-  for (int I = 0; I < 3; ++I) {
-    const int32_t W = I == 0 ? Slot.Width : Slot.ChromaWidth(), H = I == 0 ? Slot.Height : Slot.ChromaHeight();
-    for (int32_t Y = 0; Y < H; ++Y)
-      std::memcpy(P.Plane[I] + ptrdiff_t(Y) * P.Stride[I], Slot.Plane[I] + ptrdiff_t(Y) * Slot.Stride[I], size_t(W));
-  }
+  // The preview, made here rather than on the main thread when the window
+  // takes it (the window's pulse stays light): only once the last one has
+  // been taken, so an encode nobody watches converts one picture.
+  TSysBitmap* RGB = PlanesToRGBBitmap(Slot, Owner->FUntagged601 ? bt_601 : bt_709);
+  if (!RGB) return;
   Owner->Lock();
-  Owner->FPlanesReady = true;
+  Owner->KeepPreview(RGB);
+  Owner->FPreviewWaiting = true;
   Owner->Unlock();
 }
 
@@ -476,15 +472,9 @@ void TKivEncoder::OnStabProgress(double Progress, double Total, TSysBitmap* Bitm
 TImage* TKivEncoder::GetPreview() {
   Lock();
   TSysBitmap* RGB = std::exchange(FPreview, nullptr);
-  const bool Planes = !RGB && FPlanesReady;
+  // Taken (or none): the encoder thread makes the next one.
+  FPreviewWaiting = false;
   Unlock();
-  if (Planes) {
-    // The encoder thread leaves the planes alone until they are taken.
-    RGB = PlanesToRGBBitmap(PlanarPictureOver(FPreviewPlanes.data(), FFrameSize), FUntagged601 ? bt_601 : bt_709);
-    Lock();
-    FPlanesReady = false;
-    Unlock();
-  }
   if (!RGB) return nullptr;
   return ALLOCIMAGEFROMBITMAP(RGB, true, u"EncoderPreview");
 }

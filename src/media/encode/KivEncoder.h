@@ -175,10 +175,9 @@ private:
     void ReadSlot(const TPlanarPicture& Slot) override;
   };
   TPictureReader FReader;
-  // The last picture's planes for the preview, in the slot's layout; written
-  // by the encoder thread only while FPlanesReady is false.
-  std::vector<uint8_t> FPreviewPlanes;
-  bool FPlanesReady = false;
+  // A preview picture made by the encoder thread waits in FPreview to be
+  // taken (GetPreview): the thread makes the next one only after that.
+  bool FPreviewWaiting = false;
   bool OpenProducer(const TKivEncodeParams& P);
   bool OpenOutput(const TKivEncodeParams& P);
   // Marks the encode failed with Reason (the first reason stays); lock held.
