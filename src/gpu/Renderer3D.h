@@ -50,6 +50,8 @@ public:
   // them: for sources known to be opaque, where both give the same pixels
   // and a software rasterizer is spared reading the target.
   bool OpaqueDrawing = false;
+  // Draws and clears sent to the device so far (back ends that count).
+  uint64_t DeviceDraws = 0;
   // The largest side of a 2-D texture the device makes; 0 while unknown.
   int32_t MaxTextureSize = 0;
   // Set by the owner of the renderer (the scene screen) to its release

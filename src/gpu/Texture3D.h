@@ -54,6 +54,9 @@ public:
   // WriteRows need not be read back for the present when nothing draws over
   // them before it (T3DRenderer::WrittenRowsShown). Good until the present.
   virtual uint8_t* WindowRows(const TRect&, int32_t&) { return nullptr; }
+  // Copies Rect of the surface into the window's rows (WindowRows); false
+  // when it cannot.
+  virtual bool ReadWindowRows(const TRect&) { return false; }
   // Copies the first Count bytes of the surface's texels, rows of its whole
   // width top row first with nothing between them, into Dst (a surface of one
   // byte a texel gives planes laid out row after row). False, Dst untouched,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -10,11 +11,14 @@
 #include "gpu/Engine3D.h"
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
+#include "gpu/Texture3D.h"
 #include "gpu/VertexBuffer.h"
 #include "gpu/formdrawer/ImageTexStore.h"
 #include "gpu/formdrawer/PictureAtlas.h"
 #include "gpu/textures/PictureTexture.h"
 #include "gpu/textures/TextureManager.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/DrawForm.h"
@@ -133,6 +137,7 @@ bool TDev3DDrawer::SetClip(const TRect& Rect) {
 void TDev3DDrawer::BeginUpdate(const TRect& Rect) {
   TDevDrawer::BeginUpdate(Rect);
   Screen->BeginScene();
+  FFrameDraws = Screen->Renderer ? Screen->Renderer->DeviceDraws : 0;
   Clip = EmptyRect;  // the first clip of a paint is always applied
   ResetClip();
 }
@@ -240,18 +245,20 @@ void TDev3DDrawer::FlushFills(bool FrameEnd) {
       DrawHeldImage(D);
       OnCPU[I] = FWroteOnCPU;
     }
+    const bool Composed = FrameEnd && ComposeOnCPU(Held, Order, Early, OnCPU);
     // At the frame's end, a picture written first that nothing drawn after
-    // it touches shows at the present as written.
+    // it touches (or that the CPU drew over too) shows at the present as
+    // written.
     for (size_t I = 0; FrameEnd && Screen->Renderer && I < Order.size(); ++I) {
       TRect Pixels;
       if (!OnCPU[I] || !IntersectRect(Pixels, CPUWrittenPixels(Held[Order[I]]), Held[Order[I]].Rect)) continue;
       bool Touched = false;
-      for (size_t K = 0; K < Order.size() && !Touched; ++K)
+      for (size_t K = 0; K < Order.size() && !Touched && !Composed; ++K)
         Touched = K != I && (!Early[K] || K > I) && IsIntersectRect(Held[Order[K]].Box, Pixels);
       if (!Touched) Screen->Renderer->WrittenRowsShown(Pixels);
     }
     std::vector<THeldDraw> Fills;
-    for (size_t I = 0; I < Order.size();) {
+    for (size_t I = 0; I < Order.size() && !Composed;) {
       if (Early[I]) {
         ++I;
         continue;
@@ -292,6 +299,131 @@ void TDev3DDrawer::FlushFills(bool FrameEnd) {
   FreeAll();
   // What was held is drawn: the atlas may reuse the cells it read.
   if (Atlas) Atlas->NextSerial();
+}
+
+namespace {
+
+bool CPUFramesAllowed = true;
+
+// A x B / 255, rounded, for bytes (as 8-bit blending computes it).
+inline uint32_t MulDiv255(uint32_t A, uint32_t B) {
+  const uint32_t X = A * B + 128;
+  return (X + (X >> 8)) >> 8;
+}
+
+}  // namespace
+
+void TDev3DDrawer::SetCPUFramesAllowed(bool Allowed) { CPUFramesAllowed = Allowed; }
+
+bool TDev3DDrawer::ComposeOnCPU(std::span<const THeldDraw> Held, const std::vector<size_t>& Order,
+                                const std::vector<bool>& Early, const std::vector<bool>& OnCPU) {
+  T3DRenderer* R = Screen->Renderer;
+  T3DSurface* Target = nullptr;
+  if (!CPUFramesAllowed || !R || R->DeviceDraws != FFrameDraws || !R->GetBackBuffer(Target) || !Target ||
+      R->GetRenderTarget() != Target || Target->GetPixelFormat() != PF_BGRA8)
+    return false;
+  // What each draw left to do covers, and whether every one can be drawn
+  // here as the device draws it: opaque fills replace; atlas pictures
+  // placed pixel for pixel show their texels, replacing when opaque, else
+  // premultiplied over what lies under them.
+  const TRect Whole = SizeToRect(Size);
+  TRect All = EmptyRect, Picture = EmptyRect;
+  std::vector<TRect> Areas(Order.size(), EmptyRect);
+  for (size_t I = 0; I < Order.size(); ++I) {
+    const THeldDraw& D = Held[Order[I]];
+    if (Early[I]) {
+      TRect P;
+      if (!OnCPU[I]) return false;
+      if (IntersectRect(P, CPUWrittenPixels(D), D.Rect) && IntersectRect(P, P, Whole) &&
+          int64_t(RectWidth(P)) * RectHeight(P) > int64_t(RectWidth(Picture)) * RectHeight(Picture))
+        Picture = P;
+      continue;
+    }
+    TRect A;
+    if (!D.Tex) {
+      if (D.Color.A != 255) return false;
+      if (!IntersectRect(A, D.Rect, Whole)) continue;
+    } else {
+      if (!D.Page || (D.Opacity != 255 && D.Opacity != 0) || D.VX.X != 1 || D.VX.Y != 0 || D.VY.X != 0 ||
+          D.VY.Y != 1 || D.Origin.X != std::floor(D.Origin.X) || D.Origin.Y != std::floor(D.Origin.Y))
+        return false;
+      auto* S = dynamic_cast<TSysBitmap*>(D.Tex->Source);
+      if (!S || S->Width != D.ImageSize.cx || S->Height != D.ImageSize.cy) return false;
+      const TPixelFormat* F = S->PixelFormat;
+      if (D.Opaque ? F != PF_BGRA8 && F != PF_PREMULBGRA8 && F != PF_BGR8
+                   : !D.Page->Premultiplied || F != PF_PREMULBGRA8)
+        return false;
+      if (D.Opacity == 0) continue;
+      const auto OX = int32_t(D.Origin.X), OY = int32_t(D.Origin.Y);
+      if (!IntersectRect(A, Rect(OX, OY, OX + S->Width, OY + S->Height), D.Rect) || !IntersectRect(A, A, Whole))
+        continue;
+    }
+    Areas[I] = A;
+    if (IsRectEmpty(All))
+      All = A;
+    else
+      UnionRect(All, All, A);
+  }
+  if (IsRectEmpty(All)) return false;
+  // The pictures written first keep their rows unless something is drawn
+  // over them; the rest of All is read from the back buffer first (what
+  // lies under the draws and between them) and written back after.
+  for (const TRect& A : Areas)
+    if (IsIntersectRect(A, Picture)) Picture = EmptyRect;
+  TRect Kept = EmptyRect;
+  if (!IntersectRect(Kept, Picture, All)) Kept = EmptyRect;
+  TRect Strips[4] = {All, EmptyRect, EmptyRect, EmptyRect};
+  if (!IsRectEmpty(Kept)) {
+    Strips[0] = {All.Left, All.Top, All.Right, Kept.Top};
+    Strips[1] = {All.Left, Kept.Bottom, All.Right, All.Bottom};
+    Strips[2] = {All.Left, Kept.Top, Kept.Left, Kept.Bottom};
+    Strips[3] = {Kept.Right, Kept.Top, All.Right, Kept.Bottom};
+  }
+  int32_t Stride = 0;
+  uint8_t* Rows = Target->WindowRows(All, Stride);
+  if (!Rows) return false;
+  for (const TRect& S : Strips)
+    if (!IsRectEmpty(S) && !Target->ReadWindowRows(S)) return false;
+  const auto At = [&](int32_t X, int32_t Y) {
+    return Rows + size_t(Y - All.Top) * size_t(Stride) + size_t(X - All.Left) * 4;
+  };
+  for (size_t I = 0; I < Order.size(); ++I) {
+    const TRect& A = Areas[I];
+    if (IsRectEmpty(A)) continue;
+    const THeldDraw& D = Held[Order[I]];
+    if (!D.Tex) {
+      const uint8_t C[4] = {D.Color.B, D.Color.G, D.Color.R, 255};
+      for (int32_t Y = A.Top; Y < A.Bottom; ++Y) {
+        uint8_t* P = At(A.Left, Y);
+        for (int32_t X = A.Left; X < A.Right; ++X, P += 4) std::memcpy(P, C, 4);
+      }
+      FilledPixels += int64_t(RectWidth(A)) * RectHeight(A);
+      continue;
+    }
+    auto* S = static_cast<TSysBitmap*>(D.Tex->Source);
+    const int32_t PS = S->PixelSize(), OX = int32_t(D.Origin.X), OY = int32_t(D.Origin.Y);
+    for (int32_t Y = A.Top; Y < A.Bottom; ++Y) {
+      const uint8_t* T = S->Pixels8(Y - OY) + size_t(A.Left - OX) * size_t(PS);
+      uint8_t* P = At(A.Left, Y);
+      for (int32_t X = A.Left; X < A.Right; ++X, P += 4, T += PS) {
+        if (D.Opaque) {
+          P[0] = T[0];
+          P[1] = T[1];
+          P[2] = T[2];
+          P[3] = 255;
+          continue;
+        }
+        const uint32_t Under = 255 - T[3];
+        for (int C = 0; C < 4; ++C) P[C] = uint8_t(std::min<uint32_t>(255, T[C] + MulDiv255(P[C], Under)));
+      }
+    }
+    PicturePixels += int64_t(RectWidth(A)) * RectHeight(A);
+  }
+  for (const TRect& S : Strips)
+    if (!IsRectEmpty(S) && !Target->WriteRows(S, At(S.Left, S.Top), Stride)) return false;
+  R->WrittenRowsShown(All);
+  ++FramesPutTogetherOnCPU;
+  return true;
 }
 
 TRect TDev3DDrawer::CPUWrittenPixels(const THeldDraw& D) const {

@@ -74,6 +74,7 @@ public:
   int64_t FilledPixels = 0;                   // pixels of the fills drawn so far
   int64_t PicturePixels = 0;  // pixels of the pictures' boxes drawn so far, hidden parts left out
   int64_t PicturesWrittenFirst = 0;  // pictures written on the CPU ahead of the draws held before them
+  int64_t FramesPutTogetherOnCPU = 0;  // frame ends drawn on the CPU (ComposeOnCPU)
 
   TDevDrawMode GetDrawMode() override { return ddm_Hardware; }
   void SetDevParams(uint64_t AHandle, const TRect& Rect) override;
@@ -92,6 +93,9 @@ public:
   // Draws the held fills and pictures, in their order. FrameEnd: the last
   // drawing before the present (nothing else draws after it).
   void FlushFills(bool FrameEnd = false);
+  // Whether frames may be put together on the CPU (ComposeOnCPU); on by
+  // default. For tests.
+  static void SetCPUFramesAllowed(bool Allowed);
 
 protected:
   void Dispose() override;
@@ -116,6 +120,16 @@ private:
   std::vector<THeldDraw> FHeld;
   // The last picture DrawHeldImage drew was written on the CPU.
   bool FWroteOnCPU = false;
+  // The renderer's device draws when the frame began.
+  uint64_t FFrameDraws = 0;
+  // At a frame's end, when the device has drawn nothing in the frame and
+  // the window's rows are in memory: draws the held draws not yet drawn
+  // (opaque fills and atlas pictures placed pixel for pixel) into those
+  // rows on the CPU and writes them into the back buffer, so that the
+  // device's rasterizer has nothing to do for the frame. False, nothing
+  // drawn, when any of them cannot be drawn so.
+  bool ComposeOnCPU(std::span<const THeldDraw> Held, const std::vector<size_t>& Order, const std::vector<bool>& Early,
+                    const std::vector<bool>& OnCPU);
 
   // Cuts R out of the held fills.
   void HideUnder(const TRect& R);

@@ -425,13 +425,41 @@ uint8_t* TGLRenderer::WindowRows(const TRect& R, int32_t& Stride) {
   return Pixels + size_t(R.Top) * size_t(RS) + size_t(R.Left) * 4;
 }
 
+bool TGLRenderer::ReadWindowRows(const TRect& R) {
+  int32_t Stride = 0;
+  uint8_t* Rows = WindowRows(R, Stride);
+  if (!Rows) return false;
+  Context->MakeCurrent();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackBuffer->Name, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, Stride / 4);
+  glReadPixels(R.Left, R.Top, RectWidth(R), RectHeight(R), GL_BGRA, GL_UNSIGNED_BYTE, Rows);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  return glGetError() == GL_NO_ERROR;
+}
+
 void TGLRenderer::WrittenRowsShown(const TRect& R) {
   TRect In;
   if (!FImpl->RowsBuffer || !IntersectRect(In, R, FImpl->RowsOut) || In != R) return;
-  // One rectangle is kept: the larger.
-  if (RectWidth(R) * int64_t(RectHeight(R)) >
-      RectWidth(FImpl->RowsShown) * int64_t(RectHeight(FImpl->RowsShown)))
-    FImpl->RowsShown = R;
+  TRect& Kept = FImpl->RowsShown;
+  const auto Area = [](const TRect& A) { return IsRectEmpty(A) ? 0 : int64_t(RectWidth(A)) * RectHeight(A); };
+  if (IsRectEmpty(Kept)) {
+    Kept = R;
+    return;
+  }
+  // One rectangle is kept: both when together they make one, else the
+  // larger.
+  TRect U, I;
+  UnionRect(U, Kept, R);
+  const int64_t Overlap = IntersectRect(I, Kept, R) ? Area(I) : 0;
+  if (Area(U) == Area(Kept) + Area(R) - Overlap)
+    Kept = U;
+  else if (Area(R) > Area(Kept))
+    Kept = R;
 }
 
 void TGLRenderer::ForgetWindowRows() {
@@ -567,6 +595,7 @@ void TGLRenderer::BindBuffers(uint32_t) {
 }
 
 void TGLRenderer::DrawFlat(TGLOperator* Op, const float* Vertices, int32_t W, int32_t H, TGLTex* Texture) {
+  ++DeviceDraws;
   if (!Op) return;
   const GLuint Program = Op->GLShader->MakePipeline(TargetIs64, TargetCount);
   FImpl->CheckDeletions();
@@ -586,6 +615,7 @@ void TGLRenderer::DrawFlat(TGLOperator* Op, const float* Vertices, int32_t W, in
 }
 
 bool TGLRenderer::Clear(std::span<const TRect> Rects, int32_t Count, const TFColorA& Color, float, TClearFlags) {
+  ++DeviceDraws;
   if (!FImpl->Encoding) return true;
   Context->MakeCurrent();
   const float W = float(ClipRect.Right - ClipRect.Left), H = float(ClipRect.Bottom - ClipRect.Top);
@@ -695,6 +725,7 @@ bool TGLRenderer::SetClipCube(const TRect& Rect, float MinZ, float MaxZ) {
 
 bool TGLRenderer::DrawPrimitive(std::span<T3DTexture* const> Textures, int32_t TextureCount, T3DVertexList* Vertices,
                                 TDrawOperator* Operator) {
+  ++DeviceDraws;
   auto* List = dynamic_cast<TGLVertexList*>(Vertices);
   if (!Context || !FImpl->Encoding || !List || TextureCount < 0 || size_t(TextureCount) > Textures.size()) return false;
   for (int32_t I = 0; I < TextureCount; ++I)
@@ -776,6 +807,7 @@ void TGLRenderer::CaptureVertices(std::span<const TVertexParams> Items, bool Tex
 }
 
 bool TGLRenderer::ClearTargetRect(const TRect& R, const TFColorA& Color) {
+  ++DeviceDraws;
   if (!Context || !FImpl->Encoding) return false;
   const TRect C{std::max(R.Left, 0), std::max(R.Top, 0), std::min(R.Right, FImpl->TargetSize.cx),
                 std::min(R.Bottom, FImpl->TargetSize.cy)};

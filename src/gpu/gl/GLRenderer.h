@@ -93,6 +93,8 @@ public:
   // The back buffer's T3DSurface::WindowRows: the window system's pixel
   // buffer while presents go through it at the back buffer's size.
   uint8_t* WindowRows(const TRect& R, int32_t& Stride);
+  // R of the back buffer read into those rows.
+  bool ReadWindowRows(const TRect& R);
   bool ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength = 0);
   // Rect of Tex's level 0 as RGBA floats, its first row first, rows tightly
   // packed; false when Rect is empty or leaves the texture.

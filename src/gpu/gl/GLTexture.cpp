@@ -297,6 +297,11 @@ uint8_t* TGLSurface::WindowRows(const TRect& Rect, int32_t& Stride) {
   return Tex->Renderer->WindowRows(Rect, Stride);
 }
 
+bool TGLSurface::ReadWindowRows(const TRect& Rect) {
+  if (!Tex || !Tex->Renderer || Level != 0 || Tex != Tex->Renderer->BackBuffer) return false;
+  return Tex->Renderer->ReadWindowRows(Rect);
+}
+
 // ---- Volume surfaces ---------------------------------------------------------------
 
 TPixelFormat* TGLVolumeSurface::GetPixelFormat() { return PF_BGRA8; }

@@ -110,6 +110,7 @@ public:
   // lie (the unpack row length spans the stride).
   bool WriteRows(const TRect& Rect, const uint8_t* Rows, int32_t Stride) override;
   uint8_t* WindowRows(const TRect& Rect, int32_t& Stride) override;
+  bool ReadWindowRows(const TRect& Rect) override;
   // Through the renderer's pixel buffer object.
   bool ReadBytes(uint8_t* Dst, size_t Count) override;
   int32_t QueueReadBytes(size_t Count) override;

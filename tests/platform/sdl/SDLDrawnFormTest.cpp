@@ -416,13 +416,19 @@ TEST_F(SDLDrawnFormFixture, ReducedPicturesShowWithoutBeingReadBack) {
   Check("a new picture", Whole, 1, 1);
   EXPECT_EQ(R->WrittenRowPresents, Unread + 1) << "the picture's rows were read back";
 
-  // Drawn over after it: the rows are read back, the fill with them.
-  Unread = R->WrittenRowPresents;
+  // Drawn over after it by the device: the rows are read back, the fill
+  // with them. (Put together on the CPU, the fill is in the rows too.)
+  for (const bool OnCPU : {false, true}) {
+    TDev3DDrawer::SetCPUFramesAllowed(OnCPU);
+    Unread = R->WrittenRowPresents;
+    Variant = OnCPU ? 1 : 0;
+    Covered = true;
+    Form->Surface->Refresh(Whole);
+    Check(OnCPU ? "a fill over the picture, on the CPU" : "a fill over the picture", Whole, Variant, Variant);
+    EXPECT_EQ(R->WrittenRowPresents, Unread + (OnCPU ? 1 : 0));
+  }
   Variant = 0;
-  Covered = true;
   Form->Surface->Refresh(Whole);
-  Check("a fill over the picture", Whole, 0, 0);
-  EXPECT_EQ(R->WrittenRowPresents, Unread);
 
   // Part of the window: the rest keeps what it showed, the fill too.
   Unread = R->WrittenRowPresents;
@@ -432,4 +438,81 @@ TEST_F(SDLDrawnFormFixture, ReducedPicturesShowWithoutBeingReadBack) {
   Capture("sdl_reduced_picture_part.ppm");
   for (const TPoint P : Probes) Expect(P.X, P.Y, Photo(P.X < 110 ? 1 : 0, P), "half updated");
   EXPECT_EQ(R->WrittenRowPresents, Unread + 1);
+}
+
+namespace {
+
+// W x H, 32-bit: colours and alpha that vary across it, so that blending
+// over what lies under shows every rounding.
+TRef<TImage> MakeTranslucentPicture(int32_t W, int32_t H) {
+  TSysBitmap* B = AllocSysBitmap(W, H, PF_BGRA8);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X)
+      B->Pixels32(Y)[X] = {uint8_t(X * 255 / W), uint8_t(200 - Y * 7), uint8_t(50 + X + Y), uint8_t((X * 37 + Y * 11) % 256)};
+  return TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"translucent"));
+}
+
+}  // namespace
+
+// A frame whose draws are opaque fills, atlas pictures placed pixel for
+// pixel (opaque and translucent) and a picture reduced on the CPU is put
+// together on the CPU when the window's rows are in memory: the window
+// shows what the device draws for it (+-1), for a whole repaint and for an
+// update of a part cutting through the translucent picture.
+TEST_F(SDLDrawnFormFixture, FramesPutTogetherOnTheCPUShowWhatTheDeviceDraws) {
+  auto Quarters = MakeQuarterPicture();
+  auto Glass = MakeTranslucentPicture(60, 25);
+  auto Photo = MakeQuarterPhoto(1);
+  int32_t Step = 0;
+  Form->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
+    TDrawTransform T;
+    T.Reset();
+    T.Origin = {10, 10};
+    T.SetVectors({0.25f, 0}, {0, 0.25f});
+    S->DrawImageEx(Photo.Get(), Rect(10, 10, 210, 150), T);
+    S->FillRect(Rect(20 + Step, 100, 90, 130), YellowFill);
+    S->DrawImage(Quarters.Get(), Rect(0, 0, 10000, 10000), 150 - Step, 20);
+    // Over the photo, the fill and the background.
+    S->DrawImage(Glass.Get(), Rect(0, 0, 10000, 10000), 60, 110 + Step);
+    S->DrawImage(Glass.Get(), Rect(0, 0, 10000, 10000), 150, 140);
+  };
+  Form->SetBoundsRect(Rect(30, 30, 250, 200));
+  Form->Show();
+  auto* D = dynamic_cast<TDev3DDrawer*>(Form->Surface->Drawer);
+  ASSERT_NE(D, nullptr);
+  struct TAllowAgain {
+    ~TAllowAgain() { TDev3DDrawer::SetCPUFramesAllowed(true); }
+  } AllowAgain;
+  // Each update drawn both ways from the same window: by the device, then
+  // on the CPU.
+  const auto Compare = [&](const char* What, const TRect& Update) {
+    TDev3DDrawer::SetCPUFramesAllowed(false);
+    Form->Surface->Refresh(Rect(0, 0, 220, 170));
+    Form->Surface->Refresh(Update);
+    Capture("sdl_cpu_frame_device.ppm");
+    const std::vector<uint32_t> ByDevice = Shown;
+    TDev3DDrawer::SetCPUFramesAllowed(true);
+    Form->Surface->Refresh(Rect(0, 0, 220, 170));
+    const int64_t Before = D->FramesPutTogetherOnCPU;
+    Form->Surface->Refresh(Update);
+    EXPECT_EQ(D->FramesPutTogetherOnCPU, Before + 1) << What << ": drawn by the device";
+    Capture("sdl_cpu_frame.ppm");
+    ASSERT_EQ(Shown.size(), ByDevice.size());
+    int32_t Wrong = 0;
+    for (size_t I = 0; I < Shown.size(); ++I)
+      for (int S = 0; S < 24; S += 8)
+        if (std::abs(int((Shown[I] >> S) & 255) - int((ByDevice[I] >> S) & 255)) > 1 && Wrong++ < 3)
+          ADD_FAILURE() << What << ": pixel " << I % size_t(ShownW) << "," << I / size_t(ShownW) << std::hex
+                        << " on the CPU " << Shown[I] << ", by the device " << ByDevice[I];
+    EXPECT_EQ(Wrong, 0) << What;
+  };
+  Compare("whole window", Rect(0, 0, 220, 170));
+  Step = 3;
+  Compare("a part through the translucent picture", Rect(70, 105, 130, 160));
+  // A translucent fill cannot be put together so: the device draws it.
+  const int64_t Before = D->FramesPutTogetherOnCPU;
+  Form->Paint = [&](TDevDrawSurface* S) { S->FillRect(Rect(0, 0, 10000, 10000), {10, 20, 30, 128}); };
+  Form->Surface->Refresh(Rect(0, 0, 50, 50));
+  EXPECT_EQ(D->FramesPutTogetherOnCPU, Before);
 }
