@@ -258,6 +258,19 @@ bool IsIntersectRect(const TRect& A, const TRect& B) {
   return IntersectRect(R, A, B);
 }
 
+void CutRect(const TRect& Whole, const TRect& Hole, TRect (&Pieces)[4]) {
+  TRect H;
+  if (!IntersectRect(H, Whole, Hole)) {
+    Pieces[0] = Whole;
+    Pieces[1] = Pieces[2] = Pieces[3] = EmptyRect;
+    return;
+  }
+  Pieces[0] = {Whole.Left, Whole.Top, Whole.Right, H.Top};
+  Pieces[1] = {Whole.Left, H.Bottom, Whole.Right, Whole.Bottom};
+  Pieces[2] = {Whole.Left, H.Top, H.Left, H.Bottom};
+  Pieces[3] = {H.Right, H.Top, Whole.Right, H.Bottom};
+}
+
 bool UnionRect(TRect& R, const TRect& A, const TRect& B) {
   const bool EA = IsRectEmpty(A), EB = IsRectEmpty(B);
   if (EA && EB) {

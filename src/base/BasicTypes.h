@@ -226,6 +226,10 @@ bool IntersectRect(TRect& R, const TRect& A, const TRect& B);
 bool IsIntersectRect(const TRect& A, const TRect& B);
 // R may be A or B. False with R = EmptyRect when both are empty.
 bool UnionRect(TRect& R, const TRect& A, const TRect& B);
+// Whole without Hole, as up to four rectangles (the bands above and below
+// Hole, then the pieces left and right of it; the others empty): Whole
+// alone when they do not overlap.
+void CutRect(const TRect& Whole, const TRect& Hole, TRect (&Pieces)[4]);
 bool IsEqualRects(const TRect& A, const TRect& B);
 inline bool OffsetRect(TRect& R, int32_t DX, int32_t DY) {
   R = {VcWrap::Add(R.Left, DX), VcWrap::Add(R.Top, DY), VcWrap::Add(R.Right, DX), VcWrap::Add(R.Bottom, DY)};

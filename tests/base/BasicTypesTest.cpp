@@ -172,6 +172,23 @@ TEST(RectTest, PointsAndContainment) {
   EXPECT_EQ(MaxSize(Size(1, 9), Size(5, 2)), Size(5, 9));
 }
 
+// Every pixel of Whole lies in exactly one piece unless it lies in Hole.
+TEST(RectTest, CutRectLeavesEachPixelOutsideTheHoleInOnePiece) {
+  const TRect Whole = Rect(0, 0, 12, 9);
+  for (const TRect& Hole : {Rect(3, 2, 7, 5), Rect(-4, -4, 5, 3), Rect(8, 4, 30, 30), Rect(20, 20, 30, 30),
+                            Rect(-1, -1, 13, 10), Rect(0, 3, 12, 4), EmptyRect}) {
+    TRect Pieces[4];
+    CutRect(Whole, Hole, Pieces);
+    for (int32_t Y = -1; Y <= 10; ++Y)
+      for (int32_t X = -1; X <= 13; ++X) {
+        int Count = 0;
+        for (const TRect& P : Pieces) Count += PtInRect(P, {X, Y}) ? 1 : 0;
+        const bool Wanted = PtInRect(Whole, {X, Y}) && !PtInRect(Hole, {X, Y});
+        ASSERT_EQ(Count, Wanted ? 1 : 0) << X << "," << Y << " hole " << Hole.Left << "," << Hole.Top;
+      }
+  }
+}
+
 TEST(RectTest, IntersectAndUnion) {
   TRect R;
   EXPECT_FALSE(IntersectRect(R, Rect(0, 0, 10, 10), Rect(10, 0, 20, 10)));  // touching only

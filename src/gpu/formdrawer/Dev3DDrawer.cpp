@@ -370,15 +370,8 @@ bool TDev3DDrawer::ComposeOnCPU(std::span<const THeldDraw> Held, const std::vect
   // lies under the draws and between them) and written back after.
   for (const TRect& A : Areas)
     if (IsIntersectRect(A, Picture)) Picture = EmptyRect;
-  TRect Kept = EmptyRect;
-  if (!IntersectRect(Kept, Picture, All)) Kept = EmptyRect;
-  TRect Strips[4] = {All, EmptyRect, EmptyRect, EmptyRect};
-  if (!IsRectEmpty(Kept)) {
-    Strips[0] = {All.Left, All.Top, All.Right, Kept.Top};
-    Strips[1] = {All.Left, Kept.Bottom, All.Right, All.Bottom};
-    Strips[2] = {All.Left, Kept.Top, Kept.Left, Kept.Bottom};
-    Strips[3] = {Kept.Right, Kept.Top, All.Right, Kept.Bottom};
-  }
+  TRect Strips[4];
+  CutRect(All, Picture, Strips);
   int32_t Stride = 0;
   uint8_t* Rows = Target->WindowRows(All, Stride);
   if (!Rows) return false;

@@ -380,13 +380,8 @@ bool TGLRenderer::PresentPixels(TRect Part, int32_t W, int32_t H) {
   // back: what lies around them is, in up to four strips.
   TRect Kept = EmptyRect;
   if (Pixels != FImpl->RowsBuffer || !IntersectRect(Kept, FImpl->RowsShown, Part)) Kept = EmptyRect;
-  TRect Strips[4] = {Part, EmptyRect, EmptyRect, EmptyRect};
-  if (!IsRectEmpty(Kept)) {
-    Strips[0] = {Part.Left, Part.Top, Part.Right, Kept.Top};
-    Strips[1] = {Part.Left, Kept.Bottom, Part.Right, Part.Bottom};
-    Strips[2] = {Part.Left, Kept.Top, Kept.Left, Kept.Bottom};
-    Strips[3] = {Kept.Right, Kept.Top, Part.Right, Kept.Bottom};
-  }
+  TRect Strips[4];
+  CutRect(Part, Kept, Strips);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, Stride / 4);
