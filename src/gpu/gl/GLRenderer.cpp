@@ -424,14 +424,19 @@ bool TGLRenderer::ReadWindowRows(const TRect& R) {
   int32_t Stride = 0;
   uint8_t* Rows = WindowRows(R, Stride);
   if (!Rows) return false;
+  return ReadTextureRect(BackBuffer, R, GL_BGRA, GL_UNSIGNED_BYTE, 4, Stride / 4, Rows);
+}
+
+bool TGLRenderer::ReadTextureRect(TGLTex* Tex, const TRect& R, uint32_t Format, uint32_t Type, int32_t Alignment,
+                                  int32_t RowLength, void* Dst) {
   Context->MakeCurrent();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, BackBuffer->Name, 0);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Tex->Name, 0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, Stride / 4);
-  glReadPixels(R.Left, R.Top, RectWidth(R), RectHeight(R), GL_BGRA, GL_UNSIGNED_BYTE, Rows);
+  glPixelStorei(GL_PACK_ALIGNMENT, Alignment);
+  glPixelStorei(GL_PACK_ROW_LENGTH, RowLength);
+  glReadPixels(R.Left, R.Top, RectWidth(R), RectHeight(R), Format, Type, Dst);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   return glGetError() == GL_NO_ERROR;
@@ -952,21 +957,12 @@ bool TGLRenderer::SetShaderConstantF(int32_t Index, std::span<const float> Value
 
 bool TGLRenderer::ReadTexture(TGLTex* Tex, int32_t W, int32_t H, uint8_t* Dst, int32_t RowLength) {
   if (!Context || Tex->Volume) return false;
-  Context->MakeCurrent();
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
   // A bitmap larger than the texture keeps its own row length.
   if (RowLength <= 0) RowLength = W;
   W = std::min(W, Tex->AllocSize.cx);
   H = std::min(H, Tex->AllocSize.cy);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Tex->Name, 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, RowLength);
-  glReadPixels(0, 0, W, H, F.Format, F.Type, Dst);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  return glGetError() == GL_NO_ERROR;
+  return ReadTextureRect(Tex, Rect(0, 0, W, H), F.Format, F.Type, 1, RowLength, Dst);
 }
 
 bool TGLRenderer::ReadTextureRectFloats(TGLTex* Tex, const TRect& Rect, float* Dst) {
@@ -974,15 +970,7 @@ bool TGLRenderer::ReadTextureRectFloats(TGLTex* Tex, const TRect& Rect, float* D
   if (Rect.Left < 0 || Rect.Top < 0 || Rect.Right > Tex->AllocSize.cx || Rect.Bottom > Tex->AllocSize.cy ||
       Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top)
     return false;
-  Context->MakeCurrent();
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, Tex->Name, 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, GL_RGBA, GL_FLOAT, Dst);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  return glGetError() == GL_NO_ERROR;
+  return ReadTextureRect(Tex, Rect, GL_RGBA, GL_FLOAT, 4, 0, Dst);
 }
 
 void TGLRenderer::StartPixelCount() {

@@ -137,6 +137,10 @@ private:
   // Shows Part of the back buffer through the window system's pixel buffer;
   // false when it has none (the GL copy then shows it).
   bool PresentPixels(TRect Part, int32_t W, int32_t H);
+  // Rect of Tex's level 0 into Dst (rows RowLength texels apart, 0: the
+  // rectangle's width), through the read framebuffer.
+  bool ReadTextureRect(TGLTex* Tex, const TRect& Rect, uint32_t Format, uint32_t Type, int32_t Alignment,
+                       int32_t RowLength, void* Dst);
   void ForgetWindowRows();
   // Adds the vertices' target pixels and stage-0 coordinates to Capture.
   void CaptureVertices(std::span<const TVertexParams> Items, bool Textured);

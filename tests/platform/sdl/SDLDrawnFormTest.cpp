@@ -368,6 +368,16 @@ TRef<TImage> MakeQuarterPhoto(int32_t Variant) {
   return TRef<TImage>::Adopt(AllocImageWrapper(B, true, u"quarters"));
 }
 
+// Such a picture reduced to a quarter at (10, 10), clipped to 200 x 140:
+// written on the CPU.
+void DrawQuarterPhoto(TDevDrawSurface* S, TImage* Photo) {
+  TDrawTransform T;
+  T.Reset();
+  T.Origin = {10, 10};
+  T.SetVectors({0.25f, 0}, {0, 0.25f});
+  S->DrawImageEx(Photo, Rect(10, 10, 210, 150), T);
+}
+
 }  // namespace
 
 // A large picture reduced on the CPU is written where the window shows it
@@ -380,11 +390,7 @@ TEST_F(SDLDrawnFormFixture, ReducedPicturesShowWithoutBeingReadBack) {
   const TRect Over = Rect(40, 30, 80, 60);
   Form->Paint = [&](TDevDrawSurface* S) {
     S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
-    TDrawTransform T;
-    T.Reset();
-    T.Origin = {10, 10};
-    T.SetVectors({0.25f, 0}, {0, 0.25f});
-    S->DrawImageEx(Photos[size_t(Variant)].Get(), Rect(10, 10, 210, 150), T);
+    DrawQuarterPhoto(S, Photos[size_t(Variant)].Get());
     if (Covered) S->FillRect(Over, YellowFill);
   };
   Form->SetBoundsRect(Rect(30, 30, 250, 190));
@@ -466,11 +472,7 @@ TEST_F(SDLDrawnFormFixture, FramesPutTogetherOnTheCPUShowWhatTheDeviceDraws) {
   int32_t Step = 0;
   Form->Paint = [&](TDevDrawSurface* S) {
     S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
-    TDrawTransform T;
-    T.Reset();
-    T.Origin = {10, 10};
-    T.SetVectors({0.25f, 0}, {0, 0.25f});
-    S->DrawImageEx(Photo.Get(), Rect(10, 10, 210, 150), T);
+    DrawQuarterPhoto(S, Photo.Get());
     S->FillRect(Rect(20 + Step, 100, 90, 130), YellowFill);
     S->DrawImage(Quarters.Get(), Rect(0, 0, 10000, 10000), 150 - Step, 20);
     // Over the photo, the fill and the background.
