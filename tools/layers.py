@@ -165,7 +165,7 @@ def format_levels(folders, level):
     return lines
 
 
-INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.M)
 
 
 def library_of_file(path, folder_to_lib, src_parent):
@@ -197,9 +197,11 @@ def check_includes(src, folders, links):
                 text = f.read()
             for m in INCLUDE_RE.finditer(text):
                 target = None
-                # A quoted include is looked up beside the file first, then under src/.
-                for base in (root, src):
-                    candidate = os.path.normpath(os.path.join(base, m.group(1)))
+                name = m.group(1) or m.group(2)
+                # A quoted include is looked up beside the file first, then under src/;
+                # one in angle brackets under src/ (then in the system's folders).
+                for base in (root, src) if m.group(1) else (src,):
+                    candidate = os.path.normpath(os.path.join(base, name))
                     if os.path.isfile(candidate):
                         target = candidate
                         break
@@ -210,7 +212,7 @@ def check_includes(src, folders, links):
                     continue
                 line = text.count("\n", 0, m.start()) + 1
                 faults.append(f"{os.path.relpath(path, src_parent)}:{line}: includes "
-                              f"\"{m.group(1)}\" of {other}, which {own} does not link")
+                              f"\"{name}\" of {other}, which {own} does not link")
     return faults
 
 

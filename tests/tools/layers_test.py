@@ -46,7 +46,7 @@ class LayersOnMadeUpTree(unittest.TestCase):
         write(f"{src}/low/CMakeLists.txt", "# the lowest\nadd_library(low STATIC Low.cpp)\n"
               "target_link_libraries(low PUBLIC vc_options Threads::Threads)  # (top) not linked\n")
         write(f"{src}/low/Low.h", "#pragma once\n")
-        write(f"{src}/low/Low.cpp", '#include "Low.h"\n#include <top/Top.h>\n')
+        write(f"{src}/low/Low.cpp", '#include "Low.h"\n#include <vector>\n// #include "top/Top.h" in a comment\n')
         write(f"{src}/low/side/CMakeLists.txt", "add_library(side STATIC\n  Side.cpp\n)\n"
               "target_link_libraries(side PUBLIC low)\n")
         write(f"{src}/low/side/Side.h", '#include "low/Low.h"\n')
@@ -69,9 +69,10 @@ class LayersOnMadeUpTree(unittest.TestCase):
     def test_includes_against_the_links_are_named(self):
         cases = [
             # (file, include planted, fault expected)
-            ("low/Low.cpp", '#include "mid/Mid.h"\n', 'src/low/Low.cpp:3: includes "mid/Mid.h" of mid, which low does not link'),
+            ("low/Low.cpp", '#include "mid/Mid.h"\n', 'src/low/Low.cpp:4: includes "mid/Mid.h" of mid, which low does not link'),
             ("low/side/Side.h", '#include "../../top/Top.h"\n', 'includes "../../top/Top.h" of top, which side does not link'),
             ("mid/Mid.h", '#include "low/side/Side.h"\n', "of side, which mid does not link"),
+            ("low/Low.h", '#include <top/Top.h>\n', 'includes "top/Top.h" of top, which low does not link'),
         ]
         for path, include, fault in cases:
             with self.subTest(path=path):
