@@ -192,6 +192,9 @@ def check_includes(src, folders, links):
             path = os.path.join(root, name)
             own = library_of_file(path, folder_to_lib, src_parent)
             if own is None:
+                if root != src:
+                    faults.append(f"{os.path.relpath(path, src_parent)}: belongs to no library "
+                                  f"(no folder above it makes one)")
                 continue  # the executable's own files (main.cpp): it links every library
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()

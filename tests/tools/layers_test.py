@@ -85,6 +85,12 @@ class LayersOnMadeUpTree(unittest.TestCase):
                 self.assertEqual(rc, 1)
                 self.assertIn(fault, err)
 
+    def test_a_source_outside_every_library_is_named(self):
+        write(os.path.join(self.src, "stray", "Stray.h"), '#include "low/Low.h"\n')
+        rc, _, err = run("--source-dir", self.dir, "--quiet")
+        self.assertEqual(rc, 1)
+        self.assertIn("src/stray/Stray.h: belongs to no library", err)
+
     def test_a_loop_is_named(self):
         append(os.path.join(self.src, "low", "CMakeLists.txt"), "target_link_libraries(low PUBLIC top)\n")
         rc, out, err = run("--source-dir", self.dir)
