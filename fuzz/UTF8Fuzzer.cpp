@@ -1,6 +1,7 @@
 // UTF-8 and UTF-16: every UTF-16 string survives the stored form; decoded
 // bytes never hold an overlong or out-of-range character, and decoding what
-// was decoded and encoded again changes nothing.
+// was decoded and encoded again changes nothing; names from the system come
+// back as their own bytes.
 #include "FuzzSupport.h"
 #include "base/SysString.h"
 #include "base/UTF8.h"
@@ -26,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     FUZZ_CHECK(Count == int(Strict.size()));
     FUZZ_CHECK(Strict == DecodeString(Bytes));
   }
+  // A name from the system goes back as the same bytes, unless it holds the
+  // system's 3+3-byte form of a pair (which comes back as 4 bytes).
+  const String Name = SysPathToString(Text);
+  bool ThreePlusThree = false;
+  for (size_t I = 0; I + 1 < Size; ++I) ThreePlusThree |= Data[I] == 0xED && Data[I + 1] >= 0xA0 && Data[I + 1] <= 0xAF;
+  if (!ThreePlusThree) FUZZ_CHECK(StringToSysPath(Name) == Text);
+  FUZZ_CHECK(SysPathToString(StringToSysPath(Name)) == Name);
   const String Lenient = DecodeString(Bytes);
   FUZZ_CHECK(UTF8ToWideString(WideStringToUTF8(Lenient)) == Lenient);
   FUZZ_CHECK(DecodeString(StringToUTF8(Lenient)) == Lenient);

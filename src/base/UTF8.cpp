@@ -135,6 +135,10 @@ std::string StringToSysPath(const String& S) {
     uint32_t C = S[I];
     if (IsHighSurrogate(C) && I + 1 < S.size() && IsLowSurrogate(S[I + 1])) {
       C = uint32_t(CombineSurrogates(C, S[++I]));
+    } else if (C >= SysByteEscapeFirst && C <= SysByteEscapeLast) {
+      // A byte the system gave that is no UTF-8 goes back as it came.
+      *D++ = char(C - SysByteEscapeBase);
+      continue;
     } else if (IsHighSurrogate(C) || IsLowSurrogate(C)) {
       C = 0xFFFD;
     }
@@ -150,6 +154,11 @@ String SysPathToString(const std::string& S) {
   const auto* P = reinterpret_cast<const unsigned char*>(S.data());
   const std::size_t N = S.size();
   std::size_t I = 0;
+  // Each byte of a malformed sequence stands for itself.
+  auto Escape = [&](std::size_t Count) {
+    for (std::size_t K = 0; K < Count; ++K) R += char16_t(SysByteEscapeBase + P[I + K]);
+    I += Count;
+  };
   while (I < N) {
     const unsigned char B = P[I];
     int Extra;
@@ -168,8 +177,7 @@ String SysPathToString(const std::string& S) {
       Extra = 3;
       C = B & 0x07;
     } else {
-      R += char16_t(0xFFFD);
-      ++I;
+      Escape(1);
       continue;
     }
     bool Ok = true;
@@ -180,9 +188,20 @@ String SysPathToString(const std::string& S) {
         C = (C << 6) | (P[I + K] & 0x3F);
     }
     if (!Ok || (Extra == 2 && C < 0x800) || (Extra == 3 && (C < 0x10000 || C > 0x10FFFF))) {
-      R += char16_t(0xFFFD);
-      ++I;
+      Escape(1);
       continue;
+    }
+    // An encoded surrogate stands for itself only as half of a pair in the
+    // system's 3+3-byte form; alone, its bytes are escaped, so that no name
+    // decodes to the escape of another.
+    if (Extra == 2 && C >= 0xD800 && C <= 0xDFFF) {
+      const bool PairStart = C <= 0xDBFF && I + 5 < N && P[I + 3] == 0xED && (P[I + 4] & 0xF0) == 0xB0 &&
+                             (P[I + 5] & 0xC0) == 0x80;
+      const bool PairEnd = C >= 0xDC00 && !R.empty() && IsHighSurrogate(R.back());
+      if (!PairStart && !PairEnd) {
+        Escape(3);
+        continue;
+      }
     }
     if (C >= 0x10000) {
       C -= 0x10000;

@@ -25,11 +25,24 @@ inline constexpr uint8_t UTF8_PREF[3] = {0xEF, 0xBB, 0xBF};  // UTF-8 byte-order
 inline constexpr uint8_t UTF16_PREF[2] = {0xFF, 0xFE};       // UTF-16 little-endian byte-order mark
 extern const TUTF8String UTF8Prefix;                         // the three bytes of UTF8_PREF
 
+// Names from the system are bytes and need not be UTF-8. A byte B (80 to FF
+// hex) that begins no well-formed character decodes to the lone low
+// surrogate SysByteEscapeBase + B (DC80 to DCFF hex), which no valid text
+// holds alone, and StringToSysPath writes it back as the byte B: every name
+// survives the round trip, and never turns into another name.
+inline constexpr char16_t SysByteEscapeBase = 0xDC00;
+inline constexpr char16_t SysByteEscapeFirst = 0xDC80;
+inline constexpr char16_t SysByteEscapeLast = 0xDCFF;
+
 // Standard UTF-8 (4-byte sequences for surrogate pairs) for everything handed
-// to the operating system. A lone surrogate becomes U+FFFD.
+// to the operating system. A lone surrogate of DC80 to DCFF hex becomes the
+// byte it escapes (see SysByteEscapeBase), any other lone surrogate U+FFFD.
 std::string StringToSysPath(const String& S);
-// Decodes standard UTF-8 (also the system's 3+3-byte form) from the operating
-// system; malformed bytes become U+FFFD so no name is lost entirely.
+// Decodes standard UTF-8 (also the system's 3+3-byte form of a surrogate
+// pair) from the operating system; each byte of a malformed sequence (an
+// encoded lone surrogate included) becomes its escape, so
+// StringToSysPath(SysPathToString(B)) == B for every B without 3+3-byte
+// pairs.
 String SysPathToString(const std::string& S);
 
 // Splits a code point of 10000 hex or more into a surrogate pair and returns

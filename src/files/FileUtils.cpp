@@ -1,5 +1,6 @@
 #include "files/FileUtils.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -7,9 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/SysString.h"
 #include "base/UTF8.h"
@@ -194,11 +198,59 @@ bool DeleteEmptyFolder(const String& Path) {
 
 bool ForceDeleteFolder(const String& Path) { return NSDeleteFolder(Path); }
 
+namespace {
+
+// Deeper trees are left as they are (the removal fails) rather than risk the
+// stack.
+constexpr int DeleteTreeMaxDepth = 512;
+
+// Removes the entry Name of the open folder Dir: a file or a link is
+// unlinked (a link is never followed), a folder is opened without following
+// a link, emptied and removed. Counts what was removed; false on a failure.
+bool DeleteTreeAt(int Dir, const char* Name, std::uintmax_t& Count, int Depth) {
+  if (unlinkat(Dir, Name, 0) == 0) {
+    ++Count;
+    return true;
+  }
+  if (errno == ENOENT) return true;
+  if ((errno != EISDIR && errno != EPERM) || Depth > DeleteTreeMaxDepth) return false;
+  const int Fd = openat(Dir, Name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (Fd < 0) return false;
+  DIR* D = fdopendir(Fd);
+  if (!D) {
+    close(Fd);
+    return false;
+  }
+  std::vector<std::string> Names;
+  while (const dirent* E = readdir(D))
+    if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0) Names.emplace_back(E->d_name);
+  bool Ok = true;
+  for (const std::string& N : Names) Ok = DeleteTreeAt(dirfd(D), N.c_str(), Count, Depth + 1) && Ok;
+  closedir(D);
+  if (!Ok) return false;
+  if (unlinkat(Dir, Name, AT_REMOVEDIR) != 0) return errno == ENOENT;
+  ++Count;
+  return true;
+}
+
+}  // namespace
+
 bool NSDeleteFolder(const String& Path) {
-  if (Path.empty()) return false;
-  std::error_code Ec;
-  const auto N = std::filesystem::remove_all(std::filesystem::path(StringToSysPath(Path)), Ec);
-  return !Ec && N != static_cast<std::uintmax_t>(-1) && N > 0;
+  // The path names the entry itself: a trailing delimiter would make a link
+  // in its place stand for the folder it points to.
+  std::string Sys = StringToSysPath(Path);
+  while (Sys.size() > 1 && Sys.back() == '/') Sys.pop_back();
+  if (Sys.empty() || Sys == "/") return false;
+  const size_t Slash = Sys.rfind('/');
+  const std::string Leaf = Slash == std::string::npos ? Sys : Sys.substr(Slash + 1);
+  const std::string Parent = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Sys.substr(0, Slash);
+  if (Leaf == "." || Leaf == "..") return false;
+  const int Dir = open(Parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Dir < 0) return false;
+  std::uintmax_t Count = 0;
+  const bool Ok = DeleteTreeAt(Dir, Leaf.c_str(), Count, 0);
+  close(Dir);
+  return Ok && Count > 0;
 }
 
 namespace {
@@ -223,6 +275,40 @@ bool ForceCreateFolder(const String& Path) {
   if (Path.empty()) return false;
   if (FolderExists(Path)) return true;
   return CreateFolderIn(RemovePathDelimiter(Path));
+}
+
+namespace {
+
+// The absolute path of Path with its folders resolved (links included) and
+// its last component resolved too when it exists; empty when the folder
+// cannot be resolved.
+std::string RealPathOf(const String& Path) {
+  std::string Sys = StringToSysPath(Path);
+  while (Sys.size() > 1 && Sys.back() == '/') Sys.pop_back();
+  if (Sys.empty()) return std::string();
+  if (char* R = realpath(Sys.c_str(), nullptr)) {
+    std::string Out(R);
+    free(R);
+    return Out;
+  }
+  const size_t Slash = Sys.rfind('/');
+  const std::string Parent = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Sys.substr(0, Slash);
+  const std::string Leaf = Slash == std::string::npos ? Sys : Sys.substr(Slash + 1);
+  char* R = realpath(Parent.c_str(), nullptr);
+  if (!R) return std::string();
+  std::string Out(R);
+  free(R);
+  return Out == "/" ? "/" + Leaf : Out + "/" + Leaf;
+}
+
+}  // namespace
+
+bool IsSameFile(const String& A, const String& B) {
+  struct stat SA, SB;
+  if (stat(StringToSysPath(A).c_str(), &SA) == 0 && stat(StringToSysPath(B).c_str(), &SB) == 0)
+    return SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
+  const std::string RA = RealPathOf(A);
+  return !RA.empty() && RA == RealPathOf(B);
 }
 
 bool RenameFile(const String& OldName, const String& NewName) {

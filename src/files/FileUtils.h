@@ -91,13 +91,17 @@ bool FolderExists(const String& Path);  // links followed
 // holds locked (see DeleteFile in FileAPI.h).
 void FileDelete(const String& Path);
 bool DeleteEmptyFolder(const String& Path);
-// Removes a file or folder with all its content (links are removed, never
-// followed).
+// Removes a file or folder with all its content. A link is removed, never
+// followed: neither inside the tree nor as the path itself (also when the
+// path ends with '/'). True when something was removed and nothing failed.
 bool ForceDeleteFolder(const String& Path);
 bool NSDeleteFolder(const String& Path);
 // Creates the folder and missing parents; true when it exists afterwards.
 bool ForceCreateFolder(const String& Path);
 bool RenameFile(const String& OldName, const String& NewName);
+// Whether the two paths name one file: the same file (links and hard links
+// followed) when both exist, else the same real path (folders resolved).
+bool IsSameFile(const String& A, const String& B);
 // Creates an empty file; false when the name exists or cannot be made.
 bool CreateForkedFile(const String& Path);
 bool CreateForkedFile(const String& Path, FSRef& Ref);

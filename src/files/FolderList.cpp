@@ -80,8 +80,13 @@ void FillFileParams(const struct stat& St, TLocalZoneCache* Zone, TFileParams& P
 // cannot be read (a dangling link) keeps only its name.
 void ReadEntryParams(int DirFd, const char* SysName, String&& Name, TLocalZoneCache& Zone, TFileParams& Params) {
   Params.Name = std::move(Name);
+  // The entry itself first: only a link costs a second look, at its target.
   struct stat St;
-  if (fstatat(DirFd, SysName, &St, 0) == 0) FillFileParams(St, &Zone, Params);
+  if (fstatat(DirFd, SysName, &St, AT_SYMLINK_NOFOLLOW) != 0) return;
+  Params.IsLink = S_ISLNK(St.st_mode);
+  if (!Params.IsLink || fstatat(DirFd, SysName, &St, 0) == 0) {
+    FillFileParams(St, &Zone, Params);
+  }
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ struct TFileParams {
   String AuxText;           // not filled by listings
   TFileAttributes Attributes = 0;
   bool IsFolder = false;
+  // A listed entry that is a symbolic link; the other fields describe its
+  // target (a dangling link: only the name). Listings only.
+  bool IsLink = false;
   int64_t Size = 0;
   int64_t AuxValue = 0;     // not filled by listings
   TDateTime CreationTime;   // status change time

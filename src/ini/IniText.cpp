@@ -456,6 +456,20 @@ void TIniList::Parse(TIniParserParams& Params, TIniFile* File) {
 
 // ---- writing ----
 
+namespace {
+
+// Raises EIniLineBreak when a name or value holds a line break.
+void CheckOneLine(const TByteString& Bytes) {
+  const std::string_view V = Bytes.View();
+  if (V.find_first_of("\r\n") == std::string_view::npos) return;
+  std::string Shown(V.substr(0, 80));
+  for (char& C : Shown)
+    if (C == '\r' || C == '\n') C = ' ';
+  throw EIniLineBreak(u"a line break in an INI name or value cannot be written: \"" + SysPathToString(Shown) + u"\"");
+}
+
+}  // namespace
+
 void TIniItem::Write(TTextSaver* Saver) { WriteEx(Saver, 0); }
 
 void TIniItem::WriteEx(TTextSaver* Saver, int32_t Indent) {
@@ -463,6 +477,8 @@ void TIniItem::WriteEx(TTextSaver* Saver, int32_t Indent) {
     Saver->WriteLF();
     return;
   }
+  CheckOneLine(ID);
+  CheckOneLine(Data);
   if (Indent > 0) Saver->WriteSpaces(Indent);
   if (!ID.IsEmpty()) {
     Saver->WriteBytes(ID);
@@ -477,6 +493,7 @@ void TIniList::WriteItems(TTextSaver* Saver, int32_t Indent) {
 }
 
 void TIniSection::WriteEx(TTextSaver* Saver, int32_t Indent) {
+  CheckOneLine(ID);
   Saver->WriteRaw(reinterpret_cast<const uint8_t*>("["), 1);
   Saver->WriteBytes(ID);
   Saver->WriteRaw(reinterpret_cast<const uint8_t*>("]"), 1);
@@ -485,6 +502,8 @@ void TIniSection::WriteEx(TTextSaver* Saver, int32_t Indent) {
 }
 
 void TIniObject::WriteEx(TTextSaver* Saver, int32_t Indent) {
+  CheckOneLine(ID);
+  CheckOneLine(Data);
   if (Indent > 0) Saver->WriteSpaces(Indent);
   if (ID.IsEmpty() && Data.IsEmpty()) {
     Saver->WriteRaw(reinterpret_cast<const uint8_t*>("object"), 6);
@@ -691,11 +710,11 @@ bool TIniFile::SaveToFile(const String& FileName) {
 }
 
 bool TIniFile::SaveToValueString(TByteString& Value) {
-  TValueTextSaver* Saver = new TValueTextSaver();
-  WriteEx(Saver, 0);
+  // Released also when the writer raises (a line break in a value).
+  const TRef<TValueTextSaver> Saver = MakeRef<TValueTextSaver>();
+  WriteEx(Saver.Get(), 0);
   Saver->Close();
   Value = Saver->GetBytes();
-  Saver->Free();
   return true;
 }
 

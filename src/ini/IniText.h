@@ -17,9 +17,16 @@
 #include <cstdint>
 
 #include "base/ByteString.h"
+#include "base/Exception.h"
 #include "base/Types.h"
 #include "files/Forward.h"
 #include "ini/Forward.h"
+
+// Writing a name, value or header that holds a CR or LF: written as it is,
+// the break would end the line there and the rest would be read as keys or
+// sections of their own. The writers raise it instead; SaveToFile and
+// SaveToStream then fail without touching the file.
+VC_DECLARE_EXCEPTION(EIniLineBreak, TCommonException);
 
 enum TIniLineType { ilt_Text, ilt_Ident, ilt_Section, ilt_Object, ilt_ObjectEnd };
 

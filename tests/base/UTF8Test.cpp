@@ -462,4 +462,37 @@ TEST(UTF8Case, RangeFormsReturnOnlyTheRange) {
   EXPECT_EQ(UTF8UpperCaseEx("x\xC3\xA9y", 2, 3), "\xC3\x89Y");
 }
 
+// Names from the system come back to the system as the same bytes: valid
+// UTF-8 decodes as ever, every byte of a malformed sequence to its escape
+// (DC80..DCFF) and back, so two different names never meet in one string.
+TEST(SysPathEscapes, EveryNameSurvivesTheRoundTrip) {
+  const std::pair<std::string, String> Cases[] = {
+      {"lat\xE9.mp4", String{u'l', u'a', u't', 0xDCE9, u'.', u'm', u'p', u'4'}},
+      {"lat\xEF\xBF\xBD.mp4", u"lat\xFFFD.mp4"},
+      {"caf\xC3\xA9", u"caf\xE9"},
+      {"\xF0\x9F\x98\x80", String{0xD83D, 0xDE00}},
+      {"\x80\xFF", String{0xDC80, 0xDCFF}},
+      {"a\xC3", String{u'a', 0xDCC3}},                                // cut by the end
+      {"\xC3\x41", String{0xDCC3, u'A'}},                             // broken by a non-follower
+      {"\xC0\xAF", String{0xDCC0, 0xDCAF}},                           // overlong "/"
+      {"\xE0\x80\xAF", String{0xDCE0, 0xDC80, 0xDCAF}},               // overlong, three bytes
+      {"\xF4\x90\x80\x80", String{0xDCF4, 0xDC90, 0xDC80, 0xDC80}},  // beyond 10FFFF
+      {"\xED\xB3\xA9", String{0xDCED, 0xDCB3, 0xDCA9}},               // the encoded escape itself
+      {"\xED\xA0\x80x", String{0xDCED, 0xDCA0, 0xDC80, u'x'}},        // a lone high surrogate
+  };
+  for (const auto& [Bytes, Text] : Cases) {
+    SCOPED_TRACE(Bytes);
+    EXPECT_EQ(SysPathToString(Bytes), Text);
+    EXPECT_EQ(StringToSysPath(Text), Bytes);
+  }
+  EXPECT_NE(SysPathToString("lat\xE9.mp4"), SysPathToString("lat\xEF\xBF\xBD.mp4"));
+  // The system's own 3+3-byte form of a pair still reads as the pair.
+  EXPECT_EQ(SysPathToString("\xED\xA0\xBD\xED\xB8\x80"), (String{0xD83D, 0xDE00}));
+  // Lone surrogates outside the escapes cannot be written: U+FFFD.
+  EXPECT_EQ(StringToSysPath(String{0xD800, u'a', 0xDC7F, 0xDD00}), "\xEF\xBF\xBD" "a\xEF\xBF\xBD\xEF\xBF\xBD");
+  // The stored form keeps an escape, so a name goes through INI text intact.
+  const String Name = SysPathToString("lat\xE9.mp4");
+  EXPECT_EQ(StringToSysPath(UTF8ToWideString(WideStringToUTF8(Name))), "lat\xE9.mp4");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "TempFolder.h"
+#include "TreeSnapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -209,6 +210,32 @@ TEST_F(FileOps, RecursiveDeleteAndCopyStayInside) {
   EXPECT_FALSE(FolderExists(Dir / u"t2"));
   EXPECT_TRUE(FileExists(Outside / u"precious"));
   EXPECT_FALSE(ForceDeleteFolder(Dir / u"t2"));
+}
+
+// A link named as the folder to delete is removed itself, whether or not
+// the path ends with delimiters; what it points to keeps every file.
+TEST_F(FileOps, DeletingALinkedFolderRemovesOnlyTheLink) {
+  TTempFolder Outside;
+  Put(Outside / u"precious");
+  ASSERT_TRUE(ForceCreateFolder(Outside / u"deep/er"));
+  Put(Outside / u"deep/er/kept");
+  const TTreeSnapshot Before = SnapshotTree(Outside.SysPath());
+  for (const char16_t* Tail : {u"", u"/", u"//"}) {
+    SCOPED_TRACE(StringToSysPath(Tail));
+    fs::create_directory_symlink(Outside.SysPath(), StringToSysPath(Dir / u"task"));
+    EXPECT_TRUE(ForceDeleteFolder(Dir / u"task" + Tail));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(StringToSysPath(Dir / u"task"))));
+    EXPECT_EQ(TreeChanges(Before, SnapshotTree(Outside.SysPath())), "");
+  }
+  // A real folder with links at every depth goes, the links with it.
+  ASSERT_TRUE(ForceCreateFolder(Dir / u"real/a/b"));
+  for (const char16_t* At : {u"real/l0", u"real/a/l1", u"real/a/b/l2"})
+    fs::create_directory_symlink(Outside.SysPath(), StringToSysPath(Dir / At));
+  EXPECT_TRUE(ForceDeleteFolder(Dir / u"real/"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(StringToSysPath(Dir / u"real"))));
+  EXPECT_EQ(TreeChanges(Before, SnapshotTree(Outside.SysPath())), "");
+  EXPECT_FALSE(ForceDeleteFolder(Dir / u"real"));
+  EXPECT_FALSE(ForceDeleteFolder(u"/"));
 }
 
 TEST_F(FileOps, UndeletableContentEndsWithFalseInsteadOfLooping) {

@@ -142,6 +142,42 @@ TEST_F(FolderListing, ReadFolderListsEverythingAndCountsDotEntries) {
   FreeList(L);
 }
 
+// Links are marked as such, and otherwise described by their target, so a
+// browser still opens a linked folder while a caller that wants real
+// folders only can tell.
+TEST_F(FolderListing, LinksAreMarkedAndDescribedByTheirTarget) {
+  fs::create_directory_symlink(StringToSysPath(Dir / u"sub.d"), StringToSysPath(Dir / u"linked.d"));
+  fs::create_symlink(StringToSysPath(Dir / u"a.jpg"), StringToSysPath(Dir / u"linked.jpg"));
+  struct TWant {
+    bool IsLink, IsFolder;
+    int64_t Size;
+  };
+  const std::map<String, TWant> Want = {{u"sub.d", {false, true, -1}},     {u"linked.d", {true, true, -1}},
+                                        {u"a.jpg", {false, false, 5}},     {u"linked.jpg", {true, false, 5}},
+                                        {u"dangling", {true, false, 0}}};
+  TList* L = new TList;
+  ReadFolder(Dir.Path(), L);
+  std::map<String, TFileParams> Listed;
+  for (int32_t I = 0; I < L->GetCount(); ++I) {
+    auto* Info = static_cast<TFileInfo*>(L->GetItems(I));
+    Listed[Info->Params.Name] = Info->Params;
+  }
+  FreeList(L);
+  const std::map<String, TFileParams> Read = Collect(u"*");
+  const std::map<String, TFileParams>* Both[] = {&Listed, &Read};
+  for (const auto* Seen : Both)
+    for (const auto& [Name, W] : Want) {
+      SCOPED_TRACE(StringToSysPath(Name));
+      ASSERT_TRUE(Seen->count(Name));
+      const TFileParams& P = Seen->at(Name);
+      EXPECT_EQ(P.IsLink, W.IsLink);
+      EXPECT_EQ(P.IsFolder, W.IsFolder);
+      if (W.Size >= 0) {
+        EXPECT_EQ(P.Size, W.Size);
+      }
+    }
+}
+
 // A folder large enough to be read on several threads: every entry once, in
 // the folder's own order, with its own status.
 TEST_F(FolderListing, LargeFolderListsEveryEntryInFolderOrder) {

@@ -341,6 +341,43 @@ TEST(IniFileText, SaveToFileReplacesAtomically) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
 }
 
+// A line break in a key, value, header or object line is never written raw
+// (it would start keys and sections of its own): the writer raises, the save
+// fails and the file on disk stays as it was. Escaped text still passes.
+TEST(IniFileText, LineBreaksInNamesAndValuesAreRefused) {
+  EnsureFileStreams();
+  TTempFolder Scratch;
+  const std::string Target = Scratch.SysPath() + "/TaskData";
+  WriteRaw(Target, Bom + "[A]\r\nitem1=/v/a.mp4\r\n");
+  using TPlant = void (*)(TIniFile*, const String&);
+  const TPlant Plants[] = {
+      [](TIniFile* F, const String& Bad) { F->WriteString(u"A", u"item1", Bad); },
+      [](TIniFile* F, const String& Bad) { F->WriteString(u"A", Bad, u"v"); },
+      [](TIniFile* F, const String& Bad) { F->WriteString(Bad, u"k", u"v"); },
+      [](TIniFile* F, const String& Bad) { new TIniObject(F->GetSection(u"A"), Bad, u"T"); },
+      [](TIniFile* F, const String& Bad) { new TIniObject(F->GetSection(u"A"), u"O", Bad); },
+  };
+  for (const char16_t* Bad : {u"/v/a\n[victim]\nitem1=/v/victim.mp4", u"x\ry", u"x\r\n", u"\n"})
+    for (size_t I = 0; I < std::size(Plants); ++I) {
+      SCOPED_TRACE(testing::Message() << StringToSysPath(Bad) << " at " << I);
+      auto F = MakeRef<TIniFile>();
+      ASSERT_TRUE(F->LoadFromFile(SysPathToString(Target)));
+      Plants[I](F.Get(), Bad);
+      EXPECT_FALSE(F->SaveToFile(SysPathToString(Target)));
+      EXPECT_EQ(ReadRaw(Target), Bom + "[A]\r\nitem1=/v/a.mp4\r\n");
+      TByteString Value;
+      EXPECT_THROW((void)F->SaveToValueString(Value), EIniLineBreak);
+    }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch.SysPath()),
+                          std::filesystem::directory_iterator()),
+            1);
+  auto F = MakeRef<TIniFile>();
+  F->WriteString(u"A", u"memo", SysPathToString(Str(Text2IniValue(u"two\nlines"))));
+  F->WriteString(u"A", u"tab", u"a\tb");
+  ASSERT_TRUE(F->SaveToFile(SysPathToString(Target)));
+  EXPECT_EQ(ReadRaw(Target), Bom + "[A]\r\nmemo=two\\nlines\r\ntab=a\tb\r\n\r\n");
+}
+
 TEST(IniFileText, LoadFailuresLeaveAnEmptyTree) {
   EnsureFileStreams();
   auto F = LoadIni("[A]\r\nk=1\r\n");

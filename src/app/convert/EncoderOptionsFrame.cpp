@@ -839,15 +839,18 @@ bool TKivEncoderOptionsFrame::DoOk() {
   const String Yes = Lang(u"CommonDialogs", u"Yes", u"Yes");
   const String BtnCancelText = Common(u"BtnCancel", u"Cancel");
   const String BtnOkText = Common(u"BtnOK", u"OK");
-  // 1. An existing file of that name.
-  if (!Output.empty() && FileExists(Output)) {
-    const String Text =
-        u"\"" + Output + u"\"\r" + VO(u"ConfirmReplace", u"The file exists already. Do you want to replace it?");
+  // The outputs the conversion writes that exist; an HTML5 job's pages
+  // count with their videos.
+  TRef<TStringList> Existing = MakeRef<TStringList>();
+  ExistingOutputs(Output, FArgs.SingleFile, FArgs.Sources, Existing.Get(), FArgs.OutputType == vot_Html);
+  // 1. An existing file of that name (or its page).
+  if (FArgs.SingleFile && Existing->GetCount() > 0) {
+    String Names;
+    for (int32_t I = 0; I < Existing->GetCount(); ++I) Names += u"\"" + Existing->GetString(I) + u"\"\r";
+    const String Text = Names + VO(u"ConfirmReplace", u"The file exists already. Do you want to replace it?");
     if (Ask(Text, Caption, dit_Question, {Yes, BtnCancelText}) != 0) return false;
   }
   // 2. The outputs the conversion writes that exist.
-  TRef<TStringList> Existing = MakeRef<TStringList>();
-  ExistingOutputs(Output, FArgs.SingleFile, FArgs.Sources, Existing.Get());
   if (!FArgs.SingleFile && Existing->GetCount() > 0) {
     const String Text = Lang(SecMessages, u"OutputFileExists", u"These files exist already and will be replaced:") +
                         u"\r\r" + OutputNamesText(Existing.Get());

@@ -1,5 +1,6 @@
 #include "app/convert/EncoderOutputCheck.h"
 
+#include "app/core/EncoderParamStr.h"
 #include "app/core/EncoderSettings.h"
 #include "app/tasks/ConverterCore.h"
 #include "base/BasicTypes.h"
@@ -8,17 +9,21 @@
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 
-void ExistingOutputs(const String& Output, bool SingleFile, TStringList* Sources, TStringList* Existing) {
+void ExistingOutputs(const String& Output, bool SingleFile, TStringList* Sources, TStringList* Existing,
+                     bool WithPage) {
+  auto Check = [&](const String& Video) {
+    if (FileExists(Video)) Existing->Add(Video);
+    if (WithPage && FileExists(HTML5PageFile(Video))) Existing->Add(HTML5PageFile(Video));
+  };
   if (SingleFile) {
-    if (!Output.empty() && FileExists(Output)) Existing->Add(Output);
+    if (!Output.empty()) Check(Output);
     return;
   }
   if (!Sources) return;
   // The names Convert will give the sources, from the same rule.
   TRef<TStringList> Outputs = MakeRef<TStringList>();
   OneToOneOutputs(AddPathDelimiter(Output), Sources, Outputs.Get());
-  for (int32_t I = 0; I < Outputs->GetCount(); ++I)
-    if (FileExists(Outputs->GetString(I))) Existing->Add(Outputs->GetString(I));
+  for (int32_t I = 0; I < Outputs->GetCount(); ++I) Check(Outputs->GetString(I));
 }
 
 String OutputNamesText(TStringList* Names) {

@@ -39,6 +39,8 @@ String JoinFields(const TDynStringArray& Fields) {
 
 }  // namespace
 
+String HTML5PageFile(const String& Output) { return ChangeFileExt(Output, u"html"); }
+
 TDynStringArray SplitParamStr(const String& S) {
   TDynStringArray Fields;
   size_t Start = 0;

@@ -79,6 +79,10 @@ struct TEncoderParamChoices {
   String PreviewFolder;
 };
 
+// The web page an HTML5 job (vot_Html) writes beside its video Output: its
+// name with the extension "html".
+String HTML5PageFile(const String& Output);
+
 // The fields of a parameter string, split at every "|" (empty ones kept).
 TDynStringArray SplitParamStr(const String& S);
 

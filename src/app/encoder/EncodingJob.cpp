@@ -11,7 +11,7 @@
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
-#include "files/SystemFolders.h"
+#include "files/TempFolders.h"
 #include "media/encode/KivEncoder.h"
 
 String FormatEncodeTime(int64_t Ms) {
@@ -115,6 +115,15 @@ bool TKivEncodingJob::Init(const String& Params) {
   FSettings.ProjectFile = FProjects.empty() ? String() : FProjects[0];
   FSettings.OutputFile = FOutputs.empty() ? String() : FOutputs[0];
   FCurrentFile = 0;
+  // A preview writes into a folder of its own: the folder of its outputs
+  // when they all share one.
+  FPreviewFolder.clear();
+  if (PreviewMode() && !FOutputs.empty()) {
+    const String Folder = ExtractFilePath(FOutputs.front(), true);
+    bool Shared = !Folder.empty();
+    for (const String& F : FOutputs) Shared = Shared && ExtractFilePath(F, true) == Folder;
+    if (Shared) FPreviewFolder = Folder;
+  }
   return StartFile();
 }
 
@@ -179,17 +188,15 @@ int32_t TKivEncodingJob::RemainingTime() { return EncodeRemainingTime(FileProgre
 
 void TKivEncodingJob::Dispose() {
   ReleaseEncoder();
-  const String Temp = GetTempFolder(true, false);
-  auto InTemp = [&](const String& F) { return !F.empty() && ExtractFilePath(F, true) == Temp; };
-  try {
-    if (!PreviewMode())
-      for (const String& F : FProjects)
-        if (InTemp(F) && FileExists(F)) FileDelete(F);
-    // An upload output (type 3) is the user's file: it is never deleted.
-    if (FSettings.OutputType != 3)
-      for (const String& F : FOutputs)
-        if (InTemp(F) && FileExists(F)) FileDelete(F);
-  } catch (const Exception&) {
+  // Only the folder made for the preview goes: the temporary folders
+  // register knows it by name as one this process handed out, so an output
+  // that merely lies in a temporary folder (the user's downloads, say) is
+  // never touched, nor is a project the caller wrote.
+  if (!FPreviewFolder.empty()) {
+    try {
+      (void)ReleaseTempDir(FPreviewFolder);
+    } catch (const Exception&) {
+    }
   }
   TRefObject::Dispose();
 }

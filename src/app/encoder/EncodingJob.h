@@ -86,10 +86,10 @@ public:
   const String& HTML5Snippet() const { return FHTML5Snippet; }
 
 protected:
-  // Stops and frees the encoder, then removes the job's temporary files:
-  // projects in the system's temporary folder (not in preview mode) and,
-  // for output types other than 3, outputs there (an upload output is
-  // never deleted).
+  // Stops and frees the encoder. A preview job then removes its preview
+  // folder (the folder of its outputs) when this process made it for the
+  // preview (AllocTempDir, see ReleaseTempDir); nothing else the job names
+  // is ever deleted, wherever it lies.
   void Dispose() override;
 
 private:
@@ -106,6 +106,7 @@ private:
   String FError;
   String FHTML5PageFile;
   String FHTML5Snippet;
+  String FPreviewFolder;
 
   TKivEncodeParams MakeParams() const;
   bool StartFile();

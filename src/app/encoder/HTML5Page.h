@@ -6,9 +6,14 @@
 // copy.
 //
 // Values: "name" (the video's file name without extension), "FileName"
-// (with it), "value_w" and "value_h" (the page's video size, fields 3 and
-// 4), "res_w" and "res_h" (the frame size); all others are empty. Every
-// value is HTML-escaped, so a file name cannot inject markup. Sections:
+// (with it), "FileURL" (the file name as a relative URL: its bytes
+// percent-encoded but for letters, digits and "-._~", so "#", "?", "%" or
+// ":" in a name still lead to the video), "value_w" and "value_h" (the
+// page's video size, fields 3 and 4), "res_w" and "res_h" (the frame size);
+// all others are empty. Every value is HTML-escaped, so a file name cannot
+// inject markup. The page is written under a temporary name beside it and
+// renamed over the page once complete (a link at either name is replaced,
+// never followed). Sections:
 // "if_cont", "if_auto" and "if_loop" follow flag bits 7, 8 and 9; all
 // others are false. Main thread.
 
@@ -17,6 +22,11 @@
 #include "media/encode/EncoderParams.h"
 
 class TMustacheParser;
+
+// A file name as a relative URL: every byte of its system form but ASCII
+// letters, digits and "-._~" written as "%" and two upper-case hexadecimal
+// digits.
+String FileNameURL(const String& Name);
 
 class THTML5Page : public TRefObject {
 public:
@@ -45,8 +55,8 @@ private:
   String FSnippet;
 };
 
-// The page of the video Output: its name with the extension "html".
-String HTML5PageFile(const String& Output);
+// The page of the video Output is HTML5PageFile(Output)
+// (app/core/EncoderParamStr.h).
 // From the first "<video" through the first "</video>" after it; empty when
 // Text has no such element.
 String HTML5VideoSnippet(const String& Text);

@@ -200,7 +200,7 @@ int32_t AddTaskListEx(TStringList* InFiles, TStringList* OutFiles, bool Paused) 
   std::unordered_set<std::string> Known;
   std::vector<String> Folders;
   ReadFiles(nullptr, Tasks, u"*", [&](TRefObject*, int32_t, const TFileParams& P, bool&) {
-    if (P.IsFolder && !P.Name.empty() && P.Name[0] != u'.') Folders.push_back(Tasks + P.Name);
+    if (P.IsFolder && !P.IsLink && !P.Name.empty() && P.Name[0] != u'.') Folders.push_back(Tasks + P.Name);
     return true;
   });
   for (const String& Folder : Folders) {

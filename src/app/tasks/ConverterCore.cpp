@@ -283,6 +283,8 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
   auto Attempt = [&] {
     TRef<TStringList> Files = MakeRef<TStringList>();
     if (GetFileList(Files.Get()) == 0) return;
+    for (int32_t N = 0; N < Files->GetCount(); ++N)
+      if (String Reason; !CheckTaskSourceName(Files->GetString(N), Reason)) throw ETaskError(Reason);
     TRef<TIniFile> Task = MakeRef<TIniFile>();
     TIniSection* Top = Task->FindSection(String());
     Top->GetIdent(u"GUID")->SetValue(TaskID());
@@ -322,6 +324,7 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
       Top->GetIdent(u"Params")->SetValue(ParamStr);
       Top->GetIdent(u"GUID")->SetValue(TaskID());
       if (BuilderMode == bmAll2One) {
+        if (String Reason; !CheckOutputIsNoSource(Fields.GetItem(2), Files.Get(), Reason)) throw ETaskError(Reason);
         Top->GetIdent(u"output1")->SetValue(Fields.GetItem(2));
         Top->GetIdent(u"time1")->SetInt(GetSlideStartTime(Times, GetSlideCount(Times)));
       } else {
@@ -330,6 +333,8 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
         QueuedTaskOutputs(FTaskRoot, Held.Get(), TaskID());
         OneToOneOutputs(Fields.GetItem(2), Files.Get(), Outputs.Get(), Held.Get());
         for (int32_t N = 1; N <= Files->GetCount(); ++N) {
+          if (String Reason; !CheckOutputIsNoSource(Outputs->GetString(N - 1), Files.Get(), Reason))
+            throw ETaskError(Reason);
           Top->GetIdent(NumKey(u"output", N))->SetValue(Outputs->GetString(N - 1));
           Top->GetIdent(NumKey(u"time", N))->SetInt(GetSlideTime(Times, N));
         }

@@ -186,6 +186,44 @@ bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reaso
   return Listed;
 }
 
+String ShownFileName(const String& Name) {
+  static const char16_t Hex[] = u"0123456789ABCDEF";
+  String R;
+  for (const char16_t C : Name) {
+    if (C == u'\n')
+      R += u"\\n";
+    else if (C == u'\r')
+      R += u"\\r";
+    else if (C == u'\t')
+      R += u"\\t";
+    else if (C < 0x20 || C == 0x7F)
+      R += String(u"\\x") + Hex[C >> 4] + Hex[C & 15];
+    else
+      R += C;
+  }
+  return R;
+}
+
+bool CheckTaskSourceName(const String& File, String& Reason) {
+  for (const char16_t C : File)
+    if (C < 0x20) {
+      Reason = u"the name of \"" + ShownFileName(File) +
+               u"\" holds a control character (a line feed, a tab or the like): rename the file to convert it";
+      return false;
+    }
+  return true;
+}
+
+bool CheckOutputIsNoSource(const String& Output, TStringList* Sources, String& Reason) {
+  for (int32_t I = 0; Sources && I < Sources->GetCount(); ++I)
+    if (IsSameFile(Output, Sources->GetString(I))) {
+      Reason = u"the output \"" + ShownFileName(Output) + u"\" is the source \"" +
+               ShownFileName(Sources->GetString(I)) + u"\" itself";
+      return false;
+    }
+  return true;
+}
+
 void TTaskData::BuildKivFile(const String& ProjectPath, int32_t Index) {
   if (String Reason; !CheckTaskPresetName(PresetName, PresetFolder(), Reason)) throw ETaskError(Reason);
   TRef<TKIVVideoPreset> Preset = TRef<TKIVVideoPreset>::Adopt(LoadPreset(PresetName, PresetFolder()));

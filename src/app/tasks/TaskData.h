@@ -39,6 +39,17 @@ VC_DECLARE_EXCEPTION(ETaskError, TCommonException);
 // False with the reason otherwise.
 bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reason);
 
+// A file name as a message shows it: CR, LF and TAB as "\r", "\n", "\t",
+// other control characters as "\x" and two hexadecimal digits.
+String ShownFileName(const String& Name);
+// A source a task can carry: a name without control characters (U+0000 to
+// U+001F; a line break would split the line of the task file that holds
+// it). False with a reason naming the file otherwise.
+bool CheckTaskSourceName(const String& File, String& Reason);
+// An output never overwrites a source: false with the reason when Output is
+// one of Sources by real path (links followed; see IsSameFile).
+bool CheckOutputIsNoSource(const String& Output, TStringList* Sources, String& Reason);
+
 enum TTaskState : int32_t { tsQueue = 0, tsFinished = 1, tsSkip = 2 };
 
 // How the sources of a conversion become outputs ("PresetMode").

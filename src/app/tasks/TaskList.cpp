@@ -52,7 +52,9 @@ void TTaskList::UpdateTaskList() {
   for (int32_t I = 0; I < Entries->GetCount(); ++I) {
     TRef<TFileInfo> Info = TRef<TFileInfo>::Adopt(static_cast<TFileInfo*>(Entries->GetItems(I)));
     const String& Name = Info->Params.Name;
-    if (!Info->Params.IsFolder || Name == u"." || Name == u"..") continue;
+    // A task is a real folder: a link in the task folder is never taken for
+    // one (deleting it would empty whatever it points to).
+    if (!Info->Params.IsFolder || Info->Params.IsLink || Name == u"." || Name == u"..") continue;
     if (!FileExists(TaskFolderOf(TaskFolder, Name) + TaskDataFileName)) continue;
     auto It = Known.find(Name);
     if (It != Known.end()) {

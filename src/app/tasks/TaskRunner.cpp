@@ -184,6 +184,9 @@ bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, Stri
     return false;
   }
   if (!CheckTaskOutput(Task->GetOutput(Index), Reason)) return false;
+  for (int32_t I = 0; I < Task->GetFilesCount(); ++I)
+    if (!CheckTaskSourceName(Task->GetFiles(I), Reason)) return false;
+  if (!CheckOutputIsNoSource(Task->GetOutput(Index), Task->Files, Reason)) return false;
   if (!OutputMarkerFolder.empty() && IsOutputMarkerHeld(OutputMarkerFolder, Task->GetOutput(Index))) {
     Reason = u"another process writes the output \"" + Task->GetOutput(Index) + u"\"";
     return false;

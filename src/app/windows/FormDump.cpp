@@ -1,13 +1,20 @@
 #include "app/windows/FormDump.h"
 
 #include <cxxabi.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "base/BasicTypes.h"
 #include "base/Timers.h"
@@ -35,6 +42,8 @@ struct TFormDumpState {
   uint64_t (*WindowId)(TFormServices*) = nullptr;
   TTimerEvent* Timer = nullptr;
   bool ExitHooked = false;
+  // The file exists (with the text Last).
+  bool Written = false;
 };
 TFormDumpState* DumpState = nullptr;
 
@@ -86,6 +95,28 @@ void RemoveDumpAtExit() {
   if (DumpState) std::remove(DumpState->Path.c_str());
 }
 
+// Removes the dumps (and their temporary files) of processes that are gone,
+// killed before they could remove their own: "forms-<pid>.txt" and
+// "forms-<pid>.txt.tmp" whose process does not exist.
+void RemoveStaleDumps(const std::string& Folder) {
+  DIR* D = opendir(Folder.c_str());
+  if (!D) return;
+  std::vector<std::string> Stale;
+  while (const dirent* E = readdir(D)) {
+    const std::string Name = E->d_name;
+    constexpr std::string_view Head = "forms-";
+    if (Name.size() <= Head.size() || Name.compare(0, Head.size(), Head) != 0) continue;
+    size_t End = Head.size();
+    while (End < Name.size() && std::isdigit(uint8_t(Name[End]))) ++End;
+    const std::string Tail = Name.substr(End);
+    if (End == Head.size() || End - Head.size() > 9 || (Tail != ".txt" && Tail != ".txt.tmp")) continue;
+    const pid_t Pid = pid_t(std::stol(Name.substr(Head.size(), End - Head.size())));
+    if (Pid > 0 && Pid != getpid() && kill(Pid, 0) != 0 && errno == ESRCH) Stale.push_back(Name);
+  }
+  closedir(D);
+  for (const std::string& Name : Stale) unlink((Folder + "/" + Name).c_str());
+}
+
 }  // namespace
 
 std::string FormDumpText() {
@@ -105,22 +136,36 @@ std::string FormDumpText() {
 void UpdateFormDump() {
   if (!DumpState) return;
   std::string Text = FormDumpText();
-  if (Text == DumpState->Last) return;
+  if (DumpState->Written && Text == DumpState->Last) return;
   const std::string Tmp = DumpState->Path + ".tmp";
-  if (FILE* F = std::fopen(Tmp.c_str(), "wb")) {
-    const bool Ok = std::fwrite(Text.data(), 1, Text.size(), F) == Text.size();
-    if (std::fclose(F) == 0 && Ok && std::rename(Tmp.c_str(), DumpState->Path.c_str()) == 0) {
+  // The temporary file is made anew, private to the user, never through a
+  // link: whatever stands at its name (a leftover, a planted link) is
+  // removed first, and a file that appears meanwhile fails the open.
+  unlink(Tmp.c_str());
+  const int Fd = open(Tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (Fd >= 0) {
+    bool Ok = true;
+    for (size_t Done = 0; Ok && Done < Text.size();) {
+      const ssize_t N = write(Fd, Text.data() + Done, Text.size() - Done);
+      if (N > 0)
+        Done += size_t(N);
+      else if (N == 0 || errno != EINTR)
+        Ok = false;
+    }
+    if (close(Fd) == 0 && Ok && std::rename(Tmp.c_str(), DumpState->Path.c_str()) == 0) {
       DumpState->Last = std::move(Text);
+      DumpState->Written = true;
       TraceMark("form dump written");
       return;
     }
   }
-  std::remove(Tmp.c_str());
+  unlink(Tmp.c_str());
 }
 
 void StartFormDump(uint64_t (*WindowId)(TFormServices* Form)) {
   const char* Folder = std::getenv("VC_FORM_DUMP");
   if (!Folder || !*Folder || DumpState) return;
+  RemoveStaleDumps(Folder);
   DumpState = new TFormDumpState;
   DumpState->Path = std::string(Folder) + "/forms-" + std::to_string(getpid()) + ".txt";
   DumpState->WindowId = WindowId;

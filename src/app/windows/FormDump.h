@@ -3,7 +3,9 @@
 // environment the process keeps a description of its shown windows in
 // <folder>/forms-<pid>.txt, written when the dump starts, then rewritten at
 // most every 15 ms and only when it changed (written under a temporary name,
-// then renamed), and removed at exit. Each shown form gives one line
+// made anew with mode 0600 and never through a link, then renamed), and
+// removed at exit. Starting the dump removes the dumps of processes that are
+// gone (killed before they could remove theirs). Each shown form gives one line
 //   form <window id> "<caption>" <left>,<top>,<right>,<bottom> active=<0|1>
 // followed by one line per visible control
 //   control <class> "<name>" <left>,<top>,<right>,<bottom> "<caption>" enabled=<0|1> checked=<0|1> focused=<0|1>

@@ -220,7 +220,7 @@ void TTaskListWindow::RemoveTask(TFrameTaskListItem* Sender) {
   TFrameTaskListItem* Next = I + 1 < TaskList->Count() ? TaskList->Item(I + 1) : I > 0 ? TaskList->Item(I - 1) : nullptr;
   TaskList->ListBox->List->SetActiveChild(Next);
   // Links in the folder are removed, never followed.
-  (void)ForceDeleteFolder(TaskFolderOf(Prog()->TaskFolder(), Id));
+  (void)ForceDeleteFolder(RemovePathDelimiter(TaskFolderOf(Prog()->TaskFolder(), Id)));
 }
 
 TTaskData* TTaskListWindow::FindTaskData(const String& TaskId) { return Runner->List->FindTaskData(TaskId); }

@@ -430,7 +430,12 @@ void TFrameEditText::CopyToClipboard() {
 }
 
 void TFrameEditText::PasteFromClipboard() {
-  if (CLIPBOARD) InDel(CLIPBOARD->GetAsWideText());
+  if (!CLIPBOARD) return;
+  // One line: the breaks of pasted text are dropped, never taken into a
+  // name or value that a file stores on one line.
+  String Text = CLIPBOARD->GetAsWideText();
+  std::erase_if(Text, [](char16_t C) { return C == u'\r' || C == u'\n'; });
+  InDel(Text);
 }
 
 bool TFrameEditText::HandleDeleteKey(TKeyboardData* D) {

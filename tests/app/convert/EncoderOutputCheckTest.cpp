@@ -81,6 +81,27 @@ TEST(EncoderOutputCheckTest, ExistingOutputsAreTheNamesConvertWrites) {
             (std::vector<String>{Out + u"a.converted.mp4", Out + u"a.converted2.mp4"}));
 }
 
+// An HTML5 job replaces the page beside each video too: an existing page is
+// asked about like an existing video.
+TEST(EncoderOutputCheckTest, AnHtml5JobCountsItsExistingPages) {
+  TTempFolder Tmp;
+  const String Out = Tmp / u"out/";
+  const String A = Tmp / u"src/a.mov";
+  TouchOutputFile(A);
+  TouchOutputFile(Out + u"show.html");
+  TouchOutputFile(Out + u"a.converted.html");
+  TRef<TStringList> Sources = MakeRef<TStringList>();
+  Sources->Add(A);
+  for (const bool Page : {false, true})
+    for (const bool Single : {true, false}) {
+      TRef<TStringList> Existing = MakeRef<TStringList>();
+      ExistingOutputs(Single ? Out + u"show.mp4" : Out, Single, Sources.Get(), Existing.Get(), Page);
+      const std::vector<String> Want =
+          !Page ? std::vector<String>{} : std::vector<String>{Single ? Out + u"show.html" : Out + u"a.converted.html"};
+      EXPECT_EQ(OutputListOf(Existing.Get()), Want) << Page << Single;
+    }
+}
+
 TEST(EncoderOutputCheckTest, NameListsStopAfterFive) {
   TRef<TStringList> L = MakeRef<TStringList>();
   EXPECT_EQ(OutputNamesText(L.Get()), u"");

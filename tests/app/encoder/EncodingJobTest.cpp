@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
 #include "../../media/encode/SyntheticProducer.h"
 #include "TempFolder.h"
+#include "TreeSnapshot.h"
 #include "app/core/MarkerFile.h"
 #include "app/encoder/EncoderMode.h"
 #include "base/Timers.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
+#include "files/SystemFolders.h"
+#include "files/TempFolders.h"
 #include "media/encode/KivEncoder.h"
 #include "media/ffmpeg/FFmpegInit.h"
 #include "media/ffmpeg/FFmpegStartup.h"
@@ -148,6 +152,73 @@ TEST_F(EncodingJobTest, AnOutputAnotherEncodeWritesIsNotTouched) {
   EXPECT_TRUE(Job2->GetSucceeded());
   Job2.Reset();
   EXPECT_FALSE(FileExists(OutputMarkerPath(Markers, Out)));
+}
+
+// Freeing a job deletes its own preview folder and nothing else: an output in
+// the system's temporary folder (where downloads sit) or anywhere else, with
+// the user's file beside it, stays.
+TEST_F(EncodingJobTest, AFreedJobDeletesOnlyItsOwnPreviewFolder) {
+  const String P1 = WriteSyntheticProject(T, 400, false, u"a.kiv");
+  TTempFolder SystemTemp, PrivateBase, Elsewhere;
+  const char* OldTmp = std::getenv("TMPDIR");
+  const std::string KeptTmp = OldTmp ? OldTmp : "";
+  setenv("TMPDIR", SystemTemp.SysPath().c_str(), 1);
+  ReleaseAllTempDirs();
+  SetTempRootBase(PrivateBase.Path());
+  enum TPlace { InSystemTemp, InPrivateTemp, InOtherFolder };
+  for (const TPlace Place : {InSystemTemp, InPrivateTemp, InOtherFolder})
+    for (const bool Preview : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "place " << int(Place) << ", preview " << Preview);
+      const String Folder = Place == InSystemTemp    ? GetTempFolder(true, false)
+                            : Place == InPrivateTemp ? AllocTempDir(true, false)
+                                                     : Elsewhere.Path() + u"/";
+      ASSERT_FALSE(Folder.empty());
+      const std::string Root = Place == InSystemTemp    ? SystemTemp.SysPath()
+                               : Place == InPrivateTemp ? PrivateBase.SysPath()
+                                                        : Elsewhere.SysPath();
+      const String Mine = Folder + u"mine" + IntToStr(int32_t(Preview)) + u".mp4";
+      if (Place != InPrivateTemp) std::ofstream(StringToSysPath(Mine)) << "the user's";
+      // The user agreed to replace this one: it holds the encode afterwards.
+      const String Out = Folder + (Preview ? u"preview.mp4" : u"video.mp4");
+      std::ofstream(StringToSysPath(Out)) << "old";
+      const TTreeSnapshot Before = SnapshotTree(Root);
+      String Params = ParamStr(P1, Out);
+      if (Preview) Params.replace(Params.find(u"|44100|0|"), 9, u"|44100|1|");
+      auto Job = MakeRef<TKivEncodingJob>();
+      ASSERT_TRUE(Job->Init(Params));
+      EXPECT_EQ(Job->PreviewMode(), Preview);
+      RunJob(Job.Get());
+      EXPECT_TRUE(Job->GetSucceeded());
+      Job.Reset();
+      const std::string Rel = StringToSysPath(Out).substr(Root.size());
+      const std::string FolderRel = StringToSysPath(RemovePathDelimiter(Folder)).substr(Root.size());
+      const bool Gone = Place == InPrivateTemp && Preview;
+      // The lock file beside a private folder goes with it.
+      const std::string Want = Gone ? "-" + FolderRel + "\n-" + FolderRel + ".lock\n-" + FolderRel + "/preview.mp4\n"
+                                    : "~" + Rel + "\n";
+      EXPECT_EQ(TreeChanges(Before, SnapshotTree(Root)), Want);
+    }
+  ReleaseAllTempDirs();
+  SetTempRootBase(String());
+  if (OldTmp)
+    setenv("TMPDIR", KeptTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+// An output named with a byte that is no UTF-8 is written under exactly
+// that name; the look-alike whose name is the UTF-8 of U+FFFD stays as it was.
+TEST_F(EncodingJobTest, AnOutputNameThatIsNoUTF8IsWrittenAsItsOwnBytes) {
+  const String P1 = WriteSyntheticProject(T, 400, false, u"a.kiv");
+  TTempFolder Out;
+  std::ofstream(Out.SysPath() + "/lat\xEF\xBF\xBD.converted.mp4") << "the user's";
+  const TTreeSnapshot Before = SnapshotTree(Out.SysPath());
+  auto Job = MakeRef<TKivEncodingJob>();
+  ASSERT_TRUE(Job->Init(ParamStr(P1, SysPathToString(Out.SysPath() + "/lat\xE9.converted.mp4"))));
+  RunJob(Job.Get());
+  EXPECT_TRUE(Job->GetSucceeded());
+  Job.Reset();
+  EXPECT_EQ(TreeChanges(Before, SnapshotTree(Out.SysPath())), "+/lat\xE9.converted.mp4\n");
 }
 
 TEST_F(EncodingJobTest, SpeedAndElapsedTimeFollowTheEncoderClock) {

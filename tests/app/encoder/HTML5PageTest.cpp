@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "TempFolder.h"
+#include "TreeSnapshot.h"
 #include "TestPaths.h"
+#include "app/core/EncoderParamStr.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "media/encode/EncoderParams.h"
@@ -109,11 +115,79 @@ TEST(HTML5PageWrite, TheShippedTemplateHasOneVideoElementWithEverySection) {
   ASSERT_TRUE(Page->Create(SysPathToString(std::string(TestDataDir()) + "/../../resources/videohtml.ini")));
   const String& Snippet = Page->Snippet();
   EXPECT_NE(Snippet.find(u"width=\"640\" height=\"360\""), String::npos);
-  for (const char16_t* Attr : {u" controls", u" autoplay", u" loop", u"src=\"Trip.final.mp4\""})
+  for (const char16_t* Attr : {u" controls", u" autoplay", u" loop", u"src=\"Trip.final.mp4\"", u">Trip.final.mp4 ("})
     EXPECT_NE(Snippet.find(Attr), String::npos) << StringToSysPath(Attr);
   EXPECT_NE(Page->Text().find(u"<title>Trip.final</title>"), String::npos);
   EXPECT_EQ(Page->Text().find(u"<video", Page->Text().find(u"</video>")), String::npos);
   EXPECT_EQ(HTML5VideoSnippet(u"no element"), u"");
+}
+
+// The value of the first src attribute of Page as a browser resolves it
+// against the page's folder: HTML entities undone, then %XX escapes; empty
+// when the attribute is missing or holds a character that would end or
+// redirect a relative URL ("#", "?", a space, a quote, a "%" without two
+// hexadecimal digits).
+std::string HTML5ResolvedSrc(const std::string& Page) {
+  const size_t At = Page.find("src=\"");
+  if (At == std::string::npos) return {};
+  const size_t End = Page.find('"', At + 5);
+  std::string Value = Page.substr(At + 5, End - At - 5);
+  const std::pair<const char*, char> Entities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}, {"&amp;", '&'}};
+  for (const auto& [Entity, C] : Entities)
+    for (size_t P; (P = Value.find(Entity)) != std::string::npos;) Value.replace(P, std::strlen(Entity), 1, C);
+  std::string Bytes;
+  for (size_t I = 0; I < Value.size(); ++I) {
+    const char C = Value[I];
+    if (C == '#' || C == '?' || C == ' ' || C == '"' || C == '<') return {};
+    if (C != '%') {
+      Bytes += C;
+      continue;
+    }
+    if (I + 2 >= Value.size() || !std::isxdigit(uint8_t(Value[I + 1])) || !std::isxdigit(uint8_t(Value[I + 2])))
+      return {};
+    Bytes += char(std::stoi(Value.substr(I + 1, 2), nullptr, 16));
+    I += 2;
+  }
+  return Bytes;
+}
+
+// With the shipped template, the page's video source leads to the video
+// whatever its name holds.
+TEST(HTML5PageWrite, TheSourceOfThePageResolvesToTheVideo) {
+  TTempFolder T;
+  const char* Names[] = {"Trip #1.mp4", "what?.mp4", "100% fun.mp4", "a<b>&c.mp4", "x:y.mp4", "caf\xC3\xA9.mp4",
+                         "lat\xE9.mp4", "it's \"q\".mp4"};
+  for (const char* Name : Names) {
+    SCOPED_TRACE(Name);
+    const String Output = SysPathToString(T.SysPath() + "/" + Name);
+    auto Page = MakeRef<THTML5Page>(HTML5Settings(128), Output);
+    ASSERT_TRUE(Page->Create(SysPathToString(std::string(TestDataDir()) + "/../../resources/videohtml.ini")));
+    EXPECT_EQ(HTML5ResolvedSrc(HTML5ReadAll(HTML5PageFile(Output))), Name);
+  }
+  EXPECT_EQ(FileNameURL(u"a b#?%.mp4"), u"a%20b%23%3F%25.mp4");
+}
+
+// The page goes through a temporary file renamed over it: a link planted at
+// the temporary name or standing as the page is replaced, never written
+// through, and what it points to stays as it was.
+TEST(HTML5PageWrite, APlantedLinkIsReplacedNeverFollowed) {
+  TTempFolder T, Elsewhere;
+  const String Template = T / u"videohtml.ini";
+  HTML5WriteAll(Template, "<video src=\"{{FileURL}}\"></video>");
+  HTML5WriteAll(SysPathToString(Elsewhere.SysPath() + "/victim"), "precious");
+  const TTreeSnapshot Before = SnapshotTree(Elsewhere.SysPath());
+  ASSERT_EQ(symlink((Elsewhere.SysPath() + "/victim").c_str(), (T.SysPath() + "/a.html.partial").c_str()), 0);
+  ASSERT_EQ(symlink((Elsewhere.SysPath() + "/victim").c_str(), (T.SysPath() + "/b.html").c_str()), 0);
+  for (const char16_t* Video : {u"a.mp4", u"b.mp4"}) {
+    auto Page = MakeRef<THTML5Page>(HTML5Settings(0), T / Video);
+    ASSERT_TRUE(Page->Create(Template)) << StringToSysPath(Video);
+  }
+  EXPECT_EQ(TreeChanges(Before, SnapshotTree(Elsewhere.SysPath())), "");
+  const TTreeSnapshot Pages = SnapshotTree(T.SysPath());
+  EXPECT_EQ(Pages.at("/a.html"), "file <video src=\"a.mp4\"></video>");
+  EXPECT_EQ(Pages.at("/b.html"), "file <video src=\"b.mp4\"></video>");
+  EXPECT_FALSE(Pages.count("/a.html.partial"));
+  EXPECT_FALSE(Pages.count("/b.html.partial"));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "app/core/AppFolders.h"
 #include "app/presets/VideoPreset.h"
 #include "base/ByteStringList.h"
+#include "base/List.h"
 #include "base/StringList.h"
+#include "files/FolderList.h"
 #include "ini/IniFile.h"
 
 namespace {
@@ -228,6 +230,88 @@ TEST_F(ConverterCoreTest, AllIntoOneWritesOutputAndTotalTime) {
                       "\r\nParams=/p.kiv|0|/o/all.mp4|x\r\noutput1=/o/all.mp4\r\ntime1=5000\r\n"),
             std::string::npos)
       << Text;
+}
+
+// A name with a control character never reaches the task file, where a line
+// break would start keys and sections of its own; the refusal names the
+// file. A plain name is written and read back as it is.
+TEST_F(ConverterCoreTest, NamesWithControlCharactersAreRefusedByName) {
+  ASSERT_TRUE(Core->InitPreset());
+  const std::pair<std::string, std::string> Cases[] = {
+      {"a\nb.mp4", "a\\nb.mp4"}, {"a\rb.mp4", "a\\rb.mp4"}, {"a\tb.mp4", "a\\tb.mp4"}, {"a\x01" "b.mp4", "a\\x01b.mp4"}};
+  for (const auto& [Name, Shown] : Cases) {
+    SCOPED_TRACE(Shown);
+    const std::string Path = Tmp.SysPath() + "/v/" + Name;
+    WriteText(Path, "clip");
+    Clips.Add(Path, 320, 240, 2000);
+    Core->FileList->ClearEx(true);
+    AddFiles({Path});
+    const size_t Asked = Seen.size();
+    String Error;
+    EXPECT_FALSE(Core->Convert(Options("/p.kiv|0|" + Tmp.SysPath() + "/out/|x"), Error));
+    EXPECT_NE(S(Error).find("\"" + Tmp.SysPath() + "/v/" + Shown + "\""), std::string::npos) << S(Error);
+    EXPECT_EQ(Seen.size(), Asked);
+    EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
+  }
+  Core->FileList->ClearEx(true);
+  const std::string Plain = Tmp.SysPath() + "/v/caf\xC3\xA9 #1 (x).mp4";
+  WriteText(Plain, "clip");
+  Clips.Add(Plain, 320, 240, 2000);
+  AddFiles({Plain});
+  String Error;
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|" + Tmp.SysPath() + "/out/|x"), Error)) << S(Error);
+  TRef<TTaskData> T = MakeRef<TTaskData>(Core->TaskFolder(), Core->TaskID());
+  EXPECT_EQ(S(T->GetFiles(0)), Plain);
+}
+
+// The output never is one of the sources, also when it names the source
+// through a link.
+TEST_F(ConverterCoreTest, AnOutputThatIsASourceIsRefused) {
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a"), Src("b")});
+  std::filesystem::create_directory_symlink(Tmp.SysPath() + "/v", Tmp.SysPath() + "/linked");
+  Core->BuilderMode = bmAll2One;
+  for (const std::string& Out : {Src("b"), Tmp.SysPath() + "/linked/a.mp4", Tmp.SysPath() + "/v/../v/b.mp4"}) {
+    SCOPED_TRACE(Out);
+    String Error;
+    EXPECT_FALSE(Core->Convert(Options("/p.kiv|0|" + Out + "|x"), Error));
+    EXPECT_NE(S(Error).find("is the source"), std::string::npos) << S(Error);
+    EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
+    EXPECT_EQ(ReadText(Src("a")), "clip");
+  }
+  String Error;
+  EXPECT_TRUE(Core->Convert(Options("/p.kiv|0|" + Tmp.SysPath() + "/v/all.mp4|x"), Error)) << S(Error);
+}
+
+// A name that is no UTF-8 is queued as its own bytes, beside a look-alike
+// whose name is the UTF-8 of U+FFFD: the task names the one the user chose
+// and its output takes that name's bytes.
+TEST_F(ConverterCoreTest, ANameThatIsNoUTF8IsQueuedAsItsOwnBytes) {
+  ASSERT_TRUE(Core->InitPreset());
+  const std::string V = Tmp.SysPath() + "/v/";
+  WriteText(V + "lat\xE9.mp4", "chosen");
+  WriteText(V + "lat\xEF\xBF\xBD.mp4", "look-alike");
+  Clips.Add(V + "lat\xE9.mp4", 320, 240, 2000);
+  // The name as a folder listing gives it.
+  TRef<TList> Entries = MakeRef<TList>();
+  ReadFolder(U(V), Entries.Get());
+  String Chosen;
+  for (int32_t I = 0; I < Entries->GetCount(); ++I) {
+    TRef<TFileInfo> Info = TRef<TFileInfo>::Adopt(static_cast<TFileInfo*>(Entries->GetItems(I)));
+    if (S(Info->Params.Name) == "lat\xE9.mp4") Chosen = U(V) + Info->Params.Name;
+  }
+  Entries->Clear();
+  ASSERT_FALSE(Chosen.empty());
+  TRef<TStringList> L = MakeRef<TStringList>();
+  L->Add(Chosen);
+  Core->AddNewFilesEx(L.Get());
+  String Error;
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|" + V + "|x"), Error)) << S(Error);
+  TRef<TTaskData> T = MakeRef<TTaskData>(Core->TaskFolder(), Core->TaskID());
+  ASSERT_EQ(T->GetFilesCount(), 1);
+  EXPECT_EQ(S(T->GetFiles(0)), V + "lat\xE9.mp4");
+  EXPECT_EQ(S(T->GetOutput(0)), V + "lat\xE9.converted.mp4");
+  EXPECT_EQ(ReadText(S(T->GetFiles(0))), "chosen");
 }
 
 TEST_F(ConverterCoreTest, CancelOrNothingToConvertLeavesNoTask) {

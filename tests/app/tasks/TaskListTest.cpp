@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "TaskTestTools.h"
+#include "TreeSnapshot.h"
 #include "app/tasks/TaskData.h"
+#include "files/FileUtils.h"
 
 namespace {
 
@@ -48,6 +50,28 @@ TEST(TaskList, OrdersSkippedThenBegunThenOlderQueuedThenFinished) {
   TRef<TTaskList> L = MakeRef<TTaskList>(F.RootU());
   L->UpdateTaskList();
   EXPECT_EQ(Order(L.Get()), (std::vector<std::string>{"d", "c", "e", "b", "a", "f"}));
+}
+
+// A link in the task folder is no task, even when it points to a folder
+// that looks like one; deleting either task folder the way the task list
+// does (its path with the trailing '/') leaves what the link points to.
+TEST(TaskList, ALinkedTaskFolderIsNoTaskAndItsTargetSurvivesTheDelete) {
+  TTaskFolder F;
+  TFakeClips Clips;
+  TTempFolder Elsewhere;
+  F.Write(ListTaskId('a'), Task({""}));
+  WriteText(Elsewhere.SysPath() + "/TaskData", Task({""}));
+  WriteText(Elsewhere.SysPath() + "/keep/holiday.mp4", "the user's");
+  std::filesystem::create_directory_symlink(Elsewhere.SysPath(), F.Root() + "/" + ListTaskId('b'));
+  TRef<TTaskList> L = MakeRef<TTaskList>(F.RootU());
+  L->UpdateTaskList();
+  EXPECT_EQ(Order(L.Get()), (std::vector<std::string>{"a"}));
+  const TTreeSnapshot Before = SnapshotTree(Elsewhere.SysPath());
+  for (const char Id : {'a', 'b'}) {
+    EXPECT_TRUE(ForceDeleteFolder(TaskFolderOf(F.RootU(), U(ListTaskId(Id))))) << Id;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(F.Root() + "/" + ListTaskId(Id)))) << Id;
+  }
+  EXPECT_EQ(TreeChanges(Before, SnapshotTree(Elsewhere.SysPath())), "");
 }
 
 TEST(TaskList, RefreshRereadsOnlyChangedTasksAndDropsRemovedOnes) {

@@ -238,6 +238,37 @@ TEST_F(TaskRunnerRun, HostileOrUnreadableTaskFilesAreSkippedWithTheirReasons) {
   }
 }
 
+// A task file written by hand (or by an older writer) whose output is one of
+// its sources, or whose source name holds a control character, is skipped
+// before any encode; the source stays as it was.
+TEST_F(TaskRunnerRun, AnOutputThatIsASourceOrANameWithAControlCharacterIsSkipped) {
+  std::filesystem::create_directory_symlink(F.Tmp.SysPath() + "/v", F.Tmp.SysPath() + "/linked");
+  WriteText(F.Tmp.SysPath() + "/v/t\tb.mp4", "clip");
+  Clips.Add(F.Tmp.SysPath() + "/v/t\tb.mp4", 320, 240, 2000);
+  const std::pair<std::string, std::string> Cases[] = {{Src("a"), Src("a")},
+                                                       {Src("b"), F.Tmp.SysPath() + "/linked/b.mp4"},
+                                                       {F.Tmp.SysPath() + "/v/t\tb.mp4", Out("t")}};
+  char Id = 'a';
+  for (const auto& [Source, Output] : Cases) {
+    F.Write(RunnerTaskId(Id), IniText({"PresetName=Main", "PresetMode=1", "item1=" + Source, "output1=" + Output,
+                                       "Params=/t/src.kiv|0|/o/|||||||1920|1080|aac|libx264|241|auto|auto|128|44100|"
+                                       "0|67|-crf|-preset medium|[1920x1080, Normal]"}));
+    F.Touch(RunnerTaskId(Id), Id - 'a');
+    ++Id;
+  }
+  TRef<TTaskRunner> R = Runner();
+  R->Run();
+  EXPECT_EQ(R->EncodeCount, 0);
+  ASSERT_EQ(Lines.size(), 3u);
+  EXPECT_EQ(Lines[0], Src("a") + ": skipped: the output \"" + Src("a") + "\" is the source \"" + Src("a") + "\" itself");
+  EXPECT_NE(Lines[1].find("is the source \"" + Src("b") + "\" itself"), std::string::npos) << Lines[1];
+  EXPECT_EQ(Lines[2], Out("t") + ": skipped: the name of \"" + F.Tmp.SysPath() +
+                          "/v/t\\tb.mp4\" holds a control character (a line feed, a tab or the like): rename the "
+                          "file to convert it");
+  EXPECT_EQ(ReadText(Src("a")), "clip");
+  EXPECT_EQ(ReadText(Src("b")), "clip");
+}
+
 TEST_F(TaskRunnerRun, WithoutAnEncoderFilesAreSkipped) {
   AllocTaskEncoder = nullptr;
   Write('a', {Src("a")}, 0);

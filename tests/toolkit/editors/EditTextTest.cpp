@@ -219,6 +219,19 @@ TEST_F(EditTextFixture, DeletingASelectionLeavesTheClipboardAlone) {
   EXPECT_EQ(Clip(), "kept");
 }
 
+// Pasted text stays on the edit's one line: CR and LF are dropped, every
+// other character kept.
+TEST_F(EditTextFixture, PastedLineBreaksAreDropped) {
+  const std::pair<const char16_t*, const char*> Cases[] = {
+      {u"a\nb.mp4", "ab.mp4"}, {u"a\r\nb", "ab"}, {u"\ra\rb\n", "ab"}, {u"a\tb", "a\tb"}, {u"plain", "plain"}};
+  for (const auto& [Clip, Want] : Cases) {
+    Start(u"", 0);
+    CLIPBOARD->SetText(Clip);
+    EXPECT_TRUE(Down(86, {ssCtrl}));
+    EXPECT_EQ(Text(), Want) << EditUtf8(Clip);
+  }
+}
+
 TEST_F(EditTextFixture, CopyPasteAndInsertShortcuts) {
   Start(u"hello world", 0);
   Edit->SetSel(11, 6);
