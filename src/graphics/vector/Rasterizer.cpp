@@ -30,7 +30,12 @@ bool TRasterizer::AddX(int32_t X, int32_t Dir, int32_t& OpenDir) {
     } else {
       Cov[C0] = uint16_t(Cov[C0] + 16 - (FCurX & 15));
       Cov[C1] = uint16_t(Cov[C1] + ((XL - 1) & 15) + 1);
-      for (int32_t C = C0 + 1; C < C1; ++C) Cov[C] = uint16_t(Cov[C] + 16);
+      // The whole cells between the two ends: one step up after C0 and one
+      // down at C1, summed once per pixel row (DoCallback).
+      if (C1 > C0 + 1) {
+        FInterior[size_t(C0 + 1)] += 16;
+        FInterior[size_t(C1)] -= 16;
+      }
     }
   }
   if (XL > FCurX) FCurX = XL;
@@ -40,6 +45,13 @@ bool TRasterizer::AddX(int32_t X, int32_t Dir, int32_t& OpenDir) {
 
 void TRasterizer::DoCallback(int32_t Y) {
   uint16_t* Cov = FCoverage.data();
+  int32_t* Steps = FInterior.data();
+  int32_t Sum = 0;
+  for (int32_t I = FMinCell; I <= FMaxCell; ++I) {
+    Sum += Steps[I];
+    Steps[I] = 0;
+    Cov[I] = uint16_t(Cov[I] + Sum);
+  }
   int32_t C = FMinCell;
   while (C <= FMaxCell) {
     if (Cov[C] == 0) {
@@ -101,6 +113,7 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     while (N < size_t(Width)) N *= 2;
     FCoverage.assign(N, 0);
   }
+  if (FInterior.size() != FCoverage.size()) FInterior.assign(FCoverage.size(), 0);
   FMinCell = 2147483647;
   FMaxCell = 0;
 

@@ -3,6 +3,9 @@
 // at 16 sub-scanlines and 16 sub-pixel columns per pixel, accumulates a
 // coverage of 0 to 256 per pixel and hands each finished row, in runs of
 // covered pixels, to the outline's OnScanLine. It draws nothing itself.
+// A span's partly covered end cells are added as it is met; its whole cells
+// in between are summed once per pixel row from two steps, so a sub-scanline
+// costs the number of its edges, not of its pixels.
 //
 // The arrays are kept between calls (the coverage row is all zero whenever no
 // call runs), so a steady stream of shapes allocates nothing. One thread at a
@@ -36,6 +39,10 @@ private:
   int32_t FActiveCount = 0;
   int32_t FFillMask = -1;
   std::vector<uint16_t> FCoverage;
+  // Per cell, the change of whole-cell coverage from the cell before: spans
+  // add their inner cells here in two steps instead of cell by cell; zero
+  // whenever no row is pending, like FCoverage.
+  std::vector<int32_t> FInterior;
   int32_t FMaxX = 0;
   int32_t FCurX = 0;
   int32_t FWinding = 0;
