@@ -17,6 +17,7 @@
 #include "base/RefObject.h"
 
 class TOutline;
+struct TOutlineItem;
 
 class TRasterizer : public TRefObject {
 public:
@@ -28,14 +29,24 @@ public:
   void RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Height);
 
 private:
-  void AddActive(int32_t Item);
-  bool AddX(int32_t X, int32_t Dir, int32_t& OpenDir);
+  // An edge the sweep has reached, with what each sub-row needs of it: its
+  // crossing at sub-row Y is X0 + Slope x (Y - Top + 0.5) rounded, until End.
+  struct TActiveEdge {
+    double X0 = 0;
+    double Slope = 0;
+    int64_t Top = 0;
+    int64_t End = 0;
+    int32_t X = 0;    // the crossing at the current sub-row
+    int32_t Dir = 0;  // +1 downwards, -1 upwards: the winding it adds
+  };
+
+  void AddActive(const TOutlineItem& Item);
+  void AddSpans(int32_t Live);
   void DoCallback(int32_t Y);
   void SortActive(int32_t Inversions);
 
   TOutline* FOutline = nullptr;
-  std::vector<int32_t> FActiveItem;
-  std::vector<int32_t> FActiveX;
+  std::vector<TActiveEdge> FActive;
   int32_t FActiveCount = 0;
   int32_t FFillMask = -1;
   std::vector<uint16_t> FCoverage;
@@ -44,8 +55,6 @@ private:
   // whenever no row is pending, like FCoverage.
   std::vector<int32_t> FInterior;
   int32_t FMaxX = 0;
-  int32_t FCurX = 0;
-  int32_t FWinding = 0;
   int32_t FMinCell = 2147483647;
   int32_t FMaxCell = 0;
 };
