@@ -1,7 +1,8 @@
 // Vector drawing speed: the anti-aliased fill of a 64-segment curved star
 // into a 512 x 512 32-bit bitmap beside cairo filling the same path into the
 // same size (cairo, libcairo2-dev, is an optional peer and is left out when
-// absent), and the bilinear affine draw of a 256 x 256 picture at 33 degrees
+// absent), a line of 72-pixel text outlines (DejaVu Sans read with FreeType,
+// the same quadratic outlines handed to both) filled the same two ways, and the bilinear affine draw of a 256 x 256 picture at 33 degrees
 // into 512 x 512 beside a plain per-pixel bilinear loop.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,11 @@
 #ifdef VC_HAVE_CAIRO
 #include <cairo.h>
 #endif
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <vector>
 
 namespace {
 
@@ -88,6 +94,144 @@ void BM_Cairo_FillStar(benchmark::State& State) {
   cairo_surface_destroy(S);
 }
 BENCHMARK(BM_Cairo_FillStar)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+#endif
+
+// The outlines of one line of text as move, line and quadratic steps, in
+// pixels with Y down, read once with FreeType (unhinted, 72 pixels per em).
+struct TTextOutlineStep {
+  char Kind;  // 'M', 'L', 'Q' (control point, then the end)
+  double X1, Y1, X2, Y2;
+};
+constexpr int32_t TextOutlineWidth = 1500, TextOutlineHeight = 100;
+
+const std::vector<TTextOutlineStep>& TextOutlineSteps() {
+  static const std::vector<TTextOutlineStep> Steps = [] {
+    std::vector<TTextOutlineStep> R;
+    FT_Library Lib = nullptr;
+    FT_Face Face = nullptr;
+    if (FT_Init_FreeType(&Lib) != 0) return R;
+    if (FT_New_Face(Lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &Face) != 0) {
+      FT_Done_FreeType(Lib);
+      return R;
+    }
+    FT_Set_Pixel_Sizes(Face, 0, 72);
+    struct TWalk {
+      std::vector<TTextOutlineStep>* Out;
+      double PenX, Base;
+      double X(const FT_Vector* V) const { return PenX + V->x / 64.0; }
+      double Y(const FT_Vector* V) const { return Base - V->y / 64.0; }
+    } Walk{&R, 10, 80};
+    FT_Outline_Funcs F{};
+    F.move_to = [](const FT_Vector* To, void* U) {
+      TWalk* W = static_cast<TWalk*>(U);
+      W->Out->push_back({'M', W->X(To), W->Y(To), 0, 0});
+      return 0;
+    };
+    F.line_to = [](const FT_Vector* To, void* U) {
+      TWalk* W = static_cast<TWalk*>(U);
+      W->Out->push_back({'L', W->X(To), W->Y(To), 0, 0});
+      return 0;
+    };
+    F.conic_to = [](const FT_Vector* C, const FT_Vector* To, void* U) {
+      TWalk* W = static_cast<TWalk*>(U);
+      W->Out->push_back({'Q', W->X(C), W->Y(C), W->X(To), W->Y(To)});
+      return 0;
+    };
+    // TrueType outlines hold no cubic steps.
+    F.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector* To, void* U) {
+      TWalk* W = static_cast<TWalk*>(U);
+      W->Out->push_back({'L', W->X(To), W->Y(To), 0, 0});
+      return 0;
+    };
+    for (const char* P = "Sphinx of black quartz, judge my vow"; *P; ++P) {
+      if (FT_Load_Char(Face, FT_ULong(*P), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+      FT_Outline_Decompose(&Face->glyph->outline, &F, &Walk);
+      Walk.PenX += Face->glyph->advance.x / 64.0;
+    }
+    FT_Done_Face(Face);
+    FT_Done_FreeType(Lib);
+    return R;
+  }();
+  return Steps;
+}
+
+void BM_VectorFillTextLine(benchmark::State& State) {
+  TPath Path;
+  for (const TTextOutlineStep& S : TextOutlineSteps()) {
+    if (S.Kind == 'M') {
+      if (Path.Count > 0) AddPathItem(Path, 0, 0, pk_Close);
+      AddPathItem(Path, float(S.X1), float(S.Y1), pk_Move);
+    } else if (S.Kind == 'L') {
+      AddPathItem(Path, float(S.X1), float(S.Y1), pk_Line);
+    } else {
+      AddPathItem(Path, float(S.X1), float(S.Y1), pk_Quad);
+      AddPathItem(Path, float(S.X2), float(S.Y2), pk_Line);
+    }
+  }
+  if (Path.Count == 0) {
+    State.SkipWithError("DejaVu Sans could not be read");
+    return;
+  }
+  AddPathItem(Path, 0, 0, pk_Close);
+  TRef<TDirectBitmap> B = MakeRef<TDirectBitmap>(TextOutlineWidth, TextOutlineHeight, PF_BGRA8);
+  TRef<TRasterHelper> H = MakeRef<TRasterHelper>();
+  H->Color = FColorA(30, 90, 200, 255);
+  H->BeginPaintTo(B.Get());
+  for (auto _ : State) {
+    H->AddPath(Path, false);
+    benchmark::DoNotOptimize(B->Row32(50));
+  }
+  H->EndPaint();
+  // The pixels touched, to be compared with cairo's row: both fill one shape.
+  int64_t Touched = 0;
+  for (int32_t Y = 0; Y < TextOutlineHeight; ++Y)
+    for (int32_t X = 0; X < TextOutlineWidth; ++X) Touched += B->Row32(Y)[X].A != 0;
+  State.counters["pixels"] = double(Touched);
+}
+BENCHMARK(BM_VectorFillTextLine)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+#ifdef VC_HAVE_CAIRO
+void BM_Cairo_FillTextLine(benchmark::State& State) {
+  if (TextOutlineSteps().empty()) {
+    State.SkipWithError("DejaVu Sans could not be read");
+    return;
+  }
+  cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, TextOutlineWidth, TextOutlineHeight);
+  cairo_t* Cr = cairo_create(S);
+  cairo_set_source_rgba(Cr, 200 / 255.0, 90 / 255.0, 30 / 255.0, 1);
+  cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_WINDING);
+  for (auto _ : State) {
+    cairo_new_path(Cr);
+    double PX = 0, PY = 0;
+    for (const TTextOutlineStep& St : TextOutlineSteps()) {
+      if (St.Kind == 'M') {
+        cairo_close_path(Cr);
+        cairo_move_to(Cr, St.X1, St.Y1);
+      } else if (St.Kind == 'L') {
+        cairo_line_to(Cr, St.X1, St.Y1);
+      } else {
+        // The quadratic as the cubic cairo draws.
+        cairo_curve_to(Cr, PX + 2.0 / 3 * (St.X1 - PX), PY + 2.0 / 3 * (St.Y1 - PY),
+                       St.X2 + 2.0 / 3 * (St.X1 - St.X2), St.Y2 + 2.0 / 3 * (St.Y1 - St.Y2), St.X2, St.Y2);
+      }
+      PX = St.Kind == 'Q' ? St.X2 : St.X1;
+      PY = St.Kind == 'Q' ? St.Y2 : St.Y1;
+    }
+    cairo_close_path(Cr);
+    cairo_fill(Cr);
+    cairo_surface_flush(S);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(S));
+  }
+  int64_t Touched = 0;
+  const unsigned char* Data = cairo_image_surface_get_data(S);
+  const int32_t Stride = cairo_image_surface_get_stride(S);
+  for (int32_t Y = 0; Y < TextOutlineHeight; ++Y)
+    for (int32_t X = 0; X < TextOutlineWidth; ++X) Touched += Data[Y * Stride + X * 4 + 3] != 0;
+  State.counters["pixels"] = double(Touched);
+  cairo_destroy(Cr);
+  cairo_surface_destroy(S);
+}
+BENCHMARK(BM_Cairo_FillTextLine)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 #endif
 
 constexpr int32_t AffineBenchSrc = 256;

@@ -1,8 +1,8 @@
 #include "graphics/vector/Outline.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "base/Sorter.h"
 
 int32_t OutlineFixed(float C) {
   if (std::isnan(C)) return 0;
@@ -59,10 +59,13 @@ void TOutline::ExchangeItems(int32_t I1, int32_t I2) { std::swap(SortIndex[size_
 void TOutline::SortItems() {
   if (FClosed) return;
   AddPoint(FStart);
+  // By upper end, then by index (the order of CompareItems): one 64-bit key
+  // per item, the biased Y above the index, sorted as plain numbers.
+  FSortKeys.resize(size_t(Count));
+  for (int32_t I = 0; I < Count; ++I)
+    FSortKeys[size_t(I)] = (uint64_t(uint32_t(Items[size_t(I)].Pt.Y) ^ 0x80000000u) << 32) | uint32_t(I);
+  std::sort(FSortKeys.begin(), FSortKeys.end());
   SortIndex.resize(size_t(Count));
-  for (int32_t I = 0; I < Count; ++I) SortIndex[size_t(I)] = I;
-  QuickSort(SortMethods([this](int32_t A, int32_t B) { return CompareItems(A, B); },
-                        [this](int32_t A, int32_t B) { ExchangeItems(A, B); }),
-            0, Count - 1);
+  for (int32_t I = 0; I < Count; ++I) SortIndex[size_t(I)] = int32_t(uint32_t(FSortKeys[size_t(I)]));
   FClosed = true;
 }

@@ -62,6 +62,7 @@ public:
 
 private:
   bool FClosed = true;
+  std::vector<uint64_t> FSortKeys;  // SortItems' scratch, kept for its capacity
   TFloatPoint FStart;
   TPoint FLast;
 };

@@ -291,6 +291,20 @@ void TRasterHelper::DoScanLine(TOutline*, int32_t Y, int32_t X1, int32_t X2, con
     return;
   }
   const TFColorA Solid = Color;
+  if (Solid.A == 255) {
+    // Opaque: fully covered pixels take the colour as it is.
+    for (int32_t X = X1; X <= X2; ++X) {
+      const uint32_t C = Coverage[X];
+      if (C >= 256) {
+        Row[X] = Solid;
+      } else if (C != 0) {
+        TFColorA Src = Solid;
+        Src.A = uint8_t((255 * C) >> 8);
+        DrawFColorAToFColorA(Row[X], Src);
+      }
+    }
+    return;
+  }
   for (int32_t X = X1; X <= X2; ++X) {
     const uint32_t C = Coverage[X];
     if (C == 0) continue;

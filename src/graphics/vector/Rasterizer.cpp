@@ -1,88 +1,123 @@
 #include "graphics/vector/Rasterizer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
-#include "base/Sorter.h"
 #include "graphics/vector/Outline.h"
 
-void TRasterizer::AddActive(int32_t Item) {
-  if (size_t(FActiveCount) >= FActiveItem.size()) {
-    const size_t N = FActiveItem.empty() ? 16 : FActiveItem.size() * 2;
-    FActiveItem.resize(N);
-    FActiveX.resize(N);
-  }
-  FActiveItem[size_t(FActiveCount)] = Item;
-  FActiveX[size_t(FActiveCount)] = 0;
-  ++FActiveCount;
+void TRasterizer::AddActive(const TOutlineItem& Item) {
+  if (size_t(FActiveCount) >= FActive.size()) FActive.resize(FActive.empty() ? 16 : FActive.size() * 2);
+  TActiveEdge& A = FActive[size_t(FActiveCount++)];
+  A.X0 = double(Item.Pt.X);
+  A.Slope = double(Item.Slope);
+  A.Top = Item.Pt.Y;
+  A.End = int64_t(Item.Pt.Y) + std::abs(int64_t(Item.DY));
+  A.X = 0;
+  A.Dir = Item.DY < 0 ? -1 : 1;
 }
 
-bool TRasterizer::AddX(int32_t X, int32_t Dir, int32_t& OpenDir) {
-  const int32_t XL = X < FMaxX ? X : FMaxX;
-  if (FWinding == 0) OpenDir = Dir;
-  if (XL > FCurX && ((FWinding * OpenDir) & FFillMask) >= 1) {
-    const int32_t C0 = FCurX >> 4;
-    const int32_t C1 = (XL - 1) >> 4;
-    if (C0 < FMinCell) FMinCell = C0;
-    if (C1 > FMaxCell) FMaxCell = C1;
-    uint16_t* Cov = FCoverage.data();
-    if (C0 == C1) {
-      Cov[C0] = uint16_t(Cov[C0] + (XL - FCurX));
-    } else {
-      Cov[C0] = uint16_t(Cov[C0] + 16 - (FCurX & 15));
-      Cov[C1] = uint16_t(Cov[C1] + ((XL - 1) & 15) + 1);
-      for (int32_t C = C0 + 1; C < C1; ++C) Cov[C] = uint16_t(Cov[C] + 16);
+namespace {
+// nearbyint without a library call: adding and taking away 1.5 x 2^52 leaves
+// the integer nearest to T (ties to even, the default rounding mode, as
+// nearbyint rounds) while T is well inside the double's integer range.
+inline double RasterRound(double T) {
+  constexpr double Shift = 6755399441055744.0;
+  if (std::fabs(T) < 2251799813685248.0) return (T + Shift) - Shift;
+  return std::nearbyint(T);
+}
+}  // namespace
+
+// The crossings of one sub-row, sorted by X, walked left to right: the
+// winding after each decides whether the stretch up to the next is inside
+// (nonzero: any winding; even-odd: an odd one). Stops at the right edge.
+void TRasterizer::AddSpans(int32_t Live) {
+  const TActiveEdge* Edges = FActive.data();
+  uint16_t* Cov = FCoverage.data();
+  int32_t* Steps = FInterior.data();
+  const int32_t MaxX = FMaxX, FillMask = FFillMask;
+  int32_t CurX = 0, Winding = 0, OpenDir = 0;
+  int32_t MinCell = FMinCell, MaxCell = FMaxCell;
+  for (int32_t I = 0; I < Live; ++I) {
+    const int32_t Dir = Edges[I].Dir;
+    const int32_t XI = Edges[I].X;
+    const int32_t XL = XI < MaxX ? XI : MaxX;
+    if (Winding == 0) OpenDir = Dir;
+    if (XL > CurX) {
+      if (((Winding * OpenDir) & FillMask) >= 1) {
+        const int32_t C0 = CurX >> 4;
+        const int32_t C1 = (XL - 1) >> 4;
+        if (C0 < MinCell) MinCell = C0;
+        if (C1 > MaxCell) MaxCell = C1;
+        if (C0 == C1) {
+          Cov[C0] = uint16_t(Cov[C0] + (XL - CurX));
+        } else {
+          Cov[C0] = uint16_t(Cov[C0] + 16 - (CurX & 15));
+          Cov[C1] = uint16_t(Cov[C1] + ((XL - 1) & 15) + 1);
+          // The whole cells between the two ends: one step up after C0 and
+          // one down at C1, summed once per pixel row (DoCallback).
+          if (C1 > C0 + 1) {
+            Steps[C0 + 1] += 16;
+            Steps[C1] -= 16;
+          }
+        }
+      }
+      CurX = XL;
     }
+    Winding += Dir;
+    if (XI >= MaxX) break;
   }
-  if (XL > FCurX) FCurX = XL;
-  FWinding += Dir;
-  return X < FMaxX;
+  FMinCell = MinCell;
+  FMaxCell = MaxCell;
 }
 
+// One pass over the row's cells: the whole-cell steps summed into the
+// coverage, each run of covered cells handed over as it ends and then cleared.
 void TRasterizer::DoCallback(int32_t Y) {
   uint16_t* Cov = FCoverage.data();
-  int32_t C = FMinCell;
-  while (C <= FMaxCell) {
-    if (Cov[C] == 0) {
-      ++C;
-      continue;
+  int32_t* Steps = FInterior.data();
+  const int32_t Last = FMaxCell;
+  int32_t Sum = 0, RunStart = -1;
+  for (int32_t I = FMinCell; I <= Last; ++I) {
+    Sum += Steps[I];
+    Steps[I] = 0;
+    const uint16_t V = uint16_t(Cov[I] + Sum);
+    Cov[I] = V;
+    if (V != 0) {
+      if (RunStart < 0) RunStart = I;
+    } else if (RunStart >= 0) {
+      FOutline->OnScanLine(FOutline, Y >> 4, RunStart, I - 1, Cov);
+      std::fill(Cov + RunStart, Cov + I, uint16_t(0));
+      RunStart = -1;
     }
-    const int32_t C0 = C;
-    while (C < FMaxCell && Cov[C + 1] != 0) ++C;
-    FOutline->OnScanLine(FOutline, Y >> 4, C0, C, Cov);
-    for (int32_t I = C0; I <= C; ++I) Cov[I] = 0;
-    ++C;
+  }
+  if (RunStart >= 0) {
+    FOutline->OnScanLine(FOutline, Y >> 4, RunStart, Last, Cov);
+    std::fill(Cov + RunStart, Cov + Last + 1, uint16_t(0));
   }
   FMinCell = 2147483647;
   FMaxCell = 0;
 }
 
+// Crossings keep their order from one sub-row to the next except where edges
+// cross or begin: a few inversions take one insertion pass, many a full sort.
+// The order of crossings at one X does not matter (the stretch between them
+// is empty and the winding after them is the same).
 void TRasterizer::SortActive(int32_t Inversions) {
-  if (Inversions > 4) {
-    QuickSort(SortMethods(
-                  [this](int32_t A, int32_t B) {
-                    const int64_t D = int64_t(FActiveX[size_t(A)]) - FActiveX[size_t(B)];
-                    return D < 0 ? -1 : D > 0 ? 1 : 0;
-                  },
-                  [this](int32_t A, int32_t B) {
-                    std::swap(FActiveX[size_t(A)], FActiveX[size_t(B)]);
-                    std::swap(FActiveItem[size_t(A)], FActiveItem[size_t(B)]);
-                  }),
-              0, FActiveCount - 1);
+  TActiveEdge* E = FActive.data();
+  if (Inversions > 8) {
+    std::sort(E, E + FActiveCount, [](const TActiveEdge& A, const TActiveEdge& B) { return A.X < B.X; });
     return;
   }
-  // A few inversions: one insertion pass puts them right.
-  int32_t* X = FActiveX.data();
-  int32_t* It = FActiveItem.data();
   for (int32_t I = 1; I < FActiveCount; ++I) {
-    const int32_t KX = X[I], KI = It[I];
+    if (E[I - 1].X <= E[I].X) continue;
+    const TActiveEdge K = E[I];
     int32_t J = I - 1;
-    while (J >= 0 && X[J] > KX) {
-      X[J + 1] = X[J];
-      It[J + 1] = It[J];
+    while (J >= 0 && E[J].X > K.X) {
+      E[J + 1] = E[J];
       --J;
     }
-    X[J + 1] = KX;
-    It[J + 1] = KI;
+    E[J + 1] = K;
   }
 }
 
@@ -101,6 +136,7 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     while (N < size_t(Width)) N *= 2;
     FCoverage.assign(N, 0);
   }
+  if (FInterior.size() != FCoverage.size()) FInterior.assign(FCoverage.size(), 0);
   FMinCell = 2147483647;
   FMaxCell = 0;
 
@@ -113,38 +149,31 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
   for (;;) {
     if (Y >= Bottom) return;
     while (Next < Count && NextTop <= Y) {
-      AddActive(Order[Next]);
+      AddActive(Items[Order[Next]]);
       ++Next;
       NextTop = Next < Count ? Items[Order[Next]].Pt.Y : 2147483647;
     }
     int32_t Live = 0;
     int32_t Inversions = 0;
     int64_t RunMax = -2147483647;
+    TActiveEdge* Act = FActive.data();
     for (int32_t I = 0; I < FActiveCount; ++I) {
-      const int32_t Idx = FActiveItem[size_t(I)];
-      const TOutlineItem& E = Items[Idx];
-      const int64_t Dy = Y - E.Pt.Y;
-      if (Dy >= std::abs(int64_t(E.DY))) continue;
-      double XD = double(E.Pt.X) + std::nearbyint((double(Dy) + 0.5) * double(E.Slope));
+      TActiveEdge& E = Act[I];
+      if (Y >= E.End) continue;
+      double XD = E.X0 + RasterRound((double(Y - E.Top) + 0.5) * E.Slope);
       if (!(XD >= -2147483647.0)) XD = -2147483647.0;
       if (XD > 2147483647.0) XD = 2147483647.0;
       const int32_t X = int32_t(XD);
       if (X < RunMax) ++Inversions;
       if (X > RunMax) RunMax = X;
-      FActiveItem[size_t(Live)] = Idx;
-      FActiveX[size_t(Live)] = X;
+      if (Live != I) Act[Live] = E;
+      Act[Live].X = X;
       ++Live;
     }
     FActiveCount = Live;
     if (Live > 0) {
       if (Inversions > 0) SortActive(Inversions);
-      FCurX = 0;
-      FWinding = 0;
-      int32_t OpenDir = 0;
-      for (int32_t I = 0; I < Live; ++I) {
-        const int32_t Dir = Items[FActiveItem[size_t(I)]].DY < 0 ? -1 : 1;
-        if (!AddX(FActiveX[size_t(I)], Dir, OpenDir)) break;
-      }
+      AddSpans(Live);
     } else if (Next >= Count) {
       break;
     } else if (FMaxCell < FMinCell && NextTop > Y + 1) {

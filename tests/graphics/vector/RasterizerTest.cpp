@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "graphics/vector/Outline.h"
@@ -175,6 +177,57 @@ TEST(Rasterizer, ReusedAcrossShapesOfDifferentWidths) {
     }
     R->RasterizeOutline(O.Get(), W, 4);
     EXPECT_EQ(Sum, (W * 16 - 8) * 32) << W;
+  }
+}
+
+// Property: random self-crossing polygons under both rules against the
+// sub-sample rule counted point by point. At each sub-row an edge crosses at
+// its upper end's X plus the slope times the distance to the sub-row's centre,
+// rounded; a sub-pixel column is inside when the windings of the crossings at
+// or left of it satisfy the rule. Each pixel's coverage is its count of inside
+// sub-samples.
+TEST(Rasterizer, RandomPolygonsMatchTheSubSampleRule) {
+  uint32_t Seed = 12345;
+  auto Next = [&Seed](float Lo, float Hi) {
+    Seed = Seed * 1664525u + 1013904223u;
+    return Lo + (Hi - Lo) * float(Seed >> 8) / float(1u << 24);
+  };
+  constexpr int32_t W = 37, H = 23;
+  TRef<TRasterizer> Shared = MakeRef<TRasterizer>();
+  for (int32_t Round = 0; Round < 120; ++Round) {
+    const bool EvenOdd = Round % 2 == 1;
+    std::vector<TFloatPoint> Pts(size_t(3 + Round % 9));
+    for (TFloatPoint& Pt : Pts) Pt = {Next(-6, W + 6), Next(-6, H + 6)};
+    TRef<TOutline> O = MakeRef<TOutline>();
+    O->EvenOdd = EvenOdd;
+    std::vector<int32_t> Got(size_t(W * H), 0);
+    O->OnScanLine = [&](TOutline*, int32_t Y, int32_t X1, int32_t X2, const uint16_t* C) {
+      for (int32_t X = X1; X <= X2; ++X) Got[size_t(Y * W + X)] += C[X];
+    };
+    O->StartPoint(Pts[0]);
+    for (size_t I = 1; I < Pts.size(); ++I) O->AddPoint(Pts[I]);
+    // The same rasterizer across rounds: what one outline leaves must not
+    // reach the next.
+    Shared->RasterizeOutline(O.Get(), W, H);
+
+    std::vector<int32_t> Want(size_t(W * H), 0);
+    for (int32_t Sub = 0; Sub < H * 16; ++Sub) {
+      std::vector<std::pair<int64_t, int32_t>> Cross;
+      for (int32_t I = 0; I < O->Count; ++I) {
+        const TOutlineItem& E = O->Items[size_t(I)];
+        const int64_t Dy = int64_t(Sub) - E.Pt.Y;
+        if (Dy < 0 || Dy >= std::abs(int64_t(E.DY))) continue;
+        Cross.push_back({int64_t(E.Pt.X) + int64_t(std::nearbyint((double(Dy) + 0.5) * double(E.Slope))),
+                         E.DY < 0 ? -1 : 1});
+      }
+      for (int32_t S = 0; S < W * 16; ++S) {
+        int32_t Wind = 0;
+        for (const auto& [X, Dir] : Cross)
+          if (X <= S) Wind += Dir;
+        if (EvenOdd ? (Wind & 1) != 0 : Wind != 0) ++Want[size_t((Sub / 16) * W + S / 16)];
+      }
+    }
+    for (int32_t I = 0; I < W * H; ++I) ASSERT_EQ(Got[size_t(I)], Want[size_t(I)]) << "round " << Round << " pixel " << I;
   }
 }
 
