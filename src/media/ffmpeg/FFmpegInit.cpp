@@ -1,15 +1,21 @@
 #include "media/ffmpeg/FFmpegInit.h"
 
+#include <cstdarg>
+#include <mutex>
+#include <string>
+
 #include "base/Threads.h"
 #include "base/UTF8.h"
 #include "files/Log.h"
 #include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FFmpegLog.h"
 
 String FFMpegDllsPath = u"system";
 TLibraries DecoderLibraries = 0x1F;
 TLibraries FFLibrariesWithFilters = 0x3F;
 bool UseHardwareDecoder = true;
 String HWVideoDecoderID;
+void (*FFmpegLineOut)(const String& Line) = nullptr;
 
 namespace {
 
@@ -41,6 +47,27 @@ int32_t SurfaceFormatOf(AVHWDeviceType Type) {
 
 bool Subset(TLibraries Some, TLibraries All) { return (Some & ~All) == 0; }
 
+// FFmpeg's messages to FFmpegLineOut: whole lines (a message may come in
+// parts), each once.
+void FFmpegMessage(void* Avcl, int Level, const char* Format, va_list Args) {
+  if (Level > AV_LOG_WARNING || !FFmpegLineOut) return;
+  static std::mutex Lock;
+  static std::string Pending, Last;
+  static int PrintPrefix = 1;
+  char Line[1024];
+  const std::lock_guard<std::mutex> Guard(Lock);
+  FF.av_log_format_line2(Avcl, Level, Format, Args, Line, sizeof Line, &PrintPrefix);
+  Pending += Line;
+  for (size_t End; (End = Pending.find('\n')) != std::string::npos;) {
+    std::string One = Pending.substr(0, End);
+    Pending.erase(0, End + 1);
+    if (One.empty() || One == Last) continue;
+    Last = One;
+    FFmpegLineOut(UTF8ToWideString(One));
+  }
+}
+
+
 }  // namespace
 
 bool FFmpegInit(TLibraries Libraries) {
@@ -60,6 +87,7 @@ bool FFmpegInit(TLibraries Libraries) {
     Init.LoadedMask = Libraries;
   }
   Init.LastResult = GetFFLoader()->Load(Init.LoadedMask);
+  if (Init.LastResult && FFmpegLineOut && FF.av_log_set_callback) FF.av_log_set_callback(&FFmpegMessage);
   if (UseHardwareDecoder && Init.LastResult) HardwareDecoderInit();
   return Init.LastResult;
 }

@@ -1,0 +1,10 @@
+#pragma once
+// Where FFmpeg's own messages go ("moov atom not found" of a probe, an
+// encoder's statistics), one line each without its line end: nil leaves
+// them on standard error as FFmpeg writes them; set before the first
+// FFmpegInit, they go there instead (warnings and more severe only), and a
+// line that repeats the one before it is dropped.
+
+#include "base/Types.h"
+
+extern void (*FFmpegLineOut)(const String& Line);
