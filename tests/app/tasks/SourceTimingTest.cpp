@@ -91,29 +91,41 @@ TEST_F(SourceTiming, LateSoundKeepsItsPlaceAndTheOutputItsLength) {
   EXPECT_NEAR(TimingSoundOnset(Output), 0.8, 0.023);
 }
 
-// A file whose second half is missing (a faststart MP4 cut in two) converts
-// what it holds, to its last decodable picture, is finished, and its line
-// says where the source ends.
-TEST_F(SourceTiming, ASourceCutShortEndsAtItsLastPictureAndSaysSo) {
-  const std::string Whole = Clips.Make("whole.mp4", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 -f lavfi -i "
-                                                    "sine=duration=2 -c:v libx264 -preset ultrafast -c:a aac "
-                                                    "-movflags +faststart");
-  ASSERT_FALSE(Whole.empty());
-  const std::string Bytes = TTestClips::Read(Whole);
-  const std::string Clip = Clips.Write("half.mp4", Bytes.substr(0, Bytes.size() / 2));
-  int Present = 0;
-  ASSERT_EQ(std::sscanf(TimingProbe(Clip, "v:0", "stream=nb_read_frames").c_str(), "%d", &Present), 1);
-  ASSERT_GT(Present, 10);
-  ASSERT_LT(Present, 60);
-  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
-  const std::string Output = Clips.Path("half.converted.mp4");
-  EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames"), std::to_string(Present) + "\n");
-  const int Hundredths = int(std::lround(Present * 100 / 30.0));
-  char End[40];
-  std::snprintf(End, sizeof End, "00:%02d.%02d", Hundredths / 100, Hundredths % 100);
-  const std::string Said = ReadText(Out());
-  EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
-  EXPECT_NE(Said.find(std::string("the source ends early at ") + End + " (damaged)"), std::string::npos) << Said;
+// A file cut short (a faststart MP4 whose end is missing) converts what it
+// holds: every picture the decoder gives before the cut, as many as
+// ffprobe -count_frames reads, and its line
+// says where the source ends. Pictures coded ahead of their turn (B-frames)
+// count too: the decoder hands out the ones it holds back at the end.
+TEST_F(SourceTiming, ASourceCutShortKeepsEveryPictureBeforeTheCutAndSaysSo) {
+  struct {
+    const char* Name;
+    const char* Coding;
+    double Kept;  // the part of the file kept
+  } Cases[] = {{"half", "-preset ultrafast", 0.5}, {"b-frames", "-preset medium -bf 3", 0.97}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Whole = Clips.Make(std::string(C.Name) + "-whole.mp4",
+                                         "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 -f lavfi -i "
+                                         "sine=duration=2 -c:v libx264 " + std::string(C.Coding) +
+                                             " -c:a aac -movflags +faststart");
+    ASSERT_FALSE(Whole.empty());
+    const std::string Bytes = TTestClips::Read(Whole);
+    const std::string Clip =
+        Clips.Write(std::string(C.Name) + ".mp4", Bytes.substr(0, size_t(double(Bytes.size()) * C.Kept)));
+    int Present = 0;
+    ASSERT_EQ(std::sscanf(TimingProbe(Clip, "v:0", "stream=nb_read_frames").c_str(), "%d", &Present), 1);
+    ASSERT_GT(Present, 10);
+    ASSERT_LT(Present, 60);
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames"), std::to_string(Present) + "\n");
+    const int Hundredths = int(std::lround(Present * 100 / 30.0));
+    char End[40];
+    std::snprintf(End, sizeof End, "00:%02d.%02d", Hundredths / 100, Hundredths % 100);
+    const std::string Said = ReadText(Out());
+    EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
+    EXPECT_NE(Said.find(std::string("the source ends early at ") + End + " (damaged)"), std::string::npos) << Said;
+  }
 }
 
 // An MPEG-2 transport stream starts its pictures and sound at its own clock
