@@ -91,6 +91,40 @@ TEST_F(SourceTiming, LateSoundKeepsItsPlaceAndTheOutputItsLength) {
   EXPECT_NEAR(TimingSoundOnset(Output), 0.8, 0.023);
 }
 
+// Sound that runs past the last picture: the show lasts as long as its
+// pictures (2 s here of 4 s of sound), and the file's line says how much
+// sound was cut. Sound that ends with the pictures says nothing.
+TEST_F(SourceTiming, SoundPastTheLastPictureIsCutAndSaidSo) {
+  const std::string Long = Clips.Make("long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                                                  "sine=duration=4 -c:v libx264 -preset ultrafast -c:a aac");
+  const std::string Even = Clips.Make("even.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                                                  "sine=duration=2 -c:v libx264 -preset ultrafast -c:a aac");
+  ASSERT_FALSE(Long.empty() || Even.empty());
+  ASSERT_EQ(Run({Long, Even}), 0) << ReadText(Err());
+  const std::string Said = ReadText(Out());
+  for (const char* Name : {"long", "even"}) {
+    SCOPED_TRACE(Name);
+    const std::string Output = Clips.Path(std::string(Name) + ".converted.mp4");
+    double Length = 0;
+    ASSERT_EQ(std::sscanf(TimingProbe(Output, "v:0", "format=duration").c_str(), "%lf", &Length), 1);
+    EXPECT_NEAR(Length, 2.0, 0.05);
+    const size_t Line = Said.find(Output + ": finished (");
+    ASSERT_NE(Line, std::string::npos) << Said;
+    const std::string Text = Said.substr(Line, Said.find('\n', Line) - Line);
+    const size_t Note = Text.find("; the last ");
+    if (std::string(Name) == "even") {
+      EXPECT_EQ(Note, std::string::npos) << Text;
+      continue;
+    }
+    double Cut = 0;
+    ASSERT_NE(Note, std::string::npos) << Text;
+    ASSERT_EQ(std::sscanf(Text.c_str() + Note, "; the last %lf s of sound were cut", &Cut), 1) << Text;
+    EXPECT_NEAR(Cut, 2.0, 0.05) << Text;
+    const std::string End = " s of sound were cut";
+    EXPECT_EQ(Text.substr(Text.size() - End.size()), End) << Text;
+  }
+}
+
 // A file cut short (a faststart MP4 whose end is missing) converts what it
 // holds: every picture the decoder gives before the cut, as many as
 // ffprobe -count_frames reads, and its line
