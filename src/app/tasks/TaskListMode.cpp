@@ -178,8 +178,10 @@ void SetUpConsole() {
   // console's lines; "-v" keeps them, and each encode's log has its own.
   if (CommandLineRoad && !VerboseRun()) StdDebugQuiet = true;
   // FFmpeg's own lines about a file ("moov atom not found") belong to the
-  // log: the console names the file and its reason once.
-  if (CommandLineRoad) FFmpegLineOut = &LogOut;
+  // log: the console names the file and its reason once ("-v" shows them
+  // with the other diagnostics).
+  if (CommandLineRoad)
+    FFmpegLineOut = VerboseRun() ? static_cast<void (*)(const String&)>(&StdDebugOut) : &LogOut;
 }
 
 void InstallTaskList() {

@@ -3,7 +3,8 @@
 // encoder's statistics), one line each without its line end: nil leaves
 // them on standard error as FFmpeg writes them; set before the first
 // FFmpegInit, they go there instead (warnings and more severe only), and a
-// line that repeats the one before it is dropped.
+// line that repeats one of the last few (another probe of the same file) is
+// dropped.
 
 #include "base/Types.h"
 
