@@ -62,7 +62,7 @@ std::string MessageKey(const std::string& Line) {
 // parts), each once among the last few (a file probed twice in a row, for
 // its picture and for its sound, says its problem once).
 void FFmpegMessage(void* Avcl, int Level, const char* Format, va_list Args) {
-  if (Level > AV_LOG_WARNING || !FFmpegLineOut) return;
+  if (Level > AV_LOG_INFO || !FFmpegLineOut) return;
   static std::mutex Lock;
   static std::string Pending;
   static std::deque<std::string> Recent;

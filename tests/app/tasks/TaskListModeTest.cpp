@@ -130,6 +130,13 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
     EXPECT_EQ(std::filesystem::exists(Clips.Path("good.converted.mp4")), Converted);
     EXPECT_EQ(EncodeLines().size(), Converted ? 1u : 0u) << ReadText(Out());
   }
+  // With "-v" FFmpeg's lines join the diagnostics, once although the file
+  // is probed twice (for a picture, then for sound).
+  EXPECT_EQ(Run({"-v", Empty}), 1);
+  const std::string Console = ReadText(Out()) + ReadText(Err());
+  const size_t At = Console.find("moov atom not found");
+  EXPECT_NE(At, std::string::npos) << Console;
+  EXPECT_EQ(Console.find("moov atom not found", At + 1), std::string::npos) << Console;
 }
 
 TEST_F(TaskListModeRun, TasksRunInListOrderAndAMissingSourceIsSkipped) {
