@@ -135,6 +135,8 @@ void RunConverterMode(TRunState& St) {
       for (int32_t I = 0; I < OpenFiles->GetCount(); ++I) {
         const String F = OpenFiles->GetString(I);
         if (CheckExtList(F, VideoExtList) >= 0) continue;
+        // A named file left out fails the run, whatever else converts.
+        RunExitCode = 1;
         ErrLine(WideStringToUTF8(F) + (CheckExtList(F, AudioExtList) >= 0
                                            ? ": the file has no picture; only video files are converted"
                                            : ": not a video file; only video files are converted"));

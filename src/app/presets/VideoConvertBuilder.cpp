@@ -32,6 +32,9 @@ std::map<String, TSyncFunction>& SyncFunctions() {
 
 String NewGUIDText() { return GUID2Str(CreateGUID()); }
 
+// A probe that found neither a picture size nor a duration.
+bool HasPicture(const TVideoParams& P) { return GetDuration(P) > 0 || P.Size.cx != 0 || P.Size.cy != 0; }
+
 bool IsMainVideoObject(TIniList* O) {
   if (!O || !O->IsA(ic_Object) || !(IsIniObjectType(O, u"Image") || IsIniObjectType(O, u"Video"))) return false;
   TIniItem* Index = O->FindIdent(u"ImageIndex");
@@ -208,6 +211,15 @@ void ReplaceMainVideo(TIniList* List, const String& FileName, int32_t Duration) 
     ReplaceMainVideo(List->Objects->GetItem(I), FileName, Duration);
 }
 
+String SourceRefusal(const String& FileName) {
+  if (FolderExists(FileName)) return u"is a folder";
+  if (!FileExists(FileName)) return u"does not exist";
+  if (HasPicture(ProbeVideoFile(FileName))) return String();
+  // A file that only holds sound opens as sound: it is said so.
+  TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(FileName, 0));
+  return Sound ? u"the file has no picture" : u"the video file cannot be read";
+}
+
 TVideoConvertBuilder::TVideoConvertBuilder(TStringList* AFiles) : Files(new TStringList()) {
   if (AFiles) Files->Assign(AFiles);
 }
@@ -257,11 +269,7 @@ TIniFile* TVideoConvertBuilder::GetKivIni(TKIVVideoPreset* Preset, int32_t Start
       const String F = Files->GetString(K);
       const TVideoParams P = ProbeVideoFile(F);
       const int32_t D = GetDuration(P);
-      if (D <= 0 && P.Size.cx == 0 && P.Size.cy == 0) {
-        // A file that only holds sound opens as sound: it is said so.
-        TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(F, 0));
-        throw EVideoSourceError((Sound ? u"The file has no picture: " : u"The video file cannot be read: ") + F);
-      }
+      if (!HasPicture(P)) throw EVideoSourceError(F + u": " + SourceRefusal(F));
       auto* Own = dynamic_cast<TKIVVideoPreset*>(Files->GetObject(K));
       Q = Own ? Own : Preset;
       if (I == 0) R = OutputSize(Q, P, R);

@@ -31,6 +31,11 @@ inline constexpr const char16_t* CJX_SYNCID_COLORCORRECTION = u"ColorCorrection"
 // another (tests probe through the FFmpeg decoder directly).
 extern TVideoParams (*ProbeVideoFile)(const String& FileName);
 
+// Why a source cannot be converted: "is a folder", "does not exist", "the
+// file has no picture" (it holds only sound) or "the video file cannot be
+// read"; empty when its probe finds a picture.
+String SourceRefusal(const String& FileName);
+
 // True when it changed Dst.
 using TSyncFunction = bool (*)(TIniList* Dst, TIniList* Src);
 
@@ -44,8 +49,8 @@ public:
 
   // A new project (owned by the caller) of sources StartIndex ..
   // StartIndex + Count - 1, clipped; nil when there are no sources. Preset
-  // applies to sources without their own. Raises EVideoSourceError for a
-  // source that cannot be probed.
+  // applies to sources without their own. Raises EVideoSourceError
+  // ("<file>: <SourceRefusal>") for a source that cannot be probed.
   TIniFile* GetKivIni(TKIVVideoPreset* Preset, int32_t StartIndex, int32_t Count);
   // The show time of a filled slide in ms, at least 1.
   static int32_t GetVideoTime(const TVideoParams& Params, TIniList* Slide);

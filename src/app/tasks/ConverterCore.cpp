@@ -1,7 +1,11 @@
 #include "app/tasks/ConverterCore.h"
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "app/core/EncoderParamStr.h"
@@ -17,6 +21,7 @@
 #include "base/List.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
 #include "ini/IniFile.h"
@@ -61,6 +66,18 @@ String ConvertedName(const String& Folder, const String& Source) {
   const String Name = ExtractFileName(Source);
   const String WithConverted = ChangeFileExt(Name, u".converted" + ExtractFileExt(Name));
   return AddPathDelimiter(Folder) + ChangeFileExt(WithConverted, u".mp4");
+}
+
+// Whether a file can be made in Folder: one is made there and removed (the
+// folder's mode bits do not tell for every user or file system).
+bool CanWriteInto(const String& Folder) {
+  if (Folder.empty() || !FolderExists(Folder)) return false;
+  std::string Probe = StringToSysPath(AddPathDelimiter(Folder)) + ".videoconverter-XXXXXX";
+  const int Fd = mkstemp(Probe.data());
+  if (Fd < 0) return false;
+  close(Fd);
+  unlink(Probe.c_str());
+  return true;
 }
 
 }  // namespace
@@ -277,14 +294,28 @@ bool TConverterCore::LoadTask(const String& TaskId, int32_t& Missing) {
 
 bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& Error) {
   Error.clear();
+  Refused.clear();
   const String Folder = TaskFolderOf(FTaskRoot, TaskID());
   bool Written = false;
   // Nothing listed that exists: nothing is written.
   auto Attempt = [&] {
     TRef<TStringList> Files = MakeRef<TStringList>();
-    if (GetFileList(Files.Get()) == 0) return;
-    for (int32_t N = 0; N < Files->GetCount(); ++N)
-      if (String Reason; !CheckTaskSourceName(Files->GetString(N), Reason)) throw ETaskError(Reason);
+    // Every listed file that can be converted; the others are named with
+    // their reason and left out. A name with a control character is refused
+    // before anything reads the file (its reason shows the name escaped).
+    for (int32_t I = 0; I < FileList->GetCount(); ++I) {
+      const String Name = FileList->GetString(I);
+      if (String Reason; !CheckTaskSourceName(Name, Reason)) {
+        Refused.push_back(Reason);
+        continue;
+      }
+      const String Reason = SourceRefusal(Name);
+      if (Reason.empty())
+        Files->AddEx(Name, FileList->GetObject(I));
+      else
+        Refused.push_back(Name + u": " + Reason);
+    }
+    if (Files->GetCount() == 0) return;
     TRef<TIniFile> Task = MakeRef<TIniFile>();
     TIniSection* Top = Task->FindSection(String());
     Top->GetIdent(u"GUID")->SetValue(TaskID());
@@ -323,12 +354,13 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
       const TCommaList Fields = StringToCommaList(ParamStr, '|');
       Top->GetIdent(u"Params")->SetValue(ParamStr);
       Top->GetIdent(u"GUID")->SetValue(TaskID());
+      TRef<TStringList> Outputs = MakeRef<TStringList>();
       if (BuilderMode == bmAll2One) {
         if (String Reason; !CheckOutputIsNoSource(Fields.GetItem(2), Files.Get(), Reason)) throw ETaskError(Reason);
+        Outputs->Add(Fields.GetItem(2));
         Top->GetIdent(u"output1")->SetValue(Fields.GetItem(2));
         Top->GetIdent(u"time1")->SetInt(GetSlideStartTime(Times, GetSlideCount(Times)));
       } else {
-        TRef<TStringList> Outputs = MakeRef<TStringList>();
         TRef<TStringList> Held = MakeRef<TStringList>();
         QueuedTaskOutputs(FTaskRoot, Held.Get(), TaskID());
         OneToOneOutputs(Fields.GetItem(2), Files.Get(), Outputs.Get(), Held.Get());
@@ -338,6 +370,13 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
           Top->GetIdent(NumKey(u"output", N))->SetValue(Outputs->GetString(N - 1));
           Top->GetIdent(NumKey(u"time", N))->SetInt(GetSlideTime(Times, N));
         }
+      }
+      // An output folder that cannot take the file is said now, not when
+      // the encoder gets to it.
+      std::set<String> Checked;
+      for (int32_t I = 0; I < Outputs->GetCount(); ++I) {
+        const String Into = ExtractFilePath(Outputs->GetString(I), true);
+        if (Checked.insert(Into).second && !CanWriteInto(Into)) throw ETaskError(u"cannot write into " + Into);
       }
       if (!Settings->SaveToFile(FDataFolder + EncoderSettingsName))
         throw ETaskError(u"could not write " + FDataFolder + EncoderSettingsName);

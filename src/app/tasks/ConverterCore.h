@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "app/tasks/TaskData.h"
 #include "base/RefObject.h"
@@ -81,10 +82,15 @@ public:
   // items whose files are gone. Sets TaskEdit on success.
   bool LoadTask(const String& TaskId, int32_t& Missing);
 
-  // Writes the task (see above). True when the task was written; false when
-  // nothing was listed, the options were cancelled or a step failed (Error
-  // then says why; empty for a cancel or no files).
+  // Writes the task (see above) of every listed file that can be converted.
+  // True when the task was written; false when no file could be, the
+  // options were cancelled or a step failed (Error then says why, e.g.
+  // "cannot write into <folder>" for an output folder that takes no file;
+  // empty for a cancel or no files).
   bool Convert(const TEncoderOptionsFunc& EncoderOptions, String& Error);
+  // The files the last Convert left out, each "<file>: <reason>" (see
+  // SourceRefusal).
+  std::vector<String> Refused;
 
 protected:
   void Dispose() override;

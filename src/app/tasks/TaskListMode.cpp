@@ -25,6 +25,7 @@
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
+#include "media/ffmpeg/FFmpegLog.h"
 
 namespace {
 
@@ -91,8 +92,11 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
                                            ParamStr, Held.Get());
       },
       Error);
+  // Each file left out is named with its reason, and the run ends failed.
+  for (const String& Line : Core->Refused) Say(stderr, Line);
+  if (!Core->Refused.empty()) RunExitCode = 1;
   if (!Queued) {
-    Say(stderr, Error.empty() ? String(u"none of the files exists; nothing was queued") : u"nothing was queued: " + Error);
+    Say(stderr, Error.empty() ? String(u"nothing was queued") : u"nothing was queued: " + Error);
     RunExitCode = 1;
     EndRun();
     return;
@@ -173,6 +177,11 @@ void SetUpConsole() {
   // The program's diagnostics (library loading, its name) would bury the
   // console's lines; "-v" keeps them, and each encode's log has its own.
   if (CommandLineRoad && !VerboseRun()) StdDebugQuiet = true;
+  // FFmpeg's own lines about a file ("moov atom not found") belong to the
+  // log: the console names the file and its reason once ("-v" shows them
+  // with the other diagnostics).
+  if (CommandLineRoad)
+    FFmpegLineOut = VerboseRun() ? static_cast<void (*)(const String&)>(&StdDebugOut) : &LogOut;
 }
 
 void InstallTaskList() {

@@ -18,6 +18,8 @@
 #include "files/FolderList.h"
 #include "files/TempFolders.h"
 #include "app/presets/VideoConvertBuilder.h"
+#include "media/audio/AudioFactories.h"
+#include "media/audio/AudioSource.h"
 #include "media/frames/VideoSource.h"
 
 TTaskEncoder* (*AllocTaskEncoder)() = nullptr;
@@ -25,6 +27,23 @@ TTaskEncoder* (*AllocTaskEncoder)() = nullptr;
 namespace {
 
 String TwoDigits(int64_t V) { return IntToStrLen(int32_t(V), 2, u'0'); }
+
+// Sound that runs on past a source's last picture: the show lasts as long
+// as its pictures, so that sound is cut. "the last N s of sound were cut"
+// when a tenth of a second or more was (less is the coding's padding);
+// empty otherwise, and for a source cut short (its index promises more sound
+// than the file holds).
+String SoundCutNote(const String& Source, const TVideoParams& Params) {
+  if (Params.EndsEarly) return String();
+  const double Pictures = Params.GetDurationInMs();
+  if (!(Pictures > 0)) return String();
+  TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(Source, 0));
+  const double Cut = Sound ? (Sound->GetDuration() - Pictures) / 1000 : 0;
+  if (!(Cut >= 0.1)) return String();
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.2f", Cut);
+  return u"the last " + UTF8ToWideString(Text) + u" s of sound were cut";
+}
 
 }  // namespace
 
@@ -155,10 +174,13 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
     Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();
   }
   if (Finished) {
-    // A source cut short encodes what it holds and says where it ends.
-    const String Damage = SourceEndsEarlyNote(ProbeVideoFile(Task->GetFiles(I)));
+    // A source cut short encodes what it holds and says where it ends; sound
+    // past the last picture is said to be cut.
+    const TVideoParams Params = ProbeVideoFile(Task->GetFiles(I));
+    String Note = SourceEndsEarlyNote(Params);
+    if (Note.empty()) Note = SoundCutNote(Task->GetFiles(I), Params);
     Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")" +
-        (Damage.empty() ? String() : u"; " + Damage));
+        (Note.empty() ? String() : u"; " + Note));
   }
   else
     Log(Output + u": skipped: " + Reason);

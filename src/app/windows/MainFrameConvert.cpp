@@ -61,8 +61,9 @@ void TMainFrame::DoBtnConvert(TRefObject*) {
       },
       Error);
   if (!Written) {
-    // A cancel or no files say nothing; a failure says why and the window
-    // stays as it was.
+    // A cancel says nothing; a failure, or files that could not be
+    // converted, say why and the window stays as it was.
+    for (const String& Line : FCore->Refused) Error += (Error.empty() ? String() : String(u"\n")) + Line;
     if (!Error.empty())
       ShowFrameMessageBox(FormServices, Error, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error),
                           0);

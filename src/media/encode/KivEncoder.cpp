@@ -50,31 +50,17 @@ String KivVideoOptionString(const TKivEncodeParams& P) {
   return S + u" " + P.VideoCmdLine;
 }
 
-namespace {
-
-// Turns a W x H plane a quarter counter-clockwise into an H x W one:
-// destination (X, Y) is source (W - 1 - Y, X).
-void RotatePlaneCCW(const uint8_t* Src, int32_t SrcStride, int32_t W, int32_t H, uint8_t* Dst, int32_t DstStride,
-                    int32_t DstW, int32_t DstH) {
-  for (int32_t Y = 0; Y < std::min(W, DstH); ++Y) {
-    uint8_t* D = Dst + ptrdiff_t(Y) * DstStride;
-    const uint8_t* S = Src + (W - 1 - Y);
-    for (int32_t X = 0; X < std::min(H, DstW); ++X) D[X] = S[ptrdiff_t(X) * SrcStride];
-  }
-}
-
-}  // namespace
-
 void CopyPlanesToPicture(const TPlanarPicture& Slot, const TFFPicture& Frame, bool Rotate) {
   const bool NV12 = Frame.PixelFormat == ffPixNV12;
   const int32_t FW = Frame.Width, FH = Frame.Height;
   const int32_t CFW = (FW + 1) / 2, CFH = (FH + 1) / 2;
   if (Rotate) {
-    RotatePlaneCCW(Slot.Plane[0], Slot.Stride[0], Slot.Width, Slot.Height, Frame.Data[0], Frame.Linesize[0], FW, FH);
+    // A quarter turn counter-clockwise.
+    TurnPlane(Slot.Plane[0], Slot.Stride[0], Slot.Width, Slot.Height, Frame.Data[0], Frame.Linesize[0], FW, FH, 270);
     if (!NV12) {
       for (int I = 1; I <= 2; ++I)
-        RotatePlaneCCW(Slot.Plane[I], Slot.Stride[I], Slot.ChromaWidth(), Slot.ChromaHeight(), Frame.Data[I],
-                       Frame.Linesize[I], CFW, CFH);
+        TurnPlane(Slot.Plane[I], Slot.Stride[I], Slot.ChromaWidth(), Slot.ChromaHeight(), Frame.Data[I],
+                  Frame.Linesize[I], CFW, CFH, 270);
       return;
     }
     const int32_t SW = Slot.ChromaWidth();

@@ -84,6 +84,36 @@ TPlanarPicture PlanarPictureOver(uint8_t* Mem, const TSize& Size) {
   return P;
 }
 
+void TurnPlane(const uint8_t* Src, int32_t SrcStride, int32_t W, int32_t H, uint8_t* Dst, int32_t DstStride,
+               int32_t DstW, int32_t DstH, int32_t Turn) {
+  const bool Quarter = Turn == 90 || Turn == 270;
+  const int32_t OutW = std::min(Quarter ? H : W, DstW), OutH = std::min(Quarter ? W : H, DstH);
+  for (int32_t Y = 0; Y < OutH; ++Y) {
+    uint8_t* D = Dst + ptrdiff_t(Y) * DstStride;
+    if (Turn == 90) {
+      // Destination (X, Y) is source (Y, H - 1 - X).
+      const uint8_t* S = Src + ptrdiff_t(H - 1) * SrcStride + Y;
+      for (int32_t X = 0; X < OutW; ++X) D[X] = S[-ptrdiff_t(X) * SrcStride];
+    } else if (Turn == 270) {
+      // Destination (X, Y) is source (W - 1 - Y, X).
+      const uint8_t* S = Src + (W - 1 - Y);
+      for (int32_t X = 0; X < OutW; ++X) D[X] = S[ptrdiff_t(X) * SrcStride];
+    } else {
+      // Destination (X, Y) is source (W - 1 - X, H - 1 - Y).
+      const uint8_t* S = Src + ptrdiff_t(H - 1 - Y) * SrcStride + (W - 1);
+      for (int32_t X = 0; X < OutW; ++X) D[X] = S[-X];
+    }
+  }
+}
+
+void TurnPicture(const TPlanarPicture& Src, const TPlanarPicture& Dst, int32_t Turn) {
+  TurnPlane(Src.Plane[0], Src.Stride[0], Src.Width, Src.Height, Dst.Plane[0], Dst.Stride[0], Dst.Width, Dst.Height,
+            Turn);
+  for (int I = 1; I <= 2; ++I)
+    TurnPlane(Src.Plane[I], Src.Stride[I], Src.ChromaWidth(), Src.ChromaHeight(), Dst.Plane[I], Dst.Stride[I],
+              Dst.ChromaWidth(), Dst.ChromaHeight(), Turn);
+}
+
 TRenderPool::TRenderPool(const TSize& Size, int32_t Count, bool Init) : FSize(Size), FRequested(Count), FInit(Init) {}
 
 int32_t TRenderPool::SlotBytes(const TSize& Size) {

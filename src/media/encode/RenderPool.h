@@ -44,6 +44,16 @@ struct TPlanarPicture {
 // The slot layout over one block of TRenderPool::SlotBytes(Size) bytes.
 TPlanarPicture PlanarPictureOver(uint8_t* Mem, const TSize& Size);
 
+// A W x H plane turned clockwise by Turn degrees (90, 180 or 270) into Dst
+// (H x W for a quarter turn, W x H for a half one), writing at most
+// DstW x DstH samples of it.
+void TurnPlane(const uint8_t* Src, int32_t SrcStride, int32_t W, int32_t H, uint8_t* Dst, int32_t DstStride,
+               int32_t DstW, int32_t DstH, int32_t Turn);
+// Src turned clockwise by Turn degrees (90, 180 or 270) into Dst, whose size
+// is Src's turned: every plane on its own grid, chroma sample for chroma
+// sample, as the video programs turn a picture.
+void TurnPicture(const TPlanarPicture& Src, const TPlanarPicture& Dst, int32_t Turn);
+
 // Writes the picture of one frame into a free slot (producer side).
 class TSlotWriter {
 public:

@@ -33,7 +33,8 @@ extern "C" {
   X(av_samples_get_buffer_size) X(av_channel_layout_check) X(av_channel_layout_default)               \
   X(av_channel_layout_compare) X(av_channel_layout_copy) X(av_channel_layout_uninit)                  \
   X(av_channel_layout_from_mask) X(av_display_rotation_get) X(av_sample_fmt_is_planar)                \
-  X(av_opt_set) X(av_frame_get_buffer) X(av_frame_make_writable) X(av_display_rotation_set) X(av_compare_ts)
+  X(av_opt_set) X(av_frame_get_buffer) X(av_frame_make_writable) X(av_display_rotation_set) X(av_compare_ts)         \
+  X(av_log_set_callback) X(av_log_format_line2)
 #define VC_FF_SWSCALE(X)                                                                 \
   X(swscale_version) X(sws_getCachedContext) X(sws_scale) X(sws_freeContext) X(sws_getCoefficients) \
       X(sws_setColorspaceDetails)

@@ -1,15 +1,23 @@
 #include "media/ffmpeg/FFmpegInit.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <deque>
+#include <mutex>
+#include <string>
+
 #include "base/Threads.h"
 #include "base/UTF8.h"
 #include "files/Log.h"
 #include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FFmpegLog.h"
 
 String FFMpegDllsPath = u"system";
 TLibraries DecoderLibraries = 0x1F;
 TLibraries FFLibrariesWithFilters = 0x3F;
 bool UseHardwareDecoder = true;
 String HWVideoDecoderID;
+void (*FFmpegLineOut)(const String& Line) = nullptr;
 
 namespace {
 
@@ -41,6 +49,39 @@ int32_t SurfaceFormatOf(AVHWDeviceType Type) {
 
 bool Subset(TLibraries Some, TLibraries All) { return (Some & ~All) == 0; }
 
+// The text of a message line without the address of the context it names
+// ("[mov,mp4,m4a,3gp,3g2,mj2 @ 0x5571...] moov atom not found"): two probes
+// of one file say the same.
+std::string MessageKey(const std::string& Line) {
+  const size_t At = Line.find(" @ 0x");
+  const size_t Close = At == std::string::npos ? At : Line.find(']', At);
+  return Close == std::string::npos ? Line : Line.substr(0, At) + Line.substr(Close);
+}
+
+// FFmpeg's messages to FFmpegLineOut: whole lines (a message may come in
+// parts), each once among the last few (a file probed twice in a row, for
+// its picture and for its sound, says its problem once).
+void FFmpegMessage(void* Avcl, int Level, const char* Format, va_list Args) {
+  if (Level > AV_LOG_INFO || !FFmpegLineOut) return;
+  static std::mutex Lock;
+  static std::string Pending;
+  static std::deque<std::string> Recent;
+  static int PrintPrefix = 1;
+  char Line[1024];
+  const std::lock_guard<std::mutex> Guard(Lock);
+  FF.av_log_format_line2(Avcl, Level, Format, Args, Line, sizeof Line, &PrintPrefix);
+  Pending += Line;
+  for (size_t End; (End = Pending.find('\n')) != std::string::npos;) {
+    const std::string One = Pending.substr(0, End);
+    Pending.erase(0, End + 1);
+    const std::string Key = MessageKey(One);
+    if (One.empty() || std::find(Recent.begin(), Recent.end(), Key) != Recent.end()) continue;
+    Recent.push_back(Key);
+    if (Recent.size() > 16) Recent.pop_front();
+    FFmpegLineOut(UTF8ToWideString(One));
+  }
+}
+
 }  // namespace
 
 bool FFmpegInit(TLibraries Libraries) {
@@ -60,6 +101,7 @@ bool FFmpegInit(TLibraries Libraries) {
     Init.LoadedMask = Libraries;
   }
   Init.LastResult = GetFFLoader()->Load(Init.LoadedMask);
+  if (Init.LastResult && FFmpegLineOut && FF.av_log_set_callback) FF.av_log_set_callback(&FFmpegMessage);
   if (UseHardwareDecoder && Init.LastResult) HardwareDecoderInit();
   return Init.LastResult;
 }

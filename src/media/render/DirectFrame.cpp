@@ -15,7 +15,7 @@ TDirectRefusal DirectFrameRefusal(const TDirectFrameState& S) {
   if (S.Interlaced) return dfr_Interlaced;
   if (S.FrameBlend) return dfr_FrameBlend;
   if (S.Deinterlaced) return dfr_Deinterlaced;
-  if (S.Rotation % 360 != 0) return dfr_Rotation;
+  if (S.Rotation % 90 != 0) return dfr_Rotation;
   return dfr_None;
 }
 

@@ -17,7 +17,7 @@ struct TDirectFrameState {
   double Opacity = 100;        // percent; a picture with alpha counts as below 100
   bool Graded = false;         // a colour grade, colour filter, key, blur or adjustment
   bool Cropped = false;        // a crop or a border
-  bool CoversOutput = true;    // the picture fills the output exactly (no bars, pan, zoom or move)
+  bool CoversOutput = true;    // the picture fills the output to within a pixel (no bars, pan, zoom or move)
   bool OverlayVisible = false;  // logo, overlay text or pictures, hider bars
   bool InTransition = false;
   int32_t MotionBlurFrames = 0;  // sub-frames; 0 or 1 is none
@@ -48,9 +48,8 @@ enum TDirectRefusal : uint8_t {
 };
 
 // The first condition that keeps the frame on the GPU, dfr_None when none
-// does. Only an unturned picture serves: the output's pixels are upright
-// (a turned clip is drawn turned and the output carries no turn of its own),
-// which the scaler cannot do.
+// does. A picture turned by quarter turns serves (the direct road turns its
+// planes after scaling); any other angle is drawn.
 TDirectRefusal DirectFrameRefusal(const TDirectFrameState& S);
 
 // Whether a frame drawn on the GPU may leave out its slide's background: the

@@ -336,14 +336,17 @@ TKivVideo* TKivVideoTransform::GatherDirectState(TDirectFrameState& S) {
   S.Cropped = Video->BorderParams.EnableBorder || C.Left != 0 || C.Top != 0 || C.Right != float(Orig.cx) ||
               C.Bottom != float(Orig.cy);
   // The slide fills the rendered picture (same shape, no viewport of its
-  // own), and the clip fills the slide to a fiftieth of an output pixel.
+  // own), and the clip fills the slide to within an output pixel: a source
+  // whose shape differs from the output's only by the rounding of an odd
+  // size leaves less than a pixel of bars, and is scaled to fill as the
+  // video programs scale it.
   const TFloatSize SS = Slide->Size;
   const bool SlideFills = SS.cx > 0 && SS.cy > 0 && FRenderSize.cx > 0 && FRenderSize.cy > 0 &&
                           std::fabs(SS.cx * float(FRenderSize.cy) - SS.cy * float(FRenderSize.cx)) <=
                               0.001f * SS.cx * float(FRenderSize.cy) &&
                           FViewport.Left == 0 && FViewport.Top == 0 &&
                           FViewport.Right == float(FRenderSize.cx) && FViewport.Bottom == float(FRenderSize.cy);
-  S.CoversOutput = SlideFills && CoversSlide(Video, SS, 0.02f * SS.cx / float(FRenderSize.cx));
+  S.CoversOutput = SlideFills && CoversSlide(Video, SS, 0.99f * SS.cx / float(FRenderSize.cx));
   const TDeinterlaceType Resolved = ResolveDeinterlaceType(Video->DeinterlaceType, Source->Params);
   S.Deinterlaced = Resolved != tdt_Wave;
   S.Rotation = Video->GetRotation();
@@ -380,8 +383,20 @@ TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVid
   if (!Ref || !Ref->Picture()) return nullptr;
   if (!FScaler) FScaler = new TFFPlanarScaler;
   const TPlanarPicture Out = PlanarPictureOver(Planes, FRenderSize);
-  if (!FScaler->Scale(Ref->Picture(), Ref->Format(), Out.Plane, Out.Stride, Out.Width, Out.Height, Coding.Matrix))
+  // A turned clip is scaled to the output's size before the turn, then
+  // every plane is turned on its own grid.
+  const int32_t Turn = (S.Rotation % 360 + 360) % 360;
+  if (Turn == 0)
+    return FScaler->Scale(Ref->Picture(), Ref->Format(), Out.Plane, Out.Stride, Out.Width, Out.Height, Coding.Matrix)
+               ? Video
+               : nullptr;
+  const TSize Upright = Turn == 180 ? FRenderSize : TSize{FRenderSize.cy, FRenderSize.cx};
+  FTurnPlanes.resize(size_t(TRenderPool::SlotBytes(Upright)));
+  const TPlanarPicture Scaled = PlanarPictureOver(FTurnPlanes.data(), Upright);
+  if (!FScaler->Scale(Ref->Picture(), Ref->Format(), Scaled.Plane, Scaled.Stride, Scaled.Width, Scaled.Height,
+                      Coding.Matrix))
     return nullptr;
+  TurnPicture(Scaled, Out, Turn);
   return Video;
 }
 

@@ -101,6 +101,7 @@ private:
   bool FLastResult = false;
   TFloatRect FViewport;
   TFFPlanarScaler* FScaler = nullptr;  // owned, made on the direct road's first frame
+  std::vector<uint8_t> FTurnPlanes;  // a turned clip's picture before its turn
   TVideoMatrix FPlanarMatrix = vm_BT709;  // the matrix of the last planar frames
   bool FDeviceStale = false;  // Init asked for the device; made before the next draw
   bool FDeviceMade = false;

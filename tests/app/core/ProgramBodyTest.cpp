@@ -117,8 +117,13 @@ TEST_F(ProgramRun, DarkModeComesFromAprIni) {
   EXPECT_EQ(ReadText(DataFolder() + "/apr.ini"), "\xEF\xBB\xBF[Main]\r\nDarkMode=0\r\n");
 }
 
+// Files that are no video are left out; a named file left out ends the run
+// failed, whatever else converts.
 TEST_F(ProgramRun, HandedOverFilesAreFiltered) {
-  EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/a.mp4:/v/b.jpg:/v/c.MKV"}}), 0);
+  EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/a.mp4:/v/c.MKV"}}), 0);
+  EXPECT_NE(ReadText(Log()).find("files=2 returndelay=3 edge=64"), std::string::npos) << ReadText(Log());
+  std::remove(Log().c_str());
+  EXPECT_EQ(RunHelper({}, {{"VC_TEST_OPEN_FILES", "/v/a.mp4:/v/b.jpg:/v/c.MKV"}}), 1);
   EXPECT_NE(ReadText(Log()).find("files=2 returndelay=3 edge=64"), std::string::npos) << ReadText(Log());
   std::remove(Log().c_str());
   // Nothing usable handed over: the converter opens empty, the run ends

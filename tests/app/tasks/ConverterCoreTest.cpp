@@ -83,6 +83,7 @@ protected:
     Core = MakeRef<TConverterCore>(U(Tmp.SysPath() + "/TaksList"), U(Tmp.SysPath() + "/data"),
                                    U(std::string(TestDataDir()) + "/../../resources"));
     std::filesystem::create_directories(Tmp.SysPath() + "/data");
+    std::filesystem::create_directories(Tmp.SysPath() + "/out");
   }
   ~ConverterCoreTest() override { ResourcesDirOverride.clear(); }
   std::string Src(const std::string& N) const { return Tmp.SysPath() + "/v/" + N + ".mp4"; }
@@ -163,7 +164,7 @@ TEST_F(ConverterCoreTest, LoadTaskReadsAWrittenTaskBack) {
   Core->BuilderMode = bmAll2One;
   Core->SetGlobalResolution(u"1280x720");
   String Error;
-  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|/out/x.mp4|x"), Error)) << S(Error);
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|" + Tmp.SysPath() + "/out/x.mp4|x"), Error)) << S(Error);
   const String Id = Core->TaskID();
   // b's file went since.
   std::filesystem::remove(Src("b"));
@@ -223,18 +224,19 @@ TEST_F(ConverterCoreTest, AllIntoOneWritesOutputAndTotalTime) {
   AddFiles({Src("a"), Src("b")});
   Core->BuilderMode = bmAll2One;
   String Error;
-  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|/o/all.mp4|x"), Error));
+  const std::string All = Tmp.SysPath() + "/out/all.mp4";
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|" + All + "|x"), Error)) << S(Error);
   EXPECT_EQ(Seen[2], "single");
   const std::string Text = ReadText(TaskFolder() + "/TaskData");
   EXPECT_NE(Text.find("PresetMode=0\r\nGlobalAspect=Auto\r\nitem1=" + Src("a") + "\r\nitem2=" + Src("b") +
-                      "\r\nParams=/p.kiv|0|/o/all.mp4|x\r\noutput1=/o/all.mp4\r\ntime1=5000\r\n"),
+                      "\r\nParams=/p.kiv|0|" + All + "|x\r\noutput1=" + All + "\r\ntime1=5000\r\n"),
             std::string::npos)
       << Text;
 }
 
 // A name with a control character never reaches the task file, where a line
-// break would start keys and sections of its own; the refusal names the
-// file. A plain name is written and read back as it is.
+// break would start keys and sections of its own; the file is left out of the
+// batch and its refusal names it. A plain name is written and read back as it is.
 TEST_F(ConverterCoreTest, NamesWithControlCharactersAreRefusedByName) {
   ASSERT_TRUE(Core->InitPreset());
   const std::pair<std::string, std::string> Cases[] = {
@@ -249,7 +251,10 @@ TEST_F(ConverterCoreTest, NamesWithControlCharactersAreRefusedByName) {
     const size_t Asked = Seen.size();
     String Error;
     EXPECT_FALSE(Core->Convert(Options("/p.kiv|0|" + Tmp.SysPath() + "/out/|x"), Error));
-    EXPECT_NE(S(Error).find("\"" + Tmp.SysPath() + "/v/" + Shown + "\""), std::string::npos) << S(Error);
+    // Left out of the batch and named among the refused files.
+    ASSERT_EQ(Core->Refused.size(), 1u);
+    EXPECT_NE(S(Core->Refused[0]).find("\"" + Tmp.SysPath() + "/v/" + Shown + "\""), std::string::npos)
+        << S(Core->Refused[0]);
     EXPECT_EQ(Seen.size(), Asked);
     EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
   }
@@ -334,24 +339,53 @@ TEST_F(ConverterCoreTest, FailedSavesStartNothingAndSaySo) {
   ASSERT_TRUE(Core->InitPreset());
   AddFiles({Src("a")});
   String Error;
+  const std::string Params = "/p|0|" + Tmp.SysPath() + "/out/a.mp4";
   // The settings cannot be written: a folder holds their name.
   std::filesystem::create_directories(Tmp.SysPath() + "/data/EncoderSettings.ini");
-  EXPECT_FALSE(Core->Convert(Options("/p|0|/o/a.mp4"), Error));
+  EXPECT_FALSE(Core->Convert(Options(Params), Error));
   EXPECT_NE(S(Error).find("EncoderSettings.ini"), std::string::npos) << S(Error);
   EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
   std::filesystem::remove(Tmp.SysPath() + "/data/EncoderSettings.ini");
   // The task file cannot be written.
   std::filesystem::create_directories(TaskFolder() + "/TaskData");
-  EXPECT_FALSE(Core->Convert(Options("/p|0|/o/a.mp4"), Error));
+  EXPECT_FALSE(Core->Convert(Options(Params), Error));
   EXPECT_NE(S(Error).find("TaskData"), std::string::npos) << S(Error);
   EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
-  // A source that cannot be probed cannot be built.
-  WriteText(Tmp.SysPath() + "/v/noise.mp4", "x");
-  AddFiles({Tmp.SysPath() + "/v/noise.mp4"});
-  EXPECT_FALSE(Core->Convert(Options("/p|0|/o/a.mp4"), Error));
-  EXPECT_FALSE(Error.empty());
-  // The options were asked twice: the unbuildable source never got there.
-  EXPECT_EQ(Seen.size(), 6u);
+  // The output folder cannot take a file: said when the task is made. A
+  // folder below a plain file cannot be written by any user, root included.
+  WriteText(Tmp.SysPath() + "/plain", "x");
+  for (const std::string& Into : {Tmp.SysPath() + "/plain/sub/", Tmp.SysPath() + "/none/"}) {
+    EXPECT_FALSE(Core->Convert(Options("/p|0|" + Into + "a.mp4"), Error));
+    EXPECT_EQ(S(Error), "cannot write into " + Into);
+    EXPECT_FALSE(std::filesystem::exists(TaskFolder()));
+  }
+  EXPECT_EQ(Seen.size(), 12u);
+}
+
+// Files that cannot be converted are left out, each named with its reason;
+// the others make the task.
+TEST_F(ConverterCoreTest, FilesThatCannotBeConvertedAreNamedAndLeftOut) {
+  ASSERT_TRUE(Core->InitPreset());
+  const std::string V = Tmp.SysPath() + "/v/";
+  WriteText(V + "noise.mp4", "x");
+  std::filesystem::create_directories(V + "a folder.mp4");
+  AddFiles({V + "noise.mp4", Src("a"), V + "a folder.mp4", V + "gone.mp4"});
+  String Error;
+  ASSERT_TRUE(Core->Convert(Options("/p|0|" + Tmp.SysPath() + "/out/"), Error)) << S(Error);
+  std::vector<std::string> Refused;
+  for (const String& Line : Core->Refused) Refused.push_back(S(Line));
+  EXPECT_EQ(Refused, (std::vector<std::string>{V + "noise.mp4: the video file cannot be read",
+                                               V + "a folder.mp4: is a folder", V + "gone.mp4: does not exist"}));
+  TRef<TTaskData> T = MakeRef<TTaskData>(Core->TaskFolder(), Core->TaskID());
+  ASSERT_EQ(T->GetFilesCount(), 1);
+  EXPECT_EQ(S(T->GetFiles(0)), Src("a"));
+  // None left: nothing is written, and no error beyond the names.
+  Core->FileList->ClearEx(true);
+  AddFiles({V + "a folder.mp4"});
+  EXPECT_FALSE(Core->Convert(Options("x"), Error));
+  EXPECT_TRUE(Error.empty());
+  ASSERT_EQ(Core->Refused.size(), 1u);
+  EXPECT_EQ(S(Core->Refused[0]), V + "a folder.mp4: is a folder");
 }
 
 TEST_F(ConverterCoreTest, HostedDefaultsTakeTheProjectsSizeAndAFreeOutput) {

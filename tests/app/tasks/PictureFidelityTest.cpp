@@ -60,6 +60,34 @@ std::string FidelityShownSize(const std::string& File) {
                        "head -n 1 | cut -c3-");
 }
 
+// The PSNR of each plane of two 8-bit 4:2:0 pictures of Width x Height.
+std::array<double, 3> FidelityPlanePSNR(const std::string& A, const std::string& B, int Width, int Height) {
+  const size_t Luma = size_t(Width) * Height, Chroma = size_t((Width + 1) / 2) * ((Height + 1) / 2);
+  if (A.size() != B.size() || A.size() != Luma + 2 * Chroma) return {0, 0, 0};
+  const size_t Start[3] = {0, Luma, Luma + Chroma}, Count[3] = {Luma, Chroma, Chroma};
+  std::array<double, 3> P{};
+  for (size_t C = 0; C < 3; ++C) {
+    double Sum = 0;
+    for (size_t I = Start[C]; I < Start[C] + Count[C]; ++I) Sum += std::pow(double(uint8_t(A[I])) - double(uint8_t(B[I])), 2);
+    P[C] = Sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(Count[C]) / Sum);
+  }
+  return P;
+}
+
+// The ffmpeg command line's own conversion of Source into Output: the
+// picture as it reads it (turned by its tag) with Filter, coded as the
+// program's default preset codes it (x264 medium, crf 23, 4:2:0) and tagged
+// with the matrix Matrix ("bt709" or "smpte170m").
+bool FidelityToolConversion(const std::string& Source, const std::string& Output, const std::string& Filter,
+                            const std::string& Matrix) {
+  const std::string Scale = Matrix == "bt709" ? "bt709" : "bt601";
+  const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Source + "' -vf '" + Filter +
+                              (Filter.empty() ? "" : ",") + "scale=flags=bicubic:out_color_matrix=" + Scale +
+                              ":out_range=tv,format=yuv420p' -c:v libx264 -preset medium -crf 23 -colorspace " +
+                              Matrix + " '" + Output + "'";
+  return std::system(Command.c_str()) == 0;
+}
+
 // One clip to make and convert: the ffmpeg arguments of its video part and
 // an optional turn ("90", "270") written as its display matrix by a stream
 // copy (the command line takes it only there).
@@ -71,7 +99,7 @@ class PictureFidelity : public testing::Test {
 protected:
   // Makes the clips, converts them all in one task-list run and answers the
   // outputs' paths in order (empty on failure).
-  std::vector<std::string> ConvertAll(const std::vector<TFidelityClip>& Clips) {
+  std::vector<std::string> ConvertAll(const std::vector<TFidelityClip>& Clips, const std::string& Resolution = "Auto") {
     TRef<TStringList> Files = MakeRef<TStringList>();
     for (const TFidelityClip& C : Clips) {
       const std::string Clip = SourceOf(C.Name);
@@ -91,7 +119,7 @@ protected:
     {
       auto Saved = ProbeVideoFile;
       ProbeVideoFile = &FFProbeVideoFile;
-      const bool Queued = !QueueAsConvert(Data, Resources, Files.Get()).empty();
+      const bool Queued = !QueueAsConvert(Data, Resources, Files.Get(), Resolution).empty();
       ProbeVideoFile = Saved;
       if (!Queued) return {};
     }
@@ -133,6 +161,56 @@ TEST_F(PictureFidelity, TurnedClipsShowUpright) {
     const auto P = FidelityChannelPSNR(FidelityFrameRGB(Source, "0.24"), FidelityFrameRGB(Outputs[I], "0.24"));
     for (double C : P) EXPECT_GE(C, 18.0);
   }
+}
+
+// A clip tagged to be turned keeps its chroma where it belongs: each plane
+// turned on its own grid, as the ffmpeg command line turns it. Against the
+// source as the command line reads it (turned), the output's Cb and Cr score
+// within 1 dB of the command line's own conversion at the same settings
+// (a picture drawn turned mixes a 2-pixel band at colour edges, 9-12 dB
+// lower).
+TEST_F(PictureFidelity, TurnedClipsKeepTheirChroma) {
+  const std::string Args = "-f lavfi -i testsrc2=size=320x240:rate=25 -c:v libx264 -crf 12 -pix_fmt yuv420p "
+                           "-colorspace bt709 -color_primaries bt709 -color_trc bt709";
+  const auto Outputs = ConvertAll({{"chroma90", Args, "90"}, {"chroma270", Args, "270"}});
+  ASSERT_EQ(Outputs.size(), 2u);
+  for (size_t I = 0; I < 2; ++I) {
+    const std::string Source = SourceOf(I == 0 ? "chroma90" : "chroma270");
+    SCOPED_TRACE(Source);
+    ASSERT_EQ(FidelityShownSize(Outputs[I]), "240x320\n");
+    const std::string Tool = Tmp.SysPath() + "/tool" + std::to_string(I) + ".mp4";
+    ASSERT_TRUE(FidelityToolConversion(Source, Tool, "", "bt709"));
+    const std::string Want = FidelityFrameRGB(Source, "0.24", "", "yuv420p");
+    const auto Ours = FidelityPlanePSNR(Want, FidelityFrameRGB(Outputs[I], "0.24", "", "yuv420p"), 240, 320);
+    const auto Theirs = FidelityPlanePSNR(Want, FidelityFrameRGB(Tool, "0.24", "", "yuv420p"), 240, 320);
+    std::printf("turned: Y %.1f/%.1f, Cb %.1f/%.1f, Cr %.1f/%.1f dB (ours/the command line's)\n", Ours[0], Theirs[0],
+                Ours[1], Theirs[1], Ours[2], Theirs[2]);
+    for (size_t C = 0; C < 3; ++C) EXPECT_GE(Ours[C], Theirs[C] - 1.0) << "plane " << C;
+  }
+}
+
+// A picture that only a scale separates from the output (853 x 481 into
+// 856 x 482: less than a pixel of bars if fitted) is scaled whole as the
+// ffmpeg command line scales it, bicubic into the output's matrix: its fine
+// texture scores within 1 dB of the command line's conversion in RGB.
+TEST_F(PictureFidelity, ScaledPicturesKeepTheirTexture) {
+  const auto Outputs =
+      ConvertAll({{"texture", "-f lavfi -i mandelbrot=size=853x481:rate=25 -vf setsar=1 -c:v libx264 -crf 12 "
+                              "-pix_fmt yuv444p -colorspace bt709 -color_primaries bt709 -color_trc bt709"}},
+                 "856x482");
+  ASSERT_EQ(Outputs.size(), 1u);
+  ASSERT_EQ(FidelityProbe(Outputs[0], "stream=width,height"), "856\n482\n");
+  std::string Matrix = FidelityProbe(Outputs[0], "stream=color_space");
+  Matrix = Matrix.substr(0, Matrix.find('\n'));
+  ASSERT_TRUE(Matrix == "bt709" || Matrix == "smpte170m") << Matrix;
+  const std::string Tool = Tmp.SysPath() + "/tool.mp4";
+  ASSERT_TRUE(FidelityToolConversion(SourceOf("texture"), Tool, "scale=856:482", Matrix));
+  const std::string Want = FidelityFrameRGB(SourceOf("texture"), "0.24", "856:482");
+  const auto Ours = FidelityChannelPSNR(Want, FidelityFrameRGB(Outputs[0], "0.24"));
+  const auto Theirs = FidelityChannelPSNR(Want, FidelityFrameRGB(Tool, "0.24"));
+  std::printf("scaled: R %.1f/%.1f, G %.1f/%.1f, B %.1f/%.1f dB (ours/the command line's)\n", Ours[0], Theirs[0],
+              Ours[1], Theirs[1], Ours[2], Theirs[2]);
+  for (size_t C = 0; C < 3; ++C) EXPECT_GE(Ours[C], Theirs[C] - 1.0) << "channel " << C;
 }
 
 // The output keeps the picture's shape: PAL 720 x 576 with 4:3 pixels

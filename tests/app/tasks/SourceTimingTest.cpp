@@ -91,29 +91,75 @@ TEST_F(SourceTiming, LateSoundKeepsItsPlaceAndTheOutputItsLength) {
   EXPECT_NEAR(TimingSoundOnset(Output), 0.8, 0.023);
 }
 
-// A file whose second half is missing (a faststart MP4 cut in two) converts
-// what it holds, to its last decodable picture, is finished, and its line
-// says where the source ends.
-TEST_F(SourceTiming, ASourceCutShortEndsAtItsLastPictureAndSaysSo) {
-  const std::string Whole = Clips.Make("whole.mp4", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 -f lavfi -i "
-                                                    "sine=duration=2 -c:v libx264 -preset ultrafast -c:a aac "
-                                                    "-movflags +faststart");
-  ASSERT_FALSE(Whole.empty());
-  const std::string Bytes = TTestClips::Read(Whole);
-  const std::string Clip = Clips.Write("half.mp4", Bytes.substr(0, Bytes.size() / 2));
-  int Present = 0;
-  ASSERT_EQ(std::sscanf(TimingProbe(Clip, "v:0", "stream=nb_read_frames").c_str(), "%d", &Present), 1);
-  ASSERT_GT(Present, 10);
-  ASSERT_LT(Present, 60);
-  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
-  const std::string Output = Clips.Path("half.converted.mp4");
-  EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames"), std::to_string(Present) + "\n");
-  const int Hundredths = int(std::lround(Present * 100 / 30.0));
-  char End[40];
-  std::snprintf(End, sizeof End, "00:%02d.%02d", Hundredths / 100, Hundredths % 100);
+// Sound that runs past the last picture: the show lasts as long as its
+// pictures (2 s here of 4 s of sound), and the file's line says how much
+// sound was cut. Sound that ends with the pictures says nothing.
+TEST_F(SourceTiming, SoundPastTheLastPictureIsCutAndSaidSo) {
+  const std::string Long = Clips.Make("long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                                                  "sine=duration=4 -c:v libx264 -preset ultrafast -c:a aac");
+  const std::string Even = Clips.Make("even.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                                                  "sine=duration=2 -c:v libx264 -preset ultrafast -c:a aac");
+  ASSERT_FALSE(Long.empty() || Even.empty());
+  ASSERT_EQ(Run({Long, Even}), 0) << ReadText(Err());
   const std::string Said = ReadText(Out());
-  EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
-  EXPECT_NE(Said.find(std::string("the source ends early at ") + End + " (damaged)"), std::string::npos) << Said;
+  for (const char* Name : {"long", "even"}) {
+    SCOPED_TRACE(Name);
+    const std::string Output = Clips.Path(std::string(Name) + ".converted.mp4");
+    double Length = 0;
+    ASSERT_EQ(std::sscanf(TimingProbe(Output, "v:0", "format=duration").c_str(), "%lf", &Length), 1);
+    EXPECT_NEAR(Length, 2.0, 0.05);
+    const size_t Line = Said.find(Output + ": finished (");
+    ASSERT_NE(Line, std::string::npos) << Said;
+    const std::string Text = Said.substr(Line, Said.find('\n', Line) - Line);
+    const size_t Note = Text.find("; the last ");
+    if (std::string(Name) == "even") {
+      EXPECT_EQ(Note, std::string::npos) << Text;
+      continue;
+    }
+    double Cut = 0;
+    ASSERT_NE(Note, std::string::npos) << Text;
+    ASSERT_EQ(std::sscanf(Text.c_str() + Note, "; the last %lf s of sound were cut", &Cut), 1) << Text;
+    EXPECT_NEAR(Cut, 2.0, 0.05) << Text;
+    const std::string End = " s of sound were cut";
+    EXPECT_EQ(Text.substr(Text.size() - End.size()), End) << Text;
+  }
+}
+
+// A file cut short (a faststart MP4 whose end is missing) converts what it
+// holds: every picture the decoder gives before the cut, as many as
+// ffprobe -count_frames reads, and its line
+// says where the source ends. Pictures coded ahead of their turn (B-frames)
+// count too: the decoder hands out the ones it holds back at the end.
+TEST_F(SourceTiming, ASourceCutShortKeepsEveryPictureBeforeTheCutAndSaysSo) {
+  struct {
+    const char* Name;
+    const char* Coding;
+    double Kept;  // the part of the file kept
+  } Cases[] = {{"half", "-preset ultrafast", 0.5}, {"b-frames", "-preset medium -bf 3", 0.97}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Whole = Clips.Make(std::string(C.Name) + "-whole.mp4",
+                                         "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 -f lavfi -i "
+                                         "sine=duration=2 -c:v libx264 " + std::string(C.Coding) +
+                                             " -c:a aac -movflags +faststart");
+    ASSERT_FALSE(Whole.empty());
+    const std::string Bytes = TTestClips::Read(Whole);
+    const std::string Clip =
+        Clips.Write(std::string(C.Name) + ".mp4", Bytes.substr(0, size_t(double(Bytes.size()) * C.Kept)));
+    int Present = 0;
+    ASSERT_EQ(std::sscanf(TimingProbe(Clip, "v:0", "stream=nb_read_frames").c_str(), "%d", &Present), 1);
+    ASSERT_GT(Present, 10);
+    ASSERT_LT(Present, 60);
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames"), std::to_string(Present) + "\n");
+    const int Hundredths = int(std::lround(Present * 100 / 30.0));
+    char End[40];
+    std::snprintf(End, sizeof End, "00:%02d.%02d", Hundredths / 100, Hundredths % 100);
+    const std::string Said = ReadText(Out());
+    EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
+    EXPECT_NE(Said.find(std::string("the source ends early at ") + End + " (damaged)"), std::string::npos) << Said;
+  }
 }
 
 // An MPEG-2 transport stream starts its pictures and sound at its own clock

@@ -89,8 +89,54 @@ TEST_F(TaskListModeRun, ASoundFileAloneSaysItHasNoPicture) {
   EXPECT_EQ(Run({Sound}), 1);
   EXPECT_NE(ReadText(Err()).find(Sound + ": the file has no picture"), std::string::npos) << ReadText(Err());
   EXPECT_EQ(Run({Boxed}), 1);
-  EXPECT_NE(ReadText(Err()).find("The file has no picture: " + Boxed), std::string::npos) << ReadText(Err());
+  EXPECT_NE(ReadText(Err()).find(Boxed + ": the file has no picture"), std::string::npos) << ReadText(Err());
   EXPECT_FALSE(std::filesystem::exists(Tasks()) && !TaskIds().empty());
+}
+
+// Every readable file of a batch is converted; each other one is named with
+// its reason once, FFmpeg's own lines about it stay off the console, and the
+// run ends with exit code 1 unless every named file was converted.
+TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
+  const std::string Good = Clips.Make("good.mp4", TestSource("64x48", "25", "0.4") + " -c:v libx264 -pix_fmt yuv420p");
+  const std::string Sound = Clips.Make("sound.m4a", SineSource(44100, "0.5") + " -c:a aac");
+  ASSERT_FALSE(Good.empty() || Sound.empty());
+  const std::string Empty = Clips.Write("empty.mp4", "");
+  const std::string Folder = Clips.Path("a folder.mp4"), Missing = Clips.Path("missing.mp4");
+  std::filesystem::create_directories(Folder);
+  struct {
+    std::vector<std::string> Files;
+    int Code;
+    std::vector<std::string> Said;  // on standard error, each once
+  } Cases[] = {
+      {{Good}, 0, {}},
+      {{Good, Empty}, 1, {Empty + ": the video file cannot be read"}},
+      {{Good, Sound}, 1, {Sound + ": the file has no picture"}},
+      {{Folder, Missing}, 1, {Folder + ": is a folder", Missing + ": does not exist", "nothing was queued"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Files.back());
+    std::filesystem::remove(Clips.Path("good.converted.mp4"));
+    EXPECT_EQ(Run(C.Files), C.Code) << ReadText(Err());
+    const std::string Said = ReadText(Err()), Console = ReadText(Out()) + Said;
+    for (const std::string& Line : C.Said) {
+      const size_t At = Said.find("videoconverter: " + Line);
+      EXPECT_NE(At, std::string::npos) << Line << "\n" << Said;
+      EXPECT_EQ(Said.find(Line, At + Line.size()), std::string::npos) << Line << "\n" << Said;
+    }
+    EXPECT_EQ(Said.find("none of the files exists"), std::string::npos) << Said;
+    for (const char* Own : {"moov atom not found", "misdetection possible", "Invalid data found"})
+      EXPECT_EQ(Console.find(Own), std::string::npos) << Console;
+    const bool Converted = C.Files[0] == Good;
+    EXPECT_EQ(std::filesystem::exists(Clips.Path("good.converted.mp4")), Converted);
+    EXPECT_EQ(EncodeLines().size(), Converted ? 1u : 0u) << ReadText(Out());
+  }
+  // With "-v" FFmpeg's lines join the diagnostics, once although the file
+  // is probed twice (for a picture, then for sound).
+  EXPECT_EQ(Run({"-v", Empty}), 1);
+  const std::string Console = ReadText(Out()) + ReadText(Err());
+  const size_t At = Console.find("moov atom not found");
+  EXPECT_NE(At, std::string::npos) << Console;
+  EXPECT_EQ(Console.find("moov atom not found", At + 1), std::string::npos) << Console;
 }
 
 TEST_F(TaskListModeRun, TasksRunInListOrderAndAMissingSourceIsSkipped) {

@@ -83,15 +83,18 @@ public:
 };
 
 // Queues Files in a new task of <DataFolder>/TaksList as Convert does with
-// the hosted encoder defaults (the resources' default preset); the task id,
-// or empty with a failure added when nothing was queued.
-inline std::string QueueAsConvert(const std::string& DataFolder, const String& Resources, TStringList* Files) {
+// the hosted encoder defaults (the resources' default preset) and the global
+// output resolution Resolution; the task id, or empty with a failure added
+// when nothing was queued.
+inline std::string QueueAsConvert(const std::string& DataFolder, const String& Resources, TStringList* Files,
+                                  const std::string& Resolution = "Auto") {
   TRef<TConverterCore> Core = MakeRef<TConverterCore>(U(DataFolder + "/TaksList"), U(DataFolder), Resources);
   if (!Core->InitPreset()) {
     ADD_FAILURE() << "no preset in " << S(Resources);
     return {};
   }
   Core->AddNewFilesEx(Files);
+  Core->SetGlobalResolution(U(Resolution));
   String Error;
   const bool Queued = Core->Convert(
       [&](const String& ProjectFile, TIniFile* Project, const String& Folder, bool Single, TIniFile* Settings,

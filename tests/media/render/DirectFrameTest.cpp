@@ -30,19 +30,17 @@ TEST(DirectFrameDecision, EachConditionAloneKeepsTheFrameOnTheGPU) {
       {"interlaced output", [](auto& S) { S.Interlaced = true; }, dfr_Interlaced},
       {"frame blending", [](auto& S) { S.FrameBlend = true; }, dfr_FrameBlend},
       {"deinterlacing", [](auto& S) { S.Deinterlaced = true; }, dfr_Deinterlaced},
-      {"a half turn", [](auto& S) { S.Rotation = 180; }, dfr_Rotation},
-      {"a quarter turn", [](auto& S) { S.Rotation = 90; }, dfr_Rotation},
-      {"a quarter turn back", [](auto& S) { S.Rotation = -90; }, dfr_Rotation},
-      {"three quarters", [](auto& S) { S.Rotation = 270; }, dfr_Rotation},
       {"an odd angle", [](auto& S) { S.Rotation = 45; }, dfr_Rotation},
+      {"an odd angle back", [](auto& S) { S.Rotation = -100; }, dfr_Rotation},
   };
   for (const TCase& C : Cases) {
     TDirectFrameState S;
     C.Set(S);
     EXPECT_EQ(DirectFrameRefusal(S), C.Want) << C.Name;
   }
-  // Whole turns and one sub-frame of motion blur still serve.
-  for (int32_t R : {360, -360, 720}) {
+  // Quarter turns (the direct road turns the planes), whole turns and one
+  // sub-frame of motion blur still serve.
+  for (int32_t R : {90, 180, 270, -90, 360, -360, 720}) {
     TDirectFrameState S;
     S.Rotation = R;
     EXPECT_EQ(DirectFrameRefusal(S), dfr_None) << R;

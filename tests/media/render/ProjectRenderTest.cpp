@@ -371,40 +371,6 @@ TEST_F(ProjectRenderTest, ColoursOutsideTheRGBCubeSurviveAOneToOneFrame) {
 }
 }  // namespace
 
-// What keeps a frame on the GPU, read from real projects: the plain clip
-// serves, and each change that alters the picture refuses it.
-TEST_F(ProjectRenderTest, TheDirectRoadIsDecidedFromTheShowsOwnState) {
-  const std::string Logo = Clips->Make("logo.png", "-f lavfi -i color=red:size=16x16 -frames:v 1");
-  const struct TCase {
-    const char* Name;
-    std::string ClipKeys, MainKeys;
-    TDirectRefusal Want;
-  } Cases[] = {
-      {"plain", "", "", dfr_None},
-      {"logo", "", "opt_logo=1\nopt_logo_fn=" + Logo + "\n", dfr_Overlay},
-      {"grade", "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=64\n      object Invert:Filter\n      end\n    end\n",
-       "", dfr_Graded},
-      {"opacity", "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=50\n    end\n", "",
-       dfr_Opacity},
-      {"border", "    EnableBorder=1\n    BorderWidth=10\n", "", dfr_Cropped},
-      {"sharpened", "", "opt_scr_unsharpamount=50\n", dfr_Sharpened},
-      {"turned", "    VideoRotateAngle=180\n", "", dfr_Rotation},
-  };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const String Path = ProjectVariant(std::string("variant-") + C.Name, C.ClipKeys, C.MainKeys);
-    TRef<TIniFile> Ini;
-    TRef<TKivVideoTransform> R;
-    OpenForSize(Path, TSize{64, 36}, Ini, R);
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(int(DirectFrameRefusal(R->DirectStateAt(480))), int(C.Want));
-    // Only the plain frame is served without drawing.
-    std::vector<uint8_t> Planes(Planes420Bytes(TSize{64, 36}));
-    EXPECT_EQ(R->RenderDirect(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}), C.Want == dfr_None);
-    R->CloseProject();
-  }
-}
-
 namespace {
 
 // PSNR of two 8-bit pictures of equal size; 99 when equal.
@@ -433,6 +399,51 @@ int WorstInnerDifference(const std::vector<uint8_t>& A, const std::vector<uint8_
 }
 
 }  // namespace
+
+// What keeps a frame on the GPU, read from real projects: the plain clip
+// serves, and each change that alters the picture refuses it.
+TEST_F(ProjectRenderTest, TheDirectRoadIsDecidedFromTheShowsOwnState) {
+  const std::string Logo = Clips->Make("logo.png", "-f lavfi -i color=red:size=16x16 -frames:v 1");
+  const struct TCase {
+    const char* Name;
+    std::string ClipKeys, MainKeys;
+    TDirectRefusal Want;
+  } Cases[] = {
+      {"plain", "", "", dfr_None},
+      {"logo", "", "opt_logo=1\nopt_logo_fn=" + Logo + "\n", dfr_Overlay},
+      {"grade", "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=64\n      object Invert:Filter\n      end\n    end\n",
+       "", dfr_Graded},
+      {"opacity", "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=50\n    end\n", "",
+       dfr_Opacity},
+      {"border", "    EnableBorder=1\n    BorderWidth=10\n", "", dfr_Cropped},
+      {"sharpened", "", "opt_scr_unsharpamount=50\n", dfr_Sharpened},
+      {"turned", "    VideoRotateAngle=180\n", "", dfr_None},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const String Path = ProjectVariant(std::string("variant-") + C.Name, C.ClipKeys, C.MainKeys);
+    TRef<TIniFile> Ini;
+    TRef<TKivVideoTransform> R;
+    OpenForSize(Path, TSize{64, 36}, Ini, R);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(int(DirectFrameRefusal(R->DirectStateAt(480))), int(C.Want));
+    // Only the unchanged frames are served without drawing; a turned one
+    // is turned as it is drawn (compared in luma: the drawn road moves the
+    // turned chroma by half a sample).
+    std::vector<uint8_t> Planes(Planes420Bytes(TSize{64, 36})), Drawn(Planes.size());
+    EXPECT_EQ(R->RenderDirect(480, Planes.data(), TVideoYUVCoding{vm_BT709, false}), C.Want == dfr_None);
+    if (C.Want == dfr_None) {
+      ASSERT_TRUE(R->RenderPlanes(480, Drawn.data(), TVideoYUVCoding{vm_BT709, false}));
+      Planes.resize(64 * 36);
+      Drawn.resize(Planes.size());
+      const double Db = DirectRoadPSNR(Planes, Drawn);
+      std::printf("%s: direct against drawn %.1f dB in luma\n", C.Name, Db);
+      EXPECT_GE(Db, 36.0);
+    }
+    R->CloseProject();
+  }
+}
+
 
 // The decoded picture scaled straight into the planes against the drawn
 // frame, on clips of other depths, matrices, ranges and sizes: one to one
@@ -802,10 +813,9 @@ TEST_F(ProjectRenderTest, ALogoOverAnUnchangedClipIsBlendedIntoTheScaledPicture)
     if (!C.OneToOne) continue;
     EXPECT_LE(WorstInnerDifference(Blended, Drawn, C.Size), 1);
   }
-  // A graded or turned clip under the logo is drawn whole.
+  // A graded clip under the logo is drawn whole.
   for (const char* Keys : {"    object KeyPoint1:KeyPoint\n      Time=0\n      grps=64\n      object Invert:Filter\n"
-                           "      end\n    end\n",
-                           "    VideoRotateAngle=180\n"}) {
+                           "      end\n    end\n"}) {
     const String Path = ProjectVariant("blend-refused", Keys, "opt_logo=1\nopt_logo_fn=" + Logo + "\n");
     TRef<TIniFile> Ini;
     TRef<TKivVideoTransform> R;
