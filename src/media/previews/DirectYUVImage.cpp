@@ -20,7 +20,7 @@ TSize FitPictureLimits(const TSize& Size) {
   const int64_t W = std::max(1, Size.cx), H = std::max(1, Size.cy);
   if (IsPictureSizeAllowed(W, H)) return {int32_t(W), int32_t(H)};
   double Scale = std::min({1.0, double(MaxPictureSide) / double(W), double(MaxPictureSide) / double(H)});
-  Scale = std::min(Scale, std::sqrt(double(MAX_IMAGE_PIXELS) / (double(W) * double(H))));
+  Scale = std::min(Scale, std::sqrt(double(std::min(MAX_IMAGE_PIXELS, ImagePixelBudget())) / (double(W) * double(H))));
   TSize R{int32_t(std::max<int64_t>(1, int64_t(std::floor(double(W) * Scale)))),
           int32_t(std::max<int64_t>(1, int64_t(std::floor(double(H) * Scale))))};
   // Rounding may leave the area a pixel row over the cap.

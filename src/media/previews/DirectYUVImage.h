@@ -46,7 +46,8 @@ int32_t NormalizeRotation(int32_t Angle);
 inline constexpr double MinPixelAspect = 1.0 / 8;
 inline constexpr double MaxPixelAspect = 8;
 // Size, or the largest size of its ratio within the picture loaders' limits
-// (each side at most MaxPictureSide, the area within MAX_IMAGE_PIXELS).
+// (each side at most MaxPictureSide, the area within MAX_IMAGE_PIXELS and
+// the thread's ImagePixelBudget).
 TSize FitPictureLimits(const TSize& Size);
 // The frame size corrected for the video's aspect: 4:3 and 16:9 videos by
 // their height; other videos with non-square pixels by their pixel aspect
