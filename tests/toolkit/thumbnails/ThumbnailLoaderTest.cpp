@@ -3,7 +3,10 @@
 // way.
 #include "toolkit/thumbnails/ImageTaskPool.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -361,4 +364,25 @@ TEST_F(ThumbnailPool, LargePicturesAreDecodedSmallOrRefusedByTheBudget) {
   TBitmap* Full = Whole->Store->GetBitmap(0, nullptr, nullptr);
   ASSERT_NE(Full, nullptr);
   EXPECT_EQ(Full->GetSize(), (TSize{8192, 8192}));
+}
+
+// A FIFO named like a video is refused at once: it gets its file icon, and
+// the worker is free for the next file and for the pool's end.
+TEST_F(ThumbnailPool, AFifoNamedLikeAVideoGetsItsIconAtOnce) {
+  TTempFolder Folder;
+  const std::string Fifo = Folder.SysPath() + "/x.mp4";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  MakePool();
+  Pool->AddTask(u"fifo", SysPathToString(Fifo), {48, 32}, true, false);
+  const bool Answered = WaitForDeliveries(1);
+  if (!Answered) {
+    // A worker held in open() is let go, so that the pool can end.
+    const int Other = open(Fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    Pool = nullptr;
+    if (Other >= 0) close(Other);
+  }
+  ASSERT_TRUE(Answered) << "the worker waited in open()";
+  EXPECT_EQ(Delivered[0].SourceSize, (TSize{0, 0}));
+  EXPECT_EQ(Delivered[0].ImageSize, (TSize{32, 32}));
+  EXPECT_FALSE(Delivered[0].Grey);
 }
