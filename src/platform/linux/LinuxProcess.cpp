@@ -30,9 +30,9 @@ namespace {
 
 const char16_t* const SelfExecutablePath = u"/proc/self/exe";
 
-// Starts the child in a process group of its own; its pid, or 0 when it
-// could not be started. OutputFd, when not negative, becomes the child's
-// standard output.
+// Starts the child; its pid, or 0 when it could not be started. OutputFd,
+// when not negative, becomes the child's standard output, and the child
+// then leads a process group of its own.
 pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int OutputFd = -1, int CloseFd = -1) {
   std::vector<std::string> Owned;
   Owned.reserve(Args.size() + 2);
@@ -51,11 +51,14 @@ pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int Out
   sigemptyset(&Empty);
   posix_spawnattr_setsigdefault(&Attr, &Default);
   posix_spawnattr_setsigmask(&Attr, &Empty);
-  // A group of its own: ending the child reaches whatever it started too.
-  posix_spawnattr_setpgroup(&Attr, 0);
-  posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   posix_spawn_file_actions_t Actions;
   const bool Redirect = OutputFd >= 0;
+  // A child whose output is read is one the program may end: a group of its
+  // own lets the end reach whatever it started too. Other children stay in
+  // the caller's group, where a terminal's interrupt reaches them with it.
+  posix_spawnattr_setpgroup(&Attr, 0);
+  posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                      (Redirect ? POSIX_SPAWN_SETPGROUP : 0));
   if (Redirect) {
     posix_spawn_file_actions_init(&Actions);
     if (CloseFd >= 0) posix_spawn_file_actions_addclose(&Actions, CloseFd);

@@ -1,9 +1,12 @@
 #pragma once
 // Process start on Linux: posix_spawn with an argument array, no shell.
 //
-// Every child runs in a process group of its own (its pid), so that ending
-// it reaches what it started as well: the group gets SIGTERM, and SIGKILL
-// once ProcessEndGraceMs have passed without the child ending. The program
+// A child whose output is read (SpawnProcessWithOutput: the ones the
+// program ends) runs in a process group of its own (its pid), so that
+// ending it reaches what it started as well: the group gets SIGTERM, and
+// SIGKILL once ProcessEndGraceMs have passed without the child ending.
+// Other children stay in the caller's group (a terminal's interrupt reaches
+// them as it reaches the caller). The program
 // started again through its image (LinuxSelfExecutable) gets
 // ChildProgramName as its argument 0.
 
