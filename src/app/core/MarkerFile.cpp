@@ -144,6 +144,8 @@ int32_t SweepStalePartialOutputs(const String& Folder) {
     // is the one this very output gets.
     const size_t First = Text.find('\n');
     const size_t Last = First == std::string::npos ? std::string::npos : Text.find('\n', First + 1);
+    // A marker without its output is being taken right now (or is not one
+    // of these): it is left as it is.
     if (Last != std::string::npos) {
       const std::string Output = Text.substr(First + 1, Last - First - 1);
       const std::string Partial = Output + ".partial";
@@ -151,9 +153,9 @@ int32_t SweepStalePartialOutputs(const String& Folder) {
       if (!Output.empty() && OutputMarkerName(Output) == Name && lstat(Partial.c_str(), &P) == 0 &&
           S_ISREG(P.st_mode) && unlink(Partial.c_str()) == 0)
         ++Removed;
+      // Deleted while locked, as a holder deletes its own.
+      (void)unlink(Path.c_str());
     }
-    // Deleted while locked, as a holder deletes its own.
-    (void)unlink(Path.c_str());
     close(Fd);
   }
   closedir(D);

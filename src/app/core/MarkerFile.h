@@ -31,7 +31,8 @@ TFileStream* TakeOutputMarker(const String& Folder, const String& Output);
 // At the start of a task list: every output marker in Folder that no
 // process holds was left by an encode that was killed; its output's
 // "<output>.partial" (a regular file) is deleted, then the marker. Markers
-// still held are left alone. The count of partial files deleted.
+// still held, and markers that name no output yet, are left alone. The
+// count of partial files deleted.
 int32_t SweepStalePartialOutputs(const String& Folder);
 // Deletes a taken output marker, then releases it; nil does nothing.
 void ReleaseOutputMarker(TFileStream*& Marker);
