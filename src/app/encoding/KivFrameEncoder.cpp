@@ -404,7 +404,10 @@ void TKivFrameEncoder::ShowFinishedButtons(bool Succeeded) {
     FileBar->SetRate(100);
     if (FormServices) FormServices->SetFormProgress(fps_Normal, 1.0f);
   }
-  if (Succeeded) ShowReadyCheck();
+  if (Succeeded)
+    ShowReadyCheck();
+  else
+    ReadyCheck->SetOrigin(-10000, -10000);  // a disc step that failed or was stopped took it back
   for (TFrameButton* B : {PauseButton, CancelButton})
     if (B) B->SetVisible(false);
   if (!FButtonsHidden) {

@@ -695,6 +695,10 @@ TEST_F(EncoderWindowTest, CancelOrCloseDuringTheDiscStepEndsAMuxerThatIgnoresThe
       EXPECT_FALSE(Enc->GetSucceeded());
       EXPECT_FALSE(Enc->PlayButton->GetVisible());
       EXPECT_EQ(RunExitCode, 1) << "no disc";
+      EXPECT_EQ(Enc->ProgressLabel->GetText(), u"The disc authoring was stopped.");
+      Capture("encoder-disc-stopped.ppm");
+      // No check mark over the picture: there is no disc.
+      EXPECT_LT(Enc->ReadyCheck->GetOrigin().X, -1000) << "the check mark is still shown";
       EXPECT_TRUE(testsupport::StubbornToolEnded(Pids));
       CloseEncoderWindow();
     } else {
