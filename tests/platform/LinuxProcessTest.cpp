@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "StubbornTool.h"
@@ -173,6 +175,13 @@ TEST(LinuxProcessChild, DISABLED_PrintsItsNames) {
 // The program started again through its own image has its own name, not
 // "/proc/self/exe" or "exe".
 TEST(LinuxProcessTest, TheProgramsOwnChildrenCarryItsName) {
+  // The child runs its one case whatever shard of the suite this is.
+  std::vector<std::pair<std::string, std::string>> Saved;
+  for (const char* Name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"})
+    if (const char* V = std::getenv(Name)) {
+      Saved.emplace_back(Name, V);
+      unsetenv(Name);
+    }
   TRef<TProcessOutput> P = TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(
       LinuxSelfExecutable(),
       {u"--gtest_filter=LinuxProcessChild.DISABLED_PrintsItsNames", u"--gtest_also_run_disabled_tests"}));
@@ -180,6 +189,7 @@ TEST(LinuxProcessTest, TheProgramsOwnChildrenCarryItsName) {
   std::vector<String> Lines;
   for (int I = 0; I < 1200 && P->ReadLines(100, Lines); ++I) {
   }
+  for (const auto& [Name, Value] : Saved) setenv(Name.c_str(), Value.c_str(), 1);
   std::vector<String> Names;
   for (const String& L : Lines)
     if (L.rfind(u"argv0=", 0) == 0 || L.rfind(u"comm=", 0) == 0) Names.push_back(L);
