@@ -36,8 +36,8 @@ String ProcessEndText(const TProcessEnd& End);
 
 // This process's identifier. Nil until installed.
 extern int64_t (*CurrentProcessId)();
-// Ties this process to the process ParentId that started it: it ends
-// (killed) as soon as that parent ends. False when the parent has ended
+// Ties this process to the process ParentId that started it: it is asked
+// to end (SIGTERM) as soon as that parent ends. False when the parent has ended
 // already, so the process runs for nobody and should end at once. Call it
 // at start, on the main thread. Nil until installed.
 extern bool (*EndWithParent)(int64_t ParentId);
@@ -57,8 +57,9 @@ public:
   // The signal that ended the process once ReadLines gave false; 0 when it
   // exited.
   virtual int32_t TermSignal() const { return 0; }
-  // Asks the process to end (it is then read to its end as usual). Releasing
-  // a process that still runs ends it and waits for it.
+  // Asks the process and what it started to end (it is then read to its end
+  // as usual); what has not ended after a grace period is killed. Releasing
+  // a process that still runs ends it the same way and waits for it.
   virtual void Terminate() = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/UTF8.h"
+#include "files/FileStream.h"
 
 String InitialPath;
 
@@ -292,7 +293,7 @@ int16_t TFileAPI::OpenFork(const FSRef& Ref, const String& ForkName, int8_t Perm
     default:
       Flags |= O_RDONLY;
   }
-  const int Fd = open(Ref.Path.c_str(), Flags);
+  const int Fd = OpenRegularFile(Ref.Path, Flags);
   if (Fd < 0) return Status(NegErrno());
   ForkRef = Fd;
   return 0;

@@ -21,6 +21,22 @@ int32_t ClipToBuffer(size_t BufLen, int32_t& Offset, int32_t Count) {
 }
 }  // namespace
 
+int OpenRegularFile(const std::string& SysPath, int Flags, int Mode) {
+  int Fd;
+  do {
+    Fd = open(SysPath.c_str(), Flags | O_NONBLOCK | O_CLOEXEC, Mode);
+  } while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) return -1;
+  struct stat St;
+  if (fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    close(Fd);
+    errno = EINVAL;
+    return -1;
+  }
+  if ((Flags & O_NONBLOCK) == 0) (void)fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  return Fd;
+}
+
 TFileStream::TFileStream() = default;
 
 TFileStream::TFileStream(const String& FileName) { OpenFile(FileName); }
@@ -51,10 +67,10 @@ void TFileStream::OpenFile(const String& FileName, TFileAccessMode Access, TFile
     case om_OpenExisting:
       break;
     case om_CreateNew:
-      Flags |= O_CREAT | O_TRUNC | O_EXCL;
+      Flags |= O_CREAT | O_TRUNC | O_EXCL | O_NOFOLLOW;
       break;
   }
-  const int Fd = open(StringToSysPath(FileName).c_str(), Flags, 0666);
+  const int Fd = OpenRegularFile(StringToSysPath(FileName), Flags, 0666);
   FLocked = false;
   if (Fd < 0) {
     FHandle = -1;

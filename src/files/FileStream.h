@@ -12,8 +12,13 @@
 // position (a short read at the end is normal). Writes always complete: a
 // write that cannot store every byte raises EFileWriteError.
 //
+// Only regular files open (see OpenRegularFile): a FIFO, a device or a
+// socket is refused at once, whatever it is named.
+//
 // Failures raise EFileError descendants whose message is a fixed prefix and
 // the file name, e.g. "Error Open File: /tmp/x".
+
+#include <string>
 
 #include "base/Exception.h"
 #include "files/FileUtils.h"
@@ -73,6 +78,13 @@ private:
   int64_t FPosition = 0;
   bool FLocked = false;
 };
+
+// open(2) of a file the program was given or found in a folder: opened
+// with O_NONBLOCK (so a FIFO or a device never holds the caller in open),
+// refused (-1, errno EINVAL) unless it is a regular file, then switched back
+// to blocking unless Flags asked for O_NONBLOCK. O_CLOEXEC is always added.
+// Every stream of this module opens through it.
+int OpenRegularFile(const std::string& SysPath, int Flags, int Mode = 0666);
 
 // Installs the file-stream versions of ReadFile and WriteFile (Stream.h).
 // Called once at start-up, before other threads exist (the platform start-up

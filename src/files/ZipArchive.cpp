@@ -608,9 +608,9 @@ TZipStringStream::TZipStringStream(const std::string& Data) { FData.assign(Data.
 TZipFileStream::TZipFileStream(const std::string& FileName, uint16_t Mode) {
   const std::string Path = StringToSysPath(SysName(FileName));
   if (Mode == fmCreate)
-    FHandle = ::open(Path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    FHandle = OpenRegularFile(Path, O_RDWR | O_CREAT | O_TRUNC, 0666);
   else
-    FHandle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    FHandle = OpenRegularFile(Path, O_RDONLY);
   if (FHandle < 0) throw EFileOpenError(u"Error Open File: " + SysName(FileName));
 }
 

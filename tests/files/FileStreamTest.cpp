@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
@@ -82,16 +88,21 @@ TEST_F(FileStreamTest, OpenFailuresCarryTheExactTexts) {
 }
 
 TEST_F(FileStreamTest, ReadWriteAndSeekFailuresCarryTheExactTexts) {
-  // Reading a folder fails in the read call itself.
+  // Only regular files open; the read and seek failures are those of a
+  // stream whose descriptor was swapped for a folder's and a pipe's.
+  const String Name = Dir / u"ro.txt";
+  PutFile(Name, "abc");
   EXPECT_EQ(MessageOf<EFileReadError>([&] {
-              auto S = MakeRef<TFileStream>(Dir.Path(), am_Read, dm_DenyNone, om_OpenExisting);
+              auto S = MakeRef<TFileStream>(Name, am_Read, dm_DenyNone, om_OpenExisting);
+              const int Folder = open(Dir.SysPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+              ASSERT_GE(Folder, 0);
+              dup2(Folder, S->GetHandle());
+              close(Folder);
               TByteArray B(4);
               S->Read(B, 0, 4);
             }),
-            u"Error Read File: " + Dir.Path());
+            u"Error Read File: " + Name);
 
-  const String Name = Dir / u"ro.txt";
-  PutFile(Name, "abc");
   EXPECT_EQ(MessageOf<EFileWriteError>([&] {
               auto S = MakeRef<TFileStream>(Name, am_Read, dm_DenyNone, om_OpenExisting);
               S->WriteByte(1);
@@ -99,13 +110,16 @@ TEST_F(FileStreamTest, ReadWriteAndSeekFailuresCarryTheExactTexts) {
             u"Error Write File: " + Name);
 
   // A pipe cannot seek at all.
-  const String Fifo = Dir / u"pipe";
-  ASSERT_EQ(mkfifo(StringToSysPath(Fifo).c_str(), 0600), 0);
   EXPECT_EQ(MessageOf<EFileSeekError>([&] {
-              auto S = MakeRef<TFileStream>(Fifo, am_ReadWrite, dm_DenyNone, om_OpenExisting);
+              auto S = MakeRef<TFileStream>(Name, am_ReadWrite, dm_DenyNone, om_OpenExisting);
+              int Pipe[2];
+              ASSERT_EQ(pipe2(Pipe, O_CLOEXEC), 0);
+              dup2(Pipe[0], S->GetHandle());
+              close(Pipe[0]);
+              close(Pipe[1]);
               S->SetPosition(0);
             }),
-            u"Error Seek File: " + Fifo);
+            u"Error Seek File: " + Name);
 }
 
 TEST_F(FileStreamTest, MessagesAndDiskNamesUseStandardUtf8) {
@@ -305,4 +319,63 @@ TEST(FileStreamStartUp, PlatformStartUpInstallsFileStreams) {
   EXPECT_EQ(WriteFile, &FileStreamWriteFile);
   EXPECT_FALSE(ProgramFile.empty());
   EXPECT_EQ(ProgramResourcesPath, AddPathDelimiter(ProgramFile));
+}
+
+namespace {
+
+// Runs Open on a worker and answers whether it came back within a generous
+// ceiling; an open held in a FIFO is released by opening the FIFO's other
+// end, so a failing case ends instead of hanging.
+template <class F>
+bool FileStreamOpenReturns(const std::string& Fifo, F Open) {
+  auto Done = std::async(std::launch::async, Open);
+  if (Done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return true;
+  const int Other = open(Fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (Other >= 0) {
+    (void)write(Other, "x", 1);
+    Done.wait();
+    close(Other);
+  }
+  return false;
+}
+
+}  // namespace
+
+// A FIFO named like a video, and a device, are refused at once by every
+// open of the module; a regular file opens blocking as before.
+TEST_F(FileStreamTest, OnlyRegularFilesOpenAndAFifoNeverHoldsTheCaller) {
+  const std::string Fifo = Dir.SysPath() + "/x.mp4";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  const String Name = SysPathToString(Fifo);
+  bool Refused = false;
+  EXPECT_TRUE(FileStreamOpenReturns(Fifo, [&] {
+    TStream* S = ReadFile(Name);
+    Refused = S == nullptr;
+    TRefObject::Free(S);
+  })) << "ReadFile waited in open";
+  EXPECT_TRUE(Refused);
+  const struct {
+    TFileAccessMode Access;
+    TFileOpenMode Mode;
+  } Modes[] = {{am_Read, om_OpenExisting}, {am_ReadWrite, om_OpenAlways}, {am_Write, om_CreateAlways}};
+  for (const auto& M : Modes) {
+    String Message;
+    EXPECT_TRUE(FileStreamOpenReturns(Fifo, [&] {
+      Message = MessageOf<EFileOpenError>([&] { TFileStream S(Name, M.Access, dm_DenyWrite, M.Mode); });
+    }));
+    EXPECT_EQ(Message, u"Error Open File: " + Name);
+  }
+  EXPECT_EQ(ReadFile(u"/dev/zero"), nullptr);
+  EXPECT_EQ(OpenRegularFile("/dev/null", O_RDONLY), -1);
+  EXPECT_EQ(errno, EINVAL);
+  // The FIFO is still a FIFO: nothing was created or replaced over it.
+  struct stat St;
+  ASSERT_EQ(lstat(Fifo.c_str(), &St), 0);
+  EXPECT_TRUE(S_ISFIFO(St.st_mode));
+
+  const String Plain = Dir / u"plain.bin";
+  PutFile(Plain, "abc");
+  TRef<TFileStream> S = MakeRef<TFileStream>(Plain, am_Read, dm_DenyWrite, om_OpenExisting);
+  EXPECT_EQ(fcntl(S->GetHandle(), F_GETFL) & O_NONBLOCK, 0) << "the flag is cleared once the file is known";
+  EXPECT_NE(fcntl(S->GetHandle(), F_GETFD) & FD_CLOEXEC, 0);
 }

@@ -6,10 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <future>
+#include <signal.h>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "StubbornTool.h"
 #include "TempFolder.h"
 #include "base/UTF8.h"
 
@@ -43,6 +55,145 @@ TEST(LinuxProcessTest, ArgumentsPassUnchanged) {
 TEST(LinuxProcessTest, MissingProgramFails) {
   EXPECT_FALSE(SpawnProcess(u"/nonexistent/program", {}));
   EXPECT_EQ(LinuxSelfExecutable(), u"/proc/self/exe");
+}
+
+// Reads a whole small file ("" when it is missing).
+std::string ProcessTestRead(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+// The process group of Pid (0 when unknown).
+pid_t ProcessTestGroup(pid_t Pid) {
+  const std::string Stat = ProcessTestRead("/proc/" + std::to_string(Pid) + "/stat");
+  const size_t Paren = Stat.rfind(')');
+  if (Paren == std::string::npos) return 0;
+  std::istringstream In(Stat.substr(Paren + 2));
+  char State = 0;
+  pid_t Parent = 0, Group = 0;
+  In >> State >> Parent >> Group;
+  return Group;
+}
+
+// Ending a child that ignores SIGTERM and whose own child holds its pipe:
+// releasing it and Terminate both come back within the grace period, and
+// nothing of its group is left.
+TEST(LinuxProcessTest, EndingAStubbornChildReachesItsGroupWithinTheGracePeriod) {
+  TTempFolder T;
+  for (const bool ByTerminate : {false, true}) {
+    SCOPED_TRACE(ByTerminate ? "Terminate" : "release");
+    const std::string PidFile = T.SysPath() + (ByTerminate ? "/t.pids" : "/r.pids");
+    const std::string Script = PidFile + ".sh";
+    std::ofstream(Script) << testsupport::StubbornToolScript(PidFile);
+    TProcessOutput* P = SpawnProcessWithOutput(u"/bin/sh", {SysPathToString(Script)});
+    ASSERT_NE(P, nullptr);
+    std::vector<String> Ready;
+    for (int I = 0; I < 600 && Ready.empty(); ++I) P->ReadLines(100, Ready);
+    const std::vector<pid_t> Pids = testsupport::StubbornToolPids(PidFile);
+    ASSERT_EQ(Pids.size(), 2u);
+    EXPECT_EQ(ProcessTestGroup(Pids[0]), Pids[0]) << "the child leads a group of its own";
+    std::promise<void> Done;
+    std::future<void> Ended = Done.get_future();
+    int32_t Signal = 0;
+    std::thread Closer([&] {
+      if (ByTerminate) {
+        P->Terminate();
+        std::vector<String> Lines;
+        while (P->ReadLines(100, Lines)) {
+        }
+        Signal = P->TermSignal();
+      }
+      P->Free();
+      Done.set_value();
+    });
+    // A hang guard well past the grace period: a close that waits for the
+    // stand-in never comes back by itself.
+    const bool InTime = Ended.wait_for(std::chrono::milliseconds(ProcessEndGraceMs * 10)) == std::future_status::ready;
+    if (!InTime) {
+      for (pid_t Pid : Pids) kill(Pid, SIGKILL);
+    }
+    Closer.join();
+    EXPECT_TRUE(InTime) << "the close waited for the stand-in";
+    if (ByTerminate) {
+      EXPECT_EQ(Signal, SIGKILL);
+    }
+    EXPECT_TRUE(testsupport::StubbornToolEnded(Pids));
+  }
+}
+
+// A child that has ended ends its output even while a process it started
+// still holds the pipe open.
+TEST(LinuxProcessTest, AnEndedChildEndsItsOutputWhileItsOwnChildHoldsThePipe) {
+  TTempFolder T;
+  const std::string PidFile = T.SysPath() + "/pid";
+  TRef<TProcessOutput> P = TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(
+      u"/bin/sh", {u"-c", u"sleep 1000 & echo $! > \"$0\"; echo done; exit 5", SysPathToString(PidFile)}));
+  ASSERT_TRUE(P);
+  std::vector<String> Lines;
+  bool Running = true;
+  for (int I = 0; I < 600 && Running; ++I) Running = P->ReadLines(100, Lines);
+  const pid_t Holder = atoi(ProcessTestRead(PidFile).c_str());
+  if (Holder > 0) kill(Holder, SIGKILL);
+  EXPECT_FALSE(Running) << "the output waited for the pipe's last holder";
+  EXPECT_EQ(Lines, std::vector<String>{u"done"});
+  EXPECT_EQ(P->ExitCode(), 5);
+}
+
+// A line longer than the limit is cut there, at a character's start; the
+// rest of it is dropped and the next line comes as it is. A last line
+// without a line end is cut the same way.
+TEST(LinuxProcessTest, LongLinesAreCut) {
+  TRef<TProcessOutput> P = TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(
+      u"/bin/sh", {u"-c",
+                   u"printf a; yes \u00e9 | tr -d '\\n' | head -c 300000; echo; echo next; "
+                   u"head -c 200000 /dev/zero | tr '\\0' x"}));
+  ASSERT_TRUE(P);
+  std::vector<String> Lines;
+  for (int I = 0; I < 600 && P->ReadLines(100, Lines); ++I) {
+  }
+  ASSERT_EQ(Lines.size(), 3u);
+  EXPECT_EQ(WideStringToUTF8(Lines[0]).size(), MaxProcessLineBytes - 1);
+  EXPECT_EQ(Lines[0], u"a" + String((MaxProcessLineBytes - 2) / 2, u'\u00e9'));
+  EXPECT_EQ(Lines[1], u"next");
+  EXPECT_EQ(Lines[2], String(MaxProcessLineBytes, u'x'));
+  EXPECT_EQ(P->ExitCode(), 0);
+}
+
+// Run only as the child of the next test: prints its argument 0 and, after
+// naming itself, its process name.
+TEST(LinuxProcessChild, DISABLED_PrintsItsNames) {
+  const std::string CmdLine = ProcessTestRead("/proc/self/cmdline");
+  std::printf("argv0=%s\n", CmdLine.c_str());
+  LinuxNameProcess();
+  char Name[32] = {};
+  prctl(PR_GET_NAME, Name);
+  std::printf("comm=%s\n", Name);
+}
+
+// The program started again through its own image has its own name, not
+// "/proc/self/exe" or "exe".
+TEST(LinuxProcessTest, TheProgramsOwnChildrenCarryItsName) {
+  // The child runs its one case whatever shard of the suite this is.
+  std::vector<std::pair<std::string, std::string>> Saved;
+  for (const char* Name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"})
+    if (const char* V = std::getenv(Name)) {
+      Saved.emplace_back(Name, V);
+      unsetenv(Name);
+    }
+  TRef<TProcessOutput> P = TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(
+      LinuxSelfExecutable(),
+      {u"--gtest_filter=LinuxProcessChild.DISABLED_PrintsItsNames", u"--gtest_also_run_disabled_tests"}));
+  ASSERT_TRUE(P);
+  std::vector<String> Lines;
+  for (int I = 0; I < 1200 && P->ReadLines(100, Lines); ++I) {
+  }
+  for (const auto& [Name, Value] : Saved) setenv(Name.c_str(), Value.c_str(), 1);
+  std::vector<String> Names;
+  for (const String& L : Lines)
+    if (L.rfind(u"argv0=", 0) == 0 || L.rfind(u"comm=", 0) == 0) Names.push_back(L);
+  EXPECT_EQ(Names, (std::vector<String>{u"argv0=videoconverter", u"comm=videoconverter"}));
 }
 
 // Waiting gives the child's exit code, its arguments unchanged; a child

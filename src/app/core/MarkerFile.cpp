@@ -1,5 +1,6 @@
 #include "app/core/MarkerFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -68,8 +69,10 @@ bool IsMarkerHeld(const String& Path) {
 
 String OutputMarkerFolder(const String& DataFolder) { return AddPathDelimiter(DataFolder) + u"Encodes"; }
 
-String OutputMarkerPath(const String& Folder, const String& Output) {
-  // The same file named through a link to its folder has the same marker.
+namespace {
+
+// The output's full path with its folder's links resolved.
+std::string OutputMarkerKey(const String& Output) {
   std::string Full = StringToSysPath(Output);
   const size_t Slash = Full.rfind('/');
   if (Slash != std::string::npos) {
@@ -79,20 +82,84 @@ String OutputMarkerPath(const String& Folder, const String& Output) {
       free(Real);
     }
   }
-  const TMD5Hash Hash = MD5HashBytes(Full.data(), Full.size());
+  return Full;
+}
+
+// "<MD5 of Key in hexadecimal>.run".
+std::string OutputMarkerName(const std::string& Key) {
+  const TMD5Hash Hash = MD5HashBytes(Key.data(), Key.size());
   static const char Digits[] = "0123456789abcdef";
-  String Name;
+  std::string Name;
   for (uint8_t B : Hash) {
-    Name += char16_t(Digits[B >> 4]);
-    Name += char16_t(Digits[B & 15]);
+    Name += Digits[B >> 4];
+    Name += Digits[B & 15];
   }
-  return AddPathDelimiter(Folder) + Name + u".run";
+  return Name + ".run";
+}
+
+}  // namespace
+
+String OutputMarkerPath(const String& Folder, const String& Output) {
+  // The same file named through a link to its folder has the same marker.
+  return AddPathDelimiter(Folder) + SysPathToString(OutputMarkerName(OutputMarkerKey(Output)));
 }
 
 TFileStream* TakeOutputMarker(const String& Folder, const String& Output) {
   if (!FolderExists(Folder) && !ForceCreateFolder(Folder))
     throw EFileOpenError(u"the folder " + Folder + u" cannot be made");
-  return TakeMarkerFile(OutputMarkerPath(Folder, Output));
+  TFileStream* S = TakeMarkerFile(OutputMarkerPath(Folder, Output));
+  // The output it stands for, so that a start after a killed encode finds
+  // the partial file that encode left.
+  try {
+    S->WriteAnsiString("\n" + OutputMarkerKey(Output) + "\n");
+  } catch (...) {
+    S->Free();
+    throw;
+  }
+  return S;
+}
+
+int32_t SweepStalePartialOutputs(const String& Folder) {
+  const std::string Dir = StringToSysPath(Folder);
+  DIR* D = Dir.empty() ? nullptr : opendir(Dir.c_str());
+  if (!D) return 0;
+  int32_t Removed = 0;
+  while (const dirent* E = readdir(D)) {
+    const std::string Name = E->d_name;
+    if (Name.size() != 36 || Name.compare(32, 4, ".run") != 0) continue;
+    const std::string Path = Dir + "/" + Name;
+    const int Fd = open(Path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) continue;
+    struct stat Open, Named;
+    // Held: its encode is alive. A marker whose name moved on is another's.
+    if (flock(Fd, LOCK_EX | LOCK_NB) != 0 || fstat(Fd, &Open) != 0 || !S_ISREG(Open.st_mode) ||
+        lstat(Path.c_str(), &Named) != 0 || Open.st_dev != Named.st_dev || Open.st_ino != Named.st_ino) {
+      close(Fd);
+      continue;
+    }
+    std::string Text;
+    char Buf[4096];
+    for (ssize_t N; Text.size() < 65536 && (N = read(Fd, Buf, sizeof Buf)) > 0;) Text.append(Buf, size_t(N));
+    // "<marker text>\n<output>\n": the output counts only when its marker
+    // is the one this very output gets.
+    const size_t First = Text.find('\n');
+    const size_t Last = First == std::string::npos ? std::string::npos : Text.find('\n', First + 1);
+    // A marker without its output is being taken right now (or is not one
+    // of these): it is left as it is.
+    if (Last != std::string::npos) {
+      const std::string Output = Text.substr(First + 1, Last - First - 1);
+      const std::string Partial = Output + ".partial";
+      struct stat P;
+      if (!Output.empty() && OutputMarkerName(Output) == Name && lstat(Partial.c_str(), &P) == 0 &&
+          S_ISREG(P.st_mode) && unlink(Partial.c_str()) == 0)
+        ++Removed;
+      // Deleted while locked, as a holder deletes its own.
+      (void)unlink(Path.c_str());
+    }
+    close(Fd);
+  }
+  closedir(D);
+  return Removed;
 }
 
 void ReleaseOutputMarker(TFileStream*& Marker) {

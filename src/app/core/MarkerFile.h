@@ -23,9 +23,17 @@ String OutputMarkerFolder(const String& DataFolder);
 // output's full path, its folder's links resolved, in hexadecimal>.run". A
 // second encode of the same output sees it held and does not start.
 String OutputMarkerPath(const String& Folder, const String& Output);
-// Takes the output's marker (Folder made when missing); raises
-// EFileOpenError when another process holds it or it cannot be made.
+// Takes the output's marker (Folder made when missing) and writes the
+// output's full path (its folder's links resolved) on a line of its own
+// after the marker text; raises EFileOpenError when another process holds
+// it or it cannot be made.
 TFileStream* TakeOutputMarker(const String& Folder, const String& Output);
+// At the start of a task list: every output marker in Folder that no
+// process holds was left by an encode that was killed; its output's
+// "<output>.partial" (a regular file) is deleted, then the marker. Markers
+// still held, and markers that name no output yet, are left alone. The
+// count of partial files deleted.
+int32_t SweepStalePartialOutputs(const String& Folder);
 // Deletes a taken output marker, then releases it; nil does nothing.
 void ReleaseOutputMarker(TFileStream*& Marker);
 // True while another process writes Output.

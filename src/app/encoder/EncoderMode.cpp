@@ -15,6 +15,7 @@
 #include "base/Timers.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "media/encode/PartialOutputGuard.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ void CreateHeadlessEncoder(const String& Params) {
     return;
   }
   Runner->OutputMarkerFolder = OutputMarkerFolder(Prog()->DataFolder);
+  // Ended by SIGTERM (its task list has ended): the partial file goes.
+  RemovePartialOutputOnTerm();
   // A job that cannot start ends the program at once, with exit code 1.
   (void)Runner->Start(Params);
 }

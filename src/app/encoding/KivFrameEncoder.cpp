@@ -404,7 +404,10 @@ void TKivFrameEncoder::ShowFinishedButtons(bool Succeeded) {
     FileBar->SetRate(100);
     if (FormServices) FormServices->SetFormProgress(fps_Normal, 1.0f);
   }
-  if (Succeeded) ShowReadyCheck();
+  if (Succeeded)
+    ShowReadyCheck();
+  else
+    ReadyCheck->SetOrigin(-10000, -10000);  // a disc step that failed or was stopped took it back
   for (TFrameButton* B : {PauseButton, CancelButton})
     if (B) B->SetVisible(false);
   if (!FButtonsHidden) {
@@ -463,12 +466,30 @@ void TKivFrameEncoder::StopJob() {
 }
 
 void TKivFrameEncoder::CancelClick() {
-  if (FFinished || FCancelled) return;
+  if ((FFinished && !FAuthoring) || FCancelled) return;
   if (!AskStop(Lang(u"Common", u"BtnTerminate", u"Terminate"), Lang(u"Common", u"BtnContinue", u"Continue"))) return;
   Terminate();
 }
 
+void TKivFrameEncoder::StopAuthoring() {
+  // The muxer is ended (with what it started) and the step gives up; the
+  // disc is not made.
+  std::exchange(FAuthoring, nullptr)->Close();
+  FCancelled = true;
+  FSucceeded = false;
+  FMessage = u"The disc authoring was stopped.";
+  SetProgressText(FMessage);
+  ShowFinishedButtons(false);
+  SetProgramResult(false);
+  Stopped(FCloseRequested);
+  if (FCloseRequested && !OnEncodingStop && FormServices) FormServices->CloseForm(true);
+}
+
 void TKivFrameEncoder::Terminate() {
+  if (FAuthoring && !FCancelled) {
+    StopAuthoring();
+    return;
+  }
   if (FFinished || FCancelled) return;
   for (TFrameControl* C : {static_cast<TFrameControl*>(ProgressLabel), static_cast<TFrameControl*>(TotalLabel),
                            static_cast<TFrameControl*>(FileBar), static_cast<TFrameControl*>(TotalBar),
@@ -506,8 +527,9 @@ void TKivFrameEncoder::CloseQuery(TFormServices*, bool* CanClose) {
   StopJob();
   FCloseRequested = true;
   // A running job keeps its window until its file is closed; the finishing
-  // step then closes it.
-  if (CanClose) *CanClose = !Running;
+  // step then closes it. A job that ended while the question was open has
+  // no finishing step left to do that: the window goes now.
+  if (CanClose) *CanClose = !(FStarted && !FFinished);
 }
 
 void TKivFrameEncoder::OpenOutput(bool Reveal) {

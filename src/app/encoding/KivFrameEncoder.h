@@ -89,7 +89,8 @@ public:
   // For a host that shows its own buttons: hides Pause, Play, Cancel, Close
   // and Show-in-folder for good; the preview takes the button row's space.
   void HideAllButtons();
-  // Cancel asks whether to stop the job; Close asks while the job runs.
+  // Cancel asks whether to stop the job (the disc authoring step included);
+  // Close asks while the job runs.
   void CancelClick();
   // What Cancel's Terminate answer does, without asking: the job stops and
   // the stop handler hears of it (for a host that asked already).
@@ -174,6 +175,8 @@ private:
   void ShowReadyCheck();
   void Authorize();
   void FinishAuthoring(TAuthoringMonitor* Sender);
+  // Cancel during the disc authoring step.
+  void StopAuthoring();
   void ReportCannotStart(const String& Output);
   void Stopped(bool CloseRequested);
   void SetProgramResult(bool Succeeded);

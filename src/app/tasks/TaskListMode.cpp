@@ -25,6 +25,7 @@
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
+#include "media/encode/PartialOutputGuard.h"
 #include "media/ffmpeg/FFmpegLog.h"
 
 namespace {
@@ -50,6 +51,9 @@ void RunTaskListHeadless() {
     TRef<TTaskConsole> Console = MakeRef<TTaskConsole>(stdout, isatty(fileno(stdout)) != 0, VerboseRun());
     TRef<TTaskRunner> Runner = MakeRef<TTaskRunner>(Folder);
     Runner->OutputMarkerFolder = OutputMarkerFolder(Prog()->DataFolder);
+    // What encodes killed with an earlier list left half-written goes.
+    (void)SweepStalePartialOutputs(Runner->OutputMarkerFolder);
+    RemovePartialOutputOnTerm();
     Console->Attach(Runner.Get());
     Runner->Run();
   } catch (const Exception& E) {

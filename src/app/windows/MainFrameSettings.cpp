@@ -36,29 +36,6 @@ inline constexpr uint16_t KeySpace = 32;
 
 String MainSettingsPath() { return AddPathDelimiter(Prog()->DataFolder) + u"MainSettings.ini"; }
 
-// The usable area of the monitor that shows most of R (the main one when
-// none does); empty without a screen.
-TRect WorkAreaFor(const TRect& R) {
-  TScreen* Sc = Screen();
-  TScreenMonitor* M = Sc ? Sc->FindSuperiorMonitor(R) : nullptr;
-  return M ? M->GetWorkAreaRect() : MainWorkArea();
-}
-
-// A window larger than its monitor's usable area shrinks to it (its
-// minimum size allowing) and moves wholly onto it; one that fits stays
-// where it is.
-void FitFormToWorkArea(TFormServices* S) {
-  const TRect B = S->GetBoundsRect();
-  const TRect WA = WorkAreaFor(B);
-  if (IsRectEmpty(WA)) return;
-  const int32_t W = std::min(RectWidth(B), RectWidth(WA)), H = std::min(RectHeight(B), RectHeight(WA));
-  if (W != RectWidth(B) || H != RectHeight(B)) {
-    const TRect Fitted{B.Left, B.Top, B.Left + W, B.Top + H};
-    S->SetBoundsRect(CenterRectOn(Fitted, WA));
-  }
-  S->ToNearestMonitor(false);
-}
-
 }  // namespace
 
 void TMainFrame::InitMainMenu() {
@@ -212,7 +189,6 @@ void TMainFrame::LoadSettings() {
     const int32_t DefW = IsRectEmpty(WA) ? IScale(1400) : std::min(IScale(1400), RectWidth(WA));
     const int32_t DefH = IsRectEmpty(WA) ? IScale(960) : std::min(IScale(960), RectHeight(WA));
     SetFormPlacementStr(FormServices, Placement, TRect{0, 0, 0, 0}, DefW, DefH);
-    FitFormToWorkArea(FormServices);
   }
   FHSplitter->SetOrigin(0, Height - PreviewHeight);
   HSplitterMove();

@@ -34,6 +34,7 @@
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/SplitterPanel.h"
+#include "media/encode/PartialOutputGuard.h"
 
 namespace {
 
@@ -90,6 +91,9 @@ TTaskListWindow::TTaskListWindow(TFormServices* Services) : TFormComponent(Servi
   if (!FolderExists(Folder)) (void)ForceCreateFolder(Folder);
   Runner = MakeRef<TTaskRunner>(Folder);
   Runner->OutputMarkerFolder = OutputMarkerFolder(Prog()->DataFolder);
+  // What encodes killed with an earlier list left half-written goes.
+  (void)SweepStalePartialOutputs(Runner->OutputMarkerFolder);
+  RemovePartialOutputOnTerm();
   // The runner's lines go to the program's log, not to a console.
   Runner->OnLog = [](const String&) {};
   InitControls();

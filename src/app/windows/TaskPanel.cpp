@@ -114,7 +114,7 @@ void TFrameTaskPanel::SetTask(TTaskData* ATask) {
 }
 
 bool TFrameTaskPanel::DoStartConvert(TRefObject*, bool Ask) {
-  if (Paused) return false;
+  if (Paused || FClosing) return false;
   // A running encode is never dropped half-way.
   if (Encoder) return false;
   if (Ask && Task) {
@@ -331,7 +331,16 @@ void TFrameTaskPanel::DoCloseApp() {
 }
 
 void TFrameTaskPanel::EncoderCloseQuery(TFormServices* Services, bool* CanClose) {
-  if (TRef<TKivFrameEncoder> E = TRef<TKivFrameEncoder>::Share(Encoder)) E->CloseQuery(Services, CanClose);
+  TRef<TKivFrameEncoder> E = TRef<TKivFrameEncoder>::Share(Encoder);
+  if (!E) return;
+  // The question runs a modal loop: the encode may end meanwhile, and its
+  // end be recorded (the encoding window freed) before the answer comes.
+  E->CloseQuery(Services, CanClose);
+  if (!CanClose || !*CanClose) return;
+  // The window goes: no next file is started, and an end reported but not
+  // yet recorded is recorded now.
+  FClosing = true;
+  if (Encoder == E.Get() && FStopReported && !FCloseReported) HandleReportedStop();
 }
 
 void TFrameTaskPanel::DoAnimate() {

@@ -121,6 +121,8 @@ private:
   // asked for.
   bool FStopReported = false;
   bool FCloseReported = false;
+  // The window's close was granted: nothing more is started.
+  bool FClosing = false;
 
   TFrameButton* MakeButton(const String& Name, const String& Text, bool Visible);
   void FreeEncoder();

@@ -1,5 +1,6 @@
 #include "graphics/formats/JpegBitmapStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "graphics/color/ColorProfile.h"
 #include "graphics/formats/JpegICC.h"
 #include "graphics/formats/JpegLoader.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/images/FastDIB.h"
 
 namespace {
@@ -75,7 +77,11 @@ void TJpegBitmapStore::Dispose() {
 
 TDibBitmap* TJpegBitmapStore::JpegImage2Bmp(uint8_t Scale) {
   if (Loader->Image && Loader->Image->UnsupportedColorSpace) {
-    TDibBitmap* B = AllocDIBBitmap(Loader->Image->Width, Loader->Image->Height, 24);
+    // Black at the scale's size, as a decode would give it.
+    const int32_t D = 1 << std::min<uint8_t>(Scale, 3);
+    const int32_t W = (Loader->Image->Width + D - 1) / D, H = (Loader->Image->Height + D - 1) / D;
+    if (!IsPictureSizeAllowed(W, H)) return nullptr;
+    TDibBitmap* B = AllocDIBBitmap(W, H, 24);
     B->FillRect(Rect(0, 0, B->Width, B->Height), TFColorA{0, 0, 0, 255});
     return B;
   }
@@ -99,6 +105,12 @@ TDibBitmap* TJpegBitmapStore::JpegImage2Bmp(uint8_t Scale) {
 
 TMipLevelResult TJpegBitmapStore::GetOriginal(int32_t Level) {
   if (Level < 0 || Level > 3) return {};
+  // A scale past the thread's budget is not made here; that is no failure
+  // of the picture's data.
+  const int32_t D = 1 << Level;
+  if (Loader->Image && !IsPictureSizeAllowed((int64_t(Loader->Image->Width) + D - 1) / D,
+                                             (int64_t(Loader->Image->Height) + D - 1) / D))
+    return {};
   if (!DecodeFailed && IsRememberedFailure(DecodeKey)) DecodeFailed = true;
   TDibBitmap* B = DecodeFailed ? nullptr : JpegImage2Bmp(uint8_t(Level));
   if (!B && !DecodeFailed) {

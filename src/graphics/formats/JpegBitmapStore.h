@@ -4,8 +4,8 @@
 // A TJpegBitmapStore keeps the compressed file and decodes levels 0 to 3
 // straight from it at 1/1, 1/2, 1/4 and 1/8 of the size, so a small preview
 // never decodes the full picture; deeper levels are derived by the store.
-// Pictures in an unknown colour space give a black picture of the full size
-// at every level; CMYK and YCCK pictures are converted. An embedded ICC profile becomes the store's
+// Pictures in an unknown colour space give a black picture of the level's
+// size; CMYK and YCCK pictures are converted. An embedded ICC profile becomes the store's
 // profile. A picture whose decode fails is remembered, for that file and
 // date, as failed: no level of it is decoded again.
 

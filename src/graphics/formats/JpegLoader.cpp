@@ -216,7 +216,11 @@ void TJpegLoader::LoadFromStream(TStream* Stream, int32_t MaxSize) {
   TDecompress D;
   Open(&D, Image->Data, nullptr);
   const jpeg_decompress_struct& I = D.Info;
-  const bool Allowed = IsPictureSizeAllowed(I.image_width, I.image_height);
+  // Within the cap, and within the thread's budget at least at the
+  // smallest scale the library decodes (1/8): larger scales are refused
+  // when they are asked for.
+  const bool Allowed = IsPictureSizeWithinCap(I.image_width, I.image_height) &&
+                       IsPictureSizeAllowed((int64_t(I.image_width) + 7) / 8, (int64_t(I.image_height) + 7) / 8);
   if (Allowed) {
     Image->Width = int32_t(I.image_width);
     Image->Height = int32_t(I.image_height);

@@ -11,9 +11,15 @@
 inline constexpr int64_t MaxPictureSide = 65535;
 
 // True when a loader may allocate a W x H picture: both sides from 1 to
-// MaxPictureSide and the area within the system's pixel cap.
+// MaxPictureSide and the area within the system's pixel cap and the
+// thread's budget (ImagePixelBudget).
 inline bool IsPictureSizeAllowed(int64_t W, int64_t H) {
   return W >= 1 && H >= 1 && W <= MaxPictureSide && H <= MaxPictureSide && IsImageSizeAllowed(W, H);
+}
+// The same without the thread's budget: a picture the file may declare,
+// for a decoder that can make it at a reduced size.
+inline bool IsPictureSizeWithinCap(int64_t W, int64_t H) {
+  return W >= 1 && H >= 1 && W <= MaxPictureSide && H <= MaxPictureSide && IsImageSizeWithinCap(W, H);
 }
 
 // Deflate (zlib) cannot expand its input by more than 1032 to 1.

@@ -1,5 +1,6 @@
 #include "graphics/images/ImageLoaders.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/CaseFolding.h"
@@ -8,6 +9,18 @@
 #include "files/Stream.h"
 
 TLoadFilter DEFLOADFILTER;
+
+namespace {
+thread_local int64_t ThreadPixelBudget = MAX_IMAGE_PIXELS;
+}  // namespace
+
+int64_t ImagePixelBudget() { return ThreadPixelBudget; }
+
+TImagePixelBudget::TImagePixelBudget(int64_t Pixels) : FSaved(ThreadPixelBudget) {
+  ThreadPixelBudget = std::min(ThreadPixelBudget, std::max<int64_t>(Pixels, 0));
+}
+
+TImagePixelBudget::~TImagePixelBudget() { ThreadPixelBudget = FSaved; }
 
 namespace {
 std::vector<TImageLoaderEntry>& Registry() {

@@ -25,9 +25,30 @@ using TImageLoadFunc = TBitmapStore* (*)(TStream* Src, const String& FN, bool Ta
 // The system's pixel cap for every decoder: declared sizes above it are
 // refused before anything is allocated.
 inline constexpr int64_t MAX_IMAGE_PIXELS = int64_t(1) << 28;
-// True when W x H is a picture size a decoder may allocate.
-inline bool IsImageSizeAllowed(int64_t W, int64_t H) {
+// True when W x H is within the system's pixel cap.
+inline bool IsImageSizeWithinCap(int64_t W, int64_t H) {
   return W >= 0 && H >= 0 && W <= MAX_IMAGE_PIXELS && H <= MAX_IMAGE_PIXELS && W * H <= MAX_IMAGE_PIXELS;
+}
+// The most pixels a decoder of this thread may allocate for one picture:
+// MAX_IMAGE_PIXELS, or less while a TImagePixelBudget lives on the thread.
+int64_t ImagePixelBudget();
+// Lowers the budget of the thread's decoders for its life (pictures made
+// for a purpose that never needs them whole, such as thumbnails); a budget
+// above the one in force changes nothing.
+class TImagePixelBudget {
+public:
+  explicit TImagePixelBudget(int64_t Pixels);
+  ~TImagePixelBudget();
+  TImagePixelBudget(const TImagePixelBudget&) = delete;
+  TImagePixelBudget& operator=(const TImagePixelBudget&) = delete;
+
+private:
+  int64_t FSaved;
+};
+// True when W x H is a picture size a decoder of this thread may allocate:
+// within the cap and the thread's budget.
+inline bool IsImageSizeAllowed(int64_t W, int64_t H) {
+  return IsImageSizeWithinCap(W, H) && W * H <= ImagePixelBudget();
 }
 
 // Leading characters below 33 skipped, one leading '*' skipped, a '.' put in

@@ -24,6 +24,7 @@
 #include "media/color/FloatColorUtils.h"
 #include "media/ffmpeg/FFMpegAudioSource.h"
 #include "media/ffmpeg/FFMpegEncoder.h"
+#include "media/encode/PartialOutputGuard.h"
 #include "media/soundtrack/KivAudioSource.h"
 #include "project/model/MediaQueries.h"
 
@@ -187,12 +188,15 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   const std::string Partial = StringToSysPath(FPartialFile);
   struct stat St;
   if (lstat(Partial.c_str(), &St) == 0 && !S_ISDIR(St.st_mode)) (void)unlink(Partial.c_str());
+  // Made new (never through a name that something put there after the
+  // removal above, a link included).
   try {
-    FOutputStream = new TFileStream(FPartialFile, am_Write, dm_DenyNone, om_CreateAlways);
+    FOutputStream = new TFileStream(FPartialFile, am_Write, dm_DenyNone, om_CreateNew);
   } catch (const Exception&) {
     FPartialFile.clear();
     return false;
   }
+  SetTerminationPartial(FPartialFile);
   TIniFile* Ini = FProducer->GetIni();
   const bool HasAudio = Ini && (IsNotMuteMusicInProject(Ini) || IsNotMuteVideoInProject(Ini));
   const String Options = KivVideoOptionString(P);
@@ -333,6 +337,7 @@ bool TKivEncoder::EndOutput(bool Complete) {
   if (FEncoder) FEncoder->CloseFile(Complete);
   TRefObject::Free(std::exchange(FOutputStream, nullptr));
   if (FPartialFile.empty()) return !Complete;
+  ClearTerminationPartial(FPartialFile);
   const std::string Partial = StringToSysPath(std::exchange(FPartialFile, String()));
   if (Complete && FEncoder && !FEncoder->WriteError().empty()) {
     Lock();

@@ -9,20 +9,41 @@
 #include <vector>
 
 #include "graphics/color/ColorProfile.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/ops/BilinearResize.h"
 #include "media/color/FloatColorUtils.h"
 
 int32_t NormalizeRotation(int32_t Angle) { return ((Angle % 360) + 360) % 360; }
 
+TSize FitPictureLimits(const TSize& Size) {
+  const int64_t W = std::max(1, Size.cx), H = std::max(1, Size.cy);
+  if (IsPictureSizeAllowed(W, H)) return {int32_t(W), int32_t(H)};
+  double Scale = std::min({1.0, double(MaxPictureSide) / double(W), double(MaxPictureSide) / double(H)});
+  Scale = std::min(Scale, std::sqrt(double(std::min(MAX_IMAGE_PIXELS, ImagePixelBudget())) / (double(W) * double(H))));
+  TSize R{int32_t(std::max<int64_t>(1, int64_t(std::floor(double(W) * Scale)))),
+          int32_t(std::max<int64_t>(1, int64_t(std::floor(double(H) * Scale))))};
+  // Rounding may leave the area a pixel row over the cap.
+  while (!IsPictureSizeAllowed(R.cx, R.cy)) {
+    if (R.cx >= R.cy) --R.cx;
+    else --R.cy;
+  }
+  return R;
+}
+
 TSize VideoDisplaySize(const TVideoParams& Params, bool Turned) {
   TSize S = Params.Size;
   if (Params.Aspect == tva_43)
-    S.cx = S.cy * 4 / 3;
+    S.cx = int32_t(int64_t(S.cy) * 4 / 3);
   else if (Params.Aspect == tva_169)
-    S.cx = S.cy * 16 / 9;
-  else if (Params.PixelAspect > 0 && std::fabs(Params.PixelAspect - 1) > 1e-6)
-    S.cx = std::max(1, int32_t(std::lround(S.cx * Params.PixelAspect)));
+    S.cx = int32_t(int64_t(S.cy) * 16 / 9);
+  else if (Params.PixelAspect > 0 && std::fabs(Params.PixelAspect - 1) > 1e-6) {
+    // Players show pixel aspects from 1/8 to 8; anything past them is a
+    // damaged or hostile stream, not a picture to stretch that far.
+    const double Aspect = std::clamp(Params.PixelAspect, MinPixelAspect, MaxPixelAspect);
+    S.cx = int32_t(std::clamp<double>(std::lround(S.cx * Aspect), 1, 1 << 30));
+  }
+  S = FitPictureLimits(S);
   const int32_t R = NormalizeRotation(Params.Rotation);
   if (Turned && (R == 90 || R == 270)) std::swap(S.cx, S.cy);
   return S;
@@ -70,8 +91,9 @@ TYUVColorSpace MatrixSpace(TVideoMatrix M) {
 }
 }  // namespace
 
-TDirectBitmap* TDirectYUVImage::GetBmp(bool Alpha, TVideoColorSpace ColorSpace) {
+TDirectBitmap* TDirectYUVImage::GetBmp(bool Alpha, TVideoColorSpace ColorSpace, const TSize& Size) {
   if (Width < 1 || Height < 1 || !Planes[0]) return nullptr;
+  const TSize Target = Size.cx > 0 && Size.cy > 0 ? Size : DisplaySize;
   TDirectBitmap* Bmp;
   if (IsRGBA) {
     Bmp = new TDirectBitmap(Width, Height, PF_BGRA8);
@@ -108,8 +130,8 @@ TDirectBitmap* TDirectYUVImage::GetBmp(bool Alpha, TVideoColorSpace ColorSpace) 
       for (std::thread& W : Workers) W.join();
     }
   }
-  if (DisplaySize.cx != Width || DisplaySize.cy != Height) {
-    auto* Scaled = new TDirectBitmap(DisplaySize.cx, DisplaySize.cy, PF_BGRA8);
+  if (Target.cx != Width || Target.cy != Height) {
+    auto* Scaled = new TDirectBitmap(Target.cx, Target.cy, PF_BGRA8);
     BilinearResize32(DirectBitmap2BitmapParams(Scaled), DirectBitmap2BitmapParams(Bmp));
     TRefObject::Free(std::exchange(Bmp, Scaled));
   }

@@ -29,11 +29,11 @@ public:
   bool UnLockTexture(TFrameComponent Component, TSysBitmap* Bitmap) override;
   void Preload() override {}
 
-  // A new PF_BGRA8 bitmap of DisplaySize (new reference): the planes decoded
-  // by their coding, stretched to the display size, and for BT.2020 video
-  // converted from the BT.2020 primaries to sRGB. Alpha false gives the same
-  // picture in PF_BGR8.
-  TDirectBitmap* GetBmp(bool Alpha, TVideoColorSpace ColorSpace);
+  // A new PF_BGRA8 bitmap of Size, DisplaySize when Size is empty (new
+  // reference): the planes decoded by their coding, scaled straight to that
+  // size, and for BT.2020 video converted from the BT.2020 primaries to
+  // sRGB. Alpha false gives the same picture in PF_BGR8.
+  TDirectBitmap* GetBmp(bool Alpha, TVideoColorSpace ColorSpace, const TSize& Size = TSize{});
 
 protected:
   void Dispose() override;
@@ -41,7 +41,17 @@ protected:
 
 // Any angle into 0..359 (-90 gives 270).
 int32_t NormalizeRotation(int32_t Angle);
+// The pixel aspects a display size follows; others are taken as the
+// nearest of them.
+inline constexpr double MinPixelAspect = 1.0 / 8;
+inline constexpr double MaxPixelAspect = 8;
+// Size, or the largest size of its ratio within the picture loaders' limits
+// (each side at most MaxPictureSide, the area within MAX_IMAGE_PIXELS and
+// the thread's ImagePixelBudget).
+TSize FitPictureLimits(const TSize& Size);
 // The frame size corrected for the video's aspect: 4:3 and 16:9 videos by
-// their height; other videos with non-square pixels by their pixel aspect.
-// With Turned, width and height exchanged for rotations of 90 and 270.
+// their height; other videos with non-square pixels by their pixel aspect
+// (clamped to MinPixelAspect..MaxPixelAspect); then fitted to the picture
+// loaders' limits (FitPictureLimits). With Turned, width and height
+// exchanged for rotations of 90 and 270.
 TSize VideoDisplaySize(const TVideoParams& Params, bool Turned);

@@ -62,10 +62,14 @@ bool PerforateBeforeTurn(TRef<TSysBitmap>& Bitmap) {
 }  // namespace
 
 TMipLevelResult TVideoPreviewImage::GetOriginal(int32_t Level) {
-  if (Level != 0) return {};
+  if (Level < 0 || Level > 30) return {};
   NeedYUV();
   if (!YUV) return {};
-  TDirectBitmap* Decoded = YUV->GetBmp(true, ColorSpace);
+  // Every level is made from the frame straight at its own size (the
+  // halved display size), never through the full display size first.
+  TSize Size = YUV->DisplaySize;
+  for (int32_t I = 0; I < Level; ++I) Size = {(Size.cx + 1) / 2, (Size.cy + 1) / 2};
+  TDirectBitmap* Decoded = YUV->GetBmp(true, ColorSpace, Size);
   if (!Decoded) return {};
   TRef<TSysBitmap> Bitmap = TRef<TSysBitmap>::Adopt(new TSysDirectWrapper(Decoded, true));
   bool Perforate = DrawPerforation != nullptr;
@@ -83,7 +87,7 @@ TMipLevelResult TVideoPreviewImage::GetOriginal(int32_t Level) {
   }
   TBitmap* Result = Bitmap.Detach();
   if (Perforate) Result = DrawPerforation(Result, true);
-  return {Result, true, 0};
+  return {Result, true, Level};
 }
 
 TBitmapStore* LoadVideoPreviewStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter) {

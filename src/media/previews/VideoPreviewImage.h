@@ -17,7 +17,8 @@ class TDirectYUVImage;
 class TVideoPreviewImage : public TSysBitmapStore {
 public:
   // The store's size is the display size of the source's video, turned; its
-  // format PF_BGRA8. With AOwnsSource the store releases Source's reference.
+  // format PF_BGRA8. Every level is made from the decoded frame straight at
+  // its own size. With AOwnsSource the store releases Source's reference.
   TVideoPreviewImage(const String& FN, TFrameSource* ASource, bool AOwnsSource, const TLoadFilter& AFilter);
 
   TFrameSource* Source = nullptr;  // nil once the frame is taken

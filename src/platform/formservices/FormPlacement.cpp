@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/formservices/FormServices.h"
+#include "platform/forms/Screen.h"
 
 namespace {
 
@@ -84,13 +85,37 @@ String GetFormPlacementStr(TFormServices* S, const TRect& WA) {
   return FormatPlacement(S->GetNormalPos(), A, S->GetMaximized());
 }
 
+TRect FitRectToWorkArea(const TRect& R, const TRect& WA) {
+  if (IsRectEmpty(WA)) return R;
+  const int32_t W = std::min(RectWidth(R), RectWidth(WA)), H = std::min(RectHeight(R), RectHeight(WA));
+  if (W == RectWidth(R) && H == RectHeight(R)) return R;
+  return CenterRectOn(TRect{R.Left, R.Top, R.Left + W, R.Top + H}, WA);
+}
+
+TRect WorkAreaOf(const TRect& R) {
+  TScreen* Sc = Screen();
+  TScreenMonitor* M = Sc ? Sc->FindSuperiorMonitor(R) : nullptr;
+  return M ? M->GetWorkAreaRect() : MainWorkArea();
+}
+
+void FitFormToWorkArea(TFormServices* S) {
+  if (!S) return;
+  const TRect B = S->GetBoundsRect();
+  const TRect Fitted = FitRectToWorkArea(B, WorkAreaOf(B));
+  if (!(Fitted == B)) S->SetBoundsRect(Fitted);
+  S->ToNearestMonitor(false);
+}
+
 void SetFormPlacementStr(TFormServices* S, const String& Text, const TRect& WA, int32_t DefWidth,
                          int32_t DefHeight) {
   if (!S) return;
   const TRect A = IsRectEmpty(WA) ? MainWorkArea() : WA;
   bool Max = false;
-  S->SetBoundsRect(PlacementBounds(Text, A, DefWidth, DefHeight, Max));
-  S->ToNearestMonitor(false);
+  // Fitted before the window takes it: a stored size no monitor can show
+  // would leave no window to see.
+  const TRect B = PlacementBounds(Text, A, DefWidth, DefHeight, Max);
+  S->SetBoundsRect(FitRectToWorkArea(B, WorkAreaOf(B)));
+  FitFormToWorkArea(S);
   S->SetMaximized(Max);
 }
 

@@ -43,8 +43,19 @@ TRect PlacementBounds(const String& Text, const TRect& WA, int32_t DefWidth, int
 // The placement text of S's normal bounds on WA (the main work area when WA
 // is empty).
 String GetFormPlacementStr(TFormServices* S, const TRect& WA);
-// Places S from Text on WA (the main work area when empty), keeps it on the
-// nearest monitor and maximises it when item 4 says so.
+// R shrunk to WA where it is larger and then centred on WA; R itself when
+// it fits or WA is empty.
+TRect FitRectToWorkArea(const TRect& R, const TRect& WA);
+// The usable area of the monitor that shows most of R (the first one when
+// none does, the main work area without monitors); empty without a screen.
+TRect WorkAreaOf(const TRect& R);
+// A window larger than its monitor's usable area shrinks to it (its
+// minimum size allowing) and moves wholly onto it; one that fits stays
+// where it is, moved onto the nearest monitor.
+void FitFormToWorkArea(TFormServices* S);
+// Places S from Text on WA (the main work area when empty), fitted to the
+// work area of its monitor (FitFormToWorkArea), and maximises it when item
+// 4 says so. Every restored window placement goes through here.
 void SetFormPlacementStr(TFormServices* S, const String& Text, const TRect& WA, int32_t DefWidth,
                          int32_t DefHeight);
 

@@ -41,7 +41,8 @@ void TFormPosHelper::SetFormPosStr(const TByteString& S) {
   const TPlacementItems It = ParsePlacementItems(S.ToString());
   const int32_t H = It.Get(3, RectHeight(R)), W = It.Get(2, RectWidth(R));
   const int32_t T = It.Get(1, R.Top), L = It.Get(0, R.Left);
-  const TRect NR = Bounds(L, T, W, H);
+  // Fitted to a work area, as every restored placement is.
+  const TRect NR = FitRectToWorkArea(Bounds(L, T, W, H), WorkAreaOf(Bounds(L, T, W, H)));
   if (Form) {
     if (It.Flag(4)) {
       const TRect WA = MainWorkArea();

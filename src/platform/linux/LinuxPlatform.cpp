@@ -47,6 +47,7 @@ void InstallLinuxPlatform() {
   EndWithParent = &LinuxEndWithParent;
   SelfExecutable = &LinuxSelfExecutable;
   ALLOCFOLDERCHANGEMONITOR = &AllocLinuxFolderMonitor;
+  LinuxNameProcess();
   ReadOSVersion();
   InstallFileStreams();
   // Names the program's folders under the data and cache folders.

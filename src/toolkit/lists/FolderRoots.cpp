@@ -1,11 +1,15 @@
 #include "toolkit/lists/FolderRoots.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sstream>
 #include <string>
 
 #include "base/UTF8.h"
 #include "files/FileAPI.h"
+#include "files/FileStream.h"
 #include "files/FileUtils.h"
 
 namespace {
@@ -61,11 +65,19 @@ std::string UnescapeMountPath(const std::string& S) {
 }
 
 std::string ReadTextFile(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  if (!F) return std::string();
-  std::ostringstream S;
-  S << F.rdbuf();
-  return S.str();
+  // A FIFO or a device in its place never holds the folder list up.
+  const int Fd = OpenRegularFile(Path, O_RDONLY);
+  if (Fd < 0) return std::string();
+  std::string Text;
+  char Buf[4096];
+  for (;;) {
+    const ssize_t N = read(Fd, Buf, sizeof Buf);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0 || Text.size() > (1u << 20)) break;
+    Text.append(Buf, size_t(N));
+  }
+  close(Fd);
+  return Text;
 }
 
 }  // namespace

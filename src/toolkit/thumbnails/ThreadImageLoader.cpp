@@ -139,6 +139,10 @@ void TThreadImageLoader::MainProc() {
 }
 
 void TThreadImageLoader::LoadItem(TThreadImageData* Task) {
+  // A thumbnail never needs a picture whole: pictures above the budget at
+  // the smallest size their decoder makes are refused (they get their file
+  // icon, and a folder picture leaves them out).
+  TImagePixelBudget Budget(ThumbnailPixelBudget);
   const int32_t M = std::min(Task->FitSize.cx, Task->FitSize.cy);
   const String& FN = Task->FileName;
   TImage* Image = nullptr;

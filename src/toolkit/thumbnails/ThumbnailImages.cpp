@@ -174,6 +174,7 @@ std::vector<TRef<TImage>> LoadFolderImages(const String& Folder) {
 }  // namespace
 
 TImage* GetFolderPreview(const String& Folder, const TSize& Size) {
+  TImagePixelBudget Budget(ThumbnailPixelBudget);
   TRef<TImage> Back = TRef<TImage>::Adopt(LoadFolderPicture(CDEFFOLDERBACK_PNG));
   TRef<TImage> Front = TRef<TImage>::Adopt(LoadFolderPicture(CDEFFOLDERFRONT_PNG));
   if (!Back || !Front) return nullptr;

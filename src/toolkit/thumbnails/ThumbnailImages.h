@@ -12,6 +12,11 @@
 class TImage;
 class TSysBitmap;
 
+// The most pixels a thumbnail's picture may be decoded at (at the smallest
+// size its decoder makes: JPEG pictures at 1/8 of theirs): 2^25, an 8K
+// video frame. Pictures above it get no thumbnail of their own.
+inline constexpr int64_t ThumbnailPixelBudget = int64_t(1) << 25;
+
 // W x H fitted into BoxW x BoxH keeping the ratio, enlarging small pictures
 // as well; each side at least 1.
 TSize FitImageSize(int32_t W, int32_t H, int32_t BoxW, int32_t BoxH);
@@ -29,8 +34,9 @@ TImage* AllocPaddedImage(TImage* Image, const TSize& Box);
 bool DrawImageAffine(TSysBitmap* Target, TImage* Image, const TRect& Rect, const TFlatVector& XAxis,
                      const TFlatVector& YAxis);
 // The folder picture of Folder for a box of Size: the folder back, up to two
-// of the folder's pictures tilted over it (the largest first) and the
-// folder front; nil when the folder pictures are missing.
+// of the folder's pictures tilted over it (the largest first; pictures above
+// ThumbnailPixelBudget left out) and the folder front; nil when the folder
+// pictures are missing.
 TImage* GetFolderPreview(const String& Folder, const TSize& Size);
 // The pictures FileName is previewed by: its extension in the image or the
 // video list (CanLoadPreviewName), or in those or the audio list

@@ -11,11 +11,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../../base/FakeApplication.h"
+#include "StubbornTool.h"
 #include "TempFolder.h"
 #include "base/UTF8.h"
 #include "files/TempFolders.h"
+#include "platform/linux/LinuxProcess.h"
 
 namespace {
 
@@ -161,6 +165,36 @@ TEST_F(AuthoringMonitorTest, ClosingTheStepEndsARunningMuxer) {
   App->Deliver();
   EXPECT_EQ(Finished, 0);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Meta).parent_path()));
+}
+
+// A muxer that ignores SIGTERM and whose own child holds its output pipe:
+// closing the step comes back within the grace period, and nothing of the
+// muxer is left.
+TEST_F(AuthoringMonitorTest, ClosingTheStepEndsAMuxerThatIgnoresTheRequestWithinTheGracePeriod) {
+  const std::string PidFile = Scratch.SysPath() + "/muxer.pids";
+  const std::string Path = Bin.SysPath() + "/tsMuxeR";
+  std::ofstream(Path) << testsupport::StubbornToolScript(PidFile);
+  chmod(Path.c_str(), 0755);
+  String Error;
+  Finished = 0;
+  TAuthoringMonitor* M = TAuthoringMonitor::Start({Out.Path() + u"/a.mp4"}, false, Out.Path(),
+                                                  [this](TAuthoringMonitor*) { ++Finished; }, Error);
+  ASSERT_NE(M, nullptr) << WideStringToUTF8(Error);
+  std::vector<pid_t> Pids;
+  for (int I = 0; I < 3000 && Pids.empty(); ++I) {
+    Pids = testsupport::StubbornToolPids(PidFile);
+    if (Pids.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(Pids.size(), 2u) << "the muxer did not start";
+  {
+    testsupport::TStubbornToolRescue Rescue(PidFile, int64_t(ProcessEndGraceMs) * 10);
+    M->Close();
+    Rescue.Done();
+    EXPECT_FALSE(Rescue.Rescued()) << "the close waited for the muxer";
+  }
+  App->Deliver();
+  EXPECT_EQ(Finished, 0);
+  EXPECT_TRUE(testsupport::StubbornToolEnded(Pids));
 }
 
 }  // namespace

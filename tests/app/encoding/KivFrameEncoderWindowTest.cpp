@@ -23,6 +23,7 @@
 
 #include "../../media/encode/SyntheticProducer.h"
 #include "AppTestTools.h"
+#include "StubbornTool.h"
 #include "DialogWindowFixture.h"
 #include "app/core/ProgramData.h"
 #include "app/encoder/AuthoringMonitor.h"
@@ -44,6 +45,7 @@
 #include "platform/forms/Launcher.h"
 #include "platform/formservices/FormPlacement.h"
 #include "platform/linux/LinuxLauncher.h"
+#include "platform/linux/LinuxProcess.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameSmallProgress.h"
@@ -647,6 +649,66 @@ TEST_F(EncoderWindowTest, ADiscJobRunsTheMuxerAndWithoutOneSaysSoAndWritesNothin
   EXPECT_FALSE(Enc->GetSucceeded());
   EXPECT_NE(Enc->GetMessage().find(u"exit code 3"), String::npos);
   EXPECT_FALSE(Enc->PlayButton->GetVisible());
+}
+
+// A muxer that ignores SIGTERM and whose own child holds its output pipe:
+// Cancel during the disc step asks, then stops the step (no disc, Close
+// shown); closing the window during the step comes back within the grace
+// period. Nothing of the muxer is left either way.
+TEST_F(EncoderWindowTest, CancelOrCloseDuringTheDiscStepEndsAMuxerThatIgnoresTheRequest) {
+  const String Project = WriteSyntheticProject(T, 400, false);
+  std::filesystem::create_directories(T.SysPath() + "/disc");
+  const int64_t Ceiling = int64_t(ProcessEndGraceMs) * 10;
+  for (const bool ByCancel : {true, false}) {
+    SCOPED_TRACE(ByCancel ? "Cancel" : "close");
+    const std::string PidFile = T.SysPath() + (ByCancel ? "/cancel.pids" : "/close.pids");
+    WriteTool("tsMuxeR", testsupport::StubbornToolScript(PidFile).substr(std::string("#!/bin/sh\n").size()));
+    Open(ParamStr(Project, 5, T / (ByCancel ? u"disc/c.mp4" : u"disc/d.mp4")));
+    std::vector<pid_t> Pids;
+    ASSERT_TRUE(PumpUntil([&] {
+      Pids = testsupport::StubbornToolPids(PidFile);
+      return !Pids.empty();
+    })) << "the muxer did not start";
+    EXPECT_TRUE(Enc->GetFinished());
+    testsupport::TStubbornToolRescue Rescue(PidFile, Ceiling);
+    if (ByCancel) {
+      ASSERT_TRUE(Enc->CancelButton->GetVisible());
+      sdltest::TModalScript Script;
+      bool Seen = false;
+      Script.Steps.push_back([&] {
+        SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
+        TFrameButton* B = ButtonWithText(DialogRootOf(W), u"Terminate");
+        if (!B) return false;
+        Seen = true;
+        appwindowstest::ClickDialogControl(W, B);
+        return true;
+      });
+      Script.Start();
+      Click(Enc->CancelButton);
+      sdltest::PumpSDL(2);
+      EXPECT_TRUE(Seen) << "Cancel asked nothing";
+      TSDLApplication::OnSDLEvent = nullptr;
+      EXPECT_TRUE(PumpUntil([&] { return Enc->CloseButton->GetVisible(); }, 60));
+      Rescue.Done();
+      EXPECT_FALSE(Rescue.Rescued()) << "Cancel waited for the muxer";
+      EXPECT_TRUE(Enc->GetCancelled());
+      EXPECT_FALSE(Enc->GetSucceeded());
+      EXPECT_FALSE(Enc->PlayButton->GetVisible());
+      EXPECT_EQ(RunExitCode, 1) << "no disc";
+      EXPECT_EQ(Enc->ProgressLabel->GetText(), u"The disc authoring was stopped.");
+      Capture("encoder-disc-stopped.ppm");
+      // No check mark over the picture: there is no disc.
+      EXPECT_LT(Enc->ReadyCheck->GetOrigin().X, -1000) << "the check mark is still shown";
+      EXPECT_TRUE(testsupport::StubbornToolEnded(Pids));
+      CloseEncoderWindow();
+    } else {
+      Win->CloseForm(true);
+      CloseEncoderWindow();
+      Rescue.Done();
+      EXPECT_FALSE(Rescue.Rescued()) << "the close waited for the muxer";
+      EXPECT_TRUE(testsupport::StubbornToolEnded(Pids));
+    }
+  }
 }
 
 TEST_F(EncoderWindowTest, WithItsButtonsHiddenThePreviewGrowsAndTheEndShowsNoButton) {

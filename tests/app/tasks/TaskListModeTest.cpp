@@ -3,6 +3,9 @@
 // takes the tasks in list order. Runs the built program in a scratch data
 // tree with a bounded wait.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../../media/ffmpeg/TestClips.h"
 #include "ChildProcess.h"
@@ -261,6 +265,104 @@ TEST_F(TaskListModeRun, TwoQueuedTasksForOneSourceWriteTwoOutputs) {
                                   << ReadText(Tmp.SysPath() + "/err" + std::to_string(N) + ".txt");
   EXPECT_TRUE(std::filesystem::exists(Clips.Path("clip.converted.mp4")));
   EXPECT_TRUE(std::filesystem::exists(Clips.Path("clip.converted2.mp4")));
+}
+
+// Starts the program with Args in the scratch data tree without waiting;
+// its pid, or 0.
+pid_t StartProgramDetached(const std::vector<std::string>& Args, const std::map<std::string, std::string>& Env,
+                           const std::string& OutPath) {
+  std::vector<std::string> EnvText;
+  for (const auto& [K, V] : Env) EnvText.push_back(K + "=" + V);
+  std::vector<char*> Envp, Argv;
+  for (auto& S : EnvText) Envp.push_back(S.data());
+  Envp.push_back(nullptr);
+  std::vector<std::string> All{VC_PROGRAM};
+  All.insert(All.end(), Args.begin(), Args.end());
+  for (auto& S : All) Argv.push_back(S.data());
+  Argv.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&Actions, 2, (OutPath + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t Pid = 0;
+  const int Rc = posix_spawn(&Pid, All[0].c_str(), &Actions, nullptr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_destroy(&Actions);
+  return Rc == 0 ? Pid : 0;
+}
+
+// The children of Parent (from /proc).
+std::vector<pid_t> ChildrenOf(pid_t Parent) {
+  std::vector<pid_t> R;
+  for (const auto& E : std::filesystem::directory_iterator("/proc")) {
+    const std::string Name = E.path().filename().string();
+    if (Name.empty() || Name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string Stat = ReadText(E.path().string() + "/stat");
+    const size_t Paren = Stat.rfind(')');
+    if (Paren == std::string::npos) continue;
+    std::istringstream In(Stat.substr(Paren + 2));
+    char State = 0;
+    pid_t PPid = 0;
+    In >> State >> PPid;
+    if (PPid == Parent) R.push_back(pid_t(std::stoi(Name)));
+  }
+  return R;
+}
+
+// A task list killed while its encode writes: the encode, told by the end
+// of its list, removes its partial file and ends. A partial file whose
+// encode was killed too (its marker left, held by nobody) goes when the
+// next list starts; one whose marker is held is left alone.
+TEST_F(TaskListModeRun, AKilledListLeavesNoPartialFileAfterItsNextStart) {
+  const std::string Clip =
+      Clips.Make("long.mp4", TestSource("320x240", "25", "120") + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+  ASSERT_FALSE(Clip.empty());
+  const auto Env = EnvironmentWith(
+      {{"VC_HEADLESS", "1"}, {"XDG_DATA_HOME", Tmp.SysPath() + "/data"}, {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}});
+  const std::string Partial = Clips.Path("long.converted.mp4.partial");
+  const pid_t List = StartProgramDetached({Clip}, Env, Out());
+  ASSERT_GT(List, 0);
+  bool Writing = false;
+  for (int I = 0; I < 3000 && !Writing; ++I) {
+    Writing = std::filesystem::exists(Partial);
+    if (!Writing) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // The program queued the clip and runs the task list as its child, which
+  // runs the encode as its own: the list is killed (after the program, so
+  // that nothing starts it again).
+  const std::vector<pid_t> Lists = ChildrenOf(List);
+  kill(List, SIGKILL);
+  int Status = 0;
+  waitpid(List, &Status, 0);
+  for (pid_t L : Lists) kill(L, SIGKILL);
+  ASSERT_TRUE(Writing) << ReadText(Out()) << ReadText(Out() + ".err");
+  ASSERT_EQ(Lists.size(), 1u);
+  const String Markers = U(DataFolder() + "/Encodes");
+  bool Gone = false;
+  for (int I = 0; I < 3000 && !Gone; ++I) {
+    Gone = !std::filesystem::exists(Partial) && !IsOutputMarkerHeld(Markers, U(Clips.Path("long.converted.mp4")));
+    if (!Gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(Gone) << "the encode kept writing or left its partial file";
+  EXPECT_FALSE(std::filesystem::exists(Clips.Path("long.converted.mp4"))) << "the encode ran on";
+
+  // Two encodes killed with their list, as the marker shows: one held by a
+  // live process (this one), one held by nobody.
+  const std::string Stale = Clips.Path("stale.mp4"), Live = Clips.Path("live.mp4");
+  TFileStream* Dead = TakeOutputMarker(Markers, U(Stale));
+  Dead->CloseFile();  // the lock goes with the process; the file stays
+  TRefObject::Free(Dead);
+  TFileStream* Held = TakeOutputMarker(Markers, U(Live));
+  WriteText(Stale + ".partial", "half");
+  WriteText(Live + ".partial", "half");
+  // The killed list's task is dropped: the next list only starts.
+  std::filesystem::remove_all(Tasks());
+  std::filesystem::create_directories(Tasks());
+  EXPECT_EQ(Run({"-TaskListMode"}), 0) << ReadText(Err());
+  EXPECT_FALSE(std::filesystem::exists(Stale + ".partial")) << ReadText(Out()) << ReadText(Err());
+  EXPECT_FALSE(std::filesystem::exists(WideStringToUTF8(OutputMarkerPath(Markers, U(Stale)))));
+  EXPECT_TRUE(std::filesystem::exists(Live + ".partial"));
+  EXPECT_TRUE(IsOutputMarkerHeld(Markers, U(Live)));
+  ReleaseOutputMarker(Held);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // at test time encoded in the process (after a task whose source is gone is
 // skipped) in the embedded encoding window, Stop and the window's close
 // asking before the encode is given up, the shipped English texts, Remove
-// with a link planted in the task folder, and Edit and New starting a fake
-// program that records its arguments.
+// with a link planted in the task folder, Edit and New starting a fake
+// program that records its arguments, a stored placement far larger than
+// the screen, and a close asked while the encode ends.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/forms/Launcher.h"
 #include "platform/formservices/DrawFormServices.h"
+#include "platform/formservices/FormPlacement.h"
+#include "platform/formservices/FormServices.h"
 #include "platform/linux/LinuxFolderMonitor.h"
 #include "platform/linux/LinuxProcess.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -607,6 +610,65 @@ TEST_F(TaskListWindowFixture, ClosingWhileEncodingAsksAndLeavesTheFileQueued) {
   const std::string Task = ReadText(TaskFolder() + "/" + Id + "/TaskData");
   EXPECT_EQ(Task.find("State=1"), std::string::npos) << Task;
   EXPECT_EQ(Task.find("State=2"), std::string::npos) << Task;
+}
+
+// A stored placement far larger than the screen gives a window that is
+// shown, wholly on the work area, and saved back as it is then.
+TEST_F(TaskListWindowFixture, AHugeStoredPlacementGivesAVisibleWindowOnTheWorkArea) {
+  WriteSettings(IniText({"[Main]", "Paused=1", "MainFormSizePos=0,0,100000,100000,0"}));
+  Open();
+  const uint32_t Main = sdltest::FormWindowID(W->FormServices);
+  SDL_Window* Win = SDL_GetWindowFromID(Main);
+  ASSERT_NE(Win, nullptr);
+  EXPECT_TRUE(W->FormServices->GetVisible());
+  EXPECT_TRUE(SDL_GetWindowFlags(Win) & SDL_WINDOW_SHOWN);
+  const TRect WA = MainWorkArea();
+  ASSERT_FALSE(IsRectEmpty(WA));
+  const TRect B = W->FormServices->GetBoundsRect();
+  EXPECT_GE(B.Left, WA.Left);
+  EXPECT_GE(B.Top, WA.Top);
+  EXPECT_LE(B.Right, WA.Right);
+  EXPECT_LE(B.Bottom, WA.Bottom);
+  int SW = 0, SH = 0;
+  SDL_GetWindowSize(Win, &SW, &SH);
+  EXPECT_GT(SW, 0);
+  EXPECT_LE(SW, RectWidth(WA));
+  EXPECT_LE(SH, RectHeight(WA));
+  appwindowstest::CaptureDialogWindow(Win, "task-list-huge-placement.ppm");
+  Close();
+  const std::string Saved = ReadText(DataFolder() + "/TaskSettings.ini");
+  EXPECT_EQ(Saved.find("100000"), std::string::npos) << Saved;
+}
+
+// The window's close asked while the encode runs; the encode ends (and is
+// recorded) while the question is open; Yes then closes the window.
+TEST_F(TaskListWindowFixture, ACloseAskedWhileTheEncodeEndsIsCarriedOutOnceAnswered) {
+  const std::string Clip = Tmp.SysPath() + "/short.mp4";
+  ASSERT_TRUE(MakeSilentClip(Clip, 1));
+  std::string Id;
+  ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
+  Open();
+  TFrameTaskPanel* P = W->TaskPanel;
+  ASSERT_TRUE(PumpUntil([&] { return P->Encoder != nullptr; }, 3000));
+  const uint32_t Main = sdltest::FormWindowID(W->FormServices);
+  sdltest::TModalScript Script;
+  // The question stays open until the encode has ended and the panel let
+  // its encoding window go.
+  bool Ended = false;
+  Script.Steps.push_back([&] {
+    Ended = P->Encoder == nullptr;
+    return Ended;
+  });
+  bool Seen = false;
+  TlAnswer(Script, Main, u"Yes", Seen);
+  W->FormServices->CloseForm(true);
+  EXPECT_TRUE(Ended);
+  EXPECT_TRUE(Seen);
+  TSDLApplication::OnSDLEvent = nullptr;
+  W = nullptr;  // freed with its window
+  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowFromID(Main) == nullptr; }, 300)) << "the close was lost";
+  const std::string Task = ReadText(TaskFolder() + "/" + Id + "/TaskData");
+  EXPECT_NE(Task.find("State=1"), std::string::npos) << "recorded as finished: " << Task;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/formats/BmpLoader.h"
 #include "graphics/formats/GifLoader.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/ops/BitmapOps.h"
 #include "media/color/FloatColorUtils.h"
 #include "media/previews/DirectYUVImage.h"
@@ -56,6 +59,38 @@ TEST(VideoDisplaySize, AspectPixelAspectAndRotation) {
   EXPECT_EQ(NormalizeRotation(450), 90);
   EXPECT_EQ(VideoPreviewTime(30000), 10000);
   EXPECT_EQ(VideoPreviewTime(8000), 4000);
+}
+
+// Pixel aspects past what players show are clamped to 1/8..8, and the
+// result stays within the picture loaders' limits.
+TEST(VideoDisplaySize, ExtremePixelAspectsGiveBoundedSizes) {
+  struct Case {
+    int32_t W, H;
+    double PixelAspect;
+    int32_t WantW, WantH;
+  } Cases[] = {
+      {320, 240, 1, 320, 240},
+      {320, 240, 4.0 / 3, 427, 240},
+      {320, 240, 100, 2560, 240},
+      {320, 240, 32767, 2560, 240},
+      {320, 240, 1.0 / 32767, 40, 240},
+      {64, 48, 32767, 512, 48},
+      {8, 8, 1.0 / 32767, 1, 8},
+      // 8 x 8192 wide would be 65536 x 4096: past the longest side, fitted
+      // with its ratio kept.
+      {8192, 4096, 32767, 65535, 4095},
+      // 131072 x 16384 is past the area as well: the area decides.
+      {16384, 16384, 8, 46340, 5792},
+  };
+  for (const Case& C : Cases) {
+    TVideoParams P;
+    P.Size = {C.W, C.H};
+    P.PixelAspect = C.PixelAspect;
+    const TSize S = VideoDisplaySize(P, true);
+    EXPECT_EQ(S.cx, C.WantW) << C.W << "x" << C.H << " at " << C.PixelAspect;
+    EXPECT_EQ(S.cy, C.WantH) << C.W << "x" << C.H << " at " << C.PixelAspect;
+    EXPECT_TRUE(IsPictureSizeAllowed(S.cx, S.cy));
+  }
 }
 
 TEST(DirectYUVImage, OddSizesConvertEveryPixelAndPlanesFollowTheFrameKind) {
@@ -355,6 +390,66 @@ TEST_F(VideoPreviewClips, AHandedOverStreamIsDecodedOnlyAtTheMiddleFrame) {
   EXPECT_EQ(Preview->Source, nullptr);
   const std::string Ref = ToolFrame(Plain, 10, "", 320, 240);
   EXPECT_GT(ProbeAgainst(B, Ref, 320, 240), 100);
+}
+
+// The peak resident memory of the process since the last reset, and the
+// resident memory now, in bytes (0 when unknown).
+int64_t PreviewMemoryField(const char* Field) {
+  std::ifstream F("/proc/self/status");
+  for (std::string Line; std::getline(F, Line);)
+    if (Line.rfind(Field, 0) == 0) return std::atoll(Line.c_str() + std::strlen(Field)) * 1024;
+  return 0;
+}
+
+// Clips whose pixel aspect is 1, 4/3, 100, 32767 and 1/32767 (written into
+// the MP4's "pasp" box of a clip made with 2:1): each preview has a bounded
+// size, and a thumbnail level of it is made at its own size, never through
+// the full display size, in well under 64 MB.
+TEST_F(VideoPreviewClips, ExtremePixelAspectsGiveBoundedPreviewsAndSmallThumbnails) {
+  const std::string Base = Clips->Make("sar-base.mp4", TestSource("256x192", "10", "1") +
+                                                           " -vf setsar=2/1 -pix_fmt yuv420p -c:v mpeg4 -q:v 2");
+  ASSERT_FALSE(Base.empty());
+  const std::string Bytes = TTestClips::Read(Base);
+  const size_t Box = Bytes.find("pasp");
+  ASSERT_NE(Box, std::string::npos);
+  struct Case {
+    const char* Name;
+    uint32_t HSpacing, VSpacing;
+    int32_t W, H;
+  } Cases[] = {{"sar1.mp4", 1, 1, 256, 192},
+               {"sar43.mp4", 4, 3, 341, 192},
+               {"sar100.mp4", 100, 1, 2048, 192},
+               {"sar32767.mp4", 32767, 1, 2048, 192},
+               {"sar1of32767.mp4", 1, 32767, 32, 192}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Clip = Bytes;
+    for (int I = 0; I < 4; ++I) {
+      Clip[Box + 4 + size_t(I)] = char(uint8_t(C.HSpacing >> (24 - 8 * I)));
+      Clip[Box + 8 + size_t(I)] = char(uint8_t(C.VSpacing >> (24 - 8 * I)));
+    }
+    const std::string Path = Base + "." + C.Name;
+    std::ofstream(Path, std::ios::binary) << Clip;
+    // The peak is measured from here (a kernel that cannot reset it leaves
+    // the check to the growth over the peak so far).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int64_t Before = std::max(PreviewMemoryField("VmRSS:"), PreviewMemoryField("VmHWM:"));
+    TRef<TImage> Image = TRef<TImage>::Adopt(LoadImageFromFile(SysPathToString(Path)));
+    ASSERT_TRUE(Image);
+    EXPECT_EQ(Image->Width(), C.W);
+    EXPECT_EQ(Image->Height(), C.H);
+    // A thumbnail of 100 x 100 at most, as the file lists ask for.
+    const int32_t Level = GetMipLevelIndex(Image->Params.Size, 100, 100);
+    TBitmap* Thumb = Image->Store->GetBitmap(Level, PF_BGRA8, nullptr);
+    ASSERT_NE(Thumb, nullptr);
+    TSize Want = Image->Params.Size;
+    for (int32_t I = 0; I < Level; ++I) Want = {(Want.cx + 1) / 2, (Want.cy + 1) / 2};
+    EXPECT_EQ(Thumb->GetSize(), Want);
+    const int64_t Peak = PreviewMemoryField("VmHWM:");
+    if (Before > 0 && Peak > 0) {
+      EXPECT_LT(Peak - Before, int64_t(64) << 20);
+    }
+  }
 }
 
 }  // namespace

@@ -286,6 +286,14 @@ TEST_F(FormServicesFixture, DefaultPositionCentringAndPlacementOnTheMainWorkArea
   // Off the screen to the right: pulled onto the second monitor's work area.
   SetFormPlacementStr(S, u"1700,400,400,300", NullRect, 1, 1);
   EXPECT_EQ(S->GetBoundsRect(), Rect(2460, 684, 2860, 984));
+  // Larger than any monitor: fitted to the work area it mostly lies on, the
+  // first monitor's here, on either side of it.
+  SetFormPlacementStr(S, u"0,0,100000,100000", NullRect, 1, 1);
+  EXPECT_EQ(S->GetBoundsRect(), FsvWorkArea);
+  SetFormPlacementStr(S, u"-2000,0,1000,5000", NullRect, 1, 1);
+  EXPECT_EQ(S->GetBoundsRect(), Rect(460, 0, 1460, 1080));
+  SetFormPlacementStr(S, u"1700,0,1000,5000", NullRect, 1, 1);
+  EXPECT_EQ(S->GetBoundsRect(), Rect(2060, 0, 3060, 984)) << "the second monitor's work area";
   // Maximised: the normal bounds are written with a fifth item.
   SetFormPlacementStr(S, u"0,-20,800,600,1", NullRect, 1, 1);
   EXPECT_TRUE(S->GetMaximized());

@@ -3,10 +3,18 @@
 // way.
 #include "toolkit/thumbnails/ImageTaskPool.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -250,3 +258,131 @@ TEST(ThumbnailPictures, DefaultFolderIconIsSharedAndFolderPicturesAre200) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grey PNG of W x H, its rows deflated as they are made (the file stays
+// small whatever its size).
+bool WriteLargeGreyPng(const std::string& Path, uint32_t W, uint32_t H) {
+  std::string Idat;
+  z_stream Z{};
+  if (deflateInit(&Z, 9) != Z_OK) return false;
+  std::vector<uint8_t> Row(size_t(W) + 1, 0);
+  Row[0] = 0;  // no filter
+  std::fill(Row.begin() + 1, Row.end(), uint8_t(90));
+  std::vector<uint8_t> Out(1 << 16);
+  for (uint32_t Y = 0; Y < H; ++Y) {
+    Z.next_in = Row.data();
+    Z.avail_in = uInt(Row.size());
+    const int Flush = Y + 1 == H ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      Z.next_out = Out.data();
+      Z.avail_out = uInt(Out.size());
+      deflate(&Z, Flush);
+      Idat.append(reinterpret_cast<char*>(Out.data()), Out.size() - Z.avail_out);
+    } while (Z.avail_out == 0 || (Flush == Z_FINISH && Z.avail_in > 0));
+  }
+  deflateEnd(&Z);
+  auto Be32 = [](uint32_t V) {
+    return std::string{char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+  };
+  auto Chunk = [&](const std::string& Type, const std::string& Data) {
+    const std::string Body = Type + Data;
+    return Be32(uint32_t(Data.size())) + Body +
+           Be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Body.data()), uInt(Body.size()))));
+  };
+  const std::string Ihdr = Be32(W) + Be32(H) + std::string{8, 0, 0, 0, 0};  // 8-bit grey
+  std::ofstream F(Path, std::ios::binary);
+  F << std::string("\x89PNG\r\n\x1a\n", 8) << Chunk("IHDR", Ihdr) << Chunk("IDAT", Idat) << Chunk("IEND", "");
+  return bool(F);
+}
+
+// The peak resident memory since the last reset, or the resident memory
+// now, in bytes (0 when unknown).
+int64_t ThumbMemoryField(const char* Field) {
+  std::ifstream F("/proc/self/status");
+  for (std::string Line; std::getline(F, Line);)
+    if (Line.rfind(Field, 0) == 0) return std::atoll(Line.c_str() + std::strlen(Field)) * 1024;
+  return 0;
+}
+
+}  // namespace
+
+// A 16384 x 16384 PNG (a small file) is past the thumbnail budget: it gets
+// its file icon and is left out of its folder's picture, without being
+// decoded. An 8192 x 8192 JPEG is decoded at 1/8 of its size for its
+// thumbnail. Neither takes anything near the size of the picture.
+TEST_F(ThumbnailPool, LargePicturesAreDecodedSmallOrRefusedByTheBudget) {
+  TTempFolder Folder;
+  const std::string Png = Folder.SysPath() + "/huge.png", Jpeg = Folder.SysPath() + "/big.jpg";
+  ASSERT_TRUE(WriteLargeGreyPng(Png, 16384, 16384));
+  ASSERT_LT(std::filesystem::file_size(Png), 2u << 20);
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=8192x8192 "
+                         "-frames:v 1 -q:v 5 '" + Jpeg + "'")
+                            .c_str()),
+            0);
+  TTempFolder OnlyHuge;
+  std::filesystem::copy_file(Png, OnlyHuge.SysPath() + "/huge.png");
+  MakePool();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const int64_t Before = std::max(ThumbMemoryField("VmRSS:"), ThumbMemoryField("VmHWM:"));
+  Pool->AddTask(u"png", SysPathToString(Png), {48, 32}, true, false);
+  Pool->AddTask(u"jpeg", SysPathToString(Jpeg), {48, 32}, true, false);
+  Pool->AddTask(u"folder", OnlyHuge.Path(), {48, 32}, true, false);
+  ASSERT_TRUE(WaitForDeliveries(3));
+  const int64_t Peak = ThumbMemoryField("VmHWM:");
+  if (Before > 0 && Peak > 0) {
+    EXPECT_LT(Peak - Before, int64_t(64) << 20);
+  }
+  for (const TThumbDelivery& D : Delivered) {
+    SCOPED_TRACE(WideStringToUTF8(D.Key));
+    EXPECT_FALSE(D.Grey);
+    if (D.Key == u"jpeg") {
+      EXPECT_EQ(D.SourceSize, (TSize{8192, 8192}));
+      EXPECT_EQ(D.ImageSize, (TSize{32, 32}));
+    } else {
+      // The file icon, and the bare folder picture.
+      EXPECT_EQ(D.SourceSize, (TSize{0, 0}));
+      EXPECT_EQ(D.ImageSize, (TSize{32, 32}));
+    }
+  }
+  // Outside a thumbnail the picture loads whole as before.
+  EXPECT_EQ(ImagePixelBudget(), MAX_IMAGE_PIXELS);
+  {
+    TImagePixelBudget Small(ThumbnailPixelBudget);
+    EXPECT_EQ(LoadImageFromFile(SysPathToString(Png)), nullptr);
+    TRef<TImage> J = TRef<TImage>::Adopt(LoadImageFromFile(SysPathToString(Jpeg)));
+    ASSERT_TRUE(J);
+    EXPECT_EQ(J->Store->GetBitmap(0, nullptr, nullptr), nullptr) << "the whole picture is past the budget";
+    TBitmap* Eighth = J->Store->GetBitmap(3, nullptr, nullptr);
+    ASSERT_NE(Eighth, nullptr);
+    EXPECT_EQ(Eighth->GetSize(), (TSize{1024, 1024}));
+  }
+  // The refusal was the budget's: the whole picture decodes without it.
+  TRef<TImage> Whole = TRef<TImage>::Adopt(LoadImageFromFile(SysPathToString(Jpeg)));
+  ASSERT_TRUE(Whole);
+  TBitmap* Full = Whole->Store->GetBitmap(0, nullptr, nullptr);
+  ASSERT_NE(Full, nullptr);
+  EXPECT_EQ(Full->GetSize(), (TSize{8192, 8192}));
+}
+
+// A FIFO named like a video is refused at once: it gets its file icon, and
+// the worker is free for the next file and for the pool's end.
+TEST_F(ThumbnailPool, AFifoNamedLikeAVideoGetsItsIconAtOnce) {
+  TTempFolder Folder;
+  const std::string Fifo = Folder.SysPath() + "/x.mp4";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  MakePool();
+  Pool->AddTask(u"fifo", SysPathToString(Fifo), {48, 32}, true, false);
+  const bool Answered = WaitForDeliveries(1);
+  if (!Answered) {
+    // A worker held in open() is let go, so that the pool can end.
+    const int Other = open(Fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    Pool = nullptr;
+    if (Other >= 0) close(Other);
+  }
+  ASSERT_TRUE(Answered) << "the worker waited in open()";
+  EXPECT_EQ(Delivered[0].SourceSize, (TSize{0, 0}));
+  EXPECT_EQ(Delivered[0].ImageSize, (TSize{32, 32}));
+  EXPECT_FALSE(Delivered[0].Grey);
+}
