@@ -255,7 +255,7 @@ TEST(BmpReader, SixteenBitAlphaMaskKeepsItsAlpha) {
   for (uint32_t HeaderSize : {56u, 108u, 124u}) {
     TDirectBitmap* B = Load(LongHeaderBmp(2, -2, 16, 3, HeaderSize, Masks1555, {}, Px), true);
     ASSERT_NE(B, nullptr) << HeaderSize;
-    EXPECT_EQ(B->PixelFormat, PF_BGRA8);
+    ASSERT_EQ(B->PixelFormat, PF_BGRA8) << HeaderSize;
     EXPECT_EQ(B->Row32(0)[0], (TFColorA{0, 0, 255, 255})) << HeaderSize;
     EXPECT_EQ(B->Row32(0)[1], (TFColorA{0, 255, 0, 0})) << HeaderSize;
     EXPECT_EQ(B->Row32(1)[0], (TFColorA{255, 0, 0, 255})) << HeaderSize;
@@ -265,6 +265,7 @@ TEST(BmpReader, SixteenBitAlphaMaskKeepsItsAlpha) {
   TDirectBitmap* B = Load(LongHeaderBmp(1, 1, 16, 3, 56, BmpWords({0x0F00, 0x00F0, 0x000F, 0xF000}), {}, {0x4F, 0x8A, 0, 0}),
                           true);
   ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->PixelFormat, PF_BGRA8);
   EXPECT_EQ(B->Row32(0)[0], (TFColorA{0xFF, 0x44, 0xAA, 0x88}));
   TRefObject::Free(B);
   B = Load(LongHeaderBmp(1, 1, 16, 3, 56, BmpWords({0x7C00, 0x03E0, 0x001F, 0}), {}, {0x1F, 0x00, 0, 0}), true);
