@@ -24,28 +24,31 @@
 
 namespace {
 
-const std::string& ScratchShow() {
-  static const std::string Path = [] {
+// The input as a file of its own, removed once the input is done, so runs
+// leave no files behind.
+struct TScratchShow {
+  std::string Path;
+  bool Ok = false;
+  TScratchShow(const uint8_t* Data, size_t Size) {
     char Tmpl[] = "/tmp/packed-show-fuzz-XXXXXX";
     const int Fd = mkstemp(Tmpl);
-    if (Fd >= 0) close(Fd);
-    std::atexit([] { std::remove(ScratchShow().c_str()); });
-    return std::string(Tmpl);
-  }();
-  return Path;
-}
+    if (Fd < 0) return;
+    Path = Tmpl;
+    Ok = Size == 0 || write(Fd, Data, Size) == ssize_t(Size);
+    close(Fd);
+  }
+  ~TScratchShow() {
+    if (!Path.empty()) std::remove(Path.c_str());
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 1 << 16) Size = 1 << 16;
-  {
-    std::FILE* F = std::fopen(ScratchShow().c_str(), "wb");
-    if (!F) return 0;
-    if (Size) std::fwrite(Data, 1, Size, F);
-    std::fclose(F);
-  }
-  auto* U = new TKivUnpack(SysPathToString(ScratchShow()));
+  const TScratchShow Scratch(Data, Size);
+  if (!Scratch.Ok) return 0;
+  auto* U = new TKivUnpack(SysPathToString(Scratch.Path));
   if (!U->GetOpend()) FUZZ_CHECK(!U->ErrorText.empty());
   for (const String& Name : U->GetItemNames()) {
     int64_t Pos = 0, ItemSize = 0;

@@ -4,6 +4,7 @@
 // task saved and read back saves to the same bytes.
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -21,18 +22,21 @@ namespace {
 // Sources are never probed for real here.
 TVideoParams NoProbe(const String&) { return DefVideoParams; }
 
-const std::string& Scratch() {
-  static const std::string Dir = [] {
-    // Task files are read and written as the program does, through its
-    // file streams.
-    InstallFileStreams();
+// A folder of the input's own ("t" holding the task), removed with all the
+// task list wrote once the input is done, so runs leave no files behind.
+struct TScratchFolder {
+  std::string Path;
+  TScratchFolder() {
     std::string T = "/tmp/fuzz-taskdata-XXXXXX";
     if (!mkdtemp(T.data())) std::abort();
-    std::system(("mkdir -p '" + T + "/t'").c_str());
-    return T;
-  }();
-  return Dir;
-}
+    Path = T;
+    std::filesystem::create_directory(Path + "/t");
+  }
+  ~TScratchFolder() {
+    std::error_code Ec;
+    std::filesystem::remove_all(Path, Ec);
+  }
+};
 
 std::string ReadAll(const std::string& Path) {
   std::ifstream F(Path, std::ios::binary);
@@ -62,16 +66,24 @@ bool IsPlainName(const std::string& Name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  // Task files are read and written as the program does, through its file
+  // streams.
+  static const bool Installed = [] {
+    InstallFileStreams();
+    return true;
+  }();
+  (void)Installed;
   ProbeVideoFile = &NoProbe;
-  const std::string File = Scratch() + "/t/TaskData";
+  const TScratchFolder Scratch;
+  const std::string File = Scratch.Path + "/t/TaskData";
   std::ofstream(File, std::ios::binary | std::ios::trunc) << fuzz::Bytes(Data, Size);
-  const String Root = SysPathToString(Scratch());
+  const String Root = SysPathToString(Scratch.Path);
   std::string Saved;
   // The input as the INI writer spells it (written once and read back), to
   // compare the saved task with.
   TRef<TIniFile> Before = MakeRef<TIniFile>();
   if (!Before->LoadFromFile(SysPathToString(File))) Before->Clear();
-  const String Respelled = SysPathToString(Scratch() + "/before");
+  const String Respelled = SysPathToString(Scratch.Path + "/before");
   FUZZ_CHECK(Before->SaveToFile(Respelled));
   FUZZ_CHECK(Before->LoadFromFile(Respelled));
   {

@@ -14,7 +14,7 @@ SECONDS_EACH=${1:-120}
 shift || true
 BUILD=${BUILD_DIR:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
-CC=${CC:-clang} CXX=${CXX:-clang++} \
+CC=${CC:-clang-14} CXX=${CXX:-clang++-14} \
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_FUZZ=ON -DVC_TESTS=OFF >/dev/null
 TARGETS=("$@")
 if ((${#TARGETS[@]} == 0)); then

@@ -56,10 +56,13 @@ BENCH_PACKAGES=(
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
 fi
-# The fuzz targets are built with clang's libFuzzer (tools/fuzz.sh); the test
-# build replays their inputs with the ordinary compiler.
-if [ "${VC_FUZZ:-0}" = "1" ]; then
-  PACKAGES+=(clang)
+# The fuzz targets are built with clang's libFuzzer (tools/fuzz.sh, and the
+# build check of tools/test.sh); the test build replays their inputs with the
+# ordinary compiler. libclang-rt holds libFuzzer and clang's sanitizer
+# runtimes.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+if [ "${VC_FUZZ:-0}" = "1" ] || { [ "${VC_TESTS:-1}" != "0" ] && [ "${VC_FUZZ_BUILD:-1}" != "0" ]; }; then
+  PACKAGES+=("${FUZZ_PACKAGES[@]}")
 fi
 missing=()
 for p in "${PACKAGES[@]}"; do

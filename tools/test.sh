@@ -141,9 +141,21 @@ start_displays() {
   export DISPLAY=":${numbers[0]}" SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 VC_HEADLESS=1
 }
 
+# The fuzz targets built as tools/fuzz.sh builds them (clang, libFuzzer,
+# the sanitizers), but not run: code clang's warnings refuse fails here, not
+# at the next fuzzing session. Unoptimised and without debug information (a
+# build check only), in its own folder; VC_FUZZ_BUILD=0 leaves it out.
+FUZZ_BUILD=${FUZZ_BUILD_DIR:-build-fuzz-check}
+fuzz_build() {
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_C_FLAGS="-O0 -g0" -DCMAKE_CXX_FLAGS="-O0 -g0" -DVC_FUZZ=ON -DVC_TESTS=OFF >/dev/null &&
+    cmake --build "$FUZZ_BUILD" -j "$JOBS" --target fuzz_all
+}
+
 step set-up tools/setup.sh
 step configure configure
 step build cmake --build "$BUILD" -j "$JOBS"
+[ "${VC_FUZZ_BUILD:-1}" = 0 ] || step fuzz-build fuzz_build
 step display start_displays
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # Mesa writes its shader cache from threads of the lowest priority, and a

@@ -1,5 +1,7 @@
 #include "files/FileMask.h"
 
+#include <vector>
+
 #include "base/CaseFolding.h"
 #include "base/SysString.h"
 
@@ -127,18 +129,48 @@ void TSingleFileMask::SetMaskEx(const String& Text, int32_t& Pos) {
   }
   while (!Literal.empty() && Literal.back() == u' ') Literal.pop_back();
   Flush();
+  MeasureParts();
+}
+
+// From the last part back: the fewest characters each tail of the mask
+// matches. A '.' matches none only at the name's end, as the mask's last
+// part or before a final '*'.
+void TSingleFileMask::MeasureParts() {
+  std::vector<TMaskPart*> Parts;
+  for (TMaskPart* P = FFirst; P; P = P->FNext) Parts.push_back(P);
+  int32_t Rest = 0;
+  bool Fixed = true;
+  for (size_t K = Parts.size(); K-- > 0;) {
+    TMaskPart* P = Parts[K];
+    const TMaskPart* Next = P->FNext;
+    switch (P->Kind) {
+      case TMaskPartKind::mpk_Equal: Rest += int32_t(P->Model.size()); break;
+      case TMaskPartKind::mpk_Single: ++Rest; break;
+      case TMaskPartKind::mpk_Any: Fixed = false; break;
+      case TMaskPartKind::mpk_Dot:
+        Fixed = false;
+        if (Next && !(Next->Kind == TMaskPartKind::mpk_Any && !Next->FNext)) ++Rest;
+        break;
+    }
+    P->FMinRest = Rest;
+    P->FFixedRest = Fixed;
+  }
 }
 
 // Parts match from left to right; after a failure the match resumes behind
 // the last '*', which takes one more character. Parts other than '*' have a
 // fixed width, so earlier '*' never need another try: no recursion and no
-// exponential cost. '.' also matches the end of a name: the mask's first dot
-// only for a name without a dot, and only when at most a final '*' follows;
-// a later dot only as the mask's last part.
+// exponential cost. A '*' takes no more than leaves room for the fewest
+// characters the parts after it need, and when those parts hold no '*' or
+// '.' they match only at the name's end, in one try. '.' also matches the
+// end of a name: the mask's first dot only for a name without a dot, and
+// only when at most a final '*' follows; a later dot only as the mask's last
+// part.
 bool TSingleFileMask::Check(const String& Name) const {
   if (!FFirst) return false;
-  const String Lower = FoldForMask(Name);
   const size_t N = Name.size();
+  if (N < size_t(FFirst->FMinRest)) return false;
+  const String Lower = FoldForMask(Name);
   const bool NameHasDot = Name.find(u'.') != String::npos;
   const TMaskPart* Part = FFirst;
   const TMaskPart* AfterStar = nullptr;
@@ -152,6 +184,8 @@ bool TSingleFileMask::Check(const String& Name) const {
         case TMaskPartKind::mpk_Any:
           if (!Part->FNext) return true;
           AfterStar = Part->FNext;
+          if (N - I < size_t(AfterStar->FMinRest)) return false;
+          if (AfterStar->FFixedRest) I = N - size_t(AfterStar->FMinRest);
           StarI = I;
           Part = AfterStar;
           continue;
@@ -181,7 +215,7 @@ bool TSingleFileMask::Check(const String& Name) const {
       Part = Part->FNext;
       continue;
     }
-    if (!AfterStar || StarI >= N) return false;
+    if (!AfterStar || AfterStar->FFixedRest || N - StarI <= size_t(AfterStar->FMinRest)) return false;
     I = ++StarI;
     Part = AfterStar;
   }

@@ -47,6 +47,8 @@ protected:
 private:
   friend class TSingleFileMask;
   TMaskPart* FNext = nullptr;
+  int32_t FMinRest = 0;     // the fewest characters this part and those after it match
+  bool FFixedRest = false;  // no '*' or '.' from here on: they match exactly FMinRest characters
 };
 
 class TSingleFileMask : public TRefObject {
@@ -58,8 +60,9 @@ public:
   // Parses one single mask from Pos; leaves Pos at the character that ended it
   // (a separator, '|', or length + 1).
   void SetMaskEx(const String& Text, int32_t& Pos);
-  // False for a mask without parts. Runs in time proportional to the name's
-  // length times the mask's, without recursion, however many '*' it has.
+  // False for a mask without parts. Runs without recursion, however many
+  // '*' it has; a mask that needs more characters than the name has fails at
+  // once, and the parts after the last '*' are tried only at the name's end.
   bool Check(const String& Name) const;
   const String& GetMask() const { return FMask; }
   TSingleFileMask* GetNext() const { return FNext; }
@@ -70,6 +73,7 @@ protected:
 private:
   friend class TCompoundFileMask;
   void ReleaseParts();
+  void MeasureParts();
   TSingleFileMask* FNext = nullptr;  // following mask of its list, owned
   TMaskPart* FFirst = nullptr;
   String FMask;

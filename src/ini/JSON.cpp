@@ -247,7 +247,6 @@ void TJSONList::Clear() {
   const int32_t N = Count;
   Count = 0;
   IDs.Clear();
-  Named = false;
   for (int32_t I = 0; I < N; ++I) {
     Old[size_t(I)]->Parent = nullptr;
     Old[size_t(I)]->Free();
@@ -258,7 +257,11 @@ void TJSONList::Clear() {
 // Constructors
 
 TJSONItem* JSONNull() { return new TJSONItem; }
-TJSONObject* JSONObject() { return new TJSONObject; }
+TJSONObject* JSONObject() {
+  auto* O = new TJSONObject;
+  O->Items->Named = true;  // an empty object stays an object: written "{}"
+  return O;
+}
 TJSONObject* JSONArray() { return new TJSONObject; }
 TJSONValue* JSONString(const String& S) { return new TJSONValue(StringToByteString(S), jit_String); }
 TJSONValue* JSONValue(const TByteString& Bytes, TJSONItemTip Tip) { return new TJSONValue(Bytes, Tip); }
@@ -399,6 +402,28 @@ void TJSONWriter::AddEscaped(const TByteString& S) {
   AddBytes(P + From, N - From);
 }
 
+namespace {
+
+// A name the reader takes back without quotes: "$", "_", letters and bytes
+// from 128 up, digits after the first byte. Any other name is quoted even
+// when quotes are not asked for, and so is a name holding an encoded
+// surrogate (quoted, it is written in standard UTF-8).
+bool IsPlainIdent(const TByteString& Name) {
+  const uint8_t* P = Name.Data();
+  const int32_t N = Name.GetLen();
+  if (N == 0) return false;
+  for (int32_t I = 0; I < N; ++I) {
+    const uint8_t B = P[I];
+    if (B == 0xED && I + 1 < N && P[I + 1] >= 0xA0) return false;
+    const bool Ok = B == '$' || B == '_' || (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z') || B >= 128 ||
+                    (I > 0 && B >= '0' && B <= '9');
+    if (!Ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TJSONWriter::Write(TJSONItem* Item) {
   if (!Item) return false;
   switch (Item->GetTip()) {
@@ -421,7 +446,7 @@ bool TJSONWriter::Write(TJSONItem* Item) {
     case jit_Object: {
       TJSONList* L = Item->GetItems();
       if (!L || L->GetCount() == 0) {
-        Add(std::string_view("{}"));
+        Add(std::string_view(Item->GetTip() == jit_Object ? "{}" : "[]"));
         return true;
       }
       const bool IsObj = Item->GetTip() == jit_Object;
@@ -437,7 +462,7 @@ bool TJSONWriter::Write(TJSONItem* Item) {
         if (Multi) Indent(Level);
         if (IsObj) {
           const TByteString Name = L->GetID(I);
-          if ((Options & jwo_NoQuotesIdents) && !Name.IsEmpty()) {
+          if ((Options & jwo_NoQuotesIdents) && IsPlainIdent(Name)) {
             Add(Name);
           } else {
             AddByte('"');

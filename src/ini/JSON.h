@@ -125,7 +125,7 @@ public:
   int32_t Count = 0;
   TIDList IDs;
   // Set for a container read or copied as an object: it stays an object
-  // when every member name is empty ({"":0}). Clear resets it.
+  // when every member name is empty ({"":0}) or it has none ({}).
   bool Named = false;
 
 protected:

@@ -137,6 +137,37 @@ TByteString Unescape(const uint8_t* P, int32_t N) {
   return Data2ByteString(Out);
 }
 
+// A character beyond the BMP as the system holds it: two encoded
+// surrogates, the form a \u escape pair and a UTF-16 string convert to. A
+// 4-byte UTF-8 sequence read from the text takes that form, so a string
+// keeps its bytes through a write and a read.
+TByteString FourByteToSurrogates(TByteString S) {
+  const uint8_t* P = S.Data();
+  const int32_t N = S.GetLen();
+  auto IsFour = [&](int32_t I) {
+    if (I + 3 >= N || P[I] < 0xF0 || P[I] > 0xF4) return false;
+    if ((P[I + 1] & 0xC0) != 0x80 || (P[I + 2] & 0xC0) != 0x80 || (P[I + 3] & 0xC0) != 0x80) return false;
+    const uint32_t C = uint32_t(P[I] & 7) << 18 | uint32_t(P[I + 1] & 0x3F) << 12;
+    return C >= 0x10000 && C <= 0x10FFFF;
+  };
+  int32_t I = 0;
+  while (I < N && !IsFour(I)) ++I;
+  if (I == N) return S;
+  std::string Out(reinterpret_cast<const char*>(P), size_t(I));
+  for (; I < N; ++I) {
+    if (!IsFour(I)) {
+      Out.push_back(char(P[I]));
+      continue;
+    }
+    const uint32_t C = uint32_t(P[I] & 7) << 18 | uint32_t(P[I + 1] & 0x3F) << 12 | uint32_t(P[I + 2] & 0x3F) << 6 |
+                       uint32_t(P[I + 3] & 0x3F);
+    AppendUnit(Out, 0xD800 + ((C - 0x10000) >> 10));
+    AppendUnit(Out, 0xDC00 + (C & 0x3FF));
+    I += 3;
+  }
+  return Data2ByteString(Out);
+}
+
 }  // namespace
 
 bool TJSONParser::GetIdent(TByteString& Ident) {
@@ -152,7 +183,7 @@ bool TJSONParser::GetIdent(TByteString& Ident) {
     SetError("Wait for Ident");
     return false;
   }
-  Ident = Slice(Start, Pos - Start);
+  Ident = FourByteToSurrogates(Slice(Start, Pos - Start));
   return true;
 }
 
@@ -195,7 +226,7 @@ bool TJSONParser::GetString(TByteString& S) {
     SetError("Unterminated String");
     return false;
   }
-  S = Escaped ? Unescape(P + Start, I - Start) : Slice(Start, I - Start);
+  S = FourByteToSurrogates(Escaped ? Unescape(P + Start, I - Start) : Slice(Start, I - Start));
   Pos = I + 1;
   return true;
 }

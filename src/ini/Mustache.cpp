@@ -1,5 +1,7 @@
 #include "ini/Mustache.h"
 
+#include <vector>
+
 #include "base/UTF8.h"
 #include "files/Stream.h"
 
@@ -48,7 +50,6 @@ void TMustacheParser::Replace(int32_t Start) {
   Output.Clear();
   if (Start < 0) Start = IsUTF8Prefix() ? 3 : 0;
   int32_t Pos = Start;
-  FDepth = 0;
   ReplaceInt(Pos, nullptr, true);
 }
 
@@ -78,32 +79,40 @@ bool TMustacheParser::NextToken(int32_t& Pos, int32_t& Len, int32_t& TagStart, i
   return true;
 }
 
+// Open sections are kept on a stack of their own, not on the call stack, so
+// any depth of nesting expands the same way: a section shows its body only
+// when it and every section around it show.
 void TMustacheParser::ReplaceInt(int32_t& Pos, const TByteString* SectionName, bool DoOutput) {
+  struct TOpen {
+    TByteString Name;
+    bool Output;  // what the section around it outputs
+  };
   const uint8_t* P = Data.Data();
+  std::vector<TOpen> Open;
+  bool Out = DoOutput;
   int32_t CopyFrom = Pos, Len = 0, TagStart = 0, TagLen = 0;
   while (NextToken(Pos, Len, TagStart, TagLen)) {
-    if (DoOutput && Pos > CopyFrom) Output.InsertBytes(-1, P + CopyFrom, Pos - CopyFrom);
+    if (Out && Pos > CopyFrom) Output.InsertBytes(-1, P + CopyFrom, Pos - CopyFrom);
     const uint8_t Kind = TagLen > 0 ? P[TagStart] : 0;
     if (Kind == '/') {
-      if (SectionName && SectionName->IsEqualBytes(P + TagStart + 1, TagLen - 1)) {
-        Pos += Len;
-        return;
-      }
-    } else if (Kind == '#' || Kind == '^') {
       // Hidden sections are walked too: a nested section of the same name
       // must take its own closing tag, not end the outer one.
-      if (FDepth < MustacheMaxDepth) {
-        const TByteString Name = Data.Copy(TagStart + 1, TagLen - 1);
+      const TByteString* Innermost = Open.empty() ? SectionName : &Open.back().Name;
+      if (Innermost && Innermost->IsEqualBytes(P + TagStart + 1, TagLen - 1)) {
         Pos += Len;
         Len = 0;
-        const bool Show = DoOutput && DoGetSection(Name.ToString()) != (Kind == '^');
-        ++FDepth;
-        ReplaceInt(Pos, &Name, Show);
-        --FDepth;
         CopyFrom = Pos;
+        if (Open.empty()) return;
+        Out = Open.back().Output;
+        Open.pop_back();
         continue;
       }
-    } else if (DoOutput && TagLen > 0) {
+    } else if (Kind == '#' || Kind == '^') {
+      TByteString Name = Data.Copy(TagStart + 1, TagLen - 1);
+      const bool Show = Out && DoGetSection(Name.ToString()) != (Kind == '^');
+      Open.push_back({std::move(Name), Out});
+      Out = Show;
+    } else if (Out && TagLen > 0) {
       if (Kind != '!') {
         const String V = DoGetValue(Data.ToString(TagStart, TagLen));
         if (!V.empty()) Output.InsertString(-1, V);
@@ -111,7 +120,7 @@ void TMustacheParser::ReplaceInt(int32_t& Pos, const TByteString* SectionName, b
     }
     CopyFrom = Pos + Len;
   }
-  if (DoOutput && Data.GetLen() > CopyFrom) Output.InsertBytes(-1, P + CopyFrom, Data.GetLen() - CopyFrom);
+  if (Out && Data.GetLen() > CopyFrom) Output.InsertBytes(-1, P + CopyFrom, Data.GetLen() - CopyFrom);
 }
 
 String EscapeHTML(const String& S) {

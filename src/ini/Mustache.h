@@ -5,8 +5,8 @@
 //
 // Values are inserted exactly as the handler returns them, unescaped: a
 // caller that builds HTML escapes its values itself (EscapeHTML). Sections
-// nested deeper than MustacheMaxDepth are not entered (their tags vanish),
-// so no template can exhaust the stack.
+// nest to any depth without recursion, so no template can exhaust the
+// stack.
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +20,6 @@
 class TMustacheParser;
 using TMustacheValueEvent = std::function<String(TMustacheParser* Sender, const String& Name)>;
 using TMustacheSectionEvent = std::function<bool(TMustacheParser* Sender, const String& Name)>;
-
-inline constexpr int32_t MustacheMaxDepth = 256;
 
 class TMustacheParser : public TRefObject {
 public:
@@ -57,9 +55,6 @@ public:
   TByteStringBuilder Output;
   TMustacheValueEvent OnGetValue;
   TMustacheSectionEvent OnGetSection;
-
-private:
-  int32_t FDepth = 0;
 };
 
 // The text with &, <, >, " and ' replaced by entity references.

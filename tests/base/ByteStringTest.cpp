@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -176,6 +177,14 @@ TEST(ByteStringNumbers, BoolReadsOneByte) {
   EXPECT_TRUE(BS("x").ToBoolDef(true));
   EXPECT_TRUE(EmptyStr.ToBoolDef(true));
   EXPECT_TRUE(BS("01").ToBoolDef(true, -1, 1));  // negative start: default
+  // A negative start never reaches bytes before the string, nor makes a
+  // range of the string's first byte.
+  for (int32_t Start : {-1, -2, INT32_MIN})
+    for (int32_t Count : {1, 2, 3, INT32_MAX}) {
+      EXPECT_FALSE(BS("1").ToBool(Start, Count)) << Start << " " << Count;
+      EXPECT_TRUE(BS("0").ToBoolDef(true, Start, Count)) << Start << " " << Count;
+      EXPECT_FALSE(BS("1").ToBoolDef(false, Start, Count)) << Start << " " << Count;
+    }
   EXPECT_FALSE(BS("01").ToBoolDef(true, 0, 1));
   EXPECT_TRUE(BS("01").ToBoolDef(false, 1, 1));
 

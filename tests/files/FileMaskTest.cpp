@@ -245,3 +245,26 @@ TEST(SingleMaskMatch, NoExponentialTimeAndNoRecursion) {
   EXPECT_TRUE(M->Check(String(1000000, u'x')));
   EXPECT_FALSE(M->Check(String(999999, u'x')));
 }
+
+// Long masks against long names: a mask needing more characters than the
+// name has fails before any matching, and the literal after the last '*'
+// is tried once, at the name's end.
+TEST(SingleMaskMatch, LongMasksAgainstLongNames) {
+  const String A29(29000, u'a');
+  auto M = MakeRef<TSingleFileMask>();
+  M->SetMask(u"*" + A29 + u"b");
+  EXPECT_FALSE(M->Check(String(58000, u'a')));
+  EXPECT_TRUE(M->Check(String(58000, u'a') + u"b"));
+  M->SetMask(u"*" + String(58000, u'a') + u"?");
+  EXPECT_FALSE(M->Check(String(58000, u'a')));
+  M->SetMask(u"*" + A29 + u"*" + A29 + u"b");
+  EXPECT_FALSE(M->Check(String(58000, u'a')));
+  EXPECT_TRUE(M->Check(String(58001, u'a') + u"b"));
+  M->SetMask(u"*" + A29 + u"b*");
+  EXPECT_FALSE(M->Check(String(29000, u'a')));
+  EXPECT_TRUE(M->Check(A29 + u"b.x"));
+  // A dot at the end of the mask still stands for a missing one.
+  M->SetMask(u"*" + A29 + u".");
+  EXPECT_TRUE(M->Check(A29));
+  EXPECT_TRUE(M->Check(u"x" + A29 + u"."));
+}

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/MemoryStream.h"
@@ -43,7 +49,7 @@ TEST(JSONParser, LenientGrammar) {
       {R"(["a\"b\\", "\"", "x\\\"y\"z"])", R"(["a\"b\\","\"","x\\\"y\"z"])"},
       {R"([{"k":"v","n":1},{"k":"w","n":1},{"k":"v","n":12}])", R"([{"k":"v","n":1},{"k":"w","n":1},{"k":"v","n":12}])"},
       {"{}", "{}"},
-      {"[[],{}]", "[{},{}]"},
+      {"[[],{}]", "[[],{}]"},
       {"\"raw\ttab\"", "\"raw\\ttab\""},
   };
   for (const Case& C : Cases) {
@@ -224,4 +230,163 @@ TEST(JSONParser, FileRoundTrip) {
   EXPECT_EQ(Compact(Back.Get()), Compact(R.Get()));
   EXPECT_EQ(ReadJSONFromFile(T / u"missing.json"), nullptr);
   EXPECT_FALSE(JSONItemToFile(T / u"no/such/dir.json", R.Get(), 0));
+}
+
+namespace {
+
+// Same kinds, names and value bytes all the way down. A float written
+// without a point or exponent reads back as an integer of the same text.
+::testing::AssertionResult SameJSONTree(TJSONItem* A, TJSONItem* B) {
+  if (!A || !B) return ::testing::AssertionFailure() << "missing node";
+  auto Kind = [](TJSONItem* I) { return I->GetTip() == jit_Float ? jit_Int : I->GetTip(); };
+  if (Kind(A) != Kind(B))
+    return ::testing::AssertionFailure() << "kind " << int(A->GetTip()) << " against " << int(B->GetTip());
+  if (A->Value.View() != B->Value.View())
+    return ::testing::AssertionFailure() << "value '" << A->Value.View() << "' against '" << B->Value.View() << "'";
+  TJSONList* LA = A->GetItems();
+  TJSONList* LB = B->GetItems();
+  const int32_t NA = LA ? LA->GetCount() : 0, NB = LB ? LB->GetCount() : 0;
+  if (NA != NB) return ::testing::AssertionFailure() << NA << " members against " << NB;
+  for (int32_t I = 0; I < NA; ++I) {
+    if (LA->GetID(I).View() != LB->GetID(I).View())
+      return ::testing::AssertionFailure() << "name '" << LA->GetID(I).View() << "' against '" << LB->GetID(I).View()
+                                           << "'";
+    if (auto R = SameJSONTree(LA->GetItem(I), LB->GetItem(I)); !R) return R;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> JSONSuiteFiles(const char* Prefix) {
+  std::vector<std::string> Names;
+  const std::string Dir = std::string(TestDataDir()) + "/json/JSONTestSuite";
+  for (const auto& E : std::filesystem::directory_iterator(Dir))
+    if (E.path().filename().string().rfind(Prefix, 0) == 0) Names.push_back(E.path().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+std::string JSONSuiteText(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(F), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Every document the suite says a reader must accept is read, and what the
+// writer makes of it, in each form, reads back to the same tree: empty
+// arrays stay arrays, characters beyond the BMP keep their bytes, names
+// written without quotes come back.
+TEST(JSONSuite, AcceptedDocumentsSurviveAWriteAndARead) {
+  const std::vector<std::string> Files = JSONSuiteFiles("y_");
+  ASSERT_EQ(Files.size(), 95u);
+  for (const std::string& F : Files) {
+    TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(ParseJSONStr(JSONSuiteText(F)));
+    ASSERT_TRUE(R) << F;
+    for (TJSONWriteOptions O : {TJSONWriteOptions(0), TJSONWriteOptions(jwo_NoQuotesIdents),
+                                TJSONWriteOptions(jwo_Multiline | jwo_NoQuotesIdents)}) {
+      const TByteString Written = JSONItemToText(R.Get(), O);
+      TRef<TJSONItem> Back = TRef<TJSONItem>::Adopt(ParseJSON(Written));
+      EXPECT_TRUE(SameJSONTree(R.Get(), Back.Get())) << F << " written as " << Written.View();
+    }
+  }
+}
+
+// The reader is lenient on purpose (names without quotes as the compact
+// writer makes them, "+1", ".5", "5.", trailing commas, bytes up to 32 as
+// blanks, literals in any case, raw control bytes and unknown escapes in
+// strings, nothing after the first value examined). Every must-refuse
+// document of the suite is refused unless one of those rules accepts it.
+TEST(JSONSuite, RefusedUnlessALeniencyOfTheReaderAcceptsIt) {
+  static const std::map<std::string, const char*> Lenient = {
+      {"n_array_comma_after_close", "after the value"},
+      {"n_array_extra_close", "after the value"},
+      {"n_array_extra_comma", "trailing comma"},
+      {"n_array_number_and_comma", "trailing comma"},
+      {"n_multidigit_number_then_00", "after the value"},
+      {"n_number_+1", "number"},
+      {"n_number_-01", "number"},
+      {"n_number_-2.", "number"},
+      {"n_number_.2e-3", "number"},
+      {"n_number_0.e1", "number"},
+      {"n_number_2.e+3", "number"},
+      {"n_number_2.e-3", "number"},
+      {"n_number_2.e3", "number"},
+      {"n_number_neg_int_starting_with_zero", "number"},
+      {"n_number_neg_real_without_int_part", "number"},
+      {"n_number_real_without_fractional_part", "number"},
+      {"n_number_starting_with_dot", "number"},
+      {"n_number_with_leading_zero", "number"},
+      {"n_object_lone_continuation_byte_in_key_and_trailing_comma", "trailing comma"},
+      {"n_object_repeated_null_null", "unquoted name"},
+      {"n_object_trailing_comma", "trailing comma"},
+      {"n_object_trailing_comment", "after the value"},
+      {"n_object_trailing_comment_open", "after the value"},
+      {"n_object_trailing_comment_slash_open", "after the value"},
+      {"n_object_trailing_comment_slash_open_incomplete", "after the value"},
+      {"n_object_unquoted_key", "unquoted name"},
+      {"n_object_with_trailing_garbage", "after the value"},
+      {"n_string_1_surrogate_then_escape_u", "short \\u escape"},
+      {"n_string_1_surrogate_then_escape_u1", "short \\u escape"},
+      {"n_string_1_surrogate_then_escape_u1x", "short \\u escape"},
+      {"n_string_backslash_00", "escape"},
+      {"n_string_escape_x", "escape"},
+      {"n_string_escaped_ctrl_char_tab", "escape"},
+      {"n_string_escaped_emoji", "escape"},
+      {"n_string_incomplete_escaped_character", "short \\u escape"},
+      {"n_string_incomplete_surrogate", "short \\u escape"},
+      {"n_string_incomplete_surrogate_escape_invalid", "escape"},
+      {"n_string_invalid-utf-8-in-escape", "short \\u escape"},
+      {"n_string_invalid_backslash_esc", "escape"},
+      {"n_string_invalid_unicode_escape", "\\u digit as 0"},
+      {"n_string_invalid_utf8_after_escape", "escape"},
+      {"n_string_unescaped_ctrl_char", "raw control byte"},
+      {"n_string_unescaped_newline", "raw control byte"},
+      {"n_string_unescaped_tab", "raw control byte"},
+      {"n_string_unicode_CapitalU", "escape"},
+      {"n_string_with_trailing_garbage", "after the value"},
+      {"n_structure_array_trailing_garbage", "after the value"},
+      {"n_structure_array_with_extra_array_close", "after the value"},
+      {"n_structure_capitalized_True", "literal case"},
+      {"n_structure_close_unopened_array", "after the value"},
+      {"n_structure_double_array", "after the value"},
+      {"n_structure_null-byte-outside-string", "blank byte"},
+      {"n_structure_number_with_trailing_garbage", "after the value"},
+      {"n_structure_object_followed_by_closing_object", "after the value"},
+      {"n_structure_object_with_trailing_garbage", "after the value"},
+      {"n_structure_trailing_#", "after the value"},
+      {"n_structure_whitespace_formfeed", "blank byte"},
+  };
+  const std::vector<std::string> Files = JSONSuiteFiles("n_");
+  ASSERT_GT(Files.size(), 180u);
+  for (const std::string& F : Files) {
+    const std::string Name = std::filesystem::path(F).stem().string();
+    TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(ParseJSONStr(JSONSuiteText(F)));
+    EXPECT_EQ(bool(R), Lenient.count(Name) > 0) << Name;
+  }
+}
+
+TEST(JSONSuite, EmptyContainersNamesAndCharactersBeyondTheBMP) {
+  // "[]" and "{}" keep their kinds through a write and a read.
+  TRef<TJSONItem> R = TRef<TJSONItem>::Adopt(ParseJSONStr(R"({"a":[],"b":{},"c":[[]]})"));
+  EXPECT_EQ(Compact(R.Get()), R"({"a":[],"b":{},"c":[[]]})");
+  TRef<TJSONItem> Back = TRef<TJSONItem>::Adopt(ParseJSONStr(Compact(R.Get())));
+  EXPECT_EQ(Back->Find("a")->GetTip(), jit_Array);
+  EXPECT_EQ(Back->Find("b")->GetTip(), jit_Object);
+  // Names the reader would end early are quoted even without quotes asked.
+  TRef<TJSONObject> O = TRef<TJSONObject>::Adopt(JSONObject());
+  const std::vector<String> Names = {u"plain_1", u"a b", u"1x", u"a:b", u"x\"y", u"a,b", u"$\u00E9", u"\U0001F600"};
+  for (const String& N : Names) O->Items->Add(N, JSONInt(1));
+  const std::string Unquoted(JSONItemToText(O.Get(), jwo_NoQuotesIdents).View());
+  EXPECT_EQ(Unquoted, "{plain_1:1,\"a b\":1,\"1x\":1,\"a:b\":1,\"x\\\"y\":1,\"a,b\":1,$\xC3\xA9:1,\"\xF0\x9F\x98\x80\":1}");
+  TRef<TJSONItem> Read = TRef<TJSONItem>::Adopt(ParseJSONStr(Unquoted));
+  EXPECT_TRUE(SameJSONTree(O.Get(), Read.Get()));
+  // A character beyond the BMP: the same bytes whether it came from a
+  // string, an escape pair or its UTF-8 form, and after a write and a read.
+  TRef<TJSONItem> S = TRef<TJSONItem>::Adopt(JSONString(u"x\U0001F600"));
+  for (const char* Text : {"\"x\xF0\x9F\x98\x80\"", R"("x\ud83d\ude00")"}) {
+    TRef<TJSONItem> P = TRef<TJSONItem>::Adopt(ParseJSONStr(Text));
+    EXPECT_EQ(P->Value.View(), S->Value.View()) << Text;
+    TRef<TJSONItem> Again = TRef<TJSONItem>::Adopt(ParseJSON(JSONItemToText(P.Get(), 0)));
+    EXPECT_EQ(Again->Value.View(), S->Value.View()) << Text;
+  }
 }

@@ -26,6 +26,7 @@ TRef<TJSONObject> Sample() {
 TEST(JSONWriter, Forms) {
   TRef<TJSONObject> O = Sample();
   TRef<TJSONObject> Empty = TRef<TJSONObject>::Adopt(JSONArray());
+  TRef<TJSONObject> EmptyObject = TRef<TJSONObject>::Adopt(JSONObject());
   TRef<TJSONItem> Str = TRef<TJSONItem>::Adopt(JSONString(u"\t\"\\\x01/é\n\x1B\x1F"));
   TRef<TJSONItem> Nested = TRef<TJSONItem>::Adopt(JSONObject());
   Nested->SetValue("x.y", JSONBool(true));
@@ -40,11 +41,12 @@ TEST(JSONWriter, Forms) {
       {O.Get(), jwo_NoQuotesIdents, "{a:1,b:[1,2]}"},
       {O.Get(), jwo_Multiline, "{\n  \"a\":1,\n  \"b\":[\n    1,\n    2\n  ]\n}"},
       {O.Get(), jwo_Multiline | jwo_NoQuotesIdents, "{\n  a:1,\n  b:[\n    1,\n    2\n  ]\n}"},
-      {Empty.Get(), 0, "{}"},
-      {Empty.Get(), jwo_Multiline, "{}"},
+      {Empty.Get(), 0, "[]"},
+      {Empty.Get(), jwo_Multiline, "[]"},
+      {EmptyObject.Get(), 0, "{}"},
       {Str.Get(), 0, "\"\\t\\\"\\\\\\u0001/\xC3\xA9\\n\\u001b\\u001f\""},
-      {Nested.Get(), 0, R"({"x":{"y":true,"z":null},"w":{}})"},
-      {Nested.Get(), jwo_Multiline, "{\n  \"x\":{\n    \"y\":true,\n    \"z\":null\n  },\n  \"w\":{}\n}"},
+      {Nested.Get(), 0, R"({"x":{"y":true,"z":null},"w":[]})"},
+      {Nested.Get(), jwo_Multiline, "{\n  \"x\":{\n    \"y\":true,\n    \"z\":null\n  },\n  \"w\":[]\n}"},
   };
   for (const Case& C : Cases) EXPECT_EQ(Text(C.Item, C.Options), C.Expected);
   EXPECT_EQ(JSONItemToCompactStr(O.Get()), "{a:1,b:[1,2]}");
@@ -188,7 +190,8 @@ TEST(JSONModel, CloneAndNilTolerance) {
   EXPECT_FALSE(O->Find("b")->IsObject());
   TJSONItem* A = O->GetObject("a");  // an existing non-container is replaced
   EXPECT_EQ(O->Find("a"), A);
-  EXPECT_EQ(O->Find("a")->GetTip(), jit_Array);
+  EXPECT_EQ(O->Find("a")->GetTip(), jit_Object);  // made as an object, it stays one while empty
+  EXPECT_TRUE(O->Find("a")->IsArray());
   TRef<TJSONItem> V = TRef<TJSONItem>::Adopt(JSONInt(1));
   EXPECT_EQ(V->GetObject("x"), nullptr);  // only containers hold members
 }

@@ -88,6 +88,22 @@ TEST(Mustache, NoHandlersAndDeepSections) {
   EXPECT_EQ(M->GetOutputData(), u"x");
 }
 
+// Depth changes nothing: a hidden section hides its body under 256 shown
+// ones as it does at the top, and the text after it shows.
+TEST(Mustache, HiddenSectionsHideAtAnyDepth) {
+  TRef<TMustacheParser> M = MakeRef<TMustacheParser>();
+  M->OnGetSection = [](TMustacheParser*, const String& Name) { return Name == u"t"; };
+  for (int Depth : {1, 255, 256, 257, 3000}) {
+    std::string T;
+    for (int I = 0; I < Depth; ++I) T += "{{#t}}";
+    T += "{{#f}}hidden{{#t}}deeper{{/t}}{{/f}}{{^t}}hidden too{{/t}}shown";
+    for (int I = 0; I < Depth; ++I) T += "{{/t}}";
+    M->Data = Data2ByteString(T + "!");
+    M->Replace();
+    EXPECT_EQ(M->GetOutputData(), u"shown!") << Depth;
+  }
+}
+
 TEST(Mustache, ByteOrderMarkAndFiles) {
   InstallFileStreams();
   TTempFolder T;

@@ -61,8 +61,12 @@ String FreeOutputName(const String& Name, std::set<String>& Taken) {
   }
 }
 
-// "<folder>/<name>.converted.mp4" for a source.
-String ConvertedName(const String& Folder, const String& Source) {
+// "<folder>/<name>.converted.mp4" for a source, the folder taken from
+// Field2 (the source's own when Field2 is empty).
+String ConvertedName(const String& Field2, const String& Source) {
+  const String Folder = Field2.empty()          ? ExtractFilePath(Source, true)
+                        : IsFolderText(Field2) ? Field2
+                                               : ExtractFilePath(Field2, true);
   const String Name = ExtractFileName(Source);
   const String WithConverted = ChangeFileExt(Name, u".converted" + ExtractFileExt(Name));
   return AddPathDelimiter(Folder) + ChangeFileExt(WithConverted, u".mp4");
@@ -81,6 +85,12 @@ bool CanWriteInto(const String& Folder) {
 }
 
 }  // namespace
+
+String MadeOutputName(const String& Field2, const String& Source, const std::function<bool(const String&)>& Taken) {
+  const String Name = ConvertedName(Field2, Source);
+  for (int32_t N = 1;; ++N)
+    if (const String Candidate = Numbered(Name, N); !Taken(Candidate)) return Candidate;
+}
 
 void QueuedTaskOutputs(const String& TaskRoot, TStringList* Outputs, const String& ExceptTask) {
   TRef<TTaskList> List = MakeRef<TTaskList>(TaskRoot);
@@ -101,10 +111,7 @@ void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outp
       Outputs->Add(Field2);
       continue;
     }
-    const String Folder = Field2.empty() ? ExtractFilePath(Files->GetString(I), true)
-                          : IsFolderText(Field2) ? Field2
-                                                 : ExtractFilePath(Field2, true);
-    Outputs->Add(FreeOutputName(ConvertedName(Folder, Files->GetString(I)), Taken));
+    Outputs->Add(FreeOutputName(ConvertedName(Field2, Files->GetString(I)), Taken));
   }
 }
 

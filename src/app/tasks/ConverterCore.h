@@ -115,6 +115,13 @@ bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& Pr
 // Names in Held (the outputs of queued tasks) count as taken too.
 void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs, TStringList* Held = nullptr);
 
+// The output a source of a one-output-per-source task gets when the task
+// names none: the source's name in folder Field2 (the source's own folder
+// when Field2 is empty) with ".converted" before its extension, then
+// ".mp4", numbered 2, 3, ... before the extension while Taken(name) says
+// the task already has that output.
+String MadeOutputName(const String& Field2, const String& Source, const std::function<bool(const String&)>& Taken);
+
 // Into Outputs: the output of every encode still queued in the tasks of
 // TaskRoot, except the task ExceptTask, so that a new task never chooses a
 // name another queued task will write.

@@ -7,6 +7,7 @@
 #include "app/core/EncoderParamStr.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/presets/VideoPreset.h"
+#include "app/tasks/ConverterCore.h"
 #include "base/BasicTypes.h"
 #include "base/List.h"
 #include "base/StringList.h"
@@ -86,7 +87,26 @@ void TTaskData::InitTaskData() {
     auto* Copy = new TIniSection;
     if (Section) Copy->AssignIniList(Section);
     Files->AddEx(Source, Copy);
-    if (TIniItem* Out = Top->FindIdent(TaskNumKey(u"output", N))) Outputs->Add(Out->GetValue());
+    // "output"N belongs to "item"N, whichever others are missing.
+    TIniItem* Out = Top->FindIdent(TaskNumKey(u"output", N));
+    if (PresetMode || N == 1) Outputs->Add(Out ? Out->GetValue() : String());
+  }
+  if (PresetMode) {
+    // A source without its output gets one made from its own name, as the
+    // converter makes them, apart from every other output of the task.
+    const String Field2 = Params.GetItem(2);
+    for (int32_t I = 0; I < Outputs->GetCount(); ++I) {
+      if (!Outputs->GetString(I).empty()) continue;
+      auto Taken = [&](const String& Name) {
+        const String Key = FileName2CompareStr(Name);
+        for (int32_t K = 0; K < Outputs->GetCount(); ++K)
+          if (FileName2CompareStr(Outputs->GetString(K)) == Key) return true;
+        return false;
+      };
+      Outputs->SetString(I, MadeOutputName(Field2, Files->GetString(I), Taken));
+    }
+  } else if (Outputs->GetCount() == 1 && Outputs->GetString(0).empty()) {
+    Outputs->SetString(0, Params.GetItem(2));
   }
   if (Outputs->GetCount() == 0) Outputs->Add(Params.GetItem(2));
   if (ReadProblem.empty() && Files->GetCount() == 0) ReadProblem = u"its TaskData file names no source file";

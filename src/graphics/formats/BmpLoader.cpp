@@ -40,8 +40,9 @@ struct TBmpLayout {
   TPixelFormat* PF = nullptr;
   bool Palette = false;
   TFColorA Table[256] = {};
-  // 32-bit pixels whose bit-field masks are not the plain byte layout: read
-  // through the masks (alpha 255 without an alpha mask).
+  // 32-bit pixels whose bit-field masks are not the plain byte layout, and
+  // 16-bit pixels with an alpha mask: read through the masks (alpha 255
+  // without an alpha mask).
   bool Masked = false;
   uint32_t Masks[4] = {};  // red, green, blue, alpha
 };
@@ -59,12 +60,20 @@ uint8_t MaskedChannel(uint32_t V, uint32_t Mask) {
   return uint8_t(Out);
 }
 
-void ApplyMasks(TDirectBitmap* B, const uint32_t M[4]) {
+// Pixels of 16 bits lie in the first half of each row; they are widened
+// from the row's end back, so none is overwritten before it is read.
+void ApplyMasks(TDirectBitmap* B, const uint32_t M[4], int32_t BitCount) {
   for (int32_t Y = 0; Y < B->Height; ++Y) {
     TFColorA* Row = B->Row32(Y);
-    for (int32_t X = 0; X < B->Width; ++X) {
-      uint32_t V;
-      std::memcpy(&V, &Row[X], 4);
+    for (int32_t X = B->Width - 1; X >= 0; --X) {
+      uint32_t V = 0;
+      if (BitCount == 16) {
+        uint16_t W;
+        std::memcpy(&W, reinterpret_cast<const uint8_t*>(Row) + 2 * X, 2);
+        V = W;
+      } else {
+        std::memcpy(&V, &Row[X], 4);
+      }
       Row[X] = TFColorA{MaskedChannel(V, M[2]), MaskedChannel(V, M[1]), MaskedChannel(V, M[0]),
                         M[3] ? MaskedChannel(V, M[3]) : uint8_t(255)};
     }
@@ -138,7 +147,14 @@ void ReadLayout(TStream* S, const TBMInfoHeader& Hd, bool Icon, TBmpLayout& L, i
         return;
       }
       Need(C == 3, Combination);
-      ReadMasks(L.Masks, 3);
+      // Headers of 56 bytes and more carry an alpha mask after the three: a
+      // picture with one (5-5-5-1, 4-4-4-4) is read through its masks.
+      ReadMasks(L.Masks, !Icon && Hd.biSize >= 56 ? 4 : 3);
+      if (L.Masks[3]) {
+        L.PF = PF_BGRA8;
+        L.Masked = true;
+        return;
+      }
       L.PF = L.Masks[1] == 0x3E0 ? PF_BMP555 : L.Masks[1] == 0x7E0 ? PF_BMP565 : nullptr;
       Need(L.PF != nullptr, u"unsupported 16-bit masks");
       return;
@@ -350,6 +366,10 @@ TDirectBitmap* LoadBitmap(TStream* Stream, bool FixAlpha, String* Error) {
     Need(Stream->GetSize() - P >= int64_t(F.bfSize), u"file shorter than its header says");
     bool Core = false;
     ReadAnyInfoHeader(Stream, Hd, Core);
+    // In an OS/2 2.x header (64 bytes, or a cut one other than the Windows
+    // sizes) compression 3 on 1-bit pixels is Huffman 1D coding, not rows.
+    const bool Os2Header = Hd.biSize == 64 || (Hd.biSize > 40 && Hd.biSize < 64 && Hd.biSize != 52 && Hd.biSize != 56);
+    Need(!(Os2Header && Hd.biBitCount == 1 && Hd.biCompression == 3), u"unsupported compression 3 (Huffman) with 1 bits");
     TBmpLayout L;
     L.W = Hd.biWidth;
     const int64_t AbsH = Hd.biHeight < 0 ? -int64_t(Hd.biHeight) : Hd.biHeight;
@@ -381,9 +401,9 @@ TDirectBitmap* LoadBitmap(TStream* Stream, bool FixAlpha, String* Error) {
     std::vector<uint8_t> Buf;
     for (int32_t R = 0; R < L.H; ++R)
       ReadRow(Stream, P + F.bfOffBits + R * L.Stride, L, Hd.biBitCount, B, Hd.biHeight > 0 ? L.H - 1 - R : R, Buf);
-    if (L.Masked) ApplyMasks(B, L.Masks);
+    if (L.Masked) ApplyMasks(B, L.Masks, Hd.biBitCount);
     if (Hd.biBitCount == 64) LinearToSrgb16(B);
-    if (FixAlpha && L.PF == PF_BGRA8 && !L.Masked) FixZeroAlpha(B);
+    if (FixAlpha && L.PF == PF_BGRA8 && (!L.Masked || Hd.biBitCount == 16)) FixZeroAlpha(B);
     return B;
   });
 }

@@ -42,11 +42,11 @@ struct TAtlas {
 
 // Composes the images on a screen the way players show them and keeps a
 // picture of the screen for every frame:
-// - an image with a graphic control extension starts a frame; images
-//   without one belong to the frame before;
-// - a frame is shown for the delay of the extension that started it, then
-//   the disposals of its images apply: 2 clears an image's rectangle, 3 puts
-//   the screen back as it was before the image was drawn;
+// - every image is a frame; one without a graphic control extension has
+//   no delay and no disposal;
+// - a frame is shown for the delay of its extension, then its disposal
+//   applies: 2 clears the image's rectangle, 3 puts the screen back as it
+//   was before the image was drawn;
 // - a frame of delay 0 is not kept on its own: what it leaves on the screen
 //   shows in the next frame. When every frame has delay 0 (players then use
 //   a default), each is kept with the default delay, and a last frame of
@@ -61,12 +61,10 @@ public:
   // Adds an image; false when the frame it ends would pass the atlas limit
   // (reading stops then).
   bool Add(const TImgStore& I) {
-    if (I.OwnControl && FImages > 0 && !EndFrame()) return false;
-    if (I.OwnControl || FImages == 0) {
-      FDelay = I.OwnControl ? I.GraphicControl.Delay : 0;
-      FDisposals.clear();
-      FHasSaved = false;
-    }
+    if (FImages > 0 && !EndFrame()) return false;
+    FDelay = I.OwnControl ? I.GraphicControl.Delay : 0;
+    FDisposals.clear();
+    FHasSaved = false;
     ++FImages;
     const int32_t Disposal = I.OwnControl ? (I.GraphicControl.Flags >> 2) & 7 : 0;
     if (Disposal == 3 && !FHasSaved) {

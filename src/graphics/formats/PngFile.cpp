@@ -28,6 +28,8 @@ const char16_t* const UnknownCompression =
     u"decoded.";
 const char16_t* const UnknownInterlace =
     u"This \"Portable Network Graphics\" image uses an unknown interlace scheme which could not be decoded.";
+const char16_t* const UnknownFilter =
+    u"This \"Portable Network Graphics\" image uses an unknown row filter which could not be decoded.";
 const char16_t* const InvalidPalette = u"The \"Portable Network Graphics\" image contains an invalid palette.";
 const char16_t* const UnknownCriticalChunk =
     u"This \"Portable Network Graphics\" image contains an unknown critical part which could not be decoded.";

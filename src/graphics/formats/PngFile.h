@@ -68,6 +68,7 @@ extern const char16_t* const InvalidIHDR;
 extern const char16_t* const SizeExceeds;
 extern const char16_t* const UnknownCompression;
 extern const char16_t* const UnknownInterlace;
+extern const char16_t* const UnknownFilter;  // a row filter type above 4
 extern const char16_t* const InvalidPalette;
 extern const char16_t* const UnknownCriticalChunk;
 extern const char16_t* const NoImageData;

@@ -67,7 +67,7 @@ void Unfilter(uint8_t* R, const uint8_t* P, uint32_t RowBytes, uint32_t F) {
       for (uint32_t J = 1; J <= First; ++J) R[J] = uint8_t(R[J] + P[J]);
       for (uint32_t J = F + 1; J <= RowBytes; ++J) R[J] = uint8_t(R[J] + PaethPredictor(R[J - F], P[J], P[J - F]));
       break;
-    default:
+    default:  // 0, none
       break;
   }
 }
@@ -338,6 +338,8 @@ void TIdatDecoder::ZeroTargetRows(uint32_t From) {
 bool TIdatDecoder::NextRow(uint32_t RowBytes, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
   uint8_t* R = FRows[FCurrent].data();
   if (Read(R, RowBytes + 1) == 0) return false;
+  // The standard has five filter types; a row of another one is damaged.
+  if (R[0] > 4) throw EPngError(PngMessages::UnknownFilter);
   Unfilter(R, FRows[1 - FCurrent].data(), RowBytes, FFilterOffset);
   CopyRow(R + 1, Y, Pixels, Start, Step);
   FCurrent = 1 - FCurrent;

@@ -94,7 +94,7 @@ void T2DSplineDrawHelper::InitDef(float ABarrier) {
 
 void T2DSplineDrawHelper::Subdivide(int32_t Depth, const TFloatPoint& A, const TFloatPoint& B, double TA, double TB,
                                     bool WithTime) {
-  if (Depth > 0 && TB - TA > 0) {
+  if (Depth > 0 && TB - TA > 0 && FBudget > 0) {
     const double TM = float((TA + TB) * 0.5);
     const TFloatPoint M = Params.GetPoint(TM);
     if (!BarrierFunc(M, A, B, Barrier)) {
@@ -103,6 +103,7 @@ void T2DSplineDrawHelper::Subdivide(int32_t Depth, const TFloatPoint& A, const T
       return;
     }
   }
+  --FBudget;
   if (WithTime) {
     if (AddPointTimeProc) AddPointTimeProc(B, TB);
   } else if (AddPointProc) {
@@ -112,11 +113,13 @@ void T2DSplineDrawHelper::Subdivide(int32_t Depth, const TFloatPoint& A, const T
 
 void T2DSplineDrawHelper::Draw() {
   if (Params.Count < 2 || Params.Count > 4) return;
+  FBudget = SplinePieceBudget;
   Subdivide(32, Params.Points[0], Params.Points[Params.Count - 1], 0.0, 1.0, false);
 }
 
 void T2DSplineDrawHelper::DrawTime(double T1, double T2) {
   if (Params.Count < 2 || Params.Count > 4) return;
+  FBudget = SplinePieceBudget;
   Subdivide(32, Params.Points[0], Params.Points[Params.Count - 1], T1, T2, true);
 }
 
@@ -124,7 +127,7 @@ void T2DSplineDrawHelper::SubdivideClipped(int32_t Depth, const TFloatPoint* C, 
   const int32_t N = Params.Count;
   const TFloatPoint& A = C[0];
   const TFloatPoint& B = C[N - 1];
-  if (Depth > 0) {
+  if (Depth > 0 && FBudget > 0) {
     bool Left = true, Right = true, Above = true, Below = true;
     for (int32_t I = 0; I < N; ++I) {
       Left = Left && C[I].X < Keep.Left;
@@ -151,11 +154,13 @@ void T2DSplineDrawHelper::SubdivideClipped(int32_t Depth, const TFloatPoint* C, 
       }
     }
   }
+  --FBudget;
   if (AddPointProc) AddPointProc(B);
 }
 
 void T2DSplineDrawHelper::DrawClipped(const TFloatRect& Keep) {
   if (Params.Count < 2 || Params.Count > 4) return;
+  FBudget = SplinePieceBudget;
   SubdivideClipped(32, Params.Points, Keep);
 }
 
@@ -168,7 +173,7 @@ double SplineDist2(const TFloatPoint& P, float X, float Y) {
 
 void T2DSplineDrawHelper::Search(int32_t Depth, const TFloatPoint& A, const TFloatPoint& B, double TA, double TB,
                                  float X, float Y, double& BestT, double& BestD2) {
-  if (Depth > 0 && TB - TA > 0) {
+  if (Depth > 0 && TB - TA > 0 && FBudget > 0) {
     const double TM = float((TA + TB) * 0.5);
     const TFloatPoint M = Params.GetPoint(TM);
     if (!BarrierFunc(M, A, B, Barrier)) {
@@ -185,6 +190,7 @@ void T2DSplineDrawHelper::Search(int32_t Depth, const TFloatPoint& A, const TFlo
       return;
     }
   }
+  --FBudget;
   BestT = TB;
   BestD2 = SplineDist2(B, X, Y);
 }
@@ -194,6 +200,7 @@ TFloatPoint T2DSplineDrawHelper::GetNearestPosEx(float X, float Y, float T1, flo
   double BestD2 = SplineDist2(Params.GetPoint(T1), X, Y);
   if (T2 > T1 && Params.Count > 1) {
     double T = 0, D2 = 0;
+    FBudget = SplinePieceBudget;
     Search(32, Params.GetPoint(T1), Params.GetPoint(T2), T1, T2, X, Y, T, D2);
     if (D2 < BestD2) {
       BestT = T;

@@ -73,4 +73,12 @@ private:
   void SubdivideClipped(int32_t Depth, const TFloatPoint* C, const TFloatRect& Keep);
   void Search(int32_t Depth, const TFloatPoint& A, const TFloatPoint& B, double TA, double TB, float X, float Y,
               double& BestT, double& BestD2);
+  // Pieces a flattening may still make: a curve of huge or non-finite
+  // points ends in chords once it is spent.
+  int32_t FBudget = 0;
 };
+
+// The pieces one Draw, DrawTime, DrawClipped or GetNearestPos makes by
+// halving; once they are spent, each halving under way (at most one per
+// level, 32) ends in its chord.
+inline constexpr int32_t SplinePieceBudget = 1 << 16;

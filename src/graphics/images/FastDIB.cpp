@@ -548,6 +548,14 @@ bool TFastDIB::LoadFromStream(TStream* Stream, bool FixAlpha) {
         (H.biCompression > 3) || ((H.biCompression == 1 || H.biCompression == 2) && !RLE8 && !RLE4) ||
         OffBits > uint64_t(Left))
       return false;
+    // The pixels the header declares must be in the stream before memory is
+    // laid out for them: whole rows for plain pixels; for run-length data,
+    // which may leave pixels out, at most 65536 pixels per byte of data (a
+    // run pair covers 255 pixels, a delta at most 255 rows).
+    const int64_t DataBytes = Left - int64_t(OffBits);
+    const int64_t RowBytes = ((int64_t(H.biWidth) * H.biBitCount + 31) / 32) * 4;
+    if (RLE8 || RLE4 ? int64_t(H.biWidth) * Height > (DataBytes + 1) * 65536 : RowBytes * Height > DataBytes)
+      return false;
     SetSizeIndirect(Hd);
     Stream->SetPosition(P + OffBits);
     bool Ok = true;

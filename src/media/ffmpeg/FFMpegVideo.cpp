@@ -1,6 +1,7 @@
 #include "media/ffmpeg/FFMpegVideo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -29,22 +30,29 @@ bool FormatHasAlpha(int F) {
          F == AV_PIX_FMT_YUVA444P12LE;
 }
 
-// An enumeration field as stored: demuxers copy what the file says, which
-// may lie outside the enumeration's values.
-template <class E>
-int32_t StoredValue(const E& V) {
-  static_assert(sizeof(E) == sizeof(int32_t));
-  int32_t R;
-  std::memcpy(&R, &V, sizeof R);
-  return R;
-}
-
 double Quotient(TRational32 R) { return R.Den ? double(R.Num) / R.Den : 0; }
 
 // Time base with a zero denominator repaired in place: its numerator, else 1.
 AVRational RepairTimeBase(AVStream* S) {
   if (S->time_base.den == 0) S->time_base.den = S->time_base.num ? S->time_base.num : 1;
   return S->time_base;
+}
+
+// A stream's time base as times are converted with it: a positive fraction,
+// else 1/90000 (the demuxers' most common base).
+AVRational PositiveTimeBase(AVRational TB) { return TB.num > 0 && TB.den > 0 ? TB : AVRational{1, 90000}; }
+
+// A - B, or AV_NOPTS_VALUE when it does not fit 64 bits.
+int64_t TimeDifference(int64_t A, int64_t B) {
+  int64_t D;
+  return __builtin_sub_overflow(A, B, &D) ? AV_NOPTS_VALUE : D;
+}
+
+// A quotient of 64-bit values whose product may not fit 64 bits, clamped.
+int64_t MulDiv(int64_t A, int64_t B, int64_t C) {
+  if (C == 0) return 0;
+  const __int128 Q = __int128(A) * B / C;
+  return int64_t(std::clamp<__int128>(Q, INT64_MIN + 1, INT64_MAX));
 }
 
 // The rate the pictures are counted at. A constant-rate stream's average; a
@@ -139,7 +147,8 @@ void TFFMpegVideo::RefreshStreamsInfo() {
   }
   if (VideoStreamCount > 0 && VideoInfo.FrameRate.Den > 0) {
     const double Seconds = VideoInfo.DurationUs > 0 ? VideoInfo.DurationUs / 1e6 : Duration / 1e6;
-    FrameCount = int64_t(std::nearbyint(VideoInfo.FrameRate.Num * Seconds / VideoInfo.FrameRate.Den));
+    const double Count = std::nearbyint(VideoInfo.FrameRate.Num * Seconds / VideoInfo.FrameRate.Den);
+    FrameCount = std::isnan(Count) ? 0 : int64_t(std::clamp(Count, 0.0, double(INT32_MAX)));
   }
 }
 
@@ -209,10 +218,10 @@ TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfos(int32_t Index) {
   I.PixelFormat = P->format;
   const AVPixFmtDescriptor* D = FF.av_pix_fmt_desc_get(AVPixelFormat(P->format));
   I.BitDepth = D ? D->comp[0].depth : 0;
-  I.ColorSpace = StoredValue(P->color_space);
-  I.ColorRange = StoredValue(P->color_range);
-  I.ColorPrimaries = StoredValue(P->color_primaries);
-  I.ColorTrc = StoredValue(P->color_trc);
+  I.ColorSpace = ColorSpaceOf(P->color_space);
+  I.ColorRange = ColorRangeOf(P->color_range);
+  I.ColorPrimaries = ColorPrimariesOf(P->color_primaries);
+  I.ColorTrc = ColorTrcOf(P->color_trc);
   I.HasAlpha = FormatHasAlpha(P->format);
   const AVRational FR = PictureRate(S);
   I.FrameRate = {FR.num, FR.den};
@@ -480,8 +489,13 @@ void TFFMpegVideo::UpdateVideoPts() {
   const AVPacket* Pkt = FAVStream->Packets.Packet;
   int64_t& P = FrameInfo.Pts;
   const int64_t Start = S->start_time;
+  // Times from the stream are checked before they are converted: a
+  // difference beyond 64 bits, or a time the conversion cannot give in
+  // microseconds, is no time.
   auto ToUs = [&](int64_t T) {
-    return FF.av_rescale_q(Start != AV_NOPTS_VALUE ? T - Start : T, S->time_base, AV_TIME_BASE_Q);
+    const int64_t Rel = Start != AV_NOPTS_VALUE ? TimeDifference(T, Start) : T;
+    if (Rel == AV_NOPTS_VALUE) return int64_t(AV_NOPTS_VALUE);
+    return FF.av_rescale_q(Rel, PositiveTimeBase(S->time_base), AV_TIME_BASE_Q);
   };
   if (FFrame->pts == AV_NOPTS_VALUE) {
     int64_t T;
@@ -490,8 +504,11 @@ void TFFMpegVideo::UpdateVideoPts() {
     else
       T = Pkt->dts != AV_NOPTS_VALUE ? Pkt->dts : Pkt->pts;
     int64_t Guess = AV_NOPTS_VALUE;
-    if (T == AV_NOPTS_VALUE && FAVStream->ReadErrorSeen && P != AV_NOPTS_VALUE && FAVStream->LastPts != AV_NOPTS_VALUE)
-      Guess = 2 * P - FAVStream->LastPts;
+    if (T == AV_NOPTS_VALUE && FAVStream->ReadErrorSeen && P != AV_NOPTS_VALUE && FAVStream->LastPts != AV_NOPTS_VALUE) {
+      // One more step of the last one, when that fits.
+      const int64_t Step = TimeDifference(P, FAVStream->LastPts);
+      if (Step != AV_NOPTS_VALUE && __builtin_add_overflow(P, Step, &Guess)) Guess = AV_NOPTS_VALUE;
+    }
     if (P != AV_NOPTS_VALUE) FAVStream->LastPts = P;
     P = T != AV_NOPTS_VALUE ? ToUs(T) : Guess;
   } else {
@@ -540,14 +557,14 @@ int64_t TFFMpegVideo::GetFrameIndex() const {
   const int64_t P = FrameInfo.Pts;
   if (!FAVStream->CheckHandle() || !FrameInfo.Valid || P < 1 || Duration == 0) return 0;
   const uint32_t D = FrameCount < 1 ? 1 : uint32_t(Duration / FrameCount);
-  return ((D >> 1) + P) * FrameCount / Duration;
+  return MulDiv(int64_t(D >> 1) + std::min<int64_t>(P, INT64_MAX / 2), FrameCount, Duration);
 }
 
 int64_t TFFMpegVideo::FrameToPts(int32_t Frame) const {
   if (!FAVStream->CheckHandle() || FirstVideoStream < 0 || Frame < 1 || FrameCount < 1) return 0;
   int64_t F = Frame;
   if (F >= FrameCount - 5) F = FrameCount - 5;
-  return F * Duration / FrameCount;
+  return MulDiv(F, Duration, FrameCount);
 }
 
 bool TFFMpegVideo::SeekKeyFrameBeforeTime(int64_t Position) {
@@ -587,7 +604,8 @@ int32_t TFFMpegVideo::PicturesPastKeyFrame(int64_t PositionUs) const {
     if (!E) return -1;
     if (!(E->flags & AVINDEX_KEYFRAME)) continue;
     // Counted by the picture rate: an index of key frames only counts alike.
-    const double Seconds = double(T - E->timestamp) * S->time_base.num / S->time_base.den;
+    const AVRational TB = PositiveTimeBase(S->time_base);
+    const double Seconds = (double(T) - double(E->timestamp)) * TB.num / TB.den;
     return int32_t(std::min(Seconds * FFrameRate.Num / FFrameRate.Den, 1e6));
   }
   return -1;

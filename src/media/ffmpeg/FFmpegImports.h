@@ -4,6 +4,9 @@
 // every call into FFmpeg goes through `FF`, filled by the loader, so nothing
 // links the libraries.
 
+#include <cstdint>
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
@@ -75,3 +78,25 @@ struct TFFmpegApi {
 
 // The entry points bound so far (those of libraries not loaded are nil).
 extern TFFmpegApi FF;
+
+// An enumeration field of a stream or a frame as an integer. Demuxers and
+// decoders copy what the file says, which may lie outside the enumeration:
+// the field is never loaded as the enumeration, and a value outside 0 ..
+// Count - 1 reads as Unknown (the enumeration's "unspecified").
+template <class E>
+int32_t KnownEnumValue(const E& Field, int32_t Count, int32_t Unknown) {
+  static_assert(sizeof(E) == sizeof(int32_t));
+  int32_t V;
+  std::memcpy(&V, &Field, sizeof V);
+  return V >= 0 && V < Count ? V : Unknown;
+}
+inline int32_t ColorSpaceOf(const AVColorSpace& F) { return KnownEnumValue(F, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED); }
+inline int32_t ColorRangeOf(const AVColorRange& F) {
+  return KnownEnumValue(F, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED);
+}
+inline int32_t ColorPrimariesOf(const AVColorPrimaries& F) {
+  return KnownEnumValue(F, AVCOL_PRI_NB, AVCOL_PRI_UNSPECIFIED);
+}
+inline int32_t ColorTrcOf(const AVColorTransferCharacteristic& F) {
+  return KnownEnumValue(F, AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED);
+}

@@ -173,7 +173,8 @@ bool IsRGBFormat(int32_t F) {
 
 // The coding of a frame by its own tags.
 TVideoYUVCoding FrameCoding(const AVFrame* Frame, int32_t F) {
-  return {VideoMatrixOf(Frame->colorspace, Frame->height), Frame->color_range == AVCOL_RANGE_JPEG || IsJPEGFormat(F)};
+  return {VideoMatrixOf(ColorSpaceOf(Frame->colorspace), Frame->height),
+          ColorRangeOf(Frame->color_range) == AVCOL_RANGE_JPEG || IsJPEGFormat(F)};
 }
 
 int SwsColorspace(TVideoMatrix M) {
@@ -582,7 +583,7 @@ bool PictureToBitmap(TSysBitmap* Bitmap, const AVFrame* Frame, int32_t F, TFFVid
               (Bits == 24 ? P.CopyYUVToBitmap24(Bitmap) : P.CopyYUVToBitmap32(Bitmap));
     if (Ok) {
       // The planes keep the frame's range, and its matrix.
-      const TVideoYUVCoding C = PlaneCodingOf(F, Frame->colorspace, Frame->color_range, Frame->height);
+      const TVideoYUVCoding C = PlaneCodingOf(F, ColorSpaceOf(Frame->colorspace), ColorRangeOf(Frame->color_range), Frame->height);
       const TYUVColorSpace Space = C.Matrix == vm_BT709 ? bt_709 : C.Matrix == vm_BT2020 ? bt_2020 : bt_601;
       for (int32_t Y = 0; Y < Size.cy; ++Y) {
         if (Bits == 24)

@@ -1,6 +1,8 @@
 #include "media/sources/VideoSource2.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -78,6 +80,22 @@ TFrameSource* OpenVideoSource2(TStream* Stream, bool OwnStream, const String& Fi
 bool CheckVideoSource2(const String& FileName) {
   if (CheckExtList(FileName, VideoSource2Exts) >= 0) return true;
   return PrevCheckVideo ? PrevCheckVideo(FileName) : true;
+}
+
+
+// Times and rates come from the stream, so anything may reach these: a
+// frame index is clamped to 0 .. INT32_MAX (0 for a time that is not a
+// number), a time in microseconds to what an int64 holds.
+int32_t FrameIndexAt(double TimeUs, double FramesPerUs) {
+  const double F = std::trunc(TimeUs * FramesPerUs);
+  if (std::isnan(F)) return 0;
+  return int32_t(std::clamp(F, 0.0, double(INT32_MAX)));
+}
+
+int64_t TimeOfFrameUs(int32_t Index, double FrameTimeUs) {
+  const double T = std::trunc(Index * FrameTimeUs);
+  if (std::isnan(T)) return 0;
+  return int64_t(std::clamp(T, -9.0e18, 9.0e18));
 }
 
 }  // namespace
@@ -267,7 +285,8 @@ bool TVideoSource2::OpenInt() {
     case ar43: Params.Aspect = tva_43; break;
     default: Params.Aspect = tva_none; break;
   }
-  if (V.FrameRate.Num != 0 && V.FrameRate.Den != 0) {
+  // A rate is a positive fraction; any other leaves the frame times unknown.
+  if (V.FrameRate.Num > 0 && V.FrameRate.Den > 0) {
     Params.FPS = double(V.FrameRate.Num) / V.FrameRate.Den;
     FrameTimeUs = double(V.FrameRate.Den) * 1000000 / V.FrameRate.Num;
     FramesPerUs = 1 / FrameTimeUs;
@@ -276,7 +295,7 @@ bool TVideoSource2::OpenInt() {
   }
   Params.FPSNum = V.FrameRate.Num;
   Params.FPSDen = V.FrameRate.Den;
-  Params.FrameCount = int32_t(Decoder->FrameCount);
+  Params.FrameCount = int32_t(std::clamp<int64_t>(Decoder->FrameCount, 0, INT32_MAX));
   Params.EndsEarly = Decoder->DataEndUs >= 0;
   Params.Codec = CodecName(V.CodecID);
   Params.LoopTime = 0;
@@ -288,10 +307,10 @@ bool TVideoSource2::DecodeFrame(int32_t Index) {
   if (!Decoder) return false;
   if (Index < 0) Index = 0;
   if (LastFrame > 0 && Index > LastFrame) Index = LastFrame;
-  const int32_t Ahead = int32_t(std::trunc(100000 * FramesPerUs));
+  const int32_t Ahead = FrameIndexAt(100000, FramesPerUs);
   bool Ok = true;
   bool Stepped = false;
-  if (CurFrame >= 0 && CurFrame <= Index && Index <= CurFrame + Ahead) {
+  if (CurFrame >= 0 && CurFrame <= Index && Index - CurFrame <= Ahead) {
     Stepped = true;
     while (Ok && Index > CurFrame) {
       ++CurFrame;
@@ -303,17 +322,17 @@ bool TVideoSource2::DecodeFrame(int32_t Index) {
   // last frame is served in place of frames beyond it.
   if (!Stepped || (!Ok && (Decoder->EndOfStream || Decoder->GetEndOfFile()))) {
     FailCount = 0;
-    const int64_t T = int64_t(std::trunc(Index * FrameTimeUs));
+    const int64_t T = TimeOfFrameUs(Index, FrameTimeUs);
     Ok = Decoder->Seek(T, 0) && Decoder->OutputFrame();
-    if (!Ok && !Decoder->EndOfStream) Ok = Decoder->Seek(T + 1, 0) && Decoder->OutputFrame();
+    if (!Ok && !Decoder->EndOfStream) Ok = Decoder->Seek(T < INT64_MAX ? T + 1 : T, 0) && Decoder->OutputFrame();
     if (!Ok && Decoder->EndOfStream) {
       // Past the end: stand on the last frame and remember it.
-      Index = int32_t(std::trunc((FrameTimeUs * 0.5 + double(Decoder->FrameInfo.Pts)) * FramesPerUs));
-      Ok = Decoder->Seek(int64_t(std::trunc(Index * FrameTimeUs)), 0) && Decoder->OutputFrame();
+      Index = FrameIndexAt(FrameTimeUs * 0.5 + double(Decoder->FrameInfo.Pts), FramesPerUs);
+      Ok = Decoder->Seek(TimeOfFrameUs(Index, FrameTimeUs), 0) && Decoder->OutputFrame();
       if (Ok) LastFrame = Index;
     }
     if (Ok)
-      CurFrame = int32_t(std::trunc((FrameTimeUs * 0.5 + double(Decoder->FrameInfo.Pts)) * FramesPerUs));
+      CurFrame = FrameIndexAt(FrameTimeUs * 0.5 + double(Decoder->FrameInfo.Pts), FramesPerUs);
     else
       CurFrame = -1;
   }
@@ -338,7 +357,8 @@ void TVideoSource2::ReadFrameInfo(TFrameInfo& Info) {
 
 bool TVideoSource2::Seek(double Time, TFrameInfo& Info) {
   if (!Decoder) return false;
-  const int64_t T = int64_t(std::trunc(Time * 1000));
+  if (std::isnan(Time)) return false;
+  const int64_t T = int64_t(std::clamp(std::trunc(Time * 1000), -9.0e18, 9.0e18));
   if (!Decoder->SeekKeyFrameBeforeTime(T)) return false;
   const int64_t D = Decoder->FrameCount > 0 ? Decoder->Duration / Decoder->FrameCount : 0;
   int32_t N = 0;

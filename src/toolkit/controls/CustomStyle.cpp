@@ -1,5 +1,6 @@
 #include "toolkit/controls/CustomStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/List.h"
@@ -42,4 +43,9 @@ TStyleItem* ControlStyleItem(TFrameControl* Control, const String& ItemName, flo
   return Store ? Store->GetStyle(ItemName) : nullptr;
 }
 
-int32_t RoundEven(double V) { return int32_t(std::nearbyint(V)); }
+// Style numbers come from sheets: one beyond 65536 pixels either way is held
+// there (NaN gives 0), never converted out of the int range.
+int32_t RoundEven(double V) {
+  if (std::isnan(V)) return 0;
+  return int32_t(std::nearbyint(std::clamp(V, -65536.0, 65536.0)));
+}

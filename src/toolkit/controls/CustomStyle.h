@@ -73,7 +73,8 @@ T* NewCustomStyle(TStyleItem* Item, float Scale, bool AddToTags) {
 TStyleItem* ControlStyleItem(TFrameControl* Control, const String& ItemName, float& Scale);
 
 // A length in device pixels rounded as the style sheets ask: to the nearest
-// integer, halves to even (under the default rounding mode).
+// integer, halves to even (under the default rounding mode); held within
+// -65536 .. 65536, NaN giving 0.
 int32_t RoundEven(double V);
 
 // The style getters' recipe: the style object of class T for the control's

@@ -1,5 +1,6 @@
 #include "toolkit/core/StylesStore.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/CaseFolding.h"
@@ -55,6 +56,17 @@ void SetIndexKey(TStylesStore* S, TIniObject* Obj, const String& Key, int32_t In
   if (!Existed) Keep(S, It);
 }
 
+// A size a sheet gives in pixels: a finite number within 0 .. Max (a
+// larger one, infinity included, is Max; a negative one or no number is 0).
+float SheetSize(TIniItem* Item, float Max) {
+  const double V = TIniItem::ToFloat(Item, 0);
+  if (!(V > 0)) return 0;
+  return V < Max ? float(V) : Max;
+}
+
+// Frame widths and corner radii beyond these draw nothing more on any box.
+constexpr float MaxSheetFrame = 256, MaxSheetRound = 4096;
+
 }  // namespace
 
 TByteString BuiltinStylesText() { return Data2ByteString(STYLES_TXT, STYLES_TXT_LEN); }
@@ -109,8 +121,8 @@ void TStyleState::Init() {
 
 void TStyleState::Update() {
   if (Typ != st_Box) return;
-  const float Frame = float(TIniItem::ToFloat(Obj ? Obj->FindIdent(u"frame") : nullptr, 0));
-  const float Round = float(TIniItem::ToFloat(Obj ? Obj->FindIdent(u"round") : nullptr, 0));
+  const float Frame = SheetSize(Obj ? Obj->FindIdent(u"frame") : nullptr, MaxSheetFrame);
+  const float Round = SheetSize(Obj ? Obj->FindIdent(u"round") : nullptr, MaxSheetRound);
   TRefObject::Free(Generator);
   Generator = static_cast<TStageGenerator*>(Keep(Store, new TBoxGenerator(Scale, Fone, Color, Frame, Round)));
 }
@@ -193,7 +205,8 @@ TFColorA TStylesStore::ColorExpression(const TByteString& S, const TFColorA& D, 
       I += 2;
       while (I < N && S.GetChar(I) >= '0' && S.GetChar(I) <= '9') ++I;
     }
-    return GetRangeColor(float(S.ToFloatDef(0, 0, I)));
+    const double F = S.ToFloatDef(0, 0, I);
+    return GetRangeColor(std::isfinite(F) ? float(std::clamp(F, -1e6, 1e6)) : 0.0f);
   }
   if (Depth >= MaxColorDepth) return D;
   TIniItem* K = ColorSection ? ColorSection->FindIdentEx(S, 0, S.GetLen()) : nullptr;

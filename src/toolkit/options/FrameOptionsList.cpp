@@ -306,13 +306,10 @@ void TFrameOptionsList::ToScreen(int32_t Top, int32_t Bottom) {
 
 void TFrameOptionsList::ControlToScreen(TFrameControl* Control) {
   if (!Control || !Container) return;
-  int32_t X = 0, Y = 0;
+  // Only the vertical place counts: the list scrolls up and down.
+  int32_t Y = 0;
   TFrameControl* C = Control;
-  for (; C && C != Container; C = C->Parent) {
-    const TPoint O = C->GetOrigin();
-    X += O.X;
-    Y += O.Y;
-  }
+  for (; C && C != Container; C = C->Parent) Y += C->GetOrigin().Y;
   if (!C) return;  // not inside the container
   ToScreen(Y, Y + Control->Height);
 }

@@ -67,11 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
                   IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "output1=/o/a.mp4",
                            "output2=/o/b.mp4", "[file1]", "State=1", "[file2]", "State=done"}),
                   true, 2, 2, {1, 0}, {"/o/a.mp4", "/o/b.mp4"}, tsQueue, "Default"},
-        // One skipped file among finished ones skips the task.
+        // One skipped file among finished ones skips the task. Without
+        // outputs each source gets one made from its own name.
         TReadCase{"mode1_skipped",
                   IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "[file1]", "State=1", "[file2]",
                            "State=2"}),
-                  true, 2, 2, {1, 2}, {""}, tsSkip, "Default"},
+                  true, 2, 2, {1, 2}, {"/v/a.converted.mp4", "/v/b.converted.mp4"}, tsSkip, "Default"},
+        // "output"N belongs to "item"N: only output2 leaves source 1 a made
+        // name, in the folder of field 2, apart from the task's others.
+        TReadCase{"mode1_only_output2",
+                  IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "output2=/v/b.mp4"}), true, 2, 2,
+                  {0, 0}, {"/v/a.converted.mp4", "/v/b.mp4"}, tsQueue, "Default"},
+        TReadCase{"mode1_made_names_apart",
+                  IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/w/a.mov", "item3=/x/a.mp4",
+                           "output3=/o/a.converted.mp4", "Params=p.kiv|0|/o/|x"}),
+                  true, 3, 3, {0, 0, 0}, {"/o/a.converted2.mp4", "/o/a.converted3.mp4", "/o/a.converted.mp4"},
+                  tsQueue, "Default"},
         // A mode that is no number is mode 1; output3 without item3 is not
         // read; unknown states read as queued.
         TReadCase{"mode_text_output3",
@@ -81,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"all_finished",
                   IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "[file1]", "State=1", "[file2]",
                            "State=1"}),
-                  true, 2, 2, {1, 1}, {""}, tsFinished, "Default"}),
+                  true, 2, 2, {1, 1}, {"/v/a.converted.mp4", "/v/b.converted.mp4"}, tsFinished, "Default"}),
     [](const testing::TestParamInfo<TReadCase>& I) { return std::string(I.param.Name); });
 
 TEST(TaskData, ExpectedLengthsPreferTheConvertersTimes) {
@@ -148,6 +159,20 @@ TEST(TaskData, SavingUpdatesTheOwnedKeysInPlaceAndKeepsTheRest) {
   EXPECT_NE(Text.find("\r\ntime2=3000\r\nFPS=25\r\nTimeElapsed=1234\r\n"), std::string::npos) << Text;
   EXPECT_EQ(Text.rfind(IniText({"GUID=" + std::string(Id)}), 0), 0u) << Text;
   EXPECT_EQ(MakeRef<TTaskData>(F.RootU(), U(Id))->GetTotalTaskState(), tsSkip);
+}
+
+// A task with a missing output saves it made from its own source, and what
+// it saved reads back and saves to the same bytes.
+TEST(TaskData, AMissingOutputIsSavedOnceAndStays) {
+  TTaskFolder F;
+  TFakeClips Clips;
+  F.Write(Id, IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "output2=/o/b.mp4"}));
+  ASSERT_TRUE(MakeRef<TTaskData>(F.RootU(), U(Id))->SaveTaskData());
+  const std::string First = ReadText(F.TaskFile(Id));
+  EXPECT_NE(First.find("\r\noutput1=/v/a.converted.mp4\r\n"), std::string::npos) << First;
+  EXPECT_NE(First.find("\r\noutput2=/o/b.mp4\r\n"), std::string::npos) << First;
+  ASSERT_TRUE(MakeRef<TTaskData>(F.RootU(), U(Id))->SaveTaskData());
+  EXPECT_EQ(ReadText(F.TaskFile(Id)), First);
 }
 
 TEST(TaskData, AFileWithoutTheListsKeysGetsThemInTheListsOrder) {

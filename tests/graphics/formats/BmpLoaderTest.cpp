@@ -230,6 +230,74 @@ TEST(BmpReader, ThirtyTwoBitMasksAreRead) {
   TRefObject::Free(B);
 }
 
+// A header of HeaderSize bytes: 40 filled as MakeBmp does, then Inside
+// (masks) and zeros; After (a colour table) follows the header.
+std::vector<uint8_t> LongHeaderBmp(int32_t W, int32_t H, uint16_t Bits, uint32_t Comp, uint32_t HeaderSize,
+                                   const std::vector<uint8_t>& Inside, const std::vector<uint8_t>& After,
+                                   const std::vector<uint8_t>& Pixels) {
+  std::vector<uint8_t> B = MakeBmp(W, H, Bits, Comp, After, Pixels);
+  std::vector<uint8_t> Tail(HeaderSize - 40, 0);
+  std::copy(Inside.begin(), Inside.end(), Tail.begin());
+  B.insert(B.begin() + 54, Tail.begin(), Tail.end());
+  const uint32_t Off = uint32_t(14 + HeaderSize + After.size()), Size = uint32_t(B.size());
+  std::memcpy(&B[10], &Off, 4);
+  std::memcpy(&B[2], &Size, 4);
+  std::memcpy(&B[14], &HeaderSize, 4);
+  return B;
+}
+
+// 5-5-5-1 with its alpha mask in a long header keeps the 1-bit alpha; so
+// does 4-4-4-4. Without an alpha mask the words stay 5-5-5.
+TEST(BmpReader, SixteenBitAlphaMaskKeepsItsAlpha) {
+  const std::vector<uint8_t> Masks1555 = BmpWords({0x7C00, 0x03E0, 0x001F, 0x8000});
+  // Opaque red, transparent green, then a row of opaque blue and white.
+  const std::vector<uint8_t> Px = {0x00, 0xFC, 0xE0, 0x03, 0x1F, 0x80, 0xFF, 0xFF};
+  for (uint32_t HeaderSize : {56u, 108u, 124u}) {
+    TDirectBitmap* B = Load(LongHeaderBmp(2, -2, 16, 3, HeaderSize, Masks1555, {}, Px), true);
+    ASSERT_NE(B, nullptr) << HeaderSize;
+    ASSERT_EQ(B->PixelFormat, PF_BGRA8) << HeaderSize;
+    EXPECT_EQ(B->Row32(0)[0], (TFColorA{0, 0, 255, 255})) << HeaderSize;
+    EXPECT_EQ(B->Row32(0)[1], (TFColorA{0, 255, 0, 0})) << HeaderSize;
+    EXPECT_EQ(B->Row32(1)[0], (TFColorA{255, 0, 0, 255})) << HeaderSize;
+    EXPECT_EQ(B->Row32(1)[1], (TFColorA{255, 255, 255, 255})) << HeaderSize;
+    TRefObject::Free(B);
+  }
+  TDirectBitmap* B = Load(LongHeaderBmp(1, 1, 16, 3, 56, BmpWords({0x0F00, 0x00F0, 0x000F, 0xF000}), {}, {0x4F, 0x8A, 0, 0}),
+                          true);
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->PixelFormat, PF_BGRA8);
+  EXPECT_EQ(B->Row32(0)[0], (TFColorA{0xFF, 0x44, 0xAA, 0x88}));
+  TRefObject::Free(B);
+  B = Load(LongHeaderBmp(1, 1, 16, 3, 56, BmpWords({0x7C00, 0x03E0, 0x001F, 0}), {}, {0x1F, 0x00, 0, 0}), true);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->PixelFormat, PF_BMP555);
+  TRefObject::Free(B);
+}
+
+// Compression 3 on 1-bit pixels under an OS/2 2.x header is Huffman coding:
+// refused, not read as rows. Under a Windows header it stays plain rows.
+TEST(BmpReader, HuffmanCodedOs2PicturesAreRefused) {
+  const std::vector<uint8_t> Table = {0, 0, 0, 0, 255, 255, 255, 0};
+  auto Os2 = [&](uint32_t HeaderSize, uint32_t Comp) {
+    return LongHeaderBmp(8, 1, 1, Comp, HeaderSize, {}, Table, {0xA5, 0, 0, 0});
+  };
+  int64_t Pos = -1;
+  EXPECT_EQ(Load(Os2(64, 3), true, &Pos), nullptr);
+  EXPECT_EQ(Pos, 0);
+  EXPECT_EQ(Load(Os2(48, 3), true), nullptr);
+  TMemoryStream* S = StreamOf(Os2(64, 3));
+  String E;
+  EXPECT_EQ(LoadBitmap(S, true, &E), nullptr);
+  EXPECT_EQ(E, u"unsupported compression 3 (Huffman) with 1 bits");
+  TRefObject::Free(S);
+  for (TDirectBitmap* B : {Load(Os2(64, 0), true), Load(MakeBmp(8, 1, 1, 3, Table, {0xA5, 0, 0, 0}), true)}) {
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->Row24(0)[0], (TFColor{255, 255, 255}));
+    EXPECT_EQ(B->Row24(0)[1], (TFColor{0, 0, 0}));
+    TRefObject::Free(B);
+  }
+}
+
 TEST(BmpReader, Os2CoreHeader) {
   // 12-byte header with 16-bit sizes and a 3-byte colour table of 2 entries.
   std::vector<uint8_t> F = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,

@@ -425,8 +425,8 @@ TEST(GifAtlas, DisposalAndClipping) {
 }
 
 TEST(GifAtlas, FramesAsPlayersShowThem) {
-  // Four 1 x 1 images without graphic control extensions tile one 2 x 2
-  // frame.
+  // Four 1 x 1 images without graphic control extensions: four frames of
+  // no delay, so each keeps its cell with the default delay.
   const Bytes Tiles = MakeGif(2, 2, 8,
                               {{.Left = 0, .Top = 0, .Indices = {1}},
                                {.Left = 1, .Top = 0, .Indices = {2}},
@@ -434,10 +434,11 @@ TEST(GifAtlas, FramesAsPlayersShowThem) {
                                {.Left = 1, .Top = 1, .Indices = {4}}},
                               0);
   std::string Delays;
-  EXPECT_EQ(GifAtlasCells(Tiles, 2, 2, &Delays), (GifCells{{1, 2, 3, 4}}));
-  EXPECT_EQ(Delays, "50");
-  // Images of delay 0 show in the next frame; images without an extension
-  // join the frame before. Seven images, three frames.
+  EXPECT_EQ(GifAtlasCells(Tiles, 2, 2, &Delays),
+            (GifCells{{1, Clear, Clear, Clear}, {1, 2, Clear, Clear}, {1, 2, 3, Clear}, {1, 2, 3, 4}}));
+  EXPECT_EQ(Delays, "50,50,50,50");
+  // Images of delay 0, and images without an extension, show in the next
+  // frame: the pixel 3 stays hidden. Seven images, three frames.
   const Bytes Mixed = MakeGif(3, 1, 8,
                               {{.Left = 0, .Indices = {1}, .Gce = true, .Delay = 0},
                                {.Left = 1, .Indices = {2}, .Gce = true, .Delay = 10},
@@ -447,7 +448,7 @@ TEST(GifAtlas, FramesAsPlayersShowThem) {
                                {.Left = 2, .Indices = {6}, .Gce = true, .Delay = 20},
                                {.Left = 0, .Indices = {7}, .Gce = true, .Delay = 0}},
                               0);
-  EXPECT_EQ(GifAtlasCells(Mixed, 3, 1, &Delays), (GifCells{{1, 2, 3}, {4, 5, 6}, {7, 5, 6}}));
+  EXPECT_EQ(GifAtlasCells(Mixed, 3, 1, &Delays), (GifCells{{1, 2, Clear}, {4, 5, 6}, {7, 5, 6}}));
   EXPECT_EQ(Delays, "100,200,50");
   // When every frame has delay 0, each frame keeps its cell with the
   // default delay.
@@ -455,6 +456,29 @@ TEST(GifAtlas, FramesAsPlayersShowThem) {
                              {{.Left = 0, .Indices = {1}, .Gce = true}, {.Left = 1, .Indices = {2}, .Gce = true}}, 0);
   EXPECT_EQ(GifAtlasCells(Zero, 2, 1, &Delays), (GifCells{{1, Clear}, {1, 2}}));
   EXPECT_EQ(Delays, "50,50");
+}
+
+TEST(GifAtlas, ImagesWithoutAnExtensionAreFramesOfTheirOwn) {
+  std::string Delays;
+  // Full frames of delay 50 with a one-pixel image between each two, that
+  // has no extension: the next frame covers it, so it never shows.
+  std::vector<TFrame> Multi;
+  for (int I = 0; I < 4; ++I) {
+    Multi.push_back({.W = 2, .Indices = {uint8_t(1 + I), uint8_t(5 + I)}, .Gce = true, .Delay = 50});
+    if (I < 3) Multi.push_back({.Left = uint16_t(I % 2), .Indices = {15}});
+  }
+  EXPECT_EQ(GifAtlasCells(MakeGif(2, 1, 16, Multi, 0), 2, 1, &Delays),
+            (GifCells{{1, 5}, {2, 6}, {3, 7}, {4, 8}}));
+  EXPECT_EQ(Delays, "500,500,500,500");
+  // No extension at all, with a looping block, and as GIF87a without one:
+  // every image is a frame of the default delay.
+  std::vector<TFrame> Plain;
+  for (int I = 0; I < 4; ++I) Plain.push_back({.W = 2, .Indices = {uint8_t(1 + I), uint8_t(1 + I)}});
+  const GifCells Four = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
+  EXPECT_EQ(GifAtlasCells(MakeGif(2, 1, 8, Plain, 0), 2, 1, &Delays), Four);
+  EXPECT_EQ(Delays, "50,50,50,50");
+  EXPECT_EQ(GifAtlasCells(MakeGif(2, 1, 8, Plain, -1, "87a"), 2, 1, &Delays), Four);
+  EXPECT_EQ(Delays, "50,50,50,50");
 }
 
 TEST(GifAtlas, SecondFrameKeepsItsExtensionWithoutALoopBlock) {

@@ -311,13 +311,13 @@ TEST(PngChunks, SplitAndEmptyIdatDecodeLikeOne) {
 TEST(PngChunks, FiltersAndWrongCrc) {
   // Sub on row 0, Up, Average and Paeth on later rows; every CRC but the
   // header's wrong.
-  Bytes Raw = {1, 10, 20, 30, 5, 5, 5,  2, 1, 1, 1, 1, 1, 1,  3, 2, 2, 2, 2, 2, 2,  4, 0, 0, 0, 0, 0, 0, 7, 1, 2, 3, 4, 5, 6};
-  const Bytes File = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}),
+  Bytes Raw = {1, 10, 20, 30, 5, 5, 5,  2, 1, 1, 1, 1, 1, 1,  3, 2, 2, 2, 2, 2, 2,  4, 0, 0, 0, 0, 0, 0};
+  const Bytes File = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 4, 8, 2, 0, 0, 0}),
                           Chunk("IDAT", Zlib(Raw), true), Chunk("IEND", {}, true)});
   TPngFile P;
   ASSERT_EQ(LoadError(File, P), "");
   // A damaged header is refused: its fields cannot be trusted.
-  const Bytes BadHeader = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 5, 8, 2, 0, 0, 0}, true),
+  const Bytes BadHeader = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 4, 8, 2, 0, 0, 0}, true),
                                Chunk("IDAT", Zlib(Raw)), Chunk("IEND", {})});
   TPngFile Q;
   EXPECT_NE(LoadError(BadHeader, Q).find("InvalidIHDR"), std::string::npos);
@@ -333,9 +333,18 @@ TEST(PngChunks, FiltersAndWrongCrc) {
   EXPECT_EQ(Px(2, 1, 0), 2 + (7 + 16) / 2);
   // Row 3: Paeth with zero residue copies the predictor.
   EXPECT_EQ(Px(3, 0, 0), 7);
-  // Row 4: unknown filter byte 7 leaves the row as it came.
-  EXPECT_EQ(Px(4, 0, 0), 1);
-  EXPECT_EQ(Px(4, 1, 2), 6);
+  // A filter type past the standard's five is damage: the picture is
+  // refused, in a plain and in an interlaced picture.
+  for (uint8_t Interlace : {0, 1}) {
+    Bytes Bad = Raw;
+    Bad[0] = 7;  // the first row's filter byte, plain or interlaced
+    const Bytes Seven = Png({Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 4, 8, 2, 0, 0, Interlace}),
+                             Chunk("IDAT", Zlib(Bad)), Chunk("IEND", {})});
+    TPngFile R;
+    EXPECT_NE(LoadError(Seven, R).find("unknown row filter"), std::string::npos) << int(Interlace);
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Seven));
+    EXPECT_EQ(LoadPngStore(S.Get(), u"x.png", false, nullptr), nullptr);
+  }
 }
 
 struct TErrorCase {
@@ -572,13 +581,24 @@ TEST(PngConversion, RgbaStraightToTheBitmapMatchesTheImageBuffer) {
         for (uint32_t Rows : {H, H / 2}) {
           const uint32_t Bpp = Depth / 2;  // 4 samples of Depth bits
           Bytes Raw;
-          // Rows worth of filtered data; Adam7 has more rows than H, so the
-          // cut lands inside its passes.
-          for (uint32_t Y = 0; Y < Rows * (Interlace ? 2 : 1); ++Y) {
-            Raw.push_back(uint8_t(Y % 5));
-            for (uint32_t X = 0; X < W * Bpp; ++X) Raw.push_back(Next());
+          // Rows worth of filtered data, every filter in turn; Adam7 rows
+          // are those of its seven passes, and the cut lands inside them.
+          std::vector<uint32_t> RowPixels;
+          if (!Interlace) {
+            RowPixels.assign(Rows, W);
+          } else {
+            static const uint32_t C0[7] = {0, 4, 0, 2, 0, 1, 0}, CS[7] = {8, 8, 4, 4, 2, 2, 1};
+            static const uint32_t R0[7] = {0, 0, 4, 0, 2, 0, 1}, RS[7] = {8, 8, 8, 4, 4, 2, 2};
+            for (int Pass = 0; Pass < 7; ++Pass) {
+              const uint32_t N = W > C0[Pass] ? (W - C0[Pass] + CS[Pass] - 1) / CS[Pass] : 0;
+              for (uint32_t Y = R0[Pass]; N && Y < H; Y += RS[Pass]) RowPixels.push_back(N);
+            }
+            if (Rows < H) RowPixels.resize(RowPixels.size() / 2);
           }
-          if (Interlace && Rows == H) Raw.resize(Raw.size() * 2, 0);  // enough for every pass
+          for (size_t Y = 0; Y < RowPixels.size(); ++Y) {
+            Raw.push_back(uint8_t(Y % 5));
+            for (uint32_t X = 0; X < RowPixels[Y] * Bpp; ++X) Raw.push_back(Next());
+          }
           const Bytes File = Png({Ihdr(W, H, Depth, 6, Interlace),
                                   Gamma ? Chunk("gAMA", {0, 0, 0x58, 0xC6}) : Chunk("tEXt", {'k', 0, 'v'}),
                                   Chunk("IDAT", Zlib(Raw)), IEND});

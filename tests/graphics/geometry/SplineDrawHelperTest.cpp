@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "graphics/geometry/Smoother.h"
@@ -156,6 +157,34 @@ TEST(SplineFlattening, ClippedDrawPassesFarPiecesAsChords) {
   InFull.H.Draw();
   ASSERT_EQ(In.Points.size(), InFull.Points.size());
   for (size_t I = 0; I < In.Points.size(); ++I) EXPECT_NEAR(In.Points[I].X, InFull.Points[I].X, 1e-4);
+}
+
+// Curves of huge or non-finite points end: every flattening makes at most
+// the budget's pieces (and one per level of halving under way), and the
+// last point is still the curve's end.
+TEST(SplineFlattening, HugeAndNonFiniteCurvesStayWithinTheBudget) {
+  const float Inf = std::numeric_limits<float>::infinity();
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<TFloatPoint>> Curves = {
+      {{0, 0}, {1e30f, 1e30f}, {-1e30f, 1e30f}, {7, 7}},
+      {{0, 0}, {Inf, 0}, {0, Inf}, {7, 7}},
+      {{0, 0}, {NaN, 3}, {7, 7}},
+      {{Inf, -Inf}, {7, 7}},
+  };
+  for (const auto& C : Curves) {
+    TFlattenProbe P;
+    for (const TFloatPoint& Q : C) P.H.Params.AddPoint(Q);
+    P.H.Draw();
+    EXPECT_LE(P.Points.size(), size_t(SplinePieceBudget) + 32);
+    EXPECT_FLOAT_EQ(P.Points.back().X, 7);
+    const size_t Drawn = P.Points.size();
+    P.H.DrawTime(0, 1);
+    EXPECT_LE(P.Points.size() - Drawn, size_t(SplinePieceBudget) + 32);
+    P.Points.clear();
+    P.H.DrawClipped(FloatRect_(-Inf, -Inf, Inf, Inf));
+    EXPECT_LE(P.Points.size(), size_t(SplinePieceBudget) + 32);
+    (void)P.H.GetNearestPos(1, 1);
+  }
 }
 
 TEST(SplineFlattening, NearestPoint) {

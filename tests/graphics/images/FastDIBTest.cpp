@@ -194,6 +194,34 @@ TEST(FastDIB, ReaderRefusesBadInputWithoutReadingPastIt) {
   EXPECT_EQ(Info.bmiHeader.biHeight, 0);
 }
 
+// Sizes the stream cannot hold are refused before any pixel memory is laid
+// out: plain pixels need every row in the stream, run-length data at least
+// one byte per 65536 pixels.
+TEST(FastDIB, ReaderRefusesDeclaredSizesTheStreamCannotHold) {
+  struct {
+    int32_t W, H;
+    uint16_t Bits;
+    uint32_t Comp;
+    size_t Extra;
+  } Table[] = {
+      {2359423, 64, 32, 0, 34 * 1024},  // 604 MB declared by 34 KB
+      {16384, 16384, 32, 0, 0},         // 1 GiB declared by a bare header
+      {16384, 16384, 8, 1, 4},          // run-length data of 4 bytes for 256 MB
+      {3, 1000, 24, 0, 12 * 1000 - 1},  // one byte short
+  };
+  for (auto& E : Table) {
+    TMemoryStream* S = Head(E.W, E.H, E.Bits, E.Comp, E.Comp ? 54 + 1024 : 54, E.Extra + (E.Comp ? 1024 : 0));
+    auto D = MakeRef<TFastDIB>();
+    EXPECT_FALSE(D->LoadFromStream(S, false)) << E.W << " x " << E.H;
+    EXPECT_EQ(D->PixelData, nullptr) << E.W << " x " << E.H;
+    TRefObject::Free(S);
+  }
+  TMemoryStream* S = Head(3, 1000, 24, 0, 54, 12 * 1000);
+  auto D = MakeRef<TFastDIB>();
+  EXPECT_TRUE(D->LoadFromStream(S, false));
+  TRefObject::Free(S);
+}
+
 TEST(FastDIB, RunLengthNeverWritesPastRowsOrTheLastRow) {
   auto D = NewDIB(4, 2, 8);
   ClearB(D.Get(), 0);

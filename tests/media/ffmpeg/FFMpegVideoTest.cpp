@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandOutput.h"
@@ -308,6 +309,32 @@ TEST_F(VideoDecoder, BitmapsOfTheFrameSize) {
   EXPECT_LE(P.G, 5);
   EXPECT_LE(P.B, 5);
   EXPECT_EQ(B32->Pixels32(15)[31].A, 255);
+}
+
+// A file may tag its pictures with colour values no enumeration holds: they
+// read as unspecified, and its pictures convert by the size's matrix.
+TEST_F(VideoDecoder, ColourValuesOutsideTheEnumerationsReadAsUnspecified) {
+  const std::string Tagged = Clips->Make("tagged.mkv", "-f lavfi -i color=c=red:size=32x16:rate=10:duration=0.3 "
+                                                       "-c:v mpeg4 -colorspace bt709 -color_range tv "
+                                                       "-color_primaries bt709 -color_trc bt709");
+  std::string Bytes = TTestClips::Read(Tagged);
+  // Matroska's matrix, range, primaries and transfer elements, each one byte.
+  for (auto [Id, Value] : {std::pair<const char*, char>{"\x55\xB1\x81", 18}, {"\x55\xB9\x81", 9},
+                           {"\x55\xBB\x81", 30}, {"\x55\xBA\x81", 40}}) {
+    const size_t At = Bytes.find(Id);
+    ASSERT_NE(At, std::string::npos);
+    Bytes[At + 3] = Value;
+  }
+  TOpenVideo V(Clips->Write("odd-colours.mkv", Bytes));
+  EXPECT_EQ(V->VideoInfo.ColorSpace, AVCOL_SPC_UNSPECIFIED);
+  EXPECT_EQ(V->VideoInfo.ColorRange, AVCOL_RANGE_UNSPECIFIED);
+  EXPECT_EQ(V->VideoInfo.ColorPrimaries, AVCOL_PRI_UNSPECIFIED);
+  EXPECT_EQ(V->VideoInfo.ColorTrc, AVCOL_TRC_UNSPECIFIED);
+  ASSERT_TRUE(V->DecodeFrame(0));
+  TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(32, 16, PF_BGR8));
+  ASSERT_TRUE(V->GetBitmap(B.Get()));
+  EXPECT_GE(B->Pixels24(8)[16].R, 240);
+  EXPECT_LE(B->Pixels24(8)[16].G, 16);
 }
 
 TEST_F(VideoDecoder, AnamorphicAndRotatedStreams) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -181,6 +182,24 @@ TEST_F(FFmpegFrameSource, DenoiseUsesTheShippedFiltersAndNoHardware) {
   EXPECT_NE(S->BuildFilterText(), u"");
   ASSERT_TRUE(S->DecodeFrame(20));
   EXPECT_EQ(Pixels(S.Get()).size(), size_t(64 * 48 * 3));
+}
+
+// Timestamps far from the rest (a jump of 46,000,000 s after ten frames at
+// 60 fps) give frame numbers clamped to the int range, never wrapped.
+TEST_F(FFmpegFrameSource, TimesBeyondTheFrameRangeGiveClampedFrameNumbers) {
+  const std::string Jump =
+      Clips->Make("jump.mkv", TestSource("16x16", "60", "0.3") +
+                                  " -c:v mpeg4 -g 1 -vf 'setpts=if(gte(N\\,10)\\,PTS+46000000/TB\\,PTS)'"
+                                  " -fps_mode passthrough");
+  auto S = Open(Jump);
+  ASSERT_TRUE(S);
+  EXPECT_TRUE(S->DecodeFrame(5));
+  EXPECT_EQ(S->CurFrame, 5);
+  // Frame 15 is sought: the decoder lands on the first picture after the jump.
+  S->DecodeFrame(15);
+  EXPECT_EQ(S->CurFrame, INT32_MAX);
+  EXPECT_TRUE(S->DecodeFrame(0));
+  EXPECT_EQ(S->CurFrame, 0);
 }
 
 TEST(FilterEscaping, ValuesKeepTheirCharacters) {

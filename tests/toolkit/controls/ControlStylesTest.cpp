@@ -2,6 +2,7 @@
 // clicks and drags through the device's mouse dispatch.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ public:
     Y = 0;
   }
 };
+
+// Lengths from a sheet round halves to even and stay in a pixel range,
+// whatever number the sheet holds.
+TEST(ControlStylesCustomStyle, LengthsRoundAndStayInRange) {
+  EXPECT_EQ(RoundEven(2.5), 2);
+  EXPECT_EQ(RoundEven(3.5), 4);
+  EXPECT_EQ(RoundEven(-1.5), -2);
+  EXPECT_EQ(RoundEven(1e30), 65536);
+  EXPECT_EQ(RoundEven(std::numeric_limits<double>::infinity()), 65536);
+  EXPECT_EQ(RoundEven(-std::numeric_limits<double>::infinity()), -65536);
+  EXPECT_EQ(RoundEven(std::numeric_limits<double>::quiet_NaN()), 0);
+}
 
 TEST(ControlStylesCustomStyle, OneObjectPerItemClassAndScale) {
   TControlBench One(1.0), Two(2.0);

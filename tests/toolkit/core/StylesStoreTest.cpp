@@ -162,6 +162,27 @@ TEST_F(StylesStoreFixture, NinePatchStatesHaveNoViewAndNilStatesReleaseTheirs) {
   S->Free();
 }
 
+// Sizes from a sheet are finite and bounded: a frame of 1e30 or a corner of
+// infinity draws a box of the asked size (the widest frame fills it).
+TEST_F(StylesStoreFixture, HugeAndInfiniteSheetSizesDrawBoundedBoxes) {
+  for (const char* Values : {"frame=1e30\r\n  round=3", "frame=2\r\n  round=inf", "frame=inf\r\n  round=inf",
+                             "frame=nan\r\n  round=-inf", "frame=-5\r\n  round=1e300"}) {
+    const std::string Sheet = std::string("[default]\r\nobject def\r\n  ") + Values + "\r\n  color=#FF0000\r\n"
+                              "  fone=#0000FF\r\nend\r\n";
+    auto* S = new TStylesStore(Data2ByteString(Sheet), u"lightcolors");
+    for (float Scale : {1.0f, 2.0f}) {
+      TStageView* V = S->GetState(u"any", u"def", Scale)->GetView(13, 7);
+      ASSERT_NE(V, nullptr) << Values;
+      TImage* I = V->NeedImage();
+      ASSERT_NE(I, nullptr) << Values;
+      EXPECT_EQ(I->Width(), 13) << Values;
+      EXPECT_EQ(I->Height(), 7) << Values;
+      V->Free();
+    }
+    S->Free();
+  }
+}
+
 TEST_F(StylesStoreFixture, StatesAreCachedPerScaleUnderHiddenIndexKeys) {
   EXPECT_EQ(StateIndexKey(1), u"%idx");
   EXPECT_EQ(StateIndexKey(1.5f), u"%idx150");
