@@ -52,3 +52,13 @@ bool ReadIdentFinite(const String& S, double& V) {
   V = D;
   return true;
 }
+
+float IdentFloat(const String& S) {
+  double V = 0;
+  return ReadIdentFinite(S, V) ? float(V) : 0.0f;
+}
+
+int32_t IdentInt(const String& S, int32_t Default) {
+  int32_t V = 0;
+  return ReadIdentInt(S, V) ? V : Default;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "gpu/compositor/Drawer3D.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 
 // Padded pictures (canvas plus blur border) stay within four times the
 // working area and twice the working side.
@@ -124,7 +124,7 @@ double GeometricMean(const T3DVector& V1, const T3DVector& V2) {
 
 T3DPoint ApplyAngleAndDistance(bool Is3D, const T3DPoint& P, const T3DVector& V1, const T3DVector& V2, float Angle,
                                float Distance, float Scale) {
-  const double A = Angle * Pi / 180;
+  const double A = Angle * std::numbers::pi / 180;
   const double D = GeometricMean(V1, V2) * (double(Distance) * Scale) * 0.01;
   if (!Is3D) return {float(P.X + std::cos(A) * D), float(P.Y + std::sin(A) * D), P.Z};
   const T3DVector U = Scaled(Normalised(V1), std::cos(A) * D), V = Scaled(Normalised(V2), std::sin(A) * D);

@@ -19,16 +19,6 @@ String F(double V) { return FloatToStr(V, 2); }
 constexpr size_t ShadowPrefixLength = 8;  // "Shadow: "
 constexpr size_t ShadowFieldCount = 15;
 
-float Real(const String& S) {
-  double V = 0;
-  return ReadIdentFinite(S, V) ? float(V) : 0.0f;
-}
-
-int32_t Int(const String& S, int32_t Default) {
-  int32_t V = 0;
-  return ReadIdentInt(S, V) ? V : Default;
-}
-
 uint8_t LowByte(const String& S, uint8_t Default) {
   uint32_t V = 0;
   return ReadIdentUInt(S, V) ? uint8_t(V) : Default;
@@ -75,19 +65,19 @@ void StringToShadowParams(const String& Text, TShadowParams& P) {
   for (size_t I = 0; I < Fields.size(); ++I) {
     const String& V = Fields[I];
     switch (I) {
-      case 0: P.CropRect.Left = Real(V); break;
-      case 1: P.CropRect.Top = Real(V); break;
-      case 2: P.CropRect.Right = Real(V); break;
-      case 3: P.CropRect.Bottom = Real(V); break;
-      case 4: P.BorderOffs.X = Real(V); break;
-      case 5: P.BorderOffs.Y = Real(V); break;
+      case 0: P.CropRect.Left = IdentFloat(V); break;
+      case 1: P.CropRect.Top = IdentFloat(V); break;
+      case 2: P.CropRect.Right = IdentFloat(V); break;
+      case 3: P.CropRect.Bottom = IdentFloat(V); break;
+      case 4: P.BorderOffs.X = IdentFloat(V); break;
+      case 5: P.BorderOffs.Y = IdentFloat(V); break;
       case 6: P.BorderAlpha = LowByte(V, 255); break;
-      case 7: P.Size = Real(V); break;
-      case 8: P.Spread = Int(V, 0); break;
-      case 9: P.Dir = TBoxDirection(uint8_t(Int(V, d_Center))); break;
+      case 7: P.Size = IdentFloat(V); break;
+      case 8: P.Spread = IdentInt(V, 0); break;
+      case 9: P.Dir = TBoxDirection(uint8_t(IdentInt(V, d_Center))); break;
       case 10: P.Alpha1 = LowByte(V, 0); break;
       case 11: P.Alpha2 = LowByte(V, 0); break;
-      case 12: P.MipIndex = Int(V, 0); break;
+      case 12: P.MipIndex = IdentInt(V, 0); break;
       case 13: P.Multi = V == u"1"; break;
       case 14: P.ImageName = V; break;
       default: break;

@@ -16,6 +16,7 @@
 #include "graphics/ops/AlphaUtils.h"
 #include "graphics/ops/BilinearResize.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/MaskGenerator.h"
 #include "slideshow/imagery/ShadowGenerator.h"
 #include "slideshow/imagery/TextBitmapStore.h"
 #include "slideshow/scene/AbstractExtractorWrapper.h"
@@ -128,6 +129,7 @@ void TKivSlideHost::Dispose() {
   FVideoHosts.clear();
   TRefObject::Free(std::exchange(FColorProfile, nullptr));
   TRefObject::Free(std::exchange(FShadowGenerator, nullptr));
+  TRefObject::Free(std::exchange(FMaskGenerator, nullptr));
   TRefObject::Dispose();
 }
 
@@ -194,6 +196,8 @@ TImage* TKivSlideHost::OnLoadImageCallback(TRefObject* /*Sender*/, const String&
         return MakeEffectResource(Name.substr(15));
       case pn_Shadow:
         return MakeShadow(Name);
+      case pn_PresetMask:
+        return MakePresetMask(Name);
       case pn_None:
         return nullptr;
       default:
@@ -259,4 +263,14 @@ TImage* TKivSlideHost::MakeShadow(const String& Name) {
     if (Store && !Store->LineImages.empty()) return FShadowGenerator->CreateShadowList(P, Store->LineImages);
   }
   return FShadowGenerator->CreateShadow(P, FAccessor);
+}
+
+TImage* TKivSlideHost::MakePresetMask(const String& Name) {
+  TMaskParams P;
+  StringToMaskParams(Name, P);
+  if (!FMaskGenerator) {
+    FMaskGenerator = new TMaskGenerator;
+    FMaskGenerator->OnProgress = [this](TRefObject* Sender, bool& Cancel) { OnProgress(Sender, Cancel); };
+  }
+  return FMaskGenerator->CreateMask(P);
 }

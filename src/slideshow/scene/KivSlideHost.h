@@ -30,6 +30,7 @@ class TCallbackHandle;
 class TColorProfile;
 class TFileAccessor;
 class TShadowGenerator;
+class TMaskGenerator;
 class TImage;
 class TIniList;
 class TStream;
@@ -143,10 +144,13 @@ private:
   String FGlyphStorageKey;
   TColorProfile* FColorProfile = nullptr;
   TShadowGenerator* FShadowGenerator = nullptr;  // owned, made on the first shadow
+  TMaskGenerator* FMaskGenerator = nullptr;      // owned, made on the first mask
 
   TImage* LoadMask(const String& FileName);
   TImage* MakeEffectBuffer();
   TImage* MakeEffectResource(const String& Rest);
   // "Shadow: " names: one picture, or per-glyph shadows of a text source.
   TImage* MakeShadow(const String& Name);
+  // "PresetedMask:" names: generated masks and normal maps.
+  TImage* MakePresetMask(const String& Name);
 };

@@ -84,6 +84,31 @@ TEST_F(ShadowDraw, NoShadowAtOpacityZeroOrDisabled) {
   }
 }
 
+// A preset mask as a slide's picture: a 320 x 180 ellipse with a soft band
+// of 9 pixels (10 % of 90) over the whole slide.
+TEST(PresetMaskDraw, EllipseOverTheSlide) {
+  TFakeHost Files{{SW, SH}};
+  TSlideRender R;
+  const std::string Project =
+      "[Main]\n[Slide]\nobject Container:Root\n"
+      "  object Mask:Image\n    ImageName=PresetedMask:320:180:1:10:0:0:0:0:0\n"
+      "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n    end\n"
+      "  end\nend\n[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n";
+  R.Open(SW, SH, Project, Files.Host.Get());
+  R.DrawAt(0);
+  ExpectRGB(R.At(160, 90), 255, 255, 255, "centre");
+  ExpectRGB(R.At(5, 5), 0, 0, 0, "corner");
+  ExpectRGB(R.At(0, 90), 0, 0, 0, "left end of the axis");
+  ExpectRGB(R.At(300, 90), 255, 255, 255, "inside the band's start");
+  const int Edge = R.At(315, 90).R;
+  EXPECT_GT(Edge, 10);
+  EXPECT_LT(Edge, 245);
+  ExpectRGB(R.At(160, 0), 0, 0, 0, "top end of the axis", 3);
+  EXPECT_NEAR(R.At(160, 2).R, 96, 4);  // 155.6 from the centre once stretched by 320 / 180
+  ExpectRGB(R.At(160, 20), 255, 255, 255, "below the top edge");
+  R.Close();
+}
+
 TEST(ShadowHost, NamesThatGiveNoPictureAreNotCached) {
   TFakeHost Files;
   TFileAccessor* A = Files.Accessor.Get();
