@@ -84,6 +84,31 @@ TEST_F(ShadowDraw, NoShadowAtOpacityZeroOrDisabled) {
   }
 }
 
+// A box of 100 x 50 at the centre (x 110..210, y 65..115) casting a red
+// shadow down-right: 20 % of sqrt(100 x 50) = 14.1 pixels at 45 degrees.
+TEST(BoxShadowDraw, RedShadowOfABox) {
+  TFakeHost Files{{SW, SH}};
+  TSlideRender R;
+  const std::string Box =
+      "  object Shadowed:Box\n    Size=100,50\n    Color1=0,255,0\n    ShadowEnable=1\n    ShadowColor=255,0,0\n"
+      "    ShadowOpacity=100\n    ShadowAngle=45\n    ShadowDistance=20\n    ShadowSize=2\n"
+      "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=31.25\n      ScaleY=31.25\n    end\n"
+      "  end\n";
+  std::string Project = ShadowProject("");
+  Project.insert(Project.find("end\n[Times]"), Box);
+  Files.Source->Pictures[u"pic.png"] = PlainPicture(8, 8, PF_BGRA8, {0, 0, 0, 0});
+  R.Open(SW, SH, Project, Files.Host.Get());
+  R.DrawAt(0);
+  ExpectRGB(R.At(160, 90), 0, 255, 0, "the box");
+  ExpectRGB(R.At(214, 119), 255, 0, 0, "shadow beyond the box's corner");
+  ExpectRGB(R.At(130, 119), 255, 0, 0, "shadow below the box");
+  ExpectRGB(R.At(226, 119), 0, 0, 255, "right of the shadow");
+  ExpectRGB(R.At(130, 131), 0, 0, 255, "below the shadow");
+  ExpectRGB(R.At(218, 72), 0, 0, 255, "above the shadow");
+  ExpectRGB(R.At(105, 60), 0, 0, 255, "no shadow up-left");
+  R.Close();
+}
+
 // A preset mask as a slide's picture: a 320 x 180 ellipse with a soft band
 // of 9 pixels (10 % of 90) over the whole slide.
 TEST(PresetMaskDraw, EllipseOverTheSlide) {
