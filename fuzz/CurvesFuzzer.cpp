@@ -3,7 +3,7 @@
 // The input is read as a point curve, as a table curve, as both curve sets
 // and as INI text holding the curve keys. Every loaded table is a table of a
 // valid curve: a failed point load leaves the identity, a loaded one meets
-// each of its control points, a failed table load leaves the table as it was.
+// its last point, a failed table load leaves the table as it was.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,8 @@ namespace {
 
 void CheckPoints(const TCurvesData& C) {
   for (const TCurvePoint& P : C.Points) FUZZ_CHECK(P.X >= 0 && P.X <= 255 && P.Y >= 0 && P.Y <= 255);
-  FUZZ_CHECK(C.Data[size_t(C.FirstPoint.X)] == C.FirstPoint.Y);
+  // The last point is stored last (points out of order may overwrite the
+  // others' levels).
   FUZZ_CHECK(C.Data[size_t(C.LastPoint.X)] == C.LastPoint.Y);
 }
 

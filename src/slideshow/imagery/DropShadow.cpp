@@ -1,5 +1,6 @@
 #include "slideshow/imagery/DropShadow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>

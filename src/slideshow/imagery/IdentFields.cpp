@@ -1,6 +1,7 @@
 #include "slideshow/imagery/IdentFields.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -55,7 +56,8 @@ bool ReadIdentFinite(const String& S, double& V) {
 
 float IdentFloat(const String& S) {
   double V = 0;
-  return ReadIdentFinite(S, V) ? float(V) : 0.0f;
+  // A number beyond the range of a float would become infinite.
+  return ReadIdentFinite(S, V) && std::fabs(V) <= double(FLT_MAX) ? float(V) : 0.0f;
 }
 
 int32_t IdentInt(const String& S, int32_t Default) {

@@ -19,6 +19,6 @@ bool ReadIdentInt(const String& S, int32_t& V);
 bool ReadIdentUInt(const String& S, uint32_t& V);
 // ReadIdentReal that also refuses infinities and NaN.
 bool ReadIdentFinite(const String& S, double& V);
-// A finite number, or 0; a signed 32-bit integer, or Default.
+// A number a float holds (finite), or 0; a signed 32-bit integer, or Default.
 float IdentFloat(const String& S);
 int32_t IdentInt(const String& S, int32_t Default);

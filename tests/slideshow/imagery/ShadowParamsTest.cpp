@@ -35,9 +35,9 @@ TEST(ShadowParams, IdentifierTextAndRoundTrip) {
 
 TEST(ShadowParams, UnreadableFieldsTakeTheirDefaults) {
   TShadowParams P;
-  StringToShadowParams(u"Shadow: x:y:z:w:nan:inf:abc:1e999:q:dir:-:?:m:1:pic", P);
+  StringToShadowParams(u"Shadow: nan:y:z:w:1e99:inf:abc:1e999:q:dir:-:?:m:1:pic", P);
   EXPECT_EQ(P.CropRect.Left, 0);
-  EXPECT_EQ(P.BorderOffs.X, 0);  // not finite
+  EXPECT_EQ(P.BorderOffs.X, 0);  // beyond a float
   EXPECT_EQ(P.BorderOffs.Y, 0);
   EXPECT_EQ(P.BorderAlpha, 255);
   EXPECT_EQ(P.Size, 0);
