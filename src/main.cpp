@@ -45,6 +45,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "slideshow/imagery/CurvesData.h"
 #include "slideshow/player/KivShowLocator.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   InstallPreviewAudio();
   EngineSettingsHooks.SetWaveCacheFolder = &SetWaveCacheFolder;
   EngineSettingsHooks.SetRootShadowsIni = &SetRootShadowsIni;
+  SPREADCURVETABLE = &SpreadCurveTable;
   InstallAudioEncoding();
   InstallKivConverter1();
   InstallSyncFunctions();

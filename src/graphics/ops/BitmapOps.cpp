@@ -355,6 +355,10 @@ bool AlphaBmpTo32Bmp(TSysBitmap* Dst, int32_t DstX, int32_t DstY, int32_t W, int
   return true;
 }
 
+void AlphaBlendRow32(uint8_t* Dst, const uint8_t* Src, int32_t Count) {
+  if (Count > 0) BlendRowProc()(Dst, Src, Count, BlendTable());
+}
+
 bool AlphaBmpTo24Bmp_LT(TSysBitmap* Dst, int32_t DstX, int32_t DstY, int32_t W, int32_t H, TSysBitmap* Src,
                         int32_t SrcX, int32_t SrcY) {
   return Composite<3>(Dst, Src, DstX, DstY, W, H, SrcX, SrcY, [](uint8_t* D, const uint8_t* S) {

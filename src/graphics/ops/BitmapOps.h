@@ -47,6 +47,9 @@ bool BGRA8_To_BGRA8_AlphaDraw(TSysBitmap* Dst, TSysBitmap* Src, const TRect& Dst
 // "Over" through the process-wide blend table (built once on first use).
 bool AlphaBmpTo32Bmp(TSysBitmap* Dst, int32_t DstX, int32_t DstY, int32_t W, int32_t H, TSysBitmap* Src,
                      int32_t SrcX, int32_t SrcY);
+// Count pixels of Src composited over Dst (BGRA bytes) through the same
+// table: source alpha 0 leaves, 255 (or destination alpha 0) copies.
+void AlphaBlendRow32(uint8_t* Dst, const uint8_t* Src, int32_t Count);
 // d + floor((s - d) * a / 256).
 bool AlphaBmpTo24Bmp_LT(TSysBitmap* Dst, int32_t DstX, int32_t DstY, int32_t W, int32_t H, TSysBitmap* Src,
                         int32_t SrcX, int32_t SrcY);

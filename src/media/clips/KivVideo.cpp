@@ -20,6 +20,7 @@
 #include "project/model/MediaQueries.h"
 #include "slideshow/animation/ObjectProps.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/ShadowGenerator.h"
 #include "slideshow/scene/KivSlide.h"
 #include "slideshow/scene/KivSlideHost.h"
 
@@ -28,6 +29,7 @@ TKivVideo::TKivVideo(TKivObject* AParent, TKivObjectProps* AProps) : TKivObject(
 void TKivVideo::Dispose() {
   ReleaseWrapper();
   TRefObject::Free(std::exchange(ErrorImage, nullptr));
+  TRefObject::Free(std::exchange(FShadow, nullptr));
   TKivObject::Dispose();
 }
 
@@ -277,6 +279,17 @@ void TKivVideo::InternalDraw(T3DDrawer* Drawer) {
   }
   if (!Visible) return;
 
+  NeedShadow(Drawer);
+  if (ShadowEnabled && FShadow) {
+    T3DPoint C[4];
+    GetARoundBox3D(0, C);
+    const TFloatRect& R = FShadow->Params.CropRect;
+    FShadow->DistScale = float(std::sqrt(double(R.Right - R.Left) * (R.Bottom - R.Top)));
+    FShadow->DrawShadow(Drawer, ShadowDrawColor, C[0], {0, 0}, {C[1].X - C[0].X, C[1].Y - C[0].Y, C[1].Z - C[0].Z},
+                        {C[3].X - C[0].X, C[3].Y - C[0].Y, C[3].Z - C[0].Z}, float(ShadowAngle), ShadowDistance,
+                        GetOpacity() * ShadowOpacity / 100);
+  }
+
   VideoFrameUtils::TVideoExtParams P;
   P.Opacity = GetObjectOpacity();
   P.Antialiased = Antialiased;
@@ -343,4 +356,20 @@ TSysBitmap* TKivVideo::GetEmbeddedProfile() {
   TKivSlideHost* Host = GetHost();
   return GetIdentityVideoProfile(Source && Source->Params.HasAlpha, Host ? Host->GetColorProfile() : nullptr,
                                  Source ? Source->Params.ColorSpace : DefVideoColorSpace);
+}
+
+void TKivVideo::NeedShadow(T3DDrawer* /*Drawer*/) {
+  if (!ShadowEnabled || !(Size.cx > 0) || !(Size.cy > 0)) return;
+  TShadowParams& P = ShadowParams;
+  P.SetAlpha1(255);
+  P.SetAlpha2(255);
+  P.SetDir(d_Center);
+  P.SetCropRect({0, 0, Size.cx - 2 * BorderOffset.X, Size.cy - 2 * BorderOffset.Y});
+  P.SetMipIndex(0);
+  P.SetBorderOffs(BorderOffset);
+  P.SetBorderAlpha(ReadBorderParams.BorderColor.A);
+  if (FShadow && FShadow->IsEqualParams(P)) return;
+  // Shadows are made at once: the program has no asynchronous producer.
+  TKivSlideHost* Host = GetHost();
+  TRefObject::Free(std::exchange(FShadow, GetShadowBox(P, Host ? Host->GetAccessor() : nullptr)));
 }

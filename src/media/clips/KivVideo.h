@@ -22,6 +22,7 @@
 
 class TExtractorWrapper;
 class TImage;
+class TShadow;
 class TFrameSource;
 class TVideoFrameExtractor;
 
@@ -73,6 +74,10 @@ public:
   // Size, source rectangle, pixel aspect and border offset from the video's
   // size, the border record and the rotation.
   void UpdateSizeCropAspect();
+  // Makes or renews the drop shadow (the shadow of the clip's box) when it
+  // is enabled and the object has a size.
+  void NeedShadow(T3DDrawer* Drawer);
+  TShadow* GetShadow() const { return FShadow; }
   // The point of the source rectangle drawn at the object's origin, for the
   // drawing scale SX, SY (frame pixels to object units).
   using TKivParams::GetCenterPos;
@@ -82,6 +87,7 @@ protected:
   void Dispose() override;
 
 private:
+  TShadow* FShadow = nullptr;  // owned
   void GetNewWrapper();
   void ReleaseWrapper();
   bool WrapperIDChanged() const;

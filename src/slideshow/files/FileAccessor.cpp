@@ -246,16 +246,19 @@ TImage* TFileAccessor::GetImage(const String& Name) {
     std::lock_guard<TSafeCriticalSection> G(*H->Lock);
     if (!H->Loaded) {
       TBitmapStore* Store = nullptr;
-      bool StreamFound = false;
+      bool StreamFound = false, Generated = false;
       if (TImage* Img = Source ? Source->LoadCallbacks(Name) : nullptr) {
         Store = Img->Store;
         TRefObject::AddRef(Store);
         TRefObject::Free(Img);
+      } else if (Source && Source->IsGeneratedName && Source->IsGeneratedName(Name)) {
+        // Not made now: nothing is cached, the next request asks again.
+        Generated = true;
       } else if (TStream* S = GetStream(Name)) {
         StreamFound = true;
         Store = LoadStore(S, Name, true, Source ? Source->LoadFilter : TLoadFilter());
       }
-      if (!Store) {
+      if (!Store && !Generated) {
         TImage* Err = CreateErrorBitmap(Name, StreamFound, false);
         if (Err) {
           Store = Err->Store;
@@ -271,7 +274,7 @@ TImage* TFileAccessor::GetImage(const String& Name) {
           return true;
         };
       H->Store = Store;
-      H->Loaded = true;
+      H->Loaded = !Generated;
     }
   }
   TImage* Result = H->Store ? new TAccessorImage(H) : nullptr;

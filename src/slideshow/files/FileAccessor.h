@@ -59,6 +59,11 @@ public:
 
   int32_t GetSourceID() const { return SourceID; }
   TLoadFilter LoadFilter;  // handed to image loading
+  // Names that only the load callbacks make (generated pictures): when no
+  // callback answers one, the accessor answers nil and caches nothing, so
+  // that a picture that could not be made now (a cancelled generation) is
+  // asked for again. Unset: every name may be a file.
+  std::function<bool(const String& Name)> IsGeneratedName;
 
 protected:
   // The opened file (new reference) or nil; called under the source's lock.
@@ -97,9 +102,10 @@ public:
   bool FindDirectFile(String& Name);
   // A plain read-only stream of the file FindDirectFile finds, or nil.
   TStream* GetStreamDirect(const String& Name);
-  // The picture through the image cache (new reference, never nil): a
-  // placeholder when the file is missing or cannot be read. A failed load is
-  // not retried while the picture stays in the cache.
+  // The picture through the image cache (new reference): a placeholder when
+  // the file is missing or cannot be read. A failed load is not retried while
+  // the picture stays in the cache. Nil only for a generated name that no
+  // load callback answered (TFileSource::IsGeneratedName).
   TImage* GetImage(const String& Name);
   // Forwards to the process-wide load callback; true.
   bool DoStoreProgress(float Progress);

@@ -1,60 +1,15 @@
 #include "slideshow/imagery/TextIdentParser.h"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "base/StringList.h"
+#include "slideshow/imagery/IdentFields.h"
 
 namespace {
 
 constexpr size_t LongPrefixLength = 6;    // "Text: "
 constexpr size_t ShortPrefixLength = 10;  // "VectTxt2: "
-
-// The fields of an identifier from Start: each up to the next ":", the last
-// one (number LastField) running to the end of the text as given.
-std::vector<String> SplitFields(const String& ID, size_t Start, size_t LastField) {
-  std::vector<String> Fields;
-  const String S = ID + u":";
-  size_t Pos = Start;
-  while (Pos < S.size()) {
-    if (Fields.size() + 1 == LastField) {
-      Fields.push_back(Pos < ID.size() ? ID.substr(Pos) : String());
-      break;
-    }
-    const size_t Colon = S.find(u':', Pos);
-    Fields.push_back(S.substr(Pos, Colon - Pos));
-    Pos = Colon + 1;
-  }
-  return Fields;
-}
-
-// Numbers are ASCII whatever the locale; the whole field must be one.
-std::string AsciiOf(const String& S, bool& Ok) {
-  std::string A;
-  Ok = true;
-  for (char16_t C : S) {
-    if (C > 0x7F) Ok = false;
-    A.push_back(char(C));
-  }
-  return A;
-}
-
-bool ReadReal(const String& S, double& V) {
-  bool Ok;
-  const std::string A = AsciiOf(S, Ok);
-  if (!Ok || A.empty()) return false;
-  const auto R = std::from_chars(A.data(), A.data() + A.size(), V);
-  return R.ec == std::errc() && R.ptr == A.data() + A.size();
-}
-
-bool ReadInt(const String& S, int32_t& V) {
-  bool Ok;
-  const std::string A = AsciiOf(S, Ok);
-  if (!Ok || A.empty()) return false;
-  const auto R = std::from_chars(A.data(), A.data() + A.size(), V);
-  return R.ec == std::errc() && R.ptr == A.data() + A.size();
-}
 
 }  // namespace
 
@@ -99,20 +54,20 @@ void Str2Strings(const String& Text, TStringList* Lines) {
 }
 
 void StringToTextParams(const String& ID, TStringList* Lines, TTextParams& Params, TTextTransformParams& Transform) {
-  const std::vector<String> F = SplitFields(ID, LongPrefixLength, 10);
+  const std::vector<String> F = SplitIdentFields(ID, LongPrefixLength, 10);
   for (size_t I = 0; I < F.size(); ++I) {
     const String& V = F[I];
     double D = 0;
     int32_t N = 0;
     switch (I + 1) {
       case 1: Params.FontName = V; break;
-      case 2: Params.Scale = ReadReal(V, D) ? D : 1.0; break;
-      case 3: Params.OriginShift.X = ReadReal(V, D) ? float(D) : 0.0f; break;
-      case 4: Params.OriginShift.Y = ReadReal(V, D) ? float(D) : 0.0f; break;
+      case 2: Params.Scale = ReadIdentReal(V, D) ? D : 1.0; break;
+      case 3: Params.OriginShift.X = ReadIdentReal(V, D) ? float(D) : 0.0f; break;
+      case 4: Params.OriginShift.Y = ReadIdentReal(V, D) ? float(D) : 0.0f; break;
       case 5: Params.Style = StringToFontStyle(V); break;
-      case 6: Params.Align = ReadInt(V, N) ? TTextAlign(uint8_t(N)) : ta_Center; break;
-      case 7: Params.ScaleCorrection = ReadReal(V, D) ? D : 1.0; break;
-      case 8: Params.LineSpacing = ReadInt(V, N) ? N : 0; break;
+      case 6: Params.Align = ReadIdentInt(V, N) ? TTextAlign(uint8_t(N)) : ta_Center; break;
+      case 7: Params.ScaleCorrection = ReadIdentReal(V, D) ? D : 1.0; break;
+      case 8: Params.LineSpacing = ReadIdentInt(V, N) ? N : 0; break;
       case 9: Transform.TextTransform = V == u"1"; break;
       case 10: if (Lines) Str2Strings(V, Lines); break;
       default: break;
@@ -121,14 +76,14 @@ void StringToTextParams(const String& ID, TStringList* Lines, TTextParams& Param
 }
 
 void ShortIdentToTextParams(const String& Short, TStringList* Lines, TFontParams& Font) {
-  const std::vector<String> F = SplitFields(Short, ShortPrefixLength, 3);
+  const std::vector<String> F = SplitIdentFields(Short, ShortPrefixLength, 3);
   if (F.size() > 0) Font.Name = F[0];
   if (F.size() > 1) Font.Style = StringToFontStyle(F[1]);
   if (F.size() > 2 && Lines) Str2Strings(F[2], Lines);
 }
 
 String LongIdentToShortIdent(const String& ID) {
-  const std::vector<String> F = SplitFields(ID, LongPrefixLength, 10);
+  const std::vector<String> F = SplitIdentFields(ID, LongPrefixLength, 10);
   auto Field = [&](size_t N) { return N <= F.size() ? F[N - 1] : String(); };
   return u"VectTxt2: " + Field(1) + u":" + Field(5) + u":" + Field(10);
 }

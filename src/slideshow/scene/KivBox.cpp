@@ -1,10 +1,13 @@
 #include "slideshow/scene/KivBox.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ini/IniFile.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/animation/ObjectProps.h"
+#include "slideshow/imagery/ShadowGenerator.h"
+#include "slideshow/scene/KivSlideHost.h"
 
 TBoxDirection BoxDirection(TColorFillMode Mode) {
   switch (Mode) {
@@ -90,5 +93,38 @@ void TKivBox::InternalDraw(T3DDrawer* Drawer) {
   const T3DVector X{C[1].X - C[0].X, C[1].Y - C[0].Y, C[1].Z - C[0].Z};
   const T3DVector Y{C[3].X - C[0].X, C[3].Y - C[0].Y, C[3].Z - C[0].Z};
   BoxParams = GetBoxParams(Drawer);
+  NeedShadow(Drawer);
+  if (ShadowEnabled && FShadow) {
+    const TFloatRect& R = FShadow->Params.CropRect;
+    FShadow->DistScale = float(std::sqrt(double(R.Right - R.Left) * (R.Bottom - R.Top)));
+    FShadow->DrawShadow(Drawer, ShadowDrawColor, C[0], {0, 0}, X, Y, float(ShadowAngle), ShadowDistance,
+                        GetOpacity() * ShadowOpacity / 100);
+  }
   Drawer->DrawBox(C[0], ZerroPoint, X, Y, BoxParams);
+}
+
+void TKivBox::NeedShadow(T3DDrawer* /*Drawer*/) {
+  if (!ShadowEnabled || !(Size.cx > 0) || !(Size.cy > 0) || Splitter) return;
+  TShadowParams& P = ShadowParams;
+  P.SetAlpha1(Color1.A);
+  P.SetAlpha2(Color2.A);
+  P.SetDir(BoxDirection(FillMode));
+  P.SetCropRect({0, 0, Size.cx, Size.cy});
+  P.SetBorderOffs({0, 0});
+  P.SetMipIndex(0);
+  P.SetBorderAlpha(255);
+  if (FShadow && FShadow->IsEqualParams(P)) return;
+  TKivSlideHost* Host = GetHost();
+  TRefObject::Free(std::exchange(FShadow, GetShadowBox(P, Host ? Host->GetAccessor() : nullptr)));
+}
+
+void TKivBox::Preload(T3DDrawer* Drawer) {
+  NeedShadow(Drawer);
+  if (FShadow) FShadow->Preload(Drawer);
+  TKivObject::Preload(Drawer);
+}
+
+void TKivBox::Dispose() {
+  TRefObject::Free(std::exchange(FShadow, nullptr));
+  TKivObject::Dispose();
 }

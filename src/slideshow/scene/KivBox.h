@@ -1,6 +1,8 @@
 #pragma once
 // Box objects: plain rectangles filled with one colour or a two-colour
-// linear gradient. A box of kind pot_Splitter is never drawn; it marks where
+// linear gradient, with an optional drop shadow (the shadow of a plain box,
+// graded like the fill's alphas, normalised so that boxes of one aspect
+// share one generated picture). A box of kind pot_Splitter is never drawn; it marks where
 // a slide's additional background items end.
 
 #include <cstdint>
@@ -12,6 +14,8 @@ enum TColorFillMode : uint8_t { cfm_Solid, cfm_HGradient, cfm_VGradient, cfm_TL_
 
 // Where colour 1 of a fill mode sits.
 TBoxDirection BoxDirection(TColorFillMode Mode);
+
+class TShadow;
 
 class TKivBox : public TKivObject {
 public:
@@ -34,6 +38,17 @@ public:
   void SetColor1(const TFColorA& C);
   void SetColor2(const TFColorA& C);
 
+  // Makes or renews the shadow when it is enabled and the box has a size.
+  void NeedShadow(T3DDrawer* Drawer);
+  TShadow* GetShadow() const { return FShadow; }
+
   void ReadParams(TKivObjectProps* AProps, bool AReload) override;
   void InternalDraw(T3DDrawer* Drawer) override;
+  void Preload(T3DDrawer* Drawer) override;
+
+protected:
+  void Dispose() override;
+
+private:
+  TShadow* FShadow = nullptr;  // owned
 };

@@ -15,6 +15,7 @@
 #include "project/format/ValueCodecs.h"
 #include "slideshow/animation/ObjectProps.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/ShadowGenerator.h"
 #include "slideshow/scene/KivSlide.h"
 #include "slideshow/scene/KivSlideHost.h"
 #include "slideshow/scene/SpriteFrames.h"
@@ -150,6 +151,7 @@ void TKivImage::NeedBitmap() {
     if (IsAnimated() && ExtractFileExt(Name) == u".gif") Name = ChangeFileExt(Name, u".gif|framesatlas");
   }
   FImage = Accessor->GetImage(Name);
+  FLoadedName = Name;
   if (Props && FImage) Props->SetFramingSize({float(FImage->Width()), float(FImage->Height())});
   TRefObject::Free(std::exchange(FPreviousImage, nullptr));
   TRefObject::Free(std::exchange(FProfileLookup, nullptr));
@@ -201,7 +203,35 @@ int32_t TKivImage::GetCurPartNumber() {
 }
 
 void TKivImage::NeedShadow() {
-  if (!ShadowEnabled || !FImage || Size.cx <= 0 || Size.cy <= 0) return;
+  if (!ShadowEnabled || !FImage || !(Size.cx > 0) || !(Size.cy > 0)) return;
+  TShadowParams& P = ShadowParams;
+  P.SetAlpha1(255);
+  P.SetAlpha2(255);
+  P.SetDir(d_Center);
+  P.SetMipIndex(MipIndex);
+  P.Animated = IsAnimated();
+  P.SetMulti(false);
+  const int32_t Mip = std::clamp(MipIndex, 0, 30);
+  if (P.Animated || typeid(*this) != typeid(TKivImage)) {
+    P.SetCropRect({0, 0, float((FImage->Width() >> Mip) / GridColumns(AnimParams)),
+                   float((FImage->Height() >> Mip) / GridRows(AnimParams))});
+    P.SetBorderOffs({0, 0});
+    P.SetBorderAlpha(255);
+  } else {
+    const float F = float(std::ldexp(1.0, -Mip));
+    P.SetCropRect({ShadowCropRect.Left * F, ShadowCropRect.Top * F, ShadowCropRect.Right * F,
+                   ShadowCropRect.Bottom * F});
+    P.SetBorderOffs({BorderOffset.X * F, BorderOffset.Y * F});
+    P.SetBorderAlpha(ReadBorderParams.BorderColor.A);
+  }
+  if (FShadow && !BitmapReloaded && FShadow->IsEqualParams(P)) {
+    FShadow->Params.Is3D = P.Is3D;
+  } else {
+    TKivSlideHost* Host = GetHost();
+    const float Scale = float(std::sqrt(std::ldexp(1.0, -2 * Mip) * Size.cx * Size.cy) / 400);
+    TShadow* S = GetShadowImg(FImage, FLoadedName, P, Host ? Host->GetAccessor() : nullptr, Scale);
+    TRefObject::Free(std::exchange(FShadow, S));
+  }
   BitmapReloaded = false;
 }
 
@@ -270,6 +300,11 @@ void TKivImage::InternalDraw(T3DDrawer* Drawer) {
   }
   const T3DVector AxisX{float(Basis.XAxis.X * Sx), float(Basis.XAxis.Y * Sx), float(Basis.XAxis.Z * Sx)};
   const T3DVector AxisY{float(Basis.YAxis.X * Sy), float(Basis.YAxis.Y * Sy), float(Basis.YAxis.Z * Sy)};
+  if (ShadowEnabled && FShadow) {
+    FShadow->DistScale = float(std::sqrt(double(Size.cx) * Size.cy));
+    FShadow->DrawShadow(Drawer, ShadowDrawColor, Basis.Origin, {-CornerOffset.X, -CornerOffset.Y}, Basis.XAxis,
+                        Basis.YAxis, float(ShadowAngle), ShadowDistance, GetOpacity() * ShadowOpacity / 100);
+  }
   TBitmapExtParams Params = GetImageParams(Drawer);
   TFloatPoint Point;
   if (Animated) {
@@ -305,6 +340,7 @@ void TKivImage::Preload(T3DDrawer* Drawer) {
   if (!(Size.cx > 0) || !(Size.cy > 0) || !FImage || !Drawer || !Drawer->GetInited()) return;
   PreloadImage(Drawer, FImage);
   NeedShadow();
+  if (FShadow) FShadow->Preload(Drawer);
   TKivObject::Preload(Drawer);
 }
 
@@ -321,6 +357,7 @@ void TKivImage::Dispose() {
   TRefObject::Free(std::exchange(FImage, nullptr));
   TRefObject::Free(std::exchange(FPreviousImage, nullptr));
   TRefObject::Free(std::exchange(FProfileLookup, nullptr));
+  TRefObject::Free(std::exchange(FShadow, nullptr));
   TKivObject::Dispose();
 }
 

@@ -7,7 +7,9 @@
 // output's as a cube colour grade.
 //
 // The picture is fetched lazily through the host's file accessor (placement
-// and preloading ask for it) and drawn through the compositor. Changing the
+// and preloading ask for it) and drawn through the compositor, behind it its
+// drop shadow: a generated picture requested by its shadow identifier and
+// renewed when the parameters change or a new picture was fetched. Changing the
 // name, the mask type or switching the animation drops the picture; the
 // dropped one lives until the next fetch. Text and button objects will
 // derive from this class and replace how the picture is obtained.
@@ -19,6 +21,7 @@
 #include "slideshow/scene/KivObject.h"
 
 class TImage;
+class TShadow;
 
 // ImageIndex of an object that is not a slide's main image.
 inline constexpr int32_t NOIMAGEINDEX = -2147483647;
@@ -60,9 +63,9 @@ public:
   void UpdateParticleCropSize();
   // Fetches the picture unless one is loaded.
   virtual void NeedBitmap();
-  // Shadows need the generated imagery, which this program does not have
-  // yet: the object keeps its shadow keys and draws no shadow.
+  // Makes or renews the shadow when it is enabled and a picture is loaded.
   void NeedShadow();
+  TShadow* GetShadow() const { return FShadow; }
   void PreloadImage(T3DDrawer* Drawer, TImage* Image);
   virtual TBitmapExtParams GetImageParams(T3DDrawer* Drawer);
 
@@ -82,6 +85,8 @@ private:
   TImage* FImage = nullptr;          // owned
   TImage* FPreviousImage = nullptr;  // owned; freed at the next fetch
   TSysBitmap* FProfileLookup = nullptr;  // owned
+  TShadow* FShadow = nullptr;            // owned
+  String FLoadedName;                    // the accessor name of FImage
   void DropImage();
   void MakeProfileLookup();
 };

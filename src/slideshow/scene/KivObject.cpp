@@ -176,14 +176,14 @@ void TKivObject::ReadParams(TKivObjectProps* AProps, bool /*AReload*/) {
   BlurMode = TIniItem::ToInt(Key(u"BlurMode"), 0);
   SetShadowEnable(TIniItem::ToBool(Key(u"ShadowEnable"), ShadowOnByDefault()));
   TShadowParams P = ShadowParams;
-  P.Size = float(TIniItem::ToFloat(Key(u"ShadowSize"), 16));
+  P.SetSize(float(TIniItem::ToFloat(Key(u"ShadowSize"), 16)));
   ShadowColor = ReadRGB(Key(u"ShadowColor"), DEF_SHADOWCOLOR);
   // Without a host profile the shadow is drawn in the colour as read.
   ShadowDrawColor = ShadowColor;
   ShadowOpacity = float(TIniItem::ToFloat(Key(u"ShadowOpacity"), 59));
   SetShadowDistance(float(TIniItem::ToFloat(Key(u"ShadowDistance"), 1.5)));
   SetShadowAngle(TIniItem::ToFloat(Key(u"ShadowAngle"), 45));
-  P.Spread = TIniItem::ToInt(Key(u"ShadowSpreadIndex"), 0);
+  P.SetSpread(TIniItem::ToInt(Key(u"ShadowSpreadIndex"), 0));
   P.Is3D = TIniItem::ToBool(Key(u"3DShadow"), false);
   SetShadowParams(P);
   const int32_t Hide = TIniItem::ToInt(Key(u"HideMode"), 0);
@@ -402,7 +402,12 @@ void Assign(T& Field, const T& Value, bool& Changed) {
 void TKivObject::SetShadowEnable(bool Value) { Assign(ShadowEnabled, Value, Changed); }
 void TKivObject::SetShadowDistance(float Value) { Assign(ShadowDistance, Value, Changed); }
 void TKivObject::SetShadowAngle(double Value) { Assign(ShadowAngle, Value, Changed); }
-void TKivObject::SetShadowParams(const TShadowParams& Value) { Assign(ShadowParams, Value, Changed); }
+void TKivObject::SetShadowParams(const TShadowParams& Value) {
+  TShadowParams Old = ShadowParams, New = Value;
+  if (IsEqualShadowParams(Old, New) && Old.ImageName == New.ImageName && Old.Is3D == New.Is3D) return;
+  ShadowParams = Value;
+  Changed = true;
+}
 void TKivObject::SetHideFront(bool Value) { Assign(HideFront, Value, Changed); }
 void TKivObject::SetHideBack(bool Value) { Assign(HideBack, Value, Changed); }
 void TKivObject::SetChildInvisible(bool Value) { Assign(ChildrenInvisible, Value, Changed); }

@@ -26,6 +26,7 @@
 #include "graphics/geometry/FloatTypes.h"
 #include "slideshow/animation/AnimatedFields.h"
 #include "slideshow/imagery/BorderGenerator.h"
+#include "slideshow/imagery/ShadowParams.h"
 #include "slideshow/scene/Forward.h"
 
 class TKivObjectProps;
@@ -40,17 +41,6 @@ enum TPosMode : uint8_t { pm_Absolute, pm_Percent };
 // Rows are the object's world axes X, Y, Z.
 struct TCoordMatrix {
   float M[3][3] = {};
-};
-
-inline constexpr TFColor DEF_SHADOWCOLOR{0, 0, 0};
-
-// The shadow as the generated imagery draws it.
-struct TShadowParams {
-  float Size = 16;
-  int32_t Spread = 0;  // contour preset index
-  bool Multi = false;
-  bool Is3D = false;   // "3DShadow"
-  bool operator==(const TShadowParams&) const = default;
 };
 
 // A drawable item carrying a property node; reads the node's current values.

@@ -16,6 +16,9 @@
 #include "graphics/ops/AlphaUtils.h"
 #include "graphics/ops/BilinearResize.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/MaskGenerator.h"
+#include "slideshow/imagery/ShadowGenerator.h"
+#include "slideshow/imagery/TextBitmapStore.h"
 #include "slideshow/scene/AbstractExtractorWrapper.h"
 
 namespace {
@@ -42,6 +45,11 @@ TPseudoNameKind PseudoNameKind(const String& Name) {
   for (int K = 0; K < pn_None; ++K)
     if (Name.starts_with(Prefixes[K])) return TPseudoNameKind(K);
   return pn_None;
+}
+
+bool IsGeneratedPictureName(const String& Name) {
+  const TPseudoNameKind K = PseudoNameKind(Name);
+  return K == pn_Shadow || K == pn_PresetMask;
 }
 
 const char16_t* PseudoNamePrefix(TPseudoNameKind Kind) { return Kind < pn_None ? Prefixes[Kind] : u""; }
@@ -96,9 +104,11 @@ TKivSlideHost::TKivSlideHost(TFileAccessor* AAccessor, bool AOwnsAccessor, const
       FOwnsAccessor(AOwnsAccessor),
       FButtonsPath(AButtonsPath) {
   if (FOwnsAccessor) TRefObject::AddRef(FAccessor);
-  if (FAccessor && FAccessor->GetSource())
+  if (FAccessor && FAccessor->GetSource()) {
     FLoadCallback = FAccessor->GetSource()->RegisterLoadCallback(
         [this](TRefObject* Sender, const String& Name) { return OnLoadImageCallback(Sender, Name); });
+    FAccessor->GetSource()->IsGeneratedName = IsGeneratedPictureName;
+  }
   if (FAccessor) {
     try {
       TStream* S = FAccessor->GetStream(u"ExeGUID");
@@ -118,6 +128,8 @@ void TKivSlideHost::Dispose() {
     if (W->Host == this) W->Host = nullptr;
   FVideoHosts.clear();
   TRefObject::Free(std::exchange(FColorProfile, nullptr));
+  TRefObject::Free(std::exchange(FShadowGenerator, nullptr));
+  TRefObject::Free(std::exchange(FMaskGenerator, nullptr));
   TRefObject::Dispose();
 }
 
@@ -182,6 +194,10 @@ TImage* TKivSlideHost::OnLoadImageCallback(TRefObject* /*Sender*/, const String&
         return MakeEffectBuffer();
       case pn_EffectResource:
         return MakeEffectResource(Name.substr(15));
+      case pn_Shadow:
+        return MakeShadow(Name);
+      case pn_PresetMask:
+        return MakePresetMask(Name);
       case pn_None:
         return nullptr;
       default:
@@ -226,4 +242,35 @@ TImage* TKivSlideHost::MakeEffectResource(const String& Rest) {
   if (!B) return nullptr;
   if (!BilinearResizeAuto(B, Src)) B->FillRect({0, 0, S.cx, S.cy}, TFColorA{0, 0, 0, 255});
   return ALLOCIMAGEFROMBITMAP(B, true, u"effect resource");
+}
+
+TImage* TKivSlideHost::MakeShadow(const String& Name) {
+  TShadowParams P;
+  StringToShadowParams(Name, P);
+  // A source that is itself a generated picture (a shadow of a shadow ...)
+  // would recurse once per level of the name: only texts may be sources.
+  const TPseudoNameKind Source = PseudoNameKind(P.ImageName);
+  if (P.ImageName != SHADOWBOXNAME && Source != pn_None && Source != pn_Text) {
+    LogOut(u"Slide host: a shadow of a generated picture is refused: " + Name);
+    return nullptr;
+  }
+  if (!FShadowGenerator)
+    FShadowGenerator = new TShadowGenerator([this](TRefObject* Sender, bool& Cancel) { OnProgress(Sender, Cancel); });
+  if (P.Multi && Source == pn_Text && FAccessor) {
+    // Per-glyph shadows of a text whose store made one picture per glyph.
+    TRef<TImage> Text = TRef<TImage>::Adopt(FAccessor->GetImage(P.ImageName));
+    auto* Store = Text ? dynamic_cast<TTextBitmapStore*>(Text->Store) : nullptr;
+    if (Store && !Store->LineImages.empty()) return FShadowGenerator->CreateShadowList(P, Store->LineImages);
+  }
+  return FShadowGenerator->CreateShadow(P, FAccessor);
+}
+
+TImage* TKivSlideHost::MakePresetMask(const String& Name) {
+  TMaskParams P;
+  StringToMaskParams(Name, P);
+  if (!FMaskGenerator) {
+    FMaskGenerator = new TMaskGenerator;
+    FMaskGenerator->OnProgress = [this](TRefObject* Sender, bool& Cancel) { OnProgress(Sender, Cancel); };
+  }
+  return FMaskGenerator->CreateMask(P);
 }

@@ -8,9 +8,11 @@
 // pseudo names that begin with a fixed prefix ("Mask: ", "EffectResource:",
 // ...). The host registers a load callback with the accessor's file source
 // that answers those names; a name without a prefix is left to the accessor,
-// which reads the file. The producers of buttons, texts, shadows and preset
-// masks are not part of this program yet: their names answer nil (reported
-// once each) and the accessor then shows its placeholder.
+// which reads the file. Shadows and preset masks are made by the generated
+// imagery; the producers of buttons and texts are not part of this program
+// yet: their names answer nil (reported once each) and the accessor then
+// shows its placeholder. A generated picture that cannot be made (bad
+// parameters, a cancelled generation) answers nil as well.
 //
 // The host takes no locks; the show engine serialises the loading of slides.
 
@@ -27,6 +29,8 @@ class TAbstractExtractorWrapper;
 class TCallbackHandle;
 class TColorProfile;
 class TFileAccessor;
+class TShadowGenerator;
+class TMaskGenerator;
 class TImage;
 class TIniList;
 class TStream;
@@ -50,6 +54,8 @@ enum TPseudoNameKind : uint8_t {
 };
 // The kind of Name: the first prefix (exact, case-sensitive) it begins with.
 TPseudoNameKind PseudoNameKind(const String& Name);
+// Shadows and preset masks: names only the host makes (never files).
+bool IsGeneratedPictureName(const String& Name);
 // The prefix of Kind ("" for pn_None).
 const char16_t* PseudoNamePrefix(TPseudoNameKind Kind);
 
@@ -137,8 +143,14 @@ private:
   String FButtonsPath;
   String FGlyphStorageKey;
   TColorProfile* FColorProfile = nullptr;
+  TShadowGenerator* FShadowGenerator = nullptr;  // owned, made on the first shadow
+  TMaskGenerator* FMaskGenerator = nullptr;      // owned, made on the first mask
 
   TImage* LoadMask(const String& FileName);
   TImage* MakeEffectBuffer();
   TImage* MakeEffectResource(const String& Rest);
+  // "Shadow: " names: one picture, or per-glyph shadows of a text source.
+  TImage* MakeShadow(const String& Name);
+  // "PresetedMask:" names: generated masks and normal maps.
+  TImage* MakePresetMask(const String& Name);
 };

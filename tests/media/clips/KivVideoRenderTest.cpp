@@ -18,6 +18,7 @@
 #include "base/UTF8.h"
 #include "gpu/compositor/DeviceWrapper.h"
 #include "media/clips/KivVideo.h"
+#include "slideshow/imagery/ShadowGenerator.h"
 #include "media/gpu/VideoFrameFactory3D.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/scene/KivSlide.h"
@@ -195,6 +196,27 @@ TEST_F(KivVideoScene, ChromaKeyOfTheObject) {
     const TFColor& R = Want[size_t(P.Y * C.W + P.X)];
     EXPECT_LE(std::max({std::abs(G.B - R.B), std::abs(G.G - R.G), std::abs(G.R - R.R)}), 2) << P.X << "," << P.Y;
   }
+}
+
+// A clip casting a red shadow to the right: 20 % of sqrt(96 x 64) = 15.7
+// pixels, from the clip's box (x 32..128 of a 160 x 64 slide).
+TEST_F(KivVideoScene, RedShadowOfTheClip) {
+  const TClipCase C{"shadowed", 96, 64, "-c:v ffv1", ".mkv", false};
+  const std::string Path = Clips->Make("shadowed.mkv", ClipArgs(C));
+  Open(Path, 160, 64, 0,
+       "    ShadowEnable=1\n    ShadowColor=255,0,0\n    ShadowOpacity=100\n    ShadowAngle=0\n"
+       "    ShadowDistance=20\n    ShadowSize=2\n");
+  DrawAt(0);
+  TKivVideo* V = Video();
+  ASSERT_TRUE(V && V->GetShadow());
+  EXPECT_TRUE(V->GetShadow()->IsBox);
+  for (const TPoint P : {TPoint{134, 32}, TPoint{138, 20}}) {
+    const TFColorA G = Frame->Pixels32(P.Y)[P.X];
+    EXPECT_NEAR(G.R, 255, 2) << P.X << "," << P.Y;
+    EXPECT_NEAR(G.G, 0, 2) << P.X << "," << P.Y;
+    EXPECT_NEAR(G.B, 0, 2) << P.X << "," << P.Y;
+  }
+  for (const TPoint P : {TPoint{150, 32}, TPoint{20, 32}}) EXPECT_LT(Frame->Pixels32(P.Y)[P.X].R, 30) << P.X;
 }
 
 // A bordered clip: the border band in the border colour around the picture,

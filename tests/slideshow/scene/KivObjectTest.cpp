@@ -64,7 +64,9 @@ TEST(CommonKeys, DefaultsAndStoredValues) {
   EXPECT_FALSE(D->ShadowEnabled);
   EXPECT_TRUE(D->TreeNode);
   EXPECT_FALSE(D->HideFront || D->HideBack);
-  EXPECT_EQ(D->ShadowParams, TShadowParams{});
+  EXPECT_EQ(D->ShadowParams.Size, 16);
+  EXPECT_EQ(D->ShadowParams.Spread, 0);
+  EXPECT_FALSE(D->ShadowParams.Is3D);
   TKivObject* K = S.Obj("K");
   EXPECT_EQ(K->FitMode, fm_Cover);
   EXPECT_EQ(K->PosMode, pm_Absolute);
@@ -73,7 +75,10 @@ TEST(CommonKeys, DefaultsAndStoredValues) {
   EXPECT_TRUE(K->NestedOpacity);
   EXPECT_EQ(K->GetBlurType(), 3);
   EXPECT_TRUE(K->ShadowEnabled);
-  EXPECT_EQ(K->ShadowParams, (TShadowParams{8, 2, false, true}));
+  EXPECT_EQ(K->ShadowParams.Size, 8);
+  EXPECT_EQ(K->ShadowParams.Spread, 2);
+  EXPECT_FALSE(K->ShadowParams.Multi);
+  EXPECT_TRUE(K->ShadowParams.Is3D);
   EXPECT_EQ(K->ShadowColor.R, 255);
   EXPECT_EQ(K->ShadowOpacity, 40);
   EXPECT_EQ(K->ShadowDistance, 2);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "ControlTestHost.h"
 #include "TempFolder.h"
@@ -25,6 +26,10 @@
 #include "toolkit/options/FrameRoundAngle.h"
 #include "toolkit/options/OptionsLine.h"
 #include "toolkit/options/OptionsPropColor.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
+#include "slideshow/imagery/CurvesData.h"
 #include "toolkit/objects/KivShadowFrame.h"
 
 namespace {
@@ -218,6 +223,24 @@ TEST_F(ShadowDialogHost, TheSpreadCaptionShowsItsPreviewOrTheBlankOne) {
   EXPECT_EQ(SpreadCaption(), u"");
   ASSERT_NE(Dlg->BtnImage, nullptr);
   EXPECT_EQ(Dlg->BtnImage->Image, Dlg->BlankSpreadImage);
+}
+
+// The program's own spread tables: ten previews, each drawn from its curve.
+TEST_F(ShadowDialogHost, TheContourPresetsGiveTheSpreadPreviews) {
+  SPREADCURVETABLE = &SpreadCurveTable;
+  Make();
+  ASSERT_EQ(Dlg->SpreadImages.size(), 10u);
+  std::vector<std::vector<uint8_t>> Pixels;
+  for (TImage* I : Dlg->SpreadImages) {
+    ASSERT_NE(I, nullptr);
+    auto* B = dynamic_cast<TSysBitmap*>(I->Store->GetBitmap(0, PF_BGRA8, TSysBitmap::Class()));
+    ASSERT_NE(B, nullptr);
+    std::vector<uint8_t> P;
+    for (int32_t Y = 0; Y < B->Height; ++Y) P.insert(P.end(), B->Pixels8(Y), B->Pixels8(Y) + B->Width * 4);
+    Pixels.push_back(std::move(P));
+  }
+  for (size_t I = 1; I < Pixels.size(); ++I) EXPECT_NE(Pixels[I], Pixels[0]) << "preset " << I;
+  EXPECT_NE(Pixels[1], Pixels[2]);  // the cone and its inversion
 }
 
 TEST_F(ShadowDialogHost, PresetsFillTheCellsAndAreFilledFromThem) {
