@@ -18,6 +18,7 @@ import re
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 PR_SET_CHILD_SUBREAPER = 36
@@ -99,10 +100,12 @@ def free_display(first=90, last=250):
     raise DriveError(f"no free display between :{first} and :{last}")
 
 
-def start_display():
-    """An Xvfb of its own on a free display: (process, ":N"), ready for clients."""
+def start_display(dpi=None):
+    """An Xvfb of its own on a free display: (process, ":N"), ready for clients.
+    dpi: the screen's pixels per inch (the program's windows scale by dpi / 96)."""
     n = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    extra = ["-dpi", str(dpi)] if dpi else []
+    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", *extra],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     env = dict(os.environ, DISPLAY=f":{n}")
     ready = lambda: xvfb.poll() is not None or subprocess.run(  # noqa: E731
@@ -112,6 +115,63 @@ def start_display():
         xvfb.wait()
         raise DriveError(f"Xvfb did not take clients on :{n}")
     return xvfb, f":{n}"
+
+
+def start_window_manager(display):
+    """A window manager (openbox) on the display, for what only a window manager
+    does (minimising, activating a window from outside): its process, once it
+    manages the screen (the root names its supporting window)."""
+    env = dict(os.environ, DISPLAY=display)
+    # The system's configuration without the iconify animation: a window is
+    # where it will stay once the window manager says it is restored.
+    config = os.path.join(tempfile.mkdtemp(prefix="vc-openbox."), "rc.xml")
+    with open("/etc/xdg/openbox/rc.xml") as f:
+        rc = f.read()
+    with open(config, "w") as f:
+        f.write(rc.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>"))
+    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", config], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    managing = lambda: wm.poll() is not None or "window id" in subprocess.run(  # noqa: E731
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout
+    if not wait_for(30, managing, period=0.05) or wm.poll() is not None:
+        wm.kill()
+        wm.wait()
+        raise DriveError(f"openbox did not manage {display}")
+    return wm
+
+
+# A control line of a form dump (see src/app/windows/FormDump.h).
+CONTROL_LINE = re.compile(r'^control (.+?) "((?:[^"\\]|\\.)*)" (-?\d+),(-?\d+),(-?\d+),(-?\d+) '
+                          r'"((?:[^"\\]|\\.)*)" enabled=(\d) checked=(\d) focused=(\d)(.*)$')
+FORM_LINE = re.compile(r'^form (\d+) "((?:[^"\\]|\\.)*)" (-?\d+),(-?\d+),(-?\d+),(-?\d+) active=(\d)$')
+
+
+def unquote(text):
+    return re.sub(r"\\(.)", r"\1", text)
+
+
+def parse_dump(text):
+    """The forms of a dump: [{id, caption, rect, active, controls: [{cls, name, rect,
+    caption, enabled, checked, focused, shortened}]}], in the dump's order."""
+    forms = []
+    for line in text.splitlines():
+        m = FORM_LINE.match(line)
+        if m:
+            forms.append(dict(id=m.group(1), caption=unquote(m.group(2)),
+                              rect=tuple(int(m.group(i)) for i in range(3, 7)), active=m.group(7) == "1",
+                              controls=[]))
+            continue
+        m = CONTROL_LINE.match(line)
+        if m and forms:
+            forms[-1]["controls"].append(dict(
+                cls=m.group(1), name=unquote(m.group(2)), rect=tuple(int(m.group(i)) for i in range(3, 7)),
+                caption=unquote(m.group(7)), enabled=m.group(8) == "1", checked=m.group(9) == "1",
+                focused=m.group(10) == "1", shortened="shortened=1" in m.group(11)))
+    return forms
+
+
+def centre(rect):
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
 
 
 def program_env(scratch, dump, display=None):
@@ -171,6 +231,45 @@ class ProgramDriver:
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], check=True, env=self.env)
+
+    def parsed(self, pid):
+        return parse_dump(self.dump_of(pid))
+
+    def find_control(self, pid, name=None, caption=None, cls=None, form=None):
+        """The first control of the process's dump with the given name, caption and
+        class part (each optional), in the form with that window id when given."""
+        for f in self.parsed(pid):
+            if form and f["id"] != form:
+                continue
+            for c in f["controls"]:
+                if ((name is None or c["name"] == name) and (caption is None or c["caption"] == caption)
+                        and (cls is None or cls in c["cls"])):
+                    return c
+        return None
+
+    def click_control(self, pid, seconds=60, **what):
+        """Waits until the control shows and is enabled, then clicks its centre."""
+        c = wait_for(seconds, lambda: (lambda c: c if c and c["enabled"] else None)(self.find_control(pid, **what)))
+        if not c:
+            raise DriveError(f"no enabled control {what} to click")
+        x, y = centre(c["rect"])
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        return c
+
+    def menu(self, pid, *path, seconds=60):
+        """Chooses a menu item through the window's menu bar by mouse: the bar's
+        cell captioned path[0], then each item of path[1:] (an action's name, or
+        ("caption", text) for an item named by its caption) in the popups."""
+        self.click_control(pid, seconds, name="MenuBarItem", caption=path[0])
+        for item in path[1:]:
+            if isinstance(item, tuple):
+                self.click_control(pid, seconds, cls="TFrameCaption", caption=item[1])
+            else:
+                self.click_control(pid, seconds, name=item)
+
+    def wait_gone(self, pid, seconds=60, **what):
+        if not wait_for(seconds, lambda: self.find_control(pid, **what) is None):
+            raise DriveError(f"{what} did not go")
 
     def start(self, *args):
         pid = subprocess.Popen([self.prog, *args], env=self.env).pid
