@@ -102,19 +102,24 @@ def free_display(first=90, last=250):
 
 def start_display(dpi=None):
     """An Xvfb of its own on a free display: (process, ":N"), ready for clients.
-    dpi: the screen's pixels per inch (the program's windows scale by dpi / 96)."""
-    n = free_display()
+    dpi: the screen's pixels per inch (the program's windows scale by dpi / 96).
+    A number another process took meanwhile (its server ends at once) is passed by."""
     extra = ["-dpi", str(dpi)] if dpi else []
-    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", *extra],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, DISPLAY=f":{n}")
-    ready = lambda: xvfb.poll() is not None or subprocess.run(  # noqa: E731
-        ["xdotool", "getmouselocation"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-    if not wait_for(10, ready, period=0.05) or xvfb.poll() is not None:
+    first = 90
+    for _ in range(10):
+        n = free_display(first)
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", *extra],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, DISPLAY=f":{n}")
+        ready = lambda: xvfb.poll() is not None or subprocess.run(  # noqa: E731
+            ["xdotool", "getmouselocation"], env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0
+        if wait_for(10, ready, period=0.05) and xvfb.poll() is None:
+            return xvfb, f":{n}"
         xvfb.kill()
         xvfb.wait()
-        raise DriveError(f"Xvfb did not take clients on :{n}")
-    return xvfb, f":{n}"
+        first = n + 1
+    raise DriveError("no Xvfb took clients")
 
 
 def start_window_manager(display):
@@ -244,12 +249,38 @@ class ProgramDriver:
             for c in f["controls"]:
                 if ((name is None or c["name"] == name) and (caption is None or c["caption"] == caption)
                         and (cls is None or cls in c["cls"])):
-                    return c
+                    return dict(c, form=f["id"])
         return None
+
+    def viewable(self, win):
+        """Whether the X window is mapped and shows (a click there reaches it)."""
+        out = subprocess.run(["xwininfo", "-id", str(win)], env=self.env, capture_output=True, text=True).stdout
+        return "IsViewable" in out
+
+    def cut_buttons(self, pid):
+        """The captions of the process's shown buttons that show their caption cut
+        short (an ellipsis in place of its end)."""
+        cut = []
+        for f in self.parsed(pid):
+            controls = f["controls"]
+            for i, c in enumerate(controls):
+                if "Button" not in c["cls"] or not c["caption"]:
+                    continue
+                # The button's caption is the first caption control inside its rectangle.
+                l, t, r, b = c["rect"]
+                for cap in controls[i + 1:]:
+                    cl, ct, cr, cb = cap["rect"]
+                    if cap["cls"].endswith("TFrameCaption") and cl >= l and cr <= r and ct >= t and cb <= b:
+                        if cap["shortened"]:
+                            cut.append(c["caption"])
+                        break
+        return cut
 
     def click_control(self, pid, seconds=60, **what):
         """Waits until the control shows and is enabled, then clicks its centre."""
-        c = wait_for(seconds, lambda: (lambda c: c if c and c["enabled"] else None)(self.find_control(pid, **what)))
+        # Shown in the dump, enabled, and its window mapped by the X server.
+        c = wait_for(seconds, lambda: (lambda c: c if c and c["enabled"] and self.viewable(c["form"]) else None)(
+            self.find_control(pid, **what)))
         if not c:
             raise DriveError(f"no enabled control {what} to click")
         x, y = centre(c["rect"])
@@ -276,10 +307,22 @@ class ProgramDriver:
         self.started.append(pid)
         return pid
 
-    def convert(self, clip):
+    def bar_captions(self, pid):
+        return [c["caption"] for f in self.parsed(pid) for c in f["controls"] if c["name"] == "MenuBarItem"]
+
+    def switch_language(self, pid, settings, language, want_settings):
+        """Settings > Language > language through the menu bar by mouse; waits until
+        the bar's Settings menu reads want_settings."""
+        self.menu(pid, settings, "Menu_Language", ("caption", language))
+        if not wait_for(60, lambda: want_settings in self.bar_captions(pid)):
+            raise DriveError(f"after {language} the bar shows {self.bar_captions(pid)}")
+
+    def convert(self, clip, through_menus=False):
         """Starts the converter with the clip, clicks Convert, confirms the options with
         Return and waits until the converter has ended with 0 and the task list shows
-        its window. Returns the monotonic time the converter was started at."""
+        its window. Returns the monotonic time the converter was started at.
+        through_menus: before Convert, the language is switched to German and back
+        through the window's menu bar, as a user does."""
         started_at = time.monotonic()
         trace("converter exec")
         conv = self.converter = self.start(clip)
@@ -292,6 +335,14 @@ class ProgramDriver:
             raise DriveError("Convert is not enabled")
         trace("the dump shows the item, Convert enabled")
         conv_win = self.forms(conv)[-1]
+        if through_menus:
+            self.xdotool("windowfocus", "--sync", conv_win)
+            if not wait_for(60, lambda: self.form_active(conv, conv_win)):
+                raise DriveError("the converter window does not take input")
+            self.switch_language(conv, "Settings", "German", "Einstellungen")
+            self.switch_language(conv, "Einstellungen", "English", "Settings")
+            if not wait_for(60, lambda: self.forms(conv) == [conv_win]):
+                raise DriveError("a menu stayed open after the language switch")
         x, y = self.control_centre(conv, "BtnConvert")
         self.xdotool("windowfocus", "--sync", conv_win, "mousemove", "--sync", str(x), str(y), "click", "1")
         trace("Convert clicked")

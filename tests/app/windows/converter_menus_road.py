@@ -16,8 +16,9 @@ design scale and at 2x (a screen of 192 pixels per inch).
     converter_menus_road.py <videoconverter>
 
 Runs on displays of its own (Xvfb with openbox as the window manager), so
-nothing else shares its windows. Needs xdotool, xprop, ImageMagick's import,
-openbox and ffmpeg. Every wait is bounded; processes are ended by their ids.
+nothing else shares its windows. Needs xdotool, xprop, xwininfo, ImageMagick's
+import, openbox and ffmpeg. Every wait is bounded; processes are ended by their
+ids.
 """
 import os
 import re
@@ -85,10 +86,6 @@ class MenusRoad:
         match = re.search(r"window state: (\w+)", out)
         return match.group(1) if match else ""
 
-    def viewable(self, win):
-        out = subprocess.run(["xwininfo", "-id", win], env=self.d.env, capture_output=True, text=True).stdout
-        return "IsViewable" in out
-
     def bar_colour(self):
         """The menu bar's background right of its cells, as the screen shows it."""
         bar = self.d.find_control(self.conv, name="MenuBar", form=self.win)
@@ -102,19 +99,9 @@ class MenusRoad:
 
     def no_button_cut(self, where):
         """Every shown button's caption whole (no ellipsis) in every window of the process."""
-        for f in self.d.parsed(self.conv):
-            controls = f["controls"]
-            for i, c in enumerate(controls):
-                if "Button" not in c["cls"] or not c["caption"]:
-                    continue
-                # The button's caption is the caption control inside its rectangle.
-                l, t, r, b = c["rect"]
-                for cap in controls[i + 1:]:
-                    cl, ct, cr, cb = cap["rect"]
-                    if cap["cls"].endswith("TFrameCaption") and cl >= l and cr <= r and ct >= t and cb <= b:
-                        if cap["shortened"]:
-                            raise DriveError(f'{where}: the button "{c["caption"]}" shows its caption cut short')
-                        break
+        cut = self.d.cut_buttons(self.conv)
+        if cut:
+            raise DriveError(f"{where}: buttons show their captions cut short: {cut}")
 
     # ---- driving ---------------------------------------------------------------------------
 
@@ -180,7 +167,7 @@ class MenusRoad:
         if not wait_for(WAIT, lambda: not self.d.form_active(self.conv, self.win)):
             raise DriveError("the minimised window kept the keyboard")
         self.d.xdotool("windowactivate", "--sync", self.win)
-        if not wait_for(WAIT, lambda: self.wm_state(self.win) == "Normal" and self.viewable(self.win)):
+        if not wait_for(WAIT, lambda: self.wm_state(self.win) == "Normal" and self.d.viewable(self.win)):
             raise DriveError("the window manager did not bring the converter back")
         self.back_to_window()
         if not wait_for(WAIT, lambda: self.form_ids() == before):
@@ -290,6 +277,8 @@ class MenusRoad:
         box = self.new_form(before)
         if not box:
             raise DriveError("Dark Mode > Off asked nothing")
+        if not wait_for(WAIT, lambda: self.d.form_active(self.conv, box)):
+            raise DriveError("the restart question does not take input")
         self.d.click_control(self.conv, WAIT, caption="Restart", cls="Button", form=box)
         if not wait_for(WAIT, lambda: self.d.reaper.ended(old)):
             raise DriveError("the converter did not end for the restart")
@@ -351,7 +340,7 @@ def buttons_at_2x(prog, clip, scratch):
 
 def main():
     prog = sys.argv[1]
-    for tool in ("xdotool", "xprop", "import", "openbox", "ffmpeg", "Xvfb"):
+    for tool in ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "Xvfb"):
         if not shutil.which(tool):
             fail(f"{tool} is missing (tools/setup.sh installs it)")
     become_subreaper()
