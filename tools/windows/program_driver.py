@@ -100,15 +100,13 @@ def free_display(first=90, last=250):
     raise DriveError(f"no free display between :{first} and :{last}")
 
 
-def start_display(dpi=None):
+def start_display():
     """An Xvfb of its own on a free display: (process, ":N"), ready for clients.
-    dpi: the screen's pixels per inch (the program's windows scale by dpi / 96).
     A number another process took meanwhile (its server ends at once) is passed by."""
-    extra = ["-dpi", str(dpi)] if dpi else []
     first = 90
     for _ in range(10):
         n = free_display(first)
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", *extra],
+        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         env = dict(os.environ, DISPLAY=f":{n}")
         ready = lambda: xvfb.poll() is not None or subprocess.run(  # noqa: E731

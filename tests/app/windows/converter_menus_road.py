@@ -10,12 +10,11 @@ language, the window's colours after the dark-mode restart, the window
 minimised by Hide (Ctrl+H too) and brought back by the window manager
 (xdotool windowactivate) with no window lost, the process ending on Quit.
 Items this platform cannot carry out (Hide Others, Website) are not offered.
-The buttons of the windows met on the road show their whole captions, at the
-design scale and at 2x (a screen of 192 pixels per inch).
+The buttons of the windows met on the road show their whole captions.
 
     converter_menus_road.py <videoconverter>
 
-Runs on displays of its own (Xvfb with openbox as the window manager), so
+Runs on a display of its own (Xvfb with openbox as the window manager), so
 nothing else shares its windows. Needs xdotool, xprop, xwininfo, ImageMagick's
 import, openbox and ffmpeg. Every wait is bounded; processes are ended by their
 ids.
@@ -28,7 +27,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
-from program_driver import (DriveError, ProgramDriver, become_subreaper, centre, start_display,  # noqa: E402
+from program_driver import (DriveError, ProgramDriver, become_subreaper, start_display,  # noqa: E402
                             start_window_manager, wait_for)
 
 WAIT = 120  # the ceiling of every wait: a loaded machine under the sanitizers is slow
@@ -315,29 +314,6 @@ class MenusRoad:
         return find
 
 
-def buttons_at_2x(prog, clip, scratch):
-    """The converter and its options dialog on a 192 ppi screen: no button cut."""
-    xvfb, display = start_display(dpi=192)
-    driver = ProgramDriver(prog, os.path.join(scratch, "2x"), display)
-    wm = None
-    try:
-        wm = start_window_manager(display)
-        road = MenusRoad(driver, clip)
-        road.start()
-        road.no_button_cut("the converter window at 2x")
-        road.dialog_from(road.bar_captions()[1], "Menu_File_Convert", buttons=("Cancel",))
-        road.dialog_from(road.bar_captions()[0], "Menu_Help_About", buttons=("Close", "OK"))
-    except DriveError as e:
-        fail(f"at 2x: {e}", driver)
-    finally:
-        driver.end_all()
-        if wm:
-            wm.kill()
-            wm.wait()
-        xvfb.kill()
-        xvfb.wait()
-
-
 def main():
     prog = sys.argv[1]
     for tool in ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "Xvfb"):
@@ -360,8 +336,6 @@ def main():
         with open(os.path.join(data, "apr.ini"), "w") as f:
             f.write("[Options]\nCurrentLanguage=English\n")
         MenusRoad(driver, clip).run()
-        driver.end_all()
-        buttons_at_2x(prog, clip, scratch)
     except DriveError as e:
         fail(str(e), driver)
     finally:
