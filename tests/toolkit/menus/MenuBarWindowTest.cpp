@@ -387,8 +387,22 @@ TEST_F(MenuBarWindowFixture, SubmenusHungOnTheActionsOpenFromTheBarAndF10OpensTh
   ClickRow(P->Child, 1);
   EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"ZoomOut"});
   EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
-  // After a choice the very next press on the cell opens the menu again.
-  sdltest::PushClick(MbWindow(Win), CellCentre(0).X, CellCentre(0).Y);
+  // After a choice the very next press on the cell opens the menu again,
+  // also when the system tells it as the second click of a double click
+  // (the press on the item came just before).
+  {
+    SDL_Event E{};
+    E.type = SDL_MOUSEBUTTONDOWN;
+    E.button.windowID = SDL_GetWindowID(MbWindow(Win));
+    E.button.button = SDL_BUTTON_LEFT;
+    E.button.state = SDL_PRESSED;
+    E.button.clicks = 2;
+    E.button.x = CellCentre(0).X;
+    E.button.y = CellCentre(0).Y;
+    sdltest::PushMotion(MbWindow(Win), E.button.x, E.button.y);
+    SDL_PushEvent(&E);
+    sdltest::PushButton(MbWindow(Win), false, E.button.x, E.button.y);
+  }
   sdltest::PumpSDL(2);
   ASSERT_NE(Menus()->GetOpenPopup(), nullptr);
   ClickCell(0);
