@@ -93,31 +93,22 @@ def process_peak_rss_kib(pid):
     return 0
 
 
-def free_display(first=90, last=250):
-    for n in range(first, last + 1):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return n
-    raise DriveError(f"no free display between :{first} and :{last}")
-
-
 def start_display():
-    """An Xvfb of its own on a free display: (process, ":N"), ready for clients.
-    A number another process took meanwhile (its server ends at once) is passed by."""
-    first = 90
-    for _ in range(10):
-        n = free_display(first)
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        env = dict(os.environ, DISPLAY=f":{n}")
-        ready = lambda: xvfb.poll() is not None or subprocess.run(  # noqa: E731
-            ["xdotool", "getmouselocation"], env=env, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL).returncode == 0
-        if wait_for(10, ready, period=0.05) and xvfb.poll() is None:
-            return xvfb, f":{n}"
+    """An Xvfb of its own: (process, ":N"), ready for clients. The server picks
+    a free number itself and writes it to a pipe once it listens (-displayfd),
+    so a display another process owns is never taken for ours."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number.isdigit() or xvfb.poll() is not None:
         xvfb.kill()
         xvfb.wait()
-        first = n + 1
-    raise DriveError("no Xvfb took clients")
+        raise DriveError("Xvfb did not start")
+    return xvfb, f":{number}"
 
 
 def start_window_manager(display):
