@@ -49,6 +49,7 @@
 #include "slideshow/player/KivShowLocator.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
+#include "toolkit/core/StylesStore.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/tabs/ToolkitTabs.h"
 #include "toolkit/editors/ToolkitEditors.h"
@@ -83,6 +84,13 @@ void (*EncoderWindowOfMode)(const String& ParamStr) = nullptr;
 void TaskListWindowWithDump() {
   TaskListWindowOfMode();
   if (ProcessShowsWindows()) StartFormDump(&FormX11Window);
+}
+
+// The settings' dark mode is the look of every window: the native windows'
+// theme and the toolkit's styles alike.
+void SetProgramDarkMode(bool Dark) {
+  SetDarkMode(Dark);
+  DARKMODE = Dark;
 }
 
 void EncoderWindowWithDump(const String& ParamStr) {
@@ -152,7 +160,7 @@ int main(int argc, char** argv) {
   TConverterPlatform ConverterHost;
   ConverterHost.ShowsWindows = &ProcessShowsWindows;
   ConverterHost.HideApp = &HideThisApp;
-  ConverterHost.HideOtherApps = &HideOtherApps;
+  // No other-program hiding on X11: the menu item is not offered.
   ConverterHost.ShowAllApps = &ShowAllApps;
   ConverterHost.WindowId = &FormX11Window;
   InstallConverterWindow(ConverterHost);
@@ -168,7 +176,7 @@ int main(int argc, char** argv) {
   SetUpConsole();
   InitSysLocal();
   StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
-  StartupSettings.SetDarkMode = SetDarkMode;
+  StartupSettings.SetDarkMode = SetProgramDarkMode;
   StartupSettings.BindColorCache = BindColorCacheSection;
   StartupSettings.SetEdge = SetColorGradeEdge;
   StartupSettings.SetDefIconsPath = SetDefIconsPath;

@@ -25,8 +25,10 @@ PACKAGES=(
   # The desktop's opener (xdg-open): output files, folders and web pages are
   # handed to it.
   xdg-utils
-  # The end-to-end test drives the program's windows by synthesized X input.
-  xdotool
+  # The end-to-end test drives the program's windows by synthesized X input;
+  # the menus' road test also needs a window manager (minimising, activating
+  # a window from outside) and the X window tools (xprop, xwininfo).
+  xdotool openbox x11-utils
   # Test pictures made at test time by the graphics tests, and the reference
   # decoders they compare with (libpng and giflib are linked into the tests
   # and benchmarks only).

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """The whole road a user takes, under the display the tests run on.
 
-The converter window with one clip, Convert clicked, the options dialog
+The converter window with one clip, its language switched to German and
+back through its menu bar (Settings > Language), Convert clicked, the options dialog
 confirmed with Return, the task list process the converter starts encoding
 the clip in its window, and a quit request ending it with 0.
 
     convert_end_to_end.py <videoconverter>
 
 Needs DISPLAY (tools/test.sh starts Xvfb and CTest names the display in
-CTEST_RESOURCE_GROUP_0_DISPLAY), xdotool, ffmpeg and ffprobe. The
+CTEST_RESOURCE_GROUP_0_DISPLAY), xdotool, xwininfo, ffmpeg and ffprobe. The
 driving is tools/windows/program_driver.py's, which the anchor bench's UI
 road shares. Every wait is bounded; processes are ended by their ids.
 """
@@ -43,7 +44,7 @@ def main():
     use_allocated_display()
     if not os.environ.get("DISPLAY"):
         fail("no DISPLAY")
-    for tool in ("xdotool", "ffmpeg", "ffprobe"):
+    for tool in ("xdotool", "xwininfo", "ffmpeg", "ffprobe"):
         if not shutil.which(tool):
             fail(f"{tool} is missing (tools/setup.sh installs it)")
     become_subreaper()
@@ -66,12 +67,17 @@ def run(driver):
                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264",
                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip], check=True)
 
-    # 1.-4. Converter, Convert, the options confirmed, the task list window.
-    driver.convert(clip)
+    # 1.-4. Converter, the language switched to German and back through its
+    # menu bar, Convert, the options confirmed, the task list window.
+    driver.convert(clip, through_menus=True)
 
     # 5. The task list encodes the clip: State 1 and the item "Finished".
     if not wait_for(300, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
         fail("the task did not finish", driver)
+    # Every button of the task list window shows its whole caption.
+    cut = driver.cut_buttons(driver.task_list)
+    if cut:
+        fail(f"the task list window's buttons show their captions cut short: {cut}", driver)
     out = driver.task_output()
     if not out or not os.path.isfile(out):
         fail(f"the output named in TaskData is missing:\n{open(driver.task_data(), errors='replace').read()}", driver)

@@ -18,6 +18,7 @@ import re
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 PR_SET_CHILD_SUBREAPER = 36
@@ -92,26 +93,79 @@ def process_peak_rss_kib(pid):
     return 0
 
 
-def free_display(first=90, last=250):
-    for n in range(first, last + 1):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return n
-    raise DriveError(f"no free display between :{first} and :{last}")
-
-
 def start_display():
-    """An Xvfb of its own on a free display: (process, ":N"), ready for clients."""
-    n = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    """An Xvfb of its own: (process, ":N"), ready for clients. The server picks
+    a free number itself and writes it to a pipe once it listens (-displayfd),
+    so a display another process owns is never taken for ours."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, DISPLAY=f":{n}")
-    ready = lambda: xvfb.poll() is not None or subprocess.run(  # noqa: E731
-        ["xdotool", "getmouselocation"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-    if not wait_for(10, ready, period=0.05) or xvfb.poll() is not None:
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number.isdigit() or xvfb.poll() is not None:
         xvfb.kill()
         xvfb.wait()
-        raise DriveError(f"Xvfb did not take clients on :{n}")
-    return xvfb, f":{n}"
+        raise DriveError("Xvfb did not start")
+    return xvfb, f":{number}"
+
+
+def start_window_manager(display):
+    """A window manager (openbox) on the display, for what only a window manager
+    does (minimising, activating a window from outside): its process, once it
+    manages the screen (the root names its supporting window)."""
+    env = dict(os.environ, DISPLAY=display)
+    # The system's configuration without the iconify animation: a window is
+    # where it will stay once the window manager says it is restored.
+    config = os.path.join(tempfile.mkdtemp(prefix="vc-openbox."), "rc.xml")
+    with open("/etc/xdg/openbox/rc.xml") as f:
+        rc = f.read()
+    with open(config, "w") as f:
+        f.write(rc.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>"))
+    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", config], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    managing = lambda: wm.poll() is not None or "window id" in subprocess.run(  # noqa: E731
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout
+    if not wait_for(30, managing, period=0.05) or wm.poll() is not None:
+        wm.kill()
+        wm.wait()
+        raise DriveError(f"openbox did not manage {display}")
+    return wm
+
+
+# A control line of a form dump (see src/app/windows/FormDump.h).
+CONTROL_LINE = re.compile(r'^control (.+?) "((?:[^"\\]|\\.)*)" (-?\d+),(-?\d+),(-?\d+),(-?\d+) '
+                          r'"((?:[^"\\]|\\.)*)" enabled=(\d) checked=(\d) focused=(\d)(.*)$')
+FORM_LINE = re.compile(r'^form (\d+) "((?:[^"\\]|\\.)*)" (-?\d+),(-?\d+),(-?\d+),(-?\d+) active=(\d)$')
+
+
+def unquote(text):
+    return re.sub(r"\\(.)", r"\1", text)
+
+
+def parse_dump(text):
+    """The forms of a dump: [{id, caption, rect, active, controls: [{cls, name, rect,
+    caption, enabled, checked, focused, shortened}]}], in the dump's order."""
+    forms = []
+    for line in text.splitlines():
+        m = FORM_LINE.match(line)
+        if m:
+            forms.append(dict(id=m.group(1), caption=unquote(m.group(2)),
+                              rect=tuple(int(m.group(i)) for i in range(3, 7)), active=m.group(7) == "1",
+                              controls=[]))
+            continue
+        m = CONTROL_LINE.match(line)
+        if m and forms:
+            forms[-1]["controls"].append(dict(
+                cls=m.group(1), name=unquote(m.group(2)), rect=tuple(int(m.group(i)) for i in range(3, 7)),
+                caption=unquote(m.group(7)), enabled=m.group(8) == "1", checked=m.group(9) == "1",
+                focused=m.group(10) == "1", shortened="shortened=1" in m.group(11)))
+    return forms
+
+
+def centre(rect):
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
 
 
 def program_env(scratch, dump, display=None):
@@ -172,15 +226,92 @@ class ProgramDriver:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], check=True, env=self.env)
 
+    def parsed(self, pid):
+        return parse_dump(self.dump_of(pid))
+
+    def find_control(self, pid, name=None, caption=None, cls=None, form=None):
+        """The first control of the process's dump with the given name, caption and
+        class part (each optional), in the form with that window id when given."""
+        for f in self.parsed(pid):
+            if form and f["id"] != form:
+                continue
+            for c in f["controls"]:
+                if ((name is None or c["name"] == name) and (caption is None or c["caption"] == caption)
+                        and (cls is None or cls in c["cls"])):
+                    return dict(c, form=f["id"])
+        return None
+
+    def viewable(self, win):
+        """Whether the X window is mapped and shows (a click there reaches it)."""
+        out = subprocess.run(["xwininfo", "-id", str(win)], env=self.env, capture_output=True, text=True).stdout
+        return "IsViewable" in out
+
+    def cut_buttons(self, pid):
+        """The captions of the process's shown buttons that show their caption cut
+        short (an ellipsis in place of its end)."""
+        cut = []
+        for f in self.parsed(pid):
+            controls = f["controls"]
+            for i, c in enumerate(controls):
+                if "Button" not in c["cls"] or not c["caption"]:
+                    continue
+                # The button's caption is the first caption control inside its rectangle.
+                l, t, r, b = c["rect"]
+                for cap in controls[i + 1:]:
+                    cl, ct, cr, cb = cap["rect"]
+                    if cap["cls"].endswith("TFrameCaption") and cl >= l and cr <= r and ct >= t and cb <= b:
+                        if cap["shortened"]:
+                            cut.append(c["caption"])
+                        break
+        return cut
+
+    def click_control(self, pid, seconds=60, **what):
+        """Waits until the control shows and is enabled, then clicks its centre."""
+        # Shown in the dump, enabled, and its window mapped by the X server.
+        c = wait_for(seconds, lambda: (lambda c: c if c and c["enabled"] and self.viewable(c["form"]) else None)(
+            self.find_control(pid, **what)))
+        if not c:
+            raise DriveError(f"no enabled control {what} to click")
+        x, y = centre(c["rect"])
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        return c
+
+    def menu(self, pid, *path, seconds=60):
+        """Chooses a menu item through the window's menu bar by mouse: the bar's
+        cell captioned path[0], then each item of path[1:] (an action's name, or
+        ("caption", text) for an item named by its caption) in the popups."""
+        self.click_control(pid, seconds, name="MenuBarItem", caption=path[0])
+        for item in path[1:]:
+            if isinstance(item, tuple):
+                self.click_control(pid, seconds, cls="TFrameCaption", caption=item[1])
+            else:
+                self.click_control(pid, seconds, name=item)
+
+    def wait_gone(self, pid, seconds=60, **what):
+        if not wait_for(seconds, lambda: self.find_control(pid, **what) is None):
+            raise DriveError(f"{what} did not go")
+
     def start(self, *args):
         pid = subprocess.Popen([self.prog, *args], env=self.env).pid
         self.started.append(pid)
         return pid
 
-    def convert(self, clip):
+    def bar_captions(self, pid):
+        return [c["caption"] for f in self.parsed(pid) for c in f["controls"] if c["name"] == "MenuBarItem"]
+
+    def switch_language(self, pid, settings, language, want_settings):
+        """Settings > Language > language through the menu bar by mouse; waits until
+        the bar's Settings menu reads want_settings."""
+        self.menu(pid, settings, "Menu_Language", ("caption", language))
+        if not wait_for(60, lambda: want_settings in self.bar_captions(pid)):
+            raise DriveError(f"after {language} the bar shows {self.bar_captions(pid)}")
+
+    def convert(self, clip, through_menus=False):
         """Starts the converter with the clip, clicks Convert, confirms the options with
         Return and waits until the converter has ended with 0 and the task list shows
-        its window. Returns the monotonic time the converter was started at."""
+        its window. Returns the monotonic time the converter was started at.
+        through_menus: before Convert, the language is switched to German and back
+        through the window's menu bar, as a user does."""
         started_at = time.monotonic()
         trace("converter exec")
         conv = self.converter = self.start(clip)
@@ -193,6 +324,14 @@ class ProgramDriver:
             raise DriveError("Convert is not enabled")
         trace("the dump shows the item, Convert enabled")
         conv_win = self.forms(conv)[-1]
+        if through_menus:
+            self.xdotool("windowfocus", "--sync", conv_win)
+            if not wait_for(60, lambda: self.form_active(conv, conv_win)):
+                raise DriveError("the converter window does not take input")
+            self.switch_language(conv, "Settings", "German", "Einstellungen")
+            self.switch_language(conv, "Einstellungen", "English", "Settings")
+            if not wait_for(60, lambda: self.forms(conv) == [conv_win]):
+                raise DriveError("a menu stayed open after the language switch")
         x, y = self.control_centre(conv, "BtnConvert")
         self.xdotool("windowfocus", "--sync", conv_win, "mousemove", "--sync", str(x), str(y), "click", "1")
         trace("Convert clicked")

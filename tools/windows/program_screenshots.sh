@@ -6,7 +6,9 @@
 #
 #   tools/windows/program_screenshots.sh [-o DIR]   (default build/screenshots)
 #
-# Pictures: converter.png (two clips queued), options-dialog.png (Convert
+# Pictures: converter.png (two clips queued), converter-settings-menu.png
+# (its Settings menu open through the menu bar, the Dark Mode submenu
+# beside it), about-box.png (Help > About), options-dialog.png (Convert
 # pressed), task-list.png (the two clips' task finished, a long clip's task
 # queued and paused by the task panel's Pause), encoding-window.png (the
 # paused task's job in a "-encoder" window, mid-encode) and message-box.png
@@ -21,7 +23,7 @@ OUT=build/screenshots
 while [ $# -gt 0 ]; do
   case $1 in
     -o | --out) OUT=$2; shift 2 ;;
-    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "program_screenshots: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -139,12 +141,28 @@ form_id() {
 control_centre() {
   dump_of "$1" | awk -v name="\"$2\"" '$1 == "control" && $3 == name { split($4, r, ","); printf "%d %d\n", (r[1] + r[3]) / 2, (r[2] + r[4]) / 2; exit }'
 }
+# caption_centre <pid> <control name> <caption>: "x y" of the control of that
+# name showing that caption.
+caption_centre() {
+  dump_of "$1" | awk -v name="\"$2\"" -v cap="\"$3\"" '$1 == "control" && $3 == name && index($0, " " cap " ") { split($4, r, ","); printf "%d %d\n", (r[1] + r[3]) / 2, (r[2] + r[4]) / 2; exit }'
+}
+# form_rect <pid> <window id>: the form's "left,top,right,bottom".
+form_rect() {
+  dump_of "$1" | awk -v id="$2" '$1 == "form" && $2 == id { for (i = 3; i <= NF; i++) if ($i ~ /^-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+$/) { print $i; exit } }'
+}
 # click <pid> <window id> <control name>
 click() {
   local xy
   xy=$(control_centre "$1" "$3")
   [ -n "$xy" ] || { echo "program_screenshots: no control $3 in the dump of $1" >&2; return 1; }
   xdotool windowfocus --sync "$2" mousemove --sync $xy click 1
+}
+# shot_rect <left,top,right,bottom> <file>: captures that part of the screen.
+shot_rect() {
+  local l t r b
+  IFS=, read -r l t r b <<<"$1"
+  import -window root -silent -crop "$((r - l))x$((b - t))+$l+$t" +repage "$OUT/$2"
+  echo "  $OUT/$2"
 }
 # shot <window id> <file>: captures the window; one colour means nothing was drawn.
 shot() {
@@ -166,6 +184,39 @@ wait_dump "$CONV" ' "a" ' && wait_dump "$CONV" ' "b" '
 sleep 1  # thumbnails arrive from the loader
 CONV_WIN=$(form_id "$CONV" '.')
 shot "$CONV_WIN" converter.png
+
+echo "== converter with its Settings menu open"
+# The drawn menu is a window of its own over the converter's: the screen's
+# picture of the converter's rectangle shows both.
+xy=$(caption_centre "$CONV" MenuBarItem Settings)
+[ -n "$xy" ] || { echo "program_screenshots: no Settings menu in the bar" >&2; exit 1; }
+xdotool windowfocus --sync "$CONV_WIN" mousemove --sync $xy click 1
+wait_dump "$CONV" '^control TFrameListItem "Menu_DarkMode"'
+xy=$(control_centre "$CONV" Menu_DarkMode)
+xdotool mousemove --sync $xy click 1  # its submenu open beside it
+wait_dump "$CONV" '^control TFrameListItem "Menu_DarkMode_True"'
+sleep 1
+shot_rect "$(form_rect "$CONV" "$CONV_WIN")" converter-settings-menu.png
+xdotool key Escape key Escape
+for _ in $(seq 100); do [ "$(dump_of "$CONV" | grep -c '^form ')" -le 1 ] && break; sleep 0.1; done
+
+echo "== About box"
+xy=$(caption_centre "$CONV" MenuBarItem Help)
+xdotool windowfocus --sync "$CONV_WIN" mousemove --sync $xy click 1
+wait_dump "$CONV" '^control TFrameListItem "Menu_Help_About"'
+xy=$(control_centre "$CONV" Menu_Help_About)
+xdotool mousemove --sync $xy click 1
+ABOUT_WIN=''
+for _ in $(seq 300); do
+  ABOUT_WIN=$(dump_of "$CONV" | awk -v own="$CONV_WIN" '$1 == "form" && $2 != own && $3 != "\"\"" { print $2; exit }')
+  [ -n "$ABOUT_WIN" ] && break
+  sleep 0.1
+done
+[ -n "$ABOUT_WIN" ] || { echo "program_screenshots: Help > About opened nothing" >&2; exit 1; }
+sleep 1
+shot "$ABOUT_WIN" about-box.png
+xdotool windowfocus --sync "$ABOUT_WIN" key Escape
+for _ in $(seq 100); do dump_of "$CONV" | grep -q "^form $ABOUT_WIN " || break; sleep 0.1; done
 
 echo "== options dialog"
 click "$CONV" "$CONV_WIN" BtnConvert

@@ -19,6 +19,8 @@ class TStringList;
 struct TConverterPlatform {
   bool (*ShowsWindows)() = nullptr;  // nil: never
   void (*HideApp)() = nullptr;
+  // Nil where the platform cannot hide other programs: the menu does not
+  // offer it.
   void (*HideOtherApps)() = nullptr;
   void (*ShowAllApps)() = nullptr;
   // The system's identifier of a form's window (0 when unknown).
@@ -26,8 +28,8 @@ struct TConverterPlatform {
 };
 extern TConverterPlatform ConverterPlatform;
 
-// The product's web page that Help > Website opens; empty (the default)
-// opens nothing.
+// The product's web page that Help > Website opens; while it is empty (the
+// default) or no browser opener is installed, the menu does not offer it.
 extern String ProductWebsite;
 
 // Also installs the windows' translation (Translator.h).

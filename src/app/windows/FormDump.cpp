@@ -28,6 +28,7 @@
 #include "toolkit/controls/FrameSmallProgress.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameControl.h"
+#include "toolkit/core/FramePanel.h"
 #include "toolkit/editors/FrameEdit.h"
 
 namespace {
@@ -75,6 +76,8 @@ String ControlCaption(TFrameControl* C) {
   if (auto* Cb = dynamic_cast<TFrameCheckBox*>(C)) return Cb->GetCaption() ? Cb->GetCaption()->GetText() : String();
   if (auto* E = dynamic_cast<TFrameEdit*>(C)) return E->GetText();
   if (auto* P = dynamic_cast<TFrameSmallProgress*>(C)) return P->GetDisplayText();
+  // A panel's own line of text (a menu bar's cells).
+  if (auto* Pn = dynamic_cast<TFramePanel*>(C)) return Pn->Caption;
   return String();
 }
 
@@ -85,7 +88,10 @@ void DumpControl(std::string& Out, TFrameControl* C) {
   Out += "control " + ClassName(C) + " " + Quoted(C->GetName()) + " " +
          RectText({P.X, P.Y, P.X + C->Width, P.Y + C->Height}) + " " + Quoted(ControlCaption(C)) +
          " enabled=" + (C->GetEnabled() ? "1" : "0") + " checked=" + (Cb && Cb->GetChecked() ? "1" : "0") +
-         " focused=" + (C->Focused ? "1" : "0") + "\n";
+         " focused=" + (C->Focused ? "1" : "0");
+  // A caption cut short to fit shows an ellipsis in place of its end.
+  if (auto* Cap = dynamic_cast<TFrameCaption*>(C); Cap && Cap->Mode == 2) Out += " shortened=1";
+  Out += "\n";
   for (int32_t I = 0; I < C->Children.Count(); ++I) DumpControl(Out, C->Children.GetControl(I));
 }
 
@@ -127,7 +133,7 @@ std::string FormDumpText() {
     if (!S || !S->GetVisible()) continue;
     const uint64_t Id = DumpState && DumpState->WindowId ? DumpState->WindowId(S) : 0;
     Out += "form " + std::to_string(Id) + " " + Quoted(S->GetCaption()) + " " + RectText(S->GetBoundsRect()) +
-           " active=" + (S->GetActive() ? "1" : "0") + "\n";
+           " active=" + (S->GetActive() && S->ModalLockCount == 0 ? "1" : "0") + "\n";
     DumpControl(Out, S->Root);
   }
   return Out;

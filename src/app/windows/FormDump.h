@@ -9,9 +9,12 @@
 //   form <window id> "<caption>" <left>,<top>,<right>,<bottom> active=<0|1>
 // followed by one line per visible control
 //   control <class> "<name>" <left>,<top>,<right>,<bottom> "<caption>" enabled=<0|1> checked=<0|1> focused=<0|1>
+// with " shortened=1" after it for a caption shown cut short with an ellipsis
 // (rectangles in screen pixels; active=1 when the window has the keyboard
-// focus, so its keys reach it; a control's caption is the text of a
-// caption, button, check box or edit, or what a small progress bar shows).
+// focus and no modal run of another window holds it, so its keys and clicks
+// reach it; a control's caption is the text of a
+// caption, button, check box, edit or panel, or what a small progress bar
+// shows).
 // It changes nothing in the program. Main thread only.
 
 #include <cstdint>

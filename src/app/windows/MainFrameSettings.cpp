@@ -74,6 +74,14 @@ void TMainFrame::OnMainMenuGetLangItem(String& Caption, TAction*, int32_t Sub, b
 
 void TMainFrame::OnUpdateMenu(TRefObject*, TAction* A) {
   if (!A || !FListView) return;
+  // Commands this platform cannot carry out are not offered (nor run by
+  // their shortcuts).
+  if (A->ID == actHideOthers || A->ID == actHelpWebsite) {
+    const bool CanDo = A->ID == actHideOthers ? ConverterPlatform.HideOtherApps != nullptr
+                                              : !ProductWebsite.empty() && OpenWebPage != nullptr;
+    A->Hidden = !CanDo;
+    A->Disabled = !CanDo;
+  }
   if (A->ID == actLanguageItems) {
     TStringList* L = Prog()->Languages;
     A->SubItemCount = L ? L->GetCount() : 0;

@@ -81,19 +81,19 @@ void HideThisApp() {
   for (int32_t I = 0; I < GetViewWrapperCount(); ++I) {
     TSDLView* V = ViewOf(GetViewWrapper(I));
     auto* W = V ? static_cast<SDL_Window*>(V->NativeWindow()) : nullptr;
-    if (!W || !(SDL_GetWindowFlags(W) & SDL_WINDOW_SHOWN)) continue;
-    SDL_HideWindow(W);
+    // Popups have no entry in the task bar to come back from: they stay.
+    if (!W || V->Style().Popup || !(SDL_GetWindowFlags(W) & SDL_WINDOW_SHOWN)) continue;
+    if (SDL_GetWindowFlags(W) & SDL_WINDOW_MINIMIZED) continue;
+    SDL_MinimizeWindow(W);
     V->HiddenWithApp = true;
   }
 }
-
-void HideOtherApps() {}
 
 void ShowAllApps() {
   for (int32_t I = 0; I < GetViewWrapperCount(); ++I) {
     TSDLView* V = ViewOf(GetViewWrapper(I));
     if (!V || !std::exchange(V->HiddenWithApp, false)) continue;
-    if (auto* W = static_cast<SDL_Window*>(V->NativeWindow())) SDL_ShowWindow(W);
+    if (auto* W = static_cast<SDL_Window*>(V->NativeWindow())) SDL_RestoreWindow(W);
   }
 }
 

@@ -52,14 +52,14 @@ private:
   uint32_t FLastTick = 0;
 };
 
-// The application menu's hiding. HideThisApp hides every shown window of the
-// process without telling its form (the forms stay visible, as a hidden
-// application's windows do); ShowAllApps shows again the windows it hid, in
-// creation order, unless a form hid or showed its window meanwhile.
-// HideOtherApps does nothing: no window manager takes that request from an
+// The application menu's hiding. HideThisApp minimises every shown window of
+// the process (popups aside) without telling its form: the window manager's
+// task bar brings each back, and a window of them restored there brings the
+// others back with it (ShowAllApps). ShowAllApps restores the windows it
+// minimised, unless a form hid or showed its window meanwhile. Hiding other
+// programs is not offered: no window manager takes that request from an
 // application. Main thread.
 void HideThisApp();
-void HideOtherApps();
 void ShowAllApps();
 
 // The application factory of a process with windows: the windowed

@@ -15,6 +15,7 @@
 #include "platform/forms/QzForm.h"
 #include "platform/forms/Screen.h"
 #include "platform/forms/ViewWrapper.h"
+#include "platform/sdl/SDLApplication.h"
 #include "platform/sdl/SDLConversions.h"
 #include "platform/sdl/SDLKeys.h"
 #include "platform/sdl/SDLVideo.h"
@@ -614,6 +615,9 @@ void TSDLFormController::HandleWindowEvent(const SDL_Event& E) {
     case SDL_WINDOWEVENT_RESTORED:
       FormState = TQzFormState(FormState & wsMinimized ? FormState & ~wsMinimized : 0);
       DoNotify(fneStateChanged);
+      // One window of the hidden application brought back by the user brings
+      // the others back with it.
+      if (View && View->HiddenWithApp) ShowAllApps();
       break;
     case SDL_WINDOWEVENT_LEAVE: DoMouse(E, -1, mMove); break;
     default: break;

@@ -43,8 +43,8 @@ public:
   TSDLViewClient* Client = nullptr;
   // Modifier state of the previous key event (modifier key downs and ups).
   uint16_t PrevFlags = 0;
-  // The window was hidden with the application (HideThisApp) and comes back
-  // with ShowAllApps.
+  // The window was minimised with the application (HideThisApp) and comes
+  // back with ShowAllApps.
   bool HiddenWithApp = false;
 
   // The SDL_Window, nil until made.

@@ -13,9 +13,12 @@ namespace {
 
 constexpr uint16_t KeySpace = 32;
 
-int32_t Clamp(int32_t V, const TControlSizeModes& M, int32_t D) {
+// Fit: the width the caption needs (0 without one). The default width is a
+// minimum and, as a maximum, gives way to a caption that needs more: a
+// button never cuts its caption for the default.
+int32_t Clamp(int32_t V, const TControlSizeModes& M, int32_t D, int32_t Fit = 0) {
   if (M.Has(cs_MinDefault)) V = Max(V, D);
-  if (M.Has(cs_MaxDefault)) V = Min(V, D);
+  if (M.Has(cs_MaxDefault)) V = Min(V, Max(D, Fit));
   return V;
 }
 
@@ -120,8 +123,12 @@ void TStyledButton::DoAdjustSize(int32_t& W, int32_t& H) {
   TFrameButton::DoAdjustSize(W, H);
   if (!Style) return;
   const TSize D = Style->GetDefaultSize(this);
+  const int32_t Fit = CaptionFitWidth();
   if (HSizeMode.Has(cs_Auto)) W = Style->GetButtonW(this, Caption ? Caption->GetRequiredWidth() : 0);
-  W = Clamp(W, HSizeMode, D.cx);
+  // A button sized by its style grows to its caption; only a caller's own
+  // size (no mode) may cut it.
+  if (HSizeMode.Bits != 0) W = Max(W, Fit);
+  W = Clamp(W, HSizeMode, D.cx, Fit);
   if (VSizeMode.Has(cs_Auto)) H = Style->GetButtonH(this, Caption ? Caption->GetRequiredHeight(W) : 0);
   H = Clamp(H, VSizeMode, D.cy);
 }
@@ -164,10 +171,18 @@ TFontParams TStyledButton::GetControlFont() { return StdControlFont(this, TFrame
 
 int32_t TStyledButton::HitTest(int32_t X, int32_t Y) { return TStageView::HitTest(HitView, X, Y) ? 1 : 0; }
 
+int32_t TStyledButton::CaptionFitWidth() {
+  if (!Style || !Caption || Caption->GetText().empty()) return 0;
+  return Style->GetButtonW(this, Caption->GetRequiredWidth());
+}
+
 int32_t TStyledButton::GetRequiredWidth() {
   if (!Style) return Width;
-  const int32_t W = Style->GetButtonW(this, Caption ? Caption->GetRequiredWidth() : 0);
-  return Clamp(W, HSizeMode, Style->GetDefaultSize(this).cx);
+  const int32_t Fit = CaptionFitWidth();
+  // Never less than the caption needs, whatever the size mode caps.
+  return Max(Clamp(Style->GetButtonW(this, Caption ? Caption->GetRequiredWidth() : 0), HSizeMode,
+                   Style->GetDefaultSize(this).cx, Fit),
+             Fit);
 }
 
 int32_t TStyledButton::GetRequiredHeight(int32_t W) {

@@ -1,7 +1,10 @@
 #pragma once
 // The push button of the style sheet: draws the states of the item "btn"
 // ("def", "hot", "focused", "down", "disabled"), sizes itself from the
-// item's default width and content margins and from its caption, and
+// item's default width and content margins and from its caption (the
+// default width is a minimum: in every size mode but the caller's own
+// (CSM_USER) a caption wider than it widens the button, and the required
+// width is never less than the caption needs), and
 // clicks on a release of the left button over it or of the Space key.
 // Return and Escape belong to the window's button helper.
 
@@ -27,6 +30,9 @@ public:
 
   // The state name of the button's flags.
   const char16_t* StateName() const;
+  // The width that shows the whole caption (margins included); 0 without
+  // a caption text.
+  int32_t CaptionFitWidth();
   void UpdateState();
   // Applies the size modes again.
   void UpdateBounds() { SetSize(Width, Height); }

@@ -212,10 +212,14 @@ int32_t TDrawFrameForm::LeaveAll() {
 }
 
 void TDrawFrameForm::OnEventNotify(TEventPhase Phase, int32_t, TRefObject*) {
-  if (Phase == event_EventEnter)
+  if (Phase == event_EventEnter) {
     EventEnter(1);
-  else
+  } else {
+    // The frees the leave carries out may release this form (a submenu's
+    // popup freed with its menu when the window closes): it lives to the end.
+    TRef<TDrawFrameForm> Hold = TRef<TDrawFrameForm>::Share(this);
     EventLeave();
+  }
 }
 
 bool TDrawFrameForm::SurfaceHitTest(const TPoint& P, const TPoint& S) {
@@ -317,7 +321,7 @@ void TDrawFrameForm::DoMove() {
   OnMove();
 }
 
-void TDrawFrameForm::DoResize(bool) {
+void TDrawFrameForm::DoResize(bool AVisible) {
   TFormEntry E(this);
   TDrawForm::DoResize(false);
   const TSize C = GetClientSize();
@@ -326,6 +330,14 @@ void TDrawFrameForm::DoResize(bool) {
     Device->NeedUpdate = true;
   }
   if (OnResize) OnResize(C.cx, C.cy);
+  if (!AVisible) {
+    ShownPainted = false;
+  } else if (!ShownPainted && Nesting > 1) {
+    // A window just mapped shows its content at once, also when it was shown
+    // from inside an entry (a handler that goes on working after Show): the
+    // entry's own settle could come seconds later, the window black till then.
+    Settle();
+  }
 }
 
 void TDrawFrameForm::DoPaint(TDevDrawSurface* S) {
@@ -350,6 +362,7 @@ void TDrawFrameForm::DoPaint(TDevDrawSurface* S) {
   }
   Device->NeedUpdate = false;
   Device->NeedPaint = false;
+  if (Visible) ShownPainted = true;
 }
 
 void TDrawFrameForm::ShowModal(TQzForm* Owner) {

@@ -82,6 +82,7 @@ public:
   TDrawFrame* Root = nullptr;     // owned
   int32_t Nesting = 0;
   bool PulseDue = false;
+  bool ShownPainted = false;  // painted since it was last shown
   uint32_t LastPulse = 0;
   TThreadTimer* PulseTimer = nullptr;  // owned
   TTimerHelper MouseTimer;

@@ -46,6 +46,13 @@ bool TActionsList::SetSubItems(TAction* Action, TActionsList* SubList) {
   return false;
 }
 
+TMenuDesc* MakeActionItemMenu(const TActionItem& Item) {
+  if (Item.SubItems) return Item.SubItems->MakeMenu();
+  return Item.Action ? Item.Action->MakeSubMenu() : nullptr;
+}
+
+bool ActionItemHasMenu(const TActionItem& Item) { return Item.SubItems || (Item.Action && Item.Action->SubItems); }
+
 TMenuDesc* TActionsList::MakeMenu() {
   TRef<TActionsList> Hold = TRef<TActionsList>::Share(this);
   auto M = TRef<TMenuDesc>::Adopt(new TMenuDesc(Caption));
@@ -88,7 +95,7 @@ TMenuDesc* TActionsList::MakeMenu() {
         const TShortCut& S = A->Shortcuts[0];
         M->SetShortcut(S.Key, S.Shift, LAST_MENU_ITEM);
       }
-      TMenuDesc* Sub2 = It.SubItems ? It.SubItems->MakeMenu() : A->MakeSubMenu();
+      TMenuDesc* Sub2 = MakeActionItemMenu(It);
       if (Sub2) M->SetSubmenu(Sub2, LAST_MENU_ITEM);
     }
   }

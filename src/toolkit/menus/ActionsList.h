@@ -38,6 +38,14 @@ struct TActionItem {
   TActionsList* SubItems = nullptr;
 };
 
+// The submenu of an item, the one road of every menu built from actions (a
+// popup list's rows and a menu bar's items alike): the item's own sub-list,
+// or else its action's sub-items; a new reference, nil when neither gives
+// a shown item.
+TMenuDesc* MakeActionItemMenu(const TActionItem& Item);
+// Whether the item has a submenu to build (a sub-list or the action's sub-items).
+bool ActionItemHasMenu(const TActionItem& Item);
+
 class TActionsList : public TActionObject {
 public:
   explicit TActionsList(TActionsSet* ASet) : TActionObject(ASet) {}

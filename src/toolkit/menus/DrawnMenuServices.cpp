@@ -30,7 +30,13 @@ protected:
   void UpdPopup() override {}
 };
 
-// The letter marked by a single "&" in Caption, upper-cased; 0 for none.
+// F10 opens the bar's first menu.
+constexpr uint16_t MenuBarKeyF10 = 121;
+
+char16_t MenuUpperLetter(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+
+// The letter marked by a single "&" in Caption, upper-cased; a caption
+// without a mark answers to its first letter or digit; 0 for none.
 char16_t MenuAccelLetter(const String& Caption) {
   for (size_t I = 0; I + 1 < Caption.size(); ++I) {
     if (Caption[I] != u'&') continue;
@@ -38,9 +44,12 @@ char16_t MenuAccelLetter(const String& Caption) {
       ++I;
       continue;
     }
-    char16_t C = Caption[I + 1];
-    if (C >= u'a' && C <= u'z') C = char16_t(C - 32);
-    return C;
+    return MenuUpperLetter(Caption[I + 1]);
+  }
+  if (Caption.find(u'&') != String::npos) return 0;
+  for (char16_t C : Caption) {
+    C = MenuUpperLetter(C);
+    if ((C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9')) return C;
   }
   return 0;
 }
@@ -144,7 +153,9 @@ void TDrawnMenuServices::ShowMenuPopup(TMenuPopup* Popup) {
 
 void TDrawnMenuServices::PopupClosed(TRefObject* Sender) {
   if (Sender != FPopup) return;
-  FClosedIndex = FOpenIndex;
+  // Only a menu closed by a press (outside it, on its own cell) keeps that
+  // press from opening it again; after a choice the next press opens it.
+  FClosedIndex = FPopup->Chosen || !FPopup->Cancelled ? -1 : FOpenIndex;
   FClosedTick = ToolkitTime();
   FOpenIndex = -1;
   if (FBar) FBar->SetOpenIndex(-1);
@@ -226,8 +237,20 @@ void TDrawnMenuServices::SwitchMenu(TRefObject*, int32_t Direction) {
   }
 }
 
+bool TDrawnMenuServices::OpenFirstBarMenu() {
+  for (int32_t I = 0; I < GetCount(); ++I)
+    if (IsItemShown(I) && !GetItem(I)->IsDisabled() && GetItem(I)->GetPopup() && OpenBarMenu(I)) return true;
+  return false;
+}
+
 bool TDrawnMenuServices::PerformMenuKey(uint16_t Key, TShiftState Shift) {
-  if (!FBar || GetKeyboardShift(Shift) != TShiftState{ssAlt}) return false;
+  if (!FBar) return false;
+  if (Key == MenuBarKeyF10 && GetKeyboardShift(Shift).IsEmpty()) {
+    // Handled also when no menu opened: F10 belongs to the bar.
+    OpenFirstBarMenu();
+    return true;
+  }
+  if (GetKeyboardShift(Shift) != TShiftState{ssAlt}) return false;
   if (!((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9'))) return false;
   for (int32_t I = 0; I < GetCount(); ++I)
     if (IsItemShown(I) && MenuAccelLetter(GetItem(I)->GetCaption()) == char16_t(Key)) {

@@ -5,10 +5,12 @@
 // top of its client area: the window's root control moves down by the
 // bar's height (the form services ask LayoutMenuBar at every resize, and
 // the services call OnResize when the bar's height changes). Clicking a
-// cell or pressing Alt with a caption's "&" letter opens the item's popup
+// cell or pressing Alt with a caption's "&" letter (its first letter when it
+// marks none) opens the item's popup
 // description as a drawn popup menu (TMenuPopup) under the cell, after
 // OnUpdate has brought the items up to date; an item without a popup calls
-// its OnClick instead. Popups requested through ShowPopup open at their
+// its OnClick instead. F10 opens the first menu; Left and Right then move
+// along the bar, Up, Down and Return choose in the menu. Popups requested through ShowPopup open at their
 // screen point. While modal windows run over the window (MenuShowHide),
 // the bar is reduced to its first menu. Shortcuts of the items are left to
 // the form services' menu shortcut search. Main thread only.
@@ -42,6 +44,8 @@ public:
   // Opens the popup of main-menu item Index under its cell; false when the
   // item does not show or has nothing to open.
   bool OpenBarMenu(int32_t Index);
+  // Opens the first shown menu that has items (F10).
+  bool OpenFirstBarMenu();
   // Closes the open popup chain.
   void CloseMenus();
   // A press on the bar's cell Index (see TMenuBar).

@@ -70,7 +70,9 @@ void TMainMenuActionsHelper::Update() {
       Hidden = It.Action->Hidden || (!Enabled && It.Action->HideWhenDisabled);
       Caption = It.Action->GetCaptionEx(true);
     }
-    TMenuDesc* Popup = It.Action && It.SubItems ? It.SubItems->MakeMenu() : nullptr;
+    // A bar item's popup is built as a submenu of a popup list is: from the
+    // item's sub-list or its action's sub-items.
+    TMenuDesc* Popup = It.Action ? MakeActionItemMenu(It) : nullptr;
     TMainMenuItem* Main = FMenu->GetItem(I);
     if (Main) {
       Main->SetCaption(Caption);
@@ -94,8 +96,8 @@ void TMainMenuActionsHelper::OnItemClick(TRefObject* Sender) {
   const int32_t I = Main->GetIndex();
   if (I < 0 || I >= FList->GetCount()) return;
   const TActionItem It = FList->Items[size_t(I)];
-  if (It.SubItems)
-    Main->SetPopup(It.SubItems->MakeMenu(), true);
+  if (ActionItemHasMenu(It))
+    Main->SetPopup(MakeActionItemMenu(It), true);
   else if (It.Action)
     It.Action->Exec();
 }

@@ -2,7 +2,8 @@
 // Keeps a window's menu bar filled from a list of actions.
 //
 // Each item of the list becomes a menu-bar item: its caption from the
-// action, its popup built from the item's sub-list whenever the bar is
+// action, its popup built from the item's sub-list, or else from its
+// action's sub-items (MakeActionItemMenu, as every submenu) whenever the bar is
 // refreshed (before a menu opens, through the menu services' OnUpdate).
 // Shortcuts are left to the actions' set (PerformShortcut): the helper turns
 // the menu services' own shortcut handling off. Main thread only.
@@ -34,7 +35,7 @@ public:
   // Rebuilds the menu bar from the list.
   void Update();
   // A menu-bar item was clicked: its popup is rebuilt, or its action runs
-  // when it has no sub-list.
+  // when it has no submenu.
   void OnItemClick(TRefObject* Sender);
   // The menu services' OnUpdate.
   void OnUpdate(TRefObject* Sender);

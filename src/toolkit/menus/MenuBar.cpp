@@ -39,7 +39,7 @@ void TMenuBar::Rebuild() {
   for (int32_t I = 0; I < Count; ++I) {
     TMainMenuItem* It = Services->GetItem(I);
     if (!It || !Services->IsItemShown(I)) continue;
-    TFramePanel* Cell = AllocFramePanel(AddFrame(), u"");
+    TFramePanel* Cell = AllocFramePanel(AddFrame(), u"MenuBarItem");
     Cell->SetMouseMode(cmm_Transparent);
     Cell->SetCaption(RemoveAmpTextFilter(It->GetCaption()));
     Cell->SetEnabled(!It->IsDisabled());
@@ -111,7 +111,9 @@ void TMenuBar::DoMouse(TMouseData* M) {
   TRef<TFrameControl> Hold = HoldControl(this);
   if (Services) {
     const int32_t I = ItemAt(M->Pos.X, M->Pos.Y);
-    if (M->Action == mDown && M->Button == MOUSE_LEFT) {
+    // A press soon after another (on another window, or on another cell) is
+    // told as a double click: it is a press on its cell all the same.
+    if ((M->Action == mDown || M->Action == mDblClick) && M->Button == MOUSE_LEFT) {
       Services->BarPress(I);
       return;
     }

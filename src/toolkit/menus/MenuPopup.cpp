@@ -68,6 +68,8 @@ void TMenuPopup::Build() {
       continue;
     }
     TFrameControl* Row = AddItem(MenuRowText(It, AnyMark));
+    // A row goes by its item's name (an action's name for menus of actions).
+    if (Row && !It.ID.IsEmpty()) Row->SetName(It.ID.ToString());
     FRows.push_back(Row);
     TFramePanel* Right = nullptr;
     const String RightText = MenuRowRight(It);
@@ -123,6 +125,7 @@ void TMenuPopup::ChooseItem(int32_t Index) {
   // The whole chain closes first: the click may open a window of its own.
   TMenuPopup* Root = RootPopup();
   TRef<TFrameControl> HoldRoot = HoldControl(Root);
+  Root->Chosen = true;
   Root->Close();
   if (HoldMenu) HoldMenu->PerformClick(Index);
 }

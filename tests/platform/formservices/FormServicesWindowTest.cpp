@@ -31,6 +31,7 @@
 #include "platform/sdl/SDLFormController.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameForm.h"
 #include "toolkit/core/FrameImage.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/FramePanel.h"
@@ -355,6 +356,46 @@ TEST_F(FormServicesWindowFixture, ADialogOfPanelsImagesCaptionsAndALinkRunsModal
   sdltest::PumpSDL(4);
   EXPECT_EQ(Log, (std::vector<std::string>{"owner:down 40,45", "owner:key 67"}));
   OpenWebPage = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// What the display shows of a form's window now, read from the X server.
+std::vector<uint32_t> FswShownPixels(TDrawFormServices* S, int32_t& W, int32_t& H) {
+  std::vector<uint32_t> Px;
+  auto* C = dynamic_cast<TSDLFormController*>(S->Form->Controller);
+  if (!C || !CaptureViewPixels(C->View, W, H, Px)) Px.clear();
+  return Px;
+}
+
+// A window that shows, shows its content at once: the first paint follows
+// the mapping inside Show, before any event of the window system (an expose,
+// a pulse) is taken from the queue, so a busy process never leaves it black.
+// Also when the window is shown from inside an entry of its own (a handler
+// of the window that makes and shows another).
+TEST_F(FormServicesWindowFixture, AWindowShowsItsContentAsSoonAsItIsMapped) {
+  const TFColorA Fill{40, 160, 90, 255};
+  for (bool InsideEntry : {false, true}) {
+    auto* S = Window(ffs_Standard, Rect(80, 80, 380, 280));
+    auto* Body = AllocFramePanel(S->Root->AddFrame(), u"Body");
+    Body->SetBoundsRect({0, 0, 300, 200});
+    Body->SetColor(Fill);
+    auto* F = dynamic_cast<TDrawFrameForm*>(S->Form);
+    ASSERT_NE(F, nullptr);
+    if (InsideEntry) F->EventEnter(1);
+    S->Show();
+    int32_t W = 0, H = 0;
+    const std::vector<uint32_t> Px = FswShownPixels(S, W, H);
+    if (InsideEntry) F->EventLeave();
+    ASSERT_EQ(Px.size(), size_t(W) * size_t(H)) << InsideEntry;
+    ASSERT_GT(W, 150);
+    EXPECT_EQ(Px[size_t(100 * W + 150)] & 0xFFFFFF, uint32_t(Fill.R) << 16 | uint32_t(Fill.G) << 8 | Fill.B)
+        << (InsideEntry ? "shown inside an entry" : "shown from outside");
+    S->SetFormFlag(fff_Vsible, false);
+    sdltest::PumpSDL(2);
+  }
 }
 
 }  // namespace

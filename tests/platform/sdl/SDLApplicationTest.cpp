@@ -177,9 +177,12 @@ TEST_F(SDLApplicationFixture, DroppedFilesAreHandedOverInOrder) {
   LastOpenFileFN.clear();
 }
 
-// Hiding the application hides its shown windows and showing all brings
-// back just those; a window its form hid meanwhile stays hidden.
-TEST_F(SDLApplicationFixture, HidingTheApplicationHidesItsShownWindowsUntilShowAll) {
+// Hiding the application minimises its shown windows (a request to the
+// window manager: the windows stay mapped until one takes it) and showing
+// all restores just those; a window its form hid meanwhile is left alone.
+// The program's own test drives the same with a window manager on its
+// display (tests/app/windows/menu_bar_road.py).
+TEST_F(SDLApplicationFixture, HidingTheApplicationMinimisesItsShownWindowsUntilShowAll) {
   struct TNoClient : TSDLViewClient {
     void HandleViewEvent(const SDL_Event&) override {}
     void HandleViewClose() override {}
@@ -195,16 +198,18 @@ TEST_F(SDLApplicationFixture, HidingTheApplicationHidesItsShownWindowsUntilShowA
   sdltest::PumpSDL(3);
   HideThisApp();
   sdltest::PumpSDL(3);
-  EXPECT_FALSE(IsShown(Shown1));
-  EXPECT_FALSE(IsShown(Shown2));
+  EXPECT_TRUE(Shown1->HiddenWithApp);
+  EXPECT_TRUE(Shown2->HiddenWithApp);
+  EXPECT_FALSE(Never->HiddenWithApp);
+  // Minimised, never unmapped: nothing is left without a way back.
+  EXPECT_TRUE(IsShown(Shown1));
   EXPECT_FALSE(IsShown(Never));
-  HideOtherApps();  // nothing to ask of other programs
   // The second window's form decides on its own meanwhile (as SetVisible does).
   Shown2->HiddenWithApp = false;
   ShowAllApps();
   sdltest::PumpSDL(3);
+  EXPECT_FALSE(Shown1->HiddenWithApp);
   EXPECT_TRUE(IsShown(Shown1));
-  EXPECT_FALSE(IsShown(Shown2));
   EXPECT_FALSE(IsShown(Never));
   for (TSDLView* V : {Shown1, Shown2, Never}) {
     V->DestroyNativeWindow();

@@ -104,7 +104,13 @@ TEST_F(StyledSizesTest, ButtonSizeModesAndCaption) {
   Btn->GetCaption()->SetText(u"&Convert all of the chosen files");  // 31 characters of 7 px
   EXPECT_EQ(Btn->Caption->GetText(), u"Convert all of the chosen files");
   EXPECT_EQ(B.Log->Take(), (std::vector<std::string>{"b:1"}));
-  EXPECT_EQ(Btn->Width, 170);  // CSM_DEFAULT: exactly the default
+  // CSM_DEFAULT: the default is a minimum; a caption wider than it widens
+  // the button instead of being cut.
+  EXPECT_EQ(Btn->Width, 40 + 31 * 7);
+  EXPECT_EQ(Btn->GetRequiredWidth(), 40 + 31 * 7);
+  Btn->GetCaption()->SetText(u"OK");
+  EXPECT_EQ(Btn->Width, 170);  // back to exactly the default
+  Btn->GetCaption()->SetText(u"&Convert all of the chosen files");
   Btn->SetHSizeMode(CSM_AUTO);
   EXPECT_EQ(Btn->Width, 40 + 31 * 7);
   EXPECT_EQ(Btn->GetRequiredWidth(), 40 + 31 * 7);
@@ -119,6 +125,52 @@ TEST_F(StyledSizesTest, ButtonSizeModesAndCaption) {
   EXPECT_EQ(Btn->Caption->GetBounds(), Rect(20, 12, 40, 34));
   ASSERT_GE(Btn->Caption->Baseline, 0);
   EXPECT_EQ(Btn->Baseline, 12 + Btn->Caption->Baseline);
+}
+
+// "Show Tasks" and the like at the design scale and at 2x: a button asked
+// for less than its caption needs keeps the whole caption, whatever size
+// mode caps it at the default; only a caller's own size (CSM_USER) rules.
+TEST_F(StyledSizesTest, ButtonsNeverCutTheirCaptionForTheDefaultWidth) {
+  for (double Scale : {1.0, 2.0}) {
+    TControlBench B(Scale);
+    const int32_t Char = 7, Margins = int32_t(20 * Scale);  // the bench's fixed 7 px advance
+    const struct {
+      TControlSizeModes Mode;
+      const char16_t* Text;
+      bool Grows;
+    } Cases[] = {
+        {CSM_DEFAULT, u"Show Tasks and more", true},
+        {TControlSizeModes{cs_MaxDefault}, u"Show Tasks and more", true},
+        {TControlSizeModes{cs_MinDefault}, u"Show Tasks and more", true},
+        {CSM_AUTO, u"Show Tasks and more", true},
+        {CSM_DEFAULT, u"Go", false},
+    };
+    for (const auto& C : Cases) {
+      auto* Btn = Alloc<TStyledButton>(ALLOCFRAMEBUTTON, B.Root, u"b", {0, 0, 10, 10});
+      Btn->SetHSizeMode(C.Mode);
+      Btn->GetCaption()->SetText(C.Text);
+      Btn->SetBoundsRect({0, 0, 30, 30});  // a layout that gives it too little
+      const int32_t Need = Margins + int32_t(std::char_traits<char16_t>::length(C.Text)) * Char;
+      const int32_t Default = Btn->Style->GetDefaultSize(Btn).cx;
+      if (C.Grows) {
+        EXPECT_EQ(Btn->GetRequiredWidth(), Need) << Scale << " " << int(C.Mode.Bits);
+        EXPECT_EQ(Btn->Width, Need) << Scale << " " << int(C.Mode.Bits);
+        EXPECT_GE(Btn->Caption->Width, Btn->Caption->GetRequiredWidth()) << Scale;
+      } else {
+        EXPECT_EQ(Btn->Width, Default) << Scale;
+        EXPECT_EQ(Btn->GetRequiredWidth(), Default) << Scale;
+      }
+      Btn->Free();
+    }
+    // The caller's own size stands; what the caption needs is still told.
+    auto* User = Alloc<TStyledButton>(ALLOCFRAMEBUTTON, B.Root, u"u", {0, 0, 10, 10});
+    User->SetHSizeMode(CSM_USER);
+    User->GetCaption()->SetText(u"Show Tasks and more");
+    User->SetBoundsRect({0, 0, 30, 30});
+    EXPECT_EQ(User->Width, 30) << Scale;
+    EXPECT_EQ(User->GetRequiredWidth(), Margins + 19 * Char) << Scale;
+    User->Free();
+  }
 }
 
 struct StyledButtonFixture : StyledFixture {

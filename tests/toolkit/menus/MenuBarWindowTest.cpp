@@ -349,6 +349,95 @@ TEST_F(MenuBarWindowFixture, SubmenusOpenBesideTheirItemAndTheirItemsRunToo) {
   EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
 }
 
+// A bar filled as the program's windows fill theirs: the list names the
+// top actions alone and each action carries its own submenu (sub-items on
+// the action, sub-sub-items too). The bar's popups are built as popups of
+// list items are, so they open, their submenus open and their items run;
+// captions without an "&" answer Alt with their first letter, and F10 opens
+// the first menu.
+TEST_F(MenuBarWindowFixture, SubmenusHungOnTheActionsOpenFromTheBarAndF10OpensTheFirstMenu) {
+  enum : int32_t { MbView = 50, MbZoom, MbZoomIn, MbZoomOut, MbTools, MbRun };
+  Set->Reg(MbView, u"View", u"=View");
+  Set->Reg(MbZoom, u"Zoom", u"=Zoom");
+  Set->Reg(MbZoomIn, u"ZoomIn", u"=Zoom in");
+  Set->Reg(MbZoomOut, u"ZoomOut", u"=Zoom out");
+  Set->Reg(MbTools, u"Tools", u"=Tools");
+  Set->Reg(MbRun, u"Run", u"=Run");
+  auto Hang = [&](int32_t ID, std::initializer_list<int32_t> IDs) {
+    auto L = TRef<TActionsList>::Adopt(Set->MakeActionsListI(IDs));
+    Set->GetAction(ID)->SetSubItems(L.Get());
+  };
+  Hang(MbZoom, {MbZoomIn, MbZoomOut});
+  Hang(MbView, {MbZoom, -1, MbAbout});
+  Hang(MbTools, {MbRun});
+  auto Top = TRef<TActionsList>::Adopt(Set->MakeActionsListI({MbView, MbTools}));
+  Helper->SetActionsList(Top.Get(), false);
+  sdltest::PumpSDL(4);
+  ASSERT_NE(Bar()->GetCell(1), nullptr);
+  EXPECT_EQ(Bar()->GetCell(0)->Caption, u"View");
+
+  // By mouse: the cell opens the action's submenu, its item its own.
+  ClickCell(0);
+  TMenuPopup* P = Menus()->GetOpenPopup();
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(RowTexts(P), (std::vector<String>{u"Zoom", u"", u"About"}));
+  ClickRow(P, 0);
+  ASSERT_NE(P->Child, nullptr);
+  EXPECT_EQ(RowTexts(P->Child), (std::vector<String>{u"Zoom in", u"Zoom out"}));
+  ClickRow(P->Child, 1);
+  EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"ZoomOut"});
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+  // After a choice the very next press on the cell opens the menu again,
+  // also when the system tells it as the second click of a double click
+  // (the press on the item came just before).
+  {
+    SDL_Event E{};
+    E.type = SDL_MOUSEBUTTONDOWN;
+    E.button.windowID = SDL_GetWindowID(MbWindow(Win));
+    E.button.button = SDL_BUTTON_LEFT;
+    E.button.state = SDL_PRESSED;
+    E.button.clicks = 2;
+    E.button.x = CellCentre(0).X;
+    E.button.y = CellCentre(0).Y;
+    sdltest::PushMotion(MbWindow(Win), E.button.x, E.button.y);
+    SDL_PushEvent(&E);
+    sdltest::PushButton(MbWindow(Win), false, E.button.x, E.button.y);
+  }
+  sdltest::PumpSDL(2);
+  ASSERT_NE(Menus()->GetOpenPopup(), nullptr);
+  ClickCell(0);
+  ASSERT_EQ(Menus()->GetOpenPopup(), nullptr);
+  // The top action itself never runs as a command.
+  ClickCell(1);
+  ASSERT_NE(Menus()->GetOpenPopup(), nullptr);
+  ClickRow(Menus()->GetOpenPopup(), 0);
+  EXPECT_EQ(Cmd.Ran, (std::vector<std::string>{"ZoomOut", "Run"}));
+
+  // By keys: F10 opens the first menu, Right the next, Return runs the
+  // item Down chose; Alt+T (the first letter of "Tools") opens Tools.
+  SDL_Window* W = MbWindow(Win);
+  sdltest::PushMotion(W, 450, 300);
+  sdltest::PumpSDL(2);
+  sdltest::PushKey(W, SDL_SCANCODE_F10);
+  sdltest::PumpSDL(6);
+  ASSERT_NE(Menus()->GetOpenPopup(), nullptr);
+  EXPECT_EQ(Menus()->GetOpenIndex(), 0);
+  sdltest::PushKey(W, SDL_SCANCODE_RIGHT);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Menus()->GetOpenIndex(), 1);
+  sdltest::PushKey(W, SDL_SCANCODE_DOWN);
+  sdltest::PushKey(W, SDL_SCANCODE_RETURN);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Cmd.Ran, (std::vector<std::string>{"ZoomOut", "Run", "Run"}));
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+  sdltest::PushKey(W, SDL_SCANCODE_T, KMOD_LALT);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Menus()->GetOpenIndex(), 1);
+  sdltest::PushKey(W, SDL_SCANCODE_ESCAPE);
+  sdltest::PumpSDL(6);
+  EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+}
+
 TEST_F(MenuBarWindowFixture, CtrlQRunsTheQuitActionThroughTheActionsShortcuts) {
   SDL_Window* W = MbWindow(Win);
   sdltest::PushClick(W, 300, 200);
