@@ -75,18 +75,20 @@ uint64_t FormX11Window(TFormServices* Form) {
 
 // The test seam's form dump (VC_FORM_DUMP) in every process with windows:
 // the converter window starts it itself, the task list and the encoding
-// window once their window is made.
+// window as their window is made.
 void (*TaskListWindowOfMode)() = nullptr;
 void (*EncoderWindowOfMode)(const String& ParamStr) = nullptr;
 
+// The dump starts before the window is made: a message box the making
+// shows (an encode that cannot start) is described too.
 void TaskListWindowWithDump() {
-  TaskListWindowOfMode();
   if (ProcessShowsWindows()) StartFormDump(&FormX11Window);
+  TaskListWindowOfMode();
 }
 
 void EncoderWindowWithDump(const String& ParamStr) {
-  EncoderWindowOfMode(ParamStr);
   if (ProcessShowsWindows()) StartFormDump(&FormX11Window);
+  EncoderWindowOfMode(ParamStr);
 }
 
 }  // namespace
