@@ -77,13 +77,15 @@ uint64_t FormX11Window(TFormServices* Form) {
 
 // The test seam's form dump (VC_FORM_DUMP) in every process with windows:
 // the converter window starts it itself, the task list and the encoding
-// window once their window is made.
+// window as their window is made.
 void (*TaskListWindowOfMode)() = nullptr;
 void (*EncoderWindowOfMode)(const String& ParamStr) = nullptr;
 
+// The dump starts before the window is made: a message box the making
+// shows (an encode that cannot start) is described too.
 void TaskListWindowWithDump() {
-  TaskListWindowOfMode();
   if (ProcessShowsWindows()) StartFormDump(&FormX11Window);
+  TaskListWindowOfMode();
 }
 
 // The settings' dark mode is the look of every window: the native windows'
@@ -94,8 +96,8 @@ void SetProgramDarkMode(bool Dark) {
 }
 
 void EncoderWindowWithDump(const String& ParamStr) {
-  EncoderWindowOfMode(ParamStr);
   if (ProcessShowsWindows()) StartFormDump(&FormX11Window);
+  EncoderWindowOfMode(ParamStr);
 }
 
 }  // namespace

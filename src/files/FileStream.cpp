@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include "base/UTF8.h"
 
@@ -51,6 +52,8 @@ void TFileStream::Dispose() {
   TStream::Dispose();
 }
 
+String SysErrorText(int Err) { return UTF8ToWideString(std::error_code(Err, std::generic_category()).message()); }
+
 void TFileStream::OpenFile(const String& FileName) { OpenFile(FileName, am_ReadWrite, dm_DenyWrite, om_OpenAlways); }
 
 void TFileStream::OpenFile(const String& FileName, TFileAccessMode Access, TFileDenyMode Deny,
@@ -73,8 +76,9 @@ void TFileStream::OpenFile(const String& FileName, TFileAccessMode Access, TFile
   const int Fd = OpenRegularFile(StringToSysPath(FileName), Flags, 0666);
   FLocked = false;
   if (Fd < 0) {
+    const int SysError = errno;
     FHandle = -1;
-    throw EFileOpenError(u"Error Open File: " + FileName);
+    throw EFileOpenError(u"Error Open File: " + FileName, SysError);
   }
   FHandle = Fd;
   if (Deny == dm_DenyReadWrite) {

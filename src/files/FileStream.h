@@ -16,7 +16,8 @@
 // socket is refused at once, whatever it is named.
 //
 // Failures raise EFileError descendants whose message is a fixed prefix and
-// the file name, e.g. "Error Open File: /tmp/x".
+// the file name, e.g. "Error Open File: /tmp/x"; a failed open also keeps the
+// system's error number (EFileOpenError::SysError).
 
 #include <string>
 
@@ -25,12 +26,25 @@
 #include "files/Stream.h"
 
 VC_DECLARE_EXCEPTION(EFileError, Exception);
-VC_DECLARE_EXCEPTION(EFileOpenError, EFileError);
+class EFileOpenError : public EFileError {
+public:
+  EFileOpenError() : EFileError(u"EFileOpenError") {}
+  explicit EFileOpenError(String Msg, int SysError = 0) : EFileError(std::move(Msg)), FSysError(SysError) {}
+  // The errno of the failed open call; 0 when the file opened but could not
+  // be locked.
+  int SysError() const { return FSysError; }
+
+private:
+  int FSysError = 0;
+};
 VC_DECLARE_EXCEPTION(EFileSeekError, EFileError);
 VC_DECLARE_EXCEPTION(EFileReadError, EFileError);
 VC_DECLARE_EXCEPTION(EFileWriteError, EFileError);
 // For users of the module; nothing here raises it.
 VC_DECLARE_EXCEPTION(EFileAccessError, EFileError);
+
+// The system's text of an errno value ("Permission denied").
+String SysErrorText(int Err);
 
 class TFileStream : public TStream {
 public:

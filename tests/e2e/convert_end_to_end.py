@@ -14,14 +14,11 @@ driving is tools/windows/program_driver.py's, which the anchor bench's UI
 road shares. Every wait is bounded; processes are ended by their ids.
 """
 import os
-import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows"))
-from program_driver import DriveError, ProgramDriver, become_subreaper, wait_for  # noqa: E402
+from program_driver import make_test_clip, run_road, wait_for  # noqa: E402
 
 
 def fail(text, driver=None):
@@ -31,41 +28,15 @@ def fail(text, driver=None):
     raise SystemExit(1)
 
 
-def use_allocated_display():
-    """Under CTest with a display per job (tools/test.sh) the display this run
-    was given ("id:<number>,slots:1"); run by hand, DISPLAY stays as it is."""
-    match = re.match(r"id:(\d+)(,|$)", os.environ.get("CTEST_RESOURCE_GROUP_0_DISPLAY", ""))
-    if match:
-        os.environ["DISPLAY"] = ":" + match.group(1)
-
-
 def main():
-    prog = sys.argv[1]
-    use_allocated_display()
-    if not os.environ.get("DISPLAY"):
-        fail("no DISPLAY")
-    for tool in ("xdotool", "xwininfo", "ffmpeg", "ffprobe"):
-        if not shutil.which(tool):
-            fail(f"{tool} is missing (tools/setup.sh installs it)")
-    become_subreaper()
-    scratch = tempfile.mkdtemp(prefix="vc-e2e.")
-    driver = ProgramDriver(prog, scratch)
-    try:
-        run(driver)
-    except DriveError as e:
-        fail(str(e), driver)
-    finally:
-        driver.end_all()
-        shutil.rmtree(scratch, ignore_errors=True)
+    run_road(sys.argv[1], "vc-e2e.", ("xdotool", "xwininfo", "ffmpeg", "ffprobe"), run, fail)
 
 
 def run(driver):
     clips = os.path.join(driver.scratch, "clips")
     os.makedirs(clips)
     clip = os.path.join(clips, "clip.mp4")
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2",
-                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264",
-                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip], check=True)
+    make_test_clip(clip, 25, 2)
 
     # 1.-4. Converter, the language switched to German and back through its
     # menu bar, Convert, the options confirmed, the task list window.

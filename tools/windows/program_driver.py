@@ -15,6 +15,7 @@ import ctypes
 import glob
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -35,6 +36,24 @@ def become_subreaper():
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         raise DriveError("cannot become a subreaper")
+
+
+def use_allocated_display():
+    """Under CTest with a display per job (tools/test.sh) the display this run
+    was given ("id:<number>,slots:1"); run by hand, DISPLAY stays as it is."""
+    match = re.match(r"id:(\d+)(,|$)", os.environ.get("CTEST_RESOURCE_GROUP_0_DISPLAY", ""))
+    if match:
+        os.environ["DISPLAY"] = ":" + match.group(1)
+
+
+def missing_needs(tools):
+    """What a road lacks: no DISPLAY, or one of the tools not on the PATH; None when all is there."""
+    if not os.environ.get("DISPLAY"):
+        return "no DISPLAY"
+    for tool in tools:
+        if not shutil.which(tool):
+            return f"{tool} is missing (tools/setup.sh installs it)"
+    return None
 
 
 def trace(what):
@@ -306,10 +325,12 @@ class ProgramDriver:
         if not wait_for(60, lambda: want_settings in self.bar_captions(pid)):
             raise DriveError(f"after {language} the bar shows {self.bar_captions(pid)}")
 
-    def convert(self, clip, through_menus=False):
+    def convert(self, clip, in_dialog=None, through_menus=False):
         """Starts the converter with the clip, clicks Convert, confirms the options with
         Return and waits until the converter has ended with 0 and the task list shows
         its window. Returns the monotonic time the converter was started at.
+        in_dialog(converter pid, dialog window) works the options dialog before its
+        Return (or closes it itself).
         through_menus: before Convert, the language is switched to German and back
         through the window's menu bar, as a user does."""
         started_at = time.monotonic()
@@ -343,10 +364,14 @@ class ProgramDriver:
         if not dialog_win:
             raise DriveError("Convert opened no options dialog")
         trace("the dump shows the dialog")
+        if in_dialog:
+            in_dialog(conv, dialog_win)
         # The dialog is described once it shows; its buttons take keys once its
         # window has the focus, which the dump tells (active=1). A Return that
         # went astray all the same is given again.
         for _ in range(10):
+            if dialog_win not in self.forms(conv):
+                break  # in_dialog closed it
             if not self.form_active(conv, dialog_win):
                 self.xdotool("windowfocus", "--sync", dialog_win)
                 if not wait_for(10, lambda: self.form_active(conv, dialog_win)):
@@ -416,3 +441,30 @@ class ProgramDriver:
                 pass
         wait_for(10, lambda: all(self.reaper.ended(p) for p in self.started))
 
+
+
+def make_test_clip(path, rate, seconds, size="320x240"):
+    """An H.264 clip with an AAC tone of the given frame rate and length."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"testsrc2=size={size}:rate={rate}:duration={seconds}",
+                    "-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=48000:duration={seconds}", "-c:v", "libx264",
+                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path], check=True)
+
+
+def run_road(prog, prefix, tools, road, fail):
+    """One road in a scratch folder of its own: the display CTest gave, the tools checked,
+    road(driver) run; a step that did not happen goes to fail(text, driver). What was
+    started is ended by id and the scratch folder removed afterwards."""
+    use_allocated_display()
+    missing = missing_needs(tools)
+    if missing:
+        fail(missing)
+    become_subreaper()
+    scratch = tempfile.mkdtemp(prefix=prefix)
+    driver = ProgramDriver(prog, scratch)
+    try:
+        road(driver)
+    except DriveError as e:
+        fail(str(e), driver)
+    finally:
+        driver.end_all()
+        shutil.rmtree(scratch, ignore_errors=True)

@@ -652,7 +652,8 @@ void TKivEncoderOptionsFrame::UpdateVisibility() {
   Show(CheckMotionBlur, MotionBox);
   Show(EditMBFreq, MotionBox && CheckMotionBlur->GetChecked());
   Show(EditMBDecay, MotionBox && CheckMotionBlur->GetChecked());
-  Show(CheckHW, FFormatChanged && !AV1);
+  // Offered only where a hardware encoder is set up; this platform has none.
+  Show(CheckHW, FFormatChanged && !AV1 && HardwareEncoderConfigured(FSettingFile.Get()));
   Show(CheckFastDec, Custom && CanUseFastDecode());
   Show(ComboAudRate, Custom);
   Show(ComboSampleRate, Custom);
@@ -871,6 +872,14 @@ bool TKivEncoderOptionsFrame::DoOk() {
                         Lang(SecMessages, u"CantCreatePreview1b", u"Close the programs that use them") + u"\r" +
                         Lang(SecMessages, u"CantCreatePreview1c", u"or choose another output.");
     Ask(Text, Lang(SecMessages, u"Caption_Error", u"Error"), dit_Error, {BtnOkText});
+    return false;
+  }
+  // The string must name a video encoder: a choice that has none is told
+  // here, and the dialog stays.
+  try {
+    (void)GetParamStr(GetChoices(false), FSettingFile.Get());
+  } catch (const EEncoderParamError& E) {
+    Ask(E.Message(), Lang(SecMessages, u"Caption_Error", u"Error"), dit_Error, {BtnOkText});
     return false;
   }
   // 5. and 6.

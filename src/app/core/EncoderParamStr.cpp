@@ -41,6 +41,10 @@ String JoinFields(const TDynStringArray& Fields) {
 
 String HTML5PageFile(const String& Output) { return ChangeFileExt(Output, u"html"); }
 
+bool HardwareEncoderConfigured(TIniFile* SettingFile) {
+  return !ReadMain(SettingFile, VendorPrefix() + u"CodecV", u"").empty();
+}
+
 TDynStringArray SplitParamStr(const String& S) {
   TDynStringArray Fields;
   size_t Start = 0;
@@ -60,6 +64,11 @@ String GetParamStr(const TEncoderParamChoices& C, TIniFile* SettingFile) {
   const String Prefix = HW ? VendorPrefix() : String();
 
   String VideoCodec = ReadMain(SettingFile, Prefix + u"CodecV", u"");
+  if (VideoCodec.empty() && !(C.Custom && C.LowCompression))
+    throw EEncoderParamError(HW ? u"Hardware encoding is not available: no hardware video encoder is set up (\"" +
+                                      Prefix + u"CodecV\" is missing from the encoder settings)"
+                                : u"No video encoder is set up for this format (\"CodecV\" is missing from the "
+                                  u"encoder settings)");
   const String AudioCodec = ReadMain(SettingFile, u"CodecA", u"");
   String Extra = ReadMain(SettingFile, u"VidCmdLine", u"");
   const String QualityPrefix = ReadMain(SettingFile, Prefix + u"QualityPrefix", u"-crf");

@@ -10,7 +10,11 @@
 #include <cstdint>
 
 #include "app/core/EncoderSettings.h"
+#include "base/Exception.h"
 #include "base/Types.h"
+
+// A parameter string that cannot be made (no video encoder for the choices).
+VC_DECLARE_EXCEPTION(EEncoderParamError, Exception);
 
 class TIniFile;
 
@@ -87,8 +91,14 @@ String HTML5PageFile(const String& Output);
 TDynStringArray SplitParamStr(const String& S);
 
 // The parameter string of Choices with SettingFile (nil reads as empty);
-// logs it as "paramsstr=" + the string.
+// logs it as "paramsstr=" + the string. Raises EEncoderParamError, saying
+// which key is missing, when the choices name no video encoder (hardware
+// encoding with no hardware encoder in the setting file): such a string
+// would only fail later, in the encoder.
 String GetParamStr(const TEncoderParamChoices& Choices, TIniFile* SettingFile);
+// Whether SettingFile names a hardware video encoder (the vendor-prefixed
+// "CodecV" of its "main" section); none does on this platform.
+bool HardwareEncoderConfigured(TIniFile* SettingFile);
 
 // The motion-blur values the choices put into the project's [Main]
 // "opt_motion_blur_frames" and "opt_motion_blur_fade" (both 0 without motion

@@ -102,15 +102,18 @@ TEncoderStoredChoices ReadEncoderChoices(TIniFile* Settings, TIniFile* SettingFi
   C.QualityIdx = I(u"QualityIdx", ReadDefaultInt(SettingFile, u"QualityCombo", 0));
 
   // The default frame rate is the item equal to "Defaults" "FPS" + "p" of the
-  // offered list, which starts with "Auto" when hosted.
+  // offered list; hosted, the list starts with "Auto" and the default is it:
+  // a converted video keeps its own rate (and every frame) unless the user
+  // chooses another.
   int32_t DefaultFPS = -1;
   const String FPSText = ReadDefault(SettingFile, u"FPS");
   const TDynStringArray Rates = EncoderMainList(SettingFile, u"FPS");
-  for (size_t N = 0; N < Rates.size(); ++N)
+  for (size_t N = 0; N < Rates.size() && !Hosted; ++N)
     if (Rates[N] + u"p" == FPSText + u"p" && !FPSText.empty()) {
-      DefaultFPS = int32_t(N) + (Hosted ? 1 : 0);
+      DefaultFPS = int32_t(N);
       break;
     }
+  if (Hosted) DefaultFPS = 0;
   C.FPSIdx = I(u"FPSIdx", DefaultFPS);
   if (!InList(C.FPSIdx, FPSCount)) C.FPSIdx = 0;
 

@@ -83,7 +83,8 @@ struct TEncoderStoredChoices {
 // Reads the section of Type from Settings ("EncoderSettings.ini"; nil reads
 // as empty) with the defaults of SettingFile (nil reads as empty).
 // PresetCount, FPSCount and FPSCustCount are the lengths of the lists the
-// stored indexes point into (the size list counts its "Auto" item).
+// stored indexes point into (the size list counts its "Auto" item). Hosted,
+// the frame-rate lists start with "Auto", which is their default.
 TEncoderStoredChoices ReadEncoderChoices(TIniFile* Settings, TIniFile* SettingFile, TVideoOutputType Type,
                                          bool AV1, int32_t PresetCount, int32_t FPSCount, int32_t FPSCustCount,
                                          bool Hosted);

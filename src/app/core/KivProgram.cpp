@@ -79,7 +79,7 @@ TKivProgram::TKivProgram(TResumeProc AResume) {
   AppSupportRoot = RemovePathDelimiter(GetAppSupportDir(false));
   String V = Version;
   if (V.size() == 1) V += u".0";
-  VersionedFolder = AddPathDelimiter(AppSupportRoot) + u"/" + u"Versions" + u"/" + V;
+  VersionedFolder = AddPathDelimiter(AppSupportRoot) + u"Versions" + u"/" + V;
   FirstStart = !FolderExists(VersionedFolder);
   ForceCreateFolder(AppSupportRoot);
   ForceCreateFolder(VersionedFolder);

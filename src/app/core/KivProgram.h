@@ -90,7 +90,7 @@ public:
   String TempFolder;
   String AppSupportRoot;       // without '/'
   String AppSupportRootSlash;  // with '/'
-  String VersionedFolder;      // ".../<id>//Versions/12.0"
+  String VersionedFolder;      // ".../<id>/Versions/12.0"
   String SettingsFile;
   String UpdateFolder;
   String Resources;

@@ -38,8 +38,14 @@ namespace {
 
 void ErrLine(const std::string& Text) { std::fprintf(stderr, "videoconverter: %s\n", Text.c_str()); }
 
-// A mode whose window is not part of this build yet.
-void ReportNotBuilt(const char* What) { ErrLine(std::string(What) + " is not built yet; shutting down"); }
+// The program installs a maker for every mode; a process without one for the
+// mode asked for ends failed.
+bool HasMaker(bool Installed, const char* What) {
+  if (Installed) return true;
+  ErrLine(std::string("this program has no ") + What);
+  RunExitCode = ExitUnhandled;
+  return false;
+}
 
 void CloseMarker(TFileStream*& Marker) {
   if (!Marker) return;
@@ -86,20 +92,14 @@ void RunTaskListMode(TRunState& St) {
       if (IsMarkerHeld(St.MarkerPath)) ErrLine("a task list is running already");
       throw;
     }
-    if (!CreateTaskListWindow) {
-      ReportNotBuilt("the task list");
-      return;
-    }
+    if (!HasMaker(CreateTaskListWindow != nullptr, "the task list")) return;
     CreateTaskListWindow();
     St.Started = true;
   });
 }
 
 void RunEncoderMode(TRunState& St) {
-  if (!CreateEncoderProgress) {
-    ReportNotBuilt("the encoding window");
-    return;
-  }
+  if (!HasMaker(CreateEncoderProgress != nullptr, "the encoding window")) return;
   CreateEncoderProgress(ParamAt(2));
   St.Started = true;
 }
@@ -116,10 +116,7 @@ void RunTaskEditMode(TRunState& St) {
     } else if (Params && Params->GetCount() > 2) {
       Params->SetString(2, String());
     }
-    if (!CreateConverterWindow) {
-      ReportNotBuilt("the converter window");
-      return;
-    }
+    if (!HasMaker(CreateConverterWindow != nullptr, "the converter window")) return;
     CreateConverterWindow(ParamAt(2), nullptr);
     St.Started = true;
   });
@@ -149,10 +146,7 @@ void RunConverterMode(TRunState& St) {
         RunExitCode = 1;
       }
     }
-    if (!CreateConverterWindow) {
-      ReportNotBuilt("the converter window");
-      return;
-    }
+    if (!HasMaker(CreateConverterWindow != nullptr, "the converter window")) return;
     CreateConverterWindow(String(), Files.Get());
     St.Started = true;
   });

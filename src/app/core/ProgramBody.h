@@ -96,6 +96,7 @@ struct TProgramOptions {
 // Exit codes of the program.
 inline constexpr int32_t ExitOK = 0;
 inline constexpr int32_t ExitWatchdog = 1;
+inline constexpr int32_t ExitUsage = 2;  // the run was asked for something this process cannot do
 inline constexpr int32_t ExitUnhandled = 217;
 
 // What RunProgram returns after a normal shutdown; a mode sets it before it

@@ -67,7 +67,7 @@ TProgramData::TProgramData() {
   AppSupportFolder = RemovePathDelimiter(GetAppSupportDir(false));
   String V = Version;
   if (V.size() == 1) V += u".0";
-  DataFolder = AddPathDelimiter(AppSupportFolder) + u"/" + u"Versions" + u"/" + V;
+  DataFolder = AddPathDelimiter(AppSupportFolder) + u"Versions" + u"/" + V;
 
   Languages = new TStringList;
   AddSupportedLanguages(AddPathDelimiter(ResourcesFolder));

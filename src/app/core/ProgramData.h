@@ -11,8 +11,8 @@
 //
 // Folders: the application support folder is the user's data folder
 // followed by the program identifier; the data folder below it is
-// "<support>/" + "/Versions/" + version, two '/' in a row as the program has
-// always written it (the file system reads them as one).
+// "<support>/Versions/" + version (one '/' between parts; the folder that
+// older builds named with a doubled '/' is the same folder).
 
 #include "base/RefObject.h"
 #include "base/Types.h"

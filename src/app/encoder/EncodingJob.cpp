@@ -100,7 +100,9 @@ bool TKivEncodingJob::StartFile() {
   if (ClaimOutput()) {
     FEncoder = AllocEncoder ? AllocEncoder() : new TKivEncoder;
     if (FEncoder && FEncoder->Encode(MakeParams())) return true;
-    FError = u"Cannot create the file: " + FSettings.OutputFile;
+    // The encoder's own reason: the project, the encoder or the output.
+    const String Reason = FEncoder ? FEncoder->GetError() : String();
+    FError = Reason.empty() ? u"Cannot create the file: " + FSettings.OutputFile : Reason;
   }
   if (Log) Log->Str(FError);
   FAllSucceeded = false;

@@ -255,9 +255,12 @@ bool TKivFrameEncoder::Init(const String& Params) {
 }
 
 void TKivFrameEncoder::ReportCannotStart(const String& Output) {
-  FMessage = FJob->GetError().empty() ? u"Cannot create the file: " + Output : FJob->GetError();
+  // The first cause, as the job has it; the blanket text only when none was
+  // given.
+  const String Reason = FJob->GetError();
+  FMessage = Reason.empty() ? EncoderText(u"MessageCantCreateFile", u"Cannot create the file") + u": " + Output : Reason;
   SetProgressText(FMessage);
-  ShowFrameMessageBox(FormServices, EncoderText(u"MessageCantCreateFile", u"Cannot create the file") + u": " + Output,
+  ShowFrameMessageBox(FormServices, FMessage,
                       Lang(u"CommonDialogs", u"Error", u"Error"), {Lang(u"Common", u"BtnTerminate", u"Terminate")}, 0,
                       GetDlgIcon(dit_Error), 0);
   // Nothing runs: only Close is left to press.

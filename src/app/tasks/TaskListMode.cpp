@@ -35,6 +35,17 @@ void Say(FILE* To, const String& Line) {
   std::fflush(To);
 }
 
+// What a run without windows may be asked for.
+constexpr const char* WindowlessUsage =
+    "usage: videoconverter <video file>...\n"
+    "  videoconverter <video file>...     queue the videos as one conversion task and convert them:\n"
+    "                                     each becomes <name>.converted.mp4 beside it\n"
+    "  videoconverter -TaskListMode       work through the queued conversion tasks\n"
+    "  videoconverter -encoder <params>   run one encode of a parameter string\n"
+    "  videoconverter                     with a display: open the converter window\n"
+    "  videoconverter -TaskEdit <task id> with a display: edit a queued task in the converter window\n"
+    "Without a display, or with VC_HEADLESS=1, the program shows no window: name the video files to convert.\n";
+
 void EndRun() {
   if (App) App->Terminate();
 }
@@ -71,7 +82,15 @@ void RunTaskListHeadless() {
 
 void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
   if (!TaskID.empty() || !Files || Files->GetCount() == 0) {
-    Say(stderr, u"the converter window is not built yet; give video files to convert them");
+    // Files were named and none was a video: said already, the run failed.
+    if (RunExitCode != ExitOK) {
+      EndRun();
+      return;
+    }
+    // Without windows only named files can be converted.
+    std::fputs(WindowlessUsage, stderr);
+    std::fflush(stderr);
+    RunExitCode = ExitUsage;
     EndRun();
     return;
   }

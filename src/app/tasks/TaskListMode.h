@@ -14,7 +14,9 @@
 // that does not end with exit code 0 is reported with how it ended ("the
 // task list was killed by signal 9 (SIGKILL)", "... ended with exit code
 // 1"). The process ends with exit code 1 when nothing could be queued or
-// the task did not finish.
+// the task did not finish. Asked for a window (no file named, or a task to
+// edit), it prints its usage (the run modes, VC_HEADLESS) and ends with exit
+// code 2.
 
 #include <cstdint>
 

@@ -25,6 +25,11 @@
 #include "app/tasks/TaskData.h"
 #include "platform/formservices/FormComponent.h"
 
+// The folder the Add file dialog opens at, ending in '/': the stored
+// "AddFileFolder" when it is set and exists, else the user's videos folder
+// when there is one (GetUserVideosFolder), else the home folder.
+String AddFileStartFolder(const String& Stored);
+
 class TActionsList;
 class TActionsSet;
 class TAction;

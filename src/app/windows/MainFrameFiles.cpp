@@ -19,6 +19,7 @@
 #include "base/Localization.h"
 #include "base/StringList.h"
 #include "base/SysString.h"
+#include "files/FileAPI.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "media/frames/VideoSource.h"
@@ -32,6 +33,7 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"
 #include "base/DurationText.h"
+#include "toolkit/lists/FolderRoots.h"
 #include "toolkit/lists/FrameListView.h"
 #include "toolkit/lists/ListViewItem.h"
 #include "toolkit/menus/ActionsList.h"
@@ -72,12 +74,17 @@ int32_t TMainFrame::AddNewVideo(TStringList* Files, int32_t Start, int32_t Count
   return Last;
 }
 
+String AddFileStartFolder(const String& Stored) {
+  if (!Stored.empty() && FolderExists(Stored)) return AddPathDelimiter(Stored);
+  if (const String Videos = GetUserVideosFolder(); !Videos.empty()) return Videos;
+  return AddPathDelimiter(GetUserFolderPath(kFolderUserRoot));
+}
+
 void TMainFrame::DoAddNewFiles(TRefObject*) {
   if (!ALLOCOPENDIALOG || !FormServices) return;
   auto Dlg = TRef<TFrameFormOpenDialog>::Adopt(ALLOCOPENDIALOG(FormServices));
   if (!Dlg) return;
-  const String Folder = FMainSettings->ReadString(u"Main", u"AddFileFolder", String());
-  if (!Folder.empty()) Dlg->InitialDir = AddPathDelimiter(Folder);
+  Dlg->InitialDir = AddFileStartFolder(FMainSettings->ReadString(u"Main", u"AddFileFolder", String()));
   Dlg->Filter = GetDialogFilterList({dff_Video});
   Dlg->FilterIndex = 1;
   Dlg->Options = TOpenDialogOptions(1u << odo_AllowMultipleFiles);

@@ -1,6 +1,7 @@
 #include "app/windows/TaskListWindow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "base/Localization.h"
 #include "base/ProcessStart.h"
 #include "base/TraceMark.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/FolderChangeMonitor.h"
 #include "ini/IniFile.h"
@@ -37,6 +39,13 @@
 #include "media/encode/PartialOutputGuard.h"
 
 namespace {
+
+// The runner's lines are the program's output on this road as on the
+// window-less one (standard output, whatever quiets the diagnostics).
+void WriteRunnerLine(const String& Line) {
+  std::fprintf(stdout, "%s\n", StringToSysPath(Line).c_str());
+  std::fflush(stdout);
+}
 
 void (*PreviousTaskListHook)() = nullptr;
 bool (*TaskListShowsWindows)() = nullptr;
@@ -94,8 +103,12 @@ TTaskListWindow::TTaskListWindow(TFormServices* Services) : TFormComponent(Servi
   // What encodes killed with an earlier list left half-written goes.
   (void)SweepStalePartialOutputs(Runner->OutputMarkerFolder);
   RemovePartialOutputOnTerm();
-  // The runner's lines go to the program's log, not to a console.
-  Runner->OnLog = [](const String&) {};
+  // The runner's lines (a file finished, a file skipped and why) go to the
+  // program's log and to the panel of their task.
+  Runner->OnLog = [this](const String& Line) {
+    WriteRunnerLine(Line);
+    if (TaskPanel) TaskPanel->NoteRunnerLine(Line);
+  };
   InitControls();
   LoadSettings();
   if (TaskPanel->ActiveTaskId.empty()) RunNextTask(nullptr);

@@ -180,8 +180,9 @@ bool TFrameTaskPanel::DoStartConvert(TRefObject*, bool Ask) {
       Pulse();
       return true;
     }
-    Reason = Encoder->GetMessage().empty() ? String(u"the encode could not start")
-                                           : u"the encoder failed: " + Encoder->GetMessage();
+    // The encoding window's first cause (the project, the encoder, the
+    // output) as it stands.
+    Reason = Encoder->GetMessage().empty() ? String(u"the encode could not start") : Encoder->GetMessage();
     FreeEncoder();
   }
   // The file cannot be encoded: it is skipped with its reason, as an
@@ -273,7 +274,36 @@ void TFrameTaskPanel::UpdateButtons() {
   RealignControls();
 }
 
+void TFrameTaskPanel::NoteRunnerLine(const String& Line) {
+  const String Id = !ActiveTaskId.empty() ? ActiveTaskId : Task ? Task->TaskId : String();
+  if (Id.empty()) return;
+  std::vector<String>& Lines = FRunnerLines[Id];
+  Lines.push_back(Line);
+  if (Lines.size() > MaxRunnerLines) Lines.erase(Lines.begin());
+  ShowRunnerLines();
+  RealignControls();
+}
+
+std::vector<String> TFrameTaskPanel::RunnerLines(const String& TaskId) const {
+  const auto It = FRunnerLines.find(TaskId);
+  return It == FRunnerLines.end() ? std::vector<String>() : It->second;
+}
+
+void TFrameTaskPanel::ShowRunnerLines() {
+  std::vector<String> Lines;
+  // While a file of the shown task is encoded, the encoding window speaks.
+  if (Task && !(Encoder && Task->TaskId == ActiveTaskId)) Lines = RunnerLines(Task->TaskId);
+  while (FLineCaptions.size() < Lines.size())
+    FLineCaptions.push_back(
+        AllocFrameCaption(AddFrame(), u"RunnerLine" + IntToStr(int32_t(FLineCaptions.size()) + 1)));
+  for (size_t I = 0; I < FLineCaptions.size(); ++I) {
+    FLineCaptions[I]->SetVisible(I < Lines.size());
+    if (I < Lines.size()) FLineCaptions[I]->SetText(Lines[I]);
+  }
+}
+
 void TFrameTaskPanel::UpdateTaskControls() {
+  ShowRunnerLines();
   if (!Task) return;
   Viewer->StopPlay();
   const bool Finished = Task->GetTotalTaskState() == tsFinished;
@@ -403,7 +433,16 @@ void TFrameTaskPanel::RealignControls() {
     FPSLabel->SetBoundsRect({FX, IScale(2), FX + std::max(IScale(100), FPSLabel->GetRequiredWidth()), H - IScale(2)});
     Bottom -= H + IScale(10);
   }
-  int32_t ViewerBottom = Height - BarH;
+  bool Lines = false;
+  for (size_t I = FLineCaptions.size(); I-- > 0;) {
+    TFrameCaption* L = FLineCaptions[I];
+    if (!L->GetVisible()) continue;
+    const int32_t H = std::max(IScale(18), L->GetRequiredHeight(Width - IScale(20)));
+    L->SetBoundsRect({IScale(10), Bottom - H, Width - IScale(10), Bottom});
+    Bottom -= H + IScale(2);
+    Lines = true;
+  }
+  int32_t ViewerBottom = Lines ? Bottom : Height - BarH;
   if (Caption->GetVisible()) {
     const int32_t H = Caption->GetRequiredHeight(Width - IScale(10));
     Caption->SetBoundsRect({IScale(10), Bottom - H, Width, Bottom});

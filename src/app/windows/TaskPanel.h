@@ -15,10 +15,16 @@
 // with the encoding time and speed, and offers Play and Show in Folder.
 //
 // Start is offered only while no encode runs: starting another task would
-// abandon the running encode half-way. Main thread only.
+// abandon the running encode half-way. The runner's lines about a task (a
+// file skipped with its reason, a file finished) are kept for it and shown
+// above the panel's buttons while the task is shown and none of its files
+// is being encoded, the newest last (captions "RunnerLine1"...). Main
+// thread only.
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -93,6 +99,12 @@ public:
   void AfterStopEncoding(bool Finished, const String& Reason);
   void UpdateButtons();
   void UpdateTaskControls();
+  // A line of the runner: kept for the task being run (else the task shown).
+  void NoteRunnerLine(const String& Line);
+  // The lines kept for a task, oldest first.
+  std::vector<String> RunnerLines(const String& TaskId) const;
+  // The most lines kept and shown for a task.
+  static constexpr size_t MaxRunnerLines = 5;
   void DoPlayFile();
   void DoShowFileFolder();
   // Stop: the encoding window asks whether to give the file up.
@@ -123,12 +135,16 @@ private:
   bool FCloseReported = false;
   // The window's close was granted: nothing more is started.
   bool FClosing = false;
+  std::map<String, std::vector<String>> FRunnerLines;
+  std::vector<TFrameCaption*> FLineCaptions;
 
   TFrameButton* MakeButton(const String& Name, const String& Text, bool Visible);
   void FreeEncoder();
   // The recorded end of a reported stop, or the close it asked for.
   void HandleReportedStop();
   void RealignControls();
+  // Shows the shown task's runner lines (hidden while it is encoded).
+  void ShowRunnerLines();
   void Pulse();
   // Hands the first output to Open; a missing one shows the error box
   // under the caption of CaptionKey.

@@ -47,8 +47,11 @@ public:
   TStabProgress OnStabProgress;
 
   // Opens the project and starts producing; false when the project cannot be
-  // opened (nothing is started then).
+  // opened (nothing is started then; GetOpenError says why).
   virtual bool Open(const TFrameProducerParams& Params) = 0;
+  // Why the last Open failed ("<project>: project format 16 is older than
+  // this program reads"); empty when it gave no reason.
+  const String& GetOpenError() const { return FOpenError; }
   // Consumer: hands frame Index to Reader; false once aborted.
   bool GetFromPool(int32_t Index, TSlotReader& Reader);
   // Aborts the pool (waking both sides) and the worker.
@@ -78,6 +81,7 @@ protected:
   TThreadRenderPool* FPool = nullptr;  // owned
   TIniFile* FIni = nullptr;            // owned
   int32_t FDuration = 0;
+  String FOpenError;
 
 private:
   bool FFailed = false;

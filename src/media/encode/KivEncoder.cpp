@@ -149,10 +149,7 @@ void TKivEncoder::SetProducer(TFrameProducer* Producer) {
 
 bool TKivEncoder::OpenProducer(const TKivEncodeParams& P) {
   if (!FProducer) {
-    if (!AllocFrameProducer) {
-      LogLine(u"TKivEncoder: no frame producer");
-      return false;
-    }
+    if (!AllocFrameProducer) return Refuse(u"no frame producer is installed");
     FProducer = AllocFrameProducer();
     if (!P.FrameServer)
       FProducer->OnStabProgress = [this](double Progress, double Total, TSysBitmap* Bitmap) {
@@ -174,8 +171,8 @@ bool TKivEncoder::OpenProducer(const TKivEncodeParams& P) {
   // A project that cannot be opened would otherwise give an empty file that
   // looks finished.
   if (!FProducer->Open(R)) {
-    LogLine(u"TKivEncoder: cannot open the project " + P.ProjectFile);
-    return false;
+    const String Reason = FProducer->GetOpenError();
+    return Refuse(Reason.empty() ? u"cannot open the project " + P.ProjectFile : Reason);
   }
   return true;
 }
@@ -192,9 +189,14 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   // removal above, a link included).
   try {
     FOutputStream = new TFileStream(FPartialFile, am_Write, dm_DenyNone, om_CreateNew);
-  } catch (const Exception&) {
+  } catch (const EFileOpenError& E) {
+    // Said of the file the user named; the partial file sits beside it.
+    const String Partial = std::exchange(FPartialFile, String());
+    return Refuse(u"cannot create " + P.OutputFile + u": " +
+                  (E.SysError() ? SysErrorText(E.SysError()) : E.Message() + u" (" + Partial + u")"));
+  } catch (const Exception& E) {
     FPartialFile.clear();
-    return false;
+    return Refuse(u"cannot create " + P.OutputFile + u": " + E.Message());
   }
   SetTerminationPartial(FPartialFile);
   TIniFile* Ini = FProducer->GetIni();
@@ -202,31 +204,37 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   const String Options = KivVideoOptionString(P);
   if (!HasAudio) {
     FEncoder->OnGetAudio = nullptr;
-    return FEncoder->CreateFile(FOutputStream, P.OutputFile, Options, String(), osVideo, true);
+    if (!FEncoder->CreateFile(FOutputStream, P.OutputFile, Options, String(), osVideo, true))
+      return Refuse(FEncoder->CreateError());
+    return true;
   }
   FAudioSource = GetKivAudioSource(Ini, 44100, FProducer->GetEffectManager());
   TAudioFormat Format = FAudioSource ? FAudioSource->GetFormat() : TAudioFormat();
   Format.SampleRate = P.SampleRate;
-  if (!SetAudioFormat(Format)) {
-    LogLine(u"Exit by audio format");
-    return false;
-  }
+  if (!SetAudioFormat(Format)) return Refuse(u"the soundtrack's audio format cannot be encoded");
   FEncoder->AudioSourceFormat.SampleRate = P.SampleRate;
   FEncoder->AudioSourceFormat.ChannelMask = AudioChannelLayout2AvChannelLayout(Format.ChannelLayout);
   FEncoder->AudioSourceFormat.SampleFormat = AudioSampleType2AvSampleFormat(Format.SampleType);
   FEncoder->OnGetAudio = [this](TFFEncoder*, uint8_t* Buffer, int32_t Size) { return Callback_GetAudio(Buffer, Size); };
-  if (!FEncoder->CreateFile(FOutputStream, P.OutputFile, Options, String(), osVideoAndAudio, true)) {
-    LogLine(u"Failed to CreateFile");
-    return false;
-  }
+  if (!FEncoder->CreateFile(FOutputStream, P.OutputFile, Options, String(), osVideoAndAudio, true))
+    return Refuse(FEncoder->CreateError());
   return true;
 }
 
+bool TKivEncoder::Refuse(const String& Reason) {
+  Lock();
+  FError = Reason;
+  Unlock();
+  LogLine(u"TKivEncoder: " + Reason);
+  return false;
+}
+
 bool TKivEncoder::Encode(const TKivEncodeParams& P) {
-  if (P.FrameRateNum <= 0 || P.FrameRateDen <= 0) {
-    LogLine(u"TKivEncoder: refused frame rate " + IntToStr(P.FrameRateNum) + u"/" + IntToStr(P.FrameRateDen));
-    return false;
-  }
+  Lock();
+  FError.clear();
+  Unlock();
+  if (P.FrameRateNum <= 0 || P.FrameRateDen <= 0)
+    return Refuse(u"the frame rate " + IntToStr(P.FrameRateNum) + u"/" + IntToStr(P.FrameRateDen) + u" is not valid");
   FFrameServer = P.FrameServer;
   FNV12 = P.VideoCodec == u"h264_nvenc" || P.VideoCodec == u"h264_qsv" || P.VideoCodec == u"h264_amf";
   FFrameSize = P.FrameSize;
@@ -287,7 +295,7 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   if (!P.FrameServer && !StartActivity(MakeMethod<&TKivEncoder::Loop>(this), false)) {
     (void)EndOutput(false);
     StopProducer();
-    return false;
+    return Refuse(u"the encoding thread cannot be started");
   }
   return true;
 }

@@ -182,6 +182,8 @@ private:
   bool OpenOutput(const TKivEncodeParams& P);
   // Marks the encode failed with Reason (the first reason stays); lock held.
   void SetFailed(const String& Reason);
+  // Keeps Reason as the error of an encode that could not start; false.
+  bool Refuse(const String& Reason);
   // Closes the muxer and the partial file; renames it over the output when
   // Complete, else removes it. False (with the reason recorded) when the
   // rename fails.

@@ -43,6 +43,8 @@ struct TFFEncoder::TState {
   // The first write that failed (a packet, the trailer, the I/O context's
   // own writes), with its reason; empty while every write succeeded.
   String WriteError;
+  // The first reason the last CreateFile gave up.
+  String CreateError;
   const AVOutputFormat* OutputFormat = nullptr;
 
   AVStream* VideoStream = nullptr;
@@ -117,6 +119,14 @@ void TFFEncoder::NoteWriteError(const String& What, int Code) {
 
 const String& TFFEncoder::WriteError() const { return F->WriteError; }
 
+const String& TFFEncoder::CreateError() const { return F->CreateError; }
+
+bool TFFEncoder::Refuse(const String& Reason) {
+  FFLog(Reason);
+  if (F->CreateError.empty()) F->CreateError = Reason;
+  return false;
+}
+
 int32_t MacQualityToGlobalQuality(double Value) { return int32_t(std::nearbyint(Value)) * FF_QP2LAMBDA; }
 
 TFFEncoder::TFFEncoder() : F(std::make_unique<TState>()) { (void)FFmpegInit(0); }
@@ -166,20 +176,21 @@ bool TFFEncoder::CreateFile(TStream* Stream, const String& FileName, const Strin
                             const String& AudioOptionString, TOutputStreams Mode, bool WriteHeaderNow) {
   CloseFile(true);
   F->WriteError.clear();
+  F->CreateError.clear();
   F->Stream = Stream;
   F->FileName = FileName;
   F->Mode = Mode;
   F->VideoOptions = TRef<TCommandLine>::Adopt(new TCommandLine(VideoOptionString, u'-'));
   F->AudioOptions = TRef<TCommandLine>::Adopt(new TCommandLine(AudioOptionString, u'-'));
   FOpen = true;
-  if (!FF.avcodec_find_encoder_by_name || !FF.av_guess_format) {
-    FFLog(u"FFmpeg encoder libraries are not loaded");
-    return false;
-  }
-  if (!Stream || !CreateOutputFile()) return false;
-  if (Mode != osAudio && !CreateVideoEncoder()) return false;
-  if (Mode != osVideo && !CreateAudioEncoder()) return false;
-  return !WriteHeaderNow || WriteHeader();
+  if (!FF.avcodec_find_encoder_by_name || !FF.av_guess_format) return Refuse(u"the FFmpeg encoding libraries are not loaded");
+  if (!Stream) return Refuse(u"no output stream for " + FileName);
+  const bool Made = CreateOutputFile() && (Mode == osAudio || CreateVideoEncoder()) &&
+                    (Mode == osVideo || CreateAudioEncoder()) && (!WriteHeaderNow || WriteHeader());
+  if (Made) return true;
+  if (F->CreateError.empty())
+    F->CreateError = F->WriteError.empty() ? u"the encoder could not be set up for " + FileName : F->WriteError;
+  return false;
 }
 
 bool TFFEncoder::CreateOutputFile() {
@@ -197,10 +208,7 @@ bool TFFEncoder::CreateOutputFile() {
   const String Ext = Dot == String::npos || (Slash != String::npos && Dot < Slash) ? String() : F->FileName.substr(Dot);
   const std::string GuessName = "test" + Utf8(Ext);
   F->OutputFormat = Ext.empty() ? nullptr : FF.av_guess_format(nullptr, GuessName.c_str(), nullptr);
-  if (!F->OutputFormat) {
-    FFLog(u"av_guess_format() failed.");
-    return false;
-  }
+  if (!F->OutputFormat) return Refuse(u"no output format for the file name " + F->FileName);
   const int R = FF.avformat_alloc_output_context2(&F->FormatCtx, F->OutputFormat, nullptr, GuessName.c_str());
   if (R < 0 || !F->FormatCtx) {
     FFLog(u"avformat_alloc_output_context2() failed: " + Code(R));
@@ -225,23 +233,15 @@ void TFFEncoder::SetRotation(double Degrees) {
 
 bool TFFEncoder::CreateVideoEncoder() {
   const TFFVideoOptions& O = VideoOptions;
-  if (O.Codec.empty()) {
-    FFLog(u"Video codec is not set.");
-    return false;
-  }
+  if (O.Codec.empty()) return Refuse(u"no video encoder is named");
   if (O.FrameRateNum <= 0 || O.FrameRateDen <= 0) {
-    FFLog(u"Video frame rate is not valid: " + Code(O.FrameRateNum) + u"/" + Code(O.FrameRateDen));
-    return false;
+    return Refuse(u"the video frame rate is not valid: " + Code(O.FrameRateNum) + u"/" + Code(O.FrameRateDen));
   }
   if (O.Width <= 0 || O.Height <= 0) {
-    FFLog(u"Video size is not valid: " + Code(O.Width) + u"x" + Code(O.Height));
-    return false;
+    return Refuse(u"the video size is not valid: " + Code(O.Width) + u"x" + Code(O.Height));
   }
   F->VideoCodec = FF.avcodec_find_encoder_by_name(Utf8(O.Codec).c_str());
-  if (!F->VideoCodec) {
-    FFLog(u"avcodec_find_encoder_by_name(" + O.Codec + u") failed");
-    return false;
-  }
+  if (!F->VideoCodec) return Refuse(u"no encoder named " + O.Codec);
   F->VideoStream = FF.avformat_new_stream(F->FormatCtx, F->VideoCodec);
   if (!F->VideoStream) {
     FFLog(u"avformat_new_stream(video) failed.");
@@ -302,9 +302,8 @@ bool TFFEncoder::CreateVideoEncoder() {
   if (R < 0) FFLog(u"avcodec_parameters_from_context(fVideoParams, fVideoCtx) failed: " + Code(R));
   R = FF.avcodec_open2(C, F->VideoCodec, nullptr);
   if (R < 0) {
-    FFLog(u"avcodec_open2(video) failed: " + Code(R));
     F->VideoOpenFailed = true;
-    return false;
+    return Refuse(u"the encoder " + O.Codec + u" cannot be opened: " + AVErrorText(R));
   }
   R = FF.avcodec_parameters_from_context(P, C);
   if (R < 0) FFLog(u"avcodec_parameters_from_context(fVideoParams, fVideoCtx) failed: " + Code(R));
@@ -439,15 +438,9 @@ bool TFFEncoder::CatchUpAudio() {
 
 bool TFFEncoder::CreateAudioEncoder() {
   const TFFAudioOptions& O = AudioOptions;
-  if (O.Codec.empty()) {
-    FFLog(u"Audio codec is not set.");
-    return false;
-  }
+  if (O.Codec.empty()) return Refuse(u"no audio encoder is named");
   F->AudioCodec = FF.avcodec_find_encoder_by_name(Utf8(O.Codec).c_str());
-  if (!F->AudioCodec) {
-    FFLog(u"avcodec_find_encoder_by_name(" + O.Codec + u") failed");
-    return false;
-  }
+  if (!F->AudioCodec) return Refuse(u"no encoder named " + O.Codec);
   F->AudioStream = FF.avformat_new_stream(F->FormatCtx, F->AudioCodec);
   if (!F->AudioStream) {
     FFLog(u"avformat_new_stream(audio) failed.");
@@ -487,9 +480,8 @@ bool TFFEncoder::CreateAudioEncoder() {
   if (R < 0) FFLog(u"avcodec_parameters_from_context(fAudioParams, fAudioCtx) failed: " + Code(R));
   R = FF.avcodec_open2(C, F->AudioCodec, nullptr);
   if (R < 0) {
-    FFLog(u"avcodec_open2(audio) failed: " + Code(R));
     F->AudioOpenFailed = true;
-    return false;
+    return Refuse(u"the encoder " + O.Codec + u" cannot be opened: " + AVErrorText(R));
   }
   R = FF.avcodec_parameters_from_context(P, C);
   if (R < 0) FFLog(u"avcodec_parameters_from_context(fAudioParams, fAudioCtx) failed: " + Code(R));

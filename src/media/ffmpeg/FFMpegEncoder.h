@@ -116,6 +116,11 @@ public:
   // full, file-size limit, I/O error), with its reason; empty while every
   // write succeeded. A file with a write error is incomplete.
   const String& WriteError() const;
+  // Why the last CreateFile failed, as its user can act on it ("no encoder
+  // named libx999", "the encoder libx264 cannot be opened: Invalid
+  // argument", a header write error); empty after a CreateFile that
+  // succeeded.
+  const String& CreateError() const;
   // Picture of the last written packet in the stream's time base.
   int64_t LastVideoPts() const;
   int32_t AudioFramesSent() const;
@@ -133,6 +138,9 @@ private:
   std::unique_ptr<TState> F;
 
   bool CreateOutputFile();
+  // Logs Reason and keeps it as the create error unless one is kept already;
+  // false.
+  bool Refuse(const String& Reason);
   // Remembers the first write error: the I/O context's, else Code (a
   // negative FFmpeg result of What).
   void NoteWriteError(const String& What, int Code);

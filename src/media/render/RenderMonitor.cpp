@@ -9,6 +9,7 @@
 #include "base/PostBox.h"
 #include "base/StringList.h"
 #include "base/Threads.h"
+#include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "files/SystemFolders.h"
@@ -78,17 +79,24 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   FBT601Output = Params.BT601Output;
   TProgDummy* Prog = GetProg();
   bool Newer = false, Converted = false;
+  FOpenError.clear();
   try {
     FIni = OpenKivProjectFile(Params.ProjectFile, AddPathDelimiter(Prog->ButtonsRoot()),
                               Prog->Prog_VersionWithZero() + Prog->Prog_MinVersion(), false, Newer, Converted, false);
+  } catch (const EFileOpenError& E) {
+    FOpenError = Params.ProjectFile + u": the project cannot be opened" +
+                 (E.SysError() ? u": " + SysErrorText(E.SysError()) : String());
+    FIni = nullptr;
   } catch (const Exception& E) {
-    LogLine(u"TRenderMonitor.Open: " + E.Message());
+    FOpenError = E.Message();
     FIni = nullptr;
   }
   if (!FIni || Newer) {
     // A newer project reads, but this program does not render it.
-    if (FIni) LogLine(u"TRenderMonitor.Open: " + ProjectFormatProblem(Params.ProjectFile,
-                                                                       FIni->ReadString(u"main", u"MinorVersion", String())));
+    if (FIni)
+      FOpenError = ProjectFormatProblem(Params.ProjectFile, FIni->ReadString(u"main", u"MinorVersion", String()));
+    if (FOpenError.empty()) FOpenError = Params.ProjectFile + u": the project cannot be opened";
+    LogLine(u"TRenderMonitor.Open: " + FOpenError);
     TRefObject::Free(std::exchange(FIni, nullptr));
     return false;
   }
@@ -98,6 +106,7 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   FDuration = ShowDuration(FIni, Params.PreviewSeconds);
   FFrameRate = Params.FrameRate;
   FPlacement = PlaceShowInFrame(ProjectSize, Params.FrameSize, Params.FillFrame);
+  FOpenError = Params.ProjectFile + u": the project cannot be drawn";
   if (!AllocFrameRenderer) return false;
   TFrameRendererOptions O;
   O.Interlaced = Params.Interlaced;
@@ -124,7 +133,12 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   }
   FLastFrame = int32_t(std::trunc(0.001 * FDuration * FFrameRate));
   FPool = new TThreadRenderPool(Params.FrameSize, 3);
-  return StartActivity(MakeMethod<&TRenderMonitor::RenderLoop>(this), false);
+  if (!StartActivity(MakeMethod<&TRenderMonitor::RenderLoop>(this), false)) {
+    FOpenError = u"the frames of " + Params.ProjectFile + u" cannot be made: no thread could be started";
+    return false;
+  }
+  FOpenError.clear();
+  return true;
 }
 
 TKIVEffectManager* TRenderMonitor::GetEffectManager() { return FTransform ? FTransform->GetEffectManager() : nullptr; }

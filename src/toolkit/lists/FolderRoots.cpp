@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -133,6 +134,24 @@ std::vector<TFolderRootInfo> ParseMountPoints(const std::string& Text) {
     if (!Seen) R.push_back(Info);
   }
   return R;
+}
+
+String GetUserVideosFolder() {
+  String Home = GetUserFolderPath(kFolderUserRoot);
+  while (Home.size() > 1 && Home.back() == u'/') Home.pop_back();
+  if (Home.empty()) return String();
+  // The file's entry first; the environment's when the file names none.
+  std::string Text;
+  if (const String Config = GetUserFolderPath(kFolderPreferences); !Config.empty())
+    Text = ReadTextFile(StringToSysPath(AddPathDelimiter(Config) + u"user-dirs.dirs"));
+  bool Named = false;
+  for (const TFolderRootInfo& U : ParseUserDirs(Text, Home))
+    if (U.Caption == u"Videos") Named = true;
+  if (!Named)
+    if (const char* V = std::getenv("XDG_VIDEOS_DIR"); V && *V) Text = std::string("XDG_VIDEOS_DIR=") + V;
+  for (const TFolderRootInfo& U : ParseUserDirs(Text, Home))
+    if (U.Caption == u"Videos" && FolderExists(U.Path)) return U.Path;
+  return String();
 }
 
 std::vector<TFolderRootInfo> GetDefaultFolderRoots() {

@@ -28,6 +28,10 @@ std::vector<TFolderRootInfo> ParseUserDirs(const std::string& Text, const String
 // escapes such as \040), in table order, each once, captioned by its last
 // component.
 std::vector<TFolderRootInfo> ParseMountPoints(const std::string& Text);
+// The user's videos folder as xdg-user-dir names it (XDG_VIDEOS_DIR of
+// $XDG_CONFIG_HOME/user-dirs.dirs, else of the environment), ending in '/',
+// when it exists and is not the home folder itself; empty otherwise.
+String GetUserVideosFolder();
 // The default roots of this machine: home, the existing user folders from
 // $XDG_CONFIG_HOME/user-dirs.dirs, "/" and the mounted volumes of
 // /proc/self/mounts that exist.

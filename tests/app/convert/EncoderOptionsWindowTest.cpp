@@ -189,10 +189,10 @@ TEST_F(EncoderOptionsWindowTest, HostedDialogInSimpleAndCustomMode) {
   Project->WriteString(u"Main", u"opt_vidmp4fn", Tmp / u"show.mp4");
   struct {
     bool SizeShown = true, PanScanShown = true, BlurShown = true, PreviewShown = true, WidthShown = true,
-         LockShown = true, FormatShown = false, HWAtStart = true, HWAfterAV1 = true, HWAfterH264 = false,
+         LockShown = true, FormatShown = false, HWAtStart = true, HWAfterAV1 = true, HWAfterH264 = true,
          LosslessAfterAV1 = true, WidthCustom = true, RateModeCustom = false, QualityCustom = false,
          VidRateCustom = true, FPSCustShown = false, AudioShown = false, SizeInCustom = true, QualityInCustom = true;
-    String FirstRate, AV1Output, SizeText;
+    String FirstRate, StartRate, AV1Output, SizeText;
     int32_t RateCount = 0;
   } Seen;
   sdltest::TModalScript Script;
@@ -208,6 +208,7 @@ TEST_F(EncoderOptionsWindowTest, HostedDialogInSimpleAndCustomMode) {
     Seen.HWAtStart = Dlg->CheckHW->GetVisible();
     Seen.FirstRate = TKivEncoderOptionsFrame::Items(Dlg->ComboFPS)->GetString(0);
     Seen.RateCount = TKivEncoderOptionsFrame::Items(Dlg->ComboFPS)->GetCount();
+    Seen.StartRate = Dlg->ComboFPS->GetCaption()->GetText();
     Seen.SizeText = TKivEncoderOptionsFrame::Items(Dlg->ComboSize)->GetString(0);
     appwindowstest::CaptureDialogWindow(DlgWin, "encoder_options_simple.ppm");
     ClickDialogControl(DlgWin, Dlg->ComboFormat);
@@ -258,10 +259,11 @@ TEST_F(EncoderOptionsWindowTest, HostedDialogInSimpleAndCustomMode) {
   EXPECT_EQ(Seen.RateCount, 6);  // "Auto" and the shipped file's five rates
   // Hosted, the automatic resolution is the source's turned picture.
   EXPECT_EQ(Seen.SizeText, u"Auto (480x640)");
-  // The hardware box: hidden at opening, for AV1, shown for H.264 after a change.
+  // The hardware box: hidden at opening, for AV1, and for H.264 after a
+  // change too (the shipped files set up no hardware encoder).
   EXPECT_FALSE(Seen.HWAtStart);
   EXPECT_FALSE(Seen.HWAfterAV1);
-  EXPECT_TRUE(Seen.HWAfterH264);
+  EXPECT_FALSE(Seen.HWAfterH264);
   EXPECT_FALSE(Seen.LosslessAfterAV1);
   EXPECT_EQ(Seen.AV1Output, Tmp / u"show.webm");
   // Custom mode, hosted: the rates but no width and height.
@@ -282,9 +284,10 @@ TEST_F(EncoderOptionsWindowTest, HostedDialogInSimpleAndCustomMode) {
   EXPECT_EQ(F[9], u"480");
   EXPECT_EQ(F[10], u"640");
   EXPECT_EQ(F[12], u"libx264");
-  // The shipped file's default rate, 30p (after "Auto" in the list).
-  EXPECT_EQ(F[14], u"30000");
-  EXPECT_EQ(F[15], u"1001");
+  // Hosted, the starting frame rate is "Auto": the source's own rate.
+  EXPECT_EQ(Seen.StartRate, u"Auto");
+  EXPECT_EQ(F[14], u"auto");
+  EXPECT_EQ(F[15], u"auto");
   // The choices went into the settings tree, the output into the project.
   EXPECT_TRUE(Settings->ReadBool(u"EncoderOptions_HD", u"ShowCustom", false));
   EXPECT_EQ(Settings->ReadInteger(u"EncoderOptions_HD", u"FormatIdx", -1), 0);
@@ -630,6 +633,21 @@ String EncOptHintKeys(const String& Section, const String& Id, const String& Def
 TEST_F(EncoderOptionsWindowTest, InformationIconsFollowTheirBoxesAndShowTheirHelp) {
   Settings->WriteBool(u"EncoderOptions_HD", u"ShowCustom", true);
   Project->WriteString(u"Main", u"opt_vidmp4fn", Tmp / u"show.mp4");
+  // Setting files that set up a hardware encoder: only then is the
+  // hardware box offered.
+  const std::string Shipped = std::string(TestDataDir()) + "/../../resources/", Own = Tmp.SysPath() + "/settings/";
+  std::filesystem::create_directories(Own);
+  for (const char* Name : {"encoder-hd.ini", "encoder-av1.ini"}) std::filesystem::copy_file(Shipped + Name, Own + Name);
+  {
+    std::ifstream In(Shipped + "encoder-hd.ini", std::ios::binary);
+    std::string Text((std::istreambuf_iterator<char>(In)), {});
+    const size_t Main = Text.find("[main]");
+    ASSERT_NE(Main, std::string::npos);
+    Text.insert(Text.find('\n', Main) + 1, "Mac_CodecV=h264_vaapi\n");
+    std::ofstream(Own + "encoder-hd.ini", std::ios::binary | std::ios::trunc) << Text;
+  }
+  TEncoderOptionsArgs A = Args(true);
+  A.SettingFolder = UTF8ToWideString(Own);
   const TTranslateProc SavedTranslate = Translate;
   Translate = &EncOptHintKeys;
   struct {
@@ -688,7 +706,7 @@ TEST_F(EncoderOptionsWindowTest, InformationIconsFollowTheirBoxesAndShowTheirHel
   });
   Script.Start();
   String ParamStr;
-  const bool R = CreateEncoderOptions(Args(true), ParamStr);
+  const bool R = CreateEncoderOptions(A, ParamStr);
   Translate = SavedTranslate;
   EXPECT_FALSE(R);
   ASSERT_TRUE(Script.Done()) << "steps done: " << Script.Next;
@@ -696,7 +714,8 @@ TEST_F(EncoderOptionsWindowTest, InformationIconsFollowTheirBoxesAndShowTheirHel
   EXPECT_TRUE(Seen.Beside);
   EXPECT_EQ(Seen.LosslessHelp, u"VideoOutput/LossLessEncHint");
   // The hardware box and its icon: hidden at opening and for AV1, shown
-  // for H.264 after the change; the lossless icon goes with its box.
+  // for H.264 after the change when a hardware encoder is set up; the
+  // lossless icon goes with its box.
   EXPECT_FALSE(Seen.HWIconAtStart);
   EXPECT_FALSE(Seen.LosslessIconAV1);
   EXPECT_FALSE(Seen.HWIconAV1);

@@ -35,7 +35,8 @@ TEncoderParamChoices SimpleHD() {
 
 TEST(EncoderParamStrTest, SimpleModeWithDefaultSettingValues) {
   // Middle quality of an empty setting file: 71 -> 241 tenths, 192 kbit/s.
-  auto Empty = MakeRef<TIniFile>();
+  // Nothing but the video encoder, which every string must name.
+  auto Empty = ParamStrIni("[main]\nCodecV=libx264\n");
   const TDynStringArray F = SplitParamStr(GetParamStr(SimpleHD(), Empty.Get()));
   ASSERT_EQ(F.size(), 23u);
   EXPECT_EQ(F[0], u"/p/show.kivproj");
@@ -65,7 +66,8 @@ TEST(EncoderParamStrTest, FrameRateChoiceGivesItsLeadingNumber) {
   } Cases[] = {{u"8p", false, u"800", u"100"},     {u"25p", false, u"2500", u"100"},
                {u"100p", false, u"10000", u"100"}, {u"120p", true, u"12000", u"100"},
                {u"8p", true, u"800", u"100"},      {u"30p", false, u"30000", u"1001"}};
-  auto Empty = MakeRef<TIniFile>();
+  // Nothing but the video encoder, which every string must name.
+  auto Empty = ParamStrIni("[main]\nCodecV=libx264\n");
   for (const auto& Case : Cases) {
     SCOPED_TRACE(WideStringToUTF8(Case.Text));
     TEncoderParamChoices C = SimpleHD();
@@ -111,12 +113,38 @@ TEST(EncoderParamStrTest, AutomaticFrameRateAndSizeWhenHosted) {
   C.AutoWidth = 1280;
   C.AutoHeight = 720;
   C.PanScan = false;
-  const TDynStringArray F = SplitParamStr(GetParamStr(C, nullptr));
+  const TDynStringArray F = SplitParamStr(GetParamStr(C, ParamStrIni("[main]\nCodecV=libx264\n").Get()));
   EXPECT_EQ(F[9], u"1280");
   EXPECT_EQ(F[10], u"720");
   EXPECT_EQ(F[14], u"auto");
   EXPECT_EQ(F[15], u"auto");
   EXPECT_EQ(F[19], u"65");
+}
+
+// A string that names no video encoder is refused when it is made, saying
+// what is missing: hardware encoding without a hardware encoder in the
+// setting file (the shipped H.264 file has none), or a file without "CodecV".
+// Low compression names its own encoder.
+TEST(EncoderParamStrTest, AStringWithoutAVideoEncoderIsRefused) {
+  auto Shipped = LoadEncoderSettingFile(ResourcesDir(), vot_HD, false);
+  EXPECT_FALSE(HardwareEncoderConfigured(Shipped.Get()));
+  EXPECT_TRUE(HardwareEncoderConfigured(ParamStrIni("[main]\nMac_CodecV=hwenc\n").Get()));
+  TEncoderParamChoices C = SimpleHD();
+  C.HWAcc = true;
+  try {
+    (void)GetParamStr(C, Shipped.Get());
+    ADD_FAILURE() << "no refusal";
+  } catch (const EEncoderParamError& E) {
+    EXPECT_EQ(E.Message(), u"Hardware encoding is not available: no hardware video encoder is set up "
+                           u"(\"Mac_CodecV\" is missing from the encoder settings)");
+  }
+  C.HWAcc = false;
+  auto NoCodec = ParamStrIni("[main]\nCodecA=aac\n");
+  EXPECT_THROW((void)GetParamStr(C, NoCodec.Get()), EEncoderParamError);
+  EXPECT_THROW((void)GetParamStr(C, nullptr), EEncoderParamError);
+  C.Custom = true;
+  C.LowCompression = true;
+  EXPECT_EQ(SplitParamStr(GetParamStr(C, NoCodec.Get()))[12], u"huffyuv");
 }
 
 TEST(EncoderParamStrTest, CustomModes) {
@@ -181,7 +209,7 @@ TEST(EncoderParamStrTest, AviRateByFormulaAndPreview) {
   C.Preview = true;
   C.PreviewLenText = u"";
   C.PreviewFolder = u"/tmp/x/";
-  auto Ini = ParamStrIni("[main]\nExt=avi\n");
+  auto Ini = ParamStrIni("[main]\nExt=avi\nCodecV=mpeg4\n");
   const TDynStringArray F = SplitParamStr(GetParamStr(C, Ini.Get()));
   EXPECT_EQ(F[1], u"1");
   EXPECT_EQ(F[2], u"/tmp/x/preview.avi");
@@ -281,9 +309,13 @@ TEST(EncoderSettingsTest, StoredIndexesOutOfRangeFallBack) {
   EXPECT_EQ(Out->ReadString(u"EncoderOptions_Avi", u"SampleRate", u"none"), u"8000");
   EXPECT_EQ(Out->ReadInteger(u"EncoderOptions_Avi", u"FormatIdx", -1), -1);
 
-  // Hosted: the list starts with "Auto", so the default "25p" is item 2.
+  // Hosted: the list starts with "Auto", and "Auto" is the default of both
+  // choices (the source's own rate); a stored choice stays.
   C = ReadEncoderChoices(nullptr, File.Get(), vot_HD, false, 3, 6, 6, true);
-  EXPECT_EQ(C.FPSIdx, 2);
+  EXPECT_EQ(C.FPSIdx, 0);
+  EXPECT_EQ(C.FPSCustIdx, 0);
+  auto Stored = ParamStrIni("[EncoderOptions_HD]\nFPSIdx=2\n");
+  EXPECT_EQ(ReadEncoderChoices(Stored.Get(), File.Get(), vot_HD, false, 3, 6, 6, true).FPSIdx, 2);
 }
 
 }  // namespace

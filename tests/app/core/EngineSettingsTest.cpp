@@ -65,7 +65,7 @@ protected:
     ImportOlderSettings = SavedImport;
     Translate = SavedTranslate;
   }
-  String Versioned() const { return S.SupportDir() + u"//Versions/12.0"; }
+  String Versioned() const { return S.SupportDir() + u"/Versions/12.0"; }
   void Resumed() { ++ResumeCount; }
   TResumeProc ResumeProc() { return MakeMethod<&EngineSettingsTest::Resumed>(this); }
 
@@ -147,7 +147,7 @@ TEST_F(EngineSettingsTest, StoredSettingsAndSwitches) {
 TEST_F(EngineSettingsTest, ImportFinishesLater) {
   static TNotifyEvent Pending;
   ImportOlderSettings = [](const String& Target, const String& Version, const String& Beta, TNotifyEvent OnDone) {
-    EXPECT_TRUE(Target.ends_with(u"//Versions/12.0"));
+    EXPECT_TRUE(Target.ends_with(u"/Versions/12.0"));
     EXPECT_EQ(Version, u"12.0");
     EXPECT_EQ(Beta, u"");
     Pending = OnDone;

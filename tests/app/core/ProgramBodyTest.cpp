@@ -38,7 +38,7 @@ protected:
   std::string Log() const { return Tmp.SysPath() + "/log.txt"; }
   std::string Err() const { return Tmp.SysPath() + "/stderr.txt"; }
   // The data folder as the program names it.
-  std::string DataFolder() const { return Data() + "/videoconverter//Versions/1.0"; }
+  std::string DataFolder() const { return Data() + "/videoconverter/Versions/1.0"; }
 
   // Runs Program with Args and the scratch environment plus Extra; returns
   // the exit code (-1 when it did not exit normally).
@@ -60,13 +60,24 @@ protected:
   TTempFolder Tmp;
 };
 
-TEST_F(ProgramRun, UnbuiltModesEndWithZeroAndAFailedEncodeWithOne) {
+// A run without windows asked for a window prints the usage and ends with
+// exit code 2: no file named, or a task to edit; without a display as with
+// VC_HEADLESS=1.
+TEST_F(ProgramRun, WindowModesWithoutWindowsPrintTheUsageAndAFailedEncodeEndsWithOne) {
   const std::vector<std::vector<std::string>> Modes = {
       {}, {"-TaskEdit", "{00000000-0000-0000-0000-000000000000}"}};
-  for (const auto& Args : Modes) {
-    EXPECT_EQ(Run(VC_PROGRAM, Args), 0) << (Args.empty() ? "" : Args[0]);
-    EXPECT_NE(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());
-  }
+  const std::vector<std::map<std::string, std::string>> Roads = {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"VC_HEADLESS", ""}},
+                                                                 {{"VC_HEADLESS", "1"}}};
+  for (const auto& Road : Roads)
+    for (const auto& Args : Modes) {
+      const std::string Name = (Args.empty() ? "(none)" : Args[0]) + (Road.count("DISPLAY") ? " no display" : " headless");
+      EXPECT_EQ(Run(VC_PROGRAM, Args, Road), ExitUsage) << Name;
+      const std::string Text = ReadText(Err());
+      EXPECT_EQ(Text.rfind("usage: videoconverter <video file>...\n", 0), 0u) << Name << Text;
+      for (const char* Part : {"-TaskListMode", "-encoder", "-TaskEdit", "VC_HEADLESS=1"})
+        EXPECT_NE(Text.find(Part), std::string::npos) << Name << Part;
+      EXPECT_EQ(Text.find("not built"), std::string::npos) << Name << Text;
+    }
   // The encoding mode runs headless: a job whose output cannot be made ends
   // the program with exit code 1.
   EXPECT_EQ(Run(VC_PROGRAM, {"-encoder", "a|b"}), 1);

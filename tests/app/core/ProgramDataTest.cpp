@@ -5,9 +5,14 @@
 #include <ostream>
 
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "AppTestTools.h"
+#include "app/core/KivProgram.h"
 #include "app/core/LangTypes.h"
+#include "base/Localization.h"
+#include "files/SystemFolders.h"
 #include "base/StringList.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
@@ -33,15 +38,44 @@ TEST(ProgramDataTest, FoldersAndTexts) {
   EXPECT_EQ(P->Prog_FullVersion(), u"1.0");
   EXPECT_EQ(P->BuildText, u"Build 1");
   EXPECT_EQ(P->AppSupportFolder, S.SupportDir());
-  EXPECT_EQ(P->DataFolder, S.SupportDir() + u"//Versions/1.0");
+  EXPECT_EQ(P->DataFolder, S.SupportDir() + u"/Versions/1.0");
   EXPECT_TRUE(FolderExists(P->DataFolder));
   EXPECT_TRUE(FolderExists(S.SupportDir() + u"/Versions/1.0"));
-  EXPECT_EQ(P->TaskFolder(), S.SupportDir() + u"//Versions/1.0/TaksList/");
+  EXPECT_EQ(P->TaskFolder(), S.SupportDir() + u"/Versions/1.0/TaksList/");
   EXPECT_FALSE(FolderExists(P->TaskFolder()));
   EXPECT_EQ(P->ResourcesFolder, AppFixtureDir("lang"));
   EXPECT_EQ(P->DocumentFolder(), u"");
   EXPECT_FALSE(P->RestartFlag);
   EXPECT_FALSE(P->AboutKiv_Thanks_Txt().empty());
+}
+
+// The folders the program builds have one '/' between their parts, also when
+// the base folders are given with a trailing one.
+TEST(ProgramDataTest, FoldersHaveOneDelimiterBetweenParts) {
+  TAppScratch S;
+  const TTranslateProc SavedTranslate = Translate;
+  setenv("XDG_DATA_HOME", (S.Tmp.SysPath() + "/data/").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (S.Tmp.SysPath() + "/cache/").c_str(), 1);
+  ResourcesDirOverride = AddPathDelimiter(AppFixtureDir("lang"));
+  TProgramData* P = Prog();
+  TKivProgram* K = Prog(TResumeProc());
+  const std::vector<std::pair<const char*, String>> Folders = {
+      {"data", P->DataFolder},
+      {"settings", P->SettingsFileName()},
+      {"tasks", P->TaskFolder()},
+      {"cache", GetAppCacheDir(false)},
+      {"engine data", K->VersionedFolder},
+      {"engine settings", K->SettingsFile},
+      {"converted images", K->ConvertedImagesFolder},
+      {"music times", K->MusicTimesFolder},
+      {"resources", K->ResourcesAll}};
+  for (const auto& [Name, Path] : Folders)
+    EXPECT_EQ(Path.find(u"//"), String::npos) << Name << ": " << WideStringToUTF8(Path);
+  EXPECT_EQ(P->TaskFolder(), S.SupportDir() + u"/Versions/1.0/TaksList/");
+  EXPECT_EQ(K->VersionedFolder, S.SupportDir() + u"/Versions/12.0");
+  EXPECT_EQ(K->ConvertedImagesFolder, S.Tmp.Path() + u"/cache/videoconverter/ConvertedImages");
+  FreeKivProgram();
+  Translate = SavedTranslate;
 }
 
 TEST(ProgramDataTest, LanguagesInTableOrderOnlyWhenFilesExist) {

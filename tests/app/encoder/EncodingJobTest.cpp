@@ -121,7 +121,9 @@ TEST_F(EncodingJobTest, AFileThatCannotStartStopsTheJob) {
   Job->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
   EXPECT_FALSE(Job->Init(ParamStr(T / u"missing.kiv", T / u"x.mp4")));
   EXPECT_EQ(Stops, std::vector<bool>{false});
-  EXPECT_NE(Job->GetError().find(T / u"x.mp4"), String::npos);
+  // The first cause: the project, not the output.
+  EXPECT_NE(Job->GetError().find(T / u"missing.kiv"), String::npos) << WideStringToUTF8(Job->GetError());
+  EXPECT_EQ(Job->GetError().find(u"Cannot create the file"), String::npos);
   // A failed frame of the second file makes the whole job failed.
   const String P1 = WriteSyntheticProject(T, 400, false, u"a.kiv");
   auto Job2 = MakeRef<TKivEncodingJob>();

@@ -540,7 +540,8 @@ TEST_F(EncoderWindowTest, AJobThatCannotStartSaysSoAndReportsTheStop) {
   EXPECT_FALSE(Enc->Init(ParamStr(T / u"missing.kiv", 0, Out)));
   EXPECT_TRUE(Script.Done());
   EXPECT_EQ(Stops, std::vector<bool>{false});
-  EXPECT_NE(Enc->GetMessage().find(Out), String::npos);
+  // The first cause, not a blanket "Cannot create the file".
+  EXPECT_EQ(Enc->GetMessage(), u"cannot open the project " + T / u"missing.kiv");
   EXPECT_FALSE(Enc->GetFinished());
   EXPECT_FALSE(FileExists(Out));
   EXPECT_FALSE(Enc->PauseButton->GetVisible());

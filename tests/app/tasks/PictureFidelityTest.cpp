@@ -114,7 +114,7 @@ protected:
       }
       Files->Add(U(Clip));
     }
-    const std::string Data = Tmp.SysPath() + "/data/videoconverter//Versions/1.0";
+    const std::string Data = Tmp.SysPath() + "/data/videoconverter/Versions/1.0";
     const String Resources = U(std::string(TestDataDir()) + "/../../resources");
     {
       auto Saved = ProbeVideoFile;

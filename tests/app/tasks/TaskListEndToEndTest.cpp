@@ -53,7 +53,7 @@ TEST(TaskListEndToEnd, AQueuedClipIsRenderedAndEncoded) {
             0);
   // The task, written as the converter hands it over, into the data folder
   // the program will use.
-  const std::string Data = Tmp.SysPath() + "/data/videoconverter//Versions/1.0";
+  const std::string Data = Tmp.SysPath() + "/data/videoconverter/Versions/1.0";
   const String Resources = U(std::string(TestDataDir()) + "/../../resources");
   std::string Id;
   {

@@ -26,7 +26,7 @@ namespace {
 
 class TaskListModeRun : public testing::Test {
 protected:
-  std::string DataFolder() const { return Tmp.SysPath() + "/data/videoconverter//Versions/1.0"; }
+  std::string DataFolder() const { return Tmp.SysPath() + "/data/videoconverter/Versions/1.0"; }
   std::string Tasks() const { return DataFolder() + "/TaksList"; }
   std::string Out() const { return Tmp.SysPath() + "/stdout.txt"; }
   std::string Err() const { return Tmp.SysPath() + "/stderr.txt"; }
@@ -80,8 +80,9 @@ TEST_F(TaskListModeRun, NamedFilesAreQueuedAndEncoded) {
 TEST_F(TaskListModeRun, NothingToQueueSaysSo) {
   EXPECT_EQ(Run({Tmp.SysPath() + "/none.mp4"}), 1);
   EXPECT_FALSE(std::filesystem::exists(Tasks()) && !TaskIds().empty());
-  EXPECT_EQ(Run({}), 0);
-  EXPECT_NE(ReadText(Err()).find("is not built yet"), std::string::npos) << ReadText(Err());
+  // Nothing named: the usage, exit code 2.
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_EQ(ReadText(Err()).rfind("usage: videoconverter", 0), 0u) << ReadText(Err());
 }
 
 // A sound file named alone, by its name or in a video container, is said to

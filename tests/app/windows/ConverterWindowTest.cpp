@@ -54,6 +54,8 @@
 #include "app/windows/KivFileInfo.h"
 #include "app/windows/MainFrame.h"
 #include "app/windows/TopToolPanel.h"
+#include "files/FileAPI.h"
+#include "files/FileUtils.h"
 #include "files/TempFolders.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
@@ -142,6 +144,7 @@ std::string CwClip(const std::string& Name) {
 // The open dialog's stand-in: confirms with the files the test names.
 std::vector<std::string> CwDialogFiles;
 int CwDialogRuns = 0;
+String CwDialogStart;  // the folder the last run opened at
 class TCwOpenDialog : public TFrameFormOpenDialog {
 public:
   using TFrameFormOpenDialog::TFrameFormOpenDialog;
@@ -149,6 +152,7 @@ public:
 protected:
   bool DoExecute(TFrameControl*) override {
     ++CwDialogRuns;
+    CwDialogStart = InitialDir;
     for (const std::string& F : CwDialogFiles) Files->Add(CwStr(F));
     return !CwDialogFiles.empty();
   }
@@ -279,7 +283,7 @@ struct ConverterWindowFixture : testing::Test {
   static inline bool SuiteReady = false;
 
   std::string Data() const { return Tmp.SysPath() + "/data"; }
-  std::string DataFolder() const { return Data() + "/videoconverter//Versions/1.0"; }
+  std::string DataFolder() const { return Data() + "/videoconverter/Versions/1.0"; }
   std::string Resources() const { return Tmp.SysPath() + "/resources"; }
 
   void SetUp() override {
@@ -441,6 +445,58 @@ TEST_F(ConverterWindowFixture, FilesNamedAtStartFillTheRowAndTheStatusBar) {
   EXPECT_EQ(Status(u"Status_FileName"), u"");
 }
 
+// Where the Add file dialog opens: the stored folder when it exists, else the
+// user's videos folder (user-dirs.dirs, else the environment), else home.
+TEST(ConverterAddFileFolder, StoredThenVideosThenHome) {
+  TTempFolder T;
+  const std::string Home = T.SysPath() + "/home", Config = T.SysPath() + "/config";
+  std::filesystem::create_directories(Home + "/Films");
+  std::filesystem::create_directories(Home + "/Clips");
+  std::filesystem::create_directories(Config);
+  const char* OldHome = std::getenv("HOME");
+  const std::string SavedHome = OldHome ? OldHome : "";
+  const char* OldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string SavedConfig = OldConfig ? OldConfig : "";
+  setenv("HOME", Home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+  unsetenv("XDG_VIDEOS_DIR");
+  const String H = CwStr(Home);
+  const std::string ClipsDir = Home + "/Clips";
+  struct {
+    const char* UserDirs;  // nullptr: no file
+    const char* Env;       // XDG_VIDEOS_DIR, nullptr: unset
+    String Stored, Expected;
+  } Cases[] = {
+      {"XDG_VIDEOS_DIR=\"$HOME/Films\"\n", nullptr, String(), H + u"/Films/"},
+      {"XDG_VIDEOS_DIR=\"$HOME/Films\"\n", nullptr, H + u"/Clips/", H + u"/Clips/"},
+      // A stored folder that is gone, a videos folder that is missing.
+      {"XDG_VIDEOS_DIR=\"$HOME/Films\"\n", nullptr, H + u"/gone", H + u"/Films/"},
+      {"XDG_VIDEOS_DIR=\"$HOME/Missing\"\n", nullptr, String(), H + u"/"},
+      // The home folder itself means none; the environment speaks when the
+      // file names no videos folder.
+      {"XDG_VIDEOS_DIR=\"$HOME/\"\n", nullptr, String(), H + u"/"},
+      {nullptr, ClipsDir.c_str(), String(), H + u"/Clips/"},
+      {nullptr, nullptr, String(), H + u"/"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << (C.UserDirs ? C.UserDirs : "(no file)") << " stored "
+                                    << WideStringToUTF8(C.Stored));
+    std::filesystem::remove(Config + "/user-dirs.dirs");
+    if (C.UserDirs) CwWriteFile(Config + "/user-dirs.dirs", C.UserDirs);
+    if (C.Env)
+      setenv("XDG_VIDEOS_DIR", C.Env, 1);
+    else
+      unsetenv("XDG_VIDEOS_DIR");
+    EXPECT_EQ(WideStringToUTF8(AddFileStartFolder(C.Stored)), WideStringToUTF8(C.Expected));
+  }
+  unsetenv("XDG_VIDEOS_DIR");
+  setenv("HOME", SavedHome.c_str(), 1);
+  if (OldConfig)
+    setenv("XDG_CONFIG_HOME", SavedConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(ConverterWindowFixture, OpenDialogAddsAndDeleteAndBackspaceRemove) {
   Open({CwClip("a.mp4")});
   CwDialogFiles = {CwClip("b.mp4"), CwClip("c.mp4")};
@@ -449,6 +505,9 @@ TEST_F(ConverterWindowFixture, OpenDialogAddsAndDeleteAndBackspaceRemove) {
   sdltest::PushClick(CwWindow(W), P.X, P.Y);
   ASSERT_TRUE(PumpUntil([&] { return W->GetFiles()->GetCount() == 3; }));
   EXPECT_EQ(CwDialogRuns, 1);
+  // Nothing stored yet: the dialog opened at the user's home (the scratch
+  // configuration names no videos folder), not the program's folder.
+  EXPECT_EQ(CwDialogStart, AddPathDelimiter(GetUserFolderPath(kFolderUserRoot)));
   EXPECT_EQ(CwListed(W), (std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}));
   // The last added file is the one selected and focused.
   EXPECT_EQ(W->GetFileListView()->GetItemIndex(), 2);
@@ -473,10 +532,11 @@ TEST_F(ConverterWindowFixture, OpenDialogAddsAndDeleteAndBackspaceRemove) {
   EXPECT_FALSE(W->GetPropertyList()->GetEnabled());
   EXPECT_EQ(Status(u"Status_SelectCount"), u"");
 
-  // A cancelled dialog changes nothing.
+  // A cancelled dialog changes nothing; it opened where the files came from.
   CwDialogFiles.clear();
   sdltest::PushClick(CwWindow(W), P.X, P.Y);
   ASSERT_TRUE(PumpUntil([&] { return CwDialogRuns == 2; }));
+  EXPECT_EQ(CwDialogStart, CwStr(CwClipFolder() + "/"));
   EXPECT_EQ(W->GetFiles()->GetCount(), 0);
 }
 

@@ -160,7 +160,7 @@ struct TaskListWindowFixture : testing::Test {
     ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
   }
 
-  std::string DataFolder() const { return Tmp.SysPath() + "/data/videoconverter//Versions/1.0"; }
+  std::string DataFolder() const { return Tmp.SysPath() + "/data/videoconverter/Versions/1.0"; }
   std::string TaskFolder() const { return DataFolder() + "/TaksList"; }
   void WriteTask(const std::string& Id, const std::string& Text, int Age) const {
     WriteText(TaskFolder() + "/" + Id + "/TaskData", Text);
@@ -329,6 +329,18 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
             Click(Item(Ids[0]));
             EXPECT_EQ(W->TaskPanel->Task.Get(), Item(Ids[0])->Entry->Task.Get());
             EXPECT_FALSE(W->TaskPanel->StartButton->GetEnabled());
+            // Its panel tells why the file was skipped: the runner's line.
+            const std::vector<String> Lines = W->TaskPanel->RunnerLines(U(Ids[0]));
+            EXPECT_EQ(Lines.size(), 1u);
+            TFrameCaption* Line = nullptr;
+            for (int32_t I = 0; I < W->TaskPanel->Children.Count(); ++I)
+              if (auto* C = dynamic_cast<TFrameCaption*>(W->TaskPanel->Children.GetControl(I));
+                  C && C->GetName() == u"RunnerLine1")
+                Line = C;
+            EXPECT_TRUE(Line && Line->GetVisible() && !Lines.empty() && Line->GetText() == Lines[0]);
+            if (!Lines.empty()) {
+              EXPECT_EQ(S(Lines[0]).rfind(Tmp.SysPath() + "/gone.converted.mp4: skipped: ", 0), 0u) << S(Lines[0]);
+            }
             Click(W->TaskPanel->StartButton);
             EXPECT_EQ(W->TaskPanel->Encoder, E);
             EXPECT_EQ(StateText(Ids[0]), "Skipped");
@@ -360,6 +372,10 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   EXPECT_TRUE(P->Viewer->GetVisible());
   EXPECT_TRUE(P->Viewer->IsInited());
   EXPECT_EQ(S(P->Caption->GetText()), Output);
+  // The runner's line of the finished file stands above it.
+  const std::vector<String> Lines = P->RunnerLines(U(Ids[1]));
+  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(S(Lines[0]).rfind(Output + ": finished (", 0), 0u) << S(Lines[0]);
   EXPECT_EQ(S(P->TimeLabel->GetText()).rfind("Time elapsed: 00:0", 0), 0u) << S(P->TimeLabel->GetText());
   EXPECT_NE(S(P->FPSLabel->GetText()), "Unknown");
   EXPECT_TRUE(P->PlayButton->GetVisible());

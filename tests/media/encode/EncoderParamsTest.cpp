@@ -54,7 +54,9 @@ TEST(EncoderParamsTest, ReadsAWrittenString) {
   C.QualityIndex = 1;
   C.QualityText = u"Normal";
   C.FPSText = u"25p";
-  const TEncoderJobSettings J = Read(GetParamStr(C, nullptr));
+  auto Setting = MakeRef<TIniFile>();
+  Setting->WriteString(u"main", u"CodecV", u"libx264");
+  const TEncoderJobSettings J = Read(GetParamStr(C, Setting.Get()));
   EXPECT_EQ(J.ProjectFile, u"/p/a.kivproj");
   EXPECT_EQ(J.OutputFile, u"/o/a.mp4");
   EXPECT_EQ(J.OutputType, 0);

@@ -354,6 +354,33 @@ TEST_F(RenderMonitorTest, AFailedRenderEndsTheEncodeAsFailed) {
   EXPECT_EQ(std::count_if(Ev.begin(), Ev.end(), [](const std::string& S) { return S[0] != 'd'; }), 10);
 }
 
+// An encode that cannot start keeps its first cause: the encoder that does
+// not exist, the output that cannot be created (with the system's reason),
+// and leaves no file behind.
+TEST_F(RenderMonitorTest, AnEncodeThatCannotStartSaysWhy) {
+  ASSERT_TRUE(WriteBytesToFile(T / u"file", TByteArray{'x'}));
+  ASSERT_TRUE(ForceCreateFolder(T / u"taken.mp4.partial"));
+  struct {
+    const char16_t* Codec;
+    String Output, Error;
+  } Cases[] = {
+      {u"libx999", T / u"a.mp4", u"no encoder named libx999"},
+      {u"libx264", T / u"file/a.mp4", u"cannot create " + T / u"file/a.mp4" + u": Not a directory"},
+      {u"libx264", T / u"taken.mp4", u"cannot create " + T / u"taken.mp4" + u": Is a directory"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(WideStringToUTF8(C.Error));
+    TRef<TKivEncoder> E = MakeEncoder();
+    TKivEncodeParams P = Params(Project(1000), C.Output);
+    P.VideoCodec = C.Codec;
+    EXPECT_FALSE(E->Encode(P));
+    EXPECT_EQ(WideStringToUTF8(E->GetError()), WideStringToUTF8(C.Error));
+    Pump(E.Get());
+    EXPECT_FALSE(FileExists(C.Output));
+    EXPECT_FALSE(FileExists(C.Output + u".partial"));
+  }
+}
+
 TEST_F(RenderMonitorTest, APreviewIsLimitedAndAnUnreadableProjectIsRefused) {
   TRef<TKivEncoder> E = MakeEncoder();
   TKivEncodeParams P = Params(Project(60000), T / u"preview.mp4");
@@ -367,6 +394,7 @@ TEST_F(RenderMonitorTest, APreviewIsLimitedAndAnUnreadableProjectIsRefused) {
   // Through the installed allocator.
   auto E2 = MakeRef<TKivEncoder>();
   EXPECT_FALSE(E2->Encode(Params(T / u"missing.kivx", T / u"none.mp4")));
+  EXPECT_EQ(E2->GetError(), T / u"missing.kivx" + u": the project cannot be opened: No such file or directory");
   const std::string Newer = "[main]\nMinorVersion=40\n";
   ASSERT_TRUE(WriteBytesToFile(T / u"newer.kivx", TByteArray(Newer.begin(), Newer.end())));
   auto* Lines = new TMemLog(false, String());
@@ -379,10 +407,12 @@ TEST_F(RenderMonitorTest, APreviewIsLimitedAndAnUnreadableProjectIsRefused) {
   Logged->SetPosition(0);
   Logged->Read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(Text.data()), Text.size()), int32_t(Text.size()));
   SetLog(nullptr);
-  // The refusal names the file and its format, unlike a missing file.
+  // The refusal names the file and its format, unlike a missing file, in the
+  // log and as the encoder's error.
   EXPECT_NE(Text.find(StringToSysPath(T / u"newer.kivx") + ": project format 40 is newer than this program reads"),
             std::string::npos)
       << Text;
+  EXPECT_EQ(E3->GetError(), T / u"newer.kivx" + u": project format 40 is newer than this program reads");
 }
 
 }  // namespace
