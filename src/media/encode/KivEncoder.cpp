@@ -190,10 +190,14 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   try {
     FOutputStream = new TFileStream(FPartialFile, am_Write, dm_DenyNone, om_CreateNew);
   } catch (const EFileOpenError& E) {
-    // Said of the file the user named; the partial file sits beside it.
-    const String Partial = std::exchange(FPartialFile, String());
+    // Said of the file the user named; the partial file sits beside it. A
+    // folder standing where the partial file goes is said as such, not as
+    // the exclusive create's "exists".
+    int Err = E.SysError();
+    if (Err == EEXIST && lstat(Partial.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) Err = EISDIR;
+    const String PartialName = std::exchange(FPartialFile, String());
     return Refuse(u"cannot create " + P.OutputFile + u": " +
-                  (E.SysError() ? SysErrorText(E.SysError()) : E.Message() + u" (" + Partial + u")"));
+                  (Err ? SysErrorText(Err) : E.Message() + u" (" + PartialName + u")"));
   } catch (const Exception& E) {
     FPartialFile.clear();
     return Refuse(u"cannot create " + P.OutputFile + u": " + E.Message());
