@@ -20,14 +20,6 @@ namespace {
 
 String WithSlash(const String& Folder) { return Folder.empty() ? Folder : AddPathDelimiter(FixPathDelimiter(Folder)); }
 
-// The file name part of Name when it is one usable name ("", "." and ".."
-// are none).
-String UsableFileName(const String& Name) {
-  const String Short = ExtractFileNameEx_(FixPathDelimiter(Name));
-  if (Short.empty() || Short == u"." || Short == u"..") return String();
-  return Short;
-}
-
 std::vector<String> SplitRoots(const String& Roots) {
   std::vector<String> Result;
   size_t Start = 0;
@@ -42,8 +34,6 @@ std::vector<String> SplitRoots(const String& Roots) {
   }
   return Result;
 }
-
-bool HasPathVariable(const String& Name) { return FilePathModifier(Name) != Name; }
 
 bool StartsWithFileName(const String& Name, const String& Prefix) {
   return !Prefix.empty() && Name.size() >= Prefix.size() && CompareFileNames(Name.substr(0, Prefix.size()), Prefix);
@@ -136,13 +126,6 @@ String NormalReference(const String& Ref) {
   const String P = FixPathDelimiter(Ref);
   const size_t End = P.find(u'%', 1);
   return P.substr(0, End + 1) + u"/" + Safe;
-}
-
-bool IsKeptStoreFile(const String& Rel) {
-  const String Name = ExtractFileName(Rel);
-  const String Ext = ExtractFileExt(Name);
-  return CompareFileNames(Ext, u".effsrc") || CompareFileNames(Ext, CLinkFileExt) ||
-         CompareFileNames(Name, u"effectuser.ini");
 }
 
 }  // namespace

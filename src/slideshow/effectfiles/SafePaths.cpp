@@ -7,6 +7,7 @@
 #include "files/FileCopy.h"
 #include "files/FileUtils.h"
 #include "files/virtual/FileLinker.h"
+#include "files/virtual/PathModifiers.h"
 #include "files/virtual/VirtFileSystem.h"
 
 namespace fs = std::filesystem;
@@ -109,4 +110,19 @@ std::vector<TPlainTreeEntry> ListPlainTree(const String& Folder) {
   const fs::path Root = SysPath(RemovePathDelimiter(FixPathDelimiter(Folder)));
   ListTreeInto(Root, Root, Out, 0);
   return Out;
+}
+
+bool HasPathVariable(const String& Name) { return FilePathModifier(Name) != Name; }
+
+String UsableFileName(const String& Name) {
+  const String Short = ExtractFileNameEx_(FixPathDelimiter(Name));
+  if (Short.empty() || Short == u"." || Short == u"..") return String();
+  return Short;
+}
+
+bool IsKeptStoreFile(const String& Rel) {
+  const String Name = ExtractFileName(Rel);
+  const String Ext = ExtractFileExt(Name);
+  return CompareFileNames(Ext, u".effsrc") || CompareFileNames(Ext, CLinkFileExt) ||
+         CompareFileNames(Name, u"effectuser.ini") || CompareFileNames(Name, u"effectstore.ini");
 }

@@ -29,6 +29,15 @@ bool RemovePlainEntry(const String& Path);
 // is created. False when Src cannot be read or Dst not written.
 bool CopyPlainFile(const String& Src, const String& Dst);
 
+// Whether Name begins with a path variable (its expansion differs).
+bool HasPathVariable(const String& Name);
+// The file name part of Name when it is one usable name ("", "." and ".."
+// are none); empty otherwise.
+String UsableFileName(const String& Name);
+// Files the cleaners never delete: effect files (".effsrc"), link lists
+// (".kivlnk") and the two effect stores.
+bool IsKeptStoreFile(const String& Rel);
+
 struct TPlainTreeEntry {
   String Rel;  // relative to the walked folder, '/' delimiters
   bool IsFolder = false;
