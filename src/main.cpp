@@ -45,6 +45,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "slideshow/effectfiles/UserEffects.h"
 #include "slideshow/player/KivShowLocator.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
   EngineSettingsHooks.SetRootShadowsIni = &SetRootShadowsIni;
   InstallAudioEncoding();
   InstallKivConverter1();
+  InstallUserEffects();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
   InstallClipObjects();

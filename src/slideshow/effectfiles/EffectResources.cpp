@@ -247,6 +247,19 @@ int32_t ReadFileEffectList(const String& Folder, TStringList* List, const String
   return N;
 }
 
+TIniFile* OpenEffectFile(const String& FileName) {
+  if (!FileExists(FileName)) return nullptr;
+  try {
+    bool Newer = false, Converted = false;
+    TProgDummy* Prog = GetProg();
+    return OpenKivProjectFile(FileName, AddPathDelimiter(ProgramStartPath) + u"All/Buttons/",
+                              Prog->Prog_VersionWithZero() + Prog->Prog_MinVersion(), true, Newer, Converted, false);
+  } catch (const Exception&) {
+  } catch (const std::exception&) {
+  }
+  return nullptr;
+}
+
 TIniFile* LoadEffectIni(const String& FileName) {
   String Ext = ExtractFileExt(FileName);
   if (!Ext.empty() && Ext[0] == u'.') Ext.erase(0, 1);
@@ -267,11 +280,7 @@ TIniFile* LoadEffectIni(const String& FileName) {
       Chosen = ReadFileEffectList(Temp, Found.Get(), EffectExtList) > 0 ? Found->GetString(0) : String();
     }
     if (!Chosen.empty() && FileExists(Chosen)) {
-      bool Newer = false, Converted = false;
-      TProgDummy* Prog = GetProg();
-      Result = OpenKivProjectFile(Chosen, AddPathDelimiter(ProgramStartPath) + u"All/Buttons/",
-                                  Prog->Prog_VersionWithZero() + Prog->Prog_MinVersion(), true, Newer, Converted,
-                                  false);
+      Result = OpenEffectFile(Chosen);
       if (Result && BugCatchEffectResourcesHook) BugCatchEffectResourcesHook(Result, Chosen);
     }
   } catch (const Exception&) {

@@ -67,6 +67,9 @@ void ClearUnsedResource(TKIVEffectManager* Manager);
 // Appends the full path of every file below Folder whose extension (without
 // the dot) is Ext, without regard to case; how many were appended.
 int32_t ReadFileEffectList(const String& Folder, TStringList* List, const String& Ext);
+// A project-format effect file opened with format conversion as a new tree
+// owned by the caller; nil when it is missing or the opener refuses it.
+TIniFile* OpenEffectFile(const String& FileName);
 // One effect read from FileName (".kivf", or a ".kiveff"/".zip" package
 // holding one) as a new tree owned by the caller; nil for any other
 // extension, a package without an effect file, a missing file or a file the
