@@ -282,6 +282,7 @@ int32_t TKIVResourceManager::LoadResourceFromIni(TIniList* Ini, const String& In
     AddData(Data);
     ++Count;
   }
+  if (Count > 0) FEverAdded = true;
   return Count;
 }
 

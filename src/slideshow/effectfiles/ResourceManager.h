@@ -80,7 +80,7 @@ public:
   // Inside: the folder "folder" and every copy must lie in; empty takes the
   // cache as it stands (for trees made by this program).
   int32_t LoadResourceFromIni(TIniList* Ini, const String& Inside);
-  // Nothing when no file was ever added. SaveToFile registers the cache
+  // Nothing when no file was ever added or loaded. SaveToFile registers the cache
   // file itself first. False when the file could not be written.
   [[nodiscard]] bool SaveToFile(const String& FileName);
   void SaveResourceToIni(TIniList* Ini);

@@ -87,6 +87,10 @@ TEST(ResourceCache, FileBytesAndReadBack) {
   EXPECT_EQ(S(L->GetFolder()), R);
   EXPECT_EQ(S(L->GetResource(u"b.jpg")), "/pics/b.jpg");
   EXPECT_EQ(S(L->GetResource(u"/anywhere/a.png")), "/pics/a.png");
+  // A loaded cache saves back the same bytes.
+  const std::string Text = GetFile(Res + u"/resource.cache");
+  ASSERT_TRUE(L->SaveToFile(Res + u"/resource.cache"));
+  EXPECT_EQ(GetFile(Res + u"/resource.cache"), Text);
   // A manager that never added a file writes nothing.
   TRef<TKIVResourceManager> Empty = MakeRef<TKIVResourceManager>();
   EXPECT_TRUE(Empty->SaveToFile(Tmp / u"none.cache"));
