@@ -13,6 +13,7 @@
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/TempFolders.h"
 #include "files/virtual/VirtFileSystem.h"
 #include "project/convert/KivProjectConverter1.h"
 
@@ -166,6 +167,9 @@ TEST_F(EffectPackages, PackagesAndEffectFilesLoad) {
   PutFile(Tmp / u"plain.kivf", CEffectFile);
   ASSERT_TRUE(Zip(Tmp / u"one.kiveff", "inner/fx.kivf", CEffectFile));
   ASSERT_TRUE(Zip(Tmp / u"two.ZIP", "fx.kivf", CEffectFile));
+  // The unpack folders go once the effect is read.
+  const String TempRoot = GetTempRoot();
+  const auto TempBefore = SnapshotTree(TempRoot);
   for (const char16_t* Name : {u"plain.kivf", u"one.kiveff", u"two.ZIP"}) {
     TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(LoadEffectIni(Tmp / Name));
     ASSERT_TRUE(Ini) << Sys(Name);
@@ -173,6 +177,7 @@ TEST_F(EffectPackages, PackagesAndEffectFilesLoad) {
     ASSERT_TRUE(Effects);
     EXPECT_EQ(Value(Effects->FindObject(u"fx"), u"caption"), "Packed");
   }
+  EXPECT_EQ(SnapshotTree(TempRoot), TempBefore);
 }
 
 TEST_F(EffectPackages, RefusedInputsGiveNil) {
