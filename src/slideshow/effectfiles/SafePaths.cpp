@@ -44,7 +44,7 @@ void ListTreeInto(const fs::path& Root, const fs::path& Dir, std::vector<TPlainT
     const fs::file_status St = It->symlink_status(Ec);
     if (Ec) break;
     if (fs::is_symlink(St)) continue;
-    const String Rel = SysPathToString(fs::relative(It->path(), Root, Ec).generic_string());
+    const String Rel = SysPathToString(It->path().lexically_relative(Root).generic_string());
     if (fs::is_directory(St)) {
       ListTreeInto(Root, It->path(), Out, Depth + 1);
       Out.push_back({Rel, true});
