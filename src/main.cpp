@@ -45,6 +45,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "slideshow/effectfiles/UserEffects.h"
 #include "slideshow/imagery/CurvesData.h"
 #include "slideshow/player/KivShowLocator.h"
 #include "toolkit/controls/ToolkitControls.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
   SPREADCURVETABLE = &SpreadCurveTable;
   InstallAudioEncoding();
   InstallKivConverter1();
+  InstallUserEffects();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
   InstallClipObjects();

@@ -19,14 +19,23 @@ namespace {
 String OpenButtonsPath;
 bool OpenIsEffect = false;
 
+// The store's manager: through the user-effect hooks when they are filled
+// (store effects then read their sections from their own effect files),
+// else a plain one. An empty StoreFolder is the user store's folder.
+TKIVEffectManager* MakeStoreManager(TEffectManagerData* Data, const String& StoreFolder) {
+  if (StoreFolder.empty() && GetUserEffManager) return GetUserEffManager(Data);
+  if (!StoreFolder.empty() && GetUserEffManagerEx) return GetUserEffManagerEx(Data, StoreFolder);
+  if (!StoreFolder.empty()) Data->SetStoreFolder(StoreFolder);
+  return new TKIVEffectManager(Data);
+}
+
 // Synchronises the project's manager with the store in FileName; the store
 // tree is loaded, used and dropped.
 void SyncWithStore(TKIVEffectManager* Project, const String& FileName, const String& StoreFolder) {
   TIniFile* Store = new TIniFile();
   static_cast<void>(Store->LoadFromFile(FileName));
   auto* Data = new TIniEffectManagerData(Store);
-  if (!StoreFolder.empty()) Data->SetStoreFolder(StoreFolder);
-  TRef<TKIVEffectManager> Manager = MakeRef<TKIVEffectManager>(Data);
+  TRef<TKIVEffectManager> Manager = TRef<TKIVEffectManager>::Adopt(MakeStoreManager(Data, StoreFolder));
   try {
     static_cast<void>(SyncEffects(Project, Manager.Get()));
   } catch (...) {

@@ -8,6 +8,9 @@
 #include "slideshow/effects/EffectManagerData.h"
 #include "slideshow/effects/EffectProp.h"
 
+TKIVEffectManager* (*GetUserEffManager)(TEffectManagerData* Data) = nullptr;
+TKIVEffectManager* (*GetUserEffManagerEx)(TEffectManagerData* Data, const String& Folder) = nullptr;
+
 namespace {
 
 std::atomic<int32_t> MngCnt{0};

@@ -85,3 +85,10 @@ public:
 protected:
   void Dispose() override;
 };
+
+// Store managers whose effects keep their source sections in effect files of
+// their own, filled by InstallUserEffects (slideshow_effectfiles). Nil until
+// then: callers fall back to a plain TKIVEffectManager. Both take over Data;
+// an empty Folder means the folder of the user store.
+extern TKIVEffectManager* (*GetUserEffManager)(TEffectManagerData* Data);
+extern TKIVEffectManager* (*GetUserEffManagerEx)(TEffectManagerData* Data, const String& Folder);
