@@ -46,6 +46,7 @@
 #include "platform/sdl/SDLPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
 #include "slideshow/player/KivShowLocator.h"
+#include "slideshow/transitions/InstallTransitions.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/lists/ToolkitLists.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
   InstallClipObjects();
+  InstallTransitions();
   // After the image units: the packed shows' colour tables come before the
   // colour-management transforms.
   InstallShowLocator();
