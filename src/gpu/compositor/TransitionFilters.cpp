@@ -8,7 +8,7 @@
 
 void TDrawFilter::Init(const TRect& R, float AMaxPhase, float ASoftWidth) {
   Rect = R;
-  MaxPhase = AMaxPhase;
+  MaxPhase = std::isfinite(AMaxPhase) ? AMaxPhase : 0;
   // The reciprocal only where it is representable.
   InvMaxPhase = std::abs(double(MaxPhase)) <= 2.9411764705882355E-39 ? 0 : 1 / double(MaxPhase);
   // A negative band would turn the front inside out.

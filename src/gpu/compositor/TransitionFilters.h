@@ -41,8 +41,9 @@ public:
   bool Expand = false;     // the executor repeats the last column and row
   TRect PlaceRect;         // the rectangle of the current frame, set by the compositor
 
-  // Rect := R, the phase range and the soft width (a negative or not finite
-  // width counts as 0); the phase restarts at 0.
+  // Rect := R (also PlaceRect until the compositor places the filter), the
+  // phase range and the soft width (a range that is not finite counts as 0,
+  // a negative or not finite width as 0); the phase restarts at 0.
   virtual void Init(const TRect& R, float AMaxPhase, float ASoftWidth);
   // PhaseOffs := Value kept within 0..MaxPhase.
   virtual void SetPhaseOffs(float Value);
