@@ -141,4 +141,42 @@ TEST_F(ShowTransitions, PushFollowsSlides) {
   }
 }
 
+// The fronts of the other kinds against xfade's custom expressions (P runs
+// from 1 to 0), away from 1.5 px of the front (and the half pixel between
+// ffmpeg's pixel corners and our pixel centres).
+TEST_F(ShowTransitions, FrontsFollowCustomExpressions) {
+  const double W = ShowW, H = ShowH, Cx = W / 2, Cy = H / 2;
+  struct TCase {
+    const char* Name;
+    std::string Effect, Expr;
+    // The signed distance of a point from the front at relative phase T.
+    std::function<double(double T, double X, double Y)> Front;
+  };
+  const TCase Cases[] = {
+      {"slide", "  ref=slide\n  direction=0100\n", "if(gte(X,P*W),B,A)",
+       [&](double T, double X, double) { return X - W * (1 - T); }},
+      {"gates", "  ref=gates\n  smoothline=0\n  direction=00001000\n", "if(lte(abs(X-W/2),(1-P)*W/2),B,A)",
+       [&](double T, double X, double) { return std::abs(X - Cx) - T * Cx; }},
+      {"gates reversed", "  ref=gates\n  smoothline=0\n  direction=10000000\n", "if(gt(abs(X-W/2),P*W/2),B,A)",
+       [&](double T, double X, double) { return std::abs(X - Cx) - (1 - T) * Cx; }},
+      {"circle", "  ref=shapes\n  smoothline=0\n  action=01\n  direction=100\n  centerx=50\n  centery=50\n",
+       "if(lte(hypot(X-W/2,Y-H/2),(1-P)*hypot(W/2,H/2)),B,A)",
+       [&](double T, double X, double Y) { return std::hypot(X - Cx, Y - Cy) - T * std::hypot(Cx, Cy); }},
+      {"rhomb", "  ref=shapes\n  smoothline=0\n  action=01\n  direction=010\n  centerx=50\n  centery=50\n",
+       "if(lte(abs(X-W/2)+abs(Y-H/2),(1-P)*(W/2+H/2)),B,A)",
+       [&](double T, double X, double Y) { return std::abs(X - Cx) + std::abs(Y - Cy) - T * (Cx + Cy); }},
+      {"square", "  ref=shapes\n  smoothline=0\n  action=01\n  direction=001\n  centerx=50\n  centery=50\n",
+       "if(lte(max(abs(X-W/2),abs(Y-H/2)*W/H),(1-P)*W/2),B,A)",
+       [&](double T, double X, double Y) { return std::max(std::abs(X - Cx), std::abs(Y - Cy) * W / H) - T * Cx; }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Compare(C.Effect, "custom:expr='" + C.Expr + "'", 1, {0, 5, 13, 25, 37, 49}, [&](int K, int X, int Y) {
+      const double T = double(K) / ShowFrames;
+      // Near the front at our pixel centre or at ffmpeg's pixel corner.
+      return std::abs(C.Front(T, X + 0.5, Y + 0.5)) <= 2.2 || std::abs(C.Front(T, X, Y)) <= 1.5;
+    });
+  }
+}
+
 }  // namespace
