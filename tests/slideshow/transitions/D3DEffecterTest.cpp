@@ -3,10 +3,17 @@
 // regions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "../../gpu/compositor/CompositorFixture.h"
+#include "TempFolder.h"
 #include "gpu/textures/RenderTargetPool.h"
+#include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
+#include "slideshow/engine/KivTypes.h"
 #include "slideshow/transitions/D3DEffecter.h"
 #include "slideshow/transitions/InstallTransitions.h"
 
@@ -126,6 +133,95 @@ TEST_F(Executor, ViewportOutsideTheEffectOnlyClears) {
   EXPECT_EQ(Seen, (TRect{}));
   EXPECT_EQ(E->CopyBuffer, nullptr);
   E->ClearCells();
+}
+
+// A 100 x 50 picture of ffmpeg's (rgb24 bytes) as an image.
+TRef<TImage> ExecPicture(const std::vector<uint8_t>& Rgb, int32_t W, int32_t H) {
+  TSysBitmap* B = AllocSysBitmap(W, H, PF_BGRA8);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const uint8_t* P = &Rgb[size_t((Y * W + X) * 3)];
+      B->Pixels32(Y)[X] = TFColorA{P[2], P[1], P[0], 255};
+    }
+  auto Store = TRef<TWrapperBitmapStore>::Adopt(new TWrapperBitmapStore(u"", B, true, {}));
+  return MakeRef<TImage>(Store.Get());
+}
+
+std::vector<uint8_t> ExecRead(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(F), {}};
+}
+
+// The push of two pictures against ffmpeg's xfade slides of the same
+// pictures: whole-pixel shifts (2 px a frame), equal away from the seam.
+TEST_F(Executor, PushOfPicturesFollowsXfadeSlides) {
+  CompositorTest::TearDown();
+  Open(100, 50);
+  TTempFolder Tmp;
+  const std::string A = Tmp.SysPath() + "/a.rgb", B = Tmp.SysPath() + "/b.rgb";
+  const std::string Make = "ffmpeg -v error -y -f lavfi -i testsrc2=s=100x50 -frames:v 1 -pix_fmt rgb24 -f rawvideo '" +
+                           A + "' && ffmpeg -v error -y -f lavfi -i rgbtestsrc=s=100x50 -frames:v 1 -pix_fmt rgb24 "
+                           "-f rawvideo '" + B + "'";
+  ASSERT_EQ(std::system(Make.c_str()), 0) << "Debian's ffmpeg could not make the pictures";
+  const std::vector<uint8_t> PA = ExecRead(A), PB = ExecRead(B);
+  ASSERT_EQ(PA.size(), size_t(100 * 50 * 3));
+  TRef<TImage> IA = ExecPicture(PA, 100, 50), IB = ExecPicture(PB, 100, 50);
+  TFnItem SA, SB;
+  SA.Fn = [&](T3DDrawer* D) { D->DrawImage(IA.Get(), ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, DEFBITMAPEXTPARAMS); };
+  SB.Fn = [&](T3DDrawer* D) { D->DrawImage(IB.Get(), ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY, DEFBITMAPEXTPARAMS); };
+  struct TCase {
+    int32_t FlagIndex;
+    const char* Slide;
+    bool Vertical, FromFar;
+  };
+  for (const TCase& C : {TCase{0, "slideleft", false, true}, TCase{2, "slideright", false, false},
+                         TCase{1, "slideup", true, true}, TCase{3, "slidedown", true, false}}) {
+    SCOPED_TRACE(C.Slide);
+    const std::string Out = Tmp.SysPath() + "/ref.rgb";
+    const std::string Ref = "ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 100x50 -r 25 -stream_loop -1 -i '" + A +
+                            "' -f rawvideo -pix_fmt rgb24 -s 100x50 -r 25 -stream_loop -1 -i '" + B +
+                            "' -filter_complex \"[0]format=gbrp[a];[1]format=gbrp[b];[a][b]xfade=transition=" + C.Slide +
+                            ":duration=2:offset=1,format=rgb24\" -frames:v 76 -f rawvideo '" + Out + "'";
+    ASSERT_EQ(std::system(Ref.c_str()), 0) << Ref;
+    const std::vector<uint8_t> R = ExecRead(Out);
+    ASSERT_EQ(R.size(), size_t(76 * 100 * 50 * 3));
+    auto E = MakeRef<TKivEffect>(7);
+    E->Flags = {false, false, false, false};
+    E->Flags[size_t(C.FlagIndex)] = true;
+    for (int K : {1, 10, 25, 40, 49}) {
+      auto F = MakeRef<TKivFilter>();
+      TRefObject::AddRef(E.Get());
+      F->SetEffect(E.Get());
+      F->Time = 2000;
+      F->Phase = K * 40;
+      ASSERT_TRUE(Frame([&](T3DDrawer* D) { D->DrawItemsFiltered(&SA, &SB, F.Get(), State, {float(W), float(H)}); }));
+      TRef<TSysBitmap> P = Pixels();
+      const uint8_t* Want = &R[size_t((25 + K) * 100 * 50 * 3)];
+      const double Size = C.Vertical ? 50 : 100, Seam = C.FromFar ? Size - Size * K / 50 : Size * K / 50;
+      int Bad = 0;
+      for (int32_t Y = 0; Y < 50; ++Y)
+        for (int32_t X = 0; X < 100; ++X) {
+          const int32_t Along = C.Vertical ? Y : X, Last = C.Vertical ? 49 : 99;
+          // Away from the seam, and inside the first and last line along
+          // the motion (where the neighbour below is missing).
+          if (std::abs(Along + 0.5 - Seam) <= 2 || Along == 0 || Along == Last) continue;
+          const TFColorA G = P->Pixels32(Y)[X];
+          // xfade truncates its shift, which comes out a pixel short at some
+          // frames: the neighbours along the motion count too.
+          bool Ok = false;
+          for (int D : {0, -1, 1}) {
+            const int32_t RX = C.Vertical ? X : std::clamp(X + D, 0, 99), RY = C.Vertical ? std::clamp(Y + D, 0, 49) : Y;
+            const uint8_t* Wp = Want + (RY * 100 + RX) * 3;
+            Ok = Ok || (std::abs(G.R - Wp[0]) <= 2 && std::abs(G.G - Wp[1]) <= 2 && std::abs(G.B - Wp[2]) <= 2);
+          }
+          const uint8_t* Wp = Want + (Y * 100 + X) * 3;
+          if (!Ok && Bad++ < 3)
+            ADD_FAILURE() << "frame " << K << " at " << X << "," << Y << ": got " << int(G.R) << "," << int(G.G) << ","
+                          << int(G.B) << " want " << int(Wp[0]) << "," << int(Wp[1]) << "," << int(Wp[2]);
+        }
+      EXPECT_EQ(Bad, 0) << "frame " << K;
+    }
+  }
 }
 
 TEST(ExecutorCopy, PiecesAndBatches) {
