@@ -5,7 +5,7 @@
 // without xfade subtracted; one filter thread and default threads). The
 // counters give the ratio of our CPU per frame to xfade's. Pairs:
 // dissolve/fade, page/wipeleft, push/slideleft, circle/circleopen,
-// mosaic/dissolve. The CPU side alone: GenPhase and the separators per
+// mosaic/dissolve, and a frame without a filter. The CPU side alone: GenPhase and the separators per
 // frame into a grid of tiles that only count.
 //
 // Process CPU time per frame (the median of 5); the labels note
@@ -227,6 +227,11 @@ public:
 void BM_Transition_GenPhase(benchmark::State& State, int Kind) {
   TKivEffect* E = TransEffect(Kind);
   TDrawFilter* F = GetEffectFilter({0, 0, TW, TH}, E, 2000, 0.05, nullptr);
+  if (!F) {
+    E->Free();
+    State.SkipWithError("no filter");
+    return;
+  }
   auto* G = new TCountGrid;
   G->Init({0, 480, 960, 1440, 1920}, {0, 540, 1080});
   int Phase = 0;
@@ -251,6 +256,10 @@ BENCHMARK_CAPTURE(BM_Transition_Frame, push, 7, "slideleft")
 BENCHMARK_CAPTURE(BM_Transition_Frame, circle, 3, "circleopen")
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
 BENCHMARK_CAPTURE(BM_Transition_Frame, mosaic, 6, "dissolve")
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
+// No filter (a kind no filter draws yet): the incoming slide alone, the
+// frame's cost without a transition.
+BENCHMARK_CAPTURE(BM_Transition_Frame, none, 2, "fade")
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
 BENCHMARK_CAPTURE(BM_Transition_GenPhase, dissolve, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Transition_GenPhase, page, 5)->Unit(benchmark::kMicrosecond);
