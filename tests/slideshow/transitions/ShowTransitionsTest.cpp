@@ -31,10 +31,6 @@ std::string ShowOf(const std::string& Effect) {
          Effect + "end\n";
 }
 
-struct TRGB {
-  int R, G, B;
-};
-
 class ShowTransitions : public testing::Test {
 protected:
   TAllocEffecterFunc SavedAlloc = nullptr;
