@@ -48,6 +48,7 @@
 #include "slideshow/effectfiles/UserEffects.h"
 #include "slideshow/imagery/CurvesData.h"
 #include "slideshow/player/KivShowLocator.h"
+#include "slideshow/transitions/InstallTransitions.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/core/StylesStore.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
   InstallClipObjects();
+  InstallTransitions();
   // After the image units: the packed shows' colour tables come before the
   // colour-management transforms.
   InstallShowLocator();

@@ -179,17 +179,17 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
   const TRect V{TransRoundEven(State.SceneRect.Left), TransRoundEven(State.SceneRect.Top), TransRoundEven(State.SceneRect.Right),
                 TransRoundEven(State.SceneRect.Bottom)};
   TDrawFilter* D = Filter->DrawFilter;
-  const bool Same = D && ((D->CachedRect.Left == V.Left && D->CachedRect.Top == V.Top &&
-                           D->CachedRect.Right == V.Right && D->CachedRect.Bottom == V.Bottom) ||
-                          (TransIsEmpty(D->CachedRect) && TransIsEmpty(V)));
+  const bool Same = D && ((D->PlaceRect.Left == V.Left && D->PlaceRect.Top == V.Top &&
+                           D->PlaceRect.Right == V.Right && D->PlaceRect.Bottom == V.Bottom) ||
+                          (TransIsEmpty(D->PlaceRect) && TransIsEmpty(V)));
   if (!Same) {
     TRefObject::Free(std::exchange(Filter->DrawFilter, nullptr));
     D = GetFilter(V, Filter->Effect, Filter->Time, Filter->Smooth, B);
-    if (D) D->CachedRect = V;
+    if (D) D->PlaceRect = V;
     Filter->DrawFilter = D;
   }
   if (D) D->SetPhaseOffs(Filter->Phase);
-  if (!D || Filter->Phase < 0 || Filter->Phase >= D->MaxOffs || !Effecter) {
+  if (!D || Filter->Phase < 0 || Filter->Phase >= D->MaxPhase || !Effecter) {
     DrawItem(B, SB);
     return;
   }
@@ -204,13 +204,13 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
     }
   } CleanUp{E, Effecter};
   Effecter->InitCells(false);
-  const double K = double(D->PhaseOffs) * D->InvMaxOffs;
+  const double K = double(D->PhaseOffs) * D->InvMaxPhase;
   auto Ctrl = [&](TDrawItem* X) {
     const TScreenState& SX = X == A ? State : SB;
     E->Controller = GetEffController(X, D->Expand, SX);
     DrawItem(E, GetStateForFilter(SX));
   };
-  const float Half = D->MaxOffs * 0.5f;
+  const float Half = D->MaxPhase * 0.5f;
   if (D->Reverse) {
     if (dynamic_cast<TOverturnEffect*>(D)) {
       if (K < 0.5) {

@@ -1,20 +1,33 @@
 #include "gpu/compositor/TransitionFilters.h"
 
+#include <cmath>
 #include <utility>
 
 #include "gpu/Screen3D.h"
 #include "gpu/textures/RenderTargetPool.h"
 
+void TDrawFilter::Init(const TRect& R, float AMaxPhase, float ASoftWidth) {
+  Rect = R;
+  MaxPhase = std::isfinite(AMaxPhase) ? AMaxPhase : 0;
+  // The reciprocal only where it is representable.
+  InvMaxPhase = std::abs(double(MaxPhase)) <= 2.9411764705882355E-39 ? 0 : 1 / double(MaxPhase);
+  // A negative band would turn the front inside out.
+  SoftWidth = std::isfinite(ASoftWidth) && ASoftWidth > 0 ? ASoftWidth : 0;
+  PhaseOffs = 0;
+  // Until the compositor places the filter, it draws where it was made for.
+  PlaceRect = R;
+}
+
 void TDrawFilter::SetPhaseOffs(float Value) {
   PhaseOffs = Value;
   if (PhaseOffs < 0)
     PhaseOffs = 0;
-  else if (PhaseOffs > MaxOffs)
-    PhaseOffs = MaxOffs;
+  else if (PhaseOffs > MaxPhase)
+    PhaseOffs = MaxPhase;
 }
 
 void TPushFilter::RevDirOffs() {
-  PhaseOffs = MaxOffs - PhaseOffs;
+  PhaseOffs = MaxPhase - PhaseOffs;
   switch (Direction) {
     case 1: Direction = 2; break;
     case 2: Direction = 1; break;

@@ -3,10 +3,10 @@
 // filter base with the classes the compositor tells apart, the filter
 // factory and the GPU executor of transitions.
 //
-// The transitions library fills GetFilter and AllocD3DEffecter and derives
-// its filters from TDrawFilter. Until then no filter is ever made, and the
-// executor's controller is nil: it renders the slide it is given into its
-// first cell and hands no tiles back.
+// The transitions library fills GetFilterHook and AllocD3DEffecter and
+// derives its filters from TDrawFilter. Without it no filter is ever made,
+// and the default executor's controller is nil: it renders the slide it is
+// given into its first cell and hands no tiles back.
 
 #include <cstdint>
 #include <functional>
@@ -25,19 +25,33 @@ class TEffController;
 // Draws into the current render target; Rect is the part that is seen.
 using TOnDrawScreen = std::function<void(const TRect& Rect)>;
 
+// A transition between two slides for one rectangle: for the current phase
+// it hands the tiles of the executor's grid the triangles that show one
+// slide over the other. The compositor stores the rectangle it draws with in
+// PlaceRect, sets the phase every frame and, while 0 <= phase < MaxPhase,
+// draws one slide plainly and the other through GenPhase.
 class TDrawFilter : public TRefObject {
 public:
-  float MaxOffs = 0;     // the phase offset at which the transition ends
-  float InvMaxOffs = 0;  // 1 / MaxOffs
-  float PhaseOffs = 0;   // the current phase offset
-  bool Reverse = false;  // runs from the second slide to the first
-  bool Expand = false;   // the executor repeats the last column and row
-  TRect CachedRect;      // the rectangle the compositor made the filter for
+  float MaxPhase = 0;      // the length of the transition in phase units
+  double InvMaxPhase = 0;  // 1 / MaxPhase; 0 for a MaxPhase of about 0
+  float PhaseOffs = 0;     // the current phase, within 0..MaxPhase
+  float SoftWidth = 0;     // the width of soft edges in pixels
+  TRect Rect;              // the reference rectangle all geometry is computed in
+  bool Reverse = false;    // the outgoing slide is drawn through the filter
+  bool Expand = false;     // the executor repeats the last column and row
+  TRect PlaceRect;         // the rectangle of the current frame, set by the compositor
 
-  // PhaseOffs := Value kept within 0..MaxOffs.
-  void SetPhaseOffs(float Value);
-  // Draws the current phase, tile by tile, through Controller.
+  // Rect := R (also PlaceRect until the compositor places the filter), the
+  // phase range and the soft width (a range that is not finite counts as 0,
+  // a negative or not finite width as 0); the phase restarts at 0.
+  virtual void Init(const TRect& R, float AMaxPhase, float ASoftWidth);
+  // PhaseOffs := Value kept within 0..MaxPhase.
+  virtual void SetPhaseOffs(float Value);
+  // Draws the current phase, tile by tile, through Controller (nothing for nil).
   virtual void GenPhase(TEffController* Controller) = 0;
+  virtual void PerformEndDraw() {}
+  // PhaseOffs / MaxPhase, 0..1.
+  double RelPhase() const { return PhaseOffs * InvMaxPhase; }
 };
 
 // Flips the picture over: the hidden slide is shown from half-way on.
@@ -48,7 +62,7 @@ class TTwoSlidesEffect : public TDrawFilter {};
 class TPushFilter : public TDrawFilter {
 public:
   int32_t Direction = 0;  // 1 and 2, 3 and 4 are opposite directions
-  // Runs the push backwards: PhaseOffs := MaxOffs - PhaseOffs and the
+  // Runs the push backwards: PhaseOffs := MaxPhase - PhaseOffs and the
   // direction turns round. Twice restores the filter.
   void RevDirOffs();
 };

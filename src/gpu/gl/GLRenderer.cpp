@@ -72,6 +72,7 @@ bool IsAlphaTarget(TTextureType T) { return T == tt_AlphaRenderTarget || T == tt
 
 struct TGLRenderer::TImpl {
   GLuint VAO = 0, VBO = 0, DrawFBO = 0, ReadFBO = 0;
+  GLuint CopyFBO = 0;  // the destination of surface copies, made on first use
   // Readbacks through pixel buffer objects: one per read in flight, each
   // with the fence of the pass that drew its texture and what to read,
   // reused once its bytes are taken.
@@ -277,6 +278,7 @@ void TGLRenderer::Dispose() {
     glDeleteBuffers(1, &FImpl->VBO);
     glDeleteFramebuffers(1, &FImpl->DrawFBO);
     glDeleteFramebuffers(1, &FImpl->ReadFBO);
+    if (FImpl->CopyFBO) glDeleteFramebuffers(1, &FImpl->CopyFBO);
     for (TImpl::TPackBuffer& P : FImpl->Packs) {
       if (P.Fence) glDeleteSync(P.Fence);
       glDeleteBuffers(1, &P.Name);
@@ -425,6 +427,40 @@ bool TGLRenderer::ReadWindowRows(const TRect& R) {
   uint8_t* Rows = WindowRows(R, Stride);
   if (!Rows) return false;
   return ReadTextureRect(BackBuffer, R, GL_BGRA, GL_UNSIGNED_BYTE, 4, Stride / 4, Rows);
+}
+
+bool TGLRenderer::CopyRects(TRefObject* Src, TRefObject* Dst, std::span<const TRect> SrcRects,
+                            std::span<const TRect> DstRects, int32_t Count) {
+  TGLTex* S = TexOf(dynamic_cast<T3DSurface*>(Src));
+  TGLTex* D = TexOf(dynamic_cast<T3DSurface*>(Dst));
+  if (!S || !D || S == D) return false;
+  Count = std::clamp<int32_t>(Count, 0, int32_t(std::min(SrcRects.size(), DstRects.size())));
+  Context->MakeCurrent();
+  if (!FImpl->CopyFBO) glGenFramebuffers(1, &FImpl->CopyFBO);
+  glGetError();
+  // Blits obey the scissor box; the drawing state comes back as it was.
+  const bool Scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, FImpl->ReadFBO);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, S->Name, 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FImpl->CopyFBO);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, D->Name, 0);
+  const GLenum Buffer = GL_COLOR_ATTACHMENT0;
+  glDrawBuffers(1, &Buffer);
+  for (int32_t I = 0; I < Count; ++I) {
+    const TRect& A = SrcRects[size_t(I)];
+    const TRect& B = DstRects[size_t(I)];
+    glBlitFramebuffer(A.Left, A.Top, A.Right, A.Bottom, B.Left, B.Top, B.Right, B.Bottom, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
+  const bool Ok = glGetError() == GL_NO_ERROR;
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FImpl->DrawFBO);
+  if (Scissor) glEnable(GL_SCISSOR_TEST);
+  D->Rendered = true;
+  return Ok;
 }
 
 bool TGLRenderer::ReadTextureRect(TGLTex* Tex, const TRect& R, uint32_t Format, uint32_t Type, int32_t Alignment,

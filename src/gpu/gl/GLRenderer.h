@@ -74,9 +74,12 @@ public:
   T3DTexture* CreateTexture(TTextureType TexType, const TSize& Size, const TSize& AllocSize, bool MipMaps) override;
   T3DTexture* CreateVolumeTexture(int32_t Width, int32_t Height, int32_t Depth) override;
   T3DVertexList* CreateVertexList(int32_t VertexCount, TVertexFormat Format, int32_t Param) override;
-  bool CopyRects(TRefObject*, TRefObject*, std::span<const TRect>, std::span<const TRect>, int32_t) override {
-    return false;
-  }
+  // Src and Dst are render-target surfaces of this renderer; each source
+  // rectangle goes to the destination rectangle of the same index (nearest
+  // texels, no scaling when the sizes match). False when a surface is not a
+  // texture of this back end or GL reports an error.
+  bool CopyRects(TRefObject* Src, TRefObject* Dst, std::span<const TRect> SrcRects, std::span<const TRect> DstRects,
+                 int32_t Count) override;
   bool SetMatrix(TMatrixType Kind, const TTransformMatrix& M) override;
   bool ReverseTrianglesSwitch(bool Reverse) override;
   TFloatPoint GetScreenPixelCenter() override { return {0, 0}; }

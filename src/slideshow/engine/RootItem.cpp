@@ -17,12 +17,16 @@ void TRootItem::SetMotionBlurFrames(int32_t Frames) {
 }
 
 void TRootItem::Clear() {
-  RememberItems();
   Items.clear();
   ItemOffsets.clear();
   Filter = nullptr;
   FilterChanged = false;
   Changed2 = false;
+}
+
+void TRootItem::MarkDrawn() {
+  RememberItems();
+  FilterPhase = Filter ? Filter->Phase : 0;
 }
 
 void TRootItem::SetItem(int32_t Index, TDrawItem* Item) {
@@ -34,7 +38,6 @@ void TRootItem::SetItem(int32_t Index, TDrawItem* Item) {
 
 void TRootItem::SetFilter(TKivFilter* AFilter) {
   if (AFilter && (FilterChanged || AFilter->Phase != FilterPhase)) FilterChanged = true;
-  FilterPhase = AFilter ? AFilter->Phase : 0;
   Filter = AFilter;
 }
 
@@ -138,6 +141,7 @@ void TRootItem::SetSubFrameTime(double Offset, double SavedPhase) {
 }
 
 void TRootItem::DrawTo(T3DDrawer* Drawer) {
+  MarkDrawn();
   const bool UseShader = Drawer->CanUseShader() == sha_Ok;
   const bool Unsharp = UnsharpAmount > 0 && UseShader;
   if (MotionBlurFrames < 2 || !UseShader) {

@@ -33,13 +33,15 @@ class TRootItem : public TDrawItem {
 public:
   explicit TRootItem(bool AShowHider);
 
-  bool FilterChanged = false;  // the items or the transition changed since the last frame
+  // The items or the transition's phase differ from those of the last drawn
+  // frame: every SetParams until the next draw compares with that frame.
+  bool FilterChanged = false;
   bool Changed2 = false;       // cleared with FilterChanged, reported by GetModified
   std::vector<TDrawItem*> Items;      // bottom to top, the last the overlay slot; not owned
-  std::vector<TDrawItem*> PrevItems;  // the items of the previous frame
+  std::vector<TDrawItem*> PrevItems;  // the items of the last drawn frame
   bool ShowHider = false;
   TKivFilter* Filter = nullptr;  // the transition of the frame; not owned
-  double FilterPhase = 0;
+  double FilterPhase = 0;  // the transition's phase in the last drawn frame
   double Time = 0;  // the show time of the newest visible slide
   bool InTransition = false;
   TScreenState ScreenState;  // copied in by the owner before each frame
@@ -62,6 +64,10 @@ public:
 
   void Clear();
   void RememberItems() { PrevItems = Items; }
+  // The current items and phase become what later SetParams calls compare
+  // with; DrawTo calls it (the encoder sets the time more than once before
+  // it decides to draw, and none of those calls may use up a change).
+  void MarkDrawn();
   void SetItem(int32_t Index, TDrawItem* Item);
   void SetFilter(TKivFilter* AFilter);
   void DrawHider(T3DDrawer* Drawer);

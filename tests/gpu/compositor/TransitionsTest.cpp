@@ -49,8 +49,8 @@ TDrawFilter* MakeFake(const TRect&, TRefObject*, double, double, TRefObject*) {
     }
     default: F = new TFake<TDrawFilter>;
   }
-  F->MaxOffs = 1;
-  F->InvMaxOffs = 1;
+  F->MaxPhase = 1;
+  F->InvMaxPhase = 1;
   F->Reverse = MadeReverse;
   return F;
 }
@@ -136,7 +136,7 @@ TEST_F(Transitions, FilterIsKeptForItsRectangle) {
 
 TEST(DrawFilters, PhaseClampsAndPushReverses) {
   TFake<TPushFilter> P;
-  P.MaxOffs = 2;
+  P.MaxPhase = 2;
   P.SetPhaseOffs(-1);
   EXPECT_EQ(P.PhaseOffs, 0);
   P.SetPhaseOffs(5);

@@ -96,11 +96,23 @@ TEST_F(RootItemFixture, TransitionWithAnEffect) {
   ASSERT_EQ(Root->Filter, Held[1]->Filter);
   EXPECT_EQ(Root->Filter->Phase, 500);
   EXPECT_TRUE(Root->Filter->Flag);
-  EXPECT_EQ(Root->FilterPhase, 500);
   EXPECT_EQ(Root->Time, 5500);
   EXPECT_EQ(Slide(0)->LocalTime, 5500);
   EXPECT_EQ(Slide(1)->LocalTime, 500);
   EXPECT_TRUE(Root->FilterChanged);
+  // Setting the same time again before a draw keeps the change; the drawn
+  // frame is what the next frames compare with.
+  ASSERT_TRUE(At(5500, &Overlay, true));
+  EXPECT_TRUE(Root->FilterChanged);
+  Root->MarkDrawn();
+  EXPECT_EQ(Root->FilterPhase, 500);
+  ASSERT_TRUE(At(5500, &Overlay, true));
+  EXPECT_FALSE(Root->FilterChanged);
+  ASSERT_TRUE(At(5540, &Overlay, true));
+  EXPECT_TRUE(Root->FilterChanged);
+  ASSERT_TRUE(At(5540, &Overlay, true));
+  EXPECT_TRUE(Root->FilterChanged);  // the phase moved since the drawn frame
+  Root->MarkDrawn();
 
   ASSERT_TRUE(At(6100, &Overlay));
   ASSERT_EQ(Root->GetCount(), 2);
@@ -108,7 +120,8 @@ TEST_F(RootItemFixture, TransitionWithAnEffect) {
   EXPECT_EQ(Root->GetItem(1), &Overlay);
   EXPECT_EQ(Root->Filter, nullptr);
   EXPECT_FALSE(Root->InTransition);
-  // The same frame again changes nothing.
+  // The same frame again, once drawn, changes nothing.
+  Root->MarkDrawn();
   ASSERT_TRUE(At(6100, &Overlay));
   EXPECT_FALSE(Root->FilterChanged);
 }

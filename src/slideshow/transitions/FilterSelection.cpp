@@ -1,0 +1,110 @@
+#include "slideshow/transitions/FilterSelection.h"
+
+#include <cstddef>
+
+#include "slideshow/engine/KivTypes.h"
+#include "slideshow/transitions/FrontFilters.h"
+#include "slideshow/transitions/PlainFilters.h"
+
+TGetSlideFilterFunc GetSlideFilter = nullptr;
+
+namespace {
+
+// The first set flag among Order (indices into Flags), or -1.
+int32_t SelFirst(const std::vector<bool>& Flags, std::initializer_list<int32_t> Order) {
+  int32_t K = 0;
+  for (const int32_t I : Order) {
+    if (Flags[size_t(I)]) return K;
+    ++K;
+  }
+  return -1;
+}
+
+TDrawFilter* SelNew(TKivEffect* E, TRefObject* Owner) {
+  const std::vector<bool>& F = E->Flags;
+  const std::vector<int32_t>& IP = E->IntParams;
+  switch (E->Kind) {
+    case 1: return new TAlphaFilter;
+    case 3: {
+      if (F.size() < 5 || IP.size() < 2) return nullptr;
+      const float Cx = float((long double)(IP[0]) * 0.01L), Cy = float((long double)(IP[1]) * 0.01L);
+      TCommonFilter* C = nullptr;
+      switch (SelFirst(F, {2, 3, 4})) {
+        case 0: return new TCircleFilter(Cx, Cy, F[0]);
+        case 1: C = new TRhombFilter(Cx, Cy); break;
+        case 2: C = new TSquareFilter(Cx, Cy); break;
+        default: return nullptr;
+      }
+      C->Reverse = F[0];
+      return C;
+    }
+    case 4: {
+      if (F.size() < 8) return nullptr;
+      const auto Lines = [](TCommonFilter* C, bool Rev) {
+        C->Reverse = Rev;
+        return C;
+      };
+      switch (SelFirst(F, {0, 1, 2, 3, 4, 5, 6, 7})) {
+        case 0: return Lines(new THLines(0.5f, 0.5f), true);
+        case 1: return Lines(new TVLines(0.5f, 0.5f), true);
+        case 2: return TDiagLines::CreateEx(8, 1);
+        case 3: return TDiagLines::CreateEx(8, 3);
+        case 4: return Lines(new THLines(0.5f, 0.5f), false);
+        case 5: return Lines(new TVLines(0.5f, 0.5f), false);
+        case 6: return TDiagLines::CreateEx(8, 2);
+        case 7: return TDiagLines::CreateEx(8, 4);
+        default: return nullptr;
+      }
+    }
+    case 5: {
+      if (F.size() < 8) return nullptr;
+      switch (SelFirst(F, {0, 1, 2, 3, 4, 5, 6, 7})) {
+        case 0: return TDiagLines::CreateEx(10, 2);
+        case 1: return new TVLines(0, 1);
+        case 2: return TDiagLines::CreateEx(10, 3);
+        case 3: return new THLines(1, 0);
+        case 4: return new THLines(0, 0);
+        case 5: return TDiagLines::CreateEx(10, 4);
+        case 6: return new TVLines(0, 0);
+        case 7: return TDiagLines::CreateEx(10, 1);
+        default: return nullptr;
+      }
+    }
+    case 6: {
+      if (IP.size() < 4) return nullptr;
+      auto* M = new TRandomFilter(IP[0], IP[1], uint32_t(IP[3]));
+      M->Spread = IP[2] >= 100 ? 1000.0f : float(IP[2]);
+      return M;
+    }
+    case 7:
+    case 8: {
+      if (F.size() < 4) return nullptr;
+      static const int32_t Dirs[] = {2, 4, 1, 3};
+      const int32_t K = SelFirst(F, {0, 1, 2, 3});
+      if (K < 0) return nullptr;
+      if (E->Kind == 7) return new TPushSlideFilter(Dirs[K]);
+      return new TSlideFilter(Dirs[K]);
+    }
+    // Hour hand, curling, flip and swap are drawn by the compound
+    // transitions; until then the incoming slide is shown.
+    case 2:
+    case 9:
+    case 10:
+    case 11: return nullptr;
+    case 12:
+      if (GetSlideFilter) return GetSlideFilter(Owner, E);
+      return new TAlphaFilter;
+    default: return new TAlphaFilter;
+  }
+}
+
+}  // namespace
+
+TDrawFilter* GetEffectFilter(const TRect& R, TKivEffect* Effect, double EffectTime, double SmoothLine,
+                             TRefObject* Owner) {
+  if (!Effect) return nullptr;
+  TDrawFilter* F = SelNew(Effect, Owner);
+  if (!F) return nullptr;
+  F->Init(R, float(EffectTime), float((R.Right - R.Left) * SmoothLine));
+  return F;
+}

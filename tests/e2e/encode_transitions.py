@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Two-slide projects with transitions encoded by `videoconverter -encoder`.
+
+A red slide of 3000 ms, then a blue one with a 2000 ms transition into it,
+encoded at 25 frames per second (64 x 48, H.264 4:2:0) without a window. The
+"dissolve" follows ffmpeg's xfade fade of the same two colours frame by
+frame from 3000 to 5000 ms (its centre (128, 0, 128) at 4000 ms); every other
+transition kind drawn is probed at half phase against its xfade reference,
+away from the front, where 4:2:0 blurs the colours. The references are made
+by ffmpeg at test time.
+
+    encode_transitions.py <videoconverter>
+"""
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+W, H = 64, 48
+FRAME = W * H * 3
+
+
+def fail(text):
+    print(f"encode transitions: {text}", file=sys.stderr)
+    raise SystemExit(1)
+
+
+def project(effect):
+    return ("[Main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=48\n"
+            "[Times]\nopt_slidescount=2\nopt_synchpos1=3000\nopt_synchpos2=8000\n"
+            "[Slide1]\nbstyle=1\nbcolor=255\nobject TheEffect:AnEffect\n  ref=quick\n  time=1000\nend\n"
+            "[Slide2]\nbstyle=1\nbcolor=16711680\nobject TheEffect:AnEffect\n  time=2000\n" + effect + "end\n")
+
+
+def frames(data):
+    return [data[i:i + FRAME] for i in range(0, len(data) - FRAME + 1, FRAME)]
+
+
+def encode(prog, scratch, name, effect, env):
+    kiv = os.path.join(scratch, name + ".kiv")
+    out = os.path.join(scratch, name + ".mp4")
+    with open(kiv, "w") as f:
+        f.write(project(effect))
+    params = f"{kiv}|0|{out}|||||||{W}|{H}|aac|libx264|230|25|1|128|44100|0|64|-crf|-preset ultrafast|[{W}x{H}, 23]"
+    done = subprocess.run([prog, "-encoder", params], env=env, capture_output=True, timeout=500)
+    if done.returncode != 0 or not os.path.exists(out):
+        fail(f"{name}: the encoder ended with {done.returncode}: {done.stderr.decode(errors='replace')[-2000:]}")
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", out, "-map", "0:v", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
+    got = frames(raw)
+    if len(got) != 200:
+        fail(f"{name}: {len(got)} frames, want 200")
+    return got
+
+
+def reference(transition):
+    """xfade's frames from red to blue starting at 3000 ms (frame 75)."""
+    graph = (f"[0]format=gbrp[a];[1]format=gbrp[b];[a][b]xfade=transition={transition}:duration=2:offset=3,"
+             "format=rgb24")
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                          f"color=c=0xFF0000:s={W}x{H}:r=25:d=8", "-f", "lavfi", "-i",
+                          f"color=c=0x0000FF:s={W}x{H}:r=25:d=8", "-filter_complex", graph, "-f", "rawvideo", "-"],
+                         check=True, capture_output=True).stdout
+    return frames(raw)
+
+
+def pixel(frame, x, y):
+    i = (y * W + x) * 3
+    return frame[i], frame[i + 1], frame[i + 2]
+
+
+def close(a, b, tol):
+    return all(abs(p - q) <= tol for p, q in zip(a, b))
+
+
+def main():
+    prog = sys.argv[1]
+    if not shutil.which("ffmpeg"):
+        fail("ffmpeg is missing (tools/setup.sh installs it)")
+    scratch = tempfile.mkdtemp(prefix="vc-transitions.")
+    try:
+        run(prog, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def run(prog, scratch):
+    home = os.path.join(scratch, "home")
+    os.makedirs(home)
+    env = dict(os.environ, VC_HEADLESS="1", HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"))
+    env.pop("DISPLAY", None)
+
+    # The dissolve, frame by frame: before, through and after the transition.
+    got = encode(prog, scratch, "dissolve", "  ref=dissolve\n", env)
+    ref = reference("fade")
+    if not close(pixel(got[100], W // 2, H // 2), (128, 0, 128), 3):
+        fail(f"dissolve at 4000 ms: centre {pixel(got[100], W // 2, H // 2)}, want (128, 0, 128)")
+    for k in range(70, 130):
+        g, r = pixel(got[k], W // 2, H // 2), pixel(ref[k], W // 2, H // 2)
+        if not close(g, r, 3):
+            fail(f"dissolve frame {k} ({k * 40} ms): centre {g}, xfade fade {r}")
+
+    # Every other kind at half phase against xfade, away from its front.
+    cx, cy = W / 2, H / 2
+    cases = [
+        ("page", "  ref=page\n  smoothline=0\n  direction=00010000\n", "wipeleft",
+         lambda x, y: x - W / 2),
+        ("push", "  ref=push\n  direction=0100\n", "slideleft", lambda x, y: x - W / 2),
+        ("slide", "  ref=slide\n  direction=0100\n", "custom:expr='if(gte(X,P*W),B,A)'", lambda x, y: x - W / 2),
+        ("gates", "  ref=gates\n  smoothline=0\n  direction=00001000\n",
+         "custom:expr='if(lte(abs(X-W/2),(1-P)*W/2),B,A)'", lambda x, y: abs(x - cx) - cx / 2),
+        ("circle", "  ref=shapes\n  smoothline=0\n  action=01\n  direction=100\n  centerx=50\n  centery=50\n",
+         "custom:expr='if(lte(hypot(X-W/2,Y-H/2),(1-P)*hypot(W/2,H/2)),B,A)'",
+         lambda x, y: math.hypot(x - cx, y - cy) - math.hypot(cx, cy) / 2),
+    ]
+    for name, effect, transition, front in cases:
+        got = encode(prog, scratch, name, effect, env)[100]
+        ref = reference(transition)[100]
+        probed = 0
+        for y in range(H):
+            for x in range(W):
+                if abs(front(x + 0.5, y + 0.5)) <= 4:
+                    continue
+                probed += 1
+                if not close(pixel(got, x, y), pixel(ref, x, y), 6):
+                    fail(f"{name} at half phase, pixel {x},{y}: {pixel(got, x, y)}, xfade {pixel(ref, x, y)}")
+        if probed < W * H // 2:
+            fail(f"{name}: only {probed} pixels probed")
+    print("encode transitions: passed")
+
+
+if __name__ == "__main__":
+    main()
