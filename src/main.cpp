@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   InstallKivConverter1();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
+  InstallGifFrameSource();
   InstallClipObjects();
   // After the image units: the packed shows' colour tables come before the
   // colour-management transforms.
