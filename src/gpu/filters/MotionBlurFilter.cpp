@@ -32,12 +32,6 @@ void TMotionBlurFilter::Dispose() {
   TCommonFilter::Dispose();
 }
 
-void TMotionBlurFilter::SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect) {
-  FAmount = Amount;
-  FRect = Rect;
-  FClipRect = ClipRect;
-}
-
 void TMotionBlurFilter::Draw(TCustomTexture* Src, const TScreenState& State) {
   const double Decay = FAmount > 0 ? FAmount : 1;
   const int32_t Sw = Src->Size.cx, Sh = Src->Size.cy;

@@ -15,8 +15,7 @@ public:
   TRenderTargetTexture* FAccum = nullptr;  // the last combined frame, from the pool
 
   void Init() override;
-  // Amount: the decay (the accumulation is divided by it).
-  void SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect);
+  // SetParams (the base's): Amount is the decay (the accumulation is divided by it).
   void Draw(TCustomTexture* Src, const TScreenState& State) override;
 
 protected:

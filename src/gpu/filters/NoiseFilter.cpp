@@ -21,12 +21,6 @@ void TNoiseFilter::Dispose() {
   TCommonFilter::Dispose();
 }
 
-void TNoiseFilter::SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect) {
-  FAmount = Amount;
-  FRect = Rect;
-  FClipRect = ClipRect;
-}
-
 void TNoiseFilter::Draw(TCustomTexture* Src, const TScreenState& State) {
   const double Grain = std::max(1.0, FAmount);
   SetFilterShader(FScreen, FNoiseShader);

@@ -13,8 +13,7 @@ public:
   TShader* FNoiseShader = nullptr;
 
   void Init() override;
-  // Amount: the grain size in pixels.
-  void SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect);
+  // SetParams (the base's): Amount is the grain size in pixels.
   void Draw(TCustomTexture* Src, const TScreenState& State) override;
 
 protected:

@@ -22,12 +22,6 @@ void TPixelizationFilter::Dispose() {
   TCommonFilter::Dispose();
 }
 
-void TPixelizationFilter::SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect) {
-  FAmount = Amount;
-  FRect = Rect;
-  FClipRect = ClipRect;
-}
-
 void TPixelizationFilter::Draw(TCustomTexture* Src, const TScreenState& State) {
   const double Block = std::max(1.0, FAmount);
   const int32_t Sw = Src->Size.cx, Sh = Src->Size.cy;

@@ -15,8 +15,7 @@ public:
   TShader* FPixelShader = nullptr;
 
   void Init() override;
-  // Amount: the block size in pixels.
-  void SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect);
+  // SetParams (the base's): Amount is the block size in pixels.
   void Draw(TCustomTexture* Src, const TScreenState& State) override;
 
 protected:

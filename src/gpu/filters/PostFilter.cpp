@@ -112,6 +112,12 @@ void TCommonFilter::Init() {
   FTargets->SetSize({FScreenRect.Right, FScreenRect.Bottom});
 }
 
+void TCommonFilter::SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect) {
+  FAmount = Amount;
+  FRect = Rect;
+  FClipRect = ClipRect;
+}
+
 void TCommonFilter::Dispose() {
   TRefObject::Free(std::exchange(FTargets, nullptr));
   TRefObject::Dispose();

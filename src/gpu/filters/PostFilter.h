@@ -81,6 +81,9 @@ public:
 
   // Takes the view size of the screen's current state; sizes the pool.
   virtual void Init();
+  // Stores the three parameters unchanged (the filters with no others use
+  // this; the rest have their own).
+  void SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect);
   virtual void Draw(TCustomTexture* Src, const TScreenState& State) = 0;
 
 protected:
