@@ -57,6 +57,8 @@ BENCH_PACKAGES=(
   libcairo2-dev
   # The encoding anchor (bench/anchor.sh) times the converter against it.
   handbrake-cli bc
+  # WebP stills through FFmpeg are timed beside libwebp's own decode.
+  libwebp-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
