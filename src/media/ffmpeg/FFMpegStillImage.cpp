@@ -199,8 +199,26 @@ bool TFFMpegStillImageDecoder::GetTileBitmap(int32_t Index, TSysBitmap* Bitmap) 
   if (!T || !Bitmap || !T->Frame || Bitmap->Width != T->Width || Bitmap->Height != T->Height) return false;
   // The frame's own format: the stream's may be unset before decoding.
   const int32_t F = T->Frame->format >= 0 ? T->Frame->format : T->PixelFormat;
-  return Bitmap->PixelFormat->BytesPerPixel == 4 ? AVPictureToRGBA(Bitmap, T->Frame, F, Convertor)
-                                                  : AVPictureToRGB(Bitmap, T->Frame, F, Convertor);
+  const bool Four = Bitmap->PixelFormat->BytesPerPixel == 4;
+  if (Bitmap->Stride != 0 && F >= 0) {
+    // Rows evenly spaced (bottom-up ones too): swscale writes them in place,
+    // every source format alike (its unscaled converters are the fast road
+    // for a whole picture).
+    const int32_t Dst = Four ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    if (!Convertor)
+      Convertor = new TFFVideoFormatConvertor(Dst, SWS_BICUBIC);
+    else
+      Convertor->SetDstFormat(Dst, SWS_BICUBIC);
+    Convertor->InitPicture({Bitmap->Width, Bitmap->Height});
+    Convertor->SetPicturePlane(0, Bitmap->Pixels8(0), Bitmap->Stride);
+    return Convertor->ConvertFrame(T->Frame, F);
+  }
+  return Four ? AVPictureToRGBA(Bitmap, T->Frame, F, Convertor) : AVPictureToRGB(Bitmap, T->Frame, F, Convertor);
+}
+
+bool TFFMpegStillImageDecoder::CoversWholePicture() const {
+  return Tiles.size() == 1 && Tiles[0].X == OffsetX && Tiles[0].Y == OffsetY && Tiles[0].Width == Width &&
+         Tiles[0].Height == Height;
 }
 
 bool TFFMpegStillImageDecoder::ComposeBitmap(TSysBitmap* Bitmap) {
@@ -267,7 +285,7 @@ TMipLevelResult TFFMpegBitmapStore::GetOriginal(int32_t Level) {
     Bitmap = AllocSysBitmap(Decoder->Width, Decoder->Height, Decoder->HasAlpha ? PF_BGRA8 : PF_BGR8);
     if (Bitmap) {
       // What no tile covers stays transparent black.
-      ClearBitmap(Bitmap);
+      if (!Decoder->CoversWholePicture()) ClearBitmap(Bitmap);
       if (!Decoder->ComposeBitmap(Bitmap)) TRefObject::Free(std::exchange(Bitmap, nullptr));
     }
   }

@@ -70,6 +70,8 @@ public:
   bool DecodeAllTiles();
   // The tile's picture into a bitmap of exactly its size (24 or 32 bits).
   bool GetTileBitmap(int32_t Index, TSysBitmap* Bitmap);
+  // One tile exactly covers the picture.
+  bool CoversWholePicture() const;
   // Every decoded tile into a Width x Height bitmap; parts no tile covers
   // are left as they are. True when a tile was drawn.
   bool ComposeBitmap(TSysBitmap* Bitmap);
