@@ -328,7 +328,9 @@ bool TGifVideoSource::GetFrameYUV(TYUVImage* Image) {
   if (!Image || !Image->IsRGBA || Image->Width != ScreenWidth || Image->Height != ScreenHeight) return false;
   TSysBitmap* Plane = Image->LockTexture(fc_alpha);
   if (!Plane) return false;
-  bool Ok = Plane->Width == ScreenWidth && Plane->Height == ScreenHeight && Compose(RequestedFrame());
+  // A plane allocated with a margin takes the picture at its top-left.
+  bool Ok = Plane->Width >= ScreenWidth && Plane->Height >= ScreenHeight &&
+            Plane->PixelFormat->BytesPerPixel == 4 && Compose(RequestedFrame());
   if (Ok) Plane->AssignPixels(Rect(0, 0, ScreenWidth, ScreenHeight), FCanvas, {0, 0});
   Image->UnLockTexture(fc_alpha, Plane);
   return Ok;

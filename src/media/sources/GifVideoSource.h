@@ -66,7 +66,8 @@ public:
   // The requested frame into a bitmap of the screen's size (any format).
   bool GetFrameRGB(TSysBitmap* Bitmap) override;
   // The requested frame into the fc_alpha plane of a four-channel image of
-  // the screen's size.
+  // the screen's size (at the top-left of a plane with a margin; a smaller
+  // plane is refused).
   bool GetFrameYUV(TYUVImage* Image) override;
 
   // The GIF frame shown at T ms of the animation (loops and the stop after

@@ -54,7 +54,11 @@ bool SameGifPicture(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B
 // A four-channel picture held in one bitmap.
 class TGifRgbaImage : public TYUVImage {
 public:
-  TGifRgbaImage(int32_t W, int32_t H) : TYUVImage(W, H), Plane(AllocSysBitmap(W, H, PF_BGRA8)) { IsRGBA = true; }
+  // The plane may be allocated with a margin (PW x PH).
+  TGifRgbaImage(int32_t W, int32_t H, int32_t PW = 0, int32_t PH = 0)
+      : TYUVImage(W, H), Plane(AllocSysBitmap(PW ? PW : W, PH ? PH : H, PF_BGRA8)) {
+    IsRGBA = true;
+  }
   TSysBitmap* Plane;
   TSysBitmap* LockTexture(TFrameComponent C) override { return C == fc_alpha ? Plane : nullptr; }
   bool UnLockTexture(TFrameComponent, TSysBitmap*) override { return true; }
@@ -163,6 +167,14 @@ TEST_F(GifSource, EveryFrameEqualsCoalesceForwardAndBackward) {
   EXPECT_TRUE(SameGifPicture(GifCanvasRGBA(Image->Plane), Want[3]));
   TRef<TGifRgbaImage> Small = TRef<TGifRgbaImage>::Adopt(new TGifRgbaImage(20, 30));
   EXPECT_FALSE(Forward->GetFrameYUV(Small.Get()));
+  TRef<TGifRgbaImage> Short = TRef<TGifRgbaImage>::Adopt(new TGifRgbaImage(40, 30, 40, 29));
+  EXPECT_FALSE(Forward->GetFrameYUV(Short.Get()));
+  TRef<TGifRgbaImage> Margin = TRef<TGifRgbaImage>::Adopt(new TGifRgbaImage(40, 30, 48, 32));
+  for (int32_t Y = 0; Y < 32; ++Y) std::memset(Margin->Plane->Pixels8(Y), 0x5A, 48 * 4);
+  ASSERT_TRUE(Forward->GetFrameYUV(Margin.Get()));
+  EXPECT_EQ(Margin->Plane->Pixels8(31)[47 * 4], 0x5A);  // the margin is left alone
+  EXPECT_EQ(Margin->Plane->Pixels8(0)[40 * 4], 0x5A);
+  EXPECT_EQ(std::memcmp(Margin->Plane->Pixels8(0), Image->Plane->Pixels8(0), 40 * 4), 0);
 }
 
 TEST_F(GifSource, TimingAndLoops) {
