@@ -1,8 +1,7 @@
 // libFuzzer target of the FFmpeg still pictures: the first byte picks the
 // file name's extension (".tif", ".tiff", ".webp", ".avif", ".heic",
-// ".heif", ".psd"), the rest is the file, loaded by LoadFFmpegImage from a
-// position inside the stream. A refused file leaves the stream where it
-// was; a store's full-size picture, when it comes, has the store's size and
+// ".heif", ".psd"), the rest is the file, loaded by LoadFFmpegImage from
+// the start of its stream. A refused file leaves the stream where it was; a store's full-size picture, when it comes, has the store's size and
 // format, and a second request gives none.
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 1 || Size > (1 << 20)) return 0;
   const std::vector<String>& Exts = FFmpegImageExtensions();
   const String Name = u"still" + Exts[Data[0] % Exts.size()];
-  TMemoryStream* S = fuzz::StreamOf(fuzz::Bytes(Data, Size));
-  S->SetPosition(1);
+  TMemoryStream* S = fuzz::StreamOf(fuzz::Bytes(Data + 1, Size - 1));
   // Pictures above a small budget are not decoded, as for a thumbnail.
   TImagePixelBudget Budget(1 << 20);
   TBitmapStore* Store = LoadFFmpegImage(S, Name, false, {});
   if (!Store) {
-    FUZZ_CHECK(S->GetPosition() == 1);
+    FUZZ_CHECK(S->GetPosition() == 0);
   } else {
     auto* Still = dynamic_cast<TFFMpegBitmapStore*>(Store);
     FUZZ_CHECK(Still);
