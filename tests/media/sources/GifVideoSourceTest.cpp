@@ -281,6 +281,17 @@ TEST_F(GifSource, StillAndBrokenGifsAreRefused) {
   EXPECT_TRUE(Short->Compose(0));
 }
 
+TEST_F(GifSource, ProbedLikeAVideoFile) {
+  // What the project builder learns of a looping GIF before any project
+  // exists: through the hooks and the probe cache.
+  const TVideoParams P = GetVideoFileParams(SysPathToString(Mixed("0")));
+  EXPECT_EQ(P.Codec, u"GIF");
+  EXPECT_EQ(P.Size, (TSize{40, 30}));
+  EXPECT_EQ(P.FrameCount, 1000000);
+  EXPECT_EQ(P.LoopTime, 600);
+  EXPECT_NEAR(P.FPS, 1000.0 / 30, 1e-9);
+}
+
 TEST_F(GifSource, HookChain) {
   EXPECT_TRUE(CheckVideoFunc(u"A.GIF"));
   EXPECT_TRUE(CheckVideoFunc(u"yes.mp4"));
