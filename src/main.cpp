@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
   InstallUserEffects();
   InstallSyncFunctions();
   InstallFFmpegFrameSource();
+  InstallGifFrameSource();
   InstallClipObjects();
   InstallTransitions();
   // After the image units: the packed shows' colour tables come before the

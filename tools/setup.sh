@@ -36,12 +36,17 @@ PACKAGES=(
   # FFmpeg 5.1: the headers the media layer is built against (the libraries
   # are bound at run time by soname).
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+  # HEIC, HEIF and AVIF pictures: libheif (its libde265, dav1d and aom
+  # decoders come with libheif1), linked into the program.
+  libheif-dev
 )
 # FFmpeg's command-line tool makes the test clips and the GPU tests' reference
 # frames at test time, and the sample clip `tools/run.sh` converts when it is
 # given no file. Installed for the tests unless VC_TESTS=0 says none are built,
 # and when VC_SAMPLE=1 asks for the sample.
-CLIP_PACKAGES=(ffmpeg)
+# heif-enc, heif-convert and avifenc/avifdec write and decode the HEIF and
+# AVIF test pictures.
+CLIP_PACKAGES=(ffmpeg libheif-examples libavif-bin)
 if [ "${VC_TESTS:-1}" != "0" ] || [ "${VC_SAMPLE:-0}" = "1" ]; then
   PACKAGES+=("${CLIP_PACKAGES[@]}")
 fi
@@ -54,6 +59,8 @@ BENCH_PACKAGES=(
   libcairo2-dev
   # The encoding anchor (bench/anchor.sh) times the converter against it.
   handbrake-cli bc
+  # WebP stills through FFmpeg are timed beside libwebp's own decode.
+  libwebp-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")

@@ -16,12 +16,6 @@ void TNormalMapEnlargeFilter::Dispose() {
   TCommonFilter::Dispose();
 }
 
-void TNormalMapEnlargeFilter::SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect) {
-  FAmount = Amount;
-  FRect = Rect;
-  FClipRect = ClipRect;
-}
-
 void TNormalMapEnlargeFilter::Draw(TCustomTexture* Src, const TScreenState& State) {
   const double R = FAmount / 2;
   const float Dx = float(FRect.Left), Dy = float(FRect.Top);

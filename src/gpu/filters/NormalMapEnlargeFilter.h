@@ -14,8 +14,7 @@ public:
   TShader* FPremulShader = nullptr;
 
   void Init() override;
-  // Amount: the enlargement factor.
-  void SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect);
+  // SetParams (the base's): Amount is the enlargement factor.
   // Leaves the screen state it last set.
   void Draw(TCustomTexture* Src, const TScreenState& State) override;
 

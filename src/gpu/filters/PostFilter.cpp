@@ -112,6 +112,12 @@ void TCommonFilter::Init() {
   FTargets->SetSize({FScreenRect.Right, FScreenRect.Bottom});
 }
 
+void TCommonFilter::SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect) {
+  FAmount = Amount;
+  FRect = Rect;
+  FClipRect = ClipRect;
+}
+
 void TCommonFilter::Dispose() {
   TRefObject::Free(std::exchange(FTargets, nullptr));
   TRefObject::Dispose();
@@ -129,3 +135,9 @@ void TCommonFilter::ApplyOutputState(const TScreenState& State, bool ClipViewpor
 }
 
 }  // namespace Dev3DFilters2
+
+void DrawFilterOutput(T3DScreen* Screen, TCustomTexture* Texture, int32_t Sw, int32_t Sh, const TScreenState& State) {
+  const int32_t L = State.ViewRect.Left, T = State.ViewRect.Top;
+  SetFilterState(Screen, {0, 0, Sw, Sh}, {L, T, L + Sw, T + Sh}, {0, 0, float(Sw), float(Sh)}, {float(L), float(T)});
+  DrawFilterQuad(Screen, Texture, {0, 0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, float(Sw), float(Sh)});
+}

@@ -57,6 +57,9 @@ void SetFilterUniform(T3DScreen* Screen, int32_t Index, float X, float Y = 0, fl
 // The quad of Texture's texel rectangle R with texel Center at P.
 void DrawFilterQuad(T3DScreen* Screen, TCustomTexture* Texture, const T3DPoint& P, const TFloatPoint& Center,
                     const T3DVector& XAxis, const T3DVector& YAxis, const TFloatRect& R);
+// The output draw of a Sw x Sh result: Texture's (0, 0, Sw, Sh) 1:1 at the
+// corner of State's view.
+void DrawFilterOutput(T3DScreen* Screen, TCustomTexture* Texture, int32_t Sw, int32_t Sh, const TScreenState& State);
 // The whole of Texture (its logical size) as a float rectangle.
 TFloatRect WholeRect(TCustomTexture* Texture);
 
@@ -78,6 +81,9 @@ public:
 
   // Takes the view size of the screen's current state; sizes the pool.
   virtual void Init();
+  // Stores the three parameters unchanged (the filters with no others use
+  // this; the rest have their own).
+  void SetParams(double Amount, const TRect& Rect, const TFloatRect& ClipRect);
   virtual void Draw(TCustomTexture* Src, const TScreenState& State) = 0;
 
 protected:

@@ -129,7 +129,7 @@ struct TProgramText {
 };
 
 // The fragment stages, each from the shared pieces it needs and its main.
-const std::array<TProgramText, 30> Programs = {{
+const std::array<TProgramText, 32> Programs = {{
     {"UNSHARPSHADER", {R"(
 uniform sampler2D texture0;
 void main() {
@@ -208,6 +208,32 @@ void main() {
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 void main() { fragColor = (texture(texture0, vTexpos.xy) + texture(texture1, vTexpos.xy) * u0.x) * u0.y; }
+)"}},
+    {"PIXELIZE", {R"(
+uniform sampler2D texture0;
+// u0.xy: blocks across the allocated texture. Each pixel takes the texel at
+// the top-left corner of its block.
+void main() {
+  vec2 corner = floor(vTexpos.xy * u0.xy) / u0.xy;
+  fragColor = texture(texture0, corner + 0.5 / vec2(textureSize(texture0, 0)));
+}
+)"}},
+    {"NOISE", {R"(
+uniform sampler2D texture0;
+// u0.x: 1 / grain size in pixels; u0.yzw: seeds. A grain of +-10% in
+// steps of whole grains, the same offset on all three channels; alpha is
+// kept and the colour stays premultiplied.
+uint NoiseHash(uint x) {
+  x ^= x >> 16; x *= 0x7feb352du; x ^= x >> 15; x *= 0x846ca68bu; x ^= x >> 16;
+  return x;
+}
+void main() {
+  vec4 c = texture(texture0, vTexpos.xy);
+  uvec2 cell = uvec2(floor(vTexpos.xy * vec2(textureSize(texture0, 0)) * u0.x));
+  uint h = NoiseHash(cell.x ^ NoiseHash(cell.y ^ NoiseHash(uint(u0.y) ^ NoiseHash(uint(u0.z) ^ NoiseHash(uint(u0.w))))));
+  float n = (float(h & 0xFFFFu) / 65535.0 - 0.5) * 0.2;
+  fragColor = vec4(clamp(c.rgb + n * c.a, 0.0, c.a), c.a);
+}
 )"}},
     {"BOXBLUR", {BoxSums, R"(
 uniform sampler2D texture0;

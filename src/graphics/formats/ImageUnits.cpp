@@ -6,6 +6,7 @@
 #include "graphics/formats/BmpLoader.h"
 #include "graphics/formats/GfxLoader.h"
 #include "graphics/formats/GifLoader.h"
+#include "graphics/formats/HeifLoader.h"
 #include "graphics/formats/JpegBitmapStore.h"
 #include "graphics/formats/PngLoader.h"
 #include "graphics/images/FastDIB.h"
@@ -40,8 +41,9 @@ void InstallImageUnits() {
   RegisterImageLoader(&LoadPngStore, {u".png"});
   RegisterColorProfileLoader(&LoadPngColorProfile, {u".png"});
   RegisterImageLoader(&LoadBmpStore, {u".bmp", u".dib"});
-  // Audio previews, video previews and media stills take their slots here
-  // when they are built.
+  // Audio previews and video previews take their slots here when they are
+  // built; the FFmpeg stills go in front of the GIF loader, after these.
+  RegisterImageLoader(&LoadHeifStore, {u".heic", u".heif", u".avif"});
   RegisterImageLoader(&LoadGifStore, {u".gif"});
   RegisterImageLoader(&LoadGifFirstFrameStore, {u".gif_first_frame"});
   RegisterImageLoader(&LoadGifAtlasStore, {u".gif|framesatlas"});

@@ -1,4 +1,5 @@
 #include "media/ffmpeg/FFMpegAudioSource.h"
+#include "media/ffmpeg/FFMpegStillImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,7 +342,13 @@ void InstallFFMpegAudio() {
   GetAudioConverterFunc = GetFFMpegAudioConverter;
 }
 
-void InstallFFmpegMedia() { InstallFFMpegAudio(); }
+void InstallFFmpegMedia() {
+  static bool Installed = false;
+  InstallFFMpegAudio();
+  if (Installed) return;
+  Installed = true;
+  RegisterFFmpegImageLoader(FFmpegImageExtensions());
+}
 
 bool StartFFmpeg(uint32_t Libraries) { return FFmpegInit(TLibraries(Libraries)); }
 

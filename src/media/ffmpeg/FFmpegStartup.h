@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// Installs the audio engine's FFmpeg source and converter hooks (before other
-// threads run).
+// Installs the audio engine's FFmpeg source and converter hooks and the
+// FFmpeg still pictures in the image loader registry, in front of the GIF
+// loader (after InstallImageUnits, before other threads run).
 void InstallFFmpegMedia();
 // FFmpegInit for a library mask given as a plain number.
 bool StartFFmpeg(uint32_t Libraries);

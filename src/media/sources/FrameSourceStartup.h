@@ -5,3 +5,7 @@
 // Registers the open and check hooks of the FFmpeg frame source (before
 // other threads run).
 void InstallFFmpegFrameSource();
+// Chains the animated GIF source's open and check hooks in front of those
+// installed (the FFmpeg source's, whose hooks it calls for other names):
+// call after InstallFFmpegFrameSource.
+void InstallGifFrameSource();

@@ -213,7 +213,7 @@ protected:
 
 TEST_F(EffectPrograms, EveryProgramCompiles) {
   auto Names = EffectProgramNames();
-  EXPECT_EQ(Names.size(), 30u);
+  EXPECT_EQ(Names.size(), 32u);  // PIXELIZE and NOISE serve the pixelization and noise filters
   for (const char* Dropped : {"SIMPLEBLUR", "SIMPLEBLURANDMIX", "ADD", "MAX", "CHROMAKEY", "COLORGRADECHROMAKEY",
                               "COLORGRADECHROMADEINTER"})
     EXPECT_EQ(FindEffectProgram(Dropped), nullptr) << Dropped;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/MemoryStream.h"
+#include "StillPictures.h"
 #include "graphics/core/Bitmap.h"
 
 // W x H pixels with many colours and, when Alpha, varying alpha.
@@ -48,14 +49,4 @@ inline std::vector<uint8_t> MagickRGBA(const std::string& Path, const std::strin
 }
 
 // The bitmap converted to BGRA8 and laid out as RGBA bytes.
-inline std::vector<uint8_t> AsRGBA(TBitmap* B) {
-  TRef<TBitmap> C = TRef<TBitmap>::Adopt(ConvertBitmap(B, PF_BGRA8, TDirectBitmap::Class()));
-  std::vector<uint8_t> Out;
-  auto* D = static_cast<TDirectBitmap*>(C.Get());
-  for (int32_t Y = 0; Y < D->Height; ++Y)
-    for (int32_t X = 0; X < D->Width; ++X) {
-      const TFColorA P = D->Row32(Y)[X];
-      Out.insert(Out.end(), {P.R, P.G, P.B, P.A});
-    }
-  return Out;
-}
+inline std::vector<uint8_t> AsRGBA(TBitmap* B) { return StillBitmapRGBA(B); }

@@ -1,5 +1,6 @@
 // The install routine: registry order, the allocation chain and the image
 // hooks of the resource container.
+#include "graphics/formats/HeifLoader.h"
 #include "graphics/formats/ImageUnits.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,16 @@ TEST(ImageUnits, LoadersInTableOrderAndChainHead) {
   InstallImageUnits();
   InstallImageUnits();  // idempotent
   const auto& R = ImageLoaders();
-  ASSERT_EQ(R.size(), 7u);
+  ASSERT_EQ(R.size(), 8u);
   EXPECT_EQ(R[0].Extensions, (std::vector<String>{u".qzgfx", u".bmp", u".dib", u".png", u".gif|framesatlas"}));
   EXPECT_EQ(R[1].Extensions, (std::vector<String>{u".jpg", u".jpeg", u".jpe", u".jfif"}));
   EXPECT_EQ(R[2].Extensions, (std::vector<String>{u".png"}));
   EXPECT_EQ(R[3].Extensions, (std::vector<String>{u".bmp", u".dib"}));
-  EXPECT_EQ(R[4].Extensions, (std::vector<String>{u".gif"}));
-  EXPECT_EQ(R[5].Extensions, (std::vector<String>{u".gif_first_frame"}));
-  EXPECT_EQ(R[6].Extensions, (std::vector<String>{u".gif|framesatlas"}));
+  EXPECT_EQ(R[4].Extensions, (std::vector<String>{u".heic", u".heif", u".avif"}));
+  EXPECT_EQ(R[4].Load, &LoadHeifStore);
+  EXPECT_EQ(R[5].Extensions, (std::vector<String>{u".gif"}));
+  EXPECT_EQ(R[6].Extensions, (std::vector<String>{u".gif_first_frame"}));
+  EXPECT_EQ(R[7].Extensions, (std::vector<String>{u".gif|framesatlas"}));
   TSysBitmap* B = AllocSysBitmap(2, 2, PF_BGR8);
   EXPECT_NE(dynamic_cast<TDibBitmap*>(B), nullptr);
   TRefObject::Free(B);

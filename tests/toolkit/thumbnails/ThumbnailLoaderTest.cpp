@@ -29,6 +29,8 @@
 #include "graphics/core/Bitmap.h"
 #include "files/Stream.h"
 #include "graphics/formats/ImageUnits.h"
+#include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
 #include "toolkit/core/IconUtils.h"
@@ -73,6 +75,7 @@ struct TThumbDelivery {
   TSize ImageSize;
   TSize SourceSize;
   bool Grey;
+  TFColorA Corner{};  // the thumbnail's top-left pixel
 };
 
 class ThumbnailPool : public testing::Test {
@@ -119,6 +122,7 @@ protected:
       TFColorA C[1];
       B->GetPixels32(C, 0, 0, 0, 1);
       D.Grey = C[0].R == 128 && C[0].G == 128 && C[0].B == 128 && C[0].A == 255;
+      D.Corner = C[0];
     }
     Delivered.push_back(D);
   }
@@ -385,4 +389,43 @@ TEST_F(ThumbnailPool, AFifoNamedLikeAVideoGetsItsIconAtOnce) {
   EXPECT_EQ(Delivered[0].SourceSize, (TSize{0, 0}));
   EXPECT_EQ(Delivered[0].ImageSize, (TSize{32, 32}));
   EXPECT_FALSE(Delivered[0].Grey);
+}
+
+// HEIC, HEIF and AVIF through libheif, WebP, TIFF and PSD through FFmpeg:
+// each gets a thumbnail of its picture (its size and colour), not its file
+// icon.
+TEST_F(ThumbnailPool, StillPicturesOfLibheifAndFFmpegGetThumbnails) {
+  ASSERT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+  InstallFFmpegMedia();
+  TTempFolder Folder;
+  const std::string Png = Folder.SysPath() + "/src.png";
+  // A true-colour PNG: heif-enc 1.15 reads palette PNGs with green and blue
+  // exchanged.
+  ASSERT_TRUE(std::system(("convert -size 96x64 xc:'rgb(160,120,100)' -alpha off 'PNG24:" + Png + "'").c_str()) == 0);
+  struct TStillCase {
+    const char* Name;
+    std::string Cmd;
+  };
+  const std::string Out = Folder.SysPath() + "/";
+  const TStillCase Cases[] = {
+      {"a.heic", "heif-enc -q 95 -o '" + Out + "a.heic' '" + Png + "'"},
+      {"a.heif", "cp '" + Out + "a.heic' '" + Out + "a.heif'"},
+      {"a.avif", "avifenc -y 444 '" + Png + "' '" + Out + "a.avif'"},
+      {"a.webp", "ffmpeg -nostdin -y -i '" + Png + "' -c:v libwebp -lossless 1 '" + Out + "a.webp'"},
+      {"a.tiff", "ffmpeg -nostdin -y -i '" + Png + "' '" + Out + "a.tiff'"},
+      {"a.psd", "convert '" + Png + "' -compress None '" + Out + "a.psd'"},
+  };
+  for (const TStillCase& C : Cases) ASSERT_EQ(std::system((C.Cmd + " >/dev/null 2>&1").c_str()), 0) << C.Cmd;
+  MakePool();
+  for (const TStillCase& C : Cases) Pool->AddTask(UTF8ToWideString(C.Name), SysPathToString(Out + C.Name), {48, 32}, true, false);
+  ASSERT_TRUE(WaitForDeliveries(std::size(Cases)));
+  for (const TThumbDelivery& D : Delivered) {
+    SCOPED_TRACE(WideStringToUTF8(D.Key));
+    EXPECT_EQ(D.SourceSize, (TSize{96, 64}));
+    EXPECT_EQ(D.ImageSize, (TSize{48, 32}));
+    // Lossy 4:2:0 HEIC moves a colour by a few levels.
+    EXPECT_NEAR(D.Corner.R, 160, 8);
+    EXPECT_NEAR(D.Corner.G, 120, 8);
+    EXPECT_NEAR(D.Corner.B, 100, 8);
+  }
 }

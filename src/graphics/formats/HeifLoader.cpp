@@ -1,0 +1,176 @@
+#include "graphics/formats/HeifLoader.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "files/Stream.h"
+#include "graphics/color/ColorProfile.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
+#include "graphics/formats/PictureLimits.h"
+
+// The open file: libheif's context over the caller's stream, whose
+// position P0 is the file's first byte.
+struct THeifFile {
+  TStream* Stream = nullptr;  // one reference
+  int64_t Start = 0;
+  int64_t Size = 0;
+  heif_context* Ctx = nullptr;
+  heif_image_handle* Handle = nullptr;
+  bool HasAlpha = false;
+  TSize Picture{};  // the coded picture's size
+
+  ~THeifFile() {
+    if (Handle) heif_image_handle_release(Handle);
+    if (Ctx) heif_context_free(Ctx);
+    TRefObject::Free(Stream);
+  }
+};
+
+namespace {
+
+int64_t HeifReaderPosition(void* User) {
+  auto* F = static_cast<THeifFile*>(User);
+  return F->Stream->GetPosition() - F->Start;
+}
+
+int HeifReaderRead(void* Data, size_t Size, void* User) {
+  auto* F = static_cast<THeifFile*>(User);
+  auto* D = static_cast<uint8_t*>(Data);
+  while (Size > 0) {
+    const int32_t Chunk = int32_t(std::min<size_t>(Size, 1 << 30));
+    if (F->Stream->ReadBuffer(D, Chunk) != Chunk) return 1;
+    D += Chunk;
+    Size -= size_t(Chunk);
+  }
+  return 0;
+}
+
+int HeifReaderSeek(int64_t Position, void* User) {
+  auto* F = static_cast<THeifFile*>(User);
+  if (Position < 0 || Position > F->Size) return 1;
+  F->Stream->SetPosition(F->Start + Position);
+  return 0;
+}
+
+heif_reader_grow_status HeifReaderWait(int64_t Target, void* User) {
+  auto* F = static_cast<THeifFile*>(User);
+  return Target > F->Size ? heif_reader_grow_status_size_beyond_eof : heif_reader_grow_status_size_reached;
+}
+
+const heif_reader HeifStreamReader = {1, &HeifReaderPosition, &HeifReaderRead, &HeifReaderSeek, &HeifReaderWait};
+
+// The box type at bytes 4..7 of an ISO media file.
+bool LooksLikeHeif(TStream* Src) {
+  uint8_t Head[12] = {};
+  const int64_t P0 = Src->GetPosition();
+  const int32_t N = Src->ReadBuffer(Head, 12);
+  Src->SetPosition(P0);
+  return N == 12 && std::memcmp(Head + 4, "ftyp", 4) == 0;
+}
+
+}  // namespace
+
+THeifBitmapStore::THeifBitmapStore(const String& FileName, THeifFile* AFile, const TSize& Size, bool HasAlpha,
+                                   const TLoadFilter& AFilter)
+    : TSysBitmapStore(FileName, Size, HasAlpha ? PF_BGRA8 : PF_BGR8, AFilter), File(AFile) {}
+
+void THeifBitmapStore::CloseFile() { delete std::exchange(File, nullptr); }
+
+void THeifBitmapStore::Dispose() {
+  CloseFile();
+  TSysBitmapStore::Dispose();
+}
+
+TMipLevelResult THeifBitmapStore::GetOriginal(int32_t Level) {
+  if (Level > 0 || !File) return {};
+  TSysBitmap* Bitmap = nullptr;
+  heif_decoding_options* Options = heif_decoding_options_alloc();
+  Options->ignore_transformations = 1;
+  heif_image* Image = nullptr;
+  const bool Alpha = File->HasAlpha;
+  heif_error E = heif_decode_image(File->Handle, &Image, heif_colorspace_RGB,
+                                   Alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, Options);
+  heif_decoding_options_free(Options);
+  if (E.code == heif_error_Ok && Image) {
+    const int32_t W = heif_image_get_width(Image, heif_channel_interleaved);
+    const int32_t H = heif_image_get_height(Image, heif_channel_interleaved);
+    int Stride = 0;
+    const uint8_t* Src = heif_image_get_plane_readonly(Image, heif_channel_interleaved, &Stride);
+    const TSize Want = File->Picture;
+    if (Src && W == Want.cx && H == Want.cy && IsPictureSizeAllowed(W, H))
+      Bitmap = AllocSysBitmap(W, H, Alpha ? PF_BGRA8 : PF_BGR8);
+    if (Bitmap) {
+      const int32_t Bpp = Alpha ? 4 : 3;
+      for (int32_t Y = 0; Y < H; ++Y) {
+        const uint8_t* S = Src + int64_t(Y) * Stride;
+        uint8_t* D = Bitmap->Pixels8(Y);
+        if (Alpha) {
+          for (int32_t X = 0; X < W; ++X, S += 4, D += 4) {
+            D[0] = S[2];
+            D[1] = S[1];
+            D[2] = S[0];
+            D[3] = S[3];
+          }
+        } else {
+          for (int32_t X = 0; X < W; ++X, S += Bpp, D += Bpp) {
+            D[0] = S[2];
+            D[1] = S[1];
+            D[2] = S[0];
+          }
+        }
+      }
+    }
+  }
+  if (Image) heif_image_release(Image);
+  // Decoded at most once: the file goes whatever the outcome.
+  CloseFile();
+  if (!Bitmap) return {};
+  if (OnProgress) OnProgress(1.0f);
+  return {Bitmap, true, 0};
+}
+
+TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter) {
+  if (!Src || !LooksLikeHeif(Src)) return nullptr;
+  const int64_t P0 = Src->GetPosition();
+  auto* File = new THeifFile();
+  File->Stream = Src;
+  TRefObject::AddRef(Src);
+  File->Start = P0;
+  File->Size = Src->GetSize() - P0;
+  TSize Size{};
+  bool Ok = File->Size > 12;
+  if (Ok) {
+    File->Ctx = heif_context_alloc();
+    heif_context_set_maximum_image_size_limit(File->Ctx, int(MaxPictureSide));
+    Ok = heif_context_read_from_reader(File->Ctx, &HeifStreamReader, File, nullptr).code == heif_error_Ok &&
+         heif_context_get_primary_image_handle(File->Ctx, &File->Handle).code == heif_error_Ok;
+  }
+  if (Ok) {
+    // The coded size: the decode ignores the crop and the turns.
+    Size = {heif_image_handle_get_ispe_width(File->Handle), heif_image_handle_get_ispe_height(File->Handle)};
+    Ok = IsPictureSizeWithinCap(Size.cx, Size.cy);
+    File->Picture = Size;
+  }
+  if (!Ok) {
+    delete File;
+    Src->SetPosition(P0);
+    return nullptr;
+  }
+  File->HasAlpha = heif_image_handle_has_alpha_channel(File->Handle) != 0;
+  TByteArray Icc;
+  const size_t IccSize = heif_image_handle_get_raw_color_profile_size(File->Handle);
+  if (IccSize > 0 && IccSize < (size_t(1) << 26)) {
+    Icc.resize(IccSize);
+    if (heif_image_handle_get_raw_color_profile(File->Handle, Icc.data()).code != heif_error_Ok) Icc.clear();
+  }
+  auto* Store = new THeifBitmapStore(FN, File, Size, File->HasAlpha, AFilter);
+  Store->ColorProfile = ColorProfileData2ColorProfile(Icc, FN);
+  Src->SetPosition(P0);
+  // The file keeps its own reference until the picture is decoded.
+  if (TakeOwnership) TRefObject::Free(Src);
+  return Store;
+}

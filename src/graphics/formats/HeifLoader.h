@@ -1,0 +1,37 @@
+#pragma once
+// HEIC, HEIF and AVIF pictures through libheif.
+//
+// The load function reads the file's structure (through the caller's
+// stream, from its position) and hands back a store of the primary
+// picture's coded size: PF_BGRA8 when it has alpha, PF_BGR8 otherwise, with
+// the file's raw ICC profile. The picture is decoded with its tile grid
+// composed by libheif and without its "clap" crop or "irot"/"imir" turns
+// (those stay with ReadHeifRotation's callers), once, on the first full-size
+// request; then the store lets go of the file. Declared sizes past the
+// pixel cap are refused before anything is decoded.
+
+#include "graphics/images/SysImage.h"
+
+class TStream;
+struct THeifFile;
+
+class THeifBitmapStore : public TSysBitmapStore {
+public:
+  // Takes File over.
+  THeifBitmapStore(const String& FileName, THeifFile* AFile, const TSize& Size, bool HasAlpha,
+                   const TLoadFilter& AFilter);
+  THeifFile* File = nullptr;  // nil once the picture was decoded
+
+  // Frees the decoder state and the stream reference.
+  void CloseFile();
+
+  // The full-size picture, decoded on the first call; none after that and
+  // for any level above 0 (the base store serves those).
+  TMipLevelResult GetOriginal(int32_t Level) override;
+
+protected:
+  void Dispose() override;
+};
+
+// The registered load function (".heic", ".heif", ".avif").
+TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter);

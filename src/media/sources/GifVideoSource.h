@@ -1,0 +1,112 @@
+#pragma once
+// Animated GIF files as frame sources.
+//
+// Only a GIF with a looping block ("NETSCAPE2.0") before its first image
+// counts as animated; other GIFs stay still pictures. The source indexes the
+// file's frames once and runs on a uniform tick of MinDelay (the shortest
+// frame delay, at most 1000 ms), mapping ticks to GIF frames by time. Frames
+// are composed on the logical screen as browsers and ImageMagick's
+// -coalesce show them: each frame drawn clipped to the screen over what the
+// previous frame's disposal left (kept, cleared to transparent, or the
+// canvas as it was before that frame was drawn).
+//
+// Playing forward costs one frame decode per frame. For random access the
+// canvas under every tenth frame (a key picture) is kept within a memory
+// budget, the oldest dropped first; a dropped one is composed again from
+// the nearest kept one when needed (logged as "Twice Extracting KeyFrame#").
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "media/frames/VideoSource.h"
+
+class TGifReader;
+class TDirectBitmap;
+
+// A key picture every this many frames.
+inline constexpr int32_t GifKeyInterval = 10;
+// The memory the kept key pictures of one source may take.
+inline constexpr int64_t GifKeyBudgetBytes = int64_t(256) << 20;
+
+struct TGifFrameData {
+  uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
+  uint8_t DescriptorFlags = 0;
+  uint8_t Control[6] = {};  // the graphic control block as stored; zeros when none
+  int32_t Disposal = 0;     // 0 unspecified, 1 keep, 2 background, 3 previous
+  int32_t DelayMs = 0;      // 50 for a stored 0, else 10 x the stored value
+  int64_t StartPos = 0;     // where the frame's blocks begin
+  int64_t NextPos = 0;      // just after its image data
+  bool IsKey = false;
+};
+
+class TGifVideoSource : public TFrameSource {
+public:
+  TGifVideoSource(TStream* AStream, bool AOwnStream, const String& AFileName);
+
+  String FileName;
+  bool IsGif = false;  // the header check accepted the stream
+  int32_t ScreenWidth = 0;
+  int32_t ScreenHeight = 0;
+  int32_t LoopCount = 0;  // 0: endless
+  int32_t MinDelay = 1000;
+  int32_t LoopTime = 0;  // ms, all frame delays
+  std::vector<TGifFrameData> Frames;
+  int32_t RequestedIndex = 0;
+  int32_t LastIndex = -1;  // the frame whose picture Canvas holds
+  int64_t KeyBudgetBytes = GifKeyBudgetBytes;
+
+  // Indexes the file; this, or nil when it is no animated GIF (or its
+  // screen is past the pixel cap, or its first image cannot be read).
+  TGifVideoSource* Init();
+
+  bool DecodeFrame(int32_t Index) override;
+  bool Decode(TFrameInfo& Info) override { return TFrameSource::Decode(Info); }
+  // The requested frame into a bitmap of the screen's size (any format).
+  bool GetFrameRGB(TSysBitmap* Bitmap) override;
+  // The requested frame into the fc_alpha plane of a four-channel image of
+  // the screen's size (at the top-left of a plane with a margin; a smaller
+  // plane is refused).
+  bool GetFrameYUV(TYUVImage* Image) override;
+
+  // The GIF frame shown at T ms of the animation (loops and the stop after
+  // the last loop applied).
+  int32_t FrameAtTime(int64_t T) const;
+  // The GIF frame of RequestedIndex.
+  int32_t RequestedFrame() const;
+  // Composes GIF frame Index into Canvas; false (Canvas unchanged) when a
+  // frame on the way cannot be read.
+  bool Compose(int32_t Index);
+  // The composed picture (PF_BGRA8, screen size).
+  TSysBitmap* GetCanvas() const { return FCanvas; }
+  int32_t KeptKeyCount() const { return int32_t(FKeys.size()); }
+
+protected:
+  void Dispose() override;
+
+private:
+  using TPlane = std::vector<uint8_t>;  // screen-size BGRA, rows packed
+
+  TDirectBitmap* ReadFrameBitmap(int32_t Index);
+  void DrawFrame(TPlane& Plane, int32_t Index, TDirectBitmap* Picture) const;
+  void ClearRect(TPlane& Plane, int32_t Index) const;
+  void KeepKey(int32_t Index, const TPlane& Base);
+
+  TStream* FStream = nullptr;
+  bool FOwnStream = false;
+  TGifReader* FReader = nullptr;
+  TSysBitmap* FCanvas = nullptr;
+  TPlane FNext;  // what frame LastIndex + 1 is drawn over
+  std::map<int32_t, TPlane> FKeys;  // the canvas under key frames
+  std::deque<int32_t> FKeyOrder;    // kept keys, oldest first
+  std::vector<bool> FKeyMade;       // a key picture was made once
+};
+
+// True for a ".gif" file (case ignored) with a looping block before its
+// first image; FileSize := the file's size when it could be opened.
+bool IsAnimatedGifEx(const String& FileName, int64_t& FileSize);
+bool IsAnimatedGif(const String& FileName);
+// True when the GIF in Stream (from its start) has a looping block before
+// its first image; the position is kept.
+bool HasGifLoopBlock(TStream* Stream);

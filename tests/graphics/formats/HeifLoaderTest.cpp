@@ -1,0 +1,155 @@
+// HEIC, HEIF and AVIF pictures through libheif, against the peers
+// heif-convert and avifdec on pictures written at test time by heif-enc and
+// avifenc.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "ImageTestTools.h"
+#include "StillPictures.h"
+#include "TempFolder.h"
+#include "base/UTF8.h"
+#include "graphics/formats/HeifLoader.h"
+#include "graphics/formats/HeifRotation.h"
+
+namespace {
+
+class HeifLoader : public testing::Test {
+protected:
+  TTempFolder T;
+  std::string P(const std::string& Name) { return T.SysPath() + "/" + Name; }
+  // A PNG of the test pattern, with varying alpha when Alpha.
+  std::string Png(const std::string& Name, int W, int H, bool Alpha) {
+    WritePam(P(Name + ".pam"), W, H, Alpha);
+    EXPECT_TRUE(RunShell("convert '" + P(Name + ".pam") + "'" + (Alpha ? "" : " -alpha off") + " '" + P(Name) + "'"));
+    return P(Name);
+  }
+  std::string HeifEnc(const std::string& Png, const std::string& Out) {
+    EXPECT_TRUE(RunShell("heif-enc -q 90 -o '" + P(Out) + "' '" + Png + "'")) << "heif-enc (libheif-examples)";
+    return P(Out);
+  }
+  // heif-convert's picture (turns applied, as the tool does) as RGBA.
+  std::vector<uint8_t> HeifPeer(const std::string& File) {
+    const std::string Out = File + ".peer.png";
+    EXPECT_TRUE(RunShell("heif-convert '" + File + "' '" + Out + "'"));
+    return StillMagickRGBA(Out);
+  }
+  static TRef<TBitmapStore> Load(const std::string& Path) { return TRef<TBitmapStore>::Adopt(StillLoad(Path)); }
+};
+
+TEST_F(HeifLoader, HeicAndHeifDecodeToThePeersPixels) {
+  for (bool Alpha : {false, true}) {
+    const std::string Heic = HeifEnc(Png(Alpha ? "a.png" : "o.png", 96, 64, Alpha), Alpha ? "a.heic" : "o.heic");
+    const std::string Heif = P(Alpha ? "a.heif" : "o.heif");
+    std::filesystem::copy_file(Heic, Heif);
+    const std::vector<uint8_t> Want = HeifPeer(Heic);
+    for (const std::string& F : {Heic, Heif}) {
+      TRef<TBitmapStore> S = Load(F);
+      ASSERT_TRUE(S) << F;
+      EXPECT_NE(dynamic_cast<THeifBitmapStore*>(S.Get()), nullptr);
+      EXPECT_EQ(S->Params.PixelFormat, Alpha ? PF_BGRA8 : PF_BGR8);
+      EXPECT_EQ(S->Params.Size.cx, 96);
+      EXPECT_EQ(S->Params.Size.cy, 64);
+      TBitmap* B = S->GetBitmap(0, nullptr, nullptr);
+      ASSERT_TRUE(B);
+      EXPECT_LE(StillMaxDiff(StillBitmapRGBA(B), Want), 2) << F;
+    }
+  }
+}
+
+TEST_F(HeifLoader, AvifGridEqualsAvifdec) {
+  // 4 x 3 tiles of 64 x 64, 4:4:4 so no chroma filter separates the peers.
+  const std::string Src = Png("g.png", 256, 192, false), Avif = P("g.avif"), Ref = P("g.ref.png");
+  ASSERT_TRUE(RunShell("avifenc --grid 4x3 -y 444 '" + Src + "' '" + Avif + "'")) << "avifenc (libavif-bin)";
+  ASSERT_TRUE(RunShell("avifdec '" + Avif + "' '" + Ref + "'"));
+  TRef<TBitmapStore> S = Load(Avif);
+  ASSERT_TRUE(S);
+  TBitmap* B = S->GetBitmap(0, nullptr, nullptr);
+  ASSERT_TRUE(B);
+  EXPECT_EQ(B->Width, 256);
+  EXPECT_EQ(B->Height, 192);
+  EXPECT_LE(StillMaxDiff(StillBitmapRGBA(B), StillMagickRGBA(Ref)), 2);
+}
+
+TEST_F(HeifLoader, TurnedHeicDecodesUnturnedAndKeepsItsAngle) {
+  const std::string Plain = HeifEnc(Png("r.png", 96, 64, false), "plain.heic");
+  // The writer's 16-byte "pixi" property becomes an "irot" of the same
+  // size (quarter turns 1: 270 degrees clockwise), associated as it was.
+  std::vector<uint8_t> D = ReadAll(Plain);
+  const std::string Pixi = "pixi";
+  auto It = std::search(D.begin(), D.end(), Pixi.begin(), Pixi.end());
+  ASSERT_NE(It, D.end());
+  const size_t At = size_t(It - D.begin()) - 4;
+  const uint8_t Irot[16] = {0, 0, 0, 16, 'i', 'r', 'o', 't', 1};
+  std::memcpy(D.data() + At, Irot, 16);
+  const std::string Turned = P("turned.heic");
+  std::ofstream(Turned, std::ios::binary).write(reinterpret_cast<const char*>(D.data()), std::streamsize(D.size()));
+  EXPECT_EQ(ReadHeifRotationFromFile(SysPathToString(Turned), true), 270);
+  TRef<TBitmapStore> S = Load(Turned);
+  ASSERT_TRUE(S);
+  TBitmap* B = S->GetBitmap(0, nullptr, nullptr);
+  ASSERT_TRUE(B);
+  EXPECT_EQ(B->Width, 96);
+  EXPECT_EQ(B->Height, 64);
+  EXPECT_LE(StillMaxDiff(StillBitmapRGBA(B), HeifPeer(Plain)), 2);
+}
+
+TEST_F(HeifLoader, RefusedFilesLeaveTheStreamWhereItWas) {
+  const std::vector<uint8_t> Good = ReadAll(HeifEnc(Png("s.png", 32, 24, false), "s.heic"));
+  // A declared size past the pixel cap: every "ispe" says 60000 x 60000.
+  std::vector<uint8_t> Huge = Good;
+  const std::string Ispe = "ispe";
+  int Patched = 0;
+  for (auto It = std::search(Huge.begin(), Huge.end(), Ispe.begin(), Ispe.end()); It != Huge.end();
+       It = std::search(It + 4, Huge.end(), Ispe.begin(), Ispe.end()), ++Patched) {
+    const uint8_t Side[8] = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};
+    std::memcpy(&*(It + 8), Side, 8);
+  }
+  ASSERT_GT(Patched, 0);
+  std::vector<uint8_t> Cut(Good.begin(), Good.begin() + 40);
+  std::vector<uint8_t> Noise(300, 0x5A);
+  std::memcpy(Noise.data() + 4, "ftypheic", 8);
+  for (const std::vector<uint8_t>* F : {&Huge, &Cut, &Noise}) {
+    std::vector<uint8_t> Padded(7, 0);
+    Padded.insert(Padded.end(), F->begin(), F->end());
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Padded));
+    S->SetPosition(7);
+    TRef<TBitmapStore> Got = TRef<TBitmapStore>::Adopt(LoadHeifStore(S.Get(), u"x.heic", false, {}));
+    EXPECT_FALSE(Got) << F->size();
+    EXPECT_EQ(S->GetPosition(), 7);
+  }
+  // Read from a position inside a larger stream, the picture still loads.
+  std::vector<uint8_t> Padded(7, 0);
+  Padded.insert(Padded.end(), Good.begin(), Good.end());
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Padded));
+  S->SetPosition(7);
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadHeifStore(S.Get(), u"x.heic", false, {}));
+  ASSERT_TRUE(Store);
+  EXPECT_TRUE(Store->GetBitmap(0, nullptr, nullptr));
+}
+
+TEST_F(HeifLoader, DecodesOnceThenLetsTheFileGo) {
+  const std::string F = HeifEnc(Png("o.png", 40, 30, false), "o.heic");
+  TRef<TBitmapStore> S = Load(F);
+  ASSERT_TRUE(S);
+  auto* Peek = dynamic_cast<THeifBitmapStore*>(S.Get());
+  ASSERT_TRUE(Peek);
+  EXPECT_EQ(Peek->GetOriginal(1).Bitmap, nullptr);
+  TMipLevelResult R = Peek->GetOriginal(0);
+  ASSERT_TRUE(R.Bitmap);
+  TRefObject::Free(R.Bitmap);
+  EXPECT_EQ(Peek->File, nullptr);
+  EXPECT_EQ(Peek->GetOriginal(0).Bitmap, nullptr);
+}
+
+TEST_F(HeifLoader, ThreadBudgetStopsTheDecode) {
+  const std::string F = HeifEnc(Png("b.png", 40, 30, false), "b.heic");
+  TRef<TBitmapStore> S = Load(F);
+  ASSERT_TRUE(S);
+  TImagePixelBudget Budget(100);
+  EXPECT_EQ(S->GetBitmap(0, nullptr, nullptr), nullptr);
+}
+
+}  // namespace
