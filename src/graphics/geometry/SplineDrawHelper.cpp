@@ -158,9 +158,56 @@ void T2DSplineDrawHelper::SubdivideClipped(int32_t Depth, const TFloatPoint* C, 
   if (AddPointProc) AddPointProc(B);
 }
 
+template <int32_t N>
+void T2DSplineDrawHelper::SubdivideClippedDef(int32_t Depth, const TFloatPoint* C, const TFloatRect& Keep) {
+  const TFloatPoint& A = C[0];
+  const TFloatPoint& B = C[N - 1];
+  if (Depth > 0 && FBudget > 0) {
+    bool Left = true, Right = true, Above = true, Below = true;
+    for (int32_t I = 0; I < N; ++I) {
+      Left = Left && C[I].X < Keep.Left;
+      Right = Right && C[I].X > Keep.Right;
+      Above = Above && C[I].Y < Keep.Top;
+      Below = Below && C[I].Y > Keep.Bottom;
+    }
+    if (!(Left || Right || Above || Below)) {
+      TFloatPoint W[N];
+      for (int32_t I = 0; I < N; ++I) W[I] = C[I];
+      TFloatPoint L[N], R[N];
+      L[0] = W[0];
+      R[N - 1] = W[N - 1];
+      for (int32_t Level = 1; Level < N; ++Level) {
+        for (int32_t I = 0; I < N - Level; ++I) W[I] = MiddlePoint(W[I], W[I + 1]);
+        L[Level] = W[0];
+        R[N - 1 - Level] = W[N - 1 - Level];
+      }
+      if (!DefBarrier(L[N - 1], A, B, Barrier)) {
+        SubdivideClippedDef<N>(Depth - 1, L, Keep);
+        SubdivideClippedDef<N>(Depth - 1, R, Keep);
+        return;
+      }
+    }
+  }
+  --FBudget;
+  if (AddPointProc) AddPointProc(B);
+}
+
 void T2DSplineDrawHelper::DrawClipped(const TFloatRect& Keep) {
   if (Params.Count < 2 || Params.Count > 4) return;
   FBudget = SplinePieceBudget;
+  if (BarrierFunc == &DefBarrier) {
+    switch (Params.Count) {
+      case 2:
+        SubdivideClippedDef<2>(32, Params.Points, Keep);
+        return;
+      case 3:
+        SubdivideClippedDef<3>(32, Params.Points, Keep);
+        return;
+      default:
+        SubdivideClippedDef<4>(32, Params.Points, Keep);
+        return;
+    }
+  }
   SubdivideClipped(32, Params.Points, Keep);
 }
 

@@ -71,6 +71,10 @@ struct T2DSplineDrawHelper {
 private:
   void Subdivide(int32_t Depth, const TFloatPoint& A, const TFloatPoint& B, double TA, double TB, bool WithTime);
   void SubdivideClipped(int32_t Depth, const TFloatPoint* C, const TFloatRect& Keep);
+  // SubdivideClipped for N points with DefBarrier called directly: the same
+  // points, without the barrier's indirect call and with the loops unrolled.
+  template <int32_t N>
+  void SubdivideClippedDef(int32_t Depth, const TFloatPoint* C, const TFloatRect& Keep);
   void Search(int32_t Depth, const TFloatPoint& A, const TFloatPoint& B, double TA, double TB, float X, float Y,
               double& BestT, double& BestD2);
   // Pieces a flattening may still make: a curve of huge or non-finite
