@@ -70,7 +70,7 @@ def run(driver):
     driver.convert(clip)
 
     # 5. The task list encodes the clip: State 1 and the item "Finished".
-    if not wait_for(300, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
+    if not wait_for(None, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
         fail("the task did not finish", driver)
     out = driver.task_output()
     if not out or not os.path.isfile(out):

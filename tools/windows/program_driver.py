@@ -8,7 +8,9 @@ it starts, and that process encoding the task in its window.
 
 The driving process makes itself the subreaper of what it starts, so the task
 list (a child of the converter, which ends first) is still reaped here, with
-its exit code and resource use. Every wait is bounded; processes are ended by
+its exit code and resource use. Every wait is for a state the dumps or the
+processes show; its ceiling is only a guard against a hang (HANG_GUARD), far
+above what two busy cores under the sanitizers take. Processes are ended by
 their ids.
 """
 import ctypes
@@ -24,6 +26,9 @@ PR_SET_CHILD_SUBREAPER = 36
 # How often a wait looks again: the form dumps change within a frame or two
 # (VC_FORM_DUMP), so the road is not timed in steps of the driver's own.
 POLL = 0.01
+# The ceiling of a wait in seconds: a hang guard, never a time a step is
+# expected within. VC_TEST_HANG_GUARD_S names another one.
+HANG_GUARD = float(os.environ.get("VC_TEST_HANG_GUARD_S") or 300)
 
 
 class DriveError(Exception):
@@ -43,7 +48,9 @@ def trace(what):
 
 
 def wait_for(seconds, test, period=POLL):
-    end = time.monotonic() + seconds
+    """test's first true answer, looked for every period; None once seconds
+    (None: the hang guard) have passed."""
+    end = time.monotonic() + (HANG_GUARD if seconds is None else seconds)
     while time.monotonic() < end:
         value = test()
         if value:
@@ -107,7 +114,7 @@ def start_display():
     env = dict(os.environ, DISPLAY=f":{n}")
     ready = lambda: xvfb.poll() is not None or subprocess.run(  # noqa: E731
         ["xdotool", "getmouselocation"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-    if not wait_for(10, ready, period=0.05) or xvfb.poll() is not None:
+    if not wait_for(None, ready, period=0.05) or xvfb.poll() is not None:
         xvfb.kill()
         xvfb.wait()
         raise DriveError(f"Xvfb did not take clients on :{n}")
@@ -187,9 +194,9 @@ class ProgramDriver:
         name = os.path.splitext(os.path.basename(clip))[0]
 
         # 1. The converter with the clip's item, Convert enabled.
-        if not wait_for(120, lambda: f' "{name}" ' in self.dump_of(conv)):
+        if not wait_for(None, lambda: f' "{name}" ' in self.dump_of(conv)):
             raise DriveError(f'the converter shows no item "{name}"')
-        if not wait_for(60, lambda: re.search(r'"BtnConvert" .* enabled=1', self.dump_of(conv))):
+        if not wait_for(None, lambda: re.search(r'"BtnConvert" .* enabled=1', self.dump_of(conv))):
             raise DriveError("Convert is not enabled")
         trace("the dump shows the item, Convert enabled")
         conv_win = self.forms(conv)[-1]
@@ -200,7 +207,7 @@ class ProgramDriver:
         # 2. The options dialog: Return presses OK.
         # The dialog is the form that is not the converter window (the dump
         # lists forms in no set order).
-        dialog_win = wait_for(60, lambda: next((f for f in self.forms(conv) if f != conv_win), None))
+        dialog_win = wait_for(None, lambda: next((f for f in self.forms(conv) if f != conv_win), None))
         if not dialog_win:
             raise DriveError("Convert opened no options dialog")
         trace("the dump shows the dialog")
@@ -210,16 +217,18 @@ class ProgramDriver:
         for _ in range(10):
             if not self.form_active(conv, dialog_win):
                 self.xdotool("windowfocus", "--sync", dialog_win)
-                if not wait_for(10, lambda: self.form_active(conv, dialog_win)):
+                if not wait_for(None, lambda: self.form_active(conv, dialog_win)):
                     continue
             trace("the dump shows the dialog focused")
             self.xdotool("key", "Return")
             trace("Return given")
-            if wait_for(5, lambda: dialog_win not in self.forms(conv)):
+            # A Return that reached the dialog closes it, however slowly; one
+            # that went astray is given again.
+            if wait_for(30, lambda: dialog_win not in self.forms(conv)):
                 break
 
         # 3. The converter hands over and ends with 0.
-        if not wait_for(60, lambda: self.reaper.ended(conv)):
+        if not wait_for(None, lambda: self.reaper.ended(conv)):
             raise DriveError("the converter did not end after Convert")
         trace("the converter ended")
         if self.reaper.codes[conv] != 0:
@@ -233,7 +242,7 @@ class ProgramDriver:
                     return pid
             return None
 
-        self.task_list = wait_for(60, task_list_pid)
+        self.task_list = wait_for(None, task_list_pid)
         if not self.task_list:
             raise DriveError("no task list window appeared")
         trace("the task list's dump seen")
@@ -258,7 +267,7 @@ class ProgramDriver:
             match = re.search(r"^output1=(.*?)\s*$", f.read(), re.M)
         return match.group(1) if match else None
 
-    def quit_task_list(self, seconds=60):
+    def quit_task_list(self, seconds=None):
         """A quit request (Ctrl+Q) to the task list; its exit code, None when it did not end."""
         win = self.forms(self.task_list)[-1]
         self.xdotool("windowfocus", "--sync", win, "key", "ctrl+q")
@@ -275,5 +284,5 @@ class ProgramDriver:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        wait_for(10, lambda: all(self.reaper.ended(p) for p in self.started))
+        wait_for(None, lambda: all(self.reaper.ended(p) for p in self.started))
 
