@@ -7,6 +7,8 @@
 #include <string_view>
 #include <thread>
 
+#include "StateWait.h"
+
 #include "base/PostBox.h"
 #include "base/RefObject.h"
 #include "gpu/gl/GLBackend.h"
@@ -23,9 +25,7 @@ class TLeakListener : public testing::EmptyTestEventListener {
     // A thread the test started may drop the last reference of its objects
     // a moment after the test has joined or waited for its work: give such
     // releases time before calling the rest a leak.
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (LiveObjectCount() > FLive && std::chrono::steady_clock::now() < Deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testwait::WaitFor("the releases", [&] { return LiveObjectCount() <= FLive; }, testwait::Nap(1));
     const int Leaked = LiveObjectCount() - FLive;
     EXPECT_LE(Leaked, 0) << Leaked << " counted object(s) leaked by this test";
   }

@@ -43,7 +43,7 @@ def run(driver):
     driver.convert(clip, through_menus=True)
 
     # 5. The task list encodes the clip: State 1 and the item "Finished".
-    if not wait_for(300, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
+    if not wait_for(None, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
         fail("the task did not finish", driver)
     # Every button of the task list window shows its whole caption.
     cut = driver.cut_buttons(driver.task_list)

@@ -95,24 +95,24 @@ def encoding_window(prog, scratch, name, param_string, reason):
     try:
         pid = driver.start("-encoder", param_string)
         # The error box tells the reason; its Terminate leaves the window, which tells it too.
-        shown = wait_for(120, lambda: any(c[1] == reason for c in controls(driver.dump_of(pid))))
+        shown = wait_for(None, lambda: any(c[1] == reason for c in controls(driver.dump_of(pid))))
         check(shown, f"{name}, encoding window: no box or label shows \"{reason}\"", driver)
         check(BLANKET not in driver.dump_of(pid), f"{name}, encoding window: the blanket text", driver)
         if not shown:
             return
         boxes = len(driver.forms(pid))
-        if not wait_for(30, lambda: click_caption(driver, pid, "Terminate")):
+        if not wait_for(None, lambda: click_caption(driver, pid, "Terminate")):
             check(False, f"{name}, encoding window: the box has no Terminate", driver)
             return
-        if not wait_for(30, lambda: len(driver.forms(pid)) < boxes):
+        if not wait_for(None, lambda: len(driver.forms(pid)) < boxes):
             check(False, f"{name}, encoding window: Terminate left the box", driver)
             return
         check(any(c[1] == reason for c in controls(driver.dump_of(pid))),
               f"{name}, encoding window: the window does not keep the reason", driver)
-        if not wait_for(30, lambda: click_caption(driver, pid, "Close")):
+        if not wait_for(None, lambda: click_caption(driver, pid, "Close")):
             check(False, f"{name}, encoding window: no Close", driver)
             return
-        if not wait_for(60, lambda: driver.reaper.ended(pid)):
+        if not wait_for(None, lambda: driver.reaper.ended(pid)):
             check(False, f"{name}, encoding window: Close did not end the program", driver)
             return
         check(driver.reaper.codes[pid] not in (0, None),
@@ -141,11 +141,11 @@ def task_list_window(prog, scratch, name, clip, output, codec, reason, prepare=N
                 return True
             click_caption(driver, pid, "Terminate")
             return False
-        if not wait_for(180, skipped):
+        if not wait_for(None, skipped):
             check(False, f"{name}, task list window: the task was not skipped", driver)
             return
         line = f"{output}: skipped: {reason}"
-        check(wait_for(30, lambda: any(c[0] == "RunnerLine1" and c[1] == line
+        check(wait_for(None, lambda: any(c[0] == "RunnerLine1" and c[1] == line
                                        for c in controls(driver.dump_of(pid)))),
               f"{name}, task list window: the panel does not show \"{line}\"", driver)
         check(BLANKET not in driver.dump_of(pid), f"{name}, task list window: the blanket text", driver)

@@ -97,7 +97,7 @@ class Dialog:
     def pick_format(self, item, step):
         self.open_format_list()
         self.click(popup_item(self.dump(), item))
-        if not wait_for(30, lambda: self.caption_of("ComboFormat") == item):
+        if not wait_for(None, lambda: self.caption_of("ComboFormat") == item):
             fail(f"{step}: the Format is not {item}", self.d)
         self.check_no_hardware_box(step)
 
@@ -105,7 +105,7 @@ class Dialog:
         """The open list worked by the keyboard: key, then Return."""
         self.open_format_list()
         self.d.xdotool("key", key, "Return")
-        if not wait_for(30, lambda: self.caption_of("ComboFormat") == item):
+        if not wait_for(None, lambda: self.caption_of("ComboFormat") == item):
             fail(f"{step}: the Format is not {item} after {key} and Return", self.d)
         self.check_no_hardware_box(step)
 
@@ -116,14 +116,14 @@ class Dialog:
 
     def toggle_custom(self, text, step):
         self.click_link()
-        if not wait_for(30, lambda: self.caption_of("LinkCustom") == text):
+        if not wait_for(None, lambda: self.caption_of("LinkCustom") == text):
             fail(f"{step}: the custom-settings link does not read \"{text}\"", self.d)
         self.check_no_hardware_box(step)
 
 
 def work_dialog(driver, pid):
     dlg = Dialog(driver, pid)
-    if not wait_for(30, lambda: dlg.caption_of("ComboFormat") == H264):
+    if not wait_for(None, lambda: dlg.caption_of("ComboFormat") == H264):
         fail("the dialog shows no H.264 Format", driver)
     if dlg.caption_of("ComboFPS") != "Auto":
         fail(f"the frame rate starts at {dlg.caption_of('ComboFPS')!r}, not \"Auto\"", driver)
@@ -134,7 +134,7 @@ def work_dialog(driver, pid):
     dlg.key_format("Down", "AV1", "AV1 by the keyboard")
     dlg.key_format("Up", H264, "H.264 by the keyboard")
     dlg.click_link()
-    if not wait_for(30, lambda: dlg.caption_of("LinkCustom") not in (None, "Custom settings")):
+    if not wait_for(None, lambda: dlg.caption_of("LinkCustom") not in (None, "Custom settings")):
         fail("the custom-settings link does not open the custom settings", driver)
     custom_text = dlg.caption_of("LinkCustom")
     dlg.check_no_hardware_box("custom mode")
@@ -159,7 +159,7 @@ def run(driver):
     make_test_clip(clip, 30, 2)
 
     driver.convert(clip, in_dialog=lambda pid, _win: work_dialog(driver, pid))
-    if not wait_for(300, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
+    if not wait_for(None, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
         fail("the task did not finish", driver)
     out = driver.task_output()
     if not out or not os.path.isfile(out):

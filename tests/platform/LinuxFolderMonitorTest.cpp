@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "StateWait.h"
 #include "TempFolder.h"
 #include "base/Application.h"
 #include "base/UTF8.h"
@@ -31,15 +32,13 @@ struct FolderMonitorFixture : testing::Test {
     TRefObject::Free(App);
   }
 
-  // Performs posted items until Done or 20 s passed; Done's last answer.
-  static bool PumpUntil(const std::function<bool()>& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      App->ProcessMessages();
-      if (Done()) return true;
-      if (std::chrono::steady_clock::now() > Deadline) return false;
+  // Performs posted items until Done; past the hang guard fails.
+  static testing::AssertionResult PumpUntil(const std::function<bool()>& Done) {
+    App->ProcessMessages();
+    return testwait::WaitFor("the notification", Done, [] {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      App->ProcessMessages();
+    });
   }
   // Performs posted items for Ms milliseconds: late notifications arrive.
   static void PumpFor(int Ms) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "StateWait.h"
 #include "TempFolder.h"
 #include "app/core/FileTypes.h"
 #include "base/UTF8.h"
@@ -54,10 +55,10 @@ public:
   const TTempFolder& Temp() const { return FTemp; }
 
   // The oldest recorded call, taken away: program name first, then the
-  // arguments. Empty when none came within 30 s.
+  // arguments. Empty when none came before the hang guard.
   TLauncherArgs NextCall() {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < Deadline) {
+    const testwait::TDeadline Deadline;
+    while (!Deadline.Passed()) {
       std::vector<std::string> Calls;
       for (const auto& E : std::filesystem::directory_iterator(Log()))
         if (E.path().extension() == ".call") Calls.push_back(E.path().string());
@@ -283,16 +284,17 @@ TEST(LinuxLauncher, ProgramsRunWithTheirArgumentsAndExitCodes) {
   const std::string PidFile = T.SysPath() + "/pid";
   ASSERT_TRUE(RunAppForm(u"/bin/sh -c \"echo $$ > $0.part && mv $0.part $0\" " + SysPathToString(PidFile), u""));
   pid_t Pid = 0;
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (Pid == 0 && std::chrono::steady_clock::now() < Deadline) {
-    std::ifstream(PidFile) >> Pid;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GT(Pid, 0);
+  ASSERT_TRUE(testwait::WaitFor(
+      "the child's pid file",
+      [&] {
+        std::ifstream(PidFile) >> Pid;
+        return Pid > 0;
+      },
+      testwait::Nap(5)));
   const std::string Proc = "/proc/" + std::to_string(Pid);
-  while (std::filesystem::exists(Proc) && std::chrono::steady_clock::now() < Deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(std::filesystem::exists(Proc)) << "the child stays as a zombie";
+  EXPECT_TRUE(testwait::WaitFor("the ended child reaped", [&] { return !std::filesystem::exists(Proc); },
+                                testwait::Nap(5)))
+      << "the child stays as a zombie";
 }
 
 }  // namespace

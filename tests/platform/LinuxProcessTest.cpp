@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "StateWait.h"
 #include "StubbornTool.h"
 #include "TempFolder.h"
 #include "base/UTF8.h"
@@ -216,14 +217,15 @@ TEST(LinuxProcessTest, OutputIsReadWhileTheChildRuns) {
                    SysPathToString(Gate)}));
   ASSERT_TRUE(P);
   std::vector<String> Lines;
-  for (int I = 0; I < 200 && Lines.size() < 2; ++I) EXPECT_TRUE(P->ReadLines(100, Lines));
+  EXPECT_TRUE(testwait::WaitFor("the child's first two lines", [&] { return Lines.size() >= 2; },
+                                [&] { EXPECT_TRUE(P->ReadLines(100, Lines)); }));
   EXPECT_EQ(Lines, (std::vector<String>{u"first \u00e9", u"second"}));
   // Nothing more while the child waits: the read returns at its timeout.
   EXPECT_TRUE(P->ReadLines(50, Lines));
   EXPECT_EQ(Lines.size(), 2u);
   std::ofstream(Gate) << "";
-  int Reads = 0;
-  while (P->ReadLines(100, Lines) && ++Reads < 200) {
+  const testwait::TDeadline Ends;
+  while (P->ReadLines(100, Lines) && !Ends.Passed()) {
   }
   EXPECT_EQ(Lines.back(), u"tail");
   EXPECT_EQ(P->ExitCode(), 4);
@@ -241,7 +243,8 @@ TEST(LinuxProcessTest, OutputIsReadWhileTheChildRuns) {
       SpawnProcessWithOutput(u"/bin/sh", {u"-c", u"echo to-error >&2; kill -9 $$"}));
   ASSERT_TRUE(Killed);
   std::vector<String> ErrorLines;
-  for (int I = 0; I < 200 && Killed->ReadLines(100, ErrorLines); ++I) {
+  const testwait::TDeadline Killing;
+  while (Killed->ReadLines(100, ErrorLines) && !Killing.Passed()) {
   }
   EXPECT_EQ(ErrorLines, std::vector<String>{u"to-error"});
   EXPECT_EQ(Killed->ExitCode(), -1);

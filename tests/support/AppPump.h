@@ -2,21 +2,23 @@
 // Main-loop passes of the process's application for tests that wait for
 // results posted from worker threads (folder readers, loaders, monitors).
 #include <chrono>
+#include <string>
 #include <thread>
+
+#include "StateWait.h"
 
 #include "base/Application.h"
 
 namespace toolkittest {
 
-// Passes until Done answers true, at most Seconds; Done's last answer.
+// Passes until Done answers true; past the hang guard fails saying State
+// never came.
 template <class F>
-bool PumpAppUntil(F&& Done, int Seconds = 20) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-  while (!Done() && std::chrono::steady_clock::now() < Deadline) {
+testing::AssertionResult PumpAppUntil(F&& Done, const std::string& State = "the state asked for") {
+  return testwait::WaitFor(State, Done, [] {
     App->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return Done();
+  });
 }
 
 // A few more passes: what is on its way arrives.

@@ -8,7 +8,9 @@ it starts, and that process encoding the task in its window.
 
 The driving process makes itself the subreaper of what it starts, so the task
 list (a child of the converter, which ends first) is still reaped here, with
-its exit code and resource use. Every wait is bounded; processes are ended by
+its exit code and resource use. Every wait is for a state the dumps or the
+processes show; its ceiling is only a guard against a hang (HANG_GUARD), far
+above what two busy cores under the sanitizers take. Processes are ended by
 their ids.
 """
 import ctypes
@@ -26,6 +28,9 @@ PR_SET_CHILD_SUBREAPER = 36
 # How often a wait looks again: the form dumps change within a frame or two
 # (VC_FORM_DUMP), so the road is not timed in steps of the driver's own.
 POLL = 0.01
+# The ceiling of a wait in seconds: a hang guard, never a time a step is
+# expected within. VC_TEST_HANG_GUARD_S names another one.
+HANG_GUARD = float(os.environ.get("VC_TEST_HANG_GUARD_S") or 300)
 
 
 class DriveError(Exception):
@@ -63,7 +68,9 @@ def trace(what):
 
 
 def wait_for(seconds, test, period=POLL):
-    end = time.monotonic() + seconds
+    """test's first true answer, looked for every period; None once seconds
+    (None: the hang guard) have passed."""
+    end = time.monotonic() + (HANG_GUARD if seconds is None else seconds)
     while time.monotonic() < end:
         value = test()
         if value:
@@ -146,7 +153,7 @@ def start_window_manager(display):
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     managing = lambda: wm.poll() is not None or "window id" in subprocess.run(  # noqa: E731
         ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout
-    if not wait_for(30, managing, period=0.05) or wm.poll() is not None:
+    if not wait_for(None, managing, period=0.05) or wm.poll() is not None:
         wm.kill()
         wm.wait()
         raise DriveError(f"openbox did not manage {display}")
@@ -322,7 +329,7 @@ class ProgramDriver:
         """Settings > Language > language through the menu bar by mouse; waits until
         the bar's Settings menu reads want_settings."""
         self.menu(pid, settings, "Menu_Language", ("caption", language))
-        if not wait_for(60, lambda: want_settings in self.bar_captions(pid)):
+        if not wait_for(None, lambda: want_settings in self.bar_captions(pid)):
             raise DriveError(f"after {language} the bar shows {self.bar_captions(pid)}")
 
     def convert(self, clip, in_dialog=None, through_menus=False):
@@ -339,19 +346,19 @@ class ProgramDriver:
         name = os.path.splitext(os.path.basename(clip))[0]
 
         # 1. The converter with the clip's item, Convert enabled.
-        if not wait_for(120, lambda: f' "{name}" ' in self.dump_of(conv)):
+        if not wait_for(None, lambda: f' "{name}" ' in self.dump_of(conv)):
             raise DriveError(f'the converter shows no item "{name}"')
-        if not wait_for(60, lambda: re.search(r'"BtnConvert" .* enabled=1', self.dump_of(conv))):
+        if not wait_for(None, lambda: re.search(r'"BtnConvert" .* enabled=1', self.dump_of(conv))):
             raise DriveError("Convert is not enabled")
         trace("the dump shows the item, Convert enabled")
         conv_win = self.forms(conv)[-1]
         if through_menus:
             self.xdotool("windowfocus", "--sync", conv_win)
-            if not wait_for(60, lambda: self.form_active(conv, conv_win)):
+            if not wait_for(None, lambda: self.form_active(conv, conv_win)):
                 raise DriveError("the converter window does not take input")
             self.switch_language(conv, "Settings", "German", "Einstellungen")
             self.switch_language(conv, "Einstellungen", "English", "Settings")
-            if not wait_for(60, lambda: self.forms(conv) == [conv_win]):
+            if not wait_for(None, lambda: self.forms(conv) == [conv_win]):
                 raise DriveError("a menu stayed open after the language switch")
         x, y = self.control_centre(conv, "BtnConvert")
         self.xdotool("windowfocus", "--sync", conv_win, "mousemove", "--sync", str(x), str(y), "click", "1")
@@ -360,7 +367,7 @@ class ProgramDriver:
         # 2. The options dialog: Return presses OK.
         # The dialog is the form that is not the converter window (the dump
         # lists forms in no set order).
-        dialog_win = wait_for(60, lambda: next((f for f in self.forms(conv) if f != conv_win), None))
+        dialog_win = wait_for(None, lambda: next((f for f in self.forms(conv) if f != conv_win), None))
         if not dialog_win:
             raise DriveError("Convert opened no options dialog")
         trace("the dump shows the dialog")
@@ -374,16 +381,18 @@ class ProgramDriver:
                 break  # in_dialog closed it
             if not self.form_active(conv, dialog_win):
                 self.xdotool("windowfocus", "--sync", dialog_win)
-                if not wait_for(10, lambda: self.form_active(conv, dialog_win)):
+                if not wait_for(None, lambda: self.form_active(conv, dialog_win)):
                     continue
             trace("the dump shows the dialog focused")
             self.xdotool("key", "Return")
             trace("Return given")
-            if wait_for(5, lambda: dialog_win not in self.forms(conv)):
+            # A Return that reached the dialog closes it, however slowly; one
+            # that went astray is given again.
+            if wait_for(30, lambda: dialog_win not in self.forms(conv)):
                 break
 
         # 3. The converter hands over and ends with 0.
-        if not wait_for(60, lambda: self.reaper.ended(conv)):
+        if not wait_for(None, lambda: self.reaper.ended(conv)):
             raise DriveError("the converter did not end after Convert")
         trace("the converter ended")
         if self.reaper.codes[conv] != 0:
@@ -397,7 +406,7 @@ class ProgramDriver:
                     return pid
             return None
 
-        self.task_list = wait_for(60, task_list_pid)
+        self.task_list = wait_for(None, task_list_pid)
         if not self.task_list:
             raise DriveError("no task list window appeared")
         trace("the task list's dump seen")
@@ -422,7 +431,7 @@ class ProgramDriver:
             match = re.search(r"^output1=(.*?)\s*$", f.read(), re.M)
         return match.group(1) if match else None
 
-    def quit_task_list(self, seconds=60):
+    def quit_task_list(self, seconds=None):
         """A quit request (Ctrl+Q) to the task list; its exit code, None when it did not end."""
         win = self.forms(self.task_list)[-1]
         self.xdotool("windowfocus", "--sync", win, "key", "ctrl+q")
@@ -439,7 +448,7 @@ class ProgramDriver:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        wait_for(10, lambda: all(self.reaper.ended(p) for p in self.started))
+        wait_for(None, lambda: all(self.reaper.ended(p) for p in self.started))
 
 
 

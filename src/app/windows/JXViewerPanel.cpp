@@ -1,5 +1,6 @@
 #include "app/windows/JXViewerPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "media/frames/VideoSource.h"
 #include "platform/forms/FormController.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/player/KivEngine.h"
 #include "slideshow/viewer/FrameShowViewer.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
@@ -177,6 +179,22 @@ void TJXViewerPanel::SetPaused(bool Paused) {
 }
 
 void TJXViewerPanel::TogglePause() { SetPaused(!GetPaused()); }
+
+void TJXViewerPanel::Hold() {
+  const bool Playing = Opened && !GetPaused();
+  // Paused, the engine's clock stops at the frame it drew last.
+  SetPaused(true);
+  TKivEngine* Engine = Viewer ? Viewer->GetEngine() : nullptr;
+  if (!Playing || !Engine) return;
+  // Reports the engine posted while it played may still be queued behind the
+  // click that holds it (a slow machine posts one with every frame): going
+  // to the position under a new open drops them, as the engine's reports
+  // carry the open they belong to.
+  const int32_t At = std::clamp(int32_t(Engine->GetActualTime()), 0, std::max(GetLength(), 0));
+  Viewer->SetPosition(At, true);
+  OnChangePosViewer(At);
+  PausedPos = At;
+}
 
 void TJXViewerPanel::StopPlay() {
   if (Viewer && Opened) Viewer->SetPosition(PausedPos, true);

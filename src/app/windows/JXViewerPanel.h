@@ -58,6 +58,12 @@ public:
   void StopPlay();
   bool GetPaused();
   void SetPaused(bool Paused);
+  // Pauses a playing show where its engine stands now, at once: the panel's
+  // position is the engine's, not the last position report it has heard of,
+  // and the reports of the run still on their way are dropped. What follows
+  // (a modal dialog, a rebuilt show opened at the position) finds the show
+  // standing still where it is shown.
+  void Hold();
   bool IsInited() const { return Opened; }
   void UpdateViewerState();
   int32_t GetLength();

@@ -193,6 +193,11 @@ public:
   // How many preview builds were requested and how many were shown.
   int32_t GetPreviewRequests() const { return FPreviewRequests; }
   int32_t GetPreviewsShown() const { return FPreviewsShown; }
+  // Whether the preview shows the window's settings as they are: no rebuild
+  // waits for its delay and the newest request's show is the one opened.
+  bool IsPreviewUpToDate() const {
+    return FRebuildTick == 0 && !FLastBuildID.empty() && FShownBuildID == FLastBuildID;
+  }
 
   // Conversion and task editing (MainFrameConvert.cpp).
   // Convert: the task folder of the window's task with its "TaskData" from
@@ -266,6 +271,7 @@ private:
   TThreadJXBuilder* FBuilder = nullptr;  // owned; made on the first build
   TJXPropHelper* FPropHelper = nullptr;  // owned; made on the first properties
   String FLastBuildID;
+  String FShownBuildID;
   uint32_t FRebuildTick = 0;
   bool FRebuildPreview = false;
   int32_t FPreviewRequests = 0;

@@ -28,9 +28,10 @@ void TMainFrame::DoBtnConvert(TRefObject*) {
   if (!FCore || FCloseTick != 0) return;
   TraceMark("convert clicked");
   // The preview holds still while the options are asked and the task is
-  // written: a playing show would go on behind the modal dialog. Nothing
-  // resumes it; a preview built meanwhile opens paused as well.
-  if (FViewerPanel) FViewerPanel->SetPaused(true);
+  // written: a playing show would go on behind the modal dialog. It stands
+  // still before the dialog is made, where the engine stopped; nothing
+  // resumes it, and a preview built meanwhile opens paused there as well.
+  if (FViewerPanel) FViewerPanel->Hold();
   // The presets come on first need when the window has none yet.
   if (!FCore->CurrentPreset) FCore->InitPreset();
   TRef<TStringList> Files = MakeRef<TStringList>();

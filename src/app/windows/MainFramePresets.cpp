@@ -310,6 +310,7 @@ void TMainFrame::OnBuildIniFile(int32_t EventID, TRefObject*& Data) {
       Panel->Open(Accessor.Get(), Ini, Start, false);
       Panel->SetPaused(Paused);
       FRebuildPreview = false;
+      FShownBuildID = FLastBuildID;
       ++FPreviewsShown;
     }
   }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "StateWait.h"
 #include "ButtonPicturePixels.h"
 #include "DialogWindowFixture.h"
 #include "TempFolder.h"
@@ -563,9 +564,9 @@ bool EncOptShowsColour(const TEncOptShot& Shot, TFrameControl* C, const TFColorA
   return false;
 }
 
-// A step's wait that gives up after about four seconds, so that a fault
-// fails the test instead of holding the modal run.
-bool EncOptWaited(bool Reached, int32_t& Tries) { return Reached || ++Tries > 200; }
+// A step's wait that gives up at the hang guard, so that a fault fails the
+// test instead of holding the modal run.
+bool EncOptWaited(bool Reached, const testwait::TDeadline& GiveUp) { return Reached || GiveUp.Passed(); }
 
 TEST_F(EncoderOptionsWindowTest, BrowseAndLockButtonsDrawTheirPictures) {
   Settings->WriteBool(u"EncoderOptions_HD", u"ShowCustom", true);
@@ -582,19 +583,19 @@ TEST_F(EncoderOptionsWindowTest, BrowseAndLockButtonsDrawTheirPictures) {
   double Scale = 0;
   String BrowseText = u"?";
   TSize LockSize;
-  int32_t Tries = 0;
+  testwait::TDeadline GiveUp;
   TEncOptShot Shot;
   sdltest::TModalScript Script;
   Script.Steps.push_back([&] {
     if (!FindDialog() || !Dlg->BtnLock->GetVisible() || !EncOptCapture(DlgWin, Shot)) return false;
     SaveShown = EncOptShowsPicture(Shot, Dlg->BtnBrowse, Save);
     LockedShown = EncOptShowsColour(Shot, Dlg->BtnLock, Body);
-    if (!EncOptWaited(SaveShown && LockedShown, Tries)) return false;
+    if (!EncOptWaited(SaveShown && LockedShown, GiveUp)) return false;
     Scale = Dlg->GetControlStyles()->ScaleX;
     BrowseText = Dlg->BtnBrowse->GetCaption()->GetText();
     LockSize = {Dlg->BtnLock->Width, Dlg->BtnLock->Height};
     appwindowstest::CaptureDialogWindow(DlgWin, "encoder_options_pictures.ppm");
-    Tries = 0;
+    GiveUp = testwait::TDeadline();
     ClickDialogControl(DlgWin, Dlg->BtnLock);
     return true;
   });
@@ -602,7 +603,7 @@ TEST_F(EncoderOptionsWindowTest, BrowseAndLockButtonsDrawTheirPictures) {
   Script.Steps.push_back([&] {
     if (Dlg->SizeLock() || !EncOptCapture(DlgWin, Shot)) return false;
     UnlockedShown = EncOptShowsColour(Shot, Dlg->BtnLock, Body);
-    if (!EncOptWaited(!UnlockedShown, Tries)) return false;
+    if (!EncOptWaited(!UnlockedShown, GiveUp)) return false;
     LockOff = true;
     ClickDialogControl(DlgWin, Dlg->BtnCancel);
     return true;
@@ -740,7 +741,7 @@ TEST_F(EncoderOptionsWindowTest, QualityIsASliderEditFrom0To150) {
   double Min = -1, Max = -1;
   float SliderAt = -1;
   String AfterDrag, Typed, AfterLeaving;
-  int32_t Tries = 0;
+  testwait::TDeadline GiveUp;
   auto PopupShown = [&] {
     return Helper && Helper->PopupForm && Helper->PopupForm->FormServices &&
            Helper->PopupForm->FormServices->GetVisible() && Helper->GetSlider();
@@ -761,8 +762,8 @@ TEST_F(EncoderOptionsWindowTest, QualityIsASliderEditFrom0To150) {
   });
   // The thumb dragged past the right end.
   Script.Steps.push_back([&] {
-    if (!EncOptWaited(PopupShown(), Tries)) return false;
-    Tries = 0;
+    if (!EncOptWaited(PopupShown(), GiveUp)) return false;
+    GiveUp = testwait::TDeadline();
     if (!PopupShown()) return true;
     TFrameMediaTracker* S = Helper->GetSlider();
     SliderAt = S->Pos;
@@ -779,8 +780,8 @@ TEST_F(EncoderOptionsWindowTest, QualityIsASliderEditFrom0To150) {
   });
   // A click on the edit's text closes the slider; 200 typed.
   Script.Steps.push_back([&] {
-    if (!EncOptWaited(Dlg->EditQuality->GetText() == u"150", Tries)) return false;
-    Tries = 0;
+    if (!EncOptWaited(Dlg->EditQuality->GetText() == u"150", GiveUp)) return false;
+    GiveUp = testwait::TDeadline();
     AfterDrag = Dlg->EditQuality->GetText();
     const TPoint P = sdltest::FormPoint(FindFormServices(Dlg->EditQuality), Dlg->EditQuality, 8,
                                         Dlg->EditQuality->Height / 2);
@@ -789,22 +790,22 @@ TEST_F(EncoderOptionsWindowTest, QualityIsASliderEditFrom0To150) {
     return true;
   });
   Script.Steps.push_back([&] {
-    if (!EncOptWaited(!Helper->PoppedUp && Dlg->EditQuality->Focused, Tries)) return false;
-    Tries = 0;
+    if (!EncOptWaited(!Helper->PoppedUp && Dlg->EditQuality->Focused, GiveUp)) return false;
+    GiveUp = testwait::TDeadline();
     sdltest::PushKey(DlgWin, SDL_SCANCODE_A, KMOD_CTRL);
     EncOptType(DlgWin, "200");
     return true;
   });
   // Leaving the edit brings the number into the range.
   Script.Steps.push_back([&] {
-    if (!EncOptWaited(Dlg->EditQuality->GetText() == u"200", Tries)) return false;
-    Tries = 0;
+    if (!EncOptWaited(Dlg->EditQuality->GetText() == u"200", GiveUp)) return false;
+    GiveUp = testwait::TDeadline();
     Typed = Dlg->EditQuality->GetText();
     ClickDialogControl(DlgWin, Dlg->EditOutput);
     return true;
   });
   Script.Steps.push_back([&] {
-    if (!EncOptWaited(!Dlg->EditQuality->Focused, Tries)) return false;
+    if (!EncOptWaited(!Dlg->EditQuality->Focused, GiveUp)) return false;
     AfterLeaving = Dlg->EditQuality->GetText();
     ClickDialogControl(DlgWin, Dlg->BtnOk);
     return true;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../../media/ffmpeg/TestClips.h"
+#include "StateWait.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
@@ -93,13 +94,12 @@ struct TrimRowWindowFixture : testing::Test, sdltest::TFormTestWindow {
     sdltest::PushButton(Window, false, P.X, P.Y);
     sdltest::PumpSDL(3);
   }
-  // Pumps until the picture shows a frame (at most about 10 s).
-  bool WaitFrame() {
-    for (int I = 0; I < 500 && Helper->LastFrame < 0; ++I) {
+  // Pumps until the picture shows a frame.
+  testing::AssertionResult WaitFrame() {
+    return testwait::WaitFor("a frame in the picture", [&] { return Helper->LastFrame >= 0; }, [] {
       sdltest::PumpSDL(1);
       SDL_Delay(20);
-    }
-    return Helper->LastFrame >= 0;
+    });
   }
   std::string TimeEditText() {
     std::string R;

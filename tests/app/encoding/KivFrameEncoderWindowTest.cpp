@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../../media/encode/SyntheticProducer.h"
+#include "StateWait.h"
 #include "AppTestTools.h"
 #include "StubbornTool.h"
 #include "DialogWindowFixture.h"
@@ -195,15 +196,10 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
     Enc = nullptr;
     sdltest::PumpSDL(3);
   }
-  // Pumps until Done or about Seconds have passed.
+  // Pumps until Done; past the hang guard fails saying State never came.
   template <class F>
-  bool PumpUntil(F Done, int Seconds = 60) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-    while (!Done()) {
-      if (std::chrono::steady_clock::now() > End) return false;
-      sdltest::PumpSDL(1);
-    }
-    return true;
+  testing::AssertionResult PumpUntil(F Done, const std::string& State = "the state asked for") {
+    return testwait::WaitFor(State, Done, [] { sdltest::PumpSDL(1); });
   }
   void Click(TFrameControl* C) { appwindowstest::ClickDialogControl(Window, C); }
   // A click on the start of a caption's text.
@@ -285,7 +281,7 @@ TEST_F(EncoderWindowTest, AFinishedJobShowsCloseAndPlayAndTheCheckAndPlayOpensTh
                             Opened() + "'\n");
   OpenFileWithSystem = &LinuxOpenFile;
   Click(Enc->PlayButton);
-  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Opened()); }, 20));
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Opened()); }, "the output opened"));
   EXPECT_EQ(ReadEncoderFile(Opened()), "1\n" + OutSys + "\n");
   // The link label opens web addresses only, through the launcher.
   EncoderWebPages.clear();
@@ -313,7 +309,7 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
   ASSERT_TRUE(PumpUntil([&] {
     TImage* I = Enc->PreviewPicture();
     return I && I->Width() == 160;
-  }, 30));
+  }, "the encoder's preview picture"));
   Capture("encoder_preview.ppm");
   TImage* Pic = Enc->PreviewPicture();
   TBitmap* B = Pic->GetOriginalBitmap();
@@ -352,7 +348,7 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
   });
   Script.Start();
   Click(Enc->CancelButton);
-  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }, 30));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }, "the encode finished"));
   EXPECT_TRUE(BoxSeen);
   EXPECT_TRUE(Enc->GetCancelled());
   EXPECT_FALSE(Enc->GetSucceeded());
@@ -578,7 +574,7 @@ TEST_F(EncoderWindowTest, ClosingARunningJobAsksAndClosesOnceTheFileIsClosed) {
   Enc->CloseQuery(Win, &CanClose);
   EXPECT_TRUE(Script.Done());
   EXPECT_FALSE(CanClose) << "the file is still open";
-  ASSERT_TRUE(PumpUntil([&] { return !Win->GetVisible(); }, 30));
+  ASSERT_TRUE(PumpUntil([&] { return !Win->GetVisible(); }, "the window hidden"));
   EXPECT_TRUE(Enc->GetFinished());
   EXPECT_FALSE(Enc->GetSucceeded());
   EXPECT_TRUE(FileExists(Prog()->DataFolder + u"/encoderprogress.ini"));

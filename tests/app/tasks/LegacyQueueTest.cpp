@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "StateWait.h"
 #include "TaskTestTools.h"
 #include "app/core/MarkerFile.h"
 #include "app/tasks/ConvertMonitor.h"
@@ -212,15 +213,13 @@ protected:
     CreateQzApplication();
   }
   ~LegacyQueueApp() override { TRefObject::Free(App); }
-  // Performs posted items until Done or 20 s passed.
-  static bool PumpUntil(const std::function<bool()>& Done) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      App->ProcessMessages();
-      if (Done()) return true;
-      if (std::chrono::steady_clock::now() > Deadline) return false;
+  // Performs posted items until Done; past the hang guard fails.
+  static testing::AssertionResult PumpUntil(const std::function<bool()>& Done) {
+    App->ProcessMessages();
+    return testwait::WaitFor("the queue's state", Done, [] {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      App->ProcessMessages();
+    });
   }
   static void PumpFor(int Ms) {
     const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "StateWait.h"
 #include "ChildProcess.h"
 #include "TaskTestTools.h"
 #include "TestPaths.h"
@@ -86,10 +87,8 @@ std::string ReadToEnd(int Fd, int TimeoutMs) {
 // Ends the child Pid: waited for when it ended, else killed by its pid.
 int EndConsoleChild(pid_t Pid) {
   int Status = 0;
-  for (int I = 0; I < 200; ++I) {
-    if (waitpid(Pid, &Status, WNOHANG) == Pid) return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    usleep(50000);
-  }
+  if (testwait::WaitFor("the child's end", [&] { return waitpid(Pid, &Status, WNOHANG) == Pid; }, testwait::Nap(50)))
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
   kill(Pid, SIGKILL);
   waitpid(Pid, &Status, 0);
   return -4;
@@ -223,23 +222,22 @@ TEST(TaskConsoleRun, AKilledTaskListTakesItsEncoderAlongAndIsReported) {
   ASSERT_EQ(Rc, 0);
   // The launcher starts the task list, the task list the encoder.
   pid_t List = 0, Encoder = 0;
-  for (int I = 0; I < 2400 && Encoder == 0; ++I) {
-    if (List == 0) {
-      const std::vector<pid_t> C = ChildrenOfConsolePid(Launcher);
-      if (!C.empty()) List = C[0];
-    } else {
-      const std::vector<pid_t> C = ChildrenOfConsolePid(List);
-      if (!C.empty()) Encoder = C[0];
-    }
-    if (Encoder == 0) usleep(50000);
-  }
-  EXPECT_NE(Encoder, 0);
+  EXPECT_TRUE(testwait::WaitFor(
+      "the task list and its encoder started",
+      [&] {
+        if (List == 0) {
+          const std::vector<pid_t> C = ChildrenOfConsolePid(Launcher);
+          if (!C.empty()) List = C[0];
+        } else {
+          const std::vector<pid_t> C = ChildrenOfConsolePid(List);
+          if (!C.empty()) Encoder = C[0];
+        }
+        return Encoder != 0;
+      },
+      testwait::Nap(50)));
   if (List) kill(List, SIGKILL);
-  bool Ended = false;
-  for (int I = 0; I < 600 && Encoder && !Ended; ++I) {
-    Ended = ConsolePidEnded(Encoder);
-    if (!Ended) usleep(50000);
-  }
+  const bool Ended =
+      Encoder && testwait::WaitFor("the encoder's end", [&] { return ConsolePidEnded(Encoder); }, testwait::Nap(50));
   EXPECT_TRUE(Ended) << "the encoder outlived its task list";
   if (Encoder && !Ended) kill(Encoder, SIGKILL);
   EXPECT_EQ(EndConsoleChild(Launcher), 1);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../media/ffmpeg/TestClips.h"
+#include "StateWait.h"
 #include "ChildProcess.h"
 #include "TaskTestTools.h"
 #include "app/core/MarkerFile.h"
@@ -205,13 +206,14 @@ TEST_F(TaskListModeRun, WhileAListRunsANewTaskIsQueuedThereAndAwaited) {
   std::atomic<int> Code{-100};
   std::thread Second([&] { Code = Run({Clip}); });
   // The second process says where its task went and waits.
-  bool Said = false;
-  for (int I = 0; I < 600 && !Said; ++I) {
-    Said = ReadText(Out()).find("videoconverter: a task list is running: the task is queued there") !=
-           std::string::npos;
-    if (!Said) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(Said) << ReadText(Out()) << ReadText(Err());
+  EXPECT_TRUE(testwait::WaitFor(
+      "the second process saying where its task went",
+      [&] {
+        return ReadText(Out()).find("videoconverter: a task list is running: the task is queued there") !=
+               std::string::npos;
+      },
+      testwait::Nap(100)))
+      << ReadText(Out()) << ReadText(Err());
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(Code.load(), -100);
   ASSERT_EQ(TaskIds().size(), 1u);
@@ -246,12 +248,10 @@ TEST_F(TaskListModeRun, TwoQueuedTasksForOneSourceWriteTwoOutputs) {
                                            {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"}}),
                           Log, ErrLog, 300000);
     });
-    bool Said = false;
-    for (int I = 0; I < 600 && !Said; ++I) {
-      Said = ReadText(Log).find("a task list is running") != std::string::npos;
-      if (!Said) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(Said) << ReadText(Log);
+    EXPECT_TRUE(testwait::WaitFor(
+        "the second process saying a task list is running",
+        [&] { return ReadText(Log).find("a task list is running") != std::string::npos; }, testwait::Nap(100)))
+        << ReadText(Log);
   }
   std::vector<std::string> Outputs;
   for (const std::string& Id : TaskIds()) Outputs.push_back(S(MakeRef<TTaskData>(U(Tasks()), U(Id))->GetOutput(0)));

@@ -12,6 +12,7 @@
 
 #include "../../media/ffmpeg/TestClips.h"
 #include "DialogWindowFixture.h"
+#include "StateWait.h"
 #include "FFProbe.h"
 #include "TestPaths.h"
 #include "app/presets/VideoConvertBuilder.h"
@@ -161,10 +162,10 @@ struct AudioExportWindowTest : appwindowstest::DialogWindowFixture {
     return Ini;
   }
 
-  // Pumps until the export's job has finished (at most about 60 s).
-  bool WaitForExport() {
-    for (int32_t I = 0; I < 3000 && Export->IsBusy(); ++I) sdltest::PumpSDL(1);
-    return !Export->IsBusy();
+  // Pumps until the export's job has finished.
+  testing::AssertionResult WaitForExport() {
+    return testwait::WaitFor("the export's job finished", [&] { return !Export->IsBusy(); },
+                             [] { sdltest::PumpSDL(1); });
   }
 
   // Exports the clip's sound as WAV (chosen in the drop-down) and as MP3

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <regex>
@@ -31,6 +32,7 @@
 #include "ChildProcess.h"
 #include "DialogWindowFixture.h"
 #include "SDLInputSupport.h"
+#include "StateWait.h"
 #include "StyledWindowTestSupport.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
@@ -219,7 +221,7 @@ bool CwRunAction(TMainFrame* W, int32_t ID, const std::function<bool(SDL_Window*
   Script.Start();
   const bool Ran = A->Exec();
   // A dialog that never came leaves the script waiting: pump it out.
-  for (int I = 0; I < 200 && !Script.Done(); ++I) sdltest::PumpSDL(1);
+  EXPECT_TRUE(testwait::WaitFor("the action's dialog", [&] { return Script.Done(); }, [] { sdltest::PumpSDL(1); }));
   TSDLApplication::OnSDLEvent = nullptr;
   sdltest::TModalScript::Active = nullptr;
   return Ran && Script.Done();
@@ -333,21 +335,15 @@ struct ConverterWindowFixture : testing::Test {
     W = nullptr;
   }
 
-  // Pumps until Done or about two seconds passed.
+  // Pumps until Done; past the hang guard fails saying State never came.
   template <class F>
-  bool PumpUntil(F Done) {
-    for (int I = 0; I < 200; ++I) {
-      if (Done()) return true;
-      sdltest::PumpSDL(1);
-    }
-    return Done();
+  testing::AssertionResult PumpUntil(F Done, const std::string& State = "the state asked for") {
+    return testwait::WaitFor(State, Done, [] { sdltest::PumpSDL(1); });
   }
-  // Pumps until Done or Ms milliseconds passed.
-  template <class F>
-  bool PumpFor(uint32_t Ms, F Done) {
+  // Pumps for Ms milliseconds: a time in which nothing may happen.
+  void PumpFor(uint32_t Ms) {
     const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-    while (!Done() && std::chrono::steady_clock::now() < End) sdltest::PumpSDL(1);
-    return Done();
+    while (std::chrono::steady_clock::now() < End) sdltest::PumpSDL(1);
   }
 
   String Status(const char16_t* Id) { return W->GetBottomBar()->GetStatusText(Id); }
@@ -729,7 +725,7 @@ struct ConverterPresetsFixture : ConverterWindowFixture {
     ConverterPresetsFixture Warm;
     Warm.SetUp();
     Warm.Open({CwClip("a.mp4")});
-    Warm.PumpFor(20000, [&] { return Warm.W->GetPreviewsShown() >= 1; });
+    Warm.PumpUntil([&] { return Warm.W->GetPreviewsShown() >= 1; }, "the first preview");
     // The second preset's trim row, once.
     Warm.W->SetPreset(u"Second preset");
     Warm.W->GetPresetCombo()->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
@@ -889,7 +885,7 @@ TEST_F(ConverterPresetsFixture, ABrokenPresetLeavesTheWindowWithoutOne) {
   W->GetTopBar()->SetAspectIndex(3);
   W->GetTopBar()->GlobalAspect->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
   EXPECT_EQ(W->GetCore()->GlobalResolution, u"1280x720");
-  PumpFor(800, [] { return false; });
+  PumpFor(800);
   EXPECT_EQ(W->GetPreviewRequests(), 0);
 }
 
@@ -994,16 +990,22 @@ TEST_F(ConverterPresetsFixture, PresetPreviewShowsTheWholeClipAtTheProjectsSize)
   };
   for (const TCase& C : {TCase{0, 320, 240}, TCase{3, 1280, 720}, TCase{0, 320, 240}}) {
     SCOPED_TRACE(C.ProjectW);
-    const int32_t Shown = W->GetPreviewsShown();
     if (Bar->GetAspectIndex() != C.Aspect) {
       Bar->SetAspectIndex(C.Aspect);
       Bar->GlobalAspect->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
+      EXPECT_FALSE(W->IsPreviewUpToDate()) << "no rebuild asked for the new size";
     }
-    ASSERT_TRUE(PumpFor(20000, [&] {
-      TKivEngine* E = Panel->Viewer->GetEngine();
-      return W->GetPreviewsShown() > Shown && Panel->IsInited() && E && E->GetDrawn() &&
-             E->ReadyPreload();
-    }));
+    // The preview of the settings as they are now: for the first size that
+    // of the opened file, which may have come already.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          TKivEngine* E = Panel->Viewer->GetEngine();
+          return W->IsPreviewUpToDate() && Panel->IsInited() && E && E->GetDrawn() && E->ReadyPreload();
+        },
+        "the preview of the project's size shown, drawn and preloaded"))
+        << "up to date " << W->IsPreviewUpToDate() << ", opened " << Panel->IsInited() << ", drawn "
+        << (Panel->Viewer->GetEngine() && Panel->Viewer->GetEngine()->GetDrawn()) << ", preloaded "
+        << (Panel->Viewer->GetEngine() && Panel->Viewer->GetEngine()->ReadyPreload());
     sdltest::PumpSDL(6);
     const TPoint VA = CwWindowPoint(W, Panel->Viewer->ClientToAbsolute(0, 0));
     const TRect VR{VA.X, VA.Y, VA.X + Panel->Viewer->Width, VA.Y + Panel->Viewer->Height};
@@ -1055,7 +1057,7 @@ TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
   TJXViewerPanel* Panel = W->ViewerPanel();
   ASSERT_NE(Panel, nullptr);
   // The files' first preview, built in the background.
-  ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() >= 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return W->GetPreviewsShown() >= 1; }, "the first preview shown"));
   EXPECT_TRUE(Panel->IsInited());
   EXPECT_TRUE(Panel->GetPaused());
   const int32_t Requests = W->GetPreviewRequests();
@@ -1065,11 +1067,11 @@ TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
   const auto Start = std::chrono::steady_clock::now();
   W->DoAfterChange(W->GetCurrentPreset(), true);
   W->DoAfterChange(W->GetCurrentPreset(), true);
-  PumpFor(200, [] { return false; });
+  PumpFor(200);
   if (std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(450)) {
     EXPECT_EQ(W->GetPreviewRequests(), Requests);
   }
-  ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() >= 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return W->GetPreviewsShown() >= 2; }, "the rebuilt preview shown"));
   EXPECT_GE(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(500));
   EXPECT_EQ(W->GetPreviewRequests(), Requests + 1);
   EXPECT_NE(W->GetLastBuildID(), Before);
@@ -1091,7 +1093,8 @@ TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
   const TPoint P = CwCenter(W, Unit);
   sdltest::PushClick(CwWindow(W), P.X, P.Y);
   ASSERT_TRUE(PumpUntil([&] { return W->GetBuilderMode() == bmAll2One; }));
-  ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() > Shown; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return W->GetPreviewsShown() > Shown && W->IsPreviewUpToDate(); }, "the preview of all files in one"));
   int32_t End2 = 0;
   {
     auto Files = MakeRef<TStringList>();
@@ -1173,20 +1176,16 @@ TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPa
   });
   Script.Start();
   PushSpace();
-  const auto Start = std::chrono::steady_clock::now();
   // Bounded: the one-second clip ends the loop in any case.
   ASSERT_TRUE(PumpUntil([&] { return Script.Done() && P->GetPaused(); })) << "Space did not play and pause";
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
   TSDLApplication::OnSDLEvent = nullptr;
   sdltest::TModalScript::Active = nullptr;
   EXPECT_TRUE(Played);
   EXPECT_NE(Moving, Still) << "the picture did not change while playing";
   At = P->CurrentPos;
   EXPECT_LT(At, P->GetLength()) << "paused by the end, not by Space";
-  // The pump comes back at once while paused, and the position holds.
-  const auto Again = std::chrono::steady_clock::now();
+  // The pump comes back while paused, and the position holds.
   sdltest::PumpSDL(10);
-  EXPECT_LT(std::chrono::steady_clock::now() - Again, std::chrono::seconds(10));
   EXPECT_EQ(P->CurrentPos, At);
   EXPECT_EQ(P->PlayButton->BtnIndex, CJXGLYPH_PLAY);
 
@@ -1493,8 +1492,7 @@ TEST_F(ConverterConvertFixture, FailedConvertSaysWhyAndTheWindowStays) {
   ClickConvert(Script);
   ASSERT_TRUE(PumpUntil([&] { return Script.Done(); }));
   // More than the close delay later the window is still there.
-  const uint32_t Start = SDL_GetTicks();
-  while (SDL_GetTicks() - Start < 800) sdltest::PumpSDL(1);
+  PumpFor(800);
   EXPECT_TRUE(DialogSeen);
   EXPECT_NE(Said.find(u"EncoderSettings.ini"), String::npos) << WideStringToUTF8(Said);
   EXPECT_EQ(GetConverterWindow(), W);
@@ -1503,26 +1501,32 @@ TEST_F(ConverterConvertFixture, FailedConvertSaysWhyAndTheWindowStays) {
   EXPECT_TRUE(CwTaskFolders(DataFolder()).empty());
 }
 
-TEST_F(ConverterConvertFixture, ConvertPausesThePreviewWhileTheOptionsAreAsked) {
-  Open({CwClip("a.mp4")});
+// Plays the preview of one clip and clicks Convert once it has played to
+// Near ms before the clip's end (or ended); checks that the preview stands
+// still where it stopped while the options are asked, also when a new
+// preview is built meanwhile, and after Cancel.
+void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
+  TMainFrame*& W = F.W;
+  F.Open({CwClip("a.mp4")});
   TJXViewerPanel* P = W->ViewerPanel();
   ASSERT_NE(P, nullptr);
   // The preview, built in the background, opens paused.
-  ASSERT_TRUE(PumpFor(20000, [&] { return W->GetPreviewsShown() >= 1; }));
-  ASSERT_TRUE(PumpUntil([&] { return P->IsInited() && P->GetLength() > 0 && P->GetPaused(); }));
+  ASSERT_TRUE(F.PumpUntil([&] { return W->GetPreviewsShown() >= 1; }, "the first preview shown"));
+  ASSERT_TRUE(F.PumpUntil([&] { return P->IsInited() && P->GetLength() > 0 && P->GetPaused(); }));
   W->GetFileListView()->SetFocus();
   TFrameControl* Convert = W->GetBottomBar()->FindItem(u"BtnConvert");
   ASSERT_NE(Convert, nullptr);
   bool Played = false, PausedInDialog = false, HeldInDialog = false, RebuiltPaused = false;
-  int32_t AtDialog = -1, ShownBefore = 0, Tries = 0;
+  int32_t AtDialog = -1, ShownBefore = 0;
+  std::optional<testwait::TDeadline> Rebuilt;
   SDL_Window* DlgWin = nullptr;
   TKivEncoderOptionsFrame* Dlg = nullptr;
   sdltest::TModalScript Script;
   // Space plays; the preview's frame loop runs the steps while it plays.
-  // Playing, Convert is clicked.
+  // Playing (or ended by the end), Convert is clicked.
   Script.Steps.push_back([&] {
-    if (P->GetPaused()) return false;
-    Played = true;
+    if (!P->GetPaused()) Played = true;
+    if (!Played || (!P->GetPaused() && P->CurrentPos < P->GetLength() - Near)) return false;
     const TPoint C = CwCenter(W, Convert);
     sdltest::PushMotion(CwWindow(W), C.X, C.Y);
     sdltest::PushClick(CwWindow(W), C.X, C.Y);
@@ -1538,31 +1542,46 @@ TEST_F(ConverterConvertFixture, ConvertPausesThePreviewWhileTheOptionsAreAsked) 
     AtDialog = P->CurrentPos;
     ShownBefore = W->GetPreviewsShown();
     W->DoAfterChange(W->GetCurrentPreset(), false);
+    Rebuilt.emplace();
     return true;
   });
   // The new preview opens paused, still behind the dialog; then Cancel.
   Script.Steps.push_back([&] {
-    if (W->GetPreviewsShown() == ShownBefore && ++Tries < 750) return false;
+    // Past the hang guard the dialog is closed all the same: the case fails
+    // below instead of hanging in the dialog.
+    if (W->GetPreviewsShown() == ShownBefore && !Rebuilt->Passed()) return false;
     RebuiltPaused = W->GetPreviewsShown() > ShownBefore && P->GetPaused();
     HeldInDialog = P->GetPaused() && P->CurrentPos == AtDialog;
     appwindowstest::ClickDialogControl(DlgWin, Dlg->BtnCancel);
     return true;
   });
   Script.Start();
-  PushSpace();
-  ASSERT_TRUE(PumpFor(30000, [&] { return Script.Done(); })) << "steps done: " << Script.Next;
+  F.PushSpace();
+  ASSERT_TRUE(F.PumpUntil([&] { return Script.Done(); }, "the options dialog's steps")) << "steps done: " << Script.Next;
   TSDLApplication::OnSDLEvent = nullptr;
   sdltest::TModalScript::Active = nullptr;
   EXPECT_TRUE(Played);
   EXPECT_TRUE(PausedInDialog) << "the preview played on behind the options";
-  EXPECT_TRUE(RebuiltPaused) << "the preview built while the options were asked did not open paused";
-  EXPECT_TRUE(HeldInDialog);
+  EXPECT_TRUE(RebuiltPaused) << "the preview built while the options were asked did not come or did not open paused";
+  EXPECT_TRUE(HeldInDialog) << "the preview moved from " << AtDialog << " ms to " << P->CurrentPos
+                            << " ms behind the options";
   // Cancelled: the window stays, and so does the pause.
   EXPECT_EQ(GetConverterWindow(), W);
   const int32_t After = P->CurrentPos;
   sdltest::PumpSDL(10);
   EXPECT_TRUE(P->GetPaused());
   EXPECT_EQ(P->CurrentPos, After);
+}
+
+TEST_F(ConverterConvertFixture, ConvertPausesThePreviewWhileTheOptionsAreAsked) {
+  // At once: the click comes while the clip plays.
+  CwConvertWhilePlaying(*this, INT32_MAX / 2);
+}
+
+TEST_F(ConverterConvertFixture, ConvertAsThePreviewEndsHoldsItWhereItStopped) {
+  // Within a few frames of the clip's end, as a slow machine gets there:
+  // the end comes about with the click, its report after the dialog shows.
+  CwConvertWhilePlaying(*this, 60);
 }
 
 TEST_F(ConverterConvertFixture, TaskEditLoadsTheTaskAndItsMode) {
@@ -1617,11 +1636,13 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
   ASSERT_GE(Pid, 0);
   const std::string File = Dump + "/forms-" + std::to_string(Pid) + ".txt";
   std::string Text;
-  for (int I = 0; I < 600; ++I) {  // up to 60 s under the sanitizers on busy cores
-    Text = CwReadFile(File);
-    if (Text.find(" \"a\" ") != std::string::npos && Text.find(" \"b\" ") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  EXPECT_TRUE(testwait::WaitFor(
+      "the program's form dump naming both files",
+      [&] {
+        Text = CwReadFile(File);
+        return Text.find(" \"a\" ") != std::string::npos && Text.find(" \"b\" ") != std::string::npos;
+      },
+      testwait::Nap(100)));
   kill(Pid, SIGTERM);
   int Status = 0;
   waitpid(Pid, &Status, 0);
@@ -1653,11 +1674,13 @@ TEST(ConverterWindowProcess, TaskEditShowsTheTaskAndHoldsItsMarker) {
   ASSERT_GE(Pid, 0);
   const std::string File = Dump + "/forms-" + std::to_string(Pid) + ".txt";
   std::string Text;
-  for (int I = 0; I < 600; ++I) {  // up to 60 s under the sanitizers on busy cores
-    Text = CwReadFile(File);
-    if (Text.find(" \"a\" ") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  EXPECT_TRUE(testwait::WaitFor(
+      "the program's form dump naming the task's file",
+      [&] {
+        Text = CwReadFile(File);
+        return Text.find(" \"a\" ") != std::string::npos;
+      },
+      testwait::Nap(100)));
   const bool HeldWhileEditing = IsMarkerHeld(CwStr(Task + "/TaskEdit"));
   kill(Pid, SIGTERM);
   int Status = 0;

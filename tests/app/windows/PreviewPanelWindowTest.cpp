@@ -15,6 +15,7 @@
 #include "../../media/ffmpeg/TestClips.h"
 #include "../../slideshow/viewer/ViewerProxyFrame.h"
 #include "SDLTestSupport.h"
+#include "StateWait.h"
 #include "StyledWindowTestSupport.h"
 #include "files/MemoryStream.h"
 #include "ini/IniFile.h"
@@ -111,9 +112,8 @@ struct PreviewPanelWindow : testing::Test {
     PlaybackTickFunc = &TimeGetTime;
   }
   template <class F>
-  bool PumpUntil(F Cond, int Max = 600) {
-    for (int I = 0; I < Max && !Cond(); ++I) sdltest::PumpSDL(1);
-    return Cond();
+  testing::AssertionResult PumpUntil(F Cond, const std::string& State = "the state asked for") {
+    return testwait::WaitFor(State, Cond, [] { sdltest::PumpSDL(1); });
   }
   TKivEngine* Engine() { return Panel->Viewer->GetEngine(); }
   void OpenClip() {
@@ -151,12 +151,11 @@ struct PreviewPanelWindow : testing::Test {
   // Runs the test clock in 35 ms steps until the panel reports at least T
   // (steps that leave the clip's 40 ms frames unaligned, so a pause lands
   // inside a frame rather than on the edge between two).
-  bool PlayUntil(int32_t T) {
-    for (int I = 0; I < 400 && Panel->CurrentPos < T; ++I) {
+  testing::AssertionResult PlayUntil(int32_t T) {
+    return testwait::WaitFor("the show at " + std::to_string(T) + " ms", [&] { return Panel->CurrentPos >= T; }, [] {
       PreviewPanelNow += 35;
       sdltest::PumpSDL(1);
-    }
-    return Panel->CurrentPos >= T;
+    });
   }
 };
 

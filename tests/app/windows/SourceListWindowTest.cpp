@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ItemViewTestKit.h"
+#include "StateWait.h"
 #include "SDLTestSupport.h"
 #include "SolidBmpFile.h"
 #include "StyledWindowTestSupport.h"
@@ -185,17 +186,18 @@ struct SourceRowWindow : testing::Test, sdltest::TStyledTestWindow {
     TListViewItem* Cell = Helper->ListView->GetItems(I);
     return Cell ? dynamic_cast<TFrameSlideItem*>(Cell->Content) : nullptr;
   }
-  bool WaitForThumbnails() {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      bool All = true;
-      for (int32_t I = 0; I < Helper->ListView->GetCount(); ++I)
-        if (!Thumb(I) || !Thumb(I)->Image) All = false;
-      if (All) return true;
-      if (std::chrono::steady_clock::now() > Deadline) return false;
-      Run(1, 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+  testing::AssertionResult WaitForThumbnails() {
+    return testwait::WaitFor(
+        "every row's thumbnail",
+        [&] {
+          for (int32_t I = 0; I < Helper->ListView->GetCount(); ++I)
+            if (!Thumb(I) || !Thumb(I)->Image) return false;
+          return true;
+        },
+        [&] {
+          Run(1, 5);
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
   }
   TPoint Win(const TPoint& Abs) {
     const TPoint R = Panel->ClientToAbsolute(0, 0);
@@ -294,7 +296,8 @@ TEST_F(SourceRowWindow, ADraggedThumbnailMovesWhileTheOthersGlideAside) {
   // so the clock moves on in small steps until item 1 has left its place.
   TListViewItem* Cell1 = Helper->ListView->GetItems(1);
   TListViewItem* Cell2 = Helper->ListView->GetItems(2);
-  for (int I = 0; I < 200 && Cell1->GetOrigin().X == Rest1.Left; ++I) Run(1, 5);
+  EXPECT_TRUE(testwait::WaitFor("the gap opening", [&] { return Cell1->GetOrigin().X != Rest1.Left; },
+                                [&] { Run(1, 5); }));
   EXPECT_LT(Cell1->GetOrigin().X, Rest1.Left);
   EXPECT_GT(Cell1->GetOrigin().X, Rest1.Left - CBINDDISTANCE);
   Run(10, 40);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "SDLInputSupport.h"
+#include "StateWait.h"
 #include "StyledWindowTestSupport.h"
 #include "DialogWindowFixture.h"
 #include "TaskTestTools.h"
@@ -148,10 +149,13 @@ struct TaskListWindowFixture : testing::Test {
     std::filesystem::last_write_time(S(Prog()->TaskFolder()) + "/" + Id + "/TaskData", Base);
     ASSERT_TRUE(TlQueue(S(Prog()->DataFolder), Clip, Id));
     if (TTaskListWindow* W = ShowTaskListWindow()) {
-      for (int I = 0; I < 3000 && W->TaskList->FindItem(U(Id)) &&
-                      W->TaskList->FindItem(U(Id))->Entry->Task->GetTotalTaskState() == tsQueue;
-           ++I)
-        sdltest::PumpSDL(1);
+      EXPECT_TRUE(testwait::WaitFor(
+          "the warm-up task under way",
+          [&] {
+            return !W->TaskList->FindItem(U(Id)) ||
+                   W->TaskList->FindItem(U(Id))->Entry->Task->GetTotalTaskState() != tsQueue;
+          },
+          [] { sdltest::PumpSDL(1); }));
       sdltest::PumpSDL(6);
       W->FormServices->CloseForm(true);
       sdltest::PumpSDL(4);
@@ -203,12 +207,8 @@ struct TaskListWindowFixture : testing::Test {
   }
 
   template <class F>
-  bool PumpUntil(F Done, int Rounds = 300) {
-    for (int I = 0; I < Rounds; ++I) {
-      if (Done()) return true;
-      sdltest::PumpSDL(1);
-    }
-    return Done();
+  testing::AssertionResult PumpUntil(F Done, const std::string& State = "the state asked for") {
+    return testwait::WaitFor(State, Done, [] { sdltest::PumpSDL(1); });
   }
 
   SDL_Window* Window() { return SDL_GetWindowFromID(sdltest::FormWindowID(W->FormServices)); }
@@ -317,7 +317,7 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   Open();
   float Lowest = 101, Highest = -1;
   bool Tried = false;
-  const bool Done = PumpUntil(
+  const testing::AssertionResult Done = PumpUntil(
       [&] {
         if (TKivFrameEncoder* E = W->TaskPanel->Encoder) {
           Lowest = std::min(Lowest, E->TotalBar->Rate);
@@ -349,7 +349,7 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
         }
         return StateText(Ids[1]) == "Finished";
       },
-      30000);
+      "the second task \"Finished\"");
   ASSERT_TRUE(Done) << StateText(Ids[0]) << " " << StateText(Ids[1]);
   EXPECT_TRUE(Tried);
   EXPECT_EQ(StateText(Ids[0]), "Skipped");
@@ -530,7 +530,7 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
   ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
   Open();
   TFrameTaskPanel* P = W->TaskPanel;
-  ASSERT_TRUE(PumpUntil([&] { return P->Encoder && P->Encoder->FileBar->Rate > 0; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return P->Encoder && P->Encoder->FileBar->Rate > 0; }, "the encode under way"));
   // Held still while the window is looked at and asked.
   Click(P->PauseButton);
   ASSERT_TRUE(P->GetPaused());
@@ -544,7 +544,7 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
     ++Relayed;
     Relay(Sender);
   };
-  ASSERT_TRUE(PumpUntil([&] { return Relayed >= 2; }, 500));
+  ASSERT_TRUE(PumpUntil([&] { return Relayed >= 2; }, "two progress relays while paused"));
   P->OnProgress = Relay;
   EXPECT_EQ(StateText(Id), "Paused");
   EXPECT_TRUE(E->GetButtonsHidden());
@@ -586,7 +586,7 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
   Click(P->StopButton);
   EXPECT_TRUE(Seen);
   TSDLApplication::OnSDLEvent = nullptr;
-  EXPECT_TRUE(PumpUntil([&] { return StateText(Id) == "Skipped"; }, 3000)) << StateText(Id);
+  EXPECT_TRUE(PumpUntil([&] { return StateText(Id) == "Skipped"; }, "the item saying \"Skipped\"")) << StateText(Id);
   EXPECT_EQ(P->Encoder, nullptr);
   EXPECT_TRUE(P->ActiveTaskId.empty());
   EXPECT_NE(ReadText(TaskFolder() + "/" + Id + "/TaskData").find("State=2"), std::string::npos);
@@ -605,7 +605,7 @@ TEST_F(TaskListWindowFixture, ClosingWhileEncodingAsksAndLeavesTheFileQueued) {
   ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
   Open();
   TFrameTaskPanel* P = W->TaskPanel;
-  ASSERT_TRUE(PumpUntil([&] { return P->Encoder != nullptr; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return P->Encoder != nullptr; }, "the encoder started"));
   const uint32_t Main = sdltest::FormWindowID(W->FormServices);
   sdltest::TModalScript Script;
   bool Seen = false;
@@ -622,7 +622,7 @@ TEST_F(TaskListWindowFixture, ClosingWhileEncodingAsksAndLeavesTheFileQueued) {
   EXPECT_TRUE(Seen);
   TSDLApplication::OnSDLEvent = nullptr;
   W = nullptr;  // freed with its window
-  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowFromID(Main) == nullptr; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowFromID(Main) == nullptr; }, "the main window gone"));
   const std::string Task = ReadText(TaskFolder() + "/" + Id + "/TaskData");
   EXPECT_EQ(Task.find("State=1"), std::string::npos) << Task;
   EXPECT_EQ(Task.find("State=2"), std::string::npos) << Task;

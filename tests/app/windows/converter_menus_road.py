@@ -30,7 +30,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from program_driver import (DriveError, ProgramDriver, become_subreaper, start_display,  # noqa: E402
                             start_window_manager, wait_for)
 
-WAIT = 120  # the ceiling of every wait: a loaded machine under the sanitizers is slow
+WAIT = None  # the driver's hang guard: a state that never comes fails there
 
 
 def fail(text, driver=None):

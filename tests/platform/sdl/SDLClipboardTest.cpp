@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "StateWait.h"
 #include "SDLTestSupport.h"
 #include "base/Events.h"
 #include "base/Timers.h"
@@ -68,7 +69,8 @@ TEST_F(SDLClipboardFixture, AChangeIsAnnouncedOnceByTheTimerOrTheTick) {
   // An own write: the timer's tick announces it, once.
   CLIPBOARD->SetText(u"copied");
   EXPECT_EQ(Counter->Changes, 0);
-  for (int I = 0; I < 150 && (Counter->Changes == 0 || CLIPBOARD->TimerEnabled()); ++I) sdltest::PumpSDL(1);
+  EXPECT_TRUE(testwait::WaitFor("the change announced", [&] { return Counter->Changes != 0 && !CLIPBOARD->TimerEnabled(); },
+                                [] { sdltest::PumpSDL(1); }));
   EXPECT_EQ(Counter->Changes, 1);
   EXPECT_FALSE(CLIPBOARD->TimerEnabled());
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "StateWait.h"
+
 #include "../../media/playback/PlaybackTestSupport.h"
 #include "base/Threads.h"
 #include "media/playback/AudioPlayer.h"
@@ -60,9 +62,8 @@ protected:
     return R;
   }
   template <class F>
-  static bool SDLWaitFor(F Cond) {
-    for (int I = 0; I < 3000 && !Cond(); ++I) Sleep(5);
-    return Cond();
+  static testing::AssertionResult SDLWaitFor(F Cond) {
+    return testwait::WaitFor("the device's progress", Cond, [] { Sleep(5); });
   }
 
   std::string FPath;
@@ -174,24 +175,15 @@ TEST(SDLAudioDrivers, DummyDriverTakesFromTheStreams) {
     C->SetPlay(true);
     // The device's callback consumes: the stream's position (and so the
     // channel's, at the feeder's next pass) moves on.
-    bool Moved = false;
-    for (int I = 0; I < 3000 && !Moved; ++I) {
-      Moved = C->GetPosition() > 50;
-      Sleep(5);
-    }
-    EXPECT_TRUE(Moved);
+    EXPECT_TRUE(testwait::WaitFor("the stream's position moving on", [&] { return C->GetPosition() > 50; },
+                                  [] { Sleep(5); }));
     C->Stop(0);
   }
   auto Buf = TRef<TMixerWaveOutBuf>::Adopt(static_cast<TMixerWaveOutBuf*>(Mixer->AllocBuffer(Mixer->DefBufferFormat(), 0)));
   Buf->DataCallback = [](uint8_t*, int32_t, int32_t Count) { return Count; };
   Buf->UpdateData();
   Buf->Start();
-  bool Taken = false;
-  for (int I = 0; I < 3000 && !Taken; ++I) {
-    Taken = Buf->GetPlayPos() > 0;
-    Sleep(5);
-  }
-  EXPECT_TRUE(Taken);
+  EXPECT_TRUE(testwait::WaitFor("the buffer taken", [&] { return Buf->GetPlayPos() > 0; }, [] { Sleep(5); }));
   Buf = TRef<TMixerWaveOutBuf>();
   unsetenv("SDL_AUDIODRIVER");
 }

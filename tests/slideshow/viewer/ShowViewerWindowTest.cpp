@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../SlideIniUtil.h"
+#include "StateWait.h"
 #include "ViewerProxyFrame.h"
 #include "../../media/ffmpeg/TestClips.h"
 #include "SDLInputSupport.h"
@@ -149,9 +150,8 @@ struct ShowViewerWindow : testing::Test {
   uint32_t At(int32_t X, int32_t Y) const { return Shown[size_t(Y) * size_t(ShownW) + size_t(X)]; }
   // Waits (pumping, the clock standing) until Cond holds.
   template <class F>
-  bool PumpUntil(F Cond, int Max = 600) {
-    for (int I = 0; I < Max && !Cond(); ++I) sdltest::PumpSDL(1);
-    return Cond();
+  testing::AssertionResult PumpUntil(F Cond, const std::string& State = "the state asked for") {
+    return testwait::WaitFor(State, Cond, [] { sdltest::PumpSDL(1); });
   }
   bool Has(const std::string& S) const {
     for (const auto& L : Reports)
@@ -213,12 +213,10 @@ TEST_F(ShowViewerWindow, AClipShowsTheEncodersFramesAndItsSoundPlays) {
   // Playing: the sound reaches the device (the disk file grows) and the show
   // follows the audio clock to the end.
   Viewer->SetPosition(0, false);
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < Deadline && !Has("pos 2000 2000 end")) {
+  EXPECT_TRUE(testwait::WaitFor("the end report", [&] { return Has("pos 2000 2000 end"); }, [] {
     ViewerTestNow += 40;
     sdltest::PumpSDL(1);
-  }
-  EXPECT_TRUE(Has("pos 2000 2000 end"));
+  }));
   std::error_code Error;
   EXPECT_GT(std::filesystem::file_size(Sound, Error), 44100u);  // more than a quarter second of sound
   MusicAlloc = nullptr;
@@ -265,11 +263,10 @@ TEST_F(ShowViewerWindow, PlaysOnTheClockHoldsAPauseAndReportsTheEnd) {
   ExpectPanelShows(Held, "held");
   // Playing to the end: one end report, the last frame stays.
   Viewer->SetPosition(9500, false);
-  for (int I = 0; I < 60 && !Has("pos 10000 10000 end"); ++I) {
+  EXPECT_TRUE(testwait::WaitFor("the end report", [&] { return Has("pos 10000 10000 end"); }, [] {
     ViewerTestNow += 40;
     sdltest::PumpSDL(1);
-  }
-  EXPECT_TRUE(Has("pos 10000 10000 end"));
+  }));
   Capture("viewer_end.ppm");
   ExpectPanelShows(10000, "end");
 }
@@ -283,6 +280,6 @@ TEST_F(ShowViewerWindow, AClickOnASlideButtonReachesTheHost) {
   sdltest::PumpSDL(3);
   for (const auto& L : Reports) EXPECT_NE(L.rfind("event 12", 0), 0u) << L;
   Input.Click(ViewerX + ViewerW / 2, ViewerY + ViewerH / 2);
-  ASSERT_TRUE(PumpUntil([&] { return Has("event 12 7 2"); }, 50));
+  ASSERT_TRUE(PumpUntil([&] { return Has("event 12 7 2"); }, "the event report"));
   EXPECT_TRUE(Engine()->GetMouseOverAction());
 }

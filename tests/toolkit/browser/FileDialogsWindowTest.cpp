@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "StateWait.h"
 #include "SDLInputSupport.h"
 #include "SDLModalScript.h"
 #include "SDLTestSupport.h"
@@ -146,11 +147,11 @@ void BrowserHoverScrollArrows(TFileDialogFrame* F, TStyledScrollBar* B) {
   const TRect R = B->GetPartRect(1);
   TPoint P = sdltest::FormPoint(F->FormServices, B, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
   sdltest::PushMotion(W, P.X, P.Y);
-  for (int32_t I = 0; I < 100 && !B->PaintedHot; ++I) sdltest::PumpSDL(1);
+  testwait::WaitFor("the arrows drawn hot", [&] { return B->PaintedHot; }, [] { sdltest::PumpSDL(1); });
   EXPECT_TRUE(B->PaintedHot) << "the arrows were not drawn under the mouse";
   P = sdltest::FormPoint(F->FormServices, F->NameLabel, 2, 2);
   sdltest::PushMotion(W, P.X, P.Y);
-  for (int32_t I = 0; I < 100 && B->PaintedHot; ++I) sdltest::PumpSDL(1);
+  testwait::WaitFor("the arrows drawn plain", [&] { return !B->PaintedHot; }, [] { sdltest::PumpSDL(1); });
   EXPECT_FALSE(B->PaintedHot) << "the arrows were not drawn again without the mouse";
 }
 
@@ -191,7 +192,8 @@ struct FileDialogsWindowFixture : testing::Test {
     for (int32_t I = 0; I < 40; ++I) std::ofstream(Warm.SysPath() + "/w" + std::to_string(100 + I) + ".txt") << "x";
     if (TFileDialogFrame* F = AllocFileDialogFrame(fdm_Open, u"x", Warm.Path(), u"", u"All|*.*|Texts|*.txt")) {
       F->FormServices->Show();
-      for (int32_t I = 0; I < 100 && BrowserEntryIndex(F, u"w.txt") < 0; ++I) sdltest::PumpSDL(1);
+      testwait::WaitFor("the folder's listing", [&] { return BrowserEntryIndex(F, u"w.txt") >= 0; },
+                        [] { sdltest::PumpSDL(1); });
       sdltest::PumpSDL(5);
       // The shared scroll look keeps the arrow pictures of its bars for the
       // process once drawn, with what drawing adds to them: the arrows of

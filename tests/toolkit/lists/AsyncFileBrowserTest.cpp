@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "StateWait.h"
 #include "TempFolder.h"
 #include "base/Application.h"
 #include "base/ByteStringList.h"
@@ -116,13 +117,11 @@ protected:
     Browsers.push_back(new TAsyncFileBrowser(Root, MakeMethod<&AsyncFolderReader::Receive>(this), Check));
     return Browsers.back();
   }
-  bool WaitFor(size_t Count) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Delivered.size() < Count && std::chrono::steady_clock::now() < Deadline) {
+  testing::AssertionResult WaitFor(size_t Count) {
+    return testwait::WaitFor(std::to_string(Count) + " deliveries", [&] { return Delivered.size() >= Count; }, [] {
       App->ProcessMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Delivered.size() >= Count;
+    });
   }
   // Runs the main loop a little longer: nothing more may arrive.
   void Settle() {
@@ -143,9 +142,8 @@ protected:
     ReaderGateWake.notify_all();
   }
   void WaitGateHeld() {
-    for (int I = 0; I < 2000 && ReaderGateWaiting.load() == 0; ++I)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(ReaderGateWaiting.load(), 0);
+    ASSERT_TRUE(testwait::WaitFor("the reader waiting at the gate", [] { return ReaderGateWaiting.load() > 0; },
+                                  testwait::Nap(1)));
   }
   static std::vector<std::string> NamesOf(const TThreadFileList* L) {
     std::vector<std::string> R;
@@ -360,8 +358,8 @@ TEST_F(AsyncFolderReader, AbortDropsTheRunningResultAndReleasesQueuedData) {
   B->Free();
   // The worker thread may hold the last reference a moment longer: the
   // queued data goes when the browser is disposed.
-  for (int I = 0; I < 5000 && ReaderDataDisposed.load() == 0; ++I)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(testwait::WaitFor("the queued data disposed", [] { return ReaderDataDisposed.load() != 0; },
+                                testwait::Nap(1)));
   EXPECT_EQ(ReaderDataDisposed.load(), 1);
   Settle();
   EXPECT_TRUE(Delivered.empty());

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "StateWait.h"
 #include "SDLTestSupport.h"
 #include "TestPaths.h"
 #include "base/UTF8.h"
@@ -38,12 +39,11 @@ struct TBrowserIconsScope {
   }
 };
 
-// Pumps the window's events until Done or 20 s passed; Done's last answer.
+// Pumps the window's events until Done; past the hang guard fails saying
+// State never came.
 template <class F>
-bool PumpUntil(F&& Done) {
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Done() && std::chrono::steady_clock::now() < Deadline) sdltest::PumpSDL(1);
-  return Done();
+testing::AssertionResult PumpUntil(F&& Done, const std::string& State = "the state asked for") {
+  return testwait::WaitFor(State, Done, [] { sdltest::PumpSDL(1); });
 }
 
 // A point of Ctl in the coordinates of the window whose content is Root.

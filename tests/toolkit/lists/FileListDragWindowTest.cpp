@@ -131,7 +131,7 @@ struct FileListDragWindow : testing::Test, sdltest::TStyledTestWindow {
     TRefObject::Free(App);
   }
   template <class F>
-  bool PumpUntil(F&& Done) {
+  testing::AssertionResult PumpUntil(F&& Done) {
     return browsertest::PumpUntil(std::forward<F>(Done));
   }
   void Show(TFileListType Type) {

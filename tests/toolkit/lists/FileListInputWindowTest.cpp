@@ -94,7 +94,7 @@ struct FileListInputWindow : testing::Test, sdltest::TStyledTestWindow {
     TRefObject::Free(App);
   }
   template <class F>
-  bool PumpUntil(F&& Done) {
+  testing::AssertionResult PumpUntil(F&& Done) {
     return browsertest::PumpUntil(std::forward<F>(Done));
   }
   // Shows Path and waits for its listing ("..", two folders, five files).

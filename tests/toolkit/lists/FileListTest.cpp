@@ -106,7 +106,7 @@ protected:
   void WriteFile(const char* Name, size_t Size) { std::ofstream(Tmp.SysPath() + "/" + Name) << std::string(Size, 'x'); }
 
   template <class F>
-  bool PumpUntil(F&& Done) {
+  testing::AssertionResult PumpUntil(F&& Done) {
     return toolkittest::PumpAppUntil(Done);
   }
   void Settle() { toolkittest::SettleApp(); }

@@ -107,7 +107,7 @@ struct FileListWindow : testing::Test, sdltest::TStyledTestWindow {
     TRefObject::Free(App);
   }
   template <class F>
-  bool PumpUntil(F&& Done) {
+  testing::AssertionResult PumpUntil(F&& Done) {
     return browsertest::PumpUntil(std::forward<F>(Done));
   }
   TFrameFileListItem* Row(int32_t I) { return dynamic_cast<TFrameFileListItem*>(List->GetItems(I)->Control); }

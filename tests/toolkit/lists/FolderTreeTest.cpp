@@ -83,7 +83,7 @@ protected:
   }
 
   template <class F>
-  bool PumpUntil(F&& Done) {
+  testing::AssertionResult PumpUntil(F&& Done) {
     return toolkittest::PumpAppUntil(Done);
   }
   void Settle() { toolkittest::SettleApp(); }

@@ -137,7 +137,7 @@ struct FolderTreeWindow : testing::Test, sdltest::TStyledTestWindow {
     return Root;
   }
   template <class F>
-  bool PumpUntil(F&& Done) {
+  testing::AssertionResult PumpUntil(F&& Done) {
     return browsertest::PumpUntil(std::forward<F>(Done));
   }
   // A point of Node's row in window coordinates.

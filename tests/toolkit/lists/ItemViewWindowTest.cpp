@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "StateWait.h"
 #include "ItemViewTestKit.h"
 #include "ItemViewWindowKit.h"
 #include "SDLTestSupport.h"
@@ -245,20 +246,21 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow, toolkittest::
     THUMBNAILCLOCK.Sleep = [](uint32_t Ms) { LoaderThumbNow += Ms; };
     L.Folder = LoaderFolder.Path();
   }
-  // Pumps until every visible item has its picture (or 30 s passed).
-  bool WaitForVisiblePictures(TLoaderThumbHost& L) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      bool All = true;
-      for (int32_t I = 0; I < View->GetCount() && All; ++I) {
-        auto* T = static_cast<TFrameSlideItem*>(View->GetItems(I)->Content);
-        if (T->IsDrawing() && !T->Image) All = false;
-      }
-      if (All && L.Items.empty()) return true;
-      if (std::chrono::steady_clock::now() > Deadline) return false;
-      Pump(1, 5);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+  // Pumps until every visible item has its picture.
+  testing::AssertionResult WaitForVisiblePictures(TLoaderThumbHost& L) {
+    return testwait::WaitFor(
+        "every visible item's picture",
+        [&] {
+          for (int32_t I = 0; I < View->GetCount(); ++I) {
+            auto* T = static_cast<TFrameSlideItem*>(View->GetItems(I)->Content);
+            if (T->IsDrawing() && !T->Image) return false;
+          }
+          return L.Items.empty();
+        },
+        [&] {
+          Pump(1, 5);
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
   }
   uint32_t Rgb(const TFColorA& C) { return 0xFF000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
   // Image pixel (IX, IY) over the form's background.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "StateWait.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
@@ -218,7 +219,9 @@ struct MenuBarWindowFixture : testing::Test {
     sdltest::PushClick(MbWindow(Win), P.X, P.Y);
     sdltest::PumpSDL(6);
     // A busy X server may take longer: every click here opens or closes.
-    for (int I = 0; I < 60 && (Menus()->GetOpenPopup() != nullptr) == WasOpen; ++I) sdltest::PumpSDL(1);
+    EXPECT_TRUE(testwait::WaitFor(WasOpen ? "the menu closed by the click" : "the menu opened by the click",
+                                  [&] { return (Menus()->GetOpenPopup() != nullptr) != WasOpen; },
+                                  [] { sdltest::PumpSDL(1); }));
   }
   // A click on row Index of Popup's list.
   static void ClickRow(TMenuPopup* Popup, int32_t Index) {

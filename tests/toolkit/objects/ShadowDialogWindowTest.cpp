@@ -12,7 +12,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <optional>
 
+#include "StateWait.h"
 #include "SDLInputSupport.h"
 #include "SDLModalScript.h"
 #include "SDLTestSupport.h"
@@ -215,11 +217,12 @@ struct ShadowDialogWindow : testing::Test {
       return true;
     });
     // A step that never succeeds fails the test and closes the dialog
-    // instead of waiting for ever (about 10 s at 20 ms a round).
+    // instead of waiting for ever (at the hang guard).
     for (size_t I = 0; I < Script.Steps.size(); ++I) {
-      Script.Steps[I] = [Step = Script.Steps[I], I, Tries = 0, Dlg]() mutable {
+      Script.Steps[I] = [Step = Script.Steps[I], I, GiveUp = std::optional<testwait::TDeadline>(), Dlg]() mutable {
         if (Step()) return true;
-        if (++Tries < 500) return false;
+        if (!GiveUp) GiveUp.emplace();
+        if (!GiveUp->Passed()) return false;
         ADD_FAILURE() << "step " << I << " of the dialog script never succeeded";
         Dlg->FormServices->CloseForm(false);
         return true;
@@ -314,9 +317,10 @@ struct ShadowDialogWindow : testing::Test {
       return true;
     });
     for (size_t I = 0; I < Script.Steps.size(); ++I) {
-      Script.Steps[I] = [Step = Script.Steps[I], I, Tries = 0, Dlg]() mutable {
+      Script.Steps[I] = [Step = Script.Steps[I], I, GiveUp = std::optional<testwait::TDeadline>(), Dlg]() mutable {
         if (Step()) return true;
-        if (++Tries < 500) return false;
+        if (!GiveUp) GiveUp.emplace();
+        if (!GiveUp->Passed()) return false;
         ADD_FAILURE() << "step " << I << " of the drop-down script never succeeded";
         Dlg->FormServices->CloseForm(false);
         return true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "StateWait.h"
 #include "SDLInputSupport.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
@@ -213,8 +214,8 @@ TEST_F(HintsWindowFixture, PopupWindowsLeaveTheKeyboardFocusWithTheirOwner) {
   SDL_Window* W = HwWindow(Owner);
   SDL_RaiseWindow(W);
   SDL_SetWindowInputFocus(W);
-  for (int I = 0; I < 20 && SDL_GetKeyboardFocus() != W; ++I) Pulses();
-  ASSERT_EQ(SDL_GetKeyboardFocus(), W);
+  ASSERT_TRUE(testwait::WaitFor("the owner's keyboard focus", [&] { return SDL_GetKeyboardFocus() == W; },
+                                [] { Pulses(); }));
   TFramePanel* Panel = AllocFramePanel(Owner->Root->AddFrame(), u"panel");
   TFrameControlHint* H = SetFrameControlHint(Panel, u"tip", 2147483647);
   const int32_t Before = GetFormServicesCount();

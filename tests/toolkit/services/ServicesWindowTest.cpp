@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "StateWait.h"
 #include "SDLInputSupport.h"
 #include "SDLModalScript.h"
 #include "SDLTestSupport.h"
@@ -301,9 +302,9 @@ TEST_F(ServicesWindowFixture, AMessageBoxAnswersByKeyOrCloseButton) {
 
 // Pumps until the SDL keyboard focus is on Win, for at most about 2 s (the
 // X server's focus events come back with some delay).
-bool SvcAwaitKeyboardFocus(SDL_Window* Win) {
-  for (int I = 0; I < 100 && SDL_GetKeyboardFocus() != Win; ++I) sdltest::PumpSDL(1);
-  return SDL_GetKeyboardFocus() == Win;
+testing::AssertionResult SvcAwaitKeyboardFocus(SDL_Window* Win) {
+  return testwait::WaitFor("the keyboard focus", [&] { return SDL_GetKeyboardFocus() == Win; },
+                           [] { sdltest::PumpSDL(1); });
 }
 
 // The message box whose window is the view V, nil for other windows.
@@ -369,7 +370,8 @@ TEST_F(ServicesWindowFixture, AnInfoIconClickShowsTheHelpTextAndTheOwnerGetsTheF
     Script.Start();
     // A click on the icon, through the owner's window.
     sdltest::PushClick(OwnerWin, 20 + 180 + 8, 20 + 10 + 8);
-    for (int I = 0; I < 200 && Script.Next < Script.Steps.size(); ++I) sdltest::PumpSDL(1);
+    EXPECT_TRUE(testwait::WaitFor("the message box's steps", [&] { return Script.Next >= Script.Steps.size(); },
+                                  [] { sdltest::PumpSDL(1); }));
     ASSERT_TRUE(Shown) << "no message box showed";
     sdltest::WritePortablePixmap(testing::TempDir() + "services_info_icon_box.ppm", W, H, Px);
     EXPECT_EQ(Title, "Information?");

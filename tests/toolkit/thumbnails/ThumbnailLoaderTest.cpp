@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "StateWait.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
 #include "app/core/FileTypes.h"
@@ -130,14 +131,12 @@ protected:
   void MakePool() {
     Pool = TRef<TImageTaskPool>::Adopt(AllocImagePool(MakeMethod<&ThumbnailPool::Receive>(this)));
   }
-  // Runs main-loop passes until Count deliveries arrived (or 20 s passed).
-  bool WaitForDeliveries(size_t Count) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Delivered.size() < Count && std::chrono::steady_clock::now() < Deadline) {
+  // Runs main-loop passes until Count deliveries arrived.
+  testing::AssertionResult WaitForDeliveries(size_t Count) {
+    return testwait::WaitFor(std::to_string(Count) + " deliveries", [&] { return Delivered.size() >= Count; }, [] {
       App->ProcessMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Delivered.size() >= Count;
+    });
   }
 
   // A file for the ".slowthumb" loader (which reads nothing of it).
@@ -237,11 +236,13 @@ TEST_F(ThumbnailPool, FreeingThePoolDropsResultsOnTheirWay) {
   for (int I = 0; I < 3; ++I)
     Pool->AddTask(u"k" + IntToStr(I), SlowFile("p" + std::to_string(I) + ".slowthumb"), {16, 16}, true, false);
   // Let the worker post without the main loop delivering anything.
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < Deadline) {
-    std::lock_guard G(SlowLoadLock);
-    if (!SlowLoadStarts.empty()) break;
-  }
+  ASSERT_TRUE(testwait::WaitFor(
+      "the worker's first load",
+      [] {
+        std::lock_guard G(SlowLoadLock);
+        return !SlowLoadStarts.empty();
+      },
+      testwait::Nap(1)));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   Pool = nullptr;
   for (int I = 0; I < 20; ++I) App->ProcessMessages();

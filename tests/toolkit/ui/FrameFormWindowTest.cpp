@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "StateWait.h"
 #include "SDLTestSupport.h"
 #include "StyledWindowTestSupport.h"
 #include "StyledTestControls.h"
@@ -150,7 +151,8 @@ TEST_F(FrameFormWindowFixture, TheMouseWatchGivesTheHoveredBoxItsLeaveWhenThePoi
   // The pointer goes elsewhere on the screen without a motion event for
   // this window: the 50 ms watch notices.
   SDL_WarpMouseGlobal(900, 900);
-  for (int I = 0; I < 30 && Boxes[0]->StateName == u"hot"; ++I) sdltest::PumpSDL(1);
+  EXPECT_TRUE(testwait::WaitFor("the watch's leave", [&] { return Boxes[0]->StateName != u"hot"; },
+                                [] { sdltest::PumpSDL(1); }));
   EXPECT_EQ(Boxes[0]->StateName, u"def");
   Capture("toolkit_form_watch.ppm");
   ExpectBox(0, u"def", "one after the watch's leave");
