@@ -82,11 +82,15 @@ TEST(EncoderPreviewFit, PicturesKeepTheirAspectAndThePlaceholderIsStretched) {
   }
 }
 
-// The producer of every encode: StallAfter as the test says.
+// The producer of every encode: StallAfter as the test says; while
+// EncoderGateShut, it waits before its second frame.
 int32_t EncoderStallAfter = -1;
+std::atomic<bool> EncoderGateShut{false};
 TFrameProducer* StallingSyntheticProducer() {
   auto* P = new TSyntheticProducer;
   P->StallAfter = EncoderStallAfter;
+  P->GateAt = 1;
+  P->Gate = &EncoderGateShut;
   return P;
 }
 
@@ -135,6 +139,7 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
     OldProducer = AllocFrameProducer;
     AllocFrameProducer = &StallingSyntheticProducer;
     EncoderStallAfter = -1;
+    EncoderGateShut = false;
     const char* P = std::getenv("PATH");
     OldPath = P ? P : "";
     std::filesystem::create_directories(Bin.SysPath());
@@ -148,6 +153,7 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
   }
   void TearDown() override {
     RunExitCode = SavedExitCode;
+    EncoderGateShut = false;  // a failed case's held encode may end
     CloseEncoderWindow();
     OpenFileWithSystem = SavedOpen;
     RevealFileInFolder = SavedReveal;
@@ -238,12 +244,16 @@ struct EncoderWindowTest : appwindowstest::DialogWindowFixture {
 TEST_F(EncoderWindowTest, AFinishedJobShowsCloseAndPlayAndTheCheckAndPlayOpensTheOutput) {
   const String Project = WriteSyntheticProject(T, 2000, true);
   const String Out = T / u"Trip -x.mp4";
+  // Held at its second frame while the running window is looked at: a fast
+  // encode would otherwise end before the first look.
+  EncoderGateShut = true;
   Open(ParamStr(Project, 0, Out));
   EXPECT_TRUE(Enc->PauseButton->GetVisible());
   EXPECT_TRUE(Enc->CancelButton->GetVisible());
   EXPECT_FALSE(Enc->TotalBar->GetVisible()) << "one file: no total bar";
   EXPECT_EQ(Enc->FileLabel->GetText(), Out);
   EXPECT_EQ(Win->GetCaption(), u"Encoding video [160x120, 23]");
+  EncoderGateShut = false;
   ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
   EXPECT_TRUE(Enc->GetSucceeded());
   EXPECT_EQ(RunExitCode, 0) << "a complete output";
@@ -685,7 +695,7 @@ TEST_F(EncoderWindowTest, CancelOrCloseDuringTheDiscStepEndsAMuxerThatIgnoresThe
       sdltest::PumpSDL(2);
       EXPECT_TRUE(Seen) << "Cancel asked nothing";
       TSDLApplication::OnSDLEvent = nullptr;
-      EXPECT_TRUE(PumpUntil([&] { return Enc->CloseButton->GetVisible(); }, 60));
+      EXPECT_TRUE(PumpUntil([&] { return Enc->CloseButton->GetVisible(); }, "the Close button shown"));
       Rescue.Done();
       EXPECT_FALSE(Rescue.Rescued()) << "Cancel waited for the muxer";
       EXPECT_TRUE(Enc->GetCancelled());

@@ -665,7 +665,7 @@ TEST_F(TaskListWindowFixture, ACloseAskedWhileTheEncodeEndsIsCarriedOutOnceAnswe
   ASSERT_TRUE(TlQueue(DataFolder(), Clip, Id));
   Open();
   TFrameTaskPanel* P = W->TaskPanel;
-  ASSERT_TRUE(PumpUntil([&] { return P->Encoder != nullptr; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return P->Encoder != nullptr; }, "the task's encode started"));
   const uint32_t Main = sdltest::FormWindowID(W->FormServices);
   sdltest::TModalScript Script;
   // The question stays open until the encode has ended and the panel let
@@ -682,7 +682,7 @@ TEST_F(TaskListWindowFixture, ACloseAskedWhileTheEncodeEndsIsCarriedOutOnceAnswe
   EXPECT_TRUE(Seen);
   TSDLApplication::OnSDLEvent = nullptr;
   W = nullptr;  // freed with its window
-  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowFromID(Main) == nullptr; }, 300)) << "the close was lost";
+  EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowFromID(Main) == nullptr; }, "the window closed")) << "the close was lost";
   const std::string Task = ReadText(TaskFolder() + "/" + Id + "/TaskData");
   EXPECT_NE(Task.find("State=1"), std::string::npos) << "recorded as finished: " << Task;
 }

@@ -2,12 +2,15 @@
 // A frame producer without a renderer, and a project file for it: opens the project INI, takes the
 // show's length from it like the render thread and fills the pool on its own
 // thread with frame i as flat Y = 16 + (i * 7) mod 200, Cb 100, Cr 150. It
-// can stall after a frame (until aborted) or fail at one.
+// can stall after a frame (until aborted), wait before a frame while a gate
+// is shut, or fail at one.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,9 @@ class TSyntheticProducer : public TFrameProducer {
 public:
   int32_t StallAfter = -1;  // frame after which it waits for the abort
   int32_t FailAt = -1;      // frame it cannot produce
+  // Before frame GateAt it waits while *Gate is true (or until aborted).
+  int32_t GateAt = -1;
+  const std::atomic<bool>* Gate = nullptr;
   bool RefuseOpen = false;
   std::atomic<int32_t> Produced{0};
   TFrameProducerParams Params;
@@ -48,6 +54,8 @@ public:
     TRef<TSysBitmap> B = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Params.FrameSize, PF_BGR8));
     const int32_t Last = int32_t(0.001 * FDuration * Params.FrameRate);
     for (int32_t I = 0; I <= Last && !GetAborted(); ++I) {
+      while (I == GateAt && Gate && Gate->load() && !GetAborted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (I == FailAt) {
         Fail();
         return;
