@@ -92,8 +92,10 @@ TEST(TextTransformer, GroupsAndSplits) {
 }
 
 TEST(TextTransformer, DisabledRulesAndOutEffects) {
-  // "ord" 8: no rule, every glyph the whole range.
-  TtExpectSlots(TtSlotsOf(TtMake(TtIn("gl:{g1:{dir:0,time:100}}", 9), 3).Get(), 0), {{0, 1}, {0, 1}, {0, 1}});
+  // "ord" 8 or more (9 with the glyph bit too): no rule, every glyph the
+  // whole range.
+  for (int32_t Ord : {8, 9})
+    TtExpectSlots(TtSlotsOf(TtMake(TtIn("gl:{g1:{dir:0,time:100}}", Ord), 3).Get(), 0), {{0, 1}, {0, 1}, {0, 1}});
   const std::string In = "in:{dur:50,ord:1,glstl:\"SlideUp\",gl:{g1:{dir:0,time:100}}}";
   // ".rev": the in-effect's rules mirrored.
   TRef<TTextTransformer> Rev = TtMake("{mod:3," + In + ",out:{effstl:\".rev\",dur:50}}", 2);
