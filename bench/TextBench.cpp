@@ -4,10 +4,19 @@
 // HarfBuzz shaping the same runs with one font; and one 40-character line at
 // 24 px drawn by the font utilities (outlines filled by the vector
 // rasterizer, background un-blended) beside FreeType rendering the same
-// glyphs into its own coverage bitmaps.
+// glyphs into its own coverage bitmaps. Text pictures: a three-line text at
+// 72 px made by the text producer as one block and glyph by glyph, beside
+// cairo drawing the glyphs HarfBuzz shaped for the same lines (when cairo is
+// present); the glyph transformer of 1,000 glyphs set to a new time per frame
+// (no peer).
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#ifdef VC_HAVE_CAIRO
+#include <cairo-ft.h>
+#include <cairo.h>
+#endif
 
 #include "RawHarfBuzz.h"
 #include "graphics/fonts/FTFontUtils.h"
@@ -17,6 +26,9 @@
 #include "graphics/fonts/TextLayout.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/text/ImageTextElement.h"
+#include "base/StringList.h"
+#include "slideshow/imagery/TextTransformer.h"
+#include "slideshow/imagery/VectorTextProducer.h"
 
 namespace {
 
@@ -89,5 +101,106 @@ void BM_TextLineFreeTypeRender(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_TextLineFreeTypeRender)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+TFontParams TextBenchPictureFont() {
+  TFontParams F = DefFontParams();
+  F.Name = u"DejaVu Sans";
+  return F;
+}
+
+const String TextBenchPictureLines[3] = {u"Sphinx of black quartz,", u"judge my vow", u"Text 123"};
+
+TRef<TVectorTextProducer> TextBenchProducer() {
+  InstallFontServices();
+  TFontParams F = TextBenchPictureFont();
+  TRef<TStringList> L = MakeRef<TStringList>();
+  for (const String& S : TextBenchPictureLines) L->Add(S);
+  TRef<TVectorTextProducer> P = MakeRef<TVectorTextProducer>();
+  P->SetText(AllocVectorText(F, L.Get()), true);
+  P->Align = ta_Center;
+  return P;
+}
+
+void BM_TextPictureBlock(benchmark::State& State) {
+  TRef<TVectorTextProducer> P = TextBenchProducer();
+  for (auto _ : State) {
+    TImage* I = P->GetBitmapEx(CLA_WHITE, TFColorA{255, 255, 255, 0}, false, false, u"", 1.0, {});
+    benchmark::DoNotOptimize(I);
+    FreeImage(I);
+  }
+}
+BENCHMARK(BM_TextPictureBlock)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_TextPictureGlyphs(benchmark::State& State) {
+  TRef<TVectorTextProducer> P = TextBenchProducer();
+  for (auto _ : State) {
+    TTxtBmpList List;
+    P->GetBitmapList(CLA_WHITE, TFColorA{255, 255, 255, 0}, false, false, List, 1.0, {});
+    benchmark::DoNotOptimize(List.GetCount());
+    List.FreeItems();
+  }
+}
+BENCHMARK(BM_TextPictureGlyphs)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+#ifdef VC_HAVE_CAIRO
+// The same lines shaped once by HarfBuzz, drawn per iteration by cairo into a
+// surface of the producer's block size.
+void BM_TextPictureCairoHarfBuzz(benchmark::State& State) {
+  TRef<TVectorTextProducer> P = TextBenchProducer();
+  TImage* Ref = P->GetBitmap(CLA_WHITE, TFColorA{255, 255, 255, 0}, 1.0);
+  const int W = Ref->Width(), H = Ref->Height();
+  FreeImage(Ref);
+  TRawHarfBuzzFont Raw(FindFontFace(TextBenchPictureFont()), 72);
+  std::vector<cairo_glyph_t> Glyphs;
+  hb_buffer_t* B = hb_buffer_create();
+  const double Pitch = double(Raw.Face->size->metrics.height) / 64;
+  for (int L = 0; L < 3; ++L) {
+    const String& T = TextBenchPictureLines[L];
+    hb_buffer_clear_contents(B);
+    hb_buffer_add_utf16(B, reinterpret_cast<const uint16_t*>(T.data()), int(T.size()), 0, int(T.size()));
+    hb_buffer_guess_segment_properties(B);
+    hb_shape(Raw.Font, B, nullptr, 0);
+    unsigned N = 0;
+    const hb_glyph_info_t* Info = hb_buffer_get_glyph_infos(B, &N);
+    const hb_glyph_position_t* Pos = hb_buffer_get_glyph_positions(B, &N);
+    double X = 1;
+    for (unsigned I = 0; I < N; ++I) {
+      Glyphs.push_back({Info[I].codepoint, X + Pos[I].x_offset / 64.0, 1 + Pitch * (L + 0.8) - Pos[I].y_offset / 64.0});
+      X += Pos[I].x_advance / 64.0;
+    }
+  }
+  hb_buffer_destroy(B);
+  cairo_font_face_t* Face = cairo_ft_font_face_create_for_ft_face(Raw.Face, FT_LOAD_NO_HINTING);
+  for (auto _ : State) {
+    cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    cairo_t* C = cairo_create(S);
+    cairo_set_font_face(C, Face);
+    cairo_set_font_size(C, 72);
+    cairo_set_source_rgb(C, 1, 1, 1);
+    cairo_show_glyphs(C, Glyphs.data(), int(Glyphs.size()));
+    cairo_surface_flush(S);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(S));
+    cairo_destroy(C);
+    cairo_surface_destroy(S);
+  }
+  cairo_font_face_destroy(Face);
+}
+BENCHMARK(BM_TextPictureCairoHarfBuzz)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+#endif
+
+// 1,000 glyphs in words of five and lines of forty under the default
+// description; one SetTime per frame of a 250-frame range.
+void BM_TextTransformerSetTime(benchmark::State& State) {
+  TRef<TTextTransformer> T = TRef<TTextTransformer>::Adopt(AllocTextTransformer(""));
+  for (int32_t I = 0; I < 1000; ++I) T->AddItem({(I % 40) * 30, (I / 40) * 60}, {28, 56}, I / 40, I / 5);
+  T->Finish();
+  int32_t Frame = 0;
+  for (auto _ : State) {
+    T->SetTime(double(Frame) / 250);
+    Frame = (Frame + 1) % 251;
+    benchmark::DoNotOptimize(T->Params.data());
+  }
+}
+BENCHMARK(BM_TextTransformerSetTime)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

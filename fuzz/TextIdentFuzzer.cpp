@@ -4,6 +4,8 @@
 // The input is an identifier as UTF-8, read as a long and as a short
 // identifier. Un-marking never lengthens a text; the short form of any text
 // starts with its prefix and reads back to the same font name and lines.
+// What was read writes an identifier that reads back to the same text (write,
+// read, write), and marking the read lines un-marks back to them.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,5 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TRef<TStringList> Again = MakeRef<TStringList>();
   TFontParams G = DefFontParams();
   ShortIdentToTextParams(ID, Again.Get(), G);
+
+  const String First = TxtParamsToString(Lines.Get(), P, T);
+  TRef<TStringList> BackLines = MakeRef<TStringList>();
+  TTextParams Back = DEFTEXTPARAMS;
+  TTextTransformParams BackT;
+  StringToTextParams(First, BackLines.Get(), Back, BackT);
+  FUZZ_CHECK(TxtParamsToString(BackLines.Get(), Back, BackT) == First);
+  const String ShortFirst = TextParamsToShortIdent2(Lines.Get(), TextParamsToFontParams(P));
+  FUZZ_CHECK(LongIdentToShortIdent(First) == ShortFirst);
+  TRef<TStringList> Marked = TRef<TStringList>::Adopt(MarkUpperCase(Lines.Get()));
+  for (int32_t I = 0; I < Lines->GetCount(); ++I)
+    FUZZ_CHECK(UnmarkUpperCase(Marked->GetString(I)) == Lines->GetString(I));
   return 0;
 }

@@ -60,6 +60,7 @@
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/colors/ColorCache.h"
 #include "toolkit/objects/DSPresetList.h"
+#include "slideshow/imagery/VectorTextProducer.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
 // the process's life is not ours to free: D-Bus, which SDL opens once a
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
   InstallVideoPreviews();
   InstallThumbnailPictures();
   InstallFontServices();
+  InstallGeneratedImagery();
   InstallGLBackend();
   InstallHardwareFormDrawer();
   InstallToolkitControls();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/BasicTypes.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
 

@@ -130,7 +130,7 @@ TMipLevelResult TTextBitmapStore::GetOriginal(int32_t Level) {
 
   TBitmap* Bitmap = nullptr;
   if (Store.Transform.TextTransform) {
-    // Animated text is drawn line by line; the store's own picture only
+    // Animated text is drawn glyph by glyph; the store's own picture only
     // stands in for it.
     FreeLines();
     P->GetBitmapList(TextColor, BgColor, Underline, StrikeOut, LineBitmaps, Store.Params.Scale,

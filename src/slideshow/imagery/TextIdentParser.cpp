@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/BasicTypes.h"
 #include "base/StringList.h"
+#include "base/SysString.h"
 #include "slideshow/imagery/IdentFields.h"
 
 namespace {
@@ -11,7 +13,98 @@ namespace {
 constexpr size_t LongPrefixLength = 6;    // "Text: "
 constexpr size_t ShortPrefixLength = 10;  // "VectTxt2: "
 
+String Num(double V, int32_t Decimals) { return FloatToStr(V, Decimals); }
+
+bool IsUpperChar(char16_t C) {
+  if (C < 128) return C >= u'A' && C <= u'Z';
+  return WideLowerCase(String(1, C)) != String(1, C);
+}
+
 }  // namespace
+
+String ToStyle(TFontStyleSet Style) {
+  static const struct {
+    TFontStyle S;
+    const char16_t* Word;
+  } Words[] = {{fs_Bold, u"Bold"}, {fs_Italic, u"Italic"}, {fs_Underline, u"Underline"}, {fs_StrikeOut, u"StrikeOut"}};
+  String R;
+  for (const auto& W : Words) {
+    if (!(Style & FontStyleBit(W.S))) continue;
+    if (!R.empty()) R += u',';
+    R += W.Word;
+  }
+  return R;
+}
+
+String GenerateFontID(const String& FontName, TFontStyleSet Style) { return FontName + u":" + ToStyle(Style); }
+
+TFontParams TextParamsToFontParams(const TTextParams& Params) {
+  TFontParams F = DefFontParams();
+  F.Name = Params.FontName;
+  F.Style = Params.Style;
+  return F;
+}
+
+String Strings2Str(TStringList* Lines) {
+  String R = u"\"";
+  const int32_t N = Lines ? Lines->GetCount() : 0;
+  for (int32_t I = 0; I < N; ++I) {
+    if (I > 0) R += u"\r\n";
+    R += Lines->GetString(I);
+  }
+  R += u'"';
+  return R;
+}
+
+String TxtParamsToString(TStringList* Lines, const TTextParams& Params, const TTextTransformParams& Transform) {
+  String R = u"Text: ";
+  R += Params.FontName + u":";
+  R += Num(Params.Scale, 6) + u":";
+  R += Num(Params.OriginShift.X, 6) + u":";
+  R += Num(Params.OriginShift.Y, 6) + u":";
+  R += ToStyle(Params.Style) + u":";
+  R += IntToStr(int32_t(Params.Align)) + u":";
+  R += Num(Params.ScaleCorrection, 6) + u":";
+  R += Num(Params.LineSpacing, 2) + u":";
+  R += Transform.TextTransform ? u"1:" : u"0:";
+  R += Strings2Str(Lines);
+  return R;
+}
+
+String TextParamsToShortIdent2(TStringList* Lines, const TFontParams& Font) {
+  return u"VectTxt2: " + Font.Name + u":" + ToStyle(Font.Style) + u":" + Strings2Str(Lines);
+}
+
+TStringList* MarkUpperCase(TStringList* Lines) {
+  auto* R = new TStringList();
+  const int32_t N = Lines ? Lines->GetCount() : 0;
+  for (int32_t I = 0; I < N; ++I) {
+    const String S = Lines->GetString(I);
+    String M;
+    M.reserve(S.size() + 4);
+    bool Run = false;
+    for (const char16_t C : S) {
+      if (C == u'<') {
+        M += Run ? u"><<" : u"<<";
+        Run = false;
+      } else if (C == u'>') {
+        M += Run ? u">>>" : u">>";
+        Run = false;
+      } else if (IsUpperChar(C)) {
+        if (!Run) M += u'<';
+        M += C;
+        Run = true;
+      } else {
+        if (Run) M += u'>';
+        M += C;
+        Run = false;
+      }
+    }
+    if (Run) M += u'>';
+    R->Add(M);
+  }
+  return R;
+}
 
 TFontStyleSet StringToFontStyle(const String& Words) {
   TFontStyleSet R = 0;
@@ -61,12 +154,13 @@ void StringToTextParams(const String& ID, TStringList* Lines, TTextParams& Param
     int32_t N = 0;
     switch (I + 1) {
       case 1: Params.FontName = V; break;
-      case 2: Params.Scale = ReadIdentReal(V, D) ? D : 1.0; break;
-      case 3: Params.OriginShift.X = ReadIdentReal(V, D) ? float(D) : 0.0f; break;
-      case 4: Params.OriginShift.Y = ReadIdentReal(V, D) ? float(D) : 0.0f; break;
+      // Numbers that are not finite (or beyond a float) are unreadable.
+      case 2: Params.Scale = ReadIdentFinite(V, D) ? D : 1.0; break;
+      case 3: Params.OriginShift.X = IdentFloat(V); break;
+      case 4: Params.OriginShift.Y = IdentFloat(V); break;
       case 5: Params.Style = StringToFontStyle(V); break;
       case 6: Params.Align = ReadIdentInt(V, N) ? TTextAlign(uint8_t(N)) : ta_Center; break;
-      case 7: Params.ScaleCorrection = ReadIdentReal(V, D) ? D : 1.0; break;
+      case 7: Params.ScaleCorrection = ReadIdentFinite(V, D) ? D : 1.0; break;
       case 8: Params.LineSpacing = ReadIdentInt(V, N) ? N : 0; break;
       case 9: Transform.TextTransform = V == u"1"; break;
       case 10: if (Lines) Str2Strings(V, Lines); break;

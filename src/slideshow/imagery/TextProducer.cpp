@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "graphics/core/Bitmap.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
 
 TAllocTextProducerFunc ALLOCTEXTPRODUCER = nullptr;
 
@@ -16,8 +18,24 @@ TFontParams DefFontParams() {
   return F;
 }
 
+TTxtBmpItem::TTxtBmpItem(TDirectBitmap* ABitmap) : Bitmap(ABitmap) {
+  if (Bitmap) Image = ALLOCIMAGEFROMBITMAP(Bitmap, true, String());
+}
+
+TRect TTxtBmpItem::GetAroundBox() const {
+  if (!Image) return EmptyRect;
+  return {Pos.X, Pos.Y, Pos.X + Image->Width(), Pos.Y + Image->Height()};
+}
+
+int32_t TTxtBmpList::Add(TTxtBmpItem* Item) {
+  if (Items.size() == Items.capacity()) Items.reserve(Items.empty() ? 16 : Items.size() * 2);
+  Items.push_back(Item);
+  return int32_t(Items.size()) - 1;
+}
+
 void TTxtBmpItem::Dispose() {
   FreeImage(Image);
+  Bitmap = nullptr;
   TRefObject::Dispose();
 }
 

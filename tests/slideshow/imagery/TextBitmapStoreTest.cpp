@@ -17,6 +17,7 @@
 #include "ini/IniText.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/imagery/TextBitmapStore.h"
+#include "slideshow/imagery/VectorTextProducer.h"
 
 namespace {
 
@@ -292,6 +293,39 @@ TEST_F(TextBitmapStoreTest, LevelZeroIsRenderedByTheInstalledProducer) {
       TBitmap* Half = S->GetBitmap(1, nullptr, nullptr);
       ASSERT_NE(Half, nullptr);
       EXPECT_EQ(Half->Width, 14);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextBitmapStoreTest, InstalledImageryMakesBlockAndGlyphBitmaps) {
+  Source->Files[TbsShowTextName()] = TbsTextStream(u"ShowFont");
+  Source->Files[u"VectTextCache: ShowFont"] = TbsFontStream(u"ShowFont");
+  InstallGeneratedImagery();
+  for (bool Animated : {false, true}) {
+    TVectorTextStore V;
+    V.Init(TbsShowID, Accessor.Get());
+    V.Transform.TextTransform = Animated;
+    TRef<TTextBitmapStore> S = MakeRef<TTextBitmapStore>(V.ID, V.Size, PF_BGRA8, V.Text, nullptr, V.Params,
+                                                         V.Transform);
+    V.Clear();
+    auto* D = dynamic_cast<TDirectBitmap*>(S->GetBitmap(0, PF_BGRA8, TDirectBitmap::Class()));
+    ASSERT_NE(D, nullptr);
+    if (Animated) {
+      // One glyph: its own picture, the 40 x 50 box at the scale 0.5.
+      ASSERT_EQ(S->LineBitmaps.GetCount(), 1);
+      TTxtBmpItem* Item = S->LineBitmaps.GetItem(0);
+      EXPECT_EQ(Item->Line, 0);
+      ASSERT_EQ(S->LineImages.size(), 1u);
+      EXPECT_GE(S->LineImages[0]->Width(), 20);
+    } else {
+      EXPECT_EQ(D->Width, 27);
+      EXPECT_EQ(D->Height, 40);
+      EXPECT_EQ(D->Row32(20)[10], CLA_WHITE);
+      EXPECT_EQ(D->Row32(20)[26].A, 0);
     }
   }
 }

@@ -1,5 +1,5 @@
-// Reading long and short text identifiers, lines texts, style words and the
-// upper-case markers.
+// Writing and reading long and short text identifiers, lines texts, style
+// words and the upper-case markers.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,89 @@ TEST(TextIdentParser, ShortIdentifierAndMarkers) {
   EXPECT_EQ(UnmarkUpperCase(u"<A>>>"), u"A>");
   EXPECT_EQ(UnmarkUpperCase(u"a<"), u"a<");
   EXPECT_EQ(UnmarkUpperCase(u"<XY"), u"XY");
+}
+
+TRef<TStringList> IdentListOf(std::vector<String> Lines) {
+  TRef<TStringList> L = MakeRef<TStringList>();
+  for (const String& S : Lines) L->Add(S);
+  return L;
+}
+
+TEST(TextIdentWriters, LongIdentifierAsSpecified) {
+  TRef<TStringList> Raw = IdentListOf({u"Hello", u"World"});
+  TRef<TStringList> Marked = TRef<TStringList>::Adopt(MarkUpperCase(Raw.Get()));
+  TTextParams P = DEFTEXTPARAMS;
+  P.Scale = 0.5;
+  EXPECT_EQ(TxtParamsToString(Marked.Get(), P, {}), u"Text: Arial:0.5:0:0::1:1:0:0:\"<H>ello\r\n<W>orld\"");
+
+  P.FontName = u"Liberation Serif";
+  P.Style = FontStyleBit(fs_Bold) | FontStyleBit(fs_StrikeOut);
+  P.Align = ta_Right;
+  P.LineSpacing = -40;
+  P.OriginShift = {0.25f, -3};
+  P.ScaleCorrection = 1.125;
+  P.Scale = 2.0000004;
+  EXPECT_EQ(TxtParamsToString(IdentListOf({u"a:b"}).Get(), P, {true}),
+            u"Text: Liberation Serif:2:0.25:-3:Bold,StrikeOut:2:1.125:-40:1:\"a:b\"");
+  EXPECT_EQ(TextParamsToShortIdent2(IdentListOf({u"A", u"", u"B"}).Get(), TextParamsToFontParams(P)),
+            u"VectTxt2: Liberation Serif:Bold,StrikeOut:\"A\r\n\r\nB\"");
+  EXPECT_EQ(GenerateFontID(u"Arial", FontStyleBit(fs_Italic) | FontStyleBit(fs_Underline)), u"Arial:Italic,Underline");
+  EXPECT_EQ(ToStyle(0), u"");
+  EXPECT_EQ(ToStyle(0x0F), u"Bold,Italic,Underline,StrikeOut");
+  EXPECT_EQ(TextParamsToFontParams(P).Size, 72.0f);
+  EXPECT_EQ(Strings2Str(IdentListOf({}).Get()), u"\"\"");
+}
+
+TEST(TextIdentWriters, WriteReadWriteGivesTheSameText) {
+  struct Case {
+    std::vector<String> Lines;
+    TTextParams Params;
+    bool Transform;
+  };
+  TTextParams Odd = DEFTEXTPARAMS;
+  Odd.FontName = u"DejaVu Sans";
+  Odd.Style = 0x0F;
+  Odd.Align = ta_Left;
+  Odd.LineSpacing = 150;
+  Odd.Scale = 1.0 / 3;
+  Odd.ScaleCorrection = 0.999999;
+  Odd.OriginShift = {-0.5f, 0.125f};
+  const Case Cases[] = {
+      {{u"Hello"}, DEFTEXTPARAMS, false},
+      {{u"ABc <x>", u"", u"\"quoted\" a:b"}, Odd, true},
+      {{u"\u00C9T\u00C9 \u0394\u03B4"}, Odd, false},
+      {{u"", u""}, DEFTEXTPARAMS, true},
+  };
+  for (const Case& C : Cases) {
+    TRef<TStringList> Marked = TRef<TStringList>::Adopt(MarkUpperCase(IdentListOf(C.Lines).Get()));
+    const String First = TxtParamsToString(Marked.Get(), C.Params, {C.Transform});
+    TRef<TStringList> Back = MakeRef<TStringList>();
+    TTextParams P = DEFTEXTPARAMS;
+    TTextTransformParams T;
+    StringToTextParams(First, Back.Get(), P, T);
+    EXPECT_EQ(TxtParamsToString(Back.Get(), P, T), First);
+    // Un-marking the read lines gives the text back.
+    std::vector<String> Plain;
+    for (const String& S : IdentLinesOf(Back.Get())) Plain.push_back(UnmarkUpperCase(S));
+    EXPECT_EQ(Plain, C.Lines);
+    EXPECT_EQ(LongIdentToShortIdent(First), TextParamsToShortIdent2(Marked.Get(), TextParamsToFontParams(C.Params)));
+  }
+}
+
+TEST(TextIdentWriters, UpperCaseRunsAndAngleBrackets) {
+  const struct {
+    const char16_t* In;
+    const char16_t* Out;
+  } Cases[] = {
+      {u"A<", u"<A><<"}, {u"A>", u"<A>>>"}, {u"ABc <x>", u"<AB>c <<x>>"}, {u"", u""},
+      {u"abc", u"abc"},  {u"XY", u"<XY>"},  {u"\u00E9\u00C9", u"\u00E9<\u00C9>"}, {u"1A2", u"1<A>2"},
+  };
+  for (const auto& C : Cases) {
+    TRef<TStringList> M = TRef<TStringList>::Adopt(MarkUpperCase(IdentListOf({C.In}).Get()));
+    ASSERT_EQ(M->GetCount(), 1);
+    EXPECT_EQ(M->GetString(0), C.Out);
+    EXPECT_EQ(UnmarkUpperCase(C.Out), C.In);
+  }
 }
 
 }  // namespace

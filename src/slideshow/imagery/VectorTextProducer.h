@@ -1,0 +1,58 @@
+#pragma once
+// The text producer over vector text: glyph outlines filled on the processor
+// by the vector rasterizer, either as one bitmap of the whole block or as one
+// small bitmap per visible glyph. Line i's baseline lies at 1 + shift y +
+// i x pitch + the block's ascent, the block's left edge at 1 + shift x + the
+// left overhang; lines are aligned inside the block's width. A background
+// other than the text colour at alpha 0 is put under every pixel that is not
+// opaque. The rasterizer is made once and kept for later renderings.
+
+#include "base/BasicTypes.h"
+#include "graphics/geometry/FloatTypes.h"
+#include "slideshow/imagery/TextProducer.h"
+
+class TDirectBitmap;
+class TRasterHelper;
+
+// A new vector text (the caller's) laid out from Font and Lines with the
+// installed vectorizer.
+TVectorText* AllocVectorText(const TFontParams& Font, TStringList* Lines);
+
+class TVectorTextProducer : public TTextProducer {
+public:
+  void SetText(TVectorText* AText, bool Owns) override;
+  TVectorText* GetText() const { return Text; }
+
+  TImage* GetBitmap(const TFColorA& TextColor, const TFColorA& BgColor, double Scale);
+  TImage* GetBitmapEx(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
+                      const String& Name, double Scale, const TFloatPoint& OriginShift) override;
+  // Underline and StrikeOut are not drawn on single glyphs.
+  void GetBitmapList(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
+                     TTxtBmpList& List, double Scale, const TFloatPoint& OriginShift) override;
+  // Puts BgColor under every pixel that is not opaque; false (nothing done)
+  // when BgColor is TextColor at alpha 0. Stops early when cancelled.
+  bool CorrectFone(TDirectBitmap* Bitmap, const TFColorA& TextColor, const TFColorA& BgColor);
+
+protected:
+  void Dispose() override;
+
+private:
+  struct TLineStart;
+  TLineStart StartLine(int32_t Line, double Scale, const TFloatPoint& OriginShift);
+  void BeginCanvas(const TFColorA& TextColor, double Scale);
+  TFloatPoint Map(float X, float Y) const { return {X * CurScale + CurOffset.X, Y * CurScale + CurOffset.Y}; }
+  void Widen(const TFloatPoint& P);
+  bool Progress();
+
+  TVectorText* Text = nullptr;
+  bool OwnsText = false;
+  TRasterHelper* Raster = nullptr;  // owned
+  TFloatPoint CurOffset;
+  float CurScale = 0;
+  TRect GlyphBounds = EmptyRect;
+  // The block's measures at the current scale.
+  float BW = 0, BH = 0, T = 0, B = 0, L = 0, R = 0;
+};
+
+// Fills ALLOCTEXTPRODUCER with the vector text producer.
+void InstallGeneratedImagery();
