@@ -26,7 +26,9 @@ String ReplaceAll(String S, const String& From, const String& To) {
   return S;
 }
 
-std::vector<String> SplitAtCommas(const TByteString& Text) {
+}  // namespace
+
+std::vector<String> SplitTaskText(const TByteString& Text) {
   std::vector<String> Parts;
   const String S = UTF8ToWideString(TUTF8String(Text.View()));
   size_t From = 0;
@@ -38,8 +40,6 @@ std::vector<String> SplitAtCommas(const TByteString& Text) {
   }
   return Parts;
 }
-
-}  // namespace
 
 String EscapeTaskText(const String& S) { return ReplaceAll(ReplaceAll(S, u"#", u"#23"), u",", u"#2C"); }
 
@@ -83,7 +83,7 @@ TThreadImageData* TBatchImageLoader::GetData(const String& Key, bool Up) {
 }
 
 bool TBatchImageLoader::AddParsed(const TByteString& Text) {
-  const std::vector<String> P = SplitAtCommas(Text);
+  const std::vector<String> P = SplitTaskText(Text);
   if (P.size() < 5) return false;
   const TSize Fit{StrToIntDef(P[2], 0), StrToIntDef(P[3], 0)};
   if (Fit.cx < 1 || Fit.cy < 1) return false;

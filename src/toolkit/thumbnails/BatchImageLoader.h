@@ -23,6 +23,8 @@ class TList;
 // "#" -> "#23", then "," -> "#2C"; and back.
 String EscapeTaskText(const String& S);
 String UnescapeTaskText(const String& S);
+// The comma-separated items of a UTF-8 task record (still escaped).
+std::vector<String> SplitTaskText(const TByteString& Text);
 
 class TBatchImageLoader : public TActiveMonitor {
 public:

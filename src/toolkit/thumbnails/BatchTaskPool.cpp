@@ -41,18 +41,7 @@ void TThreadTaskData::SetData(const String& FileName, const TSize& FitSize, bool
 
 void TThreadTaskData::SetData(const TByteString& Text) { TaskText = Text; }
 
-std::vector<String> TThreadTaskData::Items() const {
-  std::vector<String> R;
-  const String S = UTF8ToWideString(TUTF8String(TaskText.View()));
-  size_t From = 0;
-  for (;;) {
-    const size_t At = S.find(u',', From);
-    R.push_back(S.substr(From, At == String::npos ? String::npos : At - From));
-    if (At == String::npos) break;
-    From = At + 1;
-  }
-  return R;
-}
+std::vector<String> TThreadTaskData::Items() const { return SplitTaskText(TaskText); }
 
 String TThreadTaskData::GetID() const { return UnescapeTaskText(TaskID); }
 
