@@ -2,9 +2,11 @@
 //
 // The input is a whole packed show (items, directory, trailer), written to a
 // scratch file because the reader opens shows by name. When the reader opens
-// it, every item of the directory is unpacked and read to its end. No input
-// may crash the reader, and an item it finds must read to the size it
-// reports.
+// it, every item of the directory is unpacked and read to its end, taken
+// out again through Extract and ExtractFile and through a copy of the
+// reader. No input may crash the reader, an item it finds must read to the
+// size it reports, and no item may inflate beyond the reader's bound (a
+// small input that claims a gigabyte is refused).
 
 #include <unistd.h>
 
@@ -48,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 1 << 16) Size = 1 << 16;
   const TScratchShow Scratch(Data, Size);
   if (!Scratch.Ok) return 0;
-  auto* U = new TKivUnpack(SysPathToString(Scratch.Path));
+  const String ShowName = SysPathToString(Scratch.Path);
+  const bool IsShow = IsKivShowFile(ShowName);
+  auto* U = new TKivUnpack(ShowName);
   if (!U->GetOpend()) FUZZ_CHECK(!U->ErrorText.empty());
+  if (U->GetOpend()) FUZZ_CHECK(IsShow);
+  const std::string OutPath = Scratch.Path + ".item";
   for (const String& Name : U->GetItemNames()) {
     int64_t Pos = 0, ItemSize = 0;
     int32_t Method = 0;
@@ -71,8 +77,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       Total += N;
     }
     FUZZ_CHECK(Total == Reported);
+    if (Method == pm_Deflate) FUZZ_CHECK(Total <= kMaxInflatedSize && Total <= ItemSize * kMaxInflateRatio);
     S->Free();
+    // The same item through Extract on the reader's own stream and written
+    // to a file: the same size.
+    TStream* E = nullptr;
+    try {
+      E = U->Extract(Name);
+    } catch (const Exception&) {
+      FUZZ_CHECK(false);  // it unpacked above
+    }
+    FUZZ_CHECK(E != nullptr && E->GetSize() == Reported);
+    TRefObject::Free(E);
+    if (U->ExtractFile(Name, SysPathToString(OutPath))) {
+      auto* F = new TFileStream(SysPathToString(OutPath), am_Read, dm_DenyNone, om_OpenExisting);
+      FUZZ_CHECK(F->GetSize() == Reported);
+      F->Free();
+    }
+    std::remove(OutPath.c_str());
   }
+  // A copy of the reader sees the same items through a stream of its own.
+  auto* C = new TKivUnpack(U);
+  FUZZ_CHECK(C->GetOpend() == U->GetOpend());
+  FUZZ_CHECK(C->GetItemNames() == U->GetItemNames());
+  for (const String& Name : C->GetItemNames()) {
+    try {
+      TRefObject::Free(C->Extract(Name));
+    } catch (const Exception&) {
+    }
+  }
+  C->Free();
   U->Free();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/tasks/TaskListMode.h"
 #include "app/windows/ConverterWindow.h"
 #include "app/windows/FormDump.h"
+#include "app/windows/KivImportSettingsFrame.h"
 #include "app/windows/TaskListWindow.h"
 #include "base/RefObject.h"
 #include "base/SysLocal.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   InstallDrawFormServices();
   InstallBrowserFileDialogs();
   InstallDrawnMenus();
+  InstallSettingsImport();
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

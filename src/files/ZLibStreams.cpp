@@ -113,8 +113,9 @@ void CompressStreamImpl(TStream* In, TStream* Out, int32_t Level, int32_t Window
   ZCompressCheck(DeflateEnd(Z));
 }
 
-void DecompressStreamImpl(TStream* In, TStream* Out, int32_t WindowBits) {
+void DecompressStreamImpl(TStream* In, TStream* Out, int32_t WindowBits, int64_t MaxOut = -1) {
   TZStreamRec Z;
+  int64_t Written = 0;
   StartInflate(Z, WindowBits);
   std::vector<uint8_t> InBuf(kStreamChunk), OutBuf(kStreamChunk);
   try {
@@ -130,7 +131,10 @@ void DecompressStreamImpl(TStream* In, TStream* Out, int32_t WindowBits) {
         // "Buffer error" here only means no progress with the room given.
         const int32_t Rc = Inflate(Z, kZNoFlush);
         if (Rc != kZBufError) ZInflateCheck(Rc);
-        ZWriteOut(Out, OutBuf.data(), kStreamChunk - int32_t(Z.avail_out));
+        const int32_t Made = kStreamChunk - int32_t(Z.avail_out);
+        Written += Made;
+        if (MaxOut >= 0 && Written > MaxOut) throw EZDecompressionError(u"inflated data beyond its limit");
+        ZWriteOut(Out, OutBuf.data(), Made);
         if (Rc == kZStreamEnd) Ended = true;
       } while (!Ended && (Z.avail_in > 0 || Z.avail_out == 0));
     }
@@ -183,6 +187,9 @@ void ZDecompressStream(TStream* InStream, TStream* OutStream) {
 }
 void InflateStream(TStream* InStream, TStream* OutStream) {
   DecompressStreamImpl(InStream, OutStream, kRawWindowBits);
+}
+void InflateStream(TStream* InStream, TStream* OutStream, int64_t MaxOut) {
+  DecompressStreamImpl(InStream, OutStream, kRawWindowBits, MaxOut);
 }
 
 // ---- TZDecompressionStream ----

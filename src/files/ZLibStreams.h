@@ -49,6 +49,9 @@ void ZCompressStream(TStream* InStream, TStream* OutStream, TZCompressionLevel L
 void DeflateStream(TStream* InStream, TStream* OutStream, TZCompressionLevel Level = zcDefault);
 void ZDecompressStream(TStream* InStream, TStream* OutStream);
 void InflateStream(TStream* InStream, TStream* OutStream);
+// As InflateStream; raises EZDecompressionError before more than MaxOut
+// bytes are written.
+void InflateStream(TStream* InStream, TStream* OutStream, int64_t MaxOut);
 
 // ---- streams ----
 

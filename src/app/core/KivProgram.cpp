@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr const char16_t* CMajorVersion = u"12";
-constexpr const char16_t* CMinorVersion = u"5";
-constexpr const char16_t* CBetaLabel = u"";
-constexpr const char16_t* CBuildText = u"Build 3";
+constexpr const char16_t* CEngineMajorVersion = u"12";
+constexpr const char16_t* CEngineMinorVersion = u"5";
+constexpr const char16_t* CEngineBetaLabel = u"";
+constexpr const char16_t* CEngineBuildText = u"Build 3";
 constexpr const char16_t* CBaseProductName = u"KIV Vistrel";
 
 constexpr const char16_t* EngineLanguages[] = {
@@ -52,15 +52,15 @@ TKivProgram::TKivProgram(TResumeProc AResume) {
   KivSingleton = this;
   Resume = AResume;
 
-  MajorVersion = CMajorVersion;
+  MajorVersion = CEngineMajorVersion;
   Version = MajorVersion;
   if (Version.find(u'.') == String::npos) Version += u".0";
-  MinorVersion = CMinorVersion;
+  MinorVersion = CEngineMinorVersion;
   if (MinorVersion.empty()) MinorVersion = u"0";
-  BetaLabel = CBetaLabel;
+  BetaLabel = CEngineBetaLabel;
   if (!BetaLabel.empty()) BetaText = u"Beta " + BetaLabel;
   FullVersion = BetaText.empty() ? Version : Version + u" " + BetaText;
-  BuildText = CBuildText;
+  BuildText = CEngineBuildText;
   BaseProductName = CBaseProductName;
   ProductName = BaseProductName;
   ProcessorSuffix = BuildProcessorSuffix();

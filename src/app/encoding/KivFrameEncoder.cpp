@@ -1,6 +1,7 @@
 #include "app/encoding/KivFrameEncoder.h"
 
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -299,6 +300,15 @@ void TKivFrameEncoder::SetProgressText(const String& Text) {
 
 void TKivFrameEncoder::DoAnimate() {
   TFormComponent::DoAnimate();
+  if (FUploading) {
+    const uint32_t T = Now();
+    if (T - FLastUpdateTick >= EncUpdateMs) {
+      FLastUpdateTick = T;
+      UpdateUploadDisplay();
+    }
+    if (FUploading) PulseAnimate();
+    return;
+  }
   if (!FJob || !FStarted || FFinished) return;
   const uint32_t T = Now();
   // A file whose output has just been closed is taken up at once (the job
@@ -381,6 +391,12 @@ void TKivFrameEncoder::FinishJob() {
     Authorize();
     return;
   }
+  if (S.OutputType == 3 && FSucceeded && Upload()) {
+    SetProgressText(EncoderText(u"ProgressLabel2", u"Uploading:"));
+    FileBar->SetRate(0);
+    if (FormServices) FormServices->SetFormProgress(fps_Normal, 0);
+    return;
+  }
   if (FSucceeded && S.OutputType == 4 && !FJob->HTML5Snippet().empty()) {
     HTMLText->Clear();
     HTMLText->SetLines(0, FJob->HTML5Snippet());
@@ -424,6 +440,95 @@ void TKivFrameEncoder::ShowFinishedButtons(bool Succeeded) {
   TransformImage();
 }
 
+TStartEncoderUpload StartEncoderUpload = nullptr;
+
+namespace {
+// Guards the closing flag against an uploader's thread and the upload state
+// it reports; one for the process.
+std::mutex UploadUnitLock;
+}  // namespace
+
+bool TKivFrameEncoder::Upload() {
+  if (!StartEncoderUpload) return false;
+  {
+    std::lock_guard G(UploadUnitLock);
+    FUploadProgress = 0;
+    FUploadTimeToEnd = 0;
+    FUploadLink.clear();
+    FLinkReceived = false;
+  }
+  FUploading = true;
+  FLinkShown = false;
+  if (!StartEncoderUpload(this, FJob->CurrentOutput())) {
+    FUploading = false;
+    return false;
+  }
+  PulseAnimate();
+  return true;
+}
+
+bool TKivFrameEncoder::UploadCallBack(int32_t Progress, int32_t TimeToEnd) {
+  LogOut(u"UploadCallBack, prog=" + IntToStr(Progress) + u", timetoend= " + IntToStr(TimeToEnd));
+  std::lock_guard G(UploadUnitLock);
+  if (FClosing) return true;
+  FUploadProgress = Progress;
+  FUploadTimeToEnd = TimeToEnd;
+  return false;
+}
+
+void TKivFrameEncoder::ReceiveLink(const String& Link) {
+  std::lock_guard G(UploadUnitLock);
+  FLinkReceived = true;
+  FUploadLink = Link;
+}
+
+void TKivFrameEncoder::UpdateUploadDisplay() {
+  int32_t Progress, TimeToEnd;
+  String Link;
+  bool Received;
+  {
+    std::lock_guard G(UploadUnitLock);
+    Progress = FUploadProgress;
+    TimeToEnd = FUploadTimeToEnd;
+    Link = FUploadLink;
+    Received = FLinkReceived;
+  }
+  if (Received) {
+    FLinkShown = true;
+    LinkLabel->SetText(Link);
+    LinkLabel->SetSize(LinkLabel->GetRequiredWidth(), LinkLabel->GetRequiredHeight(0));
+    LinkLabel->SetOrigin(FileLabel->GetOrigin().X, FileLabel->GetOrigin().Y);
+    LinkLabel->SetVisible(true);
+    FileLabel->SetVisible(false);
+    ShowReadyCheck();
+    EndUpload();
+  } else if (Progress >= 1000) {
+    EndUpload();
+  } else {
+    FileBar->SetRate(float(Progress * 0.1));
+    if (FormServices) FormServices->SetFormProgress(fps_Normal, float(Progress * 0.001));
+    const int32_t Elapsed =
+        Progress < 1 ? 0 : int32_t(std::nearbyint(double(TimeToEnd) * Progress / (1000.0 - Progress)));
+    TimeElapsedLabel->SetText(ElapsedText(Elapsed));
+    TimeRemainingLabel->SetText(RemainingText(TimeToEnd));
+    AdjustProgressAndLabels();
+  }
+}
+
+// The upload is over (done or its link shown): the window ends like any
+// other finished job, and its host hears of it.
+void TKivFrameEncoder::EndUpload() {
+  FUploading = false;
+  ShowFinishedButtons(true);
+  if (FLinkShown) {
+    LinkLabel->SetVisible(true);
+    FileLabel->SetVisible(false);
+  }
+  SetProgramResult(true);
+  Stopped(FCloseRequested);
+  if (FCloseRequested && !OnEncodingStop && FormServices) FormServices->CloseForm(true);
+}
+
 void TKivFrameEncoder::ShowReadyCheck() { ReadyCheck->SetBoundsRect(FReadyCheckRect); }
 
 void TKivFrameEncoder::Authorize() {
@@ -464,7 +569,10 @@ bool TKivFrameEncoder::AskStop(const String& Yes, const String& No) {
 }
 
 void TKivFrameEncoder::StopJob() {
-  FClosing = true;
+  {
+    std::lock_guard G(UploadUnitLock);
+    FClosing = true;
+  }
   if (FJob) FJob->Cancel();
 }
 
@@ -645,6 +753,11 @@ void TKivFrameEncoder::TransformImage() {
 
 void TKivFrameEncoder::Dispose() {
   if (FAuthoring) std::exchange(FAuthoring, nullptr)->Close();
+  {
+    // An uploader still reporting is told to stop.
+    std::lock_guard G(UploadUnitLock);
+    FClosing = true;
+  }
   TRefObject::Free(std::exchange(FJob, nullptr));
   TFormComponent::Dispose();
 }

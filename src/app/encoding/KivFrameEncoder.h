@@ -42,6 +42,16 @@ struct TPreviewFit {
 };
 TPreviewFit FitPreviewImage(int32_t AreaW, int32_t AreaH, int32_t ImageW, int32_t ImageH, bool Stretch);
 
+class TKivFrameEncoder;
+
+// The uploader of output type 3 ("for upload"): starts uploading File and
+// reports through Encoder's UploadCallBack and ReceiveLink (from any
+// thread); false when it cannot start. Nil (the default: the system has no
+// uploader): such an output is finished like any other, so a job never waits
+// for an upload nobody performs.
+using TStartEncoderUpload = bool (*)(TKivFrameEncoder* Encoder, const String& File);
+extern TStartEncoderUpload StartEncoderUpload;
+
 class TKivFrameEncoder : public TFormComponent {
 public:
   TKivFrameEncoder(TFrameControl* AParent, bool AParentAlign, bool CallOnCreate, bool MakeActive);
@@ -105,6 +115,14 @@ public:
   // Milliseconds of encoding of the current file.
   int32_t ElapsedTime();
 
+  // The uploader's reports. Progress per mille (1000: done), TimeToEnd in
+  // ms; true asks the uploader to stop (the window is closing). Any thread.
+  bool UploadCallBack(int32_t Progress, int32_t TimeToEnd);
+  void ReceiveLink(const String& Link);
+  // The upload of a type-3 output runs (after the encode) and has not ended.
+  bool GetUploading() const { return FUploading; }
+  bool GetLinkShown() const { return FLinkShown; }
+
   TKivEncodingJob* Job() const { return FJob; }
   bool GetFinished() const { return FFinished; }
   bool GetSucceeded() const { return FSucceeded; }
@@ -158,6 +176,14 @@ private:
   bool FButtonsHidden = false;
   bool FPreviewOpened = false;
   bool FNoticeShown = false;
+  // The upload of output type 3: the display's side (main thread) and the
+  // uploader's reports under the unit's upload lock.
+  bool FUploading = false;
+  bool FLinkShown = false;
+  int32_t FUploadProgress = 0;
+  int32_t FUploadTimeToEnd = 0;
+  String FUploadLink;
+  bool FLinkReceived = false;
   uint32_t FLastUpdateTick = 0;
   int32_t FLastLabelRefresh = 0;
   int32_t FLastPreviewRefresh = 0;
@@ -175,6 +201,10 @@ private:
   void ShowReadyCheck();
   void Authorize();
   void FinishAuthoring(TAuthoringMonitor* Sender);
+  // Starts the uploader; false when there is none or it cannot start.
+  bool Upload();
+  void UpdateUploadDisplay();
+  void EndUpload();
   // Cancel during the disc authoring step.
   void StopAuthoring();
   void ReportCannotStart(const String& Output);

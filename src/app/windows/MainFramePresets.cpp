@@ -27,6 +27,7 @@
 #include "slideshow/viewer/FrameShowViewer.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameHandler.h"
 #include "toolkit/core/FramePanel.h"
@@ -34,6 +35,7 @@
 #include "toolkit/lists/DialogTheme.h"
 #include "toolkit/lists/FrameListView.h"
 #include "toolkit/options/FrameOptionsList.h"
+#include "toolkit/options/OptionCellKinds.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Named groups of user folders ("drives", "links", "librarys"), each folder
-// with an icon, for the drive buttons of the tool controls. No platform
-// fills GETUSERFOLDERLIST here, so every request answers nil and callers
-// show no folder groups.
+// with a name, a path and an icon, for the drive buttons of the tool
+// controls. GETUSERFOLDERLIST answers nil until a platform fills it (the
+// toolkit's lists do: the desktop's user folders and the mounted volumes).
 
 #include <cstdint>
 
@@ -17,8 +17,11 @@ class TUserFolder : public TRefObject {
 public:
   // The tag list, made when first asked; owned with its items.
   TList* GetTags();
-  // The folder's icon at Size pixels.
+  // The folder's icon at Size pixels (a new reference), or nil.
   virtual TImage* GetImage(int32_t Size) = 0;
+  // The name shown for it and its absolute path.
+  virtual String GetName() = 0;
+  virtual String GetPath() = 0;
 
 protected:
   void Dispose() override;

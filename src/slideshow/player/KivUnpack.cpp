@@ -26,7 +26,32 @@ int64_t ReadInt64LE(TStream* S, int64_t At) {
   return int64_t(V);
 }
 
-// The directory's form of an item name: "[" and "]" would end a section name.
+// The section of the packing program's facts; no item.
+constexpr const char16_t* kPackSection = u"::KivPack";
+
+// Characters below 32 written as "#" and two upper-case hexadecimal digits.
+String HexControlChars(const String& Name) {
+  static const char16_t* const Hex = u"0123456789ABCDEF";
+  String R;
+  for (char16_t C : Name) {
+    if (C < 32) {
+      R += u'#';
+      R += Hex[C >> 4];
+      R += Hex[C & 15];
+    } else {
+      R += C;
+    }
+  }
+  return R;
+}
+
+}  // namespace
+
+class TKivUnpack::TItemNames : public TRefObject {
+public:
+  std::vector<String> Names;
+};
+
 String StoreFileName(const String& Name) {
   String R = Name;
   for (char16_t& C : R) {
@@ -36,7 +61,24 @@ String StoreFileName(const String& Name) {
   return R;
 }
 
-}  // namespace
+String RestoreFileName_(const String& Name) {
+  String R = Name;
+  for (char16_t& C : R) {
+    if (C == u'<') C = u'[';
+    else if (C == u'>') C = u']';
+  }
+  return R;
+}
+
+bool IsKivShowFile(const String& FileName) {
+  try {
+    auto F = TRef<TFileStream>::Adopt(new TFileStream(FileName, am_Read, dm_DenyWrite, om_OpenExisting));
+    int64_t EndPos = 0, Start = 0;
+    return IsKivShow(F.Get(), EndPos, Start);
+  } catch (const Exception&) {
+    return false;
+  }
+}
 
 bool IsKivShow(TStream* Stream, int64_t& EndPos, int64_t& Start) {
   EndPos = Stream->GetSize();
@@ -67,7 +109,8 @@ TStream* UnpackStream(TStream* Source, int64_t Pos, int64_t Size, int32_t Method
     case pm_Deflate: {
       Window->SetPosition(0);
       auto M = TRef<TMemoryStream>::Adopt(new TMemoryStream);
-      InflateStream(Window, M.Get());
+      const int64_t Limit = Size > kMaxInflatedSize / kMaxInflateRatio ? kMaxInflatedSize : Size * kMaxInflateRatio;
+      InflateStream(Window, M.Get(), Limit);
       M->SetPosition(0);
       return M.Detach();
     }
@@ -96,6 +139,25 @@ TKivUnpack::TKivUnpack(const String& AFileName) {
   }
 }
 
+TKivUnpack::TKivUnpack(TKivUnpack* Other) {
+  if (!Other || !Other->Source) return;
+  try {
+    Source = new TFileStream(Other->FileName, am_Read, dm_DenyWrite, om_OpenExisting);
+  } catch (const Exception&) {
+    ErrorText = u"Slideshow File not Found";
+    return;
+  }
+  Key = Other->Key;
+  EndPos = Other->EndPos;
+  FileName = Other->FileName;
+  VersionText = Other->VersionText;
+  Directory = Other->Directory;
+  if (Directory) Directory->_AddRef();
+  Other->GetItemNames();  // built once, then shared
+  ItemNames = Other->ItemNames;
+  if (ItemNames) ItemNames->_AddRef();
+}
+
 bool TKivUnpack::LoadHeader() {
   int64_t Start = 0;
   if (!IsKivShow(Source, EndPos, Start)) return false;
@@ -111,10 +173,12 @@ bool TKivUnpack::LoadHeader() {
     return false;
   }
   Directory = Ini;
+  if (TIniSection* P = Directory->FindSection(kPackSection)) VersionText = TIniItem::GetValue(P->Find(u"Version"));
   return true;
 }
 
 void TKivUnpack::Close() {
+  TRefObject::Free(std::exchange(ItemNames, nullptr));
   TRefObject::Free(std::exchange(Directory, nullptr));
   TRefObject::Free(std::exchange(Source, nullptr));
 }
@@ -128,7 +192,7 @@ bool TKivUnpack::GetFileInfo(const String& Name, int64_t& Pos, int64_t& Size, in
   Pos = Size = -1;
   Method = pm_Store;
   if (!Source || !Directory) return false;
-  TIniSection* S = Directory->FindSection(StoreFileName(Name));
+  TIniSection* S = FindSection(Name);
   if (!S) return false;
   Pos = TIniItem::ToInt64(S->Find(u"_ps"), -1);
   Size = TIniItem::ToInt64(S->Find(u"_sz"), -1);
@@ -136,20 +200,50 @@ bool TKivUnpack::GetFileInfo(const String& Name, int64_t& Pos, int64_t& Size, in
   return Pos != -1 && Size != -1;
 }
 
+TIniSection* TKivUnpack::FindSection(const String& Name) const {
+  if (!Directory || Name == kPackSection) return nullptr;
+  if (TIniSection* S = Directory->FindSection(StoreFileName(Name))) return S;
+  for (char16_t C : Name)
+    if (C < 32) return Directory->FindSection(StoreFileName(HexControlChars(Name)));
+  return nullptr;
+}
+
 std::vector<String> TKivUnpack::GetItemNames() const {
-  std::vector<String> Names;
-  if (!Source || !Directory) return Names;
-  for (int32_t I = 0; I < Directory->GetCount(); ++I) {
-    auto* S = dynamic_cast<TIniSection*>(Directory->GetItem(I));
-    if (!S) continue;
-    String N = S->GetName();
-    for (char16_t& C : N) {
-      if (C == u'<') C = u'[';
-      else if (C == u'>') C = u']';
+  if (!Source || !Directory) return {};
+  if (!ItemNames) {
+    ItemNames = new TItemNames;
+    for (int32_t I = 0; I < Directory->GetCount(); ++I) {
+      auto* S = dynamic_cast<TIniSection*>(Directory->GetItem(I));
+      if (S && S->GetName() != kPackSection) ItemNames->Names.push_back(RestoreFileName_(S->GetName()));
     }
-    Names.push_back(N);
   }
-  return Names;
+  return ItemNames->Names;
+}
+
+TStream* TKivUnpack::Extract(const String& Name) {
+  int64_t Pos = 0, Size = 0;
+  int32_t Method = pm_Store;
+  if (!GetFileInfo(Name, Pos, Size, Method)) return nullptr;
+  return UnpackStream(Source, Pos, Size, Method, false, Key);
+}
+
+bool TKivUnpack::ExtractFile(const String& Name, const String& AFileName) {
+  try {
+    TStream* S = Extract(Name);
+    if (!S) return false;
+    TRef<TStream> Hold = TRef<TStream>::Adopt(S);
+    S->SetPosition(0);
+    return SaveStreamToFile(S, AFileName);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool GetKivExeFileVersion(const String& FileName, String& Version) {
+  auto U = MakeRef<TKivUnpack>(FileName);
+  if (!U->GetOpend()) return false;
+  Version = U->VersionText;
+  return true;
 }
 
 TFileStream* TKivUnpack::GetSrcDup() {

@@ -1,5 +1,7 @@
 #include "toolkit/editors/FrameComboBox.h"
 
+#include "toolkit/editors/DriveBtnHelper.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -571,6 +573,8 @@ void WriteCaptionTextNotify(TFrameControl* AControl, TRefObject* Provider, const
 TRefObject* AttachToolBarCombo(TFrameSpeedButton* Button) {
   TComboHelper* H = GetComboSpeedButtonEx(nullptr, Button, false);
   if (TComboData* D = H ? H->GetData(Button) : nullptr) D->WriteData = WriteCaptionTextNotify;
+  // The drive list of the user folders (kept in the button's tags).
+  if (H) new TDriveBtnHelper(Button, H);
   return H;
 }
 

@@ -138,7 +138,7 @@ void TThreadImageLoader::MainProc() {
   }
 }
 
-void TThreadImageLoader::LoadItem(TThreadImageData* Task) {
+TImage* MakeThumbnail(TThreadImageData* Task) {
   // A thumbnail never needs a picture whole: pictures above the budget at
   // the smallest size their decoder makes are refused (they get their file
   // icon, and a folder picture leaves them out).
@@ -150,7 +150,7 @@ void TThreadImageLoader::LoadItem(TThreadImageData* Task) {
     Image = Guarded([&] { return GetIconByIconID(FN, true, M, M); });
   } else if (IsRootPath(FN) || FolderExists(FN)) {
     Image = Guarded([&] { return GetFolderPreview(FN, Task->FitSize); });
-  } else if (!CheckPreview(FN)) {
+  } else if (!TThreadImageLoader::CheckPreview(FN)) {
     Image = Guarded([&] { return GetFileIcon(FN, M, M); });
   } else if (TImage* Loaded = Guarded([&] { return LoadImageFromFile(FN); })) {
     Task->SourceSize = {Loaded->Width(), Loaded->Height()};
@@ -160,6 +160,11 @@ void TThreadImageLoader::LoadItem(TThreadImageData* Task) {
     // A file of the lists that no image loader reads gets its file icon.
     Image = Guarded([&] { return GetFileIcon(FN, M, M); });
   }
+  return Image;
+}
+
+void TThreadImageLoader::LoadItem(TThreadImageData* Task) {
+  TImage* Image = MakeThumbnail(Task);
   if (GetAborted()) {
     FreeImage(Image);
     TRefObject::Free(Task);

@@ -33,6 +33,12 @@ protected:
   void Dispose() override;
 };
 
+// The picture of a task (SourceSize set for loaded pictures), or nil when
+// none could be made: the picture fitted to the box, a composed folder
+// picture, or the file's or the icon id's icon. Any thread; exceptions are
+// turned into nil.
+TImage* MakeThumbnail(TThreadImageData* Task);
+
 // The clock of the loader's pacing: TimeGetTime and Sleep unless a test
 // installs its own. Read on the worker thread, once per result, just before
 // the pause (if any) that precedes its post; set it before loaders start.

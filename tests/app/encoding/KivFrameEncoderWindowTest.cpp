@@ -739,4 +739,82 @@ TEST_F(EncoderWindowTest, WithItsButtonsHiddenThePreviewGrowsAndTheEndShowsNoBut
   Enc = nullptr;  // the owner window frees it
 }
 
+// The uploader of the upload case: what it was given, and whether it starts.
+TKivFrameEncoder* UploadingEncoder = nullptr;
+String UploadedFile;
+bool UploaderStarts = true;
+bool RecordEncoderUpload(TKivFrameEncoder* E, const String& File) {
+  UploadingEncoder = E;
+  UploadedFile = File;
+  return UploaderStarts;
+}
+
+TEST_F(EncoderWindowTest, AnUploadJobShowsTheUploadAndItsLinkThenEnds) {
+  const String Project = WriteSyntheticProject(T, 400, false);
+  const String Out = T / u"up.mp4";
+  const TStartEncoderUpload Saved = std::exchange(StartEncoderUpload, &RecordEncoderUpload);
+  UploaderStarts = true;
+  Enc = AllocFrameEncoder(Body);
+  std::vector<bool> Stops;
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  ASSERT_TRUE(Enc->Init(ParamStr(Project, 3, Out)));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+  // The encode is over; the upload starts with the output file.
+  EXPECT_TRUE(Enc->GetUploading());
+  EXPECT_EQ(UploadingEncoder, Enc);
+  EXPECT_EQ(UploadedFile, Out);
+  EXPECT_EQ(Enc->ProgressLabel->GetText(), u"Uploading:");
+  EXPECT_FLOAT_EQ(Enc->FileBar->Rate, 0);
+  EXPECT_TRUE(Enc->PauseButton->GetVisible());
+  EXPECT_TRUE(Enc->CancelButton->GetVisible());
+  EXPECT_TRUE(Stops.empty()) << "the host waits for the upload";
+  // Progress from the uploader's thread: the bar and the times follow.
+  const String Remaining = Enc->TimeRemainingLabel->GetText();
+  std::thread([] { EXPECT_FALSE(UploadingEncoder->UploadCallBack(250, 3000)); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return Enc->FileBar->Rate > 24; }, 20));
+  EXPECT_FLOAT_EQ(Enc->FileBar->Rate, 25);
+  EXPECT_NE(Enc->TimeRemainingLabel->GetText(), Remaining);
+  // The link: shown in the file label's place, the upload ends.
+  std::thread([] { UploadingEncoder->ReceiveLink(u"https://example.org/watch/1"); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return !Enc->GetUploading(); }, 20));
+  EXPECT_TRUE(Enc->GetLinkShown());
+  EXPECT_TRUE(Enc->LinkLabel->GetVisible());
+  EXPECT_EQ(Enc->LinkLabel->GetText(), u"https://example.org/watch/1");
+  EXPECT_FALSE(Enc->FileLabel->GetVisible());
+  EXPECT_FALSE(Enc->PauseButton->GetVisible());
+  EXPECT_FALSE(Enc->CancelButton->GetVisible());
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  Enc->SetVisible(false);
+
+  // An upload that ends without a link: progress 1000 ends it the same way.
+  Stops.clear();
+  Enc = AllocFrameEncoder(Body);
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  ASSERT_TRUE(Enc->Init(ParamStr(Project, 3, T / u"up2.mp4")));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+  ASSERT_TRUE(Enc->GetUploading());
+  EXPECT_FALSE(Enc->UploadCallBack(1000, 0));
+  ASSERT_TRUE(PumpUntil([&] { return !Enc->GetUploading(); }, 20));
+  EXPECT_FALSE(Enc->GetLinkShown());
+  EXPECT_FLOAT_EQ(Enc->FileBar->Rate, 100);
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  // A closing window tells the uploader to stop.
+  Enc->CloseClick();
+  EXPECT_TRUE(Enc->UploadCallBack(10, 10));
+  Enc->SetVisible(false);
+
+  // Without an uploader (this system has none) the job ends like any other.
+  StartEncoderUpload = nullptr;
+  Stops.clear();
+  Enc = AllocFrameEncoder(Body);
+  Enc->OnEncodingStop = [&](bool Close) { Stops.push_back(Close); };
+  ASSERT_TRUE(Enc->Init(ParamStr(Project, 3, T / u"up3.mp4")));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
+  EXPECT_FALSE(Enc->GetUploading());
+  EXPECT_FALSE(Enc->PauseButton->GetVisible());
+  EXPECT_EQ(Stops, std::vector<bool>{false});
+  StartEncoderUpload = Saved;
+  Enc = nullptr;  // the owner window frees them
+}
+
 }  // namespace

@@ -21,6 +21,8 @@ public:
 class TIconlessFolder : public TUserFolder {
 public:
   TImage* GetImage(int32_t) override { return nullptr; }
+  String GetName() override { return u"none"; }
+  String GetPath() override { return u"/"; }
 };
 
 }  // namespace

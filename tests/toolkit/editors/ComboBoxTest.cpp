@@ -20,6 +20,7 @@
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/core/StylesStore.h"
+#include "toolkit/editors/DriveBtnHelper.h"
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/FrameEdit.h"
 #include "toolkit/editors/FrameEditText.h"
@@ -28,6 +29,15 @@
 #include "toolkit/toolbars/ToolBarEditors.h"
 #include "toolkit/toolbars/ToolBarItems.h"
 #include "toolkit/services/InputField.h"
+#include "toolkit/core/IconUtils.h"
+#include "toolkit/lists/FolderRoots.h"
+#include "toolkit/lists/UserFolderLists.h"
+#include "platform/forms/UserFolders.h"
+#include "TempFolder.h"
+#include "base/UTF8.h"
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
 
 namespace {
 
@@ -353,6 +363,72 @@ TEST(ComboIconAnchor, KeepsTheIconAtTheRightEndOnEveryResize) {
     Host->SetSize(60, 20);
     EXPECT_EQ(Icon->GetOrigin(), (TPoint{60 - 10 - M, 7})) << Scale;
   }
+}
+
+// The drive list of a scratch home: the root (and whatever volumes this
+// machine mounts) as drives, then the home folder and the desktop's user
+// folders that exist, in user-dirs.dirs order.
+TEST(ComboToolBarHook, TheDriveListHoldsTheDrivesAndTheUserFoldersOfTheHome) {
+  InstallToolkitControls();
+  InstallToolkitEditors();
+  TTempFolder Home;
+  const std::string H = Home.SysPath();
+  for (const char* F : {"/Docs", "/Pics", "/Pics/Trip"}) std::filesystem::create_directories(H + F);
+  std::filesystem::create_directories(H + "/.config");
+  std::ofstream(H + "/.config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Pics\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+                                                  "XDG_MUSIC_DIR=\"$HOME/Missing\"\n";
+  const char* OldHome = getenv("HOME");
+  const std::string SavedHome = OldHome ? OldHome : "";
+  setenv("HOME", H.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (H + "/.config").c_str(), 1);
+  const TGetUserFolderList SavedLists = GETUSERFOLDERLIST;
+  InstallUserFolderLists();
+  SetIconUtils(new TDefIconUtils());  // the folders' icons; gone with the case
+  {
+    TControlBench Bench;
+    auto* B = dynamic_cast<TFrameSpeedButton*>(AllocDriveButton(nullptr, Bench.Root->AddFrame(), u""));
+    ASSERT_NE(B, nullptr);
+    TDriveBtnHelper* D = FindDriveBtnHelper(B);
+    ASSERT_NE(D, nullptr);
+    std::vector<String> Expected;
+    for (const TFolderRootInfo& R : GetDefaultFolderRoots())
+      if (R.Group == u"drives") Expected.push_back(R.Caption);
+    Expected.push_back(u"-");
+    const String HomeU = SysPathToString(H);
+    for (const char16_t* N : {u"", u"Documents", u"Pictures"})
+      Expected.push_back(*N ? String(N) : HomeU.substr(HomeU.rfind(u'/') + 1));
+    std::vector<String> Shown;
+    for (int32_t I = 0; I < D->Combo->Items->GetCount(); ++I) Shown.push_back(D->Combo->Items->GetString(I));
+    EXPECT_EQ(Shown, Expected);
+    auto* Pictures = dynamic_cast<TFolderMenuInfo*>(D->Combo->Items->GetObject(int32_t(Expected.size()) - 1));
+    ASSERT_NE(Pictures, nullptr);
+    EXPECT_EQ(Pictures->Path, HomeU + u"/Pics/");
+    // A pick: the folder is reported, the button shows its icon and the drive.
+    std::vector<String> Picked;
+    D->OnChangeFolder = [&](TDriveBtnHelper*, const String& Path) { Picked.push_back(Path); };
+    TComboData* Data = D->Combo->GetData(B);
+    ASSERT_NE(Data, nullptr);
+    Data->WriteData(B, Data->Provider, u"Documents", true);
+    EXPECT_EQ(Picked, std::vector<String>{HomeU + u"/Docs/"});
+    EXPECT_EQ(D->SelectedPath(), HomeU + u"/Docs/");
+    EXPECT_NE(D->ImageControl, nullptr);
+    EXPECT_EQ(B->GetCaption()->GetText(), u"/");
+    // A path selects the entry with the longest folder that holds it.
+    EXPECT_TRUE(D->SetFolder(HomeU + u"/Pics/Trip/a.jpg"));
+    EXPECT_EQ(D->SelectedPath(), HomeU + u"/Pics/");
+    EXPECT_TRUE(D->SetFolder(u"/etc/hosts"));
+    EXPECT_EQ(D->SelectedPath(), u"/");
+  }
+  GETUSERFOLDERLIST = SavedLists;
+  SetIconUtils(nullptr);
+  setenv("HOME", SavedHome.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  ATTACHTOOLBARCOMBO = nullptr;
+  ALLOCTOOLBAREDIT = nullptr;
+  TOOLBAREDITTEXTCONTROL = nullptr;
+  GETTOOLBAREDITTEXT = nullptr;
+  SETTOOLBAREDITTEXT = nullptr;
+  ALLOCINPUTFIELD = nullptr;
 }
 
 }  // namespace
