@@ -771,12 +771,12 @@ TEST_F(EncoderWindowTest, AnUploadJobShowsTheUploadAndItsLinkThenEnds) {
   // Progress from the uploader's thread: the bar and the times follow.
   const String Remaining = Enc->TimeRemainingLabel->GetText();
   std::thread([] { EXPECT_FALSE(UploadingEncoder->UploadCallBack(250, 3000)); }).join();
-  ASSERT_TRUE(PumpUntil([&] { return Enc->FileBar->Rate > 24; }, 20));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->FileBar->Rate > 24; }, "the upload's bar past a quarter"));
   EXPECT_FLOAT_EQ(Enc->FileBar->Rate, 25);
   EXPECT_NE(Enc->TimeRemainingLabel->GetText(), Remaining);
   // The link: shown in the file label's place, the upload ends.
   std::thread([] { UploadingEncoder->ReceiveLink(u"https://example.org/watch/1"); }).join();
-  ASSERT_TRUE(PumpUntil([&] { return !Enc->GetUploading(); }, 20));
+  ASSERT_TRUE(PumpUntil([&] { return !Enc->GetUploading(); }, "the upload ended"));
   EXPECT_TRUE(Enc->GetLinkShown());
   EXPECT_TRUE(Enc->LinkLabel->GetVisible());
   EXPECT_EQ(Enc->LinkLabel->GetText(), u"https://example.org/watch/1");
@@ -794,7 +794,7 @@ TEST_F(EncoderWindowTest, AnUploadJobShowsTheUploadAndItsLinkThenEnds) {
   ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }));
   ASSERT_TRUE(Enc->GetUploading());
   EXPECT_FALSE(Enc->UploadCallBack(1000, 0));
-  ASSERT_TRUE(PumpUntil([&] { return !Enc->GetUploading(); }, 20));
+  ASSERT_TRUE(PumpUntil([&] { return !Enc->GetUploading(); }, "the upload ended"));
   EXPECT_FALSE(Enc->GetLinkShown());
   EXPECT_FLOAT_EQ(Enc->FileBar->Rate, 100);
   EXPECT_EQ(Stops, std::vector<bool>{false});

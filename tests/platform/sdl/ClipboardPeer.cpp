@@ -17,6 +17,10 @@
 
 namespace {
 
+// Only a guard against a hang (the test's own waits use the same ceiling): a
+// loaded machine under the sanitizers may take long to answer.
+constexpr std::chrono::seconds PeerHangGuard{300};
+
 using TPeerClock = std::chrono::steady_clock;
 
 bool NextEvent(Display* D, XEvent& E, TPeerClock::time_point Deadline) {
@@ -35,7 +39,7 @@ int Read(Display* D, Window W, const char* Out) {
   const Atom Prop = XInternAtom(D, "PEER_PICTURE", False);
   XConvertSelection(D, Clip, Png, Prop, W, CurrentTime);
   XFlush(D);
-  const auto Deadline = TPeerClock::now() + std::chrono::seconds(20);
+  const auto Deadline = TPeerClock::now() + PeerHangGuard;
   XEvent E;
   while (NextEvent(D, E, Deadline)) {
     if (E.type != SelectionNotify) continue;
@@ -64,7 +68,7 @@ int Serve(Display* D, Window W, const char* In, const char* Ready) {
   if (XGetSelectionOwner(D, Clip) != W) return 5;
   XFlush(D);
   std::ofstream(Ready) << "owned";
-  const auto Deadline = TPeerClock::now() + std::chrono::seconds(20);
+  const auto Deadline = TPeerClock::now() + PeerHangGuard;
   constexpr size_t ChunkSize = 65536;
   // The INCR transfer in progress: requestor, property, next offset.
   Window ToWin = None;

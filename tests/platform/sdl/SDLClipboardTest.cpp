@@ -180,13 +180,12 @@ TEST_F(SDLClipboardFixture, PicturesCrossToAndFromAnotherProgramAsPng) {
                   const_cast<char*>(Ready.c_str()), nullptr};
   pid_t Pid = 0;
   ASSERT_EQ(posix_spawn(&Pid, Peer.c_str(), nullptr, nullptr, Argv, environ), 0);
-  for (int I = 0; I < 2000 && !std::filesystem::exists(Ready); ++I)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(std::filesystem::exists(Ready));
+  const auto Nap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+  ASSERT_TRUE(testwait::WaitFor("the other program owning the clipboard",
+                                [&] { return std::filesystem::exists(Ready); }, Nap));
   // Losing the selection moves the revision.
-  for (int I = 0; I < 2000 && CLIPBOARD->GetRevisionID() == Owned; ++I)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_NE(CLIPBOARD->GetRevisionID(), Owned);
+  EXPECT_TRUE(testwait::WaitFor("the revision moved by the lost selection",
+                                [&] { return CLIPBOARD->GetRevisionID() != Owned; }, Nap));
   TImage* Pasted = CLIPBOARD->GetImage();
   ASSERT_NE(Pasted, nullptr);
   EXPECT_EQ(Pasted->Width(), 300);
@@ -195,10 +194,8 @@ TEST_F(SDLClipboardFixture, PicturesCrossToAndFromAnotherProgramAsPng) {
   // Text copied here takes the selection back; the other program ends.
   CLIPBOARD->SetText(u"text again");
   int Status = -1;
-  for (int I = 0; I < 2000; ++I) {
-    if (waitpid(Pid, &Status, WNOHANG) == Pid) break;
-    sdltest::PumpSDL(1);
-  }
+  EXPECT_TRUE(testwait::WaitFor("the other program's end", [&] { return waitpid(Pid, &Status, WNOHANG) == Pid; },
+                                [] { sdltest::PumpSDL(1); }));
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
   if (!WIFEXITED(Status)) {
     kill(Pid, SIGTERM);

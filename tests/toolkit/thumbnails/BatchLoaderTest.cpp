@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "StateWait.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
 #include "base/Application.h"
@@ -110,15 +111,13 @@ public:
     Batch = TRef<TBatchTaskPool>::Adopt(AllocBatchImagePool(MakeMethod<&BatchThumbnailPool::ReceiveBatch>(this)));
   }
   TBatchImageLoader* Loader() { return static_cast<TBatchTaskPoolEx*>(Batch.Get())->Loader; }
-  // Main-loop passes until Test holds (a 20 s ceiling).
+  // Main-loop passes until Test holds (under the hang guard).
   template <class F>
-  bool PumpUntil(F Test) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Test() && std::chrono::steady_clock::now() < Deadline) {
+  testing::AssertionResult PumpUntil(F Test, const std::string& State = "the batch's pictures delivered") {
+    return testwait::WaitFor(State, Test, [] {
       App->ProcessMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Test();
+    });
   }
 
   TTempFolder Scratch;
@@ -243,9 +242,9 @@ TEST_F(BatchThumbnailPool, ABurstOfResultsArrivesInOneListAfterOnePost) {
   for (int32_t I = 0; I < 3; ++I) Batch->AddTask(u"r" + IntToStr(I), SysPathToString(P), {8, 8}, true, false);
   Batch->SetPaused(false);  // one batch of three
   // The main thread is busy: the worker finishes all three meanwhile.
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Loader()->GetResultCount() < 3 && std::chrono::steady_clock::now() < Deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(testwait::WaitFor(
+      "the worker's three results", [&] { return Loader()->GetResultCount() >= 3; },
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }));
   ASSERT_EQ(Loader()->GetResultCount(), 3);
   ASSERT_TRUE(PumpUntil([&] { return Order.size() == 3; }));
   for (int I = 0; I < 10; ++I) App->ProcessMessages();
