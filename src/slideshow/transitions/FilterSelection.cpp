@@ -4,7 +4,9 @@
 
 #include "slideshow/engine/KivTypes.h"
 #include "slideshow/transitions/FrontFilters.h"
+#include "slideshow/transitions/OverturnFilter.h"
 #include "slideshow/transitions/PlainFilters.h"
+#include "slideshow/transitions/TwoSlidesFilter.h"
 
 TGetSlideFilterFunc GetSlideFilter = nullptr;
 
@@ -85,12 +87,21 @@ TDrawFilter* SelNew(TKivEffect* E, TRefObject* Owner) {
       if (E->Kind == 7) return new TPushSlideFilter(Dirs[K]);
       return new TSlideFilter(Dirs[K]);
     }
-    // Hour hand, curling, flip and swap are drawn by the compound
-    // transitions; until then the incoming slide is shown.
-    case 2:
-    case 9:
     case 10:
-    case 11: return nullptr;
+    case 11: {
+      if (F.size() < (E->Kind == 10 ? 6u : 4u)) return nullptr;
+      static const int32_t Dirs[] = {2, 4, 1, 3};
+      const int32_t K = SelFirst(F, {0, 1, 2, 3});
+      if (K < 0) return nullptr;
+      const std::vector<float>& FP = E->FloatParams;
+      const auto Fp = [&FP](size_t I) { return I < FP.size() ? FP[I] : 0.0f; };
+      if (E->Kind == 10) return new TOverturnFilter(Dirs[K], Fp(0), F[4], F[5]);
+      return new TTwoSlidesFilter(Dirs[K], Fp(0), Fp(1), Fp(2));
+    }
+    // Hour hand and curling are drawn by the compound transitions; until
+    // then the incoming slide is shown.
+    case 2:
+    case 9: return nullptr;
     case 12:
       if (GetSlideFilter) return GetSlideFilter(Owner, E);
       return new TAlphaFilter;

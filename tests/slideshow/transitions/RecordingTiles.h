@@ -14,11 +14,18 @@ struct TRecTri {
   bool Mapped = false;
 };
 
+// A mapped 3-D triangle: flat source points, placed 3-D targets.
+struct TRec3DTri {
+  TPointInfo Src[3];
+  T3DPointInfo Dst[3];
+};
+
 class TRecTile : public TEffTile {
 public:
   using TEffTile::TEffTile;
   std::string* Log = nullptr;
   std::vector<TRecTri>* Tris = nullptr;
+  std::vector<TRec3DTri>* Tris3D = nullptr;
   void BeginDraw(bool Textured, bool Colored) override {
     *Log += "B" + std::to_string(Index.X) + std::to_string(Index.Y) + (Textured ? "t" : "") + (Colored ? "c" : "");
   }
@@ -32,7 +39,10 @@ public:
     Tris->push_back({{Src[0], Src[1], Src[2]}, {Dst[0], Dst[1], Dst[2]}, true});
   }
   void AddColorTriangle3D(const T3DPointInfo*, const TFColorA*) override { *Log += "C"; }
-  void AddMapTriangle3D(const TPointInfo*, const T3DPointInfo*) override { *Log += "M"; }
+  void AddMapTriangle3D(const TPointInfo* Src, const T3DPointInfo* Dst) override {
+    *Log += "M";
+    if (Tris3D) Tris3D->push_back({{Src[0], Src[1], Src[2]}, {Dst[0], Dst[1], Dst[2]}});
+  }
   void EndDraw() override { *Log += "E"; }
 };
 
@@ -40,11 +50,13 @@ class TRecController : public TEffController {
 public:
   std::string Log;
   std::vector<TRecTri> Tris;
+  std::vector<TRec3DTri> Tris3D;
   TRect Viewport;
   TEffTile* AllocTile(const TRect& R, TPoint Index) override {
     auto* T = new TRecTile(this, R, Index);
     T->Log = &Log;
     T->Tris = &Tris;
+    T->Tris3D = &Tris3D;
     return T;
   }
   TRect GetViewport() override { return Viewport; }
