@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "slideshow/engine/KivTypes.h"
+#include "slideshow/transitions/BroomEffect.h"
+#include "slideshow/transitions/ClockEffect.h"
 #include "slideshow/transitions/FrontFilters.h"
 #include "slideshow/transitions/OverturnFilter.h"
 #include "slideshow/transitions/PlainFilters.h"
@@ -22,7 +24,7 @@ int32_t SelFirst(const std::vector<bool>& Flags, std::initializer_list<int32_t> 
   return -1;
 }
 
-TDrawFilter* SelNew(TKivEffect* E, TRefObject* Owner) {
+TDrawFilter* SelNew(const TRect& R, TKivEffect* E, TRefObject* Owner) {
   const std::vector<bool>& F = E->Flags;
   const std::vector<int32_t>& IP = E->IntParams;
   switch (E->Kind) {
@@ -98,9 +100,18 @@ TDrawFilter* SelNew(TKivEffect* E, TRefObject* Owner) {
       if (E->Kind == 10) return new TOverturnFilter(Dirs[K], Fp(0), F[4], F[5]);
       return new TTwoSlidesFilter(Dirs[K], Fp(0), Fp(1), Fp(2));
     }
-    // Hour hand and curling are drawn by the compound transitions; until
-    // then the incoming slide is shown.
-    case 2:
+    case 2: {
+      if (F.size() < 11) return nullptr;
+      if (F[6]) return new TClockEffect(0.5f, 0.5f, F[1]);
+      static const int32_t Brooms[] = {8, 1, 5, 4, 2, 7, 3, 6};
+      const int32_t K = SelFirst(F, {2, 3, 4, 5, 7, 8, 9, 10});
+      if (K < 0) return nullptr;
+      const float Fp0 = E->FloatParams.empty() ? 0.0f : E->FloatParams[0];
+      const float S = float((double(R.Right) - R.Left + (double(R.Bottom) - R.Top)) * 0.5 * Fp0);
+      return new TBroomEffect(Brooms[K] + (F[1] ? 8 : 0), S);
+    }
+    // Curling is drawn by the page roll; until then the incoming slide is
+    // shown.
     case 9: return nullptr;
     case 12:
       if (GetSlideFilter) return GetSlideFilter(Owner, E);
@@ -114,7 +125,7 @@ TDrawFilter* SelNew(TKivEffect* E, TRefObject* Owner) {
 TDrawFilter* GetEffectFilter(const TRect& R, TKivEffect* Effect, double EffectTime, double SmoothLine,
                              TRefObject* Owner) {
   if (!Effect) return nullptr;
-  TDrawFilter* F = SelNew(Effect, Owner);
+  TDrawFilter* F = SelNew(R, Effect, Owner);
   if (!F) return nullptr;
   F->Init(R, float(EffectTime), float((R.Right - R.Left) * SmoothLine));
   return F;
