@@ -1,5 +1,6 @@
 #include "slideshow/transitions/FilterSelection.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "slideshow/engine/KivTypes.h"
@@ -8,6 +9,7 @@
 #include "slideshow/transitions/FrontFilters.h"
 #include "slideshow/transitions/OverturnFilter.h"
 #include "slideshow/transitions/PlainFilters.h"
+#include "slideshow/transitions/RollEffect2.h"
 #include "slideshow/transitions/TwoSlidesFilter.h"
 
 TGetSlideFilterFunc GetSlideFilter = nullptr;
@@ -110,9 +112,23 @@ TDrawFilter* SelNew(const TRect& R, TKivEffect* E, TRefObject* Owner) {
       const float S = float((double(R.Right) - R.Left + (double(R.Bottom) - R.Top)) * 0.5 * Fp0);
       return new TBroomEffect(Brooms[K] + (F[1] ? 8 : 0), S);
     }
-    // Curling is drawn by the page roll; until then the incoming slide is
-    // shown.
-    case 9: return nullptr;
+    case 9: {
+      if (F.size() < 12 || IP.size() < 2 || E->FloatParams.size() < 2) return nullptr;
+      const int32_t Mode = (F[2] || F[4] || F[7] || F[9]) ? 15 : 14;
+      static const int32_t Dirs[] = {3, 4, 4, 3, 1, 2, 2, 1};
+      const int32_t K = SelFirst(F, {2, 3, 4, 5, 6, 7, 8, 9});
+      auto* Roll = new TRollEffect2(Mode, (F[1] ? 4 : 0) + (K < 0 ? 1 : Dirs[K]));
+      Roll->FullTurn = IP[0] == 1;
+      // A radius that is not finite (or beyond the integers) takes the
+      // smallest one.
+      const double Rad = std::trunc(double(R.Right - R.Left) * E->FloatParams[0]);
+      Roll->Radius = std::isfinite(Rad) && std::abs(Rad) < 1e9 ? int32_t(Rad) : 2;
+      Roll->ColorBack = F[10];
+      Roll->BackColor = IntToFColor(IP[1]);
+      Roll->Is3D = F[11];
+      Roll->DepthScale = E->FloatParams[1];
+      return Roll;
+    }
     case 12:
       if (GetSlideFilter) return GetSlideFilter(Owner, E);
       return new TAlphaFilter;

@@ -74,9 +74,12 @@ bool TRoller3::Wrap(double D, double B0, double S, double& V, double& Z) const {
 
 void TRoller3::TurnAboutStart(double Start, double S, double S0, double& V, double& Z) const {
   if (!(S0 > 0) || Z == 0) return;
+  // The rolled point in polar form about the start edge, its angle measured
+  // from the roll direction towards the viewer: with it the turn starts
+  // where the plain wrap ends, and the roll turns on over the start edge
+  // instead of jumping behind the page.
   const double E = S != 0 ? (Start - V) / S : 0, ZZ = Z / DepthScale;
-  double Phi = std::abs(E) < RollTiny ? RollPi / 2 : std::atan(ZZ / E);
-  if (E < 0) Phi += RollPi;
+  const double Phi = std::abs(E) < RollTiny ? (ZZ <= 0 ? RollPi / 2 : -RollPi / 2) : std::atan2(-ZZ, -E);
   const double Rho = std::sqrt(ZZ * ZZ + E * E), T = Phi + S0 / Radius;
   V = Start + S * Rho * std::cos(T);
   Z = -Rho * std::sin(T) * DepthScale;

@@ -237,11 +237,13 @@ protected:
     EXPECT_TRUE(Frame([&](T3DDrawer* D) { D->DrawItemsFiltered(&A, &B, F, State, {float(W), float(H)}); }));
     return Pixels();
   }
-  static TRef<TKivFilter> CompoundFilter(int32_t Kind, std::vector<bool> Flags, std::vector<float> Floats) {
+  static TRef<TKivFilter> CompoundFilter(int32_t Kind, std::vector<bool> Flags, std::vector<float> Floats,
+                                         std::vector<int32_t> Ints = {}) {
     auto F = MakeRef<TKivFilter>();
     auto* E = new TKivEffect(Kind);
     E->Flags = std::move(Flags);
     E->FloatParams = std::move(Floats);
+    E->IntParams = std::move(Ints);
     F->Effect = E;
     F->Time = 1000;
     return F;
@@ -284,6 +286,25 @@ TEST_F(CompoundExec, SwapDrawsTheCardsInTheOrderOfTheirPhase) {
     ExpectPixel(P->Pixels32(12)[5], Blue, 0, "incoming");
     ExpectPixel(P->Pixels32(12)[25], Blue, 0, "incoming in front");
     ExpectPixel(P->Pixels32(12)[33], Red, 0, "outgoing");
+  }
+}
+
+TEST_F(CompoundExec, RollUnrollsTheIncomingPage) {
+  CompositorTest::TearDown();
+  Open(40, 24);
+  const TFColorA Red{0, 0, 255, 255}, Blue{255, 0, 0, 255};
+  for (const bool Is3D : {false, true}) {
+    SCOPED_TRACE(Is3D);
+    std::vector<bool> Flags(12, false);
+    Flags[6] = true;  // from the left edge
+    Flags[11] = Is3D;
+    TRef<TKivFilter> F = CompoundFilter(9, Flags, {0.25f, 0.5f}, {0, 0});
+    TRef<TSysBitmap> P = CompoundFrame(F.Get(), 0);  // rolled up beyond the left edge
+    for (int32_t Y : {0, 12, 23})
+      for (int32_t X : {0, 20, 39}) ExpectPixel(P->Pixels32(Y)[X], Red, 0, "rolled up");
+    P = CompoundFrame(F.Get(), 999);  // all but flat
+    for (int32_t Y : {1, 12, 22})
+      for (int32_t X : {1, 20, 38}) ExpectPixel(P->Pixels32(Y)[X], Blue, 2, "flat");
   }
 }
 

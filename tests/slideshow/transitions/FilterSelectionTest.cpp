@@ -106,7 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
         TSelCase{"mosaic_wide_spread", 6, {true}, {4, 3, 100, 7}, "mosaic", false, 1000},
         TSelCase{"push_from_bottom", 7, SelFlags({1}, 4), {}, "push", false, 4},
         TSelCase{"slide_from_left", 8, SelFlags({2}, 4), {}, "slide", false, 1},
-        TSelCase{"curling_not_yet", 9, SelFlags({0, 2}, 12), {1, 0}, ""},
         TSelCase{"flip_from_right", 10, SelFlags({0}, 6), {}, "flip", false, 2},
         TSelCase{"flip_about_centre_from_top", 10, SelFlags({3, 4, 5}, 6), {}, "flip", false, 3 + 4},
         TSelCase{"flip_short", 10, SelFlags({0}, 5), {}, ""},

@@ -83,6 +83,20 @@ TEST(Roller, WrapOntoTheCylinder) {
   P = R3->Map({40, float(10 + 20 * RollTestPi)});
   EXPECT_NEAR(P.Y, 10, 1e-3);
   EXPECT_NEAR(P.Z, -0.5 * 40, 1e-3);
+  // Once the line has passed the start edge the roll turns on about that
+  // edge: continuous as the line crosses it, and the turned roll lies
+  // beyond the edge towards the viewer.
+  TRef<TRoller3> Rt = RollerOf(1, true, 0.5f);
+  Rt->Pos = 0.001f;
+  const T3DPoint Before = Rt->Map({30, 5});
+  Rt->Pos = -0.001f;
+  const T3DPoint After = Rt->Map({30, 5});
+  EXPECT_NEAR(Before.X, After.X, 0.01);
+  EXPECT_NEAR(Before.Z, After.Z, 0.01);
+  Rt->Pos = float(-20 * RollTestPi / 2);  // a quarter turn past: the top of the roll at -R
+  P = Rt->Map({float(20 * RollTestPi / 2), 5});
+  EXPECT_NEAR(P.X, -20, 1e-3);
+  EXPECT_NEAR(P.Z, -0.5 * 20, 1e-3);
   // The diagonal: at the flat end of the interval the stop corner (bottom
   // right) lies on the line and stays put.
   TRef<TRoller3> Dg = RollerOf(5);
