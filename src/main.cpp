@@ -55,6 +55,7 @@
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/tabs/ToolkitTabs.h"
 #include "toolkit/editors/ToolkitEditors.h"
+#include "toolkit/effects/InstallEffectIcons.h"
 #include "toolkit/browser/BrowserFileDialogs.h"
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   InstallToolkitLists();
   InstallToolkitTabs();
   InstallToolkitEditors();
+  InstallEffectIcons();
   InstallDrawFormServices();
   InstallBrowserFileDialogs();
   InstallDrawnMenus();
