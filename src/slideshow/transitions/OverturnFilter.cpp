@@ -13,7 +13,7 @@ double OverturnLerp(double A, double B, double U) { return A + (B - A) * U; }
 }  // namespace
 
 TOverturnFilter::TOverturnFilter(int32_t ADirection, float ADepth, bool AboutCenter, bool ASmooth)
-    : Direction(ADirection + (AboutCenter ? 4 : 0)), Smooth(ASmooth), Depth(std::isfinite(ADepth) ? ADepth : 0.0f) {
+    : Direction(ADirection + (AboutCenter ? 4 : 0)), Smooth(ASmooth), Depth(std::isfinite(ADepth) ? ADepth : 0.5f) {
   Expand = true;
 }
 

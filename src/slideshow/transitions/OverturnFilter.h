@@ -17,7 +17,7 @@ public:
   // senses, 3 and 4 about the horizontal one; AboutCenter adds 4 (the card
   // turns about its centre in depth instead of keeping its nearer edge in
   // the screen plane). Depth is the depth of the turn as a fraction of the
-  // half width (or height); not finite counts as 0.
+  // half width (or height); not finite takes the show's default 0.5.
   TOverturnFilter(int32_t ADirection, float ADepth, bool AboutCenter, bool ASmooth);
 
   int32_t Direction;

@@ -9,7 +9,8 @@ namespace {
 
 constexpr double TwoSlidesPi = 3.14159265358979323846;
 
-float TwoSlidesFinite(float V) { return std::isfinite(V) ? V : 0.0f; }
+// A number that is not finite takes the show's default D.
+float TwoSlidesFinite(float V, float D) { return std::isfinite(V) ? V : D; }
 
 }  // namespace
 
@@ -40,9 +41,9 @@ bool CompoundClip(const TRect& Rect, const TRect& Clip, TRect& Out) {
 
 TTwoSlidesFilter::TTwoSlidesFilter(int32_t ADirection, float ADepthFactor, float AShift, float ATiltDegrees)
     : Direction(ADirection),
-      DepthFactor(TwoSlidesFinite(ADepthFactor)),
-      Shift(TwoSlidesFinite(AShift)),
-      Tilt(float(TwoSlidesFinite(ATiltDegrees) / 180.0f * float(TwoSlidesPi))) {
+      DepthFactor(TwoSlidesFinite(ADepthFactor, 4)),
+      Shift(TwoSlidesFinite(AShift, 1)),
+      Tilt(float(TwoSlidesFinite(ATiltDegrees, 60) / 180.0f * float(TwoSlidesPi))) {
   Expand = true;
 }
 

@@ -27,7 +27,8 @@ public:
   // Direction 1 and 2 move the cards horizontally (opposite senses), 3 and 4
   // vertically; the depth a card reaches as a fraction of the height, the
   // sideways movement at half time as a fraction of the width (or height)
-  // and the door angle in degrees. Numbers that are not finite count as 0.
+  // and the door angle in degrees. Numbers that are not finite take the show's
+  // defaults: depth 4, shift 1, 60 degrees.
   TTwoSlidesFilter(int32_t ADirection, float ADepthFactor, float AShift, float ATiltDegrees);
 
   int32_t Direction;

@@ -229,7 +229,7 @@ TEST(CompoundSelection, NumbersReachTheFilters) {
   ASSERT_NE(S, nullptr);
   EXPECT_EQ(S->DepthFactor, 0.5f);
   EXPECT_EQ(S->Shift, 0.25f);
-  EXPECT_EQ(S->Tilt, 0.0f);  // not finite
+  EXPECT_FLOAT_EQ(S->Tilt, float(60.0f / 180 * float(CompPi)));  // not finite: the default
   TRefObject::Free(S);
   TRef<TKivEffect> O = MakeRef<TKivEffect>(10);
   O->Flags = {false, true, false, false, false, true};
@@ -239,6 +239,11 @@ TEST(CompoundSelection, NumbersReachTheFilters) {
   EXPECT_EQ(F->Direction, 4);
   EXPECT_EQ(F->Depth, 0.75f);
   EXPECT_TRUE(F->Smooth);
+  TRefObject::Free(F);
+  O->FloatParams = {std::numeric_limits<float>::infinity()};
+  F = dynamic_cast<TOverturnFilter*>(GetEffectFilter({0, 0, 200, 100}, O.Get(), 1000, 0, nullptr));
+  ASSERT_NE(F, nullptr);
+  EXPECT_EQ(F->Depth, 0.5f);  // not finite: the default
   TRefObject::Free(F);
 }
 
