@@ -5,7 +5,8 @@
 // without xfade subtracted; one filter thread and default threads). The
 // counters give the ratio of our CPU per frame to xfade's. Pairs:
 // dissolve/fade, page/wipeleft, push/slideleft, circle/circleopen,
-// mosaic/dissolve, and a frame without a filter. The CPU side alone: GenPhase and the separators per
+// mosaic/dissolve, clock/radial, the broom, rolls, flip and swap beside the
+// dissolve row, and a frame without a filter. The CPU side alone: GenPhase and the separators per
 // frame into a grid of tiles that only count.
 //
 // Process CPU time per frame (the median of 5); the labels note
@@ -109,9 +110,23 @@ double TransCPU(int Who) {
 }
 
 // The transition of each kind as the show source resolves it.
-TKivEffect* TransEffect(int Kind) {
-  auto* E = new TKivEffect(Kind);
-  switch (Kind) {
+// Codes above 100 are variants of the kind Code % 100: 102 the broom, 109
+// the diagonal roll, 209 the roll in 3-D.
+TKivEffect* TransEffect(int Code) {
+  auto* E = new TKivEffect(Code % 100);
+  const auto Set = [E](size_t N, std::initializer_list<int> On) {
+    E->Flags.assign(N, false);
+    for (int I : On) E->Flags[size_t(I)] = true;
+  };
+  switch (Code) {
+    case 2: Set(11, {0, 6}); E->FloatParams = {0}; break;
+    case 102: Set(11, {0, 5}); E->FloatParams = {0.2f}; break;
+    case 9: Set(12, {0, 6}); E->IntParams = {0, 0}; E->FloatParams = {0.1f, 0.5f}; break;
+    case 109: Set(12, {0, 2}); E->IntParams = {0, 0}; E->FloatParams = {0.1f, 0.5f}; break;
+    case 209: Set(12, {0, 6, 11}); E->IntParams = {0, 0}; E->FloatParams = {0.1f, 0.5f}; break;
+    case 10: Set(6, {0}); E->FloatParams = {1}; break;
+    case 11: Set(4, {2}); E->FloatParams = {0.5f, 0.3f, 20}; break;
+    case 4: break;  // gates without a direction: no filter
     case 3: E->Flags = {false, true, true, false, false}; E->IntParams = {50, 50}; break;
     case 5: E->Flags = {false, false, false, true, false, false, false, false}; break;
     case 6: E->Flags = {true}; E->IntParams = {16, 9, 50, 12345}; break;
@@ -257,12 +272,33 @@ BENCHMARK_CAPTURE(BM_Transition_Frame, circle, 3, "circleopen")
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
 BENCHMARK_CAPTURE(BM_Transition_Frame, mosaic, 6, "dissolve")
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
-// No filter (a kind no filter draws yet): the incoming slide alone, the
+// The clock beside xfade's nearest full-frame sweep; the broom, the rolls,
+// the flip and the swap (no peer draws them) against the dissolve row.
+BENCHMARK_CAPTURE(BM_Transition_Frame, clock, 2, "radial")
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Transition_Frame, broom, 102, "fade")
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Transition_Frame, roll, 9, "fade")
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Transition_Frame, roll_diagonal, 109, "fade")
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Transition_Frame, roll_3d, 209, "fade")
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Transition_Frame, flip, 10, "fade")
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Transition_Frame, swap, 11, "fade")
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
+// No filter (gates without a direction): the incoming slide alone, the
 // frame's cost without a transition.
-BENCHMARK_CAPTURE(BM_Transition_Frame, none, 2, "fade")
+BENCHMARK_CAPTURE(BM_Transition_Frame, none, 4, "fade")
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(TFrames)->Repetitions(5);
 BENCHMARK_CAPTURE(BM_Transition_GenPhase, dissolve, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Transition_GenPhase, page, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Transition_GenPhase, push, 7)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Transition_GenPhase, circle, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Transition_GenPhase, mosaic, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Transition_GenPhase, clock, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Transition_GenPhase, broom, 102)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Transition_GenPhase, roll, 9)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Transition_GenPhase, roll_diagonal, 109)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Transition_GenPhase, roll_3d, 209)->Unit(benchmark::kMicrosecond);

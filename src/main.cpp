@@ -56,6 +56,7 @@
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/tabs/ToolkitTabs.h"
 #include "toolkit/editors/ToolkitEditors.h"
+#include "toolkit/effects/InstallEffectIcons.h"
 #include "toolkit/browser/BrowserFileDialogs.h"
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
   InstallToolkitLists();
   InstallToolkitTabs();
   InstallToolkitEditors();
+  InstallEffectIcons();
   InstallDrawFormServices();
   InstallBrowserFileDialogs();
   InstallDrawnMenus();

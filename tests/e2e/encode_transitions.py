@@ -115,6 +115,10 @@ def run(prog, scratch):
         ("circle", "  ref=shapes\n  smoothline=0\n  action=01\n  direction=100\n  centerx=50\n  centery=50\n",
          "custom:expr='if(lte(hypot(X-W/2,Y-H/2),(1-P)*hypot(W/2,H/2)),B,A)'",
          lambda x, y: math.hypot(x - cx, y - cy) - math.hypot(cx, cy) / 2),
+        # Half a turn of the clock: the hand points down, both edges on the
+        # vertical line through the centre.
+        ("hourhand", "  ref=hourhand\n  smoothline=0\n  action=10\n  direction=000010000\n",
+         "custom:expr='if(lt(mod(atan2(X-W/2,H/2-Y)+2*PI,2*PI),2*PI*(1-P)),B,A)'", lambda x, y: x - cx),
     ]
     for name, effect, transition, front in cases:
         got = encode(prog, scratch, name, effect, env)[100]
@@ -129,6 +133,30 @@ def run(prog, scratch):
                     fail(f"{name} at half phase, pixel {x},{y}: {pixel(got, x, y)}, xfade {pixel(ref, x, y)}")
         if probed < W * H // 2:
             fail(f"{name}: only {probed} pixels probed")
+    # The flip at half phase: black but for the card, edge-on at the centre.
+    got = encode(prog, scratch, "flip", "  ref=flip\n  direction=1000\n", env)[100]
+    for y in range(H):
+        for x in range(W):
+            if abs(x + 0.5 - cx) > 4 and not close(pixel(got, x, y), (0, 0, 0), 8):
+                fail(f"flip at half phase, pixel {x},{y}: {pixel(got, x, y)}, want black")
+    # The swap at half phase, flat cards a quarter of the width apart: the
+    # incoming card in front, W / 4 to the left; the outgoing W / 4 to the right.
+    got = encode(prog, scratch, "swap", "  ref=swap\n  direction=0010\n  depth=0\n  distance=0.25\n  angle=0\n",
+                 env)[100]
+    for y in range(H):
+        for x in range(W):
+            edge = 3 * W / 4
+            if abs(x + 0.5 - edge) <= 4:
+                continue
+            want = (0, 0, 255) if x + 0.5 < edge else (255, 0, 0)
+            if not close(pixel(got, x, y), want, 8):
+                fail(f"swap at half phase, pixel {x},{y}: {pixel(got, x, y)}, want {want}")
+    # The curl from the left edge: rolled up at the start, flat at the end.
+    got = encode(prog, scratch, "curling", "  ref=curling\n  action=10\n  direction=00010000\n  radius=0.1\n", env)
+    for k, want in ((76, (255, 0, 0)), (124, (0, 0, 255))):
+        for x in (W // 4, W // 2, 3 * W // 4):
+            if not close(pixel(got[k], x, H // 2), want, 10):
+                fail(f"curling frame {k}, pixel {x},{H // 2}: {pixel(got[k], x, H // 2)}, want {want}")
     print("encode transitions: passed")
 
 

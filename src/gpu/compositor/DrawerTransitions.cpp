@@ -219,7 +219,8 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
       } else {
         Ctrl(A);
       }
-    } else if (dynamic_cast<TTwoSlidesEffect*>(D)) {
+    } else if (auto* Two = dynamic_cast<TTwoSlidesEffect*>(D)) {
+      Two->RunCount = 0;
       if (K < 0.5) {
         Ctrl(A);
         Ctrl(B);
@@ -238,7 +239,8 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
     } else {
       Ctrl(B);
     }
-  } else if (dynamic_cast<TTwoSlidesEffect*>(D)) {
+  } else if (auto* Two = dynamic_cast<TTwoSlidesEffect*>(D)) {
+    Two->RunCount = 0;  // a run lost to an earlier frame does not swap the cards for good
     if (K < 0.5) {
       Ctrl(B);
       Ctrl(A);

@@ -56,8 +56,13 @@ public:
 
 // Flips the picture over: the hidden slide is shown from half-way on.
 class TOverturnEffect : public TDrawFilter {};
-// Moves both slides through their own tiles.
-class TTwoSlidesEffect : public TDrawFilter {};
+// Moves both slides through their own tiles: run twice per frame, once for
+// each slide; the parity of RunCount tells the two runs apart, and the
+// compositor sets it to 0 before each frame's pair.
+class TTwoSlidesEffect : public TDrawFilter {
+public:
+  int32_t RunCount = 0;
+};
 
 class TPushFilter : public TDrawFilter {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 // The pictures of the effect editors (sense-of-rotation arrows, position
-// marks, shapes and the direction icon sheets) are built into the
-// transitions library, which fills ALLOCEFFECTICON when it starts. Until
-// then every request answers nil and the editors show no icons.
+// marks, shapes and the direction icon sheets) are built into this library
+// (EffectIconsRes.h); InstallEffectIcons() fills ALLOCEFFECTICON with them.
+// Until then every request answers nil and the editors show no icons.
 // Main thread only.
 
 #include "base/Types.h"

@@ -16,6 +16,7 @@
 #include "slideshow/engine/KivTypes.h"
 #include "slideshow/transitions/D3DEffecter.h"
 #include "slideshow/transitions/InstallTransitions.h"
+#include "slideshow/transitions/TwoSlidesFilter.h"
 
 namespace {
 
@@ -221,6 +222,89 @@ TEST_F(Executor, PushOfPicturesFollowsXfadeSlides) {
         }
       EXPECT_EQ(Bad, 0) << "frame " << K;
     }
+  }
+}
+
+// The compound filters of the show's kinds through the compositor.
+class CompoundExec : public Executor {
+protected:
+  // A red outgoing and a blue incoming slide through F at Phase (of 1000).
+  TRef<TSysBitmap> CompoundFrame(TKivFilter* F, double Phase) {
+    TFnItem A, B;
+    A.Fn = [](T3DDrawer* D) { FullBox(D, TFColorA{0, 0, 255, 255}); };
+    B.Fn = [](T3DDrawer* D) { FullBox(D, TFColorA{255, 0, 0, 255}); };
+    F->Phase = Phase;
+    EXPECT_TRUE(Frame([&](T3DDrawer* D) { D->DrawItemsFiltered(&A, &B, F, State, {float(W), float(H)}); }));
+    return Pixels();
+  }
+  static TRef<TKivFilter> CompoundFilter(int32_t Kind, std::vector<bool> Flags, std::vector<float> Floats,
+                                         std::vector<int32_t> Ints = {}) {
+    auto F = MakeRef<TKivFilter>();
+    auto* E = new TKivEffect(Kind);
+    E->Flags = std::move(Flags);
+    E->FloatParams = std::move(Floats);
+    E->IntParams = std::move(Ints);
+    F->Effect = E;
+    F->Time = 1000;
+    return F;
+  }
+};
+
+TEST_F(CompoundExec, FlipTurnsTheCardOnBlack) {
+  CompositorTest::TearDown();
+  Open(40, 24);
+  TRef<TKivFilter> F = CompoundFilter(10, {true, false, false, false, false, false}, {1});
+  const TFColorA Red{0, 0, 255, 255}, Blue{255, 0, 0, 255}, Black{0, 0, 0, 255};
+  TRef<TSysBitmap> P = CompoundFrame(F.Get(), 0);  // flat: the outgoing slide
+  for (int32_t Y : {0, 12, 23})
+    for (int32_t X : {0, 20, 39}) ExpectPixel(P->Pixels32(Y)[X], Red, 0, "flat at the start");
+  P = CompoundFrame(F.Get(), 500);  // edge-on: black but for the centre line
+  for (int32_t Y : {0, 12, 23})
+    for (int32_t X : {0, 10, 17, 23, 30, 39}) ExpectPixel(P->Pixels32(Y)[X], Black, 0, "edge-on");
+  P = CompoundFrame(F.Get(), 999);  // flat again: the incoming slide
+  for (int32_t Y : {1, 12, 22})
+    for (int32_t X : {1, 20, 38}) ExpectPixel(P->Pixels32(Y)[X], Blue, 2, "flat at the end");
+}
+
+TEST_F(CompoundExec, SwapDrawsTheCardsInTheOrderOfTheirPhase) {
+  CompositorTest::TearDown();
+  Open(40, 24);
+  // From the left, flat cards moving a quarter of the width apart.
+  TRef<TKivFilter> F = CompoundFilter(11, {false, false, true, false}, {0, 0.25f, 0});
+  const TFColorA Red{0, 0, 255, 255}, Blue{255, 0, 0, 255};
+  // t = 0.4: the outgoing (red) card in front, 8.4 px to the right; the
+  // incoming one as far to the left.
+  TRef<TSysBitmap> P = CompoundFrame(F.Get(), 400);
+  ExpectPixel(P->Pixels32(12)[3], Blue, 0, "incoming left of the outgoing");
+  ExpectPixel(P->Pixels32(12)[20], Red, 0, "outgoing in front");
+  ExpectPixel(P->Pixels32(12)[35], Red, 0, "outgoing");
+  // From t = 0.5 on the incoming card is in front, 10 px to the left.
+  for (const int32_t Lost : {0, 1}) {
+    // A run lost from an earlier frame does not turn the order round.
+    if (auto* S = dynamic_cast<TTwoSlidesEffect*>(F->DrawFilter)) S->RunCount += Lost;
+    P = CompoundFrame(F.Get(), 500);
+    ExpectPixel(P->Pixels32(12)[5], Blue, 0, "incoming");
+    ExpectPixel(P->Pixels32(12)[25], Blue, 0, "incoming in front");
+    ExpectPixel(P->Pixels32(12)[33], Red, 0, "outgoing");
+  }
+}
+
+TEST_F(CompoundExec, RollUnrollsTheIncomingPage) {
+  CompositorTest::TearDown();
+  Open(40, 24);
+  const TFColorA Red{0, 0, 255, 255}, Blue{255, 0, 0, 255};
+  for (const bool Is3D : {false, true}) {
+    SCOPED_TRACE(Is3D);
+    std::vector<bool> Flags(12, false);
+    Flags[6] = true;  // from the left edge
+    Flags[11] = Is3D;
+    TRef<TKivFilter> F = CompoundFilter(9, Flags, {0.25f, 0.5f}, {0, 0});
+    TRef<TSysBitmap> P = CompoundFrame(F.Get(), 0);  // rolled up beyond the left edge
+    for (int32_t Y : {0, 12, 23})
+      for (int32_t X : {0, 20, 39}) ExpectPixel(P->Pixels32(Y)[X], Red, 0, "rolled up");
+    P = CompoundFrame(F.Get(), 999);  // all but flat
+    for (int32_t Y : {1, 12, 22})
+      for (int32_t X : {1, 20, 38}) ExpectPixel(P->Pixels32(Y)[X], Blue, 2, "flat");
   }
 }
 

@@ -7,7 +7,9 @@
 #include "slideshow/engine/KivTypes.h"
 #include "slideshow/transitions/FilterSelection.h"
 #include "slideshow/transitions/FrontFilters.h"
+#include "slideshow/transitions/OverturnFilter.h"
 #include "slideshow/transitions/PlainFilters.h"
+#include "slideshow/transitions/TwoSlidesFilter.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ std::string SelClass(TDrawFilter* F) {
   if (dynamic_cast<TPushSlideFilter*>(F)) return "push";
   if (dynamic_cast<TSlideFilter*>(F)) return "slide";
   if (dynamic_cast<TAlphaFilter*>(F)) return "dissolve";
+  if (dynamic_cast<TOverturnFilter*>(F)) return "flip";
+  if (dynamic_cast<TTwoSlidesFilter*>(F)) return "swap";
   return "other";
 }
 
@@ -65,6 +69,15 @@ TEST_P(FilterSelection, KindAndFlags) {
     }
     if (auto* D = dynamic_cast<TDiagLines*>(F)) {
       EXPECT_EQ(int32_t(D->StartPos), C.Direction);
+    }
+    if (auto* O = dynamic_cast<TOverturnFilter*>(F)) {
+      EXPECT_EQ(O->Direction, C.Direction);
+      EXPECT_EQ(O->Smooth, C.Flags[5]);
+      EXPECT_TRUE(O->Expand);
+    }
+    if (auto* T = dynamic_cast<TTwoSlidesFilter*>(F)) {
+      EXPECT_EQ(T->Direction, C.Direction);
+      EXPECT_TRUE(T->Expand);
     }
     if (auto* M = dynamic_cast<TRandomFilter*>(F)) {
       EXPECT_EQ(M->Spread, float(C.Direction));
@@ -93,8 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         TSelCase{"mosaic_wide_spread", 6, {true}, {4, 3, 100, 7}, "mosaic", false, 1000},
         TSelCase{"push_from_bottom", 7, SelFlags({1}, 4), {}, "push", false, 4},
         TSelCase{"slide_from_left", 8, SelFlags({2}, 4), {}, "slide", false, 1},
-        TSelCase{"curling_not_yet", 9, SelFlags({0, 2}, 12), {1, 0}, ""},
-        TSelCase{"flip_not_yet", 10, SelFlags({0}, 6), {}, ""},
+        TSelCase{"flip_from_right", 10, SelFlags({0}, 6), {}, "flip", false, 2},
+        TSelCase{"flip_about_centre_from_top", 10, SelFlags({3, 4, 5}, 6), {}, "flip", false, 3 + 4},
+        TSelCase{"flip_short", 10, SelFlags({0}, 5), {}, ""},
+        TSelCase{"flip_no_direction", 10, SelFlags({4}, 6), {}, ""},
+        TSelCase{"swap_from_bottom", 11, SelFlags({1, 2}, 4), {}, "swap", false, 4},
+        TSelCase{"swap_from_left", 11, SelFlags({2}, 4), {}, "swap", false, 1},
+        TSelCase{"swap_no_direction", 11, SelFlags({}, 4), {}, ""},
         // Arrays shorter than the kind reads make no filter.
         TSelCase{"shapes_short", 3, SelFlags({2}, 3), {50, 50}, ""},
         TSelCase{"shapes_no_centre", 3, SelFlags({2}, 5), {50}, ""},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/core/ColorTypes.h"
 #include "slideshow/transitions/EffTile.h"
 
 struct TRecTri {
@@ -14,11 +15,19 @@ struct TRecTri {
   bool Mapped = false;
 };
 
+// A mapped 3-D triangle: flat source points, placed 3-D targets.
+struct TRec3DTri {
+  TPointInfo Src[3];
+  T3DPointInfo Dst[3];
+};
+
 class TRecTile : public TEffTile {
 public:
   using TEffTile::TEffTile;
   std::string* Log = nullptr;
   std::vector<TRecTri>* Tris = nullptr;
+  std::vector<TRec3DTri>* Tris3D = nullptr;
+  std::vector<TFColorA>* Colors3D = nullptr;
   void BeginDraw(bool Textured, bool Colored) override {
     *Log += "B" + std::to_string(Index.X) + std::to_string(Index.Y) + (Textured ? "t" : "") + (Colored ? "c" : "");
   }
@@ -31,8 +40,14 @@ public:
     *Log += "M";
     Tris->push_back({{Src[0], Src[1], Src[2]}, {Dst[0], Dst[1], Dst[2]}, true});
   }
-  void AddColorTriangle3D(const T3DPointInfo*, const TFColorA*) override { *Log += "C"; }
-  void AddMapTriangle3D(const TPointInfo*, const T3DPointInfo*) override { *Log += "M"; }
+  void AddColorTriangle3D(const T3DPointInfo*, const TFColorA* Colors) override {
+    *Log += "C";
+    if (Colors3D) Colors3D->insert(Colors3D->end(), Colors, Colors + 3);
+  }
+  void AddMapTriangle3D(const TPointInfo* Src, const T3DPointInfo* Dst) override {
+    *Log += "M";
+    if (Tris3D) Tris3D->push_back({{Src[0], Src[1], Src[2]}, {Dst[0], Dst[1], Dst[2]}});
+  }
   void EndDraw() override { *Log += "E"; }
 };
 
@@ -40,11 +55,15 @@ class TRecController : public TEffController {
 public:
   std::string Log;
   std::vector<TRecTri> Tris;
+  std::vector<TRec3DTri> Tris3D;
+  std::vector<TFColorA> Colors3D;
   TRect Viewport;
   TEffTile* AllocTile(const TRect& R, TPoint Index) override {
     auto* T = new TRecTile(this, R, Index);
     T->Log = &Log;
     T->Tris = &Tris;
+    T->Tris3D = &Tris3D;
+    T->Colors3D = &Colors3D;
     return T;
   }
   TRect GetViewport() override { return Viewport; }

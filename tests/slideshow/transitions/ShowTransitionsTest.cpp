@@ -175,4 +175,20 @@ TEST_F(ShowTransitions, FrontsFollowCustomExpressions) {
   }
 }
 
+// The clock with a hard edge against xfade's custom expression of a sector
+// swept clockwise from 12 o'clock, away from 2 px of the start line and
+// the hand.
+TEST_F(ShowTransitions, ClockFollowsASweptSector) {
+  const double Cx = ShowW / 2.0, Cy = ShowH / 2.0, TwoPi = 2 * 3.14159265358979323846;
+  const std::string Expr = "if(lt(mod(atan2(X-W/2,H/2-Y)+2*PI,2*PI),2*PI*(1-P)),B,A)";
+  Compare("  ref=hourhand\n  smoothline=0\n  action=10\n  direction=000010000\n", "custom:expr='" + Expr + "'", 1,
+          {0, 5, 13, 25, 37, 49}, [&](int K, int X, int Y) {
+            const double A = TwoPi * K / ShowFrames;
+            const auto Near = [&](double Px, double Py) {
+              return std::abs(Px - Cx) <= 2 || std::abs((Px - Cx) * std::cos(A) + (Py - Cy) * std::sin(A)) <= 2;
+            };
+            return Near(X + 0.5, Y + 0.5) || Near(X, Y);
+          });
+}
+
 }  // namespace
