@@ -1,0 +1,8 @@
+#pragma once
+// Forward declarations of the editable project library.
+
+struct TTrackFileBase;
+struct TTrackFile;
+class TTrackFileList;
+class TTrackList;
+class TTrackListAuto;
