@@ -6,3 +6,6 @@ struct TTrackFile;
 class TTrackFileList;
 class TTrackList;
 class TTrackListAuto;
+class TAbstractKivUndo;
+class TDumbUndo;
+class TIniUndoState;
