@@ -9,3 +9,4 @@ class TTrackListAuto;
 class TAbstractKivUndo;
 class TDumbUndo;
 class TIniUndoState;
+class TKivRecoveryProject;
