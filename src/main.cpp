@@ -36,6 +36,7 @@
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/forms/FormController.h"
+#include "project/edit/ProgReal.h"
 #include "platform/forms/Launcher.h"
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/formservices/ServiceForm.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
   InstallShowLocator();
   InstallRenderThread();
   InstallProjectRenderer();
+  InstallProjectEdit();
   InstallEncoderMode();
   // In a process with windows "-encoder" shows the encoding window.
   InstallEncoderWindow(&ProcessShowsWindows);

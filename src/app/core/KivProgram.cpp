@@ -105,6 +105,7 @@ TKivProgram::TKivProgram(TResumeProc AResume) {
   if (FolderExists(UpdateFolder)) ForceDeleteFolder(UpdateFolder);
 
   Settings = new TIniFile;
+  IniFile = Settings;
   ConvertedImagesFolder = CacheSubFolder(u"ConvertedImages");
   MusicTimesFolder = CacheSubFolder(u"MusicTimes");
 
@@ -189,12 +190,13 @@ String TKivProgram::GetEffectsCustomRoot() const { return GetCustomStoreRoot() +
 
 void TKivProgram::Dispose() {
   TRefObject::Free(std::exchange(StylePacks, nullptr));
+  IniFile = nullptr;
   TRefObject::Free(std::exchange(Settings, nullptr));
   TRefObject::Free(std::exchange(Languages, nullptr));
   SetLanguageTree(nullptr);
   SetEnglishTree(nullptr);
   if (KivSingleton == this) KivSingleton = nullptr;
-  TRefObject::Dispose();
+  TIniOptionsStore::Dispose();
 }
 
 TKivProgram* Prog(TResumeProc Resume) {

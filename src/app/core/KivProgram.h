@@ -18,6 +18,7 @@
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
+#include "ini/options/OptionsStore.h"
 
 class TIniFile;
 class TStringList;
@@ -33,7 +34,8 @@ enum TProjectOptionsType : uint8_t { potProject, potCustomTemplate, potDefaultTe
 enum TSortType : uint8_t { stName, stExt, stSize, stDate, stExifDate };
 extern const char16_t* const MethodStr[5];
 
-class TKivProgram : public TRefObject {
+// The settings tree also answers option paths (":Main:sav_autorecovery:1").
+class TKivProgram : public TIniOptionsStore {
 public:
   // Sets the singleton and Translate first; see the class comment.
   explicit TKivProgram(TResumeProc Resume);

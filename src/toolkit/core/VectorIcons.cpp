@@ -19,6 +19,16 @@
 #include "graphics/vector/SvgDraw.h"
 #include "toolkit/core/StylesStore.h"
 
+TImage* KeepCachedImage(TImage* I) {
+  if (!I) return I;
+  KeepForProcessLife(I);
+  KeepForProcessLife(I->Store);
+  TBitmap* B = I->GetOriginalBitmap();
+  KeepForProcessLife(B);
+  if (auto* W = dynamic_cast<TSysDirectWrapper*>(B)) KeepForProcessLife(W->Direct);
+  return I;
+}
+
 namespace {
 
 const char16_t* const DirectionPaths[2] = {u"m 0,0 1,-1 0,2", u"m 0,0 -1,-1 0,2"};
@@ -30,19 +40,6 @@ constexpr TFColorA BlackAt(uint8_t A) { return TFColorA{0, 0, 0, A}; }
 constexpr TFColorA TreeHotColor{0xF6, 0xC4, 0x1C, 0xFF};  // red 0x1C, green 0xC4, blue 0xF6
 
 int32_t RoundEven(double V) { return int32_t(std::nearbyint(V)); }
-
-// A cached image is the cache's for the process's life: the image, its
-// store and its bitmap (with the direct bitmap a system wrapper holds) are
-// not counted as leaks.
-TImage* KeepCached(TImage* I) {
-  if (!I) return I;
-  KeepForProcessLife(I);
-  KeepForProcessLife(I->Store);
-  TBitmap* B = I->GetOriginalBitmap();
-  KeepForProcessLife(B);
-  if (auto* W = dynamic_cast<TSysDirectWrapper*>(B)) KeepForProcessLife(W->Direct);
-  return I;
-}
 
 TImage* WithRef(TImage* I, bool AddRef) {
   if (I && AddRef) TRefObject::AddRef(I);
@@ -119,7 +116,7 @@ TVectorIconCaches& Caches() {
 
 void Replace(TImage*& Slot, TImage* I) {
   FreeImage(Slot);
-  Slot = KeepCached(I);
+  Slot = KeepCachedImage(I);
 }
 
 }  // namespace
@@ -128,7 +125,7 @@ TImage* GetOptionsIcon(float Scale, const TFColorA& Color, bool AddRef) {
   String Key = Scale != 1.0f ? FloatToStr(Scale, 16) : String();
   Key += u":" + UTF8ToWideString(std::to_string(Color.Value()));
   TImage*& Slot = Caches().Options[Key];
-  if (!Slot) Slot = KeepCached(SvgPath2Image(OptionsPathData(), RoundEven(16.0 * Scale), RoundEven(10.0 * Scale), Color, 0));
+  if (!Slot) Slot = KeepCachedImage(SvgPath2Image(OptionsPathData(), RoundEven(16.0 * Scale), RoundEven(10.0 * Scale), Color, 0));
   return WithRef(Slot, AddRef);
 }
 
@@ -217,7 +214,7 @@ TImage* GetDropDownArrow(TStylesStore*, float Scale, const TFColorA& Color) {
   TImage*& Slot = Caches().DropDown[Key];
   if (!Slot) {
     const int32_t W = 2 * RoundEven(3.0 * Scale) + 1;
-    Slot = KeepCached(SvgPath2Image(DropDownPath, W, RoundEven(double(W) * 4.0 / 7.0), Color, 1));
+    Slot = KeepCachedImage(SvgPath2Image(DropDownPath, W, RoundEven(double(W) * 4.0 / 7.0), Color, 1));
   }
   return WithRef(Slot, true);
 }

@@ -76,6 +76,11 @@ struct TImageList {
   int32_t AllocItem(int32_t Initial);
 };
 
+// Marks an image a process-wide cache keeps as kept for the process's life:
+// the image, its store and its bitmap (with the direct bitmap a system
+// wrapper holds) are not counted as leaks. Nil-safe; returns I.
+TImage* KeepCachedImage(TImage* I);
+
 // Image lists per scale factor.
 struct TImageCollection {
   struct TEntry {

@@ -144,6 +144,20 @@ TEST_F(EngineSettingsTest, StoredSettingsAndSwitches) {
   EXPECT_TRUE(Prog(TResumeProc())->DarkAppearance);
 }
 
+// The settings answer option paths: stored keys, and the path's default
+// for a missing one.
+TEST_F(EngineSettingsTest, SettingsReadThroughOptionPaths) {
+  WriteSettingsFile(Versioned() + u"/Version", "12.0\r");
+  WriteSettingsFile(Versioned() + u"/apr.ini", "[Main]\r\nsav_autorecovery=0\r\nsav_keepslideduration=1\r\n");
+  TKivProgram* P = Prog(TResumeProc());
+  EXPECT_FALSE(P->GetBool(u":Main:sav_autorecovery:1"));
+  EXPECT_TRUE(P->GetBool(u":Main:sav_keepslideduration:0"));
+  EXPECT_TRUE(P->GetBool(u":Main:sav_slide_scalekeyframes:1"));
+  EXPECT_FALSE(P->GetBool(u":Main:sav_showfullslideduration:0"));
+  P->SetBool(u":Main:sav_showfullslideduration:0", true);
+  EXPECT_EQ(P->AprIni()->ReadString(u"Main", u"sav_showfullslideduration", u""), u"1");
+}
+
 TEST_F(EngineSettingsTest, ImportFinishesLater) {
   static TNotifyEvent Pending;
   ImportOlderSettings = [](const String& Target, const String& Version, const String& Beta, TNotifyEvent OnDone) {

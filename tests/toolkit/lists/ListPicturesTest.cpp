@@ -9,6 +9,9 @@
 #include "graphics/images/ImageLoaders.h"
 #include "toolkit/lists/ColorDlgPicturesRes.h"
 #include "toolkit/lists/GroupCheckListBoxRes.h"
+#include "toolkit/core/ControlStyles.h"
+#include "toolkit/core/StylesStore.h"
+#include "toolkit/lists/TrackLinkImage.h"
 #include "toolkit/lists/TrackListThemeRes.h"
 
 namespace {
@@ -62,5 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
                     TListPictureCase{"EvnDot", &EVN_DOT_PNG, u".png", 7, 7},
                     TListPictureCase{"MargTracker", &MARG_TRACKER_PNG, u".png", 9, 8}),
     [](const testing::TestParamInfo<TListPictureCase>& I) { return std::string(I.param.Name); });
+
+// The link picture of soundtrack items is made once, at the scale of the
+// first styles asked, and kept.
+TEST(TrackLinkImage, ScaledOnceAndKept) {
+  TStylesStore* Store = new TStylesStore(BuiltinStylesText(), u"lightcolors");
+  TControlStyles* Double = new TControlStyles(Store, 2.0, 2.0);
+  TControlStyles* Plain = new TControlStyles(Store, 1.0, 1.0);
+  TImage* I = GetLinkImage(Double);
+  ASSERT_NE(I, nullptr);
+  EXPECT_EQ(I->Width(), 28);
+  EXPECT_EQ(I->Height(), 22);
+  EXPECT_EQ(GetLinkImage(Plain), I);
+  EXPECT_EQ(GetLinkImage(nullptr), I);
+  Plain->Free();
+  Double->Free();
+  Store->Free();
+}
 
 }  // namespace
