@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "StateWait.h"
 #include "../audio/AudioTestSupport.h"
 #include "base/Threads.h"
 #include "files/MemoryStream.h"
@@ -88,11 +90,11 @@ int32_t RunUntilPlaying(F Position) {
   return Position();
 }
 
-// Waits (bounded, clock standing) until Position gives Want.
+// Waits (clock standing, under the hang guard) until Position gives Want.
 template <class F>
-bool WaitForPosition(F Position, int32_t Want) {
-  for (int I = 0; I < 4000 && Position() != Want; ++I) Sleep(5);
-  return Position() == Want;
+testing::AssertionResult WaitForPosition(F Position, int32_t Want) {
+  return testwait::WaitFor("the position " + std::to_string(Want), [&] { return Position() == Want; },
+                           [] { Sleep(5); });
 }
 
 // Stereo 16-bit samples at 44100 Hz that are never zero (so silence can be
