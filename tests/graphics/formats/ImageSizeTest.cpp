@@ -3,6 +3,7 @@
 // written by ImageMagick against its own size report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -139,6 +140,26 @@ TEST(ImageHeaderSize, BmpReadsTheLowHalvesOfTheInformationHeader) {
   Bytes Cut = BmpHeader(640, 480);
   Cut.resize(53);
   EXPECT_EQ(StreamSize(GetBmpImageSize, Cut), Size(0, 0));
+}
+
+size_t OpenDescriptors() {
+  size_t N = 0;
+  for (auto It = std::filesystem::directory_iterator("/proc/self/fd"); It != std::filesystem::directory_iterator();
+       ++It)
+    ++N;
+  return N;
+}
+
+TEST(ImageHeaderSize, EveryReaderClosesItsFile) {
+  TTempFolder T;
+  WriteFile(T / u"a.png", PngHeader(3, 4));
+  WriteFile(T / u"a.gif", GifHeader(0, 0));
+  WriteFile(T / u"a.bmp", BmpHeader(3, 4));
+  WriteFile(T / u"a.qzgfx", Bytes{'Q', 'Z'});
+  const size_t Before = OpenDescriptors();
+  for (int I = 0; I < 20; ++I)
+    for (const char16_t* N : {u"a.png", u"a.gif", u"a.bmp", u"a.qzgfx"}) FileSize(T / N);
+  EXPECT_EQ(OpenDescriptors(), Before);
 }
 
 TEST(ImageHeaderSize, TheExtensionChoosesTheReader) {
