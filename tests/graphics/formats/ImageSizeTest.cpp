@@ -3,6 +3,8 @@
 // written by ImageMagick against its own size report.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,8 +176,12 @@ TEST(ImageHeaderSize, TheExtensionChoosesTheReader) {
   EXPECT_EQ(FileSize(T / u"missing.png"), Size(0, 0));
   EXPECT_EQ(FileSize(T / u"missing.jpg"), Size(0, 0));
   EXPECT_EQ(FileSize(u""), Size(0, 0));
-  // A folder is no picture.
+  // A folder is no picture; a FIFO is not opened (no reader waits on it).
   EXPECT_EQ(FileSize(T.Path()), Size(0, 0));
+  for (const char* Name : {"/f.png", "/f.jpg", "/f.qzgfx"}) {
+    ASSERT_EQ(mkfifo((T.SysPath() + Name).c_str(), 0600), 0);
+    EXPECT_EQ(FileSize(SysPathToString(T.SysPath() + Name)), Size(0, 0)) << Name;
+  }
 }
 
 Bytes GfxHeader(const std::vector<std::pair<std::string, std::string>>& Fields) {
