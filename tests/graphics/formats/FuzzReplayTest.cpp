@@ -12,6 +12,7 @@ int PngFuzzOne(const uint8_t* Data, size_t Size);
 int GifFuzzOne(const uint8_t* Data, size_t Size);
 int JpegFuzzOne(const uint8_t* Data, size_t Size);
 int HeifFuzzOne(const uint8_t* Data, size_t Size);
+int ImageSizeFuzzOne(const uint8_t* Data, size_t Size);
 
 namespace {
 
@@ -34,5 +35,6 @@ TEST(FuzzReplay, Png) { Replay("png", &PngFuzzOne); }
 TEST(FuzzReplay, Gif) { Replay("gif", &GifFuzzOne); }
 TEST(FuzzReplay, Jpeg) { Replay("jpeg", &JpegFuzzOne); }
 TEST(FuzzReplay, Heif) { Replay("heif", &HeifFuzzOne); }
+TEST(FuzzReplay, ImageSize) { Replay("image_size", &ImageSizeFuzzOne); }
 
 }  // namespace
