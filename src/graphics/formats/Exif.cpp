@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/BasicTypes.h"
+#include "base/ByteString.h"
 #include "base/StrUtils.h"
 #include "base/SysString.h"
 #include "base/UTF8.h"
@@ -410,4 +411,12 @@ String TExif::FractionRatioText(uint32_t Num, uint32_t Den) {
     Num = 1;
   }
   return IntToStr(int32_t(Num)) + u"/" + IntToStr(int32_t(Den));
+}
+
+bool ReadExifDateTimeOriginal(const String& FileName, TByteString& DateTime) {
+  TExif E;
+  E.ReadFromFile(FileName);
+  if (E.DateTimeOriginal.empty()) return false;
+  DateTime = Data2ByteString(WideStringToUTF8(E.DateTimeOriginal));
+  return true;
 }

@@ -20,6 +20,7 @@
 #include "base/Types.h"
 
 class TStream;
+class TByteString;
 
 class TExif {
 public:
@@ -90,3 +91,10 @@ public:
   // denominator of 1000000. Each part is written as a signed 32-bit number.
   static String FractionRatioText(uint32_t Num, uint32_t Den);
 };
+
+// The file list's EXIF date reader (the toolkit's FILELISTEXIFREADER): the
+// original date-time text ("YYYY:MM:DD HH:MM:SS", tag 0x9003) of a JPEG
+// file as UTF-8; false when the file has none (or no EXIF data, or is
+// missing). Raises the file layer's error when the file exists but cannot
+// be opened.
+bool ReadExifDateTimeOriginal(const String& FileName, TByteString& DateTime);
