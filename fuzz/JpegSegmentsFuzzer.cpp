@@ -47,10 +47,10 @@ void JpegSegFuzzBlocks(TUserJPEGSegment* Seg) {
     FUZZ_CHECK(B->GetData()->ToBytes() == Blocks[I]->GetData()->ToBytes());
     ++I;
   }
-  // A last block of 12 bytes (no name, no data) ends the written segment
-  // exactly and is not enumerated.
+  // A last block of 12 bytes (no data, a name of at most one character)
+  // ends the written segment exactly and is not enumerated.
   FUZZ_CHECK(I == Blocks.size() || (I + 1 == Blocks.size() && Blocks[I]->GetData()->GetSize() == 0 &&
-                                    Blocks[I]->GetName().empty()));
+                                    Blocks[I]->GetName().size() <= 1));
 }
 
 }  // namespace
