@@ -13,6 +13,9 @@ int GifFuzzOne(const uint8_t* Data, size_t Size);
 int JpegFuzzOne(const uint8_t* Data, size_t Size);
 int HeifFuzzOne(const uint8_t* Data, size_t Size);
 int ImageSizeFuzzOne(const uint8_t* Data, size_t Size);
+int JpegSegmentsFuzzOne(const uint8_t* Data, size_t Size);
+int IPTCFuzzOne(const uint8_t* Data, size_t Size);
+int ExifFuzzOne(const uint8_t* Data, size_t Size);
 
 namespace {
 
@@ -36,5 +39,8 @@ TEST(FuzzReplay, Gif) { Replay("gif", &GifFuzzOne); }
 TEST(FuzzReplay, Jpeg) { Replay("jpeg", &JpegFuzzOne); }
 TEST(FuzzReplay, Heif) { Replay("heif", &HeifFuzzOne); }
 TEST(FuzzReplay, ImageSize) { Replay("image_size", &ImageSizeFuzzOne); }
+TEST(FuzzReplay, JpegSegments) { Replay("jpeg_segments", &JpegSegmentsFuzzOne); }
+TEST(FuzzReplay, IPTC) { Replay("iptc", &IPTCFuzzOne); }
+TEST(FuzzReplay, Exif) { Replay("exif", &ExifFuzzOne); }
 
 }  // namespace
