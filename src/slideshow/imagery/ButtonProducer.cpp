@@ -232,6 +232,11 @@ void TButtonProducer::ReadFromString(const String& StyleJSON, TFileAccessor* Acc
 }
 
 void TButtonProducer::ReadIni(TIniFile* Ini) {
+  TRef<TIniFile> Empty;
+  if (!Ini) {
+    Empty = MakeRef<TIniFile>();
+    Ini = Empty.Get();
+  }
   for (int32_t S = 0; S < BTNStateCount; ++S)
     for (int32_t K = 0; K < BtnPieceCount; ++K)
       IniFile.Sections[S][size_t(K)] = ToBtnIniString(Ini->ReadString(BtnIniSections[S], BtnIniKeys[K], String()));

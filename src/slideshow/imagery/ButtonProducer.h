@@ -139,7 +139,7 @@ public:
   // from the accessor ("CustomBtn:" state ":" StyleJSON), cut at the
   // generator's margins.
   void ReadFromString(const String& StyleJSON, TFileAccessor* Accessor);
-  // Fills IniFile from the INI and sets Loaded.
+  // Fills IniFile from the INI (nil reads as empty) and sets Loaded.
   void ReadIni(TIniFile* Ini);
 
   // CreateBtnBitmap, or the "FileOpenError" error bitmap when the source
