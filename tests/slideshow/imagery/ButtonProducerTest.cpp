@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestPaths.h"
@@ -402,6 +404,33 @@ TEST_F(ButtonProducerTest, SourceCacheKeepsFailedLoads) {
   C->AddBitmap(u"ok", BtnProdNineSource());  // an existing key stays
   TRef<TImage> D = TRef<TImage>::Adopt(C->GetBitmap(u"ok", P.Get()));
   EXPECT_EQ(D.Get(), A.Get());
+}
+
+// The preview's loader thread and the main thread ask together: every
+// caller of one key gets the one image the cache kept.
+TEST_F(ButtonProducerTest, SourceCacheServesThreadsOneImagePerKey) {
+  TRef<THashBitmaps> C = MakeRef<THashBitmaps>(13);
+  TRef<TButtonProducer> P = MakeRef<TButtonProducer>();
+  std::atomic<int> Loads{0};
+  P->OnLoadImage = [&Loads](const String&) -> TImage* {
+    ++Loads;
+    return BtnProdNineSource();
+  };
+  constexpr int Threads = 4, Keys = 50;
+  std::vector<std::vector<TImage*>> Got(Threads, std::vector<TImage*>(Keys));
+  std::vector<std::thread> Workers;
+  for (int T = 0; T < Threads; ++T)
+    Workers.emplace_back([&, T] {
+      for (int K = 0; K < Keys; ++K) {
+        TImage* I = C->GetBitmap(u"key" + IntToStr(K), P.Get());
+        Got[size_t(T)][size_t(K)] = I;
+        TRefObject::Free(I);  // the cache keeps its own reference
+      }
+    });
+  for (std::thread& W : Workers) W.join();
+  for (int K = 0; K < Keys; ++K)
+    for (int T = 1; T < Threads; ++T) EXPECT_EQ(Got[size_t(T)][size_t(K)], Got[0][size_t(K)]) << K;
+  EXPECT_GE(Loads.load(), Keys);
 }
 
 }  // namespace
