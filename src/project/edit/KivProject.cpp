@@ -47,10 +47,9 @@ bool KivProjectAspectMatches(const String& Entry, double Ratio) {
   if (Dash == String::npos || Entry.find(u'-', Dash + 1) != String::npos) return false;
   const TByteString A = StringToByteString(Entry.substr(0, Dash));
   const TByteString B = StringToByteString(Entry.substr(Dash + 1));
-  const int32_t Bad = int32_t(0x80000000u);
-  const int32_t X = A.ToIntDef(Bad), Y = B.ToIntDef(Bad);
-  if (X == Bad || Y == Bad) return false;
-  const double R = Y == 0 ? 0.0 : double(X) / double(Y);
+  const double X = A.ToFloatDef(NAN), Y = B.ToFloatDef(NAN);
+  if (std::isnan(X) || std::isnan(Y)) return false;
+  const double R = Y == 0 ? 0.0 : X / Y;
   return std::fabs(R - Ratio) < 0.000001;
 }
 

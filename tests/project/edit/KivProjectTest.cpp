@@ -80,6 +80,7 @@ TEST_F(KivProjectTest, AspectRatioFollowsTheOutputSize) {
       {"", 1920, 1080, u"16-9"}, {"", 1000, 1000, u"1-1"},      {"", 1000, 700, u"Custom"},
       {"4-3", 1920, 1080, u"Custom"}, {"16-9", 1920, 1080, u"16-9"}, {"custom", 1920, 1080, u"custom"},
       {"", 1280, 1024, u"5-4"},  {"16-0", 1920, 1080, u"Custom"}, {"", 1920, 0, u"Custom"},
+      {"2.4-1", 2400, 1000, u"2.4-1"}, {"4-3-1", 1600, 1200, u"Custom"}, {"4-x", 1600, 1200, u"Custom"},
   };
   for (const TAspectCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Stored) + " " + std::to_string(C.W) + "x" + std::to_string(C.H));
@@ -87,7 +88,10 @@ TEST_F(KivProjectTest, AspectRatioFollowsTheOutputSize) {
     P->Ini()->WriteString(u"Main", u"AspectRatio", Data2ByteString(C.Stored).ToString());
     EXPECT_EQ(P->GetString(u"::AspectRatio:"), C.Answer);
   }
-  // The answer is computed: nothing was stored for the empty value.
+  // The answer is computed: nothing is stored for the empty value.
+  P->Ini()->WriteString(u"Main", u"AspectRatio", u"");
+  SetSize(1920, 1080);
+  EXPECT_EQ(P->GetString(u"::AspectRatio:"), u"16-9");
   EXPECT_EQ(Main(u"AspectRatio"), u"");
 }
 
