@@ -379,6 +379,59 @@ TEST_F(SlidesTest, InsertingSlidesAndTimeLinePoints) {
   EXPECT_LT(Free, 2100);
 }
 
+TEST_F(SlidesTest, ShiftingAndDeletingPoints) {
+  MakeSlides({1000, 1000, 1000});
+  NameSlides();
+  TSlides* L = P->Slides;
+  L->GetItem(1)->SetSelected(true);
+  EXPECT_TRUE(L->ShiftPoints(300));
+  EXPECT_EQ(Names(), "abc");
+  EXPECT_EQ(Starts(), "0 1300 2000 3000 ");
+  EXPECT_TRUE(L->GetItem(1)->Selected);
+  EXPECT_EQ(L->GetSelCount(), 1);
+  EXPECT_EQ(L->GetItem(1)->WorkPos, -1);
+  // Past the next point the slide changes places.
+  EXPECT_TRUE(L->ShiftPoints(1000));
+  EXPECT_EQ(Names(), "acb");
+  EXPECT_EQ(Starts(), "0 2000 2300 3000 ");
+  EXPECT_FALSE(L->ShiftPoints(0));
+
+  // The selected slides' starts disappear; the others keep theirs.
+  L->Clear(false, false);
+  MakeSlides({1000, 1000, 1000, 1000});
+  L->OnRestorePositions = [](TSlides*) { return true; };
+  L->GetItem(1)->SetSelected(true);
+  EXPECT_TRUE(L->DeletePointsSelected());
+  EXPECT_EQ(Starts(), "0 2000 3000 4000 5000 ");
+  L->SelectAll(false);
+  EXPECT_FALSE(L->DeletePointsSelected());
+  // The first slide's start always stays at 0.
+  L->GetItem(0)->SetSelected(true);
+  EXPECT_TRUE(L->DeletePointsSelected());
+  EXPECT_EQ(L->GetPosition(0), 0);
+}
+
+TEST_F(SlidesTest, QuickTransitionsAndSmoothLine) {
+  MakeSlides({1000, 1000});
+  TSlide* S = P->Slides->GetItem(1);
+  // "default" with no transition checked for random use counts as quick.
+  EXPECT_TRUE(S->GetQuickTransition());
+  CheckDissolve();
+  EXPECT_FALSE(S->GetQuickTransition());
+  S->Effects()->SetString(u"ref", u"quick");
+  P->EffectManager->ClearCache();
+  EXPECT_TRUE(S->GetQuickTransition());
+  S->Effects()->SetString(u"ref", u"dissolve");
+  S->Effects()->SetString(u"smoothline", u"0.25");
+  P->EffectManager->ClearCache();
+  EXPECT_FALSE(S->GetQuickTransition());
+  EXPECT_DOUBLE_EQ(S->GetEffectSmoothLine(), 0.25);
+  TRef<TSlide> Loose = MakeRef<TSlide>(P.Get());
+  EXPECT_FALSE(Loose->GetQuickTransition());
+  EXPECT_EQ(Loose->GetEffectTime(), 0);
+  EXPECT_EQ(Loose->TimeAndNextEffect(), 0);
+}
+
 TEST_F(SlidesTest, ImportedPositionsSetTheDurations) {
   MakeSlides({1000, 1000, 1000});
   const String File = Tmp.Path() + u"/times.kiv";
@@ -429,6 +482,40 @@ TEST_F(SlidesTest, DeletingSlidesDeletesTheirLinkedAudio) {
   EXPECT_EQ(L->GetItemIndex(), 0);
   EXPECT_TRUE(L->GetItem(0)->Selected);
   EXPECT_FALSE(L->DeleteSelected(false, true) && L->GetCount() != 1);
+}
+
+TEST_F(SlidesTest, LinkedAudioFollowsCopiedSlidesAndCanBeUnlinked) {
+  MakeSlides({1000, 1000, 1000, 1000});
+  TSlides* L = P->Slides;
+  TRef<TTrackListAuto> Source = TRef<TTrackListAuto>::Adopt(L->GetTrackList());
+  Source->AddTrack(0);
+  Source->AddTrack(1);
+  TTrackFile F;
+  F.FileName = u"/m/a.mp3";
+  F.Duration = 500;
+  F.Volume = 100;
+  Source->AddLinkedFile(1, 0, F, true, true);
+  // Slide 0 was copied to slide 2: its item follows on the same track.
+  L->GetItem(2)->SetSelected(true);
+  EXPECT_TRUE(L->AssignLinkedAudioFromPreviousSelected(Source.Get(), {0}, 1, false));
+  EXPECT_FALSE(L->GetItem(2)->GetLinkedAudio().empty());
+  TRef<TTrackListAuto> Now = TRef<TTrackListAuto>::Adopt(L->GetTrackList());
+  ASSERT_EQ(Now->GetCount(), 2);
+  ASSERT_EQ(Now->GetTrack(1)->Count, 1);
+  EXPECT_EQ((*Now->GetTrack(1))[0].LinkIndex, 2);
+  EXPECT_EQ((*Now->GetTrack(1))[0].Position, 2000);
+  EXPECT_EQ((*Now->GetTrack(1))[0].FileName, u"/m/a.mp3");
+  // Unlinking keeps the item on the time line and clears the link.
+  SlidesRecordingUndo* U = Record();
+  EXPECT_TRUE(L->UnlinkSelected());
+  EXPECT_EQ(L->GetItem(2)->GetLinkedAudio(), u"");
+  EXPECT_NE(U->Log.find("slide 2;"), std::string::npos);
+  EXPECT_TRUE(U->ProjectChanged);
+  Now = TRef<TTrackListAuto>::Adopt(L->GetTrackList());
+  ASSERT_EQ(Now->GetTrack(1)->Count, 1);
+  EXPECT_EQ((*Now->GetTrack(1))[0].LinkIndex, -1);
+  EXPECT_EQ((*Now->GetTrack(1))[0].Position, 2000);
+  EXPECT_FALSE(L->UnlinkSelected());
 }
 
 }  // namespace
