@@ -30,11 +30,7 @@ namespace {
 TKivProject* GCurProject = nullptr;
 
 // The project events live from their first use to the end of the process.
-struct TProjectEventsHolder {
-  TEvents* Events = nullptr;
-  ~TProjectEventsHolder() { TRefObject::Free(Events); }
-};
-TProjectEventsHolder GProjectEvents;
+TEvents* GProjectEvents = nullptr;
 
 constexpr char16_t KivProjectAspectList[] = u"5-4,4-3,3-2,16-10,16-9,9-16,1-1,Custom";
 
@@ -368,8 +364,8 @@ void TKivProject::UnlockProject() {
 // ---- module ----
 
 TEvents* ProjectEvents() {
-  if (!GProjectEvents.Events) GProjectEvents.Events = new TEvents(nullptr, 16);
-  return GProjectEvents.Events;
+  if (!GProjectEvents) GProjectEvents = static_cast<TEvents*>(KeepForProcessLife(new TEvents(nullptr, 16)));
+  return GProjectEvents;
 }
 
 void PerformProjectEvent(TKivProject* Project, int32_t ID, TRefObject* Data) {

@@ -33,15 +33,6 @@ public:
   void EventProc(TRefObject* Sender, int32_t, TRefObject* Data) override { Proc(Sender, Data); }
 };
 
-// The program creates the project events at start-up; so does this test
-// executable, before any test counts objects.
-class KivProjectEventsEnvironment : public testing::Environment {
-public:
-  void SetUp() override { ProjectEvents(); }
-};
-[[maybe_unused]] testing::Environment* const KivProjectEnv =
-    testing::AddGlobalTestEnvironment(new KivProjectEventsEnvironment());
-
 // The engine settings in a scratch data folder, a fresh project.
 class KivProjectTest : public testing::Test {
 protected:
