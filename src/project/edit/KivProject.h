@@ -149,7 +149,8 @@ void PerformProjectEvent(TKivProject* Project, int32_t ID, TRefObject* Data);
 
 TKivProject* CurProject();
 // Makes Project current (not taken over), rebuilds the path variables for
-// it, performs event 0 with the previous project and answers that.
+// it, performs event 0 with the previous project and answers that. A
+// project released while current leaves no current project.
 TKivProject* SetCurProject(TKivProject* Project);
 
 // The slide end actions as stored: "", "timer", "pause", "loop".
