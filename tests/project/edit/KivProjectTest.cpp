@@ -21,11 +21,15 @@
 #include "ini/IniFile.h"
 #include "project/edit/AbstractKivUndo.h"
 #include "project/edit/KivProject.h"
+#include "project/edit/KivRecoveryProject.h"
 #include "project/edit/Slides.h"
 #include "slideshow/effectfiles/ResourceManager.h"
 #include "slideshow/effects/EffectManager.h"
 
 namespace {
+
+uint32_t KivProjectTestNow = 1000;
+uint32_t KivProjectTestClock() { return KivProjectTestNow; }
 
 class KivProjectTestHandler : public TEventHandler {
 public:
@@ -232,6 +236,24 @@ TEST_F(KivProjectTest, UndoReplacementAndChangeCallback) {
   New->PerformChange(false);
   EXPECT_EQ(Events, 2);
   ProjectEvents()->RemoveAll(H.Get());
+}
+
+TEST_F(KivProjectTest, UndoChangesSaveTheRecoveryCopyWhenDue) {
+  uint32_t (*Saved)() = RecoveryClock;
+  RecoveryClock = &KivProjectTestClock;
+  KivProjectTestNow = 1000;
+  RecoveryProject = new TKivRecoveryProject();
+  P->Ini()->WriteString(u"Main", u"opt_x", u"1");
+  P->Undo->PerformChange(true);
+  EXPECT_FALSE(FileExists(RecoveryProject->RecoveryFile));
+  KivProjectTestNow += RecoverySaveInterval + 1;
+  P->Undo->PerformChange(true);
+  EXPECT_TRUE(FileExists(RecoveryProject->RecoveryFile));
+  TRef<TIniFile> Copy = TRef<TIniFile>::Adopt(OpenIni(RecoveryProject->RecoveryFile));
+  ASSERT_TRUE(Copy);
+  EXPECT_EQ(Copy->ReadString(u"Main", u"opt_x", u""), u"1");
+  TRefObject::Free(std::exchange(RecoveryProject, nullptr));
+  RecoveryClock = Saved;
 }
 
 TEST_F(KivProjectTest, CurrentProjectRebuildsThePathVariables) {

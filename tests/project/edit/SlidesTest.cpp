@@ -8,6 +8,7 @@
 #include "ProjectTestUtil.h"
 #include "TempFolder.h"
 #include "app/core/KivProgram.h"
+#include "base/Events.h"
 #include "base/Random.h"
 #include "files/TempFolders.h"
 #include "ini/IniFile.h"
@@ -27,6 +28,12 @@ public:
   std::string Log;
   void AddSection(const String& Name) override { Log += "section " + U8(Name) + ";"; }
   void AddSlide(int32_t Index) override { Log += "slide " + std::to_string(Index) + ";"; }
+};
+
+class SlidesTestHandler : public TEventHandler {
+public:
+  std::function<void()> Proc;
+  void EventProc(TRefObject*, int32_t, TRefObject*) override { Proc(); }
 };
 
 class SlidesTest : public testing::Test {
@@ -272,6 +279,26 @@ TEST_F(SlidesTest, SelectionAndCurrentSlide) {
   L->SetItemIndex(9, true);
   EXPECT_EQ(L->GetItemIndex(), 3);
   EXPECT_EQ(L->GetSelCount(), 1);
+  // The play position: event 4 only on a change.
+  int32_t Events = 0;
+  TRef<SlidesTestHandler> H = MakeRef<SlidesTestHandler>();
+  H->Proc = [&] { ++Events; };
+  ProjectEvents()->Add(ProjectEventPlayPosition, H.Get());
+  L->SetCurPos(1500, true);
+  L->SetCurPos(1500, true);
+  EXPECT_EQ(Events, 1);
+  EXPECT_EQ(L->GetCurPos(), 1500);
+  ProjectEvents()->RemoveAll(H.Get());
+  // A slide made again keeps its place; one taken out as a dialog is the caller's.
+  L->GetItem(1)->SetSlideName(u"x");
+  L->RecreateSlide(1);
+  EXPECT_EQ(L->GetItem(1)->GetSlideName(), u"");
+  EXPECT_EQ(L->GetItem(1)->Index, 1);
+  TSlide* Dialog = L->DeleteDialog(0);
+  ASSERT_NE(Dialog, nullptr);
+  EXPECT_EQ(Dialog->Owner, nullptr);
+  EXPECT_EQ(L->GetCount(), 3);
+  Dialog->Free();
   L->SelectAll(false);
   EXPECT_EQ(L->GetSelCount(), 0);
   int32_t First = 0, Last = 0;
