@@ -10,6 +10,7 @@
 #include "files/FileCopy.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
+#include "files/FolderList.h"
 #include "files/TempFolders.h"
 #include "files/virtual/PathModifiers.h"
 #include "files/virtual/VirtFileSystem.h"
@@ -292,9 +293,12 @@ void TKivProject::SetSavedKivFn(const String& Name) {
   const String Old = RemovePathDelimiter(Temp), New = RemovePathDelimiter(ResourcePath);
   if (CompareFileNames(Old, New)) return;
   // Resources added before the first save move with the project; the
-  // temporary folder goes only once its content arrived.
-  if (!CopyFolder(Old, New, true, true, true)) return;
-  ResourceManager->UpdateBackStore(AddPathDelimiter(Old), AddPathDelimiter(New));
+  // temporary folder goes only once its content arrived. An empty one makes
+  // no folder beside the file.
+  if (ReadFiles(nullptr, Old, u"*", nullptr) > 0) {
+    if (!CopyFolder(Old, New, true, true, true)) return;
+    ResourceManager->UpdateBackStore(AddPathDelimiter(Old), AddPathDelimiter(New));
+  }
   if (!ReleaseTempDir(Old)) ForceDeleteFolder(Old);
 }
 

@@ -321,6 +321,12 @@ TEST_F(KivProjectTest, ResourcesMadeBeforeTheFirstSaveMoveWithTheProject) {
   // The same name again changes nothing.
   P->SetSavedKivFn(File);
   EXPECT_EQ(P->ResourcePath, Tmp.Path() + u"/shows/a.resources");
+  // An empty temporary folder goes without leaving a folder beside the file.
+  TRef<TKivProject> Other = MakeRef<TKivProject>();
+  const String OtherTemp = Other->GetProjectResourcePath();
+  Other->SetSavedKivFn(Tmp.Path() + u"/shows/b.kiv");
+  EXPECT_FALSE(FolderExists(OtherTemp));
+  EXPECT_FALSE(FolderExists(Tmp.Path() + u"/shows/b.resources"));
 }
 
 TEST_F(KivProjectTest, SavingUnderANewNameCopiesTheResources) {
