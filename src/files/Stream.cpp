@@ -161,6 +161,16 @@ void TStream::WriteDWord(uint32_t V) {
   WriteExact(B, 4);
 }
 
+void TStream::WriteWordBE(uint16_t V) {
+  const uint8_t B[2] = {uint8_t(V >> 8), uint8_t(V)};
+  WriteExact(B, 2);
+}
+
+void TStream::WriteDWordBE(uint32_t V) {
+  const uint8_t B[4] = {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)};
+  WriteExact(B, 4);
+}
+
 void TStream::WriteInteger(int32_t V) { WriteDWord(uint32_t(V)); }
 
 void TStream::WriteInt64(int64_t V) {

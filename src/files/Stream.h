@@ -84,8 +84,10 @@ public:
   void WriteBoolean(bool V);  // true is written as 1
   void WriteWideChar(char16_t V);
   void WriteWord(uint16_t V);
+  void WriteWordBE(uint16_t V);
   void WriteSmallInt(int16_t V);
   void WriteDWord(uint32_t V);
+  void WriteDWordBE(uint32_t V);
   void WriteInteger(int32_t V);
   void WriteInt64(int64_t V);
   void WriteSingle(float V);

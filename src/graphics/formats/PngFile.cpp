@@ -77,12 +77,6 @@ void PutBE32(uint8_t* P, uint32_t V) {
   P[3] = uint8_t(V);
 }
 
-void WriteBE32(TStream* S, uint32_t V) {
-  uint8_t B[4];
-  PutBE32(B, V);
-  S->WriteBuffer(B, 4);
-}
-
 uint32_t ReadBE32(const uint8_t* P) { return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3]; }
 
 template <class T>
@@ -186,12 +180,12 @@ bool TChunk::CrcMatches() const {
 }
 
 void TChunk::SaveData(TStream* Stream) {
-  WriteBE32(Stream, DataSize);
+  Stream->WriteDWordBE(DataSize);
   Stream->WriteBuffer(Name, 4);
   if (DataSize) Stream->WriteBuffer(Data.data(), int32_t(DataSize));
   uint32_t Crc = UpdatePngCrc(0xFFFFFFFFu, reinterpret_cast<const uint8_t*>(Name), 4);
   Crc = UpdatePngCrc(Crc, Data.data(), DataSize);
-  WriteBE32(Stream, Crc ^ 0xFFFFFFFFu);
+  Stream->WriteDWordBE(Crc ^ 0xFFFFFFFFu);
 }
 
 bool TChunk::SaveToStream(TStream* Stream) {
