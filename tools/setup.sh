@@ -61,6 +61,8 @@ BENCH_PACKAGES=(
   handbrake-cli bc
   # WebP stills through FFmpeg are timed beside libwebp's own decode.
   libwebp-dev
+  # The undo's packed integers are timed beside protobuf's varints.
+  libprotobuf-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
