@@ -69,6 +69,8 @@ BENCH_PACKAGES=(
   libwebp-dev
   # EXIF and IPTC reading is timed beside libexiv2 reading the same JPEG.
   libexiv2-dev
+  # The undo's packed integers are timed beside protobuf's varints.
+  libprotobuf-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")

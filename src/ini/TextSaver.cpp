@@ -141,6 +141,11 @@ void TBytesTextSaver::Close() {
   Capacity = 0;
 }
 
+void TBytesTextSaver::Reset() {
+  Capacity = int32_t(Buffer.size());
+  Used = 0;
+}
+
 TByteString TBytesTextSaver::GetBytes() const {
   // After Close the whole buffer is the text; before it, the used part.
   const int32_t N = Capacity == 0 ? int32_t(Buffer.size()) : Used;

@@ -76,6 +76,8 @@ public:
   void Close() override;
   // The bytes written so far.
   TByteString GetBytes() const;
+  // Empties the saver for the next text, keeping its buffer.
+  void Reset();
 };
 
 // Escapes INI text into one value: '\' doubled, CR LF written as '\' 'n'.
