@@ -12,11 +12,14 @@
 // which is where slide k+1 starts; "opt_slidescount" the number of slides.
 // Main thread; nothing here raises.
 
+#include <cstdint>
+
 #include "base/ByteString.h"
 #include "base/Types.h"
 
 class TIniFile;
 class TIniList;
+class TStringList;
 
 // Writes Ini to FileName through "<name>.kivtmp<n>" (n a random number from
 // 0 to 998) in the same folder: the temporary file is written completely
@@ -42,3 +45,34 @@ void AddPathModifiers(TIniFile* Ini, const TByteString& StoreName);
 // "Music" object of [Main] (made when missing). The project file the names
 // are resolved against is the engine settings' current project file.
 void FixProjectPaths(TIniFile* Ini);
+
+class TKivProject;
+enum TExecutableType : uint8_t;
+
+// Slide times of Project into Section (cleared first).
+void Save_ProjectTimes(TIniList* Section, TKivProject* Project);
+// Reads the times of at most as many slides as Project has; with Apply each
+// slide's duration becomes the difference to the previous time.
+void Load_ProjectTimes(TIniList* Section, TKivProject* Project, bool Apply);
+
+// The build-time keys of [Main]: the executable name, the caption, the
+// pause mode, the navigation-bar file and the fonts the slides use.
+void WriteBuildKeys(TIniFile* Ini, TKivProject* Project, TExecutableType Target);
+// Ini := the stored form of Project: a copy of its tree with "Platform",
+// fresh slide times, no working data ("undoid", "$" items), no recovery
+// marks, "ProjectFilePath"; a Mode other than "Save" adds the build keys.
+// False (and nothing more done) when the copy could not be made.
+bool SaveProjectToIni(TIniFile* Ini, const String& FileName, const String& Mode, TExecutableType Target,
+                      TKivProject* Project);
+// SaveProjectToIni, "OverlapResourcePath" when given, then the safe write;
+// the current project's path variables follow a successful save.
+bool SaveProjectToFile(const String& FileName, const String& Mode, TExecutableType Target, TKivProject* Project,
+                       const String& OverlapResourcePath);
+// Sets Project up from Ini: its tree, file name, slides and times, repaired
+// file names and identity keys. A tree without "globalversion" is reported
+// through KivErrMessage and leaves Project with the copied tree only.
+// Always true.
+bool GetKivProjectFromIni(TIniFile* Ini, TKivProject* Project);
+// The lower-case names of the fonts the slides' objects use, in walk order
+// without repeats (key points left out).
+void FindAllFonts(TStringList* Fonts, TKivProject* Project);
