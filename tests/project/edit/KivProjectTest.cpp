@@ -240,6 +240,14 @@ TEST_F(KivProjectTest, UndoReplacementAndChangeCallback) {
 }
 
 TEST_F(KivProjectTest, CurrentProjectRebuildsThePathVariables) {
+  // A style-pack list of one existing and one missing folder.
+  FreeKivProgram();
+  const String Support = Tmp.Path() + u"/data/videoconverter";
+  const String Pack = Tmp.Path() + u"/pack";
+  ASSERT_TRUE(ForceCreateFolder(Pack));
+  ASSERT_TRUE(ForceCreateFolder(Support + u"/StylePacks"));
+  std::ofstream(StringToSysPath(Support + u"/StylePacks/StylePacks.txt"))
+      << U8(Pack) << "\r\n" << U8(Tmp.Path()) << "/missing\r\n";
   P->FileName = Tmp.Path() + u"/shows/a.kiv";
   int32_t Events = 0;
   TRefObject* Previous = P.Get();
@@ -260,6 +268,13 @@ TEST_F(KivProjectTest, CurrentProjectRebuildsThePathVariables) {
   int32_t Own = 0;
   for (int32_t I = 0; I < L.Count; ++I) Own += L.Items[size_t(I)].Folder.rfind(Tmp.Path() + u"/shows/a.resources", 0) == 0;
   EXPECT_EQ(Own, 3);
+  int32_t Packs = 0, Missing = 0;
+  for (int32_t I = 0; I < L.Count; ++I) {
+    Packs += L.Items[size_t(I)].Folder == Pack;
+    Missing += L.Items[size_t(I)].Folder == Tmp.Path() + u"/missing";
+  }
+  EXPECT_EQ(Packs, 1);
+  EXPECT_EQ(Missing, 0);
   EXPECT_EQ(L.Items[size_t(L.GetDefaultIndex(u"%store%"))].Folder,
             RemovePathDelimiter(Prog(TResumeProc())->GetCustomStoreRoot()));
   ASSERT_NE(GetVirtFileSystem(0), nullptr);
@@ -352,6 +367,33 @@ TEST_F(KivProjectTest, TheLockFileExcludesASecondProcess) {
   waitpid(Holder, &Status, 0);
   close(Ready[0]);
   EXPECT_TRUE(P->LockProject(File));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KivProjectTest, TransitionResourcesGoIntoTheProjectFolder) {
+  const String Src = Tmp.Path() + u"/src";
+  ASSERT_TRUE(ForceCreateFolder(Src + u"/fx"));
+  std::ofstream(StringToSysPath(Src + u"/fx/a.png")) << "AAA";
+  P->Ini()->LoadFromText(Data2ByteString(
+      "[Main]\nobject TheEffect:AnEffect\n  object c:custom\n    slide_1={A}\n  end\nend\n"
+      "[effect_{A}]\nobject pic:Image\n  ImageName=" + U8(Src) + "/fx/a.png\nend\n"));
+  P->EffectManager->ClearCache();
+  P->FileName = Tmp.Path() + u"/shows/a.kiv";
+  P->UpdateResourcesFolder();
+  const String Copy = Tmp.Path() + u"/shows/a.resources/c/a.png";
+  EXPECT_TRUE(FileExists(Copy));
+  TIniObject* Pic = P->Ini()->FindSection(u"effect_{A}")->FindObject(u"pic");
+  EXPECT_EQ(Pic->GetString(u"ImageName", u""), Copy);
+  EXPECT_NE(P->ResourceManager->FindSource(Src + u"/fx/a.png"), nullptr);
+  // Saved under a new name: the folder is copied and the transition's
+  // references into it take the store form.
+  Pic->SetString(u"ImageName", Tmp.Path() + u"/shows/b.resources/c/a.png");
+  P->SetNewKivFn(Tmp.Path() + u"/shows/b.kiv");
+  EXPECT_TRUE(FileExists(Tmp.Path() + u"/shows/b.resources/c/a.png"));
+  EXPECT_EQ(Pic->GetString(u"ImageName", u""), u"%store%/c/a.png");
 }
 
 }  // namespace
