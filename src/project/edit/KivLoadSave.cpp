@@ -316,7 +316,9 @@ bool GetKivProjectFromIni(TIniFile* Ini, TKivProject* Project) {
   Project->UpdateEffManager();
   // A damaged count makes no more slides than the tree has sections.
   const int32_t N = std::min(Tree->ReadInteger(u"Times", u"opt_slidescount", 0), TObjectList::GetCount(Tree->Sections));
-  for (int32_t K = 1; K <= N; ++K) Project->Slides->Add()->SetStore(Tree->FindSectionNum(u"Slide", K));
+  // A slide whose section is missing gets an empty one, so that it can
+  // hold what is written to it and is stored like the others.
+  for (int32_t K = 1; K <= N; ++K) Project->Slides->Add()->SetStore(Tree->GetSectionNum(u"Slide", K));
   Load_ProjectTimes(Tree->FindSection(u"Times"), Project, true);
   FixProjectPaths(Tree);
   InitGlobalKivParams(Project);

@@ -69,7 +69,9 @@ bool SaveProjectToIni(TIniFile* Ini, const String& FileName, const String& Mode,
 bool SaveProjectToFile(const String& FileName, const String& Mode, TExecutableType Target, TKivProject* Project,
                        const String& OverlapResourcePath);
 // Sets Project up from Ini: its tree, file name, slides and times, repaired
-// file names and identity keys. A tree without "globalversion" is reported
+// file names and identity keys. Slides the project held go; a slide whose
+// section is missing gets an empty one; a damaged slide count makes no more
+// slides than the tree has sections. A tree without "globalversion" is reported
 // through KivErrMessage and leaves Project with the copied tree only.
 // Always true.
 bool GetKivProjectFromIni(TIniFile* Ini, TKivProject* Project);
