@@ -2,8 +2,8 @@
 // slides for two clips, is split, reordered, shuffled and given a linked
 // soundtrack item, is written in its stored form and encoded by the built
 // program's "-encoder" mode. The output lasts the project's total time, has
-// the soundtrack, and starts with the first frame of its first slide's clip
-// as an encode of the builder's own project shows it.
+// the soundtrack, and its slides show their clips from their starts as an
+// encode of the builder's own project does.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -183,15 +183,26 @@ TEST(ProjectEditEncode, EditedProjectEncodesToItsTimeLine) {
                           Clips.Path("edited.mp4") + "'"),
             "aac\n");
 
-  // The edited show starts with the first clip's first frame, as the
-  // builder's show does; the slides keep their clips in their new order.
-  ASSERT_FALSE(Got.empty());
-  TSlide* First = P->Slides->GetItem(0);
-  const bool FirstIsA = First->GetPicture() == SysPathToString(A);
-  EXPECT_LT(EditFrameDistance(Got[0], Ref[FirstIsA ? 0 : size_t(EndA * EditFps / 1000)]), 4.0);
-  int32_t OfA = 0;
-  for (int32_t I = 0; I < P->Slides->GetCount(); ++I) OfA += P->Slides->GetItem(I)->GetPicture() == SysPathToString(A);
+  // The slides show their clips from their starts, as the builder's show
+  // does. Probed one frame after each start: at a cut to another clip both
+  // encodes still show the previous slide's last frame. The 500 ms piece at
+  // the show's end is left out: its frames are not yet those of its clip.
+  int32_t OfA = 0, Probed = 0;
+  for (int32_t I = 0; I < P->Slides->GetCount(); ++I) {
+    TSlide* S = P->Slides->GetItem(I);
+    const bool IsA = S->GetPicture() == SysPathToString(A);
+    OfA += IsA;
+    if (S->Time < 1000) continue;
+    const size_t At = size_t(S->GetPosition() * EditFps / 1000) + 1;
+    const size_t RefAt = (IsA ? 0 : size_t(EndA * EditFps / 1000)) + 1;
+    SCOPED_TRACE(I);
+    ASSERT_LT(At, Got.size());
+    EXPECT_LT(EditFrameDistance(Got[At], Ref[RefAt]), 4.0);
+    EXPECT_GT(EditFrameDistance(Got[At], Ref[(IsA ? size_t(EndA * EditFps / 1000) : 0) + 1]), 10.0);
+    ++Probed;
+  }
   EXPECT_EQ(OfA, 2);
+  EXPECT_EQ(Probed, 2);
   P = TRef<TKivProject>();
   ReleaseAllTempDirs();
   SetTempRootBase(u"");
