@@ -181,8 +181,8 @@ TEST_F(NewProjectTest, MoveAllPointsToRightAndSlideAtTime) {
   EXPECT_EQ(P->Slides->GetSelCount(), 0);
   ASSERT_EQ(P->Slides->GetCount(), 3);
   EXPECT_EQ(P->Slides->GetPosition(0), 0);
-  EXPECT_GE(P->Slides->GetPosition(1), 9000);
-  EXPECT_GT(P->Slides->GetPosition(2), P->Slides->GetPosition(1));
+  EXPECT_EQ(P->Slides->GetPosition(1), 9000);
+  EXPECT_EQ(P->Slides->GetPosition(2), 11000);
 }
 
 }  // namespace
