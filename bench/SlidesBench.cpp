@@ -2,6 +2,9 @@
 // selected slides, each followed by every slide's start computed again,
 // against the floor of one pass copying every slide's duration
 // (BM_SlidesDurationPass). Report each edit as a ratio to the floor.
+// Release build, this machine (Dec 2026): floor 4.5 us; moving 55 us (12x),
+// deleting 660 us (146x: each slide is cut out on its own, its time given to
+// the slide before it), inserting 490 us (108x).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

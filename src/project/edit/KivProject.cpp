@@ -10,6 +10,7 @@
 #include "files/FileCopy.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
+#include "files/FolderList.h"
 #include "files/TempFolders.h"
 #include "files/virtual/PathModifiers.h"
 #include "files/virtual/VirtFileSystem.h"
@@ -30,11 +31,7 @@ namespace {
 TKivProject* GCurProject = nullptr;
 
 // The project events live from their first use to the end of the process.
-struct TProjectEventsHolder {
-  TEvents* Events = nullptr;
-  ~TProjectEventsHolder() { TRefObject::Free(Events); }
-};
-TProjectEventsHolder GProjectEvents;
+TEvents* GProjectEvents = nullptr;
 
 constexpr char16_t KivProjectAspectList[] = u"5-4,4-3,3-2,16-10,16-9,9-16,1-1,Custom";
 
@@ -47,10 +44,9 @@ bool KivProjectAspectMatches(const String& Entry, double Ratio) {
   if (Dash == String::npos || Entry.find(u'-', Dash + 1) != String::npos) return false;
   const TByteString A = StringToByteString(Entry.substr(0, Dash));
   const TByteString B = StringToByteString(Entry.substr(Dash + 1));
-  const int32_t Bad = int32_t(0x80000000u);
-  const int32_t X = A.ToIntDef(Bad), Y = B.ToIntDef(Bad);
-  if (X == Bad || Y == Bad) return false;
-  const double R = Y == 0 ? 0.0 : double(X) / double(Y);
+  const double X = A.ToFloatDef(NAN), Y = B.ToFloatDef(NAN);
+  if (std::isnan(X) || std::isnan(Y)) return false;
+  const double R = Y == 0 ? 0.0 : X / Y;
   return std::fabs(R - Ratio) < 0.000001;
 }
 
@@ -297,9 +293,12 @@ void TKivProject::SetSavedKivFn(const String& Name) {
   const String Old = RemovePathDelimiter(Temp), New = RemovePathDelimiter(ResourcePath);
   if (CompareFileNames(Old, New)) return;
   // Resources added before the first save move with the project; the
-  // temporary folder goes only once its content arrived.
-  if (!CopyFolder(Old, New, true, true, true)) return;
-  ResourceManager->UpdateBackStore(AddPathDelimiter(Old), AddPathDelimiter(New));
+  // temporary folder goes only once its content arrived. An empty one makes
+  // no folder beside the file.
+  if (ReadFiles(nullptr, Old, u"*", nullptr) > 0) {
+    if (!CopyFolder(Old, New, true, true, true)) return;
+    ResourceManager->UpdateBackStore(AddPathDelimiter(Old), AddPathDelimiter(New));
+  }
   if (!ReleaseTempDir(Old)) ForceDeleteFolder(Old);
 }
 
@@ -369,8 +368,8 @@ void TKivProject::UnlockProject() {
 // ---- module ----
 
 TEvents* ProjectEvents() {
-  if (!GProjectEvents.Events) GProjectEvents.Events = new TEvents(nullptr, 16);
-  return GProjectEvents.Events;
+  if (!GProjectEvents) GProjectEvents = static_cast<TEvents*>(KeepForProcessLife(new TEvents(nullptr, 16)));
+  return GProjectEvents;
 }
 
 void PerformProjectEvent(TKivProject* Project, int32_t ID, TRefObject* Data) {

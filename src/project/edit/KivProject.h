@@ -12,7 +12,8 @@
 // not match that size; "opt_bcolorStyle" is stored as the style plus 1.
 //
 // The module also holds the current project and the project events
-// (ProjectEvents(), sender: the project). Main thread only.
+// (ProjectEvents(), sender: the project; kept for the life of the process).
+// Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -139,7 +140,8 @@ private:
 // The lock file of a project file: "/dir/show.kiv" gives "/dir/.show.lock".
 String ProjectLockFileName(const String& FileName);
 
-// The project events list (owner nil); made on first use.
+// The project events list (owner nil, 16); made by InstallProjectEdit or on
+// first use and kept for the life of the process.
 TEvents* ProjectEvents();
 // Nothing when the project suppresses events; else ProjectEvents()->PerformEx
 // with the project as sender.
@@ -147,7 +149,8 @@ void PerformProjectEvent(TKivProject* Project, int32_t ID, TRefObject* Data);
 
 TKivProject* CurProject();
 // Makes Project current (not taken over), rebuilds the path variables for
-// it, performs event 0 with the previous project and answers that.
+// it, performs event 0 with the previous project and answers that. A
+// project released while current leaves no current project.
 TKivProject* SetCurProject(TKivProject* Project);
 
 // The slide end actions as stored: "", "timer", "pause", "loop".

@@ -37,7 +37,7 @@ public:
   explicit TSlide(TKivProject* Project, TSlideCreateMode Mode = SlideCreateNormal);
 
   TSlides* Owner = nullptr;  // nil while in no list
-  int32_t Time = 0;          // duration, ms
+  int32_t Time = 0;          // duration, ms; changed through SetTime (it keeps the position caches)
   int32_t FPosition = SlidePosNotComputed;
   int32_t Index = 0;
   bool Selected = false;

@@ -262,7 +262,14 @@ void TSlides::UpdateIndexes(int32_t From, int32_t To) {
 }
 
 void TSlides::Reset_FPositions(int32_t From) {
-  for (int32_t I = std::max(From, 0); I < GetCount(); ++I) FItems[size_t(I)]->FPosition = SlidePosNotComputed;
+  // Computed positions always form a prefix of the list (a slide's position
+  // is computed with every one before it), so the first slide already reset
+  // ends the walk.
+  for (int32_t I = std::max(From, 0); I < GetCount(); ++I) {
+    TSlide* S = FItems[size_t(I)];
+    if (S->FPosition == SlidePosNotComputed) break;
+    S->FPosition = SlidePosNotComputed;
+  }
 }
 
 void TSlides::SavePositions() {
@@ -396,15 +403,25 @@ bool TSlides::InsertSlidesAtPos(std::vector<TSlide*>& Source, int32_t T) {
 bool TSlides::MoveSelected(int32_t& Index) {
   if (GetCount() < 2 || GetSelCount() == 0) return false;
   SavePositions();
-  std::vector<TSlide*> Moved;
-  for (int32_t I = GetCount() - 1; I >= 0; --I) {
-    if (!FItems[size_t(I)]->Selected) continue;
-    Moved.insert(Moved.begin(), TakeOut(I));
-    if (I < Index) --Index;
+  // One pass: the selected slides leave in their order (the target index
+  // lowered for each one before it) and go back as one block.
+  std::vector<TSlide*> Moved, Kept;
+  int32_t Before = 0;
+  for (int32_t I = 0; I < GetCount(); ++I) {
+    TSlide* S = FItems[size_t(I)];
+    if (S->Selected) {
+      Moved.push_back(S);
+      Before += I < Index;
+    } else {
+      Kept.push_back(S);
+    }
   }
-  Index = std::clamp(Index, 0, GetCount());
-  for (size_t K = 0; K < Moved.size(); ++K) InsertSlide(Index + int32_t(K), Moved[K]);
+  Index = std::clamp(Index - Before, 0, int32_t(Kept.size()));
+  Kept.insert(Kept.begin() + Index, Moved.begin(), Moved.end());
+  FItems.swap(Kept);
+  for (TSlide* S : FItems) S->FPosition = SlidePosNotComputed;
   UpdateIndexes(0, GetCount() - 1);
+  if (Project && Project->EffectManager) Project->EffectManager->ClearCache();
   RestorePositions(false);
   if (OnMoved) OnMoved(this, Index, int32_t(Moved.size()));
   return false;

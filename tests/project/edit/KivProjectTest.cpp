@@ -21,26 +21,21 @@
 #include "ini/IniFile.h"
 #include "project/edit/AbstractKivUndo.h"
 #include "project/edit/KivProject.h"
+#include "project/edit/KivRecoveryProject.h"
 #include "project/edit/Slides.h"
 #include "slideshow/effectfiles/ResourceManager.h"
 #include "slideshow/effects/EffectManager.h"
 
 namespace {
 
+uint32_t KivProjectTestNow = 1000;
+uint32_t KivProjectTestClock() { return KivProjectTestNow; }
+
 class KivProjectTestHandler : public TEventHandler {
 public:
   std::function<void(TRefObject* Sender, TRefObject* Data)> Proc;
   void EventProc(TRefObject* Sender, int32_t, TRefObject* Data) override { Proc(Sender, Data); }
 };
-
-// The program creates the project events at start-up; so does this test
-// executable, before any test counts objects.
-class KivProjectEventsEnvironment : public testing::Environment {
-public:
-  void SetUp() override { ProjectEvents(); }
-};
-[[maybe_unused]] testing::Environment* const KivProjectEnv =
-    testing::AddGlobalTestEnvironment(new KivProjectEventsEnvironment());
 
 // The engine settings in a scratch data folder, a fresh project.
 class KivProjectTest : public testing::Test {
@@ -80,6 +75,7 @@ TEST_F(KivProjectTest, AspectRatioFollowsTheOutputSize) {
       {"", 1920, 1080, u"16-9"}, {"", 1000, 1000, u"1-1"},      {"", 1000, 700, u"Custom"},
       {"4-3", 1920, 1080, u"Custom"}, {"16-9", 1920, 1080, u"16-9"}, {"custom", 1920, 1080, u"custom"},
       {"", 1280, 1024, u"5-4"},  {"16-0", 1920, 1080, u"Custom"}, {"", 1920, 0, u"Custom"},
+      {"2.4-1", 2400, 1000, u"2.4-1"}, {"4-3-1", 1600, 1200, u"Custom"}, {"4-x", 1600, 1200, u"Custom"},
   };
   for (const TAspectCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Stored) + " " + std::to_string(C.W) + "x" + std::to_string(C.H));
@@ -87,7 +83,10 @@ TEST_F(KivProjectTest, AspectRatioFollowsTheOutputSize) {
     P->Ini()->WriteString(u"Main", u"AspectRatio", Data2ByteString(C.Stored).ToString());
     EXPECT_EQ(P->GetString(u"::AspectRatio:"), C.Answer);
   }
-  // The answer is computed: nothing was stored for the empty value.
+  // The answer is computed: nothing is stored for the empty value.
+  P->Ini()->WriteString(u"Main", u"AspectRatio", u"");
+  SetSize(1920, 1080);
+  EXPECT_EQ(P->GetString(u"::AspectRatio:"), u"16-9");
   EXPECT_EQ(Main(u"AspectRatio"), u"");
 }
 
@@ -239,6 +238,24 @@ TEST_F(KivProjectTest, UndoReplacementAndChangeCallback) {
   ProjectEvents()->RemoveAll(H.Get());
 }
 
+TEST_F(KivProjectTest, UndoChangesSaveTheRecoveryCopyWhenDue) {
+  uint32_t (*Saved)() = RecoveryClock;
+  RecoveryClock = &KivProjectTestClock;
+  KivProjectTestNow = 1000;
+  RecoveryProject = new TKivRecoveryProject();
+  P->Ini()->WriteString(u"Main", u"opt_x", u"1");
+  P->Undo->PerformChange(true);
+  EXPECT_FALSE(FileExists(RecoveryProject->RecoveryFile));
+  KivProjectTestNow += RecoverySaveInterval + 1;
+  P->Undo->PerformChange(true);
+  EXPECT_TRUE(FileExists(RecoveryProject->RecoveryFile));
+  TRef<TIniFile> Copy = TRef<TIniFile>::Adopt(OpenIni(RecoveryProject->RecoveryFile));
+  ASSERT_TRUE(Copy);
+  EXPECT_EQ(Copy->ReadString(u"Main", u"opt_x", u""), u"1");
+  TRefObject::Free(std::exchange(RecoveryProject, nullptr));
+  RecoveryClock = Saved;
+}
+
 TEST_F(KivProjectTest, CurrentProjectRebuildsThePathVariables) {
   // A style-pack list of one existing and one missing folder.
   FreeKivProgram();
@@ -304,6 +321,12 @@ TEST_F(KivProjectTest, ResourcesMadeBeforeTheFirstSaveMoveWithTheProject) {
   // The same name again changes nothing.
   P->SetSavedKivFn(File);
   EXPECT_EQ(P->ResourcePath, Tmp.Path() + u"/shows/a.resources");
+  // An empty temporary folder goes without leaving a folder beside the file.
+  TRef<TKivProject> Other = MakeRef<TKivProject>();
+  const String OtherTemp = Other->GetProjectResourcePath();
+  Other->SetSavedKivFn(Tmp.Path() + u"/shows/b.kiv");
+  EXPECT_FALSE(FolderExists(OtherTemp));
+  EXPECT_FALSE(FolderExists(Tmp.Path() + u"/shows/b.resources"));
 }
 
 TEST_F(KivProjectTest, SavingUnderANewNameCopiesTheResources) {

@@ -8,6 +8,7 @@
 #include "ProjectTestUtil.h"
 #include "TempFolder.h"
 #include "app/core/KivProgram.h"
+#include "base/Events.h"
 #include "base/Random.h"
 #include "files/TempFolders.h"
 #include "ini/IniFile.h"
@@ -27,6 +28,12 @@ public:
   std::string Log;
   void AddSection(const String& Name) override { Log += "section " + U8(Name) + ";"; }
   void AddSlide(int32_t Index) override { Log += "slide " + std::to_string(Index) + ";"; }
+};
+
+class SlidesTestHandler : public TEventHandler {
+public:
+  std::function<void()> Proc;
+  void EventProc(TRefObject*, int32_t, TRefObject*) override { Proc(); }
 };
 
 class SlidesTest : public testing::Test {
@@ -272,6 +279,26 @@ TEST_F(SlidesTest, SelectionAndCurrentSlide) {
   L->SetItemIndex(9, true);
   EXPECT_EQ(L->GetItemIndex(), 3);
   EXPECT_EQ(L->GetSelCount(), 1);
+  // The play position: event 4 only on a change.
+  int32_t Events = 0;
+  TRef<SlidesTestHandler> H = MakeRef<SlidesTestHandler>();
+  H->Proc = [&] { ++Events; };
+  ProjectEvents()->Add(ProjectEventPlayPosition, H.Get());
+  L->SetCurPos(1500, true);
+  L->SetCurPos(1500, true);
+  EXPECT_EQ(Events, 1);
+  EXPECT_EQ(L->GetCurPos(), 1500);
+  ProjectEvents()->RemoveAll(H.Get());
+  // A slide made again keeps its place; one taken out as a dialog is the caller's.
+  L->GetItem(1)->SetSlideName(u"x");
+  L->RecreateSlide(1);
+  EXPECT_EQ(L->GetItem(1)->GetSlideName(), u"");
+  EXPECT_EQ(L->GetItem(1)->Index, 1);
+  TSlide* Dialog = L->DeleteDialog(0);
+  ASSERT_NE(Dialog, nullptr);
+  EXPECT_EQ(Dialog->Owner, nullptr);
+  EXPECT_EQ(L->GetCount(), 3);
+  Dialog->Free();
   L->SelectAll(false);
   EXPECT_EQ(L->GetSelCount(), 0);
   int32_t First = 0, Last = 0;
@@ -379,6 +406,59 @@ TEST_F(SlidesTest, InsertingSlidesAndTimeLinePoints) {
   EXPECT_LT(Free, 2100);
 }
 
+TEST_F(SlidesTest, ShiftingAndDeletingPoints) {
+  MakeSlides({1000, 1000, 1000});
+  NameSlides();
+  TSlides* L = P->Slides;
+  L->GetItem(1)->SetSelected(true);
+  EXPECT_TRUE(L->ShiftPoints(300));
+  EXPECT_EQ(Names(), "abc");
+  EXPECT_EQ(Starts(), "0 1300 2000 3000 ");
+  EXPECT_TRUE(L->GetItem(1)->Selected);
+  EXPECT_EQ(L->GetSelCount(), 1);
+  EXPECT_EQ(L->GetItem(1)->WorkPos, -1);
+  // Past the next point the slide changes places.
+  EXPECT_TRUE(L->ShiftPoints(1000));
+  EXPECT_EQ(Names(), "acb");
+  EXPECT_EQ(Starts(), "0 2000 2300 3000 ");
+  EXPECT_FALSE(L->ShiftPoints(0));
+
+  // The selected slides' starts disappear; the others keep theirs.
+  L->Clear(false, false);
+  MakeSlides({1000, 1000, 1000, 1000});
+  L->OnRestorePositions = [](TSlides*) { return true; };
+  L->GetItem(1)->SetSelected(true);
+  EXPECT_TRUE(L->DeletePointsSelected());
+  EXPECT_EQ(Starts(), "0 2000 3000 4000 5000 ");
+  L->SelectAll(false);
+  EXPECT_FALSE(L->DeletePointsSelected());
+  // The first slide's start always stays at 0.
+  L->GetItem(0)->SetSelected(true);
+  EXPECT_TRUE(L->DeletePointsSelected());
+  EXPECT_EQ(L->GetPosition(0), 0);
+}
+
+TEST_F(SlidesTest, QuickTransitionsAndSmoothLine) {
+  MakeSlides({1000, 1000});
+  TSlide* S = P->Slides->GetItem(1);
+  // "default" with no transition checked for random use counts as quick.
+  EXPECT_TRUE(S->GetQuickTransition());
+  CheckDissolve();
+  EXPECT_FALSE(S->GetQuickTransition());
+  S->Effects()->SetString(u"ref", u"quick");
+  P->EffectManager->ClearCache();
+  EXPECT_TRUE(S->GetQuickTransition());
+  S->Effects()->SetString(u"ref", u"dissolve");
+  S->Effects()->SetString(u"smoothline", u"0.25");
+  P->EffectManager->ClearCache();
+  EXPECT_FALSE(S->GetQuickTransition());
+  EXPECT_DOUBLE_EQ(S->GetEffectSmoothLine(), 0.25);
+  TRef<TSlide> Loose = MakeRef<TSlide>(P.Get());
+  EXPECT_FALSE(Loose->GetQuickTransition());
+  EXPECT_EQ(Loose->GetEffectTime(), 0);
+  EXPECT_EQ(Loose->TimeAndNextEffect(), 0);
+}
+
 TEST_F(SlidesTest, ImportedPositionsSetTheDurations) {
   MakeSlides({1000, 1000, 1000});
   const String File = Tmp.Path() + u"/times.kiv";
@@ -429,6 +509,40 @@ TEST_F(SlidesTest, DeletingSlidesDeletesTheirLinkedAudio) {
   EXPECT_EQ(L->GetItemIndex(), 0);
   EXPECT_TRUE(L->GetItem(0)->Selected);
   EXPECT_FALSE(L->DeleteSelected(false, true) && L->GetCount() != 1);
+}
+
+TEST_F(SlidesTest, LinkedAudioFollowsCopiedSlidesAndCanBeUnlinked) {
+  MakeSlides({1000, 1000, 1000, 1000});
+  TSlides* L = P->Slides;
+  TRef<TTrackListAuto> Source = TRef<TTrackListAuto>::Adopt(L->GetTrackList());
+  Source->AddTrack(0);
+  Source->AddTrack(1);
+  TTrackFile F;
+  F.FileName = u"/m/a.mp3";
+  F.Duration = 500;
+  F.Volume = 100;
+  Source->AddLinkedFile(1, 0, F, true, true);
+  // Slide 0 was copied to slide 2: its item follows on the same track.
+  L->GetItem(2)->SetSelected(true);
+  EXPECT_TRUE(L->AssignLinkedAudioFromPreviousSelected(Source.Get(), {0}, 1, false));
+  EXPECT_FALSE(L->GetItem(2)->GetLinkedAudio().empty());
+  TRef<TTrackListAuto> Now = TRef<TTrackListAuto>::Adopt(L->GetTrackList());
+  ASSERT_EQ(Now->GetCount(), 2);
+  ASSERT_EQ(Now->GetTrack(1)->Count, 1);
+  EXPECT_EQ((*Now->GetTrack(1))[0].LinkIndex, 2);
+  EXPECT_EQ((*Now->GetTrack(1))[0].Position, 2000);
+  EXPECT_EQ((*Now->GetTrack(1))[0].FileName, u"/m/a.mp3");
+  // Unlinking keeps the item on the time line and clears the link.
+  SlidesRecordingUndo* U = Record();
+  EXPECT_TRUE(L->UnlinkSelected());
+  EXPECT_EQ(L->GetItem(2)->GetLinkedAudio(), u"");
+  EXPECT_NE(U->Log.find("slide 2;"), std::string::npos);
+  EXPECT_TRUE(U->ProjectChanged);
+  Now = TRef<TTrackListAuto>::Adopt(L->GetTrackList());
+  ASSERT_EQ(Now->GetTrack(1)->Count, 1);
+  EXPECT_EQ((*Now->GetTrack(1))[0].LinkIndex, -1);
+  EXPECT_EQ((*Now->GetTrack(1))[0].Position, 2000);
+  EXPECT_FALSE(L->UnlinkSelected());
 }
 
 }  // namespace
