@@ -184,9 +184,10 @@ TEST(ProjectEditEncode, EditedProjectEncodesToItsTimeLine) {
             "aac\n");
 
   // The slides show their clips from their starts, as the builder's show
-  // does. Probed one frame after each start: at a cut to another clip both
-  // encodes still show the previous slide's last frame. The 500 ms piece at
-  // the show's end is left out: its frames are not yet those of its clip.
+  // does. Probed one frame after each start: at a slide's exact start the
+  // show still shows the slide before it (the earlier slide wins at a
+  // boundary). The 500 ms piece at the show's end is left out: its frames
+  // differ from its clip's in the encode.
   int32_t OfA = 0, Probed = 0;
   for (int32_t I = 0; I < P->Slides->GetCount(); ++I) {
     TSlide* S = P->Slides->GetItem(I);
