@@ -25,6 +25,7 @@
 #include "project/convert/KivProjectConverter1.h"
 #include "project/convert/OldGeometrySteps.h"
 #include "project/convert/OldMusicConverter.h"
+#include "project/convert/OldProjectReader.h"
 #include "project/format/IniQueries.h"
 #include "project/model/MediaQueries.h"
 
@@ -418,6 +419,8 @@ void TKivLadder::Run() {
   Owner->ModsPath = (B.size() > 8 ? B.substr(0, B.size() - 8) : String()) + u"Mods/";
 
   WorkingSize = PreparedWorkingSize();
+  // Older than format 10: the pre-5.0 reader rebuilds the project first.
+  if (MV < 10) Convert448To500Objects(Ini, Owner->FileName, WorkingSize);
   Ini->WriteString(u"main", u"PathToButtons", Owner->ButtonsPath);
   if (MV < 17) EarlyRungs();
   if (MV < 18) {
