@@ -146,4 +146,15 @@ TEST(OldMusic, Format15ProjectsGetTheirMusicThroughTheLadder) {
   EXPECT_EQ(Ini->ReadString(u"main", u"opt_music1", u""), u"/m/a.mp3");
 }
 
+// Formats before 26 count their slides in [Main]; their slide music is
+// converted all the same.
+TEST(OldMusic, SlidesCountedInMainAreConverted) {
+  TRef<TIniFile> Ini = Tree("[Main]\nopt_slidescount=1\n[Slide1]\nMusicCount=1\nSubMusic1=/m/b.mp3\n"
+                            "SubMusicLength1=1500\n");
+  ConvertOldMusicToCompositeMusic(Ini.Get(), u"/p/x.kivx", u"/p/");
+  TIniObject* Item = FindIniObject(Ini->FindSection(u"Slide1"), u"Music:Track1:Item1");
+  ASSERT_NE(Item, nullptr);
+  EXPECT_EQ(Item->GetString(u"Duration", u""), u"1500");
+}
+
 }  // namespace
