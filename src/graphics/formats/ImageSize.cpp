@@ -133,16 +133,17 @@ void GetAnyImageSize(const String& FileName, uint16_t& Width, uint16_t& Height) 
     }
     return;
   }
-  TFileStream F;
+  // Closed when the reference goes, on every path.
+  TRef<TFileStream> F;
   try {
-    F.OpenFile(FileName, am_Read, dm_DenyWrite, om_OpenExisting);
+    F = MakeRef<TFileStream>(FileName, am_Read, dm_DenyWrite, om_OpenExisting);
   } catch (const std::exception&) {
     return;
   }
   switch (Kind) {
-    case Png: GetPngImageSize(&F, Width, Height); break;
-    case Gif: GetGifImageSize(&F, Width, Height); break;
-    case Bmp: GetBmpImageSize(&F, Width, Height); break;
-    default: GfxSize(&F, FileName, Width, Height); break;
+    case Png: GetPngImageSize(F.Get(), Width, Height); break;
+    case Gif: GetGifImageSize(F.Get(), Width, Height); break;
+    case Bmp: GetBmpImageSize(F.Get(), Width, Height); break;
+    default: GfxSize(F.Get(), FileName, Width, Height); break;
   }
 }

@@ -7,10 +7,10 @@
 
 namespace {
 
-TIniObject* FindMainImage(TIniList* Slide) { return Slide ? FindMainObjectsWithIndex(Slide, nullptr, -1) : nullptr; }
+TIniObject* OptionsMainImage(TIniList* Slide) { return Slide ? FindMainObjectsWithIndex(Slide, nullptr, -1) : nullptr; }
 
 // The number of direct "KeyPoint" children and the first of them.
-int32_t CountKeyPoints(TIniList* P, TIniObject*& First) {
+int32_t CountMainKeyPoints(TIniList* P, TIniObject*& First) {
   int32_t N = 0;
   First = nullptr;
   for (TIniObject* O = P->FindFirstObject(); O; O = TIniList::FindNextObject(O))
@@ -23,10 +23,10 @@ int32_t CountKeyPoints(TIniList* P, TIniObject*& First) {
 
 // The main picture when it has exactly one key point.
 TIniObject* StillMainImage(TIniList* Slide, TIniObject** KeyPoint = nullptr) {
-  TIniObject* P = FindMainImage(Slide);
+  TIniObject* P = OptionsMainImage(Slide);
   if (!P) return nullptr;
   TIniObject* K = nullptr;
-  if (CountKeyPoints(P, K) != 1) return nullptr;
+  if (CountMainKeyPoints(P, K) != 1) return nullptr;
   if (KeyPoint) *KeyPoint = K;
   return P;
 }
@@ -75,7 +75,7 @@ void SetMainImageCoverMode(TIniList* Slide) {
 
 void SetMainImageZoomEffect(TIniList* Slide, int32_t StartScaleX, int32_t StartScaleY, int32_t EndScaleX,
                             int32_t EndScaleY) {
-  TIniObject* P = FindMainImage(Slide);
+  TIniObject* P = OptionsMainImage(Slide);
   if (!P) return;
   TIniObjectDelete().DeleteIniObject(P, u"KeyPoint");
   AddZoomKeyPoint(P, 1, StartScaleX, StartScaleY, u"SlideBegin");

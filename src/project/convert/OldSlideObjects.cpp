@@ -12,9 +12,9 @@
 namespace {
 
 // 32-bit float nearest integer, a half to the even neighbour.
-float RoundEvenF(float V) { return std::nearbyintf(V); }
+float OldRoundEven(float V) { return std::nearbyintf(V); }
 
-bool Finite(float V) { return std::isfinite(V); }
+bool OldFinite(float V) { return std::isfinite(V); }
 
 void SetObjFloat(TIniList* L, const char16_t* Key, double V) { L->GetIdent(Key)->SetFloat(V); }
 
@@ -95,8 +95,8 @@ void PlaceOldObject(TIniFile* Ini, const String& Slide, TIniList* Obj, const Str
   SetObjFloat(K, u"Angle", 0.0);
   auto SetScale = [&](float S) {
     // A side of 0 gives no scale: the key point's plain 100 instead.
-    SetObjFloat(K, u"ScaleX", Finite(S) ? S : 100.0);
-    SetObjFloat(K, u"ScaleY", Finite(S) ? S : 100.0);
+    SetObjFloat(K, u"ScaleX", OldFinite(S) ? S : 100.0);
+    SetObjFloat(K, u"ScaleY", OldFinite(S) ? S : 100.0);
   };
   if (InBox) {
     Obj->SetString(u"FitMode", W / H >= float(Box.cx) / float(Box.cy) ? u"PlaceInto" : u"Cover");
@@ -111,9 +111,9 @@ void PlaceOldObject(TIniFile* Ini, const String& Slide, TIniList* Obj, const Str
       SetScale(ScreenAspect >= ObjectAspect ? H * 100 / float(Show.cy) : W * 100 / float(Show.cx));
     }
     float CX = W * 0.5f + X, CY = H * 0.5f + Y;
-    if (FixedSize) CX = RoundEvenF(CX), CY = RoundEvenF(CY);
+    if (FixedSize) CX = OldRoundEven(CX), CY = OldRoundEven(CY);
     const float PX = CX * 100 / float(Show.cx) * 2 - 100, PY = CY * 100 / float(Show.cy) * 2 - 100;
-    if (Finite(PX) && Finite(PY))
+    if (OldFinite(PX) && OldFinite(PY))
       K->GetIdent(u"Position")->SetData(FloatListToByteString({PX, PY}, 0, 2, 16));
     else
       K->SetString(u"Position", u"0,0");
@@ -179,7 +179,7 @@ void ConvertOldText(TIniFile* Ini, const String& Slide, TIniList* Obj, const Str
   const String Align = Ini->ReadString(Slide, Prefix + u"Comm_Align", u"center");
   Obj->SetString(u"TextAlign", Align);
   const float Spacing = float(Ini->ReadInteger(Slide, Prefix + u"Comm_Height", 0) * 140) / float(F);
-  Obj->GetIdent(u"LineSpacing")->SetInt(Finite(Spacing) && std::fabs(Spacing) < 2e9f ? int32_t(RoundEvenF(Spacing)) : 0);
+  Obj->GetIdent(u"LineSpacing")->SetInt(OldFinite(Spacing) && std::fabs(Spacing) < 2e9f ? int32_t(OldRoundEven(Spacing)) : 0);
 
   TSize Size;
   int32_t HalfHeight = 0;

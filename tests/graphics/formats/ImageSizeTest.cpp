@@ -3,6 +3,9 @@
 // written by ImageMagick against its own size report.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -141,6 +144,26 @@ TEST(ImageHeaderSize, BmpReadsTheLowHalvesOfTheInformationHeader) {
   EXPECT_EQ(StreamSize(GetBmpImageSize, Cut), Size(0, 0));
 }
 
+size_t OpenDescriptors() {
+  size_t N = 0;
+  for (auto It = std::filesystem::directory_iterator("/proc/self/fd"); It != std::filesystem::directory_iterator();
+       ++It)
+    ++N;
+  return N;
+}
+
+TEST(ImageHeaderSize, EveryReaderClosesItsFile) {
+  TTempFolder T;
+  WriteFile(T / u"a.png", PngHeader(3, 4));
+  WriteFile(T / u"a.gif", GifHeader(0, 0));
+  WriteFile(T / u"a.bmp", BmpHeader(3, 4));
+  WriteFile(T / u"a.qzgfx", Bytes{'Q', 'Z'});
+  const size_t Before = OpenDescriptors();
+  for (int I = 0; I < 20; ++I)
+    for (const char16_t* N : {u"a.png", u"a.gif", u"a.bmp", u"a.qzgfx"}) FileSize(T / N);
+  EXPECT_EQ(OpenDescriptors(), Before);
+}
+
 TEST(ImageHeaderSize, TheExtensionChoosesTheReader) {
   TTempFolder T;
   WriteFile(T / u"x.PNG", PngHeader(70000, 100));
@@ -153,8 +176,12 @@ TEST(ImageHeaderSize, TheExtensionChoosesTheReader) {
   EXPECT_EQ(FileSize(T / u"missing.png"), Size(0, 0));
   EXPECT_EQ(FileSize(T / u"missing.jpg"), Size(0, 0));
   EXPECT_EQ(FileSize(u""), Size(0, 0));
-  // A folder is no picture.
+  // A folder is no picture; a FIFO is not opened (no reader waits on it).
   EXPECT_EQ(FileSize(T.Path()), Size(0, 0));
+  for (const char* Name : {"/f.png", "/f.jpg", "/f.qzgfx"}) {
+    ASSERT_EQ(mkfifo((T.SysPath() + Name).c_str(), 0600), 0);
+    EXPECT_EQ(FileSize(SysPathToString(T.SysPath() + Name)), Size(0, 0)) << Name;
+  }
 }
 
 Bytes GfxHeader(const std::vector<std::pair<std::string, std::string>>& Fields) {

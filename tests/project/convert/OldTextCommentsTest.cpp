@@ -63,6 +63,8 @@ std::string Keys(TIniList* L) {
 std::string KeyText(TIniList* L, const char16_t* Key) { return StringToSysPath(L->GetString(Key, u"<none>")); }
 
 TEST_F(OldTextComments, SizesAreHalfTheDoubledMeasure) {
+  // The old projects' default font is measured in its metric twin.
+  EXPECT_EQ(StringToSysPath(FindFontFace(u"Arial", false, false, false)->FamilyName()), "Liberation Sans");
   const int32_t H36 = LineHeight(36);
   ASSERT_GT(H36, 30);
   const TOutParams One = GetTextSize(Lines({u"Hello"}, 18));
