@@ -186,12 +186,12 @@ def run(prog, scratch):
     write(show, "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=48\n"
                 "[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\n")
     old = os.path.join(work, "old.kiv")
-    write(old, "[main]\nMinorVersion=16\nopt_scr_width=64\nopt_scr_height=48\n")
+    write(old, "[main]\nopt_scr_width=64\nopt_scr_height=48\n")
     write(os.path.join(work, "file"), "a plain file where a folder goes\n")
     blocked = os.path.join(work, "file", "out.mp4")
     cases = [
-        ("format16", params(old, os.path.join(work, "a.mp4")),
-         f"{old}: project format 16 is older than this program reads"),
+        ("format", params(old, os.path.join(work, "a.mp4")),
+         f"{old}: the project names no format"),
         ("encoder", params(show, os.path.join(work, "b.mp4"), "libx999"), "no encoder named libx999"),
         ("output", params(show, blocked), f"cannot create {blocked}: Not a directory"),
     ]

@@ -23,6 +23,9 @@
 #include "slideshow/calc/CurveInterpolator.h"
 #include "ini/IniFile.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "project/convert/OldGeometrySteps.h"
+#include "project/convert/OldMusicConverter.h"
+#include "project/convert/OldProjectReader.h"
 #include "project/format/IniQueries.h"
 #include "project/model/MediaQueries.h"
 
@@ -415,7 +418,11 @@ void TKivLadder::Run() {
   const String& B = Owner->ButtonsPath;
   Owner->ModsPath = (B.size() > 8 ? B.substr(0, B.size() - 8) : String()) + u"Mods/";
 
+  WorkingSize = PreparedWorkingSize();
+  // Older than format 10: the pre-5.0 reader rebuilds the project first.
+  if (MV < 10) Convert448To500Objects(Ini, Owner->FileName, WorkingSize);
   Ini->WriteString(u"main", u"PathToButtons", Owner->ButtonsPath);
+  if (MV < 17) EarlyRungs();
   if (MV < 18) {
     TIniSection* M = Ini->GetSection(u"main");
     const bool Accel = TIniItem::ToBool(M->FindIdent(u"opt_scr_acceleration"), true);
@@ -448,6 +455,50 @@ void TKivLadder::Run() {
   if (MV < 32) Below32();
   if (MV < 33) ForEachSectionRoot(Ini, [](TIniObject* Root) { ChangeFramesToTranspColor(Root); });
   Ini->WriteInteger(u"main", u"MinorVersion", CurrentMinorVersion);
+}
+
+TSize TKivLadder::PreparedWorkingSize() {
+  TIniSection* Main = Ini->GetSection(u"main");
+  TSize Size{0, 0};
+  if (TIniItem::ToBool(Main->FindIdent(u"opt_scr_full"), false)) {
+    const double Ratio = TIniItem::ToFloat(Main->FindIdent(u"opt_scr_ratio"), 1.333333);
+    Size = FitRatioInScreen(GetScreenSizeFunc(), float(Ratio));
+  } else {
+    Size.cx = TIniItem::ToInt(Main->FindIdent(u"opt_scr_width"), 0);
+    Size.cy = TIniItem::ToInt(Main->FindIdent(u"opt_scr_height"), 0);
+  }
+  return Size;
+}
+
+void TKivLadder::EarlyRungs() {
+  TOldGeometrySteps Steps(Owner);
+  TIniSection* Main = Ini->GetSection(u"main");
+  if (MV < 11) {
+    Owner->FixedSizeFound = false;
+    ForEachSlide(Ini, [&](TIniSection* Slide) {
+      if (TOldGeometrySteps::NeedConvert(Slide)) Steps.ParceObject(Slide, WorkingSize);
+    });
+    if (Owner->FixedSizeFound && TIniItem::ToBool(Main->FindIdent(u"opt_scr_full"), false))
+      Main->GetIdent(u"opt_scr_fullfixedsize")->SetBool(true);
+  }
+  if (MV < 12) ForEachSlide(Ini, [&](TIniSection* Slide) { Steps.ParceObject2(Slide); });
+  if (MV < 13) {
+    Main->GetIdent(u"opt_scr_width")->SetInt(WorkingSize.cx);
+    Main->GetIdent(u"opt_scr_height")->SetInt(WorkingSize.cy);
+    DeleteKey(Main, u"opt_scr_ratio");
+  }
+  if (MV < 14)
+    ForEachSlide(Ini, [&](TIniSection* Slide) {
+      if (TOldGeometrySteps::HasButtons(Slide)) Steps.ParceObject3(Slide, WorkingSize);
+    });
+  if (MV < 15) ForEachSlide(Ini, [&](TIniSection* Slide) { Steps.ParceObject4(Slide); });
+  if (MV < 16) {
+    ConvertOldMusicToCompositeMusic(Ini, Owner->FileName, Owner->ProjectFolder);
+    ForEachSlide(Ini, [&](TIniSection* Slide) { Steps.ParceObject5(Slide); });
+  }
+  if (TIniItem::ToBool(Main->FindIdent(u"comment_blur"), false)) Main->GetIdent(u"Comment_LodBias")->SetFloat(0.5);
+  DeleteKey(Main, u"comment_blur");
+  ForEachSlide(Ini, [&](TIniSection* Slide) { TOldGeometrySteps::ParceObject6(Slide); });
 }
 
 void TKivLadder::Below20() {

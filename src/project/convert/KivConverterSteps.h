@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/BasicTypes.h"
 #include "base/Types.h"
 #include "ini/Forward.h"
 
@@ -23,11 +24,17 @@ private:
   TKivConverter1* Owner;
   TIniFile* Ini;
   int32_t MV = 0;
+  // The size the early rungs fit objects into: the stored output size, or
+  // the screen fitted to the stored ratio for a full-screen project.
+  TSize WorkingSize{0, 0};
 
   // The key points of the object in hand, by absolute time (borrowed).
   std::vector<TIniList*> KeyFrameList;
   TIniList* SP = nullptr;  // the Speed presets of "mods.ini", or nil
 
+  TSize PreparedWorkingSize();
+  // The rungs below format 17.
+  void EarlyRungs();
   void Below20();
   void Below22();
   void Below23();

@@ -49,8 +49,7 @@ TKivConverter* AllocKivConverter1(TStream* Source, const String& FileName, const
   Source->SetPosition(0);
   const int32_t MV = StrToIntDef(Text, 0);
   const int32_t Version = ProgramVersionOfMinorVersion(MV);
-  // Formats older than the ladder reaches are passed on like unknown ones.
-  if (Version == 0 || MV < OldestConvertedMinorVersion)
+  if (Version == 0)
     return PrevAllocConverter ? PrevAllocConverter(Source, FileName, Callback) : nullptr;
   if (Version == NewerProgramVersion) return new TNewerVersionConverter(Source, FileName, Version);
   auto* C = new TKivConverter1(Source, FileName, Version);

@@ -13,11 +13,6 @@
 inline constexpr int32_t CurrentMinorVersion = 34;
 inline constexpr int32_t CurrentProgramVersion = 1100;  // writes CurrentMinorVersion
 inline constexpr int32_t NewerProgramVersion = 1101;
-// The oldest format the ladder converts. Older ones need rungs this build
-// does not have yet (object geometry and text measuring of the early
-// formats, the pre-5.0 reader): the factory declines them, so they open as
-// unreadable rather than half converted.
-inline constexpr int32_t OldestConvertedMinorVersion = 17;
 
 // The program version that wrote a format, 0 for a format not recognised.
 int32_t ProgramVersionOfMinorVersion(int32_t MinorVersion);

@@ -104,7 +104,7 @@ String ProjectFormatProblem(const String& FileName, const String& MinorVersionTe
   const int32_t MV = StrToIntDef(MinorVersionText, NoNumber);
   if (MV == NoNumber)
     return FileName + u": project format \"" + MinorVersionText + u"\" is not one this program reads";
-  if (MV < OldestConvertedMinorVersion)
+  if (MV < 1)
     return FileName + u": project format " + IntToStr(MV) + u" is older than this program reads";
   if (MV > CurrentMinorVersion)
     return FileName + u": project format " + IntToStr(MV) + u" is newer than this program reads";

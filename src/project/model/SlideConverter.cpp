@@ -1,6 +1,10 @@
 #include "project/model/SlideConverter.h"
 
 #include "base/BasicTypes.h"
+#include "files/FileUtils.h"
+#include "files/Stream.h"
+#include "graphics/images/ImageLoaders.h"
+#include "graphics/images/SysImage.h"
 #include "ini/IniFile.h"
 
 namespace {
@@ -28,6 +32,26 @@ void TKivSlideConverter::ConvertSlide(TIniList* Slide, bool NoFit) {
   Image->GetIdent(u"ImageName")->SetData(Picture->Data);
   Image->SetString(u"FitMode", NoFit ? u"None" : u"PlaceInto");
   new TIniObject(Image, u"KeyPoint1", u"KeyPoint");
+}
+
+void WriteGifTagDataToIniObject(TIniList* Object, const String& FileName) {
+  if (!Object || !CheckFileExt(FileName, u".gif")) return;
+  // The atlas loader delivers every frame in one picture and tags it.
+  TImage* Image = nullptr;
+  try {
+    if (TStream* S = ReadFile(FileName)) Image = LoadImageEx(S, ChangeFileExt(FileName, u".gif|framesatlas"), true);
+  } catch (...) {
+    Image = nullptr;
+  }
+  if (!Image) return;
+  if (TTilesTag* Tag = FindTilesTag(Image)) {
+    Object->GetIdent(u"AnimColumns")->SetInt(Tag->Columns);
+    Object->GetIdent(u"AnimRows")->SetInt(Tag->Rows);
+    Object->GetIdent(u"AnimInterval")->SetData(Tag->DelaysText);
+    Object->GetIdent(u"AnimRepCount")->SetInt(Tag->RepCount);
+    Object->GetIdent(u"AnimCount")->SetInt(Tag->FrameCount);
+  }
+  Image->Free();
 }
 
 void ReplacePictureByVideo(TIniObject* Object, const String& FileName, int32_t Duration) {

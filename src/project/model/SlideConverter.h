@@ -19,6 +19,12 @@ public:
   void ConvertSlide(TIniList* Slide, bool NoFit);
 };
 
+// For a ".gif" file holding an animation, the frame-atlas keys of the
+// decoded picture: "AnimColumns", "AnimRows", "AnimInterval" (the delays
+// text), "AnimRepCount" and "AnimCount". Any other file, or one that does
+// not decode, leaves the object unchanged.
+void WriteGifTagDataToIniObject(TIniList* Object, const String& FileName);
+
 // The object becomes a "Video" playing FileName for Duration milliseconds
 // with a new GUID; the picture-only keys go.
 void ReplacePictureByVideo(TIniObject* Object, const String& FileName, int32_t Duration);

@@ -3,8 +3,40 @@
 the answers the project queries must give for it, computed here on their own.
 
 usage: make_big_project.py PROJECT EXPECTED [SLIDES]
+       make_big_project.py --format9 PROJECT [SLIDES]
+
+With --format9 it writes a pre-5.0 project (format 9) instead: per slide a
+main picture, two comment lines, a group, and an old picture, text and
+button, as the reader of old projects meets them.
 """
 import sys
+
+
+def write_format9(path, slides):
+    out = ["[main]", "MinorVersion=9", "opt_scr_width=1280", "opt_scr_height=720",
+           "opt_slidescount=%d" % slides, "opt_usetimer=1", "opt_timerint=4", "opt_fx_enable=1",
+           "opt_fx_time=1000", "opt_fx_effectscount=2", "opt_fx_eff2=12", "opt_bname=C:\\Buttons\\b.png",
+           "opt_font.name=Arial", "opt_font.size=20", "opt_MainShadowLength=12", "opt_cpbuttons_count=2",
+           "opt_cpbutton1=First slide", "opt_cpbutton2=Exit", "opt_scrpercent=90", ""]
+    for n in range(1, slides + 1):
+        out += ["[Slide%d]" % n, "Picture=C:\\Photos\\IMG_%04d.jpg" % n, "CommentsCount=2",
+                "Comment1=Slide %d" % n, "Comment2=Second line of slide %d" % n,
+                "UsePersonal=%d" % (n % 2), "Pers_Timing=1", "Time=%d" % (3 + n % 4), "TimeMS=250",
+                "GroupsCount=1", "Group1_Left=50,5", "Group1_Top=25", "Group1_Width=300", "Group1_Height=200",
+                "ObjectsCount=3",
+                "Object1_Style=Picture", "object1_PictureFN=C:\\Photos\\IMG_%04d.jpg" % n,
+                "object1_Left=10", "object1_Top=20", "object1_Width=200", "object1_Height=100", "object1_Group=0",
+                "Object2_Style=Text", "object2_Left=100", "object2_Top=500", "object2_Width=300",
+                "object2_Height=60", "object2_TextCount=1", "object2_Text1=Caption %d" % n, "object2_Font_Size=24",
+                "Object3_Style=Button", "object3_Left=20", "object3_Top=600", "object3_Width=120",
+                "object3_Height=40", "object3_Caption=Next", "object3_action=2", ""]
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write("\ufeff" + "\r\n".join(out))
+
+
+if sys.argv[1] == "--format9":
+    write_format9(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 500)
+    sys.exit(0)
 
 project_path, expected_path = sys.argv[1], sys.argv[2]
 slides = int(sys.argv[3]) if len(sys.argv) > 3 else 2000

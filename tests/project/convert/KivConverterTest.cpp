@@ -104,10 +104,12 @@ TEST(ConvertToVer, DeclinesWhatNoConverterReads) {
   EXPECT_EQ(ConvertToVer(Old.Get(), 900, u"p.kivx", Answer), nullptr);
 }
 
-TEST(ConvertToVer, FormatsBelowTheLadderAreDeclined) {
-  for (int MV = 1; MV < OldestConvertedMinorVersion; ++MV) {
+TEST(ConvertToVer, EveryFormatFromOneIsConverted) {
+  for (int MV = 1; MV < CurrentMinorVersion; ++MV) {
     auto S = TextStream(Project(MV));
-    EXPECT_EQ(ConvertToVer(S.Get(), 1200, u"p.kivx", Answer), nullptr) << MV;
+    TKivConverter* C = ConvertToVer(S.Get(), 1200, u"p.kivx", Answer);
+    EXPECT_NE(C, nullptr) << MV;
+    TRefObject::Free(C);
   }
 }
 

@@ -67,9 +67,7 @@ TEST_F(OpenKivProject, UnreadableFormatsAreNamedApartFromAMissingFile) {
     const char* Message;  // after "<file>: "
   } const Cases[] = {
       {"[main]\nMinorVersion=0\n", "project format 0 is older than this program reads"},
-      {"[main]\nMinorVersion=1\n", "project format 1 is older than this program reads"},
-      {"[main]\nMinorVersion=12\n", "project format 12 is older than this program reads"},
-      {"[main]\nMinorVersion=16\n", "project format 16 is older than this program reads"},
+      {"[main]\nMinorVersion=-3\n", "project format -3 is older than this program reads"},
       {"[main]\nopt_slidescount=1\n", "the project names no format"},
       {"[main]\nMinorVersion=two\n", "project format \"two\" is not one this program reads"},
   };

@@ -110,7 +110,7 @@ TEST_F(UserStore, SaveCopiesResourcesIntoTheEffectFolder) {
 }
 
 TEST_F(UserStore, ARefusedEffectFileGivesNoSectionAndIsTriedAgain) {
-  PutFile(Folder + u"fade/fade.effsrc", "[Main]\nMinorVersion=2\n");
+  PutFile(Folder + u"fade/fade.effsrc", "[Main]\nMinorVersion=0\n");
   TEffectProp* Fade = M->FindEffect(u"fade");
   EXPECT_FALSE(Fade->GetResource(0, true));
   PutFile(Folder + u"fade/fade.effsrc", EffectFile("repaired"));

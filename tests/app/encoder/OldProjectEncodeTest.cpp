@@ -1,0 +1,183 @@
+// Old projects through the built program's "-encoder" mode: a format-15
+// project's flat music keys give the output its sound, pre-5.0 projects
+// (formats 1, 6, 8, 9) show their pictures where the reader placed them, and
+// one picture stored in every format from 1 to 34 encodes to the same frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "ChildProcess.h"
+#include "CommandOutput.h"
+#include "TempFolder.h"
+
+namespace {
+
+struct TOldRgb {
+  int R, G, B;
+};
+
+// Encodes Project (a file in D) to D/Name at W x H; the exit code.
+int EncodeOld(const std::string& D, const std::string& Project, const std::string& Out, int W, int H) {
+  const std::string Params = Project + "|0|" + Out + "|||||||" + std::to_string(W) + "|" + std::to_string(H) +
+                             "|aac|libx264|230|25|1|128|44100|0|64|-crf 4|-preset ultrafast|[" + std::to_string(W) +
+                             "x" + std::to_string(H) + ", 4]";
+  return RunChild(VC_PROGRAM, {"-encoder", Params},
+                  EnvironmentWith({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
+                                   {"VC_HEADLESS", "1"}}),
+                  D + "/stdout.txt", D + "/stderr.txt", 300000);
+}
+
+std::string OldTail(const std::string& D) { return CommandOutput("tail -5 '" + D + "/stdout.txt' '" + D + "/stderr.txt'"); }
+
+// The frame at Seconds as RGB bytes.
+std::string OldFrameAt(const std::string& Out, double Seconds) {
+  return CommandOutput("ffmpeg -nostdin -v error -ss " + std::to_string(Seconds) + " -i '" + Out +
+                       "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+TOldRgb OldPixel(const std::string& Frame, int W, int X, int Y) {
+  const size_t I = size_t((Y * W + X) * 3);
+  if (I + 2 >= Frame.size()) return {-1, -1, -1};
+  return TOldRgb{uint8_t(Frame[I]), uint8_t(Frame[I + 1]), uint8_t(Frame[I + 2])};
+}
+
+void ExpectOldPixel(const std::string& Frame, int W, int X, int Y, TOldRgb Want, const std::string& What) {
+  const TOldRgb G = OldPixel(Frame, W, X, Y);
+  EXPECT_NEAR(G.R, Want.R, 40) << What << " at " << X << "," << Y;
+  EXPECT_NEAR(G.G, Want.G, 40) << What << " at " << X << "," << Y;
+  EXPECT_NEAR(G.B, Want.B, 40) << What << " at " << X << "," << Y;
+}
+
+// The mean volume in dB that ffmpeg's volumedetect reports for one second
+// from 0.5 s of the file's audio.
+double OldMeanVolume(const std::string& File) {
+  const std::string Text = CommandOutput("ffmpeg -nostdin -v info -ss 0.5 -t 1 -i '" + File +
+                                         "' -vn -af volumedetect -f null - 2>&1 | grep mean_volume");
+  const size_t P = Text.find("mean_volume:");
+  return P == std::string::npos ? 999 : std::stod(Text.substr(P + 12));
+}
+
+TEST(OldProjectEncode, Format15MusicKeysGiveTheOutputItsSound) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=4:sample_rate=44100 "
+                         "-ac 2 '" + D + "/song.wav'").c_str()),
+            0);
+  // The music is named as the old system stored it, and found next to the
+  // project.
+  std::ofstream(D + "/show.kivx") << "[main]\nMinorVersion=15\nopt_scr_width=320\nopt_scr_height=180\n"
+                                     "opt_slidescount=1\nopt_synchpos1=2000\nopt_fx_enable=0\nopt_fx_time=0\n"
+                                     "opt_music_count=1\nopt_music1=C:\\Old Shows\\song.wav\n"
+                                     "[Slide1]\nobject Back:Box\n  Size=320,180\n  Color1=0,0,255\n"
+                                     "  object KeyPoint1:KeyPoint\n  end\nend\n";
+  const std::string Out = D + "/out.mp4";
+  ASSERT_EQ(EncodeOld(D, D + "/show.kivx", Out, 320, 180), 0) << OldTail(D);
+  const std::string Streams =
+      CommandOutput("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + Out + "'");
+  EXPECT_NE(Streams.find("audio"), std::string::npos) << Streams;
+  const double Audio = std::stod("0" + CommandOutput("ffprobe -v error -select_streams a:0 -show_entries "
+                                                     "stream=duration -of csv=p=0 '" + Out + "'"));
+  const double Video = std::stod("0" + CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                                     "stream=duration -of csv=p=0 '" + Out + "'"));
+  EXPECT_NEAR(Audio, Video, 0.15);
+  EXPECT_NEAR(Audio, 2.0, 0.2);
+  const double Source = OldMeanVolume(D + "/song.wav");
+  const double Encoded = OldMeanVolume(Out);
+  EXPECT_LT(Source, 0);
+  EXPECT_NEAR(Encoded, Source, 1.5) << "source " << Source << " dB, encoded " << Encoded << " dB";
+}
+
+// An old project: a red main picture 400 x 200 and an old green picture
+// object of 200 x 100 at 10, 20 in a group at 50.5 % and 25 % of the free
+// space (its left top at 313, 145) on a fixed 800 x 600 show; a text and a
+// button on top; a blue second slide. Encoded at 400 x 300, each slide's
+// middle frame shows them where the reader placed them, halved.
+TEST(OldProjectEncode, PreFiveProjectsShowTheirPicturesWhereTheReaderPlacedThem) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_EQ(std::system(("convert -size 400x200 xc:'#ff0000' '" + D + "/red.png' && convert -size 200x100 "
+                         "xc:'#00ff00' '" + D + "/green.png' && convert -size 400x200 xc:'#0000ff' '" + D +
+                         "/blue.png'").c_str()),
+            0);
+  for (const char* Format : {"1", "6", "8", "9"}) {
+    SCOPED_TRACE(Format);
+    std::ofstream(D + "/show.kivx")
+        << "[main]\nMinorVersion=" << Format
+        << "\nopt_scr_width=800\nopt_scr_height=600\nopt_slidescount=2\nopt_usetimer=1\nopt_timerint=1\n"
+           "opt_fx_enable=0\nopt_fx_time=0\nopt_bstyle=3\nopt_bcolor1=0\nopt_bcolor2=0\n"
+           "[Slide1]\nPicture=C:\\Shows\\red.png\n"
+           "GroupsCount=1\nGroup1_Left=50,5\nGroup1_Top=25\nGroup1_Width=200\nGroup1_Height=100\n"
+           "ObjectsCount=3\nObject1_Style=Picture\nobject1_PictureFN=C:\\Shows\\green.png\nobject1_Left=10\n"
+           "object1_Top=20\nobject1_Width=200\nobject1_Height=100\nobject1_Group=0\n"
+           "Object2_Style=Button\nobject2_Left=20\nobject2_Top=500\nobject2_Width=120\nobject2_Height=40\n"
+           "object2_Caption=Next\nobject2_action=2\n"
+           "Object3_Style=Text\nobject3_Left=600\nobject3_Top=20\nobject3_Width=150\nobject3_Height=40\n"
+           "object3_TextCount=1\nobject3_Text1=Old\nobject3_Font_Size=24\n"
+           "[Slide2]\nPicture=C:\\Shows\\blue.png\n";
+    const std::string Out = D + "/out" + Format + ".mp4";
+    ASSERT_EQ(EncodeOld(D, D + "/show.kivx", Out, 400, 300), 0) << OldTail(D);
+    const std::string First = OldFrameAt(Out, 0.5);
+    ASSERT_EQ(First.size(), size_t(400 * 300 * 3));
+    ExpectOldPixel(First, 400, 200, 185, {255, 0, 0}, "the main picture");
+    ExpectOldPixel(First, 400, 110, 110, {255, 0, 0}, "the main picture's left top");
+    ExpectOldPixel(First, 400, 206, 97, {0, 255, 0}, "the old picture object");
+    ExpectOldPixel(First, 400, 165, 80, {0, 255, 0}, "the old picture's left top");
+    ExpectOldPixel(First, 400, 150, 65, {0, 0, 0}, "above the old picture");
+    ExpectOldPixel(First, 400, 50, 150, {0, 0, 0}, "left of the main picture");
+    const std::string Second = OldFrameAt(Out, 1.5);
+    ASSERT_EQ(Second.size(), size_t(400 * 300 * 3));
+    ExpectOldPixel(Second, 400, 200, 150, {0, 0, 255}, "the second slide's picture");
+    ExpectOldPixel(Second, 400, 206, 97, {0, 0, 0}, "no old object on the second slide");
+  }
+}
+
+// One picture of the show's size, stored as each format keeps it, encodes
+// to the same frame from format 1 to 34.
+std::string OneSlideProject(int MV, const std::string& Picture) {
+  std::string T = "[main]\nMinorVersion=" + std::to_string(MV) + "\nopt_scr_width=64\nopt_scr_height=48\n";
+  const std::string Timing = "opt_slidescount=1\nopt_synchpos1=400\n";
+  if (MV < 26) T += Timing + "opt_fx_enable=0\nopt_fx_time=0\nopt_timerint=0\nopt_TimerMs=400\n";
+  else T += "DefDuration=400\n";
+  if (MV >= 22) T += "object TheEffect:AnEffect\n  time=0\nend\n";
+  if (MV >= 26) T += "[Times]\n" + Timing;
+  T += "[Slide1]\n";
+  if (MV < 10) return T + "Picture=" + Picture + "\n";
+  const std::string Type = MV < 21 ? "MainImage" : "Image";
+  std::string Pic = "object Pic:" + Type + "\n  GUID={00000000-0000-0000-0000-000000000001}\n  ImageName=" + Picture + "\n";
+  if (MV >= 21) Pic += "  ImageIndex=1\n";
+  Pic += "  object KeyPoint1:KeyPoint\n  end\nend\n";
+  if (MV >= 22) T += MV < 25 ? "object TheEffect:AnEffect\n  EffectClass=quick\nend\n" : "object TheEffect:AnEffect\n  ref=quick\nend\n";
+  if (MV >= 23) {
+    std::string Indented;
+    for (size_t P = 0; P < Pic.size();) {
+      const size_t E = Pic.find('\n', P);
+      Indented += "  " + Pic.substr(P, E - P + 1);
+      P = E + 1;
+    }
+    return T + "object Container:Root\n" + Indented + "end\n";
+  }
+  return T + Pic;
+}
+
+TEST(OldProjectEncode, EveryFormatFromOneEncodesTheSamePicture) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_EQ(std::system(("convert -size 32x48 xc:'#ff0000' -size 32x48 xc:'#0000ff' +append '" + D +
+                         "/split.png'").c_str()),
+            0);
+  for (int MV = 1; MV <= 34; ++MV) {
+    SCOPED_TRACE(MV);
+    std::ofstream(D + "/show.kivx") << OneSlideProject(MV, D + "/split.png");
+    const std::string Out = D + "/out" + std::to_string(MV) + ".mp4";
+    ASSERT_EQ(EncodeOld(D, D + "/show.kivx", Out, 64, 48), 0) << OldTail(D);
+    const std::string F = OldFrameAt(Out, 0.2);
+    ASSERT_EQ(F.size(), size_t(64 * 48 * 3));
+    ExpectOldPixel(F, 64, 12, 24, {255, 0, 0}, "the left half");
+    ExpectOldPixel(F, 64, 52, 24, {0, 0, 255}, "the right half");
+  }
+}
+
+}  // namespace
