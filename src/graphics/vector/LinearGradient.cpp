@@ -65,12 +65,34 @@ void TLinearGradient::SetPoints(const TFloatPoint& P1, const TFloatPoint& P2) {
   InitBasis(Basis, P1, D, GetPerpendicularLeft(D));
 }
 
+namespace {
+// The table index of a projection: GradientIndex limited to the table.
+// Adding and taking away 1.5 x 2^52 rounds to the nearest integer, ties to
+// even, as nearbyint does in the default rounding mode, without a call.
+inline int32_t GradientEntry(double T) {
+  if (!(T > 0)) return 0;  // also NaN
+  if (T >= double(TLinearGradient::TableSteps)) return TLinearGradient::TableSteps;
+  constexpr double Magic = 6755399441055744.0;
+  return int32_t((T + Magic) - Magic);
+}
+}  // namespace
+
 TFColorA TLinearGradient::GetColor(const TFloatPoint& P) const {
   const double VX = double(P.X) - Basis.Origin.X;
   const double VY = double(P.Y) - Basis.Origin.Y;
-  const double T = (VX * Basis.YAxis.Y - VY * Basis.YAxis.X) * Basis.InvDet;
-  int64_t I = GradientIndex(T);
-  if (I < 0) I = 0;
-  if (I > TableSteps) I = TableSteps;
-  return Colors[I];
+  return Colors[GradientEntry((VX * Basis.YAxis.Y - VY * Basis.YAxis.X) * Basis.InvDet)];
+}
+
+void TLinearGradient::GetRowColors(int32_t Y, int32_t X1, int32_t X2, TFColorA* Out) const {
+  const double RowPart = (double(float(Y)) - Basis.Origin.Y) * Basis.YAxis.X;
+  if (Basis.YAxis.Y == 0) {
+    // A gradient along Y: one colour for the whole row.
+    const TFColorA C = Colors[GradientEntry((0.0 - RowPart) * Basis.InvDet)];
+    for (int32_t X = X1; X <= X2; ++X) *Out++ = C;
+    return;
+  }
+  for (int32_t X = X1; X <= X2; ++X) {
+    const double VX = double(float(X)) - Basis.Origin.X;
+    *Out++ = Colors[GradientEntry((VX * Basis.YAxis.Y - RowPart) * Basis.InvDet)];
+  }
 }

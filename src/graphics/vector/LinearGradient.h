@@ -50,4 +50,7 @@ public:
   void SetPoints(const TFloatPoint& P1, const TFloatPoint& P2);
   // The table entry of the point's projection (entry 0 when P1 = P2).
   TFColorA GetColor(const TFloatPoint& P) const;
+  // GetColor of the points (X, Y) for X from X1 to X2 into Out (X2 - X1 + 1
+  // entries): the same entries, with the row's part computed once.
+  void GetRowColors(int32_t Y, int32_t X1, int32_t X2, TFColorA* Out) const;
 };

@@ -281,10 +281,14 @@ void TRasterHelper::DoScanLine(TOutline*, int32_t Y, int32_t X1, int32_t X2, con
   if (X2 >= Bitmap->Width) X2 = Bitmap->Width - 1;
   TFColorA* Row = Bitmap->Row32(Y);
   if (Gradient) {
+    // The row's colours in one pass, then blended where covered.
+    if (X2 < X1) return;
+    if (GradientRow.size() < size_t(X2 - X1 + 1)) GradientRow.resize(size_t(X2 - X1 + 1));
+    Gradient->GetRowColors(Y, X1, X2, GradientRow.data());
     for (int32_t X = X1; X <= X2; ++X) {
       const uint32_t C = Coverage[X];
       if (C == 0) continue;
-      TFColorA Src = Gradient->GetColor({float(X), float(Y)});
+      TFColorA Src = GradientRow[size_t(X - X1)];
       if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);
       DrawFColorAToFColorA(Row[X], Src);
     }

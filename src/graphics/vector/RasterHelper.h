@@ -95,5 +95,6 @@ private:
   TTransformFunc FTransform;
   std::vector<TFloatPoint> FContour;
   int32_t FContourCount = 0;
+  std::vector<TFColorA> GradientRow;  // one row's gradient colours
   bool FOwnsBitmap = false;
 };
