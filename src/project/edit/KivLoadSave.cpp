@@ -95,21 +95,6 @@ void KivCollectFonts(TIniList* List, TStringList* Fonts) {
   }
 }
 
-// The editor's working data of a section before it is stored: "undoid" at
-// its top level, every item named "$..." at any depth. Only lists are
-// descended into (a section's text lines are plain items without a name).
-void KivDropWorkingData(TIniList* List, bool Top) {
-  for (int32_t I = List->GetCount() - 1; I >= 0; --I) {
-    TIniItem* Item = List->GetItem(I);
-    const TByteString& ID = Item->ID;
-    if ((!ID.IsEmpty() && ID.View()[0] == '$') || (Top && Item->IsIdent() && CompareString(Item->GetName(), u"undoid", true) == 0)) {
-      List->Delete(I)->Free();
-      continue;
-    }
-    if (Item->IsA(ic_List)) KivDropWorkingData(static_cast<TIniList*>(Item), false);
-  }
-}
-
 // A file name the repair may touch: not empty and not a path variable.
 bool KivRepairableName(const String& Name) { return !Name.empty() && Name[0] != u'%'; }
 
@@ -277,7 +262,7 @@ bool SaveProjectToIni(TIniFile* Ini, const String& FileName, const String& Mode,
     Save_ProjectTimes(Times, Project);
     Times->GetIdent(u"opt_slidescount")->SetInt(Project->Slides->GetCount());
     for (int32_t I = 0; I < TObjectList::GetCount(Ini->Sections); ++I)
-      KivDropWorkingData(Ini->Sections->GetItem(I), true);
+      RemoveMetaInfoFromSection(Ini->Sections->GetItem(I));
   } catch (const Exception&) {
     return false;
   }

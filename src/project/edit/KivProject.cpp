@@ -69,12 +69,15 @@ void KivProjectRemoveMeta(TIniList* List, bool Top) {
   if (!List) return;
   for (int32_t I = List->GetCount() - 1; I >= 0; --I) {
     TIniItem* Item = List->GetItem(I);
+    // Working data of the editor: "$..." at any depth, "undoid" at the top.
+    // Only lists are descended into (text lines are unnamed plain items).
     const String Name = Item->GetName();
-    if ((!Name.empty() && Name[0] == u'$') || (Top && Item->IsIdent() && Name == u"undoid")) {
+    if ((!Name.empty() && Name[0] == u'$') ||
+        (Top && Item->IsIdent() && CompareString(Name, u"undoid", true) == 0)) {
       TRefObject::Free(List->Delete(I));
       continue;
     }
-    if (!Item->IsIdent()) KivProjectRemoveMeta(static_cast<TIniList*>(Item), false);
+    if (Item->IsA(ic_List)) KivProjectRemoveMeta(static_cast<TIniList*>(Item), false);
   }
 }
 

@@ -202,9 +202,10 @@ TEST_F(KivProjectTest, SectionsNavigationListsAndEnums) {
 
 TEST_F(KivProjectTest, MetaInfoIsRemovedRecursively) {
   TRef<TIniFile> Ini = IniFromText(
-      "[S]\nundoid=5\n$x=1\nkeep=2\nobject A:Root\nundoid=7\n$y=1\nobject $B:Image\nend\nend\n");
+      "[S]\nUndoID=5\n$x=1\nkeep=2\n; a comment line\nobject A:Root\nundoid=7\n$y=1\nobject $B:Image\nend\nend\n\n");
   RemoveMetaInfoFromSection(Ini->FindSection(u"S"));
-  EXPECT_EQ(IniBytes(Ini.Get()), "\xEF\xBB\xBF[S]\r\nkeep=2\r\nobject A:Root\r\n  undoid=7\r\nend\r\n");
+  EXPECT_EQ(IniBytes(Ini.Get()),
+            "\xEF\xBB\xBF[S]\r\nkeep=2\r\n; a comment line\r\nobject A:Root\r\n  undoid=7\r\nend\r\n\r\n");
 }
 
 TEST_F(KivProjectTest, UndoReplacementAndChangeCallback) {
