@@ -1,5 +1,7 @@
 #include "project/edit/KivLoadSave.h"
 
+#include "project/model/ClipMasters.h"
+
 #include <algorithm>
 
 #include "app/core/KivProgram.h"
@@ -19,6 +21,7 @@
 #include "project/edit/NewProject.h"
 #include "project/edit/Slide.h"
 #include "project/edit/Slides.h"
+#include "project/model/ClipMasters.h"
 #include "project/model/MediaQueries.h"
 #include "project/model/ObjectFilesScanner.h"
 #include "slideshow/effects/EffectManager.h"
@@ -307,5 +310,13 @@ bool GetKivProjectFromIni(TIniFile* Ini, TKivProject* Project) {
   Load_ProjectTimes(Tree->FindSection(u"Times"), Project, true);
   FixProjectPaths(Tree);
   InitGlobalKivParams(Project);
+  // Clip records no slide object plays any more go (a project without
+  // [Tracks] is not given one). Masters are put right first: a clip whose
+  // master went while other objects still play it keeps its record.
+  const TGetProjSectionCallback Sections = [Project, Tree](const String& Name) -> TIniList* {
+    return CompareString(Name, u"Tracks", true) == 0 ? Tree->FindSection(Name) : Project->GetProjSection(Name);
+  };
+  CorrectMasterVideoIniData(Sections);
+  DeleteUnusedClips(Sections);
   return true;
 }

@@ -332,6 +332,31 @@ TEST_F(KivProjectSaveTest, SavedProjectLoadsBack) {
             std::string::npos);
 }
 
+TEST_F(KivProjectSaveTest, LoadingPutsClipMastersRightAndDropsUnusedClips) {
+  // Clip A's master went, but slide 2 still plays A; nothing plays B.
+  TRef<TIniFile> Ini = IniFromText(
+      "[Main]\nglobalversion=1\n"
+      "[Tracks]\nobject A:VideoClip\n  ClipGUID={A}\n  MasterID=gone\nend\n"
+      "object B:VideoClip\n  ClipGUID={B}\n  MasterID=gone\nend\n"
+      "[Slide1]\nobject Container:Root\nend\n"
+      "[Slide2]\nobject Container:Root\n  object V:Video\n    GUID=v2\n    ClipGUID={A}\n  end\nend\n"
+      "[Times]\nopt_synchpos1=1000\nopt_synchpos2=2000\nopt_slidescount=2\n");
+  ASSERT_TRUE(GetKivProjectFromIni(Ini.Get(), P.Get()));
+  TIniSection* Tracks = P->Ini()->FindSection(u"Tracks");
+  ASSERT_NE(Tracks, nullptr);
+  TIniObject* A = Tracks->FindObject(u"A");
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(U8(A->GetString(u"MasterID", u"")), "v2");
+  EXPECT_EQ(U8(A->GetString(u"StartSlideIdx", u"")), "1");
+  EXPECT_EQ(Tracks->FindObject(u"B"), nullptr);
+
+  // A project without clips is not given a [Tracks] section.
+  TRef<TIniFile> Plain = IniFromText("[Main]\nglobalversion=1\n[Slide1]\n[Times]\nopt_synchpos1=10\nopt_slidescount=1\n");
+  TRef<TKivProject> Q = MakeRef<TKivProject>();
+  ASSERT_TRUE(GetKivProjectFromIni(Plain.Get(), Q.Get()));
+  EXPECT_EQ(Q->Ini()->FindSection(u"Tracks"), nullptr);
+}
+
 std::string KivLoadSaveErrors;
 void KivLoadSaveErrorHook(const String& Caption, const String&) { KivLoadSaveErrors += U8(Caption) + ";"; }
 
