@@ -23,6 +23,7 @@
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/TileLayout.h"
 #include "graphics/fonts/FontServices.h"
+#include "graphics/formats/Exif.h"
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
@@ -54,6 +55,7 @@
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/core/StylesStore.h"
+#include "toolkit/lists/FileItemData.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/tabs/ToolkitTabs.h"
 #include "toolkit/editors/ToolkitEditors.h"
@@ -63,6 +65,7 @@
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/colors/ColorCache.h"
 #include "toolkit/objects/DSPresetList.h"
+#include "slideshow/imagery/ButtonProducer.h"
 #include "slideshow/imagery/VectorTextProducer.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
@@ -133,10 +136,13 @@ int main(int argc, char** argv) {
   InstallThumbnailPictures();
   InstallFontServices();
   InstallGeneratedImagery();
+  // Bitmap presets' source pictures, shared by every show of the run.
+  StartBtnBitmapCache();
   InstallGLBackend();
   InstallHardwareFormDrawer();
   InstallToolkitControls();
   InstallToolkitLists();
+  FILELISTEXIFREADER = &ReadExifDateTimeOriginal;
   InstallToolkitTabs();
   InstallToolkitEditors();
   InstallEffectIcons();
@@ -197,6 +203,7 @@ int main(int argc, char** argv) {
   StartupSettings.SetDefIconsPath = SetDefIconsPath;
   StartupSettings.SetDrawPerforation = SetVideoPreviewPerforation;
   const int Result = RunProgram(TProgramOptions());
+  StopBtnBitmapCache();
   SetColorCache(nullptr);
   StopFFmpeg();
   ReleaseWaveCache(true);
