@@ -24,7 +24,7 @@ void WriteBE16(TStream* S, uint16_t V) {
   S->WriteBuffer(B, 2);
 }
 
-void WriteBE32(TStream* S, uint32_t V) {
+void SegmentWriteBE32(TStream* S, uint32_t V) {
   const uint8_t B[4] = {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)};
   S->WriteBuffer(B, 4);
 }
@@ -125,7 +125,7 @@ void TAdobeBlock::SaveToStream(TStream* Stream) {
   WriteAllTo(Stream, FName.data(), NameLen);
   if (NameLen % 2 == 0) Stream->WriteByte(0);
   const int32_t Size = int32_t(FData->GetSize());
-  WriteBE32(Stream, uint32_t(Size));
+  SegmentWriteBE32(Stream, uint32_t(Size));
   WriteAllTo(Stream, FData->GetMemory(), Size);
   if (Size % 2) Stream->WriteByte(0);
 }
