@@ -1,10 +1,9 @@
 #include "project/edit/EffectEditProject.h"
 
-#include <cmath>
-
 #include "base/CaseFolding.h"
 #include "graphics/geometry/FloatTypes.h"
 #include "ini/IniFile.h"
+#include "project/edit/KeyPointRetiming.h"
 #include "project/edit/KivProject.h"
 #include "project/edit/KivUndo.h"
 #include "project/edit/NewProject.h"
@@ -17,15 +16,6 @@
 
 namespace {
 
-// The nearest integer, halves to the even neighbour, held to 32 bits.
-int32_t EffectEditRound(double V) {
-  if (std::isnan(V)) return 0;
-  const double R = std::nearbyint(V);
-  if (R >= double(INT32_MAX)) return INT32_MAX;
-  if (R <= double(INT32_MIN)) return INT32_MIN;
-  return int32_t(R);
-}
-
 int32_t EffectEditReadTime(TIniList* List) { return TIniItem::ToInt(List->FindIdent(u"Time"), 0); }
 
 }  // namespace
@@ -36,10 +26,10 @@ void ScaleCustomEffectTimes(TIniList* List, int32_t Offset, double Factor) {
     if (IsIniObjectType(O, u"KeyPoint")) {
       const String Origin = TIniList::GetString(O, u"Origin", u"");
       if (Origin == u"SlideBegin") {
-        O->GetIdent(u"Time")->SetInt(EffectEditRound(double(EffectEditReadTime(O)) * Factor));
+        O->GetIdent(u"Time")->SetInt(RoundTimeEven(double(EffectEditReadTime(O)) * Factor));
       } else if (Origin == u"PrevEffectEnd") {
         O->SetString(u"Origin", u"SlideBegin");
-        O->GetIdent(u"Time")->SetInt(EffectEditRound((double(EffectEditReadTime(O)) + Offset) * Factor));
+        O->GetIdent(u"Time")->SetInt(RoundTimeEven((double(EffectEditReadTime(O)) + Offset) * Factor));
       }
       continue;
     }

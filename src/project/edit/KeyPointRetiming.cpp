@@ -8,15 +8,15 @@
 #include "project/format/IniQueries.h"
 #include "project/format/ValueCodecs.h"
 
-namespace {
-
-int32_t KeyPointRound(double V) {
-  if (std::isnan(V)) return 0;
-  const double R = std::nearbyint(V);
+int32_t RoundTimeEven(double Ms) {
+  if (std::isnan(Ms)) return 0;
+  const double R = std::nearbyint(Ms);
   if (R >= double(INT32_MAX)) return INT32_MAX;
   if (R <= double(INT32_MIN)) return INT32_MIN;
   return int32_t(R);
 }
+
+namespace {
 
 // Where the anchor of Origin lies on Times.
 double KeyPointAnchor(const String& Origin, const TBaseSlideTimes& Times) {
@@ -37,7 +37,7 @@ void RecCorrectKPOnChangeMode(TIniList* List, const TBaseSlideTimes& OldTimes, c
     if (!IsIniObjectType(O, u"KeyPoint")) {
       for (const char16_t* Key : {u"DeltaTime1", u"DeltaTime2"}) {
         TIniItem* Item = O->GetIdent(Key);
-        Item->SetInt(KeyPointRound(Factor * Item->ToFloat(0.0)));
+        Item->SetInt(RoundTimeEven(Factor * Item->ToFloat(0.0)));
       }
       RecCorrectKPOnChangeMode(O, OldTimes, NewTimes, Factor);
       continue;
@@ -58,7 +58,7 @@ void RecCorrectKPOnChangeMode(TIniList* List, const TBaseSlideTimes& OldTimes, c
       O->SetString(u"Origin", Origin);
     } else {
       O->SetString(u"Origin", u"SlideBegin");
-      Time->SetInt(KeyPointRound(V));
+      Time->SetInt(RoundTimeEven(V));
     }
   }
 }

@@ -7,10 +7,16 @@
 // transition), "NextEffectBegin" (the start of the outgoing one) or
 // "SlideEnd" (the end of the outgoing one). Origins compare ignoring case.
 
+#include <cstdint>
+
 #include "project/edit/Forward.h"
 
 class TIniList;
 struct TBaseSlideTimes;
+
+// A scaled time in whole milliseconds: the nearest integer, a half to the
+// even neighbour, held to the 32-bit range (NaN gives 0).
+int32_t RoundTimeEven(double Ms);
 
 // For each child object of List, recursively: an object's "DeltaTime1" and
 // "DeltaTime2" are scaled by Factor; a key point is placed at Factor times
