@@ -48,8 +48,9 @@ private:
 
 }  // namespace
 
-TKivUndo::TKivUndo(TKivProject* AProject) : Project(AProject) {
-  FIniUndo = AllocIniUndo(false);
+TKivUndo::TKivUndo(TKivProject* AProject) : TKivUndo(AProject, AllocIniUndo(false)) {}
+
+TKivUndo::TKivUndo(TKivProject* AProject, TIniUndo* AIniUndo) : Project(AProject), FIniUndo(AIniUndo) {
   FIniUndo->Ini = Project->Ini();
   FSnapshots = new TKivUndoSnapshots(FIniUndo);
   FAddedSections = new TStringList();
@@ -186,8 +187,10 @@ void TKivUndo::CreateIniUndo() {
   TIniSectionList List;
   BuildChangeList(List);
   if (TIniSection* Times = Project->Ini()->FindSection(u"Times")) List.Add(Times);
-  ResetAddUndoFlags();
+  // The flags go once the point exists: a store that failed (a full disk)
+  // keeps them for the next point, which then records those sections anew.
   FIniUndo->CreateUndoPoint(List);
+  ResetAddUndoFlags();
   UpdateSlideLinks();
 }
 

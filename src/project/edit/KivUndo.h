@@ -13,7 +13,9 @@
 // [Times] are recorded as changed. Loading a point restores the tree and
 // binds the project's slides to the restored sections again.
 //
-// Main thread only. Errors of the tree and of the store reach the caller.
+// Main thread only. Errors of the tree and of the store reach the caller; a
+// point that could not be written leaves the reported changes in place for
+// the next one.
 
 #include <cstdint>
 #include <functional>
@@ -33,8 +35,10 @@ public:
   using TOnUpdateForms = std::function<void(TKivUndo* Sender, int32_t Position)>;
 
   // A snapshot undo over Project's tree (Project is not owned and must
-  // outlive the undo).
+  // outlive the undo), its store a temporary file.
   explicit TKivUndo(TKivProject* AProject);
+  // The same over the snapshot undo given (taken over).
+  TKivUndo(TKivProject* AProject, TIniUndo* AIniUndo);
 
   TKivProject* const Project;
   // After a point was loaded, with the new current index.

@@ -9,6 +9,7 @@
 #include "ProjectTestUtil.h"
 #include "TempFolder.h"
 #include "app/core/KivProgram.h"
+#include "files/MemoryStream.h"
 #include "files/Stream.h"
 #include "files/TempFolders.h"
 #include "ini/IniFile.h"
@@ -28,6 +29,17 @@ class KivUndoRecordingUndo : public TDumbUndo {
 public:
   std::vector<std::string> Sections;
   void AddSection(const String& Name) override { Sections.push_back(U8(Name)); }
+};
+
+// A memory store that fails writes reaching past FailAbove (a full disk).
+class KivUndoFullStore : public TMemoryStream {
+public:
+  int64_t FailAbove = -1;
+  using TStream::Write;
+  int32_t Write(std::span<const uint8_t> Buffer, int32_t Offset, int32_t Count) override {
+    if (FailAbove >= 0 && GetPosition() + Count > FailAbove) throw EStreamWriteError(u"disk full");
+    return TMemoryStream::Write(Buffer, Offset, Count);
+  }
 };
 
 class KivUndoTest : public testing::Test {
@@ -277,6 +289,35 @@ TEST_F(KivUndoTest, ASlideKeepingItsEndFollowsTheNextTransition) {
   ASSERT_TRUE(L->GetItem(1)->SetSmartEffectDuration(500));
   U->CreateUndoPoint();
   EXPECT_EQ(L->GetItem(0)->Time, 4500);
+}
+
+TEST_F(KivUndoTest, AFailedWriteKeepsTheReportedChanges) {
+  MakeSlides({1000, 2000});
+  auto* Store = new KivUndoFullStore();
+  auto* U = new TKivUndo(P.Get(), new TIniUndo(Store, true));
+  TRefObject::Free(P->ReplaceUndo(U));
+  U->AddAllSlides();
+  U->CreateUndoPoint();
+  P->Slides->GetItem(0)->SetSlideName(u"A");
+  U->AddSlide(0);
+  U->CreateUndoPoint();
+  P->Slides->GetItem(1)->SetSlideName(u"B");
+  U->AddSlide(1);
+  Store->FailAbove = Store->GetSize() + 10;
+  EXPECT_THROW(U->CreateUndoPoint(), EStreamWriteError);
+  EXPECT_EQ(U->GetSnapshootsCount(), 2);
+  EXPECT_TRUE(U->CanUndo());
+  EXPECT_FALSE(U->CanRedo());
+  EXPECT_TRUE(P->Slides->GetItem(1)->UndoChanged);
+
+  // With room again the edit is recorded and comes back on redo.
+  Store->FailAbove = -1;
+  U->CreateUndoPoint();
+  EXPECT_EQ(U->GetSnapshootsCount(), 3);
+  U->Undo();
+  EXPECT_EQ(Names(), "Ab");
+  U->Redo();
+  EXPECT_EQ(Names(), "AB");
 }
 
 TEST_F(KivUndoTest, TheStoreFileGoesWithTheUndo) {
