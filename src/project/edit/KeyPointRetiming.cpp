@@ -42,8 +42,8 @@ void RecCorrectKPOnChangeMode(TIniList* List, const TBaseSlideTimes& OldTimes, c
       RecCorrectKPOnChangeMode(O, OldTimes, NewTimes, Factor);
       continue;
     }
-    const double T =
-        TIniItem::ToFloat(O->FindIdent(u"Time"), 0.0) + KeyPointAnchor(TIniList::GetString(O, u"Origin", u""), OldTimes);
+    const String Anchor = TIniList::GetString(O, u"Origin", u"");
+    const double T = TIniItem::ToFloat(O->FindIdent(u"Time"), 0.0) + KeyPointAnchor(Anchor, OldTimes);
     TIniItem* Time = O->GetIdent(u"Time");
     Time->SetInt(0);
     const double V = Factor * T;

@@ -9,6 +9,7 @@
 #include "ProjectTestUtil.h"
 #include "TempFolder.h"
 #include "app/core/KivProgram.h"
+#include "base/StringList.h"
 #include "files/MemoryStream.h"
 #include "files/Stream.h"
 #include "files/TempFolders.h"
@@ -318,6 +319,44 @@ TEST_F(KivUndoTest, AFailedWriteKeepsTheReportedChanges) {
   EXPECT_EQ(Names(), "Ab");
   U->Redo();
   EXPECT_EQ(Names(), "AB");
+}
+
+TEST_F(KivUndoTest, SectionReferencesOfTheCustomTransitionsInUse) {
+  TRef<TIniFile> Ini = IniFromText(
+      "[Main]\n"
+      "object TheEffect:AnEffect\n"
+      "  time=1000\n"
+      "  object Swirl:custom\n    caption=Swirl\n    slide_1={SW}\n    key=checked\n    checked=1\n  end\n"
+      "  object Idle:custom\n    caption=Idle\n    slide_1={IDLE}\n    key=checked\n    checked=0\n  end\n"
+      "  object Fade:dissolve\n    caption=Fade\n    key=checked\n    checked=1\n  end\n"
+      "end\n"
+      "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+      "[Slide1]\nobject TheEffect:AnEffect\n  ref=Idle\nend\n"
+      "[Slide2]\nobject TheEffect:AnEffect\n  ref=Swirl\nend\n");
+  TRef<TStringList> Refs = TRef<TStringList>::Adopt(GetCustomEffectRefs(Ini.Get()));
+  std::vector<std::string> Got;
+  for (int32_t I = 0; I < Refs->GetCount(); ++I) Got.push_back(U8(Refs->GetString(I)));
+  // The checked store entry, then each slide's custom transition (repeats kept).
+  EXPECT_EQ(Got, (std::vector<std::string>{"{SW}", "{IDLE}", "{SW}"}));
+}
+
+TEST_F(KivUndoTest, AStoredSlideSectionBroughtIntoTheList) {
+  MakeSlides({1000});
+  TKivUndo* U = Install();
+  TRef<TIniFile> Other = IniFromText("[Main]\nx=1\n[Slide2]\nundoid=77\nSlideID=z\n");
+  EXPECT_EQ(U->IniFileToMain(Other.Get()), Other->FindSection(u"Main"));
+  U->IniFileToSlide(Other.Get(), 2);
+  ASSERT_EQ(P->Slides->GetCount(), 2);
+  EXPECT_EQ(Names(), "az");
+  // The same undo identity: the slide stays as it is.
+  P->Slides->GetItem(1)->SetString(u"::UndoID:0", u"77");
+  P->Slides->GetItem(1)->SetSlideName(u"y");
+  U->IniFileToSlide(Other.Get(), 2);
+  EXPECT_EQ(Names(), "ay");
+  // Marked changed: made anew from the section.
+  U->AddSlide(1);
+  U->IniFileToSlide(Other.Get(), 2);
+  EXPECT_EQ(Names(), "az");
 }
 
 TEST_F(KivUndoTest, TheStoreFileGoesWithTheUndo) {
