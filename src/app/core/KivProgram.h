@@ -108,6 +108,8 @@ public:
   // Read by the project model; nothing in this program fills them.
   bool InsertSwitch = false;
   uint8_t UndoSwitch = 0;
+  // Undo points leave the durations of slides that keep their end alone.
+  bool KFSDAdjustOff = false;
   bool NewPauseMode = false;
   String VideoStylesFolder;
   String CurrentProjectFile;

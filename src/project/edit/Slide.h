@@ -42,7 +42,8 @@ public:
   int32_t Index = 0;
   bool Selected = false;
   int32_t CommentDuration = 0;  // of the sound comment last read through "virt"/"audiofn"
-  // Recorded when a slide without a duration first gets one.
+  // Recorded when a slide without a duration first gets one; the undo
+  // points of a slide that keeps its end ("KFSD") remember them again.
   int32_t FirstTime = 0;
   int32_t FirstFullTime = 0;
   int32_t FirstEffectTime = 0;
@@ -56,6 +57,8 @@ public:
   TIniList* GetStore() const { return IniItem; }
   // Installs a section the slide does not own (an owned one is freed).
   void SetStore(TIniList* Store);
+  // A store of the slide's own, not part of the project's tree.
+  bool OwnsStore() const { return FOwnsStore; }
 
   bool GetKFSD();
   void SetKFSD(bool V);
