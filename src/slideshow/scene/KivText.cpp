@@ -5,9 +5,14 @@
 #include <typeinfo>
 #include <utility>
 
+#include "base/Exception.h"
+#include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "base/SysString.h"
+#include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
+#include "graphics/formats/Exif.h"
+#include "graphics/formats/IPTCData.h"
 #include "graphics/images/BitmapStore.h"
 #include "ini/IniFile.h"
 #include "ini/IniText.h"
@@ -303,9 +308,50 @@ void TKivText::MacroCallback(const String& Macro, int32_t Index, String& Value) 
     Value = IntToStr(Size.cx);
   } else if (Macro == u".Height%>") {
     Value = IntToStr(Size.cy);
+  } else if (typeid(*Main) == typeid(TKivImage)) {
+    Value = PictureMetadata(Name, Macro);
   }
-  // The picture's EXIF and IPTC facts answer empty: this program has no
-  // reader for them yet.
+}
+
+String TKivText::PictureMetadata(const String& FileName, const String& Macro) {
+  TKivSlideHost* Host = GetHost();
+  TFileAccessor* Accessor = Host ? Host->GetAccessor() : nullptr;
+  if (!Accessor) return String();
+  TExif Exif;
+  TRef<TIPTCData> Iptc = MakeRef<TIPTCData>();
+  try {
+    TRef<TStream> S = TRef<TStream>::Adopt(Accessor->GetStream(FileName));
+    if (!S) return String();
+    Exif.ReadFromStream(S.Get());
+    S->SetPosition(0);
+    Iptc->LoadFromJpeg(S.Get());
+  } catch (const Exception&) {
+    return String();
+  }
+  String DateTime = Exif.DateTimeOriginal;
+  if (DateTime.empty()) DateTime = Exif.DateTimeDigitized;
+  if (DateTime.empty()) DateTime = Exif.DateTime;
+  static const struct {
+    const char16_t* Suffix;
+    int32_t DataSet;
+    bool Joined;
+  } IptcFields[] = {
+      {u".IPTC.DocumentTitle%>", 5, false},    {u".IPTC.SpecialInstructions%>", 40, false},
+      {u".IPTC.AuthorByline%>", 80, true},     {u".IPTC.AuthorTitle%>", 85, true},
+      {u".IPTC.City%>", 90, false},            {u".IPTC.Sublocation%>", 92, false},
+      {u".IPTC.ProvinceState%>", 95, false},   {u".IPTC.Country%>", 101, false},
+      {u".IPTC.OTR%>", 103, false},            {u".IPTC.Headline%>", 105, false},
+      {u".IPTC.Credits%>", 110, false},        {u".IPTC.Source%>", 115, false},
+      {u".IPTC.Copyright%>", 116, false},      {u".IPTC.CaptionDescription%>", 120, false},
+      {u".IPTC.CaptionWriter%>", 122, true},
+  };
+  if (Macro == u".Exif.Comment%>") return Trim(Exif.UserComment);
+  if (Macro == u".Exif.Description%>") return Trim(Exif.ImageDescription);
+  for (const auto& F : IptcFields)
+    if (Macro == F.Suffix)
+      return F.Joined ? GetIPTCMultiString(Iptc->GetApplicationStrings(TIPTCTagID(F.DataSet)))
+                      : Trim(Iptc->GetApplicationString(TIPTCTagID(F.DataSet)));
+  return DateTime;
 }
 
 // ---- Building -----------------------------------------------------------------------------

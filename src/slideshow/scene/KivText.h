@@ -79,6 +79,10 @@ public:
   void CreateModifiedLines();
   void MacroConvert(String& Line);
   void MacroCallback(const String& Macro, int32_t Index, String& Value);
+  // The EXIF date-time, comment or description, or an IPTC field, of the
+  // picture file FileName (a macro suffix names it); empty when the file
+  // cannot be read.
+  String PictureMetadata(const String& FileName, const String& Macro);
   // The natural size (ink box at scale 1) of the displayed lines.
   TFloatSize GetDefaultSize();
   TFloatPoint CalcOriginShift();

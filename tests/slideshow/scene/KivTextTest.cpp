@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "SceneFiles.h"
 #include "SceneTestUtil.h"
 #include "SlideRender.h"
+#include "TempFolder.h"
 #include "base/StringList.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/vectortext/GlyphCache.h"
@@ -126,6 +130,36 @@ TEST(KivText, SlideAndPictureMacros) {
   // No index or one that is not a number: the first main picture. The
   // picture's metadata answers empty.
   EXPECT_EQ(D->GetString(1), u"second|64|64|");
+}
+
+TEST(KivText, PictureMetadataMacrosReadTheMainPicturesJpeg) {
+  TTempFolder Tmp;
+  const std::string Jpg = Tmp.SysPath() + "/meta.jpg";
+  ASSERT_EQ(std::system(("convert -size 24x16 gradient:red-blue ppm:- 2>/dev/null | cjpeg -outfile '" + Jpg +
+                         "' && exiv2 -M'set Exif.Photo.DateTimeOriginal 2021:05:06 07:08:09'"
+                         " -M'set Exif.Image.ImageDescription  A lake '"
+                         " -M'set Iptc.Application2.City Geneva' -M'set Iptc.Application2.Byline Ann'"
+                         " -M'add Iptc.Application2.Byline Bob' '" + Jpg + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  std::ifstream F(Jpg, std::ios::binary);
+  const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(F)), {});
+  TTextScene S;
+  S.Files.Source->Files[u"meta.jpg"] = Bytes;
+  S.Files.Source->Files[u"box.jpg"] = Bytes;
+  S.Load(Obj("P", "Image", "ImageName=meta.jpg\nImageIndex=1\n", "ScaleX=10\nScaleY=10\n") +
+         Obj("B", "Box", "ImageIndex=2\n", "ScaleX=10\nScaleY=10\n") +
+         TextObj("Text=\"<%MainImg.Exif.Date%> <%MainImg.IPTC.City%>\\n<%MainImg.Exif.Time%>|"
+                 "<%MainImg.Exif.Description%>|<%MainImg.IPTC.AuthorByline%>|<%MainImg.IPTC.Country%>|"
+                 "<%MainImg2.IPTC.City%>\"\n"));
+  TKivText* T = S.Text();
+  ASSERT_TRUE(T);
+  T->CreateModifiedLines();
+  TStringList* D = T->GetDisplayedLines();
+  ASSERT_EQ(D->GetCount(), 2);
+  EXPECT_EQ(D->GetString(0), u"2021:05:06 Geneva");
+  // A box is no picture: nothing for index 2.
+  EXPECT_EQ(D->GetString(1), u"07:08:09|A lake|Ann||");
 }
 
 TEST(KivText, ColourChangesRebuildOnlyWhileTheStateColoursAreEqual) {
