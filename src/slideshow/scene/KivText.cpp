@@ -14,6 +14,7 @@
 #include "graphics/formats/Exif.h"
 #include "graphics/formats/IPTCData.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/vector/RectList.h"
 #include "ini/IniFile.h"
 #include "ini/IniText.h"
 #include "project/format/ValueCodecs.h"
@@ -561,6 +562,19 @@ void TKivText::UpdateCoord(bool Recursive) {
 void TKivText::InternalSetTime(double T, bool AFlag, bool Recursive) {
   FTime = T;
   TKivImage::InternalSetTime(T, AFlag, Recursive);
+}
+
+// ---- Hit testing ----
+
+bool TKivText::SelfHitTest(const TFloatPoint& ScreenPoint, float& LocalX, float& LocalY) {
+  if (!TKivImage::SelfHitTest(ScreenPoint, LocalX, LocalY)) return false;
+  TImage* Image = GetImage();
+  if (FRasterize || !Image || !Image->Store) return true;
+  // Between the lines of a text only the lines' boxes count.
+  auto* Rects = Image->Store->FindTag<TRectListWrapper>();
+  if (!Rects) return true;
+  return PtInRectList(Rects->List, int32_t(std::nearbyint(LocalX - CornerOffset.X)),
+                      int32_t(std::nearbyint(LocalY - CornerOffset.Y)));
 }
 
 // ---- Drawing ------------------------------------------------------------------------------

@@ -109,6 +109,7 @@ public:
   void InternalSetTime(double T, bool AFlag, bool Recursive) override;
   void InternalDraw(T3DDrawer* Drawer) override;
   float GetObjectOpacity() override;
+  bool SelfHitTest(const TFloatPoint& ScreenPoint, float& LocalX, float& LocalY) override;
   TSysBitmap* GetEmbeddedProfile() override { return nullptr; }
   TBitmapExtParams GetImageParams(T3DDrawer* Drawer) override;
 

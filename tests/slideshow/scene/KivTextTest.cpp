@@ -238,6 +238,22 @@ TEST(KivText, NewWordingRescalesTheKeyFramesOnce) {
   EXPECT_NEAR(Y, 20 * H2 / H1, 0.01);
 }
 
+TEST(KivText, HitsOnlyTheLinesBoxes) {
+  TTextScene S;
+  S.Load(TextObj("Text=\"Wide first line\\ni\"\n", "ScaleX=40\nScaleY=40\n"));
+  S.At(0);
+  TKivText* T = S.Text();
+  ASSERT_TRUE(T && T->GetImage());
+  ASSERT_TRUE(T->GetImage()->GetOriginalBitmap());  // rendering records the lines' boxes
+  const float L = T->Basis.Origin.X + T->CornerOffset.X, Top = T->Basis.Origin.Y + T->CornerOffset.Y;
+  const float W = T->Size.cx, H = T->Size.cy;
+  TFloatPoint Local;
+  EXPECT_EQ(S.Slide->HitTest(L + W / 2, Top + H / 4, Local, true), T) << "the first line";
+  EXPECT_EQ(S.Slide->HitTest(L + W / 2, Top + H * 3 / 4, Local, true), T) << "the short second line";
+  EXPECT_EQ(S.Slide->HitTest(L + 4, Top + H * 3 / 4, Local, true), nullptr) << "beside the second line";
+  EXPECT_EQ(S.Slide->HitTest(L - 4, Top + H / 4, Local, true), nullptr) << "outside the box";
+}
+
 TEST(KivText, RasterizedLineHeightFollowsTheLineSpacing) {
   TTextScene S;
   S.Files.Source->Pictures[u"/pics/text.png"] = PlainPicture(200, 300, PF_BGRA8, {255, 255, 255, 255});
