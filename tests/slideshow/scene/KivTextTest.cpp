@@ -20,6 +20,7 @@
 #include "graphics/fonts/FontServices.h"
 #include "graphics/vectortext/GlyphCache.h"
 #include "slideshow/imagery/TextBitmapStore.h"
+#include "slideshow/imagery/ShadowGenerator.h"
 #include "slideshow/imagery/TextIdentParser.h"
 #include "slideshow/imagery/VectorTextProducer.h"
 #include "slideshow/scene/KivText.h"
@@ -291,6 +292,36 @@ TEST(SlideHostText, TextNamesGiveTextBitmapStores) {
   EXPECT_NE(dynamic_cast<TTextBitmapStore*>(I->Store), nullptr);
   EXPECT_GT(I->Width(), 0);
   EXPECT_EQ(I->Params.PixelFormat, PF_BGRA8);
+}
+
+TEST(SlideHostText, TextShadowsSingleAndPerGlyph) {
+  TTextScene S;
+  TRef<TStringList> L = MakeRef<TStringList>();
+  L->Add(u"Hi");
+  TTextParams P = DEFTEXTPARAMS;
+  P.Scale = 0.5;
+  TTextTransformParams Animated;
+  Animated.TextTransform = true;
+  for (bool Multi : {false, true}) {
+    SCOPED_TRACE(Multi);
+    TShadowParams SP;
+    SP.ImageName = TxtParamsToString(L.Get(), P, Multi ? Animated : TTextTransformParams{});
+    SP.CropRect = {0, 0, 20, 20};
+    SP.SetMulti(Multi);
+    TRef<TImage> I =
+        TRef<TImage>::Adopt(S.Files.Host->OnLoadImageCallback(nullptr, ShadowParamsToString(SP)));
+    ASSERT_TRUE(I && I->Store);
+    // Per-glyph shadows travel as a list on their carrier picture: one per
+    // glyph of "Hi".
+    auto* List = I->Store->FindTag<TShadowList>();
+    if (Multi) {
+      ASSERT_TRUE(List);
+      EXPECT_EQ(List->Items.size(), 2u);
+    } else {
+      EXPECT_FALSE(List);
+      EXPECT_GT(I->Width(), 0);
+    }
+  }
 }
 
 TEST(SlideHostText, SizedTextIsABorderedBoxWithItsTextCentred) {
