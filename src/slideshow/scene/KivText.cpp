@@ -21,7 +21,9 @@
 #include "slideshow/animation/ObjectProps.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/imagery/ShadowGenerator.h"
+#include "slideshow/imagery/GlyphAnimator.h"
 #include "slideshow/imagery/TextIdentParser.h"
+#include "slideshow/imagery/TextTransformer.h"
 #include "slideshow/scene/KivSlide.h"
 #include "slideshow/scene/KivSlideHost.h"
 #include "slideshow/scene/MTParser.h"
@@ -91,6 +93,7 @@ void TKivText::Dispose() {
   TRefObject::Free(std::exchange(FLines, nullptr));
   TRefObject::Free(std::exchange(FDisplayedLines, nullptr));
   TRefObject::Free(std::exchange(FParser, nullptr));
+  TRefObject::Free(std::exchange(FAnimator, nullptr));
   FVectorText.Free();
   TKivImage::Dispose();
 }
@@ -375,8 +378,9 @@ void TKivText::CopyParams() {
 
 String TKivText::BuildIdentifier() {
   TRef<TStringList> Marked = TRef<TStringList>::Adopt(MarkUpperCase(FDisplayedLines));
-  // Glyph animation is not drawn: the text is made as one still block.
-  return TxtParamsToString(Marked.Get(), FTextParams, TTextTransformParams{});
+  TTextTransformParams Transform;
+  Transform.TextTransform = Props && Props->IsTextTransform();
+  return TxtParamsToString(Marked.Get(), FTextParams, Transform);
 }
 
 TFloatSize TKivText::GetDefaultSize() {
@@ -468,7 +472,7 @@ void TKivText::CreateBitmap2() {
   FTextParams.ScaleCorrection = Ratio;
   const String ID = BuildIdentifier();
   FRawText = Props ? TIniItem::GetData(Props->FindIdent(u"Text")) : TByteString();
-  ShadowParams.SetMulti(false);
+  ShadowParams.SetMulti(Props && Props->IsTextTransform());
   BitmapReloaded = true;
   TKivSlideHost* Host = GetHost();
   TFileAccessor* Accessor = Host ? Host->GetAccessor() : nullptr;
@@ -489,6 +493,7 @@ void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
     // Not a text picture (no ink, or the accessor's placeholder).
     TRefObject::Free(Image);
     SetLoadedImage(nullptr, String());
+    TRefObject::Free(std::exchange(FAnimator, nullptr));
     FBlackBox = {};
     SetSize({0, 0});
     return;
@@ -496,6 +501,7 @@ void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
   FBlackBox = Store->Store.GetBlackBox(0);
   FLineHeight = float(Store->Store.GetFontHeight());
   SetLoadedImage(Image, Identifier);
+  MakeAnimator(Image);
   SetSize({FBlackBox.GetW(), FBlackBox.GetH()});
   FGlyphOffset = {FBlackBox.Left + 1, FBlackBox.Top + 1};
   if (!FSkipScaleAdjust)
@@ -506,6 +512,56 @@ void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
   if (!InButton() && Size.cy != 0 && P.cy != 0)
     FitMode = P.cx / P.cy < Size.cx / Size.cy ? fm_Cover : fm_PlaceInto;
   InternalUpdateCoord();
+}
+
+void TKivText::MakeAnimator(TImage* Image) {
+  TRefObject::Free(std::exchange(FAnimator, nullptr));
+  if (!Props || !Props->IsTextTransform()) return;
+  double BaseTime = 0, Start = 0, Duration = 0;
+  const TByteString Script = Props->GetTextTransformParams(BaseTime);
+  Props->GetTextTransformRange(Start, Duration);
+  const double Factor = BaseTime > 0 && Duration > 0 ? BaseTime / Duration : 1;
+  FAnimator = AllocTextTransformerEx(std::string(Script.View()), Factor);
+  if (!FAnimator) return;
+  // The store makes its glyph pictures when its bitmap is materialised.
+  Image->GetOriginalBitmap();
+  auto* Store = dynamic_cast<TTextBitmapStore*>(Image->Store);
+  if (!Store) return;
+  for (TTxtBmpItem* Item : Store->LineBitmaps.Items) {
+    const TFloatSize Size = Item && Item->Image ? TFloatSize{float(Item->Image->Width()), float(Item->Image->Height())}
+                                                : TFloatSize{};
+    FAnimator->AddItem(Item ? Item->Pos : TPoint{}, Size, Item ? Item->Line : 0, Item ? Item->Word : 0);
+  }
+  FAnimator->Finish();
+}
+
+double TKivText::AnimationProgress() {
+  if (!Props) return -1;
+  double Start = 0, Duration = 0;
+  Props->GetTextTransformRange(Start, Duration);
+  if (!(Duration > 0)) return -1;
+  TKivSlide* Slide = GetSlide();
+  const double Last = Slide ? Slide->LastTime : FTime;
+  const double P = (Last - (GetTimes(kfo_SlideBegin) + Start)) / Duration;
+  return std::isfinite(P) ? P : -1;
+}
+
+bool TKivText::GetTransAnimated() { return FAnimator && FAnimator->IsAnimated(AnimationProgress()); }
+
+void TKivText::ResetModifiedFlags(bool Recursive) {
+  FTransformAnimated = GetTransAnimated();
+  TKivImage::ResetModifiedFlags(false);
+  (void)Recursive;
+}
+
+void TKivText::Preload(T3DDrawer* Drawer) {
+  TImage* Image = GetImage();
+  auto* Store = Image ? dynamic_cast<TTextBitmapStore*>(Image->Store) : nullptr;
+  if (!FAnimator || !Store) {
+    TKivImage::Preload(Drawer);
+    return;
+  }
+  for (TImage* Glyph : Store->LineImages) PreloadImage(Drawer, Glyph);
 }
 
 void TKivText::AdjustKeyFrameScales(double Ratio) {
@@ -544,7 +600,8 @@ void TKivText::InternalUpdateCoord() {
   HiddenByAncestor = (ChildrenInvisible && !IsVisibleSide()) || (Parent && Parent->HiddenByAncestor);
   if (!PlacementChanged)
     PlacementChanged = GetOpacity() != SavedOpacity || GetBlur() != SavedBlur || ModifiedDueToColor() ||
-                       !IsEqual3DBasises(OldBasis, Basis) || !TextSamePoint(OldCorner, CornerOffset);
+                       GetTransAnimated() || FTransformAnimated || !IsEqual3DBasises(OldBasis, Basis) ||
+                       !TextSamePoint(OldCorner, CornerOffset);
 }
 
 void TKivText::UpdateCoord(bool Recursive) {
@@ -608,6 +665,10 @@ void TKivText::InternalDraw(T3DDrawer* Drawer) {
   if (!Drawer || !Image || GetOpacity() == 0) return;
   const TFloatPoint O{-CornerOffset.X + FGlyphOffset.X + FOriginShift.X,
                       -CornerOffset.Y + FGlyphOffset.Y + FOriginShift.Y};
+  if (FAnimator) {
+    DrawAnimated(Drawer, O);
+    return;
+  }
   TBitmapExtParams Params = GetImageParams(Drawer);
   if (ShadowEnabled && GetShadow()) {
     TShadow* Shadow = GetShadow();
@@ -618,4 +679,30 @@ void TKivText::InternalDraw(T3DDrawer* Drawer) {
   }
   Params.SourceRect = {};
   Drawer->DrawImage(Image, Basis.Origin, O, Basis.XAxis, Basis.YAxis, Params);
+}
+
+void TKivText::DrawAnimated(T3DDrawer* Drawer, const TFloatPoint& O) {
+  auto* Store = dynamic_cast<TTextBitmapStore*>(GetImage()->Store);
+  if (!Store) return;
+  FDrawOrigin = O;
+  FAnimator->SetTime(AnimationProgress());
+  const TBitmapExtParams Params = GetImageParams(Drawer);
+  const int32_t N = std::min<int32_t>(FAnimator->GetCount(), int32_t(FAnimator->Params.size()));
+  for (int32_t I = 0; I < N && I < int32_t(Store->LineImages.size()); ++I) {
+    TImage* Glyph = Store->LineImages[size_t(I)];
+    const TGlyphDrawParams& G = FAnimator->Params[size_t(I)];
+    if (!Glyph || !(G.Opacity > 0)) continue;
+    // The glyph's pivot in the block, moved into the object's world.
+    const T3DPoint Q{G.Pos.X - FDrawOrigin.X, G.Pos.Y - FDrawOrigin.Y, G.Pos.Z};
+    const T3DPoint W = _3DPointAtBasis(Basis, Q);
+    T3DBasis B = Basis;
+    B.Origin = W;
+    const T3DVector AX = _3DVectorAtBasis(B, G.AxisX), AY = _3DVectorAtBasis(B, G.AxisY);
+    TBitmapExtParams GP = Params;
+    GP.Opacity = Params.Opacity * G.Opacity;
+    GP.SourceRect = {};
+    if (G.Blur > 0) Drawer->StartBlurring();
+    Drawer->DrawImage(Glyph, W, G.Center, AX, AY, GP);
+    if (G.Blur > 0) Drawer->EndBlurring(G.Blur * 100, IsInEditor());
+  }
 }

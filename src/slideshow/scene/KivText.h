@@ -16,9 +16,10 @@
 // natural height changes (new wording, font, macro value) has its keyframe
 // scales corrected once so that it keeps its height on screen.
 //
-// A "rasterized" text shows its stored picture ("ImageName") instead.
-// Glyph-by-glyph animation ("TextTransform") is not drawn: such a text is
-// shown still.
+// A "rasterized" text shows its stored picture ("ImageName") instead. A
+// text with "TextTransform" is made as one picture per glyph and animated
+// glyph by glyph by a text transformer over its keyframe range (its
+// per-glyph shadows are not drawn).
 
 #include <cstdint>
 
@@ -28,6 +29,7 @@
 #include "slideshow/scene/KivImage.h"
 
 class TMTParser;
+class TTextTransformer;
 class TStringList;
 
 enum TButtonState : uint8_t { bs_Normal = 0, bs_Hover = 1, bs_Click = 2 };
@@ -98,6 +100,12 @@ public:
   float GetLineHeight() const { return FLineHeight; }
   const TFloatPoint& GetGlyphOffset() const { return FGlyphOffset; }
   const TFloatPoint& GetOriginShift() const { return FOriginShift; }
+  TTextTransformer* GetAnimator() const { return FAnimator; }
+  // The animation's progress at the slide's last time: 0..1 over the
+  // keyframe range, -1 without a range.
+  double AnimationProgress();
+  // Whether the glyphs move at the slide's last time.
+  bool GetTransAnimated();
   // How many bitmaps the object built (rebuild counting).
   int32_t GetBuildCount() const { return FBuildCount; }
 
@@ -112,6 +120,8 @@ public:
   bool SelfHitTest(const TFloatPoint& ScreenPoint, float& LocalX, float& LocalY) override;
   TSysBitmap* GetEmbeddedProfile() override { return nullptr; }
   TBitmapExtParams GetImageParams(T3DDrawer* Drawer) override;
+  void Preload(T3DDrawer* Drawer) override;
+  void ResetModifiedFlags(bool Recursive) override;
 
 protected:
   void Dispose() override;
@@ -120,6 +130,9 @@ protected:
   float ShadowDistScale() override;
 
 private:
+  TTextTransformer* FAnimator = nullptr;   // owned; nil for a still text
+  bool FTransformAnimated = false;
+  TFloatPoint FDrawOrigin;
   TStringList* FLines = nullptr;           // owned
   TStringList* FDisplayedLines = nullptr;  // owned
   TMTParser* FParser = nullptr;            // owned
@@ -155,6 +168,8 @@ private:
   void CreateBitmap2();
   void SynchronizeParameters(TImage* Image, const String& Identifier);
   void AdjustKeyFrameScales(double Ratio);
+  void MakeAnimator(TImage* Image);
+  void DrawAnimated(T3DDrawer* Drawer, const TFloatPoint& O);
   TKivObject* ScaleSource();
 };
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "SceneFiles.h"
 #include "SceneTestUtil.h"
@@ -22,6 +23,7 @@
 #include "slideshow/imagery/TextBitmapStore.h"
 #include "slideshow/imagery/ShadowGenerator.h"
 #include "slideshow/imagery/TextIdentParser.h"
+#include "slideshow/imagery/TextTransformer.h"
 #include "slideshow/imagery/VectorTextProducer.h"
 #include "slideshow/scene/KivText.h"
 
@@ -439,6 +441,52 @@ TEST_F(TextDraw, TitleEqualsTheProducersBitmapAtItsCorner) {
     }
   EXPECT_EQ(Compared, TW * TH);
   EXPECT_GT(Inked, 300);
+}
+
+}  // namespace
+
+namespace {
+
+std::string TitleProject(const std::string& Extra) {
+  return "[Main]\n[Slide]\nobject Container:Root\n"
+         "  object Back:Box\n    Size=320,180\n    Color1=0,0,255\n"
+         "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n    end\n"
+         "  end\n"
+         "  object T:Text\n    Text=Hello\n    TextColor=255,255,0\n    ShadowEnable=0\n" +
+         Extra +
+         "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=30\n      ScaleY=30\n    end\n"
+         "  end\n"
+         "end\n[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n";
+}
+
+TEST_F(TextDraw, AnimatedGlyphsFadeInAndRestWhereTheStillTextIs) {
+  Open(TW, TH, TitleProject(""), Files.Host.Get());
+  DrawAt(1000);
+  std::vector<TFColorA> Still;
+  for (int32_t Y = 0; Y < TH; ++Y)
+    for (int32_t X = 0; X < TW; ++X) Still.push_back(At(X, Y));
+  Close();
+  Open(TW, TH, TitleProject("    TextTransform=1\n"), Files.Host.Get());
+  auto* T = dynamic_cast<TKivText*>(Slide->GetItem(1));
+  ASSERT_TRUE(T);
+  // At the start of the in-effect every glyph is still transparent.
+  DrawAt(0);
+  ASSERT_TRUE(T->GetAnimator());
+  EXPECT_EQ(T->GetAnimator()->GetCount(), 5);
+  EXPECT_TRUE(T->GetTransAnimated());
+  for (int32_t Y = 0; Y < TH; Y += 3)
+    for (int32_t X = 0; X < TW; X += 3) ASSERT_NO_FATAL_FAILURE(ExpectRGB(At(X, Y), 0, 0, 255, "faded", 2));
+  // Between the effects the glyphs rest where the still text's ink is.
+  DrawAt(1000);
+  int32_t Far = 0, Inked = 0;
+  for (int32_t Y = 0; Y < TH; ++Y)
+    for (int32_t X = 0; X < TW; ++X) {
+      const TFColorA A = At(X, Y), B = Still[size_t(Y * TW + X)];
+      Far += std::abs(A.R - B.R) > 8 || std::abs(A.G - B.G) > 8 || std::abs(A.B - B.B) > 8;
+      Inked += B.R > 128;
+    }
+  EXPECT_GT(Inked, 300);
+  EXPECT_EQ(Far, 0);
 }
 
 }  // namespace
