@@ -561,6 +561,9 @@ void TKivText::Preload(T3DDrawer* Drawer) {
     TKivImage::Preload(Drawer);
     return;
   }
+  if (TShadow* Shadow = GetShadow())
+    for (TShadow* Sub : Shadow->SubShadows)
+      if (Sub) Sub->Preload(Drawer);
   for (TImage* Glyph : Store->LineImages) PreloadImage(Drawer, Glyph);
 }
 
@@ -687,22 +690,52 @@ void TKivText::DrawAnimated(T3DDrawer* Drawer, const TFloatPoint& O) {
   FDrawOrigin = O;
   FAnimator->SetTime(AnimationProgress());
   const TBitmapExtParams Params = GetImageParams(Drawer);
-  const int32_t N = std::min<int32_t>(FAnimator->GetCount(), int32_t(FAnimator->Params.size()));
-  for (int32_t I = 0; I < N && I < int32_t(Store->LineImages.size()); ++I) {
-    TImage* Glyph = Store->LineImages[size_t(I)];
-    const TGlyphDrawParams& G = FAnimator->Params[size_t(I)];
-    if (!Glyph || !(G.Opacity > 0)) continue;
-    // The glyph's pivot in the block, moved into the object's world.
-    const T3DPoint Q{G.Pos.X - FDrawOrigin.X, G.Pos.Y - FDrawOrigin.Y, G.Pos.Z};
-    const T3DPoint W = _3DPointAtBasis(Basis, Q);
-    T3DBasis B = Basis;
-    B.Origin = W;
-    const T3DVector AX = _3DVectorAtBasis(B, G.AxisX), AY = _3DVectorAtBasis(B, G.AxisY);
-    TBitmapExtParams GP = Params;
-    GP.Opacity = Params.Opacity * G.Opacity;
-    GP.SourceRect = {};
-    if (G.Blur > 0) Drawer->StartBlurring();
-    Drawer->DrawImage(Glyph, W, G.Center, AX, AY, GP);
-    if (G.Blur > 0) Drawer->EndBlurring(G.Blur * 100, IsInEditor());
+  const int32_t N = std::min({FAnimator->GetCount(), int32_t(FAnimator->Params.size()),
+                              int32_t(Store->LineImages.size())});
+  TShadow* Shadow = GetShadow();
+  if (ShadowEnabled && Shadow && !Shadow->SubShadows.empty()) {
+    TBitmapExtParams SP = DEFBITMAPEXTPARAMS;
+    SP.Opacity = Params.Opacity * ShadowOpacity / 100;
+    SP.ApplyColor = true;
+    SP.Color = ShadowDrawColor;
+    const float D = ShadowDistScale();
+    const T3DPoint A = ApplyAngleAndDistance(ShadowParams.Is3D, Basis.Origin, Basis.XAxis, Basis.YAxis,
+                                             float(ShadowAngle), ShadowDistance, D);
+    const T3DVector V{A.X - Basis.Origin.X, A.Y - Basis.Origin.Y, A.Z - Basis.Origin.Z};
+    for (int32_t I = 0; I < N && I < int32_t(Shadow->SubShadows.size()); ++I) {
+      TShadow* Sub = Shadow->SubShadows[size_t(I)];
+      TImage* Glyph = Store->LineImages[size_t(I)];
+      if (!Sub || !Glyph) continue;
+      const TGlyphAndShadow G = Sub->GetGlyphShadow({Glyph->Width(), Glyph->Height()});
+      if (!G.Image) continue;
+      const TGlyphDrawParams& GP = FAnimator->Params[size_t(I)];
+      const float M = float(GeometricMean(GP.AxisX, GP.AxisY));
+      DrawGlyphOrShadow(Drawer, G.Image, G.Offset, {V.X * M, V.Y * M, V.Z * M}, G.Scale, I, SP);
+    }
   }
+  for (int32_t I = 0; I < N; ++I)
+    if (TImage* Glyph = Store->LineImages[size_t(I)]) DrawGlyphOrShadow(Drawer, Glyph, {0, 0}, {0, 0, 0}, 1, I, Params);
+}
+
+void TKivText::DrawGlyphOrShadow(T3DDrawer* Drawer, TImage* Image, const TFlatVector& Offset,
+                                 const T3DVector& Offset3D, float Scale, int32_t Index,
+                                 const TBitmapExtParams& Params) {
+  const TGlyphDrawParams& G = FAnimator->Params[size_t(Index)];
+  if (!(G.Opacity > 0) || !IsReversible(Scale)) return;
+  // The glyph's pivot in the block, moved into the object's world.
+  const T3DPoint Q{G.Pos.X - FDrawOrigin.X, G.Pos.Y - FDrawOrigin.Y, G.Pos.Z};
+  const T3DPoint W = _3DPointAtBasis(Basis, Q);
+  T3DBasis B = Basis;
+  B.Origin = W;
+  T3DVector AX = _3DVectorAtBasis(B, G.AxisX), AY = _3DVectorAtBasis(B, G.AxisY);
+  AX = {AX.X * Scale, AX.Y * Scale, AX.Z * Scale};
+  AY = {AY.X * Scale, AY.Y * Scale, AY.Z * Scale};
+  TBitmapExtParams GP = Params;
+  GP.Opacity = Params.Opacity * G.Opacity;
+  GP.SourceRect = {};
+  const T3DPoint Origin{W.X + Offset3D.X, W.Y + Offset3D.Y, W.Z + Offset3D.Z};
+  const TFloatPoint Point{(G.Center.X + Offset.X) / Scale, (G.Center.Y + Offset.Y) / Scale};
+  if (G.Blur > 0) Drawer->StartBlurring();
+  Drawer->DrawImage(Image, Origin, Point, AX, AY, GP);
+  if (G.Blur > 0) Drawer->EndBlurring(G.Blur * 100, IsInEditor());
 }

@@ -18,8 +18,8 @@
 //
 // A "rasterized" text shows its stored picture ("ImageName") instead. A
 // text with "TextTransform" is made as one picture per glyph and animated
-// glyph by glyph by a text transformer over its keyframe range (its
-// per-glyph shadows are not drawn).
+// glyph by glyph, each with its own shadow, by a text transformer over its
+// keyframe range.
 
 #include <cstdint>
 
@@ -128,6 +128,7 @@ protected:
   bool ShadowOnByDefault() const override;
   float ShadowScale() override;
   float ShadowDistScale() override;
+  bool ShadowMulti() override { return FAnimator != nullptr; }
 
 private:
   TTextTransformer* FAnimator = nullptr;   // owned; nil for a still text
@@ -170,6 +171,10 @@ private:
   void AdjustKeyFrameScales(double Ratio);
   void MakeAnimator(TImage* Image);
   void DrawAnimated(T3DDrawer* Drawer, const TFloatPoint& O);
+  // One glyph (or its shadow: Image with its offset, 3-D offset and scale)
+  // with the animator's state of glyph Index.
+  void DrawGlyphOrShadow(T3DDrawer* Drawer, TImage* Image, const TFlatVector& Offset, const T3DVector& Offset3D,
+                         float Scale, int32_t Index, const TBitmapExtParams& Params);
   TKivObject* ScaleSource();
 };
 

@@ -489,4 +489,28 @@ TEST_F(TextDraw, AnimatedGlyphsFadeInAndRestWhereTheStillTextIs) {
   EXPECT_EQ(Far, 0);
 }
 
+TEST_F(TextDraw, AnimatedGlyphsCastTheirOwnShadows) {
+  Open(TW, TH,
+       TitleProject("    TextTransform=1\n    ShadowEnable=1\n    ShadowColor=255,0,0\n    ShadowOpacity=100\n"
+                    "    ShadowDistance=10\n    ShadowAngle=45\n"),
+       Files.Host.Get());
+  auto* T = dynamic_cast<TKivText*>(Slide->GetItem(1));
+  ASSERT_TRUE(T);
+  auto Red = [&] {
+    int32_t N = 0;
+    for (int32_t Y = 0; Y < TH; ++Y)
+      for (int32_t X = 0; X < TW; ++X) {
+        const TFColorA C = At(X, Y);
+        N += C.R > 100 && C.G < 80;  // red over the blue box, not the yellow ink
+      }
+    return N;
+  };
+  DrawAt(0);
+  EXPECT_EQ(Red(), 0) << "faded glyphs cast no shadow";
+  DrawAt(1000);
+  ASSERT_TRUE(T->GetShadow());
+  EXPECT_EQ(T->GetShadow()->SubShadows.size(), 5u);
+  EXPECT_GT(Red(), 500);
+}
+
 }  // namespace
