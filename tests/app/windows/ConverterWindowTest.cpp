@@ -1006,13 +1006,26 @@ TEST_F(ConverterPresetsFixture, PresetPreviewShowsTheWholeClipAtTheProjectsSize)
         << "up to date " << W->IsPreviewUpToDate() << ", opened " << Panel->IsInited() << ", drawn "
         << (Panel->Viewer->GetEngine() && Panel->Viewer->GetEngine()->GetDrawn()) << ", preloaded "
         << (Panel->Viewer->GetEngine() && Panel->Viewer->GetEngine()->ReadyPreload());
-    sdltest::PumpSDL(6);
     const TPoint VA = CwWindowPoint(W, Panel->Viewer->ClientToAbsolute(0, 0));
     const TRect VR{VA.X, VA.Y, VA.X + Panel->Viewer->Width, VA.Y + Panel->Viewer->Height};
     const TRect Project = CwFitInto(VR, C.ProjectW, C.ProjectH);
     const TRect Picture = CwFitInto(Project, 320, 240);
+    // The drawn frame reaches the window's pixels a few rounds after the
+    // engine says so (sooner or later with the machine's load): the window
+    // is looked at until the picture's middle differs from the viewer's
+    // background.
     int32_t Wd = 0, Ht = 0;
-    const std::vector<uint32_t> Px = Capture(Wd, Ht, "converter-preset-preview-" + std::to_string(C.ProjectW) + ".ppm");
+    std::vector<uint32_t> Px;
+    EXPECT_TRUE(testwait::WaitFor(
+        "the preview's picture in the window",
+        [&] {
+          Px = Capture(Wd, Ht, "converter-preset-preview-" + std::to_string(C.ProjectW) + ".ppm");
+          if (VR.Right > Wd || VR.Bottom > Ht) return false;
+          const uint32_t Back = Px[size_t(VR.Top + 1) * size_t(Wd) + size_t(VR.Left + 1)] & 0xFFFFFF;
+          const int32_t CX = (Picture.Left + Picture.Right) / 2, CY = (Picture.Top + Picture.Bottom) / 2;
+          return (Px[size_t(CY) * size_t(Wd) + size_t(CX)] & 0xFFFFFF) != Back;
+        },
+        [] { sdltest::PumpSDL(1); }));
     ASSERT_LE(VR.Right, Wd);
     ASSERT_LE(VR.Bottom, Ht);
     // The project's bars, in the viewer's background colour: the viewer is

@@ -230,22 +230,38 @@ TEST_F(PreviewPanelWindow, ShowsTheTitleOverTheClip) {
   Panel->Open(Accessor.Get(), Ini.Get(), 0, true);
   ASSERT_TRUE(Panel->IsInited());
   ASSERT_TRUE(PumpUntil([&] { return Engine()->GetDrawn() && Engine()->ReadyPreload(); }, "the titled show drawn"));
-  Capture("preview-panel-title.ppm");
   const int32_t VW = Panel->Viewer->Width, VH = Panel->Viewer->Height;
   std::vector<uint32_t> Want;
   ASSERT_TRUE(RenderViewerProxyFrame(Project, VW, VH, 0, Want));
   // The title's white ink in the middle third of the picture: every such
-  // pixel of the encoder's picture is shown alike.
-  int32_t Ink = 0;
-  for (int32_t Y = VH / 3; Y < 2 * VH / 3; ++Y)
-    for (int32_t X = VW / 4; X < 3 * VW / 4; ++X) {
-      const uint32_t W = Want[size_t(Y * VW + X)];
-      if ((W & 0xFF) < 250 || (W >> 8 & 0xFF) < 250 || (W >> 16 & 0xFF) < 250) continue;
-      ++Ink;
-      sdltest::ExpectPixelNear(Shown, ShownW, X, Y, W, "the title's ink");
-      if (HasFailure()) return;
+  // pixel of the encoder's picture is shown alike. The title's bitmap is
+  // made beside the drawing, so a first frame may come without it: the
+  // view is looked at until it shows the title (or the guard ends it).
+  auto InkPixels = [&] {
+    std::vector<std::pair<int32_t, int32_t>> Ink;
+    for (int32_t Y = VH / 3; Y < 2 * VH / 3; ++Y)
+      for (int32_t X = VW / 4; X < 3 * VW / 4; ++X) {
+        const uint32_t W = Want[size_t(Y * VW + X)];
+        if ((W & 0xFF) >= 250 && (W >> 8 & 0xFF) >= 250 && (W >> 16 & 0xFF) >= 250) Ink.emplace_back(X, Y);
+      }
+    return Ink;
+  };
+  const auto Ink = InkPixels();
+  EXPECT_GT(Ink.size(), 100u);
+  auto ShowsTheInk = [&] {
+    Capture("preview-panel-title.ppm");
+    for (const auto& [X, Y] : Ink) {
+      const uint32_t Got = Shown[size_t(Y) * size_t(ShownW) + size_t(X)], W = Want[size_t(Y * VW + X)];
+      for (int S = 0; S < 24; S += 8)
+        if (std::abs(int((Got >> S) & 255) - int((W >> S) & 255)) > 1) return false;
     }
-  EXPECT_GT(Ink, 100);
+    return true;
+  };
+  EXPECT_TRUE(testwait::WaitFor("the title shown", ShowsTheInk, [] { sdltest::PumpSDL(1); }));
+  for (const auto& [X, Y] : Ink) {
+    sdltest::ExpectPixelNear(Shown, ShownW, X, Y, Want[size_t(Y * VW + X)], "the title's ink");
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(PreviewPanelWindow, AFileThatIsNoVideoLeavesTheControlsDisabled) {
