@@ -16,6 +16,7 @@
 #include "ini/IniFile.h"
 #include "ini/JSON.h"
 #include "ini/JSONParser.h"
+#include "slideshow/imagery/ButtonGenerator.h"
 #include "toolkit/objects/ButtonPresetList.h"
 
 namespace {
@@ -160,4 +161,20 @@ TEST(ButtonPresetList, TheProposedNameAddsTheFirstFreeNumber) {
   EXPECT_EQ(L->ProposeName(u"My button"), u"My button1");
   L->AddItem(BtnPresetNamed("my BUTTON1"));
   EXPECT_EQ(L->ProposeName(u"My button"), u"My button2");
+}
+
+TEST(ButtonPresetFile, AGeneratorsStyleTextRoundTripsThroughTheFile) {
+  TTempFolder Tmp;
+  auto Gen = MakeRef<TButtonGenerator>();
+  Gen->SetID(u"Mine");
+  Gen->Descriptions[bsNone].FillType = fctY3Gradient;
+  auto L = MakeRef<TButtonPresetList>(false, Tmp / u"ButtonTheme.ini");
+  ASSERT_TRUE(L->AddItemEx(Gen->GetData()));
+  ASSERT_TRUE(L->SaveToFile());
+  auto Back = MakeRef<TButtonPresetList>(false, Tmp / u"ButtonTheme.ini");
+  Back->LoadFromFile();
+  ASSERT_EQ(Back->GetCount(), 1) << BtnPresetFileBytes(Tmp / u"ButtonTheme.ini");
+  auto Gen2 = MakeRef<TButtonGenerator>();
+  Gen2->SetJSON(Back->GetItems(0));
+  EXPECT_EQ(Gen2->GetData(), Gen->GetData());
 }
