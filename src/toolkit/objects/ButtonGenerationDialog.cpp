@@ -717,6 +717,11 @@ void TButtonGenerationDialog::AddPresetListIni(TIniList* Ini, bool ReadOnly, con
 }
 
 void TButtonGenerationDialog::DoInitPresetList() {
+  if (STOREPATH_READONLY.empty() && STOREPATH_USER.empty() && BUTTONSTOREFOLDERS) {
+    String R, U;
+    BUTTONSTOREFOLDERS(R, U);
+    SetButtonStoreFolders(R, U);
+  }
   AddPresetList(STOREPATH_READONLY, true);
   AddPresetList(STOREPATH_USER, false);
 }

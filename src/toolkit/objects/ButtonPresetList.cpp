@@ -15,6 +15,7 @@ const char16_t* const CSECTION_BUTTONPRESET = u"ButtonThemes";
 
 String STOREPATH_READONLY;
 String STOREPATH_USER;
+TButtonStoreFoldersProc BUTTONSTOREFOLDERS = nullptr;
 
 void SetButtonStoreFolders(const String& ReadOnlyFolder, const String& UserFolder) {
   STOREPATH_READONLY = ReadOnlyFolder;

@@ -27,6 +27,11 @@ extern const char16_t* const CSECTION_BUTTONPRESET;  // "ButtonThemes"
 extern String STOREPATH_READONLY;
 extern String STOREPATH_USER;
 void SetButtonStoreFolders(const String& ReadOnlyFolder, const String& UserFolder);
+// Asked for the two folders when the editor loads its lists while both are
+// empty; the program points it at its resources and data folders (nil: no
+// lists).
+using TButtonStoreFoldersProc = void (*)(String& ReadOnlyFolder, String& UserFolder);
+extern TButtonStoreFoldersProc BUTTONSTOREFOLDERS;
 
 // The preset file under Folder; empty for an empty folder.
 String ButtonPresetFileName(const String& Folder);

@@ -12,12 +12,15 @@
 #include <string>
 
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "ini/JSON.h"
 #include "ini/JSONParser.h"
 #include "slideshow/imagery/ButtonGenerator.h"
 #include "toolkit/objects/ButtonPresetList.h"
+#include "graphics/images/BitmapStore.h"
+#include "base/UTF8.h"
 
 namespace {
 
@@ -177,4 +180,24 @@ TEST(ButtonPresetFile, AGeneratorsStyleTextRoundTripsThroughTheFile) {
   auto Gen2 = MakeRef<TButtonGenerator>();
   Gen2->SetJSON(Back->GetItems(0));
   EXPECT_EQ(Gen2->GetData(), Gen->GetData());
+}
+
+TEST(ButtonPresetFile, TheShippedPresetsLoadAndDrawUnderTheirNames) {
+  // The resources folder as the program ships it.
+  const String Resources = SysPathToString(std::string(TestDataDir()) + "/../../resources");
+  auto L = MakeRef<TButtonPresetList>(true, ButtonPresetFileName(Resources));
+  L->LoadFromFile();
+  ASSERT_EQ(L->GetCount(), 3);
+  const char16_t* const Names[] = {u"Blue", u"Green", u"Silver"};
+  for (int32_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(L->GetName(I), Names[I]);
+    auto Gen = MakeRef<TButtonGenerator>();
+    Gen->SetJSON(L->GetItems(I));
+    TRef<TImage> Img = TRef<TImage>::Adopt(Gen->GetButton(bsHot));
+    ASSERT_TRUE(Img);
+    EXPECT_EQ(Img->Width(), 1202);
+    // Every state has a rounded, bordered body.
+    EXPECT_GT(Gen->Descriptions[bsNone].Radius, 0);
+    EXPECT_GT(Gen->Descriptions[bsPressed].BorderWidth, 0);
+  }
 }
