@@ -122,6 +122,7 @@ struct ButtonDialogWindow : testing::Test {
     Warm.RunHotTab();
     Warm.RunFillType();
     Warm.RunPresets();
+    Warm.RunSaveFailure();
     Warm.TearDown();
   }
   void TestBody() override {}
@@ -247,6 +248,7 @@ struct ButtonDialogWindow : testing::Test {
   void RunHotTab();
   void RunFillType();
   void RunPresets();
+  void RunSaveFailure();
 
   TDrawFormServices* Win = nullptr;
   TButtonGenerationDialog* Dlg = nullptr;
@@ -517,3 +519,46 @@ TEST_F(ButtonDialogWindow, HotTabShowsTheNormalValuesUntilAnOverrideIsSwitchedOn
 TEST_F(ButtonDialogWindow, FillTypeFromSingleColourToThreePartGradient) { RunFillType(); }
 
 TEST_F(ButtonDialogWindow, PresetPopupAddsReplacesAndDeletesAUserPreset) { RunPresets(); }
+
+// The user's store folder holds a plain file where the preset folder should
+// be: adding a preset says so in a message box, which OK closes; nothing is
+// written and the dialog goes on.
+void ButtonDialogWindow::RunSaveFailure() {
+  TTempFolder User;
+  {
+    std::ofstream Block(StringToSysPath(User / CSECTION_BUTTONPRESET));
+    Block << "not a folder";
+  }
+  SetButtonStoreFolders(u"", User.Path());
+  NameAnswer = u"Mine";
+  bool Reported = false;
+  auto Other = [&] {
+    TSDLView* V = NewestOtherView(sdltest::FormWindowID(Dlg->Form));
+    return V ? static_cast<SDL_Window*>(V->NativeWindow()) : nullptr;
+  };
+  const bool R = Run(
+      {}, [](TButtonGenerationDialog* D) { return D->ButtonBar->OkButton; },
+      {[&] {
+         ClickIn(DialogWindow(), Dlg->ButtonBar->AddLink, 4, Dlg->ButtonBar->AddLink->Height / 2);
+         return true;
+       },
+       [&] {
+         // The message box.
+         SDL_Window* Box = Other();
+         if (!Box) return false;
+         Reported = true;
+         sdltest::PushKey(Box, SDL_SCANCODE_RETURN);
+         return true;
+       },
+       [&] { return Other() == nullptr; }});
+  NameAnswer.clear();
+  EXPECT_TRUE(R);
+  EXPECT_TRUE(Reported);
+  EXPECT_EQ(BtnWinFile(User / CSECTION_BUTTONPRESET), "not a folder");
+  // The preset stays in the list for a later save.
+  ASSERT_NE(Dlg->GetUserPresets(), nullptr);
+  EXPECT_EQ(Dlg->GetUserPresets()->IndexOf(u"Mine"), 0);
+  FreeDialog();
+}
+
+TEST_F(ButtonDialogWindow, APresetFileThatCannotBeWrittenIsReported) { RunSaveFailure(); }
