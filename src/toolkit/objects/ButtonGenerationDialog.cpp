@@ -544,6 +544,8 @@ TBTNWizardModalHelper::TBTNWizardModalHelper(TFrameControl* AParent, TButtonGene
     : TModalFormHelper(AParent, BtnSet(true, true)), Dialog(ADialog) {
   if (ALLOCFRAMEBUTTON) {
     ManageButton = ALLOCFRAMEBUTTON(Control->AddFrame(), u"BTNList_PresetManage");
+    // A fixed width: the pop-up's lists take it too.
+    ManageButton->SetHSizeMode(CSM_USER);
     ManageButton->SetSize(Control->IScaleX(BTNWIZ_MAXBTNWIDTH), ManageButton->Height);
   }
   AddLink = new TFrameCaption(Control->AddFrame());

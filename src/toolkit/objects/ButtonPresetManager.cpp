@@ -257,6 +257,11 @@ void TButtonPresetManager::DoShowPresetList() {
     Popup->OnClose = MakeMethod<&TButtonPresetManager::DoClose>(this);
     MainList = AllocFrameListBox(Popup->AddFrame(), u"PresetList");
     SubList = AllocFrameListBox(Popup->AddFrame(), u"PresetSubList");
+    // Rows as wide as the manage button, whatever their captions need.
+    for (TFrameListBox* B : {MainList, SubList}) {
+      B->ListFillsContent = true;
+      B->FitContentWidth = true;
+    }
     Separator = AllocFramePanel(Popup->AddFrame(), u"PresetSeparator");
     if (TControlStyles* St = Popup->GetControlStyles()) Separator->SetColor(St->Shadow3D);
     SubList->GetEvents()->Add(CTRL_EVENT_ANIMATE, this);
