@@ -2,7 +2,11 @@
 // sizes (its cost must not grow with the size) beside libswscale reducing
 // and enlarging the same grey mask with its spline filter (reported as a
 // ratio when libswscale is there), a shadow picture of a 4000 x 3000
-// picture through the file accessor, and the 1080p plasma and lens masks.
+// picture through the file accessor, the 1080p plasma and lens masks, a
+// generated button (beside cairo filling and stroking the same path with the
+// same gradient) and a bitmap preset widened to 300 and 1920 pixels (beside
+// pixman compositing the same nine pieces); the peers' rows are reported as
+// ratios when the peers are there.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,11 +17,21 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
+#include "graphics/core/Bitmap.h"
+#include "ini/IniFile.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/ButtonGenerator.h"
+#include "slideshow/imagery/ButtonProducer.h"
 #include "slideshow/imagery/DropShadow.h"
 #include "slideshow/imagery/MaskGenerator.h"
 #include "slideshow/imagery/ShadowGenerator.h"
 
+#ifdef VC_HAVE_CAIRO
+#include "CairoButton.h"
+#endif
+#ifdef VC_HAVE_PIXMAN
+#include <pixman.h>
+#endif
 #ifdef VC_HAVE_SWSCALE
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -145,5 +159,144 @@ void BM_PresetMask1080(benchmark::State& State) {
   State.SetLabel(State.range(0) == 5 ? "plasma" : "lens");
 }
 BENCHMARK(BM_PresetMask1080)->Arg(5)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Generated buttons ----------------------------------------------------------------------------
+
+// The default rounded style (corner radius 20, border 5) with a three-stop
+// vertical gradient.
+TButtonDescription BenchButtonStyle() {
+  TButtonDescription D;
+  D.Radius = 0.1;
+  D.BorderWidth = 0.05;
+  D.BorderColor = FColorA(20, 20, 160, 255);
+  D.FillType = fctY3Gradient;
+  D.Color1 = FColorA(250, 240, 200, 255);
+  D.Color2 = FColorA(40, 60, 20, 255);
+  D.Color3 = FColorA(120, 180, 250, 255);
+  return D;
+}
+
+#ifdef VC_HAVE_CAIRO
+// cairo drawing the same rounded box, gradient and stroke into a 1202 x 402
+// surface; ms per picture.
+double CairoButtonMs(const TButtonDescription& D, int Rounds) {
+  const auto T0 = std::chrono::steady_clock::now();
+  for (int I = 0; I < Rounds; ++I) {
+    cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1202, 402);
+    cairo_t* Cr = cairo_create(S);
+    CairoDrawButton(Cr, D);
+    cairo_destroy(Cr);
+    cairo_surface_flush(S);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(S));
+    cairo_surface_destroy(S);
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count() / Rounds;
+}
+#endif
+
+void BM_GenerateButtonBitmap(benchmark::State& State) {
+  const TButtonDescription D = BenchButtonStyle();
+  for (auto _ : State) {
+    TImage* I = TButtonGenerator::GenerateButtonBitmap(D);
+    benchmark::DoNotOptimize(I);
+    TRefObject::Free(I);
+  }
+#ifdef VC_HAVE_CAIRO
+  const int Rounds = 10;
+  const auto T0 = std::chrono::steady_clock::now();
+  for (int I = 0; I < Rounds; ++I) TRefObject::Free(TButtonGenerator::GenerateButtonBitmap(D));
+  const double Own = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count() / Rounds;
+  const double Peer = CairoButtonMs(D, Rounds);
+  State.counters["cairo_ms"] = Peer;
+  State.counters["own_per_cairo"] = Peer > 0 ? Own / Peer : 0;
+#endif
+}
+BENCHMARK(BM_GenerateButtonBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A bitmap preset of a 240 x 64 source: sides 40 and 48 wide, top 16 and
+// bottom 20 high, nine pieces of nine colours.
+constexpr int32_t BenchBtnW = 240, BenchBtnH = 64, BenchBtnL = 40, BenchBtnR = 192, BenchBtnT = 16,
+                  BenchBtnB = 44;
+
+TImage* BenchButtonSource() {
+  auto* B = new TDirectBitmap(BenchBtnW, BenchBtnH, PF_BGRA8);
+  for (int32_t Y = 0; Y < BenchBtnH; ++Y)
+    for (int32_t X = 0; X < BenchBtnW; ++X) {
+      const int32_t C = (X < BenchBtnL ? 0 : X < BenchBtnR ? 1 : 2) + 3 * (Y < BenchBtnT ? 0 : Y < BenchBtnB ? 1 : 2);
+      B->Row32(Y)[X] = FColorA(uint8_t(25 * C), uint8_t(255 - 20 * C), uint8_t(X), uint8_t(200 + Y % 50));
+    }
+  return ALLOCIMAGEFROMBITMAP(B, true, u"preset");
+}
+
+std::string BenchButtonIni() {
+  const int32_t L = BenchBtnL, R = BenchBtnR, T = BenchBtnT, B = BenchBtnB, W = BenchBtnW, H = BenchBtnH;
+  auto Piece = [](const char* Key, int32_t A, int32_t Bv, int32_t C, int32_t D) {
+    return std::string(Key) + "=p.bmp," + std::to_string(A) + "," + std::to_string(Bv) + "," + std::to_string(C) +
+           "," + std::to_string(D) + "\n";
+  };
+  std::string S = "[NormalState]\n";
+  S += Piece("LeftTop", 0, 0, L, T) + Piece("Top", L, 0, R, T) + Piece("RightTop", R, 0, W, T) +
+       Piece("Right", R, T, W, B) + Piece("RightBottom", R, B, W, H) + Piece("Bottom", L, B, R, H) +
+       Piece("LeftBottom", 0, B, L, H) + Piece("Left", 0, T, L, B) + Piece("Center", L, T, R, B);
+  return S;
+}
+
+#ifdef VC_HAVE_PIXMAN
+// pixman copying the same nine pieces into a Width x 64 bitmap, as three
+// strips: the left and right pieces one to one, and the middle column (the
+// column the centre and the top and bottom edges repeat) across the rest;
+// ms per picture.
+double PixmanButtonMs(TDirectBitmap* Src, int32_t Width, int Rounds) {
+  std::vector<uint32_t> Dst(size_t(Width) * BenchBtnH);
+  const int SrcStride = int(Src->Row(1) - Src->Row(0));
+  pixman_image_t* S = pixman_image_create_bits(PIXMAN_a8r8g8b8, BenchBtnW, BenchBtnH,
+                                               reinterpret_cast<uint32_t*>(Src->Row(0)), SrcStride);
+  // One column of the source as an image that repeats sideways.
+  pixman_image_t* Col = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, BenchBtnH,
+                                                 reinterpret_cast<uint32_t*>(Src->Row(0)) + BenchBtnL, SrcStride);
+  pixman_image_set_repeat(Col, PIXMAN_REPEAT_NORMAL);
+  const int32_t RW = BenchBtnW - BenchBtnR, RX = Width - RW;
+  const auto T0 = std::chrono::steady_clock::now();
+  for (int I = 0; I < Rounds; ++I) {
+    pixman_image_t* D = pixman_image_create_bits(PIXMAN_a8r8g8b8, Width, BenchBtnH, Dst.data(), Width * 4);
+    pixman_image_composite32(PIXMAN_OP_SRC, Col, nullptr, D, 0, 0, 0, 0, BenchBtnL, 0, RX - BenchBtnL, BenchBtnH);
+    pixman_image_composite32(PIXMAN_OP_SRC, S, nullptr, D, 0, 0, 0, 0, 0, 0, BenchBtnL, BenchBtnH);
+    pixman_image_composite32(PIXMAN_OP_SRC, S, nullptr, D, BenchBtnR, 0, 0, 0, RX, 0, RW, BenchBtnH);
+    benchmark::DoNotOptimize(Dst.data());
+    pixman_image_unref(D);
+  }
+  const double Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count() / Rounds;
+  pixman_image_unref(Col);
+  pixman_image_unref(S);
+  return Ms;
+}
+#endif
+
+void BM_CreateBtnBitmap(benchmark::State& State) {
+  const int32_t Width = int32_t(State.range(0));
+  StartBtnBitmapCache();
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  Ini->LoadFromText(Data2ByteString(BenchButtonIni()));
+  TRef<TButtonProducer> P = MakeRef<TButtonProducer>();
+  P->Name = u"BenchPreset";
+  P->ReadIni(Ini.Get());
+  P->OnLoadImage = [](const String&) { return BenchButtonSource(); };
+  for (auto _ : State) {
+    TImage* I = P->CreateBtnBitmap(bsNone, false, Width, 0, 0, 0);
+    benchmark::DoNotOptimize(I);
+    TRefObject::Free(I);
+  }
+#ifdef VC_HAVE_PIXMAN
+  const int Rounds = 200;
+  const auto T0 = std::chrono::steady_clock::now();
+  for (int I = 0; I < Rounds; ++I) TRefObject::Free(P->CreateBtnBitmap(bsNone, false, Width, 0, 0, 0));
+  const double Own = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count() / Rounds;
+  TRef<TImage> Src = TRef<TImage>::Adopt(BenchButtonSource());
+  const double Peer = PixmanButtonMs(GetDirectBitmap(Src.Get()), Width, Rounds);
+  State.counters["pixman_ms"] = Peer;
+  State.counters["own_per_pixman"] = Peer > 0 ? Own / Peer : 0;
+#endif
+}
+BENCHMARK(BM_CreateBtnBitmap)->Arg(300)->Arg(1920)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

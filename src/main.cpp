@@ -65,6 +65,7 @@
 #include "toolkit/colors/ColorCache.h"
 #include "toolkit/objects/ButtonPresetList.h"
 #include "toolkit/objects/DSPresetList.h"
+#include "slideshow/imagery/ButtonProducer.h"
 #include "slideshow/imagery/VectorTextProducer.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
   InstallThumbnailPictures();
   InstallFontServices();
   InstallGeneratedImagery();
+  // Bitmap presets' source pictures, shared by every show of the run.
+  StartBtnBitmapCache();
   InstallGLBackend();
   InstallHardwareFormDrawer();
   InstallToolkitControls();
@@ -205,6 +208,7 @@ int main(int argc, char** argv) {
   StartupSettings.SetDefIconsPath = SetDefIconsPath;
   StartupSettings.SetDrawPerforation = SetVideoPreviewPerforation;
   const int Result = RunProgram(TProgramOptions());
+  StopBtnBitmapCache();
   SetColorCache(nullptr);
   StopFFmpeg();
   ReleaseWaveCache(true);

@@ -50,13 +50,18 @@ CLIP_PACKAGES=(ffmpeg libheif-examples libavif-bin)
 if [ "${VC_TESTS:-1}" != "0" ] || [ "${VC_SAMPLE:-0}" = "1" ]; then
   PACKAGES+=("${CLIP_PACKAGES[@]}")
 fi
+# cairo: the reference the tests compare the generated button pictures with
+# (linked into the tests only), and the peer the benchmarks time vector path
+# filling and the button generator beside.
+TEST_PACKAGES=(libcairo2-dev)
+if [ "${VC_TESTS:-1}" != "0" ] || [ "${VC_BENCH:-0}" = "1" ]; then
+  PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 # Peers the benchmarks compare against (bench/ only, never linked into the
 # program or the tests); installed only when VC_BENCH=1 is set.
 BENCH_PACKAGES=(
   libpugixml-dev rapidjson-dev libinih-dev
   libswscale-dev libpixman-1-dev libmuparser-dev
-  # Vector path filling is timed beside cairo filling the same path.
-  libcairo2-dev
   # The encoding anchor (bench/anchor.sh) times the converter against it.
   handbrake-cli bc
   # WebP stills through FFmpeg are timed beside libwebp's own decode.

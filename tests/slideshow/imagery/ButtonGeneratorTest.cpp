@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <vector>
 
+#include "CairoButton.h"
 #include "base/RefObject.h"
 #include "base/UTF8.h"
 #include "graphics/core/Bitmap.h"
@@ -24,33 +23,6 @@ TRef<TImage> BtnGenDraw(const TButtonDescription& D) {
   return TRef<TImage>::Adopt(TButtonGenerator::GenerateButtonBitmap(D));
 }
 
-// The same rounded box through cairo: each corner a quadratic curve with
-// its control point on the corner, raised to a cubic.
-void BtnGenCairoBox(cairo_t* Cr, double X, double Y, double W, double H, double R) {
-  double CX = X + R, CY = Y;
-  cairo_move_to(Cr, CX, CY);
-  auto Line = [&](double PX, double PY) {
-    cairo_line_to(Cr, PX, PY);
-    CX = PX;
-    CY = PY;
-  };
-  auto Quad = [&](double QX, double QY, double PX, double PY) {
-    cairo_curve_to(Cr, CX + 2.0 / 3 * (QX - CX), CY + 2.0 / 3 * (QY - CY), PX + 2.0 / 3 * (QX - PX),
-                   PY + 2.0 / 3 * (QY - PY), PX, PY);
-    CX = PX;
-    CY = PY;
-  };
-  Line(X + W - R, Y);
-  Quad(X + W, Y, X + W, Y + R);
-  Line(X + W, Y + H - R);
-  Quad(X + W, Y + H, X + W - R, Y + H);
-  Line(X + R, Y + H);
-  Quad(X, Y + H, X, Y + H - R);
-  Line(X, Y + R);
-  Quad(X, Y, X + R, Y);
-  cairo_close_path(Cr);
-}
-
 // A premultiplied 1202 x 402 cairo picture, rows of B, G, R, A bytes.
 struct BtnGenCairoImage {
   cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1202, 402);
@@ -59,10 +31,6 @@ struct BtnGenCairoImage {
     return cairo_image_surface_get_data(S) + Y * cairo_image_surface_get_stride(S) + X * 4;
   }
 };
-
-void BtnGenSetColor(cairo_pattern_t* P, double Offset, const TFColorA& C) {
-  cairo_pattern_add_color_stop_rgba(P, Offset, C.R / 255.0, C.G / 255.0, C.B / 255.0, C.A / 255.0);
-}
 
 TEST(ButtonGenerator, DefaultsMarginsAndStyleText) {
   TRef<TButtonGenerator> G = MakeRef<TButtonGenerator>();
@@ -238,26 +206,12 @@ void BtnGenCompareWithCairo(const TButtonDescription& D, int InsideTol) {
   BtnGenCairoImage Ref, FillMask, StrokeMask;
   {
     cairo_t* Cr = cairo_create(Ref.S);
-    BtnGenCairoBox(Cr, 2.5, 2.5, 1195, 395, 20);
-    if (D.FillType == fctSingle) {
-      cairo_set_source_rgba(Cr, D.Color1.R / 255.0, D.Color1.G / 255.0, D.Color1.B / 255.0, D.Color1.A / 255.0);
-    } else {
-      cairo_pattern_t* P = cairo_pattern_create_linear(0, 0, 0, 400);
-      BtnGenSetColor(P, 0, D.Color1);
-      BtnGenSetColor(P, 0.5, D.Color3);
-      BtnGenSetColor(P, 1, D.Color2);
-      cairo_set_source(Cr, P);
-      cairo_pattern_destroy(P);
-    }
-    cairo_fill_preserve(Cr);
-    cairo_set_source_rgba(Cr, D.BorderColor.R / 255.0, D.BorderColor.G / 255.0, D.BorderColor.B / 255.0, 1);
-    cairo_set_line_width(Cr, 5);
-    cairo_stroke(Cr);
+    CairoDrawButton(Cr, D);
     cairo_destroy(Cr);
   }
   for (int K = 0; K < 2; ++K) {
     cairo_t* Cr = cairo_create(K == 0 ? FillMask.S : StrokeMask.S);
-    BtnGenCairoBox(Cr, 2.5, 2.5, 1195, 395, 20);
+    CairoButtonBox(Cr, 2.5, 2.5, 1195, 395, 20);
     cairo_set_source_rgba(Cr, 1, 1, 1, 1);
     if (K == 0) {
       cairo_fill(Cr);
@@ -324,7 +278,12 @@ TEST(ButtonGenerator, RoundedStyleMatchesCairo) {
   D.FillType = fctY3Gradient;
   D.Color2 = FColorA(40, 60, 20, 255);
   D.Color3 = FColorA(120, 180, 250, 255);
-  SCOPED_TRACE("three-stop gradient");
+  {
+    SCOPED_TRACE("three-stop vertical gradient");
+    BtnGenCompareWithCairo(D, 2);
+  }
+  D.FillType = fctHGradient;
+  SCOPED_TRACE("horizontal gradient");
   BtnGenCompareWithCairo(D, 2);
 }
 
