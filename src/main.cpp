@@ -4,6 +4,7 @@
 
 #include "app/core/CommandLine.h"
 #include "app/core/KivProgram.h"
+#include "app/core/ProgramData.h"
 #include "app/core/ProgramBody.h"
 #include "app/encoder/EncoderMode.h"
 #include "app/encoding/KivFrameEncoder.h"
@@ -64,6 +65,7 @@
 #include "toolkit/thumbnails/ThumbnailImages.h"
 #include "toolkit/menus/DrawnMenuServices.h"
 #include "toolkit/colors/ColorCache.h"
+#include "toolkit/objects/ButtonPresetList.h"
 #include "toolkit/objects/DSPresetList.h"
 #include "slideshow/imagery/ButtonProducer.h"
 #include "slideshow/imagery/VectorTextProducer.h"
@@ -158,6 +160,12 @@ int main(int argc, char** argv) {
   EngineSettingsHooks.SetWaveCacheFolder = &SetWaveCacheFolder;
   EngineSettingsHooks.SetRootShadowsIni = &SetRootShadowsIni;
   SPREADCURVETABLE = &SpreadCurveTable;
+  // The button style presets: shipped ones read-only, the user's in the
+  // data folder.
+  BUTTONSTOREFOLDERS = [](String& ReadOnlyFolder, String& UserFolder) {
+    ReadOnlyFolder = Prog()->ResourcesFolder;
+    UserFolder = Prog()->DataFolder;
+  };
   InstallAudioEncoding();
   InstallKivConverter1();
   InstallUserEffects();

@@ -22,7 +22,7 @@ constexpr TFColorA SWATCH_OUTLINE{0, 0, 0, 64};
 }  // namespace
 
 TColorDlgHelper::TColorDlgHelper(TFrameControl* Control) : TFrameControl(Control->AddFrame()), Owner(Control) {
-  Control->GetEvents()->AddEx({CTRL_EVENT_CLICK, CTRL_EVENT_AFTER_SIZE}, this);
+  Control->GetEvents()->AddEx({CTRL_EVENT_CLICK, CTRL_EVENT_AFTER_SIZE, CTRL_EVENT_DESTROY}, this);
   DefColor = CLA_WHITE;
   OnSetSize(Control);
 }
@@ -63,7 +63,11 @@ void TColorDlgHelper::OnSetSize(TRefObject*) {
 void TColorDlgHelper::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
   TFrameControl::EventProc(Sender, EventID, Data);
   if (Sender != Owner || !Owner) return;
-  if (EventID == CTRL_EVENT_AFTER_SIZE)
+  if (EventID == CTRL_EVENT_DESTROY) {
+    // The button goes first; a free of the helper deferred past it must
+    // not reach back.
+    Owner = nullptr;
+  } else if (EventID == CTRL_EVENT_AFTER_SIZE)
     OnSetSize(Sender);
   else if (EventID == CTRL_EVENT_CLICK)
     DoShowColorDlg();
