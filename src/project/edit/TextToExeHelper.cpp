@@ -7,8 +7,11 @@
 #include "project/edit/CBWrapper.h"
 #include "slideshow/engine/KivDialog.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/TextIdentParser.h"
+#include "slideshow/imagery/TextProducer.h"
 #include "slideshow/scene/KivSlide.h"
 #include "slideshow/scene/KivSlideHost.h"
+#include "slideshow/scene/KivText.h"
 
 namespace {
 
@@ -69,8 +72,17 @@ TStringList* TTextToExeHelper::GetIdentListOfSlide(TIniList* Main, TIniList* Sec
 
 void CollectTextIdents(TKivObject* Obj, TStringList* List) {
   if (!Obj || !List) return;
-  // The scene builds no text objects yet, so no object of a tree carries
-  // lines of its own: only the descendants are visited.
+  // A vector text names the glyphs its show needs: its lines with their
+  // macros expanded, upper-case runs marked, in the producer's default
+  // font of the text's name and style. A rasterized text is a picture.
+  if (auto* Text = dynamic_cast<TKivText*>(Obj); Text && !Text->GetRasterize()) {
+    Text->CreateModifiedLines();
+    TFontParams Font = DefFontParams();
+    Font.Name = Text->GetFontName();
+    Font.Style = Text->GetFontStyle();
+    TRef<TStringList> Marked = TRef<TStringList>::Adopt(MarkUpperCase(Text->GetDisplayedLines()));
+    List->Add(TextParamsToShortIdent2(Marked.Get(), Font));
+  }
   for (int32_t I = 0; I < Obj->GetCount(); ++I) CollectTextIdents(Obj->GetItem(I), List);
 }
 

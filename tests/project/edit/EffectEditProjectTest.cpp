@@ -257,4 +257,26 @@ TEST_F(EffectEditTest, TextIdentifiersOfAShowWithoutTexts) {
   EXPECT_EQ(One->GetCount(), 0);
 }
 
+TEST_F(EffectEditTest, TextIdentifiersOfVectorTexts) {
+  // Slide 2 holds a vector title with a macro and a rasterized text; the
+  // dialog page holds a second vector text.
+  TRef<TIniFile> Ini = IniFromText(
+      "[Main]\nopt_customdialogscount=1\n[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n"
+      "[Slide1]\nobject Root:Root\nend\n"
+      "[Slide2]\nobject Root:Root\n"
+      "  object T:Text\n    Text=Hello <%SlideIndex%>\n    FontName=Arial\n    FontStyle=Bold\n  end\n"
+      "  object R:Text\n    Text=Flat\n    Rasterize=1\n  end\nend\n"
+      "[dialog_1_]\nobject Root:Root\n  object D:Text\n    Text=ok\n  end\nend\n");
+  TRef<TStringList> L = TRef<TStringList>::Adopt(ScanForTextObjects(Ini.Get()));
+  ASSERT_TRUE(L);
+  ASSERT_EQ(L->GetCount(), 2);
+  const std::string Title = U8(L->GetString(0));
+  EXPECT_EQ(Title.rfind("VectTxt2: ", 0), 0u) << Title;
+  EXPECT_NE(Title.find("Arial"), std::string::npos) << Title;
+  EXPECT_NE(Title.find("Bold"), std::string::npos) << Title;
+  EXPECT_NE(Title.find("<H>ello 2"), std::string::npos) << Title;  // upper case marked, macro expanded
+  EXPECT_EQ(Title.find("Flat"), std::string::npos);
+  EXPECT_NE(U8(L->GetString(1)).find("ok"), std::string::npos);
+}
+
 }  // namespace
