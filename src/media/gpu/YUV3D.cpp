@@ -134,7 +134,9 @@ void T3DYUV::FillEdges(int32_t Component, TSysBitmap* Bitmap) const {
     uint8_t* Row = Bitmap->Pixels8(Y);
     std::memset(Row + W, Row[W - 1], size_t(BW - W));
   }
-  for (int32_t Y = H; Y < BH; ++Y) std::memcpy(Bitmap->Pixels8(Y), Bitmap->Pixels8(H - 1), size_t(W));
+  // Whole rows, their margin included: a bitmap reused from an earlier lock
+  // keeps whatever it held wherever nothing is written.
+  for (int32_t Y = H; Y < BH; ++Y) std::memcpy(Bitmap->Pixels8(Y), Bitmap->Pixels8(H - 1), size_t(BW));
 }
 
 void T3DYUV::Preload() {

@@ -91,9 +91,6 @@ TEST(TitleEncode, TitleOverTheClipIsTheProducersBitmap) {
   int Inside = 0, Inked = 0, Bad = 0;
   for (int Y = 0; Y < TitleH; ++Y)
     for (int X = 0; X < TitleW; ++X) {
-      // The encoder's last luma sample of a frame differs between renders
-      // of different slides (a fault of the output path, not of texts).
-      if (X == TitleW - 1 && Y == TitleH - 1) continue;
       const int BX = X - Cx, BY = Y - Cy;
       const bool InBox = BX >= 0 && BY >= 0 && BX < B->Width && BY < B->Height;
       TFColorA Src{0, 0, 0, 0};

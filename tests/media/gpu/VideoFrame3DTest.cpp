@@ -340,6 +340,45 @@ TEST_F(VideoFrames, OddSizesKeepTheColourAtTheirEdges) {
   }
 }
 
+// An even-sized frame drawn one to one: its last pixel's chroma is
+// filtered with the planes' margin past the last sample, the bottom-right
+// corner included. A frame of one colour is that colour to its last pixel,
+// and two frames that differ only inside are the same at the corner (the
+// first frame's planes leave the locked bitmaps dirty for the second).
+TEST_F(VideoFrames, AFlatFrameKeepsItsColourToTheLastPixel) {
+  // Not powers of two: the planes have a margin on both sides.
+  const int32_t W = 96, H = 54;
+  const std::string Flat = Planes("flat", W, H, "120", "100", "150");
+  const std::string Boxed = Planes("boxed", W, H, "if(between(X,20,40)*between(Y,10,20),200,120)", "100", "150");
+  OpenFor(W, H);
+  const TFColor Want = Converted(120, 100, 150);
+  std::vector<TRef<TSysBitmap>> Drawn;
+  for (const std::string& Path : {Flat, Boxed, Flat}) {
+    auto S = Open(Path);
+    ASSERT_TRUE(S);
+    auto F = Frame(S.Get());
+    ASSERT_TRUE(F);
+    Drawn.push_back(DrawFull(F.Get(), TDrawParams()));
+  }
+  for (const size_t I : {size_t(0), size_t(2)}) {
+    int Off = 0;
+    for (int32_t Y = 0; Y < H; ++Y)
+      for (int32_t X = 0; X < W; ++X) {
+        const TFColorA G = Drawn[I]->Pixels32(Y)[X];
+        const int D = std::max({std::abs(G.B - Want.B), std::abs(G.G - Want.G), std::abs(G.R - Want.R)});
+        if (D > 1 && ++Off <= 3)
+          ADD_FAILURE() << "frame " << I << " at " << X << "," << Y << ": " << int(G.B) << "," << int(G.G) << ","
+                        << int(G.R) << " want " << int(Want.B) << "," << int(Want.G) << "," << int(Want.R);
+      }
+    EXPECT_EQ(Off, 0) << "frame " << I;
+  }
+  for (int32_t Y = H - 4; Y < H; ++Y)
+    for (int32_t X = W - 4; X < W; ++X) {
+      const TFColorA A = Drawn[0]->Pixels32(Y)[X], B = Drawn[1]->Pixels32(Y)[X];
+      EXPECT_TRUE(A.B == B.B && A.G == B.G && A.R == B.R) << X << "," << Y;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sources, VideoFrameClips,
     testing::Values(TClipCase{"bt601", 96, 64, "-pix_fmt yuv420p -colorspace smpte170m", vcs_BT709, {vm_BT601, false}},

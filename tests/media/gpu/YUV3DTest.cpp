@@ -3,6 +3,7 @@
 // exactly as they were written.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "../../gpu/textures/ScreenFixture.h"
@@ -55,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Table, LockSizes,
                                          TLockCase{{65, 33}, {73, 41}, {36, 20}},
                                          TLockCase{{7, 5}, {8, 8}, {4, 4}}));
 
+// Each plane's margin, the bottom-right corner included, repeats the
+// picture's last column and row (the video programs' filtering reads it at
+// the last texels), whatever an earlier picture left in the locked bitmap.
 TEST_F(YUVTextures, PlanarEightBitPlanesReadBackExactlyWithTheirEdgesRepeated) {
   const int32_t W = 37, H = 23;  // odd: chroma 19 x 12, the last column and row kept
   auto Image = MakeRef<T3DYUV>(Screen, W, H, false, false);
@@ -68,6 +72,14 @@ TEST_F(YUVTextures, PlanarEightBitPlanesReadBackExactlyWithTheirEdgesRepeated) {
   EXPECT_EQ(Image->TexU->TexWidth * 2, Image->TexY->TexWidth);
   EXPECT_EQ(Image->TexU->TexHeight * 2, Image->TexY->TexHeight);
   const TFrameComponent Planes[3] = {fc_y, fc_u, fc_v};
+  // A first picture written over the whole locked bitmap, margin included:
+  // the second lock's bitmap may hold it still.
+  for (int C = 0; C < 3; ++C) {
+    TSysBitmap* B = Image->LockTexture(Planes[C]);
+    ASSERT_NE(B, nullptr);
+    for (int32_t Y = 0; Y < B->Height; ++Y) std::memset(B->Pixels8(Y), 0xEE, size_t(B->Width));
+    ASSERT_TRUE(Image->UnLockTexture(Planes[C], B));
+  }
   for (int C = 0; C < 3; ++C) {
     const int32_t PW = C ? (W + 1) / 2 : W, PH = C ? (H + 1) / 2 : H;
     TSysBitmap* B = Image->LockTexture(Planes[C]);
@@ -85,7 +97,6 @@ TEST_F(YUVTextures, PlanarEightBitPlanesReadBackExactlyWithTheirEdgesRepeated) {
     TRef<TSysBitmap> R = ReadPlane(T, L.cx, L.cy, PF_ALPHA8);
     for (int32_t Y = 0; Y < L.cy; ++Y)
       for (int32_t X = 0; X < L.cx; ++X) {
-        if (X >= PW && Y >= PH) continue;  // the corner is not filled
         const uint8_t Want = Sample8(C, std::min(X, PW - 1), std::min(Y, PH - 1));
         ASSERT_EQ(R->Pixels8(Y)[X], Want) << "plane " << C << " at " << X << "," << Y;
       }
