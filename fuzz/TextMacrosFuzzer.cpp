@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "base/SysString.h"
-#include "slideshow/engine/MTParser.h"
+#include "slideshow/scene/MTParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 1 << 16) Size = 1 << 16;

@@ -6,5 +6,4 @@ class TTiming;
 class TKivEffect;
 class TKivFilter;
 class TSlideRandomList;
-class TMTParser;
 struct TSlideTimes;

@@ -228,11 +228,25 @@ void TKivImage::NeedShadow() {
     FShadow->Params.Is3D = P.Is3D;
   } else {
     TKivSlideHost* Host = GetHost();
-    const float Scale = float(std::sqrt(std::ldexp(1.0, -2 * Mip) * Size.cx * Size.cy) / 400);
-    TShadow* S = GetShadowImg(FImage, FLoadedName, P, Host ? Host->GetAccessor() : nullptr, Scale);
+    TShadow* S = GetShadowImg(FImage, FLoadedName, P, Host ? Host->GetAccessor() : nullptr, ShadowScale());
     TRefObject::Free(std::exchange(FShadow, S));
   }
   BitmapReloaded = false;
+}
+
+float TKivImage::ShadowScale() {
+  const int32_t Mip = std::clamp(MipIndex, 0, 30);
+  return float(std::sqrt(std::ldexp(1.0, -2 * Mip) * Size.cx * Size.cy) / 400);
+}
+
+float TKivImage::ShadowDistScale() { return float(std::sqrt(double(Size.cx) * Size.cy)); }
+
+void TKivImage::SetLoadedImage(TImage* Image, const String& Name) {
+  TRefObject::Free(std::exchange(FPreviousImage, nullptr));
+  TRefObject::Free(std::exchange(FImage, Image));
+  FLoadedName = Name;
+  if (FImage) LoadedImageSize = {FImage->Width(), FImage->Height()};
+  BitmapReloaded = true;
 }
 
 // ---- Placement ----------------------------------------------------------------------------
@@ -301,7 +315,7 @@ void TKivImage::InternalDraw(T3DDrawer* Drawer) {
   const T3DVector AxisX{float(Basis.XAxis.X * Sx), float(Basis.XAxis.Y * Sx), float(Basis.XAxis.Z * Sx)};
   const T3DVector AxisY{float(Basis.YAxis.X * Sy), float(Basis.YAxis.Y * Sy), float(Basis.YAxis.Z * Sy)};
   if (ShadowEnabled && FShadow) {
-    FShadow->DistScale = float(std::sqrt(double(Size.cx) * Size.cy));
+    FShadow->DistScale = ShadowDistScale();
     FShadow->DrawShadow(Drawer, ShadowDrawColor, Basis.Origin, {-CornerOffset.X, -CornerOffset.Y}, Basis.XAxis,
                         Basis.YAxis, float(ShadowAngle), ShadowDistance, GetOpacity() * ShadowOpacity / 100);
   }

@@ -11,8 +11,8 @@
 // drop shadow: a generated picture requested by its shadow identifier and
 // renewed when the parameters change or a new picture was fetched. Changing the
 // name, the mask type or switching the animation drops the picture; the
-// dropped one lives until the next fetch. Text and button objects will
-// derive from this class and replace how the picture is obtained.
+// dropped one lives until the next fetch. Text objects (and buttons) derive
+// from this class and replace how the picture is obtained.
 
 #include <cstdint>
 
@@ -78,6 +78,14 @@ public:
 
 protected:
   void Dispose() override;
+  // The scale of the shadow picture made for the object's size.
+  virtual float ShadowScale();
+  // The reference length of the shadow distance when drawing.
+  virtual float ShadowDistScale();
+  // Drops the picture; it lives until the next fetch.
+  void DropImage();
+  // Replaces the picture by Image (taken over), fetched as Name.
+  void SetLoadedImage(TImage* Image, const String& Name);
   void UpdateEffectBufferSize() override;
   void UpdateMipIndex() override;
 
@@ -87,7 +95,6 @@ private:
   TSysBitmap* FProfileLookup = nullptr;  // owned
   TShadow* FShadow = nullptr;            // owned
   String FLoadedName;                    // the accessor name of FImage
-  void DropImage();
   void MakeProfileLookup();
 };
 

@@ -148,7 +148,7 @@ public:
   virtual TSize GetOrigSize() { return {}; }
 
   // ---- Loading ----
-  void LoadParams(TKivObjectProps* AProps, bool AReload);
+  virtual void LoadParams(TKivObjectProps* AProps, bool AReload);
   virtual void LoadSubObjects();
   virtual void ReadParams(TKivObjectProps* AProps, bool AReload);
   void RereadParams(bool Recursive);

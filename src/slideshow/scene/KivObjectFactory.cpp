@@ -1,8 +1,7 @@
 // The first link of the scene-object factory chain: the object kinds of this
 // library (boxes, view ports with their stencils and contents). Units that
 // add kinds (media objects) chain in front of it. Kinds without a class here
-// (texts, buttons, rich texts, unknown) yield no object; each is reported
-// once.
+// (buttons, rich texts, unknown) yield no object; each is reported once.
 
 #include <atomic>
 
@@ -10,6 +9,7 @@
 #include "slideshow/scene/KivBox.h"
 #include "slideshow/scene/KivImage.h"
 #include "slideshow/scene/KivObject.h"
+#include "slideshow/scene/KivText.h"
 #include "slideshow/scene/KivViewPort.h"
 
 namespace {
@@ -25,6 +25,8 @@ TKivObject* MakeKivObject(TKivObjectType ObjectType, TKivObject* Parent, TKivObj
     case pot_StaticImage:
     case pot_AniImage:
       return new TKivImage(Parent, Props);
+    case pot_Text:
+      return new TKivText(Parent, Props);
     case pot_MaskRoot:
       return new TKivViewPort(Parent, Props);
     case pot_MaskStencil:

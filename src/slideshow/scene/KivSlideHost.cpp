@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <utility>
 
 #include "base/Exception.h"
@@ -19,6 +20,11 @@
 #include "slideshow/imagery/MaskGenerator.h"
 #include "slideshow/imagery/ShadowGenerator.h"
 #include "slideshow/imagery/TextBitmapStore.h"
+#include "slideshow/imagery/VectorTextProducer.h"
+#include "base/StringList.h"
+#include "graphics/vectortext/GlyphCache.h"
+#include "graphics/vectortext/VectorText.h"
+#include "project/format/ValueCodecs.h"
 #include "slideshow/scene/AbstractExtractorWrapper.h"
 
 namespace {
@@ -29,7 +35,7 @@ constexpr const char16_t* Prefixes[pn_None] = {u"CustomBtn:",   u"Button: ",    
 
 std::atomic<uint32_t> Reported{0};
 
-// Names of producers this program does not have yet answer nil; the first of
+// Button names answer nil until the button producer is here; the first of
 // each kind is logged.
 TImage* NotProduced(TPseudoNameKind Kind, const String& Name) {
   const uint32_t Bit = 1u << Kind;
@@ -118,6 +124,9 @@ TKivSlideHost::TKivSlideHost(TFileAccessor* AAccessor, bool AOwnsAccessor, const
       FGlyphStorageKey.clear();
     }
   }
+  // The glyphs of one show's fonts are kept under its key; another key
+  // empties the storage.
+  GlyphStorage()->SetGUID(FGlyphStorageKey);
 }
 
 void TKivSlideHost::Dispose() {
@@ -198,6 +207,10 @@ TImage* TKivSlideHost::OnLoadImageCallback(TRefObject* /*Sender*/, const String&
         return MakeShadow(Name);
       case pn_PresetMask:
         return MakePresetMask(Name);
+      case pn_Text:
+        return MakeText(Name);
+      case pn_TextWithSize:
+        return MakeSizedText(Name);
       case pn_None:
         return nullptr;
       default:
@@ -273,4 +286,61 @@ TImage* TKivSlideHost::MakePresetMask(const String& Name) {
     FMaskGenerator->OnProgress = [this](TRefObject* Sender, bool& Cancel) { OnProgress(Sender, Cancel); };
   }
   return FMaskGenerator->CreateMask(P);
+}
+
+TImage* TKivSlideHost::MakeText(const String& Name) {
+  TVectorText* Text = nullptr;
+  TTextParams Params;
+  TTextTransformParams Transform;
+  TSize Size;
+  try {
+    Size = GetSizeForTextBitmapStore(Name, FAccessor, Text, Params, Transform);
+  } catch (...) {
+    TRefObject::Free(Text);
+    throw;
+  }
+  // A text without ink has nothing to show.
+  if (!Text || Size.cx <= 0 || Size.cy <= 0) {
+    TRefObject::Free(Text);
+    return nullptr;
+  }
+  TRef<TTextBitmapStore> Store =
+      TRef<TTextBitmapStore>::Adopt(new TTextBitmapStore(Name, Size, PF_BGRA8, Text, nullptr, Params, Transform));
+  return new TImage(Store.Get());
+}
+
+TImage* TKivSlideHost::MakeSizedText(const String& Name) {
+  TSize Box{0, 0};
+  const String Caption = String2TextAndSize(Name, Box);
+  if (Box.cx <= 0 || Box.cy <= 0 || int64_t(Box.cx) * Box.cy > 64 * 1024 * 1024) return nullptr;
+  const TFColorA Light{170, 170, 170, 255}, Dark{100, 100, 100, 255};
+  TRef<TSysBitmap> Result = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Box, PF_BGR8));
+  if (!Result) return nullptr;
+  Result->FillRect({0, 0, Box.cx, Box.cy}, Light);
+  const int32_t B = int32_t(std::nearbyint(0.02 * Box.cy));
+  if (Box.cx - 2 * B > 0 && Box.cy - 2 * B > 0) Result->FillRect({B, B, Box.cx - B, Box.cy - B}, Dark);
+
+  TRef<TTextProducer> Producer = TRef<TTextProducer>::Adopt(ALLOCTEXTPRODUCER ? ALLOCTEXTPRODUCER() : nullptr);
+  if (Producer) {
+    Producer->OnProgress = [this](bool& Cancel) { OnProgress(this, Cancel); };
+    TRef<TStringList> Lines = MakeRef<TStringList>();
+    Lines->Add(Caption);
+    TVectorText* Text = AllocVectorText(DefFontParams(), Lines.Get());
+    Producer->SetText(Text, true);
+    const TFloatSize Natural = Text ? Text->GetBmpSize(1.0, 0) : TFloatSize{};
+    // The text fits into 90 % of the width and 20 % of the height; a text
+    // without ink leaves the box empty.
+    if (Natural.cx > 0 && Natural.cy > 0) {
+      const double Scale = 0.9 * Box.cx / (0.2 * Box.cy) <= double(Natural.cx) / Natural.cy
+                               ? 0.9 * Box.cx / Natural.cx
+                               : 0.2 * Box.cy / Natural.cy;
+      TRef<TImage> Picture = TRef<TImage>::Adopt(
+          Producer->GetBitmapEx(Light, Dark, false, false, u"Text Zaglushka", Scale, TFloatPoint{0, 0}));
+      if (TBitmap* TB = Picture ? Picture->GetOriginalBitmap() : nullptr) {
+        const int32_t L = (Box.cx - TB->Width) / 2, T = (Box.cy - TB->Height) / 2;
+        Result->AssignPixels({L, T, L + TB->Width, T + TB->Height}, TB, {0, 0});
+      }
+    }
+  }
+  return ALLOCIMAGEFROMBITMAP(Result.Detach(), true, u"Sized Text Zaglushka");
 }

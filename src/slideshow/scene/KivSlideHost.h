@@ -8,11 +8,11 @@
 // pseudo names that begin with a fixed prefix ("Mask: ", "EffectResource:",
 // ...). The host registers a load callback with the accessor's file source
 // that answers those names; a name without a prefix is left to the accessor,
-// which reads the file. Shadows and preset masks are made by the generated
-// imagery; the producers of buttons and texts are not part of this program
-// yet: their names answer nil (reported once each) and the accessor then
-// shows its placeholder. A generated picture that cannot be made (bad
-// parameters, a cancelled generation) answers nil as well.
+// which reads the file. Texts, shadows and preset masks are made by the
+// generated imagery; the button producer is not part of this program yet:
+// button names answer nil (reported once each) and the accessor then shows
+// its placeholder. A generated picture that cannot be made (bad parameters,
+// a cancelled generation, a text without ink) answers nil as well.
 //
 // The host takes no locks; the show engine serialises the loading of slides.
 
@@ -102,7 +102,8 @@ public:
 
   TFileAccessor* GetAccessor() const { return FAccessor; }
   const String& GetButtonsPath() const { return FButtonsPath; }
-  // The key of the show's glyph storage, read from "ExeGUID" (empty without one).
+  // The key of the show's glyph storage, read from "ExeGUID" (empty without
+  // one) and handed to the process's glyph storage.
   const String& GetGlyphStorageKey() const { return FGlyphStorageKey; }
   // The output's profile (not counted); slide colours are converted into it.
   TColorProfile* GetColorProfile() const { return FColorProfile; }
@@ -153,4 +154,8 @@ private:
   TImage* MakeShadow(const String& Name);
   // "PresetedMask:" names: generated masks and normal maps.
   TImage* MakePresetMask(const String& Name);
+  // "Text: " names: a text bitmap store of the identifier.
+  TImage* MakeText(const String& Name);
+  // "TextWithSize:" names: a placeholder box with its text centred.
+  TImage* MakeSizedText(const String& Name);
 };

@@ -10,6 +10,7 @@
 #include "slideshow/animation/ObjectProps.h"
 #include "slideshow/scene/KivObject.h"
 #include "slideshow/scene/KivSlide.h"
+#include "slideshow/scene/KivText.h"
 #include "slideshow/scene/KivSlideHost.h"
 
 namespace {
@@ -71,6 +72,8 @@ void TKivObject::RecImplementVisSize(bool Force, bool Changed) {
               std::fabs(double(New.cy) - VisiblePixelSize.cy) > 0.000001;
     VisiblePixelSize = New;
   }
+  // A text's bitmap is made for the visible size of its parent.
+  if (Changed && typeid(*this) == typeid(TKivText)) static_cast<TKivText*>(this)->Update();
   for (int32_t I = 0; I < GetCount(); ++I) GetItem(I)->RecImplementVisSize(Force, Changed);
 }
 

@@ -74,7 +74,7 @@ TEST(BoxParams, OpacityColoursAndEdges) {
 }
 
 TEST(ObjectFactory, UnknownKindsYieldNoObject) {
-  TTestScene S(Obj("T", "Text", "") + Obj("U", "Nonsense", "") + Obj("B", "Box", ""));
+  TTestScene S(Obj("T", "RichText", "") + Obj("U", "Nonsense", "") + Obj("B", "Box", ""));
   ASSERT_EQ(S.Slide->GetCount(), 1);
   EXPECT_NE(BoxOf(S, "B"), nullptr);
 }

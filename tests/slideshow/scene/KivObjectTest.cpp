@@ -15,7 +15,7 @@ void ExpectPoint(const T3DPoint& P, float X, float Y, float Z) {
 }
 
 TEST(SceneTree, FactoryBuildsKnownTypesInIniOrderAndSkipsTheRest) {
-  TTestScene S(Obj("A", "Frame", "W=10\nH=10\n") + Obj("T", "Text", "") + Obj("B", "Image", "W=5\nH=5\n") +
+  TTestScene S(Obj("A", "Frame", "W=10\nH=10\n") + Obj("T", "RichText", "") + Obj("B", "Image", "W=5\nH=5\n") +
                Obj("U", "Whatever", ""));
   ASSERT_EQ(S.Slide->GetCount(), 2);
   EXPECT_EQ(S.Slide->GetItem(0), S.Obj("A"));

@@ -101,7 +101,7 @@ TEST(SlideHost, ButtonNamesStayInsideTheButtonsFolder) {
 TEST(SlideHost, NamesWithoutAProducerAnswerNil) {
   THostFixture F;
   for (const char16_t* N :
-       {u"CustomBtn:a", u"Button: b|0|0|0|0|0", u"Text: t", u"TextWithSize:abc|400|100", u"photo.png"})
+       {u"CustomBtn:a", u"Button: b|0|0|0|0|0", u"photo.png"})
     EXPECT_EQ(F.Host->OnLoadImageCallback(nullptr, N), nullptr) << String(N).size();
   // Through the accessor such a name shows the placeholder.
   TRef<TImage> I = TRef<TImage>::Adopt(F.Accessor->GetImage(u"Button: b|0|0|0|0|0"));

@@ -1,4 +1,4 @@
-#include "slideshow/engine/MTParser.h"
+#include "slideshow/scene/MTParser.h"
 
 #include "base/StrUtils.h"
 #include "base/SysString.h"
@@ -24,12 +24,12 @@ enum : int32_t {
 const String MainImg = u"<%MainImg";
 
 // Picture paths keep the delimiters they were stored with: both '/' and '\' count.
-bool IsDelimiter(char16_t C) { return C == u'/' || C == u'\\'; }
+bool IsMacroPathDelimiter(char16_t C) { return C == u'/' || C == u'\\'; }
 
 // 0-based position after the last delimiter (0 when there is none).
 std::size_t NameStart(const String& Path) {
   for (std::size_t I = Path.size(); I > 0; --I)
-    if (IsDelimiter(Path[I - 1])) return I;
+    if (IsMacroPathDelimiter(Path[I - 1])) return I;
   return 0;
 }
 
@@ -46,7 +46,7 @@ String FolderName(const String& Path) {
   std::size_t Last = NameStart(Path);
   if (Last == 0) return String();
   for (std::size_t I = Last - 1; I > 0; --I)
-    if (IsDelimiter(Path[I - 1])) return Path.substr(I, Last - 1 - I);
+    if (IsMacroPathDelimiter(Path[I - 1])) return Path.substr(I, Last - 1 - I);
   return String();
 }
 

@@ -1,4 +1,4 @@
-#include "slideshow/engine/MTParser.h"
+#include "slideshow/scene/MTParser.h"
 
 #include <gtest/gtest.h>
 

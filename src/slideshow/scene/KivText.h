@@ -1,0 +1,158 @@
+#pragma once
+// Text objects: the titles and captions of a slide.
+//
+// A text holds lines with a font, style, alignment, line spacing and three
+// state colours (normal, hover, click). It does not draw glyphs itself: it
+// expands its macros (slide number and count, facts of the slide's main
+// pictures), packs the lines and parameters into a text identifier and asks
+// the show's file accessor for that pseudo name; the slide host has the text
+// producer render it. The bitmap is white and takes the state colour when it
+// is drawn, so colour changes never rebuild it.
+//
+// The bitmap is made at the largest size the text reaches on screen (the
+// largest Scale of its keyframes over its parent's visible height), halved
+// while a side passes 30000 pixels or the area 10 000 000. Its height on the
+// slide is always its Scale.Y percent of the parent's height. A text whose
+// natural height changes (new wording, font, macro value) has its keyframe
+// scales corrected once so that it keeps its height on screen.
+//
+// A "rasterized" text shows its stored picture ("ImageName") instead.
+// Glyph-by-glyph animation ("TextTransform") is not drawn: such a text is
+// shown still.
+
+#include <cstdint>
+
+#include "base/Types.h"
+#include "slideshow/imagery/TextBitmapStore.h"
+#include "slideshow/imagery/TextProducer.h"
+#include "slideshow/scene/KivImage.h"
+
+class TMTParser;
+class TStringList;
+
+enum TButtonState : uint8_t { bs_Normal = 0, bs_Hover = 1, bs_Click = 2 };
+
+class TKivText : public TKivImage {
+public:
+  TKivText(TKivObject* AParent, TKivObjectProps* AProps);
+
+  // ---- Content ----
+  int32_t GetLinesCount() const;
+  void SetLinesCount(int32_t N);
+  String GetLine(int32_t I) const;
+  void SetLine(int32_t I, const String& S);
+  bool IsEmptyText() const { return FEmptyText; }
+  // The lines with their macros expanded, as of the last build.
+  TStringList* GetDisplayedLines() const { return FDisplayedLines; }
+
+  // ---- Parameters ----
+  TFColor TextColor() const;
+  TFColor ProfiledColor() const;
+  bool IsEqualStateColors() const;
+  void SetColorNormal(const TFColor& C);
+  void SetColorHover(const TFColor& C);
+  void SetColorClick(const TFColor& C);
+  void SetFontName(const String& Name);
+  void SetFontStyleSet(TFontStyleSet Style);
+  void SetTextAlign(TTextAlign Align);
+  void SetLineSpacing(int32_t V);
+  void SetState(TButtonState S);
+  void SetRasterize(bool B);
+  void SetMainText(bool B);
+  const String& GetFontName() const { return FFontName; }
+  TFontStyleSet GetFontStyle() const { return FFontStyle; }
+  TTextAlign GetTextAlign() const { return FAlign; }
+  int32_t GetLineSpacing() const { return FLineSpacing; }
+  TButtonState GetState() const { return FState; }
+  bool GetRasterize() const { return FRasterize; }
+  bool IsMainText() const { return FMainText; }
+  bool IsTextChanged() const { return FTextChanged; }
+
+  // Forces a rebuild at the next NeedBitmap.
+  void Update();
+  // The next rebuild leaves the keyframe scales as they are.
+  void ClearAdjustScale() { FSkipScaleAdjust = true; }
+  // The first child of a button: its caption.
+  bool InButton() const;
+
+  // ---- Building ----
+  void CreateModifiedLines();
+  void MacroConvert(String& Line);
+  void MacroCallback(const String& Macro, int32_t Index, String& Value);
+  // The natural size (ink box at scale 1) of the displayed lines.
+  TFloatSize GetDefaultSize();
+  TFloatPoint CalcOriginShift();
+  // The raster scale for a natural size: the largest keyframe Scale over
+  // the parent's visible height, halved until the bitmap limits hold; 0
+  // when it cannot be found (no ink, no visible parent).
+  double CalcRasterScale(const TFloatSize& Natural);
+  void InternalUpdateCoord();
+
+  const TFloatSize& GetDefaultSizeField() const { return FDefaultSize; }
+  const TFloatRect& GetBlackBox() const { return FBlackBox; }
+  double GetRasterScale() const { return FRasterScale; }
+  float GetLineHeight() const { return FLineHeight; }
+  const TFloatPoint& GetGlyphOffset() const { return FGlyphOffset; }
+  const TFloatPoint& GetOriginShift() const { return FOriginShift; }
+  // How many bitmaps the object built (rebuild counting).
+  int32_t GetBuildCount() const { return FBuildCount; }
+
+  // ---- Overrides ----
+  void LoadParams(TKivObjectProps* AProps, bool AReload) override;
+  void ReadParams(TKivObjectProps* AProps, bool AReload) override;
+  void NeedBitmap() override;
+  void UpdateCoord(bool Recursive) override;
+  void InternalSetTime(double T, bool AFlag, bool Recursive) override;
+  void InternalDraw(T3DDrawer* Drawer) override;
+  float GetObjectOpacity() override;
+  TSysBitmap* GetEmbeddedProfile() override { return nullptr; }
+  TBitmapExtParams GetImageParams(T3DDrawer* Drawer) override;
+
+protected:
+  void Dispose() override;
+  bool ShadowOnByDefault() const override;
+  float ShadowScale() override;
+  float ShadowDistScale() override;
+
+private:
+  TStringList* FLines = nullptr;           // owned
+  TStringList* FDisplayedLines = nullptr;  // owned
+  TMTParser* FParser = nullptr;            // owned
+  TVectorTextStore FVectorText;
+  TTextParams FTextParams;
+  bool FTextChanged = false;
+  bool FEmptyText = false;
+  bool FMainText = false;
+  double FTime = 0;
+  TFColor FColors[3] = {CL_WHITE, CL_WHITE, CL_WHITE};
+  TFColor FProfiled[3] = {CL_WHITE, CL_WHITE, CL_WHITE};
+  String FFontName = u"Arial";
+  TFontStyleSet FFontStyle = 0;
+  TTextAlign FAlign = ta_Center;
+  int32_t FLineSpacing = 0;
+  TButtonState FState = bs_Normal;
+  bool FRasterize = false;
+  bool FSkipScaleAdjust = false;
+  TFloatSize FDefaultSize;
+  TFloatRect FBlackBox;
+  TFloatPoint FOriginShift;
+  TFloatPoint FGlyphOffset;
+  double FRasterScale = 1;
+  float FLineHeight = 0;
+  TByteString FRawText;
+  int32_t FBuildCount = 0;
+
+  void SetStateColor(int32_t Index, const TFColor& C);
+  void MakeProfiledColors();
+  bool IsEqualParams() const;
+  void CopyParams();
+  String BuildIdentifier();
+  void CreateBitmap2();
+  void SynchronizeParameters(TImage* Image, const String& Identifier);
+  void AdjustKeyFrameScales(double Ratio);
+  TKivObject* ScaleSource();
+};
+
+// The text of a "Text" value: escapes resolved, one pair of enclosing
+// quotes removed, split into lines.
+void TextValueToLines(const TByteString& Raw, TStringList* Lines);
