@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "SceneFiles.h"
 #include "SceneTestUtil.h"
@@ -409,6 +410,35 @@ TEST(SlideHostButton, CustomStylesAreDrawnByTheGenerator) {
   ASSERT_TRUE(B->GetImage());
   EXPECT_EQ(B->GetImage()->Height(), Direct->Height());
   EXPECT_EQ(S.Asked(u"CustomBtn:0:" + Style), 1);
+}
+
+TEST(SlideHostButton, ThreadsShareTheGeneratorOnePictureAtATime) {
+  TButtonShow S;
+  // Two styles that differ in their fill, each drawn directly once.
+  TRef<TButtonGenerator> Styles[2] = {MakeRef<TButtonGenerator>(), MakeRef<TButtonGenerator>()};
+  Styles[1]->Descriptions[0].Color1 = TFColorA{0, 200, 0, 255};
+  TFColorA Want[2];
+  String Names[2];
+  for (int I = 0; I < 2; ++I) {
+    TRef<TImage> P = TRef<TImage>::Adopt(Styles[I]->GetButton(bsNone));
+    ASSERT_TRUE(P);
+    Want[I] = BtnPixel(P.Get(), 600, 200);
+    Names[I] = u"CustomBtn:0:" + Styles[I]->GetData();
+  }
+  ASSERT_NE(Want[0], Want[1]);
+  // The preview's loader thread and the main thread ask at the same time.
+  int32_t Wrong[2] = {};
+  auto Ask = [&](int I) {
+    for (int K = 0; K < 4; ++K) {
+      TRef<TImage> P = TRef<TImage>::Adopt(S.Host->OnLoadImageCallback(nullptr, Names[I]));
+      Wrong[I] += !P || BtnPixel(P.Get(), 600, 200) != Want[I];
+    }
+  };
+  std::thread A(Ask, 0), B(Ask, 1);
+  A.join();
+  B.join();
+  EXPECT_EQ(Wrong[0], 0);
+  EXPECT_EQ(Wrong[1], 0);
 }
 
 // ---- Drawn through the compositor -----------------------------------------------------------
