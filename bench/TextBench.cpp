@@ -8,9 +8,14 @@
 // 72 px made by the text producer as one block and glyph by glyph, beside
 // cairo drawing the glyphs HarfBuzz shaped for the same lines (when cairo is
 // present); the glyph transformer of 1,000 glyphs set to a new time per frame
-// (no peer).
+// (no peer). Slide titles: the same three lines as a title of a 1080-line
+// slide made into its bitmap the way a text object does (identifier, the
+// slide host's "Text: " picture, the store's bitmap), to be read beside the
+// cairo peer; and a frame of a slide of 20 unchanged texts (counted: the
+// bitmaps built per frame, which must be 0).
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #ifdef VC_HAVE_CAIRO
@@ -19,6 +24,7 @@
 #endif
 
 #include "RawHarfBuzz.h"
+#include "base/UTF8.h"
 #include "graphics/fonts/FTFontUtils.h"
 #include "graphics/fonts/FontCache.h"
 #include "graphics/fonts/FontFace.h"
@@ -27,8 +33,14 @@
 #include "graphics/images/BitmapStore.h"
 #include "graphics/text/ImageTextElement.h"
 #include "base/StringList.h"
+#include "ini/IniFile.h"
+#include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/TextIdentParser.h"
 #include "slideshow/imagery/TextTransformer.h"
 #include "slideshow/imagery/VectorTextProducer.h"
+#include "slideshow/scene/KivSlide.h"
+#include "slideshow/scene/KivSlideHost.h"
+#include "slideshow/scene/KivText.h"
 
 namespace {
 
@@ -187,6 +199,80 @@ void BM_TextPictureCairoHarfBuzz(benchmark::State& State) {
 }
 BENCHMARK(BM_TextPictureCairoHarfBuzz)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 #endif
+
+// A slide host over an empty show: its "Text: " pictures come from the
+// identifier alone.
+class TTextBenchSource : public TFileSource {
+protected:
+  TStream* GetStreamInt(const String&) override { return nullptr; }
+};
+
+struct TTextBenchHost {
+  TRef<TFileSource> Source = TRef<TFileSource>::Adopt(new TTextBenchSource());
+  TRef<TFileAccessor> Accessor = MakeRef<TFileAccessor>(Source.Get());
+  TRef<TKivSlideHost> Host = TRef<TKivSlideHost>::Adopt(new TKivSlideHost(
+      Accessor.Get(), false, u"", [] { return TSize{1920, 1080}; }, nullptr, nullptr, nullptr));
+};
+
+// The three lines at the producer's scale 1 (72 px, as the cairo peer) with
+// a sub-pixel shift: identifier, host picture, level-0 bitmap.
+void BM_TextTitleThroughHost(benchmark::State& State) {
+  InstallFontServices();
+  InstallGeneratedImagery();
+  TTextBenchHost H;
+  TRef<TStringList> L = MakeRef<TStringList>();
+  for (const String& S : TextBenchPictureLines) L->Add(S);
+  TTextParams P = DEFTEXTPARAMS;
+  P.FontName = u"DejaVu Sans";
+  P.OriginShift = {0.25f, 0.5f};
+  for (auto _ : State) {
+    TRef<TStringList> Marked = TRef<TStringList>::Adopt(MarkUpperCase(L.Get()));
+    const String ID = TxtParamsToString(Marked.Get(), P, TTextTransformParams{});
+    TImage* I = H.Host->OnLoadImageCallback(nullptr, ID);
+    benchmark::DoNotOptimize(I ? I->GetOriginalBitmap() : nullptr);
+    FreeImage(I);
+  }
+}
+BENCHMARK(BM_TextTitleThroughHost)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A 1080-line slide of 20 texts set to a new time per frame; nothing about
+// the texts changes, so no bitmap is built after the first frame.
+void BM_TextSlideOfTwentyUnchangedTexts(benchmark::State& State) {
+  InstallFontServices();
+  InstallGeneratedImagery();
+  TTextBenchHost H;
+  std::string Body;
+  for (int I = 0; I < 20; ++I)
+    Body += "object T" + std::to_string(I) + ":Text\nText=Line " + std::to_string(I) +
+            "\nobject KeyPoint1:KeyPoint\nTime=0\nPosition=0," + std::to_string(I * 10 - 95) +
+            "\nScaleX=8\nScaleY=8\nend\nend\n";
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  Ini->LoadFromText(Data2ByteString("[Main]\n[Slide]\nobject Container:Root\n" + Body +
+                                    "end\n[Times]\nopt_slidescount=1\nopt_synchpos1=100000\n"));
+  TRef<TKivSlide> Slide = TRef<TKivSlide>::Adopt(new TKivSlide(H.Host.Get(), 0, nullptr));
+  Slide->SetSize({1920, 1080});
+  Slide->LoadNew(Ini->FindSection(u"Main"), Ini->FindSection(u"Slide"), Ini->FindSection(u"Times"), false, 0, false,
+                 0, 0);
+  Slide->VisSizeUpdate({1920, 1080});
+  Slide->SetTime(0, false, true);
+  auto Builds = [&] {
+    int64_t N = 0;
+    for (int32_t I = 0; I < Slide->GetCount(); ++I)
+      if (auto* T = dynamic_cast<TKivText*>(Slide->GetItem(I))) N += T->GetBuildCount();
+    return N;
+  };
+  const int64_t First = Builds();
+  double T = 0;
+  int64_t Frames = 0;
+  for (auto _ : State) {
+    T += 40;
+    Slide->SetTime(T, false, true);
+    ++Frames;
+  }
+  State.counters["texts"] = double(Slide->GetCount());
+  State.counters["bitmaps_built_per_frame"] = Frames > 0 ? double(Builds() - First) / double(Frames) : 0;
+}
+BENCHMARK(BM_TextSlideOfTwentyUnchangedTexts)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // 1,000 glyphs in words of five and lines of forty under the default
 // description; one SetTime per frame of a 250-frame range.

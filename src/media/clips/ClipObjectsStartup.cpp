@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "media/clips/KivAudio.h"
 #include "media/clips/KivVideo.h"
 #include "slideshow/animation/ObjectProps.h"
 #include "slideshow/scene/KivImage.h"
@@ -14,6 +15,7 @@ TFindMainObjectWithIndexFunc PrevFindMainObjectWithIndex = nullptr;
 
 TKivObject* MakeClipObject(TKivObjectType ObjectType, TKivObject* Parent, TKivObjectProps* Props) {
   if (ObjectType == pot_Video) return new TKivVideo(Parent, Props);
+  if (ObjectType == pot_Audio) return new TKivAudio(Parent, Props);
   return PrevObjFunc ? PrevObjFunc(ObjectType, Parent, Props) : nullptr;
 }
 

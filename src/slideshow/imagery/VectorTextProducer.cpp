@@ -1,4 +1,5 @@
 #include "slideshow/imagery/VectorTextProducer.h"
+#include "slideshow/imagery/AudioPreview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,4 +227,5 @@ bool TVectorTextProducer::CorrectFone(TDirectBitmap* Bitmap, const TFColorA& Tex
 
 void InstallGeneratedImagery() {
   ALLOCTEXTPRODUCER = []() -> TTextProducer* { return new TVectorTextProducer(); };
+  InstallAudioPreviews();
 }

@@ -54,5 +54,6 @@ private:
   float BW = 0, BH = 0, T = 0, B = 0, L = 0, R = 0;
 };
 
-// Fills ALLOCTEXTPRODUCER with the vector text producer.
+// Fills ALLOCTEXTPRODUCER with the vector text producer and registers the
+// audio preview loader.
 void InstallGeneratedImagery();

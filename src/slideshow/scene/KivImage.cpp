@@ -210,7 +210,7 @@ void TKivImage::NeedShadow() {
   P.SetDir(d_Center);
   P.SetMipIndex(MipIndex);
   P.Animated = IsAnimated();
-  P.SetMulti(false);
+  P.SetMulti(ShadowMulti());
   const int32_t Mip = std::clamp(MipIndex, 0, 30);
   if (P.Animated || typeid(*this) != typeid(TKivImage)) {
     P.SetCropRect({0, 0, float((FImage->Width() >> Mip) / GridColumns(AnimParams)),

@@ -80,6 +80,8 @@ protected:
   void Dispose() override;
   // The scale of the shadow picture made for the object's size.
   virtual float ShadowScale();
+  // Whether the shadow is one per glyph (animated texts).
+  virtual bool ShadowMulti() { return false; }
   // The reference length of the shadow distance when drawing.
   virtual float ShadowDistScale();
   // Drops the picture; it lives until the next fetch.

@@ -272,6 +272,8 @@ TImage* TKivSlideHost::MakeShadow(const String& Name) {
     // Per-glyph shadows of a text whose store made one picture per glyph.
     TRef<TImage> Text = TRef<TImage>::Adopt(FAccessor->GetImage(P.ImageName));
     auto* Store = Text ? dynamic_cast<TTextBitmapStore*>(Text->Store) : nullptr;
+    // Rendering an animated text's store makes its glyph pictures.
+    if (Store && Store->LineImages.empty()) Text->GetOriginalBitmap();
     if (Store && !Store->LineImages.empty()) return FShadowGenerator->CreateShadowList(P, Store->LineImages);
   }
   return FShadowGenerator->CreateShadow(P, FAccessor);

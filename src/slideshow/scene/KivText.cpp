@@ -5,17 +5,25 @@
 #include <typeinfo>
 #include <utility>
 
+#include "base/Exception.h"
+#include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "base/SysString.h"
+#include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
+#include "graphics/formats/Exif.h"
+#include "graphics/formats/IPTCData.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/vector/RectList.h"
 #include "ini/IniFile.h"
 #include "ini/IniText.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/animation/ObjectProps.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/imagery/ShadowGenerator.h"
+#include "slideshow/imagery/GlyphAnimator.h"
 #include "slideshow/imagery/TextIdentParser.h"
+#include "slideshow/imagery/TextTransformer.h"
 #include "slideshow/scene/KivSlide.h"
 #include "slideshow/scene/KivSlideHost.h"
 #include "slideshow/scene/MTParser.h"
@@ -85,6 +93,7 @@ void TKivText::Dispose() {
   TRefObject::Free(std::exchange(FLines, nullptr));
   TRefObject::Free(std::exchange(FDisplayedLines, nullptr));
   TRefObject::Free(std::exchange(FParser, nullptr));
+  TRefObject::Free(std::exchange(FAnimator, nullptr));
   FVectorText.Free();
   TKivImage::Dispose();
 }
@@ -303,9 +312,50 @@ void TKivText::MacroCallback(const String& Macro, int32_t Index, String& Value) 
     Value = IntToStr(Size.cx);
   } else if (Macro == u".Height%>") {
     Value = IntToStr(Size.cy);
+  } else if (typeid(*Main) == typeid(TKivImage)) {
+    Value = PictureMetadata(Name, Macro);
   }
-  // The picture's EXIF and IPTC facts answer empty: this program has no
-  // reader for them yet.
+}
+
+String TKivText::PictureMetadata(const String& FileName, const String& Macro) {
+  TKivSlideHost* Host = GetHost();
+  TFileAccessor* Accessor = Host ? Host->GetAccessor() : nullptr;
+  if (!Accessor) return String();
+  TExif Exif;
+  TRef<TIPTCData> Iptc = MakeRef<TIPTCData>();
+  try {
+    TRef<TStream> S = TRef<TStream>::Adopt(Accessor->GetStream(FileName));
+    if (!S) return String();
+    Exif.ReadFromStream(S.Get());
+    S->SetPosition(0);
+    Iptc->LoadFromJpeg(S.Get());
+  } catch (const Exception&) {
+    return String();
+  }
+  String DateTime = Exif.DateTimeOriginal;
+  if (DateTime.empty()) DateTime = Exif.DateTimeDigitized;
+  if (DateTime.empty()) DateTime = Exif.DateTime;
+  static const struct {
+    const char16_t* Suffix;
+    int32_t DataSet;
+    bool Joined;
+  } IptcFields[] = {
+      {u".IPTC.DocumentTitle%>", 5, false},    {u".IPTC.SpecialInstructions%>", 40, false},
+      {u".IPTC.AuthorByline%>", 80, true},     {u".IPTC.AuthorTitle%>", 85, true},
+      {u".IPTC.City%>", 90, false},            {u".IPTC.Sublocation%>", 92, false},
+      {u".IPTC.ProvinceState%>", 95, false},   {u".IPTC.Country%>", 101, false},
+      {u".IPTC.OTR%>", 103, false},            {u".IPTC.Headline%>", 105, false},
+      {u".IPTC.Credits%>", 110, false},        {u".IPTC.Source%>", 115, false},
+      {u".IPTC.Copyright%>", 116, false},      {u".IPTC.CaptionDescription%>", 120, false},
+      {u".IPTC.CaptionWriter%>", 122, true},
+  };
+  if (Macro == u".Exif.Comment%>") return Trim(Exif.UserComment);
+  if (Macro == u".Exif.Description%>") return Trim(Exif.ImageDescription);
+  for (const auto& F : IptcFields)
+    if (Macro == F.Suffix)
+      return F.Joined ? GetIPTCMultiString(Iptc->GetApplicationStrings(TIPTCTagID(F.DataSet)))
+                      : Trim(Iptc->GetApplicationString(TIPTCTagID(F.DataSet)));
+  return DateTime;
 }
 
 // ---- Building -----------------------------------------------------------------------------
@@ -328,8 +378,9 @@ void TKivText::CopyParams() {
 
 String TKivText::BuildIdentifier() {
   TRef<TStringList> Marked = TRef<TStringList>::Adopt(MarkUpperCase(FDisplayedLines));
-  // Glyph animation is not drawn: the text is made as one still block.
-  return TxtParamsToString(Marked.Get(), FTextParams, TTextTransformParams{});
+  TTextTransformParams Transform;
+  Transform.TextTransform = Props && Props->IsTextTransform();
+  return TxtParamsToString(Marked.Get(), FTextParams, Transform);
 }
 
 TFloatSize TKivText::GetDefaultSize() {
@@ -421,7 +472,7 @@ void TKivText::CreateBitmap2() {
   FTextParams.ScaleCorrection = Ratio;
   const String ID = BuildIdentifier();
   FRawText = Props ? TIniItem::GetData(Props->FindIdent(u"Text")) : TByteString();
-  ShadowParams.SetMulti(false);
+  ShadowParams.SetMulti(Props && Props->IsTextTransform());
   BitmapReloaded = true;
   TKivSlideHost* Host = GetHost();
   TFileAccessor* Accessor = Host ? Host->GetAccessor() : nullptr;
@@ -442,6 +493,7 @@ void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
     // Not a text picture (no ink, or the accessor's placeholder).
     TRefObject::Free(Image);
     SetLoadedImage(nullptr, String());
+    TRefObject::Free(std::exchange(FAnimator, nullptr));
     FBlackBox = {};
     SetSize({0, 0});
     return;
@@ -449,6 +501,7 @@ void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
   FBlackBox = Store->Store.GetBlackBox(0);
   FLineHeight = float(Store->Store.GetFontHeight());
   SetLoadedImage(Image, Identifier);
+  MakeAnimator(Image);
   SetSize({FBlackBox.GetW(), FBlackBox.GetH()});
   FGlyphOffset = {FBlackBox.Left + 1, FBlackBox.Top + 1};
   if (!FSkipScaleAdjust)
@@ -459,6 +512,59 @@ void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
   if (!InButton() && Size.cy != 0 && P.cy != 0)
     FitMode = P.cx / P.cy < Size.cx / Size.cy ? fm_Cover : fm_PlaceInto;
   InternalUpdateCoord();
+}
+
+void TKivText::MakeAnimator(TImage* Image) {
+  TRefObject::Free(std::exchange(FAnimator, nullptr));
+  if (!Props || !Props->IsTextTransform()) return;
+  double BaseTime = 0, Start = 0, Duration = 0;
+  const TByteString Script = Props->GetTextTransformParams(BaseTime);
+  Props->GetTextTransformRange(Start, Duration);
+  const double Factor = BaseTime > 0 && Duration > 0 ? BaseTime / Duration : 1;
+  FAnimator = AllocTextTransformerEx(std::string(Script.View()), Factor);
+  if (!FAnimator) return;
+  // The store makes its glyph pictures when its bitmap is materialised.
+  Image->GetOriginalBitmap();
+  auto* Store = dynamic_cast<TTextBitmapStore*>(Image->Store);
+  if (!Store) return;
+  for (TTxtBmpItem* Item : Store->LineBitmaps.Items) {
+    const TFloatSize Size = Item && Item->Image ? TFloatSize{float(Item->Image->Width()), float(Item->Image->Height())}
+                                                : TFloatSize{};
+    FAnimator->AddItem(Item ? Item->Pos : TPoint{}, Size, Item ? Item->Line : 0, Item ? Item->Word : 0);
+  }
+  FAnimator->Finish();
+}
+
+double TKivText::AnimationProgress() {
+  if (!Props) return -1;
+  double Start = 0, Duration = 0;
+  Props->GetTextTransformRange(Start, Duration);
+  if (!(Duration > 0)) return -1;
+  TKivSlide* Slide = GetSlide();
+  const double Last = Slide ? Slide->LastTime : FTime;
+  const double P = (Last - (GetTimes(kfo_SlideBegin) + Start)) / Duration;
+  return std::isfinite(P) ? P : -1;
+}
+
+bool TKivText::GetTransAnimated() { return FAnimator && FAnimator->IsAnimated(AnimationProgress()); }
+
+void TKivText::ResetModifiedFlags(bool Recursive) {
+  FTransformAnimated = GetTransAnimated();
+  TKivImage::ResetModifiedFlags(false);
+  (void)Recursive;
+}
+
+void TKivText::Preload(T3DDrawer* Drawer) {
+  TImage* Image = GetImage();
+  auto* Store = Image ? dynamic_cast<TTextBitmapStore*>(Image->Store) : nullptr;
+  if (!FAnimator || !Store) {
+    TKivImage::Preload(Drawer);
+    return;
+  }
+  if (TShadow* Shadow = GetShadow())
+    for (TShadow* Sub : Shadow->SubShadows)
+      if (Sub) Sub->Preload(Drawer);
+  for (TImage* Glyph : Store->LineImages) PreloadImage(Drawer, Glyph);
 }
 
 void TKivText::AdjustKeyFrameScales(double Ratio) {
@@ -497,7 +603,8 @@ void TKivText::InternalUpdateCoord() {
   HiddenByAncestor = (ChildrenInvisible && !IsVisibleSide()) || (Parent && Parent->HiddenByAncestor);
   if (!PlacementChanged)
     PlacementChanged = GetOpacity() != SavedOpacity || GetBlur() != SavedBlur || ModifiedDueToColor() ||
-                       !IsEqual3DBasises(OldBasis, Basis) || !TextSamePoint(OldCorner, CornerOffset);
+                       GetTransAnimated() || FTransformAnimated || !IsEqual3DBasises(OldBasis, Basis) ||
+                       !TextSamePoint(OldCorner, CornerOffset);
 }
 
 void TKivText::UpdateCoord(bool Recursive) {
@@ -515,6 +622,19 @@ void TKivText::UpdateCoord(bool Recursive) {
 void TKivText::InternalSetTime(double T, bool AFlag, bool Recursive) {
   FTime = T;
   TKivImage::InternalSetTime(T, AFlag, Recursive);
+}
+
+// ---- Hit testing ----
+
+bool TKivText::SelfHitTest(const TFloatPoint& ScreenPoint, float& LocalX, float& LocalY) {
+  if (!TKivImage::SelfHitTest(ScreenPoint, LocalX, LocalY)) return false;
+  TImage* Image = GetImage();
+  if (FRasterize || !Image || !Image->Store) return true;
+  // Between the lines of a text only the lines' boxes count.
+  auto* Rects = Image->Store->FindTag<TRectListWrapper>();
+  if (!Rects) return true;
+  return PtInRectList(Rects->List, int32_t(std::nearbyint(LocalX - CornerOffset.X)),
+                      int32_t(std::nearbyint(LocalY - CornerOffset.Y)));
 }
 
 // ---- Drawing ------------------------------------------------------------------------------
@@ -548,6 +668,10 @@ void TKivText::InternalDraw(T3DDrawer* Drawer) {
   if (!Drawer || !Image || GetOpacity() == 0) return;
   const TFloatPoint O{-CornerOffset.X + FGlyphOffset.X + FOriginShift.X,
                       -CornerOffset.Y + FGlyphOffset.Y + FOriginShift.Y};
+  if (FAnimator) {
+    DrawAnimated(Drawer, O);
+    return;
+  }
   TBitmapExtParams Params = GetImageParams(Drawer);
   if (ShadowEnabled && GetShadow()) {
     TShadow* Shadow = GetShadow();
@@ -558,4 +682,60 @@ void TKivText::InternalDraw(T3DDrawer* Drawer) {
   }
   Params.SourceRect = {};
   Drawer->DrawImage(Image, Basis.Origin, O, Basis.XAxis, Basis.YAxis, Params);
+}
+
+void TKivText::DrawAnimated(T3DDrawer* Drawer, const TFloatPoint& O) {
+  auto* Store = dynamic_cast<TTextBitmapStore*>(GetImage()->Store);
+  if (!Store) return;
+  FDrawOrigin = O;
+  FAnimator->SetTime(AnimationProgress());
+  const TBitmapExtParams Params = GetImageParams(Drawer);
+  const int32_t N = std::min({FAnimator->GetCount(), int32_t(FAnimator->Params.size()),
+                              int32_t(Store->LineImages.size())});
+  TShadow* Shadow = GetShadow();
+  if (ShadowEnabled && Shadow && !Shadow->SubShadows.empty()) {
+    TBitmapExtParams SP = DEFBITMAPEXTPARAMS;
+    SP.Opacity = Params.Opacity * ShadowOpacity / 100;
+    SP.ApplyColor = true;
+    SP.Color = ShadowDrawColor;
+    const float D = ShadowDistScale();
+    const T3DPoint A = ApplyAngleAndDistance(ShadowParams.Is3D, Basis.Origin, Basis.XAxis, Basis.YAxis,
+                                             float(ShadowAngle), ShadowDistance, D);
+    const T3DVector V{A.X - Basis.Origin.X, A.Y - Basis.Origin.Y, A.Z - Basis.Origin.Z};
+    for (int32_t I = 0; I < N && I < int32_t(Shadow->SubShadows.size()); ++I) {
+      TShadow* Sub = Shadow->SubShadows[size_t(I)];
+      TImage* Glyph = Store->LineImages[size_t(I)];
+      if (!Sub || !Glyph) continue;
+      const TGlyphAndShadow G = Sub->GetGlyphShadow({Glyph->Width(), Glyph->Height()});
+      if (!G.Image) continue;
+      const TGlyphDrawParams& GP = FAnimator->Params[size_t(I)];
+      const float M = float(GeometricMean(GP.AxisX, GP.AxisY));
+      DrawGlyphOrShadow(Drawer, G.Image, G.Offset, {V.X * M, V.Y * M, V.Z * M}, G.Scale, I, SP);
+    }
+  }
+  for (int32_t I = 0; I < N; ++I)
+    if (TImage* Glyph = Store->LineImages[size_t(I)]) DrawGlyphOrShadow(Drawer, Glyph, {0, 0}, {0, 0, 0}, 1, I, Params);
+}
+
+void TKivText::DrawGlyphOrShadow(T3DDrawer* Drawer, TImage* Image, const TFlatVector& Offset,
+                                 const T3DVector& Offset3D, float Scale, int32_t Index,
+                                 const TBitmapExtParams& Params) {
+  const TGlyphDrawParams& G = FAnimator->Params[size_t(Index)];
+  if (!(G.Opacity > 0) || !IsReversible(Scale)) return;
+  // The glyph's pivot in the block, moved into the object's world.
+  const T3DPoint Q{G.Pos.X - FDrawOrigin.X, G.Pos.Y - FDrawOrigin.Y, G.Pos.Z};
+  const T3DPoint W = _3DPointAtBasis(Basis, Q);
+  T3DBasis B = Basis;
+  B.Origin = W;
+  T3DVector AX = _3DVectorAtBasis(B, G.AxisX), AY = _3DVectorAtBasis(B, G.AxisY);
+  AX = {AX.X * Scale, AX.Y * Scale, AX.Z * Scale};
+  AY = {AY.X * Scale, AY.Y * Scale, AY.Z * Scale};
+  TBitmapExtParams GP = Params;
+  GP.Opacity = Params.Opacity * G.Opacity;
+  GP.SourceRect = {};
+  const T3DPoint Origin{W.X + Offset3D.X, W.Y + Offset3D.Y, W.Z + Offset3D.Z};
+  const TFloatPoint Point{(G.Center.X + Offset.X) / Scale, (G.Center.Y + Offset.Y) / Scale};
+  if (G.Blur > 0) Drawer->StartBlurring();
+  Drawer->DrawImage(Image, Origin, Point, AX, AY, GP);
+  if (G.Blur > 0) Drawer->EndBlurring(G.Blur * 100, IsInEditor());
 }

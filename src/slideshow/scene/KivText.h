@@ -16,9 +16,10 @@
 // natural height changes (new wording, font, macro value) has its keyframe
 // scales corrected once so that it keeps its height on screen.
 //
-// A "rasterized" text shows its stored picture ("ImageName") instead.
-// Glyph-by-glyph animation ("TextTransform") is not drawn: such a text is
-// shown still.
+// A "rasterized" text shows its stored picture ("ImageName") instead. A
+// text with "TextTransform" is made as one picture per glyph and animated
+// glyph by glyph, each with its own shadow, by a text transformer over its
+// keyframe range.
 
 #include <cstdint>
 
@@ -29,6 +30,7 @@
 #include "slideshow/scene/KivImage.h"
 
 class TMTParser;
+class TTextTransformer;
 class TStringList;
 
 class TKivText : public TKivImage {
@@ -78,6 +80,10 @@ public:
   void CreateModifiedLines();
   void MacroConvert(String& Line);
   void MacroCallback(const String& Macro, int32_t Index, String& Value);
+  // The EXIF date-time, comment or description, or an IPTC field, of the
+  // picture file FileName (a macro suffix names it); empty when the file
+  // cannot be read.
+  String PictureMetadata(const String& FileName, const String& Macro);
   // The natural size (ink box at scale 1) of the displayed lines.
   TFloatSize GetDefaultSize();
   TFloatPoint CalcOriginShift();
@@ -93,6 +99,12 @@ public:
   float GetLineHeight() const { return FLineHeight; }
   const TFloatPoint& GetGlyphOffset() const { return FGlyphOffset; }
   const TFloatPoint& GetOriginShift() const { return FOriginShift; }
+  TTextTransformer* GetAnimator() const { return FAnimator; }
+  // The animation's progress at the slide's last time: 0..1 over the
+  // keyframe range, -1 without a range.
+  double AnimationProgress();
+  // Whether the glyphs move at the slide's last time.
+  bool GetTransAnimated();
   // How many bitmaps the object built (rebuild counting).
   int32_t GetBuildCount() const { return FBuildCount; }
 
@@ -104,16 +116,23 @@ public:
   void InternalSetTime(double T, bool AFlag, bool Recursive) override;
   void InternalDraw(T3DDrawer* Drawer) override;
   float GetObjectOpacity() override;
+  bool SelfHitTest(const TFloatPoint& ScreenPoint, float& LocalX, float& LocalY) override;
   TSysBitmap* GetEmbeddedProfile() override { return nullptr; }
   TBitmapExtParams GetImageParams(T3DDrawer* Drawer) override;
+  void Preload(T3DDrawer* Drawer) override;
+  void ResetModifiedFlags(bool Recursive) override;
 
 protected:
   void Dispose() override;
   bool ShadowOnByDefault() const override;
   float ShadowScale() override;
   float ShadowDistScale() override;
+  bool ShadowMulti() override { return FAnimator != nullptr; }
 
 private:
+  TTextTransformer* FAnimator = nullptr;   // owned; nil for a still text
+  bool FTransformAnimated = false;
+  TFloatPoint FDrawOrigin;
   TStringList* FLines = nullptr;           // owned
   TStringList* FDisplayedLines = nullptr;  // owned
   TMTParser* FParser = nullptr;            // owned
@@ -149,6 +168,12 @@ private:
   void CreateBitmap2();
   void SynchronizeParameters(TImage* Image, const String& Identifier);
   void AdjustKeyFrameScales(double Ratio);
+  void MakeAnimator(TImage* Image);
+  void DrawAnimated(T3DDrawer* Drawer, const TFloatPoint& O);
+  // One glyph (or its shadow: Image with its offset, 3-D offset and scale)
+  // with the animator's state of glyph Index.
+  void DrawGlyphOrShadow(T3DDrawer* Drawer, TImage* Image, const TFlatVector& Offset, const T3DVector& Offset3D,
+                         float Scale, int32_t Index, const TBitmapExtParams& Params);
   TKivObject* ScaleSource();
 };
 

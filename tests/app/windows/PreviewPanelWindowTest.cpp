@@ -1,7 +1,8 @@
 // The preview panel in a real window on the GL back end: a clip put into
 // the one-video project plays, pauses, stops back at the last pause and
 // reaches its end; the panel's paused pictures are probed against the
-// encoder's draw proxy picture of the same project and time (+-1/255).
+// encoder's draw proxy picture of the same project and time (+-1/255); a
+// project with a title over the clip shows the title.
 #include "app/windows/JXViewerPanel.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,11 @@
 #include "toolkit/core/FrameCaption.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
+#include "graphics/vectortext/GlyphCache.h"
+#include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/VectorTextProducer.h"
+#include "TestPaths.h"
+#include "base/UTF8.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL's audio buffers live until the process's sound device closes.
@@ -110,6 +118,8 @@ struct PreviewPanelWindow : testing::Test {
     if (Services) Services->Free();
     sdltest::PumpSDL(3);
     PlaybackTickFunc = &TimeGetTime;
+    // Glyphs a shown text laid out go with the test.
+    GlyphStorage()->Clear();
   }
   template <class F>
   testing::AssertionResult PumpUntil(F Cond, const std::string& State = "the state asked for") {
@@ -199,6 +209,43 @@ TEST_F(PreviewPanelWindow, PlaysTheFocusedClipInTheSampleProject) {
   EXPECT_TRUE(Panel->GetPaused());
   EXPECT_EQ(Panel->PlayButton->BtnIndex, CJXGLYPH_PLAY);
   Capture("preview-panel-end.ppm");
+}
+
+TEST_F(PreviewPanelWindow, ShowsTheTitleOverTheClip) {
+  InstallGeneratedImagery();
+  OpenClip();
+  // The encode test's project (tests/data/app/encoder) on this clip.
+  auto ReadData = [](const std::string& Name) {
+    std::ifstream F(std::string(TestDataDir()) + "/app/encoder/" + Name);
+    std::stringstream S;
+    S << F.rdbuf();
+    return S.str();
+  };
+  std::string Project = ReadData("title.kivx.in");
+  Project.replace(Project.find("@DIR@/clip.mkv"), 14, Clip);
+  Project.replace(Project.find("@TITLE@"), 7, ReadData("title-object.txt"));
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  Ini->LoadFromText(Data2ByteString(Project));
+  TRef<TFileAccessor> Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+  Panel->Open(Accessor.Get(), Ini.Get(), 0, true);
+  ASSERT_TRUE(Panel->IsInited());
+  ASSERT_TRUE(PumpUntil([&] { return Engine()->GetDrawn() && Engine()->ReadyPreload(); }, "the titled show drawn"));
+  Capture("preview-panel-title.ppm");
+  const int32_t VW = Panel->Viewer->Width, VH = Panel->Viewer->Height;
+  std::vector<uint32_t> Want;
+  ASSERT_TRUE(RenderViewerProxyFrame(Project, VW, VH, 0, Want));
+  // The title's white ink in the middle third of the picture: every such
+  // pixel of the encoder's picture is shown alike.
+  int32_t Ink = 0;
+  for (int32_t Y = VH / 3; Y < 2 * VH / 3; ++Y)
+    for (int32_t X = VW / 4; X < 3 * VW / 4; ++X) {
+      const uint32_t W = Want[size_t(Y * VW + X)];
+      if ((W & 0xFF) < 250 || (W >> 8 & 0xFF) < 250 || (W >> 16 & 0xFF) < 250) continue;
+      ++Ink;
+      sdltest::ExpectPixelNear(Shown, ShownW, X, Y, W, "the title's ink");
+      if (HasFailure()) return;
+    }
+  EXPECT_GT(Ink, 100);
 }
 
 TEST_F(PreviewPanelWindow, AFileThatIsNoVideoLeavesTheControlsDisabled) {

@@ -6,17 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "SceneFiles.h"
 #include "SceneTestUtil.h"
 #include "SlideRender.h"
+#include "TempFolder.h"
 #include "base/StringList.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/vectortext/GlyphCache.h"
 #include "slideshow/imagery/TextBitmapStore.h"
+#include "slideshow/imagery/ShadowGenerator.h"
 #include "slideshow/imagery/TextIdentParser.h"
+#include "slideshow/imagery/TextTransformer.h"
 #include "slideshow/imagery/VectorTextProducer.h"
 #include "slideshow/scene/KivText.h"
 
@@ -128,6 +135,36 @@ TEST(KivText, SlideAndPictureMacros) {
   EXPECT_EQ(D->GetString(1), u"second|64|64|");
 }
 
+TEST(KivText, PictureMetadataMacrosReadTheMainPicturesJpeg) {
+  TTempFolder Tmp;
+  const std::string Jpg = Tmp.SysPath() + "/meta.jpg";
+  ASSERT_EQ(std::system(("convert -size 24x16 gradient:red-blue ppm:- 2>/dev/null | cjpeg -outfile '" + Jpg +
+                         "' && exiv2 -M'set Exif.Photo.DateTimeOriginal 2021:05:06 07:08:09'"
+                         " -M'set Exif.Image.ImageDescription  A lake '"
+                         " -M'set Iptc.Application2.City Geneva' -M'set Iptc.Application2.Byline Ann'"
+                         " -M'add Iptc.Application2.Byline Bob' '" + Jpg + "' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  std::ifstream F(Jpg, std::ios::binary);
+  const std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(F)), {});
+  TTextScene S;
+  S.Files.Source->Files[u"meta.jpg"] = Bytes;
+  S.Files.Source->Files[u"box.jpg"] = Bytes;
+  S.Load(Obj("P", "Image", "ImageName=meta.jpg\nImageIndex=1\n", "ScaleX=10\nScaleY=10\n") +
+         Obj("B", "Box", "ImageIndex=2\n", "ScaleX=10\nScaleY=10\n") +
+         TextObj("Text=\"<%MainImg.Exif.Date%> <%MainImg.IPTC.City%>\\n<%MainImg.Exif.Time%>|"
+                 "<%MainImg.Exif.Description%>|<%MainImg.IPTC.AuthorByline%>|<%MainImg.IPTC.Country%>|"
+                 "<%MainImg2.IPTC.City%>\"\n"));
+  TKivText* T = S.Text();
+  ASSERT_TRUE(T);
+  T->CreateModifiedLines();
+  TStringList* D = T->GetDisplayedLines();
+  ASSERT_EQ(D->GetCount(), 2);
+  EXPECT_EQ(D->GetString(0), u"2021:05:06 Geneva");
+  // A box is no picture: nothing for index 2.
+  EXPECT_EQ(D->GetString(1), u"07:08:09|A lake|Ann||");
+}
+
 TEST(KivText, ColourChangesRebuildOnlyWhileTheStateColoursAreEqual) {
   TTextScene S;
   S.Load(TextObj("Text=Hi\n"));
@@ -204,6 +241,22 @@ TEST(KivText, NewWordingRescalesTheKeyFramesOnce) {
   EXPECT_NEAR(Y, 20 * H2 / H1, 0.01);
 }
 
+TEST(KivText, HitsOnlyTheLinesBoxes) {
+  TTextScene S;
+  S.Load(TextObj("Text=\"Wide first line\\ni\"\n", "ScaleX=40\nScaleY=40\n"));
+  S.At(0);
+  TKivText* T = S.Text();
+  ASSERT_TRUE(T && T->GetImage());
+  ASSERT_TRUE(T->GetImage()->GetOriginalBitmap());  // rendering records the lines' boxes
+  const float L = T->Basis.Origin.X + T->CornerOffset.X, Top = T->Basis.Origin.Y + T->CornerOffset.Y;
+  const float W = T->Size.cx, H = T->Size.cy;
+  TFloatPoint Local;
+  EXPECT_EQ(S.Slide->HitTest(L + W / 2, Top + H / 4, Local, true), T) << "the first line";
+  EXPECT_EQ(S.Slide->HitTest(L + W / 2, Top + H * 3 / 4, Local, true), T) << "the short second line";
+  EXPECT_EQ(S.Slide->HitTest(L + 4, Top + H * 3 / 4, Local, true), nullptr) << "beside the second line";
+  EXPECT_EQ(S.Slide->HitTest(L - 4, Top + H / 4, Local, true), nullptr) << "outside the box";
+}
+
 TEST(KivText, RasterizedLineHeightFollowsTheLineSpacing) {
   TTextScene S;
   S.Files.Source->Pictures[u"/pics/text.png"] = PlainPicture(200, 300, PF_BGRA8, {255, 255, 255, 255});
@@ -241,6 +294,36 @@ TEST(SlideHostText, TextNamesGiveTextBitmapStores) {
   EXPECT_NE(dynamic_cast<TTextBitmapStore*>(I->Store), nullptr);
   EXPECT_GT(I->Width(), 0);
   EXPECT_EQ(I->Params.PixelFormat, PF_BGRA8);
+}
+
+TEST(SlideHostText, TextShadowsSingleAndPerGlyph) {
+  TTextScene S;
+  TRef<TStringList> L = MakeRef<TStringList>();
+  L->Add(u"Hi");
+  TTextParams P = DEFTEXTPARAMS;
+  P.Scale = 0.5;
+  TTextTransformParams Animated;
+  Animated.TextTransform = true;
+  for (bool Multi : {false, true}) {
+    SCOPED_TRACE(Multi);
+    TShadowParams SP;
+    SP.ImageName = TxtParamsToString(L.Get(), P, Multi ? Animated : TTextTransformParams{});
+    SP.CropRect = {0, 0, 20, 20};
+    SP.SetMulti(Multi);
+    TRef<TImage> I =
+        TRef<TImage>::Adopt(S.Files.Host->OnLoadImageCallback(nullptr, ShadowParamsToString(SP)));
+    ASSERT_TRUE(I && I->Store);
+    // Per-glyph shadows travel as a list on their carrier picture: one per
+    // glyph of "Hi".
+    auto* List = I->Store->FindTag<TShadowList>();
+    if (Multi) {
+      ASSERT_TRUE(List);
+      EXPECT_EQ(List->Items.size(), 2u);
+    } else {
+      EXPECT_FALSE(List);
+      EXPECT_GT(I->Width(), 0);
+    }
+  }
 }
 
 TEST(SlideHostText, SizedTextIsABorderedBoxWithItsTextCentred) {
@@ -358,6 +441,76 @@ TEST_F(TextDraw, TitleEqualsTheProducersBitmapAtItsCorner) {
     }
   EXPECT_EQ(Compared, TW * TH);
   EXPECT_GT(Inked, 300);
+}
+
+}  // namespace
+
+namespace {
+
+std::string TitleProject(const std::string& Extra) {
+  return "[Main]\n[Slide]\nobject Container:Root\n"
+         "  object Back:Box\n    Size=320,180\n    Color1=0,0,255\n"
+         "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n    end\n"
+         "  end\n"
+         "  object T:Text\n    Text=Hello\n    TextColor=255,255,0\n    ShadowEnable=0\n" +
+         Extra +
+         "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=30\n      ScaleY=30\n    end\n"
+         "  end\n"
+         "end\n[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n";
+}
+
+TEST_F(TextDraw, AnimatedGlyphsFadeInAndRestWhereTheStillTextIs) {
+  Open(TW, TH, TitleProject(""), Files.Host.Get());
+  DrawAt(1000);
+  std::vector<TFColorA> Still;
+  for (int32_t Y = 0; Y < TH; ++Y)
+    for (int32_t X = 0; X < TW; ++X) Still.push_back(At(X, Y));
+  Close();
+  Open(TW, TH, TitleProject("    TextTransform=1\n"), Files.Host.Get());
+  auto* T = dynamic_cast<TKivText*>(Slide->GetItem(1));
+  ASSERT_TRUE(T);
+  // At the start of the in-effect every glyph is still transparent.
+  DrawAt(0);
+  ASSERT_TRUE(T->GetAnimator());
+  EXPECT_EQ(T->GetAnimator()->GetCount(), 5);
+  EXPECT_TRUE(T->GetTransAnimated());
+  for (int32_t Y = 0; Y < TH; Y += 3)
+    for (int32_t X = 0; X < TW; X += 3) ASSERT_NO_FATAL_FAILURE(ExpectRGB(At(X, Y), 0, 0, 255, "faded", 2));
+  // Between the effects the glyphs rest where the still text's ink is.
+  DrawAt(1000);
+  int32_t Far = 0, Inked = 0;
+  for (int32_t Y = 0; Y < TH; ++Y)
+    for (int32_t X = 0; X < TW; ++X) {
+      const TFColorA A = At(X, Y), B = Still[size_t(Y * TW + X)];
+      Far += std::abs(A.R - B.R) > 8 || std::abs(A.G - B.G) > 8 || std::abs(A.B - B.B) > 8;
+      Inked += B.R > 128;
+    }
+  EXPECT_GT(Inked, 300);
+  EXPECT_EQ(Far, 0);
+}
+
+TEST_F(TextDraw, AnimatedGlyphsCastTheirOwnShadows) {
+  Open(TW, TH,
+       TitleProject("    TextTransform=1\n    ShadowEnable=1\n    ShadowColor=255,0,0\n    ShadowOpacity=100\n"
+                    "    ShadowDistance=10\n    ShadowAngle=45\n"),
+       Files.Host.Get());
+  auto* T = dynamic_cast<TKivText*>(Slide->GetItem(1));
+  ASSERT_TRUE(T);
+  auto Red = [&] {
+    int32_t N = 0;
+    for (int32_t Y = 0; Y < TH; ++Y)
+      for (int32_t X = 0; X < TW; ++X) {
+        const TFColorA C = At(X, Y);
+        N += C.R > 100 && C.G < 80;  // red over the blue box, not the yellow ink
+      }
+    return N;
+  };
+  DrawAt(0);
+  EXPECT_EQ(Red(), 0) << "faded glyphs cast no shadow";
+  DrawAt(1000);
+  ASSERT_TRUE(T->GetShadow());
+  EXPECT_EQ(T->GetShadow()->SubShadows.size(), 5u);
+  EXPECT_GT(Red(), 500);
 }
 
 }  // namespace

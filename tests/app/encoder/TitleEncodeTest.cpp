@@ -1,0 +1,120 @@
+// The built program's "-encoder" mode on a one-slide project whose slide
+// holds a grey clip (muted) and the white title "Hello" over it
+// (tests/data/app/encoder/title.kivx.in): outside the title's box the frame
+// equals the same project encoded without the title; inside it, the text
+// producer's bitmap of the title (made here by the same slide in-process)
+// over the clip's frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../slideshow/SlideIniUtil.h"
+#include "../../slideshow/scene/SceneFiles.h"
+#include "ChildProcess.h"
+#include "CommandOutput.h"
+#include "TempFolder.h"
+#include "TestPaths.h"
+#include "graphics/fonts/FontServices.h"
+#include "graphics/vectortext/GlyphCache.h"
+#include "slideshow/imagery/VectorTextProducer.h"
+#include "slideshow/scene/KivSlide.h"
+#include "slideshow/scene/KivText.h"
+
+namespace {
+
+constexpr int TitleW = 320, TitleH = 180;
+
+std::string TitleDataFile(const std::string& Name) {
+  std::ifstream F(std::string(TestDataDir()) + "/app/encoder/" + Name);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+std::string Replace(std::string S, const std::string& From, const std::string& To) {
+  for (size_t P = S.find(From); P != std::string::npos; P = S.find(From, P + To.size())) S.replace(P, From.size(), To);
+  return S;
+}
+
+// The first frame of the project encoded by the program, as RGB bytes.
+std::string EncodeTitleProject(const std::string& D, const std::string& Name, const std::string& Project) {
+  std::ofstream(D + "/" + Name + ".kivx") << Project;
+  const std::string Out = D + "/" + Name + ".mp4";
+  const std::string Params = D + "/" + Name + ".kivx|0|" + Out +
+                             "|||||||320|180|aac|libx264|230|25|1|128|44100|0|32||-preset ultrafast|[320x180, 4]";
+  const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
+                          EnvironmentWith({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
+                                           {"VC_HEADLESS", "1"}}),
+                          D + "/" + Name + ".out.txt", D + "/" + Name + ".err.txt", 300000);
+  EXPECT_EQ(Rc, 0) << CommandOutput("tail -5 '" + D + "/" + Name + ".out.txt' '" + D + "/" + Name + ".err.txt'");
+  return CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+TEST(TitleEncode, TitleOverTheClipIsTheProducersBitmap) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i color=c=0x808080:s=320x180:r=25:d=1 -pix_fmt yuv420p "
+                         "-c:v ffv1 '" + D + "/clip.mkv'")
+                            .c_str()),
+            0);
+  const std::string Template = Replace(TitleDataFile("title.kivx.in"), "@DIR@", D);
+  const std::string Title = TitleDataFile("title-object.txt");
+  const std::string With = EncodeTitleProject(D, "with", Replace(Template, "@TITLE@", Title));
+  const std::string Without = EncodeTitleProject(D, "without", Replace(Template, "@TITLE@", ""));
+  ASSERT_EQ(With.size(), size_t(TitleW * TitleH * 3));
+  ASSERT_EQ(Without.size(), size_t(TitleW * TitleH * 3));
+
+  // The same title laid out in-process on a slide of the output's size.
+  InstallFontServices();
+  InstallGeneratedImagery();
+  TFakeHost Files({TitleW, TitleH});
+  TRef<TIniFile> Ini = IniFromText("[Main]\n[Slide]\nobject Container:Root\n" + Title + "end\n[Times]\n");
+  TRef<TKivSlide> Slide = TRef<TKivSlide>::Adopt(new TKivSlide(Files.Host.Get(), 0, nullptr));
+  Slide->SetSize({float(TitleW), float(TitleH)});
+  Slide->LoadNew(Ini->FindSection(u"Main"), Ini->FindSection(u"Slide"), Ini->FindSection(u"Times"), false, 0, false,
+                 0, 0);
+  Slide->VisSizeUpdate({float(TitleW), float(TitleH)});
+  Slide->SetTime(0, false, true);
+  auto* T = dynamic_cast<TKivText*>(Slide->GetItem(0));
+  ASSERT_TRUE(T && T->GetImage());
+  TBitmap* B = T->GetImage()->GetOriginalBitmap();
+  ASSERT_TRUE(B);
+  const double Ox = -T->CornerOffset.X + T->GetGlyphOffset().X + T->GetOriginShift().X;
+  const double Oy = -T->CornerOffset.Y + T->GetGlyphOffset().Y + T->GetOriginShift().Y;
+  const int Cx = int(std::lround(T->Basis.Origin.X - Ox)), Cy = int(std::lround(T->Basis.Origin.Y - Oy));
+
+  int Inside = 0, Inked = 0, Bad = 0;
+  for (int Y = 0; Y < TitleH; ++Y)
+    for (int X = 0; X < TitleW; ++X) {
+      // The encoder's last luma sample of a frame differs between renders
+      // of different slides (a fault of the output path, not of texts).
+      if (X == TitleW - 1 && Y == TitleH - 1) continue;
+      const int BX = X - Cx, BY = Y - Cy;
+      const bool InBox = BX >= 0 && BY >= 0 && BX < B->Width && BY < B->Height;
+      TFColorA Src{0, 0, 0, 0};
+      if (InBox) B->GetPixels32({&Src, 1}, 0, BX, BY, 1);
+      Inside += InBox;
+      Inked += Src.A > 128;
+      for (int C = 0; C < 3; ++C) {
+        const int Under = uint8_t(Without[size_t((Y * TitleW + X) * 3 + C)]);
+        const int Want = (255 * Src.A + Under * (255 - Src.A) + 127) / 255;
+        const int Got = uint8_t(With[size_t((Y * TitleW + X) * 3 + C)]);
+        if (std::abs(Got - Want) > 3 && ++Bad <= 5)
+          ADD_FAILURE() << (InBox ? "inside" : "outside") << " the title at " << X << "," << Y << " channel " << C
+                        << ": " << Got << ", want " << Want;
+      }
+    }
+  EXPECT_EQ(Bad, 0);
+  EXPECT_GT(Inside, 1000);
+  EXPECT_GT(Inked, 300);
+  Slide.Reset();
+  Files.Host.Reset();
+  GlyphStorage()->Clear();
+}
+
+}  // namespace
