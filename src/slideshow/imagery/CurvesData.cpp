@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/BasicTypes.h"
 #include "base/Exception.h"
 #include "files/MemoryStream.h"
 #include "files/Stream.h"
