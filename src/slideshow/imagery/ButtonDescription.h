@@ -23,6 +23,10 @@ class TJSONItem;
 
 enum TBTNState : uint8_t { bsNone, bsHot, bsPressed };
 inline constexpr int32_t BTNStateCount = 3;
+// The state of a button object (and its caption), which indexes the
+// sections of a button definition; its ordinals are those of TBTNState.
+enum TButtonState : uint8_t { bs_Normal, bs_Hover, bs_Click };
+inline constexpr TButtonState DEF_BTNSTATE = bs_Normal;
 
 enum TBTNFillColorType : uint8_t {
   fctSingle,      // solid Color1

@@ -391,6 +391,13 @@ TButtonProducer* TButtonProducerHost::GetProducer(const String& AName) {
   return P;
 }
 
+TButtonProducer* TButtonProducerHost::FindProducer(const String& AName) {
+  std::lock_guard<std::mutex> G(Lock);
+  for (auto It = Producers.rbegin(); It != Producers.rend(); ++It)
+    if ((*It)->Name == AName) return *It;
+  return nullptr;
+}
+
 int32_t TButtonProducerHost::Count() {
   std::lock_guard<std::mutex> G(Lock);
   return int32_t(Producers.size());

@@ -42,10 +42,6 @@ class TStream;
 class TVectorTextProducer;
 class TButtonProducer;
 
-// The state index of button objects and definition sections; its ordinals
-// are those of TBTNState.
-enum TButtonState : uint8_t { bs_Normal, bs_Hover, bs_Click };
-inline constexpr TButtonState DEF_BTNSTATE = bs_Normal;
 // The definition file of a bitmap preset.
 inline constexpr const char16_t* DEF_INIFILE = u"btn.ini";
 // The largest width and height of a button bitmap.
@@ -176,6 +172,8 @@ public:
   // until it reads a definition) with the host's callbacks; the host owns
   // it.
   TButtonProducer* GetProducer(const String& AName);
+  // The last producer whose Name equals AName, or nil (nothing is made).
+  TButtonProducer* FindProducer(const String& AName);
   int32_t Count();
 
 protected:

@@ -1,12 +1,13 @@
 // The first link of the scene-object factory chain: the object kinds of this
 // library (boxes, view ports with their stencils and contents). Units that
 // add kinds (media objects) chain in front of it. Kinds without a class here
-// (buttons, rich texts, unknown) yield no object; each is reported once.
+// (rich texts, unknown) yield no object; each is reported once.
 
 #include <atomic>
 
 #include "files/Log.h"
 #include "slideshow/scene/KivBox.h"
+#include "slideshow/scene/KivButton.h"
 #include "slideshow/scene/KivImage.h"
 #include "slideshow/scene/KivObject.h"
 #include "slideshow/scene/KivText.h"
@@ -27,6 +28,8 @@ TKivObject* MakeKivObject(TKivObjectType ObjectType, TKivObject* Parent, TKivObj
       return new TKivImage(Parent, Props);
     case pot_Text:
       return new TKivText(Parent, Props);
+    case pot_Button:
+      return new TKivButton(Parent, Props);
     case pot_MaskRoot:
       return new TKivViewPort(Parent, Props);
     case pot_MaskStencil:

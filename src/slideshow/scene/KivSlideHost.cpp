@@ -1,7 +1,6 @@
 #include "slideshow/scene/KivSlideHost.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -17,6 +16,8 @@
 #include "graphics/ops/AlphaUtils.h"
 #include "graphics/ops/BilinearResize.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/ButtonGenerator.h"
+#include "slideshow/imagery/ButtonProducer.h"
 #include "slideshow/imagery/MaskGenerator.h"
 #include "slideshow/imagery/ShadowGenerator.h"
 #include "slideshow/imagery/TextBitmapStore.h"
@@ -32,16 +33,6 @@ namespace {
 constexpr const char16_t* Prefixes[pn_None] = {u"CustomBtn:",   u"Button: ",          u"Shadow: ",
                                               u"Text: ",        u"Mask: ",            u"PresetedMask:",
                                               u"SlideEffectBuffer:", u"EffectResource:", u"TextWithSize:"};
-
-std::atomic<uint32_t> Reported{0};
-
-// Button names answer nil until the button producer is here; the first of
-// each kind is logged.
-TImage* NotProduced(TPseudoNameKind Kind, const String& Name) {
-  const uint32_t Bit = 1u << Kind;
-  if (!(Reported.fetch_or(Bit) & Bit)) LogOut(u"Slide host: generated pictures are not made here: " + Name);
-  return nullptr;
-}
 
 bool IsDelimiter(char16_t C) { return C == u'/' || C == u'\\'; }
 
@@ -110,6 +101,10 @@ TKivSlideHost::TKivSlideHost(TFileAccessor* AAccessor, bool AOwnsAccessor, const
       FOwnsAccessor(AOwnsAccessor),
       FButtonsPath(AButtonsPath) {
   if (FOwnsAccessor) TRefObject::AddRef(FAccessor);
+  FButtonProducers = new TButtonProducerHost;
+  FButtonProducers->OnLoadImage = [this](const String& Name) { return GetButtonBitmap(Name); };
+  FButtonProducers->OnProgress = [this](TRefObject* Sender, bool& Cancel) { OnProgress(Sender, Cancel); };
+  FButtonGenerator = new TButtonGenerator;
   if (FAccessor && FAccessor->GetSource()) {
     FLoadCallback = FAccessor->GetSource()->RegisterLoadCallback(
         [this](TRefObject* Sender, const String& Name) { return OnLoadImageCallback(Sender, Name); });
@@ -130,6 +125,8 @@ TKivSlideHost::TKivSlideHost(TFileAccessor* AAccessor, bool AOwnsAccessor, const
 }
 
 void TKivSlideHost::Dispose() {
+  TRefObject::Free(std::exchange(FButtonGenerator, nullptr));
+  TRefObject::Free(std::exchange(FButtonProducers, nullptr));
   TRefObject::Free(std::exchange(FLoadCallback, nullptr));
   if (FOwnsAccessor) TRefObject::Free(FAccessor);
   FAccessor = nullptr;
@@ -211,10 +208,12 @@ TImage* TKivSlideHost::OnLoadImageCallback(TRefObject* /*Sender*/, const String&
         return MakeText(Name);
       case pn_TextWithSize:
         return MakeSizedText(Name);
-      case pn_None:
-        return nullptr;
+      case pn_CustomButton:
+        return MakeCustomButton(Name);
+      case pn_Button:
+        return MakeButton(Name);
       default:
-        return NotProduced(Kind, Name);
+        return nullptr;
     }
   } catch (const Exception& E) {
     LogOut(u"Slide host: " + Name + u": " + E.Message());
@@ -345,4 +344,70 @@ TImage* TKivSlideHost::MakeSizedText(const String& Name) {
     }
   }
   return ALLOCIMAGEFROMBITMAP(Result.Detach(), true, u"Sized Text Zaglushka");
+}
+
+// ---- Buttons ----------------------------------------------------------------------------
+
+TButtonProducer* TKivSlideHost::GetBtnProd(const String& Name) { return FButtonProducers->GetProducer(Name); }
+
+TStream* TKivSlideHost::OpenButtonDefinition(const String& Theme) {
+  // A style is a folder right below the buttons folder: a theme from a
+  // project may not name a path.
+  if (Theme.empty() || Theme.find_first_of(u"/\\") != String::npos || Theme.find(u"..") != String::npos)
+    return nullptr;
+  if (!FAccessor) return nullptr;
+  const String Path = JoinInsideFolder(FButtonsPath, Theme + RecognizePathDelimiter(FButtonsPath) + DEF_INIFILE);
+  return Path.empty() ? nullptr : FAccessor->GetStream(Path);
+}
+
+TButtonProducer* TKivSlideHost::LoadButtonStyle(String& Theme) {
+  std::lock_guard<std::mutex> G(FButtonLock);
+  if (Theme.starts_with(u"CustomBtn:")) {
+    TButtonProducer* P = FButtonProducers->FindProducer(Theme);
+    if (!P) {
+      P = GetBtnProd(Theme);
+      // Renders the three states through the accessor ("CustomBtn:" names).
+      P->ReadFromString(Theme.substr(10), FAccessor);
+    }
+    return P;
+  }
+  for (const String& Name : {Theme, String(u"Aqua")}) {
+    if (TButtonProducer* P = FButtonProducers->FindProducer(Name); P && P->Loaded) {
+      Theme = Name;
+      return P;
+    }
+    TRef<TStream> Stream = TRef<TStream>::Adopt(OpenButtonDefinition(Name));
+    if (!Stream) continue;
+    Theme = Name;
+    TButtonProducer* P = GetBtnProd(Name);
+    if (!P->ReadFromStream(Stream.Get(), Name)) LogOut(u"Slide host: the button style cannot be read: " + Name);
+    return P;
+  }
+  return nullptr;
+}
+
+TImage* TKivSlideHost::MakeCustomButton(const String& Name) {
+  uint8_t State = 255;
+  String Style;
+  StringToBtnPresParams(Name, State, Style);
+  if (Style.empty()) return nullptr;
+  std::lock_guard<std::mutex> G(FGeneratorLock);
+  // The generator keeps its style when a text does not parse: start each
+  // picture from the default style, so that a damaged style never shows the
+  // one drawn before it.
+  static const String DefaultStyle = MakeRef<TButtonGenerator>()->GetData();
+  FButtonGenerator->SetData(DefaultStyle);
+  FButtonGenerator->SetData(Style);
+  return FButtonGenerator->GetButton(TBTNState(State));
+}
+
+TImage* TKivSlideHost::MakeButton(const String& Name) {
+  String Style;
+  uint8_t State = 255;
+  int32_t Width = 0, Hue = 0, Saturation = 0, Lightness = 0;
+  StringToBtnParams(Name, Style, State, Width, Hue, Saturation, Lightness);
+  std::lock_guard<std::mutex> G(FButtonLock);
+  TButtonProducer* P = FButtonProducers->FindProducer(Style);
+  if (!P || !P->Loaded) return nullptr;
+  return P->GetBtnBitmap(TBTNState(State), Style.starts_with(u"CustomBtn:"), Width, Hue, Saturation, Lightness);
 }

@@ -8,16 +8,20 @@
 // pseudo names that begin with a fixed prefix ("Mask: ", "EffectResource:",
 // ...). The host registers a load callback with the accessor's file source
 // that answers those names; a name without a prefix is left to the accessor,
-// which reads the file. Texts, shadows and preset masks are made by the
-// generated imagery; the button producer is not part of this program yet:
-// button names answer nil (reported once each) and the accessor then shows
-// its placeholder. A generated picture that cannot be made (bad parameters,
-// a cancelled generation, a text without ink) answers nil as well.
+// which reads the file. Texts, buttons, shadows and preset masks are made by
+// the generated imagery. A generated picture that cannot be made (bad
+// parameters, a cancelled generation, a text without ink, a button whose
+// style is not loaded) answers nil; the accessor then shows its placeholder.
 //
-// The host takes no locks; the show engine serialises the loading of slides.
+// The show engine serialises the loading of slides, but the preview loads
+// them on its loader thread while the main thread draws: button styles and
+// button pictures are made under one lock of the host, the shared button
+// generator under another (a custom style being loaded asks the accessor
+// for its generated state pictures).
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "base/BasicTypes.h"
@@ -26,6 +30,9 @@
 #include "slideshow/scene/Forward.h"
 
 class TAbstractExtractorWrapper;
+class TButtonGenerator;
+class TButtonProducer;
+class TButtonProducerHost;
 class TCallbackHandle;
 class TColorProfile;
 class TFileAccessor;
@@ -118,6 +125,15 @@ public:
   // A button picture of the buttons folder (new reference); nil for a name
   // that would leave the folder.
   TImage* GetButtonBitmap(const String& Name);
+  // The producer of a button definition name, made on first use; the host
+  // owns it.
+  TButtonProducer* GetBtnProd(const String& Name);
+  // Loads the style of a button theme, once per show and theme, and returns
+  // its producer: "CustomBtn:" and an inline style, or a style folder below
+  // the buttons path holding "btn.ini". A folder whose "btn.ini" cannot be
+  // opened, and a theme holding a path delimiter or "..", fall back to
+  // "Aqua" (Theme then says so); nil when "Aqua" cannot be opened either.
+  TButtonProducer* LoadButtonStyle(String& Theme);
 
   TSize GetSlideVisibleSize();
   TVideoFrameFactory* GetFactory();
@@ -146,6 +162,10 @@ private:
   TColorProfile* FColorProfile = nullptr;
   TShadowGenerator* FShadowGenerator = nullptr;  // owned, made on the first shadow
   TMaskGenerator* FMaskGenerator = nullptr;      // owned, made on the first mask
+  TButtonProducerHost* FButtonProducers = nullptr;  // owned
+  TButtonGenerator* FButtonGenerator = nullptr;     // owned; under FGeneratorLock
+  std::mutex FButtonLock;     // button styles and pictures
+  std::mutex FGeneratorLock;  // the button generator
 
   TImage* LoadMask(const String& FileName);
   TImage* MakeEffectBuffer();
@@ -154,6 +174,12 @@ private:
   TImage* MakeShadow(const String& Name);
   // "PresetedMask:" names: generated masks and normal maps.
   TImage* MakePresetMask(const String& Name);
+  // "CustomBtn:" names: a state picture of an inline style.
+  TImage* MakeCustomButton(const String& Name);
+  // "Button: " names: a button picture of a loaded style at its width.
+  TImage* MakeButton(const String& Name);
+  // The definition stream of a style folder, or nil.
+  TStream* OpenButtonDefinition(const String& Theme);
   // "Text: " names: a text bitmap store of the identifier.
   TImage* MakeText(const String& Name);
   // "TextWithSize:" names: a placeholder box with its text centred.

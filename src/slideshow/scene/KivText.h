@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "base/Types.h"
+#include "slideshow/imagery/ButtonDescription.h"
 #include "slideshow/imagery/TextBitmapStore.h"
 #include "slideshow/imagery/TextProducer.h"
 #include "slideshow/scene/KivImage.h"
@@ -31,8 +32,6 @@
 class TMTParser;
 class TTextTransformer;
 class TStringList;
-
-enum TButtonState : uint8_t { bs_Normal = 0, bs_Hover = 1, bs_Click = 2 };
 
 class TKivText : public TKivImage {
 public:

@@ -8,17 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "ChildProcess.h"
-#include "CommandOutput.h"
+#include "EncodedFrame.h"
 #include "TempFolder.h"
 
 namespace {
-
-constexpr int W = 320, H = 180;
-
-struct TRgb {
-  int R, G, B;
-};
 
 TEST(ShadowEncode, ShadowAndPresetMaskInTheEncodedFrame) {
   TTempFolder Tmp;
@@ -45,42 +38,20 @@ TEST(ShadowEncode, ShadowAndPresetMaskInTheEncodedFrame) {
          "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=70,70\n      ScaleX=20\n      ScaleY=20\n    end\n"
          "  end\n"
          "end\n";
-  const std::string Out = D + "/out.mp4";
-  const std::string Params = D + "/show.kivx|0|" + Out +
-                             "|||||||320|180|aac|libx264|230|25|1|128|44100|0|64|-crf 4|-preset ultrafast|[320x180, 4]";
-  const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
-                          EnvironmentWith({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
-                                           {"VC_HEADLESS", "1"}}),
-                          D + "/stdout.txt", D + "/stderr.txt", 300000);
-  ASSERT_EQ(Rc, 0) << CommandOutput("tail -5 '" + D + "/stdout.txt' '" + D + "/stderr.txt'");
-  EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" + Out +
-                          "'"),
-            "320,180\n");
-  const std::string Frame =
-      CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-  ASSERT_EQ(Frame.size(), size_t(W * H * 3));
-  auto At = [&](int X, int Y) {
-    const size_t I = size_t((Y * W + X) * 3);
-    return TRgb{uint8_t(Frame[I]), uint8_t(Frame[I + 1]), uint8_t(Frame[I + 2])};
-  };
-  auto Expect = [&](int X, int Y, TRgb Want, const char* What) {
-    const TRgb G = At(X, Y);
-    EXPECT_NEAR(G.R, Want.R, 24) << What << " at " << X << "," << Y;
-    EXPECT_NEAR(G.G, Want.G, 24) << What << " at " << X << "," << Y;
-    EXPECT_NEAR(G.B, Want.B, 24) << What << " at " << X << "," << Y;
-  };
-  Expect(112, 63, {255, 255, 255}, "the picture");
-  Expect(218, 121, {255, 0, 0}, "the shadow down-right of the picture");
-  Expect(112, 121, {255, 0, 0}, "the shadow below the picture");
-  Expect(218, 25, {0, 0, 255}, "no shadow up-right");
-  Expect(8, 60, {0, 0, 255}, "no shadow left");
-  Expect(236, 100, {0, 0, 255}, "right of the shadow");
-  Expect(112, 139, {0, 0, 255}, "below the shadow");
-  Expect(272, 153, {255, 255, 255}, "the ellipse's middle");
-  Expect(247, 153, {255, 255, 255}, "inside the ellipse's left end");
-  Expect(272, 140, {255, 255, 255}, "inside the ellipse's top end");
-  Expect(242, 137, {0, 0, 0}, "the mask's corner outside the ellipse");
-  Expect(302, 169, {0, 0, 0}, "the mask's other corner");
+  TEncodedFrame F;
+  ASSERT_NO_FATAL_FAILURE(F.Encode(D));
+  F.Expect(112, 63, {255, 255, 255}, "the picture");
+  F.Expect(218, 121, {255, 0, 0}, "the shadow down-right of the picture");
+  F.Expect(112, 121, {255, 0, 0}, "the shadow below the picture");
+  F.Expect(218, 25, {0, 0, 255}, "no shadow up-right");
+  F.Expect(8, 60, {0, 0, 255}, "no shadow left");
+  F.Expect(236, 100, {0, 0, 255}, "right of the shadow");
+  F.Expect(112, 139, {0, 0, 255}, "below the shadow");
+  F.Expect(272, 153, {255, 255, 255}, "the ellipse's middle");
+  F.Expect(247, 153, {255, 255, 255}, "inside the ellipse's left end");
+  F.Expect(272, 140, {255, 255, 255}, "inside the ellipse's top end");
+  F.Expect(242, 137, {0, 0, 0}, "the mask's corner outside the ellipse");
+  F.Expect(302, 169, {0, 0, 0}, "the mask's other corner");
 }
 
 }  // namespace
