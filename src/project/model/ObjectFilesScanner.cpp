@@ -7,6 +7,8 @@
 #include "base/StringList.h"
 #include "files/FileUtils.h"
 #include "files/PathVariables.h"
+#include "files/virtual/PathModifiers.h"
+#include "base/SysString.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
 #include "project/format/ProjectTexts.h"
@@ -96,7 +98,28 @@ String BugCatcher(const String& FileName, const String& ProjectFilePath, bool Fo
       if (FileExists(Candidate)) return Candidate;
     }
   }
+  // A picture that a packed or copied show carries only as its converted
+  // copy.
+  if (!Name.empty() && !FileExists(Name) && IsConvertedImageKind(Name, true)) {
+    const String Converted = Name + u"_kivconv_" + u".qzgfx";
+    if (FileExists(Converted)) return Converted;
+    const String Beside = Folder + ExtractFileName(Converted);
+    if (FileExists(Beside)) return Beside;
+  }
   return Name;
+}
+
+bool IsConvertedImageKind(const String& Name, bool BmpToo) {
+  if (Name.find(u'|') != String::npos) return WideLowerCase(ExtractFileExt(Name)) == u".gif|framesatlas";
+  const String Ext = WideLowerCase(ExtractFileExt(Name));
+  return Ext == u".png" || (BmpToo && Ext == u".bmp");
+}
+
+bool IsNeedConvertingEx(const String& Name, bool BmpToo) {
+  const auto Bar = Name.find(u'|');
+  const String Source = FilePathModifier(Bar == String::npos ? Name : Name.substr(0, Bar));
+  if (!FileExists(Source)) return false;
+  return IsConvertedImageKind(Name, BmpToo);
 }
 
 // ---- the scanner of the project utilities ----

@@ -40,6 +40,15 @@ public:
   virtual void DoFindReplace(TIniList* Object, TIniItem* Item, bool ReplaceOnly, bool MainClip);
 };
 
+// Whether the converted-image cache keeps Name as a ".qzgfx" copy: the file
+// (path variables expanded; for a name with "|", the part before it) must
+// exist; then PNG files, BMP files when BmpToo, and names ending in
+// ".gif|framesatlas" (any case) are converted.
+bool IsNeedConvertingEx(const String& Name, bool BmpToo);
+inline bool IsNeedConverting(const String& Name) { return IsNeedConvertingEx(Name, true); }
+// The kind test of IsNeedConvertingEx alone, for a file that may be missing.
+bool IsConvertedImageKind(const String& Name, bool BmpToo);
+
 // The file name without folder and extension.
 String FileNameToIniSafeName(const String& Path);
 
@@ -50,8 +59,10 @@ extern String EffBugCatchName;
 // '\' becomes '/', a drive "C:/x" becomes "/C/x"; without Force an existing
 // file is kept; then the file name is looked for in the project's folder, a
 // name below the engine's base folder (GetProg()->BaseDir()) is moved below
-// the project's folder, and the folder of EffBugCatchName is tried. The
-// result may still be missing.
+// the project's folder, and the folder of EffBugCatchName is tried; last, a
+// picture of a kind the converted-image cache keeps is looked for as its
+// converted copy (the name followed by "_kivconv_.qzgfx", where it was or in
+// the project's folder). The result may still be missing.
 String BugCatcher(const String& FileName, const String& ProjectFilePath, bool Force);
 
 class TObjectFilesScanner {

@@ -163,3 +163,35 @@ TEST_F(BugCatcherFiles, ScannerRepairsInPlaceAndNeverTouchesAHandedOverList) {
 }
 
 }  // namespace
+
+TEST_F(BugCatcherFiles, ConvertedCacheKindsAndCopies) {
+  for (const char* F : {"/show/photo.PNG", "/show/photo.bmp", "/show/photo.jpg", "/show/anim.gif"}) Touch(F);
+  struct TCase {
+    String Name;
+    bool BmpToo;
+    bool Expected;
+  };
+  const TCase Cases[] = {
+      {Dir / u"show/photo.PNG", false, true},
+      {Dir / u"show/photo.bmp", true, true},
+      {Dir / u"show/photo.bmp", false, false},
+      {Dir / u"show/photo.jpg", true, false},
+      {Dir / u"show/anim.gif|framesatlas", true, true},
+      {Dir / u"show/anim.gif|FramesAtlas", false, true},
+      {Dir / u"show/missing.gif|framesatlas", true, false},
+      {Dir / u"show/anim.gif|other", true, false},
+      {Dir / u"show/missing.png", true, false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(IsNeedConvertingEx(C.Name, C.BmpToo), C.Expected) << U8(C.Name);
+  EXPECT_TRUE(IsNeedConverting(Dir / u"show/photo.bmp"));
+
+  // A missing picture whose converted copy was carried along is repaired to
+  // the copy: beside it first, then in the project's folder.
+  Touch("/base/gone.png_kivconv_.qzgfx");
+  EXPECT_EQ(BugCatcher(Dir / u"base/gone.png", Project, false), Dir / u"base/gone.png_kivconv_.qzgfx");
+  Touch("/show/far.png_kivconv_.qzgfx");
+  EXPECT_EQ(BugCatcher(u"/elsewhere/far.png", Project, false), Dir / u"show/far.png_kivconv_.qzgfx");
+  // A JPEG is never converted, so no copy is looked for.
+  Touch("/show/far.jpg_kivconv_.qzgfx");
+  EXPECT_EQ(BugCatcher(u"/elsewhere/far.jpg", Project, false), u"/elsewhere/far.jpg");
+}
