@@ -90,6 +90,15 @@ public:
   void OnFindFile1(TKivFileScanner* Sender, TIniList* Object, String& Path, bool& Replace, bool ReplaceOnly,
                    bool MainClip);
 
+  // The slide's main objects (the lowest "ImageIndex") pointed at FileName.
+  // A main picture, else a main video: true when one was found; GUID gets
+  // the GUID of the object replaced.
+  bool ReplaceObjectMainPicture(TIniList* List, const String& FileName, String& GUID);
+  // Main pictures turned into videos of FileName; GUID as above.
+  void ReplaceMainPictureWithVideo(String& GUID, TIniList* List, const String& FileName);
+  // Main videos turned into pictures of FileName.
+  void ReplaceMainVideoWithPicture(TIniList* List, const String& FileName);
+
 private:
   TKivFileScanner* FScanner;
   bool FRepairMode = false;
@@ -99,4 +108,14 @@ private:
   TIniList* FClips;
   TIniList* FTable;
   String FProjectFilePath;
+
+  // The main-object replacement under way: mode 0 main picture, 1 picture
+  // by video, 2 video by picture, 3 main video.
+  enum TReplaceMode : uint8_t { rm_MainPicture, rm_PictureByVideo, rm_VideoByPicture, rm_MainVideo };
+  bool RecScanForMainPicture(TIniList* List, TReplaceMode Mode, String& GUID);
+  void ReplaceMainObj(TIniObject* Object);
+  TReplaceMode FReplaceMode = rm_MainPicture;
+  String FReplaceFile;
+  String FReplacedGUID;
+  bool FReplaceFound = false;
 };
