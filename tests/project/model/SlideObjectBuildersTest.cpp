@@ -176,6 +176,18 @@ TEST(SlideObjectBuilders, LargeAnimatedGifBecomesAVideoSmallOneAnAnimatedPicture
   EXPECT_EQ(BuilderKey(P, u"AnimEnable"), u"1");
   EXPECT_EQ(BuilderKey(P, u"AnimCount"), u"2");
   EXPECT_EQ(AddKivImageOrVideo(Root, u"", 0), nullptr);
+
+  // The atlas keys written onto an existing object; a still is left alone.
+  TRef<TIniFile> Keys = IniFromText("[S]\nobject a:Image\nend\n");
+  TIniObject* A = FindIniObject(Keys->FindSection(u"S"), u"a");
+  WriteGifTagDataToIniObject(A, SysPathToString(Small));
+  EXPECT_EQ(BuilderKey(A, u"AnimCount"), u"2");
+  EXPECT_EQ(BuilderKey(A, u"AnimInterval"), BuilderKey(P, u"AnimInterval"));
+  EXPECT_FALSE(BuilderKey(A, u"AnimColumns").empty());
+  TRef<TIniFile> Still = IniFromText("[S]\nobject a:Image\nend\n");
+  ASSERT_TRUE(StillRun("convert -size 4x4 xc:red '" + T.SysPath() + "/still.gif'"));
+  WriteGifTagDataToIniObject(FindIniObject(Still->FindSection(u"S"), u"a"), T / u"still.gif");
+  EXPECT_EQ(BuilderKey(Still->FindSection(u"S"), u"a:AnimCount"), u"");
 }
 
 TEST(SlideObjectBuilders, ButtonReadsItsThemeAndRefusesAPathOutside) {
