@@ -23,6 +23,7 @@
 #include "gpu/textures/ColorGradeTables.h"
 #include "gpu/textures/TileLayout.h"
 #include "graphics/fonts/FontServices.h"
+#include "graphics/formats/Exif.h"
 #include "graphics/formats/ImageUnits.h"
 #include "media/encode/AudioEncoding.h"
 #include "media/ffmpeg/FFmpegStartup.h"
@@ -54,6 +55,7 @@
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/core/StylesStore.h"
+#include "toolkit/lists/FileItemData.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/tabs/ToolkitTabs.h"
 #include "toolkit/editors/ToolkitEditors.h"
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
   InstallHardwareFormDrawer();
   InstallToolkitControls();
   InstallToolkitLists();
+  FILELISTEXIFREADER = &ReadExifDateTimeOriginal;
   InstallToolkitTabs();
   InstallToolkitEditors();
   InstallEffectIcons();

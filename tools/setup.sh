@@ -45,8 +45,9 @@ PACKAGES=(
 # given no file. Installed for the tests unless VC_TESTS=0 says none are built,
 # and when VC_SAMPLE=1 asks for the sample.
 # heif-enc, heif-convert and avifenc/avifdec write and decode the HEIF and
-# AVIF test pictures.
-CLIP_PACKAGES=(ffmpeg libheif-examples libavif-bin)
+# AVIF test pictures. exiv2 writes EXIF and IPTC into the test JPEGs and is
+# the reading peer of the metadata tests.
+CLIP_PACKAGES=(ffmpeg libheif-examples libavif-bin exiv2)
 if [ "${VC_TESTS:-1}" != "0" ] || [ "${VC_SAMPLE:-0}" = "1" ]; then
   PACKAGES+=("${CLIP_PACKAGES[@]}")
 fi
@@ -61,6 +62,8 @@ BENCH_PACKAGES=(
   handbrake-cli bc
   # WebP stills through FFmpeg are timed beside libwebp's own decode.
   libwebp-dev
+  # EXIF and IPTC reading is timed beside libexiv2 reading the same JPEG.
+  libexiv2-dev
 )
 if [ "${VC_BENCH:-0}" = "1" ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")

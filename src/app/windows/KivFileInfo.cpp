@@ -13,6 +13,8 @@
 #include "files/Stream.h"
 #include "files/virtual/PathModifiers.h"
 #include "graphics/color/ColorProfile.h"
+#include "graphics/formats/Exif.h"
+#include "graphics/formats/IPTCData.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/ImageLoaders.h"
 #include "media/ffmpeg/FFMpegAudio.h"
@@ -46,6 +48,30 @@ const std::map<int32_t, const char16_t*> FileInfoEnglish = {
     {30, u"Year:"},            {31, u"Track:"},      {32, u"Genre:"},      {33, u"Tags"},
     {34, u"Image"},            {35, u" Hz"},         {36, u"Bit rate:"},   {37, u" kbit/s"},
     {38, u"Aspect ratio:"},    {39, u"Unknown"},     {40, u"Rotation:"},
+    // EXIF.
+    {99, u"EXIF"},                 {100, u"Description:"},      {101, u"Camera make:"},
+    {102, u"Camera model:"},       {103, u"Orientation:"},      {104, u"Copyright:"},
+    {105, u"Date and time:"},      {106, u"Taken:"},            {107, u"Digitized:"},
+    {108, u"User comment:"},       {109, u"Software:"},         {110, u"Artist:"},
+    {111, u"Exposure time:"},      {112, u"Focal length:"},     {113, u"Exposure program:"},
+    {114, u"F number:"},           {115, u"Shutter speed:"},    {116, u"Aperture:"},
+    {117, u"Max aperture:"},       {118, u"Compressed bits per pixel:"},
+    {121, u"X resolution:"},       {122, u"Y resolution:"},     {124, u"Light source:"},
+    {125, u"Flash:"},              {126, u"ISO speed:"},        {127, u"Landscape"},
+    {128, u"Portrait"},
+    // IPTC.
+    {200, u"IPTC"},                {201, u"Object name:"},      {202, u"Special instructions:"},
+    {203, u"By-line:"},            {204, u"By-line title:"},    {205, u"City:"},
+    {206, u"Sub-location:"},       {207, u"Province or state:"}, {208, u"Country:"},
+    {209, u"Transmission reference:"}, {210, u"Headline:"},     {211, u"Credit:"},
+    {212, u"Source:"},             {213, u"Copyright notice:"}, {214, u"Caption:"},
+    {215, u"Writer or editor:"},
+};
+
+// The IPTC rows: caption key and application-record data set, in the order shown.
+const std::pair<int32_t, uint8_t> FileInfoIptcRows[] = {
+    {215, 122}, {201, 5},   {210, 105}, {214, 120}, {202, 40},  {203, 80},  {204, 85}, {211, 110},
+    {212, 115}, {213, 116}, {208, 101}, {205, 90},  {206, 92},  {207, 95},  {209, 103},
 };
 
 // "date  time" as the dialog shows file times.
@@ -146,18 +172,69 @@ void TKivFileInfo::CreateControls() {
   Options->Realign(0);
 }
 
+void TKivFileInfo::AddStr3(const String& ACaption, const TDynStringArray& AValues) {
+  if (!AValues.empty()) AddStr(ACaption, AValues.front());
+}
+
 void TKivFileInfo::CreateImageLabels() {
   AddGroup(34);
+  int32_t Width = 0, Height = 0;
   if (TImage* I = LoadImageFromFile(FileName)) {
-    AddStr(FileInfoText(15), IntToStr(I->Width()) + u" x " + IntToStr(I->Height()));
+    Width = I->Width();
+    Height = I->Height();
+    AddStr(FileInfoText(15), IntToStr(Width) + u" x " + IntToStr(Height));
     I->Free();
   }
   if (TColorProfile* P = LoadColorProfile(FileName)) {
     AddStr(Lang(FILEINFOLNGSECTION, u"Profile", u"Colour profile:"), P->ProfileName);
     P->Free();
   }
-  // EXIF and IPTC groups come with their readers; until then an image shows
-  // them as a file without such data does: not at all.
+  // A file that cannot be read has no metadata groups, as a file without
+  // such data.
+  TExif Exif;
+  try {
+    Exif.ReadFromFile(FileName);
+  } catch (const std::exception&) {
+    Exif.Init();
+  }
+  if (Exif.ExifFound) {
+    AddGroup(99);
+    AddStr2(FileInfoText(100), Exif.ImageDescription);
+    AddStr2(FileInfoText(101), Exif.Make);
+    AddStr2(FileInfoText(102), Exif.Model);
+    // From the picture's own size, not from the EXIF orientation.
+    AddStr(FileInfoText(103), FileInfoText(Width >= Height ? 127 : 128));
+    AddStr2(FileInfoText(104), Exif.Copyright);
+    AddStr2(FileInfoText(105), Exif.DateTime);
+    AddStr2(FileInfoText(106), Exif.DateTimeOriginal);
+    AddStr2(FileInfoText(107), Exif.DateTimeDigitized);
+    AddStr2(FileInfoText(108), Exif.UserComment);
+    AddStr2(FileInfoText(109), Exif.Software);
+    AddStr2(FileInfoText(110), Exif.Artist);
+    AddStr2(FileInfoText(111), Exif.ExposureTime);
+    AddStr2(FileInfoText(112), Exif.FocalLength);
+    AddStr2(FileInfoText(113), Exif.ExposureProgramText);
+    AddStr2(FileInfoText(114), Exif.FNumber);
+    AddStr2(FileInfoText(115), Exif.ShutterSpeed);
+    AddStr2(FileInfoText(116), Exif.Aperture);
+    AddStr2(FileInfoText(117), Exif.MaxAperture);
+    AddStr2(FileInfoText(118), Exif.CompressedBitsPerPixel);
+    if (Exif.XResolution != 0) AddStr(FileInfoText(121), Int64ToStr(Exif.XResolution));
+    if (Exif.YResolution != 0) AddStr(FileInfoText(122), Int64ToStr(Exif.YResolution));
+    AddStr2(FileInfoText(124), Exif.LightSourceText);
+    AddStr2(FileInfoText(125), Exif.FlashText);
+    AddStr(FileInfoText(126), Exif.GetIsoSpeedRating());
+  }
+  TRef<TIPTCData> Iptc = MakeRef<TIPTCData>();
+  try {
+    Iptc->LoadFromJpeg(FileName);
+  } catch (const std::exception&) {
+    Iptc->Clear();
+  }
+  if (!Iptc->GetEmpty()) {
+    AddGroup(200);
+    for (const auto& [Key, DataSet] : FileInfoIptcRows) AddStr3(FileInfoText(Key), Iptc->GetApplicationStrings(DataSet));
+  }
 }
 
 void TKivFileInfo::CreateAudioVideoLabels() {

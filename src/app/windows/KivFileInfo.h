@@ -1,7 +1,7 @@
 #pragma once
 // The file information dialog: a resizable modal window listing what the
 // program knows about one media file (name, type, folder, size and times;
-// an image's pixel size and colour profile; a video's stream, its audio
+// an image's pixel size, colour profile, EXIF and IPTC values; a video's stream, its audio
 // stream and the container's tags), each value in a read-only field that
 // can be selected and copied. Texts come from the language section
 // "FileInfoFormEx" by number.
@@ -36,6 +36,8 @@ public:
   void AddStr(const String& ACaption, const String& AValue);
   // AddStr when the value is not empty.
   void AddStr2(const String& ACaption, const String& AValue);
+  // AddStr of the first value, when there is one.
+  void AddStr3(const String& ACaption, const TDynStringArray& AValues);
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 
 private:

@@ -21,8 +21,9 @@ using TFileItemEnter = TObjectMethod<TFileItemData*>;
 
 // Reads the EXIF date-time text ("YYYY:MM:DD HH:MM:SS") of a JPEG file:
 // true with the text, false when the file has none; raises when the file
-// cannot be read. Nil until the image files' EXIF reader is installed: the
-// list then sorts by the files' own dates.
+// cannot be read. The program installs the image files' EXIF reader
+// (ReadExifDateTimeOriginal); while it is nil the list sorts by the files'
+// own dates.
 using TReadExifDateTime = bool (*)(const String& FileName, TByteString& DateTime);
 extern TReadExifDateTime FILELISTEXIFREADER;
 

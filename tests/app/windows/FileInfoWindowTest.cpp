@@ -3,6 +3,8 @@
 // without a stream language, and a video above 100 frames a second; the
 // frame rate's text for rates no clip can carry (0/0) from a table. The rows are read from the shown dialog while it runs modally;
 // Escape and the Close button end it.
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@
 #include "toolkit/options/OptionsLine.h"
 
 namespace {
+
+// Runs a shell command quietly; true when it exits with 0.
+bool RunFileInfoShell(const std::string& Cmd) { return std::system((Cmd + " >/dev/null 2>&1").c_str()) == 0; }
 
 using appwindowstest::DialogRootOf;
 using appwindowstest::FindDialogControl;
@@ -203,6 +208,102 @@ TEST_F(FileInfoWindowTest, AVideoAboveAHundredFramesASecondShowsTheNoRateText) {
   ASSERT_TRUE(S.HasGroup(13));
   EXPECT_EQ(S.Value(13, 16), FileInfoText(39));
   EXPECT_FALSE(S.HasGroup(17));
+}
+
+// exiv2's listing of a file: "Exif.Photo.FNumber" and the like to their
+// values as `exiv2 -Pkv` prints them (the first of a repeated key).
+std::map<std::string, std::string> FileInfoPeerValues(const std::string& File) {
+  std::map<std::string, std::string> R;
+  std::string Out;
+  if (FILE* P = popen(("exiv2 -Pkv '" + File + "' 2>/dev/null").c_str(), "r")) {
+    char Buf[4096];
+    for (size_t N; (N = fread(Buf, 1, sizeof(Buf), P)) > 0;) Out.append(Buf, N);
+    pclose(P);
+  }
+  size_t Pos = 0;
+  while (Pos < Out.size()) {
+    const size_t End = Out.find('\n', Pos) == std::string::npos ? Out.size() : Out.find('\n', Pos);
+    const std::string Line = Out.substr(Pos, End - Pos);
+    Pos = End + 1;
+    const size_t Gap = Line.find(' ');
+    if (Gap == std::string::npos) continue;
+    const size_t Value = Line.find_first_not_of(' ', Gap);
+    R.emplace(Line.substr(0, Gap), Value == std::string::npos ? "" : Line.substr(Value));
+  }
+  return R;
+}
+
+TEST_F(FileInfoWindowTest, AJpegShowsItsExifAndIptcRowsAsExiv2ReadsThem) {
+  const std::string Jpg = Clips.Path("tagged.jpg");
+  ASSERT_TRUE(RunFileInfoShell("convert -size 48x32 gradient:red-blue ppm:- | cjpeg -outfile '" + Jpg + "'"));
+  ASSERT_TRUE(RunFileInfoShell(
+      "exiv2 -M'set Exif.Image.Make Acme Optics' -M'set Exif.Image.Model AX-12'"
+      " -M'set Exif.Image.ImageDescription Lake at dawn' -M'set Exif.Image.Copyright (c) Ann'"
+      " -M'set Exif.Image.DateTime 2021:05:06 07:08:09' -M'set Exif.Image.Software Fw 1.2'"
+      " -M'set Exif.Image.Artist Ann' -M'set Exif.Image.XResolution 300/1' -M'set Exif.Image.YResolution 300/1'"
+      " -M'set Exif.Photo.DateTimeOriginal 2021:05:06 07:00:01' -M'set Exif.Photo.DateTimeDigitized 2021:05:06 07:00:02'"
+      " -M'set Exif.Photo.UserComment charset=Ascii Morning walk' -M'set Exif.Photo.ExposureTime 1/250'"
+      " -M'set Exif.Photo.FocalLength 35/1' -M'set Exif.Photo.ExposureProgram 3' -M'set Exif.Photo.FNumber 56/10'"
+      " -M'set Exif.Photo.LightSource 1' -M'set Exif.Photo.Flash 1' -M'set Exif.Photo.ISOSpeedRatings 400'"
+      " -M'set Iptc.Application2.ObjectName Lake' -M'set Iptc.Application2.City Geneva'"
+      " -M'set Iptc.Application2.Headline Morning light' -M'set Iptc.Application2.Byline Ann Example'"
+      " -M'set Iptc.Application2.CountryName Switzerland' -M'set Iptc.Application2.Caption A calm lake' '" +
+      Jpg + "'"));
+  std::map<std::string, std::string> Peer = FileInfoPeerValues(Jpg);
+  ASSERT_FALSE(Peer.empty());
+  const TFileInfoShown S = Show(Jpg, ftImage, false, "file_info_jpeg.ppm");
+  ASSERT_TRUE(S.Found);
+  const std::vector<String> Groups{FileInfoText(1), FileInfoText(34), FileInfoText(99), FileInfoText(200)};
+  EXPECT_EQ(S.Groups, Groups);
+  EXPECT_EQ(S.Value(34, 15), u"48 x 32");
+  auto U8 = [](const String& V) { return WideStringToUTF8(V); };
+  // The EXIF rows in their order, with exiv2's values.
+  const std::vector<std::pair<String, String>> Exif{
+      {FileInfoText(100), UTF8ToWideString(Peer["Exif.Image.ImageDescription"])},
+      {FileInfoText(101), UTF8ToWideString(Peer["Exif.Image.Make"])},
+      {FileInfoText(102), UTF8ToWideString(Peer["Exif.Image.Model"])},
+      {FileInfoText(103), FileInfoText(127)},
+      {FileInfoText(104), UTF8ToWideString(Peer["Exif.Image.Copyright"])},
+      {FileInfoText(105), UTF8ToWideString(Peer["Exif.Image.DateTime"])},
+      {FileInfoText(106), UTF8ToWideString(Peer["Exif.Photo.DateTimeOriginal"])},
+      {FileInfoText(107), UTF8ToWideString(Peer["Exif.Photo.DateTimeDigitized"])},
+      {FileInfoText(108), u"Morning walk"},
+      {FileInfoText(109), UTF8ToWideString(Peer["Exif.Image.Software"])},
+      {FileInfoText(110), UTF8ToWideString(Peer["Exif.Image.Artist"])},
+      {FileInfoText(111), UTF8ToWideString(Peer["Exif.Photo.ExposureTime"]) + u" seconds"},
+      {FileInfoText(112), UTF8ToWideString(Peer["Exif.Photo.FocalLength"]) + u" mm"},
+      {FileInfoText(113), u"Aperture Priority"},
+      {FileInfoText(114), u"5.6"},
+      {FileInfoText(121), u"300"},
+      {FileInfoText(122), u"300"},
+      {FileInfoText(124), u"Daylight"},
+      {FileInfoText(125), u"Flash"},
+      {FileInfoText(126), UTF8ToWideString(Peer["Exif.Photo.ISOSpeedRatings"])},
+  };
+  ASSERT_EQ(S.Rows.count(FileInfoText(99)), 1u);
+  EXPECT_EQ(S.Rows.at(FileInfoText(99)), Exif);
+  EXPECT_EQ(Peer["Exif.Photo.FNumber"], "56/10");
+  EXPECT_EQ(Peer["Exif.Photo.UserComment"], "charset=Ascii Morning walk");
+  // The IPTC rows present, in the dialog's order.
+  const std::vector<std::pair<String, String>> Iptc{
+      {FileInfoText(201), UTF8ToWideString(Peer["Iptc.Application2.ObjectName"])},
+      {FileInfoText(210), UTF8ToWideString(Peer["Iptc.Application2.Headline"])},
+      {FileInfoText(214), UTF8ToWideString(Peer["Iptc.Application2.Caption"])},
+      {FileInfoText(203), UTF8ToWideString(Peer["Iptc.Application2.Byline"])},
+      {FileInfoText(208), UTF8ToWideString(Peer["Iptc.Application2.CountryName"])},
+      {FileInfoText(205), UTF8ToWideString(Peer["Iptc.Application2.City"])},
+  };
+  ASSERT_EQ(S.Rows.count(FileInfoText(200)), 1u);
+  EXPECT_EQ(S.Rows.at(FileInfoText(200)), Iptc);
+  EXPECT_EQ(U8(S.Value(200, 205)), "Geneva");
+  EXPECT_TRUE(S.ValuesReadOnly);
+
+  // A picture without metadata, higher than wide: no EXIF or IPTC group.
+  const std::string Plain = Clips.Path("plain.jpg");
+  ASSERT_TRUE(RunFileInfoShell("convert -size 16x40 xc:gray ppm:- | cjpeg -outfile '" + Plain + "'"));
+  const TFileInfoShown P = Show(Plain, ftImage, true, "");
+  ASSERT_TRUE(P.Found);
+  EXPECT_EQ(P.Groups, (std::vector<String>{FileInfoText(1), FileInfoText(34)}));
 }
 
 TEST_F(FileInfoWindowTest, AMissingFileShowsNothing) {

@@ -12,6 +12,9 @@ int PngFuzzOne(const uint8_t* Data, size_t Size);
 int GifFuzzOne(const uint8_t* Data, size_t Size);
 int JpegFuzzOne(const uint8_t* Data, size_t Size);
 int HeifFuzzOne(const uint8_t* Data, size_t Size);
+int JpegSegmentsFuzzOne(const uint8_t* Data, size_t Size);
+int IPTCFuzzOne(const uint8_t* Data, size_t Size);
+int ExifFuzzOne(const uint8_t* Data, size_t Size);
 
 namespace {
 
@@ -34,5 +37,8 @@ TEST(FuzzReplay, Png) { Replay("png", &PngFuzzOne); }
 TEST(FuzzReplay, Gif) { Replay("gif", &GifFuzzOne); }
 TEST(FuzzReplay, Jpeg) { Replay("jpeg", &JpegFuzzOne); }
 TEST(FuzzReplay, Heif) { Replay("heif", &HeifFuzzOne); }
+TEST(FuzzReplay, JpegSegments) { Replay("jpeg_segments", &JpegSegmentsFuzzOne); }
+TEST(FuzzReplay, IPTC) { Replay("iptc", &IPTCFuzzOne); }
+TEST(FuzzReplay, Exif) { Replay("exif", &ExifFuzzOne); }
 
 }  // namespace

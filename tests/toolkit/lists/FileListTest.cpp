@@ -30,6 +30,7 @@
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/lists/AsyncFileBrowser.h"
+#include "graphics/formats/Exif.h"
 #include "toolkit/lists/FileItemData.h"
 #include "toolkit/lists/FrameFileListItem.h"
 #include "toolkit/lists/KivSelection.h"
@@ -528,6 +529,47 @@ TEST_F(FileList, ExifDatesSortWithTheFileDateAsFallback) {
   // Newest first: the two dated by their files (names break the tie), then
   // the one the EXIF date puts in 2001.
   EXPECT_EQ(FileNames(), "broken.jpg|plain.jpg|old.jpg|");
+}
+
+// A JPEG head whose EXIF block holds only the original date-time (0x9003).
+std::string FileListExifJpeg(const std::string& Date) {
+  std::string Tiff("II*\0\x08\0\0\0", 8);
+  auto U16 = [&](int V) { Tiff += char(V & 255), Tiff += char(V >> 8); };
+  auto U32 = [&](uint32_t V) { for (int I = 0; I < 4; ++I) Tiff += char((V >> (8 * I)) & 255); };
+  U16(1);  // first directory: the Exif directory pointer
+  U16(0x8769), U16(4), U32(1), U32(26);
+  U32(0);
+  U16(1);  // Exif directory at 26: the date's 20 bytes at 44
+  U16(0x9003), U16(2), U32(20), U32(44);
+  U32(0);
+  Tiff += Date;
+  Tiff += '\0';
+  const size_t Len = Tiff.size() + 8;
+  return std::string("\xFF\xD8\xFF\xE1", 4) + char(Len >> 8) + char(Len & 255) + std::string("Exif\0\0", 6) + Tiff +
+         std::string("\xFF\xD9", 2);
+}
+
+TEST_F(FileList, ExifDatesFromTheProgramsReader) {
+  const std::pair<const char*, std::string> Files[] = {{"a.jpg", FileListExifJpeg("2019:07:14 09:30:05")},
+                                                       {"b.jpg", FileListExifJpeg("2021:01:02 03:04:05")},
+                                                       {"c.jpg", "\xFF\xD8\xFF\xD9"}};
+  for (const auto& [Name, Bytes] : Files) {
+    std::ofstream(Tmp.SysPath() + "/" + Name, std::ios::binary) << Bytes;
+    FileListSetTime(Tmp.SysPath() + "/" + Name, 946728000);  // 2000-01-01 for all three
+  }
+  TByteString Text;
+  ASSERT_TRUE(ReadExifDateTimeOriginal(Tmp / u"b.jpg", Text));
+  EXPECT_EQ(Text.View(), "2021:01:02 03:04:05");
+  EXPECT_FALSE(ReadExifDateTimeOriginal(Tmp / u"c.jpg", Text));
+  EXPECT_FALSE(ReadExifDateTimeOriginal(Tmp / u"missing.jpg", Text));
+  FILELISTEXIFREADER = &ReadExifDateTimeOriginal;
+  List->SetViewType(flList);
+  Show(Tmp.Path());
+  List->SetMask(u"*.jpg");
+  List->SetSortType(stExifDate);
+  FILELISTEXIFREADER = nullptr;
+  // Newest first: 2021, 2019, then the file without EXIF by its own date.
+  EXPECT_EQ(FileNames(), "b.jpg|a.jpg|c.jpg|");
 }
 
 }  // namespace
