@@ -10,3 +10,7 @@ class TAbstractKivUndo;
 class TDumbUndo;
 class TIniUndoState;
 class TKivRecoveryProject;
+class TKivProject;
+class TPrjEffectmanagerData;
+class TSlide;
+class TSlides;

@@ -1,5 +1,7 @@
 #include "project/edit/ProgReal.h"
 
+#include "project/edit/KivProject.h"
+
 #include "app/core/KivProgram.h"
 #include "base/ByteStringList.h"
 #include "base/StringList.h"
@@ -37,7 +39,10 @@ String TProgReal::KivRootResources() { return ProgRealEngine()->Resources; }
 
 TProgDummy* AllocProgReal() { return new TProgReal(); }
 
-void InstallProjectEdit() { AllocProgData = &AllocProgReal; }
+void InstallProjectEdit() {
+  AllocProgData = &AllocProgReal;
+  ProjectEvents();
+}
 
 void InitPathModifiersForVideo(TIniFile* Ini, const String& FileName) {
   TKivProgram* P = ProgRealEngine();

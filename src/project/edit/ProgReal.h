@@ -25,8 +25,9 @@ public:
 
 // A new TProgReal, for AllocProgData.
 TProgDummy* AllocProgReal();
-// Makes AllocProgReal the program data allocator. The task list's install,
-// called after it in the program, puts its own allocator in its place.
+// Makes AllocProgReal the program data allocator (the task list's install,
+// called after it in the program, puts its own allocator in its place) and
+// creates the project events.
 void InstallProjectEdit();
 
 // Replaces the process-wide path variables and the resource roots for
