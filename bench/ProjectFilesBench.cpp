@@ -8,9 +8,14 @@
 //   de-duplicated and checked for existence, against one walk of the object
 //   file scanner over the same slides (BM_ProjectScannerWalk). Report the
 //   ratio.
+// - BM_RotationFilteredLoad: a 3000 x 2000 JPEG tagged EXIF orientation 6
+//   decoded through the rotation load filter, against the same decode
+//   unfiltered followed by the quarter-turn filter alone
+//   (BM_RotationUnfilteredPlusTurn, the floor). Report the ratio.
 // Release build, this machine (Dec 2026): BmpToStream 207 ms against libpng's
 // 251 ms, a ratio of 0.82; the file collection 4.9 ms against the walk's
-// 2.3 ms, a ratio of 2.1.
+// 2.3 ms, a ratio of 2.1; the rotation-filtered JPEG load 107 ms against
+// 113 ms for the unfiltered load plus the turn, a ratio of 0.95.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "base/ByteString.h"
+#include "base/UTF8.h"
 #include "base/StringList.h"
 #include "files/MemoryStream.h"
 #include "graphics/core/Bitmap.h"
@@ -27,6 +33,15 @@
 #include "project/model/ObjectFilesScanner.h"
 #include "project/model/ProjectFiles.h"
 #include "slideshow/files/CacheConvertor.h"
+#include "slideshow/files/PictureRotations.h"
+#include "files/FileStream.h"
+#include "graphics/formats/ImageUnits.h"
+#include "graphics/images/ImageLoaders.h"
+#include "graphics/images/SysImage.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -132,5 +147,52 @@ void BM_ProjectScannerWalk(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_ProjectScannerWalk)->Unit(benchmark::kMillisecond);
+
+// A 3000 x 2000 JPEG made once by ImageMagick, with an EXIF block holding
+// orientation 6 put in after the start marker.
+const String& RotationBenchFile() {
+  static const String Name = [] {
+    InstallFileStreams();
+    InstallImageUnits();
+    const std::string Plain = "/tmp/vc-rotation-bench-plain.jpg", Tagged = "/tmp/vc-rotation-bench.jpg";
+    if (std::system(("convert -size 3000x2000 plasma:fractal -quality 90 '" + Plain + "' >/dev/null 2>&1").c_str()) != 0)
+      return String();
+    std::ifstream In(Plain, std::ios::binary);
+    std::vector<char> D((std::istreambuf_iterator<char>(In)), {});
+    const char App1[] = {char(0xFF), char(0xE1), 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                         0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    D.insert(D.begin() + 2, std::begin(App1), std::end(App1));
+    std::ofstream(Tagged, std::ios::binary).write(D.data(), std::streamsize(D.size()));
+    return SysPathToString(Tagged);
+  }();
+  return Name;
+}
+
+TBitmapStore* RotationBenchLoad(const TLoadFilter& Filter) {
+  TStream* S = ReadFile(RotationBenchFile());
+  return S ? LoadStore(S, RotationBenchFile(), true, Filter) : nullptr;
+}
+
+void BM_RotationFilteredLoad(benchmark::State& State) {
+  if (RotationBenchFile().empty()) return State.SkipWithError("ImageMagick's convert is missing");
+  for (auto _ : State) {
+    TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(RotationBenchLoad(&OnLoadRotation_NoAlphaCorrect));
+    benchmark::DoNotOptimize(Store->GetBitmap(0, nullptr, nullptr)->Width);
+  }
+}
+BENCHMARK(BM_RotationFilteredLoad)->Unit(benchmark::kMillisecond);
+
+void BM_RotationUnfilteredPlusTurn(benchmark::State& State) {
+  if (RotationBenchFile().empty()) return State.SkipWithError("ImageMagick's convert is missing");
+  for (auto _ : State) {
+    TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(RotationBenchLoad(TLoadFilter()));
+    TMipLevelResult Res;
+    Res.Bitmap = Store->GetBitmap(0, nullptr, nullptr);
+    Rotate90CWFilter(Store.Get(), Res);
+    benchmark::DoNotOptimize(Res.Bitmap->Width);
+    if (Res.Owned) Res.Bitmap->Free();
+  }
+}
+BENCHMARK(BM_RotationUnfilteredPlusTurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
