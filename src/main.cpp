@@ -52,6 +52,7 @@
 #include "slideshow/effectfiles/UserEffects.h"
 #include "slideshow/imagery/CurvesData.h"
 #include "slideshow/player/KivShowLocator.h"
+#include "slideshow/files/PictureRotations.h"
 #include "slideshow/transitions/InstallTransitions.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/IconUtils.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
   OpenFileWithSystem = &LinuxOpenFile;
   RevealFileInFolder = &ShellExplore;
   InstallImageUnits();
+  // Pictures load turned by their EXIF, HEIF or manual orientation.
+  InstallPictureRotations();
   InstallVideoPreviews();
   InstallThumbnailPictures();
   InstallFontServices();

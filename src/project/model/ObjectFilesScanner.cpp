@@ -7,10 +7,14 @@
 #include "base/StringList.h"
 #include "files/FileUtils.h"
 #include "files/PathVariables.h"
+#include "files/virtual/PathModifiers.h"
+#include "base/SysString.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
 #include "project/format/ProjectTexts.h"
 #include "project/model/MediaQueries.h"
+#include "project/model/MainObjects.h"
+#include "project/model/SlideObjectBuilders.h"
 
 String EffBugCatchName;
 
@@ -96,7 +100,28 @@ String BugCatcher(const String& FileName, const String& ProjectFilePath, bool Fo
       if (FileExists(Candidate)) return Candidate;
     }
   }
+  // A picture that a packed or copied show carries only as its converted
+  // copy.
+  if (!Name.empty() && !FileExists(Name) && IsConvertedImageKind(Name, true)) {
+    const String Converted = Name + u"_kivconv_" + u".qzgfx";
+    if (FileExists(Converted)) return Converted;
+    const String Beside = Folder + ExtractFileName(Converted);
+    if (FileExists(Beside)) return Beside;
+  }
   return Name;
+}
+
+bool IsConvertedImageKind(const String& Name, bool BmpToo) {
+  if (Name.find(u'|') != String::npos) return WideLowerCase(ExtractFileExt(Name)) == u".gif|framesatlas";
+  const String Ext = WideLowerCase(ExtractFileExt(Name));
+  return Ext == u".png" || (BmpToo && Ext == u".bmp");
+}
+
+bool IsNeedConvertingEx(const String& Name, bool BmpToo) {
+  const auto Bar = Name.find(u'|');
+  const String Source = FilePathModifier(Bar == String::npos ? Name : Name.substr(0, Bar));
+  if (!FileExists(Source)) return false;
+  return IsConvertedImageKind(Name, BmpToo);
 }
 
 // ---- the scanner of the project utilities ----
@@ -156,4 +181,49 @@ void TObjectFilesScanner::OnFindFile1(TKivFileScanner* /*Sender*/, TIniList* Obj
     FResult->Add(ChangeFileExt(Path, u".gif|framesatlas"));
   else
     FResult->Add(Path);
+}
+
+// ---- main-object replacement ----
+
+void TObjectFilesScanner::ReplaceMainObj(TIniObject* Object) {
+  const bool Picture = IsIniObjectType(Object, u"Image") || IsIniObjectType(Object, u"AniImage");
+  const bool Video = IsIniObjectType(Object, u"Video");
+  // Each mode replaces its own kind of main object only.
+  if ((FReplaceMode == rm_MainPicture || FReplaceMode == rm_PictureByVideo) && !Picture) return;
+  if ((FReplaceMode == rm_MainVideo || FReplaceMode == rm_VideoByPicture) && !Video) return;
+  const String GUID = Object->GetString(u"GUID", u"");
+  SetObjectFileName(Object, FClips, FReplaceFile, u"", nullptr, true);
+  FReplaceFound = FReplaceMode == rm_MainPicture || FReplaceMode == rm_MainVideo;
+  if (FReplaceMode != rm_VideoByPicture) FReplacedGUID = GUID;
+}
+
+bool TObjectFilesScanner::RecScanForMainPicture(TIniList* List, TReplaceMode Mode, String& GUID) {
+  FReplaceMode = Mode;
+  FReplacedGUID = GUID;
+  FReplaceFound = false;
+  FindMainObjectsWithIndex(List, [this](TIniObject* O) { ReplaceMainObj(O); }, -1);
+  GUID = FReplacedGUID;
+  const bool Found = FReplaceFound;
+  FReplaceFile.clear();
+  FReplacedGUID.clear();
+  FReplaceFound = false;
+  return Found;
+}
+
+bool TObjectFilesScanner::ReplaceObjectMainPicture(TIniList* List, const String& FileName, String& GUID) {
+  FReplaceFile = FileName;
+  if (RecScanForMainPicture(List, rm_MainPicture, GUID)) return true;
+  FReplaceFile = FileName;
+  return RecScanForMainPicture(List, rm_MainVideo, GUID);
+}
+
+void TObjectFilesScanner::ReplaceMainPictureWithVideo(String& GUID, TIniList* List, const String& FileName) {
+  FReplaceFile = FileName;
+  (void)RecScanForMainPicture(List, rm_PictureByVideo, GUID);
+}
+
+void TObjectFilesScanner::ReplaceMainVideoWithPicture(TIniList* List, const String& FileName) {
+  FReplaceFile = FileName;
+  String Unused;
+  (void)RecScanForMainPicture(List, rm_VideoByPicture, Unused);
 }

@@ -40,6 +40,15 @@ public:
   virtual void DoFindReplace(TIniList* Object, TIniItem* Item, bool ReplaceOnly, bool MainClip);
 };
 
+// Whether the converted-image cache keeps Name as a ".qzgfx" copy: the file
+// (path variables expanded; for a name with "|", the part before it) must
+// exist; then PNG files, BMP files when BmpToo, and names ending in
+// ".gif|framesatlas" (any case) are converted.
+bool IsNeedConvertingEx(const String& Name, bool BmpToo);
+inline bool IsNeedConverting(const String& Name) { return IsNeedConvertingEx(Name, true); }
+// The kind test of IsNeedConvertingEx alone, for a file that may be missing.
+bool IsConvertedImageKind(const String& Name, bool BmpToo);
+
 // The file name without folder and extension.
 String FileNameToIniSafeName(const String& Path);
 
@@ -50,8 +59,10 @@ extern String EffBugCatchName;
 // '\' becomes '/', a drive "C:/x" becomes "/C/x"; without Force an existing
 // file is kept; then the file name is looked for in the project's folder, a
 // name below the engine's base folder (GetProg()->BaseDir()) is moved below
-// the project's folder, and the folder of EffBugCatchName is tried. The
-// result may still be missing.
+// the project's folder, and the folder of EffBugCatchName is tried; last, a
+// picture of a kind the converted-image cache keeps is looked for as its
+// converted copy (the name followed by "_kivconv_.qzgfx", where it was or in
+// the project's folder). The result may still be missing.
 String BugCatcher(const String& FileName, const String& ProjectFilePath, bool Force);
 
 class TObjectFilesScanner {
@@ -79,6 +90,15 @@ public:
   void OnFindFile1(TKivFileScanner* Sender, TIniList* Object, String& Path, bool& Replace, bool ReplaceOnly,
                    bool MainClip);
 
+  // The slide's main objects (the lowest "ImageIndex") pointed at FileName.
+  // A main picture, else a main video: true when one was found; GUID gets
+  // the GUID of the object replaced.
+  bool ReplaceObjectMainPicture(TIniList* List, const String& FileName, String& GUID);
+  // Main pictures turned into videos of FileName; GUID as above.
+  void ReplaceMainPictureWithVideo(String& GUID, TIniList* List, const String& FileName);
+  // Main videos turned into pictures of FileName.
+  void ReplaceMainVideoWithPicture(TIniList* List, const String& FileName);
+
 private:
   TKivFileScanner* FScanner;
   bool FRepairMode = false;
@@ -88,4 +108,14 @@ private:
   TIniList* FClips;
   TIniList* FTable;
   String FProjectFilePath;
+
+  // The main-object replacement under way: mode 0 main picture, 1 picture
+  // by video, 2 video by picture, 3 main video.
+  enum TReplaceMode : uint8_t { rm_MainPicture, rm_PictureByVideo, rm_VideoByPicture, rm_MainVideo };
+  bool RecScanForMainPicture(TIniList* List, TReplaceMode Mode, String& GUID);
+  void ReplaceMainObj(TIniObject* Object);
+  TReplaceMode FReplaceMode = rm_MainPicture;
+  String FReplaceFile;
+  String FReplacedGUID;
+  bool FReplaceFound = false;
 };

@@ -301,7 +301,12 @@ TFileAccessor* AllocRealFileAccessor() {
   auto* Src = new TRealFileSource;
   auto* A = new TFileAccessor(Src);
   Src->Free();
-  if (RealFileAccessor) A->BaseFolder = RealFileAccessor->BaseFolder;
+  if (RealFileAccessor) {
+    A->BaseFolder = RealFileAccessor->BaseFolder;
+    // Real files load as the process-wide accessor loads them (turned by
+    // their orientation once the rotations are installed).
+    Src->LoadFilter = RealFileAccessor->GetSource()->LoadFilter;
+  }
   return A;
 }
 

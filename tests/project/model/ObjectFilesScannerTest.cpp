@@ -163,3 +163,67 @@ TEST_F(BugCatcherFiles, ScannerRepairsInPlaceAndNeverTouchesAHandedOverList) {
 }
 
 }  // namespace
+
+TEST_F(BugCatcherFiles, ConvertedCacheKindsAndCopies) {
+  for (const char* F : {"/show/photo.PNG", "/show/photo.bmp", "/show/photo.jpg", "/show/anim.gif"}) Touch(F);
+  struct TCase {
+    String Name;
+    bool BmpToo;
+    bool Expected;
+  };
+  const TCase Cases[] = {
+      {Dir / u"show/photo.PNG", false, true},
+      {Dir / u"show/photo.bmp", true, true},
+      {Dir / u"show/photo.bmp", false, false},
+      {Dir / u"show/photo.jpg", true, false},
+      {Dir / u"show/anim.gif|framesatlas", true, true},
+      {Dir / u"show/anim.gif|FramesAtlas", false, true},
+      {Dir / u"show/missing.gif|framesatlas", true, false},
+      {Dir / u"show/anim.gif|other", true, false},
+      {Dir / u"show/missing.png", true, false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(IsNeedConvertingEx(C.Name, C.BmpToo), C.Expected) << U8(C.Name);
+  EXPECT_TRUE(IsNeedConverting(Dir / u"show/photo.bmp"));
+
+  // A missing picture whose converted copy was carried along is repaired to
+  // the copy: beside it first, then in the project's folder.
+  Touch("/base/gone.png_kivconv_.qzgfx");
+  EXPECT_EQ(BugCatcher(Dir / u"base/gone.png", Project, false), Dir / u"base/gone.png_kivconv_.qzgfx");
+  Touch("/show/far.png_kivconv_.qzgfx");
+  EXPECT_EQ(BugCatcher(u"/elsewhere/far.png", Project, false), Dir / u"show/far.png_kivconv_.qzgfx");
+  // A JPEG is never converted, so no copy is looked for.
+  Touch("/show/far.jpg_kivconv_.qzgfx");
+  EXPECT_EQ(BugCatcher(u"/elsewhere/far.jpg", Project, false), u"/elsewhere/far.jpg");
+}
+
+TEST(MainObjectReplacement, PictureFirstThenVideoAndKindSwaps) {
+  TRef<TIniFile> Ini = IniFromText("[S]\nobject Container:Root\n object photo:Image\n  GUID={P}\n  ImageName=/p/photo.jpg\n"
+                                   "  ImageIndex=1\n end\n object other:Image\n  GUID={O}\n  ImageName=/p/o.jpg\n"
+                                   "  ImageIndex=2\n end\nend\n");
+  TIniSection* S = Ini->FindSection(u"S");
+  TObjectFilesScanner Scanner(nullptr, nullptr, u"/p/show.kiv");
+  String GUID;
+  EXPECT_TRUE(Scanner.ReplaceObjectMainPicture(S, u"/q/new.png", GUID));
+  EXPECT_EQ(GUID, u"{P}");
+  EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"Container:new:ImageName", false)), u"/q/new.png");
+  EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"Container:other:ImageName", false)), u"/p/o.jpg");
+
+  // A picture that becomes a video, and back.
+  GUID.clear();
+  Scanner.ReplaceMainPictureWithVideo(GUID, S, u"/q/clip.mp4");
+  EXPECT_EQ(GUID, u"{P}");
+  TIniObject* V = FindIniObject(S, u"Container:clip");
+  ASSERT_TRUE(V);
+  EXPECT_TRUE(IsIniObjectType(V, u"Video"));
+  String VideoGUID;
+  EXPECT_TRUE(Scanner.ReplaceObjectMainPicture(S, u"/q/clip2.mp4", VideoGUID)) << "the main video is found second";
+  EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"Container:clip2:FileName", false)), u"/q/clip2.mp4");
+  Scanner.ReplaceMainVideoWithPicture(S, u"/q/back.jpg");
+  TIniObject* P = FindIniObject(S, u"Container:back");
+  ASSERT_TRUE(P);
+  EXPECT_TRUE(IsIniObjectType(P, u"Image"));
+  // Nothing to replace.
+  TRef<TIniFile> Empty = IniFromText("[S]\nobject Container:Root\nend\n");
+  String None;
+  EXPECT_FALSE(Scanner.ReplaceObjectMainPicture(Empty->FindSection(u"S"), u"/q/x.jpg", None));
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Scene objects made and retargeted directly in a slide's INI tree: one
+// builder per object kind, each inserting a block with the system's default
+// keys and a first key point, and SetObjectFileName, which points an image,
+// video, audio or text object at another file and turns a picture into a
+// video (or back) when the file's kind asks for it.
+//
+// New objects go at the end of their parent, or in front of it when the
+// parent is a "Splitter". Numbered names (Text8, Button3, ...) count over
+// the whole "Root" container the object lands in; a button's own text does
+// not count among the texts.
+
+#include <cstdint>
+
+#include "base/Types.h"
+#include "base/BasicTypes.h"
+#include "ini/Forward.h"
+
+class TImage;
+
+enum TMaskMode : uint8_t { mm_Opacity = 0, mm_DispMap = 1, mm_ChromaMap = 2, mm_GradMap = 3, mm_BlendMask = 4 };
+
+// The frame layout of an animated picture.
+struct TAniInfo {
+  int32_t Columns = 0;
+  int32_t Rows = 0;
+  int32_t Count = 0;
+  int32_t RepCount = 0;
+  String Interval;
+};
+
+// Results of SetObjectFileName.
+inline constexpr int32_t sofn_Unchanged = 0;
+inline constexpr int32_t sofn_FileSet = 1;
+inline constexpr int32_t sofn_KindChanged = 2;
+
+// Points Obj at FileName. Clips: the project's clip records or nil;
+// ClipGUID: the clip to use (empty: the object's own, "-": none); Slide: the
+// slide section or nil; UpdateSameIndex: every object of the slide with the
+// same "ImageIndex" gets the file too. Answers 0 (nothing changed), 1 (the
+// object or its clip now names FileName) or 2 (picture and video swapped).
+int32_t SetObjectFileName(TIniObject* Obj, TIniList* Clips, const String& FileName, const String& ClipGUID,
+                          TIniList* Slide, bool UpdateSameIndex);
+
+// Builders; Parent is an object block or a section. A Duration below 1 is
+// probed from the file.
+TIniObject* AddKivImage(TIniList* Parent, const String& FileName);
+TIniObject* AddKivVideo(TIniList* Parent, const String& FileName, int32_t Duration);
+TIniObject* AddKivAudio(TIniList* Parent, const String& FileName, int32_t Duration);
+// A video for the video extensions and for animated GIFs over 1,048,576
+// bytes, a picture otherwise; nil for an empty name.
+TIniObject* AddKivImageOrVideo(TIniList* Parent, const String& FileName, int32_t Duration);
+// FontSource: a list with "FontName", "FontStyle", "TextAlign",
+// "LineSpacing", "TxtColor", or nil for the default font.
+TIniObject* AddKivText(TIniList* Parent, TIniList* FontSource);
+TIniObject* AddKivRichText(TIniList* Parent, const TSize& Size, float Scale);
+TIniObject* AddKivBox(TIniList* Parent, const TSize& Size, bool Frame);
+// ThemesFolder ends with "/"; the theme's "btn.ini" gives the text colour,
+// filtering and offset.
+TIniObject* AddKivButton(TIniList* Parent, const String& ThemesFolder, const String& ThemeName);
+TIniObject* AddKivShape(TIniList* Parent, const String& MaskFileName, TMaskMode MaskMode);
+TIniObject* AddKivMaskContainer(TIniList* Parent, const TSize& Size, TMaskMode MaskMode, const String& MaskFileName);
+TIniObject* AddBlendMaskContainer(TIniList* Parent, const TSize& Size, int32_t BlendMode);
+
+// The font keys of a text object from a font source (nil: the defaults), and
+// back.
+void SetFontParams(TIniList* Dst, TIniList* Src);
+void SaveFontParams(TIniList* Dst, TIniList* Src);
+
+// The frame layout of a picture's frames atlas (its tiles tag); false when
+// it has none.
+bool GetImageAniInfo(TImage* Image, TAniInfo& Info);
+// For a ".gif" file: the layout of its frames atlas through the real file
+// accessor.
+bool GetImageFileAniInfo(const String& FileName, TAniInfo& Info);
+// For a ".gif" file that decodes with a frames atlas: "AnimColumns",
+// "AnimRows", "AnimInterval" (the delays text as it stands), "AnimRepCount"
+// and "AnimCount" of Object; anything else leaves it unchanged.
+void WriteGifTagDataToIniObject(TIniList* Object, const String& FileName);
+// The "MaskMode" (0 to 4) of the nearest "ViewPort" above List.
+bool GetMaskRootMode(TIniList* List, TMaskMode& Mode);
+// The localised base name of a numbered object kind ("Objects" section).
+String ObjectBaseName(const String& Key);

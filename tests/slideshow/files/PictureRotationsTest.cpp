@@ -1,0 +1,146 @@
+#include "slideshow/files/PictureRotations.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "StillPictures.h"
+#include "TempFolder.h"
+#include "base/UTF8.h"
+#include "files/FileStream.h"
+#include "graphics/core/Bitmap.h"
+#include "graphics/images/ImageLoaders.h"
+#include "slideshow/files/FileAccessor.h"
+
+namespace {
+
+// The EXIF orientation code of an ImageMagick orientation name.
+int RotationCodeOf(const std::string& Orient) {
+  const char* Names[] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft", "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+  for (int I = 1; I <= 8; ++I)
+    if (Orient == Names[I]) return I;
+  return 0;
+}
+
+// A 64 x 32 JPEG made by ImageMagick, red on the left half and blue on the
+// right, with an EXIF block (little-endian, one entry) holding the
+// orientation put in after the start marker; ImageMagick adds none to a
+// picture that has no EXIF block.
+std::string RotationJpeg(const TTempFolder& T, const std::string& Name, const char* Orient) {
+  const std::string Plain = T.SysPath() + "/plain-" + Name;
+  EXPECT_TRUE(StillRun("convert -size 32x32 xc:red -size 32x32 xc:blue +append -quality 95 '" + Plain + "'"));
+  std::vector<uint8_t> D = StillReadAll(Plain);
+  const uint8_t Code = uint8_t(RotationCodeOf(Orient));
+  const std::vector<uint8_t> App1 = {0xFF, 0xE1, 0x00, 34, 'E', 'x', 'i', 'f', 0, 0,
+                                     'I', 'I', 42, 0, 8, 0, 0, 0,              // TIFF header
+                                     1, 0,                                     // one entry
+                                     0x12, 0x01, 3, 0, 1, 0, 0, 0, Code, 0, 0, 0,  // orientation, SHORT
+                                     0, 0, 0, 0};                              // no next directory
+  D.insert(D.begin() + 2, App1.begin(), App1.end());
+  const std::string P = T.SysPath() + "/" + Name;
+  std::ofstream(P, std::ios::binary).write(reinterpret_cast<const char*>(D.data()), std::streamsize(D.size()));
+  return P;
+}
+
+std::string RotationIdentify(const std::string& Path) {
+  FILE* F = popen(("identify -format '%[orientation]' '" + Path + "' 2>/dev/null").c_str(), "r");
+  char Buf[64] = {};
+  const size_t N = F ? fread(Buf, 1, sizeof(Buf) - 1, F) : 0;
+  if (F) pclose(F);
+  return std::string(Buf, N);
+}
+
+struct TRotationCase {
+  const char* Orient;
+  const char* Identify;
+  int32_t Code;
+  TCopyOrientation Result;
+};
+
+}  // namespace
+
+TEST(PictureRotations, ExifCodesAgreeWithIdentify) {
+  TTempFolder T;
+  const TRotationCase Cases[] = {
+      {"TopLeft", "TopLeft", 1, co_Original},      {"BottomRight", "BottomRight", 3, co_Rotate180},
+      {"RightTop", "RightTop", 6, co_RotateCW90},  {"LeftBottom", "LeftBottom", 8, co_RotateCCW90},
+      {"LeftTop", "LeftTop", 1, co_Original},      {"RightBottom", "RightBottom", 1, co_Original},
+  };
+  for (const TRotationCase& C : Cases) {
+    const std::string P = RotationJpeg(T, std::string(C.Orient) + ".jpg", C.Orient);
+    ASSERT_EQ(RotationIdentify(P), C.Identify);
+    int32_t Code = -5;
+    EXPECT_EQ(IsRotatedPicture(SysPathToString(P), Code), C.Result) << C.Orient;
+    EXPECT_EQ(Code, C.Code) << C.Orient << ": mirrored orientations (5, 7) load unturned";
+  }
+  int32_t Code = -5;
+  EXPECT_EQ(IsRotatedPicture(u"", Code), co_Original);
+  EXPECT_EQ(Code, 1);
+}
+
+TEST(PictureRotations, ManualRotationWinsAndSectionsFoldCase) {
+  TTempFolder T;
+  const std::string P = RotationJpeg(T, "Photo[1].JPG", "BottomRight");
+  WritePictureRotationInfo(SysPathToString(P), 6);
+  std::ifstream In(T.SysPath() + "/NorvaneFolderInfo2.ini");
+  const std::string Text((std::istreambuf_iterator<char>(In)), {});
+  EXPECT_NE(Text.find("[photo<1>.jpg]"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("RotationAngle=6"), std::string::npos) << Text;
+  int32_t Code = 0;
+  EXPECT_EQ(IsRotatedPicture(SysPathToString(P), Code), co_RotateCW90) << "manual 6 beats EXIF 3";
+  // The same picture named in another case finds the same section.
+  EXPECT_EQ(IsRotatedPicture(T / u"photo[1].jpg", Code), co_RotateCW90);
+  // A manual 2 is reported and turns nothing.
+  WritePictureRotationInfo(SysPathToString(P), 2);
+  EXPECT_EQ(IsRotatedPicture(SysPathToString(P), Code), co_Original);
+  EXPECT_EQ(Code, 2);
+  TImageParams Params;
+  Params.FileName = SysPathToString(P);
+  Params.Size = {64, 32};
+  EXPECT_EQ(OnLoadRotation(Params), nullptr);
+
+  // The older folder file is read when the new one is missing.
+  TTempFolder Old;
+  const std::string Q = RotationJpeg(Old, "q.jpg", "TopLeft");
+  std::ofstream(Old.SysPath() + "/NorvaneFolderInfo.ini") << "[q.jpg]\nRotationAngle=8\n";
+  EXPECT_EQ(IsRotatedPicture(SysPathToString(Q), Code), co_RotateCCW90);
+}
+
+TEST(PictureRotations, LoadFilterTurnsLikeJpegtran) {
+  InstallFileStreams();
+  TTempFolder T;
+  const std::string Tagged = RotationJpeg(T, "tagged.jpg", "RightTop");
+  const std::string Plain = T.SysPath() + "/plain-tagged.jpg";  // the same picture without the tag
+  const std::string Turned = T.SysPath() + "/turned.jpg";
+  ASSERT_TRUE(StillRun("jpegtran -rotate 90 -copy none -outfile '" + Turned + "' '" + Plain + "'"));
+
+  TImageParams Params;
+  Params.FileName = SysPathToString(Tagged);
+  Params.Size = {64, 32};
+  EXPECT_EQ(OnLoadRotation_NoAlphaCorrect(Params), &Rotate90CWFilter);
+  EXPECT_EQ(Params.Size.cx, 32);
+  EXPECT_EQ(Params.Size.cy, 64);
+
+  // Loaded through an accessor with the rotation filter: tall, red on top,
+  // like jpegtran's lossless turn of the untagged file.
+  TRef<TFileAccessor> A = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+  SetRotationCallback(A.Get());
+  TRef<TImage> Img = TRef<TImage>::Adopt(A->GetImage(SysPathToString(Tagged)));
+  ASSERT_TRUE(Img);
+  TBitmap* B = Img->GetOriginalBitmap();
+  ASSERT_TRUE(B);
+  EXPECT_EQ(B->Width, 32);
+  EXPECT_EQ(B->Height, 64);
+  const std::vector<uint8_t> Ref = StillMagickRGBA(Turned);
+  const std::vector<uint8_t> Got = StillBitmapRGBA(B);
+  ASSERT_EQ(Ref.size(), Got.size());
+  int MaxDiff = 0;
+  for (size_t I = 0; I < Ref.size(); ++I) MaxDiff = std::max(MaxDiff, std::abs(int(Ref[I]) - int(Got[I])));
+  EXPECT_LE(MaxDiff, 40) << "decoders differ slightly; a wrong turn differs by 255";
+  TFColorA Top[1], Bottom[1];
+  B->GetPixels32(Top, 0, 16, 4, 1);
+  B->GetPixels32(Bottom, 0, 16, 60, 1);
+  EXPECT_GT(Top[0].R, 200);
+  EXPECT_GT(Bottom[0].B, 200);
+}
