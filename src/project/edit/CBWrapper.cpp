@@ -40,22 +40,3 @@ bool CorrectMasterVideoIniData_(TKivProject* Project) {
   return Changed;
 }
 
-TStringList* GetCustomEffectRefs(TIniFile* Ini) {
-  auto* Refs = new TStringList();
-  if (!Ini) return Refs;
-  TRef<TKIVEffectManager> Manager = MakeRef<TKIVEffectManager>(new TIniEffectManagerData(Ini));
-  auto AddRefs = [Refs](TEffectProp* E) {
-    for (int32_t N = 0; N < E->GetSectionsCount(); ++N) Refs->Add(TIniItem::GetValue(E->GetSectionRef(N)));
-  };
-  for (int32_t I = 0; I < Manager->GetCountEx(false); ++I) {
-    TEffectProp* E = Manager->GetEffect(I);
-    if (E && CompareFold(E->GetEffType(), u"custom") && (E->IsUsed() || E->GetIsLocal())) AddRefs(E);
-  }
-  for (int32_t T = 0; T < Manager->FData->GetTracksCount(); ++T)
-    for (int32_t S = 0; S < Manager->GetSlidesCount(T); ++S) {
-      TEffectProp* E = Manager->GetSlideEffect(T, S);
-      if (!E || !CompareFold(E->GetEffType(), u"custom")) continue;
-      if (TEffectProp* Found = Manager->FindEffect(E->GetEffID())) AddRefs(Found);
-    }
-  return Refs;
-}

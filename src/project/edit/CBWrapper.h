@@ -38,8 +38,4 @@ bool CorrectMasterVideoIniData_(TKivProject* Project);
 
 class TIniFile;
 
-// A new list (the caller frees it) of the section references of the custom
-// transitions Ini uses: those of every custom store entry that is used or
-// local, then those of the entry each slide with a custom transition names.
-// Repeats are kept.
-TStringList* GetCustomEffectRefs(TIniFile* Ini);
+// GetCustomEffectRefs: project/model/ObjectUtilities.h.

@@ -19,11 +19,13 @@
 #include "ini/IniFile.h"
 #include "project/edit/KivProject.h"
 #include "project/edit/NewProject.h"
+#include "project/edit/ProjectObjectUtilities.h"
 #include "project/edit/Slide.h"
 #include "project/edit/Slides.h"
 #include "project/model/ClipMasters.h"
 #include "project/model/MediaQueries.h"
 #include "project/model/ObjectFilesScanner.h"
+#include "project/model/ProjectFiles.h"
 #include "slideshow/effects/EffectManager.h"
 
 namespace {
@@ -83,18 +85,6 @@ void KivPutSlideSections(TIniFile* Ini, TSlides* Slides) {
     if (Store) Section->AssignIniList(Store);
     Section->SetName(u"Slide" + IntToStr(K + 1));
     Ini->Insert(At + K, Section);
-  }
-}
-
-// Adds the lower-case font names of the objects below List (children
-// first, key points left out) that Fonts lacks.
-void KivCollectFonts(TIniList* List, TStringList* Fonts) {
-  for (TIniObject* O = TIniList::FindFirstObject(List); O; O = TIniList::FindNextObject(O)) {
-    if (CompareString(O->GetValue(), u"KeyPoint", true) == 0) continue;
-    const String Name = O->GetString(u"FontName", String());
-    KivCollectFonts(O, Fonts);
-    const String Lower = WideLowerCase(Name);
-    if (!Lower.empty() && Fonts->IndexOf(Lower) < 0) Fonts->Add(Lower);
   }
 }
 
@@ -207,16 +197,9 @@ void Load_ProjectTimes(TIniList* Section, TKivProject* Project, bool Apply) {
   }
 }
 
-void FindAllFonts(TStringList* Fonts, TKivProject* Project) {
-  if (!Fonts) return;
-  Fonts->Clear();
-  if (!Project) return;
-  for (int32_t I = 0; I < Project->Slides->GetCount(); ++I)
-    KivCollectFonts(Project->Slides->GetItem(I)->NewObjects(), Fonts);
-}
-
 void WriteBuildKeys(TIniFile* Ini, TKivProject* Project, TExecutableType Target) {
   if (!Ini || !Project) return;
+  WriteRotationsToIni(Ini, Project);
   TIniSection* Main = Ini->GetSection(u"Main");
   if (Target == etMac) Main->SetString(u"opt_exefn", ChangeFileExt(Project->GetString(u"::opt_macfolder:"), u".exe"));
   // The executable name starts from the one just written for a Mac build.
@@ -319,4 +302,13 @@ bool GetKivProjectFromIni(TIniFile* Ini, TKivProject* Project) {
   CorrectMasterVideoIniData(Sections);
   DeleteUnusedClips(Sections);
   return true;
+}
+
+TGetProjFiles* GetProjectFiles(TKivProject* Project, bool IncludeResources, bool ForBuild) {
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  (void)SaveProjectToIni(Ini.Get(), String(), u"Save", etSave, Project);
+  auto* Files = new TGetProjFiles();
+  Files->SetFilesForBuild(ForBuild);
+  Files->UpdateList(IncludeResources, Ini.Get(), nullptr);
+  return Files;
 }

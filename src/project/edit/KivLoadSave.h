@@ -47,6 +47,7 @@ void AddPathModifiers(TIniFile* Ini, const TByteString& StoreName);
 void FixProjectPaths(TIniFile* Ini);
 
 class TKivProject;
+class TGetProjFiles;
 enum TExecutableType : uint8_t;
 
 // Slide times of Project into Section (cleared first).
@@ -75,6 +76,6 @@ bool SaveProjectToFile(const String& FileName, const String& Mode, TExecutableTy
 // through KivErrMessage and leaves Project with the copied tree only.
 // Always true.
 bool GetKivProjectFromIni(TIniFile* Ini, TKivProject* Project);
-// The lower-case names of the fonts the slides' objects use, in walk order
-// without repeats (key points left out).
-void FindAllFonts(TStringList* Fonts, TKivProject* Project);
+// Every file the project uses (its stored form's files, with the resource
+// folders' files when IncludeResources); the caller frees the list.
+TGetProjFiles* GetProjectFiles(TKivProject* Project, bool IncludeResources, bool ForBuild);

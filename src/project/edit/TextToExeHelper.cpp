@@ -5,6 +5,7 @@
 #include "base/BasicTypes.h"
 #include "ini/IniFile.h"
 #include "project/edit/CBWrapper.h"
+#include "project/model/ObjectUtilities.h"
 #include "slideshow/engine/KivDialog.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/imagery/TextIdentParser.h"

@@ -485,26 +485,6 @@ bool GetImageFileAniInfo(const String& FileName, TAniInfo& Info) {
   return Image && GetImageAniInfo(Image.Get(), Info);
 }
 
-void WriteGifTagDataToIniObject(TIniList* Object, const String& FileName) {
-  if (!Object || WideLowerCase(ExtractFileExt(FileName)) != u".gif") return;
-  // The GIF decoder gives the frames atlas (and its tag) to the atlas name.
-  TStream* Src = ReadFile ? ReadFile(FileName) : nullptr;
-  if (!Src) return;
-  TRef<TImage> Image;
-  try {
-    Image = TRef<TImage>::Adopt(LoadImageEx(Src, u".gif|framesatlas", true));
-  } catch (const std::exception&) {
-    return;
-  }
-  TTilesTag* Tag = FindTilesTag(Image.Get());
-  if (!Tag) return;
-  BuilderSetInt(Object, u"AnimColumns", Tag->Columns);
-  BuilderSetInt(Object, u"AnimRows", Tag->Rows);
-  Object->ParsePath(u"AnimInterval")->SetData(Tag->DelaysText);
-  BuilderSetInt(Object, u"AnimRepCount", Tag->RepCount);
-  BuilderSetInt(Object, u"AnimCount", Tag->FrameCount);
-}
-
 bool GetMaskRootMode(TIniList* List, TMaskMode& Mode) {
   TIniList* View = BuilderUp(List, u"ViewPort");
   if (!View) return false;

@@ -73,10 +73,7 @@ bool GetImageAniInfo(TImage* Image, TAniInfo& Info);
 // For a ".gif" file: the layout of its frames atlas through the real file
 // accessor.
 bool GetImageFileAniInfo(const String& FileName, TAniInfo& Info);
-// For a ".gif" file that decodes with a frames atlas: "AnimColumns",
-// "AnimRows", "AnimInterval" (the delays text as it stands), "AnimRepCount"
-// and "AnimCount" of Object; anything else leaves it unchanged.
-void WriteGifTagDataToIniObject(TIniList* Object, const String& FileName);
+// (WriteGifTagDataToIniObject: SlideConverter.h.)
 // The "MaskMode" (0 to 4) of the nearest "ViewPort" above List.
 bool GetMaskRootMode(TIniList* List, TMaskMode& Mode);
 // The localised base name of a numbered object kind ("Objects" section).

@@ -19,6 +19,7 @@
 #include "files/virtual/PathModifiers.h"
 #include "files/virtual/VirtFileSystem.h"
 #include "project/edit/KivLoadSave.h"
+#include "project/model/ProjectFiles.h"
 #include "project/edit/KivProject.h"
 #include "project/edit/NewProject.h"
 #include "project/edit/Slide.h"
@@ -355,6 +356,22 @@ TEST_F(KivProjectSaveTest, LoadingPutsClipMastersRightAndDropsUnusedClips) {
   TRef<TKivProject> Q = MakeRef<TKivProject>();
   ASSERT_TRUE(GetKivProjectFromIni(Plain.Get(), Q.Get()));
   EXPECT_EQ(Q->Ini()->FindSection(u"Tracks"), nullptr);
+}
+
+TEST_F(KivProjectSaveTest, TheFilesOfAProjectComeFromItsStoredForm) {
+  InitKivProject(P.Get(), false);
+  AddSlides({1000, 1000});
+  const String Pic = Tmp / u"pic.jpg";
+  std::ofstream(StringToSysPath(Pic)) << "x";
+  for (int32_t I = 0; I < 2; ++I) {
+    TIniObject* O = new TIniObject(P->Slides->GetItem(I)->NewObjects(), u"Image1", u"Image");
+    O->SetString(u"ImageName", I == 0 ? Pic : Tmp / u"gone.png");
+  }
+  TRef<TGetProjFiles> Files = TRef<TGetProjFiles>::Adopt(GetProjectFiles(P.Get(), false, false));
+  ASSERT_TRUE(Files);
+  EXPECT_GE(Files->UniqueFiles->IndexOf(Pic), 0);
+  EXPECT_GE(Files->MissingFiles->IndexOf(Tmp / u"gone.png"), 0);
+  EXPECT_LT(Files->MissingFiles->IndexOf(Pic), 0);
 }
 
 std::string KivLoadSaveErrors;

@@ -16,6 +16,7 @@
 #include "ini/IniFile.h"
 #include "ini/IniUndo.h"
 #include "project/edit/CBWrapper.h"
+#include "project/model/ObjectUtilities.h"
 #include "project/edit/KivProject.h"
 #include "project/edit/KivUndo.h"
 #include "project/edit/PrjEffectManagerData.h"

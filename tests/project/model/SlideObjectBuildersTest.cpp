@@ -1,4 +1,5 @@
 #include "project/model/SlideObjectBuilders.h"
+#include "project/model/SlideConverter.h"
 
 #include <gtest/gtest.h>
 
