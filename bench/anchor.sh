@@ -51,6 +51,24 @@
 # program's rows; those first (cold) times are printed apart, and the
 # medians are of warm runs.
 #
+# Rows measured (20 s 1080p30 source, whole road against the ffmpeg command
+# line doing the same 1080p job, interleaved pairs pinned with taskset -c 2-7,
+# medians of 5 pairs; the machine shared with other builds, so the pairs
+# swing widely):
+#   before the probe hand-over and the closed-output wake: wall x1.09
+#     (0.76-1.21), CPU x1.04, load 9.5-24
+#   after: wall x1.05 (0.87-1.37), CPU x0.99, load 11-22
+# The fixed cost of the road on VC_TRACE's timeline (same runs' neighbours):
+# converter start to the encoder's first frame 0.41-0.70 s (was 0.45-0.77),
+# output closed to the converter's exit 0.08-0.10 s (was 0.17-0.23). Of the
+# 0.41 s, the three process start-ups (dynamic linking, library start-up) are
+# 0.18 s, the converter's probe, project and task 0.08 s, the decoder's open
+# and first frame 0.11 s; the task list's probe and the encoder's are gone.
+# The encode itself matches the command line's profile (perf, same job:
+# libx264 75 % against 76 %, libavcodec 13 % against 14 %, kernel 8 % both,
+# samples within 1 %); the one extra is the copy of each picture from the
+# render pool's slot into the encoder's frame (memmove, 1.9 %).
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui" chooses rows;
 #                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720)

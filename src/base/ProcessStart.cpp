@@ -9,6 +9,7 @@ TProcessOutput* (*StartProcessWithOutput)(const String& Program, const std::vect
 TProcessEnd (*RunProcessToEnd)(const String& Program, const std::vector<String>& Args) = nullptr;
 int64_t (*CurrentProcessId)() = nullptr;
 bool (*EndWithParent)(int64_t ParentId) = nullptr;
+std::vector<std::string> (*ChildEnvironment)() = nullptr;
 
 String ProcessEndText(const TProcessEnd& End) {
   if (!End.Started) return u"could not be started";

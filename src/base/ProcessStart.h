@@ -5,10 +5,18 @@
 // another or into a command.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/RefObject.h"
 #include "base/Types.h"
+
+// "NAME=value" entries the program's own children (started through
+// SelfExecutable) get in their environment on top of this process's, each
+// replacing a variable of the same name: what this process learnt that the
+// child would otherwise work out again. Nil: none. Called on the thread that
+// starts the child.
+extern std::vector<std::string> (*ChildEnvironment)();
 
 // Starts Program with Args (argument 0, the program's own name, is added)
 // without waiting for it; false when it could not be started. Nil until the

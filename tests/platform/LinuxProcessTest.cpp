@@ -175,26 +175,56 @@ TEST(LinuxProcessChild, DISABLED_PrintsItsNames) {
 
 // The program started again through its own image has its own name, not
 // "/proc/self/exe" or "exe".
-TEST(LinuxProcessTest, TheProgramsOwnChildrenCarryItsName) {
+// The lines of this test program run again through its own image for the
+// one disabled case Name of LinuxProcessChild.
+std::vector<String> RunChildCase(const char16_t* Name) {
   // The child runs its one case whatever shard of the suite this is.
   std::vector<std::pair<std::string, std::string>> Saved;
-  for (const char* Name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"})
-    if (const char* V = std::getenv(Name)) {
-      Saved.emplace_back(Name, V);
-      unsetenv(Name);
+  for (const char* Shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"})
+    if (const char* V = std::getenv(Shard)) {
+      Saved.emplace_back(Shard, V);
+      unsetenv(Shard);
     }
   TRef<TProcessOutput> P = TRef<TProcessOutput>::Adopt(SpawnProcessWithOutput(
       LinuxSelfExecutable(),
-      {u"--gtest_filter=LinuxProcessChild.DISABLED_PrintsItsNames", u"--gtest_also_run_disabled_tests"}));
-  ASSERT_TRUE(P);
+      {String(u"--gtest_filter=LinuxProcessChild.") + Name, u"--gtest_also_run_disabled_tests"}));
   std::vector<String> Lines;
-  for (int I = 0; I < 1200 && P->ReadLines(100, Lines); ++I) {
+  for (int I = 0; P && I < 1200 && P->ReadLines(100, Lines); ++I) {
   }
-  for (const auto& [Name, Value] : Saved) setenv(Name.c_str(), Value.c_str(), 1);
+  for (const auto& [Shard, Value] : Saved) setenv(Shard.c_str(), Value.c_str(), 1);
+  if (!P) ADD_FAILURE() << "the child could not be started";
+  return Lines;
+}
+
+TEST(LinuxProcessTest, TheProgramsOwnChildrenCarryItsName) {
+  const std::vector<String> Lines = RunChildCase(u"DISABLED_PrintsItsNames");
   std::vector<String> Names;
   for (const String& L : Lines)
     if (L.rfind(u"argv0=", 0) == 0 || L.rfind(u"comm=", 0) == 0) Names.push_back(L);
   EXPECT_EQ(Names, (std::vector<String>{u"argv0=videoconverter", u"comm=videoconverter"}));
+}
+
+// Run only as the child of the next test: prints the variables handed on.
+TEST(LinuxProcessChild, DISABLED_PrintsItsHandedEnvironment) {
+  for (const char* Name : {"VC_TEST_HANDED", "VC_TEST_KEPT"})
+    std::printf("%s=%s\n", Name, std::getenv(Name) ? std::getenv(Name) : "(none)");
+}
+
+// The program's own children get what the process hands on, in place of a
+// variable of the same name; the rest of the environment stays.
+TEST(LinuxProcessTest, TheProgramsOwnChildrenTakeTheHandedEnvironment) {
+  setenv("VC_TEST_HANDED", "old", 1);
+  setenv("VC_TEST_KEPT", "kept", 1);
+  auto* const Before = ChildEnvironment;
+  ChildEnvironment = [] { return std::vector<std::string>{"VC_TEST_HANDED=new value"}; };
+  const std::vector<String> Lines = RunChildCase(u"DISABLED_PrintsItsHandedEnvironment");
+  ChildEnvironment = Before;
+  unsetenv("VC_TEST_HANDED");
+  unsetenv("VC_TEST_KEPT");
+  std::vector<String> Seen;
+  for (const String& L : Lines)
+    if (L.rfind(u"VC_TEST_", 0) == 0) Seen.push_back(L);
+  EXPECT_EQ(Seen, (std::vector<String>{u"VC_TEST_HANDED=new value", u"VC_TEST_KEPT=kept"}));
 }
 
 // Waiting gives the child's exit code, its arguments unchanged; a child

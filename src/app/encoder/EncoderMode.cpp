@@ -63,6 +63,15 @@ void CreateHeadlessEncoder(const String& Params) {
 bool TEncoderModeRunner::Start(const String& Params) {
   FJob = new TKivEncodingJob;
   FJob->OutputMarkerFolder = OutputMarkerFolder;
+  // A closed output ends its file on the main thread at once; the timer
+  // below prints the progress and stays the fallback.
+  if (App && !FClosedEvent) {
+    FClosedEvent = App->RegiterEventID();
+    App->RegisterEvent(FClosedEvent, MakeMethod<&TEncoderModeRunner::OnFileClosed>(this));
+  }
+  if (FClosedEvent) FJob->OnFileClosed = [Event = FClosedEvent] {
+    if (App) (void)App->Post(Event, nullptr);
+  };
   if (!FJob->Init(Params)) {
     Out(u"encoding failed: " + FJob->GetError());
     Finish();
@@ -100,6 +109,8 @@ void TEncoderModeRunner::OnTimer(TTimerEvent*) {
   }
 }
 
+void TEncoderModeRunner::OnFileClosed(TRefObject*, uint32_t, TRefObject*) { OnTimer(nullptr); }
+
 void TEncoderModeRunner::Finish() {
   if (FDone) return;
   FDone = true;
@@ -118,6 +129,11 @@ void TEncoderModeRunner::Finish() {
 void TEncoderModeRunner::Dispose() {
   ReleaseTimerEvent(FTimer);
   TRefObject::Free(std::exchange(FJob, nullptr));
+  // The job's encoder threads have ended: nothing posts the event any more.
+  if (App && FClosedEvent) {
+    App->UnRegisterEvent(FClosedEvent, MakeMethod<&TEncoderModeRunner::OnFileClosed>(this));
+    App->ReleaseEventID(std::exchange(FClosedEvent, 0));
+  }
   TRefObject::Dispose();
 }
 

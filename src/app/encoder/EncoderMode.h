@@ -40,10 +40,13 @@ private:
   TKivEncodingJob* FJob = nullptr;
   TTimerEvent* FTimer = nullptr;
   uint32_t FLastPrint = 0;
+  // The application event an encoder thread posts when an output is closed.
+  uint32_t FClosedEvent = 0;
   bool FDone = false;
   int32_t FExitCode = 1;
 
   void Finish();
+  void OnFileClosed(TRefObject* Sender, uint32_t EventID, TRefObject* Data);
 };
 
 // Fills the start-up item's "-encoder" hook.

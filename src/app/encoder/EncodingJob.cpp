@@ -99,6 +99,7 @@ bool TKivEncodingJob::StartFile() {
   // partial file).
   if (ClaimOutput()) {
     FEncoder = AllocEncoder ? AllocEncoder() : new TKivEncoder;
+    if (FEncoder && OnFileClosed) FEncoder->OnFileClosed = OnFileClosed;
     if (FEncoder && FEncoder->Encode(MakeParams())) return true;
     // The encoder's own reason: the project, the encoder or the output.
     const String Reason = FEncoder ? FEncoder->GetError() : String();

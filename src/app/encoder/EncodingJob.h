@@ -41,6 +41,10 @@ public:
   // ends: an output another live process writes fails at once ("another
   // process writes <output>"), its files left as they are.
   String OutputMarkerFolder;
+  // Called on an encoder thread when a file's output is closed: Update
+  // then ends that file (the owner's loop is woken by it instead of
+  // finding the file closed on its next tick).
+  std::function<void()> OnFileClosed;
   // The page template of HTML5 jobs; empty: "videohtml.ini" of the
   // resources folder.
   String HTML5Template;

@@ -253,6 +253,7 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
     return false;
   }
   FDuration = FProducer->GetDuration();
+  TraceMark("project open");
 
   FEncoder = new TFFEncoder;
   TFFVideoOptions& V = FEncoder->VideoOptions;
@@ -282,6 +283,7 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
     StopProducer();
     return false;
   }
+  TraceMark("output open");
 
   Lock();
   FElapsed = 0;
@@ -337,6 +339,7 @@ void TKivEncoder::Loop() {
   FFileClosed = true;
   Unlock();
   TraceMark("output closed");
+  if (OnFileClosed) OnFileClosed();
 }
 
 void TKivEncoder::SetFailed(const String& Reason) {
@@ -452,7 +455,13 @@ void TKivEncoder::TPictureReader::ReadSlot(const TPlanarPicture& Slot) {
 
 int32_t TKivEncoder::Callback_GetAudio(uint8_t* Buffer, int32_t Size) {
   if (!WaitWhilePaused()) return -1;
-  return FAudioSource ? FAudioSource->GetData(Buffer, Size) : 0;
+  if (!FAudioSource) return 0;
+  const bool First = !FAudioAsked;
+  if (First) TraceMark("first sound asked");
+  FAudioAsked = true;
+  const int32_t Got = FAudioSource->GetData(Buffer, Size);
+  if (First) TraceMark("first sound produced");
+  return Got;
 }
 
 void TKivEncoder::OnStabProgress(double Progress, double Total, TSysBitmap* Bitmap) {

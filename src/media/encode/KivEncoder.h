@@ -22,6 +22,7 @@
 // frame has passed.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/BasicTypes.h"
@@ -108,6 +109,11 @@ public:
   void SetProducer(TFrameProducer* Producer);
   // The millisecond tick (nil: TimeGetTime); tests replace it.
   uint32_t (*Clock)() = nullptr;
+  // Called on the encoder thread once the output is closed (GetFileClosed
+  // says so from then on), so the owner can end the file at once instead
+  // of finding it closed on its next tick. It must not wait for the
+  // encoder; set before Encode.
+  std::function<void()> OnFileClosed;
 
   // Wraps the audio source to deliver Format; false (the old source kept)
   // when no converter serves or there is no source.
@@ -132,6 +138,7 @@ private:
   TSize FFrameSize;
   TFileStream* FOutputStream = nullptr;
   TSysBitmap* FPreview = nullptr;
+  bool FAudioAsked = false;  // encoder thread only
   std::vector<TSysBitmap*> FSpare;  // owned
   double FProgress = 0;
   double FTotalProgress = 0;

@@ -1,7 +1,10 @@
 #include "media/frames/VideoSource.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/DateTime.h"
@@ -105,7 +108,12 @@ struct TProbeCache {
   TSafeCriticalSection* Lock;
   std::unordered_map<std::string, TVideoParams> Entries;
 
-  TProbeCache() : Lock(new TSafeCriticalSection()) { KeepForProcessLife(Lock); }
+  TProbeCache() : Lock(new TSafeCriticalSection()) {
+    KeepForProcessLife(Lock);
+    // What the process that started this one probed.
+    if (const char* Handed = std::getenv(ProbeHandOverName)) Take(Handed);
+  }
+  int32_t Take(std::string_view Text);
 };
 
 TProbeCache& ProbeCache() {
@@ -113,12 +121,105 @@ TProbeCache& ProbeCache() {
   return Cache;
 }
 
-// File name, ':', modification date "DD.MM.YYYY", a blank, time to the second;
-// empty when the file cannot be found.
+// File name, ':', modification date "DD.MM.YYYY", a blank, time to the
+// second, ':', size in bytes; empty when the file cannot be found.
 std::string ProbeKey(const String& FileName) {
   TFileParams P;
   if (!GetFileInfo(FileName, P)) return {};
-  return WideStringToUTF8(FileName + u":" + DateTimeToString(P.LastWriteTime, u"DD.MM.YYYY", TF_HourMinuteSecond));
+  return WideStringToUTF8(FileName + u":" + DateTimeToString(P.LastWriteTime, u"DD.MM.YYYY", TF_HourMinuteSecond)) +
+         ":" + std::to_string(P.Size);
+}
+
+// The number fields of a handed-on probe, in their order.
+constexpr int32_t HandOverNumbers = 18;
+
+// Reads "<decimal length>:<bytes>" at Pos.
+bool ReadCounted(std::string_view Text, size_t& Pos, std::string& Out) {
+  size_t Length = 0;
+  const char* First = Text.data() + Pos;
+  const char* Last = Text.data() + Text.size();
+  const auto [End, Ec] = std::from_chars(First, Last, Length);
+  if (Ec != std::errc() || End == First || End == Last || *End != ':') return false;
+  Pos = size_t(End - Text.data()) + 1;
+  if (Length > Text.size() - Pos) return false;
+  Out.assign(Text.substr(Pos, Length));
+  Pos += Length;
+  return true;
+}
+
+// One entry at Pos; false (Pos anywhere) when it is malformed.
+bool ReadHandedProbe(std::string_view Text, size_t& Pos, std::string& Key, TVideoParams& P) {
+  std::string Codec;
+  if (!ReadCounted(Text, Pos, Key) || Key.empty() || !ReadCounted(Text, Pos, Codec)) return false;
+  double N[HandOverNumbers];
+  for (double& V : N) {
+    if (Pos >= Text.size() || Text[Pos] != ' ') return false;
+    ++Pos;
+    const auto [End, Ec] = std::from_chars(Text.data() + Pos, Text.data() + Text.size(), V);
+    if (Ec != std::errc() || !std::isfinite(V)) return false;
+    Pos = size_t(End - Text.data());
+  }
+  if (Pos >= Text.size() || Text[Pos] != ';') return false;
+  ++Pos;
+  // Whole numbers where the fields are whole, enumerations in their range.
+  auto Whole = [&](int32_t I, double Low, double High) {
+    return N[I] == std::trunc(N[I]) && N[I] >= Low && N[I] <= High;
+  };
+  const double Big = 2147483647.0;
+  if (!Whole(0, 0, Big) || !Whole(1, 0, Big) || !Whole(2, tva_none, tva_169) || !Whole(3, 0, 1) || !Whole(4, 0, 1) ||
+      !Whole(6, -Big - 1, Big) || !Whole(7, -Big - 1, Big) || !Whole(8, 0, 1) || !Whole(9, vcs_BT709, vcs_BT2020) ||
+      !Whole(10, vm_BT601, vm_BT2020) || !Whole(11, 0, 1) || !Whole(13, 0, 1) || !Whole(14, -Big - 1, Big) ||
+      !Whole(15, -Big - 1, Big) || !Whole(16, 0, 359) || !Whole(17, 0, 1))
+    return false;
+  P = TVideoParams{};
+  P.Size = TSize{int32_t(N[0]), int32_t(N[1])};
+  P.Aspect = TVideoAspect(N[2]);
+  P.Interlaced = N[3] != 0;
+  P.TopFieldFirst = N[4] != 0;
+  P.FPS = N[5];
+  P.FPSNum = int32_t(N[6]);
+  P.FPSDen = int32_t(N[7]);
+  P.HasAlpha = N[8] != 0;
+  P.ColorSpace = TVideoColorSpace(N[9]);
+  P.Coding = TVideoYUVCoding{TVideoMatrix(N[10]), N[11] != 0};
+  P.PixelAspect = N[12];
+  P.Is10Bit = N[13] != 0;
+  P.LoopTime = int32_t(N[14]);
+  P.FrameCount = int32_t(N[15]);
+  P.Rotation = int32_t(N[16]);
+  P.EndsEarly = N[17] != 0;
+  P.Codec = UTF8ToWideString(Codec);
+  return true;
+}
+
+std::string HandedProbeText(const std::string& Key, const TVideoParams& P) {
+  const std::string Codec = WideStringToUTF8(P.Codec);
+  std::string S = std::to_string(Key.size()) + ":" + Key + std::to_string(Codec.size()) + ":" + Codec;
+  // Shortest text that reads back to the same double.
+  auto Add = [&S](double V) {
+    char B[32];
+    const auto [End, Ec] = std::to_chars(B, B + sizeof B, V);
+    S += ' ';
+    if (Ec == std::errc()) S.append(B, End);
+  };
+  for (double V : {double(P.Size.cx), double(P.Size.cy), double(P.Aspect), double(P.Interlaced),
+                   double(P.TopFieldFirst), P.FPS, double(P.FPSNum), double(P.FPSDen), double(P.HasAlpha),
+                   double(P.ColorSpace), double(P.Coding.Matrix), double(P.Coding.FullRange), P.PixelAspect,
+                   double(P.Is10Bit), double(P.LoopTime), double(P.FrameCount), double(P.Rotation),
+                   double(P.EndsEarly)})
+    Add(V);
+  return S + ";";
+}
+
+int32_t TProbeCache::Take(std::string_view Text) {
+  int32_t Count = 0;
+  std::string Key;
+  TVideoParams P;
+  for (size_t Pos = 0; Pos < Text.size(); ++Count) {
+    if (!ReadHandedProbe(Text, Pos, Key, P)) return -1;
+    Entries.emplace(Key, P);
+  }
+  return Count;
 }
 
 void StoreProbe(const std::string& Key, const TVideoParams& Params) {
@@ -128,6 +229,35 @@ void StoreProbe(const std::string& Key, const TVideoParams& Params) {
 }
 
 }  // namespace
+
+std::string ProbeHandOverText() {
+  TProbeCache& C = ProbeCache();
+  std::lock_guard G(*C.Lock);
+  std::string Text;
+  std::string ReadKey;
+  TVideoParams Read;
+  for (const auto& [Key, Params] : C.Entries) {
+    const std::string Entry = HandedProbeText(Key, Params);
+    // Only what reads back (a probe with a value out of its range stays
+    // here; the child probes that file itself).
+    size_t Pos = 0;
+    if (!ReadHandedProbe(Entry, Pos, ReadKey, Read) || Pos != Entry.size()) continue;
+    if (Text.size() + Entry.size() <= ProbeHandOverLimit) Text += Entry;
+  }
+  return Text;
+}
+
+int32_t TakeProbeHandOver(std::string_view Text) {
+  TProbeCache& C = ProbeCache();
+  std::lock_guard G(*C.Lock);
+  return C.Take(Text);
+}
+
+std::vector<std::string> ProbeHandOverEnvironment() {
+  std::string Text = ProbeHandOverText();
+  if (Text.empty()) return {};
+  return {std::string(ProbeHandOverName) + "=" + Text};
+}
 
 TFrameSource* OpenVideoEx(TStream* Stream, bool OwnStream, const String& FileName, const TVideoExtParams& Ext) {
   if (!OpenVideoFunc) return nullptr;

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/BasicTypes.h"
 #include "base/Forward.h"
@@ -177,8 +180,27 @@ extern TCheckVideoFunc CheckVideoFunc;
 // file on disk leaves its parameters in the probe cache.
 TFrameSource* OpenVideoEx(TStream* Stream, bool OwnStream, const String& FileName, const TVideoExtParams& Ext);
 TFrameSource* OpenVideo(TStream* Stream, bool OwnStream, const String& FileName);
-// Probes a file, once per name and modification time (whole seconds); the
-// defaults for a file that is missing or opens as no source. Any thread.
+// Probes a file, once per name, size and modification time (whole
+// seconds); the defaults for a file that is missing or opens as no source.
+// Any thread. A process started by the program takes the probes its parent
+// handed on (ProbeHandOverEnvironment) on its first use of the cache.
 TVideoParams GetVideoFileParams(const String& FileName);
+
+// The environment variable that carries the probes to the program's own
+// children, so the task list and the encoder do not open a source again
+// that the converter has probed.
+inline constexpr const char* ProbeHandOverName = "VC_PROBED_SOURCES";
+// The probe cache as one text (entries "<key bytes>:<key><codec
+// bytes>:<codec> <18 numbers>;"), at most ProbeHandOverLimit bytes: the
+// entries past it are left out.
+inline constexpr size_t ProbeHandOverLimit = 32 * 1024;
+std::string ProbeHandOverText();
+// Stores the entries of Text (as made by ProbeHandOverText) in the cache,
+// an entry already there kept. Returns how many entries were read, or -1
+// when a malformed entry stopped the reading (the entries before it kept).
+int32_t TakeProbeHandOver(std::string_view Text);
+// {"VC_PROBED_SOURCES=<text>"}, or nothing when the cache is empty: the
+// ChildEnvironment of the program.
+std::vector<std::string> ProbeHandOverEnvironment();
 // Nearest integer to FrameCount / FPS x 1000 ms; 0 without a rate.
 int32_t GetDuration(const TVideoParams& Params);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/core/FileTypes.h"
+#include "base/ProcessStart.h"
 #include "base/StrUtils.h"
 #include "base/SysString.h"
 #include "base/Threads.h"
@@ -458,4 +459,7 @@ void InstallFFmpegFrameSource() {
   PrevCheckVideo = CheckVideoFunc;
   OpenVideoFunc = &OpenVideoSource2;
   CheckVideoFunc = &CheckVideoSource2;
+  // The program's children (the task list, the encoder) take this
+  // process's probes instead of opening the sources again.
+  ChildEnvironment = &ProbeHandOverEnvironment;
 }

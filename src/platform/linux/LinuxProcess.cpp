@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -42,6 +43,22 @@ pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int Out
   std::vector<char*> Argv;
   for (std::string& S : Owned) Argv.push_back(S.data());
   Argv.push_back(nullptr);
+  // The program's own children take what this process hands on.
+  std::vector<std::string> Extra;
+  if (Program == SelfExecutablePath && ChildEnvironment) Extra = ChildEnvironment();
+  std::vector<char*> Envp;
+  if (!Extra.empty()) {
+    for (char** E = environ; E && *E; ++E) {
+      const std::string_view Entry(*E);
+      const size_t Eq = Entry.find('=');
+      bool Replaced = false;
+      for (const std::string& X : Extra)
+        Replaced = Replaced || (Eq != std::string_view::npos && X.size() > Eq && X.compare(0, Eq + 1, Entry.substr(0, Eq + 1)) == 0);
+      if (!Replaced) Envp.push_back(*E);
+    }
+    for (std::string& X : Extra) Envp.push_back(X.data());
+    Envp.push_back(nullptr);
+  }
 
   // The child starts with default signal handling and an empty mask.
   posix_spawnattr_t Attr;
@@ -68,7 +85,8 @@ pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int Out
   }
   pid_t Pid = 0;
   const std::string Path = StringToSysPath(Program);
-  const int Rc = posix_spawn(&Pid, Path.c_str(), Redirect ? &Actions : nullptr, &Attr, Argv.data(), environ);
+  const int Rc = posix_spawn(&Pid, Path.c_str(), Redirect ? &Actions : nullptr, &Attr, Argv.data(),
+                               Envp.empty() ? environ : Envp.data());
   if (Redirect) posix_spawn_file_actions_destroy(&Actions);
   posix_spawnattr_destroy(&Attr);
   return Rc == 0 ? Pid : 0;

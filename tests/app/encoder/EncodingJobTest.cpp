@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -100,6 +101,29 @@ TEST_F(EncodingJobTest, AListOfProjectsEncodesFileAfterFile) {
   EXPECT_EQ(Stops, std::vector<bool>{false});
   EXPECT_TRUE(FileExists(O1));
   EXPECT_TRUE(FileExists(O2));
+}
+
+// Each file's closed output is told at once from the encoder's thread, so the
+// owner ends the file without waiting for its next tick.
+TEST_F(EncodingJobTest, EachClosedOutputIsToldOnceWhenItIsClosed) {
+  const String P1 = WriteSyntheticProject(T, 400, true, u"a.kiv"), P2 = WriteSyntheticProject(T, 400, false, u"b.kiv");
+  auto Job = MakeRef<TKivEncodingJob>();
+  std::atomic<int32_t> Told{0}, ToldOpen{0};
+  Job->OnFileClosed = [&] {
+    ++Told;
+    // The encoder says it closed by now, and the file is in its place.
+    if (!Job->GetEncoder() || !Job->GetEncoder()->GetFileClosed() || !FileExists(Job->CurrentOutput())) ++ToldOpen;
+  };
+  ASSERT_TRUE(Job->Init(ParamStr(P1 + u"?" + P2, (T / u"a.mp4") + u"?" + (T / u"b.mp4"))));
+  int32_t Seen = 0;
+  while (!Job->GetFinished() && Job->GetEncoder()) {
+    Job->GetEncoder()->WaitCloseActivity();
+    EXPECT_EQ(Told.load(), ++Seen);
+    Job->Update();
+  }
+  EXPECT_TRUE(Job->GetSucceeded());
+  EXPECT_EQ(Told.load(), 2);
+  EXPECT_EQ(ToldOpen.load(), 0);
 }
 
 TEST_F(EncodingJobTest, ACancelledJobIsFailedAndStartsNoFurtherFile) {

@@ -209,6 +209,90 @@ TEST_F(OpenHooks, OpenOfAFileFillsTheCacheFirstValueWins) {
   EXPECT_TRUE(S3);
 }
 
+// A file rewritten within the same second under a new size is a new file.
+TEST_F(OpenHooks, ANewSizeIsProbedAgain) {
+  const String File = MakeFile("sized.mp4");
+  SetTime(File, 20);
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 25);
+  std::ofstream(WideStringToUTF8(File)) << "more frames";
+  SetTime(File, 20);
+  OpenedFPS = 30;
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 30);
+  EXPECT_EQ(Opens, 2);
+}
+
+// What one process probed, handed on as text, is what the next one finds
+// for the same file without opening it; a file changed since is probed.
+TEST_F(OpenHooks, HandedOnProbesServeTheSameFileOnly) {
+  const String A = MakeFile("handA.mp4"), B = MakeFile("handB.mp4");
+  SetTime(A, 30);
+  SetTime(B, 30);
+  OpenedFPS = 29.97002997002997;
+  (void)GetVideoFileParams(A);
+  ASSERT_EQ(Opens, 1);
+  const std::string Text = ProbeHandOverText();
+  ASSERT_LE(Text.size(), ProbeHandOverLimit);
+  EXPECT_GE(TakeProbeHandOver(Text), 1);
+  // The same text names B: as another process would have probed it.
+  std::string ForB = Text;
+  const std::string NameA = WideStringToUTF8(A), NameB = WideStringToUTF8(B);
+  for (size_t At = ForB.find(NameA); At != std::string::npos; At = ForB.find(NameA, At + 1))
+    ForB.replace(At, NameA.size(), NameB);
+  EXPECT_GE(TakeProbeHandOver(ForB), 1);
+  OpenedFPS = 50;
+  const TVideoParams P = GetVideoFileParams(B);
+  EXPECT_EQ(Opens, 1);
+  EXPECT_EQ(P.FPS, 29.97002997002997);
+  EXPECT_EQ(P.FrameCount, 50);
+  EXPECT_EQ(P.FPSNum, 1);
+  EXPECT_EQ(P.Coding, TVideoYUVCoding{});
+  // B rewritten: its handed-on probe no longer applies.
+  SetTime(B, 31);
+  EXPECT_EQ(GetVideoFileParams(B).FPS, 50);
+  EXPECT_EQ(Opens, 2);
+  const std::vector<std::string> Env = ProbeHandOverEnvironment();
+  ASSERT_EQ(Env.size(), 1u);
+  EXPECT_EQ(Env[0].rfind(std::string(ProbeHandOverName) + "=", 0), 0u);
+}
+
+// Text that is not a whole entry stops the reading and stores nothing of
+// the bad entry; the entries before it stay.
+TEST_F(OpenHooks, MalformedHandedProbesAreRefused) {
+  const String File = MakeFile("refused.mp4");
+  SetTime(File, 40);
+  std::string Key;
+  {
+    // The key as the cache forms it: the handed text of a probe of it.
+    (void)GetVideoFileParams(File);
+    const std::string All = ProbeHandOverText(), Name = WideStringToUTF8(File);
+    const size_t At = All.find(Name);
+    ASSERT_NE(At, std::string::npos);
+    const size_t Colon = All.rfind(';', At);
+    const size_t Start = Colon == std::string::npos ? 0 : Colon + 1;
+    const size_t LengthEnd = All.find(':', Start);
+    Key = All.substr(LengthEnd + 1, std::stoul(All.substr(Start, LengthEnd - Start)));
+  }
+  const std::string Good = " 64 48 0 0 0 25 25 1 0 0 1 0 1 0 0 50 0 0;";
+  const std::string Head = std::to_string(Key.size()) + ":" + Key + "4:H264";
+  const std::string Bad[] = {
+      Head + " 64 48 0 0 0 25 25 1 0 0 1 0 1 0 0 50 0;",     // a number short
+      Head + " 64 48 0 0 0 25 25 1 0 0 1 0 1 0 0 50 0 0",    // no end
+      Head + " 64 48 3 0 0 25 25 1 0 0 1 0 1 0 0 50 0 0;",   // no such aspect
+      Head + " 64 48 0 0 0 nan 25 1 0 0 1 0 1 0 0 50 0 0;",  // no number
+      Head + " 64 48 0 0 0 25 25 1 0 0 1 0 1 0 0 50 360 0;", // rotation past a turn
+      Head + " -64 48 0 0 0 25 25 1 0 0 1 0 1 0 0 50 0 0;",  // negative size
+      Head + " 64.5 48 0 0 0 25 25 1 0 0 1 0 1 0 0 50 0 0;", // half a pixel
+      std::to_string(Key.size() + 100) + ":" + Key + "4:H264" + Good,  // the count runs past the end
+      "x:" + Key + "4:H264" + Good,
+      "0:4:H264" + Good,  // no key
+  };
+  for (const std::string& T : Bad) EXPECT_EQ(TakeProbeHandOver(T), -1) << T;
+  EXPECT_EQ(TakeProbeHandOver(std::string()), 0);
+  // None of them replaced the probe of the file.
+  EXPECT_EQ(GetVideoFileParams(File).Size.cx, 0);
+  EXPECT_EQ(Opens, 1);
+}
+
 TEST_F(OpenHooks, FailedOpenGivesDefaults) {
   const String File = MakeFile("broken.mp4");
   SetTime(File, 9);
