@@ -8,8 +8,8 @@
 // objects) but in the buttons' rectangles, which hold the producer's normal
 // picture of the shipped style, and in the text's box, which holds the text
 // producer's bitmap of the exiv2 date and city, both laid out by the same
-// slide in-process; the audio marker draws nothing and no kind of object is
-// reported as not shown.
+// slide in-process; the audio marker draws nothing (its clip is heard) and
+// no kind of object is reported as not shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +126,10 @@ TEST(MarkedSlideEncode, ShippedButtonsSilentAudioAndPictureMetadataText) {
   EXPECT_EQ(CommandOutput("cat '" + TEncodedFrame::StdOut(D, "marked") + "' '" + TEncodedFrame::StdErr(D, "marked") +
                           "' | grep 'are not shown'"),
             "");
+  // The marker's clip sounds: the output holds its audio.
+  EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 '" + D +
+                          "/marked.mp4'"),
+            "aac\n");
 
   // The same slide in-process, its text already the date and city, over the
   // installed buttons folder.
