@@ -4,6 +4,9 @@ controls, lists, tabs and tool bars): straight RGBA
 pixels, shapes given as inside-tests and covered with SS x SS samples per
 pixel, so the output is deterministic."""
 
+import struct
+import zlib
+
 SS = 4  # samples per pixel and axis
 
 
@@ -58,6 +61,17 @@ def polygon(points):
                 c = not c
         return c
     return inside
+
+
+def png_bytes(c):
+    """The canvas as an 8-bit straight-RGBA PNG (zlib level 9, no ancillary
+    chunks)."""
+    raw = b"".join(b"\0" + b"".join(struct.pack("BBBB", *p) for p in row) for row in c.px)
+
+    def chunk(t, d):
+        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", c.w, c.h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def write_byte_arrays(path, generator, comment, include, items, views=False):

@@ -8,12 +8,10 @@ zlib level, no time stamps); run it from anywhere after changing the
 picture."""
 
 import os
-import struct
 import sys
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from picture_canvas import Canvas, polygon, write_byte_arrays  # noqa: E402
+from picture_canvas import Canvas, png_bytes, polygon, write_byte_arrays  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 N = 256
@@ -56,17 +54,8 @@ def icon():
     return c
 
 
-def png(c):
-    raw = b"".join(b"\0" + b"".join(struct.pack("BBBB", *p) for p in row) for row in c.px)
-
-    def chunk(t, d):
-        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", c.w, c.h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def main():
-    data = png(icon())
+    data = png_bytes(icon())
     write_byte_arrays(os.path.join(ROOT, "src", "slideshow", "imagery", "MusicIconRes.cpp"),
                       "tools/imagery/make_music_icon.py", "The music icon of audio previews (256 x 256 RGBA PNG).",
                       "slideshow/imagery/MusicIconRes.h", [("MUSICO_PNG", data)], views=True)

@@ -206,14 +206,17 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   TIniFile* Ini = FProducer->GetIni();
   const bool HasAudio = Ini && (IsNotMuteMusicInProject(Ini) || IsNotMuteVideoInProject(Ini));
   const String Options = KivVideoOptionString(P);
-  if (!HasAudio) {
+  // A show whose sounds give no track after all (an audio or video object
+  // without a duration adds nothing) is encoded without sound, as it plays.
+  TRefObject::Free(
+      std::exchange(FAudioSource, HasAudio ? GetKivAudioSource(Ini, 44100, FProducer->GetEffectManager()) : nullptr));
+  if (!FAudioSource) {
     FEncoder->OnGetAudio = nullptr;
     if (!FEncoder->CreateFile(FOutputStream, P.OutputFile, Options, String(), osVideo, true))
       return Refuse(FEncoder->CreateError());
     return true;
   }
-  FAudioSource = GetKivAudioSource(Ini, 44100, FProducer->GetEffectManager());
-  TAudioFormat Format = FAudioSource ? FAudioSource->GetFormat() : TAudioFormat();
+  TAudioFormat Format = FAudioSource->GetFormat();
   Format.SampleRate = P.SampleRate;
   if (!SetAudioFormat(Format)) return Refuse(u"the soundtrack's audio format cannot be encoded");
   FEncoder->AudioSourceFormat.SampleRate = P.SampleRate;

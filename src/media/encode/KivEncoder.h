@@ -73,7 +73,8 @@ public:
   // Sets everything up and starts the encoder thread; false (nothing
   // running) when the frame rate is not positive, the project cannot be
   // opened, the output cannot be created, the audio format cannot be
-  // applied or FFmpeg cannot be set up.
+  // applied or FFmpeg cannot be set up. A show that claims sound but whose
+  // soundtrack has no track is encoded without an audio stream.
   [[nodiscard]] bool Encode(const TKivEncodeParams& P);
 
   double GetProgress();

@@ -199,7 +199,9 @@ void TKivButton::ReadParams(TKivObjectProps* AProps, bool AReload) {
   auto Key = [&](const char16_t* K) -> const TIniItem* { return AProps->FindIdent(K); };
   DropImage();
   Changed = true;
-  SetDirectory(TIniItem::GetValue(Key(u"Theme")));
+  // No theme is a missing style: the fallback's.
+  const String Theme = TIniItem::GetValue(Key(u"Theme"));
+  SetDirectory(Theme.empty() ? String(u"Aqua") : Theme);
   SetBtnOpacity(float(TIniItem::ToFloat(Key(u"BtnOpacity"), 100)));
   SetHue(TIniItem::ToInt(Key(u"Hue"), 0));
   SetSaturation(TIniItem::ToInt(Key(u"Saturation"), 0));

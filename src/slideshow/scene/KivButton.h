@@ -7,7 +7,8 @@
 // style, so equal buttons share one picture. The style ("Theme") is a folder
 // below the show's buttons folder holding "btn.ini", or "CustomBtn:" and an
 // inline style; the slide host loads it once per show and falls back to
-// "Aqua" when the folder has no readable definition.
+// "Aqua" (the program ships it) when the folder has no readable definition
+// or the button names no style.
 //
 // The button's height comes from its style; its width is fitted to its
 // caption, the first child when that is a text, and its size on the slide is

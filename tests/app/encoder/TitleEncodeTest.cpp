@@ -16,6 +16,7 @@
 #include "../../slideshow/scene/SceneFiles.h"
 #include "ChildProcess.h"
 #include "CommandOutput.h"
+#include "EncodedFrame.h"
 #include "TempFolder.h"
 #include "TestPaths.h"
 #include "graphics/fonts/FontServices.h"
@@ -27,18 +28,6 @@
 namespace {
 
 constexpr int TitleW = 320, TitleH = 180;
-
-std::string TitleDataFile(const std::string& Name) {
-  std::ifstream F(std::string(TestDataDir()) + "/app/encoder/" + Name);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-
-std::string Replace(std::string S, const std::string& From, const std::string& To) {
-  for (size_t P = S.find(From); P != std::string::npos; P = S.find(From, P + To.size())) S.replace(P, From.size(), To);
-  return S;
-}
 
 // The first frame of the project encoded by the program, as RGB bytes.
 std::string EncodeTitleProject(const std::string& D, const std::string& Name, const std::string& Project) {
@@ -62,10 +51,10 @@ TEST(TitleEncode, TitleOverTheClipIsTheProducersBitmap) {
                          "-c:v ffv1 '" + D + "/clip.mkv'")
                             .c_str()),
             0);
-  const std::string Template = Replace(TitleDataFile("title.kivx.in"), "@DIR@", D);
-  const std::string Title = TitleDataFile("title-object.txt");
-  const std::string With = EncodeTitleProject(D, "with", Replace(Template, "@TITLE@", Title));
-  const std::string Without = EncodeTitleProject(D, "without", Replace(Template, "@TITLE@", ""));
+  const std::string Template = ReplaceAll(EncoderDataFile("title.kivx.in"), "@DIR@", D);
+  const std::string Title = EncoderDataFile("title-object.txt");
+  const std::string With = EncodeTitleProject(D, "with", ReplaceAll(Template, "@TITLE@", Title));
+  const std::string Without = EncodeTitleProject(D, "without", ReplaceAll(Template, "@TITLE@", ""));
   ASSERT_EQ(With.size(), size_t(TitleW * TitleH * 3));
   ASSERT_EQ(Without.size(), size_t(TitleW * TitleH * 3));
 

@@ -123,6 +123,25 @@ TEST_F(KivEncoderTest, EncodesEveryFrameOfTheShowIntoEachContainer) {
   }
 }
 
+// A show that claims sound (an audio object that is not muted) but whose
+// soundtrack has no track (the object has no duration): encoded without an
+// audio stream, as it plays.
+TEST_F(KivEncoderTest, AShowWhoseSoundsGiveNoTrackEncodesWithoutSound) {
+  WriteSyntheticProject(T, 1000, true);  // writes m.wav
+  const std::string Text = "[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\nobject Container:Root\n"
+                           "  object A:Audio\n    FileName=" + StringToSysPath(T / u"m.wav") + "\n  end\nend\n";
+  const String Project = T / u"silent.kiv", Out = T / u"silent.mp4";
+  ASSERT_TRUE(WriteBytesToFile(Project, TByteArray(Text.begin(), Text.end())));
+  TSyntheticProducer* Producer;
+  TRef<TKivEncoder> E = MakeEncoder(Producer);
+  ASSERT_TRUE(E->Encode(Params(Project, Out, 128, 72))) << StringToSysPath(E->GetError());
+  E->WaitCloseActivity();
+  EXPECT_TRUE(E->GetFinished());
+  EXPECT_FALSE(E->GetFailed());
+  EXPECT_TRUE(Has(Probe(Out, "v:0", "stream=nb_read_frames"), "nb_read_frames=25"));
+  EXPECT_EQ(Probe(Out, "a:0", "stream=codec_name"), "");
+}
+
 TEST_F(KivEncoderTest, PortraitOutputIsRotatedLandscapeWithATag) {
   const String Out = T / u"portrait.mp4";
   TSyntheticProducer* Producer;

@@ -14,6 +14,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/imagery/ButtonGenerator.h"
@@ -431,6 +432,52 @@ TEST_F(ButtonProducerTest, SourceCacheServesThreadsOneImagePerKey) {
   for (int K = 0; K < Keys; ++K)
     for (int T = 1; T < Threads; ++T) EXPECT_EQ(Got[size_t(T)][size_t(K)], Got[0][size_t(K)]) << K;
   EXPECT_GE(Loads.load(), Keys);
+}
+
+// The style the program ships, from its resources folder: every state at
+// any width is the blue pill, its round ends kept and its middle stretched.
+TEST_F(ButtonProducerTest, TheShippedAquaStyleMakesEveryStateAtAnyWidth) {
+  const String Root = UTF8ToWideString(std::string(TestDataDir()) + "/../../resources/All/Buttons/");
+  TRef<TButtonProducer> P = MakeRef<TButtonProducer>();
+  P->OnLoadImage = [Root](const String& Key) -> TImage* { return LoadImageFromFile(Root + Key); };
+  ASSERT_TRUE(P->ReadFromFile(Root + u"Aqua/" + DEF_INIFILE, u"Aqua"));
+  const TBtnIniFile& Style = P->IniFile;
+  EXPECT_EQ(Style.Size.cx, 216);
+  EXPECT_EQ(Style.Size.cy, 72);
+  EXPECT_EQ(Style.TextColor.R + Style.TextColor.G + Style.TextColor.B, 3 * 255);
+  EXPECT_EQ(Style.Filtering, fm_Bilinear);
+  for (const int32_t W : {144, 216, 600}) {
+    int32_t Middle[BTNStateCount] = {};
+    for (uint8_t St = 0; St < BTNStateCount; ++St) {
+      TRef<TImage> I = TRef<TImage>::Adopt(P->GetBtnBitmap(TBTNState(St), false, W, 0, 0, 0));
+      ASSERT_TRUE(I);
+      ASSERT_FALSE(BtnProdIsErrorBitmap(I.Get())) << int(St) << " at " << W;
+      TDirectBitmap* B = GetDirectBitmap(I.Get());
+      ASSERT_TRUE(B);
+      ASSERT_EQ(B->Width, W);
+      ASSERT_EQ(B->Height, 72);
+      EXPECT_EQ(B->Row32(0)[0].A, 0);
+      EXPECT_EQ(B->Row32(71)[W - 1].A, 0);
+      const TFColorA C = B->Row32(50)[W / 2];
+      EXPECT_EQ(C.A, 255);
+      EXPECT_GT(C.B, C.R + 60) << int(St) << " at " << W;
+      Middle[St] = C.R + C.G + C.B;
+      for (int32_t Y = 0; Y < 72; ++Y) {
+        // The middle repeats one column; the ends mirror each other.
+        EXPECT_EQ(B->Row32(Y)[W / 2], B->Row32(Y)[40]) << Y;
+        for (int32_t X = 0; X < 40; ++X) {
+          const TFColorA L = B->Row32(Y)[X], R = B->Row32(Y)[W - 1 - X];
+          if (std::abs(L.A - R.A) > 1 || std::abs(L.B - R.B) > 1) {
+            ADD_FAILURE() << "ends differ at " << X << "," << Y << " of state " << int(St) << " at " << W;
+            return;
+          }
+        }
+      }
+    }
+    // Hovering lights the pill up, a click darkens it.
+    EXPECT_GT(Middle[bs_Hover], Middle[bs_Normal]);
+    EXPECT_LT(Middle[bs_Click], Middle[bs_Normal]);
+  }
 }
 
 }  // namespace

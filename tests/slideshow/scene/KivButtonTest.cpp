@@ -197,6 +197,19 @@ TEST(KivButton, ThemesWithoutAReadableStyleFallBackToAqua) {
   ASSERT_TRUE(B);
   EXPECT_EQ(B->GetDirectory(), u"Aqua");
   EXPECT_EQ(B->GetButtonSize().cy, BtnSH);
+  // No "Theme" key at all: the fallback too, never a "btn.ini" at the
+  // buttons folder's root.
+  const std::string Root = "[NormalState]\nRight=r.png,0,0,10,20\nBottom=r.png,0,0,10,20\n";
+  S.Source->Files[u"/btn/btn.ini"] = std::vector<uint8_t>(Root.begin(), Root.end());
+  S.Load(BtnObj("") + Obj("Empty", "Button", "Theme=\n", "ScaleX=20\nScaleY=20\n"));
+  for (TKivButton* Unthemed : {S.Button(), S.Button("Empty")}) {
+    ASSERT_TRUE(Unthemed);
+    EXPECT_EQ(Unthemed->GetDirectory(), u"Aqua");
+    EXPECT_EQ(Unthemed->GetButtonSize().cy, BtnSH);
+  }
+  S.Load(BtnObj("Theme=NoIni\n"));
+  B = S.Button();
+  ASSERT_TRUE(B);
   for (const std::string Theme : {"../x", "Small/Inner", "Small\\Inner", "..", "", "Sm..all"}) {
     B->SetDirectory(u"Small");
     ASSERT_EQ(B->GetDirectory(), u"Small");
