@@ -44,7 +44,7 @@ TEST(AudioPlayerClock, SynchronisesSlewsAndNeverGoesBack) {
   TWaveOutChannel* CC = Rig.Player->GetClockChannel();
   ASSERT_TRUE(CC);
   auto ClockPos = [&] { return CC->GetPosition(); };
-  RunUntilPlaying(ClockPos);
+  const int32_t Started = RunUntilPlaying(ClockPos);
   const double T0 = Rig.Player->GetTime();
   EXPECT_EQ(T0, double(FakeNow - 1000));  // plain ticks before 2000 ms
   FakeNow += 2100;
@@ -52,6 +52,10 @@ TEST(AudioPlayerClock, SynchronisesSlewsAndNeverGoesBack) {
   EXPECT_EQ(Rig.Player->GetClockState(), 2);
   // The device falls 15 ms behind: one 1 ms step per call until the gap is
   // below 10 ms, six steps in all. The time never decreases meanwhile.
+  // The channel's feeder sees the jump when it next asks the device; the
+  // clock stands from then on, so the position it reads then is final.
+  ASSERT_TRUE(testwait::WaitFor("the jump seen by the clock channel", [&] { return ClockPos() >= Started + 2000; },
+                                [] { Sleep(5); }));
   const int32_t Before = ClockPos();
   Rig.Dev->Lag = 15;
   ASSERT_TRUE(WaitForPosition(ClockPos, Before - 15));
