@@ -19,12 +19,12 @@ void ReadExactly(TStream* S, void* Buf, int32_t N, const char16_t* What) {
   if (N > 0 && S->ReadBuffer(Buf, N) != N) throw EStreamReadError(String(u"Adobe block ") + What + u" passes the end of its stream");
 }
 
-void WriteBE16(TStream* S, uint16_t V) {
+void WriteSegmentBE16(TStream* S, uint16_t V) {
   const uint8_t B[2] = {uint8_t(V >> 8), uint8_t(V)};
   S->WriteBuffer(B, 2);
 }
 
-void WriteBE32(TStream* S, uint32_t V) {
+void WriteSegmentBE32(TStream* S, uint32_t V) {
   const uint8_t B[4] = {uint8_t(V >> 24), uint8_t(V >> 16), uint8_t(V >> 8), uint8_t(V)};
   S->WriteBuffer(B, 4);
 }
@@ -119,13 +119,13 @@ void TAdobeBlock::LoadFromStream(TStream* Stream) {
 
 void TAdobeBlock::SaveToStream(TStream* Stream) {
   WriteAllTo(Stream, FSignature.data(), 4);
-  WriteBE16(Stream, FTypeID);
+  WriteSegmentBE16(Stream, FTypeID);
   const uint8_t NameLen = uint8_t(std::min<size_t>(FName.size(), 255));
   Stream->WriteByte(NameLen);
   WriteAllTo(Stream, FName.data(), NameLen);
   if (NameLen % 2 == 0) Stream->WriteByte(0);
   const int32_t Size = int32_t(FData->GetSize());
-  WriteBE32(Stream, uint32_t(Size));
+  WriteSegmentBE32(Stream, uint32_t(Size));
   WriteAllTo(Stream, FData->GetMemory(), Size);
   if (Size % 2) Stream->WriteByte(0);
 }
