@@ -354,16 +354,9 @@ def main():
         if not shutil.which(tool):
             fail(f"{tool} is missing (tools/setup.sh installs it)")
     become_subreaper()
-    # A road that went wrong once (printed above, with its dumps) is run again
-    # from the start: under a full machine a click on the bar has been seen to
-    # open the menu beside the one clicked (about 1 road in 12, not yet
-    # explained). The same fault twice fails.
-    first = road_once(prog)
-    if first is not None:
-        print("converter menus: the road is run once more from the start", file=sys.stderr)
-        again = road_once(prog)
-        if again is not None:
-            fail(f"twice: {first}; then {again}")
+    failed = road_once(prog)
+    if failed is not None:
+        fail(failed)
     print("converter menus: passed")
 
 
