@@ -202,7 +202,12 @@ class MenusRoad:
         if not about:
             raise DriveError("Help > About opened no window")
         self.no_button_cut("the About box")
-        self.d.xdotool("windowactivate", "--sync", about, "key", "Escape")
+        # Escape once the box takes the keyboard (a key before goes to the
+        # window that had it).
+        self.d.xdotool("windowactivate", "--sync", about)
+        if not wait_for(WAIT, lambda: self.d.form_active(self.conv, about)):
+            raise DriveError("the About box does not take the keyboard")
+        self.d.xdotool("key", "Escape")
         if not wait_for(WAIT, lambda: about not in self.form_ids()):
             raise DriveError("the About box did not close on Escape")
         self.back_to_window()
