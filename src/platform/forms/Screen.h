@@ -56,6 +56,9 @@ public:
   virtual TSize GetPPI();
   // The mouse in screen pixels; (0, 0) here.
   virtual TPoint GetMousePos() { return {0, 0}; }
+  // The pointer where the display server has it at this moment, in screen
+  // pixels (a form's events may be older, or made up); GetMousePos here.
+  virtual TPoint GetPointerPos() { return GetMousePos(); }
   // The colour of the screen pixel P; false where none can be read (here).
   virtual bool SampleColor(const TPoint&, TFColor&) { return false; }
 

@@ -26,10 +26,10 @@ bool PopupActive(TDrawFormServices* S) {
   return false;
 }
 
-// The check after a window with popups gained or lost the focus, one pass of
-// the main loop later, once the focus has settled: the popups close unless
-// one of them has it (a window manager, or none, may give a popup the focus
-// as it is shown).
+// The check after a window with popups lost the focus, one pass of the main
+// loop later, once the focus has settled: the popups close unless one of
+// them has it (a window manager, or none, may give a popup the focus as it
+// is shown).
 struct TPopupFocusCheck {
   uint32_t EventID = NoEventID;
   uint32_t AppInstance = 0;
@@ -140,7 +140,9 @@ void TServiceForm::Notify(TFormNotifyEvent E) {
   TServiceFormEntry Entry(this);
   switch (E) {
     case fneNCClick: ClosePopups(); break;
-    case fneActivate:
+    // Only a window that lost the focus checks its popups: the focus comes
+    // to a window after the click that opened a popup over it (a press on a
+    // window without the focus), and that popup stays.
     case fneDeactivate:
       if (GetPopupsCount() > 0) PopupFocusCheck.Post(this);
       break;

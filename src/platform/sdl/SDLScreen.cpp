@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sdl/SDLVideo.h"
+#include "platform/sdl/SDLWindow.h"
 
 namespace {
 
@@ -67,6 +68,10 @@ public:
     int X = 0, Y = 0;
     SDL_GetGlobalMouseState(&X, &Y);
     return {X, Y};
+  }
+  TPoint GetPointerPos() override {
+    int32_t X = 0, Y = 0;
+    return X11PointerPos(X, Y) ? TPoint{X, Y} : GetMousePos();
   }
   bool SampleColor(const TPoint& P, TFColor& C) override { return SampleX11RootPixel(P, C); }
 

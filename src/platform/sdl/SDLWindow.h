@@ -128,3 +128,6 @@ bool ShowViewWithoutActivation(const TSDLView* View);
 void FocusViewWithoutWindowManager(const TSDLView* View);
 // The X11 window of the view; 0 when it has none (another video driver).
 uint64_t X11WindowOf(const TSDLView* View);
+// The pointer on the X screen as the server has it now (SDL's own answer
+// follows only the motion it was told of); false without an X11 window.
+bool X11PointerPos(int32_t& X, int32_t& Y);

@@ -207,6 +207,25 @@ uint64_t X11WindowOf(const TSDLView* View) {
   return X11Of(View, D, W) ? uint64_t(W) : 0;
 }
 
+bool X11PointerPos(int32_t& X, int32_t& Y) {
+  // The display through a window of ours: the one under the mouse, the
+  // one with the keyboard, the one drawn last.
+  SDL_Window* Win = SDL_GetMouseFocus();
+  if (!Win) Win = SDL_GetKeyboardFocus();
+  if (!Win) Win = SDL_GL_GetCurrentWindow();
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!Win || !SDL_GetWindowWMInfo(Win, &Info) || Info.subsystem != SDL_SYSWM_X11) return false;
+  Display* D = Info.info.x11.display;
+  Window Root = 0, Child = 0;
+  int RX = 0, RY = 0, WX = 0, WY = 0;
+  unsigned int Mask = 0;
+  if (!XQueryPointer(D, DefaultRootWindow(D), &Root, &Child, &RX, &RY, &WX, &WY, &Mask)) return false;
+  X = RX;
+  Y = RY;
+  return true;
+}
+
 namespace {
 
 // A view's image in memory shared with the X server. Windows draw on the

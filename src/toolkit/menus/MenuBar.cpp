@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/Screen.h"
 #include "platform/menus/MenuServices.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
@@ -105,6 +106,13 @@ void TMenuBar::SetOpenIndex(int32_t Index) {
   }
 }
 
+int32_t TMenuBar::PointerItem(const TMouseData* M) const {
+  TScreen* S = Screen();
+  if (!S) return ItemAt(M->Pos.X, M->Pos.Y);
+  const TPoint P = S->GetPointerPos();
+  return ItemAt(M->Pos.X + P.X - M->AbsPos.X, M->Pos.Y + P.Y - M->AbsPos.Y);
+}
+
 int32_t TMenuBar::HitTest(int32_t X, int32_t Y) { return X >= 0 && Y >= 0 && X < Width && Y < Height ? 1 : 0; }
 
 void TMenuBar::DoMouse(TMouseData* M) {
@@ -117,7 +125,12 @@ void TMenuBar::DoMouse(TMouseData* M) {
       Services->BarPress(I);
       return;
     }
-    if (M->Action == mMove && I >= 0) Services->BarHover(I);
+    // A move switches menus only where the pointer really is: a window
+    // told it has the focus is told a move at its client's corner too (the
+    // first cell), whatever menu was just opened elsewhere on the bar.
+    if (M->Action == mMove && I >= 0 && I != Services->GetOpenIndex() && Services->GetOpenPopup() &&
+        I == PointerItem(M))
+      Services->BarHover(I);
   }
   TFramePanel::DoMouse(M);
 }

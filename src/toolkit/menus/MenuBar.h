@@ -4,8 +4,8 @@
 // It mirrors the main-menu items of its window's drawn menu services: one
 // cell per shown item, its caption without the "&" marks, the open menu's
 // cell highlighted. A left press on a cell opens that menu (again on the
-// cell of the menu just closed by that press: closes it), moving over
-// another cell while a menu is open switches to that menu. The bar sits on
+// cell of the menu just closed by that press: closes it), moving the
+// pointer over another cell while a menu is open switches to that menu. The bar sits on
 // the window's root control above the root's own area (the services move
 // the root down by the bar's height). Main thread only.
 
@@ -43,6 +43,8 @@ protected:
 
 private:
   void LayoutCells();
+  // The item under the screen's pointer, in the coordinates of M (-1: none).
+  int32_t PointerItem(const TMouseData* M) const;
   std::vector<TFramePanel*> FCells;  // by main-menu index; nil for a hidden item
   int32_t FOpen = -1;
 };

@@ -202,7 +202,12 @@ class MenusRoad:
         if not about:
             raise DriveError("Help > About opened no window")
         self.no_button_cut("the About box")
-        self.d.xdotool("windowactivate", "--sync", about, "key", "Escape")
+        # Escape once the box takes the keyboard (a key before goes to the
+        # window that had it).
+        self.d.xdotool("windowactivate", "--sync", about)
+        if not wait_for(WAIT, lambda: self.d.form_active(self.conv, about)):
+            raise DriveError("the About box does not take the keyboard")
+        self.d.xdotool("key", "Escape")
         if not wait_for(WAIT, lambda: about not in self.form_ids()):
             raise DriveError("the About box did not close on Escape")
         self.back_to_window()
@@ -355,9 +360,11 @@ def main():
             fail(f"{tool} is missing (tools/setup.sh installs it)")
     become_subreaper()
     # A road that went wrong once (printed above, with its dumps) is run again
-    # from the start: under a full machine a click on the bar has been seen to
-    # open the menu beside the one clicked (about 1 road in 12, not yet
-    # explained). The same fault twice fails.
+    # from the start: the menu bar's own faults under load are fixed (a late
+    # focus taken for a hover, the focus closing the menu it opened), but a
+    # full machine can still break a run from outside (LeakSanitizer's tracer
+    # has been seen to crash at the program's exit). The same fault twice
+    # fails.
     first = road_once(prog)
     if first is not None:
         print("converter menus: the road is run once more from the start", file=sys.stderr)

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,16 @@ SDL_Window* MbWindow(TFormServices* S) {
   auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
   return C && C->View ? SDL_GetWindowFromID(C->View->WindowID()) : nullptr;
 }
+
+// The X window of a window of the services, 0 for none.
+uint64_t MbXWindow(TFormServices* S) {
+  auto* D = dynamic_cast<TDrawFormServices*>(S);
+  auto* C = D && D->Form ? dynamic_cast<TSDLFormController*>(D->Form->Controller) : nullptr;
+  return C ? X11WindowOf(C->View) : 0;
+}
+
+// Runs xdotool with Args on the test display; true when it succeeded.
+bool MbXdotool(const std::string& Args) { return std::system(("xdotool " + Args).c_str()) == 0; }
 
 // Steps run one at a time from SDL's queue, also inside a modal window's
 // run: each answers whether it is done (false: again at the next round).
@@ -439,6 +450,49 @@ TEST_F(MenuBarWindowFixture, SubmenusHungOnTheActionsOpenFromTheBarAndF10OpensTh
   sdltest::PushKey(W, SDL_SCANCODE_ESCAPE);
   sdltest::PumpSDL(6);
   EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
+}
+
+// A click on a cell of a window without the keyboard focus: the window
+// manager gives the window the focus for that click, and the system tells
+// the focus after the press (a moment later). The menu of the cell clicked
+// opens and stays; the focus arriving opens no other menu (the window's
+// activation moves its mouse state to the client's corner, which is the
+// first cell of the bar). Moving the pointer to another cell still
+// switches to that cell's menu.
+TEST_F(MenuBarWindowFixture, AClickOnACellOfAWindowWithoutTheFocusOpensThatCellsMenuAlone) {
+  auto* Other = dynamic_cast<TDrawFormServices*>(AllocFrameForm(ffs_Standard, false));
+  ASSERT_NE(Other, nullptr);
+  Other->SetBoundsRect(Rect(700, 60, 900, 200));
+  Other->Show();
+  sdltest::PumpSDL(4);
+  const auto Pump = [] { sdltest::PumpSDL(1); };
+  // Another window has the focus: the bar's window has none.
+  ASSERT_TRUE(MbXdotool("windowfocus --sync " + std::to_string(MbXWindow(Other))));
+  ASSERT_TRUE(testwait::WaitFor("the other window active, the bar's window not",
+                                [&] { return Other->Form->Active && !Win->Form->Active; }, Pump));
+  // The press on "Edit" (X input at the cell's place on the screen), then
+  // the focus the window manager gives for it.
+  int32_t WX = 0, WY = 0;
+  SDL_GetWindowPosition(MbWindow(Win), &WX, &WY);
+  const TPoint P = CellCentre(1);
+  ASSERT_TRUE(MbXdotool("mousemove --sync " + std::to_string(WX + P.X) + " " + std::to_string(WY + P.Y) + " click 1"));
+  EXPECT_TRUE(testwait::WaitFor("the clicked cell's menu open", [&] { return Menus()->GetOpenIndex() == 1; }, Pump));
+  ASSERT_TRUE(MbXdotool("windowfocus --sync " + std::to_string(MbXWindow(Win))));
+  EXPECT_TRUE(testwait::WaitFor("the bar's window active", [&] { return Win->Form->Active; }, Pump));
+  // What the activation posted (the popups' focus check) runs too.
+  sdltest::PumpSDL(4);
+  EXPECT_EQ(Menus()->GetOpenIndex(), 1);
+  EXPECT_EQ(Bar()->GetOpenIndex(), 1);
+  ASSERT_NE(Menus()->GetOpenPopup(), nullptr);
+  EXPECT_TRUE(Menus()->GetOpenPopup()->FormServices->GetVisible());
+  // The pointer moved over "Help" switches to its menu; Escape closes it.
+  const TPoint N = CellCentre(2);
+  ASSERT_TRUE(MbXdotool("mousemove --sync " + std::to_string(WX + N.X) + " " + std::to_string(WY + N.Y)));
+  EXPECT_TRUE(testwait::WaitFor("the menu of the cell moved over", [&] { return Menus()->GetOpenIndex() == 2; }, Pump));
+  sdltest::PushKey(MbWindow(Win), SDL_SCANCODE_ESCAPE);
+  EXPECT_TRUE(testwait::WaitFor("the menu closed", [&] { return Menus()->GetOpenPopup() == nullptr; }, Pump));
+  Other->Free();
+  sdltest::PumpSDL(2);
 }
 
 TEST_F(MenuBarWindowFixture, CtrlQRunsTheQuitActionThroughTheActionsShortcuts) {
