@@ -23,3 +23,7 @@ bool Draw32Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, cons
 // The interpolated pixel drawn over a 24-bit destination by its alpha:
 // d + (c - d) * a / 256, truncating; alpha 255 stores the colour.
 bool Draw32To24Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, const TRect& SrcRect);
+// The same limited to Clip: every pixel written is the one the whole draw
+// writes there, so a changed area can be redrawn alone.
+bool Draw32To24Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, const TRect& SrcRect,
+                        const TRect& Clip);
