@@ -59,13 +59,21 @@ bool StretchRect(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, const T
     const uint8_t* Bottom = Src->Pixels8(Y.B[J]);
     const int32_t WY = Y.W[J];
     uint8_t* D = Dst->Pixels8(DstRect.Top + Y.First + int32_t(J)) + size_t(DstRect.Left + X.First) * DN;
+    // A zero weight takes the first sample as it is (what the blend gives):
+    // rows and columns on a source sample skip their blends.
     for (size_t I = 0; I < X.A.size(); ++I, D += DN) {
       const int32_t L = X.A[I] * SN, R = X.B[I] * SN, WX = X.W[I];
       uint8_t Out[SN];
-      for (int C = 0; C < SN; ++C) {
-        const uint8_t C0 = Lerp16(Top[L + C], Top[R + C], WX);
-        const uint8_t C1 = Lerp16(Bottom[L + C], Bottom[R + C], WX);
-        Out[C] = Lerp16(C0, C1, WY);
+      if (WX == 0) {
+        for (int C = 0; C < SN; ++C) Out[C] = WY == 0 ? Top[L + C] : Lerp16(Top[L + C], Bottom[L + C], WY);
+      } else if (WY == 0) {
+        for (int C = 0; C < SN; ++C) Out[C] = Lerp16(Top[L + C], Top[R + C], WX);
+      } else {
+        for (int C = 0; C < SN; ++C) {
+          const uint8_t C0 = Lerp16(Top[L + C], Top[R + C], WX);
+          const uint8_t C1 = Lerp16(Bottom[L + C], Bottom[R + C], WX);
+          Out[C] = Lerp16(C0, C1, WY);
+        }
       }
       Put(D, Out);
     }
