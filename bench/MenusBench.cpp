@@ -9,6 +9,12 @@
 // counter paced_ms is the time the screens of the owner and of the popup
 // slept for that per open, paint and close: wall time less paced_ms is what
 // the menu itself takes.
+//
+// Measured (Release, 6 cores, Xvfb, median of 3, load 6-7): 24.1 ms wall,
+// 9.57 ms CPU, paced_ms 11.1: 13.0 ms wall without the pacing's sleeps
+// (goal 15). perf of the CPU: llvmpipe about 21 %, pixel copies (memmove)
+// 11 %, the drawer's composition on the CPU 8 %, the X connection 6 %, text
+// shaping and rendering 7 %, allocation 8 %.
 #include <algorithm>
 #include <atomic>
 #include <string>
