@@ -41,6 +41,17 @@ TRect BilinearWholeRect(TSysBitmap* B) { return B ? TRect{0, 0, B->Width, B->Hei
 // toward zero.
 inline uint8_t Lerp16(int32_t A, int32_t B, int32_t W) { return uint8_t(A + (B - A) * W / 65536); }
 
+// A BGRA pixel over a BGR one by its alpha: d + (c - d) * a / 256,
+// truncating; alpha 255 stores the colour.
+inline void Blend32To24(uint8_t* D, const uint8_t* P) {
+  const int32_t A = P[3];
+  if (A == 255) {
+    std::memcpy(D, P, 3);
+    return;
+  }
+  for (int C = 0; C < 3; ++C) D[C] = uint8_t(D[C] + (P[C] - D[C]) * A / 256);
+}
+
 // Runs Put(destination pixel address, interpolated pixel) over the part of
 // DstRect inside the destination bitmap and Clip.
 template <int SN, int DN, class F>
@@ -115,12 +126,17 @@ bool Draw32To24Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, 
 
 bool Draw32To24Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, const TRect& SrcRect,
                         const TRect& Clip) {
-  return StretchRect<4, 3>(Dst, Src, DstRect, SrcRect, Clip, [](uint8_t* D, const uint8_t* P) {
-    const int32_t A = P[3];
-    if (A == 255) {
-      std::memcpy(D, P, 3);
-      return;
-    }
-    for (int C = 0; C < 3; ++C) D[C] = uint8_t(D[C] + (P[C] - D[C]) * A / 256);
-  });
+  return StretchRect<4, 3>(Dst, Src, DstRect, SrcRect, Clip, Blend32To24);
+}
+
+bool Draw32To24(TSysBitmap* Dst, TSysBitmap* Src, int32_t X, int32_t Y, const TRect& Clip) {
+  if (!HasPixelSize(Dst, 3) || !HasPixelSize(Src, 4)) return false;
+  TRect R{X, Y, X + Src->Width, Y + Src->Height};
+  if (!IntersectRect(R, R, Clip) || !IntersectRect(R, R, BilinearWholeRect(Dst))) return true;
+  for (int32_t Row = R.Top; Row < R.Bottom; ++Row) {
+    const uint8_t* P = Src->Pixels8(Row - Y) + size_t(R.Left - X) * 4;
+    uint8_t* D = Dst->Pixels8(Row) + size_t(R.Left) * 3;
+    for (int32_t Col = R.Left; Col < R.Right; ++Col, P += 4, D += 3) Blend32To24(D, P);
+  }
+  return true;
 }

@@ -27,3 +27,8 @@ bool Draw32To24Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, 
 // writes there, so a changed area can be redrawn alone.
 bool Draw32To24Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, const TRect& SrcRect,
                         const TRect& Clip);
+// Src (32-bit) over Dst (24-bit) pixel for pixel with its top-left at
+// (X, Y), limited to Clip, by the same rule: a picture stretched once into
+// a bitmap of its drawn size and then drawn so gives the pixels the
+// stretching draw gives.
+bool Draw32To24(TSysBitmap* Dst, TSysBitmap* Src, int32_t X, int32_t Y, const TRect& Clip);

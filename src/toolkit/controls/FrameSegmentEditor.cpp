@@ -73,12 +73,21 @@ TFrameSegmentEditor::TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize)
     FreeImage(Img);
   }
   SelectionColumnsAlike = ColumnsAlike(Parts[PartSelection]);
+  // The marker and the handles are always drawn at their own size: their
+  // stretched pixels are worked out once.
+  for (int32_t N : {PartMarker, PartStart, PartEnd}) {
+    const TRect Whole{0, 0, PartW(N), PartH(N)};
+    Drawn[N] = AllocSysBitmap(PartW(N), PartH(N), PF_BGRA8);
+    Drawn[N]->FillRect(Whole, CLA_TRANSPARENT);
+    Copy32Bilinear(Drawn[N], Parts[N], Whole, Whole);
+  }
   SetSize(ASize.cx, ASize.cy);
   Color = CS ? CS->DefFone : DefColorStyles()->DefFone;
 }
 
 void TFrameSegmentEditor::Dispose() {
   for (TSysBitmap*& P : Parts) TRefObject::Free(std::exchange(P, nullptr));
+  for (TSysBitmap*& P : Drawn) TRefObject::Free(std::exchange(P, nullptr));
   TRefObject::Free(std::exchange(PaintedImage, nullptr));
   TRefObject::Free(std::exchange(Buffer, nullptr));
   TFrameControl::Dispose();
@@ -232,7 +241,10 @@ void TFrameSegmentEditor::ComposeArea(TRect Area) {
   if (!GetEnabled()) return;
   const TRect Sel = GetRect(PartSelection);
   if (Sel.Right > Sel.Left) Draw32To24Bilinear(Buffer, Parts[PartSelection], Sel, Whole(PartSelection), A);
-  for (int32_t N : {PartMarker, PartStart, PartEnd}) Draw32To24Bilinear(Buffer, Parts[N], GetRect(N), Whole(N), A);
+  for (int32_t N : {PartMarker, PartStart, PartEnd}) {
+    const TRect R = GetRect(N);
+    Draw32To24(Buffer, Drawn[N], R.Left, R.Top, A);
+  }
 }
 
 void TFrameSegmentEditor::DoPaint(TDrawSurface* Surface) {

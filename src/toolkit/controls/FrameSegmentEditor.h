@@ -31,6 +31,7 @@ public:
   TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize);
 
   TSysBitmap* Parts[5] = {};      // BGRA8, owned, scaled at creation
+  TSysBitmap* Drawn[5] = {};      // BGRA8, owned: marker and handles as drawn (stretched to their size)
   TSysBitmap* Buffer = nullptr;   // BGR8 of the control's size, owned
   int32_t DragPart = -1;          // -1 none, 0 marker, 1 start, 2 end, 4 segment
   int32_t Duration = 10000;

@@ -148,3 +148,22 @@ TEST(RectStretch, ClippedDrawWritesTheWholeDrawsPixelsInsideTheClipOnly) {
       }
   }
 }
+
+// A picture stretched once into a bitmap of its drawn size, then drawn
+// pixel for pixel, gives the stretching draw's pixels, clipped alike.
+TEST(RectStretch, PreStretchedPictureDrawnPixelForPixel) {
+  auto Src = RandomBmp(6, 5, PF_BGRA8, 47);
+  for (int32_t Y = 0; Y < 5; ++Y)
+    for (int32_t X = 0; X < 6; ++X) Src->Pixels32(Y)[X].A = uint8_t((X + Y) % 3 == 0 ? 255 : X * 40);
+  auto Pre = NewBmp(6, 5, PF_BGRA8);
+  ASSERT_TRUE(Copy32Bilinear(Pre.Get(), Src.Get(), Rect(0, 0, 6, 5), Rect(0, 0, 6, 5)));
+  auto Base = RandomBmp(20, 12, PF_BGR8, 48);
+  for (const TRect& Clip : {Rect(0, 0, 20, 12), Rect(5, 3, 8, 7), Rect(-4, -4, 4, 4), Rect(17, 0, 30, 30)}) {
+    auto A = Copy(Base.Get()), B = Copy(Base.Get());
+    for (const TPoint& P : {TPoint{3, 2}, TPoint{-2, -1}, TPoint{16, 9}}) {
+      ASSERT_TRUE(Draw32To24Bilinear(A.Get(), Src.Get(), Rect(P.X, P.Y, P.X + 6, P.Y + 5), Rect(0, 0, 6, 5), Clip));
+      ASSERT_TRUE(Draw32To24(B.Get(), Pre.Get(), P.X, P.Y, Clip));
+    }
+    EXPECT_TRUE(SameBytes(A.Get(), B.Get())) << Clip.Left << "," << Clip.Top;
+  }
+}

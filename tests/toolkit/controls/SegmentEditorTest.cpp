@@ -4,10 +4,13 @@
 // mouse dispatch, and the composed buffer's rows against the artwork.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "ControlTestHost.h"
+#include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/ops/BitmapResize.h"
 #include "toolkit/controls/FrameSegmentEditor.h"
 #include "toolkit/core/FrameInput.h"
 
@@ -310,6 +313,18 @@ TEST_F(SegmentEditorFixture, MovesRecomposeOnlyTheirColumnsWithTheWholeCompositi
   E->Dirty = true;
   H.PaintAll();
   EXPECT_TRUE(Pixels() == Partial);
+  // The parts stretched onto the background in order, as drawn: the
+  // buffer's pixels.
+  TSysBitmap* Ref = AllocSysBitmap(200, 24, PF_BGR8);
+  Ref->FillRect({0, 0, 200, 24}, E->Color);
+  for (int32_t N : {3, 4, 0, 1, 2}) {
+    const TRect R = E->GetRect(N);
+    if (R.Right > R.Left) Draw32To24Bilinear(Ref, E->Parts[N], R, {0, 0, E->Parts[N]->Width, E->Parts[N]->Height});
+  }
+  int32_t Same = 0;
+  for (int32_t Y = 0; Y < 24; ++Y) Same += std::memcmp(Ref->Pixels8(Y), E->Buffer->Pixels8(Y), 600) == 0;
+  EXPECT_EQ(Same, 24);
+  Ref->Free();
 }
 
 }  // namespace
