@@ -11,14 +11,15 @@
 // display (Xvfb under the test command's harness); CPU time is the whole
 // process's, llvmpipe's threads included.
 //
-// Measured (Release, 6 cores, Xvfb, medians of 5, load 10-21): the step
-// 43.0 us CPU back to back and 369 us paced against BM_FormPartialUpdate's
-// 17.6 us / 285 us: 2.4x and 1.29x (before the editor recomposed and sent
-// only the moved columns: 683 us / 1236 us against 54 us / 307 us). Each
-// step now composes 54 x 24 pixels (composed_px). What is left over the
-// reference, by perf: the mouse event's dispatch (the reference has none),
-// the composition (about 4 %) and a new small picture per paint for the
-// drawer's atlas (about 6 %); the X server's present costs both the same.
+// Measured (Release, 6 cores, Xvfb, medians of 6 interleaved with the
+// reference, load 10-11): the step 67.8 us CPU back to back and 305 us
+// paced against BM_FormPartialUpdate's 28.9 us / 238 us: 2.35x and 1.28x
+// (goal 1.2x not met; before the editor recomposed and sent only the moved
+// columns: 683 us / 1236 us against 54 us / 307 us). Each step composes
+// 54 x 24 pixels (composed_px). What is left over the reference, by perf:
+// the mouse event's dispatch (the reference has none), a new small picture
+// per paint for the drawer's atlas (about 6 %: allocation, upload, release)
+// and the composition (about 2 %); the X server's present costs both alike.
 #include <SDL.h>
 
 #include <string>
