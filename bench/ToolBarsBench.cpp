@@ -10,6 +10,18 @@
 // as a window's screen paces them; goal: at most 1.2 times it). Needs a
 // display (Xvfb under the test command's harness); CPU time is the whole
 // process's, llvmpipe's threads included.
+//
+// Measured (Release, 6 cores, Xvfb, medians of 6 interleaved with the
+// reference, load 10-11): the step 67.8 us CPU back to back and 305 us
+// paced against BM_FormPartialUpdate's 28.9 us / 238 us: 2.35x and 1.28x
+// (goal 1.2x not met; before the editor recomposed and sent only the moved
+// columns: 683 us / 1236 us against 54 us / 307 us). Each step composes
+// 54 x 24 pixels (composed_px). What is left over the reference, by perf:
+// the mouse event's dispatch (the reference has none), a new small picture
+// per paint for the drawer's atlas (about 6 %: allocation, upload, release)
+// and the composition (about 2 %); the X server's present costs both alike.
+#include <SDL.h>
+
 #include <string>
 
 #include "FormBenchTools.h"
@@ -78,19 +90,34 @@ void BM_SegmentEditorHandleDragStep(benchmark::State& State) {
   W.Show();
   T3DScreen* Screen = static_cast<TDev3DDrawer*>(W.Form->Surface->Drawer)->Screen;
   if (!State.range(0)) Screen->FrameInterval = 0;
-  // Press on the end handle, then move it back and forth.
+  // Press on the end handle, then move it back and forth. The window's
+  // place on the screen may still be on its way from the X server: the
+  // press is tried again until it grips the handle.
   const TRect R = E->GetRect(TFrameSegmentEditor::PartEnd);
   const int32_t X0 = 100 + R.Left + 3, Y0 = 100 + R.Top + 3;
-  W.Form->Mouse({}, X0, Y0, 0, mMove);
-  W.Form->Mouse({ssLeft}, X0, Y0, 1, mDown);
-  App->ProcessMessages();
+  for (int32_t Try = 0; Try < 400 && E->DragPart != TFrameSegmentEditor::PartEnd; ++Try) {
+    if (Try) SDL_Delay(5);
+    App->ProcessMessages();
+    W.Form->Mouse({}, X0, Y0, 0, mMove);
+    W.Form->Mouse({ssLeft}, X0, Y0, 1, mDown);
+    App->ProcessMessages();
+    if (E->DragPart != TFrameSegmentEditor::PartEnd) W.Form->Mouse({}, X0, Y0, 1, mUp);
+  }
+  if (E->DragPart != TFrameSegmentEditor::PartEnd) {
+    State.SkipWithError("the press never reached the end handle");
+    return;
+  }
+  const int32_t Composed0 = E->ComposeCount;
   int32_t N = 0;
   for (auto _ : State) {
     W.Form->Mouse({ssLeft}, X0 + ((++N & 1) ? 40 : 0), Y0, 0, mMove);
     App->ProcessMessages();
   }
   W.Form->Mouse({}, X0, Y0, 1, mUp);
-  State.counters["composed"] = double(E->ComposeCount);
+  // One composition per step, each of the columns the handle and the
+  // selection's end covered before or cover now.
+  State.counters["composed"] = double(E->ComposeCount - Composed0) / double(State.iterations());
+  State.counters["composed_px"] = double(RectWidth(E->LastComposed) * RectHeight(E->LastComposed));
 }
 BENCHMARK(BM_SegmentEditorHandleDragStep)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 

@@ -23,3 +23,12 @@ bool Draw32Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, cons
 // The interpolated pixel drawn over a 24-bit destination by its alpha:
 // d + (c - d) * a / 256, truncating; alpha 255 stores the colour.
 bool Draw32To24Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, const TRect& SrcRect);
+// The same limited to Clip: every pixel written is the one the whole draw
+// writes there, so a changed area can be redrawn alone.
+bool Draw32To24Bilinear(TSysBitmap* Dst, TSysBitmap* Src, const TRect& DstRect, const TRect& SrcRect,
+                        const TRect& Clip);
+// Src (32-bit) over Dst (24-bit) pixel for pixel with its top-left at
+// (X, Y), limited to Clip, by the same rule: a picture stretched once into
+// a bitmap of its drawn size and then drawn so gives the pixels the
+// stretching draw gives.
+bool Draw32To24(TSysBitmap* Dst, TSysBitmap* Src, int32_t X, int32_t Y, const TRect& Clip);

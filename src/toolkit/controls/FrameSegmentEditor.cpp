@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "graphics/core/Bitmap.h"
@@ -15,6 +16,8 @@
 #include "platform/forms/DrawSurface.h"
 #include "toolkit/controls/SegmentControlRes.h"
 #include "toolkit/core/ControlStyles.h"
+#include "toolkit/core/DrawFrame.h"
+#include "toolkit/core/FrameDevice.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/StylesStore.h"
 
@@ -42,6 +45,17 @@ int32_t RoundNonNegative(double V) {
   return R >= 2147483647.0 ? 2147483647 : int32_t(R);
 }
 
+// Every row of B one colour: stretched sideways, any column shows the same.
+bool ColumnsAlike(TSysBitmap* B) {
+  if (!B || B->PixelSize() != 4) return false;
+  for (int32_t Y = 0; Y < B->Height; ++Y) {
+    const TFColorA* Row = B->Pixels32(Y);
+    for (int32_t X = 1; X < B->Width; ++X)
+      if (std::memcmp(&Row[X], &Row[0], sizeof(TFColorA)) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TFrameSegmentEditor::TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize) : TFrameControl(AFrame) {
@@ -58,12 +72,23 @@ TFrameSegmentEditor::TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize)
       BilinearResize32(SysBitmap2BitmapParams(Parts[N]), DirectBitmap2BitmapParams(D));
     FreeImage(Img);
   }
+  SelectionColumnsAlike = ColumnsAlike(Parts[PartSelection]);
+  // The marker and the handles are always drawn at their own size: their
+  // stretched pixels are worked out once.
+  for (int32_t N : {PartMarker, PartStart, PartEnd}) {
+    const TRect Whole{0, 0, PartW(N), PartH(N)};
+    Drawn[N] = AllocSysBitmap(PartW(N), PartH(N), PF_BGRA8);
+    Drawn[N]->FillRect(Whole, CLA_TRANSPARENT);
+    Copy32Bilinear(Drawn[N], Parts[N], Whole, Whole);
+  }
   SetSize(ASize.cx, ASize.cy);
   Color = CS ? CS->DefFone : DefColorStyles()->DefFone;
 }
 
 void TFrameSegmentEditor::Dispose() {
   for (TSysBitmap*& P : Parts) TRefObject::Free(std::exchange(P, nullptr));
+  for (TSysBitmap*& P : Drawn) TRefObject::Free(std::exchange(P, nullptr));
+  TRefObject::Free(std::exchange(PaintedImage, nullptr));
   TRefObject::Free(std::exchange(Buffer, nullptr));
   TFrameControl::Dispose();
 }
@@ -74,6 +99,38 @@ int32_t TFrameSegmentEditor::PartH(int32_t N) const { return Parts[N] ? Parts[N]
 void TFrameSegmentEditor::Changed() {
   Dirty = true;
   Refresh();
+}
+
+void TFrameSegmentEditor::Moved() {
+  if (Dirty || !Buffer || Buffer->Width != Width || Buffer->Height != Height || !GetEnabled()) {
+    Changed();
+    return;
+  }
+  TRect Area{0, 0, 0, 0};
+  for (int32_t N : {PartMarker, PartStart, PartEnd, PartSelection}) {
+    const TRect Now = GetRect(N), Was = ComposedParts[N];
+    if (Now == Was) continue;
+    if (N == PartSelection && SelectionColumnsAlike && !IsRectEmpty(Now) && !IsRectEmpty(Was) &&
+        Now.Top == Was.Top && Now.Bottom == Was.Bottom) {
+      // Stretched columns that are all alike stay alike: only the columns
+      // between each end's old and new place change.
+      UnionRect(Area, Area, {std::min(Now.Left, Was.Left), Now.Top, std::max(Now.Left, Was.Left), Now.Bottom});
+      UnionRect(Area, Area, {std::min(Now.Right, Was.Right), Now.Top, std::max(Now.Right, Was.Right), Now.Bottom});
+      continue;
+    }
+    UnionRect(Area, Area, Now);
+    UnionRect(Area, Area, Was);
+  }
+  if (!IntersectRect(Area, Area, {0, 0, Width, Height})) return;
+  UnionRect(Pending, Pending, Area);
+  TDrawFrame* F = Frame;
+  if (!F || !F->Device || !F->IsLaidOut() || !GetVisible()) {
+    Refresh();
+    return;
+  }
+  TRect Shown = Area;
+  OffsetRect(Shown, F->AbsPos.X, F->AbsPos.Y);
+  if (IntersectRect(Shown, Shown, F->ClipRef->Rect)) F->Device->InvalidateRgn({Shown});
 }
 
 int32_t TFrameSegmentEditor::Clamp(int32_t T) const {
@@ -88,17 +145,17 @@ void TFrameSegmentEditor::SetDuration(int32_t Value) {
 
 void TFrameSegmentEditor::SetStartTime(int32_t T) {
   StartTime = std::max(std::min(Clamp(T), EndTime), 0);
-  Changed();
+  Moved();
 }
 
 void TFrameSegmentEditor::SetEndTime(int32_t T) {
   EndTime = std::max(StartTime, Clamp(T));
-  Changed();
+  Moved();
 }
 
 void TFrameSegmentEditor::SetPosition(int32_t T) {
   Position = Clamp(T);
-  Changed();
+  Moved();
 }
 
 void TFrameSegmentEditor::SetParams(int32_t AStart, int32_t AEnd, int32_t ADuration) {
@@ -159,6 +216,7 @@ void TFrameSegmentEditor::EndDrag() {
 
 void TFrameSegmentEditor::CreateBufferIfNeeded() {
   if (Buffer && Buffer->Width == Width && Buffer->Height == Height) return;
+  TRefObject::Free(std::exchange(PaintedImage, nullptr));
   TRefObject::Free(std::exchange(Buffer, nullptr));
   if (Width > 0 && Height > 0) Buffer = AllocSysBitmap(Width, Height, PF_BGR8);
 }
@@ -167,26 +225,60 @@ void TFrameSegmentEditor::FillBuffer() {
   Dirty = false;
   CreateBufferIfNeeded();
   if (!Buffer) return;
+  ComposeArea({0, 0, Width, Height});
+}
+
+void TFrameSegmentEditor::ComposeArea(TRect Area) {
+  Pending = {0, 0, 0, 0};
+  TRect A;
+  if (!Buffer || !IntersectRect(A, Area, {0, 0, Buffer->Width, Buffer->Height})) return;
   ++ComposeCount;
-  Buffer->FillRect({0, 0, Width, Height}, Color);
+  LastComposed = A;
+  for (int32_t N = 0; N < 5; ++N) ComposedParts[N] = GetRect(N);
+  Buffer->FillRect(A, Color);
   auto Whole = [&](int32_t N) { return TRect{0, 0, PartW(N), PartH(N)}; };
-  Draw32To24Bilinear(Buffer, Parts[PartTrack], GetRect(PartTrack), Whole(PartTrack));
+  Draw32To24Bilinear(Buffer, Parts[PartTrack], GetRect(PartTrack), Whole(PartTrack), A);
   if (!GetEnabled()) return;
   const TRect Sel = GetRect(PartSelection);
-  if (Sel.Right > Sel.Left) Draw32To24Bilinear(Buffer, Parts[PartSelection], Sel, Whole(PartSelection));
-  for (int32_t N : {PartMarker, PartStart, PartEnd}) Draw32To24Bilinear(Buffer, Parts[N], GetRect(N), Whole(N));
+  if (Sel.Right > Sel.Left) Draw32To24Bilinear(Buffer, Parts[PartSelection], Sel, Whole(PartSelection), A);
+  for (int32_t N : {PartMarker, PartStart, PartEnd}) {
+    const TRect R = GetRect(N);
+    Draw32To24(Buffer, Drawn[N], R.Left, R.Top, A);
+  }
 }
 
 void TFrameSegmentEditor::DoPaint(TDrawSurface* Surface) {
-  if (!Buffer || Buffer->Width != Width || Buffer->Height != Height || Dirty) FillBuffer();
+  // The drawer reads a picture's pixels until the paint ends: the last
+  // paint's is kept till now.
+  TRefObject::Free(std::exchange(PaintedImage, nullptr));
+  if (!Buffer || Buffer->Width != Width || Buffer->Height != Height || Dirty)
+    FillBuffer();
+  else if (!IsRectEmpty(Pending))
+    ComposeArea(Pending);
   if (!Buffer) return;
-  TImage* Img = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(Buffer, false, String())
-                                     : AllocImageWrapper(Buffer, false, String());
-  if (!Img) return;
+  // The part of the buffer this paint shows: a repainted handle sends only
+  // its columns to the drawer, not the whole row.
+  TRect Shown{0, 0, Buffer->Width, Buffer->Height};
+  if (auto* Ex = dynamic_cast<TDrawSurfaceEx*>(Surface)) {
+    TRect Clip = Ex->ClipRect;
+    OffsetRect(Clip, -Ex->Origin.X, -Ex->Origin.Y);
+    if (!IntersectRect(Shown, Shown, Clip)) return;
+  }
+  TSysBitmap* Piece = Buffer;
+  if (!(Shown == TRect{0, 0, Buffer->Width, Buffer->Height})) {
+    Piece = AllocSysBitmap(RectWidth(Shown), RectHeight(Shown), PF_BGR8);
+    Piece->AssignPixels({0, 0, Piece->Width, Piece->Height}, Buffer, {Shown.Left, Shown.Top}, 0);
+  }
+  PaintedImage = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(Piece, Piece != Buffer, String())
+                                      : AllocImageWrapper(Piece, Piece != Buffer, String());
+  if (!PaintedImage) {
+    if (Piece != Buffer) Piece->Free();
+    return;
+  }
   TDrawTransform Tr;
   Tr.Reset();
-  Surface->DrawImageEx(Img, {0, 0, Buffer->Width, Buffer->Height}, Tr);
-  Img->Free();
+  Tr.Shift(float(Shown.Left), float(Shown.Top));
+  Surface->DrawImageEx(PaintedImage, Shown, Tr);
 }
 
 void TFrameSegmentEditor::DoEnableChange() {
@@ -244,7 +336,7 @@ void TFrameSegmentEditor::DoMouse(TMouseData* M) {
     }
     default: break;
   }
-  Changed();
+  Moved();
   if (OnChange) OnChange(this);
 }
 

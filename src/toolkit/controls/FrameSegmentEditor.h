@@ -20,6 +20,7 @@
 #include "graphics/core/ColorTypes.h"
 #include "toolkit/core/FrameControl.h"
 
+class TImage;
 class TMouseData;
 class TSysBitmap;
 
@@ -30,6 +31,7 @@ public:
   TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize);
 
   TSysBitmap* Parts[5] = {};      // BGRA8, owned, scaled at creation
+  TSysBitmap* Drawn[5] = {};      // BGRA8, owned: marker and handles as drawn (stretched to their size)
   TSysBitmap* Buffer = nullptr;   // BGR8 of the control's size, owned
   int32_t DragPart = -1;          // -1 none, 0 marker, 1 start, 2 end, 4 segment
   int32_t Duration = 10000;
@@ -43,7 +45,9 @@ public:
   TNotifyEvent OnEndDrag;    // sender: the editor
   TNotifyEvent OnStartDrag;  // sender: the press's TMouseData
   TNotifyEvent OnChange;     // sender: the editor, after each drag move
-  int32_t ComposeCount = 0;       // times the buffer was composed
+  int32_t ComposeCount = 0;       // times the buffer was composed, wholly or in part
+  TRect Pending{};                // to recompose before the next paint (Dirty: all)
+  TRect LastComposed{};           // the area the last composition wrote
 
   // Unchecked; the segment and the marker keep their times.
   void SetDuration(int32_t Value);
@@ -64,6 +68,8 @@ public:
   void EndDrag();
   void CreateBufferIfNeeded();
   void FillBuffer();
+  // Recomposes Area of the buffer (clipped to it) from the current values.
+  void ComposeArea(TRect Area);
 
   void DoPaint(TDrawSurface* Surface) override;
   void DoMouse(TMouseData* M) override;
@@ -76,6 +82,12 @@ private:
   int32_t PartW(int32_t N) const;
   int32_t PartH(int32_t N) const;
   void Changed();
+  // After a move of the marker or the segment's ends: the parts' old and
+  // new places become Pending and are repainted.
+  void Moved();
+  TRect ComposedParts[5] = {};  // each part's rectangle as the buffer shows it
+  bool SelectionColumnsAlike = false;
+  TImage* PaintedImage = nullptr;  // the last paint's picture (of Buffer or a piece of it), owned  // the selection picture's rows are each one colour
 };
 
 // A new editor on Frame of the given size and name.

@@ -124,3 +124,46 @@ TEST(RectStretch, DrawingVariants) {
       ASSERT_EQ(Over->Pixels32(Y)[X], P.A ? P : CLA_TRANSPARENT);
     }
 }
+
+// A clipped draw writes inside the clip exactly what the whole draw writes
+// there and leaves every other pixel alone, also for clips reaching past
+// the destination rectangle or the bitmap, or missing them.
+TEST(RectStretch, ClippedDrawWritesTheWholeDrawsPixelsInsideTheClipOnly) {
+  auto Src = RandomBmp(9, 7, PF_BGRA8, 45);
+  for (int32_t Y = 0; Y < 7; ++Y)
+    for (int32_t X = 0; X < 9; ++X) Src->Pixels32(Y)[X].A = uint8_t(X * 30 + Y);
+  auto Base = RandomBmp(40, 20, PF_BGR8, 46);
+  const TRect DR = Rect(-3, 2, 31, 25), SR = Rect(1, 0, 8, 7);
+  auto Whole = Copy(Base.Get());
+  ASSERT_TRUE(Draw32To24Bilinear(Whole.Get(), Src.Get(), DR, SR));
+  for (const TRect& Clip : {Rect(5, 4, 17, 9), Rect(-10, -10, 3, 30), Rect(28, 15, 60, 40), Rect(0, 0, 40, 20),
+                            Rect(32, 0, 40, 20), Rect(10, 10, 10, 15)}) {
+    auto D = Copy(Base.Get());
+    ASSERT_TRUE(Draw32To24Bilinear(D.Get(), Src.Get(), DR, SR, Clip));
+    for (int32_t Y = 0; Y < 20; ++Y)
+      for (int32_t X = 0; X < 40; ++X) {
+        const bool In = X >= Clip.Left && X < Clip.Right && Y >= Clip.Top && Y < Clip.Bottom;
+        ASSERT_EQ(D->Pixels24(Y)[X], (In ? Whole : Base)->Pixels24(Y)[X])
+            << X << "," << Y << " clip " << Clip.Left << "," << Clip.Top << "," << Clip.Right << "," << Clip.Bottom;
+      }
+  }
+}
+
+// A picture stretched once into a bitmap of its drawn size, then drawn
+// pixel for pixel, gives the stretching draw's pixels, clipped alike.
+TEST(RectStretch, PreStretchedPictureDrawnPixelForPixel) {
+  auto Src = RandomBmp(6, 5, PF_BGRA8, 47);
+  for (int32_t Y = 0; Y < 5; ++Y)
+    for (int32_t X = 0; X < 6; ++X) Src->Pixels32(Y)[X].A = uint8_t((X + Y) % 3 == 0 ? 255 : X * 40);
+  auto Pre = NewBmp(6, 5, PF_BGRA8);
+  ASSERT_TRUE(Copy32Bilinear(Pre.Get(), Src.Get(), Rect(0, 0, 6, 5), Rect(0, 0, 6, 5)));
+  auto Base = RandomBmp(20, 12, PF_BGR8, 48);
+  for (const TRect& Clip : {Rect(0, 0, 20, 12), Rect(5, 3, 8, 7), Rect(-4, -4, 4, 4), Rect(17, 0, 30, 30)}) {
+    auto A = Copy(Base.Get()), B = Copy(Base.Get());
+    for (const TPoint& P : {TPoint{3, 2}, TPoint{-2, -1}, TPoint{16, 9}}) {
+      ASSERT_TRUE(Draw32To24Bilinear(A.Get(), Src.Get(), Rect(P.X, P.Y, P.X + 6, P.Y + 5), Rect(0, 0, 6, 5), Clip));
+      ASSERT_TRUE(Draw32To24(B.Get(), Pre.Get(), P.X, P.Y, Clip));
+    }
+    EXPECT_TRUE(SameBytes(A.Get(), B.Get())) << Clip.Left << "," << Clip.Top;
+  }
+}

@@ -4,10 +4,13 @@
 // mouse dispatch, and the composed buffer's rows against the artwork.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "ControlTestHost.h"
+#include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/ops/BitmapResize.h"
 #include "toolkit/controls/FrameSegmentEditor.h"
 #include "toolkit/core/FrameInput.h"
 
@@ -253,6 +256,75 @@ TEST_F(SegmentEditorFixture, TheBufferShowsTrackAndSelectionRows) {
   H.PaintAll();
   EXPECT_EQ(E->ComposeCount, 2);
   EXPECT_EQ(Rgb(E->Buffer->Pixels24(8)[SelX]), Track[1]);
+}
+
+// Each move recomposes and repaints only the columns the moved parts
+// covered before or cover now; the buffer then holds what a whole
+// composition of the same values gives.
+TEST_F(SegmentEditorFixture, MovesRecomposeOnlyTheirColumnsWithTheWholeCompositionsPixels) {
+  H.PaintAll();
+  H.Repainted();
+  auto Pixels = [&] {
+    std::vector<uint8_t> P;
+    for (int32_t Y = 0; Y < E->Buffer->Height; ++Y)
+      P.insert(P.end(), E->Buffer->Pixels8(Y), E->Buffer->Pixels8(Y) + E->Buffer->Width * 3);
+    return P;
+  };
+  struct TStep {
+    const char* What;
+    int32_t Part;  // the part pressed
+    int32_t DX;    // the move after the press
+  };
+  const TStep Steps[] = {{"end handle right", TFrameSegmentEditor::PartEnd, 30},
+                         {"end handle left past the old place", TFrameSegmentEditor::PartEnd, -50},
+                         {"start handle left", TFrameSegmentEditor::PartStart, -12},
+                         {"whole segment", TFrameSegmentEditor::PartSegment, 25},
+                         {"marker", TFrameSegmentEditor::PartMarker, 40},
+                         {"start handle onto the end", TFrameSegmentEditor::PartStart, 150}};
+  for (const TStep& S : Steps) {
+    SCOPED_TRACE(S.What);
+    const TRect R = E->GetRect(S.Part);
+    const int32_t X = S.Part == TFrameSegmentEditor::PartSegment ? (R.Left + R.Right) / 2 : R.Left + 3;
+    const int32_t Y = (R.Top + R.Bottom) / 2;
+    H.Mouse(X, Y);
+    H.Mouse(X, Y, mDown, 1, {ssLeft});
+    ASSERT_EQ(E->DragPart, S.Part);
+    const int32_t Before = E->ComposeCount;
+    H.Mouse(X + S.DX, Y, mMove, 0, {ssLeft});
+    H.Mouse(X + S.DX, Y, mUp, 1);
+    const TRect Invalidated = H.Repainted();
+    H.PaintAll();
+    EXPECT_EQ(E->ComposeCount, Before + 1);
+    // The repainted area is the recomposed one, both narrower than the row
+    // (the whole segment moves both ends: the columns between them stay).
+    EXPECT_EQ(Invalidated, E->LastComposed);
+    EXPECT_LT(RectWidth(E->LastComposed), 200);
+    const std::vector<uint8_t> Partial = Pixels();
+    E->Dirty = true;
+    H.PaintAll();
+    EXPECT_EQ(E->LastComposed, (TRect{0, 0, 200, 24}));
+    EXPECT_TRUE(Pixels() == Partial);
+  }
+  // A setter's move between paints joins the area still to be composed.
+  E->SetStartTime(500);
+  E->SetEndTime(9000);
+  H.PaintAll();
+  const std::vector<uint8_t> Partial = Pixels();
+  E->Dirty = true;
+  H.PaintAll();
+  EXPECT_TRUE(Pixels() == Partial);
+  // The parts stretched onto the background in order, as drawn: the
+  // buffer's pixels.
+  TSysBitmap* Ref = AllocSysBitmap(200, 24, PF_BGR8);
+  Ref->FillRect({0, 0, 200, 24}, E->Color);
+  for (int32_t N : {3, 4, 0, 1, 2}) {
+    const TRect R = E->GetRect(N);
+    if (R.Right > R.Left) Draw32To24Bilinear(Ref, E->Parts[N], R, {0, 0, E->Parts[N]->Width, E->Parts[N]->Height});
+  }
+  int32_t Same = 0;
+  for (int32_t Y = 0; Y < 24; ++Y) Same += std::memcmp(Ref->Pixels8(Y), E->Buffer->Pixels8(Y), 600) == 0;
+  EXPECT_EQ(Same, 24);
+  Ref->Free();
 }
 
 }  // namespace

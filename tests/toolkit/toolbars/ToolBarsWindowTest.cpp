@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "SDLTestSupport.h"
 #include "StyledTestControls.h"
@@ -165,6 +167,43 @@ TEST_F(ToolBarsWindowFixture, StoreBarClicksAndATrimDragClampedToTheLine) {
   EXPECT_GT(Corner.B, Corner.R);
   const TFColor Row1 = Editor->Buffer->Pixels24(8)[150];
   EXPECT_EQ(ToolBarsWindowRgb(Row1), 0xFFFFFFFFu);
+
+  // The end handle dragged back in small steps, each repainting only the
+  // columns it left and reached: afterwards every pixel of the editor on
+  // screen is the buffer's, and the buffer is a whole composition's.
+  const TRect E2 = Editor->GetRect(TFrameSegmentEditor::PartEnd);
+  const TPoint G = InWindow(Editor, E2.Left + 3, E2.Top + 4);
+  Script.Motion(G.X, G.Y, 0);
+  Script.Button(true, G.X, G.Y);
+  for (int32_t Step = 1; Step <= 6; ++Step) {
+    Script.Motion(G.X - Step * 15, G.Y, SDL_BUTTON_LMASK);
+    sdltest::PumpSDL(2);
+  }
+  Script.Button(false, G.X - 90, G.Y);
+  sdltest::PumpSDL(4);
+  EXPECT_LT(Owner.Trims.back().second, 10000);
+  EXPECT_LT(RectWidth(Editor->LastComposed), Editor->Width);
+  Capture("toolbars_trim_steps.ppm");
+  int32_t Wrong = 0;
+  for (int32_t Y = 0; Y < Editor->Height; ++Y)
+    for (int32_t X = 0; X < Editor->Width; ++X) {
+      const TPoint W = InWindow(Editor, X, Y);
+      const uint32_t Got = Shown[size_t(W.Y) * size_t(ShownW) + size_t(W.X)];
+      const uint32_t Want = ToolBarsWindowRgb(Editor->Buffer->Pixels24(Y)[X]);
+      for (int S = 0; S < 24; S += 8)
+        if (std::abs(int((Got >> S) & 255) - int((Want >> S) & 255)) > 1) {
+          ++Wrong;
+          break;
+        }
+    }
+  EXPECT_EQ(Wrong, 0) << "editor pixels unlike the buffer";
+  std::vector<uint8_t> Partial;
+  for (int32_t Y = 0; Y < Editor->Height; ++Y)
+    Partial.insert(Partial.end(), Editor->Buffer->Pixels8(Y), Editor->Buffer->Pixels8(Y) + Editor->Width * 3);
+  Editor->FillBuffer();
+  for (int32_t Y = 0, I = 0; Y < Editor->Height; ++Y)
+    for (int32_t X = 0; X < Editor->Width * 3; ++X, ++I)
+      ASSERT_EQ(Editor->Buffer->Pixels8(Y)[X], Partial[size_t(I)]) << "buffer byte " << X << "," << Y;
 }
 
 }  // namespace
