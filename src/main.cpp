@@ -118,6 +118,19 @@ extern "C" __attribute__((weak, visibility("default"), used)) const char* __lsan
   return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\nleak:libfontconfig.so\n";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds only (the tests run the program this way). The runtime of
+// g++ 12 learns the dynamic TLS blocks of libraries loaded at run time (FFmpeg,
+// Mesa) through __tls_get_addr and misreads some of them with this glibc; the
+// leak check at exit then scans a bogus range and dies ("Tracer caught signal
+// 11"), reporting a process that ended well as crashed. The same option is
+// built into the test executables (tests/TestMain.cpp); ASAN_OPTIONS from the
+// environment still come after it.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char** argv) {
   TraceMark(argc > 1 && argv[1][0] == '-' ? argv[1] : "start");
   // The leak report is for development runs; the program switches it off first.

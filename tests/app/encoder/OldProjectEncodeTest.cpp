@@ -30,7 +30,7 @@ int EncodeOld(const std::string& D, const std::string& Project, const std::strin
                   D + "/stdout.txt", D + "/stderr.txt", 300000);
 }
 
-std::string OldTail(const std::string& D) { return CommandOutput("tail -5 '" + D + "/stdout.txt' '" + D + "/stderr.txt'"); }
+std::string OldTail(const std::string& D) { return CommandOutput("tail -n 5 '" + D + "/stdout.txt' '" + D + "/stderr.txt'"); }
 
 // The frame at Seconds as RGB bytes.
 std::string OldFrameAt(const std::string& Out, double Seconds) {

@@ -39,7 +39,7 @@ std::string EncodeTitleProject(const std::string& D, const std::string& Name, co
                           EnvironmentWith({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
                                            {"VC_HEADLESS", "1"}}),
                           D + "/" + Name + ".out.txt", D + "/" + Name + ".err.txt", 300000);
-  EXPECT_EQ(Rc, 0) << CommandOutput("tail -5 '" + D + "/" + Name + ".out.txt' '" + D + "/" + Name + ".err.txt'");
+  EXPECT_EQ(Rc, 0) << CommandOutput("tail -n 5 '" + D + "/" + Name + ".out.txt' '" + D + "/" + Name + ".err.txt'");
   return CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
