@@ -1,8 +1,13 @@
 // The shipped preset "Main" end to end: a generated clip becomes a project
-// that saves and opens for rendering unchanged.
+// that saves and opens for rendering unchanged; the files of a built project
+// are its clips and its template's resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "../../media/ffmpeg/TestClips.h"
 #include "FFProbe.h"
@@ -14,6 +19,7 @@
 #include "project/convert/KivProjectConverter1.h"
 #include "project/convert/OpenKivProject.h"
 #include "project/format/IniQueries.h"
+#include "project/model/ProjectFiles.h"
 
 namespace {
 
@@ -69,6 +75,71 @@ TEST(MainPreset, ClipBecomesAProjectThatOpensUnchanged) {
   ASSERT_TRUE(Ini->SaveToFile(Project));
   const std::string After = TTestClips::Read(Clips.Path("trip.kivx"));
   EXPECT_EQ(After, Text);
+}
+
+// The files a built project lists are its sources and what its template
+// names; a source removed afterwards is reported missing.
+TEST(MainPreset, BuiltProjectListsItsClipsAndTheTemplateResources) {
+  InstallSyncFunctions();
+  auto Saved = ProbeVideoFile;
+  ProbeVideoFile = &FFProbeVideoFile;
+  TTestClips Clips;
+  const std::string A = Clips.Make("a.mp4", TestSource("64x36", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
+  const std::string B = Clips.Make("b.mp4", TestSource("48x32", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
+  TTempFolder Tmp;
+  const std::string Bg = Tmp.SysPath() + "/bg.jpg", Logo = Tmp.SysPath() + "/logo.png";
+  std::ofstream(Bg) << "background";
+  std::ofstream(Logo) << "logo";
+  std::filesystem::create_directories(Tmp.SysPath() + "/Buttons/glass");
+  std::ofstream(Tmp.SysPath() + "/Buttons/glass/btn.ini") << "[Main]\n";
+  std::ofstream(Tmp.SysPath() + "/Buttons/glass/face.png") << "face";
+  // A template naming a background picture, a logo and a button theme.
+  ZipPreset(Tmp, "Framed",
+            {{"preset.xml",
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<template name=\"Framed\" filename=\"Framed.kivx\">"
+              "<body><properties/><slide><sectionlink section=\"Slide1\"/></slide></body></template>\n"},
+             {"Framed.kivx", "[Main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\nopt_bstyle=2\nopt_bfn=" +
+                                 Bg + "\nopt_logo=1\nopt_logo_fn=" + Logo +
+                                 "\n[Slide1]\nobject Container:Root\n  object MainVideo:Video\n    ImageIndex=1\n"
+                                 "    FileName=\n  end\n  object Go:Button\n    Theme=glass\n  end\nend\n"}});
+  TRef<TStringList> Sources = MakeRef<TStringList>();
+  Sources->Add(SysPathToString(A));
+  Sources->Add(SysPathToString(B));
+  TRef<TVideoConvertBuilder> Builder = MakeRef<TVideoConvertBuilder>(Sources.Get());
+  TRef<TKIVVideoPreset> Plain = TRef<TKIVVideoPreset>::Adopt(LoadPreset(u"Main", PresetFolder()));
+  TRef<TKIVVideoPreset> Framed = Load(Tmp, u"Framed");
+  ASSERT_TRUE(Plain && Framed);
+  TRef<TIniFile> PlainIni = TRef<TIniFile>::Adopt(Builder->GetKivIni(Plain.Get(), -1, INT32_MAX));
+  TRef<TIniFile> FramedIni = TRef<TIniFile>::Adopt(Builder->GetKivIni(Framed.Get(), -1, INT32_MAX));
+  ProbeVideoFile = Saved;
+  ASSERT_TRUE(PlainIni && FramedIni);
+
+  auto Listing = [&](TIniFile* Ini, bool Unique) {
+    TRef<TGetProjFiles> G = MakeRef<TGetProjFiles>();
+    G->ButtonsFolder = SysPathToString(Tmp.SysPath() + "/Buttons");
+    G->VideoStylesFolder = SysPathToString(Tmp.SysPath() + "/Styles");
+    G->ProjectFile = SysPathToString(Clips.Path("built.kivx"));
+    G->UpdateList(true, Ini, nullptr);
+    std::vector<std::string> Out;
+    TStringList* L = Unique ? G->UniqueFiles : G->MissingFiles;
+    for (int32_t I = 0; I < L->GetCount(); ++I) Out.push_back(S(L->GetString(I)));
+    return Out;
+  };
+  const std::vector<std::string> PlainFiles = {A, B};
+  EXPECT_EQ(Listing(PlainIni.Get(), true), PlainFiles) << "the shipped template names no resources";
+  const std::string Face = Tmp.SysPath() + "/Buttons/glass/face.png";
+  const std::string BtnIni = Tmp.SysPath() + "/Buttons/glass/btn.ini";
+  std::vector<std::string> Framed1 = Listing(FramedIni.Get(), true);
+  std::sort(Framed1.begin(), Framed1.end());
+  std::vector<std::string> Expected = {A, B, Bg, Logo, BtnIni, Face};
+  std::sort(Expected.begin(), Expected.end());
+  EXPECT_EQ(Framed1, Expected);
+  EXPECT_TRUE(Listing(FramedIni.Get(), false).empty());
+
+  std::filesystem::remove(B);
+  const std::vector<std::string> Missing = {B};
+  EXPECT_EQ(Listing(PlainIni.Get(), false), Missing);
+  EXPECT_EQ(Listing(FramedIni.Get(), false), Missing);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -138,6 +139,55 @@ TEST(PictureRotations, LoadFilterTurnsLikeJpegtran) {
   int MaxDiff = 0;
   for (size_t I = 0; I < Ref.size(); ++I) MaxDiff = std::max(MaxDiff, std::abs(int(Ref[I]) - int(Got[I])));
   EXPECT_LE(MaxDiff, 40) << "decoders differ slightly; a wrong turn differs by 255";
+  TFColorA Top[1], Bottom[1];
+  B->GetPixels32(Top, 0, 16, 4, 1);
+  B->GetPixels32(Bottom, 0, 16, 60, 1);
+  EXPECT_GT(Top[0].R, 200);
+  EXPECT_GT(Bottom[0].B, 200);
+}
+
+TEST(PictureRotations, HeifQuarterTurnIsAppliedOnce) {
+  InstallFileStreams();
+  TTempFolder T;
+  // The red-left, blue-right picture (true colour: heif-enc garbles a
+  // palette PNG) written by heif-enc; its 16-byte "pixi"
+  // property becomes an "irot" of three anticlockwise quarter turns, which is
+  // 90 degrees clockwise, associated as the "pixi" was.
+  const std::string Png = T.SysPath() + "/lr.png", Heic = T.SysPath() + "/lr.heic";
+  ASSERT_TRUE(StillRun("convert -size 32x32 xc:red -size 32x32 xc:blue +append PNG24:'" + Png + "'"));
+  ASSERT_TRUE(StillRun("heif-enc -q 95 -o '" + Heic + "' '" + Png + "'")) << "heif-enc (libheif-examples)";
+  std::vector<uint8_t> D = StillReadAll(Heic);
+  const std::string Pixi = "pixi";
+  auto It = std::search(D.begin(), D.end(), Pixi.begin(), Pixi.end());
+  ASSERT_NE(It, D.end());
+  const uint8_t Irot[16] = {0, 0, 0, 16, 'i', 'r', 'o', 't', 3};
+  std::copy(Irot, Irot + 16, D.begin() + (It - D.begin() - 4));
+  const std::string Turned = T.SysPath() + "/turned.heic";
+  std::ofstream(Turned, std::ios::binary).write(reinterpret_cast<const char*>(D.data()), std::streamsize(D.size()));
+
+  int32_t Code = 0;
+  EXPECT_EQ(IsRotatedPicture(SysPathToString(Turned), Code), co_RotateCW90);
+  EXPECT_EQ(Code, 6);
+
+  // Loaded through the accessor's rotation filter: tall with red on top, as
+  // heif-convert shows the file; a second turn would put blue on top or
+  // leave it wide.
+  TRef<TFileAccessor> A = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+  SetRotationCallback(A.Get());
+  TRef<TImage> Img = TRef<TImage>::Adopt(A->GetImage(SysPathToString(Turned)));
+  ASSERT_TRUE(Img);
+  TBitmap* B = Img->GetOriginalBitmap();
+  ASSERT_TRUE(B);
+  EXPECT_EQ(B->Width, 32);
+  EXPECT_EQ(B->Height, 64);
+  const std::string Peer = T.SysPath() + "/peer.png";
+  ASSERT_TRUE(StillRun("heif-convert '" + Turned + "' '" + Peer + "'"));
+  const std::vector<uint8_t> Ref = StillMagickRGBA(Peer);
+  const std::vector<uint8_t> Got = StillBitmapRGBA(B);
+  ASSERT_EQ(Ref.size(), Got.size()) << "heif-convert applies the turn too";
+  int MaxDiff = 0;
+  for (size_t I = 0; I < Ref.size(); ++I) MaxDiff = std::max(MaxDiff, std::abs(int(Ref[I]) - int(Got[I])));
+  EXPECT_LE(MaxDiff, 40);
   TFColorA Top[1], Bottom[1];
   B->GetPixels32(Top, 0, 16, 4, 1);
   B->GetPixels32(Bottom, 0, 16, 60, 1);
