@@ -117,25 +117,67 @@ TTextAlign TextAlignOf(const String& Text, TTextAlign Default) {
   return Default;
 }
 
-void ScaleTextComment(TIniList* Comment, const std::vector<String>& Lines) {
-  if (!Comment) return;
-  TFontParams Font = DefFontParams();
-  if (TIniItem* N = Comment->FindIdent(u"FontName")) Font.Name = N->GetValue();
-  Font.Style = StringToFontStyle(TIniItem::GetValue(Comment->FindIdent(u"FontStyle")));
-  const int32_t Spacing = TIniItem::ToInt(Comment->FindIdent(u"LineSpacing"), DEFTEXTPARAMS.LineSpacing);
-  TRef<TStringList> Old = MakeRef<TStringList>();
-  Str2Strings(IniValue2Text(TIniItem::GetData(Comment->FindIdent(u"Text"))), Old.Get());
-  std::vector<String> OldLines;
-  for (int32_t I = 0; I < Old->GetCount(); ++I) OldLines.push_back(Old->GetString(I));
-  const float OldH = LinesHeight(Font, OldLines, Spacing);
-  const float Factor = LinesHeight(Font, Lines, Spacing) / OldH;
+namespace {
+
+// The font and line spacing a comment block lays its text out in.
+struct TCommentLayout {
+  TFontParams Font;
+  int32_t Spacing = 0;
+};
+
+TCommentLayout CommentLayout(TIniList* Comment) {
+  TCommentLayout R;
+  R.Font = DefFontParams();
+  if (TIniItem* N = Comment->FindIdent(u"FontName")) R.Font.Name = N->GetValue();
+  R.Font.Style = StringToFontStyle(TIniItem::GetValue(Comment->FindIdent(u"FontStyle")));
+  R.Spacing = TIniItem::ToInt(Comment->FindIdent(u"LineSpacing"), DEFTEXTPARAMS.LineSpacing);
+  return R;
+}
+
+// The key points of Comment scaled by NewHeight / OldHeight; nothing
+// without a finite ratio.
+void ScaleCommentKeyPoints(TIniList* Comment, float OldHeight, float NewHeight) {
+  const float Factor = NewHeight / OldHeight;
   // An old text of no height gives no ratio: the key points stay.
-  if (!(OldH > 0) || !std::isfinite(Factor)) return;
+  if (!(OldHeight > 0) || !std::isfinite(Factor)) return;
   for (TIniObject* O = Comment->FindFirstObject(); O; O = TIniList::FindNextObject(O)) {
     if (!IsOfType(O, u"keypoint")) continue;
     for (const char16_t* Key : {u"ScaleX", u"ScaleY"})
       SetFloat(O, Key, double(Factor * float(TIniItem::ToFloat(O->FindIdent(Key), 100))));
   }
+}
+
+std::vector<String> CommentLines(const String& Text) {
+  TRef<TStringList> L = MakeRef<TStringList>();
+  Str2Strings(Text, L.Get());
+  std::vector<String> Lines;
+  for (int32_t I = 0; I < L->GetCount(); ++I) Lines.push_back(L->GetString(I));
+  return Lines;
+}
+
+}  // namespace
+
+void ScaleTextComment(TIniList* Comment, const std::vector<String>& Lines) {
+  if (!Comment) return;
+  const TCommentLayout L = CommentLayout(Comment);
+  const std::vector<String> Old = CommentLines(IniValue2Text(TIniItem::GetData(Comment->FindIdent(u"Text"))));
+  ScaleCommentKeyPoints(Comment, LinesHeight(L.Font, Old, L.Spacing), LinesHeight(L.Font, Lines, L.Spacing));
+}
+
+void ScaleTextComment(TIniList* Comment, TStringList* NewLines) {
+  if (!Comment || !NewLines) return;
+  std::vector<String> Lines;
+  for (int32_t I = 0; I < NewLines->GetCount(); ++I) Lines.push_back(NewLines->GetString(I));
+  ScaleTextComment(Comment, Lines);
+}
+
+void ScaleTextCommentEx(TIniList* OldComment, TIniList* NewComment) {
+  if (!OldComment || !NewComment) return;
+  // Each text as stored, in its own comment's font and spacing.
+  const TCommentLayout OL = CommentLayout(OldComment), NL = CommentLayout(NewComment);
+  ScaleCommentKeyPoints(NewComment,
+                        LinesHeight(OL.Font, CommentLines(TIniItem::GetValue(OldComment->FindIdent(u"Text"))), OL.Spacing),
+                        LinesHeight(NL.Font, CommentLines(TIniItem::GetValue(NewComment->FindIdent(u"Text"))), NL.Spacing));
 }
 
 void CommentToIniFile(TIniList* List, TTextCommentAlign Anchor, const TTextCommentParams& Params, bool Full,

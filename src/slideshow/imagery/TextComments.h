@@ -13,6 +13,8 @@
 #include "slideshow/imagery/KivTextTypes.h"
 #include "slideshow/imagery/TextProducer.h"
 
+class TStringList;
+
 class TSysBitmap;
 
 // The nine old position names, in TTextCommentAlign order ("Left-Top" ...
@@ -63,6 +65,11 @@ void GetCommentBitmap(const TTextCommentParams& Params, float L, const TSize& Si
 // both laid out in its "FontName", "FontStyle" and "LineSpacing". Nothing
 // when the stored text measures no height.
 void ScaleTextComment(TIniList* Comment, const std::vector<String>& Lines);
+void ScaleTextComment(TIniList* Comment, TStringList* NewLines);
+// The same for a comment replaced by NewComment: each text is laid out, as
+// stored, in its own comment's font and line spacing; NewComment's key
+// points are rescaled.
+void ScaleTextCommentEx(TIniList* OldComment, TIniList* NewComment);
 
 // ---- pieces shared with the old-format readers ----
 // The first direct child of type "KeyPoint" (case ignored), else a new

@@ -11,7 +11,7 @@
 #include "graphics/vectortext/VectorText.h"
 #include "slideshow/imagery/TextProducer.h"
 #include "slideshow/imagery/VectorTextProducer.h"
-#include "slideshow/scene/TextCommentScale.h"
+#include "slideshow/imagery/TextComments.h"
 
 namespace {
 
