@@ -17,11 +17,12 @@ bool PlayerTestWaitFor(F Cond) {
   return Cond();
 }
 
-// A player on a lag device whose files are WAV bytes of Ms milliseconds.
+// A player on a lag device whose files are WAV bytes of Ms milliseconds;
+// Rate 0 takes the device's rate.
 struct TPlayerRig {
-  explicit TPlayerRig(int32_t Ms = 10000) {
+  explicit TPlayerRig(int32_t Ms = 10000, int32_t Rate = 0) {
     Dev = TRef<TLagWaveOut>::Adopt(new TLagWaveOut());
-    Player = TRef<TAudioPlayer>::Adopt(new TAudioPlayer(Dev.Get(), 0));
+    Player = TRef<TAudioPlayer>::Adopt(new TAudioPlayer(Dev.Get(), Rate));
     TWavSpec S;
     S.Data = SamplesToBytes(RampSamples(int32_t(int64_t(Ms) * 44100 / 1000)));
     Wav = MakeWav(S);
@@ -38,7 +39,10 @@ struct TPlayerRig {
 
 TEST(AudioPlayerClock, SynchronisesSlewsAndNeverGoesBack) {
   TFakeClockScope Clock;
-  TPlayerRig Rig;
+  // At 48 kHz a millisecond is a whole number of samples, so the positions
+  // read back are the device's milliseconds exactly; at 44.1 kHz they come
+  // a millisecond short for some start times and a 15 ms lag reads as 14.
+  TPlayerRig Rig(10000, 48000);
   EXPECT_EQ(Rig.Player->GetTime(), 0.0);
   EXPECT_EQ(Rig.Player->GetClockState(), 1);
   TWaveOutChannel* CC = Rig.Player->GetClockChannel();
