@@ -78,7 +78,12 @@ TEST(WaveOutChannelTest, ChannelWithoutFeederIsNeverWaitedFor) {
 TEST(WaveOutChannelTest, PositionRunsOnTheClockBetweenPasses) {
   TFakeClockScope Clock;
   auto Dev = TRef<TLagWaveOut>::Adopt(new TLagWaveOut());
-  auto C = TRef<TWaveOutChannel>::Adopt(Dev->AllocChannel(RampSourceOf(44100)));
+  // At 48 kHz a millisecond is a whole number of samples: the position a
+  // feeder pass reads back is the stream's milliseconds exactly (at 44.1 kHz
+  // it can come one short, and differently from one pass to the next).
+  const TAudioFormat F48 = Pcm16(48000, 2);
+  auto C = TRef<TWaveOutChannel>::Adopt(
+      new TWaveOutChannel(Dev.Get(), F48, new TBytesSource(F48, SamplesToBytes(RampSamples(48000)))));
   ASSERT_TRUE(C->WaitReady());
   EXPECT_EQ(C->GetPosition(), 0);
   C->SetPlay(true);
