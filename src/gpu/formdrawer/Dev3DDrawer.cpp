@@ -19,6 +19,7 @@
 #include "gpu/textures/TextureManager.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/DrawForm.h"
@@ -74,7 +75,7 @@ TDev3DDrawer::TDev3DDrawer(TDrawDevice* ADevice) : Device(ADevice), Screen(new T
 }
 
 void TDev3DDrawer::Dispose() {
-  for (THeldDraw& D : FHeld) TRefObject::Free(std::exchange(D.Tex, nullptr));
+  for (THeldDraw& D : FHeld) Release(D);
   FHeld.clear();
   TRefObject::Free(std::exchange(Atlas, nullptr));
   // The images' textures made for this window go with it: an image often
@@ -175,6 +176,11 @@ TRect TDev3DDrawer::InnerPixels(const TDrawTransform& Transform, const TSize& Im
   return IsRectEmpty(Inner) ? EmptyRect : Inner;
 }
 
+void TDev3DDrawer::Release(THeldDraw& D) {
+  TRefObject::Free(std::exchange(D.Tex, nullptr));
+  TRefObject::Free(std::exchange(D.Pixels, nullptr));
+}
+
 void TDev3DDrawer::Hold(THeldDraw&& D) {
   if (FHeld.size() >= MaxHeldDraws) FlushFills();
   FHeld.push_back(std::move(D));
@@ -221,7 +227,7 @@ void TDev3DDrawer::FlushFills(bool FrameEnd) {
   std::vector<THeldDraw> Held;
   Held.swap(FHeld);
   const auto FreeAll = [&] {
-    for (THeldDraw& D : Held) TRefObject::Free(std::exchange(D.Tex, nullptr));
+    for (THeldDraw& D : Held) Release(D);
   };
   TVertexBuffer* Quads = Screen->QuadBuffer;
   try {
@@ -256,6 +262,12 @@ void TDev3DDrawer::FlushFills(bool FrameEnd) {
       for (size_t K = 0; K < Order.size() && !Touched && !Composed; ++K)
         Touched = K != I && (!Early[K] || K > I) && IsIntersectRect(Held[Order[K]].Box, Pixels);
       if (!Touched) Screen->Renderer->WrittenRowsShown(Pixels);
+    }
+    // The device draws: atlas pictures are written into their cells first
+    // (one that cannot be is drawn from its own texture).
+    for (size_t I = 0; I < Order.size() && !Composed; ++I) {
+      THeldDraw& D = Held[Order[I]];
+      if (D.Page && !Early[I] && !(Atlas && Atlas->Fill(D.Tex))) D.Page = nullptr;
     }
     std::vector<THeldDraw> Fills;
     for (size_t I = 0; I < Order.size() && !Composed;) {
@@ -549,14 +561,16 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   const auto Len = [](const TFlatVector& V) { return std::sqrt(V.X * V.X + V.Y * V.Y); };
   constexpr float Half = 0.5f - 1e-3f;
   D.MipMaps = Len(Transform.VX) < Half || Len(Transform.VY) < Half;
-  // Uploaded now: the image (and the pixels the texture reads) may go
-  // before the held draw is drawn.
+  // A picture of its own texture is uploaded now; an atlas picture is
+  // written into its cell when the device draws it.
   T->MipMaps = D.MipMaps;
   if (!T->Whole && !D.MipMaps && UseAtlas) D.Page = GetAtlas()->Place(T, D.Cell);
   if (!T->Whole && !D.Page) T->UploadNow();
   if (D.Opaque) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
   TRefObject::AddRef(T);
   D.Tex = T;
+  TRefObject::AddRef(Image->Store);
+  D.Pixels = Image->Store;
   Hold(std::move(D));
 }
 

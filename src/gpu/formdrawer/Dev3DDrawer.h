@@ -22,14 +22,15 @@
 // opaque when its level 0 has no alpha or only 255
 // (TImageTex::Opaque) and it is drawn axis-aligned at full opacity. Opaque
 // fills and pictures replace the pixels under them (no blending). A held
-// picture's texture is uploaded when it is drawn and held by reference, so
-// the image may go before the paint ends.
+// picture keeps its texture and its pixels (the image's bitmap store) by
+// reference until it is drawn, so the image may go before the paint ends.
 // Mip levels are made and sampled only for pictures drawn at less than half
 // their size: down to half, bilinear sampling of level 0 reads every texel.
 // Small pictures drawn without mip levels come from the drawer's atlas
 // (PictureAtlas.h) instead of textures of their own, so the held pictures
 // of one atlas page go to the device in one batch, whichever pictures they
-// are.
+// are; they are written into their cells only when the device draws them
+// (a frame put together on the CPU reads their pixels).
 // A whole picture reduced on the CPU is written straight into the back
 // buffer (rows copied, no texture drawn) when that is the target.
 //
@@ -46,6 +47,7 @@
 
 class T3DScreen;
 class TAtlasPage;
+class TBitmapStore;
 class TDrawForm;
 class TImageTex;
 class TPictureAtlas;
@@ -106,6 +108,7 @@ private:
     TRect Rect;  // the fill, or the picture's clip
     TFColorA Color;
     TImageTex* Tex = nullptr;  // one reference
+    TBitmapStore* Pixels = nullptr;  // one reference: the picture's pixels, read until it is drawn
     TAtlasPage* Page = nullptr;  // the atlas page Tex's picture is drawn from, or nil
     TPoint Cell;                 // the page texel of the picture's pixel (0, 0)
     TFloatPoint Origin;
@@ -118,6 +121,8 @@ private:
     TRect Box;               // the pixels the draw may change
   };
   std::vector<THeldDraw> FHeld;
+  // Releases what D holds.
+  static void Release(THeldDraw& D);
   // The last picture DrawHeldImage drew was written on the CPU.
   bool FWroteOnCPU = false;
   // The renderer's device draws when the frame began.
