@@ -23,7 +23,9 @@
 // (TImageTex::Opaque) and it is drawn axis-aligned at full opacity. Opaque
 // fills and pictures replace the pixels under them (no blending). A held
 // picture keeps its texture and its pixels (the image's bitmap store) by
-// reference until it is drawn, so the image may go before the paint ends.
+// reference until it is drawn, so the image may go before the paint ends;
+// its pixels are read when it is drawn, so a picture changed in place during
+// a paint shows its last pixels in each draw of that paint.
 // Mip levels are made and sampled only for pictures drawn at less than half
 // their size: down to half, bilinear sampling of level 0 reads every texel.
 // Small pictures drawn without mip levels come from the drawer's atlas
@@ -129,7 +131,8 @@ private:
   uint64_t FFrameDraws = 0;
   // At a frame's end, when the device has drawn nothing in the frame and
   // the window's rows are in memory: draws the held draws not yet drawn
-  // (opaque fills and atlas pictures placed pixel for pixel) into those
+  // (opaque fills and pictures, of the atlas or of tiled textures of their
+  // own, placed pixel for pixel) into those
   // rows on the CPU and writes them into the back buffer, so that the
   // device's rasterizer has nothing to do for the frame. False, nothing
   // drawn, when any of them cannot be drawn so.

@@ -101,6 +101,11 @@ TAtlasPage* TPictureAtlas::Place(TImageTex* Tex, TPoint& Origin) {
   return C.Page;
 }
 
+void TPictureAtlas::Rewrite(TImageTex* Tex) {
+  std::lock_guard G(*Lock);
+  if (Tex && Tex->Atlas == this) FCells[size_t(Tex->AtlasCell)].Filled = false;
+}
+
 bool TPictureAtlas::Fill(TImageTex* Tex) {
   std::lock_guard G(*Lock);
   if (!Tex || Tex->Atlas != this || !Tex->Source) return false;

@@ -76,6 +76,8 @@ public:
   // when Tex has no cell here or the page cannot be written (the caller
   // draws the picture the other way). The picture's pixels must still live.
   bool Fill(TImageTex* Tex);
+  // Tex's picture changed: its cell is written again by the next Fill.
+  void Rewrite(TImageTex* Tex);
   // The cells placed so far may be taken back from now on (the drawer has
   // drawn what it held).
   void NextSerial() { ++FSerial; }

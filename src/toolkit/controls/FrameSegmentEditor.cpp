@@ -88,7 +88,7 @@ TFrameSegmentEditor::TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize)
 void TFrameSegmentEditor::Dispose() {
   for (TSysBitmap*& P : Parts) TRefObject::Free(std::exchange(P, nullptr));
   for (TSysBitmap*& P : Drawn) TRefObject::Free(std::exchange(P, nullptr));
-  TRefObject::Free(std::exchange(PaintedImage, nullptr));
+  TRefObject::Free(std::exchange(BufferImage, nullptr));
   TRefObject::Free(std::exchange(Buffer, nullptr));
   TRefObject::Free(std::exchange(Base, nullptr));
   TRefObject::Free(std::exchange(BaseSelected, nullptr));
@@ -218,7 +218,7 @@ void TFrameSegmentEditor::EndDrag() {
 
 void TFrameSegmentEditor::CreateBufferIfNeeded() {
   if (Buffer && Buffer->Width == Width && Buffer->Height == Height) return;
-  TRefObject::Free(std::exchange(PaintedImage, nullptr));
+  TRefObject::Free(std::exchange(BufferImage, nullptr));
   TRefObject::Free(std::exchange(Buffer, nullptr));
   if (Width > 0 && Height > 0) Buffer = AllocSysBitmap(Width, Height, PF_BGR8);
 }
@@ -284,37 +284,34 @@ void TFrameSegmentEditor::ComposeArea(TRect Area) {
 }
 
 void TFrameSegmentEditor::DoPaint(TDrawSurface* Surface) {
-  // The drawer reads a picture's pixels until the paint ends: the last
-  // paint's is kept till now.
-  TRefObject::Free(std::exchange(PaintedImage, nullptr));
   if (!Buffer || Buffer->Width != Width || Buffer->Height != Height || Dirty)
     FillBuffer();
   else if (!IsRectEmpty(Pending))
     ComposeArea(Pending);
   if (!Buffer) return;
-  // The part of the buffer this paint shows: a repainted handle sends only
-  // its columns to the drawer, not the whole row.
+  if (!BufferImage) {
+    // The picture holds the buffer too: a drawer still reading it after the
+    // editor went reads live pixels.
+    TRefObject::AddRef(Buffer);
+    BufferImage = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(Buffer, true, String())
+                                       : AllocImageWrapper(Buffer, true, String());
+    if (!BufferImage) return;
+    PaintedCompose = ComposeCount;
+  } else if (PaintedCompose != ComposeCount) {
+    BufferImage->Store->PixelsChanged();
+    PaintedCompose = ComposeCount;
+  }
+  // Only the part of the buffer this paint shows: a repainted handle sends
+  // only its columns.
   TRect Shown{0, 0, Buffer->Width, Buffer->Height};
   if (auto* Ex = dynamic_cast<TDrawSurfaceEx*>(Surface)) {
     TRect Clip = Ex->ClipRect;
     OffsetRect(Clip, -Ex->Origin.X, -Ex->Origin.Y);
     if (!IntersectRect(Shown, Shown, Clip)) return;
   }
-  TSysBitmap* Piece = Buffer;
-  if (!(Shown == TRect{0, 0, Buffer->Width, Buffer->Height})) {
-    Piece = AllocSysBitmap(RectWidth(Shown), RectHeight(Shown), PF_BGR8);
-    Piece->AssignPixels({0, 0, Piece->Width, Piece->Height}, Buffer, {Shown.Left, Shown.Top}, 0);
-  }
-  PaintedImage = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(Piece, Piece != Buffer, String())
-                                      : AllocImageWrapper(Piece, Piece != Buffer, String());
-  if (!PaintedImage) {
-    if (Piece != Buffer) Piece->Free();
-    return;
-  }
   TDrawTransform Tr;
   Tr.Reset();
-  Tr.Shift(float(Shown.Left), float(Shown.Top));
-  Surface->DrawImageEx(PaintedImage, Shown, Tr);
+  Surface->DrawImageEx(BufferImage, Shown, Tr);
 }
 
 void TFrameSegmentEditor::DoEnableChange() {

@@ -9,7 +9,8 @@
 // control's size. The buffer is recomposed only when a value, the enabled
 // state or the size changed (Dirty), and after a move only in the columns
 // the moved parts left and reached; painting draws the part it shows as one
-// image. The rows under the movable parts (the background with the track,
+// image (the drawer keeps the texture of that picture between paints). The
+// rows under the movable parts (the background with the track,
 // and with the selection over it when its stretched columns are all alike)
 // are composed once per size and colour and copied from then on.
 //
@@ -98,7 +99,12 @@ private:
   TRect ComposedParts[5] = {};  // each part's rectangle as the buffer shows it
   bool SelectionColumnsAlike = false;  // the selection picture's rows are each one colour
   TFColorA BaseColor;                  // the background Base was made with
-  TImage* PaintedImage = nullptr;  // the last paint's picture (of Buffer or a piece of it), owned
+  // The picture painting draws: one over Buffer, which it holds a reference
+  // to, made again with the buffer; owned. Announced as changed after each
+  // composition, so the drawer keeps its texture and writes it again only
+  // when it draws from it.
+  TImage* BufferImage = nullptr;
+  int32_t PaintedCompose = 0;  // ComposeCount when BufferImage was last drawn
   // Base and BaseSelected for the buffer's size and the current colour.
   void MakeBases();
 };
