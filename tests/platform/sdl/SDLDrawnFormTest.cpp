@@ -462,13 +462,15 @@ TRef<TImage> MakeTranslucentPicture(int32_t W, int32_t H) {
 }  // namespace
 
 // A frame whose draws are opaque fills, atlas pictures placed pixel for
-// pixel (opaque and translucent) and a picture reduced on the CPU is put
+// pixel (opaque and translucent), a translucent picture too wide for the
+// atlas (tiles of its own) and a picture reduced on the CPU is put
 // together on the CPU when the window's rows are in memory: the window
 // shows what the device draws for it (+-1), for a whole repaint and for an
 // update of a part cutting through the translucent picture.
 TEST_F(SDLDrawnFormFixture, FramesPutTogetherOnTheCPUShowWhatTheDeviceDraws) {
   auto Quarters = MakeQuarterPicture();
   auto Glass = MakeTranslucentPicture(60, 25);
+  auto Band = MakeTranslucentPicture(TPictureAtlas::MaxPictureSide + 44, 9);
   auto Photo = MakeQuarterPhoto(1);
   int32_t Step = 0;
   Form->Paint = [&](TDevDrawSurface* S) {
@@ -479,6 +481,7 @@ TEST_F(SDLDrawnFormFixture, FramesPutTogetherOnTheCPUShowWhatTheDeviceDraws) {
     // Over the photo, the fill and the background.
     S->DrawImage(Glass.Get(), Rect(0, 0, 10000, 10000), 60, 110 + Step);
     S->DrawImage(Glass.Get(), Rect(0, 0, 10000, 10000), 150, 140);
+    S->DrawImage(Band.Get(), Rect(0, 0, 10000, 10000), -60 + Step, 115);
   };
   Form->SetBoundsRect(Rect(30, 30, 250, 200));
   Form->Show();
