@@ -11,15 +11,19 @@
 // display (Xvfb under the test command's harness); CPU time is the whole
 // process's, llvmpipe's threads included.
 //
-// Measured (Release, 6 cores, Xvfb, medians of 6 interleaved with the
-// reference, load 10-11): the step 67.8 us CPU back to back and 305 us
-// paced against BM_FormPartialUpdate's 28.9 us / 238 us: 2.35x and 1.28x
-// (goal 1.2x not met; before the editor recomposed and sent only the moved
-// columns: 683 us / 1236 us against 54 us / 307 us). Each step composes
-// 54 x 24 pixels (composed_px). What is left over the reference, by perf:
-// the mouse event's dispatch (the reference has none), a new small picture
-// per paint for the drawer's atlas (about 6 %: allocation, upload, release)
-// and the composition (about 2 %); the X server's present costs both alike.
+// Measured (Release, 6 cores, Xvfb, interleaved with the reference, load
+// 2-10): paced, the step 326 us CPU against BM_FormPartialUpdate's 293 us
+// (medians of 11 runs: 1.11x; pairs 0.90-1.23x, median 1.07x; goal met),
+// was 370 us (1.26x); back to back 17-48 us against 22-42 us (at most
+// about 1.1x). Each step composes 54 x 24 pixels (composed_px) by copying
+// rows made once (background, track, selection) and drawing the handle and
+// the marker; the editor's one picture keeps its texture, and the frame is
+// put together on the CPU without writing any texture. What is left over
+// the reference, by perf: the mouse event's dispatch (about 3 %: the
+// device's dispatch, the window's place, the cursor; the reference has
+// none) and the editor's paint
+// (about 4 %: the composition, the picture's refresh); the X server's
+// present and the window rows cost both alike.
 #include <SDL.h>
 
 #include <string>

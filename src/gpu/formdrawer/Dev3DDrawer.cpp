@@ -19,6 +19,7 @@
 #include "gpu/textures/TextureManager.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
 #include "platform/forms/DevDrawSurface.h"
 #include "platform/forms/DrawForm.h"
@@ -74,7 +75,7 @@ TDev3DDrawer::TDev3DDrawer(TDrawDevice* ADevice) : Device(ADevice), Screen(new T
 }
 
 void TDev3DDrawer::Dispose() {
-  for (THeldDraw& D : FHeld) TRefObject::Free(std::exchange(D.Tex, nullptr));
+  for (THeldDraw& D : FHeld) Release(D);
   FHeld.clear();
   TRefObject::Free(std::exchange(Atlas, nullptr));
   // The images' textures made for this window go with it: an image often
@@ -175,6 +176,11 @@ TRect TDev3DDrawer::InnerPixels(const TDrawTransform& Transform, const TSize& Im
   return IsRectEmpty(Inner) ? EmptyRect : Inner;
 }
 
+void TDev3DDrawer::Release(THeldDraw& D) {
+  TRefObject::Free(std::exchange(D.Tex, nullptr));
+  TRefObject::Free(std::exchange(D.Pixels, nullptr));
+}
+
 void TDev3DDrawer::Hold(THeldDraw&& D) {
   if (FHeld.size() >= MaxHeldDraws) FlushFills();
   FHeld.push_back(std::move(D));
@@ -221,7 +227,7 @@ void TDev3DDrawer::FlushFills(bool FrameEnd) {
   std::vector<THeldDraw> Held;
   Held.swap(FHeld);
   const auto FreeAll = [&] {
-    for (THeldDraw& D : Held) TRefObject::Free(std::exchange(D.Tex, nullptr));
+    for (THeldDraw& D : Held) Release(D);
   };
   TVertexBuffer* Quads = Screen->QuadBuffer;
   try {
@@ -256,6 +262,18 @@ void TDev3DDrawer::FlushFills(bool FrameEnd) {
       for (size_t K = 0; K < Order.size() && !Touched && !Composed; ++K)
         Touched = K != I && (!Early[K] || K > I) && IsIntersectRect(Held[Order[K]].Box, Pixels);
       if (!Touched) Screen->Renderer->WrittenRowsShown(Pixels);
+    }
+    // The device draws: pictures are written into their textures or atlas
+    // cells first (an atlas picture that cannot be is drawn from its own
+    // texture).
+    for (size_t I = 0; I < Order.size() && !Composed; ++I) {
+      THeldDraw& D = Held[Order[I]];
+      if (!D.Tex || D.Tex->Whole || Early[I]) continue;
+      if (D.Page && !(Atlas && Atlas->Fill(D.Tex))) D.Page = nullptr;
+      if (!D.Page) {
+        D.Tex->MipMaps = D.MipMaps;
+        D.Tex->UploadNow();
+      }
     }
     std::vector<THeldDraw> Fills;
     for (size_t I = 0; I < Order.size() && !Composed;) {
@@ -323,9 +341,10 @@ bool TDev3DDrawer::ComposeOnCPU(std::span<const THeldDraw> Held, const std::vect
       R->GetRenderTarget() != Target || Target->GetPixelFormat() != PF_BGRA8)
     return false;
   // What each draw left to do covers, and whether every one can be drawn
-  // here as the device draws it: opaque fills replace; atlas pictures
-  // placed pixel for pixel show their texels, replacing when opaque, else
-  // premultiplied over what lies under them.
+  // here as the device draws it: opaque fills replace; pictures placed
+  // pixel for pixel (from the atlas or from tiles of their own) show their
+  // texels, replacing when opaque, else premultiplied over what lies under
+  // them.
   const TRect Whole = SizeToRect(Size);
   TRect All = EmptyRect, Picture = EmptyRect;
   std::vector<TRect> Areas(Order.size(), EmptyRect);
@@ -344,14 +363,14 @@ bool TDev3DDrawer::ComposeOnCPU(std::span<const THeldDraw> Held, const std::vect
       if (D.Color.A != 255) return false;
       if (!IntersectRect(A, D.Rect, Whole)) continue;
     } else {
-      if (!D.Page || (D.Opacity != 255 && D.Opacity != 0) || D.VX.X != 1 || D.VX.Y != 0 || D.VY.X != 0 ||
+      if (D.Tex->Whole || (D.Opacity != 255 && D.Opacity != 0) || D.VX.X != 1 || D.VX.Y != 0 || D.VY.X != 0 ||
           D.VY.Y != 1 || D.Origin.X != std::floor(D.Origin.X) || D.Origin.Y != std::floor(D.Origin.Y))
         return false;
       auto* S = dynamic_cast<TSysBitmap*>(D.Tex->Source);
       if (!S || S->Width != D.ImageSize.cx || S->Height != D.ImageSize.cy) return false;
       const TPixelFormat* F = S->PixelFormat;
       if (D.Opaque ? F != PF_BGRA8 && F != PF_PREMULBGRA8 && F != PF_BGR8
-                   : !D.Page->Premultiplied || F != PF_PREMULBGRA8)
+                   : !(D.Page ? D.Page->Premultiplied : D.Tex->Premultiplied) || F != PF_PREMULBGRA8)
         return false;
       if (D.Opacity == 0) continue;
       const auto OX = int32_t(D.Origin.X), OY = int32_t(D.Origin.Y);
@@ -528,6 +547,10 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
     SetClip(Rect);
     return;
   }
+  // A picture changed in place (a control's buffer) keeps its texture,
+  // written again when the device draws from it.
+  if (TImageTex* Old = Store->FindTex(GetManager()); Old && Old->Version != Image->Store->GetVersion())
+    Store->RefreshTex(Old, Image);
   TImageTex* T = Store->GetTex(GetManager(), Image);
   THeldDraw D;
   D.Rect = Rect;
@@ -549,14 +572,14 @@ void TDev3DDrawer::DrawImage(TImage* Image, const TRect& Rect, const TDrawTransf
   const auto Len = [](const TFlatVector& V) { return std::sqrt(V.X * V.X + V.Y * V.Y); };
   constexpr float Half = 0.5f - 1e-3f;
   D.MipMaps = Len(Transform.VX) < Half || Len(Transform.VY) < Half;
-  // Uploaded now: the image (and the pixels the texture reads) may go
-  // before the held draw is drawn.
+  // Written into its texture or its atlas cell when the device draws it.
   T->MipMaps = D.MipMaps;
   if (!T->Whole && !D.MipMaps && UseAtlas) D.Page = GetAtlas()->Place(T, D.Cell);
-  if (!T->Whole && !D.Page) T->UploadNow();
   if (D.Opaque) HideUnder(CoveredPixels(Transform, Image->Width(), Image->Height(), Rect));
   TRefObject::AddRef(T);
   D.Tex = T;
+  TRefObject::AddRef(Image->Store);
+  D.Pixels = Image->Store;
   Hold(std::move(D));
 }
 

@@ -22,14 +22,17 @@
 // opaque when its level 0 has no alpha or only 255
 // (TImageTex::Opaque) and it is drawn axis-aligned at full opacity. Opaque
 // fills and pictures replace the pixels under them (no blending). A held
-// picture's texture is uploaded when it is drawn and held by reference, so
-// the image may go before the paint ends.
+// picture keeps its texture and its pixels (the image's bitmap store) by
+// reference until it is drawn, so the image may go before the paint ends;
+// its pixels are read when it is drawn, so a picture changed in place during
+// a paint shows its last pixels in each draw of that paint.
 // Mip levels are made and sampled only for pictures drawn at less than half
 // their size: down to half, bilinear sampling of level 0 reads every texel.
 // Small pictures drawn without mip levels come from the drawer's atlas
 // (PictureAtlas.h) instead of textures of their own, so the held pictures
 // of one atlas page go to the device in one batch, whichever pictures they
-// are.
+// are; they are written into their cells only when the device draws them
+// (a frame put together on the CPU reads their pixels).
 // A whole picture reduced on the CPU is written straight into the back
 // buffer (rows copied, no texture drawn) when that is the target.
 //
@@ -46,6 +49,7 @@
 
 class T3DScreen;
 class TAtlasPage;
+class TBitmapStore;
 class TDrawForm;
 class TImageTex;
 class TPictureAtlas;
@@ -106,6 +110,7 @@ private:
     TRect Rect;  // the fill, or the picture's clip
     TFColorA Color;
     TImageTex* Tex = nullptr;  // one reference
+    TBitmapStore* Pixels = nullptr;  // one reference: the picture's pixels, read until it is drawn
     TAtlasPage* Page = nullptr;  // the atlas page Tex's picture is drawn from, or nil
     TPoint Cell;                 // the page texel of the picture's pixel (0, 0)
     TFloatPoint Origin;
@@ -118,13 +123,16 @@ private:
     TRect Box;               // the pixels the draw may change
   };
   std::vector<THeldDraw> FHeld;
+  // Releases what D holds.
+  static void Release(THeldDraw& D);
   // The last picture DrawHeldImage drew was written on the CPU.
   bool FWroteOnCPU = false;
   // The renderer's device draws when the frame began.
   uint64_t FFrameDraws = 0;
   // At a frame's end, when the device has drawn nothing in the frame and
   // the window's rows are in memory: draws the held draws not yet drawn
-  // (opaque fills and atlas pictures placed pixel for pixel) into those
+  // (opaque fills and pictures, of the atlas or of tiled textures of their
+  // own, placed pixel for pixel) into those
   // rows on the CPU and writes them into the back buffer, so that the
   // device's rasterizer has nothing to do for the frame. False, nothing
   // drawn, when any of them cannot be drawn so.

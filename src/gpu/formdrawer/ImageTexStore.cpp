@@ -41,11 +41,26 @@ void TImageTex::Dispose() {
 TImageTex* TImageTexStore::GetTex(TTextureManager6* Manager, TImage* Image) {
   if (TImageTex* T = FindTex(Manager)) {
     if (T->Version == Image->Store->GetVersion()) return T;
-    // Changed in place: drawn from a texture made anew (a held draw keeps
-    // its reference to the old one).
+    // Changed beyond its pixels: drawn from a texture made anew (a held
+    // draw keeps its reference to the old one).
     ReleaseTex(T);
   }
   return CreateTex(Manager, Image);
+}
+
+bool TImageTexStore::RefreshTex(TImageTex* Tex, TImage* Image) {
+  if (!Tex || Tex->Store != this || Tex->Whole || !Image || !Image->Store) return false;
+  TSysBitmap* B = GetImageSysBitmap(Image, true, true, false);
+  if (!B || !B->PixelFormat || B->Width != Image->Width() || B->Height != Image->Height() ||
+      Tex->SourceRect != Rect(0, 0, Image->Width(), Image->Height()) || IsBitmapOpaque(B) != Tex->Opaque)
+    return false;
+  if (!Tex->Opaque && !B->PixelFormat->Premultiplied) B = GetImageSysBitmap(Image, true, true, true);
+  const bool Premul = B && B->PixelFormat && B->PixelFormat->Premultiplied;
+  if (!B || Premul != Tex->Premultiplied) return false;
+  Tex->Version = Image->Store->GetVersion();
+  Tex->SetSource(B, false, Tex->SourceRect, 1, 1, Premul, false);
+  if (TPictureAtlas* A = Tex->Atlas) A->Rewrite(Tex);
+  return true;
 }
 
 void TImageTexStore::ReleaseTex(TImageTex* Tex) {

@@ -57,6 +57,12 @@ public:
   // whole into one texture: its rows are uploaded as they lie and it is
   // drawn in one quad.
   TImageTex* GetTex(TTextureManager6* Manager, TImage* Image);
+  // Tex (one of this store's) made to show Image's current pixels in its own
+  // place: its tiles are written again, or its atlas cell, when next drawn
+  // by the device. False, Tex untouched, when the picture changed more than
+  // its pixels (size, opacity, premultiplied kind) or Tex is one whole
+  // texture: GetTex then makes a new one.
+  bool RefreshTex(TImageTex* Tex, TImage* Image);
   // The texture of Manager or nil; drops entries whose manager has gone.
   TImageTex* FindTex(TTextureManager6* Manager);
   TImageTex* CreateTex(TTextureManager6* Manager, TImage* Image);

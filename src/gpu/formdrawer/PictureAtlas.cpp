@@ -58,6 +58,7 @@ int32_t TPictureAtlas::CellsInUse() const {
 }
 
 void TPictureAtlas::Detach(TCell& C) {
+  C.Filled = false;
   if (TImageTex* T = std::exchange(C.Owner, nullptr)) {
     T->Atlas = nullptr;
     T->AtlasCell = -1;
@@ -86,18 +87,34 @@ TAtlasPage* TPictureAtlas::Place(TImageTex* Tex, TPoint& Origin) {
   const int32_t I = TakeCell(RoundUpToCellStep(W + 2), RoundUpToCellStep(H + 2), Tex->Premultiplied);
   if (I < 0) return nullptr;
   TCell& C = FCells[size_t(I)];
-  if (!Upload(Tex, C)) return nullptr;
+  if (!C.Page->GetTexture()) return nullptr;
   if (!Tex->AtlasLock) {
     Tex->AtlasLock = Lock;
     TRefObject::AddRef(Lock);
   }
   C.Owner = Tex;
   C.LastUse = FSerial;
+  C.Filled = false;
   Tex->Atlas = this;
   Tex->AtlasCell = I;
-  ++Uploads;
   Origin = {C.Rect.Left + 1, C.Rect.Top + 1};
   return C.Page;
+}
+
+void TPictureAtlas::Rewrite(TImageTex* Tex) {
+  std::lock_guard G(*Lock);
+  if (Tex && Tex->Atlas == this) FCells[size_t(Tex->AtlasCell)].Filled = false;
+}
+
+bool TPictureAtlas::Fill(TImageTex* Tex) {
+  std::lock_guard G(*Lock);
+  if (!Tex || Tex->Atlas != this || !Tex->Source) return false;
+  TCell& C = FCells[size_t(Tex->AtlasCell)];
+  if (C.Filled) return true;
+  if (C.Page->Lost || !Upload(Tex, C)) return false;
+  C.Filled = true;
+  ++Uploads;
+  return true;
 }
 
 bool TPictureAtlas::Upload(TImageTex* Tex, const TCell& C) {

@@ -7,6 +7,10 @@
 // MaxPictureSide a side) in cells of a few page textures, so that the drawer
 // can send the pictures of one page in one batch.
 //
+// A picture gets its cell when it is drawn, its texels when the device is to
+// draw from them (Fill): a frame put together on the CPU reads the picture's
+// own pixels, and a picture that only such frames show is never written.
+//
 // A page is cut into shelves (rows) of equal cells; a cell holds the picture
 // with a one-texel border repeating its edge pixels, the texels a picture's
 // own tiled texture would hold, so bilinear sampling never reads a
@@ -63,11 +67,17 @@ public:
   uint64_t Uploads = 0;              // pictures written into cells
   uint64_t Evictions = 0;            // cells taken from another picture
 
-  // The page holding Tex's picture, its cell made (and the picture written
-  // into it) when Tex has none; Origin is the page texel of the picture's
-  // pixel (0, 0). Nil when the picture is larger than a cell may be, has no
-  // pixels, or no cell can be had: the caller draws it the other way.
+  // The page holding Tex's picture, its cell made when Tex has none; Origin
+  // is the page texel of the picture's pixel (0, 0). Nil when the picture is
+  // larger than a cell may be, has no pixels, or no cell can be had: the
+  // caller draws it the other way.
   TAtlasPage* Place(TImageTex* Tex, TPoint& Origin);
+  // Writes Tex's picture into its cell unless it is there already; false
+  // when Tex has no cell here or the page cannot be written (the caller
+  // draws the picture the other way). The picture's pixels must still live.
+  bool Fill(TImageTex* Tex);
+  // Tex's picture changed: its cell is written again by the next Fill.
+  void Rewrite(TImageTex* Tex);
   // The cells placed so far may be taken back from now on (the drawer has
   // drawn what it held).
   void NextSerial() { ++FSerial; }
@@ -87,6 +97,7 @@ private:
     TRect Rect;                 // the cell's texels
     TImageTex* Owner = nullptr;  // nil while free
     uint64_t LastUse = 0;
+    bool Filled = false;  // the owner's picture is written
   };
   struct TShelf {
     TAtlasPage* Page = nullptr;

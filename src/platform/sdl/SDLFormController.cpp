@@ -314,7 +314,9 @@ bool TSDLFormController::SetCursor(int32_t Cursor) {
       SDL_ShowCursor(SDL_DISABLE);
     } else {
       SDL_ShowCursor(SDL_ENABLE);
-      if (SDL_Cursor* C = CursorOf(Cursor)) SDL_SetCursor(C);
+      // Each mouse move sets the cursor: SDL would define it on every
+      // window again and flush the X connection each time.
+      if (SDL_Cursor* C = CursorOf(Cursor); C && SDL_GetCursor() != C) SDL_SetCursor(C);
     }
   }
   TFormUpdate U;

@@ -88,8 +88,10 @@ TFrameSegmentEditor::TFrameSegmentEditor(TDrawFrame* AFrame, const TSize& ASize)
 void TFrameSegmentEditor::Dispose() {
   for (TSysBitmap*& P : Parts) TRefObject::Free(std::exchange(P, nullptr));
   for (TSysBitmap*& P : Drawn) TRefObject::Free(std::exchange(P, nullptr));
-  TRefObject::Free(std::exchange(PaintedImage, nullptr));
+  TRefObject::Free(std::exchange(BufferImage, nullptr));
   TRefObject::Free(std::exchange(Buffer, nullptr));
+  TRefObject::Free(std::exchange(Base, nullptr));
+  TRefObject::Free(std::exchange(BaseSelected, nullptr));
   TFrameControl::Dispose();
 }
 
@@ -216,7 +218,7 @@ void TFrameSegmentEditor::EndDrag() {
 
 void TFrameSegmentEditor::CreateBufferIfNeeded() {
   if (Buffer && Buffer->Width == Width && Buffer->Height == Height) return;
-  TRefObject::Free(std::exchange(PaintedImage, nullptr));
+  TRefObject::Free(std::exchange(BufferImage, nullptr));
   TRefObject::Free(std::exchange(Buffer, nullptr));
   if (Width > 0 && Height > 0) Buffer = AllocSysBitmap(Width, Height, PF_BGR8);
 }
@@ -228,6 +230,27 @@ void TFrameSegmentEditor::FillBuffer() {
   ComposeArea({0, 0, Width, Height});
 }
 
+void TFrameSegmentEditor::MakeBases() {
+  const bool SameSize = Base && Base->Width == Buffer->Width && Base->Height == Buffer->Height;
+  if (SameSize && std::memcmp(&BaseColor, &Color, sizeof(Color)) == 0) return;
+  TRefObject::Free(std::exchange(Base, nullptr));
+  TRefObject::Free(std::exchange(BaseSelected, nullptr));
+  BaseColor = Color;
+  const TRect All{0, 0, Buffer->Width, Buffer->Height};
+  auto Whole = [&](int32_t N) { return TRect{0, 0, PartW(N), PartH(N)}; };
+  Base = AllocSysBitmap(All.Right, All.Bottom, PF_BGR8);
+  Base->FillRect(All, Color);
+  Draw32To24Bilinear(Base, Parts[PartTrack], GetRect(PartTrack), Whole(PartTrack), All);
+  if (!SelectionColumnsAlike) return;
+  // Every column of a stretched selection shows the same: one stretched
+  // over the whole row gives each column any narrower one gives.
+  const TRect Sel = GetRect(PartSelection);
+  BaseSelected = AllocSysBitmap(All.Right, All.Bottom, PF_BGR8);
+  BaseSelected->AssignPixels(All, Base, {0, 0}, 0);
+  Draw32To24Bilinear(BaseSelected, Parts[PartSelection], {0, Sel.Top, All.Right, Sel.Bottom}, Whole(PartSelection),
+                     All);
+}
+
 void TFrameSegmentEditor::ComposeArea(TRect Area) {
   Pending = {0, 0, 0, 0};
   TRect A;
@@ -235,12 +258,25 @@ void TFrameSegmentEditor::ComposeArea(TRect Area) {
   ++ComposeCount;
   LastComposed = A;
   for (int32_t N = 0; N < 5; ++N) ComposedParts[N] = GetRect(N);
-  Buffer->FillRect(A, Color);
-  auto Whole = [&](int32_t N) { return TRect{0, 0, PartW(N), PartH(N)}; };
-  Draw32To24Bilinear(Buffer, Parts[PartTrack], GetRect(PartTrack), Whole(PartTrack), A);
-  if (!GetEnabled()) return;
+  MakeBases();
+  const bool Enabled = GetEnabled();
   const TRect Sel = GetRect(PartSelection);
-  if (Sel.Right > Sel.Left) Draw32To24Bilinear(Buffer, Parts[PartSelection], Sel, Whole(PartSelection), A);
+  // The background and the track, and the selection's columns from the
+  // selected rows where they are made.
+  TRect Lit{0, 0, 0, 0};
+  if (Enabled && BaseSelected) IntersectRect(Lit, Sel, A);
+  const size_t PS = 3;
+  for (int32_t Y = A.Top; Y < A.Bottom; ++Y) {
+    uint8_t* Row = Buffer->Pixels8(Y);
+    std::memcpy(Row + size_t(A.Left) * PS, Base->Pixels8(Y) + size_t(A.Left) * PS, size_t(RectWidth(A)) * PS);
+    if (Y >= Lit.Top && Y < Lit.Bottom && Lit.Right > Lit.Left)
+      std::memcpy(Row + size_t(Lit.Left) * PS, BaseSelected->Pixels8(Y) + size_t(Lit.Left) * PS,
+                  size_t(RectWidth(Lit)) * PS);
+  }
+  if (!Enabled) return;
+  auto Whole = [&](int32_t N) { return TRect{0, 0, PartW(N), PartH(N)}; };
+  if (!BaseSelected && Sel.Right > Sel.Left)
+    Draw32To24Bilinear(Buffer, Parts[PartSelection], Sel, Whole(PartSelection), A);
   for (int32_t N : {PartMarker, PartStart, PartEnd}) {
     const TRect R = GetRect(N);
     Draw32To24(Buffer, Drawn[N], R.Left, R.Top, A);
@@ -248,37 +284,34 @@ void TFrameSegmentEditor::ComposeArea(TRect Area) {
 }
 
 void TFrameSegmentEditor::DoPaint(TDrawSurface* Surface) {
-  // The drawer reads a picture's pixels until the paint ends: the last
-  // paint's is kept till now.
-  TRefObject::Free(std::exchange(PaintedImage, nullptr));
   if (!Buffer || Buffer->Width != Width || Buffer->Height != Height || Dirty)
     FillBuffer();
   else if (!IsRectEmpty(Pending))
     ComposeArea(Pending);
   if (!Buffer) return;
-  // The part of the buffer this paint shows: a repainted handle sends only
-  // its columns to the drawer, not the whole row.
+  if (!BufferImage) {
+    // The picture holds the buffer too: a drawer still reading it after the
+    // editor went reads live pixels.
+    TRefObject::AddRef(Buffer);
+    BufferImage = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(Buffer, true, String())
+                                       : AllocImageWrapper(Buffer, true, String());
+    if (!BufferImage) return;
+    PaintedCompose = ComposeCount;
+  } else if (PaintedCompose != ComposeCount) {
+    BufferImage->Store->PixelsChanged();
+    PaintedCompose = ComposeCount;
+  }
+  // Only the part of the buffer this paint shows: a repainted handle sends
+  // only its columns.
   TRect Shown{0, 0, Buffer->Width, Buffer->Height};
   if (auto* Ex = dynamic_cast<TDrawSurfaceEx*>(Surface)) {
     TRect Clip = Ex->ClipRect;
     OffsetRect(Clip, -Ex->Origin.X, -Ex->Origin.Y);
     if (!IntersectRect(Shown, Shown, Clip)) return;
   }
-  TSysBitmap* Piece = Buffer;
-  if (!(Shown == TRect{0, 0, Buffer->Width, Buffer->Height})) {
-    Piece = AllocSysBitmap(RectWidth(Shown), RectHeight(Shown), PF_BGR8);
-    Piece->AssignPixels({0, 0, Piece->Width, Piece->Height}, Buffer, {Shown.Left, Shown.Top}, 0);
-  }
-  PaintedImage = ALLOCIMAGEFROMBITMAP ? ALLOCIMAGEFROMBITMAP(Piece, Piece != Buffer, String())
-                                      : AllocImageWrapper(Piece, Piece != Buffer, String());
-  if (!PaintedImage) {
-    if (Piece != Buffer) Piece->Free();
-    return;
-  }
   TDrawTransform Tr;
   Tr.Reset();
-  Tr.Shift(float(Shown.Left), float(Shown.Top));
-  Surface->DrawImageEx(PaintedImage, Shown, Tr);
+  Surface->DrawImageEx(BufferImage, Shown, Tr);
 }
 
 void TFrameSegmentEditor::DoEnableChange() {

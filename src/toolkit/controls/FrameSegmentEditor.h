@@ -7,7 +7,12 @@
 // and selection and the handle row, drawn from five built-in pictures that
 // are scaled once, at creation, and composed into a 24-bit buffer of the
 // control's size. The buffer is recomposed only when a value, the enabled
-// state or the size changed (Dirty); painting draws it as one image.
+// state or the size changed (Dirty), and after a move only in the columns
+// the moved parts left and reached; painting draws the part it shows as one
+// image (the drawer keeps the texture of that picture between paints). The
+// rows under the movable parts (the background with the track,
+// and with the selection over it when its stretched columns are all alike)
+// are composed once per size and colour and copied from then on.
 //
 // Times are plain integers in the owner's unit; the editor only maps them to
 // pixels and back. A zero or negative duration, or a control no wider than
@@ -33,6 +38,12 @@ public:
   TSysBitmap* Parts[5] = {};      // BGRA8, owned, scaled at creation
   TSysBitmap* Drawn[5] = {};      // BGRA8, owned: marker and handles as drawn (stretched to their size)
   TSysBitmap* Buffer = nullptr;   // BGR8 of the control's size, owned
+  // BGR8 of the buffer's size, owned: the background with the track, and
+  // the same with the selection stretched over every column (made only when
+  // the selection's columns are all alike). Made again when the size or the
+  // colour changes.
+  TSysBitmap* Base = nullptr;
+  TSysBitmap* BaseSelected = nullptr;
   int32_t DragPart = -1;          // -1 none, 0 marker, 1 start, 2 end, 4 segment
   int32_t Duration = 10000;
   int32_t StartTime = 1000;
@@ -86,8 +97,16 @@ private:
   // new places become Pending and are repainted.
   void Moved();
   TRect ComposedParts[5] = {};  // each part's rectangle as the buffer shows it
-  bool SelectionColumnsAlike = false;
-  TImage* PaintedImage = nullptr;  // the last paint's picture (of Buffer or a piece of it), owned  // the selection picture's rows are each one colour
+  bool SelectionColumnsAlike = false;  // the selection picture's rows are each one colour
+  TFColorA BaseColor;                  // the background Base was made with
+  // The picture painting draws: one over Buffer, which it holds a reference
+  // to, made again with the buffer; owned. Announced as changed after each
+  // composition, so the drawer keeps its texture and writes it again only
+  // when it draws from it.
+  TImage* BufferImage = nullptr;
+  int32_t PaintedCompose = 0;  // ComposeCount when BufferImage was last drawn
+  // Base and BaseSelected for the buffer's size and the current colour.
+  void MakeBases();
 };
 
 // A new editor on Frame of the given size and name.

@@ -741,6 +741,60 @@ TEST_F(FormDrawerGL, PicturesChangedInPlaceAreDrawnWithTheirNewPixels) {
   EXPECT_EQ(F->Drawer()->Atlas->CellsInUse(), 1) << "the old cell went with the old texture";
 }
 
+// A picture changed in place with its size, opacity and kind kept (a
+// control's buffer) keeps its texture: an atlas picture its cell, written
+// again, a wide one its tiles, written again. Pixels are read when the
+// held draws are drawn: changed between two draws of one paint, both show
+// the last pixels.
+TEST_F(FormDrawerGL, PicturesChangedInPlaceKeepTheirTextures) {
+  TSysBitmap* SmallB = AllocSysBitmap(6, 6, PF_BGR8);
+  TSysBitmap* WideB = AllocSysBitmap(TPictureAtlas::MaxPictureSide + 20, 4, PF_BGR8);
+  SmallB->FillRect(Rect(0, 0, 6, 6), Red);
+  WideB->FillRect(Rect(0, 0, WideB->Width, 4), Red);
+  auto Small = TRef<TImage>::Adopt(AllocImageWrapper(SmallB, true, u"small"));
+  auto Wide = TRef<TImage>::Adopt(AllocImageWrapper(WideB, true, u"wide"));
+  bool ChangeBetween = false;
+  auto F = NewForm();
+  F->Paint = [&](TDevDrawSurface* S) {
+    const TRect All = Rect(0, 0, FormW, FormH);
+    S->FillRect(All, Grey);
+    S->DrawImage(Small.Get(), All, 2, 2);
+    S->DrawImage(Wide.Get(), All, -200, 20);
+    if (!ChangeBetween) return;
+    SmallB->FillRect(Rect(0, 0, 6, 6), Red);
+    Small->Store->PixelsChanged();
+    S->DrawImage(Small.Get(), All, 12, 2);
+  };
+  F->Show();
+  TImageTex* SmallTex = AtlasTexOf(Small.Get());
+  TImageTex* WideTex = AtlasTexOf(Wide.Get());
+  ASSERT_TRUE(SmallTex && WideTex);
+  ASSERT_NE(SmallTex->Atlas, nullptr);
+  EXPECT_EQ(WideTex->Atlas, nullptr);
+  const uint64_t Uploads = F->Drawer()->Atlas->Uploads;
+  SmallB->FillRect(Rect(0, 0, 6, 6), Green);
+  WideB->FillRect(Rect(0, 0, WideB->Width, 4), Green);
+  Small->Store->PixelsChanged();
+  Wide->Store->PixelsChanged();
+  F->Invalidate();
+  EXPECT_EQ(AtlasTexOf(Small.Get()), SmallTex);
+  EXPECT_EQ(AtlasTexOf(Wide.Get()), WideTex);
+  EXPECT_EQ(SmallTex->Version, Small->Store->GetVersion());
+  EXPECT_EQ(F->Drawer()->Atlas->Uploads, Uploads + 1) << "the cell written again";
+  auto P = F->Pixels();
+  ExpectPixel(P->Pixels32(4)[4], Green, 0, "small, changed");
+  ExpectPixel(P->Pixels32(21)[30], Green, 0, "wide, changed");
+  // Green, then red between the two draws of one paint.
+  SmallB->FillRect(Rect(0, 0, 6, 6), Green);
+  Small->Store->PixelsChanged();
+  ChangeBetween = true;
+  F->Invalidate();
+  EXPECT_EQ(AtlasTexOf(Small.Get()), SmallTex);
+  P = F->Pixels();
+  ExpectPixel(P->Pixels32(4)[4], Red, 0, "drawn before the change");
+  ExpectPixel(P->Pixels32(4)[14], Red, 0, "drawn after the change");
+}
+
 // A full atlas takes back the cell drawn longest ago, never one a held draw
 // still reads (that picture takes its own texture instead); the pictures
 // drawn land on their pixels either way.

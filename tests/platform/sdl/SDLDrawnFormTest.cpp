@@ -11,6 +11,7 @@
 #include "SDLTestSupport.h"
 #include "gpu/Screen3D.h"
 #include "gpu/formdrawer/Dev3DDrawer.h"
+#include "gpu/formdrawer/PictureAtlas.h"
 #include "gpu/gl/GLContext.h"
 #include "gpu/gl/GLRenderer.h"
 #include "graphics/core/PixelFormat.h"
@@ -461,13 +462,15 @@ TRef<TImage> MakeTranslucentPicture(int32_t W, int32_t H) {
 }  // namespace
 
 // A frame whose draws are opaque fills, atlas pictures placed pixel for
-// pixel (opaque and translucent) and a picture reduced on the CPU is put
+// pixel (opaque and translucent), a translucent picture too wide for the
+// atlas (tiles of its own) and a picture reduced on the CPU is put
 // together on the CPU when the window's rows are in memory: the window
 // shows what the device draws for it (+-1), for a whole repaint and for an
 // update of a part cutting through the translucent picture.
 TEST_F(SDLDrawnFormFixture, FramesPutTogetherOnTheCPUShowWhatTheDeviceDraws) {
   auto Quarters = MakeQuarterPicture();
   auto Glass = MakeTranslucentPicture(60, 25);
+  auto Band = MakeTranslucentPicture(TPictureAtlas::MaxPictureSide + 44, 9);
   auto Photo = MakeQuarterPhoto(1);
   int32_t Step = 0;
   Form->Paint = [&](TDevDrawSurface* S) {
@@ -478,6 +481,7 @@ TEST_F(SDLDrawnFormFixture, FramesPutTogetherOnTheCPUShowWhatTheDeviceDraws) {
     // Over the photo, the fill and the background.
     S->DrawImage(Glass.Get(), Rect(0, 0, 10000, 10000), 60, 110 + Step);
     S->DrawImage(Glass.Get(), Rect(0, 0, 10000, 10000), 150, 140);
+    S->DrawImage(Band.Get(), Rect(0, 0, 10000, 10000), -60 + Step, 115);
   };
   Form->SetBoundsRect(Rect(30, 30, 250, 200));
   Form->Show();
@@ -517,4 +521,48 @@ TEST_F(SDLDrawnFormFixture, FramesPutTogetherOnTheCPUShowWhatTheDeviceDraws) {
   Form->Paint = [&](TDevDrawSurface* S) { S->FillRect(Rect(0, 0, 10000, 10000), {10, 20, 30, 128}); };
   Form->Surface->Refresh(Rect(0, 0, 50, 50));
   EXPECT_EQ(D->FramesPutTogetherOnCPU, Before);
+}
+
+// A picture made for one paint and gone before the paint ends is still read
+// when the frame is put together on the CPU (the held draw keeps its
+// pixels), and its atlas cell is never written; the device drawing the same
+// frame writes it once and shows the same pixels (+-1).
+TEST_F(SDLDrawnFormFixture, PicturesGoneBeforeThePaintEndsAreReadOnTheCPUAndWrittenOnlyForTheDevice) {
+  Form->Paint = [&](TDevDrawSurface* S) {
+    S->FillRect(Rect(0, 0, 10000, 10000), GreyFill);
+    auto Glass = MakeTranslucentPicture(60, 25);
+    S->DrawImage(Glass.Get(), Rect(0, 0, 10000, 10000), 20, 30);
+  };
+  Form->SetBoundsRect(Rect(30, 30, 250, 200));
+  Form->Show();
+  auto* D = dynamic_cast<TDev3DDrawer*>(Form->Surface->Drawer);
+  ASSERT_NE(D, nullptr);
+  struct TAllowAgain {
+    ~TAllowAgain() { TDev3DDrawer::SetCPUFramesAllowed(true); }
+  } AllowAgain;
+  const TRect Whole = Rect(0, 0, 220, 170);
+  Form->Surface->Refresh(Whole);
+  ASSERT_NE(D->Atlas, nullptr);
+  const int64_t Frames = D->FramesPutTogetherOnCPU;
+  const uint64_t Uploads = D->Atlas->Uploads;
+  Form->Surface->Refresh(Whole);
+  EXPECT_EQ(D->FramesPutTogetherOnCPU, Frames + 1);
+  EXPECT_EQ(D->Atlas->Uploads, Uploads) << "nothing written into the atlas for the CPU";
+  Capture("sdl_cpu_frame_gone_picture.ppm");
+  const std::vector<uint32_t> OnCPU = Shown;
+  TDev3DDrawer::SetCPUFramesAllowed(false);
+  Form->Surface->Refresh(Whole);
+  EXPECT_EQ(D->Atlas->Uploads, Uploads + 1) << "written for the device";
+  Capture("sdl_cpu_frame_gone_picture_device.ppm");
+  ASSERT_EQ(Shown.size(), OnCPU.size());
+  int32_t Wrong = 0;
+  for (size_t I = 0; I < Shown.size(); ++I)
+    for (int S = 0; S < 24; S += 8)
+      if (std::abs(int((Shown[I] >> S) & 255) - int((OnCPU[I] >> S) & 255)) > 1 && Wrong++ < 3)
+        ADD_FAILURE() << "pixel " << I % size_t(ShownW) << "," << I / size_t(ShownW) << std::hex << " by the device "
+                      << Shown[I] << ", on the CPU " << OnCPU[I];
+  EXPECT_EQ(Wrong, 0);
+  // The picture shows: its first pixel (alpha 0) keeps the grey, one with
+  // alpha 255 would show its colour.
+  EXPECT_NE(OnCPU[size_t(31 * ShownW + 21)], OnCPU[size_t(5 * ShownW + 5)]) << "the picture is drawn";
 }

@@ -27,6 +27,23 @@ struct TSegmentEditorProbe {
   void End(TRefObject*) { Calls.push_back("end"); }
 };
 
+// The buffer against the parts stretched onto the background in order (a
+// disabled editor shows only the track).
+bool MatchesStretchedParts(TFrameSegmentEditor* E) {
+  const int32_t W = E->Buffer->Width, Ht = E->Buffer->Height;
+  TSysBitmap* Ref = AllocSysBitmap(W, Ht, PF_BGR8);
+  Ref->FillRect({0, 0, W, Ht}, E->Color);
+  for (int32_t N : {3, 4, 0, 1, 2}) {
+    if (N != 3 && !E->GetEnabled()) break;
+    const TRect R = E->GetRect(N);
+    if (R.Right > R.Left) Draw32To24Bilinear(Ref, E->Parts[N], R, {0, 0, E->Parts[N]->Width, E->Parts[N]->Height});
+  }
+  int32_t Same = 0;
+  for (int32_t Y = 0; Y < Ht; ++Y) Same += std::memcmp(Ref->Pixels8(Y), E->Buffer->Pixels8(Y), size_t(W) * 3) == 0;
+  Ref->Free();
+  return Same == Ht;
+}
+
 struct SegmentEditorFixture : testing::Test {
   toolkittest::TControlTestHost H;
   TFrameSegmentEditor* E = nullptr;
@@ -313,18 +330,43 @@ TEST_F(SegmentEditorFixture, MovesRecomposeOnlyTheirColumnsWithTheWholeCompositi
   E->Dirty = true;
   H.PaintAll();
   EXPECT_TRUE(Pixels() == Partial);
-  // The parts stretched onto the background in order, as drawn: the
-  // buffer's pixels.
-  TSysBitmap* Ref = AllocSysBitmap(200, 24, PF_BGR8);
-  Ref->FillRect({0, 0, 200, 24}, E->Color);
-  for (int32_t N : {3, 4, 0, 1, 2}) {
-    const TRect R = E->GetRect(N);
-    if (R.Right > R.Left) Draw32To24Bilinear(Ref, E->Parts[N], R, {0, 0, E->Parts[N]->Width, E->Parts[N]->Height});
-  }
-  int32_t Same = 0;
-  for (int32_t Y = 0; Y < 24; ++Y) Same += std::memcmp(Ref->Pixels8(Y), E->Buffer->Pixels8(Y), 600) == 0;
-  EXPECT_EQ(Same, 24);
-  Ref->Free();
+  EXPECT_TRUE(MatchesStretchedParts(E)) << "the parts stretched onto the background in order";
+}
+
+// Whatever the selection's width (none, one or two columns, the whole line,
+// past the line's end) and whether the move recomposed a part or the whole,
+// the buffer holds the parts stretched onto the background in order; a new
+// colour and a new size give the same.
+TEST_F(SegmentEditorFixture, EverySelectionShowsThePartsStretchedOntoTheBackground) {
+  H.PaintAll();
+  ASSERT_NE(E->BaseSelected, nullptr) << "the selection's rows are made once";
+  struct TCase {
+    int32_t Start, End;
+  } const Cases[] = {{1000, 5000}, {3000, 3000}, {3000, 3060}, {3000, 3110}, {0, 10000},
+                     {9990, 10000}, {0, 0},      {200, 9800},  {4000, 4500}};
+  auto Check = [&](const char* How) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(testing::Message() << How << " " << C.Start << ".." << C.End);
+      E->SetEndTime(10000);
+      E->SetStartTime(C.Start);
+      E->SetEndTime(C.End);
+      H.PaintAll();
+      EXPECT_TRUE(MatchesStretchedParts(E));
+    }
+    // Past the line's end (times are not clamped to the duration here).
+    E->SetParams(8000, 14000, 10000);
+    H.PaintAll();
+    EXPECT_TRUE(MatchesStretchedParts(E)) << How << " past the end";
+    E->SetParams(1000, 5000, 10000);
+  };
+  Check("moves");
+  E->SetColor(TFColorA{10, 200, 30, 255});
+  Check("new colour");
+  E->SetSize(317, 24);
+  Check("new size");
+  E->SetEnabled(false);
+  H.PaintAll();
+  EXPECT_TRUE(MatchesStretchedParts(E)) << "disabled";
 }
 
 }  // namespace
