@@ -69,6 +69,7 @@
 #include "toolkit/objects/ButtonPresetList.h"
 #include "toolkit/objects/DSPresetList.h"
 #include "slideshow/imagery/ButtonProducer.h"
+#include "slideshow/imagery/MaskGenerator.h"
 #include "slideshow/imagery/VectorTextProducer.h"
 
 // Sanitizer builds check for leaks at exit. What system libraries keep for
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
   InstallThumbnailPictures();
   InstallFontServices();
   InstallGeneratedImagery();
+  // Mask objects the slide builders make are named after their mask's type.
+  InstallPresetMaskNames();
   // Bitmap presets' source pictures, shared by every show of the run.
   StartBtnBitmapCache();
   InstallGLBackend();

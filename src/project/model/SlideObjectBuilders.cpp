@@ -204,10 +204,8 @@ bool BuilderIsAnimatedGif(const String& FileName) {
   return BuilderIsAnimatedGif(FileName, Size);
 }
 
-String BuilderMaskDisplayName(const String& FileName) { return FileName; }
-
 String BuilderMaskObjectName(const String& FileName) {
-  return ObjectBaseName(u"M_Obj_MaskName") + u" (" + FileNameToIniSafeName(BuilderMaskDisplayName(FileName)) + u")";
+  return ObjectBaseName(u"M_Obj_MaskName") + u" (" + FileNameToIniSafeName(MaskDisplayName(FileName)) + u")";
 }
 
 TIniObject* BuilderClip(TIniObject* O, const String& FileName, int32_t Duration, const char16_t* Type,
@@ -225,6 +223,19 @@ TIniObject* BuilderClip(TIniObject* O, const String& FileName, int32_t Duration,
 }
 
 }  // namespace
+
+TPresetMaskTypeReader PRESETMASKTYPEREADER = nullptr;
+
+String MaskDisplayName(const String& FileName) {
+  int32_t Type = 0;
+  String TypeName;
+  if (!BuilderStartsWithFold(FileName, u"PresetedMask:") || !PRESETMASKTYPEREADER ||
+      !PRESETMASKTYPEREADER(FileName, Type, TypeName))
+    return FileName;
+  if (Type == 0) return Lng(u"AddMask", u"Type1");
+  if (Type == 1) return Lng(u"AddMask", u"Type2");
+  return Lng(u"AddMask", TypeName);
+}
 
 String ObjectBaseName(const String& Key) {
   String English = Key;

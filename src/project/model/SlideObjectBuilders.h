@@ -78,3 +78,15 @@ bool GetImageFileAniInfo(const String& FileName, TAniInfo& Info);
 bool GetMaskRootMode(TIniList* List, TMaskMode& Mode);
 // The localised base name of a numbered object kind ("Objects" section).
 String ObjectBaseName(const String& Key);
+
+// Reads the mask type of a preset mask's text ("PresetedMask:..."): its
+// number and its name. The mask parameters belong to the generated imagery
+// above this library: InstallPresetMaskNames (slideshow/imagery/
+// MaskGenerator.h) fills the hook at start-up.
+using TPresetMaskTypeReader = bool (*)(const String& MaskText, int32_t& Type, String& TypeName);
+extern TPresetMaskTypeReader PRESETMASKTYPEREADER;
+// The name a mask file shows in its object's name: for a preset mask text
+// its type's localised name (section "AddMask": "Type1" for type 0, "Type2"
+// for type 1, else the type's name); any other file name, and every name
+// while the hook is nil, is its own display name.
+String MaskDisplayName(const String& FileName);

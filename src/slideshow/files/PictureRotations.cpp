@@ -8,6 +8,7 @@
 #include "graphics/formats/HeifRotation.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
+#include "graphics/ops/CorrectInvisiblePixels.h"
 #include "ini/IniFile.h"
 #include "slideshow/files/FileAccessor.h"
 
@@ -16,6 +17,8 @@ namespace {
 constexpr char16_t RotationFile[] = u"NorvaneFolderInfo2.ini";
 constexpr char16_t RotationFileOld[] = u"NorvaneFolderInfo.ini";
 constexpr char16_t RotationKey[] = u"RotationAngle";
+// Pictures are loaded without the alpha repair.
+constexpr bool CorrectAlphaChannel = false;
 
 std::mutex& RotationLock() {
   static std::mutex M;
@@ -36,18 +39,22 @@ int32_t RotationManualCode(const String& FileName) {
   return F->ReadInteger(RotationSectionName(FileName), RotationKey, -1);
 }
 
-TBitmapFilter RotationFilterFor(TImageParams& Params) {
-  int32_t Code = 1;
-  switch (IsRotatedPicture(Params.FileName, Code)) {
-    case co_Rotate180: return &Rotate180Filter;
-    case co_RotateCW90:
-      std::swap(Params.Size.cx, Params.Size.cy);
-      return &Rotate90CWFilter;
-    case co_RotateCCW90:
-      std::swap(Params.Size.cx, Params.Size.cy);
-      return &Rotate90CCWFilter;
-    default: return nullptr;
-  }
+bool StraightAlpha(const TPixelFormat* PF) { return PF && PF->HasAlpha && !PF->Premultiplied; }
+
+// The turns followed by the alpha repair.
+void Rotate180RepairFilter(TBitmapStore* Store, TMipLevelResult& Res) {
+  Rotate180Filter(Store, Res);
+  CorrectAlphaFilter(Store, Res);
+}
+
+void Rotate90CWRepairFilter(TBitmapStore* Store, TMipLevelResult& Res) {
+  Rotate90CWFilter(Store, Res);
+  CorrectAlphaFilter(Store, Res);
+}
+
+void Rotate90CCWRepairFilter(TBitmapStore* Store, TMipLevelResult& Res) {
+  Rotate90CCWFilter(Store, Res);
+  CorrectAlphaFilter(Store, Res);
 }
 
 }  // namespace
@@ -113,9 +120,33 @@ void WritePictureRotationInfo(const String& FileName, int32_t Code) {
   (void)F->SaveToFile(Ini);
 }
 
-// Alpha repair is off in this program, so both filters turn alike.
-TBitmapFilter OnLoadRotation(TImageParams& Params) { return RotationFilterFor(Params); }
-TBitmapFilter OnLoadRotation_NoAlphaCorrect(TImageParams& Params) { return RotationFilterFor(Params); }
+TBitmapFilter LoadRotationFilter(TImageParams& Params, bool CorrectAlpha) {
+  const bool Repair = CorrectAlpha && StraightAlpha(Params.PixelFormat) &&
+                      WideUpperCase(ExtractFileExt(Params.FileName)) != u".QZGFX";
+  int32_t Code = 1;
+  switch (IsRotatedPicture(Params.FileName, Code)) {
+    case co_Original: return Repair ? &CorrectAlphaFilter : nullptr;
+    case co_Rotate180: return Repair ? &Rotate180RepairFilter : &Rotate180Filter;
+    case co_RotateCW90:
+      std::swap(Params.Size.cx, Params.Size.cy);
+      return Repair ? &Rotate90CWRepairFilter : &Rotate90CWFilter;
+    case co_RotateCCW90:
+      std::swap(Params.Size.cx, Params.Size.cy);
+      return Repair ? &Rotate90CCWRepairFilter : &Rotate90CCWFilter;
+  }
+  return nullptr;
+}
+
+void CorrectAlphaFilter(TBitmapStore* Store, TMipLevelResult& Res) {
+  if (!Res.Bitmap || !StraightAlpha(Res.Bitmap->PixelFormat)) return;
+  // The repair writes the pixels: an owned bitmap of the layout it reads.
+  if (!Res.Owned || Res.Bitmap->PixelFormat != PF_BGRA8 || !dynamic_cast<TSysBitmap*>(Res.Bitmap))
+    ConvertBitmapInMipLevel(Res, PF_BGRA8, TSysBitmap::Class(), Store ? Store->OnProgress : nullptr);
+  if (auto* S = dynamic_cast<TSysBitmap*>(Res.Bitmap)) SysCorrectInvisiblePixels32(S);
+}
+
+TBitmapFilter OnLoadRotation(TImageParams& Params) { return LoadRotationFilter(Params, CorrectAlphaChannel); }
+TBitmapFilter OnLoadRotation_NoAlphaCorrect(TImageParams& Params) { return LoadRotationFilter(Params, false); }
 
 void SetRotationCallback(TFileAccessor* Accessor) {
   if (Accessor && Accessor->GetSource()) Accessor->GetSource()->LoadFilter = &OnLoadRotation;

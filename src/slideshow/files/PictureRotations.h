@@ -30,9 +30,20 @@ void WritePictureRotationInfo(const String& FileName, int32_t Code);
 String RotationSectionName(const String& FileName);
 
 // The load filters: the turn for the file, width and height swapped for
-// quarter turns; nil when none applies.
+// quarter turns; nil when none applies. The program does not repair alpha
+// (see LoadRotationFilter): both answer the turn alone.
 TBitmapFilter OnLoadRotation(TImageParams& Params);
 TBitmapFilter OnLoadRotation_NoAlphaCorrect(TImageParams& Params);
+// The filter OnLoadRotation chooses when CorrectAlpha says whether the alpha
+// repair is on: the turn, followed by the repair for a picture stored with
+// straight alpha (not premultiplied) whose name does not end ".qzgfx"; the
+// repair alone for an unturned one.
+TBitmapFilter LoadRotationFilter(TImageParams& Params, bool CorrectAlpha);
+// The alpha repair: every fully transparent pixel of a straight-alpha level
+// takes the colour of the visible pixels near it (it stays transparent). A
+// level that is not an owned PF_BGRA8 TSysBitmap is copied into one first.
+// Levels without alpha or premultiplied stay as they are.
+void CorrectAlphaFilter(TBitmapStore* Store, TMipLevelResult& Res);
 void SetRotationCallback(TFileAccessor* Accessor);
 // Start-up: the real file accessor and DEFLOADFILTER get the rotation filter.
 void InstallPictureRotations();

@@ -10,6 +10,7 @@
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/SysImage.h"
+#include "project/model/SlideObjectBuilders.h"
 #include "slideshow/imagery/IdentFields.h"
 
 namespace {
@@ -136,6 +137,16 @@ void StringToMaskParams(const String& Text, TMaskParams& P) {
       default: break;
     }
   }
+}
+
+void InstallPresetMaskNames() {
+  PRESETMASKTYPEREADER = [](const String& MaskText, int32_t& Type, String& TypeName) {
+    TMaskParams P;
+    StringToMaskParams(MaskText, P);
+    Type = int32_t(P.MaskType);
+    TypeName = MaskType2Name(P.MaskType);
+    return true;
+  };
 }
 
 bool IsEqualMaskParams(const TMaskParams& A, const TMaskParams& B) {

@@ -47,6 +47,9 @@ String MaskParamsToString(const TMaskParams& P);
 // Reads the fields after the prefix into P; missing fields keep P's values.
 void StringToMaskParams(const String& Text, TMaskParams& P);
 bool IsEqualMaskParams(const TMaskParams& A, const TMaskParams& B);
+// Start-up: the slide object builders name mask objects after their preset
+// mask's type (PRESETMASKTYPEREADER of project/model/SlideObjectBuilders.h).
+void InstallPresetMaskNames();
 // The grey of a pixel at distance D from a centre with the edge at L and a
 // soft band of width F (a band of width 0 is a hard edge).
 uint8_t MaskColor(double D, double L, double F);

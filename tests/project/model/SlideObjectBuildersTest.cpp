@@ -12,9 +12,14 @@
 #include "TempFolder.h"
 #include "TestClips.h"
 #include "files/FileStream.h"
+#include "TestPaths.h"
+#include "base/Localization.h"
+#include "base/UTF8.h"
+#include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "slideshow/files/FileAccessor.h"
+#include "slideshow/imagery/MaskGenerator.h"
 
 namespace {
 
@@ -148,6 +153,76 @@ TEST(SlideObjectBuilders, BoxInAStencilIsSolidWhite) {
   EXPECT_TRUE(GetMaskRootMode(InStencil, Mode));
   EXPECT_EQ(Mode, mm_Opacity);
   EXPECT_FALSE(GetMaskRootMode(Elsewhere, Mode));
+}
+
+// Answers every text of "AddMask" as "<Id>", to show which key was asked.
+String BuilderTaggedMaskTexts(const String& Section, const String& Id, const String& Default) {
+  return Section == u"AddMask" ? u"<" + Id + u">" : Default;
+}
+
+// The program's English texts, while a test has them loaded.
+TIniFile* BuilderEnglish = nullptr;
+String BuilderEnglishTexts(const String& Section, const String& Id, const String& Default) {
+  return BuilderEnglish ? BuilderEnglish->ReadString(Section, Id, Default) : Default;
+}
+
+TEST(SlideObjectBuilders, MasksAreNamedAfterTheirPresetsType) {
+  struct TCase {
+    const char16_t* File;
+    const char16_t* Shown;
+  };
+  struct TReset {
+    ~TReset() {
+      Translate = nullptr;
+      BuilderEnglish = nullptr;
+      PRESETMASKTYPEREADER = nullptr;
+    }
+  } Reset;
+  const TCase Cases[] = {
+      {u"PresetedMask:512:512:0:10:20:0:0:0:0", u"<Type1>"},
+      {u"PresetedMask:640:480:1:10:0:0:0:0:0", u"<Type2>"},
+      {u"PresetedMask:512:512:3:10:4:0:0:1:2", u"<Wave>"},
+      {u"presetedmask:256:256:4:10:4:25:0:0:0", u"<CircleWaves>"},
+      {u"PRESETEDMASK:256:256:5", u"<PlasmaWaves>"},
+      {u"PresetedMask:256:256:2", u"<Lens>"},
+      // A type the masks do not know reads as the rectangle.
+      {u"PresetedMask:256:256:9", u"<Type1>"},
+      {u"/pics/mask.png", u"/pics/mask.png"},
+      {u"/pics/PresetedMask.png", u"/pics/PresetedMask.png"},
+  };
+  Translate = &BuilderTaggedMaskTexts;
+  // Without the hook every name is its own display name.
+  PRESETMASKTYPEREADER = nullptr;
+  for (const TCase& C : Cases) EXPECT_EQ(MaskDisplayName(C.File), C.File);
+  InstallPresetMaskNames();
+  for (const TCase& C : Cases) EXPECT_EQ(MaskDisplayName(C.File), C.Shown) << StringToSysPath(C.File);
+  // Without a translator the text is Lng's mark of a missing one.
+  Translate = nullptr;
+  EXPECT_EQ(MaskDisplayName(Cases[0].File), u"?Type1@AddMask");
+
+  // The objects the builders make carry the name: a shape, a mask
+  // container's stencil picture, a picture retargeted to a mask; in the
+  // program's English.
+  TRef<TIniFile> English = MakeRef<TIniFile>();
+  ASSERT_TRUE(English->LoadFromFile(UTF8ToWideString(TestDataDir()) + u"/../../resources/English.ini"));
+  BuilderEnglish = English.Get();
+  Translate = &BuilderEnglishTexts;
+  TRef<TIniFile> Ini = IniFromText("[S]\nobject Container:Root\n object p:Image\n  ImageName=/p/p.jpg\n end\nend\n");
+  TIniSection* S = Ini->FindSection(u"S");
+  TIniList* Root = FindIniObject(S, u"Container");
+  TIniObject* Shape = AddKivShape(Root, Cases[1].File, mm_Opacity);
+  ASSERT_TRUE(Shape);
+  EXPECT_EQ(Shape->GetName(), u"Mask (Circle)");
+  EXPECT_EQ(BuilderKey(Shape, u"ImageName"), Cases[1].File);
+  TIniObject* Container = AddKivMaskContainer(Root, TSize{64, 64}, mm_Opacity, Cases[3].File);
+  ASSERT_TRUE(Container);
+  EXPECT_TRUE(FindIniObject(Container, u"MaskStencil:Mask (Circle waves)")) << "the stencil's picture";
+  TIniObject* P = FindIniObject(S, u"Container:p");
+  EXPECT_EQ(SetObjectFileName(P, nullptr, Cases[0].File, u"", S, false), sofn_FileSet);
+  EXPECT_EQ(P->GetName(), u"Mask (Rectangle)");
+  EXPECT_EQ(BuilderKey(P, u"ImageName"), Cases[0].File);
+  // A plain picture as a shape keeps its file's name.
+  EXPECT_EQ(AddKivShape(Root, u"/pics/star.png", mm_Opacity)->GetName(), u"Mask (star)");
 }
 
 TEST(SlideObjectBuilders, LargeAnimatedGifBecomesAVideoSmallOneAnAnimatedPicture) {

@@ -11,6 +11,8 @@
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "graphics/core/Bitmap.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/images/ImageLoaders.h"
 #include "slideshow/files/FileAccessor.h"
 
@@ -193,4 +195,146 @@ TEST(PictureRotations, HeifQuarterTurnIsAppliedOnce) {
   B->GetPixels32(Bottom, 0, 16, 60, 1);
   EXPECT_GT(Top[0].R, 200);
   EXPECT_GT(Bottom[0].B, 200);
+}
+
+namespace {
+
+// The picture of a file loaded by a real file accessor whose load filter is
+// the rotation filter with the alpha repair on or off.
+TRef<TImage> RotationLoad(const std::string& Path, bool CorrectAlpha) {
+  TRef<TFileAccessor> A = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+  A->GetSource()->LoadFilter = [CorrectAlpha](TImageParams& Params) {
+    return LoadRotationFilter(Params, CorrectAlpha);
+  };
+  return TRef<TImage>::Adopt(A->GetImage(SysPathToString(Path)));
+}
+
+TFColorA RotationPixel(TBitmap* B, int32_t X, int32_t Y) {
+  TFColorA P[1];
+  B->GetPixels32(P, 0, X, Y, 1);
+  return P[0];
+}
+
+}  // namespace
+
+TEST(PictureRotations, AlphaRepairColoursTransparentPixelsFromVisibleOnes) {
+  InstallFileStreams();
+  TTempFolder T;
+  // 8 x 4, straight alpha: the left half opaque red, the right half fully
+  // transparent with green colour values.
+  const std::string Png = T.SysPath() + "/half.png";
+  ASSERT_TRUE(StillRun("convert -size 4x4 xc:red -size 4x4 'xc:rgba(0,255,0,0)' +append 'png32:" + Png + "'"));
+  {
+    // Off (the program's setting): the transparent pixels keep their green.
+    TRef<TImage> Img = RotationLoad(Png, false);
+    ASSERT_TRUE(Img);
+    TBitmap* B = Img->GetOriginalBitmap();
+    ASSERT_TRUE(B);
+    ASSERT_TRUE(B->PixelFormat->HasAlpha && !B->PixelFormat->Premultiplied) << "a straight-alpha picture";
+    const TFColorA P = RotationPixel(B, 7, 2);
+    EXPECT_EQ(P.A, 0);
+    EXPECT_EQ(P.G, 255);
+    EXPECT_EQ(P.R, 0);
+  }
+  {
+    // On: coloured from the red neighbours (averaged by reciprocal
+    // multiplication: 254 or 255), still transparent; the visible pixels are
+    // untouched.
+    TRef<TImage> Img = RotationLoad(Png, true);
+    ASSERT_TRUE(Img);
+    TBitmap* B = Img->GetOriginalBitmap();
+    ASSERT_TRUE(B);
+    ASSERT_EQ(B->Width, 8);
+    for (int32_t X = 4; X < 8; ++X) {
+      const TFColorA P = RotationPixel(B, X, 1);
+      EXPECT_EQ(P.A, 0) << X;
+      EXPECT_GE(P.R, 254) << X;
+      EXPECT_EQ(P.G, 0) << X;
+    }
+    const TFColorA V = RotationPixel(B, 1, 1);
+    EXPECT_EQ(V.A, 255);
+    EXPECT_EQ(V.R, 255);
+  }
+  {
+    // Turned a quarter clockwise by hand and repaired: 4 x 8, red on top,
+    // the transparent bottom coloured red.
+    WritePictureRotationInfo(SysPathToString(Png), 6);
+    TRef<TImage> Img = RotationLoad(Png, true);
+    ASSERT_TRUE(Img);
+    TBitmap* B = Img->GetOriginalBitmap();
+    ASSERT_TRUE(B);
+    EXPECT_EQ(B->Width, 4);
+    EXPECT_EQ(B->Height, 8);
+    const TFColorA Top = RotationPixel(B, 2, 1), Bottom = RotationPixel(B, 2, 6);
+    EXPECT_EQ(Top.A, 255);
+    EXPECT_EQ(Top.R, 255);
+    EXPECT_EQ(Bottom.A, 0);
+    EXPECT_GE(Bottom.R, 254);
+    EXPECT_EQ(Bottom.G, 0);
+  }
+}
+
+TEST(PictureRotations, AlphaRepairIsChosenOnlyForStraightAlpha) {
+  TTempFolder T;
+  const std::string Turned = RotationJpeg(T, "turned.jpg", "RightTop");
+  struct TCase {
+    String FileName;
+    TPixelFormat* Format;
+    bool CorrectAlpha;
+    TBitmapFilter Expected;
+  };
+  const TCase Cases[] = {
+      {u"/nowhere/pic.png", PF_BGRA8, true, &CorrectAlphaFilter},
+      {u"/nowhere/pic.png", PF_RGBA8, true, &CorrectAlphaFilter},
+      {u"/nowhere/pic.png", PF_BGRA8, false, nullptr},
+      {u"/nowhere/pic.qzgfx", PF_BGRA8, true, nullptr},
+      {u"/nowhere/PIC.QZGFX", PF_BGRA8, true, nullptr},
+      {u"/nowhere/pic.png", PF_PREMULBGRA8, true, nullptr},
+      {u"/nowhere/pic.jpg", PF_BGR8, true, nullptr},
+      {u"/nowhere/pic.png", nullptr, true, nullptr},
+      // The turn stays, with or without the repair.
+      {SysPathToString(Turned), PF_BGR8, true, &Rotate90CWFilter},
+      {SysPathToString(Turned), PF_BGRA8, false, &Rotate90CWFilter},
+  };
+  for (const TCase& C : Cases) {
+    TImageParams Params;
+    Params.FileName = C.FileName;
+    Params.Size = {64, 32};
+    Params.PixelFormat = C.Format;
+    EXPECT_EQ(LoadRotationFilter(Params, C.CorrectAlpha), C.Expected) << StringToSysPath(C.FileName);
+  }
+  TImageParams Params;
+  Params.FileName = SysPathToString(Turned);
+  Params.Size = {64, 32};
+  Params.PixelFormat = PF_BGRA8;
+  const TBitmapFilter Both = LoadRotationFilter(Params, true);
+  EXPECT_NE(Both, nullptr);
+  EXPECT_NE(Both, &Rotate90CWFilter) << "the turn followed by the repair";
+  EXPECT_EQ(Params.Size.cx, 32);
+  // The program's filters never repair.
+  Params.Size = {64, 32};
+  EXPECT_EQ(OnLoadRotation(Params), &Rotate90CWFilter);
+  Params.FileName = u"/nowhere/pic.png";
+  EXPECT_EQ(OnLoadRotation(Params), nullptr);
+
+  // A premultiplied level and one without alpha pass the repair unchanged;
+  // a straight one of the same pixels is repaired.
+  for (TPixelFormat* PF : {PF_PREMULBGRA8, PF_BGR8, PF_BGRA8}) {
+    TSysBitmap* Level = AllocSysBitmap(4, 4, PF);
+    ASSERT_TRUE(Level);
+    Level->FillRect(Rect(0, 0, 2, 4), {0, 0, 255, 255});
+    Level->FillRect(Rect(2, 0, 4, 4), {0, 0, 0, 0});
+    std::vector<TFColorA> Before(16), After(16);
+    Level->GetPixels32(Before, 0, 0, 0, 16);
+    TMipLevelResult Res;
+    Res.Bitmap = Level;
+    Res.Owned = true;
+    CorrectAlphaFilter(nullptr, Res);
+    ASSERT_TRUE(Res.Bitmap);
+    Res.Bitmap->GetPixels32(After, 0, 0, 0, 16);
+    const bool Changed = !std::equal(Before.begin(), Before.end(), After.begin(),
+                                     [](TFColorA A, TFColorA B) { return A.Value() == B.Value(); });
+    EXPECT_EQ(Changed, PF == PF_BGRA8) << StringToSysPath(PF->GetFormatStr());
+    if (Res.Owned) TRefObject::Free(Res.Bitmap);
+  }
 }

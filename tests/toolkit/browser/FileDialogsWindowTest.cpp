@@ -2,7 +2,8 @@
 // test display and driven by mouse and key events pushed through SDL: an
 // open dialog with two files chosen, a save over an existing file that asks
 // first (Cancel keeps the file), the folder chooser and a switch of the file
-// type; each dialog object returns what the user chose.
+// type; each dialog object returns what the user chose; a turned photo's
+// thumbnail shows it upright.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include "toolkit/browser/FileDialogFilePane.h"
 #include "toolkit/browser/FileDialogFrame.h"
 #include "toolkit/controls/FrameButton.h"
+#include "toolkit/controls/FrameSpeedButton.h"
 #include "toolkit/controls/StyledScrollBar.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/FramePanel.h"
@@ -45,8 +47,12 @@
 #include "toolkit/lists/FileItemData.h"
 #include "toolkit/lists/FrameFileListHelper.h"
 #include "toolkit/lists/FrameListBox.h"
+#include "toolkit/lists/FrameSlideItem.h"
+#include "toolkit/lists/KivSelection.h"
+#include "toolkit/lists/ListViewItem.h"
 #include "toolkit/lists/ToolkitLists.h"
 #include "toolkit/services/FrameMessageBox.h"
+#include "slideshow/files/PictureRotations.h"
 
 namespace {
 
@@ -66,6 +72,18 @@ int32_t BrowserEntryIndex(TFileDialogFrame* F, const String& Name) {
   for (int32_t I = 0; I < L->GetCount(); ++I)
     if (TFileItemData* D = L->GetItems(I); D && D->Name == Name && D->Control) return I;
   return -1;
+}
+
+// The thumbnail view's item of the shown entry of that name, else nil.
+TListViewItem* BrowserThumbnailItem(TFileDialogFrame* F, const String& Name) {
+  const int32_t I = BrowserEntryIndex(F, Name);
+  return I >= 0 ? dynamic_cast<TListViewItem*>(F->Pane->List->GetItems(I)->Control) : nullptr;
+}
+
+// Its picture cell, else nil.
+TFrameSlideItem* BrowserThumbnailCell(TFileDialogFrame* F, const String& Name) {
+  TListViewItem* Item = BrowserThumbnailItem(F, Name);
+  return Item ? dynamic_cast<TFrameSlideItem*>(Item->Content) : nullptr;
 }
 
 // A click on the middle of a control of the dialog, with modifiers held.
@@ -162,6 +180,23 @@ std::string BrowserReadFile(const std::string& Path) {
   return S.str();
 }
 
+// A 64 x 32 JPEG, red on the left half and blue on the right, whose EXIF
+// orientation 6 says it is shown turned a quarter clockwise: tall, red on
+// top.
+std::string BrowserTurnedJpeg(const std::string& Folder) {
+  const std::string Plain = Folder + "/plain.jpg.tmp", Path = Folder + "/turned.jpg";
+  EXPECT_EQ(std::system(("convert -size 32x32 xc:red -size 32x32 xc:blue +append -quality 95 'jpg:" + Plain +
+                         "' >/dev/null 2>&1").c_str()),
+            0);
+  std::string D = BrowserReadFile(Plain);
+  std::filesystem::remove(Plain);
+  const unsigned char App1[] = {0xFF, 0xE1, 0x00, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+  if (D.size() > 2) D.insert(2, reinterpret_cast<const char*>(App1), sizeof(App1));
+  std::ofstream(Path, std::ios::binary) << D;
+  return Path;
+}
+
 struct FileDialogsWindowFixture : testing::Test {
   TTempFolder Temp;
   TDrawFormServices* Owner = nullptr;
@@ -169,6 +204,8 @@ struct FileDialogsWindowFixture : testing::Test {
 
   static void SetUpTestSuite() {
     InstallImageUnits();
+    // Pictures load turned as their files say, as at the program's start.
+    InstallPictureRotations();
     InstallFontServices();
     InstallToolkitControls();
     InstallToolkitLists();
@@ -188,7 +225,7 @@ struct FileDialogsWindowFixture : testing::Test {
     // made: the warm-up folder shows the groups the cases show.
     // More rows than the list shows, so that its scroll bar can be used.
     TTempFolder Warm;
-    for (const char* N : {"w.mp4", "w.mov", "w.txt"}) std::ofstream(Warm.SysPath() + "/" + N) << "x";
+    for (const char* N : {"w.mp4", "w.mov", "w.txt", "w.jpg"}) std::ofstream(Warm.SysPath() + "/" + N) << "x";
     for (int32_t I = 0; I < 40; ++I) std::ofstream(Warm.SysPath() + "/w" + std::to_string(100 + I) + ".txt") << "x";
     if (TFileDialogFrame* F = AllocFileDialogFrame(fdm_Open, u"x", Warm.Path(), u"", u"All|*.*|Texts|*.txt")) {
       F->FormServices->Show();
@@ -232,6 +269,41 @@ struct FileDialogsWindowFixture : testing::Test {
         sdltest::PushKey(W, SDL_SCANCODE_RETURN);
         break;
       }
+      sdltest::PumpSDL(5);
+      F->FormServices->Free();
+      sdltest::PumpSDL(2);
+    }
+    // The thumbnail view keeps its cell look, its loader's workers, what
+    // decoding a picture makes and the selection frame it drew last for the
+    // process once shown: shown once here, chosen by its button, until a
+    // photo's picture has arrived and the photo, chosen by a click on its
+    // cell, shows its frame. (Closing the dialog above ended the
+    // application again.)
+    TTempFolder Pictures;
+    BrowserTurnedJpeg(Pictures.SysPath());
+    ASSERT_NE(sdltest::OpenSDLApplication(), nullptr);
+    if (TFileDialogFrame* F = AllocFileDialogFrame(fdm_Open, u"x", Pictures.Path(), u"", u"Pictures|*.jpg")) {
+      F->FormServices->Show();
+      EXPECT_TRUE(testwait::WaitFor("the pictures' listing", [&] { return BrowserEntryIndex(F, u"turned.jpg") >= 0; },
+                                    [] { sdltest::PumpSDL(1); }));
+      // A click before the window takes input is lost: clicked again while
+      // the view has not switched.
+      EXPECT_TRUE(testwait::WaitFor("the thumbnail view", [&] { return F->Pane->List->ViewType == flThumb; }, [&] {
+        BrowserClickControl(F, F->Pane->ThumbButton);
+        sdltest::PumpSDL(5);
+      }));
+      EXPECT_TRUE(testwait::WaitFor("the photo's thumbnail", [&] {
+        TFrameSlideItem* Cell = BrowserThumbnailCell(F, u"turned.jpg");
+        return Cell && Cell->IsImageReady();
+      }, [] { sdltest::PumpSDL(1); }));
+      EXPECT_TRUE(testwait::WaitFor("the chosen photo's frame", [&] {
+        TListViewItem* Item = BrowserThumbnailItem(F, u"turned.jpg");
+        auto* Frame = Item ? dynamic_cast<TKivSelection*>(Item->Selection) : nullptr;
+        return Frame && Frame->FrameImage;
+      }, [&] {
+        if (TListViewItem* Item = BrowserThumbnailItem(F, u"turned.jpg")) BrowserClickControl(F, Item);
+        sdltest::PumpSDL(5);
+      }));
       sdltest::PumpSDL(5);
       F->FormServices->Free();
       sdltest::PumpSDL(2);
@@ -422,6 +494,101 @@ TEST_F(FileDialogsWindowFixture, CancellingAnOpenDialogLeavesNothingChosen) {
   EXPECT_FALSE(D->Execute());
   EXPECT_EQ(D->FileName, u"");
   EXPECT_EQ(D->Files->GetCount(), 0);
+}
+
+// Where the reddish and the bluish pixels of a capture lie within a box:
+// their counts and mean positions.
+struct TBrowserColourSpread {
+  int64_t Red = 0, Blue = 0;
+  double RedX = 0, RedY = 0, BlueX = 0, BlueY = 0;
+  int32_t MinX = INT32_MAX, MaxX = -1, MinY = INT32_MAX, MaxY = -1;
+};
+
+TBrowserColourSpread BrowserSpread(const std::vector<uint32_t>& Px, int32_t W, int32_t H, const TRect& Box) {
+  TBrowserColourSpread S;
+  for (int32_t Y = std::max(0, Box.Top); Y < std::min(H, Box.Bottom); ++Y)
+    for (int32_t X = std::max(0, Box.Left); X < std::min(W, Box.Right); ++X) {
+      const uint32_t P = Px[size_t(Y) * size_t(W) + size_t(X)];
+      const int R = int(P >> 16 & 0xFF), G = int(P >> 8 & 0xFF), B = int(P & 0xFF);
+      const bool IsRed = R > 180 && G < 80 && B < 80, IsBlue = B > 180 && R < 80 && G < 80;
+      if (!IsRed && !IsBlue) continue;
+      (IsRed ? S.RedX : S.BlueX) += X;
+      (IsRed ? S.RedY : S.BlueY) += Y;
+      ++(IsRed ? S.Red : S.Blue);
+      S.MinX = std::min(S.MinX, X), S.MaxX = std::max(S.MaxX, X);
+      S.MinY = std::min(S.MinY, Y), S.MaxY = std::max(S.MaxY, Y);
+    }
+  if (S.Red) S.RedX /= double(S.Red), S.RedY /= double(S.Red);
+  if (S.Blue) S.BlueX /= double(S.Blue), S.BlueY /= double(S.Blue);
+  return S;
+}
+
+// The whole screen of the test display as the X server shows it (xwd's
+// dump read by ImageMagick), BGRA top row first.
+bool BrowserScreenshot(int32_t& W, int32_t& H, std::vector<uint32_t>& Px) {
+  const std::string Shot = testing::TempDir() + "file_dialog_screen.ppm";
+  if (std::system(("import -window root -depth 8 'ppm:" + Shot + "' >/dev/null 2>&1").c_str()) != 0) return false;
+  std::ifstream In(Shot, std::ios::binary);
+  std::string Magic;
+  int Max = 0;
+  In >> Magic >> W >> H >> Max;
+  In.get();
+  if (Magic != "P6" || W <= 0 || H <= 0 || Max != 255) return false;
+  std::vector<unsigned char> Rgb(size_t(W) * size_t(H) * 3);
+  if (!In.read(reinterpret_cast<char*>(Rgb.data()), std::streamsize(Rgb.size()))) return false;
+  Px.resize(size_t(W) * size_t(H));
+  for (size_t I = 0; I < Px.size(); ++I)
+    Px[I] = 0xFF000000u | uint32_t(Rgb[I * 3]) << 16 | uint32_t(Rgb[I * 3 + 1]) << 8 | Rgb[I * 3 + 2];
+  return true;
+}
+
+TEST_F(FileDialogsWindowFixture, ATurnedPhotosThumbnailIsUpright) {
+  BrowserTurnedJpeg(Temp.SysPath());
+  TRef<TFrameFormOpenDialog> D = TRef<TFrameFormOpenDialog>::Adopt(ALLOCOPENDIALOG(Owner));
+  ASSERT_NE(D.Get(), nullptr);
+  D->InitialDir = Temp.Path();
+  D->Filter = u"Pictures (*.jpg)|*.jpg";
+  TBrowserColourSpread Seen;
+  sdltest::TModalScript Script;
+  // The thumbnail view, chosen by its button.
+  Script.Steps.push_back([] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    if (!F || BrowserEntryIndex(F, u"turned.jpg") < 0) return false;
+    if (F->Pane->List->ViewType != flThumb) BrowserClickControl(F, F->Pane->ThumbButton);
+    return true;
+  });
+  // What the screen shows of the photo's thumbnail, once its picture has
+  // come from the loader.
+  Script.Steps.push_back([&] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    if (!F || F->Pane->List->ViewType != flThumb) return false;
+    TFrameSlideItem* Cell = BrowserThumbnailCell(F, u"turned.jpg");
+    if (!Cell || !Cell->IsImageReady()) return false;
+    int32_t W = 0, H = 0;
+    std::vector<uint32_t> Px;
+    if (!BrowserScreenshot(W, H, Px)) return false;
+    // Nothing else on the screen is pure red or blue.
+    Seen = BrowserSpread(Px, W, H, {0, 0, W, H});
+    if (Seen.Red < 20 || Seen.Blue < 20) return false;
+    return true;
+  });
+  // The photo chosen by a click on its cell, the dialog closed by OK.
+  Script.Steps.push_back(BrowserPickEntries({u"turned.jpg"}));
+  Script.Steps.push_back([] {
+    TFileDialogFrame* F = BrowserRunningDialog();
+    return F && F->GetNameText() == u"turned.jpg";
+  });
+  Script.Steps.push_back(BrowserClickOk());
+  Script.Start();
+  EXPECT_TRUE(D->Execute());
+  EXPECT_TRUE(Script.Done());
+  EXPECT_EQ(D->FileName, Temp / u"turned.jpg");
+  ASSERT_GT(Seen.Red, 0);
+  // Upright: the picture is taller than wide, red above blue, side by side
+  // in neither direction.
+  EXPECT_GT(Seen.MaxY - Seen.MinY, Seen.MaxX - Seen.MinX) << "the thumbnail is not tall";
+  EXPECT_LT(Seen.RedY + 4, Seen.BlueY) << "red is not on top";
+  EXPECT_NEAR(Seen.RedX, Seen.BlueX, 3.0);
 }
 
 }  // namespace
