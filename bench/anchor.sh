@@ -69,6 +69,29 @@
 # samples within 1 %); the one extra is the copy of each picture from the
 # render pool's slot into the encoder's frame (memmove, 1.9 %).
 #
+# That copy is gone (the slot is lent to the codec and comes back when the
+# codec lets go of the picture; output byte-identical), and libheif is loaded
+# only when a HEIF picture is read. The anchor job through -encoder against
+# the command line, interleaved runs pinned with taskset -c 2-7, medians,
+# "before" being the tree without the two changes (one run of each in turn):
+#   9 rounds, load 4-10: before wall x0.96 CPU x0.99, after wall x0.95
+#     CPU x0.96, memory x1.06 both; after against before (neighbouring runs)
+#     wall x1.00, CPU x0.96
+#   11 rounds, load 9-12: before wall x0.95 CPU x1.06, after wall x0.99
+#     CPU x1.03; after against before wall x0.92, CPU x0.95
+#   the whole road against ffmpeg 1080p, 5 rounds, load 6-9: before wall
+#     x1.10 CPU x1.02, after wall x0.99 CPU x0.97; after against before
+#     wall x0.90, CPU x0.95 (the same output md5)
+# The wall ratios swing by 15 % a run on the shared machine; the CPU saving
+# (4-5 %) shows in every series. Opening x264 on a thread of its own while
+# the first frames are drawn saves nothing: its open then takes as long as
+# the first frame (it first-touches its huge-page buffers, 6 ms alone,
+# 60-90 ms beside the decoder starting up), so the first picture reaches
+# the encoder at the same time. Start-up: libavcodec, libavformat and
+# libavfilter cost 17, 15 and 12-16 ms of dlopen each (the command line
+# links the same and libavdevice); libheif's on-demand load saves about
+# 3 ms a process.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui" chooses rows;
 #                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720)

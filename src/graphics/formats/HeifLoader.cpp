@@ -1,16 +1,74 @@
 #include "graphics/formats/HeifLoader.h"
 
+#include <dlfcn.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "base/UTF8.h"
+#include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/formats/PictureLimits.h"
+
+namespace {
+
+// libheif's entry points, bound when the first HEIF-looking file is met:
+// libheif and the decoders it links are loaded only by a process that reads
+// such a picture (every other process starts without them). The soname is
+// Debian's libheif1 (1.x keeps it).
+constexpr const char* HeifLibraryName = "libheif.so.1";
+
+#define VC_HEIF_ENTRIES(X)                                                                                      \
+  X(heif_context_alloc) X(heif_context_free) X(heif_context_get_primary_image_handle)                           \
+  X(heif_context_read_from_reader) X(heif_context_set_maximum_image_size_limit) X(heif_decode_image)            \
+  X(heif_decoding_options_alloc) X(heif_decoding_options_free) X(heif_image_get_height)                         \
+  X(heif_image_get_plane_readonly) X(heif_image_get_width) X(heif_image_handle_get_ispe_height)                 \
+  X(heif_image_handle_get_ispe_width) X(heif_image_handle_get_raw_color_profile)                                \
+  X(heif_image_handle_get_raw_color_profile_size) X(heif_image_handle_has_alpha_channel)                        \
+  X(heif_image_handle_release) X(heif_image_release)
+
+struct THeifApi {
+#define VC_HEIF_SLOT(Name) decltype(&::Name) Name = nullptr;
+  VC_HEIF_ENTRIES(VC_HEIF_SLOT)
+#undef VC_HEIF_SLOT
+  bool Loaded = false;
+};
+
+// The bound entry points; Loaded is false (the reason logged once) when
+// libheif cannot be loaded or lacks one of them.
+const THeifApi& Heif() {
+  static const THeifApi Api = [] {
+    THeifApi A;
+    void* Handle = dlopen(HeifLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!Handle) {
+      const char* Why = dlerror();
+      LogOut(u"HEIF pictures cannot be read: " + UTF8ToWideString(std::string(HeifLibraryName) + ": " +
+                                                                   (Why ? Why : "cannot be loaded")));
+      return A;
+    }
+    std::string Missing;
+#define VC_HEIF_BIND(Name)                                              \
+  A.Name = reinterpret_cast<decltype(&::Name)>(dlsym(Handle, #Name)); \
+  if (!A.Name) Missing += std::string(Missing.empty() ? "" : ", ") + #Name;
+    VC_HEIF_ENTRIES(VC_HEIF_BIND)
+#undef VC_HEIF_BIND
+    if (!Missing.empty()) {
+      LogOut(u"HEIF pictures cannot be read: " + UTF8ToWideString(std::string(HeifLibraryName) + " lacks " + Missing));
+      return A;
+    }
+    A.Loaded = true;
+    return A;
+  }();
+  return Api;
+}
+
+}  // namespace
 
 // The open file: libheif's context over the caller's stream, whose
 // position P0 is the file's first byte.
@@ -24,8 +82,8 @@ struct THeifFile {
   TSize Picture{};  // the coded picture's size
 
   ~THeifFile() {
-    if (Handle) heif_image_handle_release(Handle);
-    if (Ctx) heif_context_free(Ctx);
+    if (Handle) Heif().heif_image_handle_release(Handle);
+    if (Ctx) Heif().heif_context_free(Ctx);
     TRefObject::Free(Stream);
   }
 };
@@ -88,18 +146,18 @@ void THeifBitmapStore::Dispose() {
 TMipLevelResult THeifBitmapStore::GetOriginal(int32_t Level) {
   if (Level > 0 || !File) return {};
   TSysBitmap* Bitmap = nullptr;
-  heif_decoding_options* Options = heif_decoding_options_alloc();
+  heif_decoding_options* Options = Heif().heif_decoding_options_alloc();
   Options->ignore_transformations = 1;
   heif_image* Image = nullptr;
   const bool Alpha = File->HasAlpha;
-  heif_error E = heif_decode_image(File->Handle, &Image, heif_colorspace_RGB,
+  heif_error E = Heif().heif_decode_image(File->Handle, &Image, heif_colorspace_RGB,
                                    Alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, Options);
-  heif_decoding_options_free(Options);
+  Heif().heif_decoding_options_free(Options);
   if (E.code == heif_error_Ok && Image) {
-    const int32_t W = heif_image_get_width(Image, heif_channel_interleaved);
-    const int32_t H = heif_image_get_height(Image, heif_channel_interleaved);
+    const int32_t W = Heif().heif_image_get_width(Image, heif_channel_interleaved);
+    const int32_t H = Heif().heif_image_get_height(Image, heif_channel_interleaved);
     int Stride = 0;
-    const uint8_t* Src = heif_image_get_plane_readonly(Image, heif_channel_interleaved, &Stride);
+    const uint8_t* Src = Heif().heif_image_get_plane_readonly(Image, heif_channel_interleaved, &Stride);
     const TSize Want = File->Picture;
     if (Src && W == Want.cx && H == Want.cy && IsPictureSizeAllowed(W, H))
       Bitmap = AllocSysBitmap(W, H, Alpha ? PF_BGRA8 : PF_BGR8);
@@ -125,7 +183,7 @@ TMipLevelResult THeifBitmapStore::GetOriginal(int32_t Level) {
       }
     }
   }
-  if (Image) heif_image_release(Image);
+  if (Image) Heif().heif_image_release(Image);
   // Decoded at most once: the file goes whatever the outcome.
   CloseFile();
   if (!Bitmap) return {};
@@ -134,7 +192,7 @@ TMipLevelResult THeifBitmapStore::GetOriginal(int32_t Level) {
 }
 
 TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter) {
-  if (!Src || !LooksLikeHeif(Src)) return nullptr;
+  if (!Src || !LooksLikeHeif(Src) || !Heif().Loaded) return nullptr;
   const int64_t P0 = Src->GetPosition();
   auto* File = new THeifFile();
   File->Stream = Src;
@@ -144,14 +202,15 @@ TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, 
   TSize Size{};
   bool Ok = File->Size > 12;
   if (Ok) {
-    File->Ctx = heif_context_alloc();
-    heif_context_set_maximum_image_size_limit(File->Ctx, int(MaxPictureSide));
-    Ok = heif_context_read_from_reader(File->Ctx, &HeifStreamReader, File, nullptr).code == heif_error_Ok &&
-         heif_context_get_primary_image_handle(File->Ctx, &File->Handle).code == heif_error_Ok;
+    File->Ctx = Heif().heif_context_alloc();
+    Heif().heif_context_set_maximum_image_size_limit(File->Ctx, int(MaxPictureSide));
+    Ok = Heif().heif_context_read_from_reader(File->Ctx, &HeifStreamReader, File, nullptr).code == heif_error_Ok &&
+         Heif().heif_context_get_primary_image_handle(File->Ctx, &File->Handle).code == heif_error_Ok;
   }
   if (Ok) {
     // The coded size: the decode ignores the crop and the turns.
-    Size = {heif_image_handle_get_ispe_width(File->Handle), heif_image_handle_get_ispe_height(File->Handle)};
+    const THeifApi& H = Heif();
+    Size = {H.heif_image_handle_get_ispe_width(File->Handle), H.heif_image_handle_get_ispe_height(File->Handle)};
     Ok = IsPictureSizeWithinCap(Size.cx, Size.cy);
     File->Picture = Size;
   }
@@ -160,12 +219,12 @@ TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, 
     Src->SetPosition(P0);
     return nullptr;
   }
-  File->HasAlpha = heif_image_handle_has_alpha_channel(File->Handle) != 0;
+  File->HasAlpha = Heif().heif_image_handle_has_alpha_channel(File->Handle) != 0;
   TByteArray Icc;
-  const size_t IccSize = heif_image_handle_get_raw_color_profile_size(File->Handle);
+  const size_t IccSize = Heif().heif_image_handle_get_raw_color_profile_size(File->Handle);
   if (IccSize > 0 && IccSize < (size_t(1) << 26)) {
     Icc.resize(IccSize);
-    if (heif_image_handle_get_raw_color_profile(File->Handle, Icc.data()).code != heif_error_Ok) Icc.clear();
+    if (Heif().heif_image_handle_get_raw_color_profile(File->Handle, Icc.data()).code != heif_error_Ok) Icc.clear();
   }
   auto* Store = new THeifBitmapStore(FN, File, Size, File->HasAlpha, AFilter);
   Store->ColorProfile = ColorProfileData2ColorProfile(Icc, FN);

@@ -441,6 +441,36 @@ bool TKivEncoder::Callback_GetVideo(const TFFPicture& Frame, int32_t Index) {
 
 void TKivEncoder::TPictureReader::ReadSlot(const TPlanarPicture& Slot) {
   CopyPlanesToPicture(Slot, *Frame, Owner->FRotate);
+  MakePreview(Slot);
+}
+
+bool TKivEncoder::TPictureReader::BorrowSlot(TRenderPool& Pool, int32_t Number, const TPlanarPicture& Slot) {
+  TFFLoan* Loan = Frame->Loan;
+  if (!Loan || Owner->FRotate || Frame->PixelFormat != ffPixYUV420P || Slot.Width != Frame->Width ||
+      Slot.Height != Frame->Height)
+    return false;
+  // The preview first: the encoder may hand the slot back as soon as it has
+  // the loan.
+  MakePreview(Slot);
+  for (int I = 0; I < 3; ++I) {
+    Loan->Data[I] = Slot.Plane[I];
+    Loan->Linesize[I] = Slot.Stride[I];
+  }
+  // The slot's planes lie one after the other.
+  Loan->Block = Slot.Plane[0];
+  Loan->Bytes = size_t(TRenderPool::SlotBytes(TSize{Slot.Width, Slot.Height}));
+  // The pool lives while the slot is out (a reference of the loan's own,
+  // taken by hand: a capture of two words keeps the callback from
+  // allocating).
+  TRefObject::AddRef(&Pool);
+  Loan->Return = [Held = &Pool, Number] {
+    Held->ReturnSlot(Number);
+    TRefObject::Free(Held);
+  };
+  return true;
+}
+
+void TKivEncoder::TPictureReader::MakePreview(const TPlanarPicture& Slot) {
   Owner->Lock();
   const bool Wanted = !Owner->FPreviewWaiting;
   Owner->Unlock();

@@ -181,6 +181,11 @@ private:
     TKivEncoder* Owner = nullptr;
     const TFFPicture* Frame = nullptr;
     void ReadSlot(const TPlanarPicture& Slot) override;
+    // Lends the slot to the encoder when its planes are the picture as it
+    // goes out (4:2:0, the same size, not turned).
+    bool BorrowSlot(TRenderPool& Pool, int32_t Number, const TPlanarPicture& Slot) override;
+    // The preview of the slot's picture when the window wants one.
+    void MakePreview(const TPlanarPicture& Slot);
   };
   TPictureReader FReader;
   // A preview picture made by the encoder thread waits in FPreview to be

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/BasicTypes.h"
 #include "base/Monitor.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr int32_t AbortedOffset = 0;
 constexpr int32_t SeekOffset = 1;
 constexpr int32_t SlotOffset = 5;
+constexpr int32_t FreeSlot = -1, LentSlot = -2;
+constexpr size_t SlotAlignment = 64;
 
 // Bytes in memory of a packed pixel: Cr, Cb, Y.
 constexpr int32_t CrByte = 0, CbByte = 1, YByte = 2;
@@ -174,11 +177,12 @@ bool TRenderPool::Put(TSlotWriter& Writer) {
       FPutIdx = Request;
       if (Log) Log->Str(u"Seek found " + IntToStr(FPutIdx));
       SetWord(SeekOffset, -1);
-      for (int32_t S = 0; S < FSlotCount; ++S) SetWord(SlotOffset + 4 * S, -1);
-      // A seek to the very frame being stored keeps it, in the first slot
-      // (all slots are free now).
-      if (Request == Number) Slot = 0;
-      break;
+      // Lent slots stay with the consumer.
+      for (int32_t S = 0; S < FSlotCount; ++S)
+        if (Word(SlotOffset + 4 * S) != LentSlot) SetWord(SlotOffset + 4 * S, FreeSlot);
+      // A seek to the very frame being stored keeps it, in a slot freed
+      // just now.
+      if (Request != Number) break;
     }
     for (int32_t S = 0; S < FSlotCount && Slot < 0; ++S)
       if (Word(SlotOffset + 4 * S) == -1) Slot = S;
@@ -213,14 +217,50 @@ bool TRenderPool::Get(int32_t Index, TSlotReader& Reader) {
     if (Slot >= 0) break;
     Await();
   }
+  // Marked lent before the reader sees it: a reader may hand it back at
+  // once, from another thread.
+  const bool Lendable = FLent + 1 < FSlotCount;
+  if (Lendable) {
+    SetWord(SlotOffset + 4 * Slot, LentSlot);
+    ++FLent;
+  }
   Unlock();
+  if (Lendable && Reader.BorrowSlot(*this, Slot, FSlots[Slot])) {
+    ++FGetIdx;
+    return true;
+  }
+  if (Lendable) {
+    Lock();
+    SetWord(SlotOffset + 4 * Slot, Index);
+    --FLent;
+    Unlock();
+  }
   Reader.ReadSlot(FSlots[Slot]);
   Lock();
-  SetWord(SlotOffset + 4 * Slot, -1);
+  SetWord(SlotOffset + 4 * Slot, FreeSlot);
   Unlock();
   ++FGetIdx;
   return true;
 }
+
+void TRenderPool::ReturnSlot(int32_t Number) {
+  if (!FMem || Number < 0 || Number >= FSlotCount) return;
+  Lock();
+  if (Word(SlotOffset + 4 * Number) == LentSlot) {
+    SetWord(SlotOffset + 4 * Number, FreeSlot);
+    --FLent;
+  }
+  Unlock();
+}
+
+int32_t TRenderPool::GetLentCount() {
+  Lock();
+  const int32_t N = FLent;
+  Unlock();
+  return N;
+}
+
+bool TSlotReader::BorrowSlot(TRenderPool&, int32_t, const TPlanarPicture&) { return false; }
 
 void TRenderPool::Seek(int32_t Index) {
   if (FGetIdx == Index || !FMem) return;
@@ -261,10 +301,16 @@ void TThreadRenderPool::Lock() { FMonitor->Lock(); }
 void TThreadRenderPool::Unlock() { FMonitor->Unlock(); }
 void TThreadRenderPool::Await() { FMonitor->Await(); }
 
-uint8_t* TThreadRenderPool::InitMem(int32_t Size) { return static_cast<uint8_t*>(std::malloc(size_t(Size))); }
+uint8_t* TThreadRenderPool::InitMem(int32_t Size) {
+  // The header's bytes end where an aligned run begins; the slots follow it.
+  const size_t Lead = SlotAlignment - RenderPoolHeaderSize;
+  const size_t Bytes = (Lead + size_t(Size) + SlotAlignment + SlotAlignment - 1) / SlotAlignment * SlotAlignment;
+  FBlock = std::aligned_alloc(SlotAlignment, Bytes);
+  return FBlock ? static_cast<uint8_t*>(FBlock) + Lead : nullptr;
+}
 
 void TThreadRenderPool::Dispose() {
-  std::free(const_cast<uint8_t*>(GetMem()));
+  std::free(std::exchange(FBlock, nullptr));
   if (FMonitor) FMonitor->Free();
   FMonitor = nullptr;
   TRenderPool::Dispose();

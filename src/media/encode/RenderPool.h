@@ -13,13 +13,21 @@
 // seek) makes the producer drop what it holds and continue from that frame.
 // Abort releases both sides for good.
 //
+// A consumer may borrow a slot instead of reading it (TSlotReader::
+// BorrowSlot): the picture then stays in place past Get (an encoder sends it
+// as it stands, without a copy) and the slot is written again only after
+// ReturnSlot. A slot is lent only while another one stays for the producer,
+// so a consumer that keeps its loans for long (a codec holding pictures)
+// slows the pool down but never stops it.
+//
 // Header and pixels live in one block laid out byte by byte (aborted flag,
 // seek request, three slot numbers, then the slots' planes), so the block
 // could sit in memory shared between processes; TRenderPool leaves locking
 // and allocation to its descendants, TThreadRenderPool serves two threads of
 // one process. Header words are touched only under the lock; pixels are
 // written and read outside it (a slot is written only while free and
-// unnumbered, read only while numbered).
+// unnumbered, read only while numbered or lent). A slot's number is -1 while
+// free, -2 while lent.
 
 #include <cstdint>
 
@@ -61,11 +69,19 @@ public:
   virtual void WriteSlot(const TPlanarPicture& Slot) = 0;
 };
 
+class TRenderPool;
+
 // Reads the picture of one frame out of its slot (consumer side).
 class TSlotReader {
 public:
   virtual ~TSlotReader() = default;
   virtual void ReadSlot(const TPlanarPicture& Slot) = 0;
+  // Offered first when the pool can lend slot number Number (another slot
+  // stays for the producer): true when the reader keeps the picture past
+  // Get and hands the slot back with Pool.ReturnSlot(Number) once done with
+  // it (from any thread; the reader keeps a reference on the pool until
+  // then); ReadSlot is not called then. The default declines.
+  virtual bool BorrowSlot(TRenderPool& Pool, int32_t Number, const TPlanarPicture& Slot);
 };
 
 // The chroma sample of a 2 x 2 block, sited where 4:2:0 readers place it: on
@@ -101,9 +117,15 @@ public:
   // DestRect of the slot (`PackedYCbCrToPlanes`); the rest of the slot keeps
   // its black.
   [[nodiscard]] bool Put(TSysBitmap* Bitmap, const TRect& DestRect);
-  // Consumer: hands frame Index to Reader, then frees its slot; asks for a
-  // seek first when Index is not the next expected frame.
+  // Consumer: hands frame Index to Reader, then frees its slot (unless the
+  // reader borrowed it); asks for a seek first when Index is not the next
+  // expected frame.
   [[nodiscard]] bool Get(int32_t Index, TSlotReader& Reader);
+  // Consumer (any thread): a borrowed slot is free again. A number that is
+  // not lent is ignored.
+  void ReturnSlot(int32_t Number);
+  // Slots lent and not yet returned.
+  int32_t GetLentCount();
   void Seek(int32_t Index);
   // Producer: true when the put index equals Index; Index becomes it.
   bool SetPutIdx(int32_t& Index);
@@ -135,6 +157,7 @@ private:
   TPlanarPicture FSlots[3];
   int32_t FPutIdx = 0;
   int32_t FGetIdx = 0;
+  int32_t FLent = 0;  // under the lock
 
   int32_t Word(int32_t Offset) const;
   void SetWord(int32_t Offset, int32_t Value);
@@ -148,9 +171,13 @@ protected:
   void Lock() override;
   void Unlock() override;
   void Await() override;
+  // The block, placed so that the slots start on a 64-byte boundary (the
+  // alignment the encoders want of a picture they are lent) and followed by
+  // 64 bytes no slot uses (vector reads past a plane's end stay inside).
   uint8_t* InitMem(int32_t Size) override;
   void Dispose() override;
 
 private:
   TMonitor* FMonitor = nullptr;
+  void* FBlock = nullptr;  // the allocation InitMem's block lies in
 };

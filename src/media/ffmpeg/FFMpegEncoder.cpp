@@ -1,9 +1,12 @@
 #include "media/ffmpeg/FFMpegEncoder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 #include "base/BasicTypes.h"
 #include "base/CaseFolding.h"
@@ -32,6 +35,14 @@ std::string Utf8(const String& S) { return WideStringToUTF8(S); }
 }  // namespace
 
 struct TFFEncoder::TState {
+  // One loan on its way through the codec: the buffer's free function runs
+  // Return and frees the record for the next loan. Records are made once and
+  // reused, so lending allocates nothing of ours per picture.
+  struct TLoanRecord {
+    std::function<void()> Return;
+    std::atomic<bool> Busy{false};
+  };
+
   TStream* Stream = nullptr;
   String FileName;
   TOutputStreams Mode = osVideo;
@@ -53,6 +64,11 @@ struct TFFEncoder::TState {
   AVCodecParameters* VideoParams = nullptr;
   bool VideoOpenFailed = false;
   AVFrame* VideoFrame = nullptr;
+  // Over planes an owner lent (TFFLoan); holds them only from TakeLoan until
+  // the picture is sent.
+  AVFrame* LentFrame = nullptr;
+  bool SendLent = false;  // the next picture sent is LentFrame
+  std::deque<TLoanRecord> LoanRecords;  // never moved: codec threads hold them
   AVPacket* VideoPacket = nullptr;
   int64_t LastVideoPts = 0;
   int32_t VideoFramesSent = 0;
@@ -357,9 +373,73 @@ bool TFFEncoder::WriteHeader() {
   return true;
 }
 
+namespace {
+
+// The free function of a lent picture's buffer (on whichever thread lets go
+// last): frees the record, then returns the loan.
+void ReturnLoan(void* Opaque, uint8_t*) {
+  auto* R = static_cast<TFFEncoder::TState::TLoanRecord*>(Opaque);
+  std::function<void()> Return = std::exchange(R->Return, nullptr);
+  R->Busy.store(false, std::memory_order_release);
+  if (Return) Return();
+}
+
+bool Aligned(const void* P) { return reinterpret_cast<uintptr_t>(P) % FFPlaneAlignment == 0; }
+
+}  // namespace
+
+bool TFFEncoder::TakeLoan(TFFLoan& Loan) {
+  AVFrame* Own = F->VideoFrame;
+  F->SendLent = false;
+  bool Fits = Loan.Block && Loan.Bytes > 0 && Own && Own->format == AV_PIX_FMT_YUV420P;
+  for (int P = 0; P < 3 && Fits; ++P)
+    Fits = Loan.Data[P] && Aligned(Loan.Data[P]) && Loan.Linesize[P] > 0 && Loan.Linesize[P] % FFPlaneAlignment == 0;
+  if (Fits && !F->LentFrame) F->LentFrame = FF.av_frame_alloc();
+  if (Fits && F->LentFrame) {
+    AVFrame* L = F->LentFrame;
+    FF.av_frame_unref(L);
+    TState::TLoanRecord* Record = nullptr;
+    for (TState::TLoanRecord& R : F->LoanRecords)
+      if (!Record && !R.Busy.load(std::memory_order_acquire)) Record = &R;
+    if (!Record) Record = &F->LoanRecords.emplace_back();
+    Record->Busy.store(true, std::memory_order_relaxed);
+    Record->Return = std::exchange(Loan.Return, nullptr);
+    L->buf[0] = FF.av_buffer_create(Loan.Block, Loan.Bytes, ReturnLoan, Record, 0);
+    if (L->buf[0]) {
+      L->format = Own->format;
+      L->width = Own->width;
+      L->height = Own->height;
+      L->color_range = Own->color_range;
+      L->color_primaries = Own->color_primaries;
+      L->color_trc = Own->color_trc;
+      L->colorspace = Own->colorspace;
+      for (int P = 0; P < 3; ++P) {
+        L->data[P] = Loan.Data[P];
+        L->linesize[P] = Loan.Linesize[P];
+      }
+      F->SendLent = true;
+      return true;
+    }
+    Loan.Return = std::exchange(Record->Return, nullptr);
+    Record->Busy.store(false, std::memory_order_release);
+  }
+  // Copied into the own picture, rows of the picture's width.
+  bool Ok = Own && Loan.Data[0] && FF.av_frame_make_writable(Own) >= 0;
+  for (int P = 0; P < 3 && Ok; ++P) {
+    const int Rows = P == 0 ? Own->height : (Own->height + 1) / 2;
+    const int Bytes = P == 0 ? Own->width : (Own->width + 1) / 2;
+    for (int Y = 0; Y < Rows; ++Y)
+      std::memcpy(Own->data[P] + ptrdiff_t(Y) * Own->linesize[P], Loan.Data[P] + ptrdiff_t(Y) * Loan.Linesize[P],
+                  size_t(Bytes));
+  }
+  if (Loan.Return) std::exchange(Loan.Return, nullptr)();
+  return Ok;
+}
+
 bool TFFEncoder::EncodeVideoFrame(bool Flush) {
   if (!FOpen || !F->VideoCtx || !F->FormatCtx) return false;
-  AVFrame* Frame = Flush ? nullptr : F->VideoFrame;
+  AVFrame* Frame = Flush ? nullptr : F->SendLent ? F->LentFrame : F->VideoFrame;
+  F->SendLent = false;
   if (!Flush && !Frame) return false;
   ++F->VideoFramesSent;
   F->VideoActive = !Flush;
@@ -372,6 +452,8 @@ bool TFFEncoder::EncodeVideoFrame(bool Flush) {
   }
   if (Frame) Frame->pts = F->VideoFramesEncoded++;
   int R = FF.avcodec_send_frame(F->VideoCtx, Frame);
+  // A lent picture is held from here on only by the codec (when at all).
+  if (Frame && Frame == F->LentFrame) FF.av_frame_unref(Frame);
   if (R < 0) {
     FFLog(u"avcodec_send_frame() failed: " + Code(R));
     return false;
@@ -632,7 +714,20 @@ bool TFFEncoder::Encode() {
   Picture.Width = F->VideoFrame->width;
   Picture.Height = F->VideoFrame->height;
   Picture.PixelFormat = F->VideoFrame->format;
-  if (!OnGetVideo(Picture, F->VideoFramesSent)) return false;
+  TFFLoan Loan;
+  if (Picture.PixelFormat == AV_PIX_FMT_YUV420P) Picture.Loan = &Loan;
+  const bool Got = OnGetVideo(Picture, F->VideoFramesSent);
+  if (Loan.Return) {
+    // A loan is taken even when the callback ends the pictures: it is
+    // returned, never sent.
+    const bool Taken = TakeLoan(Loan);
+    if (!Got || !Taken) {
+      if (F->LentFrame) FF.av_frame_unref(F->LentFrame);
+      F->SendLent = false;
+      return false;
+    }
+  }
+  if (!Got) return false;
   (void)EncodeVideo();
   return true;
 }
@@ -655,6 +750,8 @@ void TFFEncoder::CloseFile(bool Finish) {
     }
   }
   if (S.VideoFrame) FF.av_frame_free(&S.VideoFrame);
+  if (S.LentFrame) FF.av_frame_free(&S.LentFrame);
+  S.SendLent = false;
   if (S.VideoCtx) FF.avcodec_free_context(&S.VideoCtx);
   S.VideoParams = nullptr;
   S.VideoStream = nullptr;

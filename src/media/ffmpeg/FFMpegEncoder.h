@@ -61,6 +61,26 @@ struct TFFAudioResamplerFormat {
   int32_t SampleFormat = -1;  // FFmpeg's sample format number
 };
 
+// The byte alignment of the planes and line sizes of a picture the encoder
+// is lent (see TFFLoan), as FFmpeg aligns the pictures it allocates.
+inline constexpr int32_t FFPlaneAlignment = 64;
+
+// Planes an owner lends the encoder in place of filling its picture: the
+// encoder sends them as they stand, without a copy. Three planes of the
+// picture's format and size, all inside Bytes bytes from Block; they stay
+// unchanged until Return runs, which the encoder calls exactly once when
+// no codec holds the picture any more (on whichever thread lets go last; at
+// the latest when the file is closed). A loan whose planes or line sizes are
+// not multiples of FFPlaneAlignment is copied into the encoder's own picture
+// and returned at once.
+struct TFFLoan {
+  uint8_t* Data[3] = {};
+  int32_t Linesize[3] = {};
+  uint8_t* Block = nullptr;
+  size_t Bytes = 0;
+  std::function<void()> Return;
+};
+
 // The encoder's picture to fill: planes of PixelFormat at Width x Height.
 struct TFFPicture {
   uint8_t* Data[4] = {};
@@ -68,6 +88,10 @@ struct TFFPicture {
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t PixelFormat = 0;
+  // Where the owner may lend planes instead of filling Data (setting its
+  // Return); nil when the encoder takes no loan (formats of other than
+  // three planes).
+  TFFLoan* Loan = nullptr;
 };
 
 class TFFEncoder : public TRefObject {
@@ -148,6 +172,11 @@ private:
   bool InitVideoFrame();
   // Frame nil flushes.
   bool EncodeVideoFrame(bool Flush);
+  // Makes the lent planes the next picture EncodeVideoFrame sends (a frame
+  // over them, or a copy in the own picture when they are not aligned or the
+  // frame cannot be made); false when neither works. The loan is returned
+  // once nothing holds it, in every case.
+  bool TakeLoan(TFFLoan& Loan);
   bool CreateAudioEncoder();
   bool InitAudioFrame();
   // Pulls one frame of source audio and converts it into the audio frame.

@@ -235,4 +235,132 @@ TEST(RenderPoolTest, AbortReleasesBothSides) {
   (void)GetResult;
 }
 
+// A consumer that borrows every slot it is offered (remembering the slot's
+// planes and its first luma sample) and reads the others.
+struct TBorrower : TPlaneCopy {
+  struct TLoan {
+    int32_t Number;
+    TPlanarPicture Slot;
+  };
+  std::vector<TLoan> Loans;
+  int32_t Reads = 0;
+  TPlanarPicture LastRead;
+  bool BorrowSlot(TRenderPool&, int32_t Number, const TPlanarPicture& S) override {
+    Loans.push_back(TLoan{Number, S});
+    return true;
+  }
+  void ReadSlot(const TPlanarPicture& S) override {
+    ++Reads;
+    LastRead = S;
+    TPlaneCopy::ReadSlot(S);
+  }
+};
+
+// A lent slot keeps its picture until it is returned: the producer goes on
+// through the slots left (one at least: a third loan is read instead), a
+// seek leaves the loans alone, and a returned slot is used (and lent) again.
+TEST(RenderPoolTest, ALentSlotIsLeftAloneUntilItIsReturned) {
+  auto Pool = TRef<TThreadRenderPool>::Adopt(new TThreadRenderPool(TSize{W, H}, 3));
+  TTestBitmap B;
+  auto Put = [&](int32_t I) {
+    B.Fill(uint8_t(I));
+    return Pool->Put(B.Bitmap.Get(), Rect(0, 0, W, H));
+  };
+  TBorrower C;
+  for (int32_t I = 0; I < 2; ++I) {
+    ASSERT_TRUE(Put(I));
+    ASSERT_TRUE(Pool->Get(I, C));
+  }
+  ASSERT_EQ(C.Loans.size(), 2u);
+  EXPECT_EQ(Pool->GetLentCount(), 2);
+  EXPECT_NE(C.Loans[0].Number, C.Loans[1].Number);
+  for (int32_t I = 2; I < 6; ++I) {
+    ASSERT_TRUE(Put(I));
+    ASSERT_TRUE(Pool->Get(I, C));
+    EXPECT_EQ(C.Luma(0, 0), I);
+  }
+  EXPECT_EQ(C.Reads, 4);
+  EXPECT_EQ(C.Loans.size(), 2u);
+  // The consumer jumps to frame 10: frame 6 is dropped, the loans stay.
+  Pool->Seek(10);
+  ASSERT_TRUE(Put(6));
+  int32_t Next = 7;
+  EXPECT_FALSE(Pool->SetPutIdx(Next));
+  EXPECT_EQ(Next, 10);
+  ASSERT_TRUE(Put(10));
+  ASSERT_TRUE(Pool->Get(10, C));
+  EXPECT_EQ(C.Luma(0, 0), 10);
+  for (int32_t L = 0; L < 2; ++L) {
+    EXPECT_EQ(C.Loans[size_t(L)].Slot.Plane[0][0], L) << L;
+    EXPECT_EQ(C.Loans[size_t(L)].Slot.Plane[1][0], L + 1) << L;
+  }
+  EXPECT_EQ(Pool->GetLentCount(), 2);
+  // Returned (twice: the second is ignored), the slot is free again.
+  Pool->ReturnSlot(C.Loans[0].Number);
+  Pool->ReturnSlot(C.Loans[0].Number);
+  Pool->ReturnSlot(-1);
+  Pool->ReturnSlot(3);
+  EXPECT_EQ(Pool->GetLentCount(), 1);
+  ASSERT_TRUE(Put(11));
+  ASSERT_TRUE(Pool->Get(11, C));
+  ASSERT_EQ(C.Loans.size(), 3u);
+  EXPECT_EQ(C.Loans[2].Slot.Plane[0][0], 11);
+  Pool->ReturnSlot(C.Loans[1].Number);
+  Pool->ReturnSlot(C.Loans[2].Number);
+  EXPECT_EQ(Pool->GetLentCount(), 0);
+  // All three slots take frames again without a consumer.
+  for (int32_t I = 12; I < 15; ++I) ASSERT_TRUE(Put(I));
+}
+
+// A pool of one slot never lends it (the producer would have none); a
+// producer waiting for a slot goes on when a loan comes back from another
+// thread.
+TEST(RenderPoolTest, LoansLeaveTheProducerASlot) {
+  {
+    auto Pool = TRef<TThreadRenderPool>::Adopt(new TThreadRenderPool(TSize{W, H}, 1));
+    TTestBitmap B;
+    TBorrower C;
+    ASSERT_TRUE(Pool->Put(B.Bitmap.Get(), Rect(0, 0, W, H)));
+    ASSERT_TRUE(Pool->Get(0, C));
+    EXPECT_EQ(C.Loans.size(), 0u);
+    EXPECT_EQ(C.Reads, 1);
+  }
+  auto Pool = TRef<TThreadRenderPool>::Adopt(new TThreadRenderPool(TSize{W, H}, 2));
+  TTestBitmap B;
+  TBorrower C;
+  ASSERT_TRUE(Pool->Put(B.Bitmap.Get(), Rect(0, 0, W, H)));
+  ASSERT_TRUE(Pool->Put(B.Bitmap.Get(), Rect(0, 0, W, H)));
+  ASSERT_TRUE(Pool->Get(0, C));  // lent
+  ASSERT_TRUE(Pool->Get(1, C));  // read: its slot is the producer's
+  ASSERT_EQ(C.Loans.size(), 1u);
+  ASSERT_TRUE(Pool->Put(B.Bitmap.Get(), Rect(0, 0, W, H)));  // frame 2 in the read slot
+  std::atomic<bool> Stored{false};
+  std::thread Producer([&] {
+    EXPECT_TRUE(Pool->Put(B.Bitmap.Get(), Rect(0, 0, W, H)));  // frame 3 waits for the loan
+    Stored = true;
+  });
+  std::thread Returner([&] { Pool->ReturnSlot(C.Loans[0].Number); });
+  Returner.join();
+  Producer.join();
+  EXPECT_TRUE(Stored.load());
+  ASSERT_TRUE(Pool->Get(2, C));
+  ASSERT_TRUE(Pool->Get(3, C));
+}
+
+// The slots of a pool whose planes are multiples of 64 bytes start on 64-byte
+// boundaries, as an encoder that is lent them wants.
+TEST(RenderPoolTest, SlotsOfWholeLinesAreAligned) {
+  auto Pool = TRef<TThreadRenderPool>::Adopt(new TThreadRenderPool(TSize{128, 72}, 3));
+  TBorrower C;
+  auto Picture = TRef<TSysBitmap>::Adopt(AllocSysBitmap(128, 72, PF_BGR8));
+  for (int32_t I = 0; I < 3; ++I) ASSERT_TRUE(Pool->Put(Picture.Get(), Rect(0, 0, 128, 72)));
+  for (int32_t I = 0; I < 3; ++I) ASSERT_TRUE(Pool->Get(I, C));  // two lent, the third read
+  ASSERT_EQ(C.Loans.size(), 2u);
+  const TPlanarPicture Slots[] = {C.Loans[0].Slot, C.Loans[1].Slot, C.LastRead};
+  for (const TPlanarPicture& S : Slots)
+    for (int P = 0; P < 3; ++P) EXPECT_EQ(reinterpret_cast<uintptr_t>(S.Plane[P]) % 64, 0u) << P;
+  Pool->ReturnSlot(C.Loans[0].Number);
+  Pool->ReturnSlot(C.Loans.back().Number);
+}
+
 }  // namespace

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "TestClips.h"
 #include "media/ffmpeg/AVEncodeHelper.h"
@@ -133,6 +135,90 @@ INSTANTIATE_TEST_SUITE_P(Containers, FFMpegEncoderTest,
                                          TEncodeCase{"b.mkv", "libx264", ffPixNV12, "h264"},
                                          TEncodeCase{"c.avi", "mpeg4", ffPixYUV420P, "mpeg4"}),
                          [](const testing::TestParamInfo<TEncodeCase>& I) { return std::string(I.param.Codec) + "_" + std::to_string(I.index); });
+
+// Lent pictures (TFFLoan): the file is byte for byte the one the filled
+// pictures give, and every loan comes back exactly once, only when no codec
+// holds its picture any more: the planes are scrambled and freed on return,
+// so a codec that read them later would encode the scramble (or touch freed
+// memory). ffvhuff with four threads encodes pictures on threads of its own
+// and keeps them past the step that sent them. A loan whose planes are not
+// aligned is copied and comes back within the step.
+struct TLoanCase {
+  const char* Name;
+  const char16_t* Codec;
+  const char16_t* Options;
+  int32_t Offset;  // of the planes in their block: 0 aligned, else not
+};
+
+class FFMpegEncoderLoans : public testing::TestWithParam<TLoanCase> {
+protected:
+  void SetUp() override { ASSERT_TRUE(FFmpegInit(0)); }
+};
+
+TEST_P(FFMpegEncoderLoans, LentPicturesEncodeAsFilledOnesAndComeBackOnce) {
+  const TLoanCase& C = GetParam();
+  constexpr int32_t W = 128, H = 48, Count = 12;
+  constexpr size_t LumaBytes = size_t(W) * H, ChromaBytes = size_t(W / 2) * (H / 2);
+  auto Encode = [&](bool Lend, int32_t& Lent, std::atomic<int32_t>& Returned, int32_t& ReturnedInStep) {
+    auto Stream = TRef<TMemoryStream>::Adopt(new TMemoryStream);
+    auto E = MakeRef<TFFEncoder>();
+    E->VideoOptions.Codec = C.Codec;
+    E->VideoOptions.Width = W;
+    E->VideoOptions.Height = H;
+    E->OnGetVideo = [&](const TFFPicture& P, int32_t Index) {
+      if (Index >= Count) return false;
+      if (!Lend) return FillPicture(P, Index);
+      EXPECT_NE(P.Loan, nullptr);
+      if (!P.Loan) return false;
+      // A block of its own: the planes one after the other, 64-aligned
+      // unless the case shifts them.
+      const size_t Bytes = size_t(C.Offset) + LumaBytes + 2 * ChromaBytes;
+      auto* Block = static_cast<uint8_t*>(std::aligned_alloc(64, (Bytes + 63) / 64 * 64));
+      TFFPicture View = P;
+      View.Data[0] = Block + C.Offset;
+      View.Data[1] = View.Data[0] + LumaBytes;
+      View.Data[2] = View.Data[1] + ChromaBytes;
+      View.Linesize[0] = W;
+      View.Linesize[1] = View.Linesize[2] = W / 2;
+      FillPicture(View, Index);
+      for (int I = 0; I < 3; ++I) {
+        P.Loan->Data[I] = View.Data[I];
+        P.Loan->Linesize[I] = View.Linesize[I];
+      }
+      P.Loan->Block = Block;
+      P.Loan->Bytes = Bytes;
+      P.Loan->Return = [Block, Bytes, &Returned] {
+        std::memset(Block, 0x5A, Bytes);
+        std::free(Block);
+        ++Returned;
+      };
+      ++Lent;
+      return true;
+    };
+    EXPECT_TRUE(E->CreateFile(Stream.Get(), u"x.avi", C.Options, u"", osVideo, true));
+    while (E->Encode())
+      if (Lent == Returned.load()) ++ReturnedInStep;
+    E->CloseFile(true);
+    return std::vector<uint8_t>(Stream->GetMemory(), Stream->GetMemory() + Stream->GetSize());
+  };
+  int32_t FilledLent = 0, FilledInStep = 0, Lent = 0, InStep = 0;
+  std::atomic<int32_t> FilledReturned{0}, Returned{0};
+  const std::vector<uint8_t> Filled = Encode(false, FilledLent, FilledReturned, FilledInStep);
+  const std::vector<uint8_t> Borrowed = Encode(true, Lent, Returned, InStep);
+  ASSERT_GT(Filled.size(), 1000u);
+  EXPECT_TRUE(Filled == Borrowed) << Filled.size() << " " << Borrowed.size();
+  EXPECT_EQ(Lent, Count);
+  EXPECT_EQ(Returned.load(), Count);
+  if (C.Offset != 0) {
+    EXPECT_EQ(InStep, Count);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, FFMpegEncoderLoans,
+                         testing::Values(TLoanCase{"x264", u"libx264", u"-preset ultrafast -threads 1", 0},
+                                         TLoanCase{"ffvhuff_threads", u"ffvhuff", u"-threads 4", 0},
+                                         TLoanCase{"unaligned", u"libx264", u"-preset ultrafast -threads 1", 16}),
+                         [](const testing::TestParamInfo<TLoanCase>& I) { return std::string(I.param.Name); });
 
 TEST(FFMpegEncoderTags, ColourTagsRotationAndFrameCount) {
   ASSERT_TRUE(FFmpegInit(0));
