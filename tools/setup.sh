@@ -37,7 +37,8 @@ PACKAGES=(
   # are bound at run time by soname).
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   # HEIC, HEIF and AVIF pictures: libheif (its libde265, dav1d and aom
-  # decoders come with libheif1), linked into the program.
+  # decoders come with libheif1): the headers, the library loaded by soname
+  # when the first such picture is read.
   libheif-dev
 )
 # FFmpeg's command-line tool makes the test clips and the GPU tests' reference
