@@ -1,7 +1,9 @@
 #pragma once
 // The text producer over vector text: glyph outlines filled on the processor
 // by the vector rasterizer, either as one bitmap of the whole block or as one
-// small bitmap per visible glyph. Line i's baseline lies at 1 + shift y +
+// small bitmap per visible glyph. Each glyph's coverage comes from the
+// process's glyph mask cache when the same outline was drawn before at the
+// same scale and pixel fraction. Line i's baseline lies at 1 + shift y +
 // i x pitch + the block's ascent, the block's left edge at 1 + shift x + the
 // left overhang; lines are aligned inside the block's width. A background
 // other than the text colour at alpha 0 is put under every pixel that is not
@@ -12,6 +14,7 @@
 #include "slideshow/imagery/TextProducer.h"
 
 class TDirectBitmap;
+struct TPath;
 class TRasterHelper;
 
 // A new vector text (the caller's) laid out from Font and Lines with the
@@ -42,6 +45,8 @@ private:
   void BeginCanvas(const TFColorA& TextColor, double Scale);
   TFloatPoint Map(float X, float Y) const { return {X * CurScale + CurOffset.X, Y * CurScale + CurOffset.Y}; }
   void Widen(const TFloatPoint& P);
+  // Widens the glyph bounds by the path's points as the fill transforms them.
+  void WidenByPath(const TPath& Path);
   bool Progress();
 
   TVectorText* Text = nullptr;
