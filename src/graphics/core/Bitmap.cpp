@@ -121,6 +121,16 @@ void TDirectBitmap::FillRect(const TRect& R, const TFColorA& Color) {
   } else if (!PixelOf(PixelFormat, Color, Px)) {
     return;
   }
+  if (Bpp == 4) {
+    // Whole 4-byte pixels: a fill the compiler widens.
+    uint32_t V;
+    std::memcpy(&V, Px, 4);
+    for (int32_t Y = C.Top; Y < C.Bottom; ++Y) {
+      uint8_t* P = Row(Y) + size_t(C.Left) * 4;
+      for (int32_t X = C.Left; X < C.Right; ++X, P += 4) std::memcpy(P, &V, 4);
+    }
+    return;
+  }
   for (int32_t Y = C.Top; Y < C.Bottom; ++Y) {
     uint8_t* P = Row(Y) + size_t(C.Left) * size_t(Bpp);
     for (int32_t X = C.Left; X < C.Right; ++X, P += Bpp) std::memcpy(P, Px, size_t(Bpp));

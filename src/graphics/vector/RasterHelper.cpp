@@ -51,7 +51,8 @@ void TRasterHelper::BeginPaint(int32_t W, int32_t H) { BeginPaintEx(W, H, Transp
 void TRasterHelper::BeginPaintEx(int32_t W, int32_t H, const TFColorA& Fill) {
   if (W < 1 || H < 1) return;
   ReleaseOwnBitmap();
-  Bitmap = new TDirectBitmap(W, H, PF_BGRA8);
+  // Every pixel is filled at once: no zeroing first.
+  Bitmap = new TDirectBitmap(W, H, PF_BGRA8, TDirectBitmap::TUnfilled{});
   Bitmap->FillRect(Rect(0, 0, W, H), Fill);
   FOwnsBitmap = true;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "graphics/core/Bitmap.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
 #include "graphics/vector/GlyphMaskCache.h"
@@ -129,6 +130,18 @@ TImage* TVectorTextProducer::GetBitmap(const TFColorA& TextColor, const TFColorA
 TImage* TVectorTextProducer::GetBitmapEx(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline,
                                          bool StrikeOut, const String& Name, double Scale,
                                          const TFloatPoint& OriginShift) {
+  TDirectBitmap* Canvas = DrawBlock(TextColor, BgColor, Underline, StrikeOut, Scale, OriginShift);
+  return Canvas ? ALLOCIMAGEFROMBITMAP(Canvas, true, Name) : nullptr;
+}
+
+TBitmap* TVectorTextProducer::GetBlockBitmap(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline,
+                                             bool StrikeOut, double Scale, const TFloatPoint& OriginShift) {
+  TDirectBitmap* Canvas = DrawBlock(TextColor, BgColor, Underline, StrikeOut, Scale, OriginShift);
+  return Canvas ? new TSysDirectWrapper(Canvas, true) : nullptr;
+}
+
+TDirectBitmap* TVectorTextProducer::DrawBlock(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline,
+                                              bool StrikeOut, double Scale, const TFloatPoint& OriginShift) {
   if (!Text) return nullptr;
   BeginCanvas(TextColor, Scale);
   const TFontMetrics& M = Text->GetMetrics();
@@ -157,7 +170,7 @@ TImage* TVectorTextProducer::GetBitmapEx(const TFColorA& TextColor, const TFColo
   TDirectBitmap* Canvas = Raster->EndPaint();
   CorrectFone(Canvas, TextColor, BgColor);
   DrawDebugFrame(Canvas);
-  return ALLOCIMAGEFROMBITMAP(Canvas, true, Name);
+  return Canvas;
 }
 
 void TVectorTextProducer::GetBitmapList(const TFColorA& TextColor, const TFColorA& BgColor, bool, bool,

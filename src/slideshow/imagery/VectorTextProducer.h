@@ -29,6 +29,9 @@ public:
   TImage* GetBitmap(const TFColorA& TextColor, const TFColorA& BgColor, double Scale);
   TImage* GetBitmapEx(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
                       const String& Name, double Scale, const TFloatPoint& OriginShift) override;
+  // The block drawn as GetBitmapEx draws it, handed over without a copy.
+  TBitmap* GetBlockBitmap(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
+                          double Scale, const TFloatPoint& OriginShift) override;
   // Underline and StrikeOut are not drawn on single glyphs.
   void GetBitmapList(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
                      TTxtBmpList& List, double Scale, const TFloatPoint& OriginShift) override;
@@ -42,6 +45,9 @@ protected:
 private:
   struct TLineStart;
   TLineStart StartLine(int32_t Line, double Scale, const TFloatPoint& OriginShift);
+  // The block's new bitmap (the caller's), or nil without a text.
+  TDirectBitmap* DrawBlock(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
+                           double Scale, const TFloatPoint& OriginShift);
   void BeginCanvas(const TFColorA& TextColor, double Scale);
   TFloatPoint Map(float X, float Y) const { return {X * CurScale + CurOffset.X, Y * CurScale + CurOffset.Y}; }
   void Widen(const TFloatPoint& P);
