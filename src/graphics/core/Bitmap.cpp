@@ -125,10 +125,8 @@ void TDirectBitmap::FillRect(const TRect& R, const TFColorA& Color) {
     // Whole 4-byte pixels: a fill the compiler widens.
     uint32_t V;
     std::memcpy(&V, Px, 4);
-    for (int32_t Y = C.Top; Y < C.Bottom; ++Y) {
-      uint8_t* P = Row(Y) + size_t(C.Left) * 4;
-      for (int32_t X = C.Left; X < C.Right; ++X, P += 4) std::memcpy(P, &V, 4);
-    }
+    for (int32_t Y = C.Top; Y < C.Bottom; ++Y)
+      std::fill_n(reinterpret_cast<uint32_t*>(Row(Y)) + C.Left, C.Right - C.Left, V);
     return;
   }
   for (int32_t Y = C.Top; Y < C.Bottom; ++Y) {
