@@ -121,6 +121,14 @@ void TDirectBitmap::FillRect(const TRect& R, const TFColorA& Color) {
   } else if (!PixelOf(PixelFormat, Color, Px)) {
     return;
   }
+  if (Bpp == 4) {
+    // Whole 4-byte pixels: a fill the compiler widens.
+    uint32_t V;
+    std::memcpy(&V, Px, 4);
+    for (int32_t Y = C.Top; Y < C.Bottom; ++Y)
+      std::fill_n(reinterpret_cast<uint32_t*>(Row(Y)) + C.Left, C.Right - C.Left, V);
+    return;
+  }
   for (int32_t Y = C.Top; Y < C.Bottom; ++Y) {
     uint8_t* P = Row(Y) + size_t(C.Left) * size_t(Bpp);
     for (int32_t X = C.Left; X < C.Right; ++X, P += Bpp) std::memcpy(P, Px, size_t(Bpp));

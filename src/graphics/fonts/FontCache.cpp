@@ -284,14 +284,33 @@ int OutlineCubicTo(const FT_Vector* C1, const FT_Vector* C2, const FT_Vector* To
 
 bool TFontFace::GetGlyphOutline(uint32_t Glyph, float Size, TPath& Path) {
   TFontLock L;
+  const uint64_t Key = TFontFaceData::GlyphSizeKey(Glyph, Size);
+  // The items are appended one by one as the decomposition appends them.
+  auto Append = [&Path](const TPath& Own) {
+    for (int32_t I = 0; I < Own.Count; ++I) {
+      const TPathItem& It = Own.Items[size_t(I)];
+      AddPathItem(Path, It.Pt.X, It.Pt.Y, It.Kind);
+    }
+  };
+  if (auto It = FData->Outlines.find(Key); It != FData->Outlines.end()) {
+    Append(It->second);
+    return true;
+  }
   SetFaceSize(FData.get(), Size);
   const FT_Face F = FData->Face;
   if (FT_Load_Glyph(F, Glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
   if (F->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
   static const FT_Outline_Funcs Funcs = {OutlineMoveTo, OutlineLineTo, OutlineConicTo, OutlineCubicTo, 0, 0};
-  TDecomposeState S{&Path};
-  if (FT_Outline_Decompose(&F->glyph->outline, &Funcs, &S) != 0) return false;
-  if (S.Open) AddPathItem(Path, S.LastX, S.LastY, pk_Close);
+  TPath Own;
+  TDecomposeState S{&Own};
+  if (FT_Outline_Decompose(&F->glyph->outline, &Funcs, &S) != 0) {
+    Append(Own);
+    return false;
+  }
+  if (S.Open) AddPathItem(Own, S.LastX, S.LastY, pk_Close);
+  Append(Own);
+  if (FData->Outlines.size() >= TFontFaceData::OutlineLimit) FData->Outlines.clear();
+  FData->Outlines.emplace(Key, std::move(Own));
   return true;
 }
 

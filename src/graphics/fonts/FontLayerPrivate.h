@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "graphics/vector/Path.h"
+
 #include "base/Types.h"
 
 class TFontFace;
@@ -39,6 +41,10 @@ struct TFontFaceData {
     std::vector<uint8_t> Cover;  // Width x Height, 0 to 255
   };
   std::unordered_map<uint64_t, std::shared_ptr<const TGlyphMask>> Masks;
+  // Outlines by glyph and size, as GetGlyphOutline appends them; emptied
+  // when OutlineLimit are held.
+  std::unordered_map<uint64_t, TPath> Outlines;
+  static constexpr size_t OutlineLimit = 4096;
   static uint64_t GlyphSizeKey(uint32_t Glyph, float Size) {
     uint32_t Bits = 0;
     std::memcpy(&Bits, &Size, sizeof Bits);

@@ -1,9 +1,11 @@
 #include "graphics/vector/RasterHelper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/core/Bitmap.h"
 #include "graphics/geometry/SplineDrawHelper.h"
+#include "graphics/vector/GlyphMaskCache.h"
 #include "graphics/vector/LinearGradient.h"
 #include "graphics/vector/Outline.h"
 #include "graphics/vector/Rasterizer.h"
@@ -49,7 +51,8 @@ void TRasterHelper::BeginPaint(int32_t W, int32_t H) { BeginPaintEx(W, H, Transp
 void TRasterHelper::BeginPaintEx(int32_t W, int32_t H, const TFColorA& Fill) {
   if (W < 1 || H < 1) return;
   ReleaseOwnBitmap();
-  Bitmap = new TDirectBitmap(W, H, PF_BGRA8);
+  // Every pixel is filled at once: no zeroing first.
+  Bitmap = new TDirectBitmap(W, H, PF_BGRA8, TDirectBitmap::TUnfilled{});
   Bitmap->FillRect(Rect(0, 0, W, H), Fill);
   FOwnsBitmap = true;
 }
@@ -139,7 +142,14 @@ bool TRasterHelper::AddPath(const TPath& Path, bool EvenOdd) {
   // Curve pieces beyond this box are passed as chords (see DrawClipped).
   const float Margin = 2.0f + (Stroking ? LineWidth : 0.0f);
   const TFloatRect Keep{-Margin, -Margin, float(W) + Margin, float(H) + Margin};
+  if (!BuildOutline(Path, EvenOdd, Keep)) return false;
+  if (W > 0 && H > 0) Rasterizer->RasterizeOutline(Outline, W, H);
+  return true;
+}
 
+bool TRasterHelper::BuildOutline(const TPath& Path, bool EvenOdd, const TFloatRect& Keep) {
+  Outline->Reset();
+  const bool Stroking = StrokeMode > 0;
   T2DSplineDrawHelper Flat;
   Flat.InitDef(2.0f);
   if (Stroking) {
@@ -208,8 +218,107 @@ bool TRasterHelper::AddPath(const TPath& Path, bool EvenOdd) {
     Cur = P;
   }
   if (Stroking) FlushContour();
-  if (W > 0 && H > 0) Rasterizer->RasterizeOutline(Outline, W, H);
   return true;
+}
+
+namespace {
+// Glyph outlines drawn from masks: at most this many pixels either way, and
+// coordinates below 2^22, where a float holds at least a bit below the half
+// pixel.
+constexpr float MaskMaxSide = 512.0f;
+constexpr float MaskCoordLimit = 4194304.0f;  // 2^22
+
+// Along one axis, from the glyph's transformed extent Lo..Hi and its
+// offset: the fraction of the offset and the exponent shared by every
+// coordinate, or the whole offset where the coordinates spread over two
+// ranges (or reach 0 or below).
+void PlaceOnAxis(float Lo, float Hi, float Offset, float Whole, float& Place, int32_t& Range) {
+  int32_t ELo = 0, EHi = 0;
+  if (Lo >= 1.0f) {
+    std::frexp(Lo, &ELo);
+    std::frexp(Hi, &EHi);
+    if (ELo == EHi) {
+      Place = Offset - Whole;
+      Range = ELo;
+      return;
+    }
+  }
+  Place = Offset;
+  Range = GlyphMaskExactPlace;
+}
+}  // namespace
+
+std::shared_ptr<TCoverageMask> TRasterHelper::RasterizeMask(const TPath& Path, const TFloatRect& Box, const TPoint& Base) {
+  // The outline is flattened where it is drawn and moved by whole pixels in
+  // fixed point: exactly the edges a fill there has, in a frame that begins
+  // a pixel before the box. Nothing inside the box is chorded.
+  const int32_t OX = int32_t(std::floor(Box.Left)) - 1, OY = int32_t(std::floor(Box.Top)) - 1;
+  const int32_t W = int32_t(std::ceil(Box.Right)) - OX + 2, H = int32_t(std::ceil(Box.Bottom)) - OY + 2;
+  const TFloatRect Keep{Box.Left - 4, Box.Top - 4, Box.Right + 4, Box.Bottom + 4};
+  if (!BuildOutline(Path, false, Keep)) return nullptr;
+  auto Mask = std::make_shared<TCoverageMask>();
+  if (!Outline->IsClosed()) {
+    // Closed and sorted before the move (a move keeps the order).
+    Outline->SortItems();
+    const int32_t SX = OX * 16, SY = OY * 16;
+    for (int32_t I = 0; I < Outline->Count; ++I) {
+      Outline->Items[size_t(I)].Pt.X -= SX;
+      Outline->Items[size_t(I)].Pt.Y -= SY;
+    }
+    struct TCaptureScope {
+      TRasterHelper* H;
+      ~TCaptureScope() { H->FCapture = nullptr; }
+    } Scope{this};
+    FCapture = Mask.get();
+    FCaptureOrigin = {OX - Base.X, OY - Base.Y};
+    Rasterizer->RasterizeOutline(Outline, W, H);
+  }
+  Mask->Runs.shrink_to_fit();
+  Mask->Coverage.shrink_to_fit();
+  return Mask;
+}
+
+bool TRasterHelper::FillPathAt(const TPath& Path, float Scale, const TFloatPoint& Offset, TGlyphMaskCache* Cache) {
+  if (!Bitmap) return false;
+  SetMatrixTransform(Matrix(Scale, 0, 0, Scale, Offset.X, Offset.Y));
+  if (StrokeMode != 0 || !(std::fabs(Offset.X) < MaskCoordLimit) || !(std::fabs(Offset.Y) < MaskCoordLimit))
+    return AddPath(Path, false);
+  // The box of the control points holds the curves and every point the
+  // flattening makes.
+  const int32_t Count = std::max(0, std::min(Path.Count, int32_t(Path.Items.size())));
+  TFloatRect Box{MaskCoordLimit, MaskCoordLimit, -MaskCoordLimit, -MaskCoordLimit};
+  for (int32_t I = 0; I < Count; ++I) {
+    const TPathItem& It = Path.Items[size_t(I)];
+    if (It.Kind == pk_Close) continue;
+    const TFloatPoint P = MatrixPt(TransformMatrix, It.Pt.X, It.Pt.Y);
+    // Also false for NaN.
+    if (!(std::fabs(P.X) < MaskCoordLimit && std::fabs(P.Y) < MaskCoordLimit)) return AddPath(Path, false);
+    Box.Left = std::min(Box.Left, P.X);
+    Box.Top = std::min(Box.Top, P.Y);
+    Box.Right = std::max(Box.Right, P.X);
+    Box.Bottom = std::max(Box.Bottom, P.Y);
+  }
+  if (Box.Right < Box.Left || Box.Right - Box.Left > MaskMaxSide || Box.Bottom - Box.Top > MaskMaxSide)
+    return AddPath(Path, false);
+  const float WX = std::floor(Offset.X), WY = std::floor(Offset.Y);
+  TGlyphMaskKey Key{Path.Items.data(), Count, Scale, 0, 0, 0, 0, false};
+  PlaceOnAxis(Box.Left, Box.Right, Offset.X, WX, Key.PlaceX, Key.RangeX);
+  PlaceOnAxis(Box.Top, Box.Bottom, Offset.Y, WY, Key.PlaceY, Key.RangeY);
+  const TPoint Base{int32_t(WX), int32_t(WY)};
+  std::shared_ptr<const TCoverageMask> Mask;
+  if (Cache) Mask = Cache->Find(Key);
+  if (!Mask) {
+    Mask = RasterizeMask(Path, Box, Base);
+    if (!Mask) return false;
+    if (Cache) Cache->Add(Key, Mask);
+  }
+  BlendMask(*Mask, Base.X, Base.Y);
+  return true;
+}
+
+void TRasterHelper::BlendMask(const TCoverageMask& Mask, int32_t DX, int32_t DY) {
+  const uint16_t* Cov = Mask.Coverage.data();
+  for (const TCoverageMask::TRun& R : Mask.Runs) BlendRun(R.Y + DY, R.X1 + DX, R.X2 + DX, Cov + R.Offset);
 }
 
 bool TRasterHelper::AddContour(const TPath& Path, float Width, bool Closed) {
@@ -276,17 +385,30 @@ void TRasterHelper::AddCircle(const TFloatRect& R) {
 }
 
 void TRasterHelper::DoScanLine(TOutline*, int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage) {
-  if (Y < ClipRect.Top || !Bitmap || Y >= Bitmap->Height) return;
-  if (X1 < ClipRect.Left) X1 = ClipRect.Left;
+  if (FCapture) {
+    FCapture->AddRun(Y + FCaptureOrigin.Y, X1 + FCaptureOrigin.X, X2 + FCaptureOrigin.X, Coverage + X1);
+    return;
+  }
+  BlendRun(Y, X1, X2, Coverage + X1);
+}
+
+void TRasterHelper::BlendRun(int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage) {
+  if (!Bitmap || Y < ClipRect.Top || Y < 0 || Y >= Bitmap->Height || Y >= ClipRect.Bottom) return;
+  const int32_t Left = ClipRect.Left > 0 ? ClipRect.Left : 0;
+  if (X1 < Left) {
+    Coverage += Left - X1;
+    X1 = Left;
+  }
   if (X2 >= Bitmap->Width) X2 = Bitmap->Width - 1;
+  if (X2 >= ClipRect.Right) X2 = ClipRect.Right - 1;
+  if (X2 < X1) return;
   TFColorA* Row = Bitmap->Row32(Y);
   if (Gradient) {
     // The row's colours in one pass, then blended where covered.
-    if (X2 < X1) return;
     if (GradientRow.size() < size_t(X2 - X1 + 1)) GradientRow.resize(size_t(X2 - X1 + 1));
     Gradient->GetRowColors(Y, X1, X2, GradientRow.data());
     for (int32_t X = X1; X <= X2; ++X) {
-      const uint32_t C = Coverage[X];
+      const uint32_t C = Coverage[X - X1];
       if (C == 0) continue;
       TFColorA Src = GradientRow[size_t(X - X1)];
       if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);
@@ -298,7 +420,7 @@ void TRasterHelper::DoScanLine(TOutline*, int32_t Y, int32_t X1, int32_t X2, con
   if (Solid.A == 255) {
     // Opaque: fully covered pixels take the colour as it is.
     for (int32_t X = X1; X <= X2; ++X) {
-      const uint32_t C = Coverage[X];
+      const uint32_t C = Coverage[X - X1];
       if (C >= 256) {
         Row[X] = Solid;
       } else if (C != 0) {
@@ -310,7 +432,7 @@ void TRasterHelper::DoScanLine(TOutline*, int32_t Y, int32_t X1, int32_t X2, con
     return;
   }
   for (int32_t X = X1; X <= X2; ++X) {
-    const uint32_t C = Coverage[X];
+    const uint32_t C = Coverage[X - X1];
     if (C == 0) continue;
     TFColorA Src = Solid;
     if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);

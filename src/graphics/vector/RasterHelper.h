@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/BasicTypes.h"
@@ -17,7 +18,9 @@
 #include "graphics/core/ColorTypes.h"
 #include "graphics/vector/Path.h"
 
+class TCoverageMask;
 class TDirectBitmap;
+class TGlyphMaskCache;
 class TLinearGradient;
 class TOutline;
 class TRasterizer;
@@ -66,6 +69,15 @@ public:
   // when the path does not start with a move, an item after a close is no
   // move, a curve lacks its points, or no target is set.
   bool AddPath(const TPath& Path, bool EvenOdd);
+  // Fills the path (nonzero rule) scaled by Scale and moved by Offset: the
+  // same pixels as AddPath through that matrix, the way a glyph outline is
+  // drawn. With Cache the coverage is kept there and blended from there
+  // when the same outline comes again where the fill would leave exactly
+  // that coverage moved by whole pixels (see GlyphMaskCache.h). While
+  // stroking, with coordinates not finite or beyond 2^22, or for an outline
+  // larger than 512 pixels either way, it is AddPath. The transform becomes
+  // that matrix. False as AddPath.
+  bool FillPathAt(const TPath& Path, float Scale, const TFloatPoint& Offset, TGlyphMaskCache* Cache);
   // Strokes the path Width wide without joins or caps; a width below 0.0001
   // draws nothing and answers true.
   bool AddContour(const TPath& Path, float Width, bool Closed);
@@ -79,6 +91,11 @@ public:
 
   // The rasterizer's row callback: blends the coverage of row Y.
   void DoScanLine(TOutline* Sender, int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage);
+  // Blends the coverage of one run of row Y: Coverage[0] is column X1's.
+  // Clipped to the target and the clip rectangle.
+  void BlendRun(int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage);
+  // Blends every run of Mask moved by (DX, DY).
+  void BlendMask(const TCoverageMask& Mask, int32_t DX, int32_t DY);
 
 protected:
   void Dispose() override;
@@ -86,6 +103,12 @@ protected:
 private:
   enum TTransformKind { tk_None, tk_Matrix, tk_Func };
   TFloatPoint Prepare(const TFloatPoint& P) const;
+  // Flattens Path through the transform into Outline (pieces beyond Keep as
+  // chords); false for a malformed path.
+  bool BuildOutline(const TPath& Path, bool EvenOdd, const TFloatRect& Keep);
+  // The coverage of Path under the transform, whose control points lie in
+  // Box, in runs relative to Base; nil when the path is malformed.
+  std::shared_ptr<TCoverageMask> RasterizeMask(const TPath& Path, const TFloatRect& Box, const TPoint& Base);
   void StrokePoint(const TFloatPoint& P);
   void StrokeStart(const TFloatPoint& P);
   void FlushContour();
@@ -97,4 +120,8 @@ private:
   int32_t FContourCount = 0;
   std::vector<TFColorA> GradientRow;  // one row's gradient colours
   bool FOwnsBitmap = false;
+  // While RasterizeMask runs: the mask the rows go to, and the whole pixels
+  // its frame was moved by.
+  TCoverageMask* FCapture = nullptr;
+  TPoint FCaptureOrigin;
 };

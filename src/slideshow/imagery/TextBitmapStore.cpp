@@ -139,12 +139,7 @@ TMipLevelResult TTextBitmapStore::GetOriginal(int32_t Level) {
       LineImages.push_back(Item && Item->Image ? Item->Image->Duplicate() : nullptr);
     Bitmap = AllocDirectSysBitmap(8, 8, PF_BGRA8);
   } else {
-    TImage* Image = P->GetBitmapEx(TextColor, BgColor, Underline, StrikeOut, u"txtbitmapstore", Store.Params.Scale,
-                                   Store.Params.OriginShift);
-    if (Image) {
-      if (TBitmap* B = Image->GetOriginalBitmap()) Bitmap = B->Duplicate();
-      FreeImage(Image);
-    }
+    Bitmap = P->GetBlockBitmap(TextColor, BgColor, Underline, StrikeOut, Store.Params.Scale, Store.Params.OriginShift);
   }
   AddTag(new TRectListWrapper(P->Rects));
   return {Bitmap, true, 0};

@@ -8,6 +8,14 @@
 
 TAllocTextProducerFunc ALLOCTEXTPRODUCER = nullptr;
 
+TBitmap* TTextProducer::GetBlockBitmap(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline,
+                                       bool StrikeOut, double Scale, const TFloatPoint& Point) {
+  TRef<TImage> Image =
+      TRef<TImage>::Adopt(GetBitmapEx(TextColor, BgColor, Underline, StrikeOut, String(), Scale, Point));
+  TBitmap* B = Image ? Image->GetOriginalBitmap() : nullptr;
+  return B ? B->Duplicate() : nullptr;
+}
+
 TFontParams DefFontParams() {
   TFontParams F;
   F.Name = u"Arial";

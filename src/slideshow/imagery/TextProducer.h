@@ -15,6 +15,7 @@
 #include "graphics/geometry/FloatTypes.h"
 #include "graphics/vector/RectList.h"
 
+class TBitmap;
 class TDirectBitmap;
 class TImage;
 class TStringList;
@@ -101,6 +102,11 @@ public:
   // caller's) or nil.
   virtual TImage* GetBitmapEx(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
                               const String& Name, double Scale, const TFloatPoint& Point) = 0;
+  // The block GetBitmapEx draws as a new bitmap (the caller's) or nil; by
+  // default a copy of GetBitmapEx's picture, without one where the producer
+  // draws into a bitmap of its own.
+  virtual TBitmap* GetBlockBitmap(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
+                                  double Scale, const TFloatPoint& Point);
   // One item per visible glyph appended to List (not cleared first).
   virtual void GetBitmapList(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline, bool StrikeOut,
                              TTxtBmpList& List, double Scale, const TFloatPoint& Point) = 0;

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "graphics/core/Bitmap.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
+#include "graphics/vector/GlyphMaskCache.h"
 #include "graphics/vector/Path.h"
 #include "graphics/vector/RasterHelper.h"
 #include "graphics/vectortext/SimpleVectorText.h"
@@ -53,6 +55,27 @@ void TVectorTextProducer::Dispose() {
   SetText(nullptr, false);
   TRefObject::Free(std::exchange(Raster, nullptr));
   TTextProducer::Dispose();
+}
+
+void TVectorTextProducer::WidenByPath(const TPath& Path) {
+  // The points a fill transforms, up to where it finds the path malformed.
+  bool MoveRequired = true;
+  const int32_t Count = std::min(Path.Count, int32_t(Path.Items.size()));
+  for (int32_t I = 0; I < Count; ++I) {
+    const TPathItem& It = Path.Items[size_t(I)];
+    if (MoveRequired && It.Kind != pk_Move) return;
+    MoveRequired = It.Kind == pk_Close;
+    if (It.Kind == pk_Close) continue;
+    Widen(Map(It.Pt.X, It.Pt.Y));
+    if (It.Kind == pk_Quad || It.Kind == pk_Cubic) {
+      const int32_t Extra = It.Kind == pk_Quad ? 1 : 2;
+      if (Count - I < Extra + 1) return;
+      for (int32_t E = 0; E < Extra; ++E) {
+        const TPathItem& C = Path.Items[size_t(++I)];
+        Widen(Map(C.Pt.X, C.Pt.Y));
+      }
+    }
+  }
 }
 
 bool TVectorTextProducer::Progress() {
@@ -107,6 +130,18 @@ TImage* TVectorTextProducer::GetBitmap(const TFColorA& TextColor, const TFColorA
 TImage* TVectorTextProducer::GetBitmapEx(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline,
                                          bool StrikeOut, const String& Name, double Scale,
                                          const TFloatPoint& OriginShift) {
+  TDirectBitmap* Canvas = DrawBlock(TextColor, BgColor, Underline, StrikeOut, Scale, OriginShift);
+  return Canvas ? ALLOCIMAGEFROMBITMAP(Canvas, true, Name) : nullptr;
+}
+
+TBitmap* TVectorTextProducer::GetBlockBitmap(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline,
+                                             bool StrikeOut, double Scale, const TFloatPoint& OriginShift) {
+  TDirectBitmap* Canvas = DrawBlock(TextColor, BgColor, Underline, StrikeOut, Scale, OriginShift);
+  return Canvas ? new TSysDirectWrapper(Canvas, true) : nullptr;
+}
+
+TDirectBitmap* TVectorTextProducer::DrawBlock(const TFColorA& TextColor, const TFColorA& BgColor, bool Underline,
+                                              bool StrikeOut, double Scale, const TFloatPoint& OriginShift) {
   if (!Text) return nullptr;
   BeginCanvas(TextColor, Scale);
   const TFontMetrics& M = Text->GetMetrics();
@@ -116,8 +151,7 @@ TImage* TVectorTextProducer::GetBitmapEx(const TFColorA& TextColor, const TFColo
       TGlyphInfoEx* G = Text->GetGlyphInfoEx(I, J);
       if (!G) continue;
       CurOffset = {LS.P.X + L + float(G->X * Scale), LS.P.Y + T};
-      Raster->SetMatrixTransform(Matrix(CurScale, 0, 0, CurScale, CurOffset.X, CurOffset.Y));
-      (void)Raster->AddPath(G->Path, false);
+      (void)Raster->FillPathAt(G->Path, CurScale, CurOffset, GlyphMaskCache());
     }
     // The bars run from the line's origin over its width, in font units.
     auto Bar = [&](float Position, float Thickness) {
@@ -136,18 +170,13 @@ TImage* TVectorTextProducer::GetBitmapEx(const TFColorA& TextColor, const TFColo
   TDirectBitmap* Canvas = Raster->EndPaint();
   CorrectFone(Canvas, TextColor, BgColor);
   DrawDebugFrame(Canvas);
-  return ALLOCIMAGEFROMBITMAP(Canvas, true, Name);
+  return Canvas;
 }
 
 void TVectorTextProducer::GetBitmapList(const TFColorA& TextColor, const TFColorA& BgColor, bool, bool,
                                         TTxtBmpList& List, double Scale, const TFloatPoint& OriginShift) {
   if (!Text) return;
   BeginCanvas(TextColor, Scale);
-  Raster->SetTransform([this](const TFloatPoint& P) {
-    const TFloatPoint Q = Map(P.X, P.Y);
-    Widen(Q);
-    return Q;
-  });
   TRef<TDirectBitmap> Canvas = TRef<TDirectBitmap>::Share(Raster->Bitmap);
   TFColorA Clear = TextColor;
   Clear.A = 0;
@@ -161,7 +190,10 @@ void TVectorTextProducer::GetBitmapList(const TFColorA& TextColor, const TFColor
       if (!G) continue;
       GlyphBounds = EmptyRect;
       CurOffset = {LS.P.X + L + float(G->X * Scale), LS.P.Y + T};
-      if (G->Path.Count > 2) (void)Raster->AddPath(G->Path, false);
+      if (G->Path.Count > 2) {
+        WidenByPath(G->Path);
+        (void)Raster->FillPathAt(G->Path, CurScale, CurOffset, GlyphMaskCache());
+      }
       if (IsRectEmpty(GlyphBounds)) {
         // A blank: the end of a word.
         if (Last) {

@@ -110,6 +110,17 @@ TEST(FontFaceGlyphs, OutlinesMetricsAndBoxes) {
     EXPECT_GE(P.Items[size_t(I)].Pt.Y, Box.Top - 1.5f);
     EXPECT_LE(P.Items[size_t(I)].Pt.Y, Box.Bottom + 1.5f);
   }
+  // Asked again (now from the face's outline store), the outline is appended
+  // after what the path holds, item for item the same.
+  TPath Again;
+  AddPathItem(Again, 1, 2, pk_Move);
+  ASSERT_TRUE(F->GetGlyphOutline(O, 20, Again));
+  ASSERT_EQ(Again.Count, P.Count + 1);
+  for (int32_t I = 0; I < P.Count; ++I) {
+    const TPathItem& A = P.Items[size_t(I)];
+    const TPathItem& B = Again.Items[size_t(I + 1)];
+    EXPECT_TRUE(A.Kind == B.Kind && A.Pt.X == B.Pt.X && A.Pt.Y == B.Pt.Y) << I;
+  }
   // A space has an advance but no outline.
   TPath Space;
   EXPECT_TRUE(F->GetGlyphOutline(F->GetGlyphIndex(u' '), 20, Space));

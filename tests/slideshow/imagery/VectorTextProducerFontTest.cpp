@@ -1,6 +1,7 @@
 // The producer's block bitmap of a real font's line against FreeType filling
 // the same unhinted outlines at the same pen positions: the same glyphs in the
-// same places, edges within the rasterizer's sampling.
+// same places, edges within the rasterizer's sampling. Pictures drawn again
+// from the glyph mask cache against the first ones.
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,18 @@
 #include FT_OUTLINE_H
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "graphics/core/Bitmap.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/fonts/FontCache.h"
 #include "graphics/fonts/FontFace.h"
 #include "graphics/fonts/FontServices.h"
+#include "graphics/vector/GlyphMaskCache.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/SysImage.h"
 #include "graphics/vectortext/VectorText.h"
@@ -105,6 +109,61 @@ TEST(VectorTextProducerFontTest, LineMatchesFreeTypeWithinTwoLevels) {
   EXPECT_LT(double(SumDiff) / (double(B->Width) * B->Height), 1.0);
   EXPECT_NEAR(double(InkGot), double(InkWant), double(InkWant) * 0.005);
   FreeImage(Image);
+}
+
+bool MaskedSameBytes(TBitmap* A, TBitmap* B) {
+  auto* DA = dynamic_cast<TDirectBitmap*>(A);
+  auto* DB = dynamic_cast<TDirectBitmap*>(B);
+  if (!DA || !DB || DA->Width != DB->Width || DA->Height != DB->Height) return false;
+  for (int32_t Y = 0; Y < DA->Height; ++Y)
+    if (std::memcmp(DA->Row32(Y), DB->Row32(Y), size_t(DA->Width) * 4) != 0) return false;
+  return true;
+}
+
+TDirectBitmap* MaskedDirectOf(TBitmap* B) {
+  if (auto* W = dynamic_cast<TSysDirectWrapper*>(B)) return W->Direct;
+  return dynamic_cast<TDirectBitmap*>(B);
+}
+
+// Two lines with repeated letters at a scale and a shift of fractions: the
+// block, the handed-over block and the glyph pictures drawn with an empty
+// cache and again from it are the same bytes.
+TEST(VectorTextProducerFontTest, PicturesFromTheGlyphMaskCacheAreTheFirstPictures) {
+  InstallFontServices();
+  TFontParams Font = DefFontParams();
+  Font.Name = u"DejaVu Serif";
+  Font.Size = 40;
+  TRef<TStringList> Lines = MakeRef<TStringList>();
+  Lines->Add(u"Banana papaya");
+  Lines->Add(u"aaa bbb 101");
+  TRef<TVectorTextProducer> P = MakeRef<TVectorTextProducer>();
+  P->SetText(AllocVectorText(Font, Lines.Get()), true);
+  P->Align = ta_Center;
+  const TFColorA Ink{30, 60, 250, 230}, Back{255, 255, 255, 0};
+  const TFloatPoint Shift{0.3f, 0.55f};
+  GlyphMaskCache()->Clear();
+  TRef<TImage> First = TRef<TImage>::Adopt(P->GetBitmapEx(Ink, Back, true, false, u"", 1.3, Shift));
+  TTxtBmpList FirstList;
+  P->GetBitmapList(Ink, Back, false, false, FirstList, 1.3, Shift);
+  const int64_t Hits = GlyphMaskCache()->GetHits();
+  TRef<TImage> Again = TRef<TImage>::Adopt(P->GetBitmapEx(Ink, Back, true, false, u"", 1.3, Shift));
+  TRef<TBitmap> Block = TRef<TBitmap>::Adopt(P->GetBlockBitmap(Ink, Back, true, false, 1.3, Shift));
+  TTxtBmpList AgainList;
+  P->GetBitmapList(Ink, Back, false, false, AgainList, 1.3, Shift);
+  // Every glyph of the second drawings came from the cache.
+  EXPECT_GE(GlyphMaskCache()->GetHits() - Hits, 3 * 21);
+  ASSERT_TRUE(First && Again && Block);
+  EXPECT_TRUE(MaskedSameBytes(GetDirectBitmap(First.Get()), GetDirectBitmap(Again.Get())));
+  EXPECT_TRUE(MaskedSameBytes(GetDirectBitmap(First.Get()), MaskedDirectOf(Block.Get())));
+  ASSERT_EQ(FirstList.GetCount(), AgainList.GetCount());
+  for (int32_t I = 0; I < FirstList.GetCount(); ++I) {
+    TTxtBmpItem* A = FirstList.GetItem(I);
+    TTxtBmpItem* B = AgainList.GetItem(I);
+    EXPECT_EQ(A->Pos, B->Pos) << I;
+    EXPECT_TRUE(MaskedSameBytes(GetDirectBitmap(A->Image), GetDirectBitmap(B->Image))) << I;
+  }
+  FirstList.FreeItems();
+  AgainList.FreeItems();
 }
 
 }  // namespace
