@@ -35,9 +35,11 @@ void TRasterizer::AddSpans(int32_t Live) {
   const TActiveEdge* Edges = FActive.data();
   uint16_t* Cov = FCoverage.data();
   int32_t* Steps = FInterior.data();
+  uint64_t* Touched = FTouched.data();
   const int32_t MaxX = FMaxX, FillMask = FFillMask;
   int32_t CurX = 0, Winding = 0, OpenDir = 0;
   int32_t MinCell = FMinCell, MaxCell = FMaxCell;
+  auto Touch = [Touched](int32_t C) { Touched[C >> 6] |= uint64_t(1) << (C & 63); };
   for (int32_t I = 0; I < Live; ++I) {
     const int32_t Dir = Edges[I].Dir;
     const int32_t XI = Edges[I].X;
@@ -49,16 +51,19 @@ void TRasterizer::AddSpans(int32_t Live) {
         const int32_t C1 = (XL - 1) >> 4;
         if (C0 < MinCell) MinCell = C0;
         if (C1 > MaxCell) MaxCell = C1;
+        Touch(C0);
         if (C0 == C1) {
           Cov[C0] = uint16_t(Cov[C0] + (XL - CurX));
         } else {
           Cov[C0] = uint16_t(Cov[C0] + 16 - (CurX & 15));
           Cov[C1] = uint16_t(Cov[C1] + ((XL - 1) & 15) + 1);
+          Touch(C1);
           // The whole cells between the two ends: one step up after C0 and
           // one down at C1, summed once per pixel row (DoCallback).
           if (C1 > C0 + 1) {
             Steps[C0 + 1] += 16;
             Steps[C1] -= 16;
+            Touch(C0 + 1);
           }
         }
       }
@@ -71,30 +76,57 @@ void TRasterizer::AddSpans(int32_t Live) {
   FMaxCell = MaxCell;
 }
 
-// One pass over the row's cells: the whole-cell steps summed into the
-// coverage, each run of covered cells handed over as it ends and then cleared.
+// The row's cells from one touched cell to the next: a touched cell takes its
+// own coverage plus the whole-cell steps summed so far; the untouched cells
+// between two touched ones all have the sum alone. Runs of non-zero coverage
+// are handed over as they end and then cleared; with OnSpan, a long stretch
+// of untouched covered cells goes there as one value instead.
 void TRasterizer::DoCallback(int32_t Y) {
   uint16_t* Cov = FCoverage.data();
   int32_t* Steps = FInterior.data();
-  const int32_t Last = FMaxCell;
+  uint64_t* Touched = FTouched.data();
+  const int32_t First = FMinCell, Last = FMaxCell, Row = Y >> 4;
+  const int32_t LastWord = Last >> 6;
+  const bool Spans = bool(FOutline->OnSpan);
   int32_t Sum = 0, RunStart = -1;
-  for (int32_t I = FMinCell; I <= Last; ++I) {
-    Sum += Steps[I];
-    Steps[I] = 0;
-    const uint16_t V = uint16_t(Cov[I] + Sum);
-    Cov[I] = V;
-    if (V != 0) {
-      if (RunStart < 0) RunStart = I;
-    } else if (RunStart >= 0) {
-      FOutline->OnScanLine(FOutline, Y >> 4, RunStart, I - 1, Cov);
-      std::fill(Cov + RunStart, Cov + I, uint16_t(0));
-      RunStart = -1;
+  auto EndRun = [&](int32_t End) {
+    FOutline->OnScanLine(FOutline, Row, RunStart, End, Cov);
+    std::fill(Cov + RunStart, Cov + End + 1, uint16_t(0));
+    RunStart = -1;
+  };
+  int32_t I = First;
+  while (I <= Last) {
+    // T: the next touched cell from I on (Last + 1 when there is none).
+    int32_t W = I >> 6;
+    uint64_t Bits = Touched[W] & (~uint64_t(0) << (I & 63));
+    while (Bits == 0 && W < LastWord) Bits = Touched[++W];
+    int32_t T = Bits != 0 ? (W << 6) + __builtin_ctzll(Bits) : Last + 1;
+    if (T > Last) T = Last + 1;
+    if (T > I) {
+      if (Sum == 0) {
+        if (RunStart >= 0) EndRun(I - 1);
+      } else if (Spans && T - I >= MinSpan) {
+        if (RunStart >= 0) EndRun(I - 1);
+        FOutline->OnSpan(FOutline, Row, I, T - 1, uint32_t(Sum));
+      } else {
+        std::fill(Cov + I, Cov + T, uint16_t(Sum));
+        if (RunStart < 0) RunStart = I;
+      }
+      if (T > Last) break;
     }
+    Sum += Steps[T];
+    Steps[T] = 0;
+    const uint16_t V = uint16_t(Cov[T] + Sum);
+    Cov[T] = V;
+    if (V != 0) {
+      if (RunStart < 0) RunStart = T;
+    } else if (RunStart >= 0) {
+      EndRun(T - 1);
+    }
+    I = T + 1;
   }
-  if (RunStart >= 0) {
-    FOutline->OnScanLine(FOutline, Y >> 4, RunStart, Last, Cov);
-    std::fill(Cov + RunStart, Cov + Last + 1, uint16_t(0));
-  }
+  if (RunStart >= 0) EndRun(Last);
+  std::fill(Touched + (First >> 6), Touched + LastWord + 1, uint64_t(0));
   FMinCell = 2147483647;
   FMaxCell = 0;
 }
@@ -137,6 +169,7 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     FCoverage.assign(N, 0);
   }
   if (FInterior.size() != FCoverage.size()) FInterior.assign(FCoverage.size(), 0);
+  if (FTouched.size() != FCoverage.size() / 64 + 1) FTouched.assign(FCoverage.size() / 64 + 1, 0);
   FMinCell = 2147483647;
   FMaxCell = 0;
 

@@ -5,7 +5,10 @@
 // covered pixels, to the outline's OnScanLine. It draws nothing itself.
 // A span's partly covered end cells are added as it is met; its whole cells
 // in between are summed once per pixel row from two steps, so a sub-scanline
-// costs the number of its edges, not of its pixels.
+// costs the number of its edges, not of its pixels. The cells a row's spans
+// touched are marked, and the row is read from mark to mark: between two
+// marks every cell has the same coverage, which goes to the outline's OnSpan
+// (when set and the stretch is long enough) as one value.
 //
 // The arrays are kept between calls (the coverage row is all zero whenever no
 // call runs), so a steady stream of shapes allocates nothing. One thread at a
@@ -22,6 +25,9 @@ struct TOutlineItem;
 class TRasterizer : public TRefObject {
 public:
   TRasterizer() = default;
+
+  // The shortest stretch of one coverage handed to OnSpan.
+  static constexpr int32_t MinSpan = 8;
 
   // Rasterizes Outline (closing and sorting it) clipped to columns
   // 0..Width-1 and rows 0..Height-1; rows top to bottom, runs left to right.
@@ -54,6 +60,9 @@ private:
   // add their inner cells here in two steps instead of cell by cell; zero
   // whenever no row is pending, like FCoverage.
   std::vector<int32_t> FInterior;
+  // One bit per cell: the cells whose FCoverage or FInterior the pending row
+  // changed. Zero whenever no row is pending.
+  std::vector<uint64_t> FTouched;
   int32_t FMaxX = 0;
   int32_t FMinCell = 2147483647;
   int32_t FMaxCell = 0;
