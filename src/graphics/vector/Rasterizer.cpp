@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "graphics/vector/Outline.h"
 
-void TRasterizer::AddActive(const TOutlineItem& Item) {
+void TRasterizer::AddActive(const TOutlineItem& Item, int64_t Y) {
   if (size_t(FActiveCount) >= FActive.size()) FActive.resize(FActive.empty() ? 16 : FActive.size() * 2);
   TActiveEdge& A = FActive[size_t(FActiveCount++)];
   A.X0 = double(Item.Pt.X);
@@ -15,6 +16,8 @@ void TRasterizer::AddActive(const TOutlineItem& Item) {
   A.End = int64_t(Item.Pt.Y) + std::abs(int64_t(Item.DY));
   A.X = 0;
   A.Dir = Item.DY < 0 ? -1 : 1;
+  A.Stepped = A.End - A.Top <= (int64_t(1) << 28);
+  A.Off = (double(Y - A.Top) + 0.5) * A.Slope;
 }
 
 namespace {
@@ -31,15 +34,14 @@ inline double RasterRound(double T) {
 // The crossings of one sub-row, sorted by X, walked left to right: the
 // winding after each decides whether the stretch up to the next is inside
 // (nonzero: any winding; even-odd: an odd one). Stops at the right edge.
-void TRasterizer::AddSpans(int32_t Live) {
+void TRasterizer::AddSpans(int32_t Live, int32_t Weight) {
   const TActiveEdge* Edges = FActive.data();
   uint16_t* Cov = FCoverage.data();
   int32_t* Steps = FInterior.data();
-  uint64_t* Touched = FTouched.data();
-  const int32_t MaxX = FMaxX, FillMask = FFillMask;
+  uint8_t* Marks = FMarks.data();
+  const int32_t MaxX = FMaxX, FillMask = FFillMask, Whole = 16 * Weight;
   int32_t CurX = 0, Winding = 0, OpenDir = 0;
   int32_t MinCell = FMinCell, MaxCell = FMaxCell;
-  auto Touch = [Touched](int32_t C) { Touched[C >> 6] |= uint64_t(1) << (C & 63); };
   for (int32_t I = 0; I < Live; ++I) {
     const int32_t Dir = Edges[I].Dir;
     const int32_t XI = Edges[I].X;
@@ -51,20 +53,23 @@ void TRasterizer::AddSpans(int32_t Live) {
         const int32_t C1 = (XL - 1) >> 4;
         if (C0 < MinCell) MinCell = C0;
         if (C1 > MaxCell) MaxCell = C1;
-        Touch(C0);
+        Marks[C0] = 1;
         if (C0 == C1) {
-          Cov[C0] = uint16_t(Cov[C0] + (XL - CurX));
+          Cov[C0] = uint16_t(Cov[C0] + (XL - CurX) * Weight);
         } else {
-          Cov[C0] = uint16_t(Cov[C0] + 16 - (CurX & 15));
-          Cov[C1] = uint16_t(Cov[C1] + ((XL - 1) & 15) + 1);
-          Touch(C1);
-          // The whole cells between the two ends: one step up after C0 and
-          // one down at C1, summed once per pixel row (DoCallback).
+          Cov[C0] = uint16_t(Cov[C0] + (16 - (CurX & 15)) * Weight);
+          int32_t End = (((XL - 1) & 15) + 1) * Weight;
+          Marks[C1] = 1;
+          // The whole cells between the two ends: the sum rises after C0
+          // and falls after C1, and C1's own value makes up for the rise
+          // (the sums are taken once per pixel row, in DoCallback; a cell's
+          // value may wrap below zero until then).
           if (C1 > C0 + 1) {
-            Steps[C0 + 1] += 16;
-            Steps[C1] -= 16;
-            Touch(C0 + 1);
+            Steps[C0] += Whole;
+            Steps[C1] -= Whole;
+            End -= Whole;
           }
+          Cov[C1] = uint16_t(Cov[C1] + End);
         }
       }
       CurX = XL;
@@ -76,17 +81,16 @@ void TRasterizer::AddSpans(int32_t Live) {
   FMaxCell = MaxCell;
 }
 
-// The row's cells from one touched cell to the next: a touched cell takes its
-// own coverage plus the whole-cell steps summed so far; the untouched cells
-// between two touched ones all have the sum alone. Runs of non-zero coverage
+// The row's cells from one marked cell to the next: a marked cell takes its
+// own coverage plus the whole-cell steps summed before it; the unmarked cells
+// between two marked ones all have the sum alone. Runs of non-zero coverage
 // are handed over as they end and then cleared; with OnSpan, a long stretch
-// of untouched covered cells goes there as one value instead.
+// of unmarked covered cells goes there as one value instead.
 void TRasterizer::DoCallback(int32_t Y) {
   uint16_t* Cov = FCoverage.data();
   int32_t* Steps = FInterior.data();
-  uint64_t* Touched = FTouched.data();
-  const int32_t First = FMinCell, Last = FMaxCell, Row = Y >> 4;
-  const int32_t LastWord = Last >> 6;
+  uint8_t* Marks = FMarks.data();
+  const int32_t Last = FMaxCell, Row = Y >> 4;
   const bool Spans = bool(FOutline->OnSpan);
   int32_t Sum = 0, RunStart = -1;
   auto EndRun = [&](int32_t End) {
@@ -94,13 +98,21 @@ void TRasterizer::DoCallback(int32_t Y) {
     std::fill(Cov + RunStart, Cov + End + 1, uint16_t(0));
     RunStart = -1;
   };
-  int32_t I = First;
+  int32_t I = FMinCell;
   while (I <= Last) {
-    // T: the next touched cell from I on (Last + 1 when there is none).
-    int32_t W = I >> 6;
-    uint64_t Bits = Touched[W] & (~uint64_t(0) << (I & 63));
-    while (Bits == 0 && W < LastWord) Bits = Touched[++W];
-    int32_t T = Bits != 0 ? (W << 6) + __builtin_ctzll(Bits) : Last + 1;
+    // T: the next marked cell from I on, eight marks at a time (Last + 1
+    // when there is none; the array has eight spare zero bytes at its end).
+    int32_t T = I;
+    for (;;) {
+      uint64_t Eight;
+      std::memcpy(&Eight, Marks + T, 8);
+      if (Eight != 0) {
+        T += __builtin_ctzll(Eight) >> 3;
+        break;
+      }
+      T += 8;
+      if (T > Last) break;
+    }
     if (T > Last) T = Last + 1;
     if (T > I) {
       if (Sum == 0) {
@@ -114,9 +126,10 @@ void TRasterizer::DoCallback(int32_t Y) {
       }
       if (T > Last) break;
     }
+    Marks[T] = 0;
+    const uint16_t V = uint16_t(Cov[T] + Sum);
     Sum += Steps[T];
     Steps[T] = 0;
-    const uint16_t V = uint16_t(Cov[T] + Sum);
     Cov[T] = V;
     if (V != 0) {
       if (RunStart < 0) RunStart = T;
@@ -126,7 +139,6 @@ void TRasterizer::DoCallback(int32_t Y) {
     I = T + 1;
   }
   if (RunStart >= 0) EndRun(Last);
-  std::fill(Touched + (First >> 6), Touched + LastWord + 1, uint64_t(0));
   FMinCell = 2147483647;
   FMaxCell = 0;
 }
@@ -169,7 +181,7 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     FCoverage.assign(N, 0);
   }
   if (FInterior.size() != FCoverage.size()) FInterior.assign(FCoverage.size(), 0);
-  if (FTouched.size() != FCoverage.size() / 64 + 1) FTouched.assign(FCoverage.size() / 64 + 1, 0);
+  if (FMarks.size() != FCoverage.size() + 8) FMarks.assign(FCoverage.size() + 8, 0);
   FMinCell = 2147483647;
   FMaxCell = 0;
 
@@ -182,9 +194,23 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
   for (;;) {
     if (Y >= Bottom) return;
     while (Next < Count && NextTop <= Y) {
-      AddActive(Items[Order[Next]]);
+      AddActive(Items[Order[Next]], Y);
       ++Next;
       NextTop = Next < Count ? Items[Order[Next]].Pt.Y : 2147483647;
+    }
+    // A pixel row where no edge begins and every edge that crosses it is
+    // vertical from its top to its bottom: its 16 sub-rows are alike, and
+    // one of them counts for all.
+    int32_t Weight = 1;
+    if ((Y & 15) == 0 && NextTop >= Y + 16) {
+      Weight = 16;
+      for (int32_t I = 0; I < FActiveCount; ++I) {
+        const TActiveEdge& E = FActive[size_t(I)];
+        if (Y < E.End && (E.Slope != 0 || E.End < Y + 16)) {
+          Weight = 1;
+          break;
+        }
+      }
     }
     int32_t Live = 0;
     int32_t Inversions = 0;
@@ -193,7 +219,12 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     for (int32_t I = 0; I < FActiveCount; ++I) {
       TActiveEdge& E = Act[I];
       if (Y >= E.End) continue;
-      double XD = E.X0 + RasterRound((double(Y - E.Top) + 0.5) * E.Slope);
+      double Off = E.Off;
+      if (E.Stepped)
+        E.Off = Off + E.Slope * Weight;
+      else
+        Off = (double(Y - E.Top) + 0.5) * E.Slope;
+      double XD = E.X0 + RasterRound(Off);
       if (!(XD >= -2147483647.0)) XD = -2147483647.0;
       if (XD > 2147483647.0) XD = 2147483647.0;
       const int32_t X = int32_t(XD);
@@ -206,7 +237,8 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     FActiveCount = Live;
     if (Live > 0) {
       if (Inversions > 0) SortActive(Inversions);
-      AddSpans(Live);
+      AddSpans(Live, Weight);
+      Y += Weight - 1;
     } else if (Next >= Count) {
       break;
     } else if (FMaxCell < FMinCell && NextTop > Y + 1) {

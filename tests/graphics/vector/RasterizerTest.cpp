@@ -185,7 +185,8 @@ TEST(Rasterizer, ReusedAcrossShapesOfDifferentWidths) {
 // its upper end's X plus the slope times the distance to the sub-row's centre,
 // rounded; a sub-pixel column is inside when the windings of the crossings at
 // or left of it satisfy the rule. Each pixel's coverage is its count of inside
-// sub-samples. With OnSpan set the same coverage arrives part as spans of one
+// sub-samples (rows crossed only by vertical edges are counted once and
+// weighted). With OnSpan set the same coverage arrives part as spans of one
 // value: each at least MinSpan long, runs and spans of a row in order and
 // apart, no zero handed over.
 TEST(Rasterizer, RandomPolygonsMatchTheSubSampleRule) {
@@ -197,10 +198,14 @@ TEST(Rasterizer, RandomPolygonsMatchTheSubSampleRule) {
   constexpr int32_t W = 37, H = 23;
   TRef<TRasterizer> Shared = MakeRef<TRasterizer>();
   int32_t SpanCount = 0;
-  for (int32_t Round = 0; Round < 120; ++Round) {
+  for (int32_t Round = 0; Round < 180; ++Round) {
     const bool EvenOdd = Round % 2 == 1;
     std::vector<TFloatPoint> Pts(size_t(3 + Round % 9));
     for (TFloatPoint& Pt : Pts) Pt = {Next(-6, W + 6), Next(-6, H + 6)};
+    // From round 120 on, figures of vertical and horizontal edges (all but
+    // the closing one), ending anywhere within pixel rows.
+    if (Round >= 120)
+      for (size_t I = 1; I < Pts.size(); ++I) (I % 2 == 1 ? Pts[I].Y : Pts[I].X) = I % 2 == 1 ? Pts[I - 1].Y : Pts[I - 1].X;
     TRef<TOutline> O = MakeRef<TOutline>();
     O->EvenOdd = EvenOdd;
     O->StartPoint(Pts[0]);
