@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/vector/Outline.h"
 
@@ -81,6 +84,40 @@ void TRasterizer::AddSpans(int32_t Live, int32_t Weight) {
   FMaxCell = MaxCell;
 }
 
+namespace {
+// The first non-zero byte of Marks from I on, or Last + 1 when there is none
+// up to Last; Marks has MarkPadding zero bytes after the last cell.
+constexpr size_t MarkPadding = 16;
+inline int32_t NextMark(const uint8_t* Marks, int32_t I, int32_t Last) {
+  int32_t T = I;
+#if defined(__SSE2__)
+  const __m128i Zero = _mm_setzero_si128();
+  for (;;) {
+    const int32_t Hits =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Marks + T)), Zero)) ^ 0xFFFF;
+    if (Hits != 0) {
+      T += __builtin_ctz(uint32_t(Hits));
+      break;
+    }
+    T += 16;
+    if (T > Last) break;
+  }
+#else
+  for (;;) {
+    uint64_t Eight;
+    std::memcpy(&Eight, Marks + T, 8);
+    if (Eight != 0) {
+      T += __builtin_ctzll(Eight) >> 3;
+      break;
+    }
+    T += 8;
+    if (T > Last) break;
+  }
+#endif
+  return T > Last ? Last + 1 : T;
+}
+}  // namespace
+
 // The row's cells from one marked cell to the next: a marked cell takes its
 // own coverage plus the whole-cell steps summed before it; the unmarked cells
 // between two marked ones all have the sum alone. Runs of non-zero coverage
@@ -100,20 +137,8 @@ void TRasterizer::DoCallback(int32_t Y) {
   };
   int32_t I = FMinCell;
   while (I <= Last) {
-    // T: the next marked cell from I on, eight marks at a time (Last + 1
-    // when there is none; the array has eight spare zero bytes at its end).
-    int32_t T = I;
-    for (;;) {
-      uint64_t Eight;
-      std::memcpy(&Eight, Marks + T, 8);
-      if (Eight != 0) {
-        T += __builtin_ctzll(Eight) >> 3;
-        break;
-      }
-      T += 8;
-      if (T > Last) break;
-    }
-    if (T > Last) T = Last + 1;
+    // T: the next marked cell from I on (Last + 1 when there is none).
+    int32_t T = NextMark(Marks, I, Last);
     if (T > I) {
       if (Sum == 0) {
         if (RunStart >= 0) EndRun(I - 1);
@@ -181,7 +206,7 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     FCoverage.assign(N, 0);
   }
   if (FInterior.size() != FCoverage.size()) FInterior.assign(FCoverage.size(), 0);
-  if (FMarks.size() != FCoverage.size() + 8) FMarks.assign(FCoverage.size() + 8, 0);
+  if (FMarks.size() != FCoverage.size() + MarkPadding) FMarks.assign(FCoverage.size() + MarkPadding, 0);
   FMinCell = 2147483647;
   FMaxCell = 0;
 

@@ -71,8 +71,8 @@ private:
   // row is pending, like FCoverage.
   std::vector<int32_t> FInterior;
   // Per cell, 1 where the pending row's spans began or ended (the cells whose
-  // FCoverage or FInterior changed), and eight zero bytes after the last
-  // cell. Zero whenever no row is pending.
+  // FCoverage or FInterior changed), and 16 zero bytes after the last cell.
+  // Zero whenever no row is pending.
   std::vector<uint8_t> FMarks;
   int32_t FMaxX = 0;
   int32_t FMinCell = 2147483647;
