@@ -197,7 +197,11 @@ double CairoButtonMs(const TButtonDescription& D, int Rounds) {
 // Release build, Dec 2026 (load about 10): 5.5 ms (14.4x cairo) with the
 // gradient looked up per pixel; 2.39 ms (7.8x cairo's 0.31 ms) with a row's
 // colours computed at once and one colour per row for a vertical gradient.
-// What is left is the rasterizer's coverage walk and blend.
+// Pinned to one core, load about 1: 1.75 ms (5.2x cairo's 0.34 ms) before
+// the rasterizer handed a shape's inside over as spans; 0.25 ms (0.84x
+// cairo's 0.30 ms) with spans filled or blended a run at a time and rows
+// crossed only by vertical edges swept once. What is left is writing the
+// pixels: the transparent start, the body's rows and the border's.
 void BM_GenerateButtonBitmap(benchmark::State& State) {
   const TButtonDescription D = BenchButtonStyle();
   for (auto _ : State) {

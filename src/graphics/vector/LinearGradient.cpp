@@ -1,5 +1,6 @@
 #include "graphics/vector/LinearGradient.h"
 
+#include <algorithm>
 #include <cmath>
 
 int32_t TLinearGradient::AddColor(float Pos, const TFColorA& Color) {
@@ -83,14 +84,18 @@ TFColorA TLinearGradient::GetColor(const TFloatPoint& P) const {
   return Colors[GradientEntry((VX * Basis.YAxis.Y - VY * Basis.YAxis.X) * Basis.InvDet)];
 }
 
-void TLinearGradient::GetRowColors(int32_t Y, int32_t X1, int32_t X2, TFColorA* Out) const {
+TFColorA TLinearGradient::GetRowColor(int32_t Y) const {
   const double RowPart = (double(float(Y)) - Basis.Origin.Y) * Basis.YAxis.X;
-  if (Basis.YAxis.Y == 0) {
-    // A gradient along Y: one colour for the whole row.
-    const TFColorA C = Colors[GradientEntry((0.0 - RowPart) * Basis.InvDet)];
-    for (int32_t X = X1; X <= X2; ++X) *Out++ = C;
+  return Colors[GradientEntry((0.0 - RowPart) * Basis.InvDet)];
+}
+
+void TLinearGradient::GetRowColors(int32_t Y, int32_t X1, int32_t X2, TFColorA* Out) const {
+  if (IsAlongY()) {
+    // One colour for the whole row.
+    std::fill(Out, Out + (X2 - X1 + 1), GetRowColor(Y));
     return;
   }
+  const double RowPart = (double(float(Y)) - Basis.Origin.Y) * Basis.YAxis.X;
   for (int32_t X = X1; X <= X2; ++X) {
     const double VX = double(float(X)) - Basis.Origin.X;
     *Out++ = Colors[GradientEntry((VX * Basis.YAxis.Y - RowPart) * Basis.InvDet)];

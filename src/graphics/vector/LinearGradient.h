@@ -53,4 +53,9 @@ public:
   // GetColor of the points (X, Y) for X from X1 to X2 into Out (X2 - X1 + 1
   // entries): the same entries, with the row's part computed once.
   void GetRowColors(int32_t Y, int32_t X1, int32_t X2, TFColorA* Out) const;
+  // True when the gradient runs along Y only: every point of a row gets the
+  // same entry, GetRowColor's.
+  bool IsAlongY() const { return Basis.YAxis.Y == 0; }
+  // The entry of the points of row Y when IsAlongY.
+  TFColorA GetRowColor(int32_t Y) const;
 };

@@ -33,6 +33,9 @@ using TDynOutlineItemArray = std::vector<TOutlineItem>;
 // each the covered area of that pixel in 1/256. Coverage is indexed by column.
 using TOnScanLine =
     std::function<void(TOutline* Outline, int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage)>;
+// Columns X1..X2 (inclusive) of row Y, every one covered by Coverage (1 to
+// 256): a shape's inside handed over without a value per pixel.
+using TOnSpan = std::function<void(TOutline* Outline, int32_t Y, int32_t X1, int32_t X2, uint32_t Coverage)>;
 
 class TOutline : public TRefObject {
 public:
@@ -42,6 +45,10 @@ public:
   int32_t Count = 0;
   bool EvenOdd = false;  // true: even-odd rule; false: nonzero winding
   TOnScanLine OnScanLine;
+  // Optional: when set, runs of at least TRasterizer::MinSpan pixels of one
+  // coverage come here and the pixels around them through OnScanLine, in
+  // order from left to right; the same coverage either way.
+  TOnSpan OnSpan;
   std::vector<int32_t> SortIndex;  // item indexes by upper end, then by index
 
   // Count := 0 and closed; the arrays keep their capacity.

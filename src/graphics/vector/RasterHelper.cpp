@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/core/Bitmap.h"
 #include "graphics/geometry/SplineDrawHelper.h"
@@ -143,8 +147,22 @@ bool TRasterHelper::AddPath(const TPath& Path, bool EvenOdd) {
   const float Margin = 2.0f + (Stroking ? LineWidth : 0.0f);
   const TFloatRect Keep{-Margin, -Margin, float(W) + Margin, float(H) + Margin};
   if (!BuildOutline(Path, EvenOdd, Keep)) return false;
-  if (W > 0 && H > 0) Rasterizer->RasterizeOutline(Outline, W, H);
+  if (W > 0 && H > 0) Rasterize(W, H);
   return true;
+}
+
+void TRasterHelper::Rasterize(int32_t W, int32_t H) {
+  // A mask being captured keeps its runs whole.
+  const bool Spans = WholeSpans && !FCapture;
+  if (bool(Outline->OnSpan) != Spans) {
+    if (Spans)
+      Outline->OnSpan = [this](TOutline*, int32_t Y, int32_t X1, int32_t X2, uint32_t Coverage) {
+        BlendSpan(Y, X1, X2, Coverage);
+      };
+    else
+      Outline->OnSpan = nullptr;
+  }
+  Rasterizer->RasterizeOutline(Outline, W, H);
 }
 
 bool TRasterHelper::BuildOutline(const TPath& Path, bool EvenOdd, const TFloatRect& Keep) {
@@ -271,7 +289,7 @@ std::shared_ptr<TCoverageMask> TRasterHelper::RasterizeMask(const TPath& Path, c
     } Scope{this};
     FCapture = Mask.get();
     FCaptureOrigin = {OX - Base.X, OY - Base.Y};
-    Rasterizer->RasterizeOutline(Outline, W, H);
+    Rasterize(W, H);
   }
   Mask->Runs.shrink_to_fit();
   Mask->Coverage.shrink_to_fit();
@@ -341,7 +359,7 @@ void TRasterHelper::AddPoligon(const TFloatPoint* Points, int32_t Count, bool Ev
   Outline->EvenOdd = EvenOdd;
   Outline->StartPoint(Prepare(Points[0]));
   for (int32_t I = 1; I < Count; ++I) Outline->AddPoint(Prepare(Points[I]));
-  Rasterizer->RasterizeOutline(Outline, Bitmap->Width, Bitmap->Height);
+  Rasterize(Bitmap->Width, Bitmap->Height);
 }
 
 void TRasterHelper::AddLine(const TFloatPoint& P1, const TFloatPoint& P2, float Width, bool Square) {
@@ -373,7 +391,7 @@ void TRasterHelper::AddLine(const TFloatPoint& P1, const TFloatPoint& P2, float 
   Outline->AddPoint(ClampRasterPoint(FloatPointMove(Q, D)));
   Outline->AddPoint(ClampRasterPoint(FloatPointMove(P, D)));
   Outline->AddPoint(ClampRasterPoint(P));
-  Rasterizer->RasterizeOutline(Outline, Bitmap->Width, Bitmap->Height);
+  Rasterize(Bitmap->Width, Bitmap->Height);
 }
 
 void TRasterHelper::AddCircle(const TFloatRect& R) {
@@ -438,4 +456,73 @@ void TRasterHelper::BlendRun(int32_t Y, int32_t X1, int32_t X2, const uint16_t* 
     if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);
     DrawFColorAToFColorA(Row[X], Src);
   }
+}
+
+namespace {
+// Src (its alpha already scaled by the coverage) over N pixels, each as
+// DrawFColorAToFColorA does it.
+void BlendSolidSpan(TFColorA* Dst, int32_t N, const TFColorA& Src) {
+  const int32_t SA = Src.A;
+  if (SA == 0) return;
+  if (SA == 255) {
+    uint32_t V;
+    std::memcpy(&V, &Src, 4);
+    std::fill_n(reinterpret_cast<uint32_t*>(Dst), N, V);
+    return;
+  }
+  int32_t X = 0;
+#if defined(__SSE2__)
+  // Four opaque pixels at a time: D + ((SA x (S - D)) >> 8) per channel is
+  // ((256 - SA) x D + SA x S) >> 8, which stays within 16 bits; the alpha
+  // lane gives (256 - SA) x 255 + SA x 255 >> 8 = 255, as it stays.
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Inv = _mm_set1_epi16(int16_t(256 - SA));
+  const __m128i Add = _mm_set_epi16(int16_t(SA * 255), int16_t(SA * Src.R), int16_t(SA * Src.G), int16_t(SA * Src.B),
+                                    int16_t(SA * 255), int16_t(SA * Src.R), int16_t(SA * Src.G), int16_t(SA * Src.B));
+  const __m128i AlphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+  for (; X + 4 <= N; X += 4) {
+    __m128i* P = reinterpret_cast<__m128i*>(Dst + X);
+    const __m128i D = _mm_loadu_si128(P);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(D, AlphaMask), AlphaMask)) != 0xFFFF) {
+      for (int32_t K = 0; K < 4; ++K) DrawFColorAToFColorA(Dst[X + K], Src);
+      continue;
+    }
+    const __m128i Lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(D, Zero), Inv), Add), 8);
+    const __m128i Hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(D, Zero), Inv), Add), 8);
+    _mm_storeu_si128(P, _mm_packus_epi16(Lo, Hi));
+  }
+#endif
+  for (; X < N; ++X) DrawFColorAToFColorA(Dst[X], Src);
+}
+
+TFColorA SpanColor(TFColorA C, uint32_t Coverage) {
+  C.A = uint8_t((C.A * Coverage) >> 8);
+  return C;
+}
+}  // namespace
+
+void TRasterHelper::BlendSpan(int32_t Y, int32_t X1, int32_t X2, uint32_t Coverage) {
+  if (!Bitmap || Y < ClipRect.Top || Y < 0 || Y >= Bitmap->Height || Y >= ClipRect.Bottom || Coverage == 0) return;
+  if (Coverage > 256) Coverage = 256;
+  const int32_t Left = ClipRect.Left > 0 ? ClipRect.Left : 0;
+  if (X1 < Left) X1 = Left;
+  if (X2 >= Bitmap->Width) X2 = Bitmap->Width - 1;
+  if (X2 >= ClipRect.Right) X2 = ClipRect.Right - 1;
+  if (X2 < X1) return;
+  TFColorA* Row = Bitmap->Row32(Y) + X1;
+  const int32_t N = X2 - X1 + 1;
+  if (!Gradient) return BlendSolidSpan(Row, N, SpanColor(Color, Coverage));
+  if (Gradient->IsAlongY()) return BlendSolidSpan(Row, N, SpanColor(Gradient->GetRowColor(Y), Coverage));
+  if (GradientRow.size() < size_t(N)) GradientRow.resize(size_t(N));
+  TFColorA* Colors = GradientRow.data();
+  Gradient->GetRowColors(Y, X1, X2, Colors);
+  if (Coverage == 256) {
+    for (int32_t X = 0; X < N; ++X)
+      if (Colors[X].A == 255)
+        Row[X] = Colors[X];
+      else
+        DrawFColorAToFColorA(Row[X], Colors[X]);
+    return;
+  }
+  for (int32_t X = 0; X < N; ++X) DrawFColorAToFColorA(Row[X], SpanColor(Colors[X], Coverage));
 }

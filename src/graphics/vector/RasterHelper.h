@@ -32,7 +32,7 @@ public:
   TRasterHelper();
 
   TRasterizer* Rasterizer = nullptr;  // owned
-  TOutline* Outline = nullptr;        // owned; its OnScanLine is DoScanLine
+  TOutline* Outline = nullptr;        // owned; its OnScanLine is DoScanLine, OnSpan BlendSpan
   // The target with 4-byte pixels, not owned (a bitmap made by BeginPaint is
   // the helper's until EndPaint hands it over).
   TDirectBitmap* Bitmap = nullptr;
@@ -44,6 +44,10 @@ public:
   // Right and bottom limit the rasterized area of AddPath; left and top the
   // pixels written.
   TRect ClipRect{0, 0, 2147483647, 2147483647};
+  // Runs of one coverage (a shape's inside) blended at once through
+  // BlendSpan; false: every pixel through BlendRun. The same pixels either
+  // way.
+  bool WholeSpans = true;
 
   // BeginPaintEx with Color at alpha 0, so soft edges blend against its hue.
   void BeginPaint(int32_t W, int32_t H);
@@ -94,6 +98,11 @@ public:
   // Blends the coverage of one run of row Y: Coverage[0] is column X1's.
   // Clipped to the target and the clip rectangle.
   void BlendRun(int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage);
+  // Blends columns X1..X2 of row Y, all covered by Coverage (0 to 256): the
+  // pixels BlendRun gives for that coverage, a run at a time (one fill for an
+  // opaque colour, one colour per row for a gradient along Y). Clipped as
+  // BlendRun.
+  void BlendSpan(int32_t Y, int32_t X1, int32_t X2, uint32_t Coverage);
   // Blends every run of Mask moved by (DX, DY).
   void BlendMask(const TCoverageMask& Mask, int32_t DX, int32_t DY);
 
@@ -106,6 +115,8 @@ private:
   // Flattens Path through the transform into Outline (pieces beyond Keep as
   // chords); false for a malformed path.
   bool BuildOutline(const TPath& Path, bool EvenOdd, const TFloatRect& Keep);
+  // Rasterizes Outline into W x H, with spans as WholeSpans says.
+  void Rasterize(int32_t W, int32_t H);
   // The coverage of Path under the transform, whose control points lie in
   // Box, in runs relative to Base; nil when the path is malformed.
   std::shared_ptr<TCoverageMask> RasterizeMask(const TPath& Path, const TFloatRect& Box, const TPoint& Base);

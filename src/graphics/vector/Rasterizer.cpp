@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/vector/Outline.h"
 
-void TRasterizer::AddActive(const TOutlineItem& Item) {
+void TRasterizer::AddActive(const TOutlineItem& Item, int64_t Y) {
   if (size_t(FActiveCount) >= FActive.size()) FActive.resize(FActive.empty() ? 16 : FActive.size() * 2);
   TActiveEdge& A = FActive[size_t(FActiveCount++)];
   A.X0 = double(Item.Pt.X);
@@ -15,6 +19,8 @@ void TRasterizer::AddActive(const TOutlineItem& Item) {
   A.End = int64_t(Item.Pt.Y) + std::abs(int64_t(Item.DY));
   A.X = 0;
   A.Dir = Item.DY < 0 ? -1 : 1;
+  A.Stepped = A.End - A.Top <= (int64_t(1) << 28);
+  A.Off = (double(Y - A.Top) + 0.5) * A.Slope;
 }
 
 namespace {
@@ -31,11 +37,12 @@ inline double RasterRound(double T) {
 // The crossings of one sub-row, sorted by X, walked left to right: the
 // winding after each decides whether the stretch up to the next is inside
 // (nonzero: any winding; even-odd: an odd one). Stops at the right edge.
-void TRasterizer::AddSpans(int32_t Live) {
+void TRasterizer::AddSpans(int32_t Live, int32_t Weight) {
   const TActiveEdge* Edges = FActive.data();
   uint16_t* Cov = FCoverage.data();
   int32_t* Steps = FInterior.data();
-  const int32_t MaxX = FMaxX, FillMask = FFillMask;
+  uint8_t* Marks = FMarks.data();
+  const int32_t MaxX = FMaxX, FillMask = FFillMask, Whole = 16 * Weight;
   int32_t CurX = 0, Winding = 0, OpenDir = 0;
   int32_t MinCell = FMinCell, MaxCell = FMaxCell;
   for (int32_t I = 0; I < Live; ++I) {
@@ -49,17 +56,23 @@ void TRasterizer::AddSpans(int32_t Live) {
         const int32_t C1 = (XL - 1) >> 4;
         if (C0 < MinCell) MinCell = C0;
         if (C1 > MaxCell) MaxCell = C1;
+        Marks[C0] = 1;
         if (C0 == C1) {
-          Cov[C0] = uint16_t(Cov[C0] + (XL - CurX));
+          Cov[C0] = uint16_t(Cov[C0] + (XL - CurX) * Weight);
         } else {
-          Cov[C0] = uint16_t(Cov[C0] + 16 - (CurX & 15));
-          Cov[C1] = uint16_t(Cov[C1] + ((XL - 1) & 15) + 1);
-          // The whole cells between the two ends: one step up after C0 and
-          // one down at C1, summed once per pixel row (DoCallback).
+          Cov[C0] = uint16_t(Cov[C0] + (16 - (CurX & 15)) * Weight);
+          int32_t End = (((XL - 1) & 15) + 1) * Weight;
+          Marks[C1] = 1;
+          // The whole cells between the two ends: the sum rises after C0
+          // and falls after C1, and C1's own value makes up for the rise
+          // (the sums are taken once per pixel row, in DoCallback; a cell's
+          // value may wrap below zero until then).
           if (C1 > C0 + 1) {
-            Steps[C0 + 1] += 16;
-            Steps[C1] -= 16;
+            Steps[C0] += Whole;
+            Steps[C1] -= Whole;
+            End -= Whole;
           }
+          Cov[C1] = uint16_t(Cov[C1] + End);
         }
       }
       CurX = XL;
@@ -71,30 +84,86 @@ void TRasterizer::AddSpans(int32_t Live) {
   FMaxCell = MaxCell;
 }
 
-// One pass over the row's cells: the whole-cell steps summed into the
-// coverage, each run of covered cells handed over as it ends and then cleared.
+namespace {
+// The first non-zero byte of Marks from I on, or Last + 1 when there is none
+// up to Last; Marks has MarkPadding zero bytes after the last cell.
+constexpr size_t MarkPadding = 16;
+inline int32_t NextMark(const uint8_t* Marks, int32_t I, int32_t Last) {
+  int32_t T = I;
+#if defined(__SSE2__)
+  const __m128i Zero = _mm_setzero_si128();
+  for (;;) {
+    const int32_t Hits =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Marks + T)), Zero)) ^ 0xFFFF;
+    if (Hits != 0) {
+      T += __builtin_ctz(uint32_t(Hits));
+      break;
+    }
+    T += 16;
+    if (T > Last) break;
+  }
+#else
+  for (;;) {
+    uint64_t Eight;
+    std::memcpy(&Eight, Marks + T, 8);
+    if (Eight != 0) {
+      T += __builtin_ctzll(Eight) >> 3;
+      break;
+    }
+    T += 8;
+    if (T > Last) break;
+  }
+#endif
+  return T > Last ? Last + 1 : T;
+}
+}  // namespace
+
+// The row's cells from one marked cell to the next: a marked cell takes its
+// own coverage plus the whole-cell steps summed before it; the unmarked cells
+// between two marked ones all have the sum alone. Runs of non-zero coverage
+// are handed over as they end and then cleared; with OnSpan, a long stretch
+// of unmarked covered cells goes there as one value instead.
 void TRasterizer::DoCallback(int32_t Y) {
   uint16_t* Cov = FCoverage.data();
   int32_t* Steps = FInterior.data();
-  const int32_t Last = FMaxCell;
+  uint8_t* Marks = FMarks.data();
+  const int32_t Last = FMaxCell, Row = Y >> 4;
+  const bool Spans = bool(FOutline->OnSpan);
   int32_t Sum = 0, RunStart = -1;
-  for (int32_t I = FMinCell; I <= Last; ++I) {
-    Sum += Steps[I];
-    Steps[I] = 0;
-    const uint16_t V = uint16_t(Cov[I] + Sum);
-    Cov[I] = V;
-    if (V != 0) {
-      if (RunStart < 0) RunStart = I;
-    } else if (RunStart >= 0) {
-      FOutline->OnScanLine(FOutline, Y >> 4, RunStart, I - 1, Cov);
-      std::fill(Cov + RunStart, Cov + I, uint16_t(0));
-      RunStart = -1;
+  auto EndRun = [&](int32_t End) {
+    FOutline->OnScanLine(FOutline, Row, RunStart, End, Cov);
+    std::fill(Cov + RunStart, Cov + End + 1, uint16_t(0));
+    RunStart = -1;
+  };
+  int32_t I = FMinCell;
+  while (I <= Last) {
+    // T: the next marked cell from I on (Last + 1 when there is none).
+    int32_t T = NextMark(Marks, I, Last);
+    if (T > I) {
+      if (Sum == 0) {
+        if (RunStart >= 0) EndRun(I - 1);
+      } else if (Spans && T - I >= MinSpan) {
+        if (RunStart >= 0) EndRun(I - 1);
+        FOutline->OnSpan(FOutline, Row, I, T - 1, uint32_t(Sum));
+      } else {
+        std::fill(Cov + I, Cov + T, uint16_t(Sum));
+        if (RunStart < 0) RunStart = I;
+      }
+      if (T > Last) break;
     }
+    Marks[T] = 0;
+    const uint16_t V = uint16_t(Cov[T] + Sum);
+    Sum += Steps[T];
+    Steps[T] = 0;
+    Cov[T] = V;
+    if (V != 0) {
+      if (RunStart < 0) RunStart = T;
+    } else if (RunStart >= 0) {
+      EndRun(T - 1);
+    }
+    I = T + 1;
   }
-  if (RunStart >= 0) {
-    FOutline->OnScanLine(FOutline, Y >> 4, RunStart, Last, Cov);
-    std::fill(Cov + RunStart, Cov + Last + 1, uint16_t(0));
-  }
+  if (RunStart >= 0) EndRun(Last);
   FMinCell = 2147483647;
   FMaxCell = 0;
 }
@@ -137,6 +206,7 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     FCoverage.assign(N, 0);
   }
   if (FInterior.size() != FCoverage.size()) FInterior.assign(FCoverage.size(), 0);
+  if (FMarks.size() != FCoverage.size() + MarkPadding) FMarks.assign(FCoverage.size() + MarkPadding, 0);
   FMinCell = 2147483647;
   FMaxCell = 0;
 
@@ -149,9 +219,23 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
   for (;;) {
     if (Y >= Bottom) return;
     while (Next < Count && NextTop <= Y) {
-      AddActive(Items[Order[Next]]);
+      AddActive(Items[Order[Next]], Y);
       ++Next;
       NextTop = Next < Count ? Items[Order[Next]].Pt.Y : 2147483647;
+    }
+    // A pixel row where no edge begins and every edge that crosses it is
+    // vertical from its top to its bottom: its 16 sub-rows are alike, and
+    // one of them counts for all.
+    int32_t Weight = 1;
+    if ((Y & 15) == 0 && NextTop >= Y + 16) {
+      Weight = 16;
+      for (int32_t I = 0; I < FActiveCount; ++I) {
+        const TActiveEdge& E = FActive[size_t(I)];
+        if (Y < E.End && (E.Slope != 0 || E.End < Y + 16)) {
+          Weight = 1;
+          break;
+        }
+      }
     }
     int32_t Live = 0;
     int32_t Inversions = 0;
@@ -160,7 +244,12 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     for (int32_t I = 0; I < FActiveCount; ++I) {
       TActiveEdge& E = Act[I];
       if (Y >= E.End) continue;
-      double XD = E.X0 + RasterRound((double(Y - E.Top) + 0.5) * E.Slope);
+      double Off = E.Off;
+      if (E.Stepped)
+        E.Off = Off + E.Slope * Weight;
+      else
+        Off = (double(Y - E.Top) + 0.5) * E.Slope;
+      double XD = E.X0 + RasterRound(Off);
       if (!(XD >= -2147483647.0)) XD = -2147483647.0;
       if (XD > 2147483647.0) XD = 2147483647.0;
       const int32_t X = int32_t(XD);
@@ -173,7 +262,8 @@ void TRasterizer::RasterizeOutline(TOutline* Outline, int32_t Width, int32_t Hei
     FActiveCount = Live;
     if (Live > 0) {
       if (Inversions > 0) SortActive(Inversions);
-      AddSpans(Live);
+      AddSpans(Live, Weight);
+      Y += Weight - 1;
     } else if (Next >= Count) {
       break;
     } else if (FMaxCell < FMinCell && NextTop > Y + 1) {

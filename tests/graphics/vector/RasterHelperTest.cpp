@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "graphics/core/Bitmap.h"
 #include "graphics/images/BitmapStore.h"
@@ -225,6 +227,116 @@ TEST(RasterHelperGradient, TableAndProjection) {
   H->AddPath(Sq, false);
   TRef<TDirectBitmap> B = TRef<TDirectBitmap>::Adopt(H->EndPaint());
   for (int32_t X = 0; X < 8; ++X) EXPECT_EQ(B->Row32(1)[X].R, G->GetColor({float(X), 1}).R);
+}
+
+// The fast paths for runs of one coverage against the pixel-by-pixel blend:
+// the same bytes for every paint (opaque, translucent, invisible, gradients
+// along Y, along X and slanted, opaque and not), over backgrounds of every
+// kind of alpha, for shapes inside the bitmap, across its edges and under a
+// clip rectangle, filled and stroked.
+namespace {
+// Pixels of every kind of alpha: 0, 255 and in between, in runs and mixed
+// within groups of four.
+void PaintRasterBackground(TDirectBitmap* B, int32_t Kind) {
+  for (int32_t Y = 0; Y < B->Height; ++Y)
+    for (int32_t X = 0; X < B->Width; ++X) {
+      const uint8_t A = Kind == 0   ? 0
+                        : Kind == 1 ? 255
+                        : Kind == 2 ? 97
+                                    : uint8_t((X / 3 + Y) % 5 == 0 ? 0 : (X * 13 + Y * 7) % 4 == 0 ? 200 : 255);
+      B->Row32(Y)[X] = FColorA(uint8_t(X * 5), uint8_t(Y * 3), uint8_t(X ^ Y), A);
+    }
+}
+
+TRef<TLinearGradient> RasterTestGradient(const TFloatPoint& P2, uint8_t MidAlpha) {
+  TRef<TLinearGradient> G = MakeRef<TLinearGradient>();
+  G->AddColor(0, FColorA(250, 240, 200, 255));
+  G->AddColor(0.5f, FColorA(120, 180, 250, MidAlpha));
+  G->AddColor(1, FColorA(40, 60, 20, 255));
+  G->SetPoints({3, 2}, P2);
+  G->UpdateColors(1);
+  return G;
+}
+}  // namespace
+
+TEST(RasterHelperSpans, WholeSpansGiveTheSameBytes) {
+  constexpr int32_t W = 157, H = 61;
+  const TRef<TLinearGradient> Grads[] = {
+      RasterTestGradient({3, 60}, 255), RasterTestGradient({3, 60}, 90), RasterTestGradient({150, 2}, 255),
+      RasterTestGradient({140, 50}, 255), RasterTestGradient({140, 50}, 0)};
+  struct TPaint {
+    TFColorA Color;
+    int32_t Gradient;  // -1: Color
+  };
+  const TPaint Paints[] = {{FColorA(200, 30, 90, 255), -1}, {FColorA(200, 30, 90, 131), -1},
+                           {FColorA(5, 250, 0, 1), -1},     {FColorA(200, 30, 90, 0), -1},
+                           {CLA_BLACK, 0}, {CLA_BLACK, 1}, {CLA_BLACK, 2}, {CLA_BLACK, 3}, {CLA_BLACK, 4}};
+  std::vector<TPath> Shapes(4);
+  AddRoundedBox(Shapes[0], 2.5f, 1.25f, 150.0f, 57.5f, 20.0f);
+  AddRect(Shapes[1], -20.3f, -7.6f, 200.0f, 30.2f);  // across the left, top and right edges
+  for (int32_t K = 0; K < 40; ++K) {
+    const float A = float(K) * 3.14159265f / 20, R = (K & 1) ? 15.0f : 70.0f;
+    AddPathItem(Shapes[2], 80 + R * std::cos(A), 35 + R * std::sin(A), K == 0 ? pk_Move : pk_Line);
+  }
+  AddCircle(Shapes[3], 140, 50, 40, 30);  // across the right and bottom edges
+  const TRect Clips[] = {{0, 0, 2147483647, 2147483647}, {9, 4, 131, 49}, {-5, -5, 60, 70}};
+  int32_t Cases = 0;
+  for (const TPaint& Paint : Paints)
+    for (int32_t Bg = 0; Bg < 4; ++Bg)
+      for (size_t S = 0; S < Shapes.size(); ++S)
+        for (const TRect& Clip : Clips) {
+          TRef<TDirectBitmap> Out[2];
+          for (const bool Whole : {false, true}) {
+            TRef<TRasterHelper> R = MakeRef<TRasterHelper>();
+            R->WholeSpans = Whole;
+            R->BeginPaintEx(W, H, CLA_TRANSPARENT);
+            PaintRasterBackground(R->Bitmap, Bg);
+            R->ClipRect = Clip;
+            R->Color = Paint.Color;
+            if (Paint.Gradient >= 0) R->Gradient = Grads[Paint.Gradient].Get();
+            R->AddPath(Shapes[S], S == 2);
+            R->AddContour(Shapes[S], 4.5f, true);
+            Out[Whole] = TRef<TDirectBitmap>::Adopt(R->EndPaint());
+          }
+          ++Cases;
+          for (int32_t Y = 0; Y < H; ++Y)
+            ASSERT_EQ(std::memcmp(Out[0]->Row(Y), Out[1]->Row(Y), size_t(W) * 4), 0)
+                << "paint " << (&Paint - Paints) << " background " << Bg << " shape " << S << " clip "
+                << (&Clip - Clips) << " row " << Y;
+        }
+  EXPECT_EQ(Cases, 9 * 4 * 4 * 3);
+}
+
+// BlendSpan against BlendRun with the same coverage in every pixel, for
+// each coverage that has its own path (0, partial, 255, 256) and runs of
+// lengths around the four-pixel groups, at odd starts.
+TEST(RasterHelperSpans, BlendSpanMatchesBlendRun) {
+  constexpr int32_t W = 41;
+  const TRef<TLinearGradient> G = RasterTestGradient({40, 9}, 77);
+  for (const uint32_t Cov : {0u, 1u, 100u, 255u, 256u})
+    for (const uint8_t A : {uint8_t(0), uint8_t(1), uint8_t(128), uint8_t(254), uint8_t(255)})
+      for (const bool Grad : {false, true})
+        for (const int32_t Len : {1, 3, 4, 5, 8, 9, 35}) {
+          TRef<TDirectBitmap> Out[2];
+          for (const bool Span : {false, true}) {
+            TRef<TRasterHelper> R = MakeRef<TRasterHelper>();
+            R->BeginPaintEx(W, 4, CLA_TRANSPARENT);
+            PaintRasterBackground(R->Bitmap, 3);
+            R->Color = FColorA(17, 230, 101, A);
+            if (Grad) R->Gradient = G.Get();
+            const std::vector<uint16_t> Row(size_t(Len), static_cast<uint16_t>(Cov));
+            for (int32_t Y = 0; Y < 4; ++Y) {
+              if (Span)
+                R->BlendSpan(Y, 3 + Y, 2 + Y + Len, Cov);
+              else
+                R->BlendRun(Y, 3 + Y, 2 + Y + Len, Row.data());
+            }
+            Out[Span] = TRef<TDirectBitmap>::Adopt(R->EndPaint());
+          }
+          for (int32_t Y = 0; Y < 4; ++Y)
+            ASSERT_EQ(std::memcmp(Out[0]->Row(Y), Out[1]->Row(Y), size_t(W) * 4), 0)
+                << "coverage " << Cov << " alpha " << int(A) << " gradient " << Grad << " length " << Len;
+        }
 }
 
 TEST(RasterHelperSvg, DrawSvgPathRefusals) {

@@ -185,7 +185,10 @@ TEST(Rasterizer, ReusedAcrossShapesOfDifferentWidths) {
 // its upper end's X plus the slope times the distance to the sub-row's centre,
 // rounded; a sub-pixel column is inside when the windings of the crossings at
 // or left of it satisfy the rule. Each pixel's coverage is its count of inside
-// sub-samples.
+// sub-samples (rows crossed only by vertical edges are counted once and
+// weighted). With OnSpan set the same coverage arrives part as spans of one
+// value: each at least MinSpan long, runs and spans of a row in order and
+// apart, no zero handed over.
 TEST(Rasterizer, RandomPolygonsMatchTheSubSampleRule) {
   uint32_t Seed = 12345;
   auto Next = [&Seed](float Lo, float Hi) {
@@ -194,21 +197,20 @@ TEST(Rasterizer, RandomPolygonsMatchTheSubSampleRule) {
   };
   constexpr int32_t W = 37, H = 23;
   TRef<TRasterizer> Shared = MakeRef<TRasterizer>();
-  for (int32_t Round = 0; Round < 120; ++Round) {
+  int32_t SpanCount = 0;
+  for (int32_t Round = 0; Round < 180; ++Round) {
     const bool EvenOdd = Round % 2 == 1;
     std::vector<TFloatPoint> Pts(size_t(3 + Round % 9));
     for (TFloatPoint& Pt : Pts) Pt = {Next(-6, W + 6), Next(-6, H + 6)};
+    // From round 120 on, figures of vertical and horizontal edges (all but
+    // the closing one), ending anywhere within pixel rows.
+    if (Round >= 120)
+      for (size_t I = 1; I < Pts.size(); ++I) (I % 2 == 1 ? Pts[I].Y : Pts[I].X) = I % 2 == 1 ? Pts[I - 1].Y : Pts[I - 1].X;
     TRef<TOutline> O = MakeRef<TOutline>();
     O->EvenOdd = EvenOdd;
-    std::vector<int32_t> Got(size_t(W * H), 0);
-    O->OnScanLine = [&](TOutline*, int32_t Y, int32_t X1, int32_t X2, const uint16_t* C) {
-      for (int32_t X = X1; X <= X2; ++X) Got[size_t(Y * W + X)] += C[X];
-    };
     O->StartPoint(Pts[0]);
     for (size_t I = 1; I < Pts.size(); ++I) O->AddPoint(Pts[I]);
-    // The same rasterizer across rounds: what one outline leaves must not
-    // reach the next.
-    Shared->RasterizeOutline(O.Get(), W, H);
+    O->SortItems();
 
     std::vector<int32_t> Want(size_t(W * H), 0);
     for (int32_t Sub = 0; Sub < H * 16; ++Sub) {
@@ -227,7 +229,77 @@ TEST(Rasterizer, RandomPolygonsMatchTheSubSampleRule) {
         if (EvenOdd ? (Wind & 1) != 0 : Wind != 0) ++Want[size_t((Sub / 16) * W + S / 16)];
       }
     }
-    for (int32_t I = 0; I < W * H; ++I) ASSERT_EQ(Got[size_t(I)], Want[size_t(I)]) << "round " << Round << " pixel " << I;
+
+    for (const bool Spans : {false, true}) {
+      std::vector<int32_t> Got(size_t(W * H), 0);
+      int32_t LastY = -1, LastX = -1;
+      bool Ordered = true, Zero = false;
+      auto Seen = [&](int32_t Y, int32_t X1, int32_t X2) {
+        if (Y < LastY || (Y == LastY && X1 <= LastX)) Ordered = false;
+        LastY = Y;
+        LastX = X2;
+      };
+      O->OnScanLine = [&](TOutline*, int32_t Y, int32_t X1, int32_t X2, const uint16_t* C) {
+        Seen(Y, X1, X2);
+        for (int32_t X = X1; X <= X2; ++X) {
+          Got[size_t(Y * W + X)] += C[X];
+          if (C[X] == 0) Zero = true;
+        }
+      };
+      O->OnSpan = nullptr;
+      if (Spans)
+        O->OnSpan = [&](TOutline*, int32_t Y, int32_t X1, int32_t X2, uint32_t C) {
+          Seen(Y, X1, X2);
+          ++SpanCount;
+          EXPECT_GE(X2 - X1 + 1, TRasterizer::MinSpan);
+          EXPECT_GE(C, 1u);
+          EXPECT_LE(C, 256u);
+          for (int32_t X = X1; X <= X2; ++X) Got[size_t(Y * W + X)] += int32_t(C);
+        };
+      // The same rasterizer across rounds: what one outline leaves must not
+      // reach the next.
+      Shared->RasterizeOutline(O.Get(), W, H);
+      EXPECT_TRUE(Ordered) << "round " << Round;
+      EXPECT_FALSE(Zero) << "round " << Round;
+      for (int32_t I = 0; I < W * H; ++I)
+        ASSERT_EQ(Got[size_t(I)], Want[size_t(I)]) << "round " << Round << " spans " << Spans << " pixel " << I;
+    }
+  }
+  EXPECT_GT(SpanCount, 100);
+}
+
+// A shape as wide as several words of the touched-cell marks, its edges
+// on and beside the word boundaries: spans and runs together give the
+// coverage of runs alone.
+TEST(Rasterizer, SpansAcrossWideRows) {
+  constexpr int32_t W = 300, H = 6;
+  for (const float L : {0.0f, 63.5f, 64.0f, 127.25f}) {
+    for (const float Len : {64.0f, 100.75f, 128.5f, 172.0f, 400.0f}) {
+      const float R = L + Len;
+      const std::vector<std::vector<TFloatPoint>> Figs = {
+          {{L, 0.5f}, {R, 0.25f}, {R - 3, 5.5f}, {L + 2, 5.0f}}, RasterSquare(L + 70, 2, L + 75.5f, 3)};
+      TRasterProbe Runs(W, H);
+      Runs.Run(Figs, true);
+      TRasterProbe Mixed(W, H);
+      int32_t Spans = 0;
+      TRef<TOutline> O = MakeRef<TOutline>();
+      O->EvenOdd = true;
+      O->OnScanLine = [&](TOutline*, int32_t Y, int32_t X1, int32_t X2, const uint16_t* C) {
+        for (int32_t X = X1; X <= X2; ++X) Mixed.Cov[size_t(Y * W + X)] += C[X];
+      };
+      O->OnSpan = [&](TOutline*, int32_t Y, int32_t X1, int32_t X2, uint32_t C) {
+        ++Spans;
+        for (int32_t X = X1; X <= X2; ++X) Mixed.Cov[size_t(Y * W + X)] += int32_t(C);
+      };
+      for (const auto& F : Figs) {
+        O->StartPoint(F[0]);
+        for (size_t I = 1; I < F.size(); ++I) O->AddPoint(F[I]);
+      }
+      TRef<TRasterizer> R2 = MakeRef<TRasterizer>();
+      R2->RasterizeOutline(O.Get(), W, H);
+      EXPECT_GT(Spans, 0) << L << " " << R;
+      EXPECT_EQ(Mixed.Cov, Runs.Cov) << L << " " << R;
+    }
   }
 }
 
