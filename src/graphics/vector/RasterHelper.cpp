@@ -7,6 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/core/Bitmap.h"
 #include "graphics/geometry/SplineDrawHelper.h"
 #include "graphics/vector/GlyphMaskCache.h"
@@ -402,6 +406,143 @@ void TRasterHelper::AddCircle(const TFloatRect& R) {
   AddPath(Path, false);
 }
 
+namespace {
+
+// Solid over N pixels of a row at coverages 0 to 256, one pixel at a time:
+// a fully covered pixel takes an opaque colour as it is, others blend the
+// colour with its alpha scaled by the coverage.
+void BlendSolidScalar(TFColorA* Row, const uint16_t* Coverage, int32_t N, const TFColorA& Solid) {
+  if (Solid.A == 255) {
+    for (int32_t X = 0; X < N; ++X) {
+      const uint32_t C = Coverage[X];
+      if (C >= 256) {
+        Row[X] = Solid;
+      } else if (C != 0) {
+        TFColorA Src = Solid;
+        Src.A = uint8_t((255 * C) >> 8);
+        DrawFColorAToFColorA(Row[X], Src);
+      }
+    }
+    return;
+  }
+  for (int32_t X = 0; X < N; ++X) {
+    const uint32_t C = Coverage[X];
+    if (C == 0) continue;
+    TFColorA Src = Solid;
+    if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);
+    DrawFColorAToFColorA(Row[X], Src);
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels of BlendSolidScalar at once, every case of the straight-alpha
+// blend computed and the pixel's own chosen, bit for bit: SA holds the
+// four source alphas (the colour's alpha scaled by the coverage) as 32-bit
+// lanes. The division of the general case
+// is a float division: 65536 / Out for Out up to 256 is never within an ulp
+// of the next integer, so truncating it gives the integer quotient.
+__attribute__((target("sse4.1"))) inline void BlendSolid4(TFColorA* P, __m128i SA, const TFColorA& Solid) {
+  const __m128i Byte = _mm_set1_epi32(0xFF);
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Full = _mm_set1_epi32(255);
+  const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+  const __m128i DA = _mm_srli_epi32(D, 24);
+  const __m128i Src = _mm_or_si128(_mm_set1_epi32(int32_t(uint32_t(Solid.B) | uint32_t(Solid.G) << 8 |
+                                                           uint32_t(Solid.R) << 16)),
+                                   _mm_slli_epi32(SA, 24));
+  const __m128i Keep = _mm_cmpeq_epi32(SA, Zero);
+  const __m128i Take = _mm_or_si128(_mm_cmpeq_epi32(SA, Full), _mm_cmpeq_epi32(DA, Zero));
+  const __m128i OverOpaque = _mm_cmpeq_epi32(DA, Full);
+  const int Simple = _mm_movemask_epi8(_mm_or_si128(Keep, Take));
+  __m128i R;
+  if (Simple == 0xFFFF) {
+    // The usual case: a clear canvas, or full coverage of an opaque colour.
+    R = Src;
+  } else {
+    const uint8_t SC[3] = {Solid.B, Solid.G, Solid.R};
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(Keep, Take), OverOpaque)) == 0xFFFF) {
+      // Over opaque pixels: D + SA (S - D) / 256, alpha kept.
+      R = _mm_set1_epi32(int32_t(0xFF000000u));
+      for (int Ch = 0; Ch < 3; ++Ch) {
+        const __m128i Dc = _mm_and_si128(_mm_srli_epi32(D, 8 * Ch), Byte);
+        const __m128i L =
+            _mm_add_epi32(Dc, _mm_srai_epi32(_mm_mullo_epi32(SA, _mm_sub_epi32(_mm_set1_epi32(SC[Ch]), Dc)), 8));
+        R = _mm_or_si128(R, _mm_slli_epi32(_mm_and_si128(L, Byte), 8 * Ch));
+      }
+    } else {
+      // Otherwise: Out = DA + SA - SA DA / 256, each channel
+      // ((S - D DA / 256) SA + D DA) (65536 / Out) / 65536.
+      const __m128i Out = _mm_sub_epi32(_mm_add_epi32(DA, SA), _mm_srli_epi32(_mm_mullo_epi32(SA, DA), 8));
+      const __m128i K = _mm_cvttps_epi32(
+          _mm_div_ps(_mm_set1_ps(65536.0f), _mm_cvtepi32_ps(_mm_max_epi32(Out, _mm_set1_epi32(1)))));
+      __m128i Lerp = _mm_set1_epi32(int32_t(0xFF000000u));
+      __m128i General = _mm_slli_epi32(_mm_min_epi32(Out, Full), 24);
+      for (int Ch = 0; Ch < 3; ++Ch) {
+        const __m128i Dc = _mm_and_si128(_mm_srli_epi32(D, 8 * Ch), Byte);
+        const __m128i S = _mm_set1_epi32(SC[Ch]);
+        const __m128i L = _mm_add_epi32(Dc, _mm_srai_epi32(_mm_mullo_epi32(SA, _mm_sub_epi32(S, Dc)), 8));
+        Lerp = _mm_or_si128(Lerp, _mm_slli_epi32(_mm_and_si128(L, Byte), 8 * Ch));
+        const __m128i T = _mm_mullo_epi32(Dc, DA);
+        const __m128i V = _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(S, _mm_srai_epi32(T, 8)), SA), T);
+        const __m128i G = _mm_srli_epi32(_mm_mullo_epi32(V, K), 16);
+        General = _mm_or_si128(General, _mm_slli_epi32(_mm_and_si128(G, Byte), 8 * Ch));
+      }
+      R = _mm_blendv_epi8(General, Lerp, OverOpaque);
+    }
+    R = _mm_blendv_epi8(R, Src, Take);
+  }
+  R = _mm_blendv_epi8(R, D, Keep);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(P), R);
+}
+
+// BlendSolidScalar eight pixels at a time: rows of no coverage are skipped,
+// fully covered ones of an opaque colour filled, the rest blended four by
+// four; pixels left over and coverages above 256 go one by one.
+__attribute__((target("sse4.1"))) void BlendSolidSSE41(TFColorA* Row, const uint16_t* Coverage, int32_t N,
+                                                     const TFColorA& Solid) {
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Top = _mm_set1_epi16(256);
+  const __m128i SolidPixels = _mm_set1_epi32(int32_t(uint32_t(Solid.B) | uint32_t(Solid.G) << 8 |
+                                                     uint32_t(Solid.R) << 16 | uint32_t(Solid.A) << 24));
+  const __m128i Alpha = _mm_set1_epi16(Solid.A);
+  const bool Opaque = Solid.A == 255;
+  int32_t X = 0;
+  for (; X + 8 <= N; X += 8) {
+    const __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Coverage + X));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(C, Zero)) == 0xFFFF) continue;
+    const bool AllFull = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_min_epu16(C, Top), Top)) == 0xFFFF;
+    if (Opaque && AllFull) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Row + X), SolidPixels);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Row + X + 4), SolidPixels);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_max_epu16(C, Top), Top)) != 0xFFFF) {
+      BlendSolidScalar(Row + X, Coverage + X, 8, Solid);
+      continue;
+    }
+    // Alpha times coverage stays below 65536: eight at once in 16 bits.
+    const __m128i SA = _mm_srli_epi16(_mm_mullo_epi16(C, Alpha), 8);
+    BlendSolid4(Row + X, _mm_cvtepu16_epi32(SA), Solid);
+    BlendSolid4(Row + X + 4, _mm_cvtepu16_epi32(_mm_srli_si128(SA, 8)), Solid);
+  }
+  if (X < N) BlendSolidScalar(Row + X, Coverage + X, N - X, Solid);
+}
+#endif
+
+}  // namespace
+
+void TRasterHelper::BlendSolidRow(TFColorA* Row, const uint16_t* Coverage, int32_t N, const TFColorA& Solid) {
+  if (N <= 0 || Solid.A == 0) return;
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool HasSSE41 = __builtin_cpu_supports("sse4.1");
+  if (HasSSE41) {
+    BlendSolidSSE41(Row, Coverage, N, Solid);
+    return;
+  }
+#endif
+  BlendSolidScalar(Row, Coverage, N, Solid);
+}
+
 void TRasterHelper::DoScanLine(TOutline*, int32_t Y, int32_t X1, int32_t X2, const uint16_t* Coverage) {
   if (FCapture) {
     FCapture->AddRun(Y + FCaptureOrigin.Y, X1 + FCaptureOrigin.X, X2 + FCaptureOrigin.X, Coverage + X1);
@@ -434,28 +575,7 @@ void TRasterHelper::BlendRun(int32_t Y, int32_t X1, int32_t X2, const uint16_t* 
     }
     return;
   }
-  const TFColorA Solid = Color;
-  if (Solid.A == 255) {
-    // Opaque: fully covered pixels take the colour as it is.
-    for (int32_t X = X1; X <= X2; ++X) {
-      const uint32_t C = Coverage[X - X1];
-      if (C >= 256) {
-        Row[X] = Solid;
-      } else if (C != 0) {
-        TFColorA Src = Solid;
-        Src.A = uint8_t((255 * C) >> 8);
-        DrawFColorAToFColorA(Row[X], Src);
-      }
-    }
-    return;
-  }
-  for (int32_t X = X1; X <= X2; ++X) {
-    const uint32_t C = Coverage[X - X1];
-    if (C == 0) continue;
-    TFColorA Src = Solid;
-    if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);
-    DrawFColorAToFColorA(Row[X], Src);
-  }
+  BlendSolidRow(Row + X1, Coverage, X2 - X1 + 1, Color);
 }
 
 namespace {

@@ -103,6 +103,11 @@ public:
   // opaque colour, one colour per row for a gradient along Y). Clipped as
   // BlendRun.
   void BlendSpan(int32_t Y, int32_t X1, int32_t X2, uint32_t Coverage);
+  // Blends Solid at N coverages (0 to 256) into the N pixels from Row on,
+  // as the solid-colour runs of BlendRun do: a whole row at once, blocks of
+  // full coverage filled, the rest blended several pixels at a time where
+  // the processor allows, bit for bit as one by one.
+  static void BlendSolidRow(TFColorA* Row, const uint16_t* Coverage, int32_t N, const TFColorA& Solid);
   // Blends every run of Mask moved by (DX, DY).
   void BlendMask(const TCoverageMask& Mask, int32_t DX, int32_t DY);
 

@@ -9,6 +9,7 @@
 #include "base/BasicTypes.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"
+#include "graphics/vectortext/TextLayoutCache.h"
 
 // ---- Glyph caches -------------------------------------------------------------------
 
@@ -70,6 +71,9 @@ void TFontCache::Clear() {
   std::lock_guard<TSysLock> G(GGlyphLock);
   for (TGlyphCache*& C : Fonts) TRefObject::Free(std::exchange(C, nullptr));
   Fonts.clear();
+  Generation.fetch_add(1, std::memory_order_acq_rel);
+  // Layouts replay from the storage: they go with it.
+  if (this == GlyphStorage()) ClearTextLayouts();
 }
 
 void TFontCache::Dispose() {
@@ -87,6 +91,7 @@ void TFontCache::RemoveGlyphCache(TGlyphCache* Cache) {
     if (Fonts[I] == Cache) {
       Fonts.erase(Fonts.begin() + std::ptrdiff_t(I));
       TRefObject::Free(Cache);
+      Generation.fetch_add(1, std::memory_order_acq_rel);
       return;
     }
 }

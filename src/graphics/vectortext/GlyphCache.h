@@ -19,6 +19,7 @@
 // the glyph lock, which is re-entrant. A glyph cache's list is only touched
 // under it.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -92,6 +93,11 @@ public:
   // A new identifier empties the storage; the same one keeps it.
   void SetGUID(const String& AGUID);
   String GetGUID() const;
+  // Grows whenever a font's glyphs leave the storage (Clear, a new GUID,
+  // RemoveGlyphCache): a reference resolved before may then resolve to
+  // other outlines. Adding fonts or glyphs leaves it (the first font of a
+  // name and the first glyph of an index are the ones found).
+  uint64_t GetGeneration() const { return Generation.load(std::memory_order_acquire); }
 
 protected:
   void Dispose() override;
@@ -99,6 +105,7 @@ protected:
 private:
   std::vector<TGlyphCache*> Fonts;  // owned
   String GUID;
+  std::atomic<uint64_t> Generation{0};
 };
 
 // The process's glyph storage (GLYPHSTORAGE), made on first use and kept for

@@ -11,6 +11,7 @@
 #include "ini/IniText.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/imagery/TextIdentParser.h"
+#include "graphics/vectortext/TextLayoutCache.h"
 
 bool IsShowKeyName(const String& Name) {
   return Name.find(u'/') == String::npos && Name.find(u'\\') == String::npos && Name.find(u"..") == String::npos;
@@ -42,6 +43,22 @@ TStream* GetStreamFromIdent(const String& Ident) {
   return S.Detach();
 }
 
+TVectorText* LayOutTextIdent(const String& Ident, TFileAccessor* Accessor) {
+  TTextLayoutCache* Cache = TextLayoutCache();
+  const TAllocVectorizerFunc Vectorizer = ALLOCVECTORIZER;
+  // Taken before the layout: outlines leaving the storage meanwhile make
+  // what is kept below a miss.
+  const uint64_t Generation = GlyphStorage()->GetGeneration();
+  if (TVectorText* T = Cache->Find(Ident, Vectorizer, Generation)) return T;
+  TRef<TStream> S = TRef<TStream>::Adopt(GetStreamFromIdent(Ident));
+  if (!S) return nullptr;
+  TVectorText* Text = nullptr;
+  TRef<TFileAccessorCacheReader> Reader = MakeRef<TFileAccessorCacheReader>(Accessor);
+  ReadFromStream(Text, S.Get(), [&](const String& FontID) { return Reader->ReadFontCache(FontID); });
+  if (GlyphStorage()->GetGeneration() == Generation) Cache->Add(Ident, Vectorizer, Generation, Text);
+  return Text;
+}
+
 TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVectorText*& Text, TTextParams& Params,
                                 TTextTransformParams& Transform) {
   TRefObject::Free(std::exchange(Text, nullptr));
@@ -53,11 +70,14 @@ TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVect
   const String Name = Text2IniValue(Short).ToString();
   TRef<TStream> S;
   if (Accessor && IsShowKeyName(Name)) S = TRef<TStream>::Adopt(Accessor->GetStream(Name));
-  if (!S) S = TRef<TStream>::Adopt(GetStreamFromIdent(UnmarkUpperCase(Short)));
-  if (!S) return {};
-
-  TRef<TFileAccessorCacheReader> Reader = MakeRef<TFileAccessorCacheReader>(Accessor);
-  ReadFromStream(Text, S.Get(), [&](const String& FontID) { return Reader->ReadFontCache(FontID); });
+  if (S) {
+    TRef<TFileAccessorCacheReader> Reader = MakeRef<TFileAccessorCacheReader>(Accessor);
+    ReadFromStream(Text, S.Get(), [&](const String& FontID) { return Reader->ReadFontCache(FontID); });
+  } else {
+    // Laid out from the identifier once, then shared.
+    Text = LayOutTextIdent(UnmarkUpperCase(Short), Accessor);
+    if (!Text) return {};
+  }
   const TFloatSize Sz = Text->GetBmpSize(Params.Scale, float(Params.LineSpacing));
   return {VectorTextCeil(Sz.cx), VectorTextCeil(Sz.cy)};
 }

@@ -63,6 +63,12 @@ TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVect
 // A new vector-text stream for a short identifier laid out with the installed
 // glyphs (they go into the glyph storage); nil without a vectorizer.
 TStream* GetStreamFromIdent(const String& Ident);
+// The layout of a short identifier (upper-case marks removed), measured in
+// full: from the process's text layout cache, else built with the installed
+// vectorizer (through the vector-text stream, as a show would carry it;
+// fonts missing from the storage are read from Accessor's show, which may be
+// nil) and kept there. A new reference, or nil without a vectorizer.
+TVectorText* LayOutTextIdent(const String& Ident, TFileAccessor* Accessor);
 
 // Loads fonts' glyph-cache streams from a show on demand.
 class TFileAccessorCacheReader : public TRefObject {

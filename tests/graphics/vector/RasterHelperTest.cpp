@@ -339,6 +339,54 @@ TEST(RasterHelperSpans, BlendSpanMatchesBlendRun) {
         }
 }
 
+// The row blend against the pixel blend it replaces: every coverage over
+// every destination alpha, for opaque and translucent colours, with rows
+// whose lengths leave blocks and single pixels, full blocks filled, blocks
+// of no coverage left alone, and coverages above 256 (not from the
+// rasterizer) taken one by one as before.
+TEST(RasterHelperBlend, RowBlendIsThePixelBlendForEveryCoverageAndAlpha) {
+  const TFColorA Colours[] = {FColorA(255, 255, 255, 255), FColorA(200, 30, 90, 255), FColorA(10, 250, 128, 77),
+                              FColorA(255, 0, 0, 1), FColorA(3, 4, 5, 254)};
+  const TFColorA Below[] = {TFColorA{0, 0, 0, 0}, TFColorA{40, 180, 255, 0}, TFColorA{255, 255, 255, 0}};
+  for (const TFColorA& Solid : Colours)
+    for (int32_t Len : {256 * 257, 7, 8, 13}) {
+      std::vector<uint16_t> Cov(static_cast<size_t>(Len));
+      std::vector<TFColorA> Row(static_cast<size_t>(Len)), Want(static_cast<size_t>(Len));
+      for (int32_t I = 0; I < Len; ++I) {
+        // Every coverage 0..256 with every destination alpha 0..255.
+        const int32_t C = (I / 256) % 257, DA = I % 256;
+        Cov[size_t(I)] = uint16_t(C);
+        const TFColorA& B = Below[size_t(I / 7) % 3];
+        Row[size_t(I)] = TFColorA{uint8_t(B.B + I), uint8_t(B.G ^ I), uint8_t(B.R - I), uint8_t(DA)};
+      }
+      if (Len == 256 * 257) {
+        // A block of full coverage, one of none and one above 256.
+        for (int32_t I = 64; I < 80; ++I) Cov[size_t(I)] = 256;
+        for (int32_t I = 96; I < 104; ++I) Cov[size_t(I)] = 0;
+        Cov[200] = 300;
+        Cov[201] = 65535;
+      }
+      for (int32_t I = 0; I < Len; ++I) {
+        Want[size_t(I)] = Row[size_t(I)];
+        const uint32_t C = Cov[size_t(I)];
+        if (C == 0) continue;
+        TFColorA Src = Solid;
+        if (Solid.A == 255 && C >= 256) {
+          Want[size_t(I)] = Solid;
+          continue;
+        }
+        if (C != 256) Src.A = uint8_t((Src.A * C) >> 8);
+        DrawFColorAToFColorA(Want[size_t(I)], Src);
+      }
+      TRasterHelper::BlendSolidRow(Row.data(), Cov.data(), Len, Solid);
+      int32_t Differ = 0;
+      for (int32_t I = 0; I < Len; ++I)
+        if (std::memcmp(&Row[size_t(I)], &Want[size_t(I)], 4) != 0 && Differ++ < 5)
+          ADD_FAILURE() << "pixel " << I << " coverage " << Cov[size_t(I)] << " alpha " << int(Solid.A);
+      EXPECT_EQ(Differ, 0) << "length " << Len;
+    }
+}
+
 TEST(RasterHelperSvg, DrawSvgPathRefusals) {
   TRef<TDirectBitmap> B = MakeRef<TDirectBitmap>(8, 8, PF_BGRA8);
   EXPECT_FALSE(DrawSvgPath(B.Get(), u"m 1,1 1,-1 -2,0", Rect(0, 0, 16, 16), CLA_WHITE, 1));
