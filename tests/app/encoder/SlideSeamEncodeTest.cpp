@@ -241,6 +241,15 @@ TEST(SlideSeamEncode, DamagedPicturesAreDrawnAsPlaceholders) {
     F.Expect(80, 90, {100, 100, 100}, "the placeholder");
     F.Expect(224, 90, {255, 255, 0}, "the object after it");
   }
+  // The same in a project of an old format, which the converter measures.
+  std::ofstream(D + "/old.kivx") << "[main]\nMinorVersion=16\nopt_scr_width=320\nopt_scr_height=180\n"
+                                    "opt_slidescount=1\nopt_synchpos1=400\nopt_fx_enable=0\nopt_fx_time=0\n"
+                                    "opt_timerint=0\nopt_TimerMs=400\n"
+                                    "[Slide1]\nobject Pic:MainImage\n  ImageName=" + D + "/cache.qzgfx\n"
+                                    "  ImageIndex=1\n  object KeyPoint1:KeyPoint\n  end\nend\n";
+  TSeamFrame F;
+  ASSERT_NO_FATAL_FAILURE(F.Encode(D + "/old.kivx", D + "/old.mp4"));
+  F.Expect(160, 90, {100, 100, 100}, "the placeholder of the old project");
 }
 
 // An old project's button (format 1, 120 x 40 at 50, 200 of a 400 x 300
