@@ -175,7 +175,9 @@ TSize TOldGeometrySteps::GetAnyObjectSize(TIniList* O) {
 TSize TOldGeometrySteps::GetBtnSize(TIniList* O) {
   const String Theme = O->GetString(u"Theme", u"aqua");
   TRef<TIniFile> Btn = MakeRef<TIniFile>();
-  static_cast<void>(Btn->LoadFromFile(Owner->ButtonsPath + Theme + u"/btn.ini"));
+  // Measured as drawn: a style that is not installed is drawn as "Aqua".
+  if (!Btn->LoadFromFile(Owner->ButtonsPath + Theme + u"/btn.ini"))
+    static_cast<void>(Btn->LoadFromFile(Owner->ButtonsPath + u"Aqua/btn.ini"));
   const int32_t N = BtnRectBottom(Btn->ReadString(u"NormalState", u"RightBottom", String()));
   TIniObject* T = FindIniObjectByType(O, u"text", nullptr);
   const TSize B = T ? ReadSize(T->FindIdent(u"BitmapSize"), TSize{0, 0}) : TSize{0, 0};

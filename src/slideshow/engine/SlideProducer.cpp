@@ -5,7 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include "app/core/ProgDummy.h"
 #include "base/BasicTypes.h"
+#include "files/FileUtils.h"
 #include "files/Log.h"
 #include "ini/IniFile.h"
 #include "slideshow/animation/ObjectProps.h"
@@ -60,6 +62,9 @@ TSlideProducer::TSlideProducer(TKivSource* ASource, bool AOwnsSource, bool AForE
     OwnsHost = true;
   }
   Host->ForEncoding = ForEncoding;
+  // The shipped styles, for a project whose own buttons folder lacks its style.
+  if (const String Own = GetProg()->ButtonsRoot(); Host->ProgramButtonsPath.empty() && !Own.empty())
+    Host->ProgramButtonsPath = AddPathDelimiter(Own);
   VirtSize = {Ini->ReadInteger(u"Main", u"opt_scr_width", 1920), Ini->ReadInteger(u"Main", u"opt_scr_height", 1080)};
   Host->SlidesCount = Source->SlidesCount;
   Host->ProjectScreenSize = VirtSize;

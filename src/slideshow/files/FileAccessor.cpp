@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "base/HashList.h"
 #include "base/Threads.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "files/StreamAdapters.h"
@@ -247,6 +249,7 @@ TImage* TFileAccessor::GetImage(const String& Name) {
     if (!H->Loaded) {
       TBitmapStore* Store = nullptr;
       bool StreamFound = false, Generated = false;
+      String Reason;
       if (TImage* Img = Source ? Source->LoadCallbacks(Name) : nullptr) {
         Store = Img->Store;
         TRefObject::AddRef(Store);
@@ -256,10 +259,18 @@ TImage* TFileAccessor::GetImage(const String& Name) {
         Generated = true;
       } else if (TStream* S = GetStream(Name)) {
         StreamFound = true;
-        Store = LoadStore(S, Name, true, Source ? Source->LoadFilter : TLoadFilter());
+        // A damaged picture is the placeholder: the show goes on without it.
+        try {
+          Store = LoadStore(S, Name, true, Source ? Source->LoadFilter : TLoadFilter());
+          if (!Store) Reason = u"no picture reader knows its contents";
+        } catch (const Exception& E) {
+          Reason = u"it cannot be decoded: " + E.Message();
+        } catch (const std::exception& E) {
+          Reason = u"it cannot be decoded: " + UTF8ToWideString(E.what());
+        }
       }
       if (!Store && !Generated) {
-        TImage* Err = CreateErrorBitmap(Name, StreamFound, false);
+        TImage* Err = MakeErrorBitmap(Name, StreamFound, false, Reason);
         if (Err) {
           Store = Err->Store;
           TRefObject::AddRef(Store);
@@ -321,8 +332,21 @@ std::vector<String> ErrorBitmapLines(const String& FileName, bool LoadError, boo
 }
 
 TImage* CreateErrorBitmap(const String& FileName, bool LoadError, bool IsVideo) {
+  return MakeErrorBitmap(FileName, LoadError, IsVideo, String());
+}
+
+TImage* MakeErrorBitmap(const String& FileName, bool LoadError, bool IsVideo, const String& Reason) {
   std::vector<String> Lines = ErrorBitmapLines(FileName, LoadError, IsVideo);
-  LogOut(Lines[0] + Lines[1]);
+  if (Reason.empty()) {
+    LogOut(Lines[0] + Lines[1]);
+  } else {
+    // Once per file and process: every slide and every render slot showing
+    // the picture asks for it again.
+    static std::mutex Lock;
+    static std::set<String> Told;
+    std::lock_guard<std::mutex> G(Lock);
+    if (Told.insert(FileName).second) LogOut(Lines[0] + Lines[1] + u"(" + FileName + u"): " + Reason);
+  }
   auto* B = new TDirectBitmap(PlaceholderWidth, PlaceholderHeight, PF_BGRA8);
   TFColorA Back;
   Back.B = Back.G = Back.R = 100;

@@ -151,6 +151,9 @@ TFileAccessor* AllocRealFileAccessor();
 // a plain picture in the placeholder background; its two lines of text
 // ("Image not found" and the file's name, ...) go to the log. New reference.
 TImage* CreateErrorBitmap(const String& FileName, bool LoadError, bool IsVideo);
+// The same placeholder for a file that exists but cannot be read; the log
+// line names the file and Reason, once per file name and process.
+TImage* MakeErrorBitmap(const String& FileName, bool LoadError, bool IsVideo, const String& Reason);
 // The two lines CreateErrorBitmap shows, each with one blank before and after.
 std::vector<String> ErrorBitmapLines(const String& FileName, bool LoadError, bool IsVideo);
 

@@ -36,6 +36,21 @@ constexpr const char16_t* Prefixes[pn_None] = {u"CustomBtn:",   u"Button: ",    
 
 bool IsDelimiter(char16_t C) { return C == u'/' || C == u'\\'; }
 
+bool IsShadowSource(const String& Name) {
+  switch (PseudoNameKind(Name)) {
+    case pn_None:
+    case pn_Text:
+    case pn_Button:
+    case pn_CustomButton:
+      return true;
+    case pn_Mask:
+      // "Mask: " followed by the picture file the mask is made of.
+      return PseudoNameKind(Name.substr(6)) == pn_None;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TPseudoNameKind PseudoNameKind(const String& Name) {
@@ -150,7 +165,14 @@ void TKivSlideHost::OnProgress(TRefObject* Sender, bool& Abort) {
 }
 
 TImage* TKivSlideHost::GetButtonBitmap(const String& Name) {
-  const String Path = JoinInsideFolder(FButtonsPath, Name);
+  // Names are the style's folder name, "/" and the picture's file name.
+  String Folder = FButtonsPath;
+  {
+    std::lock_guard<std::mutex> G(FFolderLock);
+    const auto It = FStyleFolders.find(Name.substr(0, Name.find(u'/')));
+    if (It != FStyleFolders.end()) Folder = It->second;
+  }
+  const String Path = JoinInsideFolder(Folder, Name);
   if (Path.empty()) {
     LogOut(u"Slide host: a button picture outside the buttons folder is refused: " + Name);
     return nullptr;
@@ -259,10 +281,11 @@ TImage* TKivSlideHost::MakeEffectResource(const String& Rest) {
 TImage* TKivSlideHost::MakeShadow(const String& Name) {
   TShadowParams P;
   StringToShadowParams(Name, P);
-  // A source that is itself a generated picture (a shadow of a shadow ...)
-  // would recurse once per level of the name: only texts may be sources.
+  // Texts, buttons and masked pictures cast shadows like picture files; a
+  // shadow of a shadow (or of a mask made from one) would recurse once per
+  // level of the name and is refused.
   const TPseudoNameKind Source = PseudoNameKind(P.ImageName);
-  if (P.ImageName != SHADOWBOXNAME && Source != pn_None && Source != pn_Text) {
+  if (P.ImageName != SHADOWBOXNAME && !IsShadowSource(P.ImageName)) {
     LogOut(u"Slide host: a shadow of a generated picture is refused: " + Name);
     return nullptr;
   }
@@ -350,13 +373,14 @@ TImage* TKivSlideHost::MakeSizedText(const String& Name) {
 
 TButtonProducer* TKivSlideHost::GetBtnProd(const String& Name) { return FButtonProducers->GetProducer(Name); }
 
-TStream* TKivSlideHost::OpenButtonDefinition(const String& Theme) {
+TStream* TKivSlideHost::OpenButtonDefinition(const String& Folder, const String& Theme) {
   // A style is a folder right below the buttons folder: a theme from a
-  // project may not name a path.
+  // project may not name a path. No folder is no folder (never the
+  // working directory).
   if (Theme.empty() || Theme.find_first_of(u"/\\") != String::npos || Theme.find(u"..") != String::npos)
     return nullptr;
-  if (!FAccessor) return nullptr;
-  const String Path = JoinInsideFolder(FButtonsPath, Theme + RecognizePathDelimiter(FButtonsPath) + DEF_INIFILE);
+  if (!FAccessor || Folder.empty()) return nullptr;
+  const String Path = JoinInsideFolder(Folder, Theme + RecognizePathDelimiter(Folder) + DEF_INIFILE);
   return Path.empty() ? nullptr : FAccessor->GetStream(Path);
 }
 
@@ -376,7 +400,15 @@ TButtonProducer* TKivSlideHost::LoadButtonStyle(String& Theme) {
       Theme = Name;
       return P;
     }
-    TRef<TStream> Stream = TRef<TStream>::Adopt(OpenButtonDefinition(Name));
+    TRef<TStream> Stream;
+    for (const String& Folder : {FButtonsPath, ProgramButtonsPath}) {
+      Stream = TRef<TStream>::Adopt(OpenButtonDefinition(Folder, Name));
+      if (Stream) {
+        std::lock_guard<std::mutex> F(FFolderLock);
+        FStyleFolders[Name] = Folder;
+        break;
+      }
+    }
     if (!Stream) continue;
     Theme = Name;
     TButtonProducer* P = GetBtnProd(Name);

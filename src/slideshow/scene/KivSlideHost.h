@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -107,6 +108,11 @@ public:
   // here. Not owned.
   TKivObject* DefaultMaskContent = nullptr;
 
+  // The program's own buttons folder, tried for a style after the show's
+  // buttons folder (a project without one, or naming a missing or empty
+  // folder, still finds the shipped styles). Set before the first button.
+  String ProgramButtonsPath;
+
   TFileAccessor* GetAccessor() const { return FAccessor; }
   const String& GetButtonsPath() const { return FButtonsPath; }
   // The key of the show's glyph storage, read from "ExeGUID" (empty without
@@ -122,7 +128,8 @@ public:
   // The picture of a pseudo name (new reference), or nil: for a real file
   // name, and for one whose producer is missing or fails.
   TImage* OnLoadImageCallback(TRefObject* Sender, const String& Name);
-  // A button picture of the buttons folder (new reference); nil for a name
+  // A button picture (new reference) of the folder its style was read from
+  // (the show's buttons folder for a style not read yet); nil for a name
   // that would leave the folder.
   TImage* GetButtonBitmap(const String& Name);
   // The producer of a button definition name, made on first use; the host
@@ -130,9 +137,10 @@ public:
   TButtonProducer* GetBtnProd(const String& Name);
   // Loads the style of a button theme, once per show and theme, and returns
   // its producer: "CustomBtn:" and an inline style, or a style folder below
-  // the buttons path holding "btn.ini". A folder whose "btn.ini" cannot be
-  // opened, and a theme holding a path delimiter or "..", fall back to
-  // "Aqua" (Theme then says so); nil when "Aqua" cannot be opened either.
+  // the buttons path, else below ProgramButtonsPath, holding "btn.ini". A
+  // style found in neither, and a theme holding a path delimiter or "..",
+  // fall back to "Aqua" looked up the same way (Theme then says so); nil
+  // when "Aqua" cannot be opened either.
   TButtonProducer* LoadButtonStyle(String& Theme);
 
   TSize GetSlideVisibleSize();
@@ -164,6 +172,9 @@ private:
   TMaskGenerator* FMaskGenerator = nullptr;      // owned, made on the first mask
   TButtonProducerHost* FButtonProducers = nullptr;  // owned
   TButtonGenerator* FButtonGenerator = nullptr;     // owned; under FGeneratorLock
+  // The folder each style's "btn.ini" was read from; under FFolderLock.
+  std::map<String, String> FStyleFolders;
+  std::mutex FFolderLock;
   std::mutex FButtonLock;     // button styles and pictures
   std::mutex FGeneratorLock;  // the button generator
 
@@ -179,7 +190,8 @@ private:
   // "Button: " names: a button picture of a loaded style at its width.
   TImage* MakeButton(const String& Name);
   // The definition stream of a style folder, or nil.
-  TStream* OpenButtonDefinition(const String& Theme);
+  // The "btn.ini" of Theme below Folder, or nil.
+  TStream* OpenButtonDefinition(const String& Folder, const String& Theme);
   // "Text: " names: a text bitmap store of the identifier.
   TImage* MakeText(const String& Name);
   // "TextWithSize:" names: a placeholder box with its text centred.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "ConvertTestUtil.h"
+#include "TempFolder.h"
 #include "TestPaths.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/vectortext/Vectorizer.h"
@@ -141,6 +143,15 @@ TEST(OldGeometry, ButtonsGetTheirSizeFromTheThemeAndTheirText) {
   Btn->SetString(u"Theme", u"missing");
   EXPECT_EQ(Steps.GetBtnSize(Btn).cx, 0);
   EXPECT_EQ(Steps.GetBtnSize(Btn).cy, 0);
+  // A theme that is not installed is drawn as "Aqua", and measured so.
+  TTempFolder Tmp;
+  std::filesystem::create_directories(Tmp.SysPath() + "/Aqua");
+  std::filesystem::copy_file(OldDir() + "Buttons/aqua/btn.ini", Tmp.SysPath() + "/Aqua/btn.ini");
+  C->ButtonsPath = SysPathToString(Tmp.SysPath() + "/");
+  Btn->SetString(u"Theme", u"Silver");
+  EXPECT_EQ(Steps.GetBtnSize(Btn).cx, 200);
+  EXPECT_EQ(Steps.GetBtnSize(Btn).cy, 40);
+  C->ButtonsPath = SysPathToString(OldDir() + "Buttons/");
   // Picture objects measure their file's header, found next to the project.
   auto* Pic = new TIniObject(S, u"Pic", u"Image");
   Pic->SetString(u"ImageName", u"D:\\Shows\\pic400x200.png");

@@ -123,13 +123,39 @@ TEST_F(FileAccessor, MissingAndUnreadablePicturesArePlaceholders) {
     EXPECT_EQ(Px.G, 100);
     EXPECT_EQ(Px.B, 100);
     ASSERT_EQ(TLogCapture::Lines.size(), 1u);
-    EXPECT_EQ(TLogCapture::Lines[0], String(C.Line) + u" " + SysPathToString(C.File) + u" ");
+    // An unreadable file is named in full, with the reason.
+    EXPECT_EQ(TLogCapture::Lines[0], String(C.Line) + u" " + SysPathToString(C.File) + u" " +
+                                         (C.File == "broken.bmp"
+                                              ? u"(" + S(C.File) + u"): no picture reader knows its contents"
+                                              : String()));
     // A failed load is not retried while the picture stays cached.
     auto Again = TRef<TImage>::Adopt(A->GetImage(S(C.File)));
     EXPECT_EQ(Again->Store, Img->Store);
     EXPECT_EQ(TLogCapture::Lines.size(), 1u);
   }
   EXPECT_EQ(ErrorBitmapLines(u"/v/clip.mp4", true, true)[0], u" Video load error: ");
+}
+
+// A damaged picture whose reader gives up part-way (a cache file of five
+// bytes) is the placeholder too, not an error out of the accessor; every
+// unreadable file is told once per process, however often it is asked for.
+TEST_F(FileAccessor, DamagedPicturesAreToldOnceWithTheirReason) {
+  std::ofstream(P("damaged.qzgfx")) << "QZGFX";
+  TLogCapture Log;
+  for (int Round = 0; Round < 2; ++Round) {
+    // A second accessor is a second source: the picture is loaded again.
+    auto Own = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
+    TRef<TImage> Img;
+    ASSERT_NO_THROW(Img = TRef<TImage>::Adopt(Own->GetImage(S("damaged.qzgfx"))));
+    ASSERT_TRUE(Img);
+    EXPECT_EQ(PixelAt(Img.Get(), 5, 5).G, 100);
+  }
+  ASSERT_EQ(TLogCapture::Lines.size(), 1u);
+  EXPECT_EQ(TLogCapture::Lines[0].rfind(u" Image load error:  damaged.qzgfx (" + S("damaged.qzgfx") +
+                                            u"): it cannot be decoded: ",
+                                        0),
+            0u)
+      << WideStringToUTF8(TLogCapture::Lines[0]);
   EXPECT_EQ(ErrorBitmapLines(u"C:\\v\\clip.mp4", false, true),
             (std::vector<String>{u" Video not found ", u" clip.mp4 "}));
 }

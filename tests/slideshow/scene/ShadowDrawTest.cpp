@@ -148,8 +148,10 @@ TEST(ShadowHost, NamesThatGiveNoPictureAreNotCached) {
   ASSERT_TRUE(Made);
   EXPECT_EQ(Made->Width(), 200 + 2 * 13);
   EXPECT_EQ(Files.Asked(Box), 2);
-  // Shadows of generated pictures, and shadows too large to make.
+  // Shadows of generated pictures (a mask of a shadow among them), and
+  // shadows too large to make.
   for (const String& Name : {String(u"Shadow: 0:0:10:10:0:0:255:4:0:8:255:255:0:0:") + Box,
+                             String(u"Shadow: 0:0:10:10:0:0:255:4:0:8:255:255:0:0:Mask: ") + Box,
                              String(u"Shadow: 0:0:10:10:0:0:255:4:0:8:255:255:0:0:PresetedMask:64:64:1:10"),
                              String(u"Shadow: 0:0:100:100:0:0:255:1e9:0:8:255:255:0:0:N\\A")}) {
     TImage* None = A->GetImage(Name);
