@@ -9,6 +9,9 @@ the menu and wants the exit code 0:
 - resize: started with a clip, as a file manager's "Open with" does, the
   window is resized by the window manager several times (xdotool
   windowsize); the thumbnails glide to their places and the program stays.
+- add-thumbnails: the Add file dialog in its Thumbnails view, a damaged clip
+  clicked and a good one Ctrl+clicked, Open: the dialog closes, the good
+  clip is in the window.
 
     converter_hands_road.py <videoconverter> [road ...]
 
@@ -129,6 +132,63 @@ def resize(driver):
     if not wait_for(WAIT, lambda: "holiday" in h.items() or not h.alive()):
         raise DriveError(f"the clip's thumbnail is gone after the resizes: {h.items()}")
     h.check_alive("after the resizes")
+    h.quit()
+
+
+@road
+def add_thumbnails(driver):
+    """The Add file dialog in its Thumbnails view: a damaged clip clicked, a
+    good one Ctrl+clicked, Open."""
+    h = Hands(driver)
+    folder = os.path.join(driver.scratch, "clips")
+    os.makedirs(folder)
+    make_test_clip(os.path.join(folder, "good.mp4"), 25, 1)
+    with open(os.path.join(folder, "broken.mp4"), "w") as f:
+        f.write("not a video\n")
+    h.main_settings(f"[Main]\nAddFileFolder={folder}/\n")
+    h.start()
+    before = h.d.forms(h.conv)
+    h.d.click_control(h.conv, WAIT, name="BtnAddFile", form=h.win)
+    dialog = h.new_form(before)
+    if not dialog:
+        raise DriveError("Add file opened no dialog")
+    if not wait_for(WAIT, lambda: h.d.form_active(h.conv, dialog) or not h.alive()):
+        raise DriveError("the Add file dialog does not take input")
+    h.check_alive("with the dialog open")
+    cell = lambda name: h.d.find_control(h.conv, name=os.path.join(folder, name), form=dialog)  # noqa: E731
+    # The Thumbnails view: its button until the view shows thumbnail cells
+    # (the listing comes in the background).
+    thumbs = lambda: (h.d.find_control(h.conv, cls="TFrameSlideItem", form=dialog)  # noqa: E731
+                      and cell("good.mp4") and cell("broken.mp4"))
+    for _ in range(20):
+        h.d.click_control(h.conv, WAIT, name="ThumbViewButton", form=dialog)
+        if wait_for(10, lambda: thumbs() or not h.alive()):
+            break
+    h.check_alive("after the Thumbnails view was chosen")
+    if not thumbs():
+        raise DriveError("the dialog shows no thumbnails of the two clips")
+    # The damaged clip, then the good one with Ctrl.
+    x, y = (lambda r: ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2))(cell("broken.mp4")["rect"])
+    h.d.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    x, y = (lambda r: ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2))(cell("good.mp4")["rect"])
+    h.d.xdotool("mousemove", "--sync", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+    name_has_both = lambda: (lambda e: e and "good.mp4" in e["caption"] and "broken.mp4" in e["caption"])(  # noqa: E731
+        h.d.find_control(h.conv, cls="TFrameEdit", form=dialog))
+    if not wait_for(WAIT, lambda: name_has_both() or not h.alive()):
+        raise DriveError("the dialog's name field does not show both clips")
+    h.check_alive("after the two clicks")
+    h.d.click_control(h.conv, WAIT, caption="Open", cls="Button", form=dialog)
+    if not wait_for(WAIT, lambda: dialog not in h.d.forms(h.conv) or not h.alive()):
+        raise DriveError("Open did not close the dialog")
+    h.check_alive("after Open")
+    if not wait_for(WAIT, lambda: "good" in h.items() or not h.alive()):
+        raise DriveError(f"the good clip is not in the window: {h.items()}")
+    h.check_alive("with the added clip")
+    # A message about the damaged clip may be shown: answered, then quit.
+    for extra in [f for f in h.d.forms(h.conv) if f != h.win]:
+        ok = h.d.find_control(h.conv, cls="Button", form=extra)
+        if ok:
+            h.d.click_control(h.conv, WAIT, name=ok["name"], caption=ok["caption"], form=extra)
     h.quit()
 
 
