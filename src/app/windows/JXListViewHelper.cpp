@@ -77,13 +77,12 @@ void TJXListViewHelper::Dispose() {
     ListView->OnDragEnd = nullptr;
     ListView->OnDragPreview = nullptr;
     ListView->OnCalcItemSize = {};
-    // The items' controls go first: they cancel their loads with the pool.
-    for (int32_t I = 0; I < ListView->GetCount(); ++I)
-      if (TListViewItem* Cell = ListView->GetItems(I))
-        if (auto* T = dynamic_cast<TFrameSlideItem*>(Cell->Content)) {
-          T->OnAddTask = {};
-          T->OnDelTask = {};
-        }
+  }
+  // The thumbnails, in the view or already released into the deferred-free
+  // queue, no longer reach the helper or its pool.
+  if (SlideTasks) {
+    SlideTasks->Cut();
+    TRefObject::Free(std::exchange(SlideTasks, nullptr));
   }
   ItemTable.clear();
   TRefObject::Free(std::exchange(ThumbPool, nullptr));
@@ -139,8 +138,14 @@ TListViewItem* TJXListViewHelper::InsertItem(int32_t Index, const String& Path) 
   TDrawFrame* F = ListView->InsertItem(Index);
   TListViewItem* Cell = ListView->GetItems(Index);
   TFrameSlideItem* T = ItemAllocator(ListView, F);
-  T->OnAddTask = MakeMethod<&TJXListViewHelper::DoAddTask>(this);
-  T->OnDelTask = MakeMethod<&TJXListViewHelper::DoDelTask>(this);
+  // A thumbnail may be released after the helper (from the deferred-free
+  // queue): it asks through a host the helper cuts when it goes.
+  if (!SlideTasks) {
+    SlideTasks = new TSlideTaskHost;
+    SlideTasks->OnAddTask = MakeMethod<&TJXListViewHelper::DoAddTask>(this);
+    SlideTasks->OnDelTask = MakeMethod<&TJXListViewHelper::DoDelTask>(this);
+  }
+  T->SetTaskHost(SlideTasks);
   T->SetName(Path);
   T->SetItemName(Path);
   T->SetCaption(ChangeFileExt(ExtractFileName(Path), String()));

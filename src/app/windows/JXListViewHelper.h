@@ -26,6 +26,7 @@ class TFrameControl;
 class TFrameDragDropCaret;
 class TFrameFileListView;
 class TFrameSlideItem;
+class TSlideTaskHost;
 class TImageTaskPool;
 class TListViewItem;
 class TMouseData;
@@ -56,6 +57,7 @@ public:
   // Path to the items showing it (a file listed twice has two).
   std::unordered_map<String, std::vector<TListViewItem*>> ItemTable;
   TImageTaskPool* ThumbPool = nullptr;  // owned
+  TSlideTaskHost* SlideTasks = nullptr;  // one reference; the thumbnails' requests, cut when the helper goes
   TStringList* DragList = nullptr;      // owned; made on first use
   TFrameCaption* DropHint = nullptr;    // child of Parent
   TItemAllocator ItemAllocator;

@@ -17,6 +17,23 @@ TYUVLockTexture::TYUVLockTexture(T3DScreen* AScreen, int32_t Width, int32_t Heig
   SetTextureType(Type);
 }
 
+void TYUVLockTexture::Clear3DObjects() {
+  T3DYUV* O = Owner;
+  if (!O) {
+    TCustomTexture::Clear3DObjects();
+    return;
+  }
+  O->Lock();
+  try {
+    O->WaitUnlocked();
+    TCustomTexture::Clear3DObjects();
+  } catch (...) {
+    O->Unlock();
+    throw;
+  }
+  O->Unlock();
+}
+
 TVideoTexture::TVideoTexture(T3DScreen* S, int32_t W, int32_t H) : TYUVLockTexture(S, W, H, tt_8bit) {}
 T16BitTexture::T16BitTexture(T3DScreen* S, int32_t W, int32_t H) : TYUVLockTexture(S, W, H, tt_16bitAlpha) {}
 TRGBATexture::TRGBATexture(T3DScreen* S, int32_t W, int32_t H) : TYUVLockTexture(S, W, H, tt_Managed) {}
@@ -159,7 +176,12 @@ void T3DYUV::WaitUnlocked() {
 void T3DYUV::ReleaseTextures() {
   Lock();
   WaitUnlocked();
-  for (TYUVLockTexture** T : {&TexY, &TexU, &TexV, &TexRGBA, &TexGray}) TRefObject::Free(std::exchange(*T, nullptr));
+  for (TYUVLockTexture** T : {&TexY, &TexU, &TexV, &TexRGBA, &TexGray})
+    if (TYUVLockTexture* Plane = std::exchange(*T, nullptr)) {
+      // The screen may keep the plane a little longer: it no longer has an owner to wait for.
+      Plane->Owner = nullptr;
+      TRefObject::Free(Plane);
+    }
   OnDispose = nullptr;
   Unlock();
 }

@@ -37,6 +37,10 @@ public:
 
   void DoUpdateTexture(TSysBitmap*) override {}
   void PerformUpdateTexture() override { Uploaded = true; }
+  // The screen takes its textures back (a new device after a resize) from
+  // its own thread: the device texture goes once no producer has a plane of
+  // the owner locked or is uploading one.
+  void Clear3DObjects() override;
 };
 
 // One 8-bit normalised channel: the planes of 8-bit pictures.
@@ -100,11 +104,12 @@ public:
   void ReleaseTextures();
   // Waits until no plane is locked before a change.
   void SetBlocked(bool Value);
+  // Holder of the monitor only: waits until no plane is locked.
+  void WaitUnlocked();
 
 protected:
   void Dispose() override;
 
 private:
   TYUVLockTexture* TextureOf(TFrameComponent Component) const;
-  void WaitUnlocked();
 };

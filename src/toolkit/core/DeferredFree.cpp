@@ -1,6 +1,7 @@
 #include "toolkit/core/DeferredFree.h"
 
 #include <deque>
+#include <utility>
 
 #include "toolkit/core/FrameHandler.h"
 
@@ -8,6 +9,9 @@ namespace {
 
 int32_t GNesting = 0;
 int32_t GFloor = 0;
+// The handler the queue is releasing now: the one release that may take a
+// queued handler's last reference.
+TFrameHandler* GReleasing = nullptr;
 
 // A deque: releases take handlers from the front of the level (usually the
 // front of the queue), and a list of thousands (a long list's items going
@@ -23,7 +27,14 @@ void ReleaseLevel() {
   while (int32_t(Q.size()) > GFloor) {
     TFrameHandler* H = Q[size_t(GFloor)];
     Q.erase(Q.begin() + GFloor);
-    H->Free();
+    TFrameHandler* Outer = std::exchange(GReleasing, H);
+    try {
+      H->Free();
+    } catch (...) {
+      GReleasing = Outer;
+      throw;
+    }
+    GReleasing = Outer;
   }
 }
 
@@ -66,3 +77,5 @@ bool QueueGarbage(TFrameHandler* Handler) {
   Queue().push_back(Handler);
   return true;
 }
+
+bool IsGarbageRelease(const TFrameHandler* Handler) { return Handler == GReleasing; }

@@ -7,6 +7,16 @@
 // back below 1, when the queue is released in order. So a control may free
 // itself, its siblings or its dialog inside its own event handler.
 //
+// Ownership: a queued handler belongs to the queue. The queue holds the
+// last reference, and only the queue's release takes it; a Free of a queued
+// handler by anyone else (an owner freeing its children, a second Free of
+// the same handler) is answered by the queue's reference and changes
+// nothing. So a handler in the queue is never destroyed under the queue,
+// and whoever frees a queued handler must no longer find it (look-ups skip
+// handlers with InGarbage set). What a queued handler calls while it is
+// disposed (its owner's callbacks) it keeps alive itself, or its owner cuts
+// those links when it goes first.
+//
 // A modal loop opens a new queue level: frees queued before the loop wait
 // until the entry that opened the loop has returned (the handler that
 // opened it may have freed itself and is still running), while frees made
@@ -40,6 +50,8 @@ void EndGarbageLevel(const TGarbageLevel& Saved);
 // The handler's release hook: true when the handler was queued (the caller
 // keeps it alive for the queue).
 bool QueueGarbage(TFrameHandler* Handler);
+// True while the queue releases Handler (the release that disposes it).
+bool IsGarbageRelease(const TFrameHandler* Handler);
 
 // LockGarbage for a scope.
 struct TGarbageGuard {

@@ -168,6 +168,8 @@ public:
 
   TEvents* GetEvents();
   TList* GetTags();
+  // The first tag Match accepts, or nil.
+  TRefObject* FindTagIf(bool (*Match)(TRefObject*)) const;
   template <class T>
   T* FindTag() const {
     return static_cast<T*>(FindTagIf([](TRefObject* O) { return dynamic_cast<T*>(O) != nullptr; }));
@@ -196,7 +198,6 @@ protected:
   void Dispose() override;
 
 private:
-  TRefObject* FindTagIf(bool (*Match)(TRefObject*)) const;
   void LeaveParent();
 };
 

@@ -45,5 +45,10 @@ void TFrameHandler::Dispose() {
 }
 
 void TFrameHandler::BeforeDestruction() {
+  if (InGarbage) {
+    // The last reference is the queue's: only its own release takes it.
+    if (RefCount() == 1 && !IsGarbageRelease(this)) _AddRef();
+    return;
+  }
   if (RefCount() == 1 && QueueGarbage(this)) _AddRef();
 }

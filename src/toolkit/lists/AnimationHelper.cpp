@@ -19,7 +19,15 @@ public:
   TMoveHelper* Helper = nullptr;
 };
 
-TMoveHelperLink* FindMoveLink(TFrameControl* Control) { return Control ? Control->FindTag<TMoveHelperLink>() : nullptr; }
+// A helper already freed (waiting in the deferred-free queue) is no longer
+// the control's: a new glide gets a new helper, and a second free finds none.
+TMoveHelperLink* FindMoveLink(TFrameControl* Control) {
+  if (!Control) return nullptr;
+  return static_cast<TMoveHelperLink*>(Control->FindTagIf([](TRefObject* O) {
+    auto* L = dynamic_cast<TMoveHelperLink*>(O);
+    return L && L->Helper && !L->Helper->InGarbage;
+  }));
+}
 
 int32_t RoundHalfEven(double V) { return int32_t(std::nearbyint(V)); }
 

@@ -66,8 +66,14 @@ TFrameControl* TFrameFileListHelper_::AllocListViewItem(TFileItemData* Data, int
     Cell->SetName(Data->FileName);
   }
   if (!Data->IsUpEntry() && !Data->OwnPath && Previews) {
-    Slide->OnAddTask = MakeMethod<&TFrameFileListHelper_::DoAddPreviewTask>(this);
-    Slide->OnDelTask = MakeMethod<&TFrameFileListHelper_::DoDelPreviewTask>(this);
+    // The thumbnails may be released after the list (from the deferred-free
+    // queue): they ask through a host the list cuts when it goes.
+    if (!SlideTasks) {
+      SlideTasks = new TSlideTaskHost;
+      SlideTasks->OnAddTask = MakeMethod<&TFrameFileListHelper_::DoAddPreviewTask>(this);
+      SlideTasks->OnDelTask = MakeMethod<&TFrameFileListHelper_::DoDelPreviewTask>(this);
+    }
+    Slide->SetTaskHost(SlideTasks);
   }
   if (Slide->Theme) Slide->Theme->ShowCaption = ShowCaption;
   if (Data->IsFolder) {

@@ -77,6 +77,10 @@ TFrameFileListHelper_::TFrameFileListHelper_(TDrawFrame* AFrame) : TFrameControl
 }
 
 void TFrameFileListHelper_::Dispose() {
+  if (SlideTasks) {
+    SlideTasks->Cut();
+    TRefObject::Free(std::exchange(SlideTasks, nullptr));
+  }
   if (SpecialFolder) TRefObject::Free(std::exchange(SpecialFolder, nullptr));
   if (ImagePool) {
     ImagePool->Clear();

@@ -55,6 +55,7 @@ class TItemSelectHelper;
 class TKeyboardData;
 class TList;
 class TMouseData;
+class TSlideTaskHost;
 class TSlideTheme;
 class TSpecialFolderItem;
 class TThreadFileList;
@@ -113,6 +114,7 @@ public:
   TAsyncFileBrowser* Browser = nullptr;
   TFolderChangeMonitor* FolderMonitor = nullptr;
   TImageTaskPool* ImagePool = nullptr;
+  TSlideTaskHost* SlideTasks = nullptr;  // one reference; the thumbnails' requests, cut when the list goes
   TList* Items = nullptr;         // all entries, by name, ".." first; one reference each
   TList* VisibleItems = nullptr;  // the filtered entries in display order; one reference each
   TFileAttributes Attributes = 0;  // which of fa_Hidden and fa_System may show

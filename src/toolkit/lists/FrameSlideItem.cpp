@@ -151,7 +151,14 @@ void TFrameSlideItem::Assign(TFrameSlideItem* Source) {
   SetSize(Source->Width, Source->Height);
   OnAddTask = Source->OnAddTask;
   OnDelTask = Source->OnDelTask;
+  FTaskHost = Source->FTaskHost;
   ReLoad(true);
+}
+
+void TFrameSlideItem::SetTaskHost(TSlideTaskHost* Host) {
+  FTaskHost = TRef<TSlideTaskHost>::Share(Host);
+  OnAddTask = Host ? MakeMethod<&TSlideTaskHost::AddTask>(Host) : TImageRequest{};
+  OnDelTask = Host ? MakeMethod<&TSlideTaskHost::DelTask>(Host) : TImageRequest{};
 }
 
 bool TFrameSlideItem::IsDrawing() {

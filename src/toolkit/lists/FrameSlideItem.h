@@ -27,6 +27,29 @@ using TImageRequest = TObjectMethod<TFrameControl*, const String&, const TSize&>
 // (item, answer): whether the item is worth drawing now.
 using TIsDrawingCallback = TObjectMethod<TFrameControl*, bool&>;
 
+// The far end of slides' thumbnail requests when the requests go to an
+// object that may be freed before the slides (a file list whose thumbnails
+// wait in the deferred-free queue). The slides and their copies hold a
+// reference on the host; the answering object cuts the host when it goes,
+// so a slide disposed after it cancels into nothing.
+class TSlideTaskHost : public TRefObject {
+public:
+  TImageRequest OnAddTask;
+  TImageRequest OnDelTask;
+
+  void AddTask(TFrameControl* Item, const String& Name, const TSize& Size) {
+    if (OnAddTask) OnAddTask(Item, Name, Size);
+  }
+  void DelTask(TFrameControl* Item, const String& Name, const TSize& Size) {
+    if (OnDelTask) OnDelTask(Item, Name, Size);
+  }
+  // The answering object goes: nothing is passed on any more.
+  void Cut() {
+    OnAddTask = {};
+    OnDelTask = {};
+  }
+};
+
 // A w x h picture scaled to fit W x H keeping its proportions (up or down).
 TSize GetFitIntoSize(int32_t W, int32_t H, int32_t BoxW, int32_t BoxH);
 
@@ -67,7 +90,10 @@ public:
   TRect GetImageBounds();
   TRect GetCaptionBounds();
   TRect GetFitImageRect();
+  // Copies the slide; a copy asks the same task host.
   void Assign(TFrameSlideItem* Source);
+  // Sends OnAddTask and OnDelTask to Host and keeps a reference on it.
+  void SetTaskHost(TSlideTaskHost* Host);
   bool IsDrawing();
   void UpdateInit();
   bool DoUpdateShadow(const TSize& Size, TShadowImageParams& AShadow);
@@ -83,4 +109,5 @@ protected:
 
 private:
   TSize FittedSize();
+  TRef<TSlideTaskHost> FTaskHost;
 };

@@ -129,7 +129,12 @@ void TItemMoveHelper::RestoreBack(bool AFreeWhenDone, uint32_t Time) {
 
 TItemMoveHelper* FindItemMoveAnimationHelper(TFrameControl* Control) {
   if (!Control) return nullptr;
-  auto* L = Control->FindTag<TItemAnimationLink>();
+  // A helper already freed (waiting in the deferred-free queue) is no
+  // longer the control's.
+  auto* L = static_cast<TItemAnimationLink*>(Control->FindTagIf([](TRefObject* O) {
+    auto* A = dynamic_cast<TItemAnimationLink*>(O);
+    return A && dynamic_cast<TItemMoveHelper*>(A->Helper) && !A->Helper->InGarbage;
+  }));
   return L ? dynamic_cast<TItemMoveHelper*>(L->Helper) : nullptr;
 }
 

@@ -218,6 +218,8 @@ void TButtonSubListItem::DoAnimate() {
 void TButtonSubListItem::DoClick() {
   TRef<TFrameControl> Self = HoldControl(this);
   TFrameListItem::DoClick();
+  // Shown now: the hover delay that may be running has nothing left to do.
+  Hover = false;
   if (OnShowSubList) OnShowSubList(this);
 }
 
@@ -300,6 +302,12 @@ void TButtonPresetManager::DoShowSubList(TRefObject* Sender) {
       Target = L;
       break;
     }
+  if (Target && Target == SubListPresets && SubList->GetVisible()) {
+    // Shown already (a click and the hover delay both ask): the rows stay
+    // as they are, with the mouse over one of them.
+    PendingHide = false;
+    return;
+  }
   if (Target) {
     SubList->List->Clear();
     Target->_AddRef();

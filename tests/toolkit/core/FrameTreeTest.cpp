@@ -295,6 +295,34 @@ TEST_F(FrameTreeFixture, AHandlerFreedInItsOwnEventLivesUntilTheOutermostUnlock)
   EXPECT_TRUE(BGone);
 }
 
+TEST_F(FrameTreeFixture, AQueuedHandlerIsReleasedOnlyByTheQueue) {
+  // Freed in an event, then freed again by an owner that still held it, and
+  // a reference taken and dropped meanwhile: the queue's reference answers
+  // every later release, and the queue disposes the handler once, at the
+  // outermost unlock.
+  TTreeLog Released;
+  TTreeProbe* A = Add(Root, "a", 0, 0, 5, 5);
+  TTreeProbe* B = Add(Root, "b", 10, 0, 5, 5);
+  A->Released = &Released;
+  B->Released = &Released;
+  Probes.clear();
+  LockGarbage();
+  A->Free();
+  B->Free();
+  A->Free();
+  A->_AddRef();
+  A->Free();
+  A->Free();
+  EXPECT_TRUE(A->InGarbage);
+  EXPECT_EQ(A->RefCount(), 1);
+  EXPECT_EQ(GarbageCount(), 2);
+  EXPECT_TRUE(Released.empty());
+  UnlockGarbage();
+  EXPECT_EQ(Released, (TTreeLog{"a", "b"}));
+  EXPECT_EQ(GarbageCount(), 0);
+  EXPECT_EQ(Root->ChildCount(), 0);
+}
+
 TEST_F(FrameTreeFixture, ManyHandlersFreedInOneEventGoInTheOrderTheyWereFreed) {
   // A long list's items all go in one event: every one is held until the
   // outermost unlock, then released first freed first.

@@ -472,6 +472,11 @@ void ButtonDialogWindow::RunPresets() {
       if (CaptureViewPixels(V, W, H, Px))
         sdltest::WritePortablePixmap(testing::TempDir() + "button_dialog_presets.ppm", W, H, Px);
     }
+    // The rows shown now: a row taken before the pump may have been released
+    // by what the pump dispatched.
+    if (M->SubList->List->GetCount() != 1) return false;
+    Row = dynamic_cast<TButtonListItem*>(M->SubList->List->GetItem(0));
+    if (!Row || !Row->DeleteButton) return false;
     ClickCentre(Popup, Row->DeleteButton);
     return true;
   });

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""The converter's windows under a user's hands, by X input (xdotool), with a
+window manager (openbox) on the display the test was given.
+
+Each road starts the program itself (the sanitizer build under CTest, whose
+faults end the process) and checks where a user sees it, then quits through
+the menu and wants the exit code 0:
+
+- resize: started with a clip, as a file manager's "Open with" does, the
+  window is resized by the window manager several times (xdotool
+  windowsize); the thumbnails glide to their places and the program stays.
+- add-thumbnails: the Add file dialog in its Thumbnails view, a damaged clip
+  clicked and a good one Ctrl+clicked, Open: the dialog closes, the good
+  clip is in the window.
+
+    converter_hands_road.py <videoconverter> [road ...]
+
+Needs xdotool, xprop, xwininfo, openbox and ffmpeg. Every wait is bounded
+by the driver's hang guard; processes are ended by their ids.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
+from program_driver import (DriveError, make_test_clip, run_road, start_window_manager,  # noqa: E402
+                            wait_for)
+
+WAIT = None  # the driver's hang guard: a state that never comes fails there
+ROADS = {}
+
+
+def road(fn):
+    ROADS[fn.__name__.replace("_", "-")] = fn
+    return fn
+
+
+def fail(text, driver=None):
+    print(f"converter hands: {text}", file=sys.stderr)
+    if driver:
+        print(driver.dump_texts(), file=sys.stderr)
+    raise SystemExit(1)
+
+
+class Hands:
+    """The converter process of one road and what the user does to it."""
+
+    def __init__(self, driver):
+        self.d = driver
+        self.conv = None
+        self.win = None
+        self.data = os.path.join(driver.scratch, "data", "videoconverter", "Versions", "1.0")
+        os.makedirs(self.data, exist_ok=True)
+        # The program speaks English, whatever the machine's locale.
+        with open(os.path.join(self.data, "apr.ini"), "w") as f:
+            f.write("[Options]\nCurrentLanguage=English\n")
+
+    def main_settings(self, text):
+        with open(os.path.join(self.data, "MainSettings.ini"), "w") as f:
+            f.write(text)
+
+    def alive(self):
+        return not self.d.reaper.ended(self.conv)
+
+    def check_alive(self, where):
+        if not self.alive():
+            raise DriveError(f"the converter ended with {self.d.reaper.codes[self.conv]} {where}")
+
+    def start(self, *args, item=None):
+        self.conv = self.d.start(*args)
+        ready = lambda: any(c["name"] == "MenuBarItem" for f in self.d.parsed(self.conv)  # noqa: E731
+                            for c in f["controls"]) and (item is None or f' "{item}" ' in self.d.dump_of(self.conv))
+        if not wait_for(WAIT, lambda: ready() or not self.alive()):
+            raise DriveError("the converter shows no menu bar")
+        self.check_alive("while starting")
+        self.win = self.d.forms(self.conv)[0]
+        self.d.xdotool("windowactivate", "--sync", self.win)
+        if not wait_for(WAIT, lambda: self.d.form_active(self.conv, self.win) or not self.alive()):
+            raise DriveError("the converter window does not take the keyboard")
+        self.check_alive("while taking the keyboard")
+
+    def form_rect(self, win):
+        for f in self.d.parsed(self.conv):
+            if f["id"] == win:
+                return f["rect"]
+        return None
+
+    def new_form(self, before):
+        def found():
+            if not self.alive():
+                return "gone"
+            for f in self.d.parsed(self.conv):
+                if f["id"] not in before and not any(c["cls"].endswith("TMenuPopup") for c in f["controls"]):
+                    return f["id"]
+            return None
+        win = wait_for(WAIT, found)
+        self.check_alive("while a window was awaited")
+        return win
+
+    def items(self):
+        """The names (without folder and extension) of the thumbnails in the
+        converter window: each is named by its file's path."""
+        return [os.path.splitext(os.path.basename(c["name"]))[0] for f in self.d.parsed(self.conv)
+                if f["id"] == self.win for c in f["controls"] if "SlideItem" in c["cls"]]
+
+    def quit(self):
+        app = next(c["caption"] for f in self.d.parsed(self.conv) if f["id"] == self.win
+                   for c in f["controls"] if c["name"] == "MenuBarItem")
+        self.d.menu(self.conv, app, "Menu_File_Exit")
+        if not wait_for(WAIT, lambda: self.d.reaper.ended(self.conv)):
+            raise DriveError("Quit did not end the converter")
+        if self.d.reaper.codes[self.conv] != 0:
+            raise DriveError(f"Quit ended the converter with {self.d.reaper.codes[self.conv]}")
+
+
+@road
+def resize(driver):
+    """Started with a clip, then resized by the window manager: the source
+    row's glides and the splitter's moves go on while the window changes."""
+    h = Hands(driver)
+    clip = os.path.join(driver.scratch, "holiday.mp4")
+    make_test_clip(clip, 25, 2)
+    h.start(clip, item="holiday")
+    for w, ht in ((760, 560), (1100, 800), (760, 560), (900, 640)):
+        before = h.form_rect(h.win)
+        h.d.xdotool("windowsize", "--sync", h.win, str(w), str(ht))
+        # The window takes the size the constraints allow; the dump follows
+        # once the program has laid the window out again.
+        if not wait_for(WAIT, lambda: h.form_rect(h.win) != before or not h.alive()):
+            raise DriveError(f"the window did not follow the resize to {w} x {ht}")
+        h.check_alive(f"after the resize to {w} x {ht}")
+    # The glides end where the row's item is shown whole.
+    if not wait_for(WAIT, lambda: "holiday" in h.items() or not h.alive()):
+        raise DriveError(f"the clip's thumbnail is gone after the resizes: {h.items()}")
+    h.check_alive("after the resizes")
+    h.quit()
+
+
+@road
+def add_thumbnails(driver):
+    """The Add file dialog in its Thumbnails view: a damaged clip clicked, a
+    good one Ctrl+clicked, Open."""
+    h = Hands(driver)
+    folder = os.path.join(driver.scratch, "clips")
+    os.makedirs(folder)
+    make_test_clip(os.path.join(folder, "good.mp4"), 25, 1)
+    with open(os.path.join(folder, "broken.mp4"), "w") as f:
+        f.write("not a video\n")
+    h.main_settings(f"[Main]\nAddFileFolder={folder}/\n")
+    h.start()
+    before = h.d.forms(h.conv)
+    h.d.click_control(h.conv, WAIT, name="BtnAddFile", form=h.win)
+    dialog = h.new_form(before)
+    if not dialog:
+        raise DriveError("Add file opened no dialog")
+    if not wait_for(WAIT, lambda: h.d.form_active(h.conv, dialog) or not h.alive()):
+        raise DriveError("the Add file dialog does not take input")
+    h.check_alive("with the dialog open")
+    cell = lambda name: h.d.find_control(h.conv, name=os.path.join(folder, name), form=dialog)  # noqa: E731
+    # The Thumbnails view: its button until the view shows thumbnail cells
+    # (the listing comes in the background).
+    thumbs = lambda: (h.d.find_control(h.conv, cls="TFrameSlideItem", form=dialog)  # noqa: E731
+                      and cell("good.mp4") and cell("broken.mp4"))
+    for _ in range(20):
+        h.d.click_control(h.conv, WAIT, name="ThumbViewButton", form=dialog)
+        if wait_for(10, lambda: thumbs() or not h.alive()):
+            break
+    h.check_alive("after the Thumbnails view was chosen")
+    if not thumbs():
+        raise DriveError("the dialog shows no thumbnails of the two clips")
+    # The damaged clip, then the good one with Ctrl.
+    x, y = (lambda r: ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2))(cell("broken.mp4")["rect"])
+    h.d.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    x, y = (lambda r: ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2))(cell("good.mp4")["rect"])
+    h.d.xdotool("mousemove", "--sync", str(x), str(y), "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+    name_has_both = lambda: (lambda e: e and "good.mp4" in e["caption"] and "broken.mp4" in e["caption"])(  # noqa: E731
+        h.d.find_control(h.conv, cls="TFrameEdit", form=dialog))
+    if not wait_for(WAIT, lambda: name_has_both() or not h.alive()):
+        raise DriveError("the dialog's name field does not show both clips")
+    h.check_alive("after the two clicks")
+    h.d.click_control(h.conv, WAIT, caption="Open", cls="Button", form=dialog)
+    if not wait_for(WAIT, lambda: dialog not in h.d.forms(h.conv) or not h.alive()):
+        raise DriveError("Open did not close the dialog")
+    h.check_alive("after Open")
+    if not wait_for(WAIT, lambda: "good" in h.items() or not h.alive()):
+        raise DriveError(f"the good clip is not in the window: {h.items()}")
+    h.check_alive("with the added clip")
+    # A message about the damaged clip may be shown: answered, then quit.
+    for extra in [f for f in h.d.forms(h.conv) if f != h.win]:
+        ok = h.d.find_control(h.conv, cls="Button", form=extra)
+        if ok:
+            h.d.click_control(h.conv, WAIT, name=ok["name"], caption=ok["caption"], form=extra)
+    h.quit()
+
+
+def main():
+    prog = sys.argv[1]
+    names = sys.argv[2:] or list(ROADS)
+    for name in names:
+        if name not in ROADS:
+            fail(f"no road {name}; roads: {', '.join(ROADS)}")
+
+        def one(driver, name=name):
+            wm = start_window_manager(os.environ["DISPLAY"])
+            try:
+                ROADS[name](driver)
+            finally:
+                wm.kill()
+                wm.wait()
+
+        run_road(prog, f"vc-hands-{name}.", ("xdotool", "xprop", "xwininfo", "openbox", "ffmpeg"), one,
+                 lambda text, driver=None, name=name: fail(f"{name}: {text}", driver))
+        print(f"converter hands: {name} passed")
+
+
+if __name__ == "__main__":
+    main()
