@@ -111,17 +111,21 @@ TEST(ResourceCache, ForeignCacheStaysInsideItsFolder) {
       {S(Res) + "/../outside", S(Res)},
       {S(Res) + "/link", S(Res)},
       {S(Res) + "/inner", S(Res) + "/inner"},
+      // Inside, but not in plain form: kept as the plain name.
+      {S(Res) + "/", S(Res)},
+      {S(Res) + "/./inner//", S(Res) + "/inner"},
   };
   for (const auto& C : Cases) {
     PutFile(Res + u"/resource.cache",
             "folder=" + C.Folder + "\nobject item0:cache\n  filename=/a/x.png\n  cachename=/etc/x.png\nend\n"
             "object item1:cache\n  filename=/a/y.png\n  cachename=" + S(Res) + "/../y.png\nend\n"
-            "object item2:cache\n  filename=/a/z.png\n  cachename=" + S(Res) + "/z.png\nend\n"
+            "object item2:cache\n  filename=/a/z.png\n  cachename=" + S(Res) + "//./z.png\nend\n"
             "object item3:cache\n  filename=/a/w.png\n  cachename=" + S(Res) + "/link/w.png\nend\n");
     TRef<TKIVResourceManager> M = MakeRef<TKIVResourceManager>();
     EXPECT_EQ(M->LoadFromFile(Res + u"/resource.cache"), 1) << C.Folder;
     EXPECT_EQ(S(M->GetFolder()), C.Expected) << C.Folder;
     EXPECT_EQ(S(M->GetResource(u"z.png")), "/a/z.png");
+    EXPECT_EQ(S(M->FindSource(u"/a/z.png")->CacheName), S(Res) + "/z.png");
   }
 }
 
