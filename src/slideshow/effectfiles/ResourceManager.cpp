@@ -359,7 +359,7 @@ bool EnumEffectResource(TKIVResourceManager* Manager, TEffectProp* Entry, TEnumR
     }
     const String Real = GetRealFilename(Path);
     if ((Mode & ResMode(ertCount)) && IsNew && Count) ++*Count;
-    if ((Mode & ResMode(ertCopy)) && !CompareFileNames(Real, CachePath) && FileExists(Real)) {
+    if ((Mode & ResMode(ertCopy)) && !CompareFileNames(Real, CachePath) && IsCopyableFile(Real)) {
       if (HasPathVariable(CachePath)) {
         const String Existing = GetRealFilename(CachePath);
         if (!IsResourceExists(CachePath) || FileSizeOf(Existing) != FileSizeOf(Real) || FileSizeOf(Real) < 0) {
