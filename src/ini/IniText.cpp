@@ -654,17 +654,6 @@ String TempNameFor(const String& FileName) {
   return B.ToString();
 }
 
-// A target that is a symbolic link is replaced through the file it names,
-// so the link survives.
-String ResolveTarget(const String& FileName) {
-  const std::string Sys = StringToSysPath(FileName);
-  struct stat St;
-  if (lstat(Sys.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return FileName;
-  const std::unique_ptr<char, void (*)(void*)> Real(realpath(Sys.c_str(), nullptr), std::free);
-  if (!Real) return FileName;
-  return SysPathToString(Real.get());
-}
-
 void SyncFolderOf(const String& FileName) {
   String Dir = ExtractFilePath(FileName, false);
   if (Dir.empty()) Dir = u".";
@@ -678,7 +667,9 @@ void SyncFolderOf(const String& FileName) {
 
 bool TIniFile::SaveToFile(const String& FileName) {
   if (FileName.empty()) return false;
-  const String Target = ResolveTarget(FileName);
+  // A link at the name is replaced like a file, never written through: the
+  // file it names (anywhere) keeps its bytes.
+  const String& Target = FileName;
   const String Temp = TempNameFor(Target);
   TStream* S = WriteFile(Temp, true);
   if (!S) return false;
@@ -687,9 +678,11 @@ bool TIniFile::SaveToFile(const String& FileName) {
     if (Ok) {
       S->SetSize(S->GetPosition());
       if (TFileStream* FS = dynamic_cast<TFileStream*>(S)) {
-        // Keep the permissions of the file being replaced.
+        // Keep the permissions of the file being replaced (not those of a
+        // link's target).
         struct stat St;
-        if (stat(StringToSysPath(Target).c_str(), &St) == 0) fchmod(FS->GetHandle(), St.st_mode & 07777);
+        if (lstat(StringToSysPath(Target).c_str(), &St) == 0 && S_ISREG(St.st_mode))
+          fchmod(FS->GetHandle(), St.st_mode & 07777);
         if (fsync(FS->GetHandle()) != 0) Ok = false;
       }
     }

@@ -1,6 +1,7 @@
 #include "ini/IniUndo.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -759,11 +760,18 @@ TIniSection* TIniUndo::GetStoredSectionByUndoID(const TByteString& Id) {
 TIniUndo* AllocIniUndo(bool InMemory) {
   if (!InMemory) {
     // One private folder for every store of the process, asked again when
-    // it has gone (the temporary folders were released meanwhile).
-    static String Dir;
+    // it has gone (the temporary folders were released meanwhile). Stores
+    // are made on any thread: the name is read and replaced under a lock.
+    static std::mutex DirLock;
+    static String SharedDir;
     for (int Attempt = 0; Attempt < 2; ++Attempt) {
       try {
-        if (Dir.empty() || Attempt > 0) Dir = AllocTempDir(true, false);
+        String Dir;
+        {
+          const std::lock_guard<std::mutex> Hold(DirLock);
+          if (SharedDir.empty() || Attempt > 0) SharedDir = AllocTempDir(true, false);
+          Dir = SharedDir;
+        }
         const String FileName = Dir + GUID2Str(CreateGUID()) + u".dat";
         if (TStream* S = WriteFile(FileName, true)) {
           TIniUndo* Undo = new TIniUndo(S, true);

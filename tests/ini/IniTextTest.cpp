@@ -328,13 +328,22 @@ TEST(IniFileText, SaveToFileReplacesAtomically) {
   // No temporary file is left beside the target.
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
 
-  // A link to the file stays a link.
+  // A link at the name is replaced by the file, never written through: the
+  // file it names keeps its bytes.
   const std::string Link = (Dir / "link.ini").string();
   ASSERT_EQ(symlink(Target.c_str(), Link.c_str()), 0);
   F->WriteString(u"A", u"k", u"2");
   ASSERT_TRUE(F->SaveToFile(SysPathToString(Link)));
-  EXPECT_TRUE(fs::is_symlink(Link));
-  EXPECT_EQ(ReadRaw(Target), Bom + "[A]\r\nk=2\r\n");
+  EXPECT_FALSE(fs::is_symlink(Link));
+  EXPECT_EQ(ReadRaw(Link), Bom + "[A]\r\nk=2\r\n");
+  EXPECT_EQ(ReadRaw(Target), Bom + "[A]\r\nk=1\r\n");
+  // A dangling link is replaced too: nothing is made where it points.
+  const std::string Dangling = (Dir / "dangling.ini").string();
+  ASSERT_EQ(symlink((Dir / "made.ini").c_str(), Dangling.c_str()), 0);
+  ASSERT_TRUE(F->SaveToFile(SysPathToString(Dangling)));
+  EXPECT_FALSE(fs::exists(Dir / "made.ini"));
+  EXPECT_EQ(ReadRaw(Dangling), Bom + "[A]\r\nk=2\r\n");
+  ASSERT_TRUE(fs::remove(Dangling));
 
   // A folder that does not exist: false, nothing created.
   EXPECT_FALSE(F->SaveToFile(SysPathToString((Dir / "missing" / "x.ini").string())));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IniTestUtil.h"
@@ -360,6 +362,37 @@ TEST(IniUndo, AFileStoreGoesWithItsUndo) {
   EXPECT_GT(Undo->GetStore()->GetSize(), 0);
   Undo->Free();
   EXPECT_FALSE(FileExists(Name));
+  ReleaseAllTempDirs();
+  SetTempRootBase(String());
+}
+
+// Stores made on several threads at once, the first of them asking for the
+// process's store folder: each gets a file of its own, all in one folder.
+TEST(IniUndo, FileStoresMadeOnManyThreadsShareOneFolder) {
+  EnsureFileStreams();
+  TTempFolder Scratch;
+  ReleaseAllTempDirs();
+  SetTempRootBase(Scratch.Path());
+  constexpr int Threads = 6, Each = 30;
+  std::vector<std::vector<TIniUndo*>> Made(Threads);
+  std::vector<std::thread> Pool;
+  for (int T = 0; T < Threads; ++T)
+    Pool.emplace_back([&Made, T] {
+      for (int I = 0; I < Each; ++I) Made[size_t(T)].push_back(AllocIniUndo(false));
+    });
+  for (std::thread& Th : Pool) Th.join();
+  std::set<String> Names, Folders;
+  for (const auto& List : Made)
+    for (TIniUndo* Undo : List) {
+      ASSERT_NE(Undo, nullptr);
+      EXPECT_TRUE(FileExists(Undo->StoreFileName));
+      Names.insert(Undo->StoreFileName);
+      Folders.insert(ExtractFilePath(Undo->StoreFileName, false));
+    }
+  EXPECT_EQ(Names.size(), size_t(Threads * Each));
+  EXPECT_EQ(Folders.size(), 1u);
+  for (const auto& List : Made)
+    for (TIniUndo* Undo : List) Undo->Free();
   ReleaseAllTempDirs();
   SetTempRootBase(String());
 }

@@ -1,5 +1,7 @@
 #include "app/core/KivImportSettings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -21,9 +23,15 @@
 
 namespace {
 
-// Top-level entries of an old folder that never come along.
-constexpr std::array<const char16_t*, 5> kNeverCopied = {u"convertedimages", u"videotestcache", u"sample project",
-                                                        u"videobuilder", u"version"};
+// Top-level entries of an old folder that never come along: caches, the
+// version file, and the old version's work in progress: its queued tasks
+// (the task folder), the output markers of its encodes and its task-list
+// marker. Copied, the new task list would run the old tasks, and a stale
+// output marker would have the new version's start-up sweep delete the
+// partial file it names.
+constexpr std::array<const char16_t*, 8> kNeverCopied = {
+    u"convertedimages", u"videotestcache", u"sample project", u"videobuilder", u"version",
+    u"takslist",        u"encodes",        u"task.run"};
 
 String SortLabel(const String& Name) {
   if (Name.find(u"Developer") != String::npos) return String();
@@ -135,6 +143,13 @@ bool TKivImportSettings::CopyOldSettingsFiles(const String& Source, const String
 }
 
 bool TKivImportSettings::OnCopyQuery(TFileCopier*, const String& Path, TFileInfo* Info) {
+  // Only regular files and folders come along, at every level: a link would
+  // be copied as the content of its target (a file) or recreated pointing
+  // where it pointed in the old folder (a folder).
+  struct stat St {};
+  if (lstat(StringToSysPath(Slashed(Path) + Info->Params.Name).c_str(), &St) != 0 ||
+      !(S_ISREG(St.st_mode) || S_ISDIR(St.st_mode)))
+    return false;
   const String Full = WideLowerCase(Slashed(Path) + Info->Params.Name);
   const String Top = WideLowerCase(SourceFolder);
   if (Full.size() <= Top.size() || Full.compare(0, Top.size(), Top) != 0) return true;

@@ -2,7 +2,9 @@
 // The import of an older version's settings at the first start of an engine
 // version. The folders of older versions beside the new one that hold an
 // "apr.ini" are offered in a dialog (newer versions never); the chosen one
-// is copied into the new folder without caches and version-bound entries,
+// is copied into the new folder without caches, version-bound entries and
+// the old version's queued tasks and markers (regular files and folders
+// only: links never come along),
 // and the user styles and transitions of the old store layout are moved into
 // the current store. Whatever happens, the completion handler runs exactly
 // once: a copy that fails is told (a log line and a message naming the

@@ -1,5 +1,7 @@
 #include "media/frames/VideoSource.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -121,13 +123,17 @@ TProbeCache& ProbeCache() {
   return Cache;
 }
 
-// File name, ':', modification date "DD.MM.YYYY", a blank, time to the
-// second, ':', size in bytes; empty when the file cannot be found.
+// File name, ':', modification time in seconds and nanoseconds, ':', size in
+// bytes, ':', device and inode of the file (a link followed); empty when the
+// file cannot be found. A file replaced or rewritten, even within the same
+// second and at the same size, has a new key, also for the probes handed on
+// to child processes, which may run long after the parent probed.
 std::string ProbeKey(const String& FileName) {
-  TFileParams P;
-  if (!GetFileInfo(FileName, P)) return {};
-  return WideStringToUTF8(FileName + u":" + DateTimeToString(P.LastWriteTime, u"DD.MM.YYYY", TF_HourMinuteSecond)) +
-         ":" + std::to_string(P.Size);
+  struct stat St {};
+  if (stat(StringToSysPath(FileName).c_str(), &St) != 0 || S_ISDIR(St.st_mode)) return {};
+  return WideStringToUTF8(FileName) + ":" + std::to_string(int64_t(St.st_mtim.tv_sec)) + "." +
+         std::to_string(int64_t(St.st_mtim.tv_nsec)) + ":" + std::to_string(int64_t(St.st_size)) + ":" +
+         std::to_string(uint64_t(St.st_dev)) + ":" + std::to_string(uint64_t(St.st_ino));
 }
 
 // The number fields of a handed-on probe, in their order.

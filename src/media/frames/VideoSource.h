@@ -180,8 +180,8 @@ extern TCheckVideoFunc CheckVideoFunc;
 // file on disk leaves its parameters in the probe cache.
 TFrameSource* OpenVideoEx(TStream* Stream, bool OwnStream, const String& FileName, const TVideoExtParams& Ext);
 TFrameSource* OpenVideo(TStream* Stream, bool OwnStream, const String& FileName);
-// Probes a file, once per name, size and modification time (whole
-// seconds); the defaults for a file that is missing or opens as no source.
+// Probes a file, once per name, size, modification time (to the
+// nanosecond) and file identity (device and inode); the defaults for a file that is missing or opens as no source.
 // Any thread. A process started by the program takes the probes its parent
 // handed on (ProbeHandOverEnvironment) on its first use of the cache.
 TVideoParams GetVideoFileParams(const String& FileName);

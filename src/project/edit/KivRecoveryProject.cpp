@@ -1,5 +1,7 @@
 #include "project/edit/KivRecoveryProject.h"
 
+#include <unistd.h>
+
 #include "app/core/KivProgram.h"
 #include "base/BasicTypes.h"
 #include "base/List.h"
@@ -63,14 +65,34 @@ void TKivRecoveryProject::SaveRecoveryProject(TIniFile* Ini, bool Force) {
     Copy->Assign(Ini);
     Copy->WriteBool(u"RecoveryData", u"IsRecoveredProject", true);
     Copy->WriteString(u"RecoveryData", u"OriginalFN", P->CurrentProjectFile);
-    if (!FLock) {
-      ForceCreateFolder(RecoveryFolder);
-      if (!Lock(RecoveryFile)) return;
+    ForceCreateFolder(RecoveryFolder);
+    // The new copy is written under a name of its own, held under the lock
+    // from its creation, and takes the copy's name only when complete: a
+    // crash or a failed write leaves the previous copy whole.
+    const String Temp = RecoveryFile + RecoveryPartSuffix;
+    TFileStream* S = new TFileStream();
+    try {
+      S->OpenFile(Temp, am_ReadWrite, dm_DenyReadWrite, om_CreateAlways);
+    } catch (const Exception&) {
+      S->Free();
+      return;
     }
-    FLock->SetPosition(0);
-    if (!Copy->SaveToStream(FLock, true)) return;
-    // A shorter copy leaves no tail of the older one.
-    FLock->SetSize(FLock->GetPosition());
+    bool Ok = false;
+    try {
+      Ok = Copy->SaveToStream(S, true);
+      if (Ok) S->SetSize(S->GetPosition());
+      Ok = Ok && fsync(S->GetHandle()) == 0 && RenameFile(Temp, RecoveryFile);
+    } catch (const Exception&) {
+      Ok = false;
+    }
+    if (!Ok) {
+      S->Free();
+      FileDelete(Temp);
+      return;
+    }
+    // The lock now held is that of the file with the copy's name.
+    Unlock();
+    FLock = S;
   } catch (const Exception&) {
   }
 }
@@ -92,6 +114,10 @@ String TKivRecoveryProject::FindFirstRecoveredProject() const {
   TRef<TStringList> List = TRef<TStringList>::Adopt(GetListOfRecoveredProjects());
   for (int32_t I = 0; I < List->GetCount(); ++I) {
     const String Name = List->GetString(I);
+    // A copy that was never completed (its writer ended mid-write).
+    if (Name.size() > RecoveryPartSuffixLength &&
+        Name.compare(Name.size() - RecoveryPartSuffixLength, RecoveryPartSuffixLength, RecoveryPartSuffix) == 0)
+      continue;
     auto* Probe = new TFileStream();
     bool Free = true;
     try {

@@ -9,6 +9,7 @@
 // orphaned ones (left by a process that ended abnormally): it probes with the
 // same non-blocking lock. Freeing the object deletes its copy. Main thread.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/RefObject.h"
@@ -17,6 +18,12 @@
 class TFileStream;
 class TIniFile;
 class TStringList;
+
+// A copy is written as "<copy>.part" and renamed to the copy's name once
+// complete, so a save that fails or a crash mid-write leaves the previous
+// copy whole; ".part" files are never offered as recovered projects.
+inline constexpr char16_t RecoveryPartSuffix[] = u".part";
+inline constexpr size_t RecoveryPartSuffixLength = 5;
 
 // Milliseconds between unforced saves.
 inline constexpr uint32_t RecoverySaveInterval = 420000;

@@ -262,19 +262,27 @@ int32_t TKIVResourceManager::LoadResourceFromIni(TIniList* Ini, const String& In
   Clear();
   if (!Ini) return 0;
   const String Folder = FixPathDelimiter(Ini->GetString(u"folder", String()));
+  // Names inside the folder are kept in their plain form (the folder, '/',
+  // the checked relative name): "." parts, doubled delimiters and the like
+  // never reach the paths the copies are written to.
+  const String Root = Inside.empty() ? String() : AddPathDelimiter(RemovePathDelimiter(FixPathDelimiter(Inside)));
   String Rel;
   if (Inside.empty())
     FDefFolder = Folder;
+  else if (IsPathInsideFolder(Inside, Folder, Rel) && !Rel.empty())
+    FDefFolder = Root + Rel;
   else
-    FDefFolder = IsPathInsideFolder(Inside, Folder, Rel) ? Folder : RemovePathDelimiter(FixPathDelimiter(Inside));
+    FDefFolder = RemovePathDelimiter(Root);
   int32_t Count = 0;
   for (TIniObject* O = Ini->FindFirstObject(); O; O = TIniList::FindNextObject(O)) {
     if (!CompareFold(O->GetValue(), u"cache")) continue;
     const String Source = O->GetString(u"filename", String());
-    const String Cache = FixPathDelimiter(O->GetString(u"cachename", String()));
+    String Cache = FixPathDelimiter(O->GetString(u"cachename", String()));
     if (Source.empty() || Cache.empty()) continue;
-    if (!Inside.empty() && !HasPathVariable(Cache) && !IsPathInsideFolder(Inside, Cache, Rel)) continue;
-    if (!HasPathVariable(Cache) && !Inside.empty() && Rel.empty()) continue;
+    if (!Inside.empty() && !HasPathVariable(Cache)) {
+      if (!IsPathInsideFolder(Inside, Cache, Rel) || Rel.empty()) continue;
+      Cache = Root + Rel;
+    }
     if (FindSource(Source)) continue;
     auto* Data = new TResourceCacheData();
     Data->SourceName = Source;
@@ -351,7 +359,7 @@ bool EnumEffectResource(TKIVResourceManager* Manager, TEffectProp* Entry, TEnumR
     }
     const String Real = GetRealFilename(Path);
     if ((Mode & ResMode(ertCount)) && IsNew && Count) ++*Count;
-    if ((Mode & ResMode(ertCopy)) && !CompareFileNames(Real, CachePath) && FileExists(Real)) {
+    if ((Mode & ResMode(ertCopy)) && !CompareFileNames(Real, CachePath) && IsCopyableFile(Real)) {
       if (HasPathVariable(CachePath)) {
         const String Existing = GetRealFilename(CachePath);
         if (!IsResourceExists(CachePath) || FileSizeOf(Existing) != FileSizeOf(Real) || FileSizeOf(Real) < 0) {

@@ -1,5 +1,7 @@
 #include "slideshow/effectfiles/SafePaths.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -97,11 +99,17 @@ bool RemovePlainEntry(const String& Path) {
   return fs::remove(SysPath(Path), Ec);
 }
 
+bool IsCopyableFile(const String& Path) {
+  struct stat St {};
+  return !Path.empty() && stat(StringToSysPath(Path).c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
 bool CopyPlainFile(const String& Src, const String& Dst) {
-  if (!FileExists(Src)) return false;
+  if (!IsCopyableFile(Src)) return false;
   RemovePlainEntry(Dst);
   ForceCreateFolder(ExtractFilePath(Dst, false));
-  return CopyFile(Src, Dst, false, false, true) == fcr_Ok;
+  // With the source's permission bits: a private file stays private.
+  return CopyFile(Src, Dst, true, false, true) == fcr_Ok;
 }
 
 std::vector<TPlainTreeEntry> ListPlainTree(const String& Folder) {

@@ -25,8 +25,12 @@ bool IsPlainFolder(const String& Path);
 // Removes Path when it is a link or a regular file (a link itself, never its
 // target); true when something was removed.
 bool RemovePlainEntry(const String& Path);
-// Copies the bytes of Src into Dst after removing what Dst held; Dst's folder
-// is created. False when Src cannot be read or Dst not written.
+// True for a regular file (a link to one counts): never a folder, device,
+// pipe or socket, whose reading could block or not end.
+bool IsCopyableFile(const String& Path);
+// Copies the bytes of Src, a regular file (IsCopyableFile), into Dst after
+// removing what Dst held; Dst's folder is created and the copy gets Src's
+// permission bits. False when Src cannot be read or Dst not written.
 bool CopyPlainFile(const String& Src, const String& Dst);
 
 // Whether Name begins with a path variable (its expansion differs).

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "base/BasicTypes.h"
 #include "base/Clock.h"
@@ -26,6 +27,8 @@ constexpr char16_t FilesCacheSection[] = u"main";
 constexpr char16_t FilesCacheDateSuffix[] = u"_Date?";
 constexpr char16_t FilesCacheAccessSuffix[] = u"_LastAccess?";
 constexpr int32_t FilesCachePollMs = 500;
+// How long after a hand-out (by any process) the size pass leaves the file.
+constexpr double FilesCacheHandOutGraceDays = 10.0 / (24 * 60);
 
 bool FilesCacheMustPack(char16_t C) {
   return C == u' ' || C == u'%' || C == u';' || C == u'=' || C == u'[' || C == u']';
@@ -44,7 +47,42 @@ String FilesCacheSourceFile(const String& Name) {
   return Bar == String::npos ? Name : Name.substr(0, Bar);
 }
 
-String FilesCacheLower(const String& S) { return WideLowerCase(S); }
+// The key of the index's "main" section named exactly Key. The INI layer
+// matches names without regard to case, but "A.png" and "a.png" are two
+// files with entries of their own.
+TIniItem* FilesCacheExactKey(TIniFile* Index, const String& Key) {
+  TIniSection* Sec = Index ? Index->FindSection(FilesCacheSection) : nullptr;
+  if (!Sec || Key.empty()) return nullptr;
+  TIniItem* First = Sec->FindIdent(Key);
+  if (!First || First->GetName() == Key) return First;
+  for (int32_t I = 0; I < Sec->Count; ++I) {
+    TIniItem* It = Sec->Items[size_t(I)];
+    if (It->IsIdent() && It->GetName() == Key) return It;
+  }
+  return nullptr;
+}
+
+String FilesCacheRead(TIniFile* Index, const String& Key) {
+  return TIniItem::GetValue(FilesCacheExactKey(Index, Key));
+}
+
+void FilesCacheWrite(TIniFile* Index, const String& Key, const String& Value) {
+  if (Key.empty()) return;
+  TIniItem* It = FilesCacheExactKey(Index, Key);
+  if (!It) {
+    It = new TIniItem(StringToByteString(Key), TByteString());
+    Index->GetSection(FilesCacheSection)->Add(It);
+  }
+  It->SetValue(Value);
+}
+
+// The kind of the entry at Path itself, links not followed; 0 when nothing
+// is there.
+mode_t FilesCacheEntryKind(const String& Path) {
+  struct stat St {};
+  if (lstat(StringToSysPath(Path).c_str(), &St) != 0) return 0;
+  return St.st_mode & S_IFMT;
+}
 
 }  // namespace
 
@@ -125,26 +163,53 @@ String TFilesCache::GetFile(const String& Name) {
 }
 
 bool TFilesCache::IsUsedInLastFiles(const String& Name) const {
-  return std::binary_search(FHandedOut.begin(), FHandedOut.end(), FilesCacheLower(Name));
+  return std::binary_search(FHandedOut.begin(), FHandedOut.end(), Name);
 }
 
-String TFilesCache::NewCachedName(const String& Source) const {
+String TFilesCache::NewCachedName(const String& Source, int32_t& Counter) const {
   String Base = ExtractFileName(FilesCacheSourceFile(Source));
   Base = ChangeFileExt(Base, u"");
   const String Stem = FFolder + u"/" + Base + FNameSuffix;
-  String Candidate = Stem + FCacheExt;
-  for (int32_t N = 0; FileExists(Candidate); ++N) Candidate = Stem + IntToStr(N) + FCacheExt;
-  return Candidate;
+  // Anything at a name takes it, a dangling link too.
+  for (;; ++Counter) {
+    const String Candidate = Counter < 0 ? Stem + FCacheExt : Stem + IntToStr(Counter) + FCacheExt;
+    if (FilesCacheEntryKind(Candidate) == 0) return Candidate;
+  }
+}
+
+String TFilesCache::CachedFileOf(const String& IndexValue) const {
+  const String Cached = UnpackStrIdent(IndexValue);
+  const size_t N = FFolder.size();
+  if (Cached.size() <= N + 1 || Cached.compare(0, N, FFolder) != 0 || Cached[N] != u'/') return {};
+  const String Leaf = Cached.substr(N + 1);
+  if (Leaf.find(u'/') != String::npos || Leaf == u"." || Leaf == u".." || Leaf.find(u'\0') != String::npos)
+    return {};
+  if (Cached == FIndexFileName || Cached == FLockFileName) return {};
+  if (!FCacheExt.empty() && (Leaf.size() <= FCacheExt.size() || Leaf.compare(Leaf.size() - FCacheExt.size(), FCacheExt.size(), FCacheExt) != 0)) return {};
+  return Cached;
+}
+
+bool TFilesCache::IsCachedFile(const String& Cached) { return !Cached.empty() && FilesCacheEntryKind(Cached) == S_IFREG; }
+
+void TFilesCache::RemoveCachedFile(const String& Cached) {
+  // A regular file or a link itself (unlinking never reaches a link's target).
+  if (Cached.empty() || Cached == FIndexFileName || Cached == FLockFileName) return;
+  const mode_t Kind = FilesCacheEntryKind(Cached);
+  if (Kind == S_IFREG || Kind == S_IFLNK) FileDelete(Cached);
 }
 
 bool TFilesCache::FindItem(const String& Name) {
   if (!FIndex) return false;
-  const String Cached = UnpackStrIdent(FIndex->ReadString(FilesCacheSection, PackStrIdent(Name), u""));
-  if (Cached.empty() || !FileExists(Cached)) return false;
+  const String Value = FilesCacheRead(FIndex, PackStrIdent(Name));
+  const String Cached = CachedFileOf(Value);
+  if (!IsCachedFile(Cached)) {
+    if (!Value.empty()) FModified = true;  // the entry goes at the next eviction
+    return false;
+  }
   String Now;
   const bool HaveDate = GetFileWriteDataTime(FilesCacheSourceFile(Name), Now);
-  const String Stored = UnpackStrIdent(
-      FIndex->ReadString(FilesCacheSection, PackStrIdent(FilesCacheSourceFile(Name) + FilesCacheDateSuffix), u""));
+  const String Stored =
+      UnpackStrIdent(FilesCacheRead(FIndex, PackStrIdent(FilesCacheSourceFile(Name) + FilesCacheDateSuffix)));
   if (HaveDate && Now == Stored) return true;
   DeleteItem(Name);
   return false;
@@ -152,36 +217,43 @@ bool TFilesCache::FindItem(const String& Name) {
 
 void TFilesCache::AddItem(const String& Name) {
   if (!FIndex) return;
-  const String Target = NewCachedName(Name);
   TRef<TMemoryStream> Data = TRef<TMemoryStream>::Adopt(Convert(Name));
   if (!Data) return;
-  {
-    TRef<TFileStream> Out = MakeRef<TFileStream>(Target, am_Write, dm_DenyWrite, om_CreateAlways);
-    Data->SetPosition(0);
-    Out->Copy(Data.Get(), Data->GetSize());
+  // The cached file is made new (never opened through a link or over a file
+  // that appeared meanwhile); a name taken in between moves on to the next.
+  String Target;
+  TRef<TFileStream> Out;
+  for (int32_t Counter = -1, Tries = 0;; ++Counter, ++Tries) {
+    Target = NewCachedName(Name, Counter);
+    try {
+      Out = TRef<TFileStream>::Adopt(new TFileStream(Target, am_Write, dm_DenyWrite, om_CreateNew));
+      break;
+    } catch (const EFileOpenError&) {
+      if (Tries >= 16) throw;
+    }
   }
-  FIndex->WriteString(FilesCacheSection, PackStrIdent(Name), PackStrIdent(Target));
+  Data->SetPosition(0);
+  Out->Copy(Data.Get(), Data->GetSize());
+  Out = nullptr;
+  FilesCacheWrite(FIndex, PackStrIdent(Name), PackStrIdent(Target));
   String Date;
   (void)GetFileWriteDataTime(FilesCacheSourceFile(Name), Date);
-  FIndex->WriteString(FilesCacheSection, PackStrIdent(FilesCacheSourceFile(Name) + FilesCacheDateSuffix), Date);
+  FilesCacheWrite(FIndex, PackStrIdent(FilesCacheSourceFile(Name) + FilesCacheDateSuffix), Date);
 }
 
 String TFilesCache::GetItem(const String& Name) {
   if (!FIndex) return {};
-  const String Cached = UnpackStrIdent(FIndex->ReadString(FilesCacheSection, PackStrIdent(Name), u""));
-  if (Cached.empty()) return {};
-  FIndex->WriteString(FilesCacheSection, PackStrIdent(Name + FilesCacheAccessSuffix),
-                      SystemTimeToString(NowSystemTime()));
-  const String Lower = FilesCacheLower(Cached);
-  const auto At = std::lower_bound(FHandedOut.begin(), FHandedOut.end(), Lower);
-  if (At == FHandedOut.end() || *At != Lower) FHandedOut.insert(At, Lower);
+  const String Cached = CachedFileOf(FilesCacheRead(FIndex, PackStrIdent(Name)));
+  if (!IsCachedFile(Cached)) return {};
+  FilesCacheWrite(FIndex, PackStrIdent(Name + FilesCacheAccessSuffix), SystemTimeToString(NowSystemTime()));
+  const auto At = std::lower_bound(FHandedOut.begin(), FHandedOut.end(), Cached);
+  if (At == FHandedOut.end() || *At != Cached) FHandedOut.insert(At, Cached);
   return Cached;
 }
 
 void TFilesCache::DeleteItem(const String& Name) {
   if (!FIndex) return;
-  const String Cached = UnpackStrIdent(FIndex->ReadString(FilesCacheSection, PackStrIdent(Name), u""));
-  if (!Cached.empty()) FileDelete(Cached);
+  RemoveCachedFile(CachedFileOf(FilesCacheRead(FIndex, PackStrIdent(Name))));
   FModified = true;
 }
 
@@ -213,8 +285,8 @@ bool TFilesCache::Lock() {
   for (;;) {
     // A lock file that nobody holds is left by a process that died: it is
     // deleted; a live one is refused by FileDelete.
-    if (FileExists(FLockFileName)) FileDelete(FLockFileName);
-    if (!FileExists(FLockFileName) && TryTakeLockFile()) break;
+    if (FilesCacheEntryKind(FLockFileName) != 0) FileDelete(FLockFileName);
+    if (FilesCacheEntryKind(FLockFileName) == 0 && TryTakeLockFile()) break;
     if (TimeGetTimeEx() - Waited0 >= LockWaitMs) return false;
     Sleep(FilesCachePollMs);
   }
@@ -275,19 +347,36 @@ void TFilesCache::DeleteOldItems() {
 
   if (Total > FSoftLimit) {
     for (const String& Src : Sources) {
-      const String Access = FIndex->ReadString(FilesCacheSection, PackStrIdent(Src + FilesCacheAccessSuffix), u"");
+      const String Access = FilesCacheRead(FIndex, PackStrIdent(Src + FilesCacheAccessSuffix));
       if (Access.empty() || !IsOldCachedFile(Access)) continue;
-      const String Cached = UnpackStrIdent(FIndex->ReadString(FilesCacheSection, PackStrIdent(Src), u""));
+      const String Cached = CachedFileOf(FilesCacheRead(FIndex, PackStrIdent(Src)));
       if (Cached.empty() || IsUsedInLastFiles(Cached)) continue;
-      FileDelete(Cached);
+      RemoveCachedFile(Cached);
       FModified = true;
     }
     if (Total > FHardLimit) {
+      // A file another process was handed a moment ago (its index entry
+      // says so) may not have been opened yet: it stays as this process's
+      // own hand-outs do.
+      std::vector<String> Recent;
+      const double Now = DateTimeToDayCount(NowSystemTime());
+      for (const String& Src : Sources) {
+        const String Access = FilesCacheRead(FIndex, PackStrIdent(Src + FilesCacheAccessSuffix));
+        if (Access.empty()) continue;
+        double When = 0;
+        try {
+          When = DateTimeToDayCount(StringToSystemTime(Access));
+        } catch (const Exception&) {
+          continue;
+        }
+        if (Now - When < FilesCacheHandOutGraceDays && When - Now < FilesCacheHandOutGraceDays)
+          Recent.push_back(CachedFileOf(FilesCacheRead(FIndex, PackStrIdent(Src))));
+      }
       for (size_t I = Files.size(); I-- > 0 && Total > FHardLimit;) {
         const String Full = FFolder + u"/" + Files[I].Name;
-        if (IsUsedInLastFiles(Full)) continue;
+        if (IsUsedInLastFiles(Full) || std::find(Recent.begin(), Recent.end(), Full) != Recent.end()) continue;
         Total -= Files[I].Size;
-        FileDelete(Full);
+        RemoveCachedFile(Full);
         FModified = true;
       }
     }
@@ -295,11 +384,11 @@ void TFilesCache::DeleteOldItems() {
 
   if (FModified && FIndex->FindSection(FilesCacheSection)) {
     for (const String& Src : Sources) {
-      const String Cached = UnpackStrIdent(FIndex->ReadString(FilesCacheSection, PackStrIdent(Src), u""));
-      if (Cached.empty() || FileExists(Cached)) continue;
-      TIniSection* Sec = FIndex->FindSection(FilesCacheSection);
+      // An entry naming anything but a file of its own in the cache folder
+      // goes as well.
+      if (IsCachedFile(CachedFileOf(FilesCacheRead(FIndex, PackStrIdent(Src))))) continue;
       for (const String& Key : {Src, Src + FilesCacheAccessSuffix, Src + FilesCacheDateSuffix})
-        if (TIniItem* It = Sec->FindIdent(PackStrIdent(Key))) {
+        if (TIniItem* It = FilesCacheExactKey(FIndex, PackStrIdent(Key))) {
           It->Remove();
           It->Free();
         }

@@ -5,13 +5,22 @@
 // again when the source's modification time changed. The index "KivCache.ini"
 // maps sources to cached files and remembers each source's modification time
 // and last hand-out; when the cache is unlocked, old or surplus cached files
-// are evicted by age and by total size.
+// are evicted by age and by total size. Files handed out since the lock
+// stay, and so do files the index records as handed out within the last ten
+// minutes by any process (which may not have opened them yet).
 //
 // Processes take turns through the lock file "LockedKivCache.plf", held open
 // under an exclusive lock while the cache is locked: another process cannot
 // delete a live lock file, so it waits (at most LockWaitMs; GetFile then
 // answers empty and the caller uses its source as it is). A lock file left by
 // a process that died is deleted and taken over.
+//
+// The index is outside input to every process that reads it: its keys are
+// matched by the exact name ("A.png" and "a.png" are two entries), and a
+// cached name counts only when it is a file directly in the cache folder with
+// the cache extension. Cached files are made new (never written through a
+// link or over what is there) and only regular files and links themselves are
+// ever deleted, so nothing outside the folder is reached.
 //
 // This base converts nothing (Convert answers nil); a descendant sets the
 // name pattern and the limits and does the conversion.
@@ -53,7 +62,7 @@ public:
   // Evicts, saves the index and deletes the lock file.
   void Unlock();
   void DeleteOldItems();
-  // Name (any case) was handed out since the cache was locked.
+  // Name (exactly) was handed out since the cache was locked.
   bool IsUsedInLastFiles(const String& Name) const;
   // The unpacked source names of the index.
   std::vector<String> GetListOfOriginalFiles();
@@ -79,7 +88,16 @@ protected:
   String FNameSuffix;       // between a source's base name and the counter
 
 private:
-  String NewCachedName(const String& Source) const;
+  // The first free name from Counter on (-1: without a counter); nothing,
+  // not even a dangling link, may be at it.
+  String NewCachedName(const String& Source, int32_t& Counter) const;
+  // The cached file an index value names, or empty when that is not a file
+  // name directly inside the cache folder with the cache extension.
+  String CachedFileOf(const String& IndexValue) const;
+  // A regular file (not a link) is at Cached.
+  static bool IsCachedFile(const String& Cached);
+  // Deletes the regular file or link at Cached (never the index or the lock).
+  void RemoveCachedFile(const String& Cached);
   bool TryTakeLockFile();
 
   String FFolder;
@@ -90,7 +108,7 @@ private:
   bool FLocked = false;
   TIniFile* FIndex = nullptr;
   bool FModified = false;
-  std::vector<String> FHandedOut;  // lower-cased cached names since the lock
+  std::vector<String> FHandedOut;  // cached names handed out since the lock, sorted
 };
 
 // Index keys and cached names: blank, "%", ";", "=", "[" and "]" written as

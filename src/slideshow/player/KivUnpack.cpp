@@ -1,5 +1,6 @@
 #include "slideshow/player/KivUnpack.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/Exception.h"
@@ -44,6 +45,67 @@ String HexControlChars(const String& Name) {
   }
   return R;
 }
+
+// Counts what is written and keeps nothing: the first pass over a deflated
+// item learns its size without holding its bytes.
+class TCountingSink : public TStream {
+public:
+  using TStream::Read;
+  using TStream::Write;
+  int64_t GetPosition() override { return FSize; }
+  void SetPosition(int64_t) override {}
+  int64_t GetSize() override { return FSize; }
+  void SetSize(int64_t) override {}
+  int32_t Read(std::span<uint8_t>, int32_t, int32_t) override { return 0; }
+  int32_t Write(std::span<const uint8_t>, int32_t, int32_t Count) override {
+    if (Count > 0) FSize += Count;
+    return Count;
+  }
+
+private:
+  int64_t FSize = 0;
+};
+
+// A deflated item read as it is inflated, never held whole: its size is
+// known from a first pass, a move back starts inflating again from the start
+// of the item and skips forward.
+class TPackedItemStream : public TStream {
+public:
+  TPackedItemStream(TStream* Window, int64_t Size)
+      : FWindow(TRef<TStream>::Adopt(Window)), FSize(Size) {
+    FWindow->SetPosition(0);
+    FInflate = MakeRef<TInflateStream>(FWindow.Get(), Size);
+  }
+  using TStream::Read;
+  using TStream::Write;
+  int64_t GetPosition() override { return FPosition; }
+  void SetPosition(int64_t P) override {
+    if (P < 0) throw EStreamSeekError(u"Invalid stream position");
+    const int64_t Target = std::min(P, FSize);
+    if (Target < FInflate->GetPosition()) FInflate->SetPosition(0);
+    if (Target > FInflate->GetPosition()) FInflate->SetPosition(Target);
+    FPosition = P;
+  }
+  int64_t GetSize() override { return FSize; }
+  void SetSize(int64_t) override { throw EStreamError(u"Stream Cannot be resized"); }
+  int32_t Read(std::span<uint8_t> Buffer, int32_t Offset, int32_t Count) override {
+    if (Count <= 0 || FPosition >= FSize) return 0;
+    if (FInflate->GetPosition() != FPosition) SetPosition(FPosition);
+    const int32_t Want = int32_t(std::min<int64_t>(Count, FSize - FPosition));
+    const int32_t Got = FInflate->Read(Buffer, Offset, Want);
+    if (Got > 0) FPosition += Got;
+    return Got;
+  }
+  int32_t Write(std::span<const uint8_t>, int32_t, int32_t) override {
+    throw EStreamWriteError(u"A packed item cannot be written");
+  }
+
+private:
+  TRef<TStream> FWindow;
+  TRef<TInflateStream> FInflate;
+  int64_t FSize;
+  int64_t FPosition = 0;
+};
 
 }  // namespace
 
@@ -107,12 +169,13 @@ TStream* UnpackStream(TStream* Source, int64_t Pos, int64_t Size, int32_t Method
   TRef<TStream> W = TRef<TStream>::Adopt(Window);
   switch (Method) {
     case pm_Deflate: {
+      // The first pass checks the data and the bound and learns the size;
+      // the item is then read as it is inflated.
       Window->SetPosition(0);
-      auto M = TRef<TMemoryStream>::Adopt(new TMemoryStream);
+      TCountingSink Counter;
       const int64_t Limit = Size > kMaxInflatedSize / kMaxInflateRatio ? kMaxInflatedSize : Size * kMaxInflateRatio;
-      InflateStream(Window, M.Get(), Limit);
-      M->SetPosition(0);
-      return M.Detach();
+      InflateStream(Window, &Counter, Limit);
+      return new TPackedItemStream(W.Detach(), Counter.GetSize());
     }
     case pm_Crypt: return new TCryptStream(W.Detach(), true, Key);
     default: return W.Detach();
@@ -165,7 +228,16 @@ bool TKivUnpack::LoadHeader() {
   if (Offset < 0 || Offset > EndPos) return false;
   const int64_t D = Offset + Start;
   if (D > EndPos - 12) return false;
-  TRef<TStream> Dir = TRef<TStream>::Adopt(UnpackStream(Source, D, EndPos - 12 - D, pm_Deflate, false, Key));
+  // The directory is inflated into memory to be parsed; it may be no larger
+  // than a fixed allowance plus one byte per byte of items before it (a
+  // directory entry is far smaller than the bytes it describes), whatever
+  // ratio its deflate data claims.
+  const int64_t Packed = EndPos - 12 - D;
+  const int64_t Ratio = Packed > kMaxInflatedSize / kMaxInflateRatio ? kMaxInflatedSize : Packed * kMaxInflateRatio;
+  const int64_t Limit = std::min(Ratio, kMaxDirectoryBase + (D - Start));
+  auto Window = TRef<TPartialStream>::Adopt(new TPartialStream(Source, D, Packed, false));
+  auto Dir = TRef<TMemoryStream>::Adopt(new TMemoryStream);
+  InflateStream(Window.Get(), Dir.Get(), Limit);
   Dir->SetPosition(0);
   auto* Ini = new TIniFile;
   if (!Ini->LoadFromStream(Dir.Get())) {

@@ -6,10 +6,14 @@
 // at the end of a larger file (a show executable). Only reading is offered:
 // nothing in the system writes packed shows.
 //
-// A deflated item (and the directory) is inflated into memory at most
-// kMaxInflateRatio times its packed size and never beyond kMaxInflatedSize:
-// deflate cannot expand further, so more is damaged or hostile data and
-// raises like damaged data.
+// A deflated item (and the directory) inflates to at most kMaxInflateRatio
+// times its packed size and never beyond kMaxInflatedSize: deflate cannot
+// expand further, so more is damaged or hostile data and raises like damaged
+// data. Items are read as they are inflated (a first pass checks the data and
+// learns the size), never held whole in memory. The directory, which is
+// parsed in memory, is bounded further by the bytes present: at most
+// kMaxDirectoryBase plus the number of item bytes before it; a larger one
+// leaves the show damaged.
 //
 // The directory names the packing program's version in the section
 // "::KivPack", key "Version"; that section is no item.
@@ -39,13 +43,14 @@ bool IsKivShowFile(const String& FileName);
 
 inline constexpr int64_t kMaxInflateRatio = 1032;
 inline constexpr int64_t kMaxInflatedSize = int64_t(1) << 30;
+inline constexpr int64_t kMaxDirectoryBase = int64_t(1) << 20;
 
 // The directory's form of an item name ("[" -> "<", "]" -> ">") and back.
 String StoreFileName(const String& Name);
 String RestoreFileName_(const String& Name);
 
 // A new stream over bytes Pos .. Pos + Size - 1 of Source, unpacked by Method
-// (a window, inflated into memory, or deciphered), or nil for a nil Source.
+// (a window, inflated as it is read, or deciphered), or nil for a nil Source.
 // Takes over Source when OwnsSource, also on failure. Raises for a window past
 // the end of Source and for damaged deflate data.
 TStream* UnpackStream(TStream* Source, int64_t Pos, int64_t Size, int32_t Method, bool OwnsSource,

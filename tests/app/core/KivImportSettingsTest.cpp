@@ -104,6 +104,32 @@ TEST_F(ImportSettingsTest, OkCopiesTheChosenFolderWithoutTheExcludedEntries) {
     EXPECT_FALSE(fs::exists(T / N)) << N;
 }
 
+// Links of the old folder, at any level, and the old version's work in
+// progress (its queued tasks, output markers and task-list marker) stay
+// behind; regular files and folders beside them come along.
+TEST_F(ImportSettingsTest, LinksTasksAndMarkersStayBehind) {
+  OldVersion("11.0");
+  const fs::path Old = Versions / "11.0", Outside = Root / "outside";
+  PutFile(Outside / "secret.txt", "secret");
+  fs::create_directories(Outside / "folder");
+  PutFile(Old / "TaksList" / "1" / "TaskData", "[Main]\nState=0\n");
+  PutFile(Old / "Encodes" / "0123abcd.run", "marker\n/home/u/out.mp4\n");
+  PutFile(Old / "task.run", "marker");
+  PutFile(Old / "Sub" / "keep.ini", "k");
+  fs::create_symlink(Outside / "secret.txt", Old / "file-link.ini");
+  fs::create_symlink(Outside / "folder", Old / "folder-link");
+  fs::create_symlink(Outside / "secret.txt", Old / "Sub" / "nested-link.ini");
+  fs::create_symlink(Old / "nowhere", Old / "dangling");
+  Answer = 0;
+  EXPECT_EQ(RunImport(), 1);
+  const fs::path T = Versions / "12.0";
+  EXPECT_EQ(ReadAll(T / "apr.ini"), "[Main]\nFrom=11.0\n");
+  EXPECT_EQ(ReadAll(T / "Sub" / "keep.ini"), "k");
+  for (const char* N : {"TaksList", "Encodes", "task.run", "file-link.ini", "folder-link", "Sub/nested-link.ini",
+                        "dangling"})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(T / N))) << N;
+}
+
 TEST_F(ImportSettingsTest, ToolbarComesAlongFromABetaOfTheSameVersion) {
   OldVersion("12.0 Beta 3");
   PutFile(Versions / "12.0 Beta 3" / "Toolbar.ini", "t");

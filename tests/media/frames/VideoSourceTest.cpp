@@ -178,21 +178,26 @@ TEST_F(OpenHooks, MissingFileGivesDefaultsWithoutOpening) {
   EXPECT_EQ(GetDuration(P), 0);
 }
 
-TEST_F(OpenHooks, ProbesOncePerModificationSecond) {
+TEST_F(OpenHooks, ProbesOncePerModification) {
   const String File = MakeFile("clip.mp4");
   SetTime(File, 0);
   EXPECT_EQ(GetVideoFileParams(File).FPS, 25);
   EXPECT_EQ(GetVideoFileParams(File).FrameCount, 50);
   EXPECT_EQ(Opens, 1);
-  // A change within the same second is not seen.
+  // A change within the same second, at the same size, is seen.
   OpenedFPS = 30;
   SetTime(File, 0, 500000000);
-  EXPECT_EQ(GetVideoFileParams(File).FPS, 25);
-  EXPECT_EQ(Opens, 1);
-  // A new second is a new key: probed again.
-  SetTime(File, 1);
   EXPECT_EQ(GetVideoFileParams(File).FPS, 30);
   EXPECT_EQ(Opens, 2);
+  // Another file put in its place with the same time and size too.
+  OpenedFPS = 40;
+  const String Other = MakeFile("other.mp4");
+  SetTime(Other, 0, 500000000);
+  std::filesystem::rename(WideStringToUTF8(Other), WideStringToUTF8(File));
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 40);
+  EXPECT_EQ(Opens, 3);
+  EXPECT_EQ(GetVideoFileParams(File).FPS, 40);
+  EXPECT_EQ(Opens, 3);
 }
 
 TEST_F(OpenHooks, OpenOfAFileFillsTheCacheFirstValueWins) {
@@ -224,9 +229,11 @@ TEST_F(OpenHooks, ANewSizeIsProbedAgain) {
 // What one process probed, handed on as text, is what the next one finds
 // for the same file without opening it; a file changed since is probed.
 TEST_F(OpenHooks, HandedOnProbesServeTheSameFileOnly) {
-  const String A = MakeFile("handA.mp4"), B = MakeFile("handB.mp4");
+  // B is a second name of A's file (a hard link): what another process
+  // probed under B is the same file.
+  const String A = MakeFile("handA.mp4"), B = FFolder / u"handB.mp4";
+  std::filesystem::create_hard_link(WideStringToUTF8(A), WideStringToUTF8(B));
   SetTime(A, 30);
-  SetTime(B, 30);
   OpenedFPS = 29.97002997002997;
   (void)GetVideoFileParams(A);
   ASSERT_EQ(Opens, 1);

@@ -90,6 +90,31 @@ TEST_F(RecoveryTest, SavesWhenDueOrForcedAndLeavesNoTail) {
   EXPECT_FALSE(FileExists(File));
 }
 
+// A save that fails part-way (here the writer refuses a value with a line
+// break after some hundred kilobytes went out) leaves the previous copy
+// whole and still held, and no partial file that could be offered; a
+// partial file left by a process that died is never offered either.
+TEST_F(RecoveryTest, AFailedSaveLeavesThePreviousCopyWhole) {
+  TRef<TKivRecoveryProject> R = MakeRef<TKivRecoveryProject>();
+  TRef<TIniFile> Good = IniFromText("[Main]\nkept=" + std::string(300, 'k') + "\n");
+  R->SaveRecoveryProject(Good.Get(), true);
+  const std::string Before = RecoveryFileText(R->RecoveryFile);
+  ASSERT_NE(Before.find("kept=kkk"), std::string::npos);
+  TRef<TIniFile> Bad = IniFromText("[Main]\nbig=" + std::string(300000, 'b') + "\n");
+  Bad->WriteString(u"Later", u"broken", u"one\ntwo");
+  R->SaveRecoveryProject(Bad.Get(), true);
+  EXPECT_EQ(RecoveryFileText(R->RecoveryFile), Before);
+  EXPECT_FALSE(FileExists(R->RecoveryFile + u".part"));
+  EXPECT_EQ(R->FindFirstRecoveredProject(), u"") << "the copy is still held";
+  // The next good save replaces it, still held.
+  TRef<TIniFile> Next = IniFromText("[Main]\nnext=1\n");
+  R->SaveRecoveryProject(Next.Get(), true);
+  EXPECT_NE(RecoveryFileText(R->RecoveryFile).find("next=1"), std::string::npos);
+  EXPECT_EQ(R->FindFirstRecoveredProject(), u"");
+  std::ofstream(StringToSysPath(R->RecoveryFolder + u"/{00000000-0000-0000-0000-000000000003}.kiv.part")) << "[Ma";
+  EXPECT_EQ(R->FindFirstRecoveredProject(), u"");
+}
+
 TEST_F(RecoveryTest, ACopyHeldByARunningProcessIsNotOrphaned) {
   TRef<TKivRecoveryProject> R = MakeRef<TKivRecoveryProject>();
   EXPECT_EQ(R->FindFirstRecoveredProject(), u"");

@@ -111,17 +111,21 @@ TEST(ResourceCache, ForeignCacheStaysInsideItsFolder) {
       {S(Res) + "/../outside", S(Res)},
       {S(Res) + "/link", S(Res)},
       {S(Res) + "/inner", S(Res) + "/inner"},
+      // Inside, but not in plain form: kept as the plain name.
+      {S(Res) + "/", S(Res)},
+      {S(Res) + "/./inner//", S(Res) + "/inner"},
   };
   for (const auto& C : Cases) {
     PutFile(Res + u"/resource.cache",
             "folder=" + C.Folder + "\nobject item0:cache\n  filename=/a/x.png\n  cachename=/etc/x.png\nend\n"
             "object item1:cache\n  filename=/a/y.png\n  cachename=" + S(Res) + "/../y.png\nend\n"
-            "object item2:cache\n  filename=/a/z.png\n  cachename=" + S(Res) + "/z.png\nend\n"
+            "object item2:cache\n  filename=/a/z.png\n  cachename=" + S(Res) + "/./z.png\nend\n"
             "object item3:cache\n  filename=/a/w.png\n  cachename=" + S(Res) + "/link/w.png\nend\n");
     TRef<TKIVResourceManager> M = MakeRef<TKIVResourceManager>();
     EXPECT_EQ(M->LoadFromFile(Res + u"/resource.cache"), 1) << C.Folder;
     EXPECT_EQ(S(M->GetFolder()), C.Expected) << C.Folder;
     EXPECT_EQ(S(M->GetResource(u"z.png")), "/a/z.png");
+    EXPECT_EQ(S(M->FindSource(u"/a/z.png")->CacheName), S(Res) + "/z.png");
   }
 }
 
@@ -163,6 +167,25 @@ TEST(EffectResources, EnumCopiesIntoTheResourceFolderAndReplaces) {
   TEffectDoc Doc2(WithFolder(CEffect, Tmp / u"src"));
   EnumEffectResource(M.Get(), Doc2.M->FindEffect(u"c"), ResMode(ertCopy), u"c/");
   EXPECT_EQ(GetFile(Tmp / u"res/c/a.png"), "BBBB");
+}
+
+// A copy keeps the permission bits of its source: a private picture does not
+// become readable by others in the resource folder.
+TEST(EffectResources, CopiesKeepTheSourcesPermissions) {
+  TTempFolder Tmp;
+  for (const std::filesystem::perms Mode : {std::filesystem::perms(0600), std::filesystem::perms(0644)}) {
+    SCOPED_TRACE(int(Mode));
+    // Sizes differ, so the second pass copies again.
+    const std::string Bytes(Mode == std::filesystem::perms(0600) ? 3 : 5, 'A');
+    PutFile(Tmp / u"src/fx/a.png", Bytes);
+    std::filesystem::permissions(S(Tmp / u"src/fx/a.png"), Mode);
+    TEffectDoc Doc(WithFolder(CEffect, Tmp / u"src"));
+    TRef<TKIVResourceManager> M = MakeRef<TKIVResourceManager>();
+    M->FDefFolder = Tmp / u"res";
+    EnumEffectResource(M.Get(), Doc.M->FindEffect(u"c"), ResMode(ertCopy), u"c/");
+    EXPECT_EQ(GetFile(Tmp / u"res/c/a.png"), Bytes);
+    EXPECT_EQ(std::filesystem::status(S(Tmp / u"res/c/a.png")).permissions() & std::filesystem::perms::all, Mode);
+  }
 }
 
 constexpr const char* CProject =

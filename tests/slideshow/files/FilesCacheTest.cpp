@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
+#include "base/DateTime.h"
+#include "base/SysString.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
@@ -57,6 +60,11 @@ void FilesCacheWriteText(const std::string& Path, const std::string& Text) {
 std::vector<uint8_t> FilesCacheReadAll(const String& Path) {
   std::ifstream F(StringToSysPath(Path), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(F), {});
+}
+
+std::string FilesCacheReadText(const String& Path) {
+  const std::vector<uint8_t> B = FilesCacheReadAll(Path);
+  return std::string(B.begin(), B.end());
 }
 
 void FilesCacheSetMTime(const std::string& Path, time_t T) {
@@ -139,8 +147,21 @@ TEST(FilesCache, SizePassEvictsFromTheEndSkippingHandedOut) {
       Cached.push_back(C->GetFile(SysPathToString(P)));
     }
   }
+  // The copies were last handed out two days ago, but s3's a moment ago (to
+  // another process, which may not have opened it yet).
+  {
+    TRef<TIniFile> Ini = MakeRef<TIniFile>();
+    ASSERT_TRUE(Ini->LoadFromFile(Folder + u"/KivCache.ini"));
+    TDateTime TwoDaysAgo = NowSystemTime();
+    DecrementDateTime(TwoDaysAgo, int64_t(2) * 24 * 3600 * 1000);
+    for (int I = 0; I < 3; ++I)
+      Ini->WriteString(u"main", PackStrIdent(T / (u"s" + IntToStr(I) + u".txt") + u"_LastAccess?"),
+                       SystemTimeToString(TwoDaysAgo));
+    ASSERT_TRUE(Ini->SaveToFile(Folder + u"/KivCache.ini"));
+  }
   // Limits of 2,500 bytes: files go until at most 2,500 bytes remain; the
-  // one handed out since this lock stays.
+  // one handed out since this lock and the one just handed to another
+  // process stay.
   TRef<TCopyCache> C = MakeRef<TCopyCache>(Folder, 100, 2500);
   const String Kept = C->GetFile(T / u"s1.txt");
   C->Unlock();
@@ -148,6 +169,7 @@ TEST(FilesCache, SizePassEvictsFromTheEndSkippingHandedOut) {
   for (const String& F : Cached) Left += FileExists(F) ? 1 : 0;
   EXPECT_EQ(Left, 2);
   EXPECT_TRUE(FileExists(Kept));
+  EXPECT_TRUE(FileExists(Cached[3]));
   // Entries whose file went lose all three keys.
   TRef<TIniFile> Ini = MakeRef<TIniFile>();
   ASSERT_TRUE(Ini->LoadFromFile(Folder + u"/KivCache.ini"));
@@ -223,6 +245,98 @@ TEST(FilesCache, LockOfAnotherProcessIsHonouredAndADeadOneTakenOver) {
   TRef<TCopyCache> C = MakeRef<TCopyCache>(Folder, 1000000, 2000000);
   C->LockWaitMs = 600;
   EXPECT_FALSE(C->GetFile(T / u"p.txt").empty());
+}
+
+// An index written by someone else: each entry names a cached file that is
+// not one of the cache's own. Neither a stale entry (its date differs, so the
+// cache deletes its file), nor the age pass, nor the size pass may reach the
+// file it names, and it is never handed out.
+TEST(FilesCache, IndexEntriesOutsideTheCacheAreNeitherDeletedNorServed) {
+  struct {
+    const char* Label;
+    std::string Named;  // the cached name the entry holds; @C@ = cache, @T@ = temp
+  } const Cases[] = {
+      {"a file elsewhere", "@T@/victim.cpy"},
+      {"dot-dot out of the cache", "@C@/../victim.cpy"},
+      {"a sub-folder", "@C@/sub/victim.cpy"},
+      {"the index itself", "@C@/KivCache.ini"},
+      {"another extension", "@C@/victim.txt"},
+      {"a link in the cache", "@C@/link_c_.cpy"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    TTempFolder T;
+    const String Folder = T / u"cache";
+    std::filesystem::create_directories(T.SysPath() + "/cache/sub");
+    for (const char* Victim : {"/victim.cpy", "/cache/sub/victim.cpy", "/cache/victim.txt"})
+      FilesCacheWriteText(T.SysPath() + Victim, "precious");
+    std::filesystem::create_symlink(T.SysPath() + "/victim.cpy", T.SysPath() + "/cache/link_c_.cpy");
+    FilesCacheWriteText(T.SysPath() + "/src.txt", "source");
+    std::string Named = C.Named;
+    for (const auto& [From, To] : {std::pair<std::string, std::string>{"@C@", T.SysPath() + "/cache"},
+                                   {"@T@", T.SysPath()}})
+      if (const size_t P = Named.find(From); P != std::string::npos) Named.replace(P, From.size(), To);
+    // Two entries: one stale (its date differs from the source's) and one
+    // handed out long ago, so that both the stale deletion and the age pass
+    // look at the named file.
+    TRef<TIniFile> Ini = MakeRef<TIniFile>();
+    const String Src = T / u"src.txt", Other = T / u"other.txt";
+    Ini->WriteString(u"main", PackStrIdent(Src), PackStrIdent(SysPathToString(Named)));
+    Ini->WriteString(u"main", PackStrIdent(Src + u"_Date?"), u"2000,1,0,1,0,0,0,0");
+    Ini->WriteString(u"main", PackStrIdent(Other), PackStrIdent(SysPathToString(Named)));
+    Ini->WriteString(u"main", PackStrIdent(Other + u"_LastAccess?"), u"2000,1,0,1,0,0,0,0");
+    ASSERT_TRUE(Ini->SaveToFile(Folder + u"/KivCache.ini"));
+
+    TRef<TCopyCache> Cache = MakeRef<TCopyCache>(Folder, 0, 1);  // every pass runs
+    const String Got = Cache->GetFile(Src);
+    EXPECT_EQ(Got, Folder + u"/src_c_.cpy");
+    EXPECT_EQ(Cache->GetFile(Other), u"") << "the other source does not exist";
+    Cache->Unlock();
+    for (const char* Victim : {"/victim.cpy", "/cache/sub/victim.cpy", "/cache/victim.txt"})
+      EXPECT_EQ(FilesCacheReadText(SysPathToString(T.SysPath() + Victim)), "precious") << Victim;
+    // The entry that named a foreign file is gone from the saved index.
+    TRef<TIniFile> After = MakeRef<TIniFile>();
+    ASSERT_TRUE(After->LoadFromFile(Folder + u"/KivCache.ini"));
+    EXPECT_EQ(UnpackStrIdent(After->ReadString(u"main", PackStrIdent(Other), u"")), u"");
+  }
+}
+
+TEST(FilesCache, NamesDifferingInCaseAreTwoEntries) {
+  TTempFolder T;
+  FilesCacheWriteText(T.SysPath() + "/A.png", "upper");
+  FilesCacheWriteText(T.SysPath() + "/a.png", "lower");
+  FilesCacheSetMTime(T.SysPath() + "/A.png", 1600000000);
+  FilesCacheSetMTime(T.SysPath() + "/a.png", 1600000000);
+  const String Folder = T / u"cache";
+  for (int Round = 0; Round < 2; ++Round) {  // converting, then from the saved index
+    TRef<TCopyCache> C = MakeRef<TCopyCache>(Folder, 1000000, 2000000);
+    const String Upper = C->GetFile(T / u"A.png"), Lower = C->GetFile(T / u"a.png");
+    const auto U = FilesCacheReadAll(Upper), L = FilesCacheReadAll(Lower);
+    EXPECT_EQ(std::string(U.begin(), U.end()), "upper") << Round;
+    EXPECT_EQ(std::string(L.begin(), L.end()), "lower") << Round;
+    EXPECT_EQ(C->Conversions, Round == 0 ? 2 : 0);
+    EXPECT_TRUE(C->IsUsedInLastFiles(Upper));
+    EXPECT_FALSE(C->IsUsedInLastFiles(WideUpperCase(Upper)));
+  }
+}
+
+TEST(FilesCache, PlantedLinksAreNotWrittenThrough) {
+  TTempFolder T;
+  const String Folder = T / u"cache";
+  std::filesystem::create_directories(T.SysPath() + "/cache");
+  FilesCacheWriteText(T.SysPath() + "/p.txt", "fresh");
+  // A dangling link at the first name a copy of p.txt would take, and one at
+  // the lock file's name.
+  std::filesystem::create_symlink(T.SysPath() + "/written.cpy", T.SysPath() + "/cache/p_c_.cpy");
+  std::filesystem::create_symlink(T.SysPath() + "/locked", T.SysPath() + "/cache/LockedKivCache.plf");
+  TRef<TCopyCache> C = MakeRef<TCopyCache>(Folder, 1000000, 2000000);
+  C->LockWaitMs = 600;
+  EXPECT_EQ(C->GetFile(T / u"p.txt"), Folder + u"/p_c_0.cpy");
+  C->Unlock();
+  EXPECT_FALSE(std::filesystem::exists(T.SysPath() + "/written.cpy"));
+  EXPECT_FALSE(std::filesystem::exists(T.SysPath() + "/locked"));
+  const auto Bytes = FilesCacheReadAll(Folder + u"/p_c_0.cpy");
+  EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "fresh");
 }
 
 // ---- the converter ----
