@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+from x264_settings import x264_rate_setting
+
 W, H = 64, 48
 FRAME = W * H * 3
 
@@ -32,10 +34,14 @@ def frames(data):
 def encode(prog, scratch, name, env):
     kiv = os.path.join(scratch, name + ".kiv")
     out = os.path.join(scratch, name + ".mp4")
-    params = f"{kiv}|0|{out}|||||||{W}|{H}|aac|libx264|230|25|1|128|44100|0|64|-crf|-preset ultrafast|[{W}x{H}, 23]"
+    params = f"{kiv}|0|{out}|||||||{W}|{H}|aac|libx264|150|25|1|128|44100|0|64|-crf|-preset ultrafast|[{W}x{H}, 15]"
     done = subprocess.run([prog, "-encoder", params], env=env, capture_output=True, timeout=500)
     if done.returncode != 0 or not os.path.exists(out):
         fail(f"{name}: the encoder ended with {done.returncode}: {done.stderr.decode(errors='replace')[-2000:]}")
+    # The quality x264 really used: quality mode with the video rate 150.
+    quality = x264_rate_setting(out)
+    if quality != "crf=15.0":
+        fail(f"{name}: encoded with {quality}, want crf=15.0")
     raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", out, "-map", "0:v", "-f", "rawvideo",
                           "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
     got = frames(raw)

@@ -113,6 +113,14 @@ bool TKivEncodingJob::StartFile() {
 
 bool TKivEncodingJob::Init(const String& Params) {
   ReadEncoderParams(Params, FSettings);
+  // A malformed field fails the job before anything starts, naming itself.
+  if (const String Fault = EncoderParamsFault(Params); !Fault.empty()) {
+    FError = Fault;
+    if (Log) Log->Str(FError);
+    FAllSucceeded = false;
+    Stopped(false);
+    return false;
+  }
   FProjects = SplitParamList(FSettings.ProjectFile);
   FOutputs = SplitParamList(FSettings.OutputFile);
   FSettings.ProjectFile = FProjects.empty() ? String() : FProjects[0];

@@ -231,7 +231,18 @@ bool CheckTaskSourceName(const String& File, String& Reason) {
                u"\" holds a control character (a line feed, a tab or the like): rename the file to convert it";
       return false;
     }
+  if (const char16_t C = ParamStrBreaker(File)) {
+    Reason = u"the name of \"" + ShownFileName(File) + u"\" holds \"" + String(1, C) +
+             u"\", which the encoder's parameters cannot carry: rename the file to convert it";
+    return false;
+  }
   return true;
+}
+
+char16_t ParamStrBreaker(const String& File) {
+  for (const char16_t C : File)
+    if (C == u'|' || C == u'?') return C;
+  return 0;
 }
 
 bool CheckOutputIsNoSource(const String& Output, TStringList* Sources, String& Reason) {

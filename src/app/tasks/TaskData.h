@@ -44,8 +44,16 @@ bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reaso
 String ShownFileName(const String& Name);
 // A source a task can carry: a name without control characters (U+0000 to
 // U+001F; a line break would split the line of the task file that holds
-// it). False with a reason naming the file otherwise.
+// it) and without a character of ParamStrBreaker. False with a reason
+// naming the file otherwise.
 bool CheckTaskSourceName(const String& File, String& Reason);
+// The first character of File that the encoder parameter string cannot
+// carry, else 0: "|" (the field separator) and "?" (which separates the
+// files of a field). The project and output of a source take its name, so
+// such a name is refused where it is handed over, by its own name and the
+// character; the string is never escaped, so stored task files keep their
+// one form.
+char16_t ParamStrBreaker(const String& File);
 // An output never overwrites a source: false with the reason when Output is
 // one of Sources by real path (links followed; see IsSameFile).
 bool CheckOutputIsNoSource(const String& Output, TStringList* Sources, String& Reason);

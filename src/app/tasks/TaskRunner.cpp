@@ -68,6 +68,11 @@ bool CheckTaskOutput(const String& Output, String& Reason) {
     Reason = u"the output \"" + Output + u"\" is no full file path";
     return false;
   }
+  if (const char16_t C = ParamStrBreaker(Output)) {
+    Reason = u"the output \"" + ShownFileName(Output) + u"\" holds \"" + String(1, C) +
+             u"\", which the encoder's parameters cannot carry";
+    return false;
+  }
   // An existing output must be a plain file: never a folder, a device, a
   // pipe or a link that would send the encode elsewhere.
   struct stat St;
@@ -190,6 +195,10 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
 
 bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, String& Reason) {
   if (OnFileStart) OnFileStart(Task, Index);
+  // A source the parameter string cannot carry is refused by its own name
+  // before its project (named after it) is made.
+  for (int32_t I = 0; I < Task->GetFilesCount(); ++I)
+    if (!CheckTaskSourceName(Task->GetFiles(I), Reason)) return false;
   String Project;
   try {
     Project = ProjectFolder() + ChangeFileExt(ExtractFileName(Task->GetFiles(Index)), u".kiv");
@@ -206,8 +215,6 @@ bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, Stri
     return false;
   }
   if (!CheckTaskOutput(Task->GetOutput(Index), Reason)) return false;
-  for (int32_t I = 0; I < Task->GetFilesCount(); ++I)
-    if (!CheckTaskSourceName(Task->GetFiles(I), Reason)) return false;
   if (!CheckOutputIsNoSource(Task->GetOutput(Index), Task->Files, Reason)) return false;
   if (!OutputMarkerFolder.empty() && IsOutputMarkerHeld(OutputMarkerFolder, Task->GetOutput(Index))) {
     Reason = u"another process writes the output \"" + Task->GetOutput(Index) + u"\"";

@@ -132,7 +132,8 @@ private:
   std::map<String, TDateTime> FRun;
 };
 
-// Output of an encode that the runner accepts: a full path naming no
+// Output of an encode that the runner accepts: a full path the encoder
+// parameters can carry (see ParamStrBreaker) naming no
 // existing folder or special file, in an existing folder. False with the
 // reason otherwise.
 bool CheckTaskOutput(const String& Output, String& Reason);

@@ -2,7 +2,9 @@
 
 #include <limits>
 
+#include "base/BasicTypes.h"
 #include "ini/IniFile.h"
+#include "media/ffmpeg/CommandLine.h"
 #include "media/frames/VideoSource.h"
 #include "project/model/MediaQueries.h"
 
@@ -108,4 +110,89 @@ TDynStringArray SplitParamList(const String& Text) {
     if (Q == String::npos) return L;
     Start = Q + 1;
   }
+}
+
+namespace {
+
+constexpr const char16_t* ParamFieldNames[23] = {
+    u"project file",      u"output type",        u"output file",         u"page width",      u"page height",
+    u"text",              u"text",               u"text",                u"text",            u"frame width",
+    u"frame height",      u"audio codec",        u"video codec",         u"video rate",      u"frame-rate numerator",
+    u"frame-rate denominator", u"audio bit rate", u"audio sample rate",  u"preview length",  u"flags",
+    u"quality prefix",    u"extra video options", u"description"};
+
+bool HasBlank(const String& F) {
+  for (char16_t C : F)
+    if (C <= u' ') return true;
+  return false;
+}
+
+bool IsOptionName(const String& F) { return F.size() >= 2 && F[0] == u'-' && F[1] != u'-' && !HasBlank(F); }
+
+// Every value follows an option name and every quote is closed.
+bool IsOptionString(const String& F) {
+  size_t Quotes = 0;
+  for (char16_t C : F) Quotes += C == u'"';
+  if (Quotes % 2) return false;
+  TRef<TCommandLine> L = TRef<TCommandLine>::Adopt(new TCommandLine(F, u'-'));
+  for (int32_t I = 0; I < TCommandLine::GetCount(L.Get()); ++I)
+    if (TCommandLine::TCommand::GetName(TCommandLine::GetItem(L.Get(), I)).empty()) return false;
+  return true;
+}
+
+}  // namespace
+
+String EncoderParamsFault(const String& S) {
+  const TDynStringArray Fields = [&] {
+    TDynStringArray L;
+    size_t Start = 0;
+    for (;;) {
+      const size_t Bar = S.find(u'|', Start);
+      L.push_back(S.substr(Start, Bar == String::npos ? String::npos : Bar - Start));
+      if (Bar == String::npos || L.size() == 23) return L;
+      Start = Bar + 1;
+    }
+  }();
+  int32_t OutputType = 0, Flags = 0;
+  for (size_t N = 0; N < Fields.size(); ++N) {
+    const String& F = Fields[N];
+    int32_t V = 0;
+    const bool Number = ParamNumber(F, V);
+    const char16_t* Kind = nullptr;
+    switch (N) {
+      case 1:
+        if (!F.empty() && (!Number || V < 0 || V > 6)) Kind = u"an output type (0 to 6)";
+        if (Number) OutputType = V;
+        break;
+      case 3:
+      case 4:
+        if (OutputType != 3 && !F.empty() && !Number) Kind = u"a whole number";
+        break;
+      case 9: case 10: case 13: case 16: case 17: case 18: case 19:
+        if (!F.empty() && !Number) Kind = u"a whole number";
+        if (N == 19 && Number) Flags = V;
+        break;
+      case 14:
+      case 15:
+        if (!F.empty() && !Number && F != u"auto") Kind = u"a whole number or \"auto\"";
+        break;
+      case 11:
+      case 12:
+        if (HasBlank(F)) Kind = u"an encoder name";
+        break;
+      case 20:
+        if (F.empty() ? (Flags & 64) != 0
+                      : !IsOptionName(F) && (F.find(u"%quality%") == String::npos || !IsOptionString(F)))
+          Kind = u"one option name or an option text holding %quality%";
+        break;
+      case 21:
+        if (!IsOptionString(F)) Kind = u"an option string (each value after an option name, quotes closed)";
+        break;
+      default: break;
+    }
+    if (Kind)
+      return u"encoder parameter field " + IntToStr(int32_t(N)) + u" (" + ParamFieldNames[N] + u") is not " + Kind +
+             u": \"" + F + u"\"";
+  }
+  return String();
 }

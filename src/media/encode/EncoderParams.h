@@ -45,5 +45,16 @@ void ProjectFirstVideoFrameRate(const String& ProjectText, int32_t& Num, int32_t
 // Reads S into Settings; FrameRate nil uses ProjectFirstVideoFrameRate.
 void ReadEncoderParams(const String& S, TEncoderJobSettings& Settings, TProjectFrameRate FrameRate = nullptr);
 
+// Why S cannot describe an encode, or empty when every field it holds
+// parses as its kind: a number field (empty ones take their defaults), the
+// output type (0 to 6), a frame rate (a number or "auto"), a codec name (no
+// blank), the quality prefix (one option name, or an option text holding
+// "%quality%") and the extra options (an option string whose every value
+// follows an option name, its quotes closed). The reason names the field,
+// its number and its text. A job refuses such a string before it starts: a
+// stray value would otherwise be passed on silently (a "-crf 4" prefix
+// makes the quality option "-crf 4 23", which the encoder drops).
+[[nodiscard]] String EncoderParamsFault(const String& S);
+
 // Field 0 or 2 cut at every "?" (an empty text gives an empty list).
 TDynStringArray SplitParamList(const String& Text);

@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "CommandOutput.h"
 #include "TestPaths.h"
+#include "X264Settings.h"
 
 inline std::string EncoderDataFile(const std::string& Name) {
   std::ifstream F(std::string(TestDataDir()) + "/app/encoder/" + Name);
@@ -37,18 +38,21 @@ struct TEncodedFrame {
   // Encodes Folder + "/" + Name + ".kivx" into Folder + "/out.mp4" (the
   // program's output in stdout.txt and stderr.txt there; with another Name,
   // Name + ".mp4", ".out.txt" and ".err.txt") and reads its first frame.
-  // Lossless keeps the frame exact but for 4:2:0; else x264 at CRF 4.
+  // Lossless keeps the frame exact but for 4:2:0; else x264 at CRF 4 (the
+  // video rate 40 in quality mode).
   void Encode(const std::string& Folder, const std::string& Name = "show", bool Lossless = false) {
     const bool Show = Name == "show";
     const std::string Out = Folder + "/" + (Show ? std::string("out") : Name) + ".mp4";
     const std::string Params = Folder + "/" + Name + ".kivx|0|" + Out +
-                               "|||||||320|180|aac|libx264|230|25|1|128|44100|0|" +
-                               (Lossless ? "32|" : "64|-crf 4") + "|-preset ultrafast|[320x180, 4]";
+                               "|||||||320|180|aac|libx264|" + (Lossless ? "0" : "40") + "|25|1|128|44100|0|" +
+                               (Lossless ? "32|" : "64|-crf") + "|-preset ultrafast|[320x180, 4]";
     const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
                             EnvironmentWith({{"XDG_DATA_HOME", Folder + "/data"}, {"XDG_CACHE_HOME", Folder + "/cache"},
                                              {"VC_HEADLESS", "1"}}),
                             StdOut(Folder, Name), StdErr(Folder, Name), 300000);
     ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 5 '" + StdOut(Folder, Name) + "' '" + StdErr(Folder, Name) + "'");
+    // The quality the encoder really used, as it recorded it.
+    EXPECT_EQ(X264RateSetting(Out), Lossless ? "qp=0" : "crf=4.0");
     EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
                             Out + "'"),
               "320,180\n");

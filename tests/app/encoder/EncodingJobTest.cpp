@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../../media/encode/SyntheticProducer.h"
+#include "ChildProcess.h"
+#include "CommandOutput.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
 #include "app/core/MarkerFile.h"
@@ -332,6 +334,35 @@ TEST_F(EncodingJobTest, TheHeadlessModeEndsWithTheExitCodeOfTheOutcome) {
   EXPECT_TRUE(FileExists(T / u"ok.mp4"));
   // The runner's tick came from the process-wide timer multiplexer.
   FinalizeTimers();
+}
+
+// A parameter string with a stray value in its quality prefix ("-crf 4",
+// which would reach x264 as "-crf 4 23" and be dropped) fails the encode
+// before it starts, through the program's own "-encoder" mode: the exit
+// code is 1, the message names the field and its text, no output is made.
+TEST_F(EncodingJobTest, AMalformedParameterStringFailsBeforeTheEncodeStarts) {
+  const String P1 = WriteSyntheticProject(T, 400, false);
+  const String Out = T / u"bad.mp4";
+  String Params = ParamStr(P1, Out);
+  Params.replace(Params.find(u"|-crf|"), 6, u"|-crf 4|");
+  auto Job = MakeRef<TKivEncodingJob>();
+  EXPECT_FALSE(Job->Init(Params));
+  EXPECT_EQ(Job->GetError(), u"encoder parameter field 20 (quality prefix) is not one option name or an option text "
+                             u"holding %quality%: \"-crf 4\"");
+  EXPECT_EQ(Job->GetEncoder(), nullptr);
+
+  const std::string Dir = T.SysPath();
+  const int Rc = RunChild(VC_PROGRAM, {"-encoder", WideStringToUTF8(Params)},
+                          EnvironmentWith({{"XDG_DATA_HOME", Dir + "/data"}, {"XDG_CACHE_HOME", Dir + "/cache"},
+                                           {"VC_HEADLESS", "1"}}),
+                          Dir + "/bad.out.txt", Dir + "/bad.err.txt", 120000);
+  const std::string Told = CommandOutput("cat '" + Dir + "/bad.out.txt' '" + Dir + "/bad.err.txt'");
+  EXPECT_EQ(Rc, 1) << Told;
+  EXPECT_NE(Told.find("field 20 (quality prefix) is not one option name or an option text holding %quality%: "
+                      "\"-crf 4\""),
+            std::string::npos)
+      << Told;
+  EXPECT_FALSE(FileExists(Out));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ChildProcess.h"
 #include "CommandOutput.h"
 #include "TempFolder.h"
+#include "X264Settings.h"
 
 namespace {
 
@@ -22,12 +23,17 @@ struct TOldRgb {
 // Encodes Project (a file in D) to D/Name at W x H; the exit code.
 int EncodeOld(const std::string& D, const std::string& Project, const std::string& Out, int W, int H) {
   const std::string Params = Project + "|0|" + Out + "|||||||" + std::to_string(W) + "|" + std::to_string(H) +
-                             "|aac|libx264|230|25|1|128|44100|0|64|-crf 4|-preset ultrafast|[" + std::to_string(W) +
+                             "|aac|libx264|40|25|1|128|44100|0|64|-crf|-preset ultrafast|[" + std::to_string(W) +
                              "x" + std::to_string(H) + ", 4]";
-  return RunChild(VC_PROGRAM, {"-encoder", Params},
-                  EnvironmentWith({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
-                                   {"VC_HEADLESS", "1"}}),
-                  D + "/stdout.txt", D + "/stderr.txt", 300000);
+  const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
+                          EnvironmentWith({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
+                                           {"VC_HEADLESS", "1"}}),
+                          D + "/stdout.txt", D + "/stderr.txt", 300000);
+  // The quality x264 really used (the video rate 40 in quality mode).
+  if (Rc == 0) {
+    EXPECT_EQ(X264RateSetting(Out), "crf=4.0") << Out;
+  }
+  return Rc;
 }
 
 std::string OldTail(const std::string& D) { return CommandOutput("tail -n 5 '" + D + "/stdout.txt' '" + D + "/stderr.txt'"); }

@@ -40,6 +40,8 @@ std::string EncodeTitleProject(const std::string& D, const std::string& Name, co
                                            {"VC_HEADLESS", "1"}}),
                           D + "/" + Name + ".out.txt", D + "/" + Name + ".err.txt", 300000);
   EXPECT_EQ(Rc, 0) << CommandOutput("tail -n 5 '" + D + "/" + Name + ".out.txt' '" + D + "/" + Name + ".err.txt'");
+  // Lossless (flag 32): x264 at quantiser 0.
+  EXPECT_EQ(X264RateSetting(Out), "qp=0");
   return CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 

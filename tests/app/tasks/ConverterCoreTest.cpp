@@ -235,12 +235,15 @@ TEST_F(ConverterCoreTest, AllIntoOneWritesOutputAndTotalTime) {
 }
 
 // A name with a control character never reaches the task file, where a line
-// break would start keys and sections of its own; the file is left out of the
-// batch and its refusal names it. A plain name is written and read back as it is.
+// break would start keys and sections of its own, nor one with "|" or "?",
+// which the encoder parameters cannot carry (its project and output take its
+// name); the file is left out of the batch and its refusal names it. A plain
+// name is written and read back as it is.
 TEST_F(ConverterCoreTest, NamesWithControlCharactersAreRefusedByName) {
   ASSERT_TRUE(Core->InitPreset());
   const std::pair<std::string, std::string> Cases[] = {
-      {"a\nb.mp4", "a\\nb.mp4"}, {"a\rb.mp4", "a\\rb.mp4"}, {"a\tb.mp4", "a\\tb.mp4"}, {"a\x01" "b.mp4", "a\\x01b.mp4"}};
+      {"a\nb.mp4", "a\\nb.mp4"}, {"a\rb.mp4", "a\\rb.mp4"}, {"a\tb.mp4", "a\\tb.mp4"}, {"a\x01" "b.mp4", "a\\x01b.mp4"},
+      {"a|b.mp4", "a|b.mp4"},   {"a?b.mp4", "a?b.mp4"}};
   for (const auto& [Name, Shown] : Cases) {
     SCOPED_TRACE(Shown);
     const std::string Path = Tmp.SysPath() + "/v/" + Name;

@@ -109,6 +109,12 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
   const std::string Empty = Clips.Write("empty.mp4", "");
   const std::string Folder = Clips.Path("a folder.mp4"), Missing = Clips.Path("missing.mp4");
   std::filesystem::create_directories(Folder);
+  // Real clips whose names the encoder parameters cannot carry ("|"
+  // separates their fields, "?" the files of a field): refused by their
+  // own names, never through a cut path of their project.
+  const std::string Bar = Clips.Path("p|q.mp4"), Question = Clips.Path("w?x.mp4");
+  std::filesystem::copy_file(Good, Bar);
+  std::filesystem::copy_file(Good, Question);
   struct {
     std::vector<std::string> Files;
     int Code;
@@ -118,6 +124,12 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
       {{Good, Empty}, 1, {Empty + ": the video file cannot be read"}},
       {{Good, Sound}, 1, {Sound + ": the file has no picture"}},
       {{Folder, Missing}, 1, {Folder + ": is a folder", Missing + ": does not exist", "nothing was queued"}},
+      {{Good, Bar, Question},
+       1,
+       {"the name of \"" + Bar + "\" holds \"|\", which the encoder's parameters cannot carry: rename the file to "
+        "convert it",
+        "the name of \"" + Question + "\" holds \"?\", which the encoder's parameters cannot carry: rename the file "
+        "to convert it"}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Files.back());
@@ -130,6 +142,7 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
       EXPECT_EQ(Said.find(Line, At + Line.size()), std::string::npos) << Line << "\n" << Said;
     }
     EXPECT_EQ(Said.find("none of the files exists"), std::string::npos) << Said;
+    EXPECT_EQ(Said.find("the project cannot be opened"), std::string::npos) << Said;
     for (const char* Own : {"moov atom not found", "misdetection possible", "Invalid data found"})
       EXPECT_EQ(Console.find(Own), std::string::npos) << Console;
     const bool Converted = C.Files[0] == Good;

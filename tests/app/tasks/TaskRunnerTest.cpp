@@ -239,15 +239,22 @@ TEST_F(TaskRunnerRun, HostileOrUnreadableTaskFilesAreSkippedWithTheirReasons) {
 }
 
 // A task file written by hand (or by an older writer) whose output is one of
-// its sources, or whose source name holds a control character, is skipped
-// before any encode; the source stays as it was.
+// its sources, whose source name holds a control character, or whose source
+// or output name holds a character the encoder parameters cannot carry ("|"
+// separates their fields, "?" the files of a field) is skipped before any
+// encode, the reason naming the real file; the source stays as it was.
 TEST_F(TaskRunnerRun, AnOutputThatIsASourceOrANameWithAControlCharacterIsSkipped) {
   std::filesystem::create_directory_symlink(F.Tmp.SysPath() + "/v", F.Tmp.SysPath() + "/linked");
-  WriteText(F.Tmp.SysPath() + "/v/t\tb.mp4", "clip");
-  Clips.Add(F.Tmp.SysPath() + "/v/t\tb.mp4", 320, 240, 2000);
+  for (const std::string Name : {"t\tb", "p|q", "w?x"}) {
+    WriteText(Src(Name), "clip");
+    Clips.Add(Src(Name), 320, 240, 2000);
+  }
   const std::pair<std::string, std::string> Cases[] = {{Src("a"), Src("a")},
                                                        {Src("b"), F.Tmp.SysPath() + "/linked/b.mp4"},
-                                                       {F.Tmp.SysPath() + "/v/t\tb.mp4", Out("t")}};
+                                                       {Src("t\tb"), Out("t")},
+                                                       {Src("p|q"), Out("p")},
+                                                       {Src("w?x"), Out("w")},
+                                                       {Src("a"), Out("a|b")}};
   char Id = 'a';
   for (const auto& [Source, Output] : Cases) {
     F.Write(RunnerTaskId(Id), IniText({"PresetName=Main", "PresetMode=1", "item1=" + Source, "output1=" + Output,
@@ -259,12 +266,18 @@ TEST_F(TaskRunnerRun, AnOutputThatIsASourceOrANameWithAControlCharacterIsSkipped
   TRef<TTaskRunner> R = Runner();
   R->Run();
   EXPECT_EQ(R->EncodeCount, 0);
-  ASSERT_EQ(Lines.size(), 3u);
+  ASSERT_EQ(Lines.size(), 6u);
   EXPECT_EQ(Lines[0], Src("a") + ": skipped: the output \"" + Src("a") + "\" is the source \"" + Src("a") + "\" itself");
   EXPECT_NE(Lines[1].find("is the source \"" + Src("b") + "\" itself"), std::string::npos) << Lines[1];
   EXPECT_EQ(Lines[2], Out("t") + ": skipped: the name of \"" + F.Tmp.SysPath() +
                           "/v/t\\tb.mp4\" holds a control character (a line feed, a tab or the like): rename the "
                           "file to convert it");
+  EXPECT_EQ(Lines[3], Out("p") + ": skipped: the name of \"" + Src("p|q") +
+                          "\" holds \"|\", which the encoder's parameters cannot carry: rename the file to convert it");
+  EXPECT_EQ(Lines[4], Out("w") + ": skipped: the name of \"" + Src("w?x") +
+                          "\" holds \"?\", which the encoder's parameters cannot carry: rename the file to convert it");
+  EXPECT_EQ(Lines[5], Out("a|b") + ": skipped: the output \"" + Out("a|b") +
+                          "\" holds \"|\", which the encoder's parameters cannot carry");
   EXPECT_EQ(ReadText(Src("a")), "clip");
   EXPECT_EQ(ReadText(Src("b")), "clip");
 }

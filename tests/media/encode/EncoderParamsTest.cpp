@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/core/EncoderParamStr.h"
+#include "TestPaths.h"
+#include "base/BasicTypes.h"
+#include "base/UTF8.h"
 #include "ini/IniFile.h"
 
 namespace {
@@ -121,3 +126,96 @@ TEST(EncoderParamsTest, ProjectWithoutVideoGivesOneToOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A well-formed string of an H.264 job in quality mode, with Field replaced
+// by Text.
+String ParamsWithField(int32_t Field, const String& Text) {
+  TDynStringArray F = SplitParamStr(u"/p/a.kiv|0|/o/a.mp4|||||||640|360|aac|libx264|150|auto|auto|128|44100|0|"
+                                    u"67|-crf|-preset ultrafast|[640x360, 15]");
+  F[size_t(Field)] = Text;
+  String S;
+  for (size_t I = 0; I < F.size(); ++I) S += (I ? u"|" : u"") + F[I];
+  return S;
+}
+
+}  // namespace
+
+// Each field holding text that is not of its kind is refused by its number,
+// name and text.
+TEST(EncoderParamsTest, AFieldNotOfItsKindIsNamed) {
+  struct {
+    int32_t Field;
+    const char16_t* Text;
+    const char16_t* Name;
+  } const Table[] = {
+      {1, u"HD", u"output type"},          {1, u"7", u"output type"},
+      {1, u"-1", u"output type"},          {3, u"854px", u"page width"},
+      {4, u"4 80", u"page height"},        {9, u"640x360", u"frame width"},
+      {10, u"360 ", u"frame height"},      {11, u"a ac", u"audio codec"},
+      {12, u"libx264 -crf", u"video codec"}, {13, u"15.0", u"video rate"},
+      {14, u"30 ", u"frame-rate numerator"}, {15, u"Auto", u"frame-rate denominator"},
+      {16, u"128k", u"audio bit rate"},    {17, u"44.1", u"audio sample rate"},
+      {18, u"ten", u"preview length"},     {19, u"0x40", u"flags"},
+      {20, u"-crf 4", u"quality prefix"},  {20, u"crf", u"quality prefix"},
+      {20, u"", u"quality prefix"},        {20, u"-", u"quality prefix"},
+      {20, u"%quality% \"x", u"quality prefix"}, {21, u"ultrafast", u"extra video options"},
+      {21, u"-preset \"ultra", u"extra video options"}, {21, u"4 -preset fast", u"extra video options"},
+  };
+  for (const auto& R : Table) {
+    const String Fault = EncoderParamsFault(ParamsWithField(R.Field, R.Text));
+    SCOPED_TRACE(WideStringToUTF8(String(R.Text)));
+    EXPECT_EQ(Fault.find(u"encoder parameter field " + IntToStr(R.Field) + u" (" + R.Name + u") is not "), 0u)
+        << WideStringToUTF8(Fault);
+    EXPECT_NE(Fault.find(u": \"" + String(R.Text) + u"\""), String::npos) << WideStringToUTF8(Fault);
+  }
+  // Page sizes are texts for output type 3; the quality prefix may be empty
+  // outside quality mode; "%quality%" may stand inside an option text.
+  for (const String& S : std::vector<String>{
+           u"/p/a.kiv|3|/o/a.mp4|wide|tall|||||640|360|aac|libx264|150|25|1|128|44100|0|67|-crf||",
+        ParamsWithField(20, u"-x264-params crf=%quality%"), ParamsWithField(21, u""),
+        u"/p/a.kiv|0|/o/a.mp4|||||||640|360|aac|libx264|0|25|1|128|44100|0|33||-preset ultrafast|[640x360, L]",
+        String(), u"/p/a.kiv"}) {
+    EXPECT_EQ(EncoderParamsFault(S), u"") << WideStringToUTF8(S);
+  }
+}
+
+// What the options dialog writes with each shipped encoder settings file,
+// and its re-targeting for a queued file, is well formed.
+TEST(EncoderParamsTest, WrittenStringsAreWellFormed) {
+  const std::string Resources = std::string(TestDataDir()) + "/../../resources/";
+  for (const char* Name : {"encoder-hd.ini", "encoder-avi.ini", "encoder-mobile.ini", "encoder-av1.ini"}) {
+    auto Setting = MakeRef<TIniFile>();
+    ASSERT_TRUE(Setting->LoadFromFile(UTF8ToWideString(Resources + Name))) << Name;
+    for (int32_t Mode = 0; Mode < 6; ++Mode) {
+      TEncoderParamChoices C;
+      C.ProjectFile = u"/p/a show.kivproj";
+      C.OutputFile = u"/o/a show.mp4";
+      C.QualityText = u"Normal";
+      C.FPSText = u"25p";
+      C.Hosted = Mode == 1;  // automatic frame rate
+      C.Custom = Mode >= 2;
+      C.WidthText = u"1280";
+      C.HeightText = u"720";
+      C.CustomFPSText = u"30p";
+      C.RateModeText = u"Quality";
+      C.QualityEditText = u"18";
+      C.VidRateText = u"4000";
+      C.RateModeBitrate = Mode == 3;
+      C.LossLess = Mode == 4;
+      C.LowCompression = Mode == 5;
+      C.FastDec = C.FastDecPossible = true;
+      C.AudRateText = u"192";
+      C.SampleRateText = u"48000";
+      C.Preview = Mode == 2;
+      C.PreviewLenText = u"10";
+      C.PreviewFolder = u"/tmp/pv/";
+      String S = GetParamStr(C, Setting.Get());
+      SCOPED_TRACE(std::string(Name) + " mode " + std::to_string(Mode));
+      EXPECT_EQ(EncoderParamsFault(S), u"") << WideStringToUTF8(S);
+      ReplaceParamsInParamsStr(S, u"/q/b.kivproj", u"/o/b.mp4", 640, 360);
+      EXPECT_EQ(EncoderParamsFault(S), u"") << WideStringToUTF8(S);
+    }
+  }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandOutput.h"
+#include "X264Settings.h"
 #include "PlanarReference.h"
 
 #include <algorithm>
@@ -197,6 +198,10 @@ protected:
       A->Deliver();
     }
     E->WaitCloseActivity();
+    // The pixel probes read lossless outputs: the quality x264 really used.
+    if (E->GetFinished()) {
+      EXPECT_EQ(X264RateSetting(Clips->Path("out.mp4")), Lossless ? "qp=0" : "crf=23.0");
+    }
     return E;
   }
 

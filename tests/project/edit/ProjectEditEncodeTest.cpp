@@ -17,6 +17,7 @@
 #include "ChildProcess.h"
 #include "CommandOutput.h"
 #include "TestPaths.h"
+#include "X264Settings.h"
 #include "app/core/KivProgram.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/presets/VideoPreset.h"
@@ -42,7 +43,7 @@ constexpr size_t EditFrameBytes = size_t(EditW * EditH * 3);
 
 // Encodes Kiv into Out through "-encoder"; the decoded frames (RGB).
 std::vector<std::string> EditEncode(TTestClips& Clips, const std::string& Kiv, const std::string& Out) {
-  const std::string Params = Kiv + "|0|" + Out + "|||||||64|36|aac|libx264|230|20|1|128|44100|0|64|-crf 4|" +
+  const std::string Params = Kiv + "|0|" + Out + "|||||||64|36|aac|libx264|40|20|1|128|44100|0|64|-crf|" +
                              "-preset ultrafast|[64x36, 4]";
   const std::string Log = Clips.Path(Out.substr(Out.rfind('/') + 1) + ".log");
   const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
@@ -51,6 +52,8 @@ std::vector<std::string> EditEncode(TTestClips& Clips, const std::string& Kiv, c
                                            {"VC_HEADLESS", "1"}}),
                           Log, Log, 500000);
   EXPECT_EQ(Rc, 0) << CommandOutput("tail -20 '" + Log + "'");
+  // The quality x264 really used (the video rate 40 in quality mode).
+  EXPECT_EQ(X264RateSetting(Out), "crf=4.0");
   const std::string Raw =
       CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -map 0:v -f rawvideo -pix_fmt rgb24 -");
   std::vector<std::string> Frames;
@@ -119,7 +122,9 @@ TEST(ProjectEditEncode, EditedProjectEncodesToItsTimeLine) {
   ASSERT_TRUE(Built->SaveToFile(SysPathToString(Clips.Path("ref.kiv"))));
   const std::vector<std::string> Ref = EditEncode(Clips, Clips.Path("ref.kiv"), Clips.Path("ref.mp4"));
   ASSERT_EQ(Ref.size(), size_t(EndB * EditFps / 1000));
-  ASSERT_GT(EditFrameDistance(Ref[0], Ref[size_t(EndA * EditFps / 1000)]), 10.0);
+  // The two clips differ one frame after the cut (at the cut itself the
+  // first slide's last frame still shows).
+  ASSERT_GT(EditFrameDistance(Ref[1], Ref[size_t(EndA * EditFps / 1000) + 1]), 10.0);
 
   // A new project with the builder's slides, size and clip records.
   TRef<TKivProject> P = MakeRef<TKivProject>();
@@ -186,14 +191,13 @@ TEST(ProjectEditEncode, EditedProjectEncodesToItsTimeLine) {
   // The slides show their clips from their starts, as the builder's show
   // does. Probed one frame after each start: at a slide's exact start the
   // show still shows the slide before it (the earlier slide wins at a
-  // boundary). The 500 ms piece at the show's end is left out: its frames
-  // differ from its clip's in the encode.
+  // boundary). The 500 ms piece split off is a copy of the first clip's
+  // slide and so shows that clip from its start too.
   int32_t OfA = 0, Probed = 0;
   for (int32_t I = 0; I < P->Slides->GetCount(); ++I) {
     TSlide* S = P->Slides->GetItem(I);
     const bool IsA = S->GetPicture() == SysPathToString(A);
     OfA += IsA;
-    if (S->Time < 1000) continue;
     const size_t At = size_t(S->GetPosition() * EditFps / 1000) + 1;
     const size_t RefAt = (IsA ? 0 : size_t(EndA * EditFps / 1000)) + 1;
     SCOPED_TRACE(I);
@@ -203,7 +207,7 @@ TEST(ProjectEditEncode, EditedProjectEncodesToItsTimeLine) {
     ++Probed;
   }
   EXPECT_EQ(OfA, 2);
-  EXPECT_EQ(Probed, 2);
+  EXPECT_EQ(Probed, 3);
   P = TRef<TKivProject>();
   ReleaseAllTempDirs();
   SetTempRootBase(u"");
