@@ -108,7 +108,9 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
   ASSERT_FALSE(Good.empty() || Sound.empty());
   const std::string Empty = Clips.Write("empty.mp4", "");
   const std::string Folder = Clips.Path("a folder.mp4"), Missing = Clips.Path("missing.mp4");
+  const std::string Plain = Clips.Path("clips");
   std::filesystem::create_directories(Folder);
+  std::filesystem::create_directories(Plain);
   struct {
     std::vector<std::string> Files;
     int Code;
@@ -118,6 +120,8 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
       {{Good, Empty}, 1, {Empty + ": the video file cannot be read"}},
       {{Good, Sound}, 1, {Sound + ": the file has no picture"}},
       {{Folder, Missing}, 1, {Folder + ": is a folder", Missing + ": does not exist", "nothing was queued"}},
+      // A folder is said as one, not as a file of the wrong kind.
+      {{Good, Plain}, 1, {Plain + ": is a folder; only video files are converted"}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Files.back());
@@ -143,6 +147,20 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
   const size_t At = Console.find("moov atom not found");
   EXPECT_NE(At, std::string::npos) << Console;
   EXPECT_EQ(Console.find("moov atom not found", At + 1), std::string::npos) << Console;
+}
+
+// A batch from several folders writes each output beside its own source.
+TEST_F(TaskListModeRun, ABatchAcrossFoldersWritesEachOutputBesideItsSource) {
+  std::filesystem::create_directories(Clips.Path("sub"));
+  const std::string First = Clips.Make("b.mp4", TestSource("64x48", "25", "0.4") + " -c:v libx264 -pix_fmt yuv420p");
+  const std::string Second =
+      Clips.Make("sub/c.mp4", TestSource("64x48", "25", "0.4") + " -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(First.empty() || Second.empty());
+  EXPECT_EQ(Run({First, Second}), 0) << ReadText(Err());
+  EXPECT_TRUE(std::filesystem::exists(Clips.Path("b.converted.mp4")));
+  EXPECT_TRUE(std::filesystem::exists(Clips.Path("sub/c.converted.mp4")));
+  EXPECT_FALSE(std::filesystem::exists(Clips.Path("c.converted.mp4")));
+  EXPECT_EQ(EncodeLines().size(), 2u) << ReadText(Out());
 }
 
 TEST_F(TaskListModeRun, TasksRunInListOrderAndAMissingSourceIsSkipped) {
