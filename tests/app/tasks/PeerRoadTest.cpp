@@ -2,7 +2,8 @@
 // ffmpeg command line are named on the built program's command line and
 // converted with the default preset; each output is compared, per stream or
 // per plane, with the command line's own conversion of the same clip (the
-// sound track taken, the language and colour tags).
+// sound track taken, the language and colour tags, the colour of interlaced
+// pictures).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,6 +153,66 @@ TEST_F(PeerRoad, HDRSourcesKeepTheirPrimariesAndTransfer) {
                              ") kept as coded, not tone-mapped";
     EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
     EXPECT_NE(Said.find(Note), std::string::npos) << Said;
+  }
+}
+
+// One picture of File at Seconds as 8-bit 4:2:0 in BT.601 studio range,
+// read by its own colour tags (an untagged picture counts as BT.601), so
+// that pictures coded with different matrices compare (an empty text when
+// it cannot be read).
+std::string PeerPlanes(const std::string& File, const char* Seconds) {
+  return CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -ss " + Seconds +
+                       " -frames:v 1 -vf scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -f rawvideo -");
+}
+
+// The PSNR of each plane of two 8-bit 4:2:0 pictures of Width x Height.
+std::array<double, 3> PeerPlanePSNR(const std::string& A, const std::string& B, int Width, int Height) {
+  const size_t Luma = size_t(Width) * Height, Chroma = size_t((Width + 1) / 2) * ((Height + 1) / 2);
+  if (A.size() != B.size() || A.size() != Luma + 2 * Chroma) return {0, 0, 0};
+  const size_t Start[3] = {0, Luma, Luma + Chroma}, Count[3] = {Luma, Chroma, Chroma};
+  std::array<double, 3> P{};
+  for (size_t C = 0; C < 3; ++C) {
+    double Sum = 0;
+    for (size_t I = Start[C]; I < Start[C] + Count[C]; ++I)
+      Sum += std::pow(double(uint8_t(A[I])) - double(uint8_t(B[I])), 2);
+    P[C] = Sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(Count[C]) / Sum);
+  }
+  return P;
+}
+
+// A top-field-first MPEG-2 clip woven from a 50p source (each frame's top
+// field from one picture, its bottom field from the next): against the
+// picture its first field comes from, the output's Cb and Cr score above
+// the command line's conversion that keeps the fields woven (chroma combed
+// where the picture moves), by at least half a dB. The command line's
+// motion-adaptive deinterlace (yadif), printed beside, scores about 3 dB
+// higher still: it also takes the other pictures into account.
+TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
+  const std::string Source = "-f lavfi -i testsrc2=size=320x240:rate=50:duration=1";
+  const std::string Clip = Clips.Make("woven.mpg", Source + " -vf tinterlace=mode=interleave_top,setfield=tff "
+                                                            "-c:v mpeg2video -q:v 2 -flags +ilme+ildct -top 1");
+  const std::string Original = Clips.Make("original.mkv", Source + " -pix_fmt yuv420p -c:v ffv1");
+  ASSERT_FALSE(Clip.empty() || Original.empty());
+  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+  const std::string Output = Clips.Path("woven.converted.mp4");
+  const std::string Peer = Clips.Path("peer-woven.mp4");
+  const std::string Woven = Clips.Path("woven-peer.mp4");
+  for (const auto& [Into, Filter] : {std::pair{Peer, "yadif=mode=send_frame"}, std::pair{Woven, "null"}}) {
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip + "' -vf " + Filter +
+                                " -c:v libx264 -crf 18 '" + Into + "'";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+  }
+  ASSERT_EQ(PeerProbe(Output, "v", "stream=width,height"), "320\n240\n");
+  for (const char* Seconds : {"0.2", "0.52"}) {
+    SCOPED_TRACE(Seconds);
+    const std::string Want = PeerPlanes(Original, Seconds);
+    const auto Ours = PeerPlanePSNR(Want, PeerPlanes(Output, Seconds), 320, 240);
+    const auto Theirs = PeerPlanePSNR(Want, PeerPlanes(Peer, Seconds), 320, 240);
+    const auto Combed = PeerPlanePSNR(Want, PeerPlanes(Woven, Seconds), 320, 240);
+    std::printf("interlaced at %s s: Y %.1f/%.1f/%.1f, Cb %.1f/%.1f/%.1f, Cr %.1f/%.1f/%.1f dB (ours/yadif/woven)\n",
+                Seconds, Ours[0], Theirs[0], Combed[0], Ours[1], Theirs[1], Combed[1], Ours[2], Theirs[2], Combed[2]);
+    EXPECT_GE(Ours[1], Combed[1] + 0.5);
+    EXPECT_GE(Ours[2], Combed[2] + 0.5);
   }
 }
 
