@@ -129,19 +129,24 @@ void RunConverterMode(TRunState& St) {
     if (OpenFiles && OpenFiles->GetCount() > 0) {
       // A named file that is no video is said with its reason; when none is
       // left the converter opens without files and the run ends failed.
+      Files = MakeRef<TStringList>();
       for (int32_t I = 0; I < OpenFiles->GetCount(); ++I) {
         const String F = OpenFiles->GetString(I);
-        if (CheckExtList(F, VideoExtList) >= 0) continue;
+        // A folder is said as one, whatever its name ends with.
+        const bool Folder = FolderExists(F);
+        if (!Folder && CheckExtList(F, VideoExtList) >= 0) {
+          Files->Add(F);
+          continue;
+        }
         // A named file left out fails the run, whatever else converts.
         RunExitCode = 1;
-        ErrLine(WideStringToUTF8(F) + (CheckExtList(F, AudioExtList) >= 0
+        ErrLine(WideStringToUTF8(F) + (Folder ? ": is a folder; only video files are converted"
+                                       : CheckExtList(F, AudioExtList) >= 0
                                            ? ": the file has no picture; only video files are converted"
                                            : ": not a video file; only video files are converted"));
       }
-      Files = MakeRef<TStringList>();
-      Files->Assign(OpenFiles);
       OpenFiles->Clear();
-      if (!FilterSupportedFiles(Files.Get())) {
+      if (Files->GetCount() == 0) {
         Files.Reset();
         RunExitCode = 1;
       }

@@ -1,5 +1,6 @@
 #include "app/presets/VideoConvertBuilder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -230,8 +231,23 @@ void TVideoConvertBuilder::Dispose() {
   TRefObject::Dispose();
 }
 
+int32_t TVideoConvertBuilder::SourceLength(const String& FileName, const TVideoParams& Params) {
+  const int32_t Pictures = GetDuration(Params);
+  // A source cut short ends where its pictures do (its index promises more
+  // sound than the file holds).
+  if (Params.EndsEarly || Pictures <= 0) return Pictures;
+  // Less than a tenth of a second more is the sound coding's padding.
+  TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(FileName, 0));
+  const double Heard = Sound ? Sound->GetDuration() : 0;
+  return Heard >= Pictures + 100.0 ? int32_t(std::min(std::ceil(Heard), double(INT32_MAX))) : Pictures;
+}
+
 int32_t TVideoConvertBuilder::GetVideoTime(const TVideoParams& Params, TIniList* Slide) {
-  int64_t T = GetDuration(Params);
+  return GetVideoTime(GetDuration(Params), Slide);
+}
+
+int32_t TVideoConvertBuilder::GetVideoTime(int32_t Length, TIniList* Slide) {
+  int64_t T = Length;
   if (TIniList* M = Slide ? FindMainVideo(Slide) : nullptr) {
     T -= TIniItem::ToInt(M->FindIdent(u"StartVideoTime"), 0);
     if (TIniItem* D = M->FindIdent(u"Duration")) {
@@ -268,8 +284,10 @@ TIniFile* TVideoConvertBuilder::GetKivIni(TKIVVideoPreset* Preset, int32_t Start
       const int32_t K = StartIndex + I;
       const String F = Files->GetString(K);
       const TVideoParams P = ProbeVideoFile(F);
-      const int32_t D = GetDuration(P);
       if (!HasPicture(P)) throw EVideoSourceError(F + u": " + SourceRefusal(F));
+      // Sound that runs on past the last picture is kept: the last picture
+      // stays until it ends.
+      const int32_t D = SourceLength(F, P);
       auto* Own = dynamic_cast<TKIVVideoPreset*>(Files->GetObject(K));
       Q = Own ? Own : Preset;
       if (I == 0) R = OutputSize(Q, P, R);
@@ -282,7 +300,7 @@ TIniFile* TVideoConvertBuilder::GetKivIni(TKIVVideoPreset* Preset, int32_t Start
       Slide->SetString(u"SlideID", NewGUIDText());
       if (TIniObject* C = Slide->FindObject(u"container")) FillSlide(C, F, Q, D);
       Effects->SetSlideEffect(0, I, Effects->FindEffect(u"quick"), true);
-      T += GetVideoTime(P, Slide);
+      T += GetVideoTime(D, Slide);
       Ini->GetSection(u"Times")->SetString(u"opt_synchpos" + IntToStr(I + 1), IntToStr(int32_t(T)));
     }
   }

@@ -52,8 +52,13 @@ public:
   // applies to sources without their own. Raises EVideoSourceError
   // ("<file>: <SourceRefusal>") for a source that cannot be probed.
   TIniFile* GetKivIni(TKIVVideoPreset* Preset, int32_t StartIndex, int32_t Count);
-  // The show time of a filled slide in ms, at least 1.
+  // The show time of a filled slide in ms, at least 1: of the source's
+  // pictures, or of Length ms of it.
   static int32_t GetVideoTime(const TVideoParams& Params, TIniList* Slide);
+  static int32_t GetVideoTime(int32_t Length, TIniList* Slide);
+  // How long a source plays in ms: its pictures, or its sound when that runs
+  // on past the last picture (not for a source cut short).
+  static int32_t SourceLength(const String& FileName, const TVideoParams& Params);
 
 protected:
   void Dispose() override;

@@ -142,7 +142,8 @@ bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& Pr
     const String Base = Suggested.empty() ? ConvertedName(SourceFolder, u"video.mp4") : Suggested;
     C.OutputFile = FreeOutputName(ChangeFileExt(Base, u".mp4"), Taken);
   } else {
-    C.OutputFile = AddPathDelimiter(SourceFolder);
+    // An empty output field: each output goes beside its own source.
+    C.OutputFile.clear();
   }
   ParamStr = GetParamStr(C, SettingFile.Get());
   if (Settings) WriteEncoderChoices(Settings, vot_HD, false, Stored);

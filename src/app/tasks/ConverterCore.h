@@ -102,8 +102,9 @@ private:
 // The encoder options as the converter hosts them without asking: the HD
 // setting file's remembered choices ("EncoderSettings.ini", else the file's
 // "Defaults"), the automatic resolution and frame rate of the project, and
-// the output beside the first source (a folder when several outputs), free
-// of existing files and of the names in Held (see QueuedTaskOutputs).
+// the output beside the first source (when several, each output beside its
+// own source: an empty output field), free of existing files and of the
+// names in Held (see QueuedTaskOutputs).
 bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& ProjectFile, TIniFile* Project,
                                  const String& SourceFolder, bool SingleOutput, TIniFile* Settings,
                                  String& ParamStr, TStringList* Held = nullptr);

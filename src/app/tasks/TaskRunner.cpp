@@ -18,8 +18,7 @@
 #include "files/FolderList.h"
 #include "files/TempFolders.h"
 #include "app/presets/VideoConvertBuilder.h"
-#include "media/audio/AudioFactories.h"
-#include "media/audio/AudioSource.h"
+#include "media/ffmpeg/FFMpegEncoder.h"
 #include "media/frames/VideoSource.h"
 
 TTaskEncoder* (*AllocTaskEncoder)() = nullptr;
@@ -28,21 +27,13 @@ namespace {
 
 String TwoDigits(int64_t V) { return IntToStrLen(int32_t(V), 2, u'0'); }
 
-// Sound that runs on past a source's last picture: the show lasts as long
-// as its pictures, so that sound is cut. "the last N s of sound were cut"
-// when a tenth of a second or more was (less is the coding's padding);
-// empty otherwise, and for a source cut short (its index promises more sound
-// than the file holds).
-String SoundCutNote(const String& Source, const TVideoParams& Params) {
-  if (Params.EndsEarly) return String();
-  const double Pictures = Params.GetDurationInMs();
-  if (!(Pictures > 0)) return String();
-  TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(Source, 0));
-  const double Cut = Sound ? (Sound->GetDuration() - Pictures) / 1000 : 0;
-  if (!(Cut >= 0.1)) return String();
-  char Text[32];
-  std::snprintf(Text, sizeof Text, "%.2f", Cut);
-  return u"the last " + UTF8ToWideString(Text) + u" s of sound were cut";
+// An HDR output (PQ or HLG, as its source coded it: the pictures pass
+// through without tone mapping and keep their tags): "HDR (PQ) kept as
+// coded, not tone-mapped"; empty for any other output.
+String HDRNote(const String& Output) {
+  const TFFSourceTags Tags = ReadFFSourceTags(Output);
+  if (!IsHDRTransfer(Tags.ColorTrc)) return String();
+  return String(u"HDR (") + (Tags.ColorTrc == 16 ? u"PQ" : u"HLG") + u") kept as coded, not tone-mapped";
 }
 
 }  // namespace
@@ -179,11 +170,10 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
     Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();
   }
   if (Finished) {
-    // A source cut short encodes what it holds and says where it ends; sound
-    // past the last picture is said to be cut.
+    // A source cut short encodes what it holds and says where it ends.
     const TVideoParams Params = ProbeVideoFile(Task->GetFiles(I));
     String Note = SourceEndsEarlyNote(Params);
-    if (Note.empty()) Note = SoundCutNote(Task->GetFiles(I), Params);
+    if (const String HDR = HDRNote(Output); !HDR.empty()) Note = Note.empty() ? HDR : Note + u"; " + HDR;
     Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")" +
         (Note.empty() ? String() : u"; " + Note));
   }

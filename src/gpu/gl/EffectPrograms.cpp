@@ -78,6 +78,43 @@ float ChromaAt(sampler2D t, vec2 p) {
 }
 )";
 
+// Interlaced 4:2:0 stores its chroma field by field: chroma rows of one
+// parity belong to the field of that parity, each row sitting between the
+// two luma rows of that field it covers. The field drawn (u2: the luma
+// plane's height, its inverse, the field's parity) takes its chroma from
+// its own rows, filtered between the two nearest of them at the pixel's own
+// place, wherever the fields differ (a moving part: the other field's row
+// lies outside the range of the rows around it, a comb). Where the other
+// field's row continues the picture between them (a still part), both
+// fields' rows are read as one picture, as sharp as a progressive one.
+// Across the row the chroma is sampled as ChromaAt samples it.
+constexpr const char* FieldChromaSample = R"(
+float ChromaRow(sampler2D t, float x, float r, float h) { return texture(t, vec2(x, (r + 0.5) / h)).r; }
+float FieldChromaAt(sampler2D t, vec2 p) {
+  vec2 n = vec2(textureSize(t, 0));
+  float hx = 0.5 / n.x;
+  float x = clamp(p.x + 0.5 * hx, hx, 1.0 - hx);
+  // The field's own chroma rows 2k + parity, k from 0 to Last.
+  float Last = max(floor((n.y - 1.0 - u2.z) * 0.5), 0.0);
+  // The pixel's place in the field's chroma rows: field chroma row k lies
+  // at frame luma row 4k + 1 + parity.
+  float k = clamp(((p.y * u2.x - 0.5) - 1.0 - u2.z) * 0.25, 0.0, Last);
+  float k0 = floor(k);
+  float k1 = min(k0 + 1.0, Last);
+  float Own = mix(ChromaRow(t, x, 2.0 * k0 + u2.z, n.y), ChromaRow(t, x, 2.0 * k1 + u2.z, n.y), k - k0);
+  // The other field's row nearest the pixel and this field's rows around it.
+  float yc = clamp(p.y * n.y - 0.5, 0.0, n.y - 1.0);
+  float o = floor(yc + 0.5);
+  if (abs(mod(o, 2.0) - u2.z) < 0.5) o = yc >= o ? o + 1.0 : o - 1.0;
+  if (o < 0.0 || o > n.y - 1.0) return Own;
+  float c = ChromaRow(t, x, o, n.y);
+  float a = ChromaRow(t, x, o > 0.0 ? o - 1.0 : o + 1.0, n.y);
+  float b = ChromaRow(t, x, o < n.y - 1.0 ? o + 1.0 : o - 1.0, n.y);
+  if ((c - a) * (c - b) > 0.0004) return Own;
+  return texture(t, vec2(x, clamp(p.y, 0.5 / n.y, 1.0 - 0.5 / n.y))).r;
+}
+)";
+
 // Y'CbCr to colour: u0 holds the chroma weights of the source's matrix
 // (scaled for its range), u3 the luma scale and offset of its range.
 constexpr const char* YUVDecode = R"(
@@ -125,7 +162,7 @@ vec4 Gauss7(vec2 d) {
 
 struct TProgramText {
   const char* Name;
-  std::array<const char*, 4> Parts;  // nil after the last
+  std::array<const char*, 5> Parts;  // nil after the last
 };
 
 // The fragment stages, each from the shared pieces it needs and its main.
@@ -399,7 +436,7 @@ void main() {
   fragColor = vec4(c, vColor.a);
 }
 )"}},
-    {"COLORGRADEDEINTER", {CubeLookup, ChromaSample, YUVDecode, R"(
+    {"COLORGRADEDEINTER", {CubeLookup, ChromaSample, FieldChromaSample, YUVDecode, R"(
 uniform sampler2D texture0;
 uniform sampler2D texture1;
 uniform sampler2D texture2;
@@ -412,7 +449,7 @@ void main() {
   float Al = floor(Rw * 0.5) * 2.0 + 0.5;
   float y0 = texture(texture0, vec2(p.x, (Al + u2.z) * u2.y)).r;
   float y1 = texture(texture0, vec2(p.x, (Al + u2.z + 2.0) * u2.y)).r;
-  vec3 c = YUVDecode(mix(y0, y1, (Rw - Al) * 0.5), ChromaAt(texture1, p), ChromaAt(texture2, p));
+  vec3 c = YUVDecode(mix(y0, y1, (Rw - Al) * 0.5), FieldChromaAt(texture1, p), FieldChromaAt(texture2, p));
   fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
 }
 )"}},

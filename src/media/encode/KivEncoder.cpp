@@ -26,6 +26,8 @@
 #include "media/ffmpeg/FFMpegEncoder.h"
 #include "media/encode/PartialOutputGuard.h"
 #include "media/soundtrack/KivAudioSource.h"
+#include "ini/IniFile.h"
+#include "project/format/IniQueries.h"
 #include "project/model/MediaQueries.h"
 
 namespace {
@@ -33,6 +35,27 @@ namespace {
 void LogLine(const String& S) {
   if (Log) Log->Str(S);
 }
+
+// The one file every video object of the project's slides plays (a
+// converted clip's project); empty when there are none or several.
+String SoleVideoFile(TIniFile* Ini) {
+  String Sole;
+  bool Several = false;
+  for (int32_t N = 1; Ini && !Several; ++N) {
+    TIniSection* Slide = Ini->FindSectionNum(u"Slide", N);
+    if (!Slide) break;
+    WalkIniObjects(Slide, false, [&](TIniObject* O) {
+      if (!IsIniObjectType(O, u"Video")) return false;
+      const String FN = TIniList::GetString(O, u"FileName", String());
+      if (Sole.empty()) Sole = FN;
+      Several = FN.empty() || FN != Sole;
+      return Several;
+    });
+  }
+  return Several ? String() : Sole;
+}
+
+const char16_t* TransferName(int32_t Trc) { return Trc == 16 ? u"PQ" : u"HLG"; }
 
 }  // namespace
 
@@ -281,6 +304,20 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   FEncoder->AudioOptions.Codec = P.AudioCodec;
   FEncoder->AudioOptions.ChannelLayout = 3;
   FEncoder->AudioOptions.BitRate = P.AudioBitRate * 1000;
+  // A converted clip keeps its source's stream languages; an HDR source's
+  // pictures pass through as it coded them (no tone mapping), so the output
+  // keeps its primaries and transfer.
+  if (const String Source = SoleVideoFile(FProducer->GetIni()); !Source.empty()) {
+    const TFFSourceTags Tags = ReadFFSourceTags(Source);
+    V.Language = Tags.VideoLanguage;
+    FEncoder->AudioOptions.Language = Tags.AudioLanguage;
+    if (IsHDRTransfer(Tags.ColorTrc) && !FUntagged601) {
+      V.ColorPrimaries = Tags.ColorPrimaries;
+      V.ColorTrc = Tags.ColorTrc;
+      LogLine(String(u"HDR source (") + TransferName(Tags.ColorTrc) +
+              u"): its pictures are not tone-mapped; the output keeps its primaries and transfer in its tags");
+    }
+  }
   if (!OpenOutput(P)) {
     (void)EndOutput(false);
     StopProducer();

@@ -128,11 +128,15 @@ void TFFMpegAudio::RefreshStreamsInfo() {
     return;
   }
   StreamCount = int32_t(Ctx->nb_streams);
+  // The track a player plays: the first one flagged default, else the first.
+  int32_t Flagged = -1;
   for (int32_t I = 0; I < StreamCount; ++I)
     if (Ctx->streams[I]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
       if (FirstAudioStream < 0) FirstAudioStream = I;
+      if (Flagged < 0 && (Ctx->streams[I]->disposition & AV_DISPOSITION_DEFAULT)) Flagged = I;
       ++AudioStreamCount;
     }
+  if (Flagged >= 0) FirstAudioStream = Flagged;
   AudioInfo = GetAudioStreamInfo();
   Duration = FileStreamInfo().Duration;
 }

@@ -14,6 +14,7 @@
 #include "base/Localization.h"
 #include "base/UTF8.h"
 #include "files/Log.h"
+#include "files/FileStream.h"
 #include "files/Stream.h"
 #include "media/ffmpeg/CommandLine.h"
 #include "media/ffmpeg/FFAudioResampler.h"
@@ -283,11 +284,16 @@ bool TFFEncoder::CreateVideoEncoder() {
   P->height = O.Height;
   P->format = O.PixelFormat;
   const AVCodecID Id = F->VideoCodec->id;
-  // The output programs make BT.709 studio-range pictures, whatever the codec.
+  // The output programs make studio-range pictures with the BT.709 matrix,
+  // whatever the codec; primaries and transfer are the options' (BT.709
+  // unless the pictures pass through as an HDR source coded them).
   P->color_range = AVCOL_RANGE_MPEG;
-  P->color_primaries = AVCOL_PRI_BT709;
-  P->color_trc = AVCOL_TRC_BT709;
+  P->color_primaries = O.ColorPrimaries > 0 && O.ColorPrimaries < AVCOL_PRI_NB ? AVColorPrimaries(O.ColorPrimaries)
+                                                                                : AVCOL_PRI_BT709;
+  P->color_trc = O.ColorTrc > 0 && O.ColorTrc < AVCOL_TRC_NB ? AVColorTransferCharacteristic(O.ColorTrc)
+                                                              : AVCOL_TRC_BT709;
   P->color_space = AVCOL_SPC_BT709;
+  if (!O.Language.empty()) FF.av_dict_set(&F->VideoStream->metadata, "language", Utf8(O.Language).c_str(), 0);
   int R = FF.avcodec_parameters_to_context(F->VideoCtx, P);
   if (R < 0) {
     FFLog(u"avcodec_parameters_to_context(fVideoCtx, fVideoParams) failed: " + Code(R));
@@ -539,6 +545,7 @@ bool TFFEncoder::CreateAudioEncoder() {
     FFLog(u"fAudioParams is nil.");
     return false;
   }
+  if (!O.Language.empty()) FF.av_dict_set(&F->AudioStream->metadata, "language", Utf8(O.Language).c_str(), 0);
   AVCodecParameters* P = F->AudioParams;
   P->codec_id = F->AudioCodec->id;
   P->codec_type = AVMEDIA_TYPE_AUDIO;
@@ -782,4 +789,44 @@ void TFFEncoder::CloseFile(bool Finish) {
   S.AudioOptions = nullptr;
   S.VideoOpenFailed = false;
   FOpen = false;
+}
+
+bool IsHDRTransfer(int32_t Trc) { return Trc == AVCOL_TRC_SMPTE2084 || Trc == AVCOL_TRC_ARIB_STD_B67; }
+
+TFFSourceTags ReadFFSourceTags(const String& FileName) {
+  TFFSourceTags R;
+  TRef<TStream> Stream;
+  try {
+    Stream = TRef<TStream>::Adopt(FileStreamReadFile(FileName));
+  } catch (const Exception&) {
+    return R;
+  }
+  TRef<TFFAVStream> Input = MakeRef<TFFAVStream>();
+  if (!Stream || !Input->Open(Stream.Get(), FileName)) return R;
+  const AVFormatContext* Ctx = Input->FormatCtx();
+  // "und" says no more than no tag.
+  auto Language = [](const ::AVStream* S) {
+    const String L = GetMetaValue(S->metadata, u"language", String());
+    return L == u"und" ? String() : L;
+  };
+  const ::AVStream* Video = nullptr;
+  const ::AVStream* Sound = nullptr;
+  const ::AVStream* Flagged = nullptr;
+  for (unsigned I = 0; I < Ctx->nb_streams; ++I) {
+    const ::AVStream* S = Ctx->streams[I];
+    if (S->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(S->disposition & AV_DISPOSITION_ATTACHED_PIC) && !Video)
+      Video = S;
+    if (S->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (!Sound) Sound = S;
+    if (!Flagged && (S->disposition & AV_DISPOSITION_DEFAULT)) Flagged = S;
+  }
+  if (Video) {
+    R.VideoLanguage = Language(Video);
+    R.ColorPrimaries = Video->codecpar->color_primaries;
+    R.ColorTrc = Video->codecpar->color_trc;
+  }
+  // The sound track played is the one the audio decoder takes.
+  if (const ::AVStream* Played = Flagged ? Flagged : Sound) R.AudioLanguage = Language(Played);
+  Input->CloseFile();
+  return R;
 }

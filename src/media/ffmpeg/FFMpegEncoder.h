@@ -44,6 +44,12 @@ struct TFFVideoOptions {
   int32_t FrameRateNum = 25;
   int32_t FrameRateDen = 1;
   double Rotation = 0;  // degrees, 0 for none
+  // The stream's colour tags (FFmpeg's numbers): the output programs make
+  // BT.709 pictures unless the pictures pass through as their source coded
+  // them (an HDR source keeps its primaries and transfer).
+  int32_t ColorPrimaries = 1;  // BT.709
+  int32_t ColorTrc = 1;        // BT.709
+  String Language;  // ISO 639-2 code of the stream's "language" tag; empty for none
 };
 
 struct TFFAudioOptions {
@@ -51,7 +57,24 @@ struct TFFAudioOptions {
   int32_t BitRate = 0;  // bit/s
   int32_t SampleRate = 0;  // Hz
   int64_t ChannelLayout = 3;  // FFmpeg channel mask; 3 is front left and right
+  String Language;  // ISO 639-2 code of the stream's "language" tag; empty for none
 };
+
+// What a converted file keeps of its source's stream tags: the languages of
+// its picture and of the sound track played (the default-flagged one, else
+// the first), and the colour primaries and transfer of its picture
+// (FFmpeg's numbers; 2, unspecified, when there is no picture).
+struct TFFSourceTags {
+  String VideoLanguage;
+  String AudioLanguage;
+  int32_t ColorPrimaries = 2;
+  int32_t ColorTrc = 2;
+};
+// The tags of the file FileName; all unset when it cannot be opened.
+TFFSourceTags ReadFFSourceTags(const String& FileName);
+// Whether a transfer (FFmpeg's number) codes high dynamic range: PQ (16) or
+// HLG (18).
+bool IsHDRTransfer(int32_t Trc);
 
 // The bytes OnGetAudio delivers: interleaved (one plane). A mask of 0 means
 // stereo, a rate of 0 44100 Hz, a format of -1 signed 16-bit.

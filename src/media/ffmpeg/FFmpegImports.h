@@ -29,7 +29,7 @@ extern "C" {
 // X(name) per exported function, one list per library.
 #define VC_FF_AVUTIL(X)                                                                            \
   X(avutil_version) X(av_malloc) X(av_free) X(av_freep) X(av_realloc) X(av_fast_malloc) X(av_strdup)  \
-  X(av_strerror) X(av_dict_get) X(av_rescale_q) X(av_reduce) X(av_pix_fmt_desc_get) X(av_frame_alloc) \
+  X(av_strerror) X(av_dict_get) X(av_dict_set) X(av_rescale_q) X(av_reduce) X(av_pix_fmt_desc_get) X(av_frame_alloc) \
   X(av_frame_free) X(av_frame_ref) X(av_frame_unref) X(av_frame_move_ref) X(av_frame_get_side_data) X(av_buffer_ref) X(av_buffer_unref) X(av_buffer_create)     \
   X(av_hwdevice_find_type_by_name) X(av_hwdevice_ctx_create) X(av_hwframe_transfer_data)               \
   X(av_image_get_buffer_size) X(av_image_fill_arrays) X(av_get_bytes_per_sample)                      \

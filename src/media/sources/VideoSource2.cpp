@@ -33,6 +33,7 @@ namespace {
 // the supported majors).
 constexpr int32_t kPixYUV420P = 0, kPixYUVJ420P = 12, kPixNV12 = 23, kPixYUV420P10LE = 62, kPixP010LE = 158;
 constexpr int32_t kColorSpaceBT2020NCL = 9, kColorSpaceBT2020CL = 10;
+constexpr int32_t kTrcPQ = 16, kTrcHLG = 18;
 constexpr int32_t kMaxHWSlots = 10;
 
 std::atomic<int32_t> HWSlots{0};
@@ -275,8 +276,13 @@ bool TVideoSource2::OpenInt() {
   const TVideoStreamInfo& V = Decoder->VideoInfo;
   Params.Rotation = V.Rotation;
   Params.HasAlpha = V.HasAlpha;
-  Params.ColorSpace =
-      V.ColorSpace == kColorSpaceBT2020NCL || V.ColorSpace == kColorSpaceBT2020CL ? vcs_BT2020 : DefVideoColorSpace;
+  // A BT.2020 picture of standard range is brought to BT.709; an HDR one
+  // (PQ or HLG) passes through as coded: its output keeps the source's
+  // primaries and transfer in its tags.
+  const bool HDR = V.ColorTrc == kTrcPQ || V.ColorTrc == kTrcHLG;
+  Params.ColorSpace = !HDR && (V.ColorSpace == kColorSpaceBT2020NCL || V.ColorSpace == kColorSpaceBT2020CL)
+                          ? vcs_BT2020
+                          : DefVideoColorSpace;
   Params.Coding = PlaneCodingOf(V.PixelFormat, V.ColorSpace, V.ColorRange, V.Height);
   Params.PixelAspect = V.PixelAspect > 0 ? V.PixelAspect : 1.0;
   Params.Is10Bit = V.PixelFormat == kPixYUV420P10LE || V.PixelFormat == kPixP010LE;

@@ -71,9 +71,10 @@ double TimingPictureDistance(const std::string& A, const std::string& B) {
 }
 
 // NTSC pictures with a sound that starts half a second after them (a tone
-// 0.3 s into it): the output holds every picture and no more, its sound
+// 0.3 s into it) and so runs half a second past them: the output holds
+// every picture (the last one held to the end of the sound), its sound
 // starts with the pictures and keeps the tone at 0.8 s, and it ends with the
-// pictures.
+// sound.
 TEST_F(SourceTiming, LateSoundKeepsItsPlaceAndTheOutputItsLength) {
   const std::string Clip =
       Clips.Make("late.mov", "-f lavfi -i testsrc2=size=320x240:rate=30000/1001:duration=1.5 -itsoffset 0.5 -f lavfi "
@@ -83,18 +84,28 @@ TEST_F(SourceTiming, LateSoundKeepsItsPlaceAndTheOutputItsLength) {
   ASSERT_EQ(TimingProbe(Clip, "v:0", "stream=nb_read_frames"), "45\n");
   ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
   const std::string Output = Clips.Path("late.converted.mp4");
-  EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames,start_time"), "0.000000\n45\n");
+  // 2.0 s at 30000/1001: 59 or 60 pictures, the first 45 the source's.
+  int Count = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Output, "v:0", "stream=start_time,nb_read_frames").c_str(), "0.000000\n%d", &Count),
+            1);
+  EXPECT_GE(Count, 59);
+  EXPECT_LE(Count, 60);
+  EXPECT_LT(TimingPictureDistance(TimingPicture(Output, Count - 1), TimingPicture(Output, 44)), 1.0);
+  EXPECT_LT(TimingPictureDistance(TimingPicture(Output, 44), TimingPicture(Clip, 44)),
+            TimingPictureDistance(TimingPicture(Output, 44), TimingPicture(Clip, 40)));
   EXPECT_EQ(TimingProbe(Output, "a:0", "stream=start_time"), "0.000000\n");
   double Length = 0;
   ASSERT_EQ(std::sscanf(TimingProbe(Output, "a:0", "format=duration").c_str(), "%lf", &Length), 1);
-  EXPECT_NEAR(Length, 45 * 1001 / 30000.0, 0.001);
+  EXPECT_NEAR(Length, 2.0, 0.04);
   EXPECT_NEAR(TimingSoundOnset(Output), 0.8, 0.023);
 }
 
-// Sound that runs past the last picture: the show lasts as long as its
-// pictures (2 s here of 4 s of sound), and the file's line says how much
-// sound was cut. Sound that ends with the pictures says nothing.
-TEST_F(SourceTiming, SoundPastTheLastPictureIsCutAndSaidSo) {
+// Sound that runs past the last picture (4 s of it under 2 s of pictures)
+// is kept, as the ffmpeg command line keeps it: the output lasts as long as
+// its sound, holds the source's last picture to the end, and its sound
+// matches the command line's conversion; the file's line says nothing of a
+// cut. Sound that ends with the pictures leaves the length as it was.
+TEST_F(SourceTiming, SoundPastTheLastPictureIsKeptUnderTheLastPicture) {
   const std::string Long = Clips.Make("long.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
                                                   "sine=duration=4 -c:v libx264 -preset ultrafast -c:a aac");
   const std::string Even = Clips.Make("even.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
@@ -102,27 +113,50 @@ TEST_F(SourceTiming, SoundPastTheLastPictureIsCutAndSaidSo) {
   ASSERT_FALSE(Long.empty() || Even.empty());
   ASSERT_EQ(Run({Long, Even}), 0) << ReadText(Err());
   const std::string Said = ReadText(Out());
-  for (const char* Name : {"long", "even"}) {
-    SCOPED_TRACE(Name);
-    const std::string Output = Clips.Path(std::string(Name) + ".converted.mp4");
-    double Length = 0;
-    ASSERT_EQ(std::sscanf(TimingProbe(Output, "v:0", "format=duration").c_str(), "%lf", &Length), 1);
-    EXPECT_NEAR(Length, 2.0, 0.05);
-    const size_t Line = Said.find(Output + ": finished (");
-    ASSERT_NE(Line, std::string::npos) << Said;
-    const std::string Text = Said.substr(Line, Said.find('\n', Line) - Line);
-    const size_t Note = Text.find("; the last ");
-    if (std::string(Name) == "even") {
-      EXPECT_EQ(Note, std::string::npos) << Text;
-      continue;
+  EXPECT_EQ(Said.find("of sound were cut"), std::string::npos) << Said;
+  struct {
+    const char* Name;
+    double Length;
+  } Cases[] = {{"long", 4.0}, {"even", 2.0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Source = Clips.Path(std::string(C.Name) + ".mp4");
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
+    const std::string Peer = Clips.Path(std::string("peer-") + C.Name + ".mp4");
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Source +
+                                "' -c:v libx264 -crf 18 -c:a aac '" + Peer + "'";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+    double Ours = 0, Theirs = 0;
+    ASSERT_EQ(std::sscanf(TimingProbe(Output, "a:0", "stream=duration").c_str(), "%lf", &Ours), 1);
+    ASSERT_EQ(std::sscanf(TimingProbe(Peer, "a:0", "stream=duration").c_str(), "%lf", &Theirs), 1);
+    EXPECT_NEAR(Ours, C.Length, 0.05);
+    EXPECT_NEAR(Ours, Theirs, 0.05);
+    ASSERT_EQ(std::sscanf(TimingProbe(Output, "v:0", "format=duration").c_str(), "%lf", &Ours), 1);
+    EXPECT_NEAR(Ours, C.Length, 0.05);
+    // The sound's tone runs to its end.
+    const std::string Raw =
+        CommandOutput("ffmpeg -nostdin -v error -ss " + std::to_string(C.Length - 0.3) + " -i '" + Output +
+                      "' -map 0:a:0 -ac 1 -ar 44100 -t 0.2 -f s16le -");
+    int Loud = 0;
+    for (size_t I = 0; I + 1 < Raw.size(); I += 2) {
+      int16_t V;
+      std::memcpy(&V, Raw.data() + I, 2);
+      if (std::abs(int(V)) > 2048) ++Loud;
     }
-    double Cut = 0;
-    ASSERT_NE(Note, std::string::npos) << Text;
-    ASSERT_EQ(std::sscanf(Text.c_str() + Note, "; the last %lf s of sound were cut", &Cut), 1) << Text;
-    EXPECT_NEAR(Cut, 2.0, 0.05) << Text;
-    const std::string End = " s of sound were cut";
-    EXPECT_EQ(Text.substr(Text.size() - End.size()), End) << Text;
+    EXPECT_GT(Loud, 1000);
   }
+  // The last picture is held: the output's picture near its end is the
+  // source's last one, not an earlier or an empty one.
+  const std::string Output = Clips.Path("long.converted.mp4");
+  const std::string Last = TimingPicture(Long, 49);
+  int Count = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Output, "v:0", "stream=nb_read_frames").c_str(), "%d", &Count), 1);
+  ASSERT_GT(Count, 90);
+  // (Compared in luma: the output's matrix may differ from the source's.)
+  const std::string Held = TimingPicture(Output, Count - 1);
+  EXPECT_LT(TimingPictureDistance(Held, TimingPicture(Output, 49)), 1.0);
+  EXPECT_LT(TimingPictureDistance(Held, Last), TimingPictureDistance(Held, TimingPicture(Long, 45)));
 }
 
 // A file cut short (a faststart MP4 whose end is missing) converts what it

@@ -108,6 +108,7 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
   ASSERT_FALSE(Good.empty() || Sound.empty());
   const std::string Empty = Clips.Write("empty.mp4", "");
   const std::string Folder = Clips.Path("a folder.mp4"), Missing = Clips.Path("missing.mp4");
+  const std::string Plain = Clips.Path("clips");
   std::filesystem::create_directories(Folder);
   // Real clips whose names the encoder parameters cannot carry ("|"
   // separates their fields, "?" the files of a field): refused by their
@@ -115,6 +116,7 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
   const std::string Bar = Clips.Path("p|q.mp4"), Question = Clips.Path("w?x.mp4");
   std::filesystem::copy_file(Good, Bar);
   std::filesystem::copy_file(Good, Question);
+  std::filesystem::create_directories(Plain);
   struct {
     std::vector<std::string> Files;
     int Code;
@@ -130,6 +132,8 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
         "convert it",
         "the name of \"" + Question + "\" holds \"?\", which the encoder's parameters cannot carry: rename the file "
         "to convert it"}},
+      // A folder is said as one, not as a file of the wrong kind.
+      {{Good, Plain}, 1, {Plain + ": is a folder; only video files are converted"}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Files.back());
@@ -156,6 +160,20 @@ TEST_F(TaskListModeRun, ABatchConvertsWhatItCanAndNamesTheRest) {
   const size_t At = Console.find("moov atom not found");
   EXPECT_NE(At, std::string::npos) << Console;
   EXPECT_EQ(Console.find("moov atom not found", At + 1), std::string::npos) << Console;
+}
+
+// A batch from several folders writes each output beside its own source.
+TEST_F(TaskListModeRun, ABatchAcrossFoldersWritesEachOutputBesideItsSource) {
+  std::filesystem::create_directories(Clips.Path("sub"));
+  const std::string First = Clips.Make("b.mp4", TestSource("64x48", "25", "0.4") + " -c:v libx264 -pix_fmt yuv420p");
+  const std::string Second =
+      Clips.Make("sub/c.mp4", TestSource("64x48", "25", "0.4") + " -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(First.empty() || Second.empty());
+  EXPECT_EQ(Run({First, Second}), 0) << ReadText(Err());
+  EXPECT_TRUE(std::filesystem::exists(Clips.Path("b.converted.mp4")));
+  EXPECT_TRUE(std::filesystem::exists(Clips.Path("sub/c.converted.mp4")));
+  EXPECT_FALSE(std::filesystem::exists(Clips.Path("c.converted.mp4")));
+  EXPECT_EQ(EncodeLines().size(), 2u) << ReadText(Out());
 }
 
 TEST_F(TaskListModeRun, TasksRunInListOrderAndAMissingSourceIsSkipped) {

@@ -638,4 +638,33 @@ TEST_F(EffectPrograms, DeinterlacingReadsRowsOfOneParity) {
   for (int32_t Y = 0; Y < 6; ++Y) EXPECT_EQ(Out[0]->Pixels32(Y)[3].G, Even) << Y;
 }
 
+// Interlaced 4:2:0 keeps each field's chroma in the chroma rows of its
+// parity: with Cb rows alternating 80 and 176, the field of parity 0 shows
+// the Cb of 80 on every row and the field of parity 1 that of 176 (a reader
+// that mixes the rows of both fields gives about 128 between them).
+TEST_F(EffectPrograms, DeinterlacingTakesChromaFromTheFieldsOwnRows) {
+  EDGE = 32;
+  T3DTexture* Cube = IdentityCube();
+  std::vector<uint8_t> Cb(16);
+  for (int32_t Y = 0; Y < 4; ++Y)
+    for (int32_t X = 0; X < 4; ++X) Cb[size_t(Y * 4 + X)] = Y % 2 ? 176 : 80;
+  U[0] = BT709;
+  U[1] = {0, 0, 0, 0};
+  int32_t Blue[2][8] = {};
+  for (int32_t Parity = 0; Parity < 2; ++Parity) {
+    U[2] = {8, 1.0f / 8, float(Parity), -float(Parity)};
+    auto Out = Run("COLORGRADEDEINTER", {Plane(std::vector<uint8_t>(64, 126), 8, 8, tf_Nearest), Plane(Cb, 4, 4),
+                                         Plane(std::vector<uint8_t>(16, 128), 4, 4), Cube, Cube});
+    for (int32_t Y = 0; Y < 8; ++Y) Blue[Parity][Y] = Out[0]->Pixels32(Y)[3].B;
+  }
+  for (int32_t Y = 0; Y < 8; ++Y) {
+    SCOPED_TRACE(Y);
+    EXPECT_EQ(Blue[0][Y], Blue[0][0]);
+    EXPECT_EQ(Blue[1][Y], Blue[1][0]);
+  }
+  // Cb 80 takes blue well below the grey of 126, 176 well above it.
+  EXPECT_LT(Blue[0][0], 60);
+  EXPECT_GT(Blue[1][0], 200);
+}
+
 }  // namespace

@@ -1,0 +1,219 @@
+// The plain conversion against the ffmpeg command line: clips made by the
+// ffmpeg command line are named on the built program's command line and
+// converted with the default preset; each output is compared, per stream or
+// per plane, with the command line's own conversion of the same clip (the
+// sound track taken, the language and colour tags, the colour of interlaced
+// pictures).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../../media/ffmpeg/TestClips.h"
+#include "ChildProcess.h"
+#include "CommandOutput.h"
+#include "TaskTestTools.h"
+
+namespace {
+
+class PeerRoad : public testing::Test {
+protected:
+  int Run(const std::vector<std::string>& Args) {
+    return RunChild(VC_PROGRAM, Args,
+                    EnvironmentWith({{"HOME", Tmp.SysPath() + "/home"},
+                                     {"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                                     {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
+                                     {"VC_HEADLESS", "1"}}),
+                    Out(), Err(), 300000);
+  }
+  std::string Out() const { return Tmp.SysPath() + "/stdout.txt"; }
+  std::string Err() const { return Tmp.SysPath() + "/stderr.txt"; }
+  // The ffmpeg command line's conversion of Clip with its own stream choice.
+  std::string PeerConversion(const std::string& Clip, const std::string& Name) {
+    const std::string Peer = Clips.Path(Name);
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip +
+                                "' -c:v libx264 -preset ultrafast -crf 18 -c:a aac '" + Peer + "'";
+    EXPECT_EQ(std::system(Command.c_str()), 0) << Command;
+    return Peer;
+  }
+
+  TTempFolder Tmp;
+  TTestClips Clips;
+  // Tasks read here measure nothing (the program measured).
+  TFakeClips NoProbe;
+};
+
+// "<entries>" of the streams of a kind ("v", "a"), one value a line.
+std::string PeerProbe(const std::string& File, const char* Kind, const std::string& Entries) {
+  return CommandOutput(std::string("ffprobe -v error -select_streams ") + Kind + " -show_entries " + Entries +
+                       " -of default=noprint_wrappers=1:nokey=1 '" + File + "'");
+}
+
+// The pitch of the file's first sound stream in Hz, from its zero crossings
+// over the sound that is louder than an eighth of full scale.
+double PeerPitch(const std::string& File) {
+  const std::string Raw =
+      CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -map 0:a:0 -ac 1 -ar 44100 -f s16le -");
+  int64_t Crossings = 0, Loud = 0;
+  int16_t Before = 0;
+  for (size_t I = 0; I + 1 < Raw.size(); I += 2) {
+    int16_t V;
+    std::memcpy(&V, Raw.data() + I, 2);
+    if (std::abs(int(V)) > 4096) ++Loud;
+    if (I > 0 && (V < 0) != (Before < 0) && std::abs(int(V) - int(Before)) > 64) ++Crossings;
+    Before = V;
+  }
+  return Loud == 0 ? 0 : double(Crossings) / 2 / (double(Raw.size() / 2) / 44100);
+}
+
+// Two sound tracks, the second flagged default (the one players play), each
+// with its language, and a picture with its own: the output holds the default
+// track (its tone, not the first track's) with its language and the
+// picture's language, as the ffmpeg command line's conversion does.
+TEST_F(PeerRoad, TheDefaultSoundTrackIsKeptWithItsLanguage) {
+  struct {
+    const char* Name;
+    const char* Flags;  // dispositions of the two sound tracks
+    double Pitch;       // of the track a player plays
+    const char* Language;
+  } Cases[] = {{"second.mkv", "-disposition:a:0 0 -disposition:a:1 default", 1000, "deu"},
+               {"second.mp4", "-disposition:a:0 0 -disposition:a:1 default", 1000, "deu"},
+               {"none.mkv", "-disposition:a:0 0 -disposition:a:1 0", 440, "eng"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Clip =
+        Clips.Make(C.Name, "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -f lavfi -i "
+                           "sine=frequency=440:duration=1 -f lavfi -i sine=frequency=1000:duration=1 -map 0 -map 1 "
+                           "-map 2 -c:v libx264 -preset ultrafast -c:a aac -metadata:s:v:0 language=fra "
+                           "-metadata:s:a:0 language=eng -metadata:s:a:1 language=deu " +
+                               std::string(C.Flags));
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name).substr(0, std::string(C.Name).find('.')) +
+                                          ".converted.mp4");
+    const std::string Peer = PeerConversion(Clip, std::string("peer-") + C.Name + ".mp4");
+    EXPECT_EQ(PeerProbe(Output, "a", "stream_tags=language"), std::string(C.Language) + "\n");
+    EXPECT_EQ(PeerProbe(Output, "a", "stream_tags=language"), PeerProbe(Peer, "a", "stream_tags=language"));
+    EXPECT_EQ(PeerProbe(Output, "v", "stream_tags=language"), "fra\n");
+    const double Ours = PeerPitch(Output), Theirs = PeerPitch(Peer);
+    std::printf("%s: %.0f Hz / %.0f Hz (ours/the command line's)\n", C.Name, Ours, Theirs);
+    EXPECT_NEAR(Ours, C.Pitch, C.Pitch * 0.15);
+    EXPECT_NEAR(Ours, Theirs, C.Pitch * 0.15);
+  }
+}
+
+// HDR10 (BT.2020 primaries, PQ transfer) and HLG sources: the pictures pass
+// through as coded and the output keeps the source's primaries and transfer
+// in its tags, as the ffmpeg command line's conversion does; read back by
+// their tags, source and output show the same colours (a picture brought to
+// BT.709 primaries scores far lower). The file's line says the pictures
+// were not tone-mapped.
+TEST_F(PeerRoad, HDRSourcesKeepTheirPrimariesAndTransfer) {
+  struct {
+    const char* Name;
+    const char* Transfer;
+  } Cases[] = {{"pq", "smpte2084"}, {"hlg", "arib-std-b67"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Clip = Clips.Make(
+        std::string(C.Name) + ".mp4",
+        "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.5 -vf "
+        "scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le -c:v libx265 -x265-params "
+        "log-level=error:lossless=1 -color_primaries bt2020 -color_trc " + std::string(C.Transfer) +
+            " -colorspace bt2020nc -color_range tv");
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    const std::string Peer = PeerConversion(Clip, std::string("peer-") + C.Name + ".mp4");
+    const std::string Tags = "stream=color_primaries,color_transfer";
+    EXPECT_EQ(PeerProbe(Output, "v", Tags), std::string(C.Transfer) + "\nbt2020\n");
+    EXPECT_EQ(PeerProbe(Output, "v", Tags), PeerProbe(Peer, "v", Tags));
+    // Each side's R'G'B' as its own matrix decodes it.
+    auto Picture = [](const std::string& File) {
+      return CommandOutput("ffmpeg -nostdin -v error -i '" + File +
+                           "' -ss 0.24 -frames:v 1 -vf format=rgb24 -f rawvideo -");
+    };
+    const std::string Want = Picture(Clip), Got = Picture(Output);
+    ASSERT_EQ(Want.size(), Got.size());
+    ASSERT_FALSE(Want.empty());
+    double Sum = 0;
+    for (size_t I = 0; I < Want.size(); ++I) Sum += std::pow(double(uint8_t(Want[I])) - double(uint8_t(Got[I])), 2);
+    const double PSNR = 10 * std::log10(255.0 * 255.0 * double(Want.size()) / std::max(Sum, 1.0));
+    std::printf("%s: RGB %.1f dB\n", C.Name, PSNR);
+    EXPECT_GE(PSNR, 30.0);
+    const std::string Said = ReadText(Out());
+    const std::string Note = std::string("HDR (") + (C.Name == std::string("pq") ? "PQ" : "HLG") +
+                             ") kept as coded, not tone-mapped";
+    EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
+    EXPECT_NE(Said.find(Note), std::string::npos) << Said;
+  }
+}
+
+// One picture of File at Seconds as 8-bit 4:2:0 in BT.601 studio range,
+// read by its own colour tags (an untagged picture counts as BT.601), so
+// that pictures coded with different matrices compare (an empty text when
+// it cannot be read).
+std::string PeerPlanes(const std::string& File, const char* Seconds) {
+  return CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -ss " + Seconds +
+                       " -frames:v 1 -vf scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -f rawvideo -");
+}
+
+// The PSNR of each plane of two 8-bit 4:2:0 pictures of Width x Height.
+std::array<double, 3> PeerPlanePSNR(const std::string& A, const std::string& B, int Width, int Height) {
+  const size_t Luma = size_t(Width) * Height, Chroma = size_t((Width + 1) / 2) * ((Height + 1) / 2);
+  if (A.size() != B.size() || A.size() != Luma + 2 * Chroma) return {0, 0, 0};
+  const size_t Start[3] = {0, Luma, Luma + Chroma}, Count[3] = {Luma, Chroma, Chroma};
+  std::array<double, 3> P{};
+  for (size_t C = 0; C < 3; ++C) {
+    double Sum = 0;
+    for (size_t I = Start[C]; I < Start[C] + Count[C]; ++I)
+      Sum += std::pow(double(uint8_t(A[I])) - double(uint8_t(B[I])), 2);
+    P[C] = Sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(Count[C]) / Sum);
+  }
+  return P;
+}
+
+// A top-field-first MPEG-2 clip woven from a 50p source (each frame's top
+// field from one picture, its bottom field from the next): against the
+// picture its first field comes from, the output's Cb and Cr score above
+// the command line's conversion that keeps the fields woven (chroma combed
+// where the picture moves), by at least half a dB. The command line's
+// motion-adaptive deinterlace (yadif), printed beside, scores about 3 dB
+// higher still: it also takes the other pictures into account.
+TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
+  const std::string Source = "-f lavfi -i testsrc2=size=320x240:rate=50:duration=1";
+  const std::string Clip = Clips.Make("woven.mpg", Source + " -vf tinterlace=mode=interleave_top,setfield=tff "
+                                                            "-c:v mpeg2video -q:v 2 -flags +ilme+ildct -top 1");
+  const std::string Original = Clips.Make("original.mkv", Source + " -pix_fmt yuv420p -c:v ffv1");
+  ASSERT_FALSE(Clip.empty() || Original.empty());
+  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+  const std::string Output = Clips.Path("woven.converted.mp4");
+  const std::string Peer = Clips.Path("peer-woven.mp4");
+  const std::string Woven = Clips.Path("woven-peer.mp4");
+  for (const auto& [Into, Filter] : {std::pair{Peer, "yadif=mode=send_frame"}, std::pair{Woven, "null"}}) {
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip + "' -vf " + Filter +
+                                " -c:v libx264 -crf 18 '" + Into + "'";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+  }
+  ASSERT_EQ(PeerProbe(Output, "v", "stream=width,height"), "320\n240\n");
+  for (const char* Seconds : {"0.2", "0.52"}) {
+    SCOPED_TRACE(Seconds);
+    const std::string Want = PeerPlanes(Original, Seconds);
+    const auto Ours = PeerPlanePSNR(Want, PeerPlanes(Output, Seconds), 320, 240);
+    const auto Theirs = PeerPlanePSNR(Want, PeerPlanes(Peer, Seconds), 320, 240);
+    const auto Combed = PeerPlanePSNR(Want, PeerPlanes(Woven, Seconds), 320, 240);
+    std::printf("interlaced at %s s: Y %.1f/%.1f/%.1f, Cb %.1f/%.1f/%.1f, Cr %.1f/%.1f/%.1f dB (ours/yadif/woven)\n",
+                Seconds, Ours[0], Theirs[0], Combed[0], Ours[1], Theirs[1], Combed[1], Ours[2], Theirs[2], Combed[2]);
+    EXPECT_GE(Ours[1], Combed[1] + 0.5);
+    EXPECT_GE(Ours[2], Combed[2] + 0.5);
+  }
+}
+
+}  // namespace
