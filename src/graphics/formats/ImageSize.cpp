@@ -79,12 +79,20 @@ bool GetGifImageSize(TStream* S, uint16_t& Width, uint16_t& Height) {
       S->SetPosition(Start + 13 + Table);
       if (S->GetPosition() != Start + 13 + Table) return false;
     }
-    // The first image separator ends the search; extension blocks are not
-    // parsed, so a 44 inside one ends it too.
+    // Extension blocks up to the first image separator, each skipped by
+    // its sub-block lengths: a 44 inside one (a delay of 0.44 s) is data.
     uint8_t B = 0;
     for (;;) {
       if (S->ReadBuffer(&B, 1) != 1) return false;
       if (B == 44) break;
+      if (B != 0x21 || S->ReadBuffer(&B, 1) != 1) return false;  // a trailer or no block at all
+      for (;;) {
+        if (S->ReadBuffer(&B, 1) != 1) return false;
+        if (B == 0) break;
+        const int64_t Next = S->GetPosition() + B;
+        if (Next > S->GetSize()) return false;
+        S->SetPosition(Next);
+      }
     }
     std::array<uint8_t, 10> D{};
     if (!ReadExact(S, D.data(), 10)) return false;
@@ -99,7 +107,10 @@ bool GetBmpImageSize(TStream* S, uint16_t& Width, uint16_t& Height) {
     std::array<uint8_t, 54> H{};
     if (!ReadExact(S, H.data(), 54)) return false;
     Width = LE16(&H[14 + 4]);
-    Height = LE16(&H[14 + 8]);
+    // A negative height marks rows stored top-down: its size is the same.
+    const int32_t Signed = int32_t(uint32_t(H[22]) | uint32_t(H[23]) << 8 | uint32_t(H[24]) << 16 |
+                                   uint32_t(H[25]) << 24);
+    Height = uint16_t(Signed < 0 ? -int64_t(Signed) : int64_t(Signed));
     return true;
   });
 }

@@ -9,6 +9,7 @@
 #include "graphics/formats/HeifLoader.h"
 #include "graphics/formats/JpegBitmapStore.h"
 #include "graphics/formats/PngLoader.h"
+#include "graphics/formats/PsdLoader.h"
 #include "graphics/images/FastDIB.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
@@ -44,6 +45,9 @@ void InstallImageUnits() {
   // Audio previews and video previews take their slots here when they are
   // built; the FFmpeg stills go in front of the GIF loader, after these.
   RegisterImageLoader(&LoadHeifStore, {u".heic", u".heif", u".avif"});
+  // Before FFmpeg's, which reads no run-length PSD and takes what this
+  // one leaves.
+  RegisterImageLoader(&LoadPsdStore, {u".psd"});
   RegisterImageLoader(&LoadGifStore, {u".gif"});
   RegisterImageLoader(&LoadGifFirstFrameStore, {u".gif_first_frame"});
   RegisterImageLoader(&LoadGifAtlasStore, {u".gif|framesatlas"});

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/SysString.h"
 #include "files/FileUtils.h"
 #include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
@@ -24,6 +25,67 @@ constexpr size_t MaxStillICCBytes = size_t(1) << 26;
 
 void CopyICC(TByteArray& Dst, const uint8_t* Data, size_t Size) {
   if (Data && Size > 0 && Size <= MaxStillICCBytes) Dst.assign(Data, Data + Size);
+}
+
+// Reads Count bytes at At of a file that starts at Base; false past the
+// end or on a stream error.
+bool ReadAt(TStream* S, int64_t Base, int64_t At, void* Buf, int64_t Count) {
+  if (At < 0 || Count < 0 || Count > INT32_MAX) return false;
+  S->SetPosition(Base + At);
+  return S->ReadBuffer(Buf, int32_t(Count)) == int32_t(Count);
+}
+
+// The profile a TIFF holds in its first directory (tag 34675), empty when
+// none. Classic TIFF only: FFmpeg reads no BigTIFF.
+TByteArray TiffICC(TStream* S, int64_t Base, int64_t Size) {
+  uint8_t H[8];
+  if (!ReadAt(S, Base, 0, H, 8)) return {};
+  const bool LE = H[0] == 'I' && H[1] == 'I';
+  if (!LE && !(H[0] == 'M' && H[1] == 'M')) return {};
+  auto U16 = [LE](const uint8_t* P) { return LE ? uint32_t(P[0] | P[1] << 8) : uint32_t(P[0] << 8 | P[1]); };
+  auto U32 = [LE](const uint8_t* P) {
+    return LE ? uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24
+              : uint32_t(P[3]) | uint32_t(P[2]) << 8 | uint32_t(P[1]) << 16 | uint32_t(P[0]) << 24;
+  };
+  if (U16(H + 2) != 42) return {};
+  const int64_t Ifd = U32(H + 4);
+  uint8_t N2[2];
+  if (!ReadAt(S, Base, Ifd, N2, 2)) return {};
+  const int64_t N = U16(N2);
+  if (Ifd + 2 + N * 12 > Size) return {};
+  for (int64_t I = 0; I < N; ++I) {
+    uint8_t E[12];
+    if (!ReadAt(S, Base, Ifd + 2 + I * 12, E, 12)) return {};
+    if (U16(E) != 34675 || (U16(E + 2) != 7 && U16(E + 2) != 1)) continue;
+    const int64_t Count = U32(E + 4);
+    if (Count <= 4 || size_t(Count) > MaxStillICCBytes || Count > Size) return {};
+    TByteArray Data(static_cast<size_t>(Count));
+    if (!ReadAt(S, Base, U32(E + 8), Data.data(), Count)) return {};
+    return Data;
+  }
+  return {};
+}
+
+// The profile of a WebP's "ICCP" chunk, which comes before the picture's
+// data; empty when none.
+TByteArray WebPICC(TStream* S, int64_t Base, int64_t Size) {
+  uint8_t H[12];
+  if (!ReadAt(S, Base, 0, H, 12) || std::memcmp(H, "RIFF", 4) != 0 || std::memcmp(H + 8, "WEBP", 4) != 0) return {};
+  for (int64_t At = 12; At + 8 <= Size;) {
+    uint8_t C[8];
+    if (!ReadAt(S, Base, At, C, 8)) return {};
+    const int64_t Len = int64_t(C[4]) | int64_t(C[5]) << 8 | int64_t(C[6]) << 16 | int64_t(C[7]) << 24;
+    if (std::memcmp(C, "ICCP", 4) == 0) {
+      if (Len < 1 || size_t(Len) > MaxStillICCBytes || At + 8 + Len > Size) return {};
+      TByteArray Data(static_cast<size_t>(Len));
+      if (!ReadAt(S, Base, At + 8, Data.data(), Len)) return {};
+      return Data;
+    }
+    if (std::memcmp(C, "VP8 ", 4) == 0 || std::memcmp(C, "VP8L", 4) == 0 || std::memcmp(C, "ANMF", 4) == 0)
+      return {};
+    At += 8 + Len + (Len & 1);
+  }
+  return {};
 }
 
 void ClearBitmap(TSysBitmap* B) {
@@ -68,13 +130,14 @@ const TFFHeifTile* TFFMpegStillImageDecoder::GetTile(int32_t Index) const {
 bool TFFMpegStillImageDecoder::Open(TStream* Src, const String& Name) {
   Close();
   if (!Src) return false;
+  const int64_t Start = Src->GetPosition();
   Stream = WrapStreamWithClapProxy(Src, Name, false);
   if (!Stream) return false;
   if (!AVStream->Open(Stream, u"image" + ExtractFileExt(Name)) || !EnumerateTileStreams()) {
     Close();
     return false;
   }
-  ReadICCProfile();
+  ReadICCProfile(Src, Start, Name);
   if (!OpenSharedCodec() || !ReadGridInfo()) {
     Close();
     return false;
@@ -146,13 +209,28 @@ bool TFFMpegStillImageDecoder::ReadGridInfo() {
   return true;
 }
 
-void TFFMpegStillImageDecoder::ReadICCProfile() {
+void TFFMpegStillImageDecoder::ReadICCProfile(TStream* Src, int64_t Start, const String& Name) {
   ICCProfile.clear();
   if (Tiles.empty()) return;
   ::AVStream* S = AVStream->FormatCtx()->streams[Tiles[0].StreamIndex];
   size_t Size = 0;
   const uint8_t* Data = FF.av_stream_get_side_data(S, AV_PKT_DATA_ICC_PROFILE, &Size);
   CopyICC(ICCProfile, Data, Size);
+  if (!ICCProfile.empty() || !Src) return;
+  // FFmpeg hands a TIFF's or a WebP's profile over only with the decoded
+  // frame: read from the file, it is known before the picture is asked for.
+  // FFmpeg reads on from where it stands.
+  const int64_t P0 = Src->GetPosition();
+  try {
+    const String Ext = WideLowerCase(ExtractFileExt(Name));
+    if (Ext == u".tif" || Ext == u".tiff")
+      ICCProfile = TiffICC(Src, Start, Src->GetSize() - Start);
+    else if (Ext == u".webp")
+      ICCProfile = WebPICC(Src, Start, Src->GetSize() - Start);
+  } catch (const std::exception&) {
+    ICCProfile.clear();
+  }
+  Src->SetPosition(P0);
 }
 
 bool TFFMpegStillImageDecoder::DecodeAllTiles() {

@@ -8,7 +8,9 @@
 // composes them into a picture of the announced size, cropped by the
 // canvas offset. The bound FFmpeg (5.1) knows no tile-grid stream groups:
 // there the first video stream is the one tile. The ICC profile comes from
-// the stream's side data, else from the first decoded frame.
+// the stream's side data or the file's own bytes (a TIFF's profile tag, a
+// WebP's "ICCP" chunk), so the store knows it from the start; else from the
+// first decoded frame.
 //
 // TFFMpegBitmapStore decodes the picture once, on its first full-size
 // request, and then lets go of the decoder and the file.
@@ -83,7 +85,9 @@ private:
   bool EnumerateTileStreams();
   bool OpenSharedCodec();
   bool ReadGridInfo();
-  void ReadICCProfile();
+  // From the stream's side data, else, for TIFF and WebP, from the bytes
+  // of Src from Start on (Src's position kept).
+  void ReadICCProfile(TStream* Src, int64_t Start, const String& Name);
   void FreeAllFrames();
 };
 

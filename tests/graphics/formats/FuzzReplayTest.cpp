@@ -9,6 +9,7 @@
 int BmpFuzzOne(const uint8_t* Data, size_t Size);
 int QzgfxFuzzOne(const uint8_t* Data, size_t Size);
 int PngFuzzOne(const uint8_t* Data, size_t Size);
+int PsdFuzzOne(const uint8_t* Data, size_t Size);
 int GifFuzzOne(const uint8_t* Data, size_t Size);
 int JpegFuzzOne(const uint8_t* Data, size_t Size);
 int HeifFuzzOne(const uint8_t* Data, size_t Size);
@@ -35,6 +36,7 @@ void Replay(const char* Corpus, int (*Entry)(const uint8_t*, size_t)) {
 TEST(FuzzReplay, Bmp) { Replay("bmp", &BmpFuzzOne); }
 TEST(FuzzReplay, Qzgfx) { Replay("qzgfx", &QzgfxFuzzOne); }
 TEST(FuzzReplay, Png) { Replay("png", &PngFuzzOne); }
+TEST(FuzzReplay, Psd) { Replay("psd", &PsdFuzzOne); }
 TEST(FuzzReplay, Gif) { Replay("gif", &GifFuzzOne); }
 TEST(FuzzReplay, Jpeg) { Replay("jpeg", &JpegFuzzOne); }
 TEST(FuzzReplay, Heif) { Replay("heif", &HeifFuzzOne); }

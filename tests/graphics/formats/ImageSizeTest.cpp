@@ -108,11 +108,14 @@ TEST(ImageHeaderSize, GifSearchesForTheSeparatorAfterTheColourTable) {
   PutImageDescriptor(Plain, 7, 9);
   EXPECT_EQ(StreamSize(GetGifImageSize, Plain), Size(7, 9));
 
-  // The first 44 ends the scan, even inside an extension block.
-  Bytes Early = GifHeader(0, 0);
-  Early.insert(Early.end(), {0x21, 0xF9, 0x04, 44, 1, 0, 2, 0, 3, 0, 4, 0, 5});
-  PutImageDescriptor(Early, 7, 9);
-  EXPECT_EQ(StreamSize(GetGifImageSize, Early), Size(3, 4));
+  // Extension blocks are skipped by their lengths: a graphic control block
+  // of delay 44 (0.44 s), a comment and an application block holding 44s.
+  Bytes Delay44 = GifHeader(1, 0);
+  Delay44.insert(Delay44.end(), {0x21, 0xF9, 0x04, 0, 44, 0, 44, 0});
+  Delay44.insert(Delay44.end(), {0x21, 0xFE, 3, 44, 44, 44, 2, 44, 44, 0});
+  Delay44.insert(Delay44.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 44, 0, 0});
+  PutImageDescriptor(Delay44, 200, 100);
+  EXPECT_EQ(StreamSize(GetGifImageSize, Delay44), Size(200, 100));
 }
 
 TEST(ImageHeaderSize, GifFaults) {
@@ -134,11 +137,21 @@ TEST(ImageHeaderSize, GifFaults) {
   AnyVersion[3] = 'x';
   PutImageDescriptor(AnyVersion, 7, 9);
   EXPECT_EQ(StreamSize(GetGifImageSize, AnyVersion), Size(7, 9));
+  // A block that is neither an extension nor an image, a trailer before
+  // any image, an extension cut short.
+  for (const Bytes& Tail : {Bytes{0x99, 44, 0, 0, 0, 0, 7, 0, 9, 0, 0, 2}, Bytes{0x3B}, Bytes{0x21, 0xF9, 0x04, 0}}) {
+    Bytes B = GifHeader(0, 0);
+    B.insert(B.end(), Tail.begin(), Tail.end());
+    EXPECT_EQ(StreamSize(GetGifImageSize, B), Size(0, 0));
+  }
 }
 
 TEST(ImageHeaderSize, BmpReadsTheLowHalvesOfTheInformationHeader) {
   EXPECT_EQ(StreamSize(GetBmpImageSize, BmpHeader(640, 480)), Size(640, 480));
-  EXPECT_EQ(StreamSize(GetBmpImageSize, BmpHeader(640, -480)), Size(640, 65056));
+  // A top-down picture (negative height) is as high as a bottom-up one.
+  EXPECT_EQ(StreamSize(GetBmpImageSize, BmpHeader(640, -480)), Size(640, 480));
+  EXPECT_EQ(StreamSize(GetBmpImageSize, BmpHeader(200, -100)), Size(200, 100));
+  EXPECT_EQ(StreamSize(GetBmpImageSize, BmpHeader(3, 70000)), Size(3, 4464));
   Bytes Cut = BmpHeader(640, 480);
   Cut.resize(53);
   EXPECT_EQ(StreamSize(GetBmpImageSize, Cut), Size(0, 0));
@@ -169,7 +182,7 @@ TEST(ImageHeaderSize, TheExtensionChoosesTheReader) {
   WriteFile(T / u"x.PNG", PngHeader(70000, 100));
   EXPECT_EQ(FileSize(T / u"x.PNG"), Size(4464, 100));
   WriteFile(T / u"b.Bmp", BmpHeader(640, -480));
-  EXPECT_EQ(FileSize(T / u"b.Bmp"), Size(640, 65056));
+  EXPECT_EQ(FileSize(T / u"b.Bmp"), Size(640, 480));
   // PNG bytes under another kind's name are not taken.
   WriteFile(T / u"p.gif", PngHeader(10, 10));
   EXPECT_EQ(FileSize(T / u"p.gif"), Size(0, 0));

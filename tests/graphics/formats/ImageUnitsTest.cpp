@@ -12,6 +12,7 @@
 #include "files/resources/ResourceContainer.h"
 #include "graphics/formats/BmpSaver.h"
 #include "graphics/images/FastDIB.h"
+#include "graphics/formats/PsdLoader.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
 #include "ImageTestTools.h"
@@ -22,16 +23,18 @@ TEST(ImageUnits, LoadersInTableOrderAndChainHead) {
   InstallImageUnits();
   InstallImageUnits();  // idempotent
   const auto& R = ImageLoaders();
-  ASSERT_EQ(R.size(), 8u);
+  ASSERT_EQ(R.size(), 9u);
   EXPECT_EQ(R[0].Extensions, (std::vector<String>{u".qzgfx", u".bmp", u".dib", u".png", u".gif|framesatlas"}));
   EXPECT_EQ(R[1].Extensions, (std::vector<String>{u".jpg", u".jpeg", u".jpe", u".jfif"}));
   EXPECT_EQ(R[2].Extensions, (std::vector<String>{u".png"}));
   EXPECT_EQ(R[3].Extensions, (std::vector<String>{u".bmp", u".dib"}));
   EXPECT_EQ(R[4].Extensions, (std::vector<String>{u".heic", u".heif", u".avif"}));
   EXPECT_EQ(R[4].Load, &LoadHeifStore);
-  EXPECT_EQ(R[5].Extensions, (std::vector<String>{u".gif"}));
-  EXPECT_EQ(R[6].Extensions, (std::vector<String>{u".gif_first_frame"}));
-  EXPECT_EQ(R[7].Extensions, (std::vector<String>{u".gif|framesatlas"}));
+  EXPECT_EQ(R[5].Extensions, (std::vector<String>{u".psd"}));
+  EXPECT_EQ(R[5].Load, &LoadPsdStore);
+  EXPECT_EQ(R[6].Extensions, (std::vector<String>{u".gif"}));
+  EXPECT_EQ(R[7].Extensions, (std::vector<String>{u".gif_first_frame"}));
+  EXPECT_EQ(R[8].Extensions, (std::vector<String>{u".gif|framesatlas"}));
   TSysBitmap* B = AllocSysBitmap(2, 2, PF_BGR8);
   EXPECT_NE(dynamic_cast<TDibBitmap*>(B), nullptr);
   TRefObject::Free(B);
