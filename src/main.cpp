@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/core/CommandLine.h"
+#include "app/core/CommandLineAnswers.h"
 #include "app/core/KivProgram.h"
 #include "app/core/ProgramData.h"
 #include "app/core/ProgramBody.h"
@@ -220,16 +221,21 @@ int main(int argc, char** argv) {
     EncoderWindowOfMode = std::exchange(CreateEncoderProgress, &EncoderWindowWithDump);
   }
   InitCommandLine(argc, argv);
-  TakeLaunchFiles(StartFolder);
-  SetUpConsole();
-  InitSysLocal();
-  StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
-  StartupSettings.SetDarkMode = SetProgramDarkMode;
-  StartupSettings.BindColorCache = BindColorCacheSection;
-  StartupSettings.SetEdge = SetColorGradeEdge;
-  StartupSettings.SetDefIconsPath = SetDefIconsPath;
-  StartupSettings.SetDrawPerforation = SetVideoPreviewPerforation;
-  const int Result = RunProgram(TProgramOptions());
+  // "--help", "--version" and a switch the program does not know are
+  // answered before any run mode starts.
+  int Result = AnswerCommandLine(stdout, stderr);
+  if (Result < 0) {
+    TakeLaunchFiles(StartFolder);
+    SetUpConsole();
+    InitSysLocal();
+    StartupSettings.SetMinReturnDelay = SetMinReturnDelay;
+    StartupSettings.SetDarkMode = SetProgramDarkMode;
+    StartupSettings.BindColorCache = BindColorCacheSection;
+    StartupSettings.SetEdge = SetColorGradeEdge;
+    StartupSettings.SetDefIconsPath = SetDefIconsPath;
+    StartupSettings.SetDrawPerforation = SetVideoPreviewPerforation;
+    Result = RunProgram(TProgramOptions());
+  }
   StopBtnBitmapCache();
   SetColorCache(nullptr);
   StopFFmpeg();

@@ -1,8 +1,12 @@
 #include "files/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "base/Clock.h"
 #include "base/DateTime.h"
@@ -91,14 +95,14 @@ struct TLogModule {
 }  // namespace
 
 bool StdDebugQuiet = false;
+bool StdDebugToLog = false;
 
 void StdDebugOut(const String& S) {
+  if (StdDebugToLog && Log) Log->Str(S);
   if (!StdDebugQuiet) WriteStdOut(S);
 }
 
-void StdDebugOut(const String& S, int64_t N) {
-  if (!StdDebugQuiet) WriteStdOut(S + Int64ToStr(N));
-}
+void StdDebugOut(const String& S, int64_t N) { StdDebugOut(S + Int64ToStr(N)); }
 
 String DefaultLogFileName() { return ChangeFileExt(ProgramFile, u".log"); }
 
@@ -267,6 +271,45 @@ void TExclLog::Str(const String& S) {
 void TConsoleLog::DefOutProc(const String& Line) { WriteStdOut(Line); }
 
 void TStdLog::DefOutProc(const String& Line) { WriteStdOut(Line); }
+
+// ---- TSharedFileLog ----
+
+TSharedFileLog::TSharedFileLog(const String& FileName, int64_t MaxBytes) : FFileName(FileName) {
+  const std::string Path = StringToSysPath(FileName);
+  struct stat St {};
+  // Two processes may both find the file too large: the second rename then
+  // moves the first one's fresh file aside, which loses nothing but its
+  // first lines' place.
+  if (stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_size > MaxBytes)
+    (void)std::rename(Path.c_str(), (Path + ".old").c_str());
+  FHandle = open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+void TSharedFileLog::Dispose() {
+  if (FHandle >= 0) close(std::exchange(FHandle, -1));
+  TExclLog::Dispose();
+}
+
+void TSharedFileLog::DefOutProc(const String& Line) {
+  if (FHandle < 0) return;
+  timespec Now{};
+  clock_gettime(CLOCK_REALTIME, &Now);
+  tm Local{};
+  localtime_r(&Now.tv_sec, &Local);
+  char Head[64];
+  const int N = std::snprintf(Head, sizeof Head, "%04d-%02d-%02d %02d:%02d:%02d.%03d [%d] ", Local.tm_year + 1900,
+                              Local.tm_mon + 1, Local.tm_mday, Local.tm_hour, Local.tm_min, Local.tm_sec,
+                              int(Now.tv_nsec / 1000000), int(getpid()));
+  std::string Bytes(Head, size_t(N > 0 ? N : 0));
+  Bytes += WideStringToUTF8(Line);
+  Bytes += '\n';
+  // One write per line: O_APPEND places it at the end as a whole. A log
+  // that cannot be written is not the program's failure.
+  ssize_t Written;
+  do {
+    Written = write(FHandle, Bytes.data(), Bytes.size());
+  } while (Written < 0 && errno == EINTR);
+}
 
 void TStreamLog::SetStream(TStream* Stream, bool OwnsStream) {
   if (Stream != FStream) Close();

@@ -6,8 +6,10 @@
 // buffer saved at the end, or a file.
 //
 // The process log `Log` discards everything until another log is installed
-// with SetLog; `LogOff::Log` is a second, separate silent log. Nothing in the
-// program installs another log, so in operation only StdDebugOut writes.
+// with SetLog; `LogOff::Log` is a second, separate silent log. The program
+// installs a TSharedFileLog in its data folder at start-up and routes
+// StdDebugOut's lines there too (StdDebugToLog); standard output then keeps
+// them only when asked for ("-v").
 //
 // TLog, TStdLog and TDumpLog take no lock; TExclLog and its descendants
 // serialise their lines, so several threads may write to one of them.
@@ -31,14 +33,18 @@ class TCriticalSection;
 // Standard output failed.
 VC_DECLARE_EXCEPTION(EInOutError, Exception);
 
-// S encoded as UTF-8 and a line end; the second form appends the decimal N.
-// Nothing while StdDebugQuiet is set.
+// S encoded as UTF-8 and a line end on standard output, unless
+// StdDebugQuiet is set; also handed to Log while StdDebugToLog is set. The
+// second form appends the decimal N.
 void StdDebugOut(const String& S);
 void StdDebugOut(const String& S, int64_t N);
-// Set by a process whose standard output belongs to a console display of
-// its own (the task list on the command line): diagnostics are dropped.
-// Set on the main thread before other threads start.
+// Set when standard output is the user's console and diagnostics were not
+// asked for there: they are dropped from it. Set on the main thread before
+// other threads start.
 extern bool StdDebugQuiet;
+// Set once the program's log is installed: diagnostics are kept there
+// whether the console shows them or not. Same thread rule.
+extern bool StdDebugToLog;
 
 class TLog : public TRefObject {
 public:
@@ -152,6 +158,29 @@ private:
 class TFileLog : public TStreamLog {
 public:
   TFileLog(const String& FileName, bool Append);
+};
+
+// The program's log file, shared by every process of the program: each line
+// is appended with a single write to a file opened for appending, so lines
+// of processes writing at the same time never overwrite one another. Each
+// line is "<local date> <time.ms> [<process id>] " and the text, then a line
+// end (LF). A file larger than MaxBytes when the log opens is moved aside to
+// "<name>.old" (replacing an older one) and a new file is begun. A file that
+// cannot be opened leaves the log writing nothing; IsOpen says so.
+class TSharedFileLog : public TExclLog {
+public:
+  static constexpr int64_t DefaultMaxBytes = int64_t(4) << 20;
+  explicit TSharedFileLog(const String& FileName, int64_t MaxBytes = DefaultMaxBytes);
+  bool IsOpen() const { return FHandle >= 0; }
+  const String& FileName() const { return FFileName; }
+
+protected:
+  void Dispose() override;
+  void DefOutProc(const String& Line) override;
+
+private:
+  String FFileName;
+  int FHandle = -1;
 };
 
 class TStdLog : public TLog {

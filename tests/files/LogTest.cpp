@@ -188,3 +188,69 @@ TEST(Log, ProcessLogReplacement) {
   Mine->Free();
   EXPECT_NE(LogOff::Log, nullptr);
 }
+
+// Several processes append to one program log: each line is written whole,
+// with the time and the process id in front, whoever else writes.
+TEST(Log, SharedFileLogsKeepEveryLineWhole) {
+  TTempFolder T;
+  const String Name = T / u"program.log";
+  {
+    auto A = TRef<TSharedFileLog>::Adopt(new TSharedFileLog(Name));
+    auto B = TRef<TSharedFileLog>::Adopt(new TSharedFileLog(Name));
+    ASSERT_TRUE(A->IsOpen());
+    std::vector<std::thread> Writers;
+    for (TSharedFileLog* L : {A.Get(), B.Get()})
+      Writers.emplace_back([L] {
+        for (int I = 0; I < 200; ++I) L->Str(u"line " + IntToStr(I) + u" " + String(100, u'x'));
+      });
+    for (auto& W : Writers) W.join();
+  }
+  std::istringstream In(ReadLogFile(T.SysPath() + "/program.log"));
+  const std::regex Whole(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] line \d+ x{100})");
+  int Count = 0;
+  for (std::string L; std::getline(In, L); ++Count) ASSERT_TRUE(std::regex_match(L, Whole)) << L;
+  EXPECT_EQ(Count, 400);
+}
+
+// A log grown beyond its bound is moved aside when the next process opens
+// it; a log that cannot be opened writes nothing and harms nothing.
+TEST(Log, SharedFileLogMovesALargeFileAsideAndSurvivesNoFolder) {
+  TTempFolder T;
+  const String Name = T / u"program.log";
+  {
+    auto L = TRef<TSharedFileLog>::Adopt(new TSharedFileLog(Name, 64));
+    L->Str(String(100, u'a'));
+  }
+  {
+    auto L = TRef<TSharedFileLog>::Adopt(new TSharedFileLog(Name, 64));
+    L->Str(u"fresh");
+  }
+  EXPECT_NE(ReadLogFile(T.SysPath() + "/program.log.old").find(std::string(100, 'a')), std::string::npos);
+  const std::string Now = ReadLogFile(T.SysPath() + "/program.log");
+  EXPECT_EQ(Now.find('a'), std::string::npos) << Now;
+  EXPECT_NE(Now.find("] fresh\n"), std::string::npos) << Now;
+
+  auto Lost = TRef<TSharedFileLog>::Adopt(new TSharedFileLog(T / u"no/such/dir.log"));
+  EXPECT_FALSE(Lost->IsOpen());
+  Lost->Str(u"dropped");
+}
+
+// Diagnostics reach the installed log always and the console unless it is
+// kept quiet.
+TEST(Log, StdDebugOutGoesToTheLogAndToTheConsoleUnlessQuiet) {
+  std::vector<std::string> Lines;
+  auto* Mine = new TLog;
+  Mine->OutProc = [&Lines](const String& Line) { Lines.push_back(LogPathU8(Line)); };
+  SetLog(Mine);
+  StdDebugToLog = true;
+  for (bool Quiet : {true, false}) {
+    StdDebugQuiet = Quiet;
+    testing::internal::CaptureStdout();
+    StdDebugOut(u"LoadLib x ", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), Quiet ? "" : "LoadLib x 1\n");
+  }
+  StdDebugQuiet = false;
+  StdDebugToLog = false;
+  EXPECT_EQ(Lines, (std::vector<std::string>{"LoadLib x 1", "LoadLib x 1"}));
+  SetLog(nullptr);
+}

@@ -36,7 +36,11 @@ std::atomic<int32_t> RunExitCode{ExitOK};
 
 namespace {
 
-void ErrLine(const std::string& Text) { std::fprintf(stderr, "videoconverter: %s\n", Text.c_str()); }
+// Said on standard error and kept in the program's log.
+void ErrLine(const std::string& Text) {
+  std::fprintf(stderr, "videoconverter: %s\n", Text.c_str());
+  if (StdDebugToLog && Log) Log->Str(UTF8ToWideString(Text));
+}
 
 // The program installs a maker for every mode; a process without one for the
 // mode asked for ends failed.
@@ -157,12 +161,23 @@ void RunConverterMode(TRunState& St) {
   });
 }
 
+// Every process of the program appends to one log in the data folder: its
+// command line first, then its diagnostics (StdDebugOut, which the console
+// shows only when asked for) and what its parts log.
+void OpenProgramLog() {
+  auto* L = new TSharedFileLog(ProgramLogFile());
+  SetLog(L);
+  StdDebugToLog = true;
+  L->Str(u"start: " + CommandLine);
+}
+
 void StartUp(TRunState& St, const TProgramOptions& Options) {
   DisableShowLeaks = true;
   DisableAllFPUExceptions();
   if (CreateQzApplication) CreateQzApplication();
   if (StartupSettings.SetMinReturnDelay) StartupSettings.SetMinReturnDelay(3);
   TProgramData* P = Prog();
+  OpenProgramLog();
   const bool Dark = P->Settings->ReadBool(u"Main", u"DarkMode", true);
   if (StartupSettings.SetDarkMode) StartupSettings.SetDarkMode(Dark);
   // The colour dialog's recent colours live in the settings file.
@@ -261,6 +276,11 @@ bool IsTaskID(const String& Text) {
   return true;
 }
 
+String ProgramLogFile() {
+  return AddPathDelimiter(Prog()->DataFolder) + (AppBundleIdentifier.empty() ? String(u"program") : AppBundleIdentifier) +
+         u".log";
+}
+
 int32_t RunProgram(const TProgramOptions& Options) {
   TRunState St;
   try {
@@ -283,5 +303,6 @@ int32_t RunProgram(const TProgramOptions& Options) {
     ErrLine("unhandled exception");
     return ExitUnhandled;
   }
+  if (StdDebugToLog && Log) Log->Str(u"end: exit code " + IntToStr(RunExitCode.load()));
   return RunExitCode.load();
 }

@@ -13,6 +13,11 @@
 // runs the application's loop and, on the way out, removes the marker files
 // it made and starts the program again when a restart was asked for.
 //
+// Every process appends to the program's log, "<program identifier>.log"
+// ("videoconverter.log") in the data folder (TSharedFileLog): its command line, its diagnostics and its
+// end. Whether the console shows the diagnostics too is main's choice
+// (StdDebugQuiet).
+//
 // Processes of the program talk through files in the data folder: a task
 // list process holds "task.run" open under an exclusive lock for its whole
 // life (a second one ends at once), and the converter editing a task holds
@@ -113,6 +118,10 @@ inline constexpr const char* MarkerText = "test";
 // it), or ExitUnhandled when an exception escaped (its message is written to
 // standard error).
 int32_t RunProgram(const TProgramOptions& Options);
+
+// The program's log file: the program's identifier with ".log", in the data
+// folder.
+String ProgramLogFile();
 
 // True for a task identifier the program accepts: a GUID in braces,
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hexadecimal digits.

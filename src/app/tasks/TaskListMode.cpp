@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/CommandLine.h"
+#include "app/core/CommandLineAnswers.h"
 #include "app/core/MarkerFile.h"
 #include "app/core/ProgramBody.h"
 #include "app/core/ProgramData.h"
@@ -34,17 +35,6 @@ void Say(FILE* To, const String& Line) {
   std::fprintf(To, "videoconverter: %s\n", WideStringToUTF8(Line).c_str());
   std::fflush(To);
 }
-
-// What a run without windows may be asked for.
-constexpr const char* WindowlessUsage =
-    "usage: videoconverter <video file>...\n"
-    "  videoconverter <video file>...     queue the videos as one conversion task and convert them:\n"
-    "                                     each becomes <name>.converted.mp4 beside it\n"
-    "  videoconverter -TaskListMode       work through the queued conversion tasks\n"
-    "  videoconverter -encoder <params>   run one encode of a parameter string\n"
-    "  videoconverter                     with a display: open the converter window\n"
-    "  videoconverter -TaskEdit <task id> with a display: edit a queued task in the converter window\n"
-    "Without a display, or with VC_HEADLESS=1, the program shows no window: name the video files to convert.\n";
 
 void EndRun() {
   if (App) App->Terminate();
@@ -88,7 +78,7 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
       return;
     }
     // Without windows only named files can be converted.
-    std::fputs(WindowlessUsage, stderr);
+    std::fputs(ProgramUsage, stderr);
     std::fflush(stderr);
     RunExitCode = ExitUsage;
     EndRun();
@@ -181,30 +171,38 @@ bool VerboseRun() { return Commands && Commands->FindCommand(u"v"); }
 
 void TakeLaunchFiles(const String& StartFolder) {
   if (!Params || Params->GetCount() < 2) return;
-  // The switch "-v" may stand anywhere among the files.
+  // The switch "-v" may stand anywhere among the files; after "--" every
+  // word is a file.
   int32_t First = 1;
   while (First < Params->GetCount() && Params->GetString(First) == VerboseSwitch) ++First;
   if (First >= Params->GetCount()) return;
   const String Head = Params->GetString(First);
-  if (Head.empty() || Head[0] == u'-') return;
+  if (Head.empty() || (Head[0] == u'-' && Head != u"--")) return;
+  bool FilesOnly = false;
   for (int32_t I = First; I < Params->GetCount(); ++I) {
     const String F = Params->GetString(I);
-    if (F == VerboseSwitch) continue;
+    if (!FilesOnly && F == VerboseSwitch) continue;
+    if (!FilesOnly && F == u"--") {
+      FilesOnly = true;
+      continue;
+    }
     HandOverOpenFile(IsFullUnixPath(F) ? F : ExpandRelativePath(StartFolder, F));
   }
 }
 
 void SetUpConsole() {
   const String Mode = Params && Params->GetCount() > 1 ? Params->GetString(1) : String();
-  const bool CommandLineRoad = Mode == u"-TaskListMode" || (OpenFiles && OpenFiles->GetCount() > 0);
-  // The program's diagnostics (library loading, its name) would bury the
-  // console's lines; "-v" keeps them, and each encode's log has its own.
-  if (CommandLineRoad && !VerboseRun()) StdDebugQuiet = true;
+  // An encoder a task list started ("-parent") writes to that list, which
+  // files every line in the task's log: it keeps them all on its output.
+  if (Mode == u"-encoder" && Commands && Commands->FindCommand(u"parent")) return;
+  // Elsewhere standard output is the user's console: the program's
+  // diagnostics (library loading, its name, the sound device) go to the
+  // program's log, and to the console too with "-v". A conversion's console
+  // keeps its own few lines.
+  if (!VerboseRun()) StdDebugQuiet = true;
   // FFmpeg's own lines about a file ("moov atom not found") belong to the
-  // log: the console names the file and its reason once ("-v" shows them
-  // with the other diagnostics).
-  if (CommandLineRoad)
-    FFmpegLineOut = VerboseRun() ? static_cast<void (*)(const String&)>(&StdDebugOut) : &LogOut;
+  // log as well: the console names the file and its reason once.
+  FFmpegLineOut = VerboseRun() ? static_cast<void (*)(const String&)>(&StdDebugOut) : &LogOut;
 }
 
 void InstallTaskList() {

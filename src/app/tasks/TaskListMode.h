@@ -37,9 +37,11 @@ void TakeLaunchFiles(const String& StartFolder);
 // TTaskConsole); given to the task list a converter starts.
 inline constexpr const char16_t* VerboseSwitch = u"-v";
 bool VerboseRun();
-// Called from main after TakeLaunchFiles: on the command-line road (the task
-// list, or files named on the command line) without "-v", the program's
-// diagnostics are dropped from standard output (StdDebugQuiet).
+// Called from main after TakeLaunchFiles: without "-v" the program's
+// diagnostics and FFmpeg's messages stay off standard output (StdDebugQuiet)
+// and are kept in the program's log only; an encoder a task list started
+// ("-parent") keeps them on its output, which the list files in the task's
+// log.
 void SetUpConsole();
 
 // Runs "-TaskListMode" processes until the task TaskId is no longer queued,

@@ -90,6 +90,8 @@ void TMainFrame::OnUpdateMenu(TRefObject*, TAction* A) {
     const bool Dark = Prog()->Settings->ReadBool(u"Main", u"DarkMode", true);
     A->Checked = (A->ID == actDarkModeOn) == Dark;
   }
+  // Convert as the window's button offers it: not with an empty list.
+  if (A->ID == actFileConvert) A->Disabled = !GetFiles() || GetFiles()->GetCount() == 0;
   const String Name = A->GetName();
   if (CompareString(Name, u"Menu_File_ExtractAudio", true) == 0 || CompareString(Name, u"Menu_File_Info", true) == 0) {
     const int32_t Focus = FListView->GetItemIndex();

@@ -15,6 +15,7 @@
 #include "base/Exception.h"
 #include "base/Threads.h"
 #include "base/UTF8.h"
+#include "files/Log.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ void GLFatal(bool Condition, std::string_view Msg, std::string_view Detail) {
     Line += " -> ";
     Line += Detail;
   }
-  std::printf("%s\n", Line.c_str());
-  std::fflush(stdout);
+  // A diagnostic: the program's log keeps it (the console with "-v").
+  StdDebugOut(UTF8ToWideString(Line));
   throw Exception(u"fatal");
 }
 

@@ -1,8 +1,12 @@
 #include "platform/sdl/SDLWaveOut.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "base/UTF8.h"
 #include "files/Log.h"
@@ -14,6 +18,35 @@ constexpr Uint16 SDLDeviceFrames = 1024;
 
 void ReportSDLFailure(const char* Call) {
   StdDebugOut(u"SDL Audio Error: " + SysPathToString(Call) + u" err:" + SysPathToString(SDL_GetError()));
+}
+
+// ALSA's library reports what it cannot find (no sound card on the machine,
+// no "default" device) on standard error from inside SDL's audio start, on
+// every start of a program that plays sound. Those lines are the program's
+// diagnostics: its handler sends them to the log (the console with "-v").
+// The library is opened here so that SDL, opening it later, gets the same
+// one with the handler in place; it stays loaded for the process's life.
+using TAlsaErrorHandler = void (*)(const char* File, int Line, const char* Function, int Err, const char* Fmt, ...);
+
+void AlsaErrorToLog(const char* File, int Line, const char* Function, int, const char* Fmt, ...) {
+  char Text[512];
+  va_list Args;
+  va_start(Args, Fmt);
+  std::vsnprintf(Text, sizeof Text, Fmt, Args);
+  va_end(Args);
+  char Where[256];
+  std::snprintf(Where, sizeof Where, "ALSA lib %s:%d:(%s) ", File ? File : "?", Line, Function ? Function : "?");
+  StdDebugOut(SysPathToString(std::string(Where) + Text));
+}
+
+void RouteAlsaErrors() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    void* Lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!Lib) return;  // no ALSA: SDL uses another driver or none
+    using TSetHandler = int (*)(TAlsaErrorHandler);
+    if (auto Set = reinterpret_cast<TSetHandler>(dlsym(Lib, "snd_lib_error_set_handler"))) Set(&AlsaErrorToLog);
+  });
 }
 
 // The native rate of the default output, 0 when the driver does not tell.
@@ -84,6 +117,7 @@ private:
 }  // namespace
 
 TWaveOut* AllocSDLWaveOut() {
+  RouteAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     ReportSDLFailure("SDL_InitSubSystem");
     return nullptr;
