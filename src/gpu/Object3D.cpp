@@ -1,6 +1,7 @@
 #include "gpu/Object3D.h"
 
 #include <mutex>
+#include <utility>
 
 #include "base/Threads.h"
 #include "gpu/Screen3D.h"
@@ -13,8 +14,7 @@ T3DObject::T3DObject(T3DScreen* AScreen) : Screen(AScreen) {
   Index = Screen->Objects->Add(this);
 }
 
-void T3DObject::Dispose() {
-  Clear3DObjects();
+void T3DObject::Unregister() {
   if (Lock) {
     std::lock_guard Guard(*Lock);
     if (Screen && Index >= 0 && Index < Screen->Objects->GetCount() && Screen->Objects->GetItems(Index) == this) {
@@ -30,5 +30,12 @@ void T3DObject::Dispose() {
   }
   Screen = nullptr;
   TRefObject::Free(std::exchange(Lock, nullptr));
+}
+
+void T3DObject::Dispose() {
+  Clear3DObjects();
+  Unregister();
   TRefObject::Dispose();
 }
+
+T3DObject::~T3DObject() { Unregister(); }

@@ -25,4 +25,11 @@ protected:
   // Clear3DObjects, then leaves the registry: the last object moves into
   // this one's slot.
   void Dispose() override;
+  // An object whose construction failed after it registered (a shader that
+  // cannot be made on the renderer) is never disposed: it leaves the
+  // registry here, so the screen keeps no pointer to freed memory.
+  ~T3DObject() override;
+
+private:
+  void Unregister();
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "FakeDevice3D.h"
 #include "gpu/CustomTexture.h"
@@ -388,6 +389,29 @@ TEST_F(Screen3D, DisposedObjectsLeaveTheirSlotToTheLast) {
   EXPECT_EQ(B->Screen, nullptr);
   EXPECT_EQ(B->Texture, nullptr);
   EXPECT_EQ(B->GetTexture(), nullptr);
+}
+
+// A device object whose construction fails after it registered (as a shader
+// the renderer refuses) is taken out of the screen's list by its failed
+// construction: the list keeps no freed object, and the next disposal that
+// moves the last object into its slot finds a live one.
+class TRefusedTexture : public TPlainTexture {
+public:
+  explicit TRefusedTexture(T3DScreen* S) : TPlainTexture(S) { throw std::runtime_error("refused"); }
+};
+
+TEST_F(Screen3D, AnObjectWhoseConstructionFailsLeavesTheList) {
+  const int32_t Base = Screen->Objects->GetCount();
+  auto A = MakeRef<TPlainTexture>(Screen.Get());
+  EXPECT_THROW(TRefusedTexture{Screen.Get()}, std::runtime_error);
+  EXPECT_THROW((void)new TRefusedTexture(Screen.Get()), std::runtime_error);
+  EXPECT_EQ(Screen->Objects->GetCount(), Base + 1);
+  auto B = MakeRef<TPlainTexture>(Screen.Get());
+  EXPECT_EQ(B->Index, Base + 1);
+  A.Reset();
+  EXPECT_EQ(Screen->Objects->GetItems(Base), B.Get());
+  EXPECT_EQ(B->Index, Base);
+  EXPECT_EQ(Screen->Objects->GetCount(), Base + 1);
 }
 
 TEST_F(Screen3D, QuadsAndFringeGrids) {

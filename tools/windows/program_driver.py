@@ -332,14 +332,16 @@ class ProgramDriver:
         if not wait_for(None, lambda: want_settings in self.bar_captions(pid)):
             raise DriveError(f"after {language} the bar shows {self.bar_captions(pid)}")
 
-    def convert(self, clip, in_dialog=None, through_menus=False):
+    def convert(self, clip, in_dialog=None, through_menus=False, before_convert=None):
         """Starts the converter with the clip, clicks Convert, confirms the options with
         Return and waits until the converter has ended with 0 and the task list shows
         its window. Returns the monotonic time the converter was started at.
         in_dialog(converter pid, dialog window) works the options dialog before its
         Return (or closes it itself).
         through_menus: before Convert, the language is switched to German and back
-        through the window's menu bar, as a user does."""
+        through the window's menu bar, as a user does.
+        before_convert(converter pid, converter window) works the window before
+        Convert is clicked."""
         started_at = time.monotonic()
         trace("converter exec")
         conv = self.converter = self.start(clip)
@@ -360,6 +362,8 @@ class ProgramDriver:
             self.switch_language(conv, "Einstellungen", "English", "Settings")
             if not wait_for(None, lambda: self.forms(conv) == [conv_win]):
                 raise DriveError("a menu stayed open after the language switch")
+        if before_convert:
+            before_convert(conv, conv_win)
         x, y = self.control_centre(conv, "BtnConvert")
         self.xdotool("windowfocus", "--sync", conv_win, "mousemove", "--sync", str(x), str(y), "click", "1")
         trace("Convert clicked")

@@ -59,14 +59,39 @@ TJXPropKind GetJXPropKind(TJXPropItem* Prop) {
   return jxk_None;
 }
 
+namespace {
+
+// The child whose identifier a ticked box writes: the second of two, the
+// only one of one (the value the preset's keys ask for, as "Mute" "1").
+TJXPropItem* JXCheckOnItem(TJXPropItem* Prop) {
+  if (!Prop) return nullptr;
+  return Prop->GetCount() >= 2 ? Prop->GetItems(1) : Prop->GetItems(0);
+}
+
+}  // namespace
+
+TByteString JXCheckValue(TJXPropItem* Prop, bool Checked) {
+  if (!Prop) return TByteString();
+  TJXPropItem* On = JXCheckOnItem(Prop);
+  const TByteString OnID = On ? On->ID() : TByteString();
+  if (Checked) return OnID;
+  if (Prop->GetCount() >= 2) return Prop->GetItems(0)->ID();
+  // One child: off is the preset's default when that is not the child,
+  // else "0"; never the child's own identifier.
+  const TByteString Def = Prop->PropParam(u"default");
+  if (!Def.IsEmpty() && Def.CompareFoldCase(OnID) != 0) return Def;
+  const TByteString Zero = Data2ByteString("0");
+  return Zero.CompareFoldCase(OnID) != 0 ? Zero : Data2ByteString("No");
+}
+
 TCheckBoxState JXCheckState(TJXPropItem* Prop, const TByteString& Value) {
   if (JXSameText(Value, "Yes")) return cbs_Checked;
   if (JXSameText(Value, "No")) return cbs_Unchecked;
   if (JXSameText(Value, JXNoDefineText)) return cbs_Neutral;
-  // The identifiers the row writes back read as the states they stand for.
+  // The identifiers the box writes read as the states they stand for.
   if (Prop && !Value.IsEmpty()) {
-    if (Prop->GetItems(1) && Prop->GetItems(1)->ID().CompareFoldCase(Value) == 0) return cbs_Checked;
-    if (Prop->GetItems(0) && Prop->GetItems(0)->ID().CompareFoldCase(Value) == 0) return cbs_Unchecked;
+    if (TJXPropItem* On = JXCheckOnItem(Prop); On && On->ID().CompareFoldCase(Value) == 0) return cbs_Checked;
+    if (JXCheckValue(Prop, false).CompareFoldCase(Value) == 0) return cbs_Unchecked;
   }
   const int32_t N = StrToIntDef(Value.ToString(), 0);
   return N == 1 ? cbs_Neutral : N == 2 ? cbs_Checked : cbs_Unchecked;
@@ -260,10 +285,9 @@ void TJXPropHelper::AfterChangeValue(TFrameControl* Ctrl) {
       if (auto* H = GetBtnColorHelper(Ctrl)) V = JXColorText(H->GetColor());
       break;
     case jxk_CheckBox:
-      if (auto* B = dynamic_cast<TFrameCheckBox*>(Ctrl)) {
-        if (B->State == cbs_Unchecked && Prop->GetItems(0)) V = Prop->GetItems(0)->ID();
-        if (B->State == cbs_Checked && Prop->GetItems(1)) V = Prop->GetItems(1)->ID();
-      }
+      // The value JXCheckState reads back as the same state.
+      if (auto* B = dynamic_cast<TFrameCheckBox*>(Ctrl); B && B->State != cbs_Neutral)
+        V = JXCheckValue(Prop, B->State == cbs_Checked);
       break;
     case jxk_Time: V = TimeRowValue(Ctrl); break;
     case jxk_Resolution: V = GetResolution(GetPropLine(Ctrl)); break;
@@ -379,7 +403,12 @@ void TJXPropHelper::OnChangeEnum(TFrameControl* Ctrl, TJXPropItem* Prop) {
 
 void TJXPropHelper::OnChangeCheckBox(TFrameControl* Ctrl, TJXPropItem* Prop) {
   auto* B = static_cast<TFrameCheckBox*>(Ctrl);
-  RebuildDependentRows(Ctrl, Prop->GetItems(B->State == cbs_Checked ? 1 : 0), true);
+  // The rows of the child the state stands for: a box of one child has
+  // rows only while ticked.
+  TJXPropItem* Child = B->State == cbs_Checked ? JXCheckOnItem(Prop)
+                       : Prop->GetCount() >= 2 ? Prop->GetItems(0)
+                                               : nullptr;
+  RebuildDependentRows(Ctrl, Child, true);
 }
 
 void TJXPropHelper::RebuildDependentRows(TFrameControl* Ctrl, TJXPropItem* Child, bool HasChoice) {

@@ -215,10 +215,16 @@ private:
   void OnDestroyTrimHelper(TRefObject* Sender);
 };
 
+// A check box property writes and reads one meaning. Ticked: the identifier
+// of its second child, or of its only child (the value its keys ask for).
+// Unticked: the identifier of its first of two children; with one child the
+// preset's default when that is not the child's identifier, else "0" (else
+// "No"). Nothing for a property without children.
+TByteString JXCheckValue(TJXPropItem* Prop, bool Checked);
 // The check-box state a property value stands for: "Yes" checked, "No"
-// unchecked, "NoDefine" neutral, the identifier of the property's second
-// child checked and of its first unchecked, else the state of that ordinal
-// (0 unchecked, 1 neutral, 2 checked; not a number: unchecked).
+// unchecked, "NoDefine" neutral, what JXCheckValue writes the state it was
+// written for, else the state of that ordinal (0 unchecked, 1 neutral, 2
+// checked; not a number: unchecked).
 TCheckBoxState JXCheckState(TJXPropItem* Prop, const TByteString& Value);
 // The property a control or its line carries as a tag, or nil.
 TJXPropItem* FindJXPropTag(TFrameControl* Control);

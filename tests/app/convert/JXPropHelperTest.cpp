@@ -273,6 +273,85 @@ TEST_F(PanelFixture, CheckBoxRevealsTheRowsOfItsCheckedState) {
   EXPECT_EQ(List->LineCount, Before);
 }
 
+// Boxes of one child, as the shipped preset's "Mute": ticked writes the
+// child (the value the preset's keys ask for), unticked the default; what a
+// box writes it reads back as the same state, so a rebuild of the rows (a
+// new resolution, another file) never turns the value over.
+struct PanelOneChildCase {
+  const char* Xml;  // the property
+  const char* Stored;
+  TCheckBoxState State;
+  const char* Written;  // by the build
+  const char* Ticked;
+  const char* Unticked;
+};
+
+struct PanelOneChildTest : testing::TestWithParam<PanelOneChildCase> {
+  void Changed(TRefObject*, bool) {}
+};
+
+TEST_P(PanelOneChildTest, WritesAndReadsOneMeaning) {
+  const PanelOneChildCase& C = GetParam();
+  TControlTestHost Host;
+  TTempFolder Tmp;
+  const std::string Path = Tmp.SysPath() + "/preset.xml";
+  std::ofstream(Path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<template name=\"One\"><body>"
+                                           "<properties>"
+                                        << C.Xml << "</properties></body></template>\n";
+  TRef<TKIVVideoPreset> Preset = TRef<TKIVVideoPreset>::Adopt(AllocXMLPreset(SysPathToString(Path)));
+  ASSERT_TRUE(Preset);
+  TJXPropItem* Prop = Preset->FindProp(Data2ByteString("Mute"));
+  ASSERT_NE(Prop, nullptr);
+  if (C.Stored) Prop->SetPropValue(Data2ByteString(C.Stored));
+  TFrameOptionsList* List = AllocFrameOptionsList(Host.Root);
+  List->SetBoundsRect({0, 0, 400, 300});
+  TRef<TJXPropHelper> Panel = TRef<TJXPropHelper>::Adopt(new TJXPropHelper(List));
+  // The window listens: a change of the box is written back.
+  Panel->OnAfterChange = MakeMethod<&PanelOneChildTest::Changed>(this);
+  const auto Build = [&] {
+    Panel->SetVideoPreset(Preset.Get(), 1);
+    for (int32_t I = 0; I < List->LineCount; ++I)
+      if (auto* B = dynamic_cast<TFrameCheckBox*>(List->GetLine(I)->GetCtrl(0))) return B;
+    return static_cast<TFrameCheckBox*>(nullptr);
+  };
+  const auto Value = [&] { return std::string(Prop->Value.View()); };
+  TFrameCheckBox* Box = Build();
+  ASSERT_NE(Box, nullptr);
+  EXPECT_EQ(Box->State, C.State);
+  EXPECT_EQ(Value(), C.Written);
+  // Built again from what it wrote: the same state, the same value.
+  Box = Build();
+  EXPECT_EQ(Box->State, C.State);
+  EXPECT_EQ(Value(), C.Written);
+  Box->SetState(cbs_Checked);
+  EXPECT_EQ(Value(), C.Ticked);
+  EXPECT_EQ(JXCheckState(Prop, Prop->Value), cbs_Checked);
+  Box->SetState(cbs_Unchecked);
+  EXPECT_EQ(Value(), C.Unticked);
+  EXPECT_EQ(Build()->State, cbs_Unchecked);
+  EXPECT_EQ(Value(), C.Unticked);
+}
+
+constexpr const char* CPanelMuteXml =
+    R"(<prop guid="Mute" subtype="checkbox" caption="Mute the sound" default="0"><prop guid="1" value="1"/></prop>)";
+constexpr const char* CPanelOnXml = R"(<prop guid="Mute" subtype="checkbox" caption="Mute"><prop guid="on"/></prop>)";
+constexpr const char* CPanelZeroXml =
+    R"(<prop guid="Mute" subtype="checkbox" caption="Mute" default="0"><prop guid="0"/></prop>)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, PanelOneChildTest,
+    testing::Values(
+        // The shipped preset: nothing stored is the default, unticked.
+        PanelOneChildCase{CPanelMuteXml, nullptr, cbs_Unchecked, "0", "1", "0"},
+        // A task that holds "1" is muted: shown ticked.
+        PanelOneChildCase{CPanelMuteXml, "1", cbs_Checked, "1", "1", "0"},
+        PanelOneChildCase{CPanelMuteXml, "0", cbs_Unchecked, "0", "1", "0"},
+        PanelOneChildCase{CPanelMuteXml, "Yes", cbs_Checked, "1", "1", "0"},
+        PanelOneChildCase{CPanelMuteXml, "No", cbs_Unchecked, "0", "1", "0"},
+        // Without a default, unticked is "0"; a child named "0" makes it "No".
+        PanelOneChildCase{CPanelOnXml, "0", cbs_Unchecked, "0", "on", "0"},
+        PanelOneChildCase{CPanelZeroXml, "0", cbs_Checked, "0", "0", "No"}));
+
 TEST_F(PanelFixture, ResolutionRowFollowsTheWindowThenTheValueThenTheFile) {
   InstallFFmpegFrameSource();
   TTestClips Clips;

@@ -12,20 +12,27 @@ the menu and wants the exit code 0:
 - add-thumbnails: the Add file dialog in its Thumbnails view, a damaged clip
   clicked and a good one Ctrl+clicked, Open: the dialog closes, the good
   clip is in the window.
+- per-file-options: "Mute the sound" ticked and unticked, the panel's and
+  the top bar's Resolution changed, Convert: the box shows unticked, the
+  task does not mute the file and the output has its sound.
 
     converter_hands_road.py <videoconverter> [road ...]
 
-Needs xdotool, xprop, xwininfo, openbox and ffmpeg. Every wait is bounded
+Needs xdotool, xprop, xwininfo, openbox, ffmpeg and ffprobe. Every wait is bounded
 by the driver's hang guard; processes are ended by their ids.
 """
 import os
+import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
-from program_driver import (DriveError, make_test_clip, run_road, start_window_manager,  # noqa: E402
+from program_driver import (DriveError, centre, make_test_clip, run_road, start_window_manager,  # noqa: E402
                             wait_for)
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
+# The top bar's choice the options road makes.
+TOP_BAR_CHOICE = "1280x720"
 ROADS = {}
 
 
@@ -192,6 +199,105 @@ def add_thumbnails(driver):
     h.quit()
 
 
+def pick_from_drop_down(h, button, caption):
+    """Clicks the drop-down button (a control of the dump), then the item
+    captioned caption in the list it opens; waits until the list is gone."""
+    before = h.d.forms(h.conv)
+    x, y = centre(button["rect"])
+    h.d.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    popup = h.new_form(before)
+    if not popup:
+        raise DriveError(f"the drop-down {button['name']!r} opened no list")
+    h.d.click_control(h.conv, WAIT, cls="TFrameCaption", caption=caption, form=popup)
+    if not wait_for(WAIT, lambda: popup not in h.d.forms(h.conv) or not h.alive()):
+        raise DriveError(f"the list of {button['name']!r} stayed open")
+    h.check_alive(f"after {caption!r} was chosen")
+
+
+def mute_box(h, win):
+    return h.d.find_control(h.conv, cls="CheckBox", caption="Mute the sound", form=win)
+
+
+def task_mute_value(text):
+    """The "value" of the first file's "Mute" block in a TaskData text, or None."""
+    section = re.search(r"^\[file1\]\s*$(.*?)(?=^\[|\Z)", text, re.M | re.S)
+    if not section:
+        return None
+    block = re.search(r"^\s*object Mute:checkbox\s*$(.*?)^\s*end\s*$", section.group(1), re.M | re.S)
+    if not block:
+        return None
+    value = re.search(r"^\s*value=(.*?)\s*$", block.group(1), re.M)
+    return value.group(1) if value else None
+
+
+@road
+def per_file_options(driver):
+    """The per-file options changed as a user does, then Convert: "Mute the
+    sound" ticked and unticked, the panel's Resolution and the top bar's
+    changed; the box stays unticked, the task says so and the output keeps
+    its sound."""
+    h = Hands(driver)
+    clip = os.path.join(driver.scratch, "holiday.mp4")
+    make_test_clip(clip, 25, 2)
+
+    def work(conv, win):
+        h.conv, h.win = conv, win
+        h.d.xdotool("windowactivate", "--sync", win)
+        if not wait_for(WAIT, lambda: mute_box(h, win) and mute_box(h, win)["enabled"]):
+            raise DriveError("the panel shows no enabled \"Mute the sound\" box")
+        if mute_box(h, win)["checked"]:
+            raise DriveError("\"Mute the sound\" is ticked from the start")
+        for want in (True, False):
+            # On the box's mark, at the left of its line. A click the window
+            # did not take (the first after it was activated) is given again.
+            turned = lambda: (lambda b: b and b["checked"] == want)(mute_box(h, win)) or not h.alive()  # noqa: E731
+            for _ in range(5):
+                r = mute_box(h, win)["rect"]
+                x, y = r[0] + (r[3] - r[1]) // 2, (r[1] + r[3]) // 2
+                h.d.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+                if wait_for(15, turned):
+                    break
+            h.check_alive("after a click on the box")
+            if not turned():
+                raise DriveError(f"the box did not turn {'ticked' if want else 'unticked'}")
+        # The panel's Resolution.
+        panel = h.d.find_control(h.conv, cls="Button", caption="Same as the source", form=win)
+        if not panel:
+            raise DriveError("the panel shows no Resolution choice \"Same as the source\"")
+        pick_from_drop_down(h, panel, "1280 x 720")
+        if not wait_for(WAIT, lambda: h.d.find_control(h.conv, cls="Button", caption="1280 x 720", form=win)):
+            raise DriveError("the panel's Resolution does not show the chosen size")
+        # The top bar's Resolution.
+        bar = h.d.find_control(h.conv, name="GlobalAspect", form=win)
+        if not bar:
+            raise DriveError("the top bar shows no Resolution")
+        pick_from_drop_down(h, bar, TOP_BAR_CHOICE)
+        if not wait_for(WAIT, lambda: (lambda b: b and b["caption"] == TOP_BAR_CHOICE)(
+                h.d.find_control(h.conv, name="GlobalAspect", form=win))):
+            raise DriveError(f"the top bar's Resolution does not show {TOP_BAR_CHOICE!r}")
+        # Nothing of this ticked the box.
+        if not wait_for(WAIT, lambda: mute_box(h, win) is not None):
+            raise DriveError("the box is gone from the panel")
+        if mute_box(h, win)["checked"]:
+            raise DriveError("\"Mute the sound\" shows ticked after the resolution changes")
+
+    driver.convert(clip, before_convert=work)
+    with open(driver.task_data(), errors="replace") as f:
+        task = f.read()
+    if task_mute_value(task) == "1":
+        raise DriveError(f"the task mutes the file the window showed unticked:\n{task}")
+    if not wait_for(WAIT, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
+        raise DriveError("the task did not finish")
+    out = driver.task_output()
+    streams = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", out],
+                             capture_output=True, text=True).stdout.split()
+    if sorted(streams) != ["audio", "video"]:
+        raise DriveError(f"the output's streams: {streams}\n{task}")
+    code = driver.quit_task_list()
+    if code != 0:
+        raise DriveError(f"the task list ended with {code}")
+
+
 def main():
     prog = sys.argv[1]
     names = sys.argv[2:] or list(ROADS)
@@ -207,7 +313,7 @@ def main():
                 wm.kill()
                 wm.wait()
 
-        run_road(prog, f"vc-hands-{name}.", ("xdotool", "xprop", "xwininfo", "openbox", "ffmpeg"), one,
+        run_road(prog, f"vc-hands-{name}.", ("xdotool", "xprop", "xwininfo", "openbox", "ffmpeg", "ffprobe"), one,
                  lambda text, driver=None, name=name: fail(f"{name}: {text}", driver))
         print(f"converter hands: {name} passed")
 
