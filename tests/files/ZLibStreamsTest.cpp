@@ -275,6 +275,24 @@ TEST(ZLibInflateStream, ReportsGivenSizeAndGrowingPosition) {
   }
 }
 
+// Highly compressed data read in small pieces: zlib takes in the last input
+// while the reader's buffer is full and still holds output when the source
+// has nothing more; that output is delivered, to the last byte, whatever the
+// piece size.
+TEST(ZLibInflateStream, OutputHeldAfterTheLastInputIsDelivered) {
+  const TByteArray D(4000000, 7);
+  const TByteArray Packed = DeflateBuf(D, zcMax);
+  for (int32_t Piece : {1000, 4096, 65536}) {
+    SCOPED_TRACE(Piece);
+    auto Src = StreamOf(Packed);
+    auto S = TRef<TInflateStream>::Adopt(new TInflateStream(Src.Get(), int64_t(D.size())));
+    TByteArray Buf(size_t(Piece), 0);
+    int64_t Total = 0;
+    for (int32_t N; (N = S->Read(Buf, Piece)) > 0;) Total += N;
+    EXPECT_EQ(Total, int64_t(D.size()));
+  }
+}
+
 TEST(ZLibInflator, InflatesAndReportsFailures) {
   const TByteArray D = SampleData(200000);
   const TByteArray Raw = DeflateBuf(D);
