@@ -275,22 +275,23 @@ TEST(ZLibInflateStream, ReportsGivenSizeAndGrowingPosition) {
   }
 }
 
-// Highly compressed data read in small pieces: zlib takes in the last input
-// while the reader's buffer is full and still holds output when the source
-// has nothing more; that output is delivered, to the last byte, whatever the
+// Highly compressed data read in pieces: zlib may take in the last input
+// while the reader's buffer is full and still hold output when the source has
+// nothing more; that output is delivered, to the last byte, whatever the
 // piece size.
 TEST(ZLibInflateStream, OutputHeldAfterTheLastInputIsDelivered) {
-  const TByteArray D(4000000, 7);
+  const TByteArray D(300000, 0);
   const TByteArray Packed = DeflateBuf(D, zcMax);
-  for (int32_t Piece : {1000, 4096, 65536}) {
-    SCOPED_TRACE(Piece);
+  int32_t Short = 0;
+  for (int32_t Piece = 900; Piece < 1200; ++Piece) {
     auto Src = StreamOf(Packed);
     auto S = TRef<TInflateStream>::Adopt(new TInflateStream(Src.Get(), int64_t(D.size())));
     TByteArray Buf(size_t(Piece), 0);
     int64_t Total = 0;
     for (int32_t N; (N = S->Read(Buf, Piece)) > 0;) Total += N;
-    EXPECT_EQ(Total, int64_t(D.size()));
+    if (Total != int64_t(D.size())) ++Short;
   }
+  EXPECT_EQ(Short, 0);
 }
 
 TEST(ZLibInflator, InflatesAndReportsFailures) {
