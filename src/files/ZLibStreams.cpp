@@ -221,15 +221,25 @@ int32_t TZDecompressionStream::Read(std::span<uint8_t> Buffer, int32_t Offset, i
   FZRec.avail_out = uint32_t(Count);
   if (FStream->GetPosition() != FStreamPos) FStream->SetPosition(FStreamPos);
   while (FZRec.avail_out > 0 && !FEnded) {
+    bool SourceEnded = false;
     if (FZRec.avail_in == 0) {
       const int32_t Got = FStream->Read(std::span<uint8_t>(FBuffer, kBufferSize), 0, kBufferSize);
-      if (Got <= 0) return Count - int32_t(FZRec.avail_out);
-      FZRec.next_in = FBuffer;
-      FZRec.avail_in = uint32_t(Got);
-      FStreamPos = FStream->GetPosition();
-      DoProgress();
+      if (Got <= 0) {
+        // zlib may still hold output of input it took in before (an earlier
+        // read ended with a full buffer): it is delivered first.
+        SourceEnded = true;
+      } else {
+        FZRec.next_in = FBuffer;
+        FZRec.avail_in = uint32_t(Got);
+        FStreamPos = FStream->GetPosition();
+        DoProgress();
+      }
     }
-    if (ZInflateCheck(Inflate(FZRec, kZNoFlush)) == kZStreamEnd) FEnded = true;
+    const uint32_t Before = FZRec.avail_out;
+    const int32_t Rc = Inflate(FZRec, kZNoFlush);
+    if (Rc == kZBufError) break;  // nothing more to deliver without input
+    if (ZInflateCheck(Rc) == kZStreamEnd) FEnded = true;
+    if (SourceEnded && FZRec.avail_out == Before) break;
   }
   if (FEnded && FZRec.avail_in > 0) {
     // Input after the end of the data is not ours to deliver.

@@ -275,6 +275,25 @@ TEST(ZLibInflateStream, ReportsGivenSizeAndGrowingPosition) {
   }
 }
 
+// Highly compressed data read in pieces: zlib may take in the last input
+// while the reader's buffer is full and still hold output when the source has
+// nothing more; that output is delivered, to the last byte, whatever the
+// piece size.
+TEST(ZLibInflateStream, OutputHeldAfterTheLastInputIsDelivered) {
+  const TByteArray D(300000, 0);
+  const TByteArray Packed = DeflateBuf(D, zcMax);
+  int32_t Short = 0;
+  for (int32_t Piece = 900; Piece < 1200; ++Piece) {
+    auto Src = StreamOf(Packed);
+    auto S = TRef<TInflateStream>::Adopt(new TInflateStream(Src.Get(), int64_t(D.size())));
+    TByteArray Buf(size_t(Piece), 0);
+    int64_t Total = 0;
+    for (int32_t N; (N = S->Read(Buf, Piece)) > 0;) Total += N;
+    if (Total != int64_t(D.size())) ++Short;
+  }
+  EXPECT_EQ(Short, 0);
+}
+
 TEST(ZLibInflator, InflatesAndReportsFailures) {
   const TByteArray D = SampleData(200000);
   const TByteArray Raw = DeflateBuf(D);

@@ -14,6 +14,7 @@
 #include "graphics/color/ColorProfile.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/formats/HeifBoxCheck.h"
 #include "graphics/formats/PictureLimits.h"
 
 namespace {
@@ -201,6 +202,14 @@ TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, 
   File->Size = Src->GetSize() - P0;
   TSize Size{};
   bool Ok = File->Size > 12;
+  // libheif trusts parts of a file's structure while decoding (it read past
+  // its own buffers on crafted files): a file whose boxes do not hold
+  // together never reaches it.
+  std::string Why;
+  if (Ok && !CheckHeifBoxes(Src, P0, File->Size, Why)) {
+    LogOut(u"HEIF picture refused: " + FN + u": " + UTF8ToWideString(Why));
+    Ok = false;
+  }
   if (Ok) {
     File->Ctx = Heif().heif_context_alloc();
     Heif().heif_context_set_maximum_image_size_limit(File->Ctx, int(MaxPictureSide));

@@ -8,7 +8,8 @@
 // composed by libheif and without its "clap" crop or "irot"/"imir" turns
 // (those stay with ReadHeifRotation's callers), once, on the first full-size
 // request; then the store lets go of the file. Declared sizes past the
-// pixel cap are refused before anything is decoded.
+// pixel cap are refused before anything is decoded, and so is a file whose
+// boxes do not hold together (CheckHeifBoxes): libheif never sees it.
 
 #include "graphics/images/SysImage.h"
 

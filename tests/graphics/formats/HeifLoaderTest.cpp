@@ -3,14 +3,18 @@
 // avifenc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ImageTestTools.h"
 #include "StillPictures.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "base/UTF8.h"
+#include "graphics/formats/HeifBoxCheck.h"
 #include "graphics/formats/HeifLoader.h"
 #include "graphics/formats/HeifRotation.h"
 
@@ -128,6 +132,74 @@ TEST_F(HeifLoader, RefusedFilesLeaveTheStreamWhereItWas) {
   TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadHeifStore(S.Get(), u"x.heic", false, {}));
   ASSERT_TRUE(Store);
   EXPECT_TRUE(Store->GetBitmap(0, nullptr, nullptr));
+}
+
+// Files whose structure does not hold together are refused before libheif
+// sees them, each with its reason; the files they were made from pass and
+// decode. From a picture written by heif-enc and from the four-by-three AVIF
+// grid of the fuzz seeds (its grid description: 8 bytes at 909; its item
+// locations: version 0, 4-byte offsets and lengths, 14 bytes an item from 110).
+TEST_F(HeifLoader, BrokenBoxesNeverReachTheDecoder) {
+  const std::vector<uint8_t> Heic = ReadAll(HeifEnc(Png("b.png", 32, 24, false), "b.heic"));
+  std::vector<uint8_t> Grid = ReadAll(std::string(TestDataDir()) + "/../../fuzz/corpus/heif_still/avif_grid_4x3");
+  ASSERT_GT(Grid.size(), 1000u);
+  Grid.erase(Grid.begin());  // the seed's first byte picks the name
+  auto At = [](const std::vector<uint8_t>& F, const char* Type) {
+    const auto It = std::search(F.begin(), F.end(), Type, Type + 4);
+    return It == F.end() ? size_t(0) : size_t(It - F.begin());
+  };
+  auto Put32 = [](std::vector<uint8_t>& F, size_t P, uint32_t V) {
+    for (int I = 0; I < 4; ++I) F[P + size_t(I)] = uint8_t(V >> (24 - 8 * I));
+  };
+  struct {
+    const char* Label;
+    const std::vector<uint8_t>* From;
+    std::function<void(std::vector<uint8_t>&)> Break;
+    const char* Why;
+  } const Cases[] = {
+      {"meta runs past the end", &Heic, [&](auto& F) { Put32(F, At(F, "meta") - 4, 0x7FFFFFF0); },
+       "a box's size runs past the end of the file"},
+      {"a box inside meta runs past it", &Heic, [&](auto& F) { Put32(F, At(F, "iinf") - 4, 0x00FFFFFF); },
+       "a box's size runs past its parent"},
+      {"item information claims 65535 items", &Heic,
+       [&](auto& F) { F[At(F, "iinf") + 4] = 0, F[At(F, "iinf") + 8] = 0xFF, F[At(F, "iinf") + 9] = 0xFF; },
+       "the item information declares more items than it can hold"},
+      {"property associations claim 2^32 - 1 items", &Heic, [&](auto& F) { Put32(F, At(F, "ipma") + 8, 0xFFFFFFFF); },
+       "the property associations declare too many items"},
+      {"a tile's data past the end", &Grid, [&](auto& F) { Put32(F, 94 + 8 + 8 + 14 + 10, 0x7FFFFFF0); },
+       "an item's data lies past the end of the file"},
+      {"a grid of 256 x 256 tiles", &Grid, [](auto& F) { F[909 + 2] = 255, F[909 + 3] = 255; },
+       "a grid has too many tiles"},
+      {"a grid past the picture limits", &Grid,
+       [](auto& F) { F[909 + 4] = F[909 + 5] = F[909 + 6] = F[909 + 7] = 0xFF; },
+       "a grid's size is outside the picture limits (65535 x 65535)"},
+      {"a second meta box", &Heic,
+       [&](auto& F) {
+         const size_t M = At(F, "meta") - 4;
+         const uint32_t Size = uint32_t(F[M]) << 24 | uint32_t(F[M + 1]) << 16 | uint32_t(F[M + 2]) << 8 | F[M + 3];
+         F.insert(F.end(), F.begin() + long(M), F.begin() + long(M + Size));
+       },
+       "the file has more than one meta box"},
+  };
+  for (const std::vector<uint8_t>* Good : {&Heic, static_cast<const std::vector<uint8_t>*>(&Grid)}) {
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(*Good));
+    std::string Why;
+    EXPECT_TRUE(CheckHeifBoxes(S.Get(), 0, int64_t(Good->size()), Why)) << Why;
+    TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadHeifStore(S.Get(), u"g.avif", false, {}));
+    ASSERT_TRUE(Store);
+    EXPECT_TRUE(Store->GetBitmap(0, nullptr, nullptr));
+  }
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    std::vector<uint8_t> F = *C.From;
+    C.Break(F);
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(F));
+    std::string Why;
+    EXPECT_FALSE(CheckHeifBoxes(S.Get(), 0, int64_t(F.size()), Why));
+    EXPECT_EQ(Why, C.Why);
+    EXPECT_EQ(S->GetPosition(), 0);
+    EXPECT_FALSE(TRef<TBitmapStore>::Adopt(LoadHeifStore(S.Get(), u"b.heic", false, {})));
+  }
 }
 
 TEST_F(HeifLoader, DecodesOnceThenLetsTheFileGo) {
