@@ -562,10 +562,20 @@ void TKivFrameEncoder::FinishAuthoring(TAuthoringMonitor* Sender) {
 }
 
 bool TKivFrameEncoder::AskStop(const String& Yes, const String& No) {
-  return ShowFrameMessageBox(FormServices,
-                             EncoderText(u"MessageBoxCancelText", u"Do you want to stop the encoding?"),
-                             EncoderText(u"MessageBoxCancelCaption", u"Stop encoding"), {Yes, No}, 1,
-                             GetDlgIcon(dit_Information), 1) == 0;
+  // The encode holds still while the question is open: an answer to stop
+  // finds it where it was asked, not further on or finished; an answer to
+  // go on lets it continue from there (a pause the user chose stays).
+  TKivEncoder* E = FJob ? FJob->GetEncoder() : nullptr;
+  const bool Held = E && !FFinished && !E->GetPaused();
+  if (Held) E->SetPaused(true);
+  const bool Stop = ShowFrameMessageBox(FormServices,
+                                        EncoderText(u"MessageBoxCancelText", u"Do you want to stop the encoding?"),
+                                        EncoderText(u"MessageBoxCancelCaption", u"Stop encoding"), {Yes, No}, 1,
+                                        GetDlgIcon(dit_Information), 1) == 0;
+  // The job may have ended meanwhile (its parent gone): only the encoder
+  // that was held is let go.
+  if (Held && !Stop && FJob && FJob->GetEncoder() == E) E->SetPaused(false);
+  return Stop;
 }
 
 void TKivFrameEncoder::StopJob() {
@@ -650,6 +660,14 @@ void TKivFrameEncoder::OpenOutput(bool Reveal) {
   const TOpenFileFunc Open = Reveal ? RevealFileInFolder : OpenFileWithSystem;
   if (First.empty() || (Open && Open(First))) return;
   if (Log) Log->Str((Reveal ? u"cannot show the folder of " : u"cannot open ") + First);
+  // Nothing could be started for it (no desktop opener): the user is told.
+  if (FormServices)
+    ShowFrameMessageBox(FormServices,
+                        Lang(u"Messages", u"OutputNoOpener", u"No program could be started to open the file.") +
+                            u"\r" + First,
+                        Reveal ? Lang(u"Messages", u"OutputExplorer", u"Explorer file error?")
+                               : Lang(u"Messages", u"OutputPlay", u"Play File Error?"),
+                        {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error), 0);
 }
 
 void TKivFrameEncoder::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {

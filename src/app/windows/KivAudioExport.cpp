@@ -186,9 +186,20 @@ void TKivAudioExport::PostCallback(int32_t EventID, TRefObject*& Data) {
 }
 
 void TKivAudioExport::OnFinished(TRefObject* Info) {
-  if (auto* I = dynamic_cast<TCreateInfo*>(Info)) FLastResult = I->Result;
+  auto* I = dynamic_cast<TCreateInfo*>(Info);
+  if (I) FLastResult = I->Result;
   FBusy = false;
   FreeProgressPanel();
+  // The user learns where the sound went, or that it did not.
+  if (!I || !FParent) return;
+  const bool Saved = I->Result > 0;
+  const String Text = (Saved ? Lang(u"Messages", u"AudioSaved", u"The sound was saved to the file:")
+                             : Lang(u"Messages", u"AudioNotSaved", u"The sound could not be saved to the file:")) +
+                      u"\r" + I->Path;
+  ShowFrameMessageBox(FParent, Text,
+                      Saved ? Lang(u"Messages", u"Caption_Info", u"Information")
+                            : Lang(u"Messages", u"Caption_Error", u"Error"),
+                      {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(Saved ? dit_Information : dit_Error), 0);
 }
 
 void TKivAudioExport::FreeProgressPanel() {

@@ -327,12 +327,14 @@ void TFrameTaskPanel::UpdateTaskControls() {
 
 void TFrameTaskPanel::OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault) {
   const String Output = Task ? Task->GetOutput(0) : String();
-  if (!Output.empty() && FileExists(Output)) {
-    if (Open) (void)Open(Output);
-    return;
-  }
+  const bool Exists = !Output.empty() && FileExists(Output);
+  if (Exists && Open && Open(Output)) return;
   const String Caption_ = Lang(u"Messages", CaptionKey, CaptionDefault);
-  const String Text = Lang(u"Messages", u"OutputFileDelete", u"File not exists?");
+  // A file that is there but that nothing could be started for is said as
+  // that, with the file's name.
+  const String Text = Exists ? Lang(u"Messages", u"OutputNoOpener", u"No program could be started to open the file.") +
+                                   u"\r" + Output
+                             : Lang(u"Messages", u"OutputFileDelete", u"File not exists?");
   if (OnError)
     OnError(Caption_, Text);
   else

@@ -374,6 +374,66 @@ TEST_F(EncoderWindowTest, ThePreviewShowsTheEncodersPictureAndCancelThenTerminat
   EXPECT_TRUE(EncoderLaunches.empty());
 }
 
+// True when a shown caption under C holds Text.
+bool EncoderDialogSays(TFrameControl* C, const String& Text) {
+  if (!C || !C->GetVisible()) return false;
+  if (auto* Cap = dynamic_cast<TFrameCaption*>(C); Cap && Cap->GetText().find(Text) != String::npos) return true;
+  for (TFrameControl* Child : C->Children.Items)
+    if (EncoderDialogSays(Child, Text)) return true;
+  return false;
+}
+
+TEST_F(EncoderWindowTest, TheStopQuestionHoldsTheEncodeAndPlayWithoutAnOpenerSaysSo) {
+  const String Project = WriteSyntheticProject(T, 2000, true);
+  const String Out = T / u"held.mp4";
+  EncoderGateShut = true;
+  Open(ParamStr(Project, 0, Out));
+  // While "Stop encoding" is asked the encode stands still; Continue lets it
+  // go on where it was.
+  bool HeldWhileAsked = false, BoxSeen = false;
+  {
+    sdltest::TModalScript Script;
+    Script.Steps.push_back([&] {
+      SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
+      TFrameButton* Continue = ButtonWithText(DialogRootOf(W), u"Continue");
+      if (!Continue) return false;
+      BoxSeen = true;
+      HeldWhileAsked = Enc->Job()->GetEncoder() && Enc->Job()->GetEncoder()->GetPaused();
+      appwindowstest::ClickDialogControl(W, Continue);
+      return true;
+    });
+    Script.Start();
+    Click(Enc->CancelButton);
+    ASSERT_TRUE(PumpUntil([&] { return BoxSeen; }, "the stop question"));
+  }
+  EXPECT_TRUE(HeldWhileAsked);
+  ASSERT_NE(Enc->Job()->GetEncoder(), nullptr);
+  EXPECT_FALSE(Enc->Job()->GetEncoder()->GetPaused());
+  EXPECT_EQ(Enc->PauseButton->Caption->GetText(), u"Pause");
+  EXPECT_FALSE(Enc->GetCancelled());
+  EncoderGateShut = false;
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }, "the encode finished"));
+  EXPECT_TRUE(Enc->GetSucceeded());
+  // No opener to start: Play and Show in Folder say so, naming the file.
+  OpenFileWithSystem = [](const String&) { return false; };
+  RevealFileInFolder = [](const String&) { return false; };
+  for (TFrameButton* B : {Enc->PlayButton, Enc->ShowInFolderButton}) {
+    bool Said = false;
+    sdltest::TModalScript Script;
+    Script.Steps.push_back([&] {
+      SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
+      TFrameControl* Root = W ? DialogRootOf(W) : nullptr;
+      if (!Root || !EncoderDialogSays(Root, u"No program could be started to open the file.")) return false;
+      Said = EncoderDialogSays(Root, u"held.mp4");
+      sdltest::PushKey(W, SDL_SCANCODE_RETURN);
+      return true;
+    });
+    Script.Start();
+    Click(B);
+    EXPECT_TRUE(PumpUntil([&] { return Said; }, "the message naming the output"));
+  }
+}
+
 // A picture larger than the preview area is reduced into it (on the CPU,
 // below half the size from the picture halved) whatever its rows' order
 // and pixel size: probes across the window match the picture, whose channels

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "../../media/ffmpeg/TestClips.h"
@@ -42,6 +43,13 @@
 #include "toolkit/services/PopupMenu.h"
 
 namespace {
+
+// Every shown caption's text under C, one line each.
+void AudioExportShownTexts(TFrameControl* C, String& Said) {
+  if (!C || !C->GetVisible()) return;
+  if (auto* Cap = dynamic_cast<TFrameCaption*>(C)) Said += Cap->GetText() + u"\n";
+  for (TFrameControl* Child : C->Children.Items) AudioExportShownTexts(Child, Said);
+}
 
 using appwindowstest::ClickDialogControl;
 using appwindowstest::DialogRootOf;
@@ -162,6 +170,19 @@ struct AudioExportWindowTest : appwindowstest::DialogWindowFixture {
     return Ini;
   }
 
+  // A script step that waits for the message box the finished export
+  // shows, keeps its texts in Said and closes it with Return.
+  std::function<bool()> FinishBoxStep(String& Said) {
+    return [this, &Said] {
+      SDL_Window* W = NewestDialogWindow(OwnerID);
+      auto* Box = W ? FindDialogControl<TFrameMessageBox>(DialogRootOf(W)) : nullptr;
+      if (!Box) return false;
+      AudioExportShownTexts(Box, Said);
+      sdltest::PushKey(W, SDL_SCANCODE_RETURN);
+      return true;
+    };
+  }
+
   // Pumps until the export's job has finished.
   testing::AssertionResult WaitForExport() {
     return testwait::WaitFor("the export's job finished", [&] { return !Export->IsBusy(); },
@@ -225,6 +246,8 @@ struct AudioExportWindowTest : appwindowstest::DialogWindowFixture {
         ClickDialogControl(DlgWin, Dlg->Buttons->GetItem(0));
         return true;
       });
+      String Said;
+      Script.Steps.push_back(FinishBoxStep(Said));
       Script.Start();
       TByteString Text;
       ASSERT_TRUE(Project->SaveToValueString(Text));
@@ -250,6 +273,9 @@ struct AudioExportWindowTest : appwindowstest::DialogWindowFixture {
       EXPECT_EQ(TAudioExportSaveLog::Proposed, Default);
   
       EXPECT_NEAR(Export->GetLastResult(), Length, 1);
+      // The end is said, with the file.
+      EXPECT_NE(Said.find(u"The sound was saved to the file:"), String::npos) << StringToSysPath(Said);
+      EXPECT_NE(Said.find(Out), String::npos) << StringToSysPath(Said);
       const TAudioExportDecoded D = DecodeAudioExportOutput(Out);
       ASSERT_TRUE(D.Opened) << "the written file does not open";
       EXPECT_NEAR(D.Ms, Length, 40.0) << "not the clip's length within one frame";
@@ -330,6 +356,8 @@ TEST_F(AudioExportWindowTest, ThePanelsParentFreedDuringTheJobLeavesTheExportWit
     ClickDialogControl(W, Dlg->Buttons->GetItem(0));
     return true;
   });
+  String Said;
+  Script.Steps.push_back(FinishBoxStep(Said));
   Script.Start();
   ASSERT_TRUE(Export->ExportAudio(Owner, Length, Body, u"", Project.Detach()));
   ASSERT_NE(Export->GetProgressPanel(), nullptr);
@@ -338,6 +366,32 @@ TEST_F(AudioExportWindowTest, ThePanelsParentFreedDuringTheJobLeavesTheExportWit
   EXPECT_EQ(Export->GetProgressPanel(), nullptr);
   ASSERT_TRUE(WaitForExport());
   EXPECT_GT(Export->GetLastResult(), 0);
+  EXPECT_NE(Said.find(u"gone.mp3"), String::npos) << StringToSysPath(Said);
+}
+
+// A sound that cannot be written says so, naming the file.
+TEST_F(AudioExportWindowTest, AnExportThatFailsSaysSo) {
+  int32_t Length = 0;
+  TRef<TIniFile> Project = ClipProject(Length);
+  ASSERT_TRUE(Project);
+  Export = new TKivAudioExport;
+  TAudioExportSaveLog::Answer = SysPathToString(Clips.Path("no/such/folder/out.mp3"));
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    SDL_Window* W = NewestDialogWindow(OwnerID);
+    auto* Dlg = FindDialogControl<TFrameAudioExport>(DialogRootOf(W));
+    if (!Dlg) return false;
+    ClickDialogControl(W, Dlg->Buttons->GetItem(0));
+    return true;
+  });
+  String Said;
+  Script.Steps.push_back(FinishBoxStep(Said));
+  Script.Start();
+  ASSERT_TRUE(Export->ExportAudio(Owner, Length, Body, u"", Project.Detach()));
+  ASSERT_TRUE(WaitForExport());
+  EXPECT_EQ(Export->GetLastResult(), 0);
+  EXPECT_NE(Said.find(u"The sound could not be saved to the file:"), String::npos) << StringToSysPath(Said);
+  EXPECT_NE(Said.find(u"no/such/folder/out.mp3"), String::npos) << StringToSysPath(Said);
 }
 
 }  // namespace
