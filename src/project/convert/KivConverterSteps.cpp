@@ -26,6 +26,7 @@
 #include "project/convert/OldGeometrySteps.h"
 #include "project/convert/OldMusicConverter.h"
 #include "project/convert/OldProjectReader.h"
+#include "project/convert/PathFinder.h"
 #include "project/format/IniQueries.h"
 #include "project/model/MediaQueries.h"
 
@@ -411,7 +412,9 @@ void TKivLadder::Run() {
   const String ProjectFile = TIniList::GetString(Main, u"ProjectFilePath", String());
   Owner->ProjectFolder.clear();
   if (!ProjectFile.empty()) {
-    Owner->ProjectFolder = ExtractFilePath(ProjectFile, false);
+    // Recorded on any system: its drive and backslashes are folded first, as
+    // the stored resource names are, so the folder is cut where it ends.
+    Owner->ProjectFolder = ExtractFilePath(DrivePathToUnix(ProjectFile), false);
     if (!Owner->ProjectFolder.empty() && Owner->ProjectFolder.back() != u'/') Owner->ProjectFolder += u'/';
   }
   Owner->ButtonsPath = Owner->OnExtraParams ? Owner->OnExtraParams(path_buttons) : String();
@@ -470,9 +473,36 @@ TSize TKivLadder::PreparedWorkingSize() {
   return Size;
 }
 
+namespace {
+
+// Pictures named by a path of the system that wrote the project take the
+// path under which path recovery finds them now, as the music does, so the
+// renderer opens what the converter measured. A name that leads nowhere is
+// left as stored.
+void RecoverPictureNames(TIniList* List, const String& ProjectFile, const String& RecordedFolder) {
+  for (TIniObject* O = List->FindFirstObject(); O; O = TIniList::FindNextObject(O)) {
+    if (IsIniObjectType(O, u"KeyPoint")) continue;
+    if (TIniItem* Name = O->FindIdent(u"ImageName")) {
+      const String Stored = Name->GetValue();
+      // A frame atlas or another view of the file keeps its suffix.
+      const size_t Bar = Stored.find(u'|');
+      const String File = Stored.substr(0, Bar);
+      if (!File.empty() && !FileExists(File)) {
+        const String Found = RecoverResourceFilePath(File, ProjectFile, RecordedFolder);
+        if (FileExists(Found)) Name->SetValue(Found + (Bar == String::npos ? String() : Stored.substr(Bar)));
+      }
+    }
+    RecoverPictureNames(O, ProjectFile, RecordedFolder);
+  }
+}
+
+}  // namespace
+
 void TKivLadder::EarlyRungs() {
   TOldGeometrySteps Steps(Owner);
   TIniSection* Main = Ini->GetSection(u"main");
+  for (int32_t I = 0; I < TObjectList::GetCount(Ini->Sections); ++I)
+    RecoverPictureNames(Ini->Sections->GetItem(I), Owner->FileName, Owner->ProjectFolder);
   if (MV < 11) {
     Owner->FixedSizeFound = false;
     ForEachSlide(Ini, [&](TIniSection* Slide) {
@@ -544,7 +574,8 @@ void TKivLadder::Below22() {
   if (Style == 1) Main->GetIdent(u"opt_bcolor")->SetInt(TIniItem::ToInt(Main->FindIdent(u"opt_bname"), 0));
   if (Style == 2) Main->GetIdent(u"opt_bfn")->SetData(TIniItem::GetData(Main->FindIdent(u"opt_bname")));
   DeleteKey(Main, u"opt_scr_unsharpthreshold");
-  const int32_t Count = TIniItem::ToInt(Main->FindIdent(u"opt_defcomment_count"), 0);
+  // Lines the file does not hold are not made up.
+  const int32_t Count = HeldNumberedCount(Main, u"opt_defcomment", TIniItem::ToInt(Main->FindIdent(u"opt_defcomment_count"), 0));
   DeleteKey(Main, u"opt_defcomment_count");
   String Text;
   for (int32_t N = 1; N <= std::max(Count, 1); ++N) {
@@ -653,7 +684,7 @@ void TKivLadder::Below24() {
     return;
   }
   std::vector<String> OldNames, NewNames;
-  const int32_t K = TIniItem::ToInt(E ? E->FindIdent(u"custom_count") : nullptr, 0);
+  const int32_t K = E ? HeldNumberedCount(E, u"custom", TIniItem::ToInt(E->FindIdent(u"custom_count"), 0), 0) : 0;
   for (int32_t I = 0; I < K; ++I) {
     TIniItem* Item = E->FindIdentNum(u"custom", I);
     if (!Item) continue;
@@ -736,7 +767,7 @@ void TKivLadder::Below25() {
       if (Std.Smooth) Child->GetIdent(u"smoothline")->SetFloat(L);
       if (Flat) TRefObject::Free(Flat);
     }
-    const int32_t K = TIniItem::ToInt(E->FindIdent(u"custom_count"), 0);
+    const int32_t K = HeldNumberedCount(E, u"custom", TIniItem::ToInt(E->FindIdent(u"custom_count"), 0), 0);
     for (int32_t I = 0; I < K; ++I) {
       TIniItem* Item = E->FindIdentNum(u"custom", I);
       if (!Item) continue;
@@ -773,7 +804,11 @@ void TKivLadder::Below25() {
         if (CompareFold(Class, N)) return true;
       return false;
     };
-    if (Is({u"default", u"defowntime", u"quick", u"dissolve"})) {
+    if (Is({u"default", u"defowntime", u"quick"})) {
+    } else if (Is({u"dissolve"})) {
+      // A slide that named its own transition got it whatever the show's
+      // switches said; the store entry made above carries those switches.
+      S->SetString(u"checked", u"1");
     } else if (Is({u"gates", u"page", u"push", u"slide"})) {
       Fields({u"direction"}, 0);
     } else if (Is({u"hourhand"})) {
@@ -782,6 +817,7 @@ void TKivLadder::Below25() {
       Fields({u"action", u"direction", u"centerx", u"centery"}, 0);
     } else if (Is({u"mosaic"})) {
       Fields({u"cols", u"rows", u"appearence"}, 1);
+      S->SetString(u"checked", u"1");
     } else if (Is({u"curling"})) {
       Fields({u"action", u"direction", u"pipe", u"radius", u"usecolor", u"color", u"usevolume", u"3dvolume"}, 0);
     } else if (Is({u"flip"})) {
@@ -813,7 +849,8 @@ void TKivLadder::Below26() {
                               u"opt_random", u"stw_show", u"stw_caption", u"opt_startupwidth", u"opt_startupheight",
                               u"opt_usemusic", u"opt_hc2_hideonstartup", u"opt_scr_noexclusive"})
     DeleteKey(Main, Key);
-  Times->GetIdent(u"opt_slidescount")->SetData(TIniItem::GetData(Main->FindIdent(u"opt_slidescount")));
+  TIniItem* Moved = Times->GetIdent(u"opt_slidescount");
+  Moved->SetData(TIniItem::GetData(Main->FindIdent(u"opt_slidescount")));
   DeleteKey(Main, u"opt_slidescount");
   for (int32_t N = 1;; ++N) {
     TIniItem* Pos = Main->FindIdentNum(u"opt_synchpos", N);
@@ -821,6 +858,9 @@ void TKivLadder::Below26() {
     Times->GetIdent(u"opt_synchpos" + IntToStr(N))->SetData(Pos->GetData());
     TRefObject::Free(Pos);
   }
+  // The count moves as stored unless it names more slides than the project
+  // holds.
+  if (SlidesHeld(Ini) < TIniItem::ToInt(Moved, 0)) Moved->SetInt(SlidesHeld(Ini));
 }
 
 int32_t TKivLadder::KeyFrameTime(TIniList* KP) const {

@@ -8,6 +8,7 @@
 #include "base/StrUtils.h"
 #include "ini/IniFile.h"
 #include "project/convert/KivConverterSteps.h"
+#include "project/convert/OldMusicConverter.h"
 #include "project/format/ValueCodecs.h"
 
 namespace {
@@ -154,9 +155,10 @@ void ReplaceEffectsMain(TIniList* M) {
     E->SetString(u"swap", Join({D, Dp, W, A}));
   }
 
-  const String CountText = TIniItem::GetValue(M->FindIdent(u"opt_fx_custom_count"));
-  E->SetString(u"custom_count", CountText);
-  const int32_t N = StrToIntDef(CountText, 0);
+  // Numbered from 0; entries the file holds no key for are not made up.
+  const int32_t N =
+      HeldNumberedCount(M, u"opt_fx_custom", TIniItem::ToInt(M->FindIdent(u"opt_fx_custom_count"), 0), 0);
+  E->SetString(u"custom_count", M->FindIdent(u"opt_fx_custom_count") ? IntToStr(N) : String());
   const TCommaList L = TIniItem::GetCommaList(M->FindIdent(u"opt_fx_eff19"));
   for (int32_t I = 0; I < N; ++I) {
     const String Name = Take(M, u"opt_fx_custom" + IntToStr(I));

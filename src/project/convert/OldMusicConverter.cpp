@@ -71,6 +71,11 @@ int32_t NumberedKeyEnd(TIniList* List, const String& Prefix) {
   return Max + 1;
 }
 
+int32_t HeldNumberedCount(TIniList* List, const String& Prefix, int32_t Count, int32_t First) {
+  if (!List) return 0;
+  return std::max(0, std::min({Count, NumberedKeyEnd(List, Prefix) - First, List->GetCount()}));
+}
+
 int32_t NumberedSectionEnd(TIniFile* Ini, const String& Prefix) {
   int32_t Max = 0;
   for (int32_t I = 0; I < TObjectList::GetCount(Ini->Sections); ++I)

@@ -21,3 +21,7 @@ void ConvertOldMusicToCompositeMusic(TIniFile* Ini, const String& ProjectFile, c
 int32_t NumberedKeyEnd(TIniList* List, const String& Prefix);
 // The same for sections Prefix + N of the tree.
 int32_t NumberedSectionEnd(TIniFile* Ini, const String& Prefix);
+// A stored Count of keys Prefix and a number, numbered from First (0 or 1),
+// bounded by what List holds: no number past its highest such key and no
+// more entries than it has items.
+int32_t HeldNumberedCount(TIniList* List, const String& Prefix, int32_t Count, int32_t First = 1);

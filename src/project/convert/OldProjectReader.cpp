@@ -8,6 +8,7 @@
 #include "graphics/formats/ImageSize.h"
 #include "ini/IniFile.h"
 #include "project/convert/ApplyProjectOptions.h"
+#include "project/format/IniQueries.h"
 #include "project/convert/OldMusicConverter.h"
 #include "project/convert/OldSlideObjects.h"
 #include "project/convert/OldTextComments.h"
@@ -25,9 +26,9 @@ int32_t BoundedCount(TIniFile* Ini, const String& Section, const String& Key, in
   return std::clamp(Ini->ReadInteger(Section, Key, Default), 0, S ? S->GetCount() : 0);
 }
 
-// The slide count of [main], bounded by the number of sections of the tree.
+// The slide count of [main], bounded by the slide sections of the tree.
 int32_t OldSlideCount(TIniFile* Ini) {
-  return std::clamp(Ini->ReadInteger(MainName, u"opt_slidescount", 0), 0, TObjectList::GetCount(Ini->Sections));
+  return std::clamp(Ini->ReadInteger(MainName, u"opt_slidescount", 0), 0, CountSlideSections(Ini));
 }
 
 String SlideName(int32_t N) { return u"Slide" + IntToStr(N); }

@@ -9,6 +9,7 @@
 #include "ini/IniFile.h"
 #include "ini/ReadIniValue.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "project/format/IniQueries.h"
 #include "project/model/MediaQueries.h"
 #include "slideshow/effects/EffectManager.h"
 #include "slideshow/effects/EffectManagerData.h"
@@ -88,6 +89,11 @@ TIniFile* OpenKivProjectStream(TStream* Stream, const String& FileName, const St
     }
   }
   if (!Ini) return nullptr;
+  // Every reader of the slide count takes it from [Times]: a count beyond
+  // the slides the file describes would size slide tables and time lines
+  // that nothing fills.
+  if (TIniItem* Count = TIniList::FindIdent(Ini->FindSection(u"Times"), u"opt_slidescount"))
+    if (const int32_t Held = SlidesHeld(Ini.Get()); TIniItem::ToInt(Count, 0) > Held) Count->SetInt(Held);
   RestoreAudioGuids(Ini.Get());
   if (Repair) SyncProjectEffects(Ini.Get());
   {

@@ -232,6 +232,12 @@ int32_t CountNumbered(TIniList* List, std::string_view Prefix, TIniClass Class, 
 
 }  // namespace
 
+int32_t CountSlideSections(TIniFile* Ini) { return Ini ? CountNumbered(Ini, "slide", ic_Section, INT32_MAX) : 0; }
+
+int32_t SlidesHeld(TIniFile* Ini) {
+  return Ini ? std::max(CountSlideSections(Ini), GetSlideCount(Ini->FindSection(u"Times"))) : 0;
+}
+
 int32_t ReadSlidesCount(TIniFile* Ini) {
   if (!Ini) return 0;
   const int32_t Wanted = Ini->ReadInteger(u"Times", u"opt_slidescount", 0);

@@ -133,6 +133,11 @@ int32_t GetSlideCount(TIniList* Times);
 // ("opt_synchpos" and a number) together. A slide may lack its section, but
 // a count from outside never sizes anything beyond what the file holds.
 int32_t ReadSlidesCount(TIniFile* Ini);
+// The sections "Slide" and a number (any letter case) of the tree.
+int32_t CountSlideSections(TIniFile* Ini);
+// The slides a project holds: the more of its slide sections and its
+// consecutive slide times. A stored slide count is bounded by it.
+int32_t SlidesHeld(TIniFile* Ini);
 // Value for N minus value for N - 1; below 1 gives 0.
 int32_t GetSlideTime(TIniList* Times, int32_t N);
 

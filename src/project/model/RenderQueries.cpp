@@ -7,6 +7,7 @@
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
+#include "project/model/ObjectFilesScanner.h"
 
 namespace {
 
@@ -21,6 +22,30 @@ void RepairDrivePaths(TIniList* List, const String& Folder) {
   }
   for (TIniObject* O = List->FindFirstObject(); O; O = TIniList::FindNextObject(O))
     if (!IsIniObjectType(O, u"KeyPoint")) RepairDrivePaths(O, Folder);
+}
+
+// A file name relative to the project's folder (pictures, masks, clips,
+// music items) becomes the path of that file when it is there; the renderer
+// does not depend on the folder it was started in.
+void ResolveRelativeNames(TIniFile* Ini, const String& Folder) {
+  TRef<TKivFileScanner> Scanner = MakeRef<TKivFileScanner>();
+  Scanner->OnFindFile = [&](TKivFileScanner*, TIniList*, String& Path, bool& Replace, bool, bool) {
+    const size_t Bar = Path.find(u'|');
+    const String File = Path.substr(0, Bar);
+    // Absolute, drive-letter, path-variable and generated names are not
+    // relative to anything.
+    if (File.empty() || File[0] == u'/' || File[0] == u'\\' || File[0] == u'%' || File.find(u':') != String::npos)
+      return;
+    String Local = File;
+    for (char16_t& C : Local)
+      if (C == u'\\') C = u'/';
+    if (!FileExists(Folder + Local)) return;
+    Path = Folder + Local + (Bar == String::npos ? String() : Path.substr(Bar));
+    Replace = true;
+  };
+  TIniList* Clips = Ini->FindSection(u"Tracks");
+  for (int32_t S = 0, N = TObjectList::GetCount(Ini->Sections); S < N; ++S)
+    Scanner->ScanSection(Ini->Sections->GetItem(S), Clips, false);
 }
 
 // Raises Motion to 2 (and stops) when an object has two key points or, unless
@@ -49,6 +74,7 @@ void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName) {
     const String Folder = ExtractFilePath(ProjectFileName, true);
     for (int32_t S = 0, N = TObjectList::GetCount(Ini->Sections); S < N; ++S)
       RepairDrivePaths(Ini->Sections->GetItem(S), Folder);
+    ResolveRelativeNames(Ini, Folder);
   } catch (...) {
     // Values repaired so far stay repaired; opening goes on without the rest.
   }

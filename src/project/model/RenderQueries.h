@@ -14,7 +14,10 @@ enum TAspectRatio : uint8_t { arNone, ar43, ar169 };
 
 // Values such as C:\Photos\a.jpg that name no existing file are replaced by
 // the project's folder followed by their file name when that file exists.
-// Key points are left alone; projects older than format 10 are not touched.
+// File names relative to the project's folder (pictures, masks, clips and
+// music items, as the file scanner finds them) become the paths of those
+// files when they exist. Key points are left alone; projects older than
+// format 10 are not touched.
 // Never raises.
 void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName);
 // True when no object under List has two or more key points and, unless

@@ -64,6 +64,9 @@ void TKivSource::Dispose() {
 double TKivSource::GetEffectTime(int32_t Index) {
   if (SlidesCount <= 0) return 0;
   if (RepMode != TRepMode::rm_Repeat && Index >= SlidesCount) return 0;
+  // A transition that draws nothing reserves no time: the slide comes at
+  // its start, not after the outgoing one has stood still for it.
+  if (!ResolvesToEffect(Index % SlidesCount)) return 0;
   return EffectManager->GetEffectTimeEx(0, Index % SlidesCount);
 }
 

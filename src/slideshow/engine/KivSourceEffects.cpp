@@ -261,6 +261,21 @@ void TKivSource::KeepVariant(TKivEffect* E, int32_t V) {
     if (F[I]) F[I] = K++ == V;
 }
 
+bool TKivSource::ResolvesToEffect(int32_t Index) {
+  TEffectProp* P = Index >= 0 ? EffectManager->GetSlideEffect(0, Index) : nullptr;
+  if (!P) return false;
+  const String Id = FoldCase(P->GetEffID());
+  if (Id == u"default" || Id == u"defowntime") return !RandomPool.empty();
+  if (Id == u"quick") return false;
+  bool Std = false;
+  for (const char16_t* Name : StdNames)
+    if (Name[0] && Id == Name) Std = true;
+  TKivEffect* E = Std ? BuildByName(P, Id) : FirstCustomVariant(P);
+  if (!E) return false;
+  E->Free();
+  return true;
+}
+
 TKivEffect* TKivSource::GetEffParams(int32_t Index, double& Time, float& Smooth) {
   Time = 0;
   Smooth = 0;

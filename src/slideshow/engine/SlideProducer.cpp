@@ -244,7 +244,10 @@ TKivDialog* TSlideProducer::GetKivDialog(const String& Name) {
   } else {
     String Key = Name;
     const String Lower = WideLowerCase(Name);
-    const int32_t Count = Ini->ReadInteger(u"Main", u"opt_customdialogscount", 0);
+    // No more dialogs than [Main] has keys to name them.
+    TIniSection* Main = Ini->FindSection(u"Main");
+    const int32_t Count =
+        std::min(Ini->ReadInteger(u"Main", u"opt_customdialogscount", 0), Main ? Main->GetCount() : 0);
     for (int32_t I = 1; I <= Count; ++I)
       if (WideLowerCase(Ini->ReadString(u"Main", u"custom_dialog" + IntToStr(I), u"")) == Lower) {
         Key = IntToStr(I) + u"_";

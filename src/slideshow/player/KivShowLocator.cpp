@@ -1,5 +1,6 @@
 #include "slideshow/player/KivShowLocator.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -135,7 +136,8 @@ TKivShowLocator* GetFileShow(const String& FileName) {
   L->Accessor->BaseFolder = ExtractFilePath(L->Ini->ReadString(u"Main", u"opt_exefn", u""), true);
   if (TIniSection* PM = L->Ini->FindSection(u"PathModifiers")) {
     TPathModifiersList List;
-    const int32_t Count = TIniItem::ToInt(PM->Find(u"Count"), 0);
+    // No more entries than the section has keys for.
+    const int32_t Count = std::min(TIniItem::ToInt(PM->Find(u"Count"), 0), PM->GetCount());
     for (int32_t N = 0; N < Count; ++N) {
       const String Num = IntToStr(N);
       List.Add(TIniItem::GetValue(PM->Find(u"Env" + Num)), TIniItem::GetValue(PM->Find(u"Path" + Num)),

@@ -8,6 +8,7 @@
 
 #include "ProjectTestUtil.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "app/core/KivProgram.h"
 #include "base/ByteStringList.h"
 #include "base/CheckBoxState.h"
@@ -20,6 +21,7 @@
 #include "project/edit/Slide.h"
 #include "project/edit/Slides.h"
 #include "slideshow/effects/EffectManager.h"
+#include "slideshow/effects/EffectManagerData.h"
 #include "slideshow/effects/EffectProp.h"
 
 namespace {
@@ -142,6 +144,37 @@ TEST_F(NewProjectTest, DefaultTransitionsComeFromTheStores) {
     EXPECT_EQ(U8(Dissolve->GetPropValue(u"caption")), "Dissolve");
     // The entry is the project's own, in its [Main] root.
     EXPECT_NE(ParseIniPath(P->Ini()->FindSection(u"Main"), u"TheEffect:dissolve", u':', false), nullptr);
+  }
+}
+
+// The program's own store, as it ships among the resources: a new project
+// gets its dissolve, checked, and the store's default time, and every
+// transition the program draws is there.
+TEST_F(NewProjectTest, TheShippedStoreGivesTheDefaultTransitions) {
+  ClearVirtFileSystem();
+  InitVirtFileSystem(
+      CommaList(StringToByteString(SysPathToString(std::string(TestDataDir()) + "/../../resources/All/StylesAndTransitions/")),
+                '|'),
+      0);
+  InitKivProject(P.Get(), true);
+  TKIVEffectManager* M = P->EffectManager;
+  EXPECT_EQ(M->GetTime(), 2000);
+  TEffectProp* Dissolve = M->FindEffect(u"dissolve");
+  ASSERT_NE(Dissolve, nullptr);
+  EXPECT_EQ(Dissolve->GetChecked(), cbs_Checked);
+  EXPECT_EQ(Dissolve->GetStdEffectNum(), 2);
+  // The store itself: each kind under its own id and standard number.
+  TRef<TIniFile> Store = MakeRef<TIniFile>();
+  ASSERT_TRUE(Store->LoadFromFile(
+      SysPathToString(std::string(TestDataDir()) + "/../../resources/All/StylesAndTransitions/Transitions/effectstore.ini")));
+  TRef<TKIVEffectManager> S = MakeRef<TKIVEffectManager>(new TIniEffectManagerData(Store.Get()));
+  const char16_t* const Kinds[] = {u"dissolve", u"hourhand", u"shapes", u"gates", u"page", u"mosaic",
+                                   u"push",     u"slide",    u"curling", u"flip", u"swap"};
+  for (int32_t I = 0; I < 11; ++I) {
+    TEffectProp* E = S->FindEffect(Kinds[I]);
+    ASSERT_NE(E, nullptr) << I;
+    EXPECT_EQ(E->GetStdEffectNum(), I == 0 ? 2 : I + 3) << I;
+    EXPECT_EQ(U8(E->GetEffType()), U8(Kinds[I]));
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 // project's default of 1000 ms over one checked dissolve.
 std::string ThreeSlides(const std::string& MainExtra = "", const std::string& Slide2 = "") {
   return "[Main]\n" + MainExtra +
-         "object TheEffect:AnEffect\n  time=1000\n  object f:dissolve\n    checked=1\n  end\nend\n"
+         "object TheEffect:AnEffect\n  time=1000\n  object f:dissolve\n    stdidx=2\n    checked=1\n  end\nend\n"
          "[Times]\nopt_slidescount=3\nopt_synchpos1=4000\nopt_synchpos2=9000\nopt_synchpos3=12000\n"
          "[Slide1]\nslideid=Intro\n[Slide2]\nPicture=/pics/beach.jpg\n" +
          Slide2 + "[Slide3]\n";
@@ -114,7 +114,7 @@ TEST(KivSource, RepeatModes) {
 
 TEST(KivSource, ShortSlideCutsItsTransition) {
   auto S = KivSourceOf(
-      "[Main]\nobject TheEffect:AnEffect\n  time=1000\n  object f:dissolve\n    checked=1\n  end\nend\n"
+      "[Main]\nobject TheEffect:AnEffect\n  time=1000\n  object f:dissolve\n    stdidx=2\n    checked=1\n  end\nend\n"
       "[Times]\nopt_slidescount=2\nopt_synchpos1=3000\nopt_synchpos2=3500\n[Slide1]\n[Slide2]\n");
   EXPECT_EQ(S->Slides[1].Times.EffectTime, 500);
   EXPECT_EQ(S->Slides[0].Times.EffectTime, 1000);
