@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   InstallDrawFormServices();
   InstallBrowserFileDialogs();
   InstallDrawnMenus();
-  InstallSettingsImport();
+  InstallSettingsImport(&ProcessShowsWindows);
   // FFmpeg comes by soname from the system's library search: start-up only
   // loads it (the bundle folder the start-up names is not used).
   StartupSettings.FFmpegInit = StartFFmpeg;

@@ -12,6 +12,7 @@
 #include "base/CaseFolding.h"
 #include "base/StringList.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "ini/IniFile.h"
 #include "media/audio/AudioFactories.h"
 #include "media/audio/AudioSource.h"
@@ -138,17 +139,35 @@ void FillSlide(TIniList* C, const String& F, TKIVVideoPreset* Q, int32_t D) {
   SetNewGUIDs(C);
 }
 
+// The largest automatic output: a side and the area in pixels (H.264's
+// largest level, 8192 x 4320).
+constexpr int64_t MaxOutputSide = 8192;
+constexpr int64_t MaxOutputArea = 8192 * 4320;
+
 // The size a source's picture is shown at before any turn: the coded
-// width stretched by the pixel aspect, to the nearest pixel.
-TSize DisplayedSize(const TVideoParams& P) {
-  const double A = P.PixelAspect > 0 ? P.PixelAspect : 1.0;
-  return {int32_t(std::lround(P.Size.cx * A)), P.Size.cy};
+// width stretched by the pixel aspect, to the nearest pixel, made smaller
+// (its shape kept) to stay within the largest output. A pixel aspect
+// outside 1/8 to 8 (no player shows one; a damaged or hostile stream) is
+// taken as square, with a log line.
+TSize DisplayedSize(const String& File, const TVideoParams& P) {
+  double A = P.PixelAspect > 0 ? P.PixelAspect : 1.0;
+  if (!std::isfinite(A) || A < 1.0 / 8 || A > 8) {
+    LogOut(File + u": pixel aspect " + FloatToStr(A, 4) + u" is outside 1/8 to 8 and taken as square");
+    A = 1;
+  }
+  double W = std::max(1.0, std::round(P.Size.cx * A)), H = std::max(1, P.Size.cy);
+  const double Fit = std::min({1.0, MaxOutputSide / W, MaxOutputSide / H, std::sqrt(MaxOutputArea / (W * H))});
+  if (Fit < 1) {
+    W = std::max(2.0, std::floor(W * Fit / 2) * 2);
+    H = std::max(2.0, std::floor(H * Fit / 2) * 2);
+  }
+  return {int32_t(W), int32_t(H)};
 }
 
 // The size list of the first source: the preset's "Resolution", or the
 // size the source is displayed at: its pixels widened by their aspect (the
 // output has square pixels), turned for a quarter rotation.
-TCommaList OutputSize(TKIVVideoPreset* Q, const TVideoParams& P, TCommaList R) {
+TCommaList OutputSize(TKIVVideoPreset* Q, const String& File, const TVideoParams& P, TCommaList R) {
   if (TJXPropItem* Res = Q->FindProp(Data2ByteString("Resolution"))) {
     const TByteString V = Res->PropValue();
     if (!V.IsEmpty()) R = CommaList(V, 'x');
@@ -159,7 +178,7 @@ TCommaList OutputSize(TKIVVideoPreset* Q, const TVideoParams& P, TCommaList R) {
     if (TJXPropItem* Chosen = Rotate->FindItem(Rotate->PropValue()))
       Rotation += Chosen->PropParam(u"value").ToIntDef(0);
   const bool Quarter = Rotation % 180 == 90;
-  const TSize Shown = DisplayedSize(P);
+  const TSize Shown = DisplayedSize(File, P);
   const int32_t W = Quarter ? Shown.cy : Shown.cx, H = Quarter ? Shown.cx : Shown.cy;
   return CommaList(Data2ByteString(std::to_string(W) + "x" + std::to_string(H)), 'x');
 }
@@ -290,7 +309,7 @@ TIniFile* TVideoConvertBuilder::GetKivIni(TKIVVideoPreset* Preset, int32_t Start
       const int32_t D = SourceLength(F, P);
       auto* Own = dynamic_cast<TKIVVideoPreset*>(Files->GetObject(K));
       Q = Own ? Own : Preset;
-      if (I == 0) R = OutputSize(Q, P, R);
+      if (I == 0) R = OutputSize(Q, F, P, R);
 
       TIniSection* Slide = Ini->GetSection(u"Slide" + IntToStr(I + 1));
       {

@@ -1,10 +1,15 @@
 #include "app/windows/KivImportSettingsFrame.h"
 
+#include <cstdio>
+
 #include "app/core/KivProgram.h"
+#include "app/core/KivUtils.h"
 #include "base/Localization.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/core/ControlEvents.h"
@@ -16,6 +21,7 @@
 #include "toolkit/options/OptionCellKinds.h"
 #include "toolkit/options/OptionsLine.h"
 #include "toolkit/services/ButtonsPanel.h"
+#include "toolkit/services/FrameMessageBox.h"
 
 namespace {
 
@@ -114,8 +120,28 @@ bool ShowImportSettingsWindow(TStringList* Folders, TImportFinishProc OnFinish) 
   return false;
 }
 
-void InstallSettingsImport() {
+namespace {
+
+bool (*ErrorBoxesShown)() = nullptr;
+
+// An error the program's libraries report without a window of their own (a
+// settings import that copied only part, a project from another version):
+// always on standard error and in the log, and in a message box when the
+// process shows windows (never in a window-less run, which nobody answers).
+void ShowKivErrMessage(const String& Caption, const String& Message) {
+  const String Line = Caption == Message ? Message : Caption + u": " + Message;
+  std::fprintf(stderr, "%s\n", WideStringToUTF8(Line).c_str());
+  LogOut(Line);
+  if (ErrorBoxesShown && ErrorBoxesShown())
+    ShowFrameMessageBox(nullptr, Message, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error), 0);
+}
+
+}  // namespace
+
+void InstallSettingsImport(bool (*ShowsWindows)()) {
   ImportOlderSettings = [](const String& Target, const String& Version, const String& Beta, TNotifyEvent OnDone) {
     RunSettingsImport(&ShowImportSettingsWindow, Target, Version, Beta, OnDone);
   };
+  ErrorBoxesShown = ShowsWindows;
+  KivErrMessage = &ShowKivErrMessage;
 }

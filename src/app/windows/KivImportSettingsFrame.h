@@ -44,5 +44,8 @@ protected:
 // Shows the dialog centred on the screen; returns false at once (the choice
 // arrives through OnFinish).
 bool ShowImportSettingsWindow(TStringList* Folders, TImportFinishProc OnFinish);
-// Makes the settings import offer older versions through this dialog.
-void InstallSettingsImport();
+// Makes the settings import offer older versions through this dialog, and
+// fills KivErrMessage (the error report the import and the project loader
+// promise): the line on standard error and in the log, and a message box
+// when ShowsWindows (nil: never) says the process shows windows.
+void InstallSettingsImport(bool (*ShowsWindows)() = nullptr);

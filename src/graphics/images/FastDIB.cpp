@@ -4,7 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "base/BasicTypes.h"
 #include "files/FileStream.h"
+#include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/ImageLoaders.h"
@@ -50,6 +52,17 @@ void TFastDIB::SetInterface(const void* Bits, int32_t W, int32_t H, int32_t BitC
       GBits == GreenBits && BBits == BlueBits && (PixelData || RowCount == 0))
     return;
   W = std::max(W, 0);
+  // Sizes are worked out in 64 bits and the picture kept within the pixel
+  // cap of every picture, so that the stride and the block's size below fit
+  // their 32-bit fields. A DIB beyond it is left empty (0 x 0, no memory):
+  // AllocDIBBitmap then gives nil.
+  const int64_t Rows64 = H < 0 ? -int64_t(H) : int64_t(H);
+  if (!IsImageSizeWithinCap(W, Rows64)) {
+    LogOut(u"bitmap of " + IntToStr(W) + u" x " + Int64ToStr(Rows64) + u" pixels refused: beyond the picture "
+           u"limit of " + Int64ToStr(MAX_IMAGE_PIXELS) + u" pixels");
+    W = 0;
+    H = 0;
+  }
   Hd.biWidth = W;
   Hd.biHeight = H;
   RowCount = H < 0 ? -H : H;
@@ -72,14 +85,15 @@ void TFastDIB::SetInterface(const void* Bits, int32_t W, int32_t H, int32_t BitC
     RowStride = int32_t(((Wb + 31) & ~int64_t(31)) / 8);
     RowPadding = int32_t(RowStride - Wb / 8);
   } else if (BitCount == 32) {
-    RowStride = 4 * W;
+    RowStride = int32_t(4 * int64_t(W));
     RowPadding = 0;
   } else {
     RowStride = int32_t(((int64_t(W) * BitCount + 31) & ~int64_t(31)) / 8);
     RowPadding = int32_t(RowStride - int64_t(W) * BitCount / 8);
   }
-  Hd.biSizeImage = uint32_t(int64_t(RowStride) * RowCount);
-  FMemory.assign(size_t(Hd.biSizeImage), 0);
+  const int64_t Bytes = int64_t(RowStride) * RowCount;
+  Hd.biSizeImage = uint32_t(Bytes);
+  FMemory.assign(size_t(Bytes), 0);
   FMemory.shrink_to_fit();
   PixelData = FMemory.empty() ? nullptr : FMemory.data();
   FRows.resize(size_t(RowCount));
@@ -641,16 +655,22 @@ TDibBitmap* GetDIBBitmap(TFastDIB* DIB, bool OwnsDIB) {
   return DIB ? new TDibBitmap(DIB, OwnsDIB, FormatOfBitCount(DIB->BitCount())) : nullptr;
 }
 
-TDibBitmap* AllocDIBBitmap(int32_t W, int32_t H, int32_t BitCount) {
+namespace {
+// A new DIB of W x H, or nil when it was refused (beyond the picture limits).
+TFastDIB* NewDIB(int32_t W, int32_t H, int32_t BitCount) {
   auto* D = new TFastDIB();
   D->SetSize(W, H, BitCount);
-  return GetDIBBitmap(D, true);
+  if (D->Width() == std::max(W, 0) && D->Height() == H) return D;
+  TRefObject::Free(D);
+  return nullptr;
 }
+}  // namespace
+
+TDibBitmap* AllocDIBBitmap(int32_t W, int32_t H, int32_t BitCount) { return GetDIBBitmap(NewDIB(W, H, BitCount), true); }
 
 TSysBitmap* AllocDIBBitmap(int32_t W, int32_t H, TPixelFormat* PF) {
-  auto* D = new TFastDIB();
-  D->SetSize(W, H, PF->BitsPerPixel);
-  return new TDibBitmap(D, true, PF);
+  TFastDIB* D = NewDIB(W, H, PF->BitsPerPixel);
+  return D ? new TDibBitmap(D, true, PF) : nullptr;
 }
 
 namespace {
@@ -664,6 +684,7 @@ TBitmap* DibAllocLink(int32_t W, int32_t H, TPixelFormat* APixelFormat, TBitmapC
   if (!AClass || !ClassInheritsFrom(TDibBitmap::Class(), AClass) || (BPP != 8 && BPP != 16 && BPP != 24 && BPP != 32))
     return PrevDibAlloc ? PrevDibAlloc(W, H, APixelFormat, AClass, ASrc, AOnProgress) : nullptr;
   TSysBitmap* B = AllocDIBBitmap(W, H, APixelFormat);
+  if (!B) return nullptr;
   B->OnProgress = AOnProgress;
   if (ASrc) B->Assign(ASrc);
   return B;

@@ -96,7 +96,8 @@ public:
   void SetSizeEx(int32_t W, int32_t H, int32_t BitCount, int32_t RBits, int32_t GBits, int32_t BBits);
   void SetSizeIndirect(const TBMInfo& AInfo);
   // Bits only decides whether an unchanged layout may be kept; the DIB
-  // always allocates its own memory.
+  // always allocates its own memory. A size beyond the picture cap
+  // (MAX_IMAGE_PIXELS) is refused with a log line and leaves the DIB 0 x 0.
   void SetInterface(const void* Bits, int32_t W, int32_t H, int32_t BitCount, int32_t RBits, int32_t GBits,
                     int32_t BBits);
   void SetInterfaceIndirect(const void* Bits, const TBMInfo& AInfo);
@@ -183,6 +184,8 @@ protected:
 // A view of DIB in the format its bit count names (8 PF_GRAY8, 15 PF_RGB555,
 // 16 PF_RGB565, 24 PF_BGR8, 32 PF_BGRA8).
 TDibBitmap* GetDIBBitmap(TFastDIB* DIB, bool OwnsDIB);
+// A new DIB bitmap of W x H; nil when W x H is beyond the picture cap
+// (MAX_IMAGE_PIXELS), which SetSize refuses with a log line.
 TDibBitmap* AllocDIBBitmap(int32_t W, int32_t H, int32_t BitCount);
 TSysBitmap* AllocDIBBitmap(int32_t W, int32_t H, TPixelFormat* PF);
 

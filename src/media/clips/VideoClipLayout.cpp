@@ -63,7 +63,10 @@ double GetVideoPixelAspect(TVideoAspect Aspect, const TSize& Size, double Stream
     case tva_169:
       return Size.cy * 1.777778 / Size.cx;
     default:
-      return StreamPixelAspect > 0 ? StreamPixelAspect : 1.0;
+      // No player shows a pixel aspect past 1/8 or 8: such a stream is
+      // damaged or hostile and drawn with square pixels, as the automatic
+      // output size takes it.
+      return StreamPixelAspect >= 1.0 / 8 && StreamPixelAspect <= 8 ? StreamPixelAspect : 1.0;
   }
 }
 

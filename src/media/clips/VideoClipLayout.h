@@ -56,7 +56,7 @@ bool IsHalfTurn(int32_t Rotation);
 TFloatRect RotateCropRect(const TFloatRect& Crop, int32_t Rotation);
 // Horizontal stretch of one decoded pixel: what makes Size fill 4:3 or 16:9
 // (with the decimal constants 1.333333 and 1.777778), else the stream's own
-// pixel aspect (1 for square pixels or none given).
+// pixel aspect (1 for square pixels, none given, or one outside 1/8 to 8).
 double GetVideoPixelAspect(TVideoAspect Aspect, const TSize& Size, double StreamPixelAspect = 1.0);
 
 // The object's natural size and border offset for the visible source

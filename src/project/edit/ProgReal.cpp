@@ -1,6 +1,10 @@
 #include "project/edit/ProgReal.h"
 
+#include "project/edit/EffectEditProject.h"
 #include "project/edit/KivProject.h"
+#include "project/model/ObjectUtilities.h"
+#include "slideshow/effectfiles/EffectResources.h"
+#include "slideshow/effectfiles/UserEffects.h"
 
 #include "app/core/KivProgram.h"
 #include "base/ByteStringList.h"
@@ -39,9 +43,27 @@ String TProgReal::KivRootResources() { return ProgRealEngine()->Resources; }
 
 TProgDummy* AllocProgReal() { return new TProgReal(); }
 
+namespace {
+
+// The tree of a new editing project for a custom effect of Duration ms
+// (a new reference): what seeds a new effect file's [Main].
+TIniFile* EffectEditorProjectIni(int32_t Duration) {
+  TRef<TKivProject> P = TRef<TKivProject>::Adopt(GetProjectForEditor(nullptr, Duration));
+  if (!P || !P->Ini()) return nullptr;
+  auto* Copy = new TIniFile;
+  Copy->Assign(P->Ini());
+  return Copy;
+}
+
+void CheckEffectResources(TIniFile* Ini, const String& FileName) { BugCatchEffectResourcesEx(FileName, Ini); }
+
+}  // namespace
+
 void InstallProjectEdit() {
   AllocProgData = &AllocProgReal;
   ProjectEvents();
+  GetProjectForEditorHook = &EffectEditorProjectIni;
+  BugCatchEffectResourcesHook = &CheckEffectResources;
 }
 
 void InitPathModifiersForVideo(TIniFile* Ini, const String& FileName) {

@@ -26,8 +26,11 @@ public:
 // A new TProgReal, for AllocProgData.
 TProgDummy* AllocProgReal();
 // Makes AllocProgReal the program data allocator (the task list's install,
-// called after it in the program, puts its own allocator in its place) and
-// creates the project events.
+// called after it in the program, puts its own allocator in its place),
+// creates the project events and fills the effect files' hooks: a new
+// effect file's [Main] from a new editing project (GetProjectForEditorHook)
+// and the repair of an opened effect file's resources
+// (BugCatchEffectResourcesHook).
 void InstallProjectEdit();
 
 // Replaces the process-wide path variables and the resource roots for

@@ -1,6 +1,7 @@
 #include "project/model/IniMaintenance.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/BasicTypes.h"
@@ -34,13 +35,28 @@ bool Contains(const std::vector<String>& List, const String& S) {
   return std::find(List.begin(), List.end(), S) != List.end();
 }
 
+char16_t FoldAscii(char16_t C) { return C >= u'A' && C <= u'Z' ? char16_t(C + 32) : C; }
+
+// Every occurrence of the ASCII Macro in Text, case ignored, becomes Number.
+// Compared unit by unit where the text stands: a folded copy of the whole
+// text can differ in length (a dotted capital I folds to two units) and put
+// the match in the wrong place. One pass finds them all, as searching from
+// the start after each replacement would: a number never holds a macro's
+// characters, so a replacement never forms a new one.
 void ReplaceMacro(String& Text, const String& Macro, const String& Number) {
-  const String Folded = WideLowerCase(Macro);
-  for (;;) {
-    const size_t At = WideLowerCase(Text).find(Folded);
-    if (At == String::npos) return;
-    Text.replace(At, Macro.size(), Number);
+  String Out;
+  size_t I = 0;
+  while (I < Text.size()) {
+    size_t K = 0;
+    while (K < Macro.size() && I + K < Text.size() && FoldAscii(Text[I + K]) == FoldAscii(Macro[K])) ++K;
+    if (K == Macro.size()) {
+      Out += Number;
+      I += K;
+    } else {
+      Out += Text[I++];
+    }
   }
+  Text = std::move(Out);
 }
 
 }  // namespace
@@ -101,7 +117,10 @@ void ReplaceMacrosForPreviewPresentation(TIniList* List, int32_t SlideCount, int
     if (IsIniObjectType(O, u"KeyPoint")) continue;
     if (IsIniObjectType(O, u"Text")) {
       TIniItem* T = O->GetIdent(u"Text");
-      String Text = IniValue2Text(T->Data);
+      // Taken as it will be stored: the stored form drops control
+      // characters other than line breaks, which would join the halves of a
+      // macro split by one after the macros were filled.
+      String Text = IniValue2Text(Text2IniValue(IniValue2Text(T->Data)));
       ReplaceMacro(Text, u"<%SlideIndex%>", IntToStr(SlideIndex));
       ReplaceMacro(Text, u"<%SlidesCount%>", IntToStr(SlideCount));
       T->Data = Text2IniValue(Text);

@@ -23,5 +23,7 @@ TIniFile* ImportToolbarIni(TIniFile* User, TIniFile* Default);
 // ignored) with exactly the same value; sections stay, also when empty.
 void SubstractLngIni(TIniFile* Language, TIniFile* Base);
 // Every "<%SlideIndex%>" and "<%SlidesCount%>" (any case) in the "Text" of
-// the text objects below List (key points skipped) becomes the number.
+// the text objects below List (key points skipped) becomes the number. The
+// text is taken in its stored form first (control characters other than
+// line breaks dropped), so no macro appears in what is stored.
 void ReplaceMacrosForPreviewPresentation(TIniList* List, int32_t SlideCount, int32_t SlideIndex);

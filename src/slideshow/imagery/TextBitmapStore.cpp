@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "base/StringList.h"
+#include "base/BasicTypes.h"
+#include "files/Log.h"
 #include "files/MemoryStream.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/vectortext/GlyphCache.h"
@@ -79,6 +81,17 @@ TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVect
     if (!Text) return {};
   }
   const TFloatSize Sz = Text->GetBmpSize(Params.Scale, float(Params.LineSpacing));
+  // Checked before the float size becomes whole pixels (or anything is
+  // allocated for it): a long text at its scale can be far beyond any
+  // bitmap.
+  if (!(std::isfinite(Sz.cx) && std::isfinite(Sz.cy)) || !IsTextBitmapSizeAllowed(Sz.cx, Sz.cy)) {
+    const String Head = ID.size() > 60 ? ID.substr(0, 60) + u"..." : ID;
+    LogOut(u"text picture refused: " + FloatToStr(std::ceil(Sz.cx), 0) + u" x " + FloatToStr(std::ceil(Sz.cy), 0) +
+           u" pixels is beyond the text bitmap limits (" + FloatToStr(TextBitmapMaxSide, 0) + u" a side, " +
+           FloatToStr(TextBitmapMaxArea, 0) + u" pixels): \"" + Head + u"\"");
+    TRefObject::Free(std::exchange(Text, nullptr));
+    return {};
+  }
   return {VectorTextCeil(Sz.cx), VectorTextCeil(Sz.cy)};
 }
 

@@ -54,9 +54,20 @@ struct TVectorTextStore {
 // True when Name may reach a show's file accessor: no path separator, no "..".
 bool IsShowKeyName(const String& Name);
 
+// The largest bitmap of a text: a side and the area in pixels. A text
+// object chooses its drawing scale within them; a text picture named
+// directly ("Text: ..." as a picture name) beyond them is refused.
+inline constexpr double TextBitmapMaxSide = 30000;
+inline constexpr double TextBitmapMaxArea = 10000000;
+inline bool IsTextBitmapSizeAllowed(double W, double H) {
+  return W <= TextBitmapMaxSide && H <= TextBitmapMaxSide && W * H <= TextBitmapMaxArea;
+}
+
 // Reads (from Accessor's show, which may be nil) or builds the vector text
 // of ID into Text (a new reference; what Text held is released), fills Params
-// and Transform and returns the bitmap size. Raises the stream read error for
+// and Transform and returns the bitmap size. A size beyond the text bitmap
+// limits (IsTextBitmapSizeAllowed) is refused with a log line naming it:
+// Text is released and the size is 0 x 0. Raises the stream read error for
 // a stream that cannot be read.
 TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVectorText*& Text, TTextParams& Params,
                                 TTextTransformParams& Transform);

@@ -25,14 +25,11 @@
 #include "slideshow/imagery/TextIdentParser.h"
 #include "slideshow/imagery/TextTransformer.h"
 #include "slideshow/scene/KivSlide.h"
+#include "slideshow/imagery/TextBitmapStore.h"
 #include "slideshow/scene/KivSlideHost.h"
 #include "slideshow/scene/MTParser.h"
 
 namespace {
-
-// The bitmap limits of a text: a side and the area in pixels.
-constexpr double TextMaxSide = 30000;
-constexpr double TextMaxArea = 10000000;
 
 constexpr int32_t ScaleXField = 4, ScaleYField = 5;
 
@@ -421,7 +418,7 @@ double TKivText::CalcRasterScale(const TFloatSize& Natural) {
   // bitmap (an infinite scale would be halved for ever).
   if (!std::isfinite(S) || !(S > 0)) return 0;
   const double W = Natural.cx, H = Natural.cy;
-  while (S * H > TextMaxSide || S * W > TextMaxSide || S * S * W * H > TextMaxArea) S *= 0.5;
+  while (!IsTextBitmapSizeAllowed(S * W, S * H)) S *= 0.5;
   return S;
 }
 

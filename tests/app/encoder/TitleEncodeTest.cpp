@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -106,3 +110,71 @@ TEST(TitleEncode, TitleOverTheClipIsTheProducersBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The child's memory bound: an address-space limit (prlimit), or under the
+// address sanitizer, whose shadow alone passes any such limit, its own
+// resident-size limit.
+struct TBoundedChild {
+  static constexpr int LimitMb = 3072;
+  static std::string Program() {
+#if defined(__SANITIZE_ADDRESS__)
+    return VC_PROGRAM;
+#else
+    return "/usr/bin/prlimit";
+#endif
+  }
+  static std::vector<std::string> Args(std::vector<std::string> A) {
+#if !defined(__SANITIZE_ADDRESS__)
+    A.insert(A.begin(), {"--as=" + std::to_string(int64_t(LimitMb) << 20), "--", VC_PROGRAM});
+#endif
+    return A;
+  }
+  static std::map<std::string, std::string> Env(std::map<std::string, std::string> E) {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* Given = std::getenv("ASAN_OPTIONS");
+    E["ASAN_OPTIONS"] = std::string(Given ? Given : "") + (Given && *Given ? ":" : "") +
+                        "hard_rss_limit_mb=" + std::to_string(LimitMb);
+#endif
+    return EnvironmentWith(E);
+  }
+};
+
+}  // namespace
+
+// A 200 KB project whose one picture is named by a text identifier of
+// 200,000 "W"s at scale 1 (its bitmap would be gigabytes wide): the encode
+// runs within 3 GB and the picture is refused, drawn as the placeholder.
+TEST(TitleEncode, AnOversizedTextPictureIsRefusedWithinBoundedMemory) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  const std::string Project = D + "/long.kivx";
+  std::ofstream(Project) << "[main]\nMinorVersion=34\nopt_scr_width=320\nopt_scr_height=180\n"
+                            "[Times]\nopt_slidescount=1\nopt_synchpos1=400\n"
+                            "[Slide1]\nobject Container:Root\n"
+                            "  object Back:Box\n    Size=320,180\n    Color1=0,0,255\n"
+                            "    object KeyPoint1:KeyPoint\n    end\n  end\n"
+                            "  object Photo:Image\n    ImageName=Text: Arial:1:0:0::0:1:1:0:\""
+                         << std::string(200000, 'W')
+                         << "\"\n    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n"
+                            "      ScaleY=100\n    end\n  end\nend\n";
+  ASSERT_GT(std::filesystem::file_size(Project), 200000u);
+  const std::string Out = D + "/long.mp4";
+  const std::string Params =
+      Project + "|0|" + Out + "|||||||320|180|aac|libx264|0|25|1|128|44100|0|32||-preset ultrafast|[320x180, L]";
+  const int Rc = RunChild(TBoundedChild::Program(), TBoundedChild::Args({"-encoder", Params}),
+                          TBoundedChild::Env({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
+                                              {"VC_HEADLESS", "1"}}),
+                          D + "/long.out.txt", D + "/long.err.txt", 300000);
+  ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + D + "/long.out.txt' '" + D + "/long.err.txt'");
+  EXPECT_EQ(X264RateSetting(Out), "qp=0");
+  const std::string Rgb =
+      CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(Rgb.size(), size_t(TitleW * TitleH * 3));
+  // The refused picture is drawn as the placeholder (grey 100) over the
+  // whole frame it fills: no part of a text was drawn.
+  for (int Y = 10; Y < TitleH; Y += 40)
+    for (int X = 10; X < TitleW; X += 60)
+      for (int C = 0; C < 3; ++C) EXPECT_NEAR(uint8_t(Rgb[size_t((Y * TitleW + X) * 3 + C)]), 100, 3) << X << "," << Y;
+}

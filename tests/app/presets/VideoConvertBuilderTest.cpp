@@ -10,6 +10,7 @@
 #include "PresetTestTools.h"
 #include "base/ByteStringList.h"
 #include "base/StringList.h"
+#include "files/Log.h"
 #include "ini/IniFile.h"
 #include "media/frames/ClipTrackParams.h"
 #include "project/format/IniQueries.h"
@@ -345,6 +346,59 @@ TEST_F(BuilderTest, RealClipsGiveTheirSizeAndDuration) {
   L->SetString(0, SysPathToString(Bad));
   TRef<TVideoConvertBuilder> BB = MakeRef<TVideoConvertBuilder>(L.Get());
   EXPECT_THROW(BB->GetKivIni(P.Get(), -1, INT32_MAX), EVideoSourceError);
+}
+
+// The automatic size of real clips whose streams carry a pixel aspect (made
+// with setsar): within 1/8 to 8 the picture widens (or narrows) to its
+// display shape; past that it is a damaged or hostile stream, taken as square
+// with a log line, never a size of 15360 pixels or of none; a display wider
+// than the largest output is made smaller in its own shape.
+TEST_F(BuilderTest, RealClipsWithPixelAspectsGiveBoundedSizes) {
+  ProbeVideoFile = &FFProbeVideoFile;
+  TTestClips Clips;
+  static std::vector<String> Told;
+  Told.clear();
+  void (*Saved)(const String&) = LogOutProc;
+  LogOutProc = [](const String& Line) { Told.push_back(Line); };
+  auto P = Preset("Aspects", "Auto");
+  ASSERT_TRUE(P);
+  const struct {
+    const char* Name;
+    const char* Size;
+    const char* Sar;
+    const char* Width;
+    const char* Height;
+    bool Told;
+  } Cases[] = {
+      {"wide", "64x36", "2/1", "128", "36", false},        {"narrow", "64x36", "1/2", "32", "36", false},
+      {"eight", "64x36", "8/1", "512", "36", false},       {"past8", "64x36", "9/1", "64", "36", true},
+      {"hostile", "1920x1080", "8/1", "8192", "576", false}, {"tiny.mkv", "64x36", "1/100", "64", "36", true},
+      {"huge", "64x36", "1000/1", "64", "36", true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // x264 drops a pixel aspect below 1/8 from its stream: that one is
+    // stored by Matroska around FFV1.
+    const bool Mkv = std::string(C.Name).find(".mkv") != std::string::npos;
+    const std::string Clip =
+        Clips.Make(Mkv ? C.Name : std::string(C.Name) + ".mp4",
+                   "-f lavfi -i color=c=gray:s=" + std::string(C.Size) + ":r=25:d=0.2 -vf setsar=" + C.Sar +
+                       (Mkv ? " -c:v ffv1" : " -c:v libx264 -pix_fmt yuv420p"));
+    TRef<TStringList> L = MakeRef<TStringList>();
+    L->Add(SysPathToString(Clip));
+    Told.clear();
+    TRef<TVideoConvertBuilder> B = MakeRef<TVideoConvertBuilder>(L.Get());
+    TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(B->GetKivIni(P.Get(), -1, INT32_MAX));
+    ASSERT_TRUE(Ini);
+    EXPECT_EQ(S(Ini->ReadString(u"Main", u"opt_scr_width", u"")), C.Width);
+    EXPECT_EQ(S(Ini->ReadString(u"Main", u"opt_scr_height", u"")), C.Height);
+    bool Said = false;
+    for (const String& Line : Told)
+      Said = Said || (Line.rfind(SysPathToString(Clip) + u": pixel aspect ", 0) == 0 &&
+                      Line.find(u" is outside 1/8 to 8 and taken as square") != String::npos);
+    EXPECT_EQ(Said, C.Told);
+  }
+  LogOutProc = Saved;
 }
 
 }  // namespace

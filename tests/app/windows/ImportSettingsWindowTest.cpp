@@ -13,6 +13,7 @@
 #include "DialogWindowFixture.h"
 #include "app/core/KivProgram.h"
 #include "app/core/KivImportSettings.h"
+#include "app/core/KivUtils.h"
 #include "app/windows/KivImportSettingsFrame.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
@@ -21,6 +22,7 @@
 #include "TempFolder.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/services/FrameMessageBox.h"
 #include "toolkit/options/ComboProp.h"
 
 namespace {
@@ -175,6 +177,48 @@ TEST_F(ImportSettingsWindowTest, EngineSettingsImportThroughTheDialog) {
   FreeKivProgram();
   ImportOlderSettings = SavedImport;
   Translate = SavedTranslate;
+}
+
+// The error report the import promises (KivErrMessage, filled at start-up):
+// in a process with windows a message box with the caption and the text,
+// answered here by a click on its button; in every process a line on
+// standard error.
+TEST_F(ImportSettingsWindowTest, ErrorReportsShowAMessageBox) {
+  const TKivErrMessageProc SavedMessage = KivErrMessage;
+  const TImportSettingsProc SavedImport = ImportOlderSettings;
+  static bool Windows;
+  Windows = true;
+  InstallSettingsImport([] { return Windows; });
+  std::string Title;
+  String Text;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    SDL_Window* W = NewestDialogWindow(OwnerID);
+    if (!W) return false;
+    auto* Box = FindDialogControl<TFrameMessageBox>(DialogRootOf(W));
+    if (!Box || Box->ButtonList.empty()) return false;
+    Title = SDL_GetWindowTitle(W);
+    for (TFrameCaption* C : Box->Captions) Text += C->GetText();
+    XClick(W, Box->ButtonList[0]);
+    return true;
+  });
+  Script.Start();
+  testing::internal::CaptureStderr();
+  KivErrMessage(u"Import settings", u"The settings of \"/old\" could not be copied completely.");
+  std::string Told = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Script.Done());
+  EXPECT_EQ(Title, "Import settings");
+  EXPECT_NE(Text.find(u"could not be copied completely"), String::npos) << WideStringToUTF8(Text);
+  EXPECT_EQ(Told, "Import settings: The settings of \"/old\" could not be copied completely.\n");
+  EXPECT_EQ(NewestDialogWindow(OwnerID), nullptr);
+  // Without windows only the line.
+  Windows = false;
+  testing::internal::CaptureStderr();
+  KivErrMessage(u"Error", u"Error");
+  Told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Told, "Error\n");
+  KivErrMessage = SavedMessage;
+  ImportOlderSettings = SavedImport;
 }
 
 }  // namespace

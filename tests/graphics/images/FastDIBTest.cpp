@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "files/Log.h"
 #include "files/MemoryStream.h"
+#include "graphics/core/PixelFormat.h"
 
 namespace {
 
@@ -268,6 +274,43 @@ TEST(DibBitmap, AllocationChainServesRowTableRequests) {
   ASSERT_NE(B, nullptr);
   EXPECT_EQ(dynamic_cast<TDibBitmap*>(B), nullptr);
   TRefObject::Free(B);
+}
+
+// Sizes are worked out in 64 bits and checked against the picture cap before
+// anything is allocated: a size whose bytes pass 4 GiB (once truncated to
+// 32 bits, its rows ran past the block) is refused with a log line and gives
+// no bitmap; the largest allowed 1-bit DIB is laid out whole.
+TEST(DibBitmap, SizesBeyondThePictureCapAreRefusedBeforeAllocation) {
+  InstallDibAllocLink();
+  static std::vector<String> Told;
+  Told.clear();
+  void (*Saved)(const String&) = LogOutProc;
+  LogOutProc = [](const String& S) { Told.push_back(S); };
+  struct {
+    int32_t W, H;
+    TPixelFormat* PF;
+  } const Refused[] = {{1048576, 1100, PF_BGRA8}, {1100, -1048576, PF_BGRA8}, {65536, 65536, PF_BGR8},
+                       {INT32_MAX, 2, PF_GRAY8},  {16385, 16384, PF_BGRA8}, {2, INT32_MIN, PF_BGRA8}};
+  for (const auto& C : Refused) {
+    SCOPED_TRACE(std::to_string(C.W) + " x " + std::to_string(C.H));
+    EXPECT_EQ(AllocSysBitmap(C.W, C.H, C.PF), nullptr);
+    EXPECT_EQ(AllocDIBBitmap(C.W, C.H, C.PF), nullptr);
+    auto D = NewDIB(C.W, C.H, C.PF->BitsPerPixel);
+    EXPECT_EQ(D->Width(), 0);
+    EXPECT_EQ(D->RowCount, 0);
+    EXPECT_EQ(D->PixelData, nullptr);
+  }
+  LogOutProc = Saved;
+  ASSERT_EQ(Told.size(), 3 * std::size(Refused));
+  EXPECT_EQ(Told[0], u"bitmap of 1048576 x 1100 pixels refused: beyond the picture limit of 268435456 pixels");
+  // At the cap: 16384 x 16384 one-bit pixels, 32 MiB, every row inside.
+  auto D = NewDIB(16384, -16384, 1);
+  ASSERT_NE(D->PixelData, nullptr);
+  EXPECT_EQ(D->RowStride, 2048);
+  EXPECT_EQ(int64_t(D->Info.bmiHeader.biSizeImage), int64_t(2048) * 16384);
+  EXPECT_EQ(D->Row(16383), D->PixelData + size_t(2048) * 16383);
+  D->SetPixelB(16383, 16383, 1);
+  EXPECT_EQ(D->GetPixelB(16383, 16383), 1);
 }
 
 }  // namespace

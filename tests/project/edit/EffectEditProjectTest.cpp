@@ -16,6 +16,8 @@
 #include "ini/IniFile.h"
 #include "ini/IniUndo.h"
 #include "project/edit/EffectEditProject.h"
+#include "project/edit/ProgReal.h"
+#include "slideshow/effectfiles/UserEffects.h"
 #include "project/edit/KeyPointRetiming.h"
 #include "project/edit/KivProject.h"
 #include "project/edit/KivUndo.h"
@@ -277,6 +279,29 @@ TEST_F(EffectEditTest, TextIdentifiersOfVectorTexts) {
   EXPECT_NE(Title.find("<H>ello 2"), std::string::npos) << Title;  // upper case marked, macro expanded
   EXPECT_EQ(Title.find("Flat"), std::string::npos);
   EXPECT_NE(U8(L->GetString(1)).find("ok"), std::string::npos);
+}
+
+// The hook filled at start-up seeds a new effect file's [Main] with that of
+// a new editing project of the effect's length.
+TEST_F(EffectEditTest, TheNewEffectFileSeedIsTheEditingProjectsMain) {
+  const auto SavedAlloc = AllocProgData;
+  const auto SavedEditor = GetProjectForEditorHook;
+  InstallProjectEdit();
+  AllocProgData = SavedAlloc;
+  ASSERT_NE(GetProjectForEditorHook, nullptr);
+  TRef<TIniFile> Seed = TRef<TIniFile>::Adopt(GetProjectForEditorHook(2500));
+  TRef<TKivProject> Editing = TRef<TKivProject>::Adopt(GetProjectForEditor(nullptr, 2500));
+  ASSERT_TRUE(Seed);
+  ASSERT_NE(Seed->FindSection(u"Main"), nullptr);
+  auto Keys = [](TIniSection* S) {
+    std::string R;
+    for (int32_t I = 0; I < S->GetCount(); ++I) R += U8(S->GetItem(I)->GetName() + u"=" + S->GetItem(I)->GetValue()) + "\n";
+    return R;
+  };
+  const std::string Want = Keys(Editing->Ini()->FindSection(u"Main"));
+  EXPECT_EQ(Keys(Seed->FindSection(u"Main")), Want);
+  EXPECT_FALSE(Want.empty());
+  GetProjectForEditorHook = SavedEditor;
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 #include "ProjectTestUtil.h"
 #include "TempFolder.h"
 #include "app/core/KivProgram.h"
+#include "app/core/ProgDummy.h"
 #include "files/FileUtils.h"
 #include "files/virtual/PathModifiers.h"
 #include "files/virtual/VirtFileSystem.h"
+#include "ini/IniFile.h"
 #include "project/edit/ProgReal.h"
+#include "slideshow/effectfiles/EffectResources.h"
+#include "slideshow/effectfiles/UserEffects.h"
 
 namespace {
 
@@ -88,6 +92,30 @@ TEST_F(ProgRealTest, AnswersFromTheEngineSettings) {
   K->MinorVersion = u"3";
   EXPECT_EQ(P->Prog_VersionWithZero(), u"12.5");
   EXPECT_EQ(P->Prog_MinVersion(), u"3");
+}
+
+// The effect files' hooks filled at start-up (a new effect file's seed is
+// checked with the editing project, EffectEditProjectTest.cpp): an opened
+// effect file has its resources repaired against its own folder (a picture
+// named in another folder, lying beside the effect, is found).
+TEST_F(ProgRealTest, TheEffectFileHooksAreFilled) {
+  const auto SavedAlloc = AllocProgData;
+  const auto SavedEditor = GetProjectForEditorHook;
+  const auto SavedCatch = BugCatchEffectResourcesHook;
+  InstallProjectEdit();
+  AllocProgData = SavedAlloc;
+  ASSERT_NE(GetProjectForEditorHook, nullptr);
+  ASSERT_NE(BugCatchEffectResourcesHook, nullptr);
+  const String Folder = Tmp.Path() + u"/effect";
+  ASSERT_TRUE(ForceCreateFolder(Folder));
+  std::ofstream(StringToSysPath(Folder + u"/pic.jpg")) << "x";
+  TRef<TIniFile> Opened = MakeRef<TIniFile>();
+  Opened->WriteString(u"Main", u"bfn", u"/elsewhere/old/pic.jpg");
+  BugCatchEffectResourcesHook(Opened.Get(), Folder + u"/fx.kivf");
+  EXPECT_EQ(Opened->ReadString(u"Main", u"bfn", u""), Folder + u"/pic.jpg");
+  FreeProgDummy();  // made by the repair's first look at the program data
+  GetProjectForEditorHook = SavedEditor;
+  BugCatchEffectResourcesHook = SavedCatch;
 }
 
 }  // namespace

@@ -69,4 +69,29 @@ TEST(PreviewMacrosTest, SlideNumbersFillTextObjectsButNotKeyPoints) {
   EXPECT_EQ(Root->FindObject(u"I")->FindIdent(u"Text")->GetValue(), u"<%SlideIndex%>");
 }
 
+// What is stored holds no macro: a control character splitting a macro is
+// dropped by the stored form, so the macro is filled, not left to appear
+// once the text is stored; letters that fold to more than one unit before a
+// macro do not move the place of the replacement.
+TEST(PreviewMacrosTest, TheStoredTextHoldsNoMacro) {
+  const struct {
+    std::string Raw;  // the "Text" value as the file holds it
+    String Stored;    // IniValue2Text of the value afterwards
+  } Cases[] = {
+      {"<%Slide\tIndex%> of <%Slides\x01" "Count%>", u"3 of 12"},
+      {"\xC4\xB0\xC4\xB0 <%SlideIndex%>!", u"\u0130\u0130 3!"},
+      {"\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0"
+       "\xC4\xB0\xC4\xB0\xC4\xB0\xC4\xB0<%SlideIndex%>",
+       String(16, u'\u0130') + u"3"},
+      {"<%SlideIndex<%SlideIndex%>%>", u"<%SlideIndex3%>"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Raw);
+    TRef<TIniFile> Ini = IniFromText("[Slide1]\nobject R:Root\n  object T:Text\n    Text=" + C.Raw + "\n  end\nend\n");
+    TIniSection* S = Ini->FindSection(u"Slide1");
+    ReplaceMacrosForPreviewPresentation(S, 12, 3);
+    EXPECT_EQ(IniValue2Text(S->FindObject(u"R")->FindObject(u"T")->FindIdent(u"Text")->Data), C.Stored);
+  }
+}
+
 }  // namespace

@@ -18,6 +18,8 @@
 #include "SlideRender.h"
 #include "TempFolder.h"
 #include "base/StringList.h"
+#include "base/UTF8.h"
+#include "files/Log.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/vectortext/GlyphCache.h"
 #include "slideshow/imagery/TextBitmapStore.h"
@@ -294,6 +296,48 @@ TEST(SlideHostText, TextNamesGiveTextBitmapStores) {
   EXPECT_NE(dynamic_cast<TTextBitmapStore*>(I->Store), nullptr);
   EXPECT_GT(I->Width(), 0);
   EXPECT_EQ(I->Params.PixelFormat, PF_BGRA8);
+}
+
+// A text identifier used as a picture name is drawn at the scale it names;
+// one whose bitmap would pass the limits a text object keeps to (a side of
+// 30000, 10000000 pixels) is refused with a log line before any bitmap is
+// made: 200,000 "W"s at scale 1 once took gigabytes and overran its block.
+TEST(SlideHostText, TextPicturesBeyondTheTextBitmapLimitsAreRefused) {
+  TTextScene S;
+  static std::vector<String> Told;
+  Told.clear();
+  void (*Saved)(const String&) = LogOutProc;
+  LogOutProc = [](const String& Line) { Told.push_back(Line); };
+  struct {
+    double Scale;
+    size_t Letters;
+    bool Drawn;
+  } const Cases[] = {{1, 200000, false}, {0.5, 4, true}, {40, 4, false}, {0.05, 20000, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Scale) + " x " + std::to_string(C.Letters));
+    TRef<TStringList> L = MakeRef<TStringList>();
+    L->Add(String(C.Letters, u'W'));
+    TTextParams P = DEFTEXTPARAMS;
+    P.Scale = C.Scale;
+    const String ID = TxtParamsToString(L.Get(), P, TTextTransformParams{});
+    Told.clear();
+    TRef<TImage> I = TRef<TImage>::Adopt(S.Files.Host->OnLoadImageCallback(nullptr, ID));
+    if (C.Drawn) {
+      ASSERT_TRUE(I);
+      EXPECT_TRUE(IsTextBitmapSizeAllowed(I->Width(), I->Height()));
+      EXPECT_TRUE(Told.empty());
+      continue;
+    }
+    if (I) {
+      EXPECT_EQ(dynamic_cast<TTextBitmapStore*>(I->Store), nullptr);
+    }
+    ASSERT_FALSE(Told.empty());
+    EXPECT_EQ(Told[0].rfind(u"text picture refused: ", 0), 0u) << WideStringToUTF8(Told[0]);
+    EXPECT_NE(Told[0].find(u" pixels is beyond the text bitmap limits (30000 a side, 10000000 pixels): \"Text: "),
+              String::npos)
+        << WideStringToUTF8(Told[0]);
+  }
+  LogOutProc = Saved;
 }
 
 TEST(SlideHostText, TextShadowsSingleAndPerGlyph) {
