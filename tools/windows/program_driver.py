@@ -272,6 +272,21 @@ class ProgramDriver:
         out = subprocess.run(["xwininfo", "-id", str(win)], env=self.env, capture_output=True, text=True).stdout
         return "IsViewable" in out
 
+    def placed(self, pid, win):
+        """Whether the dump places the window where the X server shows it: a window
+        manager moves a new window under its frame after mapping it, and the
+        program's dump follows a moment later."""
+        out = subprocess.run(["xwininfo", "-id", str(win)], env=self.env, capture_output=True, text=True).stdout
+        geo = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            m = re.search(rf"^\s*{key}:\s*(-?\d+)", out, re.M)
+            if not m:
+                return False
+            geo[key] = int(m.group(1))
+        x, y = geo["Absolute upper-left X"], geo["Absolute upper-left Y"]
+        want = (x, y, x + geo["Width"], y + geo["Height"])
+        return any(f["id"] == str(win) and f["rect"] == want for f in self.parsed(pid))
+
     def cut_buttons(self, pid):
         """The captions of the process's shown buttons that show their caption cut
         short (an ellipsis in place of its end)."""
@@ -293,9 +308,16 @@ class ProgramDriver:
 
     def click_control(self, pid, seconds=60, **what):
         """Waits until the control shows and is enabled, then clicks its centre."""
-        # Shown in the dump, enabled, and its window mapped by the X server.
-        c = wait_for(seconds, lambda: (lambda c: c if c and c["enabled"] and self.viewable(c["form"]) else None)(
-            self.find_control(pid, **what)))
+        # Shown in the dump, enabled, its window mapped by the X server and
+        # placed where the dump says (a click at a rectangle the window had
+        # before the window manager placed it misses).
+        def ready():
+            c = self.find_control(pid, **what)
+            if not (c and c["enabled"] and self.viewable(c["form"]) and self.placed(pid, c["form"])):
+                return None
+            # The same rectangle in the dump that placed the window.
+            return c if self.find_control(pid, **what) == c else None
+        c = wait_for(seconds, ready)
         if not c:
             raise DriveError(f"no enabled control {what} to click")
         x, y = centre(c["rect"])
@@ -317,8 +339,8 @@ class ProgramDriver:
         if not wait_for(seconds, lambda: self.find_control(pid, **what) is None):
             raise DriveError(f"{what} did not go")
 
-    def start(self, *args):
-        pid = subprocess.Popen([self.prog, *args], env=self.env).pid
+    def start(self, *args, cwd=None):
+        pid = subprocess.Popen([self.prog, *args], env=self.env, cwd=cwd).pid
         self.started.append(pid)
         return pid
 
@@ -343,7 +365,7 @@ class ProgramDriver:
         started_at = time.monotonic()
         trace("converter exec")
         conv = self.converter = self.start(clip)
-        name = os.path.splitext(os.path.basename(clip))[0]
+        name = os.path.basename(clip)
 
         # 1. The converter with the clip's item, Convert enabled.
         if not wait_for(None, lambda: f' "{name}" ' in self.dump_of(conv)):

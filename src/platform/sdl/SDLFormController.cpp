@@ -574,7 +574,16 @@ void TSDLFormController::DoNotify(TFormNotifyEvent E) {
   U.Kind = E;
   if (E == fneActivate) {
     UpdateForm({U});
-    if (Form) Form->Mouse({}, 0, 0, 1, mMove);
+    // The controls hear where the pointer is now: a window that takes the
+    // focus under a resting pointer (a dialog just opened) shows its hover,
+    // and its first press lands on what is under the pointer.
+    if (Form) {
+      int GX = 0, GY = 0;
+      SDL_GetGlobalMouseState(&GX, &GY);
+      const TRect B = GetDefaultBoundsRect();
+      const int32_t X = int32_t(std::trunc(GX * GetScX())) - B.Left, Y = int32_t(std::trunc(GY * GetScY())) - B.Top;
+      Form->Mouse(SDLShiftState(CurrentMods(), HeldButtons), X, Y, 0, mMove);
+    }
     return;
   }
   if (E != fneDeactivate) {
