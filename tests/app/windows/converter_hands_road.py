@@ -318,6 +318,7 @@ class HandsRoad(MenusRoad):
         self.start()
         _, self.file_menu, self.settings_menu, self.help_menu = self.bar_captions()
         self.first_clicks()
+        self.add_by_name(self.second)
 
 
 def road_once(prog, shots):
