@@ -57,6 +57,8 @@ void TMainFrame::InitMainMenu() {
   Sub(actHelp, {actHelpWebsite, -1, actHelpAbout});
   TAction* Lang = S->GetAction(actLanguageItems);
   Lang->SubItemCaption = MakeMethod<&TMainFrame::OnMainMenuGetLangItem>(this);
+  // The current language is marked as the chosen one of the list.
+  Lang->Radio = true;
   FTopMenuList = S->MakeActionsListI({actMacMenu, actFile, actSettings, actHelp});
   FPopupList = S->MakeActionsListI({actPopupRemove, -1, actPopupExtractAudio, -1, actPopupInfo});
   if (FormServices) {

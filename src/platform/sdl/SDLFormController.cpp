@@ -578,11 +578,10 @@ void TSDLFormController::DoNotify(TFormNotifyEvent E) {
     // focus under a resting pointer (a dialog just opened) shows its hover,
     // and its first press lands on what is under the pointer.
     if (Form) {
-      int GX = 0, GY = 0;
-      SDL_GetGlobalMouseState(&GX, &GY);
+      TScreen* Sc = Screen();
+      const TPoint P = Sc ? Sc->GetPointerPos() : TPoint{};
       const TRect B = GetDefaultBoundsRect();
-      const int32_t X = int32_t(std::trunc(GX * GetScX())) - B.Left, Y = int32_t(std::trunc(GY * GetScY())) - B.Top;
-      Form->Mouse(SDLShiftState(CurrentMods(), HeldButtons), X, Y, 0, mMove);
+      Form->Mouse(SDLShiftState(CurrentMods(), HeldButtons), P.X - B.Left, P.Y - B.Top, 0, mMove);
     }
     return;
   }

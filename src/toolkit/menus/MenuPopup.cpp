@@ -93,6 +93,16 @@ void TMenuPopup::Build() {
     }
 }
 
+bool TMenuPopup::SelectFirstItem() {
+  if (!ListBox) return false;
+  for (TFrameControl* Row : FRows)
+    if (Row && Row->GetEnabled()) {
+      ListBox->SetActiveItem(Row);
+      return true;
+    }
+  return false;
+}
+
 TMenuPopup* TMenuPopup::RootPopup() {
   TMenuPopup* P = this;
   while (P->ParentPopup) P = P->ParentPopup;
@@ -116,7 +126,11 @@ bool TMenuPopup::OpenSubmenu(int32_t Index) {
   Child = new TMenuPopup(FormServices, It.Submenu, this);
   ChildIndex = Index;
   const TPoint At = Row->ClientToAbsolute(Row->Width, -1);
-  return Child->PopupAtPos(FormServices, At);
+  if (!Child->PopupAtPos(FormServices, At)) return false;
+  // A submenu opens with its first item highlighted: the keys go on from
+  // there (the pointer moves the highlight as ever).
+  Child->SelectFirstItem();
+  return true;
 }
 
 void TMenuPopup::ChooseItem(int32_t Index) {

@@ -39,6 +39,9 @@ public:
   bool OpenSubmenu(int32_t Index);
   // The row control of item Index (nil for none).
   TFrameControl* GetRow(int32_t Index) const;
+  // Highlights the first enabled item, where the arrow keys and Return
+  // start from (a menu opened by keys, a submenu); false when none is.
+  bool SelectFirstItem();
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   void DoKeyboardAfter(TKeyboardData* Data) override;
 

@@ -91,7 +91,7 @@ class HandsRoad(MenusRoad):
         self.back_to_window()
 
     def highlighted(self):
-        """The names of the highlighted rows of the open menus, outermost first."""
+        """The names of the highlighted rows of the open menus (newest menu first)."""
         return [c["name"] for f in self.d.parsed(self.conv) if f["id"] != self.win for c in f["controls"]
                 if c["cls"].endswith("TFrameListItem") and c["checked"]]
 
@@ -162,7 +162,7 @@ class HandsRoad(MenusRoad):
         # Right opens the submenu with its first item highlighted.
         self.d.xdotool("key", "Right")
         self.want(f"Right: the submenu highlights {self.highlighted()}",
-                  lambda: len(self.highlighted()) == 2 and self.highlighted()[1] == "Menu_Language_Items")
+                  lambda: sorted(self.highlighted()) == ["Menu_Language", "Menu_Language_Items"])
         self.shot("menu_submenu_by_keys")
         captions = [c["caption"] for f in self.d.parsed(self.conv) if f["id"] != self.win
                     for c in f["controls"] if c["cls"].endswith("TFrameCaption") and c["caption"].startswith(MARK)]
@@ -174,17 +174,22 @@ class HandsRoad(MenusRoad):
         self.want("Return did not open the submenu", lambda: len(self.highlighted()) == 2)
         self.d.xdotool("key", "Escape", "Escape")
         self.want("Escape left menus open", lambda: not self.menu_rows())
-        # The pointer highlights the row under it.
-        self.d.click_control(self.conv, WAIT, name="MenuBarItem", caption=self.help_menu)
-        row = wait_for(WAIT, lambda: self.control(name="Menu_Help_About"))
+        # The pointer highlights the row under it, and the row stays highlighted
+        # while the pointer rests there (the menu's own look at the pointer
+        # finds it inside), so Down goes on from it.
+        self.d.click_control(self.conv, WAIT, name="MenuBarItem", caption=self.file_menu)
+        row = wait_for(WAIT, lambda: self.control(name="Menu_File_Add"))
         if not row:
-            raise DriveError("Help did not open")
+            raise DriveError("File did not open")
         x, y = (row["rect"][0] + row["rect"][2]) // 2, (row["rect"][1] + row["rect"][3]) // 2
         self.d.xdotool("mousemove", "--sync", str(x), str(y + 1), "mousemove", "--sync", str(x), str(y))
-        self.want("the row under the pointer is not highlighted", lambda: self.highlighted() == ["Menu_Help_About"])
+        self.want("the row under the pointer is not highlighted", lambda: self.highlighted() == ["Menu_File_Add"])
         self.shot("menu_hover")
+        self.d.xdotool("key", "Down")
+        self.want(f"Down after the hover highlights {self.highlighted()}",
+                  lambda: self.highlighted() == ["Menu_File_Info"])
         self.d.xdotool("key", "Escape")
-        self.want("Escape left Help open", lambda: not self.menu_rows())
+        self.want("Escape left File open", lambda: not self.menu_rows())
 
     # ---- a file that cannot be converted ---------------------------------------------------------
 
@@ -319,6 +324,7 @@ class HandsRoad(MenusRoad):
         _, self.file_menu, self.settings_menu, self.help_menu = self.bar_captions()
         self.first_clicks()
         self.add_by_name(self.second)
+        self.menu_keys()
 
 
 def road_once(prog, shots):
