@@ -71,6 +71,12 @@ void TMainFrame::DoBtnConvert(TRefObject*) {
     return;
   }
   TraceMark("task written");
+  if (!FCore->Refused.empty()) {
+    // The others convert; the files left out are named before the window goes.
+    String Text = Lang(u"Messages", u"FilesNotConverted", u"These files cannot be converted:") + u"\n";
+    for (const String& Line : FCore->Refused) Text += u"\n" + Line;
+    ShowFrameMessageBox(FormServices, Text, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error), 0);
+  }
   DoBtnShowTaks(nullptr);
   TraceMark("task list started");
   FCloseTick = std::max<uint32_t>(1, TimeGetTime());

@@ -199,7 +199,8 @@ class HandsRoad(MenusRoad):
         box = self.new_form(before)
         if not box:
             raise DriveError("adding a broken file said nothing")
-        said = " ".join(c["caption"] for c in self.controls(box))
+        # The box wraps its lines: words compared, not line breaks.
+        said = " ".join(" ".join(c["caption"] for c in self.controls(box)).split())
         if f"{self.broken}: the video file cannot be read" not in said:
             raise DriveError(f"the box on adding the broken file says: {said}")
         self.shot("unreadable_file_added")
@@ -291,7 +292,7 @@ class HandsRoad(MenusRoad):
         refused = self.new_form(before)
         if not refused:
             raise DriveError("the first click on the options dialog's OK did nothing")
-        said = " ".join(c["caption"] for c in self.controls(refused))
+        said = " ".join(" ".join(c["caption"] for c in self.controls(refused)).split())
         if f"{self.broken}: the video file cannot be read" not in said:
             raise DriveError(f"Convert says: {said}")
         self.shot("convert_names_refused")
@@ -325,6 +326,7 @@ class HandsRoad(MenusRoad):
         self.first_clicks()
         self.add_by_name(self.second)
         self.menu_keys()
+        self.unreadable_file()
 
 
 def road_once(prog, shots):
