@@ -178,6 +178,12 @@ void TMainFrame::DoSetDarkMode(bool Dark) {
   (void)Prog()->SaveIniFile();
   SaveSettings();
   Prog()->RestartFlag = true;
+  // The list comes back in the new instance.
+  Prog()->RestartWithFiles = true;
+  Prog()->RestartFiles.clear();
+  TRef<TStringList> Files = MakeRef<TStringList>();
+  GetFileList(Files.Get());
+  for (int32_t I = 0; I < Files->GetCount(); ++I) Prog()->RestartFiles.push_back(Files->GetString(I));
   FormServices->CloseForm(true);
 }
 
