@@ -160,6 +160,9 @@ def start_window_manager(display):
     return wm
 
 
+# The marks a drawn menu puts before a checked or chosen item's caption.
+MENU_MARKS = "\u2713\u25cf "
+
 # A control line of a form dump (see src/app/windows/FormDump.h).
 CONTROL_LINE = re.compile(r'^control (.+?) "((?:[^"\\]|\\.)*)" (-?\d+),(-?\d+),(-?\d+),(-?\d+) '
                           r'"((?:[^"\\]|\\.)*)" enabled=(\d) checked=(\d) focused=(\d)(.*)$')
@@ -262,7 +265,11 @@ class ProgramDriver:
             if form and f["id"] != form:
                 continue
             for c in f["controls"]:
-                if ((name is None or c["name"] == name) and (caption is None or c["caption"] == caption)
+                # A menu row's caption may start with its check or radio mark
+                # (or the room for one).
+                if ((name is None or c["name"] == name)
+                        and (caption is None or c["caption"] == caption
+                             or c["caption"].lstrip(MENU_MARKS) == caption)
                         and (cls is None or cls in c["cls"])):
                     return dict(c, form=f["id"])
         return None

@@ -79,8 +79,8 @@ void TMainFrame::OnTellUnreadable(TRefObject*, int32_t, TRefObject*) {
   Lines.swap(FUnreadable);
   if (Lines.empty() || FDisposed || !FormServices) return;
   TRef<TFrameControl> Hold = HoldControl(this);
-  String Text = Lang(u"Messages", u"FilesNotConverted", u"These files cannot be converted:") + u"\n";
-  for (const String& L : Lines) Text += u"\n" + L;
+  String Text = Lang(u"Messages", u"FilesNotConverted", u"These files cannot be converted:") + u"\r";
+  for (const String& L : Lines) Text += u"\r" + L;
   ShowFrameMessageBox(FormServices, Text, Prog()->ProductName(), {Lang(u"Common", u"BtnOK", u"OK")}, 0,
                       GetDlgIcon(dit_Error), 0);
 }

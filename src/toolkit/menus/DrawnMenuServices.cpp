@@ -155,7 +155,7 @@ void TDrawnMenuServices::PopupClosed(TRefObject* Sender) {
   if (Sender != FPopup) return;
   // Only a menu closed by a press (outside it, on its own cell) keeps that
   // press from opening it again; after a choice the next press opens it.
-  FClosedIndex = FPopup->Chosen || !FPopup->Cancelled ? -1 : FOpenIndex;
+  FClosedIndex = FPopup->Chosen || !FPopup->Cancelled || FPopup->EscapePressed ? -1 : FOpenIndex;
   FClosedTick = ToolkitTime();
   FOpenIndex = -1;
   if (FBar) FBar->SetOpenIndex(-1);

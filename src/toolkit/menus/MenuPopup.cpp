@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint16_t MenuKeyLeft = 37;
 constexpr uint16_t MenuKeyRight = 39;
+constexpr uint16_t MenuKeyEscape = 27;
 // Design pixels between an item's caption and its right column.
 constexpr int32_t MenuColumnGap = 24;
 constexpr int32_t MenuRightPadding = 8;
@@ -191,5 +192,7 @@ bool TMenuPopup::PerformArrowKey(TKeyboardData* Data) {
 
 void TMenuPopup::DoKeyboardAfter(TKeyboardData* Data) {
   if (PerformArrowKey(Data)) return;
+  // Escape closes the menu next (the popup's own rule): no press closed it.
+  if (!Data->Handled && Data->Action == kDown && Data->Key == MenuKeyEscape) EscapePressed = true;
   TPopupMenu::DoKeyboardAfter(Data);
 }

@@ -29,6 +29,7 @@ public:
   TMenuPopup* Child = nullptr;      // the open (or last) submenu popup, owned
   int32_t ChildIndex = -1;          // the item whose submenu Child shows
   bool Chosen = false;              // closed by a choice in its chain
+  bool EscapePressed = false;       // closed by Escape, not by a press
   // Left and Right on a popup of the menu bar with no submenu to open or
   // close: (Sender, Direction -1 or 1).
   TObjectMethod<TRefObject*, int32_t> OnSwitchMenu;

@@ -327,6 +327,9 @@ class HandsRoad(MenusRoad):
         self.add_by_name(self.second)
         self.menu_keys()
         self.unreadable_file()
+        self.texts()
+        self.restart()
+        self.convert()
 
 
 def road_once(prog, shots):
