@@ -1300,7 +1300,7 @@ TEST_F(ConverterWindowFixture, TheShippedEnglishFileCaptionsTheWindowAndItsMenus
   EXPECT_EQ(W->GetActions()->GetAction(actHelp)->GetCaption(), u"Help");
   EXPECT_EQ(W->GetActions()->GetAction(actFileInfo)->GetCaption(), u"File Information...");
   EXPECT_EQ(W->GetTopBar()->ResolutionCaption->GetText(), u"Resolution:");
-  EXPECT_EQ(Status(u"Status_SelectCount"), u"File 1 from 2");
+  EXPECT_EQ(Status(u"Status_SelectCount"), u"File 1 of 2");
   std::vector<String> Texts;
   CwShownTexts(W->FormServices->Root, Texts);
   bool SawFile = false;

@@ -296,7 +296,8 @@ TEST(StdControlsPress, APressOverTheControlNeedsNoMoveBefore) {
     const char* Road;
     std::vector<TStep> Steps;
   } Cases[] = {
-      {"move in, press, release", {{mMove, 0, true, ps_HotChanged}, {mDown, 1, true, ps_Pressed}, {mUp, 1, true, ps_Released}}},
+      {"move in, press, release",
+       {{mMove, 0, true, ps_HotChanged}, {mDown, 1, true, ps_Pressed}, {mUp, 1, true, ps_Released}}},
       // A window opened (or took the focus) under a resting pointer.
       {"press with no move before", {{mDown, 1, true, ps_Pressed}, {mUp, 1, true, ps_Released}}},
       // SDL counts presses across windows: the first in a new one may be a double.
