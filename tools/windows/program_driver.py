@@ -160,6 +160,9 @@ def start_window_manager(display):
     return wm
 
 
+# The marks a drawn menu puts before a checked or chosen item's caption.
+MENU_MARKS = "\u2713\u25cf "
+
 # A control line of a form dump (see src/app/windows/FormDump.h).
 CONTROL_LINE = re.compile(r'^control (.+?) "((?:[^"\\]|\\.)*)" (-?\d+),(-?\d+),(-?\d+),(-?\d+) '
                           r'"((?:[^"\\]|\\.)*)" enabled=(\d) checked=(\d) focused=(\d)(.*)$')
@@ -262,7 +265,11 @@ class ProgramDriver:
             if form and f["id"] != form:
                 continue
             for c in f["controls"]:
-                if ((name is None or c["name"] == name) and (caption is None or c["caption"] == caption)
+                # A menu row's caption may start with its check or radio mark
+                # (or the room for one).
+                if ((name is None or c["name"] == name)
+                        and (caption is None or c["caption"] == caption
+                             or c["caption"].lstrip(MENU_MARKS) == caption)
                         and (cls is None or cls in c["cls"])):
                     return dict(c, form=f["id"])
         return None
@@ -271,6 +278,21 @@ class ProgramDriver:
         """Whether the X window is mapped and shows (a click there reaches it)."""
         out = subprocess.run(["xwininfo", "-id", str(win)], env=self.env, capture_output=True, text=True).stdout
         return "IsViewable" in out
+
+    def placed(self, pid, win):
+        """Whether the dump places the window where the X server shows it: a window
+        manager moves a new window under its frame after mapping it, and the
+        program's dump follows a moment later."""
+        out = subprocess.run(["xwininfo", "-id", str(win)], env=self.env, capture_output=True, text=True).stdout
+        geo = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            m = re.search(rf"^\s*{key}:\s*(-?\d+)", out, re.M)
+            if not m:
+                return False
+            geo[key] = int(m.group(1))
+        x, y = geo["Absolute upper-left X"], geo["Absolute upper-left Y"]
+        want = (x, y, x + geo["Width"], y + geo["Height"])
+        return any(f["id"] == str(win) and f["rect"] == want for f in self.parsed(pid))
 
     def cut_buttons(self, pid):
         """The captions of the process's shown buttons that show their caption cut
@@ -293,9 +315,16 @@ class ProgramDriver:
 
     def click_control(self, pid, seconds=60, **what):
         """Waits until the control shows and is enabled, then clicks its centre."""
-        # Shown in the dump, enabled, and its window mapped by the X server.
-        c = wait_for(seconds, lambda: (lambda c: c if c and c["enabled"] and self.viewable(c["form"]) else None)(
-            self.find_control(pid, **what)))
+        # Shown in the dump, enabled, its window mapped by the X server and
+        # placed where the dump says (a click at a rectangle the window had
+        # before the window manager placed it misses).
+        def ready():
+            c = self.find_control(pid, **what)
+            if not (c and c["enabled"] and self.viewable(c["form"]) and self.placed(pid, c["form"])):
+                return None
+            # The same rectangle in the dump that placed the window.
+            return c if self.find_control(pid, **what) == c else None
+        c = wait_for(seconds, ready)
         if not c:
             raise DriveError(f"no enabled control {what} to click")
         x, y = centre(c["rect"])
@@ -317,8 +346,8 @@ class ProgramDriver:
         if not wait_for(seconds, lambda: self.find_control(pid, **what) is None):
             raise DriveError(f"{what} did not go")
 
-    def start(self, *args):
-        pid = subprocess.Popen([self.prog, *args], env=self.env).pid
+    def start(self, *args, cwd=None):
+        pid = subprocess.Popen([self.prog, *args], env=self.env, cwd=cwd).pid
         self.started.append(pid)
         return pid
 
@@ -345,7 +374,7 @@ class ProgramDriver:
         started_at = time.monotonic()
         trace("converter exec")
         conv = self.converter = self.start(clip)
-        name = os.path.splitext(os.path.basename(clip))[0]
+        name = os.path.basename(clip)
 
         # 1. The converter with the clip's item, Convert enabled.
         if not wait_for(None, lambda: f' "{name}" ' in self.dump_of(conv)):

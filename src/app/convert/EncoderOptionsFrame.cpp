@@ -11,6 +11,7 @@
 #include "app/core/FileTypes.h"
 #include "app/core/NumberText.h"
 #include "app/presets/VideoConvertBuilder.h"
+#include "app/tasks/ConverterCore.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
 #include "base/TraceMark.h"
@@ -385,6 +386,9 @@ void TKivEncoderOptionsFrame::ReadDefaultName() {
     const String Folder = Trim ? ExtractFilePath(FArgs.SourceFolder, true) : AddPathDelimiter(FArgs.SourceFolder);
     Name = GetDefaultOutFN(Folder, Trim ? FArgs.ProjectFile : FDefaultBase, Excluded, FSettingFile.Get(), Trim);
   }
+  // The converter proposes a name nothing has yet, by the rule its
+  // window-less road follows, rather than one it then asks to replace.
+  if (FArgs.Hosted && FArgs.SingleFile && !Name.empty()) Name = FreeSingleOutputName(Name, FArgs.HeldOutputs);
   EditOutput->SetText(FArgs.SingleFile ? Name : ExtractFilePath(Name, true));
   TStringList* Rates = Items(ComboSampleRate);
   Rates->Clear();

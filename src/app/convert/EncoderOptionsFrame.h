@@ -70,6 +70,9 @@ struct TEncoderOptionsArgs {
   bool Hosted = false;
   bool SingleFile = true;         // one output file, else a folder
   TStringList* Sources = nullptr;  // the source files (folder mode)
+  // Hosted: the outputs queued tasks will write (not owned); the proposed
+  // output is free of them as of the files on disk.
+  TStringList* HeldOutputs = nullptr;
 };
 
 class TKivEncoderOptionsFrame : public TFrameDialogForm {

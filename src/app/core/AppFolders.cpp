@@ -10,9 +10,13 @@ String AppResourcesDir() {
 }
 
 const char16_t* BuildProcessorSuffix() {
-#if defined(__aarch64__) || defined(__arm__)
+  // The suffix tells the two builds of the Mac apart; a Linux build is the
+  // only one for its system and names no processor.
+#if defined(__APPLE__) && (defined(__aarch64__) || defined(__arm__))
   return u" (Apple Silicon)";
-#else
+#elif defined(__APPLE__)
   return u" (Intel)";
+#else
+  return u"";
 #endif
 }

@@ -14,6 +14,6 @@ extern String ResourcesDirOverride;
 // The resources folder without a trailing '/'.
 String AppResourcesDir();
 
-// The processor suffix of the product text: " (Apple Silicon)" on ARM builds,
-// " (Intel)" otherwise.
+// The processor suffix of the product text: " (Apple Silicon)" on ARM Mac
+// builds, " (Intel)" on the other Mac builds, empty on Linux.
 const char16_t* BuildProcessorSuffix();

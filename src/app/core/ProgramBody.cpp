@@ -210,8 +210,19 @@ void ChooseMode(TRunState& St) {
 void Relaunch() {
   if (!StartProcess || !SelfExecutable) return;
   try {
-    // The same first argument (or an empty one), as one argument.
-    if (!StartProcess(SelfExecutable(), {ParamAt(1)})) ErrLine("could not start the program again");
+    // The converter window comes back with the files it held (full names,
+    // so they do not depend on the folder the new instance starts in);
+    // another mode gets its own arguments again.
+    std::vector<String> Args;
+    const String First = ParamAt(1);
+    if (Prog()->RestartWithFiles && !(First.size() > 1 && First[0] == u'-')) {
+      Args = Prog()->RestartFiles;
+      if (Args.empty()) Args.push_back(String());
+    } else {
+      Args.push_back(First);
+      if (First.size() > 1 && First[0] == u'-' && !ParamAt(2).empty()) Args.push_back(ParamAt(2));
+    }
+    if (!StartProcess(SelfExecutable(), Args)) ErrLine("could not start the program again");
   } catch (...) {
   }
 }

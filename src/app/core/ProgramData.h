@@ -14,6 +14,8 @@
 // "<support>/Versions/" + version (one '/' between parts; the folder that
 // older builds named with a doubled '/' is the same folder).
 
+#include <vector>
+
 #include "base/RefObject.h"
 #include "base/Types.h"
 
@@ -38,6 +40,10 @@ public:
   String ResourcesFolder;     // without trailing '/'
   TIniFile* Settings = nullptr;     // the tree of "apr.ini"; owned
   bool RestartFlag = false;
+  // The files the window held when the restart was asked for (full paths),
+  // handed to the new instance in place of the launch's first argument.
+  std::vector<String> RestartFiles;
+  bool RestartWithFiles = false;
   TStringList* Languages = nullptr;  // installed languages; owned
 
   String GetLang() const;

@@ -103,6 +103,11 @@ void QueuedTaskOutputs(const String& TaskRoot, TStringList* Outputs, const Strin
   }
 }
 
+String FreeSingleOutputName(const String& Name, TStringList* Held) {
+  std::set<String> Taken = HeldNames(Held);
+  return FreeOutputName(Name, Taken);
+}
+
 void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs, TStringList* Held) {
   std::set<String> Taken = HeldNames(Held);
   const int32_t Count = Files->GetCount();
@@ -137,10 +142,9 @@ bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& Pr
   C.FPSIndex = 0;  // "Auto": the frame rate of the project's first video
   C.ProjectFile = ProjectFile;
   if (SingleOutput) {
-    std::set<String> Taken = HeldNames(Held);
     const String Suggested = Project->ReadString(u"Main", u"opt_vidmp4fn", String());
     const String Base = Suggested.empty() ? ConvertedName(SourceFolder, u"video.mp4") : Suggested;
-    C.OutputFile = FreeOutputName(ChangeFileExt(Base, u".mp4"), Taken);
+    C.OutputFile = FreeSingleOutputName(ChangeFileExt(Base, u".mp4"), Held);
   } else {
     // An empty output field: each output goes beside its own source.
     C.OutputFile.clear();

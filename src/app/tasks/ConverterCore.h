@@ -109,6 +109,11 @@ bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& Pr
                                  const String& SourceFolder, bool SingleOutput, TIniFile* Settings,
                                  String& ParamStr, TStringList* Held = nullptr);
 
+// Name when no file or folder has it and Held holds no such name, else Name
+// numbered 2, 3, ... before its extension: the one rule for an output the
+// converter proposes, in its window and without one.
+String FreeSingleOutputName(const String& Name, TStringList* Held = nullptr);
+
 // The outputs of mode 1: the single source takes Field2 unless it is empty;
 // otherwise each source's name in folder Field2 with ".converted" before its
 // extension, then ".mp4", numbered 2, 3, ... before the extension while a

@@ -26,10 +26,12 @@
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
 #include "toolkit/controls/FrameSmallProgress.h"
+#include "toolkit/controls/FrameSpeedButton.h"
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/editors/FrameEdit.h"
+#include "toolkit/lists/FrameList.h"
 
 namespace {
 
@@ -81,13 +83,20 @@ String ControlCaption(TFrameControl* C) {
   return String();
 }
 
+// A ticked box, a speed button shown pressed in, the highlighted row of a list.
+bool ControlChecked(TFrameControl* C) {
+  if (auto* Cb = dynamic_cast<TFrameCheckBox*>(C)) return Cb->GetChecked();
+  if (auto* Sb = dynamic_cast<TFrameSpeedButton*>(C)) return Sb->Checked;
+  if (auto* It = dynamic_cast<TFrameListItem*>(C)) return It->IsActiveItem();
+  return false;
+}
+
 void DumpControl(std::string& Out, TFrameControl* C) {
   if (!C || !C->GetVisible()) return;
   const TPoint P = C->ClientToAbsolute(0, 0);
-  auto* Cb = dynamic_cast<TFrameCheckBox*>(C);
   Out += "control " + ClassName(C) + " " + Quoted(C->GetName()) + " " +
          RectText({P.X, P.Y, P.X + C->Width, P.Y + C->Height}) + " " + Quoted(ControlCaption(C)) +
-         " enabled=" + (C->GetEnabled() ? "1" : "0") + " checked=" + (Cb && Cb->GetChecked() ? "1" : "0") +
+         " enabled=" + (C->GetEnabled() ? "1" : "0") + " checked=" + (ControlChecked(C) ? "1" : "0") +
          " focused=" + (C->Focused ? "1" : "0");
   // A caption cut short to fit shows an ellipsis in place of its end.
   if (auto* Cap = dynamic_cast<TFrameCaption*>(C); Cap && Cap->Mode == 2) Out += " shortened=1";

@@ -9,6 +9,8 @@
 //   form <window id> "<caption>" <left>,<top>,<right>,<bottom> active=<0|1>
 // followed by one line per visible control
 //   control <class> "<name>" <left>,<top>,<right>,<bottom> "<caption>" enabled=<0|1> checked=<0|1> focused=<0|1>
+// (checked=1: a ticked box, a speed button shown pressed in, the highlighted
+// row of a list or menu)
 // with " shortened=1" after it for a caption shown cut short with an ellipsis
 // (rectangles in screen pixels; active=1 when the window has the keyboard
 // focus and no modal run of another window holds it, so its keys and clicks

@@ -71,6 +71,8 @@ void TJXBottomToolPanel::SetStatusText(const String& Id, const String& Text, int
   if (!C) return;
   C->SetText(Text);
   C->SetSize(std::max(IScale(MinWidth), C->GetRequiredWidth()), C->Height);
+  // An empty field shows nothing, not even its divider.
+  C->SetVisible(!Text.empty());
 }
 
 String TJXBottomToolPanel::GetStatusText(const String& Id) {

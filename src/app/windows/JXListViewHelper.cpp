@@ -148,7 +148,9 @@ TListViewItem* TJXListViewHelper::InsertItem(int32_t Index, const String& Path) 
   T->SetTaskHost(SlideTasks);
   T->SetName(Path);
   T->SetItemName(Path);
-  T->SetCaption(ChangeFileExt(ExtractFileName(Path), String()));
+  // The whole name: a source and its output (clip.mov, clip.mp4) must not
+  // look alike.
+  T->SetCaption(ExtractFileName(Path));
   Cell->SetControl(T);
   // Sizing asks for the thumbnail.
   const TSize It = ListView->GetItemSize();

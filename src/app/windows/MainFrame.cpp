@@ -338,6 +338,7 @@ void TMainFrame::DoAnimate() {
 void TMainFrame::Dispose() {
   if (!FDisposed) {
     FDisposed = true;
+    if (FTellUnreadableCall) std::exchange(FTellUnreadableCall, nullptr)->Cancel();
     if (!FSettingsSaved) SaveSettings();
     if (FormServices && FormServices->Events) FormServices->Events->Remove(0, this);
     if (FDropTarget) {

@@ -21,6 +21,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "app/tasks/TaskData.h"
 #include "platform/formservices/FormComponent.h"
@@ -31,6 +32,7 @@
 String AddFileStartFolder(const String& Stored);
 
 class TActionsList;
+class TCallHandle;
 class TActionsSet;
 class TAction;
 class TConverterCore;
@@ -234,6 +236,13 @@ private:
   void PreviewFocusedFile();
   void SetPulse();
   double Scale();
+  // Notes the files of Files that cannot be converted (each "<file>:
+  // <reason>") and says them in one message box once the window's events
+  // run again: added at launch, by the dialog, handed over or dropped.
+  void NoteUnreadableFiles(TStringList* Files);
+  void OnTellUnreadable(TRefObject* Sender, int32_t ID, TRefObject* Data);
+  std::vector<String> FUnreadable;
+  TCallHandle* FTellUnreadableCall = nullptr;
 
   TConverterCore* FCore = nullptr;  // owns the file list and the presets
   TFramePanel* FUpperPanel = nullptr;

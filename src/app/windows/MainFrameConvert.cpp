@@ -41,6 +41,9 @@ void TMainFrame::DoBtnConvert(TRefObject*) {
   const String WorkPath = AddPathDelimiter(GUID2Str(CreateGUID())) + GUID2Str(CreateGUID()) + u"kiv";
   const String Caption = Prog()->ProductName();
   String Error;
+  // Outputs queued tasks will write are taken: the dialog proposes another.
+  TRef<TStringList> Held = MakeRef<TStringList>();
+  QueuedTaskOutputs(Prog()->TaskFolder(), Held.Get(), FTaskId);
   const bool Written = FCore->Convert(
       [&](const String& ProjectFile, TIniFile* Project, const String& SourceFolder, bool SingleOutput,
           TIniFile* Settings, String& ParamStr) {
@@ -58,19 +61,26 @@ void TMainFrame::DoBtnConvert(TRefObject*) {
         A.Hosted = true;
         A.SingleFile = SingleOutput;
         A.Sources = Files.Get();
+        A.HeldOutputs = Held.Get();
         return CreateEncoderOptions(A, ParamStr);
       },
       Error);
   if (!Written) {
     // A cancel says nothing; a failure, or files that could not be
     // converted, say why and the window stays as it was.
-    for (const String& Line : FCore->Refused) Error += (Error.empty() ? String() : String(u"\n")) + Line;
+    for (const String& Line : FCore->Refused) Error += (Error.empty() ? String() : String(u"\r")) + Line;
     if (!Error.empty())
       ShowFrameMessageBox(FormServices, Error, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error),
                           0);
     return;
   }
   TraceMark("task written");
+  if (!FCore->Refused.empty()) {
+    // The others convert; the files left out are named before the window goes.
+    String Text = Lang(u"Messages", u"FilesNotConverted", u"These files cannot be converted:") + u"\r";
+    for (const String& Line : FCore->Refused) Text += u"\r" + Line;
+    ShowFrameMessageBox(FormServices, Text, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error), 0);
+  }
   DoBtnShowTaks(nullptr);
   TraceMark("task list started");
   FCloseTick = std::max<uint32_t>(1, TimeGetTime());

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/core/FileTypes.h"
+#include "app/core/ProgramData.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/windows/JXActions.h"
 #include "app/windows/JXBottomToolPanel.h"
@@ -15,6 +16,7 @@
 #include "app/presets/VideoPreset.h"
 #include "app/windows/ThreadJXFileInfo.h"
 #include "app/windows/MainFrame.h"
+#include "base/Application.h"
 #include "base/Clock.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
@@ -32,6 +34,7 @@
 #include "toolkit/services/FrameMessageBox.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/IconUtils.h"
 #include "base/DurationText.h"
 #include "toolkit/lists/FolderRoots.h"
 #include "toolkit/lists/FrameListView.h"
@@ -53,7 +56,33 @@ int32_t TMainFrame::AddNewFilesEx(TStringList* Files) {
   if (!Files) return -1;
   const int32_t Last = FCore->AddNewFilesEx(Files);
   AfterChangeFileList();
+  NoteUnreadableFiles(Files);
   return Last;
+}
+
+void TMainFrame::NoteUnreadableFiles(TStringList* Files) {
+  const size_t Before = FUnreadable.size();
+  for (int32_t I = 0; Files && I < Files->GetCount(); ++I) {
+    const String F = Files->GetString(I);
+    if (F.empty()) continue;
+    if (const String Reason = SourceRefusal(F); !Reason.empty()) FUnreadable.push_back(F + u": " + Reason);
+  }
+  if (FUnreadable.size() == Before || FTellUnreadableCall || !App) return;
+  // Said from the loop, not from inside the handler or the start-up that
+  // added them: the window shows first.
+  FTellUnreadableCall = App->AsyncCall(MakeMethod<&TMainFrame::OnTellUnreadable>(this), this, 0, nullptr);
+}
+
+void TMainFrame::OnTellUnreadable(TRefObject*, int32_t, TRefObject*) {
+  FTellUnreadableCall = nullptr;
+  std::vector<String> Lines;
+  Lines.swap(FUnreadable);
+  if (Lines.empty() || FDisposed || !FormServices) return;
+  TRef<TFrameControl> Hold = HoldControl(this);
+  String Text = Lang(u"Messages", u"FilesNotConverted", u"These files cannot be converted:") + u"\r";
+  for (const String& L : Lines) Text += u"\r" + L;
+  ShowFrameMessageBox(FormServices, Text, Prog()->ProductName(), {Lang(u"Common", u"BtnOK", u"OK")}, 0,
+                      GetDlgIcon(dit_Error), 0);
 }
 
 void TMainFrame::DoSystemFileOpen(const String& FileName) {
@@ -92,6 +121,7 @@ void TMainFrame::DoAddNewFiles(TRefObject*) {
   const int32_t Last = AddNewVideo(Dlg->Files, 0, Dlg->Files->GetCount());
   if (Last < 0) return;
   AfterChangeFileList();
+  NoteUnreadableFiles(Dlg->Files);
   FListView->DeselectAll();
   FListView->SetSelected(Last, true);
   FocusItem(Last);
@@ -135,6 +165,7 @@ int32_t TMainFrame::InsertFilesAt(int32_t Index, TStringList* Files) {
   }
   if (Last < 0) return -1;
   AfterChangeFileList();
+  NoteUnreadableFiles(Videos.Get());
   FListView->DeselectAll();
   FListView->SetSelected(Last, true);
   FocusItem(Last);
@@ -293,14 +324,13 @@ void TMainFrame::DoUpdateStatusBar() {
   FBottomBar->SetStatusText(u"Status_SelectCount", Count, 100);
   const String Path = GetCurrentFile(this);
   if (Focus >= 0) FBottomBar->SetStatusText(u"Status_FileName", S <= 1 ? ExtractFileName(Path) : String(), 170);
-  if (S > 1 || Path.empty()) {
-    FBottomBar->SetStatusText(u"Status_Resolution", String(), 75);
-    FBottomBar->SetStatusText(u"Status_Duration", String(), 90);
-    FBottomBar->SetStatusText(u"Status_FPS", String(), 75);
-  } else if (FFileInfo) {
-    // The details come from the reader's answer.
-    FFileInfo->SetTask(Path);
-  }
+  // The details of the file before stay no longer than it is focused: a
+  // file the reader cannot open leaves them empty.
+  FBottomBar->SetStatusText(u"Status_Resolution", String(), 75);
+  FBottomBar->SetStatusText(u"Status_Duration", String(), 90);
+  FBottomBar->SetStatusText(u"Status_FPS", String(), 75);
+  // The details come from the reader's answer.
+  if (S <= 1 && !Path.empty() && FFileInfo) FFileInfo->SetTask(Path);
   Bar->EndUpdate();
   FBottomBar->DoReAlign();
 }

@@ -57,6 +57,8 @@ void TMainFrame::InitMainMenu() {
   Sub(actHelp, {actHelpWebsite, -1, actHelpAbout});
   TAction* Lang = S->GetAction(actLanguageItems);
   Lang->SubItemCaption = MakeMethod<&TMainFrame::OnMainMenuGetLangItem>(this);
+  // The current language is marked as the chosen one of the list.
+  Lang->Radio = true;
   FTopMenuList = S->MakeActionsListI({actMacMenu, actFile, actSettings, actHelp});
   FPopupList = S->MakeActionsListI({actPopupRemove, -1, actPopupExtractAudio, -1, actPopupInfo});
   if (FormServices) {
@@ -178,6 +180,12 @@ void TMainFrame::DoSetDarkMode(bool Dark) {
   (void)Prog()->SaveIniFile();
   SaveSettings();
   Prog()->RestartFlag = true;
+  // The list comes back in the new instance.
+  Prog()->RestartWithFiles = true;
+  Prog()->RestartFiles.clear();
+  TRef<TStringList> Files = MakeRef<TStringList>();
+  GetFileList(Files.Get());
+  for (int32_t I = 0; I < Files->GetCount(); ++I) Prog()->RestartFiles.push_back(Files->GetString(I));
   FormServices->CloseForm(true);
 }
 

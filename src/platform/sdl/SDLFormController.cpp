@@ -574,7 +574,15 @@ void TSDLFormController::DoNotify(TFormNotifyEvent E) {
   U.Kind = E;
   if (E == fneActivate) {
     UpdateForm({U});
-    if (Form) Form->Mouse({}, 0, 0, 1, mMove);
+    // The controls hear where the pointer is now: a window that takes the
+    // focus under a resting pointer (a dialog just opened) shows its hover,
+    // and its first press lands on what is under the pointer.
+    if (Form) {
+      TScreen* Sc = Screen();
+      const TPoint P = Sc ? Sc->GetPointerPos() : TPoint{};
+      const TRect B = GetDefaultBoundsRect();
+      Form->Mouse(SDLShiftState(CurrentMods(), HeldButtons), P.X - B.Left, P.Y - B.Top, 0, mMove);
+    }
     return;
   }
   if (E != fneDeactivate) {

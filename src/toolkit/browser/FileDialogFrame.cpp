@@ -94,6 +94,7 @@ TFileDialogFrame::TFileDialogFrame(TFrameControl* AParent, TFileDialogMode AMode
   NameLabel->SetText(Mode == fdm_Folder ? Lang(FileDialogLngSection, u"FolderLabel", u"Folder:")
                                         : Lang(FileDialogLngSection, u"NameLabel", u"Name:"));
   NameEdit = AllocFrameEdit(C->AddFrame(), u"NameEdit");
+  NameEdit->SetName(u"NameEdit");
   NameEdit->SetTabStop(true);
   if (Mode != fdm_Folder && ALLOCFRAMEBUTTON) {
     FilterButton = ALLOCFRAMEBUTTON(C->AddFrame(), u"FilterButton");

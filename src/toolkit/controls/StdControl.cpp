@@ -15,7 +15,13 @@ TPressStep StepPress(const TMouseData* M, bool HitNow, bool& Hot, bool& MouseDow
     Hot = HitNow;
     return ps_HotChanged;
   }
-  if (M->Action == mDown && M->Button == MOUSE_LEFT && !M->Captured && Hot) {
+  // A press need not follow a move over the control: in a window that just
+  // opened, or just took the focus, the press can be the first the control
+  // hears of the pointer. A press soon after another (SDL's double click,
+  // counted across windows) is a press all the same.
+  if ((M->Action == mDown || M->Action == mDblClick) && M->Button == MOUSE_LEFT && !M->Captured) {
+    if (HitNow && !Hot) Hot = true;
+    if (!Hot) return ps_None;
     MouseDown = true;
     return ps_Pressed;
   }

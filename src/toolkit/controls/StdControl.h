@@ -45,9 +45,11 @@ extern bool DEFAULTBYFOCUS;
 extern TTextFilterFunc DEFBUTTONTEXTFILTER;
 
 // The press rules push and speed buttons share, for one mouse record: a
-// move sets Hot from HitNow; a left press (no capture running) while Hot
-// sets MouseDown; a left release while MouseDown clears it. The answer
-// tells the caller what to do next.
+// move sets Hot from HitNow; a left press or double press (no capture
+// running) over the control (HitNow, or Hot from a move before) sets Hot and
+// MouseDown; a left release while MouseDown clears it. HitNow is whether
+// the record's position is over the control, for moves and presses. The
+// answer tells the caller what to do next.
 enum TPressStep : uint8_t {
   ps_None,
   ps_HotChanged,  // show the new state

@@ -100,7 +100,7 @@ void TStyledButton::DoMouse(TMouseData* M) {
   TFrameButton::DoMouse(M);
   if (!GetEnabled()) return;
   const TPressStep Step =
-      StepPress(M, M->Action == mMove && TStageView::HitTest(HitView, M->Pos.X, M->Pos.Y), Hot, MouseDown);
+      StepPress(M, M->Action != mUp && TStageView::HitTest(HitView, M->Pos.X, M->Pos.Y), Hot, MouseDown);
   if (Step == ps_Pressed && GetTabStop()) SetFocus();
   if (Step != ps_None) UpdateState();
   if (Step == ps_Released && Hot) Click();

@@ -114,7 +114,10 @@ void TStyledCheckBox::DoMouse(TMouseData* M) {
       Hot = H;
       Refresh();
     }
-  } else if (M->Action == mDown && M->Button == MOUSE_LEFT) {
+  } else if ((M->Action == mDown || M->Action == mDblClick) && M->Button == MOUSE_LEFT) {
+    // The press may be the first the box hears of the pointer (a window
+    // that just opened under it): it is over the box where it hits it.
+    if (M->HitCode != 0) Hot = true;
     MouseDown = true;
     if (GetTabStop()) SetFocus();
     Refresh();

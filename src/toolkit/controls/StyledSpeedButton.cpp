@@ -159,7 +159,7 @@ void TStyledSpeedButton::DoMouse(TMouseData* M) {
     return;
   }
   const TPressStep Step =
-      StepPress(M, M->Action == mMove && TStageView::HitTest(UpdateHitView(), M->Pos.X, M->Pos.Y), Hot, MouseDown);
+      StepPress(M, M->Action != mUp && TStageView::HitTest(UpdateHitView(), M->Pos.X, M->Pos.Y), Hot, MouseDown);
   if (Step == ps_Pressed && GetTabStop()) SetFocus();
   if (Step != ps_None) UpdateState();
   // The separator line follows the mouse.

@@ -263,7 +263,9 @@ void TDrawFrameForm::OnCheckMouseTimer(TTimerEvent*) {
   TRef<TDrawFrameForm> Hold = TRef<TDrawFrameForm>::Share(this);
   TScreen* Sc = Screen();
   const TPoint O = Device->GetAbsolutePos(Root);
-  const TPoint S = Sc ? Sc->GetMousePos() : Device->MouseData->AbsPos;
+  // Where the pointer is now (the system's own answer may lag behind the
+  // moves): a popup under the pointer must not be told the pointer left.
+  const TPoint S = Sc ? Sc->GetPointerPos() : Device->MouseData->AbsPos;
   const TPoint P{S.X - O.X, S.Y - O.Y};
   const bool Inside = SurfaceHitTest(P, S);
   if (Pressed && !GetCaptured()) {

@@ -32,6 +32,9 @@ uint16_t KEYDROPDOWN = 40;
 
 namespace {
 
+// The name of the arrow image a drop-down caption shows.
+constexpr const char16_t* DropDownArrowName = u"DropDownArrow";
+
 double StyleScaleOf(TFrameControl* C) {
   TControlStyles* S = C ? C->GetControlStyles() : nullptr;
   return S ? S->ScaleX : 1.0;
@@ -483,8 +486,12 @@ TImage* GetDropDownImage(TFrameControl* Control) {
 void PlaceDropDown(TFrameCaption* Caption) {
   if (!Caption) return;
   Caption->SetControlsAlign(cca_Right);
+  // One arrow per caption, however often its owner places it.
+  for (int32_t I = 0; I < Caption->Children.Count(); ++I)
+    if (Caption->Children.GetControl(I)->GetName() == DropDownArrowName) return;
   // The arrow is drawn at the caption's scale already: shown 1:1.
-  Caption->InsertImage(GetDropDownImage(Caption), true, false);
+  if (TFrameImage* Arrow = Caption->InsertImage(GetDropDownImage(Caption), true, false))
+    Arrow->SetName(DropDownArrowName);
 }
 
 namespace {

@@ -195,7 +195,8 @@ int32_t FindSimilarItem(TStringList* List, const String& Text, int32_t Start);
 // The drop-down arrow for the control's scale (owned by the caller); nil for
 // a nil control.
 TImage* GetDropDownImage(TFrameControl* Control);
-// Puts the arrow at the right end of the caption.
+// Puts the arrow at the right end of the caption (once: a caption that shows
+// it already keeps its one arrow).
 void PlaceDropDown(TFrameCaption* Caption);
 
 String ReadEditText(TRefObject* Provider);

@@ -44,6 +44,9 @@ TFrameEdit::TFrameEdit(TDrawFrame* AFrame) : TFrameControl(AFrame) {
   Edit = AllocFrameEditText(AddFrame(), u"");
   Edit->GetEvents()->AddEx({CTRL_EVENT_CHANGE, CTRL_EVENT_MOUSE, CTRL_EVENT_MOUSE_LEAVE}, this);
   Edit->PerformParentFontChange();
+  // The focus path runs down to the text: a box given the focus (a dialog's
+  // first field) takes typing at once, as after a click into it.
+  SetActiveChild(Edit);
 }
 
 void TFrameEdit::Dispose() {

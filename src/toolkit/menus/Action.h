@@ -25,7 +25,8 @@ using TShortcutArray = std::vector<TShortCut>;
 // (Sender, Action): the set passes itself as the sender.
 using TActionsCallback = TObjectMethod<TRefObject*, TAction*>;
 // (Caption, Action, SubItem, Default): the caption of generated item SubItem
-// of an action; set Default to make that item the menu's default.
+// of an action; set Default to make that item the menu's default (and, for
+// a radio action, the one item marked chosen).
 using TActionSubItemCaption = TObjectMethod<String&, TAction*, int32_t, bool&>;
 
 // The caption an action without translation gets before its name.

@@ -86,7 +86,10 @@ TMenuDesc* TActionsList::MakeMenu() {
       }
       M->AddItem(Caption, A->Name, !A->Disabled);
       M->SetValue(A->RegistryIndex, LAST_MENU_ITEM);
-      if (A->Radio)
+      // Generated items of a radio action: the default one is the chosen.
+      if (A->Radio && FromCallback)
+        M->SetState(IsDefault ? MIS_RADIOENABLE : MIS_RADIODISABLE, LAST_MENU_ITEM);
+      else if (A->Radio)
         M->SetState(A->Checked ? MIS_RADIOENABLE : MIS_RADIODISABLE, LAST_MENU_ITEM);
       else if (A->Checked)
         M->SetState(MIS_CHECKED, LAST_MENU_ITEM);

@@ -155,7 +155,7 @@ void TDrawnMenuServices::PopupClosed(TRefObject* Sender) {
   if (Sender != FPopup) return;
   // Only a menu closed by a press (outside it, on its own cell) keeps that
   // press from opening it again; after a choice the next press opens it.
-  FClosedIndex = FPopup->Chosen || !FPopup->Cancelled ? -1 : FOpenIndex;
+  FClosedIndex = FPopup->Chosen || !FPopup->Cancelled || FPopup->EscapePressed ? -1 : FOpenIndex;
   FClosedTick = ToolkitTime();
   FOpenIndex = -1;
   if (FBar) FBar->SetOpenIndex(-1);
@@ -177,7 +177,7 @@ void TDrawnMenuServices::TrackPopup(int32_t X, int32_t Y, TMenuDesc* Menu) {
   if (!P->PopupAtPos(FForm, {X, Y})) ReleasePopup();
 }
 
-bool TDrawnMenuServices::OpenBarMenu(int32_t Index) {
+bool TDrawnMenuServices::OpenBarMenu(int32_t Index, bool ByKeys) {
   if (!FForm || !FBar || !IsItemShown(Index)) return false;
   TRef<TDrawnMenuServices> Hold = TRef<TDrawnMenuServices>::Share(this);
   CloseMenus();
@@ -205,6 +205,8 @@ bool TDrawnMenuServices::OpenBarMenu(int32_t Index) {
   }
   FOpenIndex = Index;
   FBar->SetOpenIndex(Index);
+  // Opened by keys, the menu highlights its first item for the keys that follow.
+  if (ByKeys) P->SelectFirstItem();
   return true;
 }
 
@@ -231,7 +233,7 @@ void TDrawnMenuServices::SwitchMenu(TRefObject*, int32_t Direction) {
   for (int32_t Step = 1; Step < N; ++Step) {
     const int32_t I = ((FOpenIndex + Direction * Step) % N + N) % N;
     if (IsItemShown(I) && GetItem(I)->GetPopup() && GetItem(I)->GetPopup()->GetCount() > 0) {
-      OpenBarMenu(I);
+      OpenBarMenu(I, true);
       return;
     }
   }
@@ -239,7 +241,7 @@ void TDrawnMenuServices::SwitchMenu(TRefObject*, int32_t Direction) {
 
 bool TDrawnMenuServices::OpenFirstBarMenu() {
   for (int32_t I = 0; I < GetCount(); ++I)
-    if (IsItemShown(I) && !GetItem(I)->IsDisabled() && GetItem(I)->GetPopup() && OpenBarMenu(I)) return true;
+    if (IsItemShown(I) && !GetItem(I)->IsDisabled() && GetItem(I)->GetPopup() && OpenBarMenu(I, true)) return true;
   return false;
 }
 
@@ -254,7 +256,7 @@ bool TDrawnMenuServices::PerformMenuKey(uint16_t Key, TShiftState Shift) {
   if (!((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9'))) return false;
   for (int32_t I = 0; I < GetCount(); ++I)
     if (IsItemShown(I) && MenuAccelLetter(GetItem(I)->GetCaption()) == char16_t(Key)) {
-      OpenBarMenu(I);
+      OpenBarMenu(I, true);
       return true;
     }
   return false;

@@ -42,8 +42,9 @@ public:
   bool IsItemShown(int32_t Index) const;
 
   // Opens the popup of main-menu item Index under its cell; false when the
-  // item does not show or has nothing to open.
-  bool OpenBarMenu(int32_t Index);
+  // item does not show or has nothing to open. ByKeys: its first item is
+  // highlighted (Alt with a letter, F10, Left and Right along the bar).
+  bool OpenBarMenu(int32_t Index, bool ByKeys = false);
   // Opens the first shown menu that has items (F10).
   bool OpenFirstBarMenu();
   // Closes the open popup chain.

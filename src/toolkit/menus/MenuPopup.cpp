@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint16_t MenuKeyLeft = 37;
 constexpr uint16_t MenuKeyRight = 39;
+constexpr uint16_t MenuKeyEscape = 27;
 // Design pixels between an item's caption and its right column.
 constexpr int32_t MenuColumnGap = 24;
 constexpr int32_t MenuRightPadding = 8;
@@ -93,6 +94,16 @@ void TMenuPopup::Build() {
     }
 }
 
+bool TMenuPopup::SelectFirstItem() {
+  if (!ListBox) return false;
+  for (TFrameControl* Row : FRows)
+    if (Row && Row->GetEnabled()) {
+      ListBox->SetActiveItem(Row);
+      return true;
+    }
+  return false;
+}
+
 TMenuPopup* TMenuPopup::RootPopup() {
   TMenuPopup* P = this;
   while (P->ParentPopup) P = P->ParentPopup;
@@ -116,7 +127,11 @@ bool TMenuPopup::OpenSubmenu(int32_t Index) {
   Child = new TMenuPopup(FormServices, It.Submenu, this);
   ChildIndex = Index;
   const TPoint At = Row->ClientToAbsolute(Row->Width, -1);
-  return Child->PopupAtPos(FormServices, At);
+  if (!Child->PopupAtPos(FormServices, At)) return false;
+  // A submenu opens with its first item highlighted: the keys go on from
+  // there (the pointer moves the highlight as ever).
+  Child->SelectFirstItem();
+  return true;
 }
 
 void TMenuPopup::ChooseItem(int32_t Index) {
@@ -177,5 +192,7 @@ bool TMenuPopup::PerformArrowKey(TKeyboardData* Data) {
 
 void TMenuPopup::DoKeyboardAfter(TKeyboardData* Data) {
   if (PerformArrowKey(Data)) return;
+  // Escape closes the menu next (the popup's own rule): no press closed it.
+  if (!Data->Handled && Data->Action == kDown && Data->Key == MenuKeyEscape) EscapePressed = true;
   TPopupMenu::DoKeyboardAfter(Data);
 }

@@ -29,6 +29,7 @@ public:
   TMenuPopup* Child = nullptr;      // the open (or last) submenu popup, owned
   int32_t ChildIndex = -1;          // the item whose submenu Child shows
   bool Chosen = false;              // closed by a choice in its chain
+  bool EscapePressed = false;       // closed by Escape, not by a press
   // Left and Right on a popup of the menu bar with no submenu to open or
   // close: (Sender, Direction -1 or 1).
   TObjectMethod<TRefObject*, int32_t> OnSwitchMenu;
@@ -39,6 +40,9 @@ public:
   bool OpenSubmenu(int32_t Index);
   // The row control of item Index (nil for none).
   TFrameControl* GetRow(int32_t Index) const;
+  // Highlights the first enabled item, where the arrow keys and Return
+  // start from (a menu opened by keys, a submenu); false when none is.
+  bool SelectFirstItem();
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
   void DoKeyboardAfter(TKeyboardData* Data) override;
 

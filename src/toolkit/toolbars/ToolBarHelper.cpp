@@ -370,10 +370,20 @@ void TToolBarHelper_StatusBar::DoReAlign() {
   const bool Left = Alignment == tbaLeft;
   int32_t X = Left ? M.Left : W - M.Right;
   const int32_t N = GetCount();
+  // A divider stands between two shown fields only: hidden fields take
+  // theirs with them, and the last shown field has none.
+  int32_t LastShown = -1;
+  for (int32_t K = 0; K < N; ++K) {
+    TFrameControl* C = Items[size_t(Left ? K : N - 1 - K)].Control;
+    if (C && C->GetVisible()) LastShown = K;
+  }
   for (int32_t K = 0; K < N; ++K) {
     const int32_t I = Left ? K : N - 1 - K;
     TFrameControl* C = Items[size_t(I)].Control;
-    if (!C || !C->GetVisible()) continue;
+    if (!C || !C->GetVisible()) {
+      if (TFrameControl* D = I < int32_t(Dividers.size()) ? Dividers[size_t(I)] : nullptr) D->SetVisible(false);
+      continue;
+    }
     C->SetSize(C->Width, H - V);
     const int32_t Y = M.Top + (H - C->Height - V) / 2;
     const int32_t ColW = std::max(C->Width, GetColWidth(I));
@@ -386,7 +396,7 @@ void TToolBarHelper_StatusBar::DoReAlign() {
     }
     TFrameControl* D = I < int32_t(Dividers.size()) ? Dividers[size_t(I)] : nullptr;
     if (!D) continue;
-    const bool Shown = Left ? I < N - 1 : I > 0;
+    const bool Shown = K < LastShown;
     D->SetVisible(Shown);
     if (!Shown) continue;
     D->SetSize(D->Width, H - V);

@@ -365,12 +365,16 @@ TEST_F(EncoderOptionsWindowTest, OkAsksAboutAnExistingOutputAndRefusesAnUnwritab
   const String Existing = Tmp / u"show.mp4";
   std::ofstream(StringToSysPath(Existing)) << "old";
   Project->WriteString(u"Main", u"opt_vidmp4fn", Existing);
-  String FirstQuestion, SecondError;
+  String FirstQuestion, SecondError, Proposed;
   bool OpenAfterCancel = false, OpenAfterError = false;
   SDL_Window* BoxWin = nullptr;
   sdltest::TModalScript Script;
+  // The converter proposes a free name beside the taken one; the user
+  // types the taken one all the same.
   Script.Steps.push_back([&] {
     if (!FindDialog()) return false;
+    Proposed = Dlg->EditOutput->GetText();
+    Dlg->EditOutput->SetText(Existing);
     ClickDialogControl(DlgWin, Dlg->BtnOk);
     return true;
   });
@@ -408,6 +412,7 @@ TEST_F(EncoderOptionsWindowTest, OkAsksAboutAnExistingOutputAndRefusesAnUnwritab
   String ParamStr;
   ASSERT_TRUE(CreateEncoderOptions(Args(true), ParamStr)) << "steps done: " << Script.Next;
   ASSERT_TRUE(Script.Done());
+  EXPECT_EQ(Proposed, Tmp / u"show2.mp4");
   EXPECT_EQ(FirstQuestion, u"\"" + Existing + u"\"");
   EXPECT_TRUE(OpenAfterCancel);
   EXPECT_FALSE(SecondError.empty());

@@ -1300,7 +1300,7 @@ TEST_F(ConverterWindowFixture, TheShippedEnglishFileCaptionsTheWindowAndItsMenus
   EXPECT_EQ(W->GetActions()->GetAction(actHelp)->GetCaption(), u"Help");
   EXPECT_EQ(W->GetActions()->GetAction(actFileInfo)->GetCaption(), u"File Information...");
   EXPECT_EQ(W->GetTopBar()->ResolutionCaption->GetText(), u"Resolution:");
-  EXPECT_EQ(Status(u"Status_SelectCount"), u"File 1 from 2");
+  EXPECT_EQ(Status(u"Status_SelectCount"), u"File 1 of 2");
   std::vector<String> Texts;
   CwShownTexts(W->FormServices->Root, Texts);
   bool SawFile = false;
@@ -1653,7 +1653,7 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
       "the program's form dump naming both files",
       [&] {
         Text = CwReadFile(File);
-        return Text.find(" \"a\" ") != std::string::npos && Text.find(" \"b\" ") != std::string::npos;
+        return Text.find(" \"a.mp4\" ") != std::string::npos && Text.find(" \"b.mp4\" ") != std::string::npos;
       },
       testwait::Nap(100)));
   kill(Pid, SIGTERM);
@@ -1666,8 +1666,8 @@ TEST(ConverterWindowProcess, ProgramShowsItsWindowWithTheNamedFiles) {
   // The thumbnails are named by their paths and captioned with the names.
   EXPECT_NE(Text.find("\"" + A + "\""), std::string::npos) << Text;
   EXPECT_NE(Text.find("\"" + B + "\""), std::string::npos) << Text;
-  EXPECT_NE(Text.find(" \"a\" "), std::string::npos) << Text;
-  EXPECT_NE(Text.find(" \"b\" "), std::string::npos) << Text;
+  EXPECT_NE(Text.find(" \"a.mp4\" "), std::string::npos) << Text;
+  EXPECT_NE(Text.find(" \"b.mp4\" "), std::string::npos) << Text;
   EXPECT_NE(Text.find("\"BtnAddFile\""), std::string::npos) << Text;
 }
 
@@ -1691,7 +1691,7 @@ TEST(ConverterWindowProcess, TaskEditShowsTheTaskAndHoldsItsMarker) {
       "the program's form dump naming the task's file",
       [&] {
         Text = CwReadFile(File);
-        return Text.find(" \"a\" ") != std::string::npos;
+        return Text.find(" \"a.mp4\" ") != std::string::npos;
       },
       testwait::Nap(100)));
   const bool HeldWhileEditing = IsMarkerHeld(CwStr(Task + "/TaskEdit"));

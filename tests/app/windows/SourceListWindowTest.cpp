@@ -229,8 +229,8 @@ TEST_F(SourceRowWindow, ItemsFollowTheListAndKeepTheirThumbnails) {
   SetFiles({Pic("red.bmp"), Pic("green.bmp"), Pic("blue.bmp")});
   EXPECT_FALSE(Helper->DropHint->GetVisible());
   ASSERT_EQ(Helper->ListView->GetCount(), 3);
-  EXPECT_EQ(Thumb(0)->GetCaption(), u"red");
-  EXPECT_EQ(Thumb(2)->GetCaption(), u"blue");
+  EXPECT_EQ(Thumb(0)->GetCaption(), u"red.bmp");  // with its extension
+  EXPECT_EQ(Thumb(2)->GetCaption(), u"blue.bmp");
   // Items are about 4:3, their height the row's less the icon space.
   const TSize It = Helper->ListView->GetItemSize();
   EXPECT_EQ(It.cy, Helper->ListView->Viewport->Height - CICONSPACE);

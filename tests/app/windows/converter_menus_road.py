@@ -106,7 +106,7 @@ class MenusRoad:
 
     def start(self):
         self.conv = self.d.start(self.clip)
-        name = os.path.splitext(os.path.basename(self.clip))[0]
+        name = os.path.basename(self.clip)
         if not wait_for(WAIT, lambda: f' "{name}" ' in self.d.dump_of(self.conv) and self.bar_ready()):
             raise DriveError("the converter shows no item or no menu bar")
         self.win = self.d.forms(self.conv)[0]
@@ -154,7 +154,7 @@ class MenusRoad:
         return dialog
 
     def select_clip(self):
-        name = os.path.splitext(os.path.basename(self.clip))[0]
+        name = os.path.basename(self.clip)
         self.d.click_control(self.conv, WAIT, caption=name, form=self.win)
 
     def check_hidden_and_back(self, hide):

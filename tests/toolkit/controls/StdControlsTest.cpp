@@ -16,6 +16,8 @@
 #include "toolkit/controls/FrameRadioButton.h"
 #include "toolkit/core/FrameScrollBar.h"
 #include "toolkit/controls/FrameSpeedButton.h"
+#include "toolkit/controls/StdControl.h"
+#include "toolkit/core/FrameInput.h"
 #include "toolkit/core/ControlEvents.h"
 
 namespace {
@@ -279,6 +281,40 @@ TEST(StdControlsSpeedButton, ClickPartsAndAutoCheck) {
   EXPECT_THROW(S->Click(), std::runtime_error);
   EXPECT_EQ(S->ClickPart, 0);
   P->Free();
+}
+
+// The press rules of push and speed buttons, one mouse record after another
+// from a fresh (not hot) control.
+TEST(StdControlsPress, APressOverTheControlNeedsNoMoveBefore) {
+  struct TStep {
+    TMouseAction Action;
+    int32_t Button;
+    bool Hit;
+    TPressStep Want;
+  };
+  const struct {
+    const char* Road;
+    std::vector<TStep> Steps;
+  } Cases[] = {
+      {"move in, press, release",
+       {{mMove, 0, true, ps_HotChanged}, {mDown, 1, true, ps_Pressed}, {mUp, 1, true, ps_Released}}},
+      // A window opened (or took the focus) under a resting pointer.
+      {"press with no move before", {{mDown, 1, true, ps_Pressed}, {mUp, 1, true, ps_Released}}},
+      // SDL counts presses across windows: the first in a new one may be a double.
+      {"double press with no move before", {{mDblClick, 1, true, ps_Pressed}, {mUp, 1, true, ps_Released}}},
+      {"press beside the control", {{mDown, 1, false, ps_None}, {mUp, 1, false, ps_None}}},
+      {"right press", {{mDown, 4, true, ps_None}, {mUp, 4, true, ps_None}}},
+  };
+  for (const auto& C : Cases) {
+    bool Hot = false, Down = false;
+    TRef<TMouseData> M = MakeRef<TMouseData>();
+    for (const TStep& S : C.Steps) {
+      M->Action = S.Action;
+      M->Button = S.Button;
+      EXPECT_EQ(StepPress(M.Get(), S.Hit, Hot, Down), S.Want) << C.Road << ", action " << int(S.Action);
+    }
+    EXPECT_FALSE(Down) << C.Road;
+  }
 }
 
 TEST(StdControlsScrollBar, ParametersClampAndNotifyOnce) {

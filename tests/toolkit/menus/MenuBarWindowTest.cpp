@@ -330,8 +330,9 @@ TEST_F(MenuBarWindowFixture, SubmenusOpenBesideTheirItemAndTheirItemsRunToo) {
   EXPECT_EQ(Cmd.Ran, std::vector<std::string>{"RecentB"});
   EXPECT_EQ(Menus()->GetOpenPopup(), nullptr);
 
-  // By keys: Alt+F opens File, Down twice and Right open the submenu,
-  // Return runs its first item.
+  // By keys: Alt+F opens File with its first item highlighted, Down and
+  // Right open the submenu of the second, which opens with its first item
+  // highlighted: Return runs it.
   SDL_Window* W = MbWindow(Win);
   // The pointer away from where the menus open, so that it selects nothing.
   sdltest::PushMotion(W, 450, 300);
@@ -341,13 +342,13 @@ TEST_F(MenuBarWindowFixture, SubmenusOpenBesideTheirItemAndTheirItemsRunToo) {
   P = Menus()->GetOpenPopup();
   ASSERT_NE(P, nullptr);
   EXPECT_EQ(Menus()->GetOpenIndex(), 0);
-  sdltest::PushKey(W, SDL_SCANCODE_DOWN);
+  EXPECT_EQ(P->GetSelIndex(), 0);
   sdltest::PushKey(W, SDL_SCANCODE_DOWN);
   sdltest::PushKey(W, SDL_SCANCODE_RIGHT);
   sdltest::PumpSDL(6);
   ASSERT_NE(P->Child, nullptr);
   ASSERT_TRUE(P->Child->FormServices->GetVisible());
-  sdltest::PushKey(W, SDL_SCANCODE_DOWN);
+  EXPECT_EQ(P->Child->GetSelIndex(), 0);
   sdltest::PushKey(W, SDL_SCANCODE_RETURN);
   sdltest::PumpSDL(6);
   EXPECT_EQ(Cmd.Ran, (std::vector<std::string>{"RecentB", "RecentA"}));
@@ -427,8 +428,10 @@ TEST_F(MenuBarWindowFixture, SubmenusHungOnTheActionsOpenFromTheBarAndF10OpensTh
   ClickRow(Menus()->GetOpenPopup(), 0);
   EXPECT_EQ(Cmd.Ran, (std::vector<std::string>{"ZoomOut", "Run"}));
 
-  // By keys: F10 opens the first menu, Right the next, Return runs the
-  // item Down chose; Alt+T (the first letter of "Tools") opens Tools.
+  // By keys: F10 opens the first menu with Zoom highlighted (Right would
+  // open its submenu), Down goes to About, Right to the next menu with its
+  // first item highlighted, Return runs it; Alt+T (the first letter of
+  // "Tools") opens Tools.
   SDL_Window* W = MbWindow(Win);
   sdltest::PushMotion(W, 450, 300);
   sdltest::PumpSDL(2);
@@ -436,10 +439,11 @@ TEST_F(MenuBarWindowFixture, SubmenusHungOnTheActionsOpenFromTheBarAndF10OpensTh
   sdltest::PumpSDL(6);
   ASSERT_NE(Menus()->GetOpenPopup(), nullptr);
   EXPECT_EQ(Menus()->GetOpenIndex(), 0);
+  EXPECT_EQ(Menus()->GetOpenPopup()->GetSelIndex(), 0);
+  sdltest::PushKey(W, SDL_SCANCODE_DOWN);
   sdltest::PushKey(W, SDL_SCANCODE_RIGHT);
   sdltest::PumpSDL(6);
   EXPECT_EQ(Menus()->GetOpenIndex(), 1);
-  sdltest::PushKey(W, SDL_SCANCODE_DOWN);
   sdltest::PushKey(W, SDL_SCANCODE_RETURN);
   sdltest::PumpSDL(6);
   EXPECT_EQ(Cmd.Ran, (std::vector<std::string>{"ZoomOut", "Run", "Run"}));

@@ -220,6 +220,21 @@ TEST_F(StatusBarFixture, ColumnsWithDividersBetweenNeighbours) {
   Cols[1]->SetVisible(false);
   SBar->DoReAlign();
   EXPECT_EQ(Cols[2]->GetOrigin().X, 65);
+  EXPECT_TRUE(SBar->Dividers[0]->GetVisible());
+  EXPECT_FALSE(SBar->Dividers[1]->GetVisible());
+  EXPECT_FALSE(SBar->Dividers[2]->GetVisible());
+  // Empty fields hidden at the end leave no divider after the last shown
+  // one, nor a bare divider when none shows.
+  Cols[2]->SetVisible(false);
+  SBar->DoReAlign();
+  EXPECT_FALSE(SBar->Dividers[0]->GetVisible());
+  Cols[0]->SetVisible(false);
+  SBar->DoReAlign();
+  for (TFrameControl* D : SBar->Dividers) EXPECT_FALSE(D->GetVisible());
+  Cols[0]->SetVisible(true);
+  Cols[1]->SetVisible(true);
+  Cols[2]->SetVisible(true);
+  SBar->DoReAlign();
   // Deleting a column drops its divider and recorded width.
   EXPECT_TRUE(SBar->RemoveControl(Cols[0]));
   EXPECT_EQ(SBar->Dividers.size(), 2u);
