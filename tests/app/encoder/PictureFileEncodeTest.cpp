@@ -1,11 +1,11 @@
 // Picture and GIF files on slides through the built program's "-encoder"
 // mode: GIF clips from their first picture (endless, a finite loop count, a
 // clip shorter than its first frame, a GIF without a looping block), a GIF
-// picture named in upper case, TIFF and WebP pictures with an embedded
-// profile against the PNG of the same picture, and old projects sized from
-// picture headers. Each project is encoded by x264 at CRF 15 (read back from
-// the output's own settings) and probed, as the ffmpeg command line decodes
-// it, at the pixels that decide.
+// picture named in upper case, TIFF, WebP and run-length PSD pictures with
+// an embedded profile against the PNG of the same picture, and old projects
+// sized from picture headers. Each project is encoded by x264 at CRF 15 (read
+// back from the output's own settings) and probed, as the ffmpeg command line
+// decodes it, at the pixels that decide.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -190,21 +190,25 @@ TEST(PictureFileEncode, UpperCaseGifPicturesPlayTheirFrames) {
   PfExpect(E.At(F1, 240, 90), {0, 255, 0}, "the second frame");
 }
 
-// TIFF and WebP pictures holding an Adobe RGB profile are converted as the
-// PNG of the same picture is (and as ImageMagick converts it).
+// TIFF, WebP and run-length PSD pictures holding an Adobe RGB profile are
+// converted as the PNG of the same picture is (and as ImageMagick converts
+// it).
 TEST(PictureFileEncode, TiffAndWebPProfilesAreApplied) {
   TTempFolder Tmp;
   const std::string D = Tmp.SysPath();
   ASSERT_FALSE(D.empty());
   ASSERT_EQ(PfShell("convert -size 64x64 xc:'rgb(199,48,49)' -profile /usr/share/color/icc/ghostscript/a98.icc '" +
                     D + "/red.png' && convert '" + D + "/red.png' '" + D + "/red.tif' && convert '" + D +
-                    "/red.png' -define webp:lossless=true '" + D + "/red.webp'"),
+                    "/red.png' -define webp:lossless=true '" + D + "/red.webp' && convert '" + D +
+                    "/red.png' -compress RLE '" + D + "/red.psd'"),
             0);
-  // Every file holds the profile.
+  // Every file holds the profile (ImageMagick cannot read back its
+  // one-colour PSD, which it writes indexed; the profile's text is in it).
   for (const char* Ext : {"png", "tif", "webp"})
     EXPECT_NE(CommandOutput("identify -verbose '" + D + "/red." + Ext + "' | grep -c 'Profile-icc'"), "0\n") << Ext;
+  EXPECT_EQ(CommandOutput("grep -ac Artifex '" + D + "/red.psd'"), "1\n");
   std::vector<TPfRgb> Got;
-  for (const char* Ext : {"png", "tif", "webp"}) {
+  for (const char* Ext : {"png", "tif", "webp", "psd"}) {
     SCOPED_TRACE(Ext);
     const std::string Name = D + "/" + Ext;
     std::ofstream(Name + ".kivx") << PfProject("  object Pic:Image\n    ImageName=" + D + "/red." + Ext + "\n" +
@@ -217,6 +221,8 @@ TEST(PictureFileEncode, TiffAndWebPProfilesAreApplied) {
   PfExpect(Got[0], {231, 44, 45}, "the PNG", 8);
   PfExpect(Got[1], Got[0], "the TIFF against the PNG", 4);
   PfExpect(Got[2], Got[0], "the WebP against the PNG", 4);
+  // A run-length PSD (ImageMagick's form here) shows, with its profile.
+  PfExpect(Got[3], Got[0], "the PSD against the PNG", 4);
 }
 
 // Old projects size their pictures from the file headers: a GIF whose first
