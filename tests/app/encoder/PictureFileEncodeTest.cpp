@@ -130,6 +130,7 @@ TEST(PictureFileEncode, GifClipsShowTheirFirstPictureAtTheStart) {
     int Duration;                   // of the clip, ms
     std::vector<double> Later;      // seconds, with the frame expected
     std::vector<int> LaterFrames;
+    std::string Ref = "";           // the GIF of the same frames to compare with, when not Gif
   };
   const std::string Fast = MakeGif("fast.gif", 4, "-loop 0");
   const std::string Slow = MakeGif("slow.gif", 50, "-loop 0");
@@ -138,6 +139,12 @@ TEST(PictureFileEncode, GifClipsShowTheirFirstPictureAtTheStart) {
   const std::string Still = MakeGif("noloop.gif", 20, "");
   ASSERT_NO_FATAL_FAILURE(PfSetLoopCount(Still, -1));
   ASSERT_EQ(CommandOutput("convert '" + Still + "' info: | wc -l"), "3\n");
+  // The same frames placed on a 16384 x 16384 screen: the clip is what
+  // they cover.
+  const std::string Ref = MakeGif("ref.gif", 20, "-loop 0");
+  const std::string Huge = D + "/huge.gif";
+  ASSERT_EQ(PfShell("convert '" + Ref + "' -set page 16384x16384+100+200 '" + Huge + "'"), 0);
+  ASSERT_LT(CommandOutput("stat -c %s '" + Huge + "'").size(), 5u);  // under 10 KB
   const std::vector<TCase> Cases = {
       // The output's 25 frames a second meet each GIF frame once.
       {"three frames of 40 ms, endless", Fast, 4000, {0.04, 0.08, 0.12}, {1, 2, 0}},
@@ -146,6 +153,7 @@ TEST(PictureFileEncode, GifClipsShowTheirFirstPictureAtTheStart) {
       {"a loop count of 5", Five, 4000, {0.25, 0.65, 3.5}, {1, 0, 2}},
       {"a clip shorter than the first frame", Slow, 200, {1.0}, {0}},
       {"no looping block", Still, 4000, {1.0}, {0}},
+      {"a 16384 x 16384 screen", Huge, 4000, {0.25, 0.45}, {1, 2}, Ref},
   };
   for (size_t I = 0; I < Cases.size(); ++I) {
     const TCase& C = Cases[I];
@@ -156,11 +164,12 @@ TEST(PictureFileEncode, GifClipsShowTheirFirstPictureAtTheStart) {
     TPfEncode E;
     ASSERT_NO_FATAL_FAILURE(E.Run(Name + ".kivx", Name + ".mp4"));
     const std::string F0 = E.Frame(0);
-    PfExpect(E.At(F0, 160, 90), PfCoalesced(C.Gif, 0, 20, 15), "the first picture at frame 0");
+    const std::string& Want = C.Ref.empty() ? C.Gif : C.Ref;
+    PfExpect(E.At(F0, 160, 90), PfCoalesced(Want, 0, 20, 15), "the first picture at frame 0");
     PfExpect(E.At(F0, 20, 90), {0, 0, 255}, "the box beside the clip");
     for (size_t K = 0; K < C.Later.size(); ++K) {
       const std::string F = E.Frame(C.Later[K]);
-      PfExpect(E.At(F, 160, 90), PfCoalesced(C.Gif, C.LaterFrames[K], 20, 15),
+      PfExpect(E.At(F, 160, 90), PfCoalesced(Want, C.LaterFrames[K], 20, 15),
                "at " + std::to_string(C.Later[K]) + " s");
     }
   }
