@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "files/FileUtils.h"
 #include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/core/Bitmap.h"
@@ -511,4 +512,78 @@ bool TGifReader::InternalReadNext2(TStream* Stream) {
     if (Stream->GetCount() < Size) return false;
     Stream->SetPosition(Stream->GetPosition() + Size);
   }
+}
+
+namespace {
+
+// Reads one byte; false at the end of the stream.
+bool GifByte(TStream* S, uint8_t& B) { return S->ReadBuffer(&B, 1) == 1; }
+
+// Skips data sub-blocks up to and including the terminator; false at the
+// end of the stream.
+bool SkipGifSubBlocks(TStream* S) {
+  uint8_t N = 0;
+  for (;;) {
+    if (!GifByte(S, N)) return false;
+    if (N == 0) return true;
+    if (S->GetCount() < N) return false;
+    S->SetPosition(S->GetPosition() + N);
+  }
+}
+
+}  // namespace
+
+bool HasGifLoopBlock(TStream* Stream) {
+  if (!Stream) return false;
+  const int64_t P0 = Stream->GetPosition();
+  bool Found = false;
+  try {
+    Stream->SetPosition(0);
+    uint8_t Header[13] = {};
+    if (Stream->ReadBuffer(Header, 13) == 13 && std::memcmp(Header, "GIF", 3) == 0) {
+      if (Header[10] & 0x80) Stream->SetPosition(13 + 3 * (int64_t(1) << ((Header[10] & 7) + 1)));
+      uint8_t B = 0, Label = 0;
+      // Extensions up to the first image.
+      while (!Found && GifByte(Stream, B) && B == 0x21 && GifByte(Stream, Label)) {
+        if (Label == 0xFF) {
+          uint8_t N = 0;
+          char Id[11] = {};
+          if (!GifByte(Stream, N)) break;
+          if (N == 11 && Stream->ReadBuffer(Id, 11) == 11 && std::memcmp(Id, "NETSCAPE2.0", 11) == 0) {
+            Found = true;
+            break;
+          }
+          if (N != 11) Stream->SetPosition(Stream->GetPosition() + N);
+        }
+        if (!SkipGifSubBlocks(Stream)) break;
+      }
+    }
+  } catch (const std::exception&) {
+    Found = false;
+  }
+  Stream->SetPosition(P0);
+  return Found;
+}
+
+bool IsAnimatedGifEx(const String& FileName, int64_t& FileSize) {
+  if (!CheckFileExt(FileName, u".gif") || !ReadFile) return false;
+  TStream* S = ReadFile(FileName);
+  if (!S) return false;
+  bool Result = false;
+  try {
+    FileSize = S->GetSize();
+    auto* Reader = new TGifReader();
+    const bool Ok = Reader->InternalCheck(S);
+    TRefObject::Free(Reader);
+    Result = Ok && HasGifLoopBlock(S);
+  } catch (const std::exception&) {
+    Result = false;
+  }
+  TRefObject::Free(S);
+  return Result;
+}
+
+bool IsAnimatedGif(const String& FileName) {
+  int64_t Size = 0;
+  return IsAnimatedGifEx(FileName, Size);
 }

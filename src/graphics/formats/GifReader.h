@@ -135,3 +135,12 @@ private:
   TGifGraphicsControlExtension FPendingControl{};
   bool FPendingControlSeen = false;
 };
+
+// True for a ".gif" file (case ignored) with a looping block ("NETSCAPE2.0")
+// before its first image: the GIFs that play as clips; all others are
+// still pictures. FileSize := the file's size when it could be opened.
+bool IsAnimatedGifEx(const String& FileName, int64_t& FileSize);
+bool IsAnimatedGif(const String& FileName);
+// True when the GIF in Stream (from its start) has a looping block before
+// its first image; the position is kept.
+bool HasGifLoopBlock(TStream* Stream);

@@ -7,6 +7,7 @@
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/compositor/Drawer3D.h"
+#include "files/FileUtils.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "graphics/color/ColorProfile.h"
 #include "graphics/images/BitmapStore.h"
@@ -78,7 +79,12 @@ void TKivVideo::LoadSource() {
     // The placeholder names the clip's file (the identity is its reversal).
     String FileName = Wrapper->VideoID;
     std::reverse(FileName.begin(), FileName.end());
-    ErrorImage = CreateErrorBitmap(FileName, false, true);
+    // A GIF the frame source refuses (it does not loop) is a still picture:
+    // it shows as one.
+    TKivSlideHost* Host = GetHost();
+    if (CheckFileExt(FileName, u".gif") && Host && Host->GetAccessor())
+      ErrorImage = Host->GetAccessor()->GetImage(FileName);
+    if (!ErrorImage) ErrorImage = CreateErrorBitmap(FileName, false, true);
     if (ErrorImage) SetSize(FloatSize(float(ErrorImage->Width()), float(ErrorImage->Height())));
   } else if (TFrameSource* Source = Wrapper->Source) {
     Timing.Duration = Source->Params.GetDurationInMs();
@@ -252,7 +258,10 @@ void TKivVideo::InternalDraw(T3DDrawer* Drawer) {
   double T = LocalTime2ExtractorTime(Props ? Props->Time : 0.0);
   TKivSlideHost* Host = GetHost();
   if (Host && Host->ForEncoding) {
-    T = EncoderFrameTime(T, Source->Params.FPS, Reverse);
+    // An animated GIF runs on ticks of its shortest delay, and a picture
+    // shows from its own time on: the nearest tick would show the next
+    // picture up to half a tick early (a whole frame of a 500 ms GIF).
+    if (Source->Params.LoopTime <= 0) T = EncoderFrameTime(T, Source->Params.FPS, Reverse);
     if (!PlayStarted)
       E->Seek(T);
     else

@@ -7,7 +7,8 @@
 // place on the slide, the last frame stays after its end. It draws the
 // extractor's current GPU frame with crop and pixel aspect, border, display
 // rotation, chroma key, deinterlacing, blending towards the next frame and
-// the object's colour grade; a clip without video shows a placeholder. It
+// the object's colour grade; a clip without video shows a placeholder (a GIF
+// the frame source refuses shows as its still picture instead). It
 // handles no sound: the soundtrack reads the clip's keys itself.
 //
 // While encoding every draw waits for the frame of its time; in the preview
@@ -32,7 +33,7 @@ public:
 
   String ClipGUID;  // emptied when the project has no clip of that GUID
   TExtractorWrapper* Wrapper = nullptr;  // one reference
-  TImage* ErrorImage = nullptr;          // owned
+  TImage* ErrorImage = nullptr;          // owned: the placeholder, or a refused GIF's still
   double PixelAspect = 1.0;
   int32_t ImageIndex = NOIMAGEINDEX;
   TClipTiming Timing;

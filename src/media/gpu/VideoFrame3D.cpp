@@ -9,6 +9,8 @@
 #include "gpu/Shader.h"
 #include "gpu/Texture3D.h"
 #include "gpu/textures/ColorGradeTexture.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 #include "media/gpu/DeferredVideo.h"
 #include "media/gpu/VideoFrameFactory3D.h"
 #include "media/gpu/YUV3D.h"
@@ -24,17 +26,32 @@ TVideoFrame3D::TVideoFrame3D(TVideoSource* Source, T3DScreen* AScreen, bool Defe
 
 void TVideoFrame3D::Dispose() {
   TRefObject::Free(std::exchange(YUV, nullptr));
+  TRefObject::Free(std::exchange(FStaged, nullptr));
   TVideoFrame::Dispose();
 }
 
 void TVideoFrame3D::UpdateImage(TVideoSource* Source) {
   FUploadPending = Picture && Picture->Holds();
-  if (!FUploadPending && Source && YUV) Source->GetFrameYUV(YUV);
+  if (FUploadPending || !Source || !YUV) return;
+  if (YUV->IsRGBA) {
+    if (!FStaged) FStaged = AllocSysBitmap(YUV->Width, YUV->Height, PF_BGRA8);
+    FUploadPending = FStaged && Source->GetFrameRGB(FStaged);
+    return;
+  }
+  Source->GetFrameYUV(YUV);
 }
 
 void TVideoFrame3D::EnsureUploaded() {
   if (!FUploadPending) return;
   FUploadPending = false;
+  if (FStaged && !(Picture && Picture->Holds())) {
+    if (!YUV) return;
+    if (TSysBitmap* Plane = YUV->LockTexture(fc_alpha)) {
+      Plane->AssignPixels(Rect(0, 0, FStaged->Width, FStaged->Height), FStaged, {0, 0});
+      YUV->UnLockTexture(fc_alpha, Plane);
+    }
+    return;
+  }
   if (!Picture) return;
   if (YUV) (void)Picture->CopyTo(YUV);
   // Drawn once, drawn from the textures after: the decoder has its buffers

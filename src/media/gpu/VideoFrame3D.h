@@ -13,6 +13,7 @@
 #include "media/sources/VideoFrameExtractor.h"
 
 class T3DScreen;
+class TSysBitmap;
 class T3DYUV;
 class TVideoFrameFactory3D;
 
@@ -49,6 +50,10 @@ protected:
 
 private:
   bool FUploadPending = false;
+  // A four-channel picture (an animated GIF's) waiting for the drawing
+  // thread: its textures are made and filled there, never on the
+  // extractor's thread, which has no device context.
+  TSysBitmap* FStaged = nullptr;  // owned
 
   // A plain, opaque frame covering the whole target, coded with the output's
   // matrix, is handed to the factory's deferred record instead of drawn when

@@ -12,6 +12,7 @@
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/formats/GifLoader.h"
 #include "graphics/formats/GifReader.h"
 #include "graphics/formats/PictureLimits.h"
 #include "media/sources/FrameSourceStartup.h"
@@ -22,21 +23,6 @@ TOpenVideoFunc PrevOpenGifVideo = nullptr;
 TCheckVideoFunc PrevCheckGifVideo = nullptr;
 
 bool IsGifName(const String& FileName) { return CheckFileExt(FileName, u".gif"); }
-
-// Reads one byte; false at the end of the stream.
-bool GifByte(TStream* S, uint8_t& B) { return S->ReadBuffer(&B, 1) == 1; }
-
-// Skips data sub-blocks up to and including the terminator; false at the
-// end of the stream.
-bool SkipGifSubBlocks(TStream* S) {
-  uint8_t N = 0;
-  for (;;) {
-    if (!GifByte(S, N)) return false;
-    if (N == 0) return true;
-    if (S->GetCount() < N) return false;
-    S->SetPosition(S->GetPosition() + N);
-  }
-}
 
 TFrameSource* OpenGifVideo(TStream* Stream, bool OwnStream, const String& FileName, const TVideoExtParams& Ext) {
   if (!Stream) return nullptr;
@@ -62,38 +48,6 @@ bool CheckGifVideo(const String& FileName) {
 }
 
 }  // namespace
-
-bool HasGifLoopBlock(TStream* Stream) {
-  if (!Stream) return false;
-  const int64_t P0 = Stream->GetPosition();
-  bool Found = false;
-  try {
-    Stream->SetPosition(0);
-    uint8_t Header[13] = {};
-    if (Stream->ReadBuffer(Header, 13) == 13 && std::memcmp(Header, "GIF", 3) == 0) {
-      if (Header[10] & 0x80) Stream->SetPosition(13 + 3 * (int64_t(1) << ((Header[10] & 7) + 1)));
-      uint8_t B = 0, Label = 0;
-      // Extensions up to the first image.
-      while (!Found && GifByte(Stream, B) && B == 0x21 && GifByte(Stream, Label)) {
-        if (Label == 0xFF) {
-          uint8_t N = 0;
-          char Id[11] = {};
-          if (!GifByte(Stream, N)) break;
-          if (N == 11 && Stream->ReadBuffer(Id, 11) == 11 && std::memcmp(Id, "NETSCAPE2.0", 11) == 0) {
-            Found = true;
-            break;
-          }
-          if (N != 11) Stream->SetPosition(Stream->GetPosition() + N);
-        }
-        if (!SkipGifSubBlocks(Stream)) break;
-      }
-    }
-  } catch (const std::exception&) {
-    Found = false;
-  }
-  Stream->SetPosition(P0);
-  return Found;
-}
 
 TGifVideoSource::TGifVideoSource(TStream* AStream, bool AOwnStream, const String& AFileName)
     : FileName(AFileName), FStream(AStream), FOwnStream(AOwnStream), FReader(new TGifReader()) {
@@ -129,7 +83,7 @@ TGifVideoSource* TGifVideoSource::Init() {
   ScreenWidth = FReader->Header.ScreenWidth;
   ScreenHeight = FReader->Header.ScreenHeight;
   LoopCount = FReader->LoopCount;
-  if (!IsPictureSizeWithinCap(ScreenWidth, ScreenHeight)) return nullptr;
+  if (ScreenWidth < 1 || ScreenHeight < 1) return nullptr;
 
   // The frames' blocks, walked from the first one after the colour table.
   const uint8_t Flags = FReader->Header.ScreenFlags;
@@ -143,6 +97,7 @@ TGifVideoSource* TGifVideoSource::Init() {
   }
   int64_t Pos = FirstPos;
   int64_t Total = 0;
+  TRect Cover;  // empty
   MinDelay = 1000;
   for (;;) {
     bool More = false;
@@ -155,8 +110,14 @@ TGifVideoSource* TGifVideoSource::Init() {
       More = false;
     }
     if (!More) break;
-    TGifFrameData F;
     const TGifImageDescriptor& D = FReader->Descriptor;
+    // A frame the reader would refuse to decode ends the list: every
+    // composition from it on would pass through it.
+    const int64_t Bytes = FStream->GetPosition() - Pos;
+    if (!IsPictureSizeAllowed(D.Width, D.Height) ||
+        !CanExpandTo(Bytes, MaxLzwRatio, int64_t(D.Width) * D.Height))
+      break;
+    TGifFrameData F;
     F.Left = D.Left;
     F.Top = D.Top;
     F.Width = D.Width;
@@ -173,21 +134,40 @@ TGifVideoSource* TGifVideoSource::Init() {
     Total += F.DelayMs;
     MinDelay = std::min(MinDelay, F.DelayMs);
     Frames.push_back(F);
+    // The covered part of the screen grows by the frame's part of it.
+    const int32_t R = int32_t(std::min<int64_t>(int64_t(F.Left) + F.Width, ScreenWidth));
+    const int32_t B = int32_t(std::min<int64_t>(int64_t(F.Top) + F.Height, ScreenHeight));
+    if (F.Left < R && F.Top < B) {
+      if (Cover.Right <= Cover.Left) {
+        Cover = Rect(F.Left, F.Top, R, B);
+      } else {
+        Cover.Left = std::min<int32_t>(Cover.Left, F.Left);
+        Cover.Top = std::min<int32_t>(Cover.Top, F.Top);
+        Cover.Right = std::max(Cover.Right, R);
+        Cover.Bottom = std::max(Cover.Bottom, B);
+      }
+    }
   }
   if (Frames.empty()) return nullptr;
+  // Nothing on the screen, or more than the limits allow: no clip.
+  CanvasRect = Cover;
+  const int32_t W = CanvasWidth(), H = CanvasHeight();
+  if (!IsPictureSizeAllowed(W, H) || int64_t(W) * H > GifAtlasLimit) return nullptr;
   LoopTime = int32_t(std::min<int64_t>(Total, INT32_MAX));
   FKeyMade.assign(Frames.size(), false);
-  FCanvas = AllocSysBitmap(ScreenWidth, ScreenHeight, PF_BGRA8);
+  FCanvas = AllocSysBitmap(W, H, PF_BGRA8);
   if (!FCanvas) return nullptr;
   Params = DefVideoParams;
-  Params.Size = {ScreenWidth, ScreenHeight};
+  Params.Size = {W, H};
   Params.Aspect = tva_none;
   Params.FPS = 1000.0 / MinDelay;
   Params.FPSNum = 1000;
   Params.FPSDen = MinDelay;
   Params.HasAlpha = true;
   Params.LoopTime = LoopTime;
-  Params.FrameCount = LoopCount == 0 ? 1000000 : std::max(1, int32_t(double(LoopTime) / MinDelay + 0.5));
+  // A finite loop count plays every loop, then the last frame holds.
+  Params.FrameCount = LoopCount == 0 ? 1000000
+                                     : std::max(1, int32_t(std::min(1e6, double(LoopTime) * LoopCount / MinDelay + 0.5)));
   Params.Codec = u"GIF";
   return this;
 }
@@ -233,27 +213,38 @@ TDirectBitmap* TGifVideoSource::ReadFrameBitmap(int32_t Index) {
   return B;
 }
 
+TRect TGifVideoSource::FrameOnCanvas(int32_t Index) const {
+  const TGifFrameData& F = Frames[size_t(Index)];
+  const int64_t L = std::max<int64_t>(F.Left, CanvasRect.Left), T = std::max<int64_t>(F.Top, CanvasRect.Top);
+  const int64_t R = std::min<int64_t>(int64_t(F.Left) + F.Width, CanvasRect.Right);
+  const int64_t B = std::min<int64_t>(int64_t(F.Top) + F.Height, CanvasRect.Bottom);
+  if (L >= R || T >= B) return {};
+  return Rect(int32_t(L - CanvasRect.Left), int32_t(T - CanvasRect.Top), int32_t(R - CanvasRect.Left),
+              int32_t(B - CanvasRect.Top));
+}
+
 void TGifVideoSource::DrawFrame(TPlane& Plane, int32_t Index, TDirectBitmap* Picture) const {
   const TGifFrameData& F = Frames[size_t(Index)];
-  // Clipped to the screen: a frame may reach past it.
-  const int32_t X0 = std::min<int32_t>(F.Left, ScreenWidth), Y0 = std::min<int32_t>(F.Top, ScreenHeight);
-  const int32_t X1 = std::min<int32_t>(F.Left + F.Width, ScreenWidth);
-  const int32_t Y1 = std::min<int32_t>(F.Top + F.Height, ScreenHeight);
-  for (int32_t Y = Y0; Y < Y1; ++Y) {
-    const auto* S = reinterpret_cast<const uint8_t*>(Picture->Row32(Y - F.Top)) + size_t(X0 - F.Left) * 4;
-    uint8_t* D = Plane.data() + (size_t(Y) * size_t(ScreenWidth) + size_t(X0)) * 4;
-    for (int32_t X = X0; X < X1; ++X, S += 4, D += 4)
+  // Clipped to the canvas: a frame may reach past the screen, or lie
+  // outside what the canvas holds.
+  const TRect C = FrameOnCanvas(Index);
+  if (C.Right <= C.Left) return;
+  const int32_t W = CanvasWidth();
+  // The frame's pixel under the canvas's (C.Left, Y), both inside the frame.
+  const int32_t SX = C.Left + CanvasRect.Left - F.Left, DY = CanvasRect.Top - F.Top;
+  for (int32_t Y = C.Top; Y < C.Bottom; ++Y) {
+    const auto* S = reinterpret_cast<const uint8_t*>(Picture->Row32(Y + DY)) + size_t(SX) * 4;
+    uint8_t* D = Plane.data() + (size_t(Y) * size_t(W) + size_t(C.Left)) * 4;
+    for (int32_t X = C.Left; X < C.Right; ++X, S += 4, D += 4)
       if (S[3] != 0) std::memcpy(D, S, 4);
   }
 }
 
 void TGifVideoSource::ClearRect(TPlane& Plane, int32_t Index) const {
-  const TGifFrameData& F = Frames[size_t(Index)];
-  const int32_t X0 = std::min<int32_t>(F.Left, ScreenWidth), Y0 = std::min<int32_t>(F.Top, ScreenHeight);
-  const int32_t X1 = std::min<int32_t>(F.Left + F.Width, ScreenWidth);
-  const int32_t Y1 = std::min<int32_t>(F.Top + F.Height, ScreenHeight);
-  for (int32_t Y = Y0; Y < Y1; ++Y)
-    std::memset(Plane.data() + (size_t(Y) * size_t(ScreenWidth) + size_t(X0)) * 4, 0, size_t(X1 - X0) * 4);
+  const TRect C = FrameOnCanvas(Index);
+  const int32_t W = CanvasWidth();
+  for (int32_t Y = C.Top; Y < C.Bottom; ++Y)
+    std::memset(Plane.data() + (size_t(Y) * size_t(W) + size_t(C.Left)) * 4, 0, size_t(C.Right - C.Left) * 4);
 }
 
 void TGifVideoSource::KeepKey(int32_t Index, const TPlane& Base) {
@@ -273,7 +264,8 @@ void TGifVideoSource::KeepKey(int32_t Index, const TPlane& Base) {
 bool TGifVideoSource::Compose(int32_t Index) {
   if (Index < 0 || Index >= int32_t(Frames.size()) || !FCanvas) return false;
   if (Index == LastIndex) return true;
-  const size_t PlaneBytes = size_t(ScreenWidth) * size_t(ScreenHeight) * 4;
+  const int32_t W = CanvasWidth(), H = CanvasHeight();
+  const size_t PlaneBytes = size_t(W) * size_t(H) * 4;
   TPlane Base;
   int32_t From = 0;
   if (LastIndex >= 0 && Index == LastIndex + 1 && !FNext.empty()) {
@@ -303,8 +295,8 @@ bool TGifVideoSource::Compose(int32_t Index) {
     DrawFrame(Base, J, Picture);
     TRefObject::Free(Picture);
     if (J == Index) {
-      for (int32_t Y = 0; Y < ScreenHeight; ++Y)
-        std::memcpy(FCanvas->Pixels8(Y), Base.data() + size_t(Y) * size_t(ScreenWidth) * 4, size_t(ScreenWidth) * 4);
+      for (int32_t Y = 0; Y < H; ++Y)
+        std::memcpy(FCanvas->Pixels8(Y), Base.data() + size_t(Y) * size_t(W) * 4, size_t(W) * 4);
     }
     // What the next frame is drawn over.
     if (Disposal == 2)
@@ -318,45 +310,24 @@ bool TGifVideoSource::Compose(int32_t Index) {
 }
 
 bool TGifVideoSource::GetFrameRGB(TSysBitmap* Bitmap) {
-  if (!Bitmap || Bitmap->Width != ScreenWidth || Bitmap->Height != ScreenHeight) return false;
+  const int32_t W = CanvasWidth(), H = CanvasHeight();
+  if (!Bitmap || Bitmap->Width != W || Bitmap->Height != H) return false;
   if (!Compose(RequestedFrame())) return false;
-  Bitmap->AssignPixels(Rect(0, 0, ScreenWidth, ScreenHeight), FCanvas, {0, 0});
+  Bitmap->AssignPixels(Rect(0, 0, W, H), FCanvas, {0, 0});
   return true;
 }
 
 bool TGifVideoSource::GetFrameYUV(TYUVImage* Image) {
-  if (!Image || !Image->IsRGBA || Image->Width != ScreenWidth || Image->Height != ScreenHeight) return false;
+  const int32_t W = CanvasWidth(), H = CanvasHeight();
+  if (!Image || !Image->IsRGBA || Image->Width != W || Image->Height != H) return false;
   TSysBitmap* Plane = Image->LockTexture(fc_alpha);
   if (!Plane) return false;
   // A plane allocated with a margin takes the picture at its top-left.
-  bool Ok = Plane->Width >= ScreenWidth && Plane->Height >= ScreenHeight &&
-            Plane->PixelFormat->BytesPerPixel == 4 && Compose(RequestedFrame());
-  if (Ok) Plane->AssignPixels(Rect(0, 0, ScreenWidth, ScreenHeight), FCanvas, {0, 0});
+  bool Ok = Plane->Width >= W && Plane->Height >= H && Plane->PixelFormat->BytesPerPixel == 4 &&
+            Compose(RequestedFrame());
+  if (Ok) Plane->AssignPixels(Rect(0, 0, W, H), FCanvas, {0, 0});
   Image->UnLockTexture(fc_alpha, Plane);
   return Ok;
-}
-
-bool IsAnimatedGifEx(const String& FileName, int64_t& FileSize) {
-  if (!IsGifName(FileName) || !ReadFile) return false;
-  TStream* S = ReadFile(FileName);
-  if (!S) return false;
-  bool Result = false;
-  try {
-    FileSize = S->GetSize();
-    auto* Reader = new TGifReader();
-    const bool Ok = Reader->InternalCheck(S);
-    TRefObject::Free(Reader);
-    Result = Ok && HasGifLoopBlock(S);
-  } catch (const std::exception&) {
-    Result = false;
-  }
-  TRefObject::Free(S);
-  return Result;
-}
-
-bool IsAnimatedGif(const String& FileName) {
-  int64_t Size = 0;
-  return IsAnimatedGifEx(FileName, Size);
 }
 
 void InstallGifFrameSource() {

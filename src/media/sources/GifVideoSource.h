@@ -10,6 +10,12 @@
 // previous frame's disposal left (kept, cleared to transparent, or the
 // canvas as it was before that frame was drawn).
 //
+// The pictures hold the part of the screen the frames cover (all of it for
+// nearly every file), like the still picture, which is the first frame at
+// its own size: a screen the file declares far larger than its frames
+// costs nothing. A covered part past the picture limits, or larger than a
+// GIF's frames atlas may be, is refused, and the file shows as a still.
+//
 // Playing forward costs one frame decode per frame. For random access the
 // canvas under every tenth frame (a key picture) is kept within a memory
 // budget, the oldest dropped first; a dropped one is composed again from
@@ -20,9 +26,12 @@
 #include <map>
 #include <vector>
 
+// Whether a GIF counts as animated (IsAnimatedGif, IsAnimatedGifEx,
+// HasGifLoopBlock) is answered beside the GIF reader, for the project side
+// and this source alike.
+#include "graphics/formats/GifReader.h"
 #include "media/frames/VideoSource.h"
 
-class TGifReader;
 class TDirectBitmap;
 
 // A key picture every this many frames.
@@ -49,6 +58,11 @@ public:
   bool IsGif = false;  // the header check accepted the stream
   int32_t ScreenWidth = 0;
   int32_t ScreenHeight = 0;
+  // The part of the screen the frames cover (screen pixels): the size and
+  // place of every composed picture.
+  TRect CanvasRect;
+  int32_t CanvasWidth() const { return CanvasRect.Right - CanvasRect.Left; }
+  int32_t CanvasHeight() const { return CanvasRect.Bottom - CanvasRect.Top; }
   int32_t LoopCount = 0;  // 0: endless
   int32_t MinDelay = 1000;
   int32_t LoopTime = 0;  // ms, all frame delays
@@ -57,16 +71,19 @@ public:
   int32_t LastIndex = -1;  // the frame whose picture Canvas holds
   int64_t KeyBudgetBytes = GifKeyBudgetBytes;
 
-  // Indexes the file; this, or nil when it is no animated GIF (or its
-  // screen is past the pixel cap, or its first image cannot be read).
+  // Indexes the file; this, or nil when it is no animated GIF (or the part
+  // of its screen its frames cover is past the limits above, or its first
+  // image cannot be read). The index ends before the first frame that
+  // cannot be decoded: one past the picture limits or larger than its data
+  // can hold.
   TGifVideoSource* Init();
 
   bool DecodeFrame(int32_t Index) override;
   bool Decode(TFrameInfo& Info) override { return TFrameSource::Decode(Info); }
-  // The requested frame into a bitmap of the screen's size (any format).
+  // The requested frame into a bitmap of the canvas's size (any format).
   bool GetFrameRGB(TSysBitmap* Bitmap) override;
   // The requested frame into the fc_alpha plane of a four-channel image of
-  // the screen's size (at the top-left of a plane with a margin; a smaller
+  // the canvas's size (at the top-left of a plane with a margin; a smaller
   // plane is refused).
   bool GetFrameYUV(TYUVImage* Image) override;
 
@@ -78,7 +95,7 @@ public:
   // Composes GIF frame Index into Canvas; false (Canvas unchanged) when a
   // frame on the way cannot be read.
   bool Compose(int32_t Index);
-  // The composed picture (PF_BGRA8, screen size).
+  // The composed picture (PF_BGRA8, the canvas's size).
   TSysBitmap* GetCanvas() const { return FCanvas; }
   int32_t KeptKeyCount() const { return int32_t(FKeys.size()); }
 
@@ -86,9 +103,12 @@ protected:
   void Dispose() override;
 
 private:
-  using TPlane = std::vector<uint8_t>;  // screen-size BGRA, rows packed
+  using TPlane = std::vector<uint8_t>;  // canvas-size BGRA, rows packed
 
   TDirectBitmap* ReadFrameBitmap(int32_t Index);
+  // Frame Index's rectangle on the canvas (canvas pixels), empty when the
+  // frame lies outside it.
+  TRect FrameOnCanvas(int32_t Index) const;
   void DrawFrame(TPlane& Plane, int32_t Index, TDirectBitmap* Picture) const;
   void ClearRect(TPlane& Plane, int32_t Index) const;
   void KeepKey(int32_t Index, const TPlane& Base);
@@ -102,11 +122,3 @@ private:
   std::deque<int32_t> FKeyOrder;    // kept keys, oldest first
   std::vector<bool> FKeyMade;       // a key picture was made once
 };
-
-// True for a ".gif" file (case ignored) with a looping block before its
-// first image; FileSize := the file's size when it could be opened.
-bool IsAnimatedGifEx(const String& FileName, int64_t& FileSize);
-bool IsAnimatedGif(const String& FileName);
-// True when the GIF in Stream (from its start) has a looping block before
-// its first image; the position is kept.
-bool HasGifLoopBlock(TStream* Stream);

@@ -178,7 +178,7 @@ void TObjectFilesScanner::OnFindFile1(TKivFileScanner* /*Sender*/, TIniList* Obj
   if (!FCollectMode || !FResult) return;
   if (GifAsAtlas && IsIniObjectType(Object, u"Image") && CompareFold(ExtractFileExt(Path), u".gif") &&
       TIniItem::ToBool(Object->FindIdent(u"AnimEnable"), false))
-    FResult->Add(ChangeFileExt(Path, u".gif|framesatlas"));
+    FResult->Add(Path + u"|framesatlas");
   else
     FResult->Add(Path);
 }

@@ -39,7 +39,7 @@ void WriteGifTagDataToIniObject(TIniList* Object, const String& FileName) {
   // The atlas loader delivers every frame in one picture and tags it.
   TImage* Image = nullptr;
   try {
-    if (TStream* S = ReadFile(FileName)) Image = LoadImageEx(S, ChangeFileExt(FileName, u".gif|framesatlas"), true);
+    if (TStream* S = ReadFile(FileName)) Image = LoadImageEx(S, FileName + u"|framesatlas", true);
   } catch (...) {
     Image = nullptr;
   }

@@ -175,35 +175,6 @@ int32_t BuilderProbeDuration(const String& FileName) {
   return GetDuration(GetVideoFileParams(FileName));
 }
 
-// A GIF file with more than one frame; Size gets its byte size.
-bool BuilderIsAnimatedGif(const String& FileName, int64_t& Size) {
-  Size = 0;
-  if (!CheckFileExt(FileName, u".gif") || !ReadFile) return false;
-  TStream* S = ReadFile(FileName);
-  if (!S) return false;
-  bool Animated = false;
-  try {
-    Size = S->GetSize();
-    TRef<TGifReader> R = MakeRef<TGifReader>();
-    if (R->InternalCheck(S)) {
-      S->SetPosition(0);
-      TDirectBitmap* First = nullptr;
-      R->InternalRead(S, First);
-      TRefObject::Free(reinterpret_cast<TRefObject*>(First));
-      Animated = R->InternalReadNext2(S);
-    }
-  } catch (const std::exception&) {
-    Animated = false;
-  }
-  S->Free();
-  return Animated;
-}
-
-bool BuilderIsAnimatedGif(const String& FileName) {
-  int64_t Size = 0;
-  return BuilderIsAnimatedGif(FileName, Size);
-}
-
 String BuilderMaskObjectName(const String& FileName) {
   return ObjectBaseName(u"M_Obj_MaskName") + u" (" + FileNameToIniSafeName(MaskDisplayName(FileName)) + u")";
 }
@@ -299,7 +270,7 @@ TIniObject* AddKivImageOrVideo(TIniList* Parent, const String& FileName, int32_t
   if (FileName.empty()) return nullptr;
   int64_t Size = 0;
   if (CheckExtList(FileName, BuilderVideoExts) >= 0 ||
-      (BuilderIsAnimatedGif(FileName, Size) && Size > BuilderGifVideoBytes))
+      (IsAnimatedGifEx(FileName, Size) && Size > BuilderGifVideoBytes))
     return AddKivVideo(Parent, FileName, Duration);
   return AddKivImage(Parent, FileName);
 }
@@ -492,7 +463,7 @@ bool GetImageFileAniInfo(const String& FileName, TAniInfo& Info) {
     Own = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
     Accessor = Own.Get();
   }
-  TRef<TImage> Image = TRef<TImage>::Adopt(Accessor->GetImage(ChangeFileExt(FileName, u".gif|framesatlas")));
+  TRef<TImage> Image = TRef<TImage>::Adopt(Accessor->GetImage(FileName + u"|framesatlas"));
   return Image && GetImageAniInfo(Image.Get(), Info);
 }
 
@@ -509,7 +480,8 @@ bool GetMaskRootMode(TIniList* List, TMaskMode& Mode) {
 int32_t SetObjectFileName(TIniObject* Obj, TIniList* Clips, const String& FileName, const String& ClipGUID,
                           TIniList* Slide, bool UpdateSameIndex) {
   if (!Obj) return sofn_Unchanged;
-  const bool AnimatedGif = BuilderIsAnimatedGif(FileName);
+  // As the GIF frame source decides: only a looping GIF plays as a clip.
+  const bool AnimatedGif = IsAnimatedGif(FileName);
   const bool IsVideo = AnimatedGif || CheckExtList(FileName, BuilderVideoExts) >= 0;
   const bool IsPicture = !AnimatedGif && CheckExtList(FileName, ImageExtList) >= 0;
   const bool IsAudio = CheckExtList(FileName, AudioExtList) >= 0;

@@ -147,8 +147,9 @@ void TKivImage::NeedBitmap() {
            u", " + ImageName;
   } else {
     Name = MaskType == 1 ? u"Mask: " + ImageName : ImageName;
-    // The loader delivers every frame of a GIF as one atlas of cells.
-    if (IsAnimated() && ExtractFileExt(Name) == u".gif") Name = ChangeFileExt(Name, u".gif|framesatlas");
+    // The loader delivers every frame of a GIF as one atlas of cells; the
+    // extension in any case, as the project side takes it.
+    if (IsAnimated() && CheckFileExt(Name, u".gif")) Name += u"|framesatlas";
   }
   FImage = Accessor->GetImage(Name);
   FLoadedName = Name;

@@ -2,11 +2,15 @@
 // writes at test time: disposals 0 to 3, frames inside and past the screen,
 // transparent pixels; timing, loops, key pictures and the hook chain.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -19,6 +23,7 @@
 #include "files/MemoryStream.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
+#include "graphics/images/ImageLoaders.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "media/sources/GifVideoSource.h"
 
@@ -70,6 +75,102 @@ protected:
     TYUVImage::Dispose();
   }
 };
+
+
+// A frame of a GIF written byte by byte: one colour of the palette black,
+// red, green, blue over its rectangle.
+struct TGifSpec {
+  int Left, Top, Width, Height, Color;
+  int Delay = 10;  // hundredths
+  int Disposal = 1;
+  int DataBytes = -1;  // of its code data; -1: as many as the pixels need
+};
+
+// A GIF with a four-colour table and, for Loop >= 0, a looping block. The
+// code data of a frame spends a clear code every two pixels, so the code
+// size stays at 3 bits and no decoder's table grows.
+std::vector<uint8_t> GifBytes(int ScreenW, int ScreenH, const std::vector<TGifSpec>& Frames, int Loop = 0) {
+  std::vector<uint8_t> B = {'G', 'I', 'F', '8', '9', 'a'};
+  auto U16 = [&](int V) { B.insert(B.end(), {uint8_t(V & 255), uint8_t((V >> 8) & 255)}); };
+  U16(ScreenW);
+  U16(ScreenH);
+  B.insert(B.end(), {0x81, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+  if (Loop >= 0) {
+    B.insert(B.end(), {0x21, 0xFF, 11});
+    for (char C : std::string("NETSCAPE2.0")) B.push_back(uint8_t(C));
+    B.insert(B.end(), {3, 1});
+    U16(Loop);
+    B.push_back(0);
+  }
+  for (const TGifSpec& F : Frames) {
+    B.insert(B.end(), {0x21, 0xF9, 4, uint8_t(F.Disposal << 2)});
+    U16(F.Delay);
+    B.insert(B.end(), {0, 0, 0x2C});
+    U16(F.Left);
+    U16(F.Top);
+    U16(F.Width);
+    U16(F.Height);
+    B.insert(B.end(), {0, 2});
+    std::vector<uint8_t> Data;
+    uint32_t Acc = 0;
+    int Bits = 0;
+    auto Code = [&](int C) {
+      Acc |= uint32_t(C) << Bits;
+      for (Bits += 3; Bits >= 8; Bits -= 8, Acc >>= 8) Data.push_back(uint8_t(Acc & 255));
+    };
+    if (F.DataBytes >= 0) {
+      Data.assign(size_t(F.DataBytes), 0);
+    } else {
+      const int64_t Pixels = int64_t(F.Width) * F.Height;
+      for (int64_t I = 0; I < Pixels; ++I) {
+        if (I % 2 == 0) Code(4);
+        Code(F.Color);
+      }
+      Code(5);
+      if (Bits > 0) Data.push_back(uint8_t(Acc & 255));
+    }
+    for (size_t At = 0; At < Data.size(); At += 255) {
+      const size_t N = std::min<size_t>(255, Data.size() - At);
+      B.push_back(uint8_t(N));
+      B.insert(B.end(), Data.begin() + long(At), Data.begin() + long(At + N));
+    }
+    B.push_back(0);
+  }
+  B.push_back(0x3B);
+  return B;
+}
+
+// Runs Body in a child process whose address space may grow by at most
+// Bytes over what it holds at the start (the sanitizers reserve far more
+// than a plain process); the child's exit code: Body's result, or 99 when
+// it died.
+int GifRunBounded(int64_t Bytes, const std::function<int()>& Body) {
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    int64_t Held = 0;
+    std::ifstream Status("/proc/self/status");
+    for (std::string Line; std::getline(Status, Line);)
+      if (Line.rfind("VmSize:", 0) == 0) Held = std::atoll(Line.c_str() + 7) * 1024;
+    const rlimit L{rlim_t(Held + Bytes), rlim_t(Held + Bytes)};
+    setrlimit(RLIMIT_AS, &L);
+    int Rc = 98;
+    try {
+      Rc = Body();
+    } catch (...) {
+      Rc = 97;
+    }
+    _exit(Rc);
+  }
+  int Status = 0;
+  if (Pid < 0 || waitpid(Pid, &Status, 0) != Pid) return -1;
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 99;
+}
+
+// The RGB of a canvas pixel, or -1 when transparent.
+int GifPixel(TSysBitmap* B, int X, int Y) {
+  const uint8_t* P = B->Pixels8(Y) + X * 4;
+  return P[3] == 0 ? -1 : (P[2] << 16 | P[1] << 8 | P[0]);
+}
 
 // Hooks standing in for the FFmpeg source.
 int PredecessorOpens = 0;
@@ -207,7 +308,7 @@ TEST_F(GifSource, TimingAndLoops) {
   TRef<TGifVideoSource> Twice = Open(TwiceGif);
   ASSERT_TRUE(Twice);
   EXPECT_EQ(Twice->LoopCount, 2);
-  EXPECT_EQ(Twice->Params.FrameCount, 20);  // 600 / 30
+  EXPECT_EQ(Twice->Params.FrameCount, 40);  // two loops of 600 / 30
   EXPECT_EQ(Twice->FrameAtTime(700), 1);   // second loop
   EXPECT_EQ(Twice->FrameAtTime(1200), 6);  // stopped on the last frame
   EXPECT_EQ(Twice->FrameAtTime(100000), 6);
@@ -262,12 +363,16 @@ TEST_F(GifSource, StillAndBrokenGifsAreRefused) {
   int64_t Size = -1;
   EXPECT_TRUE(IsAnimatedGifEx(SysPathToString(Gif), Size));
   EXPECT_EQ(Size, int64_t(GifReadAll(Gif).size()));
-  // A screen past the pixel cap.
+  // A screen past the pixel cap: the part the frames cover plays (the
+  // frames past the old screen's edges included).
   std::vector<uint8_t> Huge = GifReadAll(Gif);
   Huge[6] = Huge[7] = Huge[8] = Huge[9] = 0xFF;
   const std::string HugeGif = P("huge.gif");
   std::ofstream(HugeGif, std::ios::binary).write(reinterpret_cast<const char*>(Huge.data()), long(Huge.size()));
-  EXPECT_FALSE(Open(HugeGif));
+  TRef<TGifVideoSource> Covered = Open(HugeGif);
+  ASSERT_TRUE(Covered);
+  EXPECT_EQ(Covered->CanvasRect, Rect(0, 0, 50, 40));
+  EXPECT_EQ(Covered->Params.Size, (TSize{50, 40}));
   // Cut inside the second frame: the frames before it play.
   std::vector<uint8_t> Cut = GifReadAll(Gif);
   TRef<TGifVideoSource> Whole = Open(Gif);
@@ -279,6 +384,66 @@ TEST_F(GifSource, StillAndBrokenGifsAreRefused) {
   ASSERT_TRUE(Short);
   EXPECT_EQ(Short->Frames.size(), 1u);
   EXPECT_TRUE(Short->Compose(0));
+}
+
+// Pictures hold the part of the screen the frames cover: a file declaring
+// a huge screen costs what its frames cover, within a bounded address
+// space; a covered part past the limits is refused; frames outside the
+// canvas or reaching past it are clipped to it.
+TEST_F(GifSource, CanvasIsWhatTheFramesCoverWithinTheLimits) {
+  constexpr int Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF, None = -1;
+  struct TProbe {
+    int Frame, X, Y, Rgb;  // on the canvas, after composing Frame
+  };
+  struct TCase {
+    std::string Name;
+    int ScreenW, ScreenH;
+    std::vector<TGifSpec> Frames;
+    bool Opens;
+    TRect Canvas;
+    size_t FrameCount;
+    std::vector<TProbe> Probes;
+  };
+  const std::vector<TCase> Cases = {
+      {"small frames on a 16384 x 16384 screen", 16384, 16384,
+       {{100, 200, 8, 8, 1}, {108, 200, 8, 8, 2}, {104, 204, 4, 4, 3}}, true, Rect(100, 200, 116, 208), 3,
+       {{0, 0, 0, Red}, {0, 8, 0, None}, {1, 8, 0, Green}, {1, 0, 0, Red}, {2, 5, 5, Blue}, {2, 12, 3, Green}}},
+      {"frames in the corners of a 16384 x 16384 screen", 16384, 16384,
+       {{0, 0, 4, 4, 1}, {16380, 16380, 4, 4, 2}}, false, {}, 0, {}},
+      {"frames in the corners of an 8192 x 8192 screen", 8192, 8192,
+       {{0, 0, 4, 4, 1}, {8188, 8188, 4, 4, 2}}, false, {}, 0, {}},
+      {"frames outside the screen and past its edges", 40, 30,
+       {{0, 0, 40, 30, 1}, {50, 50, 8, 8, 2}, {36, 26, 8, 8, 3}, {38, 0, 8, 200, 2}}, true, Rect(0, 0, 40, 30), 4,
+       {{1, 39, 29, Red}, {2, 39, 29, Blue}, {2, 35, 25, Red}, {3, 39, 0, Green}, {3, 37, 0, Red}}},
+      {"no frame on the screen", 40, 30, {{40, 0, 8, 8, 1}, {0, 30, 8, 8, 2}}, false, {}, 0, {}},
+      {"a frame larger than its data can hold", 40, 30,
+       {{0, 0, 40, 30, 1}, {0, 0, 60000, 60000, 2, 10, 1, 20}, {0, 0, 4, 4, 3}}, true, Rect(0, 0, 40, 30), 1,
+       {{0, 20, 20, Red}}},
+  };
+  for (size_t I = 0; I < Cases.size(); ++I) {
+    const TCase& C = Cases[I];
+    SCOPED_TRACE(C.Name);
+    const std::string Path = P("bound" + std::to_string(I) + ".gif");
+    const std::vector<uint8_t> Bytes = GifBytes(C.ScreenW, C.ScreenH, C.Frames);
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), long(Bytes.size()));
+    // Each check failing gives its own exit code.
+    const int Rc = GifRunBounded(int64_t(256) << 20, [&]() -> int {
+      TRef<TGifVideoSource> G = Open(Path);
+      if (bool(G) != C.Opens) return 1;
+      if (!G) return 0;
+      if (!(G->CanvasRect == C.Canvas) || G->Frames.size() != C.FrameCount) return 2;
+      if (!(G->Params.Size == TSize{C.Canvas.Right - C.Canvas.Left, C.Canvas.Bottom - C.Canvas.Top})) return 3;
+      for (size_t K = 0; K < C.Probes.size(); ++K) {
+        const TProbe& Pr = C.Probes[K];
+        if (!G->Compose(Pr.Frame)) return 4;
+        if (GifPixel(G->GetCanvas(), Pr.X, Pr.Y) != Pr.Rgb) return 10 + int(K);
+      }
+      for (int32_t F = int32_t(G->Frames.size()) - 1; F >= 0; --F)
+        if (!G->Compose(F)) return 5;
+      return 0;
+    });
+    EXPECT_EQ(Rc, 0);
+  }
 }
 
 TEST_F(GifSource, ProbedLikeAVideoFile) {

@@ -64,7 +64,7 @@ TEST(GetFilesList, OptionsForAtlasesAndClipsLoadedFromDisk) {
   Scanner.UseLoadFromDisk = true;
   TRef<TStringList> L = TRef<TStringList>::Adopt(Scanner.GetFilesList(Ini->FindSection(u"Slide1")));
   EXPECT_EQ(Strings(L.Get()), (std::vector<String>{u"/t/raster.png", u"/p/pic.jpg", u"/clips/one.mp4", u"/clips/one.mp4",
-                                                   u"%music%/a.mp3", u"/g/anim.gif|framesatlas", u""}));
+                                                   u"%music%/a.mp3", u"/g/anim.GIF|framesatlas", u""}));
 }
 
 TEST(ReplacementTable, ReplacesNamesAndRenamesObjectsNamedAfterTheirFile) {

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRequestCase{"ImageName=pics/a.png\n", u"pics/a.png", u"pics/a.png"},
         TRequestCase{"ImageName=a.png\nRestoreAlpha=1\n", u"Mask: a.png", u"a.png"},
         TRequestCase{"ImageName=a.gif\nAnimEnable=1\nAnimColumns=4\nAnimCount=4\n", u"a.gif|framesatlas", u"a.gif"},
-        TRequestCase{"ImageName=a.GIF\nAnimEnable=1\nAnimColumns=4\nAnimCount=4\n", u"a.GIF", u"a.GIF"},
+        // Upper case too, the file named as it is.
+        TRequestCase{"ImageName=a.GIF\nAnimEnable=1\nAnimColumns=4\nAnimCount=4\n", u"a.GIF|framesatlas", u"a.GIF"},
         TRequestCase{"ImageName=a.gif\n", u"a.gif", u"a.gif"},
         TRequestCase{"ImageName=a.png\nReplaceWithEffectBuffer=3\n", u"EffectResource:3, 1280, 720, 1920, 1080",
                      u"1920, 1080"}));

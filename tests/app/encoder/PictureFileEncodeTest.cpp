@@ -1,0 +1,285 @@
+// Picture and GIF files on slides through the built program's "-encoder"
+// mode: GIF clips from their first picture (endless, a finite loop count, a
+// clip shorter than its first frame, a GIF without a looping block), a GIF
+// picture named in upper case, TIFF, WebP and run-length PSD pictures with
+// an embedded profile against the PNG of the same picture, and old projects
+// sized from picture headers. Each project is encoded by x264 at CRF 15 (read
+// back from the output's own settings) and probed, as the ffmpeg command line
+// decodes it, at the pixels that decide.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "CommandOutput.h"
+#include "TempFolder.h"
+
+namespace {
+
+struct TPfRgb {
+  int R, G, B;
+};
+
+int PfShell(const std::string& Cmd) { return std::system(Cmd.c_str()); }
+
+// A project encoded at W x H, its frames read back.
+struct TPfEncode {
+  int W = 320, H = 180;
+  std::string Out, Log;
+
+  void Run(const std::string& Project, const std::string& AOut) {
+    Out = AOut;
+    const std::string Dir = Out.substr(0, Out.rfind('/'));
+    // Flags 64: quality mode; the video rate 150 is CRF 15.0.
+    const std::string Params = Project + "|0|" + Out + "|||||||" + std::to_string(W) + "|" + std::to_string(H) +
+                               "|aac|libx264|150|25|1|128|44100|0|64|-crf|-preset ultrafast|[" + std::to_string(W) +
+                               "x" + std::to_string(H) + ", 4]";
+    const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
+                            EnvironmentWith({{"XDG_DATA_HOME", Dir + "/data"}, {"XDG_CACHE_HOME", Dir + "/cache"},
+                                             {"VC_HEADLESS", "1"}}),
+                            Out + ".out.txt", Out + ".err.txt", 300000);
+    Log = CommandOutput("cat '" + Out + ".out.txt' '" + Out + ".err.txt'");
+    ASSERT_EQ(Rc, 0) << Log;
+    EXPECT_EQ(Log.find("encoding failed"), std::string::npos) << Log;
+    EXPECT_EQ(CommandOutput("grep -a -o 'crf=[0-9.]*' '" + Out + "' | head -n 1"), "crf=15.0\n");
+  }
+  // The frame shown at Seconds (frame 0 at 0), as RGB bytes.
+  std::string Frame(double Seconds) const {
+    const std::string F = CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -vf 'select=gte(t\\," +
+                                        std::to_string(Seconds) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    EXPECT_EQ(F.size(), size_t(W * H * 3)) << "no frame at " << Seconds;
+    return F;
+  }
+  TPfRgb At(const std::string& F, int X, int Y) const {
+    const size_t I = size_t((Y * W + X) * 3);
+    if (I + 2 >= F.size()) return {-1, -1, -1};
+    return TPfRgb{uint8_t(F[I]), uint8_t(F[I + 1]), uint8_t(F[I + 2])};
+  }
+};
+
+void PfExpect(TPfRgb Got, TPfRgb Want, const std::string& What, int Tolerance = 24) {
+  EXPECT_NEAR(Got.R, Want.R, Tolerance) << What;
+  EXPECT_NEAR(Got.G, Want.G, Tolerance) << What;
+  EXPECT_NEAR(Got.B, Want.B, Tolerance) << What;
+}
+
+// A current-format 320 x 180 project of one slide of Seconds: a blue box
+// under Objects.
+std::string PfProject(const std::string& Objects, int Seconds = 4) {
+  return "[main]\nMinorVersion=34\nopt_scr_width=320\nopt_scr_height=180\n"
+         "[Times]\nopt_slidescount=1\nopt_synchpos1=" + std::to_string(Seconds * 1000) + "\n"
+         "[Slide1]\nobject Container:Root\n"
+         "  object Back:Box\n    Size=320,180\n    Color1=0,0,255\n"
+         "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n    end\n"
+         "  end\n" +
+         Objects + "end\n";
+}
+
+const char* const PfKeyPoint =
+    "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n    end\n";
+
+// ImageMagick's coalesced frame N of a GIF at (X, Y) of its screen.
+TPfRgb PfCoalesced(const std::string& Gif, int N, int X, int Y) {
+  const std::string T = CommandOutput("convert '" + Gif + "[" + std::to_string(N) + "]' -coalesce -crop 1x1+" +
+                                      std::to_string(X) + "+" + std::to_string(Y) + " -depth 8 rgb:- 2>/dev/null");
+  // The last frame of the coalesced list is the one asked for.
+  if (T.size() < 3) return {-1, -1, -1};
+  return TPfRgb{uint8_t(T[T.size() - 3]), uint8_t(T[T.size() - 2]), uint8_t(T[T.size() - 1])};
+}
+
+// Sets the looping block's count of a GIF ImageMagick wrote (it writes
+// one always); a negative Count removes the block.
+void PfSetLoopCount(const std::string& Gif, int Count) {
+  std::ifstream In(Gif, std::ios::binary);
+  std::string B((std::istreambuf_iterator<char>(In)), {});
+  const size_t P = B.find("NETSCAPE2.0");
+  ASSERT_NE(P, std::string::npos);
+  ASSERT_GE(P, 3u);
+  if (Count < 0) {
+    B.erase(P - 3, 19);  // 21 FF 0B, the name, 03 01, the count, 00
+  } else {
+    B[P + 13] = char(Count & 255);
+    B[P + 14] = char(Count >> 8);
+  }
+  std::ofstream(Gif, std::ios::binary) << B;
+}
+
+// GIF clips (Video objects) show their first picture from the slide's first
+// frame on; a finite loop count plays that many loops, then holds the last
+// frame; a GIF without a looping block, which the frame source refuses,
+// shows as its still picture.
+TEST(PictureFileEncode, GifClipsShowTheirFirstPictureAtTheStart) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  // 40 x 30 frames, red, green and blue; the clip fills the frame's height
+  // (240 x 180 at x 40..280).
+  auto MakeGif = [&](const std::string& Name, int Delay, const std::string& Loop) {
+    const std::string Out = D + "/" + Name;
+    EXPECT_EQ(PfShell("convert -delay " + std::to_string(Delay) + " -size 40x30 xc:red xc:lime xc:blue " + Loop +
+                      " '" + Out + "'"),
+              0);
+    return Out;
+  };
+  struct TCase {
+    std::string Name, Gif;
+    int Duration;                   // of the clip, ms
+    std::vector<double> Later;      // seconds, with the frame expected
+    std::vector<int> LaterFrames;
+    std::string Ref = "";           // the GIF of the same frames to compare with, when not Gif
+  };
+  const std::string Fast = MakeGif("fast.gif", 4, "-loop 0");
+  const std::string Slow = MakeGif("slow.gif", 50, "-loop 0");
+  const std::string Five = MakeGif("five.gif", 20, "-loop 0");
+  ASSERT_NO_FATAL_FAILURE(PfSetLoopCount(Five, 5));
+  const std::string Still = MakeGif("noloop.gif", 20, "");
+  ASSERT_NO_FATAL_FAILURE(PfSetLoopCount(Still, -1));
+  ASSERT_EQ(CommandOutput("convert '" + Still + "' info: | wc -l"), "3\n");
+  // The same frames placed on a 16384 x 16384 screen: the clip is what
+  // they cover.
+  const std::string Ref = MakeGif("ref.gif", 20, "-loop 0");
+  const std::string Huge = D + "/huge.gif";
+  ASSERT_EQ(PfShell("convert '" + Ref + "' -set page 16384x16384+100+200 '" + Huge + "'"), 0);
+  ASSERT_LT(CommandOutput("stat -c %s '" + Huge + "'").size(), 5u);  // under 10 KB
+  const std::vector<TCase> Cases = {
+      // The output's 25 frames a second meet each GIF frame once.
+      {"three frames of 40 ms, endless", Fast, 4000, {0.04, 0.08, 0.12}, {1, 2, 0}},
+      {"three frames of 500 ms, endless", Slow, 4000, {0.6, 1.6}, {1, 0}},
+      // 600 ms a loop, five loops: the last frame from 3 s on.
+      {"a loop count of 5", Five, 4000, {0.25, 0.65, 3.5}, {1, 0, 2}},
+      {"a clip shorter than the first frame", Slow, 200, {1.0}, {0}},
+      {"no looping block", Still, 4000, {1.0}, {0}},
+      {"a 16384 x 16384 screen", Huge, 4000, {0.25, 0.45}, {1, 2}, Ref},
+  };
+  for (size_t I = 0; I < Cases.size(); ++I) {
+    const TCase& C = Cases[I];
+    SCOPED_TRACE(C.Name);
+    const std::string Name = D + "/gif" + std::to_string(I);
+    std::ofstream(Name + ".kivx") << PfProject("  object Clip:Video\n    FileName=" + C.Gif + "\n    Duration=" +
+                                               std::to_string(C.Duration) + "\n" + PfKeyPoint + "  end\n");
+    TPfEncode E;
+    ASSERT_NO_FATAL_FAILURE(E.Run(Name + ".kivx", Name + ".mp4"));
+    const std::string F0 = E.Frame(0);
+    const std::string& Want = C.Ref.empty() ? C.Gif : C.Ref;
+    PfExpect(E.At(F0, 160, 90), PfCoalesced(Want, 0, 20, 15), "the first picture at frame 0");
+    PfExpect(E.At(F0, 20, 90), {0, 0, 255}, "the box beside the clip");
+    for (size_t K = 0; K < C.Later.size(); ++K) {
+      const std::string F = E.Frame(C.Later[K]);
+      PfExpect(E.At(F, 160, 90), PfCoalesced(Want, C.LaterFrames[K], 20, 15),
+               "at " + std::to_string(C.Later[K]) + " s");
+    }
+  }
+}
+
+// A GIF picture named ".GIF" plays its frames as one named ".gif" does: the
+// first frame whole at the start, not halves of it.
+TEST(PictureFileEncode, UpperCaseGifPicturesPlayTheirFrames) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  // Two 40 x 30 frames: red left, yellow right; then all green.
+  ASSERT_EQ(PfShell("convert -delay 100 '(' -size 20x30 xc:red -size 20x30 xc:yellow +append ')' -size 40x30 "
+                    "xc:lime -loop 0 '" + D + "/ANIM.GIF'"),
+            0);
+  std::ofstream(D + "/show.kivx") << PfProject(
+      "  object Pic:Image\n    ImageName=" + D + "/ANIM.GIF\n    AnimEnable=1\n    AnimColumns=2\n"
+      "    AnimRows=1\n    AnimCount=2\n    AnimRepCount=0\n    AnimInterval=1000,1000\n    AnimOffset=0\n" +
+      PfKeyPoint + "  end\n");
+  TPfEncode E;
+  ASSERT_NO_FATAL_FAILURE(E.Run(D + "/show.kivx", D + "/show.mp4"));
+  const std::string F0 = E.Frame(0);
+  // The picture spans x 40..280.
+  PfExpect(E.At(F0, 80, 90), {255, 0, 0}, "the first frame's left half");
+  PfExpect(E.At(F0, 240, 90), {255, 255, 0}, "the first frame's right half");
+  const std::string F1 = E.Frame(1.5);
+  PfExpect(E.At(F1, 240, 90), {0, 255, 0}, "the second frame");
+}
+
+// TIFF, WebP and run-length PSD pictures holding an Adobe RGB profile are
+// converted as the PNG of the same picture is (and as ImageMagick converts
+// it).
+TEST(PictureFileEncode, TiffAndWebPProfilesAreApplied) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  ASSERT_EQ(PfShell("convert -size 64x64 xc:'rgb(199,48,49)' -profile /usr/share/color/icc/ghostscript/a98.icc '" +
+                    D + "/red.png' && convert '" + D + "/red.png' '" + D + "/red.tif' && convert '" + D +
+                    "/red.png' -define webp:lossless=true '" + D + "/red.webp' && convert '" + D +
+                    "/red.png' -compress RLE '" + D + "/red.psd'"),
+            0);
+  // Every file holds the profile (ImageMagick cannot read back its
+  // one-colour PSD, which it writes indexed; the profile's text is in it).
+  for (const char* Ext : {"png", "tif", "webp"})
+    EXPECT_NE(CommandOutput("identify -verbose '" + D + "/red." + Ext + "' | grep -c 'Profile-icc'"), "0\n") << Ext;
+  EXPECT_EQ(CommandOutput("grep -ac Artifex '" + D + "/red.psd'"), "1\n");
+  std::vector<TPfRgb> Got;
+  for (const char* Ext : {"png", "tif", "webp", "psd"}) {
+    SCOPED_TRACE(Ext);
+    const std::string Name = D + "/" + Ext;
+    std::ofstream(Name + ".kivx") << PfProject("  object Pic:Image\n    ImageName=" + D + "/red." + Ext + "\n" +
+                                               PfKeyPoint + "  end\n");
+    TPfEncode E;
+    ASSERT_NO_FATAL_FAILURE(E.Run(Name + ".kivx", Name + ".mp4"));
+    Got.push_back(E.At(E.Frame(0), 160, 90));
+  }
+  // ImageMagick: 231, 44, 45; unconverted: 199, 48, 49.
+  PfExpect(Got[0], {231, 44, 45}, "the PNG", 8);
+  PfExpect(Got[1], Got[0], "the TIFF against the PNG", 4);
+  PfExpect(Got[2], Got[0], "the WebP against the PNG", 4);
+  // A run-length PSD (ImageMagick's form here) shows, with its profile.
+  PfExpect(Got[3], Got[0], "the PSD against the PNG", 4);
+}
+
+// Old projects size their pictures from the file headers: a GIF whose first
+// delay is 0.44 s and a BMP stored top-down are placed as the PNG of the
+// same picture, not filling the frame.
+TEST(PictureFileEncode, OldProjectsSizePicturesFromTheirHeaders) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  // 200 x 100, red; a GIF of two frames, the first 0.44 s long (a 44 in its
+  // graphic control block).
+  ASSERT_EQ(PfShell("convert -size 200x100 xc:red '" + D + "/pic.png' && convert -delay 44 -size 200x100 xc:red "
+                    "xc:red -loop 0 '" + D + "/pic.gif' && convert -size 200x100 xc:red -define "
+                    "bmp:format=bmp3 -type truecolor '" + D + "/up.bmp'"),
+            0);
+  // The top-down BMP: the same header with a negative height (the rows
+  // of one colour read the same either way).
+  {
+    std::ifstream In(D + "/up.bmp", std::ios::binary);
+    std::string B((std::istreambuf_iterator<char>(In)), {});
+    ASSERT_GE(B.size(), 54u);
+    const int32_t Height = -100;
+    for (int K = 0; K < 4; ++K) B[size_t(22 + K)] = char((uint32_t(Height) >> (8 * K)) & 255);
+    std::ofstream(D + "/pic.bmp", std::ios::binary) << B;
+  }
+  std::vector<std::string> Frames;
+  for (const char* Ext : {"png", "gif", "bmp"}) {
+    SCOPED_TRACE(Ext);
+    const std::string Name = D + "/old" + Ext;
+    std::ofstream(Name + ".kivx") << "[main]\nMinorVersion=16\nopt_scr_width=320\nopt_scr_height=180\n"
+                                     "opt_slidescount=1\nopt_synchpos1=400\nopt_fx_enable=0\nopt_fx_time=0\n"
+                                     "opt_timerint=0\nopt_TimerMs=400\n"
+                                     "[Slide1]\nobject Pic:MainImage\n  ImageName=" + D + "/pic." + Ext + "\n"
+                                     "  ImageIndex=1\n  object KeyPoint1:KeyPoint\n  end\nend\n";
+    TPfEncode E;
+    ASSERT_NO_FATAL_FAILURE(E.Run(Name + ".kivx", Name + ".mp4"));
+    Frames.push_back(E.Frame(0));
+  }
+  TPfEncode Probe;
+  // The picture red in the middle, the background at the corner, the same
+  // for each.
+  for (size_t I = 0; I < Frames.size(); ++I) {
+    PfExpect(Probe.At(Frames[I], 160, 90), {255, 0, 0}, "the middle, file " + std::to_string(I));
+    for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{2, 2}, {317, 177}, {2, 90}, {160, 2}}) {
+      const TPfRgb Want = Probe.At(Frames[0], X, Y), Got = Probe.At(Frames[I], X, Y);
+      PfExpect(Got, Want, "file " + std::to_string(I) + " at " + std::to_string(X) + "," + std::to_string(Y), 8);
+    }
+  }
+}
+
+}  // namespace
