@@ -158,9 +158,15 @@ struct SDLFormControllerFixture : testing::Test {
   }
   std::vector<std::string> Take() {
     sdltest::PumpSDL(2);
+    // A window that takes the focus hears a move to where the pointer rests
+    // (the tests leave the real pointer alone, so it stays put).
+    const TPoint P = Screen()->GetPointerPos();
+    const TRect B = C->GetDefaultBoundsRect();
+    const std::string FocusMove =
+        "mouse move b0 " + std::to_string(P.X - B.Left) + "," + std::to_string(P.Y - B.Top) + " ";
     std::vector<std::string> L;
     for (auto& S : Form->Log)
-      if (S.rfind("mouse move b1 0,0", 0) != 0 || S.find("wheel") != std::string::npos) L.push_back(S);
+      if (S.rfind(FocusMove, 0) != 0) L.push_back(S);
     Form->Log.clear();
     return L;
   }
