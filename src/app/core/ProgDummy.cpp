@@ -22,7 +22,8 @@ TProgDummy* AllocProgDummy() { return new TProgDummy; }
 TAllocProgData AllocProgData = &AllocProgDummy;
 
 TProgDummy* GetProg() {
-  if (!ProgDummySingleton) ProgDummySingleton = AllocProgData();
+  // Made on first use and kept for the run of the process: no leak.
+  if (!ProgDummySingleton) ProgDummySingleton = static_cast<TProgDummy*>(KeepForProcessLife(AllocProgData()));
   return ProgDummySingleton;
 }
 
