@@ -82,7 +82,11 @@ bool IsRenderTargetType(TTextureType T) {
 
 T3DTexture* TCustomTexture::GetTexture() {
   if (!Texture && TexWidth > 0 && TexHeight > 0) {
-    if (!Screen || !Screen->GetInited()) return nullptr;
+    if (!Screen) return nullptr;
+    // Held while the texture is made: the screen does not take this
+    // renderer away meanwhile (a loader thread makes textures too).
+    std::shared_lock RendererGuard(Screen->RendererLock);
+    if (!Screen->GetInited()) return nullptr;
     T3DRenderer* R = Screen->Renderer;
     const auto Create = [&] {
       Texture = R->CreateTexture(TextureType, Size, {TexWidth, TexHeight}, MipMaps);

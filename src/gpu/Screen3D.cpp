@@ -108,8 +108,16 @@ void T3DScreen::Dispose() {
   TRefObject::Free(std::exchange(FKilledMessenger, nullptr));
   for (TShader*& S : FShaders) TRefObject::Free(std::exchange(S, nullptr));
   // Objects may outlive the screen: they keep nothing of its renderer.
-  if (Renderer) MarkObjectsInvalid();
-  TRefObject::Free(std::exchange(Renderer, nullptr));
+  // The renderer leaves the screen first, once no loader thread is making a
+  // texture on it: a loader that comes later finds no renderer and makes
+  // nothing, where it would make a texture on a renderer about to go.
+  T3DRenderer* Old;
+  {
+    std::unique_lock Guard(RendererLock);
+    Old = std::exchange(Renderer, nullptr);
+  }
+  if (Old) MarkObjectsInvalid();
+  TRefObject::Free(Old);
   TRefObject::Free(std::exchange(QuadBuffer, nullptr));
   TRefObject::Free(std::exchange(FringeBuffer, nullptr));
   RTStack->FreeItems();
@@ -176,8 +184,10 @@ void T3DScreen::ReassignDevice() {
   TRendererParams Params;
   if (!E->GetDisplayMode(Params.Mode, MonitorIndex)) return;
   Params.Monitor = MonitorIndex;
-  Renderer = E->CreateRenderer(Device, Params);
-  if (Renderer) Renderer->OnDestroyRequest = [this] { Clear3DObjects(); };
+  T3DRenderer* Made = E->CreateRenderer(Device, Params);
+  if (Made) Made->OnDestroyRequest = [this] { Clear3DObjects(); };
+  std::unique_lock Guard(RendererLock);
+  Renderer = Made;
 }
 
 bool T3DScreen::GetInited() const { return Renderer && Renderer->RenderState != rs_WaitInit; }
@@ -191,8 +201,16 @@ void T3DScreen::Clear3DObjects() {
   // What the objects made on the renderer goes with it (they make it again
   // on the next renderer when next used): a texture kept past its renderer
   // would upload through a renderer that is gone, as after every resize.
-  if (Renderer) MarkObjectsInvalid();
-  TRefObject::Free(std::exchange(Renderer, nullptr));
+  // The renderer leaves the screen first, once no loader thread is making a
+  // texture on it: a loader that comes later finds no renderer and makes
+  // nothing, where it would make a texture on a renderer about to go.
+  T3DRenderer* Old;
+  {
+    std::unique_lock Guard(RendererLock);
+    Old = std::exchange(Renderer, nullptr);
+  }
+  if (Old) MarkObjectsInvalid();
+  TRefObject::Free(Old);
   SceneReady = false;
   RTStack->FreeItems();
   if (Events) Events->PerformEvent(1, nullptr);

@@ -11,9 +11,13 @@
 // the renderer goes away.
 //
 // Every drawing, scene and present call comes from the thread that owns the
-// renderer; only the object registry is locked (ObjectsLock).
+// renderer; only the object registry is locked (ObjectsLock). Loader threads
+// make and fill textures on the renderer too: they hold RendererLock shared
+// while they do, and the screen holds it alone while it takes its renderer
+// away, so a renderer replaced on a resize never goes under a loader's hands.
 
 #include <cstdint>
+#include <shared_mutex>
 #include <span>
 
 #include "base/BasicTypes.h"
@@ -111,6 +115,7 @@ public:
   int32_t FrameCount = 0;
   TList* Objects = nullptr;  // T3DObject, not owned
   TCriticalSection* ObjectsLock = nullptr;
+  std::shared_mutex RendererLock;
 
   // The pacing clock and sleep (TimeGetTime and Sleep unless replaced).
   uint32_t (*Clock)() = nullptr;

@@ -8,6 +8,7 @@
 #include "gpu/Engine3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/Texture3D.h"
+#include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 
 TYUVLockTexture::TYUVLockTexture(T3DScreen* AScreen, int32_t Width, int32_t Height, TTextureType Type)
@@ -26,12 +27,43 @@ void TYUVLockTexture::Clear3DObjects() {
   O->Lock();
   try {
     O->WaitUnlocked();
+    Kept.clear();
+    if (Texture)
+      if (T3DSurface* S = Texture->GetSurface(0)) {
+        const TSize A = S->GetSize();
+        TPixelFormat* PF = S->GetPixelFormat();
+        const size_t Count = PF ? size_t(A.cx) * size_t(A.cy) * size_t(PF->BytesPerPixel) : 0;
+        Kept.resize(Count);
+        bool Read = false;
+        if (Count > 0) {
+          const int32_t Stride = A.cx * PF->BytesPerPixel;
+          TScanLines Rows(size_t(A.cy));
+          for (int32_t Y = 0; Y < A.cy; ++Y) Rows[size_t(Y)] = Kept.data() + size_t(Y) * size_t(Stride);
+          auto B = MakeRef<TSysBitmap>(A, PF, std::move(Rows), Stride);
+          Read = S->GetData(B.Get());
+        }
+        if (Read)
+          KeptSize = A;
+        else
+          Kept.clear();
+      }
     TCustomTexture::Clear3DObjects();
   } catch (...) {
     O->Unlock();
     throw;
   }
   O->Unlock();
+}
+
+void TYUVLockTexture::PerformUpdateTexture() {
+  Uploaded = true;
+  if (Kept.empty() || !Texture) return;
+  std::vector<uint8_t> Pixels = std::move(Kept);
+  Kept.clear();
+  T3DSurface* S = Texture->GetSurface(0);
+  TPixelFormat* PF = S ? S->GetPixelFormat() : nullptr;
+  if (!PF || S->GetSize() != KeptSize) return;
+  S->WriteRows(Rect(0, 0, KeptSize.cx, KeptSize.cy), Pixels.data(), KeptSize.cx * PF->BytesPerPixel);
 }
 
 TVideoTexture::TVideoTexture(T3DScreen* S, int32_t W, int32_t H) : TYUVLockTexture(S, W, H, tt_8bit) {}

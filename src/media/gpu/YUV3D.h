@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/BasicTypes.h"
 #include "gpu/CustomTexture.h"
@@ -36,11 +37,18 @@ public:
   T3DYUV* Owner = nullptr;  // not owned
 
   void DoUpdateTexture(TSysBitmap*) override {}
-  void PerformUpdateTexture() override { Uploaded = true; }
   // The screen takes its textures back (a new device after a resize) from
   // its own thread: the device texture goes once no producer has a plane of
   // the owner locked or is uploading one.
   void Clear3DObjects() override;
+  // A device texture made again (the screen's new renderer) takes back the
+  // picture the last one showed: a paused preview keeps its frame across a
+  // resize, where nothing would upload it again until playback goes on.
+  void PerformUpdateTexture() override;
+
+private:
+  std::vector<uint8_t> Kept;  // the last device texture's texels, rows of its allocation
+  TSize KeptSize;
 };
 
 // One 8-bit normalised channel: the planes of 8-bit pictures.

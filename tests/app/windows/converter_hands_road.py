@@ -12,13 +12,15 @@ the menu and wants the exit code 0:
 - add-thumbnails: the Add file dialog in its Thumbnails view, a damaged clip
   clicked and a good one Ctrl+clicked, Open: the dialog closes, the good
   clip is in the window.
+- paused-colour: started with a red clip and not played, the window resized:
+  the preview shows red before and after each resize.
 - per-file-options: "Mute the sound" ticked and unticked, the panel's and
   the top bar's Resolution changed, Convert: the box shows unticked, the
   task does not mute the file and the output has its sound.
 
     converter_hands_road.py <videoconverter> [road ...]
 
-Needs xdotool, xprop, xwininfo, openbox, ffmpeg and ffprobe. Every wait is bounded
+Needs xdotool, xprop, xwininfo, import (ImageMagick), openbox, ffmpeg and ffprobe. Every wait is bounded
 by the driver's hang guard; processes are ended by their ids.
 """
 import os
@@ -75,7 +77,9 @@ class Hands:
     def start(self, *args, item=None):
         self.conv = self.d.start(*args)
         ready = lambda: any(c["name"] == "MenuBarItem" for f in self.d.parsed(self.conv)  # noqa: E731
-                            for c in f["controls"]) and (item is None or f' "{item}" ' in self.d.dump_of(self.conv))
+                            for c in f["controls"]) and (item is None or any(
+            "SlideItem" in c["cls"] and os.path.splitext(os.path.basename(c["name"]))[0] == item
+            for f in self.d.parsed(self.conv) for c in f["controls"]))
         if not wait_for(WAIT, lambda: ready() or not self.alive()):
             raise DriveError("the converter shows no menu bar")
         self.check_alive("while starting")
@@ -139,6 +143,52 @@ def resize(driver):
     if not wait_for(WAIT, lambda: "holiday" in h.items() or not h.alive()):
         raise DriveError(f"the clip's thumbnail is gone after the resizes: {h.items()}")
     h.check_alive("after the resizes")
+    h.quit()
+
+
+def screen_pixel(driver, x, y):
+    """The colour (r, g, b) the X server shows at x, y."""
+    out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                         env=driver.env, capture_output=True, text=True).stdout
+    match = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1] if out else "")
+    if not match:
+        raise DriveError(f"no pixel read at {x},{y}: {out!r}")
+    return tuple(int(v) for v in match.groups())
+
+
+def near(colour, want, slack=24):
+    return all(abs(a - b) <= slack for a, b in zip(colour, want))
+
+
+@road
+def paused_colour(driver):
+    """A red clip, started with the window and not played: its picture in the
+    preview stays red through resizes (the preview's textures are made again
+    for the new size and must take the held frame back)."""
+    h = Hands(driver)
+    clip = os.path.join(driver.scratch, "red.mp4")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:size=320x240:rate=25:duration=2",
+                    "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "0", clip], check=True)
+    h.start(clip, item="red")
+    red = (255, 0, 0)
+
+    def preview_colour():
+        screen = h.d.find_control(h.conv, name="ViewerScreen", form=h.win)
+        return screen_pixel(h.d, *centre(screen["rect"])) if screen else None
+
+    if not wait_for(WAIT, lambda: near(preview_colour() or (), red) or not h.alive()):
+        raise DriveError(f"the preview does not show the red clip: {preview_colour()}")
+    h.check_alive("while the preview showed the clip")
+    for w, ht in ((760, 560), (1100, 800)):
+        before = h.form_rect(h.win)
+        h.d.xdotool("windowsize", "--sync", h.win, str(w), str(ht))
+        if not wait_for(WAIT, lambda: h.form_rect(h.win) != before or not h.alive()):
+            raise DriveError(f"the window did not follow the resize to {w} x {ht}")
+        h.check_alive(f"after the resize to {w} x {ht}")
+        # The preview is drawn again for the new size: red, as before.
+        if not wait_for(10, lambda: near(preview_colour() or (), red) or not h.alive()):
+            raise DriveError(f"after the resize to {w} x {ht} the paused preview shows {preview_colour()}, not red")
+        h.check_alive(f"while the preview showed the clip at {w} x {ht}")
     h.quit()
 
 
@@ -313,7 +363,7 @@ def main():
                 wm.kill()
                 wm.wait()
 
-        run_road(prog, f"vc-hands-{name}.", ("xdotool", "xprop", "xwininfo", "openbox", "ffmpeg", "ffprobe"), one,
+        run_road(prog, f"vc-hands-{name}.", ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "ffprobe"), one,
                  lambda text, driver=None, name=name: fail(f"{name}: {text}", driver))
         print(f"converter hands: {name} passed")
 
