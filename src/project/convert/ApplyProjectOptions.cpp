@@ -1,13 +1,25 @@
 #include "project/convert/ApplyProjectOptions.h"
 
 #include "base/BasicTypes.h"
+#include "base/CaseFolding.h"
 #include "ini/IniFile.h"
 #include "ini/IniObjectDelete.h"
 #include "project/model/MainObjects.h"
 
 namespace {
 
-TIniObject* OptionsMainImage(TIniList* Slide) { return Slide ? FindMainObjectsWithIndex(Slide, nullptr, -1) : nullptr; }
+// The main object with the lowest index; in a slide the pre-5.0 reader has
+// just rebuilt, which holds no indexed object, the picture the slide
+// converter made first ("Image1" of type "Image", before the old objects).
+TIniObject* OptionsMainImage(TIniList* Slide) {
+  if (!Slide) return nullptr;
+  if (TIniObject* Main = FindMainObjectsWithIndex(Slide, nullptr, -1)) return Main;
+  TIniObject* First = Slide->FindFirstObject();
+  if (First && CompareFold(First->GetName(), u"Image1") && First->IsEqual(u"Image", false) &&
+      !First->FindIdent(u"ImageIndex"))
+    return First;
+  return nullptr;
+}
 
 // The number of direct "KeyPoint" children and the first of them.
 int32_t CountMainKeyPoints(TIniList* P, TIniObject*& First) {
@@ -67,6 +79,15 @@ void SetMainImageShadow(TIniList* Slide, TIniList* Main) {
     TIniItem* From = TIniList::FindIdent(Main, u"opt_global_" + String(Key));
     P->GetIdent(Key)->SetData(TIniItem::GetData(From));
   }
+}
+
+void SetMainImageDefaultShadow(TIniList* Slide) {
+  TIniObject* P = StillMainImage(Slide);
+  if (!P) return;
+  P->GetIdent(u"ShadowEnable")->SetBool(true);
+  for (const char16_t* Key :
+       {u"ShadowSize", u"ShadowColor", u"ShadowOpacity", u"ShadowDistance", u"ShadowAngle", u"ShadowSpreadIndex"})
+    if (TIniItem* Item = P->FindIdent(Key); Item && Item->GetValue().empty()) TRefObject::Free(Item);
 }
 
 void SetMainImageCoverMode(TIniList* Slide) {

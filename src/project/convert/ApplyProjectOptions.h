@@ -2,7 +2,9 @@
 // Project options that old projects stored once for every slide's main
 // picture (size in percent of the screen, a shadow, a fit mode, a zoom),
 // copied onto the main picture of one slide, where the current layout keeps
-// them. The main picture is the slide's main object with the lowest index.
+// them. The main picture is the slide's main object with the lowest index
+// (in a slide the pre-5.0 reader has just rebuilt, the "Image1" the slide
+// converter put first).
 // Every operation but the zoom changes only a picture with exactly one key
 // point (one that does not move); a nil slide or a slide without a main
 // picture is left as it is.
@@ -18,6 +20,10 @@ void SetMainImagePercents(TIniList* Slide, int32_t Percent);
 // The seven "opt_global_Shadow" keys of Main copied as stored (empty when
 // missing) to the picture's "Shadow" keys.
 void SetMainImageShadow(TIniList* Slide, TIniList* Main);
+// The shadow of projects older than the "opt_global_Shadow" keys, which said
+// only that main pictures cast one: "ShadowEnable" on, the other shadow keys
+// left to the picture's defaults (an empty one is removed).
+void SetMainImageDefaultShadow(TIniList* Slide);
 void SetMainImageCoverMode(TIniList* Slide);
 // Every key point below the picture, at any depth, replaced by a zoom from
 // the start scales ("KeyPoint1", slide begin) to the end scales ("KeyPoint2",

@@ -385,10 +385,18 @@ void ApplyMainImageOptions(TIniFile* Ini) {
   const int32_t Slides = OldSlideCount(Ini);
   const int32_t Percent = Ini->ReadInteger(MainName, u"opt_scrpercent", 100);
   const bool Shadow = Ini->ReadBool(MainName, u"opt_Shadow", false);
+  // Formats before the "opt_global_Shadow" keys name no shadow settings:
+  // their pictures take the default shadow instead of empty keys.
+  bool Stored = false;
+  for (const char16_t* Key : {u"opt_global_ShadowEnable", u"opt_global_ShadowSize", u"opt_global_ShadowColor",
+                              u"opt_global_ShadowOpacity", u"opt_global_ShadowDistance", u"opt_global_ShadowAngle",
+                              u"opt_global_ShadowSpreadIndex"})
+    Stored = Stored || Main->FindIdent(Key);
   for (int32_t I = 1; I <= Slides; ++I) {
     TIniSection* Slide = Ini->FindSection(u"slide" + IntToStr(I));
     if (!Slide) break;
     if (Percent < 100) SetMainImagePercents(Slide, Percent);
-    if (Shadow) SetMainImageShadow(Slide, Main);
+    if (Shadow && Stored) SetMainImageShadow(Slide, Main);
+    if (Shadow && !Stored) SetMainImageDefaultShadow(Slide);
   }
 }

@@ -35,7 +35,8 @@ void ConvertOldTiming(TIniFile* Ini);
 // The transition time at the start of slide J (from 0), in milliseconds.
 int32_t GetOldEffectTime(TIniFile* Ini, int32_t J);
 // "opt_scrpercent" and "opt_Shadow" of [main] applied to the main picture of
-// every slide.
+// every slide; without "opt_global_Shadow" keys the shadow is the picture's
+// default one.
 void ApplyMainImageOptions(TIniFile* Ini);
 // Old control-panel button names to their new names.
 void ConvertNavButtonList(std::vector<String>& Names);

@@ -1,6 +1,7 @@
 // Old projects through the built program's "-encoder" mode: a format-15
 // project's flat music keys give the output its sound, pre-5.0 projects
-// (formats 1, 6, 8, 9) show their pictures where the reader placed them, and
+// (formats 1, 6, 8, 9) show their pictures where the reader placed them, at
+// the size and with the shadow their project options give, and
 // one picture stored in every format from 1 to 34 encodes to the same frame.
 #include <gtest/gtest.h>
 
@@ -138,6 +139,48 @@ TEST(OldProjectEncode, PreFiveProjectsShowTheirPicturesWhereTheReaderPlacedThem)
     ExpectOldPixel(Second, 400, 200, 150, {0, 0, 255}, "the second slide's picture");
     ExpectOldPixel(Second, 400, 206, 97, {0, 0, 0}, "no old object on the second slide");
   }
+}
+
+// The old options for every main picture: "opt_scrpercent" 50 halves the
+// red 400 x 200 picture of a fixed 800 x 600 show (encoded at 400 x 300, it
+// spans 150..250 x 125..175 instead of 100..300 x 100..200), and
+// "opt_Shadow" casts a shadow below and right of it on the white background.
+TEST(OldProjectEncode, PreFiveMainPictureOptionsSizeAndShadowThePicture) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_EQ(std::system(("convert -size 400x200 xc:'#ff0000' '" + D + "/red.png'").c_str()), 0);
+  struct TCase {
+    const char* Options;
+    bool Full;
+    bool Shadow;
+  } Cases[] = {{"", true, false}, {"opt_scrpercent=50\n", false, false}, {"opt_Shadow=1\n", true, true}};
+  for (const char* Format : {"1", "9"})
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(std::string(Format) + " " + C.Options);
+      std::ofstream(D + "/show.kivx")
+          << "[main]\nMinorVersion=" << Format
+          << "\nopt_scr_width=800\nopt_scr_height=600\nopt_slidescount=1\nopt_usetimer=1\nopt_timerint=1\n"
+             "opt_fx_enable=0\nopt_fx_time=0\nopt_bstyle=1\nopt_bname=16777215\n"
+          << C.Options << "[Slide1]\nPicture=C:\\Shows\\red.png\n";
+      const std::string Out = D + "/out.mp4";
+      ASSERT_EQ(EncodeOld(D, D + "/show.kivx", Out, 400, 300), 0) << OldTail(D);
+      const std::string F = OldFrameAt(Out, 0.5);
+      ASSERT_EQ(F.size(), size_t(400 * 300 * 3));
+      ExpectOldPixel(F, 400, 200, 150, {255, 0, 0}, "the picture's middle");
+      ExpectOldPixel(F, 400, 110, 110, C.Full ? TOldRgb{255, 0, 0} : TOldRgb{255, 255, 255}, "the full size's corner");
+      ExpectOldPixel(F, 400, 145, 150, C.Full ? TOldRgb{255, 0, 0} : TOldRgb{255, 255, 255}, "left of the half size");
+      // Just below and right of the picture: white without a shadow, a grey
+      // of about 190 with one.
+      const TOldRgb Below = OldPixel(F, 400, 250, 202), Right = OldPixel(F, 400, 302, 150);
+      if (C.Shadow) {
+        EXPECT_LT(Below.G, 225);
+        EXPECT_LT(Right.G, 225);
+        EXPECT_NEAR(Below.R, Below.B, 8);
+      } else {
+        EXPECT_GT(Below.G, 245);
+        EXPECT_GT(Right.G, 245);
+      }
+    }
 }
 
 // One picture of the show's size, stored as each format keeps it, encodes

@@ -123,6 +123,46 @@ TEST_F(OldProjectReader, SlideObjectsFollowTheMainPictureAndTheComment) {
   EXPECT_EQ(StringToSysPath(S->FindObject(u"Image1")->GetString(u"FitMode", u"")), "None");
 }
 
+// "opt_scrpercent" and "opt_Shadow" reach the main picture the reader made.
+// A project without "opt_global_Shadow" keys gets the picture's default
+// shadow switched on; one that holds them has them copied as stored.
+TEST_F(OldProjectReader, MainPictureOptionsReachTheConvertedPicture) {
+  struct TCase {
+    const char* Main;
+    const char* ScaleX;
+    const char* ShadowEnable;
+    const char* ShadowSize;
+  } Cases[] = {
+      {"", "<none>", "<none>", "<none>"},
+      {"opt_scrpercent=60\n", "60", "<none>", "<none>"},
+      {"opt_scrpercent=100\nopt_Shadow=1\n", "<none>", "1", "<none>"},
+      {"opt_Shadow=1\nopt_global_ShadowEnable=1\nopt_global_ShadowSize=9\n", "<none>", "1", "9"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Main);
+    TRef<TIniFile> Ini =
+        Read(std::string("[main]\nMinorVersion=1\nopt_slidescount=1\n") + C.Main + "[Slide1]\nPicture=pic.png\n");
+    TIniObject* P = Ini->FindSection(u"Slide1")->FindObject(u"Image1");
+    ASSERT_TRUE(P);
+    TIniObject* K = P->FindObject(u"KeyPoint1");
+    ASSERT_TRUE(K);
+    auto Get = [](TIniList* L, const char16_t* Key) {
+      TIniItem* I = L->FindIdent(Key);
+      return I ? StringToSysPath(I->GetValue()) : std::string("<none>");
+    };
+    EXPECT_EQ(Get(K, u"ScaleX"), C.ScaleX);
+    EXPECT_EQ(Get(K, u"ScaleY"), C.ScaleX);
+    EXPECT_EQ(Get(P, u"ShadowEnable"), C.ShadowEnable);
+    EXPECT_EQ(Get(P, u"ShadowSize"), C.ShadowSize);
+    // Without stored settings no shadow key is left empty.
+    if (std::string(C.ShadowSize) == "<none>") {
+      for (const char16_t* Key : {u"ShadowColor", u"ShadowOpacity", u"ShadowDistance", u"ShadowAngle"}) {
+        EXPECT_NE(Get(P, Key), "");
+      }
+    }
+  }
+}
+
 TEST_F(OldProjectReader, OldOptionsAreTranslated) {
   TRef<TIniFile> Ini = Read(
       "[main]\nMinorVersion=5\nopt_usetimer=1\nopt_slidescount=3\nopt_music=C:\\a.mp3\n"
