@@ -241,11 +241,17 @@ def add_thumbnails(driver):
     if not wait_for(WAIT, lambda: "good" in h.items() or not h.alive()):
         raise DriveError(f"the good clip is not in the window: {h.items()}")
     h.check_alive("with the added clip")
-    # A message about the damaged clip may be shown: answered, then quit.
-    for extra in [f for f in h.d.forms(h.conv) if f != h.win]:
-        ok = h.d.find_control(h.conv, cls="Button", form=extra)
-        if ok:
-            h.d.click_control(h.conv, WAIT, name=ok["name"], caption=ok["caption"], form=extra)
+    # The damaged clip is said in a message box: answered, then quit.
+    box = h.new_form([h.win])
+    if not box:
+        raise DriveError("the damaged clip was not said")
+    ok = h.d.find_control(h.conv, cls="Button", form=box)
+    if not ok:
+        raise DriveError("the message about the damaged clip has no button")
+    h.d.click_control(h.conv, WAIT, name=ok["name"], caption=ok["caption"], form=box)
+    if not wait_for(WAIT, lambda: box not in h.d.forms(h.conv) or not h.alive()):
+        raise DriveError("the message about the damaged clip stays after its button")
+    h.check_alive("after the message")
     h.quit()
 
 
