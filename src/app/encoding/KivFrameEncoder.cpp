@@ -561,11 +561,13 @@ void TKivFrameEncoder::FinishAuthoring(TAuthoringMonitor* Sender) {
   if (FCloseRequested && !OnEncodingStop && FormServices) FormServices->CloseForm(true);
 }
 
-bool TKivFrameEncoder::AskStop(const String& Yes, const String& No) {
-  // The encode holds still while the question is open: an answer to stop
-  // finds it where it was asked, not further on or finished; an answer to
-  // go on lets it continue from there (a pause the user chose stays).
-  TKivEncoder* E = FJob ? FJob->GetEncoder() : nullptr;
+bool TKivFrameEncoder::AskStop(const String& Yes, const String& No, bool Hold) {
+  // Asked from the Stop button, the encode holds still while the question
+  // is open: an answer to stop finds it where it was asked, not further on
+  // or finished; an answer to go on lets it continue from there (a pause
+  // the user chose stays). Asked on closing the window, the encode runs on,
+  // and one that ends meanwhile closes its window once answered.
+  TKivEncoder* E = Hold && FJob ? FJob->GetEncoder() : nullptr;
   const bool Held = E && !FFinished && !E->GetPaused();
   if (Held) E->SetPaused(true);
   const bool Stop = ShowFrameMessageBox(FormServices,
@@ -588,7 +590,8 @@ void TKivFrameEncoder::StopJob() {
 
 void TKivFrameEncoder::CancelClick() {
   if ((FFinished && !FAuthoring) || FCancelled) return;
-  if (!AskStop(Lang(u"Common", u"BtnTerminate", u"Terminate"), Lang(u"Common", u"BtnContinue", u"Continue"))) return;
+  if (!AskStop(Lang(u"Common", u"BtnTerminate", u"Terminate"), Lang(u"Common", u"BtnContinue", u"Continue"), true))
+    return;
   Terminate();
 }
 

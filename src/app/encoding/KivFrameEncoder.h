@@ -211,7 +211,7 @@ private:
   void Stopped(bool CloseRequested);
   void SetProgramResult(bool Succeeded);
   void StopJob();
-  bool AskStop(const String& Yes, const String& No);
+  bool AskStop(const String& Yes, const String& No, bool Hold = false);
   // Hands the first output to the desktop: opened with its application, or
   // (Reveal) its folder shown.
   void OpenOutput(bool Reveal);
