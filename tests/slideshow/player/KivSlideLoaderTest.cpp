@@ -23,10 +23,12 @@ TDrawContainer* LoaderTestContainer(int32_t Index, double Start, double Effect, 
 
 // Two slides of 5000 ms joined by 1000 ms transitions; solid backgrounds.
 std::string LoaderTestShow() {
+  // Every transition is the show's default of 1000 ms over one dissolve.
   return "[Main]\nopt_scr_width=64\nopt_scr_height=36\n"
+         "object TheEffect:AnEffect\n  time=1000\n  object f:dissolve\n    stdidx=2\n    checked=1\n  end\nend\n"
          "[Times]\nopt_slidescount=2\nopt_synchpos1=5000\nopt_synchpos2=10000\n"
-         "[Slide1]\nbstyle=1\nbcolor=255\nobject TheEffect:AnEffect\n  time=1000\nend\n"
-         "[Slide2]\nbstyle=1\nbcolor=65280\nobject TheEffect:AnEffect\n  time=1000\nend\n";
+         "[Slide1]\nbstyle=1\nbcolor=255\n"
+         "[Slide2]\nbstyle=1\nbcolor=65280\n";
 }
 
 // Stops and frees the loader when the test leaves.
