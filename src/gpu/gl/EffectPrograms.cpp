@@ -79,44 +79,80 @@ float ChromaAt(sampler2D t, vec2 p) {
 )";
 
 // Interlaced 4:2:0 stores its chroma field by field: chroma rows of one
-// parity belong to the field of that parity, each row sitting between the
-// two luma rows of that field it covers. The field drawn (u2: the luma
+// parity belong to the field of that parity. The field drawn (u2: the luma
 // plane's height, its inverse, the field's parity) takes its chroma from
 // its own rows, filtered between the two nearest of them at the pixel's own
-// place, wherever the fields differ (a moving part: the other field's row
-// lies outside the range of the rows around it, a comb). Where the other
-// field's row continues the picture between them (a still part), both
-// fields' rows are read as one picture, as sharp as a progressive one.
-// Across the row the chroma is sampled as ChromaAt samples it.
+// place, wherever the fields differ (a moving part). Where the other
+// field's rows continue the picture (a still part), both fields' rows are
+// read as one picture, as sharp as a progressive one. A part moves where
+// the other field's luma row nearest the chroma row lies well outside the
+// range of the rows around it (a comb: luma shows motion far more plainly
+// than chroma, which a smooth moving colour never combs), or where the
+// chroma row itself combs hard. The luma program takes its rows by the same
+// test. Across the row the chroma is sampled as ChromaAt samples it.
 constexpr const char* FieldChromaSample = R"(
-float ChromaRow(sampler2D t, float x, float r, float h) { return texture(t, vec2(x, (r + 0.5) / h)).r; }
-float FieldChromaAt(sampler2D t, vec2 p) {
+float PlaneRow(sampler2D t, float x, float r, float h) { return texture(t, vec2(x, (r + 0.5) / h)).r; }
+// How far row r of a plane h rows high lies outside the range of the rows
+// above and below it at x (positive where it does: a comb); 1 at the edges,
+// which have no row on one side.
+float RowComb(sampler2D t, float x, float r, float h) {
+  if (r < 1.0 || r > h - 2.0) return 1.0;
+  float c = PlaneRow(t, x, r, h);
+  return (c - PlaneRow(t, x, r - 1.0, h)) * (c - PlaneRow(t, x, r + 1.0, h));
+}
+// The row of the other parity nearest the place r in rows of a plane.
+float OtherFieldRow(float r) {
+  float o = floor(r + 0.5);
+  if (abs(mod(o, 2.0) - u2.z) < 0.5) o = r >= o ? o + 1.0 : o - 1.0;
+  return o;
+}
+// Combs up to about 20 (luma) and 80 (chroma) levels either side are taken
+// as the picture's own detail.
+const float LumaCombLimit = 0.006;
+const float ChromaCombLimit = 0.1;
+float FieldChromaAt(sampler2D t, sampler2D l, vec2 p) {
   vec2 n = vec2(textureSize(t, 0));
   float hx = 0.5 / n.x;
   float x = clamp(p.x + 0.5 * hx, hx, 1.0 - hx);
   // The field's own chroma rows 2k + parity, k from 0 to Last.
   float Last = max(floor((n.y - 1.0 - u2.z) * 0.5), 0.0);
-  // The pixel's place in the field's chroma rows: field chroma row k lies
-  // at frame luma row 4k + 1 + parity.
-  float k = clamp(((p.y * u2.x - 0.5) - 1.0 - u2.z) * 0.25, 0.0, Last);
+  // The pixel's place in the field's chroma rows. A field's chroma row sits
+  // a quarter (top field) or three quarters (bottom field) of the way
+  // between the first and second of the field's luma rows it covers, so
+  // field chroma row k lies at frame luma row 4k + 0.5 + 2 x parity: the
+  // rows of both fields together keep the progressive spacing, one every
+  // two luma rows.
+  float k = clamp(((p.y * u2.x - 0.5) - 0.5 - 2.0 * u2.z) * 0.25, 0.0, Last);
   float k0 = floor(k);
   float k1 = min(k0 + 1.0, Last);
-  float Own = mix(ChromaRow(t, x, 2.0 * k0 + u2.z, n.y), ChromaRow(t, x, 2.0 * k1 + u2.z, n.y), k - k0);
-  // The other field's row nearest the pixel and this field's rows around it.
-  float yc = clamp(p.y * n.y - 0.5, 0.0, n.y - 1.0);
-  float o = floor(yc + 0.5);
-  if (abs(mod(o, 2.0) - u2.z) < 0.5) o = yc >= o ? o + 1.0 : o - 1.0;
+  float r0 = 2.0 * k0 + u2.z, r1 = 2.0 * k1 + u2.z, f = k - k0;
+  // Between the two rows along the direction in which they match best (up
+  // to two texels aside each way, the straight one on a tie), so that a
+  // slanted colour edge stays one edge.
+  float Best = 0.0, d = 0.0;
+  for (int i = 0; i < 5; ++i) {
+    float D = float((i + 1) / 2) * (i % 2 == 1 ? 1.0 : -1.0);
+    float Cost = 0.0;
+    for (int j = -1; j <= 1; ++j)
+      Cost += abs(PlaneRow(t, clamp(x + (float(j) + D) * 2.0 * hx, hx, 1.0 - hx), r0, n.y) -
+                  PlaneRow(t, clamp(x + (float(j) - D) * 2.0 * hx, hx, 1.0 - hx), r1, n.y));
+    if (i == 0 || Cost < Best - 0.001) {
+      Best = Cost;
+      d = D;
+    }
+  }
+  float Own = mix(PlaneRow(t, clamp(x + d * f * 4.0 * hx, hx, 1.0 - hx), r0, n.y),
+                  PlaneRow(t, clamp(x - d * (1.0 - f) * 4.0 * hx, hx, 1.0 - hx), r1, n.y), f);
+  // The other field's chroma row nearest the pixel, and the other field's
+  // luma row among the two luma rows it covers.
+  float o = OtherFieldRow(clamp(p.y * n.y - 0.5, 0.0, n.y - 1.0));
   if (o < 0.0 || o > n.y - 1.0) return Own;
-  float c = ChromaRow(t, x, o, n.y);
-  float a = ChromaRow(t, x, o > 0.0 ? o - 1.0 : o + 1.0, n.y);
-  float b = ChromaRow(t, x, o < n.y - 1.0 ? o + 1.0 : o - 1.0, n.y);
-  if ((c - a) * (c - b) > 0.0004) return Own;
+  if (RowComb(t, x, o, n.y) > ChromaCombLimit) return Own;
+  if (RowComb(l, p.x, 2.0 * o + 1.0 - u2.z, u2.x) > LumaCombLimit) return Own;
   return texture(t, vec2(x, clamp(p.y, 0.5 / n.y, 1.0 - 0.5 / n.y))).r;
 }
 )";
 
-// Y'CbCr to colour: u0 holds the chroma weights of the source's matrix
-// (scaled for its range), u3 the luma scale and offset of its range.
 constexpr const char* YUVDecode = R"(
 float LumaOf(float Y) { return (Y - u3.y) * u3.x; }
 vec3 YUVDecode(float Y, float U, float V) {
@@ -444,12 +480,16 @@ uniform sampler3D texture3;
 uniform sampler3D texture4;
 void main() {
   vec2 p = vTexpos.xy;
-  // Luma from the rows of one parity, between two rows two apart.
+  // Luma from the rows of one parity, between two rows two apart, where
+  // the other field's row nearest the pixel combs (a moving part); the
+  // frame as it is where that row continues the picture (a still part).
   float Rw = u2.x * p.y + u2.w;
   float Al = floor(Rw * 0.5) * 2.0 + 0.5;
   float y0 = texture(texture0, vec2(p.x, (Al + u2.z) * u2.y)).r;
   float y1 = texture(texture0, vec2(p.x, (Al + u2.z + 2.0) * u2.y)).r;
-  vec3 c = YUVDecode(mix(y0, y1, (Rw - Al) * 0.5), FieldChromaAt(texture1, p), FieldChromaAt(texture2, p));
+  float Moving = RowComb(texture0, p.x, OtherFieldRow(u2.x * p.y - 0.5), u2.x);
+  float Y = Moving > LumaCombLimit ? mix(y0, y1, (Rw - Al) * 0.5) : texture(texture0, p).r;
+  vec3 c = YUVDecode(Y, FieldChromaAt(texture1, texture0, p), FieldChromaAt(texture2, texture0, p));
   fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
 }
 )"}},

@@ -129,6 +129,29 @@ void TFFAVStream::CloseFile() {
 
 int64_t TFFAVStream::InputSize() const { return FFormatCtx && FStream ? FStream->GetSize() : -1; }
 
+int64_t TFFAVStream::IndexedSpanUs(int32_t Index) const {
+  if (!FFormatCtx || Index < 0 || Index >= int32_t(FFormatCtx->nb_streams) || !FF.avformat_index_get_entries_count)
+    return -1;
+  AVStream* S = FFormatCtx->streams[Index];
+  const int Count = FF.avformat_index_get_entries_count(S);
+  if (Count < 2 || S->nb_frames != Count || S->time_base.num <= 0 || S->time_base.den <= 0) return -1;
+  // Packets an edit list cuts from the start stay in the index, marked.
+  const AVIndexEntry* First = nullptr;
+  for (int I = 0; I < Count - 1 && !First; ++I) {
+    const AVIndexEntry* E = FF.avformat_index_get_entry(S, I);
+    if (E && !(E->flags & AVINDEX_DISCARD_FRAME)) First = E;
+  }
+  const AVIndexEntry* Before = FF.avformat_index_get_entry(S, Count - 2);
+  const AVIndexEntry* Last = FF.avformat_index_get_entry(S, Count - 1);
+  if (!First || !Before || !Last || (Last->flags & AVINDEX_DISCARD_FRAME)) return -1;
+  int64_t Span, Step, End;
+  if (__builtin_sub_overflow(Last->timestamp, First->timestamp, &Span) ||
+      __builtin_sub_overflow(Last->timestamp, Before->timestamp, &Step) || __builtin_add_overflow(Span, Step, &End) ||
+      End <= 0)
+    return -1;
+  return FF.av_rescale_q(End, S->time_base, AV_TIME_BASE_Q);
+}
+
 TFileStreamInfo TFFAVStream::GetFileStreamInfo() const {
   TFileStreamInfo I;
   I.Duration = -1;

@@ -70,6 +70,12 @@ public:
   AVFormatContext* FormatCtx() const { return FFormatCtx; }
   // Bytes of the open input; -1 when not open.
   int64_t InputSize() const;
+  // Microseconds from the first kept packet of stream Index to the end of its
+  // last one, as the demuxer's index lists them; -1 unless the index holds
+  // every packet the stream's header counts (a full sample table), for only
+  // then is its last entry the stream's last packet. The index keeps no
+  // durations: the last packet lasts as long as the step before it.
+  int64_t IndexedSpanUs(int32_t Index) const;
   TFileStreamInfo GetFileStreamInfo() const;
 
   // True when a packet of Packets.StreamIndex went to its decoder and frames

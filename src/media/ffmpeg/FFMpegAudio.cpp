@@ -1,5 +1,6 @@
 #include "media/ffmpeg/FFMpegAudio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -138,7 +139,17 @@ void TFFMpegAudio::RefreshStreamsInfo() {
     }
   if (Flagged >= 0) FirstAudioStream = Flagged;
   AudioInfo = GetAudioStreamInfo();
-  Duration = FileStreamInfo().Duration;
+  const TFileStreamInfo File = FileStreamInfo();
+  Duration = File.Duration;
+  // The file's stated length may end before its sound does (taken from a
+  // picture track that states too little): the sound lasts as its own track
+  // says.
+  if (Duration >= 0 && AudioInfo.DurationUs > 0) {
+    const int64_t Offset = AudioInfo.StartTimeUs > 0 && File.StartTime != AV_NOPTS_VALUE
+                               ? std::max<int64_t>(AudioInfo.StartTimeUs - File.StartTime, 0)
+                               : 0;
+    Duration = std::max(Duration, Offset + AudioInfo.DurationUs);
+  }
 }
 
 TAudioStreamInfo TFFMpegAudio::GetAudioStreamInfos(int32_t Index) const {

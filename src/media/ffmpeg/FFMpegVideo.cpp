@@ -139,6 +139,20 @@ void TFFMpegVideo::RefreshStreamsInfo() {
   }
   VideoInfo = GetVideoStreamInfos(-1);
   Duration = FileStreamInfo().Duration;
+  // A track header may state a length that ends before its last picture
+  // does (the picture is stamped past it): every picture is read all the
+  // same, so the clip lasts to the end of its last picture.
+  const int64_t Span = FirstVideoStream >= 0 ? FAVStream->IndexedSpanUs(FirstVideoStream) : -1;
+  if (Span >= VideoInfo.DurationUs + 1000) {
+    LogOut(u"ffmpeg: the pictures end at " + Str(Span) + u" us, after the stated " + Str(VideoInfo.DurationUs) +
+           u" us");
+    VideoInfo.DurationUs = Span;
+    const int64_t FileStart = FileStreamInfo().StartTime;
+    const int64_t Offset = VideoInfo.StartTimeUs > 0 && FileStart != AV_NOPTS_VALUE
+                               ? std::max<int64_t>(VideoInfo.StartTimeUs - FileStart, 0)
+                               : 0;
+    Duration = std::max(Duration, Offset + Span);
+  }
   DataEndUs = FirstVideoStream >= 0 ? FindDataEnd(Ctx->streams[FirstVideoStream]) : -1;
   if (DataEndUs >= 0) {
     LogOut(u"ffmpeg: the file's data ends at " + Str(DataEndUs) + u" us, before its index does");

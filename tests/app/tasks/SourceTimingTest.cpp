@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,67 @@ double TimingPictureDistance(const std::string& A, const std::string& B) {
   double Sum = 0;
   for (size_t I = 0; I < A.size(); ++I) Sum += std::abs(int(uint8_t(A[I])) - int(uint8_t(B[I])));
   return Sum / double(A.size());
+}
+
+// An MP4's boxes between Begin and End: (type, offset, size) each; boxes of
+// 64-bit size end the walk (the test clips hold none).
+struct TTimingBox {
+  std::string Type;
+  size_t At = 0, Size = 0;
+};
+
+uint32_t TimingBig32(const std::string& B, size_t At) {
+  return uint32_t(uint8_t(B[At])) << 24 | uint32_t(uint8_t(B[At + 1])) << 16 | uint32_t(uint8_t(B[At + 2])) << 8 |
+         uint32_t(uint8_t(B[At + 3]));
+}
+
+void TimingPutBig32(std::string& B, size_t At, uint32_t V) {
+  for (int I = 0; I < 4; ++I) B[At + I] = char(V >> (24 - 8 * I));
+}
+
+std::vector<TTimingBox> TimingBoxes(const std::string& B, size_t Begin, size_t End) {
+  std::vector<TTimingBox> Boxes;
+  while (Begin + 8 <= End) {
+    const uint32_t Size = TimingBig32(B, Begin);
+    if (Size < 8 || Begin + Size > End) break;
+    Boxes.push_back({B.substr(Begin + 4, 4), Begin, Size});
+    Begin += Size;
+  }
+  return Boxes;
+}
+
+// The child box of Parent (inside its 8-byte header) of a type; Size 0 when
+// there is none.
+TTimingBox TimingChild(const std::string& B, const TTimingBox& Parent, const char* Type) {
+  for (const TTimingBox& Box : TimingBoxes(B, Parent.At + 8, Parent.At + Parent.Size))
+    if (Box.Type == Type) return Box;
+  return {};
+}
+
+// The MP4 in B with the length its picture track and its header state
+// (movie header, track header, media header; version 0 boxes) set to Seconds;
+// the edit list and the sample tables are left as they are, so every
+// picture is still in the file. False when a box is missing.
+bool TimingStateVideoLength(std::string& B, double Seconds) {
+  TTimingBox Moov;
+  for (const TTimingBox& Box : TimingBoxes(B, 0, B.size()))
+    if (Box.Type == "moov") Moov = Box;
+  const TTimingBox Mvhd = TimingChild(B, Moov, "mvhd");
+  if (!Mvhd.Size || B[Mvhd.At + 8] != 0) return false;
+  const uint32_t MovieLength = uint32_t(std::lround(Seconds * TimingBig32(B, Mvhd.At + 20)));
+  TimingPutBig32(B, Mvhd.At + 24, MovieLength);
+  for (const TTimingBox& Trak : TimingBoxes(B, Moov.At + 8, Moov.At + Moov.Size)) {
+    if (Trak.Type != "trak") continue;
+    const TTimingBox Mdia = TimingChild(B, Trak, "mdia");
+    const TTimingBox Hdlr = TimingChild(B, Mdia, "hdlr");
+    if (!Hdlr.Size || B.compare(Hdlr.At + 16, 4, "vide") != 0) continue;
+    const TTimingBox Tkhd = TimingChild(B, Trak, "tkhd"), Mdhd = TimingChild(B, Mdia, "mdhd");
+    if (!Tkhd.Size || !Mdhd.Size || B[Tkhd.At + 8] != 0 || B[Mdhd.At + 8] != 0) return false;
+    TimingPutBig32(B, Tkhd.At + 28, MovieLength);
+    TimingPutBig32(B, Mdhd.At + 24, uint32_t(std::lround(Seconds * TimingBig32(B, Mdhd.At + 20))));
+    return true;
+  }
+  return false;
 }
 
 // NTSC pictures with a sound that starts half a second after them (a tone
@@ -157,6 +219,55 @@ TEST_F(SourceTiming, SoundPastTheLastPictureIsKeptUnderTheLastPicture) {
   const std::string Held = TimingPicture(Output, Count - 1);
   EXPECT_LT(TimingPictureDistance(Held, TimingPicture(Output, 49)), 1.0);
   EXPECT_LT(TimingPictureDistance(Held, Last), TimingPictureDistance(Held, TimingPicture(Long, 45)));
+}
+
+// A variable-rate MP4 (steps of 40, 60 and 70 ms; the last picture at
+// 2.01 s, to 2.05 s) whose picture track and header state 1.93 s: the
+// ffmpeg command line reads every picture and keeps the sound to its end,
+// and so does the program. Its output is the one the same file with its
+// true lengths gives, it ends on the source's last picture, and its sound
+// lasts as long as the command line's conversion's, within one AAC frame.
+TEST_F(SourceTiming, PicturesStampedPastTheStatedLengthAreKept) {
+  const std::string True =
+      Clips.Make("true.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2.05 "
+                             "-vf \"settb=1/1000,setpts='N*0.04/TB+if(gte(N\\,10)\\,0.02/TB\\,0)+"
+                             "if(gte(N\\,30)\\,0.03/TB\\,0)'\" -fps_mode vfr -enc_time_base:v 1/1000 "
+                             "-c:v libx264 -preset ultrafast -c:a aac");
+  ASSERT_FALSE(True.empty());
+  std::string Bytes = TTestClips::Read(True);
+  ASSERT_TRUE(TimingStateVideoLength(Bytes, 1.93));
+  const std::string Clip = Clips.Write("stated.mp4", Bytes);
+  ASSERT_EQ(TimingProbe(Clip, "v:0", "stream=duration,nb_read_frames"), "1.930000\n50\n");
+  ASSERT_EQ(TimingProbe(Clip, "v:0", "format=duration"), "1.930000\n");
+  ASSERT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + Clip +
+                          "' | tail -n 1"),
+            "2.010000\n");
+  ASSERT_EQ(Run({True, Clip}), 0) << ReadText(Err());
+  const std::string Ours = Clips.Path("stated.converted.mp4"), Whole = Clips.Path("true.converted.mp4");
+  const std::string Peer = Clips.Path("peer-stated.mp4");
+  const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip +
+                              "' -c:v libx264 -crf 18 -c:a aac '" + Peer + "'";
+  ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+  const std::string Pictures = TimingProbe(Ours, "v:0", "stream=nb_read_frames");
+  EXPECT_EQ(Pictures, TimingProbe(Whole, "v:0", "stream=nb_read_frames"));
+  double Length = 0, PeerLength = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Ours, "v:0", "stream=duration").c_str(), "%lf", &Length), 1);
+  ASSERT_EQ(std::sscanf(TimingProbe(Peer, "v:0", "stream=duration").c_str(), "%lf", &PeerLength), 1);
+  EXPECT_NEAR(Length, 2.05, 0.011);
+  // The command line ends on the last picture's stamp plus one of its
+  // (faster) output frames: within one source frame.
+  EXPECT_NEAR(Length, PeerLength, 0.04);
+  const int Count = std::atoi(Pictures.c_str());
+  ASSERT_GT(Count, 0);
+  // (Compared in luma: the output's matrix may differ from the source's.)
+  const std::string End = TimingPicture(Ours, Count - 1);
+  EXPECT_LT(TimingPictureDistance(End, TimingPicture(Whole, Count - 1)), 1.0);
+  EXPECT_LT(TimingPictureDistance(End, TimingPicture(Clip, 49)), TimingPictureDistance(End, TimingPicture(Clip, 48)));
+  double Heard = 0, PeerHeard = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Ours, "a:0", "stream=duration").c_str(), "%lf", &Heard), 1);
+  ASSERT_EQ(std::sscanf(TimingProbe(Peer, "a:0", "stream=duration").c_str(), "%lf", &PeerHeard), 1);
+  EXPECT_NEAR(Heard, 2.05, 0.024);
+  EXPECT_NEAR(Heard, PeerHeard, 1024.0 / 44100);
 }
 
 // A file cut short (a faststart MP4 whose end is missing) converts what it

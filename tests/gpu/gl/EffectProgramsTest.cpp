@@ -667,4 +667,45 @@ TEST_F(EffectPrograms, DeinterlacingTakesChromaFromTheFieldsOwnRows) {
   EXPECT_GT(Blue[1][0], 200);
 }
 
+// A part of the frame whose other field continues the picture (its rows lie
+// within the range of the rows around them: a still part) is read whole,
+// luma and chroma; where the other field's luma combs (a moving part) each
+// field keeps to its own rows. Luma rows 60 above row 4 and 180 from it on
+// keep the step where it is in both fields (one field alone would put 120
+// on the row at the step); chroma rows of Cb 120 and 136 show as they are
+// under a luma without a comb, and as one field's Cb under a combed luma.
+TEST_F(EffectPrograms, DeinterlacingReadsStillPartsWhole) {
+  EDGE = 32;
+  T3DTexture* Cube = IdentityCube();
+  U[0] = BT709;
+  U[1] = {0, 0, 0, 0};
+  const std::vector<uint8_t> Grey(16, 128);
+  std::vector<uint8_t> Step(64), Combed(64), Cb(16);
+  for (int32_t Y = 0; Y < 8; ++Y)
+    for (int32_t X = 0; X < 8; ++X) {
+      Step[size_t(Y * 8 + X)] = Y < 4 ? 60 : 180;
+      Combed[size_t(Y * 8 + X)] = Y % 2 ? 200 : 50;
+    }
+  for (int32_t Y = 0; Y < 4; ++Y)
+    for (int32_t X = 0; X < 4; ++X) Cb[size_t(Y * 4 + X)] = Y % 2 ? 136 : 120;
+  auto Luma = [](float V) { return (V / 255 - 0.0625f) * 1.16438f * 255; };
+  for (int32_t Parity = 0; Parity < 2; ++Parity) {
+    SCOPED_TRACE(Parity);
+    U[2] = {8, 1.0f / 8, float(Parity), -float(Parity)};
+    auto Still =
+        Run("COLORGRADEDEINTER", {Plane(Step, 8, 8, tf_Nearest), Plane(Grey, 4, 4), Plane(Grey, 4, 4), Cube, Cube});
+    EXPECT_NEAR(Still[0]->Pixels32(3)[3].G, Luma(60), 5);
+    EXPECT_NEAR(Still[0]->Pixels32(4)[3].G, Luma(180), 5);
+  }
+  U[2] = {8, 1.0f / 8, 0, 0};
+  auto Whole = Run("COLORGRADEDEINTER", {Plane(std::vector<uint8_t>(64, 126), 8, 8, tf_Nearest), Plane(Cb, 4, 4),
+                                         Plane(Grey, 4, 4), Cube, Cube});
+  auto Field =
+      Run("COLORGRADEDEINTER", {Plane(Combed, 8, 8, tf_Nearest), Plane(Cb, 4, 4), Plane(Grey, 4, 4), Cube, Cube});
+  // Frame rows 2 and 3 lie on the second chroma row (Cb 136), which belongs
+  // to the other field.
+  EXPECT_GT(int(Whole[0]->Pixels32(3)[3].B) - int(Whole[0]->Pixels32(0)[3].B), 8);
+  for (int32_t Y = 0; Y < 6; ++Y) EXPECT_NEAR(Field[0]->Pixels32(Y)[3].B, Field[0]->Pixels32(0)[3].B, 2) << Y;
+}
+
 }  // namespace
