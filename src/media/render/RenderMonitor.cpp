@@ -55,8 +55,17 @@ TRenderPlacement PlaceShowInFrame(const TSize& ProjectSize, const TSize& FrameSi
   // A project without a picture size is laid out at the frame's.
   const TSize Project = ProjectSize.cx > 0 && ProjectSize.cy > 0 ? ProjectSize : FrameSize;
   const double FW = FrameSize.cx, FH = FrameSize.cy;
-  if (!FillFrame) {
-    const TSize Pic = FitSizeKeepAspect(Project, FrameSize);
+  const TSize Fitted = FitSizeKeepAspect(Project, FrameSize);
+  if (std::abs(Fitted.cx - FrameSize.cx) <= 1 && std::abs(Fitted.cy - FrameSize.cy) <= 1) {
+    // A shape that differs from the frame's only by the rounding of a side
+    // (an odd size made even) would leave, or crop, at most a pixel: the
+    // show is stretched over the whole frame instead, as a plain scale
+    // to the output's size draws it, with no sub-pixel bar or offset.
+    P.DestRect = Rect(0, 0, FrameSize.cx, FrameSize.cy);
+    P.Viewport = FloatBounds(0, 0, float(FW), float(FH));
+    P.RenderSize = FrameSize;
+  } else if (!FillFrame) {
+    const TSize& Pic = Fitted;
     P.DestRect = Rect(RoundHalfEven((FW - Pic.cx) * 0.5), RoundHalfEven((FH - Pic.cy) * 0.5),
                       RoundHalfEven(FW * 0.5 + Pic.cx * 0.5), RoundHalfEven(FH * 0.5 + Pic.cy * 0.5));
     P.Viewport = FloatBounds(0, 0, float(Pic.cx), float(Pic.cy));

@@ -109,7 +109,15 @@ TSize TSlideProducer::CalcSlideSize(const TSize& View, double ARatio, float ASca
   double Bw = Vh * ARatio, Bh = Vh;
   // A box without area has no zoom (it stays without area).
   double K = 0;
-  if (Bw > 0 && Bh > 0) K = AOverdrive ? std::max(Vw / Bw, Vh / Bh) : std::min(Vw / Bw, Vh / Bh);
+  if (Bw > 0 && Bh > 0) {
+    // A shape that differs from the view's only by the rounding of a side
+    // (an odd size made even) fills the view exactly, fitted or overdriven:
+    // the slide would otherwise leave, or crop, at most a pixel, and sit
+    // off the view's pixel grid.
+    const double Fit = std::min(Vw / Bw, Vh / Bh);
+    if (std::fabs(Bw * Fit * SX / 100 - View.cx) <= 1 && std::fabs(Bh * Fit * SY / 100 - View.cy) <= 1) return View;
+    K = AOverdrive ? std::max(Vw / Bw, Vh / Bh) : Fit;
+  }
   if (std::fabs(K - 1) > 0.00001) {
     Bw *= K;
     Bh *= K;

@@ -159,10 +159,11 @@ TEST_F(PeerRoad, HDRSourcesKeepTheirPrimariesAndTransfer) {
 // One picture of File at Seconds as 8-bit 4:2:0 in BT.601 studio range,
 // read by its own colour tags (an untagged picture counts as BT.601), so
 // that pictures coded with different matrices compare (an empty text when
-// it cannot be read).
-std::string PeerPlanes(const std::string& File, const char* Seconds) {
-  return CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -ss " + Seconds +
-                       " -frames:v 1 -vf scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -f rawvideo -");
+// it cannot be read). Scale ("W:H") first scales it bicubic to that size.
+std::string PeerPlanes(const std::string& File, const char* Seconds, const std::string& Scale = "") {
+  const std::string Size = Scale.empty() ? std::string() : Scale + ":flags=bicubic:";
+  return CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -ss " + Seconds + " -frames:v 1 -vf scale=" + Size +
+                       "out_color_matrix=bt601:out_range=tv,format=yuv420p -f rawvideo -");
 }
 
 // The PSNR of each plane of two 8-bit 4:2:0 pictures of Width x Height.
@@ -216,6 +217,60 @@ TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
     EXPECT_GE(Ours[0], Theirs[0] - 0.5);
     EXPECT_GE(Ours[1], Theirs[1] - 1.2);
     EXPECT_GE(Ours[2], Theirs[2] - 1.2);
+  }
+}
+
+// An odd-sized source (853 x 481, sharp edges and colour bars, coded
+// losslessly) with square, 16:15 and 4:3 pixels, and a BT.709 one: the
+// default preset's "Auto" size rounds its shown size up to even (854 x 482,
+// 910 x 482, 1138 x 482) and the picture is scaled whole into it, as the
+// command line's bicubic scale to that size. Against the source scaled so,
+// each plane scores within 1 dB of the command line's conversion to the
+// same size and matrix at the default preset's x264 settings (the output
+// is BT.709, so the command line's codes BT.709 too; a picture fitted with
+// a sub-pixel bar, or its chroma a pixel off, scores 2 to 9 dB lower); a
+// BT.709 source, which needs no change of matrix, scores as the command
+// line's to 0.2 dB.
+TEST_F(PeerRoad, OddSizesAreScaledWholeAsTheCommandLineScales) {
+  struct {
+    const char* Name;
+    const char* Source;  // filters after the crop, and the coding's tags
+    const char* Size;
+    double Within;
+  } Cases[] = {{"square", "setsar=1,format=yuv420p", "854:482", 1.0},
+               {"wide", "setsar=16/15,format=yuv420p", "910:482", 1.0},
+               {"pal", "setsar=4/3,format=yuv420p", "1138:482", 1.0},
+               {"hd", "setsar=1,scale=out_color_matrix=bt709,format=yuv420p -colorspace bt709 -color_primaries bt709 "
+                      "-color_trc bt709",
+                "854:482", 0.2}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Clip =
+        Clips.Make(std::string(C.Name) + ".mkv",
+                   "-f lavfi -i testsrc2=size=854x482:rate=25:duration=0.5 -vf format=yuv444p,crop=853:481:0:0," +
+                       std::string(C.Source) + " -c:v ffv1");
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    const std::string Size = C.Size;
+    const int Width = std::stoi(Size), Height = std::stoi(Size.substr(Size.find(':') + 1));
+    ASSERT_EQ(PeerProbe(Output, "v", "stream=width,height"),
+              std::to_string(Width) + "\n" + std::to_string(Height) + "\n");
+    std::string Matrix = PeerProbe(Output, "v", "stream=color_space");
+    Matrix = Matrix.substr(0, Matrix.find('\n'));
+    ASSERT_TRUE(Matrix == "bt709" || Matrix == "smpte170m") << Matrix;
+    const std::string Peer = Clips.Path(std::string("peer-") + C.Name + ".mp4");
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip + "' -vf scale=" + Size +
+                                ":flags=bicubic:out_color_matrix=" + (Matrix == "bt709" ? "bt709" : "bt601") +
+                                ":out_range=tv,setsar=1 -c:v libx264 -preset medium -crf 23 -colorspace " + Matrix +
+                                " '" + Peer + "'";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+    const std::string Want = PeerPlanes(Clip, "0.24", Size);
+    const auto Ours = PeerPlanePSNR(Want, PeerPlanes(Output, "0.24"), Width, Height);
+    const auto Theirs = PeerPlanePSNR(Want, PeerPlanes(Peer, "0.24"), Width, Height);
+    std::printf("%s %s: Y %.1f/%.1f, Cb %.1f/%.1f, Cr %.1f/%.1f dB (ours/the command line's)\n", C.Name, C.Size,
+                Ours[0], Theirs[0], Ours[1], Theirs[1], Ours[2], Theirs[2]);
+    for (size_t P = 0; P < 3; ++P) EXPECT_GE(Ours[P], Theirs[P] - C.Within) << "plane " << P;
   }
 }
 

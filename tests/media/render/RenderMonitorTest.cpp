@@ -199,6 +199,30 @@ TEST(RenderPlacement, FitLetterboxesAndFillCrops) {
   EXPECT_EQ(None.DestRect, Rect(0, 0, 640, 480));
 }
 
+// A show whose shape is the frame's but for an odd side made even (fitted it
+// would leave at most a pixel of bars, covering it could crop two) fills the
+// whole frame, stretched, with no sub-pixel offset; a real bar stays.
+TEST(RenderPlacement, ARoundedSideFillsTheFrame) {
+  const struct {
+    TSize Project, Frame;
+  } Cases[] = {{{853, 481}, {854, 482}}, {{910, 481}, {910, 482}}, {{1137, 481}, {1138, 482}}, {{1921, 1080}, {1920, 1080}}};
+  for (const auto& C : Cases)
+    for (bool FillFrame : {false, true}) {
+      SCOPED_TRACE(std::to_string(C.Project.cx) + "x" + std::to_string(C.Project.cy) + (FillFrame ? " fill" : " fit"));
+      const TRenderPlacement P = PlaceShowInFrame(C.Project, C.Frame, FillFrame);
+      EXPECT_EQ(P.RenderSize, C.Frame);
+      EXPECT_EQ(P.DestRect, Rect(0, 0, C.Frame.cx, C.Frame.cy));
+      EXPECT_FLOAT_EQ(P.Viewport.Left, 0);
+      EXPECT_FLOAT_EQ(P.Viewport.Top, 0);
+      EXPECT_FLOAT_EQ(P.Viewport.Right, float(C.Frame.cx));
+      EXPECT_FLOAT_EQ(P.Viewport.Bottom, float(C.Frame.cy));
+    }
+  // Two pixels of bars are the project's own shape.
+  const TRenderPlacement Bars = PlaceShowInFrame({852, 480}, {856, 480}, false);
+  EXPECT_EQ(Bars.RenderSize, (TSize{852, 480}));
+  EXPECT_EQ(Bars.DestRect, Rect(2, 0, 854, 480));
+}
+
 TEST_F(RenderMonitorTest, TenSecondsAtTwentyFiveGiveTwoHundredFiftyPictures) {
   const String Out = T / u"ten.mp4";
   TRef<TKivEncoder> E = MakeEncoder();

@@ -29,14 +29,18 @@ struct TGeometryCase {
 };
 
 // Fit and cover of the virtual screen in the view; odd sides inside the view
-// become even, odd sides beyond it stay.
+// become even, odd sides beyond it stay; a shape within a pixel of the
+// view's fills the view.
 TEST(SlideProducer, FitAndCoverGeometry) {
   const TGeometryCase Cases[] = {
       {"same ratio", {1920, 1080}, {1920, 1080}, false, {1920, 1080}, {0, 0, 1920, 1080}},
       {"4:3 fitted", {1440, 1080}, {1920, 1080}, false, {1440, 1080}, {240, 0, 1680, 1080}},
       {"4:3 covering", {1440, 1080}, {1920, 1080}, true, {1920, 1440}, {0, 0, 1920, 1080}},
       {"odd width made even", {1081, 1000}, {1920, 1000}, false, {1082, 1000}, {419, 0, 1501, 1000}},
-      {"odd width beyond the view", {1921, 1000}, {1920, 1000}, true, {1921, 1000}, {0, 0, 1920, 1000}},
+      {"odd width beyond the view", {1923, 1000}, {1920, 1000}, true, {1923, 1000}, {0, 0, 1920, 1000}},
+      {"a pixel beyond the view fills it", {1921, 1000}, {1920, 1000}, true, {1920, 1000}, {0, 0, 1920, 1000}},
+      {"853 x 481 fills 854 x 482", {853, 481}, {854, 482}, false, {854, 482}, {0, 0, 854, 482}},
+      {"853 x 481 covers 854 x 482", {853, 481}, {854, 482}, true, {854, 482}, {0, 0, 854, 482}},
       {"tiny 16:9 in 4:3", {1920, 1080}, {64, 48}, false, {64, 36}, {0, 6, 64, 42}},
   };
   for (const TGeometryCase& C : Cases) {
