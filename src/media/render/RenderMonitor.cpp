@@ -89,9 +89,13 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   TProgDummy* Prog = GetProg();
   bool Newer = false, Converted = false;
   FOpenError.clear();
+  // The program's resource roots stand before the open: its repair brings
+  // the project's transitions up to date from the user's and the program's
+  // effect stores, which "%effects%" finds through them.
+  if (!Params.FrameServer) Prog->InitPathModifiersForVideo(nullptr);
   try {
     FIni = OpenKivProjectFile(Params.ProjectFile, AddPathDelimiter(Prog->ButtonsRoot()),
-                              Prog->Prog_VersionWithZero() + Prog->Prog_MinVersion(), false, Newer, Converted, false);
+                              Prog->Prog_VersionWithZero() + Prog->Prog_MinVersion(), false, Newer, Converted, true);
   } catch (const EFileOpenError& E) {
     FOpenError = Params.ProjectFile + u": the project cannot be opened" +
                  (E.SysError() ? u": " + SysErrorText(E.SysError()) : String());

@@ -1,9 +1,12 @@
 #pragma once
-// The render thread: the producer side of an encode. Open reads the project,
-// places the show's picture in the output frame and starts the thread,
-// which first runs the first stabilisation pass over the project's videos
-// (when the owner asks for its progress) and then produces frames 0, 1, 2,
-// ... into the render pool. The drawing itself happens on the main thread:
+// The render thread: the producer side of an encode. Open sets the
+// program's resource roots (the engine program data's path variables for
+// rendering), reads the project with its repair (its transitions brought up
+// to date from the user's and the program's effect stores, found through
+// those roots), places the show's picture in the output frame and starts the
+// thread, which first runs the first stabilisation pass over the project's
+// videos (when the owner asks for its progress) and then produces frames 0,
+// 1, 2, ... into the render pool. The drawing itself happens on the main thread:
 // the thread posts a request through its post box, the main thread renders
 // the frame into the target bitmap with the project renderer, and the thread
 // puts the bitmap into the pool. When the picture fills the whole frame and

@@ -1,11 +1,13 @@
 #include "project/convert/OpenKivProject.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Exception.h"
 #include "base/StrUtils.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "ini/IniFile.h"
 #include "ini/ReadIniValue.h"
 #include "project/convert/KivProjectConverter1.h"
@@ -13,6 +15,7 @@
 #include "project/model/MediaQueries.h"
 #include "slideshow/effects/EffectManager.h"
 #include "slideshow/effects/EffectManagerData.h"
+#include "slideshow/effects/EffectProp.h"
 #include "slideshow/effects/EffectStores.h"
 
 namespace {
@@ -30,15 +33,38 @@ TKIVEffectManager* MakeStoreManager(TEffectManagerData* Data, const String& Stor
   return new TKIVEffectManager(Data);
 }
 
+// Tells the log which of the project's transitions the store brought up to
+// date, and which source sections the store's copy lacked (its effect file
+// missing, say): such a transition keeps none of them.
+void LogTakenFromStore(TKIVEffectManager* Project, const std::vector<double>& Before, const String& ProjectFile,
+                       const String& StoreFile) {
+  if (!Log) return;
+  for (int32_t I = 0; I < int32_t(Before.size()); ++I) {
+    TEffectProp* E = Project->GetEffect(I);
+    if (!E || E->GetRevision() <= Before[size_t(I)]) continue;
+    const String Name = u"\"" + E->FIni->GetName() + u"\"";
+    Log->Str(ProjectFile + u": the transition " + Name + u" is taken from " + StoreFile + u" (revision " +
+             TIniItem::GetValue(TIniList::FindIdent(E->FIni, u"revision")) + u")");
+    for (int32_t K = 0; K < E->GetSectionsCount(); ++K)
+      if (TIniItem* Ref = E->GetSectionRef(K); Ref && !E->GetResource(K, false))
+        Log->Str(ProjectFile + u": the transition " + Name + u" taken from " + StoreFile +
+                 u" lacks its source section \"" + Ref->GetValue() + u"\"");
+  }
+}
+
 // Synchronises the project's manager with the store in FileName; the store
 // tree is loaded, used and dropped.
-void SyncWithStore(TKIVEffectManager* Project, const String& FileName, const String& StoreFolder) {
+void SyncWithStore(TKIVEffectManager* Project, const String& ProjectFile, const String& FileName,
+                   const String& StoreFolder) {
   TIniFile* Store = new TIniFile();
   static_cast<void>(Store->LoadFromFile(FileName));
   auto* Data = new TIniEffectManagerData(Store);
   TRef<TKIVEffectManager> Manager = TRef<TKIVEffectManager>::Adopt(MakeStoreManager(Data, StoreFolder));
+  std::vector<double> Before(size_t(Project->GetCountEx(false)));
+  for (int32_t I = 0; I < int32_t(Before.size()); ++I)
+    if (TEffectProp* E = Project->GetEffect(I)) Before[size_t(I)] = E->GetRevision();
   try {
-    static_cast<void>(SyncEffects(Project, Manager.Get()));
+    if (SyncEffects(Project, Manager.Get()) & SyncDstUpdated) LogTakenFromStore(Project, Before, ProjectFile, FileName);
   } catch (...) {
     Manager.Reset();
     TRefObject::Free(Store);
@@ -58,13 +84,13 @@ String TOpenKivProjectFile::SendExtraParams(TConverterParamType ParamType) {
   return String();
 }
 
-void SyncProjectEffects(TIniFile* Ini) {
+void SyncProjectEffects(TIniFile* Ini, const String& FileName) {
   if (!Ini) return;
   TRef<TKIVEffectManager> Project = MakeRef<TKIVEffectManager>(new TIniEffectManagerData(Ini));
   // The user store first, so an effect both stores hold ends with the
   // higher of their revisions in the project.
-  SyncWithStore(Project.Get(), GetUserEffectFilename(), String());
-  SyncWithStore(Project.Get(), GetEffectFilename(), ExtractFilePath(GetEffectFilename(), true));
+  SyncWithStore(Project.Get(), FileName, GetUserEffectFilename(), String());
+  SyncWithStore(Project.Get(), FileName, GetEffectFilename(), ExtractFilePath(GetEffectFilename(), true));
 }
 
 TIniFile* OpenKivProjectStream(TStream* Stream, const String& FileName, const String& ButtonsPath,
@@ -95,7 +121,7 @@ TIniFile* OpenKivProjectStream(TStream* Stream, const String& FileName, const St
   if (TIniItem* Count = TIniList::FindIdent(Ini->FindSection(u"Times"), u"opt_slidescount"))
     if (const int32_t Held = SlidesHeld(Ini.Get()); TIniItem::ToInt(Count, 0) > Held) Count->SetInt(Held);
   RestoreAudioGuids(Ini.Get());
-  if (Repair) SyncProjectEffects(Ini.Get());
+  if (Repair) SyncProjectEffects(Ini.Get(), FileName);
   {
     TRef<TKIVEffectManager> Manager = MakeRef<TKIVEffectManager>(new TIniEffectManagerData(Ini.Get()));
     RepairLocalEffects(Manager.Get());

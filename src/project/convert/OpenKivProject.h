@@ -45,5 +45,7 @@ public:
 
 // Takes the newer revisions of the effects held by the user store and the
 // effect store into the project. The stores themselves are never written: a
-// project opened from outside must not change the user's effects.
-void SyncProjectEffects(TIniFile* Ini);
+// project opened from outside must not change the user's effects. Each
+// transition taken from a store is logged under FileName (the project's
+// file), with any source section the store's copy lacked.
+void SyncProjectEffects(TIniFile* Ini, const String& FileName);

@@ -3,16 +3,12 @@
 #include "project/edit/EffectEditProject.h"
 #include "project/edit/KivProject.h"
 #include "project/model/ObjectUtilities.h"
+#include "project/model/RenderPathModifiers.h"
 #include "slideshow/effectfiles/EffectResources.h"
 #include "slideshow/effectfiles/UserEffects.h"
 
 #include "app/core/KivProgram.h"
-#include "base/ByteStringList.h"
 #include "base/StringList.h"
-#include "base/UTF8.h"
-#include "files/FileUtils.h"
-#include "files/virtual/PathModifiers.h"
-#include "files/virtual/VirtFileSystem.h"
 #include "ini/IniFile.h"
 
 namespace {
@@ -68,29 +64,13 @@ void InstallProjectEdit() {
 
 void InitPathModifiersForVideo(TIniFile* Ini, const String& FileName) {
   TKivProgram* P = ProgRealEngine();
-  TPathModifiersList L;
-  L.Add(StylesEnvVar, P->GetStylesRoot(), false);
-  L.Add(StylesEnvVar, P->AprIni()->ReadString(u"Main", u"SlideStylesFolder", P->AppSupportRoot + u"/" + u"Slide Styles"),
-        true);
+  TRenderResourceFolders F = DefaultRenderResourceFolders(P->AppSupportRoot, P->Resources);
+  F.StylesRoot = P->GetStylesRoot();
+  F.StylesFolder = P->AprIni()->ReadString(u"Main", u"SlideStylesFolder", F.StylesFolder);
   if (P->StylePacks)
-    for (int32_t I = 0; I < P->StylePacks->GetCount(); ++I) {
-      const String Pack = P->StylePacks->GetString(I);
-      if (!Pack.empty() && FolderExists(Pack)) L.Add(StylesEnvVar, Pack, false);
-    }
-  L.Add(EffectsEnvVar, P->GetEffectsRoot(), false);
-  L.Add(EffectsEnvVar, P->AprIni()->ReadString(u"Main", u"EffectsFolder", P->AppSupportRoot + u"/" + u"Transitions"),
-        true);
-  String R = Ini ? Ini->ReadString(u"Main", u"OverlapResourcePath", u"") : String();
-  if (R.empty() && !FileName.empty()) R = ChangeFileExt(FileName, u".resources");
-  if (!R.empty()) R = AddPathDelimiter(R);
-  L.Add(StoreEnvVar, P->GetCustomStoreRoot(), true);
-  if (!R.empty()) {
-    L.Add(StylesEnvVar, R + u"Slide Styles" + u"/", true);
-    L.Add(EffectsEnvVar, R + u"Transitions" + u"/", false);
-    L.Add(StoreEnvVar, R, false);
-  }
-  SetPathModifiersList(L);
-  String Roots = R.empty() ? String() : R + u"|";
-  Roots += P->GetCustomStoreRoot() + u"|" + P->Resources + u"/" + u"All" + u"/" + u"StylesAndTransitions";
-  InitVirtFileSystem(CommaList(StringToByteString(Roots), '|'), 0);
+    for (int32_t I = 0; I < P->StylePacks->GetCount(); ++I) F.StylePacks.push_back(P->StylePacks->GetString(I));
+  F.EffectsRoot = P->GetEffectsRoot();
+  F.EffectsFolder = P->AprIni()->ReadString(u"Main", u"EffectsFolder", F.EffectsFolder);
+  F.CustomStoreRoot = P->GetCustomStoreRoot();
+  SetRenderPathModifiers(F, Ini, FileName);
 }

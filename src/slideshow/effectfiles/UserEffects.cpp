@@ -69,6 +69,10 @@ TIniList* TUserEffectProp::GetResourceEx(const String& Name, bool Create) {
     TEffectProp* Store = GetStoreEntry();
     return Store && Store != this ? Store->GetResourceEx(Name, true) : nullptr;
   }
+  // A look-up that may not make the section finds nothing in a missing
+  // effect file: the new file is prepared (from a new editing project) only
+  // when a section is to be made, so reading a store prepares nothing.
+  if (!FEffectIni && !Create && !FileExists(EffectFileName())) return nullptr;
   if (!LoadEffectFile()) return nullptr;
   const String Section = u"effect_" + Name;
   if (TIniSection* S = FEffectIni->FindSection(Section)) return S;

@@ -8,7 +8,10 @@
 // An entry's file is read lazily on the first section access and kept until
 // the entry is freed or renamed (SetEffectData). Nothing is written to disk
 // except by SaveEffect and Temp_SaveEffectResFile: a missing file is prepared
-// in memory, and its folder is made only when it is saved. SaveEffect writes
+// in memory when a section is to be made (a look-up that may not make one
+// finds nothing and prepares nothing, so reading a store, as every encode
+// does, never asks for an editing project), and its folder is made only when
+// it is saved. SaveEffect writes
 // through a temporary file renamed over the old one, so a failed save leaves
 // the previous effect file whole.
 

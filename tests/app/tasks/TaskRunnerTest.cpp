@@ -21,6 +21,10 @@
 #include "base/Exception.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
+#include "files/virtual/PathModifiers.h"
+#include "files/virtual/VirtFileSystem.h"
+#include "ini/IniFile.h"
+#include "slideshow/effects/EffectStores.h"
 
 namespace {
 
@@ -437,6 +441,31 @@ TEST(EncoderProgData, AnswersWithTheProgramsFolders) {
   TRef<TProgDummy> Plain = TRef<TProgDummy>::Adopt(AllocProgDummy());
   EXPECT_EQ(S(P->Prog_VersionWithZero()), S(Plain->Prog_VersionWithZero()));
   EXPECT_EQ(S(P->Prog_MinVersion()), S(Plain->Prog_MinVersion()));
+}
+
+// The path variables of a project about to be encoded lead to the program's
+// folders: the user's store of styles and transitions (with the user's
+// effect store) first, then the built-in one; a project's own resource
+// folder comes before both.
+TEST(EncoderProgData, RenderRootsLeadToTheUsersEffectStore) {
+  TPathModifiersList Saved;
+  ReadPathModifiersList(Saved);
+  TRef<TProgDummy> P = TRef<TProgDummy>::Adopt(AllocEncoderProgData());
+  P->InitPathModifiersForVideo(nullptr);
+  const String Store = Prog()->AppSupportFolder + u"/Styles and Transitions/";
+  ASSERT_NE(GetVirtFileSystem(1), nullptr);
+  EXPECT_EQ(S(GetVirtFileSystem(0)->Root), S(Store));
+  EXPECT_EQ(S(GetVirtFileSystem(1)->Root), S(Prog()->ResourcesFolder + u"/All/StylesAndTransitions/"));
+  EXPECT_EQ(GetVirtFileSystem(2), nullptr);
+  EXPECT_EQ(S(GetUserEffectFilename()), S(Store + u"Transitions/effectuser.ini"));
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  Ini->WriteString(u"Main", u"OverlapResourcePath", u"/r/own");
+  P->InitPathModifiersForVideo(Ini.Get());
+  ASSERT_NE(GetVirtFileSystem(2), nullptr);
+  EXPECT_EQ(S(GetVirtFileSystem(0)->Root), "/r/own/");
+  EXPECT_EQ(S(GetVirtFileSystem(1)->Root), S(Store));
+  SetPathModifiersList(Saved);
+  ClearVirtFileSystem();
 }
 
 }  // namespace

@@ -143,6 +143,45 @@ TEST_F(OpenKivProject, RepairNeverWritesTheStores) {
   ClearVirtFileSystem();
 }
 
+// A project whose transitions are up to date with both stores (the same
+// revisions, or entries the stores do not hold) opens to the very same tree
+// with the repair as without it, whatever else the stores' copies say.
+TEST_F(OpenKivProject, AnUpToDateProjectOpensTheSameWithTheRepair) {
+  TPathModifiersList Saved;
+  ReadPathModifiersList(Saved);
+  InitVirtFileSystem(StringToCommaList(Tmp / u"user|" + Tmp / u"program", '|'), 0);
+  PutFile(Tmp / u"user/Transitions/effectuser.ini",
+          "[Main]\nobject TheEffect:AnEffect\n  object fade:dissolve\n    caption=UserFade\n    revision=5\n  end\n"
+          "  object mine:custom\n    caption=UserMine\n    revision=7\n    slide_1={U}\n  end\nend\n"
+          "[effect_{U}]\nMarker=user\n");
+  PutFile(Tmp / u"program/Transitions/effectstore.ini",
+          "[Main]\nobject TheEffect:AnEffect\n  time=1500\n  object page:page\n    direction=11111111\n  end\n"
+          "  object fade:dissolve\n    caption=ProgramFade\n    revision=5\n  end\nend\n");
+  const std::string Project =
+      "[main]\nMinorVersion=34\nobject TheEffect:AnEffect\n  time=2000\n  object fade:dissolve\n"
+      "    caption=Fade\n    revision=5\n  end\n  object mine:custom\n    caption=Mine\n    revision=7\n"
+      "    slide_1={P}\n  end\n  object page:page\n    direction=00010000\n  end\n  object own:custom\n"
+      "    slide_1={O}\n  end\nend\n[effect_{P}]\nMarker=project\n[effect_{O}]\nMarker=own\n"
+      "[Times]\nopt_slidescount=3\nopt_synchpos1=3000\nopt_synchpos2=6000\nopt_synchpos3=9000\n"
+      "[Slide1]\nobject TheEffect:AnEffect\n  ref=fade\n  time=1000\nend\n"
+      "[Slide2]\nobject TheEffect:AnEffect\n  ref=mine\n  revision=7\n  time=2000\nend\n"
+      "[Slide3]\nobject TheEffect:AnEffect\n  ref=page\n  time=1500\nend\n";
+  auto Text = [](TIniFile* Ini) {
+    TRef<TMemoryStream> S = MakeRef<TMemoryStream>();
+    EXPECT_TRUE(Ini->SaveToStream(S.Get(), false));
+    return StreamText(S.Get());
+  };
+  bool Newer, Converted;
+  TRef<TIniFile> Plain = Open(Project, u"12.00", Newer, Converted, false);
+  TRef<TIniFile> Repaired = Open(Project, u"12.00", Newer, Converted, true);
+  SetPathModifiersList(Saved);
+  ClearVirtFileSystem();
+  ASSERT_TRUE(Plain);
+  ASSERT_TRUE(Repaired);
+  EXPECT_EQ(Text(Repaired.Get()), Text(Plain.Get()));
+  EXPECT_NE(Text(Repaired.Get()).find("Marker=project"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

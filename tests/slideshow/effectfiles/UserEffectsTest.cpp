@@ -75,6 +75,30 @@ TEST_F(UserStore, SavingAnEntryNeverLoadedWritesNothing) {
   EXPECT_EQ(SnapshotTree(Tmp.Path()), Before);
 }
 
+// Reading a section of an effect whose file is missing finds none and
+// prepares nothing: no editing project is asked for, and saving then writes
+// nothing; making the section prepares the file.
+TEST_F(UserStore, AReadOfAMissingFilePreparesNothing) {
+  static int Asked = 0;
+  Asked = 0;
+  const auto Saved = GetProjectForEditorHook;
+  GetProjectForEditorHook = [](int32_t) -> TIniFile* {
+    ++Asked;
+    return nullptr;
+  };
+  TEffectProp* E = M->AllocEffect();
+  ASSERT_TRUE(E);
+  E->SetEffectData(u"fresh", u"custom");
+  const auto Before = SnapshotTree(Tmp.Path());
+  EXPECT_FALSE(E->GetResource(0, false));
+  E->SaveEffect();
+  EXPECT_EQ(Asked, 0);
+  EXPECT_EQ(SnapshotTree(Tmp.Path()), Before);
+  EXPECT_TRUE(E->GetResource(0, true));
+  EXPECT_EQ(Asked, 1);
+  GetProjectForEditorHook = Saved;
+}
+
 TEST_F(UserStore, MissingFileIsPreparedInMemoryAndMadeOnSave) {
   TEffectProp* E = M->AllocEffect();
   ASSERT_TRUE(E);
