@@ -92,6 +92,40 @@
 # links the same and libavdevice); libheif's on-demand load saves about
 # 3 ms a process.
 #
+# Start-up, again: the Unicode character table is built on its first look-up
+# (no process of the road looks a character up: a uprobe counted none), and
+# the task list takes the converter's measure of the source's sound from the
+# environment instead of opening the sound again. Each process of the road
+# then faults in 1,390 pages fewer (5,070 -> 3,680, perf stat of the task
+# list, the converter and the encoder refusing their input), peak RSS 6 MiB
+# less; the outputs are byte-identical (md5 of out-vc, out-vc-logo and the
+# whole road's output). Rows of one run of this bench before and after
+# (RelWithDebInfo, taskset -c 2-7, 5 rounds; the machine shared with
+# six other helpers' builds and tests, load 18-37, so the wall ratios swing
+# with the load of the moment):
+#   before, load 19-37: videoconverter wall x0.96 CPU x0.94 memory x1.05;
+#     GPU road wall x0.89 CPU x0.98 memory x1.30; whole road (against ffmpeg
+#     1080p) wall x0.88 CPU x1.06 memory x1.04; UI road (against the whole
+#     road) wall x1.45 CPU x1.21; HandBrakeCLI wall x1.07 CPU x1.08
+#   after, load 18-28: videoconverter wall x0.95 CPU x1.01 memory x1.04;
+#     GPU road wall x1.34 CPU x1.04 memory x1.28; whole road wall x0.68
+#     CPU x1.01 memory x1.04; UI road wall x1.23 CPU x1.14; HandBrakeCLI
+#     wall x1.12 CPU x1.13
+#   the whole road, the build before against the build after, 5 interleaved
+#     pairs, load 18-21: wall 10.58 s against 11.16 s, CPU 33.4 s against
+#     33.5 s, the encoder's first frame 0.97 s against 1.03 s after the
+#     converter's start (medians): the gain is below the swing of the load.
+# What is left of the road's fixed cost (VC_TRACE, load about 20): converter
+# start to the encoder's first frame 0.9-1.1 s (to 2.2 s), of which each process's
+# start-up (dynamic linking and relocation of the program, FFmpeg's dlopen
+# with its codec libraries' dependencies: 43 % of a start's samples in
+# ld.so, 32 % in the kernel mapping and faulting pages) is 0.12-0.15 s of
+# CPU above a bare start; in one traced run the encoder's output open (x264)
+# took 0.24 s and its first frame 0.88 s; output closed to the converter's
+# exit 0.13-0.21 s (0.7-1.1 s in two runs): the encoder's teardown, the task
+# list's probe of the output and its HDR check, which open the output twice.
+# The task list loads FFmpeg at start-up though it needs it only at the end.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui" chooses rows;
 #                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720)

@@ -1,13 +1,18 @@
 #include "base/UnicodeData.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 #include "base/UnicodeInfoData.inc"
 
-TWideCharTableInfo Table;  // constant-initialised: all zero, arrays empty
+// Made by the first look-up and kept for the process's life. (A table of
+// static storage would be written whole by the start-up's initialisers, its
+// empty arrays too, and so take its pages in every process.)
+TWideCharInfo* Table = nullptr;
 std::once_flag BuildOnce;
+std::atomic<bool> Built{false};
 
 template <class F>
 void ApplyRanges(std::span<const TCategoryRec> Ranges, F&& Set) {
@@ -16,9 +21,11 @@ void ApplyRanges(std::span<const TCategoryRec> Ranges, F&& Set) {
 }
 
 // Expands the source tables; each step works on the result of the ones before.
-// Called once, before any reader exists. Uses the data arrays, not the spans,
-// because it runs during static initialisation.
+// Called once, before any reader sees the table. Uses the data arrays, not the
+// spans, so a first look-up from another module's static initialiser finds
+// them filled.
 void BuildTable() {
+  Table = new TWideCharInfo[0x10000]();
   // Members: the code points UpperCaseInfo lists, ascending.
   std::vector<uint16_t> Members;
   for (const TUpperRec& R : UpperCaseInfoData) {
@@ -165,13 +172,14 @@ void BuildTable() {
   }
 }
 
-struct TUnicodeInfoUnit {
-  TUnicodeInfoUnit() { InitUnicodeCharInfo(); }
-} UnicodeInfoUnit;
-
 }  // namespace
 
-const TWideCharTableInfo& WideCharsInfo = Table;
+const TWideCharsInfo WideCharsInfo{};
+
+const TWideCharInfo& TWideCharsInfo::operator[](uint16_t C) const {
+  if (!Built.load(std::memory_order_acquire)) InitUnicodeCharInfo();
+  return Table[C];
+}
 
 const std::span<const TUpperRec> UpperCaseInfo(UpperCaseInfoData);
 const std::span<const int16_t> UpperDeltasInfo(UpperDeltasInfoData);
@@ -189,9 +197,15 @@ const std::span<const TCategoryRec> CategoryC(CategoryCData);
 const std::span<const TCategoryRec> CategoryP(CategoryPData);
 const std::span<const TCategoryRec> CategoryS(CategorySData);
 
-void InitUnicodeCharInfo() { std::call_once(BuildOnce, BuildTable); }
+void InitUnicodeCharInfo() {
+  std::call_once(BuildOnce, [] {
+    BuildTable();
+    Built.store(true, std::memory_order_release);
+  });
+}
 
 uint16_t GetBaseWideChar(uint16_t C) {
+  InitUnicodeCharInfo();
   // Bounded: a decomposition chain is at most a few steps long.
   for (int Guard = 0; Guard < 16; ++Guard) {
     const TWordDynArray& D = Table[C].Decomposition;

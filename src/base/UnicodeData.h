@@ -7,10 +7,9 @@
 // Unicode 3.0 defines them (later additions read as undefined). Supplementary
 // characters are not covered; a surrogate unit is looked up as itself.
 //
-// The table is expanded from compact source tables while this module is
-// statically initialised and never written afterwards, so readers take no
-// lock. Code running in another module's static initialiser must call
-// InitUnicodeCharInfo() first.
+// The table is expanded from compact source tables on its first use (a few
+// megabytes and milliseconds that most processes never need) and never
+// written afterwards; a look-up after that is one test of a flag.
 
 #include <cstdint>
 #include <span>
@@ -55,9 +54,11 @@ struct TWideCharInfo {
   TMapInfo Compositions;
 };
 
-using TWideCharTableInfo = TWideCharInfo[65536];
-
-extern const TWideCharTableInfo& WideCharsInfo;
+// The table, built by the first look-up of any thread.
+struct TWideCharsInfo {
+  const TWideCharInfo& operator[](uint16_t C) const;
+};
+extern const TWideCharsInfo WideCharsInfo;
 
 // Builds the table once; safe to call from any thread at any time.
 void InitUnicodeCharInfo();

@@ -255,9 +255,12 @@ int32_t TVideoConvertBuilder::SourceLength(const String& FileName, const TVideoP
   // A source cut short ends where its pictures do (its index promises more
   // sound than the file holds).
   if (Params.EndsEarly || Pictures <= 0) return Pictures;
-  // Less than a tenth of a second more is the sound coding's padding.
-  TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(FileName, 0));
-  const double Heard = Sound ? Sound->GetDuration() : 0;
+  // Less than a tenth of a second more is the sound coding's padding. The
+  // converter's measure serves the task list it starts.
+  const double Heard = GetFileSoundLength(FileName, [](const String& F) {
+    TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(F, 0));
+    return Sound ? Sound->GetDuration() : 0.0;
+  });
   return Heard >= Pictures + 100.0 ? int32_t(std::min(std::ceil(Heard), double(INT32_MAX))) : Pictures;
 }
 

@@ -109,13 +109,17 @@ namespace {
 struct TProbeCache {
   TSafeCriticalSection* Lock;
   std::unordered_map<std::string, TVideoParams> Entries;
+  // The measured lengths of the files' sound, in ms, under the same keys.
+  std::unordered_map<std::string, double> SoundLengths;
 
   TProbeCache() : Lock(new TSafeCriticalSection()) {
     KeepForProcessLife(Lock);
-    // What the process that started this one probed.
+    // What the process that started this one probed and measured.
     if (const char* Handed = std::getenv(ProbeHandOverName)) Take(Handed);
+    if (const char* Handed = std::getenv(SoundHandOverName)) TakeSounds(Handed);
   }
   int32_t Take(std::string_view Text);
+  int32_t TakeSounds(std::string_view Text);
 };
 
 TProbeCache& ProbeCache() {
@@ -228,6 +232,38 @@ int32_t TProbeCache::Take(std::string_view Text) {
   return Count;
 }
 
+// "<key bytes>:<key> <ms>;", the length the shortest text that reads back
+// to the same double.
+std::string HandedSoundText(const std::string& Key, double Ms) {
+  char B[32];
+  const auto [End, Ec] = std::to_chars(B, B + sizeof B, Ms);
+  if (Ec != std::errc()) return {};
+  return std::to_string(Key.size()) + ":" + Key + " " + std::string(B, End) + ";";
+}
+
+// One entry at Pos; false (Pos anywhere) when it is malformed.
+bool ReadHandedSound(std::string_view Text, size_t& Pos, std::string& Key, double& Ms) {
+  if (!ReadCounted(Text, Pos, Key) || Key.empty() || Pos >= Text.size() || Text[Pos] != ' ') return false;
+  ++Pos;
+  const auto [End, Ec] = std::from_chars(Text.data() + Pos, Text.data() + Text.size(), Ms);
+  if (Ec != std::errc() || !std::isfinite(Ms) || Ms < 0) return false;
+  Pos = size_t(End - Text.data());
+  if (Pos >= Text.size() || Text[Pos] != ';') return false;
+  ++Pos;
+  return true;
+}
+
+int32_t TProbeCache::TakeSounds(std::string_view Text) {
+  int32_t Count = 0;
+  std::string Key;
+  double Ms = 0;
+  for (size_t Pos = 0; Pos < Text.size(); ++Count) {
+    if (!ReadHandedSound(Text, Pos, Key, Ms)) return -1;
+    SoundLengths.emplace(Key, Ms);
+  }
+  return Count;
+}
+
 void StoreProbe(const std::string& Key, const TVideoParams& Params) {
   TProbeCache& C = ProbeCache();
   std::lock_guard G(*C.Lock);
@@ -259,10 +295,45 @@ int32_t TakeProbeHandOver(std::string_view Text) {
   return C.Take(Text);
 }
 
+std::string SoundHandOverText() {
+  TProbeCache& C = ProbeCache();
+  std::lock_guard G(*C.Lock);
+  std::string Text;
+  for (const auto& [Key, Ms] : C.SoundLengths) {
+    const std::string Entry = HandedSoundText(Key, Ms);
+    if (!Entry.empty() && Text.size() + Entry.size() <= ProbeHandOverLimit) Text += Entry;
+  }
+  return Text;
+}
+
+int32_t TakeSoundHandOver(std::string_view Text) {
+  TProbeCache& C = ProbeCache();
+  std::lock_guard G(*C.Lock);
+  return C.TakeSounds(Text);
+}
+
 std::vector<std::string> ProbeHandOverEnvironment() {
-  std::string Text = ProbeHandOverText();
-  if (Text.empty()) return {};
-  return {std::string(ProbeHandOverName) + "=" + Text};
+  std::vector<std::string> Env;
+  if (std::string Text = ProbeHandOverText(); !Text.empty()) Env.push_back(std::string(ProbeHandOverName) + "=" + Text);
+  if (std::string Text = SoundHandOverText(); !Text.empty()) Env.push_back(std::string(SoundHandOverName) + "=" + Text);
+  return Env;
+}
+
+double GetFileSoundLength(const String& FileName, double (*Measure)(const String& FileName)) {
+  const std::string Key = ProbeKey(FileName);
+  if (!Key.empty()) {
+    TProbeCache& C = ProbeCache();
+    std::lock_guard G(*C.Lock);
+    auto It = C.SoundLengths.find(Key);
+    if (It != C.SoundLengths.end()) return It->second;
+  }
+  const double Ms = Measure(FileName);
+  if (!Key.empty() && std::isfinite(Ms) && Ms >= 0) {
+    TProbeCache& C = ProbeCache();
+    std::lock_guard G(*C.Lock);
+    C.SoundLengths.emplace(Key, Ms);  // the first stored value wins
+  }
+  return Ms;
 }
 
 TFrameSource* OpenVideoEx(TStream* Stream, bool OwnStream, const String& FileName, const TVideoExtParams& Ext) {

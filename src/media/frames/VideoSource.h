@@ -199,8 +199,22 @@ std::string ProbeHandOverText();
 // an entry already there kept. Returns how many entries were read, or -1
 // when a malformed entry stopped the reading (the entries before it kept).
 int32_t TakeProbeHandOver(std::string_view Text);
-// {"VC_PROBED_SOURCES=<text>"}, or nothing when the cache is empty: the
-// ChildEnvironment of the program.
+// The lengths of sound measured through GetFileSoundLength, handed on the
+// same way: the task list does not open a source's sound again that the
+// converter has measured.
+inline constexpr const char* SoundHandOverName = "VC_HEARD_SOURCES";
+// Entries "<key bytes>:<key> <ms>;" (the keys as the probes'), at most
+// ProbeHandOverLimit bytes.
+std::string SoundHandOverText();
+// As TakeProbeHandOver, for SoundHandOverText's entries.
+int32_t TakeSoundHandOver(std::string_view Text);
+// "VC_PROBED_SOURCES=<text>" and "VC_HEARD_SOURCES=<text>", each only when
+// it has entries: the ChildEnvironment of the program.
 std::vector<std::string> ProbeHandOverEnvironment();
+// The length in ms of the sound FileName holds, as Measure gives it: once per
+// file as the probes are (the same key), the first value kept, a value
+// handed on by the parent process taken for the same file unchanged. A
+// negative or not finite result is returned but not kept.
+double GetFileSoundLength(const String& FileName, double (*Measure)(const String& FileName));
 // Nearest integer to FrameCount / FPS x 1000 ms; 0 without a rate.
 int32_t GetDuration(const TVideoParams& Params);

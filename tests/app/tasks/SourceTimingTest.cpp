@@ -3,12 +3,14 @@
 // converted by its task list; the outputs are read back by the command-line
 // tools and compared with what the sources hold.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,11 @@ namespace {
 
 class SourceTiming : public testing::Test {
 protected:
-  int Run(const std::vector<std::string>& Args) {
-    return RunChild(VC_PROGRAM, Args,
-                    EnvironmentWith({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
-                                     {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
-                                     {"VC_HEADLESS", "1"}}),
-                    Out(), Err(), 300000);
+  int Run(const std::vector<std::string>& Args, std::map<std::string, std::string> Env = {}) {
+    Env.insert({{"XDG_DATA_HOME", Tmp.SysPath() + "/data"},
+                {"XDG_CACHE_HOME", Tmp.SysPath() + "/cache"},
+                {"VC_HEADLESS", "1"}});
+    return RunChild(VC_PROGRAM, Args, EnvironmentWith(Env), Out(), Err(), 300000);
   }
   std::string Out() const { return Tmp.SysPath() + "/stdout.txt"; }
   std::string Err() const { return Tmp.SysPath() + "/stderr.txt"; }
@@ -219,6 +220,31 @@ TEST_F(SourceTiming, SoundPastTheLastPictureIsKeptUnderTheLastPicture) {
   const std::string Held = TimingPicture(Output, Count - 1);
   EXPECT_LT(TimingPictureDistance(Held, TimingPicture(Output, 49)), 1.0);
   EXPECT_LT(TimingPictureDistance(Held, Last), TimingPictureDistance(Held, TimingPicture(Long, 45)));
+}
+
+// The length of a source's sound the converter measured is handed on to the
+// task list it starts, with the probes; what a process finds handed on for
+// the file as it was before a change, or malformed, it does not take: it
+// measures the sound itself, and the output keeps the sound to its end.
+TEST_F(SourceTiming, AHandedOnSoundLengthOfAnotherVersionOfTheSourceIsMeasuredAgain) {
+  const std::string Long = Clips.Make("stale.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                                                   "sine=duration=4 -c:v libx264 -preset ultrafast -c:a aac");
+  ASSERT_FALSE(Long.empty());
+  struct stat St {};
+  ASSERT_EQ(stat(Long.c_str(), &St), 0);
+  // The file's key with the time it had a nanosecond before: a length of
+  // 2 s handed on for that version, then an entry cut short.
+  const std::string Key = Long + ":" + std::to_string(int64_t(St.st_mtim.tv_sec)) + "." +
+                          std::to_string(int64_t(St.st_mtim.tv_nsec) - 1) + ":" + std::to_string(int64_t(St.st_size)) +
+                          ":" + std::to_string(uint64_t(St.st_dev)) + ":" + std::to_string(uint64_t(St.st_ino));
+  const std::string Handed = std::to_string(Key.size()) + ":" + Key + " 2000;" + std::to_string(Long.size()) + ":" + Long;
+  ASSERT_EQ(Run({Long}, {{"VC_HEARD_SOURCES", Handed}}), 0) << ReadText(Err());
+  double Heard = 0;
+  const std::string Output = Clips.Path("stale.converted.mp4");
+  ASSERT_EQ(std::sscanf(TimingProbe(Output, "a:0", "stream=duration").c_str(), "%lf", &Heard), 1);
+  EXPECT_NEAR(Heard, 4.0, 0.05);
+  ASSERT_EQ(std::sscanf(TimingProbe(Output, "v:0", "format=duration").c_str(), "%lf", &Heard), 1);
+  EXPECT_NEAR(Heard, 4.0, 0.05);
 }
 
 // A variable-rate MP4 (steps of 40, 60 and 70 ms; the last picture at

@@ -148,6 +148,19 @@ protected:
     std::filesystem::last_write_time(P, T);
   }
 
+  // File's key as the cache forms it, read from the handed text of a probe
+  // of it; empty when the text does not name it.
+  static std::string HandedKey(const String& File) {
+    (void)GetVideoFileParams(File);
+    const std::string All = ProbeHandOverText(), Name = WideStringToUTF8(File);
+    const size_t At = All.find(Name);
+    if (At == std::string::npos) return {};
+    const size_t Colon = All.rfind(';', At);
+    const size_t Start = Colon == std::string::npos ? 0 : Colon + 1;
+    const size_t LengthEnd = All.find(':', Start);
+    return All.substr(LengthEnd + 1, std::stoul(All.substr(Start, LengthEnd - Start)));
+  }
+
   TTempFolder FFolder;
 
 private:
@@ -258,7 +271,7 @@ TEST_F(OpenHooks, HandedOnProbesServeTheSameFileOnly) {
   EXPECT_EQ(GetVideoFileParams(B).FPS, 50);
   EXPECT_EQ(Opens, 2);
   const std::vector<std::string> Env = ProbeHandOverEnvironment();
-  ASSERT_EQ(Env.size(), 1u);
+  ASSERT_FALSE(Env.empty());
   EXPECT_EQ(Env[0].rfind(std::string(ProbeHandOverName) + "=", 0), 0u);
 }
 
@@ -267,18 +280,8 @@ TEST_F(OpenHooks, HandedOnProbesServeTheSameFileOnly) {
 TEST_F(OpenHooks, MalformedHandedProbesAreRefused) {
   const String File = MakeFile("refused.mp4");
   SetTime(File, 40);
-  std::string Key;
-  {
-    // The key as the cache forms it: the handed text of a probe of it.
-    (void)GetVideoFileParams(File);
-    const std::string All = ProbeHandOverText(), Name = WideStringToUTF8(File);
-    const size_t At = All.find(Name);
-    ASSERT_NE(At, std::string::npos);
-    const size_t Colon = All.rfind(';', At);
-    const size_t Start = Colon == std::string::npos ? 0 : Colon + 1;
-    const size_t LengthEnd = All.find(':', Start);
-    Key = All.substr(LengthEnd + 1, std::stoul(All.substr(Start, LengthEnd - Start)));
-  }
+  const std::string Key = HandedKey(File);
+  ASSERT_FALSE(Key.empty());
   const std::string Good = " 64 48 0 0 0 25 25 1 0 0 1 0 1 0 0 50 0 0;";
   const std::string Head = std::to_string(Key.size()) + ":" + Key + "4:H264";
   const std::string Bad[] = {
@@ -298,6 +301,82 @@ TEST_F(OpenHooks, MalformedHandedProbesAreRefused) {
   // None of them replaced the probe of the file.
   EXPECT_EQ(GetVideoFileParams(File).Size.cx, 0);
   EXPECT_EQ(Opens, 1);
+}
+
+// What measuring a file's sound gave, counted.
+int Measures = 0;
+double MeasuredMs = 0;
+double Measure(const String&) {
+  ++Measures;
+  return MeasuredMs;
+}
+
+// The length of a file's sound is measured once per file as its probe is;
+// handed on as text it serves another process for the same file without a
+// measure, and a file changed since is measured again.
+TEST_F(OpenHooks, SoundLengthsAreMeasuredOnceAndHandedOnForTheSameFile) {
+  const String A = MakeFile("soundA.mp4"), B = FFolder / u"soundB.mp4";
+  std::filesystem::create_hard_link(WideStringToUTF8(A), WideStringToUTF8(B));
+  SetTime(A, 50);
+  Measures = 0;
+  MeasuredMs = 4000.0 / 3;
+  EXPECT_EQ(GetFileSoundLength(A, &Measure), 4000.0 / 3);
+  EXPECT_EQ(GetFileSoundLength(A, &Measure), 4000.0 / 3);
+  EXPECT_EQ(Measures, 1);
+  const std::string Text = SoundHandOverText();
+  ASSERT_LE(Text.size(), ProbeHandOverLimit);
+  // The same text names B, as another process would have measured it.
+  std::string ForB = Text;
+  const std::string NameA = WideStringToUTF8(A), NameB = WideStringToUTF8(B);
+  for (size_t At = ForB.find(NameA); At != std::string::npos; At = ForB.find(NameA, At + 1))
+    ForB.replace(At, NameA.size(), NameB);
+  EXPECT_GE(TakeSoundHandOver(ForB), 1);
+  MeasuredMs = 2000;
+  EXPECT_EQ(GetFileSoundLength(B, &Measure), 4000.0 / 3);
+  EXPECT_EQ(Measures, 1);
+  // B rewritten: what was handed on for it no longer applies.
+  SetTime(B, 51);
+  EXPECT_EQ(GetFileSoundLength(B, &Measure), 2000);
+  EXPECT_EQ(Measures, 2);
+  // A failed measure is not kept; a missing file is measured each time.
+  const String C = MakeFile("soundC.mp4");
+  MeasuredMs = -1;
+  EXPECT_EQ(GetFileSoundLength(C, &Measure), -1);
+  EXPECT_EQ(GetFileSoundLength(C, &Measure), -1);
+  EXPECT_EQ(GetFileSoundLength(FFolder / u"none.mp4", &Measure), -1);
+  EXPECT_EQ(Measures, 5);
+  bool Handed = false;
+  for (const std::string& E : ProbeHandOverEnvironment())
+    Handed = Handed || E.rfind(std::string(SoundHandOverName) + "=", 0) == 0;
+  EXPECT_TRUE(Handed);
+}
+
+// A handed-on length that is not a whole entry is not taken: the file's
+// sound is measured.
+TEST_F(OpenHooks, MalformedHandedSoundLengthsAreRefused) {
+  const String File = MakeFile("soundbad.mp4");
+  SetTime(File, 60);
+  const std::string Key = HandedKey(File);
+  ASSERT_FALSE(Key.empty());
+  const std::string Head = std::to_string(Key.size()) + ":" + Key;
+  const std::string Bad[] = {
+      Head + " 1500",       // no end
+      Head + " -1500;",     // negative
+      Head + " nan;",       // no number
+      Head + " ;",          // no number at all
+      Head + "1500;",       // no space
+      std::to_string(Key.size() + 100) + ":" + Key + " 1500;",  // the count runs past the end
+      "0: 1500;",           // no key
+  };
+  for (const std::string& T : Bad) EXPECT_EQ(TakeSoundHandOver(T), -1) << T;
+  EXPECT_EQ(TakeSoundHandOver(std::string()), 0);
+  Measures = 0;
+  MeasuredMs = 2500;
+  EXPECT_EQ(GetFileSoundLength(File, &Measure), 2500);
+  EXPECT_EQ(Measures, 1);
+  // A whole entry after them reads.
+  EXPECT_EQ(TakeSoundHandOver(Head + " 1500;" + Head + " 1600;"), 2);
+  EXPECT_EQ(GetFileSoundLength(File, &Measure), 2500);
 }
 
 TEST_F(OpenHooks, FailedOpenGivesDefaults) {
