@@ -16,7 +16,8 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
+
+from headless_road import headless_env, run_in_scratch
 
 
 def fail(text):
@@ -36,20 +37,12 @@ def snapshot(folder):
 
 def main():
     prog = sys.argv[1]
-    if not shutil.which("ffmpeg"):
-        fail("ffmpeg is missing (tools/setup.sh installs it)")
-    scratch = tempfile.mkdtemp(prefix="vc-tmpdir.")
-    try:
-        run(prog, scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+    run_in_scratch("vc-tmpdir.", fail, lambda scratch: run(prog, scratch))
 
 
 def run(prog, scratch):
     tmp = os.path.join(scratch, "tmp")
-    home = os.path.join(scratch, "home")
     os.makedirs(tmp)
-    os.makedirs(home)
     clip = os.path.join(tmp, "clip.mp4")
     subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
                     "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
@@ -61,9 +54,7 @@ def run(prog, scratch):
         f.write(b"the look-alike")
     before = snapshot(tmp)
 
-    env = dict(os.environ, TMPDIR=tmp, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
-               VC_HEADLESS="1")
+    env = headless_env(os.path.join(scratch, "home"), keep_display=True, TMPDIR=tmp)
     done = subprocess.run([prog, clip, odd], env=env, capture_output=True, timeout=500)
     if done.returncode != 0:
         fail(f"the program ended with {done.returncode}:\n{done.stdout.decode(errors='replace')}"

@@ -11,15 +11,12 @@ differ where the box stands apart, so the probe sees the key point.
     effect_edit_encode.py <videoconverter> <effect_edit_driver> <effect store>
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
-from x264_settings import x264_rate_setting
+from headless_road import encode_frames, headless_env, pixel as pixel_of, run_in_scratch
 
 W, H = 64, 48
-FRAME = W * H * 3
 
 
 def fail(text):
@@ -27,52 +24,25 @@ def fail(text):
     raise SystemExit(1)
 
 
-def frames(data):
-    return [data[i:i + FRAME] for i in range(0, len(data) - FRAME + 1, FRAME)]
-
-
 def encode(prog, scratch, name, env):
-    kiv = os.path.join(scratch, name + ".kiv")
-    out = os.path.join(scratch, name + ".mp4")
-    params = f"{kiv}|0|{out}|||||||{W}|{H}|aac|libx264|150|25|1|128|44100|0|64|-crf|-preset ultrafast|[{W}x{H}, 15]"
-    done = subprocess.run([prog, "-encoder", params], env=env, capture_output=True, timeout=500)
-    if done.returncode != 0 or not os.path.exists(out):
-        fail(f"{name}: the encoder ended with {done.returncode}: {done.stderr.decode(errors='replace')[-2000:]}")
-    # The quality x264 really used: quality mode with the video rate 150.
-    quality = x264_rate_setting(out)
-    if quality != "crf=15.0":
-        fail(f"{name}: encoded with {quality}, want crf=15.0")
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", out, "-map", "0:v", "-f", "rawvideo",
-                          "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
-    got = frames(raw)
+    got = encode_frames(prog, os.path.join(scratch, name + ".kiv"), os.path.join(scratch, name + ".mp4"), W, H,
+                        env, fail)
     if len(got) < 70:
         fail(f"{name}: {len(got)} frames, want the 3000 ms of the slide")
     return got
 
 
 def pixel(frame, x, y):
-    i = (y * W + x) * 3
-    return frame[i], frame[i + 1], frame[i + 2]
+    return pixel_of(frame, W, x, y)
 
 
 def main():
     prog, driver, store = sys.argv[1:4]
-    if not shutil.which("ffmpeg"):
-        fail("ffmpeg is missing (tools/setup.sh installs it)")
-    scratch = tempfile.mkdtemp(prefix="vc-effect-edit.")
-    try:
-        run(prog, driver, store, scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+    run_in_scratch("vc-effect-edit.", fail, lambda scratch: run(prog, driver, store, scratch))
 
 
 def run(prog, driver, store, scratch):
-    home = os.path.join(scratch, "home")
-    os.makedirs(home)
-    env = dict(os.environ, VC_HEADLESS="1", HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"),
-               TMPDIR=scratch)
-    env.pop("DISPLAY", None)
+    env = headless_env(os.path.join(scratch, "home"), TMPDIR=scratch)
     done = subprocess.run([driver, store, scratch], env=env, capture_output=True, timeout=300)
     if done.returncode != 0:
         fail(f"the driver ended with {done.returncode}: {done.stderr.decode(errors='replace')[-2000:]}")

@@ -13,15 +13,12 @@ by ffmpeg at test time.
 """
 import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
-from x264_settings import x264_rate_setting
+from headless_road import encode_frames, frames, headless_env, pixel as pixel_of, run_in_scratch
 
 W, H = 64, 48
-FRAME = W * H * 3
 
 
 def fail(text):
@@ -36,26 +33,11 @@ def project(effect):
             "[Slide2]\nbstyle=1\nbcolor=16711680\nobject TheEffect:AnEffect\n  time=2000\n" + effect + "end\n")
 
 
-def frames(data):
-    return [data[i:i + FRAME] for i in range(0, len(data) - FRAME + 1, FRAME)]
-
-
 def encode(prog, scratch, name, effect, env):
     kiv = os.path.join(scratch, name + ".kiv")
-    out = os.path.join(scratch, name + ".mp4")
     with open(kiv, "w") as f:
         f.write(project(effect))
-    params = f"{kiv}|0|{out}|||||||{W}|{H}|aac|libx264|150|25|1|128|44100|0|64|-crf|-preset ultrafast|[{W}x{H}, 15]"
-    done = subprocess.run([prog, "-encoder", params], env=env, capture_output=True, timeout=500)
-    if done.returncode != 0 or not os.path.exists(out):
-        fail(f"{name}: the encoder ended with {done.returncode}: {done.stderr.decode(errors='replace')[-2000:]}")
-    # The quality x264 really used: quality mode with the video rate 150.
-    quality = x264_rate_setting(out)
-    if quality != "crf=15.0":
-        fail(f"{name}: encoded with {quality}, want crf=15.0")
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", out, "-map", "0:v", "-f", "rawvideo",
-                          "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
-    got = frames(raw)
+    got = encode_frames(prog, kiv, os.path.join(scratch, name + ".mp4"), W, H, env, fail)
     if len(got) != 200:
         fail(f"{name}: {len(got)} frames, want 200")
     return got
@@ -69,12 +51,11 @@ def reference(transition):
                           f"color=c=0xFF0000:s={W}x{H}:r=25:d=8", "-f", "lavfi", "-i",
                           f"color=c=0x0000FF:s={W}x{H}:r=25:d=8", "-filter_complex", graph, "-f", "rawvideo", "-"],
                          check=True, capture_output=True).stdout
-    return frames(raw)
+    return frames(raw, W, H)
 
 
 def pixel(frame, x, y):
-    i = (y * W + x) * 3
-    return frame[i], frame[i + 1], frame[i + 2]
+    return pixel_of(frame, W, x, y)
 
 
 def close(a, b, tol):
@@ -83,21 +64,11 @@ def close(a, b, tol):
 
 def main():
     prog = sys.argv[1]
-    if not shutil.which("ffmpeg"):
-        fail("ffmpeg is missing (tools/setup.sh installs it)")
-    scratch = tempfile.mkdtemp(prefix="vc-transitions.")
-    try:
-        run(prog, scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+    run_in_scratch("vc-transitions.", fail, lambda scratch: run(prog, scratch))
 
 
 def run(prog, scratch):
-    home = os.path.join(scratch, "home")
-    os.makedirs(home)
-    env = dict(os.environ, VC_HEADLESS="1", HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "config"))
-    env.pop("DISPLAY", None)
+    env = headless_env(os.path.join(scratch, "home"))
 
     # The dissolve, frame by frame: before, through and after the transition.
     got = encode(prog, scratch, "dissolve", "  ref=dissolve\n", env)

@@ -64,11 +64,12 @@ def popup_item(dump, caption):
 
 
 class Dialog:
-    """The options dialog of the converter process, worked by X input."""
+    """The options dialog (window win) of the converter process, worked by X input."""
 
-    def __init__(self, driver, pid):
+    def __init__(self, driver, pid, win):
         self.d = driver
         self.pid = pid
+        self.win = win
 
     def dump(self):
         return self.d.dump_of(self.pid)
@@ -85,27 +86,37 @@ class Dialog:
         if control(self.dump(), name="CheckHW") or control(self.dump(), caption="Hardware encoding"):
             fail(f"{step}: the dump lists the hardware box", self.d)
 
+    def list_form(self):
+        """The window id of the open drop-down list (the form holding a "MenuList"), or None."""
+        return next((f["id"] for f in self.d.parsed(self.pid) if any(c["name"] == "MenuList" for c in f["controls"])),
+                    None)
+
     def open_format_list(self):
-        """Clicks the Format drop-down until its list shows (a click right after the list
-        closed is taken as the close)."""
-        for _ in range(10):
-            self.click(control(self.dump(), name="ComboFormat")[2])
-            if wait_for(3, lambda: popup_item(self.dump(), "AV1")):
-                return
-        fail("the Format list does not open", self.d)
+        """Clicks the Format drop-down, once no list is open and the dialog's window
+        takes clicks where the dump shows it; the list then shows."""
+        if not wait_for(None, lambda: self.list_form() is None):
+            fail("a drop-down list stays open", self.d)
+        self.d.click_control(self.pid, None, name="ComboFormat", form=self.win)
+        if not wait_for(None, lambda: popup_item(self.dump(), "AV1")):
+            fail("the Format list does not open", self.d)
 
     def pick_format(self, item, step):
         self.open_format_list()
-        self.click(popup_item(self.dump(), item))
-        if not wait_for(None, lambda: self.caption_of("ComboFormat") == item):
+        self.d.click_control(self.pid, None, caption=item, form=self.list_form())
+        if not wait_for(None, lambda: self.caption_of("ComboFormat") == item and self.list_form() is None):
             fail(f"{step}: the Format is not {item}", self.d)
         self.check_no_hardware_box(step)
 
     def key_format(self, key, item, step):
-        """The open list worked by the keyboard: key, then Return."""
+        """The open list worked by the keyboard: key, then Return, once the dialog
+        has the keyboard focus (the open list takes the dialog's keys)."""
         self.open_format_list()
+        if not self.d.form_active(self.pid, self.win):
+            self.d.xdotool("windowfocus", "--sync", self.win)
+            if not wait_for(None, lambda: self.d.form_active(self.pid, self.win)):
+                fail(f"{step}: the dialog does not take keys", self.d)
         self.d.xdotool("key", key, "Return")
-        if not wait_for(None, lambda: self.caption_of("ComboFormat") == item):
+        if not wait_for(None, lambda: self.caption_of("ComboFormat") == item and self.list_form() is None):
             fail(f"{step}: the Format is not {item} after {key} and Return", self.d)
         self.check_no_hardware_box(step)
 
@@ -121,8 +132,8 @@ class Dialog:
         self.check_no_hardware_box(step)
 
 
-def work_dialog(driver, pid):
-    dlg = Dialog(driver, pid)
+def work_dialog(driver, pid, win):
+    dlg = Dialog(driver, pid, win)
     if not wait_for(None, lambda: dlg.caption_of("ComboFormat") == H264):
         fail("the dialog shows no H.264 Format", driver)
     if dlg.caption_of("ComboFPS") != "Auto":
@@ -158,7 +169,7 @@ def run(driver):
     clip = os.path.join(clips, "clip30.mp4")
     make_test_clip(clip, 30, 2)
 
-    driver.convert(clip, in_dialog=lambda pid, _win: work_dialog(driver, pid))
+    driver.convert(clip, in_dialog=lambda pid, win: work_dialog(driver, pid, win))
     if not wait_for(None, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
         fail("the task did not finish", driver)
     out = driver.task_output()

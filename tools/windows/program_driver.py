@@ -51,14 +51,19 @@ def use_allocated_display():
         os.environ["DISPLAY"] = ":" + match.group(1)
 
 
-def missing_needs(tools):
-    """What a road lacks: no DISPLAY, or one of the tools not on the PATH; None when all is there."""
-    if not os.environ.get("DISPLAY"):
-        return "no DISPLAY"
+def missing_tool(tools):
+    """The first of the tools not on the PATH, said as a road reports it; None when all are there."""
     for tool in tools:
         if not shutil.which(tool):
             return f"{tool} is missing (tools/setup.sh installs it)"
     return None
+
+
+def missing_needs(tools):
+    """What a road lacks: no DISPLAY, or one of the tools not on the PATH; None when all is there."""
+    if not os.environ.get("DISPLAY"):
+        return "no DISPLAY"
+    return missing_tool(tools)
 
 
 def trace(what):
@@ -483,6 +488,52 @@ class ProgramDriver:
                 pass
         wait_for(None, lambda: all(self.reaper.ended(p) for p in self.started))
 
+
+
+def speak_english(driver):
+    """The program of the driver's scratch folder speaks English to start with,
+    whatever the machine's locale (its settings say so before it starts)."""
+    data = os.path.join(driver.scratch, "data", "videoconverter", "Versions", "1.0")
+    os.makedirs(data, exist_ok=True)
+    with open(os.path.join(data, "apr.ini"), "w") as f:
+        f.write("[Options]\nCurrentLanguage=English\n")
+    return data
+
+
+# What a road on a display of its own needs (start_display, start_window_manager).
+OWN_DISPLAY_TOOLS = ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "Xvfb")
+
+
+def road_on_own_display(prog, prefix, tag, road, display=None):
+    """One whole road in a scratch folder of its own (prefix), the program
+    speaking English: on display, which runs a window manager already, or else
+    on an Xvfb of its own with openbox. road(driver, scratch) works it (the
+    driver's scratch folder is scratch/run). None when it passed, else what
+    went wrong, printed as "tag: ..." with the program's form dumps. What was
+    started is ended by id and the scratch folder removed afterwards."""
+    scratch = tempfile.mkdtemp(prefix=prefix)
+    xvfb, display = (None, display) if display else start_display()
+    wm = None
+    driver = ProgramDriver(prog, os.path.join(scratch, "run"), display)
+    try:
+        if xvfb:
+            wm = start_window_manager(display)
+        speak_english(driver)
+        road(driver, scratch)
+        return None
+    except DriveError as e:
+        print(f"{tag}: {e}", file=sys.stderr)
+        print(driver.dump_texts(), file=sys.stderr)
+        return str(e)
+    finally:
+        driver.end_all()
+        if wm:
+            wm.kill()
+            wm.wait()
+        if xvfb:
+            xvfb.kill()
+            xvfb.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 def make_test_clip(path, rate, seconds, size="320x240"):

@@ -50,7 +50,20 @@ struct TPopupFocusCheck {
 };
 TPopupFocusCheck PopupFocusCheck;
 
+uint32_t PressCount = 0;
+uint32_t ClosingPress = 0;
+
+// Closes the form's popups as press number PressCount does.
+void ClosePopupsOnPress(TServiceForm* F) {
+  ClosingPress = PressCount;
+  F->ClosePopups();
+  ClosingPress = 0;
+}
+
 }  // namespace
+
+uint32_t MousePressCount() { return PressCount; }
+uint32_t PopupClosingPress() { return ClosingPress; }
 
 TRect ConstrainBounds(const TRect& R, const TSize& Min, int32_t CurLeft, int32_t CurTop) {
   TRect A = R;
@@ -128,11 +141,12 @@ void TServiceForm::CloseQuery(TQzCloseAction& Action) {
 }
 
 bool TServiceForm::Mouse(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, TMouseAction Action) {
+  if (Action == mDown) ++PressCount;
   if (DISABLEMOUSEONPOPUP && GetPopupsCount() > 0) {
-    if (Action == mDown) ClosePopups();
+    if (Action == mDown) ClosePopupsOnPress(this);
     return false;
   }
-  if (Action == mDown) ClosePopups();
+  if (Action == mDown) ClosePopupsOnPress(this);
   return TDrawFrameForm::Mouse(Shift, X, Y, Button, Action);
 }
 

@@ -26,7 +26,7 @@ public:
   // Refused by the services' OnCloseQuery, else hidden or freed by their
   // close mode.
   void CloseQuery(TQzCloseAction& Action) override;
-  // A button press closes the popups first.
+  // A button press counts (MousePressCount) and closes the popups first.
   bool Mouse(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, TMouseAction Action) override;
   void Notify(TFormNotifyEvent E) override;
 
@@ -34,6 +34,14 @@ protected:
   // Frees the services with the form.
   void Dispose() override;
 };
+
+// How many mouse button presses the program's windows have taken; a press
+// counts before it closes any popup or reaches a control.
+uint32_t MousePressCount();
+// While a press closes the popups of the window it came to: that press's
+// number (MousePressCount then); 0 at any other time. A popup closed by a
+// press keeps it to tell the click that ends that press from a later one.
+uint32_t PopupClosingPress();
 
 // Where the minimum size Min puts proposed bounds R of a window whose left
 // and top are now at (CurLeft, CurTop); no change for a minimum of 0.

@@ -12,6 +12,7 @@
 #include "graphics/images/SysImage.h"
 #include "platform/forms/Screen.h"
 #include "platform/formservices/FormServices.h"
+#include "platform/formservices/ServiceForm.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameSpeedButton.h"
 #include "toolkit/core/ControlEvents.h"
@@ -63,6 +64,8 @@ TFrameList* PopupMenuList(TPopupMenu* M) {
 // ---- TPopupHelper -----------------------------------------------------------
 
 TPopupHelper::TPopupHelper(TFrameControl* AOwner) : Owner(AOwner) {}
+
+void TPopupHelper::NoteClose() { ClosePress = PopupClosingPress(); }
 
 void TPopupHelper::OnChangeProvider(TComboData*) {}
 void TPopupHelper::ControlKeyboard(TKeyboardData*) {}
@@ -148,6 +151,8 @@ void TPopupHelper::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Da
     }
     case CTRL_EVENT_CLICK: {
       auto* C = dynamic_cast<TFrameControl*>(Sender);
+      // Not the click of the press that closed the pop-up.
+      if (ClosePress != 0 && ClosePress == MousePressCount()) break;
       if (C && FindComboData(C, I) && Controls[size_t(I)]->DoClickCheck()) Popup(Controls[size_t(I)]);
       break;
     }
@@ -293,7 +298,6 @@ void TComboHelper::FocusListItem(int32_t Index) {
 
 void TComboHelper::Popup(TComboData* Data) {
   if (!Data) return;
-  if (LastCloseTime != 0 && ToolkitTime() - LastCloseTime < POPUP_REOPEN_GUARD_MS) return;
   if (ActiveControl) {
     ClosePopupForm();
     return;
@@ -380,6 +384,7 @@ void TComboHelper::WriteValue(TComboData* D, const String& V, bool Finished) {
 
 void TComboHelper::DoCloseDropDownList(TRefObject*) {
   if (!Menu) return;
+  NoteClose();
   TComboData* D = ActiveControl ? GetData(ActiveControl) : nullptr;
   ActiveControl = nullptr;
   if (!D) return;

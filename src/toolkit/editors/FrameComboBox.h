@@ -62,11 +62,6 @@ public:
   bool DoClickCheck() const { return !ClickCheck || ClickCheck(Control); }
 };
 
-// A pop-up closes when the mouse is pressed in its owner window, so the
-// click on its control that follows must not open it again: no pop-up
-// opens within this many milliseconds of a close.
-inline constexpr uint32_t POPUP_REOPEN_GUARD_MS = 200;
-
 // The shift state and key that open a drop-down and close an open list.
 extern TShiftState SHIFTDROPDOWN;
 extern uint16_t KEYDROPDOWN;
@@ -79,6 +74,11 @@ public:
   std::vector<TComboData*> Controls;       // owned
   TPopupForm* PopupForm = nullptr;         // made by the subclass; its window is freed with the helper
   TFrameControl* Owner = nullptr;          // the control whose window hosts the pop-up
+  // A pop-up closes when the mouse is pressed in its owner window, so the
+  // click on its control that ends that press must not open it again: the
+  // number of the press that closed it last (PopupClosingPress), 0 after a
+  // close by anything else. Any later click opens it, however soon.
+  uint32_t ClosePress = 0;
 
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 
@@ -93,6 +93,8 @@ public:
   virtual void ControlKeyboardPress(TFrameControl* Control, TKeyboardData* Key);
   // Opens the pop-up for a record.
   virtual void Popup(TComboData* Data) = 0;
+  // Records a close for the click guard (ClosePress).
+  void NoteClose();
   // A new record, linked; nil when Control already has one.
   virtual TComboData* AddControl(TFrameControl* Control, TRefObject* Provider, TReadDataProvider ReadData,
                                  TWriteDataProvider WriteData, TOnComboPopup SetPopup, bool FocusProvider);
@@ -124,7 +126,6 @@ public:
   TStringList* Items = nullptr;  // owned, case-insensitive; "-" is a divider
   bool OwnsObjects = false;
   // The toolkit clock at the last close that wrote a value; 0 before any.
-  // The list does not open again within 200 ms of that close.
   uint32_t LastCloseTime = 0;
   TComboAllocItemEvent OnAllocListItem;
   // Takes every value the helper writes, in place of the records' writers.

@@ -138,7 +138,6 @@ void TSliderPopupHelper::Popup(TComboData* Data) {
     ClosePopupForm();
     return;
   }
-  if (LastCloseTime != 0 && ToolkitTime() - LastCloseTime < POPUP_REOPEN_GUARD_MS) return;
   TPopupForm* Form = GetPopup();
   if (Data->SetPopup) Data->SetPopup(Data->Control, true);
   PopupCtrl = Data->Control;
@@ -163,6 +162,7 @@ void TSliderPopupHelper::DoClose(TRefObject*) {
   PopupCtrl = nullptr;
   ActiveControl = nullptr;
   LastCloseTime = ToolkitTime();
+  NoteClose();
   if (D->SetPopup) D->SetPopup(D->Control, false);
   PoppedUp = false;
 }

@@ -50,9 +50,7 @@ public:
   double Step = 1;
   bool CheckInput = false;  // typed texts are put into the decimal layout
   bool RoundValue = false;  // numbers read from texts are rounded to Decimal
-  // The toolkit clock at the last close; 0 before any. The press in the
-  // owner window that closes the pop-up comes before the click on the
-  // control: that click does not open it again (POPUP_REOPEN_GUARD_MS).
+  // The toolkit clock at the last close; 0 before any.
   uint32_t LastCloseTime = 0;
   // Takes the live slider values in place of the attached control.
   TSliderPopupChangeEvent OnChange;

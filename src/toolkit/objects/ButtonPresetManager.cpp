@@ -11,6 +11,7 @@
 #include "graphics/images/SysImage.h"
 #include "ini/JSON.h"
 #include "platform/formservices/FormServices.h"
+#include "platform/formservices/ServiceForm.h"
 #include "slideshow/imagery/ButtonGenerator.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameSpeedButton.h"
@@ -247,12 +248,13 @@ void TButtonPresetManager::Dispose() {
 
 void TButtonPresetManager::DoClose(TRefObject*) {
   LastCloseTime = ToolkitTime();
-  HasClosed = true;
+  ClosePress = PopupClosingPress();
 }
 
 void TButtonPresetManager::DoShowPresetList() {
-  // The press that closed the pop-up comes before this click.
-  if (HasClosed && ToolkitTime() - LastCloseTime < CPOPUPDELAY) return;
+  // The press that closed the pop-up comes before this click: only that
+  // press's click does not open it again.
+  if (ClosePress != 0 && ClosePress == MousePressCount()) return;
   if (!Dialog || !ManageButton) return;
   if (!Popup) {
     Popup = new TPopupForm(pdm_Default);

@@ -82,7 +82,7 @@ public:
   TFramePanel* Separator = nullptr;
   TButtonPresetList* SubListPresets = nullptr;  // the list shown in SubList (one reference)
   uint32_t LastCloseTime = 0;
-  bool HasClosed = false;
+  uint32_t ClosePress = 0;  // the press that closed the pop-up last (PopupClosingPress); 0: none
   bool PendingHide = false;
   uint32_t PendingHideStart = 0;
 

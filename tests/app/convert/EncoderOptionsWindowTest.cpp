@@ -302,9 +302,6 @@ TEST_F(EncoderOptionsWindowTest, HostedDialogInSimpleAndCustomMode) {
 }
 
 TEST_F(EncoderOptionsWindowTest, TheFormatDropDownOpensAgainAndAgainWithoutClosingTheDialog) {
-  // Past the drop-down's reopen guard of its last close.
-  uint32_t ClosedAt = 0;
-  const auto GuardOver = [&] { return SDL_GetTicks() - ClosedAt > 2 * POPUP_REOPEN_GUARD_MS; };
   const auto MenuOpen = [&] {
     TComboHelper* H = FindComboHelper(Dlg->ComboFormat);
     auto* M = H ? dynamic_cast<TPopupMenu*>(H->PopupForm) : nullptr;
@@ -316,13 +313,12 @@ TEST_F(EncoderOptionsWindowTest, TheFormatDropDownOpensAgainAndAgainWithoutClosi
   AddFirstFormatPick(Script);
   Script.Steps.push_back([&] {
     if (!Dlg->IsAV1()) return false;
-    ClosedAt = SDL_GetTicks();
     AV1Text = TKivEncoderOptionsFrame::Items(Dlg->ComboFormat)->GetString(1);
     return true;
   });
-  // The second opening ends with Escape: the choice stays.
+  // The second opening, clicked as soon as the first choice is made, ends
+  // with Escape: the choice stays.
   Script.Steps.push_back([&] {
-    if (!GuardOver()) return false;
     ClickDialogControl(DlgWin, Dlg->ComboFormat);
     return true;
   });
@@ -334,14 +330,13 @@ TEST_F(EncoderOptionsWindowTest, TheFormatDropDownOpensAgainAndAgainWithoutClosi
   });
   Script.Steps.push_back([&] {
     if (MenuOpen()) return false;
-    ClosedAt = SDL_GetTicks();
     OpenAfterSecond = SDL_GetWindowFlags(DlgWin) & SDL_WINDOW_SHOWN;
     SecondText = Dlg->ComboFormat->GetCaption()->GetText();
     return true;
   });
-  // The third opening picks the first format again.
+  // The third opening, as soon as the second closed, picks the first format
+  // again.
   Script.Steps.push_back([&] {
-    if (!GuardOver()) return false;
     ClickDialogControl(DlgWin, Dlg->ComboFormat);
     return true;
   });

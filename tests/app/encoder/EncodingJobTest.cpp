@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../../media/encode/SyntheticProducer.h"
-#include "ChildProcess.h"
 #include "CommandOutput.h"
+#include "EncodedFrame.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
 #include "app/core/MarkerFile.h"
@@ -352,10 +352,7 @@ TEST_F(EncodingJobTest, AMalformedParameterStringFailsBeforeTheEncodeStarts) {
   EXPECT_EQ(Job->GetEncoder(), nullptr);
 
   const std::string Dir = T.SysPath();
-  const int Rc = RunChild(VC_PROGRAM, {"-encoder", WideStringToUTF8(Params)},
-                          EnvironmentWith({{"XDG_DATA_HOME", Dir + "/data"}, {"XDG_CACHE_HOME", Dir + "/cache"},
-                                           {"VC_HEADLESS", "1"}}),
-                          Dir + "/bad.out.txt", Dir + "/bad.err.txt", 120000);
+  const int Rc = RunEncoder(WideStringToUTF8(Params), Dir, Dir + "/bad.out.txt", Dir + "/bad.err.txt");
   const std::string Told = CommandOutput("cat '" + Dir + "/bad.out.txt' '" + Dir + "/bad.err.txt'");
   EXPECT_EQ(Rc, 1) << Told;
   EXPECT_NE(Told.find("field 20 (quality prefix) is not one option name or an option text holding %quality%: "

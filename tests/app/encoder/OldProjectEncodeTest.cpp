@@ -10,52 +10,28 @@
 #include <fstream>
 #include <string>
 
-#include "ChildProcess.h"
 #include "CommandOutput.h"
+#include "EncodedFrame.h"
 #include "TempFolder.h"
 #include "X264Settings.h"
 
 namespace {
 
-struct TOldRgb {
-  int R, G, B;
-};
-
-// Encodes Project (a file in D) to D/Name at W x H; the exit code.
+// Encodes Project (a file in D) to Out at W x H, x264 at CRF 4 (the program's
+// output in D/stdout.txt and D/stderr.txt); the exit code.
 int EncodeOld(const std::string& D, const std::string& Project, const std::string& Out, int W, int H) {
-  const std::string Params = Project + "|0|" + Out + "|||||||" + std::to_string(W) + "|" + std::to_string(H) +
-                             "|aac|libx264|40|25|1|128|44100|0|64|-crf|-preset ultrafast|[" + std::to_string(W) +
-                             "x" + std::to_string(H) + ", 4]";
-  const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
-                          EnvironmentWith({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
-                                           {"VC_HEADLESS", "1"}}),
-                          D + "/stdout.txt", D + "/stderr.txt", 300000);
-  // The quality x264 really used (the video rate 40 in quality mode).
+  const int Rc = RunEncoder(EncoderParams(Project, Out, W, H, X264Crf4), D, D + "/stdout.txt", D + "/stderr.txt");
+  // The quality x264 really used.
   if (Rc == 0) {
-    EXPECT_EQ(X264RateSetting(Out), "crf=4.0") << Out;
+    EXPECT_EQ(X264RateSetting(Out), X264Crf4.Recorded) << Out;
   }
   return Rc;
 }
 
 std::string OldTail(const std::string& D) { return CommandOutput("tail -n 5 '" + D + "/stdout.txt' '" + D + "/stderr.txt'"); }
 
-// The frame at Seconds as RGB bytes.
-std::string OldFrameAt(const std::string& Out, double Seconds) {
-  return CommandOutput("ffmpeg -nostdin -v error -ss " + std::to_string(Seconds) + " -i '" + Out +
-                       "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-}
-
-TOldRgb OldPixel(const std::string& Frame, int W, int X, int Y) {
-  const size_t I = size_t((Y * W + X) * 3);
-  if (I + 2 >= Frame.size()) return {-1, -1, -1};
-  return TOldRgb{uint8_t(Frame[I]), uint8_t(Frame[I + 1]), uint8_t(Frame[I + 2])};
-}
-
-void ExpectOldPixel(const std::string& Frame, int W, int X, int Y, TOldRgb Want, const std::string& What) {
-  const TOldRgb G = OldPixel(Frame, W, X, Y);
-  EXPECT_NEAR(G.R, Want.R, 40) << What << " at " << X << "," << Y;
-  EXPECT_NEAR(G.G, Want.G, 40) << What << " at " << X << "," << Y;
-  EXPECT_NEAR(G.B, Want.B, 40) << What << " at " << X << "," << Y;
+void ExpectOldPixel(const std::string& Frame, int W, int X, int Y, TEncodedRgb Want, const std::string& What) {
+  ExpectPixel(Frame, W, X, Y, Want, What, 40);
 }
 
 // The mean volume in dB that ffmpeg's volumedetect reports for one second
@@ -126,7 +102,7 @@ TEST(OldProjectEncode, PreFiveProjectsShowTheirPicturesWhereTheReaderPlacedThem)
            "[Slide2]\nPicture=C:\\Shows\\blue.png\n";
     const std::string Out = D + "/out" + Format + ".mp4";
     ASSERT_EQ(EncodeOld(D, D + "/show.kivx", Out, 400, 300), 0) << OldTail(D);
-    const std::string First = OldFrameAt(Out, 0.5);
+    const std::string First = EncodedFrameAt(Out, 0.5);
     ASSERT_EQ(First.size(), size_t(400 * 300 * 3));
     ExpectOldPixel(First, 400, 200, 185, {255, 0, 0}, "the main picture");
     ExpectOldPixel(First, 400, 110, 110, {255, 0, 0}, "the main picture's left top");
@@ -134,7 +110,7 @@ TEST(OldProjectEncode, PreFiveProjectsShowTheirPicturesWhereTheReaderPlacedThem)
     ExpectOldPixel(First, 400, 165, 80, {0, 255, 0}, "the old picture's left top");
     ExpectOldPixel(First, 400, 150, 65, {0, 0, 0}, "above the old picture");
     ExpectOldPixel(First, 400, 50, 150, {0, 0, 0}, "left of the main picture");
-    const std::string Second = OldFrameAt(Out, 1.5);
+    const std::string Second = EncodedFrameAt(Out, 1.5);
     ASSERT_EQ(Second.size(), size_t(400 * 300 * 3));
     ExpectOldPixel(Second, 400, 200, 150, {0, 0, 255}, "the second slide's picture");
     ExpectOldPixel(Second, 400, 206, 97, {0, 0, 0}, "no old object on the second slide");
@@ -164,14 +140,15 @@ TEST(OldProjectEncode, PreFiveMainPictureOptionsSizeAndShadowThePicture) {
           << C.Options << "[Slide1]\nPicture=C:\\Shows\\red.png\n";
       const std::string Out = D + "/out.mp4";
       ASSERT_EQ(EncodeOld(D, D + "/show.kivx", Out, 400, 300), 0) << OldTail(D);
-      const std::string F = OldFrameAt(Out, 0.5);
+      const std::string F = EncodedFrameAt(Out, 0.5);
       ASSERT_EQ(F.size(), size_t(400 * 300 * 3));
       ExpectOldPixel(F, 400, 200, 150, {255, 0, 0}, "the picture's middle");
-      ExpectOldPixel(F, 400, 110, 110, C.Full ? TOldRgb{255, 0, 0} : TOldRgb{255, 255, 255}, "the full size's corner");
-      ExpectOldPixel(F, 400, 145, 150, C.Full ? TOldRgb{255, 0, 0} : TOldRgb{255, 255, 255}, "left of the half size");
+      const TEncodedRgb FullOnly = C.Full ? TEncodedRgb{255, 0, 0} : TEncodedRgb{255, 255, 255};
+      ExpectOldPixel(F, 400, 110, 110, FullOnly, "the full size's corner");
+      ExpectOldPixel(F, 400, 145, 150, FullOnly, "left of the half size");
       // Just below and right of the picture: white without a shadow, a grey
       // of about 190 with one.
-      const TOldRgb Below = OldPixel(F, 400, 250, 202), Right = OldPixel(F, 400, 302, 150);
+      const TEncodedRgb Below = RgbAt(F, 400, 250, 202), Right = RgbAt(F, 400, 302, 150);
       if (C.Shadow) {
         EXPECT_LT(Below.G, 225);
         EXPECT_LT(Right.G, 225);
@@ -222,7 +199,7 @@ TEST(OldProjectEncode, EveryFormatFromOneEncodesTheSamePicture) {
     std::ofstream(D + "/show.kivx") << OneSlideProject(MV, D + "/split.png");
     const std::string Out = D + "/out" + std::to_string(MV) + ".mp4";
     ASSERT_EQ(EncodeOld(D, D + "/show.kivx", Out, 64, 48), 0) << OldTail(D);
-    const std::string F = OldFrameAt(Out, 0.2);
+    const std::string F = EncodedFrameAt(Out, 0.2);
     ASSERT_EQ(F.size(), size_t(64 * 48 * 3));
     ExpectOldPixel(F, 64, 12, 24, {255, 0, 0}, "the left half");
     ExpectOldPixel(F, 64, 52, 24, {0, 0, 255}, "the right half");

@@ -17,63 +17,12 @@
 
 #include "ChildProcess.h"
 #include "CommandOutput.h"
+#include "EncodedFrame.h"
 #include "TempFolder.h"
 
 namespace {
 
-struct TOldShowRgb {
-  int R, G, B;
-};
-
 int OldShowShell(const std::string& Cmd) { return std::system(Cmd.c_str()); }
-
-// The encoder's parameter string for Project to Out at W x H: x264 in
-// quality mode (flags 64), the video rate 150 giving CRF 15.0.
-std::string OldShowParams(const std::string& Project, const std::string& Out, int W, int H) {
-  return Project + "|0|" + Out + "|||||||" + std::to_string(W) + "|" + std::to_string(H) +
-         "|aac|libx264|150|25|1|128|44100|0|64|-crf|-preset ultrafast|[" + std::to_string(W) + "x" +
-         std::to_string(H) + ", 4]";
-}
-
-std::map<std::string, std::string> OldShowEnvironment(const std::string& Dir) {
-  return EnvironmentWith({{"XDG_DATA_HOME", Dir + "/data"}, {"XDG_CACHE_HOME", Dir + "/cache"}, {"VC_HEADLESS", "1"}});
-}
-
-// A project encoded at W x H and the frames read back from it.
-struct TOldShowVideo {
-  int W = 320, H = 180;
-  std::string Out, Log;
-
-  void Encode(const std::string& Project, const std::string& Output) {
-    Out = Output;
-    const std::string Dir = Out.substr(0, Out.rfind('/'));
-    const int Rc = RunChild(VC_PROGRAM, {"-encoder", OldShowParams(Project, Out, W, H)}, OldShowEnvironment(Dir),
-                            Out + ".out.txt", Out + ".err.txt", 300000);
-    Log = CommandOutput("cat '" + Out + ".out.txt' '" + Out + ".err.txt'");
-    ASSERT_EQ(Rc, 0) << Log;
-    EXPECT_EQ(Log.find("encoding failed"), std::string::npos) << Log;
-    // The encoder's own record of its settings.
-    EXPECT_EQ(CommandOutput("grep -a -o 'crf=[0-9.]*' '" + Out + "' | head -n 1"), "crf=15.0\n");
-  }
-  std::string Frame(double Seconds) const {
-    return CommandOutput("ffmpeg -nostdin -v error -ss " + std::to_string(Seconds) + " -i '" + Out +
-                         "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-  }
-  TOldShowRgb At(const std::string& Rgb, int X, int Y) const {
-    const size_t I = size_t((Y * W + X) * 3);
-    if (I + 2 >= Rgb.size()) return {-1, -1, -1};
-    return TOldShowRgb{uint8_t(Rgb[I]), uint8_t(Rgb[I + 1]), uint8_t(Rgb[I + 2])};
-  }
-  void Expect(const std::string& Rgb, int X, int Y, TOldShowRgb Want, const std::string& What) const {
-    const TOldShowRgb G = At(Rgb, X, Y);
-    EXPECT_NEAR(G.R, Want.R, 24) << What << " at " << X << "," << Y;
-    EXPECT_NEAR(G.G, Want.G, 24) << What << " at " << X << "," << Y;
-    EXPECT_NEAR(G.B, Want.B, 24) << What << " at " << X << "," << Y;
-  }
-  std::string Streams() const {
-    return CommandOutput("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + Out + "'");
-  }
-};
 
 // Every count an old or current project gives, at 2^31 - 1 in a file of
 // under 200 bytes: the encode ends (the child is killed after a generous
@@ -110,17 +59,16 @@ TEST(OldShowEncode, CountsSizeNothingTheFileDoesNotHold) {
     const std::string Project = D + "/" + C.Name + ".kivx";
     std::ofstream(Project) << C.Text;
     const std::string Out = D + "/" + C.Name + ".mp4";
+    const std::string Params = EncoderParams(Project, Out, 64, 48, X264Crf15);
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer reserves its shadow memory as address space: the
     // resident size is bounded instead.
-    auto Env = OldShowEnvironment(D);
+    auto Env = EncoderEnvironment(D);
     Env["ASAN_OPTIONS"] = "hard_rss_limit_mb=4096";
-    const int Rc = RunChild(VC_PROGRAM, {"-encoder", OldShowParams(Project, Out, 64, 48)}, Env, Out + ".out.txt",
-                            Out + ".err.txt", 240000);
+    const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params}, Env, Out + ".out.txt", Out + ".err.txt", 240000);
 #else
-    const int Rc = RunChild("/usr/bin/prlimit", {"--as=8589934592", VC_PROGRAM, "-encoder",
-                                                 OldShowParams(Project, Out, 64, 48)},
-                            OldShowEnvironment(D), Out + ".out.txt", Out + ".err.txt", 240000);
+    const int Rc = RunChild("/usr/bin/prlimit", {"--as=8589934592", VC_PROGRAM, "-encoder", Params},
+                            EncoderEnvironment(D), Out + ".out.txt", Out + ".err.txt", 240000);
 #endif
     ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 5 '" + Out + ".out.txt' '" + Out + ".err.txt'");
     const double Seconds = std::atof(
@@ -132,7 +80,7 @@ TEST(OldShowEncode, CountsSizeNothingTheFileDoesNotHold) {
 }
 
 // The mean of each colour channel over a frame.
-TOldShowRgb OldShowMean(const std::string& Rgb) {
+TEncodedRgb OldShowMean(const std::string& Rgb) {
   double R = 0, G = 0, B = 0;
   const size_t N = Rgb.size() / 3;
   for (size_t I = 0; I < N; ++I) {
@@ -141,7 +89,7 @@ TOldShowRgb OldShowMean(const std::string& Rgb) {
     B += uint8_t(Rgb[I * 3 + 2]);
   }
   if (N == 0) return {-1, -1, -1};
-  return TOldShowRgb{int(R / double(N)), int(G / double(N)), int(B / double(N))};
+  return TEncodedRgb{int(R / double(N)), int(G / double(N)), int(B / double(N))};
 }
 
 // Seconds from the start of File to its first audio sample above -30 dB.
@@ -199,11 +147,11 @@ TEST(OldShowEncode, SlidesKeepTheirOwnDissolveAndMosaic) {
     std::ofstream(Project) << "[main]\nMinorVersion=16\nopt_scr_width=320\nopt_scr_height=180\nopt_slidescount=2\n"
                               "opt_synchpos1=2000\nopt_synchpos2=4000\nopt_fx_enable=1\nopt_fx_time=1000\n"
                            << OldShowSlide16(1, D + "/red.png", "") << OldShowSlide16(2, D + "/blue.png", C.Keys);
-    TOldShowVideo V;
+    TEncodedVideo V;
     ASSERT_NO_FATAL_FAILURE(V.Encode(Project, D + "/" + C.Name + ".mp4"));
     V.Expect(V.Frame(1.0), 160, 90, {255, 0, 0}, "the first slide");
     V.Expect(V.Frame(3.6), 160, 90, {0, 0, 255}, "the second slide");
-    const TOldShowRgb Mid = OldShowMean(V.Frame(2.5));
+    const TEncodedRgb Mid = OldShowMean(V.Frame(2.5));
     EXPECT_GT(Mid.R, 50) << "the first slide half-way";
     EXPECT_GT(Mid.B, 50) << "the second slide half-way";
   }
@@ -222,12 +170,12 @@ TEST(OldShowEncode, FormatNineSoundStartsWithItsSlidesDissolve) {
                             "[Slide1]\nPicture=" + D + "/red.png\n"
                             "[Slide2]\nPicture=" + D + "/blue.png\nSound=" + D + "/tone.wav\nUsePersonal=1\n"
                             "Pers_Effect=1\nEffect_Class=2\nEffect_Type=0\nEffectTime=1000\n";
-  TOldShowVideo V;
+  TEncodedVideo V;
   ASSERT_NO_FATAL_FAILURE(V.Encode(Project, D + "/nine.mp4"));
   const double Sound = OldShowSoundStart(V.Out);
   ASSERT_GT(Sound, 0.5) << V.Log;
   // A fifth of the way into the dissolve the second slide shows through.
-  const TOldShowRgb Early = OldShowMean(V.Frame(Sound + 0.3));
+  const TEncodedRgb Early = OldShowMean(V.Frame(Sound + 0.3));
   EXPECT_GT(Early.R, 40) << "at " << Sound + 0.3 << " s";
   EXPECT_GT(Early.B, 40) << "at " << Sound + 0.3 << " s";
   V.Expect(V.Frame(Sound - 0.3), 160, 90, {255, 0, 0}, "before the sound");
@@ -262,7 +210,7 @@ TEST(OldShowEncode, TransitionsOfNoEffectCutAtTheSlidesStart) {
                                      "[Slide1]\n" + Box + "255,0,0" + BoxEnd +
                                      "[Slide2]\nobject TheEffect:AnEffect\n  " + C.Slide + "  time=2040\nend\n" + Box +
                                      "0,0,255" + BoxEnd;
-    TOldShowVideo V;
+    TEncodedVideo V;
     ASSERT_NO_FATAL_FAILURE(V.Encode(Name + ".kivx", Name + ".mp4"));
     V.Expect(V.Frame(2.8), 160, 90, {255, 0, 0}, "the first slide");
     V.Expect(V.Frame(3.2), 160, 90, {0, 0, 255}, "the second slide at its start");
@@ -294,7 +242,7 @@ TEST(OldShowEncode, ProjectsFromAnotherSystemFindTheirFilesBesideThem) {
   std::filesystem::create_directories(D + "/here");
   std::ofstream(D + "/show.kivx") << Project("C:\\Shows\\Trip", "\\");
   std::ofstream(D + "/here/show.kivx") << Project(D, "/");
-  TOldShowVideo Moved, Here;
+  TEncodedVideo Moved, Here;
   ASSERT_NO_FATAL_FAILURE(Moved.Encode(D + "/show.kivx", D + "/moved.mp4"));
   ASSERT_NO_FATAL_FAILURE(Here.Encode(D + "/here/show.kivx", D + "/here.mp4"));
   EXPECT_NE(Moved.Streams().find("audio"), std::string::npos) << Moved.Streams();
@@ -302,7 +250,7 @@ TEST(OldShowEncode, ProjectsFromAnotherSystemFindTheirFilesBesideThem) {
   const std::string A = Moved.Frame(1.0), B = Here.Frame(1.0);
   Moved.Expect(A, 160, 90, {255, 0, 0}, "the picture, not its placeholder");
   for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{160, 90}, {30, 20}, {70, 40}, {250, 140}, {300, 170}}) {
-    const TOldShowRgb Want = Here.At(B, X, Y);
+    const TEncodedRgb Want = Here.At(B, X, Y);
     Moved.Expect(A, X, Y, Want, "as the project naming its files where they are");
   }
 }
@@ -339,7 +287,7 @@ TEST(OldShowEncode, RelativeNamesAreTakenFromTheProjectsFolder) {
       << Object("Pic", "    ImageName=pics/red.png\n", "-50,0") << Object("Mask", "    ImageName=pics/mask.png\n"
                                                                                 "    RestoreAlpha=1\n", "50,0")
       << "end\n";
-  TOldShowVideo V;
+  TEncodedVideo V;
   // Started in another folder than the project's.
   ASSERT_NO_FATAL_FAILURE(V.Encode(D + "/show/show.kivx", D + "/out.mp4"));
   const std::string F = V.Frame(1.0);

@@ -14,57 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "CommandOutput.h"
+#include "EncodedFrame.h"
 #include "TempFolder.h"
 
 namespace {
 
-struct TPfRgb {
-  int R, G, B;
-};
-
 int PfShell(const std::string& Cmd) { return std::system(Cmd.c_str()); }
 
-// A project encoded at W x H, its frames read back.
-struct TPfEncode {
-  int W = 320, H = 180;
-  std::string Out, Log;
-
-  void Run(const std::string& Project, const std::string& AOut) {
-    Out = AOut;
-    const std::string Dir = Out.substr(0, Out.rfind('/'));
-    // Flags 64: quality mode; the video rate 150 is CRF 15.0.
-    const std::string Params = Project + "|0|" + Out + "|||||||" + std::to_string(W) + "|" + std::to_string(H) +
-                               "|aac|libx264|150|25|1|128|44100|0|64|-crf|-preset ultrafast|[" + std::to_string(W) +
-                               "x" + std::to_string(H) + ", 4]";
-    const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
-                            EnvironmentWith({{"XDG_DATA_HOME", Dir + "/data"}, {"XDG_CACHE_HOME", Dir + "/cache"},
-                                             {"VC_HEADLESS", "1"}}),
-                            Out + ".out.txt", Out + ".err.txt", 300000);
-    Log = CommandOutput("cat '" + Out + ".out.txt' '" + Out + ".err.txt'");
-    ASSERT_EQ(Rc, 0) << Log;
-    EXPECT_EQ(Log.find("encoding failed"), std::string::npos) << Log;
-    EXPECT_EQ(CommandOutput("grep -a -o 'crf=[0-9.]*' '" + Out + "' | head -n 1"), "crf=15.0\n");
-  }
-  // The frame shown at Seconds (frame 0 at 0), as RGB bytes.
-  std::string Frame(double Seconds) const {
-    const std::string F = CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -vf 'select=gte(t\\," +
-                                        std::to_string(Seconds) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-    EXPECT_EQ(F.size(), size_t(W * H * 3)) << "no frame at " << Seconds;
-    return F;
-  }
-  TPfRgb At(const std::string& F, int X, int Y) const {
-    const size_t I = size_t((Y * W + X) * 3);
-    if (I + 2 >= F.size()) return {-1, -1, -1};
-    return TPfRgb{uint8_t(F[I]), uint8_t(F[I + 1]), uint8_t(F[I + 2])};
-  }
-};
-
-void PfExpect(TPfRgb Got, TPfRgb Want, const std::string& What, int Tolerance = 24) {
-  EXPECT_NEAR(Got.R, Want.R, Tolerance) << What;
-  EXPECT_NEAR(Got.G, Want.G, Tolerance) << What;
-  EXPECT_NEAR(Got.B, Want.B, Tolerance) << What;
+// The first frame shown at or after Seconds (frame 0 at 0) of the encoded
+// video, as RGB bytes.
+std::string PfFrame(const TEncodedVideo& E, double Seconds) {
+  const std::string F = CommandOutput("ffmpeg -nostdin -v error -i '" + E.Out + "' -vf 'select=gte(t\\," +
+                                      std::to_string(Seconds) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  EXPECT_EQ(F.size(), size_t(E.W * E.H * 3)) << "no frame at " << Seconds;
+  return F;
 }
 
 // A current-format 320 x 180 project of one slide of Seconds: a blue box
@@ -83,12 +47,12 @@ const char* const PfKeyPoint =
     "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n    end\n";
 
 // ImageMagick's coalesced frame N of a GIF at (X, Y) of its screen.
-TPfRgb PfCoalesced(const std::string& Gif, int N, int X, int Y) {
+TEncodedRgb PfCoalesced(const std::string& Gif, int N, int X, int Y) {
   const std::string T = CommandOutput("convert '" + Gif + "[" + std::to_string(N) + "]' -coalesce -crop 1x1+" +
                                       std::to_string(X) + "+" + std::to_string(Y) + " -depth 8 rgb:- 2>/dev/null");
   // The last frame of the coalesced list is the one asked for.
   if (T.size() < 3) return {-1, -1, -1};
-  return TPfRgb{uint8_t(T[T.size() - 3]), uint8_t(T[T.size() - 2]), uint8_t(T[T.size() - 1])};
+  return TEncodedRgb{uint8_t(T[T.size() - 3]), uint8_t(T[T.size() - 2]), uint8_t(T[T.size() - 1])};
 }
 
 // Sets the looping block's count of a GIF ImageMagick wrote (it writes
@@ -161,16 +125,16 @@ TEST(PictureFileEncode, GifClipsShowTheirFirstPictureAtTheStart) {
     const std::string Name = D + "/gif" + std::to_string(I);
     std::ofstream(Name + ".kivx") << PfProject("  object Clip:Video\n    FileName=" + C.Gif + "\n    Duration=" +
                                                std::to_string(C.Duration) + "\n" + PfKeyPoint + "  end\n");
-    TPfEncode E;
-    ASSERT_NO_FATAL_FAILURE(E.Run(Name + ".kivx", Name + ".mp4"));
-    const std::string F0 = E.Frame(0);
+    TEncodedVideo E;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Name + ".kivx", Name + ".mp4"));
+    const std::string F0 = PfFrame(E, 0);
     const std::string& Want = C.Ref.empty() ? C.Gif : C.Ref;
-    PfExpect(E.At(F0, 160, 90), PfCoalesced(Want, 0, 20, 15), "the first picture at frame 0");
-    PfExpect(E.At(F0, 20, 90), {0, 0, 255}, "the box beside the clip");
+    ExpectRgb(E.At(F0, 160, 90), PfCoalesced(Want, 0, 20, 15), "the first picture at frame 0");
+    ExpectRgb(E.At(F0, 20, 90), {0, 0, 255}, "the box beside the clip");
     for (size_t K = 0; K < C.Later.size(); ++K) {
-      const std::string F = E.Frame(C.Later[K]);
-      PfExpect(E.At(F, 160, 90), PfCoalesced(Want, C.LaterFrames[K], 20, 15),
-               "at " + std::to_string(C.Later[K]) + " s");
+      const std::string F = PfFrame(E, C.Later[K]);
+      ExpectRgb(E.At(F, 160, 90), PfCoalesced(Want, C.LaterFrames[K], 20, 15),
+                "at " + std::to_string(C.Later[K]) + " s");
     }
   }
 }
@@ -189,14 +153,14 @@ TEST(PictureFileEncode, UpperCaseGifPicturesPlayTheirFrames) {
       "  object Pic:Image\n    ImageName=" + D + "/ANIM.GIF\n    AnimEnable=1\n    AnimColumns=2\n"
       "    AnimRows=1\n    AnimCount=2\n    AnimRepCount=0\n    AnimInterval=1000,1000\n    AnimOffset=0\n" +
       PfKeyPoint + "  end\n");
-  TPfEncode E;
-  ASSERT_NO_FATAL_FAILURE(E.Run(D + "/show.kivx", D + "/show.mp4"));
-  const std::string F0 = E.Frame(0);
+  TEncodedVideo E;
+  ASSERT_NO_FATAL_FAILURE(E.Encode(D + "/show.kivx", D + "/show.mp4"));
+  const std::string F0 = PfFrame(E, 0);
   // The picture spans x 40..280.
-  PfExpect(E.At(F0, 80, 90), {255, 0, 0}, "the first frame's left half");
-  PfExpect(E.At(F0, 240, 90), {255, 255, 0}, "the first frame's right half");
-  const std::string F1 = E.Frame(1.5);
-  PfExpect(E.At(F1, 240, 90), {0, 255, 0}, "the second frame");
+  ExpectRgb(E.At(F0, 80, 90), {255, 0, 0}, "the first frame's left half");
+  ExpectRgb(E.At(F0, 240, 90), {255, 255, 0}, "the first frame's right half");
+  const std::string F1 = PfFrame(E, 1.5);
+  ExpectRgb(E.At(F1, 240, 90), {0, 255, 0}, "the second frame");
 }
 
 // TIFF, WebP and run-length PSD pictures holding an Adobe RGB profile are
@@ -216,22 +180,22 @@ TEST(PictureFileEncode, TiffAndWebPProfilesAreApplied) {
   for (const char* Ext : {"png", "tif", "webp"})
     EXPECT_NE(CommandOutput("identify -verbose '" + D + "/red." + Ext + "' | grep -c 'Profile-icc'"), "0\n") << Ext;
   EXPECT_EQ(CommandOutput("grep -ac Artifex '" + D + "/red.psd'"), "1\n");
-  std::vector<TPfRgb> Got;
+  std::vector<TEncodedRgb> Got;
   for (const char* Ext : {"png", "tif", "webp", "psd"}) {
     SCOPED_TRACE(Ext);
     const std::string Name = D + "/" + Ext;
     std::ofstream(Name + ".kivx") << PfProject("  object Pic:Image\n    ImageName=" + D + "/red." + Ext + "\n" +
                                                PfKeyPoint + "  end\n");
-    TPfEncode E;
-    ASSERT_NO_FATAL_FAILURE(E.Run(Name + ".kivx", Name + ".mp4"));
-    Got.push_back(E.At(E.Frame(0), 160, 90));
+    TEncodedVideo E;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Name + ".kivx", Name + ".mp4"));
+    Got.push_back(E.At(PfFrame(E, 0), 160, 90));
   }
   // ImageMagick: 231, 44, 45; unconverted: 199, 48, 49.
-  PfExpect(Got[0], {231, 44, 45}, "the PNG", 8);
-  PfExpect(Got[1], Got[0], "the TIFF against the PNG", 4);
-  PfExpect(Got[2], Got[0], "the WebP against the PNG", 4);
+  ExpectRgb(Got[0], {231, 44, 45}, "the PNG", 8);
+  ExpectRgb(Got[1], Got[0], "the TIFF against the PNG", 4);
+  ExpectRgb(Got[2], Got[0], "the WebP against the PNG", 4);
   // A run-length PSD (ImageMagick's form here) shows, with its profile.
-  PfExpect(Got[3], Got[0], "the PSD against the PNG", 4);
+  ExpectRgb(Got[3], Got[0], "the PSD against the PNG", 4);
 }
 
 // Old projects size their pictures from the file headers: a GIF whose first
@@ -266,18 +230,18 @@ TEST(PictureFileEncode, OldProjectsSizePicturesFromTheirHeaders) {
                                      "opt_timerint=0\nopt_TimerMs=400\n"
                                      "[Slide1]\nobject Pic:MainImage\n  ImageName=" + D + "/pic." + Ext + "\n"
                                      "  ImageIndex=1\n  object KeyPoint1:KeyPoint\n  end\nend\n";
-    TPfEncode E;
-    ASSERT_NO_FATAL_FAILURE(E.Run(Name + ".kivx", Name + ".mp4"));
-    Frames.push_back(E.Frame(0));
+    TEncodedVideo E;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Name + ".kivx", Name + ".mp4"));
+    Frames.push_back(PfFrame(E, 0));
   }
-  TPfEncode Probe;
+  TEncodedVideo Probe;
   // The picture red in the middle, the background at the corner, the same
   // for each.
   for (size_t I = 0; I < Frames.size(); ++I) {
-    PfExpect(Probe.At(Frames[I], 160, 90), {255, 0, 0}, "the middle, file " + std::to_string(I));
+    ExpectRgb(Probe.At(Frames[I], 160, 90), {255, 0, 0}, "the middle, file " + std::to_string(I));
     for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{2, 2}, {317, 177}, {2, 90}, {160, 2}}) {
-      const TPfRgb Want = Probe.At(Frames[0], X, Y), Got = Probe.At(Frames[I], X, Y);
-      PfExpect(Got, Want, "file " + std::to_string(I) + " at " + std::to_string(X) + "," + std::to_string(Y), 8);
+      const TEncodedRgb Want = Probe.At(Frames[0], X, Y), Got = Probe.At(Frames[I], X, Y);
+      ExpectRgb(Got, Want, "file " + std::to_string(I) + " at " + std::to_string(X) + "," + std::to_string(Y), 8);
     }
   }
 }

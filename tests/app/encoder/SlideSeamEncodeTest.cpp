@@ -13,53 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "CommandOutput.h"
+#include "EncodedFrame.h"
 #include "TempFolder.h"
 
 namespace {
-
-struct TSeamRgb {
-  int R, G, B;
-};
-
-// The first frame (or the frame at Seconds) of a project encoded at
-// W x H; empty when the encode failed.
-struct TSeamFrame {
-  int W = 320, H = 180;
-  std::string Rgb;
-  std::string Log;  // the program's standard output and error
-
-  void Encode(const std::string& Project, const std::string& Out, double Seconds = 0) {
-    const std::string Dir = Out.substr(0, Out.rfind('/'));
-    const std::string Size = std::to_string(W) + "|" + std::to_string(H);
-    // Flags 64: quality mode; the video rate 150 is CRF 15.0.
-    const std::string Params = Project + "|0|" + Out + "|||||||" + Size + "|aac|libx264|150|25|1|128|44100|0|64|-crf|" +
-                               "-preset ultrafast|[" + std::to_string(W) + "x" + std::to_string(H) + ", 4]";
-    const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
-                            EnvironmentWith({{"XDG_DATA_HOME", Dir + "/data"}, {"XDG_CACHE_HOME", Dir + "/cache"},
-                                             {"VC_HEADLESS", "1"}}),
-                            Out + ".out.txt", Out + ".err.txt", 300000);
-    Log = CommandOutput("cat '" + Out + ".out.txt' '" + Out + ".err.txt'");
-    ASSERT_EQ(Rc, 0) << Log;
-    EXPECT_EQ(Log.find("encoding failed"), std::string::npos) << Log;
-    // The encoder's own record of its settings.
-    EXPECT_EQ(CommandOutput("grep -a -o 'crf=[0-9.]*' '" + Out + "' | head -n 1"), "crf=15.0\n");
-    Rgb = CommandOutput("ffmpeg -nostdin -v error -ss " + std::to_string(Seconds) + " -i '" + Out +
-                        "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-    ASSERT_EQ(Rgb.size(), size_t(W * H * 3));
-  }
-  TSeamRgb At(int X, int Y) const {
-    const size_t I = size_t((Y * W + X) * 3);
-    return TSeamRgb{uint8_t(Rgb[I]), uint8_t(Rgb[I + 1]), uint8_t(Rgb[I + 2])};
-  }
-  void Expect(int X, int Y, TSeamRgb Want, const std::string& What) const {
-    const TSeamRgb G = At(X, Y);
-    EXPECT_NEAR(G.R, Want.R, 24) << What << " at " << X << "," << Y;
-    EXPECT_NEAR(G.G, Want.G, 24) << What << " at " << X << "," << Y;
-    EXPECT_NEAR(G.B, Want.B, 24) << What << " at " << X << "," << Y;
-  }
-};
 
 int Shell(const std::string& Cmd) { return std::system(Cmd.c_str()); }
 
@@ -99,8 +57,10 @@ void WriteSeamStyle(const std::string& Folder, const std::string& Picture) {
 }
 
 // Greys of the placeholder (100, 100, 100) are neither style.
-bool SeamIsAquaBlue(TSeamRgb C) { return C.B > 190 && C.R < 150 && C.B - C.R > 80; }
-bool SeamIsSilver(TSeamRgb C) { return C.R > 150 && C.R < 250 && std::abs(C.B - C.R) < 24 && std::abs(C.G - C.R) < 24; }
+bool SeamIsAquaBlue(TEncodedRgb C) { return C.B > 190 && C.R < 150 && C.B - C.R > 80; }
+bool SeamIsSilver(TEncodedRgb C) {
+  return C.R > 150 && C.R < 250 && std::abs(C.B - C.R) < 24 && std::abs(C.G - C.R) < 24;
+}
 
 TEST(SlideSeamEncode, ButtonsAndMaskedPicturesCastTheirShadows) {
   TTempFolder Tmp;
@@ -140,12 +100,12 @@ TEST(SlideSeamEncode, ButtonsAndMaskedPicturesCastTheirShadows) {
     SCOPED_TRACE(C.Name);
     const std::string Name = D + "/shadow" + std::to_string(I);
     std::ofstream(Name + ".kivx") << SeamProject("PathToButtons=" + D + "/buttons/\n", C.Object);
-    TSeamFrame F;
-    ASSERT_NO_FATAL_FAILURE(F.Encode(Name + ".kivx", Name + ".mp4"));
+    TEncodedVideo F;
+    ASSERT_NO_FATAL_FAILURE(F.EncodeAndRead(Name + ".kivx", Name + ".mp4"));
     if (C.Object.find("Aqua") == std::string::npos) {
       F.Expect(C.ObjX, C.ObjY, {255, 255, 255}, "the object");
     } else {
-      const TSeamRgb Body = F.At(C.ObjX, C.ObjY);
+      const TEncodedRgb Body = F.At(C.ObjX, C.ObjY);
       EXPECT_TRUE(SeamIsAquaBlue(Body)) << Body.R << "," << Body.G << "," << Body.B;
     }
     F.Expect(C.ShadowX, C.ShadowY, {255, 0, 0}, "its shadow");
@@ -172,8 +132,8 @@ TEST(SlideSeamEncode, PicturesAreCroppedAsClipsAre) {
     std::ofstream(Name + ".kivx")
         << SeamProject("", Picture + (Enabled ? "    EnableCrop=1\n" : "") + "    CropRect=5,10,5,10\n" +
                                SeamKeyPoint("0,0", 80) + "  end\n");
-    TSeamFrame F;
-    ASSERT_NO_FATAL_FAILURE(F.Encode(Name + ".kivx", Name + ".mp4"));
+    TEncodedVideo F;
+    ASSERT_NO_FATAL_FAILURE(F.EncodeAndRead(Name + ".kivx", Name + ".mp4"));
     // 144 pixels high: cropped, 90 x 80 pixels shown at x 79..241, y 18..162;
     // whole, x 88..232.
     if (Enabled) {
@@ -212,11 +172,11 @@ TEST(SlideSeamEncode, ButtonsWithoutTheirFolderFindTheShippedStyles) {
     const std::string Name = D + "/btn" + std::to_string(I);
     std::ofstream(Name + ".kivx") << SeamProject(
         C.MainKeys, "  object Btn:Button\n    Theme=" + C.Theme + "\n" + SeamKeyPoint("0,0", 50) + "  end\n");
-    TSeamFrame F;
-    ASSERT_NO_FATAL_FAILURE(F.Encode(Name + ".kivx", Name + ".mp4"));
+    TEncodedVideo F;
+    ASSERT_NO_FATAL_FAILURE(F.EncodeAndRead(Name + ".kivx", Name + ".mp4"));
     // The button's body, a quarter of its height below its middle, away
     // from the gloss.
-    const TSeamRgb Body = F.At(160, 112);
+    const TEncodedRgb Body = F.At(160, 112);
     EXPECT_TRUE(C.Silver ? SeamIsSilver(Body) : SeamIsAquaBlue(Body)) << Body.R << "," << Body.G << "," << Body.B;
     F.Expect(160, 160, {0, 0, 255}, "below the button");
   }
@@ -236,8 +196,8 @@ TEST(SlideSeamEncode, DamagedPicturesAreDrawnAsPlaceholders) {
     std::ofstream(Name + ".kivx") << SeamProject(
         "", "  object Pic:Image\n    ImageName=" + D + "/" + File + "\n" + SeamKeyPoint("-25,0", 40) + "  end\n" +
                 "  object Mark:Box\n    Size=320,180\n    Color1=255,255,0\n" + SeamKeyPoint("40,0", 20) + "  end\n");
-    TSeamFrame F;
-    ASSERT_NO_FATAL_FAILURE(F.Encode(Name + ".kivx", Name + ".mp4"));
+    TEncodedVideo F;
+    ASSERT_NO_FATAL_FAILURE(F.EncodeAndRead(Name + ".kivx", Name + ".mp4"));
     F.Expect(80, 90, {100, 100, 100}, "the placeholder");
     F.Expect(224, 90, {255, 255, 0}, "the object after it");
   }
@@ -247,8 +207,8 @@ TEST(SlideSeamEncode, DamagedPicturesAreDrawnAsPlaceholders) {
                                     "opt_timerint=0\nopt_TimerMs=400\n"
                                     "[Slide1]\nobject Pic:MainImage\n  ImageName=" + D + "/cache.qzgfx\n"
                                     "  ImageIndex=1\n  object KeyPoint1:KeyPoint\n  end\nend\n";
-  TSeamFrame F;
-  ASSERT_NO_FATAL_FAILURE(F.Encode(D + "/old.kivx", D + "/old.mp4"));
+  TEncodedVideo F;
+  ASSERT_NO_FATAL_FAILURE(F.EncodeAndRead(D + "/old.kivx", D + "/old.mp4"));
   F.Expect(160, 90, {100, 100, 100}, "the placeholder of the old project");
 }
 
@@ -270,12 +230,12 @@ TEST(SlideSeamEncode, OldButtonsLandInTheirOldRectangle) {
                                      "Object1_Style=Button\nobject1_Left=50\nobject1_Top=200\nobject1_Width=120\n"
                                      "object1_Height=40\nobject1_Caption=Next\nobject1_action=2\n"
                                   << (Transparent ? "object1_Transparent=1\n" : "");
-    TSeamFrame F;
+    TEncodedVideo F;
     F.W = 400, F.H = 300;
-    ASSERT_NO_FATAL_FAILURE(F.Encode(Name + ".kivx", Name + ".mp4", 0.5));
+    ASSERT_NO_FATAL_FAILURE(F.EncodeAndRead(Name + ".kivx", Name + ".mp4", 0.5));
     if (!Transparent) {
       for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{60, 210}, {70, 230}, {158, 230}}) {
-        const TSeamRgb In = F.At(X, Y);
+        const TEncodedRgb In = F.At(X, Y);
         EXPECT_TRUE(SeamIsSilver(In)) << X << "," << Y << ": " << In.R << "," << In.G << "," << In.B;
       }
     }

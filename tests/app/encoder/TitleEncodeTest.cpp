@@ -37,16 +37,13 @@ constexpr int TitleW = 320, TitleH = 180;
 std::string EncodeTitleProject(const std::string& D, const std::string& Name, const std::string& Project) {
   std::ofstream(D + "/" + Name + ".kivx") << Project;
   const std::string Out = D + "/" + Name + ".mp4";
-  const std::string Params = D + "/" + Name + ".kivx|0|" + Out +
-                             "|||||||320|180|aac|libx264|230|25|1|128|44100|0|32||-preset ultrafast|[320x180, 4]";
-  const int Rc = RunChild(VC_PROGRAM, {"-encoder", Params},
-                          EnvironmentWith({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
-                                           {"VC_HEADLESS", "1"}}),
-                          D + "/" + Name + ".out.txt", D + "/" + Name + ".err.txt", 300000);
-  EXPECT_EQ(Rc, 0) << CommandOutput("tail -n 5 '" + D + "/" + Name + ".out.txt' '" + D + "/" + Name + ".err.txt'");
   // Lossless (flag 32): x264 at quantiser 0.
-  EXPECT_EQ(X264RateSetting(Out), "qp=0");
-  return CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  constexpr TX264Quality Lossless{"230", "32", "", "qp=0"};
+  const int Rc = RunEncoder(EncoderParams(D + "/" + Name + ".kivx", Out, TitleW, TitleH, Lossless), D,
+                            D + "/" + Name + ".out.txt", D + "/" + Name + ".err.txt");
+  EXPECT_EQ(Rc, 0) << CommandOutput("tail -n 5 '" + D + "/" + Name + ".out.txt' '" + D + "/" + Name + ".err.txt'");
+  EXPECT_EQ(X264RateSetting(Out), Lossless.Recorded);
+  return EncodedFirstFrame(Out);
 }
 
 TEST(TitleEncode, TitleOverTheClipIsTheProducersBitmap) {

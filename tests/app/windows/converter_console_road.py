@@ -19,7 +19,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
-from program_driver import DriveError, make_test_clip, run_road, wait_for  # noqa: E402
+from program_driver import DriveError, make_test_clip, run_road, speak_english, wait_for  # noqa: E402
 
 WAIT = None  # the driver's hang guard
 
@@ -89,10 +89,7 @@ def one_run(d, args, convert_enabled, tag):
 
 
 def road(d):
-    data = os.path.join(d.scratch, "data", "videoconverter", "Versions", "1.0")
-    os.makedirs(data, exist_ok=True)
-    with open(os.path.join(data, "apr.ini"), "w") as f:
-        f.write("[Options]\nCurrentLanguage=English\n")
+    data = speak_english(d)
     one_run(d, [], 0, "empty")
     clip = os.path.join(d.scratch, "clip.mp4")
     make_test_clip(clip, 25, 2)

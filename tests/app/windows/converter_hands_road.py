@@ -29,8 +29,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
-from program_driver import (DriveError, centre, make_test_clip, run_road, start_window_manager,  # noqa: E402
-                            wait_for)
+from program_driver import (DriveError, centre, make_test_clip, run_road, speak_english,  # noqa: E402
+                            start_window_manager, wait_for)
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
 # The top bar's choice the options road makes.
@@ -57,11 +57,7 @@ class Hands:
         self.d = driver
         self.conv = None
         self.win = None
-        self.data = os.path.join(driver.scratch, "data", "videoconverter", "Versions", "1.0")
-        os.makedirs(self.data, exist_ok=True)
-        # The program speaks English, whatever the machine's locale.
-        with open(os.path.join(self.data, "apr.ini"), "w") as f:
-            f.write("[Options]\nCurrentLanguage=English\n")
+        self.data = speak_english(driver)
 
     def main_settings(self, text):
         with open(os.path.join(self.data, "MainSettings.ini"), "w") as f:

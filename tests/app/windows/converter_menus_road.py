@@ -21,14 +21,12 @@ ids.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
-from program_driver import (DriveError, ProgramDriver, become_subreaper, start_display,  # noqa: E402
-                            start_window_manager, wait_for)
+from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, make_test_clip, missing_tool,  # noqa: E402
+                            road_on_own_display, wait_for)
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
 
@@ -322,42 +320,18 @@ class MenusRoad:
 def road_once(prog):
     """One whole road on a display and in a scratch folder of its own: None when
     it passed, else what went wrong (printed with the program's form dumps)."""
-    scratch = tempfile.mkdtemp(prefix="vc-menus.")
-    xvfb, display = start_display()
-    wm = None
-    driver = ProgramDriver(prog, os.path.join(scratch, "1x"), display)
-    try:
-        wm = start_window_manager(display)
+    def road(driver, scratch):
         clip = os.path.join(scratch, "clip.mp4")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2",
-                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264",
-                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip], check=True)
-        # The program speaks English to start with, whatever the machine's locale.
-        data = os.path.join(driver.scratch, "data", "videoconverter", "Versions", "1.0")
-        os.makedirs(data, exist_ok=True)
-        with open(os.path.join(data, "apr.ini"), "w") as f:
-            f.write("[Options]\nCurrentLanguage=English\n")
+        make_test_clip(clip, 25, 2)
         MenusRoad(driver, clip).run()
-        return None
-    except DriveError as e:
-        print(f"converter menus: {e}", file=sys.stderr)
-        print(driver.dump_texts(), file=sys.stderr)
-        return str(e)
-    finally:
-        driver.end_all()
-        if wm:
-            wm.kill()
-            wm.wait()
-        xvfb.kill()
-        xvfb.wait()
-        shutil.rmtree(scratch, ignore_errors=True)
+    return road_on_own_display(prog, "vc-menus.", "converter menus", road)
 
 
 def main():
     prog = sys.argv[1]
-    for tool in ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "Xvfb"):
-        if not shutil.which(tool):
-            fail(f"{tool} is missing (tools/setup.sh installs it)")
+    missing = missing_tool(OWN_DISPLAY_TOOLS)
+    if missing:
+        fail(missing)
     become_subreaper()
     # A road that went wrong once (printed above, with its dumps) is run again
     # from the start: the menu bar's own faults under load are fixed (a late

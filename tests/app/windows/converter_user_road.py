@@ -35,13 +35,12 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
 sys.path.insert(0, HERE)
-from program_driver import (DriveError, ProgramDriver, become_subreaper, make_test_clip,  # noqa: E402
-                            start_display, start_window_manager, wait_for)
+from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, make_test_clip,  # noqa: E402
+                            missing_tool, road_on_own_display, wait_for)
 from converter_menus_road import MenusRoad  # noqa: E402
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
@@ -333,48 +332,24 @@ class HandsRoad(MenusRoad):
 
 
 def road_once(prog, shots):
-    scratch = tempfile.mkdtemp(prefix="vc-hands.")
-    # VC_ROAD_DISPLAY names a display that runs a window manager already.
-    given = os.environ.get("VC_ROAD_DISPLAY")
-    xvfb, display = (None, given) if given else start_display()
-    wm = None
-    driver = ProgramDriver(prog, os.path.join(scratch, "run"), display)
-    try:
-        if not given:
-            wm = start_window_manager(display)
+    def road(driver, scratch):
         folder = os.path.join(scratch, "videos")
         os.makedirs(folder)
         make_test_clip(os.path.join(folder, "holiday.mp4"), 25, 2)
         make_test_clip(os.path.join(folder, "beach.mp4"), 25, 2)
         with open(os.path.join(folder, "broken.mp4"), "wb") as f:
             f.write(b"\0\0\0\x18ftypmp42" + bytes(range(256)) * 8)
-        data = os.path.join(driver.scratch, "data", "videoconverter", "Versions", "1.0")
-        os.makedirs(data, exist_ok=True)
-        with open(os.path.join(data, "apr.ini"), "w") as f:
-            f.write("[Options]\nCurrentLanguage=English\n")
         HandsRoad(driver, folder, shots).run()
-        return None
-    except DriveError as e:
-        print(f"converter user road: {e}", file=sys.stderr)
-        print(driver.dump_texts(), file=sys.stderr)
-        return str(e)
-    finally:
-        driver.end_all()
-        if wm:
-            wm.kill()
-            wm.wait()
-        if xvfb:
-            xvfb.kill()
-            xvfb.wait()
-        shutil.rmtree(scratch, ignore_errors=True)
+    # VC_ROAD_DISPLAY names a display that runs a window manager already.
+    return road_on_own_display(prog, "vc-hands.", "converter user road", road, os.environ.get("VC_ROAD_DISPLAY"))
 
 
 def main():
     prog = os.path.abspath(sys.argv[1])
-    for tool in ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "Xvfb"):
-        if not shutil.which(tool):
-            print(f"converter user road: {tool} is missing (tools/setup.sh installs it)", file=sys.stderr)
-            raise SystemExit(1)
+    missing = missing_tool(OWN_DISPLAY_TOOLS)
+    if missing:
+        print(f"converter user road: {missing}", file=sys.stderr)
+        raise SystemExit(1)
     become_subreaper()
     shots = os.environ.get("VC_ROAD_SHOTS")
     if shots:

@@ -3,8 +3,8 @@
 // (not on its text) opens the list under the box with the entry matching
 // the text highlighted, typing moves the highlight, choosing an entry writes
 // it, Escape puts back the text of the opening, Alt+Down opens and closes,
-// a second click on a button closes without reopening, the reopen guard runs
-// on a fake clock, the wheel, Up and Down step the text without opening, a
+// a second click on a button closes without reopening, only the press that
+// closed a list keeps it closed (on a clock that stands still), the wheel, Up and Down step the text without opening, a
 // kept list forgets the row an earlier opening chose, and a button's list in
 // a modal window opens again and again without ending the window's run.
 #include <SDL.h>
@@ -202,18 +202,30 @@ TEST_F(ComboWindowFixture, TypingMovesTheHighlightAndEscapePutsBackTheOpeningTex
   EXPECT_FALSE(MenuShown(Helper));
 }
 
-TEST_F(ComboWindowFixture, AListDoesNotReopenWithin200msOfItsClose) {
+// Only the click of the press that closed the list is kept from opening it
+// again; every later click opens it, however soon (the clock stands still
+// here): a click that comes right after a choice, or after a close by a key,
+// is never lost.
+TEST_F(ComboWindowFixture, OnlyThePressThatClosedTheListKeepsItClosed) {
   ClickDropDownButton();
   ASSERT_EQ(Helper->ActiveControl, Box);
   Key(SDL_SCANCODE_ESCAPE);
   ASSERT_EQ(Helper->ActiveControl, nullptr);
-  const uint32_t Closed = GComboWinNow;
-  EXPECT_EQ(Helper->LastCloseTime, Closed);
-  GComboWinNow = Closed + 199;
+  EXPECT_EQ(Helper->LastCloseTime, GComboWinNow);
+  ClickDropDownButton();
+  ASSERT_EQ(Helper->ActiveControl, Box) << "the click after a close by Escape";
+  EXPECT_TRUE(MenuShown(Helper));
+  ChooseEntry(Helper, 4);
+  ASSERT_EQ(Box->GetText(), u"Pear");
+  ClickDropDownButton();
+  ASSERT_EQ(Helper->ActiveControl, Box) << "the click right after a choice";
+  EXPECT_TRUE(MenuShown(Helper));
+  // The press on the drop-down button closes the open list; its click does
+  // not open it again, also long after the opening.
+  GComboWinNow += 5000;
   ClickDropDownButton();
   EXPECT_EQ(Helper->ActiveControl, nullptr);
   EXPECT_FALSE(MenuShown(Helper));
-  GComboWinNow = Closed + 200;
   ClickDropDownButton();
   EXPECT_EQ(Helper->ActiveControl, Box);
   EXPECT_TRUE(MenuShown(Helper));
