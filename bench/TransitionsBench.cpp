@@ -21,7 +21,9 @@
 //     push 140 ms x4.09 x4.65
 //   after (load 27-30):
 //     dissolve 116 ms x5.39 x6.09; page 103 ms x4.97 x5.13;
-//     push 117 ms x4.10 x4.30; clock 131 ms x2.01 x1.92 (against radial)
+//     push 117 ms x4.10 x4.30; clock 131 ms x2.01 x1.92 (against radial);
+//     a frame without a filter 65.3 ms (the incoming slide drawn as on
+//     the plain road, no cell, coded and read back)
 // These frames are 1920 x 1080 drawn and read back in process, against
 // xfade's own filtering with the reading of its inputs subtracted: the
 // ratios are far above those of the program's road, where xfade's job
