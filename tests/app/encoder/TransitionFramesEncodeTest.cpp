@@ -6,7 +6,10 @@
 // 4:2:0 planes the program drew. Frames of the transition and one frame of
 // each slide alone are compared with the pinned planes
 // (transitions/<kind>.yuv.gz) within one level: a change of how the frames
-// are drawn may cost less, never change the pictures.
+// are drawn may cost less, never change the pictures. The kind "opaque"
+// is a dissolve out of c.png, a.png without its alpha: an opaque picture
+// over its whole slide, whose background is then left undrawn (its pin was
+// made while the background was still drawn under it).
 //
 // VC_PIN_TRANSITIONS=1 writes the pins from the program's frames instead.
 #include <gtest/gtest.h>
@@ -34,7 +37,7 @@ constexpr int PinCount = 6;
 
 std::string PinDir() { return std::string(TestDataDir()) + "/app/encoder/transitions"; }
 
-std::string PinProject(const std::string& Effect) {
+std::string PinProject(const std::string& Effect, const std::string& First) {
   auto Slide = [](int N, const std::string& Picture, const std::string& Transition) {
     return "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n" + Transition +
            "end\nobject Container:Root\n  object Pic:Image\n    GUID={00000000-0000-0000-0000-00000000000" +
@@ -43,14 +46,15 @@ std::string PinProject(const std::string& Effect) {
   };
   return "[main]\nMinorVersion=34\nopt_scr_width=96\nopt_scr_height=54\nobject TheEffect:AnEffect\n  time=1000\nend\n"
          "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n" +
-         Slide(1, "a.png", "  ref=quick\n  time=1000\n") + Slide(2, "b.png", "  time=1000\n" + Effect);
+         Slide(1, First, "  ref=quick\n  time=1000\n") + Slide(2, "b.png", "  time=1000\n" + Effect);
 }
 
 // The pinned frames of Name's project: PinCount planes of 4:2:0, empty when
 // the encode failed.
-std::string EncodePinned(const std::string& Folder, const std::string& Name, const std::string& Effect) {
+std::string EncodePinned(const std::string& Folder, const std::string& Name, const std::string& Effect,
+                         const std::string& First) {
   const std::string Project = Folder + "/" + Name + ".kivx", Out = Folder + "/" + Name + ".mp4";
-  std::ofstream(Project) << PinProject(Effect);
+  std::ofstream(Project) << PinProject(Effect, First);
   // Flags 32: lossless.
   const std::string Params = Project + "|0|" + Out + "|||||||96|54|aac|libx264|0|25|1|128|44100|0|32||" +
                              "-preset ultrafast|[96x54, 4]";
@@ -72,6 +76,7 @@ TEST(TransitionFramesEncode, FramesKeepTheirPinnedBytes) {
   struct TKind {
     const char* Name;
     const char* Effect;  // the second slide's own values
+    const char* First = "a.png";  // the first slide's picture
   };
   const std::vector<TKind> Kinds = {
       {"dissolve", "  ref=dissolve\n"},
@@ -85,10 +90,11 @@ TEST(TransitionFramesEncode, FramesKeepTheirPinnedBytes) {
       {"curling", "  ref=curling\n  action=10\n  direction=00010000\n"},
       {"flip", "  ref=flip\n  direction=0100\n"},
       {"swap", "  ref=swap\n  direction=0100\n"},
+      {"opaque", "  ref=dissolve\n", "c.png"},
   };
   for (const TKind& K : Kinds) {
     SCOPED_TRACE(K.Name);
-    const std::string Got = EncodePinned(D, K.Name, K.Effect);
+    const std::string Got = EncodePinned(D, K.Name, K.Effect, K.First);
     ASSERT_EQ(Got.size(), PinFrame * PinCount);
     const std::string Pin = PinDir() + "/" + K.Name + ".yuv.gz";
     if (Write) {
