@@ -33,7 +33,10 @@
 // road's projects, planar readback): before, dissolve and clock 6.65, push
 // 7.93, page and slide 5.94; after, dissolve, clock and push 5.38, page
 // and slide 4.67; a frame of a slide alone 0.44 (it is not drawn again,
-// only coded and read back). The draws of a dissolve frame, logged one by
+// only coded and read back). Without the background under an opaque
+// picture that covers its slide (--from=2100, 10 frames, planar): dissolve
+// 5.38 -> 4.38, clock 5.38 -> 4.38, page and slide 4.50 -> 3.50, push 5.38
+// (its slides are drawn moved: their backgrounds stay). The draws of a dissolve frame, logged one by
 // one: the outgoing slide (its background colour, then its picture in six
 // tiles, a frame each), the cell cleared (a frame; 2048 x 1024 before),
 // the incoming slide into the cell (two frames), the cell through the

@@ -41,6 +41,11 @@
 #     page 46.6 / 26.2 ms x1.78; clock 53.0 / 45.6 ms x1.16 (radial)
 #   the cut job, CPU over its 150 frames (start-up included): ours 24.4 ms,
 #   ffmpeg 7.6 ms a frame, before and after alike.
+#   without the background under an opaque picture over its whole slide
+#   (load 13-17, RUNS=3, dissolve and push only, the two builds in the same
+#   rounds): dissolve 54.2 -> 48.0 / 26.2 ms, x2.07 -> x1.83; push 53.4 ->
+#   53.4 / 27.6 ms, x1.93 both (a push's slides are drawn moved, so their
+#   backgrounds are still drawn); the cut job 23.6 -> 23.3 / 6.8 ms.
 # The cell's clear went from 2.28 frames of pixels to 1 (vc_anchor_passes:
 # 6.65 -> 5.38 passes a dissolve frame, 7.93 -> 5.38 a push frame), which
 # the CPU times at this load cannot tell apart: a clear is a memset, a
