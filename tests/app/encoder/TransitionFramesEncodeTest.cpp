@@ -9,7 +9,8 @@
 // are drawn may cost less, never change the pictures. The kind "opaque"
 // is a dissolve out of c.png, a.png without its alpha: an opaque picture
 // over its whole slide, whose background is then left undrawn (its pin was
-// made while the background was still drawn under it).
+// made while the background was still drawn under it); "translucent" the
+// same out of d.png, c.png at half opacity, whose background must show.
 //
 // VC_PIN_TRANSITIONS=1 writes the pins from the program's frames instead.
 #include <gtest/gtest.h>
@@ -91,6 +92,7 @@ TEST(TransitionFramesEncode, FramesKeepTheirPinnedBytes) {
       {"flip", "  ref=flip\n  direction=0100\n"},
       {"swap", "  ref=swap\n  direction=0100\n"},
       {"opaque", "  ref=dissolve\n", "c.png"},
+      {"translucent", "  ref=dissolve\n", "d.png"},
   };
   for (const TKind& K : Kinds) {
     SCOPED_TRACE(K.Name);
