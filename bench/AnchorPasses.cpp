@@ -15,13 +15,15 @@
 //           into the planes (a frame the road refuses is drawn planar).
 //
 // With a picture file as third argument, the project shows it as its logo
-// on every frame (the GPU road's bench job).
+// on every frame (the GPU road's bench job). With --from=MS the frames start
+// MS milliseconds into the project (a transition's frames, say).
 //
-//   vc_anchor_passes <project> <frames> [<logo picture>]
+//   vc_anchor_passes [--from=MS] <project> <frames> [<logo picture>]
 #include <chrono>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/presets/VideoConvertBuilder.h"
@@ -41,6 +43,7 @@
 #include "media/sources/FrameSourceStartup.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "project/convert/KivProjectConverter1.h"
+#include "slideshow/transitions/InstallTransitions.h"
 
 namespace {
 
@@ -52,8 +55,14 @@ struct TRoadFigures {
 }  // namespace
 
 int main(int argc, char** argv) {
+  double From = 0;
+  if (argc > 1 && std::strncmp(argv[1], "--from=", 7) == 0) {
+    From = std::max(0.0, std::atof(argv[1] + 7));
+    --argc;
+    ++argv;
+  }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: vc_anchor_passes <project> <frames> [<logo picture>]\n");
+    std::fprintf(stderr, "usage: vc_anchor_passes [--from=MS] <project> <frames> [<logo picture>]\n");
     return 2;
   }
   DisableShowLeaks = true;
@@ -70,6 +79,8 @@ int main(int argc, char** argv) {
   InstallKivConverter1();
   InstallSyncFunctions();
   InstallClipObjects();
+  // Slide projects draw their transitions as the program does.
+  InstallTransitions();
   auto Ini = MakeRef<TIniFile>();
   if (!Ini->LoadFromFile(SysPathToString(argv[1]))) {
     std::fprintf(stderr, "the project could not be read\n");
@@ -104,7 +115,7 @@ int main(int argc, char** argv) {
     int64_t Drawn = 0;
     double Ms = 0;
     for (int32_t I = 0; I < Frames; ++I) {
-      const double T = (First + I) * 1000 / FrameRate;
+      const double T = From + (First + I) * 1000 / FrameRate;
       if (GL) GL->StartPixelCount();
       const auto Start = std::chrono::steady_clock::now();
       const TVideoYUVCoding Coding{vm_BT709, false};
@@ -121,7 +132,7 @@ int main(int argc, char** argv) {
     return F;
   };
   // The first frames start decoding: one warm-up frame on each road.
-  (void)R->Render(0, 0, Packed.Get());
+  (void)R->Render(From, 0, Packed.Get());
   GL = R->GetRenderer();
   const TRoadFigures A = Road(rd_Packed, 0);
   const TRoadFigures B = Road(rd_Planar, 0);

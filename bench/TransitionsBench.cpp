@@ -11,6 +11,41 @@
 //
 // Process CPU time per frame (the median of 5); the labels note
 // LP_NUM_THREADS.
+//
+// Rows recorded (taskset -c 2-7, LP_NUM_THREADS unset, the machine shared
+// with other builds and benches; CPU per frame, then the ratio to xfade's
+// one-thread and default-thread runs, which swing with the load as much as
+// ours):
+//   before the frame-sized slide cell (load 17-32):
+//     dissolve 139 ms x8.10 x5.74; page 124 ms x7.40 x4.68;
+//     push 140 ms x4.09 x4.65
+//   after (load 27-30):
+//     dissolve 116 ms x5.39 x6.09; page 103 ms x4.97 x5.13;
+//     push 117 ms x4.10 x4.30; clock 131 ms x2.01 x1.92 (against radial);
+//     a frame without a filter 65.3 ms (the incoming slide drawn as on
+//     the plain road, no cell, coded and read back)
+// These frames are 1920 x 1080 drawn and read back in process, against
+// xfade's own filtering with the reading of its inputs subtracted: the
+// ratios are far above those of the program's road, where xfade's job
+// reads its inputs and both encode (bench/transitions_road.sh, whose
+// header keeps its rows). What a transition frame costs the GPU, in
+// full-frame passes at 1280 x 720 (vc_anchor_passes --from=2100 on the
+// road's projects, planar readback): before, dissolve and clock 6.65, push
+// 7.93, page and slide 5.94; after, dissolve, clock and push 5.38, page
+// and slide 4.67; a frame of a slide alone 0.44 (it is not drawn again,
+// only coded and read back). Without the background under an opaque
+// picture that covers its slide (--from=2100, 10 frames, planar): dissolve
+// 5.38 -> 4.38, clock 5.38 -> 4.38, page and slide 4.50 -> 3.50, push 5.38
+// (its slides are drawn moved: their backgrounds stay). The draws of a dissolve frame, logged one by
+// one: the outgoing slide (its background colour, then its picture in six
+// tiles, a frame each), the cell cleared (a frame; 2048 x 1024 before),
+// the incoming slide into the cell (two frames), the cell through the
+// filter's triangles (a frame) and the 4:2:0 coding pass (0.375 of the
+// frame's pixels); a push clears the cell and draws a slide through it
+// twice. The pictures are uploaded when a slide starts (mip chains of 512
+// tiles), never per frame; no frame is read back but the coded planes. Under perf, llvmpipe's shader code is
+// 47-61 % of the road's CPU (the cut job and the dissolve job), x264
+// (ultrafast) 7-11 %, memset and the kernel's page faults most of the rest.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

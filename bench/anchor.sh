@@ -36,6 +36,15 @@
 # against its own ffmpeg row ("ffmpeg 4K", "ffmpeg 720p": the same scale and
 # settings as the anchor's).
 #
+# The row "slides" is `videoconverter -encoder` on two two-slide 1280x720
+# projects (two 1280x720 pictures; 2 s of the first, a 2 s transition, 2 s
+# of the second: 150 frames at 25 a second, x264 medium at crf 23), one with
+# a dissolve and one with a push, the two encodes timed as one run; its
+# ratios are taken against the row "xfade", the ffmpeg command line making
+# the same two videos from the two pictures with xfade=fade and
+# xfade=slideleft (bench/transitions_road.sh makes the projects and
+# measures every kind's CPU per transition frame).
+#
 # The row "GPU road (logo)" is the anchor job with a logo on every frame, so
 # every frame is drawn on the GPU; its PSNR includes the logo's area. Last,
 # vc_anchor_passes prints what a frame of the anchor project costs the GPU
@@ -126,14 +135,27 @@
 # list's probe of the output and its HDR check, which open the output twice.
 # The task list loads FFmpeg at start-up though it needs it only at the end.
 #
+# The row "slides" against "xfade" (3 rounds, taskset -c 2-7, load 27-29,
+# the tree with the frame-sized slide cell): wall x1.67, CPU x1.72 (19.7
+# against 11.5 CPU-s), memory x1.32 (446 against 337 MiB). Of the CPU
+# left over: each process's start (GL, shaders, the pictures decoded and
+# their mip chains made, 0.35 s above a bare start), every frame of a
+# slide alone coded to 4:2:0 on the GPU and read back though nothing
+# changed (the command line's job reads the pictures' 4:2:0 planes and
+# converts nothing), and the transition frames drawing both slides whole
+# (bench/transitions_road.sh measures those alone).
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
-#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui" chooses rows;
+#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides"
+#                               chooses rows;
 #                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720)
 #
 # On a shared machine run it on the cores it may use, e.g.
 #   JOBS=2 taskset -c 2-7 bench/anchor.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The slides rows' projects and ffmpeg jobs.
+source bench/transitions_road.sh
 BUILD=${BUILD_DIR:-build-bench}
 WORK=${WORK:-$BUILD/anchor}
 RUNS=${RUNS:-5}
@@ -164,6 +186,10 @@ echo "parameter string: $PARAMS"
 LOGO=$WORK/logo.png
 [ -s "$LOGO" ] || ffmpeg -v error -y -f lavfi -i testsrc=size=320x180 -frames:v 1 "$LOGO"
 PARAMS_LOGO=$("$HELPER" "$SRC" "$WORK/anchor-logo.kivx" "$WORK/out-vc-logo.mp4" "$RESOURCES" "$LOGO" | tail -n 1)
+# The slides rows' pictures and projects.
+mkdir -p "$WORK/slides"
+transition_media "$WORK/slides"
+for k in dissolve push; do transition_project "$k" "$WORK/slides" "$WORK/slides/$k.kivx"; done
 # The other sizes' sources and projects, made only when their rows run.
 SRC4K=$WORK/source-2160p30.mp4
 SRC720=$WORK/source-720p30.mp4
@@ -210,6 +236,16 @@ run_handbrake() {
 run_vc() {
   "$PROGRAM" -encoder "$PARAMS" >"$WORK/vc.log" 2>&1
 }
+# The two two-slide projects, then ffmpeg's two videos of the same.
+run_slides() {
+  for k in dissolve push; do
+    "$PROGRAM" -encoder "$(transition_params "$WORK/slides/$k.kivx" "$WORK/slides/out-$k.mp4")" \
+      >"$WORK/slides/$k.log" 2>&1 || return 1
+  done
+}
+run_xfade() {
+  for k in dissolve push; do transition_ffmpeg "$k" "$WORK/slides" "$WORK/slides/ff-$k.mp4" || return 1; done
+}
 run_gpu() {
   "$PROGRAM" -encoder "$PARAMS_LOGO" >"$WORK/vc-logo.log" 2>&1
 }
@@ -224,16 +260,16 @@ run_whole() {
   [ -s "$WORK/whole/source.converted.mp4" ]
 }
 
-TOOLS=(ffmpeg videoconverter gpu whole ui)
-command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter gpu whole ui)
+TOOLS=(ffmpeg videoconverter gpu whole ui xfade slides)
+command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter gpu whole ui xfade slides)
 if [ -n "${ANCHOR_TOOLS:-}" ]; then
   read -r -a TOOLS <<<"$ANCHOR_TOOLS"
 fi
 declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [gpu]="GPU road (logo)"
   [whole]="whole road" [ffmpeg1080]="ffmpeg 1080p" [ffmpeg4k]="ffmpeg 4K" [vc4k]="4K -> 1080p" [ffmpeg720]="ffmpeg 720p"
-  [vc720]="720p -> 720p" [ui]="UI road")
+  [vc720]="720p -> 720p" [ui]="UI road" [xfade]="xfade" [slides]="slides")
 # The row each row's ratios are taken against, when it ran.
-declare -A BASE=([ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
+declare -A BASE=([slides]=xfade [xfade]=xfade [ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
   [ffmpeg1080]=ffmpeg1080)
 declare -A WALL RSS CPU STATUS
 # run_row <row> <run>: one run of the row timed into WORK/time-<row>-<run>.txt;
@@ -250,7 +286,7 @@ run_row() {
     python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui-$i.log" 2>&1 || rc=$?
     [ -s "$f" ] || echo "0 0 0 0" >"$f"
   else
-    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn"); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
+    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn" transition_params transition_ffmpeg transition_xfade); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
   fi
   read -r w m u k < <(tail -1 "$f")
   c=$(echo "$u + $k" | bc -l)
@@ -261,7 +297,7 @@ rm -rf "$MESA_SHADER_CACHE_DIR"
 mkdir -p "$MESA_SHADER_CACHE_DIR"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for t in "${TOOLS[@]}"; do
-  case $t in videoconverter | gpu | whole | ui | vc4k | vc720) ;; *) continue ;; esac
+  case $t in videoconverter | gpu | whole | ui | vc4k | vc720 | slides) ;; *) continue ;; esac
   run_row "$t" cold
   echo "cold run $t (shader cache empty, not in the medians): ${w} s, CPU ${c} s, $((m / 1024)) MiB$([ "$rc" -eq 0 ] || echo " (exit $rc)")"
 done

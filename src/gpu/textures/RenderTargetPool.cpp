@@ -34,11 +34,11 @@ void TRenderTargetTexture::BeforeDestruction() {
   if (Pool && RefCount() == 2) Pool->TakeBack(this);
 }
 
-TRenderTargetManager::TRenderTargetManager(bool Alpha, bool RT64, bool Transparent)
-    : Alpha(Alpha), RT64(RT64), Transparent(Transparent) {}
+TRenderTargetManager::TRenderTargetManager(bool Alpha, bool RT64, bool Transparent, bool Exact)
+    : Alpha(Alpha), RT64(RT64), Transparent(Transparent), Exact(Exact) {}
 
 void TRenderTargetManager::SetSize(const TSize& ASize) {
-  const TSize S{MinPowerOf2(ASize.cx), MinPowerOf2(ASize.cy)};
+  const TSize S = Exact ? ASize : TSize{MinPowerOf2(ASize.cx), MinPowerOf2(ASize.cy)};
   if (!(S == Size)) Clear();
   Size = S;
 }
@@ -49,7 +49,7 @@ TRenderTargetTexture* TRenderTargetManager::GetTarget(T3DScreen* Screen) {
     T = FTargets.back();
     FTargets.pop_back();
   } else {
-    T = new TRenderTargetTexture(Screen, Size, Alpha, RT64, Transparent);
+    T = new TRenderTargetTexture(Screen, Size, Alpha, RT64, Transparent, Exact);
   }
   // The resting reference stays with the pool; the borrower gets one more.
   T->_AddRef();

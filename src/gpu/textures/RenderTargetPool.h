@@ -1,12 +1,12 @@
 #pragma once
 // Pools of render targets for intermediate passes.
 //
-// A TRenderTargetManager lends power-of-two sized render targets and takes
-// them back for reuse, the most recently returned first. A lent target
-// carries its pool: releasing the borrower's last reference returns it to the
-// pool instead of destroying it (the pool keeps a reference of its own to
-// every target it lent, so the target's count never reaches 0 while the pool
-// may still use it). Pools are not locked: each is used by the thread that
+// A TRenderTargetManager lends render targets of one size (power-of-two
+// sides, or exactly the size asked) and takes them back for reuse, the most
+// recently returned first. A lent target carries its pool: releasing the
+// borrower's last reference returns it to the pool instead of destroying it
+// (the pool keeps a reference of its own to every target it lent, so the
+// target's count never reaches 0 while the pool may still use it). Pools are not locked: each is used by the thread that
 // owns its screen.
 
 #include <cstdint>
@@ -43,13 +43,15 @@ protected:
 
 class TRenderTargetManager : public TRefObject {
 public:
-  TRenderTargetManager(bool Alpha, bool RT64, bool Transparent);
+  // Exact: targets of exactly the size set (else each side is raised to a
+  // power of two).
+  TRenderTargetManager(bool Alpha, bool RT64, bool Transparent, bool Exact = false);
 
-  const bool Alpha, RT64, Transparent;
+  const bool Alpha, RT64, Transparent, Exact;
   TSize Size;  // (0, 0) until SetSize
 
-  // Size := each side raised to a power of two; a new size frees the
-  // resting targets.
+  // Size := ASize, each side raised to a power of two unless Exact; a new
+  // size frees the resting targets.
   void SetSize(const TSize& ASize);
   // A target of Size (a new reference for the caller): the last returned
   // one, or a new one. Its device texture is made here, but may be nil (the

@@ -147,4 +147,7 @@ private:
                    uint8_t Alpha);
   // The children over whatever the backgrounds left, in State.
   void DrawChildren(T3DDrawer* Drawer, const TScreenState& State);
+  // Whether the first child is a plain picture without alpha that leaves no
+  // pixel of the viewport of State to the backgrounds under it.
+  bool FirstChildHidesBackground(const TScreenState& State);
 };

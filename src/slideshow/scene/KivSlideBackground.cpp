@@ -1,7 +1,9 @@
 // The slide's backgrounds: reading and setting them, texture tiles with
 // their cache and colour lookup, and the drawing of backgrounds under the
 // slide's children.
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
 #include "base/SysString.h"
@@ -17,6 +19,7 @@
 #include "graphics/ops/BilinearResize.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/scene/ColorGradeWrapper.h"
+#include "slideshow/scene/KivImage.h"
 #include "slideshow/scene/KivSlide.h"
 #include "slideshow/scene/SceneHost.h"
 
@@ -241,6 +244,10 @@ void TKivSlide::DrawTo(T3DDrawer* Drawer) {
     Drawer->EndCustEffBg();
   }
   Drawer->Screen->SetScreenState(Saved);
+  if (!Target && AdditionalBgItems1.empty() && FirstChildHidesBackground(Saved)) {
+    DrawChildren(Drawer, Saved);
+    return;
+  }
   Draw1Fone(Drawer, Corners, Background1, 255);
   for (TKivObject* Item : AdditionalBgItems1) {
     TKivSlide* S = Item->GetSlide();
@@ -256,6 +263,40 @@ void TKivSlide::DrawTo(T3DDrawer* Drawer) {
   else
     Draw1Fone(Drawer, Corners, Background2, uint8_t(255 - K));
   DrawChildren(Drawer, Saved);
+}
+
+bool TKivSlide::FirstChildHidesBackground(const TScreenState& State) {
+  // A picture object itself, drawn as one opaque quad: no sprite, shadow,
+  // border, mask, effect buffer, blur, group or opacity below full.
+  TKivObject* First = GetItem(0);
+  if (!First || typeid(*First) != typeid(TKivImage)) return false;
+  auto* I = static_cast<TKivImage*>(First);
+  TImage* Image = I->GetImage();
+  if (!Image || !Image->Params.PixelFormat || Image->Params.PixelFormat->HasAlpha) return false;
+  if (I->IsAnimated() || I->ShadowEnabled || I->ReadBorderParams.EnableBorder || I->MaskType != 0 ||
+      I->EffectBufferIndex != 0 || I->Splitter)
+    return false;
+  if (!I->InVisibleInterval || I->HiddenByAncestor || !I->IsVisibleSide()) return false;
+  if (I->GetBlur() != 0 || I->GetOpacity() < 100 || I->GetObjectOpacity() < 100) return false;
+  if (I->IsOpacityInheritable() || I->IsColorisationInheritable()) return false;
+  if (!IsReversible(I->CropSizeWithBorder.cx) || !IsReversible(I->CropSizeWithBorder.cy)) return false;
+  // The slide's extent covers the viewport, so every pixel drawn lies in the
+  // slide (the backgrounds' margin outside it is out of sight).
+  const TRect& V = State.ViewRect;
+  const TFloatRect& R = State.SceneRect;
+  if (!(R.Left <= V.Left && R.Top <= V.Top && R.Right >= V.Right && R.Bottom >= V.Bottom)) return false;
+  if (State.SceneSize.cx != Size.cx || State.SceneSize.cy != Size.cy || State.ShiftX != 0 || State.ShiftY != 0)
+    return false;
+  // The picture lies flat and square over the whole slide: every pixel's
+  // centre inside its quad, so none gets the quad's fringe.
+  TFloatPoint P[4];
+  I->GetARoundBoxFlat(0, P, 3);
+  TFloatPoint S[4];
+  GetARoundBoxFlat(0, S, 3);
+  if (P[0].Y != P[1].Y || P[2].Y != P[3].Y || P[0].X != P[3].X || P[1].X != P[2].X) return false;
+  const float L = std::min({S[0].X, S[3].X, 0.0f}), T = std::min({S[0].Y, S[1].Y, 0.0f});
+  const float Rt = std::max({S[1].X, S[2].X, float(Size.cx)}), B = std::max({S[2].Y, S[3].Y, float(Size.cy)});
+  return P[0].X <= L && P[0].Y <= T && P[2].X >= Rt && P[2].Y >= B;
 }
 
 void TKivSlide::DrawChildren(T3DDrawer* Drawer, const TScreenState& State) {

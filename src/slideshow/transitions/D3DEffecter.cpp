@@ -28,7 +28,7 @@ TRect ExecIntersect(const TRect& A, const TRect& B) {
 
 TD3DEffecter::TD3DEffecter(T3DScreen* AScreen, TRenderTargetManager* ATargetPool)
     : TCustomD3DEffecter(AScreen, ATargetPool),
-      CellPool(new TRenderTargetManager(false, false, false)),
+      CellPool(new TRenderTargetManager(false, false, false, true)),
       TexturedBuffer(new TVertexBuffer(AScreen)),
       PlainBuffer(new TVertexBuffer(AScreen)),
       Controller(new TD3DTriController(this)) {

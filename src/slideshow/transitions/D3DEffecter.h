@@ -6,7 +6,9 @@
 // filter's triangles into one vertex-buffer draw sampling the cell, over
 // whatever the compositor has drawn on its current target. The cell comes
 // from a pool of the executor's own sized to the frame, so no render target
-// is made per frame.
+// is made per frame. The cell is exactly the frame's size: a power-of-two
+// cell (2048 x 1024 for 1280 x 720) would clear more than twice the
+// frame's pixels on every frame.
 
 #include <cstdint>
 #include <vector>

@@ -52,6 +52,21 @@ TEST_F(RenderTargets, PoolSizesArePowersOfTwoAndASizeChangeEmptiesThePool) {
   EXPECT_EQ(Pool->RestingCount(), 0);
 }
 
+TEST_F(RenderTargets, AnExactPoolLendsTargetsOfTheSizeSet) {
+  auto Pool = MakeRef<TRenderTargetManager>(false, false, false, true);
+  Pool->SetSize({300, 200});
+  EXPECT_EQ(Pool->Size, (TSize{300, 200}));
+  TRenderTargetTexture* A = Pool->GetTarget(Screen);
+  ASSERT_NE(A->GetTexture(), nullptr);
+  EXPECT_EQ(A->Size, (TSize{300, 200}));
+  EXPECT_EQ(A->TexWidth, 300);
+  EXPECT_EQ(A->TexHeight, 200);
+  Pool->ReturnTarget(A);
+  // Any other size is another size: the resting target goes.
+  Pool->SetSize({301, 200});
+  EXPECT_EQ(Pool->RestingCount(), 0);
+}
+
 TEST_F(RenderTargets, LentTargetsOutliveAResizeAndTheirPool) {
   auto Pool = MakeRef<TRenderTargetManager>(false, false, false);
   Pool->SetSize({64, 64});

@@ -83,10 +83,12 @@ TEST_F(Executor, HalfAlphaComposesTheSlidesHalfAndHalf) {
 }
 
 // Renders a picture whose last column and row differ from black into the
-// cell and reads the cell back.
-TRef<TSysBitmap> ExpandedCell(T3DScreen* Screen, TD3DEffecter* E, const TRect& Frame, TSize& CellSize) {
+// cell, Viewport (the frame when empty) being the visible part, and reads
+// the cell back.
+TRef<TSysBitmap> ExpandedCell(T3DScreen* Screen, TD3DEffecter* E, const TRect& Frame, TSize& CellSize,
+                              const TRect& Viewport = {}) {
   E->Init(Frame);
-  E->SetViewport(Frame);
+  E->SetViewport(Viewport.Right > Viewport.Left ? Viewport : Frame);
   E->InitCells(false);
   TEffController* C = E->GetEffectController(
       [&](const TRect& Clip) {
@@ -105,16 +107,27 @@ TRef<TSysBitmap> ExpandedCell(T3DScreen* Screen, TD3DEffecter* E, const TRect& F
   return B;
 }
 
-TEST_F(Executor, CellLargerThanTheSlideRepeatsItsLastColumnAndRow) {
+// The cell is the frame's own size, whatever it is: nothing beyond the
+// frame to clear or to fill by copies.
+TEST_F(Executor, CellIsTheFramesSize) {
   TSize S;
   TRef<TSysBitmap> B = ExpandedCell(Screen, Exec(), {0, 0, 20, 12}, S);
-  ASSERT_EQ(S, (TSize{32, 16}));
-  ExpectPixel(B->Pixels32(3)[20], B->Pixels32(3)[19], 0, "column 20 repeats 19");
+  ASSERT_EQ(S, (TSize{20, 12}));
+  EXPECT_EQ(Exec()->CopyBuffer, nullptr);  // nothing was copied
+  ExpectPixel(B->Pixels32(11)[19], TFColorA{60, 250, 90, 255}, 1, "bottom right");
   ExpectPixel(B->Pixels32(3)[19], TFColorA{200, 100, 50, 255}, 1, "last column");
-  ExpectPixel(B->Pixels32(12)[5], B->Pixels32(11)[5], 0, "row 12 repeats 11");
-  ExpectPixel(B->Pixels32(12)[20], B->Pixels32(11)[19], 0, "the corner");
-  ExpectPixel(B->Pixels32(3)[21], CLA_BLACK, 0, "one column only");
-  ExpectPixel(B->Pixels32(13)[5], CLA_BLACK, 0, "one row only");
+}
+
+TEST_F(Executor, VisiblePartSmallerThanTheCellRepeatsItsLastColumnAndRow) {
+  TSize S;
+  TRef<TSysBitmap> B = ExpandedCell(Screen, Exec(), {0, 0, 20, 12}, S, {0, 0, 16, 10});
+  ASSERT_EQ(S, (TSize{20, 12}));
+  ExpectPixel(B->Pixels32(3)[16], B->Pixels32(3)[15], 0, "column 16 repeats 15");
+  ExpectPixel(B->Pixels32(3)[15], TFColorA{200, 100, 50, 255}, 1, "last column");
+  ExpectPixel(B->Pixels32(10)[5], B->Pixels32(9)[5], 0, "row 10 repeats 9");
+  ExpectPixel(B->Pixels32(10)[16], B->Pixels32(9)[15], 0, "the corner");
+  ExpectPixel(B->Pixels32(3)[17], CLA_BLACK, 0, "one column only");
+  ExpectPixel(B->Pixels32(11)[5], CLA_BLACK, 0, "one row only");
 }
 
 TEST_F(Executor, CellOfTheFramesSizeIsNotExpanded) {
