@@ -1537,7 +1537,17 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   sdltest::TModalScript Script;
   // Space plays; the preview's frame loop runs the steps while it plays.
   // Playing (or ended by the end), Convert is clicked.
+  int32_t SeenPos = -1, SeenLength = -1, Rounds = 0;
+  bool SeenPaused = false;
+  std::string SeenEngine;
   Script.Steps.push_back([&] {
+    ++Rounds;
+    SeenPos = P->CurrentPos;
+    SeenLength = P->GetLength();
+    SeenPaused = P->GetPaused();
+    if (TKivEngine* E = P->Viewer ? P->Viewer->GetEngine() : nullptr)
+      SeenEngine = std::string(E->GetPaused() ? "paused" : "running") + (E->GetActive() ? " active" : " inactive") +
+                   (E->ReadyPreload() ? " preloaded" : " loading");
     if (!P->GetPaused()) Played = true;
     if (!Played || (!P->GetPaused() && P->CurrentPos < P->GetLength() - Near)) return false;
     const TPoint C = CwCenter(W, Convert);
@@ -1570,7 +1580,10 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   });
   Script.Start();
   F.PushSpace();
-  ASSERT_TRUE(F.PumpUntil([&] { return Script.Done(); }, "the options dialog's steps")) << "steps done: " << Script.Next;
+  ASSERT_TRUE(F.PumpUntil([&] { return Script.Done(); }, "the options dialog's steps"))
+      << "steps done: " << Script.Next << ", the first step's last look after " << Rounds << " rounds: played "
+      << Played << ", paused " << SeenPaused << " at " << SeenPos << " of " << SeenLength << " ms, its engine " << SeenEngine << "; the window "
+      << (GetConverterWindow() == W ? "stays" : "went");
   TSDLApplication::OnSDLEvent = nullptr;
   sdltest::TModalScript::Active = nullptr;
   EXPECT_TRUE(Played);
