@@ -1544,6 +1544,13 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   // The preview, built in the background, opens paused.
   ASSERT_TRUE(F.PumpUntil([&] { return W->GetPreviewsShown() >= 1; }, "the first preview shown"));
   ASSERT_TRUE(F.PumpUntil([&] { return P->IsInited() && P->GetLength() > 0 && P->GetPaused(); }));
+  // Its first slides have reached the engine, as the picture a user sees
+  // before pressing play: the play loop runs nested in a posted event's
+  // handling, where slides still on their way are not delivered.
+  ASSERT_TRUE(F.PumpUntil([&] {
+    TKivEngine* E = P->Viewer ? P->Viewer->GetEngine() : nullptr;
+    return E && E->GetSlides() && E->GetSlides()->GetCount() > 0;
+  }, "the preview's first slides in its engine"));
   W->GetFileListView()->SetFocus();
   TFrameControl* Convert = W->GetBottomBar()->FindItem(u"BtnConvert");
   ASSERT_NE(Convert, nullptr);
