@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/ProcessStart.h"
 #include "base/Types.h"
 
 // The extensions, space-separated and compared without case, of files that a
@@ -52,17 +51,14 @@ String DesktopOpener();
 String OpenerArgument(const String& Path);
 
 // Opens the folder that holds Path (outer quotes removed) with the desktop's
-// opener; does not wait. False when nothing was started. Report's box learns
-// how the opener ended (an opener that found no application ends with an
-// exit code other than 0).
-bool ShellExplore(const String& Path, const TProcessEndReport& Report = {});
+// opener; does not wait. False when nothing was started.
+bool ShellExplore(const String& Path);
 // Opens File (outer quotes removed) with Application when one is given (it is
 // started with the file as its one argument), else with the desktop's opener;
 // does not wait. With RefuseApplications a file that is a program (a file
 // with an execute permission, or a ".desktop" launcher) is not opened. False
-// when nothing was started. Report's box learns how what was started ended.
-bool ShellOpen(const String& File, const String& Application, bool RefuseApplications,
-               const TProcessEndReport& Report = {});
+// when nothing was started.
+bool ShellOpen(const String& File, const String& Application, bool RefuseApplications);
 // Printing is not offered: does nothing.
 void ShellPrint(const String& File);
 // Starts the process of CommandLine without waiting (the child is reaped when
@@ -83,4 +79,4 @@ bool IsOpenableWebAddress(const String& URL);
 // as one argument; a file that is a program is refused (ShellOpen with
 // RefuseApplications). What main puts in the OpenFileWithSystem hook, with
 // ShellExplore in RevealFileInFolder.
-bool LinuxOpenFile(const String& Path, const TProcessEndReport& Report = {});
+bool LinuxOpenFile(const String& Path);
