@@ -70,6 +70,7 @@
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/sdl/SDLWindow.h"
 #include "slideshow/player/KivEngine.h"
+#include "slideshow/player/KivSlideLoader.h"
 #include "slideshow/viewer/FrameShowViewer.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/ToolkitControls.h"
