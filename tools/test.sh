@@ -152,6 +152,12 @@ fuzz_build() {
     cmake --build "$FUZZ_BUILD" -j "$JOBS" --target fuzz_all
 }
 
+# The sanitizer build and the fuzz check take about 20 GB: a disk that fills
+# up halfway shows only as a linker killed by SIGBUS, so say it first.
+free_gb=$(df -Pk . | awk 'NR == 2 { print int($4 / 1048576) }')
+echo "== free disk: ${free_gb} GB"
+[ "${free_gb:-0}" -ge 20 ] || echo "== warning: less than 20 GB free; the build may not fit"
+
 step set-up tools/setup.sh
 step configure configure
 step build cmake --build "$BUILD" -j "$JOBS"
