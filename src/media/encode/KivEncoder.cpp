@@ -357,7 +357,8 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
       V.ColorSpace = Tagged ? Tags.ColorSpace : ffSpaceSMPTE170M;
       V.ColorPrimaries = Tags.ColorPrimaries;
       V.ColorTrc = Tags.ColorTrc;
-      LogLine(u"BT.601 matrix kept: " + Source + (Tagged ? u" is tagged so" : u" is untagged, read as BT.601 by its height") +
+      LogLine(u"BT.601 matrix kept: " + Source +
+              (Tagged ? u" is tagged so" : u" is untagged, read as BT.601 by its height") +
               u"; the output is coded and tagged BT.601");
     }
     // An HDR source's pictures pass through as it coded them (no tone

@@ -570,11 +570,11 @@ TEST_F(ProjectRenderTest, FramesDrawnAheadGiveTheSamePictures) {
 // but read as BT.601 scores below 29 dB in red and green; the logo here is
 // see-through).
 TEST_F(ProjectRenderTest, ABT601ClipIsCodedBT601OnEveryRoad) {
-  const String Plain = MakeProject("still601",
-                                   "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='70+1.5*X':"
-                                   "cb='50+4*Y':cr='200-2*X'\" -colorspace smpte170m -color_primaries smpte170m "
-                                   "-color_trc smpte170m -c:v libx264 -crf 0",
-                                   1000);
+  const String Plain = MakeProject(
+      "still601",
+      "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='70+1.5*X':cb='50+4*Y':"
+      "cr='200-2*X'\" -colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -c:v libx264 -crf 0",
+      1000);
   const std::string Logo = Clips->Make("logo-still.png", "-f lavfi -i testsrc=size=16x8 -frames:v 1");
   const String WithLogo = SysPathToString(Clips->Path("still601-logo.kivx"));
   auto Project = MakeRef<TIniFile>();
@@ -620,7 +620,8 @@ TEST_F(ProjectRenderTest, ABT601ClipIsCodedBT601OnEveryRoad) {
     const std::string Got = RGB(Out, C.Crop);
     ASSERT_EQ(Got.size(), Want.size());
     std::array<double, 3> Sum{};
-    for (size_t I = 0; I < Want.size(); ++I) Sum[I % 3] += std::pow(double(uint8_t(Want[I])) - double(uint8_t(Got[I])), 2);
+    for (size_t I = 0; I < Want.size(); ++I)
+      Sum[I % 3] += std::pow(double(uint8_t(Want[I])) - double(uint8_t(Got[I])), 2);
     for (size_t Ch = 0; Ch < 3; ++Ch) {
       const double Db = 10 * std::log10(255.0 * 255.0 * double(Want.size() / 3) / std::max(Sum[Ch], 1.0));
       std::printf("%s: channel %zu %.1f dB\n", C.Name, Ch, Db);
