@@ -15,6 +15,7 @@
 #include "base/BasicTypes.h"
 #include "base/Monitor.h"
 #include "base/Types.h"
+#include "graphics/core/VideoColorSpace.h"
 
 class TIniFile;
 class TKIVEffectManager;
@@ -34,9 +35,10 @@ struct TFrameProducerParams {
   bool CorrectRGB = false;
   bool FillFrame = false;
   bool FrameServer = false;
-  // The output's pictures are read with the BT.601 weights (an output that
-  // cannot carry colour tags), not BT.709.
-  bool BT601Output = false;
+  // The Y'CbCr matrix every picture of the output is coded with (limited
+  // range), asked once with the opened project before any frame is made;
+  // unset: BT.709.
+  std::function<TVideoMatrix(TIniFile* Project)> OutputMatrix;
 };
 
 class TFrameProducer : public TActiveMonitor {

@@ -24,6 +24,7 @@
 #include "media/color/FloatColorUtils.h"
 #include "media/ffmpeg/FFMpegAudioSource.h"
 #include "media/ffmpeg/FFMpegEncoder.h"
+#include "media/ffmpeg/FrameConversion.h"
 #include "media/encode/PartialOutputGuard.h"
 #include "media/soundtrack/KivAudioSource.h"
 #include "ini/IniFile.h"
@@ -118,10 +119,29 @@ void CopyPlanesToPicture(const TPlanarPicture& Slot, const TFFPicture& Frame, bo
   }
 }
 
+namespace {
+
+// FFmpeg's numbers of the matrix tags read as BT.601 (unspecified: by the
+// picture's height).
+constexpr int32_t ffSpaceUnspecified = 2, ffSpaceFCC = 4, ffSpaceBT470BG = 5, ffSpaceSMPTE170M = 6;
+
+bool CodecCarriesColourTags(const String& Codec) {
+  return !(Codec == u"mpeg4" || Codec == u"libxvid" || Codec == u"msmpeg4" || Codec == u"msmpeg4v2" ||
+           Codec == u"h263" || Codec == u"h263p");
+}
+
+}  // namespace
+
 bool OutputReadAsBT601(const String& Codec, int32_t CodedHeight) {
-  const bool Untagged = Codec == u"mpeg4" || Codec == u"libxvid" || Codec == u"msmpeg4" || Codec == u"msmpeg4v2" ||
-                        Codec == u"h263" || Codec == u"h263p";
-  return Untagged && CodedHeight < 720;
+  return !CodecCarriesColourTags(Codec) && CodedHeight < 720;
+}
+
+TVideoMatrix KeptSourceMatrix(const String& Codec, const TFFSourceTags& Tags) {
+  if (!CodecCarriesColourTags(Codec) || Tags.Height <= 0) return vm_BT709;
+  // RGB pictures and rarer matrices are coded by the output programs.
+  const bool Read601 = Tags.ColorSpace == ffSpaceUnspecified || Tags.ColorSpace == ffSpaceFCC ||
+                       Tags.ColorSpace == ffSpaceBT470BG || Tags.ColorSpace == ffSpaceSMPTE170M;
+  return Read601 && VideoMatrixOf(Tags.ColorSpace, Tags.Height) == vm_BT601 ? vm_BT601 : vm_BT709;
 }
 
 void ConvertYCbCrMatrix(TSysBitmap* Bitmap, TYUVColorSpace From, TYUVColorSpace To) {
@@ -190,7 +210,13 @@ bool TKivEncoder::OpenProducer(const TKivEncodeParams& P) {
   R.CorrectRGB = P.CorrectRGB;
   R.FillFrame = P.FillFrame;
   R.FrameServer = P.FrameServer;
-  R.BT601Output = FUntagged601;
+  // The matrix is chosen once the project is open, before any frame is
+  // made: a converted clip whose pictures are coded BT.601 keeps them so.
+  R.OutputMatrix = [this, Codec = P.VideoCodec](TIniFile* Project) {
+    ReadSource(Project);
+    if (!FUntagged601 && !FSourceFile.empty()) FOutputMatrix = KeptSourceMatrix(Codec, FSourceTags);
+    return FOutputMatrix;
+  };
   // A project that cannot be opened would otherwise give an empty file that
   // looks finished.
   if (!FProducer->Open(R)) {
@@ -198,6 +224,13 @@ bool TKivEncoder::OpenProducer(const TKivEncodeParams& P) {
     return Refuse(Reason.empty() ? u"cannot open the project " + P.ProjectFile : Reason);
   }
   return true;
+}
+
+void TKivEncoder::ReadSource(TIniFile* Project) {
+  if (FSourceRead) return;
+  FSourceRead = true;
+  FSourceFile = SoleVideoFile(Project);
+  if (!FSourceFile.empty()) FSourceTags = ReadFFSourceTags(FSourceFile);
 }
 
 bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
@@ -271,6 +304,10 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   FRotate = P.FrameSize.cx < P.FrameSize.cy;
   FFrameRate = double(P.FrameRateNum) / P.FrameRateDen;
   FUntagged601 = OutputReadAsBT601(P.VideoCodec, FRotate ? P.FrameSize.cx : P.FrameSize.cy);
+  FOutputMatrix = FUntagged601 ? vm_BT601 : vm_BT709;
+  FSourceRead = false;
+  FSourceFile.clear();
+  FSourceTags = TFFSourceTags();
   auto StopProducer = [this] {
     if (FProducer) FProducer->Abort();
   };
@@ -304,13 +341,28 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   FEncoder->AudioOptions.Codec = P.AudioCodec;
   FEncoder->AudioOptions.ChannelLayout = 3;
   FEncoder->AudioOptions.BitRate = P.AudioBitRate * 1000;
-  // A converted clip keeps its source's stream languages; an HDR source's
-  // pictures pass through as it coded them (no tone mapping), so the output
-  // keeps its primaries and transfer.
-  if (const String Source = SoleVideoFile(FProducer->GetIni()); !Source.empty()) {
-    const TFFSourceTags Tags = ReadFFSourceTags(Source);
+  // A converted clip keeps its source's stream languages. A BT.601 source's
+  // pictures are coded with its matrix, and pass through as they are: the
+  // output keeps its tags. An untagged one is read as BT.601 by its height,
+  // as players read it; its output says so explicitly, so that its matrix
+  // no longer hangs on the size (a larger output would be read as BT.709),
+  // and leaves primaries and transfer unsaid, as they were.
+  ReadSource(FProducer->GetIni());
+  if (const String& Source = FSourceFile; !Source.empty()) {
+    const TFFSourceTags& Tags = FSourceTags;
     V.Language = Tags.VideoLanguage;
     FEncoder->AudioOptions.Language = Tags.AudioLanguage;
+    if (FOutputMatrix == vm_BT601 && !FUntagged601) {
+      const bool Tagged = Tags.ColorSpace != ffSpaceUnspecified;
+      V.ColorSpace = Tagged ? Tags.ColorSpace : ffSpaceSMPTE170M;
+      V.ColorPrimaries = Tags.ColorPrimaries;
+      V.ColorTrc = Tags.ColorTrc;
+      LogLine(u"BT.601 matrix kept: " + Source +
+              (Tagged ? u" is tagged so" : u" is untagged, read as BT.601 by its height") +
+              u"; the output is coded and tagged BT.601");
+    }
+    // An HDR source's pictures pass through as it coded them (no tone
+    // mapping), so the output keeps its primaries and transfer.
     if (IsHDRTransfer(Tags.ColorTrc) && !FUntagged601) {
       V.ColorPrimaries = Tags.ColorPrimaries;
       V.ColorTrc = Tags.ColorTrc;
@@ -515,7 +567,7 @@ void TKivEncoder::TPictureReader::MakePreview(const TPlanarPicture& Slot) {
   // The preview, made here rather than on the main thread when the window
   // takes it (the window's pulse stays light): only once the last one has
   // been taken, so an encode nobody watches converts one picture.
-  TSysBitmap* RGB = PlanesToRGBBitmap(Slot, Owner->FUntagged601 ? bt_601 : bt_709);
+  TSysBitmap* RGB = PlanesToRGBBitmap(Slot, Owner->FOutputMatrix == vm_BT601 ? bt_601 : bt_709);
   if (!RGB) return;
   Owner->Lock();
   Owner->KeepPreview(RGB);

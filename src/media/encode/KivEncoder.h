@@ -31,10 +31,12 @@
 #include "media/color/FloatColorUtils.h"
 #include "media/encode/FrameProducer.h"
 #include "media/encode/RenderPool.h"
+#include "media/ffmpeg/FFMpegEncoder.h"
 
 class TAudioSource;
 class TFFEncoder;
 class TFileStream;
+class TIniFile;
 class TImage;
 class TSysBitmap;
 struct TAudioFormat;
@@ -157,6 +159,12 @@ private:
   bool FRotate = false;
   bool FNV12 = false;
   bool FUntagged601 = false;  // the output cannot say its matrix and is read as BT.601
+  TVideoMatrix FOutputMatrix = vm_BT709;  // every picture of the output is coded with it
+  // The one clip of a converted clip's project and its tags, read once
+  // the project is open.
+  bool FSourceRead = false;
+  String FSourceFile;
+  TFFSourceTags FSourceTags;
   bool FFailed = false;
   int32_t FDuration = 0;
   double FFrameRate = 0;
@@ -192,6 +200,8 @@ private:
   // taken (GetPreview): the thread makes the next one only after that.
   bool FPreviewWaiting = false;
   bool OpenProducer(const TKivEncodeParams& P);
+  // Reads the project's one clip and its tags (once).
+  void ReadSource(TIniFile* Project);
   bool OpenOutput(const TKivEncodeParams& P);
   // Marks the encode failed with Reason (the first reason stays); lock held.
   void SetFailed(const String& Reason);
@@ -221,6 +231,13 @@ void CopyPlanesToPicture(const TPlanarPicture& Slot, const TFFPicture& Frame, bo
 // MPEG-4 Part 2 family carries no colour tags (FFmpeg's encoders write none),
 // and untagged pictures below 720 lines are BT.601 to their readers.
 bool OutputReadAsBT601(const String& Codec, int32_t CodedHeight);
+// The matrix an output of Codec codes a converted clip with, its source's
+// tags given: BT.601 when the source's pictures are coded so (tagged
+// smpte170m, bt470bg or fcc, or untagged below 720 lines, which is how its
+// readers take it) and the codec carries colour tags, so that its pictures
+// pass through as they are, with no change of matrix; BT.709, the output
+// programs' own, for any other.
+TVideoMatrix KeptSourceMatrix(const String& Codec, const TFFSourceTags& Tags);
 // Re-codes a 24-bit Cr, Cb, Y picture (limited range) from one matrix to
 // another, in place, through unclamped R'G'B'.
 void ConvertYCbCrMatrix(TSysBitmap* Bitmap, TYUVColorSpace From, TYUVColorSpace To);

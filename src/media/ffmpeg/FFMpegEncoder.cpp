@@ -284,15 +284,15 @@ bool TFFEncoder::CreateVideoEncoder() {
   P->height = O.Height;
   P->format = O.PixelFormat;
   const AVCodecID Id = F->VideoCodec->id;
-  // The output programs make studio-range pictures with the BT.709 matrix,
-  // whatever the codec; primaries and transfer are the options' (BT.709
-  // unless the pictures pass through as an HDR source coded them).
+  // The pictures are studio range, whatever the codec; matrix, primaries
+  // and transfer are the options' (BT.709 unless the pictures pass through
+  // as their source coded them).
   P->color_range = AVCOL_RANGE_MPEG;
   P->color_primaries = O.ColorPrimaries > 0 && O.ColorPrimaries < AVCOL_PRI_NB ? AVColorPrimaries(O.ColorPrimaries)
                                                                                 : AVCOL_PRI_BT709;
   P->color_trc = O.ColorTrc > 0 && O.ColorTrc < AVCOL_TRC_NB ? AVColorTransferCharacteristic(O.ColorTrc)
                                                               : AVCOL_TRC_BT709;
-  P->color_space = AVCOL_SPC_BT709;
+  P->color_space = O.ColorSpace > 0 && O.ColorSpace < AVCOL_SPC_NB ? AVColorSpace(O.ColorSpace) : AVCOL_SPC_BT709;
   if (!O.Language.empty()) FF.av_dict_set(&F->VideoStream->metadata, "language", Utf8(O.Language).c_str(), 0);
   int R = FF.avcodec_parameters_to_context(F->VideoCtx, P);
   if (R < 0) {
@@ -824,6 +824,8 @@ TFFSourceTags ReadFFSourceTags(const String& FileName) {
     R.VideoLanguage = Language(Video);
     R.ColorPrimaries = Video->codecpar->color_primaries;
     R.ColorTrc = Video->codecpar->color_trc;
+    R.ColorSpace = Video->codecpar->color_space;
+    R.Height = Video->codecpar->height;
   }
   // The sound track played is the one the audio decoder takes.
   if (const ::AVStream* Played = Flagged ? Flagged : Sound) R.AudioLanguage = Language(Played);

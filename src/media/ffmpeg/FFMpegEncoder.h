@@ -44,11 +44,13 @@ struct TFFVideoOptions {
   int32_t FrameRateNum = 25;
   int32_t FrameRateDen = 1;
   double Rotation = 0;  // degrees, 0 for none
-  // The stream's colour tags (FFmpeg's numbers): the output programs make
-  // BT.709 pictures unless the pictures pass through as their source coded
-  // them (an HDR source keeps its primaries and transfer).
+  // The stream's colour tags (FFmpeg's numbers; range is always limited):
+  // the output programs make BT.709 pictures unless the pictures pass
+  // through as their source coded them (an HDR source keeps its primaries
+  // and transfer, a BT.601 one its matrix, primaries and transfer).
   int32_t ColorPrimaries = 1;  // BT.709
   int32_t ColorTrc = 1;        // BT.709
+  int32_t ColorSpace = 1;      // the Y'CbCr matrix; BT.709
   String Language;  // ISO 639-2 code of the stream's "language" tag; empty for none
 };
 
@@ -62,13 +64,17 @@ struct TFFAudioOptions {
 
 // What a converted file keeps of its source's stream tags: the languages of
 // its picture and of the sound track played (the default-flagged one, else
-// the first), and the colour primaries and transfer of its picture
-// (FFmpeg's numbers; 2, unspecified, when there is no picture).
+// the first), and the colour primaries, transfer and matrix of its picture
+// (FFmpeg's numbers; 2, unspecified, when there is no picture) with the
+// picture's coded height (0 when there is none), by which an untagged
+// matrix is read.
 struct TFFSourceTags {
   String VideoLanguage;
   String AudioLanguage;
   int32_t ColorPrimaries = 2;
   int32_t ColorTrc = 2;
+  int32_t ColorSpace = 2;
+  int32_t Height = 0;
 };
 // The tags of the file FileName; all unset when it cannot be opened.
 TFFSourceTags ReadFFSourceTags(const String& FileName);

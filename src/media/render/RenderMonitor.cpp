@@ -85,7 +85,6 @@ TRenderMonitor::TRenderMonitor() {
 
 bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   FInterlaced = Params.Interlaced;
-  FBT601Output = Params.BT601Output;
   TProgDummy* Prog = GetProg();
   bool Newer = false, Converted = false;
   FOpenError.clear();
@@ -114,6 +113,7 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
     return false;
   }
   FindRelativePaths(FIni, Params.ProjectFile);
+  FOutputMatrix = Params.OutputMatrix ? Params.OutputMatrix(FIni) : vm_BT709;
   if (!Params.FrameServer) Prog->InitPathModifiersForVideo(FIni);
   const TSize ProjectSize{FIni->ReadInteger(u"Main", u"opt_scr_width", 0), FIni->ReadInteger(u"Main", u"opt_scr_height", 0)};
   FDuration = ShowDuration(FIni, Params.PreviewSeconds);
@@ -135,14 +135,14 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   // letterboxed picture keeps its bars through the packed road).
   FPlanar = !FInterlaced && FTransform->CanRenderPlanes() && FPlacement.RenderSize == Params.FrameSize &&
             FPlacement.DestRect == Rect(0, 0, Params.FrameSize.cx, Params.FrameSize.cy);
-  FPlanarCoding = TVideoYUVCoding{FBT601Output ? vm_BT601 : vm_BT709, false};
+  FPlanarCoding = TVideoYUVCoding{FOutputMatrix, false};
   if (!FPlanar) {
     // The packed road's target, in the readback's own layout (four bytes a
     // pixel) so that the frame comes back straight into it; the planar road
     // writes into the pool's slots and needs none.
     FTarget = AllocSysBitmap(Params.FrameSize, PF_BGRA8);
     if (!FTarget) return false;
-    if (FBT601Output) FRecoded = AllocSysBitmap(Params.FrameSize, PF_BGR8);
+    if (FOutputMatrix != vm_BT709) FRecoded = AllocSysBitmap(Params.FrameSize, PF_BGR8);
   }
   FLastFrame = int32_t(std::trunc(0.001 * FDuration * FFrameRate));
   FPool = new TThreadRenderPool(Params.FrameSize, 3);
@@ -218,12 +218,13 @@ void TRenderMonitor::RenderLoop() {
       LogLine(u" Jump " + IntToStr(Index) + u" " + IntToStr(LastFrame));
       continue;
     }
-    // An output read as BT.601 gets its pictures re-coded from the output
-    // programs' BT.709 (in a copy: an unchanged frame is not drawn again).
+    // An output coded with another matrix gets its pictures re-coded from
+    // the output programs' BT.709 (in a copy: an unchanged frame is not
+    // drawn again).
     TSysBitmap* Picture = FTarget;
     if (FRecoded) {
       FRecoded->Assign(FTarget);
-      ConvertYCbCrMatrix(FRecoded, bt_709, bt_601);
+      ConvertYCbCrMatrix(FRecoded, bt_709, FOutputMatrix == vm_BT601 ? bt_601 : bt_2020);
       Picture = FRecoded;
     }
     if (!FPool->Put(Picture, FPlacement.DestRect)) break;

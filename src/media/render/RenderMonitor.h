@@ -84,8 +84,8 @@ private:
   TSysBitmap* FTarget = nullptr;
   double FFrameRate = 25;
   bool FInterlaced = false;
-  bool FBT601Output = false;
-  TSysBitmap* FRecoded = nullptr;  // the target re-coded for a BT.601 output
+  TVideoMatrix FOutputMatrix = vm_BT709;  // of every picture of the output
+  TSysBitmap* FRecoded = nullptr;  // the target re-coded for an output not coded BT.709
   TFrameRenderer* FTransform = nullptr;
   TRenderPlacement FPlacement;
   bool FPlanar = false;

@@ -20,6 +20,7 @@
 #include "ChildProcess.h"
 #include "CommandOutput.h"
 #include "TaskTestTools.h"
+#include "X264Settings.h"
 
 namespace {
 
@@ -221,28 +222,38 @@ TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
 }
 
 // An odd-sized source (853 x 481, sharp edges and colour bars, coded
-// losslessly) with square, 16:15 and 4:3 pixels, and a BT.709 one: the
-// default preset's "Auto" size rounds its shown size up to even (854 x 482,
-// 910 x 482, 1138 x 482) and the picture is scaled whole into it, as the
-// command line's bicubic scale to that size. Against the source scaled so,
-// each plane scores within 1 dB of the command line's conversion to the
-// same size and matrix at the default preset's x264 settings (the output
-// is BT.709, so the command line's codes BT.709 too; a picture fitted with
-// a sub-pixel bar, or its chroma a pixel off, scores 2 to 9 dB lower); a
-// BT.709 source, which needs no change of matrix, scores as the command
-// line's to 0.2 dB.
+// losslessly) with square, 16:15 and 4:3 pixels: the default preset's
+// "Auto" size rounds its shown size up to even (854 x 482, 910 x 482,
+// 1138 x 482) and the picture is scaled whole into it, as the plain command
+// line's bicubic scale to that size, which keeps the source's matrix and
+// tags. So does the output: an SD source coded with the BT.601 matrix,
+// tagged so (smpte170m, bt470bg) or untagged (which players read as BT.601
+// at its size), is coded BT.601 and keeps its tags, an untagged one tagged
+// smpte170m for what it is coded with; a BT.709 source stays BT.709.
+// Against the source scaled so, each plane scores within 1 dB of the
+// command line's conversion at the default preset's x264 settings (a
+// change of matrix in 4:2:0 costs 1.6 to 2.4 dB, a picture fitted with a
+// sub-pixel bar or its chroma a pixel off 2 to 9 dB); a BT.709 source scores
+// as the command line's to 0.2 dB. The program's log names the matrix kept.
 TEST_F(PeerRoad, OddSizesAreScaledWholeAsTheCommandLineScales) {
   struct {
     const char* Name;
     const char* Source;  // filters after the crop, and the coding's tags
     const char* Size;
+    const char* Tags;  // of the output: range, matrix, transfer, primaries
     double Within;
-  } Cases[] = {{"square", "setsar=1,format=yuv420p", "854:482", 1.0},
-               {"wide", "setsar=16/15,format=yuv420p", "910:482", 1.0},
-               {"pal", "setsar=4/3,format=yuv420p", "1138:482", 1.0},
+  } Cases[] = {{"square", "setsar=1,format=yuv420p", "854:482", "tv\nsmpte170m\nunknown\nunknown\n", 1.0},
+               {"wide", "setsar=16/15,format=yuv420p", "910:482", "tv\nsmpte170m\nunknown\nunknown\n", 1.0},
+               {"pal", "setsar=4/3,format=yuv420p -colorspace bt470bg -color_primaries bt470bg -color_trc gamma28 "
+                       "-color_range tv",
+                "1138:482", "tv\nbt470bg\nbt470bg\nbt470bg\n", 1.0},
+               {"ntsc", "setsar=1,format=yuv420p -colorspace smpte170m -color_primaries smpte170m -color_trc "
+                        "smpte170m -color_range tv",
+                "854:482", "tv\nsmpte170m\nsmpte170m\nsmpte170m\n", 1.0},
                {"hd", "setsar=1,scale=out_color_matrix=bt709,format=yuv420p -colorspace bt709 -color_primaries bt709 "
                       "-color_trc bt709",
-                "854:482", 0.2}};
+                "854:482", "tv\nbt709\nbt709\nbt709\n", 0.2}};
+  const std::string Entries = "stream=color_range,color_space,color_transfer,color_primaries";
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     const std::string Clip =
@@ -256,15 +267,18 @@ TEST_F(PeerRoad, OddSizesAreScaledWholeAsTheCommandLineScales) {
     const int Width = std::stoi(Size), Height = std::stoi(Size.substr(Size.find(':') + 1));
     ASSERT_EQ(PeerProbe(Output, "v", "stream=width,height"),
               std::to_string(Width) + "\n" + std::to_string(Height) + "\n");
-    std::string Matrix = PeerProbe(Output, "v", "stream=color_space");
-    Matrix = Matrix.substr(0, Matrix.find('\n'));
-    ASSERT_TRUE(Matrix == "bt709" || Matrix == "smpte170m") << Matrix;
     const std::string Peer = Clips.Path(std::string("peer-") + C.Name + ".mp4");
     const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip + "' -vf scale=" + Size +
-                                ":flags=bicubic:out_color_matrix=" + (Matrix == "bt709" ? "bt709" : "bt601") +
-                                ":out_range=tv,setsar=1 -c:v libx264 -preset medium -crf 23 -colorspace " + Matrix +
-                                " '" + Peer + "'";
+                                ":flags=bicubic,setsar=1 -c:v libx264 -preset medium -crf 23 '" + Peer + "'";
     ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+    EXPECT_EQ(PeerProbe(Output, "v", Entries), C.Tags);
+    // A tagged source keeps its tags, as on the command line; an untagged
+    // one says the matrix it is coded with.
+    if (std::string(C.Tags).find("unknown") == std::string::npos) {
+      EXPECT_EQ(PeerProbe(Output, "v", Entries), PeerProbe(Peer, "v", Entries));
+    }
+    EXPECT_EQ(X264RateSetting(Output), "crf=23.0");
+    EXPECT_EQ(X264RateSetting(Output), X264RateSetting(Peer));
     const std::string Want = PeerPlanes(Clip, "0.24", Size);
     const auto Ours = PeerPlanePSNR(Want, PeerPlanes(Output, "0.24"), Width, Height);
     const auto Theirs = PeerPlanePSNR(Want, PeerPlanes(Peer, "0.24"), Width, Height);
@@ -272,6 +286,14 @@ TEST_F(PeerRoad, OddSizesAreScaledWholeAsTheCommandLineScales) {
                 Ours[0], Theirs[0], Ours[1], Theirs[1], Ours[2], Theirs[2]);
     for (size_t P = 0; P < 3; ++P) EXPECT_GE(Ours[P], Theirs[P] - C.Within) << "plane " << P;
   }
+  // Each BT.601 source's conversion said so, naming it; the BT.709 one's
+  // did not.
+  const std::string Log = ReadText(Tmp.SysPath() + "/data/videoconverter/Versions/1.0/videoconverter.log");
+  for (const char* Name : {"square", "wide", "pal", "ntsc"})
+    EXPECT_NE(Log.find(std::string("BT.601 matrix kept: ") + Clips.Path(std::string(Name) + ".mkv")),
+              std::string::npos)
+        << Name << "\n" << Log;
+  EXPECT_EQ(Log.find("BT.601 matrix kept: " + Clips.Path("hd.mkv")), std::string::npos) << Log;
 }
 
 }  // namespace

@@ -337,6 +337,29 @@ TEST(KivEncoderParts, VideoOptionStrings) {
   }
 }
 
+// A converted clip keeps the BT.601 matrix when its pictures are coded so
+// (tagged bt470bg, smpte170m or fcc, or untagged below 720 lines, as its
+// readers take it) and the output can say so; any other clip, and an
+// output without colour tags, is coded BT.709 (FFmpeg's matrix numbers).
+TEST(KivEncoderParts, ABT601ClipKeepsItsMatrixWhereTheOutputCanSayIt) {
+  const struct {
+    const char16_t* Codec;
+    int32_t Space, Height;
+    TVideoMatrix Want;
+  } Cases[] = {
+      {u"libx264", 6, 480, vm_BT601},   {u"libx264", 5, 576, vm_BT601},  {u"libsvtav1", 4, 480, vm_BT601},
+      {u"libx264", 2, 481, vm_BT601},   {u"libx264", 6, 1080, vm_BT601}, {u"libx264", 2, 720, vm_BT709},
+      {u"libx264", 1, 480, vm_BT709},   {u"libx264", 9, 480, vm_BT709},  {u"libx264", 0, 480, vm_BT709},
+      {u"mpeg4", 6, 480, vm_BT709},     {u"libx264", 2, 0, vm_BT709},
+  };
+  for (const auto& C : Cases) {
+    TFFSourceTags Tags;
+    Tags.ColorSpace = C.Space;
+    Tags.Height = C.Height;
+    EXPECT_EQ(KeptSourceMatrix(C.Codec, Tags), C.Want) << StringToSysPath(C.Codec) << " " << C.Space << " " << C.Height;
+  }
+}
+
 // Outputs that cannot carry colour tags are read as BT.601 below 720 lines:
 // their pictures are re-coded from the output programs' BT.709.
 TEST(KivEncoderParts, UntaggedOutputsAreRecodedForTheirReaders) {

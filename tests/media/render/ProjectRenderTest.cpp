@@ -9,12 +9,14 @@
 #include "PlanarReference.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "../../app/presets/FFProbe.h"
 #include "../../base/FakeApplication.h"
@@ -187,7 +189,7 @@ protected:
     Params.QualityPrefix = u"-crf";
     Params.QualityMode = true;
     Params.VideoBitRate = 230;
-    Params.FrameSize = TSize{64, 36};
+    Params.FrameSize = OutputSize;
     Params.CorrectRGB = true;
     Params.PreviewSeconds = PreviewSeconds;
     Params.Lossless = Lossless;
@@ -213,6 +215,7 @@ protected:
   bool EndDeviceMade = false;
   int32_t PipelineDepth = TRenderMonitor::DefaultPipelineDepth;
   bool OverlayRoad = true;
+  TSize OutputSize{64, 36};
 };
 
 TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyPictures) {
@@ -239,7 +242,8 @@ TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyPi
                                       Clips->Path("out.mp4") + "'");
   EXPECT_NE(V.find("nb_read_frames=250"), std::string::npos) << V;
   EXPECT_NE(V.find("width=64"), std::string::npos) << V;
-  EXPECT_NE(V.find("color_space=bt709"), std::string::npos) << V;
+  // The clip is untagged and 36 lines high, so BT.601, which it keeps.
+  EXPECT_NE(V.find("color_space=smpte170m"), std::string::npos) << V;
 }
 
 // A frame drawn one to one comes back with its chroma within one level: the
@@ -557,6 +561,76 @@ TEST_F(ProjectRenderTest, FramesDrawnAheadGiveTheSamePictures) {
   EXPECT_TRUE(Coded[0] == Coded[1]);
 }
 
+// A clip coded with the BT.601 matrix (a still, smooth and saturated
+// picture, tagged so) keeps it: the output is coded and tagged BT.601 on
+// every road its frames take (straight from the decoder, a logo blended in
+// on the CPU or drawn with the clip in the fused pass, the packed road of a
+// letterboxed output, which re-codes the output programs' BT.709), so each
+// one, read by its tags, shows the source's colours (a frame coded BT.709
+// but read as BT.601 scores below 29 dB in red and green; the logo here is
+// see-through).
+TEST_F(ProjectRenderTest, ABT601ClipIsCodedBT601OnEveryRoad) {
+  const String Plain = MakeProject(
+      "still601",
+      "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='70+1.5*X':cb='50+4*Y':"
+      "cr='200-2*X'\" -colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -c:v libx264 -crf 0",
+      1000);
+  const std::string Logo = Clips->Make("logo-still.png", "-f lavfi -i testsrc=size=16x8 -frames:v 1");
+  const String WithLogo = SysPathToString(Clips->Path("still601-logo.kivx"));
+  auto Project = MakeRef<TIniFile>();
+  ASSERT_TRUE(Project->LoadFromFile(Plain));
+  Project->WriteString(u"Main", u"opt_logo", u"1");
+  Project->WriteString(u"Main", u"opt_logo_fn", SysPathToString(Logo));
+  Project->WriteString(u"Main", u"opt_logo_opacity", u"0");
+  ASSERT_TRUE(Project->SaveToFile(WithLogo));
+  // The first 20 pictures as RGB by the file's tags, the part Crop of them.
+  const auto RGB = [](const std::string& File, const std::string& Crop) {
+    return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + File + "' -frames:v 20 -vf crop=" +
+                         Crop + " -f rawvideo -pix_fmt rgb24 -");
+  };
+  const std::string Want = RGB(Clips->Path("still601.mp4"), "64:36:0:0");
+  ASSERT_EQ(Want.size(), size_t(20 * 64 * 36 * 3));
+  const struct TCase {
+    const char* Name;
+    const String* Path;
+    bool OverlayRoad;
+    TSize Frame;
+    const char* Crop;  // the picture in the frame
+    int32_t Direct, Overlaid;
+  } Cases[] = {
+      {"direct", &Plain, true, {64, 36}, "64:36:0:0", 26, 0},
+      {"logo blended", &WithLogo, true, {64, 36}, "64:36:0:0", 0, 26},
+      {"logo drawn", &WithLogo, false, {64, 36}, "64:36:0:0", 0, 0},
+      {"letterboxed", &Plain, true, {64, 48}, "64:36:0:6", 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    OverlayRoad = C.OverlayRoad;
+    OutputSize = C.Frame;
+    TRef<TKivEncoder> E = Encode(1, *C.Path, true);
+    EXPECT_TRUE(E->GetFinished());
+    E->CloseProducer();
+    EXPECT_EQ(EndDirectCount, C.Direct);
+    EXPECT_EQ(EndOverlaidCount, C.Overlaid);
+    const std::string Out = Clips->Path("out.mp4");
+    EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v -show_entries "
+                            "stream=color_range,color_space,color_transfer,color_primaries -of "
+                            "default=noprint_wrappers=1:nokey=1 '" + Out + "'"),
+              "tv\nsmpte170m\nsmpte170m\nsmpte170m\n");
+    const std::string Got = RGB(Out, C.Crop);
+    ASSERT_EQ(Got.size(), Want.size());
+    std::array<double, 3> Sum{};
+    for (size_t I = 0; I < Want.size(); ++I)
+      Sum[I % 3] += std::pow(double(uint8_t(Want[I])) - double(uint8_t(Got[I])), 2);
+    for (size_t Ch = 0; Ch < 3; ++Ch) {
+      const double Db = 10 * std::log10(255.0 * 255.0 * double(Want.size() / 3) / std::max(Sum[Ch], 1.0));
+      std::printf("%s: channel %zu %.1f dB\n", C.Name, Ch, Db);
+      EXPECT_GE(Db, 35.0) << "channel " << Ch;
+    }
+  }
+  OutputSize = {64, 36};
+}
+
 // A conversion whose every frame takes the direct road never starts the GPU:
 // no context is made, so the GL libraries and their threads never load.
 TEST_F(ProjectRenderTest, APlainEncodeMakesNoGLContext) {
@@ -663,16 +737,17 @@ TEST_F(ProjectRenderTest, ALogoFrameLeavesOutTheBackgroundTheClipHides) {
 // the clip's planes, the logo blended in the same pass, with less than half
 // a frame of pixels drawn (no full-frame pass): its planes are the CPU
 // conversion of the same frame's RGB picture (composed and read back as RGB)
-// within one level, one to one, scaled and turned, in either range. An
-// output of another matrix than the clip's is composed and converted as
-// before.
+// within one level, one to one, scaled and turned, in either range, and for
+// a BT.601 clip coded BT.601. An output of another matrix than the clip's is
+// composed and converted as before.
 TEST_F(ProjectRenderTest, AFusedFrameIsTheCPUConversionOfItsPicture) {
   const std::string Logo = Clips->Make("logo-fused.png", "-f lavfi -i testsrc=size=40x24 -frames:v 1");
   // A smooth picture well inside the RGB cube: the RGB picture keeps it.
-  const auto Smooth = [](const char* Size) {
+  const auto Smooth = [](const char* Size, const char* Tags = "bt709") {
     return std::string("-f lavfi -i \"nullsrc=size=") + Size +
            ":rate=25:duration=1,format=yuv420p,geq=lum='120+50*sin(X/5+T)*cos(Y/7)':cb='128+20*sin(X/9)':"
-           "cr='128+20*cos(Y/6+T)'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -crf 0";
+           "cr='128+20*cos(Y/6+T)'\" -colorspace " + Tags + " -color_primaries " + Tags + " -color_trc " + Tags +
+           " -c:v libx264 -crf 0";
   };
   // The clip's project with the logo on.
   const auto WithLogo = [&](const char* Name, const std::string& Args) {
@@ -686,6 +761,8 @@ TEST_F(ProjectRenderTest, AFusedFrameIsTheCPUConversionOfItsPicture) {
     return Path;
   };
   const String Plain = WithLogo("fused", Smooth("64x36"));
+  // A BT.601 clip, which a BT.601 output keeps.
+  const String Plain601 = WithLogo("fused601", Smooth("64x36", "smpte170m"));
   // A quarter turn: the planes are sampled across.
   const std::string Upright = Clips->Make("fused-upright.mp4", Smooth("64x48"));
   const String Turned = WithLogo("fused-turned", "-i '" + Upright + "' -c copy -metadata:s:v:0 rotate=90");
@@ -703,6 +780,8 @@ TEST_F(ProjectRenderTest, AFusedFrameIsTheCPUConversionOfItsPicture) {
       {"scaled BT.709 limited", &Plain, {96, 54}, {vm_BT709, false}, 0.2126, 0.0722, true},
       {"quarter turn", &Turned, {48, 64}, {vm_BT709, false}, 0.2126, 0.0722, true},
       {"1:1 BT.601 limited", &Plain, {64, 36}, {vm_BT601, false}, 0.299, 0.114, false},
+      {"BT.601 clip, 1:1", &Plain601, {64, 36}, {vm_BT601, false}, 0.299, 0.114, true},
+      {"BT.601 clip, scaled", &Plain601, {96, 54}, {vm_BT601, false}, 0.299, 0.114, true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -753,26 +832,33 @@ TEST_F(ProjectRenderTest, AFusedFrameIsTheCPUConversionOfItsPicture) {
 // A frame whose one clip lies unchanged under a logo: the clip's decoded
 // picture scaled without the GPU, the logo alone drawn there and blended in,
 // gives the drawn frame: one to one within a level (the picture's edge
-// aside), scaled within 45 dB, in either output matrix. Frames that need
-// more than the logo drawn are left to the GPU, and a plain frame to the
-// direct road.
+// aside), scaled within 45 dB, in either output matrix, and a BT.601 clip
+// in its own matrix one to one. Frames that need more than the logo drawn
+// are left to the GPU, and a plain frame to the direct road.
 TEST_F(ProjectRenderTest, ALogoOverAnUnchangedClipIsBlendedIntoTheScaledPicture) {
   const std::string Logo = Clips->Make("logo-blend.png", "-f lavfi -i testsrc=size=40x24 -frames:v 1");
-  const String Smooth = MakeProject(
-      "blend",
-      "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='120+50*sin(X/5+T)*cos(Y/7)':"
-      "cb='128+20*sin(X/9)':cr='128+20*cos(Y/6+T)'\" -colorspace bt709 -color_primaries bt709 -color_trc bt709 "
-      "-c:v libx264 -crf 0",
-      1000);
-  auto Project = MakeRef<TIniFile>();
-  ASSERT_TRUE(Project->LoadFromFile(Smooth));
-  Project->WriteString(u"Main", u"opt_logo", u"1");
-  Project->WriteString(u"Main", u"opt_logo_fn", SysPathToString(Logo));
-  // Large and see-through: the clip shows through the logo.
-  Project->WriteString(u"Main", u"opt_logo_size", u"50");
-  Project->WriteString(u"Main", u"opt_logo_opacity", u"60");
-  const String WithLogo = SysPathToString(Clips->Path("blend-logo.kivx"));
-  ASSERT_TRUE(Project->SaveToFile(WithLogo));
+  // The clip's project (of a clip tagged Tags) and the same with the logo.
+  const auto Projects = [&](const std::string& Name, const std::string& Tags) {
+    const String Smooth = MakeProject(
+        Name,
+        "-f lavfi -i \"nullsrc=size=64x36:rate=25:duration=1,format=yuv420p,geq=lum='120+50*sin(X/5+T)*cos(Y/7)':"
+        "cb='128+20*sin(X/9)':cr='128+20*cos(Y/6+T)'\" -colorspace " + Tags + " -color_primaries " + Tags +
+            " -color_trc " + Tags + " -c:v libx264 -crf 0",
+        1000);
+    auto Project = MakeRef<TIniFile>();
+    EXPECT_TRUE(Project->LoadFromFile(Smooth));
+    Project->WriteString(u"Main", u"opt_logo", u"1");
+    Project->WriteString(u"Main", u"opt_logo_fn", SysPathToString(Logo));
+    // Large and see-through: the clip shows through the logo.
+    Project->WriteString(u"Main", u"opt_logo_size", u"50");
+    Project->WriteString(u"Main", u"opt_logo_opacity", u"60");
+    const String WithLogo = SysPathToString(Clips->Path(Name + "-logo.kivx"));
+    EXPECT_TRUE(Project->SaveToFile(WithLogo));
+    return std::pair{Smooth, WithLogo};
+  };
+  const auto [Smooth, WithLogo] = Projects("blend", "bt709");
+  const auto [Smooth601, WithLogo601] = Projects("blend601", "smpte170m");
+  if (HasFailure()) return;
   // One to one in the clip's own matrix: the scaled picture is the decoded
   // one (another matrix is converted by other filters on the two roads).
   const struct TCase {
@@ -780,17 +866,20 @@ TEST_F(ProjectRenderTest, ALogoOverAnUnchangedClipIsBlendedIntoTheScaledPicture)
     TSize Size;
     TVideoMatrix Matrix;
     bool OneToOne;
+    const String* Smooth;
+    const String* WithLogo;
   } Cases[] = {
-      {"1:1", {64, 36}, vm_BT709, true},
-      {"1:1 BT.601 output", {64, 36}, vm_BT601, false},
-      {"scaled", {96, 54}, vm_BT709, false},
+      {"1:1", {64, 36}, vm_BT709, true, &Smooth, &WithLogo},
+      {"1:1 BT.601 output", {64, 36}, vm_BT601, false, &Smooth, &WithLogo},
+      {"scaled", {96, 54}, vm_BT709, false, &Smooth, &WithLogo},
+      {"BT.601 clip, 1:1", {64, 36}, vm_BT601, true, &Smooth601, &WithLogo601},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const TVideoYUVCoding Coding{C.Matrix, false};
     TRef<TIniFile> Ini;
     TRef<TKivVideoTransform> R;
-    OpenForSize(WithLogo, C.Size, Ini, R);
+    OpenForSize(*C.WithLogo, C.Size, Ini, R);
     if (HasFatalFailure()) return;
     const size_t Bytes = Planes420Bytes(C.Size);
     std::vector<uint8_t> Blended(Bytes + 1, 0x5A), Drawn(Bytes, 0);
@@ -805,7 +894,7 @@ TEST_F(ProjectRenderTest, ALogoOverAnUnchangedClipIsBlendedIntoTheScaledPicture)
     std::vector<uint8_t> Plain(Bytes, 0);
     TRef<TIniFile> PlainIni;
     TRef<TKivVideoTransform> PlainR;
-    OpenForSize(Smooth, C.Size, PlainIni, PlainR);
+    OpenForSize(*C.Smooth, C.Size, PlainIni, PlainR);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(PlainR->RenderDirect(480, Plain.data(), Coding));
     EXPECT_FALSE(PlainR->RenderOverlaid(480, Plain.data(), Coding)) << "a plain frame is the direct road's";
