@@ -352,4 +352,9 @@ void InstallFFmpegMedia() {
 
 bool StartFFmpeg(uint32_t Libraries) { return FFmpegInit(TLibraries(Libraries)); }
 
+bool StartFFmpegInBackground(uint32_t Libraries) {
+  FFmpegInitInBackground(TLibraries(Libraries));
+  return true;
+}
+
 void StopFFmpeg() { HardwareDecoderClose(); }

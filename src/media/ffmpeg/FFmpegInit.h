@@ -31,10 +31,20 @@ extern bool UseHardwareDecoder;
 extern String HWVideoDecoderID;
 
 // True when the libraries of the mask (DecoderLibraries when 0) are usable.
-// Not locked: start-up calls it first on the main thread, later calls that
-// ask nothing new return before touching shared state.
+// Waits for a load FFmpegInitInBackground began. Not locked otherwise:
+// start-up loads first (on the main thread or through
+// FFmpegInitInBackground), later calls that ask nothing new return before
+// touching shared state.
 bool FFmpegInit(TLibraries Libraries);
-// Test seam: forgets what FFmpegInit has loaded (libraries stay open).
+// Start-up's load on a thread of its own, so that the process goes on
+// with what needs no FFmpeg (settings, presets, the project) meanwhile:
+// every FFmpegInit, HardwareDecoderInit and HardwareDecoderClose waits for
+// it first, so whoever touches FFmpeg finds it loaded as before. Called
+// once, on the main thread, before other threads run; without a thread the
+// first FFmpegInit loads.
+void FFmpegInitInBackground(TLibraries Libraries);
+// Test seam: forgets what FFmpegInit has loaded and the background load
+// (after waiting for it; libraries stay open).
 void ResetFFmpegInit();
 
 // Creates the shared device once; counts one user.

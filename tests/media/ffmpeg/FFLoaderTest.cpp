@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -23,8 +27,11 @@ class TFakeOpener : public TLibraryOpener {
 public:
   std::map<std::string, unsigned> Files;  // soname -> major
   std::set<std::string> MissingSymbols;
+  // Called first by every Open (on the loading thread).
+  std::function<void(const std::string& FileName)> BeforeOpen;
 
   void* Open(const std::string& FileName) override {
+    if (BeforeOpen) BeforeOpen(FileName);
     auto It = Files.find(FileName);
     return It == Files.end() ? nullptr : &It->second;
   }
@@ -186,6 +193,31 @@ TEST_F(FFmpegInitMask, AFailedSetIsNotRetriedButASmallerOneIs) {
   EXPECT_EQ(Lines.front(), "LoadLib libavcodec.so.61 FALSE");
   EXPECT_EQ(Lines.back(), "LoadLib libavformat.so.59 TRUE");
   EXPECT_EQ(Probe.Loader->Libs[avFilter].Handle, nullptr);
+}
+
+// Start-up's load on a thread of its own: a user asking for FFmpeg
+// meanwhile, even for fewer libraries, waits until the whole set is bound,
+// and every file is opened once.
+TEST_F(FFmpegInitMask, AUserWaitsForTheLoadBegunInTheBackground) {
+  std::promise<void> Gate;
+  std::shared_future<void> Opened = Gate.get_future().share();
+  // The background load stops before avfilter (at its companion), the
+  // decoder set already bound.
+  Probe.Opener.BeforeOpen = [Opened](const std::string& File) {
+    if (File.rfind("libpostproc", 0) == 0) Opened.wait();
+  };
+  FFmpegInitInBackground(FFLibrariesWithFilters);
+  std::future<bool> User = std::async(std::launch::async, [] { return FFmpegInit(0); });
+  EXPECT_EQ(User.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  Gate.set_value();
+  EXPECT_TRUE(User.get());
+  EXPECT_NE(Probe.Loader->Libs[avFilter].Handle, nullptr);
+  const std::vector<std::string> Lines = Probe.Take();
+  for (const char* File : {"libavutil.so.57", "libavcodec.so.59", "libavformat.so.59", "libavfilter.so.8"})
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "LoadLib " + std::string(File) + " TRUE"), 1) << File;
+  // Later calls find it loaded.
+  EXPECT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+  EXPECT_TRUE(Probe.Take().empty());
 }
 
 TEST_F(FFmpegInitMask, NoLibrarySetNameTurnsFFmpegOff) {
