@@ -33,6 +33,9 @@ struct TInitState {
 // invalid when none was started. Set once, on the main thread, before any
 // other thread asks for FFmpeg.
 std::shared_future<bool> Preload;
+// Held while libraries are loaded or the hardware device is made: a filter
+// graph's first open loads avfilter on whichever thread opens it.
+std::mutex LoadLock;
 
 void WaitForPreload() {
   if (Preload.valid()) Preload.wait();
@@ -138,13 +141,17 @@ void CreateHardwareDevice() {
 
 bool FFmpegInit(TLibraries Libraries) {
   WaitForPreload();
+  const std::lock_guard<std::mutex> Guard(LoadLock);
   return InitNow(Libraries);
 }
 
 void FFmpegInitInBackground(TLibraries Libraries) {
   if (Preload.valid()) return;
   try {
-    Preload = std::async(std::launch::async, [Libraries] { return InitNow(Libraries); }).share();
+    Preload = std::async(std::launch::async, [Libraries] {
+                const std::lock_guard<std::mutex> Guard(LoadLock);
+                return InitNow(Libraries);
+              }).share();
   } catch (const std::exception&) {
     // No thread: the first use loads the libraries.
   }
@@ -152,12 +159,14 @@ void FFmpegInitInBackground(TLibraries Libraries) {
 
 void ResetFFmpegInit() {
   WaitForPreload();
+  const std::lock_guard<std::mutex> Guard(LoadLock);
   Preload = {};
   Init = TInitState();
 }
 
 void HardwareDecoderInit() {
   WaitForPreload();
+  const std::lock_guard<std::mutex> Guard(LoadLock);
   CreateHardwareDevice();
 }
 

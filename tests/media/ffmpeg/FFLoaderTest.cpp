@@ -13,6 +13,7 @@
 #include "media/ffmpeg/FFLoader.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 
 namespace {
 
@@ -218,6 +219,24 @@ TEST_F(FFmpegInitMask, AUserWaitsForTheLoadBegunInTheBackground) {
   // Later calls find it loaded.
   EXPECT_TRUE(FFmpegInit(FFLibrariesWithFilters));
   EXPECT_TRUE(Probe.Take().empty());
+}
+
+// The program's start-up loads the decoder's libraries; avfilter comes with
+// the first filter graph, bound beside the entries already in use.
+TEST_F(FFmpegInitMask, TheProgramsStartLeavesAvfilterToTheFirstFilterGraph) {
+  EXPECT_TRUE(StartFFmpegInBackground(FFLibrariesWithFilters));
+  EXPECT_TRUE(FFmpegInit(0));
+  EXPECT_EQ(Probe.Loader->Libs[avFilter].Handle, nullptr);
+  const auto Decoders = Probe.Take();
+  ASSERT_FALSE(Decoders.empty());
+  EXPECT_EQ(Decoders.back(), "LoadLib libavformat.so.59 TRUE");
+  const auto SendPacket = Probe.Api.avcodec_send_packet;
+  EXPECT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+  EXPECT_EQ(Probe.Take(), (std::vector<std::string>{"LoadLib libpostproc.so.58 FALSE", "LoadLib libpostproc.so.57 FALSE",
+                                                     "LoadLib libpostproc.so.56 TRUE", "LoadLib libavfilter.so.10 FALSE",
+                                                     "LoadLib libavfilter.so.9 FALSE", "LoadLib libavfilter.so.8 TRUE"}));
+  EXPECT_NE(Probe.Api.avfilter_graph_alloc, nullptr);
+  EXPECT_EQ(Probe.Api.avcodec_send_packet, SendPacket);
 }
 
 TEST_F(FFmpegInitMask, NoLibrarySetNameTurnsFFmpegOff) {
