@@ -135,6 +135,40 @@
 # list's probe of the output and its HDR check, which open the output twice.
 # The task list loads FFmpeg at start-up though it needs it only at the end.
 #
+# FFmpeg is now loaded on a thread of its own at each process's start (the
+# process reads its settings, task or project meanwhile; the first use
+# waits for it), and avfilter, which pulls in 32 more libraries, only with a
+# video's first filter graph (a plain conversion has none). Release build
+# (build-rel: -DCMAKE_BUILD_TYPE=Release -DVC_SANITIZE=OFF -DVC_TESTS=OFF),
+# the tree before against the tree after, taskset -c 2-7, the machine
+# shared with other helpers' builds and tests:
+#   start-up (each process refusing its input, 15 interleaved pairs,
+#     medians, load 18-20): task list CPU 0.32 -> 0.27 s (wall 0.35 ->
+#     0.32 s), converter 0.32 -> 0.26 s (0.33 -> 0.28 s), encoder 0.29 ->
+#     0.22 s (0.32 -> 0.29 s)
+#   VC_TRACE of the whole road (3 runs each, load about 21): converter
+#     start to the encoder's start 0.62 s -> 0.41 s, to the encoder's first
+#     frame 1.61 s -> 0.95 s (medians; 1.33-2.62 against 0.94-1.32)
+#   the whole road against ffmpeg 1080p, 10 interleaved rounds (before,
+#     after, ffmpeg), load 11-22: before wall x1.17 (0.83-1.79) CPU x1.03
+#     (0.99-1.14) memory x1.04; after wall x1.10 (0.91-1.46) CPU x1.03
+#     (0.98-1.06) memory x1.02 (pairwise medians); after against before
+#     wall x0.89, CPU x0.994; the same output md5. At this load the
+#     command line's own CPU for the same job swings 32-37 s, ten times the
+#     road's fixed cost, so the CPU goal (x1.00) is not shown either way.
+# What is left of the road's CPU above the command line's, by process
+# (perf record of one road at 2 kHz, load about 19): the converter 0.35 s,
+# the task list 0.47 s. Past their start-up, most of it is FFmpeg decoding
+# the first pictures of a probe (the converter's of the source, the task
+# list's of the finished output, which it then opens a second time for
+# its HDR check): each new picture of the decoder's pool is a zero-filled
+# 2 MB buffer (memset and first-touch page faults: 0.12 s of the task
+# list's CPU). The output's end checks (frame count, HDR transfer) could be
+# read from the container's headers without decoding, in one open: the
+# task list's end would lose most of the 0.13-0.36 s of wall time between
+# the encoder's exit and the task's state written (the probe) and the
+# 0.03-0.09 s after it (the second open; same traces).
+#
 # The row "slides" against "xfade" (3 rounds, taskset -c 2-7, load 27-29,
 # the tree with the frame-sized slide cell): wall x1.67, CPU x1.72 (19.7
 # against 11.5 CPU-s), memory x1.32 (446 against 337 MiB). Of the CPU

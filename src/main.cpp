@@ -173,8 +173,10 @@ int main(int argc, char** argv) {
   InstallDrawnMenus();
   InstallSettingsImport(&ProcessShowsWindows);
   // FFmpeg comes by soname from the system's library search: start-up only
-  // loads it (the bundle folder the start-up names is not used).
-  StartupSettings.FFmpegInit = StartFFmpeg;
+  // loads it (the bundle folder the start-up names is not used), on a
+  // thread of its own while the process reads its settings and its task or
+  // project; the first use of FFmpeg waits for it.
+  StartupSettings.FFmpegInit = StartFFmpegInBackground;
   InstallFFmpegMedia();
   InstallPreviewAudio();
   EngineSettingsHooks.SetWaveCacheFolder = &SetWaveCacheFolder;

@@ -134,7 +134,12 @@ bool TFFLoader::OpenAccepted(TLibrary Id, TLibInfo& Info) {
       TraceOut(u"ffmpeg: " + UTF8ToWideString(File) + u" lacks " + UTF8ToWideString(Names));
     } else {
       TraceOut(u"LoadLib " + UTF8ToWideString(File) + u" TRUE");
-      *FApi = Bound;
+      // Only this library's entries are written: a library loaded later
+      // (avfilter on the first filter graph) leaves the entries other
+      // threads call through untouched.
+      std::vector<std::string> Unused;
+      TBinder Keep{*FOpener, H, Unused};
+      BindLibrary(Id, *FApi, Keep, Found, Wanted);
       Info.Handle = H;
       Info.FileName = File;
       return true;

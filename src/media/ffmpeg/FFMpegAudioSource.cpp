@@ -352,4 +352,10 @@ void InstallFFmpegMedia() {
 
 bool StartFFmpeg(uint32_t Libraries) { return FFmpegInit(TLibraries(Libraries)); }
 
+bool StartFFmpegInBackground(uint32_t Libraries) {
+  // avfilter (with its 30 more libraries) waits for the first filter graph.
+  FFmpegInitInBackground(TLibraries(Libraries & ~uint32_t(LibBit(avFilter))));
+  return true;
+}
+
 void StopFFmpeg() { HardwareDecoderClose(); }

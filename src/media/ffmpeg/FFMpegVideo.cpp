@@ -341,6 +341,9 @@ AVCodecContext* TFFMpegVideo::OpenVideoDecoder(int32_t Index) {
 
 bool TFFMpegVideo::InitFilters(AVCodecContext* Ctx, int32_t StreamIndex, const String& Text) {
   FreeFilters();
+  // avfilter is loaded on the first filter graph (start-up loads the
+  // decoder's libraries only).
+  (void)FFmpegInit(FFLibrariesWithFilters);
   const AVFilter* Src = FF.avfilter_get_by_name ? FF.avfilter_get_by_name("buffer") : nullptr;
   const AVFilter* Sink = FF.avfilter_get_by_name ? FF.avfilter_get_by_name("buffersink") : nullptr;
   FGraph = FF.avfilter_graph_alloc ? FF.avfilter_graph_alloc() : nullptr;

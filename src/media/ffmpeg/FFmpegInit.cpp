@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <deque>
+#include <exception>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -26,6 +28,18 @@ struct TInitState {
   TLibraries LoadedMask = 0;
   bool LastResult = false;
 } Init;
+
+// Start-up's load running on a thread of its own (FFmpegInitInBackground);
+// invalid when none was started. Set once, on the main thread, before any
+// other thread asks for FFmpeg.
+std::shared_future<bool> Preload;
+// Held while libraries are loaded or the hardware device is made: a filter
+// graph's first open loads avfilter on whichever thread opens it.
+std::mutex LoadLock;
+
+void WaitForPreload() {
+  if (Preload.valid()) Preload.wait();
+}
 
 struct THWState {
   AVHWDeviceType Type = AV_HWDEVICE_TYPE_NONE;
@@ -82,9 +96,9 @@ void FFmpegMessage(void* Avcl, int Level, const char* Format, va_list Args) {
   }
 }
 
-}  // namespace
+void CreateHardwareDevice();
 
-bool FFmpegInit(TLibraries Libraries) {
+bool InitNow(TLibraries Libraries) {
   if (FFMpegDllsPath.empty()) return false;
   if (Libraries == 0) Libraries = DecoderLibraries;
   if (FFMpegDllsPath != Init.LoadedPath) {
@@ -102,14 +116,13 @@ bool FFmpegInit(TLibraries Libraries) {
   }
   Init.LastResult = GetFFLoader()->Load(Init.LoadedMask);
   if (Init.LastResult && FFmpegLineOut && FF.av_log_set_callback) FF.av_log_set_callback(&FFmpegMessage);
-  if (UseHardwareDecoder && Init.LastResult) HardwareDecoderInit();
+  if (UseHardwareDecoder && Init.LastResult) CreateHardwareDevice();
   return Init.LastResult;
 }
 
-void ResetFFmpegInit() { Init = TInitState(); }
-
-void HardwareDecoderInit() {
-  if (!FFmpegInit(0) || HW.Initialized) return;
+// HardwareDecoderInit once the libraries are loaded.
+void CreateHardwareDevice() {
+  if (!InitNow(0) || HW.Initialized) return;
   HW.Initialized = true;
   if (InterlockedIncrement(HW.UseCount) >= 2 && HW.DeviceCtx) return;
   HWVideoDecoderID = u"videotoolbox";
@@ -124,11 +137,45 @@ void HardwareDecoderInit() {
   HW.DecoderOK = R >= 0;
 }
 
+}  // namespace
+
+bool FFmpegInit(TLibraries Libraries) {
+  WaitForPreload();
+  const std::lock_guard<std::mutex> Guard(LoadLock);
+  return InitNow(Libraries);
+}
+
+void FFmpegInitInBackground(TLibraries Libraries) {
+  if (Preload.valid()) return;
+  try {
+    Preload = std::async(std::launch::async, [Libraries] {
+                const std::lock_guard<std::mutex> Guard(LoadLock);
+                return InitNow(Libraries);
+              }).share();
+  } catch (const std::exception&) {
+    // No thread: the first use loads the libraries.
+  }
+}
+
+void ResetFFmpegInit() {
+  WaitForPreload();
+  const std::lock_guard<std::mutex> Guard(LoadLock);
+  Preload = {};
+  Init = TInitState();
+}
+
+void HardwareDecoderInit() {
+  WaitForPreload();
+  const std::lock_guard<std::mutex> Guard(LoadLock);
+  CreateHardwareDevice();
+}
+
 void HardwareDecoderRelease() {
   if (InterlockedDecrement(HW.UseCount) == 0 && HW.DeviceCtx) FF.av_buffer_unref(&HW.DeviceCtx);
 }
 
 void HardwareDecoderClose() {
+  WaitForPreload();
   if (!HW.Initialized) return;  // its user was never counted
   HW.Initialized = false;
   HardwareDecoderRelease();

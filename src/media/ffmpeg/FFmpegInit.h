@@ -23,7 +23,9 @@ extern String FFMpegDllsPath;
 // The set that an empty mask means: avutil, swscale, swresample, avcodec,
 // avformat (0x1F).
 extern TLibraries DecoderLibraries;
-// The set start-up requests: the above plus avfilter (0x3F).
+// The set start-up requests: the above plus avfilter (0x3F). A video's
+// filter graph asks for it before it is made: the program's start-up
+// leaves avfilter to that first graph.
 extern TLibraries FFLibrariesWithFilters;
 // Create the hardware device after a successful load.
 extern bool UseHardwareDecoder;
@@ -31,10 +33,19 @@ extern bool UseHardwareDecoder;
 extern String HWVideoDecoderID;
 
 // True when the libraries of the mask (DecoderLibraries when 0) are usable.
-// Not locked: start-up calls it first on the main thread, later calls that
-// ask nothing new return before touching shared state.
+// Any thread: waits for a load FFmpegInitInBackground began, and loads
+// under a lock; a library loaded later binds only its own entries, so
+// threads calling through the others go on undisturbed.
 bool FFmpegInit(TLibraries Libraries);
-// Test seam: forgets what FFmpegInit has loaded (libraries stay open).
+// Start-up's load on a thread of its own, so that the process goes on
+// with what needs no FFmpeg (settings, presets, the project) meanwhile:
+// every FFmpegInit, HardwareDecoderInit and HardwareDecoderClose waits for
+// it first, so whoever touches FFmpeg finds it loaded as before. Called
+// once, on the main thread, before other threads run; without a thread the
+// first FFmpegInit loads.
+void FFmpegInitInBackground(TLibraries Libraries);
+// Test seam: forgets what FFmpegInit has loaded and the background load
+// (after waiting for it; libraries stay open).
 void ResetFFmpegInit();
 
 // Creates the shared device once; counts one user.

@@ -10,5 +10,9 @@
 void InstallFFmpegMedia();
 // FFmpegInit for a library mask given as a plain number.
 bool StartFFmpeg(uint32_t Libraries);
+// The same load begun on a thread of its own (FFmpegInitInBackground),
+// without avfilter, which a video's first filter graph loads; true: whether
+// the load succeeds shows where decoding or encoding is tried.
+bool StartFFmpegInBackground(uint32_t Libraries);
 // At program end: releases the start-up's use of the hardware device.
 void StopFFmpeg();

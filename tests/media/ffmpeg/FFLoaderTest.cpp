@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +13,7 @@
 #include "media/ffmpeg/FFLoader.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegStartup.h"
 
 namespace {
 
@@ -23,8 +28,11 @@ class TFakeOpener : public TLibraryOpener {
 public:
   std::map<std::string, unsigned> Files;  // soname -> major
   std::set<std::string> MissingSymbols;
+  // Called first by every Open (on the loading thread).
+  std::function<void(const std::string& FileName)> BeforeOpen;
 
   void* Open(const std::string& FileName) override {
+    if (BeforeOpen) BeforeOpen(FileName);
     auto It = Files.find(FileName);
     return It == Files.end() ? nullptr : &It->second;
   }
@@ -186,6 +194,49 @@ TEST_F(FFmpegInitMask, AFailedSetIsNotRetriedButASmallerOneIs) {
   EXPECT_EQ(Lines.front(), "LoadLib libavcodec.so.61 FALSE");
   EXPECT_EQ(Lines.back(), "LoadLib libavformat.so.59 TRUE");
   EXPECT_EQ(Probe.Loader->Libs[avFilter].Handle, nullptr);
+}
+
+// Start-up's load on a thread of its own: a user asking for FFmpeg
+// meanwhile, even for fewer libraries, waits until the whole set is bound,
+// and every file is opened once.
+TEST_F(FFmpegInitMask, AUserWaitsForTheLoadBegunInTheBackground) {
+  std::promise<void> Gate;
+  std::shared_future<void> Opened = Gate.get_future().share();
+  // The background load stops before avfilter (at its companion), the
+  // decoder set already bound.
+  Probe.Opener.BeforeOpen = [Opened](const std::string& File) {
+    if (File.rfind("libpostproc", 0) == 0) Opened.wait();
+  };
+  FFmpegInitInBackground(FFLibrariesWithFilters);
+  std::future<bool> User = std::async(std::launch::async, [] { return FFmpegInit(0); });
+  EXPECT_EQ(User.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  Gate.set_value();
+  EXPECT_TRUE(User.get());
+  EXPECT_NE(Probe.Loader->Libs[avFilter].Handle, nullptr);
+  const std::vector<std::string> Lines = Probe.Take();
+  for (const char* File : {"libavutil.so.57", "libavcodec.so.59", "libavformat.so.59", "libavfilter.so.8"})
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), "LoadLib " + std::string(File) + " TRUE"), 1) << File;
+  // Later calls find it loaded.
+  EXPECT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+  EXPECT_TRUE(Probe.Take().empty());
+}
+
+// The program's start-up loads the decoder's libraries; avfilter comes with
+// the first filter graph, bound beside the entries already in use.
+TEST_F(FFmpegInitMask, TheProgramsStartLeavesAvfilterToTheFirstFilterGraph) {
+  EXPECT_TRUE(StartFFmpegInBackground(FFLibrariesWithFilters));
+  EXPECT_TRUE(FFmpegInit(0));
+  EXPECT_EQ(Probe.Loader->Libs[avFilter].Handle, nullptr);
+  const auto Decoders = Probe.Take();
+  ASSERT_FALSE(Decoders.empty());
+  EXPECT_EQ(Decoders.back(), "LoadLib libavformat.so.59 TRUE");
+  const auto SendPacket = Probe.Api.avcodec_send_packet;
+  EXPECT_TRUE(FFmpegInit(FFLibrariesWithFilters));
+  EXPECT_EQ(Probe.Take(), (std::vector<std::string>{"LoadLib libpostproc.so.58 FALSE", "LoadLib libpostproc.so.57 FALSE",
+                                                     "LoadLib libpostproc.so.56 TRUE", "LoadLib libavfilter.so.10 FALSE",
+                                                     "LoadLib libavfilter.so.9 FALSE", "LoadLib libavfilter.so.8 TRUE"}));
+  EXPECT_NE(Probe.Api.avfilter_graph_alloc, nullptr);
+  EXPECT_EQ(Probe.Api.avcodec_send_packet, SendPacket);
 }
 
 TEST_F(FFmpegInitMask, NoLibrarySetNameTurnsFFmpegOff) {
