@@ -46,6 +46,11 @@
 #   rounds): dissolve 54.2 -> 48.0 / 26.2 ms, x2.07 -> x1.83; push 53.4 ->
 #   53.4 / 27.6 ms, x1.93 both (a push's slides are drawn moved, so their
 #   backgrounds are still drawn); the cut job 23.6 -> 23.3 / 6.8 ms.
+#   the dissolve's incoming opaque picture drawn straight into the frame
+#   with the phase's opacity, no cell (a Release build, -DVC_SANITIZE=OFF,
+#   NO_BUILD=1, the two builds in the same rounds, RUNS=3, load 8-10):
+#   dissolve 43.4 -> 30.4 / 30.8 ms, x1.41 -> x0.99; the cut job 24.8 ->
+#   24.9 / 6.7 ms (xfade's figure swings with the load: 24-31 ms here).
 # The cell's clear went from 2.28 frames of pixels to 1 (vc_anchor_passes:
 # 6.65 -> 5.38 passes a dissolve frame, 7.93 -> 5.38 a push frame), which
 # the CPU times at this load cannot tell apart: a clear is a memset, a

@@ -124,6 +124,9 @@ public:
   TFloatSize SharpenSceneSize;
   TCustomD3DEffecter* Effecter = nullptr;
   TDrawItem* FilterItem = nullptr;
+  // The opacity a dissolve lends the incoming slide drawn straight into the
+  // frame (255 otherwise), multiplied into the opacity of DrawImage.
+  uint8_t ItemAlpha = 255;
   TRenderTargetTexture* FrameUnsharpTarget = nullptr;
   TRenderTargetTexture* BlurTarget = nullptr;
   TShader* UnsharpShader = nullptr;

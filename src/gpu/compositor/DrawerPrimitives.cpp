@@ -41,6 +41,9 @@ T3DVector Scaled(const T3DVector& V, double S) { return {float(V.X * S), float(V
 void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& Center, const T3DVector& XAxis,
                           const T3DVector& YAxis, const TBitmapExtParams& Params) {
   if (!Image) return;
+  const auto WithItemAlpha = [this](uint8_t A) {
+    return ItemAlpha == 255 ? A : uint8_t((int32_t(A) * ItemAlpha + 127) / 255);
+  };
   TCustomTexture* T = TaggedTexture(Image);
   TMultiTexture6* M = nullptr;
   TFloatPoint C = Center;
@@ -50,7 +53,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
   T3DBasis Basis;
   TAntialiaseCoords Coords;
   if (T) {
-    Colour.A = OpacityToByte(Params.Opacity);
+    Colour.A = WithItemAlpha(OpacityToByte(Params.Opacity));
     T->NearestFilter = Params.Filtering == fm_Nearest;
     Rect = IsEmptyRect(Params.SourceRect) ? TFloatRect{0, 0, float(Image->Width()), float(Image->Height())}
                                           : Params.SourceRect;
@@ -68,7 +71,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
     if (!M) return;
     M->Colored = Params.ApplyColor || Params.ColorGrade.Type != cgt_None;
     M->Tint = Params.Color;
-    M->Opacity = std::clamp(int32_t(std::nearbyint(Params.Opacity * 2.55)), 0, 255);
+    M->Opacity = WithItemAlpha(uint8_t(std::clamp(int32_t(std::nearbyint(Params.Opacity * 2.55)), 0, 255)));
     M->NearestFilter = Params.Filtering == fm_Nearest;
     M->MipMaps = true;
     M->MipLODBias = Params.MipLODBias;

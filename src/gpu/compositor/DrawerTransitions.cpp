@@ -261,7 +261,21 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
     Ctrl(B);
   } else {
     DrawItem(A, State);
-    Ctrl(B);
+    uint8_t Alpha = 255;
+    if (D->UniformAlpha(Alpha) && B->IsOneOpaqueDraw(SB)) {
+      // No cell: the one picture straight into the frame with the phase's
+      // opacity is what the cell through the filter's triangles would give.
+      const uint8_t Saved = std::exchange(ItemAlpha, Alpha);
+      try {
+        DrawItem(B, SB);
+      } catch (...) {
+        ItemAlpha = Saved;
+        throw;
+      }
+      ItemAlpha = Saved;
+    } else {
+      Ctrl(B);
+    }
   }
 }
 

@@ -46,6 +46,11 @@ public:
   virtual double GetBokehCoefF() { return 0.5; }
   virtual double GetBokehAngle() { return 0.0; }
   virtual TColorGradeParams GetColorGrade(T3DDrawer*) { return DEFCOLORGRADEPARAMS; }
+  // Whether the item, drawn under State, is one opaque picture through
+  // DrawImage over every pixel of State's viewport and nothing else: drawn
+  // with an opacity it is then the same as drawn into a target cleared to
+  // black and that target drawn with the opacity.
+  virtual bool IsOneOpaqueDraw(const TScreenState& /*State*/) { return false; }
   virtual void DrawTo(T3DDrawer* Drawer) = 0;
   virtual void PreloadEx(T3DDrawer*, double /*TimeFrom*/, double /*TimeTo*/) {}
 };

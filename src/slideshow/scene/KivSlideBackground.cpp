@@ -299,6 +299,13 @@ bool TKivSlide::FirstChildHidesBackground(const TScreenState& State) {
   return P[0].X <= L && P[0].Y <= T && P[2].X >= Rt && P[2].Y >= B;
 }
 
+bool TKivSlide::IsOneOpaqueDraw(const TScreenState& State) {
+  if (GetCount() != 1 || GetItem(0)->GetCount() != 0 || OnAfterBackground) return false;
+  if (!AdditionalBgItems1.empty() || !AdditionalBgItems2.empty()) return false;
+  if (GetBlur() != 0 || IsColorisationInheritable() || (IsOpacityInheritable() && GetOpacity() < 100)) return false;
+  return FirstChildHidesBackground(State);
+}
+
 void TKivSlide::DrawChildren(T3DDrawer* Drawer, const TScreenState& State) {
   if (OnAfterBackground) OnAfterBackground(Drawer);
   ResetModifiedFlags(false);

@@ -14,11 +14,19 @@ void PlainQuad(TEffTile* Tile, float L, float T, float R, float B, float A) {
   Tile->AddTransTriangle(P1);
 }
 
+float AlphaOfPhase(double RelPhase) { return float(std::clamp(255 * RelPhase, 0.0, 255.0)); }
+
 }  // namespace
+
+bool TAlphaFilter::UniformAlpha(uint8_t& Alpha) const {
+  // The vertex byte of the triangles' value (truncated, as the executor does).
+  Alpha = uint8_t(AlphaOfPhase(RelPhase()));
+  return true;
+}
 
 void TAlphaFilter::GenPhase(TEffController* Controller) {
   if (!Controller) return;
-  const float A = float(std::clamp(255 * RelPhase(), 0.0, 255.0));
+  const float A = AlphaOfPhase(RelPhase());
   TEffTile* Tile = Controller->GetMultiTile();
   Tile->BeginDraw(true, false);
   const float L = float(PlaceRect.Left), T = float(PlaceRect.Top), R = float(PlaceRect.Right),

@@ -14,6 +14,8 @@
 class TAlphaFilter : public TDrawFilter {
 public:
   void GenPhase(TEffController* Controller) override;
+  // Always: the phase's opacity as its triangles carry it.
+  bool UniformAlpha(uint8_t& Alpha) const override;
 };
 
 class TRandomFilter : public TDrawFilter {

@@ -28,6 +28,11 @@ TEST(AlphaFilter, FadesTheWholeRectangle) {
   for (double T : {0.0, 0.5, 0.999}) {
     const std::vector<float> A = PlainAlpha(F, T, 40, 20);
     for (float V : A) ASSERT_NEAR(V, 255 * T, 0.01) << T;
+    // The one opacity the compositor draws an opaque slide with in place of
+    // the triangles: their value as the executor turns it into a byte.
+    uint8_t U = 0;
+    ASSERT_TRUE(F.UniformAlpha(U));
+    EXPECT_EQ(U, uint8_t(255 * T)) << T;
   }
   F.GenPhase(nullptr);  // no controller: nothing
 }
