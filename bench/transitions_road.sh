@@ -51,6 +51,17 @@
 #   NO_BUILD=1, the two builds in the same rounds, RUNS=3, load 8-10):
 #   dissolve 43.4 -> 30.4 / 30.8 ms, x1.41 -> x0.99; the cut job 24.8 ->
 #   24.9 / 6.7 ms (xfade's figure swings with the load: 24-31 ms here).
+#   and a push's or a slide's opaque pictures drawn straight into the frame
+#   moved, no cell (Release builds, the same rounds, RUNS=3, load 18-20;
+#   before = neither change, after = both): dissolve 41.6 -> 38.6 / 27.8 ms,
+#   x1.50 -> x1.39; push 42.0 -> 18.8 / 28.6 ms, x1.47 -> x0.66; slide
+#   44.2 -> 25.8 / 20.4 ms (wipeleft), x2.17 -> x1.26; the cut job 25.4 ->
+#   25.2 / 8.1 ms. At this load one round's dissolve swings by 10 ms: the
+#   rounds at load 8-10 above tell the dissolve's gain better.
+#   Under perf (the Release build, after both): llvmpipe's shader code is
+#   59 % of a dissolve job's CPU and 52 % of a push job's, the kernel (page
+#   faults) 14-16 %, libc (memset, memcpy) 10-11 %, x264 8-10 %; page and
+#   clock keep the cell (their triangles carry an alpha of their own).
 # The cell's clear went from 2.28 frames of pixels to 1 (vc_anchor_passes:
 # 6.65 -> 5.38 passes a dissolve frame, 7.93 -> 5.38 a push frame), which
 # the CPU times at this load cannot tell apart: a clear is a memset, a

@@ -44,6 +44,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
   const auto WithItemAlpha = [this](uint8_t A) {
     return ItemAlpha == 255 ? A : uint8_t((int32_t(A) * ItemAlpha + 127) / 255);
   };
+  const bool Antialiased = Params.Antialiased && !NoEdgeFringe;
   TCustomTexture* T = TaggedTexture(Image);
   TMultiTexture6* M = nullptr;
   TFloatPoint C = Center;
@@ -59,7 +60,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
                                           : Params.SourceRect;
     _3DInitBasis(Basis, P, X, Y, VectorProduct(X, Y));
     UpdateBlurAroundBox(P, C, X, Y, Rect);
-    if (Params.Antialiased) Screen->CalcAntialiaseCoords(Coords, Basis, C, Camera, Rect, ALLSIDES);
+    if (Antialiased) Screen->CalcAntialiaseCoords(Coords, Basis, C, Camera, Rect, ALLSIDES);
   } else {
     const double S = std::ldexp(1.0, Params.MipIndex);
     C = {float(C.X / S), float(C.Y / S)};
@@ -75,7 +76,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
     M->NearestFilter = Params.Filtering == fm_Nearest;
     M->MipMaps = true;
     M->MipLODBias = Params.MipLODBias;
-    M->AntialiasEdges = Params.Antialiased;
+    M->AntialiasEdges = Antialiased;
     Rect = IsEmptyRect(Params.SourceRect)
                ? RectToFloatRect(M->SourceRect)
                : TFloatRect{float(Params.SourceRect.Left / S), float(Params.SourceRect.Top / S),
@@ -97,7 +98,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
   }
   if (T) {
     TCustomTexture* const Tex[] = {T};
-    if (Params.Antialiased) {
+    if (Antialiased) {
       Screen->DrawAntialiaseCoords(Tex, 1, Coords, Colour, Colour, Colour, Colour, ALLSIDES);
     } else {
       const TFloatRect R[] = {Rect};

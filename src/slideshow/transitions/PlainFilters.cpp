@@ -76,9 +76,7 @@ void TRandomFilter::DrawPhase(TEffTile* Tile, int32_t P) {
     }
 }
 
-void GenSlidePhase(TEffController* Controller, int32_t Direction, double T) {
-  if (!Controller) return;
-  const TRect V = Controller->GetViewport();
+TFloatPoint SlideOffset(const TRect& V, int32_t Direction, double T) {
   const double W = V.Right - V.Left, H = V.Bottom - V.Top;
   double Dx = 0, Dy = 0;
   if (Direction == 1 || Direction == 2)
@@ -92,7 +90,14 @@ void GenSlidePhase(TEffController* Controller, int32_t Direction, double T) {
     case 4: Dy = H - Dy; break;
     default: break;
   }
-  const float X = float(Dx), Y = float(Dy);
+  return {float(Dx), float(Dy)};
+}
+
+void GenSlidePhase(TEffController* Controller, int32_t Direction, double T) {
+  if (!Controller) return;
+  const TRect V = Controller->GetViewport();
+  const TFloatPoint Offset = SlideOffset(V, Direction, T);
+  const float X = Offset.X, Y = Offset.Y;
   for (int32_t Row = 0; Row < Controller->CountY; ++Row)
     for (int32_t Col = 0; Col < Controller->CountX; ++Col) {
       TEffTile* Tile = Controller->GetTile(Col, Row);
@@ -118,9 +123,19 @@ TSlideFilter::TSlideFilter(int32_t ADirection) : Direction(ADirection) { Expand 
 
 void TSlideFilter::GenPhase(TEffController* Controller) { GenSlidePhase(Controller, Direction, RelPhase()); }
 
+bool TSlideFilter::UniformShift(const TRect& Viewport, TFloatPoint& Offset) const {
+  Offset = SlideOffset(Viewport, Direction, RelPhase());
+  return true;
+}
+
 TPushSlideFilter::TPushSlideFilter(int32_t ADirection) {
   Direction = ADirection;
   Expand = true;
 }
 
 void TPushSlideFilter::GenPhase(TEffController* Controller) { GenSlidePhase(Controller, Direction, RelPhase()); }
+
+bool TPushSlideFilter::UniformShift(const TRect& Viewport, TFloatPoint& Offset) const {
+  Offset = SlideOffset(Viewport, Direction, RelPhase());
+  return true;
+}

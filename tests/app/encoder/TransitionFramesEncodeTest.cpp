@@ -14,7 +14,10 @@
 // The second slide's b.png is opaque and covers its slide: a dissolve draws
 // it straight into the frame with the phase's opacity, where the others go
 // through the transition's cell; "into-translucent" is a dissolve from c.png
-// into d.png, which takes the cell with d.png's background under it.
+// into d.png, which takes the cell with d.png's background under it. A push
+// or a slide draws an opaque picture that covers its slide moved straight
+// into the frame, without the fringe of its edges: b.png in "push" and
+// "slide", both slides in "push-opaque".
 //
 // VC_PIN_TRANSITIONS=1 writes the pins from the program's frames instead.
 #include <gtest/gtest.h>
@@ -99,6 +102,7 @@ TEST(TransitionFramesEncode, FramesKeepTheirPinnedBytes) {
       {"opaque", "  ref=dissolve\n", "c.png"},
       {"translucent", "  ref=dissolve\n", "d.png"},
       {"into-translucent", "  ref=dissolve\n", "c.png", "d.png"},
+      {"push-opaque", "  ref=push\n  direction=0100\n", "c.png"},
   };
   for (const TKind& K : Kinds) {
     SCOPED_TRACE(K.Name);
