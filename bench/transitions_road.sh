@@ -58,6 +58,12 @@
 #   44.2 -> 25.8 / 20.4 ms (wipeleft), x2.17 -> x1.26; the cut job 25.4 ->
 #   25.2 / 8.1 ms. At this load one round's dissolve swings by 10 ms: the
 #   rounds at load 8-10 above tell the dissolve's gain better.
+#   all five kinds in the same rounds (Release builds, RUNS=3, load 6-17):
+#   dissolve 42.8 -> 34.0 / 22.6 ms, x1.89 -> x1.50; push 43.8 -> 15.0 /
+#   23.0 ms, x1.90 -> x0.65; slide 36.6 -> 23.8 / 18.2 ms, x2.01 -> x1.31;
+#   page 34.0 / 38.8 against 22.0 ms, x1.55 / x1.76, and clock 54.4 / 44.8
+#   against 41.6 ms (radial), x1.31 / x1.08, whose frames are drawn as
+#   before (the swing is the load's); the cut job 20.8 / 22.4 / 6.6 ms.
 #   Under perf (the Release build, after both): llvmpipe's shader code is
 #   59 % of a dissolve job's CPU and 52 % of a push job's, the kernel (page
 #   faults) 14-16 %, libc (memset, memcpy) 10-11 %, x264 8-10 %; page and
