@@ -36,7 +36,16 @@
 // only coded and read back). Without the background under an opaque
 // picture that covers its slide (--from=2100, 10 frames, planar): dissolve
 // 5.38 -> 4.38, clock 5.38 -> 4.38, page and slide 4.50 -> 3.50, push 5.38
-// (its slides are drawn moved: their backgrounds stay). The draws of a dissolve frame, logged one by
+// (its slides are drawn moved: their backgrounds stay). The dissolve's
+// incoming slide, one opaque picture over the frame, drawn straight into
+// the frame with the phase's opacity in place of the cell (no clear, no
+// cell pass; the same bytes): dissolve 4.38 -> 2.38, the others as they
+// were (clock 4.38, page and slide 3.50, push 5.38, a slide alone 0.47).
+// A push's two slides and a slide's incoming one, each one opaque picture
+// inside the frame, drawn straight into it moved by the phase's offset,
+// without their edges' fringe (no clear, no cell; the same bytes): push
+// 5.38 -> 1.38, slide 3.50 -> 1.50.
+// The draws of a dissolve frame before that, logged one by
 // one: the outgoing slide (its background colour, then its picture in six
 // tiles, a frame each), the cell cleared (a frame; 2048 x 1024 before),
 // the incoming slide into the cell (two frames), the cell through the

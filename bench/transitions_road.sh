@@ -46,6 +46,28 @@
 #   rounds): dissolve 54.2 -> 48.0 / 26.2 ms, x2.07 -> x1.83; push 53.4 ->
 #   53.4 / 27.6 ms, x1.93 both (a push's slides are drawn moved, so their
 #   backgrounds are still drawn); the cut job 23.6 -> 23.3 / 6.8 ms.
+#   the dissolve's incoming opaque picture drawn straight into the frame
+#   with the phase's opacity, no cell (a Release build, -DVC_SANITIZE=OFF,
+#   NO_BUILD=1, the two builds in the same rounds, RUNS=3, load 8-10):
+#   dissolve 43.4 -> 30.4 / 30.8 ms, x1.41 -> x0.99; the cut job 24.8 ->
+#   24.9 / 6.7 ms (xfade's figure swings with the load: 24-31 ms here).
+#   and a push's or a slide's opaque pictures drawn straight into the frame
+#   moved, no cell (Release builds, the same rounds, RUNS=3, load 18-20;
+#   before = neither change, after = both): dissolve 41.6 -> 38.6 / 27.8 ms,
+#   x1.50 -> x1.39; push 42.0 -> 18.8 / 28.6 ms, x1.47 -> x0.66; slide
+#   44.2 -> 25.8 / 20.4 ms (wipeleft), x2.17 -> x1.26; the cut job 25.4 ->
+#   25.2 / 8.1 ms. At this load one round's dissolve swings by 10 ms: the
+#   rounds at load 8-10 above tell the dissolve's gain better.
+#   all five kinds in the same rounds (Release builds, RUNS=3, load 6-17):
+#   dissolve 42.8 -> 34.0 / 22.6 ms, x1.89 -> x1.50; push 43.8 -> 15.0 /
+#   23.0 ms, x1.90 -> x0.65; slide 36.6 -> 23.8 / 18.2 ms, x2.01 -> x1.31;
+#   page 34.0 / 38.8 against 22.0 ms, x1.55 / x1.76, and clock 54.4 / 44.8
+#   against 41.6 ms (radial), x1.31 / x1.08, whose frames are drawn as
+#   before (the swing is the load's); the cut job 20.8 / 22.4 / 6.6 ms.
+#   Under perf (the Release build, after both): llvmpipe's shader code is
+#   59 % of a dissolve job's CPU and 52 % of a push job's, the kernel (page
+#   faults) 14-16 %, libc (memset, memcpy) 10-11 %, x264 8-10 %; page and
+#   clock keep the cell (their triangles carry an alpha of their own).
 # The cell's clear went from 2.28 frames of pixels to 1 (vc_anchor_passes:
 # 6.65 -> 5.38 passes a dissolve frame, 7.93 -> 5.38 a push frame), which
 # the CPU times at this load cannot tell apart: a clear is a memset, a

@@ -124,6 +124,13 @@ public:
   TFloatSize SharpenSceneSize;
   TCustomD3DEffecter* Effecter = nullptr;
   TDrawItem* FilterItem = nullptr;
+  // The opacity a dissolve lends the incoming slide drawn straight into the
+  // frame (255 otherwise), multiplied into the opacity of DrawImage.
+  uint8_t ItemAlpha = 255;
+  // Set while a moving transition draws a slide straight into the frame:
+  // DrawImage leaves out the antialiasing fringe of the picture's edges,
+  // which the slide's cell, drawn at whole pixels, never had.
+  bool NoEdgeFringe = false;
   TRenderTargetTexture* FrameUnsharpTarget = nullptr;
   TRenderTargetTexture* BlurTarget = nullptr;
   TShader* UnsharpShader = nullptr;

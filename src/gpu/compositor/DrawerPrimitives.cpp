@@ -41,6 +41,10 @@ T3DVector Scaled(const T3DVector& V, double S) { return {float(V.X * S), float(V
 void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& Center, const T3DVector& XAxis,
                           const T3DVector& YAxis, const TBitmapExtParams& Params) {
   if (!Image) return;
+  const auto WithItemAlpha = [this](uint8_t A) {
+    return ItemAlpha == 255 ? A : uint8_t((int32_t(A) * ItemAlpha + 127) / 255);
+  };
+  const bool Antialiased = Params.Antialiased && !NoEdgeFringe;
   TCustomTexture* T = TaggedTexture(Image);
   TMultiTexture6* M = nullptr;
   TFloatPoint C = Center;
@@ -50,13 +54,13 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
   T3DBasis Basis;
   TAntialiaseCoords Coords;
   if (T) {
-    Colour.A = OpacityToByte(Params.Opacity);
+    Colour.A = WithItemAlpha(OpacityToByte(Params.Opacity));
     T->NearestFilter = Params.Filtering == fm_Nearest;
     Rect = IsEmptyRect(Params.SourceRect) ? TFloatRect{0, 0, float(Image->Width()), float(Image->Height())}
                                           : Params.SourceRect;
     _3DInitBasis(Basis, P, X, Y, VectorProduct(X, Y));
     UpdateBlurAroundBox(P, C, X, Y, Rect);
-    if (Params.Antialiased) Screen->CalcAntialiaseCoords(Coords, Basis, C, Camera, Rect, ALLSIDES);
+    if (Antialiased) Screen->CalcAntialiaseCoords(Coords, Basis, C, Camera, Rect, ALLSIDES);
   } else {
     const double S = std::ldexp(1.0, Params.MipIndex);
     C = {float(C.X / S), float(C.Y / S)};
@@ -68,11 +72,11 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
     if (!M) return;
     M->Colored = Params.ApplyColor || Params.ColorGrade.Type != cgt_None;
     M->Tint = Params.Color;
-    M->Opacity = std::clamp(int32_t(std::nearbyint(Params.Opacity * 2.55)), 0, 255);
+    M->Opacity = WithItemAlpha(uint8_t(std::clamp(int32_t(std::nearbyint(Params.Opacity * 2.55)), 0, 255)));
     M->NearestFilter = Params.Filtering == fm_Nearest;
     M->MipMaps = true;
     M->MipLODBias = Params.MipLODBias;
-    M->AntialiasEdges = Params.Antialiased;
+    M->AntialiasEdges = Antialiased;
     Rect = IsEmptyRect(Params.SourceRect)
                ? RectToFloatRect(M->SourceRect)
                : TFloatRect{float(Params.SourceRect.Left / S), float(Params.SourceRect.Top / S),
@@ -94,7 +98,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
   }
   if (T) {
     TCustomTexture* const Tex[] = {T};
-    if (Params.Antialiased) {
+    if (Antialiased) {
       Screen->DrawAntialiaseCoords(Tex, 1, Coords, Colour, Colour, Colour, Colour, ALLSIDES);
     } else {
       const TFloatRect R[] = {Rect};

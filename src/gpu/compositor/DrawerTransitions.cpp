@@ -20,6 +20,21 @@ int32_t TransRoundEven(double X) { return int32_t(std::nearbyint(X)); }
 
 bool TransIsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
+bool TransSameRect(const TRect& A, const TRect& B) {
+  return A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom;
+}
+
+// A drawer setting held for the length of one draw.
+template <typename T>
+struct TSetFor {
+  T& Field;
+  T Saved;
+  TSetFor(T& F, T Value) : Field(F), Saved(std::exchange(F, Value)) {}
+  TSetFor(const TSetFor&) = delete;
+  TSetFor& operator=(const TSetFor&) = delete;
+  ~TSetFor() { Field = Saved; }
+};
+
 // A target lent for the length of one operation.
 struct TLent {
   TRenderTargetManager* Pool;
@@ -210,6 +225,21 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
     E->Controller = GetEffController(X, D->Expand, SX);
     DrawItem(E, GetStateForFilter(SX));
   };
+  // A slide that a moving filter shows whole and unscaled over the effect's
+  // viewport, one opaque picture inside it, is drawn straight into the frame
+  // moved (its scene origin by the offset): the pixels the cell would give.
+  const bool CanMove =
+      TransSameRect(State.ViewRect, Effecter->Viewport) && TransSameRect(Effecter->Rect, Effecter->Viewport);
+  auto DrawMoved = [&](TDrawItem* X) {
+    const TScreenState& SX = X == A ? State : SB;
+    TFloatPoint Offset;
+    if (!CanMove || !D->UniformShift(Effecter->Viewport, Offset) || !X->IsOneOpaqueDraw(SX, true)) return false;
+    TScreenState Moved = SX;
+    Moved.Origin = {SX.Origin.X + Offset.X, SX.Origin.Y + Offset.Y};
+    TSetFor<bool> Sharp(NoEdgeFringe, true);
+    DrawItem(X, Moved);
+    return true;
+  };
   const float Half = D->MaxPhase * 0.5f;
   if (D->Reverse) {
     if (dynamic_cast<TOverturnEffect*>(D)) {
@@ -249,19 +279,29 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
       Ctrl(B);
     }
   } else if (auto* Push = dynamic_cast<TPushFilter*>(D)) {
-    E->Controller = GetEffController(A, D->Expand, State);
     Push->RevDirOffs();
     try {
-      DrawItem(E, GetStateForFilter(State));
+      if (!DrawMoved(A)) {
+        E->Controller = GetEffController(A, D->Expand, State);
+        DrawItem(E, GetStateForFilter(State));
+      }
     } catch (...) {
       Push->RevDirOffs();
       throw;
     }
     Push->RevDirOffs();
-    Ctrl(B);
+    if (!DrawMoved(B)) Ctrl(B);
   } else {
     DrawItem(A, State);
-    Ctrl(B);
+    uint8_t Alpha = 255;
+    if (D->UniformAlpha(Alpha) && B->IsOneOpaqueDraw(SB, false)) {
+      // No cell: the one picture straight into the frame with the phase's
+      // opacity is what the cell through the filter's triangles would give.
+      TSetFor<uint8_t> Faded(ItemAlpha, Alpha);
+      DrawItem(B, SB);
+    } else if (!DrawMoved(B)) {
+      Ctrl(B);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
 
+struct TFloatPoint;
 class T3DScreen;
 class TRenderTargetManager;
 class TRenderTargetTexture;
@@ -50,6 +51,14 @@ public:
   // Draws the current phase, tile by tile, through Controller (nothing for nil).
   virtual void GenPhase(TEffController* Controller) = 0;
   virtual void PerformEndDraw() {}
+  // Whether the current phase draws the cell one to one over the whole
+  // rectangle with one opacity (Alpha, 0..255): then a slide that is one
+  // opaque draw may be drawn straight into the frame with that opacity.
+  virtual bool UniformAlpha(uint8_t& /*Alpha*/) const { return false; }
+  // Whether the current phase draws the cell opaque and unscaled over the
+  // whole Viewport, moved by Offset pixels: then a slide that is one opaque
+  // draw inside the viewport may be drawn straight into the frame, moved.
+  virtual bool UniformShift(const TRect& /*Viewport*/, TFloatPoint& /*Offset*/) const { return false; }
   // PhaseOffs / MaxPhase, 0..1.
   double RelPhase() const { return PhaseOffs * InvMaxPhase; }
 };

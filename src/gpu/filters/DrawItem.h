@@ -46,6 +46,13 @@ public:
   virtual double GetBokehCoefF() { return 0.5; }
   virtual double GetBokehAngle() { return 0.0; }
   virtual TColorGradeParams GetColorGrade(T3DDrawer*) { return DEFCOLORGRADEPARAMS; }
+  // Whether the item, drawn under State, is one opaque picture through
+  // DrawImage over every pixel of State's viewport and nothing else: drawn
+  // with an opacity it is then the same as drawn into a target cleared to
+  // black and that target drawn with the opacity. With Inside, the picture
+  // also reaches no pixel outside the viewport (drawn moved, it shows no
+  // more than the viewport's part).
+  virtual bool IsOneOpaqueDraw(const TScreenState& /*State*/, bool /*Inside*/) { return false; }
   virtual void DrawTo(T3DDrawer* Drawer) = 0;
   virtual void PreloadEx(T3DDrawer*, double /*TimeFrom*/, double /*TimeTo*/) {}
 };

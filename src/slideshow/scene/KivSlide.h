@@ -120,6 +120,11 @@ public:
   // Draws the background and then the children, each under the screen state
   // current when the slide began.
   void DrawTo(T3DDrawer* Drawer) override;
+  // A slide of one child, a plain opaque picture over its whole viewport
+  // (FirstChildHidesBackground), with nothing drawn before or after it;
+  // with Inside the slide also lies one to one on the viewport and the
+  // picture exactly over the slide.
+  bool IsOneOpaqueDraw(const TScreenState& State, bool Inside) override;
   // One background into the projected slide rectangle (Corners: top-left,
   // top-right, bottom-right, bottom-left).
   void Draw1Fone(T3DDrawer* Drawer, const TFloatPoint (&Corners)[4], const TBackgroundParams& Params,

@@ -299,6 +299,24 @@ bool TKivSlide::FirstChildHidesBackground(const TScreenState& State) {
   return P[0].X <= L && P[0].Y <= T && P[2].X >= Rt && P[2].Y >= B;
 }
 
+bool TKivSlide::IsOneOpaqueDraw(const TScreenState& State, bool Inside) {
+  if (GetCount() != 1 || GetItem(0)->GetCount() != 0 || OnAfterBackground) return false;
+  if (!AdditionalBgItems1.empty() || !AdditionalBgItems2.empty()) return false;
+  if (GetBlur() != 0 || IsColorisationInheritable() || (IsOpacityInheritable() && GetOpacity() < 100)) return false;
+  if (!FirstChildHidesBackground(State)) return false;
+  if (!Inside) return true;
+  const TRect& V = State.ViewRect;
+  const TFloatRect& R = State.SceneRect;
+  if (R.Left != float(V.Left) || R.Top != float(V.Top) || R.Right != float(V.Right) || R.Bottom != float(V.Bottom))
+    return false;
+  if (Size.cx != float(V.Right - V.Left) || Size.cy != float(V.Bottom - V.Top) || State.Origin.X != float(V.Left) ||
+      State.Origin.Y != float(V.Top))
+    return false;
+  TFloatPoint P[4];
+  GetItem(0)->GetARoundBoxFlat(0, P, 3);
+  return P[0].X == 0 && P[0].Y == 0 && P[2].X == Size.cx && P[2].Y == Size.cy;
+}
+
 void TKivSlide::DrawChildren(T3DDrawer* Drawer, const TScreenState& State) {
   if (OnAfterBackground) OnAfterBackground(Drawer);
   ResetModifiedFlags(false);

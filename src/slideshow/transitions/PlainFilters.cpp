@@ -14,11 +14,19 @@ void PlainQuad(TEffTile* Tile, float L, float T, float R, float B, float A) {
   Tile->AddTransTriangle(P1);
 }
 
+float AlphaOfPhase(double RelPhase) { return float(std::clamp(255 * RelPhase, 0.0, 255.0)); }
+
 }  // namespace
+
+bool TAlphaFilter::UniformAlpha(uint8_t& Alpha) const {
+  // The vertex byte of the triangles' value (truncated, as the executor does).
+  Alpha = uint8_t(AlphaOfPhase(RelPhase()));
+  return true;
+}
 
 void TAlphaFilter::GenPhase(TEffController* Controller) {
   if (!Controller) return;
-  const float A = float(std::clamp(255 * RelPhase(), 0.0, 255.0));
+  const float A = AlphaOfPhase(RelPhase());
   TEffTile* Tile = Controller->GetMultiTile();
   Tile->BeginDraw(true, false);
   const float L = float(PlaceRect.Left), T = float(PlaceRect.Top), R = float(PlaceRect.Right),
@@ -68,9 +76,7 @@ void TRandomFilter::DrawPhase(TEffTile* Tile, int32_t P) {
     }
 }
 
-void GenSlidePhase(TEffController* Controller, int32_t Direction, double T) {
-  if (!Controller) return;
-  const TRect V = Controller->GetViewport();
+TFloatPoint SlideOffset(const TRect& V, int32_t Direction, double T) {
   const double W = V.Right - V.Left, H = V.Bottom - V.Top;
   double Dx = 0, Dy = 0;
   if (Direction == 1 || Direction == 2)
@@ -84,7 +90,14 @@ void GenSlidePhase(TEffController* Controller, int32_t Direction, double T) {
     case 4: Dy = H - Dy; break;
     default: break;
   }
-  const float X = float(Dx), Y = float(Dy);
+  return {float(Dx), float(Dy)};
+}
+
+void GenSlidePhase(TEffController* Controller, int32_t Direction, double T) {
+  if (!Controller) return;
+  const TRect V = Controller->GetViewport();
+  const TFloatPoint Offset = SlideOffset(V, Direction, T);
+  const float X = Offset.X, Y = Offset.Y;
   for (int32_t Row = 0; Row < Controller->CountY; ++Row)
     for (int32_t Col = 0; Col < Controller->CountX; ++Col) {
       TEffTile* Tile = Controller->GetTile(Col, Row);
@@ -110,9 +123,19 @@ TSlideFilter::TSlideFilter(int32_t ADirection) : Direction(ADirection) { Expand 
 
 void TSlideFilter::GenPhase(TEffController* Controller) { GenSlidePhase(Controller, Direction, RelPhase()); }
 
+bool TSlideFilter::UniformShift(const TRect& Viewport, TFloatPoint& Offset) const {
+  Offset = SlideOffset(Viewport, Direction, RelPhase());
+  return true;
+}
+
 TPushSlideFilter::TPushSlideFilter(int32_t ADirection) {
   Direction = ADirection;
   Expand = true;
 }
 
 void TPushSlideFilter::GenPhase(TEffController* Controller) { GenSlidePhase(Controller, Direction, RelPhase()); }
+
+bool TPushSlideFilter::UniformShift(const TRect& Viewport, TFloatPoint& Offset) const {
+  Offset = SlideOffset(Viewport, Direction, RelPhase());
+  return true;
+}

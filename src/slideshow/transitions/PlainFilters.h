@@ -14,6 +14,8 @@
 class TAlphaFilter : public TDrawFilter {
 public:
   void GenPhase(TEffController* Controller) override;
+  // Always: the phase's opacity as its triangles carry it.
+  bool UniformAlpha(uint8_t& Alpha) const override;
 };
 
 class TRandomFilter : public TDrawFilter {
@@ -41,14 +43,22 @@ public:
   explicit TSlideFilter(int32_t ADirection);
   int32_t Direction;
   void GenPhase(TEffController* Controller) override;
+  // Always: the incoming slide moved by the phase's offset.
+  bool UniformShift(const TRect& Viewport, TFloatPoint& Offset) const override;
 };
 
 class TPushSlideFilter : public TPushFilter {
 public:
   explicit TPushSlideFilter(int32_t ADirection);
   void GenPhase(TEffController* Controller) override;
+  // Always: the slide moved by the phase's offset (run backwards, the
+  // outgoing one's).
+  bool UniformShift(const TRect& Viewport, TFloatPoint& Offset) const override;
 };
 
+// The offset in pixels of a slide moving in from Direction over viewport V
+// at relative phase T (0: a whole viewport away, 1: in place).
+TFloatPoint SlideOffset(const TRect& V, int32_t Direction, double T);
 // The frame of a moving slide at relative phase T: every cell of the grid
-// inside the viewport mapped onto itself moved by the offset of Direction.
+// inside the viewport mapped onto itself moved by SlideOffset.
 void GenSlidePhase(TEffController* Controller, int32_t Direction, double T);

@@ -11,6 +11,13 @@
 // over its whole slide, whose background is then left undrawn (its pin was
 // made while the background was still drawn under it); "translucent" the
 // same out of d.png, c.png at half opacity, whose background must show.
+// The second slide's b.png is opaque and covers its slide: a dissolve draws
+// it straight into the frame with the phase's opacity, where the others go
+// through the transition's cell; "into-translucent" is a dissolve from c.png
+// into d.png, which takes the cell with d.png's background under it. A push
+// or a slide draws an opaque picture that covers its slide moved straight
+// into the frame, without the fringe of its edges: b.png in "push" and
+// "slide", both slides in "push-opaque".
 //
 // VC_PIN_TRANSITIONS=1 writes the pins from the program's frames instead.
 #include <gtest/gtest.h>
@@ -38,7 +45,7 @@ constexpr int PinCount = 6;
 
 std::string PinDir() { return std::string(TestDataDir()) + "/app/encoder/transitions"; }
 
-std::string PinProject(const std::string& Effect, const std::string& First) {
+std::string PinProject(const std::string& Effect, const std::string& First, const std::string& Second) {
   auto Slide = [](int N, const std::string& Picture, const std::string& Transition) {
     return "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n" + Transition +
            "end\nobject Container:Root\n  object Pic:Image\n    GUID={00000000-0000-0000-0000-00000000000" +
@@ -47,15 +54,15 @@ std::string PinProject(const std::string& Effect, const std::string& First) {
   };
   return "[main]\nMinorVersion=34\nopt_scr_width=96\nopt_scr_height=54\nobject TheEffect:AnEffect\n  time=1000\nend\n"
          "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n" +
-         Slide(1, First, "  ref=quick\n  time=1000\n") + Slide(2, "b.png", "  time=1000\n" + Effect);
+         Slide(1, First, "  ref=quick\n  time=1000\n") + Slide(2, Second, "  time=1000\n" + Effect);
 }
 
 // The pinned frames of Name's project: PinCount planes of 4:2:0, empty when
 // the encode failed.
 std::string EncodePinned(const std::string& Folder, const std::string& Name, const std::string& Effect,
-                         const std::string& First) {
+                         const std::string& First, const std::string& Second) {
   const std::string Project = Folder + "/" + Name + ".kivx", Out = Folder + "/" + Name + ".mp4";
-  std::ofstream(Project) << PinProject(Effect, First);
+  std::ofstream(Project) << PinProject(Effect, First, Second);
   // Flags 32: lossless.
   const std::string Params = Project + "|0|" + Out + "|||||||96|54|aac|libx264|0|25|1|128|44100|0|32||" +
                              "-preset ultrafast|[96x54, 4]";
@@ -78,6 +85,7 @@ TEST(TransitionFramesEncode, FramesKeepTheirPinnedBytes) {
     const char* Name;
     const char* Effect;  // the second slide's own values
     const char* First = "a.png";  // the first slide's picture
+    const char* Second = "b.png";  // the second slide's
   };
   const std::vector<TKind> Kinds = {
       {"dissolve", "  ref=dissolve\n"},
@@ -93,10 +101,12 @@ TEST(TransitionFramesEncode, FramesKeepTheirPinnedBytes) {
       {"swap", "  ref=swap\n  direction=0100\n"},
       {"opaque", "  ref=dissolve\n", "c.png"},
       {"translucent", "  ref=dissolve\n", "d.png"},
+      {"into-translucent", "  ref=dissolve\n", "c.png", "d.png"},
+      {"push-opaque", "  ref=push\n  direction=0100\n", "c.png"},
   };
   for (const TKind& K : Kinds) {
     SCOPED_TRACE(K.Name);
-    const std::string Got = EncodePinned(D, K.Name, K.Effect, K.First);
+    const std::string Got = EncodePinned(D, K.Name, K.Effect, K.First, K.Second);
     ASSERT_EQ(Got.size(), PinFrame * PinCount);
     const std::string Pin = PinDir() + "/" + K.Name + ".yuv.gz";
     if (Write) {

@@ -1,6 +1,8 @@
 // Dissolve, mosaic, slide and push into a recording grid.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "RecordingTiles.h"
 #include "base/Random.h"
 #include "slideshow/transitions/PlainFilters.h"
@@ -28,6 +30,11 @@ TEST(AlphaFilter, FadesTheWholeRectangle) {
   for (double T : {0.0, 0.5, 0.999}) {
     const std::vector<float> A = PlainAlpha(F, T, 40, 20);
     for (float V : A) ASSERT_NEAR(V, 255 * T, 0.01) << T;
+    // The one opacity the compositor draws an opaque slide with in place of
+    // the triangles: their value as the executor turns it into a byte.
+    uint8_t U = 0;
+    ASSERT_TRUE(F.UniformAlpha(U));
+    EXPECT_EQ(U, uint8_t(255 * T)) << T;
   }
   F.GenPhase(nullptr);  // no controller: nothing
 }
@@ -134,6 +141,38 @@ TEST(PushFilter, RunsBackwardsAndBack) {
   EXPECT_EQ(F.Direction, 3);
   EXPECT_EQ(F.PhaseOffs, 300);
   F.GenPhase(nullptr);
+}
+
+// The offset the compositor moves an opaque slide by in place of the cell is
+// the one the phase's triangles move the cell by, for both moving filters,
+// every direction, a phase off whole pixels, and the push run backwards.
+TEST(SlideFilter, UniformShiftIsTheTrianglesOffset) {
+  for (int D : {1, 2, 3, 4})
+    for (bool Push : {false, true})
+      for (bool Backwards : {false, true}) {
+        if (Backwards && !Push) continue;
+        TSlideFilter S(D);
+        TPushSlideFilter P(D);
+        TDrawFilter& F = Push ? static_cast<TDrawFilter&>(P) : S;
+        F.Init({0, 0, 96, 54}, 1000, 0);
+        F.SetPhaseOffs(333);
+        if (Backwards) P.RevDirOffs();
+        TRef<TRecController> G = PlainGrid(96, 54);
+        F.GenPhase(G.Get());
+        ASSERT_EQ(G->Tris.size(), 2u);
+        TFloatPoint Offset{-1, -1};
+        ASSERT_TRUE(F.UniformShift({0, 0, 96, 54}, Offset));
+        for (const TRecTri& T : G->Tris)
+          for (int I = 0; I < 3; ++I) {
+            EXPECT_NEAR(T.Dst[I].Point.X - T.P[I].Point.X, Offset.X, 1e-4) << D << Push << Backwards;
+            EXPECT_NEAR(T.Dst[I].Point.Y - T.P[I].Point.Y, Offset.Y, 1e-4) << D << Push << Backwards;
+          }
+        EXPECT_NE(Offset.X + Offset.Y, std::round(Offset.X + Offset.Y)) << "a phase off whole pixels";
+      }
+  // The other filters draw the cell in place: no offset to move a slide by.
+  TAlphaFilter A;
+  TFloatPoint O;
+  EXPECT_FALSE(A.UniformShift({0, 0, 96, 54}, O));
 }
 
 }  // namespace
