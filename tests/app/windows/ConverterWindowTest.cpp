@@ -70,6 +70,7 @@
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/sdl/SDLWindow.h"
 #include "slideshow/player/KivEngine.h"
+#include "slideshow/engine/SlideCache.h"
 #include "slideshow/player/KivSlideLoader.h"
 #include "slideshow/viewer/FrameShowViewer.h"
 #include "toolkit/controls/FrameButton.h"
@@ -1217,6 +1218,78 @@ TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPa
   EXPECT_FALSE(P->Viewer->GetVisible());
 }
 
+// Space pressed while the focused clip's first slides are still on their way
+// to the preview: the play loop starts in the round that delivers them, ahead
+// of them, and must take them in itself; the clip then plays from its start.
+// The new clip's slide loader is held while Space is handled and let go
+// before the round performs what was posted, so the order is certain.
+TEST_F(ConverterWindowFixture, SpaceBeforeTheClipsFirstSlidesArrivePlaysOnceTheyCome) {
+  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  TJXViewerPanel* P = W->ViewerPanel();
+  ASSERT_NE(P, nullptr);
+  const auto Engine = [&] { return P->Viewer->GetEngine(); };
+  ASSERT_TRUE(PumpUntil([&] {
+    TKivEngine* E = Engine();
+    return P->IsInited() && P->GetLength() > 0 && E && E->GetDrawn() && E->ReadyPreload();
+  }, "the first clip's picture"));
+  W->GetFileListView()->SetFocus();
+  TKivSlideLoader* const First = Engine()->GetSlideLoader();
+  TKivSlideLoader* L = nullptr;
+  bool SlidesAwaited = false, BehindSpace = false, Played = false;
+  int32_t Boxed = 0;
+  struct TLetGo {
+    TKivSlideLoader** L;
+    ~TLetGo() {
+      if (*L) (*L)->Unlock();
+    }
+  } LetGo{&L};
+  sdltest::TModalScript Script;
+  // The second clip is focused; its loader is held before it hands over its
+  // first slides. Then Space.
+  Script.Steps.push_back([&] {
+    if (W->GetFileListView()->GetItemIndex() != 1) W->GetFileListView()->SetItemIndex(1);
+    TKivSlideLoader* New = Engine()->GetSlideLoader();
+    if (!New || New == First) return false;
+    New->Lock();
+    L = New;
+    SlidesAwaited = L->GetCache()->Count == 0 && TSlidesCache::GetCount(Engine()->GetSlides()) == 0;
+    Boxed = L->PostBox()->RefCount();
+    PushSpace();
+    return true;
+  });
+  // Space is handled (its play waits in the round's posts): the loader goes
+  // on, and its slides are posted behind the play.
+  Script.Steps.push_back([&] {
+    if (P->GetPaused()) return false;
+    TKivSlideLoader* Held = std::exchange(L, nullptr);
+    Held->Unlock();
+    // A message on its way holds the loader's post box.
+    const testwait::TDeadline Limit;
+    while (Held->PostBox()->RefCount() == Boxed && !Limit.Passed()) SDL_Delay(1);
+    BehindSpace = Held->PostBox()->RefCount() > Boxed && TSlidesCache::GetCount(Engine()->GetSlides()) == 0;
+    return true;
+  });
+  // Playing, the clip moves on; Space pauses it (past the hang guard too,
+  // so that a preview standing still fails the case instead of hanging it).
+  std::optional<testwait::TDeadline> Limit;
+  Script.Steps.push_back([&] {
+    if (!Limit) Limit.emplace();
+    Played = !P->GetPaused() && P->CurrentPos >= 300;
+    if (!Played && !Limit->Passed()) return false;
+    PushSpace();
+    return true;
+  });
+  Script.Start();
+  ASSERT_TRUE(PumpUntil([&] { return Script.Done() && P->GetPaused(); }, "Space played and paused the clip"))
+      << "steps done: " << Script.Next;
+  TSDLApplication::OnSDLEvent = nullptr;
+  sdltest::TModalScript::Active = nullptr;
+  EXPECT_TRUE(SlidesAwaited) << "the second clip's slides came before the loader was held";
+  EXPECT_TRUE(BehindSpace) << "the second clip's slides were not posted behind Space's play";
+  EXPECT_TRUE(Played) << "the preview stood at " << P->CurrentPos << " ms with "
+                      << TSlidesCache::GetCount(Engine()->GetSlides()) << " slides";
+}
+
 TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
   // The shipped presets: the extraction builds its project with one.
   std::filesystem::copy(std::string(TestDataDir()) + "/../../resources/PresetList", Resources() + "/PresetList",
@@ -1527,13 +1600,6 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   // The preview, built in the background, opens paused.
   ASSERT_TRUE(F.PumpUntil([&] { return W->GetPreviewsShown() >= 1; }, "the first preview shown"));
   ASSERT_TRUE(F.PumpUntil([&] { return P->IsInited() && P->GetLength() > 0 && P->GetPaused(); }));
-  // Its first slides have reached the engine, as the picture a user sees
-  // before pressing play: the play loop runs nested in a posted event's
-  // handling, where slides still on their way are not delivered.
-  ASSERT_TRUE(F.PumpUntil([&] {
-    TKivEngine* E = P->Viewer ? P->Viewer->GetEngine() : nullptr;
-    return E && E->GetSlides() && E->GetSlides()->GetCount() > 0;
-  }, "the preview's first slides in its engine"));
   W->GetFileListView()->SetFocus();
   TFrameControl* Convert = W->GetBottomBar()->FindItem(u"BtnConvert");
   ASSERT_NE(Convert, nullptr);
