@@ -71,6 +71,7 @@
 #include "platform/sdl/SDLWindow.h"
 #include "slideshow/player/KivEngine.h"
 #include "slideshow/engine/SlideCache.h"
+#include "slideshow/player/KivMusicPlayer.h"
 #include "slideshow/player/KivSlideLoader.h"
 #include "slideshow/viewer/FrameShowViewer.h"
 #include "toolkit/controls/FrameButton.h"
@@ -1588,6 +1589,22 @@ TEST_F(ConverterConvertFixture, FailedConvertSaysWhyAndTheWindowStays) {
   EXPECT_TRUE(CwTaskFolders(DataFolder()).empty());
 }
 
+// What holds an engine from playing, for a case's failure: its pause, its
+// slides and whether they are loaded, its music's readiness and clock (what
+// the main thread may read of it).
+std::string CwEngineState(TKivEngine& E) {
+  std::ostringstream S;
+  S << (E.GetPaused() ? "paused" : "running") << (E.GetActive() ? " active" : " inactive")
+    << (E.ReadyPreload() ? " preloaded" : " loading") << ", slides " << (E.GetSlides() ? E.GetSlides()->GetCount() : -1)
+    << ", stop at " << E.GetStopInfo().StopTime;
+  if (TKivMusicPlayer* M = E.GetMusicPlayer())
+    S << ", music ready " << M->Ready.load() << " enable asked " << M->EnabledRequest << " at " << M->GetCurTime()
+      << " barrier " << M->Barrier.load();
+  else
+    S << ", no music";
+  return S.str();
+}
+
 // Plays the preview of one clip and clicks Convert once it has played to
 // Near ms before the clip's end (or ended); checks that the preview stands
 // still where it stopped while the options are asked, also when a new
@@ -1611,7 +1628,16 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   sdltest::TModalScript Script;
   // Space plays; the preview's frame loop runs the steps while it plays.
   // Playing (or ended by the end), Convert is clicked.
+  int32_t SeenPos = -1, SeenLength = -1, Rounds = 0;
+  bool SeenPaused = false;
+  std::string SeenEngine;
   Script.Steps.push_back([&] {
+    ++Rounds;
+    SeenPos = P->CurrentPos;
+    SeenLength = P->GetLength();
+    SeenPaused = P->GetPaused();
+    if (TKivEngine* E = P->Viewer ? P->Viewer->GetEngine() : nullptr)
+      SeenEngine = CwEngineState(*E);
     if (!P->GetPaused()) Played = true;
     if (!Played || (!P->GetPaused() && P->CurrentPos < P->GetLength() - Near)) return false;
     const TPoint C = CwCenter(W, Convert);
@@ -1644,7 +1670,10 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   });
   Script.Start();
   F.PushSpace();
-  ASSERT_TRUE(F.PumpUntil([&] { return Script.Done(); }, "the options dialog's steps")) << "steps done: " << Script.Next;
+  ASSERT_TRUE(F.PumpUntil([&] { return Script.Done(); }, "the options dialog's steps"))
+      << "steps done: " << Script.Next << ", the first step's last look after " << Rounds << " rounds: played "
+      << Played << ", paused " << SeenPaused << " at " << SeenPos << " of " << SeenLength << " ms, its engine " << SeenEngine << "; the window "
+      << (GetConverterWindow() == W ? "stays" : "went");
   TSDLApplication::OnSDLEvent = nullptr;
   sdltest::TModalScript::Active = nullptr;
   EXPECT_TRUE(Played);
