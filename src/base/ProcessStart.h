@@ -35,6 +35,20 @@ struct TProcessEnd {
   int32_t ExitCode = -1;  // its exit code when it exited, else -1
   int32_t Signal = 0;     // the signal that ended it, else 0
 };
+// How a process that was not waited for ended, as its report posts it.
+class TProcessEndData : public TRefObject {
+public:
+  explicit TProcessEndData(const TProcessEnd& AEnd) : End(AEnd) {}
+  TProcessEnd End;
+};
+class TPostBox;
+// Where a process that is not waited for tells how it ended: once it has,
+// Box (nil: nowhere) gets MessageID with a TProcessEndData. The box is held
+// until then; a box closed meanwhile takes nothing.
+struct TProcessEndReport {
+  TPostBox* Box = nullptr;
+  int32_t MessageID = 0;
+};
 // Starts Program with Args as StartProcess does and waits for it to end.
 // Nil until the platform installs it.
 extern TProcessEnd (*RunProcessToEnd)(const String& Program, const std::vector<String>& Args);

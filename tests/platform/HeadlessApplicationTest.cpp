@@ -142,6 +142,42 @@ TEST_F(HeadlessFixture, ProcessMessagesPerformsWhatIsScheduled) {
   EXPECT_EQ(Got, (std::vector<int32_t>{1, 2}));
 }
 
+// The first post runs a loop of its own (as the preview's play loop or a
+// modal form does): the posts behind it reach that loop, not the end of the
+// call that started it. A post that posts itself again runs once per call.
+TEST_F(HeadlessFixture, ALoopInsideAPostPerformsThePostsBehindIt) {
+  struct TC {
+    THeadlessApplication* A = nullptr;
+    uint32_t ID = 0;
+    std::vector<int32_t> Got;
+    bool SecondInsideFirst = false;
+    int32_t Reposts = 0;
+    void Proc(TRefObject*, uint32_t, TRefObject* D) {
+      const int32_t V = static_cast<TValue*>(D)->Value;
+      Got.push_back(V);
+      if (V == 1) {
+        for (int I = 0; I < 50 && Got.size() < 2; ++I) A->ProcessMessages();
+        SecondInsideFirst = Got.size() >= 2;
+      } else if (V == 3) {
+        ++Reposts;
+        A->Post(ID, new TValue(3));
+      }
+    }
+  } C;
+  C.A = A;
+  C.ID = A->RegisterNewEvent(MakeMethod<&TC::Proc>(&C));
+  A->Post(C.ID, new TValue(1));
+  A->Post(C.ID, new TValue(2));
+  A->ProcessMessages();
+  EXPECT_TRUE(C.SecondInsideFirst) << "the post behind the looping one waited for it to return";
+  EXPECT_EQ(C.Got, (std::vector<int32_t>{1, 2}));
+  A->Post(C.ID, new TValue(3));
+  A->ProcessMessages();
+  EXPECT_EQ(C.Reposts, 1);
+  A->ProcessMessages();
+  EXPECT_EQ(C.Reposts, 2);
+}
+
 // A worker holds the exit until the main thread has processed its message.
 TEST_F(HeadlessFixture, FinalizeWaitsForExitLocksAndProcessesTheQueue) {
   std::atomic<bool> Performed{false};

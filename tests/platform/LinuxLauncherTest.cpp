@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "StateWait.h"
 #include "TempFolder.h"
 #include "app/core/FileTypes.h"
+#include "base/Monitor.h"
 #include "base/UTF8.h"
 
 namespace {
@@ -295,6 +297,67 @@ TEST(LinuxLauncher, ProgramsRunWithTheirArgumentsAndExitCodes) {
   EXPECT_TRUE(testwait::WaitFor("the ended child reaped", [&] { return !std::filesystem::exists(Proc); },
                                 testwait::Nap(5)))
       << "the child stays as a zombie";
+}
+
+// A box that records what reaches it, on whichever thread posts.
+class TRecordingBox : public TPostBox {
+public:
+  std::mutex Lock;
+  std::vector<std::pair<int32_t, TProcessEnd>> Ends;
+  size_t Count() {
+    std::lock_guard G(Lock);
+    return Ends.size();
+  }
+  bool SendMessage(int32_t, TRefObject* Data) override {
+    TRefObject::Free(Data);
+    return false;
+  }
+
+protected:
+  bool PostMessageInt(int32_t EventID, TRefObject* Data) override {
+    if (auto* D = dynamic_cast<TProcessEndData*>(Data)) {
+      std::lock_guard G(Lock);
+      Ends.emplace_back(EventID, D->End);
+    }
+    TRefObject::Free(Data);
+    return true;
+  }
+};
+
+// The opener is not waited for; its end reaches the report's box from the
+// thread that reaps it: the exit code of one that fails (xdg-open with no
+// application for the file), 0 for one that succeeds. A box closed before
+// the end takes nothing, and every box is let go once its opener has ended.
+TEST(LinuxLauncher, TheOpenersEndReachesTheReportsBox) {
+  TFakeOpenerEnv Env;
+  const std::string Opener = Env.Bin() + "/xdg-open";
+  const std::string Go = Env.Temp().SysPath() + "/go";
+  std::ofstream(Opener) << "#!/bin/sh\nwhile [ ! -e '" << Go << "' ]; do sleep 0.01; done\nexit \"$VC_FAKE_EXIT\"\n";
+  const auto Box = TRef<TRecordingBox>::Adopt(new TRecordingBox);
+  const auto Closed = TRef<TRecordingBox>::Adopt(new TRecordingBox);
+  setenv("VC_FAKE_EXIT", "3", 1);
+  ASSERT_TRUE(ShellOpen(u"/videos/clip.mp4", u"", true, TProcessEndReport{Box.Get(), 7}));
+  ASSERT_TRUE(ShellExplore(u"/videos/clip.mp4", TProcessEndReport{Closed.Get(), 8}));
+  setenv("VC_FAKE_EXIT", "0", 1);
+  ASSERT_TRUE(LinuxOpenFile(u"/videos/clip.mp4", TProcessEndReport{Box.Get(), 9}));
+  unsetenv("VC_FAKE_EXIT");
+  // Running: nothing has come, and each box is held for its opener.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Box->Count(), 0u);
+  EXPECT_EQ(Box->RefCount(), 3);
+  Closed->Close();
+  std::ofstream(Go).put('1');
+  ASSERT_TRUE(testwait::WaitFor("both openers' ends", [&] { return Box->Count() == 2; }, testwait::Nap(5)));
+  ASSERT_TRUE(testwait::WaitFor("the boxes let go",
+                                [&] { return Box->RefCount() == 1 && Closed->RefCount() == 1; }, testwait::Nap(5)));
+  std::lock_guard G(Box->Lock);
+  std::sort(Box->Ends.begin(), Box->Ends.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  EXPECT_EQ(Box->Ends[0].first, 7);
+  EXPECT_TRUE(Box->Ends[0].second.Started);
+  EXPECT_EQ(Box->Ends[0].second.ExitCode, 3);
+  EXPECT_EQ(Box->Ends[1].first, 9);
+  EXPECT_EQ(Box->Ends[1].second.ExitCode, 0);
+  EXPECT_EQ(Closed->Count(), 0u);
 }
 
 }  // namespace

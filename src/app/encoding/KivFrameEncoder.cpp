@@ -11,6 +11,7 @@
 #include "app/encoder/AuthoringMonitor.h"
 #include "app/encoder/EncodingJob.h"
 #include "app/encoding/EncoderRes.h"
+#include "app/encoding/OutputOpener.h"
 #include "base/Localization.h"
 #include "base/Threads.h"
 #include "files/FileUtils.h"
@@ -660,17 +661,18 @@ void TKivFrameEncoder::OpenOutput(bool Reveal) {
   // Through the launcher hooks, as the task list's Play and Show in Folder.
   const TDynStringArray& Outputs = FJob->Outputs();
   const String First = Outputs.empty() ? FJob->CurrentOutput() : Outputs.front();
-  const TOpenFileFunc Open = Reveal ? RevealFileInFolder : OpenFileWithSystem;
-  if (First.empty() || (Open && Open(First))) return;
-  if (Log) Log->Str((Reveal ? u"cannot show the folder of " : u"cannot open ") + First);
-  // Nothing could be started for it (no desktop opener): the user is told.
-  if (FormServices)
-    ShowFrameMessageBox(FormServices,
-                        Lang(u"Messages", u"OutputNoOpener", u"No program could be started to open the file.") +
-                            u"\r" + First,
-                        Reveal ? Lang(u"Messages", u"OutputExplorer", u"Explorer file error?")
-                               : Lang(u"Messages", u"OutputPlay", u"Play File Error?"),
-                        {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error), 0);
+  if (First.empty()) return;
+  // Nothing could be started for it (no desktop opener), or the opener
+  // failed: the user is told.
+  if (!FOpener)
+    FOpener = new TOutputOpener([this](const String& Caption, const String& Text) {
+      if (FormServices)
+        ShowFrameMessageBox(FormServices, Text, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0,
+                            GetDlgIcon(dit_Error), 0);
+    });
+  FOpener->Open(Reveal ? RevealFileInFolder : OpenFileWithSystem, First,
+                Reveal ? Lang(u"Messages", u"OutputExplorer", u"Explorer file error?")
+                       : Lang(u"Messages", u"OutputPlay", u"Play File Error?"));
 }
 
 void TKivFrameEncoder::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
@@ -779,6 +781,9 @@ void TKivFrameEncoder::Dispose() {
     std::lock_guard G(UploadUnitLock);
     FClosing = true;
   }
+  // An opener that ends from now on says nothing.
+  if (FOpener) FOpener->Close();
+  TRefObject::Free(std::exchange(FOpener, nullptr));
   TRefObject::Free(std::exchange(FJob, nullptr));
   TFormComponent::Dispose();
 }

@@ -30,6 +30,7 @@ class TFrameSmallProgress;
 class TImage;
 class TKivEncoder;
 class TKivEncodingJob;
+class TOutputOpener;
 
 // The placement file of the window in the data folder, and its key.
 extern const char16_t* const ENCODERPROGRESSINI;  // "encoderprogress.ini"
@@ -165,6 +166,7 @@ protected:
 private:
   TKivEncodingJob* FJob = nullptr;
   TAuthoringMonitor* FAuthoring = nullptr;
+  TOutputOpener* FOpener = nullptr;  // owned; made on the first Play or Show in Folder
   bool FLayoutReady = false;
   bool FPreviewIsPlaceholder = true;
   bool FStarted = false;
@@ -213,7 +215,8 @@ private:
   void StopJob();
   bool AskStop(const String& Yes, const String& No, bool Hold = false);
   // Hands the first output to the desktop: opened with its application, or
-  // (Reveal) its folder shown.
+  // (Reveal) its folder shown. An opener that cannot be started, or that
+  // fails, is said in a message box.
   void OpenOutput(bool Reveal);
 };
 

@@ -234,6 +234,12 @@ private:
   void FocusItem(int32_t Index);
   // Shows the focused file in the preview panel when it is not shown yet.
   void PreviewFocusedFile();
+  // The preview is of the focused file alone (no preset, or a preset that
+  // makes one output per file) and that file cannot be converted.
+  bool PreviewsRefusedFile();
+  // The preview as with no file: nothing shown, the panel disabled, a
+  // preview still being built for another file dropped.
+  void ShowNoPreview();
   void SetPulse();
   double Scale();
   // Notes the files of Files that cannot be converted (each "<file>:

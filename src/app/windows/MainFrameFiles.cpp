@@ -256,14 +256,13 @@ void TMainFrame::PreviewFocusedFile() {
   const String Path = GetFiles()->GetCount() > 0 ? GetCurrentFile(this) : String();
   if (Path == FPreviewFile && (Path.empty() || FViewerPanel->IsInited())) return;
   FPreviewFile = Path;
-  if (!Path.empty()) {
+  if (!Path.empty() && SourceRefusal(Path).empty()) {
     FViewerPanel->SetEnabled(true);
     FViewerPanel->OpenVideoFile(Path);
     return;
   }
-  // Nothing listed: the panel waits disabled.
-  FViewerPanel->OpenEmptyProject();
-  FViewerPanel->SetEnabled(false);
+  // Nothing listed, or a file that cannot be read: the panel waits disabled.
+  ShowNoPreview();
 }
 
 int32_t TMainFrame::GetFileList(TStringList* Files) { return FCore->GetFileList(Files); }

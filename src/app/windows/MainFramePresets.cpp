@@ -11,6 +11,7 @@
 #include "app/convert/TrimHelper.h"
 #include "app/presets/PresetValueMerge.h"
 #include "app/presets/ThreadJXBuilder.h"
+#include "app/presets/VideoConvertBuilder.h"
 #include "app/presets/VideoPreset.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/windows/JXViewerPanel.h"
@@ -226,7 +227,10 @@ void TMainFrame::DoAfterChange(TRefObject*, bool Apply) {
     if (Panel) Panel->SetEnabled(false);
     return;
   }
-  if (Panel) {
+  // A file that cannot be read shows nothing; the picture of the file before
+  // stays no longer than that file is focused.
+  const bool Refused = PreviewsRefusedFile();
+  if (Panel && !Refused) {
     Panel->SetEnabled(true);
     if (TFrameShowViewer* V = Panel->GetViewer()) V->SetVisible(true);
   }
@@ -242,8 +246,25 @@ void TMainFrame::DoAfterChange(TRefObject*, bool Apply) {
       if (auto* P = dynamic_cast<TKIVVideoPreset*>(L->GetObject(I))) LoadValues(P, Values.Get(), true);
     }
   }
+  if (Refused) {
+    ShowNoPreview();
+    return;
+  }
   FRebuildTick = std::max<uint32_t>(1, TimeGetTime());
   if (Frame && Frame->Handler) Frame->Handler->PulseAnimate();
+}
+
+bool TMainFrame::PreviewsRefusedFile() {
+  if (GetCurrentPreset() && (!FCore || FCore->BuilderMode != bmOne2One)) return false;
+  const String Path = GetCurrentFile(this);
+  return !Path.empty() && !SourceRefusal(Path).empty();
+}
+
+void TMainFrame::ShowNoPreview() {
+  FRebuildTick = 0;
+  FLastBuildID.clear();
+  DoLoadEmptyProject();
+  if (FViewerPanel) FViewerPanel->SetEnabled(false);
 }
 
 void TMainFrame::UpdateFixedProperties() {

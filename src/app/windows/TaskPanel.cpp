@@ -6,6 +6,7 @@
 #include "app/core/ProgramData.h"
 #include "app/encoder/EncodingJob.h"
 #include "app/encoding/KivFrameEncoder.h"
+#include "app/encoding/OutputOpener.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "app/tasks/TaskRunner.h"
@@ -81,6 +82,9 @@ TFrameButton* TFrameTaskPanel::MakeButton(const String& Name, const String& Text
 }
 
 void TFrameTaskPanel::Dispose() {
+  // An opener that ends from now on says nothing.
+  if (FOpener) FOpener->Close();
+  TRefObject::Free(std::exchange(FOpener, nullptr));
   FreeEncoder();
   Task.Reset();
   TFrameControl::Dispose();
@@ -327,18 +331,21 @@ void TFrameTaskPanel::UpdateTaskControls() {
 
 void TFrameTaskPanel::OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault) {
   const String Output = Task ? Task->GetOutput(0) : String();
-  const bool Exists = !Output.empty() && FileExists(Output);
-  if (Exists && Open && Open(Output)) return;
   const String Caption_ = Lang(u"Messages", CaptionKey, CaptionDefault);
-  // A file that is there but that nothing could be started for is said as
-  // that, with the file's name.
-  const String Text = Exists ? Lang(u"Messages", u"OutputNoOpener", u"No program could be started to open the file.") +
-                                   u"\r" + Output
-                             : Lang(u"Messages", u"OutputFileDelete", u"File not exists?");
-  if (OnError)
-    OnError(Caption_, Text);
-  else
-    ShowFrameMessageBox(Form, Text, Caption_, {Lang(u"Common", u"BtnOK", u"OK?")}, 0, GetDlgIcon(dit_Error), 0);
+  const auto Tell = [this](const String& Caption, const String& Text) {
+    if (OnError)
+      OnError(Caption, Text);
+    else
+      ShowFrameMessageBox(Form, Text, Caption, {Lang(u"Common", u"BtnOK", u"OK?")}, 0, GetDlgIcon(dit_Error), 0);
+  };
+  if (Output.empty() || !FileExists(Output)) {
+    Tell(Caption_, Lang(u"Messages", u"OutputFileDelete", u"File not exists?"));
+    return;
+  }
+  // A file that is there but that nothing could be started for, or whose
+  // opener failed, is said as that, with the file's name.
+  if (!FOpener) FOpener = new TOutputOpener(Tell);
+  FOpener->Open(Open, Output, Caption_);
 }
 
 void TFrameTaskPanel::DoPlayFile() { OpenOutput(OpenFileWithSystem, u"OutputPlay", u"Play File Error?"); }

@@ -34,6 +34,7 @@
 class TFrameButton;
 class TFrameCaption;
 class TFormServices;
+class TOutputOpener;
 class TFramePanel;
 class TJXViewerPanel;
 class TStringList;
@@ -137,6 +138,9 @@ private:
   bool FClosing = false;
   std::map<String, std::vector<String>> FRunnerLines;
   std::vector<TFrameCaption*> FLineCaptions;
+  // Play's and Show in Folder's openers, watched until they end (owned;
+  // made on first use).
+  TOutputOpener* FOpener = nullptr;
 
   TFrameButton* MakeButton(const String& Name, const String& Text, bool Visible);
   void FreeEncoder();
@@ -146,7 +150,8 @@ private:
   // Shows the shown task's runner lines (hidden while it is encoded).
   void ShowRunnerLines();
   void Pulse();
-  // Hands the first output to Open; a missing one shows the error box
-  // under the caption of CaptionKey.
+  // Hands the first output to Open; a missing one, an opener that cannot
+  // be started and one that fails show the error box under the caption of
+  // CaptionKey.
   void OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault);
 };

@@ -126,21 +126,24 @@ void THeadlessApplication::Run() {
 }
 
 void THeadlessApplication::ProcessMessages() {
-  std::deque<int32_t> Now;
+  size_t Count;
+  bool Stopped;
   {
     std::lock_guard<std::mutex> G(FState->M);
-    if (!FState->StopLoop) Now.swap(FState->Scheduled);
+    Stopped = FState->StopLoop;
+    Count = FState->Scheduled.size();
   }
-  if (Now.empty()) {
-    bool Stopped;
-    {
-      std::lock_guard<std::mutex> G(FState->M);
-      Stopped = FState->StopLoop;
-    }
-    if (Stopped) ProcessEvents();
+  if (Stopped) {
+    ProcessEvents();
     return;
   }
-  for (int32_t SeqNo : Now) PostCallbackNotify(SeqNo);
+  // One at a time from the shared queue, never a private batch: an event may
+  // run a loop of its own that processes messages (a modal form, the preview
+  // playing), and what was scheduled behind it must reach that loop rather
+  // than wait here until the event returns. At most as many as were
+  // scheduled on entry: an event that posts itself again is not run twice.
+  int32_t SeqNo;
+  for (; Count > 0 && TakeScheduled(SeqNo); --Count) PostCallbackNotify(SeqNo);
 }
 
 bool THeadlessApplication::ExitLocked() {

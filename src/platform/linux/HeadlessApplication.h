@@ -22,8 +22,10 @@ public:
   void Initialize() override;
   void Run() override;
   void Finalize() override;
-  // Performs what has been scheduled so far; after the loop was told to end,
-  // ProcessEvents of the queue instead.
+  // Performs as many posts as are scheduled now, oldest first, taking each
+  // from the queue only when it runs (a loop inside one of them performs
+  // those behind it); after the loop was told to end, ProcessEvents of the
+  // queue instead.
   void ProcessMessages() override;
   bool GetTerminated() override;
   String GetTitle() override;

@@ -43,9 +43,9 @@ bool IsProgramFile(const String& File) {
   return SameFolded(ExtractFileExt(File), u".desktop");
 }
 
-bool StartOpener(const String& Argument) {
+bool StartOpener(const String& Argument, const TProcessEndReport& Report = {}) {
   const String Opener = DesktopOpener();
-  return !Opener.empty() && SpawnProcessReaped(Opener, {OpenerArgument(Argument)});
+  return !Opener.empty() && SpawnProcessReaped(Opener, {OpenerArgument(Argument)}, Report);
 }
 
 }  // namespace
@@ -126,24 +126,25 @@ String DesktopOpener() { return FindProgramInPath(u"xdg-open"); }
 
 String OpenerArgument(const String& Path) { return !Path.empty() && Path[0] == u'-' ? u"./" + Path : Path; }
 
-bool ShellExplore(const String& Path) {
+bool ShellExplore(const String& Path, const TProcessEndReport& Report) {
   const String File = RemoveOuterQuotes(Path);
   if (File.empty()) return false;
   // "/a/b.mp4" opens "/a", "/b.mp4" the root, "b.mp4" the current folder.
   String Folder = ExtractFilePath(File, true);
   if (Folder.empty()) Folder = u".";
   if (Folder.size() > 1 && Folder.back() == u'/') Folder.pop_back();
-  return StartOpener(Folder);
+  return StartOpener(Folder, Report);
 }
 
-bool ShellOpen(const String& File, const String& Application, bool RefuseApplications) {
+bool ShellOpen(const String& File, const String& Application, bool RefuseApplications,
+               const TProcessEndReport& Report) {
   const String Name = RemoveOuterQuotes(File);
   if (Name.empty()) return false;
   if (RefuseApplications && IsProgramFile(Name)) return false;
   const String App = RemoveOuterQuotes(Application);
-  if (App.empty()) return StartOpener(Name);
+  if (App.empty()) return StartOpener(Name, Report);
   const String Program = FindProgramInPath(App);
-  return !Program.empty() && SpawnProcessReaped(Program, {OpenerArgument(Name)});
+  return !Program.empty() && SpawnProcessReaped(Program, {OpenerArgument(Name)}, Report);
 }
 
 void ShellPrint(const String&) {}
@@ -182,4 +183,4 @@ bool IsOpenableWebAddress(const String& URL) {
 
 bool LinuxOpenWebPage(const String& URL) { return IsOpenableWebAddress(URL) && StartOpener(URL); }
 
-bool LinuxOpenFile(const String& Path) { return ShellOpen(Path, String(), true); }
+bool LinuxOpenFile(const String& Path, const TProcessEndReport& Report) { return ShellOpen(Path, String(), true, Report); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ProcessStart.h"
 #include "base/Types.h"
 
 // The extensions, space-separated and compared without case, of files that a
@@ -51,14 +52,17 @@ String DesktopOpener();
 String OpenerArgument(const String& Path);
 
 // Opens the folder that holds Path (outer quotes removed) with the desktop's
-// opener; does not wait. False when nothing was started.
-bool ShellExplore(const String& Path);
+// opener; does not wait. False when nothing was started. Report's box learns
+// how the opener ended (an opener that found no application ends with an
+// exit code other than 0).
+bool ShellExplore(const String& Path, const TProcessEndReport& Report = {});
 // Opens File (outer quotes removed) with Application when one is given (it is
 // started with the file as its one argument), else with the desktop's opener;
 // does not wait. With RefuseApplications a file that is a program (a file
 // with an execute permission, or a ".desktop" launcher) is not opened. False
-// when nothing was started.
-bool ShellOpen(const String& File, const String& Application, bool RefuseApplications);
+// when nothing was started. Report's box learns how what was started ended.
+bool ShellOpen(const String& File, const String& Application, bool RefuseApplications,
+               const TProcessEndReport& Report = {});
 // Printing is not offered: does nothing.
 void ShellPrint(const String& File);
 // Starts the process of CommandLine without waiting (the child is reaped when
@@ -79,4 +83,4 @@ bool IsOpenableWebAddress(const String& URL);
 // as one argument; a file that is a program is refused (ShellOpen with
 // RefuseApplications). What main puts in the OpenFileWithSystem hook, with
 // ShellExplore in RevealFileInFolder.
-bool LinuxOpenFile(const String& Path);
+bool LinuxOpenFile(const String& Path, const TProcessEndReport& Report = {});

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "base/Clock.h"
+#include "base/Monitor.h"
 #include "base/UTF8.h"
 
 extern char** environ;
@@ -306,11 +307,23 @@ private:
 bool SpawnProcess(const String& Program, const std::vector<String>& Args) { return SpawnChild(Program, Args) != 0; }
 
 bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args) {
+  return SpawnProcessReaped(Program, Args, TProcessEndReport{});
+}
+
+bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args, const TProcessEndReport& Report) {
   const pid_t Pid = SpawnChild(Program, Args);
   if (Pid == 0) return false;
   // Nobody waits for this child: a thread of its own reaps it when it ends,
-  // so no finished child stays behind as a zombie.
-  std::thread([Pid] { (void)WaitChild(Pid); }).detach();
+  // so no finished child stays behind as a zombie, and tells the report's
+  // box how it ended. The box is held until then.
+  TPostBox* Box = Report.Box;
+  TRefObject::AddRef(Box);
+  std::thread([Pid, Box, Id = Report.MessageID] {
+    const TProcessEnd End = WaitChildEnd(Pid);
+    if (!Box) return;
+    Box->PostMessage(Id, new TProcessEndData(End));
+    Box->Free();
+  }).detach();
   return true;
 }
 

@@ -31,6 +31,8 @@ bool SpawnProcess(const String& Program, const std::vector<String>& Args);
 // The same; a thread of its own reaps the child when it ends, so no finished
 // child stays behind as a zombie.
 bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args);
+// The same, and the thread posts how the child ended to Report's box.
+bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args, const TProcessEndReport& Report);
 // The same, then waits for the child; its exit code, or -1 when it could
 // not be started or ended by a signal.
 int32_t SpawnProcessAndWait(const String& Program, const std::vector<String>& Args);

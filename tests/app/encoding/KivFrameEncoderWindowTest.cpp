@@ -3,10 +3,12 @@
 // producer, encoded by the real encoder) finishes with Close, Play and the
 // ready check; Play, the file label and Show in Folder hand the output to
 // the launcher hooks, and the program's own hook to the desktop's opener as
-// one argument; the preview
+// one argument; an opener that fails is said once it has ended, one that
+// succeeds is not; the preview
 // shows the encoder's picture; Cancel, then Terminate, leaves a failed job
 // without Play or HTML page; the placement is saved and restored; a disc job
 // runs a fake muxer, and without one says so and writes nothing.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,6 +32,8 @@
 #include "app/encoder/AuthoringMonitor.h"
 #include "app/encoder/EncodingJob.h"
 #include "app/encoding/KivFrameEncoder.h"
+#include "base/Localization.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/TempFolders.h"
 #include "gpu/formdrawer/ImageTexStore.h"
@@ -102,11 +106,11 @@ bool RecordEncoderWebPage(const String& URL) {
 
 // What the launcher hooks were given: "open <path>" or "reveal <path>".
 std::vector<std::string> EncoderLaunches;
-bool RecordEncoderOpen(const String& Path) {
+bool RecordEncoderOpen(const String& Path, const TProcessEndReport&) {
   EncoderLaunches.push_back("open " + StringToSysPath(Path));
   return true;
 }
-bool RecordEncoderReveal(const String& Path) {
+bool RecordEncoderReveal(const String& Path, const TProcessEndReport&) {
   EncoderLaunches.push_back("reveal " + StringToSysPath(Path));
   return true;
 }
@@ -415,8 +419,8 @@ TEST_F(EncoderWindowTest, TheStopQuestionHoldsTheEncodeAndPlayWithoutAnOpenerSay
   ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }, "the encode finished"));
   EXPECT_TRUE(Enc->GetSucceeded());
   // No opener to start: Play and Show in Folder say so, naming the file.
-  OpenFileWithSystem = [](const String&) { return false; };
-  RevealFileInFolder = [](const String&) { return false; };
+  OpenFileWithSystem = [](const String&, const TProcessEndReport&) { return false; };
+  RevealFileInFolder = [](const String&, const TProcessEndReport&) { return false; };
   for (TFrameButton* B : {Enc->PlayButton, Enc->ShowInFolderButton}) {
     bool Said = false;
     sdltest::TModalScript Script;
@@ -432,6 +436,75 @@ TEST_F(EncoderWindowTest, TheStopQuestionHoldsTheEncodeAndPlayWithoutAnOpenerSay
     Click(B);
     EXPECT_TRUE(PumpUntil([&] { return Said; }, "the message naming the output"));
   }
+}
+
+// The program's own hooks with an opener that starts and then fails (as
+// xdg-open does with no application for the file, exit code 3): Play and Show
+// in Folder say so, naming the file, once it has ended, while the window
+// goes on working meanwhile; an opener that succeeds says nothing.
+TEST_F(EncoderWindowTest, AnOpenerThatFailsIsSaidAndOneThatSucceedsIsNot) {
+  const String Project = WriteSyntheticProject(T, 2000, true);
+  const String Out = T / u"failing opener.mp4";
+  Open(ParamStr(Project, 0, Out));
+  ASSERT_TRUE(PumpUntil([&] { return Enc->GetFinished(); }, "the encode finished"));
+  ASSERT_TRUE(Enc->GetSucceeded());
+  OpenFileWithSystem = &LinuxOpenFile;
+  RevealFileInFolder = &ShellExplore;
+  const String PlayCaption = Lang(u"Messages", u"OutputPlay", u"Play File Error?");
+  const String ShowCaption = Lang(u"Messages", u"OutputExplorer", u"Explorer file error?");
+  // Every message box that shows, by its window's title, and whether it
+  // names the output; each is answered with Return.
+  std::vector<std::pair<String, bool>> Boxes;
+  std::vector<uint32_t> Seen;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
+    TFrameControl* Root = W ? DialogRootOf(W) : nullptr;
+    if (!Root || !EncoderDialogSays(Root, u"No program could be started to open the file.") ||
+        std::find(Seen.begin(), Seen.end(), SDL_GetWindowID(W)) != Seen.end())
+      return false;
+    Seen.push_back(SDL_GetWindowID(W));
+    Boxes.emplace_back(UTF8ToWideString(SDL_GetWindowTitle(W)), EncoderDialogSays(Root, u"failing opener.mp4"));
+    if (Boxes.size() == 1) appwindowstest::CaptureDialogWindow(W, "encoder_opener_failed.ppm");
+    sdltest::PushKey(W, SDL_SCANCODE_RETURN);
+    return false;  // watches on
+  });
+  Script.Start();
+  const auto Lines = [](const std::string& Text) { return size_t(std::count(Text.begin(), Text.end(), '\n')); };
+  // The opener holds on until it is let go, then fails.
+  const std::string Go = T.SysPath() + "/go", Ran = T.SysPath() + "/ran";
+  WriteTool("xdg-open", "echo \"$1\" >> '" + Ran + "'\nwhile [ ! -e '" + Go + "' ]; do sleep 0.02; done\nexit 3\n");
+  for (const auto& [B, Caption] : {std::pair{Enc->PlayButton, PlayCaption}, {Enc->ShowInFolderButton, ShowCaption}}) {
+    std::filesystem::remove(Go);
+    const size_t Before = Boxes.size();
+    Click(B);
+    ASSERT_TRUE(PumpUntil([&] { return Lines(ReadEncoderFile(Ran)) > Before; }, "the opener started"));
+    // Started and not ended: the window goes on answering, nothing is said.
+    sdltest::PumpSDL(10);
+    EXPECT_EQ(Boxes.size(), Before) << "said before the opener ended";
+    std::ofstream(Go).put('1');
+    ASSERT_TRUE(PumpUntil([&] { return Boxes.size() > Before; }, "the failed opener said"));
+    EXPECT_EQ(WideStringToUTF8(Boxes.back().first), WideStringToUTF8(Caption));
+    EXPECT_TRUE(Boxes.back().second) << "the message names the output";
+  }
+  // The opener got the output, then its folder.
+  EXPECT_EQ(ReadEncoderFile(Ran), StringToSysPath(Out) + "\n" + T.SysPath() + "\n");
+  // An opener that succeeds says nothing: Play's opener ends with 0, then
+  // Show in Folder's fails; the one box that comes is Show in Folder's.
+  WriteTool("xdg-open", "echo $$ > '" + Opened() + ".tmp'; mv '" + Opened() + ".tmp' '" + Opened() + "'\nexit 0\n");
+  const size_t Before = Boxes.size();
+  Click(Enc->PlayButton);
+  std::string Pid;
+  ASSERT_TRUE(PumpUntil([&] { return !(Pid = ReadEncoderFile(Opened())).empty(); }, "the succeeding opener ran"));
+  // Reaped: its end is on its way to the window, ahead of what comes next.
+  ASSERT_TRUE(PumpUntil([&] { return kill(pid_t(std::stol(Pid)), 0) != 0; }, "the succeeding opener reaped"));
+  WriteTool("xdg-open", "exit 3\n");
+  Click(Enc->ShowInFolderButton);
+  ASSERT_TRUE(PumpUntil([&] { return Boxes.size() > Before; }, "the failed opener said"));
+  sdltest::PumpSDL(10);
+  ASSERT_EQ(Boxes.size(), Before + 1);
+  EXPECT_EQ(WideStringToUTF8(Boxes.back().first), WideStringToUTF8(ShowCaption))
+      << "the succeeding opener was said as failed";
 }
 
 // A picture larger than the preview area is reduced into it (on the CPU,

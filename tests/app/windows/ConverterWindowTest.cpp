@@ -70,6 +70,8 @@
 #include "platform/formservices/DrawFormServices.h"
 #include "platform/sdl/SDLWindow.h"
 #include "slideshow/player/KivEngine.h"
+#include "slideshow/engine/SlideCache.h"
+#include "slideshow/player/KivMusicPlayer.h"
 #include "slideshow/player/KivSlideLoader.h"
 #include "slideshow/viewer/FrameShowViewer.h"
 #include "toolkit/controls/FrameButton.h"
@@ -1217,6 +1219,78 @@ TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPa
   EXPECT_FALSE(P->Viewer->GetVisible());
 }
 
+// Space pressed while the focused clip's first slides are still on their way
+// to the preview: the play loop starts in the round that delivers them, ahead
+// of them, and must take them in itself; the clip then plays from its start.
+// The new clip's slide loader is held while Space is handled and let go
+// before the round performs what was posted, so the order is certain.
+TEST_F(ConverterWindowFixture, SpaceBeforeTheClipsFirstSlidesArrivePlaysOnceTheyCome) {
+  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  TJXViewerPanel* P = W->ViewerPanel();
+  ASSERT_NE(P, nullptr);
+  const auto Engine = [&] { return P->Viewer->GetEngine(); };
+  ASSERT_TRUE(PumpUntil([&] {
+    TKivEngine* E = Engine();
+    return P->IsInited() && P->GetLength() > 0 && E && E->GetDrawn() && E->ReadyPreload();
+  }, "the first clip's picture"));
+  W->GetFileListView()->SetFocus();
+  TKivSlideLoader* const First = Engine()->GetSlideLoader();
+  TKivSlideLoader* L = nullptr;
+  bool SlidesAwaited = false, BehindSpace = false, Played = false;
+  int32_t Boxed = 0;
+  struct TLetGo {
+    TKivSlideLoader** L;
+    ~TLetGo() {
+      if (*L) (*L)->Unlock();
+    }
+  } LetGo{&L};
+  sdltest::TModalScript Script;
+  // The second clip is focused; its loader is held before it hands over its
+  // first slides. Then Space.
+  Script.Steps.push_back([&] {
+    if (W->GetFileListView()->GetItemIndex() != 1) W->GetFileListView()->SetItemIndex(1);
+    TKivSlideLoader* New = Engine()->GetSlideLoader();
+    if (!New || New == First) return false;
+    New->Lock();
+    L = New;
+    SlidesAwaited = L->GetCache()->Count == 0 && TSlidesCache::GetCount(Engine()->GetSlides()) == 0;
+    Boxed = L->PostBox()->RefCount();
+    PushSpace();
+    return true;
+  });
+  // Space is handled (its play waits in the round's posts): the loader goes
+  // on, and its slides are posted behind the play.
+  Script.Steps.push_back([&] {
+    if (P->GetPaused()) return false;
+    TKivSlideLoader* Held = std::exchange(L, nullptr);
+    Held->Unlock();
+    // A message on its way holds the loader's post box.
+    const testwait::TDeadline Limit;
+    while (Held->PostBox()->RefCount() == Boxed && !Limit.Passed()) SDL_Delay(1);
+    BehindSpace = Held->PostBox()->RefCount() > Boxed && TSlidesCache::GetCount(Engine()->GetSlides()) == 0;
+    return true;
+  });
+  // Playing, the clip moves on; Space pauses it (past the hang guard too,
+  // so that a preview standing still fails the case instead of hanging it).
+  std::optional<testwait::TDeadline> Limit;
+  Script.Steps.push_back([&] {
+    if (!Limit) Limit.emplace();
+    Played = !P->GetPaused() && P->CurrentPos >= 300;
+    if (!Played && !Limit->Passed()) return false;
+    PushSpace();
+    return true;
+  });
+  Script.Start();
+  ASSERT_TRUE(PumpUntil([&] { return Script.Done() && P->GetPaused(); }, "Space played and paused the clip"))
+      << "steps done: " << Script.Next;
+  TSDLApplication::OnSDLEvent = nullptr;
+  sdltest::TModalScript::Active = nullptr;
+  EXPECT_TRUE(SlidesAwaited) << "the second clip's slides came before the loader was held";
+  EXPECT_TRUE(BehindSpace) << "the second clip's slides were not posted behind Space's play";
+  EXPECT_TRUE(Played) << "the preview stood at " << P->CurrentPos << " ms with "
+                      << TSlidesCache::GetCount(Engine()->GetSlides()) << " slides";
+}
+
 TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
   // The shipped presets: the extraction builds its project with one.
   std::filesystem::copy(std::string(TestDataDir()) + "/../../resources/PresetList", Resources() + "/PresetList",
@@ -1515,6 +1589,22 @@ TEST_F(ConverterConvertFixture, FailedConvertSaysWhyAndTheWindowStays) {
   EXPECT_TRUE(CwTaskFolders(DataFolder()).empty());
 }
 
+// What holds an engine from playing, for a case's failure: its pause, its
+// slides and whether they are loaded, its music's readiness and clock (what
+// the main thread may read of it).
+std::string CwEngineState(TKivEngine& E) {
+  std::ostringstream S;
+  S << (E.GetPaused() ? "paused" : "running") << (E.GetActive() ? " active" : " inactive")
+    << (E.ReadyPreload() ? " preloaded" : " loading") << ", slides " << (E.GetSlides() ? E.GetSlides()->GetCount() : -1)
+    << ", stop at " << E.GetStopInfo().StopTime;
+  if (TKivMusicPlayer* M = E.GetMusicPlayer())
+    S << ", music ready " << M->Ready.load() << " enable asked " << M->EnabledRequest << " at " << M->GetCurTime()
+      << " barrier " << M->Barrier.load();
+  else
+    S << ", no music";
+  return S.str();
+}
+
 // Plays the preview of one clip and clicks Convert once it has played to
 // Near ms before the clip's end (or ended); checks that the preview stands
 // still where it stopped while the options are asked, also when a new
@@ -1527,13 +1617,6 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   // The preview, built in the background, opens paused.
   ASSERT_TRUE(F.PumpUntil([&] { return W->GetPreviewsShown() >= 1; }, "the first preview shown"));
   ASSERT_TRUE(F.PumpUntil([&] { return P->IsInited() && P->GetLength() > 0 && P->GetPaused(); }));
-  // Its first slides have reached the engine, as the picture a user sees
-  // before pressing play: the play loop runs nested in a posted event's
-  // handling, where slides still on their way are not delivered.
-  ASSERT_TRUE(F.PumpUntil([&] {
-    TKivEngine* E = P->Viewer ? P->Viewer->GetEngine() : nullptr;
-    return E && E->GetSlides() && E->GetSlides()->GetCount() > 0;
-  }, "the preview's first slides in its engine"));
   W->GetFileListView()->SetFocus();
   TFrameControl* Convert = W->GetBottomBar()->FindItem(u"BtnConvert");
   ASSERT_NE(Convert, nullptr);
@@ -1545,7 +1628,16 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   sdltest::TModalScript Script;
   // Space plays; the preview's frame loop runs the steps while it plays.
   // Playing (or ended by the end), Convert is clicked.
+  int32_t SeenPos = -1, SeenLength = -1, Rounds = 0;
+  bool SeenPaused = false;
+  std::string SeenEngine;
   Script.Steps.push_back([&] {
+    ++Rounds;
+    SeenPos = P->CurrentPos;
+    SeenLength = P->GetLength();
+    SeenPaused = P->GetPaused();
+    if (TKivEngine* E = P->Viewer ? P->Viewer->GetEngine() : nullptr)
+      SeenEngine = CwEngineState(*E);
     if (!P->GetPaused()) Played = true;
     if (!Played || (!P->GetPaused() && P->CurrentPos < P->GetLength() - Near)) return false;
     const TPoint C = CwCenter(W, Convert);
@@ -1578,7 +1670,10 @@ void CwConvertWhilePlaying(ConverterConvertFixture& F, int32_t Near) {
   });
   Script.Start();
   F.PushSpace();
-  ASSERT_TRUE(F.PumpUntil([&] { return Script.Done(); }, "the options dialog's steps")) << "steps done: " << Script.Next;
+  ASSERT_TRUE(F.PumpUntil([&] { return Script.Done(); }, "the options dialog's steps"))
+      << "steps done: " << Script.Next << ", the first step's last look after " << Rounds << " rounds: played "
+      << Played << ", paused " << SeenPaused << " at " << SeenPos << " of " << SeenLength << " ms, its engine " << SeenEngine << "; the window "
+      << (GetConverterWindow() == W ? "stays" : "went");
   TSDLApplication::OnSDLEvent = nullptr;
   sdltest::TModalScript::Active = nullptr;
   EXPECT_TRUE(Played);

@@ -40,6 +40,7 @@
 #include "app/windows/TaskShowHideControl.h"
 #include "base/ProcessStart.h"
 #include "base/StringList.h"
+#include "platform/linux/LinuxLauncher.h"
 #include "files/FolderChangeMonitor.h"
 #include "graphics/fonts/FontServices.h"
 #include "graphics/formats/ImageUnits.h"
@@ -385,19 +386,40 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   Opened.clear();
   const auto SavedOpen = OpenFileWithSystem;
   const auto SavedReveal = RevealFileInFolder;
-  OpenFileWithSystem = [](const String& Path) {
+  OpenFileWithSystem = [](const String& Path, const TProcessEndReport&) {
     Opened.push_back("open " + S(Path));
     return true;
   };
-  RevealFileInFolder = [](const String& Path) {
+  RevealFileInFolder = [](const String& Path, const TProcessEndReport&) {
     Opened.push_back("reveal " + S(Path));
     return true;
   };
   Click(P->PlayButton);
   Click(P->ShowButton);
+  EXPECT_EQ(Opened, (std::vector<std::string>{"open " + Output, "reveal " + Output}));
+  // Through the program's own hooks, an opener that starts and then fails
+  // (xdg-open finding no application for the file) is said once it has
+  // ended, naming the output.
+  const char* OldPath = std::getenv("PATH");
+  const std::string SavedPath = OldPath ? OldPath : "";
+  const std::string Bin = Tmp.SysPath() + "/bin";
+  WriteText(Bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+  fs::permissions(Bin + "/xdg-open", fs::perms::owner_all);
+  setenv("PATH", (Bin + ":" + SavedPath).c_str(), 1);
+  OpenFileWithSystem = &LinuxOpenFile;
+  RevealFileInFolder = &ShellExplore;
+  std::vector<std::string> Errors;
+  P->OnError = [&](const String& Caption, const String& Text) { Errors.push_back(S(Caption) + "|" + S(Text)); };
+  Click(P->PlayButton);
+  EXPECT_TRUE(PumpUntil([&] { return !Errors.empty(); }, "the failed opener said"));
+  Click(P->ShowButton);
+  EXPECT_TRUE(PumpUntil([&] { return Errors.size() >= 2; }, "the failed opener said"));
+  setenv("PATH", SavedPath.c_str(), 1);
   OpenFileWithSystem = SavedOpen;
   RevealFileInFolder = SavedReveal;
-  EXPECT_EQ(Opened, (std::vector<std::string>{"open " + Output, "reveal " + Output}));
+  EXPECT_EQ(Errors, (std::vector<std::string>{
+                        "Cannot play the file|No program could be started to open the file.\r" + Output,
+                        "Cannot show the file in its folder|No program could be started to open the file.\r" + Output}));
   sdltest::PumpSDL(20);
 }
 

@@ -14,7 +14,8 @@ clip's folder), worked as a user does:
     Right and Return work from there; a row under the pointer is highlighted;
     the current language is marked;
   - a file that cannot be converted is said when it is added, the status bar
-    holds nothing of another file while it is selected, and Convert names it;
+    and the preview hold nothing of another file while it is selected, and
+    Convert names it;
   - texts: the German preset panel, one drop-down arrow on the top bar after
     language switches, no processor in About's version on Linux, "File n of m",
     the thumbnails' names with their extensions;
@@ -93,6 +94,21 @@ class HandsRoad(MenusRoad):
         """The names of the highlighted rows of the open menus (newest menu first)."""
         return [c["name"] for f in self.d.parsed(self.conv) if f["id"] != self.win for c in f["controls"]
                 if c["cls"].endswith("TFrameListItem") and c["checked"]]
+
+    def preview_colours(self, rect=None):
+        """How many colours the screen shows in the rectangle (the preview's
+        picture area when none is given)."""
+        if rect is None:
+            viewer = self.control(self.win, name="ViewerScreen")
+            if not viewer:
+                return 0
+            rect = viewer["rect"]
+        l, t, r, b = rect
+        shot = os.path.join(self.d.scratch, "preview.png")
+        subprocess.run(["import", "-window", "root", shot], env=self.d.env, check=True)
+        out = subprocess.run(["convert", shot, "-crop", f"{r - l}x{b - t}+{l}+{t}", "+repage", "-format", "%k",
+                              "info:"], capture_output=True, text=True, check=True).stdout
+        return int(out.strip() or 0)
 
     def want(self, what, test):
         if not wait_for(WAIT, test):
@@ -205,19 +221,29 @@ class HandsRoad(MenusRoad):
         self.shot("unreadable_file_added")
         self.click_once(box, caption="OK", cls="Button")
         self.gone(box, "the box about the broken file did not close")
-        # Selected, it leaves no details of another file in the status bar.
+        # Selected, it leaves no details of another file in the status bar,
+        # nor its picture in the preview.
         self.select_clip()
         self.want("the clip's details do not show",
                   lambda: self.control(self.win, name="Status_Resolution") is not None)
+        self.want("the clip's picture does not show in the preview",
+                  lambda: self.control(self.win, name="ViewerScreen") and self.preview_colours() > 16)
+        area = self.control(self.win, name="ViewerScreen")["rect"]
         self.d.click_control(self.conv, WAIT, caption="broken.mp4", form=self.win)
         self.want("the status bar keeps another file's details for the broken file",
                   lambda: self.control(self.win, name="Status_FileName", caption="broken.mp4")
                   and all(self.control(self.win, name=n) is None
                           for n in ("Status_Resolution", "Status_Duration", "Status_FPS")))
+        self.want("the preview keeps another file's picture for the broken file",
+                  lambda: self.control(self.win, name="ViewerScreen") is None and self.preview_colours(area) <= 2)
         count = self.control(self.win, name="Status_SelectCount")
         if not count or not re.fullmatch(r"File 3 of 3", count["caption"]):
             raise DriveError(f"the status bar counts {count}")
         self.shot("unreadable_file_selected")
+        # The clip selected again shows its picture again.
+        self.select_clip()
+        self.want("the clip's picture does not come back after the broken file",
+                  lambda: self.control(self.win, name="ViewerScreen") and self.preview_colours() > 16)
 
     # ---- texts -----------------------------------------------------------------------------------
 
