@@ -732,6 +732,38 @@ TEST_F(ProjectRenderTest, EachFieldOfAnInterlacedFrameHoldsThePicture) {
   OutputSize = {64, 36};
 }
 
+// The two fields of an interlaced frame show the show half a frame apart.
+// The top rows hold the later time (the bottom field comes first), unless
+// the fields are swapped. A clip of 50 pictures a second brightening at
+// every picture shows which: at 25 frames a second each field has its own.
+TEST_F(ProjectRenderTest, TheFieldsOfAnInterlacedFrameAreWovenInTheirOrder) {
+  const String Path = MakeProject(
+      "ramp", "-f lavfi -i \"nullsrc=size=64x36:rate=50:duration=1,format=yuv420p,geq=lum='30+4*N':cb=128:cr=128\" "
+              "-c:v libx264 -crf 0",
+      1000);
+  for (const bool Swap : {false, true}) {
+    SCOPED_TRACE(Swap ? "swapped" : "in order");
+    Interlaced = true;
+    SwapFields = Swap;
+    TRef<TKivEncoder> E = Encode(1, Path, true);
+    Interlaced = SwapFields = false;
+    EXPECT_TRUE(E->GetFinished());
+    E->CloseProducer();
+    const std::string Y = CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + Clips->Path("out.mp4") +
+                                        "' -frames:v 20 -f rawvideo -pix_fmt gray -");
+    ASSERT_EQ(Y.size(), size_t(20 * 64 * 36));
+    for (size_t F = 1; F < 20; ++F) {
+      std::array<double, 2> Mean{};
+      for (size_t I = F * 64 * 36; I < (F + 1) * 64 * 36; ++I) Mean[(I / 64) % 2] += uint8_t(Y[I]) / (64.0 * 18);
+      // One picture apart: the ramp's step of 4 (a little more through the
+      // renderer's RGB), neither none nor two.
+      const double Later = Swap ? Mean[1] - Mean[0] : Mean[0] - Mean[1];
+      EXPECT_GT(Later, 2.0) << "frame " << F << ": top " << Mean[0] << ", bottom " << Mean[1];
+      EXPECT_LT(Later, 7.0) << "frame " << F << ": top " << Mean[0] << ", bottom " << Mean[1];
+    }
+  }
+}
+
 // A conversion whose every frame takes the direct road never starts the GPU:
 // no context is made, so the GL libraries and their threads never load.
 TEST_F(ProjectRenderTest, APlainEncodeMakesNoGLContext) {
