@@ -85,8 +85,13 @@ TKivVideoTransform::TKivVideoTransform(const TFrameRendererOptions& AOptions) : 
   // A covering clip of a planar frame may leave its drawing to the output
   // pass (the wrapper outlives the factory).
   if (auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper)) FFactory->Deferred = &W3->Deferred;
-  // Frames of the direct road come from the decoded pictures themselves.
-  FFactory->KeepPictures = !Options.Interlaced && !Options.MotionBlur;
+  // Frames of the direct road come from the decoded pictures themselves, and
+  // every output keeps them: a frame filled on its extractor's thread writes
+  // its textures as it is filled, and a clip's first frames are filled
+  // before the first drawn frame makes the device, so they would be drawn
+  // empty (the first fields of interlaced or blurred output). A kept picture
+  // fills the textures when the frame is first drawn, on the drawing thread.
+  FFactory->KeepPictures = true;
 }
 
 TVideoFrameFactory* TKivVideoTransform::GetFactory() { return FFactory; }

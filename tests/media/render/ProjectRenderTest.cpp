@@ -193,6 +193,9 @@ protected:
     Params.CorrectRGB = true;
     Params.PreviewSeconds = PreviewSeconds;
     Params.Lossless = Lossless;
+    Params.Interlaced = Interlaced;
+    Params.SwapFields = SwapFields;
+    Params.MotionBlur = MotionBlur;
     EXPECT_TRUE(E->Encode(Params));
     RenderEnded = false;
     while (!RenderEnded) {
@@ -216,6 +219,7 @@ protected:
   int32_t PipelineDepth = TRenderMonitor::DefaultPipelineDepth;
   bool OverlayRoad = true;
   TSize OutputSize{64, 36};
+  bool Interlaced = false, SwapFields = false, MotionBlur = false;
 };
 
 TEST_F(ProjectRenderTest, AOneSlideClipProjectOfTenSecondsGivesTwoHundredFiftyPictures) {
@@ -629,6 +633,135 @@ TEST_F(ProjectRenderTest, ABT601ClipIsCodedBT601OnEveryRoad) {
     }
   }
   OutputSize = {64, 36};
+}
+
+// Interlaced output weaves two fields drawn half a frame apart into every
+// frame; blurred output averages each row with the next. A still picture is
+// the same in both fields: each field of every frame, the first ones
+// included, holds the source's rows, whichever matrix the clip is coded
+// with, whether the picture fills the frame or is letterboxed, and whichever
+// field comes first. Such frames are always drawn (the fields at two times),
+// and coded as woven pictures, not as field pairs. The progressive frame of
+// the letterboxed picture is the reference.
+TEST_F(ProjectRenderTest, EachFieldOfAnInterlacedFrameHoldsThePicture) {
+  const struct TClip {
+    const char* Name;
+    const char* Tags;
+  } Bars[] = {
+      {"bars709", "-colorspace bt709 -color_primaries bt709 -color_trc bt709"},
+      {"bars601", "-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m"},
+  };
+  const auto RGB = [](const std::string& File, const std::string& Crop) {
+    return CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + File + "' -frames:v 20 -vf crop=" +
+                         Crop + " -f rawvideo -pix_fmt rgb24 -");
+  };
+  for (const TClip& Clip : Bars) {
+    SCOPED_TRACE(Clip.Name);
+    const String Path = MakeProject(Clip.Name,
+                                    "-f lavfi -i \"smptebars=size=64x36:rate=25:duration=1,format=yuv420p\" " +
+                                        std::string(Clip.Tags) + " -c:v libx264 -crf 0",
+                                    1000);
+    const std::string Want = RGB(Clips->Path(std::string(Clip.Name) + ".mp4"), "64:36:0:0");
+    ASSERT_EQ(Want.size(), size_t(20 * 64 * 36 * 3));
+    const struct TCase {
+      const char* Name;
+      TSize Frame;
+      const char* Crop;  // the picture in the frame
+      bool Interlaced, Swap, Blur;
+    } Cases[] = {
+        {"letterboxed, progressive", {64, 48}, "64:36:0:6", false, false, false},
+        {"full frame", {64, 36}, "64:36:0:0", true, false, false},
+        {"full frame, fields swapped", {64, 36}, "64:36:0:0", true, true, false},
+        {"letterboxed", {64, 48}, "64:36:0:6", true, false, false},
+        {"letterboxed, fields swapped", {64, 48}, "64:36:0:6", true, true, false},
+        {"full frame, blurred", {64, 36}, "64:36:0:0", false, false, true},
+    };
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(C.Name);
+      OutputSize = C.Frame;
+      Interlaced = C.Interlaced;
+      SwapFields = C.Swap;
+      MotionBlur = C.Blur;
+      TRef<TKivEncoder> E = Encode(1, Path, true);
+      Interlaced = SwapFields = MotionBlur = false;
+      EXPECT_TRUE(E->GetFinished());
+      E->CloseProducer();
+      EXPECT_EQ(EndDirectCount, 0);
+      EXPECT_EQ(EndDrawCount, C.Interlaced ? 2 * 26 : 26);
+      const std::string Out = Clips->Path("out.mp4");
+      EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v -show_entries stream=field_order -of "
+                              "default=noprint_wrappers=1:nokey=1 '" + Out + "'"),
+                "progressive\n");
+      const std::string Got = RGB(Out, C.Crop);
+      ASSERT_EQ(Got.size(), Want.size());
+      // The picture's top field (rows 0, 2, ...) and its bottom one, over
+      // every frame; the worst frame's too. The picture is still: every frame
+      // is the last one. Blurred rows are averages of two source rows, held
+      // against the source only through that.
+      const size_t Row = 64 * 3, Frame = 36 * Row;
+      const size_t Last = Want.size() - Frame;
+      std::array<double, 2> Sum{}, Worst{}, Unlike{};
+      for (size_t F = 0; F < 20; ++F) {
+        std::array<double, 2> Own{}, Moved{};
+        for (size_t I = F * Frame; I < (F + 1) * Frame; ++I) {
+          const double G = uint8_t(Got[I]);
+          Own[(I / Row) % 2] += std::pow(double(uint8_t(Want[I])) - G, 2);
+          Moved[(I / Row) % 2] += std::pow(double(uint8_t(Got[Last + I % Frame])) - G, 2);
+        }
+        for (size_t P = 0; P < 2; ++P) {
+          Sum[P] += Own[P];
+          Worst[P] = std::max(Worst[P], Own[P]);
+          Unlike[P] = std::max(Unlike[P], Moved[P]);
+        }
+      }
+      const auto Db = [](double Squares, size_t Samples) {
+        return 10 * std::log10(255.0 * 255.0 * double(Samples) / std::max(Squares, 1.0));
+      };
+      for (size_t P = 0; P < 2; ++P) {
+        const char* Field = P == 0 ? "top" : "bottom";
+        const double All = Db(Sum[P], Want.size() / 2), Least = Db(Worst[P], Frame / 2);
+        std::printf("%s %s: %s field %.1f dB, worst frame %.1f dB, worst against the last frame %.1f dB\n", Clip.Name,
+                    C.Name, Field, All, Least, Db(Unlike[P], Frame / 2));
+        EXPECT_GE(Db(Unlike[P], Frame / 2), 45.0) << Field << " field";
+        if (!C.Blur) {
+          EXPECT_GE(Least, 30.0) << Field << " field";
+        }
+      }
+    }
+  }
+  OutputSize = {64, 36};
+}
+
+// The two fields of an interlaced frame show the show half a frame apart.
+// The top rows hold the later time (the bottom field comes first), unless
+// the fields are swapped. A clip of 50 pictures a second brightening at
+// every picture shows which: at 25 frames a second each field has its own.
+TEST_F(ProjectRenderTest, TheFieldsOfAnInterlacedFrameAreWovenInTheirOrder) {
+  const String Path = MakeProject(
+      "ramp", "-f lavfi -i \"nullsrc=size=64x36:rate=50:duration=1,format=yuv420p,geq=lum='30+4*N':cb=128:cr=128\" "
+              "-c:v libx264 -crf 0",
+      1000);
+  for (const bool Swap : {false, true}) {
+    SCOPED_TRACE(Swap ? "swapped" : "in order");
+    Interlaced = true;
+    SwapFields = Swap;
+    TRef<TKivEncoder> E = Encode(1, Path, true);
+    Interlaced = SwapFields = false;
+    EXPECT_TRUE(E->GetFinished());
+    E->CloseProducer();
+    const std::string Y = CommandOutput("ffmpeg -nostdin -hide_banner -loglevel error -i '" + Clips->Path("out.mp4") +
+                                        "' -frames:v 20 -f rawvideo -pix_fmt gray -");
+    ASSERT_EQ(Y.size(), size_t(20 * 64 * 36));
+    for (size_t F = 1; F < 20; ++F) {
+      std::array<double, 2> Mean{};
+      for (size_t I = F * 64 * 36; I < (F + 1) * 64 * 36; ++I) Mean[(I / 64) % 2] += uint8_t(Y[I]) / (64.0 * 18);
+      // One picture apart: the ramp's step of 4 (a little more through the
+      // renderer's RGB), neither none nor two.
+      const double Later = Swap ? Mean[1] - Mean[0] : Mean[0] - Mean[1];
+      EXPECT_GT(Later, 2.0) << "frame " << F << ": top " << Mean[0] << ", bottom " << Mean[1];
+      EXPECT_LT(Later, 7.0) << "frame " << F << ": top " << Mean[0] << ", bottom " << Mean[1];
+    }
+  }
 }
 
 // A conversion whose every frame takes the direct road never starts the GPU:
