@@ -179,6 +179,18 @@
 # converts nothing), and the transition frames drawing both slides whole
 # (bench/transitions_road.sh measures those alone).
 #
+# The whole table on the tree with the cell-free dissolve and push, the
+# background FFmpeg load and the kept BT.601 matrix (3 rounds, JOBS=2
+# taskset -c 2-7, load 9-11, the machine shared with a helper's build):
+# videoconverter wall x0.98 CPU x1.00 memory x1.01; GPU road (logo) wall
+# x1.17 CPU x1.04 memory x1.26; HandBrakeCLI wall x1.23 CPU x1.06; UI road
+# (against the whole road) wall x1.21 CPU x1.11; slides against xfade wall
+# x1.84 CPU x1.81 (13.7 against 7.6 CPU-s) memory x1.27 (429 against 337
+# MiB); the same PSNR and x264 settings as the command line. The whole
+# road against ffmpeg 1080p (5 rounds, load 8-13): wall x1.10 (9.26 against
+# 8.42 s), CPU x1.06 (40.0 against 37.6 CPU-s), memory x1.02. Start-up
+# above a bare process: converter 0.15 s, task list 0.15 s, encoder 0.12 s.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides"
 #                               chooses rows;
