@@ -168,6 +168,7 @@ TSDLFormController::TSDLFormController(TQzForm* AForm) : TFormController(AForm) 
 
 void TSDLFormController::Dispose() {
   TextInput(false);
+  HoldCaptureOff(false);
   if (View) {
     View->Client = nullptr;
     View->DestroyNativeWindow();
@@ -326,6 +327,25 @@ bool TSDLFormController::SetCursor(int32_t Cursor) {
   return true;
 }
 
+namespace {
+// Shown popups of the process. While one shows, SDL's automatic mouse
+// capture is off: SDL grabs the pointer for the window with the keyboard
+// focus when it reads a press and lets it go only when it reads the
+// release, so a popup opened by a press (a menu from the bar) would lose
+// the next click to its owner whenever the program reads the release
+// late: the owner takes that press as one outside the popup and closes it.
+// Turning the capture off releases the grab at once; the popup's own
+// presses go to the window under the pointer, as X gives them.
+int32_t PopupsShown = 0;
+}  // namespace
+
+void TSDLFormController::HoldCaptureOff(bool Hold) {
+  if (Hold == FHoldsCaptureOff) return;
+  FHoldsCaptureOff = Hold;
+  PopupsShown += Hold ? 1 : -1;
+  if (PopupsShown == (Hold ? 1 : 0)) SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, Hold ? "0" : "1");
+}
+
 bool TSDLFormController::SetVisible(bool V) {
   FVisible = V;
   // The form decides from here on, not the application's hiding.
@@ -334,6 +354,7 @@ bool TSDLFormController::SetVisible(bool V) {
   if (auto* W = static_cast<SDL_Window*>(NativeWindow())) {
     if (V) {
       if (FormStyle == fsPopup) {
+        HoldCaptureOff(true);
         ShowViewWithoutActivation(View);
       } else {
         SDL_ShowWindow(W);
@@ -343,6 +364,7 @@ bool TSDLFormController::SetVisible(bool V) {
       SDL_HideWindow(W);
     }
   }
+  if (!V) HoldCaptureOff(false);
   TFormUpdate U;
   U.Kind = fneVisibleChanged;
   U.Visible = V;

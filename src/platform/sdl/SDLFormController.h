@@ -111,6 +111,8 @@ private:
   TRect FBounds;        // the bounds while there is no native window
   String FCaption;
   bool FVisible = false;
+  bool FHoldsCaptureOff = false;  // a shown popup: counted in the popups that turn SDL's mouse capture off
+  void HoldCaptureOff(bool Hold);
   bool FTextInputOn = false;
   bool FDropText = false;
   bool FKeyTranslated = false;  // the key being handled went to the input client as text

@@ -7,7 +7,9 @@ is enabled. Both runs end through the menu bar's Quit with exit code 0, and the
 terminal they ran in stays quiet: nothing on standard output, and none of the
 program's diagnostics (the FFmpeg loader's lines, the program's name, the sound
 device's rate, GL and ALSA complaints) on standard error. The program's log in
-its data folder keeps them.
+its data folder keeps them. A third run clicks Quit in the menu while the program
+is stopped before reading the release of the press that opened the menu: the
+click still chooses it.
 
     converter_console_road.py <videoconverter>
 
@@ -15,11 +17,12 @@ Runs on the display CTest gives it. Needs xdotool, xwininfo and ffmpeg. Every
 wait is bounded; processes are ended by their ids.
 """
 import os
+import signal
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
-from program_driver import DriveError, make_test_clip, run_road, speak_english, wait_for  # noqa: E402
+from program_driver import DriveError, centre, make_test_clip, run_road, speak_english, wait_for  # noqa: E402
 
 WAIT = None  # the driver's hang guard
 
@@ -88,9 +91,40 @@ def one_run(d, args, convert_enabled, tag):
         raise DriveError(f"{tag}: standard error holds {said}:\n{read(err)}")
 
 
+def behind_run(d):
+    """A menu row clicked while the program has not yet read the release of the
+    press that opened the menu (a busy machine): the bar is pressed and held until
+    the menu shows, the program is stopped, the release and the row's click are
+    made, and the program goes on. The click chooses the row (Quit ends it)."""
+    pid = subprocess.Popen([d.prog], env=d.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).pid
+    d.started.append(pid)
+    bar = wait_for(WAIT, lambda: (lambda c: c if len(c) == 4 else None)(d.bar_captions(pid)))
+    if not bar:
+        raise DriveError("behind: the converter shows no menu bar")
+    cell = d.find_control(pid, name="MenuBarItem", caption=bar[0])
+    x, y = centre(cell["rect"])
+    d.xdotool("mousemove", "--sync", str(x), str(y), "mousedown", "1")
+    row = wait_for(WAIT, lambda: (lambda c: c if c and c["enabled"] and d.viewable(c["form"]) and
+                                  d.placed(pid, c["form"]) else None)(menu_row(d, pid, "Menu_File_Exit")))
+    if not row:
+        d.xdotool("mouseup", "1")
+        raise DriveError("behind: the held press opened no menu with Quit")
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        x, y = centre(row["rect"])
+        d.xdotool("mouseup", "1", "mousemove", "--sync", str(x), str(y), "click", "1")
+    finally:
+        os.kill(pid, signal.SIGCONT)
+    if not wait_for(WAIT, lambda: d.reaper.ended(pid)):
+        raise DriveError("behind: Quit clicked before the program read the menu's opening release did not end it")
+    if d.reaper.codes[pid] != 0:
+        raise DriveError(f"behind: Quit ended the converter with {d.reaper.codes[pid]}")
+
+
 def road(d):
     data = speak_english(d)
     one_run(d, [], 0, "empty")
+    behind_run(d)
     clip = os.path.join(d.scratch, "clip.mp4")
     make_test_clip(clip, 25, 2)
     one_run(d, [clip], 1, "clip")
