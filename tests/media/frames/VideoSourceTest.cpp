@@ -12,6 +12,15 @@
 
 namespace {
 
+// A hand-over text with every mention of file A made one of file B: what a
+// process that had probed B would have handed on.
+std::string WithFileRenamed(std::string Text, const String& A, const String& B) {
+  const std::string NameA = WideStringToUTF8(A), NameB = WideStringToUTF8(B);
+  for (size_t At = Text.find(NameA); At != std::string::npos; At = Text.find(NameA, At + 1))
+    Text.replace(At, NameA.size(), NameB);
+  return Text;
+}
+
 // A source at a given rate that records what it was asked to decode.
 class TFakeSource : public TFrameSource {
 public:
@@ -254,10 +263,7 @@ TEST_F(OpenHooks, HandedOnProbesServeTheSameFileOnly) {
   ASSERT_LE(Text.size(), ProbeHandOverLimit);
   EXPECT_GE(TakeProbeHandOver(Text), 1);
   // The same text names B: as another process would have probed it.
-  std::string ForB = Text;
-  const std::string NameA = WideStringToUTF8(A), NameB = WideStringToUTF8(B);
-  for (size_t At = ForB.find(NameA); At != std::string::npos; At = ForB.find(NameA, At + 1))
-    ForB.replace(At, NameA.size(), NameB);
+  const std::string ForB = WithFileRenamed(Text, A, B);
   EXPECT_GE(TakeProbeHandOver(ForB), 1);
   OpenedFPS = 50;
   const TVideoParams P = GetVideoFileParams(B);
@@ -326,10 +332,7 @@ TEST_F(OpenHooks, SoundLengthsAreMeasuredOnceAndHandedOnForTheSameFile) {
   const std::string Text = SoundHandOverText();
   ASSERT_LE(Text.size(), ProbeHandOverLimit);
   // The same text names B, as another process would have measured it.
-  std::string ForB = Text;
-  const std::string NameA = WideStringToUTF8(A), NameB = WideStringToUTF8(B);
-  for (size_t At = ForB.find(NameA); At != std::string::npos; At = ForB.find(NameA, At + 1))
-    ForB.replace(At, NameA.size(), NameB);
+  const std::string ForB = WithFileRenamed(Text, A, B);
   EXPECT_GE(TakeSoundHandOver(ForB), 1);
   MeasuredMs = 2000;
   EXPECT_EQ(GetFileSoundLength(B, &Measure), 4000.0 / 3);
