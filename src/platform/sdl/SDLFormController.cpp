@@ -623,7 +623,10 @@ void TSDLFormController::HandleWindowEvent(const SDL_Event& E) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       HeldMods = uint16_t(SDL_GetModState());
       HeldModsKnown = true;
-      if (InputClient) TextInput(true);
+      // Text input on again whatever has the focus: without a text client
+      // its characters are the window's key presses (Space plays the
+      // preview), and they stopped with the focus lost to a dialog.
+      TextInput(true);
       DoNotify(fneActivate);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:

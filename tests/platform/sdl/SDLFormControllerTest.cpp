@@ -245,6 +245,24 @@ TEST_F(SDLFormControllerFixture, KeysMapToKeyCodesAndTypedTextArrivesAsPresses) 
   EXPECT_EQ(Take(), (Lines{"press 233 s0", "press 55357 s0", "press 56832 s0"}));
 }
 
+// Typed characters reach a window without a text client only while SDL's
+// text input is on (they come as text, not as keys): a dialog that took the
+// focus and gave it back must leave it on (Space plays the converter's preview).
+TEST_F(SDLFormControllerFixture, TextInputIsOnAgainWhenTheFocusComesBack) {
+  auto Focus = [this](Uint8 What) {
+    SDL_Event E{};
+    E.type = SDL_WINDOWEVENT;
+    E.window.windowID = WinID;
+    E.window.event = What;
+    Push(E);
+    sdltest::PumpSDL(2);
+  };
+  Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  Focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+}
+
 TEST_F(SDLFormControllerFixture, CtrlQClosesTheWindowAndF11TogglesFullScreen) {
   Key(true, SDL_SCANCODE_F11, 0);
   sdltest::PumpSDL(5);
