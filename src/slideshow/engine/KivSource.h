@@ -82,9 +82,10 @@ public:
   // show that does not repeat.
   double GetEffectTime(int32_t Index);
   // Whether the transition of slide Index (in the show's range) draws
-  // anything: one that resolves to no variant (no direction, an unknown
-  // reference, a dissolve switched off, a random pick from an empty pool)
-  // shows the slide without a transition. Draws no random numbers.
+  // anything: one that resolves to no variant (no direction, a dissolve
+  // switched off, a random pick from an empty pool) shows the slide without
+  // a transition; an id that names no standard transition is a custom one,
+  // which draws. Draws no random numbers.
   bool ResolvesToEffect(int32_t Index);
   // The transition into slide Index with its time and edge softness; nil
   // (Time 0) for none. The caller owns the result.

@@ -134,10 +134,20 @@ TKivEffect* CustomEffect(TEffectProp* P, int32_t Variant) {
   return E;
 }
 
+// Any id that names no standard transition: a custom transition over the
+// section of its first checked variant, or over none (an unknown reference,
+// a user entry of another name); with no slide filter to draw it, it
+// dissolves for its time.
 TKivEffect* FirstCustomVariant(TEffectProp* P) {
+  TKivEffect* E = new TKivEffect(12);
   for (int32_t J = 0; J < P->GetSectionsCount(); ++J)
-    if (P->IsBitSetChecked(J)) return CustomEffect(P, J);
-  return nullptr;
+    if (P->IsBitSetChecked(J)) {
+      if (TIniSection* Section = P->GetEffectSection(J)) E->SetSection(Section);
+      break;
+    }
+  E->VariantCount = 1;
+  E->Flags = {true};
+  return E;
 }
 
 const char16_t* const StdNames[] = {u"",      u"",         u"dissolve", u"",     u"hourhand", u"shapes", u"gates",

@@ -76,6 +76,15 @@ inline std::string EncodedFirstFrame(const std::string& Video) {
   return CommandOutput("ffmpeg -nostdin -v error -i '" + Video + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
+// The mean volume in dB of one second of File's audio from 0.5 s; 999 when
+// it has no audio.
+inline double EncodedMeanVolume(const std::string& File) {
+  const std::string Text = CommandOutput("ffmpeg -nostdin -v info -ss 0.5 -t 1 -i '" + File +
+                                         "' -vn -af volumedetect -f null - 2>&1 | grep mean_volume");
+  const size_t P = Text.find("mean_volume:");
+  return P == std::string::npos ? 999 : std::stod(Text.substr(P + 12));
+}
+
 struct TEncodedRgb {
   int R, G, B;
 };

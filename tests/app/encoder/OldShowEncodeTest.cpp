@@ -101,14 +101,6 @@ double OldShowSoundStart(const std::string& File) {
   return P == std::string::npos ? -1 : std::stod(Text.substr(P + 12));
 }
 
-// The mean volume in dB of one second of File's audio from 0.5 s.
-double OldShowMeanVolume(const std::string& File) {
-  const std::string Text = CommandOutput("ffmpeg -nostdin -v info -ss 0.5 -t 1 -i '" + File +
-                                         "' -vn -af volumedetect -f null - 2>&1 | grep mean_volume");
-  const size_t P = Text.find("mean_volume:");
-  return P == std::string::npos ? 999 : std::stod(Text.substr(P + 12));
-}
-
 // A red and a blue picture of the show's size (320 x 180) and a 440 Hz tone.
 void OldShowMedia(const std::string& D) {
   ASSERT_EQ(OldShowShell("convert -size 320x180 xc:'#ff0000' '" + D + "/red.png' && convert -size 320x180 "
@@ -183,7 +175,8 @@ TEST(OldShowEncode, FormatNineSoundStartsWithItsSlidesDissolve) {
 
 // A transition that resolves to no effect shows the next slide at its
 // start, as a cut: slide 2 at 3.0 s, not after 2.04 s of the first slide
-// standing still.
+// standing still. (An entry of another name than its transition's is a
+// custom transition, which dissolves.)
 TEST(OldShowEncode, TransitionsOfNoEffectCutAtTheSlidesStart) {
   TTempFolder Tmp;
   const std::string D = Tmp.SysPath();
@@ -193,8 +186,8 @@ TEST(OldShowEncode, TransitionsOfNoEffectCutAtTheSlidesStart) {
   };
   const std::vector<TCase> Cases = {
       {"no direction", "  object Push:push\n    key=direction\n    direction=0000\n  end\n", "ref=Push\n"},
-      {"unknown reference", "", "ref=NoSuchTransition\n"},
-      {"dissolve switched off", "  object Fade:dissolve\n    key=checked\n    checked=0\n  end\n", "ref=Fade\n"},
+      {"dissolve switched off",
+       "  object dissolve:dissolve\n    key=checked\n    checked=0\n  end\n", "ref=dissolve\n"},
   };
   const std::string Box = "object Container:Root\n  object Back:Box\n    Size=320,180\n    Color1=";
   const std::string BoxEnd =
@@ -246,7 +239,7 @@ TEST(OldShowEncode, ProjectsFromAnotherSystemFindTheirFilesBesideThem) {
   ASSERT_NO_FATAL_FAILURE(Moved.Encode(D + "/show.kivx", D + "/moved.mp4"));
   ASSERT_NO_FATAL_FAILURE(Here.Encode(D + "/here/show.kivx", D + "/here.mp4"));
   EXPECT_NE(Moved.Streams().find("audio"), std::string::npos) << Moved.Streams();
-  EXPECT_NEAR(OldShowMeanVolume(Moved.Out), OldShowMeanVolume(D + "/Audio/tone440.wav"), 1.5);
+  EXPECT_NEAR(EncodedMeanVolume(Moved.Out), EncodedMeanVolume(D + "/Audio/tone440.wav"), 1.5);
   const std::string A = Moved.Frame(1.0), B = Here.Frame(1.0);
   Moved.Expect(A, 160, 90, {255, 0, 0}, "the picture, not its placeholder");
   for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{160, 90}, {30, 20}, {70, 40}, {250, 140}, {300, 170}}) {
@@ -295,7 +288,7 @@ TEST(OldShowEncode, RelativeNamesAreTakenFromTheProjectsFolder) {
   V.Expect(F, 240, 90, {255, 255, 255}, "the mask's white square");
   V.Expect(F, 240 - 33, 90 - 33, {0, 0, 255}, "the mask's transparent corner");
   EXPECT_NE(V.Streams().find("audio"), std::string::npos) << V.Streams();
-  EXPECT_NEAR(OldShowMeanVolume(V.Out), OldShowMeanVolume(D + "/show/audio/tone.wav"), 1.5);
+  EXPECT_NEAR(EncodedMeanVolume(V.Out), EncodedMeanVolume(D + "/show/audio/tone.wav"), 1.5);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/ByteString.h"
 #include "base/Random.h"
@@ -125,6 +127,30 @@ TEST(KivSourceEffects, SlideTransitions) {
 
   auto Empty = EffectsSourceOf("[Main]\n[Times]\nopt_slidescount=0\n");
   EXPECT_EQ(Empty->GetEffParams(3, Time, Smooth), nullptr);
+}
+
+// An id that names no standard transition (an entry of the user's own name,
+// an unknown reference) is a custom transition: kind 12 over no section,
+// which dissolves for its time; it reserves its time on the time line.
+TEST(KivSourceEffects, OtherIdsAreCustomTransitions) {
+  auto S = EffectsSourceOf(ShowEffects("  object mywipe:page\n    direction=10000000\n  end\n",
+                                       "[Slide1]\n[Slide2]\nobject TheEffect:AnEffect\n  ref=mywipe\n  time=800\nend\n"
+                                       "[Slide3]\nobject TheEffect:AnEffect\n  ref=NoSuchEffect\n  time=600\nend\n",
+                                       3));
+  double Time;
+  float Smooth;
+  for (const auto& [Index, Want] : std::vector<std::pair<int32_t, double>>{{1, 800}, {2, 600}}) {
+    SCOPED_TRACE(Index);
+    TRef<TKivEffect> E = TRef<TKivEffect>::Adopt(S->GetEffParams(Index, Time, Smooth));
+    ASSERT_TRUE(E);
+    EXPECT_EQ(E->Kind, 12);
+    EXPECT_EQ(E->GetSection(), nullptr);
+    EXPECT_EQ(E->VariantCount, 1);
+    EXPECT_EQ(E->Flags, std::vector<bool>{true});
+    EXPECT_EQ(Time, Want);
+    EXPECT_TRUE(S->ResolvesToEffect(Index));
+    EXPECT_EQ(S->Slides[std::size_t(Index)].Times.EffectTime, Want);
+  }
 }
 
 }  // namespace
