@@ -1,9 +1,11 @@
 #include "media/encode/FrameProducer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ini/IniFile.h"
 #include "media/encode/RenderPool.h"
+#include "project/format/IniQueries.h"
 
 TFrameProducer* (*AllocFrameProducer)() = nullptr;
 
@@ -39,8 +41,11 @@ void TFrameProducer::Dispose() {
 }
 
 int32_t TFrameProducer::ShowDuration(TIniFile* Ini, int32_t PreviewSeconds) {
-  const int32_t Count = Ini->ReadInteger(u"Times", u"opt_slidescount", 0);
-  int32_t Duration = Ini->ReadInteger(u"Times", u"opt_synchpos" + IntToStr(Count), 0);
+  // A stored count beyond the project's slides is cut to them: the sync
+  // positions past the last slide end nothing that is shown.
+  const int32_t Count =
+      std::min(Ini->ReadInteger(u"Times", u"opt_slidescount", 0), CountSlideSections(Ini));
+  int32_t Duration = Count > 0 ? Ini->ReadInteger(u"Times", u"opt_synchpos" + IntToStr(Count), 0) : 0;
   if (PreviewSeconds > 0 && int64_t(PreviewSeconds) * 1000 < Duration) Duration = PreviewSeconds * 1000;
   return Duration;
 }

@@ -76,8 +76,9 @@ protected:
   // Marks the producer failed and aborts the pool, so that the consumer
   // stops instead of waiting for a frame that will not come.
   void Fail();
-  // Duration per the project: the sync position after the last slide,
-  // limited to PreviewSeconds when that is above 0.
+  // Duration per the project: the sync position after the last slide (the
+  // stored count cut to the slide sections the project holds), limited to
+  // PreviewSeconds when that is above 0.
   static int32_t ShowDuration(TIniFile* Ini, int32_t PreviewSeconds);
 
   TThreadRenderPool* FPool = nullptr;  // owned

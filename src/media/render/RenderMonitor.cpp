@@ -65,7 +65,12 @@ TRenderPlacement PlaceShowInFrame(const TSize& ProjectSize, const TSize& FrameSi
     P.Viewport = FloatBounds(0, 0, float(FW), float(FH));
     P.RenderSize = FrameSize;
   } else if (!FillFrame) {
-    const TSize& Pic = Fitted;
+    // An odd side below the frame's grows by one, as the slide producer
+    // sizes its slides, so the picture fills the place it is given to its
+    // last column and row.
+    TSize Pic = Fitted;
+    if (Pic.cx % 2 != 0 && Pic.cx < FrameSize.cx) ++Pic.cx;
+    if (Pic.cy % 2 != 0 && Pic.cy < FrameSize.cy) ++Pic.cy;
     P.DestRect = Rect(RoundHalfEven((FW - Pic.cx) * 0.5), RoundHalfEven((FH - Pic.cy) * 0.5),
                       RoundHalfEven(FW * 0.5 + Pic.cx * 0.5), RoundHalfEven(FH * 0.5 + Pic.cy * 0.5));
     P.Viewport = FloatBounds(0, 0, float(Pic.cx), float(Pic.cy));

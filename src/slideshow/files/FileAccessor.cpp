@@ -331,6 +331,8 @@ std::vector<String> ErrorBitmapLines(const String& FileName, bool LoadError, boo
   return {u" " + String(First) + u" ", u" " + Shown + u" "};
 }
 
+TPlaceholderTextFunc PLACEHOLDERTEXT = nullptr;
+
 TImage* CreateErrorBitmap(const String& FileName, bool LoadError, bool IsVideo) {
   return MakeErrorBitmap(FileName, LoadError, IsVideo, String());
 }
@@ -347,10 +349,16 @@ TImage* MakeErrorBitmap(const String& FileName, bool LoadError, bool IsVideo, co
     std::lock_guard<std::mutex> G(Lock);
     if (Told.insert(FileName).second) LogOut(Lines[0] + Lines[1] + u"(" + FileName + u"): " + Reason);
   }
-  auto* B = new TDirectBitmap(PlaceholderWidth, PlaceholderHeight, PF_BGRA8);
   TFColorA Back;
   Back.B = Back.G = Back.R = 100;
   Back.A = 255;
+  if (IsVideo && PLACEHOLDERTEXT) {
+    TFColorA Ink;
+    Ink.B = Ink.G = Ink.R = 230;
+    Ink.A = 255;
+    if (TImage* Text = PLACEHOLDERTEXT(Lines, Ink, Back)) return Text;
+  }
+  auto* B = new TDirectBitmap(PlaceholderWidth, PlaceholderHeight, PF_BGRA8);
   B->FillRect(TRect{0, 0, PlaceholderWidth, PlaceholderHeight}, Back);
   return AllocImageWrapper(B, true, FileName);
 }

@@ -147,10 +147,19 @@ void InitRealFileAccessor();
 // RealFileAccessor when that exists.
 TFileAccessor* AllocRealFileAccessor();
 
-// Placeholder of a missing (LoadError false) or unreadable picture or video:
-// a plain picture in the placeholder background; its two lines of text
-// ("Image not found" and the file's name, ...) go to the log. New reference.
+// Placeholder of a missing (LoadError false) or unreadable picture or video.
+// Its two lines of text ("Image not found" and the file's name, ...) go to
+// the log. A video's placeholder shows them in (230, 230, 230) over the
+// placeholder background (100, 100, 100) when PLACEHOLDERTEXT draws them; a
+// picture's is the plain background. New reference.
 TImage* CreateErrorBitmap(const String& FileName, bool LoadError, bool IsVideo);
+// Draws Lines in TextColor over Back as one new picture (nil when it cannot);
+// the text producer of the generated imagery above this library fills it at
+// start-up (InstallGeneratedImagery). While nil, every placeholder is plain.
+struct TFColorA;
+using TPlaceholderTextFunc = TImage* (*)(const std::vector<String>& Lines, const TFColorA& TextColor,
+                                         const TFColorA& Back);
+extern TPlaceholderTextFunc PLACEHOLDERTEXT;
 // The same placeholder for a file that exists but cannot be read; the log
 // line names the file and Reason, once per file name and process.
 TImage* MakeErrorBitmap(const String& FileName, bool LoadError, bool IsVideo, const String& Reason);

@@ -14,6 +14,8 @@
 #include "graphics/vector/RasterHelper.h"
 #include "graphics/vectortext/SimpleVectorText.h"
 #include "graphics/vectortext/VectorText.h"
+#include "base/StringList.h"
+#include "slideshow/files/FileAccessor.h"
 
 namespace {
 
@@ -257,7 +259,25 @@ bool TVectorTextProducer::CorrectFone(TDirectBitmap* Bitmap, const TFColorA& Tex
   return true;
 }
 
+namespace {
+
+// The lines of a placeholder in the default font at half its size (the
+// screen scale of 1 times 0.5), centred, as one block over Back.
+TImage* PlaceholderText(const std::vector<String>& Lines, const TFColorA& TextColor, const TFColorA& Back) {
+  TRef<TTextProducer> Producer = TRef<TTextProducer>::Adopt(new TVectorTextProducer());
+  Producer->Align = ta_Center;
+  TRef<TStringList> List = MakeRef<TStringList>();
+  for (const String& Line : Lines) List->Add(Line);
+  TVectorText* Text = AllocVectorText(DefFontParams(), List.Get());
+  if (!Text) return nullptr;
+  Producer->SetText(Text, true);
+  return Producer->GetBitmapEx(TextColor, Back, false, false, u"placeholder", 0.5, TFloatPoint{0, 0});
+}
+
+}  // namespace
+
 void InstallGeneratedImagery() {
   ALLOCTEXTPRODUCER = []() -> TTextProducer* { return new TVectorTextProducer(); };
+  PLACEHOLDERTEXT = PlaceholderText;
   InstallAudioPreviews();
 }

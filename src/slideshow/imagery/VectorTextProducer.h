@@ -65,6 +65,7 @@ private:
   float BW = 0, BH = 0, T = 0, B = 0, L = 0, R = 0;
 };
 
-// Fills ALLOCTEXTPRODUCER with the vector text producer and registers the
-// audio preview loader.
+// Fills ALLOCTEXTPRODUCER with the vector text producer and PLACEHOLDERTEXT
+// (slideshow/files/FileAccessor.h) with its drawing of a placeholder's
+// lines, and registers the audio preview loader.
 void InstallGeneratedImagery();

@@ -18,6 +18,7 @@
 
 #include "SyntheticProducer.h"
 #include "TempFolder.h"
+#include "base/ByteString.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/Stream.h"
@@ -311,6 +312,34 @@ TEST(KivEncoderParts, ShowFrameCounts) {
                      {1017, 60, 61},           {1010, 30, 30},
                      {0, 25, 0},               {1000, 0, 0}};
   for (const auto& C : Cases) EXPECT_EQ(ShowFrameCount(C.Ms, C.Rate), C.Frames) << C.Ms << " ms at " << C.Rate;
+}
+
+// The show's length is the sync position after its last slide: a stored
+// count beyond the slides the project holds is cut to them; a preview cuts
+// it further.
+struct TShowDurationOf : TFrameProducer {
+  using TFrameProducer::ShowDuration;
+};
+
+TEST(KivEncoderParts, ShowDurationEndsWithTheLastSlide) {
+  const std::string Times = "[Times]\nopt_synchpos1=2000\nopt_synchpos2=4000\nopt_synchpos3=9000\n";
+  struct {
+    std::string Text;
+    int32_t Preview, Ms;
+  } const Cases[] = {
+      {Times + "opt_slidescount=3\n[Slide1]\n[Slide2]\n[Slide3]\n", 0, 9000},
+      {Times + "opt_slidescount=3\n[Slide1]\n[Slide2]\n", 0, 4000},
+      {Times + "opt_slidescount=7\n[Slide1]\n[Slide2]\n", 0, 4000},
+      {Times + "opt_slidescount=2\n[Slide1]\n[Slide2]\n[Slide3]\n", 0, 4000},
+      {Times + "opt_slidescount=3\n[Slide1]\n[Slide2]\n[Slide3]\n", 5, 5000},
+      {Times + "opt_slidescount=3\n", 0, 0},
+      {Times + "opt_slidescount=-1\n[Slide1]\n", 0, 0},
+  };
+  for (const auto& C : Cases) {
+    TRef<TIniFile> Ini = MakeRef<TIniFile>();
+    Ini->LoadFromText(Data2ByteString(C.Text));
+    EXPECT_EQ(TShowDurationOf::ShowDuration(Ini.Get(), C.Preview), C.Ms) << C.Text;
+  }
 }
 
 TEST(KivEncoderParts, VideoOptionStrings) {

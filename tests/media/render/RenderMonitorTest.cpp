@@ -221,6 +221,15 @@ TEST(RenderPlacement, ARoundedSideFillsTheFrame) {
   const TRenderPlacement Bars = PlaceShowInFrame({852, 480}, {856, 480}, false);
   EXPECT_EQ(Bars.RenderSize, (TSize{852, 480}));
   EXPECT_EQ(Bars.DestRect, Rect(2, 0, 854, 480));
+  // An odd side below the frame's grows by one, as slides are sized: the
+  // picture fills its place to the last column.
+  const TRenderPlacement Odd = PlaceShowInFrame({451, 360}, {640, 360}, false);
+  EXPECT_EQ(Odd.RenderSize, (TSize{452, 360}));
+  EXPECT_EQ(Odd.DestRect, Rect(94, 0, 546, 360));
+  EXPECT_FLOAT_EQ(Odd.Viewport.Right, 452);
+  const TRenderPlacement Tall = PlaceShowInFrame({360, 451}, {360, 640}, false);
+  EXPECT_EQ(Tall.RenderSize, (TSize{360, 452}));
+  EXPECT_EQ(Tall.DestRect, Rect(0, 94, 360, 546));
 }
 
 TEST_F(RenderMonitorTest, TenSecondsAtTwentyFiveGiveTwoHundredFiftyPictures) {
