@@ -26,6 +26,7 @@
 #include "project/model/ObjectFilesScanner.h"
 #include "project/model/SlideConverter.h"
 #include "project/model/ButtonThemeFiles.h"
+#include "slideshow/animation/ObjectProps.h"
 #include "slideshow/files/FileAccessor.h"
 
 namespace {
@@ -455,16 +456,48 @@ bool GetImageAniInfo(TImage* Image, TAniInfo& Info) {
   return true;
 }
 
-bool GetImageFileAniInfo(const String& FileName, TAniInfo& Info) {
-  if (!CheckFileExt(FileName, u".gif")) return false;
+namespace {
+
+// The frame layout of the frames atlas of FileName taken as a GIF, through
+// the real file accessor.
+bool BuilderAtlasAniInfo(const String& FileName, TAniInfo& Info) {
   TFileAccessor* Accessor = RealFileAccessor;
   TRef<TFileAccessor> Own;
   if (!Accessor) {
     Own = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
     Accessor = Own.Get();
   }
-  TRef<TImage> Image = TRef<TImage>::Adopt(Accessor->GetImage(FileName + u"|framesatlas"));
+  TRef<TImage> Image = TRef<TImage>::Adopt(Accessor->GetImage(ChangeFileExt(FileName, u".gif") + u"|framesatlas"));
   return Image && GetImageAniInfo(Image.Get(), Info);
+}
+
+}  // namespace
+
+bool GetImageFileAniInfo(const String& FileName, TAniInfo& Info) {
+  return CheckFileExt(FileName, u".gif") && BuilderAtlasAniInfo(FileName, Info);
+}
+
+bool ReadAnimParams(const String& FileName, TIniList* Obj) {
+  TAniInfo Info;
+  if (!Obj || !BuilderAtlasAniInfo(FileName, Info)) return false;
+  BuilderSetInt(Obj, u"AnimColumns", Info.Columns);
+  BuilderSetInt(Obj, u"AnimRows", Info.Rows);
+  BuilderSetInt(Obj, u"AnimRepCount", Info.RepCount);
+  BuilderSetInt(Obj, u"AnimCount", Info.Count);
+  BuilderSetStr(Obj, u"AnimInterval", Info.Interval);
+  return true;
+}
+
+TIniObject* AddSplitter(TKivObjectProps* Props) {
+  if (!Props || !Props->Ini) return nullptr;
+  TPlace P;
+  P.Into = Props->Ini;
+  // In front of the block of the node's first child.
+  if (TKivObjectProps* First = Props->Children.GetItem(0))
+    if (First->Ini && First->Ini->Owner == Props->Ini) P.At = First->Ini->Index;
+  TIniObject* O = BuilderInsert(P, u"Splitter", u"Splitter");
+  BuilderSetStr(O, u"GUID", GUID2Str(CreateGUID()));
+  return O;
 }
 
 bool GetMaskRootMode(TIniList* List, TMaskMode& Mode) {

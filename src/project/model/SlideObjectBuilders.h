@@ -17,6 +17,7 @@
 #include "ini/Forward.h"
 
 class TImage;
+class TKivObjectProps;
 
 enum TMaskMode : uint8_t { mm_Opacity = 0, mm_DispMap = 1, mm_ChromaMap = 2, mm_GradMap = 3, mm_BlendMask = 4 };
 
@@ -61,6 +62,10 @@ TIniObject* AddKivButton(TIniList* Parent, const String& ThemesFolder, const Str
 TIniObject* AddKivShape(TIniList* Parent, const String& MaskFileName, TMaskMode MaskMode);
 TIniObject* AddKivMaskContainer(TIniList* Parent, const TSize& Size, TMaskMode MaskMode, const String& MaskFileName);
 TIniObject* AddBlendMaskContainer(TIniList* Parent, const TSize& Size, int32_t BlendMode);
+// A "Splitter" block (with a new "GUID") in the object block of Props: in
+// front of the block of its first child node, or at the end when it has
+// none. Nil for a node without a block.
+TIniObject* AddSplitter(TKivObjectProps* Props);
 
 // The font keys of a text object from a font source (nil: the defaults), and
 // back.
@@ -73,6 +78,11 @@ bool GetImageAniInfo(TImage* Image, TAniInfo& Info);
 // For a ".gif" file: the layout of its frames atlas through the real file
 // accessor.
 bool GetImageFileAniInfo(const String& FileName, TAniInfo& Info);
+// The layout of the frames atlas of FileName taken as a GIF (its extension
+// made ".gif"), written into the object block Obj as "AnimColumns",
+// "AnimRows", "AnimRepCount", "AnimCount" and "AnimInterval"; false (Obj
+// unchanged) when the picture has no frames atlas.
+bool ReadAnimParams(const String& FileName, TIniList* Obj);
 // (WriteGifTagDataToIniObject: SlideConverter.h.)
 // The "MaskMode" (0 to 4) of the nearest "ViewPort" above List.
 bool GetMaskRootMode(TIniList* List, TMaskMode& Mode);

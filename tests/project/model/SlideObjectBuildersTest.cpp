@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ProjectTestUtil.h"
 #include "StillPictures.h"
@@ -18,6 +19,7 @@
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
 #include "media/sources/FrameSourceStartup.h"
+#include "slideshow/animation/ObjectProps.h"
 #include "slideshow/files/FileAccessor.h"
 #include "slideshow/imagery/MaskGenerator.h"
 
@@ -300,6 +302,79 @@ TEST(SlideObjectBuilders, FontParamsBothWays) {
   EXPECT_EQ(BuilderKey(B, u"FontStyle"), u"3");
   EXPECT_EQ(BuilderKey(B, u"TextAlign"), u"2");
   EXPECT_EQ(BuilderKey(B, u"LineSpacing"), u"7");
+}
+
+// A splitter goes in front of the block of the node's first child (keys and
+// key points of the node stay before it), or at the end of a node without
+// children; a builder given the splitter places its object in front of it.
+TEST(SlideObjectBuilders, SplitterGoesBeforeTheFirstChild) {
+  TRef<TIniFile> Ini = IniFromText("[S]\nobject Container:Root\n  Size=10,10\n  object KeyPoint1:KeyPoint\n  end\n"
+                                   "  object A:Box\n    object KeyPoint1:KeyPoint\n    end\n  end\n"
+                                   "  object B:Box\n  end\nend\n");
+  TIniObject* Root = FindIniObject(Ini->FindSection(u"S"), u"Container");
+  auto Props = MakeRef<TKivObjectProps>();
+  Props->Load(Root, TKivSlideTimes{5000, 0, 0});
+  ASSERT_EQ(Props->Children.GetCount(), 2);
+  auto Names = [](TIniList* L) {
+    std::vector<String> N;
+    for (int32_t I = 0; I < L->GetCount(); ++I)
+      if (L->GetItem(I)->IsA(ic_Object)) N.push_back(L->GetItem(I)->GetName());
+    return N;
+  };
+  TIniObject* S = AddSplitter(Props.Get());
+  ASSERT_TRUE(S);
+  EXPECT_TRUE(IsIniObjectType(S, u"Splitter"));
+  EXPECT_EQ(S->GetName(), u"Splitter");
+  EXPECT_EQ(S->Owner, Root);
+  EXPECT_EQ(Names(Root), (std::vector<String>{u"KeyPoint1", u"Splitter", u"A", u"B"}));
+  const String Guid = BuilderKey(S, u"GUID");
+  EXPECT_EQ(Guid.size(), 38u);
+  EXPECT_EQ(Guid.front(), u'{');
+  EXPECT_EQ(BuilderKey(S, u"FitMode"), u"") << "no common defaults";
+  EXPECT_EQ(FindIniObject(S, u"KeyPoint1"), nullptr);
+  TIniObject* Box = AddKivBox(S, TSize{4, 4}, false);
+  EXPECT_EQ(Names(Root), (std::vector<String>{u"KeyPoint1", Box->GetName(), u"Splitter", u"A", u"B"}));
+
+  // A node without children: at the end of its block.
+  TKivObjectProps* A = Props->Children.GetItem(0);
+  ASSERT_EQ(A->Ini->GetName(), u"A");
+  TIniObject* Last = AddSplitter(A);
+  ASSERT_TRUE(Last);
+  EXPECT_EQ(Names(A->Ini), (std::vector<String>{u"KeyPoint1", u"Splitter"}));
+  EXPECT_NE(BuilderKey(Last, u"GUID"), Guid);
+  EXPECT_EQ(AddSplitter(nullptr), nullptr);
+}
+
+// The frame layout of a GIF's atlas is written onto an object; the name's
+// own extension is replaced by ".gif"; a still picture (no atlas) leaves
+// the object as it was.
+TEST(SlideObjectBuilders, AnimParamsFromTheGifsAtlas) {
+  InstallFileStreams();
+  TTempFolder T;
+  ASSERT_TRUE(StillRun("convert -delay 20 -size 6x4 xc:red xc:lime xc:blue -loop 3 '" + T.SysPath() + "/three.gif'"));
+  ASSERT_TRUE(StillRun("convert -size 4x4 xc:red '" + T.SysPath() + "/still.gif'"));
+  TAniInfo Want;
+  ASSERT_TRUE(GetImageFileAniInfo(T / u"three.gif", Want));
+  ASSERT_EQ(Want.Count, 3);
+  TRef<TIniFile> Ini = IniFromText("[S]\nobject a:Image\n  AnimCount=9\nend\nobject b:Image\nend\nobject c:Image\n  AnimCount=9\nend\n");
+  TIniSection* S = Ini->FindSection(u"S");
+  for (const String& Name : {String(u"three.gif"), String(u"three.png")}) {
+    TIniObject* O = FindIniObject(S, Name == u"three.gif" ? u"a" : u"b");
+    SCOPED_TRACE(StringToSysPath(Name));
+    ASSERT_TRUE(ReadAnimParams(T / Name, O));
+    EXPECT_EQ(BuilderKey(O, u"AnimColumns"), IntToStr(Want.Columns));
+    EXPECT_EQ(BuilderKey(O, u"AnimRows"), IntToStr(Want.Rows));
+    EXPECT_EQ(BuilderKey(O, u"AnimRepCount"), IntToStr(Want.RepCount));
+    EXPECT_EQ(BuilderKey(O, u"AnimCount"), u"3");
+    EXPECT_EQ(BuilderKey(O, u"AnimInterval"), Want.Interval);
+    EXPECT_FALSE(Want.Interval.empty());
+  }
+  TIniObject* C = FindIniObject(S, u"c");
+  EXPECT_FALSE(ReadAnimParams(T / u"still.gif", C));
+  EXPECT_FALSE(ReadAnimParams(T / u"none.gif", C));
+  EXPECT_EQ(BuilderKey(C, u"AnimCount"), u"9");
+  EXPECT_EQ(BuilderKey(C, u"AnimColumns"), u"");
+  EXPECT_FALSE(ReadAnimParams(T / u"three.gif", nullptr));
 }
 
 }  // namespace
