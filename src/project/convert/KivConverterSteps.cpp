@@ -26,7 +26,7 @@
 #include "project/convert/OldGeometrySteps.h"
 #include "project/convert/OldMusicConverter.h"
 #include "project/convert/OldProjectReader.h"
-#include "project/convert/PathFinder.h"
+#include "project/format/PathFinder.h"
 #include "project/format/IniQueries.h"
 #include "project/model/MediaQueries.h"
 

@@ -12,7 +12,7 @@
 #include "project/convert/OldTextComments.h"
 #include "project/convert/KivConverterSteps.h"
 #include "project/convert/KivProjectConverter1.h"
-#include "project/convert/PathFinder.h"
+#include "project/format/PathFinder.h"
 #include "project/format/IniQueries.h"
 #include "project/format/ValueCodecs.h"
 #include "project/model/SlideConverter.h"

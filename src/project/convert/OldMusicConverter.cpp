@@ -10,7 +10,7 @@
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "media/audio/AudioFactories.h"
-#include "project/convert/PathFinder.h"
+#include "project/format/PathFinder.h"
 
 namespace {
 

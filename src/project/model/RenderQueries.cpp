@@ -7,40 +7,53 @@
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
+#include "project/format/PathFinder.h"
 #include "project/model/ObjectFilesScanner.h"
 
 namespace {
 
-void RepairDrivePaths(TIniList* List, const String& Folder) {
+// Where the projects' files are found now (RecoverResourceFilePath): the
+// project file and the folder the project recorded for itself.
+struct TProjectPlaces {
+  String ProjectFile;
+  String RecordedFolder;
+  // Name (and what follows a "|" in it) as found now; empty when its file
+  // is nowhere.
+  String Find(const String& Name) const {
+    const size_t Bar = Name.find(u'|');
+    const String Found = RecoverResourceFilePath(Name.substr(0, Bar), ProjectFile, RecordedFolder);
+    if (!FileExists(Found)) return String();
+    return Found + (Bar == String::npos ? String() : Name.substr(Bar));
+  }
+};
+
+void RepairDrivePaths(TIniList* List, const TProjectPlaces& Places) {
   for (int32_t I = 0; I < List->GetCount(); ++I) {
     TIniItem* Item = List->GetItem(I);
     if (!Item->IsIdent()) continue;
     const String V = Item->GetValue();
     if (V.size() < 4 || V[1] != u':' || V[2] != u'\\' || FileExists(V)) continue;
-    const String Candidate = Folder + V.substr(V.rfind(u'\\') + 1);
-    if (FileExists(Candidate)) Item->SetValue(Candidate);
+    const String Found = Places.Find(V);
+    if (!Found.empty()) Item->SetValue(Found);
   }
   for (TIniObject* O = List->FindFirstObject(); O; O = TIniList::FindNextObject(O))
-    if (!IsIniObjectType(O, u"KeyPoint")) RepairDrivePaths(O, Folder);
+    if (!IsIniObjectType(O, u"KeyPoint")) RepairDrivePaths(O, Places);
 }
 
 // A file name relative to the project's folder (pictures, masks, clips,
 // music items) becomes the path of that file when it is there; the renderer
 // does not depend on the folder it was started in.
-void ResolveRelativeNames(TIniFile* Ini, const String& Folder) {
+void ResolveRelativeNames(TIniFile* Ini, const TProjectPlaces& Places) {
   TRef<TKivFileScanner> Scanner = MakeRef<TKivFileScanner>();
   Scanner->OnFindFile = [&](TKivFileScanner*, TIniList*, String& Path, bool& Replace, bool, bool) {
-    const size_t Bar = Path.find(u'|');
-    const String File = Path.substr(0, Bar);
+    const String File = Path.substr(0, Path.find(u'|'));
     // Absolute, drive-letter, path-variable and generated names are not
     // relative to anything.
     if (File.empty() || File[0] == u'/' || File[0] == u'\\' || File[0] == u'%' || File.find(u':') != String::npos)
       return;
-    String Local = File;
-    for (char16_t& C : Local)
-      if (C == u'\\') C = u'/';
-    if (!FileExists(Folder + Local)) return;
-    Path = Folder + Local + (Bar == String::npos ? String() : Path.substr(Bar));
+    const String Found = Places.Find(Path);
+    if (Found.empty()) return;
+    Path = Found;
     Replace = true;
   };
   TIniList* Clips = Ini->FindSection(u"Tracks");
@@ -71,10 +84,14 @@ void ExamineMotion(TIniList* List, bool IgnoreDelays, int32_t& Motion) {
 void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName) {
   try {
     if (!Ini || !FileExists(ProjectFileName) || Ini->ReadInteger(u"main", u"minorversion", 0) < 10) return;
-    const String Folder = ExtractFilePath(ProjectFileName, true);
+    // The folder the project was saved in, on whatever system that was: its
+    // files are looked for at the same places below the project's folder now.
+    TProjectPlaces Places;
+    Places.ProjectFile = ProjectFileName;
+    Places.RecordedFolder = ExtractFilePath(DrivePathToUnix(Ini->ReadString(u"Main", u"ProjectFilePath", String())), true);
     for (int32_t S = 0, N = TObjectList::GetCount(Ini->Sections); S < N; ++S)
-      RepairDrivePaths(Ini->Sections->GetItem(S), Folder);
-    ResolveRelativeNames(Ini, Folder);
+      RepairDrivePaths(Ini->Sections->GetItem(S), Places);
+    ResolveRelativeNames(Ini, Places);
   } catch (...) {
     // Values repaired so far stay repaired; opening goes on without the rest.
   }

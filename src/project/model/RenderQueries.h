@@ -13,10 +13,13 @@
 enum TAspectRatio : uint8_t { arNone, ar43, ar169 };
 
 // Values such as C:\Photos\a.jpg that name no existing file are replaced by
-// the project's folder followed by their file name when that file exists.
-// File names relative to the project's folder (pictures, masks, clips and
-// music items, as the file scanner finds them) become the paths of those
-// files when they exist. Key points are left alone; projects older than
+// the path under which the converter's recovery finds the file now
+// (RecoverResourceFilePath): the file name next to the project, or the same
+// place below the project's folder as below the folder the project recorded
+// for itself ([Main] "ProjectFilePath", letter case aside for a folder of
+// another system). File names relative to the project's folder (pictures,
+// masks, clips and music items, as the file scanner finds them) become the
+// paths of those files when they exist. Key points are left alone; projects older than
 // format 10 are not touched.
 // Never raises.
 void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName);

@@ -5,7 +5,8 @@
 #include <fstream>
 
 #include "TempFolder.h"
-#include "project/convert/PathFinder.h"
+#include "base/UTF8.h"
+#include "project/format/PathFinder.h"
 
 namespace {
 
@@ -51,6 +52,46 @@ TEST(PathFinder, StoredPathNextToTheProjectAndRelativeToTheRecordedFolder) {
   EXPECT_EQ(RecoverResourceFilePath(u"", Project, u""), u"");
   // A folder of the stored name is not a file.
   EXPECT_EQ(RecoverResourceFilePath(u"C:\\x\\pics", Project, u""), u"/C/x/pics");
+}
+
+// A name relative to the project's folder is found there, never in the
+// folder the program runs in; a folder written on another system relates
+// to the stored paths without regard to letter case, while the part below
+// it keeps its letters; a folder of this system compares exactly.
+TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
+  TTempFolder T;
+  Touch(T, "moved/Audio/tone.wav");
+  Touch(T, "moved/Pics/red.png");
+  Touch(T, "Music/song.mp3");
+  Touch(T, "cwd/Pics/blue.png");
+  const String Project = T / u"moved/show.kivx";
+  const struct {
+    const char16_t* Stored;
+    const char16_t* Recorded;
+    String Want;
+  } Cases[] = {
+      {u"Audio\\tone.wav", u"", T / u"moved/Audio/tone.wav"},
+      {u"Pics/red.png", u"C:\\Shows\\Trip\\", T / u"moved/Pics/red.png"},
+      {u"C:\\Shows\\Trip\\Pics\\red.png", u"c:\\shows\\trip\\", T / u"moved/Pics/red.png"},
+      {u"c:\\shows\\trip\\Audio\\tone.wav", u"C:\\Shows\\Trip\\", T / u"moved/Audio/tone.wav"},
+      // Recorded folded, as the converter keeps it.
+      {u"C:\\Shows\\Trip\\Pics\\red.png", u"/c/shows/trip/", T / u"moved/Pics/red.png"},
+      // Beside the recorded folder: beside the project's folder now.
+      {u"C:\\SHOWS\\Music\\song.mp3", u"C:\\Shows\\Trip\\", T / u"moved/../Music/song.mp3"},
+      // The part below the folder is found by its own letters.
+      {u"C:\\Shows\\Trip\\pics\\red.png", u"C:\\Shows\\Trip\\", u"/C/Shows/Trip/pics/red.png"},
+      // Folders of this system differ by their letters.
+      {u"/home/u/Show/Pics/red.png", u"/home/u/show/", u"/home/u/Show/Pics/red.png"},
+      {u"/home/u/show/Pics/red.png", u"/home/u/show/", T / u"moved/Pics/red.png"},
+      // Not taken from the folder the program runs in.
+      {u"Pics\\blue.png", u"", u"Pics/blue.png"},
+  };
+  const std::filesystem::path Was = std::filesystem::current_path();
+  std::filesystem::current_path(T.SysPath() + "/cwd");
+  for (const auto& C : Cases)
+    EXPECT_EQ(RecoverResourceFilePath(C.Stored, Project, C.Recorded), C.Want)
+        << StringToSysPath(C.Stored) << " in " << StringToSysPath(C.Recorded);
+  std::filesystem::current_path(Was);
 }
 
 }  // namespace
