@@ -1,0 +1,290 @@
+// Small projects written from the format text, through the built program's
+// "-encoder" mode: a transition of an id that names no standard transition,
+// old projects whose files lie in subfolders beside them and are named by
+// the folder of another system in another letter case, a slide count beyond
+// the slides, a slide of odd width in a wider frame, and the placeholder of
+// a missing video. Each project is encoded by x264 at CRF 15 (read back from
+// the output's own settings) and probed, as the ffmpeg command line decodes
+// it, at the pixel or sample that decides.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "CommandOutput.h"
+#include "EncodedFrame.h"
+#include "TempFolder.h"
+
+namespace {
+
+int CasesShell(const std::string& Cmd) { return std::system(Cmd.c_str()); }
+
+// A W x H picture of one colour at Path (its folder made).
+void CasesPicture(const std::string& Path, const std::string& Colour, int W, int H) {
+  std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+  ASSERT_EQ(CasesShell("convert -size " + std::to_string(W) + "x" + std::to_string(H) + " xc:'" + Colour + "' '" +
+                       Path + "'"),
+            0);
+}
+
+// Four seconds of a 440 Hz tone at Path (its folder made).
+void CasesTone(const std::string& Path) {
+  std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+  ASSERT_EQ(CasesShell("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=4:sample_rate=44100 -ac 2 '" +
+                       Path + "'"),
+            0);
+}
+
+// A box filling a 320 x 180 slide in Colour, as a current project's object.
+std::string CasesBox(const std::string& Colour) {
+  return "object Container:Root\n  object Back:Box\n    Size=320,180\n    Color1=" + Colour +
+         "\n    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n"
+         "    end\n  end\nend\n";
+}
+
+// The music object of formats 16 to 18: the items beside their track.
+std::string CasesOldMusic(const std::string& File) {
+  return "object Music:Music\n  object T:TMusicTrack\n  end\n  object I0:TMusicItem\n    FileName=" + File +
+         "\n    StartTime=0\n    Duration=3000\n  end\nend\n";
+}
+
+// The music object of the current format.
+std::string CasesMusic(const std::string& File) {
+  return "object Music:Music\n  object T:TMusicTrack\n    object I0:TMusicItem\n      FileName=" + File +
+         "\n      StartTime=0\n      Duration=3000\n    end\n  end\nend\n";
+}
+
+// A format-16 or 17 slide holding one main picture.
+std::string CasesOldSlide(const std::string& Picture) {
+  return "[Slide1]\nobject Pic:MainImage\n  ImageName=" + Picture +
+         "\n  ImageIndex=1\n  object KeyPoint1:KeyPoint\n  end\nend\n";
+}
+
+// A transition into the second of two slides (red, then blue; 3 s and
+// 4 s): the project's own store holds Store, the second slide's entry Slide.
+std::string CasesTransition(const std::string& Store, const std::string& Slide) {
+  return "[main]\nMinorVersion=34\nopt_scr_width=320\nopt_scr_height=180\n"
+         "object TheEffect:AnEffect\n  time=2000\n" + Store + "end\n"
+         "[Times]\nopt_slidescount=2\nopt_synchpos1=3000\nopt_synchpos2=7000\n"
+         "[Slide1]\n" + CasesBox("255,0,0") +
+         "[Slide2]\nobject TheEffect:AnEffect\n  " + Slide + "  time=2000\nend\n" + CasesBox("0,0,255");
+}
+
+struct TProbe {
+  double Seconds;
+  int X, Y;
+  TEncodedRgb Want;
+  std::string What;
+  int Tolerance = 24;
+};
+
+struct TCase {
+  std::string Name;
+  // Writes Dir/show.kivx and the files it names.
+  std::function<void(const std::string& Dir)> Write;
+  std::vector<TProbe> Probes;
+  int W = 320, H = 180;
+  bool Tone = false;          // the 440 Hz tone of Dir/Audio/tone440.wav plays
+  double MaxSeconds = 0;      // when above 0: the video is not longer
+  // Further probes of the output (the frames read back) or nil.
+  std::function<void(const TEncodedVideo&, const std::string& Dir)> Check = nullptr;
+};
+
+// Old projects name their files by the folder they were saved in on another
+// system ("C:\Shows\Trip"); the files now lie in Pics/ and Audio/ beside the
+// project.
+const char* const Windows = "C:\\Shows\\Trip\\";
+
+void WriteTripMedia(const std::string& D, int W, int H) {
+  ASSERT_NO_FATAL_FAILURE(CasesPicture(D + "/Pics/red.png", "#ff0000", W, H));
+  ASSERT_NO_FATAL_FAILURE(CasesTone(D + "/Audio/tone440.wav"));
+}
+
+// Light text pixels (near 230) of F inside the rectangle, by row.
+std::vector<int> LightPixelsByRow(const TEncodedVideo& V, const std::string& F, int X0, int Y0, int X1, int Y1) {
+  std::vector<int> Rows;
+  for (int Y = Y0; Y < Y1; ++Y) {
+    int N = 0;
+    for (int X = X0; X < X1; ++X) {
+      const TEncodedRgb P = V.At(F, X, Y);
+      if (P.R > 190 && P.G > 190 && P.B > 190) ++N;
+    }
+    Rows.push_back(N);
+  }
+  return Rows;
+}
+
+std::vector<TCase> Cases() {
+  std::vector<TCase> C;
+  // An id that names no standard transition dissolves for its time: half-way
+  // the frame is half red, half blue; it has not cut at the slide's start.
+  for (const auto& [Name, Store, Slide] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"user entry", "  object mywipe:page\n    key=direction\n    direction=10000000\n  end\n", "ref=mywipe\n"},
+           {"unknown id", "", "ref=nosucheffect\n"}}) {
+    C.push_back({"transition " + Name,
+                 [Store, Slide](const std::string& D) { std::ofstream(D + "/show.kivx") << CasesTransition(Store, Slide); },
+                 {{2.8, 160, 90, {255, 0, 0}, "the first slide"},
+                  {4.0, 160, 90, {127, 0, 128}, "half-way through the dissolve", 30},
+                  {3.3, 160, 90, {218, 0, 37}, "early in the dissolve", 30},
+                  {5.5, 160, 90, {0, 0, 255}, "the second slide"}}});
+  }
+  // Format 16: a music object naming the Windows folder; the file in Audio/.
+  // Format 17 (and 34 below): the project's recorded folder in another
+  // letter case than the files' names.
+  for (const auto& [Minor, Recorded] : std::vector<std::pair<int, std::string>>{
+           {16, std::string(Windows) + "show.kiv"}, {17, "c:\\shows\\trip\\show.kiv"}}) {
+    C.push_back({"format " + std::to_string(Minor) + " files in Pics and Audio",
+                 [Minor, Recorded](const std::string& D) {
+                   ASSERT_NO_FATAL_FAILURE(WriteTripMedia(D, 320, 180));
+                   std::ofstream(D + "/show.kivx")
+                       << "[main]\nMinorVersion=" << Minor << "\nProjectFilePath=" << Recorded << "\n"
+                       << "opt_scr_width=320\nopt_scr_height=180\nopt_slidescount=1\nopt_synchpos1=3000\n"
+                          "opt_fx_enable=0\n"
+                       << CasesOldMusic(std::string(Windows) + "Audio\\tone440.wav")
+                       << CasesOldSlide(std::string(Windows) + "Pics\\red.png");
+                 },
+                 {{1.0, 160, 90, {255, 0, 0}, "the picture"}, {1.0, 20, 20, {255, 0, 0}, "the picture's corner"}},
+                 320, 180, true});
+  }
+  C.push_back({"format 34 files in Pics and Audio",
+               [](const std::string& D) {
+                 ASSERT_NO_FATAL_FAILURE(WriteTripMedia(D, 320, 180));
+                 std::ofstream(D + "/show.kivx")
+                     << "[Main]\nMinorVersion=34\nProjectFilePath=c:\\shows\\trip\\show.kiv\n"
+                     << "opt_scr_width=320\nopt_scr_height=180\n"
+                     << CasesMusic(std::string(Windows) + "Audio\\tone440.wav")
+                     << "[Times]\nopt_slidescount=1\nopt_synchpos1=3000\n[Slide1]\nobject Container:Root\n"
+                        "  object Pic:Image\n    ImageName=" << Windows << "Pics\\red.png\n"
+                     << "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n"
+                        "      ScaleY=100\n    end\n  end\nend\n";
+               },
+               {{1.0, 160, 90, {255, 0, 0}, "the picture"}, {1.0, 20, 20, {255, 0, 0}, "the picture's corner"}},
+               320, 180, true});
+  // Format 9: music and a picture named relative to the project's folder.
+  // The music plays for its measured length; the picture is drawn at its
+  // own size, as the same project naming its files by full paths draws it.
+  C.push_back({"format 9 relative names",
+               [](const std::string& D) {
+                 ASSERT_NO_FATAL_FAILURE(WriteTripMedia(D, 160, 90));
+                 auto Project = [](const std::string& Pics, const std::string& Audio) {
+                   return "[main]\nMinorVersion=9\nopt_scr_width=320\nopt_scr_height=180\nopt_slidescount=1\n"
+                          "opt_usetimer=1\nopt_timerint=3\nopt_fx_enable=0\nopt_music_count=1\nopt_music1=" +
+                          Audio + "tone440.wav\n[Slide1]\nPicture=" + Pics + "red.png\n";
+                 };
+                 std::ofstream(D + "/show.kivx") << Project("Pics\\", "Audio\\");
+                 std::filesystem::create_directories(D + "/full");
+                 std::ofstream(D + "/full/show.kivx") << Project(D + "/Pics/", D + "/Audio/");
+               },
+               {{1.0, 160, 90, {255, 0, 0}, "the picture"}},
+               320, 180, true, 0,
+               [](const TEncodedVideo& V, const std::string& D) {
+                 TEncodedVideo Full;
+                 ASSERT_NO_FATAL_FAILURE(Full.Encode(D + "/full/show.kivx", D + "/full.mp4"));
+                 const std::string A = V.Frame(1.0), B = Full.Frame(1.0);
+                 for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{160, 90}, {30, 20}, {70, 40}, {300, 170}})
+                   V.Expect(A, X, Y, Full.At(B, X, Y), "as the project naming its files by full paths");
+               }});
+  // A [Times] count beyond the slides: the show ends with its last slide.
+  C.push_back({"count beyond the slides",
+               [](const std::string& D) {
+                 std::ofstream(D + "/show.kivx")
+                     << "[main]\nMinorVersion=34\nopt_scr_width=320\nopt_scr_height=180\n"
+                        "[Times]\nopt_slidescount=3\nopt_synchpos1=2000\nopt_synchpos2=4000\nopt_synchpos3=9000\n"
+                        "[Slide1]\n" + CasesBox("255,0,0") + "[Slide2]\n" + CasesBox("0,0,255");
+               },
+               {{1.0, 160, 90, {255, 0, 0}, "the first slide"}, {3.5, 160, 90, {0, 0, 255}, "the second slide"}},
+               320, 180, false, 4.2});
+  // A slide of odd width (451 x 360) in a 640 x 360 frame: the view port
+  // runs from 94 to 546 and the slide's white background covers it up to
+  // its last column.
+  C.push_back({"odd width slide",
+               [](const std::string& D) {
+                 std::ofstream(D + "/show.kivx")
+                     << "[main]\nMinorVersion=34\nopt_scr_width=451\nopt_scr_height=360\nopt_bstyle=1\n"
+                        "opt_bcolor=16777215\n[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n[Slide1]\n";
+               },
+               {{1.0, 320, 180, {255, 255, 255}, "the slide"},
+                {1.0, 94, 180, {255, 255, 255}, "the slide's first column"},
+                {1.0, 545, 180, {255, 255, 255}, "the slide's last column"},
+                {1.0, 60, 180, {0, 0, 0}, "the bar left of the slide"},
+                {1.0, 580, 180, {0, 0, 0}, "the bar right of the slide"}},
+               640, 360});
+  // A video object whose file is missing: the placeholder shows two lines
+  // of light text (230) on its grey (100).
+  C.push_back({"missing video placeholder",
+               [](const std::string& D) {
+                 std::ofstream(D + "/show.kivx")
+                     << "[main]\nMinorVersion=34\nopt_scr_width=320\nopt_scr_height=180\n"
+                        "[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n[Slide1]\nobject Container:Root\n"
+                        "  object Clip:Video\n    FileName=" + D + "/gone.mp4\n    Duration=2000\n"
+                        "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n"
+                        "      ScaleY=100\n    end\n  end\nend\n";
+               },
+               {},
+               320, 180, false, 0,
+               [](const TEncodedVideo& V, const std::string&) {
+                 const std::string F = V.Frame(1.0);
+                 // The grey of the placeholder beside its text.
+                 V.Expect(F, 3, 90, {100, 100, 100}, "the placeholder's grey");
+                 V.Expect(F, 316, 90, {100, 100, 100}, "the placeholder's grey");
+                 // The text's light grey, not white.
+                 int Brightest = 0;
+                 for (char Byte : F) Brightest = std::max(Brightest, int(uint8_t(Byte)));
+                 EXPECT_NEAR(Brightest, 230, 12);
+                 const std::vector<int> Rows = LightPixelsByRow(V, F, 0, 0, 320, 180);
+                 // Two bands of text rows with a gap of grey between them.
+                 int Bands = 0;
+                 bool In = false;
+                 int Light = 0;
+                 for (int N : Rows) {
+                   Light += N;
+                   if (N > 0 && !In) ++Bands;
+                   In = N > 0;
+                 }
+                 EXPECT_EQ(Bands, 2) << "two lines of text";
+                 EXPECT_GT(Light, 400) << "light text pixels";
+               }});
+  return C;
+}
+
+TEST(ProjectCasesEncode, PixelsAndSamplesThatDecide) {
+  TTempFolder Tmp;
+  const std::string Root = Tmp.SysPath();
+  ASSERT_FALSE(Root.empty());
+  int I = 0;
+  for (const TCase& C : Cases()) {
+    SCOPED_TRACE(C.Name);
+    const std::string D = Root + "/case" + std::to_string(I++);
+    std::filesystem::create_directories(D);
+    ASSERT_NO_FATAL_FAILURE(C.Write(D));
+    TEncodedVideo V;
+    V.W = C.W;
+    V.H = C.H;
+    ASSERT_NO_FATAL_FAILURE(V.Encode(D + "/show.kivx", D + "/out.mp4"));
+    for (const TProbe& P : C.Probes)
+      ExpectPixel(V.Frame(P.Seconds), C.W, P.X, P.Y, P.Want,
+                  P.What + " at " + std::to_string(P.Seconds) + " s", P.Tolerance);
+    if (C.Tone) {
+      EXPECT_NE(V.Streams().find("audio"), std::string::npos) << V.Streams();
+      EXPECT_NEAR(EncodedMeanVolume(V.Out), EncodedMeanVolume(D + "/Audio/tone440.wav"), 1.5);
+    }
+    if (C.MaxSeconds > 0) {
+      const double Seconds = std::atof(
+          CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 '" + V.Out +
+                        "'").c_str());
+      EXPECT_GT(Seconds, C.MaxSeconds - 0.5);
+      EXPECT_LE(Seconds, C.MaxSeconds);
+    }
+    if (C.Check) C.Check(V, D);
+  }
+}
+
+}  // namespace
