@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ProjectTestUtil.h"
@@ -42,6 +43,30 @@ TEST_F(FindRelativePathsFiles, RepairsDriveLetterPathsOutsideKeyPoints) {
   TIniSection* S = Ini->FindSection(u"Slide1");
   EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"R:I:ImageName", false)), Dir / u"clip.mp4");
   EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"R:I:K:Mask", false)), u"C:\\Photos\\beach.jpg");
+}
+
+// Files in subfolders are found at the same place below the project as
+// below the folder it recorded for itself, that folder and the names
+// written on another system compared without letter case; a frame atlas
+// keeps its suffix.
+TEST_F(FindRelativePathsFiles, FindsFilesBelowTheRecordedFolder) {
+  std::filesystem::create_directories(U8(Dir / u"Pics"));
+  std::filesystem::create_directories(U8(Dir / u"Audio"));
+  WriteFile(U8(Dir / u"Pics/red.png"), "png");
+  WriteFile(U8(Dir / u"Audio/tone.wav"), "wav");
+  TRef<TIniFile> Ini = IniFromText(
+      "[Main]\nminorversion=34\nProjectFilePath=c:\\shows\\trip\\show.kiv\n"
+      "object Music:Music\n  object T:TMusicTrack\n    object I:TMusicItem\n"
+      "      FileName=C:\\Shows\\Trip\\Audio\\tone.wav\n    end\n  end\nend\n"
+      "[Slide1]\nobject R:Root\n  object I:Image\n    ImageName=C:\\SHOWS\\TRIP\\Pics\\red.png|framesatlas\n"
+      "  end\n  object J:Image\n    ImageName=C:\\Shows\\Trip\\pics\\red.png\n  end\nend\n");
+  FindRelativePaths(Ini.Get(), Project);
+  EXPECT_EQ(TIniItem::GetValue(FindIniItem(Ini->FindSection(u"Main"), u"Music:T:I:FileName", false)),
+            Dir / u"Audio/tone.wav");
+  TIniSection* S = Ini->FindSection(u"Slide1");
+  EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"R:I:ImageName", false)), Dir / u"Pics/red.png" + u"|framesatlas");
+  // The part below the folder names the file by its own letters.
+  EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"R:J:ImageName", false)), u"C:\\Shows\\Trip\\pics\\red.png");
 }
 
 TEST_F(FindRelativePathsFiles, LeavesOldProjectsAndMissingProjectFilesAlone) {
