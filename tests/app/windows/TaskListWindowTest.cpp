@@ -252,7 +252,7 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
   EXPECT_EQ(StateText("{C}"), "Skipped");
   EXPECT_EQ(Item("{B}")->Progress->Rate, 100);
   ASSERT_NE(Item("{A}")->FilesCaption, nullptr);
-  EXPECT_EQ(S(Item("{A}")->FilesCaption->GetText()), "and 2 file(-s)");
+  EXPECT_EQ(S(Item("{A}")->FilesCaption->GetText()), "and 2 files");
   EXPECT_TRUE(Item("{A}")->FilesCaption->GetVisible());
   EXPECT_EQ(S(Item("{B}")->Title->GetText()), "b.mp4");
   EXPECT_TRUE(W->TaskList->ShowHide->State == stsShow);
@@ -419,7 +419,8 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   RevealFileInFolder = SavedReveal;
   EXPECT_EQ(Errors, (std::vector<std::string>{
                         "Cannot play the file|No program could be started to open the file.\r" + Output,
-                        "Cannot show the file in its folder|No program could be started to open the file.\r" + Output}));
+                        "Cannot show the file in its folder|No program could be started to show the folder of the file.\r" +
+                            Output}));
   sdltest::PumpSDL(20);
 }
 
