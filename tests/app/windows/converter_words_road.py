@@ -2,7 +2,7 @@
 """What the converter's windows say and where they start, by X input (xdotool).
 
 On a display of its own with a window manager (openbox), the converter started
-from a terminal in another folder with a clip named by its full path:
+from a terminal in another folder with two clips named by their full paths:
   - File > Add Files opens in the clip's folder (not the home folder);
   - the Open dialog's Thumbnails view cuts long names in the middle, so that
     an output and its source, alike up to their ends, still read apart;
@@ -13,8 +13,10 @@ from a terminal in another folder with a clip named by its full path:
     German the Open dialog, the About box (credits and footer), a message
     box's title and File Information (its sizes with a decimal comma, seen on
     the screenshot) are German; back to English;
-  - Convert: the task list the converter starts says nothing on the
-    converter's terminal, and the program's log has its result line.
+  - Convert of the two files: the task list the converter starts says
+    nothing on the converter's terminal, the program's log has a result line
+    a file, and the task list's panel shows the task's time: the two files'
+    times added up.
 
     converter_words_road.py <videoconverter>
 
@@ -25,6 +27,7 @@ Every wait is bounded by the driver's hang guard; processes are ended by their
 ids.
 """
 import os
+import re
 import subprocess
 import sys
 
@@ -52,8 +55,8 @@ class WordsRoad(HandsRoad):
     def start(self):
         # A terminal in another folder, the clip named by its full path.
         with open(self.out, "w") as o, open(self.err, "w") as e:
-            self.conv = subprocess.Popen([self.d.prog, self.clip], env=self.d.env, cwd=self.elsewhere,
-                                         stdout=o, stderr=e).pid
+            self.conv = subprocess.Popen([self.d.prog, self.clip, os.path.join(self.folder, LONG_SOURCE)],
+                                         env=self.d.env, cwd=self.elsewhere, stdout=o, stderr=e).pid
         self.d.started.append(self.conv)
         self.want("the converter shows no item or no menu bar",
                   lambda: self.clip in self.item_names() and self.bar_ready())
@@ -155,10 +158,26 @@ class WordsRoad(HandsRoad):
         dialog = self.open_dialog(self.file_menu, "Menu_File_Convert")
         self.click_once(dialog, caption="OK", cls="Button")
         self.want("the converter did not hand over after Convert", lambda: self.d.reaper.ended(self.conv))
-        self.want("the task did not finish", self.d.task_done)
+
+        def finished_files():
+            data = self.d.task_data()
+            return len(re.findall(r"^State=1\s*$", open(data, errors="replace").read(), re.M)) if data else 0
+        self.want("the task's two files did not finish", lambda: finished_files() == 2)
         log = os.path.join(self.d.scratch, "data", "videoconverter", "Versions", "1.0", "videoconverter.log")
-        self.want("the program's log has no result line for the output",
-                  lambda: ": finished (" in open(log, errors="replace").read())
+        # One result line a file in the program's log (each with its own time).
+        times = lambda: re.findall(r": finished \([\d.]+ fps, (\d+):(\d+)\.(\d+)\)",  # noqa: E731
+                                   open(log, errors="replace").read())
+        self.want("the program's log has no result line for each output", lambda: len(times()) == 2)
+        # The task list's panel shows the task's figures: the files' times added up.
+        task_list = wait_for(WAIT, lambda: next((int(re.search(r"forms-(\d+)", f).group(1))
+                                                 for f in os.listdir(self.d.dump)
+                                                 if f.startswith("forms-") and f != f"forms-{self.conv}.txt"), None))
+        self.d.started.append(task_list)
+        total = sum(int(m) * 60000 + int(s) * 1000 + int(ms) for m, s, ms in times())
+        want = f"{total // 60000:02d}:{total // 1000 % 60:02d}.{total % 1000:03d}"
+        label = lambda: (self.d.find_control(task_list, name="TimeElapsed") or {}).get("caption", "")  # noqa: E731
+        self.want(f"the task list shows {label()!r}, not the two files' {want}", lambda: label().endswith(": " + want))
+        self.shot("task_list_task_figures")
         # Standard output stays empty; standard error holds nothing of the
         # task list (a sanitizer build's own exit report may stand there).
         out, err = open(self.out, errors="replace").read(), open(self.err, errors="replace").read()
