@@ -10,6 +10,7 @@ TProcessEnd (*RunProcessToEnd)(const String& Program, const std::vector<String>&
 int64_t (*CurrentProcessId)() = nullptr;
 bool (*EndWithParent)(int64_t ParentId) = nullptr;
 std::vector<std::string> (*ChildEnvironment)() = nullptr;
+String UnreadChildOutput;
 
 String ProcessEndText(const TProcessEnd& End) {
   if (!End.Started) return u"could not be started";

@@ -18,9 +18,16 @@
 // starts the child.
 extern std::vector<std::string> (*ChildEnvironment)();
 
+// Where the standard output and standard error of a started process that
+// nobody reads or waits for go (StartProcess, the desktop's openers): empty
+// keeps this process's own (its terminal); else the file named, appended
+// to. Set on the main thread at start-up.
+extern String UnreadChildOutput;
+
 // Starts Program with Args (argument 0, the program's own name, is added)
-// without waiting for it; false when it could not be started. Nil until the
-// platform installs it.
+// without waiting for it; false when it could not be started. Its output
+// goes to UnreadChildOutput when that is set. Nil until the platform
+// installs it.
 extern bool (*StartProcess)(const String& Program, const std::vector<String>& Args);
 // Starts Program with Args the same way and waits for it to end; its exit
 // code, or -1 when it could not be started or did not exit normally. Nil

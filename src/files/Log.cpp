@@ -34,6 +34,12 @@ void WriteStdOut(const String& S) {
     throw EInOutError(u"EInOutError: standard output");
 }
 
+void WriteStdErr(const String& S) {
+  const std::string Line = StringToSysPath(S) + "\n";
+  if (std::fwrite(Line.data(), 1, Line.size(), stderr) != Line.size() || std::fflush(stderr) != 0)
+    throw EInOutError(u"EInOutError: standard error");
+}
+
 String DateTimeText(const TDateTime& DT) {
   return DateToString(DT, u"DD.MM.YYYY") + u" " + TimeToString(DT, TF_HourMinuteSecondMillisecond);
 }
@@ -99,7 +105,9 @@ bool StdDebugToLog = false;
 
 void StdDebugOut(const String& S) {
   if (StdDebugToLog && Log) Log->Str(S);
-  if (!StdDebugQuiet) WriteStdOut(S);
+  // Standard error: a console that shows them keeps standard output for
+  // what the program answers.
+  if (!StdDebugQuiet) WriteStdErr(S);
 }
 
 void StdDebugOut(const String& S, int64_t N) { StdDebugOut(S + Int64ToStr(N)); }

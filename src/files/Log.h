@@ -1,5 +1,5 @@
 #pragma once
-// Diagnostics: StdDebugOut writes a line to standard output at once; log
+// Diagnostics: StdDebugOut writes a line to standard error at once; log
 // objects format typed values into lines with an indentation prefix,
 // optional thread and time marks and standard banners, and hand each line to
 // an output that discards it, prints it, or appends it to a stream, a memory
@@ -8,7 +8,7 @@
 // The process log `Log` discards everything until another log is installed
 // with SetLog; `LogOff::Log` is a second, separate silent log. The program
 // installs a TSharedFileLog in its data folder at start-up and routes
-// StdDebugOut's lines there too (StdDebugToLog); standard output then keeps
+// StdDebugOut's lines there too (StdDebugToLog); standard error then keeps
 // them only when asked for ("-v").
 //
 // TLog, TStdLog and TDumpLog take no lock; TExclLog and its descendants
@@ -33,12 +33,12 @@ class TCriticalSection;
 // Standard output failed.
 VC_DECLARE_EXCEPTION(EInOutError, Exception);
 
-// S encoded as UTF-8 and a line end on standard output, unless
+// S encoded as UTF-8 and a line end on standard error, unless
 // StdDebugQuiet is set; also handed to Log while StdDebugToLog is set. The
 // second form appends the decimal N.
 void StdDebugOut(const String& S);
 void StdDebugOut(const String& S, int64_t N);
-// Set when standard output is the user's console and diagnostics were not
+// Set when standard error is the user's console and diagnostics were not
 // asked for there: they are dropped from it. Set on the main thread before
 // other threads start.
 extern bool StdDebugQuiet;

@@ -237,7 +237,9 @@ TEST(Log, SharedFileLogMovesALargeFileAsideAndSurvivesNoFolder) {
 
 // Diagnostics reach the installed log always and the console unless it is
 // kept quiet.
-TEST(Log, StdDebugOutGoesToTheLogAndToTheConsoleUnlessQuiet) {
+// Diagnostics shown on the console go to standard error: standard output
+// keeps what the program answers.
+TEST(Log, StdDebugOutGoesToTheLogAndToStandardErrorUnlessQuiet) {
   std::vector<std::string> Lines;
   auto* Mine = new TLog;
   Mine->OutProc = [&Lines](const String& Line) { Lines.push_back(LogPathU8(Line)); };
@@ -246,8 +248,10 @@ TEST(Log, StdDebugOutGoesToTheLogAndToTheConsoleUnlessQuiet) {
   for (bool Quiet : {true, false}) {
     StdDebugQuiet = Quiet;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     StdDebugOut(u"LoadLib x ", 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), Quiet ? "" : "LoadLib x 1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), Quiet ? "" : "LoadLib x 1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
   StdDebugQuiet = false;
   StdDebugToLog = false;

@@ -227,6 +227,26 @@ TEST(LinuxProcessTest, TheProgramsOwnChildrenTakeTheHandedEnvironment) {
   EXPECT_EQ(Seen, (std::vector<String>{u"VC_TEST_HANDED=new value", u"VC_TEST_KEPT=kept"}));
 }
 
+// A child nobody reads (the desktop's opener, the task list the converter
+// starts) writes its output into UnreadChildOutput when that is set,
+// appended, not over this process's terminal; a child that is waited for
+// keeps the terminal.
+TEST(LinuxProcessTest, UnreadChildrenWriteIntoTheNamedFile) {
+  TTempFolder T;
+  const std::string Log = T.SysPath() + "/program.log", Done = T.SysPath() + "/done";
+  std::ofstream(Log) << "earlier\n";
+  UnreadChildOutput = SysPathToString(Log);
+  ASSERT_TRUE(SpawnProcessReaped(u"/bin/sh", {u"-c", u"echo out; echo err >&2; : > \"$0\"", SysPathToString(Done)}));
+  ASSERT_TRUE(testwait::WaitFor("the child ended", [&] { return std::ifstream(Done).good(); }, testwait::Nap()));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SpawnProcessAndWait(u"/bin/sh", {u"-c", u"echo waited"}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "waited\n");
+  UnreadChildOutput.clear();
+  std::ifstream In(Log);
+  const std::string Text((std::istreambuf_iterator<char>(In)), {});
+  EXPECT_EQ(Text, "earlier\nout\nerr\n");
+}
+
 // Waiting gives the child's exit code, its arguments unchanged; a child
 // that cannot start or ends by a signal gives -1.
 TEST(LinuxProcessTest, WaitingGivesTheExitCode) {

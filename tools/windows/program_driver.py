@@ -392,7 +392,7 @@ class ProgramDriver:
             self.xdotool("windowfocus", "--sync", conv_win)
             if not wait_for(None, lambda: self.form_active(conv, conv_win)):
                 raise DriveError("the converter window does not take input")
-            self.switch_language(conv, "Settings", "German", "Einstellungen")
+            self.switch_language(conv, "Settings", "Deutsch", "Einstellungen")
             self.switch_language(conv, "Einstellungen", "English", "Settings")
             if not wait_for(None, lambda: self.forms(conv) == [conv_win]):
                 raise DriveError("a menu stayed open after the language switch")

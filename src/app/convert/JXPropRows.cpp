@@ -143,7 +143,12 @@ TOptionsLine* TJXPropHelper::AllocJXPropEnum(TJXPropItem* Prop, int32_t Index) {
   String Shown;
   if (!(SelectedCount > 1 && V.IsEmpty())) {
     if (V.IsEmpty()) V = Prop->PropParam(u"default");
-    if (TJXPropItem* Child = V.IsEmpty() ? nullptr : Prop->FindItem(V)) Shown = GetLocalValue(Child->Title(), Child->Title());
+    if (TJXPropItem* Child = V.IsEmpty() ? nullptr : Prop->FindItem(V))
+      Shown = GetLocalValue(Child->Title(), Child->Title());
+    else
+      // A value that is none of the options, set from elsewhere (the
+      // window's resolution gives every file its own), shows as it is.
+      Shown = V.ToString();
   }
   Button->GetCaption()->SetText(Shown);
   BindValueControl(Button, Prop, true);

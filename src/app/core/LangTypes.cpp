@@ -49,6 +49,20 @@ void LoadLanguageFromFolder(const String& Folder, const String& Name) {
   auto* Tree = new TIniFile;
   (void)Tree->LoadFromFile(Dir + FileName);
   SetLanguageTree(Tree);
+  // Numbers the program writes for people (sizes, speeds in the edits)
+  // take the language's decimal separator when its file names one
+  // ([Common] DecimalSeparator), else the system's.
+  static bool Overridden = false;
+  static char16_t SystemSeparator = u'.';
+  const String Sep = Tree->ReadString(u"Common", u"DecimalSeparator", String());
+  if (!Sep.empty()) {
+    if (!Overridden) SystemSeparator = DecimalSeparator;
+    Overridden = true;
+    DecimalSeparator = Sep[0];
+  } else if (Overridden) {
+    Overridden = false;
+    DecimalSeparator = SystemSeparator;
+  }
   if (!LangTypes::Lng_Eng) {
     auto* Eng = new TIniFile;
     (void)Eng->LoadFromFile(Dir + u"English.ini");

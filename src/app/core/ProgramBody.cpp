@@ -59,6 +59,15 @@ void CloseMarker(TFileStream*& Marker) {
 
 String ParamAt(int32_t Index) { return Params ? Params->GetString(Index) : String(); }
 
+// A word of the command line as a message shows it: control characters as
+// '?', at most 64 characters.
+std::string ShownWord(String Word) {
+  if (Word.size() > 64) Word = Word.substr(0, 64) + u"...";
+  for (char16_t& C : Word)
+    if (C < 32 || C == 127) C = u'?';
+  return WideStringToUTF8(Word);
+}
+
 bool IsHex(char16_t C) { return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F'); }
 
 // Process state of one run of the body.
@@ -117,8 +126,13 @@ void RunTaskEditMode(TRunState& St) {
     if (IsTaskID(TaskID) && FolderExists(Path)) {
       St.MarkerPath = Path + u"TaskEdit";
       St.TaskEditMarker = TakeMarkerFile(St.MarkerPath);
-    } else if (Params && Params->GetCount() > 2) {
-      Params->SetString(2, String());
+    } else {
+      // The converter opens without a task: the user learns why.
+      ErrLine(TaskID.empty()     ? std::string("-TaskEdit needs the identifier of a queued task")
+              : IsTaskID(TaskID) ? "-TaskEdit: there is no queued task " + WideStringToUTF8(TaskID)
+                                 : "-TaskEdit: \"" + ShownWord(TaskID) + "\" is no task identifier (like " +
+                                       "{0A1B2C3D-0000-0000-0000-000000000000})");
+      if (Params && Params->GetCount() > 2) Params->SetString(2, String());
     }
     if (!HasMaker(CreateConverterWindow != nullptr, "the converter window")) return;
     CreateConverterWindow(ParamAt(2), nullptr);
@@ -168,6 +182,10 @@ void OpenProgramLog() {
   auto* L = new TSharedFileLog(ProgramLogFile());
   SetLog(L);
   StdDebugToLog = true;
+  // A console that keeps quiet keeps quiet of what this process starts and
+  // nobody reads (the task list of the converter window, the desktop's
+  // openers) too: the log takes it.
+  if (StdDebugQuiet) UnreadChildOutput = ProgramLogFile();
   L->Str(u"start: " + CommandLine);
 }
 
@@ -190,6 +208,11 @@ void StartUp(TRunState& St, const TProgramOptions& Options) {
   // A failed load shows where decoding or encoding is tried.
   if (StartupSettings.FFmpegInit) (void)StartupSettings.FFmpegInit(FFLibrariesWithFilters);
   if (!FolderExists(P->DataFolder)) ForceCreateFolder(P->DataFolder);
+  // The GL driver keeps its shader cache in the user's cache folder and
+  // makes only its own folder there, saying on the console when it cannot:
+  // a first start makes the cache folder before the first GL context.
+  if (const String Caches = GetSignificantDir(13, 1); !Caches.empty() && !FolderExists(Caches))
+    (void)ForceCreateFolder(Caches);
   St.Watchdog = new TTerminateHelper(Options.WatchdogTimeoutMs);
   TimeBeginPeriod(1);
   if (StartupSettings.SetEnableFilters) StartupSettings.SetEnableFilters(true);

@@ -52,6 +52,31 @@ const char16_t* const SupportedLanguageNames[16] = {
     u"Slovak",    u"Russian", u"Slovenian",          u"Spanish",
 };
 
+String LanguageOwnName(const String& Name) {
+  // Each language as its own speakers write it, so that one finds one's
+  // language whatever language the menu is in.
+  static const std::pair<const char16_t*, const char16_t*> Own[] = {
+      {u"English", u"English"},
+      {u"Arabic", u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629"},
+      {u"Chinese Simplified", u"\u7B80\u4F53\u4E2D\u6587"},
+      {u"Chinese Traditional", u"\u7E41\u9AD4\u4E2D\u6587"},
+      {u"Farsi", u"\u0641\u0627\u0631\u0633\u06CC"},
+      {u"French", u"Fran\u00E7ais"},
+      {u"German", u"Deutsch"},
+      {u"Hungarian", u"Magyar"},
+      {u"Italian", u"Italiano"},
+      {u"Korean", u"\uD55C\uAD6D\uC5B4"},
+      {u"Nederlands", u"Nederlands"},
+      {u"Slovak", u"Sloven\u010Dina"},
+      {u"Russian", u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439"},
+      {u"Slovenian", u"Sloven\u0161\u010Dina"},
+      {u"Spanish", u"Espa\u00F1ol"},
+  };
+  for (const auto& [Key, Shown] : Own)
+    if (Name == Key) return Shown;
+  return Name;
+}
+
 TProgramData::TProgramData() {
   DefProductName = CDefProductName;
   MajorVersion = CMajorVersion;

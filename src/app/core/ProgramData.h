@@ -81,6 +81,9 @@ protected:
 
 // The installed language names in the order AddSupportedLanguages tests them.
 extern const char16_t* const SupportedLanguageNames[16];
+// A language of that table by its own name ("German": "Deutsch"), as the
+// language menu shows it; a name the table lacks comes back as it is.
+String LanguageOwnName(const String& Name);
 
 // The singleton, made on the first call.
 TProgramData* Prog();

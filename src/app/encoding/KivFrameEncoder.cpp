@@ -562,13 +562,12 @@ void TKivFrameEncoder::FinishAuthoring(TAuthoringMonitor* Sender) {
   if (FCloseRequested && !OnEncodingStop && FormServices) FormServices->CloseForm(true);
 }
 
-bool TKivFrameEncoder::AskStop(const String& Yes, const String& No, bool Hold) {
-  // Asked from the Stop button, the encode holds still while the question
-  // is open: an answer to stop finds it where it was asked, not further on
-  // or finished; an answer to go on lets it continue from there (a pause
-  // the user chose stays). Asked on closing the window, the encode runs on,
-  // and one that ends meanwhile closes its window once answered.
-  TKivEncoder* E = Hold && FJob ? FJob->GetEncoder() : nullptr;
+bool TKivFrameEncoder::AskStop(const String& Yes, const String& No) {
+  // However it is asked (the Stop button, closing the window, Ctrl+Q), the
+  // encode holds still while the question is open: an answer to stop finds
+  // it where it was asked, not further on or finished; an answer to go on
+  // lets it continue from there (a pause the user chose stays).
+  TKivEncoder* E = FJob ? FJob->GetEncoder() : nullptr;
   const bool Held = E && !FFinished && !E->GetPaused();
   if (Held) E->SetPaused(true);
   const bool Stop = ShowFrameMessageBox(FormServices,
@@ -591,7 +590,7 @@ void TKivFrameEncoder::StopJob() {
 
 void TKivFrameEncoder::CancelClick() {
   if ((FFinished && !FAuthoring) || FCancelled) return;
-  if (!AskStop(Lang(u"Common", u"BtnTerminate", u"Terminate"), Lang(u"Common", u"BtnContinue", u"Continue"), true))
+  if (!AskStop(Lang(u"Common", u"BtnTerminate", u"Terminate"), Lang(u"Common", u"BtnContinue", u"Continue")))
     return;
   Terminate();
 }
@@ -672,7 +671,8 @@ void TKivFrameEncoder::OpenOutput(bool Reveal) {
     });
   FOpener->Open(Reveal ? RevealFileInFolder : OpenFileWithSystem, First,
                 Reveal ? Lang(u"Messages", u"OutputExplorer", u"Explorer file error?")
-                       : Lang(u"Messages", u"OutputPlay", u"Play File Error?"));
+                       : Lang(u"Messages", u"OutputPlay", u"Play File Error?"),
+                Reveal ? TOutputOpener::owFolder : TOutputOpener::owFile);
 }
 
 void TKivFrameEncoder::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {

@@ -213,7 +213,7 @@ private:
   void Stopped(bool CloseRequested);
   void SetProgramResult(bool Succeeded);
   void StopJob();
-  bool AskStop(const String& Yes, const String& No, bool Hold = false);
+  bool AskStop(const String& Yes, const String& No);
   // Hands the first output to the desktop: opened with its application, or
   // (Reveal) its folder shown. An opener that cannot be started, or that
   // fails, is said in a message box.

@@ -9,18 +9,21 @@
 TOutputOpener::TOutputOpener(TTellFunc Tell)
     : FTell(std::move(Tell)), FBox(AppPostman()->AllocPostBox(MakeMethod<&TOutputOpener::OnEnd>(this))) {}
 
-String TOutputOpener::NoOpenerText(const String& Path) {
-  return Lang(u"Messages", u"OutputNoOpener", u"No program could be started to open the file.") + u"\r" + Path;
+String TOutputOpener::NoOpenerText(const String& Path, TWhat What) {
+  return (What == owFolder ? Lang(u"Messages", u"OutputNoFolderOpener",
+                                  u"No program could be started to show the folder of the file.")
+                           : Lang(u"Messages", u"OutputNoOpener", u"No program could be started to open the file.")) +
+         u"\r" + Path;
 }
 
-bool TOutputOpener::Open(TOpenFileFunc Open, const String& Path, const String& Caption) {
+bool TOutputOpener::Open(TOpenFileFunc Open, const String& Path, const String& Caption, TWhat What) {
   const int32_t ID = FNextID++;
   if (Open && !FBox->GetClosed() && Open(Path, TProcessEndReport{FBox, ID})) {
-    FPending[ID] = TPending{Path, Caption};
+    FPending[ID] = TPending{Path, Caption, What};
     return true;
   }
   if (Log) Log->Str(u"no opener could be started for " + Path);
-  if (FTell && !FBox->GetClosed()) FTell(Caption, NoOpenerText(Path));
+  if (FTell && !FBox->GetClosed()) FTell(Caption, NoOpenerText(Path, What));
   return false;
 }
 
@@ -38,7 +41,7 @@ void TOutputOpener::OnEnd(int32_t MessageID, TRefObject*& Data) {
   // The message runs a modal loop, in which the owner may close this.
   const TRef<TOutputOpener> Hold = TRef<TOutputOpener>::Share(this);
   const TTellFunc Tell = FTell;
-  Tell(P.Caption, NoOpenerText(P.Path));
+  Tell(P.Caption, NoOpenerText(P.Path, P.What));
 }
 
 void TOutputOpener::Close() {

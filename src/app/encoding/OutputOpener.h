@@ -22,13 +22,16 @@ public:
   // (Caption, Text) of the message that says so; main thread.
   using TTellFunc = std::function<void(const String& Caption, const String& Text)>;
   explicit TOutputOpener(TTellFunc Tell);
+  // What is asked of the opener: the file itself, or its folder.
+  enum TWhat { owFile, owFolder };
   // Opens Path through Open (nil: nothing is started). False when nothing
   // was started: Tell has said so with Caption. Main thread.
-  bool Open(TOpenFileFunc Open, const String& Path, const String& Caption);
+  bool Open(TOpenFileFunc Open, const String& Path, const String& Caption, TWhat What = owFile);
   // Nothing is told from now on.
   void Close();
-  // "No program could be started to open the file." and Path on the next line.
-  static String NoOpenerText(const String& Path);
+  // "No program could be started to open the file." (for owFolder: "... to
+  // show the folder of the file.") and Path on the next line.
+  static String NoOpenerText(const String& Path, TWhat What = owFile);
 
 protected:
   void Dispose() override;
@@ -38,6 +41,7 @@ private:
 
   struct TPending {
     String Path, Caption;
+    TWhat What = owFile;
   };
   TTellFunc FTell;
   TAppPostBox* FBox;  // owned

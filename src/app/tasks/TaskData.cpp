@@ -1,6 +1,8 @@
 #include "app/tasks/TaskData.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 #include "app/core/AppFolders.h"
@@ -137,6 +139,24 @@ bool TTaskData::SetTaskState(int32_t Index, TTaskState State) {
   const bool Saved = SaveTaskData();
   UpdateChangeTime();
   return Saved;
+}
+
+void TTaskData::StartFileFigures(int32_t Index) {
+  bool Earlier = false;
+  for (int32_t I = 0; I < Index && !Earlier; ++I) Earlier = GetTaskState(I) == tsFinished;
+  FEarlierMs = Earlier ? std::max(TimeElapsed, 0) : 0;
+  FEarlierFrames = Earlier && FPS > 0 ? FPS * FEarlierMs / 1000.0 : 0;
+  FileTimeElapsed = 0;
+  FileFPS = 0;
+}
+
+void TTaskData::SetFileFigures(double AFPS, int32_t ElapsedMs) {
+  FileFPS = AFPS;
+  FileTimeElapsed = ElapsedMs;
+  const int64_t Ms = int64_t(FEarlierMs) + std::max(ElapsedMs, 0);
+  TimeElapsed = int32_t(std::min<int64_t>(Ms, INT32_MAX));
+  const double Frames = FEarlierFrames + (AFPS > 0 ? AFPS * std::max(ElapsedMs, 0) / 1000.0 : 0);
+  FPS = Ms > 0 ? Frames * 1000.0 / double(Ms) : 0;
 }
 
 TTaskState TTaskData::GetTotalTaskState() const {

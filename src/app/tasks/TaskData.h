@@ -9,7 +9,7 @@
 // "PresetName", "PresetMode" (0: all sources into one output, 1: one output
 // per source), "GlobalAspect", "item"N (source paths), "Params" (the encoder
 // parameter string), "output"N, "time"N (expected lengths written by the
-// converter), "FPS" and "TimeElapsed" (speed and time of the latest encode);
+// converter), "FPS" and "TimeElapsed" (speed and time of the task's encodes);
 // then the sections "file"N with the per-file preset values and "State".
 //
 // Main thread only.
@@ -71,8 +71,13 @@ public:
   TTaskData(const String& TaskFolder, const String& TaskId);
   ~TTaskData() override;
 
+  // The task's encoding figures: the time of its encodes added up, and the
+  // speed over all of them (their frames over that time).
   int32_t TimeElapsed = 0;  // ms
   double FPS = 0;
+  // The figures of the encode that runs or ran last alone.
+  int32_t FileTimeElapsed = 0;  // ms
+  double FileFPS = 0;
   TByteString GlobalAspect;
   String TaskId;
   bool PresetMode = false;  // true: one output per source
@@ -105,6 +110,12 @@ public:
   // write is then remembered as its change time. False when the state was
   // not saved (the file is gone, or Index is outside the files).
   bool SetTaskState(int32_t Index, TTaskState State);
+  // An encode of file Index starts: the task's figures from now on add its
+  // figures to those of the files finished before it (none when no earlier
+  // file is finished: the task runs from its start).
+  void StartFileFigures(int32_t Index);
+  // The running encode's speed and time so far; the task's figures follow.
+  void SetFileFigures(double AFPS, int32_t ElapsedMs);
   // Skipped when any encode is, finished when all are, else queued.
   TTaskState GetTotalTaskState() const;
   // The output of encode Index, empty outside.
@@ -142,6 +153,9 @@ private:
   // The tree as read with the fields written into it.
   TIniFile* UpdateIni();
   String FTaskFolder;
+  // The figures of the files finished before the running encode.
+  int32_t FEarlierMs = 0;
+  double FEarlierFrames = 0;
   // The TaskData file as last read (empty when it could not be read).
   TRef<TIniFile> FIni;
 };

@@ -36,6 +36,9 @@ void Say(FILE* To, const String& Line) {
   std::fflush(To);
 }
 
+// "1 file", "2 files".
+String CountedFiles(int32_t Count) { return IntToStr(Count) + (Count == 1 ? u" file" : u" files"); }
+
 void EndRun() {
   if (App) App->Terminate();
 }
@@ -78,6 +81,9 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
       return;
     }
     // Without windows only named files can be converted.
+    if (Params && Params->GetCount() > 1 && Params->GetString(1) == u"-TaskEdit")
+      Say(stderr, u"-TaskEdit edits a task in the converter window, and this process shows no window "
+                  u"(no display, or VC_HEADLESS=1)");
     std::fputs(ProgramUsage, stderr);
     std::fflush(stderr);
     RunExitCode = ExitUsage;
@@ -115,7 +121,7 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
     return;
   }
   const String Id = Core->TaskID();
-  Say(stdout, u"queued task " + Id);
+  Say(stdout, u"queued " + CountedFiles(MakeRef<TTaskData>(P->TaskFolder(), Id)->GetFilesCount()) + u" as task " + Id);
   Core.Reset();
   const TTaskState State = RunTaskList(P->TaskFolder(), AddPathDelimiter(P->DataFolder) + u"task.run", Id);
   if (State == tsQueue) Say(stderr, u"the task " + Id + u" is still queued");

@@ -174,7 +174,7 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
     const TVideoParams Params = ProbeVideoFile(Task->GetFiles(I));
     String Note = SourceEndsEarlyNote(Params);
     if (const String HDR = HDRNote(Output); !HDR.empty()) Note = Note.empty() ? HDR : Note + u"; " + HDR;
-    Log(Output + u": finished (" + FloatToStr(Task->FPS, 2) + u" fps, " + TaskTimeText(Task->TimeElapsed) + u")" +
+    Log(Output + u": finished (" + FloatToStr(Task->FileFPS, 2) + u" fps, " + TaskTimeText(Task->FileTimeElapsed) + u")" +
         (Note.empty() ? String() : u"; " + Note));
   }
   else
@@ -184,6 +184,7 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
 }
 
 bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, String& Reason) {
+  Task->StartFileFigures(Index);
   if (OnFileStart) OnFileStart(Task, Index);
   // A source the parameter string cannot carry is refused by its own name
   // before its project (named after it) is made.
@@ -256,7 +257,6 @@ void TTaskRunner::OnConvertProgress() {
   TTaskListItem* Item = List->FindItem(ActiveTaskId);
   if (!Item) return;
   Item->SetCurrentProgress(Encoder->GetTotalProgress());
-  Item->Task->FPS = Encoder->FPSProgress();
-  Item->Task->TimeElapsed = Encoder->ElapsedTime();
+  Item->Task->SetFileFigures(Encoder->FPSProgress(), Encoder->ElapsedTime());
   if (OnProgress) OnProgress(this);
 }

@@ -129,7 +129,7 @@ void TKivAboutFrame::CreateControls() {
     OkButton->SetCancel(true);
   }
   Notice = AllocFrameCaption(GetButtons()->AddFrame(), u"about_notice");
-  Notice->SetText(ABOUTNOTICE);
+  Notice->SetText(Lang(u"About", u"Notice", ABOUTNOTICE));
   Notice->SetSize(Notice->GetRequiredWidth(), Notice->GetRequiredHeight(0));
 
   CreateThanksList();
@@ -168,6 +168,9 @@ void TKivAboutFrame::CreateThanksList() {
       L = Lang(u"About", u"6", u"Special thanks:");
     else if (L == u"Translators:")
       L = Lang(u"About", u"7", u"Translators:");
+    else
+      // Every other line is its own key in the language's credits.
+      L = Lang(u"AboutCredits", L, L);
     Credits->InsertString(0, L);
   }
   Credits->EndUpdate();
@@ -197,6 +200,9 @@ void TKivAboutFrame::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* 
       // Laid out only now that it shows: the start of the text in view.
       Credits->CaretPosToScreen({0, 0});
     }
+    // The focus that was on the hidden button goes to OK, the box's default:
+    // Return and Escape close the box as before the click.
+    if (OkButton) OkButton->SetFocus();
   }
 }
 

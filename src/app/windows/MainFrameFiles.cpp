@@ -57,6 +57,14 @@ int32_t TMainFrame::AddNewFilesEx(TStringList* Files) {
   const int32_t Last = FCore->AddNewFilesEx(Files);
   AfterChangeFileList();
   NoteUnreadableFiles(Files);
+  // Files brought from elsewhere (named at the start, opened with the
+  // program, dropped): the Open dialog starts in their folder next, as
+  // after files it added itself.
+  for (int32_t I = 0; I < Files->GetCount(); ++I)
+    if (const String Folder = ExtractFilePath(Files->GetString(I), true); !Folder.empty()) {
+      if (FolderExists(Folder)) FMainSettings->WriteString(u"Main", u"AddFileFolder", Folder);
+      break;
+    }
   return Last;
 }
 

@@ -69,9 +69,10 @@ void TMainFrame::InitMainMenu() {
 
 void TMainFrame::OnMainMenuGetLangItem(String& Caption, TAction*, int32_t Sub, bool& Default) {
   TStringList* L = Prog()->Languages;
-  Caption = L && Sub < L->GetCount() ? L->GetString(Sub) : String();
+  const String Name = L && Sub < L->GetCount() ? L->GetString(Sub) : String();
+  Caption = LanguageOwnName(Name);
   // The current language is the list's default item.
-  Default = WideLowerCase(Caption) == WideLowerCase(Prog()->GetLang());
+  Default = WideLowerCase(Name) == WideLowerCase(Prog()->GetLang());
 }
 
 void TMainFrame::OnUpdateMenu(TRefObject*, TAction* A) {

@@ -36,7 +36,9 @@ String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent) {
 
 String TaskItemFilesText(int32_t Encodes) {
   if (Encodes <= 1) return String();
-  String T = Lang(u"Common", u"MoreFiles_Header", u"and ## file(-s)");
+  // One more file has a text of its own: "and 1 file", "and 2 files".
+  String T = Encodes == 2 ? Lang(u"Common", u"MoreFile_Header", u"and ## file")
+                          : Lang(u"Common", u"MoreFiles_Header", u"and ## file(-s)");
   const size_t At = T.find(u"##");
   if (At != String::npos) T.replace(At, 2, IntToStr(Encodes - 1));
   return T;

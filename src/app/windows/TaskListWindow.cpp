@@ -300,8 +300,7 @@ void TTaskListWindow::OnConvertProgress() {
   TFrameTaskListItem* It = TaskList->FindItem(TaskPanel->ActiveTaskId);
   if (!It) return;
   It->SetCurrentProgress(int32_t(E->Job()->TotalProgress()));
-  It->Entry->Task->FPS = E->FPSProgress();
-  It->Entry->Task->TimeElapsed = E->ElapsedTime();
+  It->Entry->Task->SetFileFigures(E->FPSProgress(), E->ElapsedTime());
 }
 
 void TTaskListWindow::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {

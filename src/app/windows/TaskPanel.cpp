@@ -329,7 +329,8 @@ void TFrameTaskPanel::UpdateTaskControls() {
   RealignControls();
 }
 
-void TFrameTaskPanel::OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault) {
+void TFrameTaskPanel::OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault,
+                                 TOutputOpener::TWhat What) {
   const String Output = Task ? Task->GetOutput(0) : String();
   const String Caption_ = Lang(u"Messages", CaptionKey, CaptionDefault);
   const auto Tell = [this](const String& Caption, const String& Text) {
@@ -345,12 +346,13 @@ void TFrameTaskPanel::OpenOutput(TOpenFileFunc Open, const String& CaptionKey, c
   // A file that is there but that nothing could be started for, or whose
   // opener failed, is said as that, with the file's name.
   if (!FOpener) FOpener = new TOutputOpener(Tell);
-  FOpener->Open(Open, Output, Caption_);
+  FOpener->Open(Open, Output, Caption_, What);
 }
 
 void TFrameTaskPanel::DoPlayFile() { OpenOutput(OpenFileWithSystem, u"OutputPlay", u"Play File Error?"); }
 
-void TFrameTaskPanel::DoShowFileFolder() { OpenOutput(RevealFileInFolder, u"OutputExplorer", u"Explorer file error?"); }
+void TFrameTaskPanel::DoShowFileFolder() { OpenOutput(RevealFileInFolder, u"OutputExplorer", u"Explorer file error?", TOutputOpener::owFolder);
+}
 
 // The encoding window's questions run a modal loop whose pulses may end the
 // encode and free the window: a reference keeps it alive until they return.

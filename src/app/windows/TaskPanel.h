@@ -26,6 +26,7 @@
 #include <map>
 #include <vector>
 
+#include "app/encoding/OutputOpener.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
 #include "platform/forms/Launcher.h"
@@ -34,7 +35,6 @@
 class TFrameButton;
 class TFrameCaption;
 class TFormServices;
-class TOutputOpener;
 class TFramePanel;
 class TJXViewerPanel;
 class TStringList;
@@ -153,5 +153,6 @@ private:
   // Hands the first output to Open; a missing one, an opener that cannot
   // be started and one that fails show the error box under the caption of
   // CaptionKey.
-  void OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault);
+  void OpenOutput(TOpenFileFunc Open, const String& CaptionKey, const String& CaptionDefault,
+                  TOutputOpener::TWhat What = TOutputOpener::owFile);
 };

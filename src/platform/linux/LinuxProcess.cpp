@@ -32,10 +32,21 @@ namespace {
 
 const char16_t* const SelfExecutablePath = u"/proc/self/exe";
 
+// Appends to the file that takes the output of children nobody reads
+// (UnreadChildOutput); -1 when there is none or it cannot be opened.
+int OpenUnreadOutput() {
+  if (UnreadChildOutput.empty()) return -1;
+  return open(StringToSysPath(UnreadChildOutput).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
 // Starts the child; its pid, or 0 when it could not be started. OutputFd,
 // when not negative, becomes the child's standard output, and the child
-// then leads a process group of its own.
-pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int OutputFd = -1, int CloseFd = -1) {
+// then leads a process group of its own. Otherwise, with Unread, the
+// child's standard output and error go to UnreadChildOutput when that is
+// set: nobody reads what it says there, so it is kept in the log rather
+// than written over the user's terminal.
+pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int OutputFd = -1, int CloseFd = -1,
+                 bool Unread = false) {
   std::vector<std::string> Owned;
   Owned.reserve(Args.size() + 2);
   // The program itself is started through its image, under its own name.
@@ -71,6 +82,7 @@ pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int Out
   posix_spawnattr_setsigmask(&Attr, &Empty);
   posix_spawn_file_actions_t Actions;
   const bool Redirect = OutputFd >= 0;
+  const int UnreadFd = !Redirect && Unread ? OpenUnreadOutput() : -1;
   // A child whose output is read is one the program may end: a group of its
   // own lets the end reach whatever it started too. Other children stay in
   // the caller's group, where a terminal's interrupt reaches them with it.
@@ -83,12 +95,18 @@ pid_t SpawnChild(const String& Program, const std::vector<String>& Args, int Out
     posix_spawn_file_actions_adddup2(&Actions, OutputFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&Actions, OutputFd, STDERR_FILENO);
     posix_spawn_file_actions_addclose(&Actions, OutputFd);
+  } else if (UnreadFd >= 0) {
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, UnreadFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&Actions, UnreadFd, STDERR_FILENO);
   }
+  const bool HasActions = Redirect || UnreadFd >= 0;
   pid_t Pid = 0;
   const std::string Path = StringToSysPath(Program);
-  const int Rc = posix_spawn(&Pid, Path.c_str(), Redirect ? &Actions : nullptr, &Attr, Argv.data(),
+  const int Rc = posix_spawn(&Pid, Path.c_str(), HasActions ? &Actions : nullptr, &Attr, Argv.data(),
                                Envp.empty() ? environ : Envp.data());
-  if (Redirect) posix_spawn_file_actions_destroy(&Actions);
+  if (HasActions) posix_spawn_file_actions_destroy(&Actions);
+  if (UnreadFd >= 0) close(UnreadFd);
   posix_spawnattr_destroy(&Attr);
   return Rc == 0 ? Pid : 0;
 }
@@ -304,14 +322,16 @@ private:
 
 }  // namespace
 
-bool SpawnProcess(const String& Program, const std::vector<String>& Args) { return SpawnChild(Program, Args) != 0; }
+bool SpawnProcess(const String& Program, const std::vector<String>& Args) {
+  return SpawnChild(Program, Args, -1, -1, true) != 0;
+}
 
 bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args) {
   return SpawnProcessReaped(Program, Args, TProcessEndReport{});
 }
 
 bool SpawnProcessReaped(const String& Program, const std::vector<String>& Args, const TProcessEndReport& Report) {
-  const pid_t Pid = SpawnChild(Program, Args);
+  const pid_t Pid = SpawnChild(Program, Args, -1, -1, true);
   if (Pid == 0) return false;
   // Nobody waits for this child: a thread of its own reaps it when it ends,
   // so no finished child stays behind as a zombie, and tells the report's

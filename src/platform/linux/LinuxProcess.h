@@ -25,8 +25,9 @@ extern const size_t MaxProcessLineBytes;  // 64 KB
 extern const char16_t* const ChildProgramName;
 
 // Starts Program with argv = {Program, Args...} and the environment of this
-// process, without waiting. The child is not waited for. False when the
-// program could not be started.
+// process, without waiting. The child is not waited for; its output goes to
+// UnreadChildOutput when that is set (as that of SpawnProcessReaped). False
+// when the program could not be started.
 bool SpawnProcess(const String& Program, const std::vector<String>& Args);
 // The same; a thread of its own reaps the child when it ends, so no finished
 // child stays behind as a zombie.

@@ -56,6 +56,33 @@ int32_t FittingHead(TTextElement* Elem, int32_t MaxWidth) {
   return Lo;
 }
 
+// A cut may not split a character: no low surrogate and no combining
+// diacritical mark (decomposed accents, as file names may hold) starts a
+// piece.
+bool StartsACharacter(const String& Text, int32_t Index0) {
+  const char16_t C = Text[size_t(Index0)];
+  return !(C >= 0xDC00 && C <= 0xDFFF) && !(C >= 0x0300 && C <= 0x036F);
+}
+
+// The first index (1-based) of the longest tail of Elem that fits into
+// MaxWidth and holds at least the text from MustStart on; 0 when even that
+// does not fit.
+int32_t FittingTail(TTextElement* Elem, const String& Text, int32_t MustStart, int32_t MaxWidth) {
+  const int32_t Length = Elem->Length;
+  auto Width = [&](int32_t Start) { return Elem->GetSubstringWidth(Start, Length - Start + 1); };
+  if (MustStart < 2 || MustStart > Length || Width(MustStart) > MaxWidth) return 0;
+  int32_t Lo = 2, Hi = MustStart;  // the tail from Hi fits; nothing from below Lo is tried
+  while (Lo < Hi) {
+    const int32_t Mid = (Lo + Hi) / 2;
+    if (Width(Mid) <= MaxWidth)
+      Hi = Mid;
+    else
+      Lo = Mid + 1;
+  }
+  while (Hi < MustStart && !StartsACharacter(Text, Hi - 1)) ++Hi;
+  return Hi;
+}
+
 bool IsPointIn(const TRect& R, int32_t X, int32_t Y) {
   return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
 }
@@ -88,6 +115,7 @@ void TFrameCaption::Dispose() {
   Destroying = true;
   FreeElem(TextElem);
   FreeElem(HeadElem);
+  FreeElem(TailElem);
   FreeElem(EllipsisElem);
   Mode = 0;
   TFrameControl::Dispose();
@@ -107,6 +135,7 @@ void TFrameCaption::UpdateText(bool Changed, bool Full) {
   Refresh();
   FreeElem(TextElem);
   FreeElem(HeadElem);
+  FreeElem(TailElem);
   if (Full) FreeElem(EllipsisElem);
   if (Frame && !Text.empty())
     TextElem = Frame->AllocText(Text, 1, int32_t(Text.size()), Font, RightToLeft ? rdeR2L : rdoNone);
@@ -197,6 +226,12 @@ void TFrameCaption::SetEndEllipsis(bool B) {
   ReAlign();
 }
 
+void TFrameCaption::SetMiddleEllipsis(bool B) {
+  if (B == MiddleEllipsis) return;
+  MiddleEllipsis = B;
+  ReAlign();
+}
+
 void TFrameCaption::SetTransparentMouse(bool B) {
   if (B == TransparentMouse) return;
   TransparentMouse = B;
@@ -276,12 +311,32 @@ void TFrameCaption::ReAlign() {
     Mode = 1;
     TW = TextElem->GetTextWidth();
     FreeElem(HeadElem);
+    FreeElem(TailElem);
   } else {
     Mode = 2;
     if (!EllipsisElem) EllipsisElem = Frame->AllocText(CaptionEllipsis, 1, 1, Font, rdoNone);
     const int32_t EW = EllipsisElem ? EllipsisElem->GetTextWidth() : 0;
+    // Cut in the middle: the tail keeps the extension (from the last '.')
+    // and what else fits into half the room, the head takes the rest.
+    int32_t TailStart = 0, TailW = 0;
+    if (MiddleEllipsis && !RightToLeft && EW < Avail) {
+      const size_t Dot = Text.rfind(u'.');
+      const int32_t Must = Dot == String::npos || Dot == 0 ? TextElem->Length : int32_t(Dot) + 1;
+      const int32_t Room = Avail - EW;
+      const int32_t MustW = TextElem->GetSubstringWidth(Must, TextElem->Length - Must + 1);
+      TailStart = FittingTail(TextElem, Text, Must, std::max(MustW, Room / 2));
+      if (TailStart > 0) TailW = TextElem->GetSubstringWidth(TailStart, TextElem->Length - TailStart + 1);
+      if (TailW > Room) TailStart = TailW = 0;
+    }
+    if (TailStart == 0) FreeElem(TailElem);
+    else if (!TailElem || TailElem->Length != TextElem->Length - TailStart + 1) {
+      FreeElem(TailElem);
+      TailElem = TextElem->Copy(TailStart, TextElem->Length - TailStart + 1);
+    }
     if (EW < Avail) {
-      const int32_t N = FittingHead(TextElem, Avail - EW);
+      int32_t N = FittingHead(TextElem, Avail - EW - TailW);
+      if (TailStart > 0) N = std::min(N, TailStart - 1);
+      while (TailStart > 0 && N > 0 && N < TextElem->Length && !StartsACharacter(Text, N)) --N;
       if (N == 0)
         FreeElem(HeadElem);
       else if (!HeadElem || HeadElem->Length != N) {
@@ -290,9 +345,10 @@ void TFrameCaption::ReAlign() {
       }
       // The head's width as measured in the whole text (the same measure
       // as the head's own): no second layout of the head.
-      TW = EW + (N > 0 ? TextElem->GetSubstringWidth(1, N) : 0);
+      TW = EW + TailW + (N > 0 ? TextElem->GetSubstringWidth(1, N) : 0);
     } else {
       FreeElem(HeadElem);
+      FreeElem(TailElem);
       TW = Avail;
     }
   }
@@ -358,7 +414,7 @@ void TFrameCaption::DoPaint(TDrawSurface* Surface) {
   }
   if (Mode != 2) return;
   const TRect Clip{0, 0, Width, Height};
-  TTextElement* Pieces[2] = {HeadElem, EllipsisElem};
+  TTextElement* Pieces[3] = {HeadElem, EllipsisElem, TailElem};
   if (RightToLeft) std::swap(Pieces[0], Pieces[1]);
   int32_t X = TextPos.X;
   for (TTextElement* E : Pieces) {
@@ -372,7 +428,7 @@ int32_t TFrameCaption::HitTest(int32_t X, int32_t Y) {
   if (TransparentMouse) return 0;
   if (Mode == 1 && TextElem) return IsPointIn(TextElem->GetBackgroundRect(TextPos), X, Y) ? 1 : 0;
   if (Mode != 2) return 0;
-  TTextElement* Pieces[2] = {HeadElem, EllipsisElem};
+  TTextElement* Pieces[3] = {HeadElem, EllipsisElem, TailElem};
   if (RightToLeft) std::swap(Pieces[0], Pieces[1]);
   int32_t PX = TextPos.X;
   for (TTextElement* E : Pieces) {

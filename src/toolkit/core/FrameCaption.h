@@ -15,7 +15,10 @@
 //
 // Mode tells what is drawn: 0 nothing, 1 the whole text, 2 the longest head
 // that fits followed by "…" (for right-to-left text the ellipsis stands to
-// the left of the head). A caption is transparent to the mouse unless told
+// the left of the head). With MiddleEllipsis a left-to-right text is cut in
+// the middle instead: head, "…", and a tail that keeps the text from its
+// last '.' on (a file name's extension) and what else fits into half the
+// room, so that names that differ only near their end still differ. A caption is transparent to the mouse unless told
 // otherwise (hyperlinks turn that off). Main thread only.
 
 #include <cstdint>
@@ -63,12 +66,14 @@ public:
   TTextElement* TextElem = nullptr;          // the whole text, owned
   TTextElement* HeadElem = nullptr;          // the kept head while shortened, owned
   TTextElement* EllipsisElem = nullptr;      // "…", owned
+  TTextElement* TailElem = nullptr;          // the kept tail while cut in the middle, owned
   TPoint TextPos;                            // the text, or the first shortened piece
   int32_t Mode = 0;                          // 0 nothing, 1 whole text, 2 shortened
   TCaptionTextAlign TextAlign = cta_TextDefault;
   TCaptionControlsAlign ControlsAlign = cca_BeforeText;
   int32_t TextSpace = 0;  // pixels between the embedded controls and the text
   bool EndEllipsis = true;
+  bool MiddleEllipsis = false;
   bool TransparentMouse = true;
   TTextFilterFunc TextFilter = nullptr;
 
@@ -89,6 +94,7 @@ public:
   void SetControlsAlign(TCaptionControlsAlign A);
   void SetTextSpace(int32_t S);
   void SetEndEllipsis(bool B);
+  void SetMiddleEllipsis(bool B);
   void SetTransparentMouse(bool B);
   void SetTextFilter(TTextFilterFunc F) { TextFilter = F; }
   // A new embedded image control on a child frame showing Image (sized to

@@ -183,6 +183,9 @@ void TFrameSlideItem::UpdateInit() {
     CaptionControl = AllocFrameCaption(AddFrame(), String());
     CaptionControl->SetFont(Theme->GetFont(), AllFontParams);
     CaptionControl->SetTextAlign(cta_Center);
+    // Captions are file names: a long one is cut in the middle, keeping its
+    // end and extension ("a.converted.mp4" and "a.mp4" stay apart).
+    CaptionControl->SetMiddleEllipsis(true);
     CaptionControl->SetText(Caption);
   }
   const TRect C = GetCaptionBounds();

@@ -1,7 +1,8 @@
 #pragma once
 // The content control of an item view cell that shows a thumbnail: the
 // picture fitted into the image area with a drop shadow under it, and a
-// one-line caption below. It loads nothing itself: it asks its host for a
+// one-line caption below (a file name: one too long is cut in the middle,
+// keeping its extension). It loads nothing itself: it asks its host for a
 // thumbnail of the size its image area needs (OnAddTask, cancelled with
 // OnDelTask) whenever it grows or its name changes, and the host hands the
 // picture back with ReceiveImage; a picture made for a smaller area is

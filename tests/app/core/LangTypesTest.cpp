@@ -5,6 +5,9 @@
 #include <ostream>
 
 #include "AppTestTools.h"
+#include "TestPaths.h"
+#include "app/core/ProgramData.h"
+#include "base/Localization.h"
 #include "ini/IniFile.h"
 
 namespace {
@@ -102,6 +105,31 @@ TEST_F(ReadLngTest, ExAndSectionsAndSubstitutions) {
   EXPECT_EQ(GetLangSection(u"Missing"), nullptr);
   EXPECT_EQ(ReplaceSubsts(u"%2 of %1, %1 again, %3", {u"ten", u"two"}), u"two of ten, %1 again, %3");
   EXPECT_EQ(ReplaceSubsts(u"none", {}), u"none");
+}
+
+// The shipped files: the German one names its decimal comma, which numbers
+// for people take while it is the language; English gives the separator
+// back. Sizes follow.
+TEST(LanguageFiles, AFileThatNamesItsDecimalSeparatorSetsItWhileItIsTheLanguage) {
+  const String Shipped = SysPathToString(std::string(TestDataDir()) + "/../../resources");
+  const char16_t Before = DecimalSeparator;
+  LoadLanguageFromFolder(Shipped, u"German");
+  EXPECT_EQ(DecimalSeparator, u',');
+  EXPECT_EQ(ByteSizeToString(2370000), u"2,26 MB");
+  EXPECT_EQ(ReadLng(u"CommonDialogs", u"ViewThumbnails", u""), u"Miniaturen");
+  EXPECT_EQ(ReadLng(u"AboutCredits", u"Mesa (MIT licence)", u""), u"Mesa (MIT-Lizenz)");
+  EXPECT_EQ(ReadLng(u"AboutCredits", u"Built on these libraries:", u""), u"Gebaut auf diesen Bibliotheken:");
+  LoadLanguageFromFolder(Shipped, u"English");
+  EXPECT_EQ(DecimalSeparator, Before);
+  FreeLanguageTrees();
+}
+
+// The language menu names each language in its own words.
+TEST(LanguageFiles, EachLanguageIsNamedInItsOwnWords) {
+  EXPECT_EQ(LanguageOwnName(u"English"), u"English");
+  EXPECT_EQ(LanguageOwnName(u"German"), u"Deutsch");
+  EXPECT_EQ(LanguageOwnName(u"French"), u"Fran\u00E7ais");
+  EXPECT_EQ(LanguageOwnName(u"Klingon"), u"Klingon");
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ protected:
 };
 
 // A run without windows asked for a window prints the usage and ends with
-// exit code 2: no file named, or a task to edit; without a display as with
-// VC_HEADLESS=1.
+// exit code 2: no file named, or a task to edit (said why first); without a
+// display as with VC_HEADLESS=1.
 TEST_F(ProgramRun, WindowModesWithoutWindowsPrintTheUsageAndAFailedEncodeEndsWithOne) {
   const std::vector<std::vector<std::string>> Modes = {
       {}, {"-TaskEdit", "{00000000-0000-0000-0000-000000000000}"}};
@@ -73,7 +73,14 @@ TEST_F(ProgramRun, WindowModesWithoutWindowsPrintTheUsageAndAFailedEncodeEndsWit
       const std::string Name = (Args.empty() ? "(none)" : Args[0]) + (Road.count("DISPLAY") ? " no display" : " headless");
       EXPECT_EQ(Run(VC_PROGRAM, Args, Road), ExitUsage) << Name;
       const std::string Text = ReadText(Err());
-      EXPECT_EQ(Text.rfind("usage: videoconverter <video file>...\n", 0), 0u) << Name << Text;
+      // A task to edit is said first: why it cannot be edited here.
+      const size_t Usage = Text.find("usage: videoconverter <video file>...\n");
+      EXPECT_EQ(Usage, Args.empty() ? 0u : Text.find("\nusage: ") + 1) << Name << Text;
+      if (!Args.empty()) {
+        EXPECT_NE(Text.find("-TaskEdit edits a task in the converter window, and this process shows no window"),
+                  std::string::npos)
+            << Name << Text;
+      }
       for (const char* Part : {"-TaskListMode", "-encoder", "-TaskEdit", "VC_HEADLESS=1"})
         EXPECT_NE(Text.find(Part), std::string::npos) << Name << Part;
       EXPECT_EQ(Text.find("not built"), std::string::npos) << Name << Text;

@@ -26,7 +26,8 @@ std::string ConsoleFileText(const std::string& Path) {
 }
 
 // What a stream must hold: exactly a text, or the program's diagnostics
-// (the loader's lines and its name) and nothing of the usage.
+// (the loader's lines and its name) beside Text (without Text, nothing of
+// the usage).
 struct TConsoleText {
   enum TKind { Exact, Diagnostics } Kind = Exact;
   std::string Text;
@@ -34,7 +35,11 @@ struct TConsoleText {
 
 TConsoleText ExactText(std::string T) { return {TConsoleText::Exact, std::move(T)}; }
 const TConsoleText ConsoleDiagnostics{TConsoleText::Diagnostics, {}};
+TConsoleText DiagnosticsThen(std::string T) { return {TConsoleText::Diagnostics, std::move(T)}; }
 const std::string ConsoleUsage = ProgramUsage;
+const std::string TaskEditNeedsAWindow =
+    "videoconverter: -TaskEdit edits a task in the converter window, and this process shows no window "
+    "(no display, or VC_HEADLESS=1)\n";
 const std::string ConsoleVersion = "videoconverter (KIV Reelmill) 1.0.3\n";
 
 struct TConsoleCase {
@@ -65,7 +70,10 @@ protected:
     }
     EXPECT_NE(Got.find("LoadLib libavcodec.so."), std::string::npos) << Stream << ":\n" << Got;
     EXPECT_NE(Got.find("KIV Reelmill\n"), std::string::npos) << Stream << ":\n" << Got;
-    EXPECT_EQ(Got.find("usage:"), std::string::npos) << Stream << ":\n" << Got;
+    if (Want.Text.empty())
+      EXPECT_EQ(Got.find("usage:"), std::string::npos) << Stream << ":\n" << Got;
+    else
+      EXPECT_NE(Got.find(Want.Text), std::string::npos) << Stream << ":\n" << Got;
   }
 
   TTempFolder Tmp;
@@ -83,9 +91,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // No window to open: the usage alone, on standard error.
         TConsoleCase{"NothingNamed", {}, 2, ExactText(""), ExactText(ConsoleUsage)},
-        TConsoleCase{"NothingNamedVerbose", {"-v"}, 2, ConsoleDiagnostics, ExactText(ConsoleUsage)},
+        // Diagnostics asked for come on standard error, before the usage.
+        TConsoleCase{"NothingNamedVerbose", {"-v"}, 2, ExactText(""), DiagnosticsThen(ConsoleUsage)},
+        // A task to edit needs a window; a task that is not there is said too.
         TConsoleCase{"TaskEditWithoutWindows", {"-TaskEdit", "{00000000-0000-0000-0000-000000000000}"}, 2,
-                     ExactText(""), ExactText(ConsoleUsage)},
+                     ExactText(""),
+                     ExactText("videoconverter: -TaskEdit: there is no queued task "
+                               "{00000000-0000-0000-0000-000000000000}\n" +
+                               TaskEditNeedsAWindow + ConsoleUsage)},
+        TConsoleCase{"TaskEditOfNoTaskIdentifier", {"-TaskEdit", "tasks\n1"}, 2, ExactText(""),
+                     ExactText("videoconverter: -TaskEdit: \"tasks?1\" is no task identifier (like "
+                               "{0A1B2C3D-0000-0000-0000-000000000000})\n" +
+                               TaskEditNeedsAWindow + ConsoleUsage)},
+        TConsoleCase{"TaskEditWithoutIdentifier", {"-TaskEdit"}, 2, ExactText(""),
+                     ExactText("videoconverter: -TaskEdit needs the identifier of a queued task\n" +
+                               TaskEditNeedsAWindow + ConsoleUsage)},
         // An empty task list has nothing to say.
         TConsoleCase{"EmptyTaskList", {"-TaskListMode"}, 0, ExactText(""), ExactText("")},
         TConsoleCase{"Help", {"--help"}, 0, ExactText(ConsoleUsage), ExactText("")},
@@ -134,12 +154,13 @@ TEST_F(ProgramConsole, AFailedEncodeIsLogged) {
   EXPECT_NE(Log.find("] end: exit code 1\n"), std::string::npos) << Log;
 }
 
-// An encoder a task list started keeps every line on its output: the list
-// files them in the task's log.
+// An encoder a task list started keeps every line on its output (standard
+// error for the diagnostics, which the list reads with standard output):
+// the list files them in the task's log.
 TEST_F(ProgramConsole, AnEncoderOfATaskListKeepsItsDiagnosticsOnItsOutput) {
   EXPECT_EQ(Run({"-encoder", "a|b", "-parent", "1"}), 1);
-  EXPECT_NE(ConsoleFileText(OutPath()).find("LoadLib libavcodec.so."), std::string::npos)
-      << ConsoleFileText(OutPath());
+  EXPECT_NE(ConsoleFileText(ErrPath()).find("LoadLib libavcodec.so."), std::string::npos)
+      << ConsoleFileText(ErrPath());
 }
 
 struct TCheckCase {

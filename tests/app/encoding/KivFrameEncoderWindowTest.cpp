@@ -421,13 +421,16 @@ TEST_F(EncoderWindowTest, TheStopQuestionHoldsTheEncodeAndPlayWithoutAnOpenerSay
   // No opener to start: Play and Show in Folder say so, naming the file.
   OpenFileWithSystem = [](const String&, const TProcessEndReport&) { return false; };
   RevealFileInFolder = [](const String&, const TProcessEndReport&) { return false; };
-  for (TFrameButton* B : {Enc->PlayButton, Enc->ShowInFolderButton}) {
+  // Show in Folder's says what it could not do: show the folder.
+  for (const auto& [B, Text] :
+       {std::pair<TFrameButton*, String>{Enc->PlayButton, u"No program could be started to open the file."},
+        {Enc->ShowInFolderButton, u"No program could be started to show the folder of the file."}}) {
     bool Said = false;
     sdltest::TModalScript Script;
     Script.Steps.push_back([&] {
       SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
       TFrameControl* Root = W ? DialogRootOf(W) : nullptr;
-      if (!Root || !EncoderDialogSays(Root, u"No program could be started to open the file.")) return false;
+      if (!Root || !EncoderDialogSays(Root, Text)) return false;
       Said = EncoderDialogSays(Root, u"held.mp4");
       sdltest::PushKey(W, SDL_SCANCODE_RETURN);
       return true;
@@ -455,15 +458,18 @@ TEST_F(EncoderWindowTest, AnOpenerThatFailsIsSaidAndOneThatSucceedsIsNot) {
   // Every message box that shows, by its window's title, and whether it
   // names the output; each is answered with Return.
   std::vector<std::pair<String, bool>> Boxes;
+  std::vector<bool> FolderTexts;  // said of the folder, not of the file
   std::vector<uint32_t> Seen;
   sdltest::TModalScript Script;
   Script.Steps.push_back([&] {
     SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
     TFrameControl* Root = W ? DialogRootOf(W) : nullptr;
-    if (!Root || !EncoderDialogSays(Root, u"No program could be started to open the file.") ||
+    const bool OfFolder = Root && EncoderDialogSays(Root, u"No program could be started to show the folder of the file.");
+    if (!Root || !(OfFolder || EncoderDialogSays(Root, u"No program could be started to open the file.")) ||
         std::find(Seen.begin(), Seen.end(), SDL_GetWindowID(W)) != Seen.end())
       return false;
     Seen.push_back(SDL_GetWindowID(W));
+    FolderTexts.push_back(OfFolder);
     Boxes.emplace_back(UTF8ToWideString(SDL_GetWindowTitle(W)), EncoderDialogSays(Root, u"failing opener.mp4"));
     if (Boxes.size() == 1) appwindowstest::CaptureDialogWindow(W, "encoder_opener_failed.ppm");
     sdltest::PushKey(W, SDL_SCANCODE_RETURN);
@@ -486,6 +492,7 @@ TEST_F(EncoderWindowTest, AnOpenerThatFailsIsSaidAndOneThatSucceedsIsNot) {
     ASSERT_TRUE(PumpUntil([&] { return Boxes.size() > Before; }, "the failed opener said"));
     EXPECT_EQ(WideStringToUTF8(Boxes.back().first), WideStringToUTF8(Caption));
     EXPECT_TRUE(Boxes.back().second) << "the message names the output";
+    EXPECT_EQ(FolderTexts.back(), B == Enc->ShowInFolderButton) << "the message says what could not be done";
   }
   // The opener got the output, then its folder.
   EXPECT_EQ(ReadEncoderFile(Ran), StringToSysPath(Out) + "\n" + T.SysPath() + "\n");
@@ -689,18 +696,24 @@ TEST_F(EncoderWindowTest, AJobThatCannotStartSaysSoAndReportsTheStop) {
   Enc = nullptr;  // the owner window frees it
 }
 
-// Closing the window while the job runs asks; Yes stops the job and the
-// window goes once the encoder has closed its file.
+// Closing the window while the job runs (Ctrl+Q, the window's close) asks
+// the Stop button's question and holds the encode while it is open, as
+// Stop does; No lets it go on, Yes stops the job and the window goes once
+// the encoder has closed its file.
 TEST_F(EncoderWindowTest, ClosingARunningJobAsksAndClosesOnceTheFileIsClosed) {
   EncoderStallAfter = 5;
   const String Project = WriteSyntheticProject(T, 2000, false);
   Open(ParamStr(Project, 0, T / u"r.mp4"));
   sdltest::TModalScript Script;
+  bool HeldWhileAsked = false, Asked = false;
   auto Answer = [&](const String& Text) {
     Script.Steps.push_back([&, Text] {
       SDL_Window* W = NewestDialogWindow(sdltest::FormWindowID(Win));
-      TFrameButton* B = ButtonWithText(DialogRootOf(W), Text);
+      TFrameControl* Root = W ? DialogRootOf(W) : nullptr;
+      TFrameButton* B = ButtonWithText(Root, Text);
       if (!B) return false;
+      Asked = EncoderDialogSays(Root, u"Do you want to stop the encoding?");
+      HeldWhileAsked = Enc->Job()->GetEncoder() && Enc->Job()->GetEncoder()->GetPaused();
       appwindowstest::ClickDialogControl(W, B);
       return true;
     });
@@ -711,6 +724,10 @@ TEST_F(EncoderWindowTest, ClosingARunningJobAsksAndClosesOnceTheFileIsClosed) {
   Enc->CloseQuery(Win, &CanClose);
   EXPECT_FALSE(CanClose);
   EXPECT_FALSE(Enc->GetFinished());
+  EXPECT_TRUE(Asked);
+  EXPECT_TRUE(HeldWhileAsked) << "the encode ran on while the question was open";
+  ASSERT_NE(Enc->Job()->GetEncoder(), nullptr);
+  EXPECT_FALSE(Enc->Job()->GetEncoder()->GetPaused()) << "No lets the encode go on";
   Answer(u"Yes");
   Script.Start();
   CanClose = true;

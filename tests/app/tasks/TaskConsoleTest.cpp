@@ -112,7 +112,7 @@ std::vector<std::string> ScreenLines(const std::string& Out) {
 // The lines of one converted clip: the task, the file, its result, its log.
 void ExpectConsoleLines(const std::vector<std::string>& Lines, const std::string& Folder, const std::string& All) {
   ASSERT_EQ(Lines.size(), 4u) << All;
-  EXPECT_EQ(Lines[0].rfind("videoconverter: queued task {", 0), 0u) << All;
+  EXPECT_EQ(Lines[0].rfind("videoconverter: queued 1 file as task {", 0), 0u) << All;
   EXPECT_EQ(Lines[1], "clip.mp4 -> " + Folder + "/clip.converted.mp4") << All;
   EXPECT_EQ(Lines[2].rfind(Folder + "/clip.converted.mp4: finished (", 0), 0u) << All;
   ASSERT_EQ(Lines[3].rfind("log: ", 0), 0u) << All;

@@ -62,7 +62,7 @@ TEST_F(TaskListModeRun, NamedFilesAreQueuedAndEncoded) {
   const std::string Clip = Clips.Make("clip.mp4", TestSource("64x48", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
   ASSERT_FALSE(Clip.empty());
   EXPECT_EQ(Run({Clip}), 0) << ReadText(Err());
-  EXPECT_NE(ReadText(Out()).find("videoconverter: queued task {"), std::string::npos) << ReadText(Out());
+  EXPECT_NE(ReadText(Out()).find("videoconverter: queued 1 file as task {"), std::string::npos) << ReadText(Out());
   const std::vector<std::string> Ids = TaskIds();
   ASSERT_EQ(Ids.size(), 1u);
   TRef<TTaskData> T = MakeRef<TTaskData>(U(Tasks()), U(Ids[0]));
@@ -170,6 +170,7 @@ TEST_F(TaskListModeRun, ABatchAcrossFoldersWritesEachOutputBesideItsSource) {
       Clips.Make("sub/c.mp4", TestSource("64x48", "25", "0.4") + " -c:v libx264 -pix_fmt yuv420p");
   ASSERT_FALSE(First.empty() || Second.empty());
   EXPECT_EQ(Run({First, Second}), 0) << ReadText(Err());
+  EXPECT_NE(ReadText(Out()).find("videoconverter: queued 2 files as task {"), std::string::npos) << ReadText(Out());
   EXPECT_TRUE(std::filesystem::exists(Clips.Path("b.converted.mp4")));
   EXPECT_TRUE(std::filesystem::exists(Clips.Path("sub/c.converted.mp4")));
   EXPECT_FALSE(std::filesystem::exists(Clips.Path("c.converted.mp4")));

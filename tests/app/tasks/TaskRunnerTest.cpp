@@ -128,29 +128,65 @@ protected:
   std::vector<std::string> Lines;
 };
 
-TEST_F(TaskRunnerRun, EncodesEveryQueuedFileAndRecordsTheLastRelay) {
+TEST_F(TaskRunnerRun, EncodesEveryQueuedFileAndRecordsTheTasksFigures) {
   Write('a', {Src("a"), Src("b")}, 0);
+  // a: 3 s at 30.456 fps, b: 1 s at 10.456 fps.
+  Log.Results = {{true, 2}, {true, 0}};
   TRef<TTaskRunner> R = Runner();
   int Relays = 0;
   R->OnProgress = [&](TTaskRunner*) { ++Relays; };
   R->Run();
   EXPECT_EQ(R->EncodeCount, 2);
-  // Two polls and the relay at the end, per encode.
-  EXPECT_EQ(Relays, 6);
+  // The polls and the relay at the end, per encode.
+  EXPECT_EQ(Relays, 3 + 1);
   EXPECT_EQ(State('a', 0), tsFinished);
   EXPECT_EQ(State('a', 1), tsFinished);
+  // The task's figures are the whole task's: the times added up, the speed
+  // its frames (91.368 + 10.456) over that time; each file's line keeps its
+  // own.
   TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(RunnerTaskId('a')));
-  EXPECT_DOUBLE_EQ(T->FPS, 30.46);
-  EXPECT_EQ(T->TimeElapsed, 3000);
+  EXPECT_DOUBLE_EQ(T->FPS, 25.46);
+  EXPECT_EQ(T->TimeElapsed, 4000);
   ASSERT_EQ(Lines.size(), 2u);
   EXPECT_EQ(Lines[0], Out("a") + ": finished (30.46 fps, 00:03.000)");
-  EXPECT_EQ(Lines[1], Out("b") + ": finished (30.46 fps, 00:03.000)");
+  EXPECT_EQ(Lines[1], Out("b") + ": finished (10.46 fps, 00:01.000)");
   // Each encode gets its own project and output, at the project's size.
   ASSERT_EQ(Log.Params.size(), 2u);
   EXPECT_NE(Log.Params[1].find("/b.kiv|0|" + Out("b") + "|||||||320|240|"), std::string::npos) << Log.Params[1];
   EXPECT_NE(Log.Params[1].find("|[320x240, Normal]"), std::string::npos);
   // The projects are gone afterwards.
   EXPECT_FALSE(std::filesystem::exists(Log.Params[1].substr(0, Log.Params[1].find('|'))));
+}
+
+// A task taken up again after its first file was finished adds the rest to
+// the figures it holds; one run from its start again counts only that run.
+TEST_F(TaskRunnerRun, ATaskTakenUpAgainAddsToItsFigures) {
+  const std::string Id = RunnerTaskId('a');
+  Write('a', {Src("a"), Src("b")}, 0);
+  {
+    TRef<TTaskData> Before = MakeRef<TTaskData>(F.RootU(), U(Id));
+    Before->FPS = 20;
+    Before->TimeElapsed = 2000;
+    ASSERT_TRUE(Before->SetTaskState(0, tsFinished));
+  }
+  Log.Results = {{true, 0}};  // b: 1 s at 10.456 fps
+  Runner()->Run();
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  ASSERT_EQ(T->GetTotalTaskState(), tsFinished);
+  EXPECT_EQ(T->TimeElapsed, 3000);
+  EXPECT_DOUBLE_EQ(T->FPS, 16.82);  // (40 + 10.456) frames in 3 s
+  // In memory, as the window shows them while a file runs.
+  T->StartFileFigures(1);
+  T->SetFileFigures(40, 500);
+  EXPECT_EQ(T->TimeElapsed, 3500);
+  EXPECT_NEAR(T->FPS, (16.82 * 3 + 20) / 3.5, 1e-9);
+  EXPECT_EQ(T->FileTimeElapsed, 500);
+  EXPECT_DOUBLE_EQ(T->FileFPS, 40);
+  // From the first file on, nothing earlier counts.
+  T->StartFileFigures(0);
+  T->SetFileFigures(12, 1500);
+  EXPECT_EQ(T->TimeElapsed, 1500);
+  EXPECT_DOUBLE_EQ(T->FPS, 12);
 }
 
 TEST_F(TaskRunnerRun, TheEndOfAFileKeepsWhatTheTaskFileHeldBesideItsOwnKeys) {

@@ -37,6 +37,7 @@ struct TAboutSeen {
   bool CreditsHiddenFirst = false;
   bool CreditsShown = false;
   bool CreditsButtonHidden = false;
+  bool OkFocusedAfterCredits = false;
   std::vector<String> CreditLines;
   int32_t Width = 0;
   int32_t IconWidth = 0;
@@ -72,8 +73,8 @@ struct AboutBoxWindowTest : appwindowstest::DialogWindowFixture {
   }
 
   // Opens the box; with Interact clicks the link and the credits button,
-  // then closes it with Escape. The modal result goes to Result.
-  TAboutSeen Run(bool Interact, bool Capture, bool* Result = nullptr) {
+  // then closes it with CloseKey. The modal result goes to Result.
+  TAboutSeen Run(bool Interact, bool Capture, bool* Result = nullptr, SDL_Scancode CloseKey = SDL_SCANCODE_ESCAPE) {
     TAboutSeen Seen;
     SDL_Window* W = nullptr;
     TKivAboutFrame* Box = nullptr;
@@ -101,9 +102,10 @@ struct AboutBoxWindowTest : appwindowstest::DialogWindowFixture {
       if (Interact && !Box->Credits->GetVisible()) return false;
       Seen.CreditsShown = Box->Credits->GetVisible();
       Seen.CreditsButtonHidden = !Box->CreditsButton->GetVisible();
+      Seen.OkFocusedAfterCredits = Box->OkButton->Focused;
       for (int32_t I = 0; I < Box->Credits->GetCount(); ++I) Seen.CreditLines.push_back(Box->Credits->GetLines(I));
       if (Capture) appwindowstest::CaptureDialogWindow(W, "about_box.ppm");
-      sdltest::PushKey(W, SDL_SCANCODE_ESCAPE);
+      sdltest::PushKey(W, CloseKey);
       return true;
     });
     Script.Start();
@@ -142,6 +144,18 @@ TEST_F(AboutBoxWindowTest, TheLinkOpensItsHttpsAddressAndTheCreditsShowOnRequest
   for (const String& L : S.CreditLines)
     if (L.find(u"FFmpeg") != String::npos && L.find(u"LGPL") != String::npos) NamesFFmpeg = true;
   EXPECT_TRUE(NamesFFmpeg);
+}
+
+// The credits button hides itself when clicked: the focus it had goes to
+// OK, and Return then presses OK.
+TEST_F(AboutBoxWindowTest, AfterTheCreditsReturnStillPressesOK) {
+  TAppScratch Scratch(AboutResources("https://example.org/videoconverter"));
+  bool Result = false;
+  const TAboutSeen S = Run(true, false, &Result, SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(S.Found);
+  EXPECT_TRUE(S.CreditsShown);
+  EXPECT_TRUE(S.OkFocusedAfterCredits);
+  EXPECT_TRUE(Result) << "Return pressed OK";
 }
 
 TEST_F(AboutBoxWindowTest, AnEmptyAddressHidesTheLinkAndALongNameWidensTheBox) {

@@ -504,9 +504,10 @@ TEST_F(ConverterWindowFixture, OpenDialogAddsAndDeleteAndBackspaceRemove) {
   sdltest::PushClick(CwWindow(W), P.X, P.Y);
   ASSERT_TRUE(PumpUntil([&] { return W->GetFiles()->GetCount() == 3; }));
   EXPECT_EQ(CwDialogRuns, 1);
-  // Nothing stored yet: the dialog opened at the user's home (the scratch
-  // configuration names no videos folder), not the program's folder.
-  EXPECT_EQ(CwDialogStart, AddPathDelimiter(GetUserFolderPath(kFolderUserRoot)));
+  // Nothing stored before, but the window started with a clip: the dialog
+  // opened in the clip's folder, not at the user's home nor in the
+  // program's folder.
+  EXPECT_EQ(CwDialogStart, CwStr(CwClipFolder() + "/"));
   EXPECT_EQ(CwListed(W), (std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}));
   // The last added file is the one selected and focused.
   EXPECT_EQ(W->GetFileListView()->GetItemIndex(), 2);
@@ -902,12 +903,27 @@ TEST_F(ConverterPresetsFixture, GlobalResolutionGoesToEveryFilePreset) {
     Bar->GlobalAspect->PerformEvent(CTRL_EVENT_CHANGE, nullptr);
     sdltest::PumpSDL(2);
   };
+  // The panel's Resolution drop-down shows what the files hold.
+  auto PanelResolution = [&]() -> String {
+    TFrameOptionsList* List = W->GetPropertyList();
+    for (int32_t I = 0; I < List->LineCount; ++I)
+      if (List->GetLine(I)->GetName() == u"Resolution")
+        for (int32_t C = 0; C < 3; ++C)
+          if (auto* B = dynamic_cast<TFrameButton*>(List->GetLine(I)->GetCtrl(C))) return B->GetCaption()->GetText();
+    return u"(no drop-down)";
+  };
   Choose(3);
   EXPECT_EQ(W->GetGlobalResolution(), u"1280x720");
   // Not only the selected file: every listed one, and the panel's preset.
   EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>(3, "1280x720")));
   EXPECT_EQ(Value(W->GetCurrentPreset(), u"Resolution"), "1280x720");
   EXPECT_EQ(W->GetCore()->GlobalResolution, u"1280x720");
+  EXPECT_EQ(CwSys(PanelResolution()), "1280 x 720");
+  // A size the preset does not list shows as it is, not as a blank.
+  Choose(1);
+  EXPECT_EQ(W->GetGlobalResolution(), u"800x600");
+  EXPECT_EQ(Values(u"Resolution"), (std::vector<std::string>(3, "800x600")));
+  EXPECT_EQ(CwSys(PanelResolution()), "800x600");
   // "Custom": the edits show and their size is the resolution.
   Choose(BuiltinAspectCount() - 1);
   EXPECT_TRUE(Bar->GlobalWidth->GetVisible());

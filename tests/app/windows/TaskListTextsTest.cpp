@@ -28,7 +28,8 @@ TEST(TaskListTexts, ItemStatesGiveTheirWordAndBar) {
 TEST(TaskListTexts, MoreFilesLineCountsTheOtherEncodes) {
   EXPECT_EQ(TaskItemFilesText(0), String());
   EXPECT_EQ(TaskItemFilesText(1), String());
-  EXPECT_EQ(TaskItemFilesText(2), String(u"and 1 file(-s)"));
+  // One more file is said in the singular.
+  EXPECT_EQ(TaskItemFilesText(2), String(u"and 1 file"));
   EXPECT_EQ(TaskItemFilesText(12), String(u"and 11 file(-s)"));
 }
 

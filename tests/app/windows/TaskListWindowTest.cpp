@@ -252,7 +252,7 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
   EXPECT_EQ(StateText("{C}"), "Skipped");
   EXPECT_EQ(Item("{B}")->Progress->Rate, 100);
   ASSERT_NE(Item("{A}")->FilesCaption, nullptr);
-  EXPECT_EQ(S(Item("{A}")->FilesCaption->GetText()), "and 2 file(-s)");
+  EXPECT_EQ(S(Item("{A}")->FilesCaption->GetText()), "and 2 files");
   EXPECT_TRUE(Item("{A}")->FilesCaption->GetVisible());
   EXPECT_EQ(S(Item("{B}")->Title->GetText()), "b.mp4");
   EXPECT_TRUE(W->TaskList->ShowHide->State == stsShow);
@@ -419,7 +419,8 @@ TEST_F(TaskListWindowFixture, AClipEncodesInThePanelAfterAGoneSourceIsSkipped) {
   RevealFileInFolder = SavedReveal;
   EXPECT_EQ(Errors, (std::vector<std::string>{
                         "Cannot play the file|No program could be started to open the file.\r" + Output,
-                        "Cannot show the file in its folder|No program could be started to open the file.\r" + Output}));
+                        "Cannot show the file in its folder|No program could be started to show the folder of the file.\r" +
+                            Output}));
   sdltest::PumpSDL(20);
 }
 
@@ -678,9 +679,11 @@ TEST_F(TaskListWindowFixture, AHugeStoredPlacementGivesAVisibleWindowOnTheWorkAr
   EXPECT_EQ(Saved.find("100000"), std::string::npos) << Saved;
 }
 
-// The window's close asked while the encode runs; the encode ends (and is
-// recorded) while the question is open; Yes then closes the window.
-TEST_F(TaskListWindowFixture, ACloseAskedWhileTheEncodeEndsIsCarriedOutOnceAnswered) {
+// The window's close asked while the encode runs (as Ctrl+Q asks) holds the
+// encode as Stop's question does: while the question is open the encode
+// stands still and its window stays; Yes then stops it and closes the
+// window once the output is closed, the file not recorded as finished.
+TEST_F(TaskListWindowFixture, ACloseAskedWhileTheEncodeRunsHoldsItUntilAnswered) {
   const std::string Clip = Tmp.SysPath() + "/short.mp4";
   ASSERT_TRUE(MakeSilentClip(Clip, 1));
   std::string Id;
@@ -690,23 +693,22 @@ TEST_F(TaskListWindowFixture, ACloseAskedWhileTheEncodeEndsIsCarriedOutOnceAnswe
   ASSERT_TRUE(PumpUntil([&] { return P->Encoder != nullptr; }, "the task's encode started"));
   const uint32_t Main = sdltest::FormWindowID(W->FormServices);
   sdltest::TModalScript Script;
-  // The question stays open until the encode has ended and the panel let
-  // its encoding window go.
-  bool Ended = false;
+  bool Held = false;
   Script.Steps.push_back([&] {
-    Ended = P->Encoder == nullptr;
-    return Ended;
+    TKivEncoder* E = P->Encoder && P->Encoder->Job() ? P->Encoder->Job()->GetEncoder() : nullptr;
+    Held = E && E->GetPaused() && !P->Encoder->GetFinished();
+    return true;
   });
   bool Seen = false;
   TlAnswer(Script, Main, u"Yes", Seen);
   W->FormServices->CloseForm(true);
-  EXPECT_TRUE(Ended);
+  EXPECT_TRUE(Held) << "the encode ran on while the question was open";
   EXPECT_TRUE(Seen);
   TSDLApplication::OnSDLEvent = nullptr;
   W = nullptr;  // freed with its window
   EXPECT_TRUE(PumpUntil([&] { return SDL_GetWindowFromID(Main) == nullptr; }, "the window closed")) << "the close was lost";
   const std::string Task = ReadText(TaskFolder() + "/" + Id + "/TaskData");
-  EXPECT_NE(Task.find("State=1"), std::string::npos) << "recorded as finished: " << Task;
+  EXPECT_EQ(Task.find("State=1"), std::string::npos) << "recorded as finished: " << Task;
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ class MenusRoad:
         self.close_dialog(about, "Close", "OK")
 
         # Settings > Language: German and back; the bar speaks it, the settings keep it.
-        self.d.menu(self.conv, settings, "Menu_Language", ("caption", "German"))
+        self.d.menu(self.conv, settings, "Menu_Language", ("caption", "Deutsch"))
         if not wait_for(WAIT, lambda: self.bar_captions()[1:] == ["Datei", "Einstellungen", "Hilfe"]):
             raise DriveError(f"the bar after German: {self.bar_captions()}")
         if "CurrentLanguage=German" not in self.settings():

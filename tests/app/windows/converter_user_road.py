@@ -260,7 +260,7 @@ class HandsRoad(MenusRoad):
                  or c["cls"].endswith("TFrameCaption")]
         if "holiday.mp4" not in names:
             raise DriveError("the thumbnails hide the extensions")
-        self.d.menu(self.conv, self.settings_menu, "Menu_Language", ("caption", "German"))
+        self.d.menu(self.conv, self.settings_menu, "Menu_Language", ("caption", "Deutsch"))
         self.want("the bar is not German", lambda: "Einstellungen" in self.bar_captions())
         self.want("the preset panel is not German",
                   lambda: {"Auflösung", "Ton stummschalten"} <= {c["caption"] for c in self.controls(self.win)})

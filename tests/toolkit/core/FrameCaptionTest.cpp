@@ -172,6 +172,34 @@ TEST_F(FrameCaptionFixture, AShortenedTextDrawsTheLongestHeadThenTheEllipsis) {
   EXPECT_EQ(C->HeadElem, nullptr);
 }
 
+// Cut in the middle, a file name keeps its extension and what else fits
+// into half the room (7 pixels a character): an output and its source,
+// alike up to their ends, still read apart. Right-to-left text keeps the
+// end ellipsis; a text that fits is whole.
+TEST_F(FrameCaptionFixture, AMiddleEllipsisKeepsTheEndOfAFileName) {
+  TFrameCaption* C = MakeCaption({10, 10, 110, 30}, u"Fete a Zurich 2024.converted.mp4");  // 224 pixels
+  C->SetMiddleEllipsis(true);
+  ASSERT_EQ(C->Mode, 2);
+  // 93 pixels beside the ellipsis: a tail of 6 (at most 46), a head of 7.
+  EXPECT_EQ(TextsOf(PaintAll()), (std::vector<std::string>{"Fete a @10", "...@59", "ed.mp4@66"}));
+  EXPECT_EQ(C->GetTextWidth(), 7 * 14);
+  C->SetText(u"Fete a Zurich 2024.mp4");
+  EXPECT_EQ(TextsOf(PaintAll()), (std::vector<std::string>{"Fete a @10", "...@59", "24.mp4@66"}));
+  C->SetText(u"Fete a Zurich 2024.averyveryverylong");  // ".averyveryverylong": 18 characters, 126 pixels
+  EXPECT_EQ(TextsOf(PaintAll()), (std::vector<std::string>{"Fete a Zurich@10", "...@101"}))
+      << "an extension wider than the room: the end ellipsis";
+  // An extension wider than half the room is kept whole, the head takes
+  // what is left.
+  C->SetText(u"Fete a Zurich 2024 and more.mkvideo");  // ".mkvideo" 56 pixels > 46
+  EXPECT_EQ(TextsOf(PaintAll()), (std::vector<std::string>{"Fete @10", "...@45", ".mkvideo@52"}));
+  C->SetText(CaptionHebrew4 + String(u"שלוםשלוםשלום.mp4"));
+  ASSERT_EQ(C->Mode, 2);
+  EXPECT_EQ(C->TailElem, nullptr);
+  C->SetText(u"short.mp4");
+  EXPECT_EQ(C->Mode, 1);
+  EXPECT_EQ(C->TailElem, nullptr);
+}
+
 struct CaptionHeadCase {
   const char16_t* Text;
   int32_t Width;
