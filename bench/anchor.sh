@@ -45,6 +45,22 @@
 # xfade=slideleft (bench/transitions_road.sh makes the projects and
 # measures every kind's CPU per transition frame).
 #
+# The rows "slideshow", "melt show" and "ffmpeg show" are one slideshow made
+# three ways: ten different 3000x2000 JPEG photos (lavfi patterns with grain,
+# made once), each shown 3 s, 1 s dissolves between them, a white centred
+# title on the first fading out with it, 1280x720 at 25 frames a second (975
+# frames), x264 medium at crf 23 with three B-frames, no sound. "slideshow"
+# is `videoconverter -encoder` on a project of that show; "melt show" is melt
+# (installed with the bench's packages) with a luma mix of 25 frames and the
+# title a text filter on the first clip, one render thread that drops no
+# frame (real_time=-1); "ffmpeg show" is the command line with each photo
+# decoded, scaled and titled once, looped and joined by xfade=fade. The
+# slideshow's ratios are taken against melt, and printed against ffmpeg
+# too; the x264 settings of the three outputs are read back, and frames in
+# the middle of the first slide, of the first dissolve, of the third slide
+# and of the dissolve after it are compared with ours (PSNR), so that the
+# three do the same work.
+#
 # The row "GPU road (logo)" is the anchor job with a logo on every frame, so
 # every frame is drawn on the GPU; its PSNR includes the logo's area. Last,
 # vc_anchor_passes prints what a frame of the anchor project costs the GPU
@@ -191,10 +207,44 @@
 # 8.42 s), CPU x1.06 (40.0 against 37.6 CPU-s), memory x1.02. Start-up
 # above a bare process: converter 0.15 s, task list 0.15 s, encoder 0.12 s.
 #
+# The slideshow rows (ANCHOR_TOOLS="melt ffshow show", RUNS=3, taskset -c
+# 4-7, NO_BUILD=1 with PROGRAM the RelWithDebInfo build of each tree; the
+# machine shared with other helpers' builds and tests, so the walls swing
+# with the load):
+#   before (main), load 8-25: slideshow 69.97 s, 90.19 CPU-s, 451 MiB; melt
+#     35.33 s, 49.37 CPU-s, 614 MiB; ffmpeg 30.24 s, 50.15 CPU-s, 496 MiB:
+#     against melt wall x1.98 CPU x1.83 memory x0.73, against ffmpeg wall
+#     x2.31 CPU x1.80
+#   after a frame whose picture did not change is neither drawn nor read
+#     back (its planes given again), load 21-28: slideshow 54.86 s, 69.84
+#     CPU-s, 471 MiB; melt 33.37 s, 47.13 CPU-s, 622 MiB; ffmpeg 38.62 s,
+#     49.35 CPU-s, 495 MiB: against melt wall x1.64 CPU x1.48 memory x0.76,
+#     against ffmpeg wall x1.42 CPU x1.42; the same output (md5) as before
+# The three outputs carry the same x264 settings. Frames against ours:
+# melt 41.6 dB (Y) mid-slide and 41.8 dB mid-dissolve away from the title,
+# 27.6 and 33.2 dB with it (three text engines); ffmpeg 31.0 and 33.8 dB
+# away from the title (bicubic from the whole photo against our sampling of
+# its half-size level), 20.8 and 27.0 dB with it. About three frames in four
+# (the still ones) are now given again; what is left is in the drawn ones
+# (the 225 dissolve frames and the first of each slide). perf of the slideshow (after,
+# 999 Hz): x264 53 % of the samples (trellis 32 %: the photos' grain), the
+# GL software renderer's shader code 38 %, the kernel 2.5 %, the driver 2.5
+# %, libjpeg 0.5 %: about 110 ms of the renderer's CPU a drawn frame. Of a dissolve
+# frame's time (vc_anchor_passes --from=3000, 5.07 passes), the planar 4:2:0
+# conversion of the composed frame is about half (a still frame's read alone
+# took 27-30 ms of the 57 ms), the two slides through the transition's cell
+# the rest; drawing the photos from 1080x720 copies instead of their
+# 1500x1000 level (the photos scaled beforehand) took 20-25 % off a dissolve
+# frame (111 -> 88 and 73 -> 56 ms in neighbouring runs). If x264 costs
+# melt what it costs us (37 CPU-s), melt's own drawing is about 10 CPU-s of
+# its 47, against our 33.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides"
 #                               chooses rows;
-#                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720)
+#                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720;
+#                               NO_BUILD=1 and PROGRAM=<a built videoconverter>
+#                               time another build, the bench's helpers built)
 #
 # On a shared machine run it on the cores it may use, e.g.
 #   JOBS=2 taskset -c 2-7 bench/anchor.sh
@@ -202,17 +252,104 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The slides rows' projects and ffmpeg jobs.
 source bench/transitions_road.sh
+
+# The slideshow rows: ten different 3000x2000 JPEG photos, each shown 3 s
+# with 1 s dissolves between them and a white centred title on the first
+# (fading out with it), 1280x720 at 25 frames a second: 975 frames.
+SHOW_SOURCES=("testsrc2" "mandelbrot" "smptehdbars" "gradients=seed=1" "gradients=seed=7:c0=orange:c1=navy"
+  "cellauto=rule=110" "life=mold=10:ratio=0.4:life_color=#ffcc00:death_color=#102040:mold_color=#30a050"
+  "sierpinski" "rgbtestsrc" "testsrc,hue=h=90")
+# slideshow_media <folder>: the photos, made once (grain added, as a camera's).
+slideshow_media() {
+  local n s
+  for n in $(seq 1 10); do
+    s=${SHOW_SOURCES[$((n - 1))]}
+    # The size goes with the source's own options, before a filter.
+    case $s in *,*) s=${s/,/=size=3000x2000,} ;; *=*) s=${s/=/=size=3000x2000:} ;; *) s+="=size=3000x2000" ;; esac
+    [ -s "$(printf '%s/photo%02d.jpg' "$1" "$n")" ] || ffmpeg -v error -y -f lavfi -i "$s" \
+      -vf "noise=alls=10:allf=u,format=yuvj420p" -frames:v 1 -q:v 2 "$(printf '%s/photo%02d.jpg' "$1" "$n")"
+  done
+}
+# slideshow_project <folder> <project>: slide n ends at 4000 n - 1000 ms;
+# each slide after the first comes in by a 1 s dissolve.
+slideshow_project() {
+  local n
+  {
+    printf '[main]\nMinorVersion=34\nopt_scr_width=1280\nopt_scr_height=720\n'
+    printf 'object TheEffect:AnEffect\n  time=1000\nend\n'
+    printf '[Times]\nopt_slidescount=10\n'
+    for n in $(seq 1 10); do printf 'opt_synchpos%d=%d\n' "$n" $((4000 * n - 1000)); done
+    for n in $(seq 1 10); do
+      printf '[Slide%d]\nobject TheEffect:AnEffect\n  time=1000\n  ref=%s\nend\n' "$n" \
+        "$([ "$n" = 1 ] && echo quick || echo dissolve)"
+      printf 'object Container:Root\n  object Pic:Image\n'
+      printf '    GUID={00000000-0000-0000-0000-0000000000%02d}\n' "$n"
+      printf '    ImageName=%s/photo%02d.jpg\n    ImageIndex=1\n' "$1" "$n"
+      printf '    object KeyPoint1:KeyPoint\n    end\n  end\n'
+      if [ "$n" = 1 ]; then
+        printf '  object Title:Text\n    GUID={00000000-0000-0000-0000-000000000099}\n    Text=Ten photographs\n'
+        printf '    TextColor=255,255,255\n    ShadowEnable=0\n'
+        printf '    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=12\n      ScaleY=12\n'
+        printf '    end\n  end\n'
+      fi
+      printf 'end\n'
+    done
+  } >"$2"
+}
+# slideshow_params <project> <output>: x264 medium at crf 23 with its three
+# B-frames (which the program sets only when asked, as the anchor's string
+# does), 25 frames a second, 1280x720.
+slideshow_params() {
+  echo "$1|0|$2|||||||1280|720|aac|libx264|230|25|1|128|44100|0|64|-crf|-preset medium -bf 3|[1280x720, 4]"
+}
+# slideshow_ffmpeg <folder> <output>: each photo decoded and scaled once (the
+# title drawn on the first once), looped, joined by xfade=fade.
+slideshow_ffmpeg() {
+  local args=() graph="" n frames prev=v1 font
+  font=$(fc-match -f '%{file}' 'DejaVu Sans')
+  for n in $(seq 1 10); do
+    args+=(-i "$(printf '%s/photo%02d.jpg' "$1" "$n")")
+    frames=125
+    { [ "$n" = 1 ] || [ "$n" = 10 ]; } && frames=100
+    graph+="[$((n - 1)):v]scale=1080:720:flags=bicubic,pad=1280:720:100:0,format=yuv420p"
+    [ "$n" = 1 ] && graph+=",drawtext=fontfile=$font:text=Ten photographs:fontcolor=white:fontsize=68:x=(w-tw)/2:y=(h-th)/2"
+    graph+=",loop=loop=$((frames - 1)):size=1,setpts=N/25/TB[v$n];"
+  done
+  for n in $(seq 2 10); do
+    graph+="[$prev][v$n]xfade=transition=fade:duration=1:offset=$((4 * n - 5))"
+    prev=x$n
+    [ "$n" = 10 ] && graph+=",format=yuv420p" || graph+="[$prev];"
+  done
+  ffmpeg -v error -nostdin -y "${args[@]}" -filter_complex "$graph" -c:v libx264 -preset medium -crf 23 -an "$2"
+}
+# slideshow_melt <folder> <output>: the same show in melt (a luma mix of 25
+# frames, the title a text filter on the first clip), no frame dropped.
+slideshow_melt() {
+  local args=() n out
+  for n in $(seq 1 10); do
+    out=124
+    { [ "$n" = 1 ] || [ "$n" = 10 ]; } && out=99
+    args+=("$(printf '%s/photo%02d.jpg' "$1" "$n")" in=0 out=$out)
+    [ "$n" = 1 ] && args+=(-attach-clip "text:Ten photographs" "family=DejaVu Sans" size=68 fgcolour=0xffffffff
+      bgcolour=0x00000000 halign=centre valign=middle)
+    [ "$n" = 1 ] || args+=(-mix 25 -mixer luma)
+  done
+  melt -quiet -profile atsc_720p_25 "${args[@]}" -consumer "avformat:$2" vcodec=libx264 preset=medium crf=23 an=1 \
+    real_time=-1
+}
 BUILD=${BUILD_DIR:-build-bench}
 WORK=${WORK:-$BUILD/anchor}
 RUNS=${RUNS:-5}
 JOBS=${JOBS:-$(nproc)}
 
-VC_BENCH=1 tools/setup.sh
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_TESTS=OFF -DVC_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target videoconverter vc_anchor_project vc_anchor_passes
+if [ -z "${NO_BUILD:-}" ]; then
+  VC_BENCH=1 tools/setup.sh
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_TESTS=OFF -DVC_BENCH=ON >/dev/null
+  cmake --build "$BUILD" -j "$JOBS" --target videoconverter vc_anchor_project vc_anchor_passes
+fi
 mkdir -p "$WORK"
 WORK=$(cd "$WORK" && pwd)
-PROGRAM=$(cd "$BUILD" && pwd)/bin/videoconverter
+PROGRAM=${PROGRAM:-$(cd "$BUILD" && pwd)/bin/videoconverter}
 # Every run of the program here is a window-less one.
 export VC_HEADLESS=1
 HELPER=$(cd "$BUILD" && pwd)/bench/vc_anchor_project
@@ -236,6 +373,10 @@ PARAMS_LOGO=$("$HELPER" "$SRC" "$WORK/anchor-logo.kivx" "$WORK/out-vc-logo.mp4" 
 mkdir -p "$WORK/slides"
 transition_media "$WORK/slides"
 for k in dissolve push; do transition_project "$k" "$WORK/slides" "$WORK/slides/$k.kivx"; done
+# The slideshow rows' photos and project.
+mkdir -p "$WORK/show"
+slideshow_media "$WORK/show"
+slideshow_project "$WORK/show" "$WORK/show/show.kivx"
 # The other sizes' sources and projects, made only when their rows run.
 SRC4K=$WORK/source-2160p30.mp4
 SRC720=$WORK/source-720p30.mp4
@@ -292,6 +433,16 @@ run_slides() {
 run_xfade() {
   for k in dissolve push; do transition_ffmpeg "$k" "$WORK/slides" "$WORK/slides/ff-$k.mp4" || return 1; done
 }
+# The slideshow: the program, melt, and ffmpeg with each photo decoded once.
+run_show() {
+  "$PROGRAM" -encoder "$(slideshow_params "$WORK/show/show.kivx" "$WORK/show/out-vc.mp4")" >"$WORK/show/vc.log" 2>&1
+}
+run_melt() {
+  slideshow_melt "$WORK/show" "$WORK/show/out-melt.mp4" >"$WORK/show/melt.log" 2>&1
+}
+run_ffshow() {
+  slideshow_ffmpeg "$WORK/show" "$WORK/show/out-ffmpeg.mp4"
+}
 run_gpu() {
   "$PROGRAM" -encoder "$PARAMS_LOGO" >"$WORK/vc-logo.log" 2>&1
 }
@@ -306,16 +457,17 @@ run_whole() {
   [ -s "$WORK/whole/source.converted.mp4" ]
 }
 
-TOOLS=(ffmpeg videoconverter gpu whole ui xfade slides)
-command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter gpu whole ui xfade slides)
+TOOLS=(ffmpeg videoconverter gpu whole ui xfade slides melt ffshow show)
+command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter gpu whole ui xfade slides melt ffshow show)
 if [ -n "${ANCHOR_TOOLS:-}" ]; then
   read -r -a TOOLS <<<"$ANCHOR_TOOLS"
 fi
 declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [gpu]="GPU road (logo)"
   [whole]="whole road" [ffmpeg1080]="ffmpeg 1080p" [ffmpeg4k]="ffmpeg 4K" [vc4k]="4K -> 1080p" [ffmpeg720]="ffmpeg 720p"
-  [vc720]="720p -> 720p" [ui]="UI road" [xfade]="xfade" [slides]="slides")
+  [vc720]="720p -> 720p" [ui]="UI road" [xfade]="xfade" [slides]="slides" [melt]="melt show" [ffshow]="ffmpeg show"
+  [show]="slideshow")
 # The row each row's ratios are taken against, when it ran.
-declare -A BASE=([slides]=xfade [xfade]=xfade [ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
+declare -A BASE=([show]=melt [melt]=melt [ffshow]=melt [slides]=xfade [xfade]=xfade [ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
   [ffmpeg1080]=ffmpeg1080)
 declare -A WALL RSS CPU STATUS
 # run_row <row> <run>: one run of the row timed into WORK/time-<row>-<run>.txt;
@@ -332,7 +484,7 @@ run_row() {
     python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui-$i.log" 2>&1 || rc=$?
     [ -s "$f" ] || echo "0 0 0 0" >"$f"
   else
-    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn" transition_params transition_ffmpeg transition_xfade); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
+    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn" transition_params transition_ffmpeg transition_xfade slideshow_params slideshow_ffmpeg slideshow_melt); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
   fi
   read -r w m u k < <(tail -1 "$f")
   c=$(echo "$u + $k" | bc -l)
@@ -343,7 +495,7 @@ rm -rf "$MESA_SHADER_CACHE_DIR"
 mkdir -p "$MESA_SHADER_CACHE_DIR"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for t in "${TOOLS[@]}"; do
-  case $t in videoconverter | gpu | whole | ui | vc4k | vc720 | slides) ;; *) continue ;; esac
+  case $t in videoconverter | gpu | whole | ui | vc4k | vc720 | slides | show) ;; *) continue ;; esac
   run_row "$t" cold
   echo "cold run $t (shader cache empty, not in the medians): ${w} s, CPU ${c} s, $((m / 1024)) MiB$([ "$rc" -eq 0 ] || echo " (exit $rc)")"
 done
@@ -430,6 +582,37 @@ done
 if [[ " ${TOOLS[*]} " == *" ui "* && " ${TOOLS[*]} " == *" whole "* ]]; then
   compare_settings ui "$(x264_settings "$WORK/whole/source.converted.mp4")" "$(x264_settings "$WORK/out-ui.mp4")" \
     "the whole road's"
+fi
+
+# The slideshow against ffmpeg's too, the x264 settings of the three outputs
+# read back, and frames of each compared with ours (PSNR of Y, U, V and the
+# average) in the middle of the first slide (under the title), of the first
+# dissolve (the title fading out with its slide), of the third slide and of
+# the dissolve after it: the three show the same pictures at the same times.
+if [[ " ${TOOLS[*]} " == *" show "* ]]; then
+  if [ -n "${WALL[ffshow]:-}" ]; then
+    printf 'slideshow against ffmpeg show: wall x%.2f   CPU x%.2f   memory x%.2f\n' \
+      "$(echo "$(echo "${WALL[show]}" | median) / $(echo "${WALL[ffshow]}" | median)" | bc -l)" \
+      "$(echo "$(echo "${CPU[show]}" | median) / $(echo "${CPU[ffshow]}" | median)" | bc -l)" \
+      "$(echo "$(echo "${RSS[show]}" | median) / $(echo "${RSS[ffshow]}" | median)" | bc -l)"
+  fi
+  echo "== slideshow: x264 settings against ffmpeg show's, frames against ours"
+  SHOWREF=$(x264_settings "$WORK/show/out-ffmpeg.mp4")
+  for t in show melt; do
+    out=$WORK/show/out-vc.mp4
+    [ "$t" = melt ] && out=$WORK/show/out-melt.mp4
+    [ -s "$out" ] && compare_settings "${LABEL[$t]}" "$SHOWREF" "$(x264_settings "$out")"
+  done
+  for t in melt ffshow; do
+    out=$WORK/show/out-melt.mp4
+    [ "$t" = ffshow ] && out=$WORK/show/out-ffmpeg.mp4
+    [ -s "$out" ] && [ -s "$WORK/show/out-vc.mp4" ] || continue
+    for at in 1.5 3.5 9.5 11.5; do
+      printf '%-12s against slideshow at %4s s: %s\n' "${LABEL[$t]}" "$at" "$(ffmpeg -nostdin -hide_banner -ss "$at" \
+        -i "$out" -ss "$at" -i "$WORK/show/out-vc.mp4" -lavfi "[0:v][1:v]psnr" -frames:v 1 -f null - 2>&1 |
+        grep -o 'PSNR y:.*' | tail -n 1 | sed 's/ min:.*//')"
+    done
+  done
 fi
 
 # Start-up: each process of the program given an input it refuses at once,

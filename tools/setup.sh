@@ -66,6 +66,8 @@ BENCH_PACKAGES=(
   libswscale-dev libpixman-1-dev libmuparser-dev
   # The encoding anchor (bench/anchor.sh) times the converter against it.
   handbrake-cli bc
+  # The slideshow rows time the program beside melt.
+  melt
   # WebP stills through FFmpeg are timed beside libwebp's own decode.
   libwebp-dev
   # EXIF and IPTC reading is timed beside libexiv2 reading the same JPEG.

@@ -49,7 +49,9 @@ public:
   // transfer (answers its number, -1 when drawing failed or the renderer
   // cannot queue: RenderPlanes serves), TakePlanes waits for that transfer
   // and fills Planes (nil: drops it). Up to MaxPlanesInFlight() reads may be
-  // queued; each is taken once. Never raise.
+  // queued; each is taken once, in the order queued (a frame whose picture
+  // did not change may be answered as a repeat of the read before it, whose
+  // planes it gives again). Never raise.
   [[nodiscard]] virtual int32_t QueuePlanes(double, const TVideoYUVCoding&) { return -1; }
   [[nodiscard]] virtual bool TakePlanes(int32_t, uint8_t*) { return false; }
   virtual int32_t MaxPlanesInFlight() const { return 0; }

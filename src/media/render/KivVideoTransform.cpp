@@ -166,6 +166,8 @@ void TKivVideoTransform::Init() {
   // The device is (re)made before the next frame that is drawn, not here: a
   // conversion whose frames all take the direct road never starts the GPU.
   FDeviceStale = true;
+  // A device made again holds no composed frame of the last read.
+  FRepeatable = -1;
   if (FDeviceMade) EnsureDevice();
 }
 
@@ -247,6 +249,8 @@ bool TKivVideoTransform::Render(double T1, double T2, TSysBitmap* Bitmap) {
     FLastResult = false;
   }
   W->Bitmap = FView;
+  // A packed frame is no planar read to repeat.
+  FRepeatable = -1;
   const bool Result = DrawFrame(T1, T2);
   W->Bitmap = nullptr;
   return Result;
@@ -265,13 +269,37 @@ bool TKivVideoTransform::RenderPlanes(double T, uint8_t* Planes, const TVideoYUV
   return Read >= 0 && TakePlanes(Read, Planes);
 }
 
-bool TKivVideoTransform::TakePlanes(int32_t Read, uint8_t* Planes) {
-  auto* W = dynamic_cast<T3DWrapper*>(FProxy->Wrapper);
-  try {
-    return W && W->TakePlanes420(Read, Planes);
-  } catch (...) {
-    return false;
+bool TKivVideoTransform::TakePlanes(int32_t Number, uint8_t* Planes) {
+  const auto It = std::find_if(FQueued.begin(), FQueued.end(),
+                               [Number](const TQueuedPlanes& Q) { return Q.Number == Number; });
+  if (It == FQueued.end()) return false;
+  const TQueuedPlanes Q = *It;
+  FQueued.erase(It);
+  const size_t Bytes = Planes420Bytes(FRenderSize);
+  if (Q.Read < 0) {
+    // An unchanged frame: the planes of the read it repeats, taken before it.
+    if (!Planes || FKeptOf != Q.Source || FKeptPlanes.size() != Bytes) return false;
+    std::copy(FKeptPlanes.begin(), FKeptPlanes.end(), Planes);
+    return true;
   }
+  auto* W = dynamic_cast<T3DWrapper*>(FProxy->Wrapper);
+  bool Ok = false;
+  try {
+    Ok = W && W->TakePlanes420(Q.Read, Planes);
+  } catch (...) {
+    Ok = false;
+  }
+  if (!Ok || !Planes) return false;
+  // Kept while a frame queued or still to come may repeat them (a read
+  // drawn ahead of its successor's change is not copied).
+  const bool Repeated = Q.Number == FRepeatable || std::any_of(FQueued.begin(), FQueued.end(), [&Q](const TQueuedPlanes& R) {
+                          return R.Read < 0 && R.Source == Q.Number;
+                        });
+  if (Repeated) {
+    FKeptPlanes.assign(Planes, Planes + Bytes);
+    FKeptOf = Q.Number;
+  }
+  return true;
 }
 
 int32_t TKivVideoTransform::MaxPlanesInFlight() const {
@@ -289,11 +317,31 @@ int32_t TKivVideoTransform::QueuePlanes(double T, const TVideoYUVCoding& Coding)
     FLastResult = false;
   }
   W->Bitmap = nullptr;
+  const int32_t Number = FQueueNumber = (FQueueNumber + 1) & 0x7FFFFFFF;
   try {
-    // An unchanged picture is not drawn again; its composed frame is still
-    // in place for the read.
-    return DrawFrame(T, 0) && CanRenderPlanes() ? W->QueuePlanes420(Coding) : -1;
+    if (!DrawFrame(T, 0) || !CanRenderPlanes()) {
+      FRepeatable = -1;
+      return -1;
+    }
+    // An unchanged picture is neither drawn nor read again: the frame is
+    // the planes of the last read, when that read was of the composed frame
+    // as it still stands (no other road's frame since) by the same coding.
+    if (!FFrameDrawn && FRepeatable >= 0 && Coding == FRepeatableCoding) {
+      FQueued.push_back(TQueuedPlanes{Number, -1, FRepeatable});
+      ++RepeatCount;
+      return Number;
+    }
+    const int32_t Read = W->QueuePlanes420(Coding);
+    if (Read < 0) {
+      FRepeatable = -1;
+      return -1;
+    }
+    FQueued.push_back(TQueuedPlanes{Number, Read, -1});
+    FRepeatable = Number;
+    FRepeatableCoding = Coding;
+    return Number;
   } catch (...) {
+    FRepeatable = -1;
     return -1;
   }
 }
@@ -415,6 +463,7 @@ bool TKivVideoTransform::RenderDirect(double T, uint8_t* Planes, const TVideoYUV
   }
   // The next drawn frame is composed again: the last composed one is older.
   FLastResult = false;
+  FRepeatable = -1;
   ++DirectCount;
   return true;
 }
@@ -427,6 +476,7 @@ bool TKivVideoTransform::RenderOverlaid(double T, uint8_t* Planes, const TVideoY
     // The planes hold the picture now: a failure below is the drawing road's
     // to tell, and its frame overwrites them.
     FLastResult = false;
+    FRepeatable = -1;
     EnsureDevice();
     TRect Drawn;
     if (!W3->CanReadPlanes() || !W3->DrawAlone(FOverlay, Drawn, FOverlayPixels)) return false;
@@ -444,6 +494,7 @@ bool TKivVideoTransform::DrawFrame(double T1, double T2) {
   TDeviceWrapper* W = FProxy->Wrapper;
   W->WrapperMode = Options.Interlaced ? 1 : 0;
   bool Result = true;
+  FFrameDrawn = false;
   try {
     (void)FCache->Update(T1);
     bool Drawn = false;
@@ -458,10 +509,13 @@ bool TKivVideoTransform::DrawFrame(double T1, double T2) {
       if (!Drawn) Result = DrawField(T1);
       W->WrapperMode = 2;
       Result = DrawField(T2) && Result;
+      Drawn = true;
     }
     FSecondChanged = SecondChanged;
+    FFrameDrawn = Drawn;
   } catch (...) {
     Result = false;
+    FFrameDrawn = true;
   }
   FLastResult = Result;
   return Result;

@@ -5,8 +5,9 @@
 // a draw proxy whose device wrapper renders offscreen on the GPU and reads
 // the frame back. Interlaced output draws two fields at two times; a frame
 // whose picture did not change is not drawn again (the caller renders into
-// the same bitmap every time). All calls come from the thread that owns the
-// GPU device (the main thread).
+// the same bitmap every time), and on the planar road not read again either:
+// its planes are the last read's. All calls come from the thread that owns
+// the GPU device (the main thread).
 
 #include <cstdint>
 #include <vector>
@@ -78,6 +79,7 @@ public:
   int32_t DrawCount = 0;    // frames really drawn, for the tests
   int32_t DirectCount = 0;  // frames served by the direct road, for the tests
   int32_t OverlaidCount = 0;  // frames served by the direct road under overlays, for the tests
+  int32_t RepeatCount = 0;    // planar frames given as the planes of the frame before, for the tests
 
 protected:
   void Dispose() override;
@@ -107,6 +109,27 @@ private:
   bool FDeviceMade = false;
 
   std::vector<float> FOverlayPixels;  // the overlays' rectangle of the last overlaid frame
+
+  // The planar frames queued and not taken yet, in their order: a read of
+  // the device wrapper (Read), or a frame whose picture did not change
+  // since the frame before (Read -1: nothing drawn or read; its planes are
+  // those of read Source).
+  struct TQueuedPlanes {
+    int32_t Number = 0;
+    int32_t Read = -1;
+    int32_t Source = -1;
+  };
+  std::vector<TQueuedPlanes> FQueued;
+  int32_t FQueueNumber = 0;
+  // The last read queued, which an unchanged frame repeats (-1: none; any
+  // other road's frame ends it), and its coding.
+  int32_t FRepeatable = -1;
+  TVideoYUVCoding FRepeatableCoding;
+  // The planes of read FKeptOf, kept when it was taken while a frame may
+  // still repeat it.
+  std::vector<uint8_t> FKeptPlanes;
+  int32_t FKeptOf = -1;
+  bool FFrameDrawn = false;  // the last DrawFrame drew
 
   // Makes the device Init asked for, when it did.
   void EnsureDevice();

@@ -523,6 +523,77 @@ TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
   }
 }
 
+// A show of two pictures, the first fading out between 200 and 400 ms and
+// cut to the second at 1000 ms, each frame queued three ahead of its take
+// as the render thread does: a frame whose picture did not change since the
+// frame before is neither drawn nor read (its planes are the last read's),
+// every other one is, and each frame's planes are those of a renderer that
+// draws and reads every frame (the packed road between two planar reads
+// makes it compose each frame anew).
+TEST_F(ProjectRenderTest, AnUnchangedFrameGivesTheLastPlanesWithoutADrawOrARead) {
+  const std::string A = Clips->Make("still-a.png", "-f lavfi -i testsrc=size=64x36 -frames:v 1");
+  const std::string B = Clips->Make("still-b.png", "-f lavfi -i smptebars=size=64x36 -frames:v 1");
+  std::string Text = "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\n"
+                     "[Times]\nopt_slidescount=2\nopt_synchpos1=1000\nopt_synchpos2=2000\n";
+  for (int32_t N = 1; N <= 2; ++N) {
+    Text += "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n  time=0\n  ref=quick\nend\n" +
+            "object Container:Root\n  object Pic:Image\n    GUID={00000000-0000-0000-0000-00000000000" +
+            std::to_string(N) + "}\n    ImageName=" + (N == 1 ? A : B) + "\n    ImageIndex=1\n";
+    Text += N == 1 ? "    object KeyPoint1:KeyPoint\n      Time=200\n      grps=1\n      Opacity=100\n    end\n"
+                     "    object KeyPoint2:KeyPoint\n      Time=400\n      grps=1\n      Opacity=0\n    end\n"
+                   : "    object KeyPoint1:KeyPoint\n    end\n";
+    Text += "  end\nend\n";
+  }
+  std::ofstream(Clips->Path("still.kivx"), std::ios::binary) << Text;
+  const String Path = SysPathToString(Clips->Path("still.kivx"));
+  const TSize Size{64, 36};
+  const TVideoYUVCoding Coding{vm_BT709, false};
+  TRef<TIniFile> Ini, RefIni;
+  TRef<TKivVideoTransform> R, Ref;
+  OpenForSize(Path, Size, Ini, R);
+  OpenForSize(Path, Size, RefIni, Ref);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(R->CanRenderPlanes());
+  TRef<TSysBitmap> Packed = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
+  constexpr int32_t Frames = 50;
+  std::vector<int32_t> Queued;
+  std::vector<uint8_t> Planes(Planes420Bytes(Size)), Want(Planes.size()), Before;
+  int32_t Changed = 0;
+  for (int32_t F = 0, Next = 0; F < Frames; ++F) {
+    SCOPED_TRACE(F);
+    for (; Next < Frames && Next < F + 3; ++Next) {
+      Queued.push_back(R->QueuePlanes(Next * 40.0, Coding));
+      ASSERT_GE(Queued.back(), 0);
+    }
+    ASSERT_TRUE(R->TakePlanes(Queued[size_t(F)], Planes.data()));
+    ASSERT_TRUE(Ref->Render(F * 40.0, 0, Packed.Get()));
+    ASSERT_TRUE(Ref->RenderPlanes(F * 40.0, Want.data(), Coding));
+    ASSERT_TRUE(Planes == Want);
+    Changed += Want != Before;
+    Before = Want;
+  }
+  // Frame 0, the fade's frames from 240 to 400 ms and the cut at 1000 ms.
+  EXPECT_EQ(Changed, 7);
+  EXPECT_EQ(R->DrawCount, 7);
+  EXPECT_EQ(R->RepeatCount, Frames - 7);
+  EXPECT_EQ(Ref->RepeatCount, 0);
+  // A frame taken again, or one never queued, gives nothing.
+  EXPECT_FALSE(R->TakePlanes(Queued.back(), Planes.data()));
+  // Another road's frame between them ends the repetition: the next planar
+  // frame is drawn and read although the picture is the same.
+  ASSERT_TRUE(R->Render(1960, 0, Packed.Get()));
+  const int32_t Drawn = R->DrawCount;
+  ASSERT_TRUE(R->RenderPlanes(1960, Planes.data(), Coding));
+  EXPECT_EQ(R->DrawCount, Drawn + 1);
+  EXPECT_TRUE(Planes == Want);
+  // A coding of its own reads the composed frame again without drawing it.
+  ASSERT_TRUE(R->RenderPlanes(1960, Planes.data(), TVideoYUVCoding{vm_BT709, true}));
+  EXPECT_EQ(R->RepeatCount, Frames - 7);
+  EXPECT_FALSE(Planes == Want);
+  R->CloseProject();
+  Ref->CloseProject();
+}
+
 // An encode of a clip that fades in over its first 400 ms: the faded frames
 // are drawn, every later one comes straight from the decoder.
 TEST_F(ProjectRenderTest, AnEncodeDrawsOnlyTheFramesThatNeedIt) {
