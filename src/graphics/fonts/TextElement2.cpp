@@ -11,7 +11,13 @@
 
 namespace {
 
-int32_t TextRoundEven(double V) { return int32_t(std::nearbyint(V)); }
+// Nearest integer, ties to even. A measure beyond 2^30 pixels (a font size
+// no text has) is cut there, so that sums of two stay in 32 bits; NaN is 0.
+int32_t TextRoundEven(double V) {
+  constexpr double Limit = double(1 << 30);
+  if (std::isnan(V)) return 0;
+  return int32_t(std::nearbyint(std::clamp(V, -Limit, Limit)));
+}
 
 void DebugLine(const char* S) {
   std::fputs(S, stdout);
