@@ -66,7 +66,7 @@ String TextLayoutProblem(TStringList* Lines) {
   const int32_t Count = Lines ? Lines->GetCount() : 0;
   for (int32_t I = 0; I < Count && Chars <= TextLayoutMaxChars; ++I) Chars += int64_t(Lines->GetString(I).size());
   if (Count <= TextLayoutMaxLines && Chars <= TextLayoutMaxChars) return String();
-  return IntToStr(Count) + (Count == 1 ? u" line of " : u" lines of ") +
+  return IntToStr(Count) + (Count == 1 ? u" line and " : u" lines and ") +
          (Chars > TextLayoutMaxChars ? u"more than " + IntToStr(TextLayoutMaxChars) : IntToStr(int32_t(Chars))) +
          u" characters are beyond the text limits (" + IntToStr(TextLayoutMaxLines) + u" lines, " +
          IntToStr(TextLayoutMaxChars) + u" characters)";

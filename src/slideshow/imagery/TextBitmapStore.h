@@ -71,8 +71,9 @@ inline bool IsTextBitmapSizeAllowed(double W, double H) {
 // is laid out, as a picture beyond its limits is before its decode.
 inline constexpr int32_t TextLayoutMaxChars = 10000;
 inline constexpr int32_t TextLayoutMaxLines = 1000;
-// Empty when Lines are within them, else why not: "<n> lines of <m>
-// characters are beyond the text limits (1000 lines, 10000 characters)".
+// Empty when Lines are within them, else why not: "<n> lines and <m>
+// characters are beyond the text limits (1000 lines, 10000 characters)"
+// (counted only as far as the bound: "more than 10000 characters").
 String TextLayoutProblem(TStringList* Lines);
 
 // Reads (from Accessor's show, which may be nil) or builds the vector text
