@@ -55,9 +55,14 @@ def png(path, w, h, colour_of):
           chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def run_encoder(prog, scratch, name, project, output, w, h):
-    """(exit code, output text, peak KB) of one encode on data folders of its own."""
+def run_encoder(prog, scratch, name, project, output, w, h, settings=None):
+    """(exit code, output text, peak KB) of one encode on data folders of its own, holding the settings files
+    given (name to text) in the program's data folder."""
     home = os.path.join(scratch, "home-" + name)
+    for file, text in (settings or {}).items():
+        folder = os.path.join(home, "data", "videoconverter", "Versions", "1.0")
+        os.makedirs(folder, exist_ok=True)
+        write(os.path.join(folder, file), text)
     env = dict(os.environ, VC_HEADLESS="1", XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "cfg"))
     out = open(os.path.join(scratch, name + ".out"), "w+")
@@ -181,12 +186,16 @@ def run(prog, scratch):
         ("crop14", "[main]\nMinorVersion=14\nopt_scr_width=400\nopt_scr_height=200\nopt_slidescount=1\n"
                    "opt_synchpos1=1000\n\n[Slide1]\nobject Pic:MainImage\n  ImageName=bands.png\n"
                    "  CropRect=10,20,390,180\nend\n", (400, 200), ((5, 100), (0, 0, 255))),
+        # Settings files nesting 40,000 objects (they overflowed the stack of every start) load as damaged.
+        ("settings", project34("", size=(64, 48)), (64, 48), None),
     ]
+    deep = "object o:T\n" * 40000 + "end\n" * 40000
+    settings = {"settings": {"apr.ini": "[Options]\n" + deep, "EncoderSettings.ini": "[main]\n" + deep}}
     for name, text, (w, h), pixel in bounded:
         project = os.path.join(work, name + ".kiv")
         output = os.path.join(work, name + ".mp4")
         write(project, text)
-        code, out, peak, home = run_encoder(prog, scratch, name, project, output, w, h)
+        code, out, peak, home = run_encoder(prog, scratch, name, project, output, w, h, settings.get(name))
         check(code == 0 and "encoding finished" in out, f"{name}: exit code {code}:\n{out[-2000:]}")
         check(peak < PEAK_KB, f"{name}: peak memory {peak} KB")
         check(os.path.exists(output) and not os.path.exists(output + ".partial"), f"{name}: no finished output")
