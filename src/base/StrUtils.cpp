@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/BasicTypes.h"
 #include "base/CaseFolding.h"
 #include "base/UTF8.h"
 
@@ -581,4 +582,37 @@ String StringReplace(const String& S, const String& OldPattern, const String& Ne
   }
   R.append(S, Copied, String::npos);
   return R;
+}
+
+String EscapeControlChars(const String& S) {
+  static const char16_t Hex[] = u"0123456789ABCDEF";
+  if (std::none_of(S.begin(), S.end(), IsControlChar)) return S;
+  String R;
+  R.reserve(S.size() + 8);
+  for (const char16_t C : S) {
+    if (C == u'\n')
+      R += u"\\n";
+    else if (C == u'\r')
+      R += u"\\r";
+    else if (C == u'\t')
+      R += u"\\t";
+    else if (C <= 0x7F && IsControlChar(C))
+      R += String(u"\\x") + Hex[C >> 4] + Hex[C & 15];
+    else if (IsControlChar(C))
+      R += String(u"\\u00") + Hex[C >> 4] + Hex[C & 15];
+    else
+      R += C;
+  }
+  return R;
+}
+
+String ShortenMiddle(const String& S, size_t MaxChars) {
+  if (S.size() <= MaxChars) return S;
+  size_t Tail = MaxChars / 4;
+  size_t Head = MaxChars - Tail;
+  // Never between the halves of a surrogate pair.
+  if (Head > 0 && S[Head - 1] >= 0xD800 && S[Head - 1] <= 0xDBFF) --Head;
+  if (Tail > 0 && S[S.size() - Tail] >= 0xDC00 && S[S.size() - Tail] <= 0xDFFF) --Tail;
+  const size_t Left = S.size() - Head - Tail;
+  return S.substr(0, Head) + u"\u2026[" + IntToStr(int32_t(std::min<size_t>(Left, INT32_MAX))) + u" characters]\u2026" + S.substr(S.size() - Tail);
 }

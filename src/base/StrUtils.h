@@ -114,3 +114,15 @@ int32_t BackwardPos(const String& Sub, const String& S, int32_t StartPos = 1,
 // Every non-overlapping occurrence of OldPattern, left to right, replaced.
 String StringReplace(const String& S, const String& OldPattern, const String& NewPattern,
                      bool IgnoreCase);
+
+// A C0 control character, DEL or a C1 control character (U+0080 to U+009F,
+// which terminals take as 8-bit escapes).
+constexpr bool IsControlChar(char16_t C) { return C < 0x20 || (C >= 0x7F && C <= 0x9F); }
+// S with every control character written as an escape that shows it: "\n",
+// "\r", "\t", "\x1B" for the other C0 ones and DEL, "\u0085" for C1; every
+// other character as it is.
+String EscapeControlChars(const String& S);
+// S when it holds at most MaxChars units, else its first and last units
+// around "…[N characters]…" (N those left out), about MaxChars in all: a
+// name of megabytes in a line of a log or a message.
+String ShortenMiddle(const String& S, size_t MaxChars);

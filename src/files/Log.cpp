@@ -10,6 +10,7 @@
 
 #include "base/Clock.h"
 #include "base/DateTime.h"
+#include "base/StrUtils.h"
 #include "base/Threads.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
@@ -298,6 +299,10 @@ void TSharedFileLog::Dispose() {
   TExclLog::Dispose();
 }
 
+String LogFileLineText(const String& Line) {
+  return ShortenMiddle(EscapeControlChars(Line), MaxLogLineChars);
+}
+
 void TSharedFileLog::DefOutProc(const String& Line) {
   if (FHandle < 0) return;
   timespec Now{};
@@ -309,7 +314,7 @@ void TSharedFileLog::DefOutProc(const String& Line) {
                               Local.tm_mon + 1, Local.tm_mday, Local.tm_hour, Local.tm_min, Local.tm_sec,
                               int(Now.tv_nsec / 1000000), int(getpid()));
   std::string Bytes(Head, size_t(N > 0 ? N : 0));
-  Bytes += WideStringToUTF8(Line);
+  Bytes += WideStringToUTF8(LogFileLineText(Line));
   Bytes += '\n';
   // One write per line: O_APPEND places it at the end as a whole. A log
   // that cannot be written is not the program's failure.
@@ -339,7 +344,7 @@ void TStreamLog::Dispose() {
 void TStreamLog::DefOutProc(const String& Line) {
   if (!FStream) return;
   if (FStream->GetSize() == 0) FStream->WriteBuffer(UTF8_PREF, 3);
-  const TUTF8String Bytes = WideStringToUTF8(Line) + "\r\n";
+  const TUTF8String Bytes = WideStringToUTF8(LogFileLineText(Line)) + "\r\n";
   FStream->WriteBuffer(Bytes.data(), int32_t(Bytes.size()));
 }
 

@@ -188,6 +188,13 @@ protected:
   void DefOutProc(const String& Line) override;
 };
 
+// A line as the file logs write it: one line whatever it holds (control
+// characters escaped, so a name holding a line feed cannot start a line of
+// its own), at most about MaxLogLineChars (a longer one, a name of megabytes
+// say, keeps its start and its end).
+inline constexpr size_t MaxLogLineChars = 2000;
+String LogFileLineText(const String& Line);
+
 // The current process log (a TDumpLog at start).
 extern TLog* Log;
 // Nil means ResetLog; another log replaces the current one, which is freed.

@@ -336,11 +336,15 @@ public:
   void WriteFloat(const String& Section, const String& Key, double Value);
   void WriteBool(const String& Section, const String& Key, bool Value);
 
-  // Loading clears the tree first; a failed load leaves it empty.
+  // Loading clears the tree first; a failed load leaves it empty. A text
+  // nesting objects deeper than MaxIniObjectDepth is damaged and fails to
+  // load (LoadFromFile logs it, naming the file).
   [[nodiscard]] bool LoadFromStream(TStream* Stream);
   [[nodiscard]] bool LoadFromFile(const String& FileName);
-  // Parses UTF-8 text (no byte-order mark handling) as a whole file.
-  void LoadFromText(const TByteString& Text);
+  // Parses UTF-8 text (no byte-order mark handling) as a whole file; false
+  // (the tree empty) for a text nested too deep. Callers parsing their own
+  // texts may leave the result unread.
+  bool LoadFromText(const TByteString& Text);
   // False for a nil stream or when writing raised.
   [[nodiscard]] bool SaveToStream(TStream* Stream, bool WithPrefix);
   // UTF-8 with byte-order mark, CR LF. The file is replaced atomically: the

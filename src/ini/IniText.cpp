@@ -7,15 +7,18 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "base/ByteStringBuilder.h"
+#include "base/StrUtils.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "files/Stream.h"
 #include "ini/IniFile.h"
 #include "ini/TextBuffer.h"
@@ -263,7 +266,8 @@ bool HeaderNameIsText(const TIniParserParams& P) {
   return true;
 }
 
-void ParseText(TIniList* List, const TByteString& Text, int32_t Start, int32_t End, TIniFile* File) {
+// False (the list emptied) when the text nests objects too deep.
+[[nodiscard]] bool ParseText(TIniList* List, const TByteString& Text, int32_t Start, int32_t End, TIniFile* File) {
   TIniStringCache Strings;
   TIniItemBlocks Blocks;
   TIniParserParams P;
@@ -273,6 +277,9 @@ void ParseText(TIniList* List, const TByteString& Text, int32_t Start, int32_t E
   P.Pos = Start;
   P.End = End;
   List->Parse(P, File);
+  if (!P.TooDeep) return true;
+  List->Clear();
+  return false;
 }
 
 }  // namespace
@@ -439,11 +446,19 @@ void TIniList::Parse(TIniParserParams& Params, TIniFile* File) {
         break;
       }
       case ilt_Object: {
+        if (Params.Depth >= MaxIniObjectDepth) {
+          Params.TooDeep = true;
+          Params.Pos = End;
+          return;
+        }
         TIniObject* O = new TIniObject();
         O->ID = CachedRange(Params, Params.IdStart, Params.IdLen);
         O->Data = CachedRange(Params, Params.DataStart, Params.DataLen);
         Current->AppendParsed(O);
+        ++Params.Depth;
         O->Parse(Params, nullptr);
+        --Params.Depth;
+        if (Params.TooDeep) return;
         break;
       }
       case ilt_ObjectEnd:
@@ -565,6 +580,7 @@ void TIniList::Assign(TTextWriter* Source) {
     else if (K == ilt_ObjectEnd)
       return;
     Parse(P, nullptr);
+    if (P.TooDeep) Clear();
     return;
   }
 }
@@ -597,14 +613,13 @@ bool LoadTextFromFile(const String& FileName, TByteString& Text) {
   return LoadTextFromStream(S, true, Text);
 }
 
-void TIniFile::LoadFromText(const TByteString& Text) { ParseText(this, Text, 0, Text.GetLen(), this); }
+bool TIniFile::LoadFromText(const TByteString& Text) { return ParseText(this, Text, 0, Text.GetLen(), this); }
 
 bool TIniFile::LoadFromStream(TStream* Stream) {
   Clear();
   TByteString Text;
   if (!LoadTextFromStream(Stream, false, Text)) return false;
-  LoadFromText(Text);
-  return true;
+  return LoadFromText(Text);
 }
 
 bool TIniFile::LoadFromFile(const String& FileName) {
@@ -613,9 +628,17 @@ bool TIniFile::LoadFromFile(const String& FileName) {
     Clear();
     return false;
   }
-  const bool Ok = LoadFromStream(S);
-  S->Free();
-  return Ok;
+  Clear();
+  TByteString Text;
+  const bool Read = LoadTextFromStream(S, true, Text);
+  if (!Read) return false;
+  if (LoadFromText(Text)) return true;
+  if (Log) Log->Str(FileName + u": " + IniNestingProblem());
+  return false;
+}
+
+String IniNestingProblem() {
+  return u"the file is damaged: its objects nest deeper than " + IntToStr(MaxIniObjectDepth) + u" levels";
 }
 
 TIniFile* OpenIni(const String& FileName) {
@@ -638,11 +661,9 @@ bool TIniFile::SaveToStream(TStream* Stream, bool WithPrefix) {
   return true;
 }
 
-namespace {
-
 // The name the file is replaced through: beside the target (same file
 // system, so the rename is atomic), unique per process and call.
-String TempNameFor(const String& FileName) {
+String IniSaveTempName(const String& FileName) {
   static std::atomic<uint32_t> Counter{0};
   TByteStringBuilder B;
   B.InsertString(-1, FileName);
@@ -653,6 +674,8 @@ String TempNameFor(const String& FileName) {
   B.InsertBytes(-1, ".tmp", 4);
   return B.ToString();
 }
+
+namespace {
 
 void SyncFolderOf(const String& FileName) {
   String Dir = ExtractFilePath(FileName, false);
@@ -670,8 +693,19 @@ bool TIniFile::SaveToFile(const String& FileName) {
   // A link at the name is replaced like a file, never written through: the
   // file it names (anywhere) keeps its bytes.
   const String& Target = FileName;
-  const String Temp = TempNameFor(Target);
-  TStream* S = WriteFile(Temp, true);
+  // Made new, never opened through what already stands at the name (a link
+  // or a file put there to be written through or truncated): that is left
+  // alone and the next name tried, a few times.
+  String Temp;
+  TStream* S = nullptr;
+  for (int32_t Try = 0; !S && Try < 8; ++Try) {
+    Temp = IniSaveTempName(Target);
+    try {
+      S = new TFileStream(Temp, am_ReadWrite, dm_DenyWrite, om_CreateNew);
+    } catch (const EFileOpenError& E) {
+      if (E.SysError() != EEXIST) return false;
+    }
+  }
   if (!S) return false;
   bool Ok = SaveToStream(S, true);
   try {
@@ -715,8 +749,7 @@ bool TIniFile::LoadFromValueString(const TByteString& Value) {
   Clear();
   TByteString Text;
   if (!UnescapeIniValue(Value, 0, INT32_MAX, Text)) return false;
-  LoadFromText(Text);
-  return true;
+  return LoadFromText(Text);
 }
 
 // ---- value escaping ----
@@ -801,8 +834,7 @@ bool LoadIniList(TIniList* List, TStream* Stream, int64_t MaxBytes) {
       Done += Got;
     }
     if (Done < N) return false;
-    ParseText(List, Text, 0, Text.GetLen(), nullptr);
-    return true;
+    return ParseText(List, Text, 0, Text.GetLen(), nullptr);
   } catch (...) {
     return false;
   }
@@ -814,8 +846,7 @@ bool LoadIniListEx(TIniList* List, const TByteString& Bytes, int32_t Start, int3
   const int32_t N = Bytes.GetSubLen(Start, Count);
   if (N <= 0) return false;
   Start = std::max(Start, 0);
-  ParseText(List, Bytes, Start, Start + N, nullptr);
-  return true;
+  return ParseText(List, Bytes, Start, Start + N, nullptr);
 }
 
 bool SaveIniListEx(TTextSaver* Saver, TIniList* List) {

@@ -33,6 +33,11 @@ enum TIniLineType { ilt_Text, ilt_Ident, ilt_Section, ilt_Object, ilt_ObjectEnd 
 class TIniStringCache;
 class TIniItemBlocks;
 
+// Object levels a text may nest. The files of this system nest a few; the
+// parse (and every walk over the tree after it) recurses once per level, so a
+// deeper text is taken as damaged and refused whole.
+inline constexpr int32_t MaxIniObjectDepth = 256;
+
 // The parser's cursor, shared by all nested levels of one parse.
 struct TIniParserParams {
   int32_t IdStart = 0, IdLen = 0;
@@ -49,6 +54,10 @@ struct TIniParserParams {
   TIniStringCache* Strings = nullptr;
   // Optional: where plain items are allocated (batched pool blocks).
   TIniItemBlocks* Blocks = nullptr;
+  // Objects open around the line being parsed; TooDeep once an object would
+  // open past MaxIniObjectDepth (the parse stops there).
+  int32_t Depth = 0;
+  bool TooDeep = false;
 
   TByteString GetID() const { return Text.Copy(IdStart, IdLen); }
   String GetIDString() const { return Text.ToString(IdStart, IdLen); }
@@ -56,6 +65,15 @@ struct TIniParserParams {
   TByteString GetData() const { return Text.Copy(DataStart, DataLen); }
   String GetDataString() const { return Text.ToString(DataStart, DataLen); }
 };
+
+// A new name beside FileName for a save to go through,
+// "<name>.~<pid>-<n>.tmp", n counting the names given in this process.
+// SaveToFile creates it exclusively (never through a link or a file already
+// there) and takes the next name when one stands there.
+String IniSaveTempName(const String& FileName);
+
+// Why a text that fails to parse was refused (objects nested too deep).
+String IniNestingProblem();
 
 // Classifies the line at Params.Pos, fills the ranges and moves Pos to the
 // next line.
@@ -77,7 +95,8 @@ TByteString IniValue2Text2(const TByteString& Value, int32_t Start = 0, int32_t 
 [[nodiscard]] bool UnescapeIniValue(const TByteString& Value, int32_t Start, int32_t Count, TByteString& Out);
 
 // The items of one list as text without a header (undo snapshots store
-// sections this way).
+// sections this way). A text nesting objects past MaxIniObjectDepth loads
+// nothing (false).
 [[nodiscard]] bool LoadIniList(TIniList* List, TStream* Stream, int64_t MaxBytes);
 [[nodiscard]] bool LoadIniListEx(TIniList* List, const TByteString& Bytes, int32_t Start, int32_t Count);
 [[nodiscard]] bool SaveIniListEx(TTextSaver* Saver, TIniList* List);

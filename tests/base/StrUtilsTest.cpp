@@ -311,3 +311,35 @@ TEST(StrUtils, StringReplace) {
   // Same unit sum as the pattern must not match.
   EXPECT_EQ(StringReplace(u"bcad", u"ad", u"!", false), u"bc!");
 }
+
+// Control characters of every kind (C0, DEL, C1) shown as escapes, nothing
+// else touched: a name holding them cannot start a line or drive a terminal.
+TEST(StrUtils, EscapeControlChars) {
+  const std::pair<String, String> Cases[] = {
+      {u"plain caf\u00E9 \u00A0x", u"plain caf\u00E9 \u00A0x"},
+      {u"a\nb\rc\td", u"a\\nb\\rc\\td"},
+      {String(u"a") + char16_t(0) + u"b\x1B[2J", u"a\\x00b\\x1B[2J"},
+      {u"del\x7F", u"del\\x7F"},
+      {u"\u0080\u0085\u009B\u009F", u"\\u0080\\u0085\\u009B\\u009F"},
+      {u"\U0001F600", u"\U0001F600"},
+  };
+  for (const auto& [In, Out] : Cases) EXPECT_EQ(EscapeControlChars(In), Out);
+  EXPECT_TRUE(IsControlChar(0x9F));
+  EXPECT_FALSE(IsControlChar(0xA0));
+  EXPECT_FALSE(IsControlChar(u' '));
+}
+
+// A long text keeps its head and tail around the count of what was left
+// out; a short one is kept whole; a surrogate pair is never cut.
+TEST(StrUtils, ShortenMiddle) {
+  EXPECT_EQ(ShortenMiddle(u"short", 10), u"short");
+  EXPECT_EQ(ShortenMiddle(String(10, u'x'), 10), String(10, u'x'));
+  const String Long = String(100, u'a') + String(1000, u'b') + String(50, u'c');
+  const String S = ShortenMiddle(Long, 200);
+  EXPECT_EQ(S, String(100, u'a') + String(50, u'b') + u"\u2026[950 characters]\u2026" + String(50, u'c'));
+  String Pairs;
+  for (int I = 0; I < 100; ++I) Pairs += u"\U0001F600";
+  const String P = ShortenMiddle(Pairs, 11);
+  EXPECT_EQ(P.substr(0, 8), Pairs.substr(0, 8));
+  EXPECT_EQ(P.substr(P.size() - 2), u"\U0001F600");
+}

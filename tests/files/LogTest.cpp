@@ -235,6 +235,34 @@ TEST(Log, SharedFileLogMovesALargeFileAsideAndSurvivesNoFolder) {
   Lost->Str(u"dropped");
 }
 
+// A line of the program log is one line whatever it holds: a name with a
+// line feed cannot forge a line of its own, control characters (C1 too)
+// are shown escaped, and a name of megabytes is cut in its middle, keeping
+// the reason after it. The file logs of streams do the same.
+TEST(Log, FileLogLinesAreOneLineAndBounded) {
+  TTempFolder T;
+  const String Huge = u"/v/" + String(3000000, u'n') + u".png";
+  {
+    auto L = TRef<TSharedFileLog>::Adopt(new TSharedFileLog(T / u"program.log"));
+    L->Str(u"refused \"/v/a.mp4\n2030-01-01 00:00:00.000 [1] forged\"");
+    L->Str(u"csi \u009B2J and esc \x1B[2J");
+    L->Str(Huge + u": cannot be read");
+    auto F = TRef<TFileLog>::Adopt(new TFileLog(T / u"stream.log", false));
+    F->Str(u"a\rb\u0085c");
+  }
+  std::istringstream In(ReadLogFile(T.SysPath() + "/program.log"));
+  std::vector<std::string> Lines;
+  for (std::string L; std::getline(In, L);) Lines.push_back(L.substr(L.find("] ") + 2));
+  ASSERT_EQ(Lines.size(), 3u);
+  EXPECT_EQ(Lines[0], "refused \"/v/a.mp4\\n2030-01-01 00:00:00.000 [1] forged\"");
+  EXPECT_EQ(Lines[1], "csi \\u009B2J and esc \\x1B[2J");
+  EXPECT_LE(Lines[2].size(), MaxLogLineChars + 64);
+  EXPECT_EQ(Lines[2].substr(0, 10), "/v/nnnnnnn");
+  EXPECT_NE(Lines[2].find("characters]"), std::string::npos);
+  EXPECT_EQ(Lines[2].substr(Lines[2].size() - 24), "nnnn.png: cannot be read");
+  EXPECT_EQ(ReadLogFile(T.SysPath() + "/stream.log"), "\xEF\xBB\xBF" "a\\rb\\u0085c\r\n");
+}
+
 // Diagnostics reach the installed log always and the console unless it is
 // kept quiet.
 // Diagnostics shown on the console go to standard error: standard output

@@ -9,6 +9,7 @@
 
 #include "IniTestUtil.h"
 #include "TempFolder.h"
+#include "files/Log.h"
 #include "files/Stream.h"
 #include "ini/TextSaver.h"
 
@@ -524,3 +525,89 @@ TEST(TextSavers, BufferBoundariesDoNotChangeOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Objects nested Depth deep inside [S], each holding one key.
+std::string NestedObjects(int32_t Depth) {
+  std::string T = "[S]\r\n";
+  for (int32_t I = 0; I < Depth; ++I) T += "object o:T\r\nk=1\r\n";
+  for (int32_t I = 0; I < Depth; ++I) T += "end\r\n";
+  return T;
+}
+
+}  // namespace
+
+// Objects nest up to MaxIniObjectDepth levels and save back the same; one
+// level more (or tens of thousands, which recursed the parser into a stack
+// overflow) is a damaged text: every load road fails with an empty tree, and
+// a file is named in the log.
+TEST(IniFileText, ObjectsNestedPastTheBoundAreRefusedWhole) {
+  EnsureFileStreams();
+  const std::string AtBound = NestedObjects(MaxIniObjectDepth);
+  auto F = LoadIni(AtBound);
+  EXPECT_EQ(SaveIni(F.Get(), false), [&] {
+    std::string Saved = "[S]\r\n";
+    for (int32_t I = 0; I < MaxIniObjectDepth; ++I)
+      Saved += std::string(size_t(2 * I), ' ') + "object o:T\r\n" + std::string(size_t(2 * I + 2), ' ') + "k=1\r\n";
+    for (int32_t I = MaxIniObjectDepth - 1; I >= 0; --I) Saved += std::string(size_t(2 * I), ' ') + "end\r\n";
+    return Saved;
+  }());
+
+  TTempFolder Scratch;
+  for (const int32_t Depth : {MaxIniObjectDepth + 1, 40000}) {
+    SCOPED_TRACE(Depth);
+    const std::string Text = NestedObjects(Depth) + "[After]\r\nk=2\r\n";
+    auto G = LoadIni("[Old]\r\nk=1\r\n");
+    TRef<TMemoryStream> S = StreamOf(Text);
+    EXPECT_FALSE(G->LoadFromStream(S.Get()));
+    EXPECT_EQ(G->GetCount(), 0);
+    EXPECT_FALSE(G->LoadFromText(Data2ByteString(Text)));
+    EXPECT_EQ(G->GetCount(), 0);
+    auto L = MakeRef<TIniSection>();
+    const TByteString Bytes = Data2ByteString(Text.substr(5));
+    EXPECT_FALSE(LoadIniListEx(L.Get(), Bytes, 0, Bytes.GetLen()));
+    EXPECT_EQ(L->GetCount(), 0);
+
+    const std::string Path = Scratch.SysPath() + "/apr.ini";
+    WriteRaw(Path, Text);
+    std::vector<String> Lines;
+    TLog* Mine = new TLog;
+    Mine->OutProc = [&Lines](const String& Line) { Lines.push_back(Line); };
+    SetLog(Mine);
+    EXPECT_FALSE(G->LoadFromFile(SysPathToString(Path)));
+    SetLog(nullptr);
+    EXPECT_EQ(G->GetCount(), 0);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(U8(Lines[0]), Path + ": the file is damaged: its objects nest deeper than 256 levels");
+    EXPECT_EQ(OpenIni(SysPathToString(Path)), nullptr);
+  }
+}
+
+// The save's temporary file is made new: a link planted at its name (to a
+// file elsewhere) or a file standing there is left as it is, and the save
+// goes through the next name.
+TEST(IniFileText, SaveNeverOpensWhatStandsAtItsTemporaryName) {
+  EnsureFileStreams();
+  namespace fs = std::filesystem;
+  TTempFolder Scratch;
+  const fs::path Dir = Scratch.SysPath();
+  const std::string Target = (Dir / "apr.ini").string();
+  const std::string Victim = (Dir / "victim").string();
+  WriteRaw(Victim, "victim's bytes");
+  // The names the next saves try: the counter after the one just given.
+  const std::string Given = StringToSysPath(IniSaveTempName(SysPathToString(Target)));
+  const size_t Dash = Given.rfind('-');
+  const int32_t N = std::stoi(Given.substr(Dash + 1));
+  auto NameOf = [&](int32_t K) { return Given.substr(0, Dash + 1) + std::to_string(K) + ".tmp"; };
+  ASSERT_EQ(symlink(Victim.c_str(), NameOf(N + 1).c_str()), 0);
+  WriteRaw(NameOf(N + 2), "planted");
+
+  auto F = LoadIni("[A]\r\nk=1\r\n");
+  ASSERT_TRUE(F->SaveToFile(SysPathToString(Target)));
+  EXPECT_EQ(ReadRaw(Target), Bom + "[A]\r\nk=1\r\n");
+  EXPECT_EQ(ReadRaw(Victim), "victim's bytes");
+  EXPECT_TRUE(fs::is_symlink(NameOf(N + 1)));
+  EXPECT_EQ(ReadRaw(NameOf(N + 2)), "planted");
+  EXPECT_FALSE(fs::exists(NameOf(N + 3)));
+}

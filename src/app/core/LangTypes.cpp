@@ -1,9 +1,11 @@
 #include "app/core/LangTypes.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/BasicTypes.h"
 #include "base/Localization.h"
+#include "base/StrUtils.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
 
@@ -41,6 +43,7 @@ void FreeLanguageTrees() {
 void LoadLanguageFromFolder(const String& Folder, const String& Name) {
   const String Dir = AddPathDelimiter(Folder);
   String FileName = GetLanguageFileName(Name) + u".ini";
+  if (!Name.empty() && FileName != Name + u".ini") LangTypes::Lang = u"English";
   if (!FileExists(Dir + FileName)) {
     FileName = u"English.ini";
     LangTypes::Lang = u"English";
@@ -82,7 +85,12 @@ String DefLangOf(const String& Name, const String& Variant) {
 
 String GetDefLang() { return DefLangOf(LanguageName(), SubLanguage()); }
 
-String GetLanguageFileName(const String& Name) { return Name.empty() ? String(u"English") : Name; }
+String GetLanguageFileName(const String& Name) {
+  const bool Plain = !Name.empty() && Name.front() != u'.' && std::none_of(Name.begin(), Name.end(), [](char16_t C) {
+    return C == u'/' || C == u'\\' || IsControlChar(C);
+  });
+  return Plain ? Name : String(u"English");
+}
 
 String GetDefLanguageFileName() { return GetLanguageFileName(GetDefLang()); }
 

@@ -57,7 +57,9 @@ String GetDefLang();
 // else "English".
 String DefLangOf(const String& Name, const String& Variant);
 // The file name of a language without ".ini": the name, or "English" when it
-// is empty.
+// is empty or no plain name (the settings' name is joined to the resources
+// folder: a separator, a leading dot or a control character would reach
+// outside it or name no language).
 String GetLanguageFileName(const String& Name);
 String GetDefLanguageFileName();
 

@@ -12,6 +12,7 @@
 #include "app/tasks/ConverterCore.h"
 #include "base/BasicTypes.h"
 #include "base/List.h"
+#include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "files/FolderList.h"
 #include "files/FileUtils.h"
@@ -226,27 +227,11 @@ bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reaso
   return Listed;
 }
 
-String ShownFileName(const String& Name) {
-  static const char16_t Hex[] = u"0123456789ABCDEF";
-  String R;
-  for (const char16_t C : Name) {
-    if (C == u'\n')
-      R += u"\\n";
-    else if (C == u'\r')
-      R += u"\\r";
-    else if (C == u'\t')
-      R += u"\\t";
-    else if (C < 0x20 || C == 0x7F)
-      R += String(u"\\x") + Hex[C >> 4] + Hex[C & 15];
-    else
-      R += C;
-  }
-  return R;
-}
+String ShownFileName(const String& Name) { return EscapeControlChars(Name); }
 
 bool CheckTaskSourceName(const String& File, String& Reason) {
   for (const char16_t C : File)
-    if (C < 0x20) {
+    if (IsControlChar(C)) {
       Reason = u"the name of \"" + ShownFileName(File) +
                u"\" holds a control character (a line feed, a tab or the like): rename the file to convert it";
       return false;

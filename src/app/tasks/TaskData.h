@@ -39,12 +39,12 @@ VC_DECLARE_EXCEPTION(ETaskError, TCommonException);
 // False with the reason otherwise.
 bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reason);
 
-// A file name as a message shows it: CR, LF and TAB as "\r", "\n", "\t",
-// other control characters as "\x" and two hexadecimal digits.
+// A file name as a message shows it: its control characters escaped
+// (EscapeControlChars).
 String ShownFileName(const String& Name);
-// A source a task can carry: a name without control characters (U+0000 to
-// U+001F; a line break would split the line of the task file that holds
-// it) and without a character of ParamStrBreaker. False with a reason
+// A source a task can carry: a name without control characters (C0, DEL
+// and C1: a line break would split the line of the task file that holds it,
+// a C1 one is an escape to the terminal that shows the name) and without a character of ParamStrBreaker. False with a reason
 // naming the file otherwise.
 bool CheckTaskSourceName(const String& File, String& Reason);
 // The first character of File that the encoder parameter string cannot

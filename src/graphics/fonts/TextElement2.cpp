@@ -11,7 +11,16 @@
 
 namespace {
 
-int32_t TextRoundEven(double V) { return int32_t(std::nearbyint(V)); }
+// A measure beyond 2^29 pixels (a font size no text has) is cut there, so
+// that sums and differences of two stay in 32 bits; NaN is 0.
+int32_t CutMeasure(double V) {
+  constexpr double Limit = double(1 << 29);
+  if (std::isnan(V)) return 0;
+  return int32_t(std::clamp(V, -Limit, Limit));
+}
+
+// Nearest integer, ties to even, cut as CutMeasure.
+int32_t TextRoundEven(double V) { return CutMeasure(std::nearbyint(V)); }
 
 void DebugLine(const char* S) {
   std::fputs(S, stdout);
@@ -34,12 +43,12 @@ void GlyphBounds(const TPath& P, int32_t Advance, TTextSize& TS, TFontSize& FS) 
     MinY = std::min(MinY, Pt.Y);
     MaxY = std::max(MaxY, Pt.Y);
   }
-  const int32_t L = int32_t(std::trunc(MinX));
-  const int32_t R = int32_t(std::ceil(MaxX));
+  const int32_t L = CutMeasure(std::trunc(MinX));
+  const int32_t R = CutMeasure(std::ceil(MaxX));
   TS = {L, R - L, Advance - R, Advance};
   FS = {};
-  FS.Ascent = std::max(int32_t(std::ceil(MaxY)), 0);
-  FS.Descent = std::max(int32_t(std::ceil(-MinY)), 0);
+  FS.Ascent = std::max(CutMeasure(std::ceil(MaxY)), 0);
+  FS.Descent = std::max(CutMeasure(std::ceil(-MinY)), 0);
   FS.Height = FS.Ascent + FS.Descent;
 }
 

@@ -317,6 +317,12 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   }
   FDuration = FProducer->GetDuration();
   TraceMark("project open");
+  // A show without slides or times (or with times that went below zero)
+  // would give a file without a picture that looks finished.
+  if (ShowFrameCount(FDuration, FFrameRate) <= 0) {
+    StopProducer();
+    return Refuse(P.ProjectFile + u": the project has no length");
+  }
 
   FEncoder = new TFFEncoder;
   TFFVideoOptions& V = FEncoder->VideoOptions;

@@ -54,7 +54,7 @@ TKivConverter* ConvertToVer(TStream* Source, int32_t TargetVersion, const String
       Memory = MakeRef<TMemoryStream>();
     else
       Memory->Clear();
-    static_cast<void>(Conv->ConvertTo(Memory.Get()));
+    if (!Conv->ConvertTo(Memory.Get())) return nullptr;
     Memory->SetPosition(0);
     Prev = std::move(Conv);
   }
@@ -66,7 +66,7 @@ TIniFile* GetIniFile(TKivConverter* Converter) {
   TStream* From = Converter->Stream;
   if (Converter->ToVersion != Converter->FromVersion) {
     Memory = MakeRef<TMemoryStream>();
-    static_cast<void>(Converter->ConvertTo(Memory.Get()));
+    if (!Converter->ConvertTo(Memory.Get())) return nullptr;
     Memory->SetPosition(0);
     From = Memory.Get();
   }

@@ -32,6 +32,14 @@
 
 namespace {
 
+// The time from the slide point N - 1 to N of List, without wrapping
+// (damaged points far apart): cut to 32 bits.
+int32_t SynchPosStep(TIniList* List, int32_t N) {
+  const int64_t D = int64_t(TIniItem::ToInt(List->FindIdentNum(u"opt_synchpos", N), 0)) -
+                    TIniItem::ToInt(List->FindIdentNum(u"opt_synchpos", N - 1), 0);
+  return int32_t(std::clamp<int64_t>(D, INT32_MIN, INT32_MAX));
+}
+
 bool IsType(const TIniItem* O, const char16_t* Type) { return IsIniObjectType(O, Type); }
 
 int32_t ObjectCount(const TIniList* L) { return TObjectList::GetCount(L->Objects); }
@@ -545,8 +553,7 @@ void TKivLadder::Below20() {
     if (Comment) {
       const int32_t Duration =
           Fully ? TIniItem::ToInt(Comment->FindIdent(u"Duration"), 0)
-                : TIniItem::ToInt(Main->FindIdentNum(u"opt_synchpos", N), 0) -
-                      TIniItem::ToInt(Main->FindIdentNum(u"opt_synchpos", N - 1), 0);
+                : SynchPosStep(Main, N);
       if (!TrackMade) {
         Track = MakeCommentsTrack(Main);
         TrackMade = true;
@@ -957,8 +964,7 @@ void TKivLadder::Below28() {
   for (int32_t N = 1;; ++N) {
     TIniSection* Slide = Ini->FindSectionNum(u"Slide", N);
     if (!Slide) break;
-    Owner->SlideDuration = TIniItem::ToInt(Times->FindIdentNum(u"opt_synchpos", N), 0) -
-                           TIniItem::ToInt(Times->FindIdentNum(u"opt_synchpos", N - 1), 0);
+    Owner->SlideDuration = SynchPosStep(Times, N);
     Owner->EffectInTime = N > 1 ? Owner->EffectOutTime : TransitionTime(Slide, E);
     TIniSection* Next = Ini->FindSectionNum(u"Slide", N + 1);
     Owner->EffectOutTime = Next ? TransitionTime(Next, E) : 0;

@@ -92,8 +92,14 @@ bool TKivConverter1::ConvertTo(TStream* Dest) {
   }
   if (!ConvertedIni) {
     ConvertedIni = new TIniFile();
-    static_cast<void>(ConvertedIni->LoadFromStream(Stream));
+    // A project that does not parse (objects nested too deep) converts to
+    // nothing rather than to an empty show.
+    const bool Loaded = ConvertedIni->LoadFromStream(Stream);
     Stream->SetPosition(0);
+    if (!Loaded) {
+      TRefObject::Free(std::exchange(ConvertedIni, nullptr));
+      return false;
+    }
     ConvertF(ConvertedIni);
   }
   static_cast<void>(ConvertedIni->SaveToStream(Dest, true));

@@ -202,7 +202,7 @@ void TOldGeometrySteps::ParceObject2(TIniList* L) {
       TInParams In;
       Str2StringOld(O->GetString(u"Text", String()), In.Lines);
       In.Font.Name = O->GetString(u"FontName", u"Arial");
-      In.Font.Size = float(TIniItem::ToFloat(O->FindIdent(u"FontSize"), 72));
+      In.Font.Size = OldFontSize(TIniItem::ToFloat(O->FindIdent(u"FontSize"), 72));
       In.Font.Style = ReadFontStyle(O->FindIdent(u"FontStyle"), 0);
       In.LineSpacing = TIniItem::ToInt(O->FindIdent(u"LineSpacing"), 0);
       In.Align = TTextAlign(TIniItem::Select(O->FindIdent(u"TextAlign"), Aligns, true, 1));
@@ -235,10 +235,17 @@ void TOldGeometrySteps::ParceObject4(TIniList* L) {
         const TFloatRect R = ReadFloatRect(O->FindIdent(u"CropRect"), TFloatRect{});
         const int32_t W = TIniItem::ToInt(O->FindIdent(u"BorderWidth"), 20);
         const float H = float(S.cy);
-        if (R.Left != 0 || R.Top != 0 || R.Right != 0 || R.Bottom != 0)
+        const float Wd = float(S.cx);
+        // The old rectangle is the part of the picture shown, in its pixels:
+        // it becomes the margins cut from each side, in percent of the
+        // side they are cut from (as the crop is drawn), switched on, so
+        // that the picture shows the pixels it showed.
+        if (R.Left != 0 || R.Top != 0 || R.Right != 0 || R.Bottom != 0) {
           SetFloatList(O, u"CropRect",
-                       {double(R.Left / H * 100), double(R.Top / H * 100), double((float(S.cx) - R.Right) / H * 100),
+                       {double(R.Left / Wd * 100), double(R.Top / H * 100), double((Wd - R.Right) / Wd * 100),
                         double((H - R.Bottom) / H * 100)});
+          O->GetIdent(u"EnableCrop")->SetBool(true);
+        }
         O->GetIdent(u"BorderWidth")->SetFloat(float(W) / H * 100);
       } else {
         O->GetIdent(u"BorderWidth")->SetFloat(3.4);

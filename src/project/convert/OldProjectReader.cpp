@@ -231,7 +231,7 @@ void ConvertOldTiming(TIniFile* Ini) {
   bool Adv = Ini->ReadBool(MainName, u"opt_advsynch", false);
   Ini->WriteInteger(MainName, u"opt_syncmode", Synch != 0 ? 1 : 0);
   const int32_t S = OldSlideCount(Ini);
-  std::vector<int32_t> Durations(size_t(S), 0);
+  std::vector<int64_t> Durations(size_t(S), 0);
   const int32_t TimerInt = Ini->ReadInteger(MainName, u"opt_timerint", 1);
   const int32_t TimerMs = Ini->ReadInteger(MainName, u"opt_TimerMs", 0);
   int32_t Default = int32_t(int64_t(TimerInt) * 1000 + TimerMs);
@@ -253,23 +253,33 @@ void ConvertOldTiming(TIniFile* Ini) {
   if (Synch >= 1 && Adv && !Points.empty()) {
     // Points beyond the slides have no duration to give.
     const size_t Used = std::min(Points.size(), size_t(S));
-    for (size_t J = 0; J < Used; ++J) Durations[J] = Points[J] - (J > 0 ? Points[J - 1] : 0);
+    for (size_t J = 0; J < Used; ++J) Durations[J] = int64_t(Points[J]) - (J > 0 ? Points[J - 1] : 0);
     if (S >= 1) Durations[size_t(S) - 1] = Default;
   } else {
     for (int32_t J = 0; J < S; ++J) {
       const String Name = SlideName(J + 1);
-      int32_t D = Default;
+      int64_t D = Default;
       if (Ini->ReadBool(Name, u"UsePersonal", false) && Ini->ReadBool(Name, u"Pers_Timing", false))
-        D = int32_t(int64_t(Ini->ReadInteger(Name, u"Time", 1)) * 1000 + Ini->ReadInteger(Name, u"TimeMs", 0));
-      Durations[size_t(J)] = int32_t(int64_t(D) + GetOldEffectTime(Ini, J));
+        D = int64_t(Ini->ReadInteger(Name, u"Time", 1)) * 1000 + Ini->ReadInteger(Name, u"TimeMs", 0);
+      Durations[size_t(J)] = D + GetOldEffectTime(Ini, J);
     }
   }
   Ini->WriteInteger(MainName, u"opt_synch_count", S > 0 ? S - 1 : 0);
   Ini->WriteInteger(MainName, u"opt_synch_pointscount", S);
+  // Summed without wrapping: a time line that leaves 32 bits of
+  // milliseconds (24 days; a damaged slide or effect time) is no show's,
+  // and its slides are given no time at all, which the encoder refuses,
+  // rather than times that wrap around or run for weeks.
   int64_t Sum = 0;
-  for (int32_t K = 1; K <= S; ++K) {
+  bool Overflow = false;
+  for (int32_t K = 1; K <= S && !Overflow; ++K) {
     Sum += Durations[size_t(K) - 1];
-    Ini->WriteInteger(MainName, u"opt_synchpos" + IntToStr(K), int32_t(std::clamp<int64_t>(Sum, INT32_MIN, INT32_MAX)));
+    Overflow = Sum > INT32_MAX || Sum < INT32_MIN;
+  }
+  Sum = 0;
+  for (int32_t K = 1; K <= S; ++K) {
+    Sum += Overflow ? 0 : Durations[size_t(K) - 1];
+    Ini->WriteInteger(MainName, u"opt_synchpos" + IntToStr(K), int32_t(Sum));
   }
 }
 

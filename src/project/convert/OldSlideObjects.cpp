@@ -170,7 +170,7 @@ void ConvertOldText(TIniFile* Ini, const String& Slide, TIniList* Obj, const Str
   String FontName = Ini->ReadString(Slide, Prefix + u"Font_Name", u"Arial");
   if (FontName == u"MS Sans Serif") FontName = u"Microsoft Sans Serif";
   Obj->SetString(u"FontName", FontName);
-  const int32_t F = Ini->ReadInteger(Slide, Prefix + u"Font_Size", 10);
+  const int32_t F = int32_t(OldFontSize(Ini->ReadInteger(Slide, Prefix + u"Font_Size", 10)));
   SetObjFloat(Obj, u"FontSize", F);
   String Style;
   for (const char16_t* Word : {u"Bold", u"Italic", u"Underline", u"StrikeOut"})

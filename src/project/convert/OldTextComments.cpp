@@ -1,5 +1,6 @@
 #include "project/convert/OldTextComments.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/ByteString.h"
@@ -7,6 +8,7 @@
 #include "graphics/vectortext/Vectorizer.h"
 #include "ini/IniFile.h"
 #include "project/format/ValueCodecs.h"
+#include "slideshow/imagery/TextBitmapStore.h"
 #include "slideshow/imagery/TextComments.h"
 #include "slideshow/imagery/TextIdentParser.h"
 
@@ -34,12 +36,22 @@ constexpr const char16_t* CommentMacros[5] = {u"<%MainImg.FileName%>", u"<%MainI
 
 }  // namespace
 
+float OldFontSize(double Size) {
+  if (std::isnan(Size)) return 0;
+  return float(std::clamp(Size, -MaxOldFontSize, MaxOldFontSize));
+}
+
 TOutParams GetTextSize(TInParams Params) {
   TOutParams R;
   TRef<TVectorizer> V = TRef<TVectorizer>::Adopt(ALLOCVECTORIZER ? ALLOCVECTORIZER() : nullptr);
   if (!V) return R;
   Params.Font.Size *= 2;
   R.HalfHeight = MeasureOldLine(V.Get(), Params.Font, u"Wg").Height / 2;
+  // A text beyond what is laid out for drawing is never drawn: it is not
+  // measured either (its lines would cost a layout each).
+  int64_t Chars = 0;
+  for (size_t I = 0; I < Params.Lines.size() && Chars <= TextLayoutMaxChars; ++I) Chars += int64_t(Params.Lines[I].size());
+  if (Params.Lines.size() > size_t(TextLayoutMaxLines) || Chars > TextLayoutMaxChars) return R;
   int64_t Height = 0;
   int32_t Width = 0;
   for (size_t I = 0; I < Params.Lines.size(); ++I) {
@@ -78,7 +90,7 @@ void ReadCommentParams(TIniFile* Ini, const String& Section, TOldCommentParams& 
 
   TFontParams& Font = Params.Text.Font;
   Font.Name = Ini->ReadString(Section, P + u"font.name", u"Arial");
-  Font.Size = float(Ini->ReadInteger(Section, P + u"font.size", 18));
+  Font.Size = OldFontSize(Ini->ReadInteger(Section, P + u"font.size", 18));
   Font.Style = ReadOldFontStyle(Ini->FindSection(Section), P + u"font.style", 0);
   Params.Text.Align = TextAlignOf(Ini->ReadString(Section, P + u"comm_align", u""), ta_Center);
   Params.Text.LineSpacing =

@@ -31,9 +31,17 @@ struct TOutParams {
   int32_t HalfHeight = 0;  // half the height of one line "Wg" at the doubled size
 };
 
+// Font sizes of old projects as the converter takes them: a size beyond
+// MaxOldFontSize either way (no text of a show comes near it; a damaged
+// file's 999999999) is cut to it, so that no measurement in pixels leaves
+// 32 bits. NaN reads 0 (the default size).
+inline constexpr double MaxOldFontSize = 1000;
+float OldFontSize(double Size);
+
 // The lines measured at twice the font size: width the widest line's
 // advance div 2, height the line heights and the spacings between them
-// div 2.
+// div 2. Lines beyond the text layout limits (TextLayoutMaxLines,
+// TextLayoutMaxChars), which no slide draws, measure 0 x 0.
 TOutParams GetTextSize(TInParams Params);
 
 // The old comment settings as the old-project reader carries them.

@@ -1,5 +1,6 @@
 #include "project/convert/OpenKivProject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "ini/IniFile.h"
+#include "ini/IniText.h"
 #include "ini/ReadIniValue.h"
 #include "project/convert/KivProjectConverter1.h"
 #include "project/format/IniQueries.h"
@@ -117,9 +119,11 @@ TIniFile* OpenKivProjectStream(TStream* Stream, const String& FileName, const St
   if (!Ini) return nullptr;
   // Every reader of the slide count takes it from [Times]: a count beyond
   // the slides the file describes would size slide tables and time lines
-  // that nothing fills.
-  if (TIniItem* Count = TIniList::FindIdent(Ini->FindSection(u"Times"), u"opt_slidescount"))
-    if (const int32_t Held = SlidesHeld(Ini.Get()); TIniItem::ToInt(Count, 0) > Held) Count->SetInt(Held);
+  // that nothing fills; one below zero names no slide.
+  if (TIniItem* Count = TIniList::FindIdent(Ini->FindSection(u"Times"), u"opt_slidescount")) {
+    const int32_t Held = SlidesHeld(Ini.Get());
+    if (const int32_t N = TIniItem::ToInt(Count, 0); N > Held || N < 0) Count->SetInt(std::clamp(N, 0, Held));
+  }
   RestoreAudioGuids(Ini.Get());
   if (Repair) SyncProjectEffects(Ini.Get(), FileName);
   {
@@ -148,6 +152,12 @@ TIniFile* OpenKivProjectFile(const String& FileName, const String& ButtonsPath, 
   TRef<TFileStream> Stream = MakeRef<TFileStream>(FileName, am_Read, dm_DenyWrite, om_OpenExisting);
   Newer = false;
   Converted = false;
+  // Read whole, converted and parsed, a project costs memory many times its
+  // size; no show comes near the bound.
+  if (const int64_t Size = Stream->GetCount(); Size > MaxProjectFileSize)
+    throw EProjectFormatError(FileName + u": the project is damaged: " + IntToStr(int32_t(Size >> 20)) +
+                              u" MB is more than a project holds (at most " +
+                              IntToStr(int32_t(MaxProjectFileSize >> 20)) + u" MB)");
   TIniFile* Ini = nullptr;
   try {
     Ini = OpenKivProjectStream(Stream.Get(), FileName, ButtonsPath, VersionText, IsEffect, Newer, Converted,
@@ -166,5 +176,9 @@ TIniFile* OpenKivProjectFile(const String& FileName, const String& ButtonsPath, 
     return nullptr;
   }
   if (String Problem = ProjectFormatProblem(FileName, Text); !Problem.empty()) throw EProjectFormatError(Problem);
+  TByteString Bytes;
+  Stream->SetPosition(0);
+  if (LoadTextFromStream(Stream.Get(), false, Bytes) && !MakeRef<TIniFile>()->LoadFromText(Bytes))
+    throw EProjectFormatError(FileName + u": " + IniNestingProblem());
   return nullptr;
 }

@@ -13,6 +13,9 @@
 #include "ini/Forward.h"
 #include "project/convert/KivConverter.h"
 
+// The largest project file opened: many times the largest real show.
+inline constexpr int64_t MaxProjectFileSize = int64_t(16) << 20;
+
 // Raised when a project's format is one this program does not read; the
 // message names the file and the format.
 VC_DECLARE_EXCEPTION(EProjectFormatError, TCommonException);
@@ -26,8 +29,9 @@ String ProjectFormatProblem(const String& FileName, const String& MinorVersionTe
 
 // The tree (owned by the caller) or nil. EFileOpenError reaches the caller
 // when the file cannot be opened and EProjectFormatError when its format is
-// older than the ladder converts, missing or unreadable; any other failure
-// after that gives nil. A newer project gives its tree with Newer set.
+// older than the ladder converts, missing or unreadable, or the file is
+// damaged (larger than MaxProjectFileSize, objects nested too deep); any
+// other failure after that gives nil. A newer project gives its tree with Newer set.
 TIniFile* OpenKivProjectFile(const String& FileName, const String& ButtonsPath, const String& VersionText,
                              bool IsEffect, bool& Newer, bool& Converted, bool Repair);
 // The same over a stream; FileName only tells the converter where the

@@ -61,6 +61,23 @@ TVectorText* LayOutTextIdent(const String& Ident, TFileAccessor* Accessor) {
   return Text;
 }
 
+String TextLayoutProblem(TStringList* Lines) {
+  int64_t Chars = 0;
+  const int32_t Count = Lines ? Lines->GetCount() : 0;
+  for (int32_t I = 0; I < Count && Chars <= TextLayoutMaxChars; ++I) Chars += int64_t(Lines->GetString(I).size());
+  if (Count <= TextLayoutMaxLines && Chars <= TextLayoutMaxChars) return String();
+  return IntToStr(Count) + (Count == 1 ? u" line and " : u" lines and ") +
+         (Chars > TextLayoutMaxChars ? u"more than " + IntToStr(TextLayoutMaxChars) : IntToStr(int32_t(Chars))) +
+         u" characters are beyond the text limits (" + IntToStr(TextLayoutMaxLines) + u" lines, " +
+         IntToStr(TextLayoutMaxChars) + u" characters)";
+}
+
+namespace {
+
+String TextHead(const String& ID) { return ID.size() > 60 ? ID.substr(0, 60) + u"..." : ID; }
+
+}  // namespace
+
 TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVectorText*& Text, TTextParams& Params,
                                 TTextTransformParams& Transform) {
   TRefObject::Free(std::exchange(Text, nullptr));
@@ -76,6 +93,10 @@ TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVect
     TRef<TFileAccessorCacheReader> Reader = MakeRef<TFileAccessorCacheReader>(Accessor);
     ReadFromStream(Text, S.Get(), [&](const String& FontID) { return Reader->ReadFontCache(FontID); });
   } else {
+    if (const String Problem = TextLayoutProblem(Lines.Get()); !Problem.empty()) {
+      LogOut(u"text picture refused: " + Problem + u": \"" + TextHead(ID) + u"\"");
+      return {};
+    }
     // Laid out from the identifier once, then shared.
     Text = LayOutTextIdent(UnmarkUpperCase(Short), Accessor);
     if (!Text) return {};
@@ -85,7 +106,7 @@ TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVect
   // allocated for it): a long text at its scale can be far beyond any
   // bitmap.
   if (!(std::isfinite(Sz.cx) && std::isfinite(Sz.cy)) || !IsTextBitmapSizeAllowed(Sz.cx, Sz.cy)) {
-    const String Head = ID.size() > 60 ? ID.substr(0, 60) + u"..." : ID;
+    const String Head = TextHead(ID);
     LogOut(u"text picture refused: " + FloatToStr(std::ceil(Sz.cx), 0) + u" x " + FloatToStr(std::ceil(Sz.cy), 0) +
            u" pixels is beyond the text bitmap limits (" + FloatToStr(TextBitmapMaxSide, 0) + u" a side, " +
            FloatToStr(TextBitmapMaxArea, 0) + u" pixels): \"" + Head + u"\"");

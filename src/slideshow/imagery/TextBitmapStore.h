@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/BasicTypes.h"
+#include "base/Forward.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
 #include "graphics/geometry/FloatTypes.h"
@@ -63,10 +64,23 @@ inline bool IsTextBitmapSizeAllowed(double W, double H) {
   return W <= TextBitmapMaxSide && H <= TextBitmapMaxSide && W * H <= TextBitmapMaxArea;
 }
 
+// The most one text lays out: characters and lines in all. Its layout
+// costs time and memory for every character (outlines, glyph records)
+// before its size is known: a text beyond these (far beyond any slide's
+// text; what the bitmap limits let be drawn readably) is refused before it
+// is laid out, as a picture beyond its limits is before its decode.
+inline constexpr int32_t TextLayoutMaxChars = 10000;
+inline constexpr int32_t TextLayoutMaxLines = 1000;
+// Empty when Lines are within them, else why not: "<n> lines and <m>
+// characters are beyond the text limits (1000 lines, 10000 characters)"
+// (counted only as far as the bound: "more than 10000 characters").
+String TextLayoutProblem(TStringList* Lines);
+
 // Reads (from Accessor's show, which may be nil) or builds the vector text
 // of ID into Text (a new reference; what Text held is released), fills Params
 // and Transform and returns the bitmap size. A size beyond the text bitmap
-// limits (IsTextBitmapSizeAllowed) is refused with a log line naming it:
+// limits (IsTextBitmapSizeAllowed), or a text to lay out beyond
+// TextLayoutProblem, is refused with a log line naming it:
 // Text is released and the size is 0 x 0. Raises the stream read error for
 // a stream that cannot be read.
 TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVectorText*& Text, TTextParams& Params,

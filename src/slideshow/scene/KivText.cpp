@@ -9,6 +9,7 @@
 #include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "base/SysString.h"
+#include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
 #include "graphics/formats/Exif.h"
@@ -248,6 +249,13 @@ void TKivText::LoadParams(TKivObjectProps* AProps, bool /*AReload*/) {
   TextValueToLines(Raw, FLines);
   if (InButton())
     while (FLines->GetCount() > 1) FLines->Delete(FLines->GetCount() - 1);
+  // A text beyond the layout limits is refused here, once: its lines would
+  // be converted, marked and measured again on every frame, only for its
+  // layout to be refused.
+  if (const String Problem = TextLayoutProblem(FLines); !Problem.empty()) {
+    LogOut(u"text refused: " + Problem + u": \"" + ShortenMiddle(FLines->GetString(0), 60) + u"\"");
+    FLines->Clear();
+  }
   FEmptyText = AllLinesEmpty(FLines);
   if (FEmptyText) FLines->Add(u" ");
   FTextChanged = true;

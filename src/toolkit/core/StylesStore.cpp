@@ -156,6 +156,7 @@ void TStyleState::Dispose() {
 
 TStylesStore::TStylesStore(const TByteString& Text, const String& ColorSectionName) {
   Ini = new TIniFile;
+  // A sheet nested too deep loads as an empty one: the defaults below.
   Ini->LoadFromText(Text);
   ColorSection = Ini->GetSection(ColorSectionName);
   DefaultSection = Ini->GetSection(u"default");

@@ -39,6 +39,26 @@ INSTANTIATE_TEST_SUITE_P(
                     TDefLangCase{u"Chinese", u"", u"Chinese Simplified"},
                     TDefLangCase{u"german", u"", u"English"}, TDefLangCase{u"", u"", u"English"}));
 
+// The language of the settings is joined to the resources folder: only a
+// plain name is taken, anything that could leave the folder is English.
+TEST(DefLangTest, LanguageFileNamesArePlainNames) {
+  const std::pair<const char16_t*, const char16_t*> Cases[] = {
+      {u"German", u"German"},        {u"Chinese Simplified", u"Chinese Simplified"},
+      {u"", u"English"},             {u"../../..", u"English"},
+      {u"..", u"English"},           {u".hidden", u"English"},
+      {u"/etc/passwd", u"English"},  {u"a/b", u"English"},
+      {u"a\\b", u"English"},        {u"Ger\nman", u"English"},
+      {u"Ger\u0085man", u"English"},
+  };
+  for (const auto& [Name, File] : Cases) EXPECT_EQ(GetLanguageFileName(Name), String(File)) << StringToSysPath(Name);
+  // Loaded from the folder, such a name reads English and says so.
+  TAppScratch S;
+  LoadLanguageFromFolder(AppFixtureDir("lang"), u"../lang/German");
+  EXPECT_EQ(LangTypes::Lang, u"English");
+  EXPECT_EQ(ReadLng(u"", u"", u"x"), u"English");
+  FreeLanguageTrees();
+}
+
 TEST(DefLangTest, ReadsTheSystemLanguageName) {
   TAppScratch S;
   FullLanguageName = u"Chinese (Traditional)";

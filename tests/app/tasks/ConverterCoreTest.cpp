@@ -243,6 +243,9 @@ TEST_F(ConverterCoreTest, NamesWithControlCharactersAreRefusedByName) {
   ASSERT_TRUE(Core->InitPreset());
   const std::pair<std::string, std::string> Cases[] = {
       {"a\nb.mp4", "a\\nb.mp4"}, {"a\rb.mp4", "a\\rb.mp4"}, {"a\tb.mp4", "a\\tb.mp4"}, {"a\x01" "b.mp4", "a\\x01b.mp4"},
+      {"a\x7F" "b.mp4", "a\\x7Fb.mp4"},
+      // C1 controls (8-bit CSI, NEL): escapes to a terminal that shows the name.
+      {"a\xC2\x9B" "2Jb.mp4", "a\\u009B2Jb.mp4"}, {"a\xC2\x85" "b.mp4", "a\\u0085b.mp4"},
       {"a|b.mp4", "a|b.mp4"},   {"a?b.mp4", "a?b.mp4"}};
   for (const auto& [Name, Shown] : Cases) {
     SCOPED_TRACE(Shown);

@@ -122,3 +122,17 @@ TEST(TextElement2Glyphs, StylesUseRealFacesOnly) {
   EXPECT_EQ(D->Font.Name, u"Helvetica");
   EXPECT_EQ(D->GetSize(), 12.0f);
 }
+
+// A font size no text has (an old project's 999999999, or more) measures
+// without leaving 32 bits: the metrics are cut, their sum is defined.
+TEST(TextElement2Glyphs, HugeFontSizesMeasureWithinThirtyTwoBits) {
+  for (const float Size : {999999999.0f, 3e9f}) {
+    SCOPED_TRACE(Size);
+    TRef<TTextElement2> E = MakeElement2(u"DejaVu Sans", Size, u"Wg");
+    const TFontSize FS = E->GetFontSize();
+    EXPECT_GE(FS.Ascent, 0);
+    EXPECT_LE(FS.Ascent, 1 << 30);
+    EXPECT_LE(FS.Descent, 1 << 30);
+    EXPECT_EQ(FS.Height, FS.Ascent + FS.Descent);
+  }
+}

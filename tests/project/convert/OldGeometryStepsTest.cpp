@@ -205,17 +205,21 @@ TEST(OldGeometry, TextShadowsFollowTheMeasuredLineHeight) {
 }
 
 // Format 14: a 400 x 200 picture's crop rectangle 10, 20, 390, 180 becomes
-// the margins 5, 10, 5, 10 (percent of the height), its border 20 px 10 %.
-TEST(OldGeometry, CropRectanglesBecomeMarginsOfTheHeight) {
+// the margins 2.5, 10, 2.5, 10 (percent of the side each is cut from, as
+// the crop is drawn) with the crop on, its border 20 px 10 %; a picture
+// without a rectangle gets no crop.
+TEST(OldGeometry, CropRectanglesBecomeMarginsOfTheirSides) {
   TRef<TIniFile> Ini = ConvertOld(
       "[main]\nMinorVersion=14\n"
       "[Slide1]\n"
       "object Pic:Image\n  ImageName=C:\\Shows\\pic400x200.png\n  CropRect=10,20,390,180\nend\n"
       "object Whole:Image\n  ImageName=pic400x200.png\n  BorderWidth=40\nend\n");
   ASSERT_TRUE(Ini);
-  EXPECT_EQ(Key(Ini.Get(), u"Slide1", u"Container:Pic", u"CropRect"), "5,10,5,10");
+  EXPECT_EQ(Key(Ini.Get(), u"Slide1", u"Container:Pic", u"CropRect"), "2.5,10,2.5,10");
+  EXPECT_EQ(Key(Ini.Get(), u"Slide1", u"Container:Pic", u"EnableCrop"), "1");
   EXPECT_EQ(Key(Ini.Get(), u"Slide1", u"Container:Pic", u"BorderWidth"), "10");
   EXPECT_EQ(Key(Ini.Get(), u"Slide1", u"Container:Whole", u"CropRect"), "<none>");
+  EXPECT_EQ(Key(Ini.Get(), u"Slide1", u"Container:Whole", u"EnableCrop"), "<none>");
   EXPECT_EQ(Key(Ini.Get(), u"Slide1", u"Container:Whole", u"BorderWidth"), "20");
 }
 

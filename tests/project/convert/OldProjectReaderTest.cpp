@@ -239,6 +239,36 @@ TEST_F(OldProjectReader, TransitionTimesLengthenSlidesOnlyWithALaterEffect) {
   EXPECT_EQ(SynchPoints(Ini.Get()), (std::vector<int>{2000, 4000}));
 }
 
+// Times that leave 32 bits of milliseconds (a damaged slide or effect time)
+// never wrap into negative or tiny ones: such a time line gives the slides
+// no time, which the encoder refuses as a show without length. Large times
+// that fit are kept.
+TEST_F(OldProjectReader, TimesPastThirtyTwoBitsGiveNoLength) {
+  const std::string Base =
+      "[main]\nMinorVersion=9\nopt_usetimer=1\nopt_advsynch=1\nopt_timerint=2\nopt_slidescount=2\n"
+      "opt_fx_time=1500\nopt_fx_effectscount=2\nopt_fx_eff1=1\nopt_fx_eff2=12\n[Slide1]\n[Slide2]\nUsePersonal=1\n"
+      "Pers_Effect=1\nEffect_Class=3\n";
+  struct {
+    const char* Keys;
+    std::vector<int> Points;
+  } const Cases[] = {
+      {"EffectTime=2147483647\n", {0, 0}},
+      {"EffectTime=2147000000\n", {3500, 2147005500}},
+      {"EffectTime=-2147483648\n", {3500, -2147478148}},
+      {"Pers_Timing=1\nTime=2147483\nTimeMs=647\nEffectTime=1\n", {0, 0}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Keys);
+    TRef<TIniFile> Ini = Read(Base + C.Keys);
+    EXPECT_EQ(SynchPoints(Ini.Get()), C.Points);
+  }
+  // Synchronisation points far apart give a step past 32 bits.
+  TRef<TIniFile> Ini = Read(
+      "[main]\nMinorVersion=9\nopt_synch=2\nopt_advsynch=1\nopt_slidescount=3\nopt_synch_count=3\n"
+      "opt_synchpos1=-2147483648\nopt_synchpos2=2147483647\nopt_synchpos3=5\n[Slide1]\n[Slide2]\n[Slide3]\n");
+  EXPECT_EQ(SynchPoints(Ini.Get()), (std::vector<int>{0, 0, 0}));
+}
+
 // A small file claiming huge counts allocates and writes nothing large.
 TEST_F(OldProjectReader, CountsAreBoundedByTheFile) {
   TRef<TIniFile> Ini = Read(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ConvertTestUtil.h"
 #include "ResourceTreeTools.h"
 #include "TempFolder.h"
@@ -9,6 +11,7 @@
 #include "files/FileStream.h"
 #include "files/virtual/PathModifiers.h"
 #include "files/virtual/VirtFileSystem.h"
+#include "ini/IniText.h"
 #include "project/format/IniQueries.h"
 
 namespace {
@@ -217,3 +220,74 @@ TEST(OpenKivProjectEffect, Format23EffectProjectBecomesACustomEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project of format MV whose slide nests Depth objects.
+std::string NestedProject(int MV, int Depth) {
+  std::string T = "[main]\nMinorVersion=" + std::to_string(MV) + "\n[Slide1]\n";
+  for (int I = 0; I < Depth; ++I) T += "object t:Text\nShadowEnable=1\nFontSize=999999999\n";
+  for (int I = 0; I < Depth; ++I) T += "end\n";
+  return T;
+}
+
+}  // namespace
+
+// A damaged file is refused naming it, before any conversion step walks it:
+// objects nested past the bound (tens of thousands overflowed the stack of
+// the parser, and of the format-10 shadow step), or a file larger than any
+// show. Nesting within the bound converts.
+TEST_F(OpenKivProject, DamagedFilesAreRefusedNamingThem) {
+  const String File = Tmp / u"p.kivx";
+  struct {
+    std::string Text;
+    const char* Message;
+  } const Cases[] = {
+      {NestedProject(34, MaxIniObjectDepth + 1), "the file is damaged: its objects nest deeper than 256 levels"},
+      {NestedProject(10, 40000), "the file is damaged: its objects nest deeper than 256 levels"},
+      {NestedProject(33, 40000), "the file is damaged: its objects nest deeper than 256 levels"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text.substr(0, 30));
+    bool Newer = true, Converted = true;
+    PutFile(File, C.Text);
+    try {
+      TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(
+          OpenKivProjectFile(File, u"/b/All/Buttons/", u"12.00", false, Newer, Converted, false));
+      ADD_FAILURE() << "opened";
+    } catch (const EProjectFormatError& E) {
+      EXPECT_EQ(OpenedProjectText(E.Message()), OpenedProjectText(File) + ": " + C.Message);
+    }
+  }
+  // Larger than a project holds: refused by its size, unread.
+  PutFile(File, "[main]\nMinorVersion=34\n");
+  std::filesystem::resize_file(StringToSysPath(File), uintmax_t(MaxProjectFileSize) + 1);
+  bool Newer = false, Converted = false;
+  try {
+    TRef<TIniFile> Ini =
+        TRef<TIniFile>::Adopt(OpenKivProjectFile(File, u"/b/All/Buttons/", u"12.00", false, Newer, Converted, false));
+    ADD_FAILURE() << "opened";
+  } catch (const EProjectFormatError& E) {
+    EXPECT_EQ(OpenedProjectText(E.Message()),
+              OpenedProjectText(File) + ": the project is damaged: 16 MB is more than a project holds (at most 16 MB)");
+  }
+  // Nesting within the bound converts from format 10 (its shadow step walks
+  // every level; the font size of 999999999 is cut to one no text exceeds).
+  TRef<TIniFile> Ini = Open(NestedProject(10, 200), u"12.00", Newer, Converted);
+  ASSERT_TRUE(Ini);
+  EXPECT_TRUE(Converted);
+}
+
+// The slide count is kept within the slides held, below as above: a count
+// of 0, -1 or -2^31 names no slide.
+TEST_F(OpenKivProject, SlideCountsBelowZeroNameNoSlide) {
+  for (const char* Count : {"0", "-1", "-2147483648", "5"}) {
+    SCOPED_TRACE(Count);
+    bool Newer, Converted;
+    TRef<TIniFile> Ini = Open(std::string("[main]\nMinorVersion=34\n[Slide1]\n[Times]\nopt_slidescount=") + Count +
+                                  "\nopt_synchpos1=1000\n",
+                              u"12.00", Newer, Converted);
+    ASSERT_TRUE(Ini);
+    EXPECT_EQ(Read(Ini.Get(), u"Times", u"opt_slidescount"), std::string(Count) == "5" ? "1" : "0");
+  }
+}

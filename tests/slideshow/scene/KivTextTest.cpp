@@ -90,6 +90,49 @@ TEST(KivText, LinesFromTheTextKey) {
   EXPECT_EQ(E->GetLine(0), u"");
 }
 
+// A text object beyond the layout limits is refused when its key is read,
+// once, with a log line: it shows nothing and lays nothing out on its frames
+// (a comment of 2 MB or 300,000 line breaks took minutes a show). At the
+// limits it keeps its lines.
+TEST(KivText, TextsBeyondTheLayoutLimitsAreRefusedWhenRead) {
+  static std::vector<String> Told;
+  void (*Saved)(const String&) = LogOutProc;
+  LogOutProc = [](const String& Line) { Told.push_back(Line); };
+  const std::string Breaks = [] {
+    std::string T;
+    for (int I = 0; I < 1000; ++I) T += "x\\n";
+    return T;
+  }();
+  struct {
+    std::string Text;
+    int32_t Lines;
+    const char* Told;
+  } const Cases[] = {
+      {std::string(10000, 'w'), 1, nullptr},
+      {std::string(10001, 'w'), 0, "text refused: 1 line and more than 10000 characters are beyond the text limits"},
+      {Breaks.substr(0, Breaks.size() - 2), 1000, nullptr},
+      {Breaks + "x", 0, "text refused: 1001 lines and 1001 characters are beyond the text limits"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text.substr(0, 20));
+    Told.clear();
+    TTextScene S;
+    S.Load(TextObj("Text=\"" + C.Text + "\"\n"));
+    ASSERT_TRUE(S.Text());
+    EXPECT_EQ(S.Text()->GetLinesCount(), C.Lines);
+    if (!C.Told) {
+      EXPECT_TRUE(Told.empty());
+      continue;
+    }
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(WideStringToUTF8(Told[0]).rfind(C.Told, 0), 0u) << WideStringToUTF8(Told[0]);
+    S.At(0);
+    S.At(500);
+    EXPECT_EQ(Told.size(), 1u);
+  }
+  LogOutProc = Saved;
+}
+
 // A factory that answers buttons with plain image objects, so that a text
 // can be a caption.
 TKivObject* MakeWithButtons(TKivObjectType T, TKivObject* Parent, TKivObjectProps* Props);
@@ -302,17 +345,24 @@ TEST(SlideHostText, TextNamesGiveTextBitmapStores) {
 // one whose bitmap would pass the limits a text object keeps to (a side of
 // 30000, 10000000 pixels) is refused with a log line before any bitmap is
 // made: 200,000 "W"s at scale 1 once took gigabytes and overran its block.
+// A text beyond the layout limits (1000 lines, 10000 characters) is refused
+// before its layout.
 TEST(SlideHostText, TextPicturesBeyondTheTextBitmapLimitsAreRefused) {
   TTextScene S;
   static std::vector<String> Told;
   Told.clear();
   void (*Saved)(const String&) = LogOutProc;
   LogOutProc = [](const String& Line) { Told.push_back(Line); };
+  const String PixelLimit = u" pixels is beyond the text bitmap limits (30000 a side, 10000000 pixels): \"Text: ";
+  const String LayoutLimit =
+      u"1 line and more than 10000 characters are beyond the text limits (1000 lines, 10000 characters): \"Text: ";
   struct {
     double Scale;
     size_t Letters;
     bool Drawn;
-  } const Cases[] = {{1, 200000, false}, {0.5, 4, true}, {40, 4, false}, {0.05, 20000, false}};
+    const String* Limit;
+  } const Cases[] = {{1, 200000, false, &LayoutLimit}, {0.5, 4, true, nullptr}, {40, 4, false, &PixelLimit},
+                     {0.05, 20000, false, &LayoutLimit}, {1, 9000, false, &PixelLimit}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Scale) + " x " + std::to_string(C.Letters));
     TRef<TStringList> L = MakeRef<TStringList>();
@@ -333,9 +383,7 @@ TEST(SlideHostText, TextPicturesBeyondTheTextBitmapLimitsAreRefused) {
     }
     ASSERT_FALSE(Told.empty());
     EXPECT_EQ(Told[0].rfind(u"text picture refused: ", 0), 0u) << WideStringToUTF8(Told[0]);
-    EXPECT_NE(Told[0].find(u" pixels is beyond the text bitmap limits (30000 a side, 10000000 pixels): \"Text: "),
-              String::npos)
-        << WideStringToUTF8(Told[0]);
+    EXPECT_NE(Told[0].find(*C.Limit), String::npos) << WideStringToUTF8(Told[0]);
   }
   LogOutProc = Saved;
 }

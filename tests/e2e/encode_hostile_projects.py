@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Hostile and damaged projects through "-encoder" without windows, as they come from the internet.
+
+    encode_hostile_projects.py <videoconverter>
+
+One table of projects written from the format text. Each row runs
+"videoconverter -encoder" on its own data folders and checks the exit code,
+the "encoding failed: <reason>" line (or "encoding finished"), the peak memory
+of the process, and what was written: a refused project leaves neither the
+output nor its partial file; a bounded one writes a video whose frame is read
+back where it decides the case. The program log of every row is one line per
+entry, with control characters escaped and no line of megabytes.
+
+Needs ffmpeg and ffprobe. Every run is bounded by a timeout.
+"""
+import glob
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import zlib
+
+FAILED = []
+# Peak resident memory of one encode (the sanitizer build at 64x48 needs
+# about 650 MB); a nesting, a size or a text that is not bounded goes far past.
+PEAK_KB = 1200 * 1024
+
+
+def check(ok, text):
+    if not ok:
+        FAILED.append(text)
+        print(f"hostile projects: {text}", file=sys.stderr)
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+
+
+def params(project, output, w, h):
+    return (f"{project}|0|{output}|||||||{w}|{h}|aac|libx264|241|25|1|128|44100|0|67|-crf|-preset ultrafast|"
+            f"[{w}x{h}, Normal]")
+
+
+def png(path, w, h, colour_of):
+    rows = b"".join(b"\0" + b"".join(bytes(colour_of(x, y)) for x in range(w)) for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    write(path, b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+          chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def run_encoder(prog, scratch, name, project, output, w, h, settings=None):
+    """(exit code, output text, peak KB) of one encode on data folders of its own, holding the settings files
+    given (name to text) in the program's data folder."""
+    home = os.path.join(scratch, "home-" + name)
+    for file, text in (settings or {}).items():
+        folder = os.path.join(home, "data", "videoconverter", "Versions", "1.0")
+        os.makedirs(folder, exist_ok=True)
+        write(os.path.join(folder, file), text)
+    env = dict(os.environ, VC_HEADLESS="1", XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "cfg"))
+    out = open(os.path.join(scratch, name + ".out"), "w+")
+    proc = subprocess.Popen([prog, "-encoder", params(project, output, w, h)], env=env, stdout=out,
+                            stderr=subprocess.STDOUT)
+    # Reaped here, for this process's own peak; a run past the bound is ended.
+    timer = threading.Timer(600, proc.kill)
+    timer.start()
+    _, status, usage = os.wait4(proc.pid, 0)
+    timer.cancel()
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    peak = usage.ru_maxrss
+    out.seek(0)
+    text = out.read()
+    out.close()
+    return proc.returncode, text, peak, home
+
+
+def read_pixel(video, x, y, w, h):
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                          "rgb24", "-"], capture_output=True, timeout=120).stdout
+    if len(raw) < w * h * 3:
+        return None
+    i = (y * w + x) * 3
+    return tuple(raw[i:i + 3])
+
+
+def check_log(name, home):
+    logs = glob.glob(os.path.join(home, "data", "**", "videoconverter.log"), recursive=True)
+    for path in logs:
+        with open(path, "rb") as f:
+            lines = f.read().split(b"\n")
+        for line in lines[:-1]:
+            check(line[:2] == b"20" and b"] " in line[:40], f"{name}: a log line without its stamp: {line[:120]!r}")
+            check(len(line) < 8000, f"{name}: a log line of {len(line)} bytes")
+            check(b"\xc2\x9b" not in line and b"\x1b" not in line, f"{name}: a raw control in the log: {line[:120]!r}")
+
+
+def project34(body, times="[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n", size=(64, 48)):
+    return (f"[main]\nMinorVersion=34\nopt_scr_width={size[0]}\nopt_scr_height={size[1]}\n[Slide1]\n" + body +
+            times)
+
+
+def old9(slide, font_size=20):
+    return ("[main]\nMinorVersion=9\nopt_scr_width=64\nopt_scr_height=48\nopt_slidescount=1\nopt_timerint=1\n"
+            f"opt_usetimer=1\nopt_font.name=Arial\nopt_font.size={font_size}\n[Slide1]\n" + slide)
+
+
+def nested(depth):
+    return "object o:Text\nShadowEnable=1\n" * depth + "end\n" * depth
+
+
+def main():
+    prog = sys.argv[1]
+    for tool in ("ffmpeg", "ffprobe"):
+        if not shutil.which(tool):
+            print(f"hostile projects: {tool} is missing", file=sys.stderr)
+            raise SystemExit(1)
+    scratch = tempfile.mkdtemp(prefix="vc-hostile.")
+    try:
+        run(prog, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    if FAILED:
+        raise SystemExit(1)
+    print("hostile projects: passed")
+
+
+def run(prog, scratch):
+    work = os.path.join(scratch, "work")
+    os.makedirs(work)
+    png(os.path.join(work, "bands.png"), 400, 200, lambda x, y: (255, 0, 0) if x < 10 or x >= 390 or y < 20 or
+        y >= 180 else (0, 0, 255) if x < 20 or x >= 380 or y < 40 or y >= 160 else (0, 255, 0))
+    damaged = "the file is damaged: its objects nest deeper than 256 levels"
+    no_length = "the project has no length"
+    # (name, project text, expected reason or None for a finished encode, output size, pixel check)
+    refused = [
+        ("nested34", project34(nested(40000)), damaged),
+        ("nested10", "[main]\nMinorVersion=10\nopt_scr_width=64\nopt_scr_height=48\n[Slide1]\n" + nested(40000) +
+         "[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n", damaged),
+        ("size", project34("object Container:Root\n  object Pic:Image\n    ImageName=/nowhere/" + "n" * (17 << 20) +
+                           ".png\n  end\nend\n"), "the project is damaged: 17 MB is more than a project holds "
+                                                  "(at most 16 MB)"),
+        ("count0", project34("", "[Times]\nopt_slidescount=0\nopt_synchpos1=1000\n"), no_length),
+        ("count-1", project34("", "[Times]\nopt_slidescount=-1\nopt_synchpos1=1000\n"), no_length),
+        ("count-2^31", project34("", "[Times]\nopt_slidescount=-2147483648\nopt_synchpos1=1000\n"), no_length),
+        ("no-times", project34("", ""), no_length),
+        ("format1-alone", "[main]\nMinorVersion=1\n", no_length),
+        ("junk", "[main]\nMinorVersion=34\n\x00\x01\xff\xfe junk \x7f\n" * 3, no_length),
+        ("synchpos-2^31", project34("", "[Times]\nopt_slidescount=1\nopt_synchpos1=-2147483648\n"), no_length),
+        ("effect-time", old9("").replace("opt_usetimer=1\n", "opt_usetimer=1\nopt_fx_time=1500\nopt_fx_effectscount=2"
+                                                           "\nopt_fx_eff1=1\nopt_fx_eff2=12\n") +
+         "UsePersonal=1\nPers_Effect=1\nEffect_Class=3\nEffectTime=2147483647\n", no_length),
+    ]
+    for name, text, reason in refused:
+        project = os.path.join(work, name + ".kiv")
+        output = os.path.join(work, name + ".mp4")
+        write(project, text)
+        code, out, peak, home = run_encoder(prog, scratch, name, project, output, 64, 48)
+        check(code == 1, f"{name}: exit code {code}:\n{out[-2000:]}")
+        check(f"encoding failed: {project}: {reason}" in out, f"{name}: the reason is not told:\n{out[-2000:]}")
+        check(peak < PEAK_KB, f"{name}: peak memory {peak} KB")
+        check(not os.path.exists(output) and not os.path.exists(output + ".partial"), f"{name}: an output is left")
+        check_log(name, home)
+        os.remove(project)
+        print(f"{name}: exit code {code}, \"{reason}\", peak {peak // 1024} MB, nothing written")
+
+    words = " ".join(f"word{i}" for i in range(200000))
+    bounded = [
+        # An old font size of 999999999 converts (sizes cut where they are read) and draws.
+        ("font-size", old9("CommentsCount=1\nComment1=Hello\n", 999999999), (64, 48), None),
+        # Texts beyond the layout limits are refused before their layout: the show still encodes.
+        ("comment-2MB", old9(f"CommentsCount=1\nComment1={words}\n"), (64, 48), None),
+        ("breaks-300000", old9("CommentsCount=1\nComment1=" + "x^&" * 300000 + "\n"), (64, 48), None),
+        # A name of a megabyte holding a C1 control (8-bit CSI): logged escaped and cut.
+        ("long-name", project34("object Container:Root\n  object Pic:Image\n    ImageName=/nowhere/" +
+                                "n" * (1 << 20) + "\u009b2J.png\n  end\nend\n"), (64, 48), None),
+        # A format-14 picture cropped to 10,20,390,180 of its 400 x 200 pixels shows them: the blue band
+        # just inside the cut red edge is on screen (without the crop the red edge shows; margins taken
+        # from the height would cut the blue band away too).
+        ("crop14", "[main]\nMinorVersion=14\nopt_scr_width=400\nopt_scr_height=200\nopt_slidescount=1\n"
+                   "opt_synchpos1=1000\n\n[Slide1]\nobject Pic:MainImage\n  ImageName=bands.png\n"
+                   "  CropRect=10,20,390,180\nend\n", (400, 200), ((5, 100), (0, 0, 255))),
+        # Settings files nesting 40,000 objects (they overflowed the stack of every start) load as damaged.
+        ("settings", project34("", size=(64, 48)), (64, 48), None),
+    ]
+    deep = "object o:T\n" * 40000 + "end\n" * 40000
+    settings = {"settings": {"apr.ini": "[Options]\n" + deep, "EncoderSettings.ini": "[main]\n" + deep}}
+    for name, text, (w, h), pixel in bounded:
+        project = os.path.join(work, name + ".kiv")
+        output = os.path.join(work, name + ".mp4")
+        write(project, text)
+        code, out, peak, home = run_encoder(prog, scratch, name, project, output, w, h, settings.get(name))
+        check(code == 0 and "encoding finished" in out, f"{name}: exit code {code}:\n{out[-2000:]}")
+        check(peak < PEAK_KB, f"{name}: peak memory {peak} KB")
+        check(os.path.exists(output) and not os.path.exists(output + ".partial"), f"{name}: no finished output")
+        check_log(name, home)
+        if pixel and os.path.exists(output):
+            (x, y), want = pixel
+            got = read_pixel(output, x, y, w, h)
+            check(got is not None and all(abs(a - b) <= 40 for a, b in zip(got, want)),
+                  f"{name}: pixel {x},{y} is {got}, not {want}")
+            print(f"{name}: pixel {x},{y} {got}")
+        print(f"{name}: exit code {code}, peak {peak // 1024} MB")
+
+
+if __name__ == "__main__":
+    main()
