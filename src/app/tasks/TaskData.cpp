@@ -156,6 +156,19 @@ String TTaskData::GetOutput(int32_t Index) const {
 
 String TTaskData::GetParamsStr() const { return Params.Str.ToString(); }
 
+bool TTaskData::ReplacesOutput(int32_t Index) const {
+  TIniSection* Top = FIni ? FIni->FindSection(String()) : nullptr;
+  return Top && TIniItem::ToInt(Top->FindIdent(TaskNumKey(u"replace", Index + 1)), 0) == 1;
+}
+
+bool TTaskData::SetOutput(int32_t Index, const String& Output) {
+  if (Index < 0 || Index >= Outputs->GetCount()) return false;
+  Outputs->SetString(Index, Output);
+  const bool Saved = SaveTaskData();
+  UpdateChangeTime();
+  return Saved;
+}
+
 bool TTaskData::UpdateChangeTime() { return GetFileInfo(FileName(), ChangeParams) && !ChangeParams.IsFolder; }
 
 TIniFile* TTaskData::UpdateIni() {
