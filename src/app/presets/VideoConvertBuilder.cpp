@@ -1,6 +1,9 @@
 #include "app/presets/VideoConvertBuilder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -11,6 +14,7 @@
 #include "base/ByteStringList.h"
 #include "base/CaseFolding.h"
 #include "base/StringList.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "ini/IniFile.h"
@@ -234,7 +238,12 @@ void ReplaceMainVideo(TIniList* List, const String& FileName, int32_t Duration) 
 
 String SourceRefusal(const String& FileName) {
   if (FolderExists(FileName)) return u"is a folder";
-  if (!FileExists(FileName)) return u"does not exist";
+  if (!FileExists(FileName)) {
+    struct stat St;
+    if (stat(StringToSysPath(FileName).c_str(), &St) != 0 && errno == ELOOP)
+      return u"is a link that leads back to itself (a loop of links)";
+    return u"does not exist";
+  }
   if (HasPicture(ProbeVideoFile(FileName))) return String();
   // A file that only holds sound opens as sound: it is said so.
   TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(FileName, 0));

@@ -245,8 +245,16 @@ bool CheckTaskSourceName(const String& File, String& Reason) {
       return false;
     }
   if (const char16_t C = ParamStrBreaker(File)) {
-    Reason = u"the name of \"" + ShownFileName(File) + u"\" holds \"" + String(1, C) +
-             u"\", which the encoder's parameters cannot carry: rename the file to convert it";
+    // The folder is named when the character stands in it: renaming the
+    // file would not help.
+    const String Folder = ExtractFilePath(File, false);
+    if (ParamStrBreaker(Folder))
+      Reason = u"the folder \"" + ShownFileName(Folder) + u"\" of \"" + ShownFileName(ExtractFileName(File)) +
+               u"\" holds \"" + String(1, ParamStrBreaker(Folder)) +
+               u"\", which the encoder's parameters cannot carry: rename the folder or move the file to convert it";
+    else
+      Reason = u"the name of \"" + ShownFileName(File) + u"\" holds \"" + String(1, C) +
+               u"\", which the encoder's parameters cannot carry: rename the file to convert it";
     return false;
   }
   return true;

@@ -220,6 +220,14 @@ bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, Stri
     Reason = u"cannot make the project folder: " + E.Message();
     return false;
   }
+  // The project lies in the program's cache folder: a character there that
+  // the parameter string cannot carry is said as the folder's.
+  if (const char16_t C = ParamStrBreaker(Project)) {
+    Reason = u"the program's cache folder \"" + ShownFileName(ExtractFilePath(Project, false)) + u"\" holds \"" +
+             String(1, C) + u"\", which the encoder's parameters cannot carry: set XDG_CACHE_HOME to a folder "
+             u"without it";
+    return false;
+  }
   FProject = Project;
   try {
     Task->BuildKivFile(Project, Index);
