@@ -268,7 +268,11 @@ bool CreateFolderIn(const String& Path) {
   if (GetFileRef(Parent, ParentRef) != 0) return false;
   const std::string Full =
       (ParentRef.Path == "/" ? std::string("/") : ParentRef.Path + "/") + StringToSysPath(Name);
-  return mkdir(Full.c_str(), 0777) == 0;
+  if (mkdir(Full.c_str(), 0777) == 0) return true;
+  // Made meanwhile by another process (two starts at once): the folder is
+  // there all the same.
+  struct stat St;
+  return errno == EEXIST && stat(Full.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
 }
 
 }  // namespace

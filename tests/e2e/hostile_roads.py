@@ -14,7 +14,7 @@ clip it plays, values out of range, strings too short, a project format past
 cannot be written, names so long that a temporary suffix would pass 255
 bytes, a folder holding "|", a loop of links, a cache folder holding "|")
 and "-TaskListMode" (an output made after the task was queued, a task whose
-source is gone).
+source is gone). Then two conversions of one clip started together.
 """
 import hashlib
 import json
@@ -260,9 +260,31 @@ def run(prog, scratch):
         print(f"hostile roads: {name}: exit {done.returncode}, \"{line[:80]}\"")
 
 
+def run_twice_at_once(prog, scratch):
+    """Two conversions of one clip started together in one data folder: each
+    writes its own output (the second numbered), neither replaces the other."""
+    work = os.path.join(scratch, "twice")
+    os.makedirs(work)
+    clip = os.path.join(work, "clip.mp4")
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+           clip)
+    env = headless_env(os.path.join(scratch, "home-twice"))
+    runs = [subprocess.Popen([prog, clip], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             errors="replace") for _ in range(2)]
+    said = [r.communicate(timeout=900)[0] for r in runs]
+    codes = [r.returncode for r in runs]
+    if codes != [0, 0]:
+        fail(f"two at once: exit codes {codes}:\n{said}")
+    made = sorted(set(os.listdir(work)) - {"clip.mp4"})
+    if made != ["clip.converted.mp4", "clip.converted2.mp4"]:
+        fail(f"two at once: wrote {made}:\n{said}")
+    print(f"hostile roads: two at once: exit codes {codes}, wrote {made}")
+
+
 def main():
     prog = sys.argv[1]
     run_in_scratch("vc-hostile.", fail, lambda scratch: run(prog, scratch))
+    run_in_scratch("vc-hostile.", fail, lambda scratch: run_twice_at_once(prog, scratch))
     if FAILED:
         raise SystemExit(1)
     print("hostile roads: passed")
