@@ -12,7 +12,8 @@ clip it plays, values out of range, strings too short, a project format past
 32 bits, a codec's parameter list naming a file), "videoconverter <files>"
 (a sound that starts 24 days after the picture, a batch with a folder that
 cannot be written, names so long that a temporary suffix would pass 255
-bytes, a folder holding "|", a loop of links, a cache folder holding "|")
+bytes, a folder holding "|", a loop of links, a cache folder holding "|", a
+picture past the size cap, said in the program's log)
 and "-TaskListMode" (an output made after the task was queued, a task whose
 source is gone). Then two conversions of one clip started together.
 """
@@ -166,6 +167,13 @@ def run(prog, scratch):
     shutil.copy(clip, os.path.join(barred, "c.mp4"))
     os.symlink("loop2.mp4", os.path.join(work, "loop1.mp4"))
     os.symlink("loop1.mp4", os.path.join(work, "loop2.mp4"))
+    # A GIF whose one picture declares 30000 x 30000 pixels, past the cap.
+    huge = os.path.join(work, "huge.gif")
+    with open(huge, "wb") as f:
+        f.write(b"GIF89a\x30\x75\x30\x75\x80\0\0\0\0\0\xff\xff\xff\x2c\0\0\0\0\x30\x75\x30\x75\0\x02\x02\x44\x01\0\x3b")
+    huge_show = os.path.join(work, "huge.kiv")
+    write(huge_show, project_text(clip).replace("  object Clip:Video\n    FileName=" + clip + "\n    Duration=1000\n",
+                                                 "  object Pic:Image\n    ImageName=" + huge + "\n"))
     victim = os.path.join(work, "victim.mp4")
     shutil.copy(clip, victim)
     out = os.path.join(work, "out.mp4")
@@ -211,6 +219,10 @@ def run(prog, scratch):
          lambda env: lock_folder(ro)),
         ("names of 234 to 242 bytes", long_names, 0, "finished",
          [os.path.basename(n)[:-4] + ".converted.mp4" for n in long_names], None),
+        # The placeholder is drawn; the program's log says why.
+        ("a picture past the size cap", ["-encoder", params(huge_show, out)], 0,
+         f"({huge}): the picture is 30000 x 30000 pixels, beyond the picture limits (65535 a side, 268435456 pixels "
+         "in all)", ["out.mp4"], None),
         ("a folder holding |", [os.path.join(barred, "c.mp4")], 1,
          f"the folder \"{barred}\" of \"c.mp4\" holds \"|\", which the encoder's parameters cannot carry: rename the "
          "folder or move the file to convert it", [], None),
@@ -239,7 +251,11 @@ def run(prog, scratch):
             unlock_folder(ro)
             if opened.stop():
                 fail(f"{name}: the encoder opened {fifo}")
+        log = os.path.join(env["XDG_DATA_HOME"], "videoconverter", "Versions", "1.0", "videoconverter.log")
         said = done.stdout + done.stderr
+        if os.path.exists(log):
+            with open(log, encoding="utf-8", errors="replace") as f:
+                said += f.read()
         if done.returncode != code:
             fail(f"{name}: exit code {done.returncode}, want {code}:\n{said[-3000:]}")
         if line not in said:
