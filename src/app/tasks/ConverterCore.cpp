@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <climits>
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/core/EncoderParamStr.h"
 #include "app/core/EncoderSettings.h"
