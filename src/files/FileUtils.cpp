@@ -1,4 +1,5 @@
 #include "files/FileUtils.h"
+#include "files/PartialFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -266,7 +268,11 @@ bool CreateFolderIn(const String& Path) {
   if (GetFileRef(Parent, ParentRef) != 0) return false;
   const std::string Full =
       (ParentRef.Path == "/" ? std::string("/") : ParentRef.Path + "/") + StringToSysPath(Name);
-  return mkdir(Full.c_str(), 0777) == 0;
+  if (mkdir(Full.c_str(), 0777) == 0) return true;
+  // Made meanwhile by another process (two starts at once): the folder is
+  // there all the same.
+  struct stat St;
+  return errno == EEXIST && stat(Full.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
 }
 
 }  // namespace
@@ -310,6 +316,25 @@ bool IsSameFile(const String& A, const String& B) {
   const std::string RA = RealPathOf(A);
   return !RA.empty() && RA == RealPathOf(B);
 }
+
+std::string PartialFileNameBytes(const std::string& Target) {
+  static constexpr char Suffix[] = ".partial";
+  constexpr size_t NameMax = 255, SuffixLen = sizeof Suffix - 1;
+  const size_t Slash = Target.rfind('/');
+  const size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
+  if (Target.size() - NameStart + SuffixLen <= NameMax) return Target + Suffix;
+  // FNV-1a over the whole path: names that share their first bytes differ.
+  uint32_t Hash = 2166136261u;
+  for (const char C : Target) Hash = (Hash ^ uint8_t(C)) * 16777619u;
+  char Tail[16];
+  std::snprintf(Tail, sizeof Tail, "~%08x", Hash);
+  size_t Cut = NameStart + NameMax - SuffixLen - std::strlen(Tail);
+  // Never inside a UTF-8 sequence.
+  while (Cut > NameStart && (uint8_t(Target[Cut]) & 0xC0) == 0x80) --Cut;
+  return Target.substr(0, Cut) + Tail + Suffix;
+}
+
+String PartialFileName(const String& Target) { return SysPathToString(PartialFileNameBytes(StringToSysPath(Target))); }
 
 bool RenameFile(const String& OldName, const String& NewName) {
   return rename(StringToSysPath(OldName).c_str(), StringToSysPath(NewName).c_str()) == 0;

@@ -8,6 +8,7 @@
 
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
+#include "files/PartialFile.h"
 #include "TempFolder.h"
 #include "TreeSnapshot.h"
 
@@ -307,3 +308,31 @@ TEST(ProgramPaths, CurrentPathDelimiterRule) {
   EXPECT_TRUE(IsFullUnixPath(InitialPath));
   EXPECT_TRUE(FolderExists(InitialPath));
 }
+
+namespace {
+
+// The name a file is written under until complete stays within a file
+// name's 255 bytes: long names are cut at a character's start and closed by
+// a hash of the whole path, the same for the same target.
+TEST(PartialFileName, StaysWithinANamesBytes) {
+  EXPECT_EQ(PartialFileName(u"/o/a.mp4"), u"/o/a.mp4.partial");
+  EXPECT_EQ(PartialFileNameBytes("/o/" + std::string(247, 'n')), "/o/" + std::string(247, 'n') + ".partial");
+  std::string Wide;
+  while (Wide.size() < 300) Wide += "\xC3\xA9";  // "é", two bytes
+  for (const std::string& Name : {std::string(248, 'n'), std::string(255, 'n'), Wide}) {
+    SCOPED_TRACE(Name.size());
+    const std::string P = PartialFileNameBytes("/o/" + Name);
+    ASSERT_EQ(P.rfind("/o/", 0), 0u);
+    const std::string Own = P.substr(3);
+    EXPECT_LE(Own.size(), 255u);
+    EXPECT_EQ(Own.substr(Own.size() - 8), ".partial");
+    EXPECT_EQ(P, PartialFileNameBytes("/o/" + Name));
+    // Cut before a character, never inside one.
+    EXPECT_EQ(Own.substr(0, Own.find('~')).size() % (Name == Wide ? 2 : 1), 0u);
+  }
+  // Two long names sharing their first 250 bytes get two names.
+  const std::string Long(250, 'n');
+  EXPECT_NE(PartialFileNameBytes("/o/" + Long + "1.mp4"), PartialFileNameBytes("/o/" + Long + "2.mp4"));
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
+#include "files/PartialFile.h"
 
 void (*AfterMarkerLocked)(const String& Path) = nullptr;
 
@@ -148,7 +149,7 @@ int32_t SweepStalePartialOutputs(const String& Folder) {
     // of these): it is left as it is.
     if (Last != std::string::npos) {
       const std::string Output = Text.substr(First + 1, Last - First - 1);
-      const std::string Partial = Output + ".partial";
+      const std::string Partial = PartialFileNameBytes(Output);
       struct stat P;
       if (!Output.empty() && OutputMarkerName(Output) == Name && lstat(Partial.c_str(), &P) == 0 &&
           S_ISREG(P.st_mode) && unlink(Partial.c_str()) == 0)

@@ -17,6 +17,7 @@
 #include "app/core/ProgramData.h"
 #include "base/Application.h"
 #include "base/Clock.h"
+#include "base/Exception.h"
 #include "base/RefObject.h"
 #include "base/StringList.h"
 #include "base/Threads.h"
@@ -83,14 +84,24 @@ void SetDrawPerforation(bool Draw) {
   if (StartupSettings.SetDrawPerforation) StartupSettings.SetDrawPerforation(Draw);
 }
 
-// Runs a mode's window creation; an exception there is discarded and the
-// process goes to shutdown.
+// Runs a mode's window creation; an exception there (a preset archive
+// refused, a marker that cannot be made) is said on standard error and the
+// process goes to shutdown with exit code 1.
 template <class F>
 void Guarded(TRunState& St, F&& Fn) {
+  auto Refused = [&](const std::string& Why) {
+    St.Started = false;
+    ErrLine("nothing was started: " + Why);
+    RunExitCode = 1;
+  };
   try {
     Fn();
+  } catch (const Exception& E) {
+    Refused(WideStringToUTF8(E.Message()));
+  } catch (const std::exception& E) {
+    Refused(E.what());
   } catch (...) {
-    St.Started = false;
+    Refused("an unknown error");
   }
 }
 
@@ -102,8 +113,9 @@ void RunTaskListMode(TRunState& St) {
       St.TaskListMarker = TakeMarkerFile(St.MarkerPath);
     } catch (const EFileOpenError&) {
       // Another list runs: this one ends at once (exit code 0).
-      if (IsMarkerHeld(St.MarkerPath)) ErrLine("a task list is running already");
-      throw;
+      if (!IsMarkerHeld(St.MarkerPath)) throw;
+      ErrLine("a task list is running already");
+      return;
     }
     if (!HasMaker(CreateTaskListWindow != nullptr, "the task list")) return;
     CreateTaskListWindow();

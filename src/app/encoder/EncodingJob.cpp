@@ -1,17 +1,24 @@
 #include "app/encoder/EncodingJob.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "app/core/EncoderSettings.h"
 #include "app/core/MarkerFile.h"
 #include "app/encoder/HTML5Page.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
+#include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "files/TempFolders.h"
+#include "files/virtual/PathModifiers.h"
+#include "ini/IniFile.h"
+#include "project/model/ProjectFiles.h"
 #include "media/encode/KivEncoder.h"
 
 String FormatEncodeTime(int64_t Ms) {
@@ -93,8 +100,54 @@ bool TKivEncodingJob::ClaimOutput() {
   }
 }
 
+String OutputReplacesInput(const String& Project, const String& Output) {
+  struct stat Out;
+  // An output that does not exist yet replaces nothing.
+  if (Output.empty() || stat(StringToSysPath(Output).c_str(), &Out) != 0) return String();
+  auto Same = [&](const String& Name) {
+    struct stat St;
+    return !Name.empty() && stat(StringToSysPath(Name).c_str(), &St) == 0 && St.st_dev == Out.st_dev &&
+           St.st_ino == Out.st_ino;
+  };
+  if (Same(Project)) return u"the output \"" + Output + u"\" is the project \"" + Project + u"\" itself";
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  if (!Ini->LoadFromFile(Project)) return String();
+  // Every value of the project that names a file (its path variables
+  // expanded, a "|" part cut, a relative name taken from the project's
+  // folder), whichever key and format version holds it.
+  const String Folder = ExtractFilePath(Project, true);
+  std::vector<TIniList*> Lists{Ini.Get()};
+  while (!Lists.empty()) {
+    TIniList* L = Lists.back();
+    Lists.pop_back();
+    for (int32_t I = 0; I < L->GetCount(); ++I) {
+      TIniItem* Item = L->GetItem(I);
+      if (!Item) continue;
+      if (Item->IsA(ic_List)) {
+        Lists.push_back(static_cast<TIniList*>(Item));
+        continue;
+      }
+      const String Value = Item->GetValue();
+      if (Value.empty() || Value.size() > 4096) continue;
+      const String Name = FilePathModifier(CutAtBar(Value));
+      const String Full = Name.empty() || Name[0] == u'/' ? Name : Folder + Name;
+      if (Same(Full))
+        return u"the output \"" + Output + u"\" is \"" + Full + u"\", which the project \"" + Project + u"\" uses";
+    }
+  }
+  return String();
+}
+
 bool TKivEncodingJob::StartFile() {
   ReleaseEncoder();
+  // The project and what it plays are never written over.
+  if (const String Refusal = OutputReplacesInput(FSettings.ProjectFile, FSettings.OutputFile); !Refusal.empty()) {
+    FError = Refusal;
+    if (Log) Log->Str(FError);
+    FAllSucceeded = false;
+    Stopped(false);
+    return false;
+  }
   // The output of another live encode is never touched (not even its
   // partial file).
   if (ClaimOutput()) {
@@ -116,6 +169,16 @@ bool TKivEncodingJob::Init(const String& Params) {
   // A malformed field fails the job before anything starts, naming itself.
   if (const String Fault = EncoderParamsFault(Params); !Fault.empty()) {
     FError = Fault;
+    if (Log) Log->Str(FError);
+    FAllSucceeded = false;
+    Stopped(false);
+    return false;
+  }
+  // "auto" takes the rate of the project's first video: one that has none
+  // readable cannot be encoded at it.
+  if (FSettings.FrameRateNum <= 0 || FSettings.FrameRateDen <= 0) {
+    FError = u"encoder parameter fields 14 and 15 (frame rate) give no valid rate: " + IntToStr(FSettings.FrameRateNum) +
+             u"/" + IntToStr(FSettings.FrameRateDen) + u" (\"auto\" takes the project's first video's)";
     if (Log) Log->Str(FError);
     FAllSucceeded = false;
     Stopped(false);

@@ -29,6 +29,11 @@ double EncodeSpeed(double P, int32_t Duration, int32_t Num, int32_t Den, int32_t
 // A speed with at most 2 decimals, trailing zeros and point removed.
 String FormatEncodeSpeed(double Speed);
 
+// Why writing Output would replace the project file Project or a file it
+// uses (the same device and inode: links and other names of it count), or
+// empty when it replaces neither.
+String OutputReplacesInput(const String& Project, const String& Output);
+
 class TKivEncodingJob : public TRefObject {
 public:
   // Called with close requested when the job stops or cannot start.

@@ -11,6 +11,7 @@
 #include "base/BasicTypes.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/PartialFile.h"
 #include "ini/Mustache.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr int32_t FlagPageLoop = 1 << 9;
 // the user's file.
 bool WritePageFile(const String& File, const std::string& Bytes) {
   const std::string Target = StringToSysPath(File);
-  const std::string Temp = Target + ".partial";
+  const std::string Temp = PartialFileNameBytes(Target);
   unlink(Temp.c_str());
   const int Fd = open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (Fd < 0) return false;

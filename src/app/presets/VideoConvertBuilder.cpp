@@ -1,6 +1,9 @@
 #include "app/presets/VideoConvertBuilder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -11,12 +14,14 @@
 #include "base/ByteStringList.h"
 #include "base/CaseFolding.h"
 #include "base/StringList.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "ini/IniFile.h"
 #include "media/audio/AudioFactories.h"
 #include "media/audio/AudioSource.h"
 #include "media/frames/ClipTrackParams.h"
+#include "media/ffmpeg/FFMpegAudioSource.h"
 #include "media/frames/VideoSource.h"
 #include "project/format/IniQueries.h"
 #include "project/model/SlideConverter.h"
@@ -233,7 +238,12 @@ void ReplaceMainVideo(TIniList* List, const String& FileName, int32_t Duration) 
 
 String SourceRefusal(const String& FileName) {
   if (FolderExists(FileName)) return u"is a folder";
-  if (!FileExists(FileName)) return u"does not exist";
+  if (!FileExists(FileName)) {
+    struct stat St;
+    if (stat(StringToSysPath(FileName).c_str(), &St) != 0 && errno == ELOOP)
+      return u"is a link that leads back to itself (a loop of links)";
+    return u"does not exist";
+  }
   if (HasPicture(ProbeVideoFile(FileName))) return String();
   // A file that only holds sound opens as sound: it is said so.
   TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(FileName, 0));
@@ -250,18 +260,68 @@ void TVideoConvertBuilder::Dispose() {
   TRefObject::Dispose();
 }
 
-int32_t TVideoConvertBuilder::SourceLength(const String& FileName, const TVideoParams& Params) {
-  const int32_t Pictures = GetDuration(Params);
-  // A source cut short ends where its pictures do (its index promises more
-  // sound than the file holds).
-  if (Params.EndsEarly || Pictures <= 0) return Pictures;
-  // Less than a tenth of a second more is the sound coding's padding. The
-  // converter's measure serves the task list it starts.
-  const double Heard = GetFileSoundLength(FileName, [](const String& F) {
+namespace {
+
+// The sound's end in ms; the converter's measure serves the task list it
+// starts.
+double HeardLength(const String& FileName) {
+  return GetFileSoundLength(FileName, [](const String& F) {
     TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(F, 0));
     return Sound ? Sound->GetDuration() : 0.0;
   });
-  return Heard >= Pictures + 100.0 ? int32_t(std::min(std::ceil(Heard), double(INT32_MAX))) : Pictures;
+}
+
+// Where the sound's first sample lies after the first picture, in ms.
+double SoundLeadMs(const String& FileName) {
+  TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(FileName, 0));
+  const auto* FF = dynamic_cast<TFFMpegAudioSource*>(Sound.Get());
+  return FF ? std::max<double>(double(FF->SoundOffsetUs()) / 1000, 0) : 0;
+}
+
+String ClockText(double Ms) {
+  const int64_t S = int64_t(std::max(Ms, 0.0) / 1000);
+  auto Two = [](int64_t V) { return (V < 10 ? u"0" : u"") + Int64ToStr(V); };
+  return Int64ToStr(S / 3600) + u":" + Two(S / 60 % 60) + u":" + Two(S % 60);
+}
+
+// The sound past the pictures as SourceLength weighs it.
+TSoundPastPictures WeighSound(const String& FileName, const TVideoParams& Params, int32_t Pictures) {
+  // A source cut short ends where its pictures do (its index promises more
+  // sound than the file holds).
+  if (Params.EndsEarly || Pictures <= 0) return {Pictures, String()};
+  const double Heard = HeardLength(FileName);
+  // Less than a tenth of a second more is the sound coding's padding.
+  if (!(Heard >= Pictures + 100.0)) return {Pictures, String()};
+  return SoundPastPictures(Pictures, Heard, SoundLeadMs(FileName));
+}
+
+}  // namespace
+
+TSoundPastPictures SoundPastPictures(int32_t Pictures, double Heard, double LeadMs) {
+  TSoundPastPictures R{Pictures, String()};
+  if (!(Heard >= Pictures + 100.0)) return R;
+  // The silence before a sound that starts after the last picture is no
+  // sound: past the gap's bound the late sound is left out.
+  if (LeadMs - Pictures > MaxSoundGapMs) {
+    R.Note = u"the sound starts at " + ClockText(LeadMs) + u", more than " + ClockText(MaxSoundGapMs) +
+             u" after the last picture (" + ClockText(Pictures) + u"): it is left out";
+    return R;
+  }
+  const double Hold = std::min(Heard - Pictures, MaxSoundHoldMs);
+  R.Length = int32_t(std::min(std::ceil(Pictures + Hold), double(INT32_MAX)));
+  if (Heard - Pictures > MaxSoundHoldMs)
+    R.Note = u"the sound past the last picture is cut at " + ClockText(R.Length) + u" (it runs to " +
+             ClockText(Heard) + u")";
+  return R;
+}
+
+String SoundCutNote(const String& FileName) {
+  const TVideoParams Params = ProbeVideoFile(FileName);
+  return WeighSound(FileName, Params, GetDuration(Params)).Note;
+}
+
+int32_t TVideoConvertBuilder::SourceLength(const String& FileName, const TVideoParams& Params) {
+  return WeighSound(FileName, Params, GetDuration(Params)).Length;
 }
 
 int32_t TVideoConvertBuilder::GetVideoTime(const TVideoParams& Params, TIniList* Slide) {

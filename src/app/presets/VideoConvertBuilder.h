@@ -57,12 +57,28 @@ public:
   static int32_t GetVideoTime(const TVideoParams& Params, TIniList* Slide);
   static int32_t GetVideoTime(int32_t Length, TIniList* Slide);
   // How long a source plays in ms: its pictures, or its sound when that runs
-  // on past the last picture (not for a source cut short).
+  // on past the last picture (not for a source cut short), within the bounds
+  // SoundPastPictures sets.
   static int32_t SourceLength(const String& FileName, const TVideoParams& Params);
 
 protected:
   void Dispose() override;
 };
+
+// The last picture is held while the sound runs on past it, counted from
+// the sound's first sample: a sound that starts more than MaxSoundGapMs after
+// the last picture is left out, and the hold ends MaxSoundHoldMs after it.
+inline constexpr double MaxSoundGapMs = 60 * 1000.0;
+inline constexpr double MaxSoundHoldMs = 60 * 60 * 1000.0;
+struct TSoundPastPictures {
+  int32_t Length = 0;  // ms the source plays
+  String Note;         // what of the sound was left out, or empty
+};
+// Pictures: the pictures' length in ms; Heard: the sound's end in ms (its
+// first sample at LeadMs); the length the source plays and what is cut.
+TSoundPastPictures SoundPastPictures(int32_t Pictures, double Heard, double LeadMs);
+// The note of SoundPastPictures for the source FileName, or empty.
+String SoundCutNote(const String& FileName);
 
 // Puts FileName into every main video object in List and below it (an image
 // becomes a video first); with Duration > 0 also their "Duration".

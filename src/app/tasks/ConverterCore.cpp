@@ -1,12 +1,17 @@
 #include "app/tasks/ConverterCore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/core/EncoderParamStr.h"
 #include "app/core/EncoderSettings.h"
@@ -25,6 +30,7 @@
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
 #include "ini/IniFile.h"
+#include "media/encode/KivEncoder.h"
 #include "project/format/IniQueries.h"
 
 namespace {
@@ -55,11 +61,33 @@ String FreeOutputName(const String& Name, std::set<String>& Taken) {
   for (int32_t N = 1;; ++N) {
     const String Candidate = Numbered(Name, N);
     const String Key = FileName2CompareStr(Candidate);
-    if (Taken.count(Key) || FileExists(Candidate) || FolderExists(Candidate)) continue;
+    if (Taken.count(Key) || IsOutputNameOnDisk(Candidate)) continue;
     Taken.insert(Key);
     return Candidate;
   }
 }
+
+// Held while a task's outputs are chosen and its TaskData written: two
+// processes queueing at once (two "videoconverter clip.mp4") each see the
+// other's outputs. Without the lock file (no data folder) nothing is held.
+class TQueueLock {
+public:
+  explicit TQueueLock(const String& DataFolder) {
+    if (DataFolder.empty() || !FolderExists(DataFolder)) return;
+    FFd = open(StringToSysPath(AddPathDelimiter(DataFolder) + u"queue.lock").c_str(),
+               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    while (FFd >= 0 && flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~TQueueLock() {
+    if (FFd >= 0) close(FFd);
+  }
+  TQueueLock(const TQueueLock&) = delete;
+  TQueueLock& operator=(const TQueueLock&) = delete;
+
+private:
+  int FFd = -1;
+};
 
 // "<folder>/<name>.converted.mp4" for a source, the folder taken from
 // Field2 (the source's own when Field2 is empty).
@@ -84,7 +112,19 @@ bool CanWriteInto(const String& Folder) {
   return true;
 }
 
+// File I of Files as the task's item N with its per-file values.
+void WriteItem(TIniFile* Task, TStringList* Files, int32_t I, int32_t N) {
+  Task->FindSection(String())->GetIdent(NumKey(u"item", N))->SetValue(Files->GetString(I));
+  TIniSection* Section = Task->GetSectionNum(u"file", N);
+  Section->Clear();
+  if (auto* P = static_cast<TKIVVideoPreset*>(Files->GetObject(I))) SaveValues(P, Section);
+}
+
 }  // namespace
+
+bool IsOutputNameOnDisk(const String& Name) {
+  return FileExists(Name) || FolderExists(Name) || FileExists(PartialOutputName(Name));
+}
 
 String MadeOutputName(const String& Field2, const String& Source, const std::function<bool(const String&)>& Taken) {
   const String Name = ConvertedName(Field2, Source);
@@ -103,6 +143,12 @@ void QueuedTaskOutputs(const String& TaskRoot, TStringList* Outputs, const Strin
   }
 }
 
+String HeldSingleOutput(const String& Name, TStringList* Held) {
+  const std::set<String> Taken = HeldNames(Held);
+  if (!Taken.count(FileName2CompareStr(Name)) && !FileExists(PartialOutputName(Name))) return Name;
+  return FreeSingleOutputName(Name, Held);
+}
+
 String FreeSingleOutputName(const String& Name, TStringList* Held) {
   std::set<String> Taken = HeldNames(Held);
   return FreeOutputName(Name, Taken);
@@ -113,7 +159,7 @@ void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outp
   const int32_t Count = Files->GetCount();
   for (int32_t I = 0; I < Count; ++I) {
     if (Count == 1 && !Field2.empty() && !IsFolderText(Field2)) {
-      Outputs->Add(Field2);
+      Outputs->Add(HeldSingleOutput(Field2, Held));
       continue;
     }
     Outputs->Add(FreeOutputName(ConvertedName(Field2, Files->GetString(I)), Taken));
@@ -334,12 +380,6 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
     Top->GetIdent(u"PresetName")->SetValue(CurrentPreset ? CurrentPreset->GetName() : String());
     Top->GetIdent(u"PresetMode")->SetInt(BuilderMode);
     Top->GetIdent(u"GlobalAspect")->SetValue(GlobalResolution);
-    for (int32_t N = 1; N <= Files->GetCount(); ++N) {
-      Top->GetIdent(NumKey(u"item", N))->SetValue(Files->GetString(N - 1));
-      TIniSection* Section = Task->GetSectionNum(u"file", N);
-      Section->Clear();
-      if (auto* P = static_cast<TKIVVideoPreset*>(Files->GetObject(N - 1))) SaveValues(P, Section);
-    }
     if (!FolderExists(Folder) && !ForceCreateFolder(Folder))
       throw ETaskError(u"could not create the task folder " + Folder);
     TRef<TIniFile> Settings = MakeRef<TIniFile>();
@@ -364,31 +404,68 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
     if (Confirmed) {
       TIniList* Times = Project->FindSection(u"Times");
       const TCommaList Fields = StringToCommaList(ParamStr, '|');
-      Top->GetIdent(u"Params")->SetValue(ParamStr);
-      Top->GetIdent(u"GUID")->SetValue(TaskID());
       TRef<TStringList> Outputs = MakeRef<TStringList>();
+      // From the outputs' choice to the task's save no other process queues.
+      const TQueueLock QueueLock(FDataFolder);
+      TRef<TStringList> Held = MakeRef<TStringList>();
+      QueuedTaskOutputs(FTaskRoot, Held.Get(), TaskID());
       if (BuilderMode == bmAll2One) {
-        if (String Reason; !CheckOutputIsNoSource(Fields.GetItem(2), Files.Get(), Reason)) throw ETaskError(Reason);
-        Outputs->Add(Fields.GetItem(2));
-        Top->GetIdent(u"output1")->SetValue(Fields.GetItem(2));
-        Top->GetIdent(u"time1")->SetInt(GetSlideStartTime(Times, GetSlideCount(Times)));
+        const String Output = HeldSingleOutput(Fields.GetItem(2), Held.Get());
+        if (String Reason; !CheckOutputIsNoSource(Output, Files.Get(), Reason)) throw ETaskError(Reason);
+        Outputs->Add(Output);
       } else {
-        TRef<TStringList> Held = MakeRef<TStringList>();
-        QueuedTaskOutputs(FTaskRoot, Held.Get(), TaskID());
         OneToOneOutputs(Fields.GetItem(2), Files.Get(), Outputs.Get(), Held.Get());
-        for (int32_t N = 1; N <= Files->GetCount(); ++N) {
+        for (int32_t N = 1; N <= Files->GetCount(); ++N)
           if (String Reason; !CheckOutputIsNoSource(Outputs->GetString(N - 1), Files.Get(), Reason))
             throw ETaskError(Reason);
-          Top->GetIdent(NumKey(u"output", N))->SetValue(Outputs->GetString(N - 1));
-          Top->GetIdent(NumKey(u"time", N))->SetInt(GetSlideTime(Times, N));
-        }
       }
       // An output folder that cannot take the file is said now, not when
-      // the encoder gets to it.
-      std::set<String> Checked;
+      // the encoder gets to it. One output per file: the files whose folder
+      // cannot take theirs are named and left out, the others queued.
+      std::map<String, bool> Writable;
+      std::vector<int32_t> Kept;
+      String FirstRefusal;
       for (int32_t I = 0; I < Outputs->GetCount(); ++I) {
         const String Into = ExtractFilePath(Outputs->GetString(I), true);
-        if (Checked.insert(Into).second && !CanWriteInto(Into)) throw ETaskError(u"cannot write into " + Into);
+        auto [It, New] = Writable.emplace(Into, false);
+        if (New) It->second = CanWriteInto(Into);
+        if (It->second) {
+          Kept.push_back(I);
+          continue;
+        }
+        if (FirstRefusal.empty()) FirstRefusal = u"cannot write into " + Into;
+        if (BuilderMode != bmAll2One) Refused.push_back(Files->GetString(I) + u": cannot write into " + Into);
+      }
+      if (Kept.empty()) {
+        // Nothing left: the folder's reason is the error (a single file's
+        // said once).
+        if (BuilderMode != bmAll2One && Outputs->GetCount() == 1) Refused.pop_back();
+        throw ETaskError(FirstRefusal);
+      }
+      // An output that exists now is one the user chose to replace; one
+      // made later by someone else is not (the task list then picks a free
+      // name).
+      auto MarkReplaced = [&](int32_t N, const String& Output) {
+        if (FileExists(Output)) Top->GetIdent(NumKey(u"replace", N))->SetInt(1);
+      };
+      // The items first, then the parameters, then each item's output.
+      if (BuilderMode == bmAll2One)
+        for (int32_t I = 0; I < Files->GetCount(); ++I) WriteItem(Task.Get(), Files.Get(), I, I + 1);
+      else
+        for (size_t K = 0; K < Kept.size(); ++K) WriteItem(Task.Get(), Files.Get(), Kept[K], int32_t(K) + 1);
+      Top->GetIdent(u"Params")->SetValue(ParamStr);
+      Top->GetIdent(u"GUID")->SetValue(TaskID());
+      if (BuilderMode == bmAll2One) {
+        Top->GetIdent(u"output1")->SetValue(Outputs->GetString(0));
+        Top->GetIdent(u"time1")->SetInt(GetSlideStartTime(Times, GetSlideCount(Times)));
+        MarkReplaced(1, Outputs->GetString(0));
+      } else {
+        for (size_t K = 0; K < Kept.size(); ++K) {
+          const int32_t I = Kept[K], N = int32_t(K) + 1;
+          Top->GetIdent(NumKey(u"output", N))->SetValue(Outputs->GetString(I));
+          Top->GetIdent(NumKey(u"time", N))->SetInt(GetSlideTime(Times, I + 1));
+          MarkReplaced(N, Outputs->GetString(I));
+        }
       }
       if (!Settings->SaveToFile(FDataFolder + EncoderSettingsName))
         throw ETaskError(u"could not write " + FDataFolder + EncoderSettingsName);

@@ -114,7 +114,17 @@ bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& Pr
 // converter proposes, in its window and without one.
 String FreeSingleOutputName(const String& Name, TStringList* Held = nullptr);
 
-// The outputs of mode 1: the single source takes Field2 unless it is empty;
+// Name unless Held holds it or its encode's partial file exists (a task
+// queued or running writes it), else the free name FreeSingleOutputName
+// gives: a name the user chose that another task writes is numbered too.
+String HeldSingleOutput(const String& Name, TStringList* Held = nullptr);
+
+// Whether a file or folder has Name, or an encode writes it now (its
+// partial file exists).
+bool IsOutputNameOnDisk(const String& Name);
+
+// The outputs of mode 1: the single source takes Field2 unless it is empty
+// (or held, see HeldSingleOutput);
 // otherwise each source's name in folder Field2 with ".converted" before its
 // extension, then ".mp4", numbered 2, 3, ... before the extension while a
 // name is taken by an earlier output of the task or by an existing file.

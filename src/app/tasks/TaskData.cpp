@@ -177,6 +177,19 @@ String TTaskData::GetOutput(int32_t Index) const {
 
 String TTaskData::GetParamsStr() const { return Params.Str.ToString(); }
 
+bool TTaskData::ReplacesOutput(int32_t Index) const {
+  TIniSection* Top = FIni ? FIni->FindSection(String()) : nullptr;
+  return Top && TIniItem::ToInt(Top->FindIdent(TaskNumKey(u"replace", Index + 1)), 0) == 1;
+}
+
+bool TTaskData::SetOutput(int32_t Index, const String& Output) {
+  if (Index < 0 || Index >= Outputs->GetCount()) return false;
+  Outputs->SetString(Index, Output);
+  const bool Saved = SaveTaskData();
+  UpdateChangeTime();
+  return Saved;
+}
+
 bool TTaskData::UpdateChangeTime() { return GetFileInfo(FileName(), ChangeParams) && !ChangeParams.IsFolder; }
 
 TIniFile* TTaskData::UpdateIni() {
@@ -237,8 +250,16 @@ bool CheckTaskSourceName(const String& File, String& Reason) {
       return false;
     }
   if (const char16_t C = ParamStrBreaker(File)) {
-    Reason = u"the name of \"" + ShownFileName(File) + u"\" holds \"" + String(1, C) +
-             u"\", which the encoder's parameters cannot carry: rename the file to convert it";
+    // The folder is named when the character stands in it: renaming the
+    // file would not help.
+    const String Folder = ExtractFilePath(File, false);
+    if (ParamStrBreaker(Folder))
+      Reason = u"the folder \"" + ShownFileName(Folder) + u"\" of \"" + ShownFileName(ExtractFileName(File)) +
+               u"\" holds \"" + String(1, ParamStrBreaker(Folder)) +
+               u"\", which the encoder's parameters cannot carry: rename the folder or move the file to convert it";
+    else
+      Reason = u"the name of \"" + ShownFileName(File) + u"\" holds \"" + String(1, C) +
+               u"\", which the encoder's parameters cannot carry: rename the file to convert it";
     return false;
   }
   return true;

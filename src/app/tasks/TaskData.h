@@ -122,6 +122,13 @@ public:
   String GetOutput(int32_t Index) const;
   // The parameter string as stored.
   String GetParamsStr() const;
+  // Whether output Index existed when the task was queued and the user chose
+  // to replace it ("replace"N = 1). An output without the mark that exists
+  // when its encode starts was taken since: the encode gets a free name.
+  bool ReplacesOutput(int32_t Index) const;
+  // Names output Index anew and saves the task; false when it could not be
+  // saved.
+  bool SetOutput(int32_t Index, const String& Output);
   // Modification time of the TaskData file when last read or written.
   TDateTime GetFolderTime() const { return ChangeParams.LastWriteTime; }
   // Re-reads the file's parameters; false when the file does not exist.

@@ -60,6 +60,9 @@ void RunTaskListHeadless() {
     RemovePartialOutputOnTerm();
     Console->Attach(Runner.Get());
     Runner->Run();
+    // A file not converted fails the run, as a conversion named on the
+    // command line does.
+    if (Runner->SkipCount > 0) RunExitCode = 1;
   } catch (const Exception& E) {
     Say(stderr, u"the task list failed: " + E.Message());
     RunExitCode = 1;
@@ -145,7 +148,9 @@ TTaskState RunTaskList(const String& TaskFolder, const String& Marker, const Str
   int32_t Unheld = 0;
   for (;;) {
     const TProcessEnd End = RunProcessToEnd(SelfExecutable(), Args);
-    if (!End.Started || End.Signal != 0 || End.ExitCode != 0) {
+    // Exit code 1: a file was skipped (said by the list), or the list said
+    // why it failed; the task's state tells which.
+    if (!End.Started || End.Signal != 0 || (End.ExitCode != 0 && End.ExitCode != 1)) {
       // It may have ended half-way: the task's state says what is done.
       Say(stderr, u"the task list " + ProcessEndText(End));
       return State();

@@ -1,11 +1,14 @@
 #include "app/tasks/TaskRunner.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "app/core/MarkerFile.h"
+#include "app/tasks/ConverterCore.h"
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "base/Application.h"
@@ -18,6 +21,7 @@
 #include "files/FolderList.h"
 #include "files/TempFolders.h"
 #include "app/presets/VideoConvertBuilder.h"
+#include "media/encode/KivEncoder.h"
 #include "media/ffmpeg/FFMpegEncoder.h"
 #include "media/frames/VideoSource.h"
 
@@ -52,6 +56,20 @@ String TaskClockText(int64_t Ms) {
 String TaskTimeText(int64_t Ms) {
   if (Ms < 0) Ms = 0;
   return TaskClockText(Ms) + u"." + IntToStrLen(int32_t(Ms % 1000), 3, u'0');
+}
+
+String TaskProjectName(const String& Source) {
+  // The project's own temporary name (the INI save adds ".~<pid>-<n>.tmp")
+  // must stay within a file name's 255 bytes: a long source name is cut.
+  constexpr size_t MaxStemBytes = 160;
+  std::string Stem = StringToSysPath(ChangeFileExt(ExtractFileName(Source), String()));
+  if (Stem.size() > MaxStemBytes) {
+    size_t Cut = MaxStemBytes;
+    // Never inside a UTF-8 sequence.
+    while (Cut > 0 && (uint8_t(Stem[Cut]) & 0xC0) == 0x80) --Cut;
+    Stem.resize(Cut);
+  }
+  return SysPathToString(Stem) + u".kiv";
 }
 
 bool CheckTaskOutput(const String& Output, String& Reason) {
@@ -144,6 +162,7 @@ void TTaskRunner::RunActiveTask() {
   if (!Task->ReadProblem.empty()) {
     // Nothing to encode: the task's folder names it.
     Log(Task->Folder() + u": skipped: " + Task->ReadProblem);
+    ++SkipCount;
     return;
   }
   for (int32_t I = 0; I < Task->GetTasksCount(); ++I) {
@@ -173,12 +192,16 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
     // A source cut short encodes what it holds and says where it ends.
     const TVideoParams Params = ProbeVideoFile(Task->GetFiles(I));
     String Note = SourceEndsEarlyNote(Params);
+    if (const String Sound = SoundCutNote(Task->GetFiles(I)); !Sound.empty())
+      Note = Note.empty() ? Sound : Note + u"; " + Sound;
     if (const String HDR = HDRNote(Output); !HDR.empty()) Note = Note.empty() ? HDR : Note + u"; " + HDR;
     Log(Output + u": finished (" + FloatToStr(Task->FileFPS, 2) + u" fps, " + TaskTimeText(Task->FileTimeElapsed) + u")" +
         (Note.empty() ? String() : u"; " + Note));
   }
-  else
+  else {
     Log(Output + u": skipped: " + Reason);
+    ++SkipCount;
+  }
   if (OnFileEnd) OnFileEnd(Task, I, Finished, Reason);
   return Saved;
 }
@@ -190,11 +213,20 @@ bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, Stri
   // before its project (named after it) is made.
   for (int32_t I = 0; I < Task->GetFilesCount(); ++I)
     if (!CheckTaskSourceName(Task->GetFiles(I), Reason)) return false;
+  if (!TakeFreeOutput(Task, Index, Reason)) return false;
   String Project;
   try {
-    Project = ProjectFolder() + ChangeFileExt(ExtractFileName(Task->GetFiles(Index)), u".kiv");
+    Project = ProjectFolder() + TaskProjectName(Task->GetFiles(Index));
   } catch (const Exception& E) {
     Reason = u"cannot make the project folder: " + E.Message();
+    return false;
+  }
+  // The project lies in the program's cache folder: a character there that
+  // the parameter string cannot carry is said as the folder's.
+  if (const char16_t C = ParamStrBreaker(Project)) {
+    Reason = u"the program's cache folder \"" + ShownFileName(ExtractFilePath(Project, false)) + u"\" holds \"" +
+             String(1, C) + u"\", which the encoder's parameters cannot carry: set XDG_CACHE_HOME to a folder "
+             u"without it";
     return false;
   }
   FProject = Project;
@@ -214,8 +246,80 @@ bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, Stri
   return true;
 }
 
+bool TTaskRunner::TakeFreeOutput(TTaskData* Task, int32_t Index, String& Reason) {
+  const String Output = Task->GetOutput(Index);
+  // A name refused as it stands (a source's, say) is said by the checks that
+  // follow; one the user chose to replace is replaced; one another live
+  // encode writes is left to it (said below).
+  if (String Refusal; !CheckTaskOutput(Output, Refusal) || !CheckOutputIsNoSource(Output, Task->Files, Refusal) ||
+                      Task->ReplacesOutput(Index))
+    return true;
+  if (!FileExists(Output) && !FileExists(PartialOutputName(Output))) return true;
+  if (!OutputMarkerFolder.empty() && IsOutputMarkerHeld(OutputMarkerFolder, Output)) return true;
+  TRef<TStringList> Held = MakeRef<TStringList>();
+  QueuedTaskOutputs(FTaskFolder, Held.Get(), Task->TaskId);
+  for (int32_t I = 0; I < Task->GetTasksCount(); ++I)
+    if (I != Index) Held->Add(Task->GetOutput(I));
+  const String Free = FreeSingleOutputName(Output, Held.Get());
+  String Why;
+  try {
+    if (!Task->SetOutput(Index, Free)) Why = u"the task is gone";
+  } catch (const Exception& E) {
+    Why = E.Message();
+  }
+  if (!Why.empty()) {
+    Reason = u"the output \"" + Output + u"\" was made after the task was queued, and the task cannot name " + Free +
+             u" instead: " + Why;
+    return false;
+  }
+  Log(Output + u": made after the task was queued; this encode writes " + Free + u" instead");
+  return true;
+}
+
+namespace {
+
+// Size and modification time of each source an encode reads.
+struct TSourceStamp {
+  String File;
+  bool Read = false;
+  off_t Size = 0;
+  timespec Time{};
+};
+
+TSourceStamp StampOf(const String& File) {
+  TSourceStamp S;
+  S.File = File;
+  struct stat St;
+  if (stat(StringToSysPath(File).c_str(), &St) == 0) {
+    S.Read = true;
+    S.Size = St.st_size;
+    S.Time = St.st_mtim;
+  }
+  return S;
+}
+
+// Why the source changed since Before was taken, or empty.
+String SourceChange(const TSourceStamp& Before) {
+  const TSourceStamp Now = StampOf(Before.File);
+  if (Before.Read && !Now.Read) return u"the source \"" + Before.File + u"\" was removed while it was converted";
+  if (!Before.Read) return String();
+  if (Now.Size != Before.Size)
+    return u"the source \"" + Before.File + u"\" changed while it was converted (its size went from " +
+           Int64ToStr(int64_t(Before.Size)) + u" to " + Int64ToStr(int64_t(Now.Size)) + u" bytes)";
+  if (Now.Time.tv_sec != Before.Time.tv_sec || Now.Time.tv_nsec != Before.Time.tv_nsec)
+    return u"the source \"" + Before.File + u"\" changed while it was converted (it was written to)";
+  return String();
+}
+
+}  // namespace
+
 bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
   String Params;
+  // The sources as the encode starts to read them: one that changes meanwhile
+  // (cut short, written over) leaves an output that shows neither.
+  std::vector<TSourceStamp> Sources;
+  for (int32_t I = 0; I < Task->GetFilesCount(); ++I)
+    if (!Task->PresetMode || I == Index) Sources.push_back(StampOf(Task->GetFiles(I)));
   if (!StartFile(Task, Index, Params, Reason)) return false;
   if (!AllocTaskEncoder) {
     Reason = u"this build has no encoder";
@@ -243,12 +347,22 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
   }
   // Once more, so speed and time cover the whole file.
   OnConvertProgress();
-  const bool Done = Encoder->Succeeded();
+  bool Done = Encoder->Succeeded();
   if (!Done) {
     Reason = Encoder->ErrorText();
     if (Reason.empty()) Reason = u"the encode stopped";
   }
   Encoder.Reset();
+  for (const TSourceStamp& Source : Sources) {
+    if (!Done) break;
+    if (String Change = SourceChange(Source); !Change.empty()) {
+      // The output shows a source that no longer is: it goes.
+      const String Output = Task->GetOutput(Index);
+      if (FileExists(Output) && unlink(StringToSysPath(Output).c_str()) == 0) Change += u"; its output was removed";
+      Reason = Change;
+      Done = false;
+    }
+  }
   return Done;
 }
 

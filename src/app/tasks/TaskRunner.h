@@ -86,6 +86,8 @@ public:
   TRef<TTaskEncoder> Encoder;
   // Encodes started since creation.
   int32_t EncodeCount = 0;
+  // Files (or tasks that could not be read) skipped since creation.
+  int32_t SkipCount = 0;
 
   // Works through every queued task in list order, re-reading the task
   // folder after each, until nothing runnable is queued.
@@ -122,6 +124,11 @@ private:
   // Encodes file Index of Task; true when the output was completed. Why
   // not goes to Reason.
   bool EncodeFile(TTaskData* Task, int32_t Index, String& Reason);
+  // An output that exists (or is being written) though the task did not
+  // mark it for replacing was made after the task was queued: the encode
+  // gets the first free numbered name, saved in the task and said. False
+  // with the reason when the task cannot take it.
+  bool TakeFreeOutput(TTaskData* Task, int32_t Index, String& Reason);
   void Log(const String& Line);
   String ProjectFolder();
   String FTaskFolder;
@@ -137,3 +144,8 @@ private:
 // existing folder or special file, in an existing folder. False with the
 // reason otherwise.
 bool CheckTaskOutput(const String& Output, String& Reason);
+
+// The name of the project the runner builds for Source: its name with
+// ".kiv", a long name cut so that the project's files stay within a file
+// name's bytes.
+String TaskProjectName(const String& Source);

@@ -10,16 +10,30 @@
 // The longest side any loader accepts.
 inline constexpr int64_t MaxPictureSide = 65535;
 
+// The last picture size the checks below refused on this thread (0 x 0:
+// none since it was cleared): a loader that refuses a picture by its size
+// returns nil, and the caller names the size from here.
+struct TRefusedPictureSize {
+  int64_t W = 0, H = 0;
+};
+inline thread_local TRefusedPictureSize RefusedPictureSize;
+inline bool NotePictureSize(bool Allowed, int64_t W, int64_t H) {
+  if (!Allowed) RefusedPictureSize = {W, H};
+  return Allowed;
+}
+
 // True when a loader may allocate a W x H picture: both sides from 1 to
 // MaxPictureSide and the area within the system's pixel cap and the
 // thread's budget (ImagePixelBudget).
 inline bool IsPictureSizeAllowed(int64_t W, int64_t H) {
-  return W >= 1 && H >= 1 && W <= MaxPictureSide && H <= MaxPictureSide && IsImageSizeAllowed(W, H);
+  return NotePictureSize(W >= 1 && H >= 1 && W <= MaxPictureSide && H <= MaxPictureSide && IsImageSizeAllowed(W, H),
+                         W, H);
 }
 // The same without the thread's budget: a picture the file may declare,
 // for a decoder that can make it at a reduced size.
 inline bool IsPictureSizeWithinCap(int64_t W, int64_t H) {
-  return W >= 1 && H >= 1 && W <= MaxPictureSide && H <= MaxPictureSide && IsImageSizeWithinCap(W, H);
+  return NotePictureSize(
+      W >= 1 && H >= 1 && W <= MaxPictureSide && H <= MaxPictureSide && IsImageSizeWithinCap(W, H), W, H);
 }
 
 // Deflate (zlib) cannot expand its input by more than 1032 to 1.

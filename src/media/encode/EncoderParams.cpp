@@ -1,5 +1,7 @@
 #include "media/encode/EncoderParams.h"
 
+#include <algorithm>
+#include <climits>
 #include <limits>
 
 #include "base/BasicTypes.h"
@@ -142,6 +144,26 @@ bool IsOptionString(const String& F) {
 
 }  // namespace
 
+namespace {
+
+// The largest output the encoders take: H.264's largest level, 8192 x 4320
+// (the automatic size keeps within it too).
+constexpr int32_t MaxFrameSide = 8192;
+constexpr int64_t MaxFrameArea = int64_t(8192) * 4320;
+constexpr int32_t MaxFrameRate = 1000;
+
+String FieldText(size_t N) { return u"encoder parameter field " + IntToStr(int32_t(N)) + u" (" + ParamFieldNames[N] + u")"; }
+
+// The largest quality (x 10) the video codec takes: 51 for the H.264 and
+// HEVC encoders, 63 for the AV1 ones and as a bound for every other.
+int32_t MaxQuality(const String& Codec) {
+  const bool H26x = Codec.find(u"264") != String::npos || Codec.find(u"265") != String::npos ||
+                    Codec.find(u"hevc") != String::npos;
+  return H26x ? 510 : 630;
+}
+
+}  // namespace
+
 String EncoderParamsFault(const String& S) {
   const TDynStringArray Fields = [&] {
     TDynStringArray L;
@@ -190,9 +212,40 @@ String EncoderParamsFault(const String& S) {
         break;
       default: break;
     }
-    if (Kind)
-      return u"encoder parameter field " + IntToStr(int32_t(N)) + u" (" + ParamFieldNames[N] + u") is not " + Kind +
-             u": \"" + F + u"\"";
+    if (Kind) return FieldText(N) + u" is not " + Kind + u": \"" + F + u"\"";
   }
-  return String();
+  // The fields an encode cannot do without: up to the frame rate.
+  if (Fields.size() < 16) {
+    const size_t Missing = std::max<size_t>(Fields.size(), 9);
+    return FieldText(Missing) + u" is missing: the string holds " + IntToStr(int32_t(Fields.size())) +
+           (Fields.size() == 1 ? u" field" : u" fields") + u", an encode needs 16 or more";
+  }
+  // The numbers within what an encode can make.
+  auto Value = [&](size_t N, int32_t& V) { return N < Fields.size() && !Fields[N].empty() && ParamNumber(Fields[N], V); };
+  auto Outside = [&](size_t N, int64_t Low, int64_t High, const String& What) -> String {
+    int32_t V = 0;
+    if (!Value(N, V) || (V >= Low && V <= High)) return String();
+    return FieldText(N) + u" is not " + What + u" from " + Int64ToStr(Low) + u" to " + Int64ToStr(High) + u": \"" +
+           Fields[N] + u"\"";
+  };
+  String Fault;
+  for (size_t N : {size_t(9), size_t(10)})
+    if (Fault.empty()) Fault = Outside(N, 1, MaxFrameSide, u"a size");
+  if (int32_t W = 0, H = 0; Fault.empty() && Value(9, W) && Value(10, H) && int64_t(W) * H > MaxFrameArea)
+    Fault = u"encoder parameter fields 9 and 10 (frame width and height) ask for " + IntToStr(W) + u"x" +
+            IntToStr(H) + u" pixels, more than " + Int64ToStr(MaxFrameArea) + u" (8192x4320) in all";
+  const bool Lossless = (Flags & 32) != 0, Quality = (Flags & 64) != 0;
+  const String Codec = Fields[12];
+  if (Fault.empty() && !Lossless && Codec != u"huffyuv")
+    Fault = Quality ? Outside(13, 0, MaxQuality(Codec), u"a quality (times 10)")
+                    : Outside(13, 1, 2000000, u"a video bit rate in kbit/s");
+  if (Fault.empty()) Fault = Outside(14, 1, INT32_MAX, u"a frame-rate numerator");
+  if (Fault.empty()) Fault = Outside(15, 1, INT32_MAX, u"a frame-rate denominator");
+  if (int32_t Num = 0, Den = 0; Fault.empty() && Value(14, Num) && Value(15, Den) && Num > int64_t(Den) * MaxFrameRate)
+    Fault = u"encoder parameter fields 14 and 15 (frame rate) ask for " + IntToStr(Num) + u"/" + IntToStr(Den) +
+            u" frames per second, more than " + IntToStr(MaxFrameRate);
+  if (Fault.empty()) Fault = Outside(16, 0, 10000, u"an audio bit rate in kbit/s");
+  if (Fault.empty()) Fault = Outside(17, 1000, 384000, u"an audio sample rate");
+  if (Fault.empty()) Fault = Outside(18, 0, 86400, u"a preview length in seconds");
+  return Fault;
 }

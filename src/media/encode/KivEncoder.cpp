@@ -13,6 +13,7 @@
 #include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
+#include "files/PartialFile.h"
 #include "files/Log.h"
 #include "graphics/core/ColorTypes.h"
 #include "graphics/core/PixelFormat.h"
@@ -177,7 +178,8 @@ TSysBitmap* PlanesToRGBBitmap(const TPlanarPicture& Picture, TYUVColorSpace Matr
   return Out;
 }
 
-String PartialOutputName(const String& Output) { return Output + u".partial"; }
+// "<output>.partial", shortened when that name would be too long.
+String PartialOutputName(const String& Output) { return PartialFileName(Output); }
 
 int32_t ShowFrameCount(int32_t DurationMs, double FrameRate) {
   if (DurationMs <= 0 || !(FrameRate > 0)) return 0;

@@ -18,6 +18,31 @@
 
 namespace {
 
+// "HH:MM:SS.fraction" (Matroska's "DURATION" tag) in microseconds; -1 for
+// any other text.
+int64_t TagDurationUs(const String& Text) {
+  int64_t Parts[3] = {0, 0, 0};
+  size_t Pos = 0;
+  for (int K = 0; K < 3; ++K) {
+    const size_t Start = Pos;
+    while (Pos < Text.size() && Text[Pos] >= u'0' && Text[Pos] <= u'9' && Pos - Start < 9)
+      Parts[K] = Parts[K] * 10 + (Text[Pos++] - u'0');
+    if (Pos == Start) return -1;
+    if (K < 2 && (Pos >= Text.size() || Text[Pos++] != u':')) return -1;
+  }
+  if (Parts[1] >= 60 || Parts[2] >= 60) return -1;
+  int64_t Us = ((Parts[0] * 60 + Parts[1]) * 60 + Parts[2]) * 1000000;
+  if (Pos < Text.size()) {
+    if (Text[Pos++] != u'.') return -1;
+    int64_t Scale = 100000;
+    for (; Pos < Text.size(); ++Pos, Scale /= 10) {
+      if (Text[Pos] < u'0' || Text[Pos] > u'9') return -1;
+      Us += (Text[Pos] - u'0') * Scale;
+    }
+  }
+  return Us;
+}
+
 String Str(int64_t V) { return UTF8ToWideString(std::to_string(V)); }
 
 AVPixelFormat GetFormat(AVCodecContext* Ctx, const AVPixelFormat* Formats) {
@@ -216,6 +241,11 @@ TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfos(int32_t Index) {
   I.Duration = S->duration;
   if (S->start_time != AV_NOPTS_VALUE) I.StartTimeUs = FF.av_rescale_q(S->start_time, TB, AV_TIME_BASE_Q);
   if (S->duration != AV_NOPTS_VALUE) I.DurationUs = FF.av_rescale_q(S->duration, TB, AV_TIME_BASE_Q);
+  // A Matroska track states its length in its "DURATION" tag only: without
+  // it the file's length (the longest track's, a late sound's end) would
+  // stand for the pictures'.
+  else if (const int64_t Tagged = TagDurationUs(GetMetaValue(S->metadata, u"DURATION", {})); Tagged > 0)
+    I.DurationUs = Tagged;
   I.BitRate = int32_t(uint32_t(P->bit_rate));
   I.Height = P->height;
   I.Width = P->width;

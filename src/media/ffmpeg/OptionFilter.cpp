@@ -6,12 +6,27 @@
 
 namespace {
 
-// Names as x264 and x265 spell them once '_' is read as '-'.
-constexpr const char16_t* FileOptions[] = {u"stats", u"qpfile", u"passlogfile", u"dump-yuv", u"csv",
-                                           u"analysis-save", u"analysis-load", u"analysis-reuse-file", u"recon",
-                                           u"zonefile", u"scaling-list", u"cqmfile", u"lambda-file",
-                                           u"dhdr10-info", u"dolby-vision-rpu"};
-constexpr const char16_t* ParamOptions[] = {u"x264-params", u"x264opts", u"x265-params"};
+// Names as the encoders spell them once '_' is read as '-': x264 and x265,
+// then libaom ("aom-params") and SVT-AV1 ("svtav1-params"), whose keys name
+// film grain tables, first-pass statistics, models and logs.
+constexpr const char16_t* FileOptions[] = {
+    u"stats", u"qpfile", u"passlogfile", u"dump-yuv", u"csv", u"analysis-save", u"analysis-load",
+    u"analysis-reuse-file", u"recon", u"zonefile", u"scaling-list", u"cqmfile", u"lambda-file", u"dhdr10-info",
+    u"dolby-vision-rpu",
+    // libaom
+    u"film-grain-table", u"fpf", u"fpmbf", u"passlog", u"second-pass-log", u"vmaf-model-path",
+    u"partition-info-path", u"subgop-config-path", u"rate-distribution-info", u"two-pass-output",
+    u"two-pass-input",
+    // SVT-AV1
+    u"fgs-table", u"stat-file", u"input-stat-file", u"output-stat-file", u"qp-file", u"roi-map-file",
+    u"errlog", u"output", u"input"};
+// Options whose value is a list of codec keys: every "<codec>-params" and
+// x264's older spelling.
+bool IsParamList(const String& Key) {
+  static const String Tail = u"-params";
+  return Key == u"x264opts" ||
+         (Key.size() > Tail.size() && Key.compare(Key.size() - Tail.size(), Tail.size(), Tail) == 0);
+}
 
 String Normalized(String Name) {
   while (!Name.empty() && (Name.front() == u'-' || Name.front() == u'"')) Name.erase(0, 1);
@@ -108,8 +123,7 @@ bool OptionTouchesFiles(const String& Name, const String& Value) {
   const String Key = Normalized(Name);
   if (IsFileOption(Key) || Key == u"pass") return true;
   if (Key == u"flags") return HasPassFlag(Value);
-  if (!std::any_of(std::begin(ParamOptions), std::end(ParamOptions), [&](const char16_t* N) { return Key == N; }))
-    return false;
+  if (!IsParamList(Key)) return false;
   // The value reaches the codec with the double quotes it was written in.
   String List = Value;
   if (List.size() >= 2 && List.front() == u'"' && List.back() == u'"') List = List.substr(1, List.size() - 2);

@@ -137,6 +137,14 @@ String ProjectFormatProblem(const String& FileName, const String& MinorVersionTe
   // Read as the converter factory reads it.
   if (MinorVersionText.empty()) return FileName + u": the project names no format";
   constexpr int32_t NoNumber = INT32_MIN;
+  // A number past 32 bits is named as written, never as what it wraps to.
+  const bool Minus = MinorVersionText[0] == u'-';
+  size_t End = Minus ? 1 : 0, Lead = End;
+  while (End < MinorVersionText.size() && MinorVersionText[End] >= u'0' && MinorVersionText[End] <= u'9') ++End;
+  while (Lead + 1 < End && MinorVersionText[Lead] == u'0') ++Lead;
+  if (End == MinorVersionText.size() && End - Lead > 9)
+    return FileName + u": project format " + MinorVersionText + (Minus ? u" is older" : u" is newer") +
+           u" than this program reads";
   const int32_t MV = StrToIntDef(MinorVersionText, NoNumber);
   if (MV == NoNumber)
     return FileName + u": project format \"" + MinorVersionText + u"\" is not one this program reads";

@@ -15,6 +15,7 @@
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/ColorTypes.h"
 #include "graphics/core/PixelFormat.h"
+#include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
 
@@ -261,8 +262,15 @@ TImage* TFileAccessor::GetImage(const String& Name) {
         StreamFound = true;
         // A damaged picture is the placeholder: the show goes on without it.
         try {
+          RefusedPictureSize = {};
           Store = LoadStore(S, Name, true, Source ? Source->LoadFilter : TLoadFilter());
-          if (!Store) Reason = u"no picture reader knows its contents";
+          // A reader that knew the picture but not its size says the size.
+          if (!Store && (RefusedPictureSize.W || RefusedPictureSize.H))
+            Reason = u"the picture is " + Int64ToStr(RefusedPictureSize.W) + u" x " +
+                     Int64ToStr(RefusedPictureSize.H) + u" pixels, beyond the picture limits (" +
+                     Int64ToStr(MaxPictureSide) + u" a side, " + Int64ToStr(MAX_IMAGE_PIXELS) + u" pixels in all)";
+          else if (!Store)
+            Reason = u"no picture reader knows its contents";
         } catch (const Exception& E) {
           Reason = u"it cannot be decoded: " + E.Message();
         } catch (const std::exception& E) {

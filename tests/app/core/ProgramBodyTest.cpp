@@ -202,11 +202,16 @@ TEST_F(ProgramRun, EscapingExceptionEndsWith217) {
   EXPECT_NE(ReadText(Err()).find("window creation failed on purpose"), std::string::npos) << ReadText(Err());
 }
 
-TEST_F(ProgramRun, FailedWindowInGuardedModeEndsWithZero) {
-  EXPECT_EQ(RunHelper({"-TaskListMode"}, {{"VC_TEST_ACTION", "throw"}}), 0);
+// A mode whose window cannot be made (a refused preset archive, say) says
+// why on standard error and ends with exit code 1.
+TEST_F(ProgramRun, FailedWindowInGuardedModeIsSaidWithExitCode1) {
+  const std::string Said = "videoconverter: nothing was started: window creation failed on purpose\n";
+  EXPECT_EQ(RunHelper({"-TaskListMode"}, {{"VC_TEST_ACTION", "throw"}}), 1);
+  EXPECT_NE(ReadText(Err()).find(Said), std::string::npos) << ReadText(Err());
   // The marker made before the failure is removed.
   EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/task.run")));
-  EXPECT_EQ(RunHelper({}, {{"VC_TEST_ACTION", "throw"}}), 0);
+  EXPECT_EQ(RunHelper({}, {{"VC_TEST_ACTION", "throw"}}), 1);
+  EXPECT_NE(ReadText(Err()).find(Said), std::string::npos) << ReadText(Err());
 }
 
 TEST_F(ProgramRun, RestartStartsTheProgramAgainWithTheFirstArgument) {

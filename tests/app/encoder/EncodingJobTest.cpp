@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -84,6 +85,40 @@ protected:
   TTempFolder T;
   TFrameProducer* (*OldAlloc)() = nullptr;
 };
+
+// An output that is the project itself, or a file the project uses (by
+// any key, a relative name or a link to it), is never written over: the
+// job fails naming both, and the file keeps its bytes.
+TEST_F(EncodingJobTest, AnOutputThatIsAnInputIsRefused) {
+  const std::string Dir = WideStringToUTF8(T / u"");
+  std::ofstream(Dir + "clip.mp4") << "clip";
+  std::ofstream(Dir + "song.mp3") << "song";
+  std::ofstream(Dir + "p.mp4") << "[main]\nMinorVersion=34\n[Slide1]\nobject Clip:Video\n  FileName=clip.mp4|0\nend\n"
+                                  "[Tracks]\nobject Music:Sound\n  FileName=" + Dir + "song.mp3\nend\n";
+  std::filesystem::create_symlink(Dir + "clip.mp4", Dir + "link.mp4");
+  const String Project = T / u"p.mp4";
+  EXPECT_EQ(OutputReplacesInput(Project, Project), u"the output \"" + Project + u"\" is the project \"" + Project +
+                                                       u"\" itself");
+  for (const char* Output : {"clip.mp4", "link.mp4", "song.mp3"}) {
+    const String Used = UTF8ToWideString(Dir + (std::string(Output) == "song.mp3" ? "song.mp3" : "clip.mp4"));
+    EXPECT_EQ(OutputReplacesInput(Project, UTF8ToWideString(Dir + Output)),
+              u"the output \"" + UTF8ToWideString(Dir + Output) + u"\" is \"" + Used + u"\", which the project \"" +
+                  Project + u"\" uses")
+        << Output;
+  }
+  // Outputs that do not exist yet, or are other files, replace nothing.
+  EXPECT_EQ(OutputReplacesInput(Project, T / u"new.mp4"), u"");
+  std::ofstream(Dir + "other.mp4") << "other";
+  EXPECT_EQ(OutputReplacesInput(Project, T / u"other.mp4"), u"");
+  // The job refuses before anything is written.
+  auto Job = MakeRef<TKivEncodingJob>();
+  EXPECT_FALSE(Job->Init(ParamStr(Project, T / u"link.mp4")));
+  EXPECT_NE(Job->GetError().find(u"which the project"), String::npos) << WideStringToUTF8(Job->GetError());
+  std::ifstream In(Dir + "clip.mp4");
+  std::string Text;
+  In >> Text;
+  EXPECT_EQ(Text, "clip");
+}
 
 TEST_F(EncodingJobTest, AListOfProjectsEncodesFileAfterFile) {
   const String P1 = WriteSyntheticProject(T, 400, true, u"a.kiv"), P2 = WriteSyntheticProject(T, 800, false, u"b.kiv");

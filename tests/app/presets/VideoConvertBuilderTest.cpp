@@ -10,6 +10,7 @@
 #include "PresetTestTools.h"
 #include "base/ByteStringList.h"
 #include "base/StringList.h"
+#include "base/UTF8.h"
 #include "files/Log.h"
 #include "ini/IniFile.h"
 #include "media/frames/ClipTrackParams.h"
@@ -399,6 +400,32 @@ TEST_F(BuilderTest, RealClipsWithPixelAspectsGiveBoundedSizes) {
     EXPECT_EQ(Said, C.Told);
   }
   LogOutProc = Saved;
+}
+
+// The last picture is held while the sound runs on, counted from the
+// sound's first sample: a sound that starts long after the last picture is
+// left out, a long one is cut, and both are said.
+TEST(SoundPastPictures, BoundsTheHoldAndSaysWhatIsCut) {
+  struct {
+    int32_t Pictures;
+    double Heard, Lead;
+    int32_t Length;
+    const char* Note;
+  } const Table[] = {
+      {4000, 4050, 0, 4000, ""},       // the coding's padding
+      {4000, 9000, 0, 9000, ""},       // sound on past the pictures
+      {40, 240000, 0, 240000, ""},     // one picture over a song
+      {1000, 31000, 30000, 31000, ""}, // late within the bound
+      {1000, 2100001000.0, 2100000000.0, 1000,
+       "the sound starts at 583:20:00, more than 0:01:00 after the last picture (0:00:01): it is left out"},
+      {1000, 3 * 3600000.0, 0, 1000 + 3600000,
+       "the sound past the last picture is cut at 1:00:01 (it runs to 3:00:00)"},
+  };
+  for (const auto& R : Table) {
+    const TSoundPastPictures S = SoundPastPictures(R.Pictures, R.Heard, R.Lead);
+    EXPECT_EQ(S.Length, R.Length) << R.Heard;
+    EXPECT_EQ(WideStringToUTF8(S.Note), R.Note) << R.Heard;
+  }
 }
 
 }  // namespace

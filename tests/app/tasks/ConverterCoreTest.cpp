@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -392,6 +396,70 @@ TEST_F(ConverterCoreTest, FilesThatCannotBeConvertedAreNamedAndLeftOut) {
   EXPECT_TRUE(Error.empty());
   ASSERT_EQ(Core->Refused.size(), 1u);
   EXPECT_EQ(S(Core->Refused[0]), V + "a folder.mp4: is a folder");
+}
+
+// One output per file beside its source: the files of a folder that cannot
+// be written are named and left out, the others queued. (The folder refuses
+// new files for root too: the immutable flag, else its mode.)
+TEST_F(ConverterCoreTest, AFolderThatCannotBeWrittenLeavesOnlyItsFilesOut) {
+  ASSERT_TRUE(Core->InitPreset());
+  const std::string Ro = Tmp.SysPath() + "/ro";
+  WriteText(Ro + "/c.mp4", "clip");
+  Clips.Add(Ro + "/c.mp4", 320, 240, 1000);
+  const bool Root = geteuid() == 0;
+  ASSERT_EQ(std::system(((Root ? "chattr +i '" : "chmod 555 '") + Ro + "'").c_str()), 0);
+  AddFiles({Ro + "/c.mp4", Src("b")});
+  String Error;
+  const bool Queued = Core->Convert(Options("/p.kiv|0||x"), Error);
+  std::vector<std::string> Refused;
+  for (const String& Line : Core->Refused) Refused.push_back(S(Line));
+  TRef<TTaskData> T = MakeRef<TTaskData>(Core->TaskFolder(), Core->TaskID());
+  // One file alone in it (a new task): nothing is queued, the folder said
+  // once.
+  TRef<TConverterCore> Alone = MakeRef<TConverterCore>(U(Tmp.SysPath() + "/TaksList"), U(Tmp.SysPath() + "/data"),
+                                                       U(std::string(TestDataDir()) + "/../../resources"));
+  ASSERT_TRUE(Alone->InitPreset());
+  TRef<TStringList> L = MakeRef<TStringList>();
+  L->Add(U(Ro + "/c.mp4"));
+  Alone->AddNewFilesEx(L.Get());
+  String AloneError;
+  const bool AloneQueued = Alone->Convert(Options("/p.kiv|0||x"), AloneError);
+  ASSERT_EQ(std::system(((Root ? "chattr -i '" : "chmod 755 '") + Ro + "'").c_str()), 0);
+  ASSERT_TRUE(Queued) << S(Error);
+  EXPECT_EQ(Refused, (std::vector<std::string>{Ro + "/c.mp4: cannot write into " + Ro + "/"}));
+  ASSERT_EQ(T->GetFilesCount(), 1);
+  EXPECT_EQ(S(T->GetFiles(0)), Src("b"));
+  EXPECT_EQ(S(T->GetOutput(0)), Tmp.SysPath() + "/v/b.converted.mp4");
+  EXPECT_EQ(T->GetTaskTime(0), 3000);
+  EXPECT_FALSE(AloneQueued);
+  EXPECT_EQ(S(AloneError), "cannot write into " + Ro + "/");
+  EXPECT_TRUE(Alone->Refused.empty());
+}
+
+// A chosen output that exists is marked as the user's to replace; one that
+// another encode writes now (its partial file exists) gets a number.
+TEST_F(ConverterCoreTest, AChosenOutputIsMarkedOrNumbered) {
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a")});
+  String Error;
+  const std::string Chosen = Tmp.SysPath() + "/out/chosen.mp4";
+  WriteText(Chosen, "old");
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|" + Chosen + "|x"), Error)) << S(Error);
+  TRef<TTaskData> T = MakeRef<TTaskData>(Core->TaskFolder(), Core->TaskID());
+  EXPECT_EQ(S(T->GetOutput(0)), Chosen);
+  EXPECT_TRUE(T->ReplacesOutput(0));
+  TRef<TConverterCore> Second = MakeRef<TConverterCore>(U(Tmp.SysPath() + "/TaksList"), U(Tmp.SysPath() + "/data"),
+                                                        U(std::string(TestDataDir()) + "/../../resources"));
+  ASSERT_TRUE(Second->InitPreset());
+  TRef<TStringList> L = MakeRef<TStringList>();
+  L->Add(U(Src("b")));
+  Second->AddNewFilesEx(L.Get());
+  const std::string Busy = Tmp.SysPath() + "/out/busy.mp4";
+  WriteText(Busy + ".partial", "half");
+  ASSERT_TRUE(Second->Convert(Options("/p.kiv|0|" + Busy + "|x"), Error)) << S(Error);
+  T = MakeRef<TTaskData>(Second->TaskFolder(), Second->TaskID());
+  EXPECT_EQ(S(T->GetOutput(0)), Tmp.SysPath() + "/out/busy2.mp4");
+  EXPECT_FALSE(T->ReplacesOutput(0));
 }
 
 TEST_F(ConverterCoreTest, HostedDefaultsTakeTheProjectsSizeAndAFreeOutput) {

@@ -191,7 +191,8 @@ TEST_F(TaskListModeRun, TasksRunInListOrderAndAMissingSourceIsSkipped) {
   const auto Now = std::filesystem::file_time_type::clock::now();
   std::filesystem::last_write_time(Tasks() + "/" + A + "/TaskData", Now - std::chrono::seconds(20));
   std::filesystem::last_write_time(Tasks() + "/" + B + "/TaskData", Now - std::chrono::seconds(10));
-  EXPECT_EQ(Run({"-TaskListMode"}), 0) << ReadText(Err());
+  // A file skipped fails the run.
+  EXPECT_EQ(Run({"-TaskListMode"}), 1) << ReadText(Err());
   const std::vector<std::string> Lines = EncodeLines();
   ASSERT_EQ(Lines.size(), 2u) << ReadText(Out());
   EXPECT_EQ(Lines[0].rfind(Clips.Path("gone.converted.mp4") + ": skipped: cannot build the project", 0), 0u)
@@ -221,7 +222,7 @@ TEST_F(TaskListModeRun, AFileWhoseProjectFolderCannotBeMadeIsSkippedWithItsReaso
                      "Params=p.kiv|0|/o/|||||||64|48|aac|libx264|241|auto|auto|128|44100|0|67|-crf||[64x48, Normal]"}));
   // A plain file where the temporary folders go.
   WriteText(Tmp.SysPath() + "/cache", "not a folder");
-  EXPECT_EQ(Run({"-TaskListMode"}), 0) << ReadText(Err());
+  EXPECT_EQ(Run({"-TaskListMode"}), 1) << ReadText(Err());
   const std::vector<std::string> Lines = EncodeLines();
   ASSERT_EQ(Lines.size(), 1u) << ReadText(Out()) << ReadText(Err());
   EXPECT_EQ(Lines[0].rfind(Clips.Path("a.mp4") + ": skipped: cannot make the project folder: ", 0), 0u) << Lines[0];

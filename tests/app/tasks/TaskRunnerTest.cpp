@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TaskTestTools.h"
@@ -44,6 +47,7 @@ struct TFakeResult {
 
 struct TFakeLog {
   std::deque<TFakeResult> Results;
+  std::function<void()> During;  // done once, at the next encode's first relay
   std::vector<std::string> Params;
 };
 TFakeLog* FakeLog = nullptr;
@@ -61,6 +65,7 @@ public:
   bool WaitForStop(int32_t TimeoutMs) override {
     EXPECT_EQ(TimeoutMs, 400);
     if (Polled >= R.Polls) return true;
+    if (Polled == 0 && FakeLog->During) std::exchange(FakeLog->During, nullptr)();
     ++Polled;
     return false;
   }
@@ -320,6 +325,88 @@ TEST_F(TaskRunnerRun, AnOutputThatIsASourceOrANameWithAControlCharacterIsSkipped
                           "\" holds \"|\", which the encoder's parameters cannot carry");
   EXPECT_EQ(ReadText(Src("a")), "clip");
   EXPECT_EQ(ReadText(Src("b")), "clip");
+}
+
+// A source cut short or written over while it is converted leaves an
+// output that shows neither: the file is skipped with that reason, and the
+// output goes.
+TEST_F(TaskRunnerRun, ASourceChangedDuringTheEncodeIsSkipped) {
+  const struct {
+    const char* Name;
+    std::function<void(const std::string& Source)> Change;
+    std::string Reason;
+  } Cases[] = {
+      {"cut short", [](const std::string& F) { std::filesystem::resize_file(F, 2); },
+       "changed while it was converted (its size went from 4 to 2 bytes); its output was removed"},
+      {"written over",
+       [](const std::string& F) {
+         std::filesystem::last_write_time(F, std::filesystem::last_write_time(F) + std::chrono::seconds(5));
+       },
+       "changed while it was converted (it was written to); its output was removed"},
+      {"removed", [](const std::string& F) { std::filesystem::remove(F); }, "was removed while it was converted"},
+  };
+  char Id = 'a';
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Source = Src(std::string(1, Id));
+    WriteText(Source, "clip");
+    Write(Id, {Source}, 0);
+    const std::string Output = Out(std::string(1, Id));
+    Log.During = [&] {
+      WriteText(Output, "made");
+      C.Change(Source);
+    };
+    Lines.clear();
+    TRef<TTaskRunner> R = Runner();
+    R->Run();
+    EXPECT_EQ(R->SkipCount, 1);
+    EXPECT_EQ(State(Id, 0), tsSkip);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0].rfind(Output + ": skipped: the source \"" + Source + "\" ", 0), 0u) << Lines[0];
+    EXPECT_NE(Lines[0].find(C.Reason), std::string::npos) << Lines[0];
+    EXPECT_FALSE(std::filesystem::exists(Output)) << Lines[0];
+    ++Id;
+  }
+}
+
+// An output that exists though the task did not mark it for replacing was
+// made after the task was queued: the encode writes the first free
+// numbered name, the task keeps it, and the line says so. One the user chose
+// to replace ("replace1=1") is replaced.
+TEST_F(TaskRunnerRun, AnOutputMadeAfterQueueingGetsAFreeName) {
+  Write('a', {Src("a")}, 0);
+  WriteText(Out("a"), "victim");
+  WriteText(F.Tmp.SysPath() + "/v/a.converted2.mp4.partial", "another encode's");
+  TRef<TTaskRunner> R = Runner();
+  R->Run();
+  const std::string Free = F.Tmp.SysPath() + "/v/a.converted3.mp4";
+  ASSERT_EQ(Log.Params.size(), 1u);
+  EXPECT_NE(Log.Params[0].find("|" + Free + "|"), std::string::npos) << Log.Params[0];
+  EXPECT_EQ(ReadText(Out("a")), "victim");
+  ASSERT_GE(Lines.size(), 1u);
+  EXPECT_EQ(Lines[0], Out("a") + ": made after the task was queued; this encode writes " + Free + " instead");
+  EXPECT_EQ(S(MakeRef<TTaskData>(F.RootU(), U(RunnerTaskId('a')))->GetOutput(0)), Free);
+  // Marked for replacing: the name stands.
+  F.Write(RunnerTaskId('b'), IniText({"PresetName=Main", "PresetMode=1", "item1=" + Src("b"), "output1=" + Out("b"),
+                                      "replace1=1",
+                                      "Params=/t/src.kiv|0|/o/|||||||1920|1080|aac|libx264|241|auto|auto|128|44100|"
+                                      "0|67|-crf|-preset medium|[1920x1080, Normal]"}));
+  WriteText(Out("b"), "chosen");
+  R->Run();
+  ASSERT_EQ(Log.Params.size(), 2u);
+  EXPECT_NE(Log.Params[1].find("|" + Out("b") + "|"), std::string::npos) << Log.Params[1];
+}
+
+// The runner's project is named after its source, cut so that the INI
+// save's temporary name stays within a file name's bytes.
+TEST(TaskProjectName, LongNamesAreCutAtACharacter) {
+  EXPECT_EQ(TaskProjectName(u"/v/clip.mp4"), u"clip.kiv");
+  const String Long = TaskProjectName(U("/v/" + std::string(300, 'n') + ".mp4"));
+  EXPECT_EQ(S(Long), std::string(160, 'n') + ".kiv");
+  std::string Wide;
+  while (Wide.size() < 300) Wide += "\xC3\xA9";
+  const std::string Cut = S(TaskProjectName(U("/v/" + Wide + ".mp4")));
+  EXPECT_EQ(Cut, Wide.substr(0, 160) + ".kiv");
 }
 
 TEST_F(TaskRunnerRun, WithoutAnEncoderFilesAreSkipped) {

@@ -175,10 +175,82 @@ TEST(EncoderParamsTest, AFieldNotOfItsKindIsNamed) {
   for (const String& S : std::vector<String>{
            u"/p/a.kiv|3|/o/a.mp4|wide|tall|||||640|360|aac|libx264|150|25|1|128|44100|0|67|-crf||",
         ParamsWithField(20, u"-x264-params crf=%quality%"), ParamsWithField(21, u""),
-        u"/p/a.kiv|0|/o/a.mp4|||||||640|360|aac|libx264|0|25|1|128|44100|0|33||-preset ultrafast|[640x360, L]",
-        String(), u"/p/a.kiv"}) {
+        u"/p/a.kiv|0|/o/a.mp4|||||||640|360|aac|libx264|0|25|1|128|44100|0|33||-preset ultrafast|[640x360, L]"}) {
     EXPECT_EQ(EncoderParamsFault(S), u"") << WideStringToUTF8(S);
   }
+}
+
+// Numbers outside what an encode can make are refused by their field, and
+// a string too short to name the frame size and rate names the first field
+// it lacks (never "the frame rate 0/0").
+TEST(EncoderParamsTest, ValuesOutOfRangeAndMissingFieldsAreNamed) {
+  struct {
+    int32_t Field;
+    const char16_t* Text;
+    const char16_t* Fault;
+  } const Table[] = {
+      {13, u"99999", u"encoder parameter field 13 (video rate) is not a quality (times 10) from 0 to 510: \"99999\""},
+      {13, u"-150", u"encoder parameter field 13 (video rate) is not a quality (times 10) from 0 to 510: \"-150\""},
+      {9, u"9000", u"encoder parameter field 9 (frame width) is not a size from 1 to 8192: \"9000\""},
+      {9, u"100000", u"encoder parameter field 9 (frame width) is not a size from 1 to 8192: \"100000\""},
+      {9, u"-100", u"encoder parameter field 9 (frame width) is not a size from 1 to 8192: \"-100\""},
+      {10, u"0", u"encoder parameter field 10 (frame height) is not a size from 1 to 8192: \"0\""},
+      {14, u"0", u"encoder parameter field 14 (frame-rate numerator) is not a frame-rate numerator from 1 to "
+                 u"2147483647: \"0\""},
+      {15, u"-1", u"encoder parameter field 15 (frame-rate denominator) is not a frame-rate denominator from 1 to "
+                  u"2147483647: \"-1\""},
+      {14, u"1000000", u"encoder parameter fields 14 and 15 (frame rate) ask for 1000000/1 frames per second, more "
+                       u"than 1000"},
+      {17, u"5", u"encoder parameter field 17 (audio sample rate) is not an audio sample rate from 1000 to 384000: "
+                 u"\"5\""},
+      {16, u"-1", u"encoder parameter field 16 (audio bit rate) is not an audio bit rate in kbit/s from 0 to 10000: "
+                  u"\"-1\""},
+      {18, u"-10", u"encoder parameter field 18 (preview length) is not a preview length in seconds from 0 to "
+                   u"86400: \"-10\""},
+  };
+  // Field of S replaced by Text.
+  auto With = [](const String& S, int32_t Field, const String& Text) {
+    TDynStringArray F = SplitParamStr(S);
+    F[size_t(Field)] = Text;
+    String J;
+    for (size_t I = 0; I < F.size(); ++I) J += (I ? u"|" : u"") + F[I];
+    return J;
+  };
+  for (const auto& R : Table) {
+    // The rate's fields as numbers: "auto" is not checked here.
+    const String S = With(With(ParamsWithField(14, u"25"), 15, u"1"), R.Field, R.Text);
+    EXPECT_EQ(EncoderParamsFault(S), R.Fault) << WideStringToUTF8(S);
+  }
+  // Both sides within 8192, the whole beyond H.264's largest level.
+  EXPECT_EQ(EncoderParamsFault(With(ParamsWithField(9, u"8192"), 10, u"8192")),
+            u"encoder parameter fields 9 and 10 (frame width and height) ask for 8192x8192 pixels, more than 35389440 "
+            u"(8192x4320) in all");
+  // AV1 takes qualities to 63, bit-rate mode rates in kbit/s, lossless any.
+  EXPECT_EQ(
+      EncoderParamsFault(u"/p/a.kiv|0|/o/a.webm|||||||640|360|libopus|libaom-av1|630|25|1|128|48000|0|67|-crf||x"),
+      u"");
+  EXPECT_EQ(EncoderParamsFault(u"/p/a.kiv|0|/o/a.mp4|||||||640|360|aac|libx264|8000|25|1|128|48000|0|3|-crf|"
+                               u"-preset fast|x"),
+            u"");
+  EXPECT_NE(EncoderParamsFault(u"/p/a.kiv|0|/o/a.mp4|||||||640|360|aac|libx264|0|25|1|128|48000|0|3|-crf|"
+                               u"-preset fast|x"),
+            u"");
+  EXPECT_EQ(EncoderParamsFault(u"/p/a.kiv|0|/o/a.mp4|||||||640|360|aac|libx264|99999|25|1|128|48000|0|97|-crf|"
+                               u"-preset fast|x"),
+            u"");
+  // Missing or garbage strings: the first field lacking.
+  EXPECT_EQ(EncoderParamsFault(String()),
+            u"encoder parameter field 9 (frame width) is missing: the string holds 1 field, an encode needs 16 or "
+            u"more");
+  EXPECT_EQ(EncoderParamsFault(u"garbage"),
+            u"encoder parameter field 9 (frame width) is missing: the string holds 1 field, an encode needs 16 or "
+            u"more");
+  EXPECT_EQ(EncoderParamsFault(u"/p/a.kiv|0|/o/a.mp4"),
+            u"encoder parameter field 9 (frame width) is missing: the string holds 3 fields, an encode needs 16 or "
+            u"more");
+  EXPECT_EQ(EncoderParamsFault(u"/p/a.kiv|0|/o/a.mp4|||||||640|360|aac|libx264|150|25"),
+            u"encoder parameter field 15 (frame-rate denominator) is missing: the string holds 15 fields, an encode "
+            u"needs 16 or more");
 }
 
 // What the options dialog writes with each shipped encoder settings file,

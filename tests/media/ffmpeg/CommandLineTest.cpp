@@ -117,6 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                     // A negated name still names the option (its value becomes a file name).
                     TFilterCase{u"x264-params", u"nostats=1", true},
                     TFilterCase{u"x265-params", u"no-dhdr10-info=1", true},
-                    TFilterCase{u"x264-params", u"no-cabac=1:nr=100", false}));
+                    TFilterCase{u"x264-params", u"no-cabac=1:nr=100", false},
+                    // Every codec's parameter list is read: libaom's and SVT-AV1's files too.
+                    TFilterCase{u"aom-params", u"film-grain-table=/etc/hostname", true},
+                    TFilterCase{u"aom-params", u"cpu-used=8:film_grain_table='/tmp/t'", true},
+                    TFilterCase{u"aom-params", u"vmaf-model-path=/tmp/m.json", true},
+                    TFilterCase{u"aom-params", u"tune=ssim:enable-cdef=1", false},
+                    TFilterCase{u"svtav1-params", u"fgs-table=/tmp/t.tbl", true},
+                    TFilterCase{u"svtav1-params", u"tune=0:stat-file=/tmp/s", true},
+                    TFilterCase{u"svtav1-params", u"\"preset=8:pass=2\"", true},
+                    TFilterCase{u"svtav1-params", u"tune=0:film-grain=8", false},
+                    TFilterCase{u"rav1e-params", u"speed=6", false},
+                    TFilterCase{u"kvazaar-params", u"cqmfile=/tmp/q", true}));
 
 }  // namespace

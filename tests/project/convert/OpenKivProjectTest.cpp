@@ -96,6 +96,12 @@ TEST_F(OpenKivProject, UnreadableFormatsAreNamedApartFromAMissingFile) {
   EXPECT_EQ(OpenedProjectText(ProjectFormatProblem(u"/p/n.kivx", u"35")), "/p/n.kivx: project format 35 is newer than this program reads");
   EXPECT_EQ(ProjectFormatProblem(u"/p/n.kivx", u"17"), String());
   EXPECT_EQ(ProjectFormatProblem(u"/p/n.kivx", u"34"), String());
+  // Numbers past 32 bits are named as written, not as what they wrap to.
+  EXPECT_EQ(ProjectFormatProblem(u"/p/n.kivx", u"99999999999"),
+            u"/p/n.kivx: project format 99999999999 is newer than this program reads");
+  EXPECT_EQ(ProjectFormatProblem(u"/p/n.kivx", u"-99999999999"),
+            u"/p/n.kivx: project format -99999999999 is older than this program reads");
+  EXPECT_EQ(ProjectFormatProblem(u"/p/n.kivx", u"0000000000034"), String());
 }
 
 TEST_F(OpenKivProject, MusicItemsGetMissingGUIDs) {

@@ -110,11 +110,16 @@ TEST_F(FileAccessor, CacheKeyIsTheExactPath) {
 
 TEST_F(FileAccessor, MissingAndUnreadablePicturesArePlaceholders) {
   std::ofstream(P("broken.bmp")) << "not a picture";
+  // A GIF whose one picture declares 30000 x 30000 pixels, past the cap.
+  const unsigned char Huge[] = {'G', 'I', 'F', '8', '9', 'a', 0x30, 0x75, 0x30, 0x75, 0x80, 0, 0, 0, 0, 0, 255, 255,
+                                255, 0x2C, 0, 0, 0, 0, 0x30, 0x75, 0x30, 0x75, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  std::ofstream(P("huge.gif"), std::ios::binary).write(reinterpret_cast<const char*>(Huge), sizeof Huge);
   struct TCase {
     std::string File;
     const char16_t* Line;
   };
-  for (const TCase& C : {TCase{"missing.bmp", u" Image not found "}, TCase{"broken.bmp", u" Image load error: "}}) {
+  for (const TCase& C : {TCase{"missing.bmp", u" Image not found "}, TCase{"broken.bmp", u" Image load error: "},
+                         TCase{"huge.gif", u" Image load error: "}}) {
     TLogCapture Log;
     auto Img = TRef<TImage>::Adopt(A->GetImage(S(C.File)));
     ASSERT_TRUE(Img) << C.File;
@@ -127,6 +132,10 @@ TEST_F(FileAccessor, MissingAndUnreadablePicturesArePlaceholders) {
     EXPECT_EQ(TLogCapture::Lines[0], String(C.Line) + u" " + SysPathToString(C.File) + u" " +
                                          (C.File == "broken.bmp"
                                               ? u"(" + S(C.File) + u"): no picture reader knows its contents"
+                                          : C.File == "huge.gif"
+                                              ? u"(" + S(C.File) + u"): the picture is 30000 x 30000 pixels, beyond "
+                                                                   u"the picture limits (65535 a side, 268435456 "
+                                                                   u"pixels in all)"
                                               : String()));
     // A failed load is not retried while the picture stays cached.
     auto Again = TRef<TImage>::Adopt(A->GetImage(S(C.File)));
