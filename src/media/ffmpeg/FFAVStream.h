@@ -70,12 +70,19 @@ public:
   AVFormatContext* FormatCtx() const { return FFormatCtx; }
   // Bytes of the open input; -1 when not open.
   int64_t InputSize() const;
-  // Microseconds from the first kept packet of stream Index to the end of its
-  // last one, as the demuxer's index lists them; -1 unless the index holds
-  // every packet the stream's header counts (a full sample table), for only
-  // then is its last entry the stream's last packet. The index keeps no
-  // durations: the last packet lasts as long as the step before it.
-  int64_t IndexedSpanUs(int32_t Index) const;
+  // Microseconds from the start of stream Index to the end of its last
+  // shown picture: the latest presentation stamp plus its duration, as
+  // ffmpeg ends the stream (decoding stamps trail the shown ones where
+  // pictures are reordered). -1 unless the index holds every packet the
+  // stream's header counts (a full sample table), for only then is its last
+  // entry the stream's last packet.
+  int64_t IndexedSpanUs(int32_t Index);
+  // The same end over the packets of index entries before End: the packets
+  // of the last entries before it are read (a picture is shown at most a
+  // few dozen places after its decoding) and the input is set back to the
+  // stream's first entry. Packets cut short by the end of the input count
+  // for nothing. -1 when none is read.
+  int64_t ShownEndUs(int32_t Index, int End);
   TFileStreamInfo GetFileStreamInfo() const;
 
   // True when a packet of Packets.StreamIndex went to its decoder and frames

@@ -170,19 +170,22 @@ int64_t TFFMpegVideo::FindDataEnd(::AVStream* S) const {
   const int64_t Size = FAVStream->InputSize();
   if (Size <= 0 || !FF.avformat_index_get_entries_count) return -1;
   // The index lists every picture with its place in the file, in decoding
-  // order with decoding times: the first one that does not fit is where the
-  // pictures end. Every picture before it is decoded (the decoder hands out
-  // the ones it holds back for reordering at the end), so the pictures
-  // present last as long as the decoding times from the first picture to
-  // that one; counted from the stream's start time they would leave out as
-  // many pictures as the decoder holds back.
+  // order: the first one that does not fit is where the pictures end. Every
+  // picture before it is decoded (the decoder hands out the ones it holds
+  // back for reordering at the end), so the pictures present last to the
+  // end of the latest shown of them.
   const int Count = FF.avformat_index_get_entries_count(S);
-  const AVIndexEntry* First = Count > 0 ? FF.avformat_index_get_entry(S, 0) : nullptr;
-  for (int I = 0; First && I < Count; ++I) {
+  for (int I = 0; I < Count; ++I) {
     const AVIndexEntry* E = FF.avformat_index_get_entry(S, I);
     if (!E || E->pos < 0 || E->pos + E->size <= Size) continue;
+    if (I == 0) return 0;
+    const int64_t End = FAVStream->ShownEndUs(S->index, I);
+    if (End >= 0) return End;
+    // Nothing read back: the decoding times from the first picture to the
+    // missing one.
+    const AVIndexEntry* First = FF.avformat_index_get_entry(S, 0);
     const AVRational TB = RepairTimeBase(S);
-    return std::max<int64_t>(FF.av_rescale_q(E->timestamp - First->timestamp, TB, AV_TIME_BASE_Q), 0);
+    return First ? std::max<int64_t>(FF.av_rescale_q(E->timestamp - First->timestamp, TB, AV_TIME_BASE_Q), 0) : 0;
   }
   return -1;
 }

@@ -157,6 +157,84 @@ TEST_F(PeerRoad, HDRSourcesKeepTheirPrimariesAndTransfer) {
   }
 }
 
+// Picture Index of the file as grey bytes at 80x60 (its own timing; its
+// pictures as decoded, none repeated).
+std::string PeerPicture(const std::string& File, int Index) {
+  return CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -vf 'select=eq(n\\," + std::to_string(Index) +
+                       "),scale=80:60,format=gray' -fps_mode passthrough -frames:v 1 -f rawvideo -");
+}
+
+// The mean absolute difference of two pictures of one size; a large value
+// when they cannot be compared.
+double PeerPictureDistance(const std::string& A, const std::string& B) {
+  if (A.empty() || A.size() != B.size()) return 1e9;
+  double Sum = 0;
+  for (size_t I = 0; I < A.size(); ++I) Sum += std::abs(int(uint8_t(A[I])) - int(uint8_t(B[I])));
+  return Sum / double(A.size());
+}
+
+// The pictures end where their latest shown stamp and its duration end, as
+// on the command line, though their decoding stamps (B-frames) trail: a
+// variable-rate clip whose last picture comes after a gap, a stream-copy
+// cut with an edit list (its track states the cut's length) and a faststart
+// MP4 cut short after the last picture of a group coded ahead of its turn
+// (its last readable picture after a gap). The output holds as many
+// pictures as the command line's conversion, lasts as long, and ends on the
+// source's last picture.
+TEST_F(PeerRoad, PicturesEndWhereTheLastShownPictureEnds) {
+  const std::string Gap = "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 -f lavfi -i sine=duration=4 -vf "
+                          "\"select='not(between(n\\,58\\,60)+between(n\\,115\\,116))',settb=1/1000\" -fps_mode vfr "
+                          "-enc_time_base:v 1/1000 -c:v libx264 -preset medium -c:a aac";
+  const std::string Whole = Clips.Make("whole.mp4", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=8 -f lavfi -i "
+                                                    "sine=duration=8 -c:v libx264 -preset medium -g 30 -c:a aac");
+  const std::string Faststart = Clips.Make("faststart.mp4", Gap + " -movflags +faststart");
+  ASSERT_FALSE(Whole.empty() || Faststart.empty());
+  // The faststart clip ends after its picture at 1.9 s, the last of its group
+  // in decoding order: the group's later pictures (2.033 s after the gap and
+  // 2.1 s) are in.
+  const std::string Packets =
+      CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,pos,size -of csv=p=0 '" +
+                    Faststart + "'");
+  const size_t At = Packets.find("\n1.900000,");
+  ASSERT_NE(At, std::string::npos) << Packets;
+  long Pos = 0, Size = 0;
+  ASSERT_EQ(std::sscanf(Packets.c_str() + At + 10, "%ld,%ld", &Pos, &Size), 2);
+  struct {
+    const char* Name;
+    std::string Clip;
+    int Pictures;  // of the command line's conversion
+  } Cases[] = {
+      {"vfr", Clips.Make("vfr.mp4", Gap), 120},
+      {"cut", Clips.Path("cut.mp4"), 125},
+      {"truncated", Clips.Write("truncated.mp4", TTestClips::Read(Faststart).substr(0, size_t(Pos + Size))), 64}};
+  const std::string Cut = "ffmpeg -nostdin -v error -y -ss 1.5 -i '" + Whole + "' -t 4.07 -c copy '" +
+                          Clips.Path("cut.mp4") + "'";
+  ASSERT_EQ(std::system(Cut.c_str()), 0) << Cut;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_FALSE(C.Clip.empty());
+    ASSERT_EQ(Run({C.Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    const std::string Peer = PeerConversion(C.Clip, std::string("peer-") + C.Name + ".mp4");
+    auto Probe = [](const std::string& File, const char* Entries) {
+      return CommandOutput(std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=") +
+                           Entries + " -of csv=p=0 '" + File + "'");
+    };
+    const std::string Theirs = Probe(Peer, "duration,nb_read_frames"), Ours = Probe(Output, "duration,nb_read_frames");
+    std::printf("%s: %s / %s (ours/the command line's: length,pictures)\n", C.Name, Ours.substr(0, Ours.find('\n')).c_str(),
+                Theirs.substr(0, Theirs.find('\n')).c_str());
+    EXPECT_EQ(Ours, Theirs);
+    int Pictures = 0, Shown = 0;
+    double Seconds = 0;
+    ASSERT_EQ(std::sscanf(Ours.c_str(), "%lf,%d", &Seconds, &Pictures), 2);
+    EXPECT_EQ(Pictures, C.Pictures);
+    ASSERT_EQ(std::sscanf(Probe(C.Clip, "nb_read_frames").c_str(), "%d", &Shown), 1);
+    const std::string End = PeerPicture(Output, Pictures - 1);
+    EXPECT_LT(PeerPictureDistance(End, PeerPicture(C.Clip, Shown - 1)),
+              PeerPictureDistance(End, PeerPicture(C.Clip, Shown - 2)));
+  }
+}
+
 // One picture of File at Seconds as 8-bit 4:2:0 in BT.601 studio range,
 // read by its own colour tags (an untagged picture counts as BT.601), so
 // that pictures coded with different matrices compare (an empty text when
