@@ -214,6 +214,31 @@ int64_t TFFAVStream::ShownEndUs(int32_t Index, int End) {
   return FF.av_rescale_q(Span, S->time_base, AV_TIME_BASE_Q);
 }
 
+int32_t TFFAVStream::PlayedSoundStream() const {
+  if (!FFormatCtx) return -1;
+  int32_t First = -1;
+  for (int32_t I = 0; I < int32_t(FFormatCtx->nb_streams); ++I) {
+    const AVStream* S = FFormatCtx->streams[I];
+    if (S->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (S->disposition & AV_DISPOSITION_DEFAULT) return I;
+    if (First < 0) First = I;
+  }
+  return First;
+}
+
+int64_t TFFAVStream::SoundLeadUs(int32_t Video) const {
+  const int32_t Sound = PlayedSoundStream();
+  if (!FFormatCtx || Sound < 0 || Video < 0 || Video >= int32_t(FFormatCtx->nb_streams)) return 0;
+  const AVStream* V = FFormatCtx->streams[Video];
+  const AVStream* A = FFormatCtx->streams[Sound];
+  if (V->start_time == AV_NOPTS_VALUE || A->start_time == AV_NOPTS_VALUE || V->time_base.num <= 0 ||
+      V->time_base.den <= 0 || A->time_base.num <= 0 || A->time_base.den <= 0)
+    return 0;
+  const int64_t Lead = FF.av_rescale_q(V->start_time, V->time_base, AV_TIME_BASE_Q) -
+                       FF.av_rescale_q(A->start_time, A->time_base, AV_TIME_BASE_Q);
+  return std::max<int64_t>(Lead, 0);
+}
+
 TFileStreamInfo TFFAVStream::GetFileStreamInfo() const {
   TFileStreamInfo I;
   I.Duration = -1;

@@ -84,6 +84,15 @@ public:
   // for nothing. -1 when none is read.
   int64_t ShownEndUs(int32_t Index, int End);
   TFileStreamInfo GetFileStreamInfo() const;
+  // The sound track a player plays: the first one flagged default, else the
+  // first; -1 when there is none.
+  int32_t PlayedSoundStream() const;
+  // Microseconds by which the played sound track starts before picture
+  // stream Video; 0 when the sound starts with it or after it. The pictures
+  // start that much into the clip (on the nearest picture of their rate, as
+  // the ffmpeg command line places them), the first one shown from the
+  // sound's start, so that no sound is lost before them.
+  int64_t SoundLeadUs(int32_t Video) const;
 
   // True when a packet of Packets.StreamIndex went to its decoder and frames
   // can be received. A packet the decoder refuses as invalid data is skipped

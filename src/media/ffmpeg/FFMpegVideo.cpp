@@ -120,6 +120,7 @@ void TFFMpegVideo::FixUseHW() {
 
 void TFFMpegVideo::RefreshStreamsInfo() {
   Duration = 0;
+  LeadUs = 0;
   FrameCount = 0;
   StreamCount = 0;
   VideoStreamCount = 0;
@@ -159,8 +160,19 @@ void TFFMpegVideo::RefreshStreamsInfo() {
     Duration = std::min(Duration, DataEndUs);
     VideoInfo.DurationUs = VideoInfo.DurationUs > 0 ? std::min(VideoInfo.DurationUs, DataEndUs) : DataEndUs;
   }
+  // The sound's lead on the nearest picture of the pictures' rate.
+  LeadUs = FirstVideoStream >= 0 ? FAVStream->SoundLeadUs(FirstVideoStream) : 0;
+  const TRational32 Rate = VideoInfo.FrameRate;
+  if (LeadUs > 0 && Rate.Num > 0 && Rate.Den > 0)
+    LeadUs = FF.av_rescale_q(FF.av_rescale_q(LeadUs, AV_TIME_BASE_Q, AVRational{Rate.Den, Rate.Num}),
+                             AVRational{Rate.Den, Rate.Num}, AV_TIME_BASE_Q);
+  if (LeadUs > 0) {
+    LogOut(u"ffmpeg: the sound starts " + Str(LeadUs) + u" us before the pictures; the first picture is shown from it");
+    Duration = std::max(Duration, LeadUs + std::max<int64_t>(VideoInfo.DurationUs, 0));
+  }
   if (VideoStreamCount > 0 && VideoInfo.FrameRate.Den > 0) {
-    const double Seconds = VideoInfo.DurationUs > 0 ? VideoInfo.DurationUs / 1e6 : Duration / 1e6;
+    const double Seconds =
+        VideoInfo.DurationUs > 0 ? double(VideoInfo.DurationUs + (LeadUs > 0 ? LeadUs : 0)) / 1e6 : Duration / 1e6;
     const double Count = std::nearbyint(VideoInfo.FrameRate.Num * Seconds / VideoInfo.FrameRate.Den);
     FrameCount = std::isnan(Count) ? 0 : int64_t(std::clamp(Count, 0.0, double(INT32_MAX)));
   }
@@ -536,6 +548,9 @@ void TFFMpegVideo::UpdateVideoPts() {
     FFrame->pts = T;
     P = T != AV_NOPTS_VALUE ? ToUs(T) : AV_NOPTS_VALUE;
   }
+  // Pictures after the first move by the sound's lead; the first one is
+  // shown from the clip's start.
+  if (LeadUs > 0 && P != AV_NOPTS_VALUE && P > 0 && P <= INT64_MAX - LeadUs) P += LeadUs;
 }
 
 void TFFMpegVideo::UpdateFrameInfo(const AVFrame& Decoded) {

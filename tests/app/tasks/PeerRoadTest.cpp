@@ -235,6 +235,87 @@ TEST_F(PeerRoad, PicturesEndWhereTheLastShownPictureEnds) {
   }
 }
 
+// The seconds at which the file's first sound stream turns loud (above an
+// eighth of full scale after 50 ms of quiet), read at 8 kHz.
+std::vector<double> PeerOnsets(const std::string& File) {
+  const std::string Raw =
+      CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -map 0:a:0 -ac 1 -ar 8000 -f s16le -");
+  std::vector<double> Onsets;
+  size_t Quiet = 400;
+  for (size_t I = 0; I + 1 < Raw.size(); I += 2) {
+    int16_t V;
+    std::memcpy(&V, Raw.data() + I, 2);
+    if (std::abs(int(V)) <= 4096) {
+      ++Quiet;
+      continue;
+    }
+    if (Quiet >= 400) Onsets.push_back(double(I / 2) / 8000);
+    Quiet = 0;
+  }
+  return Onsets;
+}
+
+// Sound that starts before the picture (the picture 2 s or 0.3 s in, by an
+// MP4 edit list, in MKV and in MPEG-TS) keeps every sample at its time, as
+// on the command line: the beeps at each whole second of the sound are all
+// there, where the command line's conversion has them; the first picture is
+// shown from the sound's start, the pictures keep their places against the
+// sound (the source's picture 30 a second after the picture's start), and
+// the output lasts as long as the command line's, with no silence added.
+TEST_F(PeerRoad, SoundBeforeThePictureKeepsItsLead) {
+  struct {
+    const char* Name;
+    double Lead;
+  } Cases[] = {{"lead.mp4", 2.0}, {"matroska.mkv", 2.0}, {"transport.ts", 0.3}, {"short.mp4", 0.3}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    char Args[600];
+    std::snprintf(Args, sizeof Args,
+                  "-itsoffset %.1f -t 4 -f lavfi -i testsrc2=size=320x240:rate=30 -t %.1f -f lavfi -i "
+                  "\"aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\\,1)\\,0.1)':s=48000\" -c:v libx264 -pix_fmt yuv420p "
+                  "-c:a aac -fps_mode passthrough",
+                  C.Lead, 4 + C.Lead);
+    const std::string Clip = Clips.Make(C.Name, Args);
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Name = C.Name, Base = Name.substr(0, Name.find('.'));
+    const std::string Output = Clips.Path(Base + ".converted.mp4");
+    const std::string Peer = PeerConversion(Clip, "peer-" + Base + ".mp4");
+    const std::vector<double> Ours = PeerOnsets(Output), Theirs = PeerOnsets(Peer);
+    std::string Said;
+    for (double T : Ours) Said += std::to_string(T) + " ";
+    std::printf("%s: beeps at %s\n", C.Name, Said.c_str());
+    const size_t Beeps = size_t(std::floor(4 + C.Lead - 0.1)) + 1;
+    ASSERT_EQ(Ours.size(), Beeps) << Said;
+    ASSERT_EQ(Theirs.size(), Beeps);
+    for (size_t I = 0; I < Beeps; ++I) {
+      EXPECT_NEAR(Ours[I], double(I), 0.035) << I;
+      EXPECT_NEAR(Ours[I], Theirs[I], 0.025) << I;
+    }
+    double Length = 0, PeerLength = 0;
+    ASSERT_EQ(std::sscanf(PeerProbe(Output, "v", "stream=duration").c_str(), "%lf", &Length), 1);
+    ASSERT_EQ(std::sscanf(PeerProbe(Peer, "v", "stream=duration").c_str(), "%lf", &PeerLength), 1);
+    EXPECT_NEAR(Length, PeerLength, 0.034);
+    EXPECT_NEAR(Length, 4 + C.Lead, 0.05);
+    double Heard = 0;
+    ASSERT_EQ(std::sscanf(PeerProbe(Output, "a", "stream=duration").c_str(), "%lf", &Heard), 1);
+    EXPECT_NEAR(Heard, 4 + C.Lead, 0.05);
+    // The picture's start and a second into it, where the picture starts
+    // against the sound (on the nearest picture: the muxers shift it a
+    // little).
+    double Shown = 0, Heard0 = 0;
+    ASSERT_EQ(std::sscanf(PeerProbe(Clip, "v", "stream=start_time").c_str(), "%lf", &Shown), 1);
+    ASSERT_EQ(std::sscanf(PeerProbe(Clip, "a", "stream=start_time").c_str(), "%lf", &Heard0), 1);
+    EXPECT_NEAR(Shown - Heard0, C.Lead, 0.035);
+    const std::string First = PeerPicture(Output, 0);
+    EXPECT_LT(PeerPictureDistance(First, PeerPicture(Clip, 0)), PeerPictureDistance(First, PeerPicture(Clip, 1)));
+    const std::string Later = PeerPicture(Output, int(std::lround((Shown - Heard0) * 30)) + 30);
+    const double Same = PeerPictureDistance(Later, PeerPicture(Clip, 30));
+    EXPECT_LT(Same, PeerPictureDistance(Later, PeerPicture(Clip, 29)));
+    EXPECT_LT(Same, PeerPictureDistance(Later, PeerPicture(Clip, 31)));
+  }
+}
+
 // One picture of File at Seconds as 8-bit 4:2:0 in BT.601 studio range,
 // read by its own colour tags (an untagged picture counts as BT.601), so
 // that pictures coded with different matrices compare (an empty text when
