@@ -7,6 +7,7 @@
 #include "base/Threads.h"
 #include "base/UTF8.h"
 #include "files/Log.h"
+#include "media/ffmpeg/FFAudioResampler.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
 
@@ -337,6 +338,7 @@ int32_t TFFMpegAudio::DoAudioResample(int32_t Offset) {
       if (FF.swr_alloc_set_opts2(&S.Swr, &S.OutLayout, AVSampleFormat(OutSampleFormat), OutSampleRate, &S.SrcLayout,
                                  AVSampleFormat(S.SrcFormat), S.SrcRate, 0, nullptr) < 0)
         S.Swr = nullptr;
+      MixSurroundPairsAsOne(S.Swr, S.SrcLayout, S.OutLayout);
       if (S.Swr && FF.swr_init(S.Swr) < 0) {
         LogOut(u"ffmpeg: swr_init() failed");
         FF.swr_free(&S.Swr);

@@ -316,6 +316,99 @@ TEST_F(PeerRoad, SoundBeforeThePictureKeepsItsLead) {
   }
 }
 
+// The level (dB against full scale) of the tone at each of Hz in each of
+// the two channels of the file's first sound stream, over its second half
+// second to its 1.5th, read at 8 kHz.
+std::vector<std::array<double, 2>> PeerToneLevels(const std::string& File, const std::vector<int>& Hz) {
+  const std::string Raw = CommandOutput("ffmpeg -nostdin -v error -i '" + File +
+                                       "' -map 0:a:0 -ar 8000 -f s16le -");
+  std::vector<std::array<double, 2>> Levels(Hz.size(), {-200.0, -200.0});
+  const size_t From = 4000, Count = 8000;
+  if (Raw.size() < (From + Count) * 4) return Levels;
+  for (size_t F = 0; F < Hz.size(); ++F)
+    for (size_t C = 0; C < 2; ++C) {
+      double Re = 0, Im = 0;
+      for (size_t I = 0; I < Count; ++I) {
+        int16_t V;
+        std::memcpy(&V, Raw.data() + ((From + I) * 2 + C) * 2, 2);
+        const double Phase = 2 * M_PI * Hz[F] * double(I) / 8000;
+        Re += V * std::cos(Phase);
+        Im += V * std::sin(Phase);
+      }
+      Levels[F][C] = 20 * std::log10(std::max(2 * std::hypot(Re, Im) / double(Count) / 32768, 1e-9));
+    }
+  return Levels;
+}
+
+// 5.1 and 7.1 sound (a tone of its own in each channel at -18 dB) is mixed
+// to stereo with the standard downmix coefficients: each front into its
+// side, the centre into both 3 dB below the fronts, each surround into its
+// side 3 dB below them (7.1's side and back pairs together as one: each
+// 3 dB lower again), the LFE left out, the sum kept from clipping (all
+// divided by 1 + 0.707 + 0.707 for 5.1, by 1 + 0.707 + 0.5 + 0.5 for 7.1:
+// 7.1's fronts 8.7 dB down, not 10). No channel is lost
+// and none crosses to the other side; the centre and fronts stand to each
+// other as in the command line's own stereo mix (-ac 2).
+TEST_F(PeerRoad, SurroundSoundIsMixedToStereoWithTheStandardCoefficients) {
+  struct {
+    const char* Name;
+    const char* Layout;
+    std::vector<const char*> Channels;
+    double Scale;  // of the fronts, dB
+  } Cases[] = {{"five", "5.1", {"FL", "FR", "FC", "LFE", "BL", "BR"}, -20 * std::log10(1 + 2 * M_SQRT1_2)},
+               {"seven", "7.1", {"FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR"}, -20 * std::log10(2 + M_SQRT1_2)}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Inputs, Map, Join;
+    std::vector<int> Hz;
+    for (size_t I = 0; I < C.Channels.size(); ++I) {
+      Hz.push_back(C.Channels[I] == std::string("LFE") ? 100 : 300 + 100 * int(I));
+      Inputs += "sine=f=" + std::to_string(Hz.back()) + ":d=2[c" + std::to_string(I) + "];";
+      Join += "[c" + std::to_string(I) + "]";
+      Map += (I ? "|" : "") + std::to_string(I) + ".0-" + C.Channels[I];
+    }
+    const std::string Clip = Clips.Make(
+        std::string(C.Name) + ".mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -filter_complex \"" +
+                                          Inputs + Join + "join=inputs=" + std::to_string(C.Channels.size()) +
+                                          ":channel_layout=" + C.Layout + ":map=" + Map +
+                                          "[s]\" -map 0:v -map [s] -c:v libx264 -preset ultrafast -c:a aac -b:a 768k");
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(PeerProbe(Clip, "a", "stream=channel_layout"), std::string(C.Layout) + "\n");
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    ASSERT_EQ(PeerProbe(Output, "a", "stream=channels"), "2\n");
+    const std::string Peer = Clips.Path(std::string("peer-") + C.Name + ".mp4");
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip +
+                                "' -vn -ac 2 -c:a aac -b:a 256k '" + Peer + "'";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+    const auto Ours = PeerToneLevels(Output, Hz), Theirs = PeerToneLevels(Peer, Hz);
+    const double Source = 20 * std::log10(0.125);
+    for (size_t I = 0; I < Hz.size(); ++I) {
+      const std::string Name = C.Channels[I];
+      SCOPED_TRACE(Name);
+      std::printf("%s %s: L %.1f R %.1f dB (the command line's: %.1f %.1f)\n", C.Layout, Name.c_str(), Ours[I][0],
+                  Ours[I][1], Theirs[I][0], Theirs[I][1]);
+      if (Name == "LFE") {
+        EXPECT_LT(std::max(Ours[I][0], Ours[I][1]), Source - 40);
+        continue;
+      }
+      const bool Centre = Name == "FC", Surround = Name[0] == 'B' || Name[0] == 'S';
+      double Want = Source + C.Scale;
+      if (Centre || Surround) Want -= 20 * std::log10(M_SQRT2);
+      if (Surround && C.Channels.size() == 8) Want -= 20 * std::log10(M_SQRT2);
+      const size_t Side = Name.back() == 'R' ? 1 : 0;
+      EXPECT_NEAR(Ours[I][Side], Want, 0.5);
+      if (Centre) {
+        EXPECT_NEAR(Ours[I][1], Want, 0.5);
+        // Against the fronts as on the command line.
+        EXPECT_NEAR(Ours[I][0] - Ours[0][0], Theirs[I][0] - Theirs[0][0], 0.5);
+      } else {
+        EXPECT_LT(Ours[I][1 - Side], Want - 40);
+      }
+    }
+  }
+}
+
 // One picture of File at Seconds as 8-bit 4:2:0 in BT.601 studio range,
 // read by its own colour tags (an untagged picture counts as BT.601), so
 // that pictures coded with different matrices compare (an empty text when
