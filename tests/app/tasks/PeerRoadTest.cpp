@@ -409,6 +409,59 @@ TEST_F(PeerRoad, SurroundSoundIsMixedToStereoWithTheStandardCoefficients) {
   }
 }
 
+// An HDR10 source's mastering display (BT.2020 primaries, D65, 0.0001 to
+// 1000 cd/m2) and content light level (MaxCLL 1000, MaxFALL 400), in the
+// HEVC stream's own messages (MP4) or in the container too (Matroska), are
+// carried into the output: its stream's side data (MP4's mdcv and clli
+// boxes) and its H.264 stream's own messages (SEI 137 and 144), which the
+// command line's conversion drops. The output stays 8-bit 4:2:0 with the
+// source's primaries and transfer in its tags.
+TEST_F(PeerRoad, HDRLightLevelsAreKept) {
+  const std::string Coding =
+      "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.5 -vf "
+      "scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le -c:v libx265 -x265-params "
+      "'log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):"
+      "max-cll=1000,400' -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc -color_range tv";
+  // Red, green, blue and white x and y, the luminances, MaxCLL and MaxFALL.
+  const std::string Light = "34000/50000\n16000/50000\n13250/50000\n34500/50000\n7500/50000\n3000/50000\n"
+                            "15635/50000\n16450/50000\n1/10000\n10000000/10000\n1000\n400\n";
+  const std::string Entries = "stream_side_data=red_x,red_y,green_x,green_y,blue_x,blue_y,white_point_x,white_point_y,"
+                              "min_luminance,max_luminance,max_content,max_average";
+  for (const char* Name : {"hdr10.mp4", "hdr10.mkv"}) {
+    SCOPED_TRACE(Name);
+    const std::string Clip = Clips.Make(Name, Coding);
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(Name) == "hdr10.mp4" ? "hdr10.converted.mp4"
+                                                                           : "hdr10.converted2.mp4");
+    ASSERT_EQ(PeerProbe(Output, "v", "stream=pix_fmt,color_transfer,color_primaries"),
+              "yuv420p\nsmpte2084\nbt2020\n");
+    EXPECT_EQ(PeerProbe(Output, "v", Entries), Light)
+        << "the output's side data";
+    const std::string Peer = PeerConversion(Clip, std::string("peer-") + Name + ".mp4");
+    EXPECT_EQ(PeerProbe(Peer, "v", Entries), "");
+    // The coded stream's own messages: x264's mastering display and content
+    // light level SEI, with the source's values.
+    const std::string Trace = CommandOutput("ffmpeg -nostdin -v trace -i '" + Output +
+                                            "' -c copy -bsf:v trace_headers -frames:v 1 -f null - 2>&1");
+    auto Values = [&](const std::string& Field) {
+      std::string All;
+      for (size_t At = Trace.find(" " + Field + " "); At != std::string::npos;
+           At = Trace.find(" " + Field + " ", At + 1)) {
+        const size_t End = Trace.find('\n', At), Is = Trace.rfind("= ", End);
+        if (Is != std::string::npos && Is > At) All += Trace.substr(Is + 2, End - Is - 2) + " ";
+      }
+      return All;
+    };
+    EXPECT_EQ(Values("last_payload_type_byte"), "5 137 144 ");
+    EXPECT_EQ(Values("display_primaries_x[0]"), "13250 ");
+    EXPECT_EQ(Values("max_display_mastering_luminance"), "10000000 ");
+    EXPECT_EQ(Values("min_display_mastering_luminance"), "1 ");
+    EXPECT_EQ(Values("max_content_light_level"), "1000 ");
+    EXPECT_EQ(Values("max_pic_average_light_level"), "400 ");
+  }
+}
+
 // One picture of File at Seconds as 8-bit 4:2:0 in BT.601 studio range,
 // read by its own colour tags (an untagged picture counts as BT.601), so
 // that pictures coded with different matrices compare (an empty text when
