@@ -3,7 +3,8 @@
 // converted with the default preset; each output is compared, per stream or
 // per plane, with the command line's own conversion of the same clip (the
 // sound track taken, the language and colour tags, the colour of interlaced
-// pictures).
+// pictures, where the pictures end, sound that leads the picture, the
+// stereo mix of surround sound, HDR light levels).
 #include <gtest/gtest.h>
 
 #include <algorithm>
