@@ -374,6 +374,10 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
     if (IsHDRTransfer(Tags.ColorTrc) && !FUntagged601) {
       V.ColorPrimaries = Tags.ColorPrimaries;
       V.ColorTrc = Tags.ColorTrc;
+      V.Light = Tags.Light;
+      if (!Tags.Light.Empty())
+        LogLine(u"HDR source: its mastering display and content light level (MaxCLL " + IntToStr(Tags.Light.MaxCLL) +
+                u", MaxFALL " + IntToStr(Tags.Light.MaxFALL) + u") are kept");
       LogLine(String(u"HDR source (") + TransferName(Tags.ColorTrc) +
               u"): its pictures are not tone-mapped; the output keeps its primaries and transfer in its tags");
     }

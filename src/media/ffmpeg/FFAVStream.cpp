@@ -1,5 +1,6 @@
 #include "media/ffmpeg/FFAVStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -129,27 +130,113 @@ void TFFAVStream::CloseFile() {
 
 int64_t TFFAVStream::InputSize() const { return FFormatCtx && FStream ? FStream->GetSize() : -1; }
 
-int64_t TFFAVStream::IndexedSpanUs(int32_t Index) const {
+int64_t TFFAVStream::IndexedSpanUs(int32_t Index) {
   if (!FFormatCtx || Index < 0 || Index >= int32_t(FFormatCtx->nb_streams) || !FF.avformat_index_get_entries_count)
     return -1;
   AVStream* S = FFormatCtx->streams[Index];
   const int Count = FF.avformat_index_get_entries_count(S);
-  if (Count < 2 || S->nb_frames != Count || S->time_base.num <= 0 || S->time_base.den <= 0) return -1;
-  // Packets an edit list cuts from the start stay in the index, marked.
-  const AVIndexEntry* First = nullptr;
-  for (int I = 0; I < Count - 1 && !First; ++I) {
-    const AVIndexEntry* E = FF.avformat_index_get_entry(S, I);
-    if (E && !(E->flags & AVINDEX_DISCARD_FRAME)) First = E;
-  }
-  const AVIndexEntry* Before = FF.avformat_index_get_entry(S, Count - 2);
-  const AVIndexEntry* Last = FF.avformat_index_get_entry(S, Count - 1);
-  if (!First || !Before || !Last || (Last->flags & AVINDEX_DISCARD_FRAME)) return -1;
-  int64_t Span, Step, End;
-  if (__builtin_sub_overflow(Last->timestamp, First->timestamp, &Span) ||
-      __builtin_sub_overflow(Last->timestamp, Before->timestamp, &Step) || __builtin_add_overflow(Span, Step, &End) ||
-      End <= 0)
+  if (Count < 2 || S->nb_frames != Count) return -1;
+  return ShownEndUs(Index, Count);
+}
+
+int64_t TFFAVStream::ShownEndUs(int32_t Index, int End) {
+  if (!FFormatCtx || Index < 0 || Index >= int32_t(FFormatCtx->nb_streams) || !FF.avformat_index_get_entries_count)
     return -1;
-  return FF.av_rescale_q(End, S->time_base, AV_TIME_BASE_Q);
+  AVStream* S = FFormatCtx->streams[Index];
+  const int Count = FF.avformat_index_get_entries_count(S);
+  if (End < 1 || End > Count || S->time_base.num <= 0 || S->time_base.den <= 0) return -1;
+  // H.264 and HEVC hold back at most 16 pictures for reordering.
+  constexpr int Reordered = 48;
+  const int From = std::max(End - Reordered, 0);
+  const AVIndexEntry* Start = FF.avformat_index_get_entry(S, From);
+  const AVIndexEntry* First = FF.avformat_index_get_entry(S, 0);
+  if (!Start || !First) return -1;
+  AVPacket* Packet = FF.av_packet_alloc();
+  if (!Packet) return -1;
+  const int64_t Size = InputSize();
+  int64_t Latest = AV_NOPTS_VALUE;
+  // A packet lasts as the demuxer says. One without a duration lasts to the
+  // next one's decoding time (the last one as long as the step before it),
+  // no longer than a picture at the stream's average rate (a gap after the
+  // last picture is no part of it, as the ffmpeg command line ends it);
+  // where the other packets have durations, one stamped at the end the
+  // track states lasts nothing (one stamped past it is kept).
+  int64_t Shown = AV_NOPTS_VALUE, Decoded = AV_NOPTS_VALUE, Lasts = 0, Step = 0;
+  bool Durations = false;
+  const AVRational Rate = S->avg_frame_rate.num > 0 && S->avg_frame_rate.den > 0 ? S->avg_frame_rate : S->r_frame_rate;
+  const int64_t Picture =
+      Rate.num > 0 && Rate.den > 0 ? FF.av_rescale_q(1, AVRational{Rate.den, Rate.num}, S->time_base) : 0;
+  int64_t Stated = AV_NOPTS_VALUE;
+  if (S->duration > 0 && __builtin_add_overflow(S->start_time != AV_NOPTS_VALUE ? S->start_time : 0, S->duration,
+                                                &Stated))
+    Stated = AV_NOPTS_VALUE;
+  auto Keep = [&] {
+    if (Shown == AV_NOPTS_VALUE) return;
+    int64_t Until = Lasts;
+    if (Until <= 0 && (!Durations || Stated == AV_NOPTS_VALUE || Shown > Stated))
+      Until = Picture > 0 ? std::min(Step, Picture) : Step;
+    int64_t Ends;
+    if (!__builtin_add_overflow(Shown, Until, &Ends) && (Latest == AV_NOPTS_VALUE || Ends > Latest)) Latest = Ends;
+  };
+  if (FF.av_seek_frame(FFormatCtx, Index, Start->timestamp, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0) {
+    // Other streams' packets come between; a bound keeps a demuxer that
+    // seeks elsewhere from reading the whole input.
+    const AVIndexEntry* Missing = End < Count ? FF.avformat_index_get_entry(S, End) : nullptr;
+    for (int Read = 0; Read < 64 * Reordered;) {
+      if (FF.av_read_frame(FFormatCtx, Packet) < 0) break;
+      ++Read;
+      const bool Whole = !(Packet->flags & AV_PKT_FLAG_CORRUPT) &&
+                         (Packet->pos < 0 || Size < 0 || Packet->pos + Packet->size <= Size);
+      const bool Theirs = Packet->stream_index != Index;
+      const bool Ours = !Theirs && Whole && !(Missing && Packet->pos >= Missing->pos);
+      if (Ours) {
+        const int64_t Dts = Packet->dts != AV_NOPTS_VALUE ? Packet->dts : Packet->pts;
+        int64_t Gap = 0;
+        if (Decoded != AV_NOPTS_VALUE && Dts != AV_NOPTS_VALUE && !__builtin_sub_overflow(Dts, Decoded, &Gap) && Gap > 0)
+          Step = Gap;
+        Keep();
+        Shown = Packet->pts != AV_NOPTS_VALUE ? Packet->pts : Dts;
+        Decoded = Dts;
+        Lasts = std::max<int64_t>(Packet->duration, 0);
+        Durations = Durations || Lasts > 0;
+      }
+      FF.av_packet_unref(Packet);
+      if (!Theirs && !Ours) break;
+    }
+    Keep();
+    FF.av_seek_frame(FFormatCtx, Index, First->timestamp, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+  }
+  FF.av_packet_free(&Packet);
+  if (Latest == AV_NOPTS_VALUE) return -1;
+  const int64_t Zero = S->start_time != AV_NOPTS_VALUE ? S->start_time : First->timestamp;
+  int64_t Span;
+  if (__builtin_sub_overflow(Latest, Zero, &Span) || Span <= 0) return -1;
+  return FF.av_rescale_q(Span, S->time_base, AV_TIME_BASE_Q);
+}
+
+int32_t TFFAVStream::PlayedSoundStream() const {
+  if (!FFormatCtx) return -1;
+  int32_t First = -1;
+  for (int32_t I = 0; I < int32_t(FFormatCtx->nb_streams); ++I) {
+    const AVStream* S = FFormatCtx->streams[I];
+    if (S->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (S->disposition & AV_DISPOSITION_DEFAULT) return I;
+    if (First < 0) First = I;
+  }
+  return First;
+}
+
+int64_t TFFAVStream::SoundLeadUs(int32_t Video) const {
+  const int32_t Sound = PlayedSoundStream();
+  if (!FFormatCtx || Sound < 0 || Video < 0 || Video >= int32_t(FFormatCtx->nb_streams)) return 0;
+  const AVStream* V = FFormatCtx->streams[Video];
+  const AVStream* A = FFormatCtx->streams[Sound];
+  if (V->start_time == AV_NOPTS_VALUE || A->start_time == AV_NOPTS_VALUE || V->time_base.num <= 0 ||
+      V->time_base.den <= 0 || A->time_base.num <= 0 || A->time_base.den <= 0)
+    return 0;
+  const int64_t Lead = FF.av_rescale_q(V->start_time, V->time_base, AV_TIME_BASE_Q) -
+                       FF.av_rescale_q(A->start_time, A->time_base, AV_TIME_BASE_Q);
+  return std::max<int64_t>(Lead, 0);
 }
 
 TFileStreamInfo TFFAVStream::GetFileStreamInfo() const {

@@ -70,13 +70,29 @@ public:
   AVFormatContext* FormatCtx() const { return FFormatCtx; }
   // Bytes of the open input; -1 when not open.
   int64_t InputSize() const;
-  // Microseconds from the first kept packet of stream Index to the end of its
-  // last one, as the demuxer's index lists them; -1 unless the index holds
-  // every packet the stream's header counts (a full sample table), for only
-  // then is its last entry the stream's last packet. The index keeps no
-  // durations: the last packet lasts as long as the step before it.
-  int64_t IndexedSpanUs(int32_t Index) const;
+  // Microseconds from the start of stream Index to the end of its last
+  // shown picture: the latest presentation stamp plus its duration, as
+  // ffmpeg ends the stream (decoding stamps trail the shown ones where
+  // pictures are reordered). -1 unless the index holds every packet the
+  // stream's header counts (a full sample table), for only then is its last
+  // entry the stream's last packet.
+  int64_t IndexedSpanUs(int32_t Index);
+  // The same end over the packets of index entries before End: the packets
+  // of the last entries before it are read (a picture is shown at most a
+  // few dozen places after its decoding) and the input is set back to the
+  // stream's first entry. Packets cut short by the end of the input count
+  // for nothing. -1 when none is read.
+  int64_t ShownEndUs(int32_t Index, int End);
   TFileStreamInfo GetFileStreamInfo() const;
+  // The sound track a player plays: the first one flagged default, else the
+  // first; -1 when there is none.
+  int32_t PlayedSoundStream() const;
+  // Microseconds by which the played sound track starts before picture
+  // stream Video; 0 when the sound starts with it or after it. The pictures
+  // start that much into the clip (on the nearest picture of their rate, as
+  // the ffmpeg command line places them), the first one shown from the
+  // sound's start, so that no sound is lost before them.
+  int64_t SoundLeadUs(int32_t Video) const;
 
   // True when a packet of Packets.StreamIndex went to its decoder and frames
   // can be received. A packet the decoder refuses as invalid data is skipped

@@ -12,6 +12,16 @@ void TFFAudioResampler::Dispose() {
   TRefObject::Dispose();
 }
 
+void MixSurroundPairsAsOne(SwrContext* Swr, const AVChannelLayout& From, const AVChannelLayout& To) {
+  if (!Swr || !FF.av_opt_set || From.order != AV_CHANNEL_ORDER_NATIVE || To.order != AV_CHANNEL_ORDER_NATIVE) return;
+  const uint64_t Sides = AV_CH_SIDE_LEFT | AV_CH_SIDE_RIGHT, Backs = AV_CH_BACK_LEFT | AV_CH_BACK_RIGHT;
+  if ((From.u.mask & Sides) != Sides || (From.u.mask & Backs) != Backs || (To.u.mask & (Sides | Backs)) != 0) return;
+  // Each surround goes in at this level (libswresample's default is -3 dB
+  // for each of them, which mixes the two pairs 3 dB above the fronts' share
+  // and, once the sum is kept from clipping, leaves the fronts 10 dB down).
+  FF.av_opt_set(Swr, "surround_mix_level", "0.5", 0);
+}
+
 bool TFFAudioResampler::Init() {
   if (FSwr || !DstFrame || !FF.swr_alloc_set_opts2) return false;
   if (SrcMask == 0) SrcMask = AV_CH_LAYOUT_STEREO;
@@ -25,6 +35,7 @@ bool TFFAudioResampler::Init() {
   FF.av_channel_layout_from_mask(&Dst, DstMask);
   const int R = FF.swr_alloc_set_opts2(&FSwr, &Dst, AVSampleFormat(DstFormat), DstRate, &Src,
                                        AVSampleFormat(SrcFormat), SrcRate, 0, nullptr);
+  if (R >= 0) MixSurroundPairsAsOne(FSwr, Src, Dst);
   FF.av_channel_layout_uninit(&Src);
   FF.av_channel_layout_uninit(&Dst);
   if (R < 0 || !FSwr) {

@@ -7,8 +7,18 @@
 
 #include "base/RefObject.h"
 
+struct AVChannelLayout;
 struct AVFrame;
 struct SwrContext;
+
+// Sets a resampler made but not yet initialised to the standard downmix of
+// sound with side and back surround pairs (7.1) into a layout without
+// surrounds (stereo): each pair is mixed at half level, so that the two
+// together stand for one surround pair at -3 dB, as a 5.1 source's
+// surrounds are mixed; the fronts and centre are mixed as 5.1's (the centre
+// at -3 dB, the LFE left out) and libswresample keeps the sum from clipping.
+// Other layouts are left to libswresample's own matrix.
+void MixSurroundPairsAsOne(SwrContext* Swr, const AVChannelLayout& From, const AVChannelLayout& To);
 
 class TFFAudioResampler : public TRefObject {
 public:

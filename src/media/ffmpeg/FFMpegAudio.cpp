@@ -7,6 +7,7 @@
 #include "base/Threads.h"
 #include "base/UTF8.h"
 #include "files/Log.h"
+#include "media/ffmpeg/FFAudioResampler.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
 
@@ -112,8 +113,10 @@ int64_t TFFMpegAudio::SoundOffsetUs() const {
     if (V->start_time == AV_NOPTS_VALUE || A->start_time == AV_NOPTS_VALUE || V->time_base.den <= 0 ||
         A->time_base.den <= 0)
       return 0;
+    // The pictures start as far into the clip as the played sound leads
+    // them: that sound starts at the clip's start.
     return FF.av_rescale_q(A->start_time, A->time_base, AV_TIME_BASE_Q) -
-           FF.av_rescale_q(V->start_time, V->time_base, AV_TIME_BASE_Q);
+           FF.av_rescale_q(V->start_time, V->time_base, AV_TIME_BASE_Q) + FAVStream->SoundLeadUs(int32_t(I));
   }
   return 0;
 }
@@ -129,15 +132,10 @@ void TFFMpegAudio::RefreshStreamsInfo() {
     return;
   }
   StreamCount = int32_t(Ctx->nb_streams);
-  // The track a player plays: the first one flagged default, else the first.
-  int32_t Flagged = -1;
   for (int32_t I = 0; I < StreamCount; ++I)
-    if (Ctx->streams[I]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-      if (FirstAudioStream < 0) FirstAudioStream = I;
-      if (Flagged < 0 && (Ctx->streams[I]->disposition & AV_DISPOSITION_DEFAULT)) Flagged = I;
-      ++AudioStreamCount;
-    }
-  if (Flagged >= 0) FirstAudioStream = Flagged;
+    if (Ctx->streams[I]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++AudioStreamCount;
+  // The track a player plays.
+  FirstAudioStream = FAVStream->PlayedSoundStream();
   AudioInfo = GetAudioStreamInfo();
   const TFileStreamInfo File = FileStreamInfo();
   Duration = File.Duration;
@@ -340,6 +338,7 @@ int32_t TFFMpegAudio::DoAudioResample(int32_t Offset) {
       if (FF.swr_alloc_set_opts2(&S.Swr, &S.OutLayout, AVSampleFormat(OutSampleFormat), OutSampleRate, &S.SrcLayout,
                                  AVSampleFormat(S.SrcFormat), S.SrcRate, 0, nullptr) < 0)
         S.Swr = nullptr;
+      MixSurroundPairsAsOne(S.Swr, S.SrcLayout, S.OutLayout);
       if (S.Swr && FF.swr_init(S.Swr) < 0) {
         LogOut(u"ffmpeg: swr_init() failed");
         FF.swr_free(&S.Swr);

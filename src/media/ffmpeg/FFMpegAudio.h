@@ -84,10 +84,11 @@ public:
   TFFAVStream* AVStream() const { return FAVStream; }
   // True while a resampler converts the source (false for a plain copy).
   bool Resampling() const;
-  // Microseconds from the start of the file's first video stream (pictures
-  // attached as covers do not count) to the start of the selected audio
-  // stream, which WaveInfo.Pts counts from; 0 without a picture or when a
-  // start is unknown.
+  // Microseconds from the clip's start to the start of the selected audio
+  // stream, which WaveInfo.Pts counts from: the clip starts with the file's
+  // first video stream (pictures attached as covers do not count), or with
+  // the played sound track when that starts first (TFFAVStream::SoundLeadUs);
+  // 0 without a picture or when a start is unknown.
   int64_t SoundOffsetUs() const;
 
 protected:

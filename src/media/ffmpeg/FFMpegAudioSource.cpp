@@ -1,4 +1,5 @@
 #include "media/ffmpeg/FFMpegAudioSource.h"
+
 #include "media/ffmpeg/FFMpegStillImage.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "files/Stream.h"
 #include "media/audio/AudioFactories.h"
+#include "media/ffmpeg/FFAudioResampler.h"
 #include "media/ffmpeg/FFMpegAudio.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
@@ -256,6 +258,7 @@ TFFMpegAudioConverter::TFFMpegAudioConverter(TAudioSource* Source, const TAudioF
   if (FF.swr_alloc_set_opts2(&FSwr, &Out, AVSampleFormat(OutFormat), Format.SampleRate, &In, AVSampleFormat(InFormat),
                              From.SampleRate, 0, nullptr) < 0)
     FSwr = nullptr;
+  MixSurroundPairsAsOne(FSwr, In, Out);
   FF.av_channel_layout_uninit(&Out);
   FF.av_channel_layout_uninit(&In);
   if (FSwr && FF.swr_init(FSwr) < 0) FF.swr_free(&FSwr);

@@ -33,20 +33,21 @@ TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask);
 
 // A pull source over an opened decoder; takes the decoder and the stream over.
 //
-// The source's time line is the file's picture: position 0 is where the
-// first video stream starts, as the frame sources count (an audio-only file
-// counts from its own start). Sound that starts after the picture begins
-// with silence for the difference, sound that starts before it loses the
-// samples before the picture, so a clip keeps its sound where the file has
-// it, to the sample.
+// The source's time line is the clip's, as the frame sources count:
+// position 0 is where the first video stream starts, or where the played
+// sound track starts when that is earlier (the pictures then start that far
+// in; an audio-only file counts from its own start). Sound that starts after
+// the picture begins with silence for the difference; another track that
+// starts before the clip loses the samples before it; so a clip keeps its
+// sound where the file has it, to the sample.
 class TFFMpegAudioSource : public TBlockAudioSource {
 public:
   // Start is in ms on the picture's time line; a positive start seeks the
   // decoder there.
   TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start);
 
-  // Microseconds from the picture's start to the sound's start (negative
-  // when the sound starts first).
+  // Microseconds from the clip's start to the sound's start (negative for a
+  // track that starts before the clip).
   int64_t SoundOffsetUs() const { return FOffsetUs; }
 
 protected:

@@ -1,11 +1,13 @@
 #include "media/ffmpeg/FFMpegEncoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <utility>
 
 #include "base/BasicTypes.h"
@@ -19,6 +21,7 @@
 #include "media/ffmpeg/CommandLine.h"
 #include "media/ffmpeg/FFAudioResampler.h"
 #include "media/ffmpeg/FFAVStream.h"
+#include "media/ffmpeg/FFMpegVideo.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
 #include "media/ffmpeg/OptionFilter.h"
@@ -161,10 +164,115 @@ int64_t TFFEncoder::LastAudioPts() const { return F->LastAudioPts; }
 
 namespace {
 
+double RationalValue(AVRational R) { return R.den != 0 ? double(R.num) / R.den : 0; }
+
+// The facts of FFmpeg's mastering display and content light records (either
+// may be missing).
+THDRLight LightOf(const AVMasteringDisplayMetadata* M, const AVContentLightMetadata* L) {
+  THDRLight H;
+  if (M && M->has_primaries) {
+    H.HasPrimaries = true;
+    for (int I = 0; I < 3; ++I)
+      for (int J = 0; J < 2; ++J) H.Primaries[I][J] = RationalValue(M->display_primaries[I][J]);
+    for (int J = 0; J < 2; ++J) H.Primaries[3][J] = RationalValue(M->white_point[J]);
+  }
+  if (M && M->has_luminance) {
+    H.HasLuminance = true;
+    H.MinLuminance = RationalValue(M->min_luminance);
+    H.MaxLuminance = RationalValue(M->max_luminance);
+  }
+  if (L) {
+    H.MaxCLL = L->MaxCLL;
+    H.MaxFALL = L->MaxFALL;
+  }
+  return H;
+}
+
+// The light of the first picture of the file's first video stream, as its
+// decoder reports it (HEVC and AV1 carry it in the coded stream).
+THDRLight FirstPictureLight(const String& FileName) {
+  TRef<TStream> Stream;
+  try {
+    Stream = TRef<TStream>::Adopt(FileStreamReadFile(FileName));
+  } catch (const Exception&) {
+    return {};
+  }
+  TRef<TFFMpegVideo> Video = MakeRef<TFFMpegVideo>();
+  if (!Stream || !Video->Open(Stream.Get(), FileName) || !Video->DecodeFrame(0)) return {};
+  const TMasteringDisplay& M = Video->MasteringDisplay;
+  THDRLight H;
+  auto Value = [](const TRational32& R) { return R.Den != 0 ? double(R.Num) / R.Den : 0.0; };
+  if (M.HasPrimaries) {
+    H.HasPrimaries = true;
+    for (int I = 0; I < 3; ++I)
+      for (int J = 0; J < 2; ++J) H.Primaries[I][J] = Value(M.DisplayPrimaries[I][J]);
+    for (int J = 0; J < 2; ++J) H.Primaries[3][J] = Value(M.WhitePoint[J]);
+  }
+  if (M.HasLuminance) {
+    H.HasLuminance = true;
+    H.MinLuminance = Value(M.MinLuminance);
+    H.MaxLuminance = Value(M.MaxLuminance);
+  }
+  H.MaxCLL = Video->ContentLight.MaxCLL;
+  H.MaxFALL = Video->ContentLight.MaxFALL;
+  Video->CloseFile();
+  return H;
+}
+
+// The light as x264's and x265's own parameters ("mastering-display" or
+// "master-display", and "cll" or "max-cll"): chromaticities in 1/50000,
+// luminances in 1/10000 cd/m2, green, blue, red, white in that order.
+String X26xLightParams(const THDRLight& H, bool Hevc) {
+  std::string P;
+  if (H.HasPrimaries && H.HasLuminance) {
+    auto C = [&](int I, int J) { return std::to_string(std::lround(std::clamp(H.Primaries[I][J], 0.0, 1.0) * 50000)); };
+    auto L = [](double V) { return std::to_string(std::llround(std::clamp(V, 0.0, 1e6) * 10000)); };
+    P += std::string(Hevc ? "master-display=" : "mastering-display=") + "G(" + C(1, 0) + "," + C(1, 1) + ")B(" +
+         C(2, 0) + "," + C(2, 1) + ")R(" + C(0, 0) + "," + C(0, 1) + ")WP(" + C(3, 0) + "," + C(3, 1) + ")L(" +
+         L(H.MaxLuminance) + "," + L(H.MinLuminance) + ")";
+  }
+  if (H.MaxCLL > 0 || H.MaxFALL > 0) {
+    if (!P.empty()) P += ":";
+    P += std::string(Hevc ? "max-cll=" : "cll=") + std::to_string(std::min<uint32_t>(H.MaxCLL, 65535)) + "," +
+         std::to_string(std::min<uint32_t>(H.MaxFALL, 65535));
+  }
+  return UTF8ToWideString(P);
+}
+
+// The light as the stream's side data, which the containers that keep it
+// write (Matroska's colour element, MP4's mdcv and clli boxes).
+void SetStreamLight(AVStream* S, const THDRLight& H) {
+  if (H.HasPrimaries || H.HasLuminance) {
+    auto* M = reinterpret_cast<AVMasteringDisplayMetadata*>(
+        FF.av_stream_new_side_data(S, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, sizeof(AVMasteringDisplayMetadata)));
+    if (M) {
+      std::memset(M, 0, sizeof *M);
+      auto Q = [](double V, int Den) { return AVRational{int(std::lround(V * Den)), Den}; };
+      M->has_primaries = H.HasPrimaries;
+      M->has_luminance = H.HasLuminance;
+      for (int I = 0; I < 3; ++I)
+        for (int J = 0; J < 2; ++J) M->display_primaries[I][J] = Q(H.Primaries[I][J], 50000);
+      for (int J = 0; J < 2; ++J) M->white_point[J] = Q(H.Primaries[3][J], 50000);
+      M->min_luminance = Q(H.MinLuminance, 10000);
+      M->max_luminance = Q(H.MaxLuminance, 10000);
+    }
+  }
+  if (H.MaxCLL > 0 || H.MaxFALL > 0) {
+    auto* L = reinterpret_cast<AVContentLightMetadata*>(
+        FF.av_stream_new_side_data(S, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, sizeof(AVContentLightMetadata)));
+    if (L) {
+      L->MaxCLL = H.MaxCLL;
+      L->MaxFALL = H.MaxFALL;
+    }
+  }
+}
+
 // Hands every command to Ctx (a "macquality" command to the video context
 // VideoCtx): av_opt_set with child search; options that touch files are
-// refused.
-void ParseOptions(AVCodecContext* Ctx, AVCodecContext* VideoCtx, TCommandLine* Options) {
+// refused. Joined names a command whose value Joined's is put in front of
+// (parted by ':'); without that command Joined's value is set alone.
+void ParseOptions(AVCodecContext* Ctx, AVCodecContext* VideoCtx, TCommandLine* Options,
+                  std::pair<String, String> Joined = {}) {
   const String Kind = Ctx->codec_type == AVMEDIA_TYPE_VIDEO ? u"video" : u"audio";
   for (int32_t I = 0; I < TCommandLine::GetCount(Options); ++I) {
     const TCommandLine::TCommand* C = TCommandLine::GetItem(Options, I);
@@ -182,8 +290,17 @@ void ParseOptions(AVCodecContext* Ctx, AVCodecContext* VideoCtx, TCommandLine* O
       FFLog(u"option refused, it reads or writes files: " + Kind + u", " + Name + u"," + Value);
       continue;
     }
-    const int R = FF.av_opt_set(Ctx, Utf8(Name).c_str(), Utf8(Value).c_str(), AV_OPT_SEARCH_CHILDREN);
-    FFLog(u"av_opt_set(" + Kind + u", " + Name + u"," + Value + u") Result: " + Code(R));
+    String Given = Value;
+    if (!Joined.first.empty() && Name == Joined.first) {
+      Given = Value.empty() ? Joined.second : Joined.second + u":" + Value;
+      Joined.first.clear();
+    }
+    const int R = FF.av_opt_set(Ctx, Utf8(Name).c_str(), Utf8(Given).c_str(), AV_OPT_SEARCH_CHILDREN);
+    FFLog(u"av_opt_set(" + Kind + u", " + Name + u"," + Given + u") Result: " + Code(R));
+  }
+  if (!Joined.first.empty() && !Joined.second.empty()) {
+    const int R = FF.av_opt_set(Ctx, Utf8(Joined.first).c_str(), Utf8(Joined.second).c_str(), AV_OPT_SEARCH_CHILDREN);
+    FFLog(u"av_opt_set(" + Kind + u", " + Joined.first + u"," + Joined.second + u") Result: " + Code(R));
   }
 }
 
@@ -312,8 +429,17 @@ bool TFFEncoder::CreateVideoEncoder() {
     R = FF.av_opt_set(C->priv_data, "preset", "slow", 0);
     if (R < 0) FFLog(u"av_opt_set() failed: " + Code(R));
   }
-  ParseOptions(C, C, F->VideoOptions.Get());
   const String Name = FoldCase(O.Codec);
+  // An HDR source's light goes into the stream's side data and, for x264
+  // and x265, into their own messages in the coded stream.
+  std::pair<String, String> Light;
+  if (!O.Light.Empty()) {
+    SetStreamLight(F->VideoStream, O.Light);
+    if (Name == u"libx264") Light = {u"x264-params", X26xLightParams(O.Light, false)};
+    if (Name == u"libx265") Light = {u"x265-params", X26xLightParams(O.Light, true)};
+    if (Light.second.empty()) Light.first.clear();
+  }
+  ParseOptions(C, C, F->VideoOptions.Get(), Light);
   if (Name == u"h264_qsv" || Name == u"h264_videotoolbox") C->max_b_frames = 0;
   if (Name == u"libx264" && C->bit_rate == 0 && (O.Width >= 3840 || O.Height >= 2160)) {
     C->rc_max_rate = 60000000;
@@ -826,9 +952,22 @@ TFFSourceTags ReadFFSourceTags(const String& FileName) {
     R.ColorTrc = Video->codecpar->color_trc;
     R.ColorSpace = Video->codecpar->color_space;
     R.Height = Video->codecpar->height;
+    if (IsHDRTransfer(R.ColorTrc)) {
+      size_t MSize = 0, LSize = 0;
+      const uint8_t* M = FF.av_stream_get_side_data(Video, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &MSize);
+      const uint8_t* L = FF.av_stream_get_side_data(Video, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &LSize);
+      R.Light = LightOf(M && MSize >= sizeof(AVMasteringDisplayMetadata)
+                            ? reinterpret_cast<const AVMasteringDisplayMetadata*>(M)
+                            : nullptr,
+                        L && LSize >= sizeof(AVContentLightMetadata) ? reinterpret_cast<const AVContentLightMetadata*>(L)
+                                                                     : nullptr);
+    }
   }
   // The sound track played is the one the audio decoder takes.
   if (const ::AVStream* Played = Flagged ? Flagged : Sound) R.AudioLanguage = Language(Played);
   Input->CloseFile();
+  // MP4 (as FFmpeg 5.1 reads it) keeps no light in its boxes: the coded
+  // stream's own messages say it.
+  if (IsHDRTransfer(R.ColorTrc) && R.Light.Empty()) R.Light = FirstPictureLight(FileName);
   return R;
 }

@@ -34,6 +34,19 @@ enum TOutputStreams : uint8_t { osVideo, osAudio, osVideoAndAudio };
 inline constexpr int32_t ffPixYUV420P = 0;
 inline constexpr int32_t ffPixNV12 = 23;
 
+// What an HDR picture says of the display it was mastered on and of its
+// light: chromaticities (red, green, blue, white; x then y) and luminances
+// (cd/m2) of the mastering display, and the content's maximum and maximum
+// frame-average light levels (cd/m2); a part not known is not set.
+struct THDRLight {
+  bool HasPrimaries = false;
+  double Primaries[4][2] = {};
+  bool HasLuminance = false;
+  double MinLuminance = 0, MaxLuminance = 0;
+  uint32_t MaxCLL = 0, MaxFALL = 0;
+  bool Empty() const { return !HasPrimaries && !HasLuminance && MaxCLL == 0 && MaxFALL == 0; }
+};
+
 struct TFFVideoOptions {
   String Codec;  // an FFmpeg encoder name
   int32_t Width = 0;
@@ -52,6 +65,11 @@ struct TFFVideoOptions {
   int32_t ColorTrc = 1;        // BT.709
   int32_t ColorSpace = 1;      // the Y'CbCr matrix; BT.709
   String Language;  // ISO 639-2 code of the stream's "language" tag; empty for none
+  // An HDR source's mastering display and content light level, carried into
+  // the stream's side data (taken by the containers that store them) and
+  // into the coded stream's own messages (x264 and x265 write them); empty
+  // for none.
+  THDRLight Light;
 };
 
 struct TFFAudioOptions {
@@ -75,6 +93,8 @@ struct TFFSourceTags {
   int32_t ColorTrc = 2;
   int32_t ColorSpace = 2;
   int32_t Height = 0;
+  // Of an HDR picture (its stream's side data, else its first picture's).
+  THDRLight Light;
 };
 // The tags of the file FileName; all unset when it cannot be opened.
 TFFSourceTags ReadFFSourceTags(const String& FileName);

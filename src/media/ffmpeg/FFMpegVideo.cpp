@@ -145,6 +145,7 @@ void TFFMpegVideo::FixUseHW() {
 
 void TFFMpegVideo::RefreshStreamsInfo() {
   Duration = 0;
+  LeadUs = 0;
   FrameCount = 0;
   StreamCount = 0;
   VideoStreamCount = 0;
@@ -184,8 +185,19 @@ void TFFMpegVideo::RefreshStreamsInfo() {
     Duration = std::min(Duration, DataEndUs);
     VideoInfo.DurationUs = VideoInfo.DurationUs > 0 ? std::min(VideoInfo.DurationUs, DataEndUs) : DataEndUs;
   }
+  // The sound's lead on the nearest picture of the pictures' rate.
+  LeadUs = FirstVideoStream >= 0 ? FAVStream->SoundLeadUs(FirstVideoStream) : 0;
+  const TRational32 Rate = VideoInfo.FrameRate;
+  if (LeadUs > 0 && Rate.Num > 0 && Rate.Den > 0)
+    LeadUs = FF.av_rescale_q(FF.av_rescale_q(LeadUs, AV_TIME_BASE_Q, AVRational{Rate.Den, Rate.Num}),
+                             AVRational{Rate.Den, Rate.Num}, AV_TIME_BASE_Q);
+  if (LeadUs > 0) {
+    LogOut(u"ffmpeg: the sound starts " + Str(LeadUs) + u" us before the pictures; the first picture is shown from it");
+    Duration = std::max(Duration, LeadUs + std::max<int64_t>(VideoInfo.DurationUs, 0));
+  }
   if (VideoStreamCount > 0 && VideoInfo.FrameRate.Den > 0) {
-    const double Seconds = VideoInfo.DurationUs > 0 ? VideoInfo.DurationUs / 1e6 : Duration / 1e6;
+    const double Seconds =
+        VideoInfo.DurationUs > 0 ? double(VideoInfo.DurationUs + (LeadUs > 0 ? LeadUs : 0)) / 1e6 : Duration / 1e6;
     const double Count = std::nearbyint(VideoInfo.FrameRate.Num * Seconds / VideoInfo.FrameRate.Den);
     FrameCount = std::isnan(Count) ? 0 : int64_t(std::clamp(Count, 0.0, double(INT32_MAX)));
   }
@@ -195,19 +207,22 @@ int64_t TFFMpegVideo::FindDataEnd(::AVStream* S) const {
   const int64_t Size = FAVStream->InputSize();
   if (Size <= 0 || !FF.avformat_index_get_entries_count) return -1;
   // The index lists every picture with its place in the file, in decoding
-  // order with decoding times: the first one that does not fit is where the
-  // pictures end. Every picture before it is decoded (the decoder hands out
-  // the ones it holds back for reordering at the end), so the pictures
-  // present last as long as the decoding times from the first picture to
-  // that one; counted from the stream's start time they would leave out as
-  // many pictures as the decoder holds back.
+  // order: the first one that does not fit is where the pictures end. Every
+  // picture before it is decoded (the decoder hands out the ones it holds
+  // back for reordering at the end), so the pictures present last to the
+  // end of the latest shown of them.
   const int Count = FF.avformat_index_get_entries_count(S);
-  const AVIndexEntry* First = Count > 0 ? FF.avformat_index_get_entry(S, 0) : nullptr;
-  for (int I = 0; First && I < Count; ++I) {
+  for (int I = 0; I < Count; ++I) {
     const AVIndexEntry* E = FF.avformat_index_get_entry(S, I);
     if (!E || E->pos < 0 || E->pos + E->size <= Size) continue;
+    if (I == 0) return 0;
+    const int64_t End = FAVStream->ShownEndUs(S->index, I);
+    if (End >= 0) return End;
+    // Nothing read back: the decoding times from the first picture to the
+    // missing one.
+    const AVIndexEntry* First = FF.avformat_index_get_entry(S, 0);
     const AVRational TB = RepairTimeBase(S);
-    return std::max<int64_t>(FF.av_rescale_q(E->timestamp - First->timestamp, TB, AV_TIME_BASE_Q), 0);
+    return First ? std::max<int64_t>(FF.av_rescale_q(E->timestamp - First->timestamp, TB, AV_TIME_BASE_Q), 0) : 0;
   }
   return -1;
 }
@@ -563,6 +578,9 @@ void TFFMpegVideo::UpdateVideoPts() {
     FFrame->pts = T;
     P = T != AV_NOPTS_VALUE ? ToUs(T) : AV_NOPTS_VALUE;
   }
+  // Pictures after the first move by the sound's lead; the first one is
+  // shown from the clip's start.
+  if (LeadUs > 0 && P != AV_NOPTS_VALUE && P > 0 && P <= INT64_MAX - LeadUs) P += LeadUs;
 }
 
 void TFFMpegVideo::UpdateFrameInfo(const AVFrame& Decoded) {

@@ -112,6 +112,10 @@ public:
   // whose bytes are missing, in microseconds from the stream's start; -1 for
   // a whole file. Duration and FrameCount then end there too.
   int64_t DataEndUs = -1;
+  // How far into the clip the pictures start: the played sound's lead over
+  // them (TFFAVStream::SoundLeadUs). The first picture is shown from 0, the
+  // later ones at their own times that much later.
+  int64_t LeadUs = 0;
   TVideoStreamInfo VideoInfo;
   TFrameInfo FrameInfo;
   bool EndOfStream = false;

@@ -3,7 +3,8 @@
 // converted with the default preset; each output is compared, per stream or
 // per plane, with the command line's own conversion of the same clip (the
 // sound track taken, the language and colour tags, the colour of interlaced
-// pictures).
+// pictures, where the pictures end, sound that leads the picture, the
+// stereo mix of surround sound, HDR light levels).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +155,311 @@ TEST_F(PeerRoad, HDRSourcesKeepTheirPrimariesAndTransfer) {
                              ") kept as coded, not tone-mapped";
     EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
     EXPECT_NE(Said.find(Note), std::string::npos) << Said;
+  }
+}
+
+// Picture Index of the file as grey bytes at 80x60 (its own timing; its
+// pictures as decoded, none repeated).
+std::string PeerPicture(const std::string& File, int Index) {
+  return CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -vf 'select=eq(n\\," + std::to_string(Index) +
+                       "),scale=80:60,format=gray' -fps_mode passthrough -frames:v 1 -f rawvideo -");
+}
+
+// The mean absolute difference of two pictures of one size; a large value
+// when they cannot be compared.
+double PeerPictureDistance(const std::string& A, const std::string& B) {
+  if (A.empty() || A.size() != B.size()) return 1e9;
+  double Sum = 0;
+  for (size_t I = 0; I < A.size(); ++I) Sum += std::abs(int(uint8_t(A[I])) - int(uint8_t(B[I])));
+  return Sum / double(A.size());
+}
+
+// The pictures end where their latest shown stamp and its duration end, as
+// on the command line, though their decoding stamps (B-frames) trail: a
+// variable-rate clip whose last picture comes after a gap, a stream-copy
+// cut with an edit list (its track states the cut's length) and a faststart
+// MP4 cut short after the last picture of a group coded ahead of its turn
+// (its last readable picture after a gap). The output holds as many
+// pictures as the command line's conversion, lasts as long, and ends on the
+// source's last picture.
+TEST_F(PeerRoad, PicturesEndWhereTheLastShownPictureEnds) {
+  const std::string Gap = "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 -f lavfi -i sine=duration=4 -vf "
+                          "\"select='not(between(n\\,58\\,60)+between(n\\,115\\,116))',settb=1/1000\" -fps_mode vfr "
+                          "-enc_time_base:v 1/1000 -c:v libx264 -preset medium -c:a aac";
+  const std::string Whole = Clips.Make("whole.mp4", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=8 -f lavfi -i "
+                                                    "sine=duration=8 -c:v libx264 -preset medium -g 30 -c:a aac");
+  const std::string Faststart = Clips.Make("faststart.mp4", Gap + " -movflags +faststart");
+  ASSERT_FALSE(Whole.empty() || Faststart.empty());
+  // The faststart clip ends after its picture at 1.9 s, the last of its group
+  // in decoding order: the group's later pictures (2.033 s after the gap and
+  // 2.1 s) are in.
+  const std::string Packets =
+      CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,pos,size -of csv=p=0 '" +
+                    Faststart + "'");
+  const size_t At = Packets.find("\n1.900000,");
+  ASSERT_NE(At, std::string::npos) << Packets;
+  long Pos = 0, Size = 0;
+  ASSERT_EQ(std::sscanf(Packets.c_str() + At + 10, "%ld,%ld", &Pos, &Size), 2);
+  struct {
+    const char* Name;
+    std::string Clip;
+    int Pictures;  // of the command line's conversion
+  } Cases[] = {
+      {"vfr", Clips.Make("vfr.mp4", Gap), 120},
+      {"cut", Clips.Path("cut.mp4"), 125},
+      {"truncated", Clips.Write("truncated.mp4", TTestClips::Read(Faststart).substr(0, size_t(Pos + Size))), 64}};
+  const std::string Cut = "ffmpeg -nostdin -v error -y -ss 1.5 -i '" + Whole + "' -t 4.07 -c copy '" +
+                          Clips.Path("cut.mp4") + "'";
+  ASSERT_EQ(std::system(Cut.c_str()), 0) << Cut;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_FALSE(C.Clip.empty());
+    ASSERT_EQ(Run({C.Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    const std::string Peer = PeerConversion(C.Clip, std::string("peer-") + C.Name + ".mp4");
+    auto Probe = [](const std::string& File, const char* Entries) {
+      return CommandOutput(std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=") +
+                           Entries + " -of csv=p=0 '" + File + "'");
+    };
+    const std::string Theirs = Probe(Peer, "duration,nb_read_frames"), Ours = Probe(Output, "duration,nb_read_frames");
+    std::printf("%s: %s / %s (ours/the command line's: length,pictures)\n", C.Name, Ours.substr(0, Ours.find('\n')).c_str(),
+                Theirs.substr(0, Theirs.find('\n')).c_str());
+    EXPECT_EQ(Ours, Theirs);
+    int Pictures = 0, Shown = 0;
+    double Seconds = 0;
+    ASSERT_EQ(std::sscanf(Ours.c_str(), "%lf,%d", &Seconds, &Pictures), 2);
+    EXPECT_EQ(Pictures, C.Pictures);
+    ASSERT_EQ(std::sscanf(Probe(C.Clip, "nb_read_frames").c_str(), "%d", &Shown), 1);
+    const std::string End = PeerPicture(Output, Pictures - 1);
+    EXPECT_LT(PeerPictureDistance(End, PeerPicture(C.Clip, Shown - 1)),
+              PeerPictureDistance(End, PeerPicture(C.Clip, Shown - 2)));
+  }
+}
+
+// The seconds at which the file's first sound stream turns loud (above an
+// eighth of full scale after 50 ms of quiet), read at 8 kHz.
+std::vector<double> PeerOnsets(const std::string& File) {
+  const std::string Raw =
+      CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -map 0:a:0 -ac 1 -ar 8000 -f s16le -");
+  std::vector<double> Onsets;
+  size_t Quiet = 400;
+  for (size_t I = 0; I + 1 < Raw.size(); I += 2) {
+    int16_t V;
+    std::memcpy(&V, Raw.data() + I, 2);
+    if (std::abs(int(V)) <= 4096) {
+      ++Quiet;
+      continue;
+    }
+    if (Quiet >= 400) Onsets.push_back(double(I / 2) / 8000);
+    Quiet = 0;
+  }
+  return Onsets;
+}
+
+// Sound that starts before the picture (the picture 2 s or 0.3 s in, by an
+// MP4 edit list, in MKV and in MPEG-TS) keeps every sample at its time, as
+// on the command line: the beeps at each whole second of the sound are all
+// there, where the command line's conversion has them; the first picture is
+// shown from the sound's start, the pictures keep their places against the
+// sound (the source's picture 30 a second after the picture's start), and
+// the output lasts as long as the command line's, with no silence added.
+TEST_F(PeerRoad, SoundBeforeThePictureKeepsItsLead) {
+  struct {
+    const char* Name;
+    double Lead;
+  } Cases[] = {{"lead.mp4", 2.0}, {"matroska.mkv", 2.0}, {"transport.ts", 0.3}, {"short.mp4", 0.3}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    char Args[600];
+    std::snprintf(Args, sizeof Args,
+                  "-itsoffset %.1f -t 4 -f lavfi -i testsrc2=size=320x240:rate=30 -t %.1f -f lavfi -i "
+                  "\"aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\\,1)\\,0.1)':s=48000\" -c:v libx264 -pix_fmt yuv420p "
+                  "-c:a aac -fps_mode passthrough",
+                  C.Lead, 4 + C.Lead);
+    const std::string Clip = Clips.Make(C.Name, Args);
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Name = C.Name, Base = Name.substr(0, Name.find('.'));
+    const std::string Output = Clips.Path(Base + ".converted.mp4");
+    const std::string Peer = PeerConversion(Clip, "peer-" + Base + ".mp4");
+    const std::vector<double> Ours = PeerOnsets(Output), Theirs = PeerOnsets(Peer);
+    std::string Said;
+    for (double T : Ours) Said += std::to_string(T) + " ";
+    std::printf("%s: beeps at %s\n", C.Name, Said.c_str());
+    const size_t Beeps = size_t(std::floor(4 + C.Lead - 0.1)) + 1;
+    ASSERT_EQ(Ours.size(), Beeps) << Said;
+    ASSERT_EQ(Theirs.size(), Beeps);
+    for (size_t I = 0; I < Beeps; ++I) {
+      EXPECT_NEAR(Ours[I], double(I), 0.035) << I;
+      EXPECT_NEAR(Ours[I], Theirs[I], 0.025) << I;
+    }
+    double Length = 0, PeerLength = 0;
+    ASSERT_EQ(std::sscanf(PeerProbe(Output, "v", "stream=duration").c_str(), "%lf", &Length), 1);
+    ASSERT_EQ(std::sscanf(PeerProbe(Peer, "v", "stream=duration").c_str(), "%lf", &PeerLength), 1);
+    EXPECT_NEAR(Length, PeerLength, 0.034);
+    EXPECT_NEAR(Length, 4 + C.Lead, 0.05);
+    double Heard = 0;
+    ASSERT_EQ(std::sscanf(PeerProbe(Output, "a", "stream=duration").c_str(), "%lf", &Heard), 1);
+    EXPECT_NEAR(Heard, 4 + C.Lead, 0.05);
+    // The picture's start and a second into it, where the picture starts
+    // against the sound (on the nearest picture: the muxers shift it a
+    // little).
+    double Shown = 0, Heard0 = 0;
+    ASSERT_EQ(std::sscanf(PeerProbe(Clip, "v", "stream=start_time").c_str(), "%lf", &Shown), 1);
+    ASSERT_EQ(std::sscanf(PeerProbe(Clip, "a", "stream=start_time").c_str(), "%lf", &Heard0), 1);
+    EXPECT_NEAR(Shown - Heard0, C.Lead, 0.035);
+    const std::string First = PeerPicture(Output, 0);
+    EXPECT_LT(PeerPictureDistance(First, PeerPicture(Clip, 0)), PeerPictureDistance(First, PeerPicture(Clip, 1)));
+    const std::string Later = PeerPicture(Output, int(std::lround((Shown - Heard0) * 30)) + 30);
+    const double Same = PeerPictureDistance(Later, PeerPicture(Clip, 30));
+    EXPECT_LT(Same, PeerPictureDistance(Later, PeerPicture(Clip, 29)));
+    EXPECT_LT(Same, PeerPictureDistance(Later, PeerPicture(Clip, 31)));
+  }
+}
+
+// The level (dB against full scale) of the tone at each of Hz in each of
+// the two channels of the file's first sound stream, over its second half
+// second to its 1.5th, read at 8 kHz.
+std::vector<std::array<double, 2>> PeerToneLevels(const std::string& File, const std::vector<int>& Hz) {
+  const std::string Raw = CommandOutput("ffmpeg -nostdin -v error -i '" + File +
+                                       "' -map 0:a:0 -ar 8000 -f s16le -");
+  std::vector<std::array<double, 2>> Levels(Hz.size(), {-200.0, -200.0});
+  const size_t From = 4000, Count = 8000;
+  if (Raw.size() < (From + Count) * 4) return Levels;
+  for (size_t F = 0; F < Hz.size(); ++F)
+    for (size_t C = 0; C < 2; ++C) {
+      double Re = 0, Im = 0;
+      for (size_t I = 0; I < Count; ++I) {
+        int16_t V;
+        std::memcpy(&V, Raw.data() + ((From + I) * 2 + C) * 2, 2);
+        const double Phase = 2 * M_PI * Hz[F] * double(I) / 8000;
+        Re += V * std::cos(Phase);
+        Im += V * std::sin(Phase);
+      }
+      Levels[F][C] = 20 * std::log10(std::max(2 * std::hypot(Re, Im) / double(Count) / 32768, 1e-9));
+    }
+  return Levels;
+}
+
+// 5.1 and 7.1 sound (a tone of its own in each channel at -18 dB) is mixed
+// to stereo with the standard downmix coefficients: each front into its
+// side, the centre into both 3 dB below the fronts, each surround into its
+// side 3 dB below them (7.1's side and back pairs together as one: each
+// 3 dB lower again), the LFE left out, the sum kept from clipping (all
+// divided by 1 + 0.707 + 0.707 for 5.1, by 1 + 0.707 + 0.5 + 0.5 for 7.1:
+// 7.1's fronts 8.7 dB down, not 10). No channel is lost
+// and none crosses to the other side; the centre and fronts stand to each
+// other as in the command line's own stereo mix (-ac 2).
+TEST_F(PeerRoad, SurroundSoundIsMixedToStereoWithTheStandardCoefficients) {
+  struct {
+    const char* Name;
+    const char* Layout;
+    std::vector<const char*> Channels;
+    double Scale;  // of the fronts, dB
+  } Cases[] = {{"five", "5.1", {"FL", "FR", "FC", "LFE", "BL", "BR"}, -20 * std::log10(1 + 2 * M_SQRT1_2)},
+               {"seven", "7.1", {"FL", "FR", "FC", "LFE", "BL", "BR", "SL", "SR"}, -20 * std::log10(2 + M_SQRT1_2)}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Inputs, Map, Join;
+    std::vector<int> Hz;
+    for (size_t I = 0; I < C.Channels.size(); ++I) {
+      Hz.push_back(C.Channels[I] == std::string("LFE") ? 100 : 300 + 100 * int(I));
+      Inputs += "sine=f=" + std::to_string(Hz.back()) + ":d=2[c" + std::to_string(I) + "];";
+      Join += "[c" + std::to_string(I) + "]";
+      Map += (I ? "|" : "") + std::to_string(I) + ".0-" + C.Channels[I];
+    }
+    const std::string Clip = Clips.Make(
+        std::string(C.Name) + ".mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -filter_complex \"" +
+                                          Inputs + Join + "join=inputs=" + std::to_string(C.Channels.size()) +
+                                          ":channel_layout=" + C.Layout + ":map=" + Map +
+                                          "[s]\" -map 0:v -map [s] -c:v libx264 -preset ultrafast -c:a aac -b:a 768k");
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(PeerProbe(Clip, "a", "stream=channel_layout"), std::string(C.Layout) + "\n");
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    ASSERT_EQ(PeerProbe(Output, "a", "stream=channels"), "2\n");
+    const std::string Peer = Clips.Path(std::string("peer-") + C.Name + ".mp4");
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip +
+                                "' -vn -ac 2 -c:a aac -b:a 256k '" + Peer + "'";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+    const auto Ours = PeerToneLevels(Output, Hz), Theirs = PeerToneLevels(Peer, Hz);
+    const double Source = 20 * std::log10(0.125);
+    for (size_t I = 0; I < Hz.size(); ++I) {
+      const std::string Name = C.Channels[I];
+      SCOPED_TRACE(Name);
+      std::printf("%s %s: L %.1f R %.1f dB (the command line's: %.1f %.1f)\n", C.Layout, Name.c_str(), Ours[I][0],
+                  Ours[I][1], Theirs[I][0], Theirs[I][1]);
+      if (Name == "LFE") {
+        EXPECT_LT(std::max(Ours[I][0], Ours[I][1]), Source - 40);
+        continue;
+      }
+      const bool Centre = Name == "FC", Surround = Name[0] == 'B' || Name[0] == 'S';
+      double Want = Source + C.Scale;
+      if (Centre || Surround) Want -= 20 * std::log10(M_SQRT2);
+      if (Surround && C.Channels.size() == 8) Want -= 20 * std::log10(M_SQRT2);
+      const size_t Side = Name.back() == 'R' ? 1 : 0;
+      EXPECT_NEAR(Ours[I][Side], Want, 0.5);
+      if (Centre) {
+        EXPECT_NEAR(Ours[I][1], Want, 0.5);
+        // Against the fronts as on the command line.
+        EXPECT_NEAR(Ours[I][0] - Ours[0][0], Theirs[I][0] - Theirs[0][0], 0.5);
+      } else {
+        EXPECT_LT(Ours[I][1 - Side], Want - 40);
+      }
+    }
+  }
+}
+
+// An HDR10 source's mastering display (BT.2020 primaries, D65, 0.0001 to
+// 1000 cd/m2) and content light level (MaxCLL 1000, MaxFALL 400), in the
+// HEVC stream's own messages (MP4) or in the container too (Matroska), are
+// carried into the output: its stream's side data (MP4's mdcv and clli
+// boxes) and its H.264 stream's own messages (SEI 137 and 144), which the
+// command line's conversion drops. The output stays 8-bit 4:2:0 with the
+// source's primaries and transfer in its tags.
+TEST_F(PeerRoad, HDRLightLevelsAreKept) {
+  const std::string Coding =
+      "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.5 -vf "
+      "scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le -c:v libx265 -x265-params "
+      "'log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):"
+      "max-cll=1000,400' -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc -color_range tv";
+  // Red, green, blue and white x and y, the luminances, MaxCLL and MaxFALL.
+  const std::string Light = "34000/50000\n16000/50000\n13250/50000\n34500/50000\n7500/50000\n3000/50000\n"
+                            "15635/50000\n16450/50000\n1/10000\n10000000/10000\n1000\n400\n";
+  const std::string Entries = "stream_side_data=red_x,red_y,green_x,green_y,blue_x,blue_y,white_point_x,white_point_y,"
+                              "min_luminance,max_luminance,max_content,max_average";
+  for (const char* Name : {"hdr10.mp4", "hdr10.mkv"}) {
+    SCOPED_TRACE(Name);
+    const std::string Clip = Clips.Make(Name, Coding);
+    ASSERT_FALSE(Clip.empty());
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(Name) == "hdr10.mp4" ? "hdr10.converted.mp4"
+                                                                           : "hdr10.converted2.mp4");
+    ASSERT_EQ(PeerProbe(Output, "v", "stream=pix_fmt,color_transfer,color_primaries"),
+              "yuv420p\nsmpte2084\nbt2020\n");
+    EXPECT_EQ(PeerProbe(Output, "v", Entries), Light)
+        << "the output's side data";
+    const std::string Peer = PeerConversion(Clip, std::string("peer-") + Name + ".mp4");
+    EXPECT_EQ(PeerProbe(Peer, "v", Entries), "");
+    // The coded stream's own messages: x264's mastering display and content
+    // light level SEI, with the source's values.
+    const std::string Trace = CommandOutput("ffmpeg -nostdin -v trace -i '" + Output +
+                                            "' -c copy -bsf:v trace_headers -frames:v 1 -f null - 2>&1");
+    auto Values = [&](const std::string& Field) {
+      std::string All;
+      for (size_t At = Trace.find(" " + Field + " "); At != std::string::npos;
+           At = Trace.find(" " + Field + " ", At + 1)) {
+        const size_t End = Trace.find('\n', At), Is = Trace.rfind("= ", End);
+        if (Is != std::string::npos && Is > At) All += Trace.substr(Is + 2, End - Is - 2) + " ";
+      }
+      return All;
+    };
+    EXPECT_EQ(Values("last_payload_type_byte"), "5 137 144 ");
+    EXPECT_EQ(Values("display_primaries_x[0]"), "13250 ");
+    EXPECT_EQ(Values("max_display_mastering_luminance"), "10000000 ");
+    EXPECT_EQ(Values("min_display_mastering_luminance"), "1 ");
+    EXPECT_EQ(Values("max_content_light_level"), "1000 ");
+    EXPECT_EQ(Values("max_pic_average_light_level"), "400 ");
   }
 }
 

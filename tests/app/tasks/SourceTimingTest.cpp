@@ -297,10 +297,12 @@ TEST_F(SourceTiming, PicturesStampedPastTheStatedLengthAreKept) {
 }
 
 // A file cut short (a faststart MP4 whose end is missing) converts what it
-// holds: every picture the decoder gives before the cut, as many as
-// ffprobe -count_frames reads, and its line
-// says where the source ends. Pictures coded ahead of their turn (B-frames)
-// count too: the decoder hands out the ones it holds back at the end.
+// holds: every picture the decoder gives before the cut, to the end of the
+// latest shown of them, as many pictures as the command line's conversion
+// holds, and its line says where the source ends. Pictures coded ahead of
+// their turn (B-frames) count too: the decoder hands out the ones it holds
+// back at the end (pictures of the cut group that are missing are filled by
+// the one before, as on the command line).
 TEST_F(SourceTiming, ASourceCutShortKeepsEveryPictureBeforeTheCutAndSaysSo) {
   struct {
     const char* Name;
@@ -323,8 +325,16 @@ TEST_F(SourceTiming, ASourceCutShortKeepsEveryPictureBeforeTheCutAndSaysSo) {
     ASSERT_LT(Present, 60);
     ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
     const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
-    EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames"), std::to_string(Present) + "\n");
-    const int Hundredths = int(std::lround(Present * 100 / 30.0));
+    const std::string Peer = Clips.Path(std::string("peer-") + C.Name + ".mp4");
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel quiet -y -i '" + Clip +
+                                "' -c:v libx264 -preset ultrafast -an '" + Peer + "'";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+    int Shown = 0;
+    ASSERT_EQ(std::sscanf(TimingProbe(Peer, "v:0", "stream=nb_read_frames").c_str(), "%d", &Shown), 1);
+    EXPECT_GE(Shown, Present);
+    EXPECT_LE(Shown, Present + 3);
+    EXPECT_EQ(TimingProbe(Output, "v:0", "stream=nb_read_frames"), std::to_string(Shown) + "\n");
+    const int Hundredths = int(std::lround(Shown * 100 / 30.0));
     char End[40];
     std::snprintf(End, sizeof End, "00:%02d.%02d", Hundredths / 100, Hundredths % 100);
     const std::string Said = ReadText(Out());

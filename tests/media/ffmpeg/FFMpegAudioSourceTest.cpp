@@ -162,10 +162,11 @@ double AudioOnsetMs(TAudioSource* S) {
   return -1;
 }
 
-// Sound that starts after the picture (audio delayed by 0.5 s) or before it
-// (the picture delayed by 0.2 s) stays where the file has it on the picture's
-// time line: a tone 0.3 s into the sound is heard 0.8 s or 0.1 s into the
-// picture, also when the source opens part-way.
+// Sound that starts after the picture (audio delayed by 0.5 s) stays where
+// the file has it on the picture's time line: a tone 0.3 s into the sound is
+// heard 0.8 s into the picture. Sound that starts before it (the picture
+// delayed by 0.2 s) starts the clip and keeps all of itself: the tone is
+// heard 0.3 s in. Also when the source opens part-way.
 TEST_F(FFmpegAudioSource, SoundKeepsItsPlaceAgainstThePicture) {
   const std::string Tone = "-f lavfi -i 'aevalsrc=if(gte(t\\,0.3)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=1.5'";
   const std::string Picture = TestSource("320x240", "25", "1.5");
@@ -175,7 +176,7 @@ TEST_F(FFmpegAudioSource, SoundKeepsItsPlaceAgainstThePicture) {
   struct {
     const std::string* Clip;
     double Start, Onset;
-  } const Cases[] = {{&Late, 0, 800}, {&Early, 0, 100}, {&Late, 300, 500}, {&Late, 700, 100}, {&Early, 50, 50}};
+  } const Cases[] = {{&Late, 0, 800}, {&Early, 0, 300}, {&Late, 300, 500}, {&Late, 700, 100}, {&Early, 50, 250}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(*C.Clip + " from " + std::to_string(C.Start));
     TRef<TAudioSource> S = Load(*C.Clip, C.Start);
