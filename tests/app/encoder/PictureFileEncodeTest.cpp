@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -243,6 +244,30 @@ TEST(PictureFileEncode, OldProjectsSizePicturesFromTheirHeaders) {
       const TEncodedRgb Want = Probe.At(Frames[0], X, Y), Got = Probe.At(Frames[I], X, Y);
       ExpectRgb(Got, Want, "file " + std::to_string(I) + " at " + std::to_string(X) + "," + std::to_string(Y), 8);
     }
+  }
+}
+
+// A run-length CMYK PSD (which FFmpeg fails on) shows its colours, as
+// ImageMagick makes RGB of it, at 8 and 16 bits.
+TEST(PictureFileEncode, RunLengthCmykPsdShowsItsColours) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  for (const char* Depth : {"8", "16"}) {
+    SCOPED_TRACE(std::string(Depth) + " bits");
+    const std::string Psd = D + "/cmyk" + Depth + ".psd";
+    ASSERT_EQ(PfShell(std::string("convert -size 64x64 xc:'rgb(200,40,60)' -colorspace CMYK -depth ") + Depth +
+                      " -compress RLE '" + Psd + "'"),
+              0);
+    ASSERT_NE(PfShell("ffmpeg -nostdin -v error -i '" + Psd + "' -f null - 2>/dev/null"), 0) << "FFmpeg reads it";
+    const std::string Want = CommandOutput("convert '" + Psd + "' -crop 1x1+32+32 -depth 8 rgb:- | od -An -tu1");
+    std::ofstream(Psd + ".kivx") << PfProject("  object Pic:Image\n    ImageName=" + Psd + "\n" + PfKeyPoint +
+                                              "  end\n");
+    TEncodedVideo E;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Psd + ".kivx", Psd + ".mp4"));
+    int R = 0, G = 0, B = 0;
+    ASSERT_EQ(std::sscanf(Want.c_str(), "%d %d %d", &R, &G, &B), 3) << Want;
+    ExpectRgb(E.At(PfFrame(E, 0), 160, 90), {R, G, B}, "the picture's middle", 8);
   }
 }
 
