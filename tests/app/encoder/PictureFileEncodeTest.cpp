@@ -8,10 +8,12 @@
 // decodes it, at the pixels that decide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,91 @@ void PfSetLoopCount(const std::string& Gif, int Count) {
     B[P + 14] = char(Count >> 8);
   }
   std::ofstream(Gif, std::ios::binary) << B;
+}
+
+// A GIF of Images (x, y, w, h, colour) on a W x H screen, without any
+// graphic control extension or looping block (a tiled GIF), each image of
+// one colour of a 256-entry table: 0 red, 1 green, 2 blue, 3 yellow.
+void PfWriteTiledGif(const std::string& Path, int W, int H, const std::vector<std::vector<int>>& Images) {
+  std::string B = "GIF89a";
+  auto Put16 = [&](int V) { B += char(V & 255), B += char(V >> 8); };
+  Put16(W);
+  Put16(H);
+  B += char(0xF7), B += char(0), B += char(0);
+  const uint8_t Colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+  for (int I = 0; I < 256; ++I)
+    for (int C = 0; C < 3; ++C) B += char(I < 4 ? Colours[I][C] : 0);
+  for (const std::vector<int>& Im : Images) {
+    B += ',';
+    for (int K = 0; K < 4; ++K) Put16(Im[size_t(K)]);
+    B += char(0);
+    // 9-bit codes: a clear code every 250 pixels keeps the table below 512.
+    std::string Data;
+    uint32_t Acc = 0;
+    int Bits = 0;
+    auto Code = [&](int C) {
+      Acc |= uint32_t(C) << Bits;
+      for (Bits += 9; Bits >= 8; Bits -= 8, Acc >>= 8) Data += char(Acc & 255);
+    };
+    const int Pixels = Im[2] * Im[3];
+    for (int P = 0; P < Pixels; ++P) {
+      if (P % 250 == 0) Code(256);
+      Code(Im[4]);
+    }
+    Code(257);
+    if (Bits > 0) Data += char(Acc & 255);
+    B += char(8);
+    for (size_t At = 0; At < Data.size(); At += 255) {
+      const size_t N = std::min<size_t>(255, Data.size() - At);
+      B += char(N);
+      B += Data.substr(At, N);
+    }
+    B += char(0);
+  }
+  B += ';';
+  std::ofstream(Path, std::ios::binary) << B;
+}
+
+// A tiled GIF (four 20 x 15 images at the corners of a 40 x 30 screen, no
+// control extension, no looping block) shows composed, as ImageMagick shows
+// it, as a picture, as a clip and as an animated picture of one cell; not
+// its first tile stretched, nor its tiles one after another.
+TEST(PictureFileEncode, TiledGifsShowComposed) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Gif = D + "/tiled.gif";
+  PfWriteTiledGif(Gif, 40, 30, {{0, 0, 20, 15, 0}, {20, 0, 20, 15, 1}, {0, 15, 20, 15, 2}, {20, 15, 20, 15, 3}});
+  ASSERT_EQ(CommandOutput("identify -format '%n %W %H,' '" + Gif + "'"), "4 40 30,4 40 30,4 40 30,4 40 30,");
+  ASSERT_EQ(CommandOutput("convert '" + Gif + "' -coalesce -delete 0--2 -format '%[pixel:p{5,5}] %[pixel:p{35,25}]' "
+                          "info:"),
+            "srgb(255,0,0) srgb(255,255,0)");
+  const struct {
+    const char* Name;
+    std::string Object;
+  } Cases[] = {
+      {"a picture", "  object Pic:Image\n    ImageName=" + Gif + "\n" + PfKeyPoint + "  end\n"},
+      {"a clip", "  object Clip:Video\n    FileName=" + Gif + "\n    Duration=4000\n" + PfKeyPoint + "  end\n"},
+      {"an animated picture",
+       "  object Pic:Image\n    ImageName=" + Gif + "\n    AnimEnable=1\n    AnimColumns=1\n    AnimRows=1\n"
+       "    AnimCount=1\n    AnimRepCount=0\n    AnimInterval=500\n    AnimOffset=0\n" + PfKeyPoint + "  end\n"},
+  };
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const auto& C = Cases[I];
+    SCOPED_TRACE(C.Name);
+    const std::string Name = D + "/road" + std::to_string(I);
+    std::ofstream(Name + ".kivx") << PfProject(C.Object);
+    TEncodedVideo E;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Name + ".kivx", Name + ".mp4"));
+    // The picture fills the frame's height: 240 x 180 at x 40..280.
+    for (const double T : {0.0, 1.0, 2.5}) {
+      const std::string F = PfFrame(E, T);
+      ExpectRgb(E.At(F, 90, 45), {255, 0, 0}, "the top left tile at " + std::to_string(T));
+      ExpectRgb(E.At(F, 230, 45), {0, 255, 0}, "the top right tile at " + std::to_string(T));
+      ExpectRgb(E.At(F, 90, 135), {0, 0, 255}, "the bottom left tile at " + std::to_string(T));
+      ExpectRgb(E.At(F, 230, 135), {255, 255, 0}, "the bottom right tile at " + std::to_string(T));
+    }
+  }
 }
 
 // GIF clips (Video objects) show their first picture from the slide's first
