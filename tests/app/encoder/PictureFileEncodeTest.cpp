@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandOutput.h"
@@ -223,6 +224,42 @@ TEST(PictureFileEncode, GifClipsShowTheirFirstPictureAtTheStart) {
       const std::string F = PfFrame(E, C.Later[K]);
       ExpectRgb(E.At(F, 160, 90), PfCoalesced(Want, C.LaterFrames[K], 20, 15),
                 "at " + std::to_string(C.Later[K]) + " s");
+    }
+  }
+}
+
+// An enlarged GIF clip keeps its colour to its last row and column: the
+// texture's margin below and right of the picture repeats its edge, so the
+// filtering of the last texels does not reach transparency (a 64 x 36 clip
+// at 180 rows gave (19, 145, 95) at row 178 where its green was (0, 254, 0)).
+// Encoded losslessly, its colour read back.
+TEST(PictureFileEncode, EnlargedGifClipsKeepTheirEdges) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const struct {
+    int W, H;
+    std::vector<std::pair<int, int>> Edge;  // pixels of the output on the clip's last rows or columns
+  } Cases[] = {
+      {64, 36, {{160, 178}, {160, 179}, {5, 179}, {314, 179}, {319, 90}}},
+      // Drawn 317.6 wide, from x 1.2.
+      {60, 34, {{160, 178}, {160, 179}, {316, 90}, {316, 179}, {4, 90}}},
+  };
+  for (const auto& C : Cases) {
+    const std::string Size = std::to_string(C.W) + "x" + std::to_string(C.H);
+    SCOPED_TRACE(Size);
+    const std::string Gif = D + "/g" + Size + ".gif";
+    ASSERT_EQ(PfShell("convert -delay 50 -size " + Size + " xc:lime xc:lime -loop 0 '" + Gif + "'"), 0);
+    std::ofstream(Gif + ".kivx") << PfProject("  object Clip:Video\n    FileName=" + Gif + "\n    Duration=4000\n" +
+                                              PfKeyPoint + "  end\n");
+    TEncodedVideo E;
+    E.Quality = X264Lossless;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Gif + ".kivx", Gif + ".mp4"));
+    for (const double T : {0.0, 0.6}) {
+      const std::string F = PfFrame(E, T);
+      ExpectRgb(E.At(F, 160, 90), {0, 255, 0}, "the middle", 4);
+      for (const auto& [X, Y] : C.Edge)
+        ExpectRgb(E.At(F, X, Y), {0, 255, 0}, "at " + std::to_string(X) + "," + std::to_string(Y), 4);
     }
   }
 }
