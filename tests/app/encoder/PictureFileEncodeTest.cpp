@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -393,6 +394,107 @@ TEST(PictureFileEncode, RunLengthCmykPsdShowsItsColours) {
     ASSERT_EQ(std::sscanf(Want.c_str(), "%d %d %d", &R, &G, &B), 3) << Want;
     ExpectRgb(E.At(PfFrame(E, 0), 160, 90), {R, G, B}, "the picture's middle", 8);
   }
+}
+
+// A GIF at the frames atlas's limit: a 7240 x 7240 first frame of one
+// colour, then 199 frames of 1 x 1, every frame of 10 ms with disposal 3,
+// looping (76 KB: runs of one colour make codes of ever longer runs).
+std::string PfAtlasLimitGif() {
+  std::string B = "GIF89a";
+  auto Put16 = [&](int V) { B += char(V & 255), B += char(V >> 8); };
+  Put16(7240);
+  Put16(7240);
+  B += std::string("\xF1\x00\x00", 3);
+  B += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12);
+  B += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  // N pixels of colour Index: each code one run longer than the last, a
+  // clear code when the table is full.
+  auto Image = [&](int X, int Y, int W, int H, int Index) {
+    B += std::string("\x21\xF9\x04\x0C\x01\x00\x00\x00", 8);  // disposal 3, 10 ms
+    B += ',';
+    Put16(X), Put16(Y), Put16(W), Put16(H);
+    B += char(0);
+    std::string Data;
+    uint32_t Acc = 0;
+    int Bits = 0, Size = 3;
+    auto Code = [&](int C) {
+      Acc |= uint32_t(C) << Bits;
+      for (Bits += Size; Bits >= 8; Bits -= 8, Acc >>= 8) Data += char(Acc & 255);
+    };
+    int64_t Left = int64_t(W) * H, Prev = 0;
+    // The code of each run length the table holds.
+    std::map<int64_t, int> RunCode = {{1, Index}};
+    int Next = 6;
+    Code(4);
+    while (Left > 0) {
+      const auto It = std::prev(RunCode.upper_bound(Left));
+      const int64_t Take = It->first;
+      Code(It->second);
+      Left -= Take;
+      if (Prev > 0 && Next < 4096) {
+        // The decoder's new entry: the last run and one more pixel.
+        RunCode[Prev + 1] = Next++;
+        if (Next == (1 << Size) && Size < 12) ++Size;
+      } else if (Prev > 0) {
+        Code(4);
+        Size = 3, Next = 6, Prev = 0;
+        RunCode = {{1, Index}};
+        continue;
+      }
+      Prev = Take;
+    }
+    Code(5);
+    if (Bits > 0) Data += char(Acc & 255);
+    B += char(2);
+    for (size_t At = 0; At < Data.size(); At += 255) {
+      const size_t N = std::min<size_t>(255, Data.size() - At);
+      B += char(N);
+      B += Data.substr(At, N);
+    }
+    B += char(0);
+  };
+  Image(0, 0, 7240, 7240, 1);
+  for (int I = 0; I < 199; ++I) Image(I % 100, I / 100, 1, 1, 2);
+  return B + ';';
+}
+
+// A 2 s clip of that GIF encodes within a bounded memory (it took 5.2 GB
+// and three minutes under the address sanitizer, 4.8 GB without): its
+// pictures are composed smaller, in place. The first frame shows the first
+// picture; its disposal then leaves the 1 x 1 frames on the background.
+TEST(PictureFileEncode, AGifClipAtTheAtlasLimitEncodesInBoundedMemory) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Gif = D + "/large.gif";
+  std::ofstream(Gif, std::ios::binary) << PfAtlasLimitGif();
+  ASSERT_EQ(CommandOutput("identify -format '%W %H %w %h %T,' '" + Gif + "' | cut -d, -f1,2,200,201"),
+            "7240 7240 7240 7240 1,7240 7240 1 1 1,7240 7240 1 1 1,\n");
+  std::ofstream(D + "/large.kivx") << PfProject("  object Clip:Video\n    FileName=" + Gif + "\n    Duration=2000\n" +
+                                                PfKeyPoint + "  end\n", 2);
+  std::map<std::string, std::string> Env = EncoderEnvironment(D);
+#if defined(__SANITIZE_ADDRESS__)
+  const char* Given = std::getenv("ASAN_OPTIONS");
+  Env["ASAN_OPTIONS"] = std::string(Given ? Given : "") + (Given && *Given ? ":" : "") + "hard_rss_limit_mb=2000";
+  const std::string Program = VC_PROGRAM;
+  std::vector<std::string> Args;
+#else
+  const std::string Program = "/usr/bin/prlimit";
+  std::vector<std::string> Args = {"--as=" + std::to_string(int64_t(3000) << 20), "--", VC_PROGRAM};
+#endif
+  const std::string Out = D + "/large.mp4";
+  Args.push_back("-encoder");
+  Args.push_back(EncoderParams(D + "/large.kivx", Out, 320, 180, X264Crf15));
+  const int Rc = RunChild(Program, Args, Env, Out + ".out.txt", Out + ".err.txt", 600000);
+  ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + Out + ".out.txt' '" + Out + ".err.txt'");
+  EXPECT_EQ(X264RateSetting(Out), "crf=15.0");
+  TEncodedVideo E;
+  E.Out = Out;
+  // The clip fills the frame's height: 180 x 180 at x 70..250.
+  const std::string F0 = PfFrame(E, 0);
+  ExpectRgb(E.At(F0, 160, 90), {0, 255, 0}, "the first picture");
+  ExpectRgb(E.At(F0, 30, 90), {0, 0, 255}, "the box beside the clip");
+  ExpectRgb(E.At(PfFrame(E, 1.0), 160, 90), {0, 0, 255}, "the background after the first picture's disposal");
 }
 
 }  // namespace
