@@ -399,8 +399,9 @@ TBitmapStore* LoadFFmpegImage(TStream* Src, const String& Name, bool TakeOwnersh
   // it then cannot decode (cut short, or in a form its reader fails on):
   // such a picture is decoded now, so that a failure is the placeholder
   // with its reason, not an empty picture of the header's size.
-  if (WideLowerCase(ExtractFileExt(Name)) == u".psd" &&
-      !(IsPictureSizeAllowed(Decoder->Width, Decoder->Height) && Decoder->DecodeAllTiles())) {
+  // (One past this thread's budget is left undecoded, as any picture is.)
+  if (WideLowerCase(ExtractFileExt(Name)) == u".psd" && IsPictureSizeAllowed(Decoder->Width, Decoder->Height) &&
+      !Decoder->DecodeAllTiles()) {
     TRefObject::Free(Decoder);
     Src->SetPosition(P0);
     throw EStreamReadError(u"FFmpeg cannot decode its picture");

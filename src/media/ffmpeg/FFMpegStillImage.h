@@ -115,6 +115,7 @@ protected:
 };
 
 // The load function of the image loader registry.
+// A PSD FFmpeg cannot decode raises EStreamReadError (the position restored).
 TBitmapStore* LoadFFmpegImage(TStream* Src, const String& Name, bool TakeOwnership, const TLoadFilter& AFilter);
 // Registers LoadFFmpegImage for Extensions in front of the GIF loader.
 void RegisterFFmpegImageLoader(const std::vector<String>& Extensions);
