@@ -1,12 +1,15 @@
 // libFuzzer target of the FFmpeg still pictures: the first byte picks the
 // file name's extension (".tif", ".tiff", ".webp", ".avif", ".heic",
 // ".heif", ".psd"), the rest is the file, loaded by LoadFFmpegImage from
-// the start of its stream. A refused file leaves the stream where it was; a store's full-size picture, when it comes, has the store's size and
-// format, and a second request gives none.
+// the start of its stream. A refused file (a PSD FFmpeg cannot decode
+// raising) leaves the stream where it was; a store's full-size picture,
+// when it comes, has the store's size and format, and a second request
+// gives none.
 #include <cstddef>
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "base/Exception.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/ImageLoaders.h"
@@ -22,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TMemoryStream* S = fuzz::StreamOf(fuzz::Bytes(Data + 1, Size - 1));
   // Pictures above a small budget are not decoded, as for a thumbnail.
   TImagePixelBudget Budget(1 << 20);
-  TBitmapStore* Store = LoadFFmpegImage(S, Name, false, {});
+  TBitmapStore* Store = nullptr;
+  try {
+    Store = LoadFFmpegImage(S, Name, false, {});
+  } catch (const Exception&) {
+    // A PSD that FFmpeg cannot decode is refused with the reason.
+    FUZZ_CHECK(Name == u"still.psd");
+  }
   if (!Store) {
     FUZZ_CHECK(S->GetPosition() == 0);
   } else {

@@ -34,6 +34,9 @@ bool ReadStr(TStream* S, String& Out) {
 // The largest BMP file a picture of W x H can be: headers, a full colour
 // table or masks, and 64-bit rows.
 int64_t MaxBmpSize(int64_t W, int64_t H) { return 14 + 124 + 1024 + 12 + ((64 * W + 31) / 32) * 4 * H; }
+// The smallest uncompressed BMP of W x H: one bit a pixel, without a
+// colour table (the writers of containers never compress the BMP).
+int64_t MinBmpSize(int64_t W, int64_t H) { return 14 + 40 + ((W + 31) / 32) * 4 * H; }
 
 // Raw inflate of Src into Dst; raises when the data is corrupt or would grow
 // past Limit bytes.
@@ -224,6 +227,17 @@ TBitmapStore* LoadGfxStore(TStream* Src, const String& FN, bool TakeOwnership, c
   if (!Ok) {
     TRefObject::Free(Img);
     return nullptr;
+  }
+  // Picture data that cannot inflate to the smallest BMP of the declared
+  // size is damaged: the picture is refused before anything of that size
+  // is made (its green stand-in would be as large).
+  const int64_t Packed = Img->Data ? Img->Data->GetSize() : 0;
+  if (!CanExpandTo(Packed, MaxDeflateRatio, MinBmpSize(Img->Width, Img->Height))) {
+    const String Why = u"its " + Int64ToStr(Packed) + u" bytes of picture data cannot hold the declared " +
+                       IntToStr(Img->Width) + u" x " + IntToStr(Img->Height) + u" pixels";
+    TRefObject::Free(Img);
+    Src->SetPosition(P0);
+    throw EStreamReadError(Why);
   }
   auto* S = new TGfxBitmapStore(FN, Img, AFilter);
   if (!S->ColorProfile) S->ColorProfile = new TDumpColorProfile(FN);

@@ -7,7 +7,11 @@
 // present; integers are whole decimal text. The picture is inflated once, on
 // first use, never past the size its declared width and height allow; a
 // picture that cannot be inflated, or that the BMP reader refuses, becomes
-// opaque green of the declared size. Both sides must lie from 1 to 65535.
+// opaque green of the declared size. Both sides must lie from 1 to 65535,
+// and the load function refuses (raising, with the reason) a container whose
+// picture data cannot inflate to the smallest BMP of the declared size (one
+// bit a pixel, uncompressed), so that no stand-in is larger than its data
+// allows.
 
 #include <cstdint>
 

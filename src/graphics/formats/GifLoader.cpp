@@ -175,11 +175,38 @@ TAtlas BuildAtlas(TGifReader* Reader, TStream* Src, TDirectBitmap* First, int32_
   return Composer.Finish();
 }
 
+// Every image of a tiled GIF drawn on the W x H screen (transparent at
+// first) in file order: the one picture viewers show.
+TDirectBitmap* ComposeTiles(TGifReader* Reader, TStream* Src, TDirectBitmap* First, int32_t W, int32_t H) {
+  auto* Screen = new TDirectBitmap(W, H, PF_BGRA8);
+  Screen->FillRect(Rect(0, 0, W, H), TFColorA{});
+  TDirectBitmap* Frame = First;
+  while (Frame) {
+    TImgStore I = Collect(Reader, Frame, W, H);
+    for (int32_t Y = 0; Y < I.Bitmap->Height; ++Y) {
+      const TFColorA* S = I.Bitmap->Row32(Y);
+      TFColorA* D = Screen->Row32(I.Visible.Top + Y) + I.Visible.Left;
+      for (int32_t X = 0; X < I.Bitmap->Width; ++X)
+        if (S[X].A) D[X] = S[X];
+    }
+    TRefObject::Free(I.Bitmap);
+    Frame = nullptr;
+    try {
+      Reader->InternalReadNext(Src, Frame);
+    } catch (const std::exception&) {
+      TRefObject::Free(std::exchange(Frame, nullptr));
+    }
+  }
+  return Screen;
+}
+
 }  // namespace
 
 TBitmapStore* LoadGifStoreEx(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter,
                              bool Atlas) {
   if (!Src) return nullptr;
+  // Decided before the reader moves the stream on.
+  const bool Tiled = IsTiledGif(Src);
   auto* Reader = new TGifReader();
   if (!Reader->InternalCheck(Src)) {
     TRefObject::Free(Reader);
@@ -194,8 +221,11 @@ TBitmapStore* LoadGifStoreEx(TStream* Src, const String& FN, bool TakeOwnership,
   const int32_t W = Reader->Header.ScreenWidth, H = Reader->Header.ScreenHeight;
   TAtlas A;
   // A screen larger than the whole atlas may be gives the first frame alone.
-  const bool MakeAtlas = Atlas && Reader->Animated && Bitmap && IsPictureSizeAllowed(W, H) &&
-                         int64_t(W) * H <= GifAtlasLimit;
+  const bool ScreenFits = IsPictureSizeAllowed(W, H) && int64_t(W) * H <= GifAtlasLimit;
+  // A tiled GIF is one picture on every road, the atlas's too.
+  const bool Compose = Tiled && Bitmap && ScreenFits;
+  const bool MakeAtlas = Atlas && !Compose && Reader->Animated && Bitmap && ScreenFits;
+  if (Compose) Bitmap = ComposeTiles(Reader, Src, Bitmap, W, H);
   if (MakeAtlas) {
     A = BuildAtlas(Reader, Src, Bitmap, W, H);
     Bitmap = A.Bitmap;

@@ -10,6 +10,11 @@
 // frame has delay 0), and disposal 3 restores the screen as it was before
 // the image. The atlas holds at most 52428800 pixels: frames past that are
 // dropped, and a screen larger than that gives the first frame alone.
+//
+// A tiled GIF (IsTiledGif: several images, no graphic control extension, no
+// looping block) is one picture on all three: its images composed on the
+// logical screen in file order, as viewers show it, without a tag (within
+// the atlas's pixels; a larger screen gives the first image alone).
 
 #include "graphics/images/SysImage.h"
 

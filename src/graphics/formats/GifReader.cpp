@@ -565,6 +565,53 @@ bool HasGifLoopBlock(TStream* Stream) {
   return Found;
 }
 
+bool IsTiledGif(TStream* Stream) {
+  if (!Stream) return false;
+  const int64_t P0 = Stream->GetPosition();
+  int32_t Images = 0;
+  bool Control = false;
+  try {
+    Stream->SetPosition(0);
+    uint8_t Header[13] = {};
+    if (Stream->ReadBuffer(Header, 13) == 13 && std::memcmp(Header, "GIF", 3) == 0) {
+      if (Header[10] & 0x80) Stream->SetPosition(13 + 3 * (int64_t(1) << ((Header[10] & 7) + 1)));
+      uint8_t B = 0, Label = 0;
+      // Every block to the trailer (or the end of what can be read).
+      while (!Control && GifByte(Stream, B)) {
+        if (B == 0x21) {
+          if (!GifByte(Stream, Label)) break;
+          // A graphic control extension, or a looping block: an animation.
+          Control = Label == 0xF9;
+          if (Label == 0xFF) {
+            uint8_t N = 0;
+            char Id[11] = {};
+            if (!GifByte(Stream, N)) break;
+            if (N == 11 && Stream->ReadBuffer(Id, 11) == 11 && std::memcmp(Id, "NETSCAPE2.0", 11) == 0) {
+              Control = true;
+              break;
+            }
+            if (N != 11) Stream->SetPosition(Stream->GetPosition() + N);
+          }
+          if (!SkipGifSubBlocks(Stream)) break;
+        } else if (B == 0x2C) {
+          TGifImageDescriptor D{};
+          if (Stream->ReadBuffer(&D, int32_t(sizeof(D))) != int32_t(sizeof(D))) break;
+          ++Images;
+          if (D.Flags & 0x80) Stream->SetPosition(Stream->GetPosition() + 3 * (int64_t(1) << ((D.Flags & 7) + 1)));
+          uint8_t MinCode = 0;
+          if (!GifByte(Stream, MinCode) || !SkipGifSubBlocks(Stream)) break;
+        } else {
+          break;
+        }
+      }
+    }
+  } catch (const std::exception&) {
+    Images = 0;
+  }
+  Stream->SetPosition(P0);
+  return !Control && Images > 1;
+}
+
 bool IsAnimatedGifEx(const String& FileName, int64_t& FileSize) {
   if (!CheckFileExt(FileName, u".gif") || !ReadFile) return false;
   TStream* S = ReadFile(FileName);

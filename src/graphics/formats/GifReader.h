@@ -144,3 +144,8 @@ bool IsAnimatedGif(const String& FileName);
 // True when the GIF in Stream (from its start) has a looping block before
 // its first image; the position is kept.
 bool HasGifLoopBlock(TStream* Stream);
+// True when the GIF in Stream (from its start) holds more than one image,
+// no graphic control extension and no looping block: images at offsets
+// meant as one picture (a tiled GIF), which viewers show composed. The
+// position is kept.
+bool IsTiledGif(TStream* Stream);

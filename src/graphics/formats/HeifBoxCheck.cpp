@@ -1,7 +1,9 @@
 #include "graphics/formats/HeifBoxCheck.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "files/Stream.h"
@@ -86,8 +88,25 @@ bool IsHeifBoxType(const THeifBox& B, const char* T) { return std::memcmp(B.Type
 
 struct THeifExtent {
   int Method = 0;
-  uint64_t Offset = 0, Length = 0;
+  uint64_t Offset = 0, Length = 0;  // a length of 0 runs to the end of its data
 };
+
+// The item types libheif decodes as pictures: coded images and the three
+// derivations.
+bool IsDecodedItemType(const std::string& Type) {
+  for (const char* T : {"hvc1", "av01", "grid", "iden", "iovl"})
+    if (Type == T) return true;
+  return false;
+}
+
+// A four-character type as a reason shows it.
+std::string ShownType(const std::string& Type) {
+  std::string S;
+  for (char C : Type) S += C >= 32 && C < 127 ? C : '?';
+  return S;
+}
+
+std::string SizeText(uint64_t W, uint64_t H) { return std::to_string(W) + " x " + std::to_string(H); }
 
 class THeifChecker {
 public:
@@ -106,15 +125,36 @@ private:
   bool CheckIpco(const uint8_t* D, const THeifBox& B, std::string& Why);
   bool CheckIpma(const uint8_t* D, const THeifBox& B, std::string& Why);
   bool CheckIref(const uint8_t* D, const THeifBox& B, std::string& Why);
+  bool CheckDerivations(std::string& Why);
+  int DerivationDepth(uint32_t Id, std::set<uint32_t>& Path, std::string& Why);
+  bool ReadItem(const uint8_t* D, uint32_t Id, size_t Max, std::vector<uint8_t>& Out, std::string& Why);
+  bool ItemSize(uint32_t Id, uint64_t& W, uint64_t& H) const;
+  bool CheckCanvas(uint32_t Id, const char* What, uint64_t W, uint64_t H, std::string& Why) const;
   bool CheckGrids(const uint8_t* D, std::string& Why);
+  bool CheckOverlays(const uint8_t* D, std::string& Why);
+
+  struct TProperty {
+    bool IsIspe = false;
+    uint64_t W = 0, H = 0;
+  };
 
   TStream* FStream;
   int64_t FStart, FSize;
   size_t FIdatBody = 0, FIdatSize = 0;
   bool FHaveIdat = false;
-  std::map<uint32_t, bool> FGridItems;              // item ID -> is a grid
-  std::map<uint32_t, THeifExtent> FFirstExtent;         // item ID -> its first extent
+  bool FHavePrimary = false;
+  uint32_t FPrimary = 0;
+  std::map<uint32_t, std::string> FItemTypes;                // declared items: ID -> type ("" before version 2)
+  std::map<uint32_t, std::vector<THeifExtent>> FExtents;     // item ID -> its extents
+  std::map<uint32_t, std::vector<uint32_t>> FDerivedFrom;    // item ID -> the items its "dimg" names, in order
+  std::map<uint32_t, std::vector<uint32_t>> FAssociations;  // item ID -> its property indexes (from 1)
+  std::vector<TProperty> FProperties;                        // "ipco" in order
+  std::map<uint32_t, int> FDepth;                            // derivation depths found
 };
+
+// The longest chain of derived images followed (an "iden" of a grid of
+// coded tiles is two).
+constexpr int HeifMaxDerivationDepth = 8;
 
 bool THeifChecker::CheckIinf(const uint8_t* D, const THeifBox& B, std::string& Why) {
   THeifBytes R(D + B.Body, B.End - B.Body);
@@ -133,12 +173,17 @@ bool THeifChecker::CheckIinf(const uint8_t* D, const THeifBox& B, std::string& W
     THeifBytes I(D + E.Body, E.End - E.Body);
     const int V = int(I.Read(1));
     I.Skip(3);
-    if (V < 2) continue;
+    if (V < 2) {
+      // Without a type: declared, never decoded as a picture.
+      const uint32_t Id = uint32_t(I.Read(2));
+      if (I.Ok()) FItemTypes.emplace(Id, std::string());
+      continue;
+    }
     const uint32_t Id = uint32_t(I.Read(V == 2 ? 2 : 4));
     I.Skip(2);
-    char Type[4] = {};
+    std::string Type(4, ' ');
     for (char& C : Type) C = char(I.Read(1));
-    if (I.Ok() && std::memcmp(Type, "grid", 4) == 0) FGridItems[Id] = true;
+    if (I.Ok()) FItemTypes.emplace(Id, Type);
   }
   return true;
 }
@@ -186,7 +231,7 @@ bool THeifChecker::CheckIloc(const uint8_t* D, const THeifBox& B, std::string& W
         Why = Method == 0 ? "an item's data lies past the end of the file" : "an item's data lies past its item data";
         return false;
       }
-      if (E == 0) FFirstExtent[Id] = {Method, Base + Offset, Length};
+      FExtents[Id].push_back({Method, Base + Offset, Length});
     }
   }
   if (!R.Ok()) {
@@ -200,14 +245,16 @@ bool THeifChecker::CheckIpco(const uint8_t* D, const THeifBox& B, std::string& W
   std::vector<THeifBox> Props;
   if (!SplitHeifBoxes(D, B.Body, B.End, Props, Why)) return false;
   for (const THeifBox& P : Props) {
+    FProperties.emplace_back();
     if (!IsHeifBoxType(P, "ispe")) continue;
     THeifBytes R(D + P.Body, P.End - P.Body);
     R.Skip(4);
     const uint64_t W = R.Read(4), H = R.Read(4);
     if (!R.Ok() || !IsPictureSizeWithinCap(int64_t(W), int64_t(H))) {
-      Why = "an image size is outside the picture limits (" + std::to_string(W) + " x " + std::to_string(H) + ")";
+      Why = "an image size is outside the picture limits (" + SizeText(W, H) + ")";
       return false;
     }
+    FProperties.back() = {true, W, H};
   }
   return true;
 }
@@ -222,9 +269,12 @@ bool THeifChecker::CheckIpma(const uint8_t* D, const THeifBox& B, std::string& W
     return false;
   }
   for (uint64_t I = 0; I < Count && R.Ok(); ++I) {
-    R.Skip(Version < 1 ? 2 : 4);
+    const uint32_t Id = uint32_t(R.Read(Version < 1 ? 2 : 4));
     const uint64_t N = R.Read(1);
-    R.Skip(size_t(N) * ((Flags & 1) ? 2 : 1));
+    if (!R.Ok() || N * ((Flags & 1) ? 2 : 1) > R.Left()) break;
+    std::vector<uint32_t>& Of = FAssociations[Id];
+    for (uint64_t K = 0; K < N; ++K)
+      Of.push_back(uint32_t((Flags & 1) ? R.Read(2) & 0x7FFF : R.Read(1) & 0x7F));
   }
   if (!R.Ok()) {
     Why = "the property associations run past their box";
@@ -242,43 +292,147 @@ bool THeifChecker::CheckIref(const uint8_t* D, const THeifBox& B, std::string& W
   for (const THeifBox& F : Refs) {
     THeifBytes E(D + F.Body, F.End - F.Body);
     const int IdSize = Version == 0 ? 2 : 4;
-    E.Skip(size_t(IdSize));
+    const uint32_t From = uint32_t(E.Read(IdSize));
     const uint64_t N = E.Read(2);
     if (!E.Ok() || N > HeifMaxItems || N > E.Left() / size_t(IdSize)) {
       Why = "an item reference declares more items than it holds";
       return false;
     }
+    if (!IsHeifBoxType(F, "dimg")) continue;
+    std::vector<uint32_t>& To = FDerivedFrom[From];
+    if (To.size() + N > HeifMaxItems) {
+      Why = "an item reference declares more items than it holds";
+      return false;
+    }
+    for (uint64_t K = 0; K < N; ++K) To.push_back(uint32_t(E.Read(IdSize)));
+  }
+  return true;
+}
+
+// The longest chain of derivations below Id (0 for a coded image); -1 with
+// the reason when a derivation names an item libheif cannot decode or the
+// chain runs past HeifMaxDerivationDepth (a loop does).
+int THeifChecker::DerivationDepth(uint32_t Id, std::set<uint32_t>& Path, std::string& Why) {
+  if (auto Known = FDepth.find(Id); Known != FDepth.end()) return Known->second;
+  auto Refs = FDerivedFrom.find(Id);
+  if (Refs == FDerivedFrom.end()) return FDepth[Id] = 0;
+  if (Path.size() >= size_t(HeifMaxDerivationDepth) || !Path.insert(Id).second) {
+    Why = "derived images are nested too deeply";
+    return -1;
+  }
+  int Depth = 0;
+  for (uint32_t To : Refs->second) {
+    auto Type = FItemTypes.find(To);
+    if (Type == FItemTypes.end()) {
+      Why = "a derived image names an item that is not declared (" + std::to_string(To) + ")";
+      return -1;
+    }
+    if (!IsDecodedItemType(Type->second)) {
+      Why = "a derived image names an item of a type no decoder reads (" + ShownType(Type->second) + ")";
+      return -1;
+    }
+    const int Below = DerivationDepth(To, Path, Why);
+    if (Below < 0) return -1;
+    Depth = std::max(Depth, Below + 1);
+  }
+  Path.erase(Id);
+  return FDepth[Id] = Depth;
+}
+
+// Every derived image (the primary's grid, overlay or identity chain and any
+// other) names declared items of decodable types, without loops, at most
+// HeifMaxDerivationDepth deep: libheif 1.15 asserts on the first two.
+bool THeifChecker::CheckDerivations(std::string& Why) {
+  if (FHavePrimary) {
+    auto Type = FItemTypes.find(FPrimary);
+    if (Type == FItemTypes.end()) {
+      Why = "the primary image is not declared";
+      return false;
+    }
+    if (!IsDecodedItemType(Type->second)) {
+      Why = "the primary image is of a type no decoder reads (" + ShownType(Type->second) + ")";
+      return false;
+    }
+  }
+  for (const auto& Derived : FDerivedFrom) {
+    std::set<uint32_t> Path;
+    if (DerivationDepth(Derived.first, Path, Why) < 0) return false;
+  }
+  return true;
+}
+
+// Up to Max bytes of item Id's data (its extents in order) into Out; false
+// with the reason when an extent cannot be read. Data in other items
+// (construction method 2) reads as none.
+bool THeifChecker::ReadItem(const uint8_t* D, uint32_t Id, size_t Max, std::vector<uint8_t>& Out,
+                            std::string& Why) {
+  Out.clear();
+  auto It = FExtents.find(Id);
+  if (It == FExtents.end()) return true;
+  for (const THeifExtent& E : It->second) {
+    if (Out.size() >= Max || E.Method > 1) break;
+    const uint64_t Limit = E.Method == 0 ? uint64_t(FSize) : uint64_t(FIdatSize);
+    const uint64_t Length = E.Length ? E.Length : Limit - std::min(E.Offset, Limit);
+    const size_t Want = size_t(std::min<uint64_t>(Length, Max - Out.size()));
+    const size_t At = Out.size();
+    Out.resize(At + Want);
+    if (E.Method == 0 ? !ReadAt(int64_t(E.Offset), Out.data() + At, int32_t(Want))
+                      : E.Offset > FIdatSize || Want > FIdatSize - E.Offset) {
+      Why = "an item's data lies past the end of the file";
+      return false;
+    }
+    if (E.Method == 1) std::memcpy(Out.data() + At, D + FIdatBody + E.Offset, Want);
+  }
+  return true;
+}
+
+// The size of item Id's first "ispe"; false when it has none.
+bool THeifChecker::ItemSize(uint32_t Id, uint64_t& W, uint64_t& H) const {
+  auto It = FAssociations.find(Id);
+  if (It == FAssociations.end()) return false;
+  for (uint32_t Index : It->second)
+    if (Index >= 1 && Index <= FProperties.size() && FProperties[Index - 1].IsIspe) {
+      W = FProperties[Index - 1].W;
+      H = FProperties[Index - 1].H;
+      return true;
+    }
+  return false;
+}
+
+// A grid's or overlay's canvas is within the picture limits (and, for an
+// overlay, which libheif allocates before it looks at anything else,
+// within the thread's pixel budget), and the item's "ispe", by which the
+// decoded picture is sized, says the same.
+bool THeifChecker::CheckCanvas(uint32_t Id, const char* What, uint64_t W, uint64_t H, std::string& Why) const {
+  if (!IsPictureSizeWithinCap(int64_t(W), int64_t(H))) {
+    Why = std::string(What[0] == 'o' ? "an " : "a ") + What + "'s size is outside the picture limits (" +
+          SizeText(W, H) + ")";
+    return false;
+  }
+  if (std::strcmp(What, "overlay") == 0 && !IsPictureSizeAllowed(int64_t(W), int64_t(H))) {
+    Why = std::string("an overlay's size is past the pixel budget (") + SizeText(W, H) + ")";
+    return false;
+  }
+  uint64_t IW = 0, IH = 0;
+  if (ItemSize(Id, IW, IH) && (IW != W || IH != H)) {
+    Why = std::string("an image size differs from its ") + What + "'s size (" + SizeText(IW, IH) + " against " +
+          SizeText(W, H) + ")";
+    return false;
   }
   return true;
 }
 
 bool THeifChecker::CheckGrids(const uint8_t* D, std::string& Why) {
-  for (const auto& [Id, IsGrid] : FGridItems) {
-    if (!IsGrid) continue;
-    auto It = FFirstExtent.find(Id);
-    if (It == FFirstExtent.end()) continue;  // libheif refuses a grid without data
-    uint8_t G[12] = {};
-    const THeifExtent& E = It->second;
-    const size_t Want = size_t(std::min<uint64_t>(E.Length ? E.Length : 12, 12));
-    if (Want < 8) {
+  for (const auto& [Id, Type] : FItemTypes) {
+    if (Type != "grid" || !FExtents.count(Id)) continue;  // libheif refuses a grid without data
+    std::vector<uint8_t> G;
+    if (!ReadItem(D, Id, 12, G, Why)) return false;
+    if (G.empty()) continue;  // in another item: libheif refuses it
+    if (G.size() < 8) {
       Why = "a grid's description is too short";
       return false;
     }
-    if (E.Method == 0) {
-      if (!ReadAt(int64_t(E.Offset), G, int32_t(Want))) {
-        Why = "a grid's description lies past the end of the file";
-        return false;
-      }
-    } else if (E.Method == 1) {
-      if (E.Offset + Want > FIdatSize) {
-        Why = "a grid's description lies past its item data";
-        return false;
-      }
-      std::memcpy(G, D + FIdatBody + E.Offset, Want);
-    } else {
-      continue;
-    }
-    THeifBytes R(G, Want);
+    THeifBytes R(G.data(), G.size());
     R.Skip(1);
     const uint64_t Flags = R.Read(1), Rows = R.Read(1) + 1, Cols = R.Read(1) + 1;
     const uint64_t W = R.Read((Flags & 1) ? 4 : 2), H = R.Read((Flags & 1) ? 4 : 2);
@@ -290,9 +444,53 @@ bool THeifChecker::CheckGrids(const uint8_t* D, std::string& Why) {
       Why = "a grid has too many tiles";
       return false;
     }
-    if (!IsPictureSizeWithinCap(int64_t(W), int64_t(H))) {
-      Why = "a grid's size is outside the picture limits (" + std::to_string(W) + " x " + std::to_string(H) + ")";
+    if (!CheckCanvas(Id, "grid", W, H, Why)) return false;
+  }
+  return true;
+}
+
+// An overlay's description: version, flags, four fill values, the canvas,
+// then an offset pair for each image it names; every image lies inside the
+// canvas by its "ispe" (libheif 1.15 copies a tile partly outside from past
+// its buffers).
+bool THeifChecker::CheckOverlays(const uint8_t* D, std::string& Why) {
+  for (const auto& [Id, Type] : FItemTypes) {
+    if (Type != "iovl" || !FExtents.count(Id)) continue;
+    auto Refs = FDerivedFrom.find(Id);
+    const size_t Tiles = Refs == FDerivedFrom.end() ? 0 : Refs->second.size();
+    std::vector<uint8_t> O;
+    if (!ReadItem(D, Id, 2 + 8 + 2 * 4 + Tiles * 2 * 4, O, Why)) return false;
+    if (O.empty()) continue;
+    THeifBytes R(O.data(), O.size());
+    R.Skip(1);
+    const int Field = (R.Read(1) & 1) ? 4 : 2;
+    R.Skip(8);
+    const uint64_t W = R.Read(Field), H = R.Read(Field);
+    if (!R.Ok()) {
+      Why = "an overlay's description is too short";
       return false;
+    }
+    if (!CheckCanvas(Id, "overlay", W, H, Why)) return false;
+    for (size_t T = 0; T < Tiles; ++T) {
+      // Offsets are signed.
+      const uint64_t Bits = Field * 8;
+      const uint64_t Sign = uint64_t(1) << (Bits - 1);
+      const int64_t X = int64_t(R.Read(Field) ^ Sign) - int64_t(Sign);
+      const int64_t Y = int64_t(R.Read(Field) ^ Sign) - int64_t(Sign);
+      if (!R.Ok()) {
+        Why = "an overlay's description is too short";
+        return false;
+      }
+      uint64_t TW = 0, TH = 0;
+      if (!ItemSize(Refs->second[T], TW, TH)) {
+        Why = "an overlay's image has no size";
+        return false;
+      }
+      if (X < 0 || Y < 0 || uint64_t(X) + TW > W || uint64_t(Y) + TH > H) {
+        Why = "an overlay's image lies outside its canvas (" + SizeText(TW, TH) + " at " + std::to_string(X) + ", " +
+              std::to_string(Y) + " of " + SizeText(W, H) + ")";
+        return false;
+      }
     }
   }
   return true;
@@ -316,6 +514,13 @@ bool THeifChecker::CheckMeta(const std::vector<uint8_t>& M, std::string& Why) {
     if (IsHeifBoxType(B, "iinf") && !CheckIinf(D, B, Why)) return false;
     if (IsHeifBoxType(B, "iloc") && !CheckIloc(D, B, Why)) return false;
     if (IsHeifBoxType(B, "iref") && !CheckIref(D, B, Why)) return false;
+    if (IsHeifBoxType(B, "pitm")) {
+      THeifBytes R(D + B.Body, B.End - B.Body);
+      const int Version = int(R.Read(1));
+      R.Skip(3);
+      FPrimary = uint32_t(R.Read(Version == 0 ? 2 : 4));
+      FHavePrimary = R.Ok();
+    }
     if (IsHeifBoxType(B, "iprp")) {
       std::vector<THeifBox> Parts;
       if (!SplitHeifBoxes(D, B.Body, B.End, Parts, Why)) return false;
@@ -325,7 +530,7 @@ bool THeifChecker::CheckMeta(const std::vector<uint8_t>& M, std::string& Why) {
       }
     }
   }
-  return CheckGrids(D, Why);
+  return CheckDerivations(Why) && CheckGrids(D, Why) && CheckOverlays(D, Why);
 }
 
 bool THeifChecker::Run(std::string& Why) {

@@ -11,7 +11,12 @@
 // "iloc", "ipma" and "iref" stay within HeifMaxItems and the bytes of their
 // box; every "iloc" extent lies inside the file (or inside "idat"); every
 // "ispe" size and every "grid" item's output size is within the picture
-// limits, and a grid has at most HeifMaxGridTiles tiles.
+// limits, and a grid has at most HeifMaxGridTiles tiles. Derived images
+// ("dimg" references of grids, overlays and identities) name declared items
+// of the types libheif decodes, without loops and at most eight deep; an
+// "iovl" overlay's canvas is within the picture limits and the thread's
+// pixel budget and holds every image it places whole; a grid's or
+// overlay's "ispe" says its canvas size.
 
 #include <cstdint>
 #include <string>

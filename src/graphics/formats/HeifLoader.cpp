@@ -146,6 +146,12 @@ void THeifBitmapStore::Dispose() {
 
 TMipLevelResult THeifBitmapStore::GetOriginal(int32_t Level) {
   if (Level > 0 || !File) return {};
+  // libheif allocates the whole picture before it hands it over: a picture
+  // past this thread's budget is not decoded at all.
+  if (!IsPictureSizeAllowed(File->Picture.cx, File->Picture.cy)) {
+    CloseFile();
+    return {};
+  }
   TSysBitmap* Bitmap = nullptr;
   heif_decoding_options* Options = Heif().heif_decoding_options_alloc();
   Options->ignore_transformations = 1;

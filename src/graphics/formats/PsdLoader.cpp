@@ -82,8 +82,9 @@ TDirectBitmap* ReadPsd(TStream* S, TByteArray* Profile) {
   const int32_t Channels = int32_t(PsdBE16(H + 12));
   const int64_t Height = PsdBE32(H + 14), Width = PsdBE32(H + 18);
   const uint32_t Depth = PsdBE16(H + 22), Mode = PsdBE16(H + 24);
-  // Grey (1) and indexed (2) pictures have one colour channel, RGB (3) three.
-  const int32_t Colours = Mode == 3 ? 3 : Mode == 1 || Mode == 2 ? 1 : 0;
+  // Grey (1) and indexed (2) pictures have one colour channel, RGB (3)
+  // three, CMYK (4) four.
+  const int32_t Colours = Mode == 4 ? 4 : Mode == 3 ? 3 : Mode == 1 || Mode == 2 ? 1 : 0;
   if ((Depth != 8 && Depth != 16) || Colours == 0 || Channels < Colours || Channels > 56) return nullptr;
   if (Mode == 2 && Depth != 8) return nullptr;
   if (!IsPictureSizeAllowed(Width, Height)) return nullptr;
@@ -117,7 +118,9 @@ TDirectBitmap* ReadPsd(TStream* S, TByteArray* Profile) {
   int64_t At = DataStart;
   for (int32_t Ch = 0; Ch < Used; ++Ch) {
     // Grey fills blue, green and red, an index its table's colour; RGB
-    // channels go to bytes 2, 1, 0.
+    // channels go to bytes 2, 1, 0. CMYK samples are stored inverted (255
+    // no ink): cyan, magenta and yellow go to red, green and blue as they
+    // are, then black scales all three.
     const bool Alpha = Ch == Colours;
     for (int64_t Y = 0; Y < Height; ++Y) {
       const size_t N = Lengths[size_t(int64_t(Ch) * Height + Y)];
@@ -139,13 +142,16 @@ TDirectBitmap* ReadPsd(TStream* S, TByteArray* Profile) {
           D[2] = ModeData[V];
         } else if (Colours == 1) {
           D[0] = D[1] = D[2] = V;
+        } else if (Ch == 3) {
+          for (int I = 0; I < 3; ++I) D[I] = uint8_t((D[I] * V + 127) / 255);
         } else {
           D[2 - Ch] = V;
         }
       }
     }
   }
-  if (Profile) *Profile = PsdProfile(Resources);
+  // A CMYK picture's profile describes ink, not the RGB made here.
+  if (Profile) *Profile = Mode == 4 ? TByteArray() : PsdProfile(Resources);
   return B;
 }
 

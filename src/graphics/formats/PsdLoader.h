@@ -5,9 +5,11 @@
 //
 // Read: version 1 files of 8 and 16 bits a channel (16 bits kept to 8) in
 // grey and indexed (8 bits only) pictures, with alpha as their second
-// channel, and RGB, with alpha as its fourth. The embedded ICC
-// profile (image resource 1039) is known when the store is made. Anything
-// else (the large-document format, 1 and 32 bits, CMYK, Lab,
+// channel, RGB, with alpha as its fourth, and CMYK, with alpha as its fifth
+// (made RGB by the plain ink product: its profile, which describes ink, is
+// not applied). The embedded ICC profile (image resource 1039) of the other
+// modes is known when the store is made. Anything else (the large-document
+// format, 1 and 32 bits, Lab, multichannel and duotone pictures,
 // uncompressed or zip-compressed data) is left to the next loader of the
 // extension.
 // Sizes past the picture limits, and row lengths the file cannot hold, are

@@ -123,6 +123,13 @@ void TFFMpegStillImageDecoder::Close() {
   ICCProfile.clear();
 }
 
+bool TFFMpegStillImageDecoder::TilesDecoded() const {
+  if (Tiles.empty()) return false;
+  for (const TFFHeifTile& T : Tiles)
+    if (!T.Frame) return false;
+  return true;
+}
+
 const TFFHeifTile* TFFMpegStillImageDecoder::GetTile(int32_t Index) const {
   return Index >= 0 && Index < TileCount() ? &Tiles[size_t(Index)] : nullptr;
 }
@@ -357,7 +364,7 @@ void TFFMpegBitmapStore::Dispose() {
 TMipLevelResult TFFMpegBitmapStore::GetOriginal(int32_t Level) {
   if (Level > 0 || !Decoder) return {};
   TSysBitmap* Bitmap = nullptr;
-  if (IsPictureSizeAllowed(Decoder->Width, Decoder->Height) && Decoder->DecodeAllTiles()) {
+  if (IsPictureSizeAllowed(Decoder->Width, Decoder->Height) && (Decoder->TilesDecoded() || Decoder->DecodeAllTiles())) {
     if (!ColorProfile && !Decoder->ICCProfile.empty())
       ColorProfile = ColorProfileData2ColorProfile(Decoder->ICCProfile, Params.FileName);
     Bitmap = AllocSysBitmap(Decoder->Width, Decoder->Height, Decoder->HasAlpha ? PF_BGRA8 : PF_BGR8);
@@ -387,6 +394,17 @@ TBitmapStore* LoadFFmpegImage(TStream* Src, const String& Name, bool TakeOwnersh
     TRefObject::Free(Decoder);
     Src->SetPosition(P0);
     return nullptr;
+  }
+  // FFmpeg opens a PSD from its header alone, also one whose picture data
+  // it then cannot decode (cut short, or in a form its reader fails on):
+  // such a picture is decoded now, so that a failure is the placeholder
+  // with its reason, not an empty picture of the header's size.
+  // (One past this thread's budget is left undecoded, as any picture is.)
+  if (WideLowerCase(ExtractFileExt(Name)) == u".psd" && IsPictureSizeAllowed(Decoder->Width, Decoder->Height) &&
+      !Decoder->DecodeAllTiles()) {
+    TRefObject::Free(Decoder);
+    Src->SetPosition(P0);
+    throw EStreamReadError(u"FFmpeg cannot decode its picture");
   }
   if (!TakeOwnership) TRefObject::AddRef(Src);
   auto* Store = new TFFMpegBitmapStore(Name, Src, Decoder, AFilter);

@@ -13,7 +13,10 @@
 // first decoded frame.
 //
 // TFFMpegBitmapStore decodes the picture once, on its first full-size
-// request, and then lets go of the decoder and the file.
+// request, and then lets go of the decoder and the file. A PSD (FFmpeg
+// opens one from its header alone) is decoded when the store is made: one
+// FFmpeg cannot decode is refused then, the load function raising with
+// the reason.
 
 #include <cstdint>
 #include <vector>
@@ -70,6 +73,8 @@ public:
   // True when every tile received a frame. Fills ICCProfile from the
   // first frame when the stream had none.
   bool DecodeAllTiles();
+  // Every tile holds its decoded frame.
+  bool TilesDecoded() const;
   // The tile's picture into a bitmap of exactly its size (24 or 32 bits).
   bool GetTileBitmap(int32_t Index, TSysBitmap* Bitmap);
   // One tile exactly covers the picture.
@@ -110,6 +115,7 @@ protected:
 };
 
 // The load function of the image loader registry.
+// A PSD FFmpeg cannot decode raises EStreamReadError (the position restored).
 TBitmapStore* LoadFFmpegImage(TStream* Src, const String& Name, bool TakeOwnership, const TLoadFilter& AFilter);
 // Registers LoadFFmpegImage for Extensions in front of the GIF loader.
 void RegisterFFmpegImageLoader(const std::vector<String>& Extensions);

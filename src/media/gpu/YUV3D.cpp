@@ -167,25 +167,34 @@ bool T3DYUV::UnLockTexture(TFrameComponent Component, TSysBitmap* Bitmap) {
 }
 
 void T3DYUV::FillEdges(int32_t Component, TSysBitmap* Bitmap) const {
-  if (Is16Bit || !Bitmap || Bitmap->PixelSize() != 1) return;
+  if (Is16Bit || !Bitmap) return;
+  const int32_t Bpp = Bitmap->PixelSize();
   int32_t W, H;
   switch (Component) {
     case fc_y: W = Width, H = Height; break;
     case fc_u:
     case fc_v: W = (Width + 1) / 2, H = (Height + 1) / 2; break;
+    // The RGBA plane (a GIF clip's, a picture with alpha): enlarged, its
+    // last row and column are sampled half into the margin too.
+    case fc_alpha: W = Width, H = Height; break;
     default: return;
   }
-  if (W <= 0 || H <= 0) return;
+  if (Bpp != (Component == fc_alpha ? 4 : 1) || W <= 0 || H <= 0) return;
   const int32_t BW = Bitmap->Width, BH = Bitmap->Height;
   W = std::min(W, BW);
   H = std::min(H, BH);
   for (int32_t Y = 0; Y < H; ++Y) {
     uint8_t* Row = Bitmap->Pixels8(Y);
-    std::memset(Row + W, Row[W - 1], size_t(BW - W));
+    if (Bpp == 1) {
+      std::memset(Row + W, Row[W - 1], size_t(BW - W));
+    } else {
+      for (int32_t X = W; X < BW; ++X) std::memcpy(Row + size_t(X) * 4, Row + size_t(W - 1) * 4, 4);
+    }
   }
   // Whole rows, their margin included: a bitmap reused from an earlier lock
   // keeps whatever it held wherever nothing is written.
-  for (int32_t Y = H; Y < BH; ++Y) std::memcpy(Bitmap->Pixels8(Y), Bitmap->Pixels8(H - 1), size_t(BW));
+  for (int32_t Y = H; Y < BH; ++Y)
+    std::memcpy(Bitmap->Pixels8(Y), Bitmap->Pixels8(H - 1), size_t(BW) * size_t(Bpp));
 }
 
 void T3DYUV::Preload() {

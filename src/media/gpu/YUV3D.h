@@ -103,9 +103,10 @@ public:
   void Preload() override;
 
   TSize GetLockSize() const { return LockSize; }
-  // Repeats the last column and row of an 8-bit plane of the picture into the
-  // rest of Bitmap, the bottom-right corner taking the last sample: the
-  // programs' filtering reaches past the picture's last texel.
+  // Repeats the last column and row of an 8-bit plane or of the RGBA plane
+  // of the picture into the rest of Bitmap, the bottom-right corner taking
+  // the last sample: the programs' filtering reaches past the picture's last
+  // texel.
   void FillEdges(int32_t Component, TSysBitmap* Bitmap) const;
   // Waits until no plane is locked, then frees the textures for good and
   // forgets OnDispose.

@@ -1,7 +1,9 @@
 #include "media/sources/GifVideoSource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "base/Exception.h"
@@ -151,8 +153,16 @@ TGifVideoSource* TGifVideoSource::Init() {
   if (Frames.empty()) return nullptr;
   // Nothing on the screen, or more than the limits allow: no clip.
   CanvasRect = Cover;
+  const int32_t CW = Cover.Right - Cover.Left, CH = Cover.Bottom - Cover.Top;
+  if (!IsPictureSizeAllowed(CW, CH) || int64_t(CW) * CH > GifAtlasLimit) return nullptr;
+  // Past the clip budget the pictures are composed smaller, by one factor
+  // for both sides.
+  FPictureSize = {CW, CH};
+  if (int64_t(CW) * CH > GifClipPixelBudget) {
+    const double F = std::sqrt(double(CW) * CH / double(GifClipPixelBudget));
+    FPictureSize = {std::max(1, int32_t(CW / F)), std::max(1, int32_t(CH / F))};
+  }
   const int32_t W = CanvasWidth(), H = CanvasHeight();
-  if (!IsPictureSizeAllowed(W, H) || int64_t(W) * H > GifAtlasLimit) return nullptr;
   LoopTime = int32_t(std::min<int64_t>(Total, INT32_MAX));
   FKeyMade.assign(Frames.size(), false);
   FCanvas = AllocSysBitmap(W, H, PF_BGRA8);
@@ -213,98 +223,155 @@ TDirectBitmap* TGifVideoSource::ReadFrameBitmap(int32_t Index) {
   return B;
 }
 
-TRect TGifVideoSource::FrameOnCanvas(int32_t Index) const {
-  const TGifFrameData& F = Frames[size_t(Index)];
-  const int64_t L = std::max<int64_t>(F.Left, CanvasRect.Left), T = std::max<int64_t>(F.Top, CanvasRect.Top);
-  const int64_t R = std::min<int64_t>(int64_t(F.Left) + F.Width, CanvasRect.Right);
-  const int64_t B = std::min<int64_t>(int64_t(F.Top) + F.Height, CanvasRect.Bottom);
-  if (L >= R || T >= B) return {};
-  return Rect(int32_t(L - CanvasRect.Left), int32_t(T - CanvasRect.Top), int32_t(R - CanvasRect.Left),
-              int32_t(B - CanvasRect.Top));
+// The covered part's column under canvas column X (its pixel centre), and
+// the same for rows: the identity when the picture is not made smaller.
+int32_t TGifVideoSource::ScreenColumn(int32_t X) const {
+  const int64_t Covered = CanvasRect.Right - CanvasRect.Left;
+  return int32_t((2 * int64_t(X) + 1) * Covered / (2 * int64_t(CanvasWidth())));
 }
 
-void TGifVideoSource::DrawFrame(TPlane& Plane, int32_t Index, TDirectBitmap* Picture) const {
+int32_t TGifVideoSource::ScreenRow(int32_t Y) const {
+  const int64_t Covered = CanvasRect.Bottom - CanvasRect.Top;
+  return int32_t((2 * int64_t(Y) + 1) * Covered / (2 * int64_t(CanvasHeight())));
+}
+
+namespace {
+
+// The first of the N canvas positions whose screen position (by Map,
+// non-decreasing) is at least P.
+template <class F>
+int32_t FirstCanvasAt(int64_t P, int32_t N, int64_t Covered, F Map) {
+  int64_t C = std::clamp<int64_t>(P * N / std::max<int64_t>(Covered, 1), 0, N);
+  while (C > 0 && Map(int32_t(C - 1)) >= P) --C;
+  while (C < N && Map(int32_t(C)) < P) ++C;
+  return int32_t(C);
+}
+
+}  // namespace
+
+TRect TGifVideoSource::FrameOnCanvas(int32_t Index) const {
+  const TGifFrameData& F = Frames[size_t(Index)];
+  // The frame's part of the covered screen, relative to it.
+  const int64_t L = std::max<int64_t>(F.Left, CanvasRect.Left) - CanvasRect.Left;
+  const int64_t T = std::max<int64_t>(F.Top, CanvasRect.Top) - CanvasRect.Top;
+  const int64_t R = std::min<int64_t>(int64_t(F.Left) + F.Width, CanvasRect.Right) - CanvasRect.Left;
+  const int64_t B = std::min<int64_t>(int64_t(F.Top) + F.Height, CanvasRect.Bottom) - CanvasRect.Top;
+  if (L >= R || T >= B) return {};
+  const int32_t W = CanvasWidth(), H = CanvasHeight();
+  const int64_t CW = CanvasRect.Right - CanvasRect.Left, CH = CanvasRect.Bottom - CanvasRect.Top;
+  auto Col = [this](int32_t X) { return int64_t(ScreenColumn(X)); };
+  auto Row = [this](int32_t Y) { return int64_t(ScreenRow(Y)); };
+  const TRect C = Rect(FirstCanvasAt(L, W, CW, Col), FirstCanvasAt(T, H, CH, Row), FirstCanvasAt(R, W, CW, Col),
+                       FirstCanvasAt(B, H, CH, Row));
+  if (C.Left >= C.Right || C.Top >= C.Bottom) return {};
+  return C;
+}
+
+void TGifVideoSource::DrawFrame(int32_t Index, TDirectBitmap* Picture) {
   const TGifFrameData& F = Frames[size_t(Index)];
   // Clipped to the canvas: a frame may reach past the screen, or lie
   // outside what the canvas holds.
   const TRect C = FrameOnCanvas(Index);
   if (C.Right <= C.Left) return;
-  const int32_t W = CanvasWidth();
-  // The frame's pixel under the canvas's (C.Left, Y), both inside the frame.
-  const int32_t SX = C.Left + CanvasRect.Left - F.Left, DY = CanvasRect.Top - F.Top;
+  const bool Smaller = CanvasWidth() != CanvasRect.Right - CanvasRect.Left;
   for (int32_t Y = C.Top; Y < C.Bottom; ++Y) {
-    const auto* S = reinterpret_cast<const uint8_t*>(Picture->Row32(Y + DY)) + size_t(SX) * 4;
-    uint8_t* D = Plane.data() + (size_t(Y) * size_t(W) + size_t(C.Left)) * 4;
-    for (int32_t X = C.Left; X < C.Right; ++X, S += 4, D += 4)
+    const auto* Row = reinterpret_cast<const uint8_t*>(Picture->Row32(ScreenRow(Y) + CanvasRect.Top - F.Top));
+    uint8_t* D = FCanvas->Pixels8(Y) + size_t(C.Left) * 4;
+    if (!Smaller) {
+      const uint8_t* S = Row + size_t(C.Left + CanvasRect.Left - F.Left) * 4;
+      for (int32_t X = C.Left; X < C.Right; ++X, S += 4, D += 4)
+        if (S[3] != 0) std::memcpy(D, S, 4);
+      continue;
+    }
+    for (int32_t X = C.Left; X < C.Right; ++X, D += 4) {
+      const uint8_t* S = Row + size_t(ScreenColumn(X) + CanvasRect.Left - F.Left) * 4;
       if (S[3] != 0) std::memcpy(D, S, 4);
+    }
   }
 }
 
-void TGifVideoSource::ClearRect(TPlane& Plane, int32_t Index) const {
-  const TRect C = FrameOnCanvas(Index);
-  const int32_t W = CanvasWidth();
+void TGifVideoSource::ClearRect(const TRect& C) {
   for (int32_t Y = C.Top; Y < C.Bottom; ++Y)
-    std::memset(Plane.data() + (size_t(Y) * size_t(W) + size_t(C.Left)) * 4, 0, size_t(C.Right - C.Left) * 4);
+    std::memset(FCanvas->Pixels8(Y) + size_t(C.Left) * 4, 0, size_t(C.Right - C.Left) * 4);
 }
 
-void TGifVideoSource::KeepKey(int32_t Index, const TPlane& Base) {
+void TGifVideoSource::CopyRect(const TRect& C, TPlane& Out) const {
+  const size_t Row = size_t(C.Right - C.Left) * 4;
+  Out.resize(Row * size_t(C.Bottom - C.Top));
+  for (int32_t Y = C.Top; Y < C.Bottom; ++Y)
+    std::memcpy(Out.data() + size_t(Y - C.Top) * Row, FCanvas->Pixels8(Y) + size_t(C.Left) * 4, Row);
+}
+
+void TGifVideoSource::PasteRect(const TRect& C, const TPlane& In) {
+  const size_t Row = size_t(C.Right - C.Left) * 4;
+  if (In.size() < Row * size_t(std::max(0, C.Bottom - C.Top))) return;
+  for (int32_t Y = C.Top; Y < C.Bottom; ++Y)
+    std::memcpy(FCanvas->Pixels8(Y) + size_t(C.Left) * 4, In.data() + size_t(Y - C.Top) * Row, Row);
+}
+
+void TGifVideoSource::KeepKey(int32_t Index) {
   if (FKeys.count(Index)) return;
   if (FKeyMade[size_t(Index)])
     LogOut(u"Twice Extracting KeyFrame#" + IntToStr(Index) + u" at " + FileName);
   FKeyMade[size_t(Index)] = true;
-  const int64_t Bytes = int64_t(Base.size());
+  const int64_t Bytes = int64_t(CanvasWidth()) * CanvasHeight() * 4;
   while (!FKeyOrder.empty() && (int64_t(FKeys.size()) + 1) * Bytes > KeyBudgetBytes) {
     FKeys.erase(FKeyOrder.front());
     FKeyOrder.pop_front();
   }
-  FKeys.emplace(Index, Base);
+  CopyRect(Rect(0, 0, CanvasWidth(), CanvasHeight()), FKeys[Index]);
   FKeyOrder.push_back(Index);
+}
+
+void TGifVideoSource::ApplyPendingDisposal() {
+  if (FPendingDisposal == 2)
+    ClearRect(FPendingRect);
+  else if (FPendingDisposal == 3)
+    PasteRect(FPendingRect, FPendingSaved);
+  FPendingDisposal = 0;
+  FPendingSaved.clear();
 }
 
 bool TGifVideoSource::Compose(int32_t Index) {
   if (Index < 0 || Index >= int32_t(Frames.size()) || !FCanvas) return false;
   if (Index == LastIndex) return true;
-  const int32_t W = CanvasWidth(), H = CanvasHeight();
-  const size_t PlaneBytes = size_t(W) * size_t(H) * 4;
-  TPlane Base;
+  // The canvas holds LastIndex's picture with its disposal still to come:
+  // going on from it, from the nearest kept key picture past it, or from a
+  // transparent screen before frame 0.
   int32_t From = 0;
-  if (LastIndex >= 0 && Index == LastIndex + 1 && !FNext.empty()) {
-    Base = std::move(FNext);
-    From = Index;
-    // Until this frame is made, no picture continues from LastIndex.
-    LastIndex = -1;
+  auto It = FKeys.upper_bound(Index);
+  const int32_t Key = It != FKeys.begin() ? std::prev(It)->first : -1;
+  if (LastIndex >= 0 && LastIndex < Index && LastIndex >= Key) {
+    ApplyPendingDisposal();
+    From = LastIndex + 1;
+  } else if (Key >= 0) {
+    PasteRect(Rect(0, 0, CanvasWidth(), CanvasHeight()), FKeys[Key]);
+    From = Key;
   } else {
-    // The nearest kept key picture at or before Index; frame 0 is drawn
-    // over a transparent screen.
-    auto It = FKeys.upper_bound(Index);
-    if (It != FKeys.begin()) {
-      --It;
-      From = It->first;
-      Base = It->second;
-    } else {
-      Base.assign(PlaneBytes, 0);
-    }
+    ClearRect(Rect(0, 0, CanvasWidth(), CanvasHeight()));
   }
-  TPlane Saved;
+  FPendingDisposal = 0;
+  FPendingSaved.clear();
+  // Until the frame is made, the canvas holds no frame's picture.
+  LastIndex = -1;
   for (int32_t J = From; J <= Index; ++J) {
-    if (J > 0 && Frames[size_t(J)].IsKey) KeepKey(J, Base);
-    TDirectBitmap* Picture = ReadFrameBitmap(J);
-    if (!Picture) return false;
+    if (J > 0 && Frames[size_t(J)].IsKey) KeepKey(J);
+    // A frame with no pixel on the canvas is not decoded.
+    const TRect C = FrameOnCanvas(J);
     const int32_t Disposal = Frames[size_t(J)].Disposal;
-    if (Disposal == 3) Saved = Base;
-    DrawFrame(Base, J, Picture);
-    TRefObject::Free(Picture);
-    if (J == Index) {
-      for (int32_t Y = 0; Y < H; ++Y)
-        std::memcpy(FCanvas->Pixels8(Y), Base.data() + size_t(Y) * size_t(W) * 4, size_t(W) * 4);
+    if (C.Right > C.Left) {
+      TDirectBitmap* Picture = ReadFrameBitmap(J);
+      if (!Picture) return false;
+      // Only the frame's own rectangle changes before its disposal applies:
+      // disposal 3 puts that part back.
+      if (Disposal == 3) CopyRect(C, FPendingSaved);
+      DrawFrame(J, Picture);
+      TRefObject::Free(Picture);
     }
-    // What the next frame is drawn over.
-    if (Disposal == 2)
-      ClearRect(Base, J);
-    else if (Disposal == 3)
-      Base.swap(Saved);
+    FPendingDisposal = Disposal == 2 || Disposal == 3 ? Disposal : 0;
+    FPendingRect = C;
+    if (J < Index) ApplyPendingDisposal();
   }
-  FNext = std::move(Base);
   LastIndex = Index;
   return true;
 }

@@ -14,12 +14,17 @@
 // nearly every file), like the still picture, which is the first frame at
 // its own size: a screen the file declares far larger than its frames
 // costs nothing. A covered part past the picture limits, or larger than a
-// GIF's frames atlas may be, is refused, and the file shows as a still.
+// GIF's frames atlas may be, is refused, and the file shows as a still; one
+// past GifClipPixelBudget is composed smaller, each canvas pixel taking the
+// frame pixel under its centre.
 //
-// Playing forward costs one frame decode per frame. For random access the
-// canvas under every tenth frame (a key picture) is kept within a memory
-// budget, the oldest dropped first; a dropped one is composed again from
-// the nearest kept one when needed (logged as "Twice Extracting KeyFrame#").
+// Playing forward costs one frame decode per frame (none for a frame with
+// no pixel on the canvas), composed in place on the canvas: a frame's
+// disposal applies when the next frame is drawn, and disposal 3 keeps only
+// the frame's own rectangle to put back. For random access the canvas
+// under every tenth frame (a key picture) is kept within a memory budget,
+// the oldest dropped first; a dropped one is composed again from the
+// nearest kept one when needed (logged as "Twice Extracting KeyFrame#").
 
 #include <cstdint>
 #include <deque>
@@ -38,6 +43,9 @@ class TDirectBitmap;
 inline constexpr int32_t GifKeyInterval = 10;
 // The memory the kept key pictures of one source may take.
 inline constexpr int64_t GifKeyBudgetBytes = int64_t(256) << 20;
+// The most pixels a clip's pictures have: a larger covered part (up to the
+// frames atlas's limit) is composed smaller.
+inline constexpr int64_t GifClipPixelBudget = int64_t(1) << 21;
 
 struct TGifFrameData {
   uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
@@ -58,11 +66,13 @@ public:
   bool IsGif = false;  // the header check accepted the stream
   int32_t ScreenWidth = 0;
   int32_t ScreenHeight = 0;
-  // The part of the screen the frames cover (screen pixels): the size and
-  // place of every composed picture.
+  // The part of the screen the frames cover (screen pixels): the place of
+  // every composed picture, and its size unless it is past
+  // GifClipPixelBudget.
   TRect CanvasRect;
-  int32_t CanvasWidth() const { return CanvasRect.Right - CanvasRect.Left; }
-  int32_t CanvasHeight() const { return CanvasRect.Bottom - CanvasRect.Top; }
+  // The composed pictures' size.
+  int32_t CanvasWidth() const { return FPictureSize.cx; }
+  int32_t CanvasHeight() const { return FPictureSize.cy; }
   int32_t LoopCount = 0;  // 0: endless
   int32_t MinDelay = 1000;
   int32_t LoopTime = 0;  // ms, all frame delays
@@ -92,8 +102,8 @@ public:
   int32_t FrameAtTime(int64_t T) const;
   // The GIF frame of RequestedIndex.
   int32_t RequestedFrame() const;
-  // Composes GIF frame Index into Canvas; false (Canvas unchanged) when a
-  // frame on the way cannot be read.
+  // Composes GIF frame Index into Canvas; false (Canvas then holds no
+  // frame's picture) when a frame on the way cannot be read.
   bool Compose(int32_t Index);
   // The composed picture (PF_BGRA8, the canvas's size).
   TSysBitmap* GetCanvas() const { return FCanvas; }
@@ -103,21 +113,32 @@ protected:
   void Dispose() override;
 
 private:
-  using TPlane = std::vector<uint8_t>;  // canvas-size BGRA, rows packed
+  using TPlane = std::vector<uint8_t>;  // BGRA, rows packed
 
   TDirectBitmap* ReadFrameBitmap(int32_t Index);
-  // Frame Index's rectangle on the canvas (canvas pixels), empty when the
-  // frame lies outside it.
+  // The covered part's column (row) under the canvas's column X (row Y).
+  int32_t ScreenColumn(int32_t X) const;
+  int32_t ScreenRow(int32_t Y) const;
+  // Frame Index's rectangle on the canvas (canvas pixels), empty when no
+  // canvas pixel lies on the frame.
   TRect FrameOnCanvas(int32_t Index) const;
-  void DrawFrame(TPlane& Plane, int32_t Index, TDirectBitmap* Picture) const;
-  void ClearRect(TPlane& Plane, int32_t Index) const;
-  void KeepKey(int32_t Index, const TPlane& Base);
+  void DrawFrame(int32_t Index, TDirectBitmap* Picture);
+  void ClearRect(const TRect& C);
+  void CopyRect(const TRect& C, TPlane& Out) const;
+  void PasteRect(const TRect& C, const TPlane& In);
+  void KeepKey(int32_t Index);
+  void ApplyPendingDisposal();
 
   TStream* FStream = nullptr;
   bool FOwnStream = false;
   TGifReader* FReader = nullptr;
+  TSize FPictureSize{};
   TSysBitmap* FCanvas = nullptr;
-  TPlane FNext;  // what frame LastIndex + 1 is drawn over
+  // LastIndex's disposal, applied before the next frame is drawn: 2 clears
+  // FPendingRect, 3 puts FPendingSaved back there.
+  int32_t FPendingDisposal = 0;
+  TRect FPendingRect{};
+  TPlane FPendingSaved;
   std::map<int32_t, TPlane> FKeys;  // the canvas under key frames
   std::deque<int32_t> FKeyOrder;    // kept keys, oldest first
   std::vector<bool> FKeyMade;       // a key picture was made once

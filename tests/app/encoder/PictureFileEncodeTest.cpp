@@ -8,10 +8,15 @@
 // decodes it, at the pixels that decide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandOutput.h"
@@ -70,6 +75,91 @@ void PfSetLoopCount(const std::string& Gif, int Count) {
     B[P + 14] = char(Count >> 8);
   }
   std::ofstream(Gif, std::ios::binary) << B;
+}
+
+// A GIF of Images (x, y, w, h, colour) on a W x H screen, without any
+// graphic control extension or looping block (a tiled GIF), each image of
+// one colour of a 256-entry table: 0 red, 1 green, 2 blue, 3 yellow.
+void PfWriteTiledGif(const std::string& Path, int W, int H, const std::vector<std::vector<int>>& Images) {
+  std::string B = "GIF89a";
+  auto Put16 = [&](int V) { B += char(V & 255), B += char(V >> 8); };
+  Put16(W);
+  Put16(H);
+  B += char(0xF7), B += char(0), B += char(0);
+  const uint8_t Colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+  for (int I = 0; I < 256; ++I)
+    for (int C = 0; C < 3; ++C) B += char(I < 4 ? Colours[I][C] : 0);
+  for (const std::vector<int>& Im : Images) {
+    B += ',';
+    for (int K = 0; K < 4; ++K) Put16(Im[size_t(K)]);
+    B += char(0);
+    // 9-bit codes: a clear code every 250 pixels keeps the table below 512.
+    std::string Data;
+    uint32_t Acc = 0;
+    int Bits = 0;
+    auto Code = [&](int C) {
+      Acc |= uint32_t(C) << Bits;
+      for (Bits += 9; Bits >= 8; Bits -= 8, Acc >>= 8) Data += char(Acc & 255);
+    };
+    const int Pixels = Im[2] * Im[3];
+    for (int P = 0; P < Pixels; ++P) {
+      if (P % 250 == 0) Code(256);
+      Code(Im[4]);
+    }
+    Code(257);
+    if (Bits > 0) Data += char(Acc & 255);
+    B += char(8);
+    for (size_t At = 0; At < Data.size(); At += 255) {
+      const size_t N = std::min<size_t>(255, Data.size() - At);
+      B += char(N);
+      B += Data.substr(At, N);
+    }
+    B += char(0);
+  }
+  B += ';';
+  std::ofstream(Path, std::ios::binary) << B;
+}
+
+// A tiled GIF (four 20 x 15 images at the corners of a 40 x 30 screen, no
+// control extension, no looping block) shows composed, as ImageMagick shows
+// it, as a picture, as a clip and as an animated picture of one cell; not
+// its first tile stretched, nor its tiles one after another.
+TEST(PictureFileEncode, TiledGifsShowComposed) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Gif = D + "/tiled.gif";
+  PfWriteTiledGif(Gif, 40, 30, {{0, 0, 20, 15, 0}, {20, 0, 20, 15, 1}, {0, 15, 20, 15, 2}, {20, 15, 20, 15, 3}});
+  ASSERT_EQ(CommandOutput("identify -format '%n %W %H,' '" + Gif + "'"), "4 40 30,4 40 30,4 40 30,4 40 30,");
+  ASSERT_EQ(CommandOutput("convert '" + Gif + "' -coalesce -delete 0--2 -format '%[pixel:p{5,5}] %[pixel:p{35,25}]' "
+                          "info:"),
+            "srgb(255,0,0) srgb(255,255,0)");
+  const struct {
+    const char* Name;
+    std::string Object;
+  } Cases[] = {
+      {"a picture", "  object Pic:Image\n    ImageName=" + Gif + "\n" + PfKeyPoint + "  end\n"},
+      {"a clip", "  object Clip:Video\n    FileName=" + Gif + "\n    Duration=4000\n" + PfKeyPoint + "  end\n"},
+      {"an animated picture",
+       "  object Pic:Image\n    ImageName=" + Gif + "\n    AnimEnable=1\n    AnimColumns=1\n    AnimRows=1\n"
+       "    AnimCount=1\n    AnimRepCount=0\n    AnimInterval=500\n    AnimOffset=0\n" + PfKeyPoint + "  end\n"},
+  };
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const auto& C = Cases[I];
+    SCOPED_TRACE(C.Name);
+    const std::string Name = D + "/road" + std::to_string(I);
+    std::ofstream(Name + ".kivx") << PfProject(C.Object);
+    TEncodedVideo E;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Name + ".kivx", Name + ".mp4"));
+    // The picture fills the frame's height: 240 x 180 at x 40..280.
+    for (const double T : {0.0, 1.0, 2.5}) {
+      const std::string F = PfFrame(E, T);
+      ExpectRgb(E.At(F, 90, 45), {255, 0, 0}, "the top left tile at " + std::to_string(T));
+      ExpectRgb(E.At(F, 230, 45), {0, 255, 0}, "the top right tile at " + std::to_string(T));
+      ExpectRgb(E.At(F, 90, 135), {0, 0, 255}, "the bottom left tile at " + std::to_string(T));
+      ExpectRgb(E.At(F, 230, 135), {255, 255, 0}, "the bottom right tile at " + std::to_string(T));
+    }
+  }
 }
 
 // GIF clips (Video objects) show their first picture from the slide's first
@@ -135,6 +225,42 @@ TEST(PictureFileEncode, GifClipsShowTheirFirstPictureAtTheStart) {
       const std::string F = PfFrame(E, C.Later[K]);
       ExpectRgb(E.At(F, 160, 90), PfCoalesced(Want, C.LaterFrames[K], 20, 15),
                 "at " + std::to_string(C.Later[K]) + " s");
+    }
+  }
+}
+
+// An enlarged GIF clip keeps its colour to its last row and column: the
+// texture's margin below and right of the picture repeats its edge, so the
+// filtering of the last texels does not reach transparency (a 64 x 36 clip
+// at 180 rows gave (19, 145, 95) at row 178 where its green was (0, 254, 0)).
+// Encoded losslessly, its colour read back.
+TEST(PictureFileEncode, EnlargedGifClipsKeepTheirEdges) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const struct {
+    int W, H;
+    std::vector<std::pair<int, int>> Edge;  // pixels of the output on the clip's last rows or columns
+  } Cases[] = {
+      {64, 36, {{160, 178}, {160, 179}, {5, 179}, {314, 179}, {319, 90}}},
+      // Drawn 317.6 wide, from x 1.2.
+      {60, 34, {{160, 178}, {160, 179}, {316, 90}, {316, 179}, {4, 90}}},
+  };
+  for (const auto& C : Cases) {
+    const std::string Size = std::to_string(C.W) + "x" + std::to_string(C.H);
+    SCOPED_TRACE(Size);
+    const std::string Gif = D + "/g" + Size + ".gif";
+    ASSERT_EQ(PfShell("convert -delay 50 -size " + Size + " xc:lime xc:lime -loop 0 '" + Gif + "'"), 0);
+    std::ofstream(Gif + ".kivx") << PfProject("  object Clip:Video\n    FileName=" + Gif + "\n    Duration=4000\n" +
+                                              PfKeyPoint + "  end\n");
+    TEncodedVideo E;
+    E.Quality = X264Lossless;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Gif + ".kivx", Gif + ".mp4"));
+    for (const double T : {0.0, 0.6}) {
+      const std::string F = PfFrame(E, T);
+      ExpectRgb(E.At(F, 160, 90), {0, 255, 0}, "the middle", 4);
+      for (const auto& [X, Y] : C.Edge)
+        ExpectRgb(E.At(F, X, Y), {0, 255, 0}, "at " + std::to_string(X) + "," + std::to_string(Y), 4);
     }
   }
 }
@@ -244,6 +370,131 @@ TEST(PictureFileEncode, OldProjectsSizePicturesFromTheirHeaders) {
       ExpectRgb(Got, Want, "file " + std::to_string(I) + " at " + std::to_string(X) + "," + std::to_string(Y), 8);
     }
   }
+}
+
+// A run-length CMYK PSD (which FFmpeg fails on) shows its colours, as
+// ImageMagick makes RGB of it, at 8 and 16 bits.
+TEST(PictureFileEncode, RunLengthCmykPsdShowsItsColours) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  for (const char* Depth : {"8", "16"}) {
+    SCOPED_TRACE(std::string(Depth) + " bits");
+    const std::string Psd = D + "/cmyk" + Depth + ".psd";
+    ASSERT_EQ(PfShell(std::string("convert -size 64x64 xc:'rgb(200,40,60)' -colorspace CMYK -depth ") + Depth +
+                      " -compress RLE '" + Psd + "'"),
+              0);
+    ASSERT_NE(PfShell("ffmpeg -nostdin -v error -i '" + Psd + "' -f null - 2>/dev/null"), 0) << "FFmpeg reads it";
+    const std::string Want = CommandOutput("convert '" + Psd + "' -crop 1x1+32+32 -depth 8 rgb:- | od -An -tu1");
+    std::ofstream(Psd + ".kivx") << PfProject("  object Pic:Image\n    ImageName=" + Psd + "\n" + PfKeyPoint +
+                                              "  end\n");
+    TEncodedVideo E;
+    ASSERT_NO_FATAL_FAILURE(E.Encode(Psd + ".kivx", Psd + ".mp4"));
+    int R = 0, G = 0, B = 0;
+    ASSERT_EQ(std::sscanf(Want.c_str(), "%d %d %d", &R, &G, &B), 3) << Want;
+    ExpectRgb(E.At(PfFrame(E, 0), 160, 90), {R, G, B}, "the picture's middle", 8);
+  }
+}
+
+// A GIF at the frames atlas's limit: a 7240 x 7240 first frame of one
+// colour, then 199 frames of 1 x 1, every frame of 10 ms with disposal 3,
+// looping (76 KB: runs of one colour make codes of ever longer runs).
+std::string PfAtlasLimitGif() {
+  std::string B = "GIF89a";
+  auto Put16 = [&](int V) { B += char(V & 255), B += char(V >> 8); };
+  Put16(7240);
+  Put16(7240);
+  B += std::string("\xF1\x00\x00", 3);
+  B += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12);
+  B += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  // N pixels of colour Index: each code one run longer than the last, a
+  // clear code when the table is full.
+  auto Image = [&](int X, int Y, int W, int H, int Index) {
+    B += std::string("\x21\xF9\x04\x0C\x01\x00\x00\x00", 8);  // disposal 3, 10 ms
+    B += ',';
+    Put16(X), Put16(Y), Put16(W), Put16(H);
+    B += char(0);
+    std::string Data;
+    uint32_t Acc = 0;
+    int Bits = 0, Size = 3;
+    auto Code = [&](int C) {
+      Acc |= uint32_t(C) << Bits;
+      for (Bits += Size; Bits >= 8; Bits -= 8, Acc >>= 8) Data += char(Acc & 255);
+    };
+    int64_t Left = int64_t(W) * H, Prev = 0;
+    // The code of each run length the table holds.
+    std::map<int64_t, int> RunCode = {{1, Index}};
+    int Next = 6;
+    Code(4);
+    while (Left > 0) {
+      const auto It = std::prev(RunCode.upper_bound(Left));
+      const int64_t Take = It->first;
+      Code(It->second);
+      Left -= Take;
+      if (Prev > 0 && Next < 4096) {
+        // The decoder's new entry: the last run and one more pixel.
+        RunCode[Prev + 1] = Next++;
+        if (Next == (1 << Size) && Size < 12) ++Size;
+      } else if (Prev > 0) {
+        Code(4);
+        Size = 3, Next = 6, Prev = 0;
+        RunCode = {{1, Index}};
+        continue;
+      }
+      Prev = Take;
+    }
+    Code(5);
+    if (Bits > 0) Data += char(Acc & 255);
+    B += char(2);
+    for (size_t At = 0; At < Data.size(); At += 255) {
+      const size_t N = std::min<size_t>(255, Data.size() - At);
+      B += char(N);
+      B += Data.substr(At, N);
+    }
+    B += char(0);
+  };
+  Image(0, 0, 7240, 7240, 1);
+  for (int I = 0; I < 199; ++I) Image(I % 100, I / 100, 1, 1, 2);
+  return B + ';';
+}
+
+// A 2 s clip of that GIF encodes within a bounded memory (it took 5.2 GB
+// and three minutes under the address sanitizer, 4.8 GB without): its
+// pictures are composed smaller, in place. The first frame shows the first
+// picture; its disposal then leaves the 1 x 1 frames on the background.
+TEST(PictureFileEncode, AGifClipAtTheAtlasLimitEncodesInBoundedMemory) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Gif = D + "/large.gif";
+  std::ofstream(Gif, std::ios::binary) << PfAtlasLimitGif();
+  ASSERT_EQ(CommandOutput("identify -format '%W %H %w %h %T,' '" + Gif + "' | cut -d, -f1,2,200,201"),
+            "7240 7240 7240 7240 1,7240 7240 1 1 1,7240 7240 1 1 1,\n");
+  std::ofstream(D + "/large.kivx") << PfProject("  object Clip:Video\n    FileName=" + Gif + "\n    Duration=2000\n" +
+                                                PfKeyPoint + "  end\n", 2);
+  std::map<std::string, std::string> Env = EncoderEnvironment(D);
+#if defined(__SANITIZE_ADDRESS__)
+  const char* Given = std::getenv("ASAN_OPTIONS");
+  Env["ASAN_OPTIONS"] = std::string(Given ? Given : "") + (Given && *Given ? ":" : "") + "hard_rss_limit_mb=2000";
+  const std::string Program = VC_PROGRAM;
+  std::vector<std::string> Args;
+#else
+  const std::string Program = "/usr/bin/prlimit";
+  std::vector<std::string> Args = {"--as=" + std::to_string(int64_t(3000) << 20), "--", VC_PROGRAM};
+#endif
+  const std::string Out = D + "/large.mp4";
+  Args.push_back("-encoder");
+  Args.push_back(EncoderParams(D + "/large.kivx", Out, 320, 180, X264Crf15));
+  const int Rc = RunChild(Program, Args, Env, Out + ".out.txt", Out + ".err.txt", 600000);
+  ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + Out + ".out.txt' '" + Out + ".err.txt'");
+  EXPECT_EQ(X264RateSetting(Out), "crf=15.0");
+  TEncodedVideo E;
+  E.Out = Out;
+  // The clip fills the frame's height: 180 x 180 at x 70..250.
+  const std::string F0 = PfFrame(E, 0);
+  ExpectRgb(E.At(F0, 160, 90), {0, 255, 0}, "the first picture");
+  ExpectRgb(E.At(F0, 30, 90), {0, 0, 255}, "the box beside the clip");
+  ExpectRgb(E.At(PfFrame(E, 1.0), 160, 90), {0, 0, 255}, "the background after the first picture's disposal");
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "CommandOutput.h"
 #include "EncodedFrame.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -210,6 +213,76 @@ TEST(SlideSeamEncode, DamagedPicturesAreDrawnAsPlaceholders) {
   TEncodedVideo F;
   ASSERT_NO_FATAL_FAILURE(F.EncodeAndRead(D + "/old.kivx", D + "/old.mp4"));
   F.Expect(160, 90, {100, 100, 100}, "the placeholder of the old project");
+}
+
+// Hostile pictures are refused before anything of their declared size is
+// made, each drawn as the placeholder with a log line naming its file; the
+// encode goes on and ends with 0 within a bounded memory: AVIFs whose
+// derivations or overlays made libheif abort, allocate gigabytes or read
+// past its buffers; a 75-byte ".qzgfx" declaring 16384 x 16384; PSDs that
+// FFmpeg cannot decode (one cut inside its header, a run-length one cut
+// inside its rows). The slide's other object is drawn.
+TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  std::vector<std::string> Files;
+  const std::string Crashes = std::string(TestDataDir()) + "/../../fuzz/crashes/heif_still/";
+  for (const char* F : {"iden-unknown-type", "iden-chain-undeclared", "overlay-canvas-65534x13000",
+                        "overlay-canvas-16384", "overlay-outside-bounds"}) {
+    // The crash inputs' first byte picks the fuzz target's name.
+    ASSERT_EQ(Shell("tail -c +2 '" + Crashes + F + "' > '" + D + "/" + F + ".avif'"), 0) << F;
+    Files.push_back(std::string(F) + ".avif");
+  }
+  {
+    std::string Q = "QZGF";
+    Q += std::string("\x04\x00", 2);
+    for (const char* F : {"File", "p.bmp", "Width", "16384", "Height", "16384", "OriginalSize", "1"}) {
+      Q += char(std::strlen(F));
+      Q += '\0';
+      Q += F;
+    }
+    Q += std::string(75 - Q.size(), 'Z');
+    ASSERT_EQ(Q.size(), 75u);
+    std::ofstream(D + "/declared.qzgfx", std::ios::binary) << Q;
+    Files.push_back("declared.qzgfx");
+  }
+  ASSERT_EQ(Shell("convert -size 64x48 xc:'rgb(200,40,60)' -compress None '" + D + "/raw.psd' && head -c 2000 '" + D +
+                  "/raw.psd' > '" + D + "/cut.psd' && convert -size 64x48 plasma:fractal -compress RLE '" + D +
+                  "/rle.psd' && head -c $(( $(stat -c %s '" + D + "/rle.psd') - 200 )) '" + D + "/rle.psd' > '" + D +
+                  "/cutrows.psd'"),
+            0);
+  Files.push_back("cut.psd");
+  Files.push_back("cutrows.psd");
+  for (const std::string& File : Files) {
+    SCOPED_TRACE(File);
+    const std::string Name = D + "/" + File + ".show";
+    std::ofstream(Name + ".kivx") << SeamProject(
+        "", "  object Pic:Image\n    ImageName=" + D + "/" + File + "\n" + SeamKeyPoint("-25,0", 40) + "  end\n" +
+                "  object Mark:Box\n    Size=320,180\n    Color1=255,255,0\n" + SeamKeyPoint("40,0", 20) + "  end\n");
+    // Each in a data folder of its own, so that its log holds it alone.
+    const std::string Data = Name + ".data";
+    std::map<std::string, std::string> Env = EncoderEnvironment(Data);
+#if defined(__SANITIZE_ADDRESS__)
+    const char* Given = std::getenv("ASAN_OPTIONS");
+    Env["ASAN_OPTIONS"] = std::string(Given ? Given : "") + (Given && *Given ? ":" : "") + "hard_rss_limit_mb=1500";
+    const std::string Program = VC_PROGRAM;
+    std::vector<std::string> Args;
+#else
+    const std::string Program = "/usr/bin/prlimit";
+    std::vector<std::string> Args = {"--as=" + std::to_string(int64_t(1500) << 20), "--", VC_PROGRAM};
+#endif
+    Args.push_back("-encoder");
+    Args.push_back(EncoderParams(Name + ".kivx", Name + ".mp4", 320, 180, X264Crf15));
+    const int Rc = RunChild(Program, Args, Env, Name + ".out.txt", Name + ".err.txt", 300000);
+    ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + Name + ".out.txt' '" + Name + ".err.txt'");
+    const std::string Rgb = EncodedFirstFrame(Name + ".mp4");
+    ASSERT_EQ(Rgb.size(), size_t(320 * 180 * 3));
+    ExpectPixel(Rgb, 320, 80, 90, {100, 100, 100}, "the placeholder");
+    ExpectPixel(Rgb, 320, 224, 90, {255, 255, 0}, "the object after it");
+    const std::string Log = CommandOutput("cat '" + Data + "/data/videoconverter/Versions/1.0/videoconverter.log'");
+    EXPECT_NE(Log.find("(" + D + "/" + File + "): "), std::string::npos) << Log;
+  }
 }
 
 // An old project's button (format 1, 120 x 40 at 50, 200 of a 400 x 300

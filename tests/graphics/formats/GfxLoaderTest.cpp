@@ -57,6 +57,10 @@ std::vector<uint8_t> Bmp32(int32_t W, int32_t H, uint8_t Alpha) {
 const std::vector<std::pair<std::string, std::string>> Std = {
     {"File", "pic.jpg"}, {"Width", "4"}, {"Height", "3"}, {"OriginalSize", "1234"}};
 
+std::vector<std::pair<std::string, std::string>> With3(const char* W, const char* H) {
+  return {{"File", "pic.jpg"}, {"Width", W}, {"Height", H}, {"OriginalSize", "1234"}};
+}
+
 TBitmapStore* LoadAs(const std::vector<uint8_t>& Bytes, const String& FN, int64_t* Pos = nullptr) {
   TMemoryStream* S = StreamOf(Bytes);
   TBitmapStore* St = nullptr;
@@ -114,6 +118,47 @@ TEST(Gfx, BrokenPicturesBecomeGreen) {
     EXPECT_EQ(L0->GetSize(), (TSize{4, 3}));
     EXPECT_EQ(L0->Row32(1)[1], (TFColorA{0, 255, 0, 255}));
     TRefObject::Free(St);
+  }
+}
+
+// Picture data too short for the smallest BMP of the declared size (one bit
+// a pixel) is refused when loaded, with the reason, before anything of that
+// size is made: 75 bytes declaring 16384 x 16384 made a 1 GB green picture.
+TEST(Gfx, DataTooShortForTheDeclaredSizeIsRefused) {
+  const std::vector<uint8_t> Garbage(40, 0x5A);
+  struct {
+    const char* W;
+    const char* H;
+    std::vector<uint8_t> Payload;
+    bool Loads;
+  } const Cases[] = {
+      {"16384", "16384", Garbage, false},
+      {"16384", "16384", {}, false},
+      {"65535", "4096", RawDeflate(Bmp32(4, 3, 255)), false},
+      // 16384 x 16384 at one bit a pixel is 32 MB: 32 KB of data could hold it.
+      {"16384", "16384", std::vector<uint8_t>(33 << 10, 0x5A), true},
+      {"4", "3", Garbage, true},
+      {"400", "400", Garbage, true},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.W) + " x " + C.H + " in " + std::to_string(C.Payload.size()) + " bytes");
+    TMemoryStream* S = StreamOf(Container(With3(C.W, C.H), C.Payload));
+    TBitmapStore* St = nullptr;
+    String Why;
+    try {
+      St = LoadGfxStore(S, u"big.qzgfx", false, nullptr);
+    } catch (const Exception& E) {
+      Why = E.Message();
+    }
+    EXPECT_EQ(St != nullptr, C.Loads);
+    if (!C.Loads) {
+      EXPECT_EQ(S->GetPosition(), 0);
+      EXPECT_NE(Why.find(u"cannot hold the declared " + UTF8ToWideString(C.W) + u" x " + UTF8ToWideString(C.H)),
+                String::npos)
+          << WideStringToUTF8(Why);
+    }
+    TRefObject::Free(St);
+    TRefObject::Free(S);
   }
 }
 

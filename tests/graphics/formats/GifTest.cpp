@@ -9,10 +9,12 @@
 
 #include "ImageTestTools.h"
 #include "TempFolder.h"
+#include "base/UTF8.h"
 #include "files/Log.h"
 #include "graphics/formats/GifLoader.h"
 #include "graphics/formats/GifReader.h"
 #include "graphics/formats/ImageAnimation.h"
+#include "graphics/formats/ImageSize.h"
 #include "graphics/images/ImageLoaders.h"
 
 // Frames are written with designated initialisers that leave the rest at
@@ -470,15 +472,68 @@ TEST(GifAtlas, ImagesWithoutAnExtensionAreFramesOfTheirOwn) {
   EXPECT_EQ(GifAtlasCells(MakeGif(2, 1, 16, Multi, 0), 2, 1, &Delays),
             (GifCells{{1, 5}, {2, 6}, {3, 7}, {4, 8}}));
   EXPECT_EQ(Delays, "500,500,500,500");
-  // No extension at all, with a looping block, and as GIF87a without one:
-  // every image is a frame of the default delay.
+  // No extension at all but a looping block: every image is a frame of
+  // the default delay (without one, TiledGifsAreOnePicture).
   std::vector<TFrame> Plain;
   for (int I = 0; I < 4; ++I) Plain.push_back({.W = 2, .Indices = {uint8_t(1 + I), uint8_t(1 + I)}});
   const GifCells Four = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
   EXPECT_EQ(GifAtlasCells(MakeGif(2, 1, 8, Plain, 0), 2, 1, &Delays), Four);
   EXPECT_EQ(Delays, "50,50,50,50");
-  EXPECT_EQ(GifAtlasCells(MakeGif(2, 1, 8, Plain, -1, "87a"), 2, 1, &Delays), Four);
-  EXPECT_EQ(Delays, "50,50,50,50");
+}
+
+// Several images without any graphic control extension and without a
+// looping block (a tiled GIF: images at offsets meant as one picture) are
+// composed on the screen as viewers and ImageMagick show them, on the still
+// road and the atlas's alike, without a tag; a looping block or one control
+// extension keeps them frames. The size probe answers the composed size.
+TEST(GifLoader, TiledGifsAreOnePicture) {
+  // Four 1 x 1 tiles of a 2 x 2 screen (one at 1, 1 drawn over by a later
+  // one), and two 2 x 1 rows.
+  const std::vector<TFrame> Quarters = {{.Left = 0, .Top = 0, .Indices = {1}},
+                                        {.Left = 1, .Top = 0, .Indices = {2}},
+                                        {.Left = 0, .Top = 1, .Indices = {3}},
+                                        {.Left = 1, .Top = 1, .Indices = {9}},
+                                        {.Left = 1, .Top = 1, .Indices = {4}}};
+  std::vector<TFrame> OneControl = Quarters;
+  OneControl[2].Gce = true;
+  const std::vector<TFrame> Rows = {{.W = 2, .Indices = {5, 6}}, {.Top = 1, .W = 2, .Indices = {7, 8}}};
+  struct {
+    const char* Name;
+    Bytes File;
+    bool Tiled;
+    std::vector<int> Picture;  // the still road's picture, red values row by row
+    int AtlasFrames;           // 0: no tag
+  } const Cases[] = {
+      {"89a quarters", MakeGif(2, 2, 16, Quarters), true, {1, 2, 3, 4}, 0},
+      {"87a quarters", MakeGif(2, 2, 16, Quarters, -1, "87a"), true, {1, 2, 3, 4}, 0},
+      {"rows", MakeGif(2, 2, 16, Rows), true, {5, 6, 7, 8}, 0},
+      {"a looping block", MakeGif(2, 2, 16, Quarters, 0), false, {1}, 5},
+      {"one control extension", MakeGif(2, 2, 16, OneControl), false, {1}, 5},
+      {"a single image", MakeGif(2, 2, 16, {{.Left = 1, .Indices = {2}}}), false, {2}, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(C.File));
+    EXPECT_EQ(IsTiledGif(S.Get()), C.Tiled);
+    EXPECT_EQ(S->GetPosition(), 0);
+    uint16_t W = 0, H = 0;
+    EXPECT_TRUE(GetGifImageSize(S.Get(), W, H));
+    EXPECT_EQ(int(W) * H, int(C.Picture.size()));
+    for (const String Name : {u"t.gif", u"t.gif_first_frame", u"t.gif|framesatlas"}) {
+      SCOPED_TRACE(WideStringToUTF8(Name));
+      S->SetPosition(0);
+      TRef<TBitmapStore> P = TRef<TBitmapStore>::Adopt(LoadStore(S.Get(), Name, false, nullptr));
+      ASSERT_TRUE(P);
+      auto* Tag = P->FindTag<TTilesTag>();
+      const bool Atlas = Name.find(u'|') != String::npos;
+      EXPECT_EQ(Tag ? Tag->FrameCount : 0, Atlas ? C.AtlasFrames : 0);
+      if (Tag) continue;
+      const Bytes Px = AsRGBA(P->GetBitmap(0, nullptr, nullptr));
+      std::vector<int> Red;
+      for (size_t I = 0; I < Px.size(); I += 4) Red.push_back(Px[I + 3] ? Px[I] : Clear);
+      EXPECT_EQ(Red, C.Picture);
+    }
+  }
 }
 
 TEST(GifAtlas, SecondFrameKeepsItsExtensionWithoutALoopBlock) {

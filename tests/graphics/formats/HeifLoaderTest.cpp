@@ -202,6 +202,71 @@ TEST_F(HeifLoader, BrokenBoxesNeverReachTheDecoder) {
   }
 }
 
+// Derived images and overlays that made libheif 1.15 abort, allocate
+// gigabytes or read past its buffers (the committed crash inputs of the
+// loader's fuzz target, whose first byte picks the name) are refused before
+// the decoder sees them, each with its reason; the overlay with its images
+// moved inside the canvas passes and decodes.
+TEST_F(HeifLoader, DerivationsAndOverlaysAreCheckedBeforeTheDecoder) {
+  const std::string Crashes = std::string(TestDataDir()) + "/../../fuzz/crashes/heif_still/";
+  struct {
+    const char* File;
+    const char* Why;
+  } const Cases[] = {
+      {"iden-unknown-type", "a derived image names an item of a type no decoder reads (av02)"},
+      {"iden-chain-undeclared", "a derived image names an item that is not declared (1)"},
+      {"overlay-canvas-65534x13000", "an overlay's size is outside the picture limits (65534 x 13000)"},
+      {"overlay-canvas-16384", "an image size differs from its overlay's size (1 x 1 against 16384 x 16384)"},
+      {"overlay-outside-bounds", "an overlay's image lies outside its canvas (80 x 60 at -40, -40 of 160 x 140)"},
+  };
+  auto Check = [](const std::vector<uint8_t>& F, std::string& Why) {
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(F));
+    const bool Ok = CheckHeifBoxes(S.Get(), 0, int64_t(F.size()), Why);
+    EXPECT_EQ(S->GetPosition(), 0);
+    return Ok;
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    std::vector<uint8_t> F = ReadAll(Crashes + C.File);
+    ASSERT_GT(F.size(), 300u);
+    F.erase(F.begin());
+    std::string Why;
+    EXPECT_FALSE(Check(F, Why));
+    EXPECT_EQ(Why, C.Why);
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(F));
+    EXPECT_FALSE(TRef<TBitmapStore>::Adopt(LoadHeifStore(S.Get(), u"x.avif", false, {})));
+  }
+  // Within the picture limits but past a thread's pixel budget, the
+  // 16384 x 16384 canvas is refused by the budget first.
+  {
+    std::vector<uint8_t> F = ReadAll(Crashes + "overlay-canvas-16384");
+    F.erase(F.begin());
+    TImagePixelBudget Budget(1 << 20);
+    std::string Why;
+    EXPECT_FALSE(Check(F, Why));
+    EXPECT_EQ(Why, "an overlay's size is past the pixel budget (16384 x 16384)");
+  }
+  // The overlay's two 80 x 60 images moved to 0, 0 and 80, 80 of its
+  // 160 x 140 canvas (its description: 16-bit fields, offsets from 12 of
+  // "idat"'s body).
+  std::vector<uint8_t> Inside = ReadAll(Crashes + "overlay-outside-bounds");
+  Inside.erase(Inside.begin());
+  const std::string Idat = "idat";
+  const size_t Body = size_t(std::search(Inside.begin(), Inside.end(), Idat.begin(), Idat.end()) - Inside.begin()) + 4;
+  ASSERT_LT(Body + 22, Inside.size());
+  const uint8_t Offsets[8] = {0, 0, 0, 0, 0, 80, 0, 80};
+  std::memcpy(Inside.data() + Body + 14, Offsets, 8);
+  std::string Why;
+  EXPECT_TRUE(Check(Inside, Why)) << Why;
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Inside));
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadHeifStore(S.Get(), u"x.avif", false, {}));
+  ASSERT_TRUE(Store);
+  EXPECT_EQ(Store->Params.Size, (TSize{160, 140}));
+  TBitmap* B = Store->GetBitmap(0, nullptr, nullptr);
+  ASSERT_TRUE(B);
+  EXPECT_EQ(B->Width, 160);
+}
+
 TEST_F(HeifLoader, DecodesOnceThenLetsTheFileGo) {
   const std::string F = HeifEnc(Png("o.png", 40, 30, false), "o.heic");
   TRef<TBitmapStore> S = Load(F);
@@ -216,11 +281,18 @@ TEST_F(HeifLoader, DecodesOnceThenLetsTheFileGo) {
   EXPECT_EQ(Peek->GetOriginal(0).Bitmap, nullptr);
 }
 
+// A picture past the thread's pixel budget is never handed to the decoder
+// (the budget is checked before libheif allocates it, not after): the file
+// is let go undecoded.
 TEST_F(HeifLoader, ThreadBudgetStopsTheDecode) {
   const std::string F = HeifEnc(Png("b.png", 40, 30, false), "b.heic");
   TRef<TBitmapStore> S = Load(F);
   ASSERT_TRUE(S);
   TImagePixelBudget Budget(100);
+  auto* Peek = dynamic_cast<THeifBitmapStore*>(S.Get());
+  ASSERT_TRUE(Peek);
+  EXPECT_EQ(Peek->GetOriginal(0).Bitmap, nullptr);
+  EXPECT_EQ(Peek->File, nullptr);
   EXPECT_EQ(S->GetBitmap(0, nullptr, nullptr), nullptr);
 }
 

@@ -1,4 +1,4 @@
-// Run-length PSD pictures as ImageMagick writes them (RGB, grey and
+// Run-length PSD pictures as ImageMagick writes them (RGB, CMYK, grey and
 // indexed, 8 and 16 bits, with and without alpha) against the same
 // pictures written as PNG; the embedded profile; damaged and refused files.
 #include <gtest/gtest.h>
@@ -41,6 +41,11 @@ TEST(PsdReader, RunLengthPicturesEqualTheirSource) {
       {"grey8", "-alpha off -colorspace gray -depth 8", false},
       {"greya16", "-colorspace gray -depth 16", true},
       {"indexed", "-alpha off -colors 5 -type palette", false},
+      // Stored inverted (255 no ink); ImageMagick makes RGB of them by the
+      // plain ink product, without a profile, as this reader does.
+      {"cmyk8", "-alpha off -colorspace CMYK -depth 8", false},
+      {"cmyk16", "-alpha off -colorspace CMYK -depth 16", false},
+      {"cmyka8", "-colorspace CMYK -depth 8", true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -100,7 +105,10 @@ TEST(PsdReader, DamagedAndForeignFilesAreLeftAlone) {
   Bad.push_back({"32 bits", Deep});
   std::vector<uint8_t> Cmyk = Good;
   Cmyk[25] = 4;
-  Bad.push_back({"CMYK", Cmyk});
+  Bad.push_back({"CMYK of three channels", Cmyk});
+  std::vector<uint8_t> Lab = Good;
+  Lab[25] = 9;
+  Bad.push_back({"Lab", Lab});
   // Row counts that run past the data, or that make more than a row.
   size_t At = 26;
   for (int K = 0; K < 3; ++K)

@@ -130,6 +130,8 @@ TEST_F(YUVTextures, TenBitPlanesAreSixteenBitTexturesWrittenAsTheyStand) {
   }
 }
 
+// Its margin repeats the picture's last column and row as the planar
+// planes' do: an enlarged picture's filtering reaches past its last texels.
 TEST_F(YUVTextures, APictureWithAlphaIsOnePackedPlane) {
   auto Image = MakeRef<T3DYUV>(Screen, 9, 6, true, false);
   EXPECT_TRUE(Image->IsRGBA);
@@ -141,16 +143,19 @@ TEST_F(YUVTextures, APictureWithAlphaIsOnePackedPlane) {
   TSysBitmap* B = Image->LockTexture(fc_alpha);
   ASSERT_NE(B, nullptr);
   EXPECT_EQ((TSize{B->Width, B->Height}), (TSize{16, 8}));
+  // The picture, and a transparent margin as a frame source leaves it.
   for (int32_t Y = 0; Y < B->Height; ++Y)
-    for (int32_t X = 0; X < B->Width; ++X) B->Pixels32(Y)[X] = {uint8_t(X * 9), uint8_t(Y * 17), 200, 255};
+    for (int32_t X = 0; X < B->Width; ++X)
+      B->Pixels32(Y)[X] = X < 9 && Y < 6 ? TFColorA{uint8_t(X * 9), uint8_t(Y * 17), 200, 255} : TFColorA{};
   ASSERT_TRUE(Image->UnLockTexture(fc_alpha, B));
-  TRef<TSysBitmap> R = ReadPlane(Image->TexRGBA, 9, 6, PF_BGRA8);
-  for (int32_t Y = 0; Y < 6; ++Y)
-    for (int32_t X = 0; X < 9; ++X) {
+  TRef<TSysBitmap> R = ReadPlane(Image->TexRGBA, 16, 8, PF_BGRA8);
+  for (int32_t Y = 0; Y < 8; ++Y)
+    for (int32_t X = 0; X < 16; ++X) {
       const TFColorA P = R->Pixels32(Y)[X];
-      ASSERT_EQ(P.B, uint8_t(X * 9));
-      ASSERT_EQ(P.G, uint8_t(Y * 17));
-      ASSERT_EQ(P.R, 200);
+      ASSERT_EQ(P.B, uint8_t(std::min(X, 8) * 9)) << X << "," << Y;
+      ASSERT_EQ(P.G, uint8_t(std::min(Y, 5) * 17)) << X << "," << Y;
+      ASSERT_EQ(P.R, 200) << X << "," << Y;
+      ASSERT_EQ(P.A, 255) << X << "," << Y;
     }
 }
 

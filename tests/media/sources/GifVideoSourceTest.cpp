@@ -236,6 +236,49 @@ protected:
   }
 };
 
+// A covered part past the clip budget (2000 x 1500) is composed smaller,
+// by one factor for both sides: every canvas pixel is ImageMagick's
+// coalesced pixel under its centre, forward and backward, through every
+// disposal; a frame with no pixel on the smaller canvas changes nothing.
+TEST_F(GifSource, PicturesPastTheClipBudgetAreComposedSmaller) {
+  const std::string Gif = P("large.gif");
+  ASSERT_TRUE(GifRun("convert -dispose none -delay 10 -size 2000x1500 xc:red -page 2000x1500+0+0 "
+                     "-dispose previous -delay 10 '(' -size 501x333 xc:blue -set page +101+99 ')' "
+                     "-dispose background -delay 10 '(' -size 300x301 xc:lime -set page +1500+1000 ')' "
+                     "-dispose none -delay 10 '(' -size 1x1 xc:white -set page +1+1 ')' "
+                     "-dispose none -delay 10 '(' -size 7x5 xc:yellow -set page +1990+1495 ')' "
+                     "-loop 0 '" + Gif + "'"));
+  const int SW = 2000, SH = 1500;
+  const auto Want = Coalesced(Gif, SW, SH);
+  ASSERT_EQ(Want.size(), 5u);
+  TRef<TGifVideoSource> Forward = Open(Gif), Backward = Open(Gif);
+  ASSERT_TRUE(Forward && Backward);
+  const int W = Forward->CanvasWidth(), H = Forward->CanvasHeight();
+  EXPECT_EQ(Forward->CanvasRect, Rect(0, 0, SW, SH));
+  EXPECT_EQ(Forward->Params.Size, (TSize{W, H}));
+  EXPECT_LE(int64_t(W) * H, GifClipPixelBudget);
+  EXPECT_GT(int64_t(W) * H, GifClipPixelBudget * 99 / 100);
+  EXPECT_LE(std::abs(W * SH - H * SW), SW);  // the same factor for both sides
+  auto Check = [&](TGifVideoSource* G, int I) {
+    ASSERT_TRUE(G->Compose(I));
+    TSysBitmap* C = G->GetCanvas();
+    ASSERT_EQ((TSize{C->Width, C->Height}), (TSize{W, H}));
+    int Bad = 0;
+    for (int Y = 0; Y < H; Y += (Y % 97 == 0 ? 1 : 13))
+      for (int X = 0; X < W; X += (X % 89 == 0 ? 1 : 11)) {
+        const int SX = int((2 * int64_t(X) + 1) * SW / (2 * W)), SY = int((2 * int64_t(Y) + 1) * SH / (2 * H));
+        const uint8_t* Got = C->Pixels8(Y) + size_t(X) * 4;
+        const uint8_t* Ref = Want[size_t(I)].data() + (size_t(SY) * SW + size_t(SX)) * 4;
+        const bool Same = (Got[3] == 0 && Ref[3] == 0) ||
+                          (Got[2] == Ref[0] && Got[1] == Ref[1] && Got[0] == Ref[2] && Got[3] == Ref[3]);
+        if (!Same && ++Bad <= 3) ADD_FAILURE() << "frame " << I << " at " << X << "," << Y;
+      }
+    EXPECT_EQ(Bad, 0) << "frame " << I;
+  };
+  for (int I = 0; I < 5; ++I) Check(Forward.Get(), I);
+  for (int I = 4; I >= 0; --I) Check(Backward.Get(), I);
+}
+
 TEST_F(GifSource, EveryFrameEqualsCoalesceForwardAndBackward) {
   const std::string Gif = Mixed("0");
   const auto Want = Coalesced(Gif, 40, 30);
