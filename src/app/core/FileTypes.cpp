@@ -140,3 +140,11 @@ bool FilterSupportedFiles(TStringList* Files) {
   }
   return Files->GetCount() > 0;
 }
+
+String NotAVideoReason(const String& FileName) {
+  // A folder is said as one, whatever its name ends with.
+  if (FolderExists(FileName)) return u"is a folder; only video files are converted";
+  if (CheckExtList(FileName, VideoExtList) >= 0) return String();
+  if (CheckExtList(FileName, AudioExtList) >= 0) return u"the file has no picture; only video files are converted";
+  return u"not a video file; only video files are converted";
+}

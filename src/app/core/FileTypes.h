@@ -58,3 +58,8 @@ String GetDialogFilter(int32_t Kind);
 String GetDialogFilterList(const std::vector<int32_t>& Kinds);
 // Removes every name that is not a supported video; true when names remain.
 bool FilterSupportedFiles(TStringList* Files);
+// Why a name handed to the converter (named at start, dropped) is not taken
+// as a video: "is a folder; only video files are converted", "the file has
+// no picture; ..." (a sound file's extension) or "not a video file; ...";
+// empty for a supported video's name. Nothing is read.
+String NotAVideoReason(const String& FileName);

@@ -33,6 +33,7 @@ TStartupSettings StartupSettings;
 void (*CreateTaskListWindow)() = nullptr;
 void (*CreateEncoderProgress)(const String& ParamStr) = nullptr;
 void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles) = nullptr;
+std::vector<String> RefusedNamedFiles;
 std::atomic<int32_t> RunExitCode{ExitOK};
 
 namespace {
@@ -162,18 +163,15 @@ void RunConverterMode(TRunState& St) {
       Files = MakeRef<TStringList>();
       for (int32_t I = 0; I < OpenFiles->GetCount(); ++I) {
         const String F = OpenFiles->GetString(I);
-        // A folder is said as one, whatever its name ends with.
-        const bool Folder = FolderExists(F);
-        if (!Folder && CheckExtList(F, VideoExtList) >= 0) {
+        const String Reason = NotAVideoReason(F);
+        if (Reason.empty()) {
           Files->Add(F);
           continue;
         }
         // A named file left out fails the run, whatever else converts.
         RunExitCode = 1;
-        ErrLine(WideStringToUTF8(F) + (Folder ? ": is a folder; only video files are converted"
-                                       : CheckExtList(F, AudioExtList) >= 0
-                                           ? ": the file has no picture; only video files are converted"
-                                           : ": not a video file; only video files are converted"));
+        ErrLine(WideStringToUTF8(F + u": " + Reason));
+        RefusedNamedFiles.push_back(F + u": " + Reason);
       }
       OpenFiles->Clear();
       if (Files->GetCount() == 0) {

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "base/OpenFiles.h"
 #include "base/RefObject.h"
@@ -91,6 +92,10 @@ extern void (*CreateEncoderProgress)(const String& ParamStr);
 // TaskID is empty or a task identifier; HandedOverFiles (nil or a list of
 // supported videos) is the window's to add; the hook frees nothing of it.
 extern void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles);
+// The files named at start that the converter mode left out, each as
+// "<name>: <reason>", in the order named: said on standard error and kept
+// for the converter window, which says them too.
+extern std::vector<String> RefusedNamedFiles;
 
 // The files handed over at launch are in OpenFiles (base/OpenFiles.h).
 

@@ -330,6 +330,8 @@ void TKivFrameEncoder::UpdateDisplay() {
     FinishJob();
     return;
   }
+  // A stopped encode shows no more progress while it winds down.
+  if (FCancelled) return;
   if (FJob->CurrentFile() != FShownFile) {
     // The next file of the list has started.
     FShownFile = FJob->CurrentFile();
@@ -615,7 +617,11 @@ void TKivFrameEncoder::Terminate() {
     return;
   }
   if (FFinished || FCancelled) return;
-  for (TFrameControl* C : {static_cast<TFrameControl*>(ProgressLabel), static_cast<TFrameControl*>(TotalLabel),
+  // The progress line says that the encode was stopped; the bars and
+  // figures go.
+  FMessage = EncoderText(u"EncodingStopped", u"The encoding was stopped.");
+  SetProgressText(FMessage);
+  for (TFrameControl* C : {static_cast<TFrameControl*>(TotalLabel),
                            static_cast<TFrameControl*>(FileBar), static_cast<TFrameControl*>(TotalBar),
                            static_cast<TFrameControl*>(TimeElapsedLabel),
                            static_cast<TFrameControl*>(TimeRemainingLabel), static_cast<TFrameControl*>(FPSLabel),

@@ -131,12 +131,17 @@ TTaskState TTaskData::GetTaskState(int32_t Index) const {
   return S == tsFinished || S == tsSkip ? TTaskState(S) : tsQueue;
 }
 
-bool TTaskData::SetTaskState(int32_t Index, TTaskState State) {
+bool TTaskData::SetTaskState(int32_t Index, TTaskState State, bool Stopped) {
   if (Index < 0 || Index >= GetFilesCount()) return false;
+  Stopped = Stopped && State == tsSkip;
   auto* Section = static_cast<TIniSection*>(Files->GetObject(Index));
   TIniItem* Item = Section->FindIdent(u"State");
-  if (Item && Item->ToInt(-1) == State) return true;
+  if (Item && Item->ToInt(-1) == State && GetTaskStopped(Index) == Stopped) return true;
   Section->GetIdent(u"State")->SetInt(State);
+  if (Stopped)
+    Section->GetIdent(u"Stopped")->SetInt(1);
+  else if (TIniItem* Mark = Section->FindIdent(u"Stopped"); Mark && Mark->Remove())
+    Mark->Free();
   const bool Saved = SaveTaskData();
   UpdateChangeTime();
   return Saved;
@@ -158,6 +163,18 @@ void TTaskData::SetFileFigures(double AFPS, int32_t ElapsedMs) {
   TimeElapsed = int32_t(std::min<int64_t>(Ms, INT32_MAX));
   const double Frames = FEarlierFrames + (AFPS > 0 ? AFPS * std::max(ElapsedMs, 0) / 1000.0 : 0);
   FPS = Ms > 0 ? Frames * 1000.0 / double(Ms) : 0;
+}
+
+bool TTaskData::GetTaskStopped(int32_t Index) const {
+  if (GetTaskState(Index) != tsSkip) return false;
+  auto* Section = static_cast<TIniSection*>(Files->GetObject(Index));
+  return TIniItem::ToInt(Section ? Section->FindIdent(u"Stopped") : nullptr, 0) == 1;
+}
+
+bool TTaskData::GetTotalTaskStopped() const {
+  for (int32_t I = 0; I < GetTasksCount(); ++I)
+    if (GetTaskState(I) == tsSkip) return GetTaskStopped(I);
+  return false;
 }
 
 TTaskState TTaskData::GetTotalTaskState() const {

@@ -108,8 +108,12 @@ public:
   TTaskState GetTaskState(int32_t Index) const;
   // Stores the state and saves the task when it changes; the task's own
   // write is then remembered as its change time. False when the state was
-  // not saved (the file is gone, or Index is outside the files).
-  bool SetTaskState(int32_t Index, TTaskState State);
+  // not saved (the file is gone, or Index is outside the files). Stopped
+  // marks a skipped file as one whose encode the user stopped ("Stopped=1"
+  // in its section beside "State"); any other state drops the mark.
+  bool SetTaskState(int32_t Index, TTaskState State, bool Stopped = false);
+  // Whether file Index is skipped because the user stopped its encode.
+  bool GetTaskStopped(int32_t Index) const;
   // An encode of file Index starts: the task's figures from now on add its
   // figures to those of the files finished before it (none when no earlier
   // file is finished: the task runs from its start).
@@ -118,6 +122,8 @@ public:
   void SetFileFigures(double AFPS, int32_t ElapsedMs);
   // Skipped when any encode is, finished when all are, else queued.
   TTaskState GetTotalTaskState() const;
+  // Skipped overall because the user stopped an encode of it.
+  bool GetTotalTaskStopped() const;
   // The output of encode Index, empty outside.
   String GetOutput(int32_t Index) const;
   // The parameter string as stored.

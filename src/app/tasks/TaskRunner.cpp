@@ -174,7 +174,7 @@ void TTaskRunner::RunActiveTask() {
   }
 }
 
-bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reason) {
+bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reason, bool Stopped) {
   if (!FProject.empty()) {
     if (FileExists(FProject)) FileDelete(FProject);
     FProject.clear();
@@ -183,7 +183,7 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
   if (Output.empty()) Output = Task->GetFiles(I);
   bool Saved = false;
   try {
-    Saved = Task->SetTaskState(I, Finished ? tsFinished : tsSkip);
+    Saved = Task->SetTaskState(I, Finished ? tsFinished : tsSkip, Stopped);
     TraceMark("task state written");
   } catch (const Exception& E) {
     Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();

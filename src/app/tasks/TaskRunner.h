@@ -114,8 +114,9 @@ public:
   bool StartFile(TTaskData* Task, int32_t Index, String& Params, String& Reason);
   // EndFile: records the end of file Index (finished, or skipped with
   // Reason), saves its state, logs its line and removes its project; false
-  // when the state could not be saved (the task is gone).
-  bool EndFile(TTaskData* Task, int32_t Index, bool Finished, String Reason);
+  // when the state could not be saved (the task is gone). Stopped: the user
+  // stopped the encode (the file is skipped and marked so).
+  bool EndFile(TTaskData* Task, int32_t Index, bool Finished, String Reason, bool Stopped = false);
 
 protected:
   void Dispose() override;

@@ -1,5 +1,7 @@
 #include "app/windows/ConverterWindow.h"
 
+#include <utility>
+
 #include "app/core/ProgramBody.h"
 #include "app/windows/FormDump.h"
 #include "app/windows/MainFrame.h"
@@ -61,6 +63,8 @@ TMainFrame* ShowConverterWindow(const String& TaskID, TStringList* Files) {
   W->GetTags()->Add(Watch);  // the window's to free
   W->GetEvents()->Add(CTRL_EVENT_DESTROY, Watch);
   if (Files && Files->GetCount() > 0) W->AddNewFilesEx(Files);
+  // The files named at start that are no videos are said in the window too.
+  for (const String& Line : std::exchange(RefusedNamedFiles, {})) W->NoteRefusedFile(Line);
   OnOpenFileCallback.Data = nullptr;
   OnOpenFileCallback.Code = &OnHandedOver;
   S->Show();

@@ -67,7 +67,7 @@ bool TKivAudioExport::ExportAudio(TFormServices* AParent, int32_t ADuration, TFr
                                   const String& ADefaultPath, TIniFile* AProject) {
   FParent = AParent;
   if (ADuration == 0) {
-    ShowFrameMessageBox(AParent, Lang(u"SynchWindow", u"ExportSndToFileErr1", u"The project has no sound to save."),
+    ShowFrameMessageBox(AParent, Lang(u"SynchWindow", u"ExportSndToFileErr1", u"The file has no sound to save."),
                         Lang(u"Messages", u"Caption_Info", u"Information"), {Lang(u"Common", u"BtnOK", u"OK")}, 0,
                         GetDlgIcon(dit_Information), 0);
     return false;

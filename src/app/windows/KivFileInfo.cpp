@@ -102,6 +102,14 @@ TStream* OpenInfoStream(const String& Path) {
 
 }  // namespace
 
+bool FileHasSound(const String& FileName) {
+  TFileInfoDecoders D;
+  D.Stream = OpenInfoStream(FileName);
+  if (!D.Stream) return false;
+  D.Audio = new TFFMpegAudio;
+  return D.Audio->Open(D.Stream, ExtractFileName(FileName), false) && D.Audio->AudioStreamCount > 0;
+}
+
 String FileInfoText(int32_t AKey) {
   const auto It = FileInfoEnglish.find(AKey);
   // A key the language file lacks reads in English; every key used has one.

@@ -47,6 +47,9 @@ private:
 // The text of key N of the dialog's section (English when the language file
 // lacks it).
 String FileInfoText(int32_t AKey);
+// Whether the file holds a sound stream the audio decoder opens (the part
+// the dialog shows under the sound heading).
+bool FileHasSound(const String& FileName);
 // A frame rate as the dialog shows it: at most 3 decimals, or the text of
 // key 39 when either part is 0 or the rate is above 100.
 String FileInfoFrameRateText(int32_t ANum, int32_t ADen);

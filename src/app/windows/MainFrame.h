@@ -60,6 +60,13 @@ class TStringList;
 class TToolBarHelper;
 class TTopToolPanel;
 
+// The most lines of files the "cannot be converted" box lists; past them
+// the last line says how many more there are.
+inline constexpr size_t UnreadableFilesShown = 12;
+// The box's text for the lines ("<file>: <reason>"): the heading, the first
+// lines, and "and N more" in place of the rest.
+String UnreadableFilesText(const std::vector<String>& Lines);
+
 class TMainFrame : public TFormComponent {
 public:
   // Builds the window on the root control of Services (which it shows
@@ -99,7 +106,12 @@ public:
   void VSplitterMove();
 
   // Source files.
+  // Adds the files that exist; the others (and those that cannot be
+  // converted) are said in a message box.
   int32_t AddNewFilesEx(TStringList* Files);
+  // One line "<file>: <reason>" for the box that says the files that cannot
+  // be converted, shown once the window's events run again.
+  void NoteRefusedFile(const String& Line);
   void DoSystemFileOpen(const String& FileName);
   int32_t AddNewVideo(TStringList* Files, int32_t Start, int32_t Count);
   void DoAddNewFiles(TRefObject* Sender);
@@ -246,6 +258,9 @@ private:
   // <reason>") and says them in one message box once the window's events
   // run again: added at launch, by the dialog, handed over or dropped.
   void NoteUnreadableFiles(TStringList* Files);
+  // Notes the names of Files that are no videos (folders, other files),
+  // each with its reason, to be said in the same box.
+  void NoteNotVideos(TStringList* Files);
   void OnTellUnreadable(TRefObject* Sender, int32_t ID, TRefObject* Data);
   std::vector<String> FUnreadable;
   TCallHandle* FTellUnreadableCall = nullptr;

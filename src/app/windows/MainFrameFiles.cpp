@@ -54,14 +54,25 @@ String ReplaceTwoSharps(const String& Template, int32_t First, int32_t Second) {
 
 int32_t TMainFrame::AddNewFilesEx(TStringList* Files) {
   if (!Files) return -1;
-  const int32_t Last = FCore->AddNewFilesEx(Files);
+  // A file handed over that is not there is said, not listed.
+  auto There = MakeRef<TStringList>();
+  for (int32_t I = 0; I < Files->GetCount(); ++I) {
+    const String F = Files->GetString(I);
+    if (F.empty()) continue;
+    if (FileExists(F))
+      There->AddEx(F, Files->GetObject(I));
+    else
+      NoteRefusedFile(F + u": " + SourceRefusal(F));
+  }
+  if (There->GetCount() == 0) return -1;
+  const int32_t Last = FCore->AddNewFilesEx(There.Get());
   AfterChangeFileList();
-  NoteUnreadableFiles(Files);
+  NoteUnreadableFiles(There.Get());
   // Files brought from elsewhere (named at the start, opened with the
   // program, dropped): the Open dialog starts in their folder next, as
   // after files it added itself.
-  for (int32_t I = 0; I < Files->GetCount(); ++I)
-    if (const String Folder = ExtractFilePath(Files->GetString(I), true); !Folder.empty()) {
+  for (int32_t I = 0; I < There->GetCount(); ++I)
+    if (const String Folder = ExtractFilePath(There->GetString(I), true); !Folder.empty()) {
       if (FolderExists(Folder)) FMainSettings->WriteString(u"Main", u"AddFileFolder", Folder);
       break;
     }
@@ -69,16 +80,37 @@ int32_t TMainFrame::AddNewFilesEx(TStringList* Files) {
 }
 
 void TMainFrame::NoteUnreadableFiles(TStringList* Files) {
-  const size_t Before = FUnreadable.size();
   for (int32_t I = 0; Files && I < Files->GetCount(); ++I) {
     const String F = Files->GetString(I);
     if (F.empty()) continue;
-    if (const String Reason = SourceRefusal(F); !Reason.empty()) FUnreadable.push_back(F + u": " + Reason);
+    if (const String Reason = SourceRefusal(F); !Reason.empty()) NoteRefusedFile(F + u": " + Reason);
   }
-  if (FUnreadable.size() == Before || FTellUnreadableCall || !App) return;
+}
+
+void TMainFrame::NoteNotVideos(TStringList* Files) {
+  for (int32_t I = 0; Files && I < Files->GetCount(); ++I) {
+    const String F = Files->GetString(I);
+    if (F.empty()) continue;
+    if (const String Reason = NotAVideoReason(F); !Reason.empty()) NoteRefusedFile(F + u": " + Reason);
+  }
+}
+
+void TMainFrame::NoteRefusedFile(const String& Line) {
+  FUnreadable.push_back(Line);
+  if (FTellUnreadableCall || !App) return;
   // Said from the loop, not from inside the handler or the start-up that
   // added them: the window shows first.
   FTellUnreadableCall = App->AsyncCall(MakeMethod<&TMainFrame::OnTellUnreadable>(this), this, 0, nullptr);
+}
+
+String UnreadableFilesText(const std::vector<String>& Lines) {
+  String Text = Lang(u"Messages", u"FilesNotConverted", u"These files cannot be converted:") + u"\r";
+  const size_t Shown = Lines.size() > UnreadableFilesShown ? UnreadableFilesShown - 1 : Lines.size();
+  for (size_t I = 0; I < Shown; ++I) Text += u"\r" + Lines[I];
+  if (Shown < Lines.size())
+    Text += u"\r" + ReplaceSharp2Value(Lang(u"Messages", u"FilesNotConvertedMore", u"and ## more"),
+                                       IntToStr(int32_t(Lines.size() - Shown)));
+  return Text;
 }
 
 void TMainFrame::OnTellUnreadable(TRefObject*, int32_t, TRefObject*) {
@@ -87,15 +119,14 @@ void TMainFrame::OnTellUnreadable(TRefObject*, int32_t, TRefObject*) {
   Lines.swap(FUnreadable);
   if (Lines.empty() || FDisposed || !FormServices) return;
   TRef<TFrameControl> Hold = HoldControl(this);
-  String Text = Lang(u"Messages", u"FilesNotConverted", u"These files cannot be converted:") + u"\r";
-  for (const String& L : Lines) Text += u"\r" + L;
-  ShowFrameMessageBox(FormServices, Text, Prog()->ProductName(), {Lang(u"Common", u"BtnOK", u"OK")}, 0,
-                      GetDlgIcon(dit_Error), 0);
+  ShowFrameMessageBox(FormServices, UnreadableFilesText(Lines), Prog()->ProductName(),
+                      {Lang(u"Common", u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Error), 0);
 }
 
 void TMainFrame::DoSystemFileOpen(const String& FileName) {
   auto L = MakeRef<TStringList>();
   L->Add(FileName);
+  NoteNotVideos(L.Get());
   if (!FilterSupportedFiles(L.Get()) || L->GetCount() == 0) return;
   AddNewFilesEx(L.Get());
 }
@@ -416,7 +447,9 @@ void TMainFrame::DoExtractAudio(int32_t Index) {
   }
   if (!Project) return;
   TIniSection* Times = Project->FindSection(u"Times");
-  const int32_t Length = Times ? GetSlideTime(Times, 1) : 0;
+  // A file without sound has nothing to save: the length of its sound is 0,
+  // which the export says.
+  const int32_t Length = Times && FileHasSound(Path) ? GetSlideTime(Times, 1) : 0;
   if (!FAudioExport) FAudioExport = new TKivAudioExport();
   if (!FAudioExport->ExportAudio(FormServices, Length, FListView, ChangeFileExt(Path, u".mp3"), Project))
     Project->Free();
@@ -442,6 +475,8 @@ void TMainFrame::InitDropTarget() {
 void TMainFrame::OnDropFiles(const TPoint& AbsPos) {
   auto Files = MakeRef<TStringList>();
   if (!FDropTarget || !FDropTarget->GetDataStrings(Files.Get())) return;
+  // What is no video is said; the videos of the drop go in.
+  NoteNotVideos(Files.Get());
   // Outside drops come without hover phases: the files go in at the index
   // under the mouse.
   FListHelper->DropOutsideFiles(Files.Get(), AbsPos);

@@ -16,11 +16,11 @@
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/IconUtils.h"
 
-String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent) {
+String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent, bool Stopped) {
   switch (TotalState) {
     case tsSkip:
       Percent = 0;
-      return Lang(u"Task", u"Skipped", u"Skipped");
+      return Stopped ? Lang(u"Task", u"Stopped", u"Stopped") : Lang(u"Task", u"Skipped", u"Skipped");
     case tsFinished:
       Percent = 100;
       return Lang(u"Task", u"Finished", u"Finished");
@@ -107,7 +107,8 @@ void TFrameTaskListItem::InitControls() {
   }
   if (Progress) {
     int32_t Percent = 0;
-    const String Text = TaskItemStateText(Task->GetTotalTaskState(), OnIsEncoderPaused && OnIsEncoderPaused(), Percent);
+    const String Text = TaskItemStateText(Task->GetTotalTaskState(), OnIsEncoderPaused && OnIsEncoderPaused(), Percent,
+                                          Task->GetTotalTaskStopped());
     if (Percent >= 0) Progress->SetRate(float(Percent));
     Progress->SetAltText(Text);
   }

@@ -2,7 +2,7 @@
 // One task in the task list window: the name of the task's first source in
 // bold, a line telling how many more encodes the task makes ("and 2
 // file(-s)"), a progress bar with the task's state ("Wait", "Paused",
-// "Finished", "Skipped") and edit and delete buttons at the top right,
+// "Finished", "Skipped", "Stopped") and edit and delete buttons at the top right,
 // which raise the item's events TaskItemEditEvent and TaskItemDeleteEvent.
 // The task itself is the runner list's entry, shared. Main thread only.
 
@@ -22,8 +22,9 @@ inline constexpr int32_t TaskItemEditEvent = 4196;
 inline constexpr int32_t TaskItemDeleteEvent = 4211;
 
 // The item's state text and bar for the task's overall state: -1 leaves
-// the bar as it is.
-String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent);
+// the bar as it is. A task skipped because the user stopped it (Stopped)
+// says "Stopped".
+String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent, bool Stopped = false);
 // The "more files" line for a task of Encodes encodes; empty for one.
 String TaskItemFilesText(int32_t Encodes);
 

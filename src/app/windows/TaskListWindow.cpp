@@ -36,6 +36,7 @@
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/SplitterPanel.h"
+#include "toolkit/services/FrameMessageBox.h"
 #include "media/encode/PartialOutputGuard.h"
 
 namespace {
@@ -111,7 +112,12 @@ TTaskListWindow::TTaskListWindow(TFormServices* Services) : TFormComponent(Servi
   };
   InitControls();
   LoadSettings();
-  if (TaskPanel->ActiveTaskId.empty()) RunNextTask(nullptr);
+  if (TaskPanel->ActiveTaskId.empty())
+    RunNextTask(nullptr);
+  else if (TFrameTaskListItem* Running = TaskList->FindItem(TaskPanel->ActiveTaskId))
+    // The task the panel started while the controls were made is the one
+    // selected and shown, not the one selected when the list was left.
+    TaskList->ListBox->List->SetActiveChild(Running);
   if (ALLOCFOLDERCHANGEMONITOR && App) {
     Monitor = ALLOCFOLDERCHANGEMONITOR(App);
     Monitor->OnChange = MakeMethod<&TTaskListWindow::AfterChangeTaskFolder>(this);
@@ -221,6 +227,17 @@ void TTaskListWindow::DoAfterActiveTaskChange() {
 
 void TTaskListWindow::EditTask(TFrameTaskListItem* Sender) {
   if (!StartProcess || !SelfExecutable) return;
+  // The task being encoded is not edited: its encode would go on with the
+  // values it started with while the task file said otherwise.
+  if (Sender && Sender->TaskId() == TaskPanel->ActiveTaskId && TaskPanel->IsEncoding()) {
+    const String Text = Lang(u"Messages", u"TaskRunningEdit",
+                             u"This task is being converted. Stop it before you edit it.");
+    const String Caption = Lang(u"Messages", u"Caption_Info", u"Information");
+    if (FormServices)
+      ShowFrameMessageBox(FormServices, Text, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0,
+                          GetDlgIcon(dit_Information), 0);
+    return;
+  }
   std::vector<String> Args;
   if (Sender) Args = {u"-TaskEdit", Sender->TaskId()};
   // A failure to start the converter is not reported.
@@ -232,6 +249,9 @@ void TTaskListWindow::RemoveTask(TFrameTaskListItem* Sender) {
   const String Id = Sender->TaskId();
   KnownIds.erase(Id);
   if (Id == TaskPanel->ActiveTaskId && TaskPanel->IsEncoding()) TaskPanel->StopEncoding();
+  // The panel lets go of the removed task: its output, preview and figures
+  // go with it (the next item's selection shows that one).
+  if (TaskPanel->Task && TaskPanel->Task->TaskId == Id) TaskPanel->SetTask(nullptr);
   // The next item, the previous one for the last, none for the only one.
   const int32_t I = Sender->ItemIndex;
   TFrameTaskListItem* Next = I + 1 < TaskList->Count() ? TaskList->Item(I + 1) : I > 0 ? TaskList->Item(I - 1) : nullptr;

@@ -221,17 +221,17 @@ void TFrameTaskPanel::HandleReportedStop() {
     else if (Job && !Job->GetError().empty()) Reason = Job->GetError();
     else Reason = u"the encode stopped";
   }
-  AfterStopEncoding(Ok, Reason);
+  AfterStopEncoding(Ok, Reason, !Ok && Encoder->GetCancelled());
 }
 
-void TFrameTaskPanel::AfterStopEncoding(bool Finished, const String& Reason) {
+void TFrameTaskPanel::AfterStopEncoding(bool Finished, const String& Reason, bool Stopped) {
   TraceMark("encode ended");
   ++FEnds;
   TRef<TTaskData> Active = TRef<TTaskData>::Share(OnGetTaskData ? OnGetTaskData(ActiveTaskId) : nullptr);
   FreeEncoder();
   if (Active && FFileIndex >= 0) {
     const int32_t Index = std::exchange(FFileIndex, -1);
-    const bool Saved = FRunner->EndFile(Active.Get(), Index, Finished, Reason);
+    const bool Saved = FRunner->EndFile(Active.Get(), Index, Finished, Reason, Stopped);
     if (Finished && Saved) {
       const int32_t Before = FEnds;
       // Running the next file, or that file could not start and its end
@@ -308,8 +308,15 @@ void TFrameTaskPanel::ShowRunnerLines() {
 
 void TFrameTaskPanel::UpdateTaskControls() {
   ShowRunnerLines();
-  if (!Task) return;
   Viewer->StopPlay();
+  if (!Task) {
+    // No task shown (the shown one was removed): nothing of it stays.
+    Viewer->SetVisible(false);
+    Caption->SetVisible(false);
+    StatusBar->SetVisible(false);
+    RealignControls();
+    return;
+  }
   const bool Finished = Task->GetTotalTaskState() == tsFinished;
   Viewer->SetVisible(Finished);
   Caption->SetVisible(Finished);

@@ -96,8 +96,9 @@ public:
   // The encoding window's stop notification; the end is recorded on the
   // next pulse, once the window is off the call stack and its job has ended.
   void BeforeStopEncoding(bool CloseRequested);
-  // Records the end of the encode that just ended and goes on.
-  void AfterStopEncoding(bool Finished, const String& Reason);
+  // Records the end of the encode that just ended (Stopped: the user stopped
+  // it) and goes on.
+  void AfterStopEncoding(bool Finished, const String& Reason, bool Stopped = false);
   void UpdateButtons();
   void UpdateTaskControls();
   // A line of the runner: kept for the task being run (else the task shown).

@@ -258,6 +258,9 @@ void TSDLFormController::ShowLayeredPicture() {
   std::vector<uint8_t> Mask(FLayeredPixels.size());
   for (size_t I = 0; I < Mask.size(); ++I) Mask[I] = (FLayeredPixels[I] >> 24) >= LayeredAlphaCut;
   SetViewShape(View, W, H, &Mask);
+  // A picture window (a drag picture under the pointer, a shadow) takes no
+  // pointer input: a drag's release over it reaches the window below.
+  SetViewInputless(View);
   // The picture goes to the window through the X server's own image
   // transfer (no GL: a layered window has no drawer). A texture framebuffer
   // would make a renderer and a GL context of its own on the window.
@@ -335,7 +338,10 @@ namespace {
 // the next click to its owner whenever the program reads the release
 // late: the owner takes that press as one outside the popup and closes it.
 // Turning the capture off releases the grab at once; the popup's own
-// presses go to the window under the pointer, as X gives them.
+// presses go to the window under the pointer, as X gives them. A popup
+// that only shows a picture (the drag picture) takes no input and is not
+// counted: a drag keeps the capture of the press that began it, so its
+// release reaches the list wherever the pointer is.
 int32_t PopupsShown = 0;
 }  // namespace
 
@@ -354,7 +360,7 @@ bool TSDLFormController::SetVisible(bool V) {
   if (auto* W = static_cast<SDL_Window*>(NativeWindow())) {
     if (V) {
       if (FormStyle == fsPopup) {
-        HoldCaptureOff(true);
+        if (FLayeredPixels.empty()) HoldCaptureOff(true);
         ShowViewWithoutActivation(View);
       } else {
         SDL_ShowWindow(W);

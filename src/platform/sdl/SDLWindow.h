@@ -117,6 +117,11 @@ std::string GetViewThemeVariant(const TSDLView* View);
 // False without a native window, an X11 driver or the shape extension.
 bool SetViewShape(const TSDLView* View, int32_t Width, int32_t Height, const std::vector<uint8_t>* Mask);
 
+// The view's window takes no pointer input: presses, releases and motion
+// over it go to the window below it. False without a native window, an X11
+// driver or the shape extension.
+bool SetViewInputless(const TSDLView* View);
+
 // Shows the view's window without taking the keyboard focus from the window
 // that has it (popups: hints, the drag image, popup menus whose keys come
 // through their owner). With a window manager that is the manager's work;

@@ -123,6 +123,18 @@ bool SetViewShape(const TSDLView* View, int32_t Width, int32_t Height, const std
   return true;
 }
 
+bool SetViewInputless(const TSDLView* View) {
+  Display* D;
+  Window W;
+  if (!X11Of(View, D, W)) return false;
+  int EventBase, ErrorBase;
+  if (!XShapeQueryExtension(D, &EventBase, &ErrorBase)) return false;
+  // An empty input shape: the pointer's events go to the window below.
+  XShapeCombineRectangles(D, W, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  XFlush(D);
+  return true;
+}
+
 bool ShowViewWithoutActivation(const TSDLView* View) {
   auto* Win = View ? static_cast<SDL_Window*>(View->NativeWindow()) : nullptr;
   if (!Win) return false;

@@ -249,7 +249,15 @@ bool TFileDialogFrame::AcceptPaths(const std::vector<String>& APaths) {
   std::vector<String> Files;
   for (const String& P : APaths) {
     const String Path = DialogCleanPath(P);
-    if (!FileExists(Path)) return false;
+    if (!FileExists(Path)) {
+      // A typed name that names nothing is said; the dialog stays.
+      String Text = Lang(FileDialogLngSection, u"FileNotFound", u"The file \"%s\" does not exist.");
+      const size_t At = Text.find(u"%s");
+      if (At != String::npos) Text.replace(At, 2, Path);
+      ShowFrameMessageBox(FormServices, Text, Lang(FileDialogLngSection, u"Error", u"Error"),
+                          {Lang(DIALOGLNGSECTION, u"BtnOK", u"OK")}, 0, GetDlgIcon(dit_Warning), 0);
+      return false;
+    }
     Files.push_back(Path);
   }
   Chosen = Files;

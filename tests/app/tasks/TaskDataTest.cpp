@@ -199,6 +199,32 @@ TEST(TaskData, TheSameStateLeavesTheFileAlone) {
   EXPECT_EQ(ReadText(F.TaskFile(Id)), ConverterWritten + IniText({"State=2"}).substr(3));
 }
 
+TEST(TaskData, AStoppedFileIsMarkedUntilItIsQueuedAgain) {
+  TTaskFolder F;
+  TFakeClips Clips;
+  F.Write(Id, IniText({"PresetMode=1", "item1=/v/a.mp4", "item2=/v/b.mp4", "[file1]", "Mute=1"}));
+  TRef<TTaskData> T = MakeRef<TTaskData>(F.RootU(), U(Id));
+  ASSERT_TRUE(T->SetTaskState(0, tsSkip, true));
+  EXPECT_NE(ReadText(F.TaskFile(Id)).find(IniText({"[file1]", "Mute=1", "State=2", "Stopped=1"}).substr(3)),
+            std::string::npos)
+      << ReadText(F.TaskFile(Id));
+  // Read back: skipped, and stopped by the user.
+  TRef<TTaskData> Again = MakeRef<TTaskData>(F.RootU(), U(Id));
+  EXPECT_EQ(Again->GetTotalTaskState(), tsSkip);
+  EXPECT_TRUE(Again->GetTaskStopped(0));
+  EXPECT_TRUE(Again->GetTotalTaskStopped());
+  EXPECT_FALSE(Again->GetTaskStopped(1));
+  // Queued again (Start): the mark goes; a failed encode is skipped unmarked.
+  ASSERT_TRUE(Again->SetTaskState(0, tsQueue));
+  EXPECT_EQ(ReadText(F.TaskFile(Id)).find("Stopped="), std::string::npos) << ReadText(F.TaskFile(Id));
+  ASSERT_TRUE(Again->SetTaskState(0, tsSkip));
+  EXPECT_EQ(MakeRef<TTaskData>(F.RootU(), U(Id))->GetTotalTaskState(), tsSkip);
+  EXPECT_FALSE(MakeRef<TTaskData>(F.RootU(), U(Id))->GetTotalTaskStopped());
+  // A mark on a state other than skipped is not kept.
+  ASSERT_TRUE(Again->SetTaskState(1, tsFinished, true));
+  EXPECT_EQ(ReadText(F.TaskFile(Id)).find("Stopped="), std::string::npos) << ReadText(F.TaskFile(Id));
+}
+
 TEST(TaskData, ARemovedTaskStaysRemoved) {
   TTaskFolder F;
   TFakeClips Clips;

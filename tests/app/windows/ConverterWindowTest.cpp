@@ -146,6 +146,19 @@ std::string CwClip(const std::string& Name) {
   return Path;
 }
 
+// A clip of one second with a tone: one whose sound can be extracted.
+std::string CwSoundClip(const std::string& Name) {
+  const std::string Path = CwClipFolder() + "/" + Name;
+  if (!std::filesystem::exists(Path)) {
+    const std::string Cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                            "testsrc=size=320x240:rate=30000/1001:duration=1 -f lavfi -i "
+                            "sine=frequency=440:sample_rate=44100:duration=1 -pix_fmt yuv420p -c:a aac -shortest '" +
+                            Path + "'";
+    EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+  }
+  return Path;
+}
+
 // The open dialog's stand-in: confirms with the files the test names.
 std::vector<std::string> CwDialogFiles;
 int CwDialogRuns = 0;
@@ -267,7 +280,7 @@ struct ConverterWindowFixture : testing::Test {
     ResourcesDirOverride = CwStr(std::string(TestDataDir()) + "/../../resources");
     FreeProg();
     auto L = MakeRef<TStringList>();
-    L->Add(CwStr(CwClip("a.mp4")));
+    L->Add(CwStr(CwSoundClip("tone.mp4")));
     if (TMainFrame* W = ShowConverterWindow(String(), L.Get())) {
       sdltest::PumpSDL(6);
       W->DoShowFilePopup(0, nullptr);
@@ -549,10 +562,27 @@ TEST_F(ConverterWindowFixture, DroppedClipsGoInAtTheItemUnderTheMouse) {
   const TPoint P = CwWindowPoint(W, {R.Left + 10, (R.Top + R.Bottom) / 2});
   SDL_WarpMouseInWindow(CwWindow(W), P.X, P.Y);
   sdltest::PumpSDL(3);
+  // The text file is no video: a box says so, the videos go in.
+  String Said;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] {
+    SDL_Window* D = appwindowstest::NewestDialogWindow(sdltest::FormWindowID(W->FormServices));
+    auto* Box = D ? appwindowstest::FindDialogControl<TFrameMessageBox>(appwindowstest::DialogRootOf(D)) : nullptr;
+    if (!Box || Box->Captions.empty()) return false;
+    // The box wraps its lines into captions of their own.
+    for (TFrameCaption* C : Box->Captions) Said += C->GetText();
+    appwindowstest::ClickDialogControl(D, Box->GetBtn(0));
+    return true;
+  });
+  Script.Start();
   CwPushDrop(W, {Text, CwClip("c.mp4"), CwClip("d.mp4")});
-  ASSERT_TRUE(PumpUntil([&] { return W->GetFiles()->GetCount() == 4; }));
+  ASSERT_TRUE(PumpUntil([&] { return W->GetFiles()->GetCount() == 4 && Script.Done(); }));
+  TSDLApplication::OnSDLEvent = nullptr;
+  sdltest::TModalScript::Active = nullptr;
   EXPECT_EQ(CwListed(W), (std::vector<std::string>{"a.mp4", "c.mp4", "d.mp4", "b.mp4"}));
   EXPECT_EQ(W->GetFileListView()->GetItemIndex(), 2);
+  EXPECT_NE(Said.find(CwStr(Text) + u": not a video file; only video files are converted"), String::npos)
+      << CwSys(Said);
 }
 
 TEST_F(ConverterWindowFixture, ContextMenuOfAThumbnailOncePer200Ms) {
@@ -1311,7 +1341,7 @@ TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
   // The shipped presets: the extraction builds its project with one.
   std::filesystem::copy(std::string(TestDataDir()) + "/../../resources/PresetList", Resources() + "/PresetList",
                         std::filesystem::copy_options::recursive);
-  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  Open({CwClip("a.mp4"), CwSoundClip("tone.mp4")});
   W->GetFileListView()->DeselectAll();
   W->GetFileListView()->SetSelected(1, true);
   W->GetFileListView()->SetItemIndex(1);
@@ -1327,12 +1357,29 @@ TEST_F(ConverterWindowFixture, FileInfoAndAudioExtractionActOnTheFocusedFile) {
     return true;
   };
   ASSERT_TRUE(RunAction(actFileInfo, InfoShown)) << "File > Info showed no dialog";
-  EXPECT_EQ(Shown, CwStr(CwClip("b.mp4")));
+  EXPECT_EQ(Shown, CwStr(CwSoundClip("tone.mp4")));
 
   // The audio of the focused file: the format question comes; cancelled,
   // nothing is written.
   ASSERT_TRUE(RunAction(actFileExtractAudio, &CwCloseDialogOf<TFrameAudioExport>));
   ASSERT_NE(W->GetAudioExport(), nullptr);
+  EXPECT_FALSE(W->GetAudioExport()->IsBusy());
+
+  // A file without sound: the box says there is none to save, and no format
+  // question comes.
+  W->GetFileListView()->DeselectAll();
+  W->GetFileListView()->SetSelected(0, true);
+  W->GetFileListView()->SetItemIndex(0);
+  sdltest::PumpSDL(2);
+  String NoSound;
+  ASSERT_TRUE(RunAction(actFileExtractAudio, [&](SDL_Window* D, TFrameControl* Root) {
+    auto* Box = appwindowstest::FindDialogControl<TFrameMessageBox>(Root);
+    if (!Box) return false;
+    for (TFrameCaption* C : Box->Captions) NoSound += C->GetText();
+    sdltest::PushKey(D, SDL_SCANCODE_ESCAPE);
+    return true;
+  })) << "no message for a file without sound";
+  EXPECT_EQ(NoSound, u"The file has no sound to save.");
   EXPECT_FALSE(W->GetAudioExport()->IsBusy());
 
   // The context menu's twin asks about the file it was opened for.

@@ -25,6 +25,15 @@ TEST(TaskListTexts, ItemStatesGiveTheirWordAndBar) {
   }
 }
 
+TEST(TaskListTexts, ATaskTheUserStoppedSaysStopped) {
+  int32_t Percent = 42;
+  EXPECT_EQ(TaskItemStateText(tsSkip, false, Percent, true), String(u"Stopped"));
+  EXPECT_EQ(Percent, 0);
+  // Only a skipped task is said stopped.
+  EXPECT_EQ(TaskItemStateText(tsFinished, false, Percent, true), String(u"Finished"));
+  EXPECT_EQ(TaskItemStateText(tsQueue, false, Percent, true), String(u"Wait"));
+}
+
 TEST(TaskListTexts, MoreFilesLineCountsTheOtherEncodes) {
   EXPECT_EQ(TaskItemFilesText(0), String());
   EXPECT_EQ(TaskItemFilesText(1), String());

@@ -599,8 +599,8 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
   EXPECT_EQ(P->Encoder, E);
   EXPECT_FALSE(E->GetCancelled());
   EXPECT_NE(StateText(Id), "Skipped");
-  // Terminate, the encode running again, gives the file up: skipped, the
-  // encoding window gone.
+  // Terminate, the encode running again, gives the file up: skipped and
+  // marked as stopped by the user ("Stopped"), the encoding window gone.
   Click(P->PauseButton);
   EXPECT_FALSE(E->Job()->GetEncoder()->GetPaused());
   EXPECT_NE(StateText(Id), "Paused");
@@ -609,10 +609,10 @@ TEST_F(TaskListWindowFixture, StopAsksAndTerminateSkipsTheFileWhileTheWindowShow
   Click(P->StopButton);
   EXPECT_TRUE(Seen);
   TSDLApplication::OnSDLEvent = nullptr;
-  EXPECT_TRUE(PumpUntil([&] { return StateText(Id) == "Skipped"; }, "the item saying \"Skipped\"")) << StateText(Id);
+  EXPECT_TRUE(PumpUntil([&] { return StateText(Id) == "Stopped"; }, "the item saying \"Stopped\"")) << StateText(Id);
   EXPECT_EQ(P->Encoder, nullptr);
   EXPECT_TRUE(P->ActiveTaskId.empty());
-  EXPECT_NE(ReadText(TaskFolder() + "/" + Id + "/TaskData").find("State=2"), std::string::npos);
+  EXPECT_NE(ReadText(TaskFolder() + "/" + Id + "/TaskData").find("State=2\r\nStopped=1"), std::string::npos);
   // A skipped task is not picked again by itself.
   sdltest::PumpSDL(20);
   EXPECT_EQ(P->Encoder, nullptr);

@@ -8,6 +8,8 @@ clip's folder), worked as a user does:
     Close, About's Credits, the Open dialog's Thumbnails, the options dialog's
     Format and OK, each clicked once as soon as the dialog shows;
   - the Open dialog's Name field takes typing at once (it has the focus);
+  - a thumbnail dragged onto another in the source list drops on the release
+    (a press, moves and the release; nothing else), and back again;
   - the menus by keys: Alt with a letter as a keyboard sends it (Alt down, the
     letter down and up, Alt up) opens that menu and it stays; the menu and a
     submenu opened by keys highlight their first item, and Up, Down, Left,
@@ -158,6 +160,47 @@ class HandsRoad(MenusRoad):
         self.d.xdotool("key", "Return")
         self.want("Return in the Open dialog did not open the file", lambda: add not in self.form_ids())
         self.want(f"{path} is not in the list", lambda: path in self.item_names())
+
+    # ---- a reorder drag in the source list ----------------------------------------------------
+
+    def shown_order(self):
+        """The paths of the list's items as the row shows them, left to right."""
+        items = [c for c in self.controls(self.win) if c["cls"].endswith("TFrameSlideItem")]
+        return [c["name"] for c in sorted(items, key=lambda c: c["rect"][0])]
+
+    def drag_before(self, moved, target):
+        """Drags the thumbnail of moved onto the left part of target's (pressed, moved in
+        steps, released) and waits until the list shows moved before target, with no
+        further click: the release itself drops."""
+        src = wait_for(WAIT, lambda: self.control(self.win, name=moved))
+        dst = wait_for(WAIT, lambda: self.control(self.win, name=target))
+        if not src or not dst:
+            raise DriveError(f"no thumbnails of {moved} and {target}")
+        x0, y0 = (src["rect"][0] + src["rect"][2]) // 2, (src["rect"][1] + src["rect"][3]) // 2
+        x1, y1 = dst["rect"][0] + (dst["rect"][2] - dst["rect"][0]) // 5, (dst["rect"][1] + dst["rect"][3]) // 2
+        self.d.xdotool("mousemove", "--sync", str(x0), str(y0), "mousedown", "1")
+        for i in range(1, 11):
+            self.d.xdotool("mousemove", "--sync", str(x0 + (x1 - x0) * i // 10), str(y0 + (y1 - y0) * i // 10))
+        self.shot("reorder_drag_held")
+        self.d.xdotool("mouseup", "1")
+        names = self.shown_order()
+        self.want(f"the release did not drop: the row shows {self.shown_order()}",
+                  lambda: self.shown_order().index(moved) < self.shown_order().index(target))
+        # The drag picture went with the release.
+        self.want("the drag picture stays after the release", lambda: self.form_ids() == [self.win])
+        self.shot("reorder_drag_dropped")
+        if sorted(self.shown_order()) != sorted(names):
+            raise DriveError(f"the drop changed the files: {names} -> {self.shown_order()}")
+
+    def reorder_drag(self):
+        """The second file dragged before the first, then back: each release drops."""
+        self.focus()
+        if self.shown_order() != [self.clip, self.second]:
+            raise DriveError(f"the row before the drag: {self.shown_order()}")
+        self.drag_before(self.second, self.clip)
+        self.drag_before(self.clip, self.second)
+        if self.shown_order() != [self.clip, self.second]:
+            raise DriveError(f"the row after two drags: {self.shown_order()}")
 
     # ---- menus by keys ---------------------------------------------------------------------------
 
@@ -350,6 +393,7 @@ class HandsRoad(MenusRoad):
         _, self.file_menu, self.settings_menu, self.help_menu = self.bar_captions()
         self.first_clicks()
         self.add_by_name(self.second)
+        self.reorder_drag()
         self.menu_keys()
         self.unreadable_file()
         self.texts()

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""The task list window under a user's hands, by X input (xdotool).
+
+On a display of its own with a window manager (openbox), in one data folder:
+  - a short clip converted: its task finishes and the panel shows its output;
+  - the list quit, a long clip converted: the list starts again and its panel
+    follows the new, running task (the finished task's output, preview and
+    figures do not show);
+  - the running task's pencil: a box says that the task is being converted
+    and no editor starts; its TaskData stays as it was;
+  - Stop and Terminate: the item says "Stopped", and the task file keeps the
+    file skipped and marked as stopped;
+  - the finished task selected and removed by its button: nothing of it stays
+    in the panel;
+  - an encoding window ("-encoder") stopped by Cancel and Terminate says that
+    the encoding was stopped, also once the encode has wound down.
+
+    tasklist_user_road.py <videoconverter>
+
+Needs xdotool, xprop, xwininfo, ImageMagick's import, openbox, ffmpeg and
+Xvfb. VC_ROAD_SHOTS=<folder> keeps a screenshot of each step's result there;
+VC_ROAD_DISPLAY=:<n> runs on that display (with its window manager running).
+Every wait is bounded by the driver's hang guard; processes are ended by their
+ids.
+"""
+import glob
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
+from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, centre,  # noqa: E402
+                            make_test_clip, missing_tool, road_on_own_display, wait_for)
+
+WAIT = None  # the driver's hang guard: a state that never comes fails there
+RUNNING_EDIT = "This task is being converted. Stop it before you edit it."
+STOPPED = "The encoding was stopped."
+
+
+class TaskListRoad:
+    def __init__(self, driver, folder, shots):
+        self.d = driver
+        self.folder = folder
+        self.shots = shots
+        self.first = os.path.join(folder, "first.mp4")
+        self.long = os.path.join(folder, "long.mp4")
+
+    def shot(self, name):
+        if self.shots:
+            subprocess.run(["import", "-window", "root", os.path.join(self.shots, name + ".png")],
+                           env=self.d.env, check=False)
+
+    def want(self, what, test):
+        if not wait_for(WAIT, test):
+            self.shot("failed")
+            raise DriveError(what)
+
+    # ---- what the task list shows ----------------------------------------------------------------
+
+    def controls(self, pid=None):
+        return [c for f in self.d.parsed(pid or self.tl) for c in f["controls"]]
+
+    def visible(self, name, pid=None):
+        return [c for c in self.controls(pid) if c["name"] == name]
+
+    def item(self, source):
+        """The list item of the task whose first source is named source (its rectangle)."""
+        titles = [c for c in self.controls() if c["name"] == "Title" and c["caption"] == source]
+        if not titles:
+            return None
+        t = titles[0]["rect"]
+        for c in self.controls():
+            r = c["rect"]
+            if c["name"] == "TaskItem" and r[0] <= t[0] and t[2] <= r[2] and r[1] <= t[1] and t[3] <= r[3]:
+                return c
+        return None
+
+    def in_item(self, source, name):
+        """The control named name inside the item of source."""
+        it = self.item(source)
+        if not it:
+            return None
+        r = it["rect"]
+        for c in self.controls():
+            q = c["rect"]
+            if c["name"] == name and r[0] <= q[0] and q[2] <= r[2] and r[1] <= q[1] and q[3] <= r[3]:
+                return c
+        return None
+
+    def item_says(self, source, text):
+        it = self.item(source)
+        if not it:
+            return False
+        r = it["rect"]
+        return any(c["caption"] == text and r[0] <= c["rect"][0] and c["rect"][2] <= r[2] and
+                   r[1] <= c["rect"][1] and c["rect"][3] <= r[3] for c in self.controls())
+
+    def click(self, c):
+        x, y = centre(c["rect"])
+        self.d.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def task_file(self, source):
+        """The TaskData of the task whose item1 is source, with its text."""
+        for path in glob.glob(os.path.join(self.d.tasks, "*", "TaskData")):
+            with open(path, errors="replace") as f:
+                text = f.read()
+            if re.search(rf"^item1={re.escape(source)}\s*$", text, re.M):
+                return path, text
+        return None, ""
+
+    def new_form(self, before, pid=None):
+        return wait_for(WAIT, lambda: next((f["id"] for f in self.d.parsed(pid or self.tl) if f["id"] not in before),
+                                           None))
+
+    def form_text(self, form, pid=None):
+        return " ".join(" ".join(c["caption"] for f in self.d.parsed(pid or self.tl) if f["id"] == form
+                                 for c in f["controls"]).split())
+
+    def click_button(self, form, caption, pid=None):
+        self.d.click_control(pid or self.tl, WAIT, form=form, caption=caption, cls="Button")
+
+    # ---- the road --------------------------------------------------------------------------------
+
+    def convert(self, clip):
+        """Convert as driven by the driver, once the window manager has placed the
+        converter window (a click at the place the window had before misses)."""
+        def placed(conv, win):
+            self.d.xdotool("windowactivate", "--sync", win)
+            if not wait_for(WAIT, lambda: self.d.placed(conv, win) and self.d.form_active(conv, win)):
+                raise DriveError("the converter window is not placed")
+        self.d.convert(clip, before_convert=placed)
+
+    def first_task(self):
+        self.convert(self.first)
+        self.tl = self.d.task_list
+        self.want("the first task did not finish", lambda: "State=1" in self.task_file(self.first)[1]
+                  and self.item_says("first.mp4", "Finished"))
+        out = os.path.join(self.folder, "first.converted.mp4")
+        self.want(f"the panel does not show the finished output {out}",
+                  lambda: any(c["caption"] == out for c in self.visible("OutputCaption")))
+        self.first_output = out
+        self.shot("tasklist_first_finished")
+
+    def panel_follows(self):
+        """The list quit, a second Convert in the same data folder starts it again: the
+        panel shows the new, running task, not the finished one."""
+        code = self.d.quit_task_list()
+        if code != 0:
+            raise DriveError(f"the task list ended with {code}")
+        self.want("the quit task list keeps its form dump",
+                  lambda: not os.path.exists(os.path.join(self.d.dump, f"forms-{self.tl}.txt")))
+        self.convert(self.long)
+        self.tl = self.d.task_list
+        self.want("the long task's item does not show", lambda: self.item("long.mp4"))
+        self.want("the panel shows no Stop for the running task", lambda: self.visible("Stop"))
+        self.want(f"the panel keeps the finished task: {self.controls()}",
+                  lambda: not self.visible("OutputCaption") and not self.visible("TaskViewer")
+                  and not self.visible("Play") and not self.visible("TimeElapsed"))
+        self.shot("tasklist_panel_follows_running")
+
+    def running_edit_refused(self):
+        path, before = self.task_file(self.long)
+        edit = self.in_item("long.mp4", "EditTask")
+        if not edit:
+            raise DriveError("the running task has no edit button")
+        forms = [f["id"] for f in self.d.parsed(self.tl)]
+        self.click(edit)
+        box = self.new_form(forms)
+        if not box:
+            raise DriveError("the running task's pencil said nothing")
+        said = self.form_text(box)
+        if RUNNING_EDIT not in said:
+            raise DriveError(f"the box on the running task's pencil says: {said}")
+        self.shot("tasklist_running_edit_refused")
+        self.click_button(box, "OK")
+        self.want("the box did not close", lambda: box not in [f["id"] for f in self.d.parsed(self.tl)])
+        # No editor was started: the only program left is the task list.
+        dumps = glob.glob(os.path.join(self.d.dump, "forms-*.txt"))
+        if dumps != [os.path.join(self.d.dump, f"forms-{self.tl}.txt")]:
+            # The editor is ended with the road.
+            self.d.started += [int(re.search(r"forms-(\d+)\.txt$", f).group(1)) for f in dumps]
+            raise DriveError(f"a program was started for the edit: {dumps}")
+        if not self.visible("Stop"):
+            raise DriveError("the running task is no longer encoded after the refused edit")
+        if self.task_file(self.long)[1] != before:
+            raise DriveError(f"the refused edit changed {path}")
+
+    def stop(self):
+        forms = [f["id"] for f in self.d.parsed(self.tl)]
+        self.click(self.visible("Stop")[0])
+        box = self.new_form(forms)
+        if not box:
+            raise DriveError("Stop asked nothing")
+        self.click_button(box, "Terminate")
+        self.want(f"the stopped task does not say Stopped: {self.controls()}",
+                  lambda: self.item_says("long.mp4", "Stopped"))
+        _, text = self.task_file(self.long)
+        if not re.search(r"^\[file1\]\s*$(?:(?!^\[).)*^State=2\s*$(?:(?!^\[).)*", text, re.M | re.S) \
+                or not re.search(r"^Stopped=1\s*$", text, re.M):
+            raise DriveError(f"the stopped task's file:\n{text}")
+        self.shot("tasklist_stopped")
+
+    def remove_shown(self):
+        """The finished task selected, then removed by its button: its output, preview and figures go."""
+        # The list started again hides finished tasks: the link shows them.
+        if not self.item("first.mp4"):
+            self.d.click_control(self.tl, WAIT, name="ShowHideCaption", caption="Show Finished")
+            self.want("Show Finished does not show the finished task", lambda: self.item("first.mp4"))
+            # The first click after the link is lost (a fault of its own): a
+            # click on the list's empty part below it takes that place.
+            link = self.visible("ShowHideTasks")[0]["rect"]
+            self.d.xdotool("mousemove", "--sync", str((link[0] + link[2]) // 2), str(link[3] + 40), "click", "1")
+        self.click(self.item("first.mp4"))
+        self.want("a click does not select the finished task", lambda: (self.item("first.mp4") or {}).get("checked"))
+        self.want("the finished task's output does not show when it is selected",
+                  lambda: any(c["caption"] == self.first_output for c in self.visible("OutputCaption")))
+        self.click(self.in_item("first.mp4", "DeleteTask"))
+        self.want("the removed task's item stays", lambda: not self.item("first.mp4"))
+        self.want(f"the removed task stays in the panel: {self.controls()}",
+                  lambda: not any(self.visible(n) for n in ("OutputCaption", "TaskViewer", "TimeElapsed",
+                                                            "Status_FPS", "Play", "ShowInFinder")))
+        self.shot("tasklist_removed_task_gone")
+
+    def encoding_window_stopped(self, scratch):
+        """-encoder with its window: Cancel, Terminate; the window says the encode was stopped."""
+        show = os.path.join(scratch, "long.kiv")
+        with open(show, "w") as f:
+            f.write("[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=48\n"
+                    "[Times]\nopt_slidescount=1\nopt_synchpos1=3600000\n[Slide1]\n")
+        out = os.path.join(scratch, "long.mp4")
+        params = (f"{show}|0|{out}|||||||64|48|aac|libx264|241|25|1|128|44100|0|67|-crf|-preset ultrafast|"
+                  "[64x48, Normal]")
+        pid = self.d.start("-encoder", params)
+        self.want("the encoding window shows no Cancel", lambda: self.d.find_control(pid, caption="Cancel",
+                                                                                      cls="Button"))
+        self.want("the encode does not start", lambda: os.path.exists(out + ".partial"))
+        forms = [f["id"] for f in self.d.parsed(pid)]
+        self.d.click_control(pid, WAIT, caption="Cancel", cls="Button")
+        box = self.new_form(forms, pid)
+        if not box:
+            raise DriveError("Cancel asked nothing")
+        self.click_button(box, "Terminate", pid)
+        self.want("the encoding window does not say that the encode was stopped",
+                  lambda: self.d.find_control(pid, caption=STOPPED) and self.d.find_control(pid, caption="Close"))
+        # Once the encode has wound down (its partial output gone), the
+        # window still says so, with no progress.
+        self.want("the stopped encode leaves its partial output", lambda: not os.path.exists(out + ".partial"))
+        self.want("the stopped encode's job does not end",
+                  lambda: not self.d.find_control(pid, caption="Encoding:"))
+        if not self.d.find_control(pid, caption=STOPPED):
+            raise DriveError(f"after the encode wound down the window says: {self.controls(pid)}")
+        self.shot("encoding_window_stopped")
+        self.d.click_control(pid, WAIT, caption="Close", cls="Button")
+        self.want("Close did not end the encoding window", lambda: self.d.reaper.ended(pid))
+
+    def run(self, scratch):
+        self.first_task()
+        self.panel_follows()
+        self.running_edit_refused()
+        self.stop()
+        self.remove_shown()
+        self.encoding_window_stopped(scratch)
+
+
+def road_once(prog, shots):
+    def road(driver, scratch):
+        folder = os.path.join(scratch, "videos")
+        os.makedirs(folder)
+        make_test_clip(os.path.join(folder, "first.mp4"), 25, 2)
+        make_test_clip(os.path.join(folder, "long.mp4"), 25, 600, size="160x120")
+        TaskListRoad(driver, folder, shots).run(scratch)
+    return road_on_own_display(prog, "vc-tasks.", "task list road", road, os.environ.get("VC_ROAD_DISPLAY"))
+
+
+def main():
+    prog = os.path.abspath(sys.argv[1])
+    missing = missing_tool(OWN_DISPLAY_TOOLS)
+    if missing:
+        print(f"task list road: {missing}", file=sys.stderr)
+        raise SystemExit(1)
+    become_subreaper()
+    shots = os.environ.get("VC_ROAD_SHOTS")
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+    if road_once(prog, shots) is not None:
+        raise SystemExit(1)
+    print("task list road: passed")
+
+
+if __name__ == "__main__":
+    main()
