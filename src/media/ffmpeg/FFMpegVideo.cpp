@@ -258,9 +258,12 @@ TVideoStreamInfo TFFMpegVideo::GetVideoStreamInfos(int32_t Index) {
   if (S->duration != AV_NOPTS_VALUE) I.DurationUs = FF.av_rescale_q(S->duration, TB, AV_TIME_BASE_Q);
   // A Matroska track states its length in its "DURATION" tag only: without
   // it the file's length (the longest track's, a late sound's end) would
-  // stand for the pictures'.
-  else if (const int64_t Tagged = TagDurationUs(GetMetaValue(S->metadata, u"DURATION", {})); Tagged > 0)
-    I.DurationUs = Tagged;
+  // stand for the pictures'. The tag holds where the track ends on the
+  // file's time line, so a track that starts late lasts that much less.
+  else if (const int64_t Tagged = TagDurationUs(GetMetaValue(S->metadata, u"DURATION", {})); Tagged > 0) {
+    const int64_t Start = S->start_time != AV_NOPTS_VALUE ? std::max<int64_t>(I.StartTimeUs, 0) : 0;
+    if (Tagged > Start) I.DurationUs = Tagged - Start;
+  }
   I.BitRate = int32_t(uint32_t(P->bit_rate));
   I.Height = P->height;
   I.Width = P->width;
