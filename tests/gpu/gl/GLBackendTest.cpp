@@ -578,14 +578,14 @@ TEST_F(GLTextures, ProgramBuildsOnceAndFailuresAreFatal) {
 
   auto Bad = TRef<TDevShader>::Adopt(_3DEngine()->CreateDevShader(bf_Alpha, 1));
   Bad->SetCodeStr(Data2ByteString("void main() { this is not GLSL; }"));
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   try {
     TRefObject::Free(Bad->GetOperator(FDev.Renderer));
     ADD_FAILURE() << "no exception";
   } catch (const Exception& E) {
     EXPECT_EQ(E.Message(), u"fatal");
   }
-  const std::string Out = testing::internal::GetCapturedStdout();
+  const std::string Out = testing::internal::GetCapturedStderr();
   EXPECT_NE(Out.find("error compiling vertex program -> "), std::string::npos) << Out;
 }
 
@@ -722,12 +722,12 @@ TEST_F(GLTextures, TextureFreedOnAThreadWithoutContextGoesAtTheNextFrame) {
 }
 
 TEST_F(GLTextures, WithoutADeviceRenderersFailLoudly) {
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   GLFatal(false, "not printed");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   SetGLDeviceHidden(true);
   auto Dev = TRef<TRendererDevice>::Adopt(_3DEngine()->AllocOffscreenDevice(8, 8));
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   try {
     TRefObject::Free(_3DEngine()->CreateRenderer(Dev.Get(), {}));
     ADD_FAILURE() << "no exception";
@@ -735,6 +735,6 @@ TEST_F(GLTextures, WithoutADeviceRenderersFailLoudly) {
     EXPECT_EQ(E.Message(), u"fatal");
   }
   SetGLDeviceHidden(false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "no gpu device found.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "no gpu device found.\n");
   EXPECT_EQ(Dev->Renderers->GetCount(), 0);
 }
