@@ -12,6 +12,7 @@
 #include "media/clips/KivVideo.h"
 #include "media/encode/RenderPool.h"
 #include "media/ffmpeg/FFPictureRef.h"
+#include "media/ffmpeg/FieldComb.h"
 #include "media/ffmpeg/FrameConversion.h"
 #include "media/sources/VideoFrameExtractor.h"
 #include "media/gpu/VideoFrameFactory3D.h"
@@ -424,6 +425,9 @@ TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVid
   TKivVideo* Video = GatherDirectState(S);
   if (!Video || (Overlays && !S.OverlayVisible)) return nullptr;
   if (Overlays) S.OverlayVisible = false;
+  // An interlaced clip is deinterlaced picture by picture: one whose fields
+  // show no comb is scaled whole, as a progressive clip's picture is.
+  const bool Deinterlaced = std::exchange(S.Deinterlaced, false);
   if (DirectFrameRefusal(S) != dfr_None) return nullptr;
   // The clip's extractor to the frame of T, as a draw would put it.
   Video->InternalDraw(nullptr);
@@ -434,6 +438,7 @@ TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVid
   TVideoFrame* F = E->GetFrame(0);
   auto* Ref = F ? dynamic_cast<TFFPictureRef*>(F->Picture) : nullptr;
   if (!Ref || !Ref->Picture()) return nullptr;
+  if (Deinterlaced && PictureCombed(F, Ref)) return nullptr;
   if (!FScaler) FScaler = new TFFPlanarScaler;
   const TPlanarPicture Out = PlanarPictureOver(Planes, FRenderSize);
   // A turned clip is scaled to the output's size before the turn, then
@@ -451,6 +456,18 @@ TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVid
     return nullptr;
   TurnPicture(Scaled, Out, Turn);
   return Video;
+}
+
+bool TKivVideoTransform::PictureCombed(TVideoFrame* F, TFFPictureRef* Ref) {
+  // Measured once per decoded picture: a frame repeated or drawn again
+  // keeps its answer.
+  if (F != FCombOf || F->Id != FCombId || F->Generation != FCombGeneration) {
+    FCombed = PictureFieldsCombed(Ref->Picture(), Ref->Format());
+    FCombOf = F;
+    FCombId = F->Id;
+    FCombGeneration = F->Generation;
+  }
+  return FCombed;
 }
 
 bool TKivVideoTransform::RenderDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding) {

@@ -25,10 +25,12 @@ class TFileAccessor;
 class TKivSlideHost;
 class TKivSource;
 class TKivVideo;
+class TFFPictureRef;
 class TFFPlanarScaler;
 class TSlideCache;
 class TThirdSlide;
 class TTiming;
+class TVideoFrame;
 class TVideoFrameFactory;
 class TVideoFrameFactory3D;
 
@@ -103,6 +105,10 @@ private:
   bool FLastResult = false;
   TFloatRect FViewport;
   TFFPlanarScaler* FScaler = nullptr;  // owned, made on the direct road's first frame
+  // The last picture measured for a comb, and the answer.
+  const TVideoFrame* FCombOf = nullptr;
+  int32_t FCombId = 0, FCombGeneration = 0;
+  bool FCombed = false;
   std::vector<uint8_t> FTurnPlanes;  // a turned clip's picture before its turn
   TVideoMatrix FPlanarMatrix = vm_BT709;  // the matrix of the last planar frames
   bool FDeviceStale = false;  // Init asked for the device; made before the next draw
@@ -137,6 +143,8 @@ private:
   // picture, when the frame is that picture unchanged (overlays aside when
   // Overlays), scaled into Planes; the clip, else nil (nothing written).
   TKivVideo* ScaleDirect(double T, uint8_t* Planes, const TVideoYUVCoding& Coding, bool Overlays);
+  // Whether the fields of the clip's picture F (held by Ref) comb.
+  bool PictureCombed(TVideoFrame* F, TFFPictureRef* Ref);
 
   // Fills S from the show's state at the clock's current time; the one
   // visible clip when there is one.

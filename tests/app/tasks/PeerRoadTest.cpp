@@ -488,6 +488,19 @@ std::array<double, 3> PeerPlanePSNR(const std::string& A, const std::string& B, 
   return P;
 }
 
+// Each plane's PSNR of three 320 x 240 conversions (Files) at Seconds
+// against the original's picture, printed with Label and the conversions'
+// Names.
+std::array<std::array<double, 3>, 3> PeerPlanesAt(const std::string& Original, const std::array<std::string, 3>& Files,
+                                                  const char* Seconds, const char* Label, const char* Names) {
+  const std::string Want = PeerPlanes(Original, Seconds);
+  std::array<std::array<double, 3>, 3> P{};
+  for (size_t I = 0; I < 3; ++I) P[I] = PeerPlanePSNR(Want, PeerPlanes(Files[I], Seconds), 320, 240);
+  std::printf("%s at %s s: Y %.1f/%.1f/%.1f, Cb %.1f/%.1f/%.1f, Cr %.1f/%.1f/%.1f dB (%s)\n", Label, Seconds, P[0][0],
+              P[1][0], P[2][0], P[0][1], P[1][1], P[2][1], P[0][2], P[1][2], P[2][2], Names);
+  return P;
+}
+
 // A top-field-first MPEG-2 clip woven from a 50p source (each frame's top
 // field from one picture, its bottom field from the next): against the
 // picture its first field comes from, the output's Cb and Cr score above
@@ -513,17 +526,46 @@ TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
   ASSERT_EQ(PeerProbe(Output, "v", "stream=width,height"), "320\n240\n");
   for (const char* Seconds : {"0.2", "0.52"}) {
     SCOPED_TRACE(Seconds);
-    const std::string Want = PeerPlanes(Original, Seconds);
-    const auto Ours = PeerPlanePSNR(Want, PeerPlanes(Output, Seconds), 320, 240);
-    const auto Theirs = PeerPlanePSNR(Want, PeerPlanes(Peer, Seconds), 320, 240);
-    const auto Combed = PeerPlanePSNR(Want, PeerPlanes(Woven, Seconds), 320, 240);
-    std::printf("interlaced at %s s: Y %.1f/%.1f/%.1f, Cb %.1f/%.1f/%.1f, Cr %.1f/%.1f/%.1f dB (ours/yadif/woven)\n",
-                Seconds, Ours[0], Theirs[0], Combed[0], Ours[1], Theirs[1], Combed[1], Ours[2], Theirs[2], Combed[2]);
+    const auto [Ours, Theirs, Combed] =
+        PeerPlanesAt(Original, {Output, Peer, Woven}, Seconds, "interlaced", "ours/yadif/woven");
     EXPECT_GE(Ours[1], Combed[1] + 0.5);
     EXPECT_GE(Ours[2], Combed[2] + 0.5);
     EXPECT_GE(Ours[0], Theirs[0] - 0.5);
     EXPECT_GE(Ours[1], Theirs[1] - 1.2);
     EXPECT_GE(Ours[2], Theirs[2] - 1.2);
+  }
+}
+
+// An H.264 clip flagged interlaced (top field first, coded as fields) whose
+// pictures are progressive: no picture combs, so none is deinterlaced and
+// each takes the road of a progressive clip. Against the source, every
+// plane of the output scores within half a dB of the conversion of
+// the same pictures coded progressive, and well above the command line's
+// motion-adaptive deinterlace (yadif), which blurs their still detail.
+TEST_F(PeerRoad, ProgressivePicturesOfAnInterlacedStreamAreTakenWhole) {
+  const std::string Source = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -pix_fmt yuv420p";
+  const std::string Coded = " -c:v libx264 -preset ultrafast -crf 8";
+  const std::string Clip = Clips.Make("flagged.mp4", Source + Coded + " -flags +ildct+ilme -x264-params interlaced=1:tff=1");
+  const std::string Plain = Clips.Make("plain.mp4", Source + Coded);
+  const std::string Original = Clips.Make("progressive.mkv", Source + " -c:v ffv1");
+  ASSERT_FALSE(Clip.empty() || Plain.empty() || Original.empty());
+  ASSERT_EQ(PeerProbe(Clip, "v", "stream=field_order"), "tt\n");
+  ASSERT_EQ(Run({Clip, Plain}), 0) << ReadText(Err());
+  const std::string Output = Clips.Path("flagged.converted.mp4");
+  const std::string Progressive = Clips.Path("plain.converted.mp4");
+  const std::string Yadif = Clips.Path("yadif-peer.mp4");
+  const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip +
+                              "' -vf yadif=mode=send_frame -c:v libx264 -crf 18 '" + Yadif + "'";
+  ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+  for (const char* Seconds : {"0.2", "0.6"}) {
+    SCOPED_TRACE(Seconds);
+    const auto [Ours, Whole, Blurred] =
+        PeerPlanesAt(Original, {Output, Progressive, Yadif}, Seconds, "flagged progressive", "ours/progressive/yadif");
+    for (size_t C = 0; C < 3; ++C) {
+      SCOPED_TRACE(C);
+      EXPECT_NEAR(Ours[C], Whole[C], 0.5);
+      EXPECT_GE(Ours[C], Blurred[C] + 2);
+    }
   }
 }
 

@@ -1,0 +1,69 @@
+#include "media/ffmpeg/FieldComb.h"
+
+#include <vector>
+
+#include "media/ffmpeg/FFmpegImports.h"
+
+namespace {
+
+// The picture is measured in blocks 16 rows high and 64 samples wide (every
+// other sample read), so that a small moving part among still detail counts.
+constexpr int32_t BlockRows = 16, BlockWidth = 64;
+
+template <typename TSample>
+bool Combed(const uint8_t* Plane, int32_t Stride, int32_t Width, int32_t Height, int32_t Depth) {
+  // Beyond 12 levels (of 8 bits) on both sides.
+  const int64_t Limit = int64_t(144) << (2 * (Depth - 8));
+  auto Row = [&](int32_t Y) { return reinterpret_cast<const TSample*>(Plane + int64_t(Y) * Stride); };
+  // Per block of the current band: samples that comb against the other
+  // field only, and against their own field only.
+  const size_t Blocks = size_t((Width + BlockWidth - 1) / BlockWidth);
+  std::vector<int32_t> Across(Blocks), Within(Blocks);
+  int64_t Woven = 0, Samples = 0;
+  for (int32_t Y = 2; Y + 2 < Height; ++Y) {
+    const TSample *A2 = Row(Y - 2), *A = Row(Y - 1), *C = Row(Y), *B = Row(Y + 1), *B2 = Row(Y + 2);
+    for (int32_t X = 0; X < Width; X += 2) {
+      const int64_t V = C[X];
+      const bool Other = (V - A[X]) * (V - B[X]) > Limit, Own = (V - A2[X]) * (V - B2[X]) > Limit;
+      Across[size_t(X / BlockWidth)] += Other && !Own;
+      Within[size_t(X / BlockWidth)] += Own && !Other;
+      ++Samples;
+    }
+    if (Y % BlockRows != BlockRows - 1 && Y + 3 < Height) continue;
+    // A picture of one moment combs against its own field about as often
+    // as against the other (noise) or more often (detail two rows high),
+    // and a moving edge of it now and then against the other in a block; a
+    // part woven of two moments combs against the other field far more
+    // often, in every block it moves through.
+    for (size_t I = 0; I < Blocks; ++I) {
+      if (Across[I] > 3 * Within[I] + 16) Woven += Across[I];
+      Across[I] = Within[I] = 0;
+    }
+  }
+  // Woven parts comb on more than one sample in 4000.
+  return Woven * 4000 > Samples;
+}
+
+}  // namespace
+
+bool LumaFieldsCombed(const uint8_t* Plane, int32_t Stride, int32_t Width, int32_t Height, int32_t Bytes,
+                      int32_t Depth) {
+  if (!Plane || Width <= 0 || Height < 5) return false;
+  if (Bytes == 1 && Depth == 8) return Combed<uint8_t>(Plane, Stride, Width, Height, 8);
+  if (Bytes == 2 && Depth > 8 && Depth <= 16) return Combed<uint16_t>(Plane, Stride, Width, Height, Depth);
+  return true;
+}
+
+bool PictureFieldsCombed(const AVFrame* Frame, int32_t Format) {
+  if (!Frame || Format < 0) return true;
+  const AVPixFmtDescriptor* D = FF.av_pix_fmt_desc_get(AVPixelFormat(Format));
+  if (!D || (D->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
+                         AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_FLOAT)))
+    return true;
+  const AVComponentDescriptor& L = D->comp[0];
+  const int32_t Bytes = L.depth > 8 ? 2 : 1;
+  // Samples of their own, lowest bits first, one after another.
+  if (L.step != Bytes || L.offset != 0 || L.shift != 0) return true;
+  return LumaFieldsCombed(Frame->data[L.plane], Frame->linesize[L.plane], Frame->width, Frame->height, Bytes,
+                          L.depth);
+}
