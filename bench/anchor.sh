@@ -239,6 +239,35 @@
 # melt what it costs us (37 CPU-s), melt's own drawing is about 10 CPU-s of
 # its 47, against our 33.
 #
+# The planar conversion of a composed frame 1280 wide (a multiple of eight)
+# is drawn in two bands, the luma rows and the chroma rows, each fragment
+# finding its place once instead of once a byte and fetching only its
+# plane's texels (the same bytes: the ten-photo show's output md5 unchanged,
+# and a lossless encode of its first three slides gives the same frames,
+# framemd5, as before). Interleaved rounds pinned with taskset -c 4-7, the
+# before build being main's tree without the change (or, marked *, the
+# build of the previous entry), medians:
+#   3 rounds with melt and ffmpeg, load 11-19: slideshow before* 27.79 s,
+#     71.35 CPU-s, 471 MiB; after 36.00 s, 71.02 CPU-s, 472 MiB; melt
+#     17.28 s, 47.64 CPU-s, 613 MiB; ffmpeg 20.69 s, 48.81 CPU-s, 496 MiB:
+#     after against melt wall x2.08 CPU x1.49 memory x0.77, against ffmpeg
+#     wall x1.74 CPU x1.46 (before* against melt wall x1.61 CPU x1.50; the
+#     walls swing by x2 with the load)
+#   3 more rounds of before and after alone, load 23-29: before 43.28 s,
+#     68.93 CPU-s; after 39.36 s, 67.67 CPU-s (x0.98 CPU)
+#   the first three slides (275 frames, 53 drawn) at lossless, x264
+#     ultrafast, so that the drawing shows, taskset -c 0-3, 3 rounds: before
+#     10.06-10.34 CPU-s, after 9.04-9.62 CPU-s: about 11 ms of CPU less a
+#     drawn frame, of the about 110
+# On the whole show that is 2-3 CPU-s of 70, inside the rounds' swing. perf
+# of the slideshow after (999 Hz): x264 56 % of the samples (trellis 34 %),
+# the GL software renderer's shader code 36 % (was 38 %), the driver 2.5 %,
+# the kernel 2.4 %, libjpeg 0.5 %. What is left of a dissolve frame is the
+# two slides drawn through the transition's cell from the photos' 1500x1000
+# level, mip-mapped, every frame, though both are still pictures: keeping
+# each slide's cell between frames while its content does not change, and
+# a copy at the drawn size made off the drawing thread, are the next steps.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides"
 #                               chooses rows;

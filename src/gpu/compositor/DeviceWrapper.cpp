@@ -397,15 +397,35 @@ int32_t T3DWrapper::QueueComposed(TPlanarRead& Slot, const TVideoYUVCoding& Codi
     return -1;
   T3DRenderer* R = OwnScreen->Renderer;
   if (!R) return -1;
-  if (!PlanarOperator) PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
-  if (!PlanarOperator) return -1;
+  // A width that is a multiple of eight lays the luma rows on the target's
+  // rows and keeps each texel's bytes in one row of one plane: the luma and
+  // the chroma rows are then drawn apart, each by a program that finds its
+  // place once a texel.
+  const bool Banded = Size.cx % 8 == 0;
+  const char* const Names[2] = {"PLANAR420Y", "PLANAR420C"};
+  for (int32_t I = 0; Banded && I < 2; ++I) {
+    if (!PlanarBandOps[I])
+      PlanarBandOps[I] = T3DRenderer::CreateDrawOperator(R, Data2ByteString(Names[I]), bf_Bokeh, 3);
+    if (!PlanarBandOps[I]) return -1;
+  }
+  if (!Banded && !PlanarOperator)
+    PlanarOperator = T3DRenderer::CreateDrawOperator(R, Data2ByteString("PLANAR420"), bf_Bokeh, 3);
+  if (!Banded && !PlanarOperator) return -1;
   return DrawIntoPlanes(OwnScreen, Slot.Target->GetTexture(), Size, [&](const TSize& T) {
     const TPlanarConstants C = PlanarConstants(Size, Coding);
-    if (!R->SetShader(PlanarOperator) || !R->SetShaderConstantF(0, C.U0, 4, false) ||
-        !R->SetShaderConstantF(1, C.U1, 4, false) || !R->SetShaderConstantF(2, C.U2, 4, false))
-      return false;
-    OwnScreen->DrawQuad(Composed, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
-                        TFloatRect{0, 0, float(T.cx), float(T.cy)});
+    const struct {
+      TDrawOperator* Op;
+      int32_t Top, Bottom;
+    } Bands[2] = {{Banded ? PlanarBandOps[0] : PlanarOperator, 0, Banded ? Size.cy : T.cy},
+                  {PlanarBandOps[1], Size.cy, Banded ? T.cy : 0}};
+    for (const auto& B : Bands) {
+      if (B.Bottom <= B.Top) continue;
+      if (!R->SetShader(B.Op) || !R->SetShaderConstantF(0, C.U0, 4, false) ||
+          !R->SetShaderConstantF(1, C.U1, 4, false) || !R->SetShaderConstantF(2, C.U2, 4, false))
+        return false;
+      OwnScreen->DrawQuad(Composed, ZerroPoint3D, ZerroPoint, Unit3DVectorX, Unit3DVectorY,
+                          TFloatRect{0, float(B.Top), float(T.cx), float(B.Bottom)});
+    }
     return true;
   });
 }
@@ -492,6 +512,7 @@ void T3DWrapper::Dispose() {
   DropPlanes420();
   for (TPlanarRead& P : PlanarReads) TRefObject::Free(std::exchange(P.Target, nullptr));
   TRefObject::Free(std::exchange(PlanarOperator, nullptr));
+  for (TDrawOperator*& Op : PlanarBandOps) TRefObject::Free(std::exchange(Op, nullptr));
   TRefObject::Free(std::exchange(DrawOperator, nullptr));
   TRefObject::Free(std::exchange(FirstTarget, nullptr));
   TRefObject::Free(std::exchange(SecondTarget, nullptr));

@@ -116,6 +116,9 @@ public:
   // Bitmap is not filled.
   bool PlanarOutput = false;
   TDrawOperator* PlanarOperator = nullptr;  // owned, made at the first planar read
+  // Owned: "PLANAR420Y" and "PLANAR420C", the same conversion in two bands
+  // for widths that are a multiple of eight.
+  TDrawOperator* PlanarBandOps[2] = {};
   // Whether the set-up can give planar pictures: progressive and unblurred.
   bool CanReadPlanes() const { return Ready && !Option1 && !Option2; }
   // Converts the last composed frame (OutputSize, drawn with PlanarOutput

@@ -29,6 +29,16 @@ vec4 ToYUV(vec4 c) {
   return vec4(y * 0.8588 + 0.0627, u * 0.8784 + 0.50196, v * 0.8784 + 0.50196, c.a);
 }
 vec4 Blurred(sampler2D t, vec2 p) { return (texture(t, p) + texture(t, vec2(p.x, p.y + u1.y))) * 0.5; }
+// Column and row of byte m of a plane pw bytes wide (see PLANAR420).
+ivec2 ColumnRow(int m, int pw) {
+  int r = int(float(m) / float(pw));
+  int c = m - r * pw;
+  for (int i = 0; i < 2; ++i) {
+    r += c < 0 ? -1 : c >= pw ? 1 : 0;
+    c = m - r * pw;
+  }
+  return ivec2(c, r);
+}
 // Texture 0 on the top row and every second row after it.
 bool FirstField(vec2 p) {
   float n = floor(p.y * u0.y + 0.501);
@@ -55,16 +65,7 @@ struct TOutputText {
 // division has no vector instruction, and a software device divides lane by
 // lane. Both planes' paths are computed and one is chosen, as a device that
 // runs both sides of a branch would anyway.
-constexpr const char* Planar420 = R"(ivec2 ColumnRow(int m, int pw) {
-  int r = int(float(m) / float(pw));
-  int c = m - r * pw;
-  for (int i = 0; i < 2; ++i) {
-    r += c < 0 ? -1 : c >= pw ? 1 : 0;
-    c = m - r * pw;
-  }
-  return ivec2(c, r);
-}
-float PlanarByte(int n) {
+constexpr const char* Planar420 = R"(float PlanarByte(int n) {
   int w = int(u0.x), h = int(u0.y), cw = int(u0.z), ch = int(u0.w);
   vec3 k = vec3(u1.x, 1.0 - u1.x - u1.y, u1.y);
   bool luma = n < w * h;
@@ -89,6 +90,46 @@ void main() {
   int n = 4 * (f.y * int(u2.z) + f.x);
   // Read back as B, G, R, A.
   fragColor = vec4(PlanarByte(n + 2), PlanarByte(n + 1), PlanarByte(n), PlanarByte(n + 3));
+}
+)";
+
+// The same bytes for pictures whose width is a multiple of eight, in two
+// draws: the target's rows are then the Y plane's rows one for one, and a
+// texel's four bytes are four neighbours in one row of one plane, so a
+// fragment finds its place once and fetches only what its plane needs.
+// "PLANAR420Y" covers the first H rows of the target, "PLANAR420C" the rows
+// after them (both chroma planes, no byte past them); the constants are
+// PLANAR420's.
+constexpr const char* Planar420Luma = R"(void main() {
+  ivec2 f = ivec2(gl_FragCoord.xy);
+  vec3 k = vec3(u1.x, 1.0 - u1.x - u1.y, u1.y);
+  vec4 b;
+  for (int i = 0; i < 4; ++i) b[i] = dot(texelFetch(texture0, ivec2(4 * f.x + i, f.y), 0).rgb, k) * u1.z + u1.w;
+  // Read back as B, G, R, A.
+  fragColor = vec4(b.z, b.y, b.x, b.w);
+}
+)";
+
+constexpr const char* Planar420Chroma = R"(void main() {
+  ivec2 f = ivec2(gl_FragCoord.xy);
+  int h = int(u0.y), cw = int(u0.z), ch = int(u0.w);
+  vec3 k = vec3(u1.x, 1.0 - u1.x - u1.y, u1.y);
+  int m = 4 * ((f.y - h) * int(u2.z) + f.x);
+  bool red = m >= cw * ch;
+  m = red ? m - cw * ch : m;
+  ivec2 q = ColumnRow(m, cw);
+  float s = 1.0 / (2.0 - 2.0 * (red ? u1.x : u1.y));
+  int y0 = 2 * q.y, y1 = min(2 * q.y + 1, h - 1);
+  vec4 b;
+  for (int i = 0; i < 4; ++i) {
+    vec3 a = texelFetch(texture0, ivec2(2 * (q.x + i), y0), 0).rgb;
+    vec3 c = texelFetch(texture0, ivec2(2 * (q.x + i), y1), 0).rgb;
+    float ca = ((red ? a.r : a.b) - dot(a, k)) * s, cb = ((red ? c.r : c.b) - dot(c, k)) * s;
+    float qa = floor(clamp(ca * u2.x + u2.y, 0.0, 1.0) * 255.0 + 0.5);
+    float qb = floor(clamp(cb * u2.x + u2.y, 0.0, 1.0) * 255.0 + 0.5);
+    b[i] = floor((qa + qb + 1.0) * 0.5) / 255.0;
+  }
+  fragColor = vec4(b.z, b.y, b.x, b.w);
 }
 )";
 
@@ -173,8 +214,10 @@ constexpr std::array<TPlanarVideoText, 4> PlanarVideoTexts{{
     {"PLANARVIDEOC0", PlanarVideoChroma, true},
 }};
 
-constexpr std::array<TOutputText, 11> OutputTexts{{
+constexpr std::array<TOutputText, 13> OutputTexts{{
     {"PLANAR420", Planar420},
+    {"PLANAR420Y", Planar420Luma},
+    {"PLANAR420C", Planar420Chroma},
     {"EMPTYSHADER", "void main() { fragColor = texture(texture0, vTexpos.xy); }\n"},
     {"RGB2YUV", "void main() { fragColor = ToYUV(texture(texture0, vTexpos.xy)); }\n"},
     {"CORRECTRGBNOYUV", "void main() { fragColor = texture(texture0, vTexpos.xy) * 0.8588 + 0.0625; }\n"},

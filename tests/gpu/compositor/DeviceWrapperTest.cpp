@@ -271,7 +271,9 @@ TEST(PlanarOutput, PlaneSizes) {
 // The frame converted in one pass and read back as planar 4:2:0 matches the
 // CPU conversion within one level, for both matrices and ranges, and even
 // and odd sizes (one whose rows and planes end inside a texel, large enough
-// that every byte's place is found by the program's quotient); the composed
+// that every byte's place is found by the program's quotient; widths that
+// are a multiple of eight take the banded pair, one with an odd chroma height
+// whose Cb plane ends inside a target row); the composed
 // frame stays in place, so a second read in another coding needs no new
 // drawing.
 TEST_F(DeviceWrapper, PlanarReadMatchesTheCPUConversion) {
@@ -280,7 +282,7 @@ TEST_F(DeviceWrapper, PlanarReadMatchesTheCPUConversion) {
     double Kr, Kb;
     const char* Name;
   };
-  for (const TSize Size : {TSize{16, 8}, TSize{17, 9}, TSize{643, 361}}) {
+  for (const TSize Size : {TSize{16, 8}, TSize{17, 9}, TSize{643, 361}, TSize{648, 362}}) {
     Open(Size.cx, Size.cy, false, false, false, true, false);
     ASSERT_TRUE(Wrapper->CanReadPlanes());
     Wrapper->PlanarOutput = true;
