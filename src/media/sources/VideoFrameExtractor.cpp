@@ -320,8 +320,11 @@ bool TVideoFrameExtractor::IsPlayReady() {
   // again so that the frames already taken count as ready.
   if (FReadyCount.load() > 0 || (EndReached && !PlayReady)) SetPlayTime(PlayTime);
   if (!PlayReady || CurrentFrames.empty()) return false;
+  // A frame shows from its start up to its end, not at it: a time on the
+  // border of two frames waits for the later one, as the window keeps it,
+  // so that what is shown never depends on how far the decoder has got.
   const TVideoFrame* F = CurrentFrames.front();
-  return F->Generation == SeekGeneration && (!(F->Info.EndTime < PlayTime) || EndReached);
+  return F->Generation == SeekGeneration && (F->Info.EndTime > PlayTime || EndReached);
 }
 
 bool TVideoFrameExtractor::WaitPlayReady() {

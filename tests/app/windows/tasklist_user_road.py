@@ -269,7 +269,13 @@ def road_once(prog, shots):
         folder = os.path.join(scratch, "videos")
         os.makedirs(folder)
         make_test_clip(os.path.join(folder, "first.mp4"), 25, 2)
-        make_test_clip(os.path.join(folder, "long.mp4"), 25, 600, size="160x120")
+        # The long task must still be encoding when the road reaches its
+        # pencil and Stop, however busy the machine: an hour, made from 20
+        # seconds repeated by stream copy (quick to make).
+        piece = os.path.join(scratch, "piece.mp4")
+        make_test_clip(piece, 25, 20, size="160x120")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-stream_loop", "179", "-i", piece, "-c", "copy",
+                        os.path.join(folder, "long.mp4")], check=True)
         TaskListRoad(driver, folder, shots).run(scratch)
     return road_on_own_display(prog, "vc-tasks.", "task list road", road, os.environ.get("VC_ROAD_DISPLAY"))
 
