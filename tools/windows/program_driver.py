@@ -154,7 +154,7 @@ def start_window_manager(display):
         rc = f.read()
     with open(config, "w") as f:
         f.write(rc.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>"))
-    wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", config], env=env,
+    wm = subprocess.Popen(["openbox", "--replace", "--sm-disable", "--config-file", config], env=env,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     managing = lambda: wm.poll() is not None or "window id" in subprocess.run(  # noqa: E731
         ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout
