@@ -533,6 +533,20 @@ bool SkipGifSubBlocks(TStream* S) {
 
 }  // namespace
 
+
+// After an application extension's label: reads its identifier block and
+// tells whether it is the looping block ("NETSCAPE2.0"); Ended when the
+// stream ends first. The position is then at its sub-blocks.
+bool IsLoopBlock(TStream* Stream, bool& Ended) {
+  uint8_t N = 0;
+  char Id[11] = {};
+  Ended = !GifByte(Stream, N);
+  if (Ended) return false;
+  if (N == 11 && Stream->ReadBuffer(Id, 11) == 11 && std::memcmp(Id, "NETSCAPE2.0", 11) == 0) return true;
+  if (N != 11) Stream->SetPosition(Stream->GetPosition() + N);
+  return false;
+}
+
 bool HasGifLoopBlock(TStream* Stream) {
   if (!Stream) return false;
   const int64_t P0 = Stream->GetPosition();
@@ -546,14 +560,9 @@ bool HasGifLoopBlock(TStream* Stream) {
       // Extensions up to the first image.
       while (!Found && GifByte(Stream, B) && B == 0x21 && GifByte(Stream, Label)) {
         if (Label == 0xFF) {
-          uint8_t N = 0;
-          char Id[11] = {};
-          if (!GifByte(Stream, N)) break;
-          if (N == 11 && Stream->ReadBuffer(Id, 11) == 11 && std::memcmp(Id, "NETSCAPE2.0", 11) == 0) {
-            Found = true;
-            break;
-          }
-          if (N != 11) Stream->SetPosition(Stream->GetPosition() + N);
+          bool Ended = false;
+          Found = IsLoopBlock(Stream, Ended);
+          if (Found || Ended) break;
         }
         if (!SkipGifSubBlocks(Stream)) break;
       }
@@ -583,14 +592,9 @@ bool IsTiledGif(TStream* Stream) {
           // A graphic control extension, or a looping block: an animation.
           Control = Label == 0xF9;
           if (Label == 0xFF) {
-            uint8_t N = 0;
-            char Id[11] = {};
-            if (!GifByte(Stream, N)) break;
-            if (N == 11 && Stream->ReadBuffer(Id, 11) == 11 && std::memcmp(Id, "NETSCAPE2.0", 11) == 0) {
-              Control = true;
-              break;
-            }
-            if (N != 11) Stream->SetPosition(Stream->GetPosition() + N);
+            bool Ended = false;
+            Control = IsLoopBlock(Stream, Ended);
+            if (Control || Ended) break;
           }
           if (!SkipGifSubBlocks(Stream)) break;
         } else if (B == 0x2C) {
