@@ -28,6 +28,7 @@ class TCriticalSection;
 class TCustomD3DEffecter;
 class TCustomTexture;
 class TDirectionBlurFilter;
+class TDrawFilter;
 class TDrawItem;
 class TEffController;
 class TImage;
@@ -223,6 +224,14 @@ public:
                     const T3DVector& ChannelDisplacement);
   void DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
                          const TFloatSize& Size);
+  // Whether DrawItemsFiltered of the same arguments draws A and then B over
+  // it with one opacity (Alpha, 0..255): straight into the frame (B one
+  // opaque picture over its view port) or through the transition's cell over
+  // the whole view port; or B alone (Alpha 255). Wherever B alone is opaque
+  // its frame is then the frame of A alone and that of B alone mixed by
+  // Alpha. Makes the filter of the scene as drawing would.
+  bool FilteredIsDissolve(TDrawItem* B, TKivFilter* Filter, const TScreenState& State, const TFloatSize& Size,
+                          uint8_t& Alpha);
   TEffController* GetEffController(TDrawItem* Item, bool Flag, const TScreenState& State);
   TCustomTexture* StartCustEffBg();
   void EndCustEffBg();
@@ -259,4 +268,7 @@ private:
   void DrawUnsharpTarget(TRenderTargetTexture* Target, const TScreenState& State, float Amount);
   void DrawGroup(TDrawItem* Item, bool A, bool C, bool& Result);
   void SetCamera(const TScreenState& State);
+  // The transition's filter for State's scene (made again when the scene
+  // moved), set to the transition's phase; nil when the effect has none.
+  TDrawFilter* PhasedFilter(TDrawItem* B, TKivFilter* Filter, const TScreenState& State);
 };

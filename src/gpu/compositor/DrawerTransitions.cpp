@@ -181,16 +181,27 @@ TEffController* T3DDrawer::GetEffController(TDrawItem* Item, bool Flag, const TS
   return C;
 }
 
-void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
-                                  const TFloatSize& Size) {
+namespace {
+
+// The state of an incoming slide of Size: centred in State's view port.
+TScreenState IncomingState(const TScreenState& State, const TFloatSize& Size) {
   TScreenState SB = State;
   SB.SceneSize = Size;
   SB.Origin = {float(State.ViewRect.Left + (State.ViewRect.Right - State.ViewRect.Left - Size.cx) * 0.5),
                float(State.ViewRect.Top + (State.ViewRect.Bottom - State.ViewRect.Top - Size.cy) * 0.5)};
-  if (!Filter) {
-    DrawItem(A, State);
-    return;
-  }
+  return SB;
+}
+
+// A filter that draws both slides itself or moves them: its frames are no
+// dissolve of the two.
+bool DrawsSlidesItself(TDrawFilter* D) {
+  return D->Reverse || dynamic_cast<TOverturnEffect*>(D) || dynamic_cast<TTwoSlidesEffect*>(D) ||
+         dynamic_cast<TPushFilter*>(D);
+}
+
+}  // namespace
+
+TDrawFilter* T3DDrawer::PhasedFilter(TDrawItem* B, TKivFilter* Filter, const TScreenState& State) {
   const TRect V{TransRoundEven(State.SceneRect.Left), TransRoundEven(State.SceneRect.Top), TransRoundEven(State.SceneRect.Right),
                 TransRoundEven(State.SceneRect.Bottom)};
   TDrawFilter* D = Filter->DrawFilter;
@@ -204,6 +215,33 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
     Filter->DrawFilter = D;
   }
   if (D) D->SetPhaseOffs(Filter->Phase);
+  return D;
+}
+
+bool T3DDrawer::FilteredIsDissolve(TDrawItem* B, TKivFilter* Filter, const TScreenState& State, const TFloatSize& Size,
+                                   uint8_t& Alpha) {
+  if (!Filter || !B) return false;
+  TDrawFilter* D = PhasedFilter(B, Filter, State);
+  if (!D || Filter->Phase < 0 || Filter->Phase >= D->MaxPhase || !Effecter) {
+    Alpha = 255;
+    return true;
+  }
+  if (DrawsSlidesItself(D) || !D->UniformAlpha(Alpha)) return false;
+  // Straight into the frame, or through the cell over the whole view port.
+  const TRect& P = D->PlaceRect;
+  const TRect& VR = State.ViewRect;
+  return B->IsOneOpaqueDraw(IncomingState(State, Size), false) ||
+         (P.Left <= VR.Left && P.Top <= VR.Top && P.Right >= VR.Right && P.Bottom >= VR.Bottom);
+}
+
+void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
+                                  const TFloatSize& Size) {
+  const TScreenState SB = IncomingState(State, Size);
+  if (!Filter) {
+    DrawItem(A, State);
+    return;
+  }
+  TDrawFilter* D = PhasedFilter(B, Filter, State);
   if (!D || Filter->Phase < 0 || Filter->Phase >= D->MaxPhase || !Effecter) {
     DrawItem(B, SB);
     return;
@@ -294,6 +332,7 @@ void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter
   } else {
     DrawItem(A, State);
     uint8_t Alpha = 255;
+    // The dissolve FilteredIsDissolve answers for.
     if (D->UniformAlpha(Alpha) && B->IsOneOpaqueDraw(SB, false)) {
       // No cell: the one picture straight into the frame with the phase's
       // opacity is what the cell through the filter's triangles would give.

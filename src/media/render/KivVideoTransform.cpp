@@ -17,6 +17,7 @@
 #include "media/sources/VideoFrameExtractor.h"
 #include "media/gpu/VideoFrameFactory3D.h"
 #include "media/render/OverlayBlend.h"
+#include "media/render/PlanesMix.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/engine/DrawProxy.h"
 #include "slideshow/engine/KivSource.h"
@@ -107,6 +108,8 @@ TKivSlideHost* TKivVideoTransform::GetHost() { return FCache ? FCache->Producer-
 TKIVEffectManager* TKivVideoTransform::GetEffectManager() { return FSource ? FSource->EffectManager : nullptr; }
 
 void TKivVideoTransform::CloseProject() {
+  FAlone = FIncoming = TSlidePlanes();
+  FIncomingDrawn = nullptr;
   TRefObject::Free(std::exchange(FOverlay, nullptr));
   TRefObject::Free(std::exchange(FCache, nullptr));
   FSource = nullptr;
@@ -169,6 +172,8 @@ void TKivVideoTransform::Init() {
   FDeviceStale = true;
   // A device made again holds no composed frame of the last read.
   FRepeatable = -1;
+  FAlone = FIncoming = TSlidePlanes();
+  FIncomingDrawn = nullptr;
   if (FDeviceMade) EnsureDevice();
 }
 
@@ -250,8 +255,11 @@ bool TKivVideoTransform::Render(double T1, double T2, TSysBitmap* Bitmap) {
     FLastResult = false;
   }
   W->Bitmap = FView;
-  // A packed frame is no planar read to repeat.
+  // A packed frame is no planar read to repeat, and ends the mixing of
+  // kept slide planes as well.
   FRepeatable = -1;
+  FAlone = FIncoming = TSlidePlanes();
+  FIncomingDrawn = nullptr;
   const bool Result = DrawFrame(T1, T2);
   W->Bitmap = nullptr;
   return Result;
@@ -277,6 +285,12 @@ bool TKivVideoTransform::TakePlanes(int32_t Number, uint8_t* Planes) {
   const TQueuedPlanes Q = *It;
   FQueued.erase(It);
   const size_t Bytes = Planes420Bytes(FRenderSize);
+  if (Q.Out) {
+    // A dissolve of two still slides: their planes alone, mixed.
+    if (!Planes || !Q.In || Q.Out->size() != Bytes || Q.In->size() != Bytes) return false;
+    MixPlanes(Q.Out->data(), Q.In->data(), Q.Alpha, Planes, Bytes);
+    return true;
+  }
   if (Q.Read < 0) {
     // An unchanged frame: the planes of the read it repeats, taken before it.
     if (!Planes || FKeptOf != Q.Source || FKeptPlanes.size() != Bytes) return false;
@@ -291,6 +305,7 @@ bool TKivVideoTransform::TakePlanes(int32_t Number, uint8_t* Planes) {
     Ok = false;
   }
   if (!Ok || !Planes) return false;
+  if (Q.Keep) Q.Keep->assign(Planes, Planes + Bytes);
   // Kept while a frame queued or still to come may repeat them (a read
   // drawn ahead of its successor's change is not copied).
   const bool Repeated = Q.Number == FRepeatable || std::any_of(FQueued.begin(), FQueued.end(), [&Q](const TQueuedPlanes& R) {
@@ -320,6 +335,7 @@ int32_t TKivVideoTransform::QueuePlanes(double T, const TVideoYUVCoding& Coding)
   W->Bitmap = nullptr;
   const int32_t Number = FQueueNumber = (FQueueNumber + 1) & 0x7FFFFFFF;
   try {
+    if (QueueMix(T, Coding, Number)) return Number;
     if (!DrawFrame(T, 0) || !CanRenderPlanes()) {
       FRepeatable = -1;
       return -1;
@@ -328,7 +344,7 @@ int32_t TKivVideoTransform::QueuePlanes(double T, const TVideoYUVCoding& Coding)
     // the planes of the last read, when that read was of the composed frame
     // as it still stands (no other road's frame since) by the same coding.
     if (!FFrameDrawn && FRepeatable >= 0 && Coding == FRepeatableCoding) {
-      FQueued.push_back(TQueuedPlanes{Number, -1, FRepeatable});
+      FQueued.push_back(QueuedPlanes(Number, -1, FRepeatable));
       ++RepeatCount;
       return Number;
     }
@@ -337,14 +353,114 @@ int32_t TKivVideoTransform::QueuePlanes(double T, const TVideoYUVCoding& Coding)
       FRepeatable = -1;
       return -1;
     }
-    FQueued.push_back(TQueuedPlanes{Number, Read, -1});
+    FQueued.push_back(QueuedPlanes(Number, Read, -1));
     FRepeatable = Number;
     FRepeatableCoding = Coding;
+    // The frame of one slide alone: its planes are kept for a dissolve out
+    // of it while it stays as it is.
+    const TRootItem* Root = FProxy->RootItem;
+    if (!Root->Filter && Root->Items.size() == 2 && Root->Items[0]) {
+      FAlone = TSlidePlanes{Root->Items[0], std::make_shared<std::vector<uint8_t>>(), Coding};
+      FQueued.back().Keep = FAlone.Planes;
+    }
     return Number;
   } catch (...) {
     FRepeatable = -1;
     return -1;
   }
+}
+
+void TKivVideoTransform::ForgetChangedSlides() {
+  const std::vector<TDrawItem*>& Items = FProxy->RootItem->Items;
+  const bool TopChanged = !Items.empty() && Items.back() && Items.back()->GetModified();
+  for (TSlidePlanes* P : {&FAlone, &FIncoming}) {
+    if (!P->Slide) continue;
+    const bool Shown = Items.size() >= 2 && std::find(Items.begin(), Items.end() - 1, P->Slide) != Items.end() - 1;
+    if (TopChanged || !Shown || P->Slide->GetModified()) *P = TSlidePlanes();
+  }
+}
+
+bool TKivVideoTransform::QueueMix(double T, const TVideoYUVCoding& Coding, int32_t Number) {
+  if (!SetTime(T)) return false;
+  ForgetChangedSlides();
+  TRootItem* Root = FProxy->RootItem;
+  TDeviceWrapper* W = FProxy->Wrapper;
+  if (FDeviceStale || FMotionBlurFrames > 1 || !W->Drawer) return false;
+  const std::vector<TDrawItem*>& Items = Root->Items;
+  auto Queue = [&](const TPlanesBuffer& Out, const TPlanesBuffer& In, uint8_t Alpha) {
+    TQueuedPlanes Q = QueuedPlanes(Number, -1, -1);
+    Q.Alpha = Alpha;
+    Q.Out = Out;
+    Q.In = In;
+    FQueued.push_back(std::move(Q));
+    // Nothing was drawn for this frame: the composed frame is no read of it.
+    FRepeatable = -1;
+  };
+  if (!Root->Filter && Items.size() == 2 && Items[0]) {
+    // A slide alone: after its dissolve in, its planes drawn alone are the
+    // frame's; later, while no read stands to repeat, those kept.
+    if (FIncoming.Slide == Items[0] && FIncoming.Planes && FIncoming.Coding == Coding)
+      FAlone = std::exchange(FIncoming, TSlidePlanes());
+    if (FRepeatable >= 0 || FAlone.Slide != Items[0] || !FAlone.Planes || !(FAlone.Coding == Coding)) return false;
+    Queue(FAlone.Planes, FAlone.Planes, 255);
+    ++RepeatCount;
+    return true;
+  }
+  // The outgoing slide's planes come from its frame alone read before.
+  if (!FAlone.Slide || !(FAlone.Coding == Coding) || Items.size() != 3 || Items[0] != FAlone.Slide) return false;
+  uint8_t Alpha = 0;
+  if (!Root->IsDissolve(W->Drawer, Alpha)) return false;
+  // The incoming slide is drawn alone when it first shows, and again once it
+  // stands still after a change.
+  if ((FIncoming.Slide != Items[1] || !(FIncoming.Coding == Coding)) &&
+      ((FIncomingDrawn == Items[1] && Items[1]->GetModified()) || !DrawIncomingAlone(T, Coding)))
+    return false;
+  // A slide that lets what lies under it show is drawn in every frame.
+  if (!FIncoming.Planes) return false;
+  Queue(FAlone.Planes, FIncoming.Planes, Alpha);
+  ++MixCount;
+  return true;
+}
+
+bool TKivVideoTransform::DrawIncomingAlone(double T, const TVideoYUVCoding& Coding) {
+  auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper);
+  TRootItem* Root = FProxy->RootItem;
+  if (!W3) return false;
+  TDrawItem* In = FIncomingDrawn = Root->Items[1];
+  auto Planes = std::make_shared<std::vector<uint8_t>>(Planes420Bytes(FRenderSize));
+  bool Ok = false;
+  Root->ShowAlone(1);
+  Root->ScreenState = FProxy->ScreenState;
+  W3->FuseCoveringVideo = false;
+  W3->WrapperMode = 0;
+  bool Opaque = false;
+  try {
+    Ok = W3->Draw(Root);
+    if (Ok) ++DrawCount;
+    // Read at once: the frame's own planes are mixed from these.
+    const int32_t Read = Ok ? W3->QueuePlanes420(Coding) : -1;
+    Ok = Read >= 0 && W3->TakePlanes420(Read, Planes->data());
+    // The mix holds where the slide alone hides what lies under it, in the
+    // dissolve the outgoing slide: drawn over transparency, every pixel of
+    // the frame must be opaque.
+    TRect Drawn;
+    std::vector<float> Pixels;
+    Opaque = Ok && W3->DrawAlone(Root, Drawn, Pixels) && Drawn == Rect(0, 0, FRenderSize.cx, FRenderSize.cy) &&
+             Pixels.size() == size_t(FRenderSize.cx) * size_t(FRenderSize.cy) * 4;
+    for (size_t I = 3; Opaque && I < Pixels.size(); I += 4) Opaque = Pixels[I] >= 254.5f / 255;
+  } catch (...) {
+    Ok = false;
+  }
+  // The composed frame is now the incoming slide alone; a failed draw leaves
+  // it unknown, so the next frame is drawn whatever changed.
+  FLastResult = Ok;
+  FRepeatable = -1;
+  (void)SetTime(T);
+  if (!Ok) return false;
+  // A slide that is not opaque is remembered without planes: its frames are
+  // drawn while it shows unchanged.
+  FIncoming = TSlidePlanes{In, Opaque ? std::move(Planes) : nullptr, Coding};
+  return true;
 }
 
 TKivVideo* TKivVideoTransform::GatherDirectState(TDirectFrameState& S) {

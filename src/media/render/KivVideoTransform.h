@@ -10,6 +10,7 @@
 // the GPU device (the main thread).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/BasicTypes.h"
@@ -20,6 +21,7 @@
 
 class TCropBitmap;
 class T3DRenderer;
+class TDrawItem;
 class TDrawProxy;
 class TFileAccessor;
 class TKivSlideHost;
@@ -82,6 +84,7 @@ public:
   int32_t DirectCount = 0;  // frames served by the direct road, for the tests
   int32_t OverlaidCount = 0;  // frames served by the direct road under overlays, for the tests
   int32_t RepeatCount = 0;    // planar frames given as the planes of the frame before, for the tests
+  int32_t MixCount = 0;       // planar frames mixed from two still slides' planes, for the tests
 
 protected:
   void Dispose() override;
@@ -120,11 +123,24 @@ private:
   // the device wrapper (Read), or a frame whose picture did not change
   // since the frame before (Read -1: nothing drawn or read; its planes are
   // those of read Source).
+  // A dissolve of two still slides is mixed (Out and In, the planes of
+  // each slide's frame alone, by Alpha; Read and Source -1). A read of one
+  // slide alone fills Keep when taken.
+  using TPlanesBuffer = std::shared_ptr<std::vector<uint8_t>>;
   struct TQueuedPlanes {
     int32_t Number = 0;
     int32_t Read = -1;
     int32_t Source = -1;
+    uint8_t Alpha = 0;
+    TPlanesBuffer Out, In, Keep;
   };
+  static TQueuedPlanes QueuedPlanes(int32_t Number, int32_t Read, int32_t Source) {
+    TQueuedPlanes Q;
+    Q.Number = Number;
+    Q.Read = Read;
+    Q.Source = Source;
+    return Q;
+  }
   std::vector<TQueuedPlanes> FQueued;
   int32_t FQueueNumber = 0;
   // The last read queued, which an unchanged frame repeats (-1: none; any
@@ -136,7 +152,26 @@ private:
   std::vector<uint8_t> FKeptPlanes;
   int32_t FKeptOf = -1;
   bool FFrameDrawn = false;  // the last DrawFrame drew
+  // The planes of a slide's frame alone, kept while the slide shows and does
+  // not change: the outgoing slide's from the last read of it alone (filled
+  // when that read is taken), the incoming one's drawn alone when a dissolve
+  // starts. Slide is compared only, never followed once it left the frame.
+  struct TSlidePlanes {
+    TDrawItem* Slide = nullptr;
+    TPlanesBuffer Planes;
+    TVideoYUVCoding Coding;
+  };
+  TSlidePlanes FAlone, FIncoming;
+  TDrawItem* FIncomingDrawn = nullptr;  // the last slide drawn alone for a dissolve; compared only
 
+  // Forgets the kept planes of a slide that left the frame or changed since
+  // they were drawn (of both when the item over the slides changed).
+  void ForgetChangedSlides();
+  // Queues frame Number at T as the mix of the two still slides' planes when
+  // the frame is a plain dissolve of them (the incoming one drawn alone and
+  // read first when its planes are not kept); false: the frame is drawn.
+  bool QueueMix(double T, const TVideoYUVCoding& Coding, int32_t Number);
+  bool DrawIncomingAlone(double T, const TVideoYUVCoding& Coding);
   // Makes the device Init asked for, when it did.
   void EnsureDevice();
   // The direct road's picture of the frame at T: the one clip's decoded

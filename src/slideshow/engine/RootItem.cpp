@@ -130,6 +130,24 @@ void TRootItem::DrawFrame(T3DDrawer* Drawer, bool Unsharp) {
     DrawHider(Drawer);
 }
 
+bool TRootItem::IsDissolve(T3DDrawer* Drawer, uint8_t& Alpha) {
+  if (!Filter || Items.size() != 3 || !Items[0] || !Items[1] || MotionBlurFrames >= 2 || UnsharpAmount > 0)
+    return false;
+  const auto* In = dynamic_cast<const TKivSlide*>(Items[1]);
+  const TFloatSize Size = In ? In->Size : ScreenState.SceneSize;
+  return Drawer->FilteredIsDissolve(Items[1], Filter, StateFor(Drawer, Items[0], false), Size, Alpha);
+}
+
+void TRootItem::ShowAlone(int32_t Index) {
+  if (Index < 0 || std::size_t(Index) + 1 >= Items.size()) return;
+  const std::size_t I = std::size_t(Index);
+  Items = {Items[I], Items.back()};
+  ItemOffsets = {I < ItemOffsets.size() ? ItemOffsets[I] : 0, 0};
+  Filter = nullptr;
+  InTransition = false;
+  FilterChanged = true;
+}
+
 void TRootItem::SetSubFrameTime(double Offset, double SavedPhase) {
   if (Filter && Items.size() >= 2) Filter->Phase = SavedPhase + Offset;
   // Slides of later passes run on the first pass's time line.

@@ -71,6 +71,15 @@ public:
   void SetItem(int32_t Index, TDrawItem* Item);
   void SetFilter(TKivFilter* AFilter);
   void DrawHider(T3DDrawer* Drawer);
+  // Whether the frame is a plain dissolve of its two slides: the outgoing
+  // slide drawn as alone and the incoming one over it as alone with one
+  // opacity (Alpha 0..255; T3DDrawer::FilteredIsDissolve), without motion
+  // blur or unsharp masking, so its pixels are those of the two slides'
+  // frames alone mixed by Alpha.
+  bool IsDissolve(T3DDrawer* Drawer, uint8_t& Alpha);
+  // Makes the frame the slide at Index alone under the top item, without the
+  // transition (until the next SetParams).
+  void ShowAlone(int32_t Index);
   // The sub-frames DrawTo accumulates (none without motion blur).
   std::vector<TMotionBlurSubFrame> GetMotionBlurSubFrames() const;
   // ScreenState; a slide gets its own size, centred in the state's view.

@@ -42,6 +42,7 @@
 #include "media/render/RenderMonitor.h"
 #include "media/sources/FrameSourceStartup.h"
 #include "media/sources/VideoFrameExtractor.h"
+#include "slideshow/transitions/InstallTransitions.h"
 #include "project/convert/KivProjectConverter1.h"
 
 namespace {
@@ -74,6 +75,7 @@ protected:
     InstallSyncFunctions();
     InstallClipObjects();
     InstallProjectRenderer();
+    InstallTransitions();
     Clips = new TTestClips();
     Project = new String(MakeProject("clip", TestSource("64x36", "25", "10") + " -c:v libx264 -pix_fmt yuv420p", 10000));
     ProjectRenderTest Warm;
@@ -592,6 +594,79 @@ TEST_F(ProjectRenderTest, AnUnchangedFrameGivesTheLastPlanesWithoutADrawOrARead)
   EXPECT_FALSE(Planes == Want);
   R->CloseProject();
   Ref->CloseProject();
+}
+
+// A dissolve between two still pictures (1000 ms from 2000 ms), frames
+// queued three ahead: the dissolve's frames are mixed from the planes of
+// each slide's frame alone (the outgoing one's read before it, the incoming
+// one's drawn once when it stands still), within one level of a renderer
+// that draws every frame; every other frame is exactly its planes. In the
+// second show the incoming picture fades in by its own keyframes over the
+// dissolve's first 400 ms: those frames are drawn, the rest mixed.
+TEST_F(ProjectRenderTest, ADissolveOfStillSlidesIsMixedFromTheirPlanes) {
+  const std::string A = Clips->Make("mix-a.png", "-f lavfi -i testsrc=size=64x36 -frames:v 1");
+  const std::string B = Clips->Make("mix-b.png", "-f lavfi -i smptebars=size=64x36 -frames:v 1");
+  for (const bool Moving : {false, true}) {
+    SCOPED_TRACE(Moving ? "moving" : "still");
+    std::string Text = "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\n"
+                       "object TheEffect:AnEffect\n  time=1000\nend\n"
+                       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n";
+    for (int32_t N = 1; N <= 2; ++N) {
+      Text += "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n  time=1000\n  ref=" +
+              (N == 1 ? "quick" : "dissolve") + "\nend\nobject Container:Root\n  object Pic:Image\n" +
+              "    GUID={00000000-0000-0000-0000-00000000000" + std::to_string(N) + "}\n    ImageName=" +
+              (N == 1 ? A : B) + "\n    ImageIndex=1\n";
+      Text += N == 2 && Moving ? "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=50\n    end\n"
+                                 "    object KeyPoint2:KeyPoint\n      Time=400\n      grps=1\n      Opacity=100\n    end\n"
+                               : "    object KeyPoint1:KeyPoint\n    end\n";
+      Text += "  end\nend\n";
+    }
+    std::ofstream(Clips->Path("mix.kivx"), std::ios::binary) << Text;
+    const String Path = SysPathToString(Clips->Path("mix.kivx"));
+    const TSize Size{64, 36};
+    const TVideoYUVCoding Coding{vm_BT709, false};
+    TRef<TIniFile> Ini, RefIni;
+    TRef<TKivVideoTransform> R, Ref;
+    OpenForSize(Path, Size, Ini, R);
+    OpenForSize(Path, Size, RefIni, Ref);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(R->CanRenderPlanes());
+    TRef<TSysBitmap> Packed = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
+    constexpr int32_t Frames = 100;
+    std::vector<int32_t> Queued;
+    std::vector<uint8_t> Planes(Planes420Bytes(Size)), Want(Planes.size()), First;
+    int32_t Worst = 0;
+    for (int32_t F = 0, Next = 0; F < Frames; ++F) {
+      SCOPED_TRACE(F);
+      for (; Next < Frames && Next < F + 3; ++Next) {
+        Queued.push_back(R->QueuePlanes(Next * 40.0, Coding));
+        ASSERT_GE(Queued.back(), 0);
+      }
+      ASSERT_TRUE(R->TakePlanes(Queued[size_t(F)], Planes.data()));
+      ASSERT_TRUE(Ref->Render(F * 40.0, 0, Packed.Get()));
+      ASSERT_TRUE(Ref->RenderPlanes(F * 40.0, Want.data(), Coding));
+      if (F == 0) First = Want;
+      int32_t Off = 0;
+      for (size_t I = 0; I < Planes.size(); ++I) Off = std::max(Off, std::abs(int32_t(Planes[I]) - int32_t(Want[I])));
+      const bool Mixable = F * 40 > 2000 + (Moving ? 400 : 0) && F * 40 < 3000;
+      EXPECT_LE(Off, Mixable ? 1 : 0);
+      // The frame really is a mix of the two.
+      if (F == 62) {
+        EXPECT_NE(Want, First);
+      }
+      Worst = std::max(Worst, Off);
+    }
+    EXPECT_EQ(Ref->MixCount, 0);
+    // Mixed: frames 50 to 75 (the last the second slide alone), or 50 and
+    // 61 to 75 where the picture fades in; drawn: the first slide, the
+    // second alone when it shows and once it stands (the fade's frames, 51
+    // to 60, between). Its frames after the dissolve are its planes alone.
+    EXPECT_EQ(R->MixCount, Moving ? 16 : 26);
+    EXPECT_EQ(R->DrawCount, Moving ? 13 : 2);
+    EXPECT_EQ(Worst, 1);
+    R->CloseProject();
+    Ref->CloseProject();
+  }
 }
 
 // An encode of a clip that fades in over its first 400 ms: the faded frames
