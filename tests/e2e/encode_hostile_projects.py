@@ -200,6 +200,14 @@ def run(prog, scratch):
         check(peak < PEAK_KB, f"{name}: peak memory {peak} KB")
         check(os.path.exists(output) and not os.path.exists(output + ".partial"), f"{name}: no finished output")
         check_log(name, home)
+        # The damaged apr.ini is said in the program log, though it is read before the log is open.
+        if "apr.ini" in settings.get(name, {}):
+            folder = os.path.join(home, "data", "videoconverter", "Versions", "1.0")
+            with open(os.path.join(folder, "videoconverter.log"), "rb") as f:
+                log = f.read().decode("utf-8", "replace")
+            said = f"] {os.path.join(folder, 'apr.ini')}: {damaged}\n"
+            check(said in log, f"{name}: the log does not say that apr.ini is damaged:\n{log[:2000]}")
+            print(f"{name}: the log says \"{said[2:-1]}\"")
         if pixel and os.path.exists(output):
             (x, y), want = pixel
             got = read_pixel(output, x, y, w, h)

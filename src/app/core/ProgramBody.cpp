@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/core/AppFolders.h"
 #include "app/core/CommandLine.h"
@@ -185,9 +186,21 @@ void RunConverterMode(TRunState& St) {
   });
 }
 
+// Lines logged before the program's log is open: the log lives in the data
+// folder, which the program data name, and making them reads the settings
+// and the language file (a damaged one says so in the log).
+std::vector<String> EarlyLines;
+
+void KeepEarlyLines() {
+  auto* L = new TExclLog;
+  L->OutProc = [](const String& Line) { EarlyLines.push_back(Line); };
+  SetLog(L);
+}
+
 // Every process of the program appends to one log in the data folder: its
-// command line first, then its diagnostics (StdDebugOut, which the console
-// shows only when asked for) and what its parts log.
+// command line first, then what was logged before the log was open, then its
+// diagnostics (StdDebugOut, which the console shows only when asked for) and
+// what its parts log.
 void OpenProgramLog() {
   auto* L = new TSharedFileLog(ProgramLogFile());
   SetLog(L);
@@ -197,9 +210,11 @@ void OpenProgramLog() {
   // openers) too: the log takes it.
   if (StdDebugQuiet) UnreadChildOutput = ProgramLogFile();
   L->Str(u"start: " + CommandLine);
+  for (const String& Line : std::exchange(EarlyLines, {})) L->Str(Line);
 }
 
 void StartUp(TRunState& St, const TProgramOptions& Options) {
+  KeepEarlyLines();
   DisableShowLeaks = true;
   DisableAllFPUExceptions();
   if (CreateQzApplication) CreateQzApplication();

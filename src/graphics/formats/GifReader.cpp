@@ -413,8 +413,7 @@ bool TGifReader::ReadFrame(TStream* Stream, TDirectBitmap*& Bitmap) {
   return WriteScanLine(Bitmap);
 }
 
-void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
-  Bitmap = nullptr;
+void TGifReader::ReadScreen(TStream* Stream) {
   Animated = false;
   LoopCount = 1;
   GraphicControlSeen = FPendingControlSeen = false;
@@ -426,15 +425,20 @@ void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
   FChangedPalette = nullptr;
   Transparent = false;
   Indices.clear();
+  Stream->SetPosition(0);
+  ReadExact(Stream, &Header, sizeof(Header));
+  if (Header.ScreenFlags & 0x80) ReadPalette(Stream, GlobalPalette, 1 << ((Header.ScreenFlags & 7) + 1));
+}
+
+void TGifReader::InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) {
+  Bitmap = nullptr;
   bool Continue = true;
   Progress(0, 0, false, TRect{}, TByteString(), Continue);
   if (!Continue) return;
-  Stream->SetPosition(0);
-  ReadExact(Stream, &Header, sizeof(Header));
+  ReadScreen(Stream);
   const int64_t Size = Stream->GetSize();
   Progress(1, uint8_t(Size > 0 ? Stream->GetPosition() * 100 / Size : 0), false, TRect{}, TByteString(), Continue);
   if (!Continue) return;
-  if (Header.ScreenFlags & 0x80) ReadPalette(Stream, GlobalPalette, 1 << ((Header.ScreenFlags & 7) + 1));
   bool FrameRead = false, LookedAhead = false;
   TGifGraphicsControlExtension FirstControl{};
   bool FirstControlSeen = false;
@@ -497,6 +501,7 @@ void TGifReader::TakePendingControl() {
 
 bool TGifReader::InternalReadNext2(TStream* Stream) {
   TakePendingControl();
+  SkippedDataBytes = 0;
   uint8_t T;
   do T = SkipBlock(Stream);
   while (T != ',' && T != ';');
@@ -511,6 +516,7 @@ bool TGifReader::InternalReadNext2(TStream* Stream) {
     if (Size == 0) return true;
     if (Stream->GetCount() < Size) return false;
     Stream->SetPosition(Stream->GetPosition() + Size);
+    SkippedDataBytes += Size;
   }
 }
 

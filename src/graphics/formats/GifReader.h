@@ -3,7 +3,8 @@
 //
 // One reader stays open over a stream: InternalRead reads the header, the
 // global colour table and the first frame and tells whether the file is
-// animated (a looping block or a second image); each InternalReadNext
+// animated (a looping block or a second image), ReadScreen only the header
+// and the table (for a walk over the frames); each InternalReadNext
 // decodes the next frame and InternalReadNext2 skips one. Frames come at
 // their own size, not placed on the logical screen; composing them is the
 // caller's business. Palette entries past a colour table's length are
@@ -109,10 +110,18 @@ public:
   // From the start of the stream up to and including the first frame;
   // stream errors pass on.
   void InternalRead(TStream* Stream, TDirectBitmap*& Bitmap) override;
+  // From the start of the stream: the header and the global colour table,
+  // no frame (the reader starts anew); the stream is left at the first
+  // block after them. Stream errors pass on.
+  void ReadScreen(TStream* Stream);
   // The next frame, or nil at the end of the file.
   void InternalReadNext(TStream* Stream, TDirectBitmap*& Bitmap);
-  // Skips the next frame; false at the end of the file.
+  // Skips the next frame, noting its Descriptor and SkippedDataBytes;
+  // false at the end of the file or when its data end early.
   bool InternalReadNext2(TStream* Stream);
+  // The bytes of the image data the last InternalReadNext2 skipped: what
+  // the decode of that frame checks its size against.
+  int64_t SkippedDataBytes = 0;
   virtual bool WriteScanLine(TDirectBitmap* Bitmap);
 
 protected:

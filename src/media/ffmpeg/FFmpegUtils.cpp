@@ -50,6 +50,29 @@ String GetMetaValue(const AVDictionary* Dict, const String& Key, const String& D
   return E && E->value ? UTF8ToWideString(E->value) : Default;
 }
 
+int64_t TagDurationUs(const String& Text) {
+  int64_t Parts[3] = {0, 0, 0};
+  size_t Pos = 0;
+  for (int K = 0; K < 3; ++K) {
+    const size_t Start = Pos;
+    while (Pos < Text.size() && Text[Pos] >= u'0' && Text[Pos] <= u'9' && Pos - Start < 9)
+      Parts[K] = Parts[K] * 10 + (Text[Pos++] - u'0');
+    if (Pos == Start) return -1;
+    if (K < 2 && (Pos >= Text.size() || Text[Pos++] != u':')) return -1;
+  }
+  if (Parts[1] >= 60 || Parts[2] >= 60) return -1;
+  int64_t Us = ((Parts[0] * 60 + Parts[1]) * 60 + Parts[2]) * 1000000;
+  if (Pos < Text.size()) {
+    if (Text[Pos++] != u'.') return -1;
+    int64_t Scale = 100000;
+    for (; Pos < Text.size(); ++Pos, Scale /= 10) {
+      if (Text[Pos] < u'0' || Text[Pos] > u'9') return -1;
+      Us += (Text[Pos] - u'0') * Scale;
+    }
+  }
+  return Us;
+}
+
 int32_t _sprintf(std::span<char> Buffer, const char* Format, std::initializer_list<int64_t> Args) {
   if (Buffer.empty()) return 0;
   std::string Out;

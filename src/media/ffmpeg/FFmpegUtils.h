@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the FFmpeg layer shares: aspect classes, pixel-format
-// classes, FFmpeg error texts, metadata lookup, seek flags and the formatter
-// of the filter arguments.
+// classes, FFmpeg error texts, metadata lookup, the reader of Matroska's
+// "DURATION" tag, seek flags and the formatter of the filter arguments.
 
 #include <cstdint>
 #include <initializer_list>
@@ -31,6 +31,12 @@ bool IsBGRAPixelFormat(int Format);
 String Print_Error(const String& Name, int32_t Code);
 // The value of Key (matched without regard to case), or Default.
 String GetMetaValue(const AVDictionary* Dict, const String& Key, const String& Default);
+// Matroska's "DURATION" tag ("HH:MM:SS" with an optional fraction after a
+// point, "00:00:03.900000000") in microseconds, the fraction cut after its
+// sixth digit; -1 for any other text. Each field holds at most nine digits,
+// minutes and seconds below 60, so the largest length read stays well inside
+// int64_t.
+int64_t TagDurationUs(const String& Text);
 // A minimal formatter: "%%" gives "%", "%d", "%i" and "%u" the next argument
 // in signed decimal, any other "%x" stays; scanning stops once every
 // argument is used and the rest is copied unchanged. At most Buffer.size() - 1

@@ -73,34 +73,27 @@ void TGifVideoSource::Dispose() {
 
 TGifVideoSource* TGifVideoSource::Init() {
   if (!IsGif || !FStream) return nullptr;
-  TDirectBitmap* First = nullptr;
+  // The header and the global colour table; no frame is decoded here (the
+  // first one is when it is first shown): the walk below refuses the frames
+  // the decoder would.
   try {
-    FReader->InternalRead(FStream, First);
+    FReader->ReadScreen(FStream);
   } catch (const std::exception&) {
-    TRefObject::Free(std::exchange(First, nullptr));
+    return nullptr;
   }
-  if (!First) return nullptr;
-  TRefObject::Free(First);
   if (!HasGifLoopBlock(FStream)) return nullptr;
   ScreenWidth = FReader->Header.ScreenWidth;
   ScreenHeight = FReader->Header.ScreenHeight;
-  LoopCount = FReader->LoopCount;
   if (ScreenWidth < 1 || ScreenHeight < 1) return nullptr;
 
   // The frames' blocks, walked from the first one after the colour table.
   const uint8_t Flags = FReader->Header.ScreenFlags;
   const int64_t FirstPos = 13 + ((Flags & 0x80) ? 3 * (int64_t(1) << ((Flags & 7) + 1)) : 0);
-  try {
-    // The first read may hold the next frame's control block back for the
-    // next frame; one skip takes it, and the walk starts clean.
-    FStream->SetPosition(FirstPos);
-    FReader->InternalReadNext2(FStream);
-  } catch (const std::exception&) {
-  }
   int64_t Pos = FirstPos;
   int64_t Total = 0;
   TRect Cover;  // empty
   MinDelay = 1000;
+  bool LoopCountRead = false;
   for (;;) {
     bool More = false;
     try {
@@ -111,13 +104,18 @@ TGifVideoSource* TGifVideoSource::Init() {
     } catch (const std::exception&) {
       More = false;
     }
+    // The loop count the blocks up to the second image state (a looping
+    // block further on is not heeded).
+    if (!LoopCountRead && (Frames.size() == 1 || !More)) {
+      LoopCount = FReader->LoopCount;
+      LoopCountRead = true;
+    }
     if (!More) break;
     const TGifImageDescriptor& D = FReader->Descriptor;
     // A frame the reader would refuse to decode ends the list: every
     // composition from it on would pass through it.
-    const int64_t Bytes = FStream->GetPosition() - Pos;
     if (!IsPictureSizeAllowed(D.Width, D.Height) ||
-        !CanExpandTo(Bytes, MaxLzwRatio, int64_t(D.Width) * D.Height))
+        !CanExpandTo(FReader->SkippedDataBytes, MaxLzwRatio, int64_t(D.Width) * D.Height))
       break;
     TGifFrameData F;
     F.Left = D.Left;

@@ -81,11 +81,11 @@ public:
   int32_t LastIndex = -1;  // the frame whose picture Canvas holds
   int64_t KeyBudgetBytes = GifKeyBudgetBytes;
 
-  // Indexes the file; this, or nil when it is no animated GIF (or the part
-  // of its screen its frames cover is past the limits above, or its first
-  // image cannot be read). The index ends before the first frame that
-  // cannot be decoded: one past the picture limits or larger than its data
-  // can hold.
+  // Indexes the file without decoding a frame; this, or nil when it is no
+  // animated GIF (or the part of its screen its frames cover is past the
+  // limits above, or its first image cannot be decoded). The index ends
+  // before the first frame that cannot be decoded: one past the picture
+  // limits or larger than its data can hold.
   TGifVideoSource* Init();
 
   bool DecodeFrame(int32_t Index) override;

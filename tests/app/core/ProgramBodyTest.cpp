@@ -135,6 +135,25 @@ TEST_F(ProgramRun, DarkModeComesFromAprIni) {
   EXPECT_EQ(ReadText(DataFolder() + "/apr.ini"), "\xEF\xBB\xBF[Main]\r\nDarkMode=0\r\n");
 }
 
+// The settings are read before the program's log is open: a damaged apr.ini
+// (objects nested 300 levels) still says so in the log, after the start
+// line, and the run goes on with the defaults.
+TEST_F(ProgramRun, DamagedAprIniIsSaidInTheLog) {
+  ASSERT_TRUE(ForceCreateFolder(SysPathToString(DataFolder())));
+  std::string Nested = "[Options]\r\n";
+  for (int I = 0; I < 300; ++I) Nested += "object o:T\r\n";
+  for (int I = 0; I < 300; ++I) Nested += "end\r\n";
+  std::ofstream(DataFolder() + "/apr.ini", std::ios::binary) << Nested << "[Main]\r\nDarkMode=0\r\n";
+  EXPECT_EQ(RunHelper({}), 0) << ReadText(Err());
+  EXPECT_NE(ReadText(Log()).find("dark=1"), std::string::npos) << ReadText(Log());
+  const std::string Text = ReadText(DataFolder() + "/videoconverter.log");
+  const size_t Start = Text.find("] start: ");
+  const size_t Damaged =
+      Text.find("] " + DataFolder() + "/apr.ini: the file is damaged: its objects nest deeper than 256 levels\n");
+  ASSERT_NE(Damaged, std::string::npos) << Text;
+  EXPECT_LT(Start, Damaged) << Text;
+}
+
 // Files that are no video are left out; a named file left out ends the run
 // failed, whatever else converts.
 TEST_F(ProgramRun, HandedOverFilesAreFiltered) {

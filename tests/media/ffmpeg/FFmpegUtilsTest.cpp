@@ -66,4 +66,42 @@ TEST(FFmpegUtils, ErrorTexts) {
   EXPECT_EQ(Print_Error({}, -123456789), u"Error number -123456789 occurred");
 }
 
+// Matroska's "DURATION" tag: three fields with an optional fraction; the
+// longest hour count read (nine digits) stays inside int64_t and a longer one
+// is refused rather than wrapped.
+TEST(FFmpegUtils, MatroskaDurationTag) {
+  struct {
+    const char16_t* Text;
+    int64_t Us;
+  } const Cases[] = {
+      {u"00:00:03.900000000", 3900000},
+      {u"00:00:03", 3000000},
+      {u"01:02:03", 3723000000},
+      {u"1:2:3.5", 3723500000},
+      {u"00:00:00.", 0},
+      {u"00:00:00.0000019", 1},
+      {u"00:00:00.999999999", 999999},
+      {u"00:59:59.999999", 3599999999},
+      {u"999999999:59:59.999999", 3599999999999999999},
+      {u"000000001:000000059:000000059", 7199000000},
+      {u"", -1},
+      {u"3.9", -1},
+      {u"00:03.9", -1},
+      {u"00:60:00", -1},
+      {u"00:00:60", -1},
+      {u"00:00:03,9", -1},
+      {u"00:00:03.9s", -1},
+      {u" 00:00:03", -1},
+      {u"00:00:03 ", -1},
+      {u"-01:00:00", -1},
+      {u"00::03", -1},
+      {u"00:00:", -1},
+      {u"1000000000:00:00", -1},
+      {u"99999999999999999999:00:00", -1},
+      {u"00:0000000001:00", -1},
+      {u"\uFF10\uFF10:00:03", -1},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(TagDurationUs(C.Text), C.Us) << WideStringToUTF8(C.Text);
+}
+
 }  // namespace

@@ -489,6 +489,25 @@ TEST_F(GifSource, CanvasIsWhatTheFramesCoverWithinTheLimits) {
   }
 }
 
+// Opening indexes the file without decoding a frame: a first frame of
+// 5000 x 5000 (125 MB decoded with its indices) opens within 64 MB more
+// address space and is decoded once, when it is first composed.
+TEST_F(GifSource, OpeningDecodesNoFrame) {
+  const std::string Path = P("big-first.gif");
+  const std::vector<uint8_t> Bytes = GifBytes(5000, 5000, {{0, 0, 5000, 5000, 1, 10, 1, 10000}, {0, 0, 4, 4, 2}});
+  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), long(Bytes.size()));
+  EXPECT_EQ(GifRunBounded(int64_t(64) << 20, [&]() -> int {
+              TRef<TGifVideoSource> G = Open(Path);
+              if (!G) return 1;
+              return G->Frames.size() == 2 && G->CanvasRect == Rect(0, 0, 5000, 5000) ? 0 : 2;
+            }),
+            0);
+  TRef<TGifVideoSource> G = Open(Path);
+  ASSERT_TRUE(G);
+  ASSERT_TRUE(G->Compose(1));
+  EXPECT_EQ(GifPixel(G->GetCanvas(), 0, 0), 0x00FF00);
+}
+
 TEST_F(GifSource, ProbedLikeAVideoFile) {
   // What the project builder learns of a looping GIF before any project
   // exists: through the hooks and the probe cache.
