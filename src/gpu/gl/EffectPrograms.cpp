@@ -81,15 +81,23 @@ float ChromaAt(sampler2D t, vec2 p) {
 // Interlaced 4:2:0 stores its chroma field by field: chroma rows of one
 // parity belong to the field of that parity. The field drawn (u2: the luma
 // plane's height, its inverse, the field's parity) takes its chroma from
-// its own rows, filtered between the two nearest of them at the pixel's own
-// place, wherever the fields differ (a moving part). Where the other
-// field's rows continue the picture (a still part), both fields' rows are
-// read as one picture, as sharp as a progressive one. A part moves where
-// the other field's luma row nearest the chroma row lies well outside the
-// range of the rows around it (a comb: luma shows motion far more plainly
-// than chroma, which a smooth moving colour never combs), or where the
-// chroma row itself combs hard. The luma program takes its rows by the same
-// test. Across the row the chroma is sampled as ChromaAt samples it.
+// its own rows wherever the fields differ (a moving part): a 2 x 2 block on
+// one of its own rows takes that row, a block on a row of the other field
+// the field's two rows around it, interpolated, as a field deinterlace of
+// the chroma plane itself makes them. Where the other field's rows
+// continue the picture (a still part), both fields' rows are read as one
+// picture, each block its own row. The block's two luma rows show its
+// chroma a quarter of a chroma row above and below its place, along the
+// slope of the rows around it (limited, so that nothing overshoots a step),
+// so that a ramp shows each pixel's own place while the mean of the two
+// rows, which a 4:2:0 picture made from the drawn one keeps, is the
+// block's chroma as it is; a filter at each luma row's place would mix a
+// quarter of the rows around it into that mean. A part moves where the
+// other field's luma row nearest the chroma row lies well outside the range
+// of the rows around it (a comb: luma shows motion far more plainly than
+// chroma, which a smooth moving colour never combs), or where the chroma
+// row itself combs hard. The luma program takes its rows by the same test.
+// Across the row the chroma is sampled as ChromaAt samples it.
 constexpr const char* FieldChromaSample = R"(
 float PlaneRow(sampler2D t, float x, float r, float h) { return texture(t, vec2(x, (r + 0.5) / h)).r; }
 // How far row r of a plane h rows high lies outside the range of the rows
@@ -110,19 +118,31 @@ float OtherFieldRow(float r) {
 // as the picture's own detail.
 const float LumaCombLimit = 0.006;
 const float ChromaCombLimit = 0.1;
+// The slope of a row between its differences a (from the row before) and b
+// (to the row after), limited so that no pixel leaves their range: the
+// smaller of their mean and twice either, none across a peak or a step.
+float LimitedSlope(float a, float b) {
+  if (a * b <= 0.0) return 0.0;
+  return sign(a) * min(abs(a + b) * 0.5, 2.0 * min(abs(a), abs(b)));
+}
 float FieldChromaAt(sampler2D t, sampler2D l, vec2 p) {
   vec2 n = vec2(textureSize(t, 0));
   float hx = 0.5 / n.x;
   float x = clamp(p.x + 0.5 * hx, hx, 1.0 - hx);
   // The field's own chroma rows 2k + parity, k from 0 to Last.
   float Last = max(floor((n.y - 1.0 - u2.z) * 0.5), 0.0);
-  // The pixel's place in the field's chroma rows. A field's chroma row sits
-  // a quarter (top field) or three quarters (bottom field) of the way
-  // between the first and second of the field's luma rows it covers, so
-  // field chroma row k lies at frame luma row 4k + 0.5 + 2 x parity: the
-  // rows of both fields together keep the progressive spacing, one every
-  // two luma rows.
-  float k = clamp(((p.y * u2.x - 0.5) - 0.5 - 2.0 * u2.z) * 0.25, 0.0, Last);
+  // The frame's chroma row j of the pixel's 2 x 2 block, and the pixel's
+  // place from the block's (its two rows a quarter of a chroma row above
+  // and below it).
+  float Ry = p.y * u2.x - 0.5;
+  float j = clamp(floor((Ry + 0.5) * 0.5), 0.0, n.y - 1.0);
+  float e = (Ry - 2.0 * j - 0.5) * 0.5;
+  // The block's place in the field's chroma rows: on a row of the field's
+  // parity that row itself, on a row of the other parity halfway between
+  // the field's rows above and below it (the frame's chroma rows alternate
+  // by field, each at its own place, one every two luma rows).
+  float Place = (j - u2.z) * 0.5;
+  float k = clamp(Place, 0.0, Last);
   float k0 = floor(k);
   float k1 = min(k0 + 1.0, Last);
   float r0 = 2.0 * k0 + u2.z, r1 = 2.0 * k1 + u2.z, f = k - k0;
@@ -141,15 +161,31 @@ float FieldChromaAt(sampler2D t, sampler2D l, vec2 p) {
       d = D;
     }
   }
-  float Own = mix(PlaneRow(t, clamp(x + d * f * 4.0 * hx, hx, 1.0 - hx), r0, n.y),
-                  PlaneRow(t, clamp(x - d * (1.0 - f) * 4.0 * hx, hx, 1.0 - hx), r1, n.y), f);
-  // The other field's chroma row nearest the pixel, and the other field's
+  float a0 = PlaneRow(t, clamp(x + d * f * 4.0 * hx, hx, 1.0 - hx), r0, n.y);
+  float a1 = PlaneRow(t, clamp(x - d * (1.0 - f) * 4.0 * hx, hx, 1.0 - hx), r1, n.y);
+  // The block's chroma and its slope across the block, in the field's rows
+  // (a quarter chroma row of the frame is an eighth of the field's): along
+  // the direction between two rows; on a row, limited by the rows around
+  // it; none on a block beyond the field's first or last row.
+  float Slope = a1 - a0;
+  if (f == 0.0) {
+    float Above = PlaneRow(t, x, max(r0 - 2.0, u2.z), n.y);
+    float Below = PlaneRow(t, x, min(r0 + 2.0, 2.0 * Last + u2.z), n.y);
+    Slope = LimitedSlope(a0 - Above, Below - a0);
+  }
+  if (Place != k) Slope = 0.0;
+  float Own = mix(a0, a1, f) + 0.5 * e * Slope;
+  // The other field's chroma row nearest the block, and the other field's
   // luma row among the two luma rows it covers.
-  float o = OtherFieldRow(clamp(p.y * n.y - 0.5, 0.0, n.y - 1.0));
+  float o = OtherFieldRow(j);
   if (o < 0.0 || o > n.y - 1.0) return Own;
   if (RowComb(t, x, o, n.y) > ChromaCombLimit) return Own;
   if (RowComb(l, p.x, 2.0 * o + 1.0 - u2.z, u2.x) > LumaCombLimit) return Own;
-  return texture(t, vec2(x, clamp(p.y, 0.5 / n.y, 1.0 - 0.5 / n.y))).r;
+  // Both fields' rows as one picture: the block's own row, sloped by the
+  // rows around it.
+  float c = PlaneRow(t, x, j, n.y);
+  float Above = PlaneRow(t, x, max(j - 1.0, 0.0), n.y), Below = PlaneRow(t, x, min(j + 1.0, n.y - 1.0), n.y);
+  return c + e * LimitedSlope(c - Above, Below - c);
 }
 )";
 

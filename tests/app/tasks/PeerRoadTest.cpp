@@ -505,9 +505,11 @@ std::array<std::array<double, 3>, 3> PeerPlanesAt(const std::string& Original, c
 // field from one picture, its bottom field from the next): against the
 // picture its first field comes from, the output's Cb and Cr score above
 // the command line's conversion that keeps the fields woven (chroma combed
-// where the picture moves), by at least half a dB, and within about a dB of
-// the command line's motion-adaptive deinterlace (yadif), which also takes
-// the other pictures into account; its luma scores as well as yadif's.
+// where the picture moves), by at least half a dB, and as well as the
+// command line's motion-adaptive deinterlace (yadif), which also takes the
+// other pictures into account, to 0.2 dB (they score 0.3 to 2 dB above it:
+// the field's own chroma rows come through as they are); its luma scores
+// as well as yadif's.
 TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
   const std::string Source = "-f lavfi -i testsrc2=size=320x240:rate=50:duration=1";
   const std::string Clip = Clips.Make("woven.mpg", Source + " -vf tinterlace=mode=interleave_top,setfield=tff "
@@ -531,8 +533,8 @@ TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
     EXPECT_GE(Ours[1], Combed[1] + 0.5);
     EXPECT_GE(Ours[2], Combed[2] + 0.5);
     EXPECT_GE(Ours[0], Theirs[0] - 0.5);
-    EXPECT_GE(Ours[1], Theirs[1] - 1.2);
-    EXPECT_GE(Ours[2], Theirs[2] - 1.2);
+    EXPECT_GE(Ours[1], Theirs[1] - 0.2);
+    EXPECT_GE(Ours[2], Theirs[2] - 0.2);
   }
 }
 

@@ -708,4 +708,64 @@ TEST_F(EffectPrograms, DeinterlacingReadsStillPartsWhole) {
   for (int32_t Y = 0; Y < 6; ++Y) EXPECT_NEAR(Field[0]->Pixels32(Y)[3].B, Field[0]->Pixels32(0)[3].B, 2) << Y;
 }
 
+// A 2 x 2 block's two luma rows show the block's chroma a quarter of a
+// chroma row above and below its place, sloped by the rows around it, so
+// that the 4:2:0 picture made from the drawn one (each chroma sample the
+// mean of its block's two rows) gets the block's chroma back as it is: in a
+// moving part (luma combed 110 / 150) a block on a chroma row of the
+// field's parity shows that row, a block on the other field's row the
+// field's rows around it interpolated; in a still part (flat luma, chroma
+// rows differing little) every block shows its own row. The slope is none
+// across a peak, and a ramp shows each row at its own place, from the
+// field's own rows alone where the picture moves (the other rows 60). A
+// filter at each luma row's place (the mean of two rows of 150 and 100,
+// or 120 and 132, at a quarter and three quarters) would give each block
+// a quarter to a fifth of its neighbours. Blocks away from the picture's
+// edges, which have no row beyond them.
+TEST_F(EffectPrograms, DeinterlacingGivesEachChromaBlockItsOwnRow) {
+  TearDown();
+  EDGE = 32;
+  Open(8, 16);
+  T3DTexture* Cube = IdentityCube();
+  U[0] = BT709;
+  U[1] = {0, 0, 0, 0};
+  const std::vector<uint8_t> Grey(32, 128);
+  std::vector<uint8_t> Combed(128), Flat(128, 126);
+  for (int32_t Y = 0; Y < 16; ++Y)
+    for (int32_t X = 0; X < 8; ++X) Combed[size_t(Y * 8 + X)] = Y % 2 ? 150 : 110;
+  struct TCase {
+    const char* What;
+    int32_t Parity;
+    bool Moving;
+    std::array<int32_t, 8> Rows;  // Cb of the chroma rows
+    std::array<float, 10> Shown;  // Cb of luma rows 2 to 11
+  } Cases[] = {
+      {"moving, field 0", 0, true, {100, 60, 150, 60, 112, 60, 140, 60},
+       {118.75f, 131.25f, 150, 150, 135.75f, 126.25f, 112, 112, 122.5f, 129.5f}},
+      {"moving, field 1", 1, true, {60, 100, 60, 150, 60, 112, 60, 140},
+       {100, 100, 118.75f, 131.25f, 150, 150, 135.75f, 126.25f, 112, 112}},
+      {"still", 0, false, {120, 132, 124, 136, 128, 140, 122, 134}, {132, 132, 124, 124, 136, 136, 128, 128, 140, 140}},
+      {"still ramp", 0, false, {96, 104, 112, 120, 128, 136, 144, 152},
+       {102, 106, 110, 114, 118, 122, 126, 130, 134, 138}},
+      {"moving ramp", 0, true, {96, 60, 112, 60, 128, 60, 144, 60}, {102, 106, 110, 114, 118, 122, 126, 130, 134, 138}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::vector<uint8_t> Cb(32);
+    for (int32_t Y = 0; Y < 8; ++Y)
+      for (int32_t X = 0; X < 4; ++X) Cb[size_t(Y * 4 + X)] = uint8_t(C.Rows[size_t(Y)]);
+    U[2] = {16, 1.0f / 16, float(C.Parity), -float(C.Parity)};
+    // Bilinear, as the table on the same state needs: every read lands on
+    // texel centres.
+    auto Out = Run("COLORGRADEDEINTER",
+                   {Plane(C.Moving ? Combed : Flat, 8, 16), Plane(Cb, 4, 8), Plane(Grey, 4, 8), Cube, Cube});
+    for (int32_t Y = 2; Y < 12; ++Y) {
+      // Under a grey Cr, red is the luma alone: blue less red is Cb's part.
+      const TFColorA P = Out[0]->Pixels32(Y)[3];
+      const float Shown = (float(P.B - P.R) / 255 / BT709[3] + 0.50196f) * 255;
+      EXPECT_NEAR(Shown, C.Shown[size_t(Y - 2)], 1.0) << "row " << Y;
+    }
+  }
+}
+
 }  // namespace
