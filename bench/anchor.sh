@@ -268,6 +268,31 @@
 # each slide's cell between frames while its content does not change, and
 # a copy at the drawn size made off the drawing thread, are the next steps.
 #
+# A dissolve between two slides that stand still is now mixed from the two
+# slides' planes alone (the outgoing one's last read, the incoming one drawn
+# alone once when it shows) instead of drawn: of the 975 frames 216 are such
+# mixes, within one level of the drawn frames (a lossless encode of the show
+# against the one before: those 216 frames differ by one level at most in
+# Y, Cb and Cr, PSNR 62.3 dB over the show, 54.2 dB at the least, the 759
+# others identical, framemd5), and the photos are drawn about 30 times in
+# all. Same rounds as above (taskset -c 4-7, RUNS=3, medians), load 14-17:
+#   before (the tree without the change): slideshow 49.20 s, 65.01 CPU-s,
+#     472 MiB
+#   after: slideshow 14.71 s, 42.57 CPU-s, 485 MiB; melt 17.10 s, 44.77
+#     CPU-s, 629 MiB; ffmpeg 17.62 s, 46.56 CPU-s, 495 MiB: against melt
+#     wall x0.86 CPU x0.95 memory x0.77, against ffmpeg wall x0.83 CPU
+#     x0.91; after against before CPU x0.65
+#   (an earlier round of the same, load 12-17: slideshow 34.10 s, 44.17
+#     CPU-s; melt 39.03 s, 43.86 CPU-s; the walls swing with the load)
+# The three outputs carry the same x264 settings (read back), and the frames
+# compared with melt's and ffmpeg's score as before (melt 41.6 dB (Y)
+# mid-slide, 41.7 dB mid-dissolve away from the title). perf of the
+# slideshow after (499 Hz): x264 83 % of the samples (trellis 49 %), the
+# kernel 6 %, the GL software renderer's shaders 4.7 %, libc 2.6 %, our
+# code 1.7 % (the planes' mix and copies 1.2 %), libjpeg 0.7 %. The photos
+# are decoded by the loader at half size (1500 x 1000, off the drawing
+# thread) and sampled from their mip chain.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides"
 #                               chooses rows;
