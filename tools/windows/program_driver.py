@@ -180,7 +180,7 @@ def unquote(text):
 
 def parse_dump(text):
     """The forms of a dump: [{id, caption, rect, active, controls: [{cls, name, rect,
-    caption, enabled, checked, focused, shortened}]}], in the dump's order."""
+    caption, enabled, checked, focused, shortened, moving}]}], in the dump's order."""
     forms = []
     for line in text.splitlines():
         m = FORM_LINE.match(line)
@@ -194,7 +194,8 @@ def parse_dump(text):
             forms[-1]["controls"].append(dict(
                 cls=m.group(1), name=unquote(m.group(2)), rect=tuple(int(m.group(i)) for i in range(3, 7)),
                 caption=unquote(m.group(7)), enabled=m.group(8) == "1", checked=m.group(9) == "1",
-                focused=m.group(10) == "1", shortened="shortened=1" in m.group(11)))
+                focused=m.group(10) == "1", shortened="shortened=1" in m.group(11),
+                moving="moving=1" in m.group(11)))
     return forms
 
 
