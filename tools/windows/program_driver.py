@@ -180,7 +180,7 @@ def unquote(text):
 
 def parse_dump(text):
     """The forms of a dump: [{id, caption, rect, active, controls: [{cls, name, rect,
-    caption, enabled, checked, focused, shortened}]}], in the dump's order."""
+    caption, enabled, checked, focused, shortened, moving}]}], in the dump's order."""
     forms = []
     for line in text.splitlines():
         m = FORM_LINE.match(line)
@@ -194,7 +194,8 @@ def parse_dump(text):
             forms[-1]["controls"].append(dict(
                 cls=m.group(1), name=unquote(m.group(2)), rect=tuple(int(m.group(i)) for i in range(3, 7)),
                 caption=unquote(m.group(7)), enabled=m.group(8) == "1", checked=m.group(9) == "1",
-                focused=m.group(10) == "1", shortened="shortened=1" in m.group(11)))
+                focused=m.group(10) == "1", shortened="shortened=1" in m.group(11),
+                moving="moving=1" in m.group(11)))
     return forms
 
 
@@ -318,23 +319,45 @@ class ProgramDriver:
                         break
         return cut
 
-    def click_control(self, pid, seconds=60, **what):
-        """Waits until the control shows and is enabled, then clicks its centre."""
-        # Shown in the dump, enabled, its window mapped by the X server and
-        # placed where the dump says (a click at a rectangle the window had
-        # before the window manager placed it misses).
+    def pointer(self):
+        """Where the pointer is, (x, y) on the screen."""
+        out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env, capture_output=True,
+                             text=True, check=True).stdout
+        place = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(place["X"]), int(place["Y"])
+
+    def click_at(self, x, y):
+        """A left click at (x, y) on the screen, the pointer moved there first.
+        xdotool's --sync waits until the pointer has left where it was, which a
+        move to where it is already never does (xdotool gives up after 15 s):
+        that move is left out."""
+        if self.pointer() == (x, y):
+            self.xdotool("click", "1")
+        else:
+            self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def click_found(self, pid, find, seconds=60, what=None):
+        """Waits until find() gives a control of the process's dump (with its form's
+        window id, as find_control gives it) that is enabled, its window mapped by
+        the X server and placed where the dump says, then clicks its centre. A
+        window's dump is written as soon as its controls are made: a click at the
+        rectangles of a window not yet shown, or of one the window manager has not
+        yet placed, misses."""
         def ready():
-            c = self.find_control(pid, **what)
+            c = find()
             if not (c and c["enabled"] and self.viewable(c["form"]) and self.placed(pid, c["form"])):
                 return None
             # The same rectangle in the dump that placed the window.
-            return c if self.find_control(pid, **what) == c else None
+            return c if find() == c else None
         c = wait_for(seconds, ready)
         if not c:
-            raise DriveError(f"no enabled control {what} to click")
-        x, y = centre(c["rect"])
-        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+            raise DriveError(f"no enabled control {what or ''} to click")
+        self.click_at(*centre(c["rect"]))
         return c
+
+    def click_control(self, pid, seconds=60, **what):
+        """Waits until the control shows and is enabled, then clicks its centre."""
+        return self.click_found(pid, lambda: self.find_control(pid, **what), seconds, what)
 
     def menu(self, pid, *path, seconds=60):
         """Chooses a menu item through the window's menu bar by mouse: the bar's
@@ -399,7 +422,8 @@ class ProgramDriver:
         if before_convert:
             before_convert(conv, conv_win)
         x, y = self.control_centre(conv, "BtnConvert")
-        self.xdotool("windowfocus", "--sync", conv_win, "mousemove", "--sync", str(x), str(y), "click", "1")
+        self.xdotool("windowfocus", "--sync", conv_win)
+        self.click_at(x, y)
         trace("Convert clicked")
 
         # 2. The options dialog: Return presses OK.

@@ -31,6 +31,7 @@
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/core/FramePanel.h"
 #include "toolkit/editors/FrameEdit.h"
+#include "toolkit/lists/AnimationHelper.h"
 #include "toolkit/lists/FrameList.h"
 
 namespace {
@@ -91,6 +92,13 @@ bool ControlChecked(TFrameControl* C) {
   return false;
 }
 
+// A control on its way to a new place: it, or a control it lies in, glides.
+bool ControlMoving(TFrameControl* C) {
+  for (; C; C = C->Parent)
+    if (TMoveHelper* H = FindMoveHelper(C); H && H->IsAnimating()) return true;
+  return false;
+}
+
 void DumpControl(std::string& Out, TFrameControl* C) {
   if (!C || !C->GetVisible()) return;
   const TPoint P = C->ClientToAbsolute(0, 0);
@@ -100,6 +108,7 @@ void DumpControl(std::string& Out, TFrameControl* C) {
          " focused=" + (C->Focused ? "1" : "0");
   // A caption cut short to fit shows an ellipsis in place of its end.
   if (auto* Cap = dynamic_cast<TFrameCaption*>(C); Cap && Cap->Mode == 2) Out += " shortened=1";
+  if (ControlMoving(C)) Out += " moving=1";
   Out += "\n";
   for (int32_t I = 0; I < C->Children.Count(); ++I) DumpControl(Out, C->Children.GetControl(I));
 }

@@ -12,6 +12,8 @@
 // (checked=1: a ticked box, a speed button shown pressed in, the highlighted
 // row of a list or menu)
 // with " shortened=1" after it for a caption shown cut short with an ellipsis
+// and " moving=1" for a control that glides to a new place, or one inside it
+// (a list's item after the row changed; its place is not yet where it stays)
 // (rectangles in screen pixels; active=1 when the window has the keyboard
 // focus and no modal run of another window holds it, so its keys and clicks
 // reach it; a control's caption is the text of a

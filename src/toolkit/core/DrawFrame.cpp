@@ -60,6 +60,7 @@ void TDrawFrame::ClearChildren(bool) {
     if (C->Handler) C->Handler->SetFrame(nullptr);
     C->ClearChildren(true);
     if (C->Device && C->Device->Hover == C) C->Device->Hover = nullptr;
+    if (C->Device && C->Device->Pressed == C) C->Device->Pressed = nullptr;
     C->Device = nullptr;
     C->Free();
   }
@@ -69,6 +70,7 @@ void TDrawFrame::Clear() { ClearChildren(true); }
 
 void TDrawFrame::Dispose() {
   if (Device && Device->Hover == this) Device->Hover = nullptr;
+  if (Device && Device->Pressed == this) Device->Pressed = nullptr;
   if (Parent) {
     auto& L = Parent->Children;
     if (Index >= 0 && size_t(Index) < L.size() && L[size_t(Index)] == this) {

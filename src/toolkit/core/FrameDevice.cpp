@@ -138,6 +138,8 @@ int32_t TFrameDevice::PerformMouse(TDrawFrame* Root, const TPoint& Pos, const TP
       }
       Hover = Hit;
       M->Result = 0;
+      if (M->Action == mDblClick && Hit != Pressed) M->Action = mDown;
+      if (IsDownAction(M->Action)) Pressed = Hit;
       if (Hover) Hover->PerformMouse(M);
     }
     if (!CaptureEnded && IsDownAction(M->Action) && IsCaptureButton(Button)) {

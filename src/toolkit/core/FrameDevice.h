@@ -12,7 +12,10 @@
 // becomes hovered and the release ends the capture (also a release that
 // arrives only as a move without the button). A frame learns that the mouse
 // entered from the first event it gets as the new Hover and gets
-// DoMouseLeave when another frame (or none) becomes Hover. Handlers set the
+// DoMouseLeave when another frame (or none) becomes Hover. A double click
+// (the system's second press within its time and distance) reaches a frame
+// as one only when the first press was that frame's: a press on another
+// frame (the item that a click on a link just showed below it) is a press. Handlers set the
 // record's Result to the cursor they want; the dispatch returns it.
 //
 // Animation pulses are one-shot: a handler registered with AddAnimateHandler
@@ -46,6 +49,7 @@ public:
   TPoint MousePos;                // the last position given, root coordinates
   bool HitTestOn = false;         // whether the last dispatch hit-tested
   TDrawFrame* Hover = nullptr;    // not owned; cleared when the frame goes
+  TDrawFrame* Pressed = nullptr;  // the frame of the last press; not owned; cleared when the frame goes
   float ScaleX = 0, ScaleY = 0;   // pixels per inch
   bool Animating = false;
   int32_t AnimCount = 0;

@@ -168,26 +168,48 @@ class HandsRoad(MenusRoad):
         items = [c for c in self.controls(self.win) if c["cls"].endswith("TFrameSlideItem")]
         return [c["name"] for c in sorted(items, key=lambda c: c["rect"][0])]
 
+    def row_at_rest(self):
+        """The row's thumbnails once none of them glides: after a drop the items
+        glide to their new places, and a press where one shows on its way misses it."""
+        items = [c for c in self.controls(self.win) if c["cls"].endswith("TFrameSlideItem")]
+        return items if items and not any(c["moving"] for c in items) else None
+
+    def drop_caret(self):
+        """The caret that shows where a drag drops, while one runs."""
+        return next((c for c in self.controls(self.win) if c["cls"].endswith("TFrameDragDropCaret")), None)
+
     def drag_before(self, moved, target):
         """Drags the thumbnail of moved onto the left part of target's (pressed, moved in
         steps, released) and waits until the list shows moved before target, with no
-        further click: the release itself drops."""
-        src = wait_for(WAIT, lambda: self.control(self.win, name=moved))
-        dst = wait_for(WAIT, lambda: self.control(self.win, name=target))
+        further click: the release itself drops. Each step waits for what the row
+        shows: at rest before the press, the drag begun with its drop caret before
+        target before the release."""
+        row = wait_for(WAIT, self.row_at_rest)
+        src = next((c for c in row or [] if c["name"] == moved), None)
+        dst = next((c for c in row or [] if c["name"] == target), None)
         if not src or not dst:
-            raise DriveError(f"no thumbnails of {moved} and {target}")
+            raise DriveError(f"no thumbnails of {moved} and {target} at rest: {row}")
         x0, y0 = (src["rect"][0] + src["rect"][2]) // 2, (src["rect"][1] + src["rect"][3]) // 2
         x1, y1 = dst["rect"][0] + (dst["rect"][2] - dst["rect"][0]) // 5, (dst["rect"][1] + dst["rect"][3]) // 2
-        self.d.xdotool("mousemove", "--sync", str(x0), str(y0), "mousedown", "1")
+        # A move to where the pointer is already never ends xdotool's --sync.
+        if self.d.pointer() != (x0, y0):
+            self.d.xdotool("mousemove", "--sync", str(x0), str(y0))
+        self.d.xdotool("mousedown", "1")
         for i in range(1, 11):
             self.d.xdotool("mousemove", "--sync", str(x0 + (x1 - x0) * i // 10), str(y0 + (y1 - y0) * i // 10))
+        middle = (dst["rect"][0] + dst["rect"][2]) // 2
+        def caret_before_target():
+            caret = self.drop_caret()
+            return caret and (caret["rect"][0] + caret["rect"][2]) // 2 < middle
+        self.want(f"the drag shows no drop caret before {target}: {self.drop_caret()}", caret_before_target)
         self.shot("reorder_drag_held")
         self.d.xdotool("mouseup", "1")
-        names = self.shown_order()
+        names = [c["name"] for c in sorted(row, key=lambda c: c["rect"][0])]
         self.want(f"the release did not drop: the row shows {self.shown_order()}",
                   lambda: self.shown_order().index(moved) < self.shown_order().index(target))
-        # The drag picture went with the release.
-        self.want("the drag picture stays after the release", lambda: self.form_ids() == [self.win])
+        # The drag picture and the caret went with the release.
+        self.want("the drag picture stays after the release",
+                  lambda: self.form_ids() == [self.win] and not self.drop_caret())
         self.shot("reorder_drag_dropped")
         if sorted(self.shown_order()) != sorted(names):
             raise DriveError(f"the drop changed the files: {names} -> {self.shown_order()}")
@@ -393,11 +415,7 @@ class HandsRoad(MenusRoad):
         _, self.file_menu, self.settings_menu, self.help_menu = self.bar_captions()
         self.first_clicks()
         self.add_by_name(self.second)
-        # The reorder drag through X input failed once in a clean run of the
-        # whole suite (the release did not drop) and passed in the others; until
-        # that is found it runs when asked (VC_ROAD_DRAG=1), not in every run.
-        if os.environ.get("VC_ROAD_DRAG") == "1":
-            self.reorder_drag()
+        self.reorder_drag()
         self.menu_keys()
         self.unreadable_file()
         self.texts()

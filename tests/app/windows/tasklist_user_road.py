@@ -31,7 +31,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
-from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, centre,  # noqa: E402
+from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper,  # noqa: E402
                             make_test_clip, missing_tool, road_on_own_display, wait_for)
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
@@ -60,7 +60,8 @@ class TaskListRoad:
     # ---- what the task list shows ----------------------------------------------------------------
 
     def controls(self, pid=None):
-        return [c for f in self.d.parsed(pid or self.tl) for c in f["controls"]]
+        """The controls of the process's forms, each with its form's window id."""
+        return [dict(c, form=f["id"]) for f in self.d.parsed(pid or self.tl) for c in f["controls"]]
 
     def visible(self, name, pid=None):
         return [c for c in self.controls(pid) if c["name"] == name]
@@ -97,9 +98,10 @@ class TaskListRoad:
         return any(c["caption"] == text and r[0] <= c["rect"][0] and c["rect"][2] <= r[2] and
                    r[1] <= c["rect"][1] and c["rect"][3] <= r[3] for c in self.controls())
 
-    def click(self, c):
-        x, y = centre(c["rect"])
-        self.d.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    def click(self, find, what):
+        """Clicks the control find() gives once its window shows where the dump says
+        (the list's window is described before it is shown and placed)."""
+        self.d.click_found(self.tl, find, WAIT, what)
 
     def task_file(self, source):
         """The TaskData of the task whose item1 is source, with its text."""
@@ -162,11 +164,10 @@ class TaskListRoad:
 
     def running_edit_refused(self):
         path, before = self.task_file(self.long)
-        edit = self.in_item("long.mp4", "EditTask")
-        if not edit:
+        if not self.in_item("long.mp4", "EditTask"):
             raise DriveError("the running task has no edit button")
         forms = [f["id"] for f in self.d.parsed(self.tl)]
-        self.click(edit)
+        self.click(lambda: self.in_item("long.mp4", "EditTask"), "the running task's pencil")
         box = self.new_form(forms)
         if not box:
             raise DriveError("the running task's pencil said nothing")
@@ -189,7 +190,7 @@ class TaskListRoad:
 
     def stop(self):
         forms = [f["id"] for f in self.d.parsed(self.tl)]
-        self.click(self.visible("Stop")[0])
+        self.click(lambda: next(iter(self.visible("Stop")), None), "Stop")
         box = self.new_form(forms)
         if not box:
             raise DriveError("Stop asked nothing")
@@ -208,15 +209,11 @@ class TaskListRoad:
         if not self.item("first.mp4"):
             self.d.click_control(self.tl, WAIT, name="ShowHideCaption", caption="Show Finished")
             self.want("Show Finished does not show the finished task", lambda: self.item("first.mp4"))
-            # The first click after the link is lost (a fault of its own): a
-            # click on the list's empty part below it takes that place.
-            link = self.visible("ShowHideTasks")[0]["rect"]
-            self.d.xdotool("mousemove", "--sync", str((link[0] + link[2]) // 2), str(link[3] + 40), "click", "1")
-        self.click(self.item("first.mp4"))
+        self.click(lambda: self.item("first.mp4"), "the finished task's item")
         self.want("a click does not select the finished task", lambda: (self.item("first.mp4") or {}).get("checked"))
         self.want("the finished task's output does not show when it is selected",
                   lambda: any(c["caption"] == self.first_output for c in self.visible("OutputCaption")))
-        self.click(self.in_item("first.mp4", "DeleteTask"))
+        self.click(lambda: self.in_item("first.mp4", "DeleteTask"), "the finished task's remove button")
         self.want("the removed task's item stays", lambda: not self.item("first.mp4"))
         self.want(f"the removed task stays in the panel: {self.controls()}",
                   lambda: not any(self.visible(n) for n in ("OutputCaption", "TaskViewer", "TimeElapsed",

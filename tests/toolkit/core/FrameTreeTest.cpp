@@ -212,6 +212,37 @@ TEST_F(FrameTreeFixture, OverlappingChildrenAreHitLastFirstAndCaptureHoldsTheMou
   EXPECT_EQ(Take(), (TTreeLog{"b:leave", "a:down b2 10,10", "a:leave", "b:move b0 10,10"}));
 }
 
+TEST_F(FrameTreeFixture, ADoubleClickIsOneOnlyOnTheFrameThatTookTheFirstPress) {
+  Add(Root, "a", 0, 0, 100, 20);
+  Add(Root, "b", 0, 20, 100, 50);
+  const TShiftState L{ssLeft};
+  // The system's second press within its time and distance, on the frame
+  // of the first press: a double click.
+  Mouse(mDown, 10, 10, 1, L);
+  Mouse(mUp, 10, 10, 1, {});
+  Mouse(mDblClick, 12, 10, 1, L);
+  Mouse(mUp, 12, 10, 1, {});
+  EXPECT_EQ(Take(), (TTreeLog{"a:down b1 10,10", "a:up b1 10,10", "a:dbl b1 12,10", "a:up b1 12,10"}));
+  // The first press on a, the second just below on b (a link, then the
+  // item it showed): b gets a press of its own.
+  Mouse(mDown, 10, 10, 1, L);
+  Mouse(mUp, 10, 10, 1, {});
+  Mouse(mDblClick, 10, 28, 1, L);
+  Mouse(mUp, 10, 28, 1, {});
+  EXPECT_EQ(Take(), (TTreeLog{"a:down b1 10,10", "a:up b1 10,10", "a:leave", "b:down b1 10,8", "b:up b1 10,8"}));
+  // Nor when the frame of the first press went before the second (the
+  // first click rebuilt a list): the frame there now gets a press.
+  TTreeProbe* C = Add(Root, "c", 0, 80, 100, 20);
+  Mouse(mDown, 10, 90, 1, L);
+  Mouse(mUp, 10, 90, 1, {});
+  C->Frame->Free();  // the handler is only unbound
+  EXPECT_EQ(Device->Pressed, nullptr);
+  Add(Root, "d", 0, 80, 100, 20);
+  Mouse(mDblClick, 10, 90, 1, L);
+  Mouse(mUp, 10, 90, 1, {});
+  EXPECT_EQ(Take(), (TTreeLog{"b:leave", "c:down b1 10,10", "c:up b1 10,10", "d:down b1 10,10", "d:up b1 10,10"}));
+}
+
 TEST_F(FrameTreeFixture, APressOnEmptySpaceCapturesNothingUntilItsRelease) {
   Add(Root, "a", 100, 100, 50, 50);
   const TShiftState L{ssLeft};

@@ -324,6 +324,9 @@ TEST_F(EditTextFixture, HitTestTakesTheNearerPositionAndClampsToTheText) {
 TEST_F(EditTextFixture, DoubleClickSelectsTheWordAndTheDelimitersAfterIt) {
   Start(u"one, two", 0);
   Bench.Mouse(mMove, 10 + 8, 15);
+  // The first press and release of the double click, then its second press.
+  Bench.Mouse(mDown, 10 + 8, 15, MOUSE_LEFT);
+  Bench.Mouse(mUp, 10 + 8, 15, MOUSE_LEFT);
   Bench.Mouse(mDblClick, 10 + 8, 15, MOUSE_LEFT);
   Bench.Mouse(mUp, 10 + 8, 15, MOUSE_LEFT);
   EXPECT_EQ(Sel(), "0>5");

@@ -305,9 +305,10 @@ TEST_F(ListGesturesWindowFixture, ATreeNodeOpensByItsArrow) {
   Capture("lists_tree_open.ppm");
   // The children's text stands one level further in.
   EXPECT_GT(L->GetItem(1)->GetCaption()->FirstChild()->Width, Icon->Width);
-  // A double click on the text closes it again.
+  // A double click on the text closes it again: its first click, then the
+  // press SDL counts as the second.
   const TPoint T = WindowPoint(L->GetItem(0), 120, L->GetItem(0)->Height / 2);
-  Script.Motion(T.X, T.Y, 0);
+  Script.Click(T.X, T.Y);
   SDL_Event E{};
   E.type = SDL_MOUSEBUTTONDOWN;
   E.button.windowID = Script.WindowID;
