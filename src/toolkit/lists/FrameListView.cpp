@@ -10,6 +10,7 @@
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/FrameScrollBar.h"
+#include "toolkit/lists/AnimationHelper.h"
 #include "toolkit/lists/DialogTheme.h"
 #include "toolkit/lists/ItemViewRules.h"
 #include "toolkit/lists/ListViewItem.h"
@@ -489,8 +490,27 @@ int32_t TFrameListView::MouseToItem(const TPoint& P) {
   return std::min(R, N);
 }
 
+bool TFrameListView::CellsGlide() {
+  for (TListViewItem* Cell : Items)
+    if (TMoveHelper* H = FindMoveHelper(Cell); H && H->IsAnimating()) return true;
+  return false;
+}
+
+TListViewItem* TFrameListView::DrawnItemAt(const TPoint& P) {
+  // Where two cells cross on their way, the later in the view's order.
+  for (auto It = Items.rbegin(); It != Items.rend(); ++It) {
+    TListViewItem* Cell = *It;
+    if (!Cell->GetVisible()) continue;
+    const TPoint L = AbsoluteToClient(Cell, P);
+    if (PointInRect(P, ControlWindowRect(Cell)) || Cell->HitTest(L.X, L.Y) != 0) return Cell;
+  }
+  return nullptr;
+}
+
 TListViewItem* TFrameListView::ItemAtMouse(const TPoint& P, bool Exact) {
-  TListViewItem* Cell = GetItems(MouseToItem(P));
+  // The index mapping reads the cells' places from their order, which holds
+  // only at rest: while cells glide to new places, the cell drawn there.
+  TListViewItem* Cell = CellsGlide() ? DrawnItemAt(P) : GetItems(MouseToItem(P));
   if (!Cell) return nullptr;
   const TPoint L = AbsoluteToClient(Cell, P);
   if (!PointInRect(P, ControlWindowRect(Cell)) && Cell->HitTest(L.X, L.Y) == 0) return nullptr;

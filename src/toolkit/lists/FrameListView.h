@@ -143,7 +143,13 @@ public:
   double StyleScaleX();
   int32_t Spacing();
   TRect ViewportRect();  // window coordinates
+  // The cell under P (window coordinates), nil between cells; Exact asks
+  // for a control of an unselected cell, not its empty part.
   TListViewItem* ItemAtMouse(const TPoint& P, bool Exact);
+  // Some cell glides to a new place (a move helper animates it).
+  bool CellsGlide();
+  // The cell drawn under P at this moment, the last drawn first; nil when none.
+  TListViewItem* DrawnItemAt(const TPoint& P);
   int32_t MouseToItem(const TPoint& P);
   int32_t MouseToItemEx(const TPoint& P, TItemBind& Bind);
   void DoRealign();

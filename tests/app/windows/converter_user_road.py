@@ -170,7 +170,7 @@ class HandsRoad(MenusRoad):
 
     def row_at_rest(self):
         """The row's thumbnails once none of them glides: after a drop the items
-        glide to their new places, and a press where one shows on its way misses it."""
+        glide to their new places, and a drag aims at where they come to rest."""
         items = [c for c in self.controls(self.win) if c["cls"].endswith("TFrameSlideItem")]
         return items if items and not any(c["moving"] for c in items) else None
 

@@ -1,8 +1,9 @@
 // The item view in a real window: thumbnails with themed selection frames
 // painted by the GPU drawer, driven by SDL events through the platform's
 // pump (clicks with Command held, the rubber band, the deferred press, the
-// drag threshold, the wheel, edge auto-scroll and the animated scroll to
-// an item) on the fake toolkit clock. Pixels the X server shows are probed
+// drag threshold, a press on a cell still gliding after a reorder, the
+// wheel, edge auto-scroll and the animated scroll to an item) on the fake
+// toolkit clock. Pixels the X server shows are probed
 // against the CPU images of the selection frame and the drop shadow
 // (+-1/255).
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include "graphics/images/SysImage.h"
 #include "toolkit/controls/ToolkitControls.h"
 #include "toolkit/core/FrameScrollBar.h"
+#include "toolkit/lists/AnimationHelper.h"
 #include "toolkit/lists/FrameSlideItem.h"
 #include "toolkit/lists/KivSelection.h"
 #include "toolkit/lists/ShadowCache.h"
@@ -216,6 +218,11 @@ struct ItemViewWindow : testing::Test, sdltest::TStyledTestWindow, toolkittest::
     ReleaseKivSelectionTheme();
     TRefObject::Free(App);
   }
+  // A control's rectangle as drawn, in absolute coordinates.
+  static TRect ControlRect(TFrameControl* C) {
+    const TPoint P = C->ClientToAbsolute(0, 0);
+    return {P.X, P.Y, P.X + C->Width, P.Y + C->Height};
+  }
   TPoint CellCenter(int32_t I) {
     const TRect R = View->GetItemRect(I);
     return Win({(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
@@ -328,6 +335,60 @@ TEST_F(ItemViewWindow, ClicksBandDeferredPressAndDragThresholdFromSDLEvents) {
   EXPECT_EQ(Selected(), "111111");
   Script.Button(false, P.X + 6, P.Y);
   Pump(2);
+}
+
+// After a reorder the cells glide from where they were drawn to their new
+// places: a press on a cell where it is drawn at that moment takes that
+// cell and drags it, while a press on the empty space still makes a band.
+// The clock stands during each gesture, so the cells stay mid-glide.
+TEST_F(ItemViewWindow, APressOnAGlidingCellDragsItWhereItIsDrawn) {
+  Open(6);
+  TListViewItem* First = View->GetItems(0);
+  const TRect Rest = ControlRect(First), Next = ControlRect(View->GetItems(1));
+  // Cell 2 to the front: cells 0 and 1 glide one place on, cell 2 back.
+  View->BeginUpdate();
+  View->GetItems(2)->SetItemIndex(0);
+  View->EndUpdate(60000);
+  Pump(2, 0);
+  ASSERT_EQ(View->IndexOfItem(First), 1);
+  TMoveHelper* Glide = FindMoveHelper(First);
+  ASSERT_TRUE(Glide && Glide->IsAnimating());
+  const TRect Drawn = ControlRect(First);
+  ASSERT_LT(Drawn.Left, Rest.Left + 10) << "the cell is still drawn near its old place";
+  ASSERT_LT(Drawn.Right, ControlRect(View->GetItems(0)).Left) << "the cell at its new index is drawn elsewhere";
+  // The press on the thumbnail as drawn, then moves past the drag distance.
+  const TPoint P = Win({(Drawn.Left + Drawn.Right) / 2, (Drawn.Top + Drawn.Bottom) / 2});
+  Script.Motion(P.X, P.Y, 0);
+  Pump(3, 0);
+  Script.Button(true, P.X, P.Y);
+  Pump(2, 0);
+  EXPECT_EQ(Selected(), "010000") << "the press selects the cell drawn under it";
+  Drag(P.X + 6, P.Y);
+  Pump(2, 0);
+  EXPECT_TRUE(Glide->IsAnimating());
+  EXPECT_EQ(View->Action, lvaDragDrop);
+  EXPECT_EQ(WindowDragStarts, 1);
+  Script.Button(false, P.X + 6, P.Y);
+  Pump(2, 0);
+  // A press on the empty space below the rows, mid-glide, makes a band.
+  const TPoint From = Win(View->ClientToAbsolute(5, 290));
+  const TPoint To = Win(View->ClientToAbsolute(60, 250));
+  Script.Motion(From.X, From.Y, 0);
+  Pump(3, 0);
+  Script.Button(true, From.X, From.Y);
+  Pump(2, 0);
+  Drag(To.X, To.Y);
+  Pump(2, 0);
+  EXPECT_TRUE(Glide->IsAnimating());
+  EXPECT_EQ(View->Action, lvaSelection);
+  EXPECT_EQ(WindowDragStarts, 1);
+  Script.Button(false, To.X, To.Y);
+  Pump(2, 0);
+  // The glide ends at the cell's new place.
+  Clock.Advance(60000);
+  ASSERT_TRUE(testwait::WaitFor("the glide's end", [&] { return !Glide->IsAnimating(); }, [&] { Pump(1); }));
+  EXPECT_EQ(ControlRect(First).Left, Next.Left);
+  EXPECT_EQ(ControlRect(First).Top, Next.Top);
 }
 
 TEST_F(ItemViewWindow, WheelEdgeAutoScrollAndAnimatedScrollToAnItem) {
