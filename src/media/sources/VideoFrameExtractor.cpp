@@ -323,8 +323,14 @@ bool TVideoFrameExtractor::IsPlayReady() {
   // A frame shows from its start up to its end, not at it: a time on the
   // border of two frames waits for the later one, as the window keeps it,
   // so that what is shown never depends on how far the decoder has got.
+  // That end is known only once the next frame has joined the window (it
+  // ends where that one starts) or the clip has ended: a decoder tells a
+  // frame's end as a guess (a 30th of a second whatever the rate), so a
+  // frame alone would pass as ready for the next one's time while that one
+  // is still being decoded.
   const TVideoFrame* F = CurrentFrames.front();
-  return F->Generation == SeekGeneration && (F->Info.EndTime > PlayTime || EndReached);
+  if (F->Generation != SeekGeneration) return false;
+  return EndReached || (CurrentFrames.size() >= 2 && F->Info.EndTime > PlayTime);
 }
 
 bool TVideoFrameExtractor::WaitPlayReady() {

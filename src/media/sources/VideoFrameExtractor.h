@@ -93,6 +93,9 @@ public:
   // Element Index of the window; nil outside it. Valid until the next
   // SetPlayTime or Seek.
   TVideoFrame* GetFrame(int32_t Index);
+  // Whether the visible frame is the one for the play time: a frame counts
+  // once its end is known (the next frame is in the window, or the clip has
+  // ended) and lies after the time.
   bool IsPlayReady();
   bool WaitPlayReady();
   // Whether a decode or a picture upload threw: the clip ended there and its

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,6 +24,7 @@ struct TExtractorFixture {
     Source->Throwing = std::move(Throwing);
     E = Factory->Open(Source, StartTime);
   }
+  explicit TExtractorFixture(TVideoSource* Source) { E = Factory->Open(Source, 0); }
   ~TExtractorFixture() {
     if (E) E->Close();
   }
@@ -50,9 +54,9 @@ TEST(VideoFrameExtractor, PlaysFramesInOrderCoveringTheClock) {
     TVideoFrame* V = F.E->GetFrame(0);
     ASSERT_NE(V, nullptr);
     EXPECT_LE(V->Info.StartTime, T);
-    // Ready means the visible frame does not end before the clock: at a frame
-    // boundary the ending frame may still show while the next is decoded.
-    EXPECT_GE(V->Info.EndTime, T) << "frame at " << V->Info.StartTime << " for " << T;
+    // Ready means the visible frame shows past the clock: at a frame
+    // boundary the next frame shows, however far the decoder has got.
+    EXPECT_GT(V->Info.EndTime, T) << "frame at " << V->Info.StartTime << " for " << T;
     EXPECT_GE(int32_t(V->Info.StartTime), LastStart);
     LastStart = int32_t(V->Info.StartTime);
     ASSERT_NE(V->GetImage(), nullptr);
@@ -171,6 +175,86 @@ TEST(VideoFrameExtractor, APictureThatThrowsEndsTheClipAndIsTold) {
   Sound.E->SetPlayTime(200);
   ASSERT_TRUE(Sound.E->WaitPlayReady());
   EXPECT_FALSE(Sound.E->Faulted());
+}
+
+// Decodes of the frames from Gate on wait until the test raises it.
+struct TDecodeGate {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  int32_t Gate = 0;
+  int32_t Waiting = -1;  // the index of the decode waiting at the gate
+  void Raise(int32_t To) {
+    {
+      std::lock_guard<std::mutex> L(Mutex);
+      Gate = To;
+    }
+    Changed.notify_all();
+  }
+  void Pass(int32_t Index) {
+    std::unique_lock<std::mutex> L(Mutex);
+    Waiting = Index;
+    Changed.notify_all();
+    Changed.wait(L, [&] { return Index < Gate; });
+    Waiting = -1;
+  }
+  // Until the decode of Index waits at the gate: the frames before it are
+  // queued by then.
+  void AwaitWaiting(int32_t Index) {
+    std::unique_lock<std::mutex> L(Mutex);
+    Changed.wait(L, [&] { return Waiting == Index; });
+  }
+};
+
+// A source that tells each frame's end as a file decoder does: a 30th of a
+// second after its start, whatever the rate; its decodes pass a gate.
+class TGuessingFrameSource : public TFakeFrameSource {
+public:
+  TGuessingFrameSource(double FPS, std::shared_ptr<TDecodeGate> AGate)
+      : TFakeFrameSource(8, 6, FPS, 100), Gate(std::move(AGate)) {}
+  std::shared_ptr<TDecodeGate> Gate;
+  bool DecodeFrame(int32_t Index) override {
+    Gate->Pass(Index);
+    return TFakeFrameSource::DecodeFrame(Index);
+  }
+  bool Decode(TFrameInfo& Info) override {
+    const bool Ok = TFakeFrameSource::Decode(Info);
+    Info.EndTime = Info.StartTime + 1000.0 / 30;
+    return Ok;
+  }
+};
+
+// A frame's told end is a guess until the next frame arrives: a frame of a
+// 50 fps clip would pass as ready for the next one's time (its guessed end
+// lies past it) while that one is still being decoded, and the consumer
+// (an interlaced encode's field) would show the picture before.
+TEST(VideoFrameExtractor, AFrameWhoseNextIsNotDecodedIsReadyOnlyForItsOwnTime) {
+  auto Gate = std::make_shared<TDecodeGate>();
+  Gate->Raise(4);
+  TExtractorFixture F(new TGuessingFrameSource(50, Gate));
+  // Opened before the clip is closed, whatever the outcome: no decode
+  // outlives the test.
+  struct TOpenAtEnd {
+    TDecodeGate& G;
+    ~TOpenAtEnd() { G.Raise(INT32_MAX); }
+  } OpenAtEnd{*Gate};
+  // Frames 0 to 3 (20 ms each, told 33.3) are decoded; frame 4 waits at
+  // the gate.
+  F.E->SetPlayTime(0);
+  ASSERT_TRUE(F.E->WaitPlayReady());
+  F.E->SetPlayTime(50);
+  Gate->AwaitWaiting(4);
+  // Frame 4's time (80..100 ms): the window is left with frame 3 (60..80,
+  // told 60..93.3), which is not ready for it, however far it says it goes.
+  F.E->SetPlayTime(90);
+  EXPECT_FALSE(F.E->IsPlayReady());
+  EXPECT_DOUBLE_EQ(F.E->GetFrame(0)->Info.StartTime, 60);
+  Gate->Raise(INT32_MAX);
+  ASSERT_TRUE(F.E->WaitPlayReady());
+  EXPECT_DOUBLE_EQ(F.E->GetFrame(0)->Info.StartTime, 80);
+  // The last frame is ready up to its told end and beyond: no frame follows.
+  F.E->SetPlayTime(1990);
+  ASSERT_TRUE(F.E->WaitPlayReady());
+  EXPECT_DOUBLE_EQ(F.E->GetFrame(0)->Info.StartTime, 1980);
 }
 
 TEST(VideoFrameExtractor, AnEndFoundByAFailedDecodeLeavesTheClipReady) {
