@@ -95,18 +95,25 @@ float ChromaAt(sampler2D t, vec2 p) {
 // quarter of the rows around it into that mean. A part moves where the
 // other field's luma row nearest the chroma row lies well outside the range
 // of the rows around it (a comb: luma shows motion far more plainly than
-// chroma, which a smooth moving colour never combs), or where the chroma
-// row itself combs hard. The luma program takes its rows by the same test.
+// chroma, which a smooth moving colour never combs), where the chroma row
+// itself combs hard, or where the colour (Cb and Cr together) of the other
+// field's row combs against the field's rows beside it while it continues
+// its own field's rows two away (the fields of a picture whose colour alone
+// moves). The luma program takes its rows by the luma test alone.
 // Across the row the chroma is sampled as ChromaAt samples it.
 constexpr const char* FieldChromaSample = R"(
-float PlaneRow(sampler2D t, float x, float r, float h) { return texture(t, vec2(x, (r + 0.5) / h)).r; }
-// How far row r of a plane h rows high lies outside the range of the rows
+// The picture's luma rows (u1.y; the luma plane's allocation where it is
+// not given): an allocation taller than the picture repeats its last row
+// below it, which belongs to one field only.
+float PictureRows() { return u1.y > 0.0 ? u1.y : u2.x; }
+float PlaneRow(sampler2D t, float x, float r) { return texture(t, vec2(x, (r + 0.5) / float(textureSize(t, 0).y))).r; }
+// How far row r of a plane of h rows lies outside the range of the rows
 // above and below it at x (positive where it does: a comb); 1 at the edges,
 // which have no row on one side.
 float RowComb(sampler2D t, float x, float r, float h) {
   if (r < 1.0 || r > h - 2.0) return 1.0;
-  float c = PlaneRow(t, x, r, h);
-  return (c - PlaneRow(t, x, r - 1.0, h)) * (c - PlaneRow(t, x, r + 1.0, h));
+  float c = PlaneRow(t, x, r);
+  return (c - PlaneRow(t, x, r - 1.0)) * (c - PlaneRow(t, x, r + 1.0));
 }
 // The row of the other parity nearest the place r in rows of a plane.
 float OtherFieldRow(float r) {
@@ -114,10 +121,31 @@ float OtherFieldRow(float r) {
   if (abs(mod(o, 2.0) - u2.z) < 0.5) o = r >= o ? o + 1.0 : o - 1.0;
   return o;
 }
+// As RowComb, a row at an edge measured against the one row beside it
+// twice (a comb there is a step to it), so that a still edge of the picture
+// is read whole and a moving one by field.
+float EdgeRowComb(sampler2D t, float x, float r, float h) {
+  float c = PlaneRow(t, x, r);
+  float a = PlaneRow(t, x, r < 1.0 ? min(r + 1.0, h - 1.0) : r - 1.0);
+  float b = PlaneRow(t, x, r > h - 2.0 ? max(r - 1.0, 0.0) : r + 1.0);
+  return (c - a) * (c - b);
+}
+// How far the colour of row r of the chroma planes t and u (of h rows)
+// lies outside the range of rows r - s and r + s at x, as a product of the
+// colour differences (positive where it does: a comb); at an edge against
+// the row present twice.
+float ColourRowComb(sampler2D t, sampler2D u, float x, float r, float s, float h) {
+  float a = clamp(r < s ? r + s : r - s, 0.0, h - 1.0), b = clamp(r > h - 1.0 - s ? r - s : r + s, 0.0, h - 1.0);
+  vec2 c = vec2(PlaneRow(t, x, r), PlaneRow(u, x, r));
+  return dot(c - vec2(PlaneRow(t, x, a), PlaneRow(u, x, a)), c - vec2(PlaneRow(t, x, b), PlaneRow(u, x, b)));
+}
+float Median(vec3 v) { return max(min(v.x, v.y), min(max(v.x, v.y), v.z)); }
 // Combs up to about 20 (luma) and 80 (chroma) levels either side are taken
-// as the picture's own detail.
+// as the picture's own detail; a colour comb of the other field's rows
+// alone up to about 16 levels.
 const float LumaCombLimit = 0.006;
 const float ChromaCombLimit = 0.1;
+const float ColourCombLimit = 0.0041;
 // The slope of a row between its differences a (from the row before) and b
 // (to the row after), limited so that no pixel leaves their range: the
 // smaller of their mean and twice either, none across a peak or a step.
@@ -125,17 +153,19 @@ float LimitedSlope(float a, float b) {
   if (a * b <= 0.0) return 0.0;
   return sign(a) * min(abs(a + b) * 0.5, 2.0 * min(abs(a), abs(b)));
 }
-float FieldChromaAt(sampler2D t, sampler2D l, vec2 p) {
+float FieldChromaAt(sampler2D t, sampler2D u, sampler2D l, vec2 p) {
   vec2 n = vec2(textureSize(t, 0));
   float hx = 0.5 / n.x;
+  // The picture's chroma rows.
+  float h = u1.y > 0.0 ? ceil(u1.y * 0.5) : n.y;
   float x = clamp(p.x + 0.5 * hx, hx, 1.0 - hx);
   // The field's own chroma rows 2k + parity, k from 0 to Last.
-  float Last = max(floor((n.y - 1.0 - u2.z) * 0.5), 0.0);
+  float Last = max(floor((h - 1.0 - u2.z) * 0.5), 0.0);
   // The frame's chroma row j of the pixel's 2 x 2 block, and the pixel's
   // place from the block's (its two rows a quarter of a chroma row above
   // and below it).
   float Ry = p.y * u2.x - 0.5;
-  float j = clamp(floor((Ry + 0.5) * 0.5), 0.0, n.y - 1.0);
+  float j = clamp(floor((Ry + 0.5) * 0.5), 0.0, h - 1.0);
   float e = (Ry - 2.0 * j - 0.5) * 0.5;
   // The block's place in the field's chroma rows: on a row of the field's
   // parity that row itself, on a row of the other parity halfway between
@@ -154,23 +184,23 @@ float FieldChromaAt(sampler2D t, sampler2D l, vec2 p) {
     float D = float((i + 1) / 2) * (i % 2 == 1 ? 1.0 : -1.0);
     float Cost = 0.0;
     for (int j = -1; j <= 1; ++j)
-      Cost += abs(PlaneRow(t, clamp(x + (float(j) + D) * 2.0 * hx, hx, 1.0 - hx), r0, n.y) -
-                  PlaneRow(t, clamp(x + (float(j) - D) * 2.0 * hx, hx, 1.0 - hx), r1, n.y));
+      Cost += abs(PlaneRow(t, clamp(x + (float(j) + D) * 2.0 * hx, hx, 1.0 - hx), r0) -
+                  PlaneRow(t, clamp(x + (float(j) - D) * 2.0 * hx, hx, 1.0 - hx), r1));
     if (i == 0 || Cost < Best - 0.001) {
       Best = Cost;
       d = D;
     }
   }
-  float a0 = PlaneRow(t, clamp(x + d * f * 4.0 * hx, hx, 1.0 - hx), r0, n.y);
-  float a1 = PlaneRow(t, clamp(x - d * (1.0 - f) * 4.0 * hx, hx, 1.0 - hx), r1, n.y);
+  float a0 = PlaneRow(t, clamp(x + d * f * 4.0 * hx, hx, 1.0 - hx), r0);
+  float a1 = PlaneRow(t, clamp(x - d * (1.0 - f) * 4.0 * hx, hx, 1.0 - hx), r1);
   // The block's chroma and its slope across the block, in the field's rows
   // (a quarter chroma row of the frame is an eighth of the field's): along
   // the direction between two rows; on a row, limited by the rows around
   // it; none on a block beyond the field's first or last row.
   float Slope = a1 - a0;
   if (f == 0.0) {
-    float Above = PlaneRow(t, x, max(r0 - 2.0, u2.z), n.y);
-    float Below = PlaneRow(t, x, min(r0 + 2.0, 2.0 * Last + u2.z), n.y);
+    float Above = PlaneRow(t, x, max(r0 - 2.0, u2.z));
+    float Below = PlaneRow(t, x, min(r0 + 2.0, 2.0 * Last + u2.z));
     Slope = LimitedSlope(a0 - Above, Below - a0);
   }
   if (Place != k) Slope = 0.0;
@@ -178,13 +208,22 @@ float FieldChromaAt(sampler2D t, sampler2D l, vec2 p) {
   // The other field's chroma row nearest the block, and the other field's
   // luma row among the two luma rows it covers.
   float o = OtherFieldRow(j);
-  if (o < 0.0 || o > n.y - 1.0) return Own;
-  if (RowComb(t, x, o, n.y) > ChromaCombLimit) return Own;
-  if (RowComb(l, p.x, 2.0 * o + 1.0 - u2.z, u2.x) > LumaCombLimit) return Own;
+  if (o < 0.0 || o > h - 1.0) return Own;
+  if (EdgeRowComb(t, x, o, h) > ChromaCombLimit) return Own;
+  if (EdgeRowComb(l, p.x, 2.0 * o + 1.0 - u2.z, PictureRows()) > LumaCombLimit) return Own;
+  // The colour comb as the median of the block's and its neighbours' on the
+  // row (not a speck of noise or the corner of an edge).
+  vec3 Across, Along;
+  for (int i = 0; i < 3; ++i) {
+    float xi = clamp(x + float(i - 1) * 2.0 * hx, hx, 1.0 - hx);
+    Across[i] = ColourRowComb(t, u, xi, o, 1.0, h);
+    Along[i] = ColourRowComb(t, u, xi, o, 2.0, h);
+  }
+  if (Median(Across) > ColourCombLimit && Median(Along) <= ColourCombLimit) return Own;
   // Both fields' rows as one picture: the block's own row, sloped by the
   // rows around it.
-  float c = PlaneRow(t, x, j, n.y);
-  float Above = PlaneRow(t, x, max(j - 1.0, 0.0), n.y), Below = PlaneRow(t, x, min(j + 1.0, n.y - 1.0), n.y);
+  float c = PlaneRow(t, x, j);
+  float Above = PlaneRow(t, x, max(j - 1.0, 0.0)), Below = PlaneRow(t, x, min(j + 1.0, h - 1.0));
   return c + e * LimitedSlope(c - Above, Below - c);
 }
 )";
@@ -522,10 +561,10 @@ void main() {
   float Rw = u2.x * p.y + u2.w;
   float Al = floor(Rw * 0.5) * 2.0 + 0.5;
   float y0 = texture(texture0, vec2(p.x, (Al + u2.z) * u2.y)).r;
-  float y1 = texture(texture0, vec2(p.x, (Al + u2.z + 2.0) * u2.y)).r;
-  float Moving = RowComb(texture0, p.x, OtherFieldRow(u2.x * p.y - 0.5), u2.x);
+  float y1 = texture(texture0, vec2(p.x, min(Al + u2.z + 2.0, PictureRows() - 0.5) * u2.y)).r;
+  float Moving = RowComb(texture0, p.x, OtherFieldRow(u2.x * p.y - 0.5), PictureRows());
   float Y = Moving > LumaCombLimit ? mix(y0, y1, (Rw - Al) * 0.5) : texture(texture0, p).r;
-  vec3 c = YUVDecode(Y, FieldChromaAt(texture1, texture0, p), FieldChromaAt(texture2, texture0, p));
+  vec3 c = YUVDecode(Y, FieldChromaAt(texture1, texture2, texture0, p), FieldChromaAt(texture2, texture1, texture0, p));
   fragColor = vec4(CubeLookup(texture3, texture4, c, u1.x), vColor.a);
 }
 )"}},

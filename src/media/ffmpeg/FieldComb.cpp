@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t BlockRows = 16, BlockWidth = 64;
 
 template <typename TSample>
-bool Combed(const uint8_t* Plane, int32_t Stride, int32_t Width, int32_t Height, int32_t Depth) {
+bool Combed(const uint8_t* Plane, int32_t Stride, int32_t Width, int32_t Height, int32_t Depth, int32_t Step) {
   // Beyond 12 levels (of 8 bits) on both sides.
   const int64_t Limit = int64_t(144) << (2 * (Depth - 8));
   auto Row = [&](int32_t Y) { return reinterpret_cast<const TSample*>(Plane + int64_t(Y) * Stride); };
@@ -23,8 +23,9 @@ bool Combed(const uint8_t* Plane, int32_t Stride, int32_t Width, int32_t Height,
   for (int32_t Y = 2; Y + 2 < Height; ++Y) {
     const TSample *A2 = Row(Y - 2), *A = Row(Y - 1), *C = Row(Y), *B = Row(Y + 1), *B2 = Row(Y + 2);
     for (int32_t X = 0; X < Width; X += 2) {
-      const int64_t V = C[X];
-      const bool Other = (V - A[X]) * (V - B[X]) > Limit, Own = (V - A2[X]) * (V - B2[X]) > Limit;
+      const size_t I = size_t(X) * size_t(Step);
+      const int64_t V = C[I];
+      const bool Other = (V - A[I]) * (V - B[I]) > Limit, Own = (V - A2[I]) * (V - B2[I]) > Limit;
       Across[size_t(X / BlockWidth)] += Other && !Own;
       Within[size_t(X / BlockWidth)] += Own && !Other;
       ++Samples;
@@ -44,13 +45,29 @@ bool Combed(const uint8_t* Plane, int32_t Stride, int32_t Width, int32_t Height,
   return Woven * 4000 > Samples;
 }
 
+// The samples of Frame's component C (0 luma, 1 and 2 chroma) comb, or
+// cannot be read: they must be samples of their own, lowest bits first,
+// luma one after another, chroma also every other (Cb and Cr interleaved).
+bool ComponentCombed(const AVFrame* Frame, const AVPixFmtDescriptor* D, int32_t C) {
+  const AVComponentDescriptor& P = D->comp[C];
+  const int32_t Bytes = P.depth > 8 ? 2 : 1;
+  const bool Chroma = C == 1 || C == 2;
+  if (P.step < Bytes || P.step % Bytes || P.offset % Bytes || P.shift != 0 || (!Chroma && P.step != Bytes))
+    return true;
+  const int32_t Width = Chroma ? -((-Frame->width) >> D->log2_chroma_w) : Frame->width;
+  const int32_t Height = Chroma ? -((-Frame->height) >> D->log2_chroma_h) : Frame->height;
+  return PlaneFieldsCombed(Frame->data[P.plane] + P.offset, Frame->linesize[P.plane], Width, Height, Bytes, P.depth,
+                           P.step / Bytes);
+}
+
 }  // namespace
 
-bool LumaFieldsCombed(const uint8_t* Plane, int32_t Stride, int32_t Width, int32_t Height, int32_t Bytes,
-                      int32_t Depth) {
+bool PlaneFieldsCombed(const uint8_t* Plane, int32_t Stride, int32_t Width, int32_t Height, int32_t Bytes,
+                       int32_t Depth, int32_t Step) {
   if (!Plane || Width <= 0 || Height < 5) return false;
-  if (Bytes == 1 && Depth == 8) return Combed<uint8_t>(Plane, Stride, Width, Height, 8);
-  if (Bytes == 2 && Depth > 8 && Depth <= 16) return Combed<uint16_t>(Plane, Stride, Width, Height, Depth);
+  if (Step < 1) return true;
+  if (Bytes == 1 && Depth == 8) return Combed<uint8_t>(Plane, Stride, Width, Height, 8, Step);
+  if (Bytes == 2 && Depth > 8 && Depth <= 16) return Combed<uint16_t>(Plane, Stride, Width, Height, Depth, Step);
   return true;
 }
 
@@ -60,10 +77,10 @@ bool PictureFieldsCombed(const AVFrame* Frame, int32_t Format) {
   if (!D || (D->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL |
                          AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_FLOAT)))
     return true;
-  const AVComponentDescriptor& L = D->comp[0];
-  const int32_t Bytes = L.depth > 8 ? 2 : 1;
-  // Samples of their own, lowest bits first, one after another.
-  if (L.step != Bytes || L.offset != 0 || L.shift != 0) return true;
-  return LumaFieldsCombed(Frame->data[L.plane], Frame->linesize[L.plane], Frame->width, Frame->height, Bytes,
-                          L.depth);
+  // Luma, then Cb and Cr where the picture has colour (not a grey one,
+  // with or without alpha).
+  const int32_t Components = D->nb_components >= 3 ? 3 : 1;
+  for (int32_t C = 0; C < Components; ++C)
+    if (ComponentCombed(Frame, D, C)) return true;
+  return false;
 }

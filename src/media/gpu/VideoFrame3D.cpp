@@ -165,6 +165,8 @@ void TVideoFrame3D::DrawEx(TVideoFrame3D* Next, const T3DPoint& Origin, const TF
     C1 = {Factor, 0, D, D > 0 ? 1 / D : 0};
   } else if (Deinterlaced) {
     Program = Factory->ShDeinter;
+    // The picture's own rows: the planes' allocations may be taller.
+    C1 = {Factor, float(YUV->Height), 0, 0};
   }
   // The programs always read two cube tables; a grade without them (or with
   // the flat tables of a per-channel grade, which a cube stage cannot read)

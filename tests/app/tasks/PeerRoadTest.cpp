@@ -46,6 +46,31 @@ protected:
     return Peer;
   }
 
+  // The 50p source (ffmpeg input arguments Source, then the filters Filter
+  // where given) woven into a top-field-first MPEG-2 clip Name.mpg (each
+  // frame's top field from one picture, its bottom field from the next) and
+  // converted: Files the output, the command line's motion-adaptive
+  // deinterlace (yadif) and its conversion that keeps the fields woven, both
+  // coded by x264 with Coding; Original the source's pictures, lossless.
+  void ConvertWoven(const std::string& Name, const std::string& Source, const std::string& Filter,
+                    const std::string& Coding, std::array<std::string, 3>& Files, std::string& Original) {
+    const std::string Chain = Filter.empty() ? "" : Filter + ",";
+    const std::string Clip = Clips.Make(Name + ".mpg", Source + " -vf '" + Chain +
+                                                           "tinterlace=mode=interleave_top,setfield=tff' "
+                                                           "-c:v mpeg2video -q:v 2 -flags +ilme+ildct -top 1");
+    Original = Clips.Make(Name + "-original.mkv",
+                          Source + (Filter.empty() ? "" : " -vf '" + Filter + "'") + " -pix_fmt yuv420p -c:v ffv1");
+    ASSERT_FALSE(Clip.empty() || Original.empty());
+    ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+    Files = {Clips.Path(Name + ".converted.mp4"), Clips.Path("peer-" + Name + ".mp4"),
+             Clips.Path(Name + "-peer.mp4")};
+    for (const auto& [Into, Peer] : {std::pair{Files[1], "yadif=mode=send_frame"}, std::pair{Files[2], "null"}}) {
+      const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip + "' -vf " + Peer +
+                                  " -c:v libx264 " + Coding + " '" + Into + "'";
+      ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+    }
+  }
+
   TTempFolder Tmp;
   TTestClips Clips;
   // Tasks read here measure nothing (the program measured).
@@ -511,30 +536,50 @@ std::array<std::array<double, 3>, 3> PeerPlanesAt(const std::string& Original, c
 // the field's own chroma rows come through as they are); its luma scores
 // as well as yadif's.
 TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
-  const std::string Source = "-f lavfi -i testsrc2=size=320x240:rate=50:duration=1";
-  const std::string Clip = Clips.Make("woven.mpg", Source + " -vf tinterlace=mode=interleave_top,setfield=tff "
-                                                            "-c:v mpeg2video -q:v 2 -flags +ilme+ildct -top 1");
-  const std::string Original = Clips.Make("original.mkv", Source + " -pix_fmt yuv420p -c:v ffv1");
-  ASSERT_FALSE(Clip.empty() || Original.empty());
-  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
-  const std::string Output = Clips.Path("woven.converted.mp4");
-  const std::string Peer = Clips.Path("peer-woven.mp4");
-  const std::string Woven = Clips.Path("woven-peer.mp4");
-  for (const auto& [Into, Filter] : {std::pair{Peer, "yadif=mode=send_frame"}, std::pair{Woven, "null"}}) {
-    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip + "' -vf " + Filter +
-                                " -c:v libx264 -crf 18 '" + Into + "'";
-    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
-  }
-  ASSERT_EQ(PeerProbe(Output, "v", "stream=width,height"), "320\n240\n");
+  std::array<std::string, 3> Files;
+  std::string Original;
+  ASSERT_NO_FATAL_FAILURE(
+      ConvertWoven("woven", "-f lavfi -i testsrc2=size=320x240:rate=50:duration=1", "", "-crf 18", Files, Original));
+  ASSERT_EQ(PeerProbe(Files[0], "v", "stream=width,height"), "320\n240\n");
   for (const char* Seconds : {"0.2", "0.52"}) {
     SCOPED_TRACE(Seconds);
     const auto [Ours, Theirs, Combed] =
-        PeerPlanesAt(Original, {Output, Peer, Woven}, Seconds, "interlaced", "ours/yadif/woven");
+        PeerPlanesAt(Original, Files, Seconds, "interlaced", "ours/yadif/woven");
     EXPECT_GE(Ours[1], Combed[1] + 0.5);
     EXPECT_GE(Ours[2], Combed[2] + 0.5);
     EXPECT_GE(Ours[0], Theirs[0] - 0.5);
     EXPECT_GE(Ours[1], Theirs[1] - 0.2);
     EXPECT_GE(Ours[2], Theirs[2] - 0.2);
+  }
+}
+
+// A woven top-field-first MPEG-2 clip whose picture moves in colour alone:
+// flat grey luma, Cb and Cr on a circle of 40 levels whose hue turns across
+// the picture and by 30 degrees from each picture to the next, so its
+// fields differ by 12 to 25 levels of chroma and none in luma. Each field
+// keeps to its own chroma rows: against the picture its first field comes
+// from, the output's Cb and Cr score within a dB of the command line's
+// motion-adaptive deinterlace (yadif) coded at the same rate (x264's
+// defaults, as the output is), and far above the conversion that keeps the
+// fields woven (a comb of colour on every other row).
+TEST_F(PeerRoad, InterlacedColourMotionAloneIsTakenFieldByField) {
+  std::array<std::string, 3> Files;
+  std::string Original;
+  ASSERT_NO_FATAL_FAILURE(ConvertWoven("hue", "-f lavfi -i color=c=gray:size=320x240:rate=50:duration=1",
+                                       "format=yuv420p,geq=lum=128:cb=128+40*cos(2*PI*(X/W+N/12)):"
+                                       "cr=128+40*sin(2*PI*(X/W+N/12))",
+                                       "", Files, Original));
+  ASSERT_EQ(PeerProbe(Files[0], "v", "stream=width,height"), "320\n240\n");
+  for (const char* Seconds : {"0.2", "0.52"}) {
+    SCOPED_TRACE(Seconds);
+    const auto [Ours, Theirs, Combed] =
+        PeerPlanesAt(Original, Files, Seconds, "colour motion", "ours/yadif/woven");
+    EXPECT_GE(Ours[0], 45);
+    for (size_t C = 1; C < 3; ++C) {
+      SCOPED_TRACE(C);
+      EXPECT_GE(Ours[C], Theirs[C] - 1);
+      EXPECT_GE(Ours[C], Combed[C] + 10);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // results are compared within 2/255 (8-bit targets).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -765,6 +766,46 @@ TEST_F(EffectPrograms, DeinterlacingGivesEachChromaBlockItsOwnRow) {
       const float Shown = (float(P.B - P.R) / 255 / BT709[3] + 0.50196f) * 255;
       EXPECT_NEAR(Shown, C.Shown[size_t(Y - 2)], 1.0) << "row " << Y;
     }
+  }
+}
+
+// A picture whose colour alone moves: flat luma, and each field's chroma
+// rows of one colour, the fields' Cb and Cr 14 apart (a comb of about 20
+// levels in colour, less than either plane's own comb that a still part may
+// hold): each field shows its own colour on every row. So it does where the
+// planes are allocated taller than the picture (u1.y its rows), their last
+// row repeated below it: the rows past the picture are not the field's.
+TEST_F(EffectPrograms, DeinterlacingTakesColourMotionFieldByField) {
+  TearDown();
+  EDGE = 32;
+  Open(8, 16);
+  T3DTexture* Cube = IdentityCube();
+  U[0] = BT709;
+  const std::vector<uint8_t> Flat(128, 126);
+  for (const int32_t Rows : {16, 12}) {
+    std::vector<uint8_t> Cb(32), Cr(32);
+    for (int32_t Y = 0; Y < 8; ++Y)
+      for (int32_t X = 0; X < 4; ++X) {
+        const int32_t Row = std::min(Y, Rows / 2 - 1);
+        Cb[size_t(Y * 4 + X)] = Row % 2 ? 135 : 121;
+        Cr[size_t(Y * 4 + X)] = Row % 2 ? 135 : 121;
+      }
+    U[1] = {0, Rows == 16 ? 0.0f : float(Rows), 0, 0};
+    int32_t Blue[2] = {};
+    for (int32_t Parity = 0; Parity < 2; ++Parity) {
+      SCOPED_TRACE(testing::Message() << Rows << " rows, field " << Parity);
+      U[2] = {16, 1.0f / 16, float(Parity), -float(Parity)};
+      auto Out = Run("COLORGRADEDEINTER", {Plane(Flat, 8, 16), Plane(Cb, 4, 8), Plane(Cr, 4, 8), Cube, Cube});
+      const TFColorA First = Out[0]->Pixels32(0)[3];
+      Blue[Parity] = First.B;
+      for (int32_t Y = 1; Y < Rows; ++Y) {
+        const TFColorA P = Out[0]->Pixels32(Y)[3];
+        EXPECT_NEAR(P.B, First.B, 2) << "row " << Y;
+        EXPECT_NEAR(P.R, First.R, 2) << "row " << Y;
+      }
+    }
+    // Cb 14 apart moves blue by about 30.
+    EXPECT_GT(Blue[1] - Blue[0], 20);
   }
 }
 
