@@ -88,7 +88,9 @@ extern const TVideoExtParams DefVideoExtParams;
 struct TFrameInfo {
   int32_t Index = 0;  // -1 when the decoder gives none
   double StartTime = 0;
-  double EndTime = 0;
+  double EndTime = 0;  // a guess where the decoder cannot tell it
+  // The frame is the clip's last; a decoder that cannot tell leaves it
+  // false and the clip ends where decoding finds no more frames.
   bool IsLast = false;
 };
 

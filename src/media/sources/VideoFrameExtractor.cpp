@@ -123,7 +123,11 @@ void TVideoFrameExtractor::ExtractLoop() {
         Ok = false;
         End = true;
       } else {
-        if (Source->GetDurationInMs() <= Cur->Info.EndTime) Cur->Info.IsLast = true;
+        // The clip ends on a frame its source marks last, or on a decode
+        // that finds no more. A frame's told end is no sign of it: a file
+        // decoder guesses every end a 30th of a second after the start, so
+        // above 30 fps the frame before the last would pass for the last
+        // and the clip's final picture would never be decoded.
         End = Cur->Info.IsLast;
       }
     }

@@ -12,7 +12,8 @@
 // always keeping one visible frame. After a seek the source lands at or
 // before the target; the activity holds that frame back until a frame
 // starting after the target arrives, so the first frame shown after a seek
-// is the last one starting at or before the seek time.
+// is the last one starting at or before the seek time. The clip ends on a
+// frame its source marks last, or where a decode finds no more frames.
 //
 // A TVideoFrameFactory makes the extractors and their frames (GPU factories
 // make GPU frames) and frees closed extractors once their activity ended.

@@ -358,6 +358,9 @@ bool TVideoSource2::DecodeFrame(int32_t Index) {
 void TVideoSource2::ReadFrameInfo(TFrameInfo& Info) {
   Info.Index = -1;
   Info.StartTime = double(Decoder->FrameInfo.Pts) / 1000;
+  // The decoder knows neither the frame's end nor whether another follows:
+  // the end is guessed, and the last frame is the one after which decoding
+  // finds no more.
   Info.EndTime = Info.StartTime + 1000.0 / 30;
   Info.IsLast = false;
 }

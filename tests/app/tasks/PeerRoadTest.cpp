@@ -204,9 +204,10 @@ double PeerPictureDistance(const std::string& A, const std::string& B) {
 // variable-rate clip whose last picture comes after a gap, a stream-copy
 // cut with an edit list (its track states the cut's length) and a faststart
 // MP4 cut short after the last picture of a group coded ahead of its turn
-// (its last readable picture after a gap). The output holds as many
-// pictures as the command line's conversion, lasts as long, and ends on the
-// source's last picture.
+// (its last readable picture after a gap), and clips of 50 and 60 pictures
+// a second (faster than the decoder's guess of a picture's length). The
+// output holds as many pictures as the command line's conversion, lasts as
+// long, and ends on the source's last picture.
 TEST_F(PeerRoad, PicturesEndWhereTheLastShownPictureEnds) {
   const std::string Gap = "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 -f lavfi -i sine=duration=4 -vf "
                           "\"select='not(between(n\\,58\\,60)+between(n\\,115\\,116))',settb=1/1000\" -fps_mode vfr "
@@ -225,6 +226,9 @@ TEST_F(PeerRoad, PicturesEndWhereTheLastShownPictureEnds) {
   ASSERT_NE(At, std::string::npos) << Packets;
   long Pos = 0, Size = 0;
   ASSERT_EQ(std::sscanf(Packets.c_str() + At + 10, "%ld,%ld", &Pos, &Size), 2);
+  auto Rate = [](const std::string& FPS) {
+    return "-f lavfi -i testsrc2=size=320x240:rate=" + FPS + ":duration=1 -c:v libx264 -pix_fmt yuv420p";
+  };
   struct {
     const char* Name;
     std::string Clip;
@@ -232,7 +236,9 @@ TEST_F(PeerRoad, PicturesEndWhereTheLastShownPictureEnds) {
   } Cases[] = {
       {"vfr", Clips.Make("vfr.mp4", Gap), 120},
       {"cut", Clips.Path("cut.mp4"), 125},
-      {"truncated", Clips.Write("truncated.mp4", TTestClips::Read(Faststart).substr(0, size_t(Pos + Size))), 64}};
+      {"truncated", Clips.Write("truncated.mp4", TTestClips::Read(Faststart).substr(0, size_t(Pos + Size))), 64},
+      {"rate50", Clips.Make("rate50.mp4", Rate("50")), 50},
+      {"rate60", Clips.Make("rate60.mp4", Rate("60")), 60}};
   const std::string Cut = "ffmpeg -nostdin -v error -y -ss 1.5 -i '" + Whole + "' -t 4.07 -c copy '" +
                           Clips.Path("cut.mp4") + "'";
   ASSERT_EQ(std::system(Cut.c_str()), 0) << Cut;

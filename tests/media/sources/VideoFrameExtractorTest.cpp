@@ -205,23 +205,45 @@ struct TDecodeGate {
   }
 };
 
-// A source that tells each frame's end as a file decoder does: a 30th of a
-// second after its start, whatever the rate; its decodes pass a gate.
+// A source that tells its frames as a file decoder does: each frame's end a
+// 30th of a second after its start, whatever the rate, no frame marked last,
+// and no frame past the last; its decodes pass a gate when it has one.
 class TGuessingFrameSource : public TFakeFrameSource {
 public:
-  TGuessingFrameSource(double FPS, std::shared_ptr<TDecodeGate> AGate)
-      : TFakeFrameSource(8, 6, FPS, 100), Gate(std::move(AGate)) {}
+  TGuessingFrameSource(double FPS, std::shared_ptr<TDecodeGate> AGate, int32_t Frames = 100)
+      : TFakeFrameSource(8, 6, FPS, Frames), Gate(std::move(AGate)) {}
   std::shared_ptr<TDecodeGate> Gate;
   bool DecodeFrame(int32_t Index) override {
-    Gate->Pass(Index);
+    if (Gate) Gate->Pass(Index);
     return TFakeFrameSource::DecodeFrame(Index);
   }
   bool Decode(TFrameInfo& Info) override {
+    if (CurrentIndex >= Params.FrameCount) return false;
     const bool Ok = TFakeFrameSource::Decode(Info);
     Info.EndTime = Info.StartTime + 1000.0 / 30;
+    Info.IsLast = false;
     return Ok;
   }
 };
+
+// A guessed end tells nothing of the clip's end: above 30 fps the frame
+// before the last "ends" at the clip's end, and taking that for the last
+// frame lost the clip's final picture.
+TEST(VideoFrameExtractor, AClipOfGuessedEndsShowsItsLastFrameAtItsEnd) {
+  for (double FPS : {25.0, 30.0, 50.0, 60.0, 120.0}) {
+    const int32_t Frames = int32_t(FPS) * 2;  // 2000 ms
+    TExtractorFixture F(new TGuessingFrameSource(FPS, nullptr, Frames));
+    for (double T = 0; T <= 2000; T += 500 / FPS) {
+      F.E->SetPlayTime(T);
+      ASSERT_TRUE(F.E->WaitPlayReady()) << FPS << " fps at " << T;
+    }
+    F.E->SetPlayTime(2000);
+    ASSERT_TRUE(F.E->WaitPlayReady()) << FPS;
+    ASSERT_NE(F.E->GetFrame(0), nullptr);
+    EXPECT_NEAR(F.E->GetFrame(0)->Info.StartTime, (Frames - 1) * 1000 / FPS, 1e-6) << FPS << " fps";
+    EXPECT_TRUE(F.E->EndReached) << FPS;
+  }
+}
 
 // A frame's told end is a guess until the next frame arrives: a frame of a
 // 50 fps clip would pass as ready for the next one's time (its guessed end
