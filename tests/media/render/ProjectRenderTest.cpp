@@ -172,6 +172,33 @@ protected:
     ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
   }
 
+  // Frames 0 to Frames - 1, 40 ms apart, of R, each queued three ahead of
+  // its take as the render thread does, beside the planes of Ref for the
+  // same time, which draws and reads every frame (the packed road between
+  // two planar reads makes it compose each frame anew): Check(F, planes of
+  // R, planes of Ref) for each. Answers the number of the last frame queued.
+  template <class TCheck>
+  static int32_t TakeBesideReference(TKivVideoTransform* R, TKivVideoTransform* Ref, const TSize& Size,
+                                     int32_t Frames, const TVideoYUVCoding& Coding, TCheck Check) {
+    TRef<TSysBitmap> Packed = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
+    std::vector<int32_t> Queued;
+    std::vector<uint8_t> Planes(Planes420Bytes(Size)), Want(Planes.size());
+    for (int32_t F = 0, Next = 0; F < Frames; ++F) {
+      SCOPED_TRACE(F);
+      for (; Next < Frames && Next < F + 3; ++Next) {
+        Queued.push_back(R->QueuePlanes(Next * 40.0, Coding));
+        EXPECT_GE(Queued.back(), 0);
+        if (Queued.back() < 0) return -1;
+      }
+      const bool Taken = R->TakePlanes(Queued[size_t(F)], Planes.data()) && Ref->Render(F * 40.0, 0, Packed.Get()) &&
+                         Ref->RenderPlanes(F * 40.0, Want.data(), Coding);
+      EXPECT_TRUE(Taken);
+      if (!Taken) return -1;
+      Check(F, Planes, Want);
+    }
+    return Queued.empty() ? -1 : Queued.back();
+  }
+
   // Encodes the project (PreviewSeconds 0: all of it; the suite's project
   // unless another is given) with the render thread, doing the main thread's
   // part here, until both threads ended.
@@ -556,31 +583,24 @@ TEST_F(ProjectRenderTest, AnUnchangedFrameGivesTheLastPlanesWithoutADrawOrARead)
   OpenForSize(Path, Size, RefIni, Ref);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(R->CanRenderPlanes());
-  TRef<TSysBitmap> Packed = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
   constexpr int32_t Frames = 50;
-  std::vector<int32_t> Queued;
-  std::vector<uint8_t> Planes(Planes420Bytes(Size)), Want(Planes.size()), Before;
+  std::vector<uint8_t> Planes(Planes420Bytes(Size)), Want, Before;
   int32_t Changed = 0;
-  for (int32_t F = 0, Next = 0; F < Frames; ++F) {
-    SCOPED_TRACE(F);
-    for (; Next < Frames && Next < F + 3; ++Next) {
-      Queued.push_back(R->QueuePlanes(Next * 40.0, Coding));
-      ASSERT_GE(Queued.back(), 0);
-    }
-    ASSERT_TRUE(R->TakePlanes(Queued[size_t(F)], Planes.data()));
-    ASSERT_TRUE(Ref->Render(F * 40.0, 0, Packed.Get()));
-    ASSERT_TRUE(Ref->RenderPlanes(F * 40.0, Want.data(), Coding));
-    ASSERT_TRUE(Planes == Want);
-    Changed += Want != Before;
-    Before = Want;
-  }
+  const int32_t Last =
+      TakeBesideReference(R.Get(), Ref.Get(), Size, Frames, Coding, [&](int32_t, const auto& Got, const auto& Drawn) {
+        EXPECT_TRUE(Got == Drawn);
+        Changed += Drawn != Before;
+        Before = Want = Drawn;
+      });
+  ASSERT_FALSE(HasFailure());
   // Frame 0, the fade's frames from 240 to 400 ms and the cut at 1000 ms.
   EXPECT_EQ(Changed, 7);
   EXPECT_EQ(R->DrawCount, 7);
   EXPECT_EQ(R->RepeatCount, Frames - 7);
   EXPECT_EQ(Ref->RepeatCount, 0);
   // A frame taken again, or one never queued, gives nothing.
-  EXPECT_FALSE(R->TakePlanes(Queued.back(), Planes.data()));
+  EXPECT_FALSE(R->TakePlanes(Last, Planes.data()));
+  TRef<TSysBitmap> Packed = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
   // Another road's frame between them ends the repetition: the next planar
   // frame is drawn and read although the picture is the same.
   ASSERT_TRUE(R->Render(1960, 0, Packed.Get()));
@@ -631,23 +651,12 @@ TEST_F(ProjectRenderTest, ADissolveOfStillSlidesIsMixedFromTheirPlanes) {
     OpenForSize(Path, Size, RefIni, Ref);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(R->CanRenderPlanes());
-    TRef<TSysBitmap> Packed = TRef<TSysBitmap>::Adopt(AllocSysBitmap(Size, PF_BGRA8));
-    constexpr int32_t Frames = 100;
-    std::vector<int32_t> Queued;
-    std::vector<uint8_t> Planes(Planes420Bytes(Size)), Want(Planes.size()), First;
+    std::vector<uint8_t> First;
     int32_t Worst = 0;
-    for (int32_t F = 0, Next = 0; F < Frames; ++F) {
-      SCOPED_TRACE(F);
-      for (; Next < Frames && Next < F + 3; ++Next) {
-        Queued.push_back(R->QueuePlanes(Next * 40.0, Coding));
-        ASSERT_GE(Queued.back(), 0);
-      }
-      ASSERT_TRUE(R->TakePlanes(Queued[size_t(F)], Planes.data()));
-      ASSERT_TRUE(Ref->Render(F * 40.0, 0, Packed.Get()));
-      ASSERT_TRUE(Ref->RenderPlanes(F * 40.0, Want.data(), Coding));
+    TakeBesideReference(R.Get(), Ref.Get(), Size, 100, Coding, [&](int32_t F, const auto& Got, const auto& Want) {
       if (F == 0) First = Want;
       int32_t Off = 0;
-      for (size_t I = 0; I < Planes.size(); ++I) Off = std::max(Off, std::abs(int32_t(Planes[I]) - int32_t(Want[I])));
+      for (size_t I = 0; I < Got.size(); ++I) Off = std::max(Off, std::abs(int32_t(Got[I]) - int32_t(Want[I])));
       const bool Mixable = F * 40 > 2000 + (Moving ? 400 : 0) && F * 40 < 3000;
       EXPECT_LE(Off, Mixable ? 1 : 0);
       // The frame really is a mix of the two.
@@ -655,7 +664,7 @@ TEST_F(ProjectRenderTest, ADissolveOfStillSlidesIsMixedFromTheirPlanes) {
         EXPECT_NE(Want, First);
       }
       Worst = std::max(Worst, Off);
-    }
+    });
     EXPECT_EQ(Ref->MixCount, 0);
     // Mixed: frames 50 to 75 (the last the second slide alone), or 50 and
     // 61 to 75 where the picture fades in; drawn: the first slide, the
