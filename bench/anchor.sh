@@ -293,6 +293,15 @@
 # are decoded by the loader at half size (1500 x 1000, off the drawing
 # thread) and sampled from their mip chain.
 #
+# A clip picture now counts as ready for a time only once its end is known
+# (the next picture decoded, or the clip's end), and a clip ends where
+# decoding finds no more pictures (a 60 fps clip kept its last picture only
+# so). The anchor job after against before (RUNS=3, taskset -c 4-7, load
+# 0.4-6): after videoconverter 7.95 s, 29.14 CPU-s, 350 MiB against ffmpeg
+# 8.12 s, 29.74 CPU-s, 343 MiB (wall x0.98, CPU x0.98); before 7.42 s,
+# 27.25 CPU-s against 7.73 s, 27.96 CPU-s (wall x0.96, CPU x0.97): the same
+# within the rounds' swing, the same output (PSNR, size) as ffmpeg's.
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides"
 #                               chooses rows;
