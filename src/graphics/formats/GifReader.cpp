@@ -553,15 +553,22 @@ bool IsLoopBlock(TStream* Stream, bool& Ended) {
   return false;
 }
 
+// Moves to the first block after the header and the global colour table;
+// false when the stream holds no GIF header.
+static bool SkipToFirstBlock(TStream* Stream) {
+  Stream->SetPosition(0);
+  uint8_t Header[13] = {};
+  if (Stream->ReadBuffer(Header, 13) != 13 || std::memcmp(Header, "GIF", 3) != 0) return false;
+  if (Header[10] & 0x80) Stream->SetPosition(13 + 3 * (int64_t(1) << ((Header[10] & 7) + 1)));
+  return true;
+}
+
 bool HasGifLoopBlock(TStream* Stream) {
   if (!Stream) return false;
   const int64_t P0 = Stream->GetPosition();
   bool Found = false;
   try {
-    Stream->SetPosition(0);
-    uint8_t Header[13] = {};
-    if (Stream->ReadBuffer(Header, 13) == 13 && std::memcmp(Header, "GIF", 3) == 0) {
-      if (Header[10] & 0x80) Stream->SetPosition(13 + 3 * (int64_t(1) << ((Header[10] & 7) + 1)));
+    if (SkipToFirstBlock(Stream)) {
       uint8_t B = 0, Label = 0;
       // Extensions up to the first image.
       while (!Found && GifByte(Stream, B) && B == 0x21 && GifByte(Stream, Label)) {
@@ -586,10 +593,7 @@ bool IsTiledGif(TStream* Stream) {
   int32_t Images = 0;
   bool Control = false;
   try {
-    Stream->SetPosition(0);
-    uint8_t Header[13] = {};
-    if (Stream->ReadBuffer(Header, 13) == 13 && std::memcmp(Header, "GIF", 3) == 0) {
-      if (Header[10] & 0x80) Stream->SetPosition(13 + 3 * (int64_t(1) << ((Header[10] & 7) + 1)));
+    if (SkipToFirstBlock(Stream)) {
       uint8_t B = 0, Label = 0;
       // Every block to the trailer (or the end of what can be read).
       while (!Control && GifByte(Stream, B)) {
