@@ -108,8 +108,7 @@ TKivSlideHost* TKivVideoTransform::GetHost() { return FCache ? FCache->Producer-
 TKIVEffectManager* TKivVideoTransform::GetEffectManager() { return FSource ? FSource->EffectManager : nullptr; }
 
 void TKivVideoTransform::CloseProject() {
-  FAlone = FIncoming = TSlidePlanes();
-  FIncomingDrawn = nullptr;
+  ForgetSlidePlanes();
   TRefObject::Free(std::exchange(FOverlay, nullptr));
   TRefObject::Free(std::exchange(FCache, nullptr));
   FSource = nullptr;
@@ -172,8 +171,7 @@ void TKivVideoTransform::Init() {
   FDeviceStale = true;
   // A device made again holds no composed frame of the last read.
   FRepeatable = -1;
-  FAlone = FIncoming = TSlidePlanes();
-  FIncomingDrawn = nullptr;
+  ForgetSlidePlanes();
   if (FDeviceMade) EnsureDevice();
 }
 
@@ -258,8 +256,7 @@ bool TKivVideoTransform::Render(double T1, double T2, TSysBitmap* Bitmap) {
   // A packed frame is no planar read to repeat, and ends the mixing of
   // kept slide planes as well.
   FRepeatable = -1;
-  FAlone = FIncoming = TSlidePlanes();
-  FIncomingDrawn = nullptr;
+  ForgetSlidePlanes();
   const bool Result = DrawFrame(T1, T2);
   W->Bitmap = nullptr;
   return Result;
@@ -288,7 +285,10 @@ bool TKivVideoTransform::TakePlanes(int32_t Number, uint8_t* Planes) {
   if (Q.Out) {
     // A dissolve of two still slides: their planes alone, mixed.
     if (!Planes || !Q.In || Q.Out->size() != Bytes || Q.In->size() != Bytes) return false;
-    MixPlanes(Q.Out->data(), Q.In->data(), Q.Alpha, Planes, Bytes);
+    if (Q.Alpha == 255)
+      std::copy(Q.In->begin(), Q.In->end(), Planes);
+    else
+      MixPlanes(Q.Out->data(), Q.In->data(), Q.Alpha, Planes, Bytes);
     return true;
   }
   if (Q.Read < 0) {
@@ -368,6 +368,11 @@ int32_t TKivVideoTransform::QueuePlanes(double T, const TVideoYUVCoding& Coding)
     FRepeatable = -1;
     return -1;
   }
+}
+
+void TKivVideoTransform::ForgetSlidePlanes() {
+  FAlone = FIncoming = TSlidePlanes();
+  FIncomingDrawn = nullptr;
 }
 
 void TKivVideoTransform::ForgetChangedSlides() {

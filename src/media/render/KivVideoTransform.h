@@ -164,6 +164,8 @@ private:
   TSlidePlanes FAlone, FIncoming;
   TDrawItem* FIncomingDrawn = nullptr;  // the last slide drawn alone for a dissolve; compared only
 
+  // Forgets every slide's kept planes.
+  void ForgetSlidePlanes();
   // Forgets the kept planes of a slide that left the frame or changed since
   // they were drawn (of both when the item over the slides changed).
   void ForgetChangedSlides();
