@@ -284,6 +284,10 @@
 #     x0.91; after against before CPU x0.65
 #   (an earlier round of the same, load 12-17: slideshow 34.10 s, 44.17
 #     CPU-s; melt 39.03 s, 43.86 CPU-s; the walls swing with the load)
+#   a quieter round at the end, load 3-5: slideshow 10.91 s, 36.30 CPU-s,
+#     483 MiB; melt 11.98 s, 37.62 CPU-s, 621 MiB; ffmpeg 12.38 s, 38.91
+#     CPU-s, 495 MiB: against melt wall x0.91 CPU x0.96 memory x0.78,
+#     against ffmpeg wall x0.88 CPU x0.93 memory x0.98
 # The three outputs carry the same x264 settings (read back), and the frames
 # compared with melt's and ffmpeg's score as before (melt 41.6 dB (Y)
 # mid-slide, 41.7 dB mid-dissolve away from the title). perf of the
