@@ -20,8 +20,8 @@ String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs) {
   return Line;
 }
 
-TTaskConsole::TTaskConsole(FILE* Out, bool Terminal, bool Verbose)
-    : FOut(Out), FTerminal(Terminal && !Verbose), FVerbose(Verbose) {}
+TTaskConsole::TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Diag)
+    : FOut(Out), FDiag(Diag ? Diag : Out), FTerminal(Terminal && !Verbose), FVerbose(Verbose) {}
 
 void TTaskConsole::Dispose() {
   ClearProgress();
@@ -39,10 +39,11 @@ void TTaskConsole::Attach(TTaskRunner* Runner) {
   };
 }
 
-void TTaskConsole::Write(const String& Text) {
+void TTaskConsole::Write(const String& Text, FILE* To) {
+  if (!To) To = FOut;
   const std::string Bytes = StringToSysPath(Text);
-  std::fwrite(Bytes.data(), 1, Bytes.size(), FOut);
-  std::fflush(FOut);
+  std::fwrite(Bytes.data(), 1, Bytes.size(), To);
+  std::fflush(To);
 }
 
 void TTaskConsole::ClearProgress() {
@@ -87,7 +88,7 @@ void TTaskConsole::EncoderLine(const String& Line) {
     std::fwrite(Bytes.data(), 1, Bytes.size(), FLog);
     std::fflush(FLog);
   }
-  if (FVerbose) Write(Line + u"\n");
+  if (FVerbose) Write(Line + u"\n", FDiag);
 }
 
 void TTaskConsole::RunnerLine(const String& Line) {

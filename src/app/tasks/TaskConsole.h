@@ -9,8 +9,10 @@
 // progress lines and statistics) goes to the task's log "Encoder.log" in
 // the task's folder, each file's part headed by its source and output.
 //
-// Verbose: the encoder's lines are printed as they come as well, and no
-// line is redrawn.
+// Verbose: the encoder's lines are printed as they come as well, on the
+// diagnostics' stream (standard error, as every other diagnostic of the
+// program with "-v"), so that the console's own lines stay alone on Out;
+// no line is redrawn.
 
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +28,8 @@ inline constexpr const char16_t* TaskLogName = u"Encoder.log";
 
 class TTaskConsole : public TRefObject {
 public:
-  TTaskConsole(FILE* Out, bool Terminal, bool Verbose);
+  // Diag takes the encoder's lines when Verbose (nil: Out).
+  TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Diag = nullptr);
   // Fills the runner's display hooks with this console's (the runner must
   // not outlive it).
   void Attach(TTaskRunner* Runner);
@@ -42,13 +45,14 @@ protected:
 
 private:
   FILE* FOut;
+  FILE* FDiag;
   bool FTerminal, FVerbose;
   FILE* FLog = nullptr;
   String FLogPath;
   // A progress line stands on the terminal's last line.
   bool FDrawn = false;
 
-  void Write(const String& Text);
+  void Write(const String& Text, FILE* To = nullptr);
   void ClearProgress();
   void CloseLog();
 };

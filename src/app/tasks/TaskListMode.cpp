@@ -52,7 +52,7 @@ void RunTaskListHeadless() {
     const String Folder = Prog()->TaskFolder();
     if (!FolderExists(Folder) && !ForceCreateFolder(Folder))
       throw ETaskError(u"the task folder " + Folder + u" cannot be made");
-    TRef<TTaskConsole> Console = MakeRef<TTaskConsole>(stdout, isatty(fileno(stdout)) != 0, VerboseRun());
+    TRef<TTaskConsole> Console = MakeRef<TTaskConsole>(stdout, isatty(fileno(stdout)) != 0, VerboseRun(), stderr);
     TRef<TTaskRunner> Runner = MakeRef<TTaskRunner>(Folder);
     Runner->OutputMarkerFolder = OutputMarkerFolder(Prog()->DataFolder);
     // What encodes killed with an earlier list left half-written goes.

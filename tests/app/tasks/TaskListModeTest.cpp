@@ -78,6 +78,23 @@ TEST_F(TaskListModeRun, NamedFilesAreQueuedAndEncoded) {
   EXPECT_FALSE(std::filesystem::exists(DataFolder() + "/task.run"));
 }
 
+// With "-v" the encoder's lines (its diagnostics, FFmpeg's, its progress)
+// come on standard error, as every diagnostic does; standard output keeps
+// the run's own lines only.
+TEST_F(TaskListModeRun, VerboseEncoderLinesGoToStandardError) {
+  const std::string Clip = Clips.Make("v.mp4", TestSource("64x48", "25", "0.4") + " -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(Clip.empty());
+  EXPECT_EQ(Run({"-v", Clip}), 0) << ReadText(Err());
+  const std::string Out_ = ReadText(Out()), Err_ = ReadText(Err());
+  for (const char* Line : {"\nencoding " , "\nprogress ", "\nencoding finished\n", "[libx264 @ "})
+    EXPECT_NE(Err_.find(Line), std::string::npos) << Line << "\n" << Err_;
+  std::istringstream In(Out_);
+  for (std::string L; std::getline(In, L);)
+    EXPECT_TRUE(L.rfind("videoconverter: queued ", 0) == 0 || L.find(" -> ") != std::string::npos ||
+                L.find(": finished (") != std::string::npos || L.rfind("log: ", 0) == 0)
+        << L << "\n" << Out_;
+}
+
 TEST_F(TaskListModeRun, NothingToQueueSaysSo) {
   EXPECT_EQ(Run({Tmp.SysPath() + "/none.mp4"}), 1);
   EXPECT_FALSE(std::filesystem::exists(Tasks()) && !TaskIds().empty());
