@@ -5,6 +5,7 @@
 #include "app/core/EncoderValues.h"
 #include "app/core/NumberText.h"
 #include "base/BasicTypes.h"
+#include "files/FileUtils.h"
 #include "files/Log.h"
 #include "ini/IniFile.h"
 
@@ -54,6 +55,34 @@ TDynStringArray SplitParamStr(const String& S) {
     if (Bar == String::npos) return Fields;
     Start = Bar + 1;
   }
+}
+
+String ParamStrWithFullNames(const String& S, const String& Folder) {
+  const auto Full = [&](const String& Name) {
+    if (Name.empty() || IsFullUnixPath(Name)) return Name;
+    String R = ExpandRelativePath(Folder, Name);
+    if (Name.back() == u'/') R = AddPathDelimiter(R);
+    return R;
+  };
+  TDynStringArray Fields = SplitParamStr(S);
+  String R;
+  for (size_t I = 0; I < Fields.size(); ++I) {
+    if (I > 0) R += u'|';
+    if (I != 0 && I != 2) {
+      R += Fields[I];
+      continue;
+    }
+    // One name, or several joined by "?" (one per file of the encode).
+    size_t Start = 0;
+    for (;;) {
+      const size_t Q = Fields[I].find(u'?', Start);
+      R += Full(Fields[I].substr(Start, Q == String::npos ? String::npos : Q - Start));
+      if (Q == String::npos) break;
+      R += u'?';
+      Start = Q + 1;
+    }
+  }
+  return R;
 }
 
 String GetParamStr(const TEncoderParamChoices& C, TIniFile* SettingFile) {

@@ -89,6 +89,12 @@ String HTML5PageFile(const String& Output);
 
 // The fields of a parameter string, split at every "|" (empty ones kept).
 TDynStringArray SplitParamStr(const String& S);
+// S with every relative name of its project (field 0) and output (field 2)
+// lists made full against Folder: a string typed on a command line names
+// files relative to where the command was given, not to the folder the
+// program works in. Full names, empty ones and the other fields stay as
+// they are (a trailing "/" too).
+String ParamStrWithFullNames(const String& S, const String& Folder);
 
 // The parameter string of Choices with SettingFile (nil reads as empty);
 // logs it as "paramsstr=" + the string. Raises EEncoderParamError, saying

@@ -8,6 +8,7 @@
 
 #include "app/core/CommandLine.h"
 #include "app/core/CommandLineAnswers.h"
+#include "app/core/EncoderParamStr.h"
 #include "app/core/MarkerFile.h"
 #include "app/core/ProgramBody.h"
 #include "app/core/ProgramData.h"
@@ -182,6 +183,13 @@ bool VerboseRun() { return Commands && Commands->FindCommand(u"v"); }
 
 void TakeLaunchFiles(const String& StartFolder) {
   if (!Params || Params->GetCount() < 2) return;
+  // The encoder parameter string's files, typed relative to where the
+  // command was given, stay those files once the program has moved to its
+  // own folder.
+  if (Params->GetString(1) == u"-encoder" && Params->GetCount() > 2) {
+    Params->SetString(2, ParamStrWithFullNames(Params->GetString(2), StartFolder));
+    return;
+  }
   // The switch "-v" may stand anywhere among the files; after "--" every
   // word is a file.
   int32_t First = 1;

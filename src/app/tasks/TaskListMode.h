@@ -31,6 +31,8 @@ void InstallTaskList();
 // The files named on the command line when its first argument is no switch,
 // as full paths (relative ones resolved against StartFolder, the working
 // folder the program was started in), handed over to the application (OpenFiles).
+// For "-encoder" the project and output names of its parameter string are
+// made full against StartFolder in place (ParamStrWithFullNames).
 void TakeLaunchFiles(const String& StartFolder);
 
 // "-v": every line of the program and its encoders on the console (see

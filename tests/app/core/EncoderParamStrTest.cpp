@@ -319,3 +319,25 @@ TEST(EncoderSettingsTest, StoredIndexesOutOfRangeFallBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Relative project and output names become full against the folder given;
+// full and empty ones, "?" lists and the other fields stay as they are.
+TEST(EncoderParamStrTest, RelativeProjectAndOutputNamesBecomeFull) {
+  const struct {
+    const char16_t* In;
+    const char16_t* Out;
+  } Cases[] = {
+      {u"p.kiv|0|out.mp4|1|2", u"/work/p.kiv|0|/work/out.mp4|1|2"},
+      {u"/abs/p.kiv|0|sub/out.mp4", u"/abs/p.kiv|0|/work/sub/out.mp4"},
+      {u"./a/../p.kiv|0|../up.mp4", u"/work/p.kiv|0|/up.mp4"},
+      // One name per file of the encode, and a folder keeps its "/".
+      {u"a.kiv?/b.kiv|0|out/|x", u"/work/a.kiv?/b.kiv|0|/work/out/|x"},
+      // Only fields 0 and 2 name files.
+      {u"|0||rel|-crf 4|[64x48, Normal]", u"|0||rel|-crf 4|[64x48, Normal]"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ParamStrWithFullNames(C.In, u"/work"), String(C.Out)) << WideStringToUTF8(C.In);
+}
+
+}  // namespace
