@@ -16,6 +16,7 @@
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/MemoryStream.h"
+#include "files/SharedLogLine.h"
 
 namespace {
 
@@ -303,8 +304,10 @@ String LogFileLineText(const String& Line) {
   return ShortenMiddle(EscapeControlChars(Line), MaxLogLineChars);
 }
 
-void TSharedFileLog::DefOutProc(const String& Line) {
-  if (FHandle < 0) return;
+namespace {
+
+// A line of the shared log: "<date> <time.ms> [<pid>] " and the text.
+std::string SharedLogLineBytes(const String& Line) {
   timespec Now{};
   clock_gettime(CLOCK_REALTIME, &Now);
   tm Local{};
@@ -316,12 +319,31 @@ void TSharedFileLog::DefOutProc(const String& Line) {
   std::string Bytes(Head, size_t(N > 0 ? N : 0));
   Bytes += WideStringToUTF8(LogFileLineText(Line));
   Bytes += '\n';
-  // One write per line: O_APPEND places it at the end as a whole. A log
-  // that cannot be written is not the program's failure.
+  return Bytes;
+}
+
+// One write per line: O_APPEND places it at the end as a whole. A log that
+// cannot be written is not the program's failure.
+void WriteWhole(int Handle, const std::string& Bytes) {
   ssize_t Written;
   do {
-    Written = write(FHandle, Bytes.data(), Bytes.size());
+    Written = write(Handle, Bytes.data(), Bytes.size());
   } while (Written < 0 && errno == EINTR);
+}
+
+}  // namespace
+
+void TSharedFileLog::DefOutProc(const String& Line) {
+  if (FHandle < 0) return;
+  WriteWhole(FHandle, SharedLogLineBytes(Line));
+}
+
+void AppendSharedLogLine(const std::string& FileName, const String& Line) {
+  if (FileName.empty()) return;
+  const int Handle = open(FileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (Handle < 0) return;
+  WriteWhole(Handle, SharedLogLineBytes(Line));
+  close(Handle);
 }
 
 void TStreamLog::SetStream(TStream* Stream, bool OwnsStream) {

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,6 +30,7 @@
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
+#include "files/SharedLogLine.h"
 #include "files/SystemFolders.h"
 #include "ini/IniFile.h"
 
@@ -38,6 +42,41 @@ std::vector<String> RefusedNamedFiles;
 std::atomic<int32_t> RunExitCode{ExitOK};
 
 namespace {
+
+// What EndProgramNow needs, as plain paths it can use from any thread: the
+// program's log file and the marker files this process holds. Never freed:
+// the watchdog may need them while the exit handlers run.
+struct TEndPaths {
+  std::mutex Lock;
+  std::string LogFile;
+  std::vector<std::string> Markers;
+};
+
+TEndPaths& EndPaths() {
+  static auto* Paths = new TEndPaths;
+  return *Paths;
+}
+
+void HoldMarkerForEnd(const String& Path) {
+  std::lock_guard G(EndPaths().Lock);
+  EndPaths().Markers.push_back(StringToSysPath(Path));
+}
+
+void DropMarkersForEnd() {
+  std::lock_guard G(EndPaths().Lock);
+  EndPaths().Markers.clear();
+}
+
+// Set once the run's result is known for good (SettleRunExitCode).
+std::atomic<bool> RunExitSettled{false};
+// When the shutdown began (the watchdog armed), TimeGetTimeEx ms; 0 before.
+std::atomic<int64_t> ShutdownStartMs{0};
+
+int64_t ProcessCpuMs() {
+  timespec T{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+  return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+}
 
 // Said on standard error and kept in the program's log.
 void ErrLine(const std::string& Text) {
@@ -113,6 +152,7 @@ void RunTaskListMode(TRunState& St) {
     St.MarkerPath = AddPathDelimiter(Prog()->DataFolder) + u"task.run";
     try {
       St.TaskListMarker = TakeMarkerFile(St.MarkerPath);
+      HoldMarkerForEnd(St.MarkerPath);
     } catch (const EFileOpenError&) {
       // Another list runs: this one ends at once (exit code 0).
       if (!IsMarkerHeld(St.MarkerPath)) throw;
@@ -140,6 +180,7 @@ void RunTaskEditMode(TRunState& St) {
     if (IsTaskID(TaskID) && FolderExists(Path)) {
       St.MarkerPath = Path + u"TaskEdit";
       St.TaskEditMarker = TakeMarkerFile(St.MarkerPath);
+      HoldMarkerForEnd(St.MarkerPath);
     } else {
       // The converter opens without a task: the user learns why.
       ErrLine(TaskID.empty()     ? std::string("-TaskEdit needs the identifier of a queued task")
@@ -204,6 +245,10 @@ void KeepEarlyLines() {
 void OpenProgramLog() {
   auto* L = new TSharedFileLog(ProgramLogFile());
   SetLog(L);
+  {
+    std::lock_guard G(EndPaths().Lock);
+    EndPaths().LogFile = StringToSysPath(ProgramLogFile());
+  }
   StdDebugToLog = true;
   // A console that keeps quiet keeps quiet of what this process starts and
   // nobody reads (the task list of the converter window, the desktop's
@@ -277,6 +322,8 @@ void Relaunch() {
 
 void ShutDown(TRunState& St) {
   TRefObject::Free(std::exchange(St.Watchdog, nullptr));
+  // From here the markers go by the normal road.
+  DropMarkersForEnd();
   if (StartupSettings.BindColorCache) StartupSettings.BindColorCache(nullptr);
   // A marker loses its name while still locked: a process that opened it
   // before and locks it after the release finds it nameless and takes a new
@@ -303,6 +350,7 @@ TTerminateHelper::TTerminateHelper(int32_t Timeout) : FTimeout(Timeout) {
 void TTerminateHelper::OnTerminate(TRefObject*) {
   bool Expected = false;
   if (!FArmed.compare_exchange_strong(Expected, true)) return;
+  ShutdownStartMs = TimeGetTimeEx();
   const int32_t Timeout = FTimeout;
   try {
     std::thread([Timeout] { DedLockWatcher(Timeout); }).detach();
@@ -320,10 +368,51 @@ void TTerminateHelper::Dispose() {
 }
 
 void DedLockWatcher(int32_t Timeout) {
-  Sleep(Timeout);
-  std::fprintf(stderr, "videoconverter: shutdown did not finish within %d ms\n", int(Timeout));
-  std::fflush(stderr);
-  std::_Exit(ExitWatchdog);
+  int64_t Cpu = ProcessCpuMs();
+  int32_t Rounds = 0;
+  for (;;) {
+    Sleep(Timeout);
+    ++Rounds;
+    const int64_t Now = ProcessCpuMs();
+    const bool AtWork = Now - Cpu >= std::max<int64_t>(WatchdogProgressMinMs, Timeout / WatchdogProgressShare);
+    Cpu = Now;
+    if (!AtWork || Rounds >= WatchdogMaxRounds) break;
+    if (Rounds == 1) {
+      std::lock_guard G(EndPaths().Lock);
+      AppendSharedLogLine(EndPaths().LogFile, u"the shutdown takes longer than " + IntToStr(Timeout) +
+                                          u" ms and is still at work: it is given more time");
+    }
+  }
+  std::string Why = "shutdown did not finish within " + std::to_string(int64_t(Rounds) * Timeout) + " ms";
+  if (!RunExitSettled) EndProgramNow(ExitWatchdog, Why);
+  const int32_t Code = RunExitCode.load();
+  EndProgramNow(Code, Why + " (the run had finished; its exit code " + std::to_string(Code) + " stands)");
+}
+
+void SettleRunExitCode(int32_t Code) {
+  RunExitCode = Code;
+  RunExitSettled = true;
+}
+
+void EndProgramNow(int32_t Code, const std::string& Why) {
+  static std::atomic<bool> Ending{false};
+  if (Ending.exchange(true))
+    for (;;) pause();  // the first caller ends the process
+  // Plain writes: another thread may hold the locks of stdio or the log.
+  const std::string Line = "videoconverter: " + Why + "\n";
+  (void)!write(STDERR_FILENO, Line.data(), Line.size());
+  std::string LogFile;
+  std::vector<std::string> Markers;
+  {
+    std::lock_guard G(EndPaths().Lock);
+    LogFile = EndPaths().LogFile;
+    Markers = EndPaths().Markers;
+  }
+  AppendSharedLogLine(LogFile, UTF8ToWideString(Why));
+  AppendSharedLogLine(LogFile, u"end: exit code " + IntToStr(Code));
+  // As the normal shutdown does: the name goes while the lock is held.
+  for (const std::string& M : Markers) (void)unlink(M.c_str());
+  std::_Exit(Code);
 }
 
 bool IsTaskID(const String& Text) {
@@ -362,6 +451,11 @@ int32_t RunProgram(const TProgramOptions& Options) {
     ErrLine("unhandled exception");
     return ExitUnhandled;
   }
-  if (StdDebugToLog && Log) Log->Str(u"end: exit code " + IntToStr(RunExitCode.load()));
+  if (StdDebugToLog && Log) {
+    // A shutdown the watchdog gave more time is said with how long it took.
+    if (const int64_t Start = ShutdownStartMs.load(); Start > 0 && TimeGetTimeEx() - Start > Options.WatchdogTimeoutMs)
+      Log->Str(u"the shutdown was slow: " + IntToStr(int32_t(TimeGetTimeEx() - Start)) + u" ms");
+    Log->Str(u"end: exit code " + IntToStr(RunExitCode.load()));
+  }
   return RunExitCode.load();
 }

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/OpenFiles.h"
@@ -39,10 +40,15 @@ class TIniList;
 class TStringList;
 
 // The shutdown watchdog. The first termination request of App (or releasing
-// the watchdog when none came) starts a thread that sleeps Timeout ms and
-// then ends the process with exit code 1. It ends the process at once
-// (std::_Exit): finalisation never runs on the watchdog's thread while the
-// main thread may still be using what it would free.
+// the watchdog when none came) starts a thread that gives the shutdown
+// Timeout ms. A shutdown that is still at work then (the process used
+// processor time in the last Timeout ms: a busy machine makes it slow, not
+// stuck) gets another Timeout ms, up to WatchdogMaxRounds in all; one that
+// made no progress, or reached that bound, is ended at once (EndProgramNow):
+// with exit code 1, or with the code the run settled on (SettleRunExitCode)
+// when its result was known for good before, an encode whose output is
+// complete. Finalisation never runs on the watchdog's thread while the main
+// thread may still be using what it would free.
 class TTerminateHelper : public TRefObject {
 public:
   // Installs OnTerminate as App's terminate handler (when App exists).
@@ -62,9 +68,33 @@ private:
   int32_t FTimeout;
 };
 
-// The watchdog thread's body: sleeps Timeout ms, says so on standard error,
-// ends the process with exit code 1. Never returns.
+// The most rounds of Timeout ms a shutdown that keeps working is given.
+inline constexpr int32_t WatchdogMaxRounds = 20;
+// The process counts as at work in a round when it used at least that round's
+// time divided by this in processor time (100 ms of 15000 ms), and at least
+// WatchdogProgressMinMs: a stuck process's idle threads use far less, a
+// working one on a machine at a load of 30 per core still far more.
+inline constexpr int32_t WatchdogProgressShare = 150;
+inline constexpr int32_t WatchdogProgressMinMs = 20;
+
+// The watchdog thread's body: waits as described above, says on standard
+// error and in the program's log that the shutdown did not finish, and ends
+// the process. Never returns.
 [[noreturn]] void DedLockWatcher(int32_t Timeout);
+
+// The run's exit code, known for good (an encode whose output is complete
+// and in place): a shutdown that does not finish afterwards is said, but the
+// process still ends with Code. Sets RunExitCode too.
+void SettleRunExitCode(int32_t Code);
+
+// Ends the process at once, from any thread, when its normal shutdown cannot
+// run or finish (the watchdog, the display lost under the windows): Why on
+// standard error ("videoconverter: " Why) and in the program's log, the
+// marker files of this process removed, then the process ends with Code
+// without running exit handlers (other threads may still be using what they
+// would free). The first caller ends the process; another thread that calls
+// meanwhile waits for that end.
+[[noreturn]] void EndProgramNow(int32_t Code, const std::string& Why);
 
 // Settings of other subsystems that start-up fixes, in the order it does.
 // Each member is filled by the subsystem that owns the setting; an empty one

@@ -27,7 +27,9 @@ void Out(const String& Line) {
 TEncoderModeRunner* Runner = nullptr;
 
 void EndProgram(TEncoderModeRunner* Sender) {
-  RunExitCode = Sender->ExitCode();
+  // The output is complete and in place (or the encode failed): that is the
+  // run's result, however long the shutdown then takes.
+  SettleRunExitCode(Sender->ExitCode());
   // The runner stays until the process ends: this may run inside its tick.
   if (App) App->Terminate();
 }

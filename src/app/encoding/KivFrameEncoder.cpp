@@ -275,8 +275,9 @@ void TKivFrameEncoder::ReportCannotStart(const String& Output) {
 
 void TKivFrameEncoder::SetProgramResult(bool Succeeded) {
   // The process of a window of its own ("-encoder") ends with 0 only for a
-  // complete output, as the window-less mode does.
-  if (KeepsPlacement) RunExitCode = Succeeded ? 0 : 1;
+  // complete output, as the window-less mode does; a slow shutdown after it
+  // does not change that.
+  if (KeepsPlacement) SettleRunExitCode(Succeeded ? 0 : 1);
 }
 
 void TKivFrameEncoder::Stopped(bool CloseRequested) {

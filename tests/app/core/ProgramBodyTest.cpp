@@ -211,9 +211,39 @@ TEST_F(ProgramRun, TaskEditTakesOnlyGUIDs) {
   EXPECT_FALSE(FileExists(SysPathToString(DataFolder() + "/TaksList/TaskEdit")));
 }
 
-TEST_F(ProgramRun, HungShutdownEndsWithOne) {
-  EXPECT_EQ(RunHelper({"-encoder", "x"}, {{"VC_TEST_ACTION", "hang"}, {"VC_TEST_WATCHDOG_MS", "200"}}), 1);
-  EXPECT_NE(ReadText(Err()).find("shutdown did not finish within 200 ms"), std::string::npos) << ReadText(Err());
+// The watchdog: a stuck shutdown ends with 1, or with the exit code the run
+// had settled on (an encode whose output is complete); one that is slow but
+// at work is given the time it needs and said slow in the log.
+TEST_F(ProgramRun, TheWatchdogEndsAStuckShutdownAndWaitsForABusyOne) {
+  struct TCase {
+    const char* Action;
+    int Code;
+    const char* Said;  // on standard error and in the log; empty: nothing
+    const char* Logged;
+  };
+  const TCase Cases[] = {
+      {"hang", 1, "videoconverter: shutdown did not finish within 500 ms\n", "] shutdown did not finish within 500 ms\n"},
+      {"settled-hang", 0,
+       "videoconverter: shutdown did not finish within 500 ms (the run had finished; its exit code 0 stands)\n",
+       "] shutdown did not finish within 500 ms (the run had finished; its exit code 0 stands)\n"},
+      // Four rounds' worth of work: a fixed bound would have ended it.
+      {"busy", 0, "", "] the shutdown was slow: "},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Action);
+    std::remove((DataFolder() + "/videoconverter.log").c_str());
+    EXPECT_EQ(RunHelper({"-encoder", "x"}, {{"VC_TEST_ACTION", C.Action},
+                                           {"VC_TEST_WATCHDOG_MS", "500"},
+                                           {"VC_TEST_BUSY_MS", "2000"}}),
+              C.Code);
+    const std::string Said = ReadText(Err()), Logged = ReadText(DataFolder() + "/videoconverter.log");
+    if (*C.Said)
+      EXPECT_NE(Said.find(C.Said), std::string::npos) << Said;
+    else
+      EXPECT_EQ(Said.find("did not finish"), std::string::npos) << Said;
+    EXPECT_NE(Logged.find(C.Logged), std::string::npos) << Logged;
+    EXPECT_NE(Logged.find("] end: exit code " + std::to_string(C.Code) + "\n"), std::string::npos) << Logged;
+  }
 }
 
 TEST_F(ProgramRun, EscapingExceptionEndsWith217) {

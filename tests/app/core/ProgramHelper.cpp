@@ -6,6 +6,10 @@
 //   VC_TEST_WATCHDOG_MS the watchdog's timeout
 //   VC_TEST_LOG         file (or fifo) that gets one report line per window
 //   VC_TEST_ACTION      "quit" (default), "hang" (shutdown never finishes),
+//                       "settled-hang" (the run settles on exit code 0, then
+//                       its shutdown never finishes), "busy" (the shutdown
+//                       works for VC_TEST_BUSY_MS of processor time, then
+//                       finishes),
 //                       "throw" (the window raises), "restart" (the first
 //                       process asks for a restart; VC_TEST_FLAG names the
 //                       file that marks it done)
@@ -13,8 +17,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/core/AppFolders.h"
 #include "app/core/CommandLine.h"
@@ -68,9 +74,26 @@ void Report(const std::string& Mode, const String& TaskID, const String& Marker,
 void Act() {
   const std::string Action = Env("VC_TEST_ACTION");
   if (Action == "throw") throw TCommonException(u"window creation failed on purpose");
-  if (Action == "hang") {
+  if (Action == "hang" || Action == "settled-hang") {
     static int Holder;
     App->LockExit(&Holder);  // never released: the shutdown waits for it
+    if (Action == "settled-hang") SettleRunExitCode(0);
+  }
+  if (Action == "busy") {
+    // A shutdown that is slow, not stuck: a worker at work holds the exit
+    // until it is done.
+    static int Holder;
+    App->LockExit(&Holder);
+    const int64_t Ms = std::atoll(Env("VC_TEST_BUSY_MS").c_str());
+    std::thread([Ms] {
+      timespec T{};
+      auto CpuMs = [&T] {
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+        return int64_t(T.tv_sec) * 1000 + T.tv_nsec / 1000000;
+      };
+      for (volatile uint64_t Spin = 0; CpuMs() < Ms;) Spin = Spin + 1;
+      App->UnLockExit(&Holder);
+    }).detach();
   }
   if (Action == "restart") {
     const int Fd = open(Env("VC_TEST_FLAG").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
