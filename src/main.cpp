@@ -222,6 +222,11 @@ int main(int argc, char** argv) {
   if (CreateEncoderProgress) {
     EncoderWindowOfMode = std::exchange(CreateEncoderProgress, &EncoderWindowWithDump);
   }
+  // The display lost under the windows ends the process through the
+  // program's one way out of a run that cannot finish normally.
+  TSDLApplication::OnDisplayLost = [](const std::string& Display) {
+    EndProgramNow(1, "the connection to the display " + Display + " was lost");
+  };
   InitCommandLine(argc, argv);
   // "--help", "--version" and a switch the program does not know are
   // answered before any run mode starts.

@@ -20,6 +20,7 @@
 bool TSDLApplication::AllowRecClose = true;
 void (*TSDLApplication::OnClipboardCheck)() = nullptr;
 bool (*TSDLApplication::OnSDLEvent)(const SDL_Event& Event) = nullptr;
+void (*TSDLApplication::OnDisplayLost)(const std::string& Display) = nullptr;
 
 namespace {
 constexpr uint32_t TickMs = 1000;
@@ -30,6 +31,8 @@ TSDLApplication::TSDLApplication() = default;
 void TSDLApplication::Initialize() {
   THeadlessApplication::Initialize();
   StartSDLVideo();
+  // After SDL's video start, which may install a handler of its own.
+  InstallX11IOErrorHandler();
   FWakeEvent = SDL_RegisterEvents(1);
   FLastTick = SDL_GetTicks();
 }

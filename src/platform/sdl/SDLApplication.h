@@ -14,6 +14,7 @@
 // the clipboard hook.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/linux/HeadlessApplication.h"
 
@@ -38,6 +39,12 @@ public:
 
   // Asks every window to close, newest first (SDL_QUIT).
   static void CloseAllForms();
+  // Ends the process when the connection to the X server is lost (the server
+  // ended or was killed under the windows): called once, on the thread that
+  // met the loss, with the display's name; it must not return, nor run the
+  // exit handlers while other threads still run. Nil: the loss is said on
+  // standard error and the process ends at once with exit code 1.
+  static void (*OnDisplayLost)(const std::string& Display);
 
 protected:
   void RunLoop() override;
@@ -61,6 +68,11 @@ private:
 // application. Main thread.
 void HideThisApp();
 void ShowAllApps();
+
+// Makes the process answer a lost X server connection as OnDisplayLost says
+// (Xlib's own answer, exit(), would run the exit handlers while other
+// threads still run). Called when SDL video starts.
+void InstallX11IOErrorHandler();
 
 // The application factory of a process with windows: the windowed
 // application when SDL video starts, else (VC_HEADLESS=1 in the environment,
