@@ -38,8 +38,8 @@ def main():
     os.makedirs(os.path.join(scratch, "clips"))
     clip = os.path.join(scratch, "clips", "source.mp4")
     os.symlink(source, clip)
-    xvfb, display = start_display()
-    driver = ProgramDriver(prog, scratch, display)
+    xvfb = start_display()
+    driver = ProgramDriver(prog, scratch, xvfb.name)
     try:
         started_at = driver.convert(clip)
         handed_over = time.monotonic() - started_at
@@ -70,8 +70,7 @@ def main():
         raise SystemExit(1)
     finally:
         driver.end_all()
-        xvfb.terminate()
-        xvfb.wait()
+        xvfb.stop()
         shutil.rmtree(scratch, ignore_errors=True)
 
 

@@ -17,7 +17,7 @@ import shutil
 import subprocess
 import sys
 
-from headless_road import headless_env, run_in_scratch
+from headless_road import headless_env, room, run_in_scratch
 
 
 def fail(text):
@@ -55,7 +55,7 @@ def run(prog, scratch):
     before = snapshot(tmp)
 
     env = headless_env(os.path.join(scratch, "home"), keep_display=True, TMPDIR=tmp)
-    done = subprocess.run([prog, clip, odd], env=env, capture_output=True, timeout=500)
+    done = subprocess.run([prog, clip, odd], env=env, capture_output=True, timeout=room(500))
     if done.returncode != 0:
         fail(f"the program ended with {done.returncode}:\n{done.stdout.decode(errors='replace')}"
              f"{done.stderr.decode(errors='replace')}")

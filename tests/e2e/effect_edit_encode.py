@@ -14,7 +14,7 @@ import os
 import subprocess
 import sys
 
-from headless_road import encode_frames, headless_env, pixel as pixel_of, run_in_scratch
+from headless_road import encode_frames, headless_env, pixel as pixel_of, room, run_in_scratch
 
 W, H = 64, 48
 
@@ -43,7 +43,7 @@ def main():
 
 def run(prog, driver, store, scratch):
     env = headless_env(os.path.join(scratch, "home"), TMPDIR=scratch)
-    done = subprocess.run([driver, store, scratch], env=env, capture_output=True, timeout=300)
+    done = subprocess.run([driver, store, scratch], env=env, capture_output=True, timeout=room(300))
     if done.returncode != 0:
         fail(f"the driver ended with {done.returncode}: {done.stderr.decode(errors='replace')[-2000:]}")
 

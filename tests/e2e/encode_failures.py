@@ -29,7 +29,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows"))
 from program_driver import (DriveError, ProgramDriver, become_subreaper, missing_needs,  # noqa: E402
-                            use_allocated_display, wait_for)
+                            room, use_allocated_display, wait_for)
 
 BLANKET = "Cannot create the file"
 FAILED = []
@@ -81,7 +81,7 @@ def click_caption(driver, pid, caption):
 def headless(prog, scratch, name, param_string, reason):
     env = dict(os.environ, VC_HEADLESS="1", XDG_DATA_HOME=os.path.join(scratch, "hl", "data"),
                XDG_CACHE_HOME=os.path.join(scratch, "hl", "cache"), XDG_CONFIG_HOME=os.path.join(scratch, "hl", "cfg"))
-    run = subprocess.run([prog, "-encoder", param_string], env=env, capture_output=True, text=True, timeout=300)
+    run = subprocess.run([prog, "-encoder", param_string], env=env, capture_output=True, text=True, timeout=room(300))
     out = run.stdout + run.stderr
     check(run.returncode != 0, f"{name}, without windows: exit code {run.returncode}")
     check(f"encoding failed: {reason}" in out, f"{name}, without windows: the reason is not told:\n{out}")

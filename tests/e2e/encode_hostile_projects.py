@@ -23,6 +23,9 @@ import tempfile
 import threading
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows"))
+from program_driver import room  # noqa: E402 (the bounds, stretched by the machine's load)
+
 FAILED = []
 # Peak resident memory of one encode (the sanitizer build at 64x48 needs
 # about 650 MB); a nesting, a size or a text that is not bounded goes far past.
@@ -69,7 +72,7 @@ def run_encoder(prog, scratch, name, project, output, w, h, settings=None):
     proc = subprocess.Popen([prog, "-encoder", params(project, output, w, h)], env=env, stdout=out,
                             stderr=subprocess.STDOUT)
     # Reaped here, for this process's own peak; a run past the bound is ended.
-    timer = threading.Timer(600, proc.kill)
+    timer = threading.Timer(room(600), proc.kill)
     timer.start()
     _, status, usage = os.wait4(proc.pid, 0)
     timer.cancel()
@@ -83,7 +86,7 @@ def run_encoder(prog, scratch, name, project, output, w, h, settings=None):
 
 def read_pixel(video, x, y, w, h):
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                          "rgb24", "-"], capture_output=True, timeout=120).stdout
+                          "rgb24", "-"], capture_output=True, timeout=room(120)).stdout
     if len(raw) < w * h * 3:
         return None
     i = (y * w + x) * 3

@@ -4,9 +4,13 @@ with the quality x264 recorded checked and the frames read back as RGB."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
 from x264_settings import x264_rate_setting
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows"))
+from program_driver import room  # noqa: E402,F401 (the roads' bounds, stretched by the machine's load)
 
 
 def run_in_scratch(prefix, fail, run):
@@ -52,7 +56,7 @@ def encode_frames(prog, kiv, out, width, height, env, fail):
     name = os.path.splitext(os.path.basename(kiv))[0]
     params = (f"{kiv}|0|{out}|||||||{width}|{height}|aac|libx264|150|25|1|128|44100|0|64|-crf|-preset ultrafast|"
               f"[{width}x{height}, 15]")
-    done = subprocess.run([prog, "-encoder", params], env=env, capture_output=True, timeout=500)
+    done = subprocess.run([prog, "-encoder", params], env=env, capture_output=True, timeout=room(500))
     if done.returncode != 0 or not os.path.exists(out):
         fail(f"{name}: the encoder ended with {done.returncode}: {done.stderr.decode(errors='replace')[-2000:]}")
     quality = x264_rate_setting(out)

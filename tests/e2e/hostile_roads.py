@@ -26,7 +26,7 @@ import sys
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from headless_road import headless_env, run_in_scratch  # noqa: E402
+from headless_road import headless_env, room, run_in_scratch  # noqa: E402
 
 FAILED = []
 
@@ -37,7 +37,7 @@ def fail(text):
 
 
 def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", *args], check=True, timeout=120)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", *args], check=True, timeout=room(120))
 
 
 def snapshot(folder):
@@ -57,7 +57,7 @@ def snapshot(folder):
 
 def duration(path):
     out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "json", path],
-                         capture_output=True, text=True, timeout=60).stdout
+                         capture_output=True, text=True, timeout=room(60)).stdout
     return float(json.loads(out)["format"]["duration"])
 
 
@@ -246,7 +246,7 @@ def run(prog, scratch):
             if setup:
                 setup(env)
             done = subprocess.run([prog, *args], env=env, capture_output=True, text=True, errors="replace",
-                                  timeout=900)
+                                  timeout=room(900))
         finally:
             unlock_folder(ro)
             if opened.stop():
@@ -287,7 +287,7 @@ def run_twice_at_once(prog, scratch):
     env = headless_env(os.path.join(scratch, "home-twice"))
     runs = [subprocess.Popen([prog, clip], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                              errors="replace") for _ in range(2)]
-    said = [r.communicate(timeout=900)[0] for r in runs]
+    said = [r.communicate(timeout=room(900))[0] for r in runs]
     codes = [r.returncode for r in runs]
     if codes != [0, 0]:
         fail(f"two at once: exit codes {codes}:\n{said}")

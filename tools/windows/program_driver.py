@@ -28,9 +28,41 @@ PR_SET_CHILD_SUBREAPER = 36
 # How often a wait looks again: the form dumps change within a frame or two
 # (VC_FORM_DUMP), so the road is not timed in steps of the driver's own.
 POLL = 0.01
-# The ceiling of a wait in seconds: a hang guard, never a time a step is
-# expected within. VC_TEST_HANG_GUARD_S names another one.
+# The ceiling of a wait in seconds on a quiet machine: a hang guard, never a
+# time a step is expected within. VC_TEST_HANG_GUARD_S names another one.
+# Every wait gets more on a busy machine (room).
 HANG_GUARD = float(os.environ.get("VC_TEST_HANG_GUARD_S") or 300)
+# How often a window manager that ends at once is started again.
+WM_STARTS = 5
+
+
+def usable_cores():
+    """The cores this process may run on (taskset, cpusets) and its cgroup's
+    CPU quota allows, as tools/test.sh counts them."""
+    cores = len(os.sched_getaffinity(0))
+    try:
+        with open("/proc/self/cgroup") as f:
+            group = next((line.split("::", 1)[1].strip() for line in f if line.startswith("0::")), None)
+        if group is not None:
+            with open(f"/sys/fs/cgroup{group}/cpu.max") as f:
+                quota, period = f.read().split()
+            if quota.isdigit() and int(period) > 0:
+                cores = min(cores, -(-int(quota) // int(period)))
+    except (OSError, ValueError):
+        pass
+    return max(cores, 1)
+
+
+def load_factor():
+    """How many times longer a step takes now than on a quiet machine, at
+    least: the runnable processes per usable core over the last minute (a
+    machine of 2 cores at a load of 60 gives each process a 30th of a core)."""
+    return max(1.0, os.getloadavg()[0] / usable_cores())
+
+
+def room(seconds):
+    """seconds of a quiet machine as the machine's load now stretches them."""
+    return seconds * load_factor()
 
 
 class DriveError(Exception):
@@ -74,8 +106,8 @@ def trace(what):
 
 def wait_for(seconds, test, period=POLL):
     """test's first true answer, looked for every period; None once seconds
-    (None: the hang guard) have passed."""
-    end = time.monotonic() + (HANG_GUARD if seconds is None else seconds)
+    (None: the hang guard) have passed, stretched by the machine's load."""
+    end = time.monotonic() + room(HANG_GUARD if seconds is None else seconds)
     while time.monotonic() < end:
         value = test()
         if value:
@@ -124,45 +156,120 @@ def process_peak_rss_kib(pid):
     return 0
 
 
+def said(path, what):
+    """The last lines a process wrote to the file at path, as a failure quotes them."""
+    try:
+        with open(path, errors="replace") as f:
+            text = f.read()[-4000:].strip()
+    except OSError:
+        text = ""
+    return f"{what} said: {text}" if text else f"{what} said nothing"
+
+
+class Display:
+    """An Xvfb of its own (start_display): the server's process, its name
+    (":N") and the file that keeps its standard error."""
+
+    def __init__(self, process, name, errors):
+        self.process = process
+        self.name = name
+        self.errors = errors
+
+    def said(self):
+        return said(self.errors, f"Xvfb {self.name}")
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        try:
+            os.unlink(self.errors)
+        except OSError:
+            pass
+
+
 def start_display():
-    """An Xvfb of its own: (process, ":N"), ready for clients. The server picks
-    a free number itself and writes it to a pipe once it listens (-displayfd),
-    so a display another process owns is never taken for ours."""
+    """An Xvfb of its own (a Display), ready for clients. The server picks a
+    free number itself and writes it to a pipe once it listens (-displayfd),
+    so a display another process owns is never taken for ours. Its standard
+    error is kept for what a failure says."""
     read_end, write_end = os.pipe()
+    errors_fd, errors = tempfile.mkstemp(prefix="vc-xvfb.", suffix=".err")
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=errors_fd)
     os.close(write_end)
+    os.close(errors_fd)
     with os.fdopen(read_end) as f:
         number = f.readline().strip()
+    display = Display(xvfb, f":{number}", errors)
     if not number.isdigit() or xvfb.poll() is not None:
-        xvfb.kill()
-        xvfb.wait()
-        raise DriveError("Xvfb did not start")
-    return xvfb, f":{number}"
+        text = display.said()
+        display.stop()
+        raise DriveError(f"Xvfb did not start; {text}")
+    return display
 
 
-def start_window_manager(display):
-    """A window manager (openbox) on the display, for what only a window manager
-    does (minimising, activating a window from outside): its process, once it
-    manages the screen (the root names its supporting window)."""
+class WindowManager:
+    """openbox on a display (start_window_manager), with the file that keeps
+    its standard error."""
+
+    def __init__(self, process, errors, config_folder):
+        self.process = process
+        self.errors = errors
+        self.config_folder = config_folder
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        try:
+            os.unlink(self.errors)
+        except OSError:
+            pass
+        shutil.rmtree(self.config_folder, ignore_errors=True)
+
+
+def start_window_manager(display, display_said=None):
+    """A window manager (openbox) on the display (its name, ":N"), for what
+    only a window manager does (minimising, activating a window from
+    outside): a WindowManager once it manages the screen (the root names its
+    supporting window). One that ends before it manages is started again, up
+    to WM_STARTS times; when none manages, the failure quotes what each said
+    on its standard error, and display_said() (what the X server said)."""
     env = dict(os.environ, DISPLAY=display)
     # The system's configuration without the iconify animation: a window is
     # where it will stay once the window manager says it is restored.
-    config = os.path.join(tempfile.mkdtemp(prefix="vc-openbox."), "rc.xml")
+    folder = tempfile.mkdtemp(prefix="vc-openbox.")
+    config = os.path.join(folder, "rc.xml")
     with open("/etc/xdg/openbox/rc.xml") as f:
         rc = f.read()
     with open(config, "w") as f:
         f.write(rc.replace("<animateIconify>yes</animateIconify>", "<animateIconify>no</animateIconify>"))
-    wm = subprocess.Popen(["openbox", "--replace", "--sm-disable", "--config-file", config], env=env,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    managing = lambda: wm.poll() is not None or "window id" in subprocess.run(  # noqa: E731
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout
-    if not wait_for(None, managing, period=0.05) or wm.poll() is not None:
-        wm.kill()
-        wm.wait()
-        raise DriveError(f"openbox did not manage {display}")
-    return wm
+    failures = []
+    for start in range(1, WM_STARTS + 1):
+        errors = os.path.join(folder, f"openbox-{start}.err")
+        with open(errors, "w") as err:
+            process = subprocess.Popen(["openbox", "--replace", "--sm-disable", "--config-file", config], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=err)
+        wm = WindowManager(process, errors, folder)
+        managing = lambda: process.poll() is not None or "window id" in subprocess.run(  # noqa: E731
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout
+        if wait_for(None, managing, period=0.05) and process.poll() is None:
+            return wm
+        if process.poll() is None:
+            # Never managed within the guard, yet still running: no start again.
+            failures.append(f"start {start}: still not managing; " + said(errors, "openbox"))
+            break
+        failures.append(f"start {start}: ended with {process.returncode}; " + said(errors, "openbox"))
+        if start < WM_STARTS:
+            trace(f"openbox ended at once ({process.returncode}), started again")
+            # What made it end (a busy server slow to answer) may pass.
+            time.sleep(min(room(0.5), 10))
+    process.kill()
+    process.wait()
+    text = "\n".join(failures) + ("\n" + display_said() if display_said else "")
+    shutil.rmtree(folder, ignore_errors=True)
+    raise DriveError(f"openbox did not manage {display}:\n{text}")
 
 
 # The marks a drawn menu puts before a checked or chosen item's caption.
@@ -226,6 +333,8 @@ class ProgramDriver:
         self.tasks = os.path.join(scratch, "data", "videoconverter", "Versions", "1.0", "TaksList")
         self.reaper = Reaper()
         self.started = []
+        # Where the processes started here write their standard error (None: ours).
+        self.stderr = None
         self.converter = None
         self.task_list = None
 
@@ -375,7 +484,7 @@ class ProgramDriver:
             raise DriveError(f"{what} did not go")
 
     def start(self, *args, cwd=None):
-        pid = subprocess.Popen([self.prog, *args], env=self.env, cwd=cwd).pid
+        pid = subprocess.Popen([self.prog, *args], env=self.env, cwd=cwd, stderr=self.stderr).pid
         self.started.append(pid)
         return pid
 
@@ -536,27 +645,28 @@ def road_on_own_display(prog, prefix, tag, road, display=None):
     went wrong, printed as "tag: ..." with the program's form dumps. What was
     started is ended by id and the scratch folder removed afterwards."""
     scratch = tempfile.mkdtemp(prefix=prefix)
-    xvfb, display = (None, display) if display else start_display()
+    own = None if display else start_display()
+    display = own.name if own else display
     wm = None
     driver = ProgramDriver(prog, os.path.join(scratch, "run"), display)
     try:
-        if xvfb:
-            wm = start_window_manager(display)
+        if own:
+            wm = start_window_manager(display, own.said)
         speak_english(driver)
         road(driver, scratch)
         return None
     except DriveError as e:
         print(f"{tag}: {e}", file=sys.stderr)
+        if own:
+            print(own.said(), file=sys.stderr)
         print(driver.dump_texts(), file=sys.stderr)
         return str(e)
     finally:
         driver.end_all()
         if wm:
-            wm.kill()
-            wm.wait()
-        if xvfb:
-            xvfb.kill()
-            xvfb.wait()
+            wm.stop()
+        if own:
+            own.stop()
         shutil.rmtree(scratch, ignore_errors=True)
 
 

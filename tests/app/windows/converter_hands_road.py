@@ -362,8 +362,7 @@ def main():
             try:
                 ROADS[name](driver)
             finally:
-                wm.kill()
-                wm.wait()
+                wm.stop()
 
         run_road(prog, f"vc-hands-{name}.", ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "ffprobe"), one,
                  lambda text, driver=None, name=name: fail(f"{name}: {text}", driver))
