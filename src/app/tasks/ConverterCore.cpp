@@ -333,6 +333,9 @@ bool TConverterCore::LoadTask(const String& TaskId, int32_t& Missing) {
     TRef<TKIVVideoPreset> P = S ? TRef<TKIVVideoPreset>::Adopt(LoadPreset(S->GetName(), PresetFolder())) : nullptr;
     if (P && P->GetName() == Name) Found = DoAfterChangePreset(S->GetName());
   }
+  // The resolution the top bar gave every file ("GlobalAspect").
+  if (const String Resolution = Top->GetString(u"GlobalAspect", String()); !Resolution.empty())
+    SetGlobalResolution(Resolution);
   int32_t Mode = 1;
   if (!TextToInt32(Top->GetString(u"PresetMode", String()), Mode)) Mode = 1;
   BuilderMode = Mode == 0 ? bmAll2One : bmOne2One;

@@ -104,6 +104,8 @@ void TMainFrame::LoadTask(const String& TaskId) {
   // The one-output box shows the task's mode, so that a new Convert keeps it.
   BeginUpdate();
   FTopBar->CheckBoxUnit->SetChecked(FCore->BuilderMode == bmAll2One);
+  // The top bar shows the task's resolution, so that a save keeps it.
+  FTopBar->ShowResolution(FCore->GlobalResolution);
   EndUpdate();
   AfterChangeFileList();
   if (Missing > 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/windows/AspectList.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
 #include "toolkit/controls/FrameButton.h"
@@ -82,6 +83,30 @@ void TTopToolPanel::SetAspectIndex(int32_t Index) {
   FAspectIndex = Index;
   GlobalAspect->GetCaption()->SetText(Items->GetString(Index));
   PlaceDropDown(GlobalAspect->GetCaption());
+}
+
+void TTopToolPanel::ShowResolution(const String& Resolution) {
+  const int32_t Count = BuiltinAspectCount();
+  int32_t Custom = -1;
+  for (int32_t I = 0; I < Count; ++I) {
+    const String V = BuiltinAspectValue(I);
+    if (V == u"Custom") Custom = I;
+    if (V == Resolution && V != u"Custom") {
+      SetAspectIndex(I);
+      SetCustomAspect(false);
+      return;
+    }
+  }
+  const size_t X = Resolution.find(u'x');
+  if (Custom < 0 || X == String::npos) return;
+  SetAspectIndex(Custom);
+  // The first layout must not put its default size over these.
+  FEditsSet = true;
+  SettingEdits = true;
+  GlobalWidth->SetText(Resolution.substr(0, X));
+  GlobalHeight->SetText(Resolution.substr(X + 1));
+  SettingEdits = false;
+  SetCustomAspect(true);
 }
 
 void TTopToolPanel::Localize() {

@@ -53,6 +53,10 @@ public:
   void DoReAlign();
   // Shows or hides the width edit, "x" and the height edit together.
   void SetCustomAspect(bool Visible);
+  // Shows Resolution as the bar's choice without a change event: a listed
+  // value ("Auto", "800x600") as its entry, any other "<width>x<height>" as
+  // Custom with the two edits holding its parts.
+  void ShowResolution(const String& Resolution);
 
   void DoAfterSetSize() override;
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;

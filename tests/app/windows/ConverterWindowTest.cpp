@@ -1530,9 +1530,9 @@ struct ConverterConvertFixture : ConverterWindowFixture {
 
   // Writes the task Id (mode 0, the clip a.mp4 and a file that is gone) and
   // opens the window on it, answering the message about the gone file.
-  bool OpenTask(const std::string& Id, String& Said) {
+  bool OpenTask(const std::string& Id, String& Said, const std::string& Aspect = "Auto") {
     CwWriteFile(DataFolder() + "/TaksList/" + Id + "/TaskData",
-                "GUID=" + Id + "\r\nPresetName=Main\r\nPresetMode=0\r\nGlobalAspect=Auto\r\nitem1=" +
+                "GUID=" + Id + "\r\nPresetName=Main\r\nPresetMode=0\r\nGlobalAspect=" + Aspect + "\r\nitem1=" +
                     CwClip("a.mp4") + "\r\nitem2=" + Tmp.SysPath() + "/gone.mp4\r\n[file1]\r\n[file2]\r\n");
     sdltest::TModalScript Script;
     Script.Steps.push_back([&] {
@@ -1773,6 +1773,46 @@ TEST_F(ConverterConvertFixture, TaskEditLoadsTheTaskAndItsMode) {
   EXPECT_TRUE(W->IsTaskEdit());
   EXPECT_EQ(W->GetBuilderMode(), bmAll2One);
   EXPECT_TRUE(W->GetTopBar()->CheckBoxUnit->GetChecked());
+}
+
+// The editor of a task shows the resolution the task's top bar gave (a listed
+// size, a custom one, Auto) and Convert writes it back unchanged.
+TEST_F(ConverterConvertFixture, TaskEditShowsAndKeepsTheTasksResolution) {
+  const struct {
+    const char* Aspect;
+    bool Custom;
+    const char* Width;
+    const char* Height;
+  } Cases[] = {{"800x600", false, "", ""}, {"640x360", true, "640", "360"}, {"Auto", false, "", ""}};
+  bool First = true;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Aspect);
+    // Each row in a data folder and an application of its own.
+    if (!std::exchange(First, false)) {
+      TearDown();
+      SetUp();
+    }
+    const std::string Id = "{0F6A3C2E-5B7D-4E8F-9A1B-2C3D4E5F6A7B}";
+    String Said;
+    ASSERT_TRUE(OpenTask(Id, Said, C.Aspect));
+    EXPECT_EQ(CwSys(W->GetGlobalResolution()), C.Aspect);
+    EXPECT_EQ(W->GetGlobalAspectValue() == u"Custom", C.Custom);
+    EXPECT_EQ(W->GetTopBar()->GlobalWidth->GetVisible(), C.Custom);
+    if (C.Custom) {
+      EXPECT_EQ(CwSys(W->GetTopBar()->GlobalWidth->GetText()), C.Width);
+      EXPECT_EQ(CwSys(W->GetTopBar()->GlobalHeight->GetText()), C.Height);
+    }
+    TMainFrame* Window = W;
+    bool DialogSeen = false;
+    sdltest::TModalScript Script;
+    Script.Steps.push_back(ConfirmEncoderOptions(DialogSeen));
+    ClickConvert(Script);
+    ASSERT_TRUE(PumpUntil([&] { return GetConverterWindow() != Window; }));
+    W = nullptr;
+    EXPECT_TRUE(DialogSeen);
+    const std::string Text = CwReadFile(DataFolder() + "/TaksList/" + Id + "/TaskData");
+    EXPECT_NE(Text.find("\r\nGlobalAspect=" + std::string(C.Aspect) + "\r\n"), std::string::npos) << Text;
+  }
 }
 
 // Starts the program itself with Args in a window of the display, its data
