@@ -39,6 +39,7 @@ void (*CreateTaskListWindow)() = nullptr;
 void (*CreateEncoderProgress)(const String& ParamStr) = nullptr;
 void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOverFiles) = nullptr;
 std::vector<String> RefusedNamedFiles;
+String TaskEditRefusal;
 std::atomic<int32_t> RunExitCode{ExitOK};
 
 namespace {
@@ -182,11 +183,15 @@ void RunTaskEditMode(TRunState& St) {
       St.TaskEditMarker = TakeMarkerFile(St.MarkerPath);
       HoldMarkerForEnd(St.MarkerPath);
     } else {
-      // The converter opens without a task: the user learns why.
-      ErrLine(TaskID.empty()     ? std::string("-TaskEdit needs the identifier of a queued task")
-              : IsTaskID(TaskID) ? "-TaskEdit: there is no queued task " + WideStringToUTF8(TaskID)
-                                 : "-TaskEdit: \"" + ShownWord(TaskID) + "\" is no task identifier (like " +
-                                       "{0A1B2C3D-0000-0000-0000-000000000000})");
+      // The user learns why: on standard error, and in a box where the
+      // converter hook can show one.
+      const std::string Why = TaskID.empty() ? std::string("-TaskEdit needs the identifier of a queued task")
+                              : IsTaskID(TaskID)
+                                  ? "-TaskEdit: there is no queued task " + WideStringToUTF8(TaskID)
+                                  : "-TaskEdit: \"" + ShownWord(TaskID) + "\" is no task identifier (like " +
+                                        "{0A1B2C3D-0000-0000-0000-000000000000})";
+      ErrLine(Why);
+      TaskEditRefusal = UTF8ToWideString(Why);
       if (Params && Params->GetCount() > 2) Params->SetString(2, String());
     }
     if (!HasMaker(CreateConverterWindow != nullptr, "the converter window")) return;

@@ -126,6 +126,11 @@ extern void (*CreateConverterWindow)(const String& TaskID, TStringList* HandedOv
 // "<name>: <reason>", in the order named: said on standard error and kept
 // for the converter window, which says them too.
 extern std::vector<String> RefusedNamedFiles;
+// Why "-TaskEdit" cannot edit the task it names (no such task, no task
+// identifier), as said on standard error; the converter hook is then given
+// no task. Empty otherwise. A window that can say it in a box does, and the
+// run ends failed without a window.
+extern String TaskEditRefusal;
 
 // The files handed over at launch are in OpenFiles (base/OpenFiles.h).
 

@@ -7,6 +7,7 @@
 
 #include "app/core/AppFolders.h"
 #include "app/core/EncoderParamStr.h"
+#include "app/core/MarkerFile.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/presets/VideoPreset.h"
 #include "app/tasks/ConverterCore.h"
@@ -329,4 +330,15 @@ String TTaskData::BuildTaskParams(const String& ProjectPath, int32_t Index) {
   const int32_t H = Project->ReadInteger(u"Main", u"opt_scr_height", 1080);
   ReplaceParamsInParamsStr(S, ProjectPath, GetOutput(Index), W, H);
   return S;
+}
+
+bool TaskBeingEncoded(const String& DataFolder, const String& TaskFolder, const String& TaskId) {
+  if (!IsMarkerHeld(AddPathDelimiter(DataFolder) + u"task.run")) return false;
+  TRef<TTaskData> Task = MakeRef<TTaskData>(TaskFolder, TaskId);
+  const String Markers = OutputMarkerFolder(DataFolder);
+  for (int32_t I = 0; I < Task->GetTasksCount(); ++I)
+    if (Task->GetTaskState(I) == tsQueue && !Task->GetOutput(I).empty() &&
+        IsOutputMarkerHeld(Markers, Task->GetOutput(I)))
+      return true;
+  return false;
 }

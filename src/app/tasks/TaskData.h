@@ -175,3 +175,9 @@ private:
 
 // Folder of a task: TaskFolder with '/', TaskId and '/'.
 String TaskFolderOf(const String& TaskFolder, const String& TaskId);
+
+// Whether a task list (the marker "task.run" of DataFolder held) is encoding
+// the task TaskId of TaskFolder now: one of the task's queued outputs is held
+// by its encode (OutputMarkerFolder). An edit of such a task would be lost:
+// its encode goes on with the values it started with.
+bool TaskBeingEncoded(const String& DataFolder, const String& TaskFolder, const String& TaskId);

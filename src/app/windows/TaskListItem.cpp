@@ -16,7 +16,7 @@
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/IconUtils.h"
 
-String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent, bool Stopped) {
+String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent, bool Stopped, bool Edited) {
   switch (TotalState) {
     case tsSkip:
       Percent = 0;
@@ -30,6 +30,8 @@ String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent, bool
         return Lang(u"Task", u"Paused", u"Paused");
       }
       Percent = 0;
+      // The list passes over it until the editor writes it back.
+      if (Edited) return Lang(u"Task", u"WaitEditor", u"Waiting for its editor");
       return Lang(u"Task", u"Wait", u"Wait");
   }
 }
@@ -107,8 +109,9 @@ void TFrameTaskListItem::InitControls() {
   }
   if (Progress) {
     int32_t Percent = 0;
+    ShownEdited = OnIsTaskEdited && OnIsTaskEdited(TaskId());
     const String Text = TaskItemStateText(Task->GetTotalTaskState(), OnIsEncoderPaused && OnIsEncoderPaused(), Percent,
-                                          Task->GetTotalTaskStopped());
+                                          Task->GetTotalTaskStopped(), ShownEdited);
     if (Percent >= 0) Progress->SetRate(float(Percent));
     Progress->SetAltText(Text);
   }

@@ -1,8 +1,8 @@
 #pragma once
 // One task in the task list window: the name of the task's first source in
 // bold, a line telling how many more encodes the task makes ("and 2
-// file(-s)"), a progress bar with the task's state ("Wait", "Paused",
-// "Finished", "Skipped", "Stopped") and edit and delete buttons at the top right,
+// file(-s)"), a progress bar with the task's state ("Wait", "Waiting for its
+// editor", "Paused", "Finished", "Skipped", "Stopped") and edit and delete buttons at the top right,
 // which raise the item's events TaskItemEditEvent and TaskItemDeleteEvent.
 // The task itself is the runner list's entry, shared. Main thread only.
 
@@ -23,8 +23,10 @@ inline constexpr int32_t TaskItemDeleteEvent = 4211;
 
 // The item's state text and bar for the task's overall state: -1 leaves
 // the bar as it is. A task skipped because the user stopped it (Stopped)
-// says "Stopped".
-String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent, bool Stopped = false);
+// says "Stopped"; a queued one whose editor is open (Edited) says that it
+// waits for it, unless the list is paused.
+String TaskItemStateText(int32_t TotalState, bool Paused, int32_t& Percent, bool Stopped = false,
+                         bool Edited = false);
 // The "more files" line for a task of Encodes encodes; empty for one.
 String TaskItemFilesText(int32_t Encodes);
 
@@ -39,6 +41,10 @@ public:
   TFrameSpeedButton* EditButton = nullptr;
   TFrameSpeedButton* DeleteButton = nullptr;
   std::function<bool()> OnIsEncoderPaused;
+  // Whether a converter edits the task now ("-TaskEdit"); nil: never.
+  std::function<bool(const String& TaskId)> OnIsTaskEdited;
+  // The edited state the item shows.
+  bool ShownEdited = false;
 
   const String& TaskId() const;
   // Takes the entry (a new read of its task) and shows it.

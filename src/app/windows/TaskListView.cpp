@@ -95,6 +95,7 @@ void TJXTaskList::UpdateTaskList() {
     } else {
       It = new TFrameTaskListItem(L, At, E.Get());
       It->OnIsEncoderPaused = OnIsEncoderPaused;
+      It->OnIsTaskEdited = OnIsTaskEdited;
       It->GetEvents()->Add(TaskItemEditEvent, this);
       It->GetEvents()->Add(TaskItemDeleteEvent, this);
       It->InitControls();

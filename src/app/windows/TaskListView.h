@@ -36,6 +36,7 @@ public:
   std::function<void(TFrameTaskListItem* Sender)> OnEditTask;
   std::function<void(TFrameTaskListItem* Sender)> OnRemoveTask;
   std::function<bool()> OnIsEncoderPaused;
+  std::function<bool(const String& TaskId)> OnIsTaskEdited;
 
   void UpdateTaskList();
   // Selects the item of the task; false when there is none.

@@ -134,6 +134,7 @@ void TTaskListWindow::InitControls() {
   TaskList->OnEditTask = [this](TFrameTaskListItem* Item) { EditTask(Item); };
   TaskList->OnRemoveTask = [this](TFrameTaskListItem* Item) { RemoveTask(Item); };
   TaskList->OnIsEncoderPaused = [this] { return TaskPanel && TaskPanel->GetPaused(); };
+  TaskList->OnIsTaskEdited = [this](const String& TaskId) { return Runner && Runner->IsTaskEdited(TaskId); };
   TaskList->UpdateTaskList();
   TaskList->ListBox->List->GetEvents()->Add(CTRL_EVENT_AFTER_ACTIVE_CHILD, this);
   if (TaskList->NewButton) TaskList->NewButton->GetEvents()->Add(CTRL_EVENT_CLICK, this);
@@ -225,16 +226,18 @@ void TTaskListWindow::DoAfterActiveTaskChange() {
   TaskPanel->SetEnabled(Visible);
 }
 
+String TaskRunningEditText() {
+  return Lang(u"Messages", u"TaskRunningEdit", u"This task is being converted. Stop it before you edit it.");
+}
+
 void TTaskListWindow::EditTask(TFrameTaskListItem* Sender) {
   if (!StartProcess || !SelfExecutable) return;
   // The task being encoded is not edited: its encode would go on with the
   // values it started with while the task file said otherwise.
   if (Sender && Sender->TaskId() == TaskPanel->ActiveTaskId && TaskPanel->IsEncoding()) {
-    const String Text = Lang(u"Messages", u"TaskRunningEdit",
-                             u"This task is being converted. Stop it before you edit it.");
     const String Caption = Lang(u"Messages", u"Caption_Info", u"Information");
     if (FormServices)
-      ShowFrameMessageBox(FormServices, Text, Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0,
+      ShowFrameMessageBox(FormServices, TaskRunningEditText(), Caption, {Lang(u"Common", u"BtnOK", u"OK")}, 0,
                           GetDlgIcon(dit_Information), 0);
     return;
   }
@@ -282,6 +285,11 @@ void TTaskListWindow::AfterChangeTaskFolder(TRefObject*) {
   if (FDisposed) return;
   // The task being encoded is read again only once its encode has ended.
   TaskList->UpdateTaskList();
+  // An editor that opened or closed a task changes its marker, not its file.
+  for (int32_t I = 0; I < TaskList->Count(); ++I) {
+    TFrameTaskListItem* It = TaskList->Item(I);
+    if (It->ShownEdited != Runner->IsTaskEdited(It->TaskId())) It->InitControls();
+  }
   if (!TaskList->IsEmpty() && FormServices && !FormServices->GetVisible()) FormServices->Show();
   DoAfterActiveTaskChange();
   TaskList->ShowHide->SetEnabled(!TaskList->IsEmpty());

@@ -41,6 +41,9 @@ class TTaskRunner;
 void InstallTaskListWindow(bool (*ShowsWindows)());
 // Makes and shows the task list window; its form owns it.
 TTaskListWindow* ShowTaskListWindow();
+// Why the task being encoded is not edited, as its edit button and
+// "-TaskEdit" say it.
+String TaskRunningEditText();
 
 class TTaskListWindow : public TFormComponent {
 public:

@@ -147,6 +147,14 @@ bool TFrameTaskPanel::DoStartConvert(TRefObject*, bool Ask) {
   }
   TTaskData* Active = OnGetTaskData ? OnGetTaskData(ActiveTaskId) : nullptr;
   if (!Active || Active->GetTotalTaskState() != tsQueue) return false;
+  // A task a converter edits waits until it is written back: its encode
+  // would go on with the values the editor is changing. It is no longer the
+  // active one, so the list starts it once the editor lets it go.
+  if (FRunner && FRunner->IsTaskEdited(ActiveTaskId)) {
+    ActiveTaskId.clear();
+    UpdateButtons();
+    return false;
+  }
   Viewer->StopPlay();
   Viewer->SetVisible(false);
   Caption->SetVisible(false);
@@ -318,12 +326,18 @@ void TFrameTaskPanel::UpdateTaskControls() {
     return;
   }
   const bool Finished = Task->GetTotalTaskState() == tsFinished;
-  Viewer->SetVisible(Finished);
+  const String Output = Finished ? Task->GetOutput(0) : String();
+  // Only the task's own output is previewed: with it gone the viewer shows
+  // nothing rather than what it showed of another task.
+  const bool Previewed = Finished && FileExists(Output);
+  Viewer->SetVisible(Previewed);
   Caption->SetVisible(Finished);
   StatusBar->SetVisible(Finished);
   if (Finished) {
-    const String Output = Task->GetOutput(0);
-    if (FileExists(Output)) Viewer->OpenVideoFile(Output);
+    if (Previewed)
+      Viewer->OpenVideoFile(Output);
+    else if (Viewer->IsInited())
+      Viewer->OpenEmptyProject();
     Caption->SetText(Output);
     const String Unknown = Lang(u"StatusBar", u"Status_Unknown", u"?Unknown?");
     TimeLabel->SetText(Lang(u"VideoOutput", u"TimeElapsed", u"?Convert time?") + u": " +
@@ -347,7 +361,9 @@ void TFrameTaskPanel::OpenOutput(TOpenFileFunc Open, const String& CaptionKey, c
       ShowFrameMessageBox(Form, Text, Caption, {Lang(u"Common", u"BtnOK", u"OK?")}, 0, GetDlgIcon(dit_Error), 0);
   };
   if (Output.empty() || !FileExists(Output)) {
-    Tell(Caption_, Lang(u"Messages", u"OutputFileDelete", u"File not exists?"));
+    // Which file is missing, on a line of its own.
+    const String Missing = Lang(u"Messages", u"OutputFileDelete", u"File not exists?");
+    Tell(Caption_, Output.empty() ? Missing : Missing + u"\r" + Output);
     return;
   }
   // A file that is there but that nothing could be started for, or whose

@@ -34,6 +34,23 @@ TEST(TaskListTexts, ATaskTheUserStoppedSaysStopped) {
   EXPECT_EQ(TaskItemStateText(tsQueue, false, Percent, true), String(u"Wait"));
 }
 
+// A queued task whose editor is open says that it waits for it; the
+// paused list and the other states keep their word.
+TEST(TaskListTexts, AQueuedTaskBeingEditedSaysItWaitsForItsEditor) {
+  struct {
+    TTaskState State;
+    bool Paused;
+    const char16_t* Text;
+  } Cases[] = {{tsQueue, false, u"Waiting for its editor"},
+               {tsQueue, true, u"Paused"},
+               {tsFinished, false, u"Finished"},
+               {tsSkip, false, u"Skipped"}};
+  for (const auto& C : Cases) {
+    int32_t Percent = 42;
+    EXPECT_EQ(TaskItemStateText(C.State, C.Paused, Percent, false, true), String(C.Text)) << int(C.State);
+  }
+}
+
 TEST(TaskListTexts, MoreFilesLineCountsTheOtherEncodes) {
   EXPECT_EQ(TaskItemFilesText(0), String());
   EXPECT_EQ(TaskItemFilesText(1), String());

@@ -23,6 +23,7 @@
 #include "TaskTestTools.h"
 #include "TestPaths.h"
 #include "app/core/AppFolders.h"
+#include "app/core/MarkerFile.h"
 #include "app/core/ProgDummy.h"
 #include "app/core/ProgramBody.h"
 #include "app/core/ProgramData.h"
@@ -40,6 +41,7 @@
 #include "app/windows/TaskShowHideControl.h"
 #include "base/ProcessStart.h"
 #include "base/StringList.h"
+#include "files/FileStream.h"
 #include "platform/linux/LinuxLauncher.h"
 #include "files/FolderChangeMonitor.h"
 #include "graphics/fonts/FontServices.h"
@@ -239,14 +241,25 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
             IniText({"PresetMode=1", "PresetName=Main", "item1=/gone/a1.mp4", "item2=/gone/a2.mp4",
                      "item3=/gone/a3.mp4"}),
             10);
-  WriteTask("{B}", TlTask("/gone/b.mp4", 1), 20);
+  // {B} finished, its output gone since.
+  WriteTask("{B}",
+            IniText({"PresetMode=0", "PresetName=Main", "item1=/gone/b.mp4", "output1=/gone/b.converted.mp4",
+                     "[file1]", "State=1"}),
+            20);
   WriteTask("{C}", TlTask("/gone/c.mp4", 2), 30);
-  // All three seen before: none counts as new, so the pause stays.
+  // {D} finished with its output there.
+  const std::string Output = Tmp.SysPath() + "/d.converted.mp4";
+  ASSERT_TRUE(MakeSilentClip(Output, 1));
+  WriteTask("{D}",
+            IniText({"PresetMode=0", "PresetName=Main", "item1=/gone/d.mp4", "output1=" + Output, "[file1]",
+                     "State=1"}),
+            40);
+  // All seen before: none counts as new, so the pause stays.
   WriteSettings(IniText({"[Main]", "Paused=1", "ShowTasks=1", "Extra=kept", "[TaskList]", "item1={B}", "item2={A}",
-                         "item3={C}"}));
+                         "item3={C}", "item4={D}"}));
   Open();
   // Skipped, then queued, then finished.
-  EXPECT_EQ(Order(), (std::vector<std::string>{"{C}", "{A}", "{B}"}));
+  EXPECT_EQ(Order(), (std::vector<std::string>{"{C}", "{A}", "{B}", "{D}"}));
   EXPECT_EQ(StateText("{A}"), "Paused");
   EXPECT_EQ(StateText("{B}"), "Finished");
   EXPECT_EQ(StateText("{C}"), "Skipped");
@@ -260,8 +273,16 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
 
   TFrameTaskPanel* P = W->TaskPanel;
   EXPECT_EQ(S(P->PauseButton->GetCaption()->GetText()), "Resume");
+  // A finished task whose output is there previews it; selecting {B} after
+  // it shows no preview: its own output is gone.
+  Click(Item("{D}"));
+  ASSERT_EQ(W->TaskList->GetActiveItem(), Item("{D}"));
+  EXPECT_TRUE(P->Viewer->GetVisible());
+  EXPECT_TRUE(P->Viewer->IsInited());
   // The finished task: Play and Show in Folder, Start offered.
   Click(Item("{B}"));
+  EXPECT_FALSE(P->Viewer->GetVisible());
+  EXPECT_EQ(S(P->Caption->GetText()), "/gone/b.converted.mp4");
   ASSERT_EQ(W->TaskList->GetActiveItem(), Item("{B}"));
   EXPECT_TRUE(P->PlayButton->GetVisible());
   EXPECT_TRUE(P->ShowButton->GetVisible());
@@ -272,8 +293,10 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
   P->OnError = [&](const String& Caption, const String& Text) { Errors.push_back(S(Caption) + "|" + S(Text)); };
   Click(P->PlayButton);
   Click(P->ShowButton);
-  EXPECT_EQ(Errors, (std::vector<std::string>{"Cannot play the file|The file does not exist.",
-                                              "Cannot show the file in its folder|The file does not exist."}));
+  // The box names the missing file on a line of its own.
+  EXPECT_EQ(Errors,
+            (std::vector<std::string>{"Cannot play the file|The file does not exist.\r/gone/b.converted.mp4",
+                                      "Cannot show the file in its folder|The file does not exist.\r/gone/b.converted.mp4"}));
   // The queued task while paused is made the active one without a start.
   Click(Item("{A}"));
   EXPECT_EQ(S(P->ActiveTaskId), "{A}");
@@ -514,6 +537,26 @@ TEST_F(TaskListWindowFixture, ANewTaskWrittenWhilePausedLiftsThePause) {
   const std::string Saved = ReadText(DataFolder() + "/TaskSettings.ini");
   EXPECT_NE(Saved.find("Paused=0\r\n"), std::string::npos) << Saved;
   EXPECT_NE(Saved.find("{N}"), std::string::npos) << Saved;
+}
+
+// A queued task whose editor is open ("-TaskEdit" holds its marker) says
+// that it waits for it and is passed over; once the editor lets it go, the
+// list runs it (its source is gone: it ends skipped).
+TEST_F(TaskListWindowFixture, AQueuedTaskWhoseEditorIsOpenWaitsForIt) {
+  WriteTask("{E}", TlTask("/gone/e.mp4", 0), 10);
+  WriteSettings(IniText({"[Main]", "Paused=0", "[TaskList]", "item1={E}"}));
+  const String Marker = U(TaskFolder() + "/{E}/TaskEdit");
+  TFileStream* Editor = TakeMarkerFile(Marker);
+  Open();
+  EXPECT_EQ(StateText("{E}"), "Waiting for its editor");
+  sdltest::PumpSDL(8);
+  EXPECT_FALSE(W->TaskPanel->IsEncoding());
+  EXPECT_EQ(StateText("{E}"), "Waiting for its editor");
+  // The editor ends as the program does: the marker's name goes, then its lock.
+  std::filesystem::remove(S(Marker));
+  Editor->CloseFile();
+  TRefObject::Free(Editor);
+  EXPECT_TRUE(PumpUntil([&] { return StateText("{E}") == "Skipped"; }, "the released task run"));
 }
 
 // Every caption under C, shown or not (a hidden one shows in some state).

@@ -8,6 +8,9 @@ On a display of its own with a window manager (openbox), in one data folder:
     figures do not show);
   - the running task's pencil: a box says that the task is being converted
     and no editor starts; its TaskData stays as it was;
+  - "videoconverter -TaskEdit <id>" of the running task, and of a task that
+    does not exist: a box says why, its OK ends the program with exit code 1,
+    no converter window opens and the running task's TaskData stays;
   - Stop and Terminate: the item says "Stopped", and the task file keeps the
     file skipped and marked as stopped;
   - the finished task selected and removed by its button: nothing of it stays
@@ -37,6 +40,7 @@ from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper,  # 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
 RUNNING_EDIT = "This task is being converted. Stop it before you edit it."
 STOPPED = "The encoding was stopped."
+MISSING_EDIT = "This task cannot be edited: it does not exist."
 
 
 class TaskListRoad:
@@ -188,6 +192,29 @@ class TaskListRoad:
         if self.task_file(self.long)[1] != before:
             raise DriveError(f"the refused edit changed {path}")
 
+    def command_line_edit_refused(self):
+        """-TaskEdit from a command line: the running task, and one that does not exist."""
+        path, before = self.task_file(self.long)
+        running = os.path.basename(os.path.dirname(path))
+        for task_id, text in ((running, RUNNING_EDIT), ("{00000000-0000-0000-0000-000000000000}", MISSING_EDIT)):
+            pid = self.d.start("-TaskEdit", task_id)
+            box = self.new_form([], pid)
+            if not box:
+                raise DriveError(f"-TaskEdit {task_id} showed nothing")
+            self.want(f"-TaskEdit {task_id}: the box does not say \"{text}\": {self.form_text(box, pid)}",
+                      lambda: text in self.form_text(box, pid))
+            if self.d.find_control(pid, name="BtnConvert") or len(self.d.forms(pid)) != 1:
+                raise DriveError(f"-TaskEdit {task_id} opened a converter window: {self.d.dump_of(pid)}")
+            self.shot("taskedit_refused_" + ("running" if task_id == running else "missing"))
+            self.click_button(box, "OK", pid)
+            self.want(f"-TaskEdit {task_id} did not end after OK", lambda: self.d.reaper.ended(pid))
+            if self.d.reaper.codes[pid] != 1:
+                raise DriveError(f"-TaskEdit {task_id} ended with {self.d.reaper.codes[pid]}")
+        if not self.visible("Stop"):
+            raise DriveError("the running task is no longer encoded after the refused edits")
+        if self.task_file(self.long)[1] != before:
+            raise DriveError(f"a refused edit changed {path}")
+
     def stop(self):
         forms = [f["id"] for f in self.d.parsed(self.tl)]
         self.click(lambda: next(iter(self.visible("Stop")), None), "Stop")
@@ -256,6 +283,7 @@ class TaskListRoad:
         self.first_task()
         self.panel_follows()
         self.running_edit_refused()
+        self.command_line_edit_refused()
         self.stop()
         self.remove_shown()
         self.encoding_window_stopped(scratch)
