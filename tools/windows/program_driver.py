@@ -166,6 +166,13 @@ def said(path, what):
     return f"{what} said: {text}" if text else f"{what} said nothing"
 
 
+def remove_file(path):
+    try:
+        os.unlink(path)
+    except OSError:
+        pass
+
+
 class Display:
     """An Xvfb of its own (start_display): the server's process, its name
     (":N") and the file that keeps its standard error."""
@@ -181,10 +188,7 @@ class Display:
     def stop(self):
         self.process.kill()
         self.process.wait()
-        try:
-            os.unlink(self.errors)
-        except OSError:
-            pass
+        remove_file(self.errors)
 
 
 def start_display():
@@ -222,10 +226,7 @@ class WindowManager:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
-        try:
-            os.unlink(self.errors)
-        except OSError:
-            pass
+        remove_file(self.errors)
         shutil.rmtree(self.config_folder, ignore_errors=True)
 
 
@@ -668,6 +669,19 @@ def road_on_own_display(prog, prefix, tag, road, display=None):
         if own:
             own.stop()
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def hour_show_encode(folder):
+    """An encoder parameter string (64 x 48, x264) of an hour-long show written
+    in folder, one slide held for the hour: an encode that runs until it is
+    stopped; and the output it writes."""
+    show = os.path.join(folder, "long.kiv")
+    with open(show, "w") as f:
+        f.write("[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=48\n"
+                "[Times]\nopt_slidescount=1\nopt_synchpos1=3600000\n[Slide1]\n")
+    out = os.path.join(folder, "long.mp4")
+    return (f"{show}|0|{out}|||||||64|48|aac|libx264|241|25|1|128|44100|0|67|-crf|-preset ultrafast|"
+            "[64x48, Normal]"), out
 
 
 def make_test_clip(path, rate, seconds, size="320x240"):

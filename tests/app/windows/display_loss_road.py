@@ -17,13 +17,12 @@ processes are ended by their ids.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
-from program_driver import (DriveError, ProgramDriver, become_subreaper, make_test_clip, missing_tool,  # noqa: E402
-                            speak_english, start_display, wait_for)
+from program_driver import (DriveError, ProgramDriver, become_subreaper, hour_show_encode,  # noqa: E402
+                            make_test_clip, missing_tool, speak_english, start_display, wait_for)
 
 WAIT = None  # the driver's hang guard
 # What a sanitizer build says when it finds a fault.
@@ -40,13 +39,8 @@ def converter_window(d, scratch):
 
 
 def encoding_window(d, scratch):
-    show = os.path.join(scratch, "long.kiv")
-    with open(show, "w") as f:
-        f.write("[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=48\n"
-                "[Times]\nopt_slidescount=1\nopt_synchpos1=3600000\n[Slide1]\n")
-    out = os.path.join(scratch, "long.mp4")
-    pid = d.start("-encoder", f"{show}|0|{out}|||||||64|48|aac|libx264|241|25|1|128|44100|0|67|-crf|"
-                              "-preset ultrafast|[64x48, Normal]")
+    params, out = hour_show_encode(scratch)
+    pid = d.start("-encoder", params)
     if not wait_for(WAIT, lambda: os.path.exists(out + ".partial") and d.find_control(pid, caption="Cancel")):
         raise DriveError("the encode does not run in its window")
     return pid

@@ -34,7 +34,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
-from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper,  # noqa: E402
+from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, hour_show_encode,  # noqa: E402
                             make_test_clip, missing_tool, road_on_own_display, wait_for)
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
@@ -249,13 +249,7 @@ class TaskListRoad:
 
     def encoding_window_stopped(self, scratch):
         """-encoder with its window: Cancel, Terminate; the window says the encode was stopped."""
-        show = os.path.join(scratch, "long.kiv")
-        with open(show, "w") as f:
-            f.write("[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=48\n"
-                    "[Times]\nopt_slidescount=1\nopt_synchpos1=3600000\n[Slide1]\n")
-        out = os.path.join(scratch, "long.mp4")
-        params = (f"{show}|0|{out}|||||||64|48|aac|libx264|241|25|1|128|44100|0|67|-crf|-preset ultrafast|"
-                  "[64x48, Normal]")
+        params, out = hour_show_encode(scratch)
         pid = self.d.start("-encoder", params)
         self.want("the encoding window shows no Cancel", lambda: self.d.find_control(pid, caption="Cancel",
                                                                                       cls="Button"))
