@@ -2,7 +2,7 @@
 // parser keeps every non-blank character of the text in its tokens and every
 // command's values come from them; the parameter string reader never probes
 // more than once and keeps frame sizes even; re-targeting keeps the field
-// count.
+// count; names made full keep every other field.
 #include "FuzzSupport.h"
 #include "app/core/EncoderParamStr.h"
 #include "base/UTF8.h"
@@ -62,5 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   String R = S;
   ReplaceParamsInParamsStr(R, u"p", u"o", 2, 4);
   FUZZ_CHECK(Bars(R) == Bars(S));
+  // Names made full against the start folder: the fields stay where they
+  // were, only the project and output lists change, and every name in them
+  // is full or empty.
+  const String Full = ParamStrWithFullNames(S, u"/start/here");
+  FUZZ_CHECK(Bars(Full) == Bars(S));
+  const TDynStringArray Was = SplitParamStr(S), Now = SplitParamStr(Full);
+  FUZZ_CHECK(Was.size() == Now.size());
+  for (size_t I = 0; I < Now.size(); ++I) {
+    if (I != 0 && I != 2) {
+      FUZZ_CHECK(Now[I] == Was[I]);
+      continue;
+    }
+    FUZZ_CHECK(SplitParamList(Now[I]).size() == SplitParamList(Was[I]).size());
+    for (const String& Name : SplitParamList(Now[I])) FUZZ_CHECK(Name.empty() || Name[0] == u'/');
+  }
   return 0;
 }

@@ -61,6 +61,8 @@ String ParamStrWithFullNames(const String& S, const String& Folder) {
   const auto Full = [&](const String& Name) {
     if (Name.empty() || IsFullUnixPath(Name)) return Name;
     String R = ExpandRelativePath(Folder, Name);
+    // A name that climbs to the root is the root, never an empty name.
+    if (R.empty()) R = u"/";
     if (Name.back() == u'/') R = AddPathDelimiter(R);
     return R;
   };

@@ -332,6 +332,8 @@ TEST(EncoderParamStrTest, RelativeProjectAndOutputNamesBecomeFull) {
       {u"p.kiv|0|out.mp4|1|2", u"/work/p.kiv|0|/work/out.mp4|1|2"},
       {u"/abs/p.kiv|0|sub/out.mp4", u"/abs/p.kiv|0|/work/sub/out.mp4"},
       {u"./a/../p.kiv|0|../up.mp4", u"/work/p.kiv|0|/up.mp4"},
+      // Up to the root and beyond: the root, never an empty name.
+      {u"../..|0|../../../x.mp4", u"/|0|/x.mp4"},
       // One name per file of the encode, and a folder keeps its "/".
       {u"a.kiv?/b.kiv|0|out/|x", u"/work/a.kiv?/b.kiv|0|/work/out/|x"},
       // Only fields 0 and 2 name files.

@@ -222,7 +222,8 @@ TEST_F(ProgramRun, TheWatchdogEndsAStuckShutdownAndWaitsForABusyOne) {
     const char* Logged;
   };
   const TCase Cases[] = {
-      {"hang", 1, "videoconverter: shutdown did not finish within 500 ms\n", "] shutdown did not finish within 500 ms\n"},
+      {"hang", 1, "videoconverter: shutdown did not finish within 500 ms\n",
+       "] shutdown did not finish within 500 ms\n"},
       {"settled-hang", 0,
        "videoconverter: shutdown did not finish within 500 ms (the run had finished; its exit code 0 stands)\n",
        "] shutdown did not finish within 500 ms (the run had finished; its exit code 0 stands)\n"},

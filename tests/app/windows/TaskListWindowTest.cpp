@@ -294,9 +294,9 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
   Click(P->PlayButton);
   Click(P->ShowButton);
   // The box names the missing file on a line of its own.
-  EXPECT_EQ(Errors,
-            (std::vector<std::string>{"Cannot play the file|The file does not exist.\r/gone/b.converted.mp4",
-                                      "Cannot show the file in its folder|The file does not exist.\r/gone/b.converted.mp4"}));
+  const std::string Named = "The file does not exist.\r/gone/b.converted.mp4";
+  EXPECT_EQ(Errors, (std::vector<std::string>{"Cannot play the file|" + Named,
+                                              "Cannot show the file in its folder|" + Named}));
   // The queued task while paused is made the active one without a start.
   Click(Item("{A}"));
   EXPECT_EQ(S(P->ActiveTaskId), "{A}");
