@@ -120,17 +120,24 @@ stop_displays() {
 start_displays() {
   local n fd_files=() numbers=() entries=()
   trap 'stop_displays; summary' EXIT
+  # Each server's standard error is kept, named after its display once it
+  # has one: a road whose window manager fails there quotes it.
+  XVFB_ERRORS=$BUILD/Testing/xvfb
+  [[ $XVFB_ERRORS == /* ]] || XVFB_ERRORS=$PWD/$XVFB_ERRORS
+  rm -rf "$XVFB_ERRORS" && mkdir -p "$XVFB_ERRORS"
   for ((n = 0; n < TEST_JOBS; n++)); do
     fd_files+=("$(mktemp)")
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"${fd_files[n]}" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"${fd_files[n]}" 2>"$XVFB_ERRORS/start-$n.err" &
     XVFB_PIDS+=($!)
   done
   for ((n = 0; n < TEST_JOBS; n++)); do
     for _ in $(seq 100); do [ -s "${fd_files[n]}" ] && break; sleep 0.1; done
-    [ -s "${fd_files[n]}" ] || { echo "Xvfb did not start"; rm -f "${fd_files[@]}"; return 1; }
+    [ -s "${fd_files[n]}" ] || { echo "Xvfb did not start: $(cat "$XVFB_ERRORS/start-$n.err")"; rm -f "${fd_files[@]}"; return 1; }
     numbers+=("$(head -n1 "${fd_files[n]}")")
+    mv "$XVFB_ERRORS/start-$n.err" "$XVFB_ERRORS/display-${numbers[n]}.err"
     entries+=("{ \"id\": \"${numbers[n]}\", \"slots\": 1 }")
   done
+  export VC_XVFB_ERRORS=$XVFB_ERRORS
   rm -f "${fd_files[@]}"
   DISPLAYS_FILE=$BUILD/Testing/displays.json
   [[ $DISPLAYS_FILE == /* ]] || DISPLAYS_FILE=$PWD/$DISPLAYS_FILE

@@ -83,6 +83,17 @@ def use_allocated_display():
         os.environ["DISPLAY"] = ":" + match.group(1)
 
 
+def given_display_said():
+    """What the X server of the display this run was given said on its
+    standard error (tools/test.sh keeps it in VC_XVFB_ERRORS), as a failure
+    quotes it."""
+    name = os.environ.get("DISPLAY", "")
+    folder = os.environ.get("VC_XVFB_ERRORS")
+    if not folder or not name.startswith(":"):
+        return f"Xvfb {name}: its standard error is not kept"
+    return said(os.path.join(folder, f"display-{name[1:]}.err"), f"Xvfb {name}")
+
+
 def missing_tool(tools):
     """The first of the tools not on the PATH, said as a road reports it; None when all are there."""
     for tool in tools:

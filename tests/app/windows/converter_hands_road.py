@@ -29,8 +29,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
-from program_driver import (DriveError, centre, make_test_clip, run_road, speak_english,  # noqa: E402
-                            start_window_manager, wait_for)
+from program_driver import (DriveError, centre, given_display_said, make_test_clip, run_road,  # noqa: E402
+                            speak_english, start_window_manager, wait_for)
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
 # The top bar's choice the options road makes.
@@ -358,7 +358,7 @@ def main():
             fail(f"no road {name}; roads: {', '.join(ROADS)}")
 
         def one(driver, name=name):
-            wm = start_window_manager(os.environ["DISPLAY"])
+            wm = start_window_manager(os.environ["DISPLAY"], given_display_said)
             try:
                 ROADS[name](driver)
             finally:
