@@ -130,6 +130,7 @@ void TJXTaskList::AfterHideShow() {
   }
   ListBox->List->Unlock();
   RealignShowHideButton();
+  if (OnAfterHideShow) OnAfterHideShow();
 }
 
 void TJXTaskList::DoRealign() {
