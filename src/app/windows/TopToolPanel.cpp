@@ -21,9 +21,10 @@ namespace {
 TFrameEdit* MakeSizeEdit(TTopToolPanel* Bar, const String& Name) {
   TFrameEdit* E = AllocFrameEdit(Bar->AddFrame(), Name);
   E->SetName(Name);
-  auto* Spin = new TSpinEditHelper(E);
+  // Whole pixels, stepped by the box's spin buttons.
+  TSpinEditHelper* Spin = GetSpinEditHelper(E);
   Spin->SetMinMax(1, 16384);
-  E->GetTags()->Add(Spin);
+  Spin->SetMode(semInt);
   return E;
 }
 
