@@ -8,7 +8,9 @@ the menu and wants the exit code 0:
 
 - resize: started with a clip, as a file manager's "Open with" does, the
   window is resized by the window manager several times (xdotool
-  windowsize); the thumbnails glide to their places and the program stays.
+  windowsize); the thumbnails glide to their places and the program stays;
+  asked for 500 x 400, the window keeps its least size, in which the top
+  bar's controls stand side by side.
 - add-thumbnails: the Add file dialog in its Thumbnails view, a damaged clip
   clicked and a good one Ctrl+clicked, Open: the dialog closes, the good
   clip is in the window.
@@ -138,6 +140,20 @@ def resize(driver):
         if not wait_for(WAIT, lambda: h.form_rect(h.win) != before or not h.alive()):
             raise DriveError(f"the window did not follow the resize to {w} x {ht}")
         h.check_alive(f"after the resize to {w} x {ht}")
+    # Smaller than its controls fit in: the window keeps its least size, and
+    # the top bar's controls stand side by side.
+    before = h.form_rect(h.win)
+    h.d.xdotool("windowsize", "--sync", h.win, "500", "400")
+    if not wait_for(WAIT, lambda: h.form_rect(h.win) != before or not h.alive()):
+        raise DriveError("the window did not follow the resize to 500 x 400")
+    h.check_alive("after the resize to 500 x 400")
+    l, t, r, b = h.form_rect(h.win)
+    if r - l < 800 or b - t < 600:
+        raise DriveError(f"the window shrank to {r - l} x {b - t}, below its least size")
+    bar = [h.d.find_control(h.conv, name=n, form=h.win) for n in ("CheckBoxUnit", "GlobalAspect", "BtnShowTasks")]
+    if not all(bar) or not (bar[0]["rect"][2] <= bar[1]["rect"][0] and bar[1]["rect"][2] <= bar[2]["rect"][0]
+                            and bar[2]["rect"][2] <= r):
+        raise DriveError(f"the top bar's controls overlap at the least size: {[c and c['rect'] for c in bar]}")
     # The glides end where the row's item is shown whole.
     if not wait_for(WAIT, lambda: "holiday" in h.items() or not h.alive()):
         raise DriveError(f"the clip's thumbnail is gone after the resizes: {h.items()}")
