@@ -79,6 +79,8 @@ constexpr int32_t Margin = 12;
 constexpr int32_t ComboW = 170;
 constexpr int32_t ComboH = 25;
 constexpr int32_t SmallComboW = 70;
+// The rate mode's drop-down: room for its longest word ("Qualität").
+constexpr int32_t RateModeComboW = 90;
 constexpr int32_t SmallComboH = 23;
 constexpr int32_t GroupPresetY = 70;
 constexpr int32_t GroupVideoY = 217;
@@ -137,7 +139,7 @@ TFrameButton* TKivEncoderOptionsFrame::MakeCombo(const char16_t* Name, int32_t W
   GetComboButtonEx(this, B, true);
   B->SetHSizeMode(CSM_USER);
   B->SetVSizeMode(CSM_USER);
-  B->SetSize(IScaleX(Width), IScaleY(Width == SmallComboW ? SmallComboH : ComboH));
+  B->SetSize(IScaleX(Width), IScaleY(Width < ComboW ? SmallComboH : ComboH));
   B->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
   return B;
 }
@@ -296,7 +298,7 @@ void TKivEncoderOptionsFrame::CreateControls() {
   LockPicture->SetImage(EncOptPicture(LOCK_BMP), true, ism_ResetTransformAndAutoSize);
   ComboFPSCust = MakeCombo(u"ComboFPSCust", SmallComboW);
   MakeCaption(ComboFPSCust, VO(u"FPS", u"FPS"));
-  ComboRateMode = MakeCombo(u"ComboRateMode", SmallComboW);
+  ComboRateMode = MakeCombo(u"ComboRateMode", RateModeComboW);
   MakeCaption(ComboRateMode, VO(u"Mode", u"Mode"));
   Items(ComboRateMode)->Add(VO(u"Quality", u"Quality"));
   // The shared text is a label ("Bit rate:"): a list item reads without the colon.
@@ -727,7 +729,7 @@ void TKivEncoderOptionsFrame::LayoutControls() {
     LockPicture->ScaleImage(float(BtnLock->Width) / float(LockPicture->Image->Width()), 0.5f, 0.5f);
   }
   L(ComboFPSCust, 330, Top + 230, 60, SmallComboW, SmallComboH);
-  L(ComboRateMode, Margin, Top + 262, 60, SmallComboW, SmallComboH);
+  L(ComboRateMode, Margin, Top + 262, 60, RateModeComboW, SmallComboH);
   L(EditQuality, 170, Top + 262, 60, 80, SmallComboH);
   L(EditVidRate, 170, Top + 262, 60, 80, SmallComboH);
   // Right of the bit rate's unit.
