@@ -56,6 +56,12 @@ constexpr const char16_t* SecMessages = u"Messages";
 String VO(const char16_t* Key, const char16_t* Default) { return Lang(SecVideoOutput, Key, Default); }
 String Common(const char16_t* Key, const char16_t* Default) { return Lang(SecCommon, Key, Default); }
 
+// A label's text as a list item: a trailing colon (and blanks before it) left out.
+String WithoutColon(String S) {
+  while (!S.empty() && (S.back() == u':' || S.back() == u' ')) S.pop_back();
+  return S;
+}
+
 // '&' marks removed from a caption.
 String NoAmpersands(const String& S) {
   String R;
@@ -73,6 +79,8 @@ constexpr int32_t Margin = 12;
 constexpr int32_t ComboW = 170;
 constexpr int32_t ComboH = 25;
 constexpr int32_t SmallComboW = 70;
+// The rate mode's drop-down: room for its longest word ("Qualität").
+constexpr int32_t RateModeComboW = 90;
 constexpr int32_t SmallComboH = 23;
 constexpr int32_t GroupPresetY = 70;
 constexpr int32_t GroupVideoY = 217;
@@ -131,7 +139,7 @@ TFrameButton* TKivEncoderOptionsFrame::MakeCombo(const char16_t* Name, int32_t W
   GetComboButtonEx(this, B, true);
   B->SetHSizeMode(CSM_USER);
   B->SetVSizeMode(CSM_USER);
-  B->SetSize(IScaleX(Width), IScaleY(Width == SmallComboW ? SmallComboH : ComboH));
+  B->SetSize(IScaleX(Width), IScaleY(Width < ComboW ? SmallComboH : ComboH));
   B->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
   return B;
 }
@@ -139,10 +147,9 @@ TFrameButton* TKivEncoderOptionsFrame::MakeCombo(const char16_t* Name, int32_t W
 TFrameEdit* TKivEncoderOptionsFrame::MakeSpin(const char16_t* Name, double Min, double Max, TFrameControl* Parent) {
   TFrameEdit* E = AllocFrameEdit((Parent ? Parent : GetContainer())->AddFrame(), Name);
   E->SetName(Name);
-  auto* Spin = new TSpinEditHelper(E);
+  TSpinEditHelper* Spin = GetSpinEditHelper(E);
   Spin->SetMode(semInt);
   Spin->SetMinMax(Min, Max);
-  E->GetTags()->Add(Spin);
   E->SetSize(IScaleX(SmallComboW + 10), IScaleY(SmallComboH));
   E->GetEvents()->Add(CTRL_EVENT_CHANGE, this);
   return E;
@@ -291,14 +298,16 @@ void TKivEncoderOptionsFrame::CreateControls() {
   LockPicture->SetImage(EncOptPicture(LOCK_BMP), true, ism_ResetTransformAndAutoSize);
   ComboFPSCust = MakeCombo(u"ComboFPSCust", SmallComboW);
   MakeCaption(ComboFPSCust, VO(u"FPS", u"FPS"));
-  ComboRateMode = MakeCombo(u"ComboRateMode", SmallComboW);
+  ComboRateMode = MakeCombo(u"ComboRateMode", RateModeComboW);
   MakeCaption(ComboRateMode, VO(u"Mode", u"Mode"));
   Items(ComboRateMode)->Add(VO(u"Quality", u"Quality"));
-  Items(ComboRateMode)->Add(Common(u"Bitrate", u"Bitrate"));
+  // The shared text is a label ("Bit rate:"): a list item reads without the colon.
+  Items(ComboRateMode)->Add(WithoutColon(Common(u"Bitrate", u"Bitrate")));
   EditQuality = MakeSliderEdit(u"EditQuality", QualityMin, QualityMax);
   MakeCaption(EditQuality, VO(u"Quality", u"Quality"));
   EditVidRate = MakeSpin(u"EditVidRate", 100, 99999);
   MakeCaption(EditVidRate, Common(u"Bitrate", u"Bitrate"));
+  Units[EditVidRate] = MakeCaption(nullptr, VO(u"BitrateUnit", u"kb/s"));
   CheckLossless = MakeCheck(u"CheckLossless", VO(u"LossLessCheck", u"Lossless"));
   InfoLossless = MakeInfoIcon(CheckLossless, VO(u"LossLessEncHint", u"Lossless encoding keeps every detail of the "
                                                                   u"picture. The files become very large."));
@@ -720,10 +729,11 @@ void TKivEncoderOptionsFrame::LayoutControls() {
     LockPicture->ScaleImage(float(BtnLock->Width) / float(LockPicture->Image->Width()), 0.5f, 0.5f);
   }
   L(ComboFPSCust, 330, Top + 230, 60, SmallComboW, SmallComboH);
-  L(ComboRateMode, Margin, Top + 262, 60, SmallComboW, SmallComboH);
+  L(ComboRateMode, Margin, Top + 262, 60, RateModeComboW, SmallComboH);
   L(EditQuality, 170, Top + 262, 60, 80, SmallComboH);
   L(EditVidRate, 170, Top + 262, 60, 80, SmallComboH);
-  R(CheckLossless, 330, Top + 264, 230, 22);
+  // Right of the bit rate's unit.
+  R(CheckLossless, 380, Top + 264, 200, 22);
   R(CheckMotionBlur, Margin, Top + 294, 150, 22);
   L(EditMBFreq, 170, Top + 294, 60, 80, SmallComboH);
   L(EditMBDecay, 330, Top + 294, 60, 80, SmallComboH);

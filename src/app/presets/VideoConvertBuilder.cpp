@@ -13,6 +13,8 @@
 #include "base/BasicTypes.h"
 #include "base/ByteStringList.h"
 #include "base/CaseFolding.h"
+#include "base/Localization.h"
+#include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
@@ -167,6 +169,19 @@ TSize DisplayedSize(const String& File, const TVideoParams& P) {
     H = std::max(2.0, std::floor(H * Fit / 2) * 2);
   }
   return {int32_t(W), int32_t(H)};
+}
+
+// One side of a size text such as "1280x720": a whole number, or a number
+// with decimals as the converter's size boxes once wrote them ("640.00",
+// "640,00"), read to the nearest pixel; Default when it is neither (or a
+// fraction below one pixel).
+int32_t OutputSide(const TCommaList& R, int32_t Index, int32_t Default) {
+  const int32_t N = R.ToInt(Index, INT32_MIN);
+  if (N != INT32_MIN) return N;
+  double X = 0;
+  const String Text = Trim(R.GetItem(Index));
+  if (Text.empty() || !StrToFloatEx(Text, X) || !std::isfinite(X) || X < 0.5 || X >= double(INT32_MAX)) return Default;
+  return int32_t(std::lround(X));
 }
 
 // The size list of the first source: the preset's "Resolution", or the
@@ -392,8 +407,8 @@ TIniFile* TVideoConvertBuilder::GetKivIni(TKIVVideoPreset* Preset, int32_t Start
     Own->Assign(Main.Get());
     Own->SetString(u"CreationTool", Prog()->Prog_FullVersion());
     Own->SetString(u"ProgramID", u"Reelmill");
-    Own->GetIdent(u"opt_scr_width")->SetInt(R.ToInt(0, 1920));
-    Own->GetIdent(u"opt_scr_height")->SetInt(R.ToInt(1, 1080));
+    Own->GetIdent(u"opt_scr_width")->SetInt(OutputSide(R, 0, 1920));
+    Own->GetIdent(u"opt_scr_height")->SetInt(OutputSide(R, 1, 1080));
   }
   const String First = Files->GetString(0);
   Ini->GetSection(u"Main")->SetString(

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "base/Application.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
+#include "base/Localization.h"
 #include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
@@ -105,14 +107,33 @@ void TTaskRunner::Dispose() {
   TRefObject::Dispose();
 }
 
-void TTaskRunner::Log(const String& Line) {
+void TTaskRunner::Log(const String& Line, const String& Shown) {
   if (OnLog) {
     OnLog(Line);
-    return;
+  } else {
+    std::printf("%s\n", WideStringToUTF8(Line).c_str());
+    std::fflush(stdout);
   }
-  std::printf("%s\n", WideStringToUTF8(Line).c_str());
-  std::fflush(stdout);
+  if (OnShow) OnShow(Shown.empty() ? Line : Shown);
 }
+
+namespace {
+
+// Text with each "##" replaced by the next of Parts.
+String FillMarks(String Text, std::initializer_list<String> Parts) {
+  size_t At = 0;
+  for (const String& P : Parts) {
+    At = Text.find(u"##", At);
+    if (At == String::npos) break;
+    Text.replace(At, 2, P);
+    At += P.size();
+  }
+  return Text;
+}
+
+String SkippedWord() { return Lang(u"Task", u"SkippedLine", u"skipped"); }
+
+}  // namespace
 
 String TTaskRunner::ProjectFolder() {
   if (FTempFolder.empty() || !FolderExists(FTempFolder)) FTempFolder = AllocTempDir(true, true);
@@ -161,7 +182,8 @@ void TTaskRunner::RunActiveTask() {
   if (!Task) return;
   if (!Task->ReadProblem.empty()) {
     // Nothing to encode: the task's folder names it.
-    Log(Task->Folder() + u": skipped: " + Task->ReadProblem);
+    Log(Task->Folder() + u": skipped: " + Task->ReadProblem,
+        Task->Folder() + u": " + SkippedWord() + u": " + Task->ReadProblem);
     ++SkipCount;
     return;
   }
@@ -195,11 +217,13 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
     if (const String Sound = SoundCutNote(Task->GetFiles(I)); !Sound.empty())
       Note = Note.empty() ? Sound : Note + u"; " + Sound;
     if (const String HDR = HDRNote(Output); !HDR.empty()) Note = Note.empty() ? HDR : Note + u"; " + HDR;
-    Log(Output + u": finished (" + FloatToStr(Task->FileFPS, 2) + u" fps, " + TaskTimeText(Task->FileTimeElapsed) + u")" +
-        (Note.empty() ? String() : u"; " + Note));
+    const String FPS = FloatToStr(Task->FileFPS, 2), Time = TaskTimeText(Task->FileTimeElapsed);
+    const String Notes = Note.empty() ? String() : u"; " + Note;
+    Log(Output + u": finished (" + FPS + u" fps, " + Time + u")" + Notes,
+        Output + u": " + FillMarks(Lang(u"Task", u"FinishedLine", u"finished (## fps, ##)"), {FPS, Time}) + Notes);
   }
   else {
-    Log(Output + u": skipped: " + Reason);
+    Log(Output + u": skipped: " + Reason, Output + u": " + SkippedWord() + u": " + Reason);
     ++SkipCount;
   }
   if (OnFileEnd) OnFileEnd(Task, I, Finished, Reason);

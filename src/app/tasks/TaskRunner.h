@@ -69,6 +69,10 @@ public:
   String ActiveTaskId;
   // Receives the line of each encode; nil writes them to standard output.
   std::function<void(const String& Line)> OnLog;
+  // Receives the same lines as the user reads them in a window: the words
+  // of a result (finished, skipped) in the program's language, where the
+  // log keeps its lines in English.
+  std::function<void(const String& Line)> OnShow;
   // Called on the progress relay of a running encode (tests, displays).
   std::function<void(TTaskRunner* Sender)> OnProgress;
   // Called when file Index of Task is taken up (before its project is
@@ -130,7 +134,8 @@ private:
   // gets the first free numbered name, saved in the task and said. False
   // with the reason when the task cannot take it.
   bool TakeFreeOutput(TTaskData* Task, int32_t Index, String& Reason);
-  void Log(const String& Line);
+  // Logs Line; Shown is its text for the window (Line when empty).
+  void Log(const String& Line, const String& Shown = String());
   String ProjectFolder();
   String FTaskFolder;
   String FTempFolder;

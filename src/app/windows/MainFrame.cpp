@@ -206,10 +206,17 @@ void TMainFrame::VSplitterMove() {
   FTopBar->DoReAlign();
 }
 
+void TMainFrame::UpdateLeastSize() {
+  // The top bar's controls side by side (longer in some languages, wider
+  // with Custom shown in its drop-down), and no less than 800 x 600.
+  if (FormServices) FormServices->SetConstraints({std::max(IScale(800), FTopBar->GetLeastWidth()), IScale(600)});
+}
+
 void TMainFrame::LocalizeInterface() {
   BeginUpdate();
   if (FormServices) FormServices->SetCaption(Lang(u"Common", u"ProgName", u"?KIV Reelmill?"));
   FTopBar->Localize();
+  UpdateLeastSize();
   FBottomBar->Localize();
   DoUpdateStatusBar();
   UpdateFixedProperties();

@@ -167,6 +167,8 @@ public:
   String GetGlobalAspectValue();
   String GetGlobalResolution();
   void DoAfterChangeGlobalResolution();
+  // Sets the window's least size from what its top bar needs.
+  void UpdateLeastSize();
 
   // Presets, the property panel and the preview (MainFramePresets.cpp).
   // The fixed lines of the property list (the group header, the hidden

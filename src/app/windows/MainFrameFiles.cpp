@@ -380,7 +380,11 @@ void TMainFrame::OnGetJXFileData(int32_t, TRefObject*& Data) {
   if (SelectedCount() >= 2 || !CompareFileNames(D->FileName, GetCurrentFile(this))) return;
   FBottomBar->StatusBar->BeginUpdate();
   const TVideoParams& P = D->Params;
-  FBottomBar->SetStatusText(u"Status_Resolution", IntToStr(P.Size.cx) + u"x" + IntToStr(P.Size.cy), 75);
+  // The size the clip shows at: a clip turned a quarter (a phone's portrait
+  // clip) stands on its side.
+  const bool Quarter = ((P.Rotation % 180) + 180) % 180 == 90;
+  const int32_t ShownW = Quarter ? P.Size.cy : P.Size.cx, ShownH = Quarter ? P.Size.cx : P.Size.cy;
+  FBottomBar->SetStatusText(u"Status_Resolution", IntToStr(ShownW) + u"x" + IntToStr(ShownH), 75);
   FBottomBar->SetStatusText(u"Status_Duration", TimeFormat_HHMMSS(int64_t(P.GetDurationInMs())), 90);
   FBottomBar->SetStatusText(u"Status_FPS", Lang(u"VideoOutput", u"FPS", u"FPS") + u" " + JXFrameRateText(P.FPS), 75);
   FBottomBar->StatusBar->EndUpdate();

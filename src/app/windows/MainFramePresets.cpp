@@ -279,6 +279,7 @@ void TMainFrame::UpdateFixedProperties() {
 
 void TMainFrame::DoAfterChangeGlobalResolution() {
   FTopBar->SetCustomAspect(GetGlobalAspectValue() == u"Custom");
+  UpdateLeastSize();
   if (!FCore) return;
   // Every listed file takes it, not only the selected ones.
   FCore->SetGlobalResolution(GetGlobalResolution());

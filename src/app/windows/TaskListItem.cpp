@@ -94,7 +94,9 @@ void TFrameTaskListItem::InitControls() {
     Title->SetNewFont(F, FontParamBit(fp_Style));
   }
   Title->SetText(Task->GetFilesCount() > 0 ? ExtractFileName(Task->GetFiles(0)) : Task->TaskId);
-  const String More = TaskItemFilesText(Task->GetTasksCount());
+  // The other files: of the task's encodes, or of the sources joined into
+  // its one output.
+  const String More = TaskItemFilesText(std::max(Task->GetTasksCount(), Task->GetFilesCount()));
   if (!More.empty() && !FilesCaption) FilesCaption = AllocFrameCaption(AddFrame(), u"Files");
   if (FilesCaption) {
     FilesCaption->SetText(More);

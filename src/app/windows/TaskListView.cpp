@@ -131,6 +131,7 @@ void TJXTaskList::AfterHideShow() {
   }
   ListBox->List->Unlock();
   RealignShowHideButton();
+  if (OnAfterHideShow) OnAfterHideShow();
 }
 
 void TJXTaskList::DoRealign() {

@@ -37,6 +37,8 @@ public:
   std::function<void(TFrameTaskListItem* Sender)> OnRemoveTask;
   std::function<bool()> OnIsEncoderPaused;
   std::function<bool(const String& TaskId)> OnIsTaskEdited;
+  // Called once the user's show/hide choice has shown or hidden the items.
+  std::function<void()> OnAfterHideShow;
 
   void UpdateTaskList();
   // Selects the item of the task; false when there is none.

@@ -106,8 +106,9 @@ TTaskListWindow::TTaskListWindow(TFormServices* Services) : TFormComponent(Servi
   RemovePartialOutputOnTerm();
   // The runner's lines (a file finished, a file skipped and why) go to the
   // program's log and to the panel of their task.
-  Runner->OnLog = [this](const String& Line) {
-    WriteRunnerLine(Line);
+  Runner->OnLog = [this](const String& Line) { WriteRunnerLine(Line); };
+  // The panel shows them in the program's language.
+  Runner->OnShow = [this](const String& Line) {
     if (TaskPanel) TaskPanel->NoteRunnerLine(Line);
   };
   InitControls();
@@ -135,6 +136,8 @@ void TTaskListWindow::InitControls() {
   TaskList->OnRemoveTask = [this](TFrameTaskListItem* Item) { RemoveTask(Item); };
   TaskList->OnIsEncoderPaused = [this] { return TaskPanel && TaskPanel->GetPaused(); };
   TaskList->OnIsTaskEdited = [this](const String& TaskId) { return Runner && Runner->IsTaskEdited(TaskId); };
+  // The panel follows what the choice hid or showed.
+  TaskList->OnAfterHideShow = [this] { DoAfterActiveTaskChange(); };
   TaskList->UpdateTaskList();
   TaskList->ListBox->List->GetEvents()->Add(CTRL_EVENT_AFTER_ACTIVE_CHILD, this);
   if (TaskList->NewButton) TaskList->NewButton->GetEvents()->Add(CTRL_EVENT_CLICK, this);
@@ -222,7 +225,13 @@ void TTaskListWindow::DoAfterActiveTaskChange() {
   if (!TaskList || !TaskPanel) return;
   TFrameTaskListItem* I = TaskList->GetActiveItem();
   const bool Visible = I && I->GetVisible();
-  if (Visible) TaskPanel->SetTask(I->Entry->Task.Get());
+  if (Visible)
+    TaskPanel->SetTask(I->Entry->Task.Get());
+  else if (TaskPanel->Task)
+    // A task hidden ("Hide Finished") leaves nothing of it in the panel: no
+    // output name, preview or Play.
+    if (TFrameTaskListItem* Shown = TaskList->FindItem(TaskPanel->Task->TaskId); Shown && !Shown->GetVisible())
+      TaskPanel->SetTask(nullptr);
   TaskPanel->SetEnabled(Visible);
 }
 

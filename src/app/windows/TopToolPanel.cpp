@@ -22,9 +22,10 @@ namespace {
 TFrameEdit* MakeSizeEdit(TTopToolPanel* Bar, const String& Name) {
   TFrameEdit* E = AllocFrameEdit(Bar->AddFrame(), Name);
   E->SetName(Name);
-  auto* Spin = new TSpinEditHelper(E);
+  // Whole pixels, stepped by the box's spin buttons.
+  TSpinEditHelper* Spin = GetSpinEditHelper(E);
   Spin->SetMinMax(1, 16384);
-  E->GetTags()->Add(Spin);
+  Spin->SetMode(semInt);
   return E;
 }
 
@@ -123,6 +124,24 @@ void TTopToolPanel::SetCustomAspect(bool Visible) {
   GlobalHeight->SetVisible(Visible);
 }
 
+int32_t TTopToolPanel::ResolutionGroupWidth() {
+  const int32_t S = IScale(CCTRLSPACE);
+  const int32_t BtnW = std::max(GlobalAspect->GetRequiredWidth(), IScale(CMIDBTNWIDTH));
+  const int32_t EW = IScale(CEDITWIDTH);
+  // The caption, the drop-down and the custom size's boxes (counted also
+  // while hidden: choosing Custom needs no wider window).
+  return ResolutionCaption->GetRequiredWidth() + S + BtnW + 3 * S + EW + S + XCaption->GetRequiredWidth() + S + EW;
+}
+
+int32_t TTopToolPanel::ShowTasksWidth() {
+  return std::max(IScale(CSPEEDBTNWIDTH), BtnShowTasks->GetRequiredWidth());
+}
+
+int32_t TTopToolPanel::GetLeastWidth() {
+  const int32_t S = IScale(CCTRLSPACE);
+  return 2 * S + CheckBoxUnit->GetRequiredWidth() + 3 * S + ResolutionGroupWidth() + 3 * S + ShowTasksWidth() + 2 * S;
+}
+
 void TTopToolPanel::DoReAlign() {
   if (ValueColumn < 0) return;
   const int32_t S = IScale(CCTRLSPACE);
@@ -132,7 +151,12 @@ void TTopToolPanel::DoReAlign() {
   CheckBoxUnit->SetBoundsRect({2 * S, CenterY(CheckBoxUnit, CbH), 2 * S + CbW, CenterY(CheckBoxUnit, CbH) + CbH});
   const int32_t CapW = ResolutionCaption->GetRequiredWidth();
   const int32_t CapH = ResolutionCaption->GetRequiredHeight(CapW);
-  const int32_t CapX = std::max(CheckBoxUnit->GetBounds().Right + 3 * S, ValueColumn - CapW - S);
+  // The caption lines up with the panel's value column where the bar has
+  // room for it; in a narrow window the group moves left of the column so
+  // that it ends before "Show Tasks".
+  const int32_t RoomRight = Width - 2 * S - ShowTasksWidth() - 3 * S - ResolutionGroupWidth();
+  const int32_t CapX =
+      std::max(CheckBoxUnit->GetBounds().Right + 3 * S, std::min(ValueColumn - CapW - S, RoomRight));
   ResolutionCaption->SetBoundsRect({CapX, (Height - CapH) / 2, CapX + CapW, (Height - CapH) / 2 + CapH});
   // Placing the drop-down is no choice of the user's.
   GlobalAspect->GetEvents()->Remove(CTRL_EVENT_CHANGE, this);
@@ -158,7 +182,7 @@ void TTopToolPanel::DoReAlign() {
     GlobalHeight->SetText(u"1080");
     SettingEdits = false;
   }
-  const int32_t TW = std::max(IScale(CSPEEDBTNWIDTH), BtnShowTasks->GetRequiredWidth());
+  const int32_t TW = ShowTasksWidth();
   BtnShowTasks->SetBoundsRect({Width - 2 * S - TW, (Height - BtnH) / 2, Width - 2 * S, (Height - BtnH) / 2 + BtnH});
 }
 

@@ -51,6 +51,9 @@ public:
   void SetAspectIndex(int32_t Index);
   void Localize();
   void DoReAlign();
+  // The least width that shows every control of the bar side by side, the
+  // custom size's boxes included, in the current language and choice.
+  int32_t GetLeastWidth();
   // Shows or hides the width edit, "x" and the height edit together.
   void SetCustomAspect(bool Visible);
   // Shows Resolution as the bar's choice without a change event: a listed
@@ -62,6 +65,8 @@ public:
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 
 private:
+  int32_t ResolutionGroupWidth();
+  int32_t ShowTasksWidth();
   bool FEditsSet = false;
   int32_t FAspectIndex = -1;
 };

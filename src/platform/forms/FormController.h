@@ -148,6 +148,8 @@ public:
   virtual bool IsKeyPressed(uint16_t) { return false; }
   virtual bool SetProgress(TQzFormProgressState, float) { return false; }
   virtual bool SetLayeredBitmap(TBitmap*, int32_t) { return false; }
+  // The form's least size changed: a back end with a window manager tells it.
+  virtual void ConstraintsChanged() {}
 
   // Support for back ends.
   void NotifyForm(TFormNotifyEvent E);

@@ -8,6 +8,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
 #include "platform/forms/InputTypes.h"
+#include "platform/forms/FormController.h"
 #include "platform/formservices/DragDropTarget.h"
 #include "platform/formservices/FormPosHelper.h"
 #include "platform/formservices/PopupShadow.h"
@@ -112,6 +113,12 @@ String TDrawFormServices::GetCaption() { return Form ? Form->Caption : String();
 
 void TDrawFormServices::SetCaption(const String& S) {
   if (Form) Form->SetCaption(S);
+}
+
+void TDrawFormServices::SetConstraints(const TSize& S) {
+  const bool Changed = !(S == Constraints);
+  TFormServices::SetConstraints(S);
+  if (Changed && Form && Form->Controller) Form->Controller->ConstraintsChanged();
 }
 
 bool TDrawFormServices::GetFormFlag(TFrameFormFlag F) {

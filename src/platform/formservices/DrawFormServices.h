@@ -56,6 +56,7 @@ public:
 
   String GetCaption() override;
   void SetCaption(const String& S) override;
+  void SetConstraints(const TSize& S) override;
   bool GetFormFlag(TFrameFormFlag F) override;
   void SetFormFlag(TFrameFormFlag F, bool V) override;
   TRect GetBoundsRect() override;

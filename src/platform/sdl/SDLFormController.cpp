@@ -218,10 +218,25 @@ void TSDLFormController::MakeNativeWindow() {
   const double SX = GetScX() > 0 ? GetScX() : 1, SY = GetScY() > 0 ? GetScY() : 1;
   const TRect Units = {FormNearest(B.Left / SX), FormNearest(B.Top / SY), FormNearest(B.Right / SX), FormNearest(B.Bottom / SY)};
   if (!View->MakeNativeWindow(Units, StyleOf(FormStyle, false), FCaption)) return;
+  ApplyMinimumSize();
   // The window manager draws the frame of a dark program dark.
   if (GetDarkMode()) SetViewThemeVariant(View, true);
   if (!FLayeredPixels.empty()) ShowLayeredPicture();
   if (FTextInputOn) SDL_StartTextInput();
+}
+
+// The least size the form's own bounds keep to (its constraints) holds for
+// the window manager's resizes too: the window tells it as its minimum.
+void TSDLFormController::ApplyMinimumSize() {
+  auto* W = static_cast<SDL_Window*>(NativeWindow());
+  if (!W || !Form || FormStyle == fsPopup) return;
+  const TRect B = GetDefaultBoundsRect();
+  TRect R{B.Left, B.Top, B.Left + 1, B.Top + 1};
+  Form->AdjustBoundsRect(R);
+  const int32_t MW = R.Right - R.Left, MH = R.Bottom - R.Top;
+  if (MW <= 1 && MH <= 1) return;
+  const double SX = GetScX() > 0 ? GetScX() : 1, SY = GetScY() > 0 ? GetScY() : 1;
+  SDL_SetWindowMinimumSize(W, std::max(1, FormNearest(MW / SX)), std::max(1, FormNearest(MH / SY)));
 }
 
 // ---- Layered picture ------------------------------------------------------------------

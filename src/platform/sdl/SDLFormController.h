@@ -123,6 +123,9 @@ private:
   void* NativeWindow() const;
   // Makes (or makes again) the native window with the current style.
   void MakeNativeWindow();
+  // Tells the window manager the least size the form's bounds allow.
+  void ApplyMinimumSize();
+  void ConstraintsChanged() override { ApplyMinimumSize(); }
   void TextInput(bool On);
   void HandleText(const String& Text, bool Marked);
   void HandleWindowEvent(const SDL_Event& Event);

@@ -231,7 +231,10 @@ void TFrameEdit::DoMouse(TMouseData* M) {
     UpdateImages();
     if (Frame) Frame->Refresh();
   }
-  if (M->Action == mDown && M->Button == 1 && !M->Captured) {
+  // A quick second press on a button (told as a double click) is a press of
+  // its own: each click of a spin button steps.
+  const bool ButtonDblClick = M->Action == mDblClick && HotPart > 0;
+  if ((M->Action == mDown || ButtonDblClick) && M->Button == 1 && !M->Captured) {
     PressedPart = HotPart;
     UpdateImages();
     if (Frame) Frame->Refresh();

@@ -11,7 +11,11 @@
 // with the dialog open throughout.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "StateWait.h"
 #include "ButtonPicturePixels.h"
@@ -24,6 +28,7 @@
 #include "base/ByteString.h"
 #include "base/Localization.h"
 #include "base/ProcessStart.h"
+#include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
@@ -40,6 +45,7 @@
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/FrameEdit.h"
 #include "toolkit/editors/SliderPopupHelper.h"
+#include "toolkit/editors/SpinEditHelper.h"
 #include "toolkit/lists/FrameList.h"
 #include "toolkit/lists/FramePopupListBox.h"
 #include "toolkit/services/FrameMessageBox.h"
@@ -568,6 +574,72 @@ bool EncOptShowsColour(const TEncOptShot& Shot, TFrameControl* C, const TFColorA
 // test instead of holding the modal run.
 bool EncOptWaited(bool Reached, const testwait::TDeadline& GiveUp) { return Reached || GiveUp.Passed(); }
 
+// The dialog's number boxes step by their spin buttons: a click on the
+// upper button adds one, on the lower one takes one away, within the box's
+// range; each box keeps one spin helper.
+TEST_F(EncoderOptionsWindowTest, NumberBoxesStepByClicksOnTheirSpinButtons) {
+  Settings->WriteBool(u"EncoderOptions_HD", u"ShowCustom", true);
+  Settings->WriteInteger(u"EncoderOptions_HD", u"ModeIdx", 1);
+  Settings->WriteString(u"EncoderOptions_HD", u"VidRate", u"4000");
+  Project->WriteString(u"Main", u"opt_vidmp4fn", Tmp / u"show.mp4");
+  struct TClick {
+    TFrameEdit* TKivEncoderOptionsFrame::*Box;
+    bool Up;
+    int32_t Delta;  // from the text before the click
+  };
+  const TClick Clicks[] = {
+      {&TKivEncoderOptionsFrame::EditWidth, true, 1},      {&TKivEncoderOptionsFrame::EditWidth, false, -1},
+      {&TKivEncoderOptionsFrame::EditHeight, false, -1},   {&TKivEncoderOptionsFrame::EditVidRate, true, 1},
+      {&TKivEncoderOptionsFrame::EditVidRate, false, -1},  {&TKivEncoderOptionsFrame::EditPreviewLen, true, 1},
+  };
+  std::vector<std::string> Seen, Want;
+  size_t Next = 0;
+  int64_t Before = 0;
+  bool Clicked = false;
+  testwait::TDeadline GiveUp;
+  sdltest::TModalScript Script;
+  Script.Steps.push_back([&] { return FindDialog() && Dlg->EditVidRate->GetVisible(); });
+  Script.Steps.push_back([&] {
+    if (Next >= std::size(Clicks)) return true;
+    TFrameEdit* Box = Dlg->*Clicks[Next].Box;
+    const String Text = Box->GetText();
+    if (!Clicked) {
+      EXPECT_EQ(Box->BtnMode, 2) << WideStringToUTF8(Box->GetName());
+      int Helpers = 0;
+      for (int32_t I = 0; I < Box->GetTags()->GetCount(); ++I)
+        if (dynamic_cast<TSpinEditHelper*>(Box->GetTags()->GetItems(I))) ++Helpers;
+      EXPECT_EQ(Helpers, 1) << WideStringToUTF8(Box->GetName());
+      Before = StrToIntDef(Text, -1000);
+      // The buttons stand at the box's right end, the upper one steps up.
+      const TPoint P = sdltest::FormPoint(FindFormServices(Box), Box, Box->Width - Box->Height / 2,
+                                          Clicks[Next].Up ? Box->Height * 3 / 10 : Box->Height * 7 / 10);
+      SDL_Window* W = SDL_GetWindowFromID(sdltest::FormWindowID(FindFormServices(Box)));
+      sdltest::PushMotion(W, P.X, P.Y);
+      sdltest::PushClick(W, P.X, P.Y);
+      Clicked = true;
+      GiveUp = testwait::TDeadline();
+      return false;
+    }
+    const std::string Expected = std::to_string(Before + Clicks[Next].Delta);
+    if (!EncOptWaited(WideStringToUTF8(Text) == Expected, GiveUp)) return false;
+    Seen.push_back(WideStringToUTF8(Box->GetName() + u"=" + Text));
+    Want.push_back(WideStringToUTF8(Box->GetName()) + "=" + Expected);
+    Clicked = false;
+    ++Next;
+    return false;
+  });
+  Script.Steps.push_back([&] {
+    ClickDialogControl(DlgWin, Dlg->BtnCancel);
+    return true;
+  });
+  Script.Start();
+  String ParamStr;
+  EXPECT_FALSE(CreateEncoderOptions(Args(false), ParamStr));
+  ASSERT_TRUE(Script.Done()) << "steps done: " << Script.Next;
+  EXPECT_EQ(Seen, Want);
+  EXPECT_EQ(Seen.size(), std::size(Clicks));
+}
+
 TEST_F(EncoderOptionsWindowTest, BrowseAndLockButtonsDrawTheirPictures) {
   Settings->WriteBool(u"EncoderOptions_HD", u"ShowCustom", true);
   Project->WriteString(u"Main", u"opt_vidmp4fn", Tmp / u"show.mp4");
@@ -723,6 +795,61 @@ TEST_F(EncoderOptionsWindowTest, InformationIconsFollowTheirBoxesAndShowTheirHel
   EXPECT_TRUE(Seen.HWIconH264);
   EXPECT_TRUE(Seen.LosslessIconH264);
   EXPECT_EQ(Seen.HWHelp, u"VideoOutput/CheckBoxHWEncHint");
+}
+
+// Every text the dialog asks for, by section and key, with its default.
+std::set<std::pair<String, String>>& EncOptAsked() {
+  static std::set<std::pair<String, String>> Asked;
+  return Asked;
+}
+
+String EncOptRecordKeys(const String& Section, const String& Id, const String& Default) {
+  if (!Default.empty()) EncOptAsked().insert({Section, Id});
+  return Default;
+}
+
+// The dialog of each output type, its custom settings shown and not: every
+// text it shows has a line in the shipped English and German files (a text
+// without one shows in English whatever the language).
+TEST_F(EncoderOptionsWindowTest, EveryTextOfTheDialogHasAnEnglishAndAGermanLine) {
+  const String Resources = UTF8ToWideString(TestDataDir()) + u"/../../resources/";
+  auto English = MakeRef<TIniFile>(), German = MakeRef<TIniFile>();
+  ASSERT_TRUE(English->LoadFromFile(Resources + u"English.ini"));
+  ASSERT_TRUE(German->LoadFromFile(Resources + u"German.ini"));
+  const TTranslateProc SavedTranslate = Translate;
+  Translate = &EncOptRecordKeys;
+  EncOptAsked().clear();
+  const struct {
+    TVideoOutputType Type;
+    const char16_t* SettingsSection;
+    bool Custom;
+    bool Hosted;
+  } Openings[] = {{vot_HD, u"EncoderOptions_HD", true, false},
+                  {vot_HD, u"EncoderOptions_HD", false, true},
+                  {vot_Avi, u"EncoderOptions_Avi", false, false},
+                  {vot_Mobile, u"EncoderOptions_Mobile", true, false}};
+  for (const auto& O : Openings) {
+    Settings->WriteBool(O.SettingsSection, u"ShowCustom", O.Custom);
+    sdltest::TModalScript Script;
+    Script.Steps.push_back([&] {
+      if (!FindDialog()) return false;
+      ClickDialogControl(DlgWin, Dlg->BtnCancel);
+      return true;
+    });
+    Script.Start();
+    TEncoderOptionsArgs A = Args(O.Hosted);
+    A.OutputType = O.Type;
+    String ParamStr;
+    EXPECT_FALSE(CreateEncoderOptions(A, ParamStr));
+    EXPECT_TRUE(Script.Done()) << int(O.Type);
+  }
+  Translate = SavedTranslate;
+  EXPECT_GT(EncOptAsked().size(), 30u);
+  for (const auto& [Section, Key] : EncOptAsked()) {
+    const std::string Name = WideStringToUTF8(Section + u"/" + Key);
+    EXPECT_FALSE(English->ReadString(Section, Key, u"").empty()) << "English " << Name;
+    EXPECT_FALSE(German->ReadString(Section, Key, u"").empty()) << "German " << Name;
+  }
 }
 
 TEST(EncoderOptionsTexts, TheShippedEnglishFileHasTheHelpTexts) {

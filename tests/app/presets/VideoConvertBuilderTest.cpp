@@ -227,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputSize,
                                            TSizeCase{"Auto", "Back", 0, "1920", "1080"},
                                            TSizeCase{"1280x720", "Right", 0, "1280", "720"},
                                            TSizeCase{"1280", "None", 0, "1280", "1080"},
-                                           TSizeCase{"widex", "None", 0, "1920", "1080"}));
+                                           TSizeCase{"widex", "None", 0, "1920", "1080"},
+                                           // Sizes the converter's boxes wrote with decimals.
+                                           TSizeCase{"640.00x360.00", "None", 0, "640", "360"},
+                                           TSizeCase{"854,00x480,00", "None", 0, "854", "480"},
+                                           TSizeCase{"640.6x0.2", "None", 0, "641", "1080"}));
 
 TEST_F(BuilderTest, PartialBuildsAndOwnPresets) {
   for (const char16_t* F : {u"/m/a.mov", u"/m/b.mov", u"/m/c.mov", u"/m/d.mov"}) FakeClips()[F] = Clip(64, 36, 500);

@@ -22,6 +22,7 @@
 #include "app/tasks/TaskData.h"
 #include "app/tasks/TaskList.h"
 #include "base/Exception.h"
+#include "base/Localization.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/virtual/PathModifiers.h"
@@ -227,6 +228,34 @@ TEST_F(TaskRunnerRun, AFailedEncodeSkipsItsFileAndEndsTheTask) {
   // The skipped task is not taken up again.
   R->Run();
   EXPECT_EQ(R->EncodeCount, 3);
+}
+
+// The shipped German language file as the program's translator, while set.
+TIniFile* RunnerGermanFile = nullptr;
+String RunnerGerman(const String& Section, const String& Id, const String& Default) {
+  return RunnerGermanFile ? RunnerGermanFile->ReadString(Section, Id, Default) : Default;
+}
+
+// In German the lines the window shows say "fertig" and "übersprungen";
+// the log's lines stay as they were, in English.
+TEST_F(TaskRunnerRun, TheShownResultLinesSpeakTheLanguageAndTheLogKeepsEnglish) {
+  Write('a', {Src("a"), Src("b")}, 0);
+  Log.Results = {{true, 2}, {false, 1}};
+  TRef<TTaskRunner> R = Runner();
+  std::vector<std::string> Shown;
+  R->OnShow = [&](const String& L) { Shown.push_back(S(L)); };
+  auto German = MakeRef<TIniFile>();
+  ASSERT_TRUE(German->LoadFromFile(U(std::string(TestDataDir()) + "/../../resources/German.ini")));
+  RunnerGermanFile = German.Get();
+  const TTranslateProc Saved = Translate;
+  Translate = &RunnerGerman;
+  R->Run();
+  Translate = Saved;
+  RunnerGermanFile = nullptr;
+  EXPECT_EQ(Lines, (std::vector<std::string>{Out("a") + ": finished (30.46 fps, 00:03.000)",
+                                             Out("b") + ": skipped: the muxer failed"}));
+  EXPECT_EQ(Shown, (std::vector<std::string>{Out("a") + ": fertig (30.46 B/s, 00:03.000)",
+                                             Out("b") + ": \u00fcbersprungen: the muxer failed"}));
 }
 
 TEST_F(TaskRunnerRun, UnbuildableFilesAreSkippedAndTheNextTaskRuns) {

@@ -146,6 +146,18 @@ std::string CwClip(const std::string& Name) {
   return Path;
 }
 
+// A phone's portrait clip: 320 x 240 pixels shown turned a quarter (the
+// turn goes in as the stream's rotation when the clip is copied).
+std::string CwPortraitClip(const std::string& Name) {
+  const std::string Path = CwClipFolder() + "/" + Name;
+  if (!std::filesystem::exists(Path)) {
+    const std::string Cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + CwClip("lying-" + Name) +
+                            "' -c copy -metadata:s:v:0 rotate=90 '" + Path + "'";
+    EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+  }
+  return Path;
+}
+
 // A clip of one second with a tone: one whose sound can be extracted.
 std::string CwSoundClip(const std::string& Name) {
   const std::string Path = CwClipFolder() + "/" + Name;
@@ -455,6 +467,13 @@ TEST_F(ConverterWindowFixture, FilesNamedAtStartFillTheRowAndTheStatusBar) {
   EXPECT_EQ(Status(u"Status_Resolution"), u"");
   EXPECT_EQ(Status(u"Status_FPS"), u"");
   EXPECT_EQ(Status(u"Status_FileName"), u"");
+}
+
+// The status bar gives the size a clip shows at: a portrait clip stands.
+TEST_F(ConverterWindowFixture, APortraitClipShowsItsStandingSizeInTheStatusBar) {
+  Open({CwPortraitClip("portrait.mp4")});
+  EXPECT_TRUE(PumpUntil([&] { return Status(u"Status_Resolution") == u"240x320"; }))
+      << WideStringToUTF8(Status(u"Status_Resolution"));
 }
 
 // Where the Add file dialog opens: the stored folder when it exists, else the

@@ -241,10 +241,10 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
             IniText({"PresetMode=1", "PresetName=Main", "item1=/gone/a1.mp4", "item2=/gone/a2.mp4",
                      "item3=/gone/a3.mp4"}),
             10);
-  // {B} finished, its output gone since.
+  // {B} finished, two files joined into one output, gone since.
   WriteTask("{B}",
-            IniText({"PresetMode=0", "PresetName=Main", "item1=/gone/b.mp4", "output1=/gone/b.converted.mp4",
-                     "[file1]", "State=1"}),
+            IniText({"PresetMode=0", "PresetName=Main", "item1=/gone/b.mp4", "item2=/gone/b2.mp4",
+                     "output1=/gone/b.converted.mp4", "[file1]", "State=1"}),
             20);
   WriteTask("{C}", TlTask("/gone/c.mp4", 2), 30);
   // {D} finished with its output there.
@@ -268,6 +268,9 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
   EXPECT_EQ(S(Item("{A}")->FilesCaption->GetText()), "and 2 files");
   EXPECT_TRUE(Item("{A}")->FilesCaption->GetVisible());
   EXPECT_EQ(S(Item("{B}")->Title->GetText()), "b.mp4");
+  ASSERT_NE(Item("{B}")->FilesCaption, nullptr);
+  EXPECT_EQ(S(Item("{B}")->FilesCaption->GetText()), "and 1 file");
+  EXPECT_EQ(Item("{C}")->FilesCaption, nullptr);
   EXPECT_TRUE(W->TaskList->ShowHide->State == stsShow);
   EXPECT_TRUE(Item("{B}")->GetVisible());
 
@@ -297,6 +300,20 @@ TEST_F(TaskListWindowFixture, ItemsShowTheirStatesAndTheSettingsAreKept) {
   const std::string Named = "The file does not exist.\r/gone/b.converted.mp4";
   EXPECT_EQ(Errors, (std::vector<std::string>{"Cannot play the file|" + Named,
                                               "Cannot show the file in its folder|" + Named}));
+  // Hidden while shown, the finished task leaves nothing in the panel; shown
+  // again, it comes back.
+  Click(W->TaskList->ShowHide->Caption);
+  ASSERT_TRUE(W->TaskList->ShowHide->State == stsHide);
+  EXPECT_EQ(P->Task.Get(), nullptr);
+  EXPECT_FALSE(P->PlayButton->GetVisible());
+  EXPECT_FALSE(P->ShowButton->GetVisible());
+  EXPECT_FALSE(P->Viewer->GetVisible());
+  EXPECT_FALSE(P->Caption->GetVisible());
+  Click(W->TaskList->ShowHide->Caption);
+  ASSERT_TRUE(W->TaskList->ShowHide->State == stsShow);
+  ASSERT_NE(P->Task.Get(), nullptr);
+  EXPECT_EQ(S(P->Task->TaskId), "{B}");
+  EXPECT_TRUE(P->PlayButton->GetVisible());
   // The queued task while paused is made the active one without a start.
   Click(Item("{A}"));
   EXPECT_EQ(S(P->ActiveTaskId), "{A}");

@@ -8,7 +8,9 @@ the menu and wants the exit code 0:
 
 - resize: started with a clip, as a file manager's "Open with" does, the
   window is resized by the window manager several times (xdotool
-  windowsize); the thumbnails glide to their places and the program stays.
+  windowsize); the thumbnails glide to their places and the program stays;
+  asked for 500 x 400, the window keeps its least size, in which the top
+  bar's controls stand side by side.
 - add-thumbnails: the Add file dialog in its Thumbnails view, a damaged clip
   clicked and a good one Ctrl+clicked, Open: the dialog closes, the good
   clip is in the window.
@@ -17,6 +19,9 @@ the menu and wants the exit code 0:
 - per-file-options: "Mute the sound" ticked and unticked, the panel's and
   the top bar's Resolution changed, Convert: the box shows unticked, the
   task does not mute the file and the output has its sound.
+- custom-size: the top bar's Resolution set to Custom, a size typed into its
+  boxes and stepped by their spin buttons, Convert: the boxes read whole
+  numbers, the task holds the size and the output has it.
 
     converter_hands_road.py <videoconverter> [road ...]
 
@@ -135,6 +140,20 @@ def resize(driver):
         if not wait_for(WAIT, lambda: h.form_rect(h.win) != before or not h.alive()):
             raise DriveError(f"the window did not follow the resize to {w} x {ht}")
         h.check_alive(f"after the resize to {w} x {ht}")
+    # Smaller than its controls fit in: the window keeps its least size, and
+    # the top bar's controls stand side by side.
+    before = h.form_rect(h.win)
+    h.d.xdotool("windowsize", "--sync", h.win, "500", "400")
+    if not wait_for(WAIT, lambda: h.form_rect(h.win) != before or not h.alive()):
+        raise DriveError("the window did not follow the resize to 500 x 400")
+    h.check_alive("after the resize to 500 x 400")
+    l, t, r, b = h.form_rect(h.win)
+    if r - l < 800 or b - t < 600:
+        raise DriveError(f"the window shrank to {r - l} x {b - t}, below its least size")
+    bar = [h.d.find_control(h.conv, name=n, form=h.win) for n in ("CheckBoxUnit", "GlobalAspect", "BtnShowTasks")]
+    if not all(bar) or not (bar[0]["rect"][2] <= bar[1]["rect"][0] and bar[1]["rect"][2] <= bar[2]["rect"][0]
+                            and bar[2]["rect"][2] <= r):
+        raise DriveError(f"the top bar's controls overlap at the least size: {[c and c['rect'] for c in bar]}")
     # The glides end where the row's item is shown whole.
     if not wait_for(WAIT, lambda: "holiday" in h.items() or not h.alive()):
         raise DriveError(f"the clip's thumbnail is gone after the resizes: {h.items()}")
@@ -345,6 +364,107 @@ def per_file_options(driver):
                              capture_output=True, text=True).stdout.split()
     if sorted(streams) != ["audio", "video"]:
         raise DriveError(f"the output's streams: {streams}\n{task}")
+    code = driver.quit_task_list()
+    if code != 0:
+        raise DriveError(f"the task list ended with {code}")
+
+
+def edit_text(h, win, name):
+    box = h.d.find_control(h.conv, name=name, form=win)
+    return box["caption"] if box else None
+
+
+def type_into(h, win, name, text):
+    """A click on the box's text, all of it selected by keys and the text typed over it."""
+    box = h.d.find_control(h.conv, name=name, form=win)
+    x, y = box["rect"][0] + 12, (box["rect"][1] + box["rect"][3]) // 2
+    h.d.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    if not wait_for(WAIT, lambda: (h.d.find_control(h.conv, name=name, form=win) or {}).get("focused")):
+        raise DriveError(f"a click on {name} did not give it the focus")
+    h.d.xdotool("key", "ctrl+a", "type", "--delay", "40", text)
+    if not wait_for(WAIT, lambda: edit_text(h, win, name) == text):
+        raise DriveError(f"typing {text!r} into {name} gave {edit_text(h, win, name)!r}")
+
+
+def spin_click(h, win, name, up):
+    """A click on the box's upper (up) or lower (down) spin button, at its right end."""
+    l, t, r, b = h.d.find_control(h.conv, name=name, form=win)["rect"]
+    x = r - (b - t) // 2
+    y = t + (b - t) * 3 // 10 if up else t + (b - t) * 7 // 10
+    h.d.click_at(x, y)
+
+
+# The top bar's Custom size: each step a user takes, with what the boxes then read.
+CUSTOM_STEPS = (
+    ("type", "GlobalWidth", "640", "640"),
+    ("type", "GlobalHeight", "360", "360"),
+    ("up", "GlobalWidth", None, "641"),
+    ("down", "GlobalWidth", None, "640"),
+    ("down", "GlobalHeight", None, "359"),
+    ("up", "GlobalHeight", None, "360"),
+)
+
+
+@road
+def custom_size(driver):
+    """The top bar's Resolution set to Custom, 640 and 360 typed into its boxes and
+    each box stepped by its spin buttons, Convert: the boxes read whole numbers,
+    the task holds 640x360 and the output is 640 x 360."""
+    h = Hands(driver)
+    clip = os.path.join(driver.scratch, "holiday.mp4")
+    make_test_clip(clip, 25, 2)
+
+    def work(conv, win):
+        h.conv, h.win = conv, win
+        h.d.xdotool("windowactivate", "--sync", win)
+        # The drop-down clicked where the placed window shows it; a click the
+        # window did not take (the first after its activation) is given again.
+        for _ in range(5):
+            before = h.d.forms(h.conv)
+            h.d.click_control(h.conv, WAIT, name="GlobalAspect", form=win)
+            popup = wait_for(15, lambda: next((f for f in h.d.forms(h.conv) if f not in before), None))
+            if popup:
+                break
+        else:
+            raise DriveError("the top bar's Resolution opened no list")
+        h.d.click_control(h.conv, WAIT, cls="TFrameCaption", caption="Custom", form=popup)
+        if not wait_for(WAIT, lambda: popup not in h.d.forms(h.conv)):
+            raise DriveError("the Resolution list stayed open")
+        if not wait_for(WAIT, lambda: edit_text(h, win, "GlobalWidth") == "1920"
+                        and edit_text(h, win, "GlobalHeight") == "1080"):
+            raise DriveError(f"Custom shows {edit_text(h, win, 'GlobalWidth')!r} x "
+                             f"{edit_text(h, win, 'GlobalHeight')!r}, not 1920 x 1080")
+        for step, name, text, want in CUSTOM_STEPS:
+            if step == "type":
+                type_into(h, win, name, text)
+            else:
+                spin_click(h, win, name, step == "up")
+            if not wait_for(WAIT, lambda: edit_text(h, win, name) == want):
+                raise DriveError(f"{step} on {name}: it reads {edit_text(h, win, name)!r}, not {want!r}")
+        if os.environ.get("VC_ROAD_SHOTS"):
+            subprocess.run(["import", "-window", "root", os.path.join(os.environ["VC_ROAD_SHOTS"], "custom_size.png")],
+                           env=driver.env, check=False)
+        # Leaving the boxes keeps whole numbers (they once turned into "640.00").
+        h.d.xdotool("key", "Tab")
+        if not wait_for(WAIT, lambda: not (h.d.find_control(h.conv, name="GlobalHeight", form=win) or {}).get(
+                "focused")):
+            raise DriveError("Tab left the focus in the height box")
+        sizes = (edit_text(h, win, "GlobalWidth"), edit_text(h, win, "GlobalHeight"))
+        if sizes != ("640", "360"):
+            raise DriveError(f"after leaving the boxes they read {sizes}")
+
+    driver.convert(clip, before_convert=work)
+    with open(driver.task_data(), errors="replace") as f:
+        task = f.read()
+    if not re.search(r"^GlobalAspect=640x360\s*$", task, re.M):
+        raise DriveError(f"the task does not hold the typed size:\n{task}")
+    if not wait_for(WAIT, lambda: driver.task_done() and '"Finished"' in driver.dump_of(driver.task_list)):
+        raise DriveError("the task did not finish")
+    out = driver.task_output()
+    size = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                           "-of", "csv=p=0", out], capture_output=True, text=True).stdout.strip()
+    if size != "640,360":
+        raise DriveError(f"the output is {size}, not 640,360")
     code = driver.quit_task_list()
     if code != 0:
         raise DriveError(f"the task list ended with {code}")

@@ -153,6 +153,27 @@ TEST_F(NumericEditWindowFixture, SpinButtonsStepAndRepeatWhileHeld) {
   Press(Down, true);
   Press(Down, false);
   EXPECT_EQ(SpinText(), "12");
+  // Each of quick clicks steps: the second, told as a double click, on the
+  // same button and on the other one.
+  const struct {
+    TPoint At;
+    const char* Want;
+  } Quick[] = {{Down, "11"}, {Down, "10"}, {Up, "11"}};
+  for (const auto& Q : Quick) {
+    MoveTo(Q.At);
+    SDL_Event E{};
+    E.type = SDL_MOUSEBUTTONDOWN;
+    E.button.windowID = SDL_GetWindowID(Window);
+    E.button.button = SDL_BUTTON_LEFT;
+    E.button.state = SDL_PRESSED;
+    E.button.clicks = 2;
+    E.button.x = Q.At.X;
+    E.button.y = Q.At.Y;
+    SDL_PushEvent(&E);
+    sdltest::PumpSDL(3);
+    Press(Q.At, false);
+    EXPECT_EQ(SpinText(), Q.Want);
+  }
 }
 
 TEST_F(NumericEditWindowFixture, KeysAndTheWheelStepAFocusedSpinBox) {
