@@ -322,8 +322,14 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   // A show without slides or times (or with times that went below zero)
   // would give a file without a picture that looks finished.
   if (ShowFrameCount(FDuration, FFrameRate) <= 0) {
+    // Which value makes it so: a show shorter than one frame at the rate
+    // asked for, or the project's own times.
+    const String Why = FDuration > 0 ? u"its " + IntToStr(FDuration) + u" ms are less than one frame at " +
+                                           IntToStr(P.FrameRateNum) + u"/" + IntToStr(P.FrameRateDen) +
+                                           u" frames per second"
+                                     : TFrameProducer::ShowLengthProblem(FProducer->GetIni());
     StopProducer();
-    return Refuse(P.ProjectFile + u": the project has no length");
+    return Refuse(P.ProjectFile + u": the project has no length" + (Why.empty() ? String() : u": " + Why));
   }
 
   FEncoder = new TFFEncoder;

@@ -16,6 +16,11 @@ class TKIVEffectManager;
 
 enum TKivAudioTrackType : uint8_t { patMusic, patSound };
 
+// Tells the user (UserNotice: the log, and the console of a command-line
+// encode) that a sound file of the project is missing or cannot be played,
+// once per file: the output's soundtrack is silent where it would play.
+void NoticeSoundFileLost(const String& FileName);
+
 struct TKivAudioTrack {
   String FileName;  // a file or a mix description
   int32_t TimeLine = 0;  // ms in the show
