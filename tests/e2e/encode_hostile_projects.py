@@ -165,7 +165,7 @@ def run(prog, scratch):
          no_length + ": it has no slide ([Times] opt_slidescount is \"0\", and it holds 1 slide section)"),
         ("synchpos-named", project34("", "[Times]\nopt_slidescount=1\nopt_synchpos1=-2147483648\n"),
          no_length + ": slide 1 ends before it starts ([Times] opt_synchpos1 is \"-2147483648\", its start 0 ms)"),
-        ("rate-1/3600", project34(""), no_length + ": its 1000 ms are less than one frame at 1/3600 frames per second",
+        ("rate-1-3600", project34(""), no_length + ": its 1000 ms are less than one frame at 1/3600 frames per second",
          (1, 3600)),
         ("effect-time", old9("").replace("opt_usetimer=1\n", "opt_usetimer=1\nopt_fx_time=1500\nopt_fx_effectscount=2"
                                                            "\nopt_fx_eff1=1\nopt_fx_eff2=12\n") +

@@ -168,9 +168,10 @@ TEST_F(FileAccessor, MissingAndUnreadablePicturesArePlaceholders) {
     // command-line encode), before the placeholder's line.
     const size_t Notice = C.File == "missing.bmp" ? 1 : 0;
     ASSERT_EQ(TLogCapture::Lines.size(), 1u + Notice);
-    if (Notice)
+    if (Notice) {
       EXPECT_EQ(TLogCapture::Lines[0], S(C.File) + u": a picture of the project is missing: a grey placeholder shows "
                                                    u"in its place");
+    }
     // An unreadable file is named in full, with the reason.
     EXPECT_EQ(TLogCapture::Lines[Notice], String(C.Line) + u" " + SysPathToString(C.File) + u" " +
                                               (C.Reason.empty() ? String() : u"(" + S(C.File) + u"): " + C.Reason));
