@@ -27,6 +27,7 @@
 #include "media/ffmpeg/FFMpegEncoder.h"
 #include "media/ffmpeg/FrameConversion.h"
 #include "media/encode/PartialOutputGuard.h"
+#include "media/soundtrack/KivAudioParser.h"
 #include "media/soundtrack/KivAudioSource.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
@@ -263,6 +264,9 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   SetTerminationPartial(FPartialFile);
   TIniFile* Ini = FProducer->GetIni();
   const bool HasAudio = Ini && (IsNotMuteMusicInProject(Ini) || IsNotMuteVideoInProject(Ini));
+  // Music that is not there is said even when nothing else sounds (the
+  // soundtrack is then never built, where it would be met).
+  if (Ini && !HasAudio) NoticeLostMusicFiles(Ini);
   const String Options = KivVideoOptionString(P);
   // A show whose sounds give no track after all (an audio or video object
   // without a duration adds nothing) is encoded without sound, as it plays.

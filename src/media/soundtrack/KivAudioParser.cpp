@@ -41,6 +41,13 @@ void NoticeSoundFileLost(const String& FileName) {
                  : FileName + u": a sound file of the project is missing: the soundtrack is silent there");
 }
 
+void NoticeLostMusicFiles(TIniFile* Ini) {
+  if (!Ini) return;
+  TRef<TKivAudioParser> P = MakeRef<TKivAudioParser>();
+  P->Init(Ini, nullptr);
+  (void)P->CheckMusicFilesExists();
+}
+
 bool TKivAudioParser::CheckForMusicExist(const String& FileName) {
   const String Ext = WideLowerCase(ExtractFileExt(FileName));
   if (Ext == u".mid" || Ext == u".rmi" || Ext == u".kar") return false;
