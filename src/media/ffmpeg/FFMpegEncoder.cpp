@@ -620,6 +620,9 @@ bool TFFEncoder::EncodeVideoFrame(bool Flush) {
     }
   }
   if (Frame) Frame->pts = F->VideoFramesEncoded++;
+  // A fixed quantiser is read from each picture by the MPEG family's
+  // encoders, as the command line tool hands it over.
+  if (Frame && (F->VideoCtx->flags & AV_CODEC_FLAG_QSCALE)) Frame->quality = F->VideoCtx->global_quality;
   int R = FF.avcodec_send_frame(F->VideoCtx, Frame);
   // A lent picture is held from here on only by the codec (when at all).
   if (Frame && Frame == F->LentFrame) FF.av_frame_unref(Frame);
