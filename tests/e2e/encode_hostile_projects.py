@@ -167,15 +167,24 @@ def run(prog, scratch):
          no_length + ": slide 1 ends before it starts ([Times] opt_synchpos1 is \"-2147483648\", its start 0 ms)"),
         ("rate-1-3600", project34(""), no_length + ": its 1000 ms are less than one frame at 1/3600 frames per second",
          (1, 3600)),
+        # A show of extreme shape filling a 1920 x 1080 frame: its sizes and the renderer's bound are said.
+        ("shape-6400x48", project34("", size=(6400, 48)),
+         "the show's picture of 6400 x 48 filling the 1920 x 1080 frame would be drawn at 144000 x 1080 pixels, "
+         "beyond what the renderer draws (1 to 16384 a side)", (25, 1), (1920, 1080)),
+        ("shape-100x20000", project34("", size=(100, 20000)),
+         "the show's picture of 100 x 20000 filling the 1920 x 1080 frame would be drawn at 1920 x 384000 pixels, "
+         "beyond what the renderer draws (1 to 16384 a side)", (25, 1), (1920, 1080)),
         ("effect-time", old9("").replace("opt_usetimer=1\n", "opt_usetimer=1\nopt_fx_time=1500\nopt_fx_effectscount=2"
                                                            "\nopt_fx_eff1=1\nopt_fx_eff2=12\n") +
          "UsePersonal=1\nPers_Effect=1\nEffect_Class=3\nEffectTime=2147483647\n", no_length),
     ]
-    for name, text, reason, *rate in refused:
+    for name, text, reason, *extra in refused:
+        # Optional: the frame rate and the frame size of the encode.
+        rate, (w, h) = (list(extra) + [(25, 1), (64, 48)][len(extra):])[:2]
         project = os.path.join(work, name + ".kiv")
         output = os.path.join(work, name + ".mp4")
         write(project, text)
-        code, out, peak, home = run_encoder(prog, scratch, name, project, output, 64, 48, rate=(rate or [(25, 1)])[0])
+        code, out, peak, home = run_encoder(prog, scratch, name, project, output, w, h, rate=rate)
         check(code == 1, f"{name}: exit code {code}:\n{out[-2000:]}")
         check(f"encoding failed: {project}: {reason}" in out, f"{name}: the reason is not told:\n{out[-2000:]}")
         check(peak < PEAK_KB, f"{name}: peak memory {peak} KB")
