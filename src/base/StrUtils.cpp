@@ -586,7 +586,8 @@ String StringReplace(const String& S, const String& OldPattern, const String& Ne
 
 String EscapeControlChars(const String& S) {
   static const char16_t Hex[] = u"0123456789ABCDEF";
-  if (std::none_of(S.begin(), S.end(), IsControlChar)) return S;
+  auto Escaped = [](char16_t C) { return IsControlChar(C) || IsLayoutControlChar(C); };
+  if (std::none_of(S.begin(), S.end(), Escaped)) return S;
   String R;
   R.reserve(S.size() + 8);
   for (const char16_t C : S) {
@@ -598,8 +599,8 @@ String EscapeControlChars(const String& S) {
       R += u"\\t";
     else if (C <= 0x7F && IsControlChar(C))
       R += String(u"\\x") + Hex[C >> 4] + Hex[C & 15];
-    else if (IsControlChar(C))
-      R += String(u"\\u00") + Hex[C >> 4] + Hex[C & 15];
+    else if (Escaped(C))
+      R += String(u"\\u") + Hex[C >> 12] + Hex[(C >> 8) & 15] + Hex[(C >> 4) & 15] + Hex[C & 15];
     else
       R += C;
   }

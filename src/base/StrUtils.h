@@ -118,9 +118,19 @@ String StringReplace(const String& S, const String& OldPattern, const String& Ne
 // A C0 control character, DEL or a C1 control character (U+0080 to U+009F,
 // which terminals take as 8-bit escapes).
 constexpr bool IsControlChar(char16_t C) { return C < 0x20 || (C >= 0x7F && C <= 0x9F); }
+// The invisible characters that reorder or break a line on a terminal or
+// in a viewer: the bidirectional marks, embeddings, overrides and isolates
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and the line
+// and paragraph separators (U+2028, U+2029). A name holding U+202E shows
+// "clip\u202E4pm.exe" as "clipexe.mp4".
+constexpr bool IsLayoutControlChar(char16_t C) {
+  return C == 0x061C || C == 0x200E || C == 0x200F || C == 0x2028 || C == 0x2029 || (C >= 0x202A && C <= 0x202E) ||
+         (C >= 0x2066 && C <= 0x2069);
+}
 // S with every control character written as an escape that shows it: "\n",
-// "\r", "\t", "\x1B" for the other C0 ones and DEL, "\u0085" for C1; every
-// other character as it is.
+// "\r", "\t", "\x1B" for the other C0 ones and DEL, "\u0085" for C1,
+// "\u202E" for the layout controls (IsLayoutControlChar); every other
+// character as it is.
 String EscapeControlChars(const String& S);
 // S when it holds at most MaxChars units, else its first and last units
 // around "…[N characters]…" (N those left out), about MaxChars in all: a

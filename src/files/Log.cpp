@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <set>
 
 #include "base/Clock.h"
 #include "base/DateTime.h"
@@ -129,6 +131,19 @@ void ResetLog() { SetLog(new TDumpLog); }
 
 void LogOut(const String& S) {
   if (LogOutProc) LogOutProc(S);
+}
+
+void (*UserNoticeOut)(const String& Line) = nullptr;
+
+void UserNotice(const String& Line) {
+  static std::mutex Lock;
+  static std::set<String> Told;
+  {
+    std::lock_guard<std::mutex> G(Lock);
+    if (!Told.insert(Line).second) return;
+  }
+  LogOut(Line);
+  if (UserNoticeOut) UserNoticeOut(Line);
 }
 
 // ---- TLog ----

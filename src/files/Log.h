@@ -203,6 +203,13 @@ void ResetLog();
 // The line output of LogOut; at start it passes lines to Log->Str.
 extern void (*LogOutProc)(const String& S);
 void LogOut(const String& S);
+// What the user of a run should know about its result (a file of the
+// project that is missing, an encoder option that was refused): the line
+// goes to the log and to UserNoticeOut (the console of an encode run from
+// the command line; nil: the log only). Each distinct line is said once per
+// process, however often it is met.
+extern void (*UserNoticeOut)(const String& Line);
+void UserNotice(const String& Line);
 // The current thread's number for the "#" mark; none is installed.
 extern uint32_t (*GetCurrentThreadId)();
 // The executable's name with ".log" in place of its extension.

@@ -322,6 +322,10 @@ TEST(StrUtils, EscapeControlChars) {
       {u"del\x7F", u"del\\x7F"},
       {u"\u0080\u0085\u009B\u009F", u"\\u0080\\u0085\\u009B\\u009F"},
       {u"\U0001F600", u"\U0001F600"},
+      // Layout controls that reorder a line or break it on a terminal.
+      {u"clip\u202E4pm.exe", u"clip\\u202E4pm.exe"},
+      {u"a\u2028b\u2029c\u200E\u200F\u061C\u2066\u2069\u202A", u"a\\u2028b\\u2029c\\u200E\\u200F\\u061C\\u2066\\u2069\\u202A"},
+      {u"\u200D\u2065\u206A\u2027", u"\u200D\u2065\u206A\u2027"},
   };
   for (const auto& [In, Out] : Cases) EXPECT_EQ(EscapeControlChars(In), Out);
   EXPECT_TRUE(IsControlChar(0x9F));

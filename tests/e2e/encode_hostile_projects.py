@@ -43,9 +43,9 @@ def write(path, data):
         f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
 
 
-def params(project, output, w, h):
-    return (f"{project}|0|{output}|||||||{w}|{h}|aac|libx264|241|25|1|128|44100|0|67|-crf|-preset ultrafast|"
-            f"[{w}x{h}, Normal]")
+def params(project, output, w, h, rate=(25, 1)):
+    return (f"{project}|0|{output}|||||||{w}|{h}|aac|libx264|241|{rate[0]}|{rate[1]}|128|44100|0|67|-crf|"
+            f"-preset ultrafast|[{w}x{h}, Normal]")
 
 
 def png(path, w, h, colour_of):
@@ -58,7 +58,7 @@ def png(path, w, h, colour_of):
           chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def run_encoder(prog, scratch, name, project, output, w, h, settings=None):
+def run_encoder(prog, scratch, name, project, output, w, h, settings=None, rate=(25, 1)):
     """(exit code, output text, peak KB) of one encode on data folders of its own, holding the settings files
     given (name to text) in the program's data folder."""
     home = os.path.join(scratch, "home-" + name)
@@ -69,7 +69,7 @@ def run_encoder(prog, scratch, name, project, output, w, h, settings=None):
     env = dict(os.environ, VC_HEADLESS="1", XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "cfg"))
     out = open(os.path.join(scratch, name + ".out"), "w+")
-    proc = subprocess.Popen([prog, "-encoder", params(project, output, w, h)], env=env, stdout=out,
+    proc = subprocess.Popen([prog, "-encoder", params(project, output, w, h, rate)], env=env, stdout=out,
                             stderr=subprocess.STDOUT)
     # Reaped here, for this process's own peak; a run past the bound is ended.
     timer = threading.Timer(room(600), proc.kill)
@@ -147,8 +147,15 @@ def run(prog, scratch):
         ("nested10", "[main]\nMinorVersion=10\nopt_scr_width=64\nopt_scr_height=48\n[Slide1]\n" + nested(40000) +
          "[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n", damaged),
         ("size", project34("object Container:Root\n  object Pic:Image\n    ImageName=/nowhere/" + "n" * (17 << 20) +
-                           ".png\n  end\nend\n"), "the project is damaged: 17 MB is more than a project holds "
-                                                  "(at most 16 MB)"),
+                           ".png\n  end\nend\n"), "the project is damaged: its 17825983 bytes (17 MB) are more "
+                                                  "than a project holds (at most 16777216 bytes, 16 MB)"),
+        # Just past the bound: the sizes tell the file from the bound.
+        ("size-16.1", project34("object Container:Root\n  object Pic:Image\n    ImageName=/nowhere/" +
+                                "n" * 16882000 + ".png\n  end\nend\n"),
+         "the project is damaged: its 16882191 bytes (16.1 MB) are more than a project holds (at most 16777216 "
+         "bytes, 16 MB)"),
+        ("utf16", project34("").encode("utf-16"), "the project is UTF-16 text (little-endian), which this program "
+                                                    "does not read: save it as UTF-8"),
         ("count0", project34("", "[Times]\nopt_slidescount=0\nopt_synchpos1=1000\n"), no_length),
         ("count-1", project34("", "[Times]\nopt_slidescount=-1\nopt_synchpos1=1000\n"), no_length),
         ("count-2^31", project34("", "[Times]\nopt_slidescount=-2147483648\nopt_synchpos1=1000\n"), no_length),
@@ -156,15 +163,31 @@ def run(prog, scratch):
         ("format1-alone", "[main]\nMinorVersion=1\n", no_length),
         ("junk", "[main]\nMinorVersion=34\n\x00\x01\xff\xfe junk \x7f\n" * 3, no_length),
         ("synchpos-2^31", project34("", "[Times]\nopt_slidescount=1\nopt_synchpos1=-2147483648\n"), no_length),
+        # The value that leaves the show without length is named.
+        ("count0-named", project34("", "[Times]\nopt_slidescount=0\nopt_synchpos1=1000\n"),
+         no_length + ": it has no slide ([Times] opt_slidescount is \"0\", and it holds 1 slide section)"),
+        ("synchpos-named", project34("", "[Times]\nopt_slidescount=1\nopt_synchpos1=-2147483648\n"),
+         no_length + ": slide 1 ends before it starts ([Times] opt_synchpos1 is \"-2147483648\", its start 0 ms)"),
+        ("rate-1-3600", project34(""), no_length + ": its 1000 ms are less than one frame at 1/3600 frames per second",
+         (1, 3600)),
+        # A show of extreme shape filling a 1920 x 1080 frame: its sizes and the renderer's bound are said.
+        ("shape-6400x48", project34("", size=(6400, 48)),
+         "the show's picture of 6400 x 48 filling the 1920 x 1080 frame would be drawn at 144000 x 1080 pixels, "
+         "beyond what the renderer draws (1 to 16384 a side)", (25, 1), (1920, 1080)),
+        ("shape-100x20000", project34("", size=(100, 20000)),
+         "the show's picture of 100 x 20000 filling the 1920 x 1080 frame would be drawn at 1920 x 384000 pixels, "
+         "beyond what the renderer draws (1 to 16384 a side)", (25, 1), (1920, 1080)),
         ("effect-time", old9("").replace("opt_usetimer=1\n", "opt_usetimer=1\nopt_fx_time=1500\nopt_fx_effectscount=2"
                                                            "\nopt_fx_eff1=1\nopt_fx_eff2=12\n") +
          "UsePersonal=1\nPers_Effect=1\nEffect_Class=3\nEffectTime=2147483647\n", no_length),
     ]
-    for name, text, reason in refused:
+    for name, text, reason, *extra in refused:
+        # Optional: the frame rate and the frame size of the encode.
+        rate, (w, h) = (list(extra) + [(25, 1), (64, 48)][len(extra):])[:2]
         project = os.path.join(work, name + ".kiv")
         output = os.path.join(work, name + ".mp4")
         write(project, text)
-        code, out, peak, home = run_encoder(prog, scratch, name, project, output, 64, 48)
+        code, out, peak, home = run_encoder(prog, scratch, name, project, output, w, h, rate=rate)
         check(code == 1, f"{name}: exit code {code}:\n{out[-2000:]}")
         check(f"encoding failed: {project}: {reason}" in out, f"{name}: the reason is not told:\n{out[-2000:]}")
         check(peak < PEAK_KB, f"{name}: peak memory {peak} KB")

@@ -9,11 +9,14 @@ code, a line of what it says, and what it wrote: the work folder afterwards
 holds exactly the files it held before (each unchanged) plus the case's own
 outputs. The roads: "-encoder <params>" (outputs that are the project or a
 clip it plays, values out of range, strings too short, a project format past
-32 bits, a codec's parameter list naming a file), "videoconverter <files>"
+32 bits, a codec's parameter list naming a file, a WebM output of H.264),
+"videoconverter <files>"
 (a sound that starts 24 days after the picture, a batch with a folder that
 cannot be written, names so long that a temporary suffix would pass 255
-bytes, a folder holding "|", a loop of links, a cache folder holding "|", a
-picture past the size cap, said in the program's log)
+bytes, a batch whose middle output would pass 255 bytes, a link to nothing
+at an output name, names with bidirectional controls echoed escaped, a
+folder holding "|", a loop of links, a cache folder holding "|", a GIF and
+a PNG past the size cap, said in the program's log)
 and "-TaskListMode" (an output made after the task was queued, a task whose
 source is gone). Then two conversions of one clip started together.
 """
@@ -21,9 +24,11 @@ import hashlib
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import threading
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from headless_road import headless_env, room, run_in_scratch  # noqa: E402
@@ -174,6 +179,37 @@ def run(prog, scratch):
     huge_show = os.path.join(work, "huge.kiv")
     write(huge_show, project_text(clip).replace("  object Clip:Video\n    FileName=" + clip + "\n    Duration=1000\n",
                                                  "  object Pic:Image\n    ImageName=" + huge + "\n"))
+    # A batch whose middle file's output would pass 255 bytes, and a source
+    # whose output name is a link to nothing.
+    batch = [os.path.join(work, n) for n in ("a1.mp4", "m" * 243 + ".mp4", "c3.mp4")]
+    for name in batch:
+        shutil.copy(clip, name)
+    shutil.copy(clip, os.path.join(work, "d.mp4"))
+    os.symlink("nowhere/gone.mp4", os.path.join(work, "d.converted.mp4"))
+    # Names that turn a line round or break it on a terminal.
+    bidi = os.path.join(work, "r\u202eevil\u2028.mp4")
+    shutil.copy(clip, bidi)
+    # A PNG whose header declares 70000 x 40 pixels, past the longest side.
+    huge_png = os.path.join(work, "huge.png")
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    with open(huge_png, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 70000, 40, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(b"\0" * 64)) + chunk(b"IEND", b""))
+    huge_png_show = os.path.join(work, "huge-png.kiv")
+    write(huge_png_show, project_text(clip).replace(
+        "  object Clip:Video\n    FileName=" + clip + "\n    Duration=1000\n",
+        "  object Pic:Image\n    ImageName=" + huge_png + "\n"))
+    # A project whose picture and music are not there: the encode goes on and says so.
+    lost = os.path.join(work, "lost.kiv")
+    write(lost, project_text(clip).replace(
+        "opt_scr_height=120\n", "opt_scr_height=120\nobject Music:Music\n  object T1:TMusicTrack\n"
+        "    object A:TMusicItem\n      FileName=" + os.path.join(scratch, "gone.mp3") + "\n      Duration=1000\n"
+        "    end\n  end\nend\n").replace(
+        "  object Clip:Video\n    FileName=" + clip + "\n    Duration=1000\n",
+        "  object Pic:Image\n    ImageName=" + os.path.join(scratch, "gone.png") + "\n"))
     victim = os.path.join(work, "victim.mp4")
     shutil.copy(clip, victim)
     out = os.path.join(work, "out.mp4")
@@ -190,6 +226,9 @@ def run(prog, scratch):
         ("quality 99999", ["-encoder", params(project, out, rate=99999)], 1,
          "encoding failed: encoder parameter field 13 (video rate) is not a quality (times 10) from 0 to 510: "
          "\"99999\"", [], None),
+        ("quality 32 for MPEG-4", ["-encoder", params(project, os.path.join(work, "o.avi"), rate=320, codec="mpeg4")],
+         1, "encoding failed: encoder parameter field 13 (video rate) is not a quality (times 10) from 0 to 310: "
+         "\"320\"", [], None),
         ("quality -150", ["-encoder", params(project, out, rate=-150)], 1,
          "field 13 (video rate) is not a quality (times 10) from 0 to 510: \"-150\"", [], None),
         ("9000x9000", ["-encoder", params(project, out, 9000, 9000)], 1,
@@ -202,6 +241,9 @@ def run(prog, scratch):
          f"{field9} is missing: the string holds 3 fields, an encode needs 16 or more", [], None),
         ("no string", ["-encoder"], 1, f"{field9} is missing", [], None),
         ("garbage string", ["-encoder", "garbage"], 1, f"{field9} is missing", [], None),
+        ("a WebM output of H.264", ["-encoder", params(project, os.path.join(work, "o.webm"))], 1,
+         "encoding failed: the webm container of the output (.webm) cannot hold video made by libx264: name an "
+         "output extension that holds it", [], None),
         ("format past 32 bits", ["-encoder", params(future, out)], 1,
          f"{future}: project format 99999999999 is newer than this program reads", [], None),
         # libaom opens the table it is named: the key is dropped before the
@@ -219,10 +261,29 @@ def run(prog, scratch):
          lambda env: lock_folder(ro)),
         ("names of 234 to 242 bytes", long_names, 0, "finished",
          [os.path.basename(n)[:-4] + ".converted.mp4" for n in long_names], None),
+        # The middle output is cut to 255 bytes (its stem shortened); the files after it are converted too.
+        ("a batch with a 247-byte name", batch, 0, f"{work}/c3.converted.mp4: finished",
+         ["a1.converted.mp4", "m" * 241 + ".converted.mp4", "c3.converted.mp4"], None),
+        ("a link to nothing at the output name", [os.path.join(work, "d.mp4")], 0,
+         f"{work}/d.converted2.mp4: finished", ["d.converted2.mp4"], None),
+        ("a source name with bidi controls", [bidi], 0, f"{work}/r\\u202Eevil\\u2028.converted.mp4: finished",
+         ["r\u202eevil\u2028.converted.mp4"], None),
+        ("an output name with a control character", ["-TaskListMode"], 0,
+         f"{work}/ctl\\x1B[2J.mp4: finished", ["ctl\x1b[2J.mp4"],
+         lambda env: task(env, [clip], [os.path.join(work, "ctl\x1b[2J.mp4")])),
         # The placeholder is drawn; the program's log says why.
         ("a picture past the size cap", ["-encoder", params(huge_show, out)], 0,
          f"({huge}): the picture is 30000 x 30000 pixels, beyond the picture limits (65535 a side, 268435456 pixels "
          "in all)", ["out.mp4"], None),
+        ("a PNG past the longest side", ["-encoder", params(huge_png_show, out)], 0,
+         f"({huge_png}): the picture is 70000 x 40 pixels, beyond the picture limits (65535 a side, 268435456 "
+         "pixels in all)", ["out.mp4"], None),
+        ("a missing picture", ["-encoder", params(lost, out)], 0,
+         f"videoconverter: {scratch}/gone.png: a picture of the project is missing: a grey placeholder shows in its "
+         "place", ["out.mp4"], None),
+        ("a missing music file", ["-encoder", params(lost, out)], 0,
+         f"videoconverter: {scratch}/gone.mp3: a sound file of the project is missing: the soundtrack is silent there",
+         ["out.mp4"], None),
         ("a folder holding |", [os.path.join(barred, "c.mp4")], 1,
          f"the folder \"{barred}\" of \"c.mp4\" holds \"|\", which the encoder's parameters cannot carry: rename the "
          "folder or move the file to convert it", [], None),
@@ -260,6 +321,13 @@ def run(prog, scratch):
             fail(f"{name}: exit code {done.returncode}, want {code}:\n{said[-3000:]}")
         if line not in said:
             fail(f"{name}: \"{line}\" not said:\n{said[-3000:]}")
+        # A reason on standard error is said once, however often the run meets it.
+        if line.startswith("videoconverter: ") and done.stderr.count(line) != 1:
+            fail(f"{name}: \"{line}\" said {done.stderr.count(line)} times on standard error:\n{done.stderr[-3000:]}")
+        # Names reach the console escaped: nothing in them drives the terminal or turns a line round.
+        raw = [c for c in "\x1b\x9b\u202e\u2028" if c in done.stdout + done.stderr]
+        if raw:
+            fail(f"{name}: the console got raw {raw!r}:\n{(done.stdout + done.stderr)[-3000:]}")
         after = snapshot(work)
         changed = sorted(k for k in before if after.get(k) != before[k])
         if changed:

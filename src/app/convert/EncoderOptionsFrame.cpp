@@ -857,7 +857,8 @@ bool TKivEncoderOptionsFrame::DoOk() {
   // The outputs the conversion writes that exist; an HTML5 job's pages
   // count with their videos.
   TRef<TStringList> Existing = MakeRef<TStringList>();
-  ExistingOutputs(Output, FArgs.SingleFile, FArgs.Sources, Existing.Get(), FArgs.OutputType == vot_Html);
+  const String Ext = FSettingFile ? FSettingFile->ReadString(u"main", u"Ext", u"mp4") : String(u"mp4");
+  ExistingOutputs(Output, Ext, FArgs.SingleFile, FArgs.Sources, Existing.Get(), FArgs.OutputType == vot_Html);
   // 1. An existing file of that name (or its page).
   if (FArgs.SingleFile && Existing->GetCount() > 0) {
     String Names;

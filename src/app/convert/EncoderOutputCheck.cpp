@@ -9,8 +9,8 @@
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 
-void ExistingOutputs(const String& Output, bool SingleFile, TStringList* Sources, TStringList* Existing,
-                     bool WithPage) {
+void ExistingOutputs(const String& Output, const String& Ext, bool SingleFile, TStringList* Sources,
+                     TStringList* Existing, bool WithPage) {
   auto Check = [&](const String& Video) {
     if (FileExists(Video)) Existing->Add(Video);
     if (WithPage && FileExists(HTML5PageFile(Video))) Existing->Add(HTML5PageFile(Video));
@@ -22,7 +22,7 @@ void ExistingOutputs(const String& Output, bool SingleFile, TStringList* Sources
   if (!Sources) return;
   // The names Convert will give the sources, from the same rule.
   TRef<TStringList> Outputs = MakeRef<TStringList>();
-  OneToOneOutputs(AddPathDelimiter(Output), Sources, Outputs.Get());
+  OneToOneOutputs(AddPathDelimiter(Output), Ext, Sources, Outputs.Get());
   for (int32_t I = 0; I < Outputs->GetCount(); ++I) Check(Outputs->GetString(I));
 }
 

@@ -11,11 +11,11 @@ class TStringList;
 
 // Into Existing: the outputs that exist of those the conversion writes.
 // One output (SingleFile): Output itself. Several: the names Convert gives
-// the Sources in the folder Output (see OneToOneOutputs), numbered names
-// included. WithPage (HTML5 jobs): the page each output gets beside it
-// (HTML5PageFile) counts too, after its video.
-void ExistingOutputs(const String& Output, bool SingleFile, TStringList* Sources, TStringList* Existing,
-                     bool WithPage = false);
+// the Sources in the folder Output with the extension Ext (see
+// OneToOneOutputs), numbered names included. WithPage (HTML5 jobs): the page
+// each output gets beside it (HTML5PageFile) counts too, after its video.
+void ExistingOutputs(const String& Output, const String& Ext, bool SingleFile, TStringList* Sources,
+                     TStringList* Existing, bool WithPage = false);
 
 // Up to five names, one a line; "..." on a sixth line when there are more.
 String OutputNamesText(TStringList* Names);

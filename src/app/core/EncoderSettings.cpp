@@ -1,5 +1,7 @@
 #include "app/core/EncoderSettings.h"
 
+#include <utility>
+
 #include "base/BasicTypes.h"
 #include "base/ByteStringList.h"
 #include "files/FileUtils.h"
@@ -61,6 +63,22 @@ TRef<TIniFile> LoadEncoderSettingFile(const String& Folder, TVideoOutputType Typ
   const String Name = EncoderSettingFileName(Type, AV1);
   if (!Name.empty() && !Ini->LoadFromFile(AddPathDelimiter(Folder) + Name)) Ini->Clear();
   return Ini;
+}
+
+String ParamStrOutputExt(const String& SettingFolder, const String& ParamStr) {
+  const TCommaList Fields = StringToCommaList(ParamStr, '|');
+  const TVideoOutputType Type = VideoOutputTypeOf(Fields.ToInt(1, vot_HD));
+  const String Codec = Fields.GetItem(12);
+  auto ExtOf = [&](bool AV1) {
+    TRef<TIniFile> Ini = LoadEncoderSettingFile(SettingFolder, Type, AV1);
+    return std::pair(Ini->ReadString(SettingsMainSection, u"CodecV", u""),
+                     Ini->ReadString(SettingsMainSection, u"Ext", u""));
+  };
+  String Ext;
+  if (*OutputTypeNames(Type).AV1File)
+    if (auto [AV1Codec, AV1Ext] = ExtOf(true); !Codec.empty() && Codec == AV1Codec) Ext = AV1Ext;
+  if (Ext.empty()) Ext = ExtOf(false).second;
+  return Ext.empty() ? String(u"mp4") : Ext;
 }
 
 TDynStringArray EncoderPresetSizes(TIniFile* SettingFile) {

@@ -46,6 +46,13 @@ String EncoderSettingFileName(TVideoOutputType Type, bool AV1);
 // missing or unreadable file gives an empty INI. Returns a new reference.
 TRef<TIniFile> LoadEncoderSettingFile(const String& Folder, TVideoOutputType Type, bool AV1);
 
+// The extension, without its dot, of the files an encoder parameter string
+// writes: "Ext" of the setting file of its output type (field 1) whose video
+// encoder it names (field 12), the AV1 file's for an AV1 encoder; "mp4" when
+// no setting file tells. Every output a task names for that string ends so,
+// the container matching what the encoders put in it.
+String ParamStrOutputExt(const String& SettingFolder, const String& ParamStr);
+
 // The size choices offered after "Auto": the "Sz" values of the "Preset"
 // objects of section "main", in file order.
 TDynStringArray EncoderPresetSizes(TIniFile* SettingFile);

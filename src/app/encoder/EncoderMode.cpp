@@ -11,16 +11,20 @@
 #include "app/encoder/EncodingJob.h"
 #include "base/Application.h"
 #include "base/ProcessStart.h"
+#include "base/StrUtils.h"
 #include "base/Threads.h"
 #include "base/Timers.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "media/encode/PartialOutputGuard.h"
 
 namespace {
 
 void Out(const String& Line) {
-  std::fprintf(stdout, "%s\n", StringToSysPath(Line).c_str());
+  // The lines name the output and the project's files: their control
+  // characters are shown escaped, never sent to the terminal.
+  std::fprintf(stdout, "%s\n", StringToSysPath(EscapeControlChars(Line)).c_str());
   std::fflush(stdout);
 }
 
@@ -44,7 +48,16 @@ bool TieToParent() {
   return EndWithParent(Id);
 }
 
+// A notice about the encode (a missing file of the project, an option the
+// encoder left out) on standard error: why the output differs from what the
+// project asks for.
+void NoticeToConsole(const String& Line) {
+  std::fprintf(stderr, "videoconverter: %s\n", StringToSysPath(LogFileLineText(Line)).c_str());
+  std::fflush(stderr);
+}
+
 void CreateHeadlessEncoder(const String& Params) {
+  UserNoticeOut = &NoticeToConsole;
   TRefObject::Free(std::exchange(Runner, new TEncoderModeRunner));
   Runner->OnDone = EndProgram;
   if (!TieToParent()) {

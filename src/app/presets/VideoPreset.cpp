@@ -4,11 +4,14 @@
 
 #include "base/BasicTypes.h"
 #include "base/ByteStringList.h"
+#include "base/Exception.h"
 #include "files/FileStream.h"
 #include "files/FileUnzipper.h"
 #include "files/FileUtils.h"
+#include "files/Stream.h"
 #include "files/TempFolders.h"
 #include "ini/IniFile.h"
+#include "ini/IniText.h"
 #include "ini/XMLElement.h"
 #include "ini/XMLTokenizer.h"
 #include "project/format/IniQueries.h"
@@ -313,8 +316,15 @@ String TXMLVideoPreset::TemplateFileName() {
 TIniFile* TXMLVideoPreset::LoadTemplate() {
   const String Name = TemplateFileName();
   if (Name.empty()) return nullptr;
+  TStream* S = ReadFile(Name);
+  if (!S) return nullptr;
+  // A template that is there but does not load is said as what it is: the
+  // project built without it would be refused for a reason that misleads
+  // ("names no format").
+  TByteString Text;
+  if (!LoadTextFromStream(S, true, Text)) throw Exception(Name + u": the preset template cannot be read");
   TRef<TIniFile> Ini = MakeRef<TIniFile>();
-  if (!Ini->LoadFromFile(Name)) return nullptr;
+  if (!Ini->LoadFromText(Text)) throw Exception(Name + u": " + IniNestingProblem());
   return Ini.Detach();
 }
 
@@ -338,7 +348,14 @@ TIniSection* TXMLVideoPreset::GetSlideIni(int32_t Index) {
 TIniItem* TXMLVideoPreset::FindSrc(const String& Path) {
   TXMLElement* Subst = Child(Child(Child(Element, u"body"), u"slide"), u"subst");
   if (!Subst) return nullptr;
-  TRef<TIniFile> Ini = TRef<TIniFile>::Adopt(LoadTemplate());
+  // A single value looked up (a property row's default): a damaged
+  // template has none; the project's build says why it cannot be made.
+  TRef<TIniFile> Ini;
+  try {
+    Ini = TRef<TIniFile>::Adopt(LoadTemplate());
+  } catch (const Exception&) {
+    return nullptr;
+  }
   if (!Ini) return nullptr;
   TIniSection* S = Ini->FindSection(Subst->ReadAttribute(u"section"));
   TIniObject* Container = S ? S->FindObject(u"container") : nullptr;

@@ -110,6 +110,8 @@ public:
   // and values.
   virtual TKIVVideoPreset* Duplicate() = 0;
   // The results below are new references the caller frees, or nil.
+  // GetSlideIni and GetSection raise when the template is there but cannot
+  // be loaded (damaged, unreadable); FindSrc then gives nil.
   virtual TIniItem* FindSrc(const String& Path) = 0;
   virtual TIniSection* GetSlideIni(int32_t Index) = 0;
   virtual TIniSection* GetSection(const String& Name) = 0;
@@ -158,7 +160,9 @@ protected:
   void Dispose() override;
 
 private:
-  // The template project, loaded afresh; nil when it cannot be.
+  // The template project, loaded afresh; nil when the preset names none or
+  // the file is missing; raises (naming the file and why) when it is there
+  // but does not load.
   TIniFile* LoadTemplate();
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,8 +28,10 @@
 #include "base/Localization.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
+#include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
+#include "files/Log.h"
 #include "ini/IniFile.h"
 #include "media/encode/KivEncoder.h"
 #include "project/format/IniQueries.h"
@@ -57,9 +60,30 @@ std::set<String> HeldNames(TStringList* Held) {
   return R;
 }
 
+// The longest file name the file systems take, in bytes.
+constexpr size_t MaxNameBytes = 255;
+
+// Path with its file name cut to MaxNameBytes: the name keeps its tail (from
+// ".converted" on, else its extension: "clip.converted2.mp4" stays a
+// converted MP4 of that clip) and loses bytes from the end of its stem,
+// never inside a UTF-8 sequence. A name that fits is kept as it is.
+String FitNameBytes(const String& Path) {
+  const std::string Bytes = StringToSysPath(Path);
+  const size_t Slash = Bytes.rfind('/');
+  const size_t Start = Slash == std::string::npos ? 0 : Slash + 1;
+  if (Bytes.size() - Start <= MaxNameBytes) return Path;
+  size_t TailAt = Bytes.rfind(".converted");
+  if (TailAt == std::string::npos || TailAt < Start) TailAt = Bytes.rfind('.');
+  if (TailAt == std::string::npos || TailAt <= Start || Bytes.size() - TailAt >= MaxNameBytes) TailAt = Bytes.size();
+  const std::string Tail = Bytes.substr(TailAt);
+  size_t Cut = Start + MaxNameBytes - Tail.size();
+  while (Cut > Start && (uint8_t(Bytes[Cut]) & 0xC0) == 0x80) --Cut;
+  return SysPathToString(Bytes.substr(0, Cut) + Tail);
+}
+
 String FreeOutputName(const String& Name, std::set<String>& Taken) {
   for (int32_t N = 1;; ++N) {
-    const String Candidate = Numbered(Name, N);
+    const String Candidate = FitNameBytes(Numbered(Name, N));
     const String Key = FileName2CompareStr(Candidate);
     if (Taken.count(Key) || IsOutputNameOnDisk(Candidate)) continue;
     Taken.insert(Key);
@@ -74,11 +98,23 @@ class TQueueLock {
 public:
   explicit TQueueLock(const String& DataFolder) {
     if (DataFolder.empty() || !FolderExists(DataFolder)) return;
-    FFd = open(StringToSysPath(AddPathDelimiter(DataFolder) + u"queue.lock").c_str(),
-               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const String Path = AddPathDelimiter(DataFolder) + u"queue.lock";
+    FFd = open(StringToSysPath(Path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A lock file that cannot be taken (a link or a folder at its name) is
+    // said: without it two tasks queued at once may choose one output.
+    if (FFd < 0) {
+      const int Err = errno;
+      struct stat St;
+      const bool Link = lstat(StringToSysPath(Path).c_str(), &St) == 0 && S_ISLNK(St.st_mode);
+      Problem = Path + u": the queue lock cannot be taken (" +
+                (Link ? String(u"it is a link") : Err == EISDIR ? String(u"it is a folder") : SysErrorText(Err)) +
+                u"): tasks queued at the same time may choose the same output";
+    }
     while (FFd >= 0 && flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
+  // Why the lock is not held; empty when it is (or there is no data folder).
+  String Problem;
   ~TQueueLock() {
     if (FFd >= 0) close(FFd);
   }
@@ -89,15 +125,15 @@ private:
   int FFd = -1;
 };
 
-// "<folder>/<name>.converted.mp4" for a source, the folder taken from
+// "<folder>/<name>.converted.<Ext>" for a source, the folder taken from
 // Field2 (the source's own when Field2 is empty).
-String ConvertedName(const String& Field2, const String& Source) {
+String ConvertedName(const String& Field2, const String& Source, const String& Ext) {
   const String Folder = Field2.empty()          ? ExtractFilePath(Source, true)
                         : IsFolderText(Field2) ? Field2
                                                : ExtractFilePath(Field2, true);
   const String Name = ExtractFileName(Source);
   const String WithConverted = ChangeFileExt(Name, u".converted" + ExtractFileExt(Name));
-  return AddPathDelimiter(Folder) + ChangeFileExt(WithConverted, u".mp4");
+  return AddPathDelimiter(Folder) + ChangeFileExt(WithConverted, u"." + Ext);
 }
 
 // Whether a file can be made in Folder: one is made there and removed (the
@@ -123,13 +159,24 @@ void WriteItem(TIniFile* Task, TStringList* Files, int32_t I, int32_t N) {
 }  // namespace
 
 bool IsOutputNameOnDisk(const String& Name) {
-  return FileExists(Name) || FolderExists(Name) || FileExists(PartialOutputName(Name));
+  // Whatever has the name counts, a link whose target is gone included:
+  // writing through it would make a file elsewhere.
+  struct stat St;
+  return lstat(StringToSysPath(Name).c_str(), &St) == 0 || FileExists(PartialOutputName(Name));
 }
 
-String MadeOutputName(const String& Field2, const String& Source, const std::function<bool(const String&)>& Taken) {
-  const String Name = ConvertedName(Field2, Source);
+String OutputNameTooLong(const String& Output) {
+  const size_t Bytes = StringToSysPath(ExtractFileName(Output)).size();
+  if (Bytes <= MaxNameBytes) return String();
+  return u"the output name \"" + ShownFileName(ExtractFileName(Output)) + u"\" is " + IntToStr(int32_t(Bytes)) +
+         u" bytes long, more than the " + IntToStr(int32_t(MaxNameBytes)) + u" a file name can hold";
+}
+
+String MadeOutputName(const String& Field2, const String& Source, const String& Ext,
+                      const std::function<bool(const String&)>& Taken) {
+  const String Name = ConvertedName(Field2, Source, Ext);
   for (int32_t N = 1;; ++N)
-    if (const String Candidate = Numbered(Name, N); !Taken(Candidate)) return Candidate;
+    if (const String Candidate = FitNameBytes(Numbered(Name, N)); !Taken(Candidate)) return Candidate;
 }
 
 void QueuedTaskOutputs(const String& TaskRoot, TStringList* Outputs, const String& ExceptTask) {
@@ -154,7 +201,8 @@ String FreeSingleOutputName(const String& Name, TStringList* Held) {
   return FreeOutputName(Name, Taken);
 }
 
-void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs, TStringList* Held) {
+void OneToOneOutputs(const String& Field2, const String& Ext, TStringList* Files, TStringList* Outputs,
+                     TStringList* Held) {
   std::set<String> Taken = HeldNames(Held);
   const int32_t Count = Files->GetCount();
   for (int32_t I = 0; I < Count; ++I) {
@@ -162,7 +210,7 @@ void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outp
       Outputs->Add(HeldSingleOutput(Field2, Held));
       continue;
     }
-    Outputs->Add(FreeOutputName(ConvertedName(Field2, Files->GetString(I)), Taken));
+    Outputs->Add(FreeOutputName(ConvertedName(Field2, Files->GetString(I), Ext), Taken));
   }
 }
 
@@ -189,8 +237,9 @@ bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& Pr
   C.ProjectFile = ProjectFile;
   if (SingleOutput) {
     const String Suggested = Project->ReadString(u"Main", u"opt_vidmp4fn", String());
-    const String Base = Suggested.empty() ? ConvertedName(SourceFolder, u"video.mp4") : Suggested;
-    C.OutputFile = FreeSingleOutputName(ChangeFileExt(Base, u".mp4"), Held);
+    const String Ext = u"." + SettingFile->ReadString(u"main", u"Ext", u"mp4");
+    const String Base = Suggested.empty() ? ConvertedName(SourceFolder, u"video.mp4", Ext.substr(1)) : Suggested;
+    C.OutputFile = FreeSingleOutputName(ChangeFileExt(Base, Ext), Held);
   } else {
     // An empty output field: each output goes beside its own source.
     C.OutputFile.clear();
@@ -356,6 +405,7 @@ bool TConverterCore::LoadTask(const String& TaskId, int32_t& Missing) {
 bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& Error) {
   Error.clear();
   Refused.clear();
+  Notes.clear();
   const String Folder = TaskFolderOf(FTaskRoot, TaskID());
   bool Written = false;
   // Nothing listed that exists: nothing is written.
@@ -410,17 +460,26 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
       TRef<TStringList> Outputs = MakeRef<TStringList>();
       // From the outputs' choice to the task's save no other process queues.
       const TQueueLock QueueLock(FDataFolder);
+      if (!QueueLock.Problem.empty()) {
+        Notes.push_back(QueueLock.Problem);
+        LogOut(QueueLock.Problem);
+      }
       TRef<TStringList> Held = MakeRef<TStringList>();
       QueuedTaskOutputs(FTaskRoot, Held.Get(), TaskID());
       if (BuilderMode == bmAll2One) {
         const String Output = HeldSingleOutput(Fields.GetItem(2), Held.Get());
         if (String Reason; !CheckOutputIsNoSource(Output, Files.Get(), Reason)) throw ETaskError(Reason);
+        if (String TooLong = OutputNameTooLong(Output); !TooLong.empty()) throw ETaskError(TooLong);
         Outputs->Add(Output);
       } else {
-        OneToOneOutputs(Fields.GetItem(2), Files.Get(), Outputs.Get(), Held.Get());
-        for (int32_t N = 1; N <= Files->GetCount(); ++N)
+        OneToOneOutputs(Fields.GetItem(2), ParamStrOutputExt(FResources, ParamStr), Files.Get(), Outputs.Get(),
+                        Held.Get());
+        for (int32_t N = 1; N <= Files->GetCount(); ++N) {
           if (String Reason; !CheckOutputIsNoSource(Outputs->GetString(N - 1), Files.Get(), Reason))
             throw ETaskError(Reason);
+          // A name the user chose for a single file that no file system takes.
+          if (String TooLong = OutputNameTooLong(Outputs->GetString(N - 1)); !TooLong.empty()) throw ETaskError(TooLong);
+        }
       }
       // An output folder that cannot take the file is said now, not when
       // the encoder gets to it. One output per file: the files whose folder

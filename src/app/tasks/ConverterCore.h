@@ -91,6 +91,9 @@ public:
   // The files the last Convert left out, each "<file>: <reason>" (see
   // SourceRefusal).
   std::vector<String> Refused;
+  // What the last Convert met that did not stop it (a queue lock that could
+  // not be taken), each a line; in the program's log too.
+  std::vector<String> Notes;
 
 protected:
   void Dispose() override;
@@ -119,24 +122,32 @@ String FreeSingleOutputName(const String& Name, TStringList* Held = nullptr);
 // gives: a name the user chose that another task writes is numbered too.
 String HeldSingleOutput(const String& Name, TStringList* Held = nullptr);
 
-// Whether a file or folder has Name, or an encode writes it now (its
-// partial file exists).
+// Why Output's file name cannot be made ("the output name \"...\" is N bytes
+// long, more than the 255 a file name can hold"), or empty. The names the
+// converter makes are cut to fit; a name the user chose is refused.
+String OutputNameTooLong(const String& Output);
+
+// Whether anything has Name (a file, a folder, a pipe, a link even when its
+// target is gone), or an encode writes it now (its partial file exists).
 bool IsOutputNameOnDisk(const String& Name);
 
 // The outputs of mode 1: the single source takes Field2 unless it is empty
 // (or held, see HeldSingleOutput);
 // otherwise each source's name in folder Field2 with ".converted" before its
-// extension, then ".mp4", numbered 2, 3, ... before the extension while a
-// name is taken by an earlier output of the task or by an existing file.
-// Names in Held (the outputs of queued tasks) count as taken too.
-void OneToOneOutputs(const String& Field2, TStringList* Files, TStringList* Outputs, TStringList* Held = nullptr);
+// extension, then "." + Ext (the format's, see ParamStrOutputExt), numbered
+// 2, 3, ... before the extension while a name is taken by an earlier output
+// of the task or by an existing file. Names in Held (the outputs of queued
+// tasks) count as taken too.
+void OneToOneOutputs(const String& Field2, const String& Ext, TStringList* Files, TStringList* Outputs,
+                     TStringList* Held = nullptr);
 
 // The output a source of a one-output-per-source task gets when the task
 // names none: the source's name in folder Field2 (the source's own folder
 // when Field2 is empty) with ".converted" before its extension, then
-// ".mp4", numbered 2, 3, ... before the extension while Taken(name) says
+// "." + Ext, numbered 2, 3, ... before the extension while Taken(name) says
 // the task already has that output.
-String MadeOutputName(const String& Field2, const String& Source, const std::function<bool(const String&)>& Taken);
+String MadeOutputName(const String& Field2, const String& Source, const String& Ext,
+                      const std::function<bool(const String&)>& Taken);
 
 // Into Outputs: the output of every encode still queued in the tasks of
 // TaskRoot, except the task ExceptTask, so that a new task never chooses a

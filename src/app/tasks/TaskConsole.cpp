@@ -1,5 +1,8 @@
 #include "app/tasks/TaskConsole.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <utility>
 
@@ -8,8 +11,10 @@
 #include "base/BasicTypes.h"
 #include "base/Clock.h"
 #include "base/DateTime.h"
+#include "base/StrUtils.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 
 String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs) {
   String Line = IntToStr(Percent) + u" %";
@@ -39,6 +44,8 @@ void TTaskConsole::Attach(TTaskRunner* Runner) {
   };
 }
 
+void TTaskConsole::WriteLine(const String& Line) { Write(EscapeControlChars(Line) + u"\n"); }
+
 void TTaskConsole::Write(const String& Text, FILE* To) {
   if (!To) To = FOut;
   const std::string Bytes = StringToSysPath(Text);
@@ -61,17 +68,21 @@ void TTaskConsole::FileStart(TTaskData* Task, int32_t Index) {
   ClearProgress();
   CloseLog();
   const String Source = Task->GetFiles(Index), Output = Task->GetOutput(Index);
-  Write(ExtractFileName(Source) + u" -> " + Output + u"\n");
+  WriteLine(ExtractFileName(Source) + u" -> " + Output);
   FLogPath = AddPathDelimiter(Task->Folder()) + TaskLogName;
-  FLog = std::fopen(StringToSysPath(FLogPath).c_str(), "abe");
+  // Never through a link planted at the log's name: the lines would go to
+  // whatever file it points at.
+  const int Fd = open(StringToSysPath(FLogPath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  FLog = Fd >= 0 ? fdopen(Fd, "a") : nullptr;
+  if (Fd >= 0 && !FLog) close(Fd);
   if (!FLog) {
-    Write(u"the log " + FLogPath + u" cannot be written\n");
+    WriteLine(u"the log " + FLogPath + u" cannot be written");
     FLogPath.clear();
     return;
   }
   const String Head = u"== " + DateTimeToString(GetLocalTime(), u"YYYY-MM-DD", TF_HourMinuteSecond) + u": " +
-                      Source + u" -> " + Output + u"\n";
-  const std::string Bytes = StringToSysPath(Head);
+                      Source + u" -> " + Output;
+  const std::string Bytes = StringToSysPath(LogFileLineText(Head)) + "\n";
   std::fwrite(Bytes.data(), 1, Bytes.size(), FLog);
   std::fflush(FLog);
 }
@@ -83,21 +94,25 @@ void TTaskConsole::Progress(int32_t Percent, double FPS, int32_t ElapsedMs) {
 }
 
 void TTaskConsole::EncoderLine(const String& Line) {
+  // The encoder's lines carry names and FFmpeg's texts from the files: one
+  // line each, escaped and cut as the program's log writes them.
   if (FLog) {
-    const std::string Bytes = StringToSysPath(Line) + "\n";
+    const std::string Bytes = StringToSysPath(LogFileLineText(Line)) + "\n";
     std::fwrite(Bytes.data(), 1, Bytes.size(), FLog);
     std::fflush(FLog);
   }
-  if (FVerbose) Write(Line + u"\n", FDiag);
+  if (FVerbose) Write(LogFileLineText(Line) + u"\n", FDiag);
 }
 
 void TTaskConsole::RunnerLine(const String& Line) {
   ClearProgress();
-  Write(Line + u"\n");
+  // Names in the lines (outputs, sources, reasons) are the user's files':
+  // their controls are shown, never sent to the terminal.
+  WriteLine(Line);
 }
 
 void TTaskConsole::FileEnd() {
   ClearProgress();
   CloseLog();
-  if (!FLogPath.empty()) Write(u"log: " + std::exchange(FLogPath, String()) + u"\n");
+  if (!FLogPath.empty()) WriteLine(u"log: " + std::exchange(FLogPath, String()));
 }

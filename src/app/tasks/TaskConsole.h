@@ -7,7 +7,9 @@
 // place; elsewhere (a pipe, a file) no progress line is printed, so each
 // state change is one line. Everything the encoder writes (its messages,
 // progress lines and statistics) goes to the task's log "Encoder.log" in
-// the task's folder, each file's part headed by its source and output.
+// the task's folder, each file's part headed by its source and output,
+// each line escaped and cut as the program's log writes its lines (the file
+// is never opened through a link). Names on the console are escaped too.
 //
 // Verbose: the encoder's lines are printed as they come as well, on the
 // diagnostics' stream (standard error, as every other diagnostic of the
@@ -53,6 +55,8 @@ private:
   bool FDrawn = false;
 
   void Write(const String& Text, FILE* To = nullptr);
+  // One line of names and reasons, its control characters escaped.
+  void WriteLine(const String& Line);
   void ClearProgress();
   void CloseLog();
 };

@@ -8,6 +8,7 @@
 #include "app/core/AppFolders.h"
 #include "app/core/EncoderParamStr.h"
 #include "app/core/MarkerFile.h"
+#include "app/core/EncoderSettings.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "app/presets/VideoPreset.h"
 #include "app/tasks/ConverterCore.h"
@@ -99,6 +100,7 @@ void TTaskData::InitTaskData() {
     // A source without its output gets one made from its own name, as the
     // converter makes them, apart from every other output of the task.
     const String Field2 = Params.GetItem(2);
+    const String Ext = ParamStrOutputExt(AppResourcesDir(), GetParamsStr());
     for (int32_t I = 0; I < Outputs->GetCount(); ++I) {
       if (!Outputs->GetString(I).empty()) continue;
       auto Taken = [&](const String& Name) {
@@ -107,7 +109,7 @@ void TTaskData::InitTaskData() {
           if (FileName2CompareStr(Outputs->GetString(K)) == Key) return true;
         return false;
       };
-      Outputs->SetString(I, MadeOutputName(Field2, Files->GetString(I), Taken));
+      Outputs->SetString(I, MadeOutputName(Field2, Files->GetString(I), Ext, Taken));
     }
   } else if (Outputs->GetCount() == 1 && Outputs->GetString(0).empty()) {
     Outputs->SetString(0, Params.GetItem(2));

@@ -23,6 +23,7 @@
 #include "base/Clock.h"
 #include "base/Threads.h"
 #include "base/ProcessStart.h"
+#include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
@@ -33,7 +34,9 @@
 namespace {
 
 void Say(FILE* To, const String& Line) {
-  std::fprintf(To, "videoconverter: %s\n", WideStringToUTF8(Line).c_str());
+  // The lines name the user's files: a control character in a name is shown,
+  // never sent to the terminal.
+  std::fprintf(To, "videoconverter: %s\n", WideStringToUTF8(EscapeControlChars(Line)).c_str());
   std::fflush(To);
 }
 
@@ -116,6 +119,7 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
       },
       Error);
   // Each file left out is named with its reason, and the run ends failed.
+  for (const String& Line : Core->Notes) Say(stderr, Line);
   for (const String& Line : Core->Refused) Say(stderr, Line);
   if (!Core->Refused.empty()) RunExitCode = 1;
   if (!Queued) {

@@ -91,6 +91,10 @@ bool CheckTaskOutput(const String& Output, String& Reason) {
     Reason = u"the output \"" + Output + u"\" is no plain file";
     return false;
   }
+  if (String TooLong = OutputNameTooLong(Output); !TooLong.empty()) {
+    Reason = TooLong;
+    return false;
+  }
   if (!FolderExists(ExtractFilePath(Output, false))) {
     Reason = u"the folder of the output \"" + Output + u"\" does not exist";
     return false;
@@ -191,8 +195,10 @@ void TTaskRunner::RunActiveTask() {
     if (Task->GetTaskState(I) != tsQueue) continue;
     String Reason;
     const bool Finished = EncodeFile(Task.Get(), I, Reason);
-    // A failed encode ends the task's run; so does a task that is gone.
-    if (!EndFile(Task.Get(), I, Finished, Reason) || !Finished) return;
+    // A file that fails is skipped with its reason and the others are
+    // converted all the same: one odd name costs a batch that file only. A
+    // task that is gone ends the run.
+    if (!EndFile(Task.Get(), I, Finished, Reason)) return;
   }
 }
 

@@ -93,7 +93,10 @@ bool TKivAudioExport::ExportAudio(TFormServices* AParent, int32_t ADuration, TFr
     Dlg->Filter = Lang(u"Messages", u"SaveDialogMP3", u"MP3 files ") + u"(*.mp3)" + u"|*.mp3";
     Dlg->DefaultExt = u"mp3";
   }
-  Dlg->FileName = ADefaultPath;
+  // The name proposed carries the chosen format's extension: a WAV export
+  // offered as "<clip>.mp3" would write WAV data under an MP3 name (and ask
+  // to replace an MP3 that has nothing to do with it).
+  Dlg->FileName = ADefaultPath.empty() ? ADefaultPath : ChangeFileExt(ADefaultPath, u"." + Dlg->DefaultExt);
   if (!Dlg->Execute() || Dlg->FileName.empty()) return false;
   const String Path = Dlg->FileName;
   try {

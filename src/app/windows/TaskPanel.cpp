@@ -240,7 +240,9 @@ void TFrameTaskPanel::AfterStopEncoding(bool Finished, const String& Reason, boo
   if (Active && FFileIndex >= 0) {
     const int32_t Index = std::exchange(FFileIndex, -1);
     const bool Saved = FRunner->EndFile(Active.Get(), Index, Finished, Reason, Stopped);
-    if (Finished && Saved) {
+    // A file that failed is skipped and the task's other files are encoded
+    // all the same; one the user stopped ends the task's run.
+    if (Saved && (Finished || !Stopped)) {
       const int32_t Before = FEnds;
       // Running the next file, or that file could not start and its end
       // has been handled already.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/BasicTypes.h"
 #include "base/Threads.h"
 #include "files/Stream.h"
 #include "graphics/images/FastDIB.h"
@@ -221,6 +222,14 @@ void TJpegLoader::LoadFromStream(TStream* Stream, int32_t MaxSize) {
   // when they are asked for.
   const bool Allowed = IsPictureSizeWithinCap(I.image_width, I.image_height) &&
                        IsPictureSizeAllowed((int64_t(I.image_width) + 7) / 8, (int64_t(I.image_height) + 7) / 8);
+  // The first scan's components need their quantisation tables when its
+  // decode starts: a table the file never defined fails every decode, so
+  // the picture is refused now, by its reason, rather than drawn as nothing.
+  int MissingTable = -1;
+  for (int C = 0; C < I.comps_in_scan && MissingTable < 0; ++C)
+    if (const jpeg_component_info* Comp = I.cur_comp_info[C]; Comp && (Comp->quant_tbl_no < 0 ||
+        Comp->quant_tbl_no >= NUM_QUANT_TBLS || !I.quant_tbl_ptrs[Comp->quant_tbl_no]))
+      MissingTable = Comp->quant_tbl_no;
   if (Allowed) {
     Image->Width = int32_t(I.image_width);
     Image->Height = int32_t(I.image_height);
@@ -231,6 +240,10 @@ void TJpegLoader::LoadFromStream(TStream* Stream, int32_t MaxSize) {
   }
   Destroy(&D);
   if (!Allowed) throw Exception(u"JPEG picture larger than the pixel cap");
+  if (MissingTable >= 0) {
+    RefusedPictureData = u"its data uses quantisation table " + IntToStr(MissingTable) + u", which it does not define";
+    throw Exception(RefusedPictureData);
+  }
 }
 
 void TJpegLoader::LoadFromFile(const String& FileName) {

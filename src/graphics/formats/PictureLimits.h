@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/Types.h"
 #include "graphics/images/ImageLoaders.h"
 
 // The longest side any loader accepts.
@@ -21,6 +22,11 @@ inline bool NotePictureSize(bool Allowed, int64_t W, int64_t H) {
   if (!Allowed) RefusedPictureSize = {W, H};
   return Allowed;
 }
+
+// Why a reader that knew a picture by its header refused its data, for the
+// last such refusal on this thread (empty: none since it was cleared): the
+// caller names it, as it names a refused size.
+inline thread_local String RefusedPictureData;
 
 // True when a loader may allocate a W x H picture: both sides from 1 to
 // MaxPictureSide and the area within the system's pixel cap and the

@@ -321,7 +321,8 @@ void TChunkIHDR::PrepareLayout() {
   } else if (CT == 2 || CT == 6) {
     BitCount = 24;
   }
-  if (!IsImageSizeAllowed(IHDRData.Width, IHDRData.Height)) throw EPNGSizeExceeds(PngMessages::SizeExceeds);
+  // A refused size is noted, so that the refusal names it.
+  if (!IsPictureSizeAllowed(IHDRData.Width, IHDRData.Height)) throw EPNGSizeExceeds(PngMessages::SizeExceeds);
   BytesPerRow = ((uint32_t(BitCount) * IHDRData.Width + 31) & ~31u) / 8;
 }
 
@@ -346,7 +347,9 @@ bool TChunkIHDR::LoadFromStream(TStream* Stream, const char* ChunkName, uint32_t
   // Other chunks' CRCs are not compared, but the header's fields decide
   // every allocation and layout: a damaged header is not trusted.
   if (!CrcMatches() || IHDRData.Width == 0 || IHDRData.Height == 0) throw EPngInvalidIHDR(PngMessages::InvalidIHDR);
-  if (IHDRData.Width > 65535 || IHDRData.Height > 65535) throw EPNGSizeExceeds(PngMessages::SizeExceeds);
+  if (!NotePictureSize(IHDRData.Width <= MaxPictureSide && IHDRData.Height <= MaxPictureSide, IHDRData.Width,
+                       IHDRData.Height))
+    throw EPNGSizeExceeds(PngMessages::SizeExceeds);
   if (IHDRData.CompressionMethod != 0) throw EPNGUnknownCompression(PngMessages::UnknownCompression);
   if (IHDRData.InterlaceMethod > 1) throw EPNGUnknownInterlace(PngMessages::UnknownInterlace);
   Owner->InterlaceMethod = TInterlaceMethod(IHDRData.InterlaceMethod);

@@ -155,11 +155,14 @@ constexpr int32_t MaxFrameRate = 1000;
 String FieldText(size_t N) { return u"encoder parameter field " + IntToStr(int32_t(N)) + u" (" + ParamFieldNames[N] + u")"; }
 
 // The largest quality (x 10) the video codec takes: 51 for the H.264 and
-// HEVC encoders, 63 for the AV1 ones and as a bound for every other.
+// HEVC encoders, 31 for the fixed quantiser of the MPEG-1, MPEG-2 and
+// MPEG-4 Part 2 encoders, 63 for the AV1 ones and as a bound for every other.
 int32_t MaxQuality(const String& Codec) {
   const bool H26x = Codec.find(u"264") != String::npos || Codec.find(u"265") != String::npos ||
                     Codec.find(u"hevc") != String::npos;
-  return H26x ? 510 : 630;
+  const bool Mpeg = Codec == u"mpeg4" || Codec == u"libxvid" || Codec == u"msmpeg4" || Codec == u"msmpeg4v2" ||
+                    Codec == u"mpeg2video" || Codec == u"mpeg1video";
+  return H26x ? 510 : Mpeg ? 310 : 630;
 }
 
 }  // namespace

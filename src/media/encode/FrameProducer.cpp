@@ -40,6 +40,25 @@ void TFrameProducer::Dispose() {
   TActiveMonitor::Dispose();
 }
 
+String TFrameProducer::ShowLengthProblem(TIniFile* Ini) {
+  if (!Ini) return String();
+  const int32_t Stored = Ini->ReadInteger(u"Times", u"opt_slidescount", 0);
+  const int32_t Held = CountSlideSections(Ini);
+  if (Stored <= 0 || Held <= 0)
+    return u"it has no slide ([Times] opt_slidescount is \"" + Ini->ReadString(u"Times", u"opt_slidescount", String()) +
+           u"\", and it holds " + IntToStr(Held) + (Held == 1 ? u" slide section)" : u" slide sections)");
+  int32_t Start = 0;
+  for (int32_t N = 1; N <= std::min(Stored, Held); ++N) {
+    const String Key = u"opt_synchpos" + IntToStr(N);
+    const int32_t End = Ini->ReadInteger(u"Times", Key, 0);
+    if (End < Start)
+      return u"slide " + IntToStr(N) + u" ends before it starts ([Times] " + Key + u" is \"" +
+             Ini->ReadString(u"Times", Key, String()) + u"\", its start " + IntToStr(Start) + u" ms)";
+    Start = End;
+  }
+  return String();
+}
+
 int32_t TFrameProducer::ShowDuration(TIniFile* Ini, int32_t PreviewSeconds) {
   // A stored count beyond the project's slides is cut to them: the sync
   // positions past the last slide end nothing that is shown.

@@ -81,6 +81,15 @@ protected:
   // PreviewSeconds when that is above 0.
   static int32_t ShowDuration(TIniFile* Ini, int32_t PreviewSeconds);
 
+public:
+  // Why a project's show has no length, naming the value that says so: no
+  // slides ("opt_slidescount" and the slide sections), or a slide whose end
+  // ("opt_synchpos"N, as written) lies before its start (times that went
+  // below zero or past 32 bits). Empty when the times run forward.
+  static String ShowLengthProblem(TIniFile* Ini);
+
+protected:
+
   TThreadRenderPool* FPool = nullptr;  // owned
   TIniFile* FIni = nullptr;            // owned
   int32_t FDuration = 0;

@@ -27,6 +27,7 @@
 #include "media/ffmpeg/FFMpegEncoder.h"
 #include "media/ffmpeg/FrameConversion.h"
 #include "media/encode/PartialOutputGuard.h"
+#include "media/soundtrack/KivAudioParser.h"
 #include "media/soundtrack/KivAudioSource.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
@@ -263,6 +264,9 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   SetTerminationPartial(FPartialFile);
   TIniFile* Ini = FProducer->GetIni();
   const bool HasAudio = Ini && (IsNotMuteMusicInProject(Ini) || IsNotMuteVideoInProject(Ini));
+  // Music that is not there is said even when nothing else sounds (the
+  // soundtrack is then never built, where it would be met).
+  if (Ini && !HasAudio) NoticeLostMusicFiles(Ini);
   const String Options = KivVideoOptionString(P);
   // A show whose sounds give no track after all (an audio or video object
   // without a duration adds nothing) is encoded without sound, as it plays.
@@ -322,8 +326,14 @@ bool TKivEncoder::Encode(const TKivEncodeParams& P) {
   // A show without slides or times (or with times that went below zero)
   // would give a file without a picture that looks finished.
   if (ShowFrameCount(FDuration, FFrameRate) <= 0) {
+    // Which value makes it so: a show shorter than one frame at the rate
+    // asked for, or the project's own times.
+    const String Why = FDuration > 0 ? u"its " + IntToStr(FDuration) + u" ms are less than one frame at " +
+                                           IntToStr(P.FrameRateNum) + u"/" + IntToStr(P.FrameRateDen) +
+                                           u" frames per second"
+                                     : TFrameProducer::ShowLengthProblem(FProducer->GetIni());
     StopProducer();
-    return Refuse(P.ProjectFile + u": the project has no length");
+    return Refuse(P.ProjectFile + u": the project has no length" + (Why.empty() ? String() : u": " + Why));
   }
 
   FEncoder = new TFFEncoder;

@@ -147,6 +147,25 @@ bool TFFEncoder::Refuse(const String& Reason) {
   return false;
 }
 
+namespace {
+
+// Why the output's container cannot hold what Codec makes, or empty. Asked
+// before anything is written: the muxer would only refuse the header later,
+// with "Invalid argument". A container that cannot tell (a negative answer)
+// is let try.
+String ContainerRefusal(const AVOutputFormat* Format, const AVCodec* Codec, const String& FileName,
+                        const char16_t* What) {
+  if (!Format || !Codec || !FF.avformat_query_codec ||
+      FF.avformat_query_codec(Format, Codec->id, FF_COMPLIANCE_NORMAL) != 0)
+    return String();
+  const size_t Dot = FileName.rfind(u'.');
+  return u"the " + UTF8ToWideString(Format->name) + u" container of the output (" +
+         FileName.substr(Dot == String::npos ? FileName.size() : Dot) + u") cannot hold " + What + u" made by " +
+         UTF8ToWideString(Codec->name) + u": name an output extension that holds it";
+}
+
+}  // namespace
+
 int32_t MacQualityToGlobalQuality(double Value) { return int32_t(std::nearbyint(Value)) * FF_QP2LAMBDA; }
 
 TFFEncoder::TFFEncoder() : F(std::make_unique<TState>()) { (void)FFmpegInit(0); }
@@ -286,8 +305,22 @@ void ParseOptions(AVCodecContext* Ctx, AVCodecContext* VideoCtx, TCommandLine* O
       VideoCtx->global_quality = MacQualityToGlobalQuality(Q);
       continue;
     }
+    // The fixed quantiser of the MPEG-4 Part 2 family ("-q 4" of the AVI
+    // settings): no codec option of that name exists, the command line
+    // tool sets it on the context as here.
+    if ((Name == u"q" || Name == u"qscale") && Ctx == VideoCtx) {
+      double Q = 0;
+      if (StrToFloatEx(Value, Q) && Q > 0) {
+        VideoCtx->flags |= AV_CODEC_FLAG_QSCALE;
+        VideoCtx->global_quality = int(std::lround(Q * FF_QP2LAMBDA));
+        FFLog(u"video quantiser " + Value);
+        continue;
+      }
+    }
     if (OptionTouchesFiles(Name, Value)) {
       FFLog(u"option refused, it reads or writes files: " + Kind + u", " + Name + u"," + Value);
+      UserNotice(u"the " + Kind + u" encoder option -" + Name + u" " + Value +
+                 u" is left out: it reads or writes files");
       continue;
     }
     String Given = Value;
@@ -297,6 +330,8 @@ void ParseOptions(AVCodecContext* Ctx, AVCodecContext* VideoCtx, TCommandLine* O
     }
     const int R = FF.av_opt_set(Ctx, Utf8(Name).c_str(), Utf8(Given).c_str(), AV_OPT_SEARCH_CHILDREN);
     FFLog(u"av_opt_set(" + Kind + u", " + Name + u"," + Given + u") Result: " + Code(R));
+    if (R < 0)
+      UserNotice(u"the " + Kind + u" encoder option -" + Name + u" " + Given + u" is left out: " + AVErrorText(R));
   }
   if (!Joined.first.empty() && !Joined.second.empty()) {
     const int R = FF.av_opt_set(Ctx, Utf8(Joined.first).c_str(), Utf8(Joined.second).c_str(), AV_OPT_SEARCH_CHILDREN);
@@ -376,6 +411,8 @@ bool TFFEncoder::CreateVideoEncoder() {
   }
   F->VideoCodec = FF.avcodec_find_encoder_by_name(Utf8(O.Codec).c_str());
   if (!F->VideoCodec) return Refuse(u"no encoder named " + O.Codec);
+  if (String Why = ContainerRefusal(F->OutputFormat, F->VideoCodec, F->FileName, u"video"); !Why.empty())
+    return Refuse(Why);
   F->VideoStream = FF.avformat_new_stream(F->FormatCtx, F->VideoCodec);
   if (!F->VideoStream) {
     FFLog(u"avformat_new_stream(video) failed.");
@@ -583,6 +620,9 @@ bool TFFEncoder::EncodeVideoFrame(bool Flush) {
     }
   }
   if (Frame) Frame->pts = F->VideoFramesEncoded++;
+  // A fixed quantiser is read from each picture by the MPEG family's
+  // encoders, as the command line tool hands it over.
+  if (Frame && (F->VideoCtx->flags & AV_CODEC_FLAG_QSCALE)) Frame->quality = F->VideoCtx->global_quality;
   int R = FF.avcodec_send_frame(F->VideoCtx, Frame);
   // A lent picture is held from here on only by the codec (when at all).
   if (Frame && Frame == F->LentFrame) FF.av_frame_unref(Frame);
@@ -655,6 +695,8 @@ bool TFFEncoder::CreateAudioEncoder() {
   if (O.Codec.empty()) return Refuse(u"no audio encoder is named");
   F->AudioCodec = FF.avcodec_find_encoder_by_name(Utf8(O.Codec).c_str());
   if (!F->AudioCodec) return Refuse(u"no encoder named " + O.Codec);
+  if (String Why = ContainerRefusal(F->OutputFormat, F->AudioCodec, F->FileName, u"sound"); !Why.empty())
+    return Refuse(Why);
   F->AudioStream = FF.avformat_new_stream(F->FormatCtx, F->AudioCodec);
   if (!F->AudioStream) {
     FFLog(u"avformat_new_stream(audio) failed.");

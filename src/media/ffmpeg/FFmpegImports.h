@@ -55,7 +55,8 @@ extern "C" {
   X(av_read_frame) X(av_seek_frame) X(avio_feof) X(av_stream_get_side_data) X(av_guess_format)   \
   X(avformat_alloc_output_context2) X(avformat_new_stream) X(avformat_write_header)                \
   X(av_interleaved_write_frame) X(av_write_trailer) X(av_stream_new_side_data)            \
-  X(avformat_index_get_entries_count) X(avformat_index_get_entry)
+  X(avformat_index_get_entries_count) X(avformat_index_get_entry)                                  \
+  X(avformat_query_codec)
 #define VC_FF_AVFILTER(X)                                                                               \
   X(avfilter_version) X(avfilter_get_by_name) X(avfilter_graph_alloc) X(avfilter_graph_create_filter) \
   X(avfilter_inout_alloc) X(avfilter_inout_free) X(avfilter_graph_parse_ptr) X(avfilter_graph_config) \

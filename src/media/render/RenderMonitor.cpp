@@ -50,6 +50,10 @@ public:
 
 }  // namespace
 
+// The longest side of a picture the renderer draws: the largest texture the
+// GL drivers commonly give (Mesa's llvmpipe among them).
+constexpr int32_t MaxRenderSide = 16384;
+
 TRenderPlacement PlaceShowInFrame(const TSize& ProjectSize, const TSize& FrameSize, bool FillFrame) {
   TRenderPlacement P;
   // A project without a picture size is laid out at the frame's.
@@ -124,6 +128,19 @@ bool TRenderMonitor::Open(const TFrameProducerParams& Params) {
   FDuration = ShowDuration(FIni, Params.PreviewSeconds);
   FFrameRate = Params.FrameRate;
   FPlacement = PlaceShowInFrame(ProjectSize, Params.FrameSize, Params.FillFrame);
+  // A show of extreme shape placed in the frame may ask for a picture no
+  // texture holds: said with the sizes, not as a frame that never comes.
+  if (const TSize R = FPlacement.RenderSize;
+      R.cx < 1 || R.cy < 1 || R.cx > MaxRenderSide || R.cy > MaxRenderSide) {
+    FOpenError = Params.ProjectFile + u": the show's picture of " + IntToStr(ProjectSize.cx) + u" x " +
+                 IntToStr(ProjectSize.cy) + (Params.FillFrame ? u" filling" : u" fitted into") + u" the " +
+                 IntToStr(Params.FrameSize.cx) + u" x " + IntToStr(Params.FrameSize.cy) + u" frame would be drawn at " +
+                 IntToStr(R.cx) + u" x " + IntToStr(R.cy) + u" pixels, beyond what the renderer draws (1 to " +
+                 IntToStr(MaxRenderSide) + u" a side)";
+    LogLine(u"TRenderMonitor.Open: " + FOpenError);
+    TRefObject::Free(std::exchange(FIni, nullptr));
+    return false;
+  }
   FOpenError = Params.ProjectFile + u": the project cannot be drawn";
   if (!AllocFrameRenderer) return false;
   TFrameRendererOptions O;

@@ -35,6 +35,19 @@ void TKivAudioParser::Add(const String& FileName, int32_t TimeLine, int32_t Dura
   FTracks.push_back({FileName, TimeLine, Duration, Type});
 }
 
+void NoticeSoundFileLost(const String& FileName) {
+  UserNotice(FileExistsEx(FileName)
+                 ? FileName + u": a sound file of the project cannot be played: the soundtrack is silent there"
+                 : FileName + u": a sound file of the project is missing: the soundtrack is silent there");
+}
+
+void NoticeLostMusicFiles(TIniFile* Ini) {
+  if (!Ini) return;
+  TRef<TKivAudioParser> P = MakeRef<TKivAudioParser>();
+  P->Init(Ini, nullptr);
+  (void)P->CheckMusicFilesExists();
+}
+
 bool TKivAudioParser::CheckForMusicExist(const String& FileName) {
   const String Ext = WideLowerCase(ExtractFileExt(FileName));
   if (Ext == u".mid" || Ext == u".rmi" || Ext == u".kar") return false;
@@ -54,6 +67,7 @@ bool TKivAudioParser::CheckMusicFilesExists() {
     // The file is skipped by the mixer; everything else of the soundtrack
     // stays. Tell which file is lost.
     LogOut(u"Soundtrack: music file missing or not playable: " + N);
+    NoticeSoundFileLost(N);
     AllFine = false;
   }
   return AllFine;

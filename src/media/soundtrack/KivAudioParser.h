@@ -16,6 +16,15 @@ class TKIVEffectManager;
 
 enum TKivAudioTrackType : uint8_t { patMusic, patSound };
 
+// Tells the user (UserNotice: the log, and the console of a command-line
+// encode) that a sound file of the project is missing or cannot be played,
+// once per file: the output's soundtrack is silent where it would play.
+void NoticeSoundFileLost(const String& FileName);
+// The same for every music file of Ini that is missing or cannot be played:
+// for a show whose only music is lost, which then has no soundtrack to
+// build (where the files would be met).
+void NoticeLostMusicFiles(TIniFile* Ini);
+
 struct TKivAudioTrack {
   String FileName;  // a file or a mix description
   int32_t TimeLine = 0;  // ms in the show

@@ -15,7 +15,10 @@ TAudioSource* TKivAudioSource::DoGetSource(const String& FileName, double Positi
   if (TAudioSource* M = GetCompositeAudioSource(FileName, GetSampleRate(), Nested, Position)) return M;
   String Name = FileName;
   if (Name.starts_with(DirectLoadPrefix)) Name.erase(0, DirectLoadPrefix.size());
-  return LoadAudioFromFile(FilePathModifier(Name), Position);
+  const String Path = FilePathModifier(Name);
+  TAudioSource* Source = LoadAudioFromFile(Path, Position);
+  if (!Source) NoticeSoundFileLost(Path);
+  return Source;
 }
 
 int32_t TKivAudioSource::ReadData(uint8_t* Buffer, int32_t Count) {

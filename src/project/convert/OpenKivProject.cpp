@@ -163,8 +163,11 @@ TIniFile* OpenKivProjectFile(const String& FileName, const String& ButtonsPath, 
   // Read whole, converted and parsed, a project costs memory many times its
   // size; no show comes near the bound.
   if (const int64_t Size = Stream->GetCount(); Size > MaxProjectFileSize)
-    throw EProjectFormatError(FileName + u": the project is damaged: " + IntToStr(int32_t(Size >> 20)) +
-                              u" MB is more than a project holds (at most " +
+    // The sizes in bytes: a file just past the bound reads as the bound in
+    // whole megabytes.
+    throw EProjectFormatError(FileName + u": the project is damaged: its " + Int64ToStr(Size) + u" bytes (" +
+                              FloatToStr(double(Size) / (1 << 20), 2) + u" MB) are more than a project holds (at most " +
+                              Int64ToStr(MaxProjectFileSize) + u" bytes, " +
                               IntToStr(int32_t(MaxProjectFileSize >> 20)) + u" MB)");
   TIniFile* Ini = nullptr;
   try {
@@ -182,6 +185,20 @@ TIniFile* OpenKivProjectFile(const String& FileName, const String& ButtonsPath, 
     ReadIniValue(Text, Stream.Get(), u"main", u"MinorVersion", String());
   } catch (const Exception&) {
     return nullptr;
+  }
+  // A project saved as UTF-16 names its format in characters this reader
+  // does not see: its encoding is the reason, not a missing format.
+  if (Text.empty()) {
+    uint8_t Head[4] = {};
+    Stream->SetPosition(0);
+    const int32_t N = Stream->ReadBuffer(Head, 4);
+    const bool LE = N >= 2 && ((Head[0] == 0xFF && Head[1] == 0xFE) || (N == 4 && Head[1] == 0 && Head[3] == 0 &&
+                                                                       Head[0] != 0 && Head[2] != 0));
+    const bool BE = N >= 2 && ((Head[0] == 0xFE && Head[1] == 0xFF) || (N == 4 && Head[0] == 0 && Head[2] == 0 &&
+                                                                       Head[1] != 0 && Head[3] != 0));
+    if (LE || BE)
+      throw EProjectFormatError(FileName + u": the project is UTF-16 text (" + (LE ? u"little" : u"big") +
+                                u"-endian), which this program does not read: save it as UTF-8");
   }
   if (String Problem = ProjectFormatProblem(FileName, Text); !Problem.empty()) throw EProjectFormatError(Problem);
   TByteString Bytes;

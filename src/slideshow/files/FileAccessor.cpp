@@ -263,12 +263,15 @@ TImage* TFileAccessor::GetImage(const String& Name) {
         // A damaged picture is the placeholder: the show goes on without it.
         try {
           RefusedPictureSize = {};
+          RefusedPictureData.clear();
           Store = LoadStore(S, Name, true, Source ? Source->LoadFilter : TLoadFilter());
           // A reader that knew the picture but not its size says the size.
           if (!Store && (RefusedPictureSize.W || RefusedPictureSize.H))
             Reason = u"the picture is " + Int64ToStr(RefusedPictureSize.W) + u" x " +
                      Int64ToStr(RefusedPictureSize.H) + u" pixels, beyond the picture limits (" +
                      Int64ToStr(MaxPictureSide) + u" a side, " + Int64ToStr(MAX_IMAGE_PIXELS) + u" pixels in all)";
+          else if (!Store && !RefusedPictureData.empty())
+            Reason = u"it cannot be decoded: " + RefusedPictureData;
           else if (!Store)
             Reason = u"no picture reader knows its contents";
         } catch (const Exception& E) {
@@ -277,6 +280,10 @@ TImage* TFileAccessor::GetImage(const String& Name) {
           Reason = u"it cannot be decoded: " + UTF8ToWideString(E.what());
         }
       }
+      // A picture that is not there is why the output differs from the
+      // project: the user is told, not only the log.
+      if (!Store && !Generated && !StreamFound)
+        UserNotice(Name + u": a picture of the project is missing: a grey placeholder shows in its place");
       if (!Store && !Generated) {
         TImage* Err = MakeErrorBitmap(Name, StreamFound, false, Reason);
         if (Err) {

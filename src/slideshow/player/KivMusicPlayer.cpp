@@ -425,7 +425,10 @@ void TKivMusicPlayer::ScanTimeInterval(double From, double To, bool Initial) {
   const int32_t J = FindMusicIndex(From);
   CurIndex = std::max(J, 0);
   const int32_t First = Initial ? std::max(0, J - N) : J + 1;
-  const int32_t Last = FindMusicIndex(To);
+  // A show that does not repeat has no next pass: the sound of its first
+  // slides is never scheduled past its end (it would start there and play
+  // until the show's stop reached the device, a burst of the clip's start).
+  const int32_t Last = Source->RepMode == TRepMode::rm_Repeat ? FindMusicIndex(To) : std::min(FindMusicIndex(To), N - 1);
   for (int32_t K = std::max(First, 0); K <= Last; ++K) {
     double S = 0;
     TSlideMusicInfo* R = GetSlideMusic(K, S);

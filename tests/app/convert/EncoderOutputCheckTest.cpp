@@ -60,12 +60,12 @@ TEST(EncoderOutputCheckTest, ExistingOutputsAreTheNamesConvertWrites) {
     TRef<TStringList> Sources = MakeRef<TStringList>();
     for (const String& S : Case.Sources) Sources->Add(S);
     TRef<TStringList> Existing = MakeRef<TStringList>();
-    ExistingOutputs(Case.Single ? Out + u"show.mp4" : Out, Case.Single, Sources.Get(), Existing.Get());
+    ExistingOutputs(Case.Single ? Out + u"show.mp4" : Out, u"mp4", Case.Single, Sources.Get(), Existing.Get());
     EXPECT_EQ(OutputListOf(Existing.Get()), Case.Expected);
     if (!Case.Single) {
       // The outputs Convert then writes are the ones the check looked at.
       TRef<TStringList> Written = MakeRef<TStringList>();
-      OneToOneOutputs(Out, Sources.Get(), Written.Get());
+      OneToOneOutputs(Out, u"mp4", Sources.Get(), Written.Get());
       for (const String& W : OutputListOf(Written.Get())) EXPECT_FALSE(FileExists(W)) << StringToSysPath(W);
     }
   }
@@ -76,7 +76,7 @@ TEST(EncoderOutputCheckTest, ExistingOutputsAreTheNamesConvertWrites) {
   Sources->Add(A);
   Sources->Add(B);
   TRef<TStringList> Written = MakeRef<TStringList>();
-  OneToOneOutputs(Out, Sources.Get(), Written.Get());
+  OneToOneOutputs(Out, u"mp4", Sources.Get(), Written.Get());
   EXPECT_EQ(OutputListOf(Written.Get()),
             (std::vector<String>{Out + u"a.converted.mp4", Out + u"a.converted2.mp4"}));
 }
@@ -95,7 +95,7 @@ TEST(EncoderOutputCheckTest, AnHtml5JobCountsItsExistingPages) {
   for (const bool Page : {false, true})
     for (const bool Single : {true, false}) {
       TRef<TStringList> Existing = MakeRef<TStringList>();
-      ExistingOutputs(Single ? Out + u"show.mp4" : Out, Single, Sources.Get(), Existing.Get(), Page);
+      ExistingOutputs(Single ? Out + u"show.mp4" : Out, u"mp4", Single, Sources.Get(), Existing.Get(), Page);
       const std::vector<String> Want =
           !Page ? std::vector<String>{} : std::vector<String>{Single ? Out + u"show.html" : Out + u"a.converted.html"};
       EXPECT_EQ(OutputListOf(Existing.Get()), Want) << Page << Single;

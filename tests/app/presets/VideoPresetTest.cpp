@@ -4,6 +4,7 @@
 
 #include "PresetTestTools.h"
 #include "base/ByteStringList.h"
+#include "base/Exception.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"
 
@@ -212,6 +213,31 @@ TEST(LoadPreset, TemplateOutsideThePresetFolderIsNoTemplate) {
   TRef<TKIVVideoPreset> U = Load(Tmp, u"Up");
   ASSERT_TRUE(U);
   EXPECT_EQ(U->GetSlideIni(0), nullptr);
+}
+
+// A template that is there but does not load (its objects nest 40,000
+// deep) is said as damaged, naming the file, when the project is built from
+// it; a single value looked up in it is none.
+TEST(LoadPreset, ADamagedTemplateIsSaidAsDamaged) {
+  TTempFolder Tmp;
+  std::string Deep = "[Slide1]\n";
+  for (int I = 0; I < 40000; ++I) Deep += "object o:Text\n";
+  for (int I = 0; I < 40000; ++I) Deep += "end\n";
+  ZipPreset(Tmp, "Deep", {{"preset.xml", CPresetXML}, {"proj/Demo.kivx", "[Main]\nMinorVersion=34\n" + Deep}});
+  TRef<TKIVVideoPreset> D = Load(Tmp, u"Deep");
+  ASSERT_TRUE(D);
+  for (int Road = 0; Road < 2; ++Road) {
+    try {
+      TRef<TIniSection> Got = TRef<TIniSection>::Adopt(Road == 0 ? D->GetSlideIni(0) : D->GetSection(u"Main"));
+      ADD_FAILURE() << "loaded on road " << Road;
+    } catch (const Exception& E) {
+      auto* X = dynamic_cast<TXMLVideoPreset*>(D.Get());
+      ASSERT_TRUE(X);
+      EXPECT_EQ(S(E.Message()), S(X->TemplateFileName()) +
+                                    ": the file is damaged: its objects nest deeper than 256 levels");
+    }
+  }
+  EXPECT_EQ(D->FindSrc(u"Logo"), nullptr);
 }
 
 TEST(LoadPreset, AnArchiveBeyondThePresetLimitsIsRefusedAndSaysWhichLimit) {

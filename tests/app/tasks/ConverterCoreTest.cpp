@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "TaskTestTools.h"
 #include "TestPaths.h"
 #include "app/core/AppFolders.h"
+#include "app/core/EncoderSettings.h"
 #include "app/presets/VideoPreset.h"
 #include "base/ByteStringList.h"
 #include "base/List.h"
@@ -27,6 +30,7 @@ TEST(OneToOneOutputs, NamesAreConvertedAndNumberedWhileTaken) {
   struct TCase {
     std::string Field2;
     std::vector<std::string> Sources, Outputs;
+    std::string Ext = "mp4";
   };
   const std::string O = T.SysPath() + "/out/";
   const TCase Cases[] = {
@@ -37,11 +41,14 @@ TEST(OneToOneOutputs, NamesAreConvertedAndNumberedWhileTaken) {
       // Without an output: beside each source.
       {"", {T.SysPath() + "/out/b.mov"}, {O + "b.converted2.mp4"}},
       // Several sources and a file name: its folder.
-      {O + "mine.mp4", {"/x/c.mov", "/y/c.mov"}, {O + "c.converted.mp4", O + "c.converted2.mp4"}}};
+      {O + "mine.mp4", {"/x/c.mov", "/y/c.mov"}, {O + "c.converted.mp4", O + "c.converted2.mp4"}},
+      // Every output of a format ends with its container's extension (AV1 in WebM).
+      {O, {"/x/a.mov", "/y/a.avi", "/z/b.mkv"},
+       {O + "a.converted.webm", O + "a.converted2.webm", O + "b.converted.webm"}, "webm"}};
   for (const TCase& C : Cases) {
     TRef<TStringList> Files = MakeRef<TStringList>(), Outputs = MakeRef<TStringList>();
     for (const auto& F : C.Sources) Files->Add(U(F));
-    OneToOneOutputs(U(C.Field2), Files.Get(), Outputs.Get());
+    OneToOneOutputs(U(C.Field2), U(C.Ext), Files.Get(), Outputs.Get());
     std::vector<std::string> Got;
     for (int32_t I = 0; I < Outputs->GetCount(); ++I) Got.push_back(S(Outputs->GetString(I)));
     EXPECT_EQ(Got, C.Outputs) << C.Field2;
@@ -65,7 +72,7 @@ TEST(OneToOneOutputs, NamesOfQueuedTasksAreTaken) {
   EXPECT_EQ(S(Held->GetString(0)), O + "a.converted.mp4");
   TRef<TStringList> Files = MakeRef<TStringList>(), Outputs = MakeRef<TStringList>();
   for (const char* N : {"/y/a.mp4", "/y/b.mp4", "/y/c.mp4"}) Files->Add(U(N));
-  OneToOneOutputs(U(O), Files.Get(), Outputs.Get(), Held.Get());
+  OneToOneOutputs(U(O), u"mp4", Files.Get(), Outputs.Get(), Held.Get());
   ASSERT_EQ(Outputs->GetCount(), 3);
   EXPECT_EQ(S(Outputs->GetString(0)), O + "a.converted2.mp4");
   EXPECT_EQ(S(Outputs->GetString(1)), O + "b.converted.mp4");
@@ -160,6 +167,61 @@ TEST_F(ConverterCoreTest, OneOutputPerFileWritesTheTask) {
   EXPECT_EQ(T->GetTasksCount(), 2);
   EXPECT_EQ(T->GetTaskTime(1), 3000);
   EXPECT_EQ(S(T->GetOutput(1)), O + "b.converted.mp4");
+}
+
+// Every output of a format gets that format's container: the outputs of
+// several files from an AV1 string are WebM files, as a single output is.
+TEST_F(ConverterCoreTest, EveryOutputOfAFormatEndsWithItsContainersExtension) {
+  const String Resources = U(std::string(TestDataDir()) + "/../../resources");
+  const struct {
+    const char* Type;
+    const char* Codec;
+    const char* Ext;
+  } Formats[] = {{"0", "libx264", "mp4"}, {"0", "libsvtav1", "webm"}, {"1", "mpeg4", "avi"},
+                 {"2", "libx264", "mp4"}, {"0", "huffyuv", "mp4"}};
+  auto Params = [&](const char* Type, const char* Codec) {
+    return "/p.kiv|" + std::string(Type) + "|" + Tmp.SysPath() + "/out/|||||||1280|720|aac|" + Codec +
+           "|241|25|1|128|48000|0|67|-crf||[1280x720, Normal]";
+  };
+  for (const auto& F : Formats)
+    EXPECT_EQ(S(ParamStrOutputExt(Resources, U(Params(F.Type, F.Codec)))), F.Ext) << F.Type << " " << F.Codec;
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a"), Src("b")});
+  String Error;
+  ASSERT_TRUE(Core->Convert(Options(Params("0", "libsvtav1")), Error)) << S(Error);
+  TRef<TTaskData> T = MakeRef<TTaskData>(Core->TaskFolder(), Core->TaskID());
+  ASSERT_EQ(T->GetTasksCount(), 2);
+  EXPECT_EQ(S(T->GetOutput(0)), Tmp.SysPath() + "/out/a.converted.webm");
+  EXPECT_EQ(S(T->GetOutput(1)), Tmp.SysPath() + "/out/b.converted.webm");
+}
+
+// A queue lock that cannot be taken (a link or a folder at its name) does
+// not stop the task, and is said: two tasks queued at once could then choose
+// one output.
+TEST_F(ConverterCoreTest, ABrokenQueueLockIsSaid) {
+  const std::string Lock = Tmp.SysPath() + "/data/queue.lock";
+  const struct {
+    const char* Kind;
+    std::function<void()> Make;
+  } Cases[] = {{"it is a folder", [&] { std::filesystem::create_directory(Lock); }},
+               {"it is a link", [&] { std::filesystem::create_symlink(Tmp.SysPath() + "/nowhere", Lock); }}};
+  ASSERT_TRUE(Core->InitPreset());
+  AddFiles({Src("a")});
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Kind);
+    std::filesystem::remove_all(Lock);
+    C.Make();
+    String Error;
+    ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|" + Tmp.SysPath() + "/out/|x"), Error)) << S(Error);
+    ASSERT_EQ(Core->Notes.size(), 1u);
+    EXPECT_EQ(S(Core->Notes[0]), Lock + ": the queue lock cannot be taken (" + C.Kind +
+                                     "): tasks queued at the same time may choose the same output");
+    EXPECT_FALSE(std::filesystem::exists(Tmp.SysPath() + "/nowhere"));
+  }
+  std::filesystem::remove_all(Lock);
+  String Error;
+  ASSERT_TRUE(Core->Convert(Options("/p.kiv|0|" + Tmp.SysPath() + "/out/|x"), Error)) << S(Error);
+  EXPECT_TRUE(Core->Notes.empty());
 }
 
 TEST_F(ConverterCoreTest, LoadTaskReadsAWrittenTaskBack) {

@@ -212,22 +212,24 @@ TEST_F(TaskRunnerRun, TheEndOfAFileKeepsWhatTheTaskFileHeldBesideItsOwnKeys) {
                      "TimeElapsed=3000", "", "[file1]", "Mute=1", "State=1", "", "[Notes]", "Line=1"}));
 }
 
-TEST_F(TaskRunnerRun, AFailedEncodeSkipsItsFileAndEndsTheTask) {
+TEST_F(TaskRunnerRun, AFailedEncodeSkipsItsFileAndTheOthersAreConverted) {
   Write('a', {Src("a"), Src("b"), Src("c")}, 0);
   Write('b', {Src("c")}, 10);
-  Log.Results = {{true, 1}, {false, 1}, {true, 0}};
+  Log.Results = {{true, 1}, {false, 1}, {true, 1}, {true, 0}};
   TRef<TTaskRunner> R = Runner();
   R->Run();
   EXPECT_EQ(State('a', 0), tsFinished);
   EXPECT_EQ(State('a', 1), tsSkip);
-  EXPECT_EQ(State('a', 2), tsQueue);
+  EXPECT_EQ(State('a', 2), tsFinished);
   EXPECT_EQ(State('b', 0), tsFinished);
-  EXPECT_EQ(R->EncodeCount, 3);
-  ASSERT_EQ(Lines.size(), 3u);
+  EXPECT_EQ(R->EncodeCount, 4);
+  ASSERT_EQ(Lines.size(), 4u);
   EXPECT_EQ(Lines[1], Out("b") + ": skipped: the muxer failed");
+  EXPECT_EQ(Lines[2].rfind(Out("c") + ": finished", 0), 0u) << Lines[2];
+  EXPECT_EQ(R->SkipCount, 1);
   // The skipped task is not taken up again.
   R->Run();
-  EXPECT_EQ(R->EncodeCount, 3);
+  EXPECT_EQ(R->EncodeCount, 4);
 }
 
 // The shipped German language file as the program's translator, while set.
@@ -460,9 +462,11 @@ TEST_F(TaskRunnerRun, AnOutputAnotherEncodeWritesIsLeftToIt) {
   TRef<TTaskRunner> R = Runner();
   R->OutputMarkerFolder = Markers;
   R->Run();
-  EXPECT_EQ(R->EncodeCount, 0);
+  // The task's other file is converted all the same.
+  EXPECT_EQ(R->EncodeCount, 1);
   EXPECT_EQ(State('a', 0), tsSkip);
-  ASSERT_EQ(Lines.size(), 1u);
+  EXPECT_EQ(State('a', 1), tsFinished);
+  ASSERT_EQ(Lines.size(), 2u);
   EXPECT_EQ(Lines[0], Out("a") + ": skipped: another process writes the output \"" + Out("a") + "\"");
   EXPECT_EQ(ReadText(Out("a") + ".partial"), "theirs");
   // Released, the marker is gone and the output free again.

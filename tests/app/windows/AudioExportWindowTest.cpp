@@ -270,7 +270,8 @@ struct AudioExportWindowTest : appwindowstest::DialogWindowFixture {
       EXPECT_EQ(Seen.Width, 300);
       EXPECT_EQ(TAudioExportSaveLog::DefaultExt, SysPathToString(C.Ext));
       EXPECT_NE(TAudioExportSaveLog::Filter.find(u"|*." + SysPathToString(C.Ext)), String::npos);
-      EXPECT_EQ(TAudioExportSaveLog::Proposed, Default);
+      // The name proposed follows the format chosen: tone.wav for WAV, never WAV data under tone.mp3.
+      EXPECT_EQ(TAudioExportSaveLog::Proposed, ChangeFileExt(Default, u"." + SysPathToString(C.Ext)));
   
       EXPECT_NEAR(Export->GetLastResult(), Length, 1);
       // The end is said, with the file.

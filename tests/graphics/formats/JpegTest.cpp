@@ -272,12 +272,13 @@ TEST(JpegLoading, AFailedDecodeIsRememberedForTheFileAndDate) {
   WritePam(Pam, 32, 32, false);
   ASSERT_TRUE(RunShell("convert '" + Pam + "' -quality 90 '" + Out + "'"));
   Bytes File = ReadAll(Out);
-  // The frame header's first component asks for quantisation table 3, which
-  // the file never defines: the header reads, every decode fails.
+  // The first scan's first component asks for Huffman tables 3, which the
+  // file never defines: the header reads, every decode fails. (A missing
+  // quantisation table is refused with the header already.)
   bool Patched = false;
-  for (size_t I = 0; I + 12 < File.size() && !Patched; ++I)
-    if (File[I] == 0xFF && (File[I + 1] == 0xC0 || File[I + 1] == 0xC2)) {
-      File[I + 12] = 3;
+  for (size_t I = 0; I + 6 < File.size() && !Patched; ++I)
+    if (File[I] == 0xFF && File[I + 1] == 0xDA) {
+      File[I + 6] = 0x33;
       Patched = true;
     }
   ASSERT_TRUE(Patched);

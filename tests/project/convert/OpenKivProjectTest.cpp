@@ -237,6 +237,13 @@ std::string NestedProject(int MV, int Depth) {
   return T;
 }
 
+// Text as UTF-16 (ASCII only), with or without its byte-order mark.
+std::string Utf16(const std::string& Text, bool Little, bool Mark) {
+  std::string R = Mark ? (Little ? "\xFF\xFE" : "\xFE\xFF") : "";
+  for (char C : Text) R += Little ? std::string{C, '\0'} : std::string{'\0', C};
+  return R;
+}
+
 }  // namespace
 
 // A damaged file is refused naming it, before any conversion step walks it:
@@ -252,6 +259,11 @@ TEST_F(OpenKivProject, DamagedFilesAreRefusedNamingThem) {
       {NestedProject(34, MaxIniObjectDepth + 1), "the file is damaged: its objects nest deeper than 256 levels"},
       {NestedProject(10, 40000), "the file is damaged: its objects nest deeper than 256 levels"},
       {NestedProject(33, 40000), "the file is damaged: its objects nest deeper than 256 levels"},
+      // Saved as UTF-16: its encoding is said, not a missing format.
+      {Utf16(NestedProject(34, 1), true, true),
+       "the project is UTF-16 text (little-endian), which this program does not read: save it as UTF-8"},
+      {Utf16(NestedProject(34, 1), false, false),
+       "the project is UTF-16 text (big-endian), which this program does not read: save it as UTF-8"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text.substr(0, 30));
@@ -275,7 +287,8 @@ TEST_F(OpenKivProject, DamagedFilesAreRefusedNamingThem) {
     ADD_FAILURE() << "opened";
   } catch (const EProjectFormatError& E) {
     EXPECT_EQ(OpenedProjectText(E.Message()),
-              OpenedProjectText(File) + ": the project is damaged: 16 MB is more than a project holds (at most 16 MB)");
+              OpenedProjectText(File) + ": the project is damaged: its 16777217 bytes (16 MB) are more than a "
+                                        "project holds (at most 16777216 bytes, 16 MB)");
   }
   // Nesting within the bound converts from format 10 (its shadow step walks
   // every level; the font size of 999999999 is cut to one no text exceeds).

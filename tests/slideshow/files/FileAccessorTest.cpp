@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,12 +116,47 @@ TEST_F(FileAccessor, MissingAndUnreadablePicturesArePlaceholders) {
   const unsigned char Huge[] = {'G', 'I', 'F', '8', '9', 'a', 0x30, 0x75, 0x30, 0x75, 0x80, 0, 0, 0, 0, 0, 255, 255,
                                 255, 0x2C, 0, 0, 0, 0, 0x30, 0x75, 0x30, 0x75, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
   std::ofstream(P("huge.gif"), std::ios::binary).write(reinterpret_cast<const char*>(Huge), sizeof Huge);
+  // A PNG whose header declares 70000 x 40 pixels, past the longest side.
+  {
+    auto Crc = [](const std::string& Bytes) {
+      uint32_t C = 0xFFFFFFFFu;
+      for (unsigned char B : Bytes) {
+        C ^= B;
+        for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
+      }
+      return ~C;
+    };
+    auto BE = [](uint32_t V) { return std::string{char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; };
+    const std::string Ihdr = "IHDR" + BE(70000) + BE(40) + std::string{8, 2, 0, 0, 0};
+    std::ofstream(P("huge.png"), std::ios::binary)
+        << "\x89PNG\r\n\x1a\n" << BE(13) << Ihdr << BE(Crc(Ihdr)) << BE(0) << "IEND" << BE(Crc("IEND"));
+  }
+  // A JPEG whose header reads but whose first component names a
+  // quantisation table the file never defines: no decode can start.
+  ASSERT_EQ(std::system(("convert -size 16x16 xc:gray '" + P("noquant.jpg") + "'").c_str()), 0);
+  {
+    std::fstream F(P("noquant.jpg"), std::ios::in | std::ios::out | std::ios::binary);
+    std::string Bytes((std::istreambuf_iterator<char>(F)), std::istreambuf_iterator<char>());
+    const size_t Sof = Bytes.find("\xFF\xC0");
+    ASSERT_NE(Sof, std::string::npos);
+    F.seekp(std::streamoff(Sof + 12));  // the first component's table number
+    F.put(3);
+  }
   struct TCase {
     std::string File;
     const char16_t* Line;
+    String Reason;
   };
-  for (const TCase& C : {TCase{"missing.bmp", u" Image not found "}, TCase{"broken.bmp", u" Image load error: "},
-                         TCase{"huge.gif", u" Image load error: "}}) {
+  for (const TCase& C :
+       {TCase{"missing.bmp", u" Image not found ", String()},
+        TCase{"broken.bmp", u" Image load error: ", u"no picture reader knows its contents"},
+        TCase{"huge.gif", u" Image load error: ",
+              u"the picture is 30000 x 30000 pixels, beyond the picture limits (65535 a side, 268435456 pixels in "
+              u"all)"},
+        TCase{"huge.png", u" Image load error: ",
+              u"the picture is 70000 x 40 pixels, beyond the picture limits (65535 a side, 268435456 pixels in all)"},
+        TCase{"noquant.jpg", u" Image load error: ",
+              u"it cannot be decoded: its data uses quantisation table 3, which it does not define"}}) {
     TLogCapture Log;
     auto Img = TRef<TImage>::Adopt(A->GetImage(S(C.File)));
     ASSERT_TRUE(Img) << C.File;
@@ -127,20 +164,21 @@ TEST_F(FileAccessor, MissingAndUnreadablePicturesArePlaceholders) {
     EXPECT_EQ(Px.R, 100);
     EXPECT_EQ(Px.G, 100);
     EXPECT_EQ(Px.B, 100);
-    ASSERT_EQ(TLogCapture::Lines.size(), 1u);
+    // A missing picture is told to the user as well (the console of a
+    // command-line encode), before the placeholder's line.
+    const size_t Notice = C.File == "missing.bmp" ? 1 : 0;
+    ASSERT_EQ(TLogCapture::Lines.size(), 1u + Notice);
+    if (Notice) {
+      EXPECT_EQ(TLogCapture::Lines[0], S(C.File) + u": a picture of the project is missing: a grey placeholder shows "
+                                                   u"in its place");
+    }
     // An unreadable file is named in full, with the reason.
-    EXPECT_EQ(TLogCapture::Lines[0], String(C.Line) + u" " + SysPathToString(C.File) + u" " +
-                                         (C.File == "broken.bmp"
-                                              ? u"(" + S(C.File) + u"): no picture reader knows its contents"
-                                          : C.File == "huge.gif"
-                                              ? u"(" + S(C.File) + u"): the picture is 30000 x 30000 pixels, beyond "
-                                                                   u"the picture limits (65535 a side, 268435456 "
-                                                                   u"pixels in all)"
-                                              : String()));
+    EXPECT_EQ(TLogCapture::Lines[Notice], String(C.Line) + u" " + SysPathToString(C.File) + u" " +
+                                              (C.Reason.empty() ? String() : u"(" + S(C.File) + u"): " + C.Reason));
     // A failed load is not retried while the picture stays cached.
     auto Again = TRef<TImage>::Adopt(A->GetImage(S(C.File)));
     EXPECT_EQ(Again->Store, Img->Store);
-    EXPECT_EQ(TLogCapture::Lines.size(), 1u);
+    EXPECT_EQ(TLogCapture::Lines.size(), 1u + Notice);
   }
   EXPECT_EQ(ErrorBitmapLines(u"/v/clip.mp4", true, true)[0], u" Video load error: ");
 }

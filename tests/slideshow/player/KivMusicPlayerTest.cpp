@@ -114,6 +114,34 @@ TEST_F(KivMusicPlayerTest, SeekIntoACommentRestartsItLate) {
   ASSERT_TRUE(ShowWaitFor([] { return ShowLog().Has("create talk.wav 1200"); }));
 }
 
+// Near the end of a pass the look-ahead reaches the next pass: a repeating
+// show schedules the first slide's sound again there, a show that stops at
+// its end never does (its clip's first moments would play at the end).
+TEST_F(KivMusicPlayerTest, OnlyARepeatingShowSchedulesItsNextPass) {
+  for (const char* Repeat : {"repeat", "Close", "stop"}) {
+    SCOPED_TRACE(Repeat);
+    if (Player) {
+      Player->Stop();
+      Player->Free();
+      Player = nullptr;
+    }
+    ShowLog().Lines.clear();
+    Open("opt_syncmode=1\nopt_repeat=" + std::string(Repeat) + "\n");
+    // The first pass's comment, opened with the show, is not what is looked for.
+    ASSERT_TRUE(ShowWaitFor([] { return ShowLog().Has("create talk.wav 0"); }));
+    ASSERT_TRUE(ShowWaitFor([&] { return Player->Ready.load(); }));
+    ShowLog().Lines.clear();
+    for (const double At : {10000.0, 12000.0}) {
+      Player->SetTime(At);
+      ASSERT_TRUE(ShowWaitFor([&] { return Player->Ready.load(); }));
+    }
+    if (std::string(Repeat) == "repeat")
+      EXPECT_TRUE(ShowWaitFor([] { return ShowLog().Has("create talk.wav 0"); }));
+    else
+      EXPECT_EQ(ShowLog().Count("create talk.wav"), 0);
+  }
+}
+
 TEST_F(KivMusicPlayerTest, BarrierCapsTheClock) {
   Open("opt_syncmode=1\n");
   Player->SetTime(10000);
