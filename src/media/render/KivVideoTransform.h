@@ -29,6 +29,7 @@ class TKivSource;
 class TKivVideo;
 class TFFPictureRef;
 class TFFPlanarScaler;
+class TFieldDeinterlacer;
 class TSlideCache;
 class TThirdSlide;
 class TTiming;
@@ -112,6 +113,10 @@ private:
   const TVideoFrame* FCombOf = nullptr;
   int32_t FCombId = 0, FCombGeneration = 0;
   bool FCombed = false;
+  // Makes a combed picture's field whole (each frame anew: a picture is
+  // rarely shown twice, and a frame of the pool may hold another clip's
+  // picture of the same number later).
+  TFieldDeinterlacer* FDeinterlacer = nullptr;  // owned, made on the first combed picture
   std::vector<uint8_t> FTurnPlanes;  // a turned clip's picture before its turn
   TVideoMatrix FPlanarMatrix = vm_BT709;  // the matrix of the last planar frames
   bool FDeviceStale = false;  // Init asked for the device; made before the next draw
