@@ -92,7 +92,12 @@ void DeinterlaceField420(const TPlanes420& In, const TPlanes420& Out, int32_t Pa
         Into[size_t(X)] = (u - At(U, SU, A, X)) * (u - At(U, SU, B, X)) + (v - At(V, SV, A, X)) * (v - At(V, SV, B, X));
       }
     }
-    // The other field's luma row among the block's two.
+    // Twice the mean luma of chroma block (Row, X) on the field's own row.
+  auto FieldLuma2 = [&](int32_t Row, int32_t X) {
+    const uint8_t* L = In.Plane[0] + ptrdiff_t(std::min(2 * Row + Parity, H - 1)) * In.Stride[0];
+    return int32_t(L[2 * X]) + int32_t(L[std::min(2 * X + 1, W - 1)]);
+  };
+  // The other field's luma row among the block's two.
     const int32_t LumaRow = std::min(2 * J + 1 - Parity, H - 1);
     for (int32_t X = 0; X < CW; ++X) {
       const bool LumaMoves = EdgeRowComb(In.Plane[0], In.Stride[0], 2 * X, LumaRow, H) > LumaCombLimit;
@@ -128,7 +133,32 @@ void DeinterlaceField420(const TPlanes420& In, const TPlanes420& Out, int32_t Pa
               Dir = Try;
             }
           }
-          D[X] = uint8_t((A[Column(X + Dir)] + B[Column(X - Dir)] + 1) >> 1);
+          // The field's luma row in each block shows where a moving edge
+          // lies between the field's chroma rows, which the chroma alone
+          // cannot: the chroma of the blocks around it (the rows above and
+          // below, two columns either side) taken as a line of their luma
+          // (least squares) corrects the interpolation by as much as this
+          // block's luma differs from the luma interpolated along the same
+          // direction, within the range of those chroma samples. Where the
+          // luma is flat or does not follow the colour the line is level
+          // and the interpolation stays as it is.
+          int64_t SL = 0, SC = 0, SLL = 0, SLC = 0;
+          int32_t Lo = 255, Hi = 0;
+          for (const int32_t Row : {R0, R1})
+            for (int32_t K = -2; K <= 2; ++K) {
+              const int32_t Cx = Column(X + K), l = FieldLuma2(Row, Cx), c = At(T, ST, Row, Cx);
+              SL += l;
+              SC += c;
+              SLL += l * l;
+              SLC += l * c;
+              Lo = std::min(Lo, c);
+              Hi = std::max(Hi, c);
+            }
+          constexpr int64_t N = 10;
+          const double Slope = double(N * SLC - SL * SC) / (double(N * SLL - SL * SL) + 4.0 * N * N);
+          const double Along = 0.5 * (FieldLuma2(R0, Column(X + Dir)) + FieldLuma2(R1, Column(X - Dir)));
+          const double Fit = 0.5 * (A[Column(X + Dir)] + B[Column(X - Dir)]) + Slope * (FieldLuma2(J, X) - Along);
+          D[X] = uint8_t(std::clamp(int32_t(std::lround(Fit)), Lo, Hi));
         }
       }
     }
