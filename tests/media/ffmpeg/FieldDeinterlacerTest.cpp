@@ -118,6 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
               {100, 125, 150, 131, 112, 126, 140, 140}},
         TCase{"moving chroma, field 1", WovenLuma, {60, 100, 60, 150, 60, 112, 60, 140}, GreyRows, 1, RepeatRows({200}, 16),
               {100, 100, 125, 150, 131, 112, 126, 140}},
+        // A moving colour edge between the field's chroma rows 2 and 4 (Cb 60
+        // above, 180 below): its luma row places it (luma 50 above luma row
+        // 6, 200 from it on), so block 3, under luma row 6, takes the colour
+        // below the edge, not the mean of the rows around it.
+        TCase{"moving edge placed by its luma", {50, 125, 50, 125, 50, 125, 200, 125, 200, 125, 200, 125, 200, 125, 200, 125},
+              {60, 128, 60, 128, 180, 128, 180, 128}, GreyRows, 0,
+              {50, 50, 50, 50, 50, 125, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200},
+              {60, 60, 60, 180, 180, 180, 180, 180}},
         // Under still luma, chroma rows a little apart are the picture's own.
         TCase{"still chroma", FlatLuma, {120, 132, 124, 136, 128, 140, 122, 134}, GreyRows, 0, RepeatRows({126}, 16),
               {120, 132, 124, 136, 128, 140, 122, 134}},
