@@ -14,7 +14,10 @@
 //   the field's parity takes that row; a block on a row of the other field
 //   takes that row where the picture is still there, and the field's rows
 //   above and below it, interpolated along the direction (up to two
-//   samples aside each way) in which they match best, where it moves: where
+//   samples aside each way) in which they match best and corrected by the
+//   field's luma row of each block (the chroma around it taken as a line
+//   of that luma, so that a moving edge the luma shows between the field's
+//   chroma rows keeps its place), where it moves: where
 //   the other field's luma row in the block combs, where the chroma row
 //   itself combs hard (80 levels), or where its colour (Cb and Cr together,
 //   the median over the block and its neighbours on the row) combs against
