@@ -592,11 +592,9 @@ TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVid
 bool TKivVideoTransform::PictureCombed(TVideoFrame* F, TFFPictureRef* Ref) {
   // Measured once per decoded picture: a frame repeated or drawn again
   // keeps its answer.
-  if (F != FCombOf || F->Id != FCombId || F->Generation != FCombGeneration) {
+  if (F->Serial != FCombSerial) {
     FCombed = PictureFieldsCombed(Ref->Picture(), Ref->Format());
-    FCombOf = F;
-    FCombId = F->Id;
-    FCombGeneration = F->Generation;
+    FCombSerial = F->Serial;
   }
   return FCombed;
 }

@@ -109,9 +109,8 @@ private:
   bool FLastResult = false;
   TFloatRect FViewport;
   TFFPlanarScaler* FScaler = nullptr;  // owned, made on the direct road's first frame
-  // The last picture measured for a comb, and the answer.
-  const TVideoFrame* FCombOf = nullptr;
-  int32_t FCombId = 0, FCombGeneration = 0;
+  // The last picture measured for a comb (its serial), and the answer.
+  uint64_t FCombSerial = 0;
   bool FCombed = false;
   // Makes a combed picture's field whole (each frame anew: a picture is
   // rarely shown twice, and a frame of the pool may hold another clip's
