@@ -338,6 +338,18 @@
 # interpolated ones (3 % of the blocks) 32.9/29.0 against 33.3/29.4, luma
 # 36.5 against 36.2 dB overall. yadif, which also reads the pictures before
 # and after, keeps more of the colour of this pattern's moving parts.
+# With a moving block's chroma placed by the field's luma row (the chroma
+# around it taken as a line of that luma), same rounds, load 20-25:
+# interlaced 4.07 s, 5.14 CPU-s, 177 MiB; yadif 4.06 s, 5.10 CPU-s, 174 MiB:
+# wall x1.00, CPU x1.01, memory x1.02 (a round at load 21-25 before it
+# swung to x1.23/x1.21, yadif's own runs 5.1-5.9 s). Against the first
+# field: interlaced Y 34.7, U 33.7, V 32.9 dB (1459 KiB); yadif 35.2, 35.8,
+# 33.2. The interpolated blocks (3 % of the other field's) went from 19.0
+# to 24.7 dB in chroma at lossless; what is left of the distance in U lies
+# in the other field's chroma rows kept where neither luma nor colour combs
+# past the field rules' limits (about 5 levels off there), which yadif
+# takes from the pictures around it. On the 320x240 woven clip at lossless
+# the interpolated blocks score 26.8/22.0 dB in Cb/Cr (19.8/15.5 before).
 #
 # The slides row with the same x264 settings as xfade's (read back: the
 # string now asks for the preset's three B-frames; before, the program's
