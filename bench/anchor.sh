@@ -38,12 +38,22 @@
 #
 # The row "slides" is `videoconverter -encoder` on two two-slide 1280x720
 # projects (two 1280x720 pictures; 2 s of the first, a 2 s transition, 2 s
-# of the second: 150 frames at 25 a second, x264 medium at crf 23), one with
-# a dissolve and one with a push, the two encodes timed as one run; its
-# ratios are taken against the row "xfade", the ffmpeg command line making
-# the same two videos from the two pictures with xfade=fade and
-# xfade=slideleft (bench/transitions_road.sh makes the projects and
-# measures every kind's CPU per transition frame).
+# of the second: 150 frames at 25 a second, x264 medium at crf 23 with its
+# three B-frames, which the program uses only when its option string asks,
+# as the presets' strings do), one with a dissolve and one with a push, the
+# two encodes timed as one run; its ratios are taken against the row
+# "xfade", the ffmpeg command line making the same two videos from the two
+# pictures with xfade=fade and xfade=slideleft (bench/transitions_road.sh
+# makes the projects and measures every kind's CPU per transition frame).
+# The x264 settings of each pair of outputs are read back and compared.
+#
+# The row "interlaced" is `videoconverter -encoder` on the project of an 8 s
+# 720x576 top-field-first MPEG-2 clip at 25 frames a second (a moving 50p
+# picture woven, MPEG audio; made once) at its own size with the anchor's
+# settings; its ratios are taken against the row "yadif", the command line's
+# motion-adaptive deinterlace (yadif, one picture a frame) with the same x264
+# and AAC settings (read back and compared). Both outputs are scored against
+# the source's pictures of each frame's first field and of its second.
 #
 # The rows "slideshow", "melt show" and "ffmpeg show" are one slideshow made
 # three ways: ten different 3000x2000 JPEG photos (lavfi patterns with grain,
@@ -306,9 +316,52 @@
 # 27.25 CPU-s against 7.73 s, 27.96 CPU-s (wall x0.96, CPU x0.97): the same
 # within the rounds' swing, the same output (PSNR, size) as ffmpeg's.
 #
+# The interlaced row (RUNS=3, taskset -c 4-7, NO_BUILD=1 with the
+# RelWithDebInfo build, load 17-21, the machine shared with other helpers'
+# builds and tests): before, a combed picture was drawn by the GL field
+# program on the software renderer and read back, 14-21 times yadif's time
+# (25 s against under 2 s quiet, 100 s against 4.7 s under load); now its
+# field is made whole on the CPU by the same rules and scaled into the
+# encoder's planes as a progressive picture is (no GL device is made):
+# interlaced 6.82 s, 6.18 CPU-s, 177 MiB; yadif 6.74 s, 6.10 CPU-s, 173 MiB:
+# wall x1.01, CPU x1.01, memory x1.02; the same x264 settings. perf of the
+# row (499 Hz): x264 57 % of the samples (trellis 37 %), the kernel 14 %,
+# libc 9.5 %, libavcodec 6.5 %, our code 7.5 % (the field made whole 4.2 %,
+# the comb measure 2.5 %). Against the source's first-field pictures:
+# interlaced Y 34.7, U 32.9, V 31.6 dB (1506 KiB); yadif 35.2, 35.8, 33.2
+# dB (1330 KiB); the drawn road before scored 34.9, 33.3, 31.8 dB on the
+# same clip. The CPU road gives the field's decoded rows exactly, where the
+# drawn road's differ from them by a level or more at about an eighth of
+# the pixels (up to 20 in the pattern's noise patch), which softens that
+# patch: at lossless on a 320x240 woven clip the field's own rows score
+# 48.6/48.9 dB in Cb/Cr against the drawn road's 46.7/48.2, the
+# interpolated ones (3 % of the blocks) 32.9/29.0 against 33.3/29.4, luma
+# 36.5 against 36.2 dB overall. yadif, which also reads the pictures before
+# and after, keeps more of the colour of this pattern's moving parts.
+# With a moving block's chroma placed by the field's luma row (the chroma
+# around it taken as a line of that luma), same rounds, load 20-25:
+# interlaced 4.07 s, 5.14 CPU-s, 177 MiB; yadif 4.06 s, 5.10 CPU-s, 174 MiB:
+# wall x1.00, CPU x1.01, memory x1.02 (a round at load 21-25 before it
+# swung to x1.23/x1.21, yadif's own runs 5.1-5.9 s). Against the first
+# field: interlaced Y 34.7, U 33.7, V 32.9 dB (1459 KiB); yadif 35.2, 35.8,
+# 33.2. The interpolated blocks (3 % of the other field's) went from 19.0
+# to 24.7 dB in chroma at lossless; what is left of the distance in U lies
+# in the other field's chroma rows kept where neither luma nor colour combs
+# past the field rules' limits (about 5 levels off there), which yadif
+# takes from the pictures around it. On the 320x240 woven clip at lossless
+# the interpolated blocks score 26.8/22.0 dB in Cb/Cr (19.8/15.5 before).
+#
+# The slides row with the same x264 settings as xfade's (read back: the
+# string now asks for the preset's three B-frames; before, the program's
+# encodes had none against the command line's three), the tree with the
+# reuse of unchanged frames and of still slides' planes (same rounds as the
+# interlaced row): slides 17.26 s, 18.07 CPU-s, 449 MiB; xfade 15.26 s,
+# 15.24 CPU-s, 303 MiB: wall x1.13, CPU x1.19, memory x1.48 (was wall x1.67,
+# CPU x1.72 with no B-frames against three, before the reuse).
+#
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
-#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides"
-#                               chooses rows;
+#                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides
+#                               melt ffshow show yadif interlaced" chooses rows;
 #                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720;
 #                               NO_BUILD=1 and PROGRAM=<a built videoconverter>
 #                               time another build, the bench's helpers built)
@@ -453,6 +506,18 @@ if [[ " ${ANCHOR_TOOLS:-} " == *" vc4k "* || " ${ANCHOR_TOOLS:-} " == *" ffmpeg4
     -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -c:a aac -b:a 192k -ac 2 -shortest "$SRC4K"
   PARAMS_4K=$("$HELPER" --size=1920x1080 "$SRC4K" "$WORK/anchor-4k.kivx" "$WORK/out-vc4k.mp4" "$RESOURCES" | tail -n 1)
 fi
+# The interlaced rows' source: 8 s of a moving 50p picture woven into a
+# top-field-first 720x576 MPEG-2 clip at 25 frames a second (square pixels,
+# so that both keep its size), with MPEG audio, as a DVD or DVB recording.
+SRC576I=$WORK/source-576i25.mpg
+if [[ " ${ANCHOR_TOOLS:-interlaced} " == *" interlaced "* || " ${ANCHOR_TOOLS:-} " == *" yadif "* ]]; then
+  [ -s "$SRC576I" ] || ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=50:duration=8 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=8 \
+    -vf tinterlace=mode=interleave_top,setfield=tff -c:v mpeg2video -b:v 8M -maxrate 9M -bufsize 1835k \
+    -flags +ilme+ildct -top 1 -c:a mp2 -b:a 192k -shortest "$SRC576I"
+  PARAMS_576I=$("$HELPER" --size=720x576 "$SRC576I" "$WORK/anchor-576i.kivx" "$WORK/out-vc576i.mp4" "$RESOURCES" |
+    tail -n 1)
+fi
 if [[ " ${ANCHOR_TOOLS:-} " == *" vc720 "* || " ${ANCHOR_TOOLS:-} " == *" ffmpeg720 "* ]]; then
   [ -s "$SRC720" ] || ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=10 \
     -f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 \
@@ -476,6 +541,15 @@ run_ffmpeg4k() {
 run_ffmpeg720() {
   ffmpeg -v error -y -i "$SRC720" -c:v libx264 -preset medium -crf 23 \
     -c:a aac -b:a 128k -ar 44100 -ac 2 "$WORK/out-ffmpeg720.mp4"
+}
+# The command line's motion-adaptive deinterlace (one picture a frame, as
+# ours) and the anchor's x264 and AAC settings.
+run_yadif() {
+  ffmpeg -v error -y -i "$SRC576I" -vf yadif -c:v libx264 -preset medium -crf 23 \
+    -c:a aac -b:a 128k -ar 44100 -ac 2 "$WORK/out-yadif.mp4"
+}
+run_interlaced() {
+  "$PROGRAM" -encoder "$PARAMS_576I" >"$WORK/vc576i.log" 2>&1
 }
 run_vc4k() {
   "$PROGRAM" -encoder "$PARAMS_4K" >"$WORK/vc4k.log" 2>&1
@@ -524,17 +598,18 @@ run_whole() {
   [ -s "$WORK/whole/source.converted.mp4" ]
 }
 
-TOOLS=(ffmpeg videoconverter gpu whole ui xfade slides melt ffshow show)
-command -v HandBrakeCLI >/dev/null && TOOLS=(ffmpeg handbrake videoconverter gpu whole ui xfade slides melt ffshow show)
+TOOLS=(ffmpeg videoconverter gpu whole ui xfade slides melt ffshow show yadif interlaced)
+command -v HandBrakeCLI >/dev/null &&
+  TOOLS=(ffmpeg handbrake videoconverter gpu whole ui xfade slides melt ffshow show yadif interlaced)
 if [ -n "${ANCHOR_TOOLS:-}" ]; then
   read -r -a TOOLS <<<"$ANCHOR_TOOLS"
 fi
 declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [gpu]="GPU road (logo)"
   [whole]="whole road" [ffmpeg1080]="ffmpeg 1080p" [ffmpeg4k]="ffmpeg 4K" [vc4k]="4K -> 1080p" [ffmpeg720]="ffmpeg 720p"
   [vc720]="720p -> 720p" [ui]="UI road" [xfade]="xfade" [slides]="slides" [melt]="melt show" [ffshow]="ffmpeg show"
-  [show]="slideshow")
+  [show]="slideshow" [yadif]="yadif" [interlaced]="interlaced")
 # The row each row's ratios are taken against, when it ran.
-declare -A BASE=([show]=melt [melt]=melt [ffshow]=melt [slides]=xfade [xfade]=xfade [ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
+declare -A BASE=([interlaced]=yadif [yadif]=yadif [show]=melt [melt]=melt [ffshow]=melt [slides]=xfade [xfade]=xfade [ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
   [ffmpeg1080]=ffmpeg1080)
 declare -A WALL RSS CPU STATUS
 # run_row <row> <run>: one run of the row timed into WORK/time-<row>-<run>.txt;
@@ -551,7 +626,7 @@ run_row() {
     python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui-$i.log" 2>&1 || rc=$?
     [ -s "$f" ] || echo "0 0 0 0" >"$f"
   else
-    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn" transition_params transition_ffmpeg transition_xfade slideshow_params slideshow_ffmpeg slideshow_melt); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' $fn" || rc=$?
+    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn" transition_bframes transition_params transition_ffmpeg transition_xfade slideshow_params slideshow_ffmpeg slideshow_melt); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' SRC576I='$SRC576I' PARAMS_576I='${PARAMS_576I:-}' $fn" || rc=$?
   fi
   read -r w m u k < <(tail -1 "$f")
   c=$(echo "$u + $k" | bc -l)
@@ -562,7 +637,7 @@ rm -rf "$MESA_SHADER_CACHE_DIR"
 mkdir -p "$MESA_SHADER_CACHE_DIR"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for t in "${TOOLS[@]}"; do
-  case $t in videoconverter | gpu | whole | ui | vc4k | vc720 | slides | show) ;; *) continue ;; esac
+  case $t in videoconverter | gpu | whole | ui | vc4k | vc720 | slides | show | interlaced) ;; *) continue ;; esac
   run_row "$t" cold
   echo "cold run $t (shader cache empty, not in the medians): ${w} s, CPU ${c} s, $((m / 1024)) MiB$([ "$rc" -eq 0 ] || echo " (exit $rc)")"
 done
@@ -617,13 +692,7 @@ for t in "${TOOLS[@]}"; do
     "$(echo "$size / ($FS + (${FS} == 0))" | bc -l)"
 done
 
-# The x264 settings each output carries in its SEI, without the fields that
-# depend on the machine or on the way frames arrive.
-x264_settings() {
-  [ -s "$1" ] || { echo "(no output)"; return; }
-  strings -n 20 "$1" | grep -m1 -o 'options: .*' | tr ' ' '\n' |
-    grep -Ev '^(options:|threads|lookahead_threads|sliced_threads|decimate|nr)=?' | sort | tr '\n' ' '
-}
+# x264_settings (bench/transitions_road.sh) reads each output's settings.
 # compare_settings <row> <reference settings> <settings> [what]: "same" or
 # "differs" with the fields that differ.
 compare_settings() {
@@ -644,11 +713,45 @@ for t in "${TOOLS[@]}"; do
   [ "$t" = gpu ] && out=$WORK/out-vc-logo.mp4
   compare_settings "$t" "$REF" "$(x264_settings "$out")"
 done
+# The pairs of rows that time one job two ways carry the same x264 settings:
+# the slides against xfade's (both kinds), the interlaced row against
+# yadif's.
+if [[ " ${TOOLS[*]} " == *" slides "* && " ${TOOLS[*]} " == *" xfade "* ]]; then
+  for k in dissolve push; do
+    compare_settings "slides ($k)" "$(x264_settings "$WORK/slides/ff-$k.mp4")" \
+      "$(x264_settings "$WORK/slides/out-$k.mp4")" "xfade's"
+  done
+fi
+if [[ " ${TOOLS[*]} " == *" interlaced "* && " ${TOOLS[*]} " == *" yadif "* ]]; then
+  compare_settings interlaced "$(x264_settings "$WORK/out-yadif.mp4")" "$(x264_settings "$WORK/out-vc576i.mp4")" \
+    "yadif's"
+fi
 # The UI road's options dialog against the whole road's hosted defaults: the
 # two rows time the same encode only when these agree.
 if [[ " ${TOOLS[*]} " == *" ui "* && " ${TOOLS[*]} " == *" whole "* ]]; then
   compare_settings ui "$(x264_settings "$WORK/whole/source.converted.mp4")" "$(x264_settings "$WORK/out-ui.mp4")" \
     "the whole road's"
+fi
+
+# The interlaced rows' outputs against the source's pictures (the 50p
+# picture each frame's first field comes from, and the second's), Y, U, V
+# and the average, with the file size: a deinterlace shows one field's
+# moment whole.
+if [[ " ${TOOLS[*]} " == *" interlaced "* || " ${TOOLS[*]} " == *" yadif "* ]]; then
+  echo "== interlaced: PSNR against the source's pictures of the first field and of the second, file size"
+  for t in yadif interlaced; do
+    out=$WORK/out-yadif.mp4
+    [ "$t" = interlaced ] && out=$WORK/out-vc576i.mp4
+    [ -s "$out" ] || continue
+    line=""
+    for field in 0 1; do
+      line+="$([ $field = 0 ] && echo first || echo second): $(ffmpeg -nostdin -hide_banner -i "$out" -f lavfi \
+        -i testsrc2=size=720x576:rate=50:duration=8 -lavfi "[1:v]select='eq(mod(n\,2)\,$field)',setpts=N/25/TB,\
+format=yuv420p[ref];[0:v]format=yuv420p[out];[out][ref]psnr" -f null - 2>&1 | grep -o 'PSNR y:.*' | tail -n 1 |
+        sed 's/ min:.*//')   "
+    done
+    printf '%-15s %s %d KiB\n' "${LABEL[$t]}" "$line" $(($(stat -c %s "$out") / 1024))
+  done
 fi
 
 # The slideshow against ffmpeg's too, the x264 settings of the three outputs

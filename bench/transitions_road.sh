@@ -68,6 +68,13 @@
 #   59 % of a dissolve job's CPU and 52 % of a push job's, the kernel (page
 #   faults) 14-16 %, libc (memset, memcpy) 10-11 %, x264 8-10 %; page and
 #   clock keep the cell (their triangles carry an alpha of their own).
+#   current, with the reuse of unchanged frames and of still slides' planes
+#   (a dissolve of two still slides mixed from their planes) and the same
+#   x264 settings read back from both outputs of each kind (the string asks
+#   for the preset's B-frames; RelWithDebInfo build, NO_BUILD=1, taskset -c
+#   4-7, RUNS=3, load 17-20): dissolve 7.2 / 34.2 ms, x0.21; push 37.2 /
+#   38.2 ms, x0.97; the cut job 22.5 / 14.4 ms a frame (its frames of a
+#   slide alone are given again; what is left is start-up and the encode).
 # The cell's clear went from 2.28 frames of pixels to 1 (vc_anchor_passes:
 # 6.65 -> 5.38 passes a dissolve frame, 7.93 -> 5.38 a push frame), which
 # the CPU times at this load cannot tell apart: a clear is a memset, a
@@ -140,11 +147,31 @@ transition_project() {
   } >"$3"
 }
 
+# x264's B-frames for its preset TRANSITION_PRESET (medium unless set), as
+# the command line's libx264 takes them: the program uses none unless its
+# option string asks (its presets ask for 3), so the string names them.
+transition_bframes() {
+  case ${TRANSITION_PRESET:-medium} in
+    ultrafast) echo 0 ;;
+    veryslow) echo 8 ;;
+    placebo) echo 16 ;;
+    *) echo 3 ;;
+  esac
+}
+
 # transition_params <project> <output>: x264 at crf 23 (quality mode, the
-# video rate 230) with the preset TRANSITION_PRESET (medium unless set), 25
-# frames a second, 1280x720.
+# video rate 230) with the preset TRANSITION_PRESET (medium unless set) and
+# its B-frames, 25 frames a second, 1280x720.
 transition_params() {
-  echo "$1|0|$2|||||||1280|720|aac|libx264|230|25|1|128|44100|0|64|-crf|-preset ${TRANSITION_PRESET:-medium}|[1280x720, 4]"
+  echo "$1|0|$2|||||||1280|720|aac|libx264|230|25|1|128|44100|0|64|-crf|-preset ${TRANSITION_PRESET:-medium} -bf $(transition_bframes)|[1280x720, 4]"
+}
+
+# x264_settings <file>: the x264 settings the file carries in its SEI,
+# without the fields that depend on the machine or on the way frames arrive.
+x264_settings() {
+  [ -s "$1" ] || { echo "(no output)"; return; }
+  strings -n 20 "$1" | grep -m1 -o 'options: .*' | tr ' ' '\n' |
+    grep -Ev '^(options:|threads|lookahead_threads|sliced_threads|decimate|nr)=?' | sort | tr '\n' ' '
 }
 
 # transition_ffmpeg <kind|cut> <folder> <output>: the command line's job.
@@ -217,6 +244,15 @@ for ((i = 1; i <= RUNS; i++)); do
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Both encode alike: the same x264 settings read back from each kind's
+# outputs (the last round's).
+for k in "${KINDS[@]}" cut; do
+  want=$(x264_settings "$WORK/ff-$k.mp4")
+  got=$(x264_settings "$WORK/out-$k.mp4")
+  [ "$want" = "$got" ] && echo "$k: the same x264 settings as ffmpeg's" ||
+    echo "$k: x264 settings differ from ffmpeg's: $(diff <(echo "$want" | tr ' ' '\n') <(echo "$got" | tr ' ' '\n') |
+      grep '^[<>]' | tr '\n' ' ')"
+done
 echo "== CPU per transition frame (median of $RUNS), ours against xfade"
 for p in "${PROGS[@]}"; do
   [ ${#PROGS[@]} -eq 1 ] || echo "$p:"

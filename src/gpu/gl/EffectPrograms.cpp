@@ -83,8 +83,8 @@ float ChromaAt(sampler2D t, vec2 p) {
 // plane's height, its inverse, the field's parity) takes its chroma from
 // its own rows wherever the fields differ (a moving part): a 2 x 2 block on
 // one of its own rows takes that row, a block on a row of the other field
-// the field's two rows around it, interpolated, as a field deinterlace of
-// the chroma plane itself makes them. Where the other field's rows
+// the field's two rows around it, interpolated along their best direction
+// and corrected by the field's luma row of each block (FollowLuma). Where the other field's rows
 // continue the picture (a still part), both fields' rows are read as one
 // picture, each block its own row. The block's two luma rows show its
 // chroma a quarter of a chroma row above and below its place, along the
@@ -153,6 +153,36 @@ float LimitedSlope(float a, float b) {
   if (a * b <= 0.0) return 0.0;
   return sign(a) * min(abs(a + b) * 0.5, 2.0 * min(abs(a), abs(b)));
 }
+// The luma of chroma row r's blocks on the field's own luma row at x (the
+// mean of the block's two samples, which x falls between).
+float FieldLumaRow(sampler2D l, float x, float r) { return PlaneRow(l, x, min(2.0 * r + u2.z, PictureRows() - 1.0)); }
+// The field's luma row in each block places a moving edge between the
+// field's chroma rows r0 and r1, which the chroma alone cannot: the chroma
+// of the blocks around it (those rows, two texels either side) taken as a
+// line of their luma (least squares) corrects c, interpolated along the
+// direction d (texels), by as much as the luma of block row j differs from
+// the luma interpolated along it, within the range of those chroma
+// samples. Where the luma is flat or does not follow the colour the line
+// is level and c stays as it is.
+float FollowLuma(sampler2D t, sampler2D l, float x, float hx, float j, float r0, float r1, float d, float c) {
+  float SL = 0.0, SC = 0.0, SLL = 0.0, SLC = 0.0, Lo = 1.0, Hi = 0.0;
+  for (int i = 0; i < 10; ++i) {
+    float r = i < 5 ? r0 : r1;
+    float xi = clamp(x + float(i % 5 - 2) * 2.0 * hx, hx, 1.0 - hx);
+    float L = FieldLumaRow(l, xi, r), C = PlaneRow(t, xi, r);
+    SL += L;
+    SC += C;
+    SLL += L * L;
+    SLC += L * C;
+    Lo = min(Lo, C);
+    Hi = max(Hi, C);
+  }
+  // A level squared of luma keeps the line level where the luma is flat.
+  float Slope = (10.0 * SLC - SL * SC) / (10.0 * SLL - SL * SL + 100.0 / 65025.0);
+  float Along = 0.5 * (FieldLumaRow(l, clamp(x + d * 2.0 * hx, hx, 1.0 - hx), r0) +
+                       FieldLumaRow(l, clamp(x - d * 2.0 * hx, hx, 1.0 - hx), r1));
+  return clamp(c + Slope * (FieldLumaRow(l, x, j) - Along), Lo, Hi);
+}
 float FieldChromaAt(sampler2D t, sampler2D u, sampler2D l, vec2 p) {
   vec2 n = vec2(textureSize(t, 0));
   float hx = 0.5 / n.x;
@@ -203,8 +233,10 @@ float FieldChromaAt(sampler2D t, sampler2D u, sampler2D l, vec2 p) {
     float Below = PlaneRow(t, x, min(r0 + 2.0, 2.0 * Last + u2.z));
     Slope = LimitedSlope(a0 - Above, Below - a0);
   }
+  float Centre = mix(a0, a1, f);
   if (Place != k) Slope = 0.0;
-  float Own = mix(a0, a1, f) + 0.5 * e * Slope;
+  else if (f > 0.0) Centre = FollowLuma(t, l, x, hx, j, r0, r1, d, Centre);
+  float Own = Centre + 0.5 * e * Slope;
   // The other field's chroma row nearest the block, and the other field's
   // luma row among the two luma rows it covers.
   float o = OtherFieldRow(j);

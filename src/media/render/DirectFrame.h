@@ -24,7 +24,7 @@ struct TDirectFrameState {
   bool Sharpened = false;        // unsharp masking of the output
   bool Interlaced = false;       // the output draws two fields
   bool FrameBlend = false;       // the clip blends two decoded frames
-  bool Deinterlaced = false;     // the clip's fields are rebuilt on the GPU
+  bool Deinterlaced = false;     // the clip's pictures are shown field by field (drawn, or made whole on the CPU)
   int32_t Rotation = 0;          // the clip's display rotation in degrees
 };
 

@@ -13,6 +13,7 @@
 #include "media/encode/RenderPool.h"
 #include "media/ffmpeg/FFPictureRef.h"
 #include "media/ffmpeg/FieldComb.h"
+#include "media/ffmpeg/FieldDeinterlacer.h"
 #include "media/ffmpeg/FrameConversion.h"
 #include "media/sources/VideoFrameExtractor.h"
 #include "media/gpu/VideoFrameFactory3D.h"
@@ -547,7 +548,9 @@ TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVid
   if (!Video || (Overlays && !S.OverlayVisible)) return nullptr;
   if (Overlays) S.OverlayVisible = false;
   // An interlaced clip is deinterlaced picture by picture: one whose fields
-  // show no comb is scaled whole, as a progressive clip's picture is.
+  // show no comb is scaled whole, as a progressive clip's picture is, and
+  // one that combs has the field the drawn road would show made whole
+  // first.
   const bool Deinterlaced = std::exchange(S.Deinterlaced, false);
   if (DirectFrameRefusal(S) != dfr_None) return nullptr;
   // The clip's extractor to the frame of T, as a draw would put it.
@@ -559,20 +562,27 @@ TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVid
   TVideoFrame* F = E->GetFrame(0);
   auto* Ref = F ? dynamic_cast<TFFPictureRef*>(F->Picture) : nullptr;
   if (!Ref || !Ref->Picture()) return nullptr;
-  if (Deinterlaced && PictureCombed(F, Ref)) return nullptr;
+  const AVFrame* Picture = Ref->Picture();
+  if (Deinterlaced && PictureCombed(F, Ref)) {
+    TFrameSource* Source = Video->GetSource();
+    const TDeinterlaceType Resolved = ResolveDeinterlaceType(Video->DeinterlaceType, Source->Params);
+    if (!FDeinterlacer) FDeinterlacer = new TFieldDeinterlacer;
+    Picture = FDeinterlacer->Deinterlace(Ref->Picture(), Ref->Format(), DrawsSecondField(Resolved, E->Lerp) ? 1 : 0);
+    if (!Picture) return nullptr;
+  }
   if (!FScaler) FScaler = new TFFPlanarScaler;
   const TPlanarPicture Out = PlanarPictureOver(Planes, FRenderSize);
   // A turned clip is scaled to the output's size before the turn, then
   // every plane is turned on its own grid.
   const int32_t Turn = (S.Rotation % 360 + 360) % 360;
   if (Turn == 0)
-    return FScaler->Scale(Ref->Picture(), Ref->Format(), Out.Plane, Out.Stride, Out.Width, Out.Height, Coding.Matrix)
+    return FScaler->Scale(Picture, Ref->Format(), Out.Plane, Out.Stride, Out.Width, Out.Height, Coding.Matrix)
                ? Video
                : nullptr;
   const TSize Upright = Turn == 180 ? FRenderSize : TSize{FRenderSize.cy, FRenderSize.cx};
   FTurnPlanes.resize(size_t(TRenderPool::SlotBytes(Upright)));
   const TPlanarPicture Scaled = PlanarPictureOver(FTurnPlanes.data(), Upright);
-  if (!FScaler->Scale(Ref->Picture(), Ref->Format(), Scaled.Plane, Scaled.Stride, Scaled.Width, Scaled.Height,
+  if (!FScaler->Scale(Picture, Ref->Format(), Scaled.Plane, Scaled.Stride, Scaled.Width, Scaled.Height,
                       Coding.Matrix))
     return nullptr;
   TurnPicture(Scaled, Out, Turn);
@@ -582,11 +592,9 @@ TKivVideo* TKivVideoTransform::ScaleDirect(double T, uint8_t* Planes, const TVid
 bool TKivVideoTransform::PictureCombed(TVideoFrame* F, TFFPictureRef* Ref) {
   // Measured once per decoded picture: a frame repeated or drawn again
   // keeps its answer.
-  if (F != FCombOf || F->Id != FCombId || F->Generation != FCombGeneration) {
+  if (F->Serial != FCombSerial) {
     FCombed = PictureFieldsCombed(Ref->Picture(), Ref->Format());
-    FCombOf = F;
-    FCombId = F->Id;
-    FCombGeneration = F->Generation;
+    FCombSerial = F->Serial;
   }
   return FCombed;
 }
@@ -663,6 +671,7 @@ void TKivVideoTransform::Dispose() {
   CloseProject();
   TRefObject::Free(std::exchange(FView, nullptr));
   TRefObject::Free(std::exchange(FScaler, nullptr));
+  TRefObject::Free(std::exchange(FDeinterlacer, nullptr));
   // Frames the factory keeps for reuse go with it.
   if (FFactory) FFactory->CleanupFreeList(true);
   TRefObject::Free(std::exchange(FFactory, nullptr));

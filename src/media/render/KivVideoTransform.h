@@ -29,6 +29,7 @@ class TKivSource;
 class TKivVideo;
 class TFFPictureRef;
 class TFFPlanarScaler;
+class TFieldDeinterlacer;
 class TSlideCache;
 class TThirdSlide;
 class TTiming;
@@ -108,10 +109,13 @@ private:
   bool FLastResult = false;
   TFloatRect FViewport;
   TFFPlanarScaler* FScaler = nullptr;  // owned, made on the direct road's first frame
-  // The last picture measured for a comb, and the answer.
-  const TVideoFrame* FCombOf = nullptr;
-  int32_t FCombId = 0, FCombGeneration = 0;
+  // The last picture measured for a comb (its serial), and the answer.
+  uint64_t FCombSerial = 0;
   bool FCombed = false;
+  // Makes a combed picture's field whole (each frame anew: a picture is
+  // rarely shown twice, and a frame of the pool may hold another clip's
+  // picture of the same number later).
+  TFieldDeinterlacer* FDeinterlacer = nullptr;  // owned, made on the first combed picture
   std::vector<uint8_t> FTurnPlanes;  // a turned clip's picture before its turn
   TVideoMatrix FPlanarMatrix = vm_BT709;  // the matrix of the last planar frames
   bool FDeviceStale = false;  // Init asked for the device; made before the next draw

@@ -1,6 +1,7 @@
 #include "media/sources/VideoFrameExtractor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "files/FileStream.h"
@@ -74,6 +75,8 @@ TVideoFrame* TVideoFrameExtractor::TakeFreeFrame() {
   FreeFrames.pop_front();
   FIdCounter = NextId(FIdCounter);
   F->Id = FIdCounter;
+  static std::atomic<uint64_t> Serials{0};
+  F->Serial = ++Serials;
   F->Generation = SeekGeneration;
   return F;
 }

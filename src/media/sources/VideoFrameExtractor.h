@@ -46,6 +46,11 @@ public:
   // none for this frame.
   TDecodedPicture* Picture = nullptr;
   int32_t Id = 0;
+  // Unique to the picture among every one decoded in the process (Id counts
+  // per clip, and a frame freed with its clip may come back at the same
+  // address with the same Id in another): what a picture's measures are
+  // kept by.
+  uint64_t Serial = 0;
   bool SeekFlag = false;  // decoded by a seek, or standing in for one
   int32_t Generation = 0;
 

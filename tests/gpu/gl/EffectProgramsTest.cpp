@@ -721,8 +721,9 @@ TEST_F(EffectPrograms, DeinterlacingReadsStillPartsWhole) {
 // field's own rows alone where the picture moves (the other rows 60). A
 // filter at each luma row's place (the mean of two rows of 150 and 100,
 // or 120 and 132, at a quarter and three quarters) would give each block
-// a quarter to a fifth of its neighbours. Blocks away from the picture's
-// edges, which have no row beyond them.
+// a quarter to a fifth of its neighbours. A moving colour edge between the
+// field's chroma rows is placed by the field's luma row of each block.
+// Blocks away from the picture's edges, which have no row beyond them.
 TEST_F(EffectPrograms, DeinterlacingGivesEachChromaBlockItsOwnRow) {
   TearDown();
   EDGE = 32;
@@ -740,6 +741,7 @@ TEST_F(EffectPrograms, DeinterlacingGivesEachChromaBlockItsOwnRow) {
     bool Moving;
     std::array<int32_t, 8> Rows;  // Cb of the chroma rows
     std::array<float, 10> Shown;  // Cb of luma rows 2 to 11
+    std::array<uint8_t, 16> LumaRows = {};  // of the luma, where not the combed or flat one
   } Cases[] = {
       {"moving, field 0", 0, true, {100, 60, 150, 60, 112, 60, 140, 60},
        {118.75f, 131.25f, 150, 150, 135.75f, 126.25f, 112, 112, 122.5f, 129.5f}},
@@ -749,17 +751,28 @@ TEST_F(EffectPrograms, DeinterlacingGivesEachChromaBlockItsOwnRow) {
       {"still ramp", 0, false, {96, 104, 112, 120, 128, 136, 144, 152},
        {102, 106, 110, 114, 118, 122, 126, 130, 134, 138}},
       {"moving ramp", 0, true, {96, 60, 112, 60, 128, 60, 144, 60}, {102, 106, 110, 114, 118, 122, 126, 130, 134, 138}},
+      // A moving colour edge between the field's chroma rows 2 and 4 (Cb 100
+      // above, 150 below) that the field's luma places below luma row 6
+      // (luma 110 above it, 170 from it on, the other field's rows 140): the
+      // block under luma rows 6 and 7 has the colour below the edge (a
+      // mean of 150), not the mean of the rows around it (125).
+      {"moving edge placed by its luma", 0, true, {100, 60, 100, 60, 150, 60, 150, 60},
+       {100, 100, 100, 100, 143.75f, 156.25f, 150, 150, 150, 150},
+       {110, 140, 110, 140, 110, 140, 170, 140, 170, 140, 170, 140, 170, 140, 170, 140}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     std::vector<uint8_t> Cb(32);
     for (int32_t Y = 0; Y < 8; ++Y)
       for (int32_t X = 0; X < 4; ++X) Cb[size_t(Y * 4 + X)] = uint8_t(C.Rows[size_t(Y)]);
+    std::vector<uint8_t> Luma = C.Moving ? Combed : Flat;
+    if (C.LumaRows[0] != 0)
+      for (int32_t Y = 0; Y < 16; ++Y)
+        for (int32_t X = 0; X < 8; ++X) Luma[size_t(Y * 8 + X)] = C.LumaRows[size_t(Y)];
     U[2] = {16, 1.0f / 16, float(C.Parity), -float(C.Parity)};
     // Bilinear, as the table on the same state needs: every read lands on
     // texel centres.
-    auto Out = Run("COLORGRADEDEINTER",
-                   {Plane(C.Moving ? Combed : Flat, 8, 16), Plane(Cb, 4, 8), Plane(Grey, 4, 8), Cube, Cube});
+    auto Out = Run("COLORGRADEDEINTER", {Plane(Luma, 8, 16), Plane(Cb, 4, 8), Plane(Grey, 4, 8), Cube, Cube});
     for (int32_t Y = 2; Y < 12; ++Y) {
       // Under a grey Cr, red is the luma alone: blue less red is Cb's part.
       const TFColorA P = Out[0]->Pixels32(Y)[3];

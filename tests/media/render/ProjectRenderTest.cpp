@@ -552,6 +552,49 @@ TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
   }
 }
 
+// A clip woven of two moments of a moving picture in every frame (flagged
+// interlaced, top or bottom field first, coded as the output is): its
+// combed pictures are made whole on the direct road as the drawn road's
+// field reader shows them, within a level away from the picture's edges,
+// at two times of a picture (the field each shows by its order). At the
+// edges the two differ on purpose: where the picture moves, the direct
+// road's field takes its own row beside its last or first row of the other
+// field, where the drawn one mixes that row in.
+TEST_F(ProjectRenderTest, TheDirectRoadDeinterlacesAsTheDrawnRoad) {
+  const struct TCase {
+    const char* Name;
+    const char* Order;
+  } Cases[] = {{"wtop", "interleave_top,setfield=tff -x264-params interlaced=1:tff=1"},
+               {"wbottom", "interleave_bottom,setfield=bff -x264-params interlaced=1:bff=1"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const String Path = MakeProject(
+        C.Name,
+        std::string("-f lavfi -i \"nullsrc=size=64x36:rate=50:duration=1,format=yuv420p,geq=lum='128+50*sin(X/5+N*0.8)*"
+                    "cos(Y/9)':cb='128+30*sin(X/9+N*0.5)':cr='128+30*cos(Y/6+N*0.6)'\" -vf tinterlace=mode=") +
+            C.Order + " -colorspace bt709 -color_primaries bt709 -color_trc bt709 -flags +ildct+ilme -c:v libx264 -crf 0",
+        1000);
+    TRef<TIniFile> Ini;
+    TRef<TKivVideoTransform> R;
+    OpenForSize(Path, TSize{64, 36}, Ini, R);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(int(DirectFrameRefusal(R->DirectStateAt(480))), int(dfr_Deinterlaced));
+    const size_t Bytes = Planes420Bytes(TSize{64, 36});
+    for (const double T : {480.0, 500.0}) {
+      SCOPED_TRACE(T);
+      std::vector<uint8_t> Direct(Bytes), Drawn(Bytes);
+      ASSERT_TRUE(R->RenderDirect(T, Direct.data(), TVideoYUVCoding{vm_BT709, false}));
+      ASSERT_TRUE(R->RenderPlanes(T, Drawn.data(), TVideoYUVCoding{vm_BT709, false}));
+      const double Db = DirectRoadPSNR(Direct, Drawn);
+      std::printf("%s at %.0f ms: deinterlaced direct against drawn %.1f dB\n", C.Name, T, Db);
+      EXPECT_GE(Db, 40.0);
+      EXPECT_LE(WorstInnerDifference(Direct, Drawn, TSize{64, 36}), 1);
+    }
+    EXPECT_EQ(R->DirectCount, 2);
+    R->CloseProject();
+  }
+}
+
 // A show of two pictures, the first fading out between 200 and 400 ms and
 // cut to the second at 1000 ms, each frame queued three ahead of its take
 // as the render thread does: a frame whose picture did not change since the

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,30 @@ TEST(VideoFrameExtractor, SequenceNumbersWrapToOne) {
   EXPECT_EQ(TVideoFrameExtractor::NextId(0), 1);
   EXPECT_EQ(TVideoFrameExtractor::NextId(41), 42);
   EXPECT_EQ(TVideoFrameExtractor::NextId(2147483647), 1);
+}
+
+// Each clip counts its frames' Ids from 1, so a frame of a clip opened after
+// another was closed can stand at the same address with the same Id as one
+// of the first clip's: what is kept per picture is kept by its serial,
+// which no two pictures of the process share.
+TEST(VideoFrameExtractor, EveryPictureHasASerialOfItsOwn) {
+  std::set<uint64_t> Serials;
+  std::vector<int32_t> Ids[2];
+  for (int32_t Clip = 0; Clip < 2; ++Clip) {
+    TExtractorFixture F;
+    ASSERT_NE(F.E, nullptr);
+    // A frame every 40 ms: ten frames, each shown once.
+    for (double T = 0; T < 400; T += 40) {
+      F.E->SetPlayTime(T);
+      ASSERT_TRUE(F.E->WaitPlayReady()) << T;
+      const TVideoFrame* V = F.E->GetFrame(0);
+      ASSERT_NE(V, nullptr);
+      Ids[Clip].push_back(V->Id);
+      Serials.insert(V->Serial);
+    }
+  }
+  EXPECT_EQ(Ids[0], Ids[1]);
+  EXPECT_EQ(Serials.size(), 10u * 2);
 }
 
 TEST(VideoFrameExtractor, NilSourceGivesNoExtractor) {
