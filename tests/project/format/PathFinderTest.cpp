@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "TempFolder.h"
 #include "base/UTF8.h"
+#include "files/Log.h"
 #include "project/format/PathFinder.h"
 
 namespace {
@@ -144,9 +146,23 @@ TEST(PathFinder, NamesOfAnotherLetterCaseBelowTheProjectsFolder) {
       {u"C:\\Shows\\OUTSIDE.png", u"C:\\Shows\\Trip\\", u"/C/Shows/OUTSIDE.png"},
       {u"C:\\Shows\\Trip\\Pics\\green.png", u"C:\\Shows\\Trip\\", u"/C/Shows/Trip/Pics/green.png"},
   };
+  std::vector<String> Lines;
+  auto* Capture = new TStdLog;
+  Capture->OutProc = [&](const String& L) { Lines.push_back(L); };
+  SetLog(Capture);
   for (const auto& C : Cases)
     EXPECT_EQ(RecoverResourceFilePath(C.Stored, Project, C.Recorded), C.Want)
         << StringToSysPath(C.Stored) << " in " << StringToSysPath(C.Recorded);
+  // The choice among several is said once per name, whatever the lookups.
+  EXPECT_EQ(RecoverResourceFilePath(u"C:\\Shows\\Trip\\twins\\a.Png", Project, u"C:\\Shows\\Trip\\"),
+            T / u"show/Twins/A.png");
+  SetLog(nullptr);
+  const std::vector<String> Want = {
+      u"\"" + T / u"show/Twins/a.Png" + u"\" is taken as \"" + T / u"show/Twins/A.png" +
+          u"\", the first in name order of 3 names that differ from it only in letter case",
+      u"\"" + T / u"show/Pairs/b.png" + u"\" is taken as \"" + T / u"show/Pairs/B.png" +
+          u"\", the first in name order of 2 names that differ from it only in letter case"};
+  EXPECT_EQ(Lines, Want);
 }
 
 // The lookup's bounds: a name of more components than the bound, and a
