@@ -33,14 +33,6 @@ bool RemoveUnlockedPartial(const std::string& Partial) {
   return Removed;
 }
 
-}  // namespace
-
-String PartialFileNameAt(const String& Target, int32_t Index) {
-  return PartialFileName(Index <= 0 ? Target : Target + u"~" + IntToStr(Index));
-}
-
-namespace {
-
 // Takes the first free name of Target's partial files for the file Locked
 // (held locked at its own name Temp) by linking it there: the file shows
 // under the name already locked, so a file found unlocked at a name is never
@@ -70,6 +62,10 @@ String LinkToFreeName(const String& Target, const std::string& Temp, int& LinkEr
 }
 
 }  // namespace
+
+String PartialFileNameAt(const String& Target, int32_t Index) {
+  return PartialFileName(Index <= 0 ? Target : Target + u"~" + IntToStr(Index));
+}
 
 TFileStream* CreatePartialFile(const String& Target, String& Name) {
   Name.clear();
