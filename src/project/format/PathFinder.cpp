@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -70,13 +71,16 @@ struct TFolderListing {
 
 bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
 
-// A few listings per thread: a project's lookups walk the same folders over
-// and over, and each folder is read once while it stays as it was.
-constexpr size_t KeptListings = 16;
+// Listings kept per thread: a project's lookups walk the same folders over
+// and over, and each folder is read once while it stays as it was. As many
+// as a name has components, so that one deep name does not push its own
+// folders out; the names held in all of them are bounded too.
+constexpr size_t KeptListings = size_t(MaxCaseBlindComponents);
+constexpr size_t KeptNames = size_t(4) * size_t(MaxCaseBlindFolderEntries);
+constexpr size_t KeptFolders = 4096;
 
 TFolderListing* ListFolder(const String& Folder) {
   thread_local std::vector<std::unique_ptr<TFolderListing>> Kept;
-  thread_local size_t NextSlot = 0;
   struct stat St;
   if (stat(StringToSysPath(Folder).c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) return nullptr;
   for (const auto& L : Kept)
@@ -102,13 +106,15 @@ TFolderListing* ListFolder(const String& Folder) {
     L->Names.emplace_back(FoldCase(Name), Name);
   }
   std::sort(L->Names.begin(), L->Names.end());
-  if (Kept.size() < KeptListings) {
-    Kept.push_back(std::move(L));
-    return Kept.back().get();
+  // Older listings go, oldest first, while the kept names pass the bound.
+  size_t Held = L->Names.size();
+  for (const auto& K : Kept) Held += K->Names.size();
+  while (!Kept.empty() && (Kept.size() >= KeptListings || Held > KeptNames)) {
+    Held -= Kept.front()->Names.size();
+    Kept.erase(Kept.begin());
   }
-  const size_t Slot = NextSlot++ % KeptListings;
-  Kept[Slot] = std::move(L);
-  return Kept[Slot].get();
+  Kept.push_back(std::move(L));
+  return Kept.back().get();
 }
 
 // The entry of Folder that stands for Component: its exact letters when a
@@ -150,14 +156,27 @@ String FindBelowWithoutCase(const String& Folder, const String& Relative) {
     Parts.push_back(Part);
   }
   if (Parts.empty()) return String();
-  String Path = Folder;
-  for (size_t I = 0; I < Parts.size(); ++I) {
-    const bool Last = I + 1 == Parts.size();
-    const String Entry = MatchComponent(Path, Parts[I], Last);
-    if (Entry.empty()) return String();
-    Path += Last ? Entry : Entry + u"/";
+  // The folders of a name as found before: many names of a project share
+  // them, and each is walked once (a folder found is still checked to be
+  // there; the table is emptied when it grows past its bound).
+  thread_local std::unordered_map<String, String> FoundFolders;
+  String Key = Folder;
+  for (size_t I = 0; I + 1 < Parts.size(); ++I) Key += Parts[I] + u"/";
+  String Path;
+  if (auto It = FoundFolders.find(Key); It != FoundFolders.end() && FolderExists(It->second)) {
+    Path = It->second;
+  } else {
+    Path = Folder;
+    for (size_t I = 0; I + 1 < Parts.size(); ++I) {
+      const String Entry = MatchComponent(Path, Parts[I], false);
+      if (Entry.empty()) return String();
+      Path += Entry + u"/";
+    }
+    if (FoundFolders.size() >= KeptFolders) FoundFolders.clear();
+    FoundFolders[Key] = Path;
   }
-  return Path;
+  const String Entry = MatchComponent(Path, Parts.back(), true);
+  return Entry.empty() ? String() : Path + Entry;
 }
 
 String RecoverResourceFilePath(const String& Stored, const String& ProjectFile, const String& RecordedFolder) {

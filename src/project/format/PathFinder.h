@@ -46,5 +46,6 @@ inline constexpr int32_t MaxCaseBlindFolderEntries = 65536;
 // exact-case one, else the first in name order, said in the log. Empty when
 // nothing matches, when Relative climbs out of Folder ("..") or is absolute,
 // or past the bounds above. Folder listings are kept per thread while the
-// folder is unchanged.
+// folder is unchanged, and the folders a name was found in are remembered
+// for the next name in them.
 String FindBelowWithoutCase(const String& Folder, const String& Relative);
