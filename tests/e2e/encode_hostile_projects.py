@@ -171,7 +171,7 @@ def run(prog, scratch):
         print(f"{name}: exit code {code}, \"{reason}\", peak {peak // 1024} MB, nothing written")
 
     # A chain of 60 folders below the project's, and a project naming 5,000 files down it in other letters
-    # (the lookup without letter case walks every folder of each name) and 5,000 names of 2,000 folders (past the
+    # (the lookup without letter case walks every folder of each name) and 1,000 names of 2,000 folders (past the
     # components the lookup takes): the show still shows its picture, found in other letters beside the project,
     # within the memory bound.
     deep = os.path.join(work, *(["d"] * 60))
@@ -179,7 +179,7 @@ def run(prog, scratch):
     write(os.path.join(deep, "x.png"), b"")
     down = "\\".join(["D"] * 60)
     many_names = "".join(f"junk{i}=C:\\Shows\\Trip\\{down}\\X{i}.PNG\n" for i in range(5000))
-    many_names += "".join(f"long{i}=C:\\Shows\\Trip\\" + "A\\" * 2000 + f"x{i}.png\n" for i in range(5000))
+    many_names += "".join(f"long{i}=C:\\Shows\\Trip\\" + "A\\" * 2000 + f"x{i}.png\n" for i in range(1000))
     case_blind = ("[main]\nMinorVersion=34\nopt_scr_width=400\nopt_scr_height=200\n"
                   "ProjectFilePath=C:\\Shows\\Trip\\show.kiv\n" + many_names +
                   "[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\nobject Container:Root\n"

@@ -20,6 +20,7 @@
 #include "files/TempFolders.h"
 #include "files/virtual/PathModifiers.h"
 #include "ini/IniFile.h"
+#include "project/convert/OpenKivProject.h"
 #include "project/format/PathFinder.h"
 #include "project/model/ProjectFiles.h"
 #include "media/encode/KivEncoder.h"
@@ -120,6 +121,10 @@ bool IsOutputNameKey(const String& Key) {
 
 TDynStringArray ProjectInputFiles(const String& Project) {
   TDynStringArray Names;
+  // A project past the size bound is never opened, by the renderer either.
+  struct stat St;
+  if (stat(StringToSysPath(Project).c_str(), &St) != 0 || !S_ISREG(St.st_mode) || St.st_size > MaxProjectFileSize)
+    return Names;
   TRef<TIniFile> Ini = MakeRef<TIniFile>();
   if (!Ini->LoadFromFile(Project)) return Names;
   const String Folder = ExtractFilePath(Project, true);
@@ -189,6 +194,12 @@ bool TKivEncodingJob::StartFile() {
   ReleaseEncoder();
   // No project of the job, nor anything one of them plays, is written over:
   // a later project of a "?"-list would read what an earlier output wrote.
+  // What the projects read is looked for once an output exists.
+  if (struct stat Out; FProjectInputs.size() != FProjects.size() &&
+                       stat(StringToSysPath(FSettings.OutputFile).c_str(), &Out) == 0) {
+    FProjectInputs.clear();
+    for (const String& Project : FProjects) FProjectInputs.push_back(ProjectInputFiles(Project));
+  }
   if (const String Refusal = OutputReplacesInput(FProjects, FProjectInputs, FSettings.OutputFile);
       !Refusal.empty()) {
     FError = Refusal;
@@ -236,7 +247,6 @@ bool TKivEncodingJob::Init(const String& Params) {
   FProjects = SplitParamList(FSettings.ProjectFile);
   FOutputs = SplitParamList(FSettings.OutputFile);
   FProjectInputs.clear();
-  for (const String& Project : FProjects) FProjectInputs.push_back(ProjectInputFiles(Project));
   FSettings.ProjectFile = FProjects.empty() ? String() : FProjects[0];
   FSettings.OutputFile = FOutputs.empty() ? String() : FOutputs[0];
   FCurrentFile = 0;

@@ -33,7 +33,8 @@ String FormatEncodeSpeed(double Speed);
 // The names of every file Project may read: each value of the project that
 // could name one (not the names it keeps for its own outputs, such as
 // "opt_vidmp4fn"), as written and where the renderer finds it when it has
-// moved (RecoverResourceFilePath). Empty when the project cannot be read.
+// moved (RecoverResourceFilePath). Empty when the project cannot be read or
+// is past the size a project may have.
 TDynStringArray ProjectInputFiles(const String& Project);
 // Why writing Output would replace one of Projects or a file Inputs lists
 // for it (ProjectInputFiles, one list per project; the same device and
@@ -115,7 +116,7 @@ private:
   TDynStringArray FProjects;
   TDynStringArray FOutputs;
   // What each project of the job reads (ProjectInputFiles), taken when the
-  // job starts.
+  // first file whose output exists starts.
   std::vector<TDynStringArray> FProjectInputs;
   TKivEncoder* FEncoder = nullptr;
   TFileStream* FOutputMarker = nullptr;
