@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <vector>
 
 #include "TempFolder.h"
@@ -16,6 +17,20 @@ void Touch(const TTempFolder& T, const std::string& Rel) {
   const std::filesystem::path P = std::filesystem::path(T.SysPath()) / Rel;
   std::filesystem::create_directories(P.parent_path());
   std::ofstream(P) << "x";
+}
+
+// A stored name, the folder its project recorded, and the path it is found
+// at now.
+struct TFindCase {
+  const char16_t* Stored;
+  const char16_t* Recorded;
+  String Want;
+};
+
+void ExpectFound(std::span<const TFindCase> Cases, const String& Project) {
+  for (const TFindCase& C : Cases)
+    EXPECT_EQ(RecoverResourceFilePath(C.Stored, Project, C.Recorded), C.Want)
+        << StringToSysPath(C.Stored) << " in " << StringToSysPath(C.Recorded);
 }
 
 TEST(PathFinder, DrivePrefixesFoldIntoTheFirstFolder) {
@@ -67,11 +82,7 @@ TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
   Touch(T, "Music/song.mp3");
   Touch(T, "cwd/Pics/blue.png");
   const String Project = T / u"moved/show.kivx";
-  const struct {
-    const char16_t* Stored;
-    const char16_t* Recorded;
-    String Want;
-  } Cases[] = {
+  const TFindCase Cases[] = {
       {u"Audio\\tone.wav", u"", T / u"moved/Audio/tone.wav"},
       {u"Pics/red.png", u"C:\\Shows\\Trip\\", T / u"moved/Pics/red.png"},
       {u"C:\\Shows\\Trip\\Pics\\red.png", u"c:\\shows\\trip\\", T / u"moved/Pics/red.png"},
@@ -91,9 +102,7 @@ TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
   };
   const std::filesystem::path Was = std::filesystem::current_path();
   std::filesystem::current_path(T.SysPath() + "/cwd");
-  for (const auto& C : Cases)
-    EXPECT_EQ(RecoverResourceFilePath(C.Stored, Project, C.Recorded), C.Want)
-        << StringToSysPath(C.Stored) << " in " << StringToSysPath(C.Recorded);
+  ExpectFound(Cases, Project);
   std::filesystem::current_path(Was);
 }
 
@@ -116,11 +125,7 @@ TEST(PathFinder, NamesOfAnotherLetterCaseBelowTheProjectsFolder) {
   Touch(T, "show/Pairs/b.PNG");
   Touch(T, "outside.png");
   const String Project = T / u"show/show.kiv";
-  const struct {
-    const char16_t* Stored;
-    const char16_t* Recorded;
-    String Want;
-  } Cases[] = {
+  const TFindCase Cases[] = {
       {u"C:\\Shows\\Trip\\Pics\\Red.PNG", u"C:\\Shows\\Trip\\", T / u"show/Pics/red.png"},
       {u"C:\\Shows\\Trip\\PICS\\RED.PNG", u"C:\\Shows\\Trip\\", T / u"show/Pics/red.png"},
       {u"C:\\Shows\\Trip\\Audio\\Tone440.WAV", u"C:\\Shows\\Trip\\", T / u"show/Audio/tone440.wav"},
@@ -150,9 +155,7 @@ TEST(PathFinder, NamesOfAnotherLetterCaseBelowTheProjectsFolder) {
   auto* Capture = new TStdLog;
   Capture->OutProc = [&](const String& L) { Lines.push_back(L); };
   SetLog(Capture);
-  for (const auto& C : Cases)
-    EXPECT_EQ(RecoverResourceFilePath(C.Stored, Project, C.Recorded), C.Want)
-        << StringToSysPath(C.Stored) << " in " << StringToSysPath(C.Recorded);
+  ExpectFound(Cases, Project);
   // The choice among several is said once per name, whatever the lookups.
   EXPECT_EQ(RecoverResourceFilePath(u"C:\\Shows\\Trip\\twins\\a.Png", Project, u"C:\\Shows\\Trip\\"),
             T / u"show/Twins/A.png");
