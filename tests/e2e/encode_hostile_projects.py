@@ -196,6 +196,20 @@ def run(prog, scratch):
         os.remove(project)
         print(f"{name}: exit code {code}, \"{reason}\", peak {peak // 1024} MB, nothing written")
 
+    # A chain of 60 folders below the project's, and a project naming 5,000 files down it in other letters
+    # (the lookup without letter case walks every folder of each name) and 1,000 names of 2,000 folders (past the
+    # components the lookup takes): the show still shows its picture, found in other letters beside the project,
+    # within the memory bound.
+    deep = os.path.join(work, *(["d"] * 60))
+    os.makedirs(deep)
+    write(os.path.join(deep, "x.png"), b"")
+    down = "\\".join(["D"] * 60)
+    many_names = "".join(f"junk{i}=C:\\Shows\\Trip\\{down}\\X{i}.PNG\n" for i in range(5000))
+    many_names += "".join(f"long{i}=C:\\Shows\\Trip\\" + "A\\" * 2000 + f"x{i}.png\n" for i in range(1000))
+    case_blind = ("[main]\nMinorVersion=34\nopt_scr_width=400\nopt_scr_height=200\n"
+                  "ProjectFilePath=C:\\Shows\\Trip\\show.kiv\n" + many_names +
+                  "[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\nobject Container:Root\n"
+                  "  object Pic:Image\n    ImageName=C:\\Shows\\Trip\\BANDS.PNG\n    ImageIndex=1\n  end\nend\n")
     words = " ".join(f"word{i}" for i in range(200000))
     bounded = [
         # An old font size of 999999999 converts (sizes cut where they are read) and draws.
@@ -212,6 +226,7 @@ def run(prog, scratch):
         ("crop14", "[main]\nMinorVersion=14\nopt_scr_width=400\nopt_scr_height=200\nopt_slidescount=1\n"
                    "opt_synchpos1=1000\n\n[Slide1]\nobject Pic:MainImage\n  ImageName=bands.png\n"
                    "  CropRect=10,20,390,180\nend\n", (400, 200), ((5, 100), (0, 0, 255))),
+        ("case-blind-names", case_blind, (400, 200), ((200, 100), (0, 255, 0))),
         # Settings files nesting 40,000 objects (they overflowed the stack of every start) load as damaged.
         ("settings", project34("", size=(64, 48)), (64, 48), None),
     ]

@@ -18,11 +18,13 @@ at an output name, names with bidirectional controls echoed escaped, a
 folder holding "|", a loop of links, a cache folder holding "|", a GIF and
 a PNG past the size cap, said in the program's log)
 and "-TaskListMode" (an output made after the task was queued, a task whose
-source is gone). Then two conversions of one clip started together.
+source is gone). Then two conversions of one clip started together, from one
+data folder and from two.
 """
 import hashlib
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -215,6 +217,18 @@ def run(prog, scratch):
     out = os.path.join(work, "out.mp4")
     fifo = os.path.join(scratch, "grain.tbl")
     os.mkfifo(fifo)
+    # A project written on another system names its clip there; the
+    # renderer finds it beside the project.
+    foreign = os.path.join(work, "foreign.kiv")
+    write(foreign, project_text("C:\\Users\\x\\Videos\\clip.mp4").replace(
+        "MinorVersion=34\n", "MinorVersion=34\nProjectFilePath=C:\\Users\\x\\Videos\\foreign.kiv\n"))
+    # A list whose first output is the clip its second project plays.
+    second_clip = os.path.join(work, "c2.mp4")
+    shutil.copy(clip, second_clip)
+    second = os.path.join(work, "p2.kiv")
+    write(second, project_text(second_clip))
+    twin = os.path.join(work, "twin.kiv")
+    write(twin, project_text(clip))
 
     field9 = "encoder parameter field 9 (frame width)"
     cases = [
@@ -223,6 +237,14 @@ def run(prog, scratch):
          f"encoding failed: the output \"{named_mp4}\" is the project \"{named_mp4}\" itself", [], None),
         ("output is a clip of the project (a link)", ["-encoder", params(project, os.path.join(work, "link.mp4"))], 1,
          f"which the project \"{project}\" uses", [], None),
+        ("output is a clip the project names by another system's path", ["-encoder", params(foreign, clip)], 1,
+         f"encoding failed: the output \"{clip}\" is \"{clip}\", which the project \"{foreign}\" uses", [], None),
+        ("the first output of a list is a clip of its second project",
+         ["-encoder", params(f"{project}?{second}", f"{second_clip}?{out}")], 1,
+         f"the output \"{second_clip}\" is \"{second_clip}\", which the project \"{second}\" uses", [], None),
+        # The last progress line names the last file, not one past it.
+        ("a list of two projects", ["-encoder", params(f"{project}?{twin}", f"{out}?{work}/out2.mp4")], 0,
+         "(file 2 of 2)", ["out.mp4", "out2.mp4"], None),
         ("quality 99999", ["-encoder", params(project, out, rate=99999)], 1,
          "encoding failed: encoder parameter field 13 (video rate) is not a quality (times 10) from 0 to 510: "
          "\"99999\"", [], None),
@@ -328,6 +350,10 @@ def run(prog, scratch):
         raw = [c for c in "\x1b\x9b\u202e\u2028" if c in done.stdout + done.stderr]
         if raw:
             fail(f"{name}: the console got raw {raw!r}:\n{(done.stdout + done.stderr)[-3000:]}")
+        for m in re.finditer(r"\(file (\d+) of (\d+)\)", said):
+            if int(m.group(1)) > int(m.group(2)):
+                fail(f"{name}: the progress says \"{m.group(0)}\"")
+                break
         after = snapshot(work)
         changed = sorted(k for k in before if after.get(k) != before[k])
         if changed:
@@ -365,10 +391,41 @@ def run_twice_at_once(prog, scratch):
     print(f"hostile roads: two at once: exit codes {codes}, wrote {made}")
 
 
+def run_twice_from_two_data_folders(prog, scratch):
+    """Two conversions of one clip started together from two data folders (two
+    users): neither sees the other's task, and neither removes or shares the
+    other's partial file; each ends "finished" and every file made is a whole
+    video, with no partial file left."""
+    work = os.path.join(scratch, "two-users")
+    os.makedirs(work)
+    clip = os.path.join(work, "clip.mp4")
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+           clip)
+    for attempt in range(3):
+        for name in os.listdir(work):
+            if name != "clip.mp4":
+                os.remove(os.path.join(work, name))
+        envs = [headless_env(os.path.join(scratch, f"home-user{attempt}-{n}")) for n in range(2)]
+        runs = [subprocess.Popen([prog, clip], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                 errors="replace") for env in envs]
+        said = [r.communicate(timeout=900)[0] for r in runs]
+        codes = [r.returncode for r in runs]
+        made = sorted(set(os.listdir(work)) - {"clip.mp4"})
+        if codes != [0, 0] or any("finished" not in s for s in said):
+            fail(f"two users: exit codes {codes}:\n{said}")
+        if not made or any(m.endswith(".partial") for m in made):
+            fail(f"two users: wrote {made}:\n{said}")
+        for m in made:
+            if not m.endswith(".partial") and abs(duration(os.path.join(work, m)) - 2) > 0.2:
+                fail(f"two users: {m} is not a whole video")
+        print(f"hostile roads: two users, try {attempt + 1}: exit codes {codes}, wrote {made}")
+
+
 def main():
     prog = sys.argv[1]
     run_in_scratch("vc-hostile.", fail, lambda scratch: run(prog, scratch))
     run_in_scratch("vc-hostile.", fail, lambda scratch: run_twice_at_once(prog, scratch))
+    run_in_scratch("vc-hostile.", fail, lambda scratch: run_twice_from_two_data_folders(prog, scratch))
     if FAILED:
         raise SystemExit(1)
     print("hostile roads: passed")

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
@@ -333,6 +335,64 @@ TEST(PartialFileName, StaysWithinANamesBytes) {
   // Two long names sharing their first 250 bytes get two names.
   const std::string Long(250, 'n');
   EXPECT_NE(PartialFileNameBytes("/o/" + Long + "1.mp4"), PartialFileNameBytes("/o/" + Long + "2.mp4"));
+}
+
+std::string ReadAll(const String& Name) {
+  std::ifstream In(StringToSysPath(Name));
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// Two encodes of one output each write a partial file of their own: one
+// that a live encode holds is never removed nor shared, the next free name is
+// taken; a file whose encode has ended (nothing holds it) is taken over; a
+// link or a folder at the name is never followed or removed.
+TEST(PartialFile, ALiveOneIsNeverTakenOverAStaleOneIs) {
+  TTempFolder T;
+  const String Out = T / u"clip.mp4";
+  String First, Second, Third;
+  TRef<TFileStream> A = TRef<TFileStream>::Adopt(CreatePartialFile(Out, First));
+  EXPECT_EQ(First, Out + u".partial");
+  ASSERT_EQ(A->Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("mine"), 4), 0, 4), 4);
+  // Live: the next name, the first file left as it is.
+  TRef<TFileStream> B = TRef<TFileStream>::Adopt(CreatePartialFile(Out, Second));
+  EXPECT_EQ(Second, Out + u"~1.partial");
+  EXPECT_FALSE(RemoveStalePartialFile(First));
+  EXPECT_EQ(ReadAll(First), "mine");
+  // No file of this process's own making is left beside them.
+  size_t Files = 0;
+  for ([[maybe_unused]] const auto& E : std::filesystem::directory_iterator(T.SysPath())) ++Files;
+  EXPECT_EQ(Files, 2u);
+  // Ended (its lock gone with it): taken over at its name, made new.
+  A->CloseFile();
+  TRef<TFileStream> C = TRef<TFileStream>::Adopt(CreatePartialFile(Out, Third));
+  EXPECT_EQ(Third, First);
+  EXPECT_EQ(ReadAll(Third), "");
+  // A leftover of a killed encode goes; a held one stays.
+  const String Left = T / u"left.mp4.partial";
+  std::ofstream(StringToSysPath(Left)) << "half";
+  EXPECT_TRUE(RemoveStalePartialFile(Left));
+  EXPECT_FALSE(FileExists(Left));
+  EXPECT_FALSE(RemoveStalePartialFile(Second));
+  EXPECT_TRUE(FileExists(Second));
+
+  // A link at the name is neither followed nor removed.
+  const String Linked = T / u"linked.mp4";
+  std::ofstream(StringToSysPath(T / u"target")) << "keep";
+  std::filesystem::create_symlink(StringToSysPath(T / u"target"), StringToSysPath(Linked + u".partial"));
+  String Name;
+  TRef<TFileStream> D = TRef<TFileStream>::Adopt(CreatePartialFile(Linked, Name));
+  EXPECT_EQ(Name, Linked + u"~1.partial");
+  EXPECT_FALSE(RemoveStalePartialFile(Linked + u".partial"));
+  EXPECT_TRUE(std::filesystem::is_symlink(StringToSysPath(Linked + u".partial")));
+  EXPECT_EQ(ReadAll(T / u"target"), "keep");
+  // A folder at the first name is said as such.
+  std::filesystem::create_directories(StringToSysPath(T / u"dir.mp4.partial"));
+  try {
+    TRefObject::Free(CreatePartialFile(T / u"dir.mp4", Name));
+    ADD_FAILURE() << "a folder at the partial name was taken";
+  } catch (const EFileOpenError& E) {
+    EXPECT_EQ(E.SysError(), EISDIR);
+  }
 }
 
 }  // namespace

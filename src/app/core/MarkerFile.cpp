@@ -152,7 +152,7 @@ int32_t SweepStalePartialOutputs(const String& Folder) {
       const std::string Partial = PartialFileNameBytes(Output);
       struct stat P;
       if (!Output.empty() && OutputMarkerName(Output) == Name && lstat(Partial.c_str(), &P) == 0 &&
-          S_ISREG(P.st_mode) && unlink(Partial.c_str()) == 0)
+          S_ISREG(P.st_mode) && RemoveStalePartialFileBytes(Partial))
         ++Removed;
       // Deleted while locked, as a holder deletes its own.
       (void)unlink(Path.c_str());

@@ -1,5 +1,6 @@
 #include "app/encoder/EncoderMode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -102,8 +103,10 @@ void TEncoderModeRunner::PrintProgress() {
   if (!FJob) return;
   const int32_t Elapsed = FJob->ElapsedTime();
   String Line = u"progress " + FloatToStr(FJob->TotalProgress(), 1) + u"%";
-  if (FJob->FileCount() > 1)
-    Line += u" (file " + IntToStr(FJob->CurrentFile() + 1) + u" of " + IntToStr(FJob->FileCount()) + u")";
+  // After the last file the job's index stands past it: the last line
+  // names the last file.
+  if (const int32_t Count = FJob->FileCount(); Count > 1)
+    Line += u" (file " + IntToStr(std::min(FJob->CurrentFile(), Count - 1) + 1) + u" of " + IntToStr(Count) + u")";
   Line += u", elapsed " + FormatEncodeTime(Elapsed) + u", remaining " + FormatEncodeTime(FJob->RemainingTime()) +
           u", " + FormatEncodeSpeed(FJob->FPSProgress()) + u" FPS";
   Out(Line);

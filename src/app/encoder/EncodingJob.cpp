@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/core/MarkerFile.h"
 #include "app/encoder/HTML5Page.h"
 #include "base/BasicTypes.h"
+#include "base/CaseFolding.h"
 #include "base/Exception.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
@@ -18,6 +20,8 @@
 #include "files/TempFolders.h"
 #include "files/virtual/PathModifiers.h"
 #include "ini/IniFile.h"
+#include "project/convert/OpenKivProject.h"
+#include "project/format/PathFinder.h"
 #include "project/model/ProjectFiles.h"
 #include "media/encode/KivEncoder.h"
 
@@ -100,22 +104,41 @@ bool TKivEncodingJob::ClaimOutput() {
   }
 }
 
-String OutputReplacesInput(const String& Project, const String& Output) {
-  struct stat Out;
-  // An output that does not exist yet replaces nothing.
-  if (Output.empty() || stat(StringToSysPath(Output).c_str(), &Out) != 0) return String();
-  auto Same = [&](const String& Name) {
-    struct stat St;
-    return !Name.empty() && stat(StringToSysPath(Name).c_str(), &St) == 0 && St.st_dev == Out.st_dev &&
-           St.st_ino == Out.st_ino;
-  };
-  if (Same(Project)) return u"the output \"" + Output + u"\" is the project \"" + Project + u"\" itself";
+namespace {
+
+// Keys under which a project remembers the files it writes (its video
+// outputs, its stand-alone shows): never read when it is played.
+constexpr const char16_t* OutputNameKeys[] = {u"opt_vidmp4fn",   u"opt_vidavifn", u"opt_vidmobilefn", u"opt_exefn",
+                                              u"opt_exezipfn", u"opt_scrfn",    u"opt_macfolder"};
+
+bool IsOutputNameKey(const String& Key) {
+  for (const char16_t* K : OutputNameKeys)
+    if (CompareFold(Key, K)) return true;
+  return false;
+}
+
+}  // namespace
+
+TDynStringArray ProjectInputFiles(const String& Project) {
+  TDynStringArray Names;
+  // A project past the size bound is never opened, by the renderer either.
+  struct stat St;
+  if (stat(StringToSysPath(Project).c_str(), &St) != 0 || !S_ISREG(St.st_mode) || St.st_size > MaxProjectFileSize)
+    return Names;
   TRef<TIniFile> Ini = MakeRef<TIniFile>();
-  if (!Ini->LoadFromFile(Project)) return String();
-  // Every value of the project that names a file (its path variables
-  // expanded, a "|" part cut, a relative name taken from the project's
-  // folder), whichever key and format version holds it.
+  if (!Ini->LoadFromFile(Project)) return Names;
   const String Folder = ExtractFilePath(Project, true);
+  const String Recorded =
+      ExtractFilePath(DrivePathToUnix(Ini->ReadString(u"Main", u"ProjectFilePath", String())), true);
+  std::unordered_set<String> Seen, Looked;
+  auto Add = [&](const String& Name) {
+    if (!Name.empty() && Seen.insert(Name).second) Names.push_back(Name);
+  };
+  // Every value of the project that names a file, whichever key and format
+  // version holds it (its path variables expanded, a "|" part cut): as
+  // written (a relative name taken from the project's folder) and where the
+  // renderer and the converter find it (RecoverResourceFilePath: beside the
+  // project, below it as below the folder it recorded, letter case aside).
   std::vector<TIniList*> Lists{Ini.Get()};
   while (!Lists.empty()) {
     TIniList* L = Lists.back();
@@ -127,21 +150,58 @@ String OutputReplacesInput(const String& Project, const String& Output) {
         Lists.push_back(static_cast<TIniList*>(Item));
         continue;
       }
+      if (IsOutputNameKey(Item->GetName())) continue;
       const String Value = Item->GetValue();
       if (Value.empty() || Value.size() > 4096) continue;
       const String Name = FilePathModifier(CutAtBar(Value));
-      const String Full = Name.empty() || Name[0] == u'/' ? Name : Folder + Name;
-      if (Same(Full))
-        return u"the output \"" + Output + u"\" is \"" + Full + u"\", which the project \"" + Project + u"\" uses";
+      if (Name.empty() || !Looked.insert(Name).second) continue;
+      Add(Name[0] == u'/' ? Name : Folder + Name);
+      // A name with a file extension may be one the repair finds elsewhere.
+      if (!ExtractFileExt(ReplaceSlashes(Name)).empty()) {
+        const String Found = RecoverResourceFilePath(Name, Project, Recorded);
+        if (FileExists(Found)) Add(Found);
+      }
     }
   }
+  return Names;
+}
+
+String OutputReplacesInput(const TDynStringArray& Projects, const std::vector<TDynStringArray>& Inputs,
+                           const String& Output) {
+  struct stat Out;
+  // An output that does not exist yet replaces nothing.
+  if (Output.empty() || stat(StringToSysPath(Output).c_str(), &Out) != 0) return String();
+  auto Same = [&](const String& Name) {
+    struct stat St;
+    return !Name.empty() && stat(StringToSysPath(Name).c_str(), &St) == 0 && St.st_dev == Out.st_dev &&
+           St.st_ino == Out.st_ino;
+  };
+  for (const String& Project : Projects)
+    if (Same(Project)) return u"the output \"" + Output + u"\" is the project \"" + Project + u"\" itself";
+  for (size_t P = 0; P < Projects.size() && P < Inputs.size(); ++P)
+    for (const String& Name : Inputs[P])
+      if (Same(Name))
+        return u"the output \"" + Output + u"\" is \"" + Name + u"\", which the project \"" + Projects[P] +
+               u"\" uses";
   return String();
+}
+
+String OutputReplacesInput(const String& Project, const String& Output) {
+  return OutputReplacesInput(TDynStringArray{Project}, {ProjectInputFiles(Project)}, Output);
 }
 
 bool TKivEncodingJob::StartFile() {
   ReleaseEncoder();
-  // The project and what it plays are never written over.
-  if (const String Refusal = OutputReplacesInput(FSettings.ProjectFile, FSettings.OutputFile); !Refusal.empty()) {
+  // No project of the job, nor anything one of them plays, is written over:
+  // a later project of a "?"-list would read what an earlier output wrote.
+  // What the projects read is looked for once an output exists.
+  if (struct stat Out; FProjectInputs.size() != FProjects.size() &&
+                       stat(StringToSysPath(FSettings.OutputFile).c_str(), &Out) == 0) {
+    FProjectInputs.clear();
+    for (const String& Project : FProjects) FProjectInputs.push_back(ProjectInputFiles(Project));
+  }
+  if (const String Refusal = OutputReplacesInput(FProjects, FProjectInputs, FSettings.OutputFile);
+      !Refusal.empty()) {
     FError = Refusal;
     if (Log) Log->Str(FError);
     FAllSucceeded = false;
@@ -186,6 +246,7 @@ bool TKivEncodingJob::Init(const String& Params) {
   }
   FProjects = SplitParamList(FSettings.ProjectFile);
   FOutputs = SplitParamList(FSettings.OutputFile);
+  FProjectInputs.clear();
   FSettings.ProjectFile = FProjects.empty() ? String() : FProjects[0];
   FSettings.OutputFile = FOutputs.empty() ? String() : FOutputs[0];
   FCurrentFile = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -29,9 +30,18 @@ double EncodeSpeed(double P, int32_t Duration, int32_t Num, int32_t Den, int32_t
 // A speed with at most 2 decimals, trailing zeros and point removed.
 String FormatEncodeSpeed(double Speed);
 
-// Why writing Output would replace the project file Project or a file it
-// uses (the same device and inode: links and other names of it count), or
-// empty when it replaces neither.
+// The names of every file Project may read: each value of the project that
+// could name one (not the names it keeps for its own outputs, such as
+// "opt_vidmp4fn"), as written and where the renderer finds it when it has
+// moved (RecoverResourceFilePath). Empty when the project cannot be read or
+// is past the size a project may have.
+TDynStringArray ProjectInputFiles(const String& Project);
+// Why writing Output would replace one of Projects or a file Inputs lists
+// for it (ProjectInputFiles, one list per project; the same device and
+// inode: links and other names of it count), or empty when it replaces none.
+String OutputReplacesInput(const TDynStringArray& Projects, const std::vector<TDynStringArray>& Inputs,
+                           const String& Output);
+// The same for one project.
 String OutputReplacesInput(const String& Project, const String& Output);
 
 class TKivEncodingJob : public TRefObject {
@@ -105,6 +115,9 @@ private:
   TEncoderJobSettings FSettings;
   TDynStringArray FProjects;
   TDynStringArray FOutputs;
+  // What each project of the job reads (ProjectInputFiles), taken when the
+  // first file whose output exists starts.
+  std::vector<TDynStringArray> FProjectInputs;
   TKivEncoder* FEncoder = nullptr;
   TFileStream* FOutputMarker = nullptr;
   int32_t FCurrentFile = 0;

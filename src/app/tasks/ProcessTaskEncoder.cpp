@@ -12,6 +12,7 @@
 #include "base/StrUtils.h"
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
+#include "files/PartialFile.h"
 #include "media/encode/KivEncoder.h"
 #include "media/frames/VideoSource.h"
 
@@ -97,12 +98,10 @@ bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
                        (!FExisted || !(After.LastWriteTime == FBefore.LastWriteTime) || After.Size != FBefore.Size);
   if (Rc != 0) {
     // A process that was killed could not remove its partial file; one that
-    // another live encode writes is that encode's.
-    const String Partial = PartialOutputName(FOutput);
-    TFileParams P;
-    if (GetFileInfo(Partial, P) && !P.IsFolder &&
-        (OutputMarkerFolder.empty() || !IsOutputMarkerHeld(OutputMarkerFolder, FOutput)))
-      FileDelete(Partial);
+    // another live encode writes (its marker or its lock held) is that
+    // encode's.
+    if (OutputMarkerFolder.empty() || !IsOutputMarkerHeld(OutputMarkerFolder, FOutput))
+      (void)RemoveStalePartialFile(PartialOutputName(FOutput));
     FError = End.Signal == 0 && Rc < 0 ? String(u"the encoder process did not end normally")
                                        : u"the encoder process " + ProcessEndText(End);
     if (!FChildError.empty()) FError += u": " + FChildError;

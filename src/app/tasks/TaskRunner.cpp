@@ -308,12 +308,19 @@ bool TTaskRunner::TakeFreeOutput(TTaskData* Task, int32_t Index, String& Reason)
 
 namespace {
 
-// Size and modification time of each source an encode reads.
+// Identity, size and times of each source an encode reads. The change time
+// is kept beside the modification time: a file written in place with its
+// size kept and its modification time set back still has its change time
+// moved on (no user call sets it), and a file put in its place is another
+// inode.
 struct TSourceStamp {
   String File;
   bool Read = false;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
   off_t Size = 0;
   timespec Time{};
+  timespec Changed{};
 };
 
 TSourceStamp StampOf(const String& File) {
@@ -322,21 +329,28 @@ TSourceStamp StampOf(const String& File) {
   struct stat St;
   if (stat(StringToSysPath(File).c_str(), &St) == 0) {
     S.Read = true;
+    S.Dev = St.st_dev;
+    S.Ino = St.st_ino;
     S.Size = St.st_size;
     S.Time = St.st_mtim;
+    S.Changed = St.st_ctim;
   }
   return S;
 }
+
+bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
 
 // Why the source changed since Before was taken, or empty.
 String SourceChange(const TSourceStamp& Before) {
   const TSourceStamp Now = StampOf(Before.File);
   if (Before.Read && !Now.Read) return u"the source \"" + Before.File + u"\" was removed while it was converted";
   if (!Before.Read) return String();
+  if (Now.Dev != Before.Dev || Now.Ino != Before.Ino)
+    return u"the source \"" + Before.File + u"\" was replaced by another file while it was converted";
   if (Now.Size != Before.Size)
     return u"the source \"" + Before.File + u"\" changed while it was converted (its size went from " +
            Int64ToStr(int64_t(Before.Size)) + u" to " + Int64ToStr(int64_t(Now.Size)) + u" bytes)";
-  if (Now.Time.tv_sec != Before.Time.tv_sec || Now.Time.tv_nsec != Before.Time.tv_nsec)
+  if (!SameTime(Now.Time, Before.Time) || !SameTime(Now.Changed, Before.Changed))
     return u"the source \"" + Before.File + u"\" changed while it was converted (it was written to)";
   return String();
 }

@@ -237,26 +237,18 @@ void TKivEncoder::ReadSource(TIniFile* Project) {
 }
 
 bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
-  // Created anew: an older, longer file (or a link left where the partial
-  // file goes) leaves nothing behind.
+  // A partial file of its own, locked while it is written: another encode
+  // of the same output (another user, another data folder) keeps its own,
+  // and only a file whose encode has ended is taken over.
   FOutputFile = P.OutputFile;
-  FPartialFile = PartialOutputName(P.OutputFile);
-  const std::string Partial = StringToSysPath(FPartialFile);
-  struct stat St;
-  if (lstat(Partial.c_str(), &St) == 0 && !S_ISDIR(St.st_mode)) (void)unlink(Partial.c_str());
-  // Made new (never through a name that something put there after the
-  // removal above, a link included).
+  FPartialFile.clear();
   try {
-    FOutputStream = new TFileStream(FPartialFile, am_Write, dm_DenyNone, om_CreateNew);
+    FOutputStream = CreatePartialFile(P.OutputFile, FPartialFile);
   } catch (const EFileOpenError& E) {
-    // Said of the file the user named; the partial file sits beside it. A
-    // folder standing where the partial file goes is said as such, not as
-    // the exclusive create's "exists".
-    int Err = E.SysError();
-    if (Err == EEXIST && lstat(Partial.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) Err = EISDIR;
-    const String PartialName = std::exchange(FPartialFile, String());
-    return Refuse(u"cannot create " + P.OutputFile + u": " +
-                  (Err ? SysErrorText(Err) : E.Message() + u" (" + PartialName + u")"));
+    // Said of the file the user named; the partial file sits beside it.
+    const int Err = E.SysError();
+    FPartialFile.clear();
+    return Refuse(u"cannot create " + P.OutputFile + u": " + (Err ? SysErrorText(Err) : E.Message()));
   } catch (const Exception& E) {
     FPartialFile.clear();
     return Refuse(u"cannot create " + P.OutputFile + u": " + E.Message());
@@ -464,7 +456,9 @@ void TKivEncoder::SetFailed(const String& Reason) {
 
 bool TKivEncoder::EndOutput(bool Complete) {
   if (FEncoder) FEncoder->CloseFile(Complete);
-  TRefObject::Free(std::exchange(FOutputStream, nullptr));
+  // The partial file stays open, and locked, until it is renamed or
+  // removed: while it has its name, it is this encode's.
+  TRef<TFileStream> Held = TRef<TFileStream>::Adopt(std::exchange(FOutputStream, nullptr));
   if (FPartialFile.empty()) return !Complete;
   ClearTerminationPartial(FPartialFile);
   const std::string Partial = StringToSysPath(std::exchange(FPartialFile, String()));

@@ -13,6 +13,8 @@ constexpr const char16_t* FileOptions[] = {
     u"stats", u"qpfile", u"passlogfile", u"dump-yuv", u"csv", u"analysis-save", u"analysis-load",
     u"analysis-reuse-file", u"recon", u"zonefile", u"scaling-list", u"cqmfile", u"lambda-file", u"dhdr10-info",
     u"dolby-vision-rpu",
+    // x264's compiled OpenCL kernels: a file it reads and writes.
+    u"opencl-clbin",
     // libaom
     u"film-grain-table", u"fpf", u"fpmbf", u"passlog", u"second-pass-log", u"vmaf-model-path",
     u"partition-info-path", u"subgop-config-path", u"rate-distribution-info", u"two-pass-output",

@@ -1,7 +1,22 @@
 #include "project/format/PathFinder.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/BasicTypes.h"
+#include "base/CaseFolding.h"
 #include "base/SysString.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 
 String ReplaceSlashes(const String& Path) {
   String R = Path;
@@ -39,7 +54,130 @@ String RelativeTo(const String& Folder, const String& Path, bool CaseBlind) {
   return R.substr(0, Up) + Path.substr(Path.size() - Tail);
 }
 
+// One folder's entry names, folded and as written, sorted by the folded name
+// and then by the name; the folder's identity and times tell when the
+// listing no longer holds.
+struct TFolderListing {
+  String Folder;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  timespec Modified{};
+  timespec Changed{};
+  bool TooLarge = false;
+  std::vector<std::pair<String, String>> Names;
+  // Folded names whose several matches the log has told (once each).
+  std::unordered_set<String> Told;
+};
+
+bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
+
+// Listings kept per thread: a project's lookups walk the same folders over
+// and over, and each folder is read once while it stays as it was. As many
+// as a name has components, so that one deep name does not push its own
+// folders out; the names held in all of them are bounded too.
+constexpr size_t KeptListings = size_t(MaxCaseBlindComponents);
+constexpr size_t KeptNames = size_t(4) * size_t(MaxCaseBlindFolderEntries);
+constexpr size_t KeptFolders = 4096;
+
+TFolderListing* ListFolder(const String& Folder) {
+  thread_local std::vector<std::unique_ptr<TFolderListing>> Kept;
+  struct stat St;
+  if (stat(StringToSysPath(Folder).c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) return nullptr;
+  for (const auto& L : Kept)
+    if (L->Folder == Folder && L->Dev == St.st_dev && L->Ino == St.st_ino && SameTime(L->Modified, St.st_mtim) &&
+        SameTime(L->Changed, St.st_ctim))
+      return L.get();
+  auto L = std::make_unique<TFolderListing>();
+  L->Folder = Folder;
+  L->Dev = St.st_dev;
+  L->Ino = St.st_ino;
+  L->Modified = St.st_mtim;
+  L->Changed = St.st_ctim;
+  std::error_code E;
+  for (std::filesystem::directory_iterator D(StringToSysPath(Folder), E), End; !E && D != End; D.increment(E)) {
+    if (L->Names.size() >= size_t(MaxCaseBlindFolderEntries)) {
+      L->TooLarge = true;
+      L->Names.clear();
+      Log->Str(u"\"" + Folder + u"\" holds more than " + IntToStr(MaxCaseBlindFolderEntries) +
+               u" entries: names in it are not looked up without letter case");
+      break;
+    }
+    const String Name = SysPathToString(D->path().filename().string());
+    L->Names.emplace_back(FoldCase(Name), Name);
+  }
+  std::sort(L->Names.begin(), L->Names.end());
+  // Older listings go, oldest first, while the kept names pass the bound.
+  size_t Held = L->Names.size();
+  for (const auto& K : Kept) Held += K->Names.size();
+  while (!Kept.empty() && (Kept.size() >= KeptListings || Held > KeptNames)) {
+    Held -= Kept.front()->Names.size();
+    Kept.erase(Kept.begin());
+  }
+  Kept.push_back(std::move(L));
+  return Kept.back().get();
+}
+
+// The entry of Folder that stands for Component: its exact letters when a
+// folder (Last: a file) is there by them, else the one entry of that kind
+// whose name matches without letter case, else the first of them in name
+// order (said in the log). Empty when none matches.
+String MatchComponent(const String& Folder, const String& Component, bool Last) {
+  auto Fits = [&](const String& Name) { return Last ? FileExists(Folder + Name) : FolderExists(Folder + Name); };
+  if (Fits(Component)) return Component;
+  TFolderListing* L = ListFolder(Folder);
+  if (!L || L->TooLarge) return String();
+  const String Folded = FoldCase(Component);
+  auto It = std::lower_bound(L->Names.begin(), L->Names.end(), std::make_pair(Folded, String()));
+  String Chosen;
+  int32_t Matches = 0;
+  for (; It != L->Names.end() && It->first == Folded; ++It) {
+    if (!Fits(It->second)) continue;
+    if (Matches++ == 0) Chosen = It->second;
+  }
+  if (Matches > 1 && L->Told.insert(Folded).second)
+    Log->Str(u"\"" + Folder + Component + u"\" is taken as \"" + Folder + Chosen + u"\", the first in name order of " +
+             IntToStr(Matches) + u" names that differ from it only in letter case");
+  return Chosen;
+}
+
 }  // namespace
+
+String FindBelowWithoutCase(const String& Folder, const String& Relative) {
+  if (Folder.empty() || Folder.back() != u'/' || Relative.empty() || Relative[0] == u'/') return String();
+  std::vector<String> Parts;
+  size_t Start = 0;
+  while (Start <= Relative.size()) {
+    size_t End = Relative.find(u'/', Start);
+    if (End == String::npos) End = Relative.size();
+    const String Part = Relative.substr(Start, End - Start);
+    Start = End + 1;
+    if (Part.empty() || Part == u".") continue;
+    if (Part == u".." || Parts.size() >= size_t(MaxCaseBlindComponents)) return String();
+    Parts.push_back(Part);
+  }
+  if (Parts.empty()) return String();
+  // The folders of a name as found before: many names of a project share
+  // them, and each is walked once (a folder found is still checked to be
+  // there; the table is emptied when it grows past its bound).
+  thread_local std::unordered_map<String, String> FoundFolders;
+  String Key = Folder;
+  for (size_t I = 0; I + 1 < Parts.size(); ++I) Key += Parts[I] + u"/";
+  String Path;
+  if (auto It = FoundFolders.find(Key); It != FoundFolders.end() && FolderExists(It->second)) {
+    Path = It->second;
+  } else {
+    Path = Folder;
+    for (size_t I = 0; I + 1 < Parts.size(); ++I) {
+      const String Entry = MatchComponent(Path, Parts[I], false);
+      if (Entry.empty()) return String();
+      Path += Entry + u"/";
+    }
+    if (FoundFolders.size() >= KeptFolders) FoundFolders.clear();
+    FoundFolders[Key] = Path;
+  }
+  const String Entry = MatchComponent(Path, Parts.back(), true);
+  return Entry.empty() ? String() : Path + Entry;
+}
 
 String RecoverResourceFilePath(const String& Stored, const String& ProjectFile, const String& RecordedFolder) {
   const String P = DrivePathToUnix(Stored);
@@ -60,9 +198,18 @@ String RecoverResourceFilePath(const String& Stored, const String& ProjectFile, 
   // backslashes too; folded the same way, it relates to the folded path,
   // without regard to letter case when either was written there.
   const String Folder = DrivePathToUnix(RecordedFolder);
+  String R;
   if (!Relative && !Folder.empty()) {
-    const String R = RelativeTo(Folder, P, IsForeignPath(Stored) || IsForeignPath(RecordedFolder));
+    R = RelativeTo(Folder, P, IsForeignPath(Stored) || IsForeignPath(RecordedFolder));
     if (!R.empty() && FileExists(F + R)) return F + R;
   }
-  return P;
+  // The same places again, each component below the project's folder
+  // matched without letter case: the systems that wrote the projects
+  // compare names so, and a project moved from there names its files in
+  // whatever case the user typed or the camera gave.
+  String Found;
+  if (Relative) Found = FindBelowWithoutCase(F, P);
+  if (Found.empty() && !Name.empty()) Found = FindBelowWithoutCase(F, Name);
+  if (Found.empty() && !R.empty() && R.compare(0, 3, u"../") != 0) Found = FindBelowWithoutCase(F, R);
+  return Found.empty() ? P : Found;
 }

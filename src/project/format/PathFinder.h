@@ -25,4 +25,27 @@ String DrivePathToUnix(const String& Path);
 // is found, the folded stored path, so the caller finds no file and uses its
 // defaults. The converter, measuring old projects, and the renderer,
 // opening any project, find files by this one rule.
+// Where none of those places holds the file by its exact letters, the same
+// places are looked at again with each component below the project's
+// folder matched without letter case (FindBelowWithoutCase), as the systems
+// that wrote the projects found their files: the relative name, then the
+// file name beside the project, then the position below the recorded
+// folder (only where it lies below that folder).
 String RecoverResourceFilePath(const String& Stored, const String& ProjectFile, const String& RecordedFolder);
+
+// Bounds of a lookup without letter case: a name of more components, or a
+// folder of more entries, is not searched that way (the cost of a project's
+// lookups stays bounded whatever names it holds).
+inline constexpr int32_t MaxCaseBlindComponents = 64;
+inline constexpr int32_t MaxCaseBlindFolderEntries = 65536;
+
+// The path of the file named by Relative ("/"-separated) below Folder (which
+// ends with "/"), each component matched without letter case (simple case
+// folding) where its exact letters are not there: a folder for each but the
+// last, a file for the last. Where several entries match one component, the
+// exact-case one, else the first in name order, said in the log. Empty when
+// nothing matches, when Relative climbs out of Folder ("..") or is absolute,
+// or past the bounds above. Folder listings are kept per thread while the
+// folder is unchanged, and the folders a name was found in are remembered
+// for the next name in them.
+String FindBelowWithoutCase(const String& Folder, const String& Relative);

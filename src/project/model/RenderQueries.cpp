@@ -27,12 +27,19 @@ struct TProjectPlaces {
   }
 };
 
+// A path of the system that wrote the project: a drive and either slash
+// (C:\Photos\a.jpg, C:/Photos/a.jpg) or a network share (\\server\share\a.jpg).
+bool IsForeignAbsolutePath(const String& V) {
+  if (V.size() >= 4 && V[1] == u':' && (V[2] == u'\\' || V[2] == u'/')) return true;
+  return V.size() >= 4 && V[0] == u'\\' && V[1] == u'\\' && V[2] != u'\\';
+}
+
 void RepairDrivePaths(TIniList* List, const TProjectPlaces& Places) {
   for (int32_t I = 0; I < List->GetCount(); ++I) {
     TIniItem* Item = List->GetItem(I);
     if (!Item->IsIdent()) continue;
     const String V = Item->GetValue();
-    if (V.size() < 4 || V[1] != u':' || V[2] != u'\\' || FileExists(V)) continue;
+    if (!IsForeignAbsolutePath(V) || FileExists(V)) continue;
     const String Found = Places.Find(V);
     if (!Found.empty()) Item->SetValue(Found);
   }
@@ -42,15 +49,17 @@ void RepairDrivePaths(TIniList* List, const TProjectPlaces& Places) {
 
 // A file name relative to the project's folder (pictures, masks, clips,
 // music items) becomes the path of that file when it is there; the renderer
-// does not depend on the folder it was started in.
-void ResolveRelativeNames(TIniFile* Ini, const TProjectPlaces& Places) {
+// does not depend on the folder it was started in. An absolute name of this
+// system's form that leads to no file (a project moved from a Mac, say) is
+// looked for by the same rules as a foreign one.
+void ResolveFileNames(TIniFile* Ini, const TProjectPlaces& Places) {
   TRef<TKivFileScanner> Scanner = MakeRef<TKivFileScanner>();
   Scanner->OnFindFile = [&](TKivFileScanner*, TIniList*, String& Path, bool& Replace, bool, bool) {
     const String File = Path.substr(0, Path.find(u'|'));
-    // Absolute, drive-letter, path-variable and generated names are not
-    // relative to anything.
-    if (File.empty() || File[0] == u'/' || File[0] == u'\\' || File[0] == u'%' || File.find(u':') != String::npos)
-      return;
+    // Path-variable and generated names are found elsewhere; foreign
+    // absolute ones were repaired with every other value above.
+    if (File.empty() || File[0] == u'\\' || File[0] == u'%' || File.find(u':') != String::npos) return;
+    if (File[0] == u'/' && FileExists(File)) return;
     const String Found = Places.Find(Path);
     if (Found.empty()) return;
     Path = Found;
@@ -91,7 +100,7 @@ void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName) {
     Places.RecordedFolder = ExtractFilePath(DrivePathToUnix(Ini->ReadString(u"Main", u"ProjectFilePath", String())), true);
     for (int32_t S = 0, N = TObjectList::GetCount(Ini->Sections); S < N; ++S)
       RepairDrivePaths(Ini->Sections->GetItem(S), Places);
-    ResolveRelativeNames(Ini, Places);
+    ResolveFileNames(Ini, Places);
   } catch (...) {
     // Values repaired so far stay repaired; opening goes on without the rest.
   }

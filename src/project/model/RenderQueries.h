@@ -12,15 +12,18 @@
 
 enum TAspectRatio : uint8_t { arNone, ar43, ar169 };
 
-// Values such as C:\Photos\a.jpg that name no existing file are replaced by
-// the path under which the converter's recovery finds the file now
+// Values written as paths of another system (C:\Photos\a.jpg, C:/Photos/a.jpg,
+// \\server\share\a.jpg) that name no existing file are replaced by the path
+// under which the converter's recovery finds the file now
 // (RecoverResourceFilePath): the file name next to the project, or the same
 // place below the project's folder as below the folder the project recorded
 // for itself ([Main] "ProjectFilePath", letter case aside for a folder of
-// another system). File names relative to the project's folder (pictures,
-// masks, clips and music items, as the file scanner finds them) become the
-// paths of those files when they exist. Key points are left alone; projects older than
-// format 10 are not touched.
+// another system), each name below the project's folder matched without
+// letter case where its exact letters are not there. File names of
+// pictures, masks, clips and music items (as the file scanner finds them)
+// relative to the project's folder, or absolute names of this system's form
+// that lead to no file, are found by the same rules. Key points are left
+// alone; projects older than format 10 are not touched.
 // Never raises.
 void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName);
 // True when no object under List has two or more key points and, unless

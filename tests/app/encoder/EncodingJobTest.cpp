@@ -120,6 +120,58 @@ TEST_F(EncodingJobTest, AnOutputThatIsAnInputIsRefused) {
   EXPECT_EQ(Text, "clip");
 }
 
+// Only files a project reads are its inputs, found where the renderer finds
+// them: the output name a project remembers for itself is none, a clip named
+// by a path of the system that wrote the project is the file beside it (or
+// below it, in other letters), and an output of a "?"-list is checked
+// against every project of the list.
+TEST_F(EncodingJobTest, InputsAreTheFilesTheProjectsReadWhereTheRendererFindsThem) {
+  const std::string Dir = WideStringToUTF8(T / u"");
+  std::filesystem::create_directories(Dir + "Pics");
+  for (const char* F : {"clip.converted.mp4", "c.mp4", "Pics/red.png", "c2.mp4"}) std::ofstream(Dir + F) << F;
+  const struct {
+    const char* Project;
+    const char* Output;
+    const char* Used;  // nullptr: the output is no input
+  } Cases[] = {
+      {"[main]\nMinorVersion=34\nopt_vidmp4fn=@clip.converted.mp4\nopt_exefn=@c2.mp4\n"
+       "[Slide1]\nobject Clip:Video\n  FileName=c.mp4|0\nend\n",
+       "clip.converted.mp4", nullptr},
+      {"[main]\nMinorVersion=34\nProjectFilePath=C:\\Users\\x\\Videos\\p.kiv\n"
+       "[Slide1]\nobject Clip:Video\n  FileName=C:\\Users\\x\\Videos\\c.mp4\nend\n",
+       "c.mp4", "c.mp4"},
+      {"[main]\nMinorVersion=16\nProjectFilePath=C:\\Shows\\Trip\\show.kiv\n"
+       "[Slide1]\nobject I:Image\n  ImageName=C:/Shows/Trip/PICS/Red.PNG\nend\n",
+       "Pics/red.png", "Pics/red.png"},
+      {"[main]\nMinorVersion=34\nopt_music1=\\\\nas\\share\\c2.mp4\n", "c2.mp4", "c2.mp4"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Project);
+    std::string Text = C.Project;
+    for (size_t At; (At = Text.find('@')) != std::string::npos;) Text.replace(At, 1, Dir);
+    std::ofstream(Dir + "p.kiv") << Text;
+    const String Project = T / u"p.kiv", Output = UTF8ToWideString(Dir + C.Output);
+    EXPECT_EQ(OutputReplacesInput(Project, Output),
+              C.Used ? u"the output \"" + Output + u"\" is \"" + UTF8ToWideString(Dir + C.Used) +
+                           u"\", which the project \"" + Project + u"\" uses"
+                     : String());
+  }
+
+  // The first output of a list is a clip the second project plays: the job
+  // refuses before anything is written, naming that project.
+  std::ofstream(Dir + "p1.kiv") << "[main]\nMinorVersion=34\n[Slide1]\nobject Clip:Video\n  FileName=c.mp4\nend\n";
+  std::ofstream(Dir + "p2.kiv") << "[main]\nMinorVersion=34\n[Slide1]\nobject Clip:Video\n  FileName=c2.mp4\nend\n";
+  auto Job = MakeRef<TKivEncodingJob>();
+  EXPECT_FALSE(Job->Init(ParamStr(T / u"p1.kiv?" + T / u"p2.kiv", T / u"c2.mp4?" + T / u"o2.mp4")));
+  EXPECT_EQ(Job->GetError(), u"the output \"" + T / u"c2.mp4" + u"\" is \"" + T / u"c2.mp4" +
+                                 u"\", which the project \"" + T / u"p2.kiv" + u"\" uses");
+  std::ifstream In(Dir + "c2.mp4");
+  std::string Kept;
+  In >> Kept;
+  EXPECT_EQ(Kept, "c2.mp4");
+  EXPECT_FALSE(FileExists(T / u"o2.mp4"));
+}
+
 TEST_F(EncodingJobTest, AListOfProjectsEncodesFileAfterFile) {
   const String P1 = WriteSyntheticProject(T, 400, true, u"a.kiv"), P2 = WriteSyntheticProject(T, 800, false, u"b.kiv");
   const String O1 = T / u"a.mp4", O2 = T / u"b.mkv";

@@ -2,7 +2,8 @@
 // project's flat music keys give the output its sound, pre-5.0 projects
 // (formats 1, 6, 8, 9) show their pictures where the reader placed them, at
 // the size and with the shadow their project options give, and
-// one picture stored in every format from 1 to 34 encodes to the same frame.
+// one picture stored in every format from 1 to 34 encodes to the same frame,
+// and a moved project finds its picture and music in every form of name.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -162,11 +163,13 @@ TEST(OldProjectEncode, PreFiveMainPictureOptionsSizeAndShadowThePicture) {
 
 // One picture of the show's size, stored as each format keeps it, encodes
 // to the same frame from format 1 to 34.
-std::string OneSlideProject(int MV, const std::string& Picture) {
-  std::string T = "[main]\nMinorVersion=" + std::to_string(MV) + "\nopt_scr_width=64\nopt_scr_height=48\n";
-  const std::string Timing = "opt_slidescount=1\nopt_synchpos1=400\n";
-  if (MV < 26) T += Timing + "opt_fx_enable=0\nopt_fx_time=0\nopt_timerint=0\nopt_TimerMs=400\n";
-  else T += "DefDuration=400\n";
+// MainKeys are added to [main] as they stand; the show lasts Ms.
+std::string OneSlideProject(int MV, const std::string& Picture, int Ms = 400, const std::string& MainKeys = "") {
+  std::string T = "[main]\nMinorVersion=" + std::to_string(MV) + "\nopt_scr_width=64\nopt_scr_height=48\n" + MainKeys;
+  const std::string Len = std::to_string(Ms);
+  const std::string Timing = "opt_slidescount=1\nopt_synchpos1=" + Len + "\n";
+  if (MV < 26) T += Timing + "opt_fx_enable=0\nopt_fx_time=0\nopt_timerint=0\nopt_TimerMs=" + Len + "\n";
+  else T += "DefDuration=" + Len + "\n";
   if (MV >= 22) T += "object TheEffect:AnEffect\n  time=0\nend\n";
   if (MV >= 26) T += "[Times]\n" + Timing;
   T += "[Slide1]\n";
@@ -203,6 +206,62 @@ TEST(OldProjectEncode, EveryFormatFromOneEncodesTheSamePicture) {
     ASSERT_EQ(F.size(), size_t(64 * 48 * 3));
     ExpectOldPixel(F, 64, 12, 24, {255, 0, 0}, "the left half");
     ExpectOldPixel(F, 64, 52, 24, {0, 0, 255}, "the right half");
+  }
+}
+
+// The music of one file as each format keeps it in [main]: flat keys before
+// format 16, the items beside their track up to 18, then within it.
+std::string OneMusicKeys(int MV, const std::string& File) {
+  if (MV < 16) return "opt_music_count=1\nopt_music1=" + File + "\n";
+  if (MV < 19)
+    return "object Music:Music\n  object T:TMusicTrack\n  end\n  object I0:TMusicItem\n    FileName=" + File +
+           "\n    StartTime=0\n    Duration=2000\n  end\nend\n";
+  return "object Music:Music\n  object T:TMusicTrack\n    object I0:TMusicItem\n      FileName=" + File +
+         "\n      StartTime=0\n      Duration=2000\n    end\n  end\nend\n";
+}
+
+// A project moved from the system that wrote it, with its picture in Pics/
+// and its music in Audio/ below it: each form of name such a project holds
+// (letters of another case in any component, a drive with either slash, a
+// network share, a Mac's POSIX path, a relative name with backslashes) is
+// found in every format, so the frame shows the picture's own colour and
+// the output has the music at its level.
+TEST(OldProjectEncode, AMovedProjectFindsItsFilesInEveryFormOfName) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_EQ(std::system(("mkdir -p '" + D + "/Pics' '" + D + "/Audio' && convert -size 64x48 xc:'#ff0000' '" + D +
+                         "/Pics/red.png' && ffmpeg -nostdin -v error -f lavfi -i "
+                         "sine=frequency=440:duration=4:sample_rate=44100 -ac 2 '" + D + "/Audio/tone440.wav'")
+                            .c_str()),
+            0);
+  const double Source = OldMeanVolume(D + "/Audio/tone440.wav");
+  const struct {
+    const char* Recorded;
+    const char* Picture;
+    const char* Music;
+  } Forms[] = {
+      {"C:\\Shows\\Trip\\show.kiv", "C:\\Shows\\Trip\\Pics\\Red.PNG", "C:\\Shows\\Trip\\Audio\\Tone440.WAV"},
+      {"C:/Shows/Trip/show.kiv", "C:/Shows/Trip/Pics/red.png", "C:/Shows/Trip/Audio/tone440.wav"},
+      {"\\\\nas\\shows\\Trip\\show.kiv", "\\\\nas\\shows\\Trip\\PICS\\RED.PNG",
+       "\\\\nas\\shows\\Trip\\Audio\\tone440.wav"},
+      {"/Users/me/Trip/show.kiv", "/Users/me/Trip/pics/red.png", "/Users/me/Trip/Audio/Tone440.wav"},
+      {"C:\\Shows\\Trip\\show.kiv", "pics\\red.png", "AUDIO\\tone440.wav"},
+  };
+  for (const int MV : {9, 16, 17, 34}) {
+    for (const auto& F : Forms) {
+      SCOPED_TRACE(std::to_string(MV) + " " + F.Picture);
+      std::ofstream(D + "/show.kiv", std::ios::trunc)
+          << OneSlideProject(MV, F.Picture, 2000,
+                             std::string("ProjectFilePath=") + F.Recorded + "\n" + OneMusicKeys(MV, F.Music));
+      const std::string Out = D + "/out.mp4";
+      std::remove(Out.c_str());
+      ASSERT_EQ(EncodeOld(D, D + "/show.kiv", Out, 64, 48), 0) << OldTail(D);
+      const std::string Frame = EncodedFrameAt(Out, 1.0);
+      ASSERT_EQ(Frame.size(), size_t(64 * 48 * 3));
+      ExpectOldPixel(Frame, 64, 32, 24, {255, 0, 0}, "the picture");
+      const double Encoded = OldMeanVolume(Out);
+      EXPECT_NEAR(Encoded, Source, 1.5) << "source " << Source << " dB, encoded " << Encoded << " dB";
+    }
   }
 }
 

@@ -279,6 +279,29 @@ TEST_F(TaskListModeRun, WhileAListRunsANewTaskIsQueuedThereAndAwaited) {
   EXPECT_FALSE(std::filesystem::exists(Clips.Path("clip.converted.mp4.partial")));
 }
 
+// A default output the user chose to replace ("replace1=1", as the
+// converter marks it once the user agrees) is replaced: the output name the
+// task's project remembers for itself is no file the project reads.
+TEST_F(TaskListModeRun, AnOutputMarkedForReplacingIsReplaced) {
+  const std::string Clip = Clips.Make("clip.mp4", TestSource("64x48", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(Clip.empty());
+  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+  const std::vector<std::string> Ids = TaskIds();
+  ASSERT_EQ(Ids.size(), 1u);
+  const std::string Params = S(MakeRef<TTaskData>(U(Tasks()), U(Ids[0]))->GetParamsStr());
+  const std::string Output = Clips.Path("clip.converted.mp4");
+  WriteText(Output, "the old output");
+  WriteText(Tasks() + "/" + Ids[0] + "/TaskData",
+            IniText({"PresetName=Main", "PresetMode=1", "item1=" + Clip, "output1=" + Output, "replace1=1",
+                     "Params=" + Params}));
+  EXPECT_EQ(Run({"-TaskListMode"}), 0) << ReadText(Out()) << ReadText(Err());
+  ASSERT_EQ(EncodeLines().size(), 1u) << ReadText(Out());
+  EXPECT_EQ(EncodeLines()[0].rfind(Output + ": finished (", 0), 0u) << EncodeLines()[0];
+  EXPECT_NE(ReadText(Output), "the old output");
+  EXPECT_GT(std::filesystem::file_size(Output), 1000u);
+  EXPECT_FALSE(std::filesystem::exists(Clips.Path("clip.converted2.mp4")));
+}
+
 TEST_F(TaskListModeRun, TwoQueuedTasksForOneSourceWriteTwoOutputs) {
   const std::string Clip = Clips.Make("clip.mp4", TestSource("64x48", "25", "1") + " -c:v libx264 -pix_fmt yuv420p");
   ASSERT_FALSE(Clip.empty());

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -358,8 +359,8 @@ TEST_F(TaskRunnerRun, AnOutputThatIsASourceOrANameWithAControlCharacterIsSkipped
   EXPECT_EQ(ReadText(Src("b")), "clip");
 }
 
-// A source cut short or written over while it is converted leaves an
-// output that shows neither: the file is skipped with that reason, and the
+// A source cut short, written over (even with its size and time kept) or
+// replaced while it is converted leaves an output that shows neither: the file is skipped with that reason, and the
 // output goes.
 TEST_F(TaskRunnerRun, ASourceChangedDuringTheEncodeIsSkipped) {
   const struct {
@@ -375,12 +376,31 @@ TEST_F(TaskRunnerRun, ASourceChangedDuringTheEncodeIsSkipped) {
        },
        "changed while it was converted (it was written to); its output was removed"},
       {"removed", [](const std::string& F) { std::filesystem::remove(F); }, "was removed while it was converted"},
+      // Written in place with its size kept and its time set back: its
+      // change time tells.
+      {"rewritten with its time set back",
+       [](const std::string& F) {
+         const auto Was = std::filesystem::last_write_time(F);
+         std::fstream(F, std::ios::in | std::ios::out | std::ios::binary) << "CLIP";
+         std::filesystem::last_write_time(F, Was);
+       },
+       "changed while it was converted (it was written to); its output was removed"},
+      // Another file of the same size and time put in its place.
+      {"replaced",
+       [](const std::string& F) {
+         const auto Was = std::filesystem::last_write_time(F);
+         WriteText(F + ".new", "CLIP");
+         std::filesystem::last_write_time(F + ".new", Was);
+         std::filesystem::rename(F + ".new", F);
+       },
+       "was replaced by another file while it was converted; its output was removed"},
   };
   char Id = 'a';
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     const std::string Source = Src(std::string(1, Id));
     WriteText(Source, "clip");
+    Clips.Add(Source, 320, 240, 2000);
     Write(Id, {Source}, 0);
     const std::string Output = Out(std::string(1, Id));
     Log.During = [&] {

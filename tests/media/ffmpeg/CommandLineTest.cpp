@@ -114,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TFilterCase{u"x265-params", u"dhdr10-info=/tmp/meta.json", true},
                     TFilterCase{u"x265-params", u"crf=20:dhdr10_info='/tmp/m.json'", true},
                     TFilterCase{u"x265-params", u"dolby-vision-rpu=/tmp/rpu.bin", true},
+                    // x264's compiled-kernel cache is read and written.
+                    TFilterCase{u"x264-params", u"opencl=1:opencl-clbin=/tmp/k.bin", true},
+                    TFilterCase{u"x264-params", u"opencl_clbin='/home/u/.bashrc'", true},
+                    TFilterCase{u"x264-params", u"opencl=1", false},
                     // A negated name still names the option (its value becomes a file name).
                     TFilterCase{u"x264-params", u"nostats=1", true},
                     TFilterCase{u"x265-params", u"no-dhdr10-info=1", true},

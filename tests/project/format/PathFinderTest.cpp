@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <vector>
 
 #include "TempFolder.h"
 #include "base/UTF8.h"
+#include "files/Log.h"
 #include "project/format/PathFinder.h"
 
 namespace {
@@ -14,6 +17,20 @@ void Touch(const TTempFolder& T, const std::string& Rel) {
   const std::filesystem::path P = std::filesystem::path(T.SysPath()) / Rel;
   std::filesystem::create_directories(P.parent_path());
   std::ofstream(P) << "x";
+}
+
+// A stored name, the folder its project recorded, and the path it is found
+// at now.
+struct TFindCase {
+  const char16_t* Stored;
+  const char16_t* Recorded;
+  String Want;
+};
+
+void ExpectFound(std::span<const TFindCase> Cases, const String& Project) {
+  for (const TFindCase& C : Cases)
+    EXPECT_EQ(RecoverResourceFilePath(C.Stored, Project, C.Recorded), C.Want)
+        << StringToSysPath(C.Stored) << " in " << StringToSysPath(C.Recorded);
 }
 
 TEST(PathFinder, DrivePrefixesFoldIntoTheFirstFolder) {
@@ -56,8 +73,8 @@ TEST(PathFinder, StoredPathNextToTheProjectAndRelativeToTheRecordedFolder) {
 
 // A name relative to the project's folder is found there, never in the
 // folder the program runs in; a folder written on another system relates
-// to the stored paths without regard to letter case, while the part below
-// it keeps its letters; a folder of this system compares exactly.
+// to the stored paths without regard to letter case; a folder of this
+// system compares exactly.
 TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
   TTempFolder T;
   Touch(T, "moved/Audio/tone.wav");
@@ -65,11 +82,7 @@ TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
   Touch(T, "Music/song.mp3");
   Touch(T, "cwd/Pics/blue.png");
   const String Project = T / u"moved/show.kivx";
-  const struct {
-    const char16_t* Stored;
-    const char16_t* Recorded;
-    String Want;
-  } Cases[] = {
+  const TFindCase Cases[] = {
       {u"Audio\\tone.wav", u"", T / u"moved/Audio/tone.wav"},
       {u"Pics/red.png", u"C:\\Shows\\Trip\\", T / u"moved/Pics/red.png"},
       {u"C:\\Shows\\Trip\\Pics\\red.png", u"c:\\shows\\trip\\", T / u"moved/Pics/red.png"},
@@ -78,8 +91,9 @@ TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
       {u"C:\\Shows\\Trip\\Pics\\red.png", u"/c/shows/trip/", T / u"moved/Pics/red.png"},
       // Beside the recorded folder: beside the project's folder now.
       {u"C:\\SHOWS\\Music\\song.mp3", u"C:\\Shows\\Trip\\", T / u"moved/../Music/song.mp3"},
-      // The part below the folder is found by its own letters.
-      {u"C:\\Shows\\Trip\\pics\\red.png", u"C:\\Shows\\Trip\\", u"/C/Shows/Trip/pics/red.png"},
+      // The part below the folder in other letters: found without case
+      // once its own letters lead nowhere.
+      {u"C:\\Shows\\Trip\\pics\\red.png", u"C:\\Shows\\Trip\\", T / u"moved/Pics/red.png"},
       // Folders of this system differ by their letters.
       {u"/home/u/Show/Pics/red.png", u"/home/u/show/", u"/home/u/Show/Pics/red.png"},
       {u"/home/u/show/Pics/red.png", u"/home/u/show/", T / u"moved/Pics/red.png"},
@@ -88,10 +102,100 @@ TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
   };
   const std::filesystem::path Was = std::filesystem::current_path();
   std::filesystem::current_path(T.SysPath() + "/cwd");
-  for (const auto& C : Cases)
-    EXPECT_EQ(RecoverResourceFilePath(C.Stored, Project, C.Recorded), C.Want)
-        << StringToSysPath(C.Stored) << " in " << StringToSysPath(C.Recorded);
+  ExpectFound(Cases, Project);
   std::filesystem::current_path(Was);
+}
+
+// Names that differ from the files below the project's folder only in
+// letter case are found there, as the systems that wrote the projects found
+// them: each component below the folder, beside the project, a relative
+// name, a Mac's POSIX paths; the exact letters first, then one match, then
+// the first of several in name order. Nothing above the folder is searched.
+TEST(PathFinder, NamesOfAnotherLetterCaseBelowTheProjectsFolder) {
+  TTempFolder T;
+  Touch(T, "show/Pics/red.png");
+  Touch(T, "show/Audio/tone440.wav");
+  Touch(T, "show/Beside.JPG");
+  Touch(T, "show/Deep/Er/Still/blue.gif");
+  // Two spellings of one name: the exact one, else the first in name order.
+  Touch(T, "show/Twins/a.PNG");
+  Touch(T, "show/Twins/A.png");
+  Touch(T, "show/Twins/a.png");
+  Touch(T, "show/Pairs/B.png");
+  Touch(T, "show/Pairs/b.PNG");
+  Touch(T, "outside.png");
+  const String Project = T / u"show/show.kiv";
+  const TFindCase Cases[] = {
+      {u"C:\\Shows\\Trip\\Pics\\Red.PNG", u"C:\\Shows\\Trip\\", T / u"show/Pics/red.png"},
+      {u"C:\\Shows\\Trip\\PICS\\RED.PNG", u"C:\\Shows\\Trip\\", T / u"show/Pics/red.png"},
+      {u"C:\\Shows\\Trip\\Audio\\Tone440.WAV", u"C:\\Shows\\Trip\\", T / u"show/Audio/tone440.wav"},
+      {u"C:/Shows/Trip/audio/TONE440.wav", u"C:\\Shows\\Trip\\", T / u"show/Audio/tone440.wav"},
+      {u"\\\\nas\\share\\Trip\\pics\\red.png", u"\\\\nas\\share\\Trip\\", T / u"show/Pics/red.png"},
+      {u"C:\\Shows\\Trip\\deep\\ER\\still\\Blue.GIF", u"C:\\Shows\\Trip\\", T / u"show/Deep/Er/Still/blue.gif"},
+      // Beside the project, whatever folder was stored.
+      {u"D:\\Elsewhere\\beside.jpg", u"C:\\Shows\\Trip\\", T / u"show/Beside.JPG"},
+      // Relative names, with either slash.
+      {u"pics\\red.png", u"", T / u"show/Pics/red.png"},
+      {u"./PICS/Red.png", u"", T / u"show/Pics/red.png"},
+      // A Mac's paths: the recorded folder compares by its letters, the
+      // names below it without case.
+      {u"/Users/me/Trip/PICS/RED.png", u"/Users/me/Trip/", T / u"show/Pics/red.png"},
+      // The exact letters win; of the others the first in name order.
+      {u"C:\\Shows\\Trip\\Twins\\a.png", u"C:\\Shows\\Trip\\", T / u"show/Twins/a.png"},
+      {u"C:\\Shows\\Trip\\twins\\a.Png", u"C:\\Shows\\Trip\\", T / u"show/Twins/A.png"},
+      {u"C:\\Shows\\Trip\\pairs\\b.png", u"C:\\Shows\\Trip\\", T / u"show/Pairs/B.png"},
+      // A folder is no file; a name that climbs out of the folder, or lies
+      // beside the recorded folder, is not searched without case.
+      {u"C:\\Shows\\Trip\\pics", u"C:\\Shows\\Trip\\", u"/C/Shows/Trip/pics"},
+      {u"../OUTSIDE.png", u"", u"../OUTSIDE.png"},
+      {u"C:\\Shows\\OUTSIDE.png", u"C:\\Shows\\Trip\\", u"/C/Shows/OUTSIDE.png"},
+      {u"C:\\Shows\\Trip\\Pics\\green.png", u"C:\\Shows\\Trip\\", u"/C/Shows/Trip/Pics/green.png"},
+  };
+  std::vector<String> Lines;
+  auto* Capture = new TStdLog;
+  Capture->OutProc = [&](const String& L) { Lines.push_back(L); };
+  SetLog(Capture);
+  ExpectFound(Cases, Project);
+  // The choice among several is said once per name, whatever the lookups.
+  EXPECT_EQ(RecoverResourceFilePath(u"C:\\Shows\\Trip\\twins\\a.Png", Project, u"C:\\Shows\\Trip\\"),
+            T / u"show/Twins/A.png");
+  SetLog(nullptr);
+  const std::vector<String> Want = {
+      u"\"" + T / u"show/Twins/a.Png" + u"\" is taken as \"" + T / u"show/Twins/A.png" +
+          u"\", the first in name order of 3 names that differ from it only in letter case",
+      u"\"" + T / u"show/Pairs/b.png" + u"\" is taken as \"" + T / u"show/Pairs/B.png" +
+          u"\", the first in name order of 2 names that differ from it only in letter case"};
+  EXPECT_EQ(Lines, Want);
+}
+
+// The lookup's bounds: a name of more components than the bound, and a
+// folder of more entries than the bound, are not searched without case; a
+// name within them is, and a folder that changes is read again.
+TEST(PathFinder, LookupsWithoutCaseAreBounded) {
+  TTempFolder T;
+  std::string Deep = "d";
+  for (int32_t I = 1; I < MaxCaseBlindComponents - 1; ++I) Deep += "/d";
+  Touch(T, Deep + "/f.png");
+  String Upper = u"D";
+  for (int32_t I = 1; I < MaxCaseBlindComponents - 1; ++I) Upper += u"/D";
+  EXPECT_EQ(FindBelowWithoutCase(T / u"", Upper + u"/F.PNG"), T / UTF8ToWideString(Deep + "/f.png"));
+  EXPECT_EQ(FindBelowWithoutCase(T / u"", u"D/" + Upper + u"/F.PNG"), u"");
+  EXPECT_EQ(FindBelowWithoutCase(T / u"", u"/abs/F.PNG"), u"");
+  EXPECT_EQ(FindBelowWithoutCase(T / u"", u"D/../D/F.PNG"), u"");
+
+  // A folder read once answers again after a file is added to it.
+  Touch(T, "busy/x.png");
+  EXPECT_EQ(FindBelowWithoutCase(T / u"busy/", u"Y.PNG"), u"");
+  Touch(T, "busy/y.png");
+  EXPECT_EQ(FindBelowWithoutCase(T / u"busy/", u"Y.PNG"), T / u"busy/y.png");
+
+  const std::filesystem::path Big = std::filesystem::path(T.SysPath()) / "big";
+  std::filesystem::create_directories(Big);
+  for (int32_t I = 0; I <= MaxCaseBlindFolderEntries; ++I)
+    std::ofstream(Big / ("f" + std::to_string(I))) << "";
+  EXPECT_EQ(FindBelowWithoutCase(T / u"big/", u"F7"), u"");
+  // Its exact letters still lead to it.
+  EXPECT_EQ(FindBelowWithoutCase(T / u"big/", u"f7"), T / u"big/f7");
 }
 
 }  // namespace

@@ -65,8 +65,45 @@ TEST_F(FindRelativePathsFiles, FindsFilesBelowTheRecordedFolder) {
             Dir / u"Audio/tone.wav");
   TIniSection* S = Ini->FindSection(u"Slide1");
   EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"R:I:ImageName", false)), Dir / u"Pics/red.png" + u"|framesatlas");
-  // The part below the folder names the file by its own letters.
-  EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"R:J:ImageName", false)), u"C:\\Shows\\Trip\\pics\\red.png");
+  // The part below the folder in other letters is found without case.
+  EXPECT_EQ(TIniItem::GetValue(FindIniItem(S, u"R:J:ImageName", false)), Dir / u"Pics/red.png");
+}
+
+// Every form a foreign or moved project writes its names in is repaired by
+// the converter's rules: either slash after a drive, a network share, a
+// Mac's POSIX path, a relative name with backslashes, and names whose
+// letters differ from the files' below the project's folder.
+TEST_F(FindRelativePathsFiles, RepairsEveryFormOfAMovedProjectsNames) {
+  std::filesystem::create_directories(U8(Dir / u"Pics"));
+  std::filesystem::create_directories(U8(Dir / u"Audio"));
+  WriteFile(U8(Dir / u"Pics/red.png"), "png");
+  WriteFile(U8(Dir / u"Audio/tone440.wav"), "wav");
+  const struct {
+    const char* Recorded;
+    const char* Picture;
+    const char* Music;
+  } Cases[] = {
+      {"C:\\Shows\\Trip\\show.kiv", "C:/Shows/Trip/Pics/red.png", "C:/Shows/Trip/Audio/tone440.wav"},
+      {"\\\\nas\\shows\\Trip\\show.kiv", "\\\\nas\\shows\\Trip\\Pics\\red.png",
+       "\\\\nas\\shows\\Trip\\Audio\\tone440.wav"},
+      {"/Users/me/Trip/show.kiv", "/Users/me/Trip/Pics/red.png", "/Users/me/Trip/Audio/tone440.wav"},
+      {"C:\\Shows\\Trip\\show.kiv", "C:\\Shows\\Trip\\PICS\\RED.PNG", "C:\\Shows\\Trip\\Audio\\Tone440.WAV"},
+      {"C:\\Shows\\Trip\\show.kiv", "pics\\Red.png", "C:/SHOWS/TRIP/audio/tone440.wav"},
+      {"/Users/me/Trip/show.kiv", "/Users/me/Trip/pics/RED.png", "/Users/me/Trip/AUDIO/Tone440.wav"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Picture);
+    TRef<TIniFile> Ini = IniFromText(
+        std::string("[Main]\nminorversion=34\nProjectFilePath=") + C.Recorded +
+        "\nobject Music:Music\n  object T:TMusicTrack\n    object I:TMusicItem\n      FileName=" + C.Music +
+        "\n    end\n  end\nend\n[Slide1]\nobject R:Root\n  object I:Image\n    ImageName=" + C.Picture +
+        "\n  end\nend\n");
+    FindRelativePaths(Ini.Get(), Project);
+    EXPECT_EQ(TIniItem::GetValue(FindIniItem(Ini->FindSection(u"Main"), u"Music:T:I:FileName", false)),
+              Dir / u"Audio/tone440.wav");
+    EXPECT_EQ(TIniItem::GetValue(FindIniItem(Ini->FindSection(u"Slide1"), u"R:I:ImageName", false)),
+              Dir / u"Pics/red.png");
+  }
 }
 
 TEST_F(FindRelativePathsFiles, LeavesOldProjectsAndMissingProjectFilesAlone) {
