@@ -214,6 +214,7 @@ TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, 
   std::string Why;
   if (Ok && !CheckHeifBoxes(Src, P0, File->Size, Why)) {
     LogOut(u"HEIF picture refused: " + FN + u": " + UTF8ToWideString(Why));
+    RefusedPictureReason = "the HEIF file is refused: " + Why;
     Ok = false;
   }
   if (Ok) {

@@ -4,6 +4,7 @@
 // before anything is allocated for it.
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/images/ImageLoaders.h"
 
@@ -17,6 +18,10 @@ struct TRefusedPictureSize {
   int64_t W = 0, H = 0;
 };
 inline thread_local TRefusedPictureSize RefusedPictureSize;
+// The reason the last loader on this thread gave for refusing a file it
+// recognised (UTF-8; empty: none since it was cleared), for the caller that
+// shows the file's placeholder.
+inline thread_local std::string RefusedPictureReason;
 inline bool NotePictureSize(bool Allowed, int64_t W, int64_t H) {
   if (!Allowed) RefusedPictureSize = {W, H};
   return Allowed;
