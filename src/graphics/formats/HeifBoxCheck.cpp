@@ -391,7 +391,7 @@ bool THeifChecker::ReadItem(const uint8_t* D, uint32_t Id, size_t Max, std::vect
       Why = "an item's data lies past the end of the file";
       return false;
     }
-    if (E.Method == 1) std::memcpy(Out.data() + At, D + FIdatBody + E.Offset, Want);
+    if (E.Method == 1 && Want > 0) std::memcpy(Out.data() + At, D + FIdatBody + E.Offset, Want);
   }
   return true;
 }
