@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "CommandOutput.h"
 #include "EncodedFrame.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -46,6 +48,13 @@ std::string PfProject(const std::string& Objects, int Seconds = 4) {
          "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n    end\n"
          "  end\n" +
          Objects + "end\n";
+}
+
+// The project of Objects (PfProject) written as Name.kivx and encoded to
+// Name.mp4 into E.
+void PfEncode(TEncodedVideo& E, const std::string& Name, const std::string& Objects) {
+  std::ofstream(Name + ".kivx") << PfProject(Objects);
+  E.Encode(Name + ".kivx", Name + ".mp4");
 }
 
 const char* const PfKeyPoint =
@@ -160,10 +169,8 @@ TEST(PictureFileEncode, TiledGifsShowComposed) {
   for (size_t I = 0; I < std::size(Cases); ++I) {
     const auto& C = Cases[I];
     SCOPED_TRACE(C.Name);
-    const std::string Name = D + "/road" + std::to_string(I);
-    std::ofstream(Name + ".kivx") << PfProject(C.Object);
     TEncodedVideo E;
-    ASSERT_NO_FATAL_FAILURE(E.Encode(Name + ".kivx", Name + ".mp4"));
+    ASSERT_NO_FATAL_FAILURE(PfEncode(E, D + "/road" + std::to_string(I), C.Object));
     // The picture fills the frame's height: 240 x 180 at x 40..280.
     for (const double T : {0.0, 1.0, 2.5}) {
       const std::string F = PfFrame(E, T);
@@ -233,10 +240,8 @@ TEST(PictureFileEncode, GifFramesAreSizedAndPlayedAsTheirScreen) {
   for (size_t I = 0; I < std::size(Cases); ++I) {
     const auto& C = Cases[I];
     SCOPED_TRACE(C.Name);
-    const std::string Name = D + "/screen" + std::to_string(I);
-    std::ofstream(Name + ".kivx") << PfProject(C.Object);
     TEncodedVideo E;
-    ASSERT_NO_FATAL_FAILURE(E.Encode(Name + ".kivx", Name + ".mp4"));
+    ASSERT_NO_FATAL_FAILURE(PfEncode(E, D + "/screen" + std::to_string(I), C.Object));
     for (const TProbe& Pr : C.Probes)
       ExpectRgb(E.At(PfFrame(E, Pr.T), Pr.X, Pr.Y), Pr.Rgb,
                 "at " + std::to_string(Pr.X) + ", " + std::to_string(Pr.Y) + ", " + std::to_string(Pr.T) + " s");
@@ -576,6 +581,48 @@ TEST(PictureFileEncode, AGifClipAtTheAtlasLimitEncodesInBoundedMemory) {
   ExpectRgb(E.At(F0, 160, 90), {0, 255, 0}, "the first picture");
   ExpectRgb(E.At(F0, 30, 90), {0, 0, 255}, "the box beside the clip");
   ExpectRgb(E.At(PfFrame(E, 1.0), 160, 90), {0, 0, 255}, "the background after the first picture's disposal");
+}
+
+// A GIF clip whose first frame (7240 x 7240) covers a 1 x 1 screen, then a
+// 1 x 1 frame, 10 ms each, looping (22 KB): as a 2 s clip its large frame
+// is decoded for the one pixel on the screen, once, not into a 200 MB
+// picture on every loop. The peak memory of the encode stays near a plain
+// encode's; the clip shows its frames in turn.
+TEST(PictureFileEncode, AGifFrameFarLargerThanItsScreenIsDecodedForTheScreen) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Gif = std::string(TestDataDir()) + "/../../fuzz/corpus/gif_source/large-frame-small-screen.gif";
+  ASSERT_EQ(CommandOutput("identify -format '%W %H %w %h %T,' '" + Gif + "'"), "1 1 7240 7240 1,1 1 1 1 1,");
+  std::map<std::string, std::string> Env = EncoderEnvironment(D);
+  // The peak resident memory of each encode, in KB.
+  auto Encode = [&](const std::string& Name, const std::string& Objects) -> int64_t {
+    std::ofstream(D + "/" + Name + ".kivx") << PfProject(Objects, 2);
+    const std::string Out = D + "/" + Name + ".mp4", Peak = Out + ".peak";
+    const int Rc = RunChild("/usr/bin/time",
+                            {"-f", "%M", "-o", Peak, VC_PROGRAM, "-encoder",
+                             EncoderParams(D + "/" + Name + ".kivx", Out, 320, 180, X264Crf15)},
+                            Env, Out + ".out.txt", Out + ".err.txt", 600000);
+    EXPECT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + Out + ".out.txt' '" + Out + ".err.txt'");
+    return std::atoll(CommandOutput("tail -n 1 '" + Peak + "'").c_str());
+  };
+  const int64_t Plain = Encode("plain", "");
+  const int64_t Clip =
+      Encode("clip", "  object Clip:Video\n    FileName=" + Gif + "\n    Duration=2000\n" + PfKeyPoint + "  end\n");
+  ASSERT_GT(Plain, 0);
+  // The whole frame alone would take 200 MB more (its indexes 50 MB).
+  EXPECT_LT(Clip, Plain + 100 * 1024) << Plain << " KB for a plain encode";
+  TEncodedVideo E;
+  E.Out = D + "/clip.mp4";
+  // The clip fills the frame's height: 180 x 180 at x 70..250; its frames
+  // (blue, then red) change every 10 ms, faster than the 25 frames a second.
+  std::set<std::string> Seen;
+  for (const double T : {0.0, 0.04, 0.08, 0.12, 0.16, 0.2}) {
+    const TEncodedRgb C = E.At(PfFrame(E, T), 160, 90);
+    Seen.insert(std::to_string(C.R / 128) + std::to_string(C.G / 128) + std::to_string(C.B / 128));
+  }
+  EXPECT_TRUE(Seen.count("001") || Seen.count("100")) << "neither of the GIF's colours";
+  for (const std::string& S : Seen) EXPECT_TRUE(S == "001" || S == "100") << S;
 }
 
 }  // namespace
