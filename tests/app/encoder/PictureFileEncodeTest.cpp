@@ -433,8 +433,11 @@ TEST(PictureFileEncode, OldProjectsSizePicturesFromTheirHeaders) {
     for (int K = 0; K < 4; ++K) B[size_t(22 + K)] = char((uint32_t(Height) >> (8 * K)) & 255);
     std::ofstream(D + "/pic.bmp", std::ios::binary) << B;
   }
+  // A GIF of the same screen whose first image is a red 60 x 40 part of it
+  // at 70, 30 (then one covering it): sized by its screen as well.
+  PfWriteTiledGif(D + "/pic.part.gif", 200, 100, {{70, 30, 60, 40, 0}, {0, 0, 200, 100, 0}}, 44);
   std::vector<std::string> Frames;
-  for (const char* Ext : {"png", "gif", "bmp"}) {
+  for (const char* Ext : {"png", "gif", "bmp", "part.gif"}) {
     SCOPED_TRACE(Ext);
     const std::string Name = D + "/old" + Ext;
     std::ofstream(Name + ".kivx") << "[main]\nMinorVersion=16\nopt_scr_width=320\nopt_scr_height=180\n"
@@ -452,6 +455,8 @@ TEST(PictureFileEncode, OldProjectsSizePicturesFromTheirHeaders) {
   for (size_t I = 0; I < Frames.size(); ++I) {
     ExpectRgb(Probe.At(Frames[I], 160, 90), {255, 0, 0}, "the middle, file " + std::to_string(I));
     for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{2, 2}, {317, 177}, {2, 90}, {160, 2}}) {
+      // The part GIF's first image leaves its screen's edge clear.
+      if (I == 3 && X == 2 && Y == 90) continue;
       const TEncodedRgb Want = Probe.At(Frames[0], X, Y), Got = Probe.At(Frames[I], X, Y);
       ExpectRgb(Got, Want, "file " + std::to_string(I) + " at " + std::to_string(X) + "," + std::to_string(Y), 8);
     }
