@@ -1,5 +1,8 @@
 // libFuzzer target of the HEIF box walk: the rotation and the stream that
-// hides clean-aperture properties, which must pass every other byte through.
+// hides clean-aperture properties, which must pass every other byte through;
+// and the readers of the size a coded stream states (an AV1 sequence header
+// in a run of OBUs or an "av1C", an HEVC sequence parameter set in an
+// "hvcC"), which must answer a size they crop to at most what they code.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "files/MemoryStream.h"
+#include "graphics/formats/CodedPictureSize.h"
 #include "graphics/formats/HeifClapProxyStream.h"
 #include "graphics/formats/HeifRotation.h"
 
@@ -28,6 +32,11 @@ int HeifFuzzOne(const uint8_t* Data, size_t Size) {
   if (Size && std::memcmp(Got.data(), Data, Size) != 0) std::abort();
   TRefObject::Free(P);
   TRefObject::Free(S);
+  for (auto Read : {&ReadAv1SequenceSize, &ReadAv1ConfigSize, &ReadHevcConfigSize}) {
+    TCodedPictureSize C;
+    if (!Read(Data, Size, C)) continue;
+    if (C.Width < 1 || C.Height < 1 || C.Width > C.CodedWidth || C.Height > C.CodedHeight) std::abort();
+  }
   return 0;
 }
 

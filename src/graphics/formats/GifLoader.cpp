@@ -22,15 +22,23 @@ struct TImgStore {
   TRect Visible;          // where that part lies on the screen
 };
 
-// The part of Frame that lies on a W x H screen.
-TImgStore Collect(TGifReader* Reader, TDirectBitmap* Frame, int32_t W, int32_t H) {
+// The frame just read (the part of it on the screen the reader kept), with
+// where it lies on the screen.
+TImgStore Collect(TGifReader* Reader, TDirectBitmap* Frame) {
   const TGifImageDescriptor& D = Reader->Descriptor;
-  const TRect V = Rect(std::min<int32_t>(D.Left, W), std::min<int32_t>(D.Top, H),
-                       std::min<int32_t>(D.Left + Frame->Width, W), std::min<int32_t>(D.Top + Frame->Height, H));
-  auto* Part = new TDirectBitmap(V.Right - V.Left, V.Bottom - V.Top, PF_BGRA8);
-  Part->AssignPixels(Rect(0, 0, Part->Width, Part->Height), Frame, {V.Left - D.Left, V.Top - D.Top});
-  TRefObject::Free(Frame);
-  return {D, Reader->GraphicControl, Reader->GraphicControlSeen, Part, V};
+  const TRect& K = Reader->Kept;
+  const TRect V = Rect(D.Left + K.Left, D.Top + K.Top, D.Left + K.Left + Frame->Width, D.Top + K.Top + Frame->Height);
+  return {D, Reader->GraphicControl, Reader->GraphicControlSeen, Frame, V};
+}
+
+// Image I drawn over Screen (W pixels a row) where it is not transparent.
+void DrawImage(const TImgStore& I, TFColorA* Screen, int32_t W) {
+  for (int32_t Y = 0; Y < I.Bitmap->Height; ++Y) {
+    const TFColorA* S = I.Bitmap->Row32(Y);
+    TFColorA* D = Screen + size_t(I.Visible.Top + Y) * size_t(W) + size_t(I.Visible.Left);
+    for (int32_t X = 0; X < I.Bitmap->Width; ++X)
+      if (S[X].A) D[X] = S[X];
+  }
 }
 
 struct TAtlas {
@@ -71,12 +79,7 @@ public:
       FSaved = FScreen;
       FHasSaved = true;
     }
-    for (int32_t Y = 0; Y < I.Bitmap->Height; ++Y) {
-      const TFColorA* S = I.Bitmap->Row32(Y);
-      TFColorA* D = FScreen.data() + size_t(I.Visible.Top + Y) * size_t(FW) + size_t(I.Visible.Left);
-      for (int32_t X = 0; X < I.Bitmap->Width; ++X)
-        if (S[X].A) D[X] = S[X];
-    }
+    DrawImage(I, FScreen.data(), FW);
     FDisposals.push_back({Disposal, I.Visible});
     return true;
   }
@@ -161,7 +164,7 @@ TAtlas BuildAtlas(TGifReader* Reader, TStream* Src, TDirectBitmap* First, int32_
   TFrameComposer Composer(W, H);
   TDirectBitmap* Frame = First;
   while (Frame) {
-    TImgStore I = Collect(Reader, Frame, W, H);
+    TImgStore I = Collect(Reader, Frame);
     const bool More = Composer.Add(I);
     TRefObject::Free(I.Bitmap);
     if (!More) break;
@@ -175,22 +178,20 @@ TAtlas BuildAtlas(TGifReader* Reader, TStream* Src, TDirectBitmap* First, int32_
   return Composer.Finish();
 }
 
-// Every image of a tiled GIF drawn on the W x H screen (transparent at
-// first) in file order: the one picture viewers show.
-TDirectBitmap* ComposeTiles(TGifReader* Reader, TStream* Src, TDirectBitmap* First, int32_t W, int32_t H) {
+// The images from First on drawn on the W x H screen (transparent at
+// first) in file order; all of them (a tiled GIF: the one picture viewers
+// show), or the first alone.
+TDirectBitmap* ComposeOnScreen(TGifReader* Reader, TStream* Src, TDirectBitmap* First, int32_t W, int32_t H,
+                               bool All) {
   auto* Screen = new TDirectBitmap(W, H, PF_BGRA8);
   Screen->FillRect(Rect(0, 0, W, H), TFColorA{});
   TDirectBitmap* Frame = First;
   while (Frame) {
-    TImgStore I = Collect(Reader, Frame, W, H);
-    for (int32_t Y = 0; Y < I.Bitmap->Height; ++Y) {
-      const TFColorA* S = I.Bitmap->Row32(Y);
-      TFColorA* D = Screen->Row32(I.Visible.Top + Y) + I.Visible.Left;
-      for (int32_t X = 0; X < I.Bitmap->Width; ++X)
-        if (S[X].A) D[X] = S[X];
-    }
+    TImgStore I = Collect(Reader, Frame);
+    DrawImage(I, Screen->Row32(0), W);
     TRefObject::Free(I.Bitmap);
     Frame = nullptr;
+    if (!All) break;
     try {
       Reader->InternalReadNext(Src, Frame);
     } catch (const std::exception&) {
@@ -198,6 +199,16 @@ TDirectBitmap* ComposeTiles(TGifReader* Reader, TStream* Src, TDirectBitmap* Fir
     }
   }
   return Screen;
+}
+
+// The logical screen's size from the header at the stream's position (the
+// position is kept); 0 x 0 when it cannot be read.
+TSize GifScreenSize(TStream* Src) {
+  const int64_t P0 = Src->GetPosition();
+  TGIFHeader H{};
+  const bool Ok = Src->ReadBuffer(&H, int32_t(sizeof(H))) == int32_t(sizeof(H));
+  Src->SetPosition(P0);
+  return Ok ? TSize{H.ScreenWidth, H.ScreenHeight} : TSize{};
 }
 
 }  // namespace
@@ -212,23 +223,38 @@ TBitmapStore* LoadGifStoreEx(TStream* Src, const String& FN, bool TakeOwnership,
     TRefObject::Free(Reader);
     return nullptr;
   }
+  // A screen larger than the whole atlas may be gives the first frame alone,
+  // at its own size; any other picture is the size of the screen (as
+  // players show a GIF), and only what lies on the screen is kept of each
+  // frame.
+  const TSize Screen = GifScreenSize(Src);
+  const int32_t W = Screen.cx, H = Screen.cy;
+  const bool ScreenFits = IsPictureSizeAllowed(W, H) && int64_t(W) * H <= GifAtlasLimit;
+  if (ScreenFits) {
+    Reader->ClipToScreenPart = true;
+    Reader->ScreenPart = Rect(0, 0, W, H);
+  }
   TDirectBitmap* Bitmap = nullptr;
   try {
     Reader->InternalRead(Src, Bitmap);
   } catch (const std::exception&) {
     // The frames read so far make the picture.
   }
-  const int32_t W = Reader->Header.ScreenWidth, H = Reader->Header.ScreenHeight;
   TAtlas A;
-  // A screen larger than the whole atlas may be gives the first frame alone.
-  const bool ScreenFits = IsPictureSizeAllowed(W, H) && int64_t(W) * H <= GifAtlasLimit;
-  // A tiled GIF is one picture on every road, the atlas's too.
+  // A tiled GIF is one picture on every road, the atlas's too: one frame
+  // whatever layout a project stored for it.
   const bool Compose = Tiled && Bitmap && ScreenFits;
   const bool MakeAtlas = Atlas && !Compose && Reader->Animated && Bitmap && ScreenFits;
-  if (Compose) Bitmap = ComposeTiles(Reader, Src, Bitmap, W, H);
   if (MakeAtlas) {
     A = BuildAtlas(Reader, Src, Bitmap, W, H);
     Bitmap = A.Bitmap;
+  } else if (Bitmap && ScreenFits) {
+    Bitmap = ComposeOnScreen(Reader, Src, Bitmap, W, H, Compose);
+  }
+  if (Compose && Atlas) {
+    A.Frames = 1;
+    A.Duration = GifDefaultFrameDelay;
+    A.Delays = std::to_string(GifDefaultFrameDelay);
   }
   if (!Bitmap) {
     TRefObject::Free(Reader);
@@ -236,7 +262,7 @@ TBitmapStore* LoadGifStoreEx(TStream* Src, const String& FN, bool TakeOwnership,
   }
   auto* Store = new TWrapperBitmapStore(FN, Bitmap, true, AFilter);
   if (TakeOwnership) TRefObject::Free(Src);
-  if (MakeAtlas) {
+  if (MakeAtlas || (Compose && Atlas)) {
     auto* Tag = new TTilesTag(Store);
     Tag->FrameCount = A.Frames;
     Tag->Columns = A.Frames;

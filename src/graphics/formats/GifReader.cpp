@@ -1,5 +1,6 @@
 #include "graphics/formats/GifReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -350,7 +351,15 @@ void TGifReader::AnalyzeHeader() {
     Transparent = (GraphicControl.Flags & 1) != 0;
     if (Transparent) TransparentIndex = GraphicControl.TransparentIndex;
   }
-  Indices.assign(size_t(FrameHeight + 1) * size_t(FrameWidth), 0);
+  Kept = Rect(0, 0, FrameWidth, FrameHeight);
+  if (ClipToScreenPart) {
+    Kept.Left = std::clamp<int32_t>(ScreenPart.Left - Descriptor.Left, 0, FrameWidth);
+    Kept.Top = std::clamp<int32_t>(ScreenPart.Top - Descriptor.Top, 0, FrameHeight);
+    Kept.Right = std::clamp<int32_t>(ScreenPart.Right - Descriptor.Left, Kept.Left, FrameWidth);
+    Kept.Bottom = std::clamp<int32_t>(ScreenPart.Bottom - Descriptor.Top, Kept.Top, FrameHeight);
+    if (Kept.Left == Kept.Right || Kept.Top == Kept.Bottom) Kept = {};
+  }
+  Indices.assign(size_t(Kept.Right - Kept.Left) * size_t(Kept.Bottom - Kept.Top), 0);
   // A frame without any colour table shows transparent black.
   if (CurrentPalette->Colors.size() < 256) CurrentPalette->Colors.resize(256);
   if (Transparent) {
@@ -366,30 +375,37 @@ bool TGifReader::ReadScanLine(TStream* Stream) {
   // Code sizes beyond the 12 bits of the format cannot decode.
   if (Min < 1 || Min > 11) Min = Min < 1 ? 1 : 11;
   auto Lzw = std::make_unique<TLzwDecoder>(Stream, this, Min);
-  const size_t N = size_t(FrameWidth) * size_t(FrameHeight);
-  for (size_t I = 0; I < N; ++I) {
-    const int32_t V = Lzw->Next();
-    if (V < 0) return false;
-    Indices[I] = uint8_t(V);
+  const int32_t KeptWidth = Kept.Right - Kept.Left;
+  // Rows come in file order: the interlaced passes take every 8th row from
+  // 0, every 8th from 4, every 4th from 2, then every 2nd from 1.
+  static const int32_t Start[4] = {0, 4, 2, 1}, Step[4] = {8, 8, 4, 2};
+  int32_t Pass = 0, Y = 0;
+  for (int32_t Row = 0; Row < FrameHeight; ++Row) {
+    uint8_t* D = Y >= Kept.Top && Y < Kept.Bottom ? Indices.data() + size_t(Y - Kept.Top) * size_t(KeptWidth) : nullptr;
+    for (int32_t X = 0; X < FrameWidth; ++X) {
+      const int32_t V = Lzw->Next();
+      if (V < 0) return false;
+      if (D && X >= Kept.Left && X < Kept.Right) D[X - Kept.Left] = uint8_t(V);
+    }
+    if (!Interlaced) {
+      ++Y;
+      continue;
+    }
+    Y += Step[Pass];
+    while (Y >= FrameHeight && Pass < 3) Y = Start[++Pass];
   }
   return true;
 }
 
 bool TGifReader::WriteScanLine(TDirectBitmap* Bitmap) {
   const TFColorA* Pal = CurrentPalette->Colors.data();
-  auto Put = [&](int32_t SrcRow, int32_t Y) {
-    const uint8_t* S = Indices.data() + size_t(SrcRow) * size_t(FrameWidth);
+  const int32_t W = Kept.Right - Kept.Left, H = Kept.Bottom - Kept.Top;
+  if (Bitmap->Width != W || Bitmap->Height != H) return false;
+  for (int32_t Y = 0; Y < H; ++Y) {
+    const uint8_t* S = Indices.data() + size_t(Y) * size_t(W);
     TFColorA* D = Bitmap->Row32(Y);
-    for (int32_t X = 0; X < FrameWidth; ++X) D[X] = Pal[S[X]];
-  };
-  if (!Interlaced) {
-    for (int32_t Y = 0; Y < FrameHeight; ++Y) Put(Y, Y);
-    return true;
+    for (int32_t X = 0; X < W; ++X) D[X] = Pal[S[X]];
   }
-  static const int32_t Start[4] = {0, 4, 2, 1}, Step[4] = {8, 8, 4, 2};
-  int32_t Src = 0;
-  for (int P = 0; P < 4; ++P)
-    for (int32_t Y = Start[P]; Y < FrameHeight; Y += Step[P]) Put(Src++, Y);
   return true;
 }
 
@@ -408,7 +424,7 @@ bool TGifReader::ReadFrame(TStream* Stream, TDirectBitmap*& Bitmap) {
       !CanExpandTo(ImageDataBytes(Stream), MaxLzwRatio, int64_t(Descriptor.Width) * Descriptor.Height))
     return false;
   AnalyzeHeader();
-  Bitmap = new TDirectBitmap(FrameWidth, FrameHeight, PF_BGRA8);
+  Bitmap = new TDirectBitmap(Kept.Right - Kept.Left, Kept.Bottom - Kept.Top, PF_BGRA8);
   if (!ReadScanLine(Stream)) return false;
   return WriteScanLine(Bitmap);
 }
@@ -555,10 +571,11 @@ bool IsLoopBlock(TStream* Stream, bool& Ended) {
 
 // Moves to the first block after the header and the global colour table;
 // false when the stream holds no GIF header.
-static bool SkipToFirstBlock(TStream* Stream) {
+static bool SkipToFirstBlock(TStream* Stream, TSize* Screen = nullptr) {
   Stream->SetPosition(0);
   uint8_t Header[13] = {};
   if (Stream->ReadBuffer(Header, 13) != 13 || std::memcmp(Header, "GIF", 3) != 0) return false;
+  if (Screen) *Screen = {Header[6] | Header[7] << 8, Header[8] | Header[9] << 8};
   if (Header[10] & 0x80) Stream->SetPosition(13 + 3 * (int64_t(1) << ((Header[10] & 7) + 1)));
   return true;
 }
@@ -591,9 +608,10 @@ bool IsTiledGif(TStream* Stream) {
   if (!Stream) return false;
   const int64_t P0 = Stream->GetPosition();
   int32_t Images = 0;
-  bool Control = false;
+  bool Control = false, AllWhole = true;
   try {
-    if (SkipToFirstBlock(Stream)) {
+    TSize Screen{};
+    if (SkipToFirstBlock(Stream, &Screen)) {
       uint8_t B = 0, Label = 0;
       // Every block to the trailer (or the end of what can be read).
       while (!Control && GifByte(Stream, B)) {
@@ -611,6 +629,7 @@ bool IsTiledGif(TStream* Stream) {
           TGifImageDescriptor D{};
           if (Stream->ReadBuffer(&D, int32_t(sizeof(D))) != int32_t(sizeof(D))) break;
           ++Images;
+          AllWhole = AllWhole && D.Left == 0 && D.Top == 0 && D.Width >= Screen.cx && D.Height >= Screen.cy;
           if (D.Flags & 0x80) Stream->SetPosition(Stream->GetPosition() + 3 * (int64_t(1) << ((D.Flags & 7) + 1)));
           uint8_t MinCode = 0;
           if (!GifByte(Stream, MinCode) || !SkipGifSubBlocks(Stream)) break;
@@ -623,7 +642,7 @@ bool IsTiledGif(TStream* Stream) {
     Images = 0;
   }
   Stream->SetPosition(P0);
-  return !Control && Images > 1;
+  return !Control && !AllWhole && Images > 1;
 }
 
 bool IsAnimatedGifEx(const String& FileName, int64_t& FileSize) {

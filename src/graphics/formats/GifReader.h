@@ -6,8 +6,8 @@
 // animated (a looping block or a second image), ReadScreen only the header
 // and the table (for a walk over the frames); each InternalReadNext
 // decodes the next frame and InternalReadNext2 skips one. Frames come at
-// their own size, not placed on the logical screen; composing them is the
-// caller's business. Palette entries past a colour table's length are
+// their own size (or the part of them a caller asks for), not placed on the
+// logical screen; composing them is the caller's business. Palette entries past a colour table's length are
 // transparent black. Frames past the system's pixel cap are never
 // allocated; the LZW decoder bounds its prefix chains and output stack.
 
@@ -96,7 +96,18 @@ public:
   // A graphic control extension came before the current image (after each
   // read, also for the first image when the read looked ahead to a second).
   bool GraphicControlSeen = false;
-  std::vector<uint8_t> Indices;  // (FrameHeight + 1) x FrameWidth
+  // The kept part's colour indexes, rows top to bottom (interlacing undone).
+  std::vector<uint8_t> Indices;
+  // When set, every read keeps only the part of each frame that lies in
+  // ScreenPart (logical screen pixels): the LZW data is still decoded
+  // whole, but only the kept pixels are stored, and the frame's bitmap is
+  // that part alone (empty when the frame lies outside it). A frame far
+  // larger than the screen then costs its decode, never its size.
+  bool ClipToScreenPart = false;
+  TRect ScreenPart{};
+  // The part of the last frame read its bitmap holds, in the frame's own
+  // pixels (the whole frame unless ClipToScreenPart).
+  TRect Kept{};
   TImagePalette* LocalPalette = nullptr;
   TImagePalette* GlobalPalette = nullptr;
   TImagePalette* CurrentPalette = nullptr;  // not owned
@@ -154,7 +165,9 @@ bool IsAnimatedGif(const String& FileName);
 // its first image; the position is kept.
 bool HasGifLoopBlock(TStream* Stream);
 // True when the GIF in Stream (from its start) holds more than one image,
-// no graphic control extension and no looping block: images at offsets
-// meant as one picture (a tiled GIF), which viewers show composed. The
-// position is kept.
+// no graphic control extension and no looping block, and not every image
+// covers the whole screen: images at offsets meant as one picture (a tiled
+// GIF), which viewers show composed. Images that each cover the whole
+// screen are frames (an animation of the first GIF version). The position
+// is kept.
 bool IsTiledGif(TStream* Stream);

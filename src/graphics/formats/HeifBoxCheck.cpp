@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/Stream.h"
+#include "graphics/formats/CodedPictureSize.h"
 #include "graphics/formats/PictureLimits.h"
 
 namespace {
@@ -134,9 +135,13 @@ private:
   bool CheckOverlays(const uint8_t* D, std::string& Why);
 
   struct TProperty {
+    char Type[4] = {};
+    size_t Body = 0, End = 0;  // in the meta box's bytes
     bool IsIspe = false;
     uint64_t W = 0, H = 0;
   };
+  const TProperty* FindProperty(uint32_t Id, const char* Type) const;
+  bool CheckCodedItems(const uint8_t* D, std::string& Why);
 
   TStream* FStream;
   int64_t FStart, FSize;
@@ -245,7 +250,10 @@ bool THeifChecker::CheckIpco(const uint8_t* D, const THeifBox& B, std::string& W
   std::vector<THeifBox> Props;
   if (!SplitHeifBoxes(D, B.Body, B.End, Props, Why)) return false;
   for (const THeifBox& P : Props) {
-    FProperties.emplace_back();
+    TProperty& Added = FProperties.emplace_back();
+    std::memcpy(Added.Type, P.Type, 4);
+    Added.Body = P.Body;
+    Added.End = P.End;
     if (!IsHeifBoxType(P, "ispe")) continue;
     THeifBytes R(D + P.Body, P.End - P.Body);
     R.Skip(4);
@@ -254,7 +262,9 @@ bool THeifChecker::CheckIpco(const uint8_t* D, const THeifBox& B, std::string& W
       Why = "an image size is outside the picture limits (" + SizeText(W, H) + ")";
       return false;
     }
-    FProperties.back() = {true, W, H};
+    FProperties.back().IsIspe = true;
+    FProperties.back().W = W;
+    FProperties.back().H = H;
   }
   return true;
 }
@@ -381,7 +391,7 @@ bool THeifChecker::ReadItem(const uint8_t* D, uint32_t Id, size_t Max, std::vect
       Why = "an item's data lies past the end of the file";
       return false;
     }
-    if (E.Method == 1) std::memcpy(Out.data() + At, D + FIdatBody + E.Offset, Want);
+    if (E.Method == 1 && Want > 0) std::memcpy(Out.data() + At, D + FIdatBody + E.Offset, Want);
   }
   return true;
 }
@@ -399,18 +409,80 @@ bool THeifChecker::ItemSize(uint32_t Id, uint64_t& W, uint64_t& H) const {
   return false;
 }
 
-// A grid's or overlay's canvas is within the picture limits (and, for an
-// overlay, which libheif allocates before it looks at anything else,
-// within the thread's pixel budget), and the item's "ispe", by which the
-// decoded picture is sized, says the same.
+// Item Id's first property of Type, or nil.
+const THeifChecker::TProperty* THeifChecker::FindProperty(uint32_t Id, const char* Type) const {
+  auto It = FAssociations.find(Id);
+  if (It == FAssociations.end()) return nullptr;
+  for (uint32_t Index : It->second)
+    if (Index >= 1 && Index <= FProperties.size() && std::memcmp(FProperties[Index - 1].Type, Type, 4) == 0)
+      return &FProperties[Index - 1];
+  return nullptr;
+}
+
+// The bytes of an AV1 item's data searched for its sequence header when
+// its configuration holds none (it comes first, after a temporal
+// delimiter at most).
+constexpr size_t HeifCodedHeadBytes = 64 * 1024;
+
+// Every coded image (the primary's, a grid's tiles, an alpha or depth
+// layer, a thumbnail) is decoded at the size its own stream states, which
+// no other box bounds: that size is read from the stream (the AV1 sequence
+// header, the HEVC sequence parameter set) and held to the picture limits
+// and the thread's budget, and to the "ispe" every other check reads.
+bool THeifChecker::CheckCodedItems(const uint8_t* D, std::string& Why) {
+  for (const auto& [Id, Type] : FItemTypes) {
+    const bool Av1 = Type == "av01", Hevc = Type == "hvc1";
+    if (!Av1 && !Hevc) continue;
+    TCodedPictureSize C;
+    bool Found = false;
+    if (const TProperty* P = FindProperty(Id, Av1 ? "av1C" : "hvcC"))
+      Found = Av1 ? ReadAv1ConfigSize(D + P->Body, P->End - P->Body, C)
+                  : ReadHevcConfigSize(D + P->Body, P->End - P->Body, C);
+    if (!Found && Av1) {
+      std::vector<uint8_t> Head;
+      if (!ReadItem(D, Id, HeifCodedHeadBytes, Head, Why)) return false;
+      Found = ReadAv1SequenceSize(Head.data(), Head.size(), C);
+    }
+    const std::string Item = " (item " + std::to_string(Id) + ")";
+    if (!Found) {
+      Why = std::string("an image's coded size cannot be read from its ") + (Av1 ? "AV1" : "HEVC") + " stream" + Item;
+      return false;
+    }
+    const std::string Coded = SizeText(C.CodedWidth, C.CodedHeight);
+    if (!IsPictureSizeWithinCap(int64_t(C.CodedWidth), int64_t(C.CodedHeight))) {
+      Why = "an image's coded size is outside the picture limits (" + Coded + ")" + Item;
+      return false;
+    }
+    if (!IsPictureSizeAllowed(int64_t(C.CodedWidth), int64_t(C.CodedHeight))) {
+      Why = "an image's coded size is past the pixel budget (" + Coded + ")" + Item;
+      return false;
+    }
+    // An HEVC stream may code a little more than it shows (its conformance
+    // window crops the rest): its "ispe" says either size.
+    const bool CropsLittle = C.CodedWidth - C.Width < 64 && C.CodedHeight - C.Height < 64;
+    uint64_t W = 0, H = 0;
+    if (ItemSize(Id, W, H) && (W != C.CodedWidth || H != C.CodedHeight) &&
+        (W != C.Width || H != C.Height || !CropsLittle)) {
+      Why = "an image's coded size differs from its stated size (" + Coded + " against " + SizeText(W, H) + ")" + Item;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A grid's or overlay's canvas is within the picture limits and the
+// thread's pixel budget (libheif allocates it whole before it decodes a
+// tile), and the item's "ispe", by which the decoded picture is sized, says
+// the same.
 bool THeifChecker::CheckCanvas(uint32_t Id, const char* What, uint64_t W, uint64_t H, std::string& Why) const {
   if (!IsPictureSizeWithinCap(int64_t(W), int64_t(H))) {
     Why = std::string(What[0] == 'o' ? "an " : "a ") + What + "'s size is outside the picture limits (" +
           SizeText(W, H) + ")";
     return false;
   }
-  if (std::strcmp(What, "overlay") == 0 && !IsPictureSizeAllowed(int64_t(W), int64_t(H))) {
-    Why = std::string("an overlay's size is past the pixel budget (") + SizeText(W, H) + ")";
+  if (!IsPictureSizeAllowed(int64_t(W), int64_t(H))) {
+    Why = std::string(What[0] == 'o' ? "an " : "a ") + What + "'s size is past the pixel budget (" + SizeText(W, H) +
+          ")";
     return false;
   }
   uint64_t IW = 0, IH = 0;
@@ -445,6 +517,24 @@ bool THeifChecker::CheckGrids(const uint8_t* D, std::string& Why) {
       return false;
     }
     if (!CheckCanvas(Id, "grid", W, H, Why)) return false;
+    // The tiles, all of the first one's size, must cover the canvas (the
+    // rest would be left black).
+    auto Refs = FDerivedFrom.find(Id);
+    const uint64_t Named = Refs == FDerivedFrom.end() ? 0 : Refs->second.size();
+    if (Named < Rows * Cols) {
+      Why = "a grid names fewer tiles than it has (" + std::to_string(Named) + " of " + SizeText(Cols, Rows) + ")";
+      return false;
+    }
+    uint64_t TW = 0, TH = 0;
+    if (!ItemSize(Refs->second[0], TW, TH)) {
+      Why = "a grid's tile has no size";
+      return false;
+    }
+    if (TW * Cols < W || TH * Rows < H) {
+      Why = "a grid's tiles cannot cover its canvas (" + SizeText(Cols, Rows) + " tiles of " + SizeText(TW, TH) +
+            " for " + SizeText(W, H) + ")";
+      return false;
+    }
   }
   return true;
 }
@@ -530,7 +620,7 @@ bool THeifChecker::CheckMeta(const std::vector<uint8_t>& M, std::string& Why) {
       }
     }
   }
-  return CheckDerivations(Why) && CheckGrids(D, Why) && CheckOverlays(D, Why);
+  return CheckDerivations(Why) && CheckCodedItems(D, Why) && CheckGrids(D, Why) && CheckOverlays(D, Why);
 }
 
 bool THeifChecker::Run(std::string& Why) {

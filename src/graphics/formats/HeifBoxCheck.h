@@ -15,8 +15,12 @@
 // ("dimg" references of grids, overlays and identities) name declared items
 // of the types libheif decodes, without loops and at most eight deep; an
 // "iovl" overlay's canvas is within the picture limits and the thread's
-// pixel budget and holds every image it places whole; a grid's or
-// overlay's "ispe" says its canvas size.
+// pixel budget and holds every image it places whole; so is a grid's
+// canvas, and its tiles cover it; a grid's or overlay's "ispe" says its
+// canvas size. Every coded image (AV1 or HEVC, alpha layers too) states
+// its size in its own stream, which the decoder trusts: that size is read
+// (CodedPictureSize.h) and must be within the limits and the budget and
+// equal its "ispe".
 
 #include <cstdint>
 #include <string>

@@ -211,11 +211,7 @@ TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, 
   // libheif trusts parts of a file's structure while decoding (it read past
   // its own buffers on crafted files): a file whose boxes do not hold
   // together never reaches it.
-  std::string Why;
-  if (Ok && !CheckHeifBoxes(Src, P0, File->Size, Why)) {
-    LogOut(u"HEIF picture refused: " + FN + u": " + UTF8ToWideString(Why));
-    Ok = false;
-  }
+  if (Ok && IsRefusedHeif(Src, FN, false)) Ok = false;
   if (Ok) {
     File->Ctx = Heif().heif_context_alloc();
     Heif().heif_context_set_maximum_image_size_limit(File->Ctx, int(MaxPictureSide));
@@ -247,4 +243,16 @@ TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, 
   // The file keeps its own reference until the picture is decoded.
   if (TakeOwnership) TRefObject::Free(Src);
   return Store;
+}
+
+bool IsRefusedHeif(TStream* Src, const String& FN, bool Quiet) {
+  if (!Src || !LooksLikeHeif(Src)) return false;
+  const int64_t P0 = Src->GetPosition();
+  std::string Why;
+  const bool Ok = CheckHeifBoxes(Src, P0, Src->GetSize() - P0, Why);
+  Src->SetPosition(P0);
+  if (Ok) return false;
+  if (!Quiet) LogOut(u"HEIF picture refused: " + FN + u": " + UTF8ToWideString(Why));
+  RefusedPictureReason = "the HEIF file is refused: " + Why;
+  return true;
 }

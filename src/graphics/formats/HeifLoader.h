@@ -9,7 +9,8 @@
 // (those stay with ReadHeifRotation's callers), once, on the first full-size
 // request; then the store lets go of the file. Declared sizes past the
 // pixel cap are refused before anything is decoded, and so is a file whose
-// boxes do not hold together (CheckHeifBoxes): libheif never sees it.
+// boxes do not hold together (CheckHeifBoxes): libheif never sees it, nor
+// does any other decoder (IsRefusedHeif).
 
 #include "graphics/images/SysImage.h"
 
@@ -36,3 +37,9 @@ protected:
 
 // The registered load function (".heic", ".heif", ".avif").
 TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, const TLoadFilter& AFilter);
+
+// True when Src (from its position) is an ISO media file (a "ftyp" box
+// first) that the structure check refuses: no decoder may read it. The
+// reason is logged once ("HEIF picture refused: ") unless Quiet, and left
+// in RefusedPictureReason for the placeholder; the position is kept.
+bool IsRefusedHeif(TStream* Src, const String& FN, bool Quiet);

@@ -9,7 +9,6 @@
 #include "files/FileUtils.h"
 #include "graphics/formats/GfxLoader.h"
 #include "graphics/formats/GifLoader.h"
-#include "graphics/formats/GifReader.h"
 #include "graphics/images/BitmapStore.h"
 #include "graphics/images/ImageLoaders.h"
 
@@ -100,9 +99,10 @@ bool GetGifImageSize(TStream* S, uint16_t& Width, uint16_t& Height) {
     if (!ReadExact(S, D.data(), 10)) return false;
     Width = LE16(&D[4]);
     Height = LE16(&D[6]);
-    // A tiled GIF is loaded as its images composed on the screen.
+    // A GIF is loaded at the size of its screen (its images composed on
+    // it), unless the screen is past what the atlas may hold.
     const int64_t ScreenW = LE16(&H[6]), ScreenH = LE16(&H[8]);
-    if (ScreenW > 0 && ScreenH > 0 && ScreenW * ScreenH <= GifAtlasLimit && IsTiledGif(S)) {
+    if (ScreenW > 0 && ScreenH > 0 && ScreenW * ScreenH <= GifAtlasLimit) {
       Width = uint16_t(ScreenW);
       Height = uint16_t(ScreenH);
     }

@@ -19,9 +19,9 @@ void GetAnyImageSize(const String& FileName, uint16_t& Width, uint16_t& Height);
 
 // The header readers on a stream at its start; false (and 0 x 0) when the
 // header is short or not of their kind. They read only the bytes they need
-// and raise nothing. A GIF answers its first image's size, its extension
-// blocks skipped by their lengths (a tiled GIF, IsTiledGif, its screen's,
-// as it is loaded); a BMP stored top-down (a negative
+// and raise nothing. A GIF answers its screen's size, as it is loaded (its
+// first image's, its extension blocks skipped by their lengths, when the
+// screen is past GifAtlasLimit); a BMP stored top-down (a negative
 // height) answers its height as one stored bottom-up.
 bool GetPngImageSize(TStream* S, uint16_t& Width, uint16_t& Height);
 bool GetGifImageSize(TStream* S, uint16_t& Width, uint16_t& Height);

@@ -12,6 +12,7 @@
 
 #include "base/BasicTypes.h"
 #include "base/Threads.h"
+#include "base/UTF8.h"
 #include "files/Stream.h"
 #include "graphics/images/FastDIB.h"
 #include "graphics/formats/PictureLimits.h"
@@ -241,8 +242,9 @@ void TJpegLoader::LoadFromStream(TStream* Stream, int32_t MaxSize) {
   Destroy(&D);
   if (!Allowed) throw Exception(u"JPEG picture larger than the pixel cap");
   if (MissingTable >= 0) {
-    RefusedPictureData = u"its data uses quantisation table " + IntToStr(MissingTable) + u", which it does not define";
-    throw Exception(RefusedPictureData);
+    const String Why = u"its data uses quantisation table " + IntToStr(MissingTable) + u", which it does not define";
+    RefusedPictureReason = "it cannot be decoded: " + WideStringToUTF8(Why);
+    throw Exception(Why);
   }
 }
 

@@ -4,6 +4,7 @@
 // before anything is allocated for it.
 
 #include <cstdint>
+#include <string>
 
 #include "base/Types.h"
 #include "graphics/images/ImageLoaders.h"
@@ -18,15 +19,14 @@ struct TRefusedPictureSize {
   int64_t W = 0, H = 0;
 };
 inline thread_local TRefusedPictureSize RefusedPictureSize;
+// The reason the last loader on this thread gave for refusing a file it
+// recognised (UTF-8; empty: none since it was cleared), for the caller that
+// shows the file's placeholder.
+inline thread_local std::string RefusedPictureReason;
 inline bool NotePictureSize(bool Allowed, int64_t W, int64_t H) {
   if (!Allowed) RefusedPictureSize = {W, H};
   return Allowed;
 }
-
-// Why a reader that knew a picture by its header refused its data, for the
-// last such refusal on this thread (empty: none since it was cleared): the
-// caller names it, as it names a refused size.
-inline thread_local String RefusedPictureData;
 
 // True when a loader may allocate a W x H picture: both sides from 1 to
 // MaxPictureSide and the area within the system's pixel cap and the

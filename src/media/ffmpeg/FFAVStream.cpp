@@ -148,9 +148,15 @@ int64_t TFFAVStream::ShownEndUs(int32_t Index, int End) {
   // H.264 and HEVC hold back at most 16 pictures for reordering.
   constexpr int Reordered = 48;
   const int From = std::max(End - Reordered, 0);
-  const AVIndexEntry* Start = FF.avformat_index_get_entry(S, From);
-  const AVIndexEntry* First = FF.avformat_index_get_entry(S, 0);
-  if (!Start || !First) return -1;
+  // Reading adds entries to the index and may move it: what is needed of an
+  // entry is copied before the first read.
+  const AVIndexEntry* StartEntry = FF.avformat_index_get_entry(S, From);
+  const AVIndexEntry* FirstEntry = FF.avformat_index_get_entry(S, 0);
+  if (!StartEntry || !FirstEntry) return -1;
+  const int64_t StartTime = StartEntry->timestamp, FirstTime = FirstEntry->timestamp;
+  const AVIndexEntry* MissingEntry = End < Count ? FF.avformat_index_get_entry(S, End) : nullptr;
+  const bool HasMissing = MissingEntry != nullptr;
+  const int64_t MissingPos = HasMissing ? MissingEntry->pos : 0;
   AVPacket* Packet = FF.av_packet_alloc();
   if (!Packet) return -1;
   const int64_t Size = InputSize();
@@ -178,17 +184,16 @@ int64_t TFFAVStream::ShownEndUs(int32_t Index, int End) {
     int64_t Ends;
     if (!__builtin_add_overflow(Shown, Until, &Ends) && (Latest == AV_NOPTS_VALUE || Ends > Latest)) Latest = Ends;
   };
-  if (FF.av_seek_frame(FFormatCtx, Index, Start->timestamp, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0) {
+  if (FF.av_seek_frame(FFormatCtx, Index, StartTime, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0) {
     // Other streams' packets come between; a bound keeps a demuxer that
     // seeks elsewhere from reading the whole input.
-    const AVIndexEntry* Missing = End < Count ? FF.avformat_index_get_entry(S, End) : nullptr;
     for (int Read = 0; Read < 64 * Reordered;) {
       if (FF.av_read_frame(FFormatCtx, Packet) < 0) break;
       ++Read;
       const bool Whole = !(Packet->flags & AV_PKT_FLAG_CORRUPT) &&
                          (Packet->pos < 0 || Size < 0 || Packet->pos + Packet->size <= Size);
       const bool Theirs = Packet->stream_index != Index;
-      const bool Ours = !Theirs && Whole && !(Missing && Packet->pos >= Missing->pos);
+      const bool Ours = !Theirs && Whole && !(HasMissing && Packet->pos >= MissingPos);
       if (Ours) {
         const int64_t Dts = Packet->dts != AV_NOPTS_VALUE ? Packet->dts : Packet->pts;
         int64_t Gap = 0;
@@ -204,11 +209,11 @@ int64_t TFFAVStream::ShownEndUs(int32_t Index, int End) {
       if (!Theirs && !Ours) break;
     }
     Keep();
-    FF.av_seek_frame(FFormatCtx, Index, First->timestamp, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    FF.av_seek_frame(FFormatCtx, Index, FirstTime, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
   }
   FF.av_packet_free(&Packet);
   if (Latest == AV_NOPTS_VALUE) return -1;
-  const int64_t Zero = S->start_time != AV_NOPTS_VALUE ? S->start_time : First->timestamp;
+  const int64_t Zero = S->start_time != AV_NOPTS_VALUE ? S->start_time : FirstTime;
   int64_t Span;
   if (__builtin_sub_overflow(Latest, Zero, &Span) || Span <= 0) return -1;
   return FF.av_rescale_q(Span, S->time_base, AV_TIME_BASE_Q);

@@ -192,13 +192,18 @@ int64_t TFFMpegVideo::FindDataEnd(::AVStream* S) const {
     const AVIndexEntry* E = FF.avformat_index_get_entry(S, I);
     if (!E || E->pos < 0 || E->pos + E->size <= Size) continue;
     if (I == 0) return 0;
+    // Reading back (ShownEndUs) adds entries to the index and may move it:
+    // the times are taken before.
+    const AVIndexEntry* First = FF.avformat_index_get_entry(S, 0);
+    if (!First) return 0;
+    int64_t Span = 0;
+    if (__builtin_sub_overflow(E->timestamp, First->timestamp, &Span)) Span = 0;
     const int64_t End = FAVStream->ShownEndUs(S->index, I);
     if (End >= 0) return End;
     // Nothing read back: the decoding times from the first picture to the
     // missing one.
-    const AVIndexEntry* First = FF.avformat_index_get_entry(S, 0);
     const AVRational TB = RepairTimeBase(S);
-    return First ? std::max<int64_t>(FF.av_rescale_q(E->timestamp - First->timestamp, TB, AV_TIME_BASE_Q), 0) : 0;
+    return std::max<int64_t>(FF.av_rescale_q(Span, TB, AV_TIME_BASE_Q), 0);
   }
   return -1;
 }

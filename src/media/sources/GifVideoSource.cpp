@@ -68,6 +68,7 @@ void TGifVideoSource::Dispose() {
   TRefObject::Free(std::exchange(FCanvas, nullptr));
   Frames.clear();
   FKeys.clear();
+  FComposed.clear();
   TFrameSource::Dispose();
 }
 
@@ -208,6 +209,10 @@ TDirectBitmap* TGifVideoSource::ReadFrameBitmap(int32_t Index) {
   if (Index < 0 || Index >= int32_t(Frames.size())) return nullptr;
   const TGifFrameData& F = Frames[size_t(Index)];
   TDirectBitmap* B = nullptr;
+  // Only the covered part of the frame is kept: a frame far larger than
+  // the screen costs its decode, not its size.
+  FReader->ClipToScreenPart = true;
+  FReader->ScreenPart = CanvasRect;
   try {
     FStream->SetPosition(F.StartPos);
     FReader->GraphicControl = {};
@@ -216,8 +221,11 @@ TDirectBitmap* TGifVideoSource::ReadFrameBitmap(int32_t Index) {
   } catch (const std::exception&) {
     TRefObject::Free(std::exchange(B, nullptr));
   }
-  if (B && (B->Width != F.Width || B->Height != F.Height || B->PixelFormat != PF_BGRA8))
+  const TRect& K = FReader->Kept;
+  if (B && (FReader->Descriptor.Left != F.Left || FReader->Descriptor.Top != F.Top ||
+            B->Width != K.Right - K.Left || B->Height != K.Bottom - K.Top || B->PixelFormat != PF_BGRA8))
     TRefObject::Free(std::exchange(B, nullptr));
+  FPictureOrigin = {F.Left + K.Left, F.Top + K.Top};
   return B;
 }
 
@@ -266,23 +274,23 @@ TRect TGifVideoSource::FrameOnCanvas(int32_t Index) const {
 }
 
 void TGifVideoSource::DrawFrame(int32_t Index, TDirectBitmap* Picture) {
-  const TGifFrameData& F = Frames[size_t(Index)];
   // Clipped to the canvas: a frame may reach past the screen, or lie
   // outside what the canvas holds.
   const TRect C = FrameOnCanvas(Index);
   if (C.Right <= C.Left) return;
   const bool Smaller = CanvasWidth() != CanvasRect.Right - CanvasRect.Left;
   for (int32_t Y = C.Top; Y < C.Bottom; ++Y) {
-    const auto* Row = reinterpret_cast<const uint8_t*>(Picture->Row32(ScreenRow(Y) + CanvasRect.Top - F.Top));
+    const auto* Row =
+        reinterpret_cast<const uint8_t*>(Picture->Row32(ScreenRow(Y) + CanvasRect.Top - FPictureOrigin.Y));
     uint8_t* D = FCanvas->Pixels8(Y) + size_t(C.Left) * 4;
     if (!Smaller) {
-      const uint8_t* S = Row + size_t(C.Left + CanvasRect.Left - F.Left) * 4;
+      const uint8_t* S = Row + size_t(C.Left + CanvasRect.Left - FPictureOrigin.X) * 4;
       for (int32_t X = C.Left; X < C.Right; ++X, S += 4, D += 4)
         if (S[3] != 0) std::memcpy(D, S, 4);
       continue;
     }
     for (int32_t X = C.Left; X < C.Right; ++X, D += 4) {
-      const uint8_t* S = Row + size_t(ScreenColumn(X) + CanvasRect.Left - F.Left) * 4;
+      const uint8_t* S = Row + size_t(ScreenColumn(X) + CanvasRect.Left - FPictureOrigin.X) * 4;
       if (S[3] != 0) std::memcpy(D, S, 4);
     }
   }
@@ -321,6 +329,16 @@ void TGifVideoSource::KeepKey(int32_t Index) {
   FKeyOrder.push_back(Index);
 }
 
+void TGifVideoSource::KeepComposed(int32_t Index) {
+  if (FComposed.count(Index)) return;
+  const int64_t Bytes = int64_t(CanvasWidth()) * CanvasHeight() * 4 + int64_t(FPendingSaved.size());
+  if (FComposedBytes + Bytes > ComposedBudgetBytes) return;
+  TComposedFrame& K = FComposed[Index];
+  CopyRect(Rect(0, 0, CanvasWidth(), CanvasHeight()), K.Canvas);
+  K.Saved = FPendingSaved;
+  FComposedBytes += Bytes;
+}
+
 void TGifVideoSource::ApplyPendingDisposal() {
   if (FPendingDisposal == 2)
     ClearRect(FPendingRect);
@@ -333,6 +351,16 @@ void TGifVideoSource::ApplyPendingDisposal() {
 bool TGifVideoSource::Compose(int32_t Index) {
   if (Index < 0 || Index >= int32_t(Frames.size()) || !FCanvas) return false;
   if (Index == LastIndex) return true;
+  // A frame composed before comes back as it was, with its disposal to come.
+  if (auto Done = FComposed.find(Index); Done != FComposed.end()) {
+    PasteRect(Rect(0, 0, CanvasWidth(), CanvasHeight()), Done->second.Canvas);
+    const int32_t Disposal = Frames[size_t(Index)].Disposal;
+    FPendingDisposal = Disposal == 2 || Disposal == 3 ? Disposal : 0;
+    FPendingRect = FrameOnCanvas(Index);
+    FPendingSaved = Done->second.Saved;
+    LastIndex = Index;
+    return true;
+  }
   // The canvas holds LastIndex's picture with its disposal still to come:
   // going on from it, from the nearest kept key picture past it, or from a
   // transparent screen before frame 0.
@@ -368,6 +396,7 @@ bool TGifVideoSource::Compose(int32_t Index) {
     }
     FPendingDisposal = Disposal == 2 || Disposal == 3 ? Disposal : 0;
     FPendingRect = C;
+    KeepComposed(J);
     if (J < Index) ApplyPendingDisposal();
   }
   LastIndex = Index;

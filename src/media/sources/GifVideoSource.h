@@ -25,6 +25,9 @@
 // under every tenth frame (a key picture) is kept within a memory budget,
 // the oldest dropped first; a dropped one is composed again from the
 // nearest kept one when needed (logged as "Twice Extracting KeyFrame#").
+// Every composed frame is kept as well while they fit GifComposedBudgetBytes
+// (all of them for a small canvas): a looping clip composes each frame
+// once. A frame is decoded only for the part of it on the canvas.
 
 #include <cstdint>
 #include <deque>
@@ -43,6 +46,8 @@ class TDirectBitmap;
 inline constexpr int32_t GifKeyInterval = 10;
 // The memory the kept key pictures of one source may take.
 inline constexpr int64_t GifKeyBudgetBytes = int64_t(256) << 20;
+// The memory the composed frames kept for loops may take.
+inline constexpr int64_t GifComposedBudgetBytes = int64_t(32) << 20;
 // The most pixels a clip's pictures have: a larger covered part (up to the
 // frames atlas's limit) is composed smaller.
 inline constexpr int64_t GifClipPixelBudget = int64_t(1) << 21;
@@ -80,6 +85,9 @@ public:
   int32_t RequestedIndex = 0;
   int32_t LastIndex = -1;  // the frame whose picture Canvas holds
   int64_t KeyBudgetBytes = GifKeyBudgetBytes;
+  int64_t ComposedBudgetBytes = GifComposedBudgetBytes;
+  // The composed frames kept (KeepComposed).
+  int32_t KeptComposedCount() const { return int32_t(FComposed.size()); }
 
   // Indexes the file without decoding a frame; this, or nil when it is no
   // animated GIF (or the part of its screen its frames cover is past the
@@ -127,6 +135,9 @@ private:
   void CopyRect(const TRect& C, TPlane& Out) const;
   void PasteRect(const TRect& C, const TPlane& In);
   void KeepKey(int32_t Index);
+  // The canvas now holding frame Index (its disposal still to come), kept
+  // within ComposedBudgetBytes.
+  void KeepComposed(int32_t Index);
   void ApplyPendingDisposal();
 
   TStream* FStream = nullptr;
@@ -142,4 +153,13 @@ private:
   std::map<int32_t, TPlane> FKeys;  // the canvas under key frames
   std::deque<int32_t> FKeyOrder;    // kept keys, oldest first
   std::vector<bool> FKeyMade;       // a key picture was made once
+  struct TComposedFrame {
+    TPlane Canvas;  // the canvas with the frame drawn
+    TPlane Saved;   // what its disposal 3 puts back
+  };
+  std::map<int32_t, TComposedFrame> FComposed;
+  int64_t FComposedBytes = 0;
+  // Where the last frame read's bitmap (the part of it kept) lies on the
+  // screen.
+  TPoint FPictureOrigin{};
 };

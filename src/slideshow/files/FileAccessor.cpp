@@ -263,15 +263,16 @@ TImage* TFileAccessor::GetImage(const String& Name) {
         // A damaged picture is the placeholder: the show goes on without it.
         try {
           RefusedPictureSize = {};
-          RefusedPictureData.clear();
+          RefusedPictureReason.clear();
           Store = LoadStore(S, Name, true, Source ? Source->LoadFilter : TLoadFilter());
-          // A reader that knew the picture but not its size says the size.
-          if (!Store && (RefusedPictureSize.W || RefusedPictureSize.H))
+          // A reader that knew the picture says why it refused it, or at
+          // least the size it could not take.
+          if (!Store && !RefusedPictureReason.empty())
+            Reason = UTF8ToWideString(RefusedPictureReason);
+          else if (!Store && (RefusedPictureSize.W || RefusedPictureSize.H))
             Reason = u"the picture is " + Int64ToStr(RefusedPictureSize.W) + u" x " +
                      Int64ToStr(RefusedPictureSize.H) + u" pixels, beyond the picture limits (" +
                      Int64ToStr(MaxPictureSide) + u" a side, " + Int64ToStr(MAX_IMAGE_PIXELS) + u" pixels in all)";
-          else if (!Store && !RefusedPictureData.empty())
-            Reason = u"it cannot be decoded: " + RefusedPictureData;
           else if (!Store)
             Reason = u"no picture reader knows its contents";
         } catch (const Exception& E) {

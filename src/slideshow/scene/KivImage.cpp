@@ -78,6 +78,14 @@ void TKivImage::SetBorderParams(const TBorderParams& Params) {
   UpdateParticleCropSize();
 }
 
+TImageAnimationParams TKivImage::CellLayout() const {
+  if (!FOneFrameAtlas) return AnimParams;
+  TImageAnimationParams P = AnimParams;
+  P.Columns = P.Rows = P.Count = 1;
+  if (P.Delays.size() > 1) P.Delays.resize(1);
+  return P;
+}
+
 void TKivImage::SetAnimParams(const TImageAnimationParams& Params) {
   if (IsEqualAnimParams(Params, AnimParams)) return;
   if (Params.Enabled != AnimParams.Enabled) DropImage();
@@ -153,6 +161,10 @@ void TKivImage::NeedBitmap() {
   }
   FImage = Accessor->GetImage(Name);
   FLoadedName = Name;
+  // An atlas that holds one frame (a tiled GIF, composed whole) is not cut
+  // by the layout the project stored for the file.
+  const TTilesTag* Tag = FImage && Name.ends_with(u"|framesatlas") ? FindTilesTag(FImage) : nullptr;
+  FOneFrameAtlas = Tag && Tag->FrameCount == 1 && Tag->Columns == 1 && Tag->Rows == 1;
   if (Props && FImage) Props->SetFramingSize({float(FImage->Width()), float(FImage->Height())});
   TRefObject::Free(std::exchange(FPreviousImage, nullptr));
   TRefObject::Free(std::exchange(FProfileLookup, nullptr));
@@ -182,7 +194,7 @@ void TKivImage::UpdateParticleCropSize() {
   if (!FImage) return;
   const int32_t W = FImage->Width(), H = FImage->Height();
   if (IsAnimated()) {
-    SetSize({float(double(W) / GridColumns(AnimParams)), float(double(H) / GridRows(AnimParams))});
+    SetSize({float(double(W) / GridColumns(CellLayout())), float(double(H) / GridRows(CellLayout()))});
     CropSizeWithBorder = Size;
     BorderOffset = {0, 0};
     CropRect = {0, 0, float(W), float(H)};
@@ -200,7 +212,7 @@ void TKivImage::UpdateParticleCropSize() {
 }
 
 int32_t TKivImage::GetCurPartNumber() {
-  return GetSpriteFrame(AnimParams, Props ? Props->Time : 0, FImage ? TSize{FImage->Width(), FImage->Height()} : TSize{});
+  return GetSpriteFrame(CellLayout(), Props ? Props->Time : 0, FImage ? TSize{FImage->Width(), FImage->Height()} : TSize{});
 }
 
 void TKivImage::NeedShadow() {
@@ -214,8 +226,8 @@ void TKivImage::NeedShadow() {
   P.SetMulti(ShadowMulti());
   const int32_t Mip = std::clamp(MipIndex, 0, 30);
   if (P.Animated || typeid(*this) != typeid(TKivImage)) {
-    P.SetCropRect({0, 0, float((FImage->Width() >> Mip) / GridColumns(AnimParams)),
-                   float((FImage->Height() >> Mip) / GridRows(AnimParams))});
+    P.SetCropRect({0, 0, float((FImage->Width() >> Mip) / GridColumns(CellLayout())),
+                   float((FImage->Height() >> Mip) / GridRows(CellLayout()))});
     P.SetBorderOffs({0, 0});
     P.SetBorderAlpha(255);
   } else {
@@ -295,8 +307,8 @@ TBitmapExtParams TKivImage::GetImageParams(T3DDrawer* Drawer) {
   P.MipIndex = MipIndex;
   P.MipLODBias = MipLodBias;
   P.Atlas = Animated;
-  P.AtlasColumns = Animated ? GridColumns(AnimParams) : 1;
-  P.AtlasRows = Animated ? GridRows(AnimParams) : 1;
+  P.AtlasColumns = Animated ? GridColumns(CellLayout()) : 1;
+  P.AtlasRows = Animated ? GridRows(CellLayout()) : 1;
   if (ReadBorderParams.EnableBorder && !Animated) P.BorderColor = BorderDrawColor;
   P.ColorGrade = IsColorisationInheritable() ? DEFCOLORGRADEPARAMS : GetColorGrade(Drawer);
   P.MaskType = MaskType;
@@ -325,7 +337,7 @@ void TKivImage::InternalDraw(T3DDrawer* Drawer) {
   if (Animated) {
     const int32_t Part = GetCurPartNumber();
     LastPartNumber = Part;
-    const int32_t Columns = GridColumns(AnimParams), Rows = GridRows(AnimParams);
+    const int32_t Columns = GridColumns(CellLayout()), Rows = GridRows(CellLayout());
     const int32_t Row = Part / Columns, Column = Part % Columns;
     TFloatRect R = CalcRect(FImage->Width(), FImage->Height(), Columns, Rows, Column, Row);
     // The atlas surrounds each cell with a one-pixel frame.

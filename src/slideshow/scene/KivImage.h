@@ -57,6 +57,9 @@ public:
   void SetBorderParams(const TBorderParams& Params);
   void SetAnimParams(const TImageAnimationParams& Params);
   bool IsAnimated() const { return AnimParams.Enabled; }
+  // The cells the picture is played by: AnimParams, or one cell when the
+  // loaded atlas holds a single frame.
+  TImageAnimationParams CellLayout() const;
   // The sprite cell of the node's last evaluated time.
   int32_t GetCurPartNumber();
   // Size, crop rectangle and border offset from the picture.
@@ -97,6 +100,7 @@ private:
   TSysBitmap* FProfileLookup = nullptr;  // owned
   TShadow* FShadow = nullptr;            // owned
   String FLoadedName;                    // the accessor name of FImage
+  bool FOneFrameAtlas = false;           // FImage is an atlas of one frame
   void MakeProfileLookup();
 };
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "CommandOutput.h"
 #include "EncodedFrame.h"
 #include "TempFolder.h"
+#include "TestPaths.h"
 
 namespace {
 
@@ -46,6 +48,13 @@ std::string PfProject(const std::string& Objects, int Seconds = 4) {
          "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n    end\n"
          "  end\n" +
          Objects + "end\n";
+}
+
+// The project of Objects (PfProject) written as Name.kivx and encoded to
+// Name.mp4 into E.
+void PfEncode(TEncodedVideo& E, const std::string& Name, const std::string& Objects) {
+  std::ofstream(Name + ".kivx") << PfProject(Objects);
+  E.Encode(Name + ".kivx", Name + ".mp4");
 }
 
 const char* const PfKeyPoint =
@@ -77,11 +86,14 @@ void PfSetLoopCount(const std::string& Gif, int Count) {
   std::ofstream(Gif, std::ios::binary) << B;
 }
 
-// A GIF of Images (x, y, w, h, colour) on a W x H screen, without any
-// graphic control extension or looping block (a tiled GIF), each image of
-// one colour of a 256-entry table: 0 red, 1 green, 2 blue, 3 yellow.
-void PfWriteTiledGif(const std::string& Path, int W, int H, const std::vector<std::vector<int>>& Images) {
-  std::string B = "GIF89a";
+// A GIF of Images (x, y, w, h, colour) on a W x H screen, each image of
+// one colour of a 256-entry table: 0 red, 1 green, 2 blue, 3 yellow; with
+// DelayCs < 0 without any graphic control extension or looping block (a
+// tiled GIF, or an animation of the first GIF version), else each image
+// shown for DelayCs hundredths, looping.
+void PfWriteTiledGif(const std::string& Path, int W, int H, const std::vector<std::vector<int>>& Images,
+                     int DelayCs = -1, const char* Version = "89a") {
+  std::string B = std::string("GIF") + Version;
   auto Put16 = [&](int V) { B += char(V & 255), B += char(V >> 8); };
   Put16(W);
   Put16(H);
@@ -89,7 +101,13 @@ void PfWriteTiledGif(const std::string& Path, int W, int H, const std::vector<st
   const uint8_t Colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
   for (int I = 0; I < 256; ++I)
     for (int C = 0; C < 3; ++C) B += char(I < 4 ? Colours[I][C] : 0);
+  if (DelayCs >= 0) B += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
   for (const std::vector<int>& Im : Images) {
+    if (DelayCs >= 0) {
+      B += std::string("\x21\xF9\x04\x04", 4);  // disposal 1: kept
+      Put16(DelayCs);
+      B += std::string("\x00\x00", 2);
+    }
     B += ',';
     for (int K = 0; K < 4; ++K) Put16(Im[size_t(K)]);
     B += char(0);
@@ -122,8 +140,9 @@ void PfWriteTiledGif(const std::string& Path, int W, int H, const std::vector<st
 
 // A tiled GIF (four 20 x 15 images at the corners of a 40 x 30 screen, no
 // control extension, no looping block) shows composed, as ImageMagick shows
-// it, as a picture, as a clip and as an animated picture of one cell; not
-// its first tile stretched, nor its tiles one after another.
+// it, as a picture, as a clip and as an animated picture, of one cell or of
+// the four-frame layout a project stored for its four images; not its first
+// tile stretched, nor its tiles one after another, nor strips of it.
 TEST(PictureFileEncode, TiledGifsShowComposed) {
   TTempFolder Tmp;
   const std::string D = Tmp.SysPath();
@@ -143,14 +162,15 @@ TEST(PictureFileEncode, TiledGifsShowComposed) {
       {"an animated picture",
        "  object Pic:Image\n    ImageName=" + Gif + "\n    AnimEnable=1\n    AnimColumns=1\n    AnimRows=1\n"
        "    AnimCount=1\n    AnimRepCount=0\n    AnimInterval=500\n    AnimOffset=0\n" + PfKeyPoint + "  end\n"},
+      {"an animated picture of a stored four-frame layout",
+       "  object Pic:Image\n    ImageName=" + Gif + "\n    AnimEnable=1\n    AnimColumns=4\n    AnimRows=1\n"
+       "    AnimCount=4\n    AnimRepCount=0\n    AnimInterval=500\n    AnimOffset=0\n" + PfKeyPoint + "  end\n"},
   };
   for (size_t I = 0; I < std::size(Cases); ++I) {
     const auto& C = Cases[I];
     SCOPED_TRACE(C.Name);
-    const std::string Name = D + "/road" + std::to_string(I);
-    std::ofstream(Name + ".kivx") << PfProject(C.Object);
     TEncodedVideo E;
-    ASSERT_NO_FATAL_FAILURE(E.Encode(Name + ".kivx", Name + ".mp4"));
+    ASSERT_NO_FATAL_FAILURE(PfEncode(E, D + "/road" + std::to_string(I), C.Object));
     // The picture fills the frame's height: 240 x 180 at x 40..280.
     for (const double T : {0.0, 1.0, 2.5}) {
       const std::string F = PfFrame(E, T);
@@ -159,6 +179,72 @@ TEST(PictureFileEncode, TiledGifsShowComposed) {
       ExpectRgb(E.At(F, 90, 135), {0, 0, 255}, "the bottom left tile at " + std::to_string(T));
       ExpectRgb(E.At(F, 230, 135), {255, 255, 0}, "the bottom right tile at " + std::to_string(T));
     }
+  }
+}
+
+// An animation of the first GIF version (four images that each cover the
+// screen, no control extension, no looping block) is four frames, not
+// tiles: as a picture it shows its first image, as ImageMagick's first
+// frame, and as an animated picture of a four-frame layout each image in
+// turn. A GIF whose first image is a part of its screen (200 x 100, a
+// 60 x 40 image at 70, 30, then one covering the screen) is sized by its
+// screen, as ffmpeg and ImageMagick show it: the first image in its place
+// with the slide behind the rest, then the second whole.
+TEST(PictureFileEncode, GifFramesAreSizedAndPlayedAsTheirScreen) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Old = D + "/87a.gif", Part = D + "/part.gif";
+  PfWriteTiledGif(Old, 40, 30, {{0, 0, 40, 30, 0}, {0, 0, 40, 30, 1}, {0, 0, 40, 30, 2}, {0, 0, 40, 30, 3}}, -1,
+                  "87a");
+  ASSERT_EQ(CommandOutput("identify -format '%n %W %H %w %h,' '" + Old + "'"),
+            "4 40 30 40 30,4 40 30 40 30,4 40 30 40 30,4 40 30 40 30,");
+  ExpectRgb(PfCoalesced(Old, 0, 20, 15), {255, 0, 0}, "ImageMagick's first frame");
+  PfWriteTiledGif(Part, 200, 100, {{70, 30, 60, 40, 0}, {0, 0, 200, 100, 1}}, 100);
+  ASSERT_EQ(CommandOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" + Part +
+                          "'"),
+            "200,100\n");
+  ExpectRgb(PfCoalesced(Part, 0, 100, 50), {255, 0, 0}, "ImageMagick's first frame inside its first image");
+  auto Animated = [](const std::string& Gif, int Frames) {
+    return "  object Pic:Image\n    ImageName=" + Gif + "\n    AnimEnable=1\n    AnimColumns=" +
+           std::to_string(Frames) + "\n    AnimRows=1\n    AnimCount=" + std::to_string(Frames) +
+           "\n    AnimRepCount=0\n    AnimInterval=1000\n    AnimOffset=0\n" + PfKeyPoint + "  end\n";
+  };
+  const std::string Still = "  object Pic:Image\n    ImageName=";
+  struct TProbe {
+    double T;
+    int X, Y;
+    TEncodedRgb Rgb;
+  };
+  const TEncodedRgb Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255}, Yellow{255, 255, 0};
+  const struct {
+    const char* Name;
+    std::string Object;
+    std::vector<TProbe> Probes;
+  } Cases[] = {
+      // 40 x 30 fills the frame's height: 240 x 180 at x 40..280.
+      {"the first version's animation as a picture", Still + Old + "\n" + PfKeyPoint + "  end\n",
+       {{0.5, 160, 90, Red}, {1.5, 160, 90, Red}, {3.5, 160, 90, Red}}},
+      {"the first version's animation as an animated picture", Animated(Old, 4),
+       {{0.5, 160, 90, Red}, {1.5, 160, 90, Green}, {2.5, 160, 90, Blue}, {3.5, 160, 90, Yellow},
+        {3.5, 30, 90, Blue}}},
+      // 200 x 100 fills the frame's width: 320 x 160 at y 10..170; the
+      // first image at 112..208 x 58..122.
+      {"a first image smaller than the screen as a picture", Still + Part + "\n" + PfKeyPoint + "  end\n",
+       {{0.5, 160, 90, Red}, {0.5, 118, 64, Red}, {0.5, 202, 116, Red}, {0.5, 104, 90, Blue}, {0.5, 216, 90, Blue},
+        {0.5, 160, 50, Blue}, {0.5, 160, 130, Blue}, {0.5, 20, 20, Blue}, {2.5, 160, 90, Red}}},
+      {"a first image smaller than the screen as an animated picture", Animated(Part, 2),
+       {{0.5, 160, 90, Red}, {0.5, 104, 90, Blue}, {0.5, 20, 20, Blue}, {1.5, 160, 90, Green},
+        {1.5, 20, 20, Green}, {1.5, 300, 160, Green}}},
+  };
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    const auto& C = Cases[I];
+    SCOPED_TRACE(C.Name);
+    TEncodedVideo E;
+    ASSERT_NO_FATAL_FAILURE(PfEncode(E, D + "/screen" + std::to_string(I), C.Object));
+    for (const TProbe& Pr : C.Probes)
+      ExpectRgb(E.At(PfFrame(E, Pr.T), Pr.X, Pr.Y), Pr.Rgb,
+                "at " + std::to_string(Pr.X) + ", " + std::to_string(Pr.Y) + ", " + std::to_string(Pr.T) + " s");
   }
 }
 
@@ -347,8 +433,11 @@ TEST(PictureFileEncode, OldProjectsSizePicturesFromTheirHeaders) {
     for (int K = 0; K < 4; ++K) B[size_t(22 + K)] = char((uint32_t(Height) >> (8 * K)) & 255);
     std::ofstream(D + "/pic.bmp", std::ios::binary) << B;
   }
+  // A GIF of the same screen whose first image is a red 60 x 40 part of it
+  // at 70, 30 (then one covering it): sized by its screen as well.
+  PfWriteTiledGif(D + "/pic.part.gif", 200, 100, {{70, 30, 60, 40, 0}, {0, 0, 200, 100, 0}}, 44);
   std::vector<std::string> Frames;
-  for (const char* Ext : {"png", "gif", "bmp"}) {
+  for (const char* Ext : {"png", "gif", "bmp", "part.gif"}) {
     SCOPED_TRACE(Ext);
     const std::string Name = D + "/old" + Ext;
     std::ofstream(Name + ".kivx") << "[main]\nMinorVersion=16\nopt_scr_width=320\nopt_scr_height=180\n"
@@ -366,6 +455,8 @@ TEST(PictureFileEncode, OldProjectsSizePicturesFromTheirHeaders) {
   for (size_t I = 0; I < Frames.size(); ++I) {
     ExpectRgb(Probe.At(Frames[I], 160, 90), {255, 0, 0}, "the middle, file " + std::to_string(I));
     for (const auto& [X, Y] : std::vector<std::pair<int, int>>{{2, 2}, {317, 177}, {2, 90}, {160, 2}}) {
+      // The part GIF's first image leaves its screen's edge clear.
+      if (I == 3 && X == 2 && Y == 90) continue;
       const TEncodedRgb Want = Probe.At(Frames[0], X, Y), Got = Probe.At(Frames[I], X, Y);
       ExpectRgb(Got, Want, "file " + std::to_string(I) + " at " + std::to_string(X) + "," + std::to_string(Y), 8);
     }
@@ -495,6 +586,48 @@ TEST(PictureFileEncode, AGifClipAtTheAtlasLimitEncodesInBoundedMemory) {
   ExpectRgb(E.At(F0, 160, 90), {0, 255, 0}, "the first picture");
   ExpectRgb(E.At(F0, 30, 90), {0, 0, 255}, "the box beside the clip");
   ExpectRgb(E.At(PfFrame(E, 1.0), 160, 90), {0, 0, 255}, "the background after the first picture's disposal");
+}
+
+// A GIF clip whose first frame (7240 x 7240) covers a 1 x 1 screen, then a
+// 1 x 1 frame, 10 ms each, looping (22 KB): as a 2 s clip its large frame
+// is decoded for the one pixel on the screen, once, not into a 200 MB
+// picture on every loop. The peak memory of the encode stays near a plain
+// encode's; the clip shows its frames in turn.
+TEST(PictureFileEncode, AGifFrameFarLargerThanItsScreenIsDecodedForTheScreen) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Gif = std::string(TestDataDir()) + "/../../fuzz/corpus/gif_source/large-frame-small-screen.gif";
+  ASSERT_EQ(CommandOutput("identify -format '%W %H %w %h %T,' '" + Gif + "'"), "1 1 7240 7240 1,1 1 1 1 1,");
+  std::map<std::string, std::string> Env = EncoderEnvironment(D);
+  // The peak resident memory of each encode, in KB.
+  auto Encode = [&](const std::string& Name, const std::string& Objects) -> int64_t {
+    std::ofstream(D + "/" + Name + ".kivx") << PfProject(Objects, 2);
+    const std::string Out = D + "/" + Name + ".mp4", Peak = Out + ".peak";
+    const int Rc = RunChild("/usr/bin/time",
+                            {"-f", "%M", "-o", Peak, VC_PROGRAM, "-encoder",
+                             EncoderParams(D + "/" + Name + ".kivx", Out, 320, 180, X264Crf15)},
+                            Env, Out + ".out.txt", Out + ".err.txt", 600000);
+    EXPECT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + Out + ".out.txt' '" + Out + ".err.txt'");
+    return std::atoll(CommandOutput("tail -n 1 '" + Peak + "'").c_str());
+  };
+  const int64_t Plain = Encode("plain", "");
+  const int64_t Clip =
+      Encode("clip", "  object Clip:Video\n    FileName=" + Gif + "\n    Duration=2000\n" + PfKeyPoint + "  end\n");
+  ASSERT_GT(Plain, 0);
+  // The whole frame alone would take 200 MB more (its indexes 50 MB).
+  EXPECT_LT(Clip, Plain + 100 * 1024) << Plain << " KB for a plain encode";
+  TEncodedVideo E;
+  E.Out = D + "/clip.mp4";
+  // The clip fills the frame's height: 180 x 180 at x 70..250; its frames
+  // (blue, then red) change every 10 ms, faster than the 25 frames a second.
+  std::set<std::string> Seen;
+  for (const double T : {0.0, 0.04, 0.08, 0.12, 0.16, 0.2}) {
+    const TEncodedRgb C = E.At(PfFrame(E, T), 160, 90);
+    Seen.insert(std::to_string(C.R / 128) + std::to_string(C.G / 128) + std::to_string(C.B / 128));
+  }
+  EXPECT_TRUE(Seen.count("001") || Seen.count("100")) << "neither of the GIF's colours";
+  for (const std::string& S : Seen) EXPECT_TRUE(S == "001" || S == "100") << S;
 }
 
 }  // namespace

@@ -227,12 +227,23 @@ TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
   const std::string D = Tmp.SysPath();
   ASSERT_FALSE(D.empty());
   std::vector<std::string> Files;
+  // The HEIF files' log lines say why each was refused.
+  std::map<std::string, std::string> Reasons;
   const std::string Crashes = std::string(TestDataDir()) + "/../../fuzz/crashes/heif_still/";
-  for (const char* F : {"iden-unknown-type", "iden-chain-undeclared", "overlay-canvas-65534x13000",
-                        "overlay-canvas-16384", "overlay-outside-bounds"}) {
+  for (const auto& [F, Why] : std::vector<std::pair<std::string, std::string>>{
+           {"iden-unknown-type", "a derived image names an item of a type no decoder reads (av02)"},
+           {"iden-chain-undeclared", "a derived image names an item that is not declared (1)"},
+           {"overlay-canvas-65534x13000", "an overlay's size is outside the picture limits (65534 x 13000)"},
+           {"overlay-canvas-16384", ""},
+           {"overlay-outside-bounds", "an overlay's image lies outside its canvas (80 x 60 at -40, -40 of 160 x 140)"},
+           {"ispe-64-codes-20480x16384", "an image's coded size is outside the picture limits (20480 x 16384) (item 1)"},
+           {"ispe-64-codes-8192x8192", ""},
+           {"grid-canvas-16384", ""}}) {
     // The crash inputs' first byte picks the fuzz target's name.
     ASSERT_EQ(Shell("tail -c +2 '" + Crashes + F + "' > '" + D + "/" + F + ".avif'"), 0) << F;
-    Files.push_back(std::string(F) + ".avif");
+    Files.push_back(F + ".avif");
+    // The rest depend on the encoder's pixel budget.
+    if (!Why.empty()) Reasons[F + ".avif"] = "the HEIF file is refused: " + Why;
   }
   {
     std::string Q = "QZGF";
@@ -282,6 +293,13 @@ TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
     ExpectPixel(Rgb, 320, 224, 90, {255, 255, 0}, "the object after it");
     const std::string Log = CommandOutput("cat '" + Data + "/data/videoconverter/Versions/1.0/videoconverter.log'");
     EXPECT_NE(Log.find("(" + D + "/" + File + "): "), std::string::npos) << Log;
+    if (File.ends_with(".avif")) {
+      EXPECT_EQ(Log.find("no picture reader knows its contents"), std::string::npos) << Log;
+      EXPECT_NE(Log.find("(" + D + "/" + File + "): the HEIF file is refused: "), std::string::npos) << Log;
+    }
+    if (Reasons.count(File)) {
+      EXPECT_NE(Log.find("(" + D + "/" + File + "): " + Reasons[File]), std::string::npos) << Log;
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,28 +151,73 @@ TEST(TaskConsoleRun, OnATerminalTheProgressLineIsRedrawnInPlace) {
   }
 }
 
-TEST(TaskConsoleRun, OnAPipeEachStateIsOneLine) {
-  TTempFolder Tmp;
-  const std::string Clip = MakeConsoleClip(Tmp.SysPath());
-  ASSERT_FALSE(Clip.empty());
-  TConsoleArgs A({Clip}, ConsoleEnvironment(Tmp.SysPath()));
+// The program run with Args, its standard output on a pipe (standard
+// error dropped) until it ends; its exit code in Rc.
+std::string RunOnPipe(const std::vector<std::string>& Args, const std::string& Folder, int& Rc) {
+  TConsoleArgs A(Args, ConsoleEnvironment(Folder));
   int Fds[2];
-  ASSERT_EQ(pipe2(Fds, O_CLOEXEC), 0);
+  Rc = -5;
+  if (pipe2(Fds, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_adddup2(&Actions, Fds[1], 1);
   posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t Pid = 0;
-  const int Rc = posix_spawn(&Pid, A.Argv[0], &Actions, nullptr, A.Argv.data(), A.Envp.data());
+  const int Spawned = posix_spawn(&Pid, A.Argv[0], &Actions, nullptr, A.Argv.data(), A.Envp.data());
   posix_spawn_file_actions_destroy(&Actions);
   close(Fds[1]);
-  ASSERT_EQ(Rc, 0);
+  if (Spawned != 0) {
+    close(Fds[0]);
+    return {};
+  }
   const std::string Out = ReadToEnd(Fds[0], 240000);
   close(Fds[0]);
-  EXPECT_EQ(EndConsoleChild(Pid), 0) << Out;
+  Rc = EndConsoleChild(Pid);
+  return Out;
+}
+
+TEST(TaskConsoleRun, OnAPipeEachStateIsOneLine) {
+  TTempFolder Tmp;
+  const std::string Clip = MakeConsoleClip(Tmp.SysPath());
+  ASSERT_FALSE(Clip.empty());
+  int Rc = 0;
+  const std::string Out = RunOnPipe({Clip}, Tmp.SysPath(), Rc);
+  EXPECT_EQ(Rc, 0) << Out;
   EXPECT_EQ(Out.find('\r'), std::string::npos) << Out;
   EXPECT_EQ(Out.find('\x1b'), std::string::npos) << Out;
   ExpectConsoleLines(ScreenLines(Out), Tmp.SysPath(), Out);
+}
+
+// A clip whose index the demuxer extends while the clip's end is sought
+// (the index moves in memory as it grows; a crafted 4.8 KB AVI) converts
+// without a memory fault, every picture the command-line tool decodes in
+// the output.
+TEST(TaskConsoleRun, AClipWhoseIndexGrowsAsItIsReadConverts) {
+  TTempFolder Tmp;
+  const std::string Folder = Tmp.SysPath();
+  const std::string Clip = Folder + "/clip.avi";
+  std::filesystem::copy_file(std::string(TestDataDir()) + "/../../fuzz/crashes/ffmpeg_stream/index-realloc-avi", Clip);
+  int Rc = 0;
+  const std::string Out = RunOnPipe({Clip}, Folder, Rc);
+  EXPECT_EQ(Rc, 0) << Out;
+  const std::vector<std::string> Lines = ScreenLines(Out);
+  ASSERT_GE(Lines.size(), 3u) << Out;
+  EXPECT_EQ(Lines[1], "clip.avi -> " + Folder + "/clip.converted.mp4") << Out;
+  EXPECT_EQ(Lines[2].rfind(Folder + "/clip.converted.mp4: finished (", 0), 0u) << Out;
+  auto Probe = [](const std::string& File) {
+    std::string Text;
+    FILE* P = popen(("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                     "stream=width,height,nb_read_frames -of csv=p=0 '" + File + "'").c_str(), "r");
+    if (!P) return Text;
+    char Buf[256];
+    while (fgets(Buf, sizeof Buf, P)) Text += Buf;
+    pclose(P);
+    return Text;
+  };
+  EXPECT_EQ(Probe(Clip), "16,16,2\n");
+  const std::string Got = Probe(Folder + "/clip.converted.mp4");
+  ASSERT_EQ(Got.rfind("16,16,", 0), 0u) << Got;
+  EXPECT_GE(std::atoi(Got.c_str() + 6), 2) << Got;
 }
 
 // The children of Pid (from each process's status).

@@ -279,6 +279,48 @@ TEST(GifReader, InterlacedRowsAndSkippedFrames) {
   TRefObject::Free(R);
 }
 
+// A reader asked for a part of the screen keeps only the part of each
+// frame inside it (interlaced or not), at the frame's offset, and tells
+// where that part lies in the frame; a frame outside it keeps nothing, and
+// the read goes on past its data.
+TEST(GifReader, FramesKeepOnlyTheAskedPartOfTheScreen) {
+  Bytes Idx;  // pixel (x, y) = 10 y + x, rows in stored order when interlaced
+  const int Order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+  for (bool Interlaced : {false, true}) {
+    SCOPED_TRACE(Interlaced ? "interlaced" : "progressive");
+    Idx.clear();
+    for (int K = 0; K < 10; ++K)
+      for (int X = 0; X < 6; ++X) Idx.push_back(uint8_t(10 * (Interlaced ? Order[K] : K) + X));
+    const Bytes File = MakeGif(8, 12, 128,
+                               {{.Left = 2, .Top = 1, .W = 6, .H = 10, .Indices = Idx, .Interlaced = Interlaced},
+                                {.Left = 7, .Top = 11, .Indices = {5}},
+                                {.Left = 1, .Top = 1, .Indices = {6}}});
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));
+    auto* R = new TGifReader();
+    R->ClipToScreenPart = true;
+    R->ScreenPart = Rect(3, 4, 6, 20);  // frame columns 1..3, rows 3..9
+    TDirectBitmap* B = ReadFirst(R, S.Get());
+    ASSERT_TRUE(B);
+    EXPECT_EQ(R->Kept, Rect(1, 3, 4, 10));
+    ASSERT_EQ(B->Width, 3);
+    ASSERT_EQ(B->Height, 7);
+    for (int Y = 0; Y < 7; ++Y)
+      for (int X = 0; X < 3; ++X) EXPECT_EQ(Px(B, X, Y).R, 10 * (Y + 3) + X + 1) << X << "," << Y;
+    TRefObject::Free(B);
+    B = nullptr;
+    R->InternalReadNext(S.Get(), B);
+    ASSERT_TRUE(B);
+    EXPECT_EQ(B->Width * B->Height, 0);
+    TRefObject::Free(B);
+    B = nullptr;
+    R->InternalReadNext(S.Get(), B);
+    ASSERT_TRUE(B);
+    EXPECT_EQ(B->Width * B->Height, 0);
+    TRefObject::Free(B);
+    TRefObject::Free(R);
+  }
+}
+
 TEST(GifReader, HostileCodeStreamsFailTheFrame) {
   std::vector<String> Lines;
   TLog* Current = Log;
@@ -484,8 +526,11 @@ TEST(GifAtlas, ImagesWithoutAnExtensionAreFramesOfTheirOwn) {
 // Several images without any graphic control extension and without a
 // looping block (a tiled GIF: images at offsets meant as one picture) are
 // composed on the screen as viewers and ImageMagick show them, on the still
-// road and the atlas's alike, without a tag; a looping block or one control
-// extension keeps them frames. The size probe answers the composed size.
+// road and the atlas's alike (an atlas of one frame); a looping block, one
+// control extension, or images that each cover the whole screen (an
+// animation of the first GIF version) keep them frames. Every picture is
+// the size of the screen, a first image smaller than it in its place, as
+// the size probe answers.
 TEST(GifLoader, TiledGifsAreOnePicture) {
   // Four 1 x 1 tiles of a 2 x 2 screen (one at 1, 1 drawn over by a later
   // one), and two 2 x 1 rows.
@@ -497,6 +542,8 @@ TEST(GifLoader, TiledGifsAreOnePicture) {
   std::vector<TFrame> OneControl = Quarters;
   OneControl[2].Gce = true;
   const std::vector<TFrame> Rows = {{.W = 2, .Indices = {5, 6}}, {.Top = 1, .W = 2, .Indices = {7, 8}}};
+  std::vector<TFrame> WholeScreens;
+  for (uint8_t C = 1; C <= 4; ++C) WholeScreens.push_back({.W = 2, .H = 2, .Indices = Bytes(4, C)});
   struct {
     const char* Name;
     Bytes File;
@@ -504,12 +551,13 @@ TEST(GifLoader, TiledGifsAreOnePicture) {
     std::vector<int> Picture;  // the still road's picture, red values row by row
     int AtlasFrames;           // 0: no tag
   } const Cases[] = {
-      {"89a quarters", MakeGif(2, 2, 16, Quarters), true, {1, 2, 3, 4}, 0},
-      {"87a quarters", MakeGif(2, 2, 16, Quarters, -1, "87a"), true, {1, 2, 3, 4}, 0},
-      {"rows", MakeGif(2, 2, 16, Rows), true, {5, 6, 7, 8}, 0},
-      {"a looping block", MakeGif(2, 2, 16, Quarters, 0), false, {1}, 5},
-      {"one control extension", MakeGif(2, 2, 16, OneControl), false, {1}, 5},
-      {"a single image", MakeGif(2, 2, 16, {{.Left = 1, .Indices = {2}}}), false, {2}, 0},
+      {"89a quarters", MakeGif(2, 2, 16, Quarters), true, {1, 2, 3, 4}, 1},
+      {"87a quarters", MakeGif(2, 2, 16, Quarters, -1, "87a"), true, {1, 2, 3, 4}, 1},
+      {"rows", MakeGif(2, 2, 16, Rows), true, {5, 6, 7, 8}, 1},
+      {"a looping block", MakeGif(2, 2, 16, Quarters, 0), false, {1, Clear, Clear, Clear}, 5},
+      {"one control extension", MakeGif(2, 2, 16, OneControl), false, {1, Clear, Clear, Clear}, 5},
+      {"a single image", MakeGif(2, 2, 16, {{.Left = 1, .Indices = {2}}}), false, {Clear, 2, Clear, Clear}, 0},
+      {"87a images covering the screen", MakeGif(2, 2, 16, WholeScreens, -1, "87a"), false, {1, 1, 1, 1}, 4},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -527,7 +575,11 @@ TEST(GifLoader, TiledGifsAreOnePicture) {
       auto* Tag = P->FindTag<TTilesTag>();
       const bool Atlas = Name.find(u'|') != String::npos;
       EXPECT_EQ(Tag ? Tag->FrameCount : 0, Atlas ? C.AtlasFrames : 0);
-      if (Tag) continue;
+      // An atlas of one frame is that frame.
+      if (Tag && Tag->FrameCount != 1) continue;
+      if (Tag) {
+        EXPECT_EQ(Tag->Columns * Tag->Rows, 1);
+      }
       const Bytes Px = AsRGBA(P->GetBitmap(0, nullptr, nullptr));
       std::vector<int> Red;
       for (size_t I = 0; I < Px.size(); I += 4) Red.push_back(Px[I + 3] ? Px[I] : Clear);

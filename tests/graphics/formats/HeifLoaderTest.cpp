@@ -202,8 +202,8 @@ TEST_F(HeifLoader, BrokenBoxesNeverReachTheDecoder) {
   }
 }
 
-// Derived images and overlays that made libheif 1.15 abort, allocate
-// gigabytes or read past its buffers (the committed crash inputs of the
+// Derived images, overlays, grids and coded sizes that made libheif 1.15
+// abort, allocate gigabytes or read past its buffers (the committed crash inputs of the
 // loader's fuzz target, whose first byte picks the name) are refused before
 // the decoder sees them, each with its reason; the overlay with its images
 // moved inside the canvas passes and decodes.
@@ -218,6 +218,10 @@ TEST_F(HeifLoader, DerivationsAndOverlaysAreCheckedBeforeTheDecoder) {
       {"overlay-canvas-65534x13000", "an overlay's size is outside the picture limits (65534 x 13000)"},
       {"overlay-canvas-16384", "an image size differs from its overlay's size (1 x 1 against 16384 x 16384)"},
       {"overlay-outside-bounds", "an overlay's image lies outside its canvas (80 x 60 at -40, -40 of 160 x 140)"},
+      {"ispe-64-codes-20480x16384", "an image's coded size is outside the picture limits (20480 x 16384) (item 1)"},
+      {"ispe-64-codes-8192x8192",
+       "an image's coded size differs from its stated size (8192 x 8192 against 64 x 64) (item 1)"},
+      {"grid-canvas-16384", "a grid's tiles cannot cover its canvas (2 x 1 tiles of 64 x 64 for 16384 x 16384)"},
   };
   auto Check = [](const std::vector<uint8_t>& F, std::string& Why) {
     TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(F));
@@ -236,15 +240,47 @@ TEST_F(HeifLoader, DerivationsAndOverlaysAreCheckedBeforeTheDecoder) {
     TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(F));
     EXPECT_FALSE(TRef<TBitmapStore>::Adopt(LoadHeifStore(S.Get(), u"x.avif", false, {})));
   }
-  // Within the picture limits but past a thread's pixel budget, the
-  // 16384 x 16384 canvas is refused by the budget first.
-  {
-    std::vector<uint8_t> F = ReadAll(Crashes + "overlay-canvas-16384");
+  // Within the picture limits but past a thread's pixel budget, a
+  // 16384 x 16384 canvas (an overlay's or a grid's) and an 8192 x 8192
+  // coded image are refused by the budget first.
+  for (const auto& [File, Budgeted] :
+       {std::pair<std::string, std::string>{"overlay-canvas-16384",
+                                            "an overlay's size is past the pixel budget (16384 x 16384)"},
+        {"grid-canvas-16384", "a grid's size is past the pixel budget (16384 x 16384)"},
+        {"ispe-64-codes-8192x8192", "an image's coded size is past the pixel budget (8192 x 8192) (item 1)"}}) {
+    SCOPED_TRACE(File);
+    std::vector<uint8_t> F = ReadAll(Crashes + File);
     F.erase(F.begin());
     TImagePixelBudget Budget(1 << 20);
     std::string Why;
     EXPECT_FALSE(Check(F, Why));
-    EXPECT_EQ(Why, "an overlay's size is past the pixel budget (16384 x 16384)");
+    EXPECT_EQ(Why, Budgeted);
+  }
+  // The grid's canvas made 65535 x 4096 (its ispe too): no budget set, its
+  // two tiles still cannot cover it.
+  {
+    std::vector<uint8_t> F = ReadAll(Crashes + "grid-canvas-16384");
+    F.erase(F.begin());
+    size_t Patched = 0;
+    // The canvas size in the grid's description (version 0, 16-bit
+    // fields, one row of two tiles) and in its "ispe".
+    const uint8_t Grid[8] = {0, 0, 0, 1, 0x40, 0x00, 0x40, 0x00};
+    const std::string Ispe = "ispe";
+    for (size_t I = 0; I + 16 <= F.size(); ++I) {
+      if (std::memcmp(&F[I], Grid, 8) == 0) {
+        const uint8_t To[4] = {0xFF, 0xFF, 0x10, 0x00};
+        std::memcpy(&F[I + 4], To, 4);
+        ++Patched;
+      } else if (std::memcmp(&F[I], Ispe.data(), 4) == 0 && F[I + 10] == 0x40 && F[I + 14] == 0x40) {
+        const uint8_t To[8] = {0, 0, 0xFF, 0xFF, 0, 0, 0x10, 0x00};
+        std::memcpy(&F[I + 8], To, 8);
+        ++Patched;
+      }
+    }
+    ASSERT_EQ(Patched, 2u);
+    std::string Why;
+    EXPECT_FALSE(Check(F, Why));
+    EXPECT_EQ(Why, "a grid's tiles cannot cover its canvas (2 x 1 tiles of 64 x 64 for 65535 x 4096)");
   }
   // The overlay's two 80 x 60 images moved to 0, 0 and 80, 80 of its
   // 160 x 140 canvas (its description: 16-bit fields, offsets from 12 of
@@ -265,6 +301,55 @@ TEST_F(HeifLoader, DerivationsAndOverlaysAreCheckedBeforeTheDecoder) {
   TBitmap* B = Store->GetBitmap(0, nullptr, nullptr);
   ASSERT_TRUE(B);
   EXPECT_EQ(B->Width, 160);
+}
+
+// Every coded image states its size in its own stream (the AV1 sequence
+// header, in the item's data when "av1C" holds none; the HEVC sequence
+// parameter set in "hvcC"), alpha layers too: pictures with alpha from
+// heif-enc and avifenc pass the check and load at their size; with the
+// "ispe" of a coded image (colour or alpha) understating its stream, they
+// are refused before the decoder sees them, with both sizes named.
+TEST_F(HeifLoader, CodedSizesAreReadFromTheirStreams) {
+  const std::string Source = Png("alpha.png", 64, 48, true);
+  const std::string Heic = HeifEnc(Source, "alpha.heic");
+  ASSERT_TRUE(RunShell("avifenc '" + Source + "' '" + P("alpha.avif") + "' >/dev/null")) << "avifenc";
+  const std::string Ispe = "ispe";
+  struct {
+    std::string File;
+    std::vector<std::string> Why;  // per "ispe" box, that box said half as wide
+  } const Cases[] = {
+      {Heic,
+       {"an image's coded size differs from its stated size (64 x 64 against 32 x 64) (item 1)",
+        "an image size differs from its grid's size (32 x 48 against 64 x 48)",
+        "an image's coded size differs from its stated size (64 x 64 against 32 x 64) (item 3)",
+        "an image size differs from its grid's size (32 x 48 against 64 x 48)"}},
+      {P("alpha.avif"),
+       {"an image's coded size differs from its stated size (64 x 48 against 32 x 48) (item 1)"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const std::vector<uint8_t> F = ReadAll(C.File);
+    std::string Why;
+    {
+      TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(F));
+      EXPECT_TRUE(CheckHeifBoxes(S.Get(), 0, int64_t(F.size()), Why)) << Why;
+    }
+    TRef<TBitmapStore> Store = Load(C.File);
+    ASSERT_TRUE(Store);
+    EXPECT_EQ(Store->Params.Size, (TSize{64, 48}));
+    std::vector<std::string> Got;
+    for (auto At = std::search(F.begin(), F.end(), Ispe.begin(), Ispe.end()); At != F.end();
+         At = std::search(At + 1, F.end(), Ispe.begin(), Ispe.end())) {
+      std::vector<uint8_t> Patched = F;
+      const size_t Width = size_t(At - F.begin()) + 8;  // past the type, the version and the flags
+      ASSERT_LT(Width + 4, Patched.size());
+      Patched[Width + 3] = uint8_t(Patched[Width + 3] / 2);
+      TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Patched));
+      EXPECT_FALSE(CheckHeifBoxes(S.Get(), 0, int64_t(Patched.size()), Why));
+      Got.push_back(Why);
+    }
+    EXPECT_EQ(Got, C.Why);
+  }
 }
 
 TEST_F(HeifLoader, DecodesOnceThenLetsTheFileGo) {

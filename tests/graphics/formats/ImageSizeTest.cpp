@@ -36,10 +36,12 @@ Bytes PngHeader(uint32_t W, uint32_t H) {
 
 // Header and screen descriptor; a table of 2^(Bits) colours when Bits > 0,
 // filled with Fill.
-Bytes GifHeader(int Bits, uint8_t Fill) {
+// A screen past the atlas's pixels (the first image's size answers) unless
+// one is given.
+Bytes GifHeader(int Bits, uint8_t Fill, uint16_t ScreenW = 65535, uint16_t ScreenH = 65535) {
   Bytes B = {'G', 'I', 'F', '8', '9', 'a'};
-  Put16LE(B, 999);
-  Put16LE(B, 999);
+  Put16LE(B, ScreenW);
+  Put16LE(B, ScreenH);
   B.push_back(Bits > 0 ? uint8_t(0x80 | (Bits - 1)) : 0);
   B.push_back(0), B.push_back(0);
   if (Bits > 0) B.insert(B.end(), size_t(3) << Bits, Fill);
@@ -116,6 +118,14 @@ TEST(ImageHeaderSize, GifSearchesForTheSeparatorAfterTheColourTable) {
   Delay44.insert(Delay44.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 44, 0, 0});
   PutImageDescriptor(Delay44, 200, 100);
   EXPECT_EQ(StreamSize(GetGifImageSize, Delay44), Size(200, 100));
+
+  // A screen within the atlas's pixels is the picture's size, as the GIF
+  // loads; its first image must still be found.
+  Bytes Screen = GifHeader(1, 0, 999, 999);
+  PutImageDescriptor(Screen, 7, 9);
+  EXPECT_EQ(StreamSize(GetGifImageSize, Screen), Size(999, 999));
+  Screen.resize(Screen.size() - 10);
+  EXPECT_EQ(StreamSize(GetGifImageSize, Screen), Size(0, 0));
 }
 
 TEST(ImageHeaderSize, GifFaults) {

@@ -9,6 +9,7 @@
 
 #include "CommandOutput.h"
 #include "TestClips.h"
+#include "TestPaths.h"
 #include "files/Log.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
@@ -491,6 +492,31 @@ TEST_F(VideoDecoder, AFileCutShortEndsWhereItsDataDoes) {
   EXPECT_NEAR(double(V->DataEndUs), double(Last) + 1e6 / 30, 1e6 / 30 + 1);
   EXPECT_EQ(V->FrameCount, std::llround(V->DataEndUs * 30 / 1e6));
   EXPECT_LE(V->Duration, V->DataEndUs);
+}
+
+// Clips whose index the demuxer extends while their end is sought (reading
+// on from the index's last entries reallocates it): the end is found from
+// what was copied before, and the clip decodes as the command-line tool
+// decodes it, picture for picture.
+TEST_F(VideoDecoder, AnIndexThatGrowsWhileTheEndIsSought) {
+  const struct {
+    const char* Crash;
+    const char* Name;
+  } Cases[] = {{"index-realloc-avi", "a.avi"}, {"index-realloc-min-avi", "min.avi"}, {"index-realloc-mkv", "m.mkv"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Crash);
+    const std::string Clip = Clips->Write(
+        C.Name, TTestClips::Read(std::string(TestDataDir()) + "/../../fuzz/crashes/ffmpeg_stream/" + C.Crash));
+    bool Ended = false;
+    const int Tool = ToolDecodedFrames(Clip);
+    EXPECT_EQ(OurDecodedFrames(Clip, Ended), Tool);
+    TOpenVideo V(Clip);
+    for (int I = 0; I < Tool; ++I) {
+      ASSERT_TRUE(V->DecodeFrame(0)) << I;
+      const std::string Ref = ReferenceFrames(*Clips, Clip, AVPixelFormat(V->FrameInfo.PixelFormat))[0];
+      EXPECT_TRUE(SamePlanes(V->OutputFrame(), Ref, I)) << I;
+    }
+  }
 }
 
 TEST_F(VideoDecoder, HardwareThresholds) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "TestPaths.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/Log.h"
@@ -376,9 +377,18 @@ TEST_F(GifSource, RandomAccessEqualsPlayingAndKeyPicturesStayInBudget) {
     ASSERT_TRUE(Played->Compose(I));
     ASSERT_TRUE(SameGifPicture(GifCanvasRGBA(Played->GetCanvas()), Want[size_t(I)])) << I;
   }
-  // Two key pictures at most: older ones are dropped and made again when
-  // needed, which the log tells.
+  // Every frame played is kept composed (1 KB each): going back gives it
+  // again, and playing on from it composes the next ones as before.
+  EXPECT_EQ(Played->KeptComposedCount(), 251);
+  for (int I : {35, 36, 37, 120, 121, 0, 1, 250, 251, 252, 299}) {
+    ASSERT_TRUE(Played->Compose(I));
+    ASSERT_TRUE(SameGifPicture(GifCanvasRGBA(Played->GetCanvas()), Want[size_t(I)])) << I;
+  }
+  ASSERT_TRUE(Played->Compose(250));
+  // Two key pictures at most, no composed frames kept: older ones are
+  // dropped and made again when needed, which the log tells.
   Direct->KeyBudgetBytes = 2 * 16 * 16 * 4;
+  Direct->ComposedBudgetBytes = 0;
   std::vector<String> Lines;
   auto* SavedOut = LogOutProc;
   static std::vector<String>* Sink = nullptr;
@@ -487,6 +497,24 @@ TEST_F(GifSource, CanvasIsWhatTheFramesCoverWithinTheLimits) {
     });
     EXPECT_EQ(Rc, 0);
   }
+}
+
+// A 7240 x 7240 first frame on a 1 x 1 screen, then a 1 x 1 frame, 10 ms
+// each, looping: only the pixel on the screen is kept of the large frame
+// (its 52 million indexes decoded, not stored: the whole frame would take
+// 250 MB), and each frame is composed once, however many loops play.
+TEST_F(GifSource, AFrameFarLargerThanTheScreenCostsItsDecodeOnce) {
+  const std::string Path = std::string(TestDataDir()) + "/../../fuzz/corpus/gif_source/large-frame-small-screen.gif";
+  EXPECT_EQ(GifRunBounded(int64_t(64) << 20, [&]() -> int {
+              TRef<TGifVideoSource> G = Open(Path);
+              if (!G || G->Frames.size() != 2 || !(G->CanvasRect == Rect(0, 0, 1, 1))) return 1;
+              for (int Loop = 0; Loop < 50; ++Loop) {
+                if (!G->Compose(0) || GifPixel(G->GetCanvas(), 0, 0) != 0x0000FF) return 2;
+                if (!G->Compose(1) || GifPixel(G->GetCanvas(), 0, 0) != 0xFF0000) return 3;
+              }
+              return G->KeptComposedCount() == 2 ? 0 : 4;
+            }),
+            0);
 }
 
 // Opening indexes the file without decoding a frame: a first frame of
