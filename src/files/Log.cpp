@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <set>
 
 #include "base/Clock.h"
 #include "base/DateTime.h"
@@ -112,6 +114,21 @@ void StdDebugOut(const String& S) {
 }
 
 void StdDebugOut(const String& S, int64_t N) { StdDebugOut(S + Int64ToStr(N)); }
+
+void SayToUser(const String& S) {
+  static std::mutex Lock;
+  static std::set<String> Said;
+  {
+    const std::lock_guard<std::mutex> Hold(Lock);
+    if (!Said.insert(S).second) return;
+  }
+  if (Log) Log->Str(S);
+  // Any thread may say it: a console that is gone costs the line, not the
+  // work.
+  const std::string Line = "videoconverter: " + StringToSysPath(S) + "\n";
+  (void)std::fwrite(Line.data(), 1, Line.size(), stderr);
+  (void)std::fflush(stderr);
+}
 
 String DefaultLogFileName() { return ChangeFileExt(ProgramFile, u".log"); }
 

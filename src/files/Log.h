@@ -38,6 +38,12 @@ VC_DECLARE_EXCEPTION(EInOutError, Exception);
 // second form appends the decimal N.
 void StdDebugOut(const String& S);
 void StdDebugOut(const String& S, int64_t N);
+// A line that tells the user why an output differs from its sources (part
+// of a clip's sound could not be decoded, say): kept in Log and said on
+// standard error as "videoconverter: <S>" whether diagnostics are quiet or
+// not (a task list passes its encoders' such lines on to its own), once per
+// process for each text. Any thread may call it.
+void SayToUser(const String& S);
 // Set when standard error is the user's console and diagnostics were not
 // asked for there: they are dropped from it. Set on the main thread before
 // other threads start.

@@ -11,6 +11,13 @@
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
 
+namespace {
+
+// How the encoder's standard error starts a line meant for the user.
+constexpr const char16_t* UserLinePrefix = u"videoconverter: ";
+
+}  // namespace
+
 String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs) {
   String Line = IntToStr(Percent) + u" %";
   if (FPS > 0) Line += u", " + FloatToStr(FPS, 1) + u" fps";
@@ -20,8 +27,8 @@ String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs) {
   return Line;
 }
 
-TTaskConsole::TTaskConsole(FILE* Out, bool Terminal, bool Verbose)
-    : FOut(Out), FTerminal(Terminal && !Verbose), FVerbose(Verbose) {}
+TTaskConsole::TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Err)
+    : FOut(Out), FErr(Err), FTerminal(Terminal && !Verbose), FVerbose(Verbose) {}
 
 void TTaskConsole::Dispose() {
   ClearProgress();
@@ -39,10 +46,11 @@ void TTaskConsole::Attach(TTaskRunner* Runner) {
   };
 }
 
-void TTaskConsole::Write(const String& Text) {
+void TTaskConsole::Write(const String& Text, FILE* To) {
+  if (!To) To = FOut;
   const std::string Bytes = StringToSysPath(Text);
-  std::fwrite(Bytes.data(), 1, Bytes.size(), FOut);
-  std::fflush(FOut);
+  std::fwrite(Bytes.data(), 1, Bytes.size(), To);
+  std::fflush(To);
 }
 
 void TTaskConsole::ClearProgress() {
@@ -87,7 +95,13 @@ void TTaskConsole::EncoderLine(const String& Line) {
     std::fwrite(Bytes.data(), 1, Bytes.size(), FLog);
     std::fflush(FLog);
   }
-  if (FVerbose) Write(Line + u"\n");
+  // The encoder's word to the user goes on to our standard error.
+  if (Line.rfind(UserLinePrefix, 0) == 0) {
+    ClearProgress();
+    Write(Line + u"\n", FErr);
+  } else if (FVerbose) {
+    Write(Line + u"\n");
+  }
 }
 
 void TTaskConsole::RunnerLine(const String& Line) {

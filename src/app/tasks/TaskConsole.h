@@ -10,7 +10,9 @@
 // the task's folder, each file's part headed by its source and output.
 //
 // Verbose: the encoder's lines are printed as they come as well, and no
-// line is redrawn.
+// line is redrawn. The encoder's word to the user ("videoconverter: ..." on
+// its standard error: why its output differs from the source) is said on
+// the console's standard error as well.
 
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +28,7 @@ inline constexpr const char16_t* TaskLogName = u"Encoder.log";
 
 class TTaskConsole : public TRefObject {
 public:
-  TTaskConsole(FILE* Out, bool Terminal, bool Verbose);
+  TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Err = stderr);
   // Fills the runner's display hooks with this console's (the runner must
   // not outlive it).
   void Attach(TTaskRunner* Runner);
@@ -42,13 +44,14 @@ protected:
 
 private:
   FILE* FOut;
+  FILE* FErr;
   bool FTerminal, FVerbose;
   FILE* FLog = nullptr;
   String FLogPath;
   // A progress line stands on the terminal's last line.
   bool FDrawn = false;
 
-  void Write(const String& Text);
+  void Write(const String& Text, FILE* To = nullptr);
   void ClearProgress();
   void CloseLog();
 };

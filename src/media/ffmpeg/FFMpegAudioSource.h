@@ -31,6 +31,24 @@ uint64_t AudioChannelLayout2AvChannelLayout(const TAudioChannelLayout& L);
 // The channels of the mask that the engine knows, and their count.
 TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask);
 
+// Where a decoded block of sound goes against the sound handed out before
+// it, in frames: Silence frames fill a hole before it, or its first Drop
+// frames overlap what was handed out and are left out. Block is where its
+// time stamp puts its first frame, Next where the sound handed out ends;
+// they are taken to meet when they differ by at most Tolerance frames
+// (time stamps rounded by the container).
+struct TSoundPlacement {
+  int64_t Silence = 0;
+  int64_t Drop = 0;
+};
+TSoundPlacement PlaceSoundBlock(int64_t Block, int64_t Next, int64_t Tolerance);
+
+// How far a block's time stamp may stray from the end of the sound before
+// it and still follow it directly: the millisecond stamps of Matroska and
+// FLV stray by half a millisecond, a lost packet leaves a hole of 20 ms or
+// more.
+inline constexpr int64_t SoundJitterUs = 5000;
+
 // A pull source over an opened decoder; takes the decoder and the stream over.
 //
 // The source's time line is the clip's, as the frame sources count:
@@ -39,35 +57,52 @@ TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask);
 // in; an audio-only file counts from its own start). Sound that starts after
 // the picture begins with silence for the difference; another track that
 // starts before the clip loses the samples before it; so a clip keeps its
-// sound where the file has it, to the sample.
+// sound where the file has it, to the sample. So does every later block: a
+// hole in the sound (a stretch the file lacks, or packets that could not be
+// decoded) is filled with silence and sound stamped over sound already
+// handed out is left out, as the ffmpeg command line's aresample=async
+// places it; a jump of the stamps by more than MaxSoundJumpUs in a format
+// whose stamps may start anew (MPEG transport and program streams) is taken
+// for such a new start, and the sound after it follows on.
 class TFFMpegAudioSource : public TBlockAudioSource {
 public:
   // Start is in ms on the picture's time line; a positive start seeks the
-  // decoder there.
-  TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start);
+  // decoder there. Name is the file's, for the line that says the sound was
+  // damaged.
+  TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start, const String& Name = {});
 
   // Microseconds from the clip's start to the sound's start (negative for a
   // track that starts before the clip).
   int64_t SoundOffsetUs() const { return FOffsetUs; }
+
+  static constexpr int64_t MaxSoundJumpUs = 10000000;
 
 protected:
   void Dispose() override;
   int32_t NextBlock(uint8_t*& Block) override;
 
 private:
-  // The next decoded block with its start on the picture's time line; false
-  // at the end.
-  bool DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs);
+  // The next decoded block with its start on the picture's time line
+  // (Timed false when the file gives it no time); false at the end.
+  bool DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs, bool& Timed);
+  // Says once that part of the sound could not be decoded.
+  void SayDamage();
 
   TFFMpegAudio* FDecoder;
   TStream* FStream;
+  String FName;
   int64_t FOffsetUs = 0;
-  // Until the first block is placed, the time line position (µs) its first
-  // byte must land on; afterwards the blocks follow each other.
+  // The time line position (µs) of the first frame handed out, and the
+  // frames handed out since (silence included).
   int64_t FAlignUs = 0;
+  int64_t FPlaced = 0;
+  // Added to the file's stamps after a new start of them.
+  int64_t FShiftUs = 0;
   bool FAligned = false;
-  // A block a seek left in the decoder that NextBlock hands out first.
-  bool FSeekBlock = false;
+  // The decoder's current block is still to be handed out (after a seek or
+  // the silence before it).
+  bool FHeldBlock = false;
+  bool FDamageSaid = false;
   std::vector<uint8_t> FSilence;
 };
 
