@@ -195,7 +195,9 @@ TEST_F(FFmpegAudioSource, SoundKeepsItsPlaceAgainstThePicture) {
 // starting 0.25 s before the first ends (its sound over sound handed out
 // already loses what overlaps) or 0.5 s after it (silence between); the
 // millisecond stamps of Matroska, off by up to half a millisecond, move no
-// sample: the sound reads back unchanged.
+// sample: the sound reads back unchanged. A recording whose stamps start
+// anew (a second recording spliced after 12 s of a first, its stamps from
+// 0) goes on with the second one's sound.
 TEST_F(FFmpegAudioSource, EveryBlockLandsAtItsTime) {
   // The sawtooth from sample From on, Seconds long.
   auto Saw = [](int From, const char* Seconds) {
@@ -204,7 +206,9 @@ TEST_F(FFmpegAudioSource, EveryBlockLandsAtItsTime) {
   };
   const std::string Pcm = " -c:a pcm_s16le", Spliced = " -c:a s302m -sample_fmt s16 -strict -2 -muxdelay 0 -muxpreload 0";
   const std::string First = Clips->Make("first.ts", Saw(0, "2") + Spliced);
-  auto Splice = [&](const char* Name, int From, const char* Seconds, const char* At) {
+  const std::string Long = Clips->Make("long.ts", Saw(0, "12") + Spliced);
+  // First, then From on for Seconds stamped from At.
+  auto Splice = [&](const char* Name, const std::string& First, int From, const char* Seconds, const char* At) {
     const std::string Second = Clips->Make(std::string("second-") + Name, Saw(From, Seconds) + Spliced +
                                                                                " -output_ts_offset " + At);
     if (First.empty() || Second.empty()) return std::string();
@@ -218,13 +222,14 @@ TEST_F(FFmpegAudioSource, EveryBlockLandsAtItsTime) {
       {"hole", Clips->Make("hole.nut", Saw(0, "2") + Pcm + " -af \"aselect='not(between(t\\,1\\,1.4999))'\""), 96000,
        47 * 1024, 24 * 1024},
       {"jitter", Clips->Make("jitter.mkv", Saw(0, "2") + Pcm), 96000, 0, 0},
-      {"overlap", Splice("overlap.ts", 84000, "1.25", "1.75"), 144000, 0, 0},
-      {"gap", Splice("gap.ts", 120000, "0.5", "2.5"), 144000, 96000, 24000}};
+      {"overlap", Splice("overlap.ts", First, 84000, "1.25", "1.75"), 144000, 0, 0},
+      {"gap", Splice("gap.ts", First, 120000, "0.5", "2.5"), 144000, 96000, 24000},
+      {"restart", Splice("restart.ts", Long, 576000, "1", "0"), 624000, 0, 0}};
   const std::string Raw =
-      CommandOutput("ffmpeg -nostdin -v error " + Saw(0, "3") + " -f s16le -acodec pcm_s16le -");
+      CommandOutput("ffmpeg -nostdin -v error " + Saw(0, "13") + " -f s16le -acodec pcm_s16le -");
   std::vector<int16_t> Want(Raw.size() / 2);
   std::memcpy(Want.data(), Raw.data(), Want.size() * 2);
-  ASSERT_EQ(Want.size(), 2 * 144000u);
+  ASSERT_EQ(Want.size(), 2 * 624000u);
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     ASSERT_FALSE(C.Clip.empty());
