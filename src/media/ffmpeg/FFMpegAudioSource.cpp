@@ -150,6 +150,25 @@ TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask) {
 
 // ---- TFFMpegAudioSource ---------------------------------------------------------------
 
+namespace {
+
+// How far a block's stamp may stray from the end of the sound before it and
+// still follow it directly: the millisecond stamps of Matroska and FLV stray
+// by half a millisecond, a lost packet leaves a hole of 20 ms or more.
+constexpr int64_t SoundJitterUs = 5000;
+// A jump of the stamps by more than this in a format whose stamps may start
+// anew is such a new start.
+constexpr int64_t MaxSoundJumpUs = 10000000;
+
+// Where a decoded block of sound goes against the sound handed out before
+// it, in frames: Silence frames fill a hole before it, or its first Drop
+// frames overlap what was handed out and are left out. Block is where its
+// stamp puts its first frame, Next where the sound handed out ends; they
+// meet when they differ by at most Tolerance frames.
+struct TSoundPlacement {
+  int64_t Silence = 0;
+  int64_t Drop = 0;
+};
 TSoundPlacement PlaceSoundBlock(int64_t Block, int64_t Next, int64_t Tolerance) {
   TSoundPlacement P;
   const int64_t Off = Block - Next;
@@ -157,6 +176,8 @@ TSoundPlacement PlaceSoundBlock(int64_t Block, int64_t Next, int64_t Tolerance) 
   else if (Off < -Tolerance) P.Drop = -Off;
   return P;
 }
+
+}  // namespace
 
 TFFMpegAudioSource::TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start, const String& Name)
     : TBlockAudioSource(GetFFMpegAudioFormat(Decoder->WaveInfo), double(std::max<int64_t>(Decoder->Duration, 0)) / 1000,
@@ -214,6 +235,18 @@ int32_t TFFMpegAudioSource::NextBlock(uint8_t*& Block) {
   const int64_t Tolerance = SoundJitterUs * Rate / 1000000;
   const AVFormatContext* Ctx = FDecoder->AVStream()->FormatCtx();
   const bool NewStarts = Ctx && Ctx->iformat && (Ctx->iformat->flags & AVFMT_TS_DISCONT);
+  // Silence first (zero bytes for the signed sample types the decoder hands
+  // out; unsigned 8-bit sits at its middle), a second at a time, while the
+  // decoder keeps the block that follows it.
+  if (FSilenceLeft > 0) {
+    const uint8_t Zero = GetFormat().SampleType.Flags & SampleFlag(asf_Signed) ? 0 : 0x80;
+    const int64_t Count = std::min<int64_t>(FSilenceLeft, Rate);
+    FSilence.assign(size_t(Count) * size_t(Step), Zero);
+    FSilenceLeft -= Count;
+    FPlaced += Count;
+    Block = FSilence.data();
+    return int32_t(FSilence.size());
+  }
   for (;;) {
     const uint8_t* Data = nullptr;
     int32_t Size = 0;
@@ -237,17 +270,9 @@ int32_t TFFMpegAudioSource::NextBlock(uint8_t*& Block) {
     }
     const TSoundPlacement P = PlaceSoundBlock(At, Next, FAligned ? Tolerance : 0);
     if (P.Silence > 0) {
-      // Silence first (zero bytes for the signed sample types the decoder
-      // hands out; unsigned 8-bit sits at its middle), a second at a time,
-      // while the decoder keeps the block.
-      const uint8_t Zero = GetFormat().SampleType.Flags & SampleFlag(asf_Signed) ? 0 : 0x80;
-      const int64_t Count = std::min<int64_t>(P.Silence, Rate);
-      FSilence.assign(size_t(Count) * size_t(Step), Zero);
-      FPlaced += Count;
-      FAligned = true;
+      FSilenceLeft = P.Silence;
       FHeldBlock = true;
-      Block = FSilence.data();
-      return int32_t(FSilence.size());
+      return NextBlock(Block);
     }
     // What lies before the sound's place is dropped (over as many blocks as
     // it takes).

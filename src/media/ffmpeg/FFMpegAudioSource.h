@@ -31,24 +31,6 @@ uint64_t AudioChannelLayout2AvChannelLayout(const TAudioChannelLayout& L);
 // The channels of the mask that the engine knows, and their count.
 TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask);
 
-// Where a decoded block of sound goes against the sound handed out before
-// it, in frames: Silence frames fill a hole before it, or its first Drop
-// frames overlap what was handed out and are left out. Block is where its
-// time stamp puts its first frame, Next where the sound handed out ends;
-// they are taken to meet when they differ by at most Tolerance frames
-// (time stamps rounded by the container).
-struct TSoundPlacement {
-  int64_t Silence = 0;
-  int64_t Drop = 0;
-};
-TSoundPlacement PlaceSoundBlock(int64_t Block, int64_t Next, int64_t Tolerance);
-
-// How far a block's time stamp may stray from the end of the sound before
-// it and still follow it directly: the millisecond stamps of Matroska and
-// FLV stray by half a millisecond, a lost packet leaves a hole of 20 ms or
-// more.
-inline constexpr int64_t SoundJitterUs = 5000;
-
 // A pull source over an opened decoder; takes the decoder and the stream over.
 //
 // The source's time line is the clip's, as the frame sources count:
@@ -61,9 +43,11 @@ inline constexpr int64_t SoundJitterUs = 5000;
 // hole in the sound (a stretch the file lacks, or packets that could not be
 // decoded) is filled with silence and sound stamped over sound already
 // handed out is left out, as the ffmpeg command line's aresample=async
-// places it; a jump of the stamps by more than MaxSoundJumpUs in a format
-// whose stamps may start anew (MPEG transport and program streams) is taken
-// for such a new start, and the sound after it follows on.
+// places it (stamps within 5 ms of the sound before them follow it: the
+// millisecond stamps of Matroska stray by half a millisecond); a jump of the
+// stamps by more than 10 s in a format whose stamps may start anew (MPEG
+// transport and program streams) is taken for such a new start, and the
+// sound after it follows on.
 class TFFMpegAudioSource : public TBlockAudioSource {
 public:
   // Start is in ms on the picture's time line; a positive start seeks the
@@ -74,8 +58,6 @@ public:
   // Microseconds from the clip's start to the sound's start (negative for a
   // track that starts before the clip).
   int64_t SoundOffsetUs() const { return FOffsetUs; }
-
-  static constexpr int64_t MaxSoundJumpUs = 10000000;
 
 protected:
   void Dispose() override;
@@ -100,8 +82,9 @@ private:
   int64_t FShiftUs = 0;
   bool FAligned = false;
   // The decoder's current block is still to be handed out (after a seek or
-  // the silence before it).
+  // the silence before it), and the frames of silence still due before it.
   bool FHeldBlock = false;
+  int64_t FSilenceLeft = 0;
   bool FDamageSaid = false;
   std::vector<uint8_t> FSilence;
 };
