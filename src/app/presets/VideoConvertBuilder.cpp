@@ -305,8 +305,7 @@ TSoundPastPictures WeighSound(const String& FileName, const TVideoParams& Params
   // sound than the file holds).
   if (Params.EndsEarly || Pictures <= 0) return {Pictures, String()};
   const double Heard = HeardLength(FileName);
-  // Less than a tenth of a second more is the sound coding's padding.
-  if (!(Heard >= Pictures + 100.0)) return {Pictures, String()};
+  if (!(Heard > Pictures + SoundPaddingMs)) return {Pictures, String()};
   return SoundPastPictures(Pictures, Heard, SoundLeadMs(FileName));
 }
 
@@ -314,7 +313,7 @@ TSoundPastPictures WeighSound(const String& FileName, const TVideoParams& Params
 
 TSoundPastPictures SoundPastPictures(int32_t Pictures, double Heard, double LeadMs) {
   TSoundPastPictures R{Pictures, String()};
-  if (!(Heard >= Pictures + 100.0)) return R;
+  if (!(Heard > Pictures + SoundPaddingMs)) return R;
   // The silence before a sound that starts after the last picture is no
   // sound: past the gap's bound the late sound is left out.
   if (LeadMs - Pictures > MaxSoundGapMs) {

@@ -70,6 +70,12 @@ protected:
 // the last picture is left out, and the hold ends MaxSoundHoldMs after it.
 inline constexpr double MaxSoundGapMs = 60 * 1000.0;
 inline constexpr double MaxSoundHoldMs = 60 * 60 * 1000.0;
+// Sound that ends at most this much after the last picture is the sound
+// coding's padding (AAC's first and last frames in Matroska or MPEG-TS, up
+// to 2048 samples: 46 ms at 44.1 kHz) and ends with the pictures; more is
+// sound, and the last picture is held under it (a variable-rate clip's last
+// picture 67 ms before its sound ends).
+inline constexpr double SoundPaddingMs = 50.0;
 struct TSoundPastPictures {
   int32_t Length = 0;  // ms the source plays
   String Note;         // what of the sound was left out, or empty

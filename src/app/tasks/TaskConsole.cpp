@@ -16,6 +16,13 @@
 #include "files/FileUtils.h"
 #include "files/Log.h"
 
+namespace {
+
+// How the encoder's standard error starts a line meant for the user.
+constexpr const char16_t* UserLinePrefix = u"videoconverter: ";
+
+}  // namespace
+
 String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs) {
   String Line = IntToStr(Percent) + u" %";
   if (FPS > 0) Line += u", " + FloatToStr(FPS, 1) + u" fps";
@@ -25,8 +32,8 @@ String TaskProgressText(int32_t Percent, double FPS, int32_t ElapsedMs) {
   return Line;
 }
 
-TTaskConsole::TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Diag)
-    : FOut(Out), FDiag(Diag ? Diag : Out), FTerminal(Terminal && !Verbose), FVerbose(Verbose) {}
+TTaskConsole::TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Err)
+    : FOut(Out), FErr(Err), FTerminal(Terminal && !Verbose), FVerbose(Verbose) {}
 
 void TTaskConsole::Dispose() {
   ClearProgress();
@@ -101,7 +108,14 @@ void TTaskConsole::EncoderLine(const String& Line) {
     std::fwrite(Bytes.data(), 1, Bytes.size(), FLog);
     std::fflush(FLog);
   }
-  if (FVerbose) Write(LogFileLineText(Line) + u"\n", FDiag);
+  // The encoder's word to the user goes on to our standard error, as do its
+  // other lines when asked for (-v).
+  if (Line.rfind(UserLinePrefix, 0) == 0) {
+    ClearProgress();
+    Write(LogFileLineText(Line) + u"\n", FErr);
+  } else if (FVerbose) {
+    Write(LogFileLineText(Line) + u"\n", FErr);
+  }
 }
 
 void TTaskConsole::RunnerLine(const String& Line) {

@@ -11,10 +11,11 @@
 // each line escaped and cut as the program's log writes its lines (the file
 // is never opened through a link). Names on the console are escaped too.
 //
-// Verbose: the encoder's lines are printed as they come as well, on the
-// diagnostics' stream (standard error, as every other diagnostic of the
-// program with "-v"), so that the console's own lines stay alone on Out;
-// no line is redrawn.
+// Verbose: the encoder's lines are printed as they come as well, on Err
+// (standard error, as every other diagnostic of the program with "-v"), so
+// that the console's own lines stay alone on Out; no line is redrawn. The
+// encoder's word to the user ("videoconverter: ..." on its standard error:
+// why its output differs from the source) is said on Err as well.
 
 #include <cstdint>
 #include <cstdio>
@@ -30,8 +31,7 @@ inline constexpr const char16_t* TaskLogName = u"Encoder.log";
 
 class TTaskConsole : public TRefObject {
 public:
-  // Diag takes the encoder's lines when Verbose (nil: Out).
-  TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Diag = nullptr);
+  TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Err = stderr);
   // Fills the runner's display hooks with this console's (the runner must
   // not outlive it).
   void Attach(TTaskRunner* Runner);
@@ -47,7 +47,7 @@ protected:
 
 private:
   FILE* FOut;
-  FILE* FDiag;
+  FILE* FErr;
   bool FTerminal, FVerbose;
   FILE* FLog = nullptr;
   String FLogPath;

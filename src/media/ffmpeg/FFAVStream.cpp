@@ -115,6 +115,9 @@ void TFFAVStream::CloseFile() {
   FreePacket(Packets);
   Packets.CodecCtx = nullptr;
   Packets.Initialized = false;
+  Packets.Reopen = nullptr;
+  Packets.Refused = Packets.RefusedInRow = 0;
+  Packets.RefusedTimed = false;
   if (FIOCtx) {
     // The context's current buffer, whichever libavformat left there, is
     // freed exactly once.
@@ -281,17 +284,23 @@ bool TFFAVStream::NeedPacket(AVFormatContext* Ctx, TPacketStream& P) {
         FF.av_packet_unref(P.Packet);
         continue;
       }
-      const int Sent = FF.avcodec_send_packet(P.CodecCtx, P.Packet);
+      int Sent = FF.avcodec_send_packet(P.CodecCtx, P.Packet);
+      const bool Damage = Sent < 0 && Sent != AVERROR(EAGAIN) && Sent != AVERROR(ENOMEM);
+      // A decoder that refuses packet after packet may have been put out of
+      // step by a damaged one (AAC takes a channel layout from garbage and
+      // refuses every later packet): a fresh one gets the packet again.
+      if (Damage && P.Reopen && P.RefusedInRow > 0 && P.Reopen()) Sent = FF.avcodec_send_packet(P.CodecCtx, P.Packet);
       if (Sent >= 0) {
+        P.RefusedInRow = 0;
         P.HasPacket = true;
         return true;
       }
-      FF.av_packet_unref(P.Packet);
       // A damaged packet costs its own frame, not the rest of the clip.
-      if (Sent == AVERROR_INVALIDDATA) {
-        NoteBadPacket(Sent);
+      if (Sent == AVERROR_INVALIDDATA || (Damage && P.Reopen)) {
+        RefusePacket(P, Sent);
         continue;
       }
+      FF.av_packet_unref(P.Packet);
       return false;
     }
     if (R == AVERROR(EAGAIN)) return false;
@@ -313,6 +322,23 @@ void TFFAVStream::NoteBadPacket(int Error) {
   BadPacketLogged = true;
   LogOut(u"ffmpeg: a packet that cannot be decoded was skipped (" + Print_Error(String(), Error) +
          u"); later ones in this clip are skipped silently");
+}
+
+void TFFAVStream::RefusePacket(TPacketStream& P, int Error) {
+  NoteBadPacket(Error);
+  ++P.Refused;
+  ++P.RefusedInRow;
+  if (P.Packet) {
+    const int64_t Ts = P.Packet->pts != AV_NOPTS_VALUE ? P.Packet->pts : P.Packet->dts;
+    if (Ts != AV_NOPTS_VALUE) {
+      if (!P.RefusedTimed) P.FirstRefusedTs = Ts;
+      P.FirstRefusedTs = std::min(P.FirstRefusedTs, Ts);
+      P.LastRefusedTs = P.RefusedTimed ? std::max(P.LastRefusedTs, Ts) : Ts;
+      P.RefusedTimed = true;
+    }
+    FF.av_packet_unref(P.Packet);
+  }
+  P.HasPacket = false;
 }
 
 void TFFAVStream::ReleasePacket(TPacketStream& P) {

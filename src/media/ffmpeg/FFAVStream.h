@@ -9,6 +9,7 @@
 // file or the network. One thread at a time uses an object.
 
 #include <cstdint>
+#include <functional>
 
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -36,6 +37,17 @@ struct TPacketStream {
   AVCodecContext* CodecCtx = nullptr;
   AVPacket* Packet = nullptr;  // allocated once
   bool HasPacket = false;      // a packet was sent and may still yield frames
+  // Opens a fresh decoder in CodecCtx; set where a decoder may be put out of
+  // step by damaged packets (sound). Such a stream skips every packet its
+  // decoder refuses, and a packet refused right after another goes to a
+  // fresh decoder once more.
+  std::function<bool()> Reopen;
+  // The packets refused since opening, those in a row up to the last one,
+  // and the first and last refused one's stamp (the stream's time base).
+  int64_t Refused = 0;
+  int64_t RefusedInRow = 0;
+  int64_t FirstRefusedTs = 0, LastRefusedTs = 0;
+  bool RefusedTimed = false;
 };
 
 // Container facts.
@@ -103,6 +115,9 @@ public:
   void ReleasePacket(TPacketStream& P);
   // Logs the first packet of the open file that was skipped as undecodable.
   void NoteBadPacket(int Error);
+  // Skips P's current packet, which its decoder refused with Error: counts
+  // it in P (with its stamp), logs it (NoteBadPacket) and releases it.
+  void RefusePacket(TPacketStream& P, int Error);
   void FreePacket(TPacketStream& P);
   bool IsOurStream(int32_t Index, int32_t MediaType) const;
   // Position in microseconds (bytes with sfByte); flushes the decoder. Audio

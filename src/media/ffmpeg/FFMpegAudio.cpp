@@ -229,6 +229,9 @@ bool TFFMpegAudio::OpenAudioDecoder(int32_t Index) {
     FF.avcodec_free_context(&C);
     return false;
   }
+  // The decoder moves a frame's stamp past the samples it leaves out at the
+  // start only when it knows the packets' time base.
+  C->pkt_timebase = FAVStream->FormatCtx()->streams[Index]->time_base;
   if (FF.avcodec_open2(C, Decoder, nullptr) < 0) {
     LogOut(u"ffmpeg: Error while opening codec for input file stream #" + AudioStr(Index));
     FF.avcodec_free_context(&C);
@@ -244,6 +247,8 @@ bool TFFMpegAudio::InitAudioPackets(int32_t Index) {
     P.Initialized = true;
     P.StreamIndex = SelectAudioStreamIndex(Index);
     if (P.StreamIndex >= 0 && OpenAudioDecoder(P.StreamIndex) && !P.Packet) P.Packet = FF.av_packet_alloc();
+    // Damaged packets may put the decoder out of step (see NeedPacket).
+    P.Reopen = [this] { return FAVStream->Packets.StreamIndex >= 0 && OpenAudioDecoder(FAVStream->Packets.StreamIndex); };
   }
   return P.CodecCtx && P.Packet;
 }
@@ -254,47 +259,74 @@ bool TFFMpegAudio::DecodeAudio(int64_t, int32_t) {
   TState& S = *FState;
   if (!S.Frame) S.Frame = FF.av_frame_alloc();
   if (!S.Frame) return false;
-  ResetWaveInfo();
   TPacketStream& P = FAVStream->Packets;
-  int R;
   for (;;) {
+    ResetWaveInfo();
     if (!FAVStream->NeedPacket(FAVStream->FormatCtx(), P)) return false;
-    R = FF.avcodec_receive_frame(P.CodecCtx, S.Frame);
+    int R = FF.avcodec_receive_frame(P.CodecCtx, S.Frame);
     if (R == AVERROR(EAGAIN) || R == AVERROR_EOF) {
       FAVStream->ReleasePacket(P);
       continue;
     }
-    if (R < 0) return false;
-    break;
-  }
-  UpdateAudioPts();
-  int32_t Total = 0;
-  for (;;) {
-    const int32_t N = DoAudioResample(Total);
-    S.LastResampled = N;
-    if (N <= 0) {
-      if (N < 0) R = N;
-      break;
+    if (R == AVERROR(ENOMEM)) return false;
+    // A packet the decoder could not decode, or whose sound cannot be
+    // converted (damage read as a layout or rate that cannot be), is
+    // skipped: the sound goes on with the next one, at its own time.
+    if (R < 0) {
+      FAVStream->RefusePacket(P, R);
+      continue;
     }
-    Total += N;
-    R = FF.avcodec_receive_frame(P.CodecCtx, S.Frame);
-    if (R != 0) break;
+    UpdateAudioPts();
+    int32_t Total = 0;
+    for (;;) {
+      const int32_t N = DoAudioResample(Total);
+      S.LastResampled = N;
+      if (N <= 0) {
+        if (N < 0) R = N;
+        break;
+      }
+      Total += N;
+      R = FF.avcodec_receive_frame(P.CodecCtx, S.Frame);
+      if (R != 0) break;
+    }
+    if (R == AVERROR(ENOMEM)) return false;
+    if (R < 0 && R != AVERROR(EAGAIN) && R != AVERROR_EOF && Total == 0) {
+      FAVStream->RefusePacket(P, R);
+      continue;
+    }
+    const int32_t StreamIndex = P.Packet->stream_index;
+    FAVStream->ReleasePacket(P);
+    WaveInfo.PacketStreamIndex = StreamIndex;
+    if (WaveInfo.BytesPerSample > 0 && OutSampleRate > 0 && OutChannels > 0)
+      WaveInfo.DataDuration = int64_t(std::nearbyint(double(WaveInfo.DataSize) * 1000000.0 / WaveInfo.BytesPerSample /
+                                                      OutSampleRate / OutChannels));
+    WaveInfo.Valid = true;
+    ++DecodedPackets;
+    return true;
   }
-  const int32_t StreamIndex = P.Packet->stream_index;
-  FAVStream->ReleasePacket(P);
-  WaveInfo.PacketStreamIndex = StreamIndex;
-  if (WaveInfo.BytesPerSample > 0 && OutSampleRate > 0 && OutChannels > 0)
-    WaveInfo.DataDuration = int64_t(std::nearbyint(double(WaveInfo.DataSize) * 1000000.0 / WaveInfo.BytesPerSample /
-                                                    OutSampleRate / OutChannels));
-  WaveInfo.Valid = true;
-  ++DecodedPackets;
-  return R == 0 || R == AVERROR(EAGAIN) || R == AVERROR_EOF;
+}
+
+TDamagedSound TFFMpegAudio::DamagedSound() const {
+  TDamagedSound D;
+  const TPacketStream& P = FAVStream->Packets;
+  D.Packets = P.Refused;
+  AVFormatContext* Ctx = FAVStream->FormatCtx();
+  if (!P.RefusedTimed || !Ctx || P.StreamIndex < 0 || P.StreamIndex >= int32_t(Ctx->nb_streams)) return D;
+  const ::AVStream* St = Ctx->streams[P.StreamIndex];
+  const int64_t Start = St->start_time != AV_NOPTS_VALUE ? St->start_time : 0;
+  D.Timed = true;
+  D.FirstUs = FF.av_rescale_q(P.FirstRefusedTs - Start, St->time_base, AV_TIME_BASE_Q);
+  D.LastUs = FF.av_rescale_q(P.LastRefusedTs - Start, St->time_base, AV_TIME_BASE_Q);
+  return D;
 }
 
 void TFFMpegAudio::UpdateAudioPts() {
   const AVPacket* Pkt = FAVStream->Packets.Packet;
   const ::AVStream* S = FAVStream->FormatCtx()->streams[FAudioStreamIndex];
-  const int64_t T = Pkt->dts != AV_NOPTS_VALUE ? Pkt->dts : Pkt->pts;
+  // The frame's own stamp: the packet's, moved past the samples a decoder
+  // leaves out at the start (an encoder's delay), which the frame lacks.
+  int64_t T = FState->Frame->best_effort_timestamp;
+  if (T == AV_NOPTS_VALUE) T = Pkt->dts != AV_NOPTS_VALUE ? Pkt->dts : Pkt->pts;
   if (T != AV_NOPTS_VALUE)
     WaveInfo.Pts = FF.av_rescale_q(S->start_time != AV_NOPTS_VALUE ? T - S->start_time : T, S->time_base, AV_TIME_BASE_Q);
   else

@@ -52,6 +52,15 @@ struct TWaveInfo {
   TWaveInfo();
 };
 
+// The packets of the sound that could not be decoded and were skipped, and
+// where the first and the last of them lie (microseconds from the stream's
+// start, when Timed).
+struct TDamagedSound {
+  int64_t Packets = 0;
+  bool Timed = false;
+  int64_t FirstUs = 0, LastUs = 0;
+};
+
 class TFFMpegAudio : public TRefObject {
 public:
   TFFMpegAudio();
@@ -71,8 +80,11 @@ public:
   // keeps the stream's sample rate, and one channel for a mono stream.
   bool Open(TStream* Stream, const String& Name, bool KeepSourceFormat);
   void CloseFile();
-  // Decodes and converts the next packet; both arguments are ignored.
+  // Decodes and converts the next packet; both arguments are ignored. A
+  // packet that cannot be decoded or converted is skipped (see
+  // DamagedSound); false at the end of the sound.
   bool DecodeAudio(int64_t Position, int32_t Size);
+  TDamagedSound DamagedSound() const;
   // Leaves in WaveInfo the first block that starts at or after Position
   // (microseconds); the flags are not used.
   bool Seek(int64_t Position, TSeekFlags Flags);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/BasicTypes.h"
+#include "files/Log.h"
 #include "files/Stream.h"
 #include "media/audio/AudioFactories.h"
 #include "media/ffmpeg/FFAudioResampler.h"
@@ -81,7 +83,7 @@ TAudioSource* OpenFFMpegAudioSource(TStream* Src, const String& SrcFN, bool Take
   }
   TAudioSource* Source = nullptr;
   try {
-    Source = new TFFMpegAudioSource(Decoder, Src, APosition);
+    Source = new TFFMpegAudioSource(Decoder, Src, APosition, SrcFN);
   } catch (const Exception&) {
     Decoder->Free();
     return nullptr;
@@ -148,11 +150,41 @@ TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask) {
 
 // ---- TFFMpegAudioSource ---------------------------------------------------------------
 
-TFFMpegAudioSource::TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start)
+namespace {
+
+// How far a block's stamp may stray from the end of the sound before it and
+// still follow it directly: the millisecond stamps of Matroska and FLV stray
+// by half a millisecond, a lost packet leaves a hole of 20 ms or more.
+constexpr int64_t SoundJitterUs = 5000;
+// A jump of the stamps by more than this in a format whose stamps may start
+// anew is such a new start.
+constexpr int64_t MaxSoundJumpUs = 10000000;
+
+// Where a decoded block of sound goes against the sound handed out before
+// it, in frames: Silence frames fill a hole before it, or its first Drop
+// frames overlap what was handed out and are left out. Block is where its
+// stamp puts its first frame, Next where the sound handed out ends; they
+// meet when they differ by at most Tolerance frames.
+struct TSoundPlacement {
+  int64_t Silence = 0;
+  int64_t Drop = 0;
+};
+TSoundPlacement PlaceSoundBlock(int64_t Block, int64_t Next, int64_t Tolerance) {
+  TSoundPlacement P;
+  const int64_t Off = Block - Next;
+  if (Off > Tolerance) P.Silence = Off;
+  else if (Off < -Tolerance) P.Drop = -Off;
+  return P;
+}
+
+}  // namespace
+
+TFFMpegAudioSource::TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start, const String& Name)
     : TBlockAudioSource(GetFFMpegAudioFormat(Decoder->WaveInfo), double(std::max<int64_t>(Decoder->Duration, 0)) / 1000,
                         Start),
       FDecoder(Decoder),
-      FStream(Stream) {
+      FStream(Stream),
+      FName(Name) {
   (void)FFmpegInit(0);
   FOffsetUs = FDecoder->SoundOffsetUs();
   FAlignUs = std::max<int64_t>(int64_t(std::nearbyint(Start * 1000)), 0);
@@ -160,18 +192,30 @@ TFFMpegAudioSource::TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, d
   // sample is padded instead.
   const int64_t SoundUs = FAlignUs - FOffsetUs;
   if (Start > 0 && SoundUs > 0)
-    FSeekBlock = FDecoder->Seek(SoundUs, 0) && FDecoder->WaveInfo.Valid && FDecoder->WaveInfo.DataSize > 0;
+    FHeldBlock = FDecoder->Seek(SoundUs, 0) && FDecoder->WaveInfo.Valid && FDecoder->WaveInfo.DataSize > 0;
 }
 
 void TFFMpegAudioSource::Dispose() {
+  if (FDecoder) SayDamage();
   TRefObject::Free(std::exchange(FDecoder, nullptr));
   TRefObject::Free(std::exchange(FStream, nullptr));
   TBlockAudioSource::Dispose();
 }
 
-bool TFFMpegAudioSource::DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs) {
+void TFFMpegAudioSource::SayDamage() {
+  const TDamagedSound D = FDecoder->DamagedSound();
+  if (D.Packets == 0 || std::exchange(FDamageSaid, true)) return;
+  auto Seconds = [this](int64_t Us) { return FloatToStr(double(Us + FOffsetUs) / 1e6, 2); };
+  String Line = (FName.empty() ? String(u"a clip") : FName) + u": part of the sound is damaged: " +
+                Int64ToStr(D.Packets) + (D.Packets == 1 ? u" packet" : u" packets");
+  if (D.Timed)
+    Line += u" between " + Seconds(D.FirstUs) + u" s and " + Seconds(D.LastUs) + u" s";
+  UserNotice(Line + u" could not be decoded and are silent in the output");
+}
+
+bool TFFMpegAudioSource::DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs, bool& Timed) {
   const TWaveInfo& W = FDecoder->WaveInfo;
-  if (!std::exchange(FSeekBlock, false)) {
+  if (!std::exchange(FHeldBlock, false)) {
     // A packet that converts to nothing is no end of the audio.
     do {
       if (!FDecoder->DecodeAudio(0, -1)) return false;
@@ -179,57 +223,64 @@ bool TFFMpegAudioSource::DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_
   }
   Data = W.Data;
   Size = W.DataSize;
-  StartUs = W.Pts == AV_NOPTS_VALUE ? FAlignUs : W.Pts + FOffsetUs;
+  Timed = W.Pts != AV_NOPTS_VALUE;
+  StartUs = Timed ? W.Pts + FOffsetUs + FShiftUs : FAlignUs;
   return true;
 }
 
 int32_t TFFMpegAudioSource::NextBlock(uint8_t*& Block) {
-  const uint8_t* Data = nullptr;
-  int32_t Size = 0;
-  int64_t StartUs = 0;
-  if (FAligned) {
-    if (!DecodeBlock(Data, Size, StartUs)) return 0;
-    Block = const_cast<uint8_t*>(Data);
-    return Size;
-  }
-  // The first block lands on the time line where the file places it: the
-  // gap before it is silence, what lies before the aligned position is
-  // dropped (over as many blocks as it takes).
   const int32_t Step = GetStep();
   const int32_t Rate = GetSampleRate();
   if (Step <= 0 || Rate <= 0) return 0;
+  const int64_t Tolerance = SoundJitterUs * Rate / 1000000;
+  const AVFormatContext* Ctx = FDecoder->AVStream()->FormatCtx();
+  const bool NewStarts = Ctx && Ctx->iformat && (Ctx->iformat->flags & AVFMT_TS_DISCONT);
+  // Silence first (zero bytes for the signed sample types the decoder hands
+  // out; unsigned 8-bit sits at its middle), a second at a time, while the
+  // decoder keeps the block that follows it.
+  if (FSilenceLeft > 0) {
+    const uint8_t Zero = GetFormat().SampleType.Flags & SampleFlag(asf_Signed) ? 0 : 0x80;
+    const int64_t Count = std::min<int64_t>(FSilenceLeft, Rate);
+    FSilence.assign(size_t(Count) * size_t(Step), Zero);
+    FSilenceLeft -= Count;
+    FPlaced += Count;
+    Block = FSilence.data();
+    return int32_t(FSilence.size());
+  }
   for (;;) {
-    if (!DecodeBlock(Data, Size, StartUs)) return 0;
-    const int64_t Frames = int64_t(std::nearbyint(double(StartUs - FAlignUs) * Rate / 1e6));
-    const int64_t Bytes = int64_t(Size) - int64_t(Size % Step);
-    if (Frames == 0) {
-      FAligned = true;
-      Block = const_cast<uint8_t*>(Data);
-      return Size;
+    const uint8_t* Data = nullptr;
+    int32_t Size = 0;
+    int64_t StartUs = 0;
+    bool Timed = false;
+    if (!DecodeBlock(Data, Size, StartUs, Timed)) return 0;
+    const int64_t Frames = Size / Step;
+    if (Frames <= 0) continue;
+    // The first block lands where the file places it, to the frame; a later
+    // one where its stamp puts it, unless that is within the jitter of
+    // stamps, or it comes without a stamp: then it follows on.
+    const int64_t Next = FPlaced;
+    // (Stamps of a damaged file may lie anywhere: the frame count is kept
+    // within a range that cannot overflow.)
+    int64_t At = Timed ? int64_t(std::clamp(std::nearbyint(double(StartUs - FAlignUs) * Rate / 1e6), -1e15, 1e15))
+                       : Next;
+    if (FAligned && NewStarts && double(std::abs(At - Next)) * 1e6 > double(MaxSoundJumpUs) * Rate) {
+      // The stamps started anew: the sound follows on from here.
+      FShiftUs += int64_t(std::nearbyint(double(Next - At) * 1e6 / Rate));
+      At = Next;
     }
-    if (Frames > 0) {
-      // Silence first (zero bytes for the signed sample types the decoder
-      // hands out; unsigned 8-bit sits at its middle), a second at a time,
-      // while the decoder keeps the block; then the block.
-      const uint8_t Zero = GetFormat().SampleType.Flags & SampleFlag(asf_Signed) ? 0 : 0x80;
-      if (Frames > Rate) {
-        FSilence.assign(size_t(Rate) * size_t(Step), Zero);
-        FAlignUs += 1000000;
-        FSeekBlock = true;
-      } else {
-        FAligned = true;
-        FSilence.assign(size_t(Frames) * size_t(Step), Zero);
-        FSilence.insert(FSilence.end(), Data, Data + Size);
-      }
-      Block = FSilence.data();
-      return int32_t(FSilence.size());
+    const TSoundPlacement P = PlaceSoundBlock(At, Next, FAligned ? Tolerance : 0);
+    if (P.Silence > 0) {
+      FSilenceLeft = P.Silence;
+      FHeldBlock = true;
+      return NextBlock(Block);
     }
-    const int64_t Drop = -Frames * Step;
-    if (Drop < Bytes) {
-      FAligned = true;
-      Block = const_cast<uint8_t*>(Data) + Drop;
-      return int32_t(Size - Drop);
-    }
+    // What lies before the sound's place is dropped (over as many blocks as
+    // it takes).
+    if (P.Drop >= Frames) continue;
+    FAligned = true;
+    FPlaced += Frames - P.Drop;
+    Block = const_cast<uint8_t*>(Data) + P.Drop * Step;
+    return int32_t((Frames - P.Drop) * Step);
   }
 }
 

@@ -39,12 +39,21 @@ TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask);
 // in; an audio-only file counts from its own start). Sound that starts after
 // the picture begins with silence for the difference; another track that
 // starts before the clip loses the samples before it; so a clip keeps its
-// sound where the file has it, to the sample.
+// sound where the file has it, to the sample. So does every later block: a
+// hole in the sound (a stretch the file lacks, or packets that could not be
+// decoded) is filled with silence and sound stamped over sound already
+// handed out is left out, as the ffmpeg command line's aresample=async
+// places it (stamps within 5 ms of the sound before them follow it: the
+// millisecond stamps of Matroska stray by half a millisecond); a jump of the
+// stamps by more than 10 s in a format whose stamps may start anew (MPEG
+// transport and program streams) is taken for such a new start, and the
+// sound after it follows on.
 class TFFMpegAudioSource : public TBlockAudioSource {
 public:
   // Start is in ms on the picture's time line; a positive start seeks the
-  // decoder there.
-  TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start);
+  // decoder there. Name is the file's, for the line that says the sound was
+  // damaged.
+  TFFMpegAudioSource(TFFMpegAudio* Decoder, TStream* Stream, double Start, const String& Name = {});
 
   // Microseconds from the clip's start to the sound's start (negative for a
   // track that starts before the clip).
@@ -55,19 +64,28 @@ protected:
   int32_t NextBlock(uint8_t*& Block) override;
 
 private:
-  // The next decoded block with its start on the picture's time line; false
-  // at the end.
-  bool DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs);
+  // The next decoded block with its start on the picture's time line
+  // (Timed false when the file gives it no time); false at the end.
+  bool DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs, bool& Timed);
+  // Says once that part of the sound could not be decoded.
+  void SayDamage();
 
   TFFMpegAudio* FDecoder;
   TStream* FStream;
+  String FName;
   int64_t FOffsetUs = 0;
-  // Until the first block is placed, the time line position (µs) its first
-  // byte must land on; afterwards the blocks follow each other.
+  // The time line position (µs) of the first frame handed out, and the
+  // frames handed out since (silence included).
   int64_t FAlignUs = 0;
+  int64_t FPlaced = 0;
+  // Added to the file's stamps after a new start of them.
+  int64_t FShiftUs = 0;
   bool FAligned = false;
-  // A block a seek left in the decoder that NextBlock hands out first.
-  bool FSeekBlock = false;
+  // The decoder's current block is still to be handed out (after a seek or
+  // the silence before it), and the frames of silence still due before it.
+  bool FHeldBlock = false;
+  int64_t FSilenceLeft = 0;
+  bool FDamageSaid = false;
   std::vector<uint8_t> FSilence;
 };
 

@@ -417,6 +417,7 @@ TEST(SoundPastPictures, BoundsTheHoldAndSaysWhatIsCut) {
     const char* Note;
   } const Table[] = {
       {4000, 4050, 0, 4000, ""},       // the coding's padding
+      {3933, 4000, 0, 4000, ""},       // a last picture 67 ms before the sound's end
       {4000, 9000, 0, 9000, ""},       // sound on past the pictures
       {40, 240000, 0, 240000, ""},     // one picture over a song
       {1000, 31000, 30000, 31000, ""}, // late within the bound

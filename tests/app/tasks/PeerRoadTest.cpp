@@ -348,6 +348,143 @@ TEST_F(PeerRoad, SoundBeforeThePictureKeepsItsLead) {
   }
 }
 
+// The tone of each second of the file's first sound stream: its pitch in Hz
+// from the zero crossings over the samples louder than an eighth of full
+// scale (0 for a quiet second), where in the second it starts and how long
+// it lasts (s).
+struct TPeerTone {
+  double Hz = 0, Onset = 0, Length = 0;
+};
+std::vector<TPeerTone> PeerTones(const std::string& File) {
+  const std::string Raw =
+      CommandOutput("ffmpeg -nostdin -v error -i '" + File + "' -map 0:a:0 -ac 1 -ar 44100 -f s16le -");
+  std::vector<TPeerTone> Tones;
+  const size_t Count = Raw.size() / 2;
+  for (size_t From = 0; From < Count; From += 44100) {
+    const size_t To = std::min(Count, From + 44100);
+    std::vector<int16_t> V(To - From);
+    std::memcpy(V.data(), Raw.data() + From * 2, V.size() * 2);
+    size_t First = V.size(), Last = 0;
+    for (size_t I = 0; I < V.size(); ++I)
+      if (std::abs(int(V[I])) > 4096) {
+        First = std::min(First, I);
+        Last = I;
+      }
+    TPeerTone T;
+    if (First < Last) {
+      int64_t Crossings = 0;
+      for (size_t I = First + 1; I <= Last; ++I) Crossings += (V[I] < 0) != (V[I - 1] < 0);
+      T.Hz = double(Crossings) / 2 / (double(Last - First + 1) / 44100);
+      T.Onset = double(First) / 44100;
+      T.Length = double(Last - First + 1) / 44100;
+    }
+    Tones.push_back(T);
+  }
+  return Tones;
+}
+
+// A clip whose sound has a hole, or a damaged stretch, keeps every later
+// second of sound at its time, as the command line's conversion placing
+// the sound by its stamps (aresample=async) has it: each second begins with
+// a beep of its own pitch (500 Hz and up), and each second's pitch and
+// onset are the source's wherever the command line's conversion hears it
+// whole (the beep of a second cut by the hole or the damage may be heard in
+// part).
+// The rows: the sound's frames from 2 s to 3 s left out (Matroska); an
+// MPEG-TS recording with 64 KiB of garbage at half its size (1.5 s of
+// packets lost); an MP4 with 256 KiB of garbage at half its size and its
+// index intact, whose garbage the sound decoder takes for a new channel
+// layout (the sound after the damage is decoded again, and the encode says
+// on standard error which stretch of the sound could not be decoded); a
+// variable-rate clip whose last two pictures are left out, its sound
+// running 67 ms past its last picture (the sound is kept whole, the last
+// picture held under it).
+TEST_F(PeerRoad, SoundKeepsItsTimeAfterAHoleOrDamage) {
+  auto Beeps = [](int Step, int Seconds) {
+    return "-f lavfi -i \"aevalsrc='0.5*sin(2*PI*(500+" + std::to_string(Step) +
+           "*floor(t))*t)*lt(mod(t\\,1)\\,0.1)':s=48000\" -t " + std::to_string(Seconds);
+  };
+  // Garbage of a fixed pattern over Bytes at half the clip's size.
+  auto Damage = [this](const std::string& Clip, const std::string& Name, size_t Bytes) {
+    if (Clip.empty()) return std::string();
+    std::string Data = TTestClips::Read(Clip);
+    uint32_t X = 12345;
+    for (size_t I = Data.size() / 2; I < Data.size() / 2 + Bytes && I < Data.size(); ++I) {
+      X = X * 1103515245u + 12345u;
+      Data[I] = char(X >> 24);
+    }
+    return Clips.Write(Name, Data);
+  };
+  const std::string Picture = "-f lavfi -i testsrc2=size=320x240:rate=25 ";
+  const std::string Coding = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac";
+  struct {
+    const char* Name;
+    std::string Clip;
+    int Step;        // Hz from one second's beep to the next
+    double Seconds;  // of the output
+    const char* Said;  // on standard error
+  } Cases[] = {
+      {"gap", Clips.Make("gap.mkv", Picture + Beeps(250, 6) + " -af \"aselect='not(between(t\\,2\\,2.9999))'\"" +
+                                        Coding),
+       250, 6, ""},
+      {"recording", Damage(Clips.Make("whole.ts", Picture + Beeps(50, 20) + Coding), "recording.ts", 64 << 10), 50, 20,
+       ""},
+      {"damaged", Damage(Clips.Make("whole.mp4", Picture + Beeps(50, 20) + Coding), "damaged.mp4", 256 << 10), 50, 20,
+       "damaged.mp4: part of the sound is damaged: "},
+      {"vfr", Clips.Make("vfr.mp4", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 " + Beeps(250, 4) +
+                                        " -vf \"select='not(between(n\\,118\\,119))',settb=1/1000\" -fps_mode vfr "
+                                        "-enc_time_base:v 1/1000 -c:v libx264 -preset medium -c:a aac"),
+       250, 4, ""}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_FALSE(C.Clip.empty());
+    ASSERT_EQ(Run({C.Clip}), 0) << ReadText(Err());
+    const std::string Output = Clips.Path(std::string(C.Name) + ".converted.mp4");
+    const std::string Peer = Clips.Path(std::string("peer-") + C.Name + ".mp4");
+    const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel quiet -y -i '" + C.Clip +
+                                "' -vn -af aresample=async=1 -c:a aac '" + Peer + "'";
+    ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
+    const std::vector<TPeerTone> Ours = PeerTones(Output), Theirs = PeerTones(Peer);
+    std::string Heard;
+    for (const TPeerTone& T : Ours) Heard += std::to_string(int(std::lround(T.Hz))) + " ";
+    std::printf("%s: %s Hz a second\n", C.Name, Heard.c_str());
+    double Sound = 0, Shown = 0;
+    ASSERT_EQ(std::sscanf(PeerProbe(Output, "a", "stream=duration").c_str(), "%lf", &Sound), 1);
+    ASSERT_EQ(std::sscanf(PeerProbe(Output, "v", "stream=duration").c_str(), "%lf", &Shown), 1);
+    EXPECT_NEAR(Sound, C.Seconds, 0.05);
+    EXPECT_NEAR(Shown, C.Seconds, 0.05);
+    ASSERT_GE(Ours.size(), size_t(C.Seconds));
+    int Heards = 0;
+    for (size_t I = 0; I < size_t(C.Seconds) && I < Theirs.size(); ++I) {
+      SCOPED_TRACE(I);
+      const double Want = 500 + C.Step * double(I);
+      if (Ours[I].Length > 0.05) {
+        // A second's beep heard is the source's, at its place.
+        EXPECT_NEAR(Ours[I].Hz, Want, Want * 0.06);
+        EXPECT_LT(Ours[I].Onset, 0.05);
+      }
+      // Where the command line's conversion has the whole beep, so does
+      // ours.
+      if (Theirs[I].Length > 0.09 && std::abs(Theirs[I].Hz - Want) < Want * 0.02) {
+        ++Heards;
+        EXPECT_NEAR(Ours[I].Hz, Theirs[I].Hz, Want * 0.02);
+        EXPECT_NEAR(Ours[I].Onset, Theirs[I].Onset, 0.01);
+      }
+    }
+    EXPECT_GE(Heards, int(C.Seconds) - 8);
+    const std::string Told = ReadText(Err());
+    if (*C.Said) {
+      EXPECT_NE(Told.find(std::string("videoconverter: ") + Clips.Path(C.Said)), std::string::npos) << Told;
+    } else {
+      EXPECT_EQ(Told.find("damaged"), std::string::npos) << Told;
+    }
+  }
+  // The variable-rate clip's last picture is the source's, held to the end.
+  const std::string Last = PeerPicture(Clips.Path("vfr.converted.mp4"), 119);
+  EXPECT_LT(PeerPictureDistance(Last, PeerPicture(Clips.Path("vfr.mp4"), 117)),
+            PeerPictureDistance(Last, PeerPicture(Clips.Path("vfr.mp4"), 116)));
+}
+
 // The level (dB against full scale) of the tone at each of Hz in each of
 // the two channels of the file's first sound stream, over its second half
 // second to its 1.5th, read at 8 kHz.

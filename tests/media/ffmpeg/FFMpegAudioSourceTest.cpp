@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../audio/AudioTestSupport.h"
+#include "CommandOutput.h"
 #include "TestClips.h"
 #include "files/MemoryStream.h"
 #include "media/audio/AudioFactories.h"
@@ -182,6 +184,66 @@ TEST_F(FFmpegAudioSource, SoundKeepsItsPlaceAgainstThePicture) {
     TRef<TAudioSource> S = Load(*C.Clip, C.Start);
     ASSERT_TRUE(S);
     EXPECT_NEAR(AudioOnsetMs(S.Get()), C.Onset, 23.0);
+  }
+}
+
+// Every block of sound lands where its time stamp puts it, to the sample,
+// read against a stereo sawtooth decoded by the ffmpeg command line (a
+// sample a place too early or late reads a different value): a hole in the
+// stamps (the frames from 1.0 s to 1.5 s left out) is filled with as much
+// silence; two recordings spliced into one MPEG transport stream, the second
+// starting 0.25 s before the first ends (its sound over sound handed out
+// already loses what overlaps) or 0.5 s after it (silence between); the
+// millisecond stamps of Matroska, off by up to half a millisecond, move no
+// sample: the sound reads back unchanged. A recording whose stamps start
+// anew (a second recording spliced after 12 s of a first, its stamps from
+// 0) goes on with the second one's sound.
+TEST_F(FFmpegAudioSource, EveryBlockLandsAtItsTime) {
+  // The sawtooth from sample From on, Seconds long.
+  auto Saw = [](int From, const char* Seconds) {
+    return "-f lavfi -i \"aevalsrc='mod(n+" + std::to_string(From) +
+           "\\,997)/997*0.8-0.4':s=48000:c=stereo:d=" + Seconds + "\"";
+  };
+  const std::string Pcm = " -c:a pcm_s16le", Spliced = " -c:a s302m -sample_fmt s16 -strict -2 -muxdelay 0 -muxpreload 0";
+  const std::string First = Clips->Make("first.ts", Saw(0, "2") + Spliced);
+  const std::string Long = Clips->Make("long.ts", Saw(0, "12") + Spliced);
+  // First, then From on for Seconds stamped from At.
+  auto Splice = [&](const char* Name, const std::string& First, int From, const char* Seconds, const char* At) {
+    const std::string Second = Clips->Make(std::string("second-") + Name, Saw(From, Seconds) + Spliced +
+                                                                               " -output_ts_offset " + At);
+    if (First.empty() || Second.empty()) return std::string();
+    return Clips->Write(Name, TTestClips::Read(First) + TTestClips::Read(Second));
+  };
+  struct {
+    const char* Name;
+    std::string Clip;
+    int64_t Frames, From, Hole;  // the sound's length, the hole's first frame and its length
+  } const Cases[] = {
+      {"hole", Clips->Make("hole.nut", Saw(0, "2") + Pcm + " -af \"aselect='not(between(t\\,1\\,1.4999))'\""), 96000,
+       47 * 1024, 24 * 1024},
+      {"jitter", Clips->Make("jitter.mkv", Saw(0, "2") + Pcm), 96000, 0, 0},
+      {"overlap", Splice("overlap.ts", First, 84000, "1.25", "1.75"), 144000, 0, 0},
+      {"gap", Splice("gap.ts", First, 120000, "0.5", "2.5"), 144000, 96000, 24000},
+      {"restart", Splice("restart.ts", Long, 576000, "1", "0"), 624000, 0, 0}};
+  const std::string Raw =
+      CommandOutput("ffmpeg -nostdin -v error " + Saw(0, "13") + " -f s16le -acodec pcm_s16le -");
+  std::vector<int16_t> Want(Raw.size() / 2);
+  std::memcpy(Want.data(), Raw.data(), Want.size() * 2);
+  ASSERT_EQ(Want.size(), 2 * 624000u);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_FALSE(C.Clip.empty());
+    TRef<TAudioSource> S = Load(C.Clip);
+    ASSERT_TRUE(S);
+    ASSERT_EQ(S->GetFormat().ChannelLayout.Count, 2);
+    const std::vector<int16_t> Got = BytesToSamples(ReadBytes(S.Get(), int64_t(1) << 30));
+    ASSERT_EQ(int64_t(Got.size()), 2 * C.Frames);
+    int64_t Wrong = 0, At = -1;
+    for (int64_t I = 0; I < int64_t(Got.size()); ++I) {
+      const bool Silent = I / 2 >= C.From && I / 2 < C.From + C.Hole;
+      if (Got[size_t(I)] != (Silent ? 0 : Want[size_t(I)]) && Wrong++ == 0) At = I / 2;
+    }
+    EXPECT_EQ(Wrong, 0) << "the first at frame " << At;
   }
 }
 
