@@ -47,11 +47,9 @@ TOutParams GetTextSize(TInParams Params) {
   if (!V) return R;
   Params.Font.Size *= 2;
   R.HalfHeight = MeasureOldLine(V.Get(), Params.Font, u"Wg").Height / 2;
-  // A text beyond what is laid out for drawing is never drawn: it is not
-  // measured either (its lines would cost a layout each).
-  int64_t Chars = 0;
-  for (size_t I = 0; I < Params.Lines.size() && Chars <= TextLayoutMaxChars; ++I) Chars += int64_t(Params.Lines[I].size());
-  if (Params.Lines.size() > size_t(TextLayoutMaxLines) || Chars > TextLayoutMaxChars) return R;
+  // A text beyond what is laid out for drawing is measured as it is drawn:
+  // its first lines and characters.
+  (void)CutTextToLayoutLimits(Params.Lines);
   int64_t Height = 0;
   int32_t Width = 0;
   for (size_t I = 0; I < Params.Lines.size(); ++I) {
