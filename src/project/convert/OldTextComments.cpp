@@ -37,8 +37,13 @@ constexpr const char16_t* CommentMacros[5] = {u"<%MainImg.FileName%>", u"<%MainI
 }  // namespace
 
 float OldFontSize(double Size) {
-  if (std::isnan(Size)) return 0;
-  return float(std::clamp(Size, -MaxOldFontSize, MaxOldFontSize));
+  // A font of no size (0, or below: the text element would lay it out at
+  // no size or mirrored) is measured and spaced at the default size.
+  if (!(Size > 0)) {
+    TellDefaultFontSize();
+    return DefaultFontSize;
+  }
+  return float(std::min(Size, MaxOldFontSize));
 }
 
 TOutParams GetTextSize(TInParams Params) {
