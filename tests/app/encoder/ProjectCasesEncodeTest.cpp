@@ -2,10 +2,12 @@
 // "-encoder" mode: a transition of an id that names no standard transition,
 // old projects whose files lie in subfolders beside them and are named by
 // the folder of another system in another letter case, a slide count beyond
-// the slides, a slide of odd width in a wider frame, and the placeholder of
-// a missing video. Each project is encoded by x264 at CRF 15 (read back from
-// the output's own settings) and probed, as the ffmpeg command line decodes
-// it, at the pixel or sample that decides.
+// the slides, a slide of odd width in a wider frame, the placeholders of
+// missing or unreadable videos and pictures (names of a million letters
+// too), and a picture cropped inside a white frame. Each project is encoded
+// by x264 at CRF 15 (read back from the output's own settings) and probed,
+// as the ffmpeg command line decodes it, at the pixel or sample that
+// decides.
 #include <gtest/gtest.h>
 
 #include <algorithm>

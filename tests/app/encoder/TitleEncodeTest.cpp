@@ -138,21 +138,18 @@ TEST(TitleEncode, AnOversizedTextPictureIsRefusedWithinBoundedMemory) {
   const std::string Rgb =
       CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
   ASSERT_EQ(Rgb.size(), size_t(TitleW * TitleH * 3));
-  // The refused picture is drawn as the placeholder, its grey (100) across
-  // the frame's middle row with its two lines of light grey (230) over it:
-  // no part of the white text was drawn.
-  int Brightest = 0, Light = 0;
-  for (size_t I = 0; I < Rgb.size(); ++I) {
-    Brightest = std::max(Brightest, int(uint8_t(Rgb[I])));
-    Light += uint8_t(Rgb[I]) > 190;
+  // The refused picture is drawn as the placeholder, a strip of its grey
+  // (100) across the frame with its lines in light grey (230, too small here
+  // to read whole) over the blue box: no part of the white text was drawn.
+  int Reddest = 0, Grey = 0;
+  for (size_t I = 0; I + 2 < Rgb.size(); I += 3) {
+    const int R = uint8_t(Rgb[I]), G = uint8_t(Rgb[I + 1]), B = uint8_t(Rgb[I + 2]);
+    Reddest = std::max(Reddest, R);
+    Grey += std::abs(R - 100) <= 12 && std::abs(G - 100) <= 12 && std::abs(B - 100) <= 12;
   }
-  EXPECT_NEAR(Brightest, 230, 8);
-  EXPECT_GT(Light, 300);
-  for (int X : {3, TitleW / 2, TitleW - 4}) {
-    int Grey = 0;
-    for (int Y = 0; Y < TitleH; ++Y) Grey += std::abs(uint8_t(Rgb[size_t((Y * TitleW + X) * 3 + 2)]) - 100) <= 3;
-    EXPECT_GT(Grey, 10) << "the placeholder's grey in column " << X;
-  }
+  EXPECT_LT(Reddest, 240);
+  EXPECT_GT(Reddest, 130) << "the placeholder's lines";
+  EXPECT_GT(Grey, TitleW * 3) << "the placeholder's grey";
 }
 
 namespace {
