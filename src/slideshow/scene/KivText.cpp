@@ -512,6 +512,8 @@ void TKivText::CreateBitmap2() {
   TImage* Image = Accessor ? Accessor->GetImage(ID) : nullptr;
   ++FBuildCount;
   SynchronizeParameters(Image, ID);
+  // Without a show's files nothing was asked: the next frame asks again.
+  if (!Accessor) FPictureRefused = false;
 }
 
 void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
