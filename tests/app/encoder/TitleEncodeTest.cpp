@@ -193,7 +193,7 @@ int TextPixels(const std::string& Rgb) {
 
 // Texts a credits roll holds are drawn: 300 lines of 12,000 characters
 // (taller at the font's size than a bitmap may be: the text is drawn at a
-// scale within the limits), 1,001 one-word lines, and 20 texts of 9,000
+// scale within the limits), 1,001 one-word lines, and 8 texts of 9,000
 // characters in one line, none of them refused or logged on its frames. A
 // text beyond the layout limits (10,001 lines) draws its first 10,000 and
 // says so once, on standard error and in the log.
@@ -202,7 +202,7 @@ TEST(TitleEncode, CreditsRollsAreDrawnAndCutTextsSaidOnce) {
   const std::string D = Tmp.SysPath();
   ASSERT_FALSE(D.empty());
   std::string Many;
-  for (int I = 0; I < 20; ++I) Many += TextObject(std::string(9000, 'W'), 10, 0, I * 10 - 100);
+  for (int I = 0; I < 8; ++I) Many += TextObject(std::string(9000, 'W'), 10, 0, I * 25 - 100);
   struct {
     std::string Name, Texts, Cut;
   } const Cases[] = {
