@@ -214,7 +214,7 @@ def run(prog, scratch):
     bounded = [
         # An old font size of 999999999 converts (sizes cut where they are read) and draws.
         ("font-size", old9("CommentsCount=1\nComment1=Hello\n", 999999999), (64, 48), None),
-        # Texts beyond the layout limits are refused before their layout: the show still encodes.
+        # Texts beyond the layout limits are cut to their first lines and characters: the show still encodes.
         ("comment-2MB", old9(f"CommentsCount=1\nComment1={words}\n"), (64, 48), None),
         ("breaks-300000", old9("CommentsCount=1\nComment1=" + "x^&" * 300000 + "\n"), (64, 48), None),
         # A name of a megabyte holding a C1 control (8-bit CSI): logged escaped and cut.

@@ -24,13 +24,26 @@ TCustomTexture* TaggedTexture(TImage* Image) {
   return nullptr;
 }
 
-TTextureParams TexParams(const TBitmapExtParams& P) {
+TTextureParams TexParams(const TBitmapExtParams& P, TImage* Image) {
   TTextureParams T;
   T.Level = P.MipIndex;
   T.Columns = P.AtlasColumns;
   T.Rows = P.AtlasRows;
   T.Tiled = P.Atlas;
   T.Premultiplied = P.Premultiplied;
+  // A picture cropped inside its bitmap gets a texture of the shown pixels
+  // alone (the pixels the crop's edges cut into kept whole): filtering at
+  // its edges and its mip levels then never mix in the pixels cut away.
+  const TFloatRect& R = P.SourceRect;
+  if (!P.Atlas && !IsEmptyRect(R) && Image &&
+      (R.Left > 0 || R.Top > 0 || R.Right < float(Image->Width()) || R.Bottom < float(Image->Height()))) {
+    // A hundredth of a pixel is no part: margins given in percent land
+    // next to whole pixels, not on them.
+    const double S = std::ldexp(1.0, P.MipIndex), Slack = 0.01;
+    auto Side = [](double V) { return int32_t(std::clamp(V, -1e9, 1e9)); };
+    T.Crop = {Side(std::floor(R.Left / S + Slack)), Side(std::floor(R.Top / S + Slack)),
+              Side(std::ceil(R.Right / S - Slack)), Side(std::ceil(R.Bottom / S - Slack))};
+  }
   return T;
 }
 
@@ -68,7 +81,8 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
     Y = Scaled(Y, S);
     _3DInitBasis(Basis, P, X, Y, VectorProduct(X, Y));
     if (!TexSource || !Image->Store) return;
-    M = TexSource->GetTexture(Image->Store, TexParams(Params));
+    const TTextureParams TP = TexParams(Params, Image);
+    M = TexSource->GetTexture(Image->Store, TP);
     if (!M) return;
     M->Colored = Params.ApplyColor || Params.ColorGrade.Type != cgt_None;
     M->Tint = Params.Color;
@@ -82,6 +96,12 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
                : TFloatRect{float(Params.SourceRect.Left / S), float(Params.SourceRect.Top / S),
                             float(Params.SourceRect.Right / S), float(Params.SourceRect.Bottom / S)};
     UpdateBlurAroundBox(P, C, X, Y, Rect);
+    // A cropped texture starts at its crop's corner.
+    if (TP.Crop.Right > TP.Crop.Left) {
+      const float CX = float(M->SourceRect.Left), CY = float(M->SourceRect.Top);
+      Rect = {Rect.Left - CX, Rect.Top - CY, Rect.Right - CX, Rect.Bottom - CY};
+      C = {C.X - CX, C.Y - CY};
+    }
   }
   const bool Prem = Params.Premultiplied || (T && T->Premultiplied);
   const bool Graded = ApplyGrade(Params.ColorGrade, Prem);
@@ -115,7 +135,7 @@ void T3DDrawer::DrawImage(TImage* Image, const T3DPoint& P, const TFloatPoint& C
 
 void T3DDrawer::PreloadImage(TImage* Image, const TBitmapExtParams& Params) {
   if (!TexSource || !Image || !Image->Store) return;
-  if (TMultiTexture6* M = TexSource->GetTexture(Image->Store, TexParams(Params))) {
+  if (TMultiTexture6* M = TexSource->GetTexture(Image->Store, TexParams(Params, Image))) {
     M->MipMaps = true;
     M->Preload();
   }

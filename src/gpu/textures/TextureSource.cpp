@@ -1,5 +1,6 @@
 #include "gpu/textures/TextureSource.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -15,7 +16,8 @@ TTexItem::TTexItem(TTextureManager6* AManager, TMultiTexture6* ATexture, const T
 
 bool TTexItem::IsEqualParams(TTextureManager6* AManager, const TTextureParams& P) const {
   return AManager == Manager && P.Level == Params.Level && P.Tiled == Params.Tiled &&
-         P.Premultiplied == Params.Premultiplied && (!P.Tiled || (P.Columns == Params.Columns && P.Rows == Params.Rows));
+         P.Premultiplied == Params.Premultiplied && P.Crop == Params.Crop &&
+         (!P.Tiled || (P.Columns == Params.Columns && P.Rows == Params.Rows));
 }
 
 void TTexItem::Dispose() {
@@ -87,9 +89,14 @@ TMultiTexture6* TTextureSource::GetTexture(TBitmapStore* Store, const TTexturePa
     Format = PF_PREMULBGRA8;
   auto* Bitmap = static_cast<TSysBitmap*>(Store->GetBitmap(Params.Level, Format, TSysBitmap::Class()));
   auto* MT = new TMultiTexture6(TextureManager);
-  if (Bitmap)
-    MT->SetSource(Bitmap, false, Rect(0, 0, Bitmap->Width, Bitmap->Height), Params.Columns, Params.Rows,
-                  Params.Premultiplied, Params.Tiled);
+  if (Bitmap) {
+    TRect Part = Rect(0, 0, Bitmap->Width, Bitmap->Height);
+    if (Params.Crop.Right > Params.Crop.Left && Params.Crop.Bottom > Params.Crop.Top && !Params.Tiled)
+      Part = {std::clamp(Params.Crop.Left, 0, Bitmap->Width), std::clamp(Params.Crop.Top, 0, Bitmap->Height),
+              std::clamp(Params.Crop.Right, 0, Bitmap->Width), std::clamp(Params.Crop.Bottom, 0, Bitmap->Height)};
+    if (Part.Right > Part.Left && Part.Bottom > Part.Top)
+      MT->SetSource(Bitmap, false, Part, Params.Columns, Params.Rows, Params.Premultiplied, Params.Tiled);
+  }
   auto* New = new TTexItem(TextureManager, MT, Params);
 
   TS->Lock();

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/BasicTypes.h"
 #include "base/RefObject.h"
 
 class TBitmapStore;
@@ -26,6 +27,11 @@ struct TTextureParams {
   int32_t Rows = 0;
   bool Tiled = false;
   bool Premultiplied = false;
+  // The part of the level's bitmap the texture holds (a cropped picture's
+  // shown pixels, so that filtering and mip levels never reach the pixels
+  // cut away); empty: the whole bitmap. Drawn rectangles are then relative
+  // to its top-left corner.
+  TRect Crop{0, 0, 0, 0};
 };
 
 class TTexItem : public TRefObject {
@@ -38,8 +44,8 @@ public:
   TTextureParams Params;
   TTexItem* Next = nullptr;  // next item of the same bucket
 
-  // Same manager, level, Tiled and Premultiplied, and when Tiled the same
-  // cell counts.
+  // Same manager, level, Tiled, Premultiplied and crop, and when Tiled the
+  // same cell counts.
   bool IsEqualParams(TTextureManager6* AManager, const TTextureParams& AParams) const;
 
 protected:

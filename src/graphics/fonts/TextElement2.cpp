@@ -8,6 +8,7 @@
 #include "graphics/fonts/FontCache.h"
 #include "graphics/fonts/FontFace.h"
 #include "graphics/fonts/TextLayout.h"
+#include "graphics/vectortext/Vectorizer.h"
 
 namespace {
 
@@ -72,9 +73,12 @@ void TTextElement2::CreateFont() {
     Font.Name = u"Helvetica";
     DebugLine("Use default font");
   }
-  if (Font.Size == 0) {
-    Font.Size = 12.0f;
-    DebugLine("Use default font size");
+  // A size of 0 names no size; a size below it (a damaged or hand-made
+  // project's) or one that is not a number neither: each is set at the
+  // default size rather than laid out mirrored or at no size.
+  if (!(Font.Size > 0)) {
+    Font.Size = DefaultFontSize;
+    TellDefaultFontSize();
   }
   PlatformFont = FindFontFace(Font.Name, false, false, false);
 }

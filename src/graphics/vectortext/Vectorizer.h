@@ -24,6 +24,13 @@ struct TFontMetrics {
   float Reserved6 = 0;
 };
 
+// The size a text element sets a font of no size at (0, below 0, or not a
+// number), and the line that says so: "Use default font size" on standard
+// output, as the text element has always written it, and (once a process) in
+// the program's log.
+inline constexpr float DefaultFontSize = 12.0f;
+void TellDefaultFontSize();
+
 class TVectorizer : public TRefObject {
 public:
   // A new element (owned by the caller) for the whole of Text in Font; Start

@@ -37,8 +37,13 @@ constexpr const char16_t* CommentMacros[5] = {u"<%MainImg.FileName%>", u"<%MainI
 }  // namespace
 
 float OldFontSize(double Size) {
-  if (std::isnan(Size)) return 0;
-  return float(std::clamp(Size, -MaxOldFontSize, MaxOldFontSize));
+  // A font of no size (0, or below: the text element would lay it out at
+  // no size or mirrored) is measured and spaced at the default size.
+  if (!(Size > 0)) {
+    TellDefaultFontSize();
+    return DefaultFontSize;
+  }
+  return float(std::min(Size, MaxOldFontSize));
 }
 
 TOutParams GetTextSize(TInParams Params) {
@@ -47,11 +52,9 @@ TOutParams GetTextSize(TInParams Params) {
   if (!V) return R;
   Params.Font.Size *= 2;
   R.HalfHeight = MeasureOldLine(V.Get(), Params.Font, u"Wg").Height / 2;
-  // A text beyond what is laid out for drawing is never drawn: it is not
-  // measured either (its lines would cost a layout each).
-  int64_t Chars = 0;
-  for (size_t I = 0; I < Params.Lines.size() && Chars <= TextLayoutMaxChars; ++I) Chars += int64_t(Params.Lines[I].size());
-  if (Params.Lines.size() > size_t(TextLayoutMaxLines) || Chars > TextLayoutMaxChars) return R;
+  // A text beyond what is laid out for drawing is measured as it is drawn:
+  // its first lines and characters.
+  (void)CutTextToLayoutLimits(Params.Lines);
   int64_t Height = 0;
   int32_t Width = 0;
   for (size_t I = 0; I < Params.Lines.size(); ++I) {

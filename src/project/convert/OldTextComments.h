@@ -32,16 +32,18 @@ struct TOutParams {
 };
 
 // Font sizes of old projects as the converter takes them: a size beyond
-// MaxOldFontSize either way (no text of a show comes near it; a damaged
-// file's 999999999) is cut to it, so that no measurement in pixels leaves
-// 32 bits. NaN reads 0 (the default size).
+// MaxOldFontSize (no text of a show comes near it; a damaged file's
+// 999999999) is cut to it, so that no measurement in pixels leaves 32 bits.
+// A size of 0, below 0 or NaN is the default size (DefaultFontSize), said
+// by TellDefaultFontSize.
 inline constexpr double MaxOldFontSize = 1000;
 float OldFontSize(double Size);
 
 // The lines measured at twice the font size: width the widest line's
 // advance div 2, height the line heights and the spacings between them
 // div 2. Lines beyond the text layout limits (TextLayoutMaxLines,
-// TextLayoutMaxChars), which no slide draws, measure 0 x 0.
+// TextLayoutMaxChars) measure as a slide draws them: their first lines and
+// characters.
 TOutParams GetTextSize(TInParams Params);
 
 // The old comment settings as the old-project reader carries them.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/HashList.h"
+#include "base/StrUtils.h"
 #include "base/Threads.h"
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr int32_t ImageCacheBuckets = 9997;
 constexpr int32_t PlaceholderWidth = 320;
 constexpr int32_t PlaceholderHeight = 180;
+// The most of a file's name a placeholder shows (its start and its end).
+constexpr size_t PlaceholderNameChars = 100;
 
 struct TAccessorImageCache {
   TSafeCriticalSection* Lock;
@@ -343,7 +346,11 @@ std::vector<String> ErrorBitmapLines(const String& FileName, bool LoadError, boo
   const char16_t* First = IsVideo ? (LoadError ? u"Video load error:" : u"Video not found")
                                   : (LoadError ? u"Image load error:" : u"Image not found");
   std::size_t Slash = FileName.find_last_of(u"/\\");
-  String Shown = Slash == String::npos ? FileName : FileName.substr(Slash + 1);
+  // Cut in its middle as the log cuts a long line, and with its control
+  // characters escaped: a name of megabytes costs no more to lay out and
+  // draw than a short one.
+  const String Shown = ShortenMiddle(EscapeControlChars(Slash == String::npos ? FileName : FileName.substr(Slash + 1)),
+                                     PlaceholderNameChars);
   return {u" " + String(First) + u" ", u" " + Shown + u" "};
 }
 
@@ -368,7 +375,7 @@ TImage* MakeErrorBitmap(const String& FileName, bool LoadError, bool IsVideo, co
   TFColorA Back;
   Back.B = Back.G = Back.R = 100;
   Back.A = 255;
-  if (IsVideo && PLACEHOLDERTEXT) {
+  if (PLACEHOLDERTEXT) {
     TFColorA Ink;
     Ink.B = Ink.G = Ink.R = 230;
     Ink.A = 255;

@@ -149,21 +149,26 @@ TFileAccessor* AllocRealFileAccessor();
 
 // Placeholder of a missing (LoadError false) or unreadable picture or video.
 // Its two lines of text ("Image not found" and the file's name, ...) go to
-// the log. A video's placeholder shows them in (230, 230, 230) over the
-// placeholder background (100, 100, 100) when PLACEHOLDERTEXT draws them; a
-// picture's is the plain background. New reference.
+// the log, and it shows them in (230, 230, 230) over the placeholder
+// background (100, 100, 100) when PLACEHOLDERTEXT draws them (else it is the
+// plain background). A long name is shown cut in its middle, and the
+// picture is bounded whatever the name. New reference.
 TImage* CreateErrorBitmap(const String& FileName, bool LoadError, bool IsVideo);
-// Draws Lines in TextColor over Back as one new picture (nil when it cannot);
+// Draws Lines in TextColor over Back as one new picture of at most
+// PlaceholderMaxWidth x PlaceholderMaxHeight pixels (nil when it cannot);
 // the text producer of the generated imagery above this library fills it at
 // start-up (InstallGeneratedImagery). While nil, every placeholder is plain.
 struct TFColorA;
 using TPlaceholderTextFunc = TImage* (*)(const std::vector<String>& Lines, const TFColorA& TextColor,
                                          const TFColorA& Back);
 extern TPlaceholderTextFunc PLACEHOLDERTEXT;
+inline constexpr int32_t PlaceholderMaxWidth = 2048;
+inline constexpr int32_t PlaceholderMaxHeight = 512;
 // The same placeholder for a file that exists but cannot be read; the log
 // line names the file and Reason, once per file name and process.
 TImage* MakeErrorBitmap(const String& FileName, bool LoadError, bool IsVideo, const String& Reason);
-// The two lines CreateErrorBitmap shows, each with one blank before and after.
+// The two lines CreateErrorBitmap shows, each with one blank before and after
+// (the name without its folder, at most about 100 characters).
 std::vector<String> ErrorBitmapLines(const String& FileName, bool LoadError, bool IsVideo);
 
 // Number of live cache handles (tests and diagnostics).

@@ -1,5 +1,6 @@
 #include "slideshow/imagery/TextBitmapStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -74,12 +75,70 @@ String TextLayoutProblem(TStringList* Lines) {
 
 namespace {
 
+// How much of a text of Count lines (Line(I) the I-th) the layout takes.
+struct TLayoutFit {
+  int32_t Lines = 0;          // the lines kept
+  size_t LastChars = 0;       // the characters kept of the last of them
+  int64_t Chars = 0;          // the characters kept in all
+  bool Cut = false;
+};
+
+template <class TLine>
+TLayoutFit FitToLayoutLimits(int32_t Count, TLine Line) {
+  TLayoutFit F;
+  const int32_t N = std::min(Count, TextLayoutMaxLines);
+  for (int32_t I = 0; I < N; ++I) {
+    const String& S = Line(I);
+    const int64_t Room = TextLayoutMaxChars - F.Chars;
+    if (int64_t(S.size()) > Room) {
+      size_t Keep = size_t(Room);
+      if (Keep > 0 && S[Keep - 1] >= 0xD800 && S[Keep - 1] <= 0xDBFF) --Keep;
+      F.Cut = true;
+      // No room left: the lines before are all that is kept.
+      if (Keep == 0) return F;
+      F.Lines = I + 1;
+      F.LastChars = Keep;
+      F.Chars += int64_t(Keep);
+      return F;
+    }
+    F.Chars += int64_t(S.size());
+    F.Lines = I + 1;
+    F.LastChars = S.size();
+  }
+  F.Cut = Count > N;
+  return F;
+}
+
+String LayoutCutText(const String& Problem, const TLayoutFit& F) {
+  return Problem + u": the first " + IntToStr(F.Lines) + (F.Lines == 1 ? u" line (" : u" lines (") +
+         Int64ToStr(F.Chars) + u" characters) are drawn";
+}
+
 String TextHead(const String& ID) { return ID.size() > 60 ? ID.substr(0, 60) + u"..." : ID; }
 
 }  // namespace
 
+String CutTextToLayoutLimits(TStringList* Lines) {
+  if (!Lines) return String();
+  const TLayoutFit F = FitToLayoutLimits(Lines->GetCount(), [&](int32_t I) { return Lines->GetString(I); });
+  if (!F.Cut) return String();
+  const String Problem = TextLayoutProblem(Lines);
+  while (Lines->GetCount() > F.Lines) Lines->Delete(Lines->GetCount() - 1);
+  if (F.Lines > 0) Lines->SetString(F.Lines - 1, Lines->GetString(F.Lines - 1).substr(0, F.LastChars));
+  return LayoutCutText(Problem, F);
+}
+
+bool CutTextToLayoutLimits(std::vector<String>& Lines) {
+  const TLayoutFit F = FitToLayoutLimits(int32_t(std::min<size_t>(Lines.size(), INT32_MAX)),
+                                         [&](int32_t I) -> const String& { return Lines[size_t(I)]; });
+  if (!F.Cut) return false;
+  Lines.resize(size_t(F.Lines));
+  if (F.Lines > 0) Lines.back().resize(F.LastChars);
+  return true;
+}
+
 TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVectorText*& Text, TTextParams& Params,
-                                TTextTransformParams& Transform) {
+                                TTextTransformParams& Transform, bool HoldToBitmapLimits) {
   TRefObject::Free(std::exchange(Text, nullptr));
   const String Short = LongIdentToShortIdent(ID);
   Params = DEFTEXTPARAMS;
@@ -105,7 +164,11 @@ TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVect
   // Checked before the float size becomes whole pixels (or anything is
   // allocated for it): a long text at its scale can be far beyond any
   // bitmap.
-  if (!(std::isfinite(Sz.cx) && std::isfinite(Sz.cy)) || !IsTextBitmapSizeAllowed(Sz.cx, Sz.cy)) {
+  if (!(std::isfinite(Sz.cx) && std::isfinite(Sz.cy))) {
+    TRefObject::Free(std::exchange(Text, nullptr));
+    return {};
+  }
+  if (HoldToBitmapLimits && !IsTextBitmapSizeAllowed(Sz.cx, Sz.cy)) {
     const String Head = TextHead(ID);
     LogOut(u"text picture refused: " + FloatToStr(std::ceil(Sz.cx), 0) + u" x " + FloatToStr(std::ceil(Sz.cy), 0) +
            u" pixels is beyond the text bitmap limits (" + FloatToStr(TextBitmapMaxSide, 0) + u" a side, " +
@@ -121,7 +184,9 @@ TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVect
 void TVectorTextStore::Init(const String& AID, TFileAccessor* Accessor) {
   Free();
   ID = AID;
-  Size = GetSizeForTextBitmapStore(AID, Accessor, Text, Params, Transform);
+  // Measured only: the text object chooses a drawing scale within the
+  // bitmap limits from this size.
+  Size = GetSizeForTextBitmapStore(AID, Accessor, Text, Params, Transform, false);
 }
 
 void TVectorTextStore::Free() { TRefObject::Free(std::exchange(Text, nullptr)); }

@@ -38,7 +38,8 @@ struct TVectorTextStore {
   TTextTransformParams Transform;
   TSize Size;
 
-  // Frees what it held, then reads or builds the vector text of AID.
+  // Frees what it held, then reads or builds the vector text of AID (its
+  // size whatever the bitmap limits: it is only measured).
   void Init(const String& AID, TFileAccessor* Accessor);
   // Frees Text and sets it nil.
   void Free();
@@ -66,25 +67,35 @@ inline bool IsTextBitmapSizeAllowed(double W, double H) {
 
 // The most one text lays out: characters and lines in all. Its layout
 // costs time and memory for every character (outlines, glyph records)
-// before its size is known: a text beyond these (far beyond any slide's
-// text; what the bitmap limits let be drawn readably) is refused before it
-// is laid out, as a picture beyond its limits is before its decode.
-inline constexpr int32_t TextLayoutMaxChars = 10000;
-inline constexpr int32_t TextLayoutMaxLines = 1000;
+// before its size is known; a credits roll of a few thousand lines is well
+// within them. A text object beyond them draws its first lines and
+// characters (CutTextToLayoutLimits); a text picture named directly beyond
+// them is refused before it is laid out, as a picture beyond its limits is
+// before its decode.
+inline constexpr int32_t TextLayoutMaxChars = 100000;
+inline constexpr int32_t TextLayoutMaxLines = 10000;
 // Empty when Lines are within them, else why not: "<n> lines and <m>
-// characters are beyond the text limits (1000 lines, 10000 characters)"
-// (counted only as far as the bound: "more than 10000 characters").
+// characters are beyond the text limits (10000 lines, 100000 characters)"
+// (counted only as far as the bound: "more than 100000 characters").
 String TextLayoutProblem(TStringList* Lines);
+// Cuts Lines to the text limits: the first lines, up to TextLayoutMaxLines,
+// holding at most TextLayoutMaxChars characters in all (the last one kept
+// cut there, never inside a surrogate pair). Empty when nothing was cut,
+// else what was: "<n> lines and <m> characters are beyond the text limits
+// (...): the first <k> lines (<c> characters) are drawn".
+String CutTextToLayoutLimits(TStringList* Lines);
+// The same for lines of a text measured, not drawn: true when cut.
+bool CutTextToLayoutLimits(std::vector<String>& Lines);
 
 // Reads (from Accessor's show, which may be nil) or builds the vector text
 // of ID into Text (a new reference; what Text held is released), fills Params
 // and Transform and returns the bitmap size. A size beyond the text bitmap
-// limits (IsTextBitmapSizeAllowed), or a text to lay out beyond
-// TextLayoutProblem, is refused with a log line naming it:
-// Text is released and the size is 0 x 0. Raises the stream read error for
-// a stream that cannot be read.
+// limits (IsTextBitmapSizeAllowed; unless HoldToBitmapLimits is false: a
+// text only measured), or a text to lay out beyond TextLayoutProblem, is
+// refused with a log line naming it: Text is released and the size is 0 x 0.
+// Raises the stream read error for a stream that cannot be read.
 TSize GetSizeForTextBitmapStore(const String& ID, TFileAccessor* Accessor, TVectorText*& Text, TTextParams& Params,
-                                TTextTransformParams& Transform);
+                                TTextTransformParams& Transform, bool HoldToBitmapLimits = true);
 // A new vector-text stream for a short identifier laid out with the installed
 // glyphs (they go into the glyph storage); nil without a vectorizer.
 TStream* GetStreamFromIdent(const String& Ident);

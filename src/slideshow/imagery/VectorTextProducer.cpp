@@ -262,7 +262,9 @@ bool TVectorTextProducer::CorrectFone(TDirectBitmap* Bitmap, const TFColorA& Tex
 namespace {
 
 // The lines of a placeholder in the default font at half its size (the
-// screen scale of 1 times 0.5), centred, as one block over Back.
+// screen scale of 1 times 0.5), centred, as one block over Back; smaller
+// where that block would pass the placeholder's bounds (a name of wide
+// letters), so that no name makes a large picture.
 TImage* PlaceholderText(const std::vector<String>& Lines, const TFColorA& TextColor, const TFColorA& Back) {
   TRef<TTextProducer> Producer = TRef<TTextProducer>::Adopt(new TVectorTextProducer());
   Producer->Align = ta_Center;
@@ -271,7 +273,14 @@ TImage* PlaceholderText(const std::vector<String>& Lines, const TFColorA& TextCo
   TVectorText* Text = AllocVectorText(DefFontParams(), List.Get());
   if (!Text) return nullptr;
   Producer->SetText(Text, true);
-  return Producer->GetBitmapEx(TextColor, Back, false, false, u"placeholder", 0.5, TFloatPoint{0, 0});
+  double Scale = 0.5;
+  const TFloatSize S = Text->GetBmpSize(Scale, 0);
+  // A little room for the producer's margins.
+  const double Fit = std::min((PlaceholderMaxWidth - 8) / std::max(1.0, double(S.cx)),
+                              (PlaceholderMaxHeight - 8) / std::max(1.0, double(S.cy)));
+  if (!std::isfinite(Fit) || !(Fit > 0)) return nullptr;
+  if (Fit < 1) Scale *= Fit;
+  return Producer->GetBitmapEx(TextColor, Back, false, false, u"placeholder", Scale, TFloatPoint{0, 0});
 }
 
 }  // namespace

@@ -312,6 +312,9 @@ TBitmapExtParams TKivImage::GetImageParams(T3DDrawer* Drawer) {
   if (ReadBorderParams.EnableBorder && !Animated) P.BorderColor = BorderDrawColor;
   P.ColorGrade = IsColorisationInheritable() ? DEFCOLORGRADEPARAMS : GetColorGrade(Drawer);
   P.MaskType = MaskType;
+  // The crop is part of the texture a picture is drawn from: a preload
+  // makes the texture the draw takes.
+  if (!Animated) P.SourceRect = CropRect;
   return P;
 }
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <typeinfo>
 #include <utility>
 
@@ -9,6 +14,7 @@
 #include "base/StrUtils.h"
 #include "base/StringList.h"
 #include "base/SysString.h"
+#include "base/UTF8.h"
 #include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
@@ -54,6 +60,22 @@ bool AllLinesEmpty(TStringList* Lines) {
 void ClearMainText(TKivObject* Obj, TKivText* Except) {
   if (IsPlainText(Obj) && Obj != Except) static_cast<TKivText*>(Obj)->SetMainText(false);
   for (int32_t I = 0; I < Obj->GetCount(); ++I) ClearMainText(Obj->GetItem(I), Except);
+}
+
+// Says what of a text is left out, on standard error and in the log, once
+// per text and process: every slide host and render slot showing the slide
+// loads it again.
+void TellTextCut(const TByteString& Raw, const String& What, const String& FirstLine) {
+  static std::mutex Lock;
+  static std::set<size_t> Told;
+  {
+    std::lock_guard<std::mutex> G(Lock);
+    if (!Told.insert(std::hash<std::string_view>()(Raw.View())).second) return;
+  }
+  const String Line = u"text cut: " + What + u": \"" + ShortenMiddle(EscapeControlChars(FirstLine), 60) + u"\"";
+  LogOut(Line);
+  std::fprintf(stderr, "videoconverter: %s\n", StringToSysPath(Line).c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -249,12 +271,12 @@ void TKivText::LoadParams(TKivObjectProps* AProps, bool /*AReload*/) {
   TextValueToLines(Raw, FLines);
   if (InButton())
     while (FLines->GetCount() > 1) FLines->Delete(FLines->GetCount() - 1);
-  // A text beyond the layout limits is refused here, once: its lines would
-  // be converted, marked and measured again on every frame, only for its
-  // layout to be refused.
-  if (const String Problem = TextLayoutProblem(FLines); !Problem.empty()) {
-    LogOut(u"text refused: " + Problem + u": \"" + ShortenMiddle(FLines->GetString(0), 60) + u"\"");
-    FLines->Clear();
+  // A text beyond the layout limits keeps its first lines and characters,
+  // cut here once: every later step (macros, identifier, layout) works on
+  // what is drawn.
+  if (FLines->GetCount() > 0) {
+    const String First = FLines->GetString(0);
+    if (const String Cut = CutTextToLayoutLimits(FLines); !Cut.empty()) TellTextCut(Raw, Cut, First);
   }
   FEmptyText = AllLinesEmpty(FLines);
   if (FEmptyText) FLines->Add(u" ");
@@ -289,6 +311,9 @@ void TKivText::CreateModifiedLines() {
     MacroConvert(Line);
     FDisplayedLines->Add(Line);
   }
+  // Macros may lengthen the lines past the limits again (long file names):
+  // what the layout takes is drawn.
+  (void)CutTextToLayoutLimits(FDisplayedLines);
 }
 
 void TKivText::MacroConvert(String& Line) { Line = FParser->Parse(Line); }
@@ -451,7 +476,10 @@ void TKivText::NeedBitmap() {
     FLineHeight = Lines > 0 ? float(Size.cy / Lines) : 0;
     return;
   }
-  if (GetImage() && IsEqualParams()) return;
+  // A text whose picture was refused stays without one until its wording
+  // or parameters change: it is not laid out, refused and logged again on
+  // every frame.
+  if ((GetImage() || FPictureRefused) && IsEqualParams()) return;
   CreateBitmap2();
   FTextChanged = false;
 }
@@ -484,6 +512,8 @@ void TKivText::CreateBitmap2() {
   TImage* Image = Accessor ? Accessor->GetImage(ID) : nullptr;
   ++FBuildCount;
   SynchronizeParameters(Image, ID);
+  // Without a show's files nothing was asked: the next frame asks again.
+  if (!Accessor) FPictureRefused = false;
 }
 
 void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
@@ -494,8 +524,9 @@ void TKivText::SynchronizeParameters(TImage* Image, const String& Identifier) {
   FOriginShift = Parsed.OriginShift;
   const double Ratio = Parsed.ScaleCorrection;
   auto* Store = Image ? dynamic_cast<TTextBitmapStore*>(Image->Store) : nullptr;
+  FPictureRefused = !Store;
   if (!Store) {
-    // Not a text picture (no ink, or the accessor's placeholder).
+    // Not a text picture (no ink, refused, or the accessor's placeholder).
     TRefObject::Free(Image);
     SetLoadedImage(nullptr, String());
     TRefObject::Free(std::exchange(FAnimator, nullptr));
@@ -653,6 +684,8 @@ TBitmapExtParams TKivText::GetImageParams(T3DDrawer* Drawer) {
   TBitmapExtParams P = TKivImage::GetImageParams(Drawer);
   P.ApplyColor = true;
   P.Color = IsPlainText(this) ? ProfiledColor() : CL_WHITE;
+  // A drawn text shows its whole bitmap; a rasterized one is a picture.
+  if (!FRasterize) P.SourceRect = {};
   return P;
 }
 

@@ -16,6 +16,11 @@
 // natural height changes (new wording, font, macro value) has its keyframe
 // scales corrected once so that it keeps its height on screen.
 //
+// A text beyond the layout limits (TextLayoutMaxLines lines,
+// TextLayoutMaxChars characters) draws its first lines and characters; what
+// is left out is said once on standard error and in the log. A text whose
+// picture is refused is not built again until it changes.
+//
 // A "rasterized" text shows its stored picture ("ImageName") instead. A
 // text with "TextTransform" is made as one picture per glyph and animated
 // glyph by glyph, each with its own shadow, by a text transformer over its
@@ -151,6 +156,7 @@ private:
   TButtonState FState = bs_Normal;
   bool FRasterize = false;
   bool FSkipScaleAdjust = false;
+  bool FPictureRefused = false;  // the last build gave no text picture
   TFloatSize FDefaultSize;
   TFloatRect FBlackBox;
   TFloatPoint FOriginShift;

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "CommandOutput.h"
@@ -64,6 +66,41 @@ inline int RunEncoder(const std::string& Params, const std::string& Dir, const s
                       const std::string& ErrLog) {
   return RunChild(VC_PROGRAM, {"-encoder", Params}, EncoderEnvironment(Dir), OutLog, ErrLog, 300000);
 }
+
+// A child's memory bound of LimitMb: an address-space limit (prlimit), or
+// under the address sanitizer, whose shadow alone passes any such limit, its
+// own resident-size limit.
+template <int LimitMb>
+struct TBoundedChild {
+  static std::string Program() {
+#if defined(__SANITIZE_ADDRESS__)
+    return VC_PROGRAM;
+#else
+    return "/usr/bin/prlimit";
+#endif
+  }
+  static std::vector<std::string> Args(std::vector<std::string> A) {
+#if !defined(__SANITIZE_ADDRESS__)
+    A.insert(A.begin(), {"--as=" + std::to_string(int64_t(LimitMb) << 20), "--", VC_PROGRAM});
+#endif
+    return A;
+  }
+  static std::map<std::string, std::string> Env(std::map<std::string, std::string> E) {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* Given = std::getenv("ASAN_OPTIONS");
+    E["ASAN_OPTIONS"] = std::string(Given ? Given : "") + (Given && *Given ? ":" : "") +
+                        "hard_rss_limit_mb=" + std::to_string(LimitMb);
+#endif
+    return EnvironmentWith(E);
+  }
+  // "-encoder" with Params within the bound, as RunEncoder runs it.
+  static int RunEncoder(const std::string& Params, const std::string& Dir, const std::string& OutLog,
+                        const std::string& ErrLog) {
+    return RunChild(Program(), Args({"-encoder", Params}),
+                    Env({{"XDG_DATA_HOME", Dir + "/data"}, {"XDG_CACHE_HOME", Dir + "/cache"}, {"VC_HEADLESS", "1"}}),
+                    OutLog, ErrLog, 300000);
+  }
+};
 
 // The frame shown at Seconds, as RGB bytes (ffmpeg seeking the input).
 inline std::string EncodedFrameAt(const std::string& Video, double Seconds) {

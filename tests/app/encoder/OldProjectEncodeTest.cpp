@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "CommandOutput.h"
@@ -266,3 +268,37 @@ TEST(OldProjectEncode, AMovedProjectFindsItsFilesInEveryFormOfName) {
 }
 
 }  // namespace
+
+// A pre-5.0 text (format 1, a white "Old" at 600, 20 of an 800 x 600 show)
+// whose font size is 0 or negative is drawn at the default size, as the
+// line "Use default font size" says, which goes to the log as well; at a
+// given size it is drawn and says nothing.
+TEST(OldProjectEncode, PreFiveTextsWithoutAFontSizeAreDrawnAtTheDefaultSize) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  std::map<std::string, int> Ink;
+  for (const char* Size : {"24", "0", "-24"}) {
+    SCOPED_TRACE(Size);
+    const std::string Dir = D + "/size" + Size;
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir + "/show.kivx")
+        << "[main]\nMinorVersion=1\nopt_scr_width=800\nopt_scr_height=600\nopt_slidescount=1\nopt_usetimer=1\n"
+           "opt_timerint=1\nopt_fx_enable=0\nopt_fx_time=0\nopt_bstyle=3\nopt_bcolor1=0\nopt_bcolor2=0\n"
+           "[Slide1]\nObjectsCount=1\nObject1_Style=Text\nobject1_Left=600\nobject1_Top=20\nobject1_Width=150\n"
+           "object1_Height=40\nobject1_TextCount=1\nobject1_Text1=Old\nobject1_Font_Color=16777215\n"
+           "object1_Font_Size=" << Size << "\n";
+    const std::string Out = Dir + "/out.mp4";
+    ASSERT_EQ(EncodeOld(Dir, Dir + "/show.kivx", Out, 800, 600), 0) << OldTail(Dir);
+    const std::string F = EncodedFrameAt(Out, 0.5);
+    ASSERT_EQ(F.size(), size_t(800 * 600 * 3));
+    int Light = 0;
+    for (int Y = 0; Y < 120; ++Y)
+      for (int X = 500; X < 800; ++X) Light += RgbAt(F, 800, X, Y).G > 128;
+    Ink[Size] = Light;
+    EXPECT_GT(Light, 20) << "the text is drawn";
+    const std::string Log = CommandOutput("cat '" + Dir + "/data/videoconverter/Versions/1.0/videoconverter.log'");
+    EXPECT_EQ(Log.find("Use default font size") != std::string::npos, Size != std::string("24")) << Log;
+  }
+  // Sizes that give no size are the same default size.
+  EXPECT_NEAR(Ink["0"], Ink["-24"], Ink["0"] / 10 + 5);
+}

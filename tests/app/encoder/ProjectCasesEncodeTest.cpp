@@ -2,10 +2,12 @@
 // "-encoder" mode: a transition of an id that names no standard transition,
 // old projects whose files lie in subfolders beside them and are named by
 // the folder of another system in another letter case, a slide count beyond
-// the slides, a slide of odd width in a wider frame, and the placeholder of
-// a missing video. Each project is encoded by x264 at CRF 15 (read back from
-// the output's own settings) and probed, as the ffmpeg command line decodes
-// it, at the pixel or sample that decides.
+// the slides, a slide of odd width in a wider frame, the placeholders of
+// missing or unreadable videos and pictures (names of a million letters
+// too), and a picture cropped inside a white frame. Each project is encoded
+// by x264 at CRF 15 (read back from the output's own settings) and probed,
+// as the ffmpeg command line decodes it, at the pixel or sample that
+// decides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,18 +110,61 @@ void WriteTripMedia(const std::string& D, int W, int H) {
   ASSERT_NO_FATAL_FAILURE(CasesTone(D + "/Audio/tone440.wav"));
 }
 
-// Light text pixels (near 230) of F inside the rectangle, by row.
-std::vector<int> LightPixelsByRow(const TEncodedVideo& V, const std::string& F, int X0, int Y0, int X1, int Y1) {
-  std::vector<int> Rows;
-  for (int Y = Y0; Y < Y1; ++Y) {
+// A band of rows holding light text pixels (near 230) of a frame: its rows
+// and columns (the last ones included) and its light pixels.
+struct TTextBand {
+  int Top = 0, Bottom = 0, Left = 1 << 30, Right = -1, Pixels = 0;
+};
+
+std::vector<TTextBand> LightTextBands(const TEncodedVideo& V, const std::string& F) {
+  std::vector<TTextBand> Bands;
+  bool In = false;
+  for (int Y = 0; Y < V.H; ++Y) {
     int N = 0;
-    for (int X = X0; X < X1; ++X) {
+    for (int X = 0; X < V.W; ++X) {
       const TEncodedRgb P = V.At(F, X, Y);
-      if (P.R > 190 && P.G > 190 && P.B > 190) ++N;
+      if (P.R > 190 && P.G > 190 && P.B > 190) {
+        if (!In && N == 0) Bands.push_back({Y, Y});
+        TTextBand& B = Bands.back();
+        B.Bottom = Y;
+        B.Left = std::min(B.Left, X);
+        B.Right = std::max(B.Right, X);
+        ++B.Pixels;
+        ++N;
+      }
     }
-    Rows.push_back(N);
+    In = N > 0;
   }
-  return Rows;
+  return Bands;
+}
+
+// A placeholder filling the frame's width: its grey (100) at both ends of
+// the middle row and two lines of light text (230, not white) on it.
+std::vector<TTextBand> ExpectPlaceholder(const TEncodedVideo& V, const std::string& F) {
+  V.Expect(F, 3, V.H / 2, {100, 100, 100}, "the placeholder's grey");
+  V.Expect(F, V.W - 4, V.H / 2, {100, 100, 100}, "the placeholder's grey");
+  int Brightest = 0;
+  for (char Byte : F) Brightest = std::max(Brightest, int(uint8_t(Byte)));
+  EXPECT_NEAR(Brightest, 230, 12);
+  const std::vector<TTextBand> Bands = LightTextBands(V, F);
+  EXPECT_EQ(Bands.size(), 2u) << "two lines of text";
+  for (const TTextBand& B : Bands) EXPECT_GT(B.Pixels, 150) << "light text pixels in rows " << B.Top << "-" << B.Bottom;
+  return Bands;
+}
+
+// A slide of a current project holding one object filling it.
+std::string CasesOneObject(const std::string& Object) {
+  return "[main]\nMinorVersion=34\nopt_scr_width=320\nopt_scr_height=180\n"
+         "[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n[Slide1]\nobject Container:Root\n" + Object +
+         "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n"
+         "    end\n  end\nend\n";
+}
+
+// A 64 x 36 picture: a blue band (rows 8 to 27, columns 8 to 55) framed in
+// white, at Path.
+void CasesFramedBand(const std::string& Path) {
+  ASSERT_EQ(CasesShell("convert -size 64x36 xc:white -fill 'rgb(0,0,255)' -draw 'rectangle 8,8 55,27' '" + Path + "'"),
+            0);
 }
 
 std::vector<TCase> Cases() {
@@ -221,37 +266,70 @@ std::vector<TCase> Cases() {
   // of light text (230) on its grey (100).
   C.push_back({"missing video placeholder",
                [](const std::string& D) {
-                 std::ofstream(D + "/show.kivx")
-                     << "[main]\nMinorVersion=34\nopt_scr_width=320\nopt_scr_height=180\n"
-                        "[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n[Slide1]\nobject Container:Root\n"
-                        "  object Clip:Video\n    FileName=" + D + "/gone.mp4\n    Duration=2000\n"
-                        "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n"
-                        "      ScaleY=100\n    end\n  end\nend\n";
+                 std::ofstream(D + "/show.kivx") << CasesOneObject("  object Clip:Video\n    FileName=" + D +
+                                                                   "/gone.mp4\n    Duration=2000\n");
                },
                {},
                320, 180, false, 0,
-               [](const TEncodedVideo& V, const std::string&) {
-                 const std::string F = V.Frame(1.0);
-                 // The grey of the placeholder beside its text.
-                 V.Expect(F, 3, 90, {100, 100, 100}, "the placeholder's grey");
-                 V.Expect(F, 316, 90, {100, 100, 100}, "the placeholder's grey");
-                 // The text's light grey, not white.
-                 int Brightest = 0;
-                 for (char Byte : F) Brightest = std::max(Brightest, int(uint8_t(Byte)));
-                 EXPECT_NEAR(Brightest, 230, 12);
-                 const std::vector<int> Rows = LightPixelsByRow(V, F, 0, 0, 320, 180);
-                 // Two bands of text rows with a gap of grey between them.
-                 int Bands = 0;
-                 bool In = false;
-                 int Light = 0;
-                 for (int N : Rows) {
-                   Light += N;
-                   if (N > 0 && !In) ++Bands;
-                   In = N > 0;
-                 }
-                 EXPECT_EQ(Bands, 2) << "two lines of text";
-                 EXPECT_GT(Light, 400) << "light text pixels";
+               [](const TEncodedVideo& V, const std::string&) { (void)ExpectPlaceholder(V, V.Frame(1.0)); }});
+  // Pictures that are missing or cannot be read show the same two lines
+  // ("Image not found" or "Image load error:", then the name), in a current
+  // project and in an old one. The name is the wider line, so both are
+  // drawn at one scale: the first line of the load error is the wider.
+  C.push_back({"picture placeholders",
+               [](const std::string& D) {
+                 const std::string Name = "/a-rather-long-name-of-a-picture.png";
+                 std::ofstream(D + "/show.kivx") << CasesOneObject("  object Pic:Image\n    ImageName=" + D + Name +
+                                                                   "\n");
+                 std::filesystem::create_directories(D + "/broken");
+                 std::ofstream(D + "/broken" + Name) << "not a picture";
+                 std::ofstream(D + "/broken/show.kivx")
+                     << CasesOneObject("  object Pic:Image\n    ImageName=" + D + "/broken" + Name + "\n");
+                 std::ofstream(D + "/old.kivx") << "[main]\nMinorVersion=9\nopt_scr_width=320\nopt_scr_height=180\n"
+                                                   "opt_slidescount=1\nopt_usetimer=1\nopt_timerint=3\n"
+                                                   "opt_fx_enable=0\n[Slide1]\nPicture=" + D + Name + "\n";
+               },
+               {},
+               320, 180, false, 0,
+               [](const TEncodedVideo& V, const std::string& D) {
+                 const std::vector<TTextBand> Missing = ExpectPlaceholder(V, V.Frame(1.0));
+                 TEncodedVideo Broken, Old;
+                 ASSERT_NO_FATAL_FAILURE(Broken.Encode(D + "/broken/show.kivx", D + "/broken.mp4"));
+                 const std::vector<TTextBand> Unreadable = ExpectPlaceholder(Broken, Broken.Frame(1.0));
+                 ASSERT_NO_FATAL_FAILURE(Old.Encode(D + "/old.kivx", D + "/old.mp4"));
+                 (void)ExpectPlaceholder(Old, Old.Frame(1.0));
+                 ASSERT_EQ(Missing.size(), 2u);
+                 ASSERT_EQ(Unreadable.size(), 2u);
+                 // "Image not found" and "Image load error:" over the same name.
+                 EXPECT_GT(Unreadable[0].Right - Unreadable[0].Left, Missing[0].Right - Missing[0].Left + 2);
+                 EXPECT_NEAR(Unreadable[1].Right - Unreadable[1].Left, Missing[1].Right - Missing[1].Left, 3);
                }});
+  // A blue band framed in white, cropped to the band (its margins in
+  // percent of each side; in format 14 the pixels shown) and drawn five
+  // times its size: its first and last rows and columns are the band's
+  // blue, not mixed with the white cut away.
+  for (const auto& [Minor, Object] : std::vector<std::pair<int, std::string>>{
+           {34, "  object Pic:Image\n    ImageName=@band.png\n    EnableCrop=1\n"
+                "    CropRect=12.5,22.222222,12.5,22.222222\n"},
+           {14, ""}}) {
+    C.push_back({"cropped picture format " + std::to_string(Minor),
+                 [Minor, Object](const std::string& D) {
+                   ASSERT_NO_FATAL_FAILURE(CasesFramedBand(D + "/band.png"));
+                   if (Minor == 14)
+                     std::ofstream(D + "/show.kivx")
+                         << "[main]\nMinorVersion=14\nopt_scr_width=320\nopt_scr_height=180\nopt_slidescount=1\n"
+                            "opt_synchpos1=2000\n\n[Slide1]\nobject Pic:MainImage\n  ImageName=" + D + "/band.png\n"
+                            "  CropRect=8,8,56,28\nend\n";
+                   else
+                     std::ofstream(D + "/show.kivx") << CasesOneObject(ReplaceAll(Object, "@", D + "/"));
+                 },
+                 // 48 x 20 pixels fitted into 320 x 180: 320 x 133.3, rows 23 to 156.
+                 {{1.0, 160, 24, {0, 0, 255}, "the band's first row", 12},
+                  {1.0, 160, 155, {0, 0, 255}, "the band's last row", 12},
+                  {1.0, 0, 90, {0, 0, 255}, "the band's first column", 12},
+                  {1.0, 319, 90, {0, 0, 255}, "the band's last column", 12},
+                  {1.0, 160, 90, {0, 0, 255}, "the band", 12}}});
+  }
   return C;
 }
 
@@ -284,6 +362,43 @@ TEST(ProjectCasesEncode, PixelsAndSamplesThatDecide) {
       EXPECT_LE(Seconds, C.MaxSeconds);
     }
     if (C.Check) C.Check(V, D);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A missing video's and picture's name of a million letters: the encode
+// ends within the memory of a plain one (it took gigabytes for every 10,000
+// letters), the placeholder shows its two lines within the frame, and its
+// name is cut as the log cuts a long line: 75 units, the count left out,
+// the last 25.
+TEST(ProjectCasesEncode, MissingFilesOfLongNamesCostWhatShortOnesCost) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Letters(1000000, 'n');
+  for (const auto& [Kind, Object, Ext] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"Video", "  object Clip:Video\n    Duration=2000\n    FileName=", ".mp4"},
+           {"Image", "  object Pic:Image\n    ImageName=", ".png"}}) {
+    SCOPED_TRACE(Kind);
+    const std::string Dir = D + "/" + Kind;
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir + "/show.kivx") << CasesOneObject(Object + "/nowhere/" + Letters + Ext + "\n");
+    // Large enough that the placeholder's lines read at every size.
+    TEncodedVideo V;
+    V.W = 1280;
+    V.H = 720;
+    V.Out = Dir + "/out.mp4";
+    const int Rc = TBoundedChild<1500>::RunEncoder(EncoderParams(Dir + "/show.kivx", V.Out, V.W, V.H, V.Quality), Dir,
+                                                   V.Out + ".out.txt", V.Out + ".err.txt");
+    ASSERT_EQ(Rc, 0) << CommandOutput("tail -c 3000 '" + V.Out + ".out.txt' '" + V.Out + ".err.txt'");
+    const std::vector<TTextBand> Bands = ExpectPlaceholder(V, V.Frame(1.0));
+    for (const TTextBand& B : Bands) EXPECT_TRUE(B.Left > 0 && B.Right < V.W - 1) << B.Left << "-" << B.Right;
+    const std::string Log = CommandOutput("cat '" + Dir + "/data/videoconverter/Versions/1.0/videoconverter.log'");
+    const std::string Shown = std::string(75, 'n') + "\u2026[999904 characters]\u2026" + std::string(21, 'n') + Ext;
+    EXPECT_NE(Log.find(" " + Kind + " not found  " + Shown + " "), std::string::npos) << Log.substr(0, 3000);
   }
 }
 

@@ -6,6 +6,7 @@
 // over the clip's frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -108,38 +109,6 @@ TEST(TitleEncode, TitleOverTheClipIsTheProducersBitmap) {
 
 }  // namespace
 
-namespace {
-
-// The child's memory bound: an address-space limit (prlimit), or under the
-// address sanitizer, whose shadow alone passes any such limit, its own
-// resident-size limit.
-struct TBoundedChild {
-  static constexpr int LimitMb = 3072;
-  static std::string Program() {
-#if defined(__SANITIZE_ADDRESS__)
-    return VC_PROGRAM;
-#else
-    return "/usr/bin/prlimit";
-#endif
-  }
-  static std::vector<std::string> Args(std::vector<std::string> A) {
-#if !defined(__SANITIZE_ADDRESS__)
-    A.insert(A.begin(), {"--as=" + std::to_string(int64_t(LimitMb) << 20), "--", VC_PROGRAM});
-#endif
-    return A;
-  }
-  static std::map<std::string, std::string> Env(std::map<std::string, std::string> E) {
-#if defined(__SANITIZE_ADDRESS__)
-    const char* Given = std::getenv("ASAN_OPTIONS");
-    E["ASAN_OPTIONS"] = std::string(Given ? Given : "") + (Given && *Given ? ":" : "") +
-                        "hard_rss_limit_mb=" + std::to_string(LimitMb);
-#endif
-    return EnvironmentWith(E);
-  }
-};
-
-}  // namespace
-
 // A 200 KB project whose one picture is named by a text identifier of
 // 200,000 "W"s at scale 1 (its bitmap would be gigabytes wide): the encode
 // runs within 3 GB and the picture is refused, drawn as the placeholder.
@@ -160,8 +129,8 @@ TEST(TitleEncode, AnOversizedTextPictureIsRefusedWithinBoundedMemory) {
   const std::string Out = D + "/long.mp4";
   const std::string Params =
       Project + "|0|" + Out + "|||||||320|180|aac|libx264|0|25|1|128|44100|0|32||-preset ultrafast|[320x180, L]";
-  const int Rc = RunChild(TBoundedChild::Program(), TBoundedChild::Args({"-encoder", Params}),
-                          TBoundedChild::Env({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
+  const int Rc = RunChild(TBoundedChild<3072>::Program(), TBoundedChild<3072>::Args({"-encoder", Params}),
+                          TBoundedChild<3072>::Env({{"XDG_DATA_HOME", D + "/data"}, {"XDG_CACHE_HOME", D + "/cache"},
                                               {"VC_HEADLESS", "1"}}),
                           D + "/long.out.txt", D + "/long.err.txt", 300000);
   ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + D + "/long.out.txt' '" + D + "/long.err.txt'");
@@ -169,9 +138,101 @@ TEST(TitleEncode, AnOversizedTextPictureIsRefusedWithinBoundedMemory) {
   const std::string Rgb =
       CommandOutput("ffmpeg -nostdin -v error -i '" + Out + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
   ASSERT_EQ(Rgb.size(), size_t(TitleW * TitleH * 3));
-  // The refused picture is drawn as the placeholder (grey 100) over the
-  // whole frame it fills: no part of a text was drawn.
-  for (int Y = 10; Y < TitleH; Y += 40)
-    for (int X = 10; X < TitleW; X += 60)
-      for (int C = 0; C < 3; ++C) EXPECT_NEAR(uint8_t(Rgb[size_t((Y * TitleW + X) * 3 + C)]), 100, 3) << X << "," << Y;
+  // The refused picture is drawn as the placeholder, a strip of its grey
+  // (100) across the frame with its lines in light grey (230, too small here
+  // to read whole) over the blue box: no part of the white text was drawn.
+  int Reddest = 0, Grey = 0;
+  for (size_t I = 0; I + 2 < Rgb.size(); I += 3) {
+    const int R = uint8_t(Rgb[I]), G = uint8_t(Rgb[I + 1]), B = uint8_t(Rgb[I + 2]);
+    Reddest = std::max(Reddest, R);
+    Grey += std::abs(R - 100) <= 12 && std::abs(G - 100) <= 12 && std::abs(B - 100) <= 12;
+  }
+  EXPECT_LT(Reddest, 240);
+  EXPECT_GT(Reddest, 130) << "the placeholder's lines";
+  EXPECT_GT(Grey, TitleW * 3) << "the placeholder's grey";
+}
+
+namespace {
+
+// A slide of a blue box and Texts over it, 2 s long.
+std::string TextsProject(const std::string& Texts) {
+  return "[main]\nMinorVersion=34\nopt_scr_width=320\nopt_scr_height=180\n"
+         "[Times]\nopt_slidescount=1\nopt_synchpos1=2000\n[Slide1]\nobject Container:Root\n"
+         "  object Back:Box\n    Size=320,180\n    Color1=0,0,255\n    object KeyPoint1:KeyPoint\n    end\n  end\n" +
+         Texts + "end\n";
+}
+
+// A white text object of Lines (its "Text" value) at Scale percent of the
+// slide's height, centred at X, Y percent.
+std::string TextObject(const std::string& Lines, int Scale, int X = 0, int Y = 0) {
+  return "  object T:Text\n    Text=\"" + Lines + "\"\n    TextColor=255,255,255\n    ShadowEnable=0\n"
+         "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=" + std::to_string(X) + "," + std::to_string(Y) +
+         "\n      ScaleX=" + std::to_string(Scale) + "\n      ScaleY=" + std::to_string(Scale) + "\n    end\n  end\n";
+}
+
+// N lines "Name 1", "Name 2", ... of about Chars characters each.
+std::string CreditLines(int N, size_t Chars) {
+  std::string T;
+  for (int I = 1; I <= N; ++I) {
+    std::string Line = "Name " + std::to_string(I);
+    Line += std::string(Chars > Line.size() ? Chars - Line.size() : 0, 'e');
+    T += (I > 1 ? "\\n" : "") + Line;
+  }
+  return T;
+}
+
+// Pixels of the frame that are not the box's blue.
+int TextPixels(const std::string& Rgb) {
+  int N = 0;
+  for (size_t I = 0; I + 2 < Rgb.size(); I += 3)
+    N += uint8_t(Rgb[I]) > 60 || uint8_t(Rgb[I + 1]) > 60;
+  return N;
+}
+
+}  // namespace
+
+// Texts a credits roll holds are drawn: 300 lines of 12,000 characters
+// (taller at the font's size than a bitmap may be: the text is drawn at a
+// scale within the limits), 1,001 one-word lines, and 8 texts of 9,000
+// characters in one line, none of them refused or logged on its frames. A
+// text beyond the layout limits (10,001 lines) draws its first 10,000 and
+// says so once, on standard error and in the log.
+TEST(TitleEncode, CreditsRollsAreDrawnAndCutTextsSaidOnce) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  std::string Many;
+  for (int I = 0; I < 8; ++I) Many += TextObject(std::string(9000, 'W'), 10, 0, I * 25 - 100);
+  struct {
+    std::string Name, Texts, Cut;
+  } const Cases[] = {
+      {"credits", TextObject(CreditLines(300, 40), 2000), ""},
+      {"words", TextObject(CreditLines(1001, 1), 5000), ""},
+      {"many", Many, ""},
+      {"beyond", TextObject(CreditLines(10001, 1), 50000),
+       "text cut: 10001 lines and 88904 characters are beyond the text limits (10000 lines, 100000 characters): "
+       "the first 10000 lines (88894 characters) are drawn: \"Name 1\""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Dir = D + "/" + C.Name;
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir + "/show.kivx") << TextsProject(C.Texts);
+    TEncodedVideo V;
+    ASSERT_NO_FATAL_FAILURE(V.Encode(Dir + "/show.kivx", Dir + "/out.mp4"));
+    for (double T : {0.2, 1.5}) EXPECT_GT(TextPixels(V.Frame(T)), 500) << "text drawn at " << T << " s";
+    const std::string Log = CommandOutput("cat '" + Dir + "/data/videoconverter/Versions/1.0/videoconverter.log'");
+    EXPECT_EQ(Log.find("refused"), std::string::npos) << Log.substr(0, 3000);
+    const std::string Err = CommandOutput("cat '" + V.Out + ".err.txt'");
+    auto Count = [](const std::string& In, const std::string& What) {
+      int N = 0;
+      for (size_t P = In.find(What); P != std::string::npos; P = In.find(What, P + 1)) ++N;
+      return N;
+    };
+    EXPECT_EQ(Count(Err, "videoconverter: " + C.Cut + "\n"), C.Cut.empty() ? 0 : 1) << Err;
+    EXPECT_EQ(Count(Log, "text cut: "), C.Cut.empty() ? 0 : 1) << Log.substr(0, 3000);
+    if (!C.Cut.empty()) {
+      EXPECT_NE(Log.find(C.Cut), std::string::npos) << Log.substr(0, 3000);
+    }
+  }
 }

@@ -90,46 +90,65 @@ TEST(KivText, LinesFromTheTextKey) {
   EXPECT_EQ(E->GetLine(0), u"");
 }
 
-// A text object beyond the layout limits is refused when its key is read,
-// once, with a log line: it shows nothing and lays nothing out on its frames
-// (a comment of 2 MB or 300,000 line breaks took minutes a show). At the
-// limits it keeps its lines.
-TEST(KivText, TextsBeyondTheLayoutLimitsAreRefusedWhenRead) {
+// A text object beyond the layout limits keeps its first lines and
+// characters, cut when its key is read (never inside a surrogate pair), and
+// draws them; what was cut is said once per text and process, whichever
+// scene loads it and however many frames it draws. At the limits it keeps
+// its lines.
+TEST(KivText, TextsBeyondTheLayoutLimitsAreCutWhenRead) {
   static std::vector<String> Told;
   void (*Saved)(const String&) = LogOutProc;
   LogOutProc = [](const String& Line) { Told.push_back(Line); };
-  const std::string Breaks = [] {
+  auto Breaks = [](int N) {
     std::string T;
-    for (int I = 0; I < 1000; ++I) T += "x\\n";
+    for (int I = 0; I < N; ++I) T += (I ? "\\n" : "") + std::string("x");
     return T;
-  }();
+  };
+  const std::string Limits = " are beyond the text limits (10000 lines, 100000 characters): the first ";
   struct {
     std::string Text;
     int32_t Lines;
-    const char* Told;
+    size_t LastLine;
+    std::string Told;
   } const Cases[] = {
-      {std::string(10000, 'w'), 1, nullptr},
-      {std::string(10001, 'w'), 0, "text refused: 1 line and more than 10000 characters are beyond the text limits"},
-      {Breaks.substr(0, Breaks.size() - 2), 1000, nullptr},
-      {Breaks + "x", 0, "text refused: 1001 lines and 1001 characters are beyond the text limits"},
+      {std::string(100000, 'w'), 1, 100000, ""},
+      {std::string(100001, 'w'), 1, 100000,
+       "text cut: 1 line and more than 100000 characters" + Limits + "1 line (100000 characters) are drawn: \"www"},
+      {std::string(99999, 'w') + "\xF0\x9F\x98\x80x", 1, 99999,
+       "text cut: 1 line and more than 100000 characters" + Limits + "1 line (99999 characters) are drawn"},
+      {Breaks(10000), 10000, 1, ""},
+      {Breaks(10001), 10000, 1,
+       "text cut: 10001 lines and 10001 characters" + Limits + "10000 lines (10000 characters) are drawn: \"x\""},
+      {std::string(99999, 'w') + "\\n" + Breaks(5), 2, 1,
+       "text cut: 6 lines and more than 100000 characters" + Limits + "2 lines (100000 characters) are drawn"},
   };
   for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Text.substr(0, 20));
+    SCOPED_TRACE(C.Text.substr(0, 20) + " " + std::to_string(C.Text.size()));
     Told.clear();
     TTextScene S;
     S.Load(TextObj("Text=\"" + C.Text + "\"\n"));
     ASSERT_TRUE(S.Text());
     EXPECT_EQ(S.Text()->GetLinesCount(), C.Lines);
-    if (!C.Told) {
-      EXPECT_TRUE(Told.empty());
+    EXPECT_EQ(S.Text()->GetLine(C.Lines - 1).size(), C.LastLine);
+    if (C.Told.empty()) {
+      EXPECT_TRUE(Told.empty()) << WideStringToUTF8(Told.empty() ? String() : Told[0]);
       continue;
     }
-    ASSERT_EQ(Told.size(), 1u);
+    // Two of them drawn (a layout of 100,000 glyphs takes its time here).
+    if (C.Lines == 10000 || C.LastLine == 100000) {
+      S.At(0);
+      S.At(500);
+      EXPECT_TRUE(S.Text()->GetImage()) << "the lines kept are drawn";
+    }
+    ASSERT_EQ(Told.size(), 1u) << "said when the text is read, not on its frames";
     EXPECT_EQ(WideStringToUTF8(Told[0]).rfind(C.Told, 0), 0u) << WideStringToUTF8(Told[0]);
-    S.At(0);
-    S.At(500);
-    EXPECT_EQ(Told.size(), 1u);
   }
+  // Another scene loading a text already cut says nothing more.
+  Told.clear();
+  TTextScene Again;
+  Again.Load(TextObj("Text=\"" + Cases[4].Text + "\"\n"));
+  EXPECT_EQ(Again.Text()->GetLinesCount(), 10000);
+  EXPECT_TRUE(Told.empty());
   LogOutProc = Saved;
 }
 
@@ -345,8 +364,8 @@ TEST(SlideHostText, TextNamesGiveTextBitmapStores) {
 // one whose bitmap would pass the limits a text object keeps to (a side of
 // 30000, 10000000 pixels) is refused with a log line before any bitmap is
 // made: 200,000 "W"s at scale 1 once took gigabytes and overran its block.
-// A text beyond the layout limits (1000 lines, 10000 characters) is refused
-// before its layout.
+// A text beyond the layout limits (10000 lines, 100000 characters) is
+// refused before its layout.
 TEST(SlideHostText, TextPicturesBeyondTheTextBitmapLimitsAreRefused) {
   TTextScene S;
   static std::vector<String> Told;
@@ -355,14 +374,15 @@ TEST(SlideHostText, TextPicturesBeyondTheTextBitmapLimitsAreRefused) {
   LogOutProc = [](const String& Line) { Told.push_back(Line); };
   const String PixelLimit = u" pixels is beyond the text bitmap limits (30000 a side, 10000000 pixels): \"Text: ";
   const String LayoutLimit =
-      u"1 line and more than 10000 characters are beyond the text limits (1000 lines, 10000 characters): \"Text: ";
+      u"1 line and more than 100000 characters are beyond the text limits (10000 lines, 100000 characters): \"Text: ";
   struct {
     double Scale;
     size_t Letters;
     bool Drawn;
     const String* Limit;
   } const Cases[] = {{1, 200000, false, &LayoutLimit}, {0.5, 4, true, nullptr}, {40, 4, false, &PixelLimit},
-                     {0.05, 20000, false, &LayoutLimit}, {1, 9000, false, &PixelLimit}};
+                     {0.05, 20000, false, &PixelLimit}, {0.01, 20000, true, nullptr},
+                     {1, 9000, false, &PixelLimit}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Scale) + " x " + std::to_string(C.Letters));
     TRef<TStringList> L = MakeRef<TStringList>();
