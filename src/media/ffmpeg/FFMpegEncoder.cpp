@@ -152,11 +152,13 @@ namespace {
 // Why the output's container cannot hold what Codec makes, or empty. Asked
 // before anything is written: the muxer would only refuse the header later,
 // with "Invalid argument". A container that cannot tell (a negative answer)
-// is let try.
+// is let try. Asked at the loosest compliance: only what the muxer cannot
+// write at all is refused (Matroska takes any picture codec through its
+// compatibility mapping, which the stricter answer leaves out).
 String ContainerRefusal(const AVOutputFormat* Format, const AVCodec* Codec, const String& FileName,
                         const char16_t* What) {
   if (!Format || !Codec || !FF.avformat_query_codec ||
-      FF.avformat_query_codec(Format, Codec->id, FF_COMPLIANCE_NORMAL) != 0)
+      FF.avformat_query_codec(Format, Codec->id, FF_COMPLIANCE_EXPERIMENTAL) != 0)
     return String();
   const size_t Dot = FileName.rfind(u'.');
   return u"the " + UTF8ToWideString(Format->name) + u" container of the output (" +

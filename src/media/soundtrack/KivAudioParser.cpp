@@ -65,8 +65,7 @@ bool TKivAudioParser::CheckMusicFilesExists() {
   for (const String& N : Names) {
     if (N.empty() || CheckForMusicExist(N)) continue;
     // The file is skipped by the mixer; everything else of the soundtrack
-    // stays. Tell which file is lost.
-    LogOut(u"Soundtrack: music file missing or not playable: " + N);
+    // stays. Tell which file is lost (the notice keeps its line in the log).
     NoticeSoundFileLost(N);
     AllFine = false;
   }
