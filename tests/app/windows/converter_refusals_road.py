@@ -32,6 +32,7 @@ from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, mis
 from converter_menus_road import MenusRoad  # noqa: E402
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
+BOX_WAIT = 30  # seconds of a quiet machine for a box the window shows at its start
 HEADING = "These files cannot be converted:"
 NOT_VIDEO = "not a video file; only video files are converted"
 FOLDER = "is a folder; only video files are converted"
@@ -74,7 +75,10 @@ class RefusalsRoad(MenusRoad):
         self.conv = self.d.start(*files, cwd=self.folder)
         self.want("the converter shows no menu bar", self.bar_ready)
         self.win = self.d.forms(self.conv)[0]
-        return wait_for(WAIT, lambda: next((f for f in self.form_ids() if f != self.win), None))
+        # A box comes with the window's first files, or not at all: waiting for
+        # one that does not come is bounded by a short time, not the hang guard
+        # (which the load stretches past the road's own time limit).
+        return wait_for(BOX_WAIT, lambda: next((f for f in self.form_ids() if f != self.win), None))
 
     def close_box(self, box):
         self.d.click_control(self.conv, WAIT, form=box, caption="OK", cls="Button")
