@@ -135,12 +135,12 @@ std::string CwClipFolder() {
   return Folder->SysPath();
 }
 
-std::string CwClip(const std::string& Name) {
+std::string CwClip(const std::string& Name, int Seconds = 1) {
   const std::string Path = CwClipFolder() + "/" + Name;
   if (!std::filesystem::exists(Path)) {
     const std::string Cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                            "testsrc=size=320x240:rate=30000/1001:duration=1 -pix_fmt yuv420p '" +
-                            Path + "'";
+                            "testsrc=size=320x240:rate=30000/1001:duration=" +
+                            std::to_string(Seconds) + " -pix_fmt yuv420p '" + Path + "'";
     EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
   }
   return Path;
@@ -1199,7 +1199,9 @@ TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
 }
 
 TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPausesIt) {
-  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  // Ten seconds: the play's position reports come late on a loaded machine,
+  // and Space must find the clip still playing.
+  Open({CwClip("ten-seconds.mp4", 10), CwClip("b.mp4")});
   TJXViewerPanel* P = W->ViewerPanel();
   ASSERT_NE(P, nullptr);
   EXPECT_EQ(P->Viewer->GetName(), u"ViewerScreen");
@@ -1215,7 +1217,7 @@ TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPa
     return P->IsInited() && P->GetLength() > 0 && E && E->GetDrawn() && E->ReadyPreload();
   }));
   EXPECT_TRUE(P->GetPaused());
-  EXPECT_EQ(P->LengthText->GetText(), u"00:01");
+  EXPECT_EQ(P->LengthText->GetText(), u"00:10");
 
   // The picture lies in the viewer's own rectangle under the menu bar: the
   // 16:9 project in the taller viewer leaves bars of one colour above and
@@ -1246,8 +1248,10 @@ TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPa
   bool Played = false;
   uint64_t Moving = Still;
   int32_t At = -1;
+  bool Started = false;
   sdltest::TModalScript Script;
   Script.Steps.push_back([&] {
+    Started = Started || !P->GetPaused();
     if (P->GetPaused() || P->CurrentPos < 300) return false;
     Played = true;
     int32_t CW = 0, CH = 0;
@@ -1257,8 +1261,10 @@ TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPa
   });
   Script.Start();
   PushSpace();
-  // Bounded: the one-second clip ends the loop in any case.
-  ASSERT_TRUE(PumpUntil([&] { return Script.Done() && P->GetPaused(); })) << "Space did not play and pause";
+  // Bounded: the clip's end pauses the loop in any case, and a pause without
+  // the script's Space is a failure at once.
+  ASSERT_TRUE(PumpUntil([&] { return Started && P->GetPaused(); })) << "Space did not play";
+  ASSERT_TRUE(Script.Done()) << "the clip played to its end at " << P->CurrentPos << " before Space paused it";
   TSDLApplication::OnSDLEvent = nullptr;
   sdltest::TModalScript::Active = nullptr;
   EXPECT_TRUE(Played);
@@ -1290,7 +1296,9 @@ TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPa
 // The new clip's slide loader is held while Space is handled and let go
 // before the round performs what was posted, so the order is certain.
 TEST_F(ConverterWindowFixture, SpaceBeforeTheClipsFirstSlidesArrivePlaysOnceTheyCome) {
-  Open({CwClip("a.mp4"), CwClip("b.mp4")});
+  // The second clip plays: ten seconds, so that late position reports on a
+  // loaded machine still find it playing.
+  Open({CwClip("a.mp4"), CwClip("ten-seconds.mp4", 10)});
   TJXViewerPanel* P = W->ViewerPanel();
   ASSERT_NE(P, nullptr);
   const auto Engine = [&] { return P->Viewer->GetEngine(); };
