@@ -24,6 +24,7 @@
 #include "media/ffmpeg/FFMpegVideo.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
+#include "media/ffmpeg/FFmpegUtils.h"
 #include "media/ffmpeg/OptionFilter.h"
 
 static_assert(ffPixYUV420P == AV_PIX_FMT_YUV420P && ffPixNV12 == AV_PIX_FMT_NV12);
@@ -580,10 +581,7 @@ bool TFFEncoder::TakeLoan(TFFLoan& Loan) {
       L->format = Own->format;
       L->width = Own->width;
       L->height = Own->height;
-      L->color_range = Own->color_range;
-      L->color_primaries = Own->color_primaries;
-      L->color_trc = Own->color_trc;
-      L->colorspace = Own->colorspace;
+      CopyColorTags(L, Own);
       for (int P = 0; P < 3; ++P) {
         L->data[P] = Loan.Data[P];
         L->linesize[P] = Loan.Linesize[P];

@@ -95,3 +95,10 @@ int32_t _sprintf(std::span<char> Buffer, const char* Format, std::initializer_li
   Buffer[N] = 0;
   return int32_t(N);
 }
+
+void CopyColorTags(AVFrame* To, const AVFrame* From) {
+  To->color_range = From->color_range;
+  To->color_primaries = From->color_primaries;
+  To->color_trc = From->color_trc;
+  To->colorspace = From->colorspace;
+}

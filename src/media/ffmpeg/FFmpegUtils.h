@@ -1,7 +1,8 @@
 #pragma once
 // Small helpers the FFmpeg layer shares: aspect classes, pixel-format
 // classes, FFmpeg error texts, metadata lookup, the reader of Matroska's
-// "DURATION" tag, seek flags and the formatter of the filter arguments.
+// "DURATION" tag, seek flags, the formatter of the filter arguments and the
+// copy of a picture's colour tags.
 
 #include <cstdint>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include "base/Types.h"
 
 struct AVDictionary;
+struct AVFrame;
 
 enum TAspectRatio : uint8_t { arNone, ar169, ar43 };
 
@@ -42,3 +44,6 @@ int64_t TagDurationUs(const String& Text);
 // argument is used and the rest is copied unchanged. At most Buffer.size() - 1
 // characters and a terminating zero; returns the characters written.
 int32_t _sprintf(std::span<char> Buffer, const char* Format, std::initializer_list<int64_t> Args);
+// A picture made from another keeps how its samples are read: To takes
+// From's colour range, primaries, transfer characteristic and matrix.
+void CopyColorTags(AVFrame* To, const AVFrame* From);

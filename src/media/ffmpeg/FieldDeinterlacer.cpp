@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/ffmpeg/FFmpegImports.h"
+#include "media/ffmpeg/FFmpegUtils.h"
 
 namespace {
 
@@ -181,10 +182,7 @@ const AVFrame* TFieldDeinterlacer::Deinterlace(const AVFrame* Frame, int32_t For
       return nullptr;
     }
   }
-  FOut->color_range = Frame->color_range;
-  FOut->color_primaries = Frame->color_primaries;
-  FOut->color_trc = Frame->color_trc;
-  FOut->colorspace = Frame->colorspace;
+  CopyColorTags(FOut, Frame);
   FOut->chroma_location = Frame->chroma_location;
   FOut->sample_aspect_ratio = Frame->sample_aspect_ratio;
   TPlanes420 In, Out;

@@ -179,6 +179,10 @@ TEST(FieldDeinterlacer, TakesEightBitPlanar420Pictures) {
     Frame.format = Format;
     Frame.colorspace = AVCOL_SPC_SMPTE170M;
     Frame.color_range = Format == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    Frame.color_primaries = AVCOL_PRI_BT470BG;
+    Frame.color_trc = AVCOL_TRC_GAMMA28;
+    Frame.chroma_location = AVCHROMA_LOC_CENTER;
+    Frame.sample_aspect_ratio = {16, 15};
     for (int32_t P = 0; P < 3; ++P) {
       Frame.data[P] = const_cast<uint8_t*>(In.Bytes[P].data());
       Frame.linesize[P] = In.Planes.Stride[P];
@@ -194,6 +198,11 @@ TEST(FieldDeinterlacer, TakesEightBitPlanar420Pictures) {
     EXPECT_EQ(Out->format, Format);
     EXPECT_EQ(Out->colorspace, AVCOL_SPC_SMPTE170M);
     EXPECT_EQ(Out->color_range, Frame.color_range);
+    EXPECT_EQ(Out->color_primaries, AVCOL_PRI_BT470BG);
+    EXPECT_EQ(Out->color_trc, AVCOL_TRC_GAMMA28);
+    EXPECT_EQ(Out->chroma_location, AVCHROMA_LOC_CENTER);
+    EXPECT_EQ(Out->sample_aspect_ratio.num, 16);
+    EXPECT_EQ(Out->sample_aspect_ratio.den, 15);
     for (int32_t Y = 0; Y < 6; ++Y) EXPECT_EQ(Out->data[0][Y * Out->linesize[0] + 9], 200) << Y;
     for (int32_t Y = 0; Y < 3; ++Y) EXPECT_EQ(Out->data[1][Y * Out->linesize[1] + 4], 170) << Y;
   }
