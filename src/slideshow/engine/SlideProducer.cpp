@@ -172,8 +172,13 @@ void TSlideProducer::SizeSlide(TKivSlide* Slide) const {
 }
 
 void TSlideProducer::ZoomSlide(TKivSlide* Slide) const {
-  Slide->Props->SetKf(ZoomXField, float(SlideWidth * 100.0 / Slide->Size.cx));
-  Slide->Props->SetKf(ZoomYField, float(SlideHeight * 100.0 / Slide->Size.cy));
+  // The slide's zoom is the output scale alone (100 % for slides loaded at
+  // their view size). The screen already maps the slide's whole scene, the
+  // size it was loaded at, onto the view: a slide narrower than
+  // MinLoadWidth, loaded wider than it shows, zoomed down again would show
+  // its picture shrunk twice, inside a border of the background.
+  Slide->Props->SetKf(ZoomXField, UsableScale(ScaleX));
+  Slide->Props->SetKf(ZoomYField, UsableScale(ScaleY));
 }
 
 TKivSlide* TSlideProducer::GetKivSlide(int32_t Index, int32_t Pass) {

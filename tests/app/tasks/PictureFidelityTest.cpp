@@ -252,6 +252,64 @@ TEST_F(PictureFidelity, ShapesKeepTheirDisplayAspect) {
   }
 }
 
+// Tiny clips fill their frame as large ones do: each output, read in luma
+// and set against the source scaled to the output's size, has the source's
+// mean and the source's picture along all four edges. A slide narrower than
+// the width slides are loaded at (32) once showed its picture shrunk inside
+// a dark border (a 16 x 16 clip's frame averaged 21 against the source's
+// 68, its edges about 1 against 70 to 90); the clips at 32 and above are
+// the control. Odd sides are raised to even as every conversion raises
+// them.
+TEST_F(PictureFidelity, TinyClipsFillTheirFrame) {
+  struct TCase {
+    int W, H, OutW, OutH;
+  };
+  const TCase Cases[] = {{8, 8, 8, 8},     {16, 16, 16, 16}, {17, 9, 18, 10}, {24, 24, 24, 24},
+                         {31, 17, 32, 18}, {48, 48, 48, 48}, {64, 64, 64, 64}};
+  std::vector<TFidelityClip> Clips;
+  for (const TCase& C : Cases)
+    Clips.push_back({"tiny" + std::to_string(C.W) + "x" + std::to_string(C.H),
+                     "-f lavfi -i testsrc2=size=128x128:rate=25 -vf scale=" + std::to_string(C.W) + ":" +
+                         std::to_string(C.H) + ":flags=area,setsar=1 -c:v libx264 -crf 0 -pix_fmt yuv444p "
+                         "-colorspace bt709 -color_primaries bt709 -color_trc bt709"});
+  const auto Outputs = ConvertAll(Clips);
+  ASSERT_EQ(Outputs.size(), std::size(Cases));
+  for (size_t K = 0; K < std::size(Cases); ++K) {
+    const TCase& C = Cases[K];
+    SCOPED_TRACE(Clips[K].Name);
+    ASSERT_EQ(FidelityProbe(Outputs[K], "stream=width,height"),
+              std::to_string(C.OutW) + "\n" + std::to_string(C.OutH) + "\n");
+    const std::string Size = std::to_string(C.OutW) + ":" + std::to_string(C.OutH);
+    const std::string Want = FidelityFrameRGB(SourceOf(Clips[K].Name), "0.24", Size, "gray");
+    const std::string Got = FidelityFrameRGB(Outputs[K], "0.24", "", "gray");
+    ASSERT_EQ(Want.size(), size_t(C.OutW) * C.OutH);
+    ASSERT_EQ(Got.size(), Want.size());
+    // The mean of the whole frame and of its top and bottom rows and its left
+    // and right columns.
+    auto Means = [&](const std::string& P) {
+      std::array<double, 5> M{};
+      for (int Y = 0; Y < C.OutH; ++Y)
+        for (int X = 0; X < C.OutW; ++X) {
+          const double V = uint8_t(P[size_t(Y) * C.OutW + X]);
+          M[0] += V / (C.OutW * C.OutH);
+          if (Y == 0) M[1] += V / C.OutW;
+          if (Y == C.OutH - 1) M[2] += V / C.OutW;
+          if (X == 0) M[3] += V / C.OutH;
+          if (X == C.OutW - 1) M[4] += V / C.OutH;
+        }
+      return M;
+    };
+    const auto Ours = Means(Got), Source = Means(Want);
+    std::printf("%dx%d: mean %.1f/%.1f, edges top %.1f/%.1f bottom %.1f/%.1f left %.1f/%.1f right %.1f/%.1f "
+                "(ours/the source's)\n",
+                C.W, C.H, Ours[0], Source[0], Ours[1], Source[1], Ours[2], Source[2], Ours[3], Source[3], Ours[4],
+                Source[4]);
+    EXPECT_NEAR(Ours[0], Source[0], 4.0) << "the frame's mean";
+    const char* Edges[] = {"top", "bottom", "left", "right"};
+    for (size_t E = 0; E < 4; ++E) EXPECT_NEAR(Ours[E + 1], Source[E + 1], 10.0) << Edges[E] << " edge";
+  }
+}
+
 // BT.601, BT.709 and full-range sources, each tagged as it was made: the
 // output, read by its own tags, matches the source read by its own, within
 // 6 dB of the BT.709 source (a BT.601 source decoded as BT.709 drops to about

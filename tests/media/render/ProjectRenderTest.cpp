@@ -490,13 +490,16 @@ TEST_F(ProjectRenderTest, TheDirectRoadIsDecidedFromTheShowsOwnState) {
 // The decoded picture scaled straight into the planes against the drawn
 // frame, on clips of other depths, matrices, ranges and sizes: one to one
 // within a level away from the clip's antialiased edges, scaled within
-// 45 dB.
+// 45 dB (frames of a few pixels, whose edges are much of them, less).
 TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
   const struct TCase {
     const char* Name;
     const char* Args;
     TSize Frame;
     bool OneToOne;
+    // The clip's antialiased edge, where the drawn picture blends with the
+    // slide, is most of a tiny frame's difference.
+    double LeastDb = 45.0;
   } Cases[] = {
       {"d709", "format=yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709", {64, 36}, true},
       {"d709x2", "format=yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709", {128, 72}, false},
@@ -506,6 +509,13 @@ TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
       {"d10", "format=yuv420p10le", {96, 54}, false},
       // At twice the project's size (the builder's even rounding of 53 x 31).
       {"dodd", "scale=53:31,setsar=1,format=yuv444p", {0, 0}, false},
+      // Narrower than the width slides are loaded at (32), one to one and
+      // scaled: the drawn picture fills the frame as the scaled one does.
+      {"d16", "scale=16:16,setsar=1,format=yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709",
+       {16, 16}, true, 35.0},
+      {"d30", "scale=30:16,setsar=1,format=yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709",
+       {30, 16}, true, 35.0},
+      {"d16x24", "scale=16:16,setsar=1,format=yuv444p", {24, 24}, false, 28.0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -530,7 +540,9 @@ TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
     if (HasFatalFailure()) return;
     const size_t Bytes = Planes420Bytes(Frame);
     std::vector<uint8_t> Direct(Bytes + 1, 0x5A), Drawn(Bytes, 0);
-    ASSERT_EQ(int(DirectFrameRefusal(R->DirectStateAt(480))), int(dfr_None));
+    const TDirectRefusal Refusal = DirectFrameRefusal(R->DirectStateAt(480));
+    EXPECT_EQ(int(Refusal), int(dfr_None));
+    if (Refusal != dfr_None) continue;
     ASSERT_TRUE(R->RenderDirect(480, Direct.data(), TVideoYUVCoding{vm_BT709, false}));
     EXPECT_EQ(Direct.back(), 0x5A) << "written past the planes";
     Direct.pop_back();
@@ -538,7 +550,7 @@ TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
     EXPECT_EQ(R->DirectCount, 1);
     const double Db = DirectRoadPSNR(Direct, Drawn);
     std::printf("%s: direct against drawn %.1f dB\n", C.Name, Db);
-    EXPECT_GE(Db, 45.0);
+    EXPECT_GE(Db, C.LeastDb);
     if (std::string(C.Name) == "d709") {
       // Coded as the output is, one to one: the decoded picture itself.
       const std::string Source = DecodedFrame(C.Name);
