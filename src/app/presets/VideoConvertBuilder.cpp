@@ -251,19 +251,22 @@ void ReplaceMainVideo(TIniList* List, const String& FileName, int32_t Duration) 
     ReplaceMainVideo(List->Objects->GetItem(I), FileName, Duration);
 }
 
-String SourceRefusal(const String& FileName) {
-  if (FolderExists(FileName)) return u"is a folder";
+TReasonText SourceRefusalReason(const String& FileName) {
+  if (FolderExists(FileName)) return {u"SourceIsFolder", u"is a folder"};
   if (!FileExists(FileName)) {
     struct stat St;
     if (stat(StringToSysPath(FileName).c_str(), &St) != 0 && errno == ELOOP)
-      return u"is a link that leads back to itself (a loop of links)";
-    return u"does not exist";
+      return {u"SourceLinkLoop", u"is a link that leads back to itself (a loop of links)"};
+    return {u"SourceMissing", u"does not exist"};
   }
-  if (HasPicture(ProbeVideoFile(FileName))) return String();
+  if (HasPicture(ProbeVideoFile(FileName))) return {};
   // A file that only holds sound opens as sound: it is said so.
   TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(FileName, 0));
-  return Sound ? u"the file has no picture" : u"the video file cannot be read";
+  return Sound ? TReasonText(u"SourceNoPicture", u"the file has no picture")
+               : TReasonText(u"SourceUnreadable", u"the video file cannot be read");
 }
+
+String SourceRefusal(const String& FileName) { return SourceRefusalReason(FileName).English; }
 
 TVideoConvertBuilder::TVideoConvertBuilder(TStringList* AFiles) : Files(new TStringList()) {
   if (AFiles) Files->Assign(AFiles);
@@ -380,7 +383,7 @@ TIniFile* TVideoConvertBuilder::GetKivIni(TKIVVideoPreset* Preset, int32_t Start
       const int32_t K = StartIndex + I;
       const String F = Files->GetString(K);
       const TVideoParams P = ProbeVideoFile(F);
-      if (!HasPicture(P)) throw EVideoSourceError(F + u": " + SourceRefusal(F));
+      if (!HasPicture(P)) throw EVideoSourceError(TReasonText(u"SourceRefused", u"##: ##", {F, SourceRefusalReason(F)}));
       // Sound that runs on past the last picture is kept: the last picture
       // stays until it ends.
       const int32_t D = SourceLength(F, P);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "app/core/ReasonText.h"
 #include "base/Exception.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -20,8 +21,11 @@ struct TVideoParams;
 
 // A source that yields neither a picture size nor a duration (missing,
 // unreadable, not a video): building a project of it would hand the encoder
-// a 1 ms, 0 x 0 show.
-VC_DECLARE_EXCEPTION(EVideoSourceError, TCommonException);
+// a 1 ms, 0 x 0 show. Its reason names the source (see SourceRefusal).
+class EVideoSourceError : public EReasonError {
+public:
+  using EReasonError::EReasonError;
+};
 
 inline constexpr const char16_t* CJX_SYNCID_VIDEOTRACK = u"VideoParams";
 inline constexpr const char16_t* CJX_SYNCID_COLORCORRECTION = u"ColorCorrection";
@@ -33,8 +37,10 @@ extern TVideoParams (*ProbeVideoFile)(const String& FileName);
 
 // Why a source cannot be converted: "is a folder", "does not exist", "the
 // file has no picture" (it holds only sound) or "the video file cannot be
-// read"; empty when its probe finds a picture.
+// read"; empty when its probe finds a picture. SourceRefusalReason says it
+// also in the program's language.
 String SourceRefusal(const String& FileName);
+TReasonText SourceRefusalReason(const String& FileName);
 
 // True when it changed Dst.
 using TSyncFunction = bool (*)(TIniList* Dst, TIniList* Src);
