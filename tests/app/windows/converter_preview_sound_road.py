@@ -118,11 +118,11 @@ class PreviewSoundRoad:
         print(f"preview sound road: play: {played}\npreview sound road: play at the end: {again}", flush=True)
         sound = played.strip(".")
         # Its first window may hold the onset and some silence.
-        if "H" not in sound[:3] or "l" not in sound:
+        if "H" not in sound[:3] or "l" not in sound[sound.index("H"):]:
             raise DriveError(f"Play did not play the clip's sound from its start: {played}")
         # A gap may be the device starved by a busy machine; the clip's start
-        # heard again after its rest is the fault.
-        tail = sound[sound.index("l"):]
+        # heard again after its rest began is the fault.
+        tail = sound[sound.index("l", sound.index("H")):]
         if "H" in tail:
             raise DriveError(f"{tail.index('H') * 10} ms into the clip's rest the preview played its start again: "
                              f"{played}")
