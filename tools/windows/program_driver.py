@@ -651,6 +651,24 @@ def speak_english(driver):
 OWN_DISPLAY_TOOLS = ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "Xvfb")
 
 
+def own_display_road_main(tag, road_once):
+    """The command of a road on a display of its own: road_once(program, shots
+    folder or None) with the program named by the first argument, once the tools
+    are there; exit code 1 when a tool is missing or the road failed."""
+    prog = os.path.abspath(sys.argv[1])
+    missing = missing_tool(OWN_DISPLAY_TOOLS)
+    if missing:
+        print(f"{tag}: {missing}", file=sys.stderr)
+        raise SystemExit(1)
+    become_subreaper()
+    shots = os.environ.get("VC_ROAD_SHOTS")
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+    if road_once(prog, shots) is not None:
+        raise SystemExit(1)
+    print(f"{tag}: passed")
+
+
 def road_on_own_display(prog, prefix, tag, road, display=None):
     """One whole road in a scratch folder of its own (prefix), the program
     speaking English: on display, which runs a window manager already, or else

@@ -37,8 +37,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
-from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, hour_show_encode,  # noqa: E402
-                            make_test_clip, missing_tool, road_on_own_display, wait_for)
+from program_driver import (DriveError, hour_show_encode, make_test_clip, own_display_road_main,  # noqa: E402
+                            road_on_own_display, wait_for)
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
 RUNNING_EDIT = "This task is being converted. Stop it before you edit it."
@@ -330,20 +330,5 @@ def road_once(prog, shots):
     return road_on_own_display(prog, "vc-tasks.", "task list road", road, os.environ.get("VC_ROAD_DISPLAY"))
 
 
-def main():
-    prog = os.path.abspath(sys.argv[1])
-    missing = missing_tool(OWN_DISPLAY_TOOLS)
-    if missing:
-        print(f"task list road: {missing}", file=sys.stderr)
-        raise SystemExit(1)
-    become_subreaper()
-    shots = os.environ.get("VC_ROAD_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
-    if road_once(prog, shots) is not None:
-        raise SystemExit(1)
-    print("task list road: passed")
-
-
 if __name__ == "__main__":
-    main()
+    own_display_road_main("task list road", road_once)
