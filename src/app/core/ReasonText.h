@@ -1,5 +1,6 @@
 #pragma once
-// Why something was not done (a file skipped, an input refused), said twice:
+// Why something was not done (a file skipped, an input refused) or what was
+// left of it (a source's sound cut), said twice:
 // in English for the program's log and the console, which stay English in
 // every language so that their lines read alike in any report, and in the
 // program's language for the windows that show it.

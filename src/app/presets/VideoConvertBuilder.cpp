@@ -306,33 +306,33 @@ String ClockText(double Ms) {
 TSoundPastPictures WeighSound(const String& FileName, const TVideoParams& Params, int32_t Pictures) {
   // A source cut short ends where its pictures do (its index promises more
   // sound than the file holds).
-  if (Params.EndsEarly || Pictures <= 0) return {Pictures, String()};
+  if (Params.EndsEarly || Pictures <= 0) return {Pictures, {}};
   const double Heard = HeardLength(FileName);
-  if (!(Heard > Pictures + SoundPaddingMs)) return {Pictures, String()};
+  if (!(Heard > Pictures + SoundPaddingMs)) return {Pictures, {}};
   return SoundPastPictures(Pictures, Heard, SoundLeadMs(FileName));
 }
 
 }  // namespace
 
 TSoundPastPictures SoundPastPictures(int32_t Pictures, double Heard, double LeadMs) {
-  TSoundPastPictures R{Pictures, String()};
+  TSoundPastPictures R{Pictures, {}};
   if (!(Heard > Pictures + SoundPaddingMs)) return R;
   // The silence before a sound that starts after the last picture is no
   // sound: past the gap's bound the late sound is left out.
   if (LeadMs - Pictures > MaxSoundGapMs) {
-    R.Note = u"the sound starts at " + ClockText(LeadMs) + u", more than " + ClockText(MaxSoundGapMs) +
-             u" after the last picture (" + ClockText(Pictures) + u"): it is left out";
+    R.Note = {u"SoundLeftOut", u"the sound starts at ##, more than ## after the last picture (##): it is left out",
+              {ClockText(LeadMs), ClockText(MaxSoundGapMs), ClockText(Pictures)}};
     return R;
   }
   const double Hold = std::min(Heard - Pictures, MaxSoundHoldMs);
   R.Length = int32_t(std::min(std::ceil(Pictures + Hold), double(INT32_MAX)));
   if (Heard - Pictures > MaxSoundHoldMs)
-    R.Note = u"the sound past the last picture is cut at " + ClockText(R.Length) + u" (it runs to " +
-             ClockText(Heard) + u")";
+    R.Note = {u"SoundCut", u"the sound past the last picture is cut at ## (it runs to ##)",
+              {ClockText(R.Length), ClockText(Heard)}};
   return R;
 }
 
-String SoundCutNote(const String& FileName) {
+TReasonText SoundCutNote(const String& FileName) {
   const TVideoParams Params = ProbeVideoFile(FileName);
   return WeighSound(FileName, Params, GetDuration(Params)).Note;
 }

@@ -84,13 +84,13 @@ inline constexpr double MaxSoundHoldMs = 60 * 60 * 1000.0;
 inline constexpr double SoundPaddingMs = 50.0;
 struct TSoundPastPictures {
   int32_t Length = 0;  // ms the source plays
-  String Note;         // what of the sound was left out, or empty
+  TReasonText Note;    // what of the sound was left out, or empty
 };
 // Pictures: the pictures' length in ms; Heard: the sound's end in ms (its
 // first sample at LeadMs); the length the source plays and what is cut.
 TSoundPastPictures SoundPastPictures(int32_t Pictures, double Heard, double LeadMs);
 // The note of SoundPastPictures for the source FileName, or empty.
-String SoundCutNote(const String& FileName);
+TReasonText SoundCutNote(const String& FileName);
 
 // Puts FileName into every main video object in List and below it (an image
 // becomes a video first); with Duration > 0 also their "Duration".

@@ -36,10 +36,10 @@ String TwoDigits(int64_t V) { return IntToStrLen(int32_t(V), 2, u'0'); }
 // An HDR output (PQ or HLG, as its source coded it: the pictures pass
 // through without tone mapping and keep their tags): "HDR (PQ) kept as
 // coded, not tone-mapped"; empty for any other output.
-String HDRNote(const String& Output) {
+TReasonText HDRNote(const String& Output) {
   const TFFSourceTags Tags = ReadFFSourceTags(Output);
-  if (!IsHDRTransfer(Tags.ColorTrc)) return String();
-  return String(u"HDR (") + (Tags.ColorTrc == 16 ? u"PQ" : u"HLG") + u") kept as coded, not tone-mapped";
+  if (!IsHDRTransfer(Tags.ColorTrc)) return {};
+  return {u"HDRKept", u"HDR (##) kept as coded, not tone-mapped", {String(Tags.ColorTrc == 16 ? u"PQ" : u"HLG")}};
 }
 
 }  // namespace
@@ -207,14 +207,16 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, TReasonText
   if (Finished) {
     // A source cut short encodes what it holds and says where it ends.
     const TVideoParams Params = ProbeVideoFile(Task->GetFiles(I));
-    String Note = SourceEndsEarlyNote(Params);
-    if (const String Sound = SoundCutNote(Task->GetFiles(I)); !Sound.empty())
-      Note = Note.empty() ? Sound : Note + u"; " + Sound;
-    if (const String HDR = HDRNote(Output); !HDR.empty()) Note = Note.empty() ? HDR : Note + u"; " + HDR;
+    TReasonText Note;
+    if (Params.EndsEarly)
+      Note = {u"SourceEndsEarly", u"the source ends early at ## (damaged)", {SourceEndsEarlyTime(Params)}};
+    Note.Append(SoundCutNote(Task->GetFiles(I)));
+    Note.Append(HDRNote(Output));
     const String FPS = FloatToStr(Task->FileFPS, 2), Time = TaskTimeText(Task->FileTimeElapsed);
-    const String Notes = Note.empty() ? String() : u"; " + Note;
-    Log(Output + u": finished (" + FPS + u" fps, " + Time + u")" + Notes,
-        Output + u": " + FillMarks(Lang(u"Task", u"FinishedLine", u"finished (## fps, ##)"), {FPS, Time}) + Notes);
+    const auto Notes = [&](const String& Text) { return Note.empty() ? String() : u"; " + Text; };
+    Log(Output + u": finished (" + FPS + u" fps, " + Time + u")" + Notes(Note.English),
+        Output + u": " + FillMarks(Lang(u"Task", u"FinishedLine", u"finished (## fps, ##)"), {FPS, Time}) +
+            Notes(Note.Shown));
   }
   else {
     Log(Output + u": skipped: " + Reason.English, Output + u": " + SkippedWord() + u": " + Reason.Shown);

@@ -18,6 +18,8 @@
 #include "app/core/MarkerFile.h"
 #include "app/core/ProgramData.h"
 #include "app/tasks/EncoderProgData.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "app/tasks/ConverterCore.h"
 #include "app/tasks/ProcessTaskEncoder.h"
 #include "base/ProcessStart.h"
 #include "app/tasks/TaskData.h"
@@ -286,6 +288,39 @@ TEST_F(TaskRunnerRun, TheShownResultLinesSpeakTheLanguageAndTheLogKeepsEnglish) 
   ASSERT_FALSE(RunnerReasonsAsked.empty());
   for (const auto& [Id, Default] : RunnerReasonsAsked)
     EXPECT_EQ(S(English->ReadString(u"Reasons", Id, u"?")), S(Default)) << S(Id);
+}
+
+// The checks and notes say in English what the shipped English file says,
+// and in German what the German file says.
+TEST(TaskReasonTexts, TheEnglishIsTheShippedEnglishAndTheShownTheLanguages) {
+  TRef<TIniFile> English = RunnerLanguageFile("English.ini");
+  TRef<TIniFile> German = RunnerLanguageFile("German.ini");
+  RunnerGermanFile = German.Get();
+  RunnerReasonsAsked.clear();
+  const TTranslateProc Saved = Translate;
+  Translate = &RunnerGerman;
+  std::vector<TReasonText> Said(9);
+  EXPECT_FALSE(CheckTaskOutput(u"relative.mp4", Said[0]));
+  EXPECT_FALSE(CheckTaskOutput(u"/tmp/a|b.mp4", Said[1]));
+  EXPECT_FALSE(CheckTaskOutput(u"/no such folder here/a.mp4", Said[2]));
+  EXPECT_FALSE(CheckTaskSourceName(u"/v/a\nb.mp4", Said[3]));
+  EXPECT_FALSE(CheckTaskSourceName(u"/v|w/a.mp4", Said[4]));
+  EXPECT_FALSE(CheckTaskPresetName(u"../x", u"/tmp", Said[5]));
+  Said[6] = OutputNameTooLong(u"/tmp/" + String(300, u'a') + u".mp4");
+  Said[7] = SoundPastPictures(1000, 1e7, 0).Note;
+  Said[8] = SoundPastPictures(1000, 1e7, 1e6).Note;
+  Translate = Saved;
+  RunnerGermanFile = nullptr;
+  ASSERT_EQ(RunnerReasonsAsked.size(), Said.size());
+  for (size_t I = 0; I < Said.size(); ++I) {
+    const auto& [Id, Default] = RunnerReasonsAsked[I];
+    EXPECT_EQ(S(English->ReadString(u"Reasons", Id, u"?")), S(Default)) << S(Id);
+    EXPECT_NE(Said[I].Shown, Said[I].English) << S(Id);
+  }
+  EXPECT_EQ(S(Said[0].English), "the output \"relative.mp4\" is no full file path");
+  EXPECT_EQ(S(Said[0].Shown), "die Ausgabe \u201erelative.mp4\u201c ist kein vollst\u00e4ndiger Dateipfad");
+  EXPECT_EQ(S(Said[7].English).rfind("the sound past the last picture is cut at ", 0), 0u) << S(Said[7].English);
+  EXPECT_EQ(S(Said[8].English).rfind("the sound starts at ", 0), 0u) << S(Said[8].English);
 }
 
 // Every reason of the shipped English file has its German, with as many
