@@ -511,9 +511,10 @@ class ProgramDriver:
             raise DriveError(f"after {language} the bar shows {self.bar_captions(pid)}")
 
     def convert(self, clip, in_dialog=None, through_menus=False, before_convert=None):
-        """Starts the converter with the clip, clicks Convert, confirms the options with
-        Return and waits until the converter has ended with 0 and the task list shows
-        its window. Returns the monotonic time the converter was started at.
+        """Starts the converter with the clip (or a list of clips), clicks Convert,
+        confirms the options with Return and waits until the converter has ended with 0
+        and the task list shows its window. Returns the monotonic time the converter was
+        started at.
         in_dialog(converter pid, dialog window) works the options dialog before its
         Return (or closes it itself).
         through_menus: before Convert, the language is switched to German and back
@@ -522,8 +523,9 @@ class ProgramDriver:
         Convert is clicked."""
         started_at = time.monotonic()
         trace("converter exec")
-        conv = self.converter = self.start(clip)
-        name = os.path.basename(clip)
+        clips = [clip] if isinstance(clip, str) else list(clip)
+        conv = self.converter = self.start(*clips)
+        name = os.path.basename(clips[0])
 
         # 1. The converter with the clip's item, Convert enabled.
         if not wait_for(None, lambda: f' "{name}" ' in self.dump_of(conv)):
@@ -647,6 +649,24 @@ def speak_english(driver):
 
 # What a road on a display of its own needs (start_display, start_window_manager).
 OWN_DISPLAY_TOOLS = ("xdotool", "xprop", "xwininfo", "import", "openbox", "ffmpeg", "Xvfb")
+
+
+def own_display_road_main(tag, road_once):
+    """The command of a road on a display of its own: road_once(program, shots
+    folder or None) with the program named by the first argument, once the tools
+    are there; exit code 1 when a tool is missing or the road failed."""
+    prog = os.path.abspath(sys.argv[1])
+    missing = missing_tool(OWN_DISPLAY_TOOLS)
+    if missing:
+        print(f"{tag}: {missing}", file=sys.stderr)
+        raise SystemExit(1)
+    become_subreaper()
+    shots = os.environ.get("VC_ROAD_SHOTS")
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+    if road_once(prog, shots) is not None:
+        raise SystemExit(1)
+    print(f"{tag}: passed")
 
 
 def road_on_own_display(prog, prefix, tag, road, display=None):

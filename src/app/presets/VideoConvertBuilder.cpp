@@ -251,19 +251,22 @@ void ReplaceMainVideo(TIniList* List, const String& FileName, int32_t Duration) 
     ReplaceMainVideo(List->Objects->GetItem(I), FileName, Duration);
 }
 
-String SourceRefusal(const String& FileName) {
-  if (FolderExists(FileName)) return u"is a folder";
+TReasonText SourceRefusalReason(const String& FileName) {
+  if (FolderExists(FileName)) return {u"SourceIsFolder", u"is a folder"};
   if (!FileExists(FileName)) {
     struct stat St;
     if (stat(StringToSysPath(FileName).c_str(), &St) != 0 && errno == ELOOP)
-      return u"is a link that leads back to itself (a loop of links)";
-    return u"does not exist";
+      return {u"SourceLinkLoop", u"is a link that leads back to itself (a loop of links)"};
+    return {u"SourceMissing", u"does not exist"};
   }
-  if (HasPicture(ProbeVideoFile(FileName))) return String();
+  if (HasPicture(ProbeVideoFile(FileName))) return {};
   // A file that only holds sound opens as sound: it is said so.
   TRef<TAudioSource> Sound = TRef<TAudioSource>::Adopt(LoadAudioFromFile(FileName, 0));
-  return Sound ? u"the file has no picture" : u"the video file cannot be read";
+  return Sound ? TReasonText(u"SourceNoPicture", u"the file has no picture")
+               : TReasonText(u"SourceUnreadable", u"the video file cannot be read");
 }
+
+String SourceRefusal(const String& FileName) { return SourceRefusalReason(FileName).English; }
 
 TVideoConvertBuilder::TVideoConvertBuilder(TStringList* AFiles) : Files(new TStringList()) {
   if (AFiles) Files->Assign(AFiles);
@@ -303,33 +306,33 @@ String ClockText(double Ms) {
 TSoundPastPictures WeighSound(const String& FileName, const TVideoParams& Params, int32_t Pictures) {
   // A source cut short ends where its pictures do (its index promises more
   // sound than the file holds).
-  if (Params.EndsEarly || Pictures <= 0) return {Pictures, String()};
+  if (Params.EndsEarly || Pictures <= 0) return {Pictures, {}};
   const double Heard = HeardLength(FileName);
-  if (!(Heard > Pictures + SoundPaddingMs)) return {Pictures, String()};
+  if (!(Heard > Pictures + SoundPaddingMs)) return {Pictures, {}};
   return SoundPastPictures(Pictures, Heard, SoundLeadMs(FileName));
 }
 
 }  // namespace
 
 TSoundPastPictures SoundPastPictures(int32_t Pictures, double Heard, double LeadMs) {
-  TSoundPastPictures R{Pictures, String()};
+  TSoundPastPictures R{Pictures, {}};
   if (!(Heard > Pictures + SoundPaddingMs)) return R;
   // The silence before a sound that starts after the last picture is no
   // sound: past the gap's bound the late sound is left out.
   if (LeadMs - Pictures > MaxSoundGapMs) {
-    R.Note = u"the sound starts at " + ClockText(LeadMs) + u", more than " + ClockText(MaxSoundGapMs) +
-             u" after the last picture (" + ClockText(Pictures) + u"): it is left out";
+    R.Note = {u"SoundLeftOut", u"the sound starts at ##, more than ## after the last picture (##): it is left out",
+              {ClockText(LeadMs), ClockText(MaxSoundGapMs), ClockText(Pictures)}};
     return R;
   }
   const double Hold = std::min(Heard - Pictures, MaxSoundHoldMs);
   R.Length = int32_t(std::min(std::ceil(Pictures + Hold), double(INT32_MAX)));
   if (Heard - Pictures > MaxSoundHoldMs)
-    R.Note = u"the sound past the last picture is cut at " + ClockText(R.Length) + u" (it runs to " +
-             ClockText(Heard) + u")";
+    R.Note = {u"SoundCut", u"the sound past the last picture is cut at ## (it runs to ##)",
+              {ClockText(R.Length), ClockText(Heard)}};
   return R;
 }
 
-String SoundCutNote(const String& FileName) {
+TReasonText SoundCutNote(const String& FileName) {
   const TVideoParams Params = ProbeVideoFile(FileName);
   return WeighSound(FileName, Params, GetDuration(Params)).Note;
 }
@@ -380,7 +383,7 @@ TIniFile* TVideoConvertBuilder::GetKivIni(TKIVVideoPreset* Preset, int32_t Start
       const int32_t K = StartIndex + I;
       const String F = Files->GetString(K);
       const TVideoParams P = ProbeVideoFile(F);
-      if (!HasPicture(P)) throw EVideoSourceError(F + u": " + SourceRefusal(F));
+      if (!HasPicture(P)) throw EVideoSourceError(TReasonText(u"SourceRefused", u"##: ##", {F, SourceRefusalReason(F)}));
       // Sound that runs on past the last picture is kept: the last picture
       // stays until it ends.
       const int32_t D = SourceLength(F, P);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "app/core/ReasonText.h"
 #include "base/Exception.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -20,8 +21,11 @@ struct TVideoParams;
 
 // A source that yields neither a picture size nor a duration (missing,
 // unreadable, not a video): building a project of it would hand the encoder
-// a 1 ms, 0 x 0 show.
-VC_DECLARE_EXCEPTION(EVideoSourceError, TCommonException);
+// a 1 ms, 0 x 0 show. Its reason names the source (see SourceRefusal).
+class EVideoSourceError : public EReasonError {
+public:
+  using EReasonError::EReasonError;
+};
 
 inline constexpr const char16_t* CJX_SYNCID_VIDEOTRACK = u"VideoParams";
 inline constexpr const char16_t* CJX_SYNCID_COLORCORRECTION = u"ColorCorrection";
@@ -33,8 +37,10 @@ extern TVideoParams (*ProbeVideoFile)(const String& FileName);
 
 // Why a source cannot be converted: "is a folder", "does not exist", "the
 // file has no picture" (it holds only sound) or "the video file cannot be
-// read"; empty when its probe finds a picture.
+// read"; empty when its probe finds a picture. SourceRefusalReason says it
+// also in the program's language.
 String SourceRefusal(const String& FileName);
+TReasonText SourceRefusalReason(const String& FileName);
 
 // True when it changed Dst.
 using TSyncFunction = bool (*)(TIniList* Dst, TIniList* Src);
@@ -78,13 +84,13 @@ inline constexpr double MaxSoundHoldMs = 60 * 60 * 1000.0;
 inline constexpr double SoundPaddingMs = 50.0;
 struct TSoundPastPictures {
   int32_t Length = 0;  // ms the source plays
-  String Note;         // what of the sound was left out, or empty
+  TReasonText Note;    // what of the sound was left out, or empty
 };
 // Pictures: the pictures' length in ms; Heard: the sound's end in ms (its
 // first sample at LeadMs); the length the source plays and what is cut.
 TSoundPastPictures SoundPastPictures(int32_t Pictures, double Heard, double LeadMs);
 // The note of SoundPastPictures for the source FileName, or empty.
-String SoundCutNote(const String& FileName);
+TReasonText SoundCutNote(const String& FileName);
 
 // Puts FileName into every main video object in List and below it (an image
 // becomes a video first); with Duration > 0 also their "Duration".

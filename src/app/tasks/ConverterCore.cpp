@@ -165,11 +165,11 @@ bool IsOutputNameOnDisk(const String& Name) {
   return lstat(StringToSysPath(Name).c_str(), &St) == 0 || FileExists(PartialOutputName(Name));
 }
 
-String OutputNameTooLong(const String& Output) {
+TReasonText OutputNameTooLong(const String& Output) {
   const size_t Bytes = StringToSysPath(ExtractFileName(Output)).size();
-  if (Bytes <= MaxNameBytes) return String();
-  return u"the output name \"" + ShownFileName(ExtractFileName(Output)) + u"\" is " + IntToStr(int32_t(Bytes)) +
-         u" bytes long, more than the " + IntToStr(int32_t(MaxNameBytes)) + u" a file name can hold";
+  if (Bytes <= MaxNameBytes) return {};
+  return {u"OutputNameTooLong", u"the output name \"##\" is ## bytes long, more than the ## a file name can hold",
+          {ShownFileName(ExtractFileName(Output)), IntToStr(int32_t(Bytes)), IntToStr(int32_t(MaxNameBytes))}};
 }
 
 String MadeOutputName(const String& Field2, const String& Source, const String& Ext,
@@ -416,8 +416,8 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
     // before anything reads the file (its reason shows the name escaped).
     for (int32_t I = 0; I < FileList->GetCount(); ++I) {
       const String Name = FileList->GetString(I);
-      if (String Reason; !CheckTaskSourceName(Name, Reason)) {
-        Refused.push_back(Reason);
+      if (TReasonText Reason; !CheckTaskSourceName(Name, Reason)) {
+        Refused.push_back(Reason.English);
         continue;
       }
       const String Reason = SourceRefusal(Name);
@@ -468,17 +468,18 @@ bool TConverterCore::Convert(const TEncoderOptionsFunc& EncoderOptions, String& 
       QueuedTaskOutputs(FTaskRoot, Held.Get(), TaskID());
       if (BuilderMode == bmAll2One) {
         const String Output = HeldSingleOutput(Fields.GetItem(2), Held.Get());
-        if (String Reason; !CheckOutputIsNoSource(Output, Files.Get(), Reason)) throw ETaskError(Reason);
-        if (String TooLong = OutputNameTooLong(Output); !TooLong.empty()) throw ETaskError(TooLong);
+        if (TReasonText Reason; !CheckOutputIsNoSource(Output, Files.Get(), Reason)) throw ETaskError(Reason);
+        if (TReasonText TooLong = OutputNameTooLong(Output); !TooLong.empty()) throw ETaskError(TooLong);
         Outputs->Add(Output);
       } else {
         OneToOneOutputs(Fields.GetItem(2), ParamStrOutputExt(FResources, ParamStr), Files.Get(), Outputs.Get(),
                         Held.Get());
         for (int32_t N = 1; N <= Files->GetCount(); ++N) {
-          if (String Reason; !CheckOutputIsNoSource(Outputs->GetString(N - 1), Files.Get(), Reason))
+          if (TReasonText Reason; !CheckOutputIsNoSource(Outputs->GetString(N - 1), Files.Get(), Reason))
             throw ETaskError(Reason);
           // A name the user chose for a single file that no file system takes.
-          if (String TooLong = OutputNameTooLong(Outputs->GetString(N - 1)); !TooLong.empty()) throw ETaskError(TooLong);
+          if (TReasonText TooLong = OutputNameTooLong(Outputs->GetString(N - 1)); !TooLong.empty())
+            throw ETaskError(TooLong);
         }
       }
       // An output folder that cannot take the file is said now, not when

@@ -125,7 +125,7 @@ String HeldSingleOutput(const String& Name, TStringList* Held = nullptr);
 // Why Output's file name cannot be made ("the output name \"...\" is N bytes
 // long, more than the 255 a file name can hold"), or empty. The names the
 // converter makes are cut to fit; a name the user chose is refused.
-String OutputNameTooLong(const String& Output);
+TReasonText OutputNameTooLong(const String& Output);
 
 // Whether anything has Name (a file, a folder, a pipe, a link even when its
 // target is gone), or an encode writes it now (its partial file exists).

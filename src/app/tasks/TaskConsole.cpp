@@ -44,7 +44,7 @@ void TTaskConsole::Dispose() {
 void TTaskConsole::Attach(TTaskRunner* Runner) {
   Runner->OnLog = [this](const String& Line) { RunnerLine(Line); };
   Runner->OnFileStart = [this](TTaskData* Task, int32_t Index) { FileStart(Task, Index); };
-  Runner->OnFileEnd = [this](TTaskData*, int32_t, bool, const String&) { FileEnd(); };
+  Runner->OnFileEnd = [this](TTaskData*, int32_t, bool, const TReasonText&) { FileEnd(); };
   Runner->OnEncoderOutput = [this](const String& Line) { EncoderLine(Line); };
   Runner->OnProgress = [this](TTaskRunner* R) {
     if (R->Encoder) Progress(R->Encoder->GetTotalProgress(), R->Encoder->FPSProgress(), R->Encoder->ElapsedTime());

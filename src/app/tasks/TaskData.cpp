@@ -63,10 +63,10 @@ TTaskData::~TTaskData() = default;
 void TTaskData::InitTaskData() {
   FIni = MakeRef<TIniFile>();
   TIniFile* Ini = FIni.Get();
-  ReadProblem.clear();
+  ReadProblem = TReasonText();
   if (!Ini->LoadFromFile(FileName())) {
     Ini->Clear();
-    ReadProblem = u"its TaskData file cannot be read";
+    ReadProblem = {u"TaskDataUnreadable", u"its TaskData file cannot be read"};
   }
   TIniSection* Top = Ini->FindSection(String());
   TimeElapsed = TIniItem::ToInt(Top->FindIdent(u"TimeElapsed"), 0);
@@ -115,7 +115,7 @@ void TTaskData::InitTaskData() {
     Outputs->SetString(0, Params.GetItem(2));
   }
   if (Outputs->GetCount() == 0) Outputs->Add(Params.GetItem(2));
-  if (ReadProblem.empty() && Files->GetCount() == 0) ReadProblem = u"its TaskData file names no source file";
+  if (ReadProblem.empty() && Files->GetCount() == 0) ReadProblem = {u"TaskDataNoSource", u"its TaskData file names no source file"};
   UpdateChangeTime();
 }
 
@@ -237,15 +237,16 @@ TIniFile* TTaskData::UpdateIni() {
 bool TTaskData::SaveTaskData() {
   // A task removed meanwhile stays removed.
   if (!FileExists(FileName())) return false;
-  if (!UpdateIni()->SaveToFile(FileName())) throw ETaskError(u"could not write " + FileName());
+  if (!UpdateIni()->SaveToFile(FileName()))
+    throw ETaskError(TReasonText(u"CannotWrite", u"could not write ##", {FileName()}));
   return true;
 }
 
 String TTaskData::PresetFolder() { return AddPathDelimiter(AddPathDelimiter(AppResourcesDir()) + u"PresetList"); }
 
-bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reason) {
+bool CheckTaskPresetName(const String& Name, const String& Folder, TReasonText& Reason) {
   if (Name.empty() || Name.find_first_of(u"/\\") != String::npos || Name.find(u"..") != String::npos) {
-    Reason = u"the preset name \"" + Name + u"\" is refused: it is no plain name";
+    Reason = {u"PresetNotPlain", u"the preset name \"##\" is refused: it is no plain name", {Name}};
     return false;
   }
   TRef<TList> Entries = MakeRef<TList>();
@@ -256,17 +257,19 @@ bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reaso
     if (!Info->Params.IsFolder && Info->Params.Name == Name + u".kivjx") Listed = true;
   }
   Entries->Clear();
-  if (!Listed) Reason = u"the preset name \"" + Name + u"\" is refused: no such preset is installed";
+  if (!Listed) Reason = {u"PresetNotInstalled", u"the preset name \"##\" is refused: no such preset is installed", {Name}};
   return Listed;
 }
 
 String ShownFileName(const String& Name) { return EscapeControlChars(Name); }
 
-bool CheckTaskSourceName(const String& File, String& Reason) {
+bool CheckTaskSourceName(const String& File, TReasonText& Reason) {
   for (const char16_t C : File)
     if (IsControlChar(C)) {
-      Reason = u"the name of \"" + ShownFileName(File) +
-               u"\" holds a control character (a line feed, a tab or the like): rename the file to convert it";
+      Reason = {u"SourceControlChar",
+                u"the name of \"##\" holds a control character (a line feed, a tab or the like): rename the file to "
+                u"convert it",
+                {ShownFileName(File)}};
       return false;
     }
   if (const char16_t C = ParamStrBreaker(File)) {
@@ -274,12 +277,15 @@ bool CheckTaskSourceName(const String& File, String& Reason) {
     // file would not help.
     const String Folder = ExtractFilePath(File, false);
     if (ParamStrBreaker(Folder))
-      Reason = u"the folder \"" + ShownFileName(Folder) + u"\" of \"" + ShownFileName(ExtractFileName(File)) +
-               u"\" holds \"" + String(1, ParamStrBreaker(Folder)) +
-               u"\", which the encoder's parameters cannot carry: rename the folder or move the file to convert it";
+      Reason = {u"SourceFolderBreaker",
+                u"the folder \"##\" of \"##\" holds \"##\", which the encoder's parameters cannot carry: rename the "
+                u"folder or move the file to convert it",
+                {ShownFileName(Folder), ShownFileName(ExtractFileName(File)), String(1, ParamStrBreaker(Folder))}};
     else
-      Reason = u"the name of \"" + ShownFileName(File) + u"\" holds \"" + String(1, C) +
-               u"\", which the encoder's parameters cannot carry: rename the file to convert it";
+      Reason = {u"SourceNameBreaker",
+                u"the name of \"##\" holds \"##\", which the encoder's parameters cannot carry: rename the file to "
+                u"convert it",
+                {ShownFileName(File), String(1, C)}};
     return false;
   }
   return true;
@@ -291,20 +297,20 @@ char16_t ParamStrBreaker(const String& File) {
   return 0;
 }
 
-bool CheckOutputIsNoSource(const String& Output, TStringList* Sources, String& Reason) {
+bool CheckOutputIsNoSource(const String& Output, TStringList* Sources, TReasonText& Reason) {
   for (int32_t I = 0; Sources && I < Sources->GetCount(); ++I)
     if (IsSameFile(Output, Sources->GetString(I))) {
-      Reason = u"the output \"" + ShownFileName(Output) + u"\" is the source \"" +
-               ShownFileName(Sources->GetString(I)) + u"\" itself";
+      Reason = {u"OutputIsSource", u"the output \"##\" is the source \"##\" itself",
+                {ShownFileName(Output), ShownFileName(Sources->GetString(I))}};
       return false;
     }
   return true;
 }
 
 void TTaskData::BuildKivFile(const String& ProjectPath, int32_t Index) {
-  if (String Reason; !CheckTaskPresetName(PresetName, PresetFolder(), Reason)) throw ETaskError(Reason);
+  if (TReasonText Reason; !CheckTaskPresetName(PresetName, PresetFolder(), Reason)) throw ETaskError(Reason);
   TRef<TKIVVideoPreset> Preset = TRef<TKIVVideoPreset>::Adopt(LoadPreset(PresetName, PresetFolder()));
-  if (!Preset) throw ETaskError(u"the preset \"" + PresetName + u"\" cannot be loaded");
+  if (!Preset) throw ETaskError(TReasonText(u"PresetNotLoaded", u"the preset \"##\" cannot be loaded", {PresetName}));
   TRef<TStringList> List = MakeRef<TStringList>();
   struct TFreeObjects {
     TStringList* L;
@@ -318,10 +324,10 @@ void TTaskData::BuildKivFile(const String& ProjectPath, int32_t Index) {
   TRef<TVideoConvertBuilder> Builder = MakeRef<TVideoConvertBuilder>(List.Get());
   TRef<TIniFile> Project = TRef<TIniFile>::Adopt(
       PresetMode ? Builder->GetKivIni(Preset.Get(), Index, 1) : Builder->GetKivIni(Preset.Get(), -1, INT_MAX));
-  if (!Project) throw ETaskError(u"no project for " + TaskId);
+  if (!Project) throw ETaskError(TReasonText(u"NoProject", u"no project for ##", {TaskId}));
   const String Dir = ExtractFilePath(ProjectPath, false);
   if (!Dir.empty() && !FolderExists(Dir)) ForceCreateFolder(Dir);
-  if (!Project->SaveToFile(ProjectPath)) throw ETaskError(u"could not write " + ProjectPath);
+  if (!Project->SaveToFile(ProjectPath)) throw ETaskError(TReasonText(u"CannotWrite", u"could not write ##", {ProjectPath}));
 }
 
 String TTaskData::BuildTaskParams(const String& ProjectPath, int32_t Index) {

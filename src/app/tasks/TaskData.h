@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/core/ReasonText.h"
 #include "base/ByteString.h"
 #include "base/ByteStringList.h"
 #include "base/DateTime.h"
@@ -31,13 +32,16 @@ class TIniFile;
 inline constexpr const char16_t* TaskDataFileName = u"TaskData";
 inline constexpr const char16_t* TaskEditMarkerName = u"TaskEdit";
 
-// A task that cannot be built (preset, project, output).
-VC_DECLARE_EXCEPTION(ETaskError, TCommonException);
+// A task that cannot be built (preset, project, output), with its reason.
+class ETaskError : public EReasonError {
+public:
+  using EReasonError::EReasonError;
+};
 
 // A preset name from a TaskData file names one of the presets of Folder:
 // no path separator, no "..", and a ".kivjx" file listed in the folder.
 // False with the reason otherwise.
-bool CheckTaskPresetName(const String& Name, const String& Folder, String& Reason);
+bool CheckTaskPresetName(const String& Name, const String& Folder, TReasonText& Reason);
 
 // A file name as a message shows it: its control characters escaped
 // (EscapeControlChars).
@@ -46,7 +50,7 @@ String ShownFileName(const String& Name);
 // and C1: a line break would split the line of the task file that holds it,
 // a C1 one is an escape to the terminal that shows the name) and without a character of ParamStrBreaker. False with a reason
 // naming the file otherwise.
-bool CheckTaskSourceName(const String& File, String& Reason);
+bool CheckTaskSourceName(const String& File, TReasonText& Reason);
 // The first character of File that the encoder parameter string cannot
 // carry, else 0: "|" (the field separator) and "?" (which separates the
 // files of a field). The project and output of a source take its name, so
@@ -56,7 +60,7 @@ bool CheckTaskSourceName(const String& File, String& Reason);
 char16_t ParamStrBreaker(const String& File);
 // An output never overwrites a source: false with the reason when Output is
 // one of Sources by real path (links followed; see IsSameFile).
-bool CheckOutputIsNoSource(const String& Output, TStringList* Sources, String& Reason);
+bool CheckOutputIsNoSource(const String& Output, TStringList* Sources, TReasonText& Reason);
 
 enum TTaskState : int32_t { tsQueue = 0, tsFinished = 1, tsSkip = 2 };
 
@@ -91,7 +95,7 @@ public:
   TFileParams ChangeParams;   // of the TaskData file when last read or written
   // Why the task cannot run as read: its TaskData file could not be read, or
   // it names no source file; empty for a task with sources.
-  String ReadProblem;
+  TReasonText ReadProblem;
 
   // The folder of this task with a trailing '/', and its TaskData file.
   String Folder() const;

@@ -36,10 +36,10 @@ String TwoDigits(int64_t V) { return IntToStrLen(int32_t(V), 2, u'0'); }
 // An HDR output (PQ or HLG, as its source coded it: the pictures pass
 // through without tone mapping and keep their tags): "HDR (PQ) kept as
 // coded, not tone-mapped"; empty for any other output.
-String HDRNote(const String& Output) {
+TReasonText HDRNote(const String& Output) {
   const TFFSourceTags Tags = ReadFFSourceTags(Output);
-  if (!IsHDRTransfer(Tags.ColorTrc)) return String();
-  return String(u"HDR (") + (Tags.ColorTrc == 16 ? u"PQ" : u"HLG") + u") kept as coded, not tone-mapped";
+  if (!IsHDRTransfer(Tags.ColorTrc)) return {};
+  return {u"HDRKept", u"HDR (##) kept as coded, not tone-mapped", {String(Tags.ColorTrc == 16 ? u"PQ" : u"HLG")}};
 }
 
 }  // namespace
@@ -74,29 +74,29 @@ String TaskProjectName(const String& Source) {
   return SysPathToString(Stem) + u".kiv";
 }
 
-bool CheckTaskOutput(const String& Output, String& Reason) {
+bool CheckTaskOutput(const String& Output, TReasonText& Reason) {
   if (Output.empty() || !IsFullUnixPath(Output)) {
-    Reason = u"the output \"" + Output + u"\" is no full file path";
+    Reason = {u"OutputNoFullPath", u"the output \"##\" is no full file path", {Output}};
     return false;
   }
   if (const char16_t C = ParamStrBreaker(Output)) {
-    Reason = u"the output \"" + ShownFileName(Output) + u"\" holds \"" + String(1, C) +
-             u"\", which the encoder's parameters cannot carry";
+    Reason = {u"OutputNameBreaker", u"the output \"##\" holds \"##\", which the encoder's parameters cannot carry",
+              {ShownFileName(Output), String(1, C)}};
     return false;
   }
   // An existing output must be a plain file: never a folder, a device, a
   // pipe or a link that would send the encode elsewhere.
   struct stat St;
   if (lstat(StringToSysPath(Output).c_str(), &St) == 0 && !S_ISREG(St.st_mode)) {
-    Reason = u"the output \"" + Output + u"\" is no plain file";
+    Reason = {u"OutputNoPlainFile", u"the output \"##\" is no plain file", {Output}};
     return false;
   }
-  if (String TooLong = OutputNameTooLong(Output); !TooLong.empty()) {
+  if (TReasonText TooLong = OutputNameTooLong(Output); !TooLong.empty()) {
     Reason = TooLong;
     return false;
   }
   if (!FolderExists(ExtractFilePath(Output, false))) {
-    Reason = u"the folder of the output \"" + Output + u"\" does not exist";
+    Reason = {u"OutputFolderMissing", u"the folder of the output \"##\" does not exist", {Output}};
     return false;
   }
   return true;
@@ -122,18 +122,6 @@ void TTaskRunner::Log(const String& Line, const String& Shown) {
 }
 
 namespace {
-
-// Text with each "##" replaced by the next of Parts.
-String FillMarks(String Text, std::initializer_list<String> Parts) {
-  size_t At = 0;
-  for (const String& P : Parts) {
-    At = Text.find(u"##", At);
-    if (At == String::npos) break;
-    Text.replace(At, 2, P);
-    At += P.size();
-  }
-  return Text;
-}
 
 String SkippedWord() { return Lang(u"Task", u"SkippedLine", u"skipped"); }
 
@@ -186,14 +174,14 @@ void TTaskRunner::RunActiveTask() {
   if (!Task) return;
   if (!Task->ReadProblem.empty()) {
     // Nothing to encode: the task's folder names it.
-    Log(Task->Folder() + u": skipped: " + Task->ReadProblem,
-        Task->Folder() + u": " + SkippedWord() + u": " + Task->ReadProblem);
+    Log(Task->Folder() + u": skipped: " + Task->ReadProblem.English,
+        Task->Folder() + u": " + SkippedWord() + u": " + Task->ReadProblem.Shown);
     ++SkipCount;
     return;
   }
   for (int32_t I = 0; I < Task->GetTasksCount(); ++I) {
     if (Task->GetTaskState(I) != tsQueue) continue;
-    String Reason;
+    TReasonText Reason;
     const bool Finished = EncodeFile(Task.Get(), I, Reason);
     // A file that fails is skipped with its reason and the others are
     // converted all the same: one odd name costs a batch that file only. A
@@ -202,7 +190,7 @@ void TTaskRunner::RunActiveTask() {
   }
 }
 
-bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reason, bool Stopped) {
+bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, TReasonText Reason, bool Stopped) {
   if (!FProject.empty()) {
     if (FileExists(FProject)) FileDelete(FProject);
     FProject.clear();
@@ -214,29 +202,31 @@ bool TTaskRunner::EndFile(TTaskData* Task, int32_t I, bool Finished, String Reas
     Saved = Task->SetTaskState(I, Finished ? tsFinished : tsSkip, Stopped);
     TraceMark("task state written");
   } catch (const Exception& E) {
-    Reason = Reason.empty() ? E.Message() : Reason + u"; " + E.Message();
+    Reason.Append(ReasonOf(E));
   }
   if (Finished) {
     // A source cut short encodes what it holds and says where it ends.
     const TVideoParams Params = ProbeVideoFile(Task->GetFiles(I));
-    String Note = SourceEndsEarlyNote(Params);
-    if (const String Sound = SoundCutNote(Task->GetFiles(I)); !Sound.empty())
-      Note = Note.empty() ? Sound : Note + u"; " + Sound;
-    if (const String HDR = HDRNote(Output); !HDR.empty()) Note = Note.empty() ? HDR : Note + u"; " + HDR;
+    TReasonText Note;
+    if (Params.EndsEarly)
+      Note = {u"SourceEndsEarly", u"the source ends early at ## (damaged)", {SourceEndsEarlyTime(Params)}};
+    Note.Append(SoundCutNote(Task->GetFiles(I)));
+    Note.Append(HDRNote(Output));
     const String FPS = FloatToStr(Task->FileFPS, 2), Time = TaskTimeText(Task->FileTimeElapsed);
-    const String Notes = Note.empty() ? String() : u"; " + Note;
-    Log(Output + u": finished (" + FPS + u" fps, " + Time + u")" + Notes,
-        Output + u": " + FillMarks(Lang(u"Task", u"FinishedLine", u"finished (## fps, ##)"), {FPS, Time}) + Notes);
+    const auto Notes = [&](const String& Text) { return Note.empty() ? String() : u"; " + Text; };
+    Log(Output + u": finished (" + FPS + u" fps, " + Time + u")" + Notes(Note.English),
+        Output + u": " + FillMarks(Lang(u"Task", u"FinishedLine", u"finished (## fps, ##)"), {FPS, Time}) +
+            Notes(Note.Shown));
   }
   else {
-    Log(Output + u": skipped: " + Reason, Output + u": " + SkippedWord() + u": " + Reason);
+    Log(Output + u": skipped: " + Reason.English, Output + u": " + SkippedWord() + u": " + Reason.Shown);
     ++SkipCount;
   }
   if (OnFileEnd) OnFileEnd(Task, I, Finished, Reason);
   return Saved;
 }
 
-bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, String& Reason) {
+bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, TReasonText& Reason) {
   Task->StartFileFigures(Index);
   if (OnFileStart) OnFileStart(Task, Index);
   // A source the parameter string cannot carry is refused by its own name
@@ -248,15 +238,16 @@ bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, Stri
   try {
     Project = ProjectFolder() + TaskProjectName(Task->GetFiles(Index));
   } catch (const Exception& E) {
-    Reason = u"cannot make the project folder: " + E.Message();
+    Reason = {u"ProjectFolderFailed", u"cannot make the project folder: ##", {ReasonOf(E)}};
     return false;
   }
   // The project lies in the program's cache folder: a character there that
   // the parameter string cannot carry is said as the folder's.
   if (const char16_t C = ParamStrBreaker(Project)) {
-    Reason = u"the program's cache folder \"" + ShownFileName(ExtractFilePath(Project, false)) + u"\" holds \"" +
-             String(1, C) + u"\", which the encoder's parameters cannot carry: set XDG_CACHE_HOME to a folder "
-             u"without it";
+    Reason = {u"CacheFolderBreaker",
+              u"the program's cache folder \"##\" holds \"##\", which the encoder's parameters cannot carry: set "
+              u"XDG_CACHE_HOME to a folder without it",
+              {ShownFileName(ExtractFilePath(Project, false)), String(1, C)}};
     return false;
   }
   FProject = Project;
@@ -264,24 +255,24 @@ bool TTaskRunner::StartFile(TTaskData* Task, int32_t Index, String& Params, Stri
     Task->BuildKivFile(Project, Index);
     Params = Task->BuildTaskParams(Project, Index);
   } catch (const Exception& E) {
-    Reason = u"cannot build the project: " + E.Message();
+    Reason = {u"ProjectNotBuilt", u"cannot build the project: ##", {ReasonOf(E)}};
     return false;
   }
   if (!CheckTaskOutput(Task->GetOutput(Index), Reason)) return false;
   if (!CheckOutputIsNoSource(Task->GetOutput(Index), Task->Files, Reason)) return false;
   if (!OutputMarkerFolder.empty() && IsOutputMarkerHeld(OutputMarkerFolder, Task->GetOutput(Index))) {
-    Reason = u"another process writes the output \"" + Task->GetOutput(Index) + u"\"";
+    Reason = {u"OutputWrittenElsewhere", u"another process writes the output \"##\"", {Task->GetOutput(Index)}};
     return false;
   }
   return true;
 }
 
-bool TTaskRunner::TakeFreeOutput(TTaskData* Task, int32_t Index, String& Reason) {
+bool TTaskRunner::TakeFreeOutput(TTaskData* Task, int32_t Index, TReasonText& Reason) {
   const String Output = Task->GetOutput(Index);
   // A name refused as it stands (a source's, say) is said by the checks that
   // follow; one the user chose to replace is replaced; one another live
   // encode writes is left to it (said below).
-  if (String Refusal; !CheckTaskOutput(Output, Refusal) || !CheckOutputIsNoSource(Output, Task->Files, Refusal) ||
+  if (TReasonText Refusal; !CheckTaskOutput(Output, Refusal) || !CheckOutputIsNoSource(Output, Task->Files, Refusal) ||
                       Task->ReplacesOutput(Index))
     return true;
   if (!FileExists(Output) && !FileExists(PartialOutputName(Output))) return true;
@@ -291,18 +282,21 @@ bool TTaskRunner::TakeFreeOutput(TTaskData* Task, int32_t Index, String& Reason)
   for (int32_t I = 0; I < Task->GetTasksCount(); ++I)
     if (I != Index) Held->Add(Task->GetOutput(I));
   const String Free = FreeSingleOutputName(Output, Held.Get());
-  String Why;
+  TReasonText Why;
   try {
-    if (!Task->SetOutput(Index, Free)) Why = u"the task is gone";
+    if (!Task->SetOutput(Index, Free)) Why = {u"TaskGone", u"the task is gone"};
   } catch (const Exception& E) {
-    Why = E.Message();
+    Why = ReasonOf(E);
   }
   if (!Why.empty()) {
-    Reason = u"the output \"" + Output + u"\" was made after the task was queued, and the task cannot name " + Free +
-             u" instead: " + Why;
+    Reason = {u"OutputMadeSince",
+              u"the output \"##\" was made after the task was queued, and the task cannot name ## instead: ##",
+              {Output, Free, Why}};
     return false;
   }
-  Log(Output + u": made after the task was queued; this encode writes " + Free + u" instead");
+  const TReasonText Instead(u"OutputTakenInstead", u"##: made after the task was queued; this encode writes ## instead",
+                            {Output, Free});
+  Log(Instead.English, Instead.Shown);
   return true;
 }
 
@@ -341,23 +335,24 @@ TSourceStamp StampOf(const String& File) {
 bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
 
 // Why the source changed since Before was taken, or empty.
-String SourceChange(const TSourceStamp& Before) {
+TReasonText SourceChange(const TSourceStamp& Before) {
   const TSourceStamp Now = StampOf(Before.File);
-  if (Before.Read && !Now.Read) return u"the source \"" + Before.File + u"\" was removed while it was converted";
-  if (!Before.Read) return String();
+  if (Before.Read && !Now.Read)
+    return {u"SourceRemoved", u"the source \"##\" was removed while it was converted", {Before.File}};
+  if (!Before.Read) return {};
   if (Now.Dev != Before.Dev || Now.Ino != Before.Ino)
-    return u"the source \"" + Before.File + u"\" was replaced by another file while it was converted";
+    return {u"SourceReplaced", u"the source \"##\" was replaced by another file while it was converted", {Before.File}};
   if (Now.Size != Before.Size)
-    return u"the source \"" + Before.File + u"\" changed while it was converted (its size went from " +
-           Int64ToStr(int64_t(Before.Size)) + u" to " + Int64ToStr(int64_t(Now.Size)) + u" bytes)";
+    return {u"SourceResized", u"the source \"##\" changed while it was converted (its size went from ## to ## bytes)",
+            {Before.File, Int64ToStr(int64_t(Before.Size)), Int64ToStr(int64_t(Now.Size))}};
   if (!SameTime(Now.Time, Before.Time) || !SameTime(Now.Changed, Before.Changed))
-    return u"the source \"" + Before.File + u"\" changed while it was converted (it was written to)";
-  return String();
+    return {u"SourceWritten", u"the source \"##\" changed while it was converted (it was written to)", {Before.File}};
+  return {};
 }
 
 }  // namespace
 
-bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
+bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, TReasonText& Reason) {
   String Params;
   // The sources as the encode starts to read them: one that changes meanwhile
   // (cut short, written over) leaves an output that shows neither.
@@ -366,12 +361,12 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
     if (!Task->PresetMode || I == Index) Sources.push_back(StampOf(Task->GetFiles(I)));
   if (!StartFile(Task, Index, Params, Reason)) return false;
   if (!AllocTaskEncoder) {
-    Reason = u"this build has no encoder";
+    Reason = {u"NoEncoderBuilt", u"this build has no encoder"};
     return false;
   }
   Encoder = TRef<TTaskEncoder>::Adopt(AllocTaskEncoder());
   if (!Encoder) {
-    Reason = u"no encoder could be made";
+    Reason = {u"NoEncoderMade", u"no encoder could be made"};
     return false;
   }
   ++EncodeCount;
@@ -385,7 +380,7 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
       if (App) App->ProcessMessages();
     }
   } catch (const Exception& E) {
-    Reason = u"the encoder failed: " + E.Message();
+    Reason = {u"EncoderFailed", u"the encoder failed: ##", {ReasonOf(E)}};
     Encoder.Reset();
     return false;
   }
@@ -394,15 +389,16 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, String& Reason) {
   bool Done = Encoder->Succeeded();
   if (!Done) {
     Reason = Encoder->ErrorText();
-    if (Reason.empty()) Reason = u"the encode stopped";
+    if (Reason.empty()) Reason = {u"EncodeStopped", u"the encode stopped"};
   }
   Encoder.Reset();
   for (const TSourceStamp& Source : Sources) {
     if (!Done) break;
-    if (String Change = SourceChange(Source); !Change.empty()) {
+    if (TReasonText Change = SourceChange(Source); !Change.empty()) {
       // The output shows a source that no longer is: it goes.
       const String Output = Task->GetOutput(Index);
-      if (FileExists(Output) && unlink(StringToSysPath(Output).c_str()) == 0) Change += u"; its output was removed";
+      if (FileExists(Output) && unlink(StringToSysPath(Output).c_str()) == 0)
+        Change.Append({u"OutputRemoved", u"its output was removed"});
       Reason = Change;
       Done = false;
     }

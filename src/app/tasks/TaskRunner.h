@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 
+#include "app/core/ReasonText.h"
 #include "base/DateTime.h"
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -70,8 +71,8 @@ public:
   // Receives the line of each encode; nil writes them to standard output.
   std::function<void(const String& Line)> OnLog;
   // Receives the same lines as the user reads them in a window: the words
-  // of a result (finished, skipped) in the program's language, where the
-  // log keeps its lines in English.
+  // of a result (finished, skipped) and the reasons after them in the
+  // program's language, where the log keeps its lines in English.
   std::function<void(const String& Line)> OnShow;
   // Called on the progress relay of a running encode (tests, displays).
   std::function<void(TTaskRunner* Sender)> OnProgress;
@@ -79,7 +80,7 @@ public:
   // built) and when it has ended (Finished, or Reason why not; after its
   // state is saved and its line logged), for a display.
   std::function<void(TTaskData* Task, int32_t Index)> OnFileStart;
-  std::function<void(TTaskData* Task, int32_t Index, bool Finished, const String& Reason)> OnFileEnd;
+  std::function<void(TTaskData* Task, int32_t Index, bool Finished, const TReasonText& Reason)> OnFileEnd;
   // Receives each line the running encode writes (see TTaskEncoder::OnOutput).
   std::function<void(const String& Line)> OnEncoderOutput;
   // The folder of the output markers: an output another live process
@@ -115,12 +116,12 @@ public:
   // folder) and its parameter string, and checks the output; false with
   // the reason when the file cannot be encoded. A project made is removed
   // by EndFile.
-  bool StartFile(TTaskData* Task, int32_t Index, String& Params, String& Reason);
+  bool StartFile(TTaskData* Task, int32_t Index, String& Params, TReasonText& Reason);
   // EndFile: records the end of file Index (finished, or skipped with
   // Reason), saves its state, logs its line and removes its project; false
   // when the state could not be saved (the task is gone). Stopped: the user
   // stopped the encode (the file is skipped and marked so).
-  bool EndFile(TTaskData* Task, int32_t Index, bool Finished, String Reason, bool Stopped = false);
+  bool EndFile(TTaskData* Task, int32_t Index, bool Finished, TReasonText Reason, bool Stopped = false);
 
 protected:
   void Dispose() override;
@@ -128,12 +129,12 @@ protected:
 private:
   // Encodes file Index of Task; true when the output was completed. Why
   // not goes to Reason.
-  bool EncodeFile(TTaskData* Task, int32_t Index, String& Reason);
+  bool EncodeFile(TTaskData* Task, int32_t Index, TReasonText& Reason);
   // An output that exists (or is being written) though the task did not
   // mark it for replacing was made after the task was queued: the encode
   // gets the first free numbered name, saved in the task and said. False
   // with the reason when the task cannot take it.
-  bool TakeFreeOutput(TTaskData* Task, int32_t Index, String& Reason);
+  bool TakeFreeOutput(TTaskData* Task, int32_t Index, TReasonText& Reason);
   // Logs Line; Shown is its text for the window (Line when empty).
   void Log(const String& Line, const String& Shown = String());
   String ProjectFolder();
@@ -149,7 +150,7 @@ private:
 // parameters can carry (see ParamStrBreaker) naming no
 // existing folder or special file, in an existing folder. False with the
 // reason otherwise.
-bool CheckTaskOutput(const String& Output, String& Reason);
+bool CheckTaskOutput(const String& Output, TReasonText& Reason);
 
 // The name of the project the runner builds for Source: its name with
 // ".kiv", a long name cut so that the project's files stay within a file

@@ -130,6 +130,12 @@ int32_t TJXViewerPanel::GetLength() { return Viewer ? Viewer->GetShowLength() : 
 
 void TJXViewerPanel::Open(TFileAccessor* Accessor, TIniFile* Ini, int32_t Start, bool Paused) {
   try {
+    // The panel pauses at the show's end, so its show never repeats: a
+    // repeating one (a preset's project may say so) has its sound look ahead
+    // into the next pass, and the start of the clip's sound played past the
+    // end until the pause reached the device, also when Play was pressed
+    // there. A show that stops holds its clock at its length.
+    if (Ini) Ini->WriteString(u"Main", u"opt_repeat", u"stop");
     GetViewer()->Open(Accessor, Ini, Start);
     PausedPos = Start;
     CurrentPos = Start;

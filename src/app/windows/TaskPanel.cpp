@@ -168,7 +168,8 @@ bool TFrameTaskPanel::DoStartConvert(TRefObject*, bool Ask) {
     }
   if (Index < 0) return false;
   FFileIndex = Index;
-  String Params, Reason;
+  String Params;
+  TReasonText Reason;
   TRef<TTaskData> Keep = TRef<TTaskData>::Share(Active);
   if (!Active->ReadProblem.empty()) {
     Reason = Active->ReadProblem;
@@ -194,7 +195,8 @@ bool TFrameTaskPanel::DoStartConvert(TRefObject*, bool Ask) {
     }
     // The encoding window's first cause (the project, the encoder, the
     // output) as it stands.
-    Reason = Encoder->GetMessage().empty() ? String(u"the encode could not start") : Encoder->GetMessage();
+    Reason = Encoder->GetMessage().empty() ? TReasonText(u"EncodeNotStarted", u"the encode could not start")
+                                           : TReasonText(Encoder->GetMessage());
     FreeEncoder();
   }
   // The file cannot be encoded: it is skipped with its reason, as an
@@ -222,17 +224,17 @@ void TFrameTaskPanel::HandleReportedStop() {
   }
   TKivEncodingJob* Job = Encoder->Job();
   const bool Ok = Encoder->GetFinished() && Encoder->GetSucceeded() && !Encoder->GetCancelled();
-  String Reason;
+  TReasonText Reason;
   if (!Ok) {
-    if (Encoder->GetCancelled()) Reason = u"the encode was stopped";
+    if (Encoder->GetCancelled()) Reason = {u"EncodeWasStopped", u"the encode was stopped"};
     else if (!Encoder->GetMessage().empty()) Reason = Encoder->GetMessage();
     else if (Job && !Job->GetError().empty()) Reason = Job->GetError();
-    else Reason = u"the encode stopped";
+    else Reason = {u"EncodeStopped", u"the encode stopped"};
   }
   AfterStopEncoding(Ok, Reason, !Ok && Encoder->GetCancelled());
 }
 
-void TFrameTaskPanel::AfterStopEncoding(bool Finished, const String& Reason, bool Stopped) {
+void TFrameTaskPanel::AfterStopEncoding(bool Finished, const TReasonText& Reason, bool Stopped) {
   TraceMark("encode ended");
   ++FEnds;
   TRef<TTaskData> Active = TRef<TTaskData>::Share(OnGetTaskData ? OnGetTaskData(ActiveTaskId) : nullptr);

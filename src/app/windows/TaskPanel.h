@@ -41,6 +41,7 @@ class TStringList;
 class TTaskData;
 class TKivFrameEncoder;
 class TTaskRunner;
+class TReasonText;
 
 // The question before an encode that overwrites finished outputs: the
 // message, two blank lines, then the names (no folder) of the first five
@@ -98,7 +99,7 @@ public:
   void BeforeStopEncoding(bool CloseRequested);
   // Records the end of the encode that just ended (Stopped: the user stopped
   // it) and goes on.
-  void AfterStopEncoding(bool Finished, const String& Reason, bool Stopped = false);
+  void AfterStopEncoding(bool Finished, const TReasonText& Reason, bool Stopped = false);
   void UpdateButtons();
   void UpdateTaskControls();
   // A line of the runner: kept for the task being run (else the task shown).

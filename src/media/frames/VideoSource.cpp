@@ -27,13 +27,13 @@ double TVideoParams::GetDurationInMs() const {
   return double(int64_t(FrameCount) * 1000) / FPS;
 }
 
-String SourceEndsEarlyNote(const TVideoParams& Params) {
+String SourceEndsEarlyTime(const TVideoParams& Params) {
   if (!Params.EndsEarly) return String();
   const int64_t Hundredths = std::llround(Params.GetDurationInMs() / 10);
   char Text[32];
   std::snprintf(Text, sizeof Text, "%02lld:%02lld.%02lld", static_cast<long long>(Hundredths / 6000),
                 static_cast<long long>(Hundredths / 100 % 60), static_cast<long long>(Hundredths % 100));
-  return u"the source ends early at " + UTF8ToWideString(Text) + u" (damaged)";
+  return UTF8ToWideString(Text);
 }
 
 int32_t GetDuration(const TVideoParams& Params) {

@@ -54,9 +54,9 @@ struct TVideoParams {
   double GetDurationInMs() const;
 };
 
-// For a source that ends early, "the source ends early at MM:SS.hh
-// (damaged)" with the end of its last picture; empty otherwise.
-String SourceEndsEarlyNote(const TVideoParams& Params);
+// For a source that ends early, the end of its last picture as "MM:SS.hh"
+// (said as where it ends); empty otherwise.
+String SourceEndsEarlyTime(const TVideoParams& Params);
 
 // Frame rate 1/1, everything else zero.
 extern const TVideoParams DefVideoParams;

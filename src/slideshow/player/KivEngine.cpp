@@ -281,6 +281,9 @@ void TKivEngine::ProcessAsyncOpen() {
 }
 
 void TKivEngine::SetPaused(bool Value) {
+  // A show resumed at its end says its end again: a viewer that pauses
+  // there goes back to paused instead of playing nothing.
+  if (!Value) FEndReported = false;
   if (FPending) {
     FPending->Paused = Value;
     Log->Str(u"TKivEngine: SetPauseEvent Async: " + BoolText(Value));

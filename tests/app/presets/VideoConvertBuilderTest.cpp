@@ -429,7 +429,7 @@ TEST(SoundPastPictures, BoundsTheHoldAndSaysWhatIsCut) {
   for (const auto& R : Table) {
     const TSoundPastPictures S = SoundPastPictures(R.Pictures, R.Heard, R.Lead);
     EXPECT_EQ(S.Length, R.Length) << R.Heard;
-    EXPECT_EQ(WideStringToUTF8(S.Note), R.Note) << R.Heard;
+    EXPECT_EQ(WideStringToUTF8(S.Note.English), R.Note) << R.Heard;
   }
 }
 

@@ -18,6 +18,8 @@
 #include "app/core/MarkerFile.h"
 #include "app/core/ProgramData.h"
 #include "app/tasks/EncoderProgData.h"
+#include "app/presets/VideoConvertBuilder.h"
+#include "app/tasks/ConverterCore.h"
 #include "app/tasks/ProcessTaskEncoder.h"
 #include "base/ProcessStart.h"
 #include "app/tasks/TaskData.h"
@@ -233,32 +235,118 @@ TEST_F(TaskRunnerRun, AFailedEncodeSkipsItsFileAndTheOthersAreConverted) {
   EXPECT_EQ(R->EncodeCount, 4);
 }
 
-// The shipped German language file as the program's translator, while set.
+// The shipped language files.
+TRef<TIniFile> RunnerLanguageFile(const char* Name) {
+  auto File = MakeRef<TIniFile>();
+  EXPECT_TRUE(File->LoadFromFile(U(std::string(TestDataDir()) + "/../../resources/" + Name)));
+  return File;
+}
+
+// The shipped German language file as the program's translator, while set;
+// the reasons asked for, with their English, are kept.
 TIniFile* RunnerGermanFile = nullptr;
+std::vector<std::pair<String, String>> RunnerReasonsAsked;
 String RunnerGerman(const String& Section, const String& Id, const String& Default) {
+  if (Section == u"Reasons") RunnerReasonsAsked.emplace_back(Id, Default);
   return RunnerGermanFile ? RunnerGermanFile->ReadString(Section, Id, Default) : Default;
 }
 
-// In German the lines the window shows say "fertig" and "übersprungen";
-// the log's lines stay as they were, in English.
+// In German the lines the window shows say "fertig" and "übersprungen", and
+// the runner's own reasons after them are German too (an encoder's report
+// stays as it came); the log's lines stay as they were, in English.
 TEST_F(TaskRunnerRun, TheShownResultLinesSpeakTheLanguageAndTheLogKeepsEnglish) {
   Write('a', {Src("a"), Src("b")}, 0);
+  const std::string Missing = F.Tmp.SysPath() + "/v/missing.mp4";
+  Write('b', {Missing}, 10);
+  Write('c', {Src("c")}, 20);
+  std::filesystem::create_directories(Out("c"));
   Log.Results = {{true, 2}, {false, 1}};
   TRef<TTaskRunner> R = Runner();
   std::vector<std::string> Shown;
   R->OnShow = [&](const String& L) { Shown.push_back(S(L)); };
-  auto German = MakeRef<TIniFile>();
-  ASSERT_TRUE(German->LoadFromFile(U(std::string(TestDataDir()) + "/../../resources/German.ini")));
+  TRef<TIniFile> German = RunnerLanguageFile("German.ini");
   RunnerGermanFile = German.Get();
+  RunnerReasonsAsked.clear();
   const TTranslateProc Saved = Translate;
   Translate = &RunnerGerman;
   R->Run();
   Translate = Saved;
   RunnerGermanFile = nullptr;
-  EXPECT_EQ(Lines, (std::vector<std::string>{Out("a") + ": finished (30.46 fps, 00:03.000)",
-                                             Out("b") + ": skipped: the muxer failed"}));
-  EXPECT_EQ(Shown, (std::vector<std::string>{Out("a") + ": fertig (30.46 B/s, 00:03.000)",
-                                             Out("b") + ": \u00fcbersprungen: the muxer failed"}));
+  const std::string MissingOut = F.Tmp.SysPath() + "/v/missing.converted.mp4";
+  EXPECT_EQ(Lines, (std::vector<std::string>{
+                       Out("a") + ": finished (30.46 fps, 00:03.000)", Out("b") + ": skipped: the muxer failed",
+                       MissingOut + ": skipped: cannot build the project: " + Missing + ": does not exist",
+                       Out("c") + ": skipped: the output \"" + Out("c") + "\" is no plain file"}));
+  EXPECT_EQ(Shown, (std::vector<std::string>{
+                       Out("a") + ": fertig (30.46 B/s, 00:03.000)", Out("b") + ": \u00fcbersprungen: the muxer failed",
+                       MissingOut + ": \u00fcbersprungen: das Projekt kann nicht erstellt werden: " + Missing +
+                           ": existiert nicht",
+                       Out("c") + ": \u00fcbersprungen: die Ausgabe \u201e" + Out("c") +
+                           "\u201c ist keine gew\u00f6hnliche Datei"}));
+  // What the log says is what the shipped English file says.
+  TRef<TIniFile> English = RunnerLanguageFile("English.ini");
+  ASSERT_FALSE(RunnerReasonsAsked.empty());
+  for (const auto& [Id, Default] : RunnerReasonsAsked)
+    EXPECT_EQ(S(English->ReadString(u"Reasons", Id, u"?")), S(Default)) << S(Id);
+}
+
+// The checks and notes say in English what the shipped English file says,
+// and in German what the German file says.
+TEST(TaskReasonTexts, TheEnglishIsTheShippedEnglishAndTheShownTheLanguages) {
+  TRef<TIniFile> English = RunnerLanguageFile("English.ini");
+  TRef<TIniFile> German = RunnerLanguageFile("German.ini");
+  RunnerGermanFile = German.Get();
+  RunnerReasonsAsked.clear();
+  const TTranslateProc Saved = Translate;
+  Translate = &RunnerGerman;
+  std::vector<TReasonText> Said(9);
+  EXPECT_FALSE(CheckTaskOutput(u"relative.mp4", Said[0]));
+  EXPECT_FALSE(CheckTaskOutput(u"/tmp/a|b.mp4", Said[1]));
+  EXPECT_FALSE(CheckTaskOutput(u"/no such folder here/a.mp4", Said[2]));
+  EXPECT_FALSE(CheckTaskSourceName(u"/v/a\nb.mp4", Said[3]));
+  EXPECT_FALSE(CheckTaskSourceName(u"/v|w/a.mp4", Said[4]));
+  EXPECT_FALSE(CheckTaskPresetName(u"../x", u"/tmp", Said[5]));
+  Said[6] = OutputNameTooLong(u"/tmp/" + String(300, u'a') + u".mp4");
+  Said[7] = SoundPastPictures(1000, 1e7, 0).Note;
+  Said[8] = SoundPastPictures(1000, 1e7, 1e6).Note;
+  Translate = Saved;
+  RunnerGermanFile = nullptr;
+  ASSERT_EQ(RunnerReasonsAsked.size(), Said.size());
+  for (size_t I = 0; I < Said.size(); ++I) {
+    const auto& [Id, Default] = RunnerReasonsAsked[I];
+    EXPECT_EQ(S(English->ReadString(u"Reasons", Id, u"?")), S(Default)) << S(Id);
+    EXPECT_NE(Said[I].Shown, Said[I].English) << S(Id);
+  }
+  EXPECT_EQ(S(Said[0].English), "the output \"relative.mp4\" is no full file path");
+  EXPECT_EQ(S(Said[0].Shown), "die Ausgabe \u201erelative.mp4\u201c ist kein vollst\u00e4ndiger Dateipfad");
+  EXPECT_EQ(S(Said[7].English).rfind("the sound past the last picture is cut at ", 0), 0u) << S(Said[7].English);
+  EXPECT_EQ(S(Said[8].English).rfind("the sound starts at ", 0), 0u) << S(Said[8].English);
+}
+
+// Every reason of the shipped English file has its German, with as many
+// places for names and numbers.
+TEST(TaskReasonTexts, EveryReasonHasItsGermanWithItsMarks) {
+  TRef<TIniFile> English = RunnerLanguageFile("English.ini");
+  TRef<TIniFile> German = RunnerLanguageFile("German.ini");
+  auto Marks = [](const String& T) {
+    int N = 0;
+    for (size_t At = T.find(u"##"); At != String::npos; At = T.find(u"##", At + 2)) ++N;
+    return N;
+  };
+  TIniSection* Reasons = English->FindSection(u"Reasons");
+  ASSERT_NE(Reasons, nullptr);
+  int32_t Seen = 0;
+  for (int32_t I = 0; I < Reasons->GetCount(); ++I) {
+    const TIniItem* Item = Reasons->GetItem(I);
+    if (!Item->IsIdent()) continue;
+    ++Seen;
+    const String Id = Item->ID.ToString();
+    const String En = English->ReadString(u"Reasons", Id, String());
+    const String De = German->ReadString(u"Reasons", Id, u"?");
+    EXPECT_NE(De, u"?") << S(Id);
+    EXPECT_EQ(Marks(De), Marks(En)) << S(Id);
+  }
+  EXPECT_GT(Seen, 30);
 }
 
 TEST_F(TaskRunnerRun, UnbuildableFilesAreSkippedAndTheNextTaskRuns) {
@@ -528,7 +616,7 @@ TEST(TaskOutput, OnlyPlainFilesInExistingFolders) {
       {"/dev/null", false},                   {"relative.mp4", false},
       {"", false},                            {T.SysPath() + "/none/new.mp4", false}};
   for (const auto& [Path, Ok] : Cases) {
-    String Reason;
+    TReasonText Reason;
     EXPECT_EQ(CheckTaskOutput(U(Path), Reason), Ok) << Path;
     EXPECT_EQ(Reason.empty(), Ok) << Path;
   }

@@ -27,8 +27,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
 sys.path.insert(0, HERE)
-from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, missing_tool,  # noqa: E402
-                            road_on_own_display, wait_for)
+from program_driver import (DriveError, own_display_road_main, road_on_own_display, wait_for)  # noqa: E402
 from converter_menus_road import MenusRoad  # noqa: E402
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
@@ -210,20 +209,5 @@ def road_once(prog, shots):
                                os.environ.get("VC_ROAD_DISPLAY"))
 
 
-def main():
-    prog = os.path.abspath(sys.argv[1])
-    missing = missing_tool(OWN_DISPLAY_TOOLS)
-    if missing:
-        print(f"converter refusals road: {missing}", file=sys.stderr)
-        raise SystemExit(1)
-    become_subreaper()
-    shots = os.environ.get("VC_ROAD_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
-    if road_once(prog, shots) is not None:
-        raise SystemExit(1)
-    print("converter refusals road: passed")
-
-
 if __name__ == "__main__":
-    main()
+    own_display_road_main("converter refusals road", road_once)

@@ -34,8 +34,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
 sys.path.insert(0, HERE)
-from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, make_test_clip,  # noqa: E402
-                            missing_tool, road_on_own_display, wait_for)
+from program_driver import (DriveError, make_test_clip, own_display_road_main, road_on_own_display,  # noqa: E402
+                            wait_for)
 from converter_user_road import HandsRoad  # noqa: E402
 
 WAIT = None  # the driver's hang guard
@@ -207,20 +207,5 @@ def road_once(prog, shots):
     return road_on_own_display(prog, "vc-words.", "converter words road", road, os.environ.get("VC_ROAD_DISPLAY"))
 
 
-def main():
-    prog = os.path.abspath(sys.argv[1])
-    missing = missing_tool(OWN_DISPLAY_TOOLS)
-    if missing:
-        print(f"converter words road: {missing}", file=sys.stderr)
-        raise SystemExit(1)
-    become_subreaper()
-    shots = os.environ.get("VC_ROAD_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
-    if road_once(prog, shots) is not None:
-        raise SystemExit(1)
-    print("converter words road: passed")
-
-
 if __name__ == "__main__":
-    main()
+    own_display_road_main("converter words road", road_once)

@@ -16,7 +16,10 @@ On a display of its own with a window manager (openbox), in one data folder:
   - the finished task selected and removed by its button: nothing of it stays
     in the panel;
   - an encoding window ("-encoder") stopped by Cancel and Terminate says that
-    the encoding was stopped, also once the encode has wound down.
+    the encoding was stopped, also once the encode has wound down;
+  - the list quit, two clips converted with the program switched to German
+    (Settings > Language > Deutsch), the second removed before its turn: the
+    panel says why it was skipped in German.
 
     tasklist_user_road.py <videoconverter>
 
@@ -34,13 +37,15 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
-from program_driver import (OWN_DISPLAY_TOOLS, DriveError, become_subreaper, hour_show_encode,  # noqa: E402
-                            make_test_clip, missing_tool, road_on_own_display, wait_for)
+from program_driver import (DriveError, hour_show_encode, make_test_clip, own_display_road_main,  # noqa: E402
+                            road_on_own_display, wait_for)
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
 RUNNING_EDIT = "This task is being converted. Stop it before you edit it."
 STOPPED = "The encoding was stopped."
 MISSING_EDIT = "This task cannot be edited: it does not exist."
+# A source gone before its encode, as the German panel says it.
+GONE_DE = "{out}: \u00fcbersprungen: das Projekt kann nicht erstellt werden: {src}: existiert nicht"
 
 
 class TaskListRoad:
@@ -273,6 +278,31 @@ class TaskListRoad:
         self.d.click_control(pid, WAIT, caption="Close", cls="Button")
         self.want("Close did not end the encoding window", lambda: self.d.reaper.ended(pid))
 
+    def german_skip_reason(self):
+        """The list quit; two clips converted in German, the second removed once they are
+        queued: its line in the panel says why in German."""
+        code = self.d.quit_task_list()
+        if code != 0:
+            raise DriveError(f"the task list ended with {code}")
+        third, fourth = (os.path.join(self.folder, n + ".mp4") for n in ("third", "fourth"))
+        for clip in (third, fourth):
+            make_test_clip(clip, 25, 2)
+
+        def german(conv, win):
+            self.d.xdotool("windowactivate", "--sync", win)
+            if not wait_for(WAIT, lambda: self.d.placed(conv, win) and self.d.form_active(conv, win)):
+                raise DriveError("the converter window is not placed")
+            self.d.switch_language(conv, "Settings", "Deutsch", "Einstellungen")
+        self.d.convert([third, fourth], before_convert=german)
+        self.tl = self.d.task_list
+        # The list encodes the first clip for some seconds; the second is gone by its turn.
+        os.unlink(fourth)
+        out = os.path.join(self.folder, "fourth.converted.mp4")
+        said = GONE_DE.format(out=out, src=fourth)
+        self.want(f"the panel does not say why the removed clip was skipped in German: {self.controls()}",
+                  lambda: any(c["caption"] == said for c in self.controls() if c["name"].startswith("RunnerLine")))
+        self.shot("tasklist_german_skip_reason")
+
     def run(self, scratch):
         self.first_task()
         self.panel_follows()
@@ -281,6 +311,7 @@ class TaskListRoad:
         self.stop()
         self.remove_shown()
         self.encoding_window_stopped(scratch)
+        self.german_skip_reason()
 
 
 def road_once(prog, shots):
@@ -299,20 +330,5 @@ def road_once(prog, shots):
     return road_on_own_display(prog, "vc-tasks.", "task list road", road, os.environ.get("VC_ROAD_DISPLAY"))
 
 
-def main():
-    prog = os.path.abspath(sys.argv[1])
-    missing = missing_tool(OWN_DISPLAY_TOOLS)
-    if missing:
-        print(f"task list road: {missing}", file=sys.stderr)
-        raise SystemExit(1)
-    become_subreaper()
-    shots = os.environ.get("VC_ROAD_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
-    if road_once(prog, shots) is not None:
-        raise SystemExit(1)
-    print("task list road: passed")
-
-
 if __name__ == "__main__":
-    main()
+    own_display_road_main("task list road", road_once)

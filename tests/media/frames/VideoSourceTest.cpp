@@ -60,12 +60,12 @@ TEST(VideoParams, ASourceThatEndsEarlySaysWhere) {
   TVideoParams P;
   P.FPS = 30;
   P.FrameCount = 61;
-  EXPECT_EQ(SourceEndsEarlyNote(P), u"");
+  EXPECT_EQ(SourceEndsEarlyTime(P), u"");
   P.EndsEarly = true;
-  EXPECT_EQ(SourceEndsEarlyNote(P), u"the source ends early at 00:02.03 (damaged)");
+  EXPECT_EQ(SourceEndsEarlyTime(P), u"00:02.03");
   P.FPS = 25;
   P.FrameCount = 25 * 61 * 60 + 12;
-  EXPECT_EQ(SourceEndsEarlyNote(P), u"the source ends early at 61:00.48 (damaged)");
+  EXPECT_EQ(SourceEndsEarlyTime(P), u"61:00.48");
 }
 
 TEST(FrameSource, FrameTimesIndexesAndLastFrame) {
