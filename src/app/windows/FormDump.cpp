@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,6 +49,8 @@ struct TFormDumpState {
   bool ExitHooked = false;
   // The file exists (with the text Last).
   bool Written = false;
+  // The timer's next look at the windows, no sooner.
+  std::chrono::steady_clock::time_point NextDue{};
 };
 TFormDumpState* DumpState = nullptr;
 
@@ -113,7 +116,18 @@ void DumpControl(std::string& Out, TFrameControl* C) {
   for (int32_t I = 0; I < C->Children.Count(); ++I) DumpControl(Out, C->Children.GetControl(I));
 }
 
-void OnDumpTimer(void*, TTimerEvent*) { UpdateFormDump(); }
+void OnDumpTimer(void*, TTimerEvent*) {
+  if (!DumpState) return;
+  const auto Start = std::chrono::steady_clock::now();
+  if (Start < DumpState->NextDue) return;
+  UpdateFormDump();
+  // Describing a window of many controls (a list of hundreds of files) takes
+  // longer than the period on a loaded machine: the next look waits three
+  // times as long as this one took, so the windows' own work keeps most of
+  // the thread instead of the dump taking all of it.
+  const auto End = std::chrono::steady_clock::now();
+  DumpState->NextDue = End + 3 * (End - Start);
+}
 
 void RemoveDumpAtExit() {
   if (DumpState) std::remove(DumpState->Path.c_str());

@@ -27,11 +27,11 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "windows"))
 sys.path.insert(0, HERE)
-from program_driver import (DriveError, own_display_road_main, road_on_own_display, wait_for)  # noqa: E402
+from program_driver import (DriveError, own_display_road_main, road_on_own_display, trace, wait_for)  # noqa: E402
 from converter_menus_road import MenusRoad  # noqa: E402
 
 WAIT = None  # the driver's hang guard: a state that never comes fails there
-BOX_WAIT = 30  # seconds of a quiet machine for a box the window shows at its start
+BOX_WAIT = 3  # seconds of a quiet machine for a box after the window listed its files
 HEADING = "These files cannot be converted:"
 NOT_VIDEO = "not a video file; only video files are converted"
 FOLDER = "is a folder; only video files are converted"
@@ -68,16 +68,21 @@ class RefusalsRoad(MenusRoad):
         c = self.d.find_control(self.conv, name="BtnConvert", form=self.win)
         return c and c["enabled"]
 
-    def open_with(self, *files):
+    def open_with(self, *files, listed=None):
         """The converter started as a file manager's "Open with" does; its window and the
-        box it shows first (None when it shows none)."""
+        box it shows first (None when it shows none). With listed, the files the window
+        must list: a box that comes must have come once they are."""
         self.conv = self.d.start(*files, cwd=self.folder)
         self.want("the converter shows no menu bar", self.bar_ready)
         self.win = self.d.forms(self.conv)[0]
-        # A box comes with the window's first files, or not at all: waiting for
-        # one that does not come is bounded by a short time, not the hang guard
-        # (which the load stretches past the road's own time limit).
-        return wait_for(BOX_WAIT, lambda: next((f for f in self.form_ids() if f != self.win), None))
+        box = lambda: next((f for f in self.form_ids() if f != self.win), None)  # noqa: E731
+        if listed is None:
+            return wait_for(None, box)
+        # Waiting for a box that does not come is bounded by a short time once
+        # the files are read, not by the hang guard (which the load stretches
+        # past the road's own time limit).
+        self.want(f"the window does not list {listed}", lambda: self.items() == listed or box())
+        return wait_for(BOX_WAIT, box)
 
     def close_box(self, box):
         self.d.click_control(self.conv, WAIT, form=box, caption="OK", cls="Button")
@@ -145,10 +150,9 @@ class RefusalsRoad(MenusRoad):
 
     def silent_extract(self):
         silent = os.path.join(self.folder, "silent.mp4")
-        box = self.open_with(silent)
+        box = self.open_with(silent, listed=[silent])
         if box:
             raise DriveError(f"a silent video was refused: {self.said(box)}")
-        self.want("the silent video is not listed", lambda: self.items() == [silent])
         self.focus()
         before = self.form_ids()
         self.d.menu(self.conv, self.bar_captions()[1], "Menu_File_ExtractAudio", seconds=WAIT)
@@ -203,7 +207,9 @@ def road_once(prog, shots):
                 f.write(junk)
         r = RefusalsRoad(driver, folder, shots)
         r.run_no_videos()
+        trace("refusals: no videos done")
         r.silent_extract()
+        trace("refusals: silent extract done")
         r.many_unreadable()
     return road_on_own_display(prog, "vc-refusals.", "converter refusals road", road,
                                os.environ.get("VC_ROAD_DISPLAY"))
