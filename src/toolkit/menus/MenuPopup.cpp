@@ -9,7 +9,10 @@
 #include "toolkit/core/FrameCaption.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/FramePanel.h"
+#include "toolkit/core/ToolkitClock.h"
 #include "toolkit/services/PopupListBox.h"
+
+int32_t MenuSubmenuDelayMs = 300;
 
 namespace {
 
@@ -55,7 +58,7 @@ void TMenuPopup::Dispose() {
 
 void TMenuPopup::Build() {
   if (!Menu || !ListBox) return;
-  ListBox->GetEvents()->Add(CTRL_EVENT_KEY, this);
+  ListBox->GetEvents()->AddEx({CTRL_EVENT_KEY, CTRL_EVENT_ANIMATE}, this);
   bool AnyMark = false;
   for (int32_t I = 0; I < Menu->GetCount(); ++I) AnyMark = AnyMark || Menu->GetItem(I).IsChecked();
   std::vector<TFramePanel*> Rights;
@@ -71,6 +74,7 @@ void TMenuPopup::Build() {
     TFrameControl* Row = AddItem(MenuRowText(It, AnyMark));
     // A row goes by its item's name (an action's name for menus of actions).
     if (Row && !It.ID.IsEmpty()) Row->SetName(It.ID.ToString());
+    if (Row) Row->GetEvents()->Add(CTRL_EVENT_MOUSE, this);
     FRows.push_back(Row);
     TFramePanel* Right = nullptr;
     const String RightText = MenuRowRight(It);
@@ -114,7 +118,7 @@ TFrameControl* TMenuPopup::GetRow(int32_t Index) const {
   return Index >= 0 && size_t(Index) < FRows.size() ? FRows[size_t(Index)] : nullptr;
 }
 
-bool TMenuPopup::OpenSubmenu(int32_t Index) {
+bool TMenuPopup::OpenSubmenu(int32_t Index, bool SelectFirst) {
   TFrameControl* Row = GetRow(Index);
   if (!Row || !Menu || !FormServices) return false;
   const TMenuItemDesc& It = Menu->GetItem(Index);
@@ -128,9 +132,10 @@ bool TMenuPopup::OpenSubmenu(int32_t Index) {
   ChildIndex = Index;
   const TPoint At = Row->ClientToAbsolute(Row->Width, -1);
   if (!Child->PopupAtPos(FormServices, At)) return false;
-  // A submenu opens with its first item highlighted: the keys go on from
-  // there (the pointer moves the highlight as ever).
-  Child->SelectFirstItem();
+  // A submenu opened by keys or a click opens with its first item
+  // highlighted: the keys go on from there (the pointer moves the highlight
+  // as ever).
+  if (SelectFirst) Child->SelectFirstItem();
   return true;
 }
 
@@ -145,11 +150,78 @@ void TMenuPopup::ChooseItem(int32_t Index) {
   if (HoldMenu) HoldMenu->PerformClick(Index);
 }
 
+void TMenuPopup::RowClicked(int32_t Index) {
+  const TMenuItemDesc& D = Menu->GetItem(Index);
+  if (D.Disabled) return;
+  if (D.Submenu && D.Submenu->GetCount() > 0) {
+    OpenSubmenu(Index);
+    return;
+  }
+  ChooseItem(Index);
+}
+
+void TMenuPopup::RowMouse(TFrameControl* Row, TMouseData* M) {
+  if (!Row || !Menu || std::find(FRows.begin(), FRows.end(), Row) == FRows.end()) return;
+  if (M->Action == mMove) {
+    // The left button held over a row without a press in this popup: the
+    // press that opened the menu is being dragged through it.
+    if (!M->Captured && M->Shift.Has(ssLeft)) FDraggedIn = true;
+    if (Row != FHoverRow) {
+      FHoverRow = Row;
+      FHoverSince = ToolkitTime();
+      AnimatePulse(ListBox);
+    }
+    return;
+  }
+  // The release of that press chooses the row under it, as a click does.
+  // A release whose press was in this popup is its rows' own click.
+  if (M->Action == mUp && M->Button == MOUSE_LEFT && !M->Captured && M->CaptureButton == 0 && FDraggedIn) {
+    FDraggedIn = false;
+    TRef<TFrameControl> Hold = HoldControl(this);
+    EventProc(Row, CTRL_EVENT_CLICK, nullptr);
+  }
+}
+
+void TMenuPopup::HoverPulse() {
+  if (!FHoverRow || !ListBox || !Menu) return;
+  // The pointer left the row (the list's hot tracking let it go): no timing.
+  if (ListBox->GetActiveItem() != FHoverRow) {
+    FHoverRow = nullptr;
+    return;
+  }
+  if (int32_t(ToolkitTime() - FHoverSince) < MenuSubmenuDelayMs) {
+    AnimatePulse(ListBox);
+    return;
+  }
+  auto It = std::find(FRows.begin(), FRows.end(), FHoverRow);
+  FHoverRow = nullptr;
+  if (It == FRows.end()) return;
+  const int32_t Index = int32_t(It - FRows.begin());
+  TRef<TFrameControl> Hold = HoldControl(this);
+  const TMenuItemDesc& D = Menu->GetItem(Index);
+  if (!D.Disabled && D.Submenu && D.Submenu->GetCount() > 0) {
+    OpenSubmenu(Index, false);
+  } else if (Child && ChildIndex != Index) {
+    // Resting on another item closes the submenu that was open.
+    Child->ParentPopup = nullptr;
+    if (TFormServices* S = std::exchange(Child, nullptr)->FormServices) S->Free();
+    ChildIndex = -1;
+  }
+}
+
 void TMenuPopup::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) {
   // The list box's keys before its list handles them: the list takes Left
   // and Right for itself.
   if (EventID == CTRL_EVENT_KEY && Sender == ListBox) {
     if (auto* K = dynamic_cast<TKeyboardData*>(Data)) PerformArrowKey(K);
+    return;
+  }
+  if (EventID == CTRL_EVENT_ANIMATE && Sender == ListBox) {
+    HoverPulse();
+    return;
+  }
+  if (EventID == CTRL_EVENT_MOUSE && Sender != ListBox) {
+    if (auto* M = dynamic_cast<TMouseData*>(Data)) RowMouse(dynamic_cast<TFrameControl*>(Sender), M);
     return;
   }
   if (EventID == CTRL_EVENT_CLICK && Menu && Sender != ListBox) {
@@ -158,12 +230,8 @@ void TMenuPopup::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data
       const int32_t Index = int32_t(It - FRows.begin());
       const TMenuItemDesc& D = Menu->GetItem(Index);
       if (D.Disabled) return;
-      if (D.Submenu && D.Submenu->GetCount() > 0) {
-        OpenSubmenu(Index);
-        return;
-      }
-      TPopupMenu::EventProc(Sender, EventID, Data);
-      ChooseItem(Index);
+      if (!(D.Submenu && D.Submenu->GetCount() > 0)) TPopupMenu::EventProc(Sender, EventID, Data);
+      RowClicked(Index);
       return;
     }
   }

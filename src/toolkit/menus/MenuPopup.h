@@ -7,7 +7,11 @@
 // right. A click on an enabled item closes the whole chain of popups and
 // then delivers the click to the description (TMenuDesc::PerformClick); a
 // click on a disabled item does nothing; an item with a submenu opens it
-// beside itself (also with the Right key; Left closes a submenu). The popup
+// beside itself (also with the Right key, and when the pointer rests on it
+// for MenuSubmenuDelayMs; Left closes a submenu, and the pointer resting on
+// another item closes it too). A press elsewhere (on the menu bar's cell)
+// held while the pointer moves onto an item and released there chooses that
+// item as a click does. The popup
 // holds a reference on its description while it lives. Free a popup
 // through its FormServices. Main thread only.
 
@@ -37,7 +41,8 @@ public:
   // The topmost popup of the chain.
   TMenuPopup* RootPopup();
   // Opens the submenu of item Index beside it; false for an item without one.
-  bool OpenSubmenu(int32_t Index);
+  // SelectFirst: its first item is highlighted (opened by keys or a click).
+  bool OpenSubmenu(int32_t Index, bool SelectFirst = true);
   // The row control of item Index (nil for none).
   TFrameControl* GetRow(int32_t Index) const;
   // Highlights the first enabled item, where the arrow keys and Return
@@ -52,8 +57,22 @@ protected:
 private:
   void Build();
   void ChooseItem(int32_t Index);
+  // A click (or a release after a drag from the bar) on row Index.
+  void RowClicked(int32_t Index);
+  // Pointer moves and releases on the rows: the hover timing and the
+  // release of a press that began outside this popup.
+  void RowMouse(TFrameControl* Row, TMouseData* M);
+  // An animation pulse while the pointer rests on a row.
+  void HoverPulse();
   // Left and Right without modifiers: opens or closes a submenu or moves
   // along the bar; false for other keys and keys already handled.
   bool PerformArrowKey(TKeyboardData* Data);
   std::vector<TFrameControl*> FRows;  // by item index; nil for dividers
+  TFrameControl* FHoverRow = nullptr;  // the row the pointer rests on, while timed
+  uint32_t FHoverSince = 0;
+  bool FDraggedIn = false;  // the pointer came onto a row with the left button held
 };
+
+// How long (ms) the pointer rests on an item before its submenu opens (or
+// another item's submenu closes).
+extern int32_t MenuSubmenuDelayMs;

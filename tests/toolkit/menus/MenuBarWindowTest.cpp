@@ -499,6 +499,89 @@ TEST_F(MenuBarWindowFixture, AClickOnACellOfAWindowWithoutTheFocusOpensThatCells
   sdltest::PumpSDL(2);
 }
 
+// Where row Index of Popup shows on the screen: its left part, halfway down.
+TPoint MbRowOnScreen(TMenuPopup* Popup, int32_t Index) {
+  TFrameControl* Row = Popup->GetRow(Index);
+  const TPoint P = Row->ClientToAbsolute(12, Row->Height / 2);
+  const TPoint O = Popup->FormServices->Root->ClientToAbsolute(0, 0);
+  int32_t X = 0, Y = 0;
+  SDL_GetWindowPosition(MbWindow(Popup->FormServices), &X, &Y);
+  return {X + P.X - O.X, Y + P.Y - O.Y};
+}
+
+bool MbMoveTo(const TPoint& P) {
+  return MbXdotool("mousemove --sync " + std::to_string(P.X) + " " + std::to_string(P.Y));
+}
+
+// By X input, as a desktop's menus are worked: the button pressed on a cell
+// of the bar, the pointer moved onto an item with the button held and let go
+// there chooses the item (of the menu, and of a submenu the pointer opened
+// on its way); the pointer resting on an item with a submenu opens it with
+// no click, and resting on another item closes it again.
+TEST_F(MenuBarWindowFixture, PressDragReleaseChoosesAndRestingOpensSubmenus) {
+  const auto Pump = [] { sdltest::PumpSDL(1); };
+  ASSERT_TRUE(MbXdotool("windowfocus --sync " + std::to_string(MbXWindow(Win))));
+  int32_t WX = 0, WY = 0;
+  SDL_GetWindowPosition(MbWindow(Win), &WX, &WY);
+  const TPoint File{WX + CellCentre(0).X, WY + CellCentre(0).Y};
+  struct TDrag {
+    std::vector<int32_t> Path;  // rows of the menu, then of the submenu
+    std::vector<std::string> Ran;
+  } Drags[] = {
+      {{3}, {"Quit"}},
+      {{0, 3}, {"Quit"}},  // over "Open..." on the way
+      {{1, 1}, {"RecentB"}},  // into the submenu "Open recent" opens
+  };
+  for (const TDrag& D : Drags) {
+    Cmd.Ran.clear();
+    ASSERT_TRUE(MbMoveTo(File));
+    ASSERT_TRUE(MbXdotool("mousedown 1"));
+    ASSERT_TRUE(testwait::WaitFor("File opened by the press", [&] { return Menus()->GetOpenPopup() != nullptr; }, Pump));
+    TMenuPopup* P = Menus()->GetOpenPopup();
+    TMenuPopup* In = P;
+    for (size_t I = 0; I < D.Path.size(); ++I) {
+      ASSERT_NE(In, nullptr);
+      ASSERT_TRUE(MbMoveTo(MbRowOnScreen(In, D.Path[I])));
+      ASSERT_TRUE(testwait::WaitFor("the row under the held button highlighted",
+                                    [&] { return In->GetSelIndex() == D.Path[I]; }, Pump));
+      if (I + 1 < D.Path.size() && In->Menu->GetItem(D.Path[I]).Submenu) {
+        ASSERT_TRUE(testwait::WaitFor("the submenu the pointer rests on open",
+                                      [&] { return In->Child && In->Child->FormServices->GetVisible(); }, Pump));
+        In = In->Child;
+      }
+    }
+    ASSERT_TRUE(MbXdotool("mouseup 1"));
+    EXPECT_TRUE(testwait::WaitFor("the item chosen by the release", [&] { return Cmd.Ran == D.Ran; }, Pump));
+    EXPECT_TRUE(testwait::WaitFor("the menus closed", [&] { return Menus()->GetOpenPopup() == nullptr; }, Pump));
+  }
+
+  // A click opens File; resting on "Open recent" opens its submenu without
+  // a click, with nothing highlighted in it; resting on "Quit" closes it; a
+  // short pass over "Open recent" opens nothing.
+  Cmd.Ran.clear();
+  ASSERT_TRUE(MbMoveTo(File));
+  ASSERT_TRUE(MbXdotool("click 1"));
+  ASSERT_TRUE(testwait::WaitFor("File opened by the click", [&] { return Menus()->GetOpenPopup() != nullptr; }, Pump));
+  TMenuPopup* P = Menus()->GetOpenPopup();
+  ASSERT_TRUE(MbMoveTo(MbRowOnScreen(P, 1)));
+  ASSERT_TRUE(testwait::WaitFor("the submenu opened by resting on its item",
+                                [&] { return P->Child && P->Child->FormServices->GetVisible(); }, Pump));
+  EXPECT_EQ(P->Child->GetSelIndex(), -1);
+  EXPECT_TRUE(Cmd.Ran.empty());
+  ASSERT_TRUE(MbMoveTo(MbRowOnScreen(P, 3)));
+  EXPECT_TRUE(testwait::WaitFor("the submenu closed by resting on another item",
+                                [&] { return P->Child == nullptr; }, Pump));
+  const int32_t Saved = MenuSubmenuDelayMs;
+  MenuSubmenuDelayMs = 60000;
+  ASSERT_TRUE(MbMoveTo(MbRowOnScreen(P, 1)));
+  ASSERT_TRUE(testwait::WaitFor("the row under the pointer highlighted", [&] { return P->GetSelIndex() == 1; }, Pump));
+  sdltest::PumpSDL(10);
+  EXPECT_EQ(P->Child, nullptr);
+  MenuSubmenuDelayMs = Saved;
+  sdltest::PushKey(MbWindow(Win), SDL_SCANCODE_ESCAPE);
+  EXPECT_TRUE(testwait::WaitFor("the menu closed", [&] { return Menus()->GetOpenPopup() == nullptr; }, Pump));
+}
+
 TEST_F(MenuBarWindowFixture, CtrlQRunsTheQuitActionThroughTheActionsShortcuts) {
   SDL_Window* W = MbWindow(Win);
   sdltest::PushClick(W, 300, 200);
