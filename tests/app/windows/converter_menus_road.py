@@ -3,7 +3,9 @@
 
 Every item of every menu of the converter window is chosen through its menu
 bar: the bar's cell clicked, then the item (and a submenu's item) clicked; a
-sample by keys (Alt with a menu's letter, F10 and the arrows, Return). Each
+sample by keys (Alt with a menu's letter, F10 and the arrows, Return); the
+language by a press on Settings held through Language's submenu (opened by
+the pointer resting on it) and let go on "Deutsch", and back. Each
 item's effect is checked where a user sees it: a dialog in the form dump, a
 setting in the program's settings file, the bar's captions in the chosen
 language, the window's colours after the dark-mode restart, the window
@@ -267,6 +269,37 @@ class MenusRoad:
         if "CurrentLanguage=English" not in self.settings():
             raise DriveError("the settings do not keep English")
 
+        # As a desktop's menus are worked: the button pressed on Settings and
+        # held onto Language (its submenu opens while the pointer rests
+        # there), across into the submenu and onto "Deutsch", let go there;
+        # back by a click on Settings, the pointer resting on Language (no
+        # click) and a click on "English".
+        self.focus()
+        self.move_to(self.d.find_control(self.conv, name="MenuBarItem", caption=settings)["rect"])
+        self.d.xdotool("mousedown", "1")
+        row = wait_for(WAIT, lambda: self.d.find_control(self.conv, name="Menu_Language"))
+        if not row:
+            raise DriveError("the press on Settings opened no menu")
+        self.move_to(row["rect"])
+        german = wait_for(WAIT, lambda: self.d.find_control(self.conv, cls="TFrameCaption", caption="Deutsch"))
+        if not german:
+            raise DriveError("resting on Language with the button held opened no submenu")
+        # Along Language's row into the submenu, then down to "Deutsch".
+        y = (row["rect"][1] + row["rect"][3]) // 2
+        self.d.xdotool("mousemove", "--sync", str(german["rect"][0] + 10), str(y))
+        self.move_to(german["rect"])
+        self.d.xdotool("mouseup", "1")
+        if not wait_for(WAIT, lambda: self.bar_captions()[1:] == ["Datei", "Einstellungen", "Hilfe"]):
+            raise DriveError(f"the release on Deutsch gave the bar {self.bar_captions()}")
+        self.d.click_control(self.conv, WAIT, name="MenuBarItem", caption="Einstellungen")
+        row = wait_for(WAIT, lambda: self.d.find_control(self.conv, name="Menu_Language"))
+        self.move_to(row["rect"])
+        if not wait_for(WAIT, lambda: self.d.find_control(self.conv, cls="TFrameCaption", caption="English")):
+            raise DriveError("resting on Sprache opened no submenu")
+        self.d.click_control(self.conv, WAIT, cls="TFrameCaption", caption="English")
+        if not wait_for(WAIT, lambda: self.bar_captions()[1:] == ["File", "Settings", "Help"]):
+            raise DriveError(f"the bar after English: {self.bar_captions()}")
+
         # Settings > Dark Mode: Continue changes nothing; Restart brings the
         # program back in the other look.
         dark = self.bar_colour()
@@ -306,6 +339,13 @@ class MenusRoad:
             raise DriveError("Quit did not end the converter")
         if self.d.reaper.codes[self.conv] != 0:
             raise DriveError(f"Quit ended the converter with {self.d.reaper.codes[self.conv]}")
+
+    def move_to(self, rect):
+        """The pointer to the rectangle's centre (xdotool's --sync never ends for a
+        move to where the pointer is already)."""
+        x, y = (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
+        if self.d.pointer() != (x, y):
+            self.d.xdotool("mousemove", "--sync", str(x), str(y))
 
     def restarted_pid(self, old):
         def find():
