@@ -55,6 +55,11 @@ extern bool HWACCELERATED;
 
 // (Sender): false refuses closing.
 using TFormCloseQueryProc = TObjectMethod<TFormServices*, bool*>;
+// (Sender, Point, Keep): a button press at Point (in the absolute
+// coordinates of the window's controls, as ClientToAbsolute gives them) in
+// a window with popups over it, before the press closes them: *Keep := true
+// leaves them open, and the press goes on to its control as ever.
+using TFormPopupsPressProc = TObjectMethod<TFormServices*, TPoint, bool*>;
 
 // The link from a root control (in its tag list) back to its services.
 class TRootTag : public TRefObject {
@@ -84,6 +89,7 @@ public:
   // window), fcm_Hide for the others.
   TFormCloseMode CloseMode = fcm_Hide;
   TFormCloseQueryProc OnCloseQuery;
+  TFormPopupsPressProc OnPopupsPress;
 
   virtual void SetRoot(TFrameControl* C);
   virtual void SetEnabled(bool V) { Enabled = V; }

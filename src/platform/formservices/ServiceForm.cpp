@@ -140,13 +140,22 @@ void TServiceForm::CloseQuery(TQzCloseAction& Action) {
   Action = Services && Services->CloseMode == fcm_Free ? caFree : caHide;
 }
 
+bool TServiceForm::PressKeepsPopups(int32_t X, int32_t Y) {
+  if (!Services || !Services->OnPopupsPress || GetPopupsCount() == 0) return false;
+  TRef<TDrawFormServices> Hold = TRef<TDrawFormServices>::Share(Services);
+  const TPoint O = Device && Root ? Device->GetAbsolutePos(Root) : NullPoint;
+  bool Keep = false;
+  Services->OnPopupsPress(Services, TPoint{X + O.X, Y + O.Y}, &Keep);
+  return Keep;
+}
+
 bool TServiceForm::Mouse(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, TMouseAction Action) {
   if (Action == mDown) ++PressCount;
   if (DISABLEMOUSEONPOPUP && GetPopupsCount() > 0) {
     if (Action == mDown) ClosePopupsOnPress(this);
     return false;
   }
-  if (Action == mDown) ClosePopupsOnPress(this);
+  if (Action == mDown && !PressKeepsPopups(X, Y)) ClosePopupsOnPress(this);
   return TDrawFrameForm::Mouse(Shift, X, Y, Button, Action);
 }
 

@@ -26,13 +26,19 @@ public:
   // Refused by the services' OnCloseQuery, else hidden or freed by their
   // close mode.
   void CloseQuery(TQzCloseAction& Action) override;
-  // A button press counts (MousePressCount) and closes the popups first.
+  // A button press counts (MousePressCount) and closes the popups first,
+  // unless the services' OnPopupsPress keeps them for it.
   bool Mouse(TShiftState Shift, int32_t X, int32_t Y, int32_t Button, TMouseAction Action) override;
   void Notify(TFormNotifyEvent E) override;
 
 protected:
   // Frees the services with the form.
   void Dispose() override;
+
+private:
+  // Whether the services' OnPopupsPress keeps the popups open for a press
+  // at the client point (X, Y).
+  bool PressKeepsPopups(int32_t X, int32_t Y);
 };
 
 // How many mouse button presses the program's windows have taken; a press

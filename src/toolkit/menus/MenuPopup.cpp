@@ -57,6 +57,10 @@ void TMenuPopup::Dispose() {
 }
 
 void TMenuPopup::Build() {
+  // The hook lives in the popup's own window services, which go before
+  // the popup does (it is freed with its window, often later): Dispose
+  // leaves them alone.
+  if (FormServices) FormServices->OnPopupsPress = MakeMethod<&TMenuPopup::PressOverPopups>(this);
   if (!Menu || !ListBox) return;
   ListBox->GetEvents()->AddEx({CTRL_EVENT_KEY, CTRL_EVENT_ANIMATE}, this);
   bool AnyMark = false;
@@ -148,6 +152,17 @@ void TMenuPopup::ChooseItem(int32_t Index) {
   Root->Chosen = true;
   Root->Close();
   if (HoldMenu) HoldMenu->PerformClick(Index);
+}
+
+void TMenuPopup::PressOverPopups(TFormServices*, TPoint At, bool* Keep) {
+  // A press on the item whose submenu is open (the pointer's rest opened
+  // it, or an earlier click) leaves the submenu as it is: closed by the
+  // press and opened again by the click, it would be another window, and a
+  // click already on its way to the first one would be lost.
+  TFrameControl* Row = Child && Child->Owner ? GetRow(ChildIndex) : nullptr;
+  if (!Row) return;
+  const TPoint O = Row->ClientToAbsolute(0, 0);
+  if (At.X >= O.X && At.Y >= O.Y && At.X < O.X + Row->Width && At.Y < O.Y + Row->Height) *Keep = true;
 }
 
 void TMenuPopup::RowClicked(int32_t Index) {

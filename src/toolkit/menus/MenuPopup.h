@@ -57,6 +57,9 @@ protected:
 private:
   void Build();
   void ChooseItem(int32_t Index);
+  // The window's press while popups show over it: kept open for a press on
+  // the item whose submenu is open.
+  void PressOverPopups(TFormServices* Sender, TPoint At, bool* Keep);
   // A click (or a release after a drag from the bar) on row Index.
   void RowClicked(int32_t Index);
   // Pointer moves and releases on the rows: the hover timing and the
