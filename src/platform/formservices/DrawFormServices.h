@@ -7,9 +7,10 @@
 //   the run answers R. Closing any other way answers false.
 // - Popups: ShowPopup shows the window as a borderless popup over its
 //   owner, inside the work area of its monitor, and adds it to the owner's
-//   Popups. A button press in the owner, the owner's activation or
-//   deactivation and Escape in the popup close the popups, innermost first;
-//   a hidden popup leaves its owner's list.
+//   Popups. A button press in the owner (unless the owner's OnPopupsPress
+//   keeps them for it), the owner's activation or deactivation and Escape
+//   in the popup close the popups, innermost first; a hidden popup leaves
+//   its owner's list.
 // - Keys: a window with popups hands its keys to the innermost popup; else
 //   the window's shortcut handler and menu shortcuts see a key down before
 //   the focused control does. A disabled window ignores keys.

@@ -9,7 +9,8 @@
 // click on a disabled item does nothing; an item with a submenu opens it
 // beside itself (also with the Right key, and when the pointer rests on it
 // for MenuSubmenuDelayMs; Left closes a submenu, and the pointer resting on
-// another item closes it too). A press elsewhere (on the menu bar's cell)
+// another item closes it too; a press and click on the item whose submenu
+// is open leave that submenu open). A press elsewhere (on the menu bar's cell)
 // held while the pointer moves onto an item and released there chooses that
 // item as a click does. The popup
 // holds a reference on its description while it lives. Free a popup

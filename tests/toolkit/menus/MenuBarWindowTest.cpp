@@ -583,57 +583,60 @@ TEST_F(MenuBarWindowFixture, PressDragReleaseChoosesAndRestingOpensSubmenus) {
 }
 
 // By X input, clicks only, while the pointer's rests open submenus as well:
-// a click on an item whose submenu the rest already opened keeps that
-// submenu open, and a click in it chooses there. Rests of 300 ms and of
-// none (the rest runs out between the pointer's move and the click, as on a
-// busy machine) alike.
+// a click on an item whose submenu the rest already opened keeps that very
+// submenu open, and a click in it chooses there, also when both clicks come
+// at once (the second on its way to the submenu before the first is
+// handled, as on a busy machine). Rests of 300 ms and of none (the rest
+// runs out between the pointer's move and the click) alike.
 struct MenuBarClickAfterRest : MenuBarWindowFixture, testing::WithParamInterface<int32_t> {};
 
 TEST_P(MenuBarClickAfterRest, AClickOnTheItemOfAnOpenSubmenuKeepsItAndAClickInItChooses) {
   const auto Pump = [] { sdltest::PumpSDL(1); };
-  const int32_t Saved = MenuSubmenuDelayMs;
+  struct TDelay {
+    int32_t Saved = MenuSubmenuDelayMs;
+    ~TDelay() { MenuSubmenuDelayMs = Saved; }
+  } Delay;
   MenuSubmenuDelayMs = GetParam();
   ASSERT_TRUE(MbXdotool("windowfocus --sync " + std::to_string(MbXWindow(Win))));
   int32_t WX = 0, WY = 0;
   SDL_GetWindowPosition(MbWindow(Win), &WX, &WY);
   const TPoint File{WX + CellCentre(0).X, WY + CellCentre(0).Y};
-  for (const bool WaitForRest : {true, false}) {
-    SCOPED_TRACE(WaitForRest ? "the submenu open before the click" : "move and click at once");
+  const auto At = [](const TPoint& P) { return " mousemove --sync " + std::to_string(P.X) + " " + std::to_string(P.Y); };
+  enum TWay { RestThenClicks, RestThenBothClicksAtOnce, MoveAndClickAtOnce };
+  for (const TWay Way : {RestThenClicks, RestThenBothClicksAtOnce, MoveAndClickAtOnce}) {
+    SCOPED_TRACE(testing::Message() << "way " << int(Way));
     Cmd.Ran.clear();
     ASSERT_TRUE(MbMoveTo(File));
     ASSERT_TRUE(MbXdotool("click 1"));
     ASSERT_TRUE(testwait::WaitFor("File opened by the click", [&] { return Menus()->GetOpenPopup() != nullptr; }, Pump));
     TMenuPopup* P = Menus()->GetOpenPopup();
+    const auto SubmenuShows = [&] { return P->Child && P->Child->FormServices->GetVisible(); };
     const TPoint Recent = MbRowOnScreen(P, 1);
-    if (WaitForRest) {
-      ASSERT_TRUE(MbMoveTo(Recent));
-      ASSERT_TRUE(testwait::WaitFor("the submenu opened by the rest",
-                                    [&] { return P->Child && P->Child->FormServices->GetVisible(); }, Pump));
-      // The click on "Open recent" and the click on "b.mp4" at once: the
-      // second press comes to the submenu the rest opened.
-      const TPoint B = MbRowOnScreen(P->Child, 1);
-      ASSERT_TRUE(MbXdotool("click 1 mousemove --sync " + std::to_string(B.X) + " " + std::to_string(B.Y) + " click 1"));
-      EXPECT_TRUE(testwait::WaitFor("b.mp4 chosen by the click",
-                                    [&] { return Cmd.Ran == std::vector<std::string>{"RecentB"}; }, Pump));
-      EXPECT_TRUE(testwait::WaitFor("the menus closed", [&] { return Menus()->GetOpenPopup() == nullptr; }, Pump));
-      continue;
+    if (Way == MoveAndClickAtOnce) {
+      ASSERT_TRUE(MbXdotool(At(Recent) + " click 1"));
+      ASSERT_TRUE(testwait::WaitFor("the submenu opened by the click", SubmenuShows, Pump));
     } else {
-      ASSERT_TRUE(MbXdotool("mousemove --sync " + std::to_string(Recent.X) + " " + std::to_string(Recent.Y) +
-                            " click 1"));
+      ASSERT_TRUE(MbMoveTo(Recent));
+      ASSERT_TRUE(testwait::WaitFor("the submenu opened by the rest", SubmenuShows, Pump));
     }
-    // The click and any rest still running are done with.
-    sdltest::PumpSDL(20);
-    ASSERT_TRUE(testwait::WaitFor("the submenu open after the click",
-                                  [&] { return P->Child && P->Child->FormServices->GetVisible(); }, Pump));
-    sdltest::PumpSDL(20);
-    ASSERT_TRUE(P->Child && P->Child->FormServices->GetVisible());
-    ASSERT_TRUE(MbMoveTo(MbRowOnScreen(P->Child, 1)));
-    ASSERT_TRUE(MbXdotool("click 1"));
-    EXPECT_TRUE(testwait::WaitFor("b.mp4 chosen by the click", [&] { return Cmd.Ran == std::vector<std::string>{"RecentB"}; },
-                                  Pump));
-    EXPECT_TRUE(testwait::WaitFor("the menus closed", [&] { return Menus()->GetOpenPopup() == nullptr; }, Pump));
+    TMenuPopup* Sub = P->Child;
+    const TPoint B = MbRowOnScreen(Sub, 1);
+    if (Way == RestThenBothClicksAtOnce) {
+      ASSERT_TRUE(MbXdotool("click 1" + At(B) + " click 1"));
+    } else {
+      if (Way == RestThenClicks) {
+        ASSERT_TRUE(MbXdotool("click 1"));
+      }
+      // The click and any rest still running are done with.
+      sdltest::PumpSDL(30);
+      EXPECT_EQ(P->Child, Sub);
+      ASSERT_TRUE(SubmenuShows());
+      ASSERT_TRUE(MbXdotool(At(B).substr(1) + " click 1"));
+    }
+    EXPECT_TRUE(testwait::WaitFor("b.mp4 chosen by the click",
+                                  [&] { return Cmd.Ran == std::vector<std::string>{"RecentB"}; }, Pump));
+    ASSERT_TRUE(testwait::WaitFor("the menus closed", [&] { return Menus()->GetOpenPopup() == nullptr; }, Pump));
   }
-  MenuSubmenuDelayMs = Saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rests, MenuBarClickAfterRest, testing::Values(300, 0));
