@@ -5,7 +5,8 @@ Every item of every menu of the converter window is chosen through its menu
 bar: the bar's cell clicked, then the item (and a submenu's item) clicked; a
 sample by keys (Alt with a menu's letter, F10 and the arrows, Return); the
 language by a press on Settings held through Language's submenu (opened by
-the pointer resting on it) and let go on "Deutsch", and back. Each
+the pointer resting on it) and let go on "Deutsch", and back by clicks
+with Language's submenu opened by the rest. Each
 item's effect is checked where a user sees it: a dialog in the form dump, a
 setting in the program's settings file, the bar's captions in the chosen
 language, the window's colours after the dark-mode restart, the window
@@ -272,8 +273,8 @@ class MenusRoad:
         # As a desktop's menus are worked: the button pressed on Settings and
         # held onto Language (its submenu opens while the pointer rests
         # there), across into the submenu and onto "Deutsch", let go there;
-        # back by a click on Settings, the pointer resting on Language (no
-        # click) and a click on "English".
+        # back by a click on Settings, the pointer resting on Language, a
+        # click on Language (its submenu stays) and a click on "English".
         self.focus()
         self.move_to(self.d.find_control(self.conv, name="MenuBarItem", caption=settings)["rect"])
         self.d.xdotool("mousedown", "1")
@@ -294,8 +295,14 @@ class MenusRoad:
         self.d.click_control(self.conv, WAIT, name="MenuBarItem", caption="Einstellungen")
         row = wait_for(WAIT, lambda: self.d.find_control(self.conv, name="Menu_Language"))
         self.move_to(row["rect"])
-        if not wait_for(WAIT, lambda: self.d.find_control(self.conv, cls="TFrameCaption", caption="English")):
+        english = wait_for(WAIT, lambda: self.d.find_control(self.conv, cls="TFrameCaption", caption="English"))
+        if not english:
             raise DriveError("resting on Sprache opened no submenu")
+        # A click on Sprache now leaves that submenu open: the same window.
+        self.d.click_control(self.conv, WAIT, name="Menu_Language")
+        shown = wait_for(WAIT, lambda: self.d.find_control(self.conv, cls="TFrameCaption", caption="English"))
+        if not shown or shown["form"] != english["form"]:
+            raise DriveError("the click on Sprache did not leave its submenu open")
         self.d.click_control(self.conv, WAIT, cls="TFrameCaption", caption="English")
         if not wait_for(WAIT, lambda: self.bar_captions()[1:] == ["File", "Settings", "Help"]):
             raise DriveError(f"the bar after English: {self.bar_captions()}")
