@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "base/Bits.h"
+#include "base/Threads.h"
 #include "gpu/Engine3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/Texture3D.h"
@@ -53,6 +55,17 @@ void TYUVLockTexture::Clear3DObjects() {
     throw;
   }
   O->Unlock();
+}
+
+void TYUVLockTexture::LeaveOwner() {
+  // Under the screen's object list, where the screen reads the owner: once
+  // the owner is gone from here, no screen thread waits for its lock again.
+  if (TCriticalSection* L = Lock) {
+    std::lock_guard Guard(*L);
+    Owner = nullptr;
+  } else {
+    Owner = nullptr;
+  }
 }
 
 void TYUVLockTexture::PerformUpdateTexture() {
@@ -215,16 +228,22 @@ void T3DYUV::WaitUnlocked() {
 }
 
 void T3DYUV::ReleaseTextures() {
+  TYUVLockTexture* Planes[5] = {};
+  size_t Count = 0;
   Lock();
   WaitUnlocked();
   for (TYUVLockTexture** T : {&TexY, &TexU, &TexV, &TexRGBA, &TexGray})
-    if (TYUVLockTexture* Plane = std::exchange(*T, nullptr)) {
-      // The screen may keep the plane a little longer: it no longer has an owner to wait for.
-      Plane->Owner = nullptr;
-      TRefObject::Free(Plane);
-    }
+    if (TYUVLockTexture* Plane = std::exchange(*T, nullptr)) Planes[Count++] = Plane;
   OnDispose = nullptr;
   Unlock();
+  // The planes leave this picture outside its lock: the screen takes its
+  // textures back holding its object list and then waits for this lock,
+  // and freeing a plane takes that list (the two threads waited on each
+  // other for good when a decoder dropped a frame as the preview closed).
+  for (size_t I = 0; I < Count; ++I) {
+    Planes[I]->LeaveOwner();
+    TRefObject::Free(Planes[I]);
+  }
 }
 
 void T3DYUV::SetBlocked(bool Value) {

@@ -34,7 +34,11 @@ class TYUVLockTexture : public TCustomTexture {
 public:
   TYUVLockTexture(T3DScreen* Screen, int32_t Width, int32_t Height, TTextureType Type);
 
-  T3DYUV* Owner = nullptr;  // not owned
+  T3DYUV* Owner = nullptr;  // not owned; read and cleared under the screen's object list
+
+  // The owner lets the plane go: it no longer has an owner to wait for,
+  // though the screen may keep it a little longer.
+  void LeaveOwner();
 
   void DoUpdateTexture(TSysBitmap*) override {}
   // The screen takes its textures back (a new device after a resize) from

@@ -3,7 +3,13 @@
 // exactly as they were written.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "../../gpu/textures/ScreenFixture.h"
@@ -182,6 +188,47 @@ TEST_F(YUVTextures, ReleaseWaitsForALockedPlaneAndLeavesNoTextures) {
   EXPECT_EQ(Image->TexU, nullptr);
   EXPECT_EQ(Image->LockTexture(fc_y), nullptr);
   EXPECT_FALSE(Image->UnLockTexture(fc_y, nullptr));
+}
+
+// A decoder thread drops a picture while the screen takes its textures back
+// on its own thread (a resize, the preview closing): the drop waits for a
+// plane still locked, the screen, holding its object list, waits for the
+// same lock, and once another thread unlocks the plane neither may wait for
+// the other, whichever goes on first. The rounds give both orders.
+TEST_F(YUVTextures, ADropAndTheScreenTakingItsTexturesBackNeverWaitForEachOther) {
+  using namespace std::chrono_literals;
+  std::mutex M;
+  std::condition_variable Done;
+  bool Finished = false;
+  int Round = 0;
+  // Threads that wait for each other cannot be joined: the run ends here.
+  std::thread Watchdog([&] {
+    std::unique_lock Guard(M);
+    if (!Done.wait_for(Guard, 120s, [&] { return Finished; })) {
+      std::fprintf(stderr, "round %d: the drop and the screen wait for each other\n", Round);
+      std::_Exit(1);
+    }
+  });
+  for (; Round < 12; ++Round) {
+    auto* Image = new T3DYUV(Screen, 16, 16, false, false);
+    TSysBitmap* B = Image->LockTexture(fc_u);
+    ASSERT_NE(B, nullptr);
+    auto Dropped = std::async(std::launch::async, [Image] { Image->Free(); });
+    auto Unlocked = std::async(std::launch::async, [Image, B] {
+      std::this_thread::sleep_for(40ms);
+      return Image->UnLockTexture(fc_u, B);
+    });
+    std::this_thread::sleep_for(20ms);
+    Screen->MarkObjectsInvalid();
+    EXPECT_TRUE(Unlocked.get());
+    Dropped.get();
+  }
+  {
+    std::lock_guard Guard(M);
+    Finished = true;
+  }
+  Done.notify_all();
+  Watchdog.join();
 }
 
 TEST_F(YUVTextures, DisposeCallsItsOwnerBackOnceButNotAfterARelease) {
