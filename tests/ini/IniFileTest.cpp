@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "IniTestUtil.h"
+#include "base/BasicTypes.h"
 
 namespace {
 
