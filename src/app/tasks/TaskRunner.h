@@ -41,6 +41,9 @@ public:
   virtual bool Succeeded() = 0;
   // Why an ended encode did not succeed; empty when it did.
   virtual String ErrorText() = 0;
+  // The name a complete output took instead of the one asked for (another
+  // file was put there while it was encoded); empty when it has its own.
+  virtual String WrittenOutput() { return String(); }
 
   // Set before Init. Receives each line the encode writes (its messages,
   // progress lines and statistics), as it comes; may be empty.
