@@ -105,12 +105,13 @@ def two_data_folders(prog, scratch):
                 fail(f"{label}: {m} is not a whole video")
         # A run whose output went to the next name says so, on its console
         # and in its program's log.
+        moved = f"{work}/clip.converted.mp4: another file was put there while this encode ran; " \
+                f"this output is written as {work}/clip.converted2.mp4 instead"
         for s, env in zip(said, envs):
-            moved = f"{work}/clip.converted.mp4: another file was put there while this encode ran; " \
-                    f"this output is written as {work}/clip.converted2.mp4 instead"
             if moved in s and moved not in program_log(env):
                 fail(f"{label}: \"{moved}\" is not in the program's log")
-        print(f"outputs kept: {label}: exit codes {codes}, wrote {made}")
+        print(f"outputs kept: {label}: exit codes {codes}, wrote {made}, "
+              f"{sum(moved in s for s in said)} moved at the end")
 
 
 def queued_task(env, source, output):

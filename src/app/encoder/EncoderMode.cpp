@@ -90,6 +90,8 @@ bool TEncoderModeRunner::Start(const String& Params) {
   // lines (a task list takes it as the file's output).
   // A task list says it on its own console; alone, this run says it.
   const bool ForList = Commands && Commands->FindCommand(u"parent");
+  // "-noreplace": the task list was not told to replace the output.
+  FJob->NoReplace = Commands && Commands->FindCommand(u"noreplace");
   FJob->OnOutputMoved = [ForList](const String& Asked, const String& Written) {
     Out(OutputWrittenAsHead + Written);
     if (!ForList) NoticeToConsole(OutputMovedText(Asked, Written));

@@ -53,6 +53,7 @@ TKivEncodeParams TKivEncodingJob::MakeParams() const {
   TKivEncodeParams P;
   P.ProjectFile = S.ProjectFile;
   P.OutputFile = S.OutputFile;
+  P.NoReplace = NoReplace;
   P.VideoCodec = S.VideoCodec;
   P.AudioCodec = S.AudioCodec;
   P.VideoCmdLine = S.VideoOptions;

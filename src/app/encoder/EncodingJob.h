@@ -68,6 +68,9 @@ public:
   // another file was put at its own name while it was encoded (said in the
   // program's log as well); the job's outputs name it from then on.
   std::function<void(const String& Asked, const String& Written)> OnOutputMoved;
+  // No output replaces a file at its name: one there takes the next free
+  // name (see TKivEncodeParams::NoReplace).
+  bool NoReplace = false;
   // The page template of HTML5 jobs; empty: "videohtml.ini" of the
   // resources folder.
   String HTML5Template;

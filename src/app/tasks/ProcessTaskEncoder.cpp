@@ -66,6 +66,7 @@ void TProcessTaskEncoder::Init(const String& ParamStr) {
   std::vector<String> Args = {u"-encoder", FParams};
   // The encode ends with this process (see the "-encoder" mode).
   if (CurrentProcessId) Args.insert(Args.end(), {u"-parent", IntToStr(int32_t(CurrentProcessId()))});
+  if (NoReplace) Args.push_back(u"-noreplace");
   FProcess = TRef<TProcessOutput>::Adopt(StartProcessWithOutput(SelfExecutable(), Args));
   if (!FProcess) throw TCommonException(u"the encoder process could not be started");
 }

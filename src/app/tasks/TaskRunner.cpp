@@ -463,6 +463,7 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, TReasonText& Reason
   }
   ++EncodeCount;
   Encoder->OutputMarkerFolder = OutputMarkerFolder;
+  Encoder->NoReplace = !Task->ReplacesOutput(Index);
   Encoder->OnOutput = OnEncoderOutput;
   try {
     TraceMark("encode starting");

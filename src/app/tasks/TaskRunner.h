@@ -50,6 +50,11 @@ public:
   std::function<void(const String& Line)> OnOutput;
   // The folder of the output markers (see TakeOutputMarker); empty: none.
   String OutputMarkerFolder;
+  // Set before Init: the task was not told to replace the output, so no
+  // file at its name is replaced (one there when the encode ends, put there
+  // by another encode even before this one began, makes it take the next
+  // free name).
+  bool NoReplace = false;
 };
 
 // The period of the progress relay of a running encode.

@@ -259,7 +259,7 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   // was told to write over: it, and only it, is replaced at the end.
   if (struct stat St; lstat(StringToSysPath(P.OutputFile).c_str(), &St) == 0) {
     if (S_ISDIR(St.st_mode)) return Refuse(u"cannot create " + P.OutputFile + u": " + SysErrorText(EISDIR));
-    FReplaces = S_ISREG(St.st_mode);
+    FReplaces = S_ISREG(St.st_mode) && !P.NoReplace;
     FReplacedDev = St.st_dev;
     FReplacedIno = St.st_ino;
   }

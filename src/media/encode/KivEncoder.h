@@ -16,8 +16,8 @@
 // The encode writes "<output>.partial" in the output's folder (the container
 // still chosen from the output's name) and puts it in place only when the
 // last frame has passed and every write succeeded: over the file that stood
-// at the output's name when it started (the one it was told to replace),
-// else under the first free name from the output's on, never over a file
+// at the output's name when it started (the one it was told to replace;
+// none with NoReplace), else under the first free name from the output's on, never over a file
 // put there meanwhile (GetOutputFile says which); a stopped,
 // cancelled or failed encode removes its partial file, so no unplayable
 // file ever stands under the output's name. A failed encode is reported
@@ -68,6 +68,10 @@ struct TKivEncodeParams {
   bool FillFrame = false;
   bool CorrectRGB = false;
   bool FrameServer = false;
+  // Nothing at the output's name is replaced, not even a file that stood
+  // there when the encode started (the task list says so for an output it
+  // was not told to replace).
+  bool NoReplace = false;
 };
 
 // The video encoder's option string of P (lossless, quality or plain).
