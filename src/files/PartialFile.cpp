@@ -48,13 +48,9 @@ String LinkToFreeName(const String& Target, const std::string& Temp, int& LinkEr
         LinkError = errno;
         return String();
       }
-      struct stat St;
-      if (Index == 0 && lstat(Sys.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) {
-        LinkError = EISDIR;
-        return String();
-      }
       // The file of an encode that has ended goes; a live one's is left to
-      // it and the next name is tried.
+      // it, as is anything but a regular file (a folder, a link), and the
+      // next name is tried.
       if (Try > 0 || !RemoveUnlockedPartial(Sys)) break;
     }
   }
@@ -81,7 +77,6 @@ TFileStream* CreatePartialFile(const String& Target, String& Name) {
   (void)unlink(TempSys.c_str());
   if (!Name.empty()) return Stream;
   TRefObject::Free(Stream);
-  if (LinkError == EISDIR) throw EFileOpenError(u"Error Open File: " + PartialFileName(Target), EISDIR);
   if (LinkError == 0)
     throw EFileOpenError(u"no free partial file name for " + Target + u": " + IntToStr(MaxPartialNames) +
                              u" are written by other encodes",
@@ -94,11 +89,7 @@ TFileStream* CreatePartialFile(const String& Target, String& Name) {
     try {
       return new TFileStream(Name, am_Write, dm_DenyReadWrite, om_CreateNew);
     } catch (const EFileOpenError& E) {
-      struct stat St;
-      if (E.SysError() != EEXIST && E.SysError() != 0) throw;
-      if (Index == 0 && E.SysError() == EEXIST && lstat(StringToSysPath(Name).c_str(), &St) == 0 &&
-          S_ISDIR(St.st_mode))
-        throw EFileOpenError(E.Message(), EISDIR);
+      if (E.SysError() != EEXIST && E.SysError() != EISDIR && E.SysError() != 0) throw;
     }
   }
   Name.clear();

@@ -30,12 +30,12 @@ String PartialFileNameAt(const String& Target, int32_t Index);
 // this process, then linked to the first free name (PartialFileNameAt), so
 // that it never shows unlocked: a name whose file a live encode holds is
 // left to it; a regular file no process holds (its encode has ended) is
-// removed and its name taken. In a folder without links the names are
+// removed and its name taken; anything else at a name (a folder, a link)
+// is passed for the next name. In a folder without links the names are
 // created directly and a file found at one is never removed. The writer
 // renames or removes the file before closing it, so that no other process
 // takes its name over while it still means it. Raises EFileOpenError with
-// the system's error (EISDIR for a folder at the first name, EEXIST when
-// every name is taken).
+// the system's error (EEXIST when every name is taken).
 TFileStream* CreatePartialFile(const String& Target, String& Name);
 // Removes the regular file Partial unless a live encode holds it; true when
 // it was removed. Links and folders are left alone.

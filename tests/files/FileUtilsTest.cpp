@@ -345,7 +345,8 @@ std::string ReadAll(const String& Name) {
 // Two encodes of one output each write a partial file of their own: one
 // that a live encode holds is never removed nor shared, the next free name is
 // taken; a file whose encode has ended (nothing holds it) is taken over; a
-// link or a folder at the name is never followed or removed.
+// link or a folder at the name is never followed or removed, the next name
+// taken instead.
 TEST(PartialFile, ALiveOneIsNeverTakenOverAStaleOneIs) {
   TTempFolder T;
   const String Out = T / u"clip.mp4";
@@ -385,14 +386,11 @@ TEST(PartialFile, ALiveOneIsNeverTakenOverAStaleOneIs) {
   EXPECT_FALSE(RemoveStalePartialFile(Linked + u".partial"));
   EXPECT_TRUE(std::filesystem::is_symlink(StringToSysPath(Linked + u".partial")));
   EXPECT_EQ(ReadAll(T / u"target"), "keep");
-  // A folder at the first name is said as such.
+  // A folder at the first name is passed for the next, and left as it is.
   std::filesystem::create_directories(StringToSysPath(T / u"dir.mp4.partial"));
-  try {
-    TRefObject::Free(CreatePartialFile(T / u"dir.mp4", Name));
-    ADD_FAILURE() << "a folder at the partial name was taken";
-  } catch (const EFileOpenError& E) {
-    EXPECT_EQ(E.SysError(), EISDIR);
-  }
+  TRef<TFileStream> E = TRef<TFileStream>::Adopt(CreatePartialFile(T / u"dir.mp4", Name));
+  EXPECT_EQ(Name, T / u"dir.mp4~1.partial");
+  EXPECT_TRUE(std::filesystem::is_directory(StringToSysPath(T / u"dir.mp4.partial")));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameInput.h"
+#include "toolkit/controls/FrameSegmentEditor.h"
 #include "toolkit/options/FrameTimeEdit.h"
 #include "toolkit/options/OptionsLine.h"
 

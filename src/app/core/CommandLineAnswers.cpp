@@ -61,6 +61,8 @@ TCommandLineCheck CheckCommandLine(TStringList* Words) {
       ++I;  // its process id
       continue;
     }
+    // A task list's encode of an output it was not told to replace.
+    if (Encoder && W == u"-noreplace") continue;
     R.Ask = TCommandLineAsk::UnknownOption;
     R.Word = W;
     return R;

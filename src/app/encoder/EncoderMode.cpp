@@ -18,6 +18,7 @@
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
+#include "media/encode/KivEncoder.h"
 #include "media/encode/PartialOutputGuard.h"
 
 namespace {
@@ -85,6 +86,16 @@ bool TEncoderModeRunner::Start(const String& Params) {
     FClosedEvent = App->RegiterEventID();
     App->RegisterEvent(FClosedEvent, MakeMethod<&TEncoderModeRunner::OnFileClosed>(this));
   }
+  // The name an output took instead of its own, for whoever reads these
+  // lines (a task list takes it as the file's output).
+  // A task list says it on its own console; alone, this run says it.
+  const bool ForList = Commands && Commands->FindCommand(u"parent");
+  // "-noreplace": the task list was not told to replace the output.
+  FJob->NoReplace = Commands && Commands->FindCommand(u"noreplace");
+  FJob->OnOutputMoved = [ForList](const String& Asked, const String& Written) {
+    Out(OutputWrittenAsHead + Written);
+    if (!ForList) NoticeToConsole(OutputMovedText(Asked, Written));
+  };
   if (FClosedEvent) FJob->OnFileClosed = [Event = FClosedEvent] {
     if (App) (void)App->Post(Event, nullptr);
   };

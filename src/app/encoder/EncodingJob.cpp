@@ -53,6 +53,7 @@ TKivEncodeParams TKivEncodingJob::MakeParams() const {
   TKivEncodeParams P;
   P.ProjectFile = S.ProjectFile;
   P.OutputFile = S.OutputFile;
+  P.NoReplace = NoReplace;
   P.VideoCodec = S.VideoCodec;
   P.AudioCodec = S.AudioCodec;
   P.VideoCmdLine = S.VideoOptions;
@@ -190,6 +191,11 @@ String OutputReplacesInput(const String& Project, const String& Output) {
   return OutputReplacesInput(TDynStringArray{Project}, {ProjectInputFiles(Project)}, Output);
 }
 
+String OutputMovedText(const String& Asked, const String& Written) {
+  return Asked + u": another file was put there while this encode ran; this output is written as " + Written +
+         u" instead";
+}
+
 bool TKivEncodingJob::StartFile() {
   ReleaseEncoder();
   // No project of the job, nor anything one of them plays, is written over:
@@ -284,6 +290,14 @@ void TKivEncodingJob::Update() {
   if (!FEncoder->GetFinished() || FEncoder->GetFailed()) {
     FAllSucceeded = false;
     if (FError.empty() && FEncoder->GetFailed()) FError = FSettings.OutputFile + u": " + FEncoder->GetError();
+  } else if (const String Written = FEncoder->GetOutputFile(); Written != FSettings.OutputFile) {
+    // Another file took the output's name while this one was encoded (an
+    // encode of another data folder, another clip of the same name): it
+    // stays, and this output went to the next free name.
+    const String Asked = std::exchange(FSettings.OutputFile, Written);
+    if (FCurrentFile >= 0 && FCurrentFile < int32_t(FOutputs.size())) FOutputs[size_t(FCurrentFile)] = Written;
+    LogOut(OutputMovedText(Asked, Written));
+    if (OnOutputMoved) OnOutputMoved(Asked, Written);
   }
   ++FCurrentFile;
   if (!FCancelled && FCurrentFile < FileCount() && FCurrentFile < int32_t(FOutputs.size())) {

@@ -44,6 +44,10 @@ String OutputReplacesInput(const TDynStringArray& Projects, const std::vector<TD
 // The same for one project.
 String OutputReplacesInput(const String& Project, const String& Output);
 
+// What is said when an output went to the next free name Written because a
+// file was put at Asked while it was encoded.
+String OutputMovedText(const String& Asked, const String& Written);
+
 class TKivEncodingJob : public TRefObject {
 public:
   // Called with close requested when the job stops or cannot start.
@@ -60,6 +64,13 @@ public:
   // then ends that file (the owner's loop is woken by it instead of
   // finding the file closed on its next tick).
   std::function<void()> OnFileClosed;
+  // Called when a file's output was put at the next free name because
+  // another file was put at its own name while it was encoded (said in the
+  // program's log as well); the job's outputs name it from then on.
+  std::function<void(const String& Asked, const String& Written)> OnOutputMoved;
+  // No output replaces a file at its name: one there takes the next free
+  // name (see TKivEncodeParams::NoReplace).
+  bool NoReplace = false;
   // The page template of HTML5 jobs; empty: "videohtml.ini" of the
   // resources folder.
   String HTML5Template;

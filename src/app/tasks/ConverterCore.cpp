@@ -32,6 +32,7 @@
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
 #include "files/Log.h"
+#include "files/OutputPlace.h"
 #include "ini/IniFile.h"
 #include "media/encode/KivEncoder.h"
 #include "project/format/IniQueries.h"
@@ -45,45 +46,17 @@ String NumKey(const char16_t* Name, int32_t N) { return String(Name) + IntToStr(
 
 bool IsFolderText(const String& S) { return !S.empty() && S.back() == u'/'; }
 
-// Name with N before its extension ("a.converted.mp4", 2: "a.converted2.mp4").
-String Numbered(const String& Name, int32_t N) {
-  if (N < 2) return Name;
-  const String Ext = ExtractFileExt(Name);
-  return Name.substr(0, Name.size() - Ext.size()) + IntToStr(N) + Ext;
-}
-
-// The first of Name, Name numbered 2, 3, ... that no earlier output holds and
-// no file on disk has.
 std::set<String> HeldNames(TStringList* Held) {
   std::set<String> R;
   for (int32_t I = 0; Held && I < Held->GetCount(); ++I) R.insert(FileName2CompareStr(Held->GetString(I)));
   return R;
 }
 
-// The longest file name the file systems take, in bytes.
-constexpr size_t MaxNameBytes = 255;
-
-// Path with its file name cut to MaxNameBytes: the name keeps its tail (from
-// ".converted" on, else its extension: "clip.converted2.mp4" stays a
-// converted MP4 of that clip) and loses bytes from the end of its stem,
-// never inside a UTF-8 sequence. A name that fits is kept as it is.
-String FitNameBytes(const String& Path) {
-  const std::string Bytes = StringToSysPath(Path);
-  const size_t Slash = Bytes.rfind('/');
-  const size_t Start = Slash == std::string::npos ? 0 : Slash + 1;
-  if (Bytes.size() - Start <= MaxNameBytes) return Path;
-  size_t TailAt = Bytes.rfind(".converted");
-  if (TailAt == std::string::npos || TailAt < Start) TailAt = Bytes.rfind('.');
-  if (TailAt == std::string::npos || TailAt <= Start || Bytes.size() - TailAt >= MaxNameBytes) TailAt = Bytes.size();
-  const std::string Tail = Bytes.substr(TailAt);
-  size_t Cut = Start + MaxNameBytes - Tail.size();
-  while (Cut > Start && (uint8_t(Bytes[Cut]) & 0xC0) == 0x80) --Cut;
-  return SysPathToString(Bytes.substr(0, Cut) + Tail);
-}
-
+// The first of Name and the names after it that no earlier output holds and
+// no file on disk has.
 String FreeOutputName(const String& Name, std::set<String>& Taken) {
-  for (int32_t N = 1;; ++N) {
-    const String Candidate = FitNameBytes(Numbered(Name, N));
+  for (int32_t Step = 0;; ++Step) {
+    const String Candidate = OutputNameAfter(Name, Step);
     const String Key = FileName2CompareStr(Candidate);
     if (Taken.count(Key) || IsOutputNameOnDisk(Candidate)) continue;
     Taken.insert(Key);
@@ -162,21 +135,23 @@ bool IsOutputNameOnDisk(const String& Name) {
   // Whatever has the name counts, a link whose target is gone included:
   // writing through it would make a file elsewhere.
   struct stat St;
-  return lstat(StringToSysPath(Name).c_str(), &St) == 0 || FileExists(PartialOutputName(Name));
+  // A partial file counts while a live encode writes it; one left by an
+  // encode that ended (killed, its machine gone down) takes nothing.
+  return lstat(StringToSysPath(Name).c_str(), &St) == 0 || IsPartialOutputLive(Name);
 }
 
 TReasonText OutputNameTooLong(const String& Output) {
   const size_t Bytes = StringToSysPath(ExtractFileName(Output)).size();
-  if (Bytes <= MaxNameBytes) return {};
+  if (Bytes <= MaxOutputNameBytes) return {};
   return {u"OutputNameTooLong", u"the output name \"##\" is ## bytes long, more than the ## a file name can hold",
-          {ShownFileName(ExtractFileName(Output)), IntToStr(int32_t(Bytes)), IntToStr(int32_t(MaxNameBytes))}};
+          {ShownFileName(ExtractFileName(Output)), IntToStr(int32_t(Bytes)), IntToStr(int32_t(MaxOutputNameBytes))}};
 }
 
 String MadeOutputName(const String& Field2, const String& Source, const String& Ext,
                       const std::function<bool(const String&)>& Taken) {
   const String Name = ConvertedName(Field2, Source, Ext);
-  for (int32_t N = 1;; ++N)
-    if (const String Candidate = FitNameBytes(Numbered(Name, N)); !Taken(Candidate)) return Candidate;
+  for (int32_t Step = 0;; ++Step)
+    if (const String Candidate = OutputNameAfter(Name, Step); !Taken(Candidate)) return Candidate;
 }
 
 void QueuedTaskOutputs(const String& TaskRoot, TStringList* Outputs, const String& ExceptTask) {
@@ -192,7 +167,7 @@ void QueuedTaskOutputs(const String& TaskRoot, TStringList* Outputs, const Strin
 
 String HeldSingleOutput(const String& Name, TStringList* Held) {
   const std::set<String> Taken = HeldNames(Held);
-  if (!Taken.count(FileName2CompareStr(Name)) && !FileExists(PartialOutputName(Name))) return Name;
+  if (!Taken.count(FileName2CompareStr(Name)) && !IsPartialOutputLive(Name)) return Name;
   return FreeSingleOutputName(Name, Held);
 }
 

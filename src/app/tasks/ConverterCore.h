@@ -112,13 +112,14 @@ bool HostedDefaultEncoderOptions(const String& ResourcesFolder, const String& Pr
                                  const String& SourceFolder, bool SingleOutput, TIniFile* Settings,
                                  String& ParamStr, TStringList* Held = nullptr);
 
-// Name when no file or folder has it and Held holds no such name, else Name
-// numbered 2, 3, ... before its extension: the one rule for an output the
+// Name when no file or folder has it and Held holds no such name, else the
+// first free name after it (numbered 2, 3, ... before its extension, a name
+// that carries its number going on from it): the one rule for an output the
 // converter proposes, in its window and without one.
 String FreeSingleOutputName(const String& Name, TStringList* Held = nullptr);
 
-// Name unless Held holds it or its encode's partial file exists (a task
-// queued or running writes it), else the free name FreeSingleOutputName
+// Name unless Held holds it or a live encode writes it (its partial file
+// locked), else the free name FreeSingleOutputName
 // gives: a name the user chose that another task writes is numbered too.
 String HeldSingleOutput(const String& Name, TStringList* Held = nullptr);
 
@@ -128,7 +129,8 @@ String HeldSingleOutput(const String& Name, TStringList* Held = nullptr);
 TReasonText OutputNameTooLong(const String& Output);
 
 // Whether anything has Name (a file, a folder, a pipe, a link even when its
-// target is gone), or an encode writes it now (its partial file exists).
+// target is gone), or a live encode writes it now (its partial file
+// locked; one an ended encode left takes nothing).
 bool IsOutputNameOnDisk(const String& Name);
 
 // The outputs of mode 1: the single source takes Field2 unless it is empty

@@ -12,6 +12,7 @@
 #include "base/StrUtils.h"
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
+#include "files/OutputPlace.h"
 #include "files/PartialFile.h"
 #include "media/encode/KivEncoder.h"
 #include "media/frames/VideoSource.h"
@@ -65,6 +66,7 @@ void TProcessTaskEncoder::Init(const String& ParamStr) {
   std::vector<String> Args = {u"-encoder", FParams};
   // The encode ends with this process (see the "-encoder" mode).
   if (CurrentProcessId) Args.insert(Args.end(), {u"-parent", IntToStr(int32_t(CurrentProcessId()))});
+  if (NoReplace) Args.push_back(u"-noreplace");
   FProcess = TRef<TProcessOutput>::Adopt(StartProcessWithOutput(SelfExecutable(), Args));
   if (!FProcess) throw TCommonException(u"the encoder process could not be started");
 }
@@ -81,6 +83,15 @@ bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
       FFPS = Speed;
     } else if (L.rfind(u"encoding failed: ", 0) == 0) {
       FChildError = L.substr(17);
+    } else if (L.rfind(OutputWrittenAsHead, 0) == 0) {
+      // The name comes escaped: it is the first free name after the
+      // output's that shows as the line does.
+      const String Shown = L.substr(String(OutputWrittenAsHead).size());
+      for (int32_t Step = 1; Step <= MaxOutputNameSteps; ++Step)
+        if (const String Name = OutputNameAfter(FOutput, Step); EscapeControlChars(Name) == Shown) {
+          FWritten = Name;
+          break;
+        }
     }
   }
   FElapsed = int32_t(TimeGetTimeEx() - FStart);
@@ -94,8 +105,10 @@ bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
   FDone = true;
   FProgress = 100;
   TFileParams After;
-  const bool Written = GetFileInfo(FOutput, After) && After.Size > 0 &&
-                       (!FExisted || !(After.LastWriteTime == FBefore.LastWriteTime) || After.Size != FBefore.Size);
+  const bool Written =
+      FWritten.empty() ? GetFileInfo(FOutput, After) && After.Size > 0 &&
+                             (!FExisted || !(After.LastWriteTime == FBefore.LastWriteTime) || After.Size != FBefore.Size)
+                       : GetFileInfo(FWritten, After) && After.Size > 0;
   if (Rc != 0) {
     // A process that was killed could not remove its partial file; one that
     // another live encode writes (its marker or its lock held) is that
@@ -109,7 +122,7 @@ bool TProcessTaskEncoder::WaitForStop(int32_t TimeoutMs) {
     FError = u"the encoder wrote no output";
   } else {
     FSucceeded = true;
-    const TVideoParams P = ProbeVideoFile(FOutput);
+    const TVideoParams P = ProbeVideoFile(FWritten.empty() ? FOutput : FWritten);
     if (FElapsed > 0) FFPS = double(P.FrameCount) * 1000.0 / FElapsed;
   }
   return true;

@@ -25,12 +25,15 @@ public:
   int32_t ElapsedTime() override { return FElapsed; }
   bool Succeeded() override { return FSucceeded; }
   String ErrorText() override { return FError; }
+  String WrittenOutput() override { return FWritten; }
 
 protected:
   void Dispose() override;
 
 private:
   String FParams, FOutput, FChildError;
+  // The name the output took instead of its own ("output written as ...").
+  String FWritten;
   TRef<TProcessOutput> FProcess;
   TFileParams FBefore;
   bool FExisted = false;

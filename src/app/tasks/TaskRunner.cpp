@@ -1,8 +1,11 @@
 #include "app/tasks/TaskRunner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -16,12 +19,15 @@
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
 #include "base/Localization.h"
+#include "base/MD5.h"
 #include "base/StringList.h"
 #include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
+#include "files/Log.h"
+#include "files/OutputPlace.h"
 #include "files/TempFolders.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "media/encode/KivEncoder.h"
@@ -276,7 +282,9 @@ bool TTaskRunner::TakeFreeOutput(TTaskData* Task, int32_t Index, TReasonText& Re
   if (TReasonText Refusal; !CheckTaskOutput(Output, Refusal) || !CheckOutputIsNoSource(Output, Task->Files, Refusal) ||
                       Task->ReplacesOutput(Index))
     return true;
-  if (!FileExists(Output) && !FileExists(PartialOutputName(Output))) return true;
+  // A partial file an ended encode left (killed, its machine gone down)
+  // takes nothing: its encode is taken over.
+  if (!FileExists(Output) && !IsPartialOutputLive(Output)) return true;
   if (!OutputMarkerFolder.empty() && IsOutputMarkerHeld(OutputMarkerFolder, Output)) return true;
   TRef<TStringList> Held = MakeRef<TStringList>();
   QueuedTaskOutputs(FTaskFolder, Held.Get(), Task->TaskId);
@@ -303,11 +311,13 @@ bool TTaskRunner::TakeFreeOutput(TTaskData* Task, int32_t Index, TReasonText& Re
 
 namespace {
 
-// Identity, size and times of each source an encode reads. The change time
-// is kept beside the modification time: a file written in place with its
-// size kept and its modification time set back still has its change time
-// moved on (no user call sets it), and a file put in its place is another
-// inode.
+// Identity, size, times and a digest of sampled bytes of each source an
+// encode reads. The change time is a hint only: it moves on a write in place
+// whose size is kept and whose modification time is set back (no user call
+// sets it), but also on a chmod, a chown, a new hard link (backup tools,
+// "cp -al"), an extended attribute or "touch -a", none of which touch a
+// byte. When it alone moved, the sampled bytes are read again and decide. A
+// file put in the source's place is another inode.
 struct TSourceStamp {
   String File;
   bool Read = false;
@@ -316,6 +326,10 @@ struct TSourceStamp {
   off_t Size = 0;
   timespec Time{};
   timespec Changed{};
+  mode_t Mode = 0;
+  uid_t Uid = 0;
+  gid_t Gid = 0;
+  nlink_t Links = 0;
 };
 
 TSourceStamp StampOf(const String& File) {
@@ -329,14 +343,78 @@ TSourceStamp StampOf(const String& File) {
     S.Size = St.st_size;
     S.Time = St.st_mtim;
     S.Changed = St.st_ctim;
+    S.Mode = St.st_mode;
+    S.Uid = St.st_uid;
+    S.Gid = St.st_gid;
+    S.Links = St.st_nlink;
   }
   return S;
 }
 
+// Blocks of the source's bytes that its digest reads: the whole file up to
+// SampleBlocks blocks, else that many spread evenly from its start to its end.
+constexpr size_t SampleBlock = 64 * 1024;
+constexpr int32_t SampleBlocks = 16;
+
+// MD5 of the sampled blocks of File (their offsets and bytes); false when
+// the file cannot be read whole where sampled.
+bool SampleDigest(const String& File, TMD5Hash& Digest) {
+  const int Fd = open(StringToSysPath(File).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) return false;
+  struct stat St;
+  bool Ok = fstat(Fd, &St) == 0 && S_ISREG(St.st_mode);
+  TMD5Context Ctx;
+  MD5Init(Ctx);
+  std::vector<uint8_t> Block(SampleBlock);
+  const uint64_t Size = Ok ? uint64_t(St.st_size) : 0;
+  const bool Whole = Size <= uint64_t(SampleBlock) * SampleBlocks;
+  const int32_t Count = Whole ? int32_t((Size + SampleBlock - 1) / SampleBlock) : SampleBlocks;
+  for (int32_t I = 0; Ok && I < Count; ++I) {
+    const uint64_t At = Whole ? uint64_t(I) * SampleBlock : (Size - SampleBlock) * uint64_t(I) / (SampleBlocks - 1);
+    const size_t Want = size_t(std::min<uint64_t>(SampleBlock, Size - At));
+    size_t Got = 0;
+    while (Got < Want) {
+      const ssize_t N = pread(Fd, Block.data() + Got, Want - Got, off_t(At + Got));
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) break;
+      Got += size_t(N);
+    }
+    Ok = Got == Want;
+    MD5Add(Ctx, &At, sizeof(At));
+    MD5Add(Ctx, Block.data(), Got);
+  }
+  close(Fd);
+  Digest = MD5Finish(Ctx);
+  return Ok;
+}
+
 bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
 
-// Why the source changed since Before was taken, or empty.
-TReasonText SourceChange(const TSourceStamp& Before) {
+String OctalMode(mode_t Mode) {
+  char Text[8];
+  std::snprintf(Text, sizeof(Text), "%04o", unsigned(Mode & 07777));
+  return UTF8ToWideString(Text);
+}
+
+// What moved on a source whose bytes stayed: its permissions, owner, link
+// count, else its attributes or access time (the change time alone says
+// nothing more).
+String MetadataMoved(const TSourceStamp& Before, const TSourceStamp& Now) {
+  String R;
+  const auto Add = [&R](const String& What) { R += (R.empty() ? String() : String(u", ")) + What; };
+  if ((Before.Mode & 07777) != (Now.Mode & 07777))
+    Add(u"its permissions (" + OctalMode(Before.Mode) + u" to " + OctalMode(Now.Mode) + u")");
+  if (Before.Uid != Now.Uid || Before.Gid != Now.Gid) Add(u"its owner");
+  if (Before.Links != Now.Links)
+    Add(u"its hard links (" + Int64ToStr(int64_t(Before.Links)) + u" to " + Int64ToStr(int64_t(Now.Links)) + u")");
+  if (R.empty()) Add(u"its attributes or access time");
+  return R;
+}
+
+// Why the source changed since Before was taken, or empty. A change of its
+// metadata alone (its bytes the same as Digest says, Digest read when
+// Before was) is no change: Kept then says what moved.
+TReasonText SourceChange(const TSourceStamp& Before, bool HasDigest, const TMD5Hash& Digest, TReasonText& Kept) {
   const TSourceStamp Now = StampOf(Before.File);
   if (Before.Read && !Now.Read)
     return {u"SourceRemoved", u"the source \"##\" was removed while it was converted", {Before.File}};
@@ -346,8 +424,15 @@ TReasonText SourceChange(const TSourceStamp& Before) {
   if (Now.Size != Before.Size)
     return {u"SourceResized", u"the source \"##\" changed while it was converted (its size went from ## to ## bytes)",
             {Before.File, Int64ToStr(int64_t(Before.Size)), Int64ToStr(int64_t(Now.Size))}};
-  if (!SameTime(Now.Time, Before.Time) || !SameTime(Now.Changed, Before.Changed))
-    return {u"SourceWritten", u"the source \"##\" changed while it was converted (it was written to)", {Before.File}};
+  const TReasonText Written(u"SourceWritten", u"the source \"##\" changed while it was converted (it was written to)",
+                            {Before.File});
+  if (!SameTime(Now.Time, Before.Time)) return Written;
+  if (SameTime(Now.Changed, Before.Changed)) return {};
+  TMD5Hash After;
+  if (!HasDigest || !SampleDigest(Before.File, After) || After != Digest) return Written;
+  Kept = {u"SourceMetadataChanged",
+          u"the source \"##\" had ## changed while it was converted; its bytes are the same, so the output is kept",
+          {Before.File, MetadataMoved(Before, Now)}};
   return {};
 }
 
@@ -358,8 +443,14 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, TReasonText& Reason
   // The sources as the encode starts to read them: one that changes meanwhile
   // (cut short, written over) leaves an output that shows neither.
   std::vector<TSourceStamp> Sources;
+  std::vector<std::pair<bool, TMD5Hash>> Digests;
   for (int32_t I = 0; I < Task->GetFilesCount(); ++I)
-    if (!Task->PresetMode || I == Index) Sources.push_back(StampOf(Task->GetFiles(I)));
+    if (!Task->PresetMode || I == Index) {
+      Sources.push_back(StampOf(Task->GetFiles(I)));
+      TMD5Hash Digest{};
+      const bool Read = SampleDigest(Task->GetFiles(I), Digest);
+      Digests.emplace_back(Read, Digest);
+    }
   if (!StartFile(Task, Index, Params, Reason)) return false;
   if (!AllocTaskEncoder) {
     Reason = {u"NoEncoderBuilt", u"this build has no encoder"};
@@ -372,6 +463,7 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, TReasonText& Reason
   }
   ++EncodeCount;
   Encoder->OutputMarkerFolder = OutputMarkerFolder;
+  Encoder->NoReplace = !Task->ReplacesOutput(Index);
   Encoder->OnOutput = OnEncoderOutput;
   try {
     TraceMark("encode starting");
@@ -392,10 +484,35 @@ bool TTaskRunner::EncodeFile(TTaskData* Task, int32_t Index, TReasonText& Reason
     Reason = Encoder->ErrorText();
     if (Reason.empty()) Reason = {u"EncodeStopped", u"the encode stopped"};
   }
+  // A file put at the output's name while this one was encoded kept its
+  // place; this output took the next free name, which the task names now.
+  if (const String Written = Encoder->WrittenOutput(); Done && !Written.empty()) {
+    const String Asked = Task->GetOutput(Index);
+    if (Written != Asked) {
+      TReasonText Why;
+      try {
+        if (!Task->SetOutput(Index, Written)) Why = {u"TaskGone", u"the task is gone"};
+      } catch (const Exception& E) {
+        Why = ReasonOf(E);
+      }
+      TReasonText Moved(u"OutputWrittenInstead",
+                        u"##: another file was put there while this encode ran; this output is written as ## instead",
+                        {Asked, Written});
+      if (!Why.empty()) Moved.Append({u"OutputNotSaved", u"the task still names ##: ##", {Asked, Why}});
+      Log(Moved.English, Moved.Shown);
+    }
+  }
   Encoder.Reset();
-  for (const TSourceStamp& Source : Sources) {
+  for (size_t S = 0; S < Sources.size(); ++S) {
+    const TSourceStamp& Source = Sources[S];
     if (!Done) break;
-    if (TReasonText Change = SourceChange(Source); !Change.empty()) {
+    TReasonText Kept;
+    TReasonText Change = SourceChange(Source, Digests[S].first, Digests[S].second, Kept);
+    if (!Kept.empty()) {
+      Log(Kept.English, Kept.Shown);
+      LogOut(Kept.English);
+    }
+    if (!Change.empty()) {
       // The output shows a source that no longer is: it goes.
       const String Output = Task->GetOutput(Index);
       if (FileExists(Output) && unlink(StringToSysPath(Output).c_str()) == 0)

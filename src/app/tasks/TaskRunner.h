@@ -41,12 +41,20 @@ public:
   virtual bool Succeeded() = 0;
   // Why an ended encode did not succeed; empty when it did.
   virtual String ErrorText() = 0;
+  // The name a complete output took instead of the one asked for (another
+  // file was put there while it was encoded); empty when it has its own.
+  virtual String WrittenOutput() { return String(); }
 
   // Set before Init. Receives each line the encode writes (its messages,
   // progress lines and statistics), as it comes; may be empty.
   std::function<void(const String& Line)> OnOutput;
   // The folder of the output markers (see TakeOutputMarker); empty: none.
   String OutputMarkerFolder;
+  // Set before Init: the task was not told to replace the output, so no
+  // file at its name is replaced (one there when the encode ends, put there
+  // by another encode even before this one began, makes it take the next
+  // free name).
+  bool NoReplace = false;
 };
 
 // The period of the progress relay of a running encode.

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "base/Threads.h"
 #include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
+#include "files/OutputPlace.h"
 #include "files/PartialFile.h"
 #include "files/Log.h"
 #include "graphics/core/ColorTypes.h"
@@ -37,6 +39,15 @@ namespace {
 
 void LogLine(const String& S) {
   if (Log) Log->Str(S);
+}
+
+// Why with the partial file's names (the one it was made as, the one it
+// has) given as Output: the user knows the output, not the partial file.
+String OutputNamed(String Why, std::initializer_list<String> Partials, const String& Output) {
+  for (const String& Name : Partials)
+    for (size_t At = 0; !Name.empty() && (At = Why.find(Name, At)) != String::npos; At += Output.size())
+      Why.replace(At, Name.size(), Output);
+  return Why;
 }
 
 // The one file every video object of the project's slides plays (a
@@ -242,6 +253,16 @@ bool TKivEncoder::OpenOutput(const TKivEncodeParams& P) {
   // and only a file whose encode has ended is taken over.
   FOutputFile = P.OutputFile;
   FPartialFile.clear();
+  FReplaces = false;
+  // A folder at the output's name is said now, not when the whole encode
+  // is done and cannot take its place. A file there is the one this encode
+  // was told to write over: it, and only it, is replaced at the end.
+  if (struct stat St; lstat(StringToSysPath(P.OutputFile).c_str(), &St) == 0) {
+    if (S_ISDIR(St.st_mode)) return Refuse(u"cannot create " + P.OutputFile + u": " + SysErrorText(EISDIR));
+    FReplaces = S_ISREG(St.st_mode) && !P.NoReplace;
+    FReplacedDev = St.st_dev;
+    FReplacedIno = St.st_ino;
+  }
   try {
     FOutputStream = CreatePartialFile(P.OutputFile, FPartialFile);
   } catch (const EFileOpenError& E) {
@@ -423,7 +444,9 @@ void TKivEncoder::Loop() {
       // The output lost bytes (disk full, file-size limit): nothing later
       // can make it whole.
       Lock();
-      SetFailed(u"the output could not be written: " + FEncoder->WriteError());
+      SetFailed(u"the output could not be written: " +
+                OutputNamed(FEncoder->WriteError(), {FOutputStream ? FOutputStream->GetFileName() : String(), FPartialFile},
+                            FOutputFile));
       Unlock();
       break;
     }
@@ -463,21 +486,41 @@ bool TKivEncoder::EndOutput(bool Complete) {
   ClearTerminationPartial(FPartialFile);
   const std::string Partial = StringToSysPath(std::exchange(FPartialFile, String()));
   if (Complete && FEncoder && !FEncoder->WriteError().empty()) {
+    // The user knows the output, not the partial file it is written as.
+    const String Why = OutputNamed(FEncoder->WriteError(), {Held ? Held->GetFileName() : String(), SysPathToString(Partial)},
+                                   FOutputFile);
     Lock();
-    SetFailed(u"the output could not be written: " + FEncoder->WriteError());
+    SetFailed(u"the output could not be written: " + Why);
     Unlock();
     Complete = false;
   }
   if (Complete) {
-    if (std::rename(Partial.c_str(), StringToSysPath(FOutputFile).c_str()) == 0) return true;
-    const String Why = UTF8ToWideString(std::strerror(errno));
+    // Only the file this encode was told to write over is replaced; one put
+    // at the name meanwhile (another data folder's encode, another clip of
+    // the same name) stays, and this output takes the next free name.
+    struct stat St;
+    const bool Replace = FReplaces && lstat(StringToSysPath(FOutputFile).c_str(), &St) == 0 &&
+                         S_ISREG(St.st_mode) && St.st_dev == FReplacedDev && St.st_ino == FReplacedIno;
+    String Placed;
+    int Err = 0;
+    if (PlaceOutputFile(Partial, FOutputFile, Replace, Placed, Err)) {
+      if (Placed != FOutputFile) {
+        LogLine(u"TKivEncoder: " + FOutputFile + u" was made meanwhile; written as " + Placed);
+        Lock();
+        FOutputFile = Placed;
+        Unlock();
+      }
+      return true;
+    }
     Lock();
-    SetFailed(u"the output could not be renamed to " + FOutputFile + u": " + Why);
+    SetFailed(u"the output could not be renamed to " + FOutputFile + u": " + SysErrorText(Err));
     Unlock();
   }
   (void)unlink(Partial.c_str());
   return false;
 }
+
+String TKivEncoder::GetOutputFile() { return Locked(FOutputFile); }
 
 void TKivEncoder::UpdateElapsed() {
   if (!FStarted)

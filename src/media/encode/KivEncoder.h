@@ -14,8 +14,11 @@
 // producer's).
 //
 // The encode writes "<output>.partial" in the output's folder (the container
-// still chosen from the output's name) and renames it over the output only
-// when the last frame has passed and every write succeeded; a stopped,
+// still chosen from the output's name) and puts it in place only when the
+// last frame has passed and every write succeeded: over the file that stood
+// at the output's name when it started (the one it was told to replace;
+// none with NoReplace), else under the first free name from the output's on, never over a file
+// put there meanwhile (GetOutputFile says which); a stopped,
 // cancelled or failed encode removes its partial file, so no unplayable
 // file ever stands under the output's name. A failed encode is reported
 // failed with its reason (GetError): GetFinished is true only when the last
@@ -65,6 +68,10 @@ struct TKivEncodeParams {
   bool FillFrame = false;
   bool CorrectRGB = false;
   bool FrameServer = false;
+  // Nothing at the output's name is replaced, not even a file that stood
+  // there when the encode started (the task list says so for an output it
+  // was not told to replace).
+  bool NoReplace = false;
 };
 
 // The video encoder's option string of P (lossless, quality or plain).
@@ -97,6 +104,9 @@ public:
   bool IsStabilizing();
   // Show milliseconds to encode, as the producer reported them.
   int32_t GetDuration();
+  // The output's name: the one asked for, or, once the file is closed, the
+  // free name it took when another file was put at that name meanwhile.
+  String GetOutputFile();
 
   void SetPaused(bool Value);
   void Stop();
@@ -212,6 +222,10 @@ private:
   // rename fails.
   bool EndOutput(bool Complete);
   String FOutputFile, FPartialFile;
+  // The file at the output's name when the encode started (dev, inode): the
+  // one it may replace.
+  bool FReplaces = false;
+  uint64_t FReplacedDev = 0, FReplacedIno = 0;
   String FError;
 };
 
@@ -219,6 +233,11 @@ private:
 // every frame that ends within the show, where a frame that ends up to half
 // a millisecond after it (the duration's rounding) still counts.
 int32_t ShowFrameCount(int32_t DurationMs, double FrameRate);
+
+// The head of the line the "-encoder" mode prints when an output took the
+// next free name (the name follows, its control characters escaped): the
+// task list reads the file's output from it.
+inline constexpr const char16_t* OutputWrittenAsHead = u"output written as ";
 
 // The name an encode writes before it is complete: "<Output>.partial".
 String PartialOutputName(const String& Output);

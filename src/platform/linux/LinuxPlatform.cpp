@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include <csignal>
+
 #include "base/ProcessStart.h"
 #include "base/SysLocal.h"
 #include "base/Timers.h"
@@ -33,6 +35,11 @@ std::vector<String> UserDateNames(bool Months, bool Short) {
 }  // namespace
 
 void InstallLinuxPlatform() {
+  // A write past the file size limit ("ulimit -f") fails with EFBIG ("File
+  // too large"), which the writer says with the file's name, instead of
+  // the signal ending the process with nothing said. Children start with
+  // the default again (see SpawnProcess).
+  std::signal(SIGXFSZ, SIG_IGN);
   CreateQzApplication = &CreateHeadlessApplication;
   AllocTimer = &AllocThreadTimer;
   GetUserLanguage = &UserLanguage;

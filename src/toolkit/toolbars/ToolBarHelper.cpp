@@ -14,6 +14,7 @@
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/StylesStore.h"
 #include "toolkit/core/FrameCaption.h"
+#include "platform/forms/DrawSurface.h"
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/lists/DialogTheme.h"
 #include "toolkit/toolbars/FrameDivControl.h"

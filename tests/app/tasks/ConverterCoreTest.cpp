@@ -19,7 +19,9 @@
 #include "base/ByteStringList.h"
 #include "base/List.h"
 #include "base/StringList.h"
+#include "files/FileStream.h"
 #include "files/FolderList.h"
+#include "files/PartialFile.h"
 #include "ini/IniFile.h"
 
 namespace {
@@ -516,12 +518,23 @@ TEST_F(ConverterCoreTest, AChosenOutputIsMarkedOrNumbered) {
   TRef<TStringList> L = MakeRef<TStringList>();
   L->Add(U(Src("b")));
   Second->AddNewFilesEx(L.Get());
+  // A name a live encode writes (its partial file locked) is numbered.
   const std::string Busy = Tmp.SysPath() + "/out/busy.mp4";
-  WriteText(Busy + ".partial", "half");
+  String LiveName;
+  TRef<TFileStream> Live = TRef<TFileStream>::Adopt(CreatePartialFile(U(Busy), LiveName));
   ASSERT_TRUE(Second->Convert(Options("/p.kiv|0|" + Busy + "|x"), Error)) << S(Error);
   T = MakeRef<TTaskData>(Second->TaskFolder(), Second->TaskID());
   EXPECT_EQ(S(T->GetOutput(0)), Tmp.SysPath() + "/out/busy2.mp4");
   EXPECT_FALSE(T->ReplacesOutput(0));
+  // One a killed encode left (nobody holds it) takes nothing.
+  const std::string Left = Tmp.SysPath() + "/out/left.mp4";
+  WriteText(Left + ".partial", "half");
+  TRef<TConverterCore> Third = MakeRef<TConverterCore>(U(Tmp.SysPath() + "/TaksList"), U(Tmp.SysPath() + "/data"),
+                                                       U(std::string(TestDataDir()) + "/../../resources"));
+  ASSERT_TRUE(Third->InitPreset());
+  Third->AddNewFilesEx(L.Get());
+  ASSERT_TRUE(Third->Convert(Options("/p.kiv|0|" + Left + "|x"), Error)) << S(Error);
+  EXPECT_EQ(S(MakeRef<TTaskData>(Third->TaskFolder(), Third->TaskID())->GetOutput(0)), Left);
 }
 
 TEST_F(ConverterCoreTest, HostedDefaultsTakeTheProjectsSizeAndAFreeOutput) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
@@ -27,6 +29,7 @@
 #include "base/Exception.h"
 #include "base/Localization.h"
 #include "files/FileStream.h"
+#include "files/PartialFile.h"
 #include "files/FileUtils.h"
 #include "files/virtual/PathModifiers.h"
 #include "files/virtual/VirtFileSystem.h"
@@ -508,6 +511,53 @@ TEST_F(TaskRunnerRun, ASourceChangedDuringTheEncodeIsSkipped) {
   }
 }
 
+// A change of the source's metadata alone (its change time moved, not a
+// byte) keeps the finished output: the file is finished and the line before
+// says what moved.
+TEST_F(TaskRunnerRun, ASourceWhoseMetadataAloneChangedKeepsItsOutput) {
+  const struct {
+    const char* Name;
+    std::function<void(const std::string& Source)> Change;
+    std::string Moved;
+  } Cases[] = {
+      {"chmod", [](const std::string& F) { chmod(F.c_str(), 0600); }, "its permissions (0644 to 0600)"},
+      {"hard link", [](const std::string& F) { link(F.c_str(), (F + ".backup").c_str()); },
+       "its hard links (1 to 2)"},
+      {"touch -a",
+       [](const std::string& F) {
+         struct stat St;
+         stat(F.c_str(), &St);
+         const timespec Times[2] = {{St.st_atim.tv_sec + 7, 0}, {0, UTIME_OMIT}};
+         utimensat(AT_FDCWD, F.c_str(), Times, 0);
+       },
+       "its attributes or access time"},
+  };
+  char Id = 'a';
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Source = Src(std::string(1, Id));
+    WriteText(Source, "clip");
+    chmod(Source.c_str(), 0644);
+    Clips.Add(Source, 320, 240, 2000);
+    Write(Id, {Source}, 0);
+    const std::string Output = Out(std::string(1, Id));
+    Log.During = [&] {
+      WriteText(Output, "made");
+      C.Change(Source);
+    };
+    Lines.clear();
+    TRef<TTaskRunner> R = Runner();
+    R->Run();
+    EXPECT_EQ(R->SkipCount, 0);
+    EXPECT_EQ(State(Id, 0), tsFinished);
+    ASSERT_GE(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0], "the source \"" + Source + "\" had " + C.Moved +
+                            " changed while it was converted; its bytes are the same, so the output is kept");
+    EXPECT_EQ(ReadText(Output), "made");
+    ++Id;
+  }
+}
+
 // An output that exists though the task did not mark it for replacing was
 // made after the task was queued: the encode writes the first free
 // numbered name, the task keeps it, and the line says so. One the user chose
@@ -515,7 +565,10 @@ TEST_F(TaskRunnerRun, ASourceChangedDuringTheEncodeIsSkipped) {
 TEST_F(TaskRunnerRun, AnOutputMadeAfterQueueingGetsAFreeName) {
   Write('a', {Src("a")}, 0);
   WriteText(Out("a"), "victim");
-  WriteText(F.Tmp.SysPath() + "/v/a.converted2.mp4.partial", "another encode's");
+  // A name a live encode writes is passed, one a killed encode left is not.
+  String LiveName;
+  TRef<TFileStream> Live = TRef<TFileStream>::Adopt(CreatePartialFile(U(F.Tmp.SysPath() + "/v/a.converted2.mp4"), LiveName));
+  WriteText(F.Tmp.SysPath() + "/v/a.converted3.mp4.partial", "a killed encode's");
   TRef<TTaskRunner> R = Runner();
   R->Run();
   const std::string Free = F.Tmp.SysPath() + "/v/a.converted3.mp4";

@@ -392,7 +392,8 @@ TEST_F(RenderMonitorTest, AFailedRenderEndsTheEncodeAsFailed) {
 // and leaves no file behind.
 TEST_F(RenderMonitorTest, AnEncodeThatCannotStartSaysWhy) {
   ASSERT_TRUE(WriteBytesToFile(T / u"file", TByteArray{'x'}));
-  ASSERT_TRUE(ForceCreateFolder(T / u"taken.mp4.partial"));
+  // An output that is a folder is refused before anything is encoded.
+  ASSERT_TRUE(ForceCreateFolder(T / u"taken.mp4"));
   struct {
     const char16_t* Codec;
     String Output, Error;
