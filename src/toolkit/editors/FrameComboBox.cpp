@@ -18,6 +18,7 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameImage.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/StylesStore.h"
 #include "toolkit/core/ToolkitClock.h"
@@ -27,6 +28,8 @@
 #include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/FramePopupListBox.h"
 #include "toolkit/services/PopupMenu.h"
+
+bool TComboData::DoClickCheck() const { return !ClickCheck || ClickCheck(Control); }
 
 TShiftState SHIFTDROPDOWN{ssAlt};
 uint16_t KEYDROPDOWN = 40;
