@@ -21,8 +21,8 @@
 #include "files/virtual/PathModifiers.h"
 #include "ini/IniFile.h"
 #include "project/convert/OpenKivProject.h"
-#include "project/format/PathFinder.h"
 #include "project/model/ProjectFiles.h"
+#include "project/model/RenderQueries.h"
 #include "media/encode/KivEncoder.h"
 
 String FormatEncodeTime(int64_t Ms) {
@@ -129,8 +129,7 @@ TDynStringArray ProjectInputFiles(const String& Project) {
   TRef<TIniFile> Ini = MakeRef<TIniFile>();
   if (!Ini->LoadFromFile(Project)) return Names;
   const String Folder = ExtractFilePath(Project, true);
-  const String Recorded =
-      ExtractFilePath(DrivePathToUnix(Ini->ReadString(u"Main", u"ProjectFilePath", String())), true);
+  const String Recorded = RecordedProjectFolder(Ini.Get());
   std::unordered_set<String> Seen, Looked;
   auto Add = [&](const String& Name) {
     if (!Name.empty() && Seen.insert(Name).second) Names.push_back(Name);
@@ -138,8 +137,9 @@ TDynStringArray ProjectInputFiles(const String& Project) {
   // Every value of the project that names a file, whichever key and format
   // version holds it (its path variables expanded, a "|" part cut): as
   // written (a relative name taken from the project's folder) and where the
-  // renderer and the converter find it (RecoverResourceFilePath: beside the
-  // project, below it as below the folder it recorded, letter case aside).
+  // renderer and the converter find it (FindProjectFile: beside the project,
+  // below it as below the folder it recorded, letter case aside), whatever
+  // its length and whether it has an extension or not.
   std::vector<TIniList*> Lists{Ini.Get()};
   while (!Lists.empty()) {
     TIniList* L = Lists.back();
@@ -153,15 +153,11 @@ TDynStringArray ProjectInputFiles(const String& Project) {
       }
       if (IsOutputNameKey(Item->GetName())) continue;
       const String Value = Item->GetValue();
-      if (Value.empty() || Value.size() > 4096) continue;
+      if (Value.empty()) continue;
       const String Name = FilePathModifier(CutAtBar(Value));
       if (Name.empty() || !Looked.insert(Name).second) continue;
       Add(Name[0] == u'/' ? Name : Folder + Name);
-      // A name with a file extension may be one the repair finds elsewhere.
-      if (!ExtractFileExt(ReplaceSlashes(Name)).empty()) {
-        const String Found = RecoverResourceFilePath(Name, Project, Recorded);
-        if (FileExists(Found)) Add(Found);
-      }
+      Add(FindProjectFile(Name, Project, Recorded));
     }
   }
   return Names;

@@ -33,7 +33,8 @@ String FormatEncodeSpeed(double Speed);
 // The names of every file Project may read: each value of the project that
 // could name one (not the names it keeps for its own outputs, such as
 // "opt_vidmp4fn"), as written and where the renderer finds it when it has
-// moved (RecoverResourceFilePath). Empty when the project cannot be read or
+// moved (FindProjectFile, the renderer's own lookup: names of any length,
+// with an extension or without). Empty when the project cannot be read or
 // is past the size a project may have.
 TDynStringArray ProjectInputFiles(const String& Project);
 // Why writing Output would replace one of Projects or a file Inputs lists

@@ -118,6 +118,8 @@ void TFFAVStream::CloseFile() {
   Packets.Reopen = nullptr;
   Packets.Refused = Packets.RefusedInRow = 0;
   Packets.RefusedTimed = false;
+  StampParts.clear();
+  StampPartsStream = -1;
   if (FIOCtx) {
     // The context's current buffer, whichever libavformat left there, is
     // freed exactly once.
@@ -220,6 +222,176 @@ int64_t TFFAVStream::ShownEndUs(int32_t Index, int End) {
   int64_t Span;
   if (__builtin_sub_overflow(Latest, Zero, &Span) || Span <= 0) return -1;
   return FF.av_rescale_q(Span, S->time_base, AV_TIME_BASE_Q);
+}
+
+namespace {
+
+// A packet's place in the file and its stamp (decoding order).
+struct TStampSample {
+  int64_t Pos = -1;
+  int64_t Stamp = AV_NOPTS_VALUE;
+  bool Valid() const { return Pos >= 0 && Stamp != AV_NOPTS_VALUE; }
+};
+
+// A place where the stamps start anew: the first packet of the new part,
+// where the part before it ends (its last stamp and step) and its first
+// stamp.
+struct TStampRestart {
+  int64_t Pos = 0;
+  int64_t PreviousEnd = 0;
+  int64_t First = 0;
+};
+
+int64_t PacketStamp(const AVPacket* P) { return P->dts != AV_NOPTS_VALUE ? P->dts : P->pts; }
+
+}  // namespace
+
+int64_t TFFAVStream::FindStampRestarts(int32_t Index) {
+  StampParts.clear();
+  StampPartsStream = -1;
+  if (!FFormatCtx || Index < 0 || Index >= int32_t(FFormatCtx->nb_streams) || !FFormatCtx->iformat ||
+      !(FFormatCtx->iformat->flags & AVFMT_TS_DISCONT) || !FFormatCtx->pb)
+    return 0;
+  const int64_t Size = InputSize();
+  AVStream* S = FFormatCtx->streams[Index];
+  if (Size <= 0 || S->time_base.num <= 0 || S->time_base.den <= 0) return 0;
+  // A jump by more than this either way is a new start, as the sound takes
+  // it (a smaller step back is sound over sound, left out where it lands).
+  const int64_t Jump = FF.av_rescale_q(10000000, AV_TIME_BASE_Q, S->time_base);
+  AVPacket* Packet = FF.av_packet_alloc();
+  if (!Packet) return 0;
+  // The first whole packet of the stream with a stamp at or after byte Pos
+  // (a bounded read: other streams' packets come between).
+  auto Probe = [&](int64_t Pos) {
+    TStampSample Sample;
+    if (FF.av_seek_frame(FFormatCtx, -1, Pos, AVSEEK_FLAG_BYTE) < 0) return Sample;
+    for (int Read = 0; Read < 4096; ++Read) {
+      if (FF.av_read_frame(FFormatCtx, Packet) < 0) break;
+      const bool Ours = Packet->stream_index == Index && PacketStamp(Packet) != AV_NOPTS_VALUE && Packet->pos >= Pos &&
+                        !(Packet->flags & AV_PKT_FLAG_CORRUPT);
+      if (Ours) Sample = {Packet->pos, PacketStamp(Packet)};
+      FF.av_packet_unref(Packet);
+      if (Ours) break;
+    }
+    return Sample;
+  };
+  // Stamps at places spread over the file, the last one near its end.
+  constexpr int64_t Places = 32;
+  std::vector<TStampSample> Samples;
+  for (int64_t I = 0; I <= Places; ++I) {
+    const int64_t Pos =
+        I < Places ? Size / Places * I : std::max<int64_t>(Size - std::min<int64_t>(Size / Places / 2, 1 << 20), 0);
+    const TStampSample X = Probe(Pos);
+    if (X.Valid() && (Samples.empty() || X.Pos > Samples.back().Pos)) Samples.push_back(X);
+  }
+  // The stamps' usual advance per byte, to tell a jump forward from the time
+  // a stretch of the file holds.
+  std::vector<double> Rates;
+  for (size_t I = 1; I < Samples.size(); ++I)
+    if (Samples[I].Stamp > Samples[I - 1].Stamp)
+      Rates.push_back(double(Samples[I].Stamp - Samples[I - 1].Stamp) / double(Samples[I].Pos - Samples[I - 1].Pos));
+  double Rate = 0;
+  if (!Rates.empty()) {
+    std::nth_element(Rates.begin(), Rates.begin() + Rates.size() / 2, Rates.end());
+    Rate = Rates[Rates.size() / 2];
+  }
+  // How far B's stamp lies past where A's advance would put it.
+  auto Excess = [&](const TStampSample& A, const TStampSample& B) {
+    return double(B.Stamp) - double(A.Stamp) - Rate * double(B.Pos - A.Pos);
+  };
+  auto Jumps = [&](const TStampSample& A, const TStampSample& B) {
+    return B.Stamp < A.Stamp || (B.Stamp - A.Stamp > Jump && Excess(A, B) > double(Jump));
+  };
+  std::vector<TStampRestart> Restarts;
+  constexpr int64_t Near = 256 << 10;
+  for (size_t I = 1; I < Samples.size(); ++I) {
+    TStampSample A = Samples[I - 1], B = Samples[I];
+    if (!Jumps(A, B)) continue;
+    // Narrowed to a short stretch: halved towards the jump down, or the
+    // larger jump forward.
+    while (B.Pos - A.Pos > Near) {
+      const TStampSample M = Probe(A.Pos + (B.Pos - A.Pos) / 2);
+      if (!M.Valid() || M.Pos <= A.Pos || M.Pos >= B.Pos) break;
+      if (M.Stamp < A.Stamp) B = M;
+      else if (B.Stamp < M.Stamp) A = M;
+      else if (Excess(A, M) >= Excess(M, B)) B = M;
+      else A = M;
+    }
+    // The packets of the stretch, one after another.
+    if (FF.av_seek_frame(FFormatCtx, -1, A.Pos, AVSEEK_FLAG_BYTE) < 0) continue;
+    int64_t Previous = AV_NOPTS_VALUE, Step = 0;
+    for (int Read = 0; Read < 1 << 16; ++Read) {
+      if (FF.av_read_frame(FFormatCtx, Packet) < 0) break;
+      const int64_t Pos = Packet->pos, Stamp = PacketStamp(Packet), Lasts = Packet->duration;
+      const bool Ours = Packet->stream_index == Index && Stamp != AV_NOPTS_VALUE && Pos >= A.Pos &&
+                        !(Packet->flags & AV_PKT_FLAG_CORRUPT);
+      FF.av_packet_unref(Packet);
+      if (!Ours) continue;
+      if (Pos > B.Pos) break;
+      int64_t Delta = 0;
+      if (Previous != AV_NOPTS_VALUE && !__builtin_sub_overflow(Stamp, Previous, &Delta)) {
+        if (Delta < -Jump || Delta > Jump) {
+          if (Restarts.empty() || Pos > Restarts.back().Pos)
+            Restarts.push_back({Pos, Previous + Step, Stamp});
+        } else if (Delta > 0) {
+          Step = Delta;
+        }
+      }
+      if (Lasts > 0) Step = std::min(Lasts, Jump);
+      Previous = Stamp;
+    }
+  }
+  FF.av_packet_free(&Packet);
+  FF.av_seek_frame(FFormatCtx, -1, 0, AVSEEK_FLAG_BYTE);
+  if (Restarts.empty()) return 0;
+  StampPartsStream = Index;
+  StampParts.push_back({0, 0, S->start_time != AV_NOPTS_VALUE ? S->start_time : Samples.front().Stamp});
+  for (const TStampRestart& R : Restarts) {
+    int64_t Shift;
+    if (__builtin_add_overflow(StampParts.back().Shift, R.PreviousEnd - R.First, &Shift)) break;
+    StampParts.push_back({R.Pos, Shift, R.First});
+  }
+  LogOut(u"ffmpeg: the stamps of stream #" + UTF8ToWideString(std::to_string(Index)) + u" start anew " +
+         UTF8ToWideString(std::to_string(StampParts.size() - 1)) + u" time(s): the parts follow on one another");
+  // The file's stated length runs from its first stamp to its last one:
+  // each later part adds what its shift moves it by.
+  return std::max<int64_t>(FF.av_rescale_q(StampParts.back().Shift, S->time_base, AV_TIME_BASE_Q), 0);
+}
+
+int64_t TFFAVStream::StampPartPosition(int64_t Stamp) const {
+  const AVStream* S = FFormatCtx->streams[StampPartsStream];
+  // The stamp on the parts' one time line, counted from the first part's
+  // start as the seek counts it.
+  const int64_t Joined = Stamp + StampParts.front().First;
+  size_t K = 0;
+  while (K + 1 < StampParts.size() && StampParts[K + 1].First + StampParts[K + 1].Shift <= Joined) ++K;
+  const TStampPart& P = StampParts[K];
+  const int64_t Size = InputSize();
+  const int64_t EndPos = K + 1 < StampParts.size() ? StampParts[K + 1].Pos : Size;
+  // The part's length: up to the next part's start, the last one as the
+  // file's stated length leaves it.
+  int64_t EndStamp = AV_NOPTS_VALUE;
+  if (K + 1 < StampParts.size()) {
+    EndStamp = StampParts[K + 1].First + StampParts[K + 1].Shift;
+  } else if (FFormatCtx->duration > 0) {
+    EndStamp = StampParts.front().First + FF.av_rescale_q(FFormatCtx->duration, AV_TIME_BASE_Q, S->time_base) + P.Shift;
+  }
+  const int64_t Begin = P.First + P.Shift;
+  if (EndStamp == AV_NOPTS_VALUE || EndStamp <= Begin || EndPos <= P.Pos) return P.Pos;
+  const double BytesPerStamp = double(EndPos - P.Pos) / double(EndStamp - Begin);
+  const double Early = double(FF.av_rescale_q(3000000, AV_TIME_BASE_Q, S->time_base));
+  const double At = double(P.Pos) + (double(Joined - Begin) - Early) * BytesPerStamp;
+  return int64_t(std::clamp(At, double(P.Pos), double(std::max<int64_t>(EndPos - 1, P.Pos))));
+}
+
+int64_t TFFAVStream::StampShiftAt(int64_t Pos) const {
+  if (StampParts.empty() || Pos < 0) return 0;
+  int64_t Shift = 0;
+  for (const TStampPart& P : StampParts) {
+    if (P.Pos > Pos) break;
+    Shift = P.Shift;
+  }
+  return Shift;
 }
 
 int32_t TFFAVStream::PlayedSoundStream() const {
@@ -370,6 +542,16 @@ bool TFFAVStream::Seek(AVCodecContext* CodecCtx, int32_t StreamIndex, int64_t Po
   if (CodecCtx) FF.avcodec_flush_buffers(CodecCtx);
   EndOfFile = false;
   ReadErrorSeen = false;
+  if (!(Flags & SeekFlag(sfByte)) && !StampParts.empty() && StreamIndex == StampPartsStream) {
+    // Stamps that start anew send the demuxer's search astray: the place is
+    // reckoned from the part's bytes, a few seconds early, and the decoder
+    // goes on from there.
+    const int64_t Pos = StampPartPosition(Position);
+    const int R = FF.av_seek_frame(FFormatCtx, -1, Pos, AVSEEK_FLAG_BYTE);
+    if (R < 0) LogOut(u"ffmpeg: Could not seek to position");
+    ReleasePacket(Packets);
+    return R >= 0;
+  }
   int R = FF.av_seek_frame(FFormatCtx, StreamIndex, Position, AVSEEK_FLAG_BACKWARD);
   if (R < 0 && StreamType == avsAudio) R = FF.av_seek_frame(FFormatCtx, StreamIndex, Position, AVSEEK_FLAG_ANY);
   if (R < 0) LogOut(u"ffmpeg: Could not seek to position");

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -48,6 +49,16 @@ struct TPacketStream {
   int64_t RefusedInRow = 0;
   int64_t FirstRefusedTs = 0, LastRefusedTs = 0;
   bool RefusedTimed = false;
+};
+
+// A part of a file whose stamps start anew (recordings joined end to end,
+// each part's stamps starting again): from byte Pos on, a stream's stamps
+// are moved by Shift (the stream's time base) onto one time line, each part
+// following on where the one before it ends.
+struct TStampPart {
+  int64_t Pos = 0;
+  int64_t Shift = 0;
+  int64_t First = 0;  // the part's first stamp as the file has it
 };
 
 // Container facts.
@@ -96,6 +107,26 @@ public:
   // for nothing. -1 when none is read.
   int64_t ShownEndUs(int32_t Index, int End);
   TFileStreamInfo GetFileStreamInfo() const;
+  // Where the stamps of stream Index start anew in a format whose stamps may
+  // (MPEG transport and program streams): a jump by more than 10 s either
+  // way between one packet and the next. Found by reading the
+  // stamps at places spread over the file and narrowing each place where
+  // they jump down to the packets around it (a bounded number of reads
+  // whatever the file's size); the input is set back to its start. Fills
+  // StampParts (empty when the stamps run through) and gives the
+  // microseconds the later parts add to the stream's length.
+  int64_t FindStampRestarts(int32_t Index);
+  // The parts of the file found by FindStampRestarts, in file order; empty
+  // when its stamps run through.
+  std::vector<TStampPart> StampParts;
+  int32_t StampPartsStream = -1;
+  // The shift (the time base of StampPartsStream) of the part holding byte
+  // Pos; 0 when there are no parts or Pos is unknown.
+  int64_t StampShiftAt(int64_t Pos) const;
+  // The byte a seek to Stamp (StampPartsStream's time base, from the first
+  // part's start, on the parts' one time line) starts reading at: in the
+  // part holding it, a few seconds before it by the part's bytes.
+  int64_t StampPartPosition(int64_t Stamp) const;
   // The sound track a player plays: the first one flagged default, else the
   // first; -1 when there is none.
   int32_t PlayedSoundStream() const;

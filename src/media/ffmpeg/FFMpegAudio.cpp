@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/Threads.h"
 #include "base/UTF8.h"
@@ -35,6 +36,7 @@ struct TFFMpegAudio::TState {
   int32_t LastResampled = 0;
   uint8_t* ResampleBuffer = nullptr;
   unsigned ResampleBufferSize = 0;
+  int64_t PartShift = 0;  // the shift of the part the last frame came from
 };
 
 TFFMpegAudio::TFFMpegAudio() : FAVStream(new TFFAVStream()), FState(new TState()) {
@@ -75,6 +77,7 @@ void TFFMpegAudio::CloseFile() {
   TState& S = *FState;
   S.SrcRate = -1;
   S.SrcFormat = -1;
+  S.PartShift = 0;
   if (FF.av_channel_layout_uninit) {
     FF.av_channel_layout_uninit(&S.SrcLayout);
     FF.av_channel_layout_uninit(&S.OutLayout);
@@ -139,6 +142,12 @@ void TFFMpegAudio::RefreshStreamsInfo() {
   AudioInfo = GetAudioStreamInfo();
   const TFileStreamInfo File = FileStreamInfo();
   Duration = File.Duration;
+  // Recordings joined end to end: the parts follow on one another (see
+  // TFFAVStream::FindStampRestarts).
+  if (const int64_t Added = FirstAudioStream >= 0 ? FAVStream->FindStampRestarts(FirstAudioStream) : 0; Added > 0) {
+    if (Duration > 0) Duration += Added;
+    if (AudioInfo.DurationUs > 0) AudioInfo.DurationUs += Added;
+  }
   // The file's stated length may end before its sound does (taken from a
   // picture track that states too little): the sound lasts as its own track
   // says.
@@ -327,6 +336,12 @@ void TFFMpegAudio::UpdateAudioPts() {
   // leaves out at the start (an encoder's delay), which the frame lacks.
   int64_t T = FState->Frame->best_effort_timestamp;
   if (T == AV_NOPTS_VALUE) T = Pkt->dts != AV_NOPTS_VALUE ? Pkt->dts : Pkt->pts;
+  // A later part of a file whose stamps start anew follows on the one
+  // before it.
+  const int64_t Shift =
+      FAVStream->StampShiftAt(FState->Frame->pkt_pos >= 0 ? FState->Frame->pkt_pos : Pkt->pos);
+  if (T != AV_NOPTS_VALUE && Shift != 0 && __builtin_add_overflow(T, Shift, &T)) T = AV_NOPTS_VALUE;
+  WaveInfo.NewPart = Shift != std::exchange(FState->PartShift, Shift);
   if (T != AV_NOPTS_VALUE)
     WaveInfo.Pts = FF.av_rescale_q(S->start_time != AV_NOPTS_VALUE ? T - S->start_time : T, S->time_base, AV_TIME_BASE_Q);
   else

@@ -49,6 +49,9 @@ struct TWaveInfo {
   const uint8_t* Data = nullptr;
   int32_t DataSize = 0;
   int64_t DataDuration;  // microseconds
+  // The first block of a later part of a file whose stamps start anew
+  // (TFFAVStream::FindStampRestarts): it follows on the sound before it.
+  bool NewPart = false;
   TWaveInfo();
 };
 

@@ -159,6 +159,10 @@ constexpr int64_t SoundJitterUs = 5000;
 // A jump of the stamps by more than this in a format whose stamps may start
 // anew is such a new start.
 constexpr int64_t MaxSoundJumpUs = 10000000;
+// A hole in the sound of such a format longer than this is a stretch the
+// recording lost (a lost packet of sound leaves 20 ms or more; stamps of a
+// broadcast stray by a few milliseconds).
+constexpr int64_t LostSoundUs = 15000;
 
 // Where a decoded block of sound goes against the sound handed out before
 // it, in frames: Silence frames fill a hole before it, or its first Drop
@@ -204,13 +208,21 @@ void TFFMpegAudioSource::Dispose() {
 
 void TFFMpegAudioSource::SayDamage() {
   const TDamagedSound D = FDecoder->DamagedSound();
-  if (D.Packets == 0 || std::exchange(FDamageSaid, true)) return;
+  if ((D.Packets == 0 && FMissingHoles == 0) || std::exchange(FDamageSaid, true)) return;
   auto Seconds = [this](int64_t Us) { return FloatToStr(double(Us + FOffsetUs) / 1e6, 2); };
-  String Line = (FName.empty() ? String(u"a clip") : FName) + u": part of the sound is damaged: " +
-                Int64ToStr(D.Packets) + (D.Packets == 1 ? u" packet" : u" packets");
-  if (D.Timed)
-    Line += u" between " + Seconds(D.FirstUs) + u" s and " + Seconds(D.LastUs) + u" s";
-  UserNotice(Line + u" could not be decoded and are silent in the output");
+  const String Name = FName.empty() ? String(u"a clip") : FName;
+  if (D.Packets > 0) {
+    String Line = Name + u": part of the sound is damaged: " + Int64ToStr(D.Packets) +
+                  (D.Packets == 1 ? u" packet" : u" packets");
+    if (D.Timed) Line += u" between " + Seconds(D.FirstUs) + u" s and " + Seconds(D.LastUs) + u" s";
+    UserNotice(Line + u" could not be decoded and are silent in the output");
+  }
+  // A recording's lost stretches (on the clip's time line already).
+  if (FMissingHoles > 0)
+    UserNotice(Name + u": part of the sound is damaged: " + Int64ToStr(FMissingHoles) +
+               (FMissingHoles == 1 ? u" stretch" : u" stretches") + u" between " +
+               FloatToStr(double(FMissingFirstUs) / 1e6, 2) + u" s and " + FloatToStr(double(FMissingLastUs) / 1e6, 2) +
+               u" s could not be read and " + (FMissingHoles == 1 ? u"is" : u"are") + u" silent in the output");
 }
 
 bool TFFMpegAudioSource::DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_t& StartUs, bool& Timed) {
@@ -225,6 +237,7 @@ bool TFFMpegAudioSource::DecodeBlock(const uint8_t*& Data, int32_t& Size, int64_
   Size = W.DataSize;
   Timed = W.Pts != AV_NOPTS_VALUE;
   StartUs = Timed ? W.Pts + FOffsetUs + FShiftUs : FAlignUs;
+  FNewPart = W.NewPart;
   return true;
 }
 
@@ -263,12 +276,27 @@ int32_t TFFMpegAudioSource::NextBlock(uint8_t*& Block) {
     // within a range that cannot overflow.)
     int64_t At = Timed ? int64_t(std::clamp(std::nearbyint(double(StartUs - FAlignUs) * Rate / 1e6), -1e15, 1e15))
                        : Next;
-    if (FAligned && NewStarts && double(std::abs(At - Next)) * 1e6 > double(MaxSoundJumpUs) * Rate) {
+    if (FAligned && FNewPart) {
+      // A later part of a joined recording, placed by the end the demuxer
+      // reckoned for the part before (its last packet's length a guess):
+      // the sound follows on where the sound handed out ends.
+      FShiftUs += int64_t(std::nearbyint(double(Next - At) * 1e6 / Rate));
+      At = Next;
+    } else if (FAligned && NewStarts && double(std::abs(At - Next)) * 1e6 > double(MaxSoundJumpUs) * Rate) {
       // The stamps started anew: the sound follows on from here.
       FShiftUs += int64_t(std::nearbyint(double(Next - At) * 1e6 / Rate));
       At = Next;
     }
     const TSoundPlacement P = PlaceSoundBlock(At, Next, FAligned ? Tolerance : 0);
+    if (P.Silence > 0 && FAligned && NewStarts && P.Silence * 1000000 > LostSoundUs * Rate) {
+      // A transport or program stream carries its sound without a break: a
+      // hole in it is a stretch the recording lost (damage the demuxer
+      // skipped), told beside the packets the decoder refused.
+      const int64_t From = FAlignUs + int64_t(double(Next) * 1e6 / Rate);
+      const int64_t To = FAlignUs + int64_t(double(At) * 1e6 / Rate);
+      if (FMissingHoles++ == 0) FMissingFirstUs = From;
+      FMissingLastUs = To;
+    }
     if (P.Silence > 0) {
       FSilenceLeft = P.Silence;
       FHeldBlock = true;

@@ -47,7 +47,9 @@ TAudioChannelLayout AvChannelLayout2AudioChannelLayout(uint64_t Mask);
 // millisecond stamps of Matroska stray by half a millisecond); a jump of the
 // stamps by more than 10 s in a format whose stamps may start anew (MPEG
 // transport and program streams) is taken for such a new start, and the
-// sound after it follows on.
+// sound after it follows on. A hole in the sound of such a stream is a
+// stretch the recording lost: the source says it (with the packets its
+// decoder refused) when it is disposed.
 class TFFMpegAudioSource : public TBlockAudioSource {
 public:
   // Start is in ms on the picture's time line; a positive start seeks the
@@ -81,11 +83,18 @@ private:
   // Added to the file's stamps after a new start of them.
   int64_t FShiftUs = 0;
   bool FAligned = false;
+  // The block decoded last begins a later part of a joined recording.
+  bool FNewPart = false;
   // The decoder's current block is still to be handed out (after a seek or
   // the silence before it), and the frames of silence still due before it.
   bool FHeldBlock = false;
   int64_t FSilenceLeft = 0;
   bool FDamageSaid = false;
+  // Holes in the sound of a transport or program stream (stretches the
+  // recording lost): how many, from the start of the first to the end of
+  // the last (µs on the clip's time line).
+  int64_t FMissingHoles = 0;
+  int64_t FMissingFirstUs = 0, FMissingLastUs = 0;
   std::vector<uint8_t> FSilence;
 };
 

@@ -161,6 +161,14 @@ void TFFMpegVideo::RefreshStreamsInfo() {
     Duration = std::min(Duration, DataEndUs);
     VideoInfo.DurationUs = VideoInfo.DurationUs > 0 ? std::min(VideoInfo.DurationUs, DataEndUs) : DataEndUs;
   }
+  // Recordings joined end to end: each part's stamps start anew, and the
+  // parts follow on one another (the stated length holds the last one only
+  // from the first one's start).
+  if (const int64_t Added = FirstVideoStream >= 0 ? FAVStream->FindStampRestarts(FirstVideoStream) : 0; Added > 0) {
+    LogOut(u"ffmpeg: the file's parts add " + Str(Added) + u" us to its stated length");
+    Duration += Added;
+    if (VideoInfo.DurationUs > 0) VideoInfo.DurationUs += Added;
+  }
   // The sound's lead on the nearest picture of the pictures' rate.
   LeadUs = FirstVideoStream >= 0 ? FAVStream->SoundLeadUs(FirstVideoStream) : 0;
   const TRational32 Rate = VideoInfo.FrameRate;
@@ -538,7 +546,11 @@ void TFFMpegVideo::UpdateVideoPts() {
   // Times from the stream are checked before they are converted: a
   // difference beyond 64 bits, or a time the conversion cannot give in
   // microseconds, is no time.
+  // A later part of a file whose stamps start anew follows on the one
+  // before it (the part holding the picture's packet).
+  const int64_t Shift = FAVStream->StampShiftAt(FFrame->pkt_pos >= 0 ? FFrame->pkt_pos : Pkt->pos);
   auto ToUs = [&](int64_t T) {
+    if (Shift != 0 && __builtin_add_overflow(T, Shift, &T)) return int64_t(AV_NOPTS_VALUE);
     const int64_t Rel = Start != AV_NOPTS_VALUE ? TimeDifference(T, Start) : T;
     if (Rel == AV_NOPTS_VALUE) return int64_t(AV_NOPTS_VALUE);
     return FF.av_rescale_q(Rel, PositiveTimeBase(S->time_base), AV_TIME_BASE_Q);

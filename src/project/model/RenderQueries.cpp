@@ -12,8 +12,8 @@
 
 namespace {
 
-// Where the projects' files are found now (RecoverResourceFilePath): the
-// project file and the folder the project recorded for itself.
+// Where the projects' files are found now (FindProjectFile): the project
+// file and the folder the project recorded for itself.
 struct TProjectPlaces {
   String ProjectFile;
   String RecordedFolder;
@@ -21,8 +21,8 @@ struct TProjectPlaces {
   // is nowhere.
   String Find(const String& Name) const {
     const size_t Bar = Name.find(u'|');
-    const String Found = RecoverResourceFilePath(Name.substr(0, Bar), ProjectFile, RecordedFolder);
-    if (!FileExists(Found)) return String();
+    const String Found = FindProjectFile(Name, ProjectFile, RecordedFolder);
+    if (Found.empty()) return String();
     return Found + (Bar == String::npos ? String() : Name.substr(Bar));
   }
 };
@@ -90,6 +90,20 @@ void ExamineMotion(TIniList* List, bool IgnoreDelays, int32_t& Motion) {
 
 }  // namespace
 
+String RecordedProjectFolder(TIniFile* Ini) {
+  if (!Ini) return String();
+  return ExtractFilePath(DrivePathToUnix(Ini->ReadString(u"Main", u"ProjectFilePath", String())), true);
+}
+
+String FindProjectFile(const String& Value, const String& ProjectFile, const String& RecordedFolder) {
+  // No bound on the name's length and no need of an extension: whatever the
+  // renderer would find and play, the encoder's check finds too.
+  const String Name = Value.substr(0, Value.find(u'|'));
+  if (Name.empty()) return String();
+  const String Found = RecoverResourceFilePath(Name, ProjectFile, RecordedFolder);
+  return FileExists(Found) ? Found : String();
+}
+
 void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName) {
   try {
     if (!Ini || !FileExists(ProjectFileName) || Ini->ReadInteger(u"main", u"minorversion", 0) < 10) return;
@@ -97,7 +111,7 @@ void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName) {
     // files are looked for at the same places below the project's folder now.
     TProjectPlaces Places;
     Places.ProjectFile = ProjectFileName;
-    Places.RecordedFolder = ExtractFilePath(DrivePathToUnix(Ini->ReadString(u"Main", u"ProjectFilePath", String())), true);
+    Places.RecordedFolder = RecordedProjectFolder(Ini);
     for (int32_t S = 0, N = TObjectList::GetCount(Ini->Sections); S < N; ++S)
       RepairDrivePaths(Ini->Sections->GetItem(S), Places);
     ResolveFileNames(Ini, Places);

@@ -26,6 +26,17 @@ enum TAspectRatio : uint8_t { arNone, ar43, ar169 };
 // alone; projects older than format 10 are not touched.
 // Never raises.
 void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName);
+// The file a value of a project names, where FindRelativePaths finds it:
+// Value up to a "|" looked for by RecoverResourceFilePath from ProjectFile
+// and RecordedFolder (RecordedProjectFolder). Empty when no file is there.
+// A name of any length (a value is bounded only by the project's own size
+// bound) and a name without an extension are looked for alike. The encoder
+// asks here for the files a project reads, so that an output never
+// replaces a file the renderer would find and play.
+String FindProjectFile(const String& Value, const String& ProjectFile, const String& RecordedFolder);
+// The folder a project recorded for itself ([Main] "ProjectFilePath") in
+// this system's form, ending with "/"; empty when it records none.
+String RecordedProjectFolder(TIniFile* Ini);
 // True when no object under List has two or more key points and, unless
 // IgnoreDelays, none has a non-zero "DeltaTime1" or "DeltaTime2".
 bool IsStaticSlide(TIniList* List, bool IgnoreDelays);

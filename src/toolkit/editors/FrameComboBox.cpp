@@ -29,6 +29,8 @@
 #include "toolkit/lists/FramePopupListBox.h"
 #include "toolkit/services/PopupMenu.h"
 
+bool TComboData::DoClickCheck() const { return !ClickCheck || ClickCheck(Control); }
+
 TShiftState SHIFTDROPDOWN{ssAlt};
 uint16_t KEYDROPDOWN = 40;
 

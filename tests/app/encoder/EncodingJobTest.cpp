@@ -172,6 +172,53 @@ TEST_F(EncodingJobTest, InputsAreTheFilesTheProjectsReadWhereTheRendererFindsThe
   EXPECT_FALSE(FileExists(T / u"o2.mp4"));
 }
 
+// A clip named by a path of more than 4,096 characters (a project made on
+// another system, its folders nested deep), with an extension or without,
+// is the file beside the project, as the renderer finds it: "-encoder"
+// told to write over it fails before anything is written, alone and as the
+// first output of a "?"-list whose second project plays it, and the clip
+// keeps its bytes.
+TEST_F(EncodingJobTest, AClipNamedByAVeryLongPathIsFoundAndNeverWrittenOver) {
+  const std::string Dir = T.SysPath();
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x64:rate=25:duration=1 -c:v libx264 "
+                         "-preset ultrafast -pix_fmt yuv420p '" + Dir + "/c.mp4'").c_str()),
+            0);
+  std::filesystem::copy_file(Dir + "/c.mp4", Dir + "/c");
+  const std::string Clip = CommandOutput("cat '" + Dir + "/c.mp4'");
+  ASSERT_GT(Clip.size(), 1000u);
+  std::string Deep = "C:\\";
+  for (int I = 0; I < 2100; ++I) Deep += "d\\";
+  ASSERT_GT(Deep.size() + 5, 4096u);
+  auto Project = [&](const std::string& Name, const std::string& File) {
+    std::ofstream(Dir + "/" + Name) << "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=64\n"
+                                       "[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\n"
+                                       "object Clip:Video\n  FileName=" + Deep + File + "\n  Duration=1000\nend\n";
+  };
+  Project("p.kiv", "c.mp4");
+  Project("q.kiv", "c");
+  const String Plain = WriteSyntheticProject(T, 400, false, u"plain.kiv");
+  const struct {
+    std::string Projects, Outputs;
+    const char* Used;     // the clip written over
+    const char* Player;   // the project that plays it
+  } Cases[] = {{Dir + "/p.kiv", Dir + "/c.mp4", "c.mp4", "p.kiv"},
+               {Dir + "/q.kiv", Dir + "/c", "c", "q.kiv"},
+               {WideStringToUTF8(Plain) + "?" + Dir + "/p.kiv", Dir + "/c.mp4?" + Dir + "/o2.mp4", "c.mp4", "p.kiv"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Outputs);
+    const int Rc = RunEncoder(WideStringToUTF8(ParamStr(UTF8ToWideString(C.Projects), UTF8ToWideString(C.Outputs))),
+                              Dir, Dir + "/out.txt", Dir + "/err.txt");
+    const std::string Told = CommandOutput("cat '" + Dir + "/out.txt' '" + Dir + "/err.txt'");
+    EXPECT_EQ(Rc, 1) << Told;
+    EXPECT_NE(Told.find("the output \"" + Dir + "/" + C.Used + "\" is \"" + Dir + "/" + C.Used +
+                        "\", which the project \"" + Dir + "/" + C.Player + "\" uses"),
+              std::string::npos)
+        << Told;
+    EXPECT_EQ(CommandOutput("cat '" + Dir + "/" + C.Used + "'"), Clip);
+    EXPECT_FALSE(FileExists(T / u"o2.mp4"));
+  }
+}
+
 TEST_F(EncodingJobTest, AListOfProjectsEncodesFileAfterFile) {
   const String P1 = WriteSyntheticProject(T, 400, true, u"a.kiv"), P2 = WriteSyntheticProject(T, 800, false, u"b.kiv");
   const String O1 = T / u"a.mp4", O2 = T / u"b.mkv";

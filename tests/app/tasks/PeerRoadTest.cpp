@@ -392,7 +392,8 @@ std::vector<TPeerTone> PeerTones(const std::string& File) {
 // part).
 // The rows: the sound's frames from 2 s to 3 s left out (Matroska); an
 // MPEG-TS recording with 64 KiB of garbage at half its size (1.5 s of
-// packets lost); an MP4 with 256 KiB of garbage at half its size and its
+// packets lost; the encode says on standard error which stretch of the
+// sound the recording lost); an MP4 with 256 KiB of garbage at half its size and its
 // index intact, whose garbage the sound decoder takes for a new channel
 // layout (the sound after the damage is decoded again, and the encode says
 // on standard error which stretch of the sound could not be decoded); a
@@ -428,7 +429,7 @@ TEST_F(PeerRoad, SoundKeepsItsTimeAfterAHoleOrDamage) {
                                         Coding),
        250, 6, ""},
       {"recording", Damage(Clips.Make("whole.ts", Picture + Beeps(50, 20) + Coding), "recording.ts", 64 << 10), 50, 20,
-       ""},
+       "recording.ts: part of the sound is damaged: 1 stretch between "},
       {"damaged", Damage(Clips.Make("whole.mp4", Picture + Beeps(50, 20) + Coding), "damaged.mp4", 256 << 10), 50, 20,
        "damaged.mp4: part of the sound is damaged: "},
       {"vfr", Clips.Make("vfr.mp4", "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 " + Beeps(250, 4) +

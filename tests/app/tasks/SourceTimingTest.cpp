@@ -12,6 +12,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../../media/ffmpeg/TestClips.h"
@@ -364,6 +366,70 @@ TEST_F(SourceTiming, ATransportStreamKeepsItsPicturesInPlace) {
     const double Same = TimingPictureDistance(Got, TimingPicture(Clip, Index));
     EXPECT_LT(Same, TimingPictureDistance(Got, TimingPicture(Clip, Index - 1)));
     EXPECT_LT(Same, TimingPictureDistance(Got, TimingPicture(Clip, Index + 1)));
+  }
+}
+
+// Two recordings joined end to end (put together as they are, each part's
+// stamps starting again at its own clock): the whole file converts, as many
+// pictures as the command line's conversion writes (600), the second
+// part's pictures after the first's at their places, its sound (a tone of
+// its own) under them and the length both parts' (24 s), and the line
+// says nothing of an early end.
+TEST_F(SourceTiming, RecordingsJoinedEndToEndConvertWhole) {
+  const std::string Coding = " -t 12 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac";
+  const std::string First = Clips.Make("first.ts", "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                                                   "sine=frequency=440:sample_rate=48000" + Coding);
+  const std::string Second = Clips.Make("second.ts", "-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
+                                                     "sine=frequency=880:sample_rate=48000 -vf negate" + Coding);
+  ASSERT_FALSE(First.empty() || Second.empty());
+  const std::string Clip = Clips.Write("joined.ts", TTestClips::Read(First) + TTestClips::Read(Second));
+  // (The stream is listed under its program too.)
+  ASSERT_EQ(TimingProbe(Clip, "v:0", "stream=nb_read_frames").substr(0, 4), "600\n");
+  ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
+  const std::string Output = Clips.Path("joined.converted.mp4");
+  const std::string Said = ReadText(Out());
+  EXPECT_NE(Said.find(Output + ": finished ("), std::string::npos) << Said;
+  EXPECT_EQ(Said.find("ends early"), std::string::npos) << Said;
+  int Count = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Output, "v:0", "stream=nb_read_frames").c_str(), "%d", &Count), 1);
+  EXPECT_NEAR(Count, 600, 1);
+  double Length = 0;
+  ASSERT_EQ(std::sscanf(TimingProbe(Output, "a:0", "stream=duration").c_str(), "%lf", &Length), 1);
+  EXPECT_NEAR(Length, 24.0, 0.1);
+  // Pictures of either part at their places (compared in luma): each the
+  // source picture of its time, or the one before it for all alike (the
+  // sound leads the pictures by 21 ms, which puts them one picture later).
+  std::vector<int> Offsets;
+  for (const auto& [Index, Source, From] : {std::tuple{100, First, 100}, std::tuple{450, Second, 150},
+                                            std::tuple{590, Second, 290}}) {
+    SCOPED_TRACE(Index);
+    const std::string Got = TimingPicture(Output, Index);
+    int Best = 0;
+    double Least = 1e9;
+    for (int Offset = -3; Offset <= 3; ++Offset) {
+      const double D = TimingPictureDistance(Got, TimingPicture(Source, From + Offset));
+      if (D < Least) Least = D, Best = Offset;
+    }
+    EXPECT_LE(std::abs(Best), 1);
+    Offsets.push_back(Best);
+  }
+  EXPECT_EQ(Offsets, std::vector<int>(3, Offsets.front()));
+  // Each part's tone under its pictures: counted by zero crossings over a
+  // second in the middle of each part.
+  for (const auto& [At, Hz] : {std::pair{5.5, 440.0}, std::pair{17.5, 880.0}}) {
+    SCOPED_TRACE(At);
+    const std::string Raw = CommandOutput("ffmpeg -nostdin -v error -ss " + std::to_string(At) + " -i '" + Output +
+                                          "' -map 0:a:0 -ac 1 -ar 44100 -t 1 -f s16le -");
+    ASSERT_GE(Raw.size(), 88000u);
+    int Crossings = 0;
+    int16_t Before = 0;
+    for (size_t I = 0; I + 1 < Raw.size(); I += 2) {
+      int16_t V;
+      std::memcpy(&V, Raw.data() + I, 2);
+      Crossings += I > 0 && (V < 0) != (Before < 0);
+      Before = V;
+    }
+    EXPECT_NEAR(Crossings / 2.0 / (double(Raw.size()) / 2 / 44100), Hz, Hz * 0.03);
   }
 }
 
