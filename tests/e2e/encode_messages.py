@@ -80,8 +80,8 @@ def run(prog, scratch):
          [f"encoding failed: {{p}}: {no_length}its last slide ends at 0 ms ([Times] opt_synchpos1 is \"0\")"]),
         # An old project's default slide time past 32 bits of milliseconds: refused, never wrapped to 0.7 s.
         ("old-timerint-wraps", H.old9("").replace("opt_timerint=1\n", "opt_timerint=4294968\n"), 1,
-         [notice + "the slide times of the project sum past 32 bits of milliseconds (24 days; [main] opt_timerint "
-          "is \"4294968\", opt_TimerMs \"\"): its slides are given no time",
+         [notice + "the slide times of the project sum past 32 bits of milliseconds (24 days): [main] opt_timerint "
+          "is \"4294968\" and opt_TimerMs \"\", a default slide time of 4294968000 ms: its slides are given no time",
           f"encoding failed: {{p}}: {no_length}its last slide ends at 0 ms ([Times] opt_synchpos1 is \"0\")"]),
         ("clip-missing", H.project34(clip("/nowhere/gone.mp4")), 0,
          [notice + "/nowhere/gone.mp4: a video clip of the project is missing: a grey placeholder shows in its "
@@ -156,12 +156,13 @@ def task_data(home, lines):
     return folder
 
 
-def run_task_list(prog, home):
+def run_task_list(prog, home, files=(), mode=("-TaskListMode",)):
+    """The program without windows in the mode given (none: the converter road) on files, on data folders in home."""
     import subprocess
     env = dict(os.environ, VC_HEADLESS="1", HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "cfg"))
     env.pop("DISPLAY", None)
-    r = subprocess.run([prog, "-TaskListMode"], env=env, capture_output=True, timeout=H.room(900))
+    r = subprocess.run([prog, *mode, *files], env=env, capture_output=True, timeout=H.room(900))
     return r.returncode, r.stdout, r.stderr
 
 
@@ -185,6 +186,23 @@ def task_list(prog, scratch, work):
         logged = f.read()
     check(f"{work}/gone{count}.converted.mp4: skipped: " in logged, "missing sources: the log lacks the last one")
     print(f"missing sources: exit code {code}, {len(text.splitlines())} console lines")
+
+    # Many missing files named on the command line of the converter road: the first 10 are said, the rest
+    # counted, and the program log names each.
+    gone = [f"{work}/named-gone{n}.mp4" for n in range(1, 31)]
+    home = os.path.join(scratch, "home-named")
+    code, out, err = run_task_list(prog, home, gone, [])
+    text = err.decode("utf-8", "replace")
+    said = sum(1 for g in gone if g + ":" in text)
+    check(said == 10, f"named files: {said} missing files said:\n{text[-3000:]}")
+    log = os.path.join(home, "data", "videoconverter", "Versions", "1.0", "videoconverter.log")
+    check(f"videoconverter: ... and 20 more files left out; the program log names each: {log}\n" in text,
+          f"named files: the rest is not counted:\n{text[-3000:]}")
+    with open(log, encoding="utf-8", errors="replace") as f:
+        logged = f.read()
+    check(all(g + ": does not exist" in logged for g in gone), "named files: the log does not name each")
+    check(code != 0, f"named files: exit code {code}")
+    print(f"named missing files: exit code {code}, {said} said")
 
     # A TaskData file past 16 MB (one name of 17 MB): refused unread, its size said.
     home = os.path.join(scratch, "home-huge")

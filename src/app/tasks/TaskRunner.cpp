@@ -17,10 +17,12 @@
 #include "base/Exception.h"
 #include "base/Localization.h"
 #include "base/TraceMark.h"
+#include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/FolderList.h"
+#include "files/Log.h"
 #include "files/TempFolders.h"
 #include "app/presets/VideoConvertBuilder.h"
 #include "media/encode/KivEncoder.h"
@@ -115,7 +117,7 @@ void TTaskRunner::Log(const String& Line, const String& Shown) {
   if (OnLog) {
     OnLog(Line);
   } else {
-    std::printf("%s\n", WideStringToUTF8(Line).c_str());
+    std::printf("%s\n", StringToSysPath(LogFileLineText(Line)).c_str());
     std::fflush(stdout);
   }
   if (OnShow) OnShow(Shown.empty() ? Line : Shown);

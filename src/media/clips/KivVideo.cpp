@@ -86,9 +86,9 @@ namespace {
 // of that name is found.
 String ClipLoadProblem(TFileAccessor* Accessor, String Name) {
   const bool Found = Accessor ? Accessor->FindDirectFile(Name) : FileExists(Name);
-  if (!Found) return String();
   const std::string Path = StringToSysPath(Name);
   struct stat St;
+  if (!Found) return stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode) ? String(u"it is a folder") : String();
   if (stat(Path.c_str(), &St) != 0) return UTF8ToWideString(std::strerror(errno));
   if (S_ISDIR(St.st_mode)) return u"it is a folder";
   const int Handle = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -279,10 +279,16 @@ void ConvertOldTiming(TIniFile* Ini) {
     Sum += Durations[size_t(K) - 1];
     Overflow = Sum > INT32_MAX || Sum < INT32_MIN;
   }
-  if (Overflow)
-    UserNotice(u"the slide times of the project sum past 32 bits of milliseconds (24 days; [main] opt_timerint is \"" +
-               Ini->ReadString(MainName, u"opt_timerint", String()) + u"\", opt_TimerMs \"" +
-               Ini->ReadString(MainName, u"opt_TimerMs", String()) + u"\"): its slides are given no time");
+  if (Overflow) {
+    // Which value: the default slide time, or the slides' own times.
+    const String Cause = Default > INT32_MAX
+                             ? u"[main] opt_timerint is \"" + Ini->ReadString(MainName, u"opt_timerint", String()) +
+                                   u"\" and opt_TimerMs \"" + Ini->ReadString(MainName, u"opt_TimerMs", String()) +
+                                   u"\", a default slide time of " + Int64ToStr(Default) + u" ms"
+                             : String(u"its slides' own times and effect times");
+    UserNotice(u"the slide times of the project sum past 32 bits of milliseconds (24 days): " + Cause +
+               u": its slides are given no time");
+  }
   Sum = 0;
   for (int32_t K = 1; K <= S; ++K) {
     Sum += Overflow ? 0 : Durations[size_t(K) - 1];
