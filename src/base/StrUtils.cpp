@@ -587,10 +587,23 @@ String StringReplace(const String& S, const String& OldPattern, const String& Ne
 String EscapeControlChars(const String& S) {
   static const char16_t Hex[] = u"0123456789ABCDEF";
   auto Escaped = [](char16_t C) { return IsControlChar(C) || IsLayoutControlChar(C); };
-  if (std::none_of(S.begin(), S.end(), Escaped)) return S;
+  auto High = [](char16_t C) { return C >= 0xD800 && C <= 0xDBFF; };
+  auto Low = [](char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; };
+  // A surrogate without its partner: a byte of a name that is not UTF-8,
+  // or a damaged text.
+  auto Lone = [&](size_t I) {
+    const char16_t C = S[I];
+    if (High(C)) return I + 1 >= S.size() || !Low(S[I + 1]);
+    if (Low(C)) return I == 0 || !High(S[I - 1]);
+    return false;
+  };
+  bool Any = false;
+  for (size_t I = 0; I < S.size() && !Any; ++I) Any = Escaped(S[I]) || Lone(I);
+  if (!Any) return S;
   String R;
   R.reserve(S.size() + 8);
-  for (const char16_t C : S) {
+  for (size_t I = 0; I < S.size(); ++I) {
+    const char16_t C = S[I];
     if (C == u'\n')
       R += u"\\n";
     else if (C == u'\r')
@@ -599,7 +612,9 @@ String EscapeControlChars(const String& S) {
       R += u"\\t";
     else if (C <= 0x7F && IsControlChar(C))
       R += String(u"\\x") + Hex[C >> 4] + Hex[C & 15];
-    else if (Escaped(C))
+    else if (C >= 0xDC80 && C <= 0xDCFF && Lone(I))
+      R += String(u"\\x") + Hex[(C >> 4) & 15] + Hex[C & 15];
+    else if (Escaped(C) || Lone(I))
       R += String(u"\\u") + Hex[C >> 12] + Hex[(C >> 8) & 15] + Hex[(C >> 4) & 15] + Hex[C & 15];
     else
       R += C;

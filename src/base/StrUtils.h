@@ -129,7 +129,10 @@ constexpr bool IsLayoutControlChar(char16_t C) {
 }
 // S with every control character written as an escape that shows it: "\n",
 // "\r", "\t", "\x1B" for the other C0 ones and DEL, "\u0085" for C1,
-// "\u202E" for the layout controls (IsLayoutControlChar); every other
+// "\u202E" for the layout controls (IsLayoutControlChar); a surrogate
+// without its partner as "\xE9" when it stands for a byte of a system name
+// that is not UTF-8 (SysByteEscapeBase, a Latin-1 name say), else as
+// "\uD800", so the text is valid UTF-8 wherever it is written; every other
 // character as it is.
 String EscapeControlChars(const String& S);
 // S when it holds at most MaxChars units, else its first and last units

@@ -305,9 +305,11 @@ TSharedFileLog::TSharedFileLog(const String& FileName, int64_t MaxBytes) : FFile
   // Two processes may both find the file too large: the second rename then
   // moves the first one's fresh file aside, which loses nothing but its
   // first lines' place.
-  if (stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_size > MaxBytes)
+  if (lstat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode) && St.st_size > MaxBytes)
     (void)std::rename(Path.c_str(), (Path + ".old").c_str());
-  FHandle = open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Never through a link: a link put in the log's place would have the
+  // program append to whatever file it names.
+  FHandle = open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
 }
 
 void TSharedFileLog::Dispose() {
@@ -355,7 +357,7 @@ void TSharedFileLog::DefOutProc(const String& Line) {
 
 void AppendSharedLogLine(const std::string& FileName, const String& Line) {
   if (FileName.empty()) return;
-  const int Handle = open(FileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int Handle = open(FileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
   if (Handle < 0) return;
   WriteWhole(Handle, SharedLogLineBytes(Line));
   close(Handle);

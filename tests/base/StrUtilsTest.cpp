@@ -326,6 +326,11 @@ TEST(StrUtils, EscapeControlChars) {
       {u"clip\u202E4pm.exe", u"clip\\u202E4pm.exe"},
       {u"a\u2028b\u2029c\u200E\u200F\u061C\u2066\u2069\u202A", u"a\\u2028b\\u2029c\\u200E\\u200F\\u061C\\u2066\\u2069\\u202A"},
       {u"\u200D\u2065\u206A\u2027", u"\u200D\u2065\u206A\u2027"},
+      // A byte of a name that is not UTF-8 (Latin-1 "caf\xE9", kept as its
+      // escape surrogate) shows as the byte; other lone surrogates as units.
+      {String(u"caf") + char16_t(0xDCE9) + u".png", u"caf\\xE9.png"},
+      {String(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDFFF), u"a\\uD800b\\uDFFF"},
+      {String(u"x") + char16_t(0xDC80), u"x\\x80"},
   };
   for (const auto& [In, Out] : Cases) EXPECT_EQ(EscapeControlChars(In), Out);
   EXPECT_TRUE(IsControlChar(0x9F));

@@ -208,6 +208,10 @@ void RunConverterMode(TRunState& St) {
       // A named file that is no video is said with its reason; when none is
       // left the converter opens without files and the run ends failed.
       Files = MakeRef<TStringList>();
+      // Said one a line up to a screenful; the rest are counted (the log
+      // and the converter's window name each).
+      constexpr size_t NamedFilesSaid = 10;
+      size_t LeftOut = 0;
       for (int32_t I = 0; I < OpenFiles->GetCount(); ++I) {
         const String F = OpenFiles->GetString(I);
         const String Reason = NotAVideoReason(F);
@@ -217,9 +221,14 @@ void RunConverterMode(TRunState& St) {
         }
         // A named file left out fails the run, whatever else converts.
         RunExitCode = 1;
-        ErrLine(WideStringToUTF8(F + u": " + Reason));
+        if (LeftOut++ < NamedFilesSaid) ErrLine(StringToSysPath(LogFileLineText(F + u": " + Reason)));
+        if (LeftOut > NamedFilesSaid || !StdDebugToLog) LogOut(F + u": " + Reason);
         RefusedNamedFiles.push_back(F + u": " + Reason);
       }
+      if (LeftOut > NamedFilesSaid)
+        ErrLine("... and " + std::to_string(LeftOut - NamedFilesSaid) +
+                " more named files left out; the program log names each: " +
+                StringToSysPath(LogFileLineText(ProgramLogFile())));
       OpenFiles->Clear();
       if (Files->GetCount() == 0) {
         Files.Reset();

@@ -38,20 +38,44 @@ TTaskConsole::TTaskConsole(FILE* Out, bool Terminal, bool Verbose, FILE* Err)
 void TTaskConsole::Dispose() {
   ClearProgress();
   CloseLog();
+  SayUnsaidSkips();
   TRefObject::Dispose();
 }
 
 void TTaskConsole::Attach(TTaskRunner* Runner) {
   Runner->OnLog = [this](const String& Line) { RunnerLine(Line); };
   Runner->OnFileStart = [this](TTaskData* Task, int32_t Index) { FileStart(Task, Index); };
-  Runner->OnFileEnd = [this](TTaskData*, int32_t, bool, const TReasonText&) { FileEnd(); };
+  Runner->OnFileEnd = [this](TTaskData*, int32_t, bool Finished, const TReasonText&) { FileEnd(Finished); };
   Runner->OnEncoderOutput = [this](const String& Line) { EncoderLine(Line); };
   Runner->OnProgress = [this](TTaskRunner* R) {
     if (R->Encoder) Progress(R->Encoder->GetTotalProgress(), R->Encoder->FPSProgress(), R->Encoder->ElapsedTime());
   };
 }
 
-void TTaskConsole::WriteLine(const String& Line) { Write(EscapeControlChars(Line) + u"\n"); }
+void TTaskConsole::WriteLine(const String& Line) {
+  // Escaped and cut as the log writes its lines: a name of megabytes is
+  // said by its start and its end.
+  const String Text = LogFileLineText(Line);
+  if (FQuiet) {
+    // Kept for the file's end; its reasons are in the task's log.
+    FHeld.push_back(Text);
+    if (FLog) {
+      const std::string Bytes = StringToSysPath(Text) + "\n";
+      std::fwrite(Bytes.data(), 1, Bytes.size(), FLog);
+      std::fflush(FLog);
+    }
+    return;
+  }
+  Write(Text + u"\n");
+}
+
+void TTaskConsole::SayUnsaidSkips() {
+  if (FSkipsUnsaid == 0) return;
+  Write(u"... and " + Int64ToStr(FSkipsUnsaid) + (FSkipsUnsaid == 1 ? u" more file" : u" more files") +
+        (FUnsaidLog.empty() ? String(u" skipped") : u" skipped; the log names each: " + LogFileLineText(FUnsaidLog)) +
+        u"\n");
+  FSkipsUnsaid = 0;
+}
 
 void TTaskConsole::Write(const String& Text, FILE* To) {
   if (!To) To = FOut;
@@ -75,13 +99,23 @@ void TTaskConsole::FileStart(TTaskData* Task, int32_t Index) {
   ClearProgress();
   CloseLog();
   const String Source = Task->GetFiles(Index), Output = Task->GetOutput(Index);
-  WriteLine(ExtractFileName(Source) + u" -> " + Output);
   FLogPath = AddPathDelimiter(Task->Folder()) + TaskLogName;
+  // Another task: its files are said afresh.
+  if (Task->Folder() != FRunTask) {
+    SayUnsaidSkips();
+    FSkipRun = 0;
+    FUnsaidLog.clear();
+    FRunTask = Task->Folder();
+  }
+  FQuiet = FSkipRun >= ConsoleSkipsShown;
+  FHeld.clear();
+  if (!FQuiet) WriteLine(ExtractFileName(Source) + u" -> " + Output);
   // Never through a link planted at the log's name: the lines would go to
   // whatever file it points at.
   const int Fd = open(StringToSysPath(FLogPath).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   FLog = Fd >= 0 ? fdopen(Fd, "a") : nullptr;
   if (Fd >= 0 && !FLog) close(Fd);
+  if (FQuiet) FHeld.push_back(LogFileLineText(ExtractFileName(Source) + u" -> " + Output));
   if (!FLog) {
     WriteLine(u"the log " + FLogPath + u" cannot be written");
     FLogPath.clear();
@@ -125,8 +159,25 @@ void TTaskConsole::RunnerLine(const String& Line) {
   WriteLine(Line);
 }
 
-void TTaskConsole::FileEnd() {
+void TTaskConsole::FileEnd(bool Finished) {
   ClearProgress();
   CloseLog();
-  if (!FLogPath.empty()) WriteLine(u"log: " + std::exchange(FLogPath, String()));
+  const String LogPath = std::exchange(FLogPath, String());
+  if (FQuiet) {
+    FQuiet = false;
+    if (Finished) {
+      // A file encoded after a run of skipped ones is said in full.
+      SayUnsaidSkips();
+      for (const String& Line : FHeld) Write(Line + u"\n");
+      if (!LogPath.empty()) WriteLine(u"log: " + LogPath);
+    } else {
+      ++FSkipsUnsaid;
+      if (!LogPath.empty()) FUnsaidLog = LogPath;
+    }
+    FHeld.clear();
+  } else if (!LogPath.empty()) {
+    WriteLine(u"log: " + LogPath);
+  }
+  FSkipRun = Finished ? 0 : FSkipRun + 1;
+  if (Finished) FUnsaidLog.clear();
 }

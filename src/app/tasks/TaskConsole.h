@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "base/RefObject.h"
 #include "base/Types.h"
@@ -28,6 +29,9 @@ class TTaskRunner;
 
 // The log of a task's encodes, in the task's folder.
 inline constexpr const char16_t* TaskLogName = u"Encoder.log";
+// Skipped files said in full, one after another, before the console counts
+// the rest.
+inline constexpr int32_t ConsoleSkipsShown = 5;
 
 class TTaskConsole : public TRefObject {
 public:
@@ -40,7 +44,7 @@ public:
   void Progress(int32_t Percent, double FPS, int32_t ElapsedMs);
   void EncoderLine(const String& Line);
   void RunnerLine(const String& Line);
-  void FileEnd();
+  void FileEnd(bool Finished = true);
 
 protected:
   void Dispose() override;
@@ -53,6 +57,18 @@ private:
   String FLogPath;
   // A progress line stands on the terminal's last line.
   bool FDrawn = false;
+  // Files skipped one after another (a task of thousands of missing
+  // sources): the first ConsoleSkipsShown are said in full; the lines of
+  // each later one wait until it ends, and are said only when it finishes,
+  // after a count of the skipped ones left unsaid (their reasons are in the
+  // task's log).
+  int32_t FSkipRun = 0;
+  int64_t FSkipsUnsaid = 0;
+  String FUnsaidLog, FRunTask;
+  bool FQuiet = false;
+  std::vector<String> FHeld;
+
+  void SayUnsaidSkips();
 
   void Write(const String& Text, FILE* To = nullptr);
   // One line of names and reasons, its control characters escaped.

@@ -1,5 +1,7 @@
 #include "app/tasks/TaskData.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "base/List.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"
+#include "base/UTF8.h"
 #include "files/FolderList.h"
 #include "files/FileUtils.h"
 #include "ini/IniFile.h"
@@ -64,7 +67,14 @@ void TTaskData::InitTaskData() {
   FIni = MakeRef<TIniFile>();
   TIniFile* Ini = FIni.Get();
   ReadProblem = TReasonText();
-  if (!Ini->LoadFromFile(FileName())) {
+  // A task the converter writes holds names and settings of its files: one
+  // past MaxTaskDataFileSize is damaged or made by hand, and is not read
+  // (a name of megabytes costs the list many times its size in memory).
+  if (struct stat St; lstat(StringToSysPath(FileName()).c_str(), &St) == 0 && S_ISREG(St.st_mode) &&
+                      St.st_size > MaxTaskDataFileSize) {
+    ReadProblem = {u"TaskDataTooLarge", u"its TaskData file of ## bytes is more than a task holds (at most ## bytes)",
+                   {Int64ToStr(int64_t(St.st_size)), Int64ToStr(MaxTaskDataFileSize)}};
+  } else if (!Ini->LoadFromFile(FileName())) {
     Ini->Clear();
     ReadProblem = {u"TaskDataUnreadable", u"its TaskData file cannot be read"};
   }

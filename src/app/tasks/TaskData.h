@@ -30,6 +30,10 @@ class TStringList;
 class TIniFile;
 
 inline constexpr const char16_t* TaskDataFileName = u"TaskData";
+// The largest TaskData file read, as large as a project may be: 16 MB holds
+// the names and settings of tens of thousands of files; a larger one is
+// refused as the task's read problem.
+inline constexpr int64_t MaxTaskDataFileSize = int64_t(16) << 20;
 inline constexpr const char16_t* TaskEditMarkerName = u"TaskEdit";
 
 // A task that cannot be built (preset, project, output), with its reason.

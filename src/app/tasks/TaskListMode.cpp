@@ -35,9 +35,24 @@ namespace {
 
 void Say(FILE* To, const String& Line) {
   // The lines name the user's files: a control character in a name is shown,
-  // never sent to the terminal.
-  std::fprintf(To, "videoconverter: %s\n", WideStringToUTF8(EscapeControlChars(Line)).c_str());
+  // never sent to the terminal, and a name of megabytes is cut in its middle
+  // as the log cuts it.
+  std::fprintf(To, "videoconverter: %s\n", StringToSysPath(LogFileLineText(Line)).c_str());
   std::fflush(To);
+}
+
+// Files left out said one a line up to this many; the rest are counted (a
+// run naming thousands of missing files says a screenful, not thousands).
+constexpr size_t LeftOutFilesSaid = 10;
+
+void SayLeftOut(const std::vector<String>& Lines) {
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    if (I < LeftOutFilesSaid) Say(stderr, Lines[I]);
+    LogOut(Lines[I]);
+  }
+  if (Lines.size() > LeftOutFilesSaid)
+    Say(stderr, u"... and " + Int64ToStr(int64_t(Lines.size() - LeftOutFilesSaid)) + u" more files left out; the "
+                u"program log names each: " + ProgramLogFile());
 }
 
 // "1 file", "2 files".
@@ -120,7 +135,7 @@ void QueueLaunchFiles(const String& TaskID, TStringList* Files) {
       Error);
   // Each file left out is named with its reason, and the run ends failed.
   for (const String& Line : Core->Notes) Say(stderr, Line);
-  for (const String& Line : Core->Refused) Say(stderr, Line);
+  SayLeftOut(Core->Refused);
   if (!Core->Refused.empty()) RunExitCode = 1;
   if (!Queued) {
     Say(stderr, Error.empty() ? String(u"nothing was queued") : u"nothing was queued: " + Error);

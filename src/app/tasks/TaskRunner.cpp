@@ -22,6 +22,7 @@
 #include "base/MD5.h"
 #include "base/StringList.h"
 #include "base/TraceMark.h"
+#include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"
@@ -122,7 +123,7 @@ void TTaskRunner::Log(const String& Line, const String& Shown) {
   if (OnLog) {
     OnLog(Line);
   } else {
-    std::printf("%s\n", WideStringToUTF8(Line).c_str());
+    std::printf("%s\n", StringToSysPath(LogFileLineText(Line)).c_str());
     std::fflush(stdout);
   }
   if (OnShow) OnShow(Shown.empty() ? Line : Shown);

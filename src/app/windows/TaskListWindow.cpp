@@ -26,6 +26,7 @@
 #include "base/UTF8.h"
 #include "files/FileUtils.h"
 #include "files/FolderChangeMonitor.h"
+#include "files/Log.h"
 #include "ini/IniFile.h"
 #include "platform/formservices/FormPlacement.h"
 #include "platform/formservices/FormServices.h"
@@ -45,7 +46,9 @@ namespace {
 // The runner's lines are the program's output on this road as on the
 // window-less one (standard output, whatever quiets the diagnostics).
 void WriteRunnerLine(const String& Line) {
-  std::fprintf(stdout, "%s\n", StringToSysPath(Line).c_str());
+  // Escaped and cut as the log writes them: a name's controls never reach
+  // the terminal, and a name of megabytes is said by its start and end.
+  std::fprintf(stdout, "%s\n", StringToSysPath(LogFileLineText(Line)).c_str());
   std::fflush(stdout);
 }
 

@@ -1,13 +1,21 @@
 #include "media/clips/KivVideo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/compositor/Drawer3D.h"
+#include "base/UTF8.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "graphics/color/ColorProfile.h"
 #include "graphics/images/BitmapStore.h"
@@ -72,6 +80,26 @@ bool TKivVideo::CheckVideoTrack() {
   return false;
 }
 
+namespace {
+
+// Why the clip's file, which is there, gives no video; empty when no file
+// of that name is found.
+String ClipLoadProblem(TFileAccessor* Accessor, String Name) {
+  const bool Found = Accessor ? Accessor->FindDirectFile(Name) : FileExists(Name);
+  const std::string Path = StringToSysPath(Name);
+  struct stat St;
+  if (!Found) return stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode) ? String(u"it is a folder") : String();
+  if (stat(Path.c_str(), &St) != 0) return UTF8ToWideString(std::strerror(errno));
+  if (S_ISDIR(St.st_mode)) return u"it is a folder";
+  const int Handle = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Handle < 0) return UTF8ToWideString(std::strerror(errno));
+  close(Handle);
+  if (St.st_size == 0) return u"the file is empty";
+  return u"no video decoder reads its contents; the program log holds the decoder's words";
+}
+
+}  // namespace
+
 void TKivVideo::LoadSource() {
   Wrapper->GetVideoSource();
   TRefObject::Free(std::exchange(ErrorImage, nullptr));
@@ -84,6 +112,17 @@ void TKivVideo::LoadSource() {
     TKivSlideHost* Host = GetHost();
     if (CheckFileExt(FileName, u".gif") && Host && Host->GetAccessor())
       ErrorImage = Host->GetAccessor()->GetImage(FileName);
+    if (!ErrorImage && !FileName.empty()) {
+      // A file that is there but gives no video is told apart from one that
+      // is missing, on the placeholder and to the user, with the reason.
+      const String Why = ClipLoadProblem(Host ? Host->GetAccessor() : nullptr, FileName);
+      if (Why.empty())
+        UserNotice(FileName + u": a video clip of the project is missing: a grey placeholder shows in its place");
+      else
+        UserNotice(FileName + u": a video clip of the project cannot be read (" + Why +
+                   u"): a grey placeholder shows in its place");
+      ErrorImage = MakeErrorBitmap(FileName, !Why.empty(), true, Why);
+    }
     if (!ErrorImage) ErrorImage = CreateErrorBitmap(FileName, false, true);
     if (ErrorImage) SetSize(FloatSize(float(ErrorImage->Width()), float(ErrorImage->Height())));
   } else if (TFrameSource* Source = Wrapper->Source) {

@@ -223,6 +223,23 @@ String EncoderParamsFault(const String& S) {
     return FieldText(Missing) + u" is missing: the string holds " + IntToStr(int32_t(Fields.size())) +
            (Fields.size() == 1 ? u" field" : u" fields") + u", an encode needs 16 or more";
   }
+  // The projects and their outputs: one output for each project, none of
+  // them empty (a list cut at "?" pairs them by their order; a project or
+  // an output left over would be dropped without a word).
+  const TDynStringArray Projects = SplitParamList(Fields[0]), Outputs = SplitParamList(Fields[2]);
+  for (size_t N : {size_t(0), size_t(2)}) {
+    const TDynStringArray& List = N == 0 ? Projects : Outputs;
+    if (List.empty()) return FieldText(N) + u" is empty";
+    for (size_t E = 0; E < List.size(); ++E)
+      if (List[E].empty())
+        return FieldText(N) + u" holds an empty name: entry " + IntToStr(int32_t(E + 1)) + u" of the " +
+               IntToStr(int32_t(List.size())) + u" it lists (cut at \"?\")";
+  }
+  if (Projects.size() != Outputs.size())
+    return u"encoder parameter fields 0 and 2 (project files and output files) do not pair up: field 0 lists " +
+           IntToStr(int32_t(Projects.size())) + (Projects.size() == 1 ? u" project" : u" projects") +
+           u" and field 2 " + IntToStr(int32_t(Outputs.size())) + (Outputs.size() == 1 ? u" output" : u" outputs") +
+           u" (cut at \"?\"): each project needs its own output";
   // The numbers within what an encode can make.
   auto Value = [&](size_t N, int32_t& V) { return N < Fields.size() && !Fields[N].empty() && ParamNumber(Fields[N], V); };
   auto Outside = [&](size_t N, int64_t Low, int64_t High, const String& What) -> String {

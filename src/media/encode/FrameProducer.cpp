@@ -48,12 +48,21 @@ String TFrameProducer::ShowLengthProblem(TIniFile* Ini) {
     return u"it has no slide ([Times] opt_slidescount is \"" + Ini->ReadString(u"Times", u"opt_slidescount", String()) +
            u"\", and it holds " + IntToStr(Held) + (Held == 1 ? u" slide section)" : u" slide sections)");
   int32_t Start = 0;
-  for (int32_t N = 1; N <= std::min(Stored, Held); ++N) {
+  const int32_t Count = std::min(Stored, Held);
+  for (int32_t N = 1; N <= Count; ++N) {
     const String Key = u"opt_synchpos" + IntToStr(N);
+    const String Text = Ini->ReadString(u"Times", Key, String());
+    // A value that is no 32-bit number (absent, not a number, or past 32
+    // bits) reads as 0: the default given back under two defaults says so.
+    if (Ini->ReadInteger(u"Times", Key, 0) != Ini->ReadInteger(u"Times", Key, -1))
+      return u"slide " + IntToStr(N) + u" has no end time ([Times] " + Key + u" is \"" + Text +
+             u"\", not a 32-bit number of milliseconds)";
     const int32_t End = Ini->ReadInteger(u"Times", Key, 0);
     if (End < Start)
-      return u"slide " + IntToStr(N) + u" ends before it starts ([Times] " + Key + u" is \"" +
-             Ini->ReadString(u"Times", Key, String()) + u"\", its start " + IntToStr(Start) + u" ms)";
+      return u"slide " + IntToStr(N) + u" ends before it starts ([Times] " + Key + u" is \"" + Text + u"\", its start " +
+             IntToStr(Start) + u" ms)";
+    if (N == Count && End <= 0)
+      return u"its last slide ends at " + IntToStr(End) + u" ms ([Times] " + Key + u" is \"" + Text + u"\")";
     Start = End;
   }
   return String();

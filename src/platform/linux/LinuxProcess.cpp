@@ -36,7 +36,9 @@ const char16_t* const SelfExecutablePath = u"/proc/self/exe";
 // (UnreadChildOutput); -1 when there is none or it cannot be opened.
 int OpenUnreadOutput() {
   if (UnreadChildOutput.empty()) return -1;
-  return open(StringToSysPath(UnreadChildOutput).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link, as the program log.
+  return open(StringToSysPath(UnreadChildOutput).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+              0644);
 }
 
 // Starts the child; its pid, or 0 when it could not be started. OutputFd,

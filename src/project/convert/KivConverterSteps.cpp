@@ -13,6 +13,7 @@
 #include "base/MD5.h"
 #include "base/StrUtils.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "files/virtual/PathModifiers.h"
 #include "files/MemoryStream.h"
 #include "graphics/core/Bitmap.h"
@@ -594,7 +595,16 @@ void TKivLadder::Below22() {
   Main->GetIdent(u"Comment_DefText")->SetData(Text2IniValue(Text));
   const int32_t Seconds = TIniItem::ToInt(Main->FindIdent(u"opt_timerint"), 5);
   const int32_t Ms = TIniItem::ToInt(Main->FindIdent(u"opt_TimerMs"), 0);
-  Main->GetIdent(u"DefDuration")->SetInt(Seconds * 1000 + Ms);
+  // Summed in 64 bits: a damaged default time past 32 bits of milliseconds
+  // (24 days) is held at the 32-bit bound, and the log says so, rather
+  // than wrapping to a few milliseconds or a negative time.
+  const int64_t Default = int64_t(Seconds) * 1000 + Ms;
+  const int32_t Held = int32_t(std::clamp<int64_t>(Default, INT32_MIN, INT32_MAX));
+  if (Held != Default)
+    LogOut(u"opt_timerint \"" + TIniItem::GetValue(Main->FindIdent(u"opt_timerint")) + u"\" and opt_TimerMs \"" +
+           TIniItem::GetValue(Main->FindIdent(u"opt_TimerMs")) + u"\" give a default slide time of " +
+           Int64ToStr(Default) + u" ms, past 32 bits: DefDuration is clamped to " + IntToStr(Held) + u" ms");
+  Main->GetIdent(u"DefDuration")->SetInt(Held);
   DeleteKey(Main, u"opt_timerint");
   DeleteKey(Main, u"opt_TimerMs");
 }

@@ -5,6 +5,7 @@
 
 #include "base/StrUtils.h"
 #include "files/FileUtils.h"
+#include "files/Log.h"
 #include "graphics/formats/ImageSize.h"
 #include "ini/IniFile.h"
 #include "project/convert/ApplyProjectOptions.h"
@@ -234,7 +235,9 @@ void ConvertOldTiming(TIniFile* Ini) {
   std::vector<int64_t> Durations(size_t(S), 0);
   const int32_t TimerInt = Ini->ReadInteger(MainName, u"opt_timerint", 1);
   const int32_t TimerMs = Ini->ReadInteger(MainName, u"opt_TimerMs", 0);
-  int32_t Default = int32_t(int64_t(TimerInt) * 1000 + TimerMs);
+  // In 64 bits: a damaged default past 32 bits of milliseconds makes the
+  // time line leave them below, rather than wrap to a short slide time.
+  int64_t Default = int64_t(TimerInt) * 1000 + TimerMs;
   if (Default <= 0) Default = 1000;
 
   std::vector<int32_t> Points;
@@ -275,6 +278,16 @@ void ConvertOldTiming(TIniFile* Ini) {
   for (int32_t K = 1; K <= S && !Overflow; ++K) {
     Sum += Durations[size_t(K) - 1];
     Overflow = Sum > INT32_MAX || Sum < INT32_MIN;
+  }
+  if (Overflow) {
+    // Which value: the default slide time, or the slides' own times.
+    const String Cause = Default > INT32_MAX
+                             ? u"[main] opt_timerint is \"" + Ini->ReadString(MainName, u"opt_timerint", String()) +
+                                   u"\" and opt_TimerMs \"" + Ini->ReadString(MainName, u"opt_TimerMs", String()) +
+                                   u"\", a default slide time of " + Int64ToStr(Default) + u" ms"
+                             : String(u"its slides' own times and effect times");
+    UserNotice(u"the slide times of the project sum past 32 bits of milliseconds (24 days): " + Cause +
+               u": its slides are given no time");
   }
   Sum = 0;
   for (int32_t K = 1; K <= S; ++K) {

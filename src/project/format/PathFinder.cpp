@@ -200,8 +200,17 @@ String RecoverResourceFilePath(const String& Stored, const String& ProjectFile, 
   const String Folder = DrivePathToUnix(RecordedFolder);
   String R;
   if (!Relative && !Folder.empty()) {
-    R = RelativeTo(Folder, P, IsForeignPath(Stored) || IsForeignPath(RecordedFolder));
+    const bool Foreign = IsForeignPath(Stored) || IsForeignPath(RecordedFolder);
+    R = RelativeTo(Folder, P, Foreign);
     if (!R.empty() && FileExists(F + R)) return F + R;
+    // A system whose names ignore letter case (a Mac's) may spell the
+    // folders above the project's in other letters in its names than in
+    // the recorded folder: that part is compared without letter case too.
+    if (!Foreign) {
+      const String Blind = RelativeTo(Folder, P, true);
+      if (Blind != R && !Blind.empty() && FileExists(F + Blind)) return F + Blind;
+      if (Blind.compare(0, 3, u"../") != 0 || R.compare(0, 3, u"../") == 0) R = Blind;
+    }
   }
   // The same places again, each component below the project's folder
   // matched without letter case: the systems that wrote the projects

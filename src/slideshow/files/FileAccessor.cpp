@@ -288,6 +288,9 @@ TImage* TFileAccessor::GetImage(const String& Name) {
       // project: the user is told, not only the log.
       if (!Store && !Generated && !StreamFound)
         UserNotice(Name + u": a picture of the project is missing: a grey placeholder shows in its place");
+      else if (!Store && !Generated)
+        UserNotice(Name + u": a picture of the project cannot be read (" + Reason +
+                   u"): a grey placeholder shows in its place");
       if (!Store && !Generated) {
         TImage* Err = MakeErrorBitmap(Name, StreamFound, false, Reason);
         if (Err) {

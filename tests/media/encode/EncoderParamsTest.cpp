@@ -253,6 +253,28 @@ TEST(EncoderParamsTest, ValuesOutOfRangeAndMissingFieldsAreNamed) {
             u"needs 16 or more");
 }
 
+// Projects and outputs pair up, one output for each project, and neither
+// list holds an empty name: the extras of a list would be dropped silently.
+TEST(EncoderParamsTest, ProjectAndOutputListsPairUp) {
+  const String Tail = u"|||||||640|360|aac|libx264|150|25|1|128|44100|0|67|-crf||";
+  const std::pair<String, String> Table[] = {
+      {u"|0|/o/a.mp4", u"encoder parameter field 0 (project file) is empty"},
+      {u"/p/a.kiv|0|", u"encoder parameter field 2 (output file) is empty"},
+      {u"/p/a.kiv?/p/b.kiv|0|/o/a.mp4",
+       u"encoder parameter fields 0 and 2 (project files and output files) do not pair up: field 0 lists 2 projects "
+       u"and field 2 1 output (cut at \"?\"): each project needs its own output"},
+      {u"/p/a.kiv|0|/o/a.mp4?/o/b.mp4?/o/c.mp4",
+       u"encoder parameter fields 0 and 2 (project files and output files) do not pair up: field 0 lists 1 project "
+       u"and field 2 3 outputs (cut at \"?\"): each project needs its own output"},
+      {u"/p/a.kiv?" u"?/p/b.kiv|0|/o/a.mp4?/o/b.mp4?/o/c.mp4",
+       u"encoder parameter field 0 (project file) holds an empty name: entry 2 of the 3 it lists (cut at \"?\")"},
+      {u"/p/a.kiv|0|/o/a.mp4?",
+       u"encoder parameter field 2 (output file) holds an empty name: entry 2 of the 2 it lists (cut at \"?\")"},
+      {u"/p/a.kiv?/p/b.kiv|0|/o/a.mp4?/o/b.mp4", u""},
+  };
+  for (const auto& [Head, Fault] : Table) EXPECT_EQ(EncoderParamsFault(Head + Tail), Fault) << WideStringToUTF8(Head);
+}
+
 // What the options dialog writes with each shipped encoder settings file,
 // and its re-targeting for a queued file, is well formed.
 TEST(EncoderParamsTest, WrittenStringsAreWellFormed) {

@@ -73,8 +73,8 @@ TEST(PathFinder, StoredPathNextToTheProjectAndRelativeToTheRecordedFolder) {
 
 // A name relative to the project's folder is found there, never in the
 // folder the program runs in; a folder written on another system relates
-// to the stored paths without regard to letter case; a folder of this
-// system compares exactly.
+// to the stored paths without regard to letter case, and so does a POSIX
+// folder once its exact letters lead nowhere.
 TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
   TTempFolder T;
   Touch(T, "moved/Audio/tone.wav");
@@ -94,9 +94,15 @@ TEST(PathFinder, RelativeNamesAndFoldersOfAnotherLetterCase) {
       // The part below the folder in other letters: found without case
       // once its own letters lead nowhere.
       {u"C:\\Shows\\Trip\\pics\\red.png", u"C:\\Shows\\Trip\\", T / u"moved/Pics/red.png"},
-      // Folders of this system differ by their letters.
-      {u"/home/u/Show/Pics/red.png", u"/home/u/show/", u"/home/u/Show/Pics/red.png"},
+      // A POSIX folder (a Mac's, whose names ignore letter case) spelled in
+      // other letters in the names than in the recorded folder, as the
+      // Windows form of the same case: related without letter case too.
+      {u"/home/u/Show/Pics/red.png", u"/home/u/show/", T / u"moved/Pics/red.png"},
+      {u"/Users/Bob/My Shows/Trip/Audio/tone.wav", u"/Users/bob/my shows/trip/", T / u"moved/Audio/tone.wav"},
+      {u"/users/bob/SHOWS/Music/song.mp3", u"/Users/Bob/Shows/Trip/", T / u"moved/../Music/song.mp3"},
       {u"/home/u/show/Pics/red.png", u"/home/u/show/", T / u"moved/Pics/red.png"},
+      // Not related at all: the stored path comes back.
+      {u"/home/v/Pics/red.png", u"/home/u/show/", u"/home/v/Pics/red.png"},
       // Not taken from the folder the program runs in.
       {u"Pics\\blue.png", u"", u"Pics/blue.png"},
   };
