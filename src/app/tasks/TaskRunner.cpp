@@ -15,6 +15,7 @@
 #include "base/Application.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
+#include "base/StringList.h"
 #include "base/Localization.h"
 #include "base/TraceMark.h"
 #include "base/UTF8.h"

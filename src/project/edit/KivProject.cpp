@@ -6,6 +6,7 @@
 #include "base/ByteStringList.h"
 #include "base/CaseFolding.h"
 #include "base/Events.h"
+#include "base/SysString.h"
 #include "base/StringList.h"
 #include "files/FileCopy.h"
 #include "files/FileStream.h"
