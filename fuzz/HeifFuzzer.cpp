@@ -1,8 +1,9 @@
 // libFuzzer target of the HEIF box walk: the rotation and the stream that
 // hides clean-aperture properties, which must pass every other byte through;
-// and the readers of the size a coded stream states (an AV1 sequence header
-// in a run of OBUs or an "av1C", an HEVC sequence parameter set in an
-// "hvcC"), which must answer a size they crop to at most what they code.
+// and the readers of the sizes a coded stream states (the AV1 sequence
+// headers in a run of OBUs or an "av1C", the HEVC sequence parameter sets
+// in an "hvcC" or a run of length-prefixed NAL units), which must answer
+// each size once, cropped to at most what it codes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,10 +33,25 @@ int HeifFuzzOne(const uint8_t* Data, size_t Size) {
   if (Size && std::memcmp(Got.data(), Data, Size) != 0) std::abort();
   TRefObject::Free(P);
   TRefObject::Free(S);
-  for (auto Read : {&ReadAv1SequenceSize, &ReadAv1ConfigSize, &ReadHevcConfigSize}) {
-    TCodedPictureSize C;
-    if (!Read(Data, Size, C)) continue;
-    if (C.Width < 1 || C.Height < 1 || C.Width > C.CodedWidth || C.Height > C.CodedHeight) std::abort();
+  // Every size a reader finds is met once, and crops to at most what it codes.
+  const auto Check = [](const std::vector<TCodedPictureSize>& Sizes) {
+    for (size_t I = 0; I < Sizes.size(); ++I) {
+      const TCodedPictureSize& C = Sizes[I];
+      if (C.Width < 1 || C.Height < 1 || C.Width > C.CodedWidth || C.Height > C.CodedHeight) std::abort();
+      for (size_t J = 0; J < I; ++J)
+        if (Sizes[J] == C) std::abort();
+    }
+  };
+  for (int Reader = 0; Reader < 4; ++Reader) {
+    std::vector<TCodedPictureSize> Sizes;
+    const TCodedStreamRead Read = CodedBytesReader(Data, Size);
+    switch (Reader) {
+      case 0: ReadAv1SequenceSizes(Read, Size, Sizes); break;
+      case 1: ReadAv1ConfigSizes(Data, Size, Sizes); break;
+      case 2: ReadHevcConfigSizes(Data, Size, Sizes); break;
+      default: ReadHevcNalSizes(Read, Size, Sizes); break;
+    }
+    Check(Sizes);
   }
   return 0;
 }

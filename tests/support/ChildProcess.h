@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,10 +33,11 @@ inline std::map<std::string, std::string> EnvironmentWith(const std::map<std::st
 // Runs Program with Args (argument 0 added) and Env; standard output and
 // error go to OutPath and ErrPath ("/dev/null" to drop them). Returns the
 // exit code, -1 when it ended by a signal, -2 when it could not start, -4
-// when it did not end within TimeoutMs (it is then killed).
+// when it did not end within TimeoutMs (it is then killed). PeakKb, when
+// given, gets the child's peak resident memory in KB.
 inline int RunChild(const std::string& Program, const std::vector<std::string>& Args,
                     const std::map<std::string, std::string>& Env, const std::string& OutPath,
-                    const std::string& ErrPath, int TimeoutMs = 600000) {
+                    const std::string& ErrPath, int TimeoutMs = 600000, long* PeakKb = nullptr) {
   std::vector<std::string> EnvText;
   for (const auto& [K, V] : Env) EnvText.push_back(K + "=" + V);
   std::vector<char*> Envp, Argv;
@@ -70,7 +72,9 @@ inline int RunChild(const std::string& Program, const std::vector<std::string>& 
     close(Fd);
   }
   int Status = 0;
-  if (waitpid(Pid, &Status, 0) != Pid) return -3;
+  rusage Usage{};
+  if (wait4(Pid, &Status, 0, &Usage) != Pid) return -3;
+  if (PeakKb) *PeakKb = Usage.ru_maxrss;
   if (TimedOut) return -4;
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 }

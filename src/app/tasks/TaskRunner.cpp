@@ -18,6 +18,7 @@
 #include "base/Application.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
+#include "base/StringList.h"
 #include "base/Localization.h"
 #include "base/MD5.h"
 #include "base/StringList.h"

@@ -1,5 +1,7 @@
 #include "graphics/formats/CodedPictureSize.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -155,50 +157,102 @@ bool ParseHevcSps(const uint8_t* Nal, size_t Size, TCodedPictureSize& Out) {
   return true;
 }
 
+// The most bytes of one header read: a sequence header or a sequence
+// parameter set states its size well within them.
+constexpr size_t CodedHeaderBytes = 4096;
+
+void AddSize(std::vector<TCodedPictureSize>& Sizes, const TCodedPictureSize& C) {
+  if (std::find(Sizes.begin(), Sizes.end(), C) == Sizes.end()) Sizes.push_back(C);
+}
+
+// Reads the header of Length bytes at Pos (at most CodedHeaderBytes of it)
+// through Parse.
+bool ParseHeaderAt(const TCodedStreamRead& Read, uint64_t Pos, uint64_t Length,
+                   bool (*Parse)(const uint8_t*, size_t, TCodedPictureSize&), std::vector<TCodedPictureSize>& Sizes) {
+  std::vector<uint8_t> Header(size_t(std::min<uint64_t>(Length, CodedHeaderBytes)));
+  TCodedPictureSize C;
+  if (!Read(Pos, Header.data(), Header.size()) || !Parse(Header.data(), Header.size(), C)) return false;
+  AddSize(Sizes, C);
+  return true;
+}
+
 }  // namespace
 
-bool ReadAv1SequenceSize(const uint8_t* Data, size_t Size, TCodedPictureSize& Out) {
-  size_t Pos = 0;
+TCodedStreamRead CodedBytesReader(const uint8_t* Data, size_t Size) {
+  return [Data, Size](uint64_t Pos, uint8_t* Out, size_t Count) {
+    if (Pos > Size || Count > Size - Pos) return false;
+    if (Count) std::memcpy(Out, Data + Pos, Count);
+    return true;
+  };
+}
+
+bool ReadAv1SequenceSizes(const TCodedStreamRead& Read, uint64_t Size, std::vector<TCodedPictureSize>& Sizes) {
+  uint64_t Pos = 0;
   while (Pos < Size) {
-    const uint8_t Header = Data[Pos++];
-    if (Header & 0x80) return false;  // obu_forbidden_bit
+    // The OBU header, its extension and its size field: at most 10 bytes.
+    uint8_t Head[10] = {};
+    const size_t Got = size_t(std::min<uint64_t>(sizeof(Head), Size - Pos));
+    if (!Read(Pos, Head, Got)) return true;
+    size_t At = 0;
+    const uint8_t Header = Head[At++];
+    if (Header & 0x80) return true;  // obu_forbidden_bit: a decoder stops here
     const int Type = (Header >> 3) & 15;
-    if (Header & 4) ++Pos;  // obu_extension_header
+    if (Header & 4) ++At;  // obu_extension_header
     uint64_t Length = 0;
     if (Header & 2) {
-      if (!ReadLeb128(Data, Size, Pos, Length)) return false;
+      if (!ReadLeb128(Head, Got, At, Length)) return true;
     } else {
-      Length = Pos <= Size ? Size - Pos : 0;
+      Length = At <= Size - Pos ? Size - Pos - At : 0;
     }
-    if (Pos > Size || Length > Size - Pos) return false;
-    if (Type == 1) return ParseAv1SequenceHeader(Data + Pos, size_t(Length), Out);
-    Pos += size_t(Length);
+    if (At > Size - Pos || Length > Size - Pos - At) return true;
+    if (Type == 1 && !ParseHeaderAt(Read, Pos + At, Length, &ParseAv1SequenceHeader, Sizes)) return false;
+    Pos += At + Length;
   }
-  return false;
+  return true;
 }
 
-bool ReadAv1ConfigSize(const uint8_t* Data, size_t Size, TCodedPictureSize& Out) {
-  return Size > 4 && ReadAv1SequenceSize(Data + 4, Size - 4, Out);
+bool ReadAv1ConfigSizes(const uint8_t* Data, size_t Size, std::vector<TCodedPictureSize>& Sizes) {
+  return Size <= 4 || ReadAv1SequenceSizes(CodedBytesReader(Data + 4, Size - 4), Size - 4, Sizes);
 }
 
-bool ReadHevcConfigSize(const uint8_t* Data, size_t Size, TCodedPictureSize& Out) {
+bool ReadHevcConfigSizes(const uint8_t* Data, size_t Size, std::vector<TCodedPictureSize>& Sizes) {
   // 22 bytes of profile and stream facts, then the arrays of NAL units.
-  if (Size < 23) return false;
+  if (Size < 23) return true;
   size_t Pos = 22;
   const int Arrays = Data[Pos++];
   for (int A = 0; A < Arrays; ++A) {
-    if (Size - Pos < 3) return false;
-    const int Type = Data[Pos] & 0x3F;
+    if (Size - Pos < 3) return true;
     const int Count = (Data[Pos + 1] << 8) | Data[Pos + 2];
     Pos += 3;
     for (int N = 0; N < Count; ++N) {
-      if (Size - Pos < 2) return false;
+      if (Size - Pos < 2) return true;
       const size_t Length = size_t((Data[Pos] << 8) | Data[Pos + 1]);
       Pos += 2;
-      if (Length > Size - Pos) return false;
-      if (Type == 33) return ParseHevcSps(Data + Pos, Length, Out);
+      if (Length > Size - Pos) return true;
+      // The NAL unit's own type, whatever array it is listed in.
+      TCodedPictureSize C;
+      if (Length >= 2 && ((Data[Pos] >> 1) & 0x3F) == 33) {
+        if (!ParseHevcSps(Data + Pos, Length, C)) return false;
+        AddSize(Sizes, C);
+      }
       Pos += Length;
     }
   }
-  return false;
+  return true;
+}
+
+bool ReadHevcNalSizes(const TCodedStreamRead& Read, uint64_t Size, std::vector<TCodedPictureSize>& Sizes) {
+  uint64_t Pos = 0;
+  while (Size - Pos >= 4) {
+    uint8_t Head[6] = {};
+    const size_t Got = size_t(std::min<uint64_t>(sizeof(Head), Size - Pos));
+    if (!Read(Pos, Head, Got)) return true;
+    const uint64_t Length = (uint64_t(Head[0]) << 24) | (uint64_t(Head[1]) << 16) | (uint64_t(Head[2]) << 8) | Head[3];
+    if (Length > Size - Pos - 4) return true;
+    if (Length >= 2 && Got == 6 && ((Head[4] >> 1) & 0x3F) == 33 &&
+        !ParseHeaderAt(Read, Pos + 4, Length, &ParseHevcSps, Sizes))
+      return false;
+    Pos += 4 + Length;
+  }
+  return true;
 }

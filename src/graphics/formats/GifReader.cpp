@@ -27,6 +27,8 @@ public:
   // The next output index, or a negative value at the end (-1 no data, -2
   // end code, -3 a broken table).
   int32_t Next();
+  // Moves the stream past the frame's remaining data sub-blocks, undecoded.
+  void SkipRest() { SkipRemainingBlocks(); }
 
 private:
   int32_t GetCode();
@@ -379,21 +381,39 @@ bool TGifReader::ReadScanLine(TStream* Stream) {
   // Rows come in file order: the interlaced passes take every 8th row from
   // 0, every 8th from 4, every 4th from 2, then every 2nd from 1.
   static const int32_t Start[4] = {0, 4, 2, 1}, Step[4] = {8, 8, 4, 2};
+  const auto NextY = [&](int32_t& Pass, int32_t Y) {
+    if (!Interlaced) return Y + 1;
+    Y += Step[Pass];
+    while (Y >= FrameHeight && Pass < 3) Y = Start[++Pass];
+    return Y;
+  };
+  // The last row in file order that lies in the kept part: the codes after
+  // its last kept pixel make nothing that is kept, and are skipped
+  // undecoded (a frame reaching far past a small screen costs the decode of
+  // its rows on the screen, not of all its rows). -1: nothing is kept.
+  int32_t LastRow = -1;
+  if (KeptWidth > 0 && Kept.Bottom > Kept.Top) {
+    if (!Interlaced) {
+      LastRow = Kept.Bottom - 1;
+    } else {
+      int32_t Pass = 0, Y = 0;
+      for (int32_t Row = 0; Row < FrameHeight; ++Row, Y = NextY(Pass, Y))
+        if (Y >= Kept.Top && Y < Kept.Bottom) LastRow = Row;
+    }
+  }
   int32_t Pass = 0, Y = 0;
-  for (int32_t Row = 0; Row < FrameHeight; ++Row) {
+  for (int32_t Row = 0; Row <= LastRow; ++Row, Y = NextY(Pass, Y)) {
     uint8_t* D = Y >= Kept.Top && Y < Kept.Bottom ? Indices.data() + size_t(Y - Kept.Top) * size_t(KeptWidth) : nullptr;
-    for (int32_t X = 0; X < FrameWidth; ++X) {
+    const int32_t Width = Row == LastRow ? Kept.Right : FrameWidth;
+    for (int32_t X = 0; X < Width; ++X) {
       const int32_t V = Lzw->Next();
       if (V < 0) return false;
       if (D && X >= Kept.Left && X < Kept.Right) D[X - Kept.Left] = uint8_t(V);
     }
-    if (!Interlaced) {
-      ++Y;
-      continue;
-    }
-    Y += Step[Pass];
-    while (Y >= FrameHeight && Pass < 3) Y = Start[++Pass];
   }
+  // The next block starts after the frame's data, however much of it was
+  // decoded.
+  Lzw->SkipRest();
   return true;
 }
 

@@ -99,10 +99,12 @@ public:
   // The kept part's colour indexes, rows top to bottom (interlacing undone).
   std::vector<uint8_t> Indices;
   // When set, every read keeps only the part of each frame that lies in
-  // ScreenPart (logical screen pixels): the LZW data is still decoded
-  // whole, but only the kept pixels are stored, and the frame's bitmap is
-  // that part alone (empty when the frame lies outside it). A frame far
-  // larger than the screen then costs its decode, never its size.
+  // ScreenPart (logical screen pixels): the LZW data is decoded up to the
+  // last kept pixel (the rest is skipped undecoded), only the kept pixels
+  // are stored, and the frame's bitmap is that part alone (empty, nothing
+  // decoded, when the frame lies outside it). A frame far larger than the
+  // screen then costs the decode of its rows down to the last one kept,
+  // never its size.
   bool ClipToScreenPart = false;
   TRect ScreenPart{};
   // The part of the last frame read its bitmap holds, in the frame's own

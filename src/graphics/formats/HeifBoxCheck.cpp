@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -128,6 +129,8 @@ private:
   bool CheckIref(const uint8_t* D, const THeifBox& B, std::string& Why);
   bool CheckDerivations(std::string& Why);
   int DerivationDepth(uint32_t Id, std::set<uint32_t>& Path, std::string& Why);
+  struct TItemStream;
+  TCodedStreamRead ItemReader(const uint8_t* D, uint32_t Id, uint64_t& Size, std::shared_ptr<TItemStream>& Keep);
   bool ReadItem(const uint8_t* D, uint32_t Id, size_t Max, std::vector<uint8_t>& Out, std::string& Why);
   bool ItemSize(uint32_t Id, uint64_t& W, uint64_t& H) const;
   bool CheckCanvas(uint32_t Id, const char* What, uint64_t W, uint64_t H, std::string& Why) const;
@@ -155,11 +158,20 @@ private:
   std::map<uint32_t, std::vector<uint32_t>> FAssociations;  // item ID -> its property indexes (from 1)
   std::vector<TProperty> FProperties;                        // "ipco" in order
   std::map<uint32_t, int> FDepth;                            // derivation depths found
+  std::map<uint32_t, std::vector<uint32_t>> FAuxiliaries;    // item ID -> the auxiliary images ("auxl") of it
+  std::map<uint32_t, uint64_t> FDecodes;                     // decode counts found
+  uint64_t DecodeCount(uint32_t Id, std::set<uint32_t>& Path);
 };
 
 // The longest chain of derived images followed (an "iden" of a grid of
 // coded tiles is two).
 constexpr int HeifMaxDerivationDepth = 8;
+
+// libheif (Debian's 1.15) makes at most 2000 image decodes for one picture
+// (a derived image and each image it names, as often as it names it, and
+// the same for the alpha image) and refuses a picture that needs more only
+// after it allocated the whole canvas: such a picture is refused here.
+constexpr uint64_t HeifMaxDecodes = 2000;
 
 bool THeifChecker::CheckIinf(const uint8_t* D, const THeifBox& B, std::string& Why) {
   THeifBytes R(D + B.Body, B.End - B.Body);
@@ -308,6 +320,11 @@ bool THeifChecker::CheckIref(const uint8_t* D, const THeifBox& B, std::string& W
       Why = "an item reference declares more items than it holds";
       return false;
     }
+    if (IsHeifBoxType(F, "auxl")) {
+      // An auxiliary image (alpha, depth) of the items it names.
+      for (uint64_t K = 0; K < N; ++K) FAuxiliaries[uint32_t(E.Read(IdSize))].push_back(From);
+      continue;
+    }
     if (!IsHeifBoxType(F, "dimg")) continue;
     std::vector<uint32_t>& To = FDerivedFrom[From];
     if (To.size() + N > HeifMaxItems) {
@@ -368,7 +385,34 @@ bool THeifChecker::CheckDerivations(std::string& Why) {
     std::set<uint32_t> Path;
     if (DerivationDepth(Derived.first, Path, Why) < 0) return false;
   }
+  if (FHavePrimary) {
+    std::set<uint32_t> Path;
+    const uint64_t Decodes = DecodeCount(FPrimary, Path);
+    if (Decodes > HeifMaxDecodes) {
+      Why = "the picture needs more than " + std::to_string(HeifMaxDecodes) +
+            " image decodes, past what libheif makes for one picture";
+      return false;
+    }
+  }
   return true;
+}
+
+// The decodes that make item Id: itself, each image it derives from (as
+// often as it is named) and each of its auxiliary images (alpha, and also
+// depth, which libheif leaves: counted all the same). Past HeifMaxDecodes
+// (or round a loop of auxiliary images) the count stops at one more.
+uint64_t THeifChecker::DecodeCount(uint32_t Id, std::set<uint32_t>& Path) {
+  if (auto Known = FDecodes.find(Id); Known != FDecodes.end()) return Known->second;
+  if (!Path.insert(Id).second) return HeifMaxDecodes + 1;
+  uint64_t N = 1;
+  for (const auto* Below : {&FDerivedFrom, &FAuxiliaries})
+    if (auto It = Below->find(Id); It != Below->end())
+      for (uint32_t To : It->second) {
+        if (N > HeifMaxDecodes) break;
+        N = std::min(N + DecodeCount(To, Path), HeifMaxDecodes + 1);
+      }
+  Path.erase(Id);
+  return FDecodes[Id] = N;
 }
 
 // Up to Max bytes of item Id's data (its extents in order) into Out; false
@@ -419,42 +463,118 @@ const THeifChecker::TProperty* THeifChecker::FindProperty(uint32_t Id, const cha
   return nullptr;
 }
 
-// The bytes of an AV1 item's data searched for its sequence header when
-// its configuration holds none (it comes first, after a temporal
-// delimiter at most).
-constexpr size_t HeifCodedHeadBytes = 64 * 1024;
+// An item's data as one run of bytes (its extents in order), read in
+// windows: the walk over its headers reads a few bytes here and there.
+struct THeifChecker::TItemStream {
+  struct TPart {
+    uint64_t At = 0, Length = 0;  // in the item's data
+    uint64_t Offset = 0;          // in the file, or in "idat"
+    bool InIdat = false;
+  };
+  std::vector<TPart> Parts;
+  uint64_t Window = UINT64_MAX;  // file offset of Cache
+  std::vector<uint8_t> Cache;
+};
+
+// A reader of item Id's data, Size bytes; data in other items (construction
+// method 2) is none, as libheif 1.15 reads none.
+TCodedStreamRead THeifChecker::ItemReader(const uint8_t* D, uint32_t Id, uint64_t& Size,
+                                          std::shared_ptr<TItemStream>& Keep) {
+  Keep = std::make_shared<TItemStream>();
+  Size = 0;
+  if (auto It = FExtents.find(Id); It != FExtents.end())
+    for (const THeifExtent& E : It->second) {
+      if (E.Method > 1) {
+        Keep->Parts.clear();
+        Size = 0;
+        break;
+      }
+      const uint64_t Limit = E.Method == 0 ? uint64_t(FSize) : uint64_t(FIdatSize);
+      const uint64_t Offset = std::min(E.Offset, Limit);
+      const uint64_t Length = std::min(E.Length ? E.Length : Limit - Offset, Limit - Offset);
+      Keep->Parts.push_back({Size, Length, Offset, E.Method == 1});
+      Size += Length;
+    }
+  TItemStream* Item = Keep.get();
+  return [this, D, Item](uint64_t Pos, uint8_t* Out, size_t Count) {
+    constexpr uint64_t WindowBytes = 64 * 1024;
+    for (const TItemStream::TPart& P : Item->Parts) {
+      if (Count == 0) return true;
+      if (Pos >= P.At + P.Length) continue;
+      if (Pos < P.At) return false;
+      const uint64_t From = P.Offset + (Pos - P.At);
+      const size_t N = size_t(std::min<uint64_t>(Count, P.At + P.Length - Pos));
+      if (P.InIdat) {
+        std::memcpy(Out, D + FIdatBody + From, N);
+      } else {
+        if (From < Item->Window || From + N > Item->Window + Item->Cache.size()) {
+          const uint64_t Take = std::min<uint64_t>(std::max<uint64_t>(WindowBytes, N), uint64_t(FSize) - From);
+          Item->Cache.resize(size_t(Take));
+          Item->Window = From;
+          if (!ReadAt(int64_t(From), Item->Cache.data(), int32_t(Take))) {
+            Item->Window = UINT64_MAX;
+            return false;
+          }
+        }
+        std::memcpy(Out, Item->Cache.data() + (From - Item->Window), N);
+      }
+      Out += N;
+      Pos += N;
+      Count -= N;
+    }
+    return Count == 0;
+  };
+}
 
 // Every coded image (the primary's, a grid's tiles, an alpha or depth
 // layer, a thumbnail) is decoded at the size its own stream states, which
-// no other box bounds: that size is read from the stream (the AV1 sequence
-// header, the HEVC sequence parameter set) and held to the picture limits
-// and the thread's budget, and to the "ispe" every other check reads.
+// no other box bounds. libheif hands the decoder the headers of the item's
+// configuration ("av1C", "hvcC") followed by the item's data, and the
+// decoder takes the last header before the frame: every header of both is
+// read (AV1 sequence headers, HEVC sequence parameter sets), and they must
+// all state one size, within the picture limits and the thread's budget,
+// equal to the "ispe" every other check reads.
 bool THeifChecker::CheckCodedItems(const uint8_t* D, std::string& Why) {
   for (const auto& [Id, Type] : FItemTypes) {
     const bool Av1 = Type == "av01", Hevc = Type == "hvc1";
     if (!Av1 && !Hevc) continue;
-    TCodedPictureSize C;
-    bool Found = false;
-    if (const TProperty* P = FindProperty(Id, Av1 ? "av1C" : "hvcC"))
-      Found = Av1 ? ReadAv1ConfigSize(D + P->Body, P->End - P->Body, C)
-                  : ReadHevcConfigSize(D + P->Body, P->End - P->Body, C);
-    if (!Found && Av1) {
-      std::vector<uint8_t> Head;
-      if (!ReadItem(D, Id, HeifCodedHeadBytes, Head, Why)) return false;
-      Found = ReadAv1SequenceSize(Head.data(), Head.size(), C);
-    }
     const std::string Item = " (item " + std::to_string(Id) + ")";
-    if (!Found) {
-      Why = std::string("an image's coded size cannot be read from its ") + (Av1 ? "AV1" : "HEVC") + " stream" + Item;
+    const std::string Cannot = std::string("an image's coded size cannot be read from its ") + (Av1 ? "AV1" : "HEVC") +
+                               " stream" + Item;
+    std::vector<TCodedPictureSize> Sizes;
+    if (const TProperty* P = FindProperty(Id, Av1 ? "av1C" : "hvcC"))
+      if (!(Av1 ? ReadAv1ConfigSizes(D + P->Body, P->End - P->Body, Sizes)
+                : ReadHevcConfigSizes(D + P->Body, P->End - P->Body, Sizes))) {
+        Why = Cannot;
+        return false;
+      }
+    uint64_t Size = 0;
+    std::shared_ptr<TItemStream> Keep;
+    const TCodedStreamRead Read = ItemReader(D, Id, Size, Keep);
+    if (!(Av1 ? ReadAv1SequenceSizes(Read, Size, Sizes) : ReadHevcNalSizes(Read, Size, Sizes))) {
+      Why = Cannot;
       return false;
     }
+    if (Sizes.empty()) {
+      Why = Cannot;
+      return false;
+    }
+    for (const TCodedPictureSize& C : Sizes) {
+      const std::string Coded = SizeText(C.CodedWidth, C.CodedHeight);
+      if (!IsPictureSizeWithinCap(int64_t(C.CodedWidth), int64_t(C.CodedHeight))) {
+        Why = "an image's coded size is outside the picture limits (" + Coded + ")" + Item;
+        return false;
+      }
+      if (!IsPictureSizeAllowed(int64_t(C.CodedWidth), int64_t(C.CodedHeight))) {
+        Why = "an image's coded size is past the pixel budget (" + Coded + ")" + Item;
+        return false;
+      }
+    }
+    const TCodedPictureSize& C = Sizes[0];
     const std::string Coded = SizeText(C.CodedWidth, C.CodedHeight);
-    if (!IsPictureSizeWithinCap(int64_t(C.CodedWidth), int64_t(C.CodedHeight))) {
-      Why = "an image's coded size is outside the picture limits (" + Coded + ")" + Item;
-      return false;
-    }
-    if (!IsPictureSizeAllowed(int64_t(C.CodedWidth), int64_t(C.CodedHeight))) {
-      Why = "an image's coded size is past the pixel budget (" + Coded + ")" + Item;
+    if (Sizes.size() > 1) {
+      Why = "an image's stream states more than one size (" + Coded + " and " +
+            SizeText(Sizes[1].CodedWidth, Sizes[1].CodedHeight) + ")" + Item;
       return false;
     }
     // An HEVC stream may code a little more than it shows (its conformance
@@ -517,8 +637,8 @@ bool THeifChecker::CheckGrids(const uint8_t* D, std::string& Why) {
       return false;
     }
     if (!CheckCanvas(Id, "grid", W, H, Why)) return false;
-    // The tiles, all of the first one's size, must cover the canvas (the
-    // rest would be left black).
+    // libheif places the tiles in cells of the first tile's size: each
+    // tile must cover its cell (what it leaves would stay black).
     auto Refs = FDerivedFrom.find(Id);
     const uint64_t Named = Refs == FDerivedFrom.end() ? 0 : Refs->second.size();
     if (Named < Rows * Cols) {
@@ -534,6 +654,23 @@ bool THeifChecker::CheckGrids(const uint8_t* D, std::string& Why) {
       Why = "a grid's tiles cannot cover its canvas (" + SizeText(Cols, Rows) + " tiles of " + SizeText(TW, TH) +
             " for " + SizeText(W, H) + ")";
       return false;
+    }
+    for (uint64_t T = 1; T < Rows * Cols; ++T) {
+      const uint64_t Col = T % Cols, Row = T / Cols;
+      // The part of the cell inside the canvas.
+      const uint64_t CellW = std::min(TW, W > Col * TW ? W - Col * TW : 0);
+      const uint64_t CellH = std::min(TH, H > Row * TH ? H - Row * TH : 0);
+      uint64_t OW = 0, OH = 0;
+      if (!ItemSize(Refs->second[T], OW, OH)) {
+        Why = "a grid's tile has no size";
+        return false;
+      }
+      if (OW < CellW || OH < CellH) {
+        Why = "a grid's tile is smaller than its place in the grid (" + SizeText(OW, OH) + " for " +
+              SizeText(CellW, CellH) + " at column " + std::to_string(Col + 1) + ", row " + std::to_string(Row + 1) +
+              ")";
+        return false;
+      }
     }
   }
   return true;

@@ -16,11 +16,15 @@
 // of the types libheif decodes, without loops and at most eight deep; an
 // "iovl" overlay's canvas is within the picture limits and the thread's
 // pixel budget and holds every image it places whole; so is a grid's
-// canvas, and its tiles cover it; a grid's or overlay's "ispe" says its
-// canvas size. Every coded image (AV1 or HEVC, alpha layers too) states
-// its size in its own stream, which the decoder trusts: that size is read
-// (CodedPictureSize.h) and must be within the limits and the budget and
-// equal its "ispe".
+// canvas, and each of its tiles covers its place in it; a grid's or
+// overlay's "ispe" says its canvas size; the primary picture needs at most
+// the 2000 image decodes libheif makes for one picture (derived images,
+// each image they name, auxiliary images). Every coded image (AV1 or HEVC,
+// alpha layers too) states its size in its own stream, which the decoder
+// trusts, and the decoder takes the last header before the frame: every
+// header of its configuration and of its data is read (CodedPictureSize.h),
+// and they must state one size, within the limits and the budget and equal
+// to its "ispe".
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "base/SysString.h"
 #include "base/UTF8.h"
+#include "files/FileUtils.h"
 #include "files/Log.h"
 #include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
@@ -141,32 +143,36 @@ void THeifBitmapStore::CloseFile() { delete std::exchange(File, nullptr); }
 
 void THeifBitmapStore::Dispose() {
   CloseFile();
+  TRefObject::Free(std::exchange(Decoded, nullptr));
   TSysBitmapStore::Dispose();
 }
 
-TMipLevelResult THeifBitmapStore::GetOriginal(int32_t Level) {
-  if (Level > 0 || !File) return {};
-  // libheif allocates the whole picture before it hands it over: a picture
-  // past this thread's budget is not decoded at all.
-  if (!IsPictureSizeAllowed(File->Picture.cx, File->Picture.cy)) {
-    CloseFile();
-    return {};
-  }
+namespace {
+
+// The picture of File decoded by libheif, its colour and alpha composed;
+// nil with libheif's reason in Why when it fails.
+TSysBitmap* DecodeHeifPicture(THeifFile* File, std::string& Why) {
   TSysBitmap* Bitmap = nullptr;
   heif_decoding_options* Options = Heif().heif_decoding_options_alloc();
   Options->ignore_transformations = 1;
   heif_image* Image = nullptr;
   const bool Alpha = File->HasAlpha;
-  heif_error E = Heif().heif_decode_image(File->Handle, &Image, heif_colorspace_RGB,
-                                   Alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, Options);
+  const heif_error E = Heif().heif_decode_image(File->Handle, &Image, heif_colorspace_RGB,
+                                                Alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                                Options);
   Heif().heif_decoding_options_free(Options);
-  if (E.code == heif_error_Ok && Image) {
+  if (E.code != heif_error_Ok || !Image) {
+    Why = E.message && *E.message ? E.message : "the decoder gave no picture";
+  } else {
     const int32_t W = Heif().heif_image_get_width(Image, heif_channel_interleaved);
     const int32_t H = Heif().heif_image_get_height(Image, heif_channel_interleaved);
     int Stride = 0;
     const uint8_t* Src = Heif().heif_image_get_plane_readonly(Image, heif_channel_interleaved, &Stride);
     const TSize Want = File->Picture;
-    if (Src && W == Want.cx && H == Want.cy && IsPictureSizeAllowed(W, H))
+    if (!Src || W != Want.cx || H != Want.cy)
+      Why = "the decoder gave a picture of " + std::to_string(W) + " x " + std::to_string(H) + " for " +
+            std::to_string(Want.cx) + " x " + std::to_string(Want.cy);
+    else if (IsPictureSizeAllowed(W, H))
       Bitmap = AllocSysBitmap(W, H, Alpha ? PF_BGRA8 : PF_BGR8);
     if (Bitmap) {
       const int32_t Bpp = Alpha ? 4 : 3;
@@ -191,6 +197,22 @@ TMipLevelResult THeifBitmapStore::GetOriginal(int32_t Level) {
     }
   }
   if (Image) Heif().heif_image_release(Image);
+  return Bitmap;
+}
+
+}  // namespace
+
+TMipLevelResult THeifBitmapStore::GetOriginal(int32_t Level) {
+  if (Level > 0) return {};
+  if (Decoded) return {std::exchange(Decoded, nullptr), true, 0};
+  if (!File) return {};
+  // libheif allocates the whole picture before it hands it over: a picture
+  // past this thread's budget is not decoded at all.
+  TSysBitmap* Bitmap = nullptr;
+  if (IsPictureSizeAllowed(File->Picture.cx, File->Picture.cy)) {
+    std::string Why;
+    Bitmap = DecodeHeifPicture(File, Why);
+  }
   // Decoded at most once: the file goes whatever the outcome.
   CloseFile();
   if (!Bitmap) return {};
@@ -237,8 +259,26 @@ TBitmapStore* LoadHeifStore(TStream* Src, const String& FN, bool TakeOwnership, 
     Icc.resize(IccSize);
     if (Heif().heif_image_handle_get_raw_color_profile(File->Handle, Icc.data()).code != heif_error_Ok) Icc.clear();
   }
+  // A picture within this thread's budget is decoded now: a file libheif
+  // cannot decode is then refused with libheif's reason (its placeholder
+  // says why), not a picture that never comes.
+  TSysBitmap* Decoded = nullptr;
+  if (IsPictureSizeAllowed(Size.cx, Size.cy)) {
+    std::string Why;
+    Decoded = DecodeHeifPicture(File, Why);
+    if (!Decoded) {
+      delete File;
+      Src->SetPosition(P0);
+      if (!Why.empty()) RefusedPictureReason = "libheif cannot decode it: " + Why;
+      return nullptr;
+    }
+  }
   auto* Store = new THeifBitmapStore(FN, File, Size, File->HasAlpha, AFilter);
   Store->ColorProfile = ColorProfileData2ColorProfile(Icc, FN);
+  if (Decoded) {
+    Store->Decoded = Decoded;
+    Store->CloseFile();
+  }
   Src->SetPosition(P0);
   // The file keeps its own reference until the picture is decoded.
   if (TakeOwnership) TRefObject::Free(Src);
@@ -254,5 +294,27 @@ bool IsRefusedHeif(TStream* Src, const String& FN, bool Quiet) {
   if (Ok) return false;
   if (!Quiet) LogOut(u"HEIF picture refused: " + FN + u": " + UTF8ToWideString(Why));
   RefusedPictureReason = "the HEIF file is refused: " + Why;
+  return true;
+}
+
+bool IsRefusedHeifMedia(TStream* Src, const String& FN, std::string& Why) {
+  if (!Src || !LooksLikeHeif(Src)) return false;
+  const int64_t P0 = Src->GetPosition();
+  // The "ftyp" box's brands (major, version, compatible ones), up to 64.
+  uint8_t Head[8 + 4 + 4 + 64 * 4] = {};
+  const int32_t N = Src->ReadBuffer(Head, int32_t(sizeof(Head)));
+  Src->SetPosition(P0);
+  const uint32_t BoxSize = (uint32_t(Head[0]) << 24) | (uint32_t(Head[1]) << 16) | (uint32_t(Head[2]) << 8) | Head[3];
+  const int32_t End = std::min<int32_t>(N, int32_t(std::min<uint32_t>(BoxSize, sizeof(Head))));
+  bool Heif = false;
+  for (int32_t At = 8; At + 4 <= End && !Heif; At += 4) {
+    if (At == 12) continue;  // the minor version
+    for (const char* Brand : {"mif1", "heic", "heix", "heim", "heis", "avif"})
+      Heif = Heif || std::memcmp(Head + At, Brand, 4) == 0;
+  }
+  const String Ext = WideLowerCase(ExtractFileExt(FN));
+  if (!Heif && Ext != u".heic" && Ext != u".heif" && Ext != u".avif") return false;
+  if (!IsRefusedHeif(Src, FN, true)) return false;
+  Why = RefusedPictureReason;
   return true;
 }

@@ -7,6 +7,7 @@
 #include "base/UTF8.h"
 #include "files/Log.h"
 #include "files/Stream.h"
+#include "graphics/formats/HeifLoader.h"
 #include "media/ffmpeg/FFmpegImports.h"
 #include "media/ffmpeg/FFmpegInit.h"
 #include "media/ffmpeg/FFmpegUtils.h"
@@ -67,6 +68,12 @@ bool TFFAVStream::Open(TStream* Stream, const String& Name) {
   FStream = Stream;
   if (!Stream || !FF.avformat_alloc_context || !FF.avcodec_send_packet) {
     ErrorText = Name.empty() ? u"FFmpeg is not loaded" : Name + u": FFmpeg is not loaded";
+    return false;
+  }
+  // A HEIF file the structure check refuses is read by no decoder: FFmpeg
+  // too decodes the sizes its streams state, as a clip or as a picture.
+  if (std::string Why; IsRefusedHeifMedia(Stream, Name, Why)) {
+    ErrorText = Name + u": " + UTF8ToWideString(Why);
     return false;
   }
   FFormatCtx = FF.avformat_alloc_context();

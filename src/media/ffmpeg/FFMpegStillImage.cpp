@@ -11,7 +11,6 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/formats/GifLoader.h"
 #include "graphics/formats/HeifClapProxyStream.h"
-#include "graphics/formats/HeifLoader.h"
 #include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 #include "media/ffmpeg/FFAVStream.h"
@@ -384,10 +383,8 @@ TMipLevelResult TFFMpegBitmapStore::GetOriginal(int32_t Level) {
 TBitmapStore* LoadFFmpegImage(TStream* Src, const String& Name, bool TakeOwnership, const TLoadFilter& AFilter) {
   if (!Src) return nullptr;
   const int64_t P0 = Src->GetPosition();
-  // A HEIF file the structure check refused (the HEIF loader has said why)
-  // is read by no decoder: FFmpeg too decodes the sizes its streams state.
-  const String Ext = WideLowerCase(ExtractFileExt(Name));
-  if ((Ext == u".avif" || Ext == u".heic" || Ext == u".heif") && IsRefusedHeif(Src, Name, true)) return nullptr;
+  // A HEIF file the structure check refuses is not opened (TFFAVStream
+  // checks it, the reason left in RefusedPictureReason).
   auto* Decoder = new TFFMpegStillImageDecoder();
   bool Ok = false;
   try {

@@ -209,8 +209,9 @@ TDirectBitmap* TGifVideoSource::ReadFrameBitmap(int32_t Index) {
   if (Index < 0 || Index >= int32_t(Frames.size())) return nullptr;
   const TGifFrameData& F = Frames[size_t(Index)];
   TDirectBitmap* B = nullptr;
-  // Only the covered part of the frame is kept: a frame far larger than
-  // the screen costs its decode, not its size.
+  // Only the covered part of the frame is kept, and decoded down to its
+  // last kept row: a frame far larger than the screen costs neither its
+  // size nor the decode of its rows off the screen.
   FReader->ClipToScreenPart = true;
   FReader->ScreenPart = CanvasRect;
   try {

@@ -217,9 +217,14 @@ TEST(SlideSeamEncode, DamagedPicturesAreDrawnAsPlaceholders) {
 
 // Hostile pictures are refused before anything of their declared size is
 // made, each drawn as the placeholder with a log line naming its file; the
-// encode goes on and ends with 0 within a bounded memory: AVIFs whose
-// derivations or overlays made libheif abort, allocate gigabytes or read
-// past its buffers; a 75-byte ".qzgfx" declaring 16384 x 16384; PSDs that
+// encode goes on and ends with 0 within a bounded peak resident memory:
+// AVIFs whose derivations or overlays made libheif abort, allocate
+// gigabytes or read past its buffers; AVIFs and a HEIC whose streams state
+// a second size after the one their configuration states (in the item's
+// data, in the alpha image), a grid of more tiles than libheif decodes and
+// one whose later tile leaves its place black; an AVIF libheif fails to
+// decode (libheif's reason told); a 75-byte ".qzgfx" declaring 16384 x
+// 16384; PSDs that
 // FFmpeg cannot decode (one cut inside its header, a run-length one cut
 // inside its rows). The slide's other object is drawn.
 TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
@@ -238,13 +243,32 @@ TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
            {"overlay-outside-bounds", "an overlay's image lies outside its canvas (80 x 60 at -40, -40 of 160 x 140)"},
            {"ispe-64-codes-20480x16384", "an image's coded size is outside the picture limits (20480 x 16384) (item 1)"},
            {"ispe-64-codes-8192x8192", ""},
-           {"grid-canvas-16384", ""}}) {
+           {"grid-canvas-16384", ""},
+           // The decoder takes the last header before the frame: every one
+           // is read, in the configuration and in the data, colour and alpha.
+           {"av1c-header-64-codes-20480x16384",
+            "an image's coded size is outside the picture limits (20480 x 16384) (item 1)"},
+           {"av1-data-second-header-20480x16384",
+            "an image's coded size is outside the picture limits (20480 x 16384) (item 1)"},
+           {"av1-alpha-codes-20480x16384",
+            "an image's coded size is outside the picture limits (20480 x 16384) (item 2)"},
+           {"av1-headers-64-and-128", "an image's stream states more than one size (64 x 64 and 128 x 128) (item 1)"},
+           {"hevc-sps-64-and-4096", "an image's stream states more than one size (64 x 64 and 4096 x 4096) (item 1)"},
+           {"grid-4096-tile-references",
+            "the picture needs more than 2000 image decodes, past what libheif makes for one picture"},
+           {"grid-later-tile-smaller",
+            "a grid's tile is smaller than its place in the grid (8 x 8 for 256 x 256 at column 2, row 1)"}}) {
     // The crash inputs' first byte picks the fuzz target's name.
     ASSERT_EQ(Shell("tail -c +2 '" + Crashes + F + "' > '" + D + "/" + F + ".avif'"), 0) << F;
     Files.push_back(F + ".avif");
     // The rest depend on the encoder's pixel budget.
     if (!Why.empty()) Reasons[F + ".avif"] = "the HEIF file is refused: " + Why;
   }
+  // A file that passes the checks and that libheif fails to decode keeps
+  // libheif's reason.
+  ASSERT_EQ(Shell("tail -c +2 '" + Crashes + "decoder-fails-64' > '" + D + "/decoder-fails-64.avif'"), 0);
+  Files.push_back("decoder-fails-64.avif");
+  Reasons["decoder-fails-64.avif"] = "libheif cannot decode it: Decoder plugin generated an error: Unspecified";
   {
     std::string Q = "QZGF";
     Q += std::string("\x04\x00", 2);
@@ -285,8 +309,12 @@ TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
 #endif
     Args.push_back("-encoder");
     Args.push_back(EncoderParams(Name + ".kivx", Name + ".mp4", 320, 180, X264Crf15));
-    const int Rc = RunChild(Program, Args, Env, Name + ".out.txt", Name + ".err.txt", 300000);
+    long PeakKb = 0;
+    const int Rc = RunChild(Program, Args, Env, Name + ".out.txt", Name + ".err.txt", 300000, &PeakKb);
     ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + Name + ".out.txt' '" + Name + ".err.txt'");
+    // The sanitizer build encodes such a slide within about 500 MB; a
+    // picture decoded at a size its checks did not see goes far past.
+    EXPECT_LT(PeakKb, 1000 * 1024) << "peak resident memory in KB";
     const std::string Rgb = EncodedFirstFrame(Name + ".mp4");
     ASSERT_EQ(Rgb.size(), size_t(320 * 180 * 3));
     ExpectPixel(Rgb, 320, 80, 90, {100, 100, 100}, "the placeholder");
@@ -295,7 +323,8 @@ TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
     EXPECT_NE(Log.find("(" + D + "/" + File + "): "), std::string::npos) << Log;
     if (File.ends_with(".avif")) {
       EXPECT_EQ(Log.find("no picture reader knows its contents"), std::string::npos) << Log;
-      EXPECT_NE(Log.find("(" + D + "/" + File + "): the HEIF file is refused: "), std::string::npos) << Log;
+      if (File != "decoder-fails-64.avif")
+        EXPECT_NE(Log.find("(" + D + "/" + File + "): the HEIF file is refused: "), std::string::npos) << Log;
     }
     if (Reasons.count(File)) {
       EXPECT_NE(Log.find("(" + D + "/" + File + "): " + Reasons[File]), std::string::npos) << Log;

@@ -321,6 +321,59 @@ TEST(GifReader, FramesKeepOnlyTheAskedPartOfTheScreen) {
   }
 }
 
+// A reader asked for a part of the screen decodes a frame's codes only
+// down to the last pixel it keeps: a frame whose codes end right after
+// that pixel (interlaced or not) shows every kept pixel, where decoding on
+// would fail the frame, and the next frame is read from after its data.
+TEST(GifReader, DecodingStopsAfterTheLastKeptPixel) {
+  const int Order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+  for (bool Interlaced : {false, true}) {
+    SCOPED_TRACE(Interlaced ? "interlaced" : "progressive");
+    // Frame rows 3..5, columns 1..3 are kept; pixel (x, y) = 10 y + x.
+    // Interlaced, the last kept row in the file is row 5 (the 8th stored).
+    const int LastStored = Interlaced ? 7 : 5;
+    Bytes Idx;
+    for (int K = 0; K <= LastStored; ++K)
+      for (int X = 0; X < (K == LastStored ? 4 : 6); ++X) Idx.push_back(uint8_t(10 * (Interlaced ? Order[K] : K) + X));
+    const Bytes File = MakeGif(8, 12, 128,
+                               {{.Left = 2, .Top = 1, .W = 6, .H = 10, .Indices = Idx, .Interlaced = Interlaced},
+                                {.Left = 3, .Top = 4, .Indices = {77}}});
+    TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(File));
+    auto* R = new TGifReader();
+    R->ClipToScreenPart = true;
+    R->ScreenPart = Rect(3, 4, 6, 7);
+    TDirectBitmap* B = ReadFirst(R, S.Get());
+    ASSERT_TRUE(B);
+    EXPECT_EQ(R->Kept, Rect(1, 3, 4, 6));
+    ASSERT_EQ(B->Width, 3);
+    ASSERT_EQ(B->Height, 3);
+    for (int Y = 0; Y < 3; ++Y)
+      for (int X = 0; X < 3; ++X) {
+        EXPECT_EQ(Px(B, X, Y).R, 10 * (Y + 3) + X + 1) << X << "," << Y;
+        EXPECT_EQ(Px(B, X, Y).A, 255) << X << "," << Y;
+      }
+    TRefObject::Free(B);
+    B = nullptr;
+    R->InternalReadNext(S.Get(), B);
+    ASSERT_TRUE(B);
+    ASSERT_EQ(B->Width * B->Height, 1);
+    EXPECT_EQ(Px(B, 0, 0).R, 77);
+    TRefObject::Free(B);
+    TRefObject::Free(R);
+  }
+  // The whole frame asked for: the same codes are too few, and the frame
+  // fails as before.
+  Bytes Idx(34, 1);
+  TRef<TMemoryStream> S =
+      TRef<TMemoryStream>::Adopt(StreamOf(MakeGif(8, 12, 128, {{.W = 6, .H = 10, .Indices = Idx}})));
+  auto* R = new TGifReader();
+  TDirectBitmap* B = ReadFirst(R, S.Get());
+  ASSERT_TRUE(B);
+  EXPECT_EQ(Px(B, 0, 0).A, 0);
+  TRefObject::Free(B);
+  TRefObject::Free(R);
+}
+
 TEST(GifReader, HostileCodeStreamsFailTheFrame) {
   std::vector<String> Lines;
   TLog* Current = Log;

@@ -17,6 +17,7 @@
 #include "graphics/formats/HeifBoxCheck.h"
 #include "graphics/formats/HeifLoader.h"
 #include "graphics/formats/HeifRotation.h"
+#include "graphics/formats/PictureLimits.h"
 
 namespace {
 
@@ -367,18 +368,26 @@ TEST_F(HeifLoader, DecodesOnceThenLetsTheFileGo) {
 }
 
 // A picture past the thread's pixel budget is never handed to the decoder
-// (the budget is checked before libheif allocates it, not after): the file
-// is let go undecoded.
+// (the budget is checked before libheif allocates it): it is refused when
+// it is loaded, with the reason. Within the budget it is decoded when it is
+// loaded, and a lower budget afterwards changes nothing.
 TEST_F(HeifLoader, ThreadBudgetStopsTheDecode) {
   const std::string F = HeifEnc(Png("b.png", 40, 30, false), "b.heic");
+  {
+    TImagePixelBudget Budget(100);
+    RefusedPictureReason.clear();
+    EXPECT_FALSE(Load(F));
+    EXPECT_NE(RefusedPictureReason.find("past the pixel budget"), std::string::npos) << RefusedPictureReason;
+  }
   TRef<TBitmapStore> S = Load(F);
   ASSERT_TRUE(S);
-  TImagePixelBudget Budget(100);
   auto* Peek = dynamic_cast<THeifBitmapStore*>(S.Get());
   ASSERT_TRUE(Peek);
-  EXPECT_EQ(Peek->GetOriginal(0).Bitmap, nullptr);
   EXPECT_EQ(Peek->File, nullptr);
-  EXPECT_EQ(S->GetBitmap(0, nullptr, nullptr), nullptr);
+  TImagePixelBudget Budget(100);
+  TBitmap* B = S->GetBitmap(0, nullptr, nullptr);
+  ASSERT_TRUE(B);
+  EXPECT_EQ(B->Width, 40);
 }
 
 }  // namespace

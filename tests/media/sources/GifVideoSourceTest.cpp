@@ -85,6 +85,7 @@ struct TGifSpec {
   int Delay = 10;  // hundredths
   int Disposal = 1;
   int DataBytes = -1;  // of its code data; -1: as many as the pixels need
+  int64_t CodedPixels = -1;  // pixels coded before the end code; -1: all
 };
 
 // A GIF with a four-colour table and, for Loop >= 0, a looping block. The
@@ -122,7 +123,7 @@ std::vector<uint8_t> GifBytes(int ScreenW, int ScreenH, const std::vector<TGifSp
     if (F.DataBytes >= 0) {
       Data.assign(size_t(F.DataBytes), 0);
     } else {
-      const int64_t Pixels = int64_t(F.Width) * F.Height;
+      const int64_t Pixels = F.CodedPixels >= 0 ? F.CodedPixels : int64_t(F.Width) * F.Height;
       for (int64_t I = 0; I < Pixels; ++I) {
         if (I % 2 == 0) Code(4);
         Code(F.Color);
@@ -515,6 +516,25 @@ TEST_F(GifSource, AFrameFarLargerThanTheScreenCostsItsDecodeOnce) {
               return G->KeptComposedCount() == 2 ? 0 : 4;
             }),
             0);
+}
+
+// A frame reaching far below a 2 x 1 screen is decoded only down to the
+// screen's row: codes for that row alone (then the end code) make the
+// frame, where decoding its 30000 rows would find them missing and fail.
+TEST_F(GifSource, AFramePastTheScreenIsDecodedDownToItsLastRowOnIt) {
+  const std::string Path = P("past-screen.gif");
+  const std::vector<uint8_t> Bytes =
+      GifBytes(2, 1, {{0, 0, 2, 30000, 1, 10, 1, -1, 2}, {0, 0, 2, 1, 2, 10, 1, -1, 2}});
+  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), long(Bytes.size()));
+  TRef<TGifVideoSource> G = Open(Path);
+  ASSERT_TRUE(G);
+  ASSERT_EQ(G->Frames.size(), 2u);
+  EXPECT_EQ(G->CanvasRect, Rect(0, 0, 2, 1));
+  ASSERT_TRUE(G->Compose(0));
+  EXPECT_EQ(GifPixel(G->GetCanvas(), 0, 0), 0xFF0000);
+  EXPECT_EQ(GifPixel(G->GetCanvas(), 1, 0), 0xFF0000);
+  ASSERT_TRUE(G->Compose(1));
+  EXPECT_EQ(GifPixel(G->GetCanvas(), 1, 0), 0x00FF00);
 }
 
 // Opening indexes the file without decoding a frame: a first frame of
