@@ -22,6 +22,7 @@
 #include "base/Events.h"
 #include "base/Types.h"
 #include "platform/forms/InputTypes.h"
+#include "toolkit/core/FrameControl.h"
 
 class TComboHelper;
 class TFrameButton;
