@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -239,8 +240,28 @@ void TJpegLoader::LoadFromStream(TStream* Stream, int32_t MaxSize) {
     Image->UnsupportedColorSpace = I.jpeg_color_space == JCS_UNKNOWN;
     ProgressiveEncoding = jpeg_has_multiple_scans(&D.Info);
   }
+  // A picture of several scans is decoded into coefficient buffers of the
+  // whole picture, whatever the scale it is drawn at: a few bytes of end-of-
+  // band runs can declare gigabytes of them. They are held to what the
+  // data could fill.
+  int64_t CoefficientBytes = 0;
+  if (Allowed && ProgressiveEncoding)
+    for (int C = 0; C < I.num_components; ++C) {
+      const jpeg_component_info& Comp = I.comp_info[C];
+      const int64_t H = std::max(1, Comp.h_samp_factor), V = std::max(1, Comp.v_samp_factor);
+      CoefficientBytes += (int64_t(Comp.width_in_blocks) + H - 1) / H * H * ((int64_t(Comp.height_in_blocks) + V - 1) / V * V) *
+                          int64_t(sizeof(JBLOCK));
+    }
   Destroy(&D);
   if (!Allowed) throw Exception(u"JPEG picture larger than the pixel cap");
+  if (CoefficientBytes > MaxJpegCoefficientBytes(int64_t(Image->Data.size()))) {
+    const String Why = u"it is a progressive JPEG of " + Int64ToStr(Image->Width) + u" x " +
+                       Int64ToStr(Image->Height) + u" pixels whose decode needs " +
+                       Int64ToStr(CoefficientBytes >> 20) + u" MB of coefficients, more than its " +
+                       Int64ToStr(int64_t(Image->Data.size())) + u" bytes of data can fill";
+    RefusedPictureReason = WideStringToUTF8(Why);
+    throw Exception(Why);
+  }
   if (MissingTable >= 0) {
     const String Why = u"its data uses quantisation table " + IntToStr(MissingTable) + u", which it does not define";
     RefusedPictureReason = "it cannot be decoded: " + WideStringToUTF8(Why);

@@ -51,6 +51,17 @@ inline constexpr TJPEGDefaults JPEGDefaults{90, false, jp_BestQuality, jf_24Bit,
 // The colours asked of the quantiser.
 inline constexpr int32_t JpegQuantizeColors = 236;
 
+// The most a progressive (several-scan) JPEG of DataBytes bytes may ask for
+// its coefficient buffers, which hold the whole picture at two bytes a
+// sample whatever scale it is drawn at: 192 MB (an 85-megapixel 4:2:0
+// photo), or 256 times its data when that is more.
+inline constexpr int64_t JpegCoefficientFloorBytes = int64_t(192) << 20;
+inline constexpr int64_t JpegCoefficientsPerDataByte = 256;
+inline int64_t MaxJpegCoefficientBytes(int64_t DataBytes) {
+  return DataBytes > JpegCoefficientFloorBytes / JpegCoefficientsPerDataByte ? DataBytes * JpegCoefficientsPerDataByte
+                                                                             : JpegCoefficientFloorBytes;
+}
+
 // The millisecond tick the progress monitor spaces its reports by
 // (TimeGetTime); tests replace it.
 extern uint32_t (*JpegTickCount)();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "files/Stream.h"
 #include "graphics/color/ColorProfile.h"
@@ -28,11 +29,96 @@ inline uint32_t PackedSample(const uint8_t* Row, uint32_t X, uint32_t Depth) {
   return (Row[Bit / 8] >> (8 - Depth - Bit % 8)) & ((1u << Depth) - 1);
 }
 
-bool CopyRows(TPngFile* Png, TSysBitmap* Bitmap) {
+// Where the converted rows go: row Y is written into Row(Y) (a whole row of
+// the picture, 3 or 4 bytes a pixel), then Done(Y) is called, in order.
+class TRowSink {
+public:
+  virtual ~TRowSink() = default;
+  virtual uint8_t* Row(uint32_t Y) = 0;
+  virtual void Done(uint32_t) {}
+};
+
+// The rows straight into a bitmap of the picture's size.
+class TBitmapRows : public TRowSink {
+public:
+  explicit TBitmapRows(TSysBitmap* ABitmap) : Bitmap(ABitmap) {}
+  uint8_t* Row(uint32_t Y) override { return Bitmap->Pixels8(int32_t(Y)); }
+  TSysBitmap* Bitmap;
+};
+
+// The rows reduced as they arrive into a bitmap 2^Level times smaller each
+// way (sides rounded up, as mip levels are): each pixel the mean of its
+// block, colours weighted by their alpha; only one row of the picture and
+// one row of sums are held.
+class TReducedRows : public TRowSink {
+public:
+  TReducedRows(TSysBitmap* ABitmap, uint32_t AWidth, uint32_t AHeight, int32_t ALevel)
+      : Bitmap(ABitmap), Width(AWidth), Height(AHeight), Level(ALevel),
+        Step(ABitmap->PixelFormat->BytesPerPixel == 4 ? 4 : 3), Scratch(size_t(AWidth) * Step),
+        Sums(size_t(ABitmap->Width) * Step) {}
+  uint8_t* Row(uint32_t) override {
+    std::fill(Scratch.begin(), Scratch.end(), uint8_t(0));
+    return Scratch.data();
+  }
+  void Done(uint32_t Y) override {
+    const uint8_t* S = Scratch.data();
+    if (Step == 4) {
+      for (uint32_t X = 0; X < Width; ++X, S += 4) {
+        uint64_t* D = &Sums[size_t(X >> Level) * 4];
+        const uint32_t A = S[3];
+        D[0] += S[0] * A;
+        D[1] += S[1] * A;
+        D[2] += S[2] * A;
+        D[3] += A;
+      }
+    } else {
+      for (uint32_t X = 0; X < Width; ++X, S += 3) {
+        uint64_t* D = &Sums[size_t(X >> Level) * 3];
+        D[0] += S[0];
+        D[1] += S[1];
+        D[2] += S[2];
+      }
+    }
+    const uint32_t F = 1u << Level;
+    if ((Y + 1) % F != 0 && Y + 1 != Height) return;
+    const uint64_t Rows = Y % F + 1;
+    uint8_t* Out = Bitmap->Pixels8(int32_t(Y >> Level));
+    for (int32_t X = 0; X < Bitmap->Width; ++X) {
+      const uint64_t Cols = std::min<uint64_t>(F, Width - (uint64_t(X) << Level));
+      uint64_t* D = &Sums[size_t(X) * Step];
+      if (Step == 4) {
+        const uint64_t A = D[3];
+        for (int C = 0; C < 3; ++C) Out[X * 4 + C] = uint8_t(A ? (D[C] + A / 2) / A : 0);
+        Out[X * 4 + 3] = uint8_t((A + Cols * Rows / 2) / (Cols * Rows));
+      } else {
+        for (int C = 0; C < 3; ++C) Out[X * 3 + C] = uint8_t((D[C] + Cols * Rows / 2) / (Cols * Rows));
+      }
+    }
+    std::fill(Sums.begin(), Sums.end(), uint64_t(0));
+  }
+
+private:
+  TSysBitmap* Bitmap;
+  uint32_t Width, Height;
+  int32_t Level;
+  int Step;
+  std::vector<uint8_t> Scratch;
+  std::vector<uint64_t> Sums;
+};
+
+// One row of the picture, written over again: the conversion run for its
+// checks only (a palette index past the palette raises).
+class TDiscardRows : public TRowSink {
+public:
+  explicit TDiscardRows(uint32_t Width) : Scratch(size_t(Width) * 4) {}
+  uint8_t* Row(uint32_t) override { return Scratch.data(); }
+  std::vector<uint8_t> Scratch;
+};
+
+bool CopyRows(TPngFile* Png, TRowSink& Sink, bool Out32) {
   TChunkIHDR* H = Png->Header();
   const uint32_t W = H->IHDRData.Width, Ht = H->IHDRData.Height;
   const uint8_t CT = H->IHDRData.ColorType;
-  const bool Out32 = Bitmap->PixelFormat->BytesPerPixel == 4;
   const int Step = Out32 ? 4 : 3;
   const TPNGTransparencyMode Mode = Png->TransparencyMode();
   if (CT == 0) {
@@ -42,12 +128,13 @@ bool CopyRows(TPngFile* Png, TSysBitmap* Bitmap) {
     for (uint32_t Y = 0; Y < Ht; ++Y) {
       const uint8_t* S = H->Row(Y);
       const uint8_t* A = Png->GetAlphaScanline(Y);
-      uint8_t* D = Bitmap->Pixels8(int32_t(Y));
+      uint8_t* D = Sink.Row(Y);
       for (uint32_t X = 0; X < W; ++X, D += Step) {
         const uint8_t G = H->Palette[PackedSample(S, X, Depth) & 255].Blue;
         D[0] = D[1] = D[2] = G;
         if (Out32) D[3] = A ? A[X] : 255;
       }
+      Sink.Done(Y);
     }
     return true;
   }
@@ -55,12 +142,13 @@ bool CopyRows(TPngFile* Png, TSysBitmap* Bitmap) {
     for (uint32_t Y = 0; Y < Ht; ++Y) {
       const uint8_t* S = H->Row(Y);
       const uint8_t* A = Png->GetAlphaScanline(Y);
-      if (!A) continue;
-      uint8_t* D = Bitmap->Pixels8(int32_t(Y));
-      for (uint32_t X = 0; X < W; ++X, D += 4) {
-        D[0] = D[1] = D[2] = H->Palette[S[X]].Blue;
-        D[3] = A[X];
-      }
+      uint8_t* D = Sink.Row(Y);
+      if (A)
+        for (uint32_t X = 0; X < W; ++X, D += 4) {
+          D[0] = D[1] = D[2] = H->Palette[S[X]].Blue;
+          D[3] = A[X];
+        }
+      Sink.Done(Y);
     }
     return true;
   }
@@ -70,17 +158,18 @@ bool CopyRows(TPngFile* Png, TSysBitmap* Bitmap) {
     for (uint32_t Y = 0; Y < Ht; ++Y) {
       const uint8_t* S = H->Row(Y);
       const uint8_t* A = WithAlpha ? Png->GetAlphaScanline(Y) : nullptr;
-      uint8_t* D = Bitmap->Pixels8(int32_t(Y));
+      uint8_t* D = Sink.Row(Y);
       if (!Out32) {
         std::copy(S, S + size_t(W) * 3, D);
-        continue;
+      } else {
+        for (uint32_t X = 0; X < W; ++X, D += 4, S += 3) {
+          D[0] = S[0];
+          D[1] = S[1];
+          D[2] = S[2];
+          D[3] = A ? A[X] : 255;
+        }
       }
-      for (uint32_t X = 0; X < W; ++X, D += 4, S += 3) {
-        D[0] = S[0];
-        D[1] = S[1];
-        D[2] = S[2];
-        D[3] = A ? A[X] : 255;
-      }
+      Sink.Done(Y);
     }
     return true;
   }
@@ -112,12 +201,13 @@ bool CopyRows(TPngFile* Png, TSysBitmap* Bitmap) {
     const uint32_t Depth = H->BitCount;
     for (uint32_t Y = 0; Y < Ht; ++Y) {
       const uint8_t* S = H->Row(Y);
-      uint8_t* D = Bitmap->Pixels8(int32_t(Y));
+      uint8_t* D = Sink.Row(Y);
       for (uint32_t X = 0; X < W; ++X, D += 4) {
         const uint32_t I = PackedSample(S, X, Depth) & 255;
         if (!Valid[I]) (void)Png->GetPaletteItem(I);  // raises: no such entry
         std::memcpy(D, Lut[I], 4);
       }
+      Sink.Done(Y);
     }
     return true;
   }
@@ -133,7 +223,23 @@ bool CopyPngToSysBitmap(TPngFile* Png, TSysBitmap* Bitmap) {
     if (int64_t(Bitmap->Width) != Png->Width() || int64_t(Bitmap->Height) != Png->Height() ||
         Bitmap->PixelFormat != GetPngDstPixelFormat(Png, NeedAlpha))
       return false;
-    return CopyRows(Png, Bitmap);
+    TBitmapRows Rows(Bitmap);
+    return CopyRows(Png, Rows, NeedAlpha);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool CopyPngToReducedBitmap(TPngFile* Png, TSysBitmap* Bitmap, int32_t Level) {
+  if (!Png || !Bitmap || Level < 0 || Level > 30) return false;
+  try {
+    const bool NeedAlpha = Bitmap->PixelFormat && Bitmap->PixelFormat->BytesPerPixel == 4;
+    const int64_t F = int64_t(1) << Level;
+    if (int64_t(Bitmap->Width) != (Png->Width() + F - 1) / F || int64_t(Bitmap->Height) != (Png->Height() + F - 1) / F ||
+        Bitmap->PixelFormat != GetPngDstPixelFormat(Png, NeedAlpha))
+      return false;
+    TReducedRows Rows(Bitmap, uint32_t(Png->Width()), uint32_t(Png->Height()), Level);
+    return CopyRows(Png, Rows, NeedAlpha);
   } catch (const std::exception&) {
     return false;
   }
@@ -159,10 +265,23 @@ void TPngBitmapStore::Dispose() {
 }
 
 TMipLevelResult TPngBitmapStore::GetOriginal(int32_t Level) {
-  if (Level != 0 || !Png) return {};
+  if (Level < 0 || !Png) return {};
   if (Decoded) {
+    // Decoded straight into its full-size bitmap: the smaller levels are
+    // halvings of it.
+    if (Level != 0) return {};
     delete std::exchange(Png, nullptr);
     return {std::exchange(Decoded, nullptr), true, Level};
+  }
+  if (Level > 0) {
+    // A smaller level straight from the decoded rows, with no full-size
+    // bitmap on the way; the file stays for the other levels.
+    const int64_t F = int64_t(1) << std::min(Level, 30);
+    const TSize S{int32_t((Params.Size.cx + F - 1) / F), int32_t((Params.Size.cy + F - 1) / F)};
+    TSysBitmap* B = AllocSysBitmap(S, GetPngDstPixelFormat(Png, false));
+    if (B && CopyPngToReducedBitmap(Png, B, std::min(Level, 30))) return {B, true, Level};
+    TRefObject::Free(B);
+    return {};
   }
   TSysBitmap* B = AllocSysBitmap(Params.Size, GetPngDstPixelFormat(Png, false));
   bool Ok = false;
@@ -224,20 +343,25 @@ TBitmapStore* LoadPngStore(TStream* Src, const String& FN, bool TakeOwnership, c
     return nullptr;
   }
   Png->BgraTarget = nullptr;
-  // A palette picture is converted at once: one that uses an index past its
-  // palette is refused rather than shown as an empty picture.
-  TSysBitmap* Converted = nullptr;
+  // A palette picture's indexes are checked at once (its rows converted and
+  // let go): one that uses an index past its palette is refused rather
+  // than shown as an empty picture.
   if (Png->Header()->IHDRData.ColorType == 3) {
-    Converted = AllocSysBitmap({int32_t(Png->Width()), int32_t(Png->Height())}, GetPngDstPixelFormat(Png, false));
-    if (!CopyPngToSysBitmap(Png, Converted)) {
-      TRefObject::Free(Converted);
+    bool Ok = false;
+    try {
+      TDiscardRows Rows(uint32_t(Png->Width()));
+      Ok = CopyRows(Png, Rows, true);
+    } catch (const std::exception&) {
+      Ok = false;
+    }
+    if (!Ok) {
       delete Png;
       Src->SetPosition(P0);
       return nullptr;
     }
   }
   auto* S = new TPngBitmapStore(FN, Png, AFilter);
-  S->Decoded = Converted ? Converted : std::exchange(Target.Bitmap, nullptr);
+  S->Decoded = std::exchange(Target.Bitmap, nullptr);
   const int64_t P1 = Src->GetPosition();
   Src->SetPosition(P0);
   try {

@@ -2,8 +2,12 @@
 // PNG pictures in the image loader registry.
 //
 // The load function decodes the whole file at once; its store keeps the
-// decoded file and converts it into a bitmap the first time level 0 is
-// asked for, then lets it go. An iCCP chunk becomes the store's profile.
+// decoded file and converts it into a bitmap of the level asked for: a
+// smaller level straight from the decoded rows, reduced as they are
+// converted (no full-size bitmap is made for a picture shown small), level
+// 0 the first time it is asked for, after which the file is let go and
+// the other levels are halvings of it. An RGBA picture is decoded straight
+// into its full-size bitmap. An iCCP chunk becomes the store's profile.
 // Bitmaps are PF_BGR8 or PF_BGRA8 (straight alpha), top row first.
 //
 // Departures from the codec's historic behaviour: an RGB picture with a
@@ -38,6 +42,11 @@ TPixelFormat* GetPngDstPixelFormat(TPngFile* Png, bool NeedAlpha);
 // Converts the decoded file into Bitmap (its size, and the format above for
 // its own alpha need); false on any failure.
 [[nodiscard]] bool CopyPngToSysBitmap(TPngFile* Png, TSysBitmap* Bitmap);
+// The same into a bitmap of mip level Level's size (each side divided by
+// 2^Level, rounded up): the rows are reduced as they are converted, each
+// pixel the mean of its block (colours weighted by alpha), so no full-size
+// bitmap is made.
+[[nodiscard]] bool CopyPngToReducedBitmap(TPngFile* Png, TSysBitmap* Bitmap, int32_t Level);
 // Sets the alpha byte of every pixel of a 32-bit bitmap inside R (clipped).
 void FillSysBitmapAlpha(TSysBitmap* Bitmap, const TRect& R, uint8_t Alpha);
 

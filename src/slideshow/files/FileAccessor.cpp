@@ -1,6 +1,7 @@
 #include "slideshow/files/FileAccessor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/ColorTypes.h"
 #include "graphics/core/PixelFormat.h"
+#include "graphics/core/SysBitmap.h"
 #include "graphics/formats/PictureLimits.h"
 #include "graphics/images/ImageLoaders.h"
 #include "graphics/images/SysImage.h"
@@ -359,6 +361,60 @@ std::vector<String> ErrorBitmapLines(const String& FileName, bool LoadError, boo
 
 TPlaceholderTextFunc PLACEHOLDERTEXT = nullptr;
 
+namespace {
+
+std::atomic<int64_t> PlaceholderNamePixels{0};
+
+// The pixels of one placeholder drawn with its name, taken from the budget
+// while its picture lives: a tag of its store.
+class TPlaceholderCharge : public TRefObject {
+public:
+  TPlaceholderCharge(TBitmapStore* Store, int64_t APixels) : Pixels(APixels) {
+    PlaceholderNamePixels.fetch_add(Pixels, std::memory_order_relaxed);
+    Store->AddTag(this);  // the store's list takes the reference
+  }
+
+protected:
+  void Dispose() override {
+    PlaceholderNamePixels.fetch_sub(std::exchange(Pixels, 0), std::memory_order_relaxed);
+    TRefObject::Dispose();
+  }
+
+private:
+  int64_t Pixels;
+};
+
+// One picture per kind (missing or unreadable, picture or video) showing
+// only its first line, made when first needed and kept for the process
+// (its pixels copied into a bitmap of its own, so that all it holds is kept
+// with it); nil when the text drawer gives none.
+TImage* SharedPlaceholder(bool LoadError, bool IsVideo, const String& FirstLine, const TFColorA& Ink,
+                          const TFColorA& Back) {
+  static std::mutex Lock;
+  static TBitmapStore* Stores[4] = {};
+  const int Kind = (IsVideo ? 2 : 0) + (LoadError ? 1 : 0);
+  std::lock_guard<std::mutex> G(Lock);
+  if (!Stores[Kind]) {
+    TImage* Made = PLACEHOLDERTEXT({FirstLine}, Ink, Back);
+    TBitmap* Drawn = Made ? Made->GetOriginalBitmap() : nullptr;
+    TSysBitmap* Copy = nullptr;
+    if (Drawn) {
+      auto* Pixels = new TDirectBitmap(Drawn->Width, Drawn->Height, PF_BGRA8);
+      KeepForProcessLife(Pixels);
+      Copy = new TSysDirectWrapper(Pixels, true);
+      Copy->Assign(Drawn);
+      KeepForProcessLife(Copy);
+      Stores[Kind] = new TWrapperBitmapStore(String(), Copy, true, nullptr);
+      KeepForProcessLife(Stores[Kind]);
+    }
+    TRefObject::Free(Made);
+    if (!Stores[Kind]) return nullptr;
+  }
+  return new TImage(Stores[Kind]);
+}
+
+}  // namespace
+
 TImage* CreateErrorBitmap(const String& FileName, bool LoadError, bool IsVideo) {
   return MakeErrorBitmap(FileName, LoadError, IsVideo, String());
 }
@@ -378,13 +434,22 @@ TImage* MakeErrorBitmap(const String& FileName, bool LoadError, bool IsVideo, co
   TFColorA Back;
   Back.B = Back.G = Back.R = 100;
   Back.A = 255;
-  if (PLACEHOLDERTEXT) {
-    TFColorA Ink;
-    Ink.B = Ink.G = Ink.R = 230;
-    Ink.A = 255;
-    if (TImage* Text = PLACEHOLDERTEXT(Lines, Ink, Back)) return Text;
-  }
+  TFColorA Ink;
+  Ink.B = Ink.G = Ink.R = 230;
+  Ink.A = 255;
+  // The name is drawn while the named placeholders alive are few; past
+  // their budget each missing file shows its kind's one shared picture (the
+  // log and the console name it).
+  if (PLACEHOLDERTEXT && PlaceholderNamePixels.load(std::memory_order_relaxed) < PlaceholderNamePixelBudget)
+    if (TImage* Text = PLACEHOLDERTEXT(Lines, Ink, Back)) {
+      if (Text->Store) new TPlaceholderCharge(Text->Store, int64_t(Text->Width()) * Text->Height());
+      return Text;
+    }
+  if (PLACEHOLDERTEXT)
+    if (TImage* Shared = SharedPlaceholder(LoadError, IsVideo, Lines[0], Ink, Back)) return Shared;
   auto* B = new TDirectBitmap(PlaceholderWidth, PlaceholderHeight, PF_BGRA8);
   B->FillRect(TRect{0, 0, PlaceholderWidth, PlaceholderHeight}, Back);
   return AllocImageWrapper(B, true, FileName);
 }
+
+int64_t PlaceholderNamePixelsInUse() { return PlaceholderNamePixels.load(std::memory_order_relaxed); }

@@ -152,7 +152,9 @@ TFileAccessor* AllocRealFileAccessor();
 // the log, and it shows them in (230, 230, 230) over the placeholder
 // background (100, 100, 100) when PLACEHOLDERTEXT draws them (else it is the
 // plain background). A long name is shown cut in its middle, and the
-// picture is bounded whatever the name. New reference.
+// picture is bounded whatever the name; past PlaceholderNamePixelBudget of
+// named placeholders alive, the picture is the kind's shared one, showing
+// the first line only. New reference.
 TImage* CreateErrorBitmap(const String& FileName, bool LoadError, bool IsVideo);
 // Draws Lines in TextColor over Back as one new picture of at most
 // PlaceholderMaxWidth x PlaceholderMaxHeight pixels (nil when it cannot);
@@ -164,6 +166,13 @@ using TPlaceholderTextFunc = TImage* (*)(const std::vector<String>& Lines, const
 extern TPlaceholderTextFunc PLACEHOLDERTEXT;
 inline constexpr int32_t PlaceholderMaxWidth = 2048;
 inline constexpr int32_t PlaceholderMaxHeight = 512;
+// The pixels that placeholders drawn with their file's name may hold
+// together while they live (four of the largest, many more of ordinary
+// names); past them a placeholder is its kind's shared picture, showing its
+// first line only ("Image not found", ...), one for all files.
+inline constexpr int64_t PlaceholderNamePixelBudget = int64_t(4) << 20;
+// The pixels named placeholders hold now (tests).
+int64_t PlaceholderNamePixelsInUse();
 // The same placeholder for a file that exists but cannot be read; the log
 // line names the file and Reason, once per file name and process.
 TImage* MakeErrorBitmap(const String& FileName, bool LoadError, bool IsVideo, const String& Reason);

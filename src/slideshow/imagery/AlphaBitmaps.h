@@ -14,7 +14,6 @@
 
 #include <cstdint>
 
-#include "base/BasicTypes.h"
 #include "base/Forward.h"
 #include "base/Types.h"
 #include "graphics/core/ColorTypes.h"

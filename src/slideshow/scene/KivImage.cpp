@@ -9,6 +9,7 @@
 #include "graphics/color/ColorProfile.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/ShowPixelBudget.h"
 #include "graphics/images/SysImage.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "ini/IniFile.h"
@@ -283,6 +284,24 @@ void TKivImage::UpdateMipIndex() {
   MipIndex = W < INT_MAX && H < INT_MAX
                  ? GetMipLevelIndex({RoundSide(CropRect.GetW()), RoundSide(CropRect.GetH())}, int32_t(W), int32_t(H))
                  : 0;
+  // The level's bitmap is the whole picture at that level (the crop is cut
+  // from it): past what the show's other pictures and texts leave, a
+  // smaller level is drawn.
+  if (!ChargesMipLevel()) return;
+  if (TShowPixelBudget* Budget = PixelBudget()) {
+    const int64_t Pw = FImage ? FImage->Width() : RoundSide(CropRect.GetW());
+    const int64_t Ph = FImage ? FImage->Height() : RoundSide(CropRect.GetH());
+    MipIndex = Budget->FitLevel(this, Pw, Ph, MipIndex);
+  }
+}
+
+TShowPixelBudget* TKivImage::PixelBudget() {
+  if (!FPixelBudget) {
+    TKivSlideHost* Host = GetHost();
+    FPixelBudget = Host ? Host->GetPixelBudget() : nullptr;
+    TRefObject::AddRef(FPixelBudget);
+  }
+  return FPixelBudget;
 }
 
 void TKivImage::UpdateCoord(bool Recursive) {
@@ -384,6 +403,8 @@ void TKivImage::ResetModifiedFlags(bool Recursive) {
 }
 
 void TKivImage::Dispose() {
+  if (FPixelBudget) FPixelBudget->Release(this);
+  TRefObject::Free(std::exchange(FPixelBudget, nullptr));
   TRefObject::Free(std::exchange(FImage, nullptr));
   TRefObject::Free(std::exchange(FPreviousImage, nullptr));
   TRefObject::Free(std::exchange(FProfileLookup, nullptr));

@@ -26,6 +26,8 @@ class TShadow;
 // ImageIndex of an object that is not a slide's main image.
 inline constexpr int32_t NOIMAGEINDEX = -2147483647;
 
+class TShowPixelBudget;
+
 class TKivImage : public TKivObject {
 public:
   using TKivObject::TKivObject;
@@ -93,8 +95,15 @@ protected:
   void SetLoadedImage(TImage* Image, const String& Name);
   void UpdateEffectBufferSize() override;
   void UpdateMipIndex() override;
+  // Whether the mip level the picture is drawn at is charged to the show's
+  // pixel budget (a text charges its drawing scale instead).
+  virtual bool ChargesMipLevel() const { return true; }
+  // The show's pixel budget, held from the first call until the object
+  // goes (its charge ends then); nil without a host.
+  TShowPixelBudget* PixelBudget();
 
 private:
+  TShowPixelBudget* FPixelBudget = nullptr;  // one reference
   TImage* FImage = nullptr;          // owned
   TImage* FPreviousImage = nullptr;  // owned; freed at the next fetch
   TSysBitmap* FProfileLookup = nullptr;  // owned

@@ -12,6 +12,7 @@
 #include "graphics/color/ColorProfile.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/ShowPixelBudget.h"
 #include "graphics/images/SysImage.h"
 #include "graphics/ops/AlphaUtils.h"
 #include "graphics/ops/BilinearResize.h"
@@ -116,6 +117,7 @@ TKivSlideHost::TKivSlideHost(TFileAccessor* AAccessor, bool AOwnsAccessor, const
       FOwnsAccessor(AOwnsAccessor),
       FButtonsPath(AButtonsPath) {
   if (FOwnsAccessor) TRefObject::AddRef(FAccessor);
+  FPixelBudget = new TShowPixelBudget();
   FButtonProducers = new TButtonProducerHost;
   FButtonProducers->OnLoadImage = [this](const String& Name) { return GetButtonBitmap(Name); };
   FButtonProducers->OnProgress = [this](TRefObject* Sender, bool& Cancel) { OnProgress(Sender, Cancel); };
@@ -151,6 +153,7 @@ void TKivSlideHost::Dispose() {
   TRefObject::Free(std::exchange(FColorProfile, nullptr));
   TRefObject::Free(std::exchange(FShadowGenerator, nullptr));
   TRefObject::Free(std::exchange(FMaskGenerator, nullptr));
+  TRefObject::Free(std::exchange(FPixelBudget, nullptr));
   TRefObject::Dispose();
 }
 

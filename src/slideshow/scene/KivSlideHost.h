@@ -38,6 +38,7 @@ class TCallbackHandle;
 class TColorProfile;
 class TFileAccessor;
 class TShadowGenerator;
+class TShowPixelBudget;
 class TMaskGenerator;
 class TImage;
 class TIniList;
@@ -114,6 +115,10 @@ public:
   String ProgramButtonsPath;
 
   TFileAccessor* GetAccessor() const { return FAccessor; }
+  // The pixels the show's pictures and texts hold together: each image and
+  // text object charges the level or scale it draws at, which is made
+  // smaller past the budget. Lives while the host or an object holds it.
+  TShowPixelBudget* GetPixelBudget() const { return FPixelBudget; }
   const String& GetButtonsPath() const { return FButtonsPath; }
   // The key of the show's glyph storage, read from "ExeGUID" (empty without
   // one) and handed to the process's glyph storage.
@@ -164,6 +169,7 @@ private:
   TFactoryFunc FOnGetFactory;
   TProjectSectionFunc FOnGetProjectSection;
   TFileAccessor* FAccessor = nullptr;
+  TShowPixelBudget* FPixelBudget = nullptr;  // one reference
   bool FOwnsAccessor = false;
   String FButtonsPath;
   String FGlyphStorageKey;

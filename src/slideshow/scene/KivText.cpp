@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "graphics/images/ShowPixelBudget.h"
 #include "base/Exception.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"
@@ -21,6 +22,7 @@
 #include "graphics/formats/Exif.h"
 #include "graphics/formats/IPTCData.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/ShowPixelBudget.h"
 #include "graphics/vector/RectList.h"
 #include "ini/IniFile.h"
 #include "ini/IniText.h"
@@ -452,6 +454,9 @@ double TKivText::CalcRasterScale(const TFloatSize& Natural) {
   if (!std::isfinite(S) || !(S > 0)) return 0;
   const double W = Natural.cx, H = Natural.cy;
   while (!IsTextBitmapSizeAllowed(S * W, S * H)) S *= 0.5;
+  // Past what the show's other texts and pictures leave, a smaller bitmap
+  // is drawn larger.
+  if (TShowPixelBudget* Budget = PixelBudget()) S = Budget->FitScale(this, W, H, S);
   return S;
 }
 

@@ -129,6 +129,9 @@ public:
 
 protected:
   void Dispose() override;
+  // A text charges the show's pixel budget with its drawing scale; a text
+  // drawn as a picture, with its picture's level.
+  bool ChargesMipLevel() const override { return FRasterize; }
   bool ShadowOnByDefault() const override;
   float ShadowScale() override;
   float ShadowDistScale() override;

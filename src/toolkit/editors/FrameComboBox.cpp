@@ -1,5 +1,6 @@
 #include "toolkit/editors/FrameComboBox.h"
 
+#include "toolkit/core/FrameImage.h"
 #include "toolkit/editors/DriveBtnHelper.h"
 
 #include <algorithm>

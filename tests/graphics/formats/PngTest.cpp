@@ -656,6 +656,64 @@ TEST(PngLoader, NotAPngAndZeroWidth) {
   EXPECT_TRUE(LoadRGBA(Png({Ihdr(0, 1, 8, 2), Idat1x1, IEND})).empty());
 }
 
+// A smaller level is made straight from the decoded rows, each pixel the
+// mean of its block (colours weighted by their alpha), with no full-size
+// bitmap made on the way: a 1-bit picture of 4096 x 4095 white on its left
+// half and alternating pixels on its right gives 512 x 512 at level 3 (the
+// last block row shorter); grey with alpha and palette pictures alike.
+TEST(PngLoader, SmallerLevelsAreReducedAsTheRowsAreConverted) {
+  const Bytes Row1Bit = [] {
+    Bytes R(512, 0xFF);
+    std::fill(R.begin() + 256, R.end(), uint8_t(0xAA));
+    return R;
+  }();
+  const std::vector<Bytes> Rows(4095, Row1Bit);
+  const Bytes Big = Png({Ihdr(4096, 4095, 1, 0), Chunk("IDAT", Zlib(Unfiltered(Rows))), IEND});
+  TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Big));
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadPngStore(S.Get(), u"x.png", false, nullptr));
+  ASSERT_TRUE(Store);
+  TBitmap* L3 = Store->GetBitmap(3, nullptr, nullptr);
+  ASSERT_TRUE(L3);
+  EXPECT_EQ(L3->Width, 512);
+  EXPECT_EQ(L3->Height, 512);
+  EXPECT_EQ(Store->CachedCount(0), 0) << "a full-size bitmap was made";
+  const Bytes Px = AsRGBA(L3);
+  for (int32_t Y : {0, 300, 511})
+    for (int32_t X : {0, 255, 256, 511}) {
+      const uint8_t* P = &Px[(size_t(Y) * 512 + size_t(X)) * 4];
+      EXPECT_EQ(P[0], X < 256 ? 255 : 128) << X << "," << Y;
+      EXPECT_EQ(P[0], P[2]);
+      EXPECT_EQ(P[3], 255);
+    }
+  // Level 0 is still made whole when asked for.
+  TBitmap* L0 = Store->GetBitmap(0, nullptr, nullptr);
+  ASSERT_TRUE(L0);
+  EXPECT_EQ(L0->Width, 4096);
+
+  struct TCase {
+    const char* Name;
+    Bytes File;
+    Bytes Level1;
+  };
+  const Bytes Plte = Chunk("PLTE", {10, 20, 30, 40, 50, 60});
+  for (const TCase& C : {
+           // One opaque white pixel of four: white, a quarter opaque.
+           TCase{"grey with alpha", Png({Ihdr(2, 2, 8, 4), Chunk("IDAT", Zlib(Unfiltered({{255, 255, 0, 0}, {0, 0, 0, 0}}))), IEND}),
+                 {255, 255, 255, 64}},
+           TCase{"palette", Png({Ihdr(2, 1, 8, 3), Plte, Chunk("IDAT", Zlib(Unfiltered({{0, 1}}))), IEND}),
+                 {25, 35, 45, 255}},
+           TCase{"rgb of three columns", Png({Ihdr(3, 1, 8, 2), Chunk("IDAT", Zlib(Unfiltered({{0, 0, 0, 100, 100, 100, 7, 8, 9}}))), IEND}),
+                 {50, 50, 50, 255, 7, 8, 9, 255}}}) {
+    TRef<TMemoryStream> Src = TRef<TMemoryStream>::Adopt(StreamOf(C.File));
+    TRef<TBitmapStore> St = TRef<TBitmapStore>::Adopt(LoadPngStore(Src.Get(), u"x.png", false, nullptr));
+    ASSERT_TRUE(St) << C.Name;
+    TBitmap* L1 = St->GetBitmap(1, nullptr, nullptr);
+    ASSERT_TRUE(L1) << C.Name;
+    EXPECT_EQ(AsRGBA(L1), C.Level1) << C.Name;
+    EXPECT_EQ(St->CachedCount(0), 0) << C.Name;
+  }
+}
+
 TEST(PngLoader, RegisteredForPngAfterTheContainer) {
   TTempFolder T;
   const std::string Src = T.SysPath() + "/src.pam", Out = T.SysPath() + "/out.png";

@@ -15,6 +15,7 @@
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/ColorTypes.h"
 #include "graphics/images/ImageLoaders.h"
+#include "graphics/images/SysImage.h"
 #include "TempFolder.h"
 
 namespace {
@@ -205,6 +206,46 @@ TEST_F(FileAccessor, DamagedPicturesAreToldOnceWithTheirReason) {
       << WideStringToUTF8(TLogCapture::Lines[0]);
   EXPECT_EQ(ErrorBitmapLines(u"C:\\v\\clip.mp4", false, true),
             (std::vector<String>{u" Video not found ", u" clip.mp4 "}));
+}
+
+// Placeholders drawn with their name hold at most their budget together:
+// past it every missing file of a kind shows one shared picture, drawn once
+// with the first line only; a named placeholder's pixels come back when it
+// goes. The text drawer here is a stand-in of a megapixel a picture that
+// records the lines it was given.
+TEST_F(FileAccessor, NamedPlaceholdersWithinTheirBudgetThenOneSharedPerKind) {
+  static std::vector<std::vector<String>> Drawn;
+  Drawn.clear();
+  const TPlaceholderTextFunc Saved = PLACEHOLDERTEXT;
+  PLACEHOLDERTEXT = [](const std::vector<String>& Lines, const TFColorA&, const TFColorA&) -> TImage* {
+    Drawn.push_back(Lines);
+    auto* B = new TDirectBitmap(1024, 1024, PF_BGRA8);
+    return AllocImageWrapper(B, true, String());
+  };
+  const int64_t Before = PlaceholderNamePixelsInUse();
+  std::vector<TRef<TImage>> Named;
+  while (PlaceholderNamePixelsInUse() < PlaceholderNamePixelBudget)
+    Named.push_back(TRef<TImage>::Adopt(A->GetImage(S("gone" + std::to_string(Named.size()) + ".png"))));
+  EXPECT_EQ(Named.size(), size_t((PlaceholderNamePixelBudget - Before + (1 << 20) - 1) >> 20));
+  const size_t NamedDrawn = Drawn.size();
+  auto P1 = TRef<TImage>::Adopt(A->GetImage(S("past1.png")));
+  auto P2 = TRef<TImage>::Adopt(A->GetImage(S("past2.png")));
+  auto V1 = TRef<TImage>::Adopt(CreateErrorBitmap(u"/v/a.mp4", false, true));
+  auto V2 = TRef<TImage>::Adopt(CreateErrorBitmap(u"/v/b.mp4", false, true));
+  ASSERT_TRUE(P1 && P2 && V1 && V2);
+  EXPECT_EQ(P1->Store, P2->Store);
+  EXPECT_EQ(V1->Store, V2->Store);
+  EXPECT_NE(P1->Store, V1->Store);
+  // Each shared picture was drawn at most once, with its first line only.
+  for (size_t I = NamedDrawn; I < Drawn.size(); ++I) {
+    ASSERT_EQ(Drawn[I].size(), 1u);
+    EXPECT_TRUE(Drawn[I][0] == u" Image not found " || Drawn[I][0] == u" Video not found ")
+        << WideStringToUTF8(Drawn[I][0]);
+  }
+  EXPECT_LE(Drawn.size(), NamedDrawn + 2);
+  Named.clear();
+  EXPECT_EQ(PlaceholderNamePixelsInUse(), Before);
+  PLACEHOLDERTEXT = Saved;
 }
 
 TEST_F(FileAccessor, LoadCallbacksComeFirstUntilUnregistered) {

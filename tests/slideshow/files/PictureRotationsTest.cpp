@@ -11,6 +11,7 @@
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "graphics/core/Bitmap.h"
+#include "graphics/images/SysImage.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/core/SysBitmap.h"
 #include "graphics/images/ImageLoaders.h"
