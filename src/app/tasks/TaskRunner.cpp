@@ -16,6 +16,7 @@
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
 #include "base/Localization.h"
+#include "base/StringList.h"
 #include "base/TraceMark.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"

@@ -7,6 +7,7 @@
 #include "base/CaseFolding.h"
 #include "base/Events.h"
 #include "base/StringList.h"
+#include "base/SysString.h"
 #include "files/FileCopy.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"

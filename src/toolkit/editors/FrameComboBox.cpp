@@ -18,6 +18,7 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameImage.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/StylesStore.h"
 #include "toolkit/core/ToolkitClock.h"
@@ -80,6 +81,8 @@ void TPopupHelper::ControlKeyboardAfter(TFrameControl* Control, TKeyboardData* K
     Key->Handled = true;
   }
 }
+
+bool TComboData::DoClickCheck() const { return !ClickCheck || ClickCheck(Control); }
 
 TComboData* TPopupHelper::AddControl(TFrameControl* Control, TRefObject* Provider, TReadDataProvider ReadData,
                                      TWriteDataProvider WriteData, TOnComboPopup SetPopup, bool FocusProvider) {

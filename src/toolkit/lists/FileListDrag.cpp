@@ -9,6 +9,7 @@
 #include "graphics/images/SysImage.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
+#include "toolkit/core/FramePanel.h"
 #include "toolkit/core/IconUtils.h"
 #include "toolkit/lists/FileItemData.h"
 #include "toolkit/lists/FrameFileListHelper.h"
