@@ -9,6 +9,7 @@
 #include "app/convert/TrimHelper.h"
 #include "app/convert/TrimTimes.h"
 #include "app/presets/VideoPreset.h"
+#include "base/List.h"
 #include "base/Localization.h"
 #include "base/StrUtils.h"
 #include "graphics/images/ImageLoaders.h"

@@ -10,6 +10,7 @@
 #include "base/ByteString.h"
 #include "base/StrUtils.h"
 #include "media/frames/VideoSource.h"
+#include "toolkit/controls/FrameSegmentEditor.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameInput.h"

@@ -29,6 +29,7 @@
 #include "ini/IniFile.h"
 #include "platform/formservices/FormPlacement.h"
 #include "platform/formservices/FormServices.h"
+#include "toolkit/controls/FrameButton.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/FramePanel.h"

@@ -6,6 +6,7 @@
 #include "base/List.h"
 #include "base/Localization.h"
 #include "base/SysString.h"
+#include "platform/forms/DrawSurface.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameSpeedButton.h"
 #include "toolkit/core/ControlEvents.h"
