@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/StringList.h"
 #include "app/core/MarkerFile.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/tasks/TaskData.h"
@@ -19,12 +18,10 @@
 #include "base/Application.h"
 #include "base/BasicTypes.h"
 #include "base/Exception.h"
-#include "base/StringList.h"
 #include "base/Localization.h"
 #include "base/MD5.h"
 #include "base/StringList.h"
 #include "base/TraceMark.h"
-#include "base/StringList.h"
 #include "base/UTF8.h"
 #include "files/FileStream.h"
 #include "files/FileUtils.h"

@@ -34,6 +34,9 @@ void TMainFrame::DoBtnConvert(TRefObject*) {
   if (FViewerPanel) FViewerPanel->Hold();
   // The presets come on first need when the window has none yet.
   if (!FCore->CurrentPreset) FCore->InitPreset();
+  // A custom size still in its box, odd, is made even where the user sees
+  // it before the task takes it.
+  if (GetGlobalAspectValue() == u"Custom") FTopBar->EvenCustomSizes();
   TRef<TStringList> Files = MakeRef<TStringList>();
   FCore->GetFileList(Files.Get());
   const String Resources = AddPathDelimiter(Prog()->ResourcesFolder);

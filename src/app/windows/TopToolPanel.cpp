@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/windows/AspectList.h"
+#include "base/BasicTypes.h"
 #include "base/Localization.h"
 #include "base/StringList.h"
 #include "toolkit/controls/FrameButton.h"
@@ -11,6 +12,7 @@
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameBorder.h"
 #include "toolkit/core/FrameCaption.h"
+#include "toolkit/core/FrameInput.h"
 #include "toolkit/editors/FrameComboBox.h"
 #include "toolkit/editors/FrameEdit.h"
 #include "toolkit/editors/SpinEditHelper.h"
@@ -22,10 +24,16 @@ namespace {
 TFrameEdit* MakeSizeEdit(TTopToolPanel* Bar, const String& Name) {
   TFrameEdit* E = AllocFrameEdit(Bar->AddFrame(), Name);
   E->SetName(Name);
-  // Whole pixels, stepped by the box's spin buttons.
+  // Whole pixels, stepped by the box's spin buttons two at a time: the
+  // encoder makes even sizes only (an odd one left in the box becomes even
+  // when the box is left, see EvenCustomSize).
   TSpinEditHelper* Spin = GetSpinEditHelper(E);
-  Spin->SetMinMax(1, 16384);
+  Spin->SetMinMax(2, 16384);
+  Spin->Step = 2;
   Spin->SetMode(semInt);
+  // Left by the focus or Return: the bar evens the size (the spin helper,
+  // listening first, has clamped and laid out the number by then).
+  E->GetEvents()->AddEx({CTRL_EVENT_FOCUS, CTRL_EVENT_KEY_AFTER}, Bar);
   return E;
 }
 
@@ -186,6 +194,22 @@ void TTopToolPanel::DoReAlign() {
   BtnShowTasks->SetBoundsRect({Width - 2 * S - TW, (Height - BtnH) / 2, Width - 2 * S, (Height - BtnH) / 2 + BtnH});
 }
 
+bool TTopToolPanel::EvenCustomSize(TFrameEdit* Box) {
+  TSpinEditHelper* Spin = GetSpinEditHelper(Box);
+  if (!Spin->CheckValue(Box->GetText()) || Box->GetText().empty()) return false;
+  const int32_t V = Spin->GetIntValue();
+  if (V % 2 == 0) return false;
+  // The size the encoder makes of it: the even one above, within the range.
+  Box->SetText(IntToStr(std::min(V + 1, int32_t(Spin->Max))));
+  return true;
+}
+
+bool TTopToolPanel::EvenCustomSizes() {
+  const bool W = EvenCustomSize(GlobalWidth);
+  const bool H = EvenCustomSize(GlobalHeight);
+  return W || H;
+}
+
 void TTopToolPanel::DoAfterSetSize() {
   TFramePanel::DoAfterSetSize();
   DoReAlign();
@@ -196,5 +220,14 @@ void TTopToolPanel::EventProc(TRefObject* Sender, int32_t EventID, TRefObject* D
   if (Sender == GlobalAspect && EventID == CTRL_EVENT_CHANGE) {
     FAspectIndex = GetAspectIndex();
     DoReAlign();
+    return;
+  }
+  auto* Box = Sender == GlobalWidth ? GlobalWidth : Sender == GlobalHeight ? GlobalHeight : nullptr;
+  if (!Box) return;
+  if (EventID == CTRL_EVENT_FOCUS && !Box->Focused) {
+    EvenCustomSize(Box);
+  } else if (EventID == CTRL_EVENT_KEY_AFTER) {
+    auto* K = dynamic_cast<TKeyboardData*>(Data);
+    if (K && K->Key == 13 && (K->Action == kDown || K->Action == kPress)) EvenCustomSize(Box);
   }
 }

@@ -61,6 +61,13 @@ public:
   // Custom with the two edits holding its parts.
   void ShowResolution(const String& Resolution);
 
+  // An odd number in the width or height box becomes the even one above it
+  // (the encoder makes even sizes only): done when the user leaves a box or
+  // presses Return in it, and before a conversion takes the size. True when
+  // a box changed.
+  bool EvenCustomSize(TFrameEdit* Box);
+  bool EvenCustomSizes();
+
   void DoAfterSetSize() override;
   void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override;
 

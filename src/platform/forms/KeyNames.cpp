@@ -7,6 +7,7 @@
 #include "base/BasicTypes.h"
 #include "base/ByteStrUtils.h"
 #include "base/CaseFolding.h"
+#include "base/Localization.h"
 #include "base/UTF8.h"
 
 namespace {
@@ -195,6 +196,16 @@ String Shortcut2Str(const TShortCut& SC, bool Symbols) {
     }
   }
   return R + Key2Name(SC.Key, true);
+}
+
+String Shortcut2LangStr(const TShortCut& SC) {
+  if (SC.Key == 0) return {};
+  static const char16_t* const Words[4] = {u"Cmd", u"Shift", u"Alt", u"Ctrl"};
+  String R;
+  for (int32_t I = 0; I < 4; ++I)
+    if (SC.Shift.Has(TShifts(I))) R += Lang(u"Keys", Words[I], Words[I]) + u'+';
+  const String Name = Key2Name(SC.Key, true);
+  return R + Lang(u"Keys", Name, Name);
 }
 
 String ShortcutStr2ScreenShortcur(const String& S, const String& Default) {

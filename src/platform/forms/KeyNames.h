@@ -30,5 +30,9 @@ bool Str2Shortcut(const String& S, TShortCut& SC);
 // the parts (Shift and Ctrl with S give u"\u21E7\u2318S"); without, the
 // words joined by "+". Empty for no key.
 String Shortcut2Str(const TShortCut& SC, bool Symbols);
+// What a drawn menu shows: the plain form in the words of the current
+// language (section "Keys", keyed by the English word or short key name, so
+// that German reads "Strg+Q"); the English words where the language has none.
+String Shortcut2LangStr(const TShortCut& SC);
 // Shortcut2Str(parsed S, true), or Default when S does not parse.
 String ShortcutStr2ScreenShortcur(const String& S, const String& Default);

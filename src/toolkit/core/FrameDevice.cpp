@@ -101,8 +101,11 @@ int32_t TFrameDevice::PerformMouse(TDrawFrame* Root, const TPoint& Pos, const TP
   }
   bool CaptureEnded = false;
   if (M->Captured) {
+    // The captured frame sees the mouse where a hit test would put it: every
+    // origin up to and with the root's (a window's drawn menu bar moves its
+    // root down) comes off.
     TPoint P = Pos;
-    for (TDrawFrame* F = Hover; F && F->Parent; F = F->Parent) P = {P.X - F->Origin.X, P.Y - F->Origin.Y};
+    for (TDrawFrame* F = Hover; F; F = F->Parent) P = {P.X - F->Origin.X, P.Y - F->Origin.Y};
     M->Pos = P;
     M->HitCode = Hover && Hover->Handler ? Hover->Handler->DoMouseHitTest(M) : 0;
     TMouseAction After = Action;

@@ -35,7 +35,7 @@ String MenuRowText(const TMenuItemDesc& It, bool AnyMark) {
 // The right column of a row: the submenu arrow or the shortcut's text.
 String MenuRowRight(const TMenuItemDesc& It) {
   if (It.Submenu && It.Submenu->GetCount() > 0) return u"\u25B8";
-  return It.Shortcut.Key ? Shortcut2Str(It.Shortcut, false) : String();
+  return Shortcut2LangStr(It.Shortcut);
 }
 
 }  // namespace

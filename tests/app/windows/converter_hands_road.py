@@ -20,8 +20,17 @@ the menu and wants the exit code 0:
   the top bar's Resolution changed, Convert: the box shows unticked, the
   task does not mute the file and the output has its sound.
 - custom-size: the top bar's Resolution set to Custom, a size typed into its
-  boxes and stepped by their spin buttons, Convert: the boxes read whole
-  numbers, the task holds the size and the output has it.
+  boxes and stepped by their spin buttons (two pixels a step), an odd height
+  typed made even by Return, Convert: the boxes read whole numbers, the task
+  holds the size and the output has it.
+- moving-clicks: clicks whose pointer moves a pixel while the button is
+  down, as a real hand's do, under the window's menu bar: "Join all files
+  into one video" and "Mute the sound" turn, the preview's Play plays the
+  clip, Add file opens its dialog; a press on a box's caption released on
+  its box turns it too.
+- held-spin: the top bar's Custom width held on its up button: it steps on
+  and on while held (a step at the press, again after 300 ms, then every
+  50 ms) and stops at the release.
 
     converter_hands_road.py <videoconverter> [road ...]
 
@@ -32,6 +41,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows"))
 from program_driver import (DriveError, centre, given_display_said, make_test_clip, run_road,  # noqa: E402
@@ -394,14 +404,40 @@ def spin_click(h, win, name, up):
     h.d.click_at(x, y)
 
 
+def choose_custom(h, win):
+    """The top bar's Resolution set to Custom through its drop-down; waits until
+    the width and height boxes show. The drop-down is clicked where the placed
+    window shows it; a click the window did not take (the first after its
+    activation) is given again."""
+    for _ in range(5):
+        before = h.d.forms(h.conv)
+        h.d.click_control(h.conv, WAIT, name="GlobalAspect", form=win)
+        popup = wait_for(15, lambda: next((f for f in h.d.forms(h.conv) if f not in before), None))
+        if popup:
+            break
+    else:
+        raise DriveError("the top bar's Resolution opened no list")
+    h.d.click_control(h.conv, WAIT, cls="TFrameCaption", caption="Custom", form=popup)
+    if not wait_for(WAIT, lambda: popup not in h.d.forms(h.conv)):
+        raise DriveError("the Resolution list stayed open")
+    if not wait_for(WAIT, lambda: edit_text(h, win, "GlobalWidth") and edit_text(h, win, "GlobalHeight")):
+        raise DriveError("Custom shows no width and height boxes")
+
+
 # The top bar's Custom size: each step a user takes, with what the boxes then read.
 CUSTOM_STEPS = (
     ("type", "GlobalWidth", "640", "640"),
     ("type", "GlobalHeight", "360", "360"),
-    ("up", "GlobalWidth", None, "641"),
+    # Two pixels a step: the encoder makes even sizes only.
+    ("up", "GlobalWidth", None, "642"),
     ("down", "GlobalWidth", None, "640"),
-    ("down", "GlobalHeight", None, "359"),
+    ("down", "GlobalHeight", None, "358"),
     ("up", "GlobalHeight", None, "360"),
+    # An odd size typed becomes the even one above it when the box is left
+    # by Return (the size the output will have, not a silent change).
+    ("type", "GlobalHeight", "361", "361"),
+    ("return", "GlobalHeight", None, "362"),
+    ("type", "GlobalHeight", "360", "360"),
 )
 
 
@@ -417,19 +453,7 @@ def custom_size(driver):
     def work(conv, win):
         h.conv, h.win = conv, win
         h.d.xdotool("windowactivate", "--sync", win)
-        # The drop-down clicked where the placed window shows it; a click the
-        # window did not take (the first after its activation) is given again.
-        for _ in range(5):
-            before = h.d.forms(h.conv)
-            h.d.click_control(h.conv, WAIT, name="GlobalAspect", form=win)
-            popup = wait_for(15, lambda: next((f for f in h.d.forms(h.conv) if f not in before), None))
-            if popup:
-                break
-        else:
-            raise DriveError("the top bar's Resolution opened no list")
-        h.d.click_control(h.conv, WAIT, cls="TFrameCaption", caption="Custom", form=popup)
-        if not wait_for(WAIT, lambda: popup not in h.d.forms(h.conv)):
-            raise DriveError("the Resolution list stayed open")
+        choose_custom(h, win)
         if not wait_for(WAIT, lambda: edit_text(h, win, "GlobalWidth") == "1920"
                         and edit_text(h, win, "GlobalHeight") == "1080"):
             raise DriveError(f"Custom shows {edit_text(h, win, 'GlobalWidth')!r} x "
@@ -437,6 +461,8 @@ def custom_size(driver):
         for step, name, text, want in CUSTOM_STEPS:
             if step == "type":
                 type_into(h, win, name, text)
+            elif step == "return":
+                h.d.xdotool("key", "Return")
             else:
                 spin_click(h, win, name, step == "up")
             if not wait_for(WAIT, lambda: edit_text(h, win, name) == want):
@@ -468,6 +494,175 @@ def custom_size(driver):
     code = driver.quit_task_list()
     if code != 0:
         raise DriveError(f"the task list ended with {code}")
+
+
+def press_move_release(h, start, end, moves=1):
+    """A press at start, the pointer moved a pixel at a time (moves times
+    towards end, then onto end) and the release there, as a hand does it."""
+    x, y = start
+    if h.d.pointer() != (x, y):
+        h.d.xdotool("mousemove", "--sync", str(x), str(y))
+    h.d.xdotool("mousedown", "1")
+    for i in range(1, moves):
+        h.d.xdotool("mousemove", str(x + (end[0] - x) * i // moves), str(y + (end[1] - y) * i // moves))
+    h.d.xdotool("mousemove", str(end[0]), str(end[1]), "mouseup", "1")
+
+
+def box_place(box):
+    """The centre of a check box's mark (its square at the left of its line)."""
+    l, t, r, b = box["rect"]
+    return l + (b - t) // 2, (t + b) // 2
+
+
+def caption_place(h, box):
+    """The centre of a check box's caption (the caption control inside the
+    box's rectangle that reads its text)."""
+    l, t, r, b = box["rect"]
+    for f in h.d.parsed(h.conv):
+        if f["id"] != box["form"]:
+            continue
+        for c in f["controls"]:
+            cl, ct, cr, cb = c["rect"]
+            if (c["cls"].endswith("TFrameCaption") and c["caption"] == box["caption"] and cl >= l and cr <= r
+                    and ct >= t - 2 and cb <= b + 2 and cl > l):
+                return centre(c["rect"])
+    raise DriveError(f"the box {box['caption']!r} shows no caption")
+
+
+def turn_by_moving_click(h, find, start_end, what):
+    """The check box find() gives turned by a click whose pointer moves
+    (start_end(box) gives where it is pressed and released); the first click
+    after the window was activated may be the window manager's and is given
+    again, at most 5 times."""
+    was = find()["checked"]
+    turned = lambda: (lambda b: b and b["checked"] != was)(find()) or not h.alive()  # noqa: E731
+    for _ in range(5):
+        press_move_release(h, *start_end(find()))
+        if wait_for(15, turned):
+            break
+    h.check_alive(f"after the click on {what}")
+    if not turned():
+        raise DriveError(f"a click whose pointer moved a pixel did not turn {what}")
+    # The window reads the box's new state: another such click turns it back.
+    press_move_release(h, *start_end(find()))
+    if not wait_for(WAIT, lambda: (lambda b: b and b["checked"] == was)(find()) or not h.alive()):
+        raise DriveError(f"a second click whose pointer moved did not turn {what} back")
+    h.check_alive(f"after the second click on {what}")
+
+
+@road
+def moving_clicks(driver):
+    """Clicks whose pointer moves one pixel while the button is down, on the
+    controls under the converter window's menu bar, and a press on a check
+    box's caption released on its mark."""
+    h = Hands(driver)
+    clip = os.path.join(driver.scratch, "holiday.mp4")
+    make_test_clip(clip, 25, 2)
+    h.start(clip, item="holiday")
+    join = lambda: h.d.find_control(h.conv, name="CheckBoxUnit", form=h.win)  # noqa: E731
+    if not wait_for(WAIT, lambda: join() and join()["enabled"] and h.d.placed(h.conv, h.win)):
+        raise DriveError("the top bar shows no \"Join all files into one video\" box")
+    one_pixel = lambda b: (box_place(b), (box_place(b)[0] + 1, box_place(b)[1]))  # noqa: E731
+    turn_by_moving_click(h, join, one_pixel, "\"Join all files into one video\"")
+    # Down a pixel and back: a wobble.
+    wobble = lambda b: (box_place(b), (box_place(b)[0], box_place(b)[1] + 1))  # noqa: E731
+    turn_by_moving_click(h, join, wobble, "\"Join all files into one video\" (moved down)")
+    # Pressed on the caption, released on the mark: the whole line is the box.
+    caption_to_mark = lambda b: (caption_place(h, b), box_place(b))  # noqa: E731
+    turn_by_moving_click(h, join, caption_to_mark, "\"Join all files into one video\" (caption to mark)")
+    mute = lambda: mute_box(h, h.win)  # noqa: E731
+    if not wait_for(WAIT, lambda: mute() and mute()["enabled"]):
+        raise DriveError("the panel shows no enabled \"Mute the sound\" box")
+    turn_by_moving_click(h, mute, one_pixel, "\"Mute the sound\"")
+    turn_by_moving_click(h, mute, caption_to_mark, "\"Mute the sound\" (caption to mark)")
+    # The preview's Play: the clip plays to its end.
+    play = lambda: h.d.find_control(h.conv, name="BtnPlay", form=h.win)  # noqa: E731
+    if not wait_for(WAIT, lambda: (play() or {}).get("enabled") or not h.alive()):
+        raise DriveError("the preview's Play is not enabled")
+    length = h.d.find_control(h.conv, name="LengthText", form=h.win)["caption"]
+    at_end = lambda: (h.d.find_control(h.conv, name="PosText", form=h.win) or {}).get(  # noqa: E731
+        "caption", "").startswith(length)
+    x, y = centre(play()["rect"])
+    press_move_release(h, (x, y), (x + 1, y))
+    if not wait_for(WAIT, lambda: at_end() or not h.alive()):
+        raise DriveError(f"a click on Play whose pointer moved a pixel did not play the clip to its end {length}")
+    h.check_alive("after Play")
+    # Add file: its dialog opens, and Escape closes it.
+    add = h.d.find_control(h.conv, name="BtnAddFile", form=h.win)
+    if not add:
+        raise DriveError("the window shows no Add file button")
+    before = h.d.forms(h.conv)
+    x, y = centre(add["rect"])
+    press_move_release(h, (x, y), (x + 1, y + 1))
+    dialog = h.new_form(before)
+    if not dialog:
+        raise DriveError("a click on Add file whose pointer moved a pixel opened no dialog")
+    if not wait_for(WAIT, lambda: h.d.form_active(h.conv, dialog) or not h.alive()):
+        raise DriveError("the Add file dialog does not take input")
+    h.d.xdotool("key", "Escape")
+    if not wait_for(WAIT, lambda: dialog not in h.d.forms(h.conv) or not h.alive()):
+        raise DriveError("Escape did not close the Add file dialog")
+    h.check_alive("after the Add file dialog")
+    if os.environ.get("VC_ROAD_SHOTS"):
+        subprocess.run(["import", "-window", "root", os.path.join(os.environ["VC_ROAD_SHOTS"], "moving_clicks.png")],
+                       env=driver.env, check=False)
+    h.quit()
+
+
+# Steps a held spin button must make before it is let go: the press, the
+# first repeat after 300 ms and then one every 50 ms make about 15 in a
+# second; the road waits for them however slow the machine is.
+HELD_STEPS = 12
+
+
+@road
+def held_spin(driver):
+    """The top bar's Custom width held on its up button: it steps again and
+    again while held (each step sets the whole window's resolution, which lays
+    the bar out again) and stops when let go."""
+    h = Hands(driver)
+    clip = os.path.join(driver.scratch, "holiday.mp4")
+    make_test_clip(clip, 25, 2)
+    h.start(clip, item="holiday")
+    choose_custom(h, h.win)
+    start = int(edit_text(h, h.win, "GlobalWidth"))
+    l, t, r, b = h.d.find_control(h.conv, name="GlobalWidth", form=h.win)["rect"]
+    x, y = r - (b - t) // 2, t + (b - t) * 3 // 10
+    if h.d.pointer() != (x, y):
+        h.d.xdotool("mousemove", "--sync", str(x), str(y))
+    h.d.xdotool("mousedown", "1")
+    width = lambda: int(edit_text(h, h.win, "GlobalWidth") or 0)  # noqa: E731
+    try:
+        # Held about a second on a quiet machine, longer on a busy one: until
+        # the steps are there (at most 20 s, more on a loaded machine).
+        time.sleep(1)
+        stepped = wait_for(20, lambda: (width() - start) // 2 >= HELD_STEPS or not h.alive())
+    finally:
+        h.d.xdotool("mouseup", "1")
+    h.check_alive("while the spin button was held")
+    if not stepped:
+        raise DriveError(f"held on its up button the width went from {start} to {width()} (two pixels a step) "
+                         "and stopped")
+    # Let go: the steps stop. The release may reach a busy program late, so
+    # the width is awaited still for a second, then watched for another.
+    seen = {"width": width(), "since": time.monotonic()}
+
+    def still():
+        now = width()
+        if now != seen["width"]:
+            seen.update(width=now, since=time.monotonic())
+        return time.monotonic() - seen["since"] >= 1
+
+    if not wait_for(20, still):
+        raise DriveError(f"the width steps on after the release: {width()}")
+    held = width()
+    time.sleep(1)
+    if width() != held:
+        raise DriveError(f"the width stepped on after the release: {held}, then {width()}")
+    if os.environ.get("VC_ROAD_SHOTS"):
+        subprocess.run(["import", "-window", "root", os.path.join(os.environ["VC_ROAD_SHOTS"], "held_spin.png")],
+                       env=driver.env, check=False)
+    h.quit()
 
 
 def main():

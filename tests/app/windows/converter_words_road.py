@@ -10,7 +10,7 @@ from a terminal in another folder with two clips named by their full paths:
   - the top bar's Resolution set to 800x600: the panel's Resolution drop-down
     shows 800x600 too;
   - the language menu names each language in its own words ("Deutsch"); in
-    German the Open dialog, the About box (credits and footer), a message
+    German the menus' shortcuts ("Strg+Q"), the Open dialog, the About box (credits and footer), a message
     box's title and File Information (its sizes with a decimal comma, seen on
     the screenshot) are German; back to English;
   - Convert of the two files: the task list the converter starts says
@@ -123,6 +123,15 @@ class WordsRoad(HandsRoad):
         self.d.click_control(self.conv, WAIT, cls="TFrameCaption", caption="Deutsch")
         self.want("the bar is not German", lambda: "Einstellungen" in self.bar_captions())
         file_menu, help_menu = self.bar_captions()[1], self.bar_captions()[3]
+
+        # The shortcuts in the words of German keyboards.
+        self.d.click_control(self.conv, WAIT, name="MenuBarItem", caption=self.bar_captions()[0])
+        shortcuts = lambda: {c["caption"] for c in self.controls() if "+" in c["caption"]}  # noqa: E731
+        self.want(f"the German menu's shortcuts read {shortcuts()}", lambda: {"Strg+H", "Strg+Q"} <= shortcuts()
+                  and not any("Ctrl" in c for c in shortcuts()))
+        self.shot("german_app_menu")
+        self.d.xdotool("key", "Escape")
+        self.want("Escape did not close the German menu", lambda: "Strg+Q" not in shortcuts())
 
         add = self.open_dialog(file_menu, "Menu_File_Add")
         self.want("the Open dialog is not German",

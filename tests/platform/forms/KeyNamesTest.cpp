@@ -1,6 +1,7 @@
 // Key names both ways, shortcut texts and the shortcut and wheel rules.
 #include <gtest/gtest.h>
 
+#include "base/Localization.h"
 #include "base/RefObject.h"
 #include "base/UTF8.h"
 #include "platform/forms/KeyNames.h"
@@ -115,6 +116,39 @@ TEST(KeyNames, ShortcutTextsForDisplay) {
     EXPECT_EQ(Back.Key, SC.Key);
     EXPECT_EQ(Back.Shift, SC.Shift);
   }
+}
+
+namespace {
+
+// A language that names some keys its own way ("Strg" on German keyboards).
+String KeyWordsOfGerman(const String& Section, const String& Id, const String& Default) {
+  if (Section != u"Keys") return Default;
+  if (Id == u"Ctrl") return u"Strg";
+  if (Id == u"Shift") return u"Umschalt";
+  if (Id == u"Del") return u"Entf";
+  return Default;
+}
+
+}  // namespace
+
+// A drawn menu's shortcut column speaks the current language; words it
+// does not name stay English, and without a language all are English.
+TEST(KeyNames, MenuShortcutTextsSpeakTheLanguage) {
+  const TShortCut Quit{81, {ssCtrl}, {}};
+  const TShortCut Others{72, {ssAlt, ssCtrl}, {}};
+  const TShortCut Remove{46, {}, {}};
+  const TShortCut Saved{83, {ssShift, ssCtrl}, {}};
+  EXPECT_EQ(Shortcut2LangStr(Quit), u"Ctrl+Q");
+  EXPECT_EQ(Shortcut2LangStr(TShortCut{}), u"");
+  const TTranslateProc Before = Translate;
+  Translate = KeyWordsOfGerman;
+  EXPECT_EQ(Shortcut2LangStr(Quit), u"Strg+Q");
+  EXPECT_EQ(Shortcut2LangStr(Others), u"Alt+Strg+H");
+  EXPECT_EQ(Shortcut2LangStr(Remove), u"Entf");
+  EXPECT_EQ(Shortcut2LangStr(Saved), u"Umschalt+Strg+S");
+  // The plain form that reads back stays English.
+  EXPECT_EQ(Shortcut2Str(Quit, false), u"Ctrl+Q");
+  Translate = Before;
 }
 
 TEST(InputTypes, ShortcutsCompareTheMaskedKeyboardModifiers) {

@@ -212,6 +212,29 @@ TEST_F(FrameTreeFixture, OverlappingChildrenAreHitLastFirstAndCaptureHoldsTheMou
   EXPECT_EQ(Take(), (TTreeLog{"b:leave", "a:down b2 10,10", "a:leave", "b:move b0 10,10"}));
 }
 
+// A window with a drawn menu bar moves its root down by the bar's height:
+// the captured frame sees a press, a move and the release where the hit test
+// sees them, the root's origin taken off as every other (a frame nested in a
+// panel here).
+TEST_F(FrameTreeFixture, ACapturedFrameSeesTheMouseWhereTheHitTestDoesUnderAMovedRoot) {
+  Root->SetOrigin(0, 23);
+  TTreeProbe* Panel = Add(Root, "p", 10, 40, 200, 100);
+  TTreeProbe* Box = Add(Panel->Frame, "c", 5, 7, 13, 13);
+  (void)Box;
+  const TShiftState L{ssLeft};
+  Mouse(mMove, 20, 76, 0, {});
+  Mouse(mDown, 20, 76, 1, L);
+  Mouse(mMove, 21, 76, 0, L);
+  Mouse(mUp, 21, 77, 1, {});
+  EXPECT_EQ(Take(), (TTreeLog{"c:move b0 5,6", "c:down b1 5,6", "c:move b0 6,6", "c:up b1 6,7"}));
+  // Dragged off the box: the frame sees where the pointer is, so a control
+  // that tells hits by position knows it left.
+  Mouse(mDown, 20, 76, 1, L);
+  Mouse(mMove, 60, 100, 0, L);
+  Mouse(mUp, 60, 100, 1, {});
+  EXPECT_EQ(Take(), (TTreeLog{"c:down b1 5,6", "c:move b0 45,30", "c:up b1 45,30", "c:leave", "p:move b1 50,37"}));
+}
+
 TEST_F(FrameTreeFixture, ADoubleClickIsOneOnlyOnTheFrameThatTookTheFirstPress) {
   Add(Root, "a", 0, 0, 100, 20);
   Add(Root, "b", 0, 20, 100, 50);

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "ControlTestBench.h"
+#include "base/Events.h"
+#include "base/List.h"
 #include "toolkit/core/ControlEvents.h"
+#include "toolkit/core/DrawFrame.h"
+#include "toolkit/core/FrameDevice.h"
 #include "toolkit/core/ToolkitClock.h"
 #include "toolkit/editors/FrameEdit.h"
 #include "toolkit/editors/FrameEditText.h"
@@ -297,6 +301,61 @@ TEST_F(SpinEditFixture, AHeldButtonStepsAtThePressThenAfter300ThenEvery50) {
   Bench.Mouse(mDown, 110, 40, MOUSE_LEFT);
   Bench.Mouse(mUp, 110, 40, MOUSE_LEFT);
   EXPECT_EQ(Text(), "13");
+}
+
+// What a window does on every change of its box: it lays itself out again
+// and the pointer, which did not move, is dispatched afresh as a move.
+class TRelayoutOnChange : public TEventHandler {
+public:
+  TRelayoutOnChange(TFrameDevice* ADevice, TDrawFrame* ARoot) : Device(ADevice), Root(ARoot) {}
+  TFrameDevice* Device;
+  TDrawFrame* Root;
+  int32_t Changes = 0;
+  void EventProc(TRefObject* Sender, int32_t EventID, TRefObject* Data) override {
+    TEventHandler::EventProc(Sender, EventID, Data);
+    if (EventID != CTRL_EVENT_CHANGE) return;
+    ++Changes;
+    Device->UpdateMouse(Root);
+  }
+};
+
+// In a window with a drawn menu bar (its root moved down by the bar) whose
+// answer to each step lays it out again, the held button goes on stepping
+// as specified: the box still sees the pointer on its button.
+TEST_F(SpinEditFixture, AHeldButtonRepeatsThroughAWindowThatAnswersEachStep) {
+  Spin->SetMinMax(0, 1000);
+  Box->SetText(u"10");
+  constexpr int32_t Bar = 23;
+  Bench.RootFrame->SetOrigin(0, Bar);
+  auto Window = MakeRef<TRelayoutOnChange>(Bench.Device, Bench.RootFrame);
+  Box->GetEvents()->Add(CTRL_EVENT_CHANGE, Window.Get());
+  Bench.Mouse(mMove, 110, 25 + Bar);
+  Bench.Mouse(mDown, 110, 25 + Bar, MOUSE_LEFT);
+  ASSERT_EQ(Box->HotPart, 2);
+  EXPECT_EQ(Text(), "11");
+  // A hand is never quite still: the pointer moves a pixel on the button.
+  Bench.Mouse(mMove, 111, 25 + Bar);
+  std::vector<uint32_t> Steps;
+  std::string Last = Text();
+  for (uint32_t T = 1; T <= 1500; ++T) {
+    GSpinClockNow = 50000 + T;
+    Bench.Device->PerformAnimate();
+    if (Text() != Last) {
+      Steps.push_back(T);
+      Last = Text();
+    }
+  }
+  ASSERT_EQ(Steps.size(), 25u);
+  EXPECT_EQ(Steps.front(), 300u);
+  EXPECT_EQ(Steps.back(), 1500u);
+  EXPECT_EQ(Text(), "36");
+  EXPECT_GE(Window->Changes, 26);
+  // Let go: nothing more.
+  Bench.Mouse(mUp, 111, 25 + Bar, MOUSE_LEFT);
+  GSpinClockNow += 500;
+  Bench.Device->PerformAnimate();
+  EXPECT_EQ(Text(), "36");
+  Box->GetEvents()->Remove(CTRL_EVENT_CHANGE, Window.Get());
 }
 
 TEST_F(SpinEditFixture, TheWheelStepsOnlyAFocusedBox) {
