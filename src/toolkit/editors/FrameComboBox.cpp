@@ -85,7 +85,6 @@ void TPopupHelper::ControlKeyboardAfter(TFrameControl* Control, TKeyboardData* K
   }
 }
 
-bool TComboData::DoClickCheck() const { return !ClickCheck || ClickCheck(Control); }
 
 TComboData* TPopupHelper::AddControl(TFrameControl* Control, TRefObject* Provider, TReadDataProvider ReadData,
                                      TWriteDataProvider WriteData, TOnComboPopup SetPopup, bool FocusProvider) {
