@@ -520,11 +520,12 @@ TEST_F(GifSource, AFrameFarLargerThanTheScreenCostsItsDecodeOnce) {
 
 // A frame reaching far below a 2 x 1 screen is decoded only down to the
 // screen's row: codes for that row alone (then the end code) make the
-// frame, where decoding its 30000 rows would find them missing and fail.
+// frame, where decoding its 20000 rows would find them missing and fail
+// (a few bytes of codes may stand for that many pixels).
 TEST_F(GifSource, AFramePastTheScreenIsDecodedDownToItsLastRowOnIt) {
   const std::string Path = P("past-screen.gif");
   const std::vector<uint8_t> Bytes =
-      GifBytes(2, 1, {{0, 0, 2, 30000, 1, 10, 1, -1, 2}, {0, 0, 2, 1, 2, 10, 1, -1, 2}});
+      GifBytes(2, 1, {{0, 0, 2, 20000, 1, 10, 1, -1, 2}, {0, 0, 2, 1, 2, 10, 1, -1, 2}});
   std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), long(Bytes.size()));
   TRef<TGifVideoSource> G = Open(Path);
   ASSERT_TRUE(G);
