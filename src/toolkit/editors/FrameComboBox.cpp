@@ -85,7 +85,6 @@ void TPopupHelper::ControlKeyboardAfter(TFrameControl* Control, TKeyboardData* K
   }
 }
 
-
 TComboData* TPopupHelper::AddControl(TFrameControl* Control, TRefObject* Provider, TReadDataProvider ReadData,
                                      TWriteDataProvider WriteData, TOnComboPopup SetPopup, bool FocusProvider) {
   int32_t I = -1;
