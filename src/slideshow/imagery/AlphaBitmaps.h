@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "base/BasicTypes.h"
 #include "base/Types.h"
 #include "graphics/core/ColorTypes.h"
 
