@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/BasicTypes.h"
 #include "base/StrUtils.h"
 #include "base/SysString.h"
 #include "base/UTF8.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/SysString.h"
 #include "app/core/KivProgram.h"
 #include "base/ByteStringList.h"
 #include "base/CaseFolding.h"

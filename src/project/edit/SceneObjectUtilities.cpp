@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "ini/IniFile.h"
 #include "project/edit/Slide.h"
 #include "project/model/MediaQueries.h"
 #include "slideshow/animation/ObjectProps.h"

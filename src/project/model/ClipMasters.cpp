@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/BasicTypes.h"
 #include "base/StringList.h"
 #include "ini/IniFile.h"
 #include "project/format/IniQueries.h"

@@ -4,6 +4,8 @@
 #include <set>
 #include <system_error>
 
+#include "files/FileCopy.h"
+#include "files/virtual/FileLinker.h"
 #include "base/BasicTypes.h"
 #include "base/CaseFolding.h"
 #include "base/UTF8.h"
