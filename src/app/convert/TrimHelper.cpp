@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/controls/FrameSegmentEditor.h"
 #include "app/convert/FrameTrimControl.h"
 #include "app/convert/TrimVideoFrame.h"
 #include "app/convert/VideoFrameLoader.h"

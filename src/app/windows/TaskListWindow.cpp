@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/controls/FrameButton.h"
 #include "app/core/MarkerFile.h"
 #include "app/core/ProgramBody.h"
 #include "app/core/ProgramData.h"

@@ -1,5 +1,6 @@
 #include "toolkit/editors/FrameComboBox.h"
 
+#include "toolkit/core/FrameImage.h"
 #include "toolkit/editors/DriveBtnHelper.h"
 
 #include <algorithm>
@@ -27,6 +28,8 @@
 #include "toolkit/lists/FrameListBox.h"
 #include "toolkit/lists/FramePopupListBox.h"
 #include "toolkit/services/PopupMenu.h"
+
+bool TComboData::DoClickCheck() const { return !ClickCheck || ClickCheck(Control); }
 
 TShiftState SHIFTDROPDOWN{ssAlt};
 uint16_t KEYDROPDOWN = 40;

@@ -59,7 +59,7 @@ public:
   String InitialText;  // the text read when the pop-up opened
 
   // True without a ClickCheck.
-  bool DoClickCheck() const { return !ClickCheck || ClickCheck(Control); }
+  bool DoClickCheck() const;
 };
 
 // The shift state and key that open a drop-down and close an open list.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/List.h"
 #include "base/Localization.h"
 #include "platform/formservices/FormServices.h"
 #include "toolkit/controls/FrameMediaTracker.h"

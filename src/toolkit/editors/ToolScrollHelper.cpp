@@ -1,5 +1,6 @@
 #include "toolkit/editors/ToolScrollHelper.h"
 
+#include "base/List.h"
 #include "toolkit/controls/FrameSpeedButton.h"
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameCaption.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/forms/DrawSurface.h"
 #include "base/List.h"
 #include "base/Localization.h"
 #include "base/SysString.h"
