@@ -12,7 +12,8 @@
 # are interleaved (ffmpeg, ffmpeg cut, then ours and ours cut of each build
 # in PROGRAMS) under /usr/bin/time; medians of RUNS rounds. Prints the load
 # average, each kind's CPU per transition frame, ours and xfade's, and
-# their ratio, and the cut jobs' CPU over their 150 frames.
+# their ratio, the whole job's CPU of each and their ratio, and the cut
+# jobs' CPU over their 150 frames.
 #
 #   bench/transitions_road.sh [kind ...]   (RUNS=5, BUILD_DIR=build-bench,
 #                                           WORK=build-bench/transitions,
@@ -224,19 +225,21 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR
 read -r -a PROGS <<<"${PROGRAMS:-$PROGRAM}"
 for p in "${PROGS[@]}"; do ours "$p" cut >/dev/null; done  # warms the shader cache
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-declare -A OURS THEIRS OURS_CUT
+declare -A OURS THEIRS OURS_CUT OURS_JOB THEIRS_JOB
 THEIRS_CUT=""
 for ((i = 1; i <= RUNS; i++)); do
   for k in "${KINDS[@]}"; do
     t=$(theirs "$k")
     tc=$(theirs cut)
     THEIRS[$k]+="$(echo "($t - $tc) * 1000 / 50" | bc -l) "
+    THEIRS_JOB[$k]+="$t "
     THEIRS_CUT+="$(echo "$tc * 1000 / 150" | bc -l) "
     line="run $i $k: ffmpeg ${t} s (cut ${tc} s)"
     for p in "${PROGS[@]}"; do
       o=$(ours "$p" "$k")
       oc=$(ours "$p" cut)
       OURS[$p $k]+="$(echo "($o - $oc) * 1000 / 50" | bc -l) "
+      OURS_JOB[$p $k]+="$o "
       OURS_CUT[$p]+="$(echo "$oc * 1000 / 150" | bc -l) "
       line+=", $(basename "$p") ${o} s (cut ${oc} s)"
     done
@@ -259,8 +262,10 @@ for p in "${PROGS[@]}"; do
   for k in "${KINDS[@]}"; do
     o=$(echo "${OURS[$p $k]}" | median)
     t=$(echo "${THEIRS[$k]}" | median)
-    printf '%-9s ours %6.2f ms   xfade %-11s %6.2f ms   x%.2f\n' "$k" "$o" "$(transition_xfade "$k")" "$t" \
-      "$(echo "$o / $t" | bc -l)"
+    oj=$(echo "${OURS_JOB[$p $k]}" | median)
+    tj=$(echo "${THEIRS_JOB[$k]}" | median)
+    printf '%-9s ours %6.2f ms   xfade %-11s %6.2f ms   x%.2f   whole job %.2f / %.2f s x%.2f\n' "$k" "$o" \
+      "$(transition_xfade "$k")" "$t" "$(echo "$o / $t" | bc -l)" "$oj" "$tj" "$(echo "$oj / $tj" | bc -l)"
   done
   printf 'cut job: ours %.2f ms a frame, ffmpeg %.2f ms a frame (CPU of the whole job over its 150 frames)\n' \
     "$(echo "${OURS_CUT[$p]}" | median)" "$(echo "$THEIRS_CUT" | median)"

@@ -102,6 +102,13 @@ TSize FitSizeKeepAspect(const TSize& Size, const TSize& Box);
 TSize CoverSizeKeepAspect(const TSize& Size, const TSize& Box);
 TSize MinSizeKeepAspect(const TSize& Size, const TSize& Box);
 
+// The offsets in pixels of two slides a transition's frame moves whole
+// (T3DDrawer::FilteredIsShift): B's, and A's when MovesA (else A stands).
+struct TSlideShift {
+  TFloatPoint A, B;
+  bool MovesA = false;
+};
+
 class T3DDrawer : public TRefObject {
 public:
   explicit T3DDrawer(T3DScreen* AScreen);
@@ -232,6 +239,14 @@ public:
   // Alpha. Makes the filter of the scene as drawing would.
   bool FilteredIsDissolve(TDrawItem* B, TKivFilter* Filter, const TScreenState& State, const TFloatSize& Size,
                           uint8_t& Alpha);
+  // Whether DrawItemsFiltered of the same arguments draws the two slides
+  // moved whole, each one opaque picture straight into the frame at its
+  // scene origin moved by an offset (its edges without their fringe): a push
+  // moves both (Shift.MovesA), a slide moves B over A drawn as it stands.
+  // Shift holds the offsets in pixels. Makes the filter of the scene as
+  // drawing would.
+  bool FilteredIsShift(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
+                       const TFloatSize& Size, TSlideShift& Shift);
   TEffController* GetEffController(TDrawItem* Item, bool Flag, const TScreenState& State);
   TCustomTexture* StartCustEffBg();
   void EndCustEffBg();

@@ -234,6 +234,35 @@ bool T3DDrawer::FilteredIsDissolve(TDrawItem* B, TKivFilter* Filter, const TScre
          (P.Left <= VR.Left && P.Top <= VR.Top && P.Right >= VR.Right && P.Bottom >= VR.Bottom);
 }
 
+bool T3DDrawer::FilteredIsShift(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
+                                const TFloatSize& Size, TSlideShift& Shift) {
+  Shift = TSlideShift();
+  if (!Filter || !A || !B || !Effecter) return false;
+  TDrawFilter* D = PhasedFilter(B, Filter, State);
+  if (!D || Filter->Phase < 0 || Filter->Phase >= D->MaxPhase || D->Reverse || dynamic_cast<TOverturnEffect*>(D) ||
+      dynamic_cast<TTwoSlidesEffect*>(D))
+    return false;
+  // DrawItemsFiltered's DrawMoved: the slide straight into the frame moved.
+  if (!TransSameRect(State.ViewRect, Effecter->Viewport) || !TransSameRect(Effecter->Rect, Effecter->Viewport))
+    return false;
+  const TScreenState SB = IncomingState(State, Size);
+  auto Moved = [&](TDrawItem* X, const TScreenState& SX, TFloatPoint& Offset) {
+    return D->UniformShift(Effecter->Viewport, Offset) && X->IsOneOpaqueDraw(SX, true);
+  };
+  if (auto* Push = dynamic_cast<TPushFilter*>(D)) {
+    // Run backwards for the outgoing slide, as drawing does.
+    Push->RevDirOffs();
+    const bool MovesA = Moved(A, State, Shift.A);
+    Push->RevDirOffs();
+    Shift.MovesA = true;
+    return MovesA && Moved(B, SB, Shift.B);
+  }
+  uint8_t Alpha = 255;
+  if (D->UniformAlpha(Alpha)) return false;
+  // The outgoing slide drawn as it stands, the incoming one moved over it.
+  return Moved(B, SB, Shift.B);
+}
+
 void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
                                   const TFloatSize& Size) {
   const TScreenState SB = IncomingState(State, Size);

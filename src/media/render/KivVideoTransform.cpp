@@ -19,6 +19,7 @@
 #include "media/gpu/VideoFrameFactory3D.h"
 #include "media/render/OverlayBlend.h"
 #include "media/render/PlanesMix.h"
+#include "media/render/PlanesMove.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/engine/DrawProxy.h"
 #include "slideshow/engine/KivSource.h"
@@ -283,6 +284,10 @@ bool TKivVideoTransform::TakePlanes(int32_t Number, uint8_t* Planes) {
   const TQueuedPlanes Q = *It;
   FQueued.erase(It);
   const size_t Bytes = Planes420Bytes(FRenderSize);
+  if (Q.MoveIn) {
+    // A push or a slide of two still slides: their frames alone moved.
+    return Planes && Q.MoveOut && MovePlanes(*Q.MoveOut, Q.OffsetOut, *Q.MoveIn, Q.OffsetIn, Planes);
+  }
   if (Q.Out) {
     // A dissolve of two still slides: their planes alone, mixed.
     if (!Planes || !Q.In || Q.Out->size() != Bytes || Q.In->size() != Bytes) return false;
@@ -374,6 +379,8 @@ int32_t TKivVideoTransform::QueuePlanes(double T, const TVideoYUVCoding& Coding)
 void TKivVideoTransform::ForgetSlidePlanes() {
   FAlone = FIncoming = TSlidePlanes();
   FIncomingDrawn = nullptr;
+  FMoving[0] = FMoving[1] = TMovableSlide();
+  FMovingDrawn[0] = FMovingDrawn[1] = nullptr;
 }
 
 void TKivVideoTransform::ForgetChangedSlides() {
@@ -383,6 +390,11 @@ void TKivVideoTransform::ForgetChangedSlides() {
     if (!P->Slide) continue;
     const bool Shown = Items.size() >= 2 && std::find(Items.begin(), Items.end() - 1, P->Slide) != Items.end() - 1;
     if (TopChanged || !Shown || P->Slide->GetModified()) *P = TSlidePlanes();
+  }
+  for (TMovableSlide& M : FMoving) {
+    if (!M.Slide) continue;
+    const bool Shown = Items.size() >= 2 && std::find(Items.begin(), Items.end() - 1, M.Slide) != Items.end() - 1;
+    if (TopChanged || !Shown || M.Slide->GetModified()) M = TMovableSlide();
   }
 }
 
@@ -412,6 +424,7 @@ bool TKivVideoTransform::QueueMix(double T, const TVideoYUVCoding& Coding, int32
     ++RepeatCount;
     return true;
   }
+  if (QueueMove(T, Coding, Number)) return true;
   // The outgoing slide's planes come from its frame alone read before.
   if (!FAlone.Slide || !(FAlone.Coding == Coding) || Items.size() != 3 || Items[0] != FAlone.Slide) return false;
   uint8_t Alpha = 0;
@@ -466,6 +479,88 @@ bool TKivVideoTransform::DrawIncomingAlone(double T, const TVideoYUVCoding& Codi
   // A slide that is not opaque is remembered without planes: its frames are
   // drawn while it shows unchanged.
   FIncoming = TSlidePlanes{In, Opaque ? std::move(Planes) : nullptr, Coding};
+  return true;
+}
+
+bool TKivVideoTransform::QueueMove(double T, const TVideoYUVCoding& Coding, int32_t Number) {
+  TRootItem* Root = FProxy->RootItem;
+  const std::vector<TDrawItem*>& Items = Root->Items;
+  TSlideShift Shift;
+  if (Items.size() != 3 || !Root->IsShift(FProxy->Wrapper->Drawer, Shift)) return false;
+  // As for a dissolve, the outgoing slide was read alone before, with no
+  // other road's frame since.
+  if (FAlone.Slide != Items[0]) return false;
+  // The item over the slides stands while they move: it must draw nothing.
+  if (Items[2] && (Items[2] != FOverlay || OverlayDraws(FOverlay))) return false;
+  // The slides alone fill the frame: the view port is the whole output.
+  const TRect& V = Root->ScreenState.ViewRect;
+  if (V.Left != 0 || V.Top != 0 || V.Right != FRenderSize.cx || V.Bottom != FRenderSize.cy) return false;
+  const TFloatPoint OffsetOut = Shift.MovesA ? Shift.A : TFloatPoint{};
+  if (!MovedPlanesCover(FRenderSize, OffsetOut, Shift.B)) return false;
+  // Each slide is drawn alone when it first shows in the transition, and
+  // again once it stands still after a change.
+  for (int32_t I = 0; I < 2; ++I) {
+    TMovableSlide& M = FMoving[I];
+    if (M.Slide == Items[size_t(I)] && M.Coding == Coding) continue;
+    if ((FMovingDrawn[I] == Items[size_t(I)] && Items[size_t(I)]->GetModified()) || !DrawMovableAlone(I, T, Coding))
+      return false;
+  }
+  // A slide that lets what lies under it show is drawn in every frame.
+  if (!FMoving[0].Planes || !FMoving[1].Planes) return false;
+  TQueuedPlanes Q = QueuedPlanes(Number, -1, -1);
+  Q.MoveOut = FMoving[0].Planes;
+  Q.MoveIn = FMoving[1].Planes;
+  Q.OffsetOut = OffsetOut;
+  Q.OffsetIn = Shift.B;
+  FQueued.push_back(std::move(Q));
+  // Nothing was drawn for this frame: the composed frame is no read of it.
+  FRepeatable = -1;
+  ++MoveCount;
+  return true;
+}
+
+bool TKivVideoTransform::DrawMovableAlone(int32_t Index, double T, const TVideoYUVCoding& Coding) {
+  auto* W3 = dynamic_cast<T3DWrapper*>(FProxy->Wrapper);
+  TRootItem* Root = FProxy->RootItem;
+  if (!W3) return false;
+  TDrawItem* Slide = FMovingDrawn[Index] = Root->Items[size_t(Index)];
+  bool Ok = false;
+  auto Planes = std::make_shared<TMovablePlanes>();
+  bool Opaque = false;
+  Root->ShowAlone(Index);
+  Root->ScreenState = FProxy->ScreenState;
+  W3->FuseCoveringVideo = false;
+  W3->WrapperMode = 0;
+  try {
+    // Drawn over transparency: the slide moved hides what lies under it
+    // only where every pixel of its frame alone is opaque.
+    TRect Drawn;
+    std::vector<float> Pixels;
+    Ok = W3->DrawAlone(Root, Drawn, Pixels);
+    if (Ok) ++DrawCount;
+    Opaque = Ok && Drawn == Rect(0, 0, FRenderSize.cx, FRenderSize.cy) &&
+             Pixels.size() == size_t(FRenderSize.cx) * size_t(FRenderSize.cy) * 4;
+    for (size_t I = 3; Opaque && I < Pixels.size(); I += 4) Opaque = Pixels[I] >= 254.5f / 255;
+    Opaque = Opaque && MakeMovablePlanes(Pixels.data(), Pixels.size(), FRenderSize, Coding, *Planes);
+  } catch (...) {
+    Ok = false;
+  }
+  // The target drawn into is not the composed frame's, but the frame's
+  // items were drawn: the next frame is drawn whatever changed.
+  FLastResult = false;
+  FRepeatable = -1;
+  (void)SetTime(T);
+  if (!Ok) return false;
+  if (Opaque && Index == 1) {
+    // The incoming slide's frames alone after the transition are these
+    // planes in place, as after a dissolve.
+    auto Alone = std::make_shared<std::vector<uint8_t>>(Planes420Bytes(FRenderSize));
+    if (MovePlanes(*Planes, {}, *Planes, {}, Alone->data())) {
+      FIncoming = TSlidePlanes{Slide, std::move(Alone), Coding};
+      FIncomingDrawn = Slide;
+    }
+  }
+  FMoving[Index] = TMovableSlide{Slide, Opaque ? std::move(Planes) : nullptr, Coding};
   return true;
 }
 

@@ -23,6 +23,7 @@ class TCropBitmap;
 class T3DRenderer;
 class TDrawItem;
 class TDrawProxy;
+struct TMovablePlanes;
 class TFileAccessor;
 class TKivSlideHost;
 class TKivSource;
@@ -86,6 +87,7 @@ public:
   int32_t OverlaidCount = 0;  // frames served by the direct road under overlays, for the tests
   int32_t RepeatCount = 0;    // planar frames given as the planes of the frame before, for the tests
   int32_t MixCount = 0;       // planar frames mixed from two still slides' planes, for the tests
+  int32_t MoveCount = 0;      // planar frames of a push or a slide made from two still slides' planes, for the tests
 
 protected:
   void Dispose() override;
@@ -129,14 +131,19 @@ private:
   // those of read Source).
   // A dissolve of two still slides is mixed (Out and In, the planes of
   // each slide's frame alone, by Alpha; Read and Source -1). A read of one
-  // slide alone fills Keep when taken.
+  // slide alone fills Keep when taken. A push or a slide of two still
+  // slides moves their frames alone (MoveOut by OffsetOut, MoveIn by
+  // OffsetIn over it).
   using TPlanesBuffer = std::shared_ptr<std::vector<uint8_t>>;
+  using TMovableBuffer = std::shared_ptr<const TMovablePlanes>;
   struct TQueuedPlanes {
     int32_t Number = 0;
     int32_t Read = -1;
     int32_t Source = -1;
     uint8_t Alpha = 0;
     TPlanesBuffer Out, In, Keep;
+    TMovableBuffer MoveOut, MoveIn;
+    TFloatPoint OffsetOut, OffsetIn;
   };
   static TQueuedPlanes QueuedPlanes(int32_t Number, int32_t Read, int32_t Source) {
     TQueuedPlanes Q;
@@ -167,6 +174,16 @@ private:
   };
   TSlidePlanes FAlone, FIncoming;
   TDrawItem* FIncomingDrawn = nullptr;  // the last slide drawn alone for a dissolve; compared only
+  // The frames alone of the two slides of a push or a slide, coded at full
+  // resolution to be moved ([0] the outgoing slide, [1] the incoming one),
+  // kept while each shows and does not change; compared only, as above.
+  struct TMovableSlide {
+    TDrawItem* Slide = nullptr;
+    TMovableBuffer Planes;  // nil: the slide alone is not opaque
+    TVideoYUVCoding Coding;
+  };
+  TMovableSlide FMoving[2];
+  TDrawItem* FMovingDrawn[2] = {};  // the last slides drawn alone to be moved
 
   // Forgets every slide's kept planes.
   void ForgetSlidePlanes();
@@ -178,6 +195,13 @@ private:
   // read first when its planes are not kept); false: the frame is drawn.
   bool QueueMix(double T, const TVideoYUVCoding& Coding, int32_t Number);
   bool DrawIncomingAlone(double T, const TVideoYUVCoding& Coding);
+  // Queues frame Number at T as the two still slides' frames alone moved
+  // when the frame is a push or a slide that moves them whole (each drawn
+  // alone and coded first when not kept); false: the frame is drawn.
+  bool QueueMove(double T, const TVideoYUVCoding& Coding, int32_t Number);
+  // Draws slide Index of the frame at T alone and keeps it coded in
+  // FMoving[Index] (without planes when it is not opaque everywhere).
+  bool DrawMovableAlone(int32_t Index, double T, const TVideoYUVCoding& Coding);
   // Makes the device Init asked for, when it did.
   void EnsureDevice();
   // The direct road's picture of the frame at T: the one clip's decoded

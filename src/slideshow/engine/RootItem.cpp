@@ -1,6 +1,7 @@
 #include "slideshow/engine/RootItem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "gpu/compositor/Drawer3D.h"
 #include "gpu/compositor/TransitionFilters.h"
@@ -136,6 +137,23 @@ bool TRootItem::IsDissolve(T3DDrawer* Drawer, uint8_t& Alpha) {
   const auto* In = dynamic_cast<const TKivSlide*>(Items[1]);
   const TFloatSize Size = In ? In->Size : ScreenState.SceneSize;
   return Drawer->FilteredIsDissolve(Items[1], Filter, StateFor(Drawer, Items[0], false), Size, Alpha);
+}
+
+bool TRootItem::IsShift(T3DDrawer* Drawer, TSlideShift& Shift) {
+  if (!Filter || Items.size() != 3 || !Items[0] || !Items[1] || MotionBlurFrames >= 2 || UnsharpAmount > 0)
+    return false;
+  const auto* In = dynamic_cast<const TKivSlide*>(Items[1]);
+  const TFloatSize Size = In ? In->Size : ScreenState.SceneSize;
+  if (!Drawer->FilteredIsShift(Items[0], Items[1], Filter, StateFor(Drawer, Items[0], false), Size, Shift))
+    return false;
+  // A slide moved by a fraction of a pixel is its frame alone resampled only
+  // when its picture's texels lie on that frame's pixels.
+  auto Whole = [](const TFloatPoint& P) { return P.X == std::floor(P.X) && P.Y == std::floor(P.Y); };
+  auto OnPixels = [](TDrawItem* Item) {
+    auto* Slide = dynamic_cast<TKivSlide*>(Item);
+    return Slide && Slide->PictureOnPixels();
+  };
+  return (!Shift.MovesA || Whole(Shift.A) || OnPixels(Items[0])) && (Whole(Shift.B) || OnPixels(Items[1]));
 }
 
 void TRootItem::ShowAlone(int32_t Index) {

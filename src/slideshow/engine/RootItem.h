@@ -20,6 +20,7 @@
 class TDrawContainer;
 class TKivFilter;
 class T3DDrawer;
+struct TSlideShift;
 
 // One motion-blur sub-frame: its time after the frame's, and the weights
 // handed to the compositor's accumulation step.
@@ -77,6 +78,12 @@ public:
   // blur or unsharp masking, so its pixels are those of the two slides'
   // frames alone mixed by Alpha.
   bool IsDissolve(T3DDrawer* Drawer, uint8_t& Alpha);
+  // Whether the frame moves its two slides whole, each drawn as alone, by
+  // Shift's offsets (T3DDrawer::FilteredIsShift: a push or a slide), without
+  // motion blur or unsharp masking; a slide moved by a fraction of a pixel
+  // has its picture's texels on its pixels (TKivSlide::PictureOnPixels).
+  // The item over the slides is drawn where it stands.
+  bool IsShift(T3DDrawer* Drawer, TSlideShift& Shift);
   // Makes the frame the slide at Index alone under the top item, without the
   // transition (until the next SetParams).
   void ShowAlone(int32_t Index);

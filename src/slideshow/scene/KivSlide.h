@@ -125,6 +125,11 @@ public:
   // with Inside the slide also lies one to one on the viewport and the
   // picture exactly over the slide.
   bool IsOneOpaqueDraw(const TScreenState& State, bool Inside) override;
+  // Whether the slide's one picture has a texel for each pixel of the slide,
+  // uncropped: drawn over its whole viewport (IsOneOpaqueDraw with Inside),
+  // each pixel's centre falls on a texel's, so the picture moved by a
+  // fraction of a pixel samples the same texels as its frame's pixels.
+  bool PictureOnPixels();
   // One background into the projected slide rectangle (Corners: top-left,
   // top-right, bottom-right, bottom-left).
   void Draw1Fone(T3DDrawer* Drawer, const TFloatPoint (&Corners)[4], const TBackgroundParams& Params,

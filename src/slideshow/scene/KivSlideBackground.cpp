@@ -317,6 +317,17 @@ bool TKivSlide::IsOneOpaqueDraw(const TScreenState& State, bool Inside) {
   return P[0].X == 0 && P[0].Y == 0 && P[2].X == Size.cx && P[2].Y == Size.cy;
 }
 
+bool TKivSlide::PictureOnPixels() {
+  TKivObject* First = GetCount() == 1 ? GetItem(0) : nullptr;
+  if (!First || typeid(*First) != typeid(TKivImage)) return false;
+  auto* I = static_cast<TKivImage*>(First);
+  const TImage* Image = I->GetImage();
+  if (!Image || Image->Width() <= 0 || Image->Height() <= 0) return false;
+  const float W = float(Image->Width()), H = float(Image->Height());
+  const TFloatRect& C = I->CropRect;
+  return W == Size.cx && H == Size.cy && C.Left == 0 && C.Top == 0 && C.Right == W && C.Bottom == H;
+}
+
 void TKivSlide::DrawChildren(T3DDrawer* Drawer, const TScreenState& State) {
   if (OnAfterBackground) OnAfterBackground(Drawer);
   ResetModifiedFlags(false);

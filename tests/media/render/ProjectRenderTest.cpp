@@ -733,6 +733,84 @@ TEST_F(ProjectRenderTest, ADissolveOfStillSlidesIsMixedFromTheirPlanes) {
   }
 }
 
+// Pushes and slides between two still pictures (1000 ms from 2000 ms), each
+// direction, frames queued three ahead: the transition's frames are the two
+// slides' frames alone moved on the planes (each drawn alone once), within
+// two levels of a renderer that draws every frame, and the frames of the
+// second slide after it are its planes alone. Where the frame is no
+// whole-slide move of pictures whose texels lie on the pixels (a page's
+// mask, a picture larger than the frame moved by fractions of a pixel), or
+// a picture lets what lies under it show, every frame is drawn, the same
+// bytes.
+TEST_F(ProjectRenderTest, APushOrSlideOfStillSlidesIsMovedOnThePlanes) {
+  const std::string A = Clips->Make("move-a.png", "-f lavfi -i testsrc=size=64x36 -frames:v 1");
+  const std::string B = Clips->Make("move-b.png", "-f lavfi -i smptebars=size=64x36 -frames:v 1");
+  const std::string Large = Clips->Make("move-large.png", "-f lavfi -i smptebars=size=128x72 -frames:v 1");
+  const std::string Clear =
+      Clips->Make("move-clear.png", "-f lavfi -i smptebars=size=64x36 -frames:v 1 -vf format=rgba,colorchannelmixer=aa=0.5");
+  // Moved: the frames made on the planes (25: frames 50 to 74).
+  struct TCase {
+    const char* Values;
+    const std::string* Incoming;
+    int32_t Moved;
+  } Cases[] = {
+      {"ref=push\n  direction=1000", &B, 25},   {"ref=push\n  direction=0100", &B, 25},
+      {"ref=push\n  direction=0010", &B, 25},   {"ref=push\n  direction=0001", &B, 25},
+      {"ref=slide\n  direction=1000", &B, 25},  {"ref=slide\n  direction=0100", &B, 25},
+      {"ref=slide\n  direction=0010", &B, 25},  {"ref=slide\n  direction=0001", &B, 25},
+      {"ref=page\n  smoothline=0\n  direction=00010000", &B, 0},
+      // Moved by whole pixels only at its start (frame 50, 64 pixels).
+      {"ref=push\n  direction=0100", &Large, 1},
+      {"ref=slide\n  direction=0100", &Clear, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Values) + " into " + *C.Incoming);
+    std::string Text = "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\n"
+                       "object TheEffect:AnEffect\n  time=1000\nend\n"
+                       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n";
+    for (int32_t N = 1; N <= 2; ++N)
+      Text += "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n  time=1000\n  " +
+              (N == 1 ? std::string("ref=quick") : std::string(C.Values)) +
+              "\nend\nobject Container:Root\n  object Pic:Image\n" + "    GUID={00000000-0000-0000-0000-00000000000" +
+              std::to_string(N) + "}\n    ImageName=" + (N == 1 ? A : *C.Incoming) +
+              "\n    ImageIndex=1\n    object KeyPoint1:KeyPoint\n    end\n  end\nend\n";
+    std::ofstream(Clips->Path("move.kivx"), std::ios::binary) << Text;
+    const String Path = SysPathToString(Clips->Path("move.kivx"));
+    const TSize Size{64, 36};
+    const TVideoYUVCoding Coding{vm_BT709, false};
+    TRef<TIniFile> Ini, RefIni;
+    TRef<TKivVideoTransform> R, Ref;
+    OpenForSize(Path, Size, Ini, R);
+    OpenForSize(Path, Size, RefIni, Ref);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(R->CanRenderPlanes());
+    std::vector<uint8_t> Start;
+    int32_t Worst = 0, Changing = 0;
+    TakeBesideReference(R.Get(), Ref.Get(), Size, 100, Coding, [&](int32_t F, const auto& Got, const auto& Want) {
+      int32_t Off = 0;
+      for (size_t I = 0; I < Got.size(); ++I) Off = std::max(Off, std::abs(int32_t(Got[I]) - int32_t(Want[I])));
+      const bool Movable = C.Moved > 0 && F * 40 >= 2000 && F * 40 < 3000;
+      EXPECT_LE(Off, Movable ? 2 : 0);
+      Worst = std::max(Worst, Off);
+      // The frames really move: each transition frame differs from both slides.
+      if (F == 0) Start = Want;
+      Changing += F * 40 > 2000 && F * 40 < 3000 && Want != Start;
+    });
+    EXPECT_EQ(Changing, 24);
+    EXPECT_EQ(Ref->MoveCount, 0);
+    std::printf("%s: moved %d, drawn %d, worst %d\n", C.Values, R->MoveCount, R->DrawCount, Worst);
+    EXPECT_EQ(R->MoveCount, C.Moved);
+    if (C.Moved == 25) {
+      // Drawn: the first slide, and each slide alone once when the
+      // transition starts.
+      EXPECT_EQ(R->DrawCount, 3);
+      EXPECT_GE(Worst, 1);
+    }
+    R->CloseProject();
+    Ref->CloseProject();
+  }
+}
+
 // An encode of a clip that fades in over its first 400 ms: the faded frames
 // are drawn, every later one comes straight from the decoder.
 TEST_F(ProjectRenderTest, AnEncodeDrawsOnlyTheFramesThatNeedIt) {
