@@ -206,9 +206,11 @@ def run(prog, scratch):
                     "-c:v", "libx264", "-pix_fmt", "yuv420p", clip], check=True)
     task_list_window(prog, scratch, "encoder", clip, os.path.join(work, "c.mp4"), "libx999",
                      "no encoder named libx999")
+    # A folder at the partial file's name is passed for the next; a folder
+    # at the output's own name refuses it.
     taken = os.path.join(work, "d.mp4")
-    task_list_window(prog, scratch, "output", clip, taken, "libx264", f"cannot create {taken}: Is a directory",
-                     prepare=lambda: os.makedirs(taken + ".partial", exist_ok=True))
+    task_list_window(prog, scratch, "output", clip, taken, "libx264", f"the output \"{taken}\" is no plain file",
+                     prepare=lambda: os.makedirs(taken, exist_ok=True))
 
 
 if __name__ == "__main__":
