@@ -559,6 +559,26 @@ def moving_clicks(driver):
     clip = os.path.join(driver.scratch, "holiday.mp4")
     make_test_clip(clip, 25, 2)
     h.start(clip, item="holiday")
+    # The preview's Play, first (as the window opened with the clip): the
+    # clip plays to its end.
+    play = lambda: h.d.find_control(h.conv, name="BtnPlay", form=h.win)  # noqa: E731
+    if not wait_for(WAIT, lambda: ((play() or {}).get("enabled") and h.d.placed(h.conv, h.win)) or not h.alive()):
+        raise DriveError("the preview's Play is not enabled")
+    length = h.d.find_control(h.conv, name="LengthText", form=h.win)["caption"]
+    at_end = lambda: (h.d.find_control(h.conv, name="PosText", form=h.win) or {}).get(  # noqa: E731
+        "caption", "").startswith(length)
+    pos = lambda: (h.d.find_control(h.conv, name="PosText", form=h.win) or {}).get("caption")  # noqa: E731
+    start = pos()
+    # A click the window did not take (the first after it was activated)
+    # is given again until the position moves, at most 5 times.
+    for _ in range(5):
+        x, y = centre(play()["rect"])
+        press_move_release(h, (x, y), (x + 1, y))
+        if wait_for(15, lambda: pos() != start or not h.alive()):
+            break
+    if not wait_for(WAIT, lambda: at_end() or not h.alive()):
+        raise DriveError(f"a click on Play whose pointer moved a pixel did not play the clip to its end {length}")
+    h.check_alive("after Play")
     join = lambda: h.d.find_control(h.conv, name="CheckBoxUnit", form=h.win)  # noqa: E731
     if not wait_for(WAIT, lambda: join() and join()["enabled"] and h.d.placed(h.conv, h.win)):
         raise DriveError("the top bar shows no \"Join all files into one video\" box")
@@ -575,18 +595,6 @@ def moving_clicks(driver):
         raise DriveError("the panel shows no enabled \"Mute the sound\" box")
     turn_by_moving_click(h, mute, one_pixel, "\"Mute the sound\"")
     turn_by_moving_click(h, mute, caption_to_mark, "\"Mute the sound\" (caption to mark)")
-    # The preview's Play: the clip plays to its end.
-    play = lambda: h.d.find_control(h.conv, name="BtnPlay", form=h.win)  # noqa: E731
-    if not wait_for(WAIT, lambda: (play() or {}).get("enabled") or not h.alive()):
-        raise DriveError("the preview's Play is not enabled")
-    length = h.d.find_control(h.conv, name="LengthText", form=h.win)["caption"]
-    at_end = lambda: (h.d.find_control(h.conv, name="PosText", form=h.win) or {}).get(  # noqa: E731
-        "caption", "").startswith(length)
-    x, y = centre(play()["rect"])
-    press_move_release(h, (x, y), (x + 1, y))
-    if not wait_for(WAIT, lambda: at_end() or not h.alive()):
-        raise DriveError(f"a click on Play whose pointer moved a pixel did not play the clip to its end {length}")
-    h.check_alive("after Play")
     # Add file: its dialog opens, and Escape closes it.
     add = h.d.find_control(h.conv, name="BtnAddFile", form=h.win)
     if not add:
