@@ -93,6 +93,7 @@ void ExamineMotion(TIniList* List, bool IgnoreDelays, int32_t& Motion) {
 void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName) {
   try {
     if (!Ini || !FileExists(ProjectFileName) || Ini->ReadInteger(u"main", u"minorversion", 0) < 10) return;
+    TCaseBlindProject Lookups(ProjectFileName);
     // The folder the project was saved in, on whatever system that was: its
     // files are looked for at the same places below the project's folder now.
     TProjectPlaces Places;
