@@ -1,6 +1,7 @@
 #include "media/ffmpeg/FieldDeinterlacer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
