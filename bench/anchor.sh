@@ -54,6 +54,9 @@
 # motion-adaptive deinterlace (yadif, one picture a frame) with the same x264
 # and AAC settings (read back and compared). Both outputs are scored against
 # the source's pictures of each frame's first field and of its second.
+# The rows "interlaced 4:2:2" and "yadif 4:2:2" are the same two on the same
+# clip coded in 4:2:2 (as a studio or camcorder recording), both outputs in
+# 4:2:0; the first's ratios are taken against the second.
 #
 # The rows "slideshow", "melt show" and "ffmpeg show" are one slideshow made
 # three ways: ten different 3000x2000 JPEG photos (lavfi patterns with grain,
@@ -361,7 +364,8 @@
 #
 #   bench/anchor.sh            (RUNS=5, BUILD_DIR=build-bench, WORK=build-bench/anchor,
 #                               ANCHOR_TOOLS="ffmpeg handbrake videoconverter gpu whole ui xfade slides
-#                               melt ffshow show yadif interlaced" chooses rows;
+#                               melt ffshow show yadif interlaced yadif422 interlaced422"
+#                               chooses rows;
 #                               the others are ffmpeg1080 ffmpeg4k vc4k ffmpeg720 vc720;
 #                               NO_BUILD=1 and PROGRAM=<a built videoconverter>
 #                               time another build, the bench's helpers built)
@@ -510,6 +514,15 @@ fi
 # top-field-first 720x576 MPEG-2 clip at 25 frames a second (square pixels,
 # so that both keep its size), with MPEG audio, as a DVD or DVB recording.
 SRC576I=$WORK/source-576i25.mpg
+SRC576I422=$WORK/source-576i25-422.mpg
+if [[ " ${ANCHOR_TOOLS:-interlaced422} " == *" interlaced422 "* || " ${ANCHOR_TOOLS:-} " == *" yadif422 "* ]]; then
+  [ -s "$SRC576I422" ] || ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=50:duration=8 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=8 \
+    -vf tinterlace=mode=interleave_top,setfield=tff -pix_fmt yuv422p -c:v mpeg2video -b:v 8M -maxrate 9M \
+    -bufsize 1835k -flags +ilme+ildct -top 1 -c:a mp2 -b:a 192k -shortest "$SRC576I422"
+  PARAMS_576I422=$("$HELPER" --size=720x576 "$SRC576I422" "$WORK/anchor-576i422.kivx" "$WORK/out-vc576i422.mp4" \
+    "$RESOURCES" | tail -n 1)
+fi
 if [[ " ${ANCHOR_TOOLS:-interlaced} " == *" interlaced "* || " ${ANCHOR_TOOLS:-} " == *" yadif "* ]]; then
   [ -s "$SRC576I" ] || ffmpeg -v error -y -f lavfi -i testsrc2=size=720x576:rate=50:duration=8 \
     -f lavfi -i sine=frequency=440:sample_rate=48000:duration=8 \
@@ -550,6 +563,14 @@ run_yadif() {
 }
 run_interlaced() {
   "$PROGRAM" -encoder "$PARAMS_576I" >"$WORK/vc576i.log" 2>&1
+}
+# The same on the 4:2:2 clip, both outputs 4:2:0.
+run_yadif422() {
+  ffmpeg -v error -y -i "$SRC576I422" -vf yadif -pix_fmt yuv420p -c:v libx264 -preset medium -crf 23 \
+    -c:a aac -b:a 128k -ar 44100 -ac 2 "$WORK/out-yadif422.mp4"
+}
+run_interlaced422() {
+  "$PROGRAM" -encoder "$PARAMS_576I422" >"$WORK/vc576i422.log" 2>&1
 }
 run_vc4k() {
   "$PROGRAM" -encoder "$PARAMS_4K" >"$WORK/vc4k.log" 2>&1
@@ -598,18 +619,20 @@ run_whole() {
   [ -s "$WORK/whole/source.converted.mp4" ]
 }
 
-TOOLS=(ffmpeg videoconverter gpu whole ui xfade slides melt ffshow show yadif interlaced)
+TOOLS=(ffmpeg videoconverter gpu whole ui xfade slides melt ffshow show yadif interlaced yadif422 interlaced422)
 command -v HandBrakeCLI >/dev/null &&
-  TOOLS=(ffmpeg handbrake videoconverter gpu whole ui xfade slides melt ffshow show yadif interlaced)
+  TOOLS=(ffmpeg handbrake videoconverter gpu whole ui xfade slides melt ffshow show yadif interlaced yadif422
+    interlaced422)
 if [ -n "${ANCHOR_TOOLS:-}" ]; then
   read -r -a TOOLS <<<"$ANCHOR_TOOLS"
 fi
 declare -A LABEL=([ffmpeg]=ffmpeg [handbrake]=handbrake [videoconverter]=videoconverter [gpu]="GPU road (logo)"
   [whole]="whole road" [ffmpeg1080]="ffmpeg 1080p" [ffmpeg4k]="ffmpeg 4K" [vc4k]="4K -> 1080p" [ffmpeg720]="ffmpeg 720p"
   [vc720]="720p -> 720p" [ui]="UI road" [xfade]="xfade" [slides]="slides" [melt]="melt show" [ffshow]="ffmpeg show"
-  [show]="slideshow" [yadif]="yadif" [interlaced]="interlaced")
+  [show]="slideshow" [yadif]="yadif" [interlaced]="interlaced" [yadif422]="yadif 4:2:2"
+  [interlaced422]="interlaced 4:2:2")
 # The row each row's ratios are taken against, when it ran.
-declare -A BASE=([interlaced]=yadif [yadif]=yadif [show]=melt [melt]=melt [ffshow]=melt [slides]=xfade [xfade]=xfade [ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
+declare -A BASE=([interlaced]=yadif [yadif]=yadif [interlaced422]=yadif422 [yadif422]=yadif422 [show]=melt [melt]=melt [ffshow]=melt [slides]=xfade [xfade]=xfade [ui]=whole [whole]=ffmpeg1080 [vc4k]=ffmpeg4k [ffmpeg4k]=ffmpeg4k [vc720]=ffmpeg720 [ffmpeg720]=ffmpeg720
   [ffmpeg1080]=ffmpeg1080)
 declare -A WALL RSS CPU STATUS
 # run_row <row> <run>: one run of the row timed into WORK/time-<row>-<run>.txt;
@@ -626,7 +649,7 @@ run_row() {
     python3 bench/ui_road.py "$PROGRAM" "$SRC" "$WORK" "$f" >"$WORK/ui-$i.log" 2>&1 || rc=$?
     [ -s "$f" ] || echo "0 0 0 0" >"$f"
   else
-    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn" transition_bframes transition_params transition_ffmpeg transition_xfade slideshow_params slideshow_ffmpeg slideshow_melt); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' SRC576I='$SRC576I' PARAMS_576I='${PARAMS_576I:-}' $fn" || rc=$?
+    /usr/bin/time -f '%e %M %U %S' -o "$f" bash -c "$(declare -f "$fn" transition_bframes transition_params transition_ffmpeg transition_xfade slideshow_params slideshow_ffmpeg slideshow_melt); SRC='$SRC' SRC4K='$SRC4K' SRC720='$SRC720' WORK='$WORK' PROGRAM='$PROGRAM' PARAMS='$PARAMS' PARAMS_LOGO='$PARAMS_LOGO' PARAMS_4K='${PARAMS_4K:-}' PARAMS_720='${PARAMS_720:-}' SRC576I='$SRC576I' PARAMS_576I='${PARAMS_576I:-}' SRC576I422='$SRC576I422' PARAMS_576I422='${PARAMS_576I422:-}' $fn" || rc=$?
   fi
   read -r w m u k < <(tail -1 "$f")
   c=$(echo "$u + $k" | bc -l)
@@ -637,7 +660,7 @@ rm -rf "$MESA_SHADER_CACHE_DIR"
 mkdir -p "$MESA_SHADER_CACHE_DIR"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for t in "${TOOLS[@]}"; do
-  case $t in videoconverter | gpu | whole | ui | vc4k | vc720 | slides | show | interlaced) ;; *) continue ;; esac
+  case $t in videoconverter | gpu | whole | ui | vc4k | vc720 | slides | show | interlaced | interlaced422) ;; *) continue ;; esac
   run_row "$t" cold
   echo "cold run $t (shader cache empty, not in the medians): ${w} s, CPU ${c} s, $((m / 1024)) MiB$([ "$rc" -eq 0 ] || echo " (exit $rc)")"
 done
@@ -726,6 +749,10 @@ if [[ " ${TOOLS[*]} " == *" interlaced "* && " ${TOOLS[*]} " == *" yadif "* ]]; 
   compare_settings interlaced "$(x264_settings "$WORK/out-yadif.mp4")" "$(x264_settings "$WORK/out-vc576i.mp4")" \
     "yadif's"
 fi
+if [[ " ${TOOLS[*]} " == *" interlaced422 "* && " ${TOOLS[*]} " == *" yadif422 "* ]]; then
+  compare_settings "interlaced 4:2:2" "$(x264_settings "$WORK/out-yadif422.mp4")" \
+    "$(x264_settings "$WORK/out-vc576i422.mp4")" "yadif's"
+fi
 # The UI road's options dialog against the whole road's hosted defaults: the
 # two rows time the same encode only when these agree.
 if [[ " ${TOOLS[*]} " == *" ui "* && " ${TOOLS[*]} " == *" whole "* ]]; then
@@ -737,11 +764,13 @@ fi
 # picture each frame's first field comes from, and the second's), Y, U, V
 # and the average, with the file size: a deinterlace shows one field's
 # moment whole.
-if [[ " ${TOOLS[*]} " == *" interlaced "* || " ${TOOLS[*]} " == *" yadif "* ]]; then
+if [[ " ${TOOLS[*]} " == *" interlaced"* || " ${TOOLS[*]} " == *" yadif"* ]]; then
   echo "== interlaced: PSNR against the source's pictures of the first field and of the second, file size"
-  for t in yadif interlaced; do
-    out=$WORK/out-yadif.mp4
+  for t in yadif interlaced yadif422 interlaced422; do
+    [[ " ${TOOLS[*]} " == *" $t "* ]] || continue
+    out=$WORK/out-$t.mp4
     [ "$t" = interlaced ] && out=$WORK/out-vc576i.mp4
+    [ "$t" = interlaced422 ] && out=$WORK/out-vc576i422.mp4
     [ -s "$out" ] || continue
     line=""
     for field in 0 1; do

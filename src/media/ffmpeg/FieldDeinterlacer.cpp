@@ -1,6 +1,7 @@
 #include "media/ffmpeg/FieldDeinterlacer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,7 +25,7 @@ inline int32_t Median3(int32_t A, int32_t B, int32_t C) { return std::max(std::m
 
 // Luma: the field's rows, and each row of the other field kept where it
 // continues the picture or the mean of the rows around it where it combs.
-void FieldLuma(const TPlanes420& In, const TPlanes420& Out, int32_t Parity) {
+void FieldLuma(const TFieldPlanes& In, const TFieldPlanes& Out, int32_t Parity) {
   const int32_t W = In.Width, H = In.Height;
   auto Row = [&](int32_t Y) { return In.Plane[0] + ptrdiff_t(Y) * In.Stride[0]; };
   for (int32_t Y = 0; Y < H; ++Y) {
@@ -58,17 +59,29 @@ inline int32_t EdgeRowComb(const uint8_t* Plane, int32_t Stride, int32_t X, int3
 
 }  // namespace
 
-void DeinterlaceField420(const TPlanes420& In, const TPlanes420& Out, int32_t Parity) {
+void DeinterlaceField(const TFieldPlanes& In, const TFieldPlanes& Out, int32_t Parity) {
   const int32_t W = In.Width, H = In.Height;
   if (W < 1 || H < 1) return;
   Parity &= 1;
   FieldLuma(In, Out, Parity);
-  const int32_t CW = (W + 1) / 2, CH = (H + 1) / 2;
+  // Chroma samples of Step luma columns and, in 4:2:0, of two luma rows (a
+  // block); in 4:2:2 and 4:4:4 each chroma row lies on its luma row.
+  const int32_t Step = In.ChromaHalfWidth ? 2 : 1;
+  const bool Halved = In.ChromaHalfHeight;
+  const int32_t CW = (W + Step - 1) / Step, CH = Halved ? (H + 1) / 2 : H;
   const uint8_t* const U = In.Plane[1];
   const uint8_t* const V = In.Plane[2];
   const int32_t SU = In.Stride[1], SV = In.Stride[2];
   auto At = [](const uint8_t* P, int32_t S, int32_t R, int32_t X) { return int32_t(P[ptrdiff_t(R) * S + X]); };
   auto Column = [CW](int32_t X) { return std::clamp(X, 0, CW - 1); };
+  // Twice the mean luma of chroma block (Row, X): in 4:2:0 on the field's
+  // own row of the block, else on the block's row as the field made whole
+  // shows it.
+  auto FieldLuma2 = [&](int32_t Row, int32_t X) {
+    const uint8_t* L = Halved ? In.Plane[0] + ptrdiff_t(std::min(2 * Row + Parity, H - 1)) * In.Stride[0]
+                              : Out.Plane[0] + ptrdiff_t(Row) * Out.Stride[0];
+    return Step == 2 ? int32_t(L[2 * X]) + int32_t(L[std::min(2 * X + 1, W - 1)]) : 2 * int32_t(L[X]);
+  };
   // Per column of a row of the other field: its colour comb against the
   // rows next to it and against the rows two away.
   std::vector<int32_t> Across(static_cast<size_t>(CW)), Along(static_cast<size_t>(CW));
@@ -93,15 +106,10 @@ void DeinterlaceField420(const TPlanes420& In, const TPlanes420& Out, int32_t Pa
         Into[size_t(X)] = (u - At(U, SU, A, X)) * (u - At(U, SU, B, X)) + (v - At(V, SV, A, X)) * (v - At(V, SV, B, X));
       }
     }
-    // Twice the mean luma of chroma block (Row, X) on the field's own row.
-  auto FieldLuma2 = [&](int32_t Row, int32_t X) {
-    const uint8_t* L = In.Plane[0] + ptrdiff_t(std::min(2 * Row + Parity, H - 1)) * In.Stride[0];
-    return int32_t(L[2 * X]) + int32_t(L[std::min(2 * X + 1, W - 1)]);
-  };
-  // The other field's luma row among the block's two.
-    const int32_t LumaRow = std::min(2 * J + 1 - Parity, H - 1);
+    // The other field's luma row of the block (in 4:2:0 of its two).
+    const int32_t LumaRow = Halved ? std::min(2 * J + 1 - Parity, H - 1) : J;
     for (int32_t X = 0; X < CW; ++X) {
-      const bool LumaMoves = EdgeRowComb(In.Plane[0], In.Stride[0], 2 * X, LumaRow, H) > LumaCombLimit;
+      const bool LumaMoves = EdgeRowComb(In.Plane[0], In.Stride[0], Step * X, LumaRow, H) > LumaCombLimit;
       const int32_t L = Column(X - 1), R = Column(X + 1);
       const bool ColourMoves =
           Median3(Across[size_t(L)], Across[size_t(X)], Across[size_t(R)]) > ColourCombLimit &&
@@ -167,9 +175,10 @@ void DeinterlaceField420(const TPlanes420& In, const TPlanes420& Out, int32_t Pa
 }
 
 const AVFrame* TFieldDeinterlacer::Deinterlace(const AVFrame* Frame, int32_t Format, int32_t Parity) {
-  if (!Frame || (Format != AV_PIX_FMT_YUV420P && Format != AV_PIX_FMT_YUVJ420P) || Frame->width < 2 ||
-      Frame->height < 2)
-    return nullptr;
+  const bool Half420 = Format == AV_PIX_FMT_YUV420P || Format == AV_PIX_FMT_YUVJ420P;
+  const bool Half422 = Format == AV_PIX_FMT_YUV422P || Format == AV_PIX_FMT_YUVJ422P;
+  const bool Full444 = Format == AV_PIX_FMT_YUV444P || Format == AV_PIX_FMT_YUVJ444P;
+  if (!Frame || !(Half420 || Half422 || Full444) || Frame->width < 2 || Frame->height < 2) return nullptr;
   if (!FOut) FOut = FF.av_frame_alloc();
   if (!FOut) return nullptr;
   if (FOut->width != Frame->width || FOut->height != Frame->height || FOut->format != Format || !FOut->data[0]) {
@@ -185,7 +194,7 @@ const AVFrame* TFieldDeinterlacer::Deinterlace(const AVFrame* Frame, int32_t For
   CopyColorTags(FOut, Frame);
   FOut->chroma_location = Frame->chroma_location;
   FOut->sample_aspect_ratio = Frame->sample_aspect_ratio;
-  TPlanes420 In, Out;
+  TFieldPlanes In, Out;
   for (int32_t I = 0; I < 3; ++I) {
     In.Plane[I] = Frame->data[I];
     In.Stride[I] = Frame->linesize[I];
@@ -194,7 +203,9 @@ const AVFrame* TFieldDeinterlacer::Deinterlace(const AVFrame* Frame, int32_t For
   }
   In.Width = Out.Width = Frame->width;
   In.Height = Out.Height = Frame->height;
-  DeinterlaceField420(In, Out, Parity);
+  In.ChromaHalfWidth = Out.ChromaHalfWidth = !Full444;
+  In.ChromaHalfHeight = Out.ChromaHalfHeight = Half420;
+  DeinterlaceField(In, Out, Parity);
   return FOut;
 }
 

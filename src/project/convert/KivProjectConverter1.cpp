@@ -9,6 +9,7 @@
 #include "ini/IniFile.h"
 #include "ini/ReadIniValue.h"
 #include "project/convert/KivConverterSteps.h"
+#include "project/format/PathFinder.h"
 
 namespace {
 
@@ -108,6 +109,9 @@ bool TKivConverter1::ConvertTo(TStream* Dest) {
 
 void TKivConverter1::ConvertF(TIniFile* Ini) {
   if (FromVersion >= ToVersion) return;
+  // The steps that find the project's files share one bound of folder
+  // entries read.
+  TCaseBlindProject Lookups(FileName);
   TKivLadder Ladder(this, Ini);
   Ladder.Run();
 }

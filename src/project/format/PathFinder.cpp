@@ -1,11 +1,10 @@
 #include "project/format/PathFinder.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -58,7 +57,6 @@ String RelativeTo(const String& Folder, const String& Path, bool CaseBlind) {
 // and then by the name; the folder's identity and times tell when the
 // listing no longer holds.
 struct TFolderListing {
-  String Folder;
   dev_t Dev = 0;
   ino_t Ino = 0;
   timespec Modified{};
@@ -79,22 +77,57 @@ constexpr size_t KeptListings = size_t(MaxCaseBlindComponents);
 constexpr size_t KeptNames = size_t(4) * size_t(MaxCaseBlindFolderEntries);
 constexpr size_t KeptFolders = 4096;
 
+// The entries the current project's lookups have read on this thread.
+struct TProjectBudget {
+  String ProjectFile;
+  int64_t Read = 0;
+  bool Spent = false;
+  int32_t Scopes = 0;
+
+  void Begin(const String& Project) {
+    ProjectFile = Project;
+    Read = 0;
+    Spent = false;
+  }
+};
+
+TProjectBudget& Budget() {
+  thread_local TProjectBudget B;
+  return B;
+}
+
+// Past the project's bound: said once, and no folder is read any more.
+bool BudgetSpent(const String& Folder) {
+  TProjectBudget& B = Budget();
+  if (B.Read < MaxCaseBlindProjectEntries) return false;
+  if (!std::exchange(B.Spent, true))
+    Log->Str(u"\"" + Folder + u"\" is not read: the project's lookups without letter case have read " +
+             IntToStr(MaxCaseBlindProjectEntries) + u" folder entries, and its names are found by their exact letters only");
+  return true;
+}
+
 TFolderListing* ListFolder(const String& Folder) {
   thread_local std::vector<std::unique_ptr<TFolderListing>> Kept;
   struct stat St;
   if (stat(StringToSysPath(Folder).c_str(), &St) != 0 || !S_ISDIR(St.st_mode)) return nullptr;
+  // The folder itself, whichever path led to it.
   for (const auto& L : Kept)
-    if (L->Folder == Folder && L->Dev == St.st_dev && L->Ino == St.st_ino && SameTime(L->Modified, St.st_mtim) &&
+    if (L->Dev == St.st_dev && L->Ino == St.st_ino && SameTime(L->Modified, St.st_mtim) &&
         SameTime(L->Changed, St.st_ctim))
       return L.get();
+  if (BudgetSpent(Folder)) return nullptr;
   auto L = std::make_unique<TFolderListing>();
-  L->Folder = Folder;
   L->Dev = St.st_dev;
   L->Ino = St.st_ino;
   L->Modified = St.st_mtim;
   L->Changed = St.st_ctim;
-  std::error_code E;
-  for (std::filesystem::directory_iterator D(StringToSysPath(Folder), E), End; !E && D != End; D.increment(E)) {
+  DIR* Dir = opendir(StringToSysPath(Folder).c_str());
+  if (!Dir) return nullptr;
+  const std::unique_ptr<DIR, int (*)(DIR*)> Closer(Dir, closedir);
+  TProjectBudget& B = Budget();
+  while (const dirent* E = readdir(Dir)) {
+    const char* N = E->d_name;
+    if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0))) continue;
     if (L->Names.size() >= size_t(MaxCaseBlindFolderEntries)) {
       L->TooLarge = true;
       L->Names.clear();
@@ -102,7 +135,11 @@ TFolderListing* ListFolder(const String& Folder) {
                u" entries: names in it are not looked up without letter case");
       break;
     }
-    const String Name = SysPathToString(D->path().filename().string());
+    // A listing cut short by the project's bound is not kept: it would
+    // answer for names it never read.
+    if (BudgetSpent(Folder)) return nullptr;
+    ++B.Read;
+    const String Name = SysPathToString(N);
     L->Names.emplace_back(FoldCase(Name), Name);
   }
   std::sort(L->Names.begin(), L->Names.end());
@@ -141,6 +178,15 @@ String MatchComponent(const String& Folder, const String& Component, bool Last) 
 }
 
 }  // namespace
+
+TCaseBlindProject::TCaseBlindProject(const String& ProjectFile) {
+  TProjectBudget& B = Budget();
+  if (B.Scopes++ == 0) B.Begin(ProjectFile);
+}
+
+TCaseBlindProject::~TCaseBlindProject() { --Budget().Scopes; }
+
+int64_t CaseBlindEntriesRead() { return Budget().Read; }
 
 String FindBelowWithoutCase(const String& Folder, const String& Relative) {
   if (Folder.empty() || Folder.back() != u'/' || Relative.empty() || Relative[0] == u'/') return String();
@@ -192,6 +238,7 @@ String RecoverResourceFilePath(const String& Stored, const String& ProjectFile, 
     return P;
   }
   if (F.empty()) return P;
+  if (TProjectBudget& B = Budget(); B.Scopes == 0 && B.ProjectFile != ProjectFile) B.Begin(ProjectFile);
   const String Name = ExtractFileName(P);
   if (!Name.empty() && FileExists(F + Name)) return F + Name;
   // A recorded folder written on another system carries its drive and

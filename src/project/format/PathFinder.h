@@ -34,10 +34,32 @@ String DrivePathToUnix(const String& Path);
 String RecoverResourceFilePath(const String& Stored, const String& ProjectFile, const String& RecordedFolder);
 
 // Bounds of a lookup without letter case: a name of more components, or a
-// folder of more entries, is not searched that way (the cost of a project's
-// lookups stays bounded whatever names it holds).
+// folder of more entries, is not searched that way; and a project's lookups
+// read no more folder entries in all (a folder read again after it changed
+// or left the kept listings counts again) than MaxCaseBlindProjectEntries:
+// past that, its names are found by their exact letters only, said once in
+// the log. The cost of a project's lookups stays bounded whatever names it
+// holds.
 inline constexpr int32_t MaxCaseBlindComponents = 64;
 inline constexpr int32_t MaxCaseBlindFolderEntries = 65536;
+inline constexpr int64_t MaxCaseBlindProjectEntries = int64_t(16) * MaxCaseBlindFolderEntries;
+
+// One project's lookups without letter case: while one lives on a thread,
+// that thread's lookups share its bound of entries read, begun anew where
+// the outermost one starts (opening a project again reads its folders
+// again). Outside of one, RecoverResourceFilePath's lookups share one bound
+// per project file, begun anew when another project file is asked for.
+class TCaseBlindProject {
+public:
+  explicit TCaseBlindProject(const String& ProjectFile);
+  ~TCaseBlindProject();
+  TCaseBlindProject(const TCaseBlindProject&) = delete;
+  TCaseBlindProject& operator=(const TCaseBlindProject&) = delete;
+};
+
+// The folder entries this thread's lookups without letter case have read
+// for the current project.
+int64_t CaseBlindEntriesRead();
 
 // The path of the file named by Relative ("/"-separated) below Folder (which
 // ends with "/"), each component matched without letter case (simple case
@@ -46,6 +68,7 @@ inline constexpr int32_t MaxCaseBlindFolderEntries = 65536;
 // exact-case one, else the first in name order, said in the log. Empty when
 // nothing matches, when Relative climbs out of Folder ("..") or is absolute,
 // or past the bounds above. Folder listings are kept per thread while the
-// folder is unchanged, and the folders a name was found in are remembered
-// for the next name in them.
+// folder is unchanged, by the folder's device and inode (a folder reached
+// by many paths, through links, is read once), and the folders a name was
+// found in are remembered for the next name in them.
 String FindBelowWithoutCase(const String& Folder, const String& Relative);

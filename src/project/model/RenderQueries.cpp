@@ -107,6 +107,7 @@ String FindProjectFile(const String& Value, const String& ProjectFile, const Str
 void FindRelativePaths(TIniFile* Ini, const String& ProjectFileName) {
   try {
     if (!Ini || !FileExists(ProjectFileName) || Ini->ReadInteger(u"main", u"minorversion", 0) < 10) return;
+    TCaseBlindProject Lookups(ProjectFileName);
     // The folder the project was saved in, on whatever system that was: its
     // files are looked for at the same places below the project's folder now.
     TProjectPlaces Places;

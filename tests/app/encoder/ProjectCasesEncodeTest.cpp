@@ -213,6 +213,26 @@ std::vector<TCase> Cases() {
                },
                {{1.0, 160, 90, {255, 0, 0}, "the picture"}, {1.0, 20, 20, {255, 0, 0}, "the picture's corner"}},
                320, 180, true});
+  // The picture named through thirty folders of another letter case, each the
+  // project's folder again (a link to itself), beside 3,000 other entries:
+  // found, the folder read once for all of them.
+  C.push_back({"format 34 files named through a folder linked to itself",
+               [](const std::string& D) {
+                 ASSERT_NO_FATAL_FAILURE(WriteTripMedia(D, 320, 180));
+                 for (int I = 0; I < 3000; ++I) std::ofstream(D + "/e" + std::to_string(I));
+                 std::filesystem::create_directory_symlink(".", D + "/a");
+                 std::string Deep = Windows;
+                 for (int I = 0; I < 30; ++I) Deep += "A\\";
+                 std::ofstream(D + "/show.kivx")
+                     << "[Main]\nMinorVersion=34\nProjectFilePath=c:\\shows\\trip\\show.kiv\n"
+                     << "opt_scr_width=320\nopt_scr_height=180\n"
+                     << "[Times]\nopt_slidescount=1\nopt_synchpos1=3000\n[Slide1]\nobject Container:Root\n"
+                        "  object Pic:Image\n    ImageName=" << Deep << "PICS\\Red.PNG\n"
+                     << "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n"
+                        "      ScaleY=100\n    end\n  end\nend\n";
+               },
+               {{1.0, 160, 90, {255, 0, 0}, "the picture"}, {1.0, 20, 20, {255, 0, 0}, "the picture's corner"}},
+               320, 180, false});
   // Format 9: music and a picture named relative to the project's folder.
   // The music plays for its measured length; the picture is drawn at its
   // own size, as the same project naming its files by full paths draws it.

@@ -48,23 +48,26 @@ protected:
 
   // The 50p source (ffmpeg input arguments Source, then the filters Filter
   // where given) woven into a top-field-first MPEG-2 clip Name.mpg (each
-  // frame's top field from one picture, its bottom field from the next) and
-  // converted: Files the output, the command line's motion-adaptive
-  // deinterlace (yadif) and its conversion that keeps the fields woven, both
-  // coded by x264 with Coding; Original the source's pictures, lossless.
+  // frame's top field from one picture, its bottom field from the next;
+  // ClipCoding codes it otherwise) and converted: Files the output, the
+  // command line's motion-adaptive deinterlace (yadif) and its conversion
+  // that keeps the fields woven, both in 4:2:0 coded by x264 with Coding;
+  // Original the source's pictures, lossless.
   void ConvertWoven(const std::string& Name, const std::string& Source, const std::string& Filter,
-                    const std::string& Coding, std::array<std::string, 3>& Files, std::string& Original) {
+                    const std::string& Coding, std::array<std::string, 3>& Files, std::string& Original,
+                    const std::string& ClipCoding = "-c:v mpeg2video -q:v 2 -flags +ilme+ildct -top 1") {
     const std::string Chain = Filter.empty() ? "" : Filter + ",";
     const std::string Clip = Clips.Make(Name + ".mpg", Source + " -vf '" + Chain +
-                                                           "tinterlace=mode=interleave_top,setfield=tff' "
-                                                           "-c:v mpeg2video -q:v 2 -flags +ilme+ildct -top 1");
+                                                           "tinterlace=mode=interleave_top,setfield=tff' " +
+                                                           ClipCoding);
     Original = Clips.Make(Name + "-original.mkv",
                           Source + (Filter.empty() ? "" : " -vf '" + Filter + "'") + " -pix_fmt yuv420p -c:v ffv1");
     ASSERT_FALSE(Clip.empty() || Original.empty());
     ASSERT_EQ(Run({Clip}), 0) << ReadText(Err());
     Files = {Clips.Path(Name + ".converted.mp4"), Clips.Path("peer-" + Name + ".mp4"),
              Clips.Path(Name + "-peer.mp4")};
-    for (const auto& [Into, Peer] : {std::pair{Files[1], "yadif=mode=send_frame"}, std::pair{Files[2], "null"}}) {
+    for (const auto& [Into, Peer] :
+         {std::pair{Files[1], "yadif=mode=send_frame,format=yuv420p"}, std::pair{Files[2], "format=yuv420p"}}) {
       const std::string Command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + Clip + "' -vf " + Peer +
                                   " -c:v libx264 " + Coding + " '" + Into + "'";
       ASSERT_EQ(std::system(Command.c_str()), 0) << Command;
@@ -670,31 +673,43 @@ std::array<std::array<double, 3>, 3> PeerPlanesAt(const std::string& Original, c
   return P;
 }
 
-// A top-field-first MPEG-2 clip woven from a 50p source (each frame's top
-// field from one picture, its bottom field from the next): against the
-// picture its first field comes from, the output's Cb and Cr score above
-// the command line's conversion that keeps the fields woven (chroma combed
-// where the picture moves), by at least half a dB, and as well as the
-// command line's motion-adaptive deinterlace (yadif), which also takes the
-// other pictures into account, to half a dB (they score as well as it or
-// up to 1.4 dB above it: the field's own chroma rows come through as they
-// are; the half dB leaves room for the encoder's threads); its luma scores
-// as well as yadif's.
+// A top-field-first clip woven from a 50p source (each frame's top field
+// from one picture, its bottom field from the next), in MPEG-2 4:2:0 and
+// 4:2:2 and in H.264 4:4:4: against the picture its first field comes
+// from, the output's Cb and Cr score above the command line's conversion
+// that keeps the fields woven (chroma combed where the picture moves), by
+// at least half a dB in 4:2:0 (in 4:2:2 and 4:4:4, whose woven chroma the
+// conversion to 4:2:0 averages over both fields, by 0.5 to 1.3 dB: at
+// least a fifth of a dB), and as well as the command line's motion-adaptive
+// deinterlace (yadif), which also takes the other pictures into account, to
+// half a dB (they score as well as it or up to 1.4 dB above it: the field's
+// own chroma rows come through as they are; the half dB leaves room for the
+// encoder's threads); its luma scores as well as yadif's.
 TEST_F(PeerRoad, InterlacedColourIsTakenFieldByField) {
-  std::array<std::string, 3> Files;
-  std::string Original;
-  ASSERT_NO_FATAL_FAILURE(
-      ConvertWoven("woven", "-f lavfi -i testsrc2=size=320x240:rate=50:duration=1", "", "-crf 18", Files, Original));
-  ASSERT_EQ(PeerProbe(Files[0], "v", "stream=width,height"), "320\n240\n");
-  for (const char* Seconds : {"0.2", "0.52"}) {
-    SCOPED_TRACE(Seconds);
-    const auto [Ours, Theirs, Combed] =
-        PeerPlanesAt(Original, Files, Seconds, "interlaced", "ours/yadif/woven");
-    EXPECT_GE(Ours[1], Combed[1] + 0.5);
-    EXPECT_GE(Ours[2], Combed[2] + 0.5);
-    EXPECT_GE(Ours[0], Theirs[0] - 0.5);
-    EXPECT_GE(Ours[1], Theirs[1] - 0.5);
-    EXPECT_GE(Ours[2], Theirs[2] - 0.5);
+  const struct {
+    const char* Name;
+    const char* Coding;
+    double AboveWoven;
+  } Layouts[] = {{"woven", "-c:v mpeg2video -q:v 2 -flags +ilme+ildct -top 1", 0.5},
+                 {"woven422", "-pix_fmt yuv422p -c:v mpeg2video -q:v 2 -flags +ilme+ildct -top 1", 0.2},
+                 {"woven444", "-pix_fmt yuv444p -c:v libx264 -crf 6 -flags +ilme+ildct -x264-params interlaced=1:tff=1",
+                  0.2}};
+  for (const auto& L : Layouts) {
+    SCOPED_TRACE(L.Name);
+    std::array<std::string, 3> Files;
+    std::string Original;
+    ASSERT_NO_FATAL_FAILURE(ConvertWoven(L.Name, "-f lavfi -i testsrc2=size=320x240:rate=50:duration=1", "",
+                                         "-crf 18", Files, Original, L.Coding));
+    ASSERT_EQ(PeerProbe(Files[0], "v", "stream=width,height,pix_fmt"), "320\n240\nyuv420p\n");
+    for (const char* Seconds : {"0.2", "0.52"}) {
+      SCOPED_TRACE(Seconds);
+      const auto [Ours, Theirs, Combed] = PeerPlanesAt(Original, Files, Seconds, L.Name, "ours/yadif/woven");
+      EXPECT_GE(Ours[1], Combed[1] + L.AboveWoven);
+      EXPECT_GE(Ours[2], Combed[2] + L.AboveWoven);
+      EXPECT_GE(Ours[0], Theirs[0] - 0.5);
+      EXPECT_GE(Ours[1], Theirs[1] - 0.5);
+      EXPECT_GE(Ours[2], Theirs[2] - 0.5);
+    }
   }
 }
 

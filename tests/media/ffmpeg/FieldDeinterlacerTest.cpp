@@ -1,7 +1,7 @@
-// One field of an interlaced 4:2:0 picture made whole on the CPU, on planes
-// drawn here: the field's own rows stay, the other field's rows stay where
-// they continue the picture and give way to the field's rows where they
-// comb, luma and chroma alike, each chroma block judged by the luma under it
+// One field of an interlaced 4:2:0, 4:2:2 or 4:4:4 picture made whole on
+// the CPU, on planes drawn here: the field's own rows stay, the other
+// field's rows stay where they continue the picture and give way to the
+// field's rows where they comb, luma and chroma alike, each chroma block judged by the luma under it
 // and by the colour of its row; and decoded pictures of the layouts it
 // takes come back whole with their tags, the others are refused.
 #include <gtest/gtest.h>
@@ -24,13 +24,16 @@ namespace {
 struct TRowsPicture {
   int32_t W, H;
   std::vector<uint8_t> Bytes[3];
-  TPlanes420 Planes;
+  TFieldPlanes Planes;
+  // 4:2:0 by default; HalfWidth alone 4:2:2, neither 4:4:4.
   TRowsPicture(int32_t AW, int32_t AH, const std::vector<int32_t>& Luma, const std::vector<int32_t>& Cb,
-               const std::vector<int32_t>& Cr)
+               const std::vector<int32_t>& Cr, bool HalfWidth = true, bool HalfHeight = true)
       : W(AW), H(AH) {
     const std::vector<int32_t>* Rows[3] = {&Luma, &Cb, &Cr};
+    Planes.ChromaHalfWidth = HalfWidth;
+    Planes.ChromaHalfHeight = HalfHeight;
     for (int32_t P = 0; P < 3; ++P) {
-      const int32_t PW = P ? (W + 1) / 2 : W, PH = P ? (H + 1) / 2 : H;
+      const int32_t PW = P && HalfWidth ? (W + 1) / 2 : W, PH = P && HalfHeight ? (H + 1) / 2 : H;
       Planes.Stride[P] = PW + 3;
       Bytes[P].assign(size_t(Planes.Stride[P]) * size_t(PH), 0xEE);
       for (int32_t Y = 0; Y < PH; ++Y)
@@ -46,8 +49,8 @@ struct TRowsPicture {
 
 // Parity's field of In made whole into a picture of its size.
 TRowsPicture FieldMadeWhole(const TRowsPicture& In, int32_t Parity) {
-  TRowsPicture Out(In.W, In.H, {0}, {0}, {0});
-  DeinterlaceField420(In.Planes, Out.Planes, Parity);
+  TRowsPicture Out(In.W, In.H, {0}, {0}, {0}, In.Planes.ChromaHalfWidth, In.Planes.ChromaHalfHeight);
+  DeinterlaceField(In.Planes, Out.Planes, Parity);
   return Out;
 }
 
@@ -163,22 +166,100 @@ TEST(FieldDeinterlaceEdge, FollowsASlantedEdge) {
   for (int32_t X = 0; X < 8; ++X) EXPECT_EQ(Out.At(1, X, 1), X < 2 ? 60 : 180) << X;
 }
 
-// Decoded pictures: 8-bit planar 4:2:0 (limited and full range) comes back
-// deinterlaced, of its size, format and tags, in a picture of the
-// deinterlacer's own; other layouts are refused.
-TEST(FieldDeinterlacer, TakesEightBitPlanar420Pictures) {
+// 4:2:2 and 4:4:4: the chroma rows alternate by field as the luma rows do,
+// and each is taken by the same rules, a row of the other field judged by
+// its own luma row: 8 x 16 pictures (chroma 4 or 8 x 16).
+struct TFullRowsCase {
+  const char* Name;
+  std::vector<int32_t> Luma, Cb, Cr;
+  int32_t Parity;
+  std::vector<int32_t> WantLuma, WantCb, WantCr;  // of every row
+};
+
+void PrintTo(const TFullRowsCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class FieldDeinterlaceFullRows : public testing::TestWithParam<TFullRowsCase> {};
+
+TEST_P(FieldDeinterlaceFullRows, ShowsTheFieldsChromaRowsWhereThePictureMoves) {
+  const TFullRowsCase& C = GetParam();
+  for (const bool HalfWidth : {true, false}) {
+    SCOPED_TRACE(HalfWidth ? "4:2:2" : "4:4:4");
+    const TRowsPicture In(8, 16, C.Luma, C.Cb, C.Cr, HalfWidth, false);
+    const TRowsPicture Out = FieldMadeWhole(In, C.Parity);
+    const int32_t CW = HalfWidth ? 4 : 8;
+    for (int32_t Y = 0; Y < 16; ++Y) {
+      SCOPED_TRACE(Y);
+      for (int32_t X = 0; X < 8; ++X) EXPECT_EQ(Out.At(0, X, Y), C.WantLuma[size_t(Y)]);
+      for (int32_t X = 0; X < CW; ++X) {
+        EXPECT_EQ(Out.At(1, X, Y), C.WantCb[size_t(Y)]);
+        EXPECT_EQ(Out.At(2, X, Y), C.WantCr[size_t(Y)]);
+      }
+    }
+    // Nothing written past the planes' rows.
+    for (int32_t P = 0; P < 3; ++P) EXPECT_EQ(Out.Bytes[P][size_t(P ? CW : 8)], 0xEE);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FieldDeinterlaceFullRows,
+    testing::Values(
+        // Luma and chroma woven of two moments: each field's own rows on
+        // every row (the other field's last or first row its one neighbour).
+        TFullRowsCase{"combed, field 0", WovenLuma, {100, 60}, {140, 170}, 0, RepeatRows({50}, 16),
+                      RepeatRows({100}, 16), RepeatRows({140}, 16)},
+        TFullRowsCase{"combed, field 1", WovenLuma, {100, 60}, {140, 170}, 1, RepeatRows({200}, 16),
+                      RepeatRows({60}, 16), RepeatRows({170}, 16)},
+        // Chroma of the field's rows changing down the picture under combed
+        // luma: the other field's rows the mean of the field's around them.
+        TFullRowsCase{"moving chroma", WovenLuma, {100, 60, 150, 60, 112, 60, 140, 60}, GreyRows, 0,
+                      RepeatRows({50}, 16), {100, 125, 150, 131, 112, 126, 140, 120, 100, 125, 150, 131, 112, 126, 140, 140},
+                      RepeatRows({128}, 16)},
+        // Still luma and chroma a little apart: the picture's own rows.
+        TFullRowsCase{"still", StepLuma, {120, 132, 124, 136}, GreyRows, 0, StepLuma,
+                      RepeatRows({120, 132, 124, 136}, 16), RepeatRows({128}, 16)},
+        // Fields whose colour alone differs: each field's colour.
+        TFullRowsCase{"colour motion, field 0", FlatLuma, {121, 135}, {121, 135}, 0, RepeatRows({126}, 16),
+                      RepeatRows({121}, 16), RepeatRows({121}, 16)},
+        TFullRowsCase{"colour motion, field 1", FlatLuma, {121, 135}, {121, 135}, 1, RepeatRows({126}, 16),
+                      RepeatRows({135}, 16), RepeatRows({135}, 16)},
+        // A comb of 80 levels and more in a chroma row is motion whatever
+        // the luma; a line of colour one row high is still detail.
+        TFullRowsCase{"hard chroma comb", FlatLuma, {40, 200}, GreyRows, 0, RepeatRows({126}, 16),
+                      RepeatRows({40}, 16), RepeatRows({128}, 16)},
+        TFullRowsCase{"colour detail", FlatLuma, {121, 121, 121, 135}, {121, 121, 121, 135}, 0,
+                      RepeatRows({126}, 16), RepeatRows({121, 121, 121, 135}, 16),
+                      RepeatRows({121, 121, 121, 135}, 16)}),
+    [](const testing::TestParamInfo<TFullRowsCase>& Info) {
+      std::string N = Info.param.Name;
+      for (char& Ch : N)
+        if (!isalnum(static_cast<unsigned char>(Ch))) Ch = '_';
+      return N;
+    });
+
+// Decoded pictures: 8-bit planar 4:2:0, 4:2:2 and 4:4:4 (limited and full
+// range) come back deinterlaced, of their size, format and tags, in a
+// picture of the deinterlacer's own; other layouts are refused.
+TEST(FieldDeinterlacer, TakesEightBitPlanarPictures) {
   ASSERT_TRUE(FFmpegInit(0));
   TRef<TFieldDeinterlacer> D = MakeRef<TFieldDeinterlacer>();
-  const TRowsPicture In(10, 6, WovenLuma, {90, 170}, GreyRows);
-  for (const AVPixelFormat Format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_NV12, AV_PIX_FMT_YUV422P,
-                                     AV_PIX_FMT_YUV420P10LE}) {
+  const struct {
+    AVPixelFormat Format;
+    bool Taken, HalfWidth, HalfHeight, Full;
+  } Formats[] = {{AV_PIX_FMT_YUV420P, true, true, true, false},   {AV_PIX_FMT_YUVJ420P, true, true, true, true},
+                 {AV_PIX_FMT_YUV422P, true, true, false, false},  {AV_PIX_FMT_YUVJ422P, true, true, false, true},
+                 {AV_PIX_FMT_YUV444P, true, false, false, false}, {AV_PIX_FMT_YUVJ444P, true, false, false, true},
+                 {AV_PIX_FMT_NV12, false, true, true, false},     {AV_PIX_FMT_YUV420P10LE, false, true, true, false},
+                 {AV_PIX_FMT_YUV422P10LE, false, true, false, false}};
+  for (const auto& F : Formats) {
+    const AVPixelFormat Format = F.Format;
     SCOPED_TRACE(FF.av_pix_fmt_desc_get(Format)->name);
+    const TRowsPicture In(10, 6, WovenLuma, {90, 170}, GreyRows, F.HalfWidth, F.HalfHeight);
     AVFrame Frame{};
     Frame.width = In.W;
     Frame.height = In.H;
     Frame.format = Format;
     Frame.colorspace = AVCOL_SPC_SMPTE170M;
-    Frame.color_range = Format == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    Frame.color_range = F.Full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     Frame.color_primaries = AVCOL_PRI_BT470BG;
     Frame.color_trc = AVCOL_TRC_GAMMA28;
     Frame.chroma_location = AVCHROMA_LOC_CENTER;
@@ -188,7 +269,7 @@ TEST(FieldDeinterlacer, TakesEightBitPlanar420Pictures) {
       Frame.linesize[P] = In.Planes.Stride[P];
     }
     const AVFrame* Out = D->Deinterlace(&Frame, Format, 1);
-    if (Format != AV_PIX_FMT_YUV420P && Format != AV_PIX_FMT_YUVJ420P) {
+    if (!F.Taken) {
       EXPECT_EQ(Out, nullptr);
       continue;
     }
@@ -204,7 +285,9 @@ TEST(FieldDeinterlacer, TakesEightBitPlanar420Pictures) {
     EXPECT_EQ(Out->sample_aspect_ratio.num, 16);
     EXPECT_EQ(Out->sample_aspect_ratio.den, 15);
     for (int32_t Y = 0; Y < 6; ++Y) EXPECT_EQ(Out->data[0][Y * Out->linesize[0] + 9], 200) << Y;
-    for (int32_t Y = 0; Y < 3; ++Y) EXPECT_EQ(Out->data[1][Y * Out->linesize[1] + 4], 170) << Y;
+    // The second field's colour on every chroma row, to the last column.
+    const int32_t CW = F.HalfWidth ? 5 : 10, CH = F.HalfHeight ? 3 : 6;
+    for (int32_t Y = 0; Y < CH; ++Y) EXPECT_EQ(Out->data[1][Y * Out->linesize[1] + CW - 1], 170) << Y;
   }
   // Too small to have two fields.
   AVFrame Tiny{};

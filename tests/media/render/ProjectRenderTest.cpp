@@ -571,19 +571,28 @@ TEST_F(ProjectRenderTest, TheDirectRoadGivesTheDrawnPicture) {
 // at two times of a picture (the field each shows by its order). At the
 // edges the two differ on purpose: where the picture moves, the direct
 // road's field takes its own row beside its last or first row of the other
-// field, where the drawn one mixes that row in.
+// field, where the drawn one mixes that row in. Clips in 4:2:2 and 4:4:4
+// take the direct road too, by the same field rules: their luma as the
+// drawn road's within a level; their chroma, whose rows the direct road
+// takes by field where the drawn road takes them through 4:2:0 first (the
+// fields' colour mixed), close to it.
 TEST_F(ProjectRenderTest, TheDirectRoadDeinterlacesAsTheDrawnRoad) {
   const struct TCase {
     const char* Name;
     const char* Order;
-  } Cases[] = {{"wtop", "interleave_top,setfield=tff -x264-params interlaced=1:tff=1"},
-               {"wbottom", "interleave_bottom,setfield=bff -x264-params interlaced=1:bff=1"}};
+    const char* Layout;
+  } Cases[] = {{"wtop", "interleave_top,setfield=tff -x264-params interlaced=1:tff=1", "yuv420p"},
+               {"wbottom", "interleave_bottom,setfield=bff -x264-params interlaced=1:bff=1", "yuv420p"},
+               {"w422top", "interleave_top,setfield=tff -x264-params interlaced=1:tff=1", "yuv422p"},
+               {"w444bottom", "interleave_bottom,setfield=bff -x264-params interlaced=1:bff=1", "yuv444p"}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
+    const bool Is420 = std::string(C.Layout) == "yuv420p";
     const String Path = MakeProject(
         C.Name,
-        std::string("-f lavfi -i \"nullsrc=size=64x36:rate=50:duration=1,format=yuv420p,geq=lum='128+50*sin(X/5+N*0.8)*"
-                    "cos(Y/9)':cb='128+30*sin(X/9+N*0.5)':cr='128+30*cos(Y/6+N*0.6)'\" -vf tinterlace=mode=") +
+        std::string("-f lavfi -i \"nullsrc=size=64x36:rate=50:duration=1,format=") + C.Layout +
+            ",geq=lum='128+50*sin(X/5+N*0.8)*"
+            "cos(Y/9)':cb='128+30*sin(X/9+N*0.5)':cr='128+30*cos(Y/6+N*0.6)'\" -vf tinterlace=mode=" +
             C.Order + " -colorspace bt709 -color_primaries bt709 -color_trc bt709 -flags +ildct+ilme -c:v libx264 -crf 0",
         1000);
     TRef<TIniFile> Ini;
@@ -599,8 +608,18 @@ TEST_F(ProjectRenderTest, TheDirectRoadDeinterlacesAsTheDrawnRoad) {
       ASSERT_TRUE(R->RenderPlanes(T, Drawn.data(), TVideoYUVCoding{vm_BT709, false}));
       const double Db = DirectRoadPSNR(Direct, Drawn);
       std::printf("%s at %.0f ms: deinterlaced direct against drawn %.1f dB\n", C.Name, T, Db);
-      EXPECT_GE(Db, 40.0);
-      EXPECT_LE(WorstInnerDifference(Direct, Drawn, TSize{64, 36}), 1);
+      if (Is420) {
+        EXPECT_GE(Db, 40.0);
+        EXPECT_LE(WorstInnerDifference(Direct, Drawn, TSize{64, 36}), 1);
+        continue;
+      }
+      // The luma alone: the first 64 x 36 bytes of each.
+      std::vector<uint8_t> DirectLuma(Direct.begin(), Direct.begin() + 64 * 36);
+      std::vector<uint8_t> DrawnLuma(Drawn.begin(), Drawn.begin() + 64 * 36);
+      DirectLuma.resize(Bytes, 128);
+      DrawnLuma.resize(Bytes, 128);
+      EXPECT_LE(WorstInnerDifference(DirectLuma, DrawnLuma, TSize{64, 36}), 1);
+      EXPECT_GE(Db, 35.0);
     }
     EXPECT_EQ(R->DirectCount, 2);
     R->CloseProject();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "base/BasicTypes.h"
 #include "base/UTF8.h"
 #include "files/Log.h"
 #include "project/format/PathFinder.h"
@@ -202,6 +203,95 @@ TEST(PathFinder, LookupsWithoutCaseAreBounded) {
   EXPECT_EQ(FindBelowWithoutCase(T / u"big/", u"F7"), u"");
   // Its exact letters still lead to it.
   EXPECT_EQ(FindBelowWithoutCase(T / u"big/", u"f7"), T / u"big/f7");
+}
+
+}  // namespace
+
+namespace {
+
+// Files named Prefix0 .. Prefix(Count - 1) in Folder, made quickly.
+void MakeEntries(const std::filesystem::path& Folder, const std::string& Prefix, int32_t Count) {
+  std::filesystem::create_directories(Folder);
+  for (int32_t I = 0; I < Count; ++I) std::ofstream(Folder / (Prefix + std::to_string(I)));
+}
+
+// A folder reached by many paths (a link to itself) is one folder: names of
+// up to 35 components through it (the system follows 40 links in a path),
+// in another letter case, read its entries once in all, not once per
+// component of each name.
+TEST(PathFinder, AFolderReachedByManyPathsIsReadOnce) {
+  TTempFolder T;
+  const std::filesystem::path Show = std::filesystem::path(T.SysPath()) / "show";
+  MakeEntries(Show, "e", 3000);
+  std::filesystem::create_directory_symlink(".", Show / "a");
+  for (int32_t I = 0; I < 10; ++I) std::ofstream(Show / ("f" + std::to_string(I) + ".png")) << "x";
+  const int32_t Entries = 3000 + 1 + 10;
+  TCaseBlindProject Lookups(T / u"show/show.kiv");
+  for (int32_t I = 0; I < 10; ++I) {
+    // Each name its own depth, so no name walks the folders of another.
+    String Name, Found = T / u"show/";
+    for (int32_t K = 0; K < 25 + I; ++K) {
+      Name += u"A/";
+      Found += u"a/";
+    }
+    const String File = u"f" + IntToStr(I) + u".png";
+    EXPECT_EQ(FindBelowWithoutCase(T / u"show/", Name + u"F" + IntToStr(I) + u".PNG"), Found + File) << I;
+  }
+  EXPECT_EQ(CaseBlindEntriesRead(), Entries);
+}
+
+// A project's lookups read a bounded number of folder entries in all,
+// however often its folders change or are reached: past the bound its
+// names are found by their exact letters only, said once in the log; the
+// next opening of the project reads again.
+TEST(PathFinder, AProjectsLookupsReadBoundedEntries) {
+  TTempFolder T;
+  const std::filesystem::path Busy = std::filesystem::path(T.SysPath()) / "busy";
+  constexpr int32_t Entries = 30000;
+  MakeEntries(Busy, "e", Entries);
+  const String Project = T / u"busy/show.kiv";
+  std::vector<String> Lines;
+  auto* Capture = new TStdLog;
+  Capture->OutProc = [&](const String& L) { Lines.push_back(L); };
+  SetLog(Capture);
+  {
+    TCaseBlindProject Lookups(Project);
+    // Each name added changes the folder, which is read again for the next.
+    int32_t Found = 0, Added = 0;
+    for (; Added < 2 * int32_t(MaxCaseBlindProjectEntries / Entries); ++Added) {
+      std::ofstream(Busy / ("n" + std::to_string(Added) + ".png")) << "x";
+      const String Name = u"n" + IntToStr(Added) + u".png";
+      const String Got = FindBelowWithoutCase(T / u"busy/", u"N" + IntToStr(Added) + u".PNG");
+      if (Got.empty()) break;
+      EXPECT_EQ(Got, T / (u"busy/" + Name));
+      ++Found;
+    }
+    // About the bound's worth of readings of the folder, then none.
+    EXPECT_EQ(Found, Added);
+    EXPECT_GE(Found, int32_t(MaxCaseBlindProjectEntries / (Entries + 100)) - 1);
+    EXPECT_LT(Found, int32_t(MaxCaseBlindProjectEntries / Entries) + 1);
+    EXPECT_LE(CaseBlindEntriesRead(), MaxCaseBlindProjectEntries);
+    // Spent: nothing more is read, and the exact letters still find a name.
+    const int64_t Read = CaseBlindEntriesRead();
+    EXPECT_EQ(FindBelowWithoutCase(T / u"busy/", u"N0.PNG"), u"");
+    EXPECT_EQ(FindBelowWithoutCase(T / u"busy/", u"n0.png"), T / u"busy/n0.png");
+    EXPECT_EQ(CaseBlindEntriesRead(), Read);
+  }
+  SetLog(nullptr);
+  const std::vector<String> Want = {u"\"" + T / u"busy/" +
+                                    u"\" is not read: the project's lookups without letter case have read " +
+                                    IntToStr(int32_t(MaxCaseBlindProjectEntries)) +
+                                    u" folder entries, and its names are found by their exact letters only"};
+  EXPECT_EQ(Lines, Want);
+  // The project opened again, and another project, look up again.
+  {
+    TCaseBlindProject Lookups(Project);
+    EXPECT_EQ(FindBelowWithoutCase(T / u"busy/", u"N0.PNG"), T / u"busy/n0.png");
+  }
+  EXPECT_EQ(RecoverResourceFilePath(u"N1.PNG", T / u"busy/other.kiv", u""), T / u"busy/n1.png");
+  // The listing kept from the last reading answered: the other project's
+  // count begins at nothing and reads nothing.
+  EXPECT_EQ(CaseBlindEntriesRead(), 0);
 }
 
 }  // namespace
