@@ -5,9 +5,7 @@
 #include <cstdint>
 
 #include "app/convert/JXButtonRes.h"
-#include "base/List.h"
 #include "app/convert/JXPropHelper.h"
-#include "base/List.h"
 #include "app/convert/TrimHelper.h"
 #include "app/convert/TrimTimes.h"
 #include "app/presets/VideoPreset.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/controls/FrameSegmentEditor.h"
 #include "app/convert/FrameTrimControl.h"
 #include "app/convert/TrimVideoFrame.h"
 #include "app/convert/VideoFrameLoader.h"
@@ -15,7 +14,6 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameInput.h"
-#include "toolkit/controls/FrameSegmentEditor.h"
 #include "toolkit/options/FrameTimeEdit.h"
 #include "toolkit/options/OptionsLine.h"
 

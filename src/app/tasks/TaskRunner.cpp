@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/StringList.h"
 #include "app/core/MarkerFile.h"
 #include "app/tasks/ConverterCore.h"
 #include "app/tasks/TaskData.h"

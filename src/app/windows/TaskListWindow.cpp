@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/controls/FrameButton.h"
 #include "app/core/MarkerFile.h"
 #include "app/core/ProgramBody.h"
 #include "app/core/ProgramData.h"

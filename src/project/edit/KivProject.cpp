@@ -2,12 +2,10 @@
 
 #include <cmath>
 
-#include "base/SysString.h"
 #include "app/core/KivProgram.h"
 #include "base/ByteStringList.h"
 #include "base/CaseFolding.h"
 #include "base/Events.h"
-#include "base/SysString.h"
 #include "base/StringList.h"
 #include "base/SysString.h"
 #include "files/FileCopy.h"

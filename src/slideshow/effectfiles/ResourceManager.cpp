@@ -4,8 +4,6 @@
 #include <set>
 #include <system_error>
 
-#include "files/FileCopy.h"
-#include "files/virtual/FileLinker.h"
 #include "base/BasicTypes.h"
 #include "base/CaseFolding.h"
 #include "base/UTF8.h"

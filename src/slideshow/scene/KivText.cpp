@@ -10,7 +10,6 @@
 #include <typeinfo>
 #include <utility>
 
-#include "graphics/images/ShowPixelBudget.h"
 #include "base/Exception.h"
 #include "base/StrUtils.h"
 #include "base/StringList.h"

@@ -19,7 +19,6 @@
 #include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/ControlStyles.h"
 #include "toolkit/core/FrameCaption.h"
-#include "toolkit/core/FrameImage.h"
 #include "toolkit/core/FrameInput.h"
 #include "toolkit/core/StylesStore.h"
 #include "toolkit/core/ToolkitClock.h"

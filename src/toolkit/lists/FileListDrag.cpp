@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/StringList.h"
-#include "toolkit/core/FramePanel.h"
 #include "graphics/core/Bitmap.h"
 #include "graphics/core/PixelFormat.h"
 #include "graphics/images/BitmapStore.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/forms/DrawSurface.h"
 #include "base/List.h"
 #include "base/Localization.h"
 #include "base/SysString.h"
@@ -15,7 +14,6 @@
 #include "toolkit/core/DrawFrame.h"
 #include "toolkit/core/StylesStore.h"
 #include "toolkit/core/FrameCaption.h"
-#include "platform/forms/DrawSurface.h"
 #include "toolkit/core/FrameControl.h"
 #include "toolkit/lists/DialogTheme.h"
 #include "toolkit/toolbars/FrameDivControl.h"
