@@ -323,8 +323,9 @@ TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
     EXPECT_NE(Log.find("(" + D + "/" + File + "): "), std::string::npos) << Log;
     if (File.ends_with(".avif")) {
       EXPECT_EQ(Log.find("no picture reader knows its contents"), std::string::npos) << Log;
-      if (File != "decoder-fails-64.avif")
+      if (File != "decoder-fails-64.avif") {
         EXPECT_NE(Log.find("(" + D + "/" + File + "): the HEIF file is refused: "), std::string::npos) << Log;
+      }
     }
     if (Reasons.count(File)) {
       EXPECT_NE(Log.find("(" + D + "/" + File + "): " + Reasons[File]), std::string::npos) << Log;
