@@ -165,13 +165,16 @@ TEST_F(FileAccessor, MissingAndUnreadablePicturesArePlaceholders) {
     EXPECT_EQ(Px.R, 100);
     EXPECT_EQ(Px.G, 100);
     EXPECT_EQ(Px.B, 100);
-    // A missing picture is told to the user as well (the console of a
-    // command-line encode), before the placeholder's line.
-    const size_t Notice = C.File == "missing.bmp" ? 1 : 0;
+    // A missing or unreadable picture is told to the user as well (the
+    // console of a command-line encode), before the placeholder's line.
+    const size_t Notice = 1;
     ASSERT_EQ(TLogCapture::Lines.size(), 1u + Notice);
-    if (Notice) {
+    if (C.File == "missing.bmp") {
       EXPECT_EQ(TLogCapture::Lines[0], S(C.File) + u": a picture of the project is missing: a grey placeholder shows "
                                                    u"in its place");
+    } else {
+      EXPECT_EQ(TLogCapture::Lines[0], S(C.File) + u": a picture of the project cannot be read (" + C.Reason +
+                                           u"): a grey placeholder shows in its place");
     }
     // An unreadable file is named in full, with the reason.
     EXPECT_EQ(TLogCapture::Lines[Notice], String(C.Line) + u" " + SysPathToString(C.File) + u" " +
@@ -198,12 +201,14 @@ TEST_F(FileAccessor, DamagedPicturesAreToldOnceWithTheirReason) {
     ASSERT_TRUE(Img);
     EXPECT_EQ(PixelAt(Img.Get(), 5, 5).G, 100);
   }
-  ASSERT_EQ(TLogCapture::Lines.size(), 1u);
-  EXPECT_EQ(TLogCapture::Lines[0].rfind(u" Image load error:  damaged.qzgfx (" + S("damaged.qzgfx") +
+  // The user's line and the placeholder's line, once for both rounds.
+  ASSERT_EQ(TLogCapture::Lines.size(), 2u);
+  EXPECT_EQ(TLogCapture::Lines[0].rfind(S("damaged.qzgfx") + u": a picture of the project cannot be read (", 0), 0u);
+  EXPECT_EQ(TLogCapture::Lines[1].rfind(u" Image load error:  damaged.qzgfx (" + S("damaged.qzgfx") +
                                             u"): it cannot be decoded: ",
                                         0),
             0u)
-      << WideStringToUTF8(TLogCapture::Lines[0]);
+      << WideStringToUTF8(TLogCapture::Lines[1]);
   EXPECT_EQ(ErrorBitmapLines(u"C:\\v\\clip.mp4", false, true),
             (std::vector<String>{u" Video not found ", u" clip.mp4 "}));
 }
