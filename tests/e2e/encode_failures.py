@@ -14,8 +14,7 @@ cannot be created) goes through
     line with the reason, the same line is the process's output.
 No road says "Cannot create the file" for a failure that is not the file's.
 The output that cannot be created is made so without permissions (the tests
-may run as root): its folder is a regular file, or the encoder's partial file
-is taken by a folder.
+may run as root): its folder is a regular file.
 
 Needs DISPLAY (CTest names it in CTEST_RESOURCE_GROUP_0_DISPLAY), xdotool and
 ffmpeg. Every wait is bounded; processes are ended by their ids.
@@ -206,11 +205,9 @@ def run(prog, scratch):
                     "-c:v", "libx264", "-pix_fmt", "yuv420p", clip], check=True)
     task_list_window(prog, scratch, "encoder", clip, os.path.join(work, "c.mp4"), "libx999",
                      "no encoder named libx999")
-    # A folder at the partial file's name is passed for the next; a folder
-    # at the output's own name refuses it.
-    taken = os.path.join(work, "d.mp4")
-    task_list_window(prog, scratch, "output", clip, taken, "libx264", f"the output \"{taken}\" is no plain file",
-                     prepare=lambda: os.makedirs(taken, exist_ok=True))
+    # An output that is a folder is refused before any encoder starts (the
+    # outputs_kept road shows it on the console); a folder at the partial
+    # file's name is passed for the next partial name.
 
 
 if __name__ == "__main__":
