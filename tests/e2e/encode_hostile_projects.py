@@ -15,27 +15,23 @@ Needs ffmpeg and ffprobe. Every run is bounded by a timeout.
 """
 import glob
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows"))
 from program_driver import room  # noqa: E402 (the bounds, stretched by the machine's load)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from headless_road import Checks  # noqa: E402
 
-FAILED = []
 # Peak resident memory of one encode (the sanitizer build at 64x48 needs
 # about 650 MB); a nesting, a size or a text that is not bounded goes far past.
 PEAK_KB = 1200 * 1024
 
 
-def check(ok, text):
-    if not ok:
-        FAILED.append(text)
-        print(f"hostile projects: {text}", file=sys.stderr)
+check = Checks("hostile projects")
 
 
 def write(path, data):
@@ -120,18 +116,7 @@ def nested(depth):
 
 def main():
     prog = sys.argv[1]
-    for tool in ("ffmpeg", "ffprobe"):
-        if not shutil.which(tool):
-            print(f"hostile projects: {tool} is missing", file=sys.stderr)
-            raise SystemExit(1)
-    scratch = tempfile.mkdtemp(prefix="vc-hostile.")
-    try:
-        run(prog, scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    if FAILED:
-        raise SystemExit(1)
-    print("hostile projects: passed")
+    check.run("vc-hostile.", lambda scratch: run(prog, scratch), tools=("ffmpeg", "ffprobe"))
 
 
 def run(prog, scratch):

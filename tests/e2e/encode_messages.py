@@ -16,20 +16,13 @@ task list (-TaskListMode) says the first few of many skipped files and
 counts the rest, and refuses a TaskData file past its bound unread.
 """
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import encode_hostile_projects as H  # noqa: E402 (its runner and project texts)
+from headless_road import Checks  # noqa: E402
 
-FAILED = []
-
-
-def check(ok, text):
-    if not ok:
-        FAILED.append(text)
-        print(f"encode messages: {text}", file=sys.stderr)
+check = Checks("encode messages")
 
 
 def slide(obj):
@@ -48,14 +41,7 @@ def picture(name):
 
 def main():
     prog = sys.argv[1]
-    scratch = tempfile.mkdtemp(prefix="vc-messages.")
-    try:
-        run(prog, scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    if FAILED:
-        raise SystemExit(1)
-    print("encode messages: passed")
+    check.run("vc-messages.", lambda scratch: run(prog, scratch), tools=())
 
 
 def run(prog, scratch):

@@ -25,6 +25,35 @@ def run_in_scratch(prefix, fail, run):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+class Checks:
+    """A road's failed checks, each said as it comes so every case still runs;
+    run() ends the road: exit 1 if any failed, else "<name>: passed"."""
+
+    def __init__(self, name):
+        self.name = name
+        self.failed = []
+
+    def __call__(self, ok, text):
+        if not ok:
+            self.failed.append(text)
+            print(f"{self.name}: {text}", file=sys.stderr)
+        return ok
+
+    def fail(self, text):
+        print(f"{self.name}: {text}", file=sys.stderr)
+        raise SystemExit(1)
+
+    def run(self, prefix, run, tools=("ffmpeg",)):
+        """run(scratch) in a fresh scratch folder once the tools it needs are found."""
+        for tool in tools:
+            if not shutil.which(tool):
+                self.fail(f"{tool} is missing (tools/setup.sh installs it)")
+        run_in_scratch(prefix, self.fail, run)
+        if self.failed:
+            raise SystemExit(1)
+        print(f"{self.name}: passed")
+
+
 def headless_env(home, keep_display=False, **extra):
     """The program's environment without a window: HOME and its data, cache and
     configuration folders in home (made here), no DISPLAY unless kept, extra

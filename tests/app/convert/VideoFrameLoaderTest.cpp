@@ -29,6 +29,8 @@
 #include "graphics/images/SysImage.h"
 #include "media/sources/FrameSourceStartup.h"
 
+using toolkittest::TControlBench;
+
 namespace {
 
 // The decodes of the fake sources, each held until the test lets it go.

@@ -133,6 +133,29 @@ protected:
     R->OnLog = [this](const String& L) { Lines.push_back(S(L)); };
     return R;
   }
+  // Runs task Id over one new source that Change alters while its encode
+  // writes the output ("made"); the run's lines are in Lines.
+  struct TChangedRun {
+    TRef<TTaskRunner> R;
+    std::string Source, Output;
+  };
+  TChangedRun RunChangedDuringEncode(char Id, const std::function<void(const std::string&)>& Change,
+                                     mode_t Mode = 0) {
+    TChangedRun Run{nullptr, Src(std::string(1, Id)), Out(std::string(1, Id))};
+    WriteText(Run.Source, "clip");
+    if (Mode != 0) chmod(Run.Source.c_str(), Mode);
+    Clips.Add(Run.Source, 320, 240, 2000);
+    Write(Id, {Run.Source}, 0);
+    Log.During = [&] {
+      WriteText(Run.Output, "made");
+      Change(Run.Source);
+    };
+    Lines.clear();
+    Run.R = Runner();
+    Run.R->Run();
+    Log.During = nullptr;
+    return Run;
+  }
 
   TTaskFolder F;
   TFakeClips Clips;
@@ -489,18 +512,7 @@ TEST_F(TaskRunnerRun, ASourceChangedDuringTheEncodeIsSkipped) {
   char Id = 'a';
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string Source = Src(std::string(1, Id));
-    WriteText(Source, "clip");
-    Clips.Add(Source, 320, 240, 2000);
-    Write(Id, {Source}, 0);
-    const std::string Output = Out(std::string(1, Id));
-    Log.During = [&] {
-      WriteText(Output, "made");
-      C.Change(Source);
-    };
-    Lines.clear();
-    TRef<TTaskRunner> R = Runner();
-    R->Run();
+    const auto [R, Source, Output] = RunChangedDuringEncode(Id, C.Change);
     EXPECT_EQ(R->SkipCount, 1);
     EXPECT_EQ(State(Id, 0), tsSkip);
     ASSERT_EQ(Lines.size(), 1u);
@@ -535,19 +547,7 @@ TEST_F(TaskRunnerRun, ASourceWhoseMetadataAloneChangedKeepsItsOutput) {
   char Id = 'a';
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string Source = Src(std::string(1, Id));
-    WriteText(Source, "clip");
-    chmod(Source.c_str(), 0644);
-    Clips.Add(Source, 320, 240, 2000);
-    Write(Id, {Source}, 0);
-    const std::string Output = Out(std::string(1, Id));
-    Log.During = [&] {
-      WriteText(Output, "made");
-      C.Change(Source);
-    };
-    Lines.clear();
-    TRef<TTaskRunner> R = Runner();
-    R->Run();
+    const auto [R, Source, Output] = RunChangedDuringEncode(Id, C.Change, 0644);
     EXPECT_EQ(R->SkipCount, 0);
     EXPECT_EQ(State(Id, 0), tsFinished);
     ASSERT_GE(Lines.size(), 1u);

@@ -12,6 +12,7 @@
 #include "graphics/core/SysBitmap.h"
 #include "graphics/ops/BitmapResize.h"
 #include "toolkit/controls/FrameSegmentEditor.h"
+#include "toolkit/core/ControlEvents.h"
 #include "toolkit/core/FrameInput.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The styled scroll bar: sizes and icon sizes per scale, the thumb layout
 // (halves to even), hit parts, stepping and its repetition on the toolkit
 // clock, thumb drags and what is painted.
+#include "graphics/images/BitmapStore.h"
 #include "toolkit/controls/StyledScrollBar.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "TempFolder.h"
 #include "base/Localization.h"
 #include "ini/IniFile.h"
+#include "platform/menus/MenuDesc.h"
 #include "toolkit/colors/ColorDlgHelper.h"
 #include "toolkit/controls/FrameButton.h"
 #include "toolkit/controls/FrameCheckBox.h"
