@@ -196,12 +196,19 @@ def run(prog, scratch):
                   "[Times]\nopt_slidescount=1\nopt_synchpos1=1000\n[Slide1]\nobject Container:Root\n"
                   "  object Pic:Image\n    ImageName=C:\\Shows\\Trip\\BANDS.PNG\n    ImageIndex=1\n  end\nend\n")
     words = " ".join(f"word{i}" for i in range(200000))
+    letters9000 = ("Budget text " * 750)[:9000]
     bounded = [
         # An old font size of 999999999 converts (sizes cut where they are read) and draws.
         ("font-size", old9("CommentsCount=1\nComment1=Hello\n", 999999999), (64, 48), None),
         # Texts beyond the layout limits are cut to their first lines and characters: the show still encodes.
         ("comment-2MB", old9(f"CommentsCount=1\nComment1={words}\n"), (64, 48), None),
         ("breaks-300000", old9("CommentsCount=1\nComment1=" + "x^&" * 300000 + "\n"), (64, 48), None),
+        # A hundred texts of 9,000 letters: a text holds each letter's outline once, not once a letter
+        # (900,000 outlines went past 1.8 GB).
+        ("texts-900k-letters", project34("object Container:Root\n" + "".join(
+            f"  object T{i}:Text\n    Text=\"{letters9000}\"\n    TextColor=255,255,255\n"
+            "    object KeyPoint1:KeyPoint\n      Time=0\n      Position=0,0\n      ScaleX=100\n      ScaleY=100\n"
+            "    end\n  end\n" for i in range(100)) + "end\n"), (64, 48), None),
         # A name of a megabyte holding a C1 control (8-bit CSI): logged escaped and cut.
         ("long-name", project34("object Container:Root\n  object Pic:Image\n    ImageName=/nowhere/" +
                                 "n" * (1 << 20) + "\u009b2J.png\n  end\nend\n"), (64, 48), None),

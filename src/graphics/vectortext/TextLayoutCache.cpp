@@ -22,13 +22,13 @@ size_t TTextLayoutCache::LayoutBytes(TVectorText* Text) {
     const int32_t Count = Text->GetGlyphsCount(L);
     N += sizeof(TGlyphLine) + sizeof(TTextLineInfo) + size_t(Count) * 2 * sizeof(void*);
     for (int32_t I = 0; I < Count; ++I) {
-      TGlyphInfoEx* G = Text->GetGlyphInfoEx(L, I);
+      (void)Text->GetGlyphInfoEx(L, I);
       // The reference (its font name mostly shared) and the measured glyph.
       N += sizeof(TGlyphPointer) + sizeof(TGlyphInfoEx);
-      if (G) N += G->Path.Items.capacity() * sizeof(TPathItem);
     }
   }
-  return N;
+  // Each distinct outline once: the glyphs share them.
+  return N + Text->OutlineBytes();
 }
 
 TVectorText* TTextLayoutCache::Find(const String& Ident, TAllocVectorizerFunc Vectorizer, uint64_t Generation) {

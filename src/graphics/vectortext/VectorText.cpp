@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -20,6 +21,14 @@ int32_t Saturate64(int64_t V) { return int32_t(std::clamp(V, MinI32, MaxI32)); }
 
 // Rounds to nearest with halves to even (the rounding of the bitmap size).
 double RoundEven(double V) { return std::nearbyint(V); }
+
+// FNV-1a over the bytes of the path's items.
+uint64_t OutlineHash(const TPath& P) {
+  uint64_t H = 1469598103934665603ull;
+  const auto* B = reinterpret_cast<const unsigned char*>(P.Items.data());
+  for (size_t I = 0, N = size_t(P.Count) * sizeof(TPathItem); I < N; ++I) H = (H ^ B[I]) * 1099511628211ull;
+  return H ^ uint64_t(P.Count);
+}
 
 }  // namespace
 
@@ -42,6 +51,13 @@ void TVectorText::ClearGlyphInfo() {
   for (TGlyphInfoLine& L : GlyphInfoLines)
     for (TGlyphInfoEx*& G : L) TRefObject::Free(std::exchange(G, nullptr));
   GlyphInfoLines.clear();
+  Outlines.clear();
+}
+
+size_t TVectorText::OutlineBytes() const {
+  size_t N = 0;
+  for (const auto& [Hash, Outline] : Outlines) N += sizeof(TPath) + Outline->Items.capacity() * sizeof(TPathItem);
+  return N;
 }
 
 TGlyphInfoEx* TVectorText::GetGlyphInfoEx(int32_t Line, int32_t Index) {
@@ -55,12 +71,25 @@ TGlyphInfoEx* TVectorText::GetGlyphInfoEx(int32_t Line, int32_t Index) {
 
   auto* G = new TGlyphInfoEx();
   G->PartSize = GetGlyphInfo(Line, Index, G->X);
-  G->Path = GetGlyphData(Line, Index);
-  if (G->Path.Count > 0) {
+  TPath Own = GetGlyphData(Line, Index);
+  Own.Count = std::clamp<int32_t>(Own.Count, 0, int32_t(std::min<size_t>(Own.Items.size(), MaxI32)));
+  Own.Items.resize(size_t(Own.Count));
+  const uint64_t Hash = OutlineHash(Own);
+  for (auto [It, End] = Outlines.equal_range(Hash); It != End && !G->Outline; ++It)
+    if (It->second->Count == Own.Count &&
+        (Own.Count == 0 ||
+         std::memcmp(It->second->Items.data(), Own.Items.data(), size_t(Own.Count) * sizeof(TPathItem)) == 0))
+      G->Outline = It->second;
+  if (!G->Outline) {
+    Own.Items.shrink_to_fit();
+    G->Outline = Outlines.emplace(Hash, std::make_shared<const TPath>(std::move(Own)))->second;
+  }
+  const TPath& Path = *G->Outline;
+  if (Path.Count > 0) {
     double MinX = std::numeric_limits<double>::infinity(), MinY = MinX;
     double MaxX = -MinX, MaxY = -MinX;
-    for (int32_t I = 0; I < G->Path.Count && size_t(I) < G->Path.Items.size(); ++I) {
-      const TFloatPoint& P = G->Path.Items[size_t(I)].Pt;
+    for (int32_t I = 0; I < Path.Count; ++I) {
+      const TFloatPoint& P = Path.Items[size_t(I)].Pt;
       MinX = std::min(MinX, double(P.X));
       MaxX = std::max(MaxX, double(P.X));
       MinY = std::min(MinY, double(P.Y));

@@ -12,6 +12,8 @@
 // and then read by one thread at a time; its lazy caches are not locked.
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/RefObject.h"
@@ -24,12 +26,16 @@ struct TTextPartSize {
   TFontSize FontSize;
 };
 
-// One glyph of a line: its sizes, pen position and outline (own origin, y down).
+// One glyph of a line: its sizes, pen position and outline (own origin, y
+// down). The glyphs of a text that have the same outline share one copy: a
+// text of many letters holds each letter's outline once, not once a letter.
 class TGlyphInfoEx : public TRefObject {
 public:
   TTextPartSize PartSize;
   int32_t X = 0;
-  TPath Path;
+  std::shared_ptr<const TPath> Outline;  // never nil once made
+
+  const TPath& Path() const { return *Outline; }
 };
 
 using TGlyphInfoLine = std::vector<TGlyphInfoEx*>;
@@ -68,11 +74,17 @@ public:
   virtual TPath GetGlyphData(int32_t Line, int32_t Index) = 0;
   virtual int32_t GetGlyphsCount(int32_t Line) = 0;
 
+  // Bytes of the distinct outlines the text's glyph objects hold.
+  size_t OutlineBytes() const;
+
 protected:
   void Dispose() override;
   void ClearGlyphInfo();
 
   std::vector<TGlyphInfoLine> GlyphInfoLines;
+  // The outlines of the glyph objects by a hash of their items; equal ones
+  // are one.
+  std::unordered_multimap<uint64_t, std::shared_ptr<const TPath>> Outlines;
   std::vector<TTextLineInfo> LineInfos;
   int32_t LineCount = 0;
   TFontMetrics Metrics;

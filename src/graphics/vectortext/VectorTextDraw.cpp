@@ -10,9 +10,9 @@ void PaintVectorText(TRasterHelper* Helper, TVectorText* Text, double Scale, flo
     const double Baseline = Origin.Y + Text->GetLineShift(L, Scale, Spacing) + Text->GetMetrics().Ascent * Scale;
     for (int32_t G = 0; G < Text->GetGlyphsCount(L); ++G) {
       TGlyphInfoEx* Glyph = Text->GetGlyphInfoEx(L, G);
-      if (!Glyph || Glyph->Path.Count == 0) continue;
+      if (!Glyph || Glyph->Path().Count == 0) continue;
       Helper->SetMatrixTransform(Matrix(S, 0, 0, S, float(Origin.X + Glyph->X * Scale), float(Baseline)));
-      (void)Helper->AddPath(Glyph->Path, false);
+      (void)Helper->AddPath(Glyph->Path(), false);
     }
   }
   Helper->ResetTransform();

@@ -153,7 +153,7 @@ TDirectBitmap* TVectorTextProducer::DrawBlock(const TFColorA& TextColor, const T
       TGlyphInfoEx* G = Text->GetGlyphInfoEx(I, J);
       if (!G) continue;
       CurOffset = {LS.P.X + L + float(G->X * Scale), LS.P.Y + T};
-      (void)Raster->FillPathAt(G->Path, CurScale, CurOffset, GlyphMaskCache());
+      (void)Raster->FillPathAt(G->Path(), CurScale, CurOffset, GlyphMaskCache());
     }
     // The bars run from the line's origin over its width, in font units.
     auto Bar = [&](float Position, float Thickness) {
@@ -192,9 +192,9 @@ void TVectorTextProducer::GetBitmapList(const TFColorA& TextColor, const TFColor
       if (!G) continue;
       GlyphBounds = EmptyRect;
       CurOffset = {LS.P.X + L + float(G->X * Scale), LS.P.Y + T};
-      if (G->Path.Count > 2) {
-        WidenByPath(G->Path);
-        (void)Raster->FillPathAt(G->Path, CurScale, CurOffset, GlyphMaskCache());
+      if (G->Path().Count > 2) {
+        WidenByPath(G->Path());
+        (void)Raster->FillPathAt(G->Path(), CurScale, CurOffset, GlyphMaskCache());
       }
       if (IsRectEmpty(GlyphBounds)) {
         // A blank: the end of a word.

@@ -86,6 +86,35 @@ TEST(VectorTextSizes, GlyphSizesAreRefinedFromTheOutline) {
   EXPECT_EQ(T->GetGlyphInfoEx(-1, 0), nullptr);
 }
 
+// A text of many letters holds each distinct outline once: 9,000 glyphs of
+// three letters keep three outlines (the glyphs of one letter share it), each
+// drawn as its own; a glyph whose outline differs by one point has its own.
+TEST(VectorTextSizes, GlyphsWithTheSameOutlineShareIt) {
+  std::vector<TFakeGlyphSpec> Line;
+  for (int32_t I = 0; I < 9000; ++I) {
+    TFakeGlyphSpec G;
+    G.X = I * 10;
+    G.TextSize = {0, 8, 2, 10};
+    G.FontSize = {8, 2, 10};
+    const float W = float(4 + I % 3);
+    G.Items = {{{0, -8}, pk_Move}, {{W, -8}, pk_Line}, {{W, 0}, pk_Line}, {{0, 0}, pk_Close}};
+    Line.push_back(G);
+  }
+  Line[8999].Items[2].Pt.Y = 0.5f;
+  TRef<TFakeLineVectorText> T = MakeRef<TFakeLineVectorText>(VtMetrics(10, 3), VtLines{Line});
+  EXPECT_EQ(T->GetLineSize(0).TextSize.Advance, 90000);
+  const TGlyphInfoEx* A = T->GetGlyphInfoEx(0, 0);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->Outline, T->GetGlyphInfoEx(0, 3)->Outline);
+  EXPECT_EQ(A->Outline, T->GetGlyphInfoEx(0, 8997)->Outline);
+  EXPECT_NE(A->Outline, T->GetGlyphInfoEx(0, 1)->Outline);
+  EXPECT_NE(T->GetGlyphInfoEx(0, 8998)->Outline, T->GetGlyphInfoEx(0, 8999)->Outline);
+  EXPECT_EQ(T->GetGlyphInfoEx(0, 8999)->Path().Items[2].Pt.Y, 0.5f);
+  EXPECT_EQ(T->GetGlyphInfoEx(0, 2)->Path().Count, 4);
+  EXPECT_EQ(T->GetGlyphInfoEx(0, 2)->Path().Items[1].Pt.X, 6.f);
+  EXPECT_EQ(T->OutlineBytes(), 4 * (sizeof(TPath) + 4 * sizeof(TPathItem)));
+}
+
 TEST(VectorTextSizes, LineSizeIsTheUnionAndComputedOnce) {
   TRef<TFakeLineVectorText> T = MakeRef<TFakeLineVectorText>(VtMetrics(10, 3), VtLines{VtOverhangLine()});
   const TTextPartSize S = T->GetLineSize(0);
