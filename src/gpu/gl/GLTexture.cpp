@@ -260,6 +260,7 @@ bool TGLSurface::ReadRectFloats(const TRect& Rect, float* Dst) {
 TSysBitmap* TGLSurface::Lock(const TRect& Rect, bool) {
   if (!Tex || IsRectEmpty(Rect)) return nullptr;
   LockRect = Rect;
+  ++LockCount;
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
   const int32_t W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
   const int32_t Stride = W * F.BytesPerPixel;
@@ -278,6 +279,11 @@ bool TGLSurface::Unlock(TSysBitmap*& Bitmap) {
   const TGLTextureFormat F = GLTextureFormat(Tex->TextureType);
   if (Tex->Renderer) Tex->Renderer->UploadTexture(Tex, Level, LockRect, F, LockBuffer.data());
   TRefObject::Free(std::exchange(Bitmap, nullptr));
+  // The upload has copied the pixels: a surface written once keeps no
+  // second copy of its texture (a slide of thousands of small objects held
+  // one for each); one written again (a clip's frames) keeps its rows for
+  // the next lock.
+  if (LockCount == 1) std::vector<uint8_t>().swap(LockBuffer);
   return true;
 }
 

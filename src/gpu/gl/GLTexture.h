@@ -99,7 +99,8 @@ public:
   int32_t Level;
   TGLTex* Tex;  // not owned; nil once the texture is gone
   TRect LockRect;
-  std::vector<uint8_t> LockBuffer;
+  std::vector<uint8_t> LockBuffer;  // the locked rows until Unlock uploads them
+  int32_t LockCount = 0;            // locks so far
 
   bool GetData(TSysBitmap* Bitmap) override;
   TSize GetSize() override;

@@ -267,7 +267,10 @@ TEST_P(TileUploads, EveryTexelHoldsItsPicturePixel) {
     EXPECT_FALSE(T->NeedsUpdate);
     EXPECT_FALSE(T->IsStaged());
     T3DSurface* S = T->Texture->GetSurface(0);
-    EXPECT_EQ(static_cast<TGLSurface*>(S)->LockBuffer.empty(), C.Direct) << "tile " << I;
+    // The direct road writes the rows without a lock; the copy of a tile
+    // locked once is gone once uploaded.
+    EXPECT_EQ(static_cast<TGLSurface*>(S)->LockCount, C.Direct ? 0 : 1) << "tile " << I;
+    EXPECT_TRUE(static_cast<TGLSurface*>(S)->LockBuffer.empty()) << "tile " << I;
     const int32_t W = T->Size.cx, H = T->Size.cy;
     // Read into padded rows too: the readback keeps their spacing.
     TRowBlock Read(W, H, PF_PREMULBGRA8, 5, false);
