@@ -8,16 +8,20 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/compositor/Drawer3D.h"
 #include "base/UTF8.h"
+#include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "graphics/color/ColorProfile.h"
+#include "graphics/formats/HeifLoader.h"
 #include "graphics/images/BitmapStore.h"
 #include "ini/IniFile.h"
 #include "media/clips/ExtractorWrapper.h"
@@ -95,6 +99,14 @@ String ClipLoadProblem(TFileAccessor* Accessor, String Name) {
   if (Handle < 0) return UTF8ToWideString(std::strerror(errno));
   close(Handle);
   if (St.st_size == 0) return u"the file is empty";
+  // A HEIF file the structure check refuses is opened by no decoder, as a
+  // clip or as a picture: the clip says why as the picture does.
+  try {
+    TRef<TFileStream> File = MakeRef<TFileStream>(Name, am_Read, dm_DenyNone, om_OpenExisting);
+    if (std::string Why; IsRefusedHeifMedia(File.Get(), Name, Why)) return UTF8ToWideString(Why);
+  } catch (const std::exception&) {
+    // Unreadable now: the generic reason below stands.
+  }
   return u"no video decoder reads its contents; the program log holds the decoder's words";
 }
 
