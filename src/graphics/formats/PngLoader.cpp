@@ -59,10 +59,10 @@ public:
 class THalvingStage {
 public:
   THalvingStage(uint32_t AInWidth, uint32_t AInHeight, int AN)
-      : InWidth(AInWidth), InHeight(AInHeight), OutWidth((AInWidth + 1) / 2), N(AN), Out(size_t(OutWidth) * AN) {
-    for (auto& S : Sums) S.resize(size_t(OutWidth) * AN);
+      : InWidth(AInWidth), InHeight(AInHeight), OutW((AInWidth + 1) / 2), N(AN), Out(size_t(OutW) * AN) {
+    for (auto& S : Sums) S.resize(size_t(OutW) * AN);
   }
-  uint32_t OutWidth0() const { return OutWidth; }
+  uint32_t OutWidth() const { return OutW; }
   uint32_t OutHeight() const { return (InHeight + 1) / 2; }
 
   // Row Y in; Emit(YOut, Row) for the row it completes, if any.
@@ -93,7 +93,7 @@ private:
   template <int K>
   void HorizontalSums(const uint8_t* Row, uint16_t* S) const {
     const uint32_t Inside = InWidth < 2 ? 0 : (InWidth - 2) / 2;  // the last x whose 2x + 1 is in the row
-    for (uint32_t X = 0; X < OutWidth; ++X, S += K) {
+    for (uint32_t X = 0; X < OutW; ++X, S += K) {
       const uint8_t* M = Row + size_t(2 * X) * K;
       if (X >= 1 && X <= Inside) {
         for (int I = 0; I < K; ++I) S[I] = uint16_t(M[I - K] + 2 * M[I] + M[I + K]);
@@ -105,7 +105,7 @@ private:
     }
   }
 
-  uint32_t InWidth, InHeight, OutWidth;
+  uint32_t InWidth, InHeight, OutW;
   int N;
   std::vector<uint16_t> Sums[3];
   std::vector<uint8_t> Out;
@@ -124,7 +124,7 @@ public:
     uint32_t W = AWidth, H = AHeight;
     for (int32_t L = 0; L < ALevel; ++L) {
       Stages.emplace_back(W, H, Step);
-      W = Stages.back().OutWidth0();
+      W = Stages.back().OutWidth();
       H = Stages.back().OutHeight();
     }
     if (Step == 4) {
@@ -340,6 +340,10 @@ bool CopyPngToReducedBitmap(TPngFile* Png, TSysBitmap* Bitmap, int32_t Level) {
     if (int64_t(Bitmap->Width) != (Png->Width() + F - 1) / F || int64_t(Bitmap->Height) != (Png->Height() + F - 1) / F ||
         Bitmap->PixelFormat != GetPngDstPixelFormat(Png, NeedAlpha))
       return false;
+    if (Level == 0) {
+      TBitmapRows Rows(Bitmap);
+      return CopyRows(Png, Rows, NeedAlpha);
+    }
     TReducedRows Rows(Bitmap, uint32_t(Png->Width()), uint32_t(Png->Height()), Level);
     return CopyRows(Png, Rows, NeedAlpha);
   } catch (const std::exception&) {
