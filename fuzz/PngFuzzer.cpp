@@ -1,5 +1,6 @@
 // libFuzzer target of the own PNG codec: the chunk reader and image data
-// decoder, the conversion into a bitmap and the embedded profile scan.
+// decoder, the conversion into a bitmap (whole, and reduced as the rows
+// arrive) and the embedded profile scan.
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +24,16 @@ int PngFuzzOne(const uint8_t* Data, size_t Size) {
   if (TBitmapStore* St = Huge ? nullptr : LoadPngStore(S, u"f.png", false, nullptr)) {
     // Converting a picture of the pixel cap takes long and proves nothing new.
     if (int64_t(St->Params.Size.cx) * St->Params.Size.cy <= 4 << 20) (void)St->GetBitmap(1, nullptr, nullptr);
+    TRefObject::Free(St);
+  }
+  // The road of large pictures (each level decoded again from the file, its
+  // rows converted and reduced as they arrive), taken here at any size.
+  S->SetPosition(0);
+  if (TBitmapStore* St = Huge ? nullptr : LoadPngStoreFrom(S, u"f.png", false, nullptr, 0)) {
+    if (int64_t(St->Params.Size.cx) * St->Params.Size.cy <= 4 << 20) {
+      (void)St->GetBitmap(2, nullptr, nullptr);
+      (void)St->GetBitmap(0, nullptr, nullptr);
+    }
     TRefObject::Free(St);
   }
   TRefObject::Free(S);

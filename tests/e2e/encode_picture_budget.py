@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """What a show holds in pictures, held by one budget, through "-encoder" without windows.
 
-    encode_picture_budget.py <videoconverter>
+    encode_picture_budget.py [<videoconverter>] [row ...] [--goal-mb MB]
+
+The program is the argument or $VC_PROGRAM, so the rows run by hand against
+any build (a release build's peaks against a goal: --goal-mb 1000); each row
+prints its project's peak resident memory and its small form's.
 
 Each row is a one-slide project written here; "videoconverter -encoder" runs
 on data folders of its own, and the row checks the finished encode, the peak
@@ -16,11 +20,14 @@ sanitizer build's own cost is the same in both), and the frame read back:
              letters, the last ones in a grid, every cell showing a grey
              placeholder;
   pngs       three 16384 x 16383 1-bit white PNGs side by side, each drawn;
+  rgba       three 16384 x 16383 RGBA PNGs, each half opaque white and half
+             transparent, each drawn with its alpha;
   jpeg       a progressive JPEG of 1.3 KB declaring 16000 x 16000 pixels: the
              placeholder, and the reason in the log.
 
 Needs ffmpeg. Every run is bounded by a timeout.
 """
+import argparse
 import glob
 import os
 import shutil
@@ -96,6 +103,22 @@ def one_bit_png(path, w, h):
           chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
 
+def rgba_png(path, w, h):
+    """An RGBA PNG whose left half is opaque white and right half transparent,
+    every row after the first the first again (filter Up: zero bytes), through
+    zlib at level 9 (about 1 MB at 16384 x 16383)."""
+    z = zlib.compressobj(9)
+    first = b"\0" + b"\xff" * (4 * (w // 2)) + bytes(4 * (w - w // 2))
+    up = b"\2" + bytes(4 * w)
+    data = z.compress(first) + b"".join(z.compress(up) for _ in range(h - 1)) + z.flush()
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    write(path, b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+          chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
 def frame(video, at=0.5):
     raw = subprocess.run(["ffmpeg", "-v", "error", "-ss", str(at), "-i", video, "-frames:v", "1", "-f", "rawvideo",
                           "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=room(120)).stdout
@@ -113,6 +136,10 @@ def count(raw, box, test):
 
 def bright(r, g, b):
     return min(r, g, b) > 150
+
+
+def dark(r, g, b):
+    return max(r, g, b) < 40
 
 
 def grey(r, g, b):
@@ -157,6 +184,21 @@ def rows(work):
     png_boxes = [cell(i, 0, 3, 1)[2] for i in range(3)]
     small_png = os.path.join(work, "small.png")
     one_bit_png(small_png, 64, 64)
+    # The same three pictures with alpha: made once (a few seconds of zlib),
+    # copied twice.
+    rgba_png(os.path.join(work, "half0.png"), 16384, 16383)
+    for i in (1, 2):
+        shutil.copy(os.path.join(work, "half0.png"), os.path.join(work, f"half{i}.png"))
+    halves = "".join(picture(f"H{i}", os.path.join(work, f"half{i}.png"), cell(i, 0, 3, 1)[0], 0, 30) for i in range(3))
+    small_rgba = os.path.join(work, "small-rgba.png")
+    rgba_png(small_rgba, 64, 64)
+    # Each picture's centre column on the frame: its opaque half left of it,
+    # its transparent half right of it.
+    half_checks = []
+    for i, b in enumerate(png_boxes):
+        c = (b[0] + b[2]) // 2
+        half_checks += [((c - 45, 150, c - 10, 210), bright, 1000, f"the opaque half of picture {i}"),
+                        ((c + 10, 150, c + 45, 210), dark, 1000, f"the transparent half of picture {i}")]
     shutil.copy(JPEG, os.path.join(work, "progressive.jpg"))
     centre = (W // 2 - 20, H // 2 - 10, W // 2 + 20, H // 2 + 10)
     # (name, objects, small form's objects, frame checks: (box, test, least pixels, what))
@@ -167,15 +209,18 @@ def rows(work):
          [(b, grey, 10, f"placeholder cell {i}") for i, b in enumerate(cells)]),
         ("pngs", pngs, picture("W0", small_png, 0, 0, 30),
          [((b[0] + 40, 150, b[2] - 40, 210), bright, 1000, f"picture {i}") for i, b in enumerate(png_boxes)]),
+        ("rgba", halves, picture("H0", small_rgba, 0, 0, 30), half_checks),
         ("jpeg", picture("J", os.path.join(work, "progressive.jpg"), 0, 0, 50), picture("G0", small_png, 0, 0, 50),
          [(centre, grey, 200, "the placeholder")]),
     ]
 
 
-def run(prog, scratch):
+def run(prog, scratch, only=(), goal_kb=None):
     work = os.path.join(scratch, "work")
     os.makedirs(work)
     for name, objects, small, checks in rows(work):
+        if only and name not in only:
+            continue
         peaks = {}
         for form, body in (("small", small), ("whole", objects)):
             path = os.path.join(work, f"{name}-{form}.kivx")
@@ -197,17 +242,28 @@ def run(prog, scratch):
         extra = peaks["whole"] - peaks["small"]
         check(extra < EXTRA_KB, f"{name}: the project holds {extra // 1024} MB more than its small form "
                                 f"(peaks {peaks['whole'] // 1024} and {peaks['small'] // 1024} MB)")
-        print(f"{name}: peak {peaks['whole'] // 1024} MB, small form {peaks['small'] // 1024} MB")
+        if goal_kb is not None:
+            check(peaks["whole"] < goal_kb, f"{name}: peak {peaks['whole'] // 1024} MB, past the goal of "
+                                            f"{goal_kb // 1024} MB")
+        print(f"{name}: peak {peaks['whole'] // 1024} MB, small form {peaks['small'] // 1024} MB", flush=True)
 
 
 def main():
-    prog = sys.argv[1]
+    parser = argparse.ArgumentParser(description="Peak memory of -encoder on projects of many or large pictures.")
+    parser.add_argument("program", nargs="?", default=os.environ.get("VC_PROGRAM"),
+                        help="the videoconverter to run (default: $VC_PROGRAM), e.g. a release build's")
+    parser.add_argument("rows", nargs="*", help="rows to run (texts, missing, pngs, rgba, jpeg); all by default")
+    parser.add_argument("--goal-mb", type=int, help="also hold each project's peak below this many MB")
+    args = parser.parse_args()
+    if not args.program:
+        parser.error("name the program (argument or VC_PROGRAM)")
+    prog = os.path.abspath(args.program)
     if not shutil.which("ffmpeg"):
         print("picture budget: ffmpeg is missing", file=sys.stderr)
         raise SystemExit(1)
     scratch = tempfile.mkdtemp(prefix="vc-budget.")
     try:
-        run(prog, scratch)
+        run(prog, scratch, set(args.rows), args.goal_mb * 1024 if args.goal_mb else None)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     if FAILED:

@@ -300,6 +300,25 @@ public:
   virtual uint8_t* Row(uint32_t Y) = 0;
 };
 
+// Takes every picture's decoded rows one at a time, in the image buffer's
+// layout, in place of the image buffer, for readers that convert or reduce
+// them as they arrive and hold no whole picture. The decoder asks Accept once,
+// at the image data (Adam7 pictures are never offered: their rows come in
+// passes); when it agrees, Row(Y, Data, Alpha) is called for every row in
+// order, Data holding BytesPerRow bytes as Row(Y) of the buffer would and
+// Alpha the row's Width alpha bytes (nil for a picture without alpha).
+// Rows the data does not reach come as the buffer would hold them (zero
+// samples; alpha 255 under a colour key, else 0). The image buffer stays
+// empty. A target that wants no rows once it has accepted (WantsRows false)
+// gets none: the data is only inflated and unfiltered, for its checks.
+class TPngRowTarget {
+public:
+  virtual ~TPngRowTarget() = default;
+  virtual bool Accept(TPngFile* Png) = 0;
+  virtual bool WantsRows() const { return true; }
+  virtual void Row(uint32_t Y, const uint8_t* Data, const uint8_t* Alpha) = 0;
+};
+
 class TPngFile {
 public:
   TPngFile();
@@ -316,6 +335,9 @@ public:
   // Where RGBA (colour type 6) pictures decode to, when set; see
   // TPngBgraTarget. Not owned.
   TPngBgraTarget* BgraTarget = nullptr;
+  // Where every picture's rows go, when set and it accepts (asked before
+  // BgraTarget); see TPngRowTarget. Not owned.
+  TPngRowTarget* RowTarget = nullptr;
 
   // Reads a whole PNG stream from its position, replacing the chunks; raises
   // the codec's errors and stream errors. On an exception the chunks read so

@@ -125,6 +125,13 @@ private:
   // Colour type 6 rows as BGRA pixels into the owner's BGRA target.
   void TargetRow(const uint8_t* Src, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
   void ZeroTargetRows(uint32_t From);
+  // Where row Y of the buffer's layout goes: the image buffer's row, or the
+  // one row handed to the row target.
+  uint8_t* DataRow(uint32_t Y) { return FRowTarget ? FRowData.data() : FHeader->Row(Y); }
+  uint8_t* AlphaRow(uint32_t Y) {
+    if (FRowTarget) return FRowAlpha.empty() ? nullptr : FRowAlpha.data();
+    return FHeader->ImageAlpha.empty() ? nullptr : FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
+  }
   // Reads, unfilters and copies one row; false when no data came.
   bool NextRow(uint32_t RowBytes, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step);
 
@@ -137,6 +144,10 @@ private:
   bool FInitialized = false;
   bool FEnded = false;  // zlib reported the end of its stream
   TPngBgraTarget* FTarget = nullptr;  // set when rows go to the BGRA target
+  TPngRowTarget* FRowTarget = nullptr;  // set when rows go one at a time to the row target
+  bool FSkipRows = false;               // the row target wants none: the data is only checked
+  // The one row of the buffer's layout handed to the row target.
+  std::vector<uint8_t> FRowData, FRowAlpha;
   bool FPlainGamma = false;           // the gamma table changes nothing
   std::vector<uint8_t> FIn;
   std::vector<uint8_t> FRows[2];
@@ -201,8 +212,8 @@ void TIdatDecoder::CopyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32
     TargetRow(S, Y, Pixels, Start, Step);
     return;
   }
-  uint8_t* D = FHeader->Row(Y);
-  uint8_t* A = FHeader->ImageAlpha.empty() ? nullptr : FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
+  uint8_t* D = DataRow(Y);
+  uint8_t* A = AlphaRow(Y);
   const uint8_t* G = FOwner->GammaTable;
   switch (FLayout) {
     case TRowLayout::Packed: {
@@ -281,7 +292,7 @@ void TIdatDecoder::CopyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32
 // A grey or RGB image with a tRNS chunk: pixels whose full samples equal
 // the key get alpha 0, the others 255.
 void TIdatDecoder::ColourKeyRow(const uint8_t* S, uint32_t Y, uint32_t Pixels, uint32_t Start, uint32_t Step) {
-  uint8_t* A = FHeader->ImageAlpha.data() + size_t(FHeader->IHDRData.Width) * Y;
+  uint8_t* A = AlphaRow(Y);
   const bool Wide = FLayout == TRowLayout::RGB16;
   const uint32_t Depth = FHeader->IHDRData.BitDepth;
   for (uint32_t K = 0, X = Start; K < Pixels; ++K, X += Step) {
@@ -341,7 +352,12 @@ bool TIdatDecoder::NextRow(uint32_t RowBytes, uint32_t Y, uint32_t Pixels, uint3
   // The standard has five filter types; a row of another one is damaged.
   if (R[0] > 4) throw EPngError(PngMessages::UnknownFilter);
   Unfilter(R, FRows[1 - FCurrent].data(), RowBytes, FFilterOffset);
+  if (FSkipRows) {
+    FCurrent = 1 - FCurrent;
+    return true;
+  }
   CopyRow(R + 1, Y, Pixels, Start, Step);
+  if (FRowTarget) FRowTarget->Row(Y, FRowData.data(), AlphaRow(Y));
   FCurrent = 1 - FCurrent;
   return true;
 }
@@ -374,8 +390,15 @@ void TIdatDecoder::Decode() {
       FHasKey = true;
     }
   }
-  if ((FLayout == TRowLayout::RGBAlpha8 || FLayout == TRowLayout::RGBAlpha16) && FOwner->BgraTarget &&
-      H.Width > 0 && FOwner->BgraTarget->Accept(FOwner)) {
+  if (FOwner->RowTarget && FOwner->InterlaceMethod == TInterlaceMethod::imNone && H.Width > 0 &&
+      FOwner->RowTarget->Accept(FOwner)) {
+    FRowTarget = FOwner->RowTarget;
+    FSkipRows = !FRowTarget->WantsRows();
+    FHeader->FreeImageData();
+    FRowData.assign(FHeader->BytesPerRow, 0);
+    if (H.ColorType == 4 || H.ColorType == 6 || FHasKey) FRowAlpha.assign(H.Width, 0);
+  } else if ((FLayout == TRowLayout::RGBAlpha8 || FLayout == TRowLayout::RGBAlpha16) && FOwner->BgraTarget &&
+             H.Width > 0 && FOwner->BgraTarget->Accept(FOwner)) {
     FTarget = FOwner->BgraTarget;
     FHeader->FreeImageData();
     FPlainGamma = true;
@@ -393,6 +416,11 @@ void TIdatDecoder::Decode() {
     uint32_t Y = 0;
     while (Y < H.Height && NextRow(RowBytes, Y, H.Width, 0, 1)) ++Y;
     if (FTarget) ZeroTargetRows(Y);
+    if (FRowTarget && !FSkipRows && Y < H.Height) {
+      std::fill(FRowData.begin(), FRowData.end(), uint8_t(0));
+      std::fill(FRowAlpha.begin(), FRowAlpha.end(), uint8_t(FHasKey ? 255 : 0));
+      for (; Y < H.Height; ++Y) FRowTarget->Row(Y, FRowData.data(), AlphaRow(Y));
+    }
     return;
   }
   if (FTarget) ZeroTargetRows(0);  // the passes leave gaps where the data ends early

@@ -6,19 +6,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "gpu/Renderer3D.h"
 #include "gpu/Screen3D.h"
 #include "gpu/compositor/Drawer3D.h"
 #include "base/UTF8.h"
+#include "files/FileStream.h"
 #include "files/FileUtils.h"
 #include "files/Log.h"
 #include "gpu/textures/ColorGradeTables.h"
 #include "graphics/color/ColorProfile.h"
+#include "graphics/core/PixelFormat.h"
+#include "graphics/formats/HeifLoader.h"
 #include "graphics/images/BitmapStore.h"
+#include "graphics/images/SysImage.h"
 #include "ini/IniFile.h"
 #include "media/clips/ExtractorWrapper.h"
 #include "media/gpu/VideoFrame3D.h"
@@ -95,6 +102,14 @@ String ClipLoadProblem(TFileAccessor* Accessor, String Name) {
   if (Handle < 0) return UTF8ToWideString(std::strerror(errno));
   close(Handle);
   if (St.st_size == 0) return u"the file is empty";
+  // A HEIF file the structure check refuses is opened by no decoder, as a
+  // clip or as a picture: the clip says why as the picture does.
+  try {
+    TRef<TFileStream> File = MakeRef<TFileStream>(Name, am_Read, dm_DenyNone, om_OpenExisting);
+    if (std::string Why; IsRefusedHeifMedia(File.Get(), Name, Why)) return UTF8ToWideString(Why);
+  } catch (const std::exception&) {
+    // Unreadable now: the generic reason below stands.
+  }
   return u"no video decoder reads its contents; the program log holds the decoder's words";
 }
 
@@ -283,6 +298,23 @@ void TKivVideo::DrawTo(T3DDrawer* Drawer) {
   }
 }
 
+TBitmapExtParams TKivVideo::ErrorImageParams() {
+  TBitmapExtParams P = DEFBITMAPEXTPARAMS;
+  const TPixelFormat* PF = ErrorImage->Params.PixelFormat;
+  P.Premultiplied = PF && PF->HasAlpha && !PF->Premultiplied;
+  // A placeholder shown small holds a small texture: a thousand clips
+  // missing from a slide drew their named placeholders' textures whole.
+  if (VisiblePixelSize.cx > 0 && VisiblePixelSize.cy > 0) {
+    TKivSlideHost* Host = GetHost();
+    const double Coeff = Host ? Host->LoadImageScaleCoeff : DEFLOADIMAGESCALECOEFF;
+    const double W = std::max(1.0, std::nearbyint(VisiblePixelSize.cx * Coeff));
+    const double H = std::max(1.0, std::nearbyint(VisiblePixelSize.cy * Coeff));
+    if (W < INT_MAX && H < INT_MAX)
+      P.MipIndex = GetMipLevelIndex({ErrorImage->Width(), ErrorImage->Height()}, int32_t(W), int32_t(H));
+  }
+  return P;
+}
+
 void TKivVideo::InternalDraw(T3DDrawer* Drawer) {
   const bool Visible = IsShown();
   LastChange = 0;
@@ -291,7 +323,7 @@ void TKivVideo::InternalDraw(T3DDrawer* Drawer) {
   if (!E || Timing.Duration <= 0) {
     if (Visible && ErrorImage && Drawer)
       Drawer->DrawImage(ErrorImage, Basis.Origin, FloatPoint(-CornerOffset.X, -CornerOffset.Y), Basis.XAxis,
-                        Basis.YAxis, DEFBITMAPEXTPARAMS);
+                        Basis.YAxis, ErrorImageParams());
     return;
   }
   double T = LocalTime2ExtractorTime(Props ? Props->Time : 0.0);

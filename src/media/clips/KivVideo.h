@@ -97,6 +97,9 @@ private:
   String OwnIdent() const;
   bool HasLiveVideo() const;
   bool IsShown();
+  // How the placeholder (or a refused GIF's still) is drawn: from the mip
+  // level of its size on the screen, as a picture is.
+  TBitmapExtParams ErrorImageParams();
   // Video objects of the slide sharing the clip or the main-object index.
   void UpdateRelatedObjects();
 };

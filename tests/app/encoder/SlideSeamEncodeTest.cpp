@@ -215,6 +215,37 @@ TEST(SlideSeamEncode, DamagedPicturesAreDrawnAsPlaceholders) {
   F.Expect(160, 90, {100, 100, 100}, "the placeholder of the old project");
 }
 
+namespace {
+
+// Encodes Name.kivx into Name.mp4 (320 x 180) in a data folder of its own,
+// so that its log holds it alone, under a memory bound that ends a run
+// decoding what its checks did not see; the encode must end with 0 within a
+// peak resident memory of 1000 MB. Answers the program log.
+std::string EncodeHostile(const std::string& Name) {
+  const std::string Data = Name + ".data";
+  std::map<std::string, std::string> Env = EncoderEnvironment(Data);
+#if defined(__SANITIZE_ADDRESS__)
+  const char* Given = std::getenv("ASAN_OPTIONS");
+  Env["ASAN_OPTIONS"] = std::string(Given ? Given : "") + (Given && *Given ? ":" : "") + "hard_rss_limit_mb=1500";
+  const std::string Program = VC_PROGRAM;
+  std::vector<std::string> Args;
+#else
+  const std::string Program = "/usr/bin/prlimit";
+  std::vector<std::string> Args = {"--as=" + std::to_string(int64_t(1500) << 20), "--", VC_PROGRAM};
+#endif
+  Args.push_back("-encoder");
+  Args.push_back(EncoderParams(Name + ".kivx", Name + ".mp4", 320, 180, X264Crf15));
+  long PeakKb = 0;
+  const int Rc = RunChild(Program, Args, Env, Name + ".out.txt", Name + ".err.txt", 300000, &PeakKb);
+  EXPECT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + Name + ".out.txt' '" + Name + ".err.txt'");
+  // The sanitizer build encodes such a slide within about 700 MB; a
+  // picture decoded at a size its checks did not see goes far past.
+  EXPECT_LT(PeakKb, 1000 * 1024) << "peak resident memory in KB";
+  return CommandOutput("cat '" + Data + "/data/videoconverter/Versions/1.0/videoconverter.log'");
+}
+
+}  // namespace
+
 // Hostile pictures are refused before anything of their declared size is
 // made, each drawn as the placeholder with a log line naming its file; the
 // encode goes on and ends with 0 within a bounded peak resident memory:
@@ -295,31 +326,11 @@ TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
     std::ofstream(Name + ".kivx") << SeamProject(
         "", "  object Pic:Image\n    ImageName=" + D + "/" + File + "\n" + SeamKeyPoint("-25,0", 40) + "  end\n" +
                 "  object Mark:Box\n    Size=320,180\n    Color1=255,255,0\n" + SeamKeyPoint("40,0", 20) + "  end\n");
-    // Each in a data folder of its own, so that its log holds it alone.
-    const std::string Data = Name + ".data";
-    std::map<std::string, std::string> Env = EncoderEnvironment(Data);
-#if defined(__SANITIZE_ADDRESS__)
-    const char* Given = std::getenv("ASAN_OPTIONS");
-    Env["ASAN_OPTIONS"] = std::string(Given ? Given : "") + (Given && *Given ? ":" : "") + "hard_rss_limit_mb=1500";
-    const std::string Program = VC_PROGRAM;
-    std::vector<std::string> Args;
-#else
-    const std::string Program = "/usr/bin/prlimit";
-    std::vector<std::string> Args = {"--as=" + std::to_string(int64_t(1500) << 20), "--", VC_PROGRAM};
-#endif
-    Args.push_back("-encoder");
-    Args.push_back(EncoderParams(Name + ".kivx", Name + ".mp4", 320, 180, X264Crf15));
-    long PeakKb = 0;
-    const int Rc = RunChild(Program, Args, Env, Name + ".out.txt", Name + ".err.txt", 300000, &PeakKb);
-    ASSERT_EQ(Rc, 0) << CommandOutput("tail -n 20 '" + Name + ".out.txt' '" + Name + ".err.txt'");
-    // The sanitizer build encodes such a slide within about 500 MB; a
-    // picture decoded at a size its checks did not see goes far past.
-    EXPECT_LT(PeakKb, 1000 * 1024) << "peak resident memory in KB";
+    const std::string Log = EncodeHostile(Name);
     const std::string Rgb = EncodedFirstFrame(Name + ".mp4");
     ASSERT_EQ(Rgb.size(), size_t(320 * 180 * 3));
     ExpectPixel(Rgb, 320, 80, 90, {100, 100, 100}, "the placeholder");
     ExpectPixel(Rgb, 320, 224, 90, {255, 255, 0}, "the object after it");
-    const std::string Log = CommandOutput("cat '" + Data + "/data/videoconverter/Versions/1.0/videoconverter.log'");
     EXPECT_NE(Log.find("(" + D + "/" + File + "): "), std::string::npos) << Log;
     if (File.ends_with(".avif")) {
       EXPECT_EQ(Log.find("no picture reader knows its contents"), std::string::npos) << Log;
@@ -330,6 +341,45 @@ TEST(SlideSeamEncode, HostilePicturesAreRefusedAsPlaceholdersNamedInTheLog) {
     if (Reasons.count(File)) {
       EXPECT_NE(Log.find("(" + D + "/" + File + "): " + Reasons[File]), std::string::npos) << Log;
     }
+  }
+}
+
+// A HEIF file the picture road refuses is refused as a slide's clip too,
+// before FFmpeg decodes it at a size the check refused: the clip's grey
+// placeholder, the check's reason on standard error and in the log, and a
+// peak within the bound.
+TEST(SlideSeamEncode, RefusedHeifFilesAreRefusedAsClipsWithTheirReason) {
+  TTempFolder Tmp;
+  const std::string D = Tmp.SysPath();
+  ASSERT_FALSE(D.empty());
+  const std::string Crashes = std::string(TestDataDir()) + "/../../fuzz/crashes/heif_still/";
+  for (const auto& [F, Why] : std::vector<std::pair<std::string, std::string>>{
+           {"av1c-header-64-codes-20480x16384",
+            "an image's coded size is outside the picture limits (20480 x 16384) (item 1)"},
+           {"av1-alpha-codes-20480x16384",
+            "an image's coded size is outside the picture limits (20480 x 16384) (item 2)"},
+           {"hevc-sps-64-and-4096", "an image's stream states more than one size (64 x 64 and 4096 x 4096) (item 1)"},
+           {"grid-4096-tile-references",
+            "the picture needs more than 2000 image decodes, past what libheif makes for one picture"}}) {
+    SCOPED_TRACE(F);
+    const std::string File = D + "/" + F + ".avif";
+    // The crash inputs' first byte picks the fuzz target's name.
+    ASSERT_EQ(Shell("tail -c +2 '" + Crashes + F + "' > '" + File + "'"), 0);
+    const std::string Name = D + "/" + F + ".clip";
+    std::ofstream(Name + ".kivx") << SeamProject(
+        "", "  object Clip:Video\n    FileName=" + File + "\n    Duration=400\n" + SeamKeyPoint("-25,0", 40) +
+                "  end\n  object Mark:Box\n    Size=320,180\n    Color1=255,255,0\n" + SeamKeyPoint("40,0", 20) +
+                "  end\n");
+    const std::string Log = EncodeHostile(Name);
+    const std::string Rgb = EncodedFirstFrame(Name + ".mp4");
+    ASSERT_EQ(Rgb.size(), size_t(320 * 180 * 3));
+    ExpectPixel(Rgb, 320, 80, 90, {100, 100, 100}, "the placeholder");
+    ExpectPixel(Rgb, 320, 224, 90, {255, 255, 0}, "the object after it");
+    const std::string Said = File + ": a video clip of the project cannot be read (the HEIF file is refused: " + Why +
+                             "): a grey placeholder shows in its place";
+    const std::string Err = CommandOutput("cat '" + Name + ".err.txt'");
+    EXPECT_NE(Err.find(Said), std::string::npos) << Err;
+    EXPECT_NE(Log.find(Said), std::string::npos) << Log;
   }
 }
 

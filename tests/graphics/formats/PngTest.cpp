@@ -86,10 +86,12 @@ std::string LoadError(const Bytes& B, TPngFile& P) {
   return {};
 }
 
-// Level 0 of the store as RGBA bytes, or empty without a store.
-Bytes LoadRGBA(const Bytes& B, TPixelFormat** PF = nullptr) {
+// Level 0 of the store as RGBA bytes, or empty without a store; Streamed
+// takes the road of large pictures (each level decoded from the kept file).
+Bytes LoadRGBA(const Bytes& B, TPixelFormat** PF = nullptr, bool Streamed = false) {
   TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(B));
-  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(LoadPngStore(S.Get(), u"x.png", false, nullptr));
+  TRef<TBitmapStore> Store = TRef<TBitmapStore>::Adopt(
+      LoadPngStoreFrom(S.Get(), u"x.png", false, nullptr, Streamed ? 0 : PngStreamedPixels));
   if (!Store) return {};
   if (PF) *PF = Store->Params.PixelFormat;
   return AsRGBA(Store->GetBitmap(0, nullptr, nullptr));
@@ -147,6 +149,11 @@ TEST_P(PngMagick, DecodesLikeLibpng) {
   const Bytes Ours = LoadRGBA(File);
   ASSERT_EQ(Ours.size(), Ref.size());
   EXPECT_LE(MaxDiff(Ours, Ref), C.Tolerance);
+  // Rows converted as they are decoded (the road of large pictures) give
+  // the same pixels.
+  TPixelFormat *PF = nullptr, *StreamedPF = nullptr;
+  EXPECT_EQ(LoadRGBA(File, &StreamedPF, true), LoadRGBA(File, &PF));
+  EXPECT_EQ(StreamedPF, PF);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -491,6 +498,10 @@ TEST(PngConversion, PaletteTransparentIndexAndEntryPastCount) {
   TRef<TMemoryStream> S = TRef<TMemoryStream>::Adopt(StreamOf(Past));
   EXPECT_EQ(LoadPngStore(S.Get(), u"p.png", true, nullptr), nullptr);
   EXPECT_EQ(S->GetPosition(), 0);
+  // A large picture's check, its rows converted one at a time, refuses it too.
+  TRef<TMemoryStream> Large = TRef<TMemoryStream>::Adopt(StreamOf(Past));
+  EXPECT_EQ(LoadPngStoreFrom(Large.Get(), u"p.png", false, nullptr, 0), nullptr);
+  EXPECT_EQ(Large->GetPosition(), 0);
   // 4-bit indexes up to the last entry load.
   const Bytes Last = Png({Ihdr(2, 1, 4, 3), Plte, Chunk("IDAT", Zlib(Unfiltered({{0x02}}))), IEND});
   EXPECT_EQ(LoadRGBA(Last), (Bytes{10, 20, 30, 255, 70, 80, 90, 255}));
@@ -656,11 +667,13 @@ TEST(PngLoader, NotAPngAndZeroWidth) {
   EXPECT_TRUE(LoadRGBA(Png({Ihdr(0, 1, 8, 2), Idat1x1, IEND})).empty());
 }
 
-// A smaller level is made straight from the decoded rows, each pixel the
-// mean of its block (colours weighted by their alpha), with no full-size
+// A smaller level is made straight from the decoded rows, each level the
+// 1 2 1 filter of the one above (premultiplied by alpha), with no full-size
 // bitmap made on the way: a 1-bit picture of 4096 x 4095 white on its left
 // half and alternating pixels on its right gives 512 x 512 at level 3 (the
-// last block row shorter); grey with alpha and palette pictures alike.
+// last row clamped), 255 on the left, 127 (a white pixel between two black
+// ones, truncated) on the right and 191 where they meet; grey with alpha,
+// palette and RGB pictures alike.
 TEST(PngLoader, SmallerLevelsAreReducedAsTheRowsAreConverted) {
   const Bytes Row1Bit = [] {
     Bytes R(512, 0xFF);
@@ -681,7 +694,7 @@ TEST(PngLoader, SmallerLevelsAreReducedAsTheRowsAreConverted) {
   for (int32_t Y : {0, 300, 511})
     for (int32_t X : {0, 255, 256, 511}) {
       const uint8_t* P = &Px[(size_t(Y) * 512 + size_t(X)) * 4];
-      EXPECT_EQ(P[0], X < 256 ? 255 : 128) << X << "," << Y;
+      EXPECT_EQ(P[0], X < 256 ? 255 : X == 256 ? 191 : 127) << X << "," << Y;
       EXPECT_EQ(P[0], P[2]);
       EXPECT_EQ(P[3], 255);
     }
@@ -697,13 +710,16 @@ TEST(PngLoader, SmallerLevelsAreReducedAsTheRowsAreConverted) {
   };
   const Bytes Plte = Chunk("PLTE", {10, 20, 30, 40, 50, 60});
   for (const TCase& C : {
-           // One opaque white pixel of four: white, a quarter opaque.
+           // One opaque white pixel of four, weighted 9 of 16 by the filter
+           // (edges clamped): alpha 143, its colour white again within
+           // the premultiplied rounding.
            TCase{"grey with alpha", Png({Ihdr(2, 2, 8, 4), Chunk("IDAT", Zlib(Unfiltered({{255, 255, 0, 0}, {0, 0, 0, 0}}))), IEND}),
-                 {255, 255, 255, 64}},
+                 {254, 254, 254, 143}},
+           // (3 x first + second) / 4, truncated.
            TCase{"palette", Png({Ihdr(2, 1, 8, 3), Plte, Chunk("IDAT", Zlib(Unfiltered({{0, 1}}))), IEND}),
-                 {25, 35, 45, 255}},
+                 {17, 27, 37, 255}},
            TCase{"rgb of three columns", Png({Ihdr(3, 1, 8, 2), Chunk("IDAT", Zlib(Unfiltered({{0, 0, 0, 100, 100, 100, 7, 8, 9}}))), IEND}),
-                 {50, 50, 50, 255, 7, 8, 9, 255}}}) {
+                 {25, 25, 25, 255, 30, 31, 31, 255}}}) {
     TRef<TMemoryStream> Src = TRef<TMemoryStream>::Adopt(StreamOf(C.File));
     TRef<TBitmapStore> St = TRef<TBitmapStore>::Adopt(LoadPngStore(Src.Get(), u"x.png", false, nullptr));
     ASSERT_TRUE(St) << C.Name;
@@ -711,6 +727,84 @@ TEST(PngLoader, SmallerLevelsAreReducedAsTheRowsAreConverted) {
     ASSERT_TRUE(L1) << C.Name;
     EXPECT_EQ(AsRGBA(L1), C.Level1) << C.Name;
     EXPECT_EQ(St->CachedCount(0), 0) << C.Name;
+  }
+
+  // From 2^24 pixels a picture keeps neither its decoded rows nor a bitmap
+  // once loaded, only its file.
+  const Bytes Square = Png({Ihdr(4096, 4096, 1, 0), Chunk("IDAT", Zlib(Unfiltered(std::vector<Bytes>(4096, Row1Bit)))), IEND});
+  TRef<TMemoryStream> SquareSrc = TRef<TMemoryStream>::Adopt(StreamOf(Square));
+  TRef<TBitmapStore> Large = TRef<TBitmapStore>::Adopt(LoadPngStore(SquareSrc.Get(), u"x.png", false, nullptr));
+  auto* LargePng = dynamic_cast<TPngBitmapStore*>(Large.Get());
+  ASSERT_TRUE(LargePng);
+  EXPECT_TRUE(LargePng->Source && !LargePng->Png && !LargePng->Decoded);
+  TBitmap* Large3 = Large->GetBitmap(3, nullptr, nullptr);
+  ASSERT_TRUE(Large3);
+  // Every row alike: the same level as the 4095-row picture's.
+  EXPECT_EQ(AsRGBA(Large3), Px);
+}
+
+// A large picture keeps only its file and decodes each level from it, its
+// rows reduced as they arrive: every level must be what the road through a
+// full-size bitmap makes (premultiplied halvings), within a level of each
+// sample, for every form with alpha, and no level above the one asked for
+// is made.
+TEST(PngLoader, LevelsFromRowsAsTheyArriveMatchTheFullSizeRoad) {
+  const uint32_t W = 45, H = 37;
+  uint32_t Seed = 7;
+  auto Next = [&] { return uint8_t((Seed = Seed * 1664525u + 1013904223u) >> 24); };
+  // Filtered rows of random samples (every filter in turn); alpha samples
+  // take 0, 255 and values between, so weighting by alpha matters.
+  auto Filtered = [&](uint32_t RowBytes, uint32_t Count, int AlphaEvery) {
+    Bytes Raw;
+    for (uint32_t Y = 0; Y < Count; ++Y) {
+      Raw.push_back(uint8_t(Y % 5));
+      for (uint32_t X = 0; X < RowBytes; ++X) {
+        const uint8_t V = Next();
+        Raw.push_back(AlphaEvery && X % AlphaEvery == uint32_t(AlphaEvery - 1) && V < 60 ? 0 : V);
+      }
+    }
+    return Raw;
+  };
+  Bytes Plte, Trns;
+  for (int I = 0; I < 16; ++I) {
+    Plte.insert(Plte.end(), {Next(), Next(), Next()});
+    Trns.push_back(I == 3 ? 0 : uint8_t(I * 17));
+  }
+  struct TCase {
+    const char* Name;
+    Bytes File;
+  };
+  const TCase Cases[] = {
+      {"rgba 8", Png({Ihdr(W, H, 8, 6), Chunk("IDAT", Zlib(Filtered(W * 4, H, 4))), IEND})},
+      {"rgba 16 with gamma", Png({Ihdr(W, H, 16, 6), Chunk("gAMA", {0, 0, 0x58, 0xC6}),
+                                  Chunk("IDAT", Zlib(Filtered(W * 8, H, 0))), IEND})},
+      {"grey with alpha 8", Png({Ihdr(W, H, 8, 4), Chunk("IDAT", Zlib(Filtered(W * 2, H, 2))), IEND})},
+      {"grey with alpha 16", Png({Ihdr(W, H, 16, 4), Chunk("IDAT", Zlib(Filtered(W * 4, H, 0))), IEND})},
+      {"palette with tRNS", Png({Ihdr(W, H, 4, 3), Chunk("PLTE", Plte), Chunk("tRNS", Trns),
+                                 Chunk("IDAT", Zlib(Filtered((W + 1) / 2, H, 0))), IEND})},
+      {"rgb with a colour key", Png({Ihdr(W, H, 8, 2), Chunk("tRNS", {0, 0, 0, 0, 0, 0}),
+                                     Chunk("IDAT", Zlib(Filtered(W * 3, H, 0))), IEND})},
+      {"rgba whose data ends early", Png({Ihdr(W, H, 8, 6), Chunk("IDAT", Zlib(Filtered(W * 4, H / 2, 4))), IEND})},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (int32_t Level = 0; Level <= 3; ++Level) {
+      SCOPED_TRACE(Level);
+      TRef<TMemoryStream> A = TRef<TMemoryStream>::Adopt(StreamOf(C.File));
+      TRef<TMemoryStream> B = TRef<TMemoryStream>::Adopt(StreamOf(C.File));
+      TRef<TBitmapStore> Rows = TRef<TBitmapStore>::Adopt(LoadPngStoreFrom(A.Get(), u"x.png", false, nullptr, 0));
+      TRef<TBitmapStore> Whole = TRef<TBitmapStore>::Adopt(LoadPngStore(B.Get(), u"x.png", false, nullptr));
+      ASSERT_TRUE(Rows && Whole);
+      EXPECT_EQ(Rows->Params.PixelFormat, Whole->Params.PixelFormat);
+      TBitmap* R = Rows->GetBitmap(Level, nullptr, nullptr);
+      TBitmap* F = Whole->GetBitmap(Level, nullptr, nullptr);
+      ASSERT_TRUE(R && F);
+      ASSERT_EQ(R->GetSize(), F->GetSize());
+      for (int32_t Above = 0; Above < Level; ++Above) EXPECT_EQ(Rows->CachedCount(Above), 0) << Above;
+      const Bytes Rp = AsRGBA(R), Fp = AsRGBA(F);
+      ASSERT_EQ(Rp.size(), Fp.size());
+      EXPECT_LE(MaxDiff(Rp, Fp), Level == 0 ? 0 : 1);
+    }
   }
 }
 

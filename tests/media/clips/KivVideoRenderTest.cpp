@@ -219,6 +219,29 @@ TEST_F(KivVideoScene, RedShadowOfTheClip) {
   for (const TPoint P : {TPoint{150, 32}, TPoint{20, 32}}) EXPECT_LT(Frame->Pixels32(P.Y)[P.X].R, 30) << P.X;
 }
 
+// A missing clip's placeholder shown much smaller than its picture (its
+// file's long name drawn on it) is drawn from a reduced level of that
+// picture, as a picture is: a thousand missing clips on a slide drew their
+// named placeholders' textures at full size, 0.2 MB of each clip's cost.
+// The slide shows the placeholder's grey all the same.
+TEST_F(KivVideoScene, MissingClipPlaceholderShownSmallIsDrawnFromASmallerLevel) {
+  Open("/nowhere/" + std::string(140, 'n') + ".mp4", 64, 36, 0);
+  TKivVideo* V = Video();
+  ASSERT_TRUE(V && V->ErrorImage && V->ErrorImage->Store);
+  ASSERT_GT(V->ErrorImage->Width(), 4 * W) << "the placeholder is not much larger than the slide";
+  DrawAt(0);
+  int32_t Reduced = 0;
+  for (int32_t L = 1; L < 12; ++L) Reduced += V->ErrorImage->Store->CachedCount(L);
+  EXPECT_GT(Reduced, 0) << "the placeholder's texture was made from its full-size picture";
+  int32_t Grey = 0;
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const TFColorA P = Frame->Pixels32(Y)[X];
+      Grey += std::abs(P.R - 100) < 40 && std::abs(P.G - 100) < 40 && std::abs(P.B - 100) < 40;
+    }
+  EXPECT_GT(Grey, W * H / 8) << "the placeholder is not drawn";
+}
+
 // A bordered clip: the border band in the border colour around the picture,
 // whose flat quadrants keep their colours; the object reports a change only
 // when the extractor shows another frame.
