@@ -34,15 +34,15 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows"))
 from encode_hostile_projects import run_encoder, write  # noqa: E402
+from headless_road import Checks  # noqa: E402
 from program_driver import room  # noqa: E402
 
-FAILED = []
+check = Checks("picture budget")
 W, H = 640, 360
 # What a row may add to the peak of its small form: the budget's 64
 # megapixels held as bitmaps and textures, with room for the sanitizer's
@@ -50,12 +50,6 @@ W, H = 640, 360
 EXTRA_KB = 900 * 1024
 REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 JPEG = os.path.join(REPO, "fuzz", "crashes", "jpeg", "progressive-declares-16000.jpg")
-
-
-def check(ok, text):
-    if not ok:
-        FAILED.append(text)
-        print(f"picture budget: {text}", file=sys.stderr)
 
 
 def project(objects, length=1000):
@@ -258,18 +252,8 @@ def main():
     if not args.program:
         parser.error("name the program (argument or VC_PROGRAM)")
     prog = os.path.abspath(args.program)
-    if not shutil.which("ffmpeg"):
-        print("picture budget: ffmpeg is missing", file=sys.stderr)
-        raise SystemExit(1)
-    scratch = tempfile.mkdtemp(prefix="vc-budget.")
-    try:
-        run(prog, scratch, set(args.rows), args.goal_mb * 1024 if args.goal_mb else None)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    if FAILED:
-        raise SystemExit(1)
-    print("picture budget: passed")
-
+    check.run("vc-budget.", lambda scratch: run(prog, scratch, set(args.rows),
+                                                 args.goal_mb * 1024 if args.goal_mb else None))
 
 if __name__ == "__main__":
     main()
