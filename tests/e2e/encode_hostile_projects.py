@@ -64,6 +64,11 @@ def run_encoder(prog, scratch, name, project, output, w, h, settings=None, rate=
         write(os.path.join(folder, file), text)
     env = dict(os.environ, VC_HEADLESS="1", XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_CONFIG_HOME=os.path.join(home, "cfg"))
+    # The sanitizer build keeps up to 256 MB of freed memory to catch late
+    # uses, counted in the peak though the program holds none of it: a
+    # smaller hold leaves the peak to what the program keeps.
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":quarantine_size_mb=32"
     out = open(os.path.join(scratch, name + ".out"), "w+")
     proc = subprocess.Popen([prog, "-encoder", params(project, output, w, h, rate)], env=env, stdout=out,
                             stderr=subprocess.STDOUT)
