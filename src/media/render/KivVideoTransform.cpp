@@ -469,7 +469,7 @@ bool TKivVideoTransform::DrawIncomingAlone(double T, const TVideoYUVCoding& Codi
     // dissolve the outgoing slide: drawn over transparency, every pixel of
     // the frame must be opaque.
     TRect Drawn;
-    std::vector<float> Pixels;
+    TFramePixels Pixels;
     Opaque = Ok && W3->DrawAlone(Root, Drawn, Pixels) && Drawn == Rect(0, 0, FRenderSize.cx, FRenderSize.cy) &&
              Pixels.size() == size_t(FRenderSize.cx) * size_t(FRenderSize.cy) * 4;
     for (size_t I = 3; Opaque && I < Pixels.size(); I += 4) Opaque = Pixels[I] >= 254.5f / 255;
@@ -552,7 +552,7 @@ bool TKivVideoTransform::DrawMovableAlone(int32_t Index, double T, const TVideoY
     // Drawn over transparency: the slide moved hides what lies under it
     // only where every pixel of its frame alone is opaque.
     TRect Drawn;
-    std::vector<float> Pixels;
+    TFramePixels Pixels;
     Ok = W3->DrawAlone(Root, Drawn, Pixels);
     if (Ok) ++DrawCount;
     Opaque = Ok && Drawn == Rect(0, 0, FRenderSize.cx, FRenderSize.cy) &&

@@ -16,6 +16,7 @@
 #include "base/BasicTypes.h"
 #include "graphics/geometry/FloatTypes.h"
 #include "gpu/Device3DTypes.h"
+#include "gpu/compositor/FramePixels.h"
 #include "media/render/DirectFrame.h"
 #include "media/render/FrameRenderer.h"
 
@@ -125,7 +126,7 @@ private:
   bool FDeviceStale = false;  // Init asked for the device; made before the next draw
   bool FDeviceMade = false;
 
-  std::vector<float> FOverlayPixels;  // the overlays' rectangle of the last overlaid frame
+  TFramePixels FOverlayPixels;  // the overlays' rectangle of the last overlaid frame
 
   // The planar frames queued and not taken yet, in their order: a read of
   // the device wrapper (Read), or a frame whose picture did not change
