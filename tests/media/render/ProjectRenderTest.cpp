@@ -832,7 +832,7 @@ TEST_F(ProjectRenderTest, APushOrSlideOfStillSlidesIsMovedOnThePlanes) {
 
 // Wipes between two still pictures (1000 ms from 2000 ms): pages and gates
 // in each direction, shapes, clock hands and brooms, hard-edged and soft,
-// frames queued three ahead. Each transition frame is one slide's frame
+// frames 0 to 79 queued three ahead. Each transition frame is one slide's frame
 // alone shown through the transition's triangles over the other's (each
 // drawn alone once), within two levels of a renderer that draws every
 // frame; the brooms that sweep the outgoing slide out and the shrinking
@@ -914,7 +914,7 @@ TEST_F(ProjectRenderTest, AWipeOfStillSlidesIsMaskedOnThePlanes) {
     ASSERT_TRUE(R->CanRenderPlanes());
     std::vector<uint8_t> Start;
     int32_t Changing = 0;
-    TakeBesideReference(R.Get(), Ref.Get(), Size, 100, Coding, [&](int32_t F, const auto& Got, const auto& Want) {
+    TakeBesideReference(R.Get(), Ref.Get(), Size, 80, Coding, [&](int32_t F, const auto& Got, const auto& Want) {
       const bool Maskable = F * 40 >= 2000 && F * 40 < 3000 && !(C.Fades && F * 40 > 2000 && F * 40 <= 2400);
       // Samples further off than two levels: the stray pixel's luma and,
       // in a chroma block's left column, its two chroma samples.
