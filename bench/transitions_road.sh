@@ -76,6 +76,23 @@
 #   4-7, RUNS=3, load 17-20): dissolve 7.2 / 34.2 ms, x0.21; push 37.2 /
 #   38.2 ms, x0.97; the cut job 22.5 / 14.4 ms a frame (its frames of a
 #   slide alone are given again; what is left is start-up and the encode).
+#   wipes made on the planes (each slide drawn alone once, the transition's
+#   triangles rasterised on the CPU and the two frames alone mixed by
+#   them; RelWithDebInfo builds, NO_BUILD=1, the two builds in the same
+#   rounds, RUNS=5, taskset -c 4-7, load 6-12), before -> after, CPU per
+#   transition frame ours / xfade's and the whole job's ratio: dissolve
+#   5.0 -> 5.4 / 20.8 ms, x0.73 -> x0.80; push 6.8 -> 6.8 / 22.0 ms, x0.85
+#   -> x0.87; slide 4.6 -> 5.6 / 17.0 ms (wipeleft), x0.89 -> x0.96; page
+#   45.4 -> 5.4 / 19.2 ms (wipeleft), x1.98 -> x0.83; clock 52.4 -> 6.0 /
+#   40.2 ms (radial), x1.37 -> x0.52 (dissolve, push and slide are the same
+#   code in both: their moves are the load's); the cut job 7.33 / 7.40
+#   against 4.47 ms a frame. Peak memory (/usr/bin/time %M, median of 3):
+#   the cut job 234 MB both (ffmpeg 135), page and clock 269 MB both
+#   (ffmpeg's page 150). Under perf (after, page): libc 32 % (memset 24 %:
+#   the slides' frames alone read back into zeroed float buffers 8 %,
+#   textures the device zero-fills when made 6 %), the kernel 24 % (page
+#   faults), x264 19 %, ours 11 % (the masks and mixes), library loading
+#   6 %, LLVM and llvmpipe's shader code 7 %.
 # The cell's clear went from 2.28 frames of pixels to 1 (vc_anchor_passes:
 # 6.65 -> 5.38 passes a dissolve frame, 7.93 -> 5.38 a push frame), which
 # the CPU times at this load cannot tell apart: a clear is a memset, a

@@ -245,7 +245,7 @@ bool T3DWrapper::DrawFused(TDrawItem* Item) {
   return true;
 }
 
-bool T3DWrapper::DrawAlone(TDrawItem* Item, TRect& Drawn, std::vector<float>& Pixels) {
+bool T3DWrapper::DrawAlone(TDrawItem* Item, TRect& Drawn, TFramePixels& Pixels) {
   Drawn = TRect{0, 0, 0, 0};
   if (!Ready || !Item || WrapperMode != 0) return false;
   Deferred.Release();

@@ -18,6 +18,7 @@
 #include "base/RefObject.h"
 #include "gpu/Device3DTypes.h"
 #include "gpu/compositor/Drawer3D.h"
+#include "gpu/compositor/FramePixels.h"
 #include "graphics/core/VideoColorSpace.h"
 #include "media/gpu/DeferredVideo.h"
 
@@ -169,7 +170,7 @@ public:
   // the output) as premultiplied RGBA floats, top row first: Drawn is empty
   // when it drew nothing. The overlays of a frame whose video is scaled
   // without the GPU. False when it could not be drawn or read.
-  bool DrawAlone(TDrawItem* Item, TRect& Drawn, std::vector<float>& Pixels);
+  bool DrawAlone(TDrawItem* Item, TRect& Drawn, TFramePixels& Pixels);
 
 protected:
   void Dispose() override;

@@ -15,10 +15,12 @@
 // taken only by Init.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
 #include "gpu/Device3DTypes.h"
+#include "gpu/compositor/TransitionFilters.h"
 #include "gpu/textures/ColorGradeTexture.h"
 #include "graphics/geometry/FloatTypes.h"
 
@@ -107,6 +109,15 @@ TSize MinSizeKeepAspect(const TSize& Size, const TSize& Box);
 struct TSlideShift {
   TFloatPoint A, B;
   bool MovesA = false;
+};
+
+// A transition's frame that shows one slide drawn as it stands and the other
+// through transparency triangles over its own place (T3DDrawer::
+// FilteredIsMask): the triangles in frame pixels, and which slide shows
+// through them (the outgoing one when MasksA, else the incoming one).
+struct TSlideMask {
+  std::vector<TMaskTriangle> Triangles;
+  bool MasksA = false;
 };
 
 class T3DDrawer : public TRefObject {
@@ -247,6 +258,13 @@ public:
   // drawing would.
   bool FilteredIsShift(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
                        const TFloatSize& Size, TSlideShift& Shift);
+  // Whether DrawItemsFiltered of the same arguments draws one slide
+  // straight into the frame as it stands and the other into the cell over
+  // the whole frame, shown through the filter's transparency triangles that
+  // sample the cell where they lie (a wipe, a shape, a clock hand or a
+  // broom): Mask holds the triangles and which slide they show. Makes the
+  // filter of the scene as drawing would.
+  bool FilteredIsMask(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State, TSlideMask& Mask);
   TEffController* GetEffController(TDrawItem* Item, bool Flag, const TScreenState& State);
   TCustomTexture* StartCustEffBg();
   void EndCustEffBg();

@@ -263,6 +263,26 @@ bool T3DDrawer::FilteredIsShift(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, 
   return Moved(B, SB, Shift.B);
 }
 
+bool T3DDrawer::FilteredIsMask(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
+                               TSlideMask& Mask) {
+  Mask = TSlideMask();
+  if (!Filter || !A || !B || !Effecter) return false;
+  TDrawFilter* D = PhasedFilter(B, Filter, State);
+  if (!D || Filter->Phase < 0 || Filter->Phase >= D->MaxPhase || dynamic_cast<TOverturnEffect*>(D) ||
+      dynamic_cast<TTwoSlidesEffect*>(D) || dynamic_cast<TPushFilter*>(D))
+    return false;
+  // The cell is the frame one to one: the effect's rectangle is the view
+  // port, which is the state's.
+  if (!TransSameRect(State.ViewRect, Effecter->Viewport) || !TransSameRect(Effecter->Rect, Effecter->Viewport))
+    return false;
+  TFloatPoint Offset;
+  uint8_t Alpha = 255;
+  // Not the dissolve's straight draw nor a slide moved into the frame.
+  if (!D->Reverse && (D->UniformAlpha(Alpha) || D->UniformShift(Effecter->Viewport, Offset))) return false;
+  Mask.MasksA = D->Reverse;
+  return D->MaskTriangles(Effecter->Rect, Effecter->Viewport, Mask.Triangles);
+}
+
 void T3DDrawer::DrawItemsFiltered(TDrawItem* A, TDrawItem* B, TKivFilter* Filter, const TScreenState& State,
                                   const TFloatSize& Size) {
   const TScreenState SB = IncomingState(State, Size);

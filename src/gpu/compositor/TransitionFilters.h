@@ -10,11 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/BasicTypes.h"
 #include "base/RefObject.h"
+#include "graphics/geometry/FloatTypes.h"
 
-struct TFloatPoint;
 class T3DScreen;
 class TRenderTargetManager;
 class TRenderTargetTexture;
@@ -25,6 +26,15 @@ class TEffController;
 
 // Draws into the current render target; Rect is the part that is seen.
 using TOnDrawScreen = std::function<void(const TRect& Rect)>;
+
+// One transparency triangle of a transition's phase as the executor draws
+// it: its corners in the frame's pixels and each corner's opacity byte,
+// which the device interpolates across the triangle. The slide drawn
+// through it shows at its own place with that opacity.
+struct TMaskTriangle {
+  TFloatPoint P[3];
+  uint8_t Alpha[3] = {};
+};
 
 // A transition between two slides for one rectangle: for the current phase
 // it hands the tiles of the executor's grid the triangles that show one
@@ -59,6 +69,15 @@ public:
   // whole Viewport, moved by Offset pixels: then a slide that is one opaque
   // draw inside the viewport may be drawn straight into the frame, moved.
   virtual bool UniformShift(const TRect& /*Viewport*/, TFloatPoint& /*Offset*/) const { return false; }
+  // Whether the current phase draws the cell only through transparency
+  // triangles that sample it where they lie (a wipe, a shape, a clock hand):
+  // then Out holds the triangles the executor of Effect's rectangle and
+  // Viewport draws, in their order, so that a slide that is the same picture
+  // in the cell and in the frame shows through them without being drawn.
+  virtual bool MaskTriangles(const TRect& /*Effect*/, const TRect& /*Viewport*/,
+                             std::vector<TMaskTriangle>& /*Out*/) {
+    return false;
+  }
   // PhaseOffs / MaxPhase, 0..1.
   double RelPhase() const { return PhaseOffs * InvMaxPhase; }
 };

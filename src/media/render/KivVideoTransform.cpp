@@ -19,6 +19,7 @@
 #include "media/gpu/VideoFrameFactory3D.h"
 #include "media/render/OverlayBlend.h"
 #include "media/render/PlanesMix.h"
+#include "media/render/PlanesMask.h"
 #include "media/render/PlanesMove.h"
 #include "project/format/ValueCodecs.h"
 #include "slideshow/engine/DrawProxy.h"
@@ -284,6 +285,11 @@ bool TKivVideoTransform::TakePlanes(int32_t Number, uint8_t* Planes) {
   const TQueuedPlanes Q = *It;
   FQueued.erase(It);
   const size_t Bytes = Planes420Bytes(FRenderSize);
+  if (Q.MoveIn && Q.Mask) {
+    // A wipe of two still slides: MoveIn's frame alone through the mask
+    // over MoveOut's.
+    return Planes && Q.MoveOut && MaskPlanes(*Q.MoveOut, *Q.MoveIn, Q.Mask->Triangles, FMaskScratch, Planes);
+  }
   if (Q.MoveIn) {
     // A push or a slide of two still slides: their frames alone moved.
     return Planes && Q.MoveOut && MovePlanes(*Q.MoveOut, Q.OffsetOut, *Q.MoveIn, Q.OffsetIn, Planes);
@@ -463,7 +469,7 @@ bool TKivVideoTransform::DrawIncomingAlone(double T, const TVideoYUVCoding& Codi
     // dissolve the outgoing slide: drawn over transparency, every pixel of
     // the frame must be opaque.
     TRect Drawn;
-    std::vector<float> Pixels;
+    TFramePixels Pixels;
     Opaque = Ok && W3->DrawAlone(Root, Drawn, Pixels) && Drawn == Rect(0, 0, FRenderSize.cx, FRenderSize.cy) &&
              Pixels.size() == size_t(FRenderSize.cx) * size_t(FRenderSize.cy) * 4;
     for (size_t I = 3; Opaque && I < Pixels.size(); I += 4) Opaque = Pixels[I] >= 254.5f / 255;
@@ -485,8 +491,13 @@ bool TKivVideoTransform::DrawIncomingAlone(double T, const TVideoYUVCoding& Codi
 bool TKivVideoTransform::QueueMove(double T, const TVideoYUVCoding& Coding, int32_t Number) {
   TRootItem* Root = FProxy->RootItem;
   const std::vector<TDrawItem*>& Items = Root->Items;
+  if (Items.size() != 3) return false;
   TSlideShift Shift;
-  if (Items.size() != 3 || !Root->IsShift(FProxy->Wrapper->Drawer, Shift)) return false;
+  auto Mask = std::make_shared<TSlideMask>();
+  const bool Moves = Root->IsShift(FProxy->Wrapper->Drawer, Shift);
+  // A wipe, a shape, a clock hand or a broom: one slide through the
+  // transition's triangles over the other as it stands.
+  if (!Moves && (!Root->IsMask(FProxy->Wrapper->Drawer, *Mask) || !MaskTrianglesFit(Mask->Triangles))) return false;
   // As for a dissolve, the outgoing slide was read alone before, with no
   // other road's frame since.
   if (FAlone.Slide != Items[0]) return false;
@@ -496,7 +507,7 @@ bool TKivVideoTransform::QueueMove(double T, const TVideoYUVCoding& Coding, int3
   const TRect& V = Root->ScreenState.ViewRect;
   if (V.Left != 0 || V.Top != 0 || V.Right != FRenderSize.cx || V.Bottom != FRenderSize.cy) return false;
   const TFloatPoint OffsetOut = Shift.MovesA ? Shift.A : TFloatPoint{};
-  if (!MovedPlanesCover(FRenderSize, OffsetOut, Shift.B)) return false;
+  if (Moves && !MovedPlanesCover(FRenderSize, OffsetOut, Shift.B)) return false;
   // Each slide is drawn alone when it first shows in the transition, and
   // again once it stands still after a change.
   for (int32_t I = 0; I < 2; ++I) {
@@ -510,12 +521,18 @@ bool TKivVideoTransform::QueueMove(double T, const TVideoYUVCoding& Coding, int3
   TQueuedPlanes Q = QueuedPlanes(Number, -1, -1);
   Q.MoveOut = FMoving[0].Planes;
   Q.MoveIn = FMoving[1].Planes;
-  Q.OffsetOut = OffsetOut;
-  Q.OffsetIn = Shift.B;
+  if (Moves) {
+    Q.OffsetOut = OffsetOut;
+    Q.OffsetIn = Shift.B;
+    ++MoveCount;
+  } else {
+    if (Mask->MasksA) std::swap(Q.MoveOut, Q.MoveIn);
+    Q.Mask = std::move(Mask);
+    ++MaskCount;
+  }
   FQueued.push_back(std::move(Q));
   // Nothing was drawn for this frame: the composed frame is no read of it.
   FRepeatable = -1;
-  ++MoveCount;
   return true;
 }
 
@@ -535,7 +552,7 @@ bool TKivVideoTransform::DrawMovableAlone(int32_t Index, double T, const TVideoY
     // Drawn over transparency: the slide moved hides what lies under it
     // only where every pixel of its frame alone is opaque.
     TRect Drawn;
-    std::vector<float> Pixels;
+    TFramePixels Pixels;
     Ok = W3->DrawAlone(Root, Drawn, Pixels);
     if (Ok) ++DrawCount;
     Opaque = Ok && Drawn == Rect(0, 0, FRenderSize.cx, FRenderSize.cy) &&

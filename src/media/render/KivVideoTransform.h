@@ -16,6 +16,7 @@
 #include "base/BasicTypes.h"
 #include "graphics/geometry/FloatTypes.h"
 #include "gpu/Device3DTypes.h"
+#include "gpu/compositor/FramePixels.h"
 #include "media/render/DirectFrame.h"
 #include "media/render/FrameRenderer.h"
 
@@ -24,6 +25,7 @@ class T3DRenderer;
 class TDrawItem;
 class TDrawProxy;
 struct TMovablePlanes;
+struct TSlideMask;
 class TFileAccessor;
 class TKivSlideHost;
 class TKivSource;
@@ -88,6 +90,7 @@ public:
   int32_t RepeatCount = 0;    // planar frames given as the planes of the frame before, for the tests
   int32_t MixCount = 0;       // planar frames mixed from two still slides' planes, for the tests
   int32_t MoveCount = 0;      // planar frames of a push or a slide made from two still slides' planes, for the tests
+  int32_t MaskCount = 0;      // planar frames of a wipe made from two still slides' planes, for the tests
 
 protected:
   void Dispose() override;
@@ -123,7 +126,7 @@ private:
   bool FDeviceStale = false;  // Init asked for the device; made before the next draw
   bool FDeviceMade = false;
 
-  std::vector<float> FOverlayPixels;  // the overlays' rectangle of the last overlaid frame
+  TFramePixels FOverlayPixels;  // the overlays' rectangle of the last overlaid frame
 
   // The planar frames queued and not taken yet, in their order: a read of
   // the device wrapper (Read), or a frame whose picture did not change
@@ -133,7 +136,8 @@ private:
   // each slide's frame alone, by Alpha; Read and Source -1). A read of one
   // slide alone fills Keep when taken. A push or a slide of two still
   // slides moves their frames alone (MoveOut by OffsetOut, MoveIn by
-  // OffsetIn over it).
+  // OffsetIn over it); a wipe of two still slides shows MoveIn's frame
+  // alone through Mask's triangles over MoveOut's.
   using TPlanesBuffer = std::shared_ptr<std::vector<uint8_t>>;
   using TMovableBuffer = std::shared_ptr<const TMovablePlanes>;
   struct TQueuedPlanes {
@@ -144,6 +148,7 @@ private:
     TPlanesBuffer Out, In, Keep;
     TMovableBuffer MoveOut, MoveIn;
     TFloatPoint OffsetOut, OffsetIn;
+    std::shared_ptr<const TSlideMask> Mask;
   };
   static TQueuedPlanes QueuedPlanes(int32_t Number, int32_t Read, int32_t Source) {
     TQueuedPlanes Q;
@@ -183,6 +188,7 @@ private:
     TVideoYUVCoding Coding;
   };
   TMovableSlide FMoving[2];
+  std::vector<float> FMaskScratch;  // a wipe's opacities while its frame is made
   TDrawItem* FMovingDrawn[2] = {};  // the last slides drawn alone to be moved
 
   // Forgets every slide's kept planes.

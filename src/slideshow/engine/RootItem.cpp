@@ -156,6 +156,12 @@ bool TRootItem::IsShift(T3DDrawer* Drawer, TSlideShift& Shift) {
   return (!Shift.MovesA || Whole(Shift.A) || OnPixels(Items[0])) && (Whole(Shift.B) || OnPixels(Items[1]));
 }
 
+bool TRootItem::IsMask(T3DDrawer* Drawer, TSlideMask& Mask) {
+  if (!Filter || Items.size() != 3 || !Items[0] || !Items[1] || MotionBlurFrames >= 2 || UnsharpAmount > 0)
+    return false;
+  return Drawer->FilteredIsMask(Items[0], Items[1], Filter, StateFor(Drawer, Items[0], false), Mask);
+}
+
 void TRootItem::ShowAlone(int32_t Index) {
   if (Index < 0 || std::size_t(Index) + 1 >= Items.size()) return;
   const std::size_t I = std::size_t(Index);

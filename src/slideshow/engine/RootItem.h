@@ -21,6 +21,7 @@ class TDrawContainer;
 class TKivFilter;
 class T3DDrawer;
 struct TSlideShift;
+struct TSlideMask;
 
 // One motion-blur sub-frame: its time after the frame's, and the weights
 // handed to the compositor's accumulation step.
@@ -84,6 +85,12 @@ public:
   // has its picture's texels on its pixels (TKivSlide::PictureOnPixels).
   // The item over the slides is drawn where it stands.
   bool IsShift(T3DDrawer* Drawer, TSlideShift& Shift);
+  // Whether the frame shows one of its two slides as it stands and the
+  // other through transparency triangles over its own place, each as drawn
+  // alone (T3DDrawer::FilteredIsMask: a wipe, a shape, a clock hand, a
+  // broom), without motion blur or unsharp masking. The item over the slides
+  // is drawn where it stands.
+  bool IsMask(T3DDrawer* Drawer, TSlideMask& Mask);
   // Makes the frame the slide at Index alone under the top item, without the
   // transition (until the next SetParams).
   void ShowAlone(int32_t Index);

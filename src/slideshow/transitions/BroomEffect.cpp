@@ -6,6 +6,7 @@
 
 #include "slideshow/transitions/ClockEffect.h"
 #include "slideshow/transitions/EffTile.h"
+#include "slideshow/transitions/MaskRecorder.h"
 
 TBroomEffect::TBroomEffect(int32_t AKind, float APivotOffset)
     : PivotOffset(std::isfinite(APivotOffset) ? APivotOffset : 0.0f), Kind(AKind) {
@@ -62,4 +63,8 @@ void TBroomEffect::AddTransTriangle(const TFloatPointV& A, const TFloatPointV& B
 void TBroomEffect::Dispose() {
   TRefObject::Free(std::exchange(Broom, nullptr));
   TDrawFilter::Dispose();
+}
+
+bool TBroomEffect::MaskTriangles(const TRect& Effect, const TRect& Viewport, std::vector<TMaskTriangle>& Out) {
+  return RecordMaskTriangles(this, Effect, Viewport, Out);
 }

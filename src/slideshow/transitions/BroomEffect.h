@@ -26,6 +26,8 @@ public:
   // Makes the broom of Kind (nothing for a kind outside 1..8).
   void NeedBroom();
   void GenPhase(TEffController* Controller) override;
+  // Its triangles are all transparency triangles over the slide's own place.
+  bool MaskTriangles(const TRect& Effect, const TRect& Viewport, std::vector<TMaskTriangle>& Out) override;
   // The broom's triangle sink; nothing without a broom.
   void AddTransTriangle(const TFloatPointV& A, const TFloatPointV& B, const TFloatPointV& C);
 

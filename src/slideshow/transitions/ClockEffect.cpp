@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "slideshow/transitions/EffTile.h"
+#include "slideshow/transitions/MaskRecorder.h"
 
 namespace {
 
@@ -65,4 +66,8 @@ void TClockEffect::AddTransTriangle(const TFloatPointV& A, const TFloatPointV& B
 void TClockEffect::Dispose() {
   TRefObject::Free(std::exchange(Arrow, nullptr));
   TDrawFilter::Dispose();
+}
+
+bool TClockEffect::MaskTriangles(const TRect& Effect, const TRect& Viewport, std::vector<TMaskTriangle>& Out) {
+  return RecordMaskTriangles(this, Effect, Viewport, Out);
 }

@@ -28,6 +28,8 @@ public:
 
   void NeedArrow();
   void GenPhase(TEffController* Controller) override;
+  // Its triangles are all transparency triangles over the slide's own place.
+  bool MaskTriangles(const TRect& Effect, const TRect& Viewport, std::vector<TMaskTriangle>& Out) override;
   // The arrow's triangle sink.
   void AddTransTriangle(const TFloatPointV& A, const TFloatPointV& B, const TFloatPointV& C);
 

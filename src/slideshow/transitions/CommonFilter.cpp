@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "slideshow/transitions/MaskRecorder.h"
+
 namespace {
 
 float FrontFinite(float V) { return std::isfinite(V) ? V : 0; }
@@ -103,4 +105,8 @@ void TCommonFilter::DrRectEx(const TPointInfo& P0, const TPointInfo& P1, const T
 TPointInfo TCommonFilter::PolarPointInfo(const TFloatPoint& C, float R, double Angle, float V) {
   const long double A = Angle;
   return FloatPointEx(float(C.X + R * std::cos(A)), float(C.Y + R * std::sin(A)), V);
+}
+
+bool TCommonFilter::MaskTriangles(const TRect& Effect, const TRect& Viewport, std::vector<TMaskTriangle>& Out) {
+  return RecordMaskTriangles(this, Effect, Viewport, Out);
 }

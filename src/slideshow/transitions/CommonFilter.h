@@ -24,6 +24,8 @@ public:
 
   void Init(const TRect& R, float AMaxPhase, float ASoftWidth) override;
   void GenPhase(TEffController* Controller) override;
+  // Its triangles are all transparency triangles over the slide's own place.
+  bool MaskTriangles(const TRect& Effect, const TRect& Viewport, std::vector<TMaskTriangle>& Out) override;
 
   // MaxOffs from Rect, Center and SoftWidth; here the distance to the
   // farthest corner plus the soft width.

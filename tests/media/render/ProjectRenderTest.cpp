@@ -757,8 +757,8 @@ TEST_F(ProjectRenderTest, ADissolveOfStillSlidesIsMixedFromTheirPlanes) {
 // slides' frames alone moved on the planes (each drawn alone once), within
 // two levels of a renderer that draws every frame, and the frames of the
 // second slide after it are its planes alone. Where the frame is no
-// whole-slide move of pictures whose texels lie on the pixels (a page's
-// mask, a picture larger than the frame moved by fractions of a pixel), or
+// whole-slide move of pictures whose texels lie on the pixels (a page
+// curled, a picture larger than the frame moved by fractions of a pixel), or
 // a picture lets what lies under it show, every frame is drawn, the same
 // bytes.
 TEST_F(ProjectRenderTest, APushOrSlideOfStillSlidesIsMovedOnThePlanes) {
@@ -777,7 +777,7 @@ TEST_F(ProjectRenderTest, APushOrSlideOfStillSlidesIsMovedOnThePlanes) {
       {"ref=push\n  direction=0010", &B, 25},   {"ref=push\n  direction=0001", &B, 25},
       {"ref=slide\n  direction=1000", &B, 25},  {"ref=slide\n  direction=0100", &B, 25},
       {"ref=slide\n  direction=0010", &B, 25},  {"ref=slide\n  direction=0001", &B, 25},
-      {"ref=page\n  smoothline=0\n  direction=00010000", &B, 0},
+      {"ref=curling\n  action=10\n  direction=00010000", &B, 0},
       // Moved by whole pixels only at its start (frame 50, 64 pixels).
       {"ref=push\n  direction=0100", &Large, 1},
       {"ref=slide\n  direction=0100", &Clear, 0},
@@ -828,6 +828,133 @@ TEST_F(ProjectRenderTest, APushOrSlideOfStillSlidesIsMovedOnThePlanes) {
     R->CloseProject();
     Ref->CloseProject();
   }
+}
+
+// Wipes between two still pictures (1000 ms from 2000 ms): pages and gates
+// in each direction, shapes, clock hands and brooms, hard-edged and soft,
+// frames 0 to 79 queued three ahead. Each transition frame is one slide's frame
+// alone shown through the transition's triangles over the other's (each
+// drawn alone once), within two levels of a renderer that draws every
+// frame; the brooms that sweep the outgoing slide out and the shrinking
+// shapes show the outgoing one through them. A pixel whose centre lies
+// within a hair of the edge between two triangles may fall to the other
+// triangle on the device (a thin fan's edge a thousandth of a pixel from
+// it): at most one such pixel a frame, and a few in the whole table. A
+// picture larger than the frame, or half transparent over its slide's
+// background, is masked as well (the cell holds the same frame alone); a
+// picture fading in is drawn while it fades, the same bytes.
+TEST_F(ProjectRenderTest, AWipeOfStillSlidesIsMaskedOnThePlanes) {
+  const std::string A = Clips->Make("wipe-a.png", "-f lavfi -i testsrc=size=64x36 -frames:v 1");
+  const std::string B = Clips->Make("wipe-b.png", "-f lavfi -i smptebars=size=64x36 -frames:v 1");
+  const std::string Large = Clips->Make("wipe-large.png", "-f lavfi -i smptebars=size=128x72 -frames:v 1");
+  const std::string Clear =
+      Clips->Make("wipe-clear.png", "-f lavfi -i smptebars=size=64x36 -frames:v 1 -vf format=rgba,colorchannelmixer=aa=0.5");
+  const std::string Fading = "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=50\n    end\n"
+                             "    object KeyPoint2:KeyPoint\n      Time=400\n      grps=1\n      Opacity=100\n    end\n";
+  const std::string Still = "    object KeyPoint1:KeyPoint\n    end\n";
+  struct TCase {
+    std::string Values;
+    const std::string* Incoming;
+    int32_t Masked;  // the frames made on the planes (25: frames 50 to 74)
+    bool Fades = false;
+  };
+  std::vector<TCase> Cases;
+  for (int32_t D = 0; D < 8; ++D) {
+    std::string Dir(8, '0');
+    Dir[size_t(D)] = '1';
+    Cases.push_back({"ref=page\n  smoothline=0\n  direction=" + Dir, &B, 25});
+    Cases.push_back({"ref=gates\n  smoothline=0\n  direction=" + Dir, &B, 25});
+  }
+  for (const char* V : {"ref=page\n  smoothline=0.2\n  direction=00010000",
+                        "ref=page\n  smoothline=0.05\n  direction=10000000",
+                        "ref=gates\n  smoothline=0.1\n  direction=01000000",
+                        // The clock, both ways round, hard and soft.
+                        "ref=hourhand\n  smoothline=0\n  action=10\n  direction=000010000",
+                        "ref=hourhand\n  smoothline=0\n  action=01\n  direction=000010000",
+                        "ref=hourhand\n  action=10\n  direction=000010000",
+                        // Brooms, sweeping the incoming slide in and the outgoing one out.
+                        "ref=hourhand\n  smoothline=0\n  action=10\n  direction=100000000",
+                        "ref=hourhand\n  action=10\n  direction=000001000",
+                        "ref=hourhand\n  smoothline=0\n  action=01\n  direction=010000000",
+                        "ref=hourhand\n  action=01\n  direction=000000001",
+                        // Circles growing and shrinking, diamonds, rectangles.
+                        "ref=shapes\n  smoothline=0\n  action=01\n  direction=100\n  centerx=50\n  centery=50",
+                        "ref=shapes\n  smoothline=0.1\n  action=10\n  direction=100\n  centerx=30\n  centery=60",
+                        "ref=shapes\n  smoothline=0\n  action=01\n  direction=010\n  centerx=50\n  centery=50",
+                        "ref=shapes\n  smoothline=0\n  action=10\n  direction=010\n  centerx=150\n  centery=-20",
+                        "ref=shapes\n  smoothline=0.1\n  action=01\n  direction=001\n  centerx=20\n  centery=50",
+                        "ref=shapes\n  smoothline=0\n  action=10\n  direction=001\n  centerx=50\n  centery=50"})
+    Cases.push_back({V, &B, 25});
+  Cases.push_back({"ref=page\n  smoothline=0\n  direction=00010000", &Large, 25});
+  Cases.push_back({"ref=hourhand\n  smoothline=0\n  action=10\n  direction=000010000", &Clear, 25});
+  // Drawn while the picture fades in (frames 51 to 60), masked before and
+  // after (50, 61 to 74).
+  Cases.push_back({"ref=hourhand\n  smoothline=0\n  action=10\n  direction=000010000", &B, 15, true});
+  int32_t Worst = 0, StrayFrames = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Values + " into " + *C.Incoming + (C.Fades ? " fading in" : ""));
+    std::string Text = "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\n"
+                       "object TheEffect:AnEffect\n  time=1000\nend\n"
+                       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n";
+    for (int32_t N = 1; N <= 2; ++N)
+      Text += "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n  time=1000\n  " +
+              (N == 1 ? std::string("ref=quick") : C.Values) + "\nend\nobject Container:Root\n  object Pic:Image\n" +
+              "    GUID={00000000-0000-0000-0000-00000000000" + std::to_string(N) + "}\n    ImageName=" +
+              (N == 1 ? A : *C.Incoming) + "\n    ImageIndex=1\n" + (N == 2 && C.Fades ? Fading : Still) +
+              "  end\nend\n";
+    std::ofstream(Clips->Path("wipe.kivx"), std::ios::binary) << Text;
+    const String Path = SysPathToString(Clips->Path("wipe.kivx"));
+    const TSize Size{64, 36};
+    const TVideoYUVCoding Coding{vm_BT709, false};
+    TRef<TIniFile> Ini, RefIni;
+    TRef<TKivVideoTransform> R, Ref;
+    OpenForSize(Path, Size, Ini, R);
+    OpenForSize(Path, Size, RefIni, Ref);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(R->CanRenderPlanes());
+    std::vector<uint8_t> Start;
+    int32_t Changing = 0;
+    TakeBesideReference(R.Get(), Ref.Get(), Size, 80, Coding, [&](int32_t F, const auto& Got, const auto& Want) {
+      const bool Maskable = F * 40 >= 2000 && F * 40 < 3000 && !(C.Fades && F * 40 > 2000 && F * 40 <= 2400);
+      // Samples further off than two levels: the stray pixel's luma and,
+      // in a chroma block's left column, its two chroma samples.
+      int32_t Off = 0, Stray = 0;
+      for (size_t I = 0; I < Got.size(); ++I) {
+        const int32_t D = std::abs(int32_t(Got[I]) - int32_t(Want[I]));
+        if (D > 2)
+          ++Stray;
+        else
+          Off = std::max(Off, D);
+      }
+      if (Maskable) {
+        EXPECT_LE(Off, 2);
+        EXPECT_LE(Stray, 3);
+        StrayFrames += Stray > 0;
+        Worst = std::max(Worst, Off);
+      } else {
+        EXPECT_EQ(Got, Want);
+      }
+      // The frames really change: each transition frame differs from the
+      // first slide.
+      if (F == 0) Start = Want;
+      Changing += F * 40 > 2000 && F * 40 < 3000 && Want != Start;
+    });
+    EXPECT_GE(Changing, 23);
+    EXPECT_EQ(Ref->MaskCount, 0);
+    EXPECT_EQ(R->MaskCount, C.Masked);
+    EXPECT_EQ(R->MoveCount, 0);
+    // Drawn: the first slide, and each slide alone once when the transition
+    // starts (the incoming one again once it stands after its fade, which is
+    // drawn).
+    EXPECT_EQ(R->DrawCount, C.Fades ? 14 : 3);
+    R->CloseProject();
+    Ref->CloseProject();
+  }
+  std::printf("wipes: worst difference %d, %d of %zu masked frames with a stray pixel\n", Worst, StrayFrames,
+              Cases.size() * 25);
+  // Made on the planes, not the drawn bytes.
+  EXPECT_GE(Worst, 1);
+  EXPECT_LE(StrayFrames, 10);
 }
 
 // An encode of a clip that fades in over its first 400 ms: the faded frames
