@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "base/ByteStrUtils.h"
 #include "base/ByteStringBuilder.h"
+#include "base/UTF8.h"
 
 // Under AddressSanitizer a released block stays poisoned until it is handed
 // out again, so a use after release is still reported.
@@ -209,8 +212,50 @@ void TIniItem::SetID(const TByteString& NewID) {
   O->Insert(At, this);
 }
 
-String TIniItem::GetValue() const { return Data.ToString(); }
-void TIniItem::SetValue(const String& Value) { Data = StringToByteString(Value); }
+namespace {
+
+bool EqualsFoldAscii(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return (X >= 'A' && X <= 'Z' ? X + 32 : X) == (Y >= 'A' && Y <= 'Z' ? Y + 32 : Y);
+         });
+}
+
+// A unit of DC80 to DCFF hex without a high surrogate before it: a byte a
+// name decoded as its escape.
+bool HasByteEscape(const String& S) {
+  for (size_t I = 0; I < S.size(); ++I)
+    if (S[I] >= SysByteEscapeFirst && S[I] <= SysByteEscapeLast && (I == 0 || S[I - 1] < 0xD800 || S[I - 1] > 0xDBFF))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsIniFileNameKey(const TByteString& ID) {
+  static constexpr std::string_view Keys[] = {"ImageName", "FileName",    "Picture",         "Sound",
+                                              "opt_bfn",   "opt_logo_fn", "ProjectFilePath", "OverlapResourcePath"};
+  const std::string_view K = ID.View();
+  for (std::string_view Key : Keys)
+    if (EqualsFoldAscii(K, Key)) return true;
+  constexpr std::string_view OldPicture = "PictureFN";
+  return K.size() >= OldPicture.size() && EqualsFoldAscii(K.substr(K.size() - OldPicture.size()), OldPicture);
+}
+
+String TIniItem::GetValue() const {
+  String S;
+  if (UTF8ToWideStringBErr(std::span<const uint8_t>(Data.Data(), size_t(Data.GetLen())), 0, Data.GetLen(), S))
+    return S;
+  return IsIniFileNameKey(ID) ? SysPathToString(std::string(Data.View())) : String();
+}
+
+void TIniItem::SetValue(const String& Value) {
+  if (IsIniFileNameKey(ID) && HasByteEscape(Value)) {
+    // The name it holds already keeps its bytes, whichever form they have.
+    if (GetValue() != Value) Data = Data2ByteString(StringToSysPath(Value));
+  } else {
+    Data = StringToByteString(Value);
+  }
+}
 int32_t TIniItem::ToInt(int32_t Default) const { return Data.ToIntDef(Default); }
 int64_t TIniItem::ToInt64(int64_t Default) const { return Data.ToInt64Def(Default); }
 double TIniItem::ToFloat(double Default) const { return Data.ToFloatDef(Default); }

@@ -59,6 +59,13 @@ private:
   int32_t Count = 0;
 };
 
+// Keys whose values name files of a show, letters compared without case:
+// its pictures, clips and sounds ("ImageName", "FileName", "Picture",
+// "Sound", the pre-5.0 keys ending in "PictureFN", "opt_bfn",
+// "opt_logo_fn") and the project's own path and resource folder
+// ("ProjectFilePath", "OverlapResourcePath").
+bool IsIniFileNameKey(const TByteString& ID);
+
 class TTextWriter : public TRefObject {
 public:
   virtual void Write(TTextSaver* Saver) = 0;
@@ -103,7 +110,16 @@ public:
   String GetName() const;
   void SetName(const String& Name);
   void SetID(const TByteString& NewID);
+  // The value decoded from UTF-8; empty when it is not UTF-8, except under
+  // a key that names a file (IsIniFileNameKey): there each byte that begins
+  // no well-formed character (a name written in a code page, "caf\xE9.jpg")
+  // reads as its system escape (SysByteEscapeBase in base/UTF8.h), as names
+  // from the file system do, so the file is still found and messages show
+  // "\xE9".
   String GetValue() const;
+  // The stored UTF-8 form of Value; under a key that names a file, a text
+  // holding such escapes is written in the system's form, each escape as the
+  // byte it stands for, and a name read and written again keeps its bytes.
   void SetValue(const String& Value);
   const TByteString& GetData() const { return Data; }
   void SetData(const TByteString& Value) { Data = Value; }

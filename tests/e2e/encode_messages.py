@@ -11,9 +11,11 @@ time leaves 32 bits is refused with its keys named rather than wrapped into
 a short video, parameter strings whose lists do not pair up or whose project
 is empty are refused by their fields, a missing or unreadable clip and an
 unreadable picture are said on standard error by their names (with the
-reason), and a name that is not UTF-8 is shown with its bytes escaped. The
-task list (-TaskListMode) says the first few of many skipped files and
-counts the rest, and refuses a TaskData file past its bound unread.
+reason), and a name that is not UTF-8 is shown with its bytes escaped, also
+inside a project written in a code page (whose picture of that name on disk
+is drawn). The task list (-TaskListMode) says the first few of many skipped
+files and counts the rest, and refuses a TaskData file past its bound
+unread.
 """
 import os
 import sys
@@ -128,7 +130,57 @@ def run(prog, scratch):
           f"{env_name}: the name is not shown escaped: {out[-400:]!r}")
     print(f"{env_name}: exit code {code}")
 
+    code_page_names(prog, scratch, work)
     task_list(prog, scratch, work)
+
+
+def code_page_names(prog, scratch, work):
+    """A project written in a code page (UTF-8 mark, then names in Latin-1 bytes): a missing picture and a
+    missing clip are named with the byte escaped on standard error, in the program log and on the placeholder
+    (never an empty name, never the raw byte); a picture whose name on disk holds that byte is found and drawn."""
+    mark = b"\xef\xbb\xbf"
+    folder = os.fsencode(work)
+
+    def project(body, name):
+        return mark + H.project34(body).replace("@NAME@", "{}").encode().replace(b"{}", folder + b"/" + name)
+
+    red = os.path.join(work, os.fsdecode(b"caf\xe9.png"))
+    H.png(red, 64, 48, lambda x, y: (255, 0, 0))
+    notice = work + "/"
+    placeholder = " not found  "
+    # (name, project, what standard error and the log say, the placeholder's line, the output's colour)
+    cases = [
+        ("latin1-picture-missing", project(picture("@NAME@"), b"gone\xe9.png"),
+         notice + "gone\\xE9.png: a picture of the project is missing", " Image" + placeholder + "gone\\xE9.png ",
+         None),
+        ("latin1-clip-missing", project(clip("@NAME@"), b"clip\xe9\xff.mp4"),
+         notice + "clip\\xE9\\xFF.mp4: a video clip of the project is missing",
+         " Video" + placeholder + "clip\\xE9\\xFF.mp4 ", None),
+        ("latin1-picture-present", project(picture("@NAME@"), b"caf\xe9.png"), None, None, (255, 0, 0)),
+    ]
+    for name, text, said, drawn, colour in cases:
+        path = os.path.join(folder, name.encode() + b".kiv")
+        output = os.path.join(folder, name.encode() + b".mp4")
+        H.write(path, text)
+        code, out, _, home = run_bytes(prog, scratch, name, path, output)
+        log = os.path.join(home, "data", "videoconverter", "Versions", "1.0", "videoconverter.log")
+        with open(log, "rb") as f:
+            logged = f.read()
+        check(code == 0 and b"encoding finished" in out, f"{name}: exit code {code}:\n{out[-2000:]!r}")
+        for where, bytes_, head in (("standard error", out, "videoconverter: "), ("the program log", logged, "] ")):
+            check(b"\xe9" not in bytes_, f"{name}: a raw byte in {where}: {bytes_[-600:]!r}")
+            if said:
+                check((head + said).encode() in bytes_, f"{name}: {where} does not say {said!r}: {bytes_[-600:]!r}")
+            else:
+                check(b"of the project is missing" not in bytes_, f"{name}: {where} says a file is missing: "
+                      f"{bytes_[-600:]!r}")
+        if drawn:
+            check(drawn.encode() in logged, f"{name}: the placeholder does not read {drawn!r}: {logged[-600:]!r}")
+        if colour:
+            pixel = H.read_pixel(output, 32, 24, 64, 48)
+            check(pixel is not None and all(abs(a - b) <= 8 for a, b in zip(pixel, colour)),
+                  f"{name}: the picture is not drawn: {pixel}")
+        print(f"{name}: exit code {code}")
 
 
 def task_data(home, lines):

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "IniTestUtil.h"
+#include "base/StrUtils.h"
 #include "TempFolder.h"
 #include "files/Log.h"
 #include "files/Stream.h"
@@ -274,6 +275,75 @@ TEST(IniFileText, InvalidUtf8ValueAfterMarkIsKeptVerbatim) {
   auto F = LoadIni(Bom + "[S]\r\nk=\xE9\r\n");
   EXPECT_EQ(F->ReadString(u"S", u"k", u"def"), u"");
   EXPECT_EQ(SaveIni(F.Get()), Bom + "[S]\r\nk=\xE9\r\n");
+}
+
+// A project written in a code page names its files in that code page: under
+// the keys that name files a byte that is not UTF-8 keeps its place as its
+// system escape (so the file on disk is found and messages show "\xE9");
+// every other key reads such a value as empty, and valid values read as
+// they always did. The text saves byte for byte, also after a name was read
+// and written again.
+TEST(IniFileText, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string Text = Bom +
+                           "[Main]\r\nProjectFilePath=/home/caf\xE9/show.kiv\r\nopt_logo_fn=logo\xE9.png\r\n"
+                           "[Slide1]\r\nobject Pic:Image\r\n  ImageName=C:\\pics\\caf\xE9.jpg\r\n"
+                           "  Valid=caf\xC3\xA9\r\n  Text=caf\xE9\r\nend\r\n"
+                           "object Clip:Video\r\n  FileName=clip\xE9\xFF.mp4\r\n  filename2=\xE9\r\nend\r\n"
+                           "object Old:Image\r\n  Obj1PictureFN=old\xE9.bmp\r\n  Stored=\xED\xB3\xA9\r\n"
+                           "  ImageName=ok\xC3\xA9\xED\xB3\xA9.png\r\nend\r\n";
+  auto F = LoadIni(Text);
+  TIniSection* Slide = F->FindSection(u"Slide1");
+  ASSERT_NE(Slide, nullptr);
+  TIniList* Pic = Slide->FindObject(u"Pic");
+  TIniList* Clip = Slide->FindObject(u"Clip");
+  TIniList* Old = Slide->FindObject(u"Old");
+  ASSERT_TRUE(Pic && Clip && Old);
+  struct {
+    const char* What;
+    String Got;
+    String Want;
+  } Cases[] = {
+      {"a picture", Pic->GetString(u"ImageName", u"def"), u"C:\\pics\\caf\xDCE9.jpg"},
+      {"a clip, two bytes", Clip->GetString(u"FileName", u"def"), u"clip\xDCE9\xDCFF.mp4"},
+      {"the project's path", F->ReadString(u"Main", u"ProjectFilePath", u""), u"/home/caf\xDCE9/show.kiv"},
+      {"the logo", F->ReadString(u"Main", u"opt_logo_fn", u""), u"logo\xDCE9.png"},
+      {"a pre-5.0 picture", Old->GetString(u"Obj1PictureFN", u""), u"old\xDCE9.bmp"},
+      {"not a name: empty", Pic->GetString(u"Text", u"def"), u""},
+      {"a key that only starts as a name: empty", Clip->GetString(u"filename2", u"def"), u""},
+      {"valid UTF-8, not a name", Pic->GetString(u"Valid", u""), u"caf\u00E9"},
+      {"the stored form of a lone surrogate", Old->GetString(u"Stored", u""), u"\xDCE9"},
+      {"a valid name", Old->GetString(u"ImageName", u""), u"ok\u00E9\xDCE9.png"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(C.Got, C.Want) << C.What;
+  // What messages show, and the bytes the file system is asked for.
+  EXPECT_EQ(EscapeControlChars(Pic->GetString(u"ImageName", u"")), u"C:\\pics\\caf\\xE9.jpg");
+  EXPECT_EQ(StringToSysPath(Clip->GetString(u"FileName", u"")), "clip\xE9\xFF.mp4");
+  EXPECT_EQ(SaveIni(F.Get()), Text);
+
+  // Read and written again, each name keeps its bytes (an escape and the
+  // stored form of a lone surrogate alike); the other keys write the stored
+  // form as before.
+  for (TIniList* L : {Pic, Clip, Old})
+    for (int32_t I = 0; I < L->Count; ++I)
+      if (TIniItem* It = L->GetItem(I); It->IsIdent() && IsIniFileNameKey(It->ID)) It->SetValue(It->GetValue());
+  for (const char16_t* K : {u"ProjectFilePath", u"opt_logo_fn"})
+    F->WriteString(u"Main", K, F->ReadString(u"Main", K, u""));
+  EXPECT_EQ(SaveIni(F.Get()), Text);
+  // A name made of an escaped byte and a character beyond the BMP is written
+  // as the system writes names, and reads back the same.
+  Clip->SetString(u"FileName", u"d\xDCE9 \U0001F600");
+  EXPECT_EQ(Str(Clip->FindIdent(u"FileName")->Data), "d\xE9 \xF0\x9F\x98\x80");
+  EXPECT_EQ(Clip->GetString(u"FileName", u""), u"d\xDCE9 \U0001F600");
+  Pic->SetString(u"Text", u"\xDCE9");
+  EXPECT_EQ(Str(Pic->FindIdent(u"Text")->Data), "\xED\xB3\xA9");
+}
+
+TEST(IniFileText, KeysThatNameFiles) {
+  for (const char* K : {"ImageName", "imagename", "FILENAME", "Picture", "Sound", "ProjectFilePath",
+                        "OverlapResourcePath", "opt_bfn", "opt_logo_fn", "Obj1PictureFN", "PictureFN"})
+    EXPECT_TRUE(IsIniFileNameKey(Data2ByteString(K))) << K;
+  for (const char* K : {"", "Image", "FileNames", "NameFile", "Title", "SlideID", "Sounds", "opt_bfn2", "FN"})
+    EXPECT_FALSE(IsIniFileNameKey(Data2ByteString(K))) << K;
 }
 
 // Headers whose names are not UTF-8 have no name to match: two different

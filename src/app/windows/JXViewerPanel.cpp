@@ -179,12 +179,24 @@ void TJXViewerPanel::SetPaused(bool Paused) {
     PausedPos = CurrentPos;
     PlayButton->SetBtnIndex(CJXGLYPH_PLAY);
   } else {
+    if (GetPaused()) ++FPlayStarts;
     PlayButton->SetBtnIndex(CJXGLYPH_PAUSE);
   }
   if (Viewer) Viewer->SetPause(GetPaused());
 }
 
-void TJXViewerPanel::TogglePause() { SetPaused(!GetPaused()); }
+void TJXViewerPanel::TogglePause() {
+  // The show pauses when it reaches its end, and Stop goes back to that
+  // pause: without this, Play there would pause again at once and the show
+  // could not be played again but by the slider.
+  const int32_t L = GetLength();
+  if (GetPaused() && Opened && Viewer && L > 0 && CurrentPos >= L) {
+    Viewer->SetPosition(0, true);
+    OnChangePosViewer(0);
+    PausedPos = 0;
+  }
+  SetPaused(!GetPaused());
+}
 
 void TJXViewerPanel::Hold() {
   const bool Playing = Opened && !GetPaused();

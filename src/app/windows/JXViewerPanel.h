@@ -58,6 +58,13 @@ public:
   void StopPlay();
   bool GetPaused();
   void SetPaused(bool Paused);
+  // Counts the times the panel went from paused to playing (Play, a click on
+  // the picture, Space): an owner that replaces the show can tell whether the
+  // user asked for play since it decided to.
+  uint32_t GetPlayStarts() const { return FPlayStarts; }
+  // Play or pause as the user asks it (the play button, a click on the
+  // picture, Space). A show standing at its end plays again from its start.
+  void TogglePause();
   // Pauses a playing show where its engine stands now, at once: the panel's
   // position is the engine's, not the last position report it has heard of,
   // and the reports of the run still on their way are dropped. What follows
@@ -77,11 +84,11 @@ protected:
 
 private:
   TPlayAnimator::TTimeFunc FTimeFunc;
+  uint32_t FPlayStarts = 0;
 
   void InitMediaPanel();
   void RealignMediaPanel();
   void OnChangePosViewer(int32_t Position);
   void DoInitDevice();
   void DoResetActiveItem();
-  void TogglePause();
 };

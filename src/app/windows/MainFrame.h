@@ -244,6 +244,9 @@ private:
   void InitFormats();
   void OnPresetComboChange();
   void StartPreviewBuild();
+  // The next preview opens at its start, paused, unless the user starts
+  // playing before it comes.
+  void RestartPreview();
   void FreePresetHelpers();
   void FocusItem(int32_t Index);
   // Shows the focused file in the preview panel when it is not shown yet.
@@ -306,6 +309,8 @@ private:
   String FShownBuildID;
   uint32_t FRebuildTick = 0;
   bool FRebuildPreview = false;
+  // The preview panel's play count when FRebuildPreview was set.
+  uint32_t FPlayStartsAtRestart = 0;
   int32_t FPreviewRequests = 0;
   int32_t FPreviewsShown = 0;
 };

@@ -328,7 +328,7 @@ void TMainFrame::DoAfterActiveFileChange() {
   DoLoadProperties();
   DoUpdateStatusBar();
   // The next preview starts at the focused file.
-  FRebuildPreview = true;
+  RestartPreview();
   DoAfterChange(FListView, false);
   PreviewFocusedFile();
   FRefreshTick = 0;

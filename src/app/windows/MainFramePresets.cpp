@@ -139,7 +139,7 @@ void TMainFrame::DoAfterChangePreset(const String& Name) {
   UpdatePresetList();
   DoAfterChangeGlobalResolution();
   DoLoadProperties();
-  FRebuildPreview = true;
+  RestartPreview();
   DoAfterChange(GetCurrentPreset(), false);
 }
 
@@ -290,8 +290,13 @@ void TMainFrame::DoAfterChangeGlobalResolution() {
 void TMainFrame::DoSetBuilderMode(TBuilderMode Mode) {
   if (!FCore || FCore->BuilderMode == Mode) return;
   FCore->BuilderMode = Mode;
-  FRebuildPreview = true;
+  RestartPreview();
   if (GetFiles()->GetCount() > 0) DoAfterChange(this, false);
+}
+
+void TMainFrame::RestartPreview() {
+  FRebuildPreview = true;
+  FPlayStartsAtRestart = FViewerPanel ? FViewerPanel->GetPlayStarts() : 0;
 }
 
 void TMainFrame::StartPreviewBuild() {
@@ -329,7 +334,11 @@ void TMainFrame::OnBuildIniFile(int32_t EventID, TRefObject*& Data) {
           Start = GetSlideStartTime(Ini->FindSection(u"Times"), Focus) + 1;
         }
       }
-      const bool Paused = Panel->GetPaused() || !Panel->GetEnabled() || FRebuildPreview;
+      // A new show opens paused, unless the user pressed Play while it was
+      // being made: that Play plays the new show from its start (the old
+      // one played on until it came).
+      const bool PlayedSince = Panel->GetPlayStarts() != FPlayStartsAtRestart;
+      const bool Paused = Panel->GetPaused() || !Panel->GetEnabled() || (FRebuildPreview && !PlayedSince);
       TRef<TFileAccessor> Accessor = TRef<TFileAccessor>::Adopt(AllocRealFileAccessor());
       Panel->Open(Accessor.Get(), Ini, Start, false);
       Panel->SetPaused(Paused);

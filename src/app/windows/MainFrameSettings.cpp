@@ -247,7 +247,7 @@ void TMainFrame::DoKeyboardAfter(TKeyboardData* Data) {
       Data->Handled = true;
     }
   } else if (Data->Action == kPress && Data->Key == KeySpace) {
-    if (FViewerPanel && FViewerPanel->IsInited()) FViewerPanel->SetPaused(!FViewerPanel->GetPaused());
+    if (FViewerPanel && FViewerPanel->IsInited()) FViewerPanel->TogglePause();
     Data->Handled = true;
   }
 }

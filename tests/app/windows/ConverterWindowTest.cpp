@@ -1198,6 +1198,62 @@ TEST_F(ConverterPresetsFixture, PreviewIsRebuiltHalfASecondAfterTheLastChange) {
   EXPECT_FALSE(Panel->Viewer->GetVisible());
 }
 
+// A change that restarts the preview (the mode, the preset, the focused
+// file) opens the new show paused at its start, unless the user pressed Play
+// after the change and before the new show came: then it plays from its
+// start. The old show played on meanwhile, so that Play must not be undone.
+// The new show is handed in as the builder hands it, named by the newest
+// request, before the window's own rebuild is due.
+TEST_F(ConverterPresetsFixture, APlayPressedWhileThePreviewIsRebuiltPlaysTheNewShow) {
+  Open({CwClip("ten.mp4", 10)});
+  TJXViewerPanel* Panel = W->ViewerPanel();
+  ASSERT_NE(Panel, nullptr);
+  auto Settled = [&] { return W->IsPreviewUpToDate() && Panel->IsInited() && Panel->GetLength() > 0; };
+  ASSERT_TRUE(PumpUntil(Settled, "the first preview shown"));
+  enum TStep { PlayBefore, ModeChange, Edit, Toggle };
+  struct TCase {
+    const char* What;
+    std::vector<TStep> Steps;
+    bool WantPaused;
+    bool WantAtStart;  // else where the old show stood
+  };
+  const TCase Cases[] = {
+      {"the mode changed", {ModeChange}, true, true},
+      {"the mode changed, then Play", {ModeChange, Toggle}, false, true},
+      {"the mode changed, then Play and pause", {ModeChange, Toggle, Toggle}, true, true},
+      {"playing when the mode changed", {PlayBefore, ModeChange}, true, true},
+      {"an edit, then Play", {Edit, Toggle}, false, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Panel->SetPaused(true);
+    ASSERT_TRUE(PumpUntil(Settled, "the preview settled"));
+    for (TStep Step : Case.Steps) {
+      if (Step == PlayBefore || Step == Toggle) Panel->TogglePause();
+      if (Step == ModeChange)
+        W->DoSetBuilderMode(W->GetBuilderMode() == bmAll2One ? bmOne2One : bmAll2One);
+      if (Step == Edit) W->DoAfterChange(W->GetCurrentPreset(), true);
+    }
+    const int32_t Was = Panel->CurrentPos;
+    auto Files = MakeRef<TStringList>();
+    W->GetFileList(Files.Get());
+    auto Builder = MakeRef<TVideoConvertBuilder>(Files.Get());
+    TIniFile* Project = Builder->GetKivIni(W->GetCurrentPreset(), -1, INT32_MAX);
+    ASSERT_NE(Project, nullptr);
+    Project->SetName(W->GetLastBuildID());
+    // One file: all files into one start 1 ms into its slide.
+    const int32_t Start = W->GetBuilderMode() == bmAll2One ? 1 : 0;
+    const int32_t Shown = W->GetPreviewsShown();
+    TRefObject* Data = Project;
+    W->OnBuildIniFile(CEVENT_BUILDERDATA, Data);
+    EXPECT_EQ(Data, nullptr);
+    ASSERT_EQ(W->GetPreviewsShown(), Shown + 1);
+    EXPECT_EQ(Panel->GetPaused(), Case.WantPaused);
+    EXPECT_EQ(Panel->CurrentPos, Case.WantAtStart ? Start : Was);
+    Panel->SetPaused(true);
+  }
+}
+
 TEST_F(ConverterWindowFixture, PreviewPanelShowsTheFocusedClipAndSpacePlaysAndPausesIt) {
   // Ten seconds: the play's position reports come late on a loaded machine,
   // and Space must find the clip still playing.

@@ -211,6 +211,39 @@ TEST_F(PreviewPanelWindow, PlaysTheFocusedClipInTheSampleProject) {
   Capture("preview-panel-end.ppm");
 }
 
+// The show pauses at its end, and its paused position is the end: Play
+// there (the button's click, a click on the picture, Space) plays it again
+// from its start, and Stop then goes back to the start.
+TEST_F(PreviewPanelWindow, PlayAtTheEndPlaysAgainFromTheStart) {
+  OpenClip();
+  Panel->TogglePause();
+  ASSERT_TRUE(PlayUntil(2000));
+  sdltest::PumpSDL(3);
+  ASSERT_TRUE(Panel->GetPaused());
+  Panel->StopPlay();
+  EXPECT_EQ(Panel->CurrentPos, 2000) << "Stop after the end stays at the end";
+  Panel->TogglePause();
+  EXPECT_FALSE(Panel->GetPaused());
+  EXPECT_EQ(Panel->PlayButton->BtnIndex, CJXGLYPH_PAUSE);
+  EXPECT_EQ(Panel->CurrentPos, 0);
+  ASSERT_TRUE(PlayUntil(600));
+  EXPECT_FALSE(Panel->GetPaused());
+  EXPECT_LT(Panel->CurrentPos, 2000);
+  Panel->StopPlay();
+  ASSERT_TRUE(PumpUntil([&] { return Panel->CurrentPos == 0 && Engine()->ReadyPreload(); }));
+  EXPECT_TRUE(Panel->GetPaused());
+  Capture("preview-panel-replayed-stopped.ppm");
+  ExpectViewerShows(0, "stopped after playing again");
+  // Paused inside the show, Play goes on from there.
+  Panel->TogglePause();
+  ASSERT_TRUE(PlayUntil(300));
+  Panel->TogglePause();
+  const int32_t At = Panel->CurrentPos;
+  Panel->TogglePause();
+  EXPECT_EQ(Panel->CurrentPos, At);
+  Panel->SetPaused(true);
+}
+
 TEST_F(PreviewPanelWindow, ShowsTheTitleOverTheClip) {
   InstallGeneratedImagery();
   OpenClip();

@@ -25,9 +25,10 @@ the menu and wants the exit code 0:
   holds the size and the output has it.
 - moving-clicks: clicks whose pointer moves a pixel while the button is
   down, as a real hand's do, under the window's menu bar: "Join all files
-  into one video" and "Mute the sound" turn, the preview's Play plays the
-  clip, Add file opens its dialog; a press on a box's caption released on
-  its box turns it too.
+  into one video" and "Mute the sound" turn, Add file opens its dialog; a
+  press on a box's caption released on its box turns it too. Play, clicked
+  right after the boxes were turned (their preview still being made), plays
+  the clip to its end, and Play there plays it again.
 - held-spin: the top bar's Custom width held on its up button: it steps on
   and on while held (a step at the press, again after 300 ms, then every
   50 ms) and stops at the release.
@@ -550,35 +551,34 @@ def turn_by_moving_click(h, find, start_end, what):
     h.check_alive(f"after the second click on {what}")
 
 
+def preview_shot(h, name):
+    """The preview's picture as the X server shows it: (raw RGB bytes, the PNG's
+    path), the PNG kept among the road's shots when VC_ROAD_SHOTS names a folder."""
+    l, t, r, b = h.d.find_control(h.conv, name="ViewerScreen", form=h.win)["rect"]
+    folder = os.environ.get("VC_ROAD_SHOTS") or h.d.scratch
+    png = os.path.join(folder, name + ".png")
+    subprocess.run(["import", "-window", "root", "-crop", f"{r - l}x{b - t}+{l}+{t}", "+repage", png],
+                   env=h.d.env, check=True)
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return rgb, png
+
+
 @road
 def moving_clicks(driver):
     """Clicks whose pointer moves one pixel while the button is down, on the
     controls under the converter window's menu bar, and a press on a check
-    box's caption released on its mark."""
+    box's caption released on its mark. "Join all files into one video" is
+    turned six times and "Mute the sound" four, and Play is clicked at once,
+    while the preview of the last change is still being made: the clip plays
+    to its end (the new preview takes the Play over); Play there plays it
+    again from its start."""
     h = Hands(driver)
     clip = os.path.join(driver.scratch, "holiday.mp4")
     make_test_clip(clip, 25, 2)
     h.start(clip, item="holiday")
-    # The preview's Play, first (as the window opened with the clip): the
-    # clip plays to its end.
     play = lambda: h.d.find_control(h.conv, name="BtnPlay", form=h.win)  # noqa: E731
     if not wait_for(WAIT, lambda: ((play() or {}).get("enabled") and h.d.placed(h.conv, h.win)) or not h.alive()):
         raise DriveError("the preview's Play is not enabled")
-    length = h.d.find_control(h.conv, name="LengthText", form=h.win)["caption"]
-    at_end = lambda: (h.d.find_control(h.conv, name="PosText", form=h.win) or {}).get(  # noqa: E731
-        "caption", "").startswith(length)
-    pos = lambda: (h.d.find_control(h.conv, name="PosText", form=h.win) or {}).get("caption")  # noqa: E731
-    start = pos()
-    # A click the window did not take (the first after it was activated)
-    # is given again until the position moves, at most 5 times.
-    for _ in range(5):
-        x, y = centre(play()["rect"])
-        press_move_release(h, (x, y), (x + 1, y))
-        if wait_for(15, lambda: pos() != start or not h.alive()):
-            break
-    if not wait_for(WAIT, lambda: at_end() or not h.alive()):
-        raise DriveError(f"a click on Play whose pointer moved a pixel did not play the clip to its end {length}")
-    h.check_alive("after Play")
     join = lambda: h.d.find_control(h.conv, name="CheckBoxUnit", form=h.win)  # noqa: E731
     if not wait_for(WAIT, lambda: join() and join()["enabled"] and h.d.placed(h.conv, h.win)):
         raise DriveError("the top bar shows no \"Join all files into one video\" box")
@@ -595,6 +595,30 @@ def moving_clicks(driver):
         raise DriveError("the panel shows no enabled \"Mute the sound\" box")
     turn_by_moving_click(h, mute, one_pixel, "\"Mute the sound\"")
     turn_by_moving_click(h, mute, caption_to_mark, "\"Mute the sound\" (caption to mark)")
+    # The preview's Play, clicked once at once: the window has taken clicks
+    # already, so a click it drops or a Play the rebuilt preview undoes is a
+    # failure, not given again.
+    length = h.d.find_control(h.conv, name="LengthText", form=h.win)["caption"]
+    pos = lambda: (h.d.find_control(h.conv, name="PosText", form=h.win) or {}).get("caption", "")  # noqa: E731
+    at_end = lambda: pos().startswith(length)  # noqa: E731
+    before, _ = preview_shot(h, "moving_clicks_before_play")
+    x, y = centre(play()["rect"])
+    press_move_release(h, (x, y), (x + 1, y))
+    if not wait_for(WAIT, lambda: at_end() or not h.alive()):
+        raise DriveError(f"after the boxes were turned a click on Play whose pointer moved a pixel did not play the "
+                         f"clip to its end {length}: the position stands at {pos()}")
+    h.check_alive("after Play")
+    after, png = preview_shot(h, "moving_clicks_played")
+    if after == before:
+        raise DriveError(f"the preview shows the same picture after playing to its end ({png})")
+    # At the end, Play (a still click) plays the clip again from its start.
+    x, y = centre(play()["rect"])
+    h.d.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    if not wait_for(WAIT, lambda: not at_end() or not h.alive()):
+        raise DriveError(f"Play at the clip's end did not play it again: the position stands at {pos()}")
+    if not wait_for(WAIT, lambda: at_end() or not h.alive()):
+        raise DriveError(f"Play at the clip's end did not play it to its end again: the position stands at {pos()}")
+    h.check_alive("after Play at the end")
     # Add file: its dialog opens, and Escape closes it.
     add = h.d.find_control(h.conv, name="BtnAddFile", form=h.win)
     if not add:

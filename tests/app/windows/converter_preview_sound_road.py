@@ -7,7 +7,8 @@ window is given a clip whose sound starts with a quarter second of 1500 Hz
 and goes on at 440 Hz to its end:
   - Play plays the clip's sound once: its start, then the rest, and after
     its end only silence: never a burst of its start again;
-  - Play pressed at the end plays nothing: the preview stays at its end.
+  - Play pressed at the end plays the clip again from its start, the same
+    way: its start once, then the rest, then silence.
 
 The disk driver writes what the device plays, at the pace a sound card
 would, as 16-bit stereo; the road reads it back in windows of 480 frames.
@@ -109,24 +110,32 @@ class PreviewSoundRoad:
         at_end = self.size()
         self.shot("preview_sound_at_end")
         self.press_play()
+        pos = lambda: (self.d.find_control(self.conv, name="PosText") or {}).get("caption", "")  # noqa: E731
+        self.want("Play at the end does not play the clip again", lambda: not pos().startswith(length))
+        self.want(f"the preview played again does not reach its end {length}", lambda: pos().startswith(length))
         time.sleep(1.5)
         after = self.size()
         self.shot("preview_sound_play_at_end")
         played = heard(windows(self.raw, first, at_end))
         again = heard(windows(self.raw, at_end, after))
         print(f"preview sound road: play: {played}\npreview sound road: play at the end: {again}", flush=True)
-        sound = played.strip(".")
-        # Its first window may hold the onset and some silence.
-        if "H" not in sound[:3] or "l" not in sound[sound.index("H"):]:
-            raise DriveError(f"Play did not play the clip's sound from its start: {played}")
-        # A gap may be the device starved by a busy machine; the clip's start
-        # heard again after its rest began is the fault.
-        tail = sound[sound.index("l", sound.index("H")):]
-        if "H" in tail:
-            raise DriveError(f"{tail.index('H') * 10} ms into the clip's rest the preview played its start again: "
-                             f"{played}")
-        if set(again) != {"."}:
-            raise DriveError(f"Play at the end played sound: {again}")
+        once(played, "Play")
+        once(again, "Play at the end")
+
+
+def once(sound_heard, what):
+    """The clip's sound heard once from its start: its start, then the rest,
+    never its start again after the rest began."""
+    sound = sound_heard.strip(".")
+    # Its first window may hold the onset and some silence.
+    if "H" not in sound[:3] or "l" not in sound[sound.index("H"):]:
+        raise DriveError(f"{what} did not play the clip's sound from its start: {sound_heard}")
+    # A gap may be the device starved by a busy machine; the clip's start
+    # heard again after its rest began is the fault.
+    tail = sound[sound.index("l", sound.index("H")):]
+    if "H" in tail:
+        raise DriveError(f"{tail.index('H') * 10} ms into the clip's rest the preview played its start again after "
+                         f"{what}: {sound_heard}")
 
 
 def road_once(prog, shots):

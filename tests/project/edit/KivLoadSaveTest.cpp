@@ -374,6 +374,45 @@ TEST_F(KivProjectSaveTest, TheFilesOfAProjectComeFromItsStoredForm) {
   EXPECT_LT(Files->MissingFiles->IndexOf(Pic), 0);
 }
 
+// A picture named in a code page (its name a Latin-1 byte, as on the disk):
+// the project finds it, saves it by its bytes (never an empty name) and
+// loads it back found.
+TEST_F(KivProjectSaveTest, ANameInACodePageIsFoundAndSavedByItsBytes) {
+  InitKivProject(P.Get(), false);
+  AddSlides({1000});
+  const std::string Raw = Tmp.SysPath() + "/caf\xE9.jpg";
+  std::ofstream(Raw) << "x";
+  TIniObject* O = new TIniObject(P->Slides->GetItem(0)->NewObjects(), u"Image1", u"Image");
+  O->GetIdent(u"ImageName")->SetData(Data2ByteString(Raw));
+  EXPECT_EQ(StringToSysPath(O->GetString(u"ImageName", u"")), Raw);
+  // Among the project's files, and not among the missing ones.
+  auto Found = [&Raw](TKivProject* Q) {
+    TRef<TGetProjFiles> F = TRef<TGetProjFiles>::Adopt(GetProjectFiles(Q, false, false));
+    return F && F->UniqueFiles->IndexOf(SysPathToString(Raw)) >= 0 && F->MissingFiles->IndexOf(SysPathToString(Raw)) < 0;
+  };
+  EXPECT_TRUE(Found(P.Get()));
+
+  const String File = Tmp / u"show.kiv";
+  ASSERT_TRUE(SaveProjectToFile(File, u"Save", etSave, P.Get(), u""));
+  const std::string Saved = LoadSaveFileText(File);
+  EXPECT_NE(Saved.find("ImageName=" + Raw + "\r\n"), std::string::npos) << Saved;
+  TRef<TIniFile> Ini = MakeRef<TIniFile>();
+  ASSERT_TRUE(Ini->LoadFromFile(File));
+  Prog(TResumeProc())->CurrentProjectFile = File;
+  TRef<TKivProject> Q = MakeRef<TKivProject>();
+  ASSERT_TRUE(GetKivProjectFromIni(Ini.Get(), Q.Get()));
+  EXPECT_TRUE(Found(Q.Get()));
+  // Saved again, the text stays the same from then on.
+  ASSERT_TRUE(SaveProjectToFile(File, u"Save", etSave, Q.Get(), u""));
+  const std::string Again = LoadSaveFileText(File);
+  EXPECT_NE(Again.find("ImageName=" + Raw + "\r\n"), std::string::npos) << Again;
+  ASSERT_TRUE(Ini->LoadFromFile(File));
+  TRef<TKivProject> R = MakeRef<TKivProject>();
+  ASSERT_TRUE(GetKivProjectFromIni(Ini.Get(), R.Get()));
+  ASSERT_TRUE(SaveProjectToFile(File, u"Save", etSave, R.Get(), u""));
+  EXPECT_EQ(LoadSaveFileText(File), Again);
+}
+
 std::string KivLoadSaveErrors;
 void KivLoadSaveErrorHook(const String& Caption, const String&) { KivLoadSaveErrors += U8(Caption) + ";"; }
 
