@@ -171,6 +171,33 @@ protected:
     R = MakeRef<TKivVideoTransform>(O);
     ASSERT_TRUE(R->OpenProject(P.Viewport, Ini.Get(), false, P.RenderSize));
   }
+  // A 64x36 show of two still pictures A and B, each slide 2 s, the second
+  // coming in over 1000 ms by the effect values Effect, its picture with the
+  // keyframes Keys.
+  static std::string TwoPictureShow(const std::string& A, const std::string& B, const std::string& Effect,
+                                    const std::string& Keys) {
+    std::string Text = "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\n"
+                       "object TheEffect:AnEffect\n  time=1000\nend\n"
+                       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n";
+    for (int32_t N = 1; N <= 2; ++N)
+      Text += "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n  time=1000\n  " +
+              (N == 1 ? std::string("ref=quick") : Effect) + "\nend\nobject Container:Root\n  object Pic:Image\n" +
+              "    GUID={00000000-0000-0000-0000-00000000000" + std::to_string(N) + "}\n    ImageName=" +
+              (N == 1 ? A : B) + "\n    ImageIndex=1\n" + (N == 1 ? std::string(StillKeys) : Keys) + "  end\nend\n";
+    return Text;
+  }
+  static constexpr const char* StillKeys = "    object KeyPoint1:KeyPoint\n    end\n";
+
+  // Text written as Name and opened twice at 64x36: by R, and by Ref to
+  // draw every frame beside it.
+  void OpenTwice(const std::string& Name, const std::string& Text, TRef<TIniFile>& Ini, TRef<TKivVideoTransform>& R,
+                 TRef<TIniFile>& RefIni, TRef<TKivVideoTransform>& Ref) {
+    std::ofstream(Clips->Path(Name), std::ios::binary) << Text;
+    const String Path = SysPathToString(Clips->Path(Name));
+    OpenForSize(Path, {64, 36}, Ini, R);
+    OpenForSize(Path, {64, 36}, RefIni, Ref);
+  }
+
 
   // Frames 0 to Frames - 1, 40 ms apart, of R, each queued three ahead of
   // its take as the render thread does, beside the planes of Ref for the
@@ -702,27 +729,16 @@ TEST_F(ProjectRenderTest, ADissolveOfStillSlidesIsMixedFromTheirPlanes) {
   const std::string B = Clips->Make("mix-b.png", "-f lavfi -i smptebars=size=64x36 -frames:v 1");
   for (const bool Moving : {false, true}) {
     SCOPED_TRACE(Moving ? "moving" : "still");
-    std::string Text = "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\n"
-                       "object TheEffect:AnEffect\n  time=1000\nend\n"
-                       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n";
-    for (int32_t N = 1; N <= 2; ++N) {
-      Text += "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n  time=1000\n  ref=" +
-              (N == 1 ? "quick" : "dissolve") + "\nend\nobject Container:Root\n  object Pic:Image\n" +
-              "    GUID={00000000-0000-0000-0000-00000000000" + std::to_string(N) + "}\n    ImageName=" +
-              (N == 1 ? A : B) + "\n    ImageIndex=1\n";
-      Text += N == 2 && Moving ? "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=50\n    end\n"
-                                 "    object KeyPoint2:KeyPoint\n      Time=400\n      grps=1\n      Opacity=100\n    end\n"
-                               : "    object KeyPoint1:KeyPoint\n    end\n";
-      Text += "  end\nend\n";
-    }
-    std::ofstream(Clips->Path("mix.kivx"), std::ios::binary) << Text;
-    const String Path = SysPathToString(Clips->Path("mix.kivx"));
     const TSize Size{64, 36};
     const TVideoYUVCoding Coding{vm_BT709, false};
     TRef<TIniFile> Ini, RefIni;
     TRef<TKivVideoTransform> R, Ref;
-    OpenForSize(Path, Size, Ini, R);
-    OpenForSize(Path, Size, RefIni, Ref);
+    OpenTwice("mix.kivx",
+              TwoPictureShow(A, B, "ref=dissolve",
+                             Moving ? "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=50\n    end\n"
+                                      "    object KeyPoint2:KeyPoint\n      Time=400\n      grps=1\n      Opacity=100\n    end\n"
+                                    : StillKeys),
+              Ini, R, RefIni, Ref);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(R->CanRenderPlanes());
     std::vector<uint8_t> First;
@@ -784,23 +800,11 @@ TEST_F(ProjectRenderTest, APushOrSlideOfStillSlidesIsMovedOnThePlanes) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Values) + " into " + *C.Incoming);
-    std::string Text = "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\n"
-                       "object TheEffect:AnEffect\n  time=1000\nend\n"
-                       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n";
-    for (int32_t N = 1; N <= 2; ++N)
-      Text += "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n  time=1000\n  " +
-              (N == 1 ? std::string("ref=quick") : std::string(C.Values)) +
-              "\nend\nobject Container:Root\n  object Pic:Image\n" + "    GUID={00000000-0000-0000-0000-00000000000" +
-              std::to_string(N) + "}\n    ImageName=" + (N == 1 ? A : *C.Incoming) +
-              "\n    ImageIndex=1\n    object KeyPoint1:KeyPoint\n    end\n  end\nend\n";
-    std::ofstream(Clips->Path("move.kivx"), std::ios::binary) << Text;
-    const String Path = SysPathToString(Clips->Path("move.kivx"));
     const TSize Size{64, 36};
     const TVideoYUVCoding Coding{vm_BT709, false};
     TRef<TIniFile> Ini, RefIni;
     TRef<TKivVideoTransform> R, Ref;
-    OpenForSize(Path, Size, Ini, R);
-    OpenForSize(Path, Size, RefIni, Ref);
+    OpenTwice("move.kivx", TwoPictureShow(A, *C.Incoming, C.Values, StillKeys), Ini, R, RefIni, Ref);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(R->CanRenderPlanes());
     std::vector<uint8_t> Start;
@@ -851,7 +855,6 @@ TEST_F(ProjectRenderTest, AWipeOfStillSlidesIsMaskedOnThePlanes) {
       Clips->Make("wipe-clear.png", "-f lavfi -i smptebars=size=64x36 -frames:v 1 -vf format=rgba,colorchannelmixer=aa=0.5");
   const std::string Fading = "    object KeyPoint1:KeyPoint\n      Time=0\n      grps=1\n      Opacity=50\n    end\n"
                              "    object KeyPoint2:KeyPoint\n      Time=400\n      grps=1\n      Opacity=100\n    end\n";
-  const std::string Still = "    object KeyPoint1:KeyPoint\n    end\n";
   struct TCase {
     std::string Values;
     const std::string* Incoming;
@@ -893,23 +896,11 @@ TEST_F(ProjectRenderTest, AWipeOfStillSlidesIsMaskedOnThePlanes) {
   int32_t Worst = 0, StrayFrames = 0;
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Values + " into " + *C.Incoming + (C.Fades ? " fading in" : ""));
-    std::string Text = "[main]\nMinorVersion=34\nopt_scr_width=64\nopt_scr_height=36\n"
-                       "object TheEffect:AnEffect\n  time=1000\nend\n"
-                       "[Times]\nopt_slidescount=2\nopt_synchpos1=2000\nopt_synchpos2=4000\n";
-    for (int32_t N = 1; N <= 2; ++N)
-      Text += "[Slide" + std::to_string(N) + "]\nobject TheEffect:AnEffect\n  time=1000\n  " +
-              (N == 1 ? std::string("ref=quick") : C.Values) + "\nend\nobject Container:Root\n  object Pic:Image\n" +
-              "    GUID={00000000-0000-0000-0000-00000000000" + std::to_string(N) + "}\n    ImageName=" +
-              (N == 1 ? A : *C.Incoming) + "\n    ImageIndex=1\n" + (N == 2 && C.Fades ? Fading : Still) +
-              "  end\nend\n";
-    std::ofstream(Clips->Path("wipe.kivx"), std::ios::binary) << Text;
-    const String Path = SysPathToString(Clips->Path("wipe.kivx"));
     const TSize Size{64, 36};
     const TVideoYUVCoding Coding{vm_BT709, false};
     TRef<TIniFile> Ini, RefIni;
     TRef<TKivVideoTransform> R, Ref;
-    OpenForSize(Path, Size, Ini, R);
-    OpenForSize(Path, Size, RefIni, Ref);
+    OpenTwice("wipe.kivx", TwoPictureShow(A, *C.Incoming, C.Values, C.Fades ? Fading : StillKeys), Ini, R, RefIni, Ref);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(R->CanRenderPlanes());
     std::vector<uint8_t> Start;
