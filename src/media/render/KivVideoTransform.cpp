@@ -82,6 +82,15 @@ bool OverlayDraws(const TThirdSlide* Overlay) {
   return std::any_of(Overlay->Images.begin(), Overlay->Images.end(), [](const TBmpData& B) { return B.Image != nullptr; });
 }
 
+// Whether a slide drawn alone (Drawn, its RGBA float pixels) covers the
+// whole frame of Size with opaque pixels.
+bool CoversFrameOpaque(const TRect& Drawn, const TFramePixels& Pixels, const TSize& Size) {
+  if (Drawn != Rect(0, 0, Size.cx, Size.cy) || Pixels.size() != size_t(Size.cx) * size_t(Size.cy) * 4) return false;
+  for (size_t I = 3; I < Pixels.size(); I += 4)
+    if (!(Pixels[I] >= 254.5f / 255)) return false;
+  return true;
+}
+
 }  // namespace
 
 TKivVideoTransform::TKivVideoTransform(const TFrameRendererOptions& AOptions) : Options(AOptions) {
@@ -470,9 +479,7 @@ bool TKivVideoTransform::DrawIncomingAlone(double T, const TVideoYUVCoding& Codi
     // the frame must be opaque.
     TRect Drawn;
     TFramePixels Pixels;
-    Opaque = Ok && W3->DrawAlone(Root, Drawn, Pixels) && Drawn == Rect(0, 0, FRenderSize.cx, FRenderSize.cy) &&
-             Pixels.size() == size_t(FRenderSize.cx) * size_t(FRenderSize.cy) * 4;
-    for (size_t I = 3; Opaque && I < Pixels.size(); I += 4) Opaque = Pixels[I] >= 254.5f / 255;
+    Opaque = Ok && W3->DrawAlone(Root, Drawn, Pixels) && CoversFrameOpaque(Drawn, Pixels, FRenderSize);
   } catch (...) {
     Ok = false;
   }
@@ -555,9 +562,7 @@ bool TKivVideoTransform::DrawMovableAlone(int32_t Index, double T, const TVideoY
     TFramePixels Pixels;
     Ok = W3->DrawAlone(Root, Drawn, Pixels);
     if (Ok) ++DrawCount;
-    Opaque = Ok && Drawn == Rect(0, 0, FRenderSize.cx, FRenderSize.cy) &&
-             Pixels.size() == size_t(FRenderSize.cx) * size_t(FRenderSize.cy) * 4;
-    for (size_t I = 3; Opaque && I < Pixels.size(); I += 4) Opaque = Pixels[I] >= 254.5f / 255;
+    Opaque = Ok && CoversFrameOpaque(Drawn, Pixels, FRenderSize);
     Opaque = Opaque && MakeMovablePlanes(Pixels.data(), Pixels.size(), FRenderSize, Coding, *Planes);
   } catch (...) {
     Ok = false;
