@@ -49,6 +49,15 @@ TEST(AudioPlayerClock, SynchronisesSlewsAndNeverGoesBack) {
   ASSERT_TRUE(CC);
   auto ClockPos = [&] { return CC->GetPosition(); };
   const int32_t Started = RunUntilPlaying(ClockPos);
+  // Between two of its feeder's questions the position runs on the tick. A
+  // question asked while the clock moved may pair the device's position
+  // with the next tick, a millisecond apart; with the clock standing, wait
+  // for one asked wholly after that, so the position is the device's own.
+  TLagWaveBuf* Stream = Rig.Dev->Last;
+  ASSERT_TRUE(Stream);
+  const int32_t Asked = Stream->Reads.load();
+  ASSERT_TRUE(testwait::WaitFor("a question with the clock standing", [&] { return Stream->Reads.load() >= Asked + 2; },
+                                [] { Sleep(5); }));
   const double T0 = Rig.Player->GetTime();
   EXPECT_EQ(T0, double(FakeNow - 1000));  // plain ticks before 2000 ms
   FakeNow += 2100;
@@ -56,10 +65,7 @@ TEST(AudioPlayerClock, SynchronisesSlewsAndNeverGoesBack) {
   EXPECT_EQ(Rig.Player->GetClockState(), 2);
   // The device falls 15 ms behind: one 1 ms step per call until the gap is
   // below 10 ms, six steps in all. The time never decreases meanwhile.
-  // The channel's feeder sees the jump when it next asks the device; the
-  // clock stands from then on, so the position it reads then is final.
-  ASSERT_TRUE(testwait::WaitFor("the jump seen by the clock channel", [&] { return ClockPos() >= Started + 2000; },
-                                [] { Sleep(5); }));
+  EXPECT_GE(ClockPos(), Started + 2000);
   const int32_t Before = ClockPos();
   Rig.Dev->Lag = 15;
   ASSERT_TRUE(WaitForPosition(ClockPos, Before - 15));

@@ -49,10 +49,12 @@ public:
     FStarted = false;
   }
   int64_t GetPlayPos() override {
+    ++Reads;
     const int64_t Ms = FStarted ? int64_t(FakeTick() - FStartTick) - FLag->load() : FPlayedMs;
     return Ms < 0 ? 0 : FFormat.Position2BytePos(double(Ms));
   }
   float FVol = 1.0f;
+  std::atomic<int32_t> Reads{0};  // the feeder's questions so far
 
 private:
   std::atomic<int32_t>* FLag;
