@@ -48,16 +48,7 @@ TEST(AudioPlayerClock, SynchronisesSlewsAndNeverGoesBack) {
   TWaveOutChannel* CC = Rig.Player->GetClockChannel();
   ASSERT_TRUE(CC);
   auto ClockPos = [&] { return CC->GetPosition(); };
-  const int32_t Started = RunUntilPlaying(ClockPos);
-  // Between two of its feeder's questions the position runs on the tick. A
-  // question asked while the clock moved may pair the device's position
-  // with the next tick, a millisecond apart; with the clock standing, wait
-  // for one asked wholly after that, so the position is the device's own.
-  TLagWaveBuf* Stream = Rig.Dev->Last;
-  ASSERT_TRUE(Stream);
-  const int32_t Asked = Stream->Reads.load();
-  ASSERT_TRUE(testwait::WaitFor("a question with the clock standing", [&] { return Stream->Reads.load() >= Asked + 2; },
-                                [] { Sleep(5); }));
+  const int32_t Started = RunUntilPlaying(ClockPos, *Rig.Dev);
   const double T0 = Rig.Player->GetTime();
   EXPECT_EQ(T0, double(FakeNow - 1000));  // plain ticks before 2000 ms
   FakeNow += 2100;
@@ -113,7 +104,7 @@ TEST(AudioPlayerChannel, StopResumeAndEnd) {
   EXPECT_FALSE(Ch->IsPlayed());
   EXPECT_TRUE(Ch->Play(0));
   EXPECT_FALSE(Ch->Play(0));  // already playing
-  const int32_t P0 = RunUntilPlaying([&] { return Ch->GetPosition(); });
+  const int32_t P0 = RunUntilPlaying([&] { return Ch->GetPosition(); }, *Rig.Dev);
   FakeNow += 5000 - P0;
   EXPECT_EQ(Ch->GetPosition(), 5000);
   // Stop reopens the channel paused where it stopped; Play resumes there.
@@ -124,7 +115,7 @@ TEST(AudioPlayerChannel, StopResumeAndEnd) {
   FakeNow += 700;
   EXPECT_EQ(Ch->GetPosition(), 5000);
   EXPECT_TRUE(Ch->Play(0));
-  const int32_t P1 = RunUntilPlaying([&] { return Ch->GetPosition(); });
+  const int32_t P1 = RunUntilPlaying([&] { return Ch->GetPosition(); }, *Rig.Dev);
   FakeNow += 11000 - P1;
   EXPECT_EQ(Ch->GetPosition(), 11000);
   // Past the end: closed, the position kept.

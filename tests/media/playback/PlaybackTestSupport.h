@@ -69,25 +69,36 @@ public:
   TWaveOutBuf* AllocBuffer(const TAudioFormat& F, int32_t Size) override {
     ++Allocs;
     if (Refuse) return nullptr;
-    Last = new TLagWaveBuf(this, F, Size, &Lag);
-    return Last;
+    auto* Stream = new TLagWaveBuf(this, F, Size, &Lag);
+    Last = Stream;
+    return Stream;
   }
-  TLagWaveBuf* Last = nullptr;  // the newest stream (not owned)
+  std::atomic<TLagWaveBuf*> Last{nullptr};  // the newest stream (not owned)
   std::atomic<int32_t> Lag{0};
   bool Refuse = false;
   int32_t Allocs = 0;
 };
 
 // Moves the fake clock 1 ms at a time until Position (a channel's play
-// position) has begun to run: its feeder has started the stream. Returns the
-// position then.
+// position) has begun to run: its feeder has started the stream. Between two
+// of the feeder's questions the position runs on the tick, and a question
+// asked while the clock moved may pair the stream's position with the next
+// tick, a millisecond apart; so, the clock standing, it waits for a question
+// asked wholly after the last move. Returns the position then: the stream's
+// own, which every later question with the clock standing gives again.
 template <class F>
-int32_t RunUntilPlaying(F Position) {
+int32_t RunUntilPlaying(F Position, TLagWaveOut& Dev) {
   const int32_t Base = Position();
   for (int I = 0; I < 20000; ++I) {
     FakeNow += 1;
     if (Position() > Base) break;
     Sleep(1);
+  }
+  TLagWaveBuf* Stream = Dev.Last;
+  if (Stream) {
+    const int32_t Asked = Stream->Reads.load();
+    EXPECT_TRUE(testwait::WaitFor("a question with the clock standing",
+                                  [&] { return Stream->Reads.load() >= Asked + 2; }, [] { Sleep(5); }));
   }
   return Position();
 }

@@ -87,7 +87,7 @@ TEST(WaveOutChannelTest, PositionRunsOnTheClockBetweenPasses) {
   ASSERT_TRUE(C->WaitReady());
   EXPECT_EQ(C->GetPosition(), 0);
   C->SetPlay(true);
-  const int32_t P0 = RunUntilPlaying([&] { return C->GetPosition(); });
+  const int32_t P0 = RunUntilPlaying([&] { return C->GetPosition(); }, *Dev);
   ASSERT_GT(P0, 0);
   FakeNow += 250;
   // Whether the feeder has passed since or not, the position is the clock's.
