@@ -191,6 +191,65 @@ uint8_t TD3DTriTile::ValueByte(float V) {
   return V >= 255 ? 255 : uint8_t(V);
 }
 
+int32_t TD3DTriTile::TransTriangles(const TPointInfo* Pts, const TRect& Effect, bool Cut, TTransCorner (&Out)[5][3]) {
+  for (int I = 0; I < 3; ++I) Out[0][I] = {EdgePoint(Pts[I].Point, Effect), ValueByte(Pts[I].Value)};
+  if (!Cut) return 1;
+  const double L = Effect.Left + 0.25, T = Effect.Top + 0.25, R = Effect.Right - 0.25, B = Effect.Bottom - 0.25;
+  const auto Inside = [&](const TFloatPoint& P) { return P.X >= L && P.X <= R && P.Y >= T && P.Y <= B; };
+  if (Inside(Out[0][0].P) && Inside(Out[0][1].P) && Inside(Out[0][2].P)) return 1;
+  // The polygon cut by each of the four lines in turn (at most 7 corners),
+  // in double; a corner kept is kept exactly.
+  struct TCorner {
+    double X, Y, A;
+  };
+  TCorner Poly[8], Next[8];
+  int32_t N = 3;
+  for (int I = 0; I < 3; ++I) Poly[I] = {Out[0][I].P.X, Out[0][I].P.Y, double(Out[0][I].Alpha)};
+  for (int32_t Side = 0; Side < 4 && N > 0; ++Side) {
+    // Distance inside the line, >= 0 inside.
+    const auto In = [&](const TCorner& C) {
+      switch (Side) {
+        case 0: return C.X - L;
+        case 1: return R - C.X;
+        case 2: return C.Y - T;
+        default: return B - C.Y;
+      }
+    };
+    int32_t M = 0;
+    for (int32_t I = 0; I < N; ++I) {
+      const TCorner& P = Poly[I];
+      const TCorner& Q = Poly[(I + 1) % N];
+      const double DP = In(P), DQ = In(Q);
+      if (DP >= 0) Next[M++] = P;
+      if ((DP >= 0) != (DQ >= 0)) {
+        const double K = DP / (DP - DQ);
+        TCorner C{P.X + (Q.X - P.X) * K, P.Y + (Q.Y - P.Y) * K, P.A + (Q.A - P.A) * K};
+        // Exactly on the line, whatever the rounding.
+        if (Side == 0) C.X = L;
+        if (Side == 1) C.X = R;
+        if (Side == 2) C.Y = T;
+        if (Side == 3) C.Y = B;
+        Next[M++] = C;
+      }
+    }
+    N = std::min<int32_t>(M, 7);
+    std::copy(Next, Next + N, Poly);
+  }
+  if (N < 3) return 0;
+  TTransCorner C[7];
+  for (int32_t I = 0; I < N; ++I) {
+    C[I].P = {float(Poly[I].X), float(Poly[I].Y)};
+    C[I].Alpha = uint8_t(std::clamp(std::lround(Poly[I].A), 0L, 255L));
+  }
+  // Wound as the triangle was.
+  for (int32_t I = 1; I + 1 < N; ++I) {
+    Out[I - 1][0] = C[0];
+    Out[I - 1][1] = C[I];
+    Out[I - 1][2] = C[I + 1];
+  }
+  return N - 2;
+}
+
 void TD3DTriTile::BeginDraw(bool Textured, bool Colored) {
   VertexBuffer = Effecter->LockVertex(Index.X, Index.Y, Textured);
   VertexBuffer->Colored = Colored;
@@ -198,16 +257,24 @@ void TD3DTriTile::BeginDraw(bool Textured, bool Colored) {
 
 void TD3DTriTile::AddTransTriangle(const TPointInfo* Pts) {
   if (!VertexBuffer) return;
-  T3DPoint P[3];
-  TFloatPoint T[3];
-  TFColorA C[3];
-  for (int I = 0; I < 3; ++I) {
-    const TFloatPoint Q = EdgePoint(Pts[I].Point, Effecter->Rect);
-    P[I] = {Q.X, Q.Y, 0};
-    T[I] = Q;
-    C[I] = {255, 255, 255, ValueByte(Pts[I].Value)};
+  // Cut where the cell is the view port one to one: the triangles the
+  // planes' masks are made of.
+  const TRect& E = Effecter->Rect;
+  const TRect& V = Effecter->Viewport;
+  const bool Cut = E.Left == V.Left && E.Top == V.Top && E.Right == V.Right && E.Bottom == V.Bottom;
+  TTransCorner Out[5][3];
+  const int32_t Count = TransTriangles(Pts, E, Cut, Out);
+  for (int32_t K = 0; K < Count; ++K) {
+    T3DPoint P[3];
+    TFloatPoint T[3];
+    TFColorA C[3];
+    for (int I = 0; I < 3; ++I) {
+      P[I] = {Out[K][I].P.X, Out[K][I].P.Y, 0};
+      T[I] = Out[K][I].P;
+      C[I] = {255, 255, 255, Out[K][I].Alpha};
+    }
+    VertexBuffer->AddSlicedTriangle(P[0], P[1], P[2], {&T[0], 1}, {&T[1], 1}, {&T[2], 1}, C[0], C[1], C[2], 1);
   }
-  VertexBuffer->AddSlicedTriangle(P[0], P[1], P[2], {&T[0], 1}, {&T[1], 1}, {&T[2], 1}, C[0], C[1], C[2], 1);
 }
 
 void TD3DTriTile::AddColorTriangle(const TPointInfo* Pts, const TFColorA* Colors) {

@@ -106,4 +106,19 @@ public:
   static TFloatPoint EdgePoint(const TFloatPoint& P, const TRect& Effect);
   // A vertex value as a colour byte: clamped to 0..255 (not finite: 0).
   static uint8_t ValueByte(float V);
+
+  // A corner of a transparency triangle as the device is given it.
+  struct TTransCorner {
+    TFloatPoint P;
+    uint8_t Alpha = 0;
+  };
+  // The triangles the device is given for the transparency triangle Pts over
+  // Effect: corners on its left or top edge pulled out (EdgePoint), values
+  // as bytes. With Cut, a triangle reaching outside Effect is cut to Effect
+  // a quarter pixel in (which keeps every pixel centre) and its part inside
+  // given as a fan, the new corners' bytes interpolated along the edges: a
+  // device cuts such a triangle at the frame's edges itself, in its own
+  // arithmetic, which moves the long edges of a clock's hand or a broom by a
+  // hair and turns a pixel here and there. Returns the count (at most 5).
+  static int32_t TransTriangles(const TPointInfo* Pts, const TRect& Effect, bool Cut, TTransCorner (&Out)[5][3]);
 };

@@ -21,13 +21,18 @@ public:
   bool* Other;
 
   void BeginDraw(bool, bool) override {}
+  // The cell is the view port here: cut as the executor's tile cuts.
   void AddTransTriangle(const TPointInfo* Pts) override {
-    TMaskTriangle T;
-    for (int I = 0; I < 3; ++I) {
-      T.P[I] = TD3DTriTile::EdgePoint(Pts[I].Point, Effect);
-      T.Alpha[I] = TD3DTriTile::ValueByte(Pts[I].Value);
+    TD3DTriTile::TTransCorner Cut[5][3];
+    const int32_t Count = TD3DTriTile::TransTriangles(Pts, Effect, true, Cut);
+    for (int32_t K = 0; K < Count; ++K) {
+      TMaskTriangle T;
+      for (int I = 0; I < 3; ++I) {
+        T.P[I] = Cut[K][I].P;
+        T.Alpha[I] = Cut[K][I].Alpha;
+      }
+      Out->push_back(T);
     }
-    Out->push_back(T);
   }
   void AddColorTriangle(const TPointInfo*, const TFColorA*) override { *Other = true; }
   void AddMapTriangle(const TPointInfo*, const TPointInfo*) override { *Other = true; }

@@ -838,13 +838,12 @@ TEST_F(ProjectRenderTest, APushOrSlideOfStillSlidesIsMovedOnThePlanes) {
 // in each direction, shapes, clock hands and brooms, hard-edged and soft,
 // frames 0 to 79 queued three ahead. Each transition frame is one slide's frame
 // alone shown through the transition's triangles over the other's (each
-// drawn alone once), within two levels of a renderer that draws every
-// frame; the brooms that sweep the outgoing slide out and the shrinking
-// shapes show the outgoing one through them. A pixel whose centre lies
-// within a hair of the edge between two triangles may fall to the other
-// triangle on the device (a thin fan's edge a thousandth of a pixel from
-// it): at most one such pixel a frame, and a few in the whole table. A
-// picture larger than the frame, or half transparent over its slide's
+// drawn alone once), every sample within two levels of a renderer that
+// draws every frame; the brooms that sweep the outgoing slide out and the
+// shrinking shapes show the outgoing one through them. The hands' and the
+// brooms' long triangles reach far outside the frame: both roads are given
+// them cut to the frame, or the device's own cut would turn a pixel on their
+// edges here and there (5 of these 875 frames). A picture larger than the frame, or half transparent over its slide's
 // background, is masked as well (the cell holds the same frame alone); a
 // picture fading in is drawn while it fades, the same bytes.
 TEST_F(ProjectRenderTest, AWipeOfStillSlidesIsMaskedOnThePlanes) {
@@ -893,7 +892,7 @@ TEST_F(ProjectRenderTest, AWipeOfStillSlidesIsMaskedOnThePlanes) {
   // Drawn while the picture fades in (frames 51 to 60), masked before and
   // after (50, 61 to 74).
   Cases.push_back({"ref=hourhand\n  smoothline=0\n  action=10\n  direction=000010000", &B, 15, true});
-  int32_t Worst = 0, StrayFrames = 0;
+  int32_t Worst = 0;
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Values + " into " + *C.Incoming + (C.Fades ? " fading in" : ""));
     const TSize Size{64, 36};
@@ -907,20 +906,10 @@ TEST_F(ProjectRenderTest, AWipeOfStillSlidesIsMaskedOnThePlanes) {
     int32_t Changing = 0;
     TakeBesideReference(R.Get(), Ref.Get(), Size, 80, Coding, [&](int32_t F, const auto& Got, const auto& Want) {
       const bool Maskable = F * 40 >= 2000 && F * 40 < 3000 && !(C.Fades && F * 40 > 2000 && F * 40 <= 2400);
-      // Samples further off than two levels: the stray pixel's luma and,
-      // in a chroma block's left column, its two chroma samples.
-      int32_t Off = 0, Stray = 0;
-      for (size_t I = 0; I < Got.size(); ++I) {
-        const int32_t D = std::abs(int32_t(Got[I]) - int32_t(Want[I]));
-        if (D > 2)
-          ++Stray;
-        else
-          Off = std::max(Off, D);
-      }
+      int32_t Off = 0;
+      for (size_t I = 0; I < Got.size(); ++I) Off = std::max(Off, std::abs(int32_t(Got[I]) - int32_t(Want[I])));
       if (Maskable) {
-        EXPECT_LE(Off, 2);
-        EXPECT_LE(Stray, 3);
-        StrayFrames += Stray > 0;
+        EXPECT_LE(Off, 2) << "frame " << F;
         Worst = std::max(Worst, Off);
       } else {
         EXPECT_EQ(Got, Want);
@@ -941,11 +930,9 @@ TEST_F(ProjectRenderTest, AWipeOfStillSlidesIsMaskedOnThePlanes) {
     R->CloseProject();
     Ref->CloseProject();
   }
-  std::printf("wipes: worst difference %d, %d of %zu masked frames with a stray pixel\n", Worst, StrayFrames,
-              Cases.size() * 25);
+  std::printf("wipes: worst difference %d\n", Worst);
   // Made on the planes, not the drawn bytes.
   EXPECT_GE(Worst, 1);
-  EXPECT_LE(StrayFrames, 10);
 }
 
 // An encode of a clip that fades in over its first 400 ms: the faded frames

@@ -367,4 +367,73 @@ TEST(ExecutorTile, EdgesAndValues) {
   EXPECT_EQ(TD3DTriTile::ValueByte(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
+// Transparency triangles reaching outside the frame are given to the device
+// cut to it a quarter pixel in, as a fan wound as they were: every corner
+// inside, the area inside kept, the bytes interpolated along the cut edges.
+// A triangle inside is given as it is, bit for bit.
+TEST(ExecutorTile, TrianglesReachingOutAreCutToTheFrame) {
+  const TRect E{0, 0, 100, 50};
+  const auto Area = [](const TFloatPoint& A, const TFloatPoint& B, const TFloatPoint& C) {
+    return 0.5 * ((double(B.X) - A.X) * (double(C.Y) - A.Y) - (double(B.Y) - A.Y) * (double(C.X) - A.X));
+  };
+  struct TCase {
+    const char* Name;
+    TPointInfo Pts[3];
+    int32_t Count;  // triangles given when cut
+    double Inside;  // the area inside the frame cut a quarter pixel in
+  } Cases[] = {
+      {"inside", {{{10.3f, 10.1f}, 255}, {{20.7f, 10}, 255}, {{10, 20.9f}, 255}}, 1,
+       0.5 * ((20.7 - 10.3) * (20.9 - 10.1) - (10 - 10.1) * (10 - 10.3))},
+      {"a hand a million pixels long", {{{50, 25}, 255}, {{51, 25}, 255}, {{50.5f, 1e6f}, 255}}, 2,
+       // Cut at y = 49.75: a trapezoid 24.75 high.
+       0.5 * (1 + (1 - 24.75 / (1e6 - 25))) * 24.75},
+      {"soft, past the right edge", {{{50, 25}, 0}, {{150, 25}, 255}, {{50, 35}, 0}}, 2,
+       500 - 0.5 * (150 - 99.75) * (10 * (150 - 99.75) / 100)},
+      {"outside", {{{200, 200}, 255}, {{300, 200}, 255}, {{200, 300}, 255}}, 0, 0},
+      {"over every edge", {{{-1000, -1000}, 255}, {{3000, 25}, 255}, {{-1000, 2000}, 255}}, 2, 99.5 * 49.5},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TD3DTriTile::TTransCorner Out[5][3];
+    ASSERT_EQ(TD3DTriTile::TransTriangles(C.Pts, E, false, Out), 1);  // uncut: as given
+    EXPECT_EQ(Out[0][2].P.X, C.Pts[2].Point.X);
+    const double Whole = Area(C.Pts[0].Point, C.Pts[1].Point, C.Pts[2].Point);
+    const int32_t N = TD3DTriTile::TransTriangles(C.Pts, E, true, Out);
+    EXPECT_EQ(N, C.Count);
+    double Sum = 0;
+    for (int32_t K = 0; K < N; ++K) {
+      const double A = Area(Out[K][0].P, Out[K][1].P, Out[K][2].P);
+      EXPECT_GE(A * Whole, 0) << "triangle " << K << " wound the other way";
+      Sum += A;
+      for (const auto& Corner : Out[K]) {
+        EXPECT_GE(Corner.P.X, 0.25f);
+        EXPECT_LE(Corner.P.X, 99.75f);
+        EXPECT_GE(Corner.P.Y, 0.25f);
+        EXPECT_LE(Corner.P.Y, 49.75f);
+      }
+    }
+    EXPECT_NEAR(std::abs(Sum), C.Inside, 1e-3);
+  }
+  // Inside: the very corners.
+  const TPointInfo In[3] = {{{10.3f, 10.1f}, 200.7f}, {{20.7f, 10}, 3}, {{10, 20.9f}, 99}};
+  TD3DTriTile::TTransCorner Out[5][3];
+  ASSERT_EQ(TD3DTriTile::TransTriangles(In, E, true, Out), 1);
+  for (int I = 0; I < 3; ++I) {
+    EXPECT_EQ(Out[0][I].P.X, In[I].Point.X);
+    EXPECT_EQ(Out[0][I].P.Y, In[I].Point.Y);
+    EXPECT_EQ(Out[0][I].Alpha, TD3DTriTile::ValueByte(In[I].Value));
+  }
+  // Soft: where the edge from 0 to 255 meets x = 99.75, 49.75 % of the way.
+  const TPointInfo Soft[3] = {{{50, 25}, 0}, {{150, 25}, 255}, {{50, 35}, 0}};
+  ASSERT_EQ(TD3DTriTile::TransTriangles(Soft, E, true, Out), 2);
+  int32_t Met = 0;
+  for (int32_t K = 0; K < 2; ++K)
+    for (const auto& Corner : Out[K])
+      if (Corner.P.X == 99.75f && Corner.P.Y == 25) {
+        EXPECT_EQ(Corner.Alpha, 127);  // 126.86 rounded
+        ++Met;
+      }
+  EXPECT_GE(Met, 1);
+}
+
 }  // namespace
