@@ -761,15 +761,18 @@ TIniUndo* AllocIniUndo(bool InMemory) {
   if (!InMemory) {
     // One private folder for every store of the process, asked again when
     // it has gone (the temporary folders were released meanwhile). Stores
-    // are made on any thread: the name is read and replaced under a lock.
+    // are made on any thread: the name is read and replaced under a lock,
+    // and replaced only while it is still the one found gone, so threads
+    // that find it gone together share the one folder the first asks for.
     static std::mutex DirLock;
     static String SharedDir;
+    String Gone;
     for (int Attempt = 0; Attempt < 2; ++Attempt) {
       try {
         String Dir;
         {
           const std::lock_guard<std::mutex> Hold(DirLock);
-          if (SharedDir.empty() || Attempt > 0) SharedDir = AllocTempDir(true, false);
+          if (SharedDir.empty() || (Attempt > 0 && SharedDir == Gone)) SharedDir = AllocTempDir(true, false);
           Dir = SharedDir;
         }
         const String FileName = Dir + GUID2Str(CreateGUID()) + u".dat";
@@ -778,6 +781,7 @@ TIniUndo* AllocIniUndo(bool InMemory) {
           Undo->StoreFileName = FileName;
           return Undo;
         }
+        Gone = Dir;
       } catch (const Exception&) {
         break;
       }

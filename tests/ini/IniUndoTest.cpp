@@ -366,11 +366,14 @@ TEST(IniUndo, AFileStoreGoesWithItsUndo) {
   SetTempRootBase(String());
 }
 
-// Stores made on several threads at once, the first of them asking for the
-// process's store folder: each gets a file of its own, all in one folder.
+// Stores made on several threads at once, the process's store folder gone
+// (released since a store was made): each gets a file of its own, all in one
+// new folder.
 TEST(IniUndo, FileStoresMadeOnManyThreadsShareOneFolder) {
   EnsureFileStreams();
   TTempFolder Scratch;
+  SetTempRootBase(Scratch.Path());
+  AllocIniUndo(false)->Free();
   ReleaseAllTempDirs();
   SetTempRootBase(Scratch.Path());
   constexpr int Threads = 6, Each = 30;
