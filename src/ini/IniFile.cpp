@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <string_view>
 
 #include "base/ByteStrUtils.h"
 #include "base/ByteStringBuilder.h"
@@ -214,12 +213,6 @@ void TIniItem::SetID(const TByteString& NewID) {
 
 namespace {
 
-bool EqualsFoldAscii(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return (X >= 'A' && X <= 'Z' ? X + 32 : X) == (Y >= 'A' && Y <= 'Z' ? Y + 32 : Y);
-         });
-}
-
 // A unit of DC80 to DCFF hex without a high surrogate before it: a byte a
 // name decoded as its escape.
 bool HasByteEscape(const String& S) {
@@ -232,13 +225,15 @@ bool HasByteEscape(const String& S) {
 }  // namespace
 
 bool IsIniFileNameKey(const TByteString& ID) {
-  static constexpr std::string_view Keys[] = {"ImageName", "FileName",    "Picture",         "Sound",
-                                              "opt_bfn",   "opt_logo_fn", "ProjectFilePath", "OverlapResourcePath"};
-  const std::string_view K = ID.View();
-  for (std::string_view Key : Keys)
-    if (EqualsFoldAscii(K, Key)) return true;
-  constexpr std::string_view OldPicture = "PictureFN";
-  return K.size() >= OldPicture.size() && EqualsFoldAscii(K.substr(K.size() - OldPicture.size()), OldPicture);
+  // Matched as the file's own keys are: without letter case.
+  static const String Keys[] = {u"ImageName", u"FileName",    u"Picture",         u"Sound",
+                                u"opt_bfn",   u"opt_logo_fn", u"ProjectFilePath", u"OverlapResourcePath"};
+  for (const String& Key : Keys)
+    if (ID.CompareStringFoldCase(Key) == 0) return true;
+  // The keys of projects before 5.0 that end in PictureFN.
+  static const String OldPicture = u"PictureFN";
+  const int32_t N = int32_t(OldPicture.size());
+  return ID.GetLen() >= N && ID.CompareSubstringFoldCase(ID.GetLen() - N, N, OldPicture) == 0;
 }
 
 String TIniItem::GetValue() const {
