@@ -259,11 +259,8 @@ void TD3DTriTile::AddTransTriangle(const TPointInfo* Pts) {
   if (!VertexBuffer) return;
   // Cut where the cell is the view port one to one: the triangles the
   // planes' masks are made of.
-  const TRect& E = Effecter->Rect;
-  const TRect& V = Effecter->Viewport;
-  const bool Cut = E.Left == V.Left && E.Top == V.Top && E.Right == V.Right && E.Bottom == V.Bottom;
   TTransCorner Out[5][3];
-  const int32_t Count = TransTriangles(Pts, E, Cut, Out);
+  const int32_t Count = TransTriangles(Pts, Effecter->Rect, Effecter->Rect == Effecter->Viewport, Out);
   for (int32_t K = 0; K < Count; ++K) {
     T3DPoint P[3];
     TFloatPoint T[3];

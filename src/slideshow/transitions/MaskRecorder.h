@@ -1,8 +1,8 @@
 #pragma once
 // A filter's phase recorded instead of drawn: the transparency triangles
 // the GPU executor's tile would put in its vertex buffer, with the same
-// points (those on the effect's left or top edge pulled out) and the same
-// opacity bytes, for a filter that shows its slide only through such
+// points (those on the effect's left or top edge pulled out, those reaching
+// outside it cut to it) and the same opacity bytes, for a filter that shows its slide only through such
 // triangles (TDrawFilter::MaskTriangles).
 
 #include <vector>
